@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "a64/asm.hpp"
+#include "codegen/dead_slots.hpp"
 #include "codegen/fault.hpp"
 #include "codegen/image.hpp"
 #include "codegen/layout.hpp"
@@ -115,6 +116,8 @@ struct Gen {
     std::vector<bool> region;
     std::vector<codegen::SpillMove> boundary_moves;
     std::map<int64_t, int64_t> sallocs;
+    // Per block, the stack words to clear once what they hold is dead.
+    std::vector<std::vector<codegen::DeadClear>> clears;
     std::vector<int64_t> pool_vals;
     std::vector<int64_t> pool_labels;
     // Off when the pool would lie beyond the 1 MiB reach of its loads: every
@@ -157,6 +160,7 @@ struct Gen {
 
     // Blocks and fused shapes.
     void gen_block(int64_t b);
+    void clear_dead(int64_t b, int64_t k);
     int pick_shape(const mir::Block& blk, size_t k);
     int64_t madd_shape(const mir::Block& blk, size_t k);
     void mul_add(const mir::Inst& m, const mir::Inst& s);

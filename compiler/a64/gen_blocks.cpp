@@ -113,6 +113,20 @@ void Gen::mul_add(const mir::Inst& m, const mir::Inst& s) {
     put_gpr(s.dst, d);
 }
 
+// A word that a dead reference left in the frame is cleared: the stack scan
+// would keep what it points to. An instruction emitted with another (a
+// fused compare, a folded one) drops its clears: leaving a word is safe.
+void Gen::clear_dead(int64_t b, int64_t k) {
+    if (size_t(b) >= clears.size()) return;
+    for (const codegen::DeadClear& c : clears[b]) {
+        if (c.inst != k) continue;
+        // An area's header is its first slot, the lowest word; the payload
+        // lies above it.
+        int64_t first = c.area ? c.slot + 1 : c.slot;
+        for (int64_t j = 0; j < c.words; ++j) a.str(XZR, SP, slot(first + j));
+    }
+}
+
 void Gen::gen_block(int64_t b) {
     const mir::Block blk = f.blocks.at(b);
     size_t n = blk.insts.size();
@@ -149,6 +163,7 @@ void Gen::gen_block(int64_t b) {
         }
     if (b == wrap) save_saved(true);
     for (const Move& mv : codegen::boundary_moves(boundary_moves, b, false)) emit_move(mv);
+    clear_dead(b, -1);
     for (size_t k = 0; k < n; ++k) {
         if (int64_t(k) == fused || int64_t(k) == masked || skip[k]) continue;
         const mir::Inst& i = blk.insts[k];
@@ -160,6 +175,7 @@ void Gen::gen_block(int64_t b) {
         } else {
             gen_inst(i);
         }
+        clear_dead(b, int64_t(k));
     }
     for (const Move& mv : codegen::boundary_moves(boundary_moves, b, true)) emit_move(mv);
     const mir::Term& t = blk.term;

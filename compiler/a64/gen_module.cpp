@@ -123,6 +123,7 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     mir::Func g = codegen::split_for_calls(codegen::split_edges(mir::split_vec4(held)));
     codegen::Target t = target();
     codegen::Alloc al = codegen::allocate(g, t);
+    auto clears = opts.on("deadclear") ? codegen::dead_clears(g, al) : std::vector<std::vector<codegen::DeadClear>>{};
     size_t n = g.vals.size();
     for (bool pool : {true, false}) {
         Gen gen;
@@ -148,6 +149,7 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
         gen.region = al.region;
         gen.boundary_moves = al.spills;
         gen.sallocs = al.sallocs;
+        if (opts.on("deadclear")) gen.clears = clears;
         gen.saved = al.saved;
         std::sort(gen.saved.begin(), gen.saved.end());
         gen.slots = al.slots;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "codegen/dead_slots.hpp"
 #include "codegen/fault.hpp"
 #include "codegen/image.hpp"
 #include "codegen/layout.hpp"
@@ -119,6 +120,8 @@ struct Gen {
     std::vector<bool> region;
     std::vector<codegen::SpillMove> spills;
     std::map<int64_t, int64_t> sallocs;
+    // Per block, the stack words to clear once what they hold is dead.
+    std::vector<std::vector<codegen::DeadClear>> clears;
     std::vector<std::string> imports;
     mir::OptSwitches opts;
 
@@ -149,6 +152,7 @@ struct Gen {
 
     // Blocks, branches and jumps.
     void gen_block(int64_t b);
+    void clear_dead(int64_t b, int64_t k);
     int pick_shape(const mir::Block& blk, size_t k);
     void pick_value(const mir::Inst& s, const mir::Inst& cmp, const mir::Inst& mask, int shape);
     Flags compare(const mir::Inst& i);

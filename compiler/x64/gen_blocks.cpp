@@ -65,6 +65,19 @@ int Gen::pick_shape(const mir::Block& blk, size_t k) {
     return 1;
 }
 
+// A word that a dead reference left in the frame is cleared: the stack scan
+// would keep what it points to. An instruction emitted with another (a
+// fused compare, a folded one) drops its clears: leaving a word is safe.
+void Gen::clear_dead(int64_t b, int64_t k) {
+    if (size_t(b) >= clears.size()) return;
+    for (const codegen::DeadClear& c : clears[b]) {
+        if (c.inst != k) continue;
+        // An area's payload lies right above its header, its first slot
+        // the highest word.
+        for (int64_t j = 0; j < c.words; ++j) a.mov_mi32(slot(c.slot + j), 0);
+    }
+}
+
 void Gen::gen_block(int64_t b) {
     const mir::Block blk = f.blocks.at(b);
     size_t n = blk.insts.size();
@@ -87,6 +100,7 @@ void Gen::gen_block(int64_t b) {
     if (size_t(b) < covered.size() && covered[b]) skip.at(0) = true;
     if (b == wrap) save_registers(true);
     for (const Move& mv : codegen::boundary_moves(spills, b, false)) emit_move(mv);
+    clear_dead(b, -1);
     for (size_t k = 0; k < n; ++k) {
         if (int64_t(k) == fused || int64_t(k) == masked || skip[k]) continue;
         const mir::Inst& i = blk.insts[k];
@@ -95,6 +109,7 @@ void Gen::gen_block(int64_t b) {
         } else {
             gen_inst(i);
         }
+        clear_dead(b, int64_t(k));
     }
     for (const Move& mv : codegen::boundary_moves(spills, b, true)) emit_move(mv);
     const mir::Term& t = blk.term;

@@ -147,6 +147,7 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     gen.region = al.region;
     gen.spills = al.spills;
     gen.sallocs = al.sallocs;
+    if (opts.on("deadclear")) gen.clears = codegen::dead_clears(g, al);
     for (int64_t r : al.saved) {
         if (r < codegen::FLOAT_BASE) {
             gen.saved_ints.push_back(gpr_at(r));

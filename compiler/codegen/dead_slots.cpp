@@ -1,0 +1,215 @@
+#include "codegen/dead_slots.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "codegen/prep.hpp"
+
+namespace zyl::codegen {
+
+using mir::Ids;
+using mir::Opcode;
+
+bool holds_ref(const mir::Ty& t) {
+    switch (t.tag) {
+        case mir::TyTag::Int:
+        case mir::TyTag::Float:
+        case mir::TyTag::Bool:
+        case mir::TyTag::U8:
+        case mir::TyTag::Char:
+        case mir::TyTag::F32:
+        case mir::TyTag::Sized:
+        case mir::TyTag::Vec2:
+        case mir::TyTag::Vec4:
+        case mir::TyTag::Unit: return false;
+        default: return true;
+    }
+}
+
+namespace {
+
+bool may_collect(const mir::Inst& i) {
+    return i.opcode == Opcode::Call || i.opcode == Opcode::Icall || is_call_like(i);
+}
+
+// Which values point into which stack area. A value reached from two areas,
+// or an area whose address goes anywhere the walk can't follow, disables the
+// areas concerned: they are never cleared.
+struct Owners {
+    std::vector<int64_t> of;  // per value: the area or slot value it keeps, -1 none
+    std::vector<bool> off;    // per owner: never cleared
+    bool any = false;
+
+    bool join(int64_t v, int64_t o) {
+        if (of[v] == o || off[o]) return false;
+        if (of[v] >= 0) {
+            off[of[v]] = true;
+            off[o] = true;
+            return false;
+        }
+        of[v] = o;
+        return true;
+    }
+};
+
+Owners find_owners(const mir::Func& f, const Alloc& al) {
+    size_t n = f.vals.size();
+    Owners w;
+    w.of.assign(n, -1);
+    w.off.assign(n, false);
+    for (const auto& [v, slot] : al.sallocs)
+        if (holds_ref(f.vals.at(v))) {
+            w.of[v] = v;
+            w.any = true;
+        }
+    for (bool changed = w.any; changed;) {
+        changed = false;
+        for (const auto& blk : f.blocks) {
+            for (const auto& i : blk.insts)
+                for (int64_t j = 0; j < i.argc(); ++j) {
+                    int64_t a = i.arg(j);
+                    int64_t o = w.of.at(a);
+                    if (o < 0 || w.off[o]) continue;
+                    if ((i.opcode == Opcode::Load || i.opcode == Opcode::Store) && j == 0) continue;
+                    if (mir::is_compare(i.opcode)) continue;
+                    bool call = i.opcode == Opcode::Call || i.opcode == Opcode::Icall;
+                    // A callee borrows the area for the call; only a result
+                    // that can be an address may be the area handed back.
+                    if (call && (i.dst < 0 || !holds_ref(f.vals.at(i.dst)))) continue;
+                    if (i.dst < 0) {
+                        w.off[o] = true;
+                        continue;
+                    }
+                    changed = w.join(i.dst, o) || changed;
+                }
+            const mir::Term& t = blk.term;
+            if (t.value >= 0 && w.of.at(t.value) >= 0) w.off[w.of[t.value]] = true;
+            for (size_t e = 0; e < t.targets.size(); ++e) {
+                const Ids& ps = f.blocks.at(t.targets[e]).params;
+                const Ids& args = t.args.at(e);
+                for (size_t j = 0; j < args.size() && j < ps.size(); ++j)
+                    if (int64_t o = w.of.at(args[j]); o >= 0) changed = w.join(ps[j], o) || changed;
+            }
+        }
+    }
+    // A spilled reference keeps its slot; one that points into an area
+    // holds a stack address, which keeps nothing.
+    for (size_t v = 0; v < n && v < al.loc.size(); ++v)
+        if (al.loc[v] >= SLOT_BASE && w.of[v] < 0 && holds_ref(f.vals[v]) && !al.sallocs.count(int64_t(v))) {
+            w.of[v] = int64_t(v);
+            w.any = true;
+        }
+    return w;
+}
+
+}  // namespace
+
+std::vector<std::vector<DeadClear>> dead_clears(const mir::Func& f, const Alloc& al) {
+    size_t nb = f.blocks.size(), n = f.vals.size();
+    std::vector<std::vector<DeadClear>> out(nb);
+    Owners w = find_owners(f, al);
+    if (!w.any) return out;
+
+    std::vector<bool> calls(nb, false), ahead(nb, false);
+    for (size_t b = 0; b < nb; ++b)
+        for (const auto& i : f.blocks[b].insts) calls[b] = calls[b] || may_collect(i);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int64_t b : al.order) {
+            bool x = ahead[b];
+            for (int64_t s : f.blocks[b].term.targets) x = x || calls[s] || ahead[s];
+            if (x != ahead[b]) {
+                ahead[b] = true;
+                changed = true;
+            }
+        }
+    }
+
+    std::vector<Ids> live_in = liveness(f, al.order);
+    std::vector<Ids> owners_out(nb), owners_in(nb);
+    std::vector<int64_t> cnt(n, 0);
+    std::vector<bool> live(n, false);
+    auto owner = [&](int64_t v) { return v >= 0 && w.of[v] >= 0 && !w.off[w.of[v]] ? w.of[v] : -1; };
+    for (int64_t b : al.order) {
+        const auto& blk = f.blocks[b];
+        Ids held;  // live values that keep an owner
+        auto enliven = [&](int64_t v) {
+            int64_t o = owner(v);
+            if (o < 0 || live[v]) return;
+            live[v] = true;
+            cnt[o] += 1;
+            held.push_back(v);
+        };
+        for (int64_t s : blk.term.targets)
+            for (int64_t v : live_in.at(s)) enliven(v);
+        for (int64_t v : blk.term.uses()) enliven(v);
+        for (int64_t v : held) {
+            int64_t o = owner(v);
+            if (std::find(owners_out[b].begin(), owners_out[b].end(), o) == owners_out[b].end())
+                owners_out[b].push_back(o);
+        }
+        bool later = false;  // a call after the instruction at hand
+        for (size_t k = blk.insts.size(); k-- > 0;) {
+            const auto& i = blk.insts[k];
+            Ids touched;
+            auto touch = [&](int64_t v) {
+                int64_t o = owner(v);
+                if (o >= 0 && cnt[o] == 0 && std::find(touched.begin(), touched.end(), o) == touched.end())
+                    touched.push_back(o);
+            };
+            if (i.dst >= 0) touch(i.dst);
+            for (int64_t a : i.operands()) touch(a);
+            if (i.dst >= 0 && owner(i.dst) >= 0 && live[i.dst]) {
+                live[i.dst] = false;
+                cnt[owner(i.dst)] -= 1;
+            }
+            for (int64_t a : i.operands()) enliven(a);
+            // Dead right after this instruction: cleared there when a call
+            // may still come before the frame goes.
+            if (later || ahead[b])
+                for (int64_t o : touched) out[b].push_back(DeadClear{int64_t(k), o});
+            later = later || may_collect(i);
+        }
+        for (int64_t v : held)
+            if (live[v]) {
+                int64_t o = owner(v);
+                if (std::find(owners_in[b].begin(), owners_in[b].end(), o) == owners_in[b].end())
+                    owners_in[b].push_back(o);
+            }
+        for (int64_t v : held)
+            if (live[v]) {
+                live[v] = false;
+                cnt[owner(v)] = 0;
+            }
+    }
+    // An owner live out of a predecessor but not into the block: dead on
+    // that edge.
+    for (int64_t b : al.order) {
+        const auto& blk = f.blocks[b];
+        for (int64_t s : blk.term.targets) {
+            if (!calls[s] && !ahead[s]) continue;
+            for (int64_t o : owners_out[b]) {
+                bool in = std::find(owners_in[s].begin(), owners_in[s].end(), o) != owners_in[s].end();
+                bool noted = false;
+                for (const DeadClear& c : out[s]) noted = noted || (c.inst == -1 && c.v == o);
+                if (!in && !noted) out[s].push_back(DeadClear{-1, o});
+            }
+        }
+    }
+    std::map<int64_t, int64_t> bytes;
+    for (const auto& blk : f.blocks)
+        for (const auto& i : blk.insts)
+            if (i.opcode == Opcode::Salloc && i.dst >= 0) bytes[i.dst] = i.imm;
+    for (auto& cs : out)
+        for (DeadClear& c : cs) {
+            auto it = al.sallocs.find(c.v);
+            c.area = it != al.sallocs.end();
+            c.slot = c.area ? it->second : al.loc.at(c.v);
+            c.words = c.area ? salloc_slots(bytes[c.v]) - 1 : 1;
+        }
+    for (auto& cs : out)
+        std::stable_sort(cs.begin(), cs.end(), [](const DeadClear& x, const DeadClear& y) { return x.inst < y.inst; });
+    return out;
+}
+
+}  // namespace zyl::codegen

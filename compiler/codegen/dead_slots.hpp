@@ -1,0 +1,30 @@
+#pragma once
+// Stack words that go on holding a heap reference after the value is dead:
+// a record's stack area ("salloc") once no value that points into it is
+// live, and the stack slot of a spilled reference after its last use. The
+// collector scans frames conservatively, so such a word keeps whatever it
+// points to alive for as long as the frame lives. Where one dies with a call
+// still ahead (any call may collect), the back end clears it.
+#include <cstdint>
+#include <vector>
+
+#include "codegen/regalloc.hpp"
+#include "mir/ir/mir.hpp"
+
+namespace zyl::codegen {
+
+struct DeadClear {
+    int64_t inst = -1;  // clear right after this instruction of the block; -1: at the block's start
+    int64_t v = -1;     // a "salloc" result (its area) or a value living in a stack slot
+    bool area = false;
+    int64_t slot = -1;  // the slot location, or an area's first slot as in Alloc::sallocs
+    int64_t words = 1;  // words to clear: an area's payload (its header stays)
+};
+
+// Per block, the clears in instruction order.
+std::vector<std::vector<DeadClear>> dead_clears(const mir::Func& f, const Alloc& al);
+
+// A type whose values may point into the heap.
+bool holds_ref(const mir::Ty& t);
+
+}  // namespace zyl::codegen

@@ -1,0 +1,119 @@
+// Where the back end clears a record's stack area once nothing that points
+// into it is live: never while an alias (a call result, a block parameter)
+// still reads it, never when its address got away, and only with a call
+// ahead.
+#include <gtest/gtest.h>
+
+#include "codegen/dead_slots.hpp"
+#include "codegen/prep.hpp"
+#include "mir/ir/loops.hpp"
+#include "mir/ir/mir_read.hpp"
+#include "x64/gen.hpp"
+
+using namespace zyl;
+
+namespace {
+
+// The clears of the prepared function, each as "after call NAME", "after
+// OP" or "start of bN".
+std::vector<std::string> clears_of(const std::string& text) {
+    auto r = mir::read_func(text);
+    EXPECT_TRUE(r.ok()) << r.error();
+    if (!r.ok()) return {};
+    for (auto& blk : r->blocks)
+        for (auto& i : blk.insts)
+            if (i.opcode == mir::Opcode::Salloc) i.imm = 8;
+    mir::Func f = codegen::split_for_calls(codegen::split_edges(mir::hold_consts(*r)));
+    codegen::Alloc al = codegen::allocate(f, x64::target());
+    auto cs = codegen::dead_clears(f, al);
+    std::vector<std::string> out;
+    for (size_t b = 0; b < cs.size(); ++b)
+        for (const auto& c : cs[b]) {
+            EXPECT_TRUE(c.area);
+            EXPECT_EQ(c.words, 1);
+            if (c.inst < 0) {
+                out.push_back("start of b" + std::to_string(b));
+                continue;
+            }
+            const mir::Inst& i = f.blocks[b].insts.at(size_t(c.inst));
+            out.push_back(i.opcode == mir::Opcode::Call ? "after call " + i.name
+                                                        : "after " + std::string(mir::op_text(i.opcode)));
+        }
+    return out;
+}
+
+const char* HEAD =
+    "fn main(v0 bool) unit\n"
+    "  b0(v0 bool):\n"
+    "    v1 int = const 8\n"
+    "    v2 Node = salloc \n"
+    "    store v2, v1 +-8\n"
+    "    v3 Node = call make(v1, v2)\n";
+
+}  // namespace
+
+TEST(DeadSlots, AreaClearedWhereItsLastAliasDies) {
+    struct Case {
+        const char* what;
+        std::string body;
+        std::vector<std::string> want;
+    };
+    std::vector<Case> cases = {
+        {"the result's last reader, a call ahead",
+         "    v4 int = call check(v3)\n"
+         "    call rt.out_int(v4)\n"
+         "    return\n",
+         {"after call check"}},
+        {"a result nobody reads dies where it is made",
+         "    call rt.out_int(v1)\n"
+         "    return\n",
+         {"after call make"}},
+        {"no call ahead: the frame goes first",
+         "    v4 int = call check(v3)\n"
+         "    return\n",
+         {}},
+        {"an address stored away is never cleared",
+         "    v4 int = call cell()\n"
+         "    store v4, v3 +0\n"
+         "    v5 int = call check(v3)\n"
+         "    call rt.out_int(v5)\n"
+         "    return\n",
+         {}},
+        {"a block parameter keeps the area until its own last use",
+         "    jump b1(v3)\n"
+         "  b1(v5 Node):\n"
+         "    call rt.out_int(v1)\n"
+         "    v6 int = call check(v5)\n"
+         "    call rt.out_int(v6)\n"
+         "    return\n",
+         {"after call check"}},
+        {"dead on one edge: cleared where that path starts",
+         "    branch v0, b1(), b2()\n"
+         "  b1:\n"
+         "    v4 int = call check(v3)\n"
+         "    call rt.out_int(v4)\n"
+         "    return\n"
+         "  b2:\n"
+         "    call rt.out_int(v1)\n"
+         "    return\n",
+         {"after call check", "start of b2"}},
+    };
+    for (const Case& c : cases) {
+        auto got = clears_of(std::string(HEAD) + c.body);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.want) << c.what;
+    }
+}
+
+TEST(DeadSlots, ScalarCellsAreLeftAlone) {
+    // An 8-byte cell of an optional int result holds no reference.
+    auto got = clears_of(
+        "fn main() unit\n"
+        "  b0:\n"
+        "    v1 int = salloc \n"
+        "    v2 int? = call f$out(v1)\n"
+        "    v3 int = prim load64(v1)\n"
+        "    call rt.out_int(v3)\n"
+        "    return\n");
+    EXPECT_TRUE(got.empty());
+}
