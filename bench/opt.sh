@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The optimiser's programs: n-body, spectral norm, fannkuch-redux, binary
-# trees, mandelbrot, a sieve, a word count over a map and a JSON-like reader
-# (bench/opt/NAME.zyl), each beside its C twin (NAME.c, gcc -O2
+# trees, mandelbrot, a sieve, a word count over a map, a JSON-like reader,
+# string building, doubly recursive calls, a matrix multiply over rows of
+# floats and n-queens by backtracking (bench/opt/NAME.zyl), each beside its C twin (NAME.c, gcc -O2
 # -ffp-contract=off) and its Go twin when `go` is on the machine. Every
 # program must print what its C twin prints. Best of three runs, run
 # interleaved; prints each program's time and ratio to C (and Go), the same
@@ -20,7 +21,7 @@ export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 OFF="inline,sroa,forward"
 VOFF="vmap,slp,vec,vecloop,interchange"
 names=("$@")
-[ ${#names[@]} -eq 0 ] && names=(nbody spectral fannkuch trees mandelbrot sieve wordcount json)
+[ ${#names[@]} -eq 0 ] && names=(nbody spectral fannkuch trees mandelbrot sieve wordcount json strbuild fib matmul nqueens)
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 export ZYL_CACHE_DIR="$tmp/cache"

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "host/sys.hpp"
+#include "host/text.hpp"
+#include "mir/opt/effects.hpp"
 #include "mir/opt/later.hpp"
 #include "mir/opt/passes.hpp"
 #include "mir/opt/switch_words.hpp"
@@ -42,6 +44,18 @@ void build_tables(Module& m, Pipe& p) {
         names.count("rt.list_reserve") && names.count("rt.list_rows_min") && names.count("rt.list_new_for");
     p.plain = plain_lists(m);
     p.has_fill = names.count("rt.fill") > 0;
+    p.memo_first = p.whole ? memo_names(m, p.sw) : std::set<std::string>{};
+}
+
+std::set<std::string> memo_names(const Module& m, const OptSwitches& sw) {
+    std::set<std::string> out;
+    if (sw.off("memo") || uses_clone(m)) return out;
+    PcEffects fx = pc_effects(m);
+    for (const Func& f : m.funcs) {
+        if (int64_t(out.size()) == MEMO_MAX_FUNCS) break;
+        if (!text::starts_with(f.name, "rt.") && memo_candidate(f, fx)) out.insert(f.name);
+    }
+    return out;
 }
 
 // The first run can make new candidates.
@@ -54,7 +68,11 @@ void expand_step(Func& f, Pipe& p) {
     if (expand_wide(f, p.leaves, p.wide, p.bodies, p.m.sites) < EXPAND_BUDGET) p.at.changed = true;
 }
 
+// A result table caches every level of a tree recursion where unrolling
+// halves the calls at best, and an unrolled body no longer qualifies for
+// one: measured on fib(38), 0.13 s unrolled against 0.01 s memoised.
 void unroll_step(Func& f, Pipe& p) {
+    if (p.memo_first.count(f.name)) return;
     if (unroll_self_upto(f, p.m.sites, 60, p.sw, p.env.instrument)) p.at.changed = true;
 }
 

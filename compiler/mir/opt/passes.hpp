@@ -202,6 +202,10 @@ struct Pipe {
     bool can_reserve = false;
     bool plain = false;
     bool has_fill = false;
+    // Set by the whole pipeline, whose memoisation comes later: the
+    // functions it will give a result table, which unrolling leaves alone.
+    bool whole = false;
+    std::set<std::string> memo_first;
     struct At {
         // A row inlined or replaced something, so the function is tidied.
         bool changed = false;
@@ -215,6 +219,8 @@ struct Pipe {
 
 // The driver's own rows; the others are the passes' functions.
 void build_tables(Module& m, Pipe& p);
+// The functions memoisation would take now, at most as many as it takes.
+std::set<std::string> memo_names(const Module& m, const OptSwitches& sw);
 void inline_allocating(Module& m, const OptSwitches& sw);
 void expand_step(Func& f, Pipe& p);
 void unroll_step(Func& f, Pipe& p);

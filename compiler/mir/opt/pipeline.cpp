@@ -241,6 +241,7 @@ std::vector<std::string> run_pipeline(Module& m, const OptSwitches& sw, const Pi
     if (sw.verify_each)
         for (const Func& f : m.funcs) known.emplace(f.name, verify(f));
     Pipe pipe{m, sw, env};
+    pipe.whole = true;
     run_rows(pipe, PIPELINE(), false, out);
     if (sw.verify_each)
         for (const Func& f : m.funcs) {

@@ -219,15 +219,17 @@ TEST(Inline, DriverSwitches) {
         const Func* body = named(m, "fib$raw") ? named(m, "fib$raw") : named(m, "fib");
         return std::pair{calls_of(*named(m, "main"), "leaf"), calls_of(*body, "fib")};
     };
-    EXPECT_EQ(run("", false), std::pair(int64_t(0), int64_t(4)));
+    // Memoisation takes fib before unrolling can: its body keeps two calls.
+    EXPECT_EQ(run("", false), std::pair(int64_t(0), int64_t(2)));
+    EXPECT_EQ(run("memo", false), std::pair(int64_t(0), int64_t(4)));
     // Allocation inlining takes call-free functions too: only with both
     // words off do the calls stay.
-    EXPECT_EQ(run("inline", false), std::pair(int64_t(0), int64_t(4)));
-    EXPECT_EQ(run("inline,sroa", false), std::pair(int64_t(2), int64_t(4)));
-    EXPECT_EQ(run("unroll", false), std::pair(int64_t(0), int64_t(2)));
+    EXPECT_EQ(run("inline,memo", false), std::pair(int64_t(0), int64_t(4)));
+    EXPECT_EQ(run("inline,sroa,memo", false), std::pair(int64_t(2), int64_t(4)));
+    EXPECT_EQ(run("unroll,memo", false), std::pair(int64_t(0), int64_t(2)));
     // Instrumented programs keep leaf inlining and lose self-unrolling.
-    EXPECT_EQ(run("", true), std::pair(int64_t(0), int64_t(2)));
+    EXPECT_EQ(run("memo", true), std::pair(int64_t(0), int64_t(2)));
     // A word with a blank or in another case names nothing.
-    EXPECT_EQ(run(" inline", false), std::pair(int64_t(0), int64_t(4)));
-    EXPECT_EQ(run("Inline", false), std::pair(int64_t(0), int64_t(4)));
+    EXPECT_EQ(run(" inline,memo", false), std::pair(int64_t(0), int64_t(4)));
+    EXPECT_EQ(run("Inline,memo", false), std::pair(int64_t(0), int64_t(4)));
 }
