@@ -445,8 +445,6 @@ void Lower::lower_rt(const ast::Program& rt) {
     in_rt = false;
 }
 
-namespace {
-
 Result<Module, Problems> lower_input(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
                                      int64_t lazy, const std::set<std::string>& auto_par, const OptSwitches& opts,
                                      bool program) {
@@ -466,19 +464,6 @@ Result<Module, Problems> lower_input(const std::vector<Source>& input, const std
     if (r->module) return std::move(*r->module);
     return err(fail_with({Problem{RULE_BUILD, {1, 1}, "internal error: lowering with every list boxed did not finish"}},
                          {input[0].path}));
-}
-
-}  // namespace
-
-Result<Module, Problems> lower_package_par(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
-                                           int64_t lazy, const std::set<std::string>& auto_par,
-                                           const OptSwitches& opts) {
-    return lower_input(input, rt, lazy, auto_par, opts, true);
-}
-
-Result<Module, Problems> lower_package(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
-                                       int64_t lazy, const OptSwitches& opts) {
-    return lower_input(input, rt, lazy, {}, opts, false);
 }
 
 Result<Module, Problems> lower_sources(const std::vector<Source>& input, const std::optional<ast::Program>& rt,

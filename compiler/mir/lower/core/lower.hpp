@@ -65,5 +65,9 @@ Result<Module, Problems> lower_package(const std::vector<Source>& input,
                                        const OptSwitches& opts = {});
 Result<Module, Problems> lower_sources(const std::vector<Source>& input,
                                        const std::optional<ast::Program>& rt, const OptSwitches& opts = {});
+// What both entries run; `program` asks for a `main` (core/lower.cpp).
+Result<Module, Problems> lower_input(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
+                                     int64_t lazy, const std::set<std::string>& auto_par, const OptSwitches& opts,
+                                     bool program);
 
 }  // namespace zyl::mir
