@@ -183,9 +183,10 @@ void Gen::prim(const mir::Inst& i) {
         }
         return put_gpr(i.dst, d);
     }
-    if (nm == "target" || nm == "win_arg0" || nm == "teb") {
+    // The processor: 0 x86-64, 1 AArch64.
+    if (nm == "target" || nm == "cpu" || nm == "win_arg0" || nm == "teb") {
         int d = out_gpr(i.dst, S1);
-        a.mov_ri(d, nm == "target" ? os : 0);
+        a.mov_ri(d, nm == "target" ? os : nm == "cpu" ? 1 : 0);
         return put_gpr(i.dst, d);
     }
     if (nm == "code_tab") {

@@ -199,9 +199,10 @@ void Gen::prim(const mir::Inst& i) {
         a.mov_rr(d, RSP);
         return put_gpr(i.dst, d);
     }
-    if (nm == "target") {
+    // The processor: 0 x86-64, 1 AArch64.
+    if (nm == "target" || nm == "cpu") {
         Reg d = out_gpr(i.dst, RAX);
-        a.mov_ri(d, win ? 3 : 0);
+        a.mov_ri(d, nm == "cpu" ? 0 : win ? 3 : 0);
         return put_gpr(i.dst, d);
     }
     if (nm == "code_tab") {

@@ -427,17 +427,8 @@ TEST(PeFile, RealProgramsBuildForWindowsOnArm) {
     }
 }
 
-// A program with a task, built for aarch64-windows: each worker starts on
-// CreateThread with an 8 MiB stack under the start handshake; its entry, a
-// function of the program's own convention (the system's C one), names its
-// TLS slot and thread id, lets the next start go and leaves for the worker
-// loop. The handle is closed. Every depth check reads the limit from the
-// thread block's ArbitraryUserPointer word, and no Linux system call is left.
-TEST(PeFile, TaskWorkersStartOnCreateThread) {
-    if (system("command -v llvm-objdump >/dev/null 2>&1") != 0) GTEST_SKIP() << "llvm-objdump isn't installed";
-    Bytes f = built::program(built::TASKS, "aarch64-windows");
-    ASSERT_FALSE(f.empty());
-    // The import slots of KERNEL32.dll, in the order of its names.
+// The import slots of KERNEL32.dll by name, in the order of its names.
+std::map<std::string, uint64_t> kernel32_slots(const Bytes& f) {
     std::map<std::string, uint64_t> slot;
     std::istringstream heads(built::tool_output(f, "llvm-objdump -p"));
     uint64_t iat = 0, next = 0;
@@ -458,6 +449,20 @@ TEST(PeFile, TaskWorkersStartOnCreateThread) {
             next += 8;
         }
     }
+    return slot;
+}
+
+// A program with a task, built for aarch64-windows: each worker starts on
+// CreateThread with an 8 MiB stack under the start handshake; its entry, a
+// function of the program's own convention (the system's C one), names its
+// TLS slot and thread id, lets the next start go and leaves for the worker
+// loop. The handle is closed. Every depth check reads the limit from the
+// thread block's ArbitraryUserPointer word, and no Linux system call is left.
+TEST(PeFile, TaskWorkersStartOnCreateThread) {
+    if (system("command -v llvm-objdump >/dev/null 2>&1") != 0) GTEST_SKIP() << "llvm-objdump isn't installed";
+    Bytes f = built::program(built::TASKS, "aarch64-windows");
+    ASSERT_FALSE(f.empty());
+    std::map<std::string, uint64_t> slot = kernel32_slots(f);
     for (const char* name : {"CreateThread", "CloseHandle", "TlsAlloc", "TlsSetValue", "GetCurrentThreadId",
                              "GetCurrentThreadStackLimits", "SwitchToThread"})
         ASSERT_TRUE(slot.count(name)) << name;
@@ -508,6 +513,128 @@ TEST(PeFile, TaskWorkersStartOnCreateThread) {
         EXPECT_NE(all[k].text.rfind("svc ", 0), 0u) << std::hex << all[k].at << " " << all[k].text;
     }
     EXPECT_GT(checks, 0);
+}
+
+// Follows the code from instruction k on, the way it runs when entered with
+// unknown registers, and names the entry register whose low 32 bits the
+// first 32-bit mask takes ("" when the path leaves the few instructions it
+// knows). Moves, constants, comparisons with constants and the branches on
+// them are followed; any other instruction that writes a register makes
+// its value unknown.
+std::string masked_entry_register(const std::vector<built::Insn>& all, size_t k, bool arm) {
+    auto reg64 = [&](std::string r) {
+        if (arm) return r[0] == 'w' ? "x" + r.substr(1) : r;
+        if (r.size() == 3 && r[0] == 'e') return "r" + r.substr(1);
+        if (r.size() >= 3 && r[0] == 'r' && r.back() == 'd') r.pop_back();
+        return r;
+    };
+    auto is_reg = [&](const std::string& o) {
+        return !o.empty() && o[0] != '#' && o.find('[') == std::string::npos && !std::isdigit(uint8_t(o[0]));
+    };
+    std::map<std::string, std::string> val;  // a register's entry register, "#n" or "?"
+    auto get = [&](const std::string& o) -> std::string {
+        if (!is_reg(o)) return "#" + std::to_string(std::strtoll(o.c_str() + (o[0] == '#'), nullptr, 0));
+        auto it = val.find(reg64(o));
+        return it == val.end() ? reg64(o) : it->second;
+    };
+    auto goto_addr = [&](const std::string& t) {
+        uint64_t to = std::strtoull(t.c_str(), nullptr, 16);
+        size_t j = 0;
+        while (j < all.size() && all[j].at != to) ++j;
+        return j;
+    };
+    std::string cmp_a, cmp_b;
+    for (int steps = 0; steps < 200 && k < all.size(); ++steps) {
+        std::string text = all[k].text;
+        if (size_t hash = text.find(" #", text.find(']')); !arm && hash != std::string::npos) text.erase(hash);
+        std::string op = text.substr(0, text.find(' '));
+        std::vector<std::string> ops;
+        if (text.size() > op.size()) {
+            std::string rest = text.substr(op.size() + 1);
+            for (size_t at = 0; at <= rest.size();) {
+                size_t comma = rest.find(", ", at);
+                if (comma == std::string::npos) comma = rest.size();
+                ops.push_back(rest.substr(at, comma - at));
+                at = comma + 2;
+            }
+        }
+        ++k;
+        if (op == "mov" && ops.size() == 2) {
+            val[reg64(ops[0])] = is_reg(ops[1]) || ops[1][0] == '#' || std::isdigit(uint8_t(ops[1][0])) ? get(ops[1]) : "?";
+        } else if (op == "xor" && ops.size() == 2 && ops[0] == ops[1]) {
+            val[reg64(ops[0])] = "#0";
+        } else if (op == "cmp" && ops.size() == 2) {
+            cmp_a = get(ops[0]), cmp_b = get(ops[1]);
+        } else if (op == "b.ne" || op == "b.eq" || op == "jne" || op == "je") {
+            if (cmp_a.empty() || cmp_a[0] != '#' || cmp_b[0] != '#') return "";
+            bool equal = cmp_a == cmp_b, on_equal = op == "b.eq" || op == "je";
+            if (equal == on_equal) k = goto_addr(ops.at(0));
+        } else if (op == "b" || op == "jmp") {
+            k = goto_addr(ops.at(0));
+        } else if (op == "and" && arm && ops.size() == 3 && ops[2] == "#0xffffffff") {
+            return get(ops[1]);
+        } else if (op == "and" && !arm && ops.size() == 2 && get(ops[1]) == "#4294967295") {
+            return get(ops[0]);
+        } else if (op == "ret" || op.rfind("call", 0) == 0 || op.rfind("bl", 0) == 0 || op.rfind("b.", 0) == 0 ||
+                   op.rfind("j", 0) == 0 || op.rfind("cb", 0) == 0) {
+            return "";
+        } else if (!ops.empty() && is_reg(ops[0]) && op.rfind("st", 0) != 0 && op != "push" && op != "nop" &&
+                   op != "test") {
+            val[reg64(ops[0])] = "?";
+        }
+    }
+    return "";
+}
+
+// Every Windows program installs its console control handler as it starts.
+// Windows calls it with the event as the first argument of the system's
+// convention: on x86-64 in rcx, on AArch64 in x0. The handler, followed
+// from its entry along the path it runs, takes the event's 32 bits from
+// that register, and ends its thread when it has counted the event.
+TEST(PeFile, ConsoleHandlerReadsTheEventOfEachTarget) {
+    if (system("command -v llvm-objdump >/dev/null 2>&1") != 0) GTEST_SKIP() << "llvm-objdump isn't installed";
+    for (auto [target, event] : {std::pair{"aarch64-windows", "x0"}, std::pair{"x86_64-windows", "rcx"}}) {
+        SCOPED_TRACE(target);
+        bool arm = std::string(target).rfind("aarch64", 0) == 0;
+        Bytes f = built::program(built::PROGRAMS[0], target);
+        ASSERT_FALSE(f.empty());
+        std::map<std::string, uint64_t> slot = kernel32_slots(f);
+        ASSERT_TRUE(slot.count("SetConsoleCtrlHandler") && slot.count("ExitThread"));
+        auto all = built::insns(built::tool_output(
+            f, arm ? "llvm-objdump -d --no-show-raw-insn --mattr=+lse" : "llvm-objdump -d --no-show-raw-insn -M intel"));
+        auto calls_to = [&](uint64_t s) {
+            if (arm) return built::calls_through(all, s);
+            std::vector<size_t> out;
+            std::ostringstream tail;
+            tail << "] # 0x" << std::hex << s;
+            for (size_t k = 0; k < all.size(); ++k)
+                if (all[k].text.rfind("call qword ptr [rip + ", 0) == 0 &&
+                    all[k].text.size() > tail.str().size() &&
+                    all[k].text.compare(all[k].text.size() - tail.str().size(), std::string::npos, tail.str()) == 0)
+                    out.push_back(k);
+            return out;
+        };
+        auto install = calls_to(slot["SetConsoleCtrlHandler"]);
+        ASSERT_EQ(install.size(), 1u);
+        // The handler is the address formed just before the call.
+        std::optional<uint64_t> handler;
+        for (size_t k = install[0] - 10; k < install[0]; ++k) {
+            if (arm) {
+                // x16 holds the import slots' addresses.
+                for (int r = 0; r < 16 && !handler; ++r) handler = built::pair_value(all, k, "x" + std::to_string(r));
+            } else if (all[k].text.rfind("lea ", 0) == 0 && all[k].text.find("[rip + ") != std::string::npos) {
+                handler = std::strtoull(all[k].text.c_str() + all[k].text.rfind("0x"), nullptr, 16);
+            }
+        }
+        ASSERT_TRUE(handler.has_value()) << "SetConsoleCtrlHandler isn't given a handler";
+        size_t e = 0;
+        while (e < all.size() && all[e].at != *handler) ++e;
+        ASSERT_LT(e, all.size());
+        EXPECT_EQ(masked_entry_register(all, e, arm), event);
+        // A counted event ends the thread.
+        auto ends = calls_to(slot["ExitThread"]);
+        EXPECT_TRUE(std::any_of(ends.begin(), ends.end(), [&](size_t k) { return k > e && k < e + 120; }));
+    }
 }
 
 }  // namespace

@@ -125,7 +125,12 @@ protected:
         r.status = shell("cd " + quote(dir) + " && " + env() + vars + " wine " + quote(exe) + " " + args +
                          " </dev/null >" + quote(o) + " 2>" + quote(e));
         r.out = read(o);
-        r.err = read(e);
+        // wine's own client can note a lost server connection as threads
+        // end at exit, as the case runner knows; the program's text is
+        // what the tests compare.
+        std::istringstream lines(read(e));
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("wine client error:", 0) != 0) r.err += line + (lines.eof() ? "" : "\n");
         return r;
     }
 
@@ -203,7 +208,8 @@ TEST_F(Wine, RunCasesMatchLinux) {
         "language/loop_labels", "collections/map_grow", "numbers/float_fns", "errors/defer_on_trap",
         "std/std_exit_range", "tasks/wait_results", "tasks/group_results", "par/sums", "tasks/wait_trapped",
         "tasks/deep_task", "channels/queued_job", "channels/pass_values", "tasks/threads_0", "tasks/threads_100",
-        "tasks/deterministic", "tasks/random_schedule", "tasks/mutex_faults",
+        "tasks/deterministic", "tasks/random_schedule", "tasks/mutex_faults", "tasks/mutex_other_holder",
+        "threads/deadlock",
     };
     for (const char* c : cases) {
         std::string base = ROOT + "/tests/cases/run/" + c;

@@ -21,7 +21,7 @@ const OrderedMap<std::string, std::string>& PRIMS() {
             {"restart", "unit"},      {"sigreturn", "unit"},  {"win_arg0", "int"},
             {"import_call", "int"},   {"fn_addr", "int"},     {"gc_regs", "int"},
             {"globals_end", "int"},   {"import_addr", "int"},   {"teb", "int"},
-            {"ctx_save", "int"},      {"ctx_jump", "unit"},
+            {"ctx_save", "int"},      {"ctx_jump", "unit"},     {"cpu", "int"},
         };
         for (const auto& r : rows)
             m.set(r[0], r[1]);
