@@ -713,7 +713,8 @@ std::string plural(int64_t n, const std::string& word) {
     return n == 1 ? "1 " + word : std::to_string(n) + " " + word + "s";
 }
 
-void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optional<int64_t> argc) {
+void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optional<int64_t> argc,
+                  const std::vector<ast::Arg>* args) {
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "unknown name `" + name + "`");
     if (auto w = literal_words(name))
         return c.push(d.with_help(w->help).with_sure_fix("write `" + w->word + "`", {fix::replace(at, name, w->word)}));
@@ -751,6 +752,7 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
     if (auto s = suggest(name, cands)) {
         // A call renamed to a function of another parameter count would not check.
         const int64_t* f = argc && !c.local(*s) ? c.fns.find(*s) : nullptr;
+        if (f && args) return c.push(rename_or_hint(d, name, *s, sig_misfit(c.sigs[size_t(*f)], *args)));
         return c.push(rename_or_hint(d, name, *s, !f || sig_takes(c.sigs[size_t(*f)], *argc), argc.value_or(0)));
     }
     if (argc && !name.empty() && name[0] >= 'A' && name[0] <= 'Z')
