@@ -409,7 +409,16 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
     if (lt.is(K::Unknown) || lt.is(K::Never) || rt.is(K::Unknown) || rt.is(K::Never)) return fallback;
     if (c.unhandled_failure(lt, expr_pos(*b.lhs)) || c.unhandled_failure(rt, expr_pos(*b.rhs))) return unknown_ty();
     if (rt.is(K::Str) && enum_text_operand(c, b.op, lt, *b.rhs)) return Ty::of(K::Bool);
-    return operator_on(c, b.op, lt, rt, b.pos);
+    size_t mark = c.diags.size();
+    Ty out = operator_on(c, b.op, lt, rt, b.pos);
+    // Where an `int` is wanted, making the operation a `float` only moves the
+    // error: the conversion is offered, not written.
+    if (want && want->is(K::Int))
+        for (size_t k = mark; k < c.diags.size(); ++k)
+            if (c.diags[k].rule == rules::code(Rule::trait_op_3))
+                for (auto& f : c.diags[k].fixes)
+                    if (f.title == "convert with `.to_float()`") f.sure = false;
+    return out;
 }
 
 // An operator on two operand types, also for callers that typed the operands

@@ -163,7 +163,9 @@ bool Parser::stray_after_statement(int64_t start) {
                 if (word && after_word) shown += " ";
                 shown += tokens[k].tok.text;
                 if (sym_is(tokens[k], ",")) shown += " ";
-                written += tokens[k].tok.text;
+                // `f64` and `i64` are `float` and `int` by other names.
+                const std::string& w = tokens[k].tok.text;
+                written += w == "f64" ? "float" : w == "i64" ? "int" : w;
             }
             int64_t end = eq + 1;
             while (end < n && !line_end(tokens[end])) ++end;
