@@ -616,7 +616,7 @@ Ty call(Checker& ck, const ast::Expr::Call& c, const std::optional<Ty>& want) {
         return unknown_ty();
     }
     // A variant of some enum was reported by `bare_variant`.
-    if (variant_owners(ck, name).empty()) unknown_name(ck, name, at, int64_t(args.size()));
+    if (variant_owners(ck, name).empty()) unknown_name(ck, name, at, int64_t(args.size()), &args);
     return unknown_ty();
 }
 

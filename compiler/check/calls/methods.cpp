@@ -148,8 +148,7 @@ Ty associated(Checker& c, const TypeDef& d, const std::optional<std::vector<Bind
                                   ".Num(x.to_float())`");
         } else if (auto near = suggest(name, alike)) {
             const int64_t* g = c.methods.find(tn + "." + *near);
-            int64_t argc = int64_t(args.size());
-            diag = rename_or_hint(diag, name, *near, !g || sig_takes(c.sigs[size_t(*g)], argc), argc);
+            diag = rename_or_hint(diag, name, *near, g ? sig_misfit(c.sigs[size_t(*g)], args) : std::string());
         } else if (known.empty()) {
             diag = diag.with_help("`" + tn + "` has no associated functions; declare one with `fn " + tn + "." + name +
                                   "(...)`");
@@ -432,7 +431,7 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
         args_only(c, args);
     }
     bool noop = args.empty() && is_noop_conversion(rt, name);
-    if (!(noop && chain_reported(c, at))) no_method(c, rt, name, at, recv, swapped_join, int64_t(args.size()));
+    if (!(noop && chain_reported(c, at))) no_method(c, rt, name, at, recv, swapped_join, args);
     return noop ? rt : unknown_ty();
 }
 
@@ -517,29 +516,57 @@ bool sig_takes(const Sig& s, int64_t argc) {
     return argc >= std::min(s.required, np) && argc <= np;
 }
 
-Diag rename_or_hint(const Diag& d, const std::string& name, const std::string& near, bool fits, int64_t argc) {
-    if (fits) return d.replace_fix(name, near);
-    return d.with_help("did you mean `" + near + "`? It doesn't take " + plural(argc, "argument") +
-                       ", so check what the call should pass");
+static std::string count_misfit(int64_t argc) { return "It doesn't take " + plural(argc, "argument"); }
+
+// The first label of the call that `takes` refuses, as a misfit; empty when
+// every label is taken.
+template <class F> static std::string label_misfit(const std::vector<ast::Arg>& args, F takes) {
+    for (const auto& a : args)
+        if (a.label && !takes(a.label->name)) return "It has no parameter `" + a.label->name + "`";
+    return "";
 }
 
-// Whether the known method `name` of the receiver's type takes `argc`
-// arguments; a method the tables can't tell about counts as not taking them.
-static bool method_takes(const Checker& c, const Ty& rt, const std::string& name, int64_t argc) {
+std::string sig_misfit(const Sig& s, const std::vector<ast::Arg>& args) {
+    int64_t argc = int64_t(args.size());
+    if (!sig_takes(s, argc)) return count_misfit(argc);
+    return label_misfit(args, [&](const std::string& l) {
+        return s.names.size() == s.params.size() && std::find(s.names.begin(), s.names.end(), l) != s.names.end();
+    });
+}
+
+Diag rename_or_hint(const Diag& d, const std::string& name, const std::string& near, const std::string& misfit) {
+    if (misfit.empty()) return d.replace_fix(name, near);
+    return d.with_help("did you mean `" + near + "`? " + misfit + ", so check what the call should pass");
+}
+
+Diag rename_or_hint(const Diag& d, const std::string& name, const std::string& near, bool fits, int64_t argc) {
+    return rename_or_hint(d, name, near, fits ? std::string() : count_misfit(argc));
+}
+
+// Why the known method `name` of the receiver's type doesn't take the
+// call's arguments, empty when it does; a method the tables can't tell
+// about counts as not taking them.
+static std::string method_misfit(const Checker& c, const Ty& rt, const std::string& name,
+                                 const std::vector<ast::Arg>& args) {
+    int64_t argc = int64_t(args.size());
     std::string tn = type_name_of(c, rt);
     if (!tn.empty()) {
-        if (const int64_t* f = c.methods.find(tn + "." + name)) return sig_takes(c.sigs[size_t(*f)], argc);
+        if (const int64_t* f = c.methods.find(tn + "." + name)) return sig_misfit(c.sigs[size_t(*f)], args);
     } else if (builtin_sig(rt, name)) {
-        return builtin_takes(rt, name, argc);
+        if (!builtin_takes(rt, name, argc)) return count_misfit(argc);
+        // Of the built-in methods only the keyed ones take a label, `by:`.
+        bool keyed = name == "sorted" || name == "sort" || name == "min" || name == "max";
+        return label_misfit(args, [&](const std::string& l) { return l == "by" && keyed; });
     }
     if (rt.is(K::AnyOf) && size_t(rt.index) < c.prog.traits.size())
         for (int64_t f : c.prog.traits[size_t(rt.index)].methods)
-            if (c.prog.fns[size_t(f)].name == name) return sig_takes(c.sigs[size_t(f)], argc);
-    return false;
+            if (c.prog.fns[size_t(f)].name == name) return sig_misfit(c.sigs[size_t(f)], args);
+    return count_misfit(argc);
 }
 
 void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join,
-                        int64_t argc) {
+               const std::vector<ast::Arg>& args) {
+    int64_t argc = int64_t(args.size());
     std::vector<std::string> known = known_methods(c, rt);
     if (int64_t fi = rt.is(K::Struct) ? field_index(c.prog.structs[size_t(rt.index)].fields, name) : -1; fi >= 0) {
         // A field that holds a function is called through parentheses.
@@ -598,12 +625,13 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
     if (auto word = method_word_help(rt, name)) {
         d = d.with_help("write `." + *word + "()`");
         std::vector<fix::Edit> edits{fix::replace(at, name, *word)};
-        return done(rename_keeps_meaning(name, argc) ? d.with_sure_fix("write `" + *word + "`", edits)
+        bool keeps = rename_keeps_meaning(name, argc) && label_misfit(args, [](const std::string&) { return false; }).empty();
+        return done(keeps ? d.with_sure_fix("write `" + *word + "`", edits)
                                                      : d.with_fix("write `" + *word + "`", edits));
     }
     if (auto h = dotted_method_help(rt, name)) return done(d.with_help(*h));
     if (auto near = suggest(name, known))
-        return done(rename_or_hint(d, name, *near, method_takes(c, rt, *near, argc), argc));
+        return done(rename_or_hint(d, name, *near, method_misfit(c, rt, *near, args)));
     if (rt.is(K::Struct)) {
         std::vector<std::string> fields;
         for (const auto& f : c.prog.structs[size_t(rt.index)].fields) fields.push_back(f.name);
@@ -614,7 +642,7 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         }
     }
     if (auto near = prefix_near(name, known))
-        return done(rename_or_hint(d, name, *near, method_takes(c, rt, *near, argc), argc));
+        return done(rename_or_hint(d, name, *near, method_misfit(c, rt, *near, args)));
     bool is_error = (rt.is(K::Struct) && c.prog.structs[size_t(rt.index)].is_error) ||
                     (rt.is(K::Enum) && c.prog.enums[size_t(rt.index)].is_error);
     if (is_error && argc == 0 && (name == "text" || name == "message" || name == "msg" || name == "to_string" ||

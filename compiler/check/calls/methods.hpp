@@ -24,12 +24,16 @@ bool chain_reported(const Checker& c, ast::Pos at);
 std::optional<std::vector<fix::Edit>> free_call_edits(const Checker& c, const Ty& rt, const std::string& name, ast::Pos at);
 std::vector<std::string> known_methods(const Checker& c, const Ty& rt);
 void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join,
-               int64_t argc);
+               const std::vector<ast::Arg>& args);
 // Whether a call with `argc` arguments fits the signature's parameter count.
 bool sig_takes(const Sig& s, int64_t argc);
+// Why the call's arguments don't fit the signature (their count, or a label
+// that names no parameter); empty when they fit.
+std::string sig_misfit(const Sig& s, const std::vector<ast::Arg>& args);
 // The did-you-mean of a callee renamed to `near`: the rename as a fix when
-// the call's argument count fits it, else the name as a hint only.
+// the call's arguments fit it, else the name as a hint only.
 Diag rename_or_hint(const Diag& d, const std::string& name, const std::string& near, bool fits, int64_t argc);
+Diag rename_or_hint(const Diag& d, const std::string& name, const std::string& near, const std::string& misfit);
 void type_args_after_error(Checker& c, const std::vector<ast::Arg>& args);
 
 }  // namespace zyl::check

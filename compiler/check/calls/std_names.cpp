@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ast/lines.hpp"
+#include "check/calls/sigtable.hpp"
 #include "check/calls/std_names.hpp"
 #include "check/calls/stdlib.hpp"
 #include "check/checker.hpp"
@@ -12,6 +13,7 @@
 #include "host/omap.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
+#include "stdfn/stdfns.hpp"
 
 namespace zyl::check {
 
@@ -140,9 +142,15 @@ void std_member_value(Checker& c, const std::string& head, const std::string& m,
     const std::string dotted = head + "." + n;
     if (auto e = foreign_std_name(dotted))
         d = d.with_help(e->help);
-    else if (listed(std_functions(m), n))
-        d = d.with_help("`" + dotted + "` is a function: call it, `" + dotted + "()`")
-                .with_sure_fix("call `" + dotted + "()`", {fix::replace(at, n, n + "()")});
+    else if (listed(std_functions(m), n)) {
+        d = d.with_help("`" + dotted + "` is a function: call it, `" + dotted + "()`");
+        // Only a function without parameters is called by `()` alone.
+        StdSig t = std_signature(c, m, n);
+        const stdfn::Row* row = stdfn::find(m, n);
+        size_t optional = row ? std::min(size_t(row->optional), t.params.size()) : 0;
+        std::vector<fix::Edit> edits{fix::replace(at, n, n + "()")};
+        d = t.params.size() == optional ? d.with_sure_fix("call `" + dotted + "()`", edits) : d;
+    }
     else if (auto h = std_home(n))
         d = d.with_help("`" + n + "` is a function of `std." + *h + "`: write `" + *h + "." + n + "()`");
     else

@@ -101,13 +101,35 @@ void std_no_item(Checker& c, const std::string& head, const std::string& item, a
                  "` lists them); otherwise declare the local here");
 }
 
+// Whether the standard function m.n takes the call's arguments as they are:
+// their count, no labels, and each value of its parameter's type.
+static bool std_takes(Checker& c, const std::string& m, const std::string& n, const std::vector<Ty>& tys,
+                      const std::vector<ast::Arg>& args) {
+    StdSig t = std_signature(c, m, n);
+    const stdfn::Row* row = stdfn::find(m, n);
+    size_t all = t.params.size(), optional = row ? std::min(size_t(row->optional), all) : 0;
+    if (tys.size() < all - optional || tys.size() > all) return false;
+    for (size_t k = 0; k < tys.size(); ++k)
+        if (args[k].label || !c.accepts(t.params[k], tys[k])) return false;
+    return true;
+}
+
 void std_unknown_fn(Checker& c, const std::string& head, const std::string& m, const std::string& n, ast::Pos at,
                              const std::vector<ast::Arg>& args) {
-    args_only(c, args);
+    std::vector<Ty> tys;
+    for (const auto& a : args) tys.push_back(c.expr(a.value));
     Diag d = Diag::new_(rules::code(Rule::std_use_2), at, "module `" + head + "` has no function `" + n + "`");
     std::vector<std::string> fns_of = std_functions(m);
     if (std::string alt = std_synonym(m, n); !alt.empty()) {
-        c.push(d.with_help("write `" + head + "." + alt + "`").with_sure_fix("write `" + alt + "`", {fix::replace(at, n, alt)}));
+        // Another language's name whose arguments differ here (`re.match`
+        // takes the pattern's text) is named, not written.
+        std::vector<fix::Edit> edits{fix::replace(at, n, alt)};
+        if (std_takes(c, m, alt, tys, args))
+            c.push(d.with_help("write `" + head + "." + alt + "`").with_sure_fix("write `" + alt + "`", edits));
+        else
+            c.push(d.with_help("write `" + head + "." + alt + "`, whose arguments differ from these: `zyl card std." + m +
+                               "` shows them")
+                       .with_fix("write `" + alt + "`", edits));
         return;
     }
     if (auto e = foreign_std_name(head + "." + n); e && e->call && !args.empty())

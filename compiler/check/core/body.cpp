@@ -1,6 +1,7 @@
 // Function bodies, blocks, statements, locals and their scopes, loops,
 // assignment and mutability, and the break analysis.
 #include <algorithm>
+#include <functional>
 
 #include "ast/lines.hpp"
 #include "ast/walk.hpp"
@@ -55,6 +56,43 @@ ast::Pos stmt_pos(const ast::Stmt& s) {
 
 // The expression whose value a body's last statement gives: an expression
 // statement, or `x else return ...`, whose value is that of `x`.
+// Whether some call of the function `f` passes its parameter `param` a
+// value that is no place (a literal, a call): a `mut` parameter would refuse
+// that argument, so making the parameter `mut` is no certain fix.
+static bool passes_non_place(const ast::Program& prog, const ast::FnDecl& f, const std::string& param) {
+    size_t k = 0;
+    while (k < f.params.size() && f.params[k].name != param) ++k;
+    if (k == f.params.size()) return true;
+    auto is_place = [](const ast::Expr& e) {
+        return std::holds_alternative<ast::Expr::Name>(e.v) || std::holds_alternative<ast::Expr::Member>(e.v) ||
+               std::holds_alternative<ast::Expr::Index>(e.v);
+    };
+    auto bad_args = [&](const std::vector<ast::Arg>& args) {
+        for (size_t j = 0; j < args.size(); ++j) {
+            bool at = args[j].label ? args[j].label->name == param : j == k;
+            if (at && !is_place(args[j].value)) return true;
+        }
+        return false;
+    };
+    std::function<bool(const ast::Expr&)> ex;
+    std::function<bool(const ast::Stmt&)> st;
+    ex = [&](const ast::Expr& e) -> bool {
+        if (auto* c = std::get_if<ast::Expr::Call>(&e.v)) {
+            auto* n = std::get_if<ast::Expr::Name>(&c->callee->v);
+            if (!f.owner && n && n->name == f.name && bad_args(c->args)) return true;
+        } else if (auto* m = std::get_if<ast::Expr::Method>(&e.v)) {
+            if (f.owner && m->name == f.name && bad_args(m->args)) return true;
+        }
+        return ast::for_each_child(e, ex, st);
+    };
+    st = [&](const ast::Stmt& s) -> bool { return ast::for_each_child(s, ex, st); };
+    for (const auto& g : prog.fns)
+        if (g.body)
+            for (const auto& s : *g.body)
+                if (st(s)) return true;
+    return false;
+}
+
 static const ast::Expr* tail_value(const ast::Stmt& s) {
     if (auto* ev = std::get_if<ast::Stmt::Eval>(&s.v)) return &ev->value;
     if (auto* h = std::get_if<ast::Stmt::Handle>(&s.v))
@@ -859,7 +897,8 @@ void require_mutable(Checker& ck, const ast::Expr& e, Rule r, const std::string&
                 .with_note(*l->decl, "`" + l->name + "` is declared here");
     } else if (l->kind == 1) {
         if (const ast::Pos* p = ck.param_decls.find(l->name)) {
-            if (ck.returns_nothing || ck.stored_params.count(l->name))
+            if ((ck.returns_nothing || ck.stored_params.count(l->name)) &&
+                !passes_non_place(ck.prog, ck.prog.fns[size_t(ck.cur_fn)], l->name))
                 d = d.with_sure_fix("declare the parameter `" + l->name + "` with `mut`", {fix::insert(*p, "mut ")});
             else
                 d = d.with_help("write `mut " + l->name + "` in the signature (the caller sees the change), or copy it first: `mut c := " +

@@ -169,10 +169,26 @@ std::vector<int64_t> declare_generics(Checker& c, const std::vector<ast::Generic
     std::vector<int64_t> ids;
     for (size_t k = 0; k < gs.size(); ++k) {
         const auto& g = gs[k];
-        bool repeated = std::any_of(c.scope.begin(), c.scope.end(), [&](const Scoped& x) { return x.name == g.name; }) ||
-                        std::any_of(gs.begin(), gs.begin() + int64_t(k), [&](const ast::GenericParam& x) { return x.name == g.name; });
-        if (repeated) {
-            c.err(Rule::gen_decl_2, g.pos, "the type parameter `" + g.name + "` is declared twice");
+        bool outer = std::any_of(c.scope.begin(), c.scope.end(), [&](const Scoped& x) { return x.name == g.name; });
+        bool repeated = outer || std::any_of(gs.begin(), gs.begin() + int64_t(k),
+                                             [&](const ast::GenericParam& x) { return x.name == g.name; });
+        if (outer) {
+            // `fn Box.add[T]` on `Box[T]`: the method has the type's `T` already.
+            Diag d = Diag::new_(rules::code(Rule::gen_decl_2), g.pos,
+                                "the type parameter `" + g.name + "` is declared twice")
+                         .with_help("a method of a generic type has the type's parameters in scope: use `" + g.name +
+                                    "` without declaring it again, or give a parameter of the method's own another "
+                                    "name");
+            // Whether the method's own `T` was meant as a second type is not
+            // known, so the removal is only offered.
+            if (gs.size() == 1)
+                d = d.with_fix("remove `[" + g.name + "]`",
+                               {fix::replace(ast::Pos{g.pos.line, std::max<int64_t>(1, g.pos.col - 1)},
+                                             "[" + g.name + "]", "")});
+            c.push(std::move(d));
+        } else if (repeated) {
+            c.err_help(Rule::gen_decl_2, g.pos, "the type parameter `" + g.name + "` is declared twice",
+                       "give each type parameter of the list its own name");
         } else if (ast::in_prelude(g.pos) && c.type_defs.has(g.name)) {
             prelude_param_clash(c, g.name);
         } else if (!ast::in_prelude(g.pos) && (c.type_defs.has(g.name) || is_builtin_type_name(g.name) || g.name == "Self")) {

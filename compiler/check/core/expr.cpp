@@ -409,7 +409,16 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
     if (lt.is(K::Unknown) || lt.is(K::Never) || rt.is(K::Unknown) || rt.is(K::Never)) return fallback;
     if (c.unhandled_failure(lt, expr_pos(*b.lhs)) || c.unhandled_failure(rt, expr_pos(*b.rhs))) return unknown_ty();
     if (rt.is(K::Str) && enum_text_operand(c, b.op, lt, *b.rhs)) return Ty::of(K::Bool);
-    return operator_on(c, b.op, lt, rt, b.pos);
+    size_t mark = c.diags.size();
+    Ty out = operator_on(c, b.op, lt, rt, b.pos);
+    // Where an `int` is wanted, making the operation a `float` only moves the
+    // error: the conversion is offered, not written.
+    if (want && want->is(K::Int))
+        for (size_t k = mark; k < c.diags.size(); ++k)
+            if (c.diags[k].rule == rules::code(Rule::trait_op_3))
+                for (auto& f : c.diags[k].fixes)
+                    if (f.title == "convert with `.to_float()`") f.sure = false;
+    return out;
 }
 
 // An operator on two operand types, also for callers that typed the operands
@@ -713,7 +722,8 @@ std::string plural(int64_t n, const std::string& word) {
     return n == 1 ? "1 " + word : std::to_string(n) + " " + word + "s";
 }
 
-void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optional<int64_t> argc) {
+void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optional<int64_t> argc,
+                  const std::vector<ast::Arg>* args) {
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "unknown name `" + name + "`");
     if (auto w = literal_words(name))
         return c.push(d.with_help(w->help).with_sure_fix("write `" + w->word + "`", {fix::replace(at, name, w->word)}));
@@ -751,6 +761,7 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
     if (auto s = suggest(name, cands)) {
         // A call renamed to a function of another parameter count would not check.
         const int64_t* f = argc && !c.local(*s) ? c.fns.find(*s) : nullptr;
+        if (f && args) return c.push(rename_or_hint(d, name, *s, sig_misfit(c.sigs[size_t(*f)], *args)));
         return c.push(rename_or_hint(d, name, *s, !f || sig_takes(c.sigs[size_t(*f)], *argc), argc.value_or(0)));
     }
     if (argc && !name.empty() && name[0] >= 'A' && name[0] <= 'Z')

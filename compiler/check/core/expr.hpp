@@ -26,6 +26,8 @@ Ty comparison(Checker& c, ast::BinOp op, const Ty& lt, ast::Pos at);
 Ty if_expr(Checker& c, const ast::Expr::If& e, const std::optional<Ty>& want, bool need);
 void agree_block(Checker& c, struct Agree& a, const std::vector<ast::Stmt>& body, ast::Pos at);
 Ty const_type(Checker& c, int64_t i);
-void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optional<int64_t> argc);
+// `args`, when given, are the call's, so a rename is offered only where they fit.
+void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optional<int64_t> argc,
+                  const std::vector<ast::Arg>* args = nullptr);
 
 }  // namespace zyl::check

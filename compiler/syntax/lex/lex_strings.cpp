@@ -127,13 +127,13 @@ std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t 
         // Most strings with holes have a few parts: one allocation, not a doubling per part.
         if (parts.empty()) parts.reserve(4);
         if (!value.empty()) {
-            parts.push_back(Part{Part::Lit, text_of(value), {}, {}});
+            parts.push_back(Part{Part::Lit, text_of(value), {}, {}, 0});
             value.clear();
         }
         if (spec)
-            parts.push_back(Part{Part::Fmt, "", std::move(code), std::move(*spec)});
+            parts.push_back(Part{Part::Fmt, "", std::move(code), std::move(*spec), i + 1});
         else
-            parts.push_back(Part{Part::Code, "", std::move(code), {}});
+            parts.push_back(Part{Part::Code, "", std::move(code), {}, i + 1});
         i = close + 1;
     }
     return std::nullopt;
@@ -165,7 +165,7 @@ std::vector<Token> Lexer::sub_lex(Line line, int64_t start, int64_t end, int64_t
 
 Tok string_token(const Chars& value, std::vector<Part> parts) {
     if (parts.empty()) return Tok::with_text(TokTag::Str, text_of(value));
-    if (!value.empty()) parts.push_back(Part{Part::Lit, text_of(value), {}, {}});
+    if (!value.empty()) parts.push_back(Part{Part::Lit, text_of(value), {}, {}, 0});
     return Tok::interp(std::move(parts));
 }
 

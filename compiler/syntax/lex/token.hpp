@@ -42,6 +42,9 @@ struct Part {
     std::string text;           // Lit
     std::vector<Token> tokens;  // Code, Fmt: the hole's tokens, ending in Eof
     ast::OptBox<ast::FormatSpec> spec;  // Fmt; out of line, as most parts have none
+    // Code, Fmt: the column of the hole's own `{`, 0 when not known; tells a
+    // doubled `{{` from a brace expression such as `{ {a} }`.
+    int64_t open_col = 0;
 };
 
 // The text of a token: the number of the one copy of that text in a table

@@ -15,7 +15,11 @@ OptExpr Parser::interpolation(const std::vector<Part>& parts, ast::Pos pos) {
             out.push_back(ast::InterpPart{ast::InterpPart::Lit{part.text}});
         } else if (part.tag == Part::Code) {
             const std::vector<Token>& code = part.tokens;
-            if (!code.empty() && code[0].tok.tag == TokTag::Sym && code[0].tok.text == "{") {
+            // Only a brace right after the hole's own is the `{{` habit; with
+            // a blank between them the hole holds a set or map literal.
+            bool doubled = !code.empty() && code[0].tok.tag == TokTag::Sym && code[0].tok.text == "{" &&
+                           (part.open_col == 0 || code[0].pos.col == part.open_col + 1);
+            if (doubled) {
                 ast::Pos inner = code[0].pos;
                 diags.push_back(Diag{rules::code(Rule::lex_str_2), inner, "`{{` in a string isn't an escaped brace",
                                      true, "write `\\{` for a literal `{`, or use a raw string `r\"...\"`",

@@ -29,12 +29,15 @@ bool Parser::type_too_deep() {
 std::optional<ast::TypeRef> Parser::type_ref(const std::string& expected, const std::string& rule) {
     ast::Pos start = here();
     if (at_sym("&")) {
-        ast::Pos end = kw_at(1) == "mut" ? tok_pos(i + 2) : tok_pos(i + 1);
+        bool changes = kw_at(1) == "mut";
+        ast::Pos end = changes ? tok_pos(i + 2) : tok_pos(i + 1);
+        // Without its `mut` a `&mut T` parameter could no longer change: that
+        // removal is only offered (the parameter wants `mut x T`).
         error_fix(rules::code(Rule::gram_foreign_1), start, "ZYL has no references: `&T` is just `T`",
                   "values are passed by value and a parameter that changes is marked `mut` at the call site "
                   "(own.val.2); write the type without `&`: `s str`; shared mutation goes through `ref T` "
                   "(own.ref.1)",
-                  "remove the `&`", {fix::delete_(start, end)});
+                  changes ? "remove the `&mut`" : "remove the `&`", {fix::delete_(start, end)});
         return std::nullopt;
     }
     if (eat_sym("!")) {

@@ -1,5 +1,7 @@
 // Top-level lines written with other languages' declaration words, methods
 // declared with a receiver in parentheses, and `Result[T, E]` types.
+#include <algorithm>
+
 #include "host/text.hpp"
 #include "syntax/recover/habits.hpp"
 #include "syntax/parse/parser.hpp"
@@ -50,6 +52,14 @@ std::pair<std::string, std::string> foreign_decl_text(const std::string& word) {
             "a declaration is private to its module unless it is marked `pub`"};
 }
 
+// A module of the standard library that a program may name without `use`.
+static bool std_module_word(const Tok& t) {
+    static const std::vector<std::string> names{"compress", "env",  "fs",     "hash",  "crypto", "hw",   "mem",
+                                                "io",       "net",  "os",     "path",  "proc",   "random", "regex",
+                                                "tensor",   "task", "time",   "tz",    "ui"};
+    return t.tag == TokTag::Ident && std::find(names.begin(), names.end(), t.text) != names.end();
+}
+
 bool Parser::foreign_decl(const std::string& text) {
     const Tok& next = peek_at(1);
     if (next.tag == TokTag::Sym)
@@ -65,6 +75,11 @@ bool Parser::foreign_decl(const std::string& text) {
     if (*repl == "-") {
         ast::Pos end = through_blank(i).value_or(pos);
         attach(title, {fix::delete_(pos, end)});
+    } else if (text == "import" && std_module_word(peek_at(1)) &&
+               (tag_of(2) == TokTag::Newline || tag_of(2) == TokTag::Eof)) {
+        // `import os`: a standard module is named under `std`, `use os` would
+        // look for a module of the program.
+        attach("write `use std." + peek_at(1).text + "`", {fix::span(pos, tok_pos(i + 1), "use std.")});
     } else if (!repl->empty()) {
         attach(title, {fix::span(pos, tok_end(i).value_or(pos), *repl)});
     }

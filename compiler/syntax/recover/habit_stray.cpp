@@ -1,6 +1,7 @@
 // Text left on a statement's line that another language would have taken:
 // `assert x`, `go f()`, `a, b = b, a`, `x: int = 5`, `::` paths, `new`,
 // `c ? a : b`, `=>` function literals, struct braces and macro calls.
+#include "host/text.hpp"
 #include "syntax/recover/habits.hpp"
 #include "syntax/parse/parser.hpp"
 
@@ -11,6 +12,49 @@ namespace {
 bool sym_is(const Token& t, const char* s) { return t.tok.tag == TokTag::Sym && t.tok.text == s; }
 bool id_is(const Token& t, const char* s) { return t.tok.tag == TokTag::Ident && t.tok.text == s; }
 bool line_end(const Token& t) { return t.tok.tag == TokTag::Newline || t.tok.tag == TokTag::Eof; }
+
+// The type of a one-token literal, "" for any other token.
+std::string literal_type(const Token& t) {
+    switch (t.tok.tag) {
+    case TokTag::Int: case TokTag::IntMin: return "int";
+    case TokTag::Float: return "float";
+    case TokTag::Str: case TokTag::Interp: return "str";
+    case TokTag::Char: return "char";
+    default: return t.tok.text == "true" || t.tok.text == "false" ? "bool" : "";
+    }
+}
+
+// The type that the value in tokens [from, to) shows by itself, as written
+// in an annotation: a literal, a list of literals of one type, a struct
+// built by its name. "" when the value alone doesn't tell.
+std::string evident_type(const TokenList& ts, int64_t from, int64_t to) {
+    if (to - from == 1) return literal_type(ts[from]);
+    if (to - from == 2 && sym_is(ts[from], "-")) {
+        std::string t = literal_type(ts[from + 1]);
+        return t == "int" || t == "float" ? t : "";
+    }
+    if (to - from >= 3 && sym_is(ts[from], "[") && sym_is(ts[to - 1], "]")) {
+        std::string elem;
+        for (int64_t k = from + 1; k < to - 1; k += 2) {
+            std::string t = literal_type(ts[k]);
+            if (t.empty() || (!elem.empty() && t != elem)) return "";
+            if (k + 1 < to - 1 && !sym_is(ts[k + 1], ",")) return "";
+            elem = t;
+        }
+        return "List[" + elem + "]";
+    }
+    const Token& head = ts[from];
+    if (head.tok.tag == TokTag::Ident && !head.tok.text.empty() && head.tok.text[0] >= 'A' && head.tok.text[0] <= 'Z' &&
+        to - from >= 3 && sym_is(ts[from + 1], "(") && sym_is(ts[to - 1], ")")) {
+        int64_t depth = 0;
+        for (int64_t k = from + 1; k < to; ++k) {
+            if (sym_is(ts[k], "(")) ++depth;
+            if (sym_is(ts[k], ")") && --depth == 0 && k != to - 1) return "";
+        }
+        return head.tok.text;
+    }
+    return "";
+}
 
 }  // namespace
 
@@ -105,19 +149,50 @@ bool Parser::stray_after_statement(int64_t start) {
                       (eq + 2 >= n || line_end(tokens[eq + 2])) &&
                       (tokens[eq + 1].tok.text == "None" || tokens[eq + 1].tok.text == "none" ||
                        tokens[eq + 1].tok.text == "null" || tokens[eq + 1].tok.text == "nil");
+        bool empty = eq >= 0 && eq + 2 < n && (sym_is(tokens[eq + 1], "[") || sym_is(tokens[eq + 1], "{")) &&
+                     (sym_is(tokens[eq + 2], "]") || sym_is(tokens[eq + 2], "}"));
+        // Dropping the type keeps the meaning only where the value shows that
+        // type by itself: `xs: List[any Shape] = [a, b]` would lose the element
+        // type, `x: float = 5` would make an `int`.
+        std::string written, shown;
+        bool evident = false;
+        if (eq >= 0) {
+            for (int64_t k = k0 + 1; k < eq; ++k) {
+                bool word = tokens[k].tok.tag == TokTag::Ident || tokens[k].tok.tag == TokTag::Kw;
+                bool after_word = k > k0 + 1 && (tokens[k - 1].tok.tag == TokTag::Ident || tokens[k - 1].tok.tag == TokTag::Kw);
+                if (word && after_word) shown += " ";
+                shown += tokens[k].tok.text;
+                if (sym_is(tokens[k], ",")) shown += " ";
+                // `f64` and `i64` are `float` and `int` by other names.
+                const std::string& w = tokens[k].tok.text;
+                written += w == "f64" ? "float" : w == "i64" ? "int" : w;
+            }
+            int64_t end = eq + 1;
+            while (end < n && !line_end(tokens[end])) ++end;
+            evident = eq + 1 < end && evident_type(tokens, eq + 1, end) == written;
+        }
+        std::string help;
+        if (absent)
+            help = "a value that is absent at first is `none`: write `mut " + name +
+                   " := none`, and the first assignment to it fixes its type (`T?`)";
+        else if (eq < 0 || empty || evident)
+            help = "write `" + name + " := value`; the type is inferred. An empty collection names its type in the "
+                   "value: `List[int]()`";
+        else
+            help = "write `" + name + " := value`; the type is then the value's own, which may not be `" + shown +
+                   "`" +
+                   (text::starts_with(written, "List[any") ? ": a list of `any` values starts as `" + shown +
+                                                         "()` and grows with `push`"
+                                                   : ": make sure the value has that type");
         add_error(rules::code(Rule::expr_bind_1), first.pos, "`" + name + "` is declared without a type annotation",
-                  absent ? "a value that is absent at first is `none`: write `mut " + name +
-                               " := none`, and the first assignment to it fixes its type (`T?`)"
-                         : "write `" + name + " := value`; the type is inferred. An empty collection names its type in "
-                           "the value: `List[int]()`",
-                  "");
+                  help, "");
         if (absent) {
-        } else if (eq >= 0 && eq + 2 < n && (sym_is(tokens[eq + 1], "[") || sym_is(tokens[eq + 1], "{")) &&
-            (sym_is(tokens[eq + 2], "]") || sym_is(tokens[eq + 2], "}"))) {
+        } else if (empty) {
             attach("declare it with `:=` and the type as a constructor", {fix::empty_decl_fix(first.pos)});
         } else if (eq >= 0) {
             ast::Pos ep = tokens[eq].pos;
-            attach("declare it with `:=`", {fix::span(pos, ast::Pos{ep.line, ep.col + 1}, " :=")});
+            attach(evident ? "declare it with `:=`" : "declare it with `:=` and let the value give the type",
+                   {fix::span(pos, ast::Pos{ep.line, ep.col + 1}, " :=")});
         }
         return true;
     }

@@ -267,11 +267,15 @@ TEST(Checker, HelpsNotesAndFixes) {
 
     // A parameter of a function that returns nothing gets a certain fix too;
     // one of a function with a result gets the copy help instead.
-    d = first("fn f(p int)\n    p = 1\n\nfn main()\n    f(1)\n");
+    d = first("fn f(p int)\n    p = 1\n\nfn main()\n    mut v := 1\n    f(mut v)\n");
     ASSERT_EQ(d.fixes.size(), 1u);
     EXPECT_EQ(d.fixes[0].title, "declare the parameter `p` with `mut`");
+    // Not where a call passes a literal, which a `mut` parameter refuses.
+    d = first("fn f(p int)\n    p = 1\n\nfn main()\n    f(1)\n");
+    EXPECT_TRUE(d.fixes.empty());
+    EXPECT_EQ(d.help, "write `mut p` in the signature (the caller sees the change), or copy it first: `mut c := p`");
     // The fix touches the declaration alone, never the uses of the name.
-    d = first("fn f(q int, p int)\n    p = q + p\n    print(p)\n\nfn main()\n    f(1, 2)\n");
+    d = first("fn f(q int, p int)\n    p = q + p\n    print(p)\n\nfn main()\n    mut b := 2\n    f(1, mut b)\n");
     ASSERT_EQ(d.fixes.size(), 1u);
     ASSERT_EQ(d.fixes[0].edits.size(), 1u);
     EXPECT_EQ(d.fixes[0].edits[0].kind, "exact");

@@ -75,9 +75,10 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
     // A type parameter of the generic declaration entered, or an instance.
     if (n.args.empty() && gen.tsubst.has(name)) return *gen.tsubst.find(name);
     if (!n.args.empty() && generic_type_key(*this, name)) return generic_type(*this, name, n.args);
-    // `i64` is `int` by another name: C headers declare with it.
+    // `i64` and `f64` are `int` and `float` by other names, as the checker
+    // reads them; C headers declare with them.
     if (name == "int" || name == "i64") return Ty::Int();
-    if (name == "float") return Ty::Float();
+    if (name == "float" || name == "f64") return Ty::Float();
     if (name == "bool") return Ty::Bool();
     if (name == "str") return Ty::Str();
     if (name == "bytes") return Ty::Bytes();

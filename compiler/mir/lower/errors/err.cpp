@@ -3,6 +3,7 @@
 // caller tests the state right after the call and passes it on or handles it.
 #include "host/text.hpp"
 #include "mir/lower/calls/closures.hpp"
+#include "mir/lower/collections/lists.hpp"
 #include "mir/lower/control/control.hpp"
 #include "mir/lower/data/enums.hpp"
 #include "mir/lower/errors/errors.hpp"
@@ -821,7 +822,21 @@ std::optional<int64_t> default_text(Lower& lw, const std::string& k, const Val& 
     return built_text(lw, b);
 }
 
+// A Deque shows as the list of its elements, first to last, not as the two
+// lists it keeps them in.
+static bool put_deque_text(Lower& lw, int64_t b, const std::string& k, const Val& v) {
+    const auto* slots = lw.structs.find(k);
+    if (!slots || slots->size() != 2 || (*slots)[0].second.tag != TyTag::List) return false;
+    Ty lt = (*slots)[0].second;
+    int64_t all = lw.call("rt.list_copy", {load(lw, v.id, 0, lt), width_of(lw, lt.t())}, lt);
+    lw.call("rt.list_reverse", {all, width_of(lw, lt.t())}, Ty::Unit());
+    lw.call("rt.list_extend", {all, load(lw, v.id, 1, lt), width_of(lw, lt.t())}, Ty::Unit());
+    put_value_text(lw, b, Val{all, lt});
+    return true;
+}
+
 bool put_default_text(Lower& lw, int64_t b, const std::string& k, const Val& v, const ast::Pos& pos) {
+    if (is_deque(lw, Ty::Struct(k)) && put_deque_text(lw, b, k, v)) return true;
     std::string shown = shown_type(k);
     if (const auto* slots = lw.structs.find(k)) return put_fields(lw, b, shown + "(", *slots, v.id, 0, pos);
     const auto* cases = lw.enums.find(k);

@@ -55,7 +55,9 @@ TEST(Habits, ForeignDeclarations) {
         {"def f()\n    return\n", "gram.foreign.1", "ZYL declares functions with `fn`", "write `fn`", "fn f()\n    return\n"},
         {"interface Shape\n    fn area(self) int\n", "gram.foreign.1", "ZYL has no `interface`", "write `trait`",
          "trait Shape\n    fn area(self) int\n"},
-        {"import os\n", "gram.foreign.1", "ZYL imports with `use`", "write `use`", "use os\n"},
+        // A standard module is named under `std`; `use os` would look for the program's own.
+        {"import os\n", "gram.foreign.1", "ZYL imports with `use`", "write `use std.os`", "use std.os\n"},
+        {"import geo\n", "gram.foreign.1", "ZYL imports with `use`", "write `use`", "use geo\n"},
         {"public fn f()\n    return\n", "gram.foreign.1", "ZYL exports with `pub`", "write `pub`", "pub fn f()\n    return\n"},
         {"static fn f()\n    return\n", "gram.foreign.1", "ZYL has no access or storage modifiers on declarations",
          "remove `static`", "fn f()\n    return\n"},
