@@ -126,6 +126,11 @@ std::optional<std::string> dotted_words(const std::string& kind, const std::stri
          "`m.push(k, x)` needs a map whose values are lists, `Map[K, List[T]]`; for other values write `m[k] = v`"},
         {{"list.append", "list.add"}, "write `xs.push(x)`"},
         {{"list.length", "list.size"}, "write `xs.len()`"},
+        {{"list.sort_by", "list.sort_by_key", "list.sort_unstable_by", "list.sort_unstable_by_key", "list.sortBy",
+          "list.sort_with"},
+         "sort by a key: `xs.sort(by: |x| key)` in place, or `xs.sorted(by: |x| key)` for a sorted copy; a function "
+         "that compares two values isn't taken"},
+        {{"list.sorted_by", "list.sorted_by_key"}, "write `xs.sorted(by: |x| key)`"},
         {{"list.index", "list.find", "list.indexOf"}, "write `xs.index_of(x)`, which gives `int?` (`none` if absent)"},
         {{"map.has", "map.has_key", "map.contains_key"}, "write `m.contains(k)`"},
         {{"map.put", "map.set", "map.insert"}, "write `m[k] = v`"},

@@ -565,6 +565,11 @@ TEST(Checker, Methods) {
          ""},
         {"    s := \" a \"\n    t := s.strip()\n", "write `.trim()`", "trim"},
         {"    mut xs := [1]\n    xs.append(2)\n", "write `.push()`", "push"},
+        // Not renamed to `sort`, which takes a key and not a comparator.
+        {"    mut xs := [2, 1]\n    xs.sort_by(|a int, b int| a - b)\n",
+         "sort by a key: `xs.sort(by: |x| key)` in place, or `xs.sorted(by: |x| key)` for a sorted copy; a function "
+         "that compares two values isn't taken",
+         ""},
         {"    p := P(x: 1, size: 2)\n    t := p.toString()\n", "write `.to_str()`", "to_str"},
         {"    xs := [1]\n    ys := xs.dedup()\n",
          "there is no `dedup`: write `xs.counts().keys()` for the distinct `int`, `str` or `char` elements in order of "
