@@ -58,7 +58,7 @@ void Gen::prologue(int64_t slots) {
     frame_size = 8 * (slots + int64_t(saved_floats.size()));
     while ((frame_size + ints) % 16 != 0) frame_size += 8;
     int64_t adjust = wrap < 0 ? frame_size : frame_size + ints;
-    if (adjust > 0) a.alu_ri("sub", RSP, adjust);
+    if (adjust > 0) a.alu_ri(Alu::sub, RSP, adjust);
     if (wrap < 0) save_registers(true);
 }
 
@@ -197,10 +197,10 @@ Result<codegen::Image, Fault> generate(const mir::Module& m, const mir::OptSwitc
     e.mov_ri(RDI, 0x1001);
     e.lea(RSI, at_sym("globals", 120));
     e.syscall();
-    e.alu_rr("xor", RBP, RBP);
+    e.alu_rr(Alu::xor_, RBP, RBP);
     e.mov_rm(RDI, at(RSP, 0));
     e.lea(RSI, at(RSP, 8));
-    e.alu_ri("and", RSP, -16);
+    e.alu_ri(Alu::and_, RSP, -16);
     e.call_sym("rt.init");
     e.call_sym("main");
     e.mov_ri(RDI, 0);

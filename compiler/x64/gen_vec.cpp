@@ -21,12 +21,12 @@ Result<int, Fault> vi_opcode(Opcode op) {
 namespace {
 
 // The scalar float operation a lane-wise float opcode applies.
-std::string lane_op(Opcode op) {
+Fop lane_op(Opcode op) {
     switch (op) {
-        case Opcode::Vfadd: return "fadd";
-        case Opcode::Vfsub: return "fsub";
-        case Opcode::Vfmul: return "fmul";
-        default: return "fdiv";
+        case Opcode::Vfadd: return Fop::fadd;
+        case Opcode::Vfsub: return Fop::fsub;
+        case Opcode::Vfmul: return Fop::fmul;
+        default: return Fop::fdiv;
     }
 }
 
@@ -135,7 +135,7 @@ void Gen::vec_inst(const mir::Inst& i) {
         case Opcode::Vhadd: {
             Xmm xa = vreg(x, X0);
             a.vunpckhpd(X1, xa, xa);
-            a.vsd_rrr("fadd", d, xa, X1);
+            a.vsd_rrr(Fop::fadd, d, xa, X1);
             return put_xmm(i.dst, d);
         }
         case Opcode::Vsign: {
