@@ -120,15 +120,9 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     gen.win = win;
     gen.sites = &sites;
     gen.nglobals = img.globals;
-    gen.remat.assign(n, mir::Inst{});
-    gen.uses.assign(n, 0);
-    for (const auto& blk : g.blocks) {
-        for (const auto& i : blk.insts) {
-            if (codegen::is_remat(i) && i.dst >= 0) gen.remat.at(i.dst) = i;
-            for (int64_t v : i.operands()) gen.uses.at(v) += 1;
-        }
-        for (int64_t v : blk.term.uses()) gen.uses.at(v) += 1;
-    }
+    codegen::ValueUses vu = codegen::count_uses(g);
+    gen.remat = std::move(vu.remat);
+    gen.uses = std::move(vu.uses);
     std::vector<int64_t> addr_uses(n, 0);
     for (const auto& blk : g.blocks)
         for (const auto& i : blk.insts)
