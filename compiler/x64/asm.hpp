@@ -71,7 +71,7 @@ int low(int r);
 int index_or_zero(const Mem& m);
 int base_or_zero(const Mem& m);
 
-// The operations of the ALU, shift, float and SSE shift families: each
+// The operations of the ALU, shift, float, SSE shift and packed families: each
 // family's encoder switches over its enumeration, so a misspelt or missing
 // operation is a compile error. (`or_`, `and_`, `xor_`: C++ words.)
 enum class Alu : uint8_t { add, or_, and_, sub, xor_, cmp };
@@ -80,10 +80,14 @@ enum class Shift : uint8_t { shl, shr, sar };
 // operation.
 enum class Fop : uint8_t { fadd, fmul, fsub, fdiv, sqrt };
 enum class SseShift : uint8_t { pslld, psrld, pslldq, psrldq };
+// The packed operations of the 66 0F map the vector code and the kernels
+// use, in their 128-bit and 256-bit forms.
+enum class Vop : uint8_t { andpd, andnpd, xorpd, paddq, psubq, pand, por, pxor };
 
 int alu_digit(Alu op);
 int shift_digit(Shift op);
 int fop_opcode(Fop op);
+int vop_opcode(Vop op);
 
 struct Asm {
     std::vector<uint8_t> code;
@@ -212,7 +216,7 @@ struct Asm {
     void vmov_rr(Xmm dst, Xmm src);
     void vsd_rrr(Fop op, Xmm dst, Xmm a, Xmm b);
     void vss_rrr(Fop op, Xmm dst, Xmm a, Xmm b);
-    void vpd_rrr(int opc, Xmm dst, Xmm a, Xmm b);
+    void vop_rrr(Vop op, Xmm dst, Xmm a, Xmm b);
     void vpd_op(Fop op, Xmm dst, Xmm a, Xmm b);
     void vunpcklpd(Xmm dst, Xmm a, Xmm b);
     void vunpckhpd(Xmm dst, Xmm a, Xmm b);
@@ -239,8 +243,8 @@ struct Asm {
     void vmovups256_mr(const Mem& m, Xmm src);
     void vpd256_rrr(Fop op, Xmm dst, Xmm a, Xmm b);
     void vpd256_rrm(Fop op, Xmm dst, Xmm a, const Mem& m);
-    void vpd256_opc_rrr(int opc, Xmm dst, Xmm a, Xmm b);
-    void vpd256_opc_rm(int opc, Xmm dst, Xmm a, const Mem& m);
+    void vop256_rrr(Vop op, Xmm dst, Xmm a, Xmm b);
+    void vop256_rm(Vop op, Xmm dst, Xmm a, const Mem& m);
     void vps256_rrr(Fop op, Xmm dst, Xmm a, Xmm b);
     void vcmppd256(Xmm dst, Xmm a, Xmm b, int64_t pred);
     void vcmppd256_rm(Xmm dst, Xmm a, const Mem& m, int64_t pred);

@@ -123,7 +123,7 @@ void Gen::float_sign(const mir::Inst& i) {
     Xmm r = out_xmm(i.dst, X0);
     a.mov_ri(RAX, neg ? int64_t(0x8000000000000000ULL) : 0x7FFFFFFFFFFFFFFFLL);
     a.vmovq_xr(X1, RAX);
-    a.vpd_rrr(neg ? 0x57 : 0x54, r, s, X1);
+    a.vop_rrr(neg ? Vop::xorpd : Vop::andpd, r, s, X1);
     put_xmm(i.dst, r);
 }
 
@@ -137,7 +137,7 @@ void Gen::float_round(const mir::Inst& i) {
 void Gen::int_to_float(const mir::Inst& i) {
     Reg g = gpr(i.a, RAX);
     Xmm r = out_xmm(i.dst, X0);
-    a.vpd_rrr(0x57, r, r, r);
+    a.vop_rrr(Vop::xorpd, r, r, r);
     a.vcvtsi2sd(r, g);
     put_xmm(i.dst, r);
 }

@@ -6,13 +6,13 @@ namespace zyl::x64 {
 
 using mir::Opcode;
 
-Result<int, Fault> vi_opcode(Opcode op) {
+Result<Vop, Fault> vi_op(Opcode op) {
     switch (op) {
-        case Opcode::Viadd: return 0xD4;  // vpaddq
-        case Opcode::Visub: return 0xFB;  // vpsubq
-        case Opcode::Vand: return 0xDB;   // vpand
-        case Opcode::Vor: return 0xEB;    // vpor
-        case Opcode::Vxor: return 0xEF;   // vpxor
+        case Opcode::Viadd: return Vop::paddq;
+        case Opcode::Visub: return Vop::psubq;
+        case Opcode::Vand: return Vop::pand;
+        case Opcode::Vor: return Vop::por;
+        case Opcode::Vxor: return Vop::pxor;
         default: break;
     }
     return err(Fault{"not an integer vector operation: " + std::string(mir::op_text(op))});
@@ -156,7 +156,7 @@ void Gen::vec_inst(const mir::Inst& i) {
         if (is_lane_float(i.opcode)) {
             a.vpd_op(lane_op(i.opcode), d, xa, xb);
         } else {
-            a.vpd_rrr(*vi_opcode(i.opcode), d, xa, xb);
+            a.vop_rrr(*vi_op(i.opcode), d, xa, xb);
         }
         return put_vec(i.dst, d);
     }
@@ -190,7 +190,7 @@ void Gen::vec4_inst(const mir::Inst& i) {
         if (is_lane_float(i.opcode)) {
             a.vpd256_rrr(lane_op(i.opcode), d, xa, xb);
         } else {
-            a.vpd256_opc_rrr(*vi_opcode(i.opcode), d, xa, xb);
+            a.vop256_rrr(*vi_op(i.opcode), d, xa, xb);
         }
         return put_vec(i.dst, d);
     }

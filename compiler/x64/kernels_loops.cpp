@@ -176,7 +176,7 @@ void kernel_escape(Asm& a) {
     a.bind(outer);
     a.alu_ri(Alu::cmp, RDX, 0);
     a.jcc(CC_LE, done);
-    for (int r = 0; r < 6; r++) a.vpd_rrr(0x57, Xmm(r), Xmm(r), Xmm(r));
+    for (int r = 0; r < 6; r++) a.vop_rrr(Vop::xorpd, Xmm(r), Xmm(r), Xmm(r));
     a.mov_rr(R9, RCX);
     a.bind(inner);
     a.alu_ri(Alu::cmp, R9, 0);
@@ -195,7 +195,7 @@ void kernel_escape(Asm& a) {
         // Escaped lanes keep their values and their counts.
         a.vblendvpd(zr, XMM6, zr, XMM8);
         a.vblendvpd(zi, XMM7, zi, XMM8);
-        a.vpd256_opc_rm(0x55, XMM9, XMM8, at(RSP, ONE));
+        a.vop256_rm(Vop::andnpd, XMM9, XMM8, at(RSP, ONE));
         a.vpd256_rrr(Fop::fadd, count, count, XMM9);
         a.vmovmskpd256(g == 0 ? R10 : R11, XMM8);
     }

@@ -6,7 +6,7 @@ namespace zyl::x64 {
 namespace {
 
 void clear_ymm(Asm& a, int count) {
-    for (int r = 0; r < count; r++) a.vpd_rrr(0x57, Xmm(r), Xmm(r), Xmm(r));
+    for (int r = 0; r < count; r++) a.vop_rrr(Vop::xorpd, Xmm(r), Xmm(r), Xmm(r));
 }
 
 // out (r) = ((s0 + s2) + (s1 + s3)), lane by lane.
@@ -18,8 +18,6 @@ void combine(Asm& a, Reg out) {
     a.vzeroupper();
     a.ret();
 }
-
-constexpr int VANDPD = 0x54, VANDNPD = 0x55, VXORPD = 0x57;
 
 }  // namespace
 
@@ -106,7 +104,7 @@ void kernel_exp(Asm& a) {
     a.alu_ri(Alu::cmp, RDX, 4);
     a.jcc(CC_B, done);
     a.vmovupd_rm(XMM0, at(RSI, 0));
-    a.vpd256_opc_rm(VANDPD, XMM1, XMM0, k(ABS));
+    a.vop256_rm(Vop::andpd, XMM1, XMM0, k(ABS));
     a.vcmppd256_rm(XMM2, XMM1, k(LIMIT), 0x11);
     a.vmovmskpd256(R8, XMM2);
     a.alu_ri(Alu::cmp, R8, 15);
@@ -114,7 +112,7 @@ void kernel_exp(Asm& a) {
     a.jmp(done);
     a.bind(body);
     // s = x > 0 ? 1 : -1.
-    a.vpd_rrr(VXORPD, XMM3, XMM3, XMM3);
+    a.vop_rrr(Vop::xorpd, XMM3, XMM3, XMM3);
     a.vcmppd256(XMM2, XMM0, XMM3, 0x1e);
     a.vmovupd_rm(XMM5, k(MINUS_ONE));
     a.vmovupd_rm(XMM6, k(ONE));
@@ -130,7 +128,7 @@ void kernel_exp(Asm& a) {
     a.vcmppd256_rm(XMM3, XMM1, k(THREE_HALVES_LN2), 0x11);
     a.vblendvpd(XMM3, XMM2, XMM5, XMM3);
     a.vcmppd256_rm(XMM4, XMM1, k(HALF_LN2), 0x12);
-    a.vpd256_opc_rrr(VANDNPD, XMM3, XMM4, XMM3);
+    a.vop256_rrr(Vop::andnpd, XMM3, XMM4, XMM3);
     // hi = x - k ln2hi, lo = k ln2lo, r = hi - lo, t = r r.
     a.vpd256_rrm(Fop::fmul, XMM4, XMM3, k(LN2_HI));
     a.vpd256_rrr(Fop::fsub, XMM4, XMM0, XMM4);
@@ -160,7 +158,7 @@ void kernel_exp(Asm& a) {
     a.vpsllq256(XMM4, XMM4, 52);
     a.vpd256_rrr(Fop::fmul, XMM2, XMM2, XMM4);
     // 1 + x below 2^-28.
-    a.vpd256_opc_rm(VANDPD, XMM1, XMM0, k(ABS));
+    a.vop256_rm(Vop::andpd, XMM1, XMM0, k(ABS));
     a.vcmppd256_rm(XMM3, XMM1, k(TINY), 0x11);
     a.vpd256_rrm(Fop::fadd, XMM5, XMM0, k(ONE));
     a.vblendvpd(XMM3, XMM2, XMM5, XMM3);

@@ -140,7 +140,7 @@ const std::vector<Enc>& table() {
         {"vmovss xmm2, dword ptr [r8]", "C4 C1 7A 10 10", [](Asm& a) { a.vmovss_rm(XMM2, at(R8, 0)); }},
         {"vmovss dword ptr [rax + 4*rcx], xmm3", "C5 FA 11 1C 88", [](Asm& a) { a.vmovss_mr(at_index(RAX, RCX, 4, 0), XMM3); }},
         {"vmovapd xmm1, xmm2", "C5 F9 28 CA", [](Asm& a) { a.vmov_rr(XMM1, XMM2); }},
-        {"vandpd xmm0, xmm1, xmm2", "C5 F1 54 C2", [](Asm& a) { a.vpd_rrr(0x54, XMM0, XMM1, XMM2); }},
+        {"vandpd xmm0, xmm1, xmm2", "C5 F1 54 C2", [](Asm& a) { a.vop_rrr(Vop::andpd, XMM0, XMM1, XMM2); }},
         {"vsubpd xmm0, xmm1, xmm2", "C5 F1 5C C2", [](Asm& a) { a.vpd_op(Fop::fsub, XMM0, XMM1, XMM2); }},
         {"vsqrtpd xmm0, xmm1", "C5 F9 51 C1", [](Asm& a) { a.vpd_op(Fop::sqrt, XMM0, XMM0, XMM1); }},
         {"vunpcklpd xmm0, xmm1, xmm2", "C5 F1 14 C2", [](Asm& a) { a.vunpcklpd(XMM0, XMM1, XMM2); }},
@@ -168,8 +168,8 @@ const std::vector<Enc>& table() {
         {"vmovups ymmword ptr [r9], ymm3", "C4 C1 7C 11 19", [](Asm& a) { a.vmovups256_mr(at(R9, 0), XMM3); }},
         {"vmulpd ymm0, ymm1, ymm2", "C5 F5 59 C2", [](Asm& a) { a.vpd256_rrr(Fop::fmul, XMM0, XMM1, XMM2); }},
         {"vaddpd ymm0, ymm1, ymmword ptr [rsi]", "C5 F5 58 06", [](Asm& a) { a.vpd256_rrm(Fop::fadd, XMM0, XMM1, at(RSI, 0)); }},
-        {"vandpd ymm0, ymm1, ymm2", "C5 F5 54 C2", [](Asm& a) { a.vpd256_opc_rrr(0x54, XMM0, XMM1, XMM2); }},
-        {"vxorpd ymm0, ymm1, ymmword ptr [rax]", "C5 F5 57 00", [](Asm& a) { a.vpd256_opc_rm(0x57, XMM0, XMM1, at(RAX, 0)); }},
+        {"vandpd ymm0, ymm1, ymm2", "C5 F5 54 C2", [](Asm& a) { a.vop256_rrr(Vop::andpd, XMM0, XMM1, XMM2); }},
+        {"vxorpd ymm0, ymm1, ymmword ptr [rax]", "C5 F5 57 00", [](Asm& a) { a.vop256_rm(Vop::xorpd, XMM0, XMM1, at(RAX, 0)); }},
         {"vaddps ymm0, ymm1, ymm2", "C5 F4 58 C2", [](Asm& a) { a.vps256_rrr(Fop::fadd, XMM0, XMM1, XMM2); }},
         {"vcmpltpd ymm0, ymm1, ymm2", "C5 F5 C2 C2 01", [](Asm& a) { a.vcmppd256(XMM0, XMM1, XMM2, 1); }},
         {"vcmplepd ymm0, ymm1, ymmword ptr [rax]", "C5 F5 C2 00 02", [](Asm& a) { a.vcmppd256_rm(XMM0, XMM1, at(RAX, 0), 2); }},
@@ -305,6 +305,20 @@ std::string fop_text(Fop op) {
     return "";
 }
 
+std::string vop_text(Vop op) {
+    switch (op) {
+        case Vop::andpd: return "vandpd";
+        case Vop::andnpd: return "vandnpd";
+        case Vop::xorpd: return "vxorpd";
+        case Vop::paddq: return "vpaddq";
+        case Vop::psubq: return "vpsubq";
+        case Vop::pand: return "vpand";
+        case Vop::por: return "vpor";
+        case Vop::pxor: return "vpxor";
+    }
+    return "";
+}
+
 std::string sse_shift_text(SseShift op) {
     switch (op) {
         case SseShift::pslld: return "pslld";
@@ -318,6 +332,7 @@ std::string sse_shift_text(SseShift op) {
 const Alu ALU_OPS[] = {Alu::add, Alu::or_, Alu::and_, Alu::sub, Alu::xor_, Alu::cmp};
 const Shift SHIFT_OPS[] = {Shift::shl, Shift::shr, Shift::sar};
 const Fop FOPS[] = {Fop::fadd, Fop::fmul, Fop::fsub, Fop::fdiv, Fop::sqrt};
+const Vop VOPS[] = {Vop::andpd, Vop::andnpd, Vop::xorpd, Vop::paddq, Vop::psubq, Vop::pand, Vop::por, Vop::pxor};
 const SseShift SSE_SHIFTS[] = {SseShift::pslld, SseShift::psrld, SseShift::pslldq, SseShift::psrldq};
 
 // One family's instructions: the text each must read back as, and its bytes.
@@ -408,6 +423,17 @@ TEST(Encode, EveryOperationOfEachFamily) {
         }
     }
     floats.agree();
+    Family packed{"packed"};
+    for (Vop op : VOPS)
+        for (const auto& x : triples) {
+            Xmm d = x[0], p = x[1], q = x[2];
+            std::string t = vop_text(op);
+            packed.add(t + " " + xmm(d) + ", " + xmm(p) + ", " + xmm(q), [&](Asm& a) { a.vop_rrr(op, d, p, q); });
+            packed.add(t + " " + ymm(d) + ", " + ymm(p) + ", " + ymm(q), [&](Asm& a) { a.vop256_rrr(op, d, p, q); });
+            packed.add(t + " " + ymm(d) + ", " + ymm(p) + ", ymmword ptr [rsp + 8*rcx + 64]",
+                       [&](Asm& a) { a.vop256_rm(op, d, p, at_index(RSP, RCX, 8, 64)); });
+        }
+    packed.agree();
     Family sse{"sse shifts"};
     for (SseShift op : SSE_SHIFTS)
         for (Xmm r : {XMM0, XMM7, XMM9, XMM15})
@@ -485,4 +511,7 @@ TEST(Encode, OperationDigits) {
     const std::pair<Fop, int> fops[] = {
         {Fop::fadd, 0x58}, {Fop::fmul, 0x59}, {Fop::fsub, 0x5C}, {Fop::fdiv, 0x5E}, {Fop::sqrt, 0x51}};
     for (auto [op, opc] : fops) EXPECT_EQ(fop_opcode(op), opc) << int(op);
+    const std::pair<Vop, int> vops[] = {{Vop::andpd, 0x54}, {Vop::andnpd, 0x55}, {Vop::xorpd, 0x57}, {Vop::paddq, 0xD4},
+                                        {Vop::psubq, 0xFB}, {Vop::pand, 0xDB},   {Vop::por, 0xEB},   {Vop::pxor, 0xEF}};
+    for (auto [op, opc] : vops) EXPECT_EQ(vop_opcode(op), opc) << int(op);
 }
