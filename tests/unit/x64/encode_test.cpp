@@ -167,9 +167,11 @@ const std::vector<Enc>& table() {
          [](Asm& a) { a.vmovups256_rm(XMM3, at_index(RSI, RCX, 8, 0)); }},
         {"vmovups ymmword ptr [r9], ymm3", "C4 C1 7C 11 19", [](Asm& a) { a.vmovups256_mr(at(R9, 0), XMM3); }},
         {"vmulpd ymm0, ymm1, ymm2", "C5 F5 59 C2", [](Asm& a) { a.vpd256_rrr(Fop::fmul, XMM0, XMM1, XMM2); }},
-        {"vaddpd ymm0, ymm1, ymmword ptr [rsi]", "C5 F5 58 06", [](Asm& a) { a.vpd256_rrm(Fop::fadd, XMM0, XMM1, at(RSI, 0)); }},
+        {"vaddpd ymm0, ymm1, ymmword ptr [rsi]", "C5 F5 58 06",
+         [](Asm& a) { a.vpd256_rrm(Fop::fadd, XMM0, XMM1, at(RSI, 0)); }},
         {"vandpd ymm0, ymm1, ymm2", "C5 F5 54 C2", [](Asm& a) { a.vop256_rrr(Vop::andpd, XMM0, XMM1, XMM2); }},
-        {"vxorpd ymm0, ymm1, ymmword ptr [rax]", "C5 F5 57 00", [](Asm& a) { a.vop256_rm(Vop::xorpd, XMM0, XMM1, at(RAX, 0)); }},
+        {"vxorpd ymm0, ymm1, ymmword ptr [rax]", "C5 F5 57 00",
+         [](Asm& a) { a.vop256_rm(Vop::xorpd, XMM0, XMM1, at(RAX, 0)); }},
         {"vaddps ymm0, ymm1, ymm2", "C5 F4 58 C2", [](Asm& a) { a.vps256_rrr(Fop::fadd, XMM0, XMM1, XMM2); }},
         {"vcmpltpd ymm0, ymm1, ymm2", "C5 F5 C2 C2 01", [](Asm& a) { a.vcmppd256(XMM0, XMM1, XMM2, 1); }},
         {"vcmplepd ymm0, ymm1, ymmword ptr [rax]", "C5 F5 C2 00 02", [](Asm& a) { a.vcmppd256_rm(XMM0, XMM1, at(RAX, 0), 2); }},
@@ -402,15 +404,17 @@ TEST(Encode, EveryOperationOfEachFamily) {
             }
     shifts.agree();
     // dst, a, b: low registers only, each field extended, all extended.
-    const Xmm triples[][3] = {{XMM0, XMM1, XMM2}, {XMM8, XMM3, XMM4}, {XMM5, XMM12, XMM6}, {XMM7, XMM1, XMM9}, {XMM15, XMM14, XMM13}};
+    const Xmm triples[][3] = {
+        {XMM0, XMM1, XMM2}, {XMM8, XMM3, XMM4}, {XMM5, XMM12, XMM6}, {XMM7, XMM1, XMM9}, {XMM15, XMM14, XMM13}};
     Family floats{"float"};
     for (Fop op : FOPS) {
         std::string t = fop_text(op);
         bool one = op == Fop::sqrt;  // the packed forms take one source, VEX.vvvv unused
         for (const auto& x : triples) {
             Xmm d = x[0], p = x[1], q = x[2];
-            floats.add("v" + t + "sd " + xmm(d) + ", " + xmm(p) + ", " + xmm(q), [&](Asm& a) { a.vsd_rrr(op, d, p, q); });
-            floats.add("v" + t + "ss " + xmm(d) + ", " + xmm(p) + ", " + xmm(q), [&](Asm& a) { a.vss_rrr(op, d, p, q); });
+            std::string three = xmm(d) + ", " + xmm(p) + ", " + xmm(q);
+            floats.add("v" + t + "sd " + three, [&](Asm& a) { a.vsd_rrr(op, d, p, q); });
+            floats.add("v" + t + "ss " + three, [&](Asm& a) { a.vss_rrr(op, d, p, q); });
             Xmm pa = one ? XMM0 : p;
             floats.add("v" + t + "pd " + xmm(d) + (one ? "" : ", " + xmm(p)) + ", " + xmm(q),
                        [&](Asm& a) { a.vpd_op(op, d, pa, q); });
@@ -437,7 +441,9 @@ TEST(Encode, EveryOperationOfEachFamily) {
     Family sse{"sse shifts"};
     for (SseShift op : SSE_SHIFTS)
         for (Xmm r : {XMM0, XMM7, XMM9, XMM15})
-            for (int n : {1, 8}) sse.add(sse_shift_text(op) + " " + xmm(r) + ", " + std::to_string(n), [&](Asm& a) { a.sse_shift_ri(op, r, n); });
+            for (int n : {1, 8})
+                sse.add(sse_shift_text(op) + " " + xmm(r) + ", " + std::to_string(n),
+                        [&](Asm& a) { a.sse_shift_ri(op, r, n); });
     sse.agree();
 }
 
@@ -479,7 +485,8 @@ TEST(Encode, OutOfRangeIsAFault) {
         void (*emit)(Asm&);
         const char* message;
     } cases[] = {
-        {[](Asm& a) { a.alu_ri(Alu::cmp, RAX, 0x80000000LL); }, "immediate 2147483648 does not fit a signed 32-bit field"},
+        {[](Asm& a) { a.alu_ri(Alu::cmp, RAX, 0x80000000LL); },
+         "immediate 2147483648 does not fit a signed 32-bit field"},
         {[](Asm& a) { a.mov_mi32(at(RAX, 0), -2147483649LL); }, "immediate -2147483649 does not fit a signed 32-bit field"},
         {[](Asm& a) { a.test_ri(RAX, 0xFFFFFFFFLL); }, "immediate 4294967295 does not fit a signed 32-bit field"},
         {[](Asm& a) { a.mov_mi8(at(RAX, 0), 256); }, "immediate 256 does not fit 8 bits"},
