@@ -124,7 +124,7 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     codegen::Target t = target();
     codegen::Alloc al = codegen::allocate(g, t);
     auto clears = opts.on("deadclear") ? codegen::dead_clears(g, al) : std::vector<std::vector<codegen::DeadClear>>{};
-    size_t n = g.vals.size();
+    const codegen::ValueUses vu = codegen::count_uses(g);
     for (bool pool : {true, false}) {
         Gen gen;
         gen.a = new_asm();
@@ -133,15 +133,8 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
         gen.sites = &sites;
         gen.nglobals = img.globals;
         gen.use_pool = pool;
-        gen.remat.assign(n, mir::Inst{});
-        gen.uses.assign(n, 0);
-        for (const auto& blk : g.blocks) {
-            for (const auto& i : blk.insts) {
-                if (codegen::is_remat(i) && i.dst >= 0) gen.remat.at(i.dst) = i;
-                for (int64_t v : i.operands()) gen.uses.at(v) += 1;
-            }
-            for (int64_t v : blk.term.uses()) gen.uses.at(v) += 1;
-        }
+        gen.remat = vu.remat;
+        gen.uses = vu.uses;
         gen.f = g;
         gen.loc = al.loc;
         gen.caller_used = codegen::caller_saved_used(al, t);

@@ -19,6 +19,20 @@ bool is_push_call(const mir::Inst& i) { return i.opcode == mir::Opcode::Call && 
 
 bool keeps_registers(const mir::Inst& i) { return i.opcode == mir::Opcode::Call && mir::keeps_registers(i.name); }
 
+ValueUses count_uses(const mir::Func& f) {
+    ValueUses u;
+    u.remat.assign(f.vals.size(), mir::Inst{});
+    u.uses.assign(f.vals.size(), 0);
+    for (const auto& blk : f.blocks) {
+        for (const auto& i : blk.insts) {
+            if (is_remat(i) && i.dst >= 0) u.remat.at(i.dst) = i;
+            for (int64_t v : i.operands()) u.uses.at(v) += 1;
+        }
+        for (int64_t v : blk.term.uses()) u.uses.at(v) += 1;
+    }
+    return u;
+}
+
 Alloc allocate(const mir::Func& f, const Target& t) {
     Alloc al = allocate_with(f, t, {});
     Ids hs = spilled_loops(f, al.loc);

@@ -70,6 +70,15 @@ bool is_push_call(const mir::Inst& i);
 // A list push or the loop poll: no register is lost across it.
 bool keeps_registers(const mir::Inst& i);
 
+// What instruction selection asks of every value of a function: the
+// instruction that defines it when it is rematerialised where used (an
+// empty Inst otherwise), and how many instructions and terminators read it.
+struct ValueUses {
+    std::vector<mir::Inst> remat;
+    std::vector<int64_t> uses;
+};
+ValueUses count_uses(const mir::Func& f);
+
 // Liveness and ranges.
 std::vector<mir::Ids> liveness(const mir::Func& f, const mir::Ids& order);
 void add_range(Range& r, int64_t from, int64_t to);

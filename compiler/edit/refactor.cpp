@@ -2,6 +2,7 @@
 // uses as places in the edit's files) and rename through those uses.
 #include <algorithm>
 
+#include "ast/tables.hpp"
 #include "edit/edit.hpp"
 #include "host/text.hpp"
 #include "load/load.hpp"
@@ -158,7 +159,7 @@ void rename(Work& work, const std::string& id, const std::string& to) {
     auto built_in = [&](const std::vector<std::string>& names) {
         return std::find(names.begin(), names.end(), to) != names.end();
     };
-    if (!member && (built_in(syntax::BASE_TYPES()) || built_in(syntax::BUILTIN_FNS())))
+    if (!member && (ast::base_type(to) || built_in(syntax::BUILTIN_FNS())))
         return work.fail("`" + to + "` is a built-in name; pick another (edit.op.5)");
     Spot spot = work.declared_at(full);
     if (!work.err.empty()) return;

@@ -2,12 +2,6 @@
 
 namespace zyl::syntax {
 
-const std::vector<std::string>& BASE_TYPES() {
-    static const std::vector<std::string> t{"int", "i8",  "i16", "i32", "i64", "u8",   "u16",  "u32",
-                                            "u64", "float", "f32", "f64", "str", "bool", "char", "bytes"};
-    return t;
-}
-
 const std::vector<std::string>& BUILTIN_FNS() {
     static const std::vector<std::string> t{"print", "unreachable", "assert", "assert_eq", "assert_err", "assert_near"};
     return t;

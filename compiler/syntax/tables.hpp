@@ -7,7 +7,6 @@
 
 namespace zyl::syntax {
 
-const std::vector<std::string>& BASE_TYPES();
 const std::vector<std::string>& BUILTIN_FNS();
 const OrderedSet& TWO_CHAR_SYMBOLS();
 const OrderedSet& ONE_CHAR_SYMBOLS();

@@ -71,9 +71,23 @@ int low(int r);
 int index_or_zero(const Mem& m);
 int base_or_zero(const Mem& m);
 
-Result<int, Fault> alu_digit(const std::string& op);    // "add" "or" "and" "sub" "xor" "cmp"
-Result<int, Fault> shift_digit(const std::string& op);  // "shl" "shr" "sar"
-Result<int, Fault> sd_opcode(const std::string& op);    // "fadd" "fmul" "fsub" "fdiv" "sqrt"
+// The operations of the ALU, shift, float, SSE shift and packed families: each
+// family's encoder switches over its enumeration, so a misspelt or missing
+// operation is a compile error. (`or_`, `and_`, `xor_`: C++ words.)
+enum class Alu : uint8_t { add, or_, and_, sub, xor_, cmp };
+enum class Shift : uint8_t { shl, shr, sar };
+// The float family's scalar, packed and 256-bit forms share one opcode per
+// operation.
+enum class Fop : uint8_t { fadd, fmul, fsub, fdiv, sqrt };
+enum class SseShift : uint8_t { pslld, psrld, pslldq, psrldq };
+// The packed operations of the 66 0F map the vector code and the kernels
+// use, in their 128-bit and 256-bit forms.
+enum class Vop : uint8_t { andpd, andnpd, xorpd, paddq, psubq, pand, por, pxor };
+
+int alu_digit(Alu op);
+int shift_digit(Shift op);
+int fop_opcode(Fop op);
+int vop_opcode(Vop op);
 
 struct Asm {
     std::vector<uint8_t> code;
@@ -147,17 +161,17 @@ struct Asm {
     void mfence();
 
     // ALU, multiply, divide and shifts (64-bit).
-    void alu_rr(const std::string& op, Reg dst, Reg src);
-    void alu_rm(const std::string& op, Reg dst, const Mem& m);
+    void alu_rr(Alu op, Reg dst, Reg src);
+    void alu_rm(Alu op, Reg dst, const Mem& m);
     // cmp rsp, qword gs:[disp]: the calling thread's call-depth limit (gs
     // is the limit word itself on Linux, the thread block on Windows).
     void cmp_rsp_gs(int32_t disp);
     // mov r, qword gs:[disp] and mov qword gs:[disp], 0.
     void mov_r_gs(Reg r, int32_t disp);
     void mov_gs_zero(int32_t disp);
-    void alu_ri(const std::string& op, Reg r, int64_t v);
-    void alu_ri_in(const std::string& op, Reg r, int64_t v);
-    void alu_mi(const std::string& op, const Mem& m, int64_t v);
+    void alu_ri(Alu op, Reg r, int64_t v);
+    void alu_ri_in(Alu op, Reg r, int64_t v);
+    void alu_mi(Alu op, const Mem& m, int64_t v);
     void test_rr(Reg a, Reg b);
     void test_ri(Reg r, int64_t v);
     void imul_rr(Reg dst, Reg src);
@@ -169,7 +183,7 @@ struct Asm {
     void imul_wide(Reg r);
     void idiv(Reg r);
     void cqo();
-    void shift_ri(const std::string& op, Reg r, int64_t n);  // "shl" "shr" "sar"
+    void shift_ri(Shift op, Reg r, int64_t n);
     void shlx(Reg dst, Reg src, Reg cnt);
     void sarx(Reg dst, Reg src, Reg cnt);
     void setcc(Cond cc, Reg r);
@@ -200,10 +214,10 @@ struct Asm {
     void vmovss_rm(Xmm dst, const Mem& m);
     void vmovss_mr(const Mem& m, Xmm src);
     void vmov_rr(Xmm dst, Xmm src);
-    void vsd_rrr(const std::string& op, Xmm dst, Xmm a, Xmm b);
-    void vss_rrr(const std::string& op, Xmm dst, Xmm a, Xmm b);
-    void vpd_rrr(int opc, Xmm dst, Xmm a, Xmm b);
-    void vpd_op(const std::string& op, Xmm dst, Xmm a, Xmm b);
+    void vsd_rrr(Fop op, Xmm dst, Xmm a, Xmm b);
+    void vss_rrr(Fop op, Xmm dst, Xmm a, Xmm b);
+    void vop_rrr(Vop op, Xmm dst, Xmm a, Xmm b);
+    void vpd_op(Fop op, Xmm dst, Xmm a, Xmm b);
     void vunpcklpd(Xmm dst, Xmm a, Xmm b);
     void vunpckhpd(Xmm dst, Xmm a, Xmm b);
     void vmovupd128_rm(Xmm dst, const Mem& m);
@@ -227,11 +241,11 @@ struct Asm {
     void vmov_rr256(Xmm dst, Xmm src);
     void vmovups256_rm(Xmm dst, const Mem& m);
     void vmovups256_mr(const Mem& m, Xmm src);
-    void vpd256_rrr(const std::string& op, Xmm dst, Xmm a, Xmm b);
-    void vpd256_rrm(const std::string& op, Xmm dst, Xmm a, const Mem& m);
-    void vpd256_opc_rrr(int opc, Xmm dst, Xmm a, Xmm b);
-    void vpd256_opc_rm(int opc, Xmm dst, Xmm a, const Mem& m);
-    void vps256_rrr(const std::string& op, Xmm dst, Xmm a, Xmm b);
+    void vpd256_rrr(Fop op, Xmm dst, Xmm a, Xmm b);
+    void vpd256_rrm(Fop op, Xmm dst, Xmm a, const Mem& m);
+    void vop256_rrr(Vop op, Xmm dst, Xmm a, Xmm b);
+    void vop256_rm(Vop op, Xmm dst, Xmm a, const Mem& m);
+    void vps256_rrr(Fop op, Xmm dst, Xmm a, Xmm b);
     void vcmppd256(Xmm dst, Xmm a, Xmm b, int64_t pred);
     void vcmppd256_rm(Xmm dst, Xmm a, const Mem& m, int64_t pred);
     void vroundpd256(Xmm dst, Xmm src, int64_t mode);
@@ -262,12 +276,9 @@ struct Asm {
     void aesenc(Xmm dst, Xmm src);
     void aesenclast(Xmm dst, Xmm src);
     void pclmulqdq(Xmm dst, Xmm src, int64_t imm);
-    void sse_shift_ri(const std::string& op, Xmm r, int64_t n);  // "pslld" "psrld" "pslldq" "psrldq"
+    void sse_shift_ri(SseShift op, Xmm r, int64_t n);
 
 private:
-    int alu(const std::string& op);
-    int sd(const std::string& op);
-    int shift(const std::string& op);
     bool label_ok(int64_t l);
 };
 

@@ -3,38 +3,25 @@
 
 namespace zyl::x64 {
 
-Result<int, Fault> alu_digit(const std::string& op) {
-    static const std::vector<std::pair<std::string, int>> table = {
-        {"add", 0}, {"or", 1}, {"and", 4}, {"sub", 5}, {"xor", 6}, {"cmp", 7},
-    };
-    for (const auto& [name, digit] : table)
-        if (name == op) return digit;
-    return err(Fault{"not an ALU operation: " + op});
-}
-
-Result<int, Fault> shift_digit(const std::string& op) {
-    if (op == "shl") return 4;
-    if (op == "shr") return 5;
-    if (op == "sar") return 7;
-    return err(Fault{"not a shift operation: " + op});
-}
-
-int Asm::alu(const std::string& op) {
-    auto d = alu_digit(op);
-    if (!d.ok()) {
-        fail(d.error().message);
-        return 0;
+int alu_digit(Alu op) {
+    switch (op) {
+        case Alu::add: return 0;
+        case Alu::or_: return 1;
+        case Alu::and_: return 4;
+        case Alu::sub: return 5;
+        case Alu::xor_: return 6;
+        case Alu::cmp: return 7;
     }
-    return *d;
+    return 0;
 }
 
-int Asm::shift(const std::string& op) {
-    auto d = shift_digit(op);
-    if (!d.ok()) {
-        fail(d.error().message);
-        return 0;
+int shift_digit(Shift op) {
+    switch (op) {
+        case Shift::shl: return 4;
+        case Shift::shr: return 5;
+        case Shift::sar: return 7;
     }
-    return *d;
+    return 0;
 }
 
 static bool byte_reg(Reg r) { return r >= 4 && r <= 7; }
@@ -167,15 +154,15 @@ void Asm::mfence() {
     byte(0xF0);
 }
 
-void Asm::alu_rr(const std::string& op, Reg dst, Reg src) {
+void Asm::alu_rr(Alu op, Reg dst, Reg src) {
     int64_t start = len();
-    op_rr(false, 8 * alu(op) + 3, dst, src);
+    op_rr(false, 8 * alu_digit(op) + 3, dst, src);
     mark_flags(start);
 }
 
-void Asm::alu_rm(const std::string& op, Reg dst, const Mem& m) {
+void Asm::alu_rm(Alu op, Reg dst, const Mem& m) {
     int64_t start = len();
-    op_rm(false, 8 * alu(op) + 3, dst, m);
+    op_rm(false, 8 * alu_digit(op) + 3, dst, m);
     mark_flags(start);
 }
 
@@ -201,14 +188,14 @@ void Asm::mov_gs_zero(int32_t disp) {
     imm32(0);
 }
 
-void Asm::alu_ri(const std::string& op, Reg r, int64_t v) {
+void Asm::alu_ri(Alu op, Reg r, int64_t v) {
     int64_t start = len();
     alu_ri_in(op, r, v);
     mark_flags(start);
 }
 
-void Asm::alu_ri_in(const std::string& op, Reg r, int64_t v) {
-    int digit = alu(op);
+void Asm::alu_ri_in(Alu op, Reg r, int64_t v) {
+    int digit = alu_digit(op);
     rex(1, 0, 0, r, false);
     if (fits_i8(v)) {
         byte(0x83);
@@ -221,8 +208,8 @@ void Asm::alu_ri_in(const std::string& op, Reg r, int64_t v) {
     }
 }
 
-void Asm::alu_mi(const std::string& op, const Mem& m, int64_t v) {
-    int digit = alu(op);
+void Asm::alu_mi(Alu op, const Mem& m, int64_t v) {
+    int digit = alu_digit(op);
     rex(1, 0, index_or_zero(m), base_or_zero(m), false);
     if (fits_i8(v)) {
         byte(0x83);
@@ -283,8 +270,8 @@ void Asm::cqo() {
     byte(0x99);
 }
 
-void Asm::shift_ri(const std::string& op, Reg r, int64_t n) {
-    int digit = shift(op);
+void Asm::shift_ri(Shift op, Reg r, int64_t n) {
+    int digit = shift_digit(op);
     rex(1, 0, 0, r, false);
     byte(0xC1);
     modrm_reg(digit, r);

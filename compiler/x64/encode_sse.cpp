@@ -37,21 +37,15 @@ void Asm::pclmulqdq(Xmm dst, Xmm src, int64_t imm) {
     imm8(imm);
 }
 
-void Asm::sse_shift_ri(const std::string& op, Xmm r, int64_t n) {
-    struct Row {
-        const char* name;
-        int opc;
-        int digit;
-    };
-    static const Row rows[] = {{"pslld", 0x72, 6}, {"psrld", 0x72, 2}, {"pslldq", 0x73, 7}, {"psrldq", 0x73, 3}};
-    for (const Row& row : rows) {
-        if (op == row.name) {
-            sse_rr(0x66, 0, row.opc, row.digit, r);
-            imm8(n);
-            return;
-        }
+void Asm::sse_shift_ri(SseShift op, Xmm r, int64_t n) {
+    // 66 0F 72 /6 and /2 shift dwords, 66 0F 73 /7 and /3 the whole register by bytes.
+    switch (op) {
+        case SseShift::pslld: sse_rr(0x66, 0, 0x72, 6, r); break;
+        case SseShift::psrld: sse_rr(0x66, 0, 0x72, 2, r); break;
+        case SseShift::pslldq: sse_rr(0x66, 0, 0x73, 7, r); break;
+        case SseShift::psrldq: sse_rr(0x66, 0, 0x73, 3, r); break;
     }
-    fail("not an SSE shift: " + op);
+    imm8(n);
 }
 
 }  // namespace zyl::x64

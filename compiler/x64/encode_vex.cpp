@@ -4,22 +4,29 @@
 
 namespace zyl::x64 {
 
-Result<int, Fault> sd_opcode(const std::string& op) {
-    static const std::vector<std::pair<std::string, int>> table = {
-        {"fadd", 0x58}, {"fmul", 0x59}, {"fsub", 0x5C}, {"fdiv", 0x5E}, {"sqrt", 0x51},
-    };
-    for (const auto& [name, opc] : table)
-        if (name == op) return opc;
-    return err(Fault{"not a float operation: " + op});
+int fop_opcode(Fop op) {
+    switch (op) {
+        case Fop::fadd: return 0x58;
+        case Fop::fmul: return 0x59;
+        case Fop::fsub: return 0x5C;
+        case Fop::fdiv: return 0x5E;
+        case Fop::sqrt: return 0x51;
+    }
+    return 0;
 }
 
-int Asm::sd(const std::string& op) {
-    auto o = sd_opcode(op);
-    if (!o.ok()) {
-        fail(o.error().message);
-        return 0;
+int vop_opcode(Vop op) {
+    switch (op) {
+        case Vop::andpd: return 0x54;
+        case Vop::andnpd: return 0x55;
+        case Vop::xorpd: return 0x57;
+        case Vop::paddq: return 0xD4;
+        case Vop::psubq: return 0xFB;
+        case Vop::pand: return 0xDB;
+        case Vop::por: return 0xEB;
+        case Vop::pxor: return 0xEF;
     }
-    return *o;
+    return 0;
 }
 
 void Asm::vex_prefix_l(int pp, int map, int w, int r, int x, int b, int vvvv, int l) {
@@ -70,10 +77,10 @@ void Asm::vmov_rr(Xmm dst, Xmm src) {
     if (dst != src) vex_rr(1, 1, 0, 0x28, dst, 0, src);
 }
 
-void Asm::vsd_rrr(const std::string& op, Xmm dst, Xmm a, Xmm b) { vex_rr(3, 1, 0, sd(op), dst, a, b); }
-void Asm::vss_rrr(const std::string& op, Xmm dst, Xmm a, Xmm b) { vex_rr(2, 1, 0, sd(op), dst, a, b); }
-void Asm::vpd_rrr(int opc, Xmm dst, Xmm a, Xmm b) { vex_rr(1, 1, 0, opc, dst, a, b); }
-void Asm::vpd_op(const std::string& op, Xmm dst, Xmm a, Xmm b) { vex_rr(1, 1, 0, sd(op), dst, a, b); }
+void Asm::vsd_rrr(Fop op, Xmm dst, Xmm a, Xmm b) { vex_rr(3, 1, 0, fop_opcode(op), dst, a, b); }
+void Asm::vss_rrr(Fop op, Xmm dst, Xmm a, Xmm b) { vex_rr(2, 1, 0, fop_opcode(op), dst, a, b); }
+void Asm::vop_rrr(Vop op, Xmm dst, Xmm a, Xmm b) { vex_rr(1, 1, 0, vop_opcode(op), dst, a, b); }
+void Asm::vpd_op(Fop op, Xmm dst, Xmm a, Xmm b) { vex_rr(1, 1, 0, fop_opcode(op), dst, a, b); }
 void Asm::vunpcklpd(Xmm dst, Xmm a, Xmm b) { vex_rr(1, 1, 0, 0x14, dst, a, b); }
 void Asm::vunpckhpd(Xmm dst, Xmm a, Xmm b) { vex_rr(1, 1, 0, 0x15, dst, a, b); }
 void Asm::vmovupd128_rm(Xmm dst, const Mem& m) { vex_rm(1, 1, 0, 0x10, dst, 0, m, 0); }
@@ -110,11 +117,11 @@ void Asm::vmov_rr256(Xmm dst, Xmm src) {
 
 void Asm::vmovups256_rm(Xmm dst, const Mem& m) { vex256_rm(0, 1, 0x10, dst, 0, m, 0); }
 void Asm::vmovups256_mr(const Mem& m, Xmm src) { vex256_rm(0, 1, 0x11, src, 0, m, 0); }
-void Asm::vpd256_rrr(const std::string& op, Xmm dst, Xmm a, Xmm b) { vex256_rr(1, 1, sd(op), dst, a, b); }
-void Asm::vpd256_rrm(const std::string& op, Xmm dst, Xmm a, const Mem& m) { vex256_rm(1, 1, sd(op), dst, a, m, 0); }
-void Asm::vpd256_opc_rrr(int opc, Xmm dst, Xmm a, Xmm b) { vex256_rr(1, 1, opc, dst, a, b); }
-void Asm::vpd256_opc_rm(int opc, Xmm dst, Xmm a, const Mem& m) { vex256_rm(1, 1, opc, dst, a, m, 0); }
-void Asm::vps256_rrr(const std::string& op, Xmm dst, Xmm a, Xmm b) { vex256_rr(0, 1, sd(op), dst, a, b); }
+void Asm::vpd256_rrr(Fop op, Xmm dst, Xmm a, Xmm b) { vex256_rr(1, 1, fop_opcode(op), dst, a, b); }
+void Asm::vpd256_rrm(Fop op, Xmm dst, Xmm a, const Mem& m) { vex256_rm(1, 1, fop_opcode(op), dst, a, m, 0); }
+void Asm::vop256_rrr(Vop op, Xmm dst, Xmm a, Xmm b) { vex256_rr(1, 1, vop_opcode(op), dst, a, b); }
+void Asm::vop256_rm(Vop op, Xmm dst, Xmm a, const Mem& m) { vex256_rm(1, 1, vop_opcode(op), dst, a, m, 0); }
+void Asm::vps256_rrr(Fop op, Xmm dst, Xmm a, Xmm b) { vex256_rr(0, 1, fop_opcode(op), dst, a, b); }
 
 void Asm::vcmppd256(Xmm dst, Xmm a, Xmm b, int64_t pred) {
     vex256_rr(1, 1, 0xC2, dst, a, b);

@@ -235,7 +235,7 @@ struct Gen {
 };
 
 // The VEX 66 0F opcode of a lane-wise integer or bitwise operation.
-Result<int, Fault> vi_opcode(mir::Opcode op);
+Result<Vop, Fault> vi_op(mir::Opcode op);
 
 // `opts` are the build's optimisation switches, read once by the driver.
 Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList& sites, const mir::Func& f, bool win,

@@ -169,7 +169,7 @@ Flags Gen::compare(const mir::Inst& i) {
         if (*k == 0) {
             a.test_rr(r, r);
         } else {
-            a.alu_ri("cmp", r, *k);
+            a.alu_ri(Alu::cmp, r, *k);
         }
         return cc;
     }
@@ -178,21 +178,21 @@ Flags Gen::compare(const mir::Inst& i) {
         if (*k == 0) {
             a.test_rr(r, r);
         } else {
-            a.alu_ri("cmp", r, *k);
+            a.alu_ri(Alu::cmp, r, *k);
         }
         return single(swap_cc(cc.cc));
     }
     if (is_slot(loc.at(y)) && !is_slot(loc.at(x))) {
-        a.alu_rm("cmp", gpr(x, S0), slot(loc[y]));
+        a.alu_rm(Alu::cmp, gpr(x, S0), slot(loc[y]));
         return cc;
     }
     if (is_slot(loc.at(x)) && is_reg(loc.at(y))) {
-        a.alu_rm("cmp", gpr_at(loc[y]), slot(loc[x]));
+        a.alu_rm(Alu::cmp, gpr_at(loc[y]), slot(loc[x]));
         return single(swap_cc(cc.cc));
     }
     Reg p = gpr(x, S0);
     Reg q = gpr(y, RAX);
-    a.alu_rr("cmp", p, q);
+    a.alu_rr(Alu::cmp, p, q);
     return cc;
 }
 
@@ -293,12 +293,12 @@ void Gen::branch_in_bounds(const Flags& t, int64_t y, int64_t yes, int64_t no) {
 void Gen::switch_jump(const mir::Term& t) {
     Reg r = gpr(t.cond, S0);
     int64_t n = int64_t(t.targets.size()) - 1;
-    a.alu_ri("cmp", r, n);
+    a.alu_ri(Alu::cmp, r, n);
     a.jcc(CC_AE, blabels.at(t.targets.back()));
     int64_t l = a.new_label();
     a.lea_label(RAX, l);
     a.movsxd_rm(S0, at_index(RAX, r, 4, 0));
-    a.alu_rr("add", S0, RAX);
+    a.alu_rr(Alu::add, S0, RAX);
     a.jmp_r(S0);
     a.bind(l);
     int64_t start = a.len();

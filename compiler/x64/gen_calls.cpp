@@ -14,7 +14,7 @@ void Gen::gen_call(const mir::Inst& i) {
 
 void Gen::poll(const mir::Inst& i) {
     int64_t slow = a.new_label(), back = a.new_label();
-    a.alu_mi("cmp", at_sym("globals", 8 * mir::POLL_SLOT), 0);
+    a.alu_mi(Alu::cmp, at_sym("globals", 8 * mir::POLL_SLOT), 0);
     a.jcc(CC_NE, slow);
     a.bind(back);
     colds.push_back(Cold{slow, back, i});
@@ -27,13 +27,13 @@ void Gen::push(const mir::Inst& i) {
     int64_t slow = a.new_label(), back = a.new_label();
     a.mov_rm(RAX, at(l, 0));
     if (!sure) {
-        a.alu_rm("cmp", RAX, at(l, 8));
+        a.alu_rm(Alu::cmp, RAX, at(l, 8));
         a.jcc(CC_E, slow);
     }
     bool fl = is_float_val(el);
     int64_t size = fl ? 8 : mir::push_bytes(i.name);
     if (!fl && needs_reg(el, size)) {
-        a.alu_mi("add", at(l, 0), 1);
+        a.alu_mi(Alu::add, at(l, 0), 1);
         a.mov_rm(S0, at(l, 16));
         store_at(at_index(S0, RAX, int(size), 0), el, size);
     } else {
@@ -43,7 +43,7 @@ void Gen::push(const mir::Inst& i) {
         } else {
             store_sized(at_index(S0, RAX, int(size), 0), el, size);
         }
-        a.alu_ri("add", RAX, 1);
+        a.alu_ri(Alu::add, RAX, 1);
         a.mov_mr(at(gpr(list, S0), 0), RAX);
     }
     if (!sure) {
@@ -86,7 +86,7 @@ void Gen::call_out(const mir::Inst& i) {
     static const Xmm KEPT[] = {XMM8, XMM9, XMM10, XMM11, XMM12, XMM13};
     bool save_x = (c && !win) || libsys;
     if (save_x) {
-        a.alu_ri("sub", RSP, 48);
+        a.alu_ri(Alu::sub, RSP, 48);
         for (int k = 0; k < 6; ++k) a.vmovsd_mr(at(RSP, 8 * k), KEPT[k]);
     }
     std::vector<Move> moves;
@@ -122,7 +122,7 @@ void Gen::call_out(const mir::Inst& i) {
     int64_t shadow = winc ? 32 : 0;
     int64_t room = (8 * int64_t(extra.size()) + shadow + 15) / 16 * 16;
     if (room > 0) {
-        a.alu_ri("sub", RSP, room);
+        a.alu_ri(Alu::sub, RSP, room);
         for (size_t k = 0; k < extra.size(); ++k) {
             Mem m = at(RSP, shadow + 8 * int64_t(k));
             if (is_float_val(extra[k])) {
@@ -165,10 +165,10 @@ void Gen::call_out(const mir::Inst& i) {
             }
         }
     }
-    if (room > 0) a.alu_ri("add", RSP, room);
+    if (room > 0) a.alu_ri(Alu::add, RSP, room);
     if (save_x) {
         for (int k = 0; k < 6; ++k) a.vmovsd_rm(KEPT[k], at(RSP, 8 * k));
-        a.alu_ri("add", RSP, 48);
+        a.alu_ri(Alu::add, RSP, 48);
     }
     if (i.dst >= 0) {
         if (is_float_val(i.dst)) {
@@ -195,12 +195,12 @@ void Gen::gen_colds() {
         int64_t room = 8 * int64_t(floats.size());
         if ((8 * (ints.size() + floats.size())) % 16 != 0) room += 8;
         if (room > 0) {
-            a.alu_ri("sub", RSP, room);
+            a.alu_ri(Alu::sub, RSP, room);
             for (size_t k = 0; k < floats.size(); ++k) a.vmovsd_mr(at(RSP, 8 * int64_t(k)), floats[k]);
         }
         call_out(c.inst);
         for (size_t k = 0; k < floats.size(); ++k) a.vmovsd_rm(floats[k], at(RSP, 8 * int64_t(k)));
-        if (room > 0) a.alu_ri("add", RSP, room);
+        if (room > 0) a.alu_ri(Alu::add, RSP, room);
         for (size_t k = ints.size(); k > 0; --k) a.pop(ints[k - 1]);
         a.jmp(c.back);
     }
@@ -227,9 +227,9 @@ void Gen::gen_stubs() {
         // Floats travel as their raw bits; no integer register feeds them.
         if (fa) a.vmovq_rx(RSI, xmm(s.a, X0));
         if (fb) a.vmovq_rx(RDX, xmm(s.b, X0));
-        if (s.undo == 1) a.alu_rr("sub", RSI, RDX);
-        if (s.undo == 2) a.alu_rr("add", RSI, RDX);
-        if (s.undo == 3) a.alu_rr("sub", RDX, RSI);
+        if (s.undo == 1) a.alu_rr(Alu::sub, RSI, RDX);
+        if (s.undo == 2) a.alu_rr(Alu::add, RSI, RDX);
+        if (s.undo == 3) a.alu_rr(Alu::sub, RDX, RSI);
         if (s.kind == 3 && s.undo != 4) a.mov_rm(RDX, at(RDX, 0));
         a.call_sym("rt.trap");
         a.ud2();

@@ -76,7 +76,7 @@ void Gen::negate(const mir::Inst& i) {
 void Gen::logical_not(const mir::Inst& i) {
     Reg d = out_gpr(i.dst, RAX);
     a.mov_rr(d, gpr(i.a, S0));
-    a.alu_ri_in("xor", d, 1);
+    a.alu_ri_in(Alu::xor_, d, 1);
     put_gpr(i.dst, d);
 }
 
@@ -87,12 +87,12 @@ void Gen::set_flag(const mir::Inst& i) {
         case Flags::FloatEq:
             a.setcc(CC_E, RAX);
             a.setcc(CC_NP, S0);
-            a.alu_rr("and", RAX, S0);
+            a.alu_rr(Alu::and_, RAX, S0);
             break;
         case Flags::FloatNe:
             a.setcc(CC_NE, RAX);
             a.setcc(CC_P, S0);
-            a.alu_rr("or", RAX, S0);
+            a.alu_rr(Alu::or_, RAX, S0);
             break;
     }
     Reg d = out_gpr(i.dst, RAX);
@@ -105,7 +105,15 @@ void Gen::float_arith(const mir::Inst& i) {
     Xmm p = xmm(i.a, X0);
     Xmm q = sqrt ? p : xmm(i.b, X1);
     Xmm r = out_xmm(i.dst, X0);
-    a.vsd_rrr(std::string(mir::op_text(i.opcode)), r, p, q);
+    Fop op = Fop::fadd;
+    switch (i.opcode) {
+        case mir::Opcode::Fsub: op = Fop::fsub; break;
+        case mir::Opcode::Fmul: op = Fop::fmul; break;
+        case mir::Opcode::Fdiv: op = Fop::fdiv; break;
+        case mir::Opcode::Sqrt: op = Fop::sqrt; break;
+        default: break;
+    }
+    a.vsd_rrr(op, r, p, q);
     put_xmm(i.dst, r);
 }
 
@@ -115,7 +123,7 @@ void Gen::float_sign(const mir::Inst& i) {
     Xmm r = out_xmm(i.dst, X0);
     a.mov_ri(RAX, neg ? int64_t(0x8000000000000000ULL) : 0x7FFFFFFFFFFFFFFFLL);
     a.vmovq_xr(X1, RAX);
-    a.vpd_rrr(neg ? 0x57 : 0x54, r, s, X1);
+    a.vop_rrr(neg ? Vop::xorpd : Vop::andpd, r, s, X1);
     put_xmm(i.dst, r);
 }
 
@@ -129,7 +137,7 @@ void Gen::float_round(const mir::Inst& i) {
 void Gen::int_to_float(const mir::Inst& i) {
     Reg g = gpr(i.a, RAX);
     Xmm r = out_xmm(i.dst, X0);
-    a.vpd_rrr(0x57, r, r, r);
+    a.vop_rrr(Vop::xorpd, r, r, r);
     a.vcvtsi2sd(r, g);
     put_xmm(i.dst, r);
 }
@@ -180,7 +188,7 @@ void Gen::stack_area(const mir::Inst& i) {
 
 void Gen::bitwise(const mir::Inst& i) {
     using mir::Opcode;
-    const char* aop = i.opcode == Opcode::Band ? "and" : i.opcode == Opcode::Bor ? "or" : "xor";
+    Alu aop = i.opcode == Opcode::Band ? Alu::and_ : i.opcode == Opcode::Bor ? Alu::or_ : Alu::xor_;
     Reg d = out_gpr(i.dst, RAX);
     int64_t p = i.a, q = i.b;
     if (loc.at(q) == d && loc.at(p) != d) std::swap(p, q);
@@ -213,7 +221,7 @@ bool Gen::lea_mul(const mir::Inst& i) {
     Reg d = out_gpr(i.dst, RAX);
     if (p > 0) {
         a.mov_rr(d, s);
-        a.shift_ri("shl", d, p);
+        a.shift_ri(Shift::shl, d, p);
     } else {
         a.lea(d, at_index(s, s, int(n - 1), 0));
     }
@@ -234,7 +242,7 @@ void Gen::arith(const mir::Inst& i) {
     auto ky = imm32(y), kx = imm32(x);
     Reg d = out_gpr(i.dst, RAX);
     int64_t lx = loc.at(x), ly = loc.at(y);
-    const std::string aop = add ? "add" : "sub";
+    const Alu aop = add ? Alu::add : Alu::sub;
     if (is_reg(lx) && d == lx && !(checked && mul) && (ky || ly != d)) {
         if (mul) {
             if (ky) {
@@ -279,7 +287,7 @@ void Gen::arith(const mir::Inst& i) {
     Reg r = (d != RAX && d != lx && d != ly) ? d : RAX;
     if (!checked && mul && (ky || kx)) r = d;
     if (!ky && kx && add && is_reg(ly) && d == ly) {
-        a.alu_ri("add", d, *kx);
+        a.alu_ri(Alu::add, d, *kx);
         if (checked) {
             int64_t s = stub(0, x, y, i.site, sym);
             stubs.back().undo = 3;
@@ -292,7 +300,7 @@ void Gen::arith(const mir::Inst& i) {
             a.imul_rri(r, gpr(y, r), *kx);
         } else {
             a.mov_rr(r, gpr(y, r));
-            a.alu_ri("add", r, *kx);
+            a.alu_ri(Alu::add, r, *kx);
         }
         if (checked) a.jcc(CC_O, stub(0, x, y, i.site, sym));
         return put_gpr(i.dst, r);
@@ -366,7 +374,7 @@ void Gen::divide(const mir::Inst& i) {
             a.jcc(CC_E, stub(1, x, y, i.site, sym));
         }
         int64_t l = a.new_label();
-        a.alu_ri("cmp", S0, -1);
+        a.alu_ri(Alu::cmp, S0, -1);
         a.jcc(CC_NE, l);
         if (is_div) {
             a.mov_rr(RAX, gpr(x, RAX));
@@ -391,26 +399,26 @@ void Gen::shift_divide(const mir::Inst& i, int64_t k) {
         Reg d = out_gpr(i.dst, S0);
         if (k > 0) {
             a.mov_rr(RAX, xr);
-            if (k > 1) a.shift_ri("sar", RAX, 63);
-            a.shift_ri("shr", RAX, 64 - k);
+            if (k > 1) a.shift_ri(Shift::sar, RAX, 63);
+            a.shift_ri(Shift::shr, RAX, 64 - k);
             a.mov_rr(d, xr);
-            a.alu_rr("add", d, RAX);
+            a.alu_rr(Alu::add, d, RAX);
         } else {
             a.mov_rr(d, xr);
         }
-        a.shift_ri("sar", d, k);
+        a.shift_ri(Shift::sar, d, k);
         return put_gpr(i.dst, d);
     }
     a.mov_rr(RAX, xr);
     if (k > 0) {
-        if (k > 1) a.shift_ri("sar", RAX, 63);
-        a.shift_ri("shr", RAX, 64 - k);
-        a.alu_rr("add", RAX, xr);
+        if (k > 1) a.shift_ri(Shift::sar, RAX, 63);
+        a.shift_ri(Shift::shr, RAX, 64 - k);
+        a.alu_rr(Alu::add, RAX, xr);
     }
-    a.shift_ri("sar", RAX, k);
-    a.shift_ri("shl", RAX, k);
+    a.shift_ri(Shift::sar, RAX, k);
+    a.shift_ri(Shift::shl, RAX, k);
     a.neg(RAX);
-    a.alu_rr("add", RAX, xr);
+    a.alu_rr(Alu::add, RAX, xr);
     put_gpr(i.dst, RAX);
 }
 
@@ -424,19 +432,19 @@ void Gen::magic_divide(const mir::Inst& i, int64_t c) {
     a.mov_ri(RAX, m);
     if (i.name == "nnm") {
         a.mul_wide(xr);
-        if (s > 0) a.shift_ri("shr", RDX, s);
+        if (s > 0) a.shift_ri(Shift::shr, RDX, s);
     } else {
         a.imul_wide(xr);
-        a.alu_rr("add", RDX, xr);
-        if (s > 0) a.shift_ri("sar", RDX, s);
+        a.alu_rr(Alu::add, RDX, xr);
+        if (s > 0) a.shift_ri(Shift::sar, RDX, s);
         a.mov_rr(RAX, xr);
-        a.shift_ri("shr", RAX, 63);
-        a.alu_rr("add", RDX, RAX);
+        a.shift_ri(Shift::shr, RAX, 63);
+        a.alu_rr(Alu::add, RDX, RAX);
     }
     if (i.opcode == mir::Opcode::Div) return put_gpr(i.dst, RDX);
     a.imul_rri(RDX, RDX, c);
     a.mov_rr(RAX, xr);
-    a.alu_rr("sub", RAX, RDX);
+    a.alu_rr(Alu::sub, RAX, RDX);
     put_gpr(i.dst, RAX);
 }
 
@@ -446,12 +454,12 @@ void Gen::shift(const mir::Inst& i) {
     if (k && *k >= 0 && *k <= 63) {
         Reg d = out_gpr(i.dst, RAX);
         a.mov_rr(d, gpr(i.a, d));
-        a.shift_ri(left ? "shl" : "sar", d, *k);
+        a.shift_ri(left ? Shift::shl : Shift::sar, d, *k);
         return put_gpr(i.dst, d);
     }
     Reg c = gpr(i.b, S0);
     if (i.site >= 0) {
-        a.alu_ri("cmp", c, 63);
+        a.alu_ri(Alu::cmp, c, 63);
         a.jcc(CC_A, stub(6, i.b, i.b, i.site, ""));
     }
     Reg d = out_gpr(i.dst, RAX);
@@ -470,7 +478,7 @@ void Gen::ftoi(const mir::Inst& i) {
     if (i.site < 0) return put_gpr(i.dst, RAX);
     int64_t l = a.new_label();
     a.mov_ri(S0, int64_t(0x8000000000000000ULL));
-    a.alu_rr("cmp", RAX, S0);
+    a.alu_rr(Alu::cmp, RAX, S0);
     a.jcc(CC_NE, l);
     a.vmovsd_rm(X1, at_sym(fconst_sym(-9223372036854775808.0), 0));
     a.vucomisd(s, X1);

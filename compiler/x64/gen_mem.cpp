@@ -17,7 +17,7 @@ Mem Gen::list_index(const mir::Inst& i, int64_t size) {
     auto k = imm32(i.b);
     if (k && fits_disp(size, *k)) {
         if (i.site >= 0) {
-            a.alu_mi("cmp", at(l, 0), *k);
+            a.alu_mi(Alu::cmp, at(l, 0), *k);
             a.jcc(CC_BE, stub(3, i.b, i.a, i.site, ""));
         }
         a.mov_rm(S0, at(l, 16));
@@ -25,7 +25,7 @@ Mem Gen::list_index(const mir::Inst& i, int64_t size) {
     }
     Reg x = gpr(i.b, S1);
     if (i.site >= 0) {
-        a.alu_rm("cmp", x, at(l, 0));
+        a.alu_rm(Alu::cmp, x, at(l, 0));
         a.jcc(CC_AE, stub(3, i.b, i.a, i.site, ""));
     }
     a.mov_rm(S0, at(l, 16));
@@ -63,15 +63,15 @@ void Gen::bounds(const mir::Inst& i) {
     auto n = imm32(len);
     if (n && !imm(ix)) {
         Reg r = gpr(ix, S1);
-        a.alu_ri("cmp", r, *n);
+        a.alu_ri(Alu::cmp, r, *n);
         a.jcc(CC_AE, stub(3, ix, len, i.site, ""));
     } else {
         Reg lr = gpr(len, S0);
         if (auto k = imm32(ix)) {
-            a.alu_ri("cmp", lr, *k);
+            a.alu_ri(Alu::cmp, lr, *k);
             a.jcc(CC_BE, stub(3, ix, len, i.site, ""));
         } else {
-            a.alu_rr("cmp", gpr(ix, S1), lr);
+            a.alu_rr(Alu::cmp, gpr(ix, S1), lr);
             a.jcc(CC_AE, stub(3, ix, len, i.site, ""));
         }
     }

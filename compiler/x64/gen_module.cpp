@@ -58,7 +58,7 @@ void Gen::prologue(int64_t slots) {
     frame_size = 8 * (slots + int64_t(saved_floats.size()));
     while ((frame_size + ints) % 16 != 0) frame_size += 8;
     int64_t adjust = wrap < 0 ? frame_size : frame_size + ints;
-    if (adjust > 0) a.alu_ri("sub", RSP, adjust);
+    if (adjust > 0) a.alu_ri(Alu::sub, RSP, adjust);
     if (wrap < 0) save_registers(true);
 }
 
@@ -120,15 +120,9 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     gen.win = win;
     gen.sites = &sites;
     gen.nglobals = img.globals;
-    gen.remat.assign(n, mir::Inst{});
-    gen.uses.assign(n, 0);
-    for (const auto& blk : g.blocks) {
-        for (const auto& i : blk.insts) {
-            if (codegen::is_remat(i) && i.dst >= 0) gen.remat.at(i.dst) = i;
-            for (int64_t v : i.operands()) gen.uses.at(v) += 1;
-        }
-        for (int64_t v : blk.term.uses()) gen.uses.at(v) += 1;
-    }
+    codegen::ValueUses vu = codegen::count_uses(g);
+    gen.remat = std::move(vu.remat);
+    gen.uses = std::move(vu.uses);
     std::vector<int64_t> addr_uses(n, 0);
     for (const auto& blk : g.blocks)
         for (const auto& i : blk.insts)
@@ -197,10 +191,10 @@ Result<codegen::Image, Fault> generate(const mir::Module& m, const mir::OptSwitc
     e.mov_ri(RDI, 0x1001);
     e.lea(RSI, at_sym("globals", 120));
     e.syscall();
-    e.alu_rr("xor", RBP, RBP);
+    e.alu_rr(Alu::xor_, RBP, RBP);
     e.mov_rm(RDI, at(RSP, 0));
     e.lea(RSI, at(RSP, 8));
-    e.alu_ri("and", RSP, -16);
+    e.alu_ri(Alu::and_, RSP, -16);
     e.call_sym("rt.init");
     e.call_sym("main");
     e.mov_ri(RDI, 0);

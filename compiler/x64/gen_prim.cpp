@@ -153,7 +153,7 @@ void Gen::prim(const mir::Inst& i) {
     if (nm == "restart") {
         parallel({move_of(RAX, x), move_of(RDI, y)});
         a.mov_rr(RSP, RAX);
-        a.alu_rr("xor", RBP, RBP);
+        a.alu_rr(Alu::xor_, RBP, RBP);
         a.call_sym("rt.worker_main");
         return a.ud2();
     }
@@ -261,7 +261,7 @@ void Gen::clone_thread(const mir::Inst& i) {
     a.test_rr(RAX, RAX);
     a.jcc(CC_NE, l);
     a.mov_rr(RDI, R8);
-    a.alu_rr("xor", RBP, RBP);
+    a.alu_rr(Alu::xor_, RBP, RBP);
     a.call_sym("rt.worker_main");
     a.ud2();
     a.bind(l);

@@ -6,13 +6,13 @@ namespace zyl::x64 {
 
 using mir::Opcode;
 
-Result<int, Fault> vi_opcode(Opcode op) {
+Result<Vop, Fault> vi_op(Opcode op) {
     switch (op) {
-        case Opcode::Viadd: return 0xD4;  // vpaddq
-        case Opcode::Visub: return 0xFB;  // vpsubq
-        case Opcode::Vand: return 0xDB;   // vpand
-        case Opcode::Vor: return 0xEB;    // vpor
-        case Opcode::Vxor: return 0xEF;   // vpxor
+        case Opcode::Viadd: return Vop::paddq;
+        case Opcode::Visub: return Vop::psubq;
+        case Opcode::Vand: return Vop::pand;
+        case Opcode::Vor: return Vop::por;
+        case Opcode::Vxor: return Vop::pxor;
         default: break;
     }
     return err(Fault{"not an integer vector operation: " + std::string(mir::op_text(op))});
@@ -21,12 +21,12 @@ Result<int, Fault> vi_opcode(Opcode op) {
 namespace {
 
 // The scalar float operation a lane-wise float opcode applies.
-std::string lane_op(Opcode op) {
+Fop lane_op(Opcode op) {
     switch (op) {
-        case Opcode::Vfadd: return "fadd";
-        case Opcode::Vfsub: return "fsub";
-        case Opcode::Vfmul: return "fmul";
-        default: return "fdiv";
+        case Opcode::Vfadd: return Fop::fadd;
+        case Opcode::Vfsub: return Fop::fsub;
+        case Opcode::Vfmul: return Fop::fmul;
+        default: return Fop::fdiv;
     }
 }
 
@@ -135,7 +135,7 @@ void Gen::vec_inst(const mir::Inst& i) {
         case Opcode::Vhadd: {
             Xmm xa = vreg(x, X0);
             a.vunpckhpd(X1, xa, xa);
-            a.vsd_rrr("fadd", d, xa, X1);
+            a.vsd_rrr(Fop::fadd, d, xa, X1);
             return put_xmm(i.dst, d);
         }
         case Opcode::Vsign: {
@@ -156,7 +156,7 @@ void Gen::vec_inst(const mir::Inst& i) {
         if (is_lane_float(i.opcode)) {
             a.vpd_op(lane_op(i.opcode), d, xa, xb);
         } else {
-            a.vpd_rrr(*vi_opcode(i.opcode), d, xa, xb);
+            a.vop_rrr(*vi_op(i.opcode), d, xa, xb);
         }
         return put_vec(i.dst, d);
     }
@@ -190,7 +190,7 @@ void Gen::vec4_inst(const mir::Inst& i) {
         if (is_lane_float(i.opcode)) {
             a.vpd256_rrr(lane_op(i.opcode), d, xa, xb);
         } else {
-            a.vpd256_opc_rrr(*vi_opcode(i.opcode), d, xa, xb);
+            a.vop256_rrr(*vi_op(i.opcode), d, xa, xb);
         }
         return put_vec(i.dst, d);
     }

@@ -15,7 +15,7 @@ void Gen::libsys_call(const mir::Inst& i) {
     std::string name = i.name.substr(7);
     int64_t extra = std::max<int64_t>(i.n - 4, 0);
     int64_t room = (32 + 8 * extra + 15) / 16 * 16;
-    a.alu_ri("sub", RSP, room);
+    a.alu_ri(Alu::sub, RSP, room);
     // Stack arguments first, while every register still holds its value.
     std::vector<Move> moves;
     for (int64_t k = 0; k < i.n; ++k) {
@@ -36,7 +36,7 @@ void Gen::libsys_call(const mir::Inst& i) {
     }
     parallel(moves);
     a.call_import(name);
-    a.alu_ri("add", RSP, room);
+    a.alu_ri(Alu::add, RSP, room);
     if (i.dst >= 0) {
         if (is_float_val(i.dst)) {
             put_xmm(i.dst, XMM0);
@@ -59,7 +59,7 @@ Result<Unit, Fault> gen_cb_adapter(codegen::Image& img, const mir::Func& f) {
     a.window = 0;
     a.push(RSI);
     a.push(RDI);
-    a.alu_ri("sub", RSP, 200);
+    a.alu_ri(Alu::sub, RSP, 200);
     for (int k = 0; k < 10; ++k) a.movdqu_mr(at(RSP, 16 * k), Xmm(6 + k));
     for (int k = 0; k < 4; ++k) a.mov_mr(at(RSP, 160 + 8 * k), WIN_INTS[k]);
     int64_t ni = 0, nf = 0;
@@ -85,7 +85,7 @@ Result<Unit, Fault> gen_cb_adapter(codegen::Image& img, const mir::Func& f) {
     }
     a.call_sym(f.name + ".zyl");
     for (int k = 0; k < 10; ++k) a.movdqu_rm(Xmm(6 + k), at(RSP, 16 * k));
-    a.alu_ri("add", RSP, 200);
+    a.alu_ri(Alu::add, RSP, 200);
     a.pop(RDI);
     a.pop(RSI);
     a.ret();
@@ -106,13 +106,13 @@ Result<codegen::Image, Fault> generate_windows(const mir::Module& m, const mir::
     bool init = has_func(m, "rt.init");
     Asm e = new_asm();
     e.window = 0;
-    e.alu_rr("xor", RBP, RBP);
+    e.alu_rr(Alu::xor_, RBP, RBP);
     // No call-depth limit until rt.init sets one.
     e.mov_gs_zero(WIN_TEB_LIMIT);
     // RSP was 8 past a multiple of 16: now aligned, a shadow area at [RSP]
     // and two zero words above it, the empty argument vector.
-    e.alu_ri("sub", RSP, 56);
-    e.alu_rr("xor", RAX, RAX);
+    e.alu_ri(Alu::sub, RSP, 56);
+    e.alu_rr(Alu::xor_, RAX, RAX);
     e.mov_mr(at(RSP, 40), RAX);
     e.mov_mr(at(RSP, 48), RAX);
     if (init) {

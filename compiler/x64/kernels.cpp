@@ -12,7 +12,7 @@ namespace {
 // shorter ones to a loop of single stores.
 void fill_width(Asm& a, int64_t width, int64_t many, int64_t end) {
     int64_t loop = a.new_label(), step = a.new_label();
-    a.alu_ri("cmp", RSI, many);
+    a.alu_ri(Alu::cmp, RSI, many);
     a.jcc(CC_B, loop);
     a.mov_rr(RCX, RSI);
     a.mov_rr(RAX, RDX);
@@ -23,7 +23,7 @@ void fill_width(Asm& a, int64_t width, int64_t many, int64_t end) {
     }
     a.ret();
     a.bind(loop);
-    a.alu_ri("cmp", RSI, 0);
+    a.alu_ri(Alu::cmp, RSI, 0);
     a.jcc(CC_E, end);
     a.bind(step);
     if (width == 8) {
@@ -31,8 +31,8 @@ void fill_width(Asm& a, int64_t width, int64_t many, int64_t end) {
     } else {
         a.mov_mr8(at(RDI, 0), RDX);
     }
-    a.alu_ri("add", RDI, width);
-    a.alu_ri("sub", RSI, 1);
+    a.alu_ri(Alu::add, RDI, width);
+    a.alu_ri(Alu::sub, RSI, 1);
     a.jcc(CC_NE, step);
     a.ret();
 }
@@ -42,7 +42,7 @@ void fill_width(Asm& a, int64_t width, int64_t many, int64_t end) {
 // Stores rdx n (rsi) times from rdi: 8-byte words when rcx is 8, else bytes.
 void kernel_fill(Asm& a) {
     int64_t words = a.new_label(), end = a.new_label();
-    a.alu_ri("cmp", RCX, 8);
+    a.alu_ri(Alu::cmp, RCX, 8);
     a.jcc(CC_E, words);
     fill_width(a, 1, 64, end);
     a.bind(words);

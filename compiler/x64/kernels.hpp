@@ -43,8 +43,8 @@ void zip32_loop(Asm& a, int code);
 void scal_loop(Asm& a, int code, int order);
 void scal32_loop(Asm& a, int code, int order);
 
-// The operation of a code: 0 "fadd", 1 "fsub", 2 "fmul", 3 "fdiv".
-const char* fop_name(int code);
+// The operation of a code: 0 add, 1 subtract, 2 multiply, 3 divide.
+Fop fop_of_code(int code);
 // Rounds the doubles of r to single precision and back when flag is set.
 void maybe_round(Asm& a, Reg flag, bool packed, Xmm r);
 void round_pd(Asm& a, Xmm r);

@@ -17,8 +17,8 @@ void pshufd(Asm& a, Xmm d, Xmm s, int64_t imm) {
 // x rotated left by n in each 32-bit lane, through the scratch t.
 void rotl(Asm& a, Xmm x, int n, Xmm t) {
     a.movdqa_rr(t, x);
-    a.sse_shift_ri("pslld", x, n);
-    a.sse_shift_ri("psrld", t, 32 - n);
+    a.sse_shift_ri(SseShift::pslld, x, n);
+    a.sse_shift_ri(SseShift::psrld, t, 32 - n);
     a.por(x, t);
 }
 
@@ -92,37 +92,37 @@ void kernel_avx2_ok(Asm& a) {
     a.push(RBX);
     a.mov_ri(RAX, 0);
     a.cpuid();
-    a.alu_ri("cmp", RAX, 7);
+    a.alu_ri(Alu::cmp, RAX, 7);
     a.jcc(CC_B, no);
     a.mov_ri(RAX, 1);
     a.cpuid();
-    a.alu_ri("and", RCX, 0x18000000);
-    a.alu_ri("cmp", RCX, 0x18000000);
+    a.alu_ri(Alu::and_, RCX, 0x18000000);
+    a.alu_ri(Alu::cmp, RCX, 0x18000000);
     a.jcc(CC_NE, no);
     a.mov_ri(RCX, 0);
     for (int b : {0x0F, 0x01, 0xD0}) a.byte(b);  // xgetbv
     a.mov_rr(R11, RAX);
-    a.alu_ri("and", RAX, 6);
-    a.alu_ri("cmp", RAX, 6);
+    a.alu_ri(Alu::and_, RAX, 6);
+    a.alu_ri(Alu::cmp, RAX, 6);
     a.jcc(CC_NE, no);
     a.mov_ri(RAX, 7);
     a.mov_ri(RCX, 0);
     a.cpuid();
     a.mov_rr(R10, RBX);
-    a.alu_ri("and", R10, 32);
-    a.alu_ri("cmp", R10, 32);
+    a.alu_ri(Alu::and_, R10, 32);
+    a.alu_ri(Alu::cmp, R10, 32);
     a.jcc(CC_NE, no);
     a.mov_ri(RAX, 1);
     a.mov_rr(R10, RBX);
-    a.shift_ri("shr", R10, 31);
+    a.shift_ri(Shift::shr, R10, 31);
     a.mov_rr(R9, RBX);
-    a.shift_ri("shr", R9, 16);
-    a.alu_rr("and", R9, R10);
-    a.alu_ri("and", R9, 1);
-    a.alu_ri("and", R11, 0xE6);
-    a.alu_ri("cmp", R11, 0xE6);
+    a.shift_ri(Shift::shr, R9, 16);
+    a.alu_rr(Alu::and_, R9, R10);
+    a.alu_ri(Alu::and_, R9, 1);
+    a.alu_ri(Alu::and_, R11, 0xE6);
+    a.alu_ri(Alu::cmp, R11, 0xE6);
     a.jcc(CC_NE, two);
-    a.alu_rr("add", RAX, R9);
+    a.alu_rr(Alu::add, RAX, R9);
     a.bind(two);
     a.pop(RBX);
     a.ret();
@@ -147,7 +147,7 @@ void kernel_chacha_blocks_wide(Asm& a) {
     int64_t block = a.new_label(), done = a.new_label();
     a.test_rr(RCX, RCX);
     a.jcc(CC_E, done);
-    a.alu_ri("sub", RSP, FRAME);
+    a.alu_ri(Alu::sub, RSP, FRAME);
     for (int k = 0; k < 6; ++k) a.movdqu_mr(at(RSP, SAVE + 16 * k), Xmm(XMM8 + k));
     // Masks: bytes of each dword rotated left by 16 and by 8.
     const int64_t m16[2] = {0x0504070601000302, 0x0d0c0f0e09080b0a}, m8[2] = {0x0605040702010003, 0x0e0d0c0f0a09080b};
@@ -218,7 +218,7 @@ void kernel_chacha_blocks_wide(Asm& a) {
             vpshufd(a, D, D, diag == 0 ? 0x93 : 0x39);
         });
     }
-    a.alu_ri("sub", R10, 1);
+    a.alu_ri(Alu::sub, R10, 1);
     a.jcc(CC_NE, round);
     if (evex) a.jmp(rounds_done);
     }
@@ -244,15 +244,15 @@ void kernel_chacha_blocks_wide(Asm& a) {
         vpaddd_m(a, T, T, at(RSP, STEP));
         vmovdqu_store(a, at(RSP, ROWS + 32 * (3 + s)), T);
     }
-    a.alu_ri("add", RSI, 128 * SETS);
-    a.alu_ri("add", RDX, 128 * SETS);
-    a.alu_ri("sub", RCX, 2 * SETS);
+    a.alu_ri(Alu::add, RSI, 128 * SETS);
+    a.alu_ri(Alu::add, RDX, 128 * SETS);
+    a.alu_ri(Alu::sub, RCX, 2 * SETS);
     a.jcc(CC_NE, block);
     // The next counter: set 0's low lane.
     a.mov_rm32(R10, at(RSP, ROWS + 32 * 3));
     a.mov_mr32(at(RDI, 48), R10);
     for (int k = 0; k < 6; ++k) a.movdqu_rm(Xmm(XMM8 + k), at(RSP, SAVE + 16 * k));
-    a.alu_ri("add", RSP, FRAME);
+    a.alu_ri(Alu::add, RSP, FRAME);
     a.vzeroupper();
     a.bind(done);
     a.ret();
@@ -270,13 +270,13 @@ void kernel_chacha_blocks(Asm& a) {
     a.test_rr(RCX, RCX);
     a.jcc(CC_E, done);
     for (int r = 0; r < 4; ++r) a.movdqu_rm(IN[r], at(RDI, 16 * r));
-    a.alu_ri("sub", RSP, 16);
+    a.alu_ri(Alu::sub, RSP, 16);
     a.mov_ri(R10, 1);
     a.mov_mr(at(RSP, 0), R10);
     a.mov_ri(R10, 0);
     a.mov_mr(at(RSP, 8), R10);
     a.movdqu_rm(ONE, at(RSP, 0));
-    a.alu_ri("add", RSP, 16);
+    a.alu_ri(Alu::add, RSP, 16);
     a.bind(block);
     a.movdqa_rr(A, IN[0]);
     a.movdqa_rr(B, IN[1]);
@@ -292,7 +292,7 @@ void kernel_chacha_blocks(Asm& a) {
     pshufd(a, B, B, 0x93);
     pshufd(a, C, C, 0x4E);
     pshufd(a, D, D, 0x39);
-    a.alu_ri("sub", R10, 1);
+    a.alu_ri(Alu::sub, R10, 1);
     a.jcc(CC_NE, round);
     const Xmm ROW[4] = {A, B, C, D};
     for (int r = 0; r < 4; ++r) {
@@ -302,9 +302,9 @@ void kernel_chacha_blocks(Asm& a) {
         a.movdqu_mr(at(RDX, 16 * r), ROW[r]);
     }
     paddd(a, IN[3], ONE);
-    a.alu_ri("add", RSI, 64);
-    a.alu_ri("add", RDX, 64);
-    a.alu_ri("sub", RCX, 1);
+    a.alu_ri(Alu::add, RSI, 64);
+    a.alu_ri(Alu::add, RDX, 64);
+    a.alu_ri(Alu::sub, RCX, 1);
     a.jcc(CC_NE, block);
     a.movdqu_mr(at(RDI, 48), IN[3]);
     a.bind(done);
@@ -342,7 +342,7 @@ void kernel_poly_blocks(Asm& a) {
     a.mov_rm(H1, at(RDI, 8));
     a.mov_rm(H2, at(RDI, 16));
     a.bind(block);
-    a.alu_rm("add", H0, at(RSI, 0));
+    a.alu_rm(Alu::add, H0, at(RSI, 0));
     a.op_rm(false, 0x13, H1, at(RSI, 8));  // adc
     adc_ri(a, H2, 1);
     // t = h * r.
@@ -352,41 +352,41 @@ void kernel_poly_blocks(Asm& a) {
     a.mov_rr(T1, RDX);
     a.mov_rr(RAX, R0);
     a.mul_wide(H1);
-    a.alu_rr("add", T1, RAX);
+    a.alu_rr(Alu::add, T1, RAX);
     adc_ri(a, RDX, 0);
     a.mov_rr(T2, R0);
     a.imul_rr(T2, H2);
-    a.alu_rr("add", T2, RDX);
+    a.alu_rr(Alu::add, T2, RDX);
     a.mov_rr(RAX, R1);
     a.mul_wide(H0);
-    a.alu_rr("add", T1, RAX);
+    a.alu_rr(Alu::add, T1, RAX);
     adc_ri(a, RDX, 0);
     a.mov_rr(H0, RDX);
     a.mov_rr(T3, R1);
     a.imul_rr(T3, H2);
     a.mov_rr(RAX, R1);
     a.mul_wide(H1);
-    a.alu_rr("add", T2, RAX);
+    a.alu_rr(Alu::add, T2, RAX);
     a.op_rr(false, 0x13, T3, RDX);  // adc
-    a.alu_rr("add", T2, H0);
+    a.alu_rr(Alu::add, T2, H0);
     adc_ri(a, T3, 0);
     // h = t mod 2^130 + 5 (t >> 130).
     a.mov_rr(H0, T0);
     a.mov_rr(H1, T1);
     a.mov_rr(H2, T2);
-    a.alu_ri("and", H2, 3);
-    a.alu_ri("and", T2, -4);
-    a.alu_rr("add", H0, T2);
+    a.alu_ri(Alu::and_, H2, 3);
+    a.alu_ri(Alu::and_, T2, -4);
+    a.alu_rr(Alu::add, H0, T2);
     a.op_rr(false, 0x13, H1, T3);
     adc_ri(a, H2, 0);
     a.op_rr(true, 0xAC, T3, T2);  // shrd t2, t3, 2
     a.byte(2);
-    a.shift_ri("shr", T3, 2);
-    a.alu_rr("add", H0, T2);
+    a.shift_ri(Shift::shr, T3, 2);
+    a.alu_rr(Alu::add, H0, T2);
     a.op_rr(false, 0x13, H1, T3);
     adc_ri(a, H2, 0);
-    a.alu_ri("add", RSI, 16);
-    a.alu_ri("sub", RCX, 1);
+    a.alu_ri(Alu::add, RSI, 16);
+    a.alu_ri(Alu::sub, RCX, 1);
     a.jcc(CC_NE, block);
     a.mov_mr(at(RDI, 0), H0);
     a.mov_mr(at(RDI, 8), H1);

@@ -9,12 +9,12 @@
 
 namespace zyl::x64 {
 
-const char* fop_name(int code) {
+Fop fop_of_code(int code) {
     switch (code) {
-        case 0: return "fadd";
-        case 1: return "fsub";
-        case 2: return "fmul";
-        default: return "fdiv";
+        case 0: return Fop::fadd;
+        case 1: return Fop::fsub;
+        case 2: return Fop::fmul;
+        default: return Fop::fdiv;
     }
 }
 
@@ -45,24 +45,24 @@ namespace {
 
 void split(Asm& a, Reg count, Reg n, int64_t step) {
     a.mov_rr(count, n);
-    a.alu_ri("and", count, -step);
+    a.alu_ri(Alu::and_, count, -step);
     a.mov_rr(R11, n);
-    a.alu_ri("and", R11, step - 1);
+    a.alu_ri(Alu::and_, R11, step - 1);
 }
 
 void when_zero(Asm& a, Reg r, int64_t to) {
-    a.alu_ri("cmp", r, 0);
+    a.alu_ri(Alu::cmp, r, 0);
     a.jcc(CC_E, to);
 }
 
 void select(Asm& a, Reg r, int64_t value, int64_t next) {
-    a.alu_ri("cmp", r, value);
+    a.alu_ri(Alu::cmp, r, value);
     a.jcc(CC_NE, next);
 }
 
 void advance(Asm& a, std::initializer_list<std::pair<Reg, int64_t>> steps, Reg counter, int64_t count, int64_t top) {
-    for (const auto& [r, bytes] : steps) a.alu_ri("add", r, bytes);
-    a.alu_ri("sub", counter, count);
+    for (const auto& [r, bytes] : steps) a.alu_ri(Alu::add, r, bytes);
+    a.alu_ri(Alu::sub, counter, count);
     a.jmp(top);
 }
 
@@ -76,7 +76,7 @@ void finish(Asm& a, int64_t done) {
 
 // out (rsi) = a (rdx) op b (rcx), n (r8) doubles, rounded when r9 is set.
 void zip_loop(Asm& a, int code) {
-    const char* op = fop_name(code);
+    Fop op = fop_of_code(code);
     int64_t loop = a.new_label(), tail = a.new_label(), done = a.new_label();
     split(a, RAX, R8, 4);
     a.bind(loop);
@@ -100,7 +100,7 @@ void zip_loop(Asm& a, int code) {
 
 // The same on singles, without rounding.
 void zip32_loop(Asm& a, int code) {
-    const char* op = fop_name(code);
+    Fop op = fop_of_code(code);
     int64_t loop = a.new_label(), tail = a.new_label(), done = a.new_label();
     split(a, RAX, R8, 8);
     a.bind(loop);
@@ -123,7 +123,7 @@ void zip32_loop(Asm& a, int code) {
 // out (rsi) = x (rdx) op s (xmm0), or s op x for order 1; n (rcx) doubles,
 // rounded when r8 is set.
 void scal_loop(Asm& a, int code, int order) {
-    const char* op = fop_name(code);
+    Fop op = fop_of_code(code);
     int64_t loop = a.new_label(), tail = a.new_label(), done = a.new_label();
     a.vbroadcastsd(XMM4, XMM0);
     split(a, RAX, RCX, 4);
@@ -154,7 +154,7 @@ void scal_loop(Asm& a, int code, int order) {
 
 // The same on singles: the scalar is rounded once, the order is in r8.
 void scal32_loop(Asm& a, int code, int order) {
-    const char* op = fop_name(code);
+    Fop op = fop_of_code(code);
     int64_t loop = a.new_label(), tail = a.new_label(), done = a.new_label();
     a.vcvtsd2ss(XMM0, XMM0, XMM0);
     a.vbroadcastss(XMM4, XMM0);

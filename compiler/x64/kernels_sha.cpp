@@ -55,16 +55,16 @@ void kernel_sha_ok(Asm& a) {
     a.mov_ri(RAX, 1);
     a.cpuid();
     a.mov_rr(R10, RCX);
-    a.alu_ri("cmp", R11, 7);
+    a.alu_ri(Alu::cmp, R11, 7);
     a.jcc(CC_B, no);
     a.mov_ri(RAX, 7);
     a.mov_ri(RCX, 0);
     a.cpuid();
-    a.alu_ri("and", RBX, 1 << 29);
-    a.alu_ri("cmp", RBX, 1 << 29);
+    a.alu_ri(Alu::and_, RBX, 1 << 29);
+    a.alu_ri(Alu::cmp, RBX, 1 << 29);
     a.jcc(CC_NE, no);
-    a.alu_ri("and", R10, 0x80200);
-    a.alu_ri("cmp", R10, 0x80200);
+    a.alu_ri(Alu::and_, R10, 0x80200);
+    a.alu_ri(Alu::cmp, R10, 0x80200);
     a.setcc(CC_E, RAX);
     a.movzx_rr8(RAX, RAX);
     a.pop(RBX);
@@ -87,7 +87,7 @@ void kernel_sha_blocks(Asm& a) {
     int64_t block = a.new_label(), done = a.new_label();
     a.test_rr(RDX, RDX);
     a.jcc(CC_E, done);
-    a.alu_ri("sub", RSP, 48);
+    a.alu_ri(Alu::sub, RSP, 48);
     a.mov_ri(R10, 0x0405060700010203);
     a.mov_mr(at(RSP, 0), R10);
     a.mov_ri(R10, 0x0c0d0e0f08090a0b);
@@ -128,8 +128,8 @@ void kernel_sha_blocks(Asm& a) {
     paddd_kernels_sha(a, S0, TMP);
     a.movdqu_rm(TMP, at(RSP, 32));
     paddd_kernels_sha(a, S1, TMP);
-    a.alu_ri("add", RSI, 64);
-    a.alu_ri("sub", RDX, 1);
+    a.alu_ri(Alu::add, RSI, 64);
+    a.alu_ri(Alu::sub, RDX, 1);
     a.jcc(CC_NE, block);
     // Back to DCBA and HGFE.
     pshufd_kernels_sha(a, S0, S0, 0x1B);
@@ -139,7 +139,7 @@ void kernel_sha_blocks(Asm& a) {
     palignr(a, S1, TMP, 8);
     a.movdqu_mr(at(RDI, 0), S0);
     a.movdqu_mr(at(RDI, 16), S1);
-    a.alu_ri("add", RSP, 48);
+    a.alu_ri(Alu::add, RSP, 48);
     a.bind(done);
     a.ret();
 }
@@ -175,19 +175,19 @@ void sha512_rounds(Asm& a, const Reg* ST, bool bmi) {
             // W[t] = s1(W[t-2]) + W[t-7] + s0(W[t-15]) + W[t-16].
             rorx_m(a, T1, w(t - 15), 1);
             rorx_m(a, T2, w(t - 15), 8);
-            a.alu_rr("xor", T1, T2);
+            a.alu_rr(Alu::xor_, T1, T2);
             a.mov_rm(T3, w(t - 15));
-            a.shift_ri("shr", T3, 7);
-            a.alu_rr("xor", T1, T3);
-            a.alu_rm("add", T1, w(t - 16));
-            a.alu_rm("add", T1, w(t - 7));
+            a.shift_ri(Shift::shr, T3, 7);
+            a.alu_rr(Alu::xor_, T1, T3);
+            a.alu_rm(Alu::add, T1, w(t - 16));
+            a.alu_rm(Alu::add, T1, w(t - 7));
             rorx_m(a, T2, w(t - 2), 19);
             rorx_m(a, T3, w(t - 2), 61);
-            a.alu_rr("xor", T2, T3);
+            a.alu_rr(Alu::xor_, T2, T3);
             a.mov_rm(T3, w(t - 2));
-            a.shift_ri("shr", T3, 6);
-            a.alu_rr("xor", T2, T3);
-            a.alu_rr("add", T1, T2);
+            a.shift_ri(Shift::shr, T3, 6);
+            a.alu_rr(Alu::xor_, T2, T3);
+            a.alu_rr(Alu::add, T1, T2);
             a.mov_mr(w(t), T1);
         } else {
             a.mov_rm(T1, w(t - 15));
@@ -195,69 +195,69 @@ void sha512_rounds(Asm& a, const Reg* ST, bool bmi) {
             ror(a, T1, 1);
             a.mov_rr(T3, T2);
             ror(a, T2, 8);
-            a.alu_rr("xor", T1, T2);
-            a.shift_ri("shr", T3, 7);
-            a.alu_rr("xor", T1, T3);
-            a.alu_rm("add", T1, w(t - 16));
-            a.alu_rm("add", T1, w(t - 7));
+            a.alu_rr(Alu::xor_, T1, T2);
+            a.shift_ri(Shift::shr, T3, 7);
+            a.alu_rr(Alu::xor_, T1, T3);
+            a.alu_rm(Alu::add, T1, w(t - 16));
+            a.alu_rm(Alu::add, T1, w(t - 7));
             a.mov_rm(T2, w(t - 2));
             a.mov_rr(T3, T2);
             ror(a, T2, 19);
             ror(a, T3, 61);
-            a.alu_rr("xor", T2, T3);
+            a.alu_rr(Alu::xor_, T2, T3);
             a.mov_rm(T3, w(t - 2));
-            a.shift_ri("shr", T3, 6);
-            a.alu_rr("xor", T2, T3);
-            a.alu_rr("add", T1, T2);
+            a.shift_ri(Shift::shr, T3, 6);
+            a.alu_rr(Alu::xor_, T2, T3);
+            a.alu_rr(Alu::add, T1, T2);
             a.mov_mr(w(t), T1);
         }
         // h += S1(e) + ch(e, f, g) + K[t] + W[t]; d += h.
-        a.alu_rm("add", rh, w(t));
-        a.alu_rm("add", rh, at(RDI, 64 + 8 * t));
+        a.alu_rm(Alu::add, rh, w(t));
+        a.alu_rm(Alu::add, rh, at(RDI, 64 + 8 * t));
         if (bmi) {
             rorx(a, T1, re, 14);
             rorx(a, T2, re, 18);
-            a.alu_rr("xor", T1, T2);
+            a.alu_rr(Alu::xor_, T1, T2);
             rorx(a, T2, re, 41);
         } else {
             a.mov_rr(T1, re);
             ror(a, T1, 14);
             a.mov_rr(T2, re);
             ror(a, T2, 18);
-            a.alu_rr("xor", T1, T2);
+            a.alu_rr(Alu::xor_, T1, T2);
             ror(a, T2, 23);
         }
-        a.alu_rr("xor", T1, T2);
+        a.alu_rr(Alu::xor_, T1, T2);
         a.mov_rr(T3, rf);
-        a.alu_rr("xor", T3, rg);
-        a.alu_rr("and", T3, re);
-        a.alu_rr("xor", T3, rg);
-        a.alu_rr("add", rh, T1);
-        a.alu_rr("add", rh, T3);
-        a.alu_rr("add", rd, rh);
+        a.alu_rr(Alu::xor_, T3, rg);
+        a.alu_rr(Alu::and_, T3, re);
+        a.alu_rr(Alu::xor_, T3, rg);
+        a.alu_rr(Alu::add, rh, T1);
+        a.alu_rr(Alu::add, rh, T3);
+        a.alu_rr(Alu::add, rd, rh);
         // h += S0(a) + maj(a, b, c): h becomes the next a.
         if (bmi) {
             rorx(a, T1, ra, 28);
             rorx(a, T2, ra, 34);
-            a.alu_rr("xor", T1, T2);
+            a.alu_rr(Alu::xor_, T1, T2);
             rorx(a, T2, ra, 39);
         } else {
             a.mov_rr(T1, ra);
             ror(a, T1, 28);
             a.mov_rr(T2, ra);
             ror(a, T2, 34);
-            a.alu_rr("xor", T1, T2);
+            a.alu_rr(Alu::xor_, T1, T2);
             ror(a, T2, 5);
         }
-        a.alu_rr("xor", T1, T2);
+        a.alu_rr(Alu::xor_, T1, T2);
         a.mov_rr(T2, ra);
-        a.alu_rr("or", T2, rb);
-        a.alu_rr("and", T2, rc);
+        a.alu_rr(Alu::or_, T2, rb);
+        a.alu_rr(Alu::and_, T2, rc);
         a.mov_rr(T3, ra);
-        a.alu_rr("and", T3, rb);
-        a.alu_rr("or", T2, T3);
-        a.alu_rr("add", rh, T1);
-        a.alu_rr("add", rh, T2);
+        a.alu_rr(Alu::and_, T3, rb);
+        a.alu_rr(Alu::or_, T2, T3);
+        a.alu_rr(Alu::add, rh, T1);
+        a.alu_rr(Alu::add, rh, T2);
     }
 }
 
@@ -269,13 +269,13 @@ void kernel_bmi2_ok(Asm& a) {
     a.push(RBX);
     a.mov_ri(RAX, 0);
     a.cpuid();
-    a.alu_ri("cmp", RAX, 7);
+    a.alu_ri(Alu::cmp, RAX, 7);
     a.jcc(CC_B, no);
     a.mov_ri(RAX, 7);
     a.mov_ri(RCX, 0);
     a.cpuid();
-    a.alu_ri("and", RBX, 256);
-    a.alu_ri("cmp", RBX, 256);
+    a.alu_ri(Alu::and_, RBX, 256);
+    a.alu_ri(Alu::cmp, RBX, 256);
     a.setcc(CC_E, RAX);
     a.movzx_rr8(RAX, RAX);
     a.pop(RBX);
@@ -299,7 +299,7 @@ void kernel_sha512_blocks(Asm& a) {
     a.test_rr(RDX, RDX);
     a.jcc(CC_E, done);
     for (Reg r : SAVED) a.push(r);
-    a.alu_ri("sub", RSP, 640);
+    a.alu_ri(Alu::sub, RSP, 640);
     for (int i = 0; i < 8; ++i) a.mov_rm(ST[i], at(RDI, 8 * i));
     int64_t plain = a.new_label();
     a.test_rr(RCX, RCX);
@@ -311,16 +311,16 @@ void kernel_sha512_blocks(Asm& a) {
         sha512_rounds(a, ST, bmi);
         // 80 rounds are ten turns of the roles, so a is back in ST[0].
         for (int i = 0; i < 8; ++i) {
-            a.alu_rm("add", ST[i], at(RDI, 8 * i));
+            a.alu_rm(Alu::add, ST[i], at(RDI, 8 * i));
             a.mov_mr(at(RDI, 8 * i), ST[i]);
         }
-        a.alu_ri("add", RSI, 128);
-        a.alu_ri("sub", RDX, 1);
+        a.alu_ri(Alu::add, RSI, 128);
+        a.alu_ri(Alu::sub, RDX, 1);
         a.jcc(CC_NE, block);
         if (bmi) a.jmp(fin);
     }
     a.bind(fin);
-    a.alu_ri("add", RSP, 640);
+    a.alu_ri(Alu::add, RSP, 640);
     for (int i = 5; i >= 0; --i) a.pop(SAVED[i]);
     a.bind(done);
     a.ret();

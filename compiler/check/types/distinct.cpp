@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ast/lines.hpp"
+#include "ast/tables.hpp"
 #include "check/calls/args.hpp"
 #include "check/checker.hpp"
 #include "check/core/expr.hpp"
@@ -28,13 +29,17 @@ bool has_distinct(const Checker& c) {
 }
 
 std::optional<Ty> base_type_named(const std::string& name) {
-    if (name == "int" || name == "i64") return Ty::of(K::Int);
-    if (name == "float" || name == "f64") return Ty::of(K::Float);
-    if (name == "str") return Ty::of(K::Str);
-    if (name == "bool") return Ty::of(K::Bool);
-    if (name == "char") return Ty::of(K::Char);
-    if (name == "bytes") return Ty::of(K::Bytes);
-    if (is_sized_name(name)) return Ty::sized(name);
+    const ast::BaseType* b = ast::base_type(name);
+    if (!b) return std::nullopt;
+    switch (b->kind) {
+        case ast::BaseKind::Int: return Ty::of(K::Int);
+        case ast::BaseKind::Float: return Ty::of(K::Float);
+        case ast::BaseKind::Str: return Ty::of(K::Str);
+        case ast::BaseKind::Bool: return Ty::of(K::Bool);
+        case ast::BaseKind::Char: return Ty::of(K::Char);
+        case ast::BaseKind::Bytes: return Ty::of(K::Bytes);
+        case ast::BaseKind::Sized: return Ty::sized(name);
+    }
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "ast/lines.hpp"
+#include "ast/tables.hpp"
 #include "check/calls/std_names.hpp"
 #include "check/calls/stdlib.hpp"
 #include "check/calls/unsafety.hpp"
@@ -20,8 +21,14 @@ static bool text_ends_with(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// The sized rows of the base types, in their order.
 const std::vector<std::string>& SIZED_NAMES() {
-    static const std::vector<std::string> t{"i8", "i16", "i32", "u8", "u16", "u32", "u64", "f32"};
+    static const std::vector<std::string> t = [] {
+        std::vector<std::string> names;
+        for (const ast::BaseType& b : ast::BASE_TYPES())
+            if (b.kind == ast::BaseKind::Sized) names.push_back(b.name);
+        return names;
+    }();
     return t;
 }
 

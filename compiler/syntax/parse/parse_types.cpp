@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "syntax/parse/parser.hpp"
+#include "ast/tables.hpp"
 #include "syntax/tables.hpp"
 
 namespace zyl::syntax {
@@ -249,9 +250,8 @@ std::optional<ast::TypeRef> Parser::type_arg(const std::string& rule) {
 }
 
 bool is_scalar_base(const ast::TypeRef& t) {
-    const std::vector<std::string>& bases = BASE_TYPES();
     auto* n = std::get_if<ast::TypeShape::Named>(&t.shape.v);
-    return n && n->args.empty() && std::find(bases.begin(), bases.end(), n->name) != bases.end();
+    return n && n->args.empty() && ast::base_type(n->name);
 }
 
 }  // namespace zyl::syntax

@@ -195,3 +195,38 @@ TEST(Regalloc, LoopHolesInTheRetry) {
     ASSERT_TRUE(r.built) << r.why;
     EXPECT_EQ(r.out.status, (7 * 4 * 14 + 12 * 49) % 256);
 }
+
+// Both back ends read these counts: a value counts once per operand it
+// fills (twice for fadd v6, v6), a terminator's arguments and condition
+// count too, and only the rematerialised definitions are kept.
+TEST(Regalloc, UseCountsAndRematerialisedDefinitions) {
+    mir::Func f = func(
+        "fn h(v0 int, v1 float) float\n"
+        "  b0(v0 int, v1 float):\n"
+        "    v2 float = fconst 1.5\n"
+        "    v9 int = const 0\n"
+        "    jump b1(v9, v1)\n"
+        "  b1(v3 int, v4 float):\n"
+        "    v5 bool = lt v3, v0\n"
+        "    branch v5, b2(), b3()\n"
+        "  b2:\n"
+        "    v6 float = fmul v4, v2\n"
+        "    v7 float = fadd v6, v6\n"
+        "    v10 int = const 1\n"
+        "    v8 int = add v3, v10\n"
+        "    jump b1(v8, v7)\n"
+        "  b3:\n"
+        "    return v4");
+    ValueUses u = count_uses(f);
+    //                                v0 v1 v2 v3 v4 v5 v6 v7 v8 v9 v10
+    EXPECT_EQ(u.uses, (std::vector<int64_t>{1, 1, 1, 2, 2, 1, 2, 1, 1, 1, 1}));
+    ASSERT_EQ(u.remat.size(), f.vals.size());
+    for (size_t v = 0; v < f.vals.size(); v++) {
+        bool kept = v == 2 || v == 9 || v == 10;
+        EXPECT_EQ(u.remat[v].dst, kept ? int64_t(v) : -1) << "v" << v;
+        EXPECT_EQ(u.remat[v].opcode == mir::Opcode::Invalid, !kept) << "v" << v;
+    }
+    EXPECT_EQ(u.remat[2].opcode, mir::Opcode::Fconst);
+    EXPECT_EQ(u.remat[10].opcode, mir::Opcode::Const);
+    EXPECT_EQ(u.remat[10].imm, 1);
+}

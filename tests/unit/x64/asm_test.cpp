@@ -82,7 +82,7 @@ TEST(Fusion, CompareMovesWithAShortJcc) {
     auto top = a.new_label();
     a.bind(top);
     fill(a, 26);
-    a.alu_ri("cmp", RAX, 5);
+    a.alu_ri(Alu::cmp, RAX, 5);
     a.jcc(CC_L, top);
     // 6 bytes of padding, then the compare at 32 and the jump at 36.
     EXPECT_EQ(slice(a, 26, a.len()), (B{0x66, 0x0F, 0x1F, 0x44, 0x00, 0x00, 0x48, 0x83, 0xF8, 0x05, 0x7C, 0xDA}));
@@ -94,7 +94,7 @@ TEST(Fusion, CompareAndNearJccGetExactlyThirteenBytes) {
     a.window = 32;
     auto out = a.new_label();
     fill(a, 19);
-    a.alu_ri("cmp", RBX, 1000);
+    a.alu_ri(Alu::cmp, RBX, 1000);
     a.jcc(CC_NE, out);
     EXPECT_EQ(a.len(), 19 + 13 + 13);
     EXPECT_EQ(slice(a, 19, 32), (B{0x0F, 0x1F, 0x84, 0, 0, 0, 0, 0, 0x0F, 0x1F, 0x44, 0, 0}));
@@ -112,7 +112,7 @@ TEST(Fusion, SymbolAndLabelFixupsBothShift) {
     auto out = a.new_label();
     a.call_sym("before");  // an earlier fix-up that must stay put
     fill(a, 15);
-    a.alu_rm("cmp", RAX, at_sym("globals", 8));  // 7 bytes at 20
+    a.alu_rm(Alu::cmp, RAX, at_sym("globals", 8));  // 7 bytes at 20
     a.jcc(CC_E, out);                            // 6 bytes, would end at 33
     ASSERT_EQ(a.fixups.size(), 3u);
     EXPECT_EQ(a.fixups[0].at, 1);
@@ -127,7 +127,7 @@ TEST(Fusion, LabelBetweenCompareAndJumpSplitsThem) {
     a.window = 32;
     auto l = a.new_label();
     fill(a, 26);
-    a.alu_ri("cmp", RAX, 5);  // 26..29
+    a.alu_ri(Alu::cmp, RAX, 5);  // 26..29
     a.bind(l);
     a.jcc(CC_E, l);  // short, 30..31 ends on the boundary: moved alone
     EXPECT_EQ(slice(a, 26, 30), (B{0x48, 0x83, 0xF8, 0x05}));
@@ -139,7 +139,7 @@ TEST(Fusion, UnmarkedInstructionsDoNotFuse) {
     a.window = 32;
     auto l = a.new_label();
     fill(a, 27);
-    a.shift_ri("shl", RAX, 1);  // 27..30, leaves the mark alone
+    a.shift_ri(Shift::shl, RAX, 1);  // 27..30, leaves the mark alone
     a.jcc(CC_E, l);             // 31..36: moved alone to 32
     EXPECT_EQ(slice(a, 27, 33), (B{0x48, 0xC1, 0xE0, 0x01, 0x90, 0x0F}));
 }

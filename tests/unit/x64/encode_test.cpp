@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <sstream>
 
 #include "host/sys.hpp"
@@ -86,17 +87,17 @@ const std::vector<Enc>& table() {
         {"rep stosq qword ptr es:[rdi], rax", "F3 48 AB", [](Asm& a) { a.rep_stosq(); }},
         {"mfence", "0F AE F0", [](Asm& a) { a.mfence(); }},
         // ALU, multiply, divide, shifts.
-        {"add rax, rbx", "48 03 C3", [](Asm& a) { a.alu_rr("add", RAX, RBX); }},
-        {"xor r8, r9", "4D 33 C1", [](Asm& a) { a.alu_rr("xor", R8, R9); }},
-        {"sub rax, qword ptr [rbp - 8]", "48 2B 45 F8", [](Asm& a) { a.alu_rm("sub", RAX, at(RBP, -8)); }},
-        {"cmp rax, 127", "48 83 F8 7F", [](Asm& a) { a.alu_ri("cmp", RAX, 127); }},
-        {"cmp rax, 128", "48 81 F8 80 00 00 00", [](Asm& a) { a.alu_ri("cmp", RAX, 128); }},
-        {"cmp rdx, -128", "48 83 FA 80", [](Asm& a) { a.alu_ri("cmp", RDX, -128); }},
-        {"and r15, -16", "49 83 E7 F0", [](Asm& a) { a.alu_ri("and", R15, -16); }},
-        {"or rcx, 65536", "48 81 C9 00 00 01 00", [](Asm& a) { a.alu_ri_in("or", RCX, 65536); }},
-        {"add qword ptr [rax], 1", "48 83 00 01", [](Asm& a) { a.alu_mi("add", at(RAX, 0), 1); }},
+        {"add rax, rbx", "48 03 C3", [](Asm& a) { a.alu_rr(Alu::add, RAX, RBX); }},
+        {"xor r8, r9", "4D 33 C1", [](Asm& a) { a.alu_rr(Alu::xor_, R8, R9); }},
+        {"sub rax, qword ptr [rbp - 8]", "48 2B 45 F8", [](Asm& a) { a.alu_rm(Alu::sub, RAX, at(RBP, -8)); }},
+        {"cmp rax, 127", "48 83 F8 7F", [](Asm& a) { a.alu_ri(Alu::cmp, RAX, 127); }},
+        {"cmp rax, 128", "48 81 F8 80 00 00 00", [](Asm& a) { a.alu_ri(Alu::cmp, RAX, 128); }},
+        {"cmp rdx, -128", "48 83 FA 80", [](Asm& a) { a.alu_ri(Alu::cmp, RDX, -128); }},
+        {"and r15, -16", "49 83 E7 F0", [](Asm& a) { a.alu_ri(Alu::and_, R15, -16); }},
+        {"or rcx, 65536", "48 81 C9 00 00 01 00", [](Asm& a) { a.alu_ri_in(Alu::or_, RCX, 65536); }},
+        {"add qword ptr [rax], 1", "48 83 00 01", [](Asm& a) { a.alu_mi(Alu::add, at(RAX, 0), 1); }},
         {"cmp qword ptr [rsp + 16], 1000", "48 81 7C 24 10 E8 03 00 00",
-         [](Asm& a) { a.alu_mi("cmp", at(RSP, 16), 1000); }},
+         [](Asm& a) { a.alu_mi(Alu::cmp, at(RSP, 16), 1000); }},
         {"test rax, rcx", "48 85 C8", [](Asm& a) { a.test_rr(RAX, RCX); }},
         {"test rdx, 1", "48 F7 C2 01 00 00 00", [](Asm& a) { a.test_ri(RDX, 1); }},
         {"imul rax, r10", "49 0F AF C2", [](Asm& a) { a.imul_rr(RAX, R10); }},
@@ -109,9 +110,9 @@ const std::vector<Enc>& table() {
         {"imul rcx", "48 F7 E9", [](Asm& a) { a.imul_wide(RCX); }},
         {"idiv r8", "49 F7 F8", [](Asm& a) { a.idiv(R8); }},
         {"cqo", "48 99", [](Asm& a) { a.cqo(); }},
-        {"shl rax, 3", "48 C1 E0 03", [](Asm& a) { a.shift_ri("shl", RAX, 3); }},
-        {"shr r9, 63", "49 C1 E9 3F", [](Asm& a) { a.shift_ri("shr", R9, 63); }},
-        {"sar rdx, 1", "48 C1 FA 01", [](Asm& a) { a.shift_ri("sar", RDX, 1); }},
+        {"shl rax, 3", "48 C1 E0 03", [](Asm& a) { a.shift_ri(Shift::shl, RAX, 3); }},
+        {"shr r9, 63", "49 C1 E9 3F", [](Asm& a) { a.shift_ri(Shift::shr, R9, 63); }},
+        {"sar rdx, 1", "48 C1 FA 01", [](Asm& a) { a.shift_ri(Shift::sar, RDX, 1); }},
         {"shlx rax, rbx, rcx", "C4 E2 F1 F7 C3", [](Asm& a) { a.shlx(RAX, RBX, RCX); }},
         {"sarx r8, r9, r10", "C4 42 AA F7 C1", [](Asm& a) { a.sarx(R8, R9, R10); }},
         {"sete dil", "40 0F 94 C7", [](Asm& a) { a.setcc(CC_E, RDI); }},
@@ -128,20 +129,20 @@ const std::vector<Enc>& table() {
         {"ud2", "0F 0B", [](Asm& a) { a.ud2(); }},
         {"cpuid", "0F A2", [](Asm& a) { a.cpuid(); }},
         // Scalar and 128-bit VEX forms.
-        {"vaddsd xmm0, xmm1, xmm2", "C5 F3 58 C2", [](Asm& a) { a.vsd_rrr("fadd", XMM0, XMM1, XMM2); }},
-        {"vaddsd xmm0, xmm1, xmm9", "C4 C1 73 58 C1", [](Asm& a) { a.vsd_rrr("fadd", XMM0, XMM1, XMM9); }},
-        {"vmulsd xmm8, xmm1, xmm2", "C5 73 59 C2", [](Asm& a) { a.vsd_rrr("fmul", XMM8, XMM1, XMM2); }},
-        {"vsqrtsd xmm0, xmm0, xmm1", "C5 FB 51 C1", [](Asm& a) { a.vsd_rrr("sqrt", XMM0, XMM0, XMM1); }},
-        {"vdivss xmm3, xmm4, xmm5", "C5 DA 5E DD", [](Asm& a) { a.vss_rrr("fdiv", XMM3, XMM4, XMM5); }},
+        {"vaddsd xmm0, xmm1, xmm2", "C5 F3 58 C2", [](Asm& a) { a.vsd_rrr(Fop::fadd, XMM0, XMM1, XMM2); }},
+        {"vaddsd xmm0, xmm1, xmm9", "C4 C1 73 58 C1", [](Asm& a) { a.vsd_rrr(Fop::fadd, XMM0, XMM1, XMM9); }},
+        {"vmulsd xmm8, xmm1, xmm2", "C5 73 59 C2", [](Asm& a) { a.vsd_rrr(Fop::fmul, XMM8, XMM1, XMM2); }},
+        {"vsqrtsd xmm0, xmm0, xmm1", "C5 FB 51 C1", [](Asm& a) { a.vsd_rrr(Fop::sqrt, XMM0, XMM0, XMM1); }},
+        {"vdivss xmm3, xmm4, xmm5", "C5 DA 5E DD", [](Asm& a) { a.vss_rrr(Fop::fdiv, XMM3, XMM4, XMM5); }},
         {"vmovsd xmm0, qword ptr [rax + 8]", "C5 FB 10 40 08", [](Asm& a) { a.vmovsd_rm(XMM0, at(RAX, 8)); }},
         {"vmovsd qword ptr [rsp], xmm1", "C5 FB 11 0C 24", [](Asm& a) { a.vmovsd_mr(at(RSP, 0), XMM1); }},
         {"vmovsd xmm10, qword ptr [rip]", "C5 7B 10 15 00 00 00 00", [](Asm& a) { a.vmovsd_rm(XMM10, at_sym("d:f0", 0)); }},
         {"vmovss xmm2, dword ptr [r8]", "C4 C1 7A 10 10", [](Asm& a) { a.vmovss_rm(XMM2, at(R8, 0)); }},
         {"vmovss dword ptr [rax + 4*rcx], xmm3", "C5 FA 11 1C 88", [](Asm& a) { a.vmovss_mr(at_index(RAX, RCX, 4, 0), XMM3); }},
         {"vmovapd xmm1, xmm2", "C5 F9 28 CA", [](Asm& a) { a.vmov_rr(XMM1, XMM2); }},
-        {"vandpd xmm0, xmm1, xmm2", "C5 F1 54 C2", [](Asm& a) { a.vpd_rrr(0x54, XMM0, XMM1, XMM2); }},
-        {"vsubpd xmm0, xmm1, xmm2", "C5 F1 5C C2", [](Asm& a) { a.vpd_op("fsub", XMM0, XMM1, XMM2); }},
-        {"vsqrtpd xmm0, xmm1", "C5 F9 51 C1", [](Asm& a) { a.vpd_op("sqrt", XMM0, XMM0, XMM1); }},
+        {"vandpd xmm0, xmm1, xmm2", "C5 F1 54 C2", [](Asm& a) { a.vop_rrr(Vop::andpd, XMM0, XMM1, XMM2); }},
+        {"vsubpd xmm0, xmm1, xmm2", "C5 F1 5C C2", [](Asm& a) { a.vpd_op(Fop::fsub, XMM0, XMM1, XMM2); }},
+        {"vsqrtpd xmm0, xmm1", "C5 F9 51 C1", [](Asm& a) { a.vpd_op(Fop::sqrt, XMM0, XMM0, XMM1); }},
         {"vunpcklpd xmm0, xmm1, xmm2", "C5 F1 14 C2", [](Asm& a) { a.vunpcklpd(XMM0, XMM1, XMM2); }},
         {"vunpckhpd xmm0, xmm1, xmm2", "C5 F1 15 C2", [](Asm& a) { a.vunpckhpd(XMM0, XMM1, XMM2); }},
         {"vmovupd xmm0, xmmword ptr [rdi]", "C5 F9 10 07", [](Asm& a) { a.vmovupd128_rm(XMM0, at(RDI, 0)); }},
@@ -165,11 +166,13 @@ const std::vector<Enc>& table() {
         {"vmovups ymm3, ymmword ptr [rsi + 8*rcx]", "C5 FC 10 1C CE",
          [](Asm& a) { a.vmovups256_rm(XMM3, at_index(RSI, RCX, 8, 0)); }},
         {"vmovups ymmword ptr [r9], ymm3", "C4 C1 7C 11 19", [](Asm& a) { a.vmovups256_mr(at(R9, 0), XMM3); }},
-        {"vmulpd ymm0, ymm1, ymm2", "C5 F5 59 C2", [](Asm& a) { a.vpd256_rrr("fmul", XMM0, XMM1, XMM2); }},
-        {"vaddpd ymm0, ymm1, ymmword ptr [rsi]", "C5 F5 58 06", [](Asm& a) { a.vpd256_rrm("fadd", XMM0, XMM1, at(RSI, 0)); }},
-        {"vandpd ymm0, ymm1, ymm2", "C5 F5 54 C2", [](Asm& a) { a.vpd256_opc_rrr(0x54, XMM0, XMM1, XMM2); }},
-        {"vxorpd ymm0, ymm1, ymmword ptr [rax]", "C5 F5 57 00", [](Asm& a) { a.vpd256_opc_rm(0x57, XMM0, XMM1, at(RAX, 0)); }},
-        {"vaddps ymm0, ymm1, ymm2", "C5 F4 58 C2", [](Asm& a) { a.vps256_rrr("fadd", XMM0, XMM1, XMM2); }},
+        {"vmulpd ymm0, ymm1, ymm2", "C5 F5 59 C2", [](Asm& a) { a.vpd256_rrr(Fop::fmul, XMM0, XMM1, XMM2); }},
+        {"vaddpd ymm0, ymm1, ymmword ptr [rsi]", "C5 F5 58 06",
+         [](Asm& a) { a.vpd256_rrm(Fop::fadd, XMM0, XMM1, at(RSI, 0)); }},
+        {"vandpd ymm0, ymm1, ymm2", "C5 F5 54 C2", [](Asm& a) { a.vop256_rrr(Vop::andpd, XMM0, XMM1, XMM2); }},
+        {"vxorpd ymm0, ymm1, ymmword ptr [rax]", "C5 F5 57 00",
+         [](Asm& a) { a.vop256_rm(Vop::xorpd, XMM0, XMM1, at(RAX, 0)); }},
+        {"vaddps ymm0, ymm1, ymm2", "C5 F4 58 C2", [](Asm& a) { a.vps256_rrr(Fop::fadd, XMM0, XMM1, XMM2); }},
         {"vcmpltpd ymm0, ymm1, ymm2", "C5 F5 C2 C2 01", [](Asm& a) { a.vcmppd256(XMM0, XMM1, XMM2, 1); }},
         {"vcmplepd ymm0, ymm1, ymmword ptr [rax]", "C5 F5 C2 00 02", [](Asm& a) { a.vcmppd256_rm(XMM0, XMM1, at(RAX, 0), 2); }},
         {"vroundpd ymm0, ymm1, 9", "C4 E3 7D 09 C1 09", [](Asm& a) { a.vroundpd256(XMM0, XMM1, 9); }},
@@ -196,10 +199,10 @@ const std::vector<Enc>& table() {
         {"aesenc xmm0, xmm1", "66 0F 38 DC C1", [](Asm& a) { a.aesenc(XMM0, XMM1); }},
         {"aesenclast xmm2, xmm10", "66 41 0F 38 DD D2", [](Asm& a) { a.aesenclast(XMM2, XMM10); }},
         {"pclmulqdq xmm0, xmm1, 17", "66 0F 3A 44 C1 11", [](Asm& a) { a.pclmulqdq(XMM0, XMM1, 0x11); }},
-        {"pslld xmm0, 4", "66 0F 72 F0 04", [](Asm& a) { a.sse_shift_ri("pslld", XMM0, 4); }},
-        {"psrld xmm0, 4", "66 0F 72 D0 04", [](Asm& a) { a.sse_shift_ri("psrld", XMM0, 4); }},
-        {"pslldq xmm1, 8", "66 0F 73 F9 08", [](Asm& a) { a.sse_shift_ri("pslldq", XMM1, 8); }},
-        {"psrldq xmm9, 8", "66 41 0F 73 D9 08", [](Asm& a) { a.sse_shift_ri("psrldq", XMM9, 8); }},
+        {"pslld xmm0, 4", "66 0F 72 F0 04", [](Asm& a) { a.sse_shift_ri(SseShift::pslld, XMM0, 4); }},
+        {"psrld xmm0, 4", "66 0F 72 D0 04", [](Asm& a) { a.sse_shift_ri(SseShift::psrld, XMM0, 4); }},
+        {"pslldq xmm1, 8", "66 0F 73 F9 08", [](Asm& a) { a.sse_shift_ri(SseShift::pslldq, XMM1, 8); }},
+        {"psrldq xmm9, 8", "66 41 0F 73 D9 08", [](Asm& a) { a.sse_shift_ri(SseShift::psrldq, XMM9, 8); }},
         // Padding: one NOP instruction per length.
         {"nop", "90", [](Asm& a) { a.nops(1); }},
         {"nop", "66 90", [](Asm& a) { a.nops(2); }},
@@ -231,26 +234,20 @@ std::string squash(const std::string& s) {
     return out;
 }
 
-}  // namespace
-
-TEST(Encode, BytesOfEveryForm) {
-    for (const Enc& e : table()) EXPECT_EQ(hex_of(emit(e)), e.hex) << e.text;
-}
-
-// llvm-mc reads our bytes back; its text must name the intended instruction.
-TEST(Encode, DisassemblerAgrees) {
-    if (!proc::run("llvm-mc", {"--version"}).ok()) GTEST_SKIP() << "llvm-mc is not installed";
+// llvm-mc's text for each instruction's bytes, one line per instruction.
+std::vector<std::string> disassemble(const std::vector<std::vector<uint8_t>>& codes) {
     std::string input;
-    for (const Enc& e : table()) {
+    for (const auto& code : codes) {
         std::string line;
-        for (uint8_t b : emit(e)) line += "0x" + std::string(1, "0123456789abcdef"[b >> 4]) + "0123456789abcdef"[b & 15] + " ";
+        for (uint8_t b : code) line += "0x" + std::string(1, "0123456789abcdef"[b >> 4]) + "0123456789abcdef"[b & 15] + " ";
         input += line + "\n";
     }
     proc::Options opts;
     opts.input = input;
     auto r = proc::run("llvm-mc", {"--disassemble", "-triple=x86_64", "-output-asm-variant=1"}, opts);
-    ASSERT_TRUE(r.ok());
-    ASSERT_EQ(r->err, "");
+    EXPECT_TRUE(r.ok());
+    if (!r.ok()) return {};
+    EXPECT_EQ(r->err, "");
     std::vector<std::string> got;
     std::istringstream in(r->out);
     std::string prefix;  // llvm-mc prints "lock" on a line of its own
@@ -264,8 +261,190 @@ TEST(Encode, DisassemblerAgrees) {
         got.push_back(prefix + line);
         prefix.clear();
     }
+    return got;
+}
+
+bool have_llvm_mc() { return proc::run("llvm-mc", {"--version"}).ok(); }
+
+const char* const REG64[] = {"rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi",
+                             "r8",  "r9",  "r10", "r11", "r12", "r13", "r14", "r15"};
+
+std::string xmm(Xmm x) { return "xmm" + std::to_string(int(x)); }
+std::string ymm(Xmm x) { return "ymm" + std::to_string(int(x)); }
+
+// The text llvm-mc gives each operation of a family; a switch without a
+// default, so a new operation must be named here too.
+std::string alu_text(Alu op) {
+    switch (op) {
+        case Alu::add: return "add";
+        case Alu::or_: return "or";
+        case Alu::and_: return "and";
+        case Alu::sub: return "sub";
+        case Alu::xor_: return "xor";
+        case Alu::cmp: return "cmp";
+    }
+    return "";
+}
+
+std::string shift_text(Shift op) {
+    switch (op) {
+        case Shift::shl: return "shl";
+        case Shift::shr: return "shr";
+        case Shift::sar: return "sar";
+    }
+    return "";
+}
+
+// The mnemonic without its v prefix and its type suffix: "add" of vaddsd.
+std::string fop_text(Fop op) {
+    switch (op) {
+        case Fop::fadd: return "add";
+        case Fop::fmul: return "mul";
+        case Fop::fsub: return "sub";
+        case Fop::fdiv: return "div";
+        case Fop::sqrt: return "sqrt";
+    }
+    return "";
+}
+
+std::string vop_text(Vop op) {
+    switch (op) {
+        case Vop::andpd: return "vandpd";
+        case Vop::andnpd: return "vandnpd";
+        case Vop::xorpd: return "vxorpd";
+        case Vop::paddq: return "vpaddq";
+        case Vop::psubq: return "vpsubq";
+        case Vop::pand: return "vpand";
+        case Vop::por: return "vpor";
+        case Vop::pxor: return "vpxor";
+    }
+    return "";
+}
+
+std::string sse_shift_text(SseShift op) {
+    switch (op) {
+        case SseShift::pslld: return "pslld";
+        case SseShift::psrld: return "psrld";
+        case SseShift::pslldq: return "pslldq";
+        case SseShift::psrldq: return "psrldq";
+    }
+    return "";
+}
+
+const Alu ALU_OPS[] = {Alu::add, Alu::or_, Alu::and_, Alu::sub, Alu::xor_, Alu::cmp};
+const Shift SHIFT_OPS[] = {Shift::shl, Shift::shr, Shift::sar};
+const Fop FOPS[] = {Fop::fadd, Fop::fmul, Fop::fsub, Fop::fdiv, Fop::sqrt};
+const Vop VOPS[] = {Vop::andpd, Vop::andnpd, Vop::xorpd, Vop::paddq, Vop::psubq, Vop::pand, Vop::por, Vop::pxor};
+const SseShift SSE_SHIFTS[] = {SseShift::pslld, SseShift::psrld, SseShift::pslldq, SseShift::psrldq};
+
+// One family's instructions: the text each must read back as, and its bytes.
+struct Family {
+    explicit Family(std::string n) : name(std::move(n)) {}
+    std::string name;
+    std::vector<std::string> texts;
+    std::vector<std::vector<uint8_t>> codes;
+    void add(const std::string& text, const std::function<void(Asm&)>& emit) {
+        Asm a = new_asm();
+        emit(a);
+        EXPECT_FALSE(a.fault) << name << ": " << text << ": " << (a.fault ? a.fault->message : "");
+        texts.push_back(text);
+        codes.push_back(a.code);
+    }
+    void agree() const {
+        std::vector<std::string> got = disassemble(codes);
+        ASSERT_EQ(got.size(), texts.size()) << name;
+        for (size_t i = 0; i < got.size(); i++) EXPECT_EQ(got[i], texts[i]) << name << ": " << hex_of(codes[i]);
+    }
+};
+
+}  // namespace
+
+TEST(Encode, BytesOfEveryForm) {
+    for (const Enc& e : table()) EXPECT_EQ(hex_of(emit(e)), e.hex) << e.text;
+}
+
+// llvm-mc reads our bytes back; its text must name the intended instruction.
+TEST(Encode, DisassemblerAgrees) {
+    if (!have_llvm_mc()) GTEST_SKIP() << "llvm-mc is not installed";
+    std::vector<std::vector<uint8_t>> codes;
+    for (const Enc& e : table()) codes.push_back(emit(e));
+    std::vector<std::string> got = disassemble(codes);
     ASSERT_EQ(got.size(), table().size());
     for (size_t i = 0; i < got.size(); i++) EXPECT_EQ(got[i], table()[i].text) << table()[i].hex;
+}
+
+// Every operation of each enumerated family, in each of its forms, over
+// registers with and without the REX and VEX extension bits and over both
+// immediate widths.
+TEST(Encode, EveryOperationOfEachFamily) {
+    if (!have_llvm_mc()) GTEST_SKIP() << "llvm-mc is not installed";
+    const std::pair<Reg, Reg> pairs[] = {{RAX, RBX}, {R8, R15}, {RSP, R12}, {RDI, R9}, {R13, RSI}};
+    Family alu{"alu"};
+    for (Alu op : ALU_OPS) {
+        std::string t = alu_text(op);
+        for (auto [d, s] : pairs) {
+            std::string rd = REG64[d], rs = REG64[s];
+            alu.add(t + " " + rd + ", " + rs, [&](Asm& a) { a.alu_rr(op, d, s); });
+            alu.add(t + " " + rd + ", qword ptr [" + rs + " - 8]", [&](Asm& a) { a.alu_rm(op, d, at(s, -8)); });
+            alu.add(t + " " + rd + ", -16", [&](Asm& a) { a.alu_ri(op, d, -16); });
+            alu.add(t + " " + rd + ", 1000", [&](Asm& a) { a.alu_ri_in(op, d, 1000); });
+            alu.add(t + " qword ptr [" + rs + " + 16], 1", [&](Asm& a) { a.alu_mi(op, at(s, 16), 1); });
+            alu.add(t + " qword ptr [" + rs + " + 16], 100000", [&](Asm& a) { a.alu_mi(op, at(s, 16), 100000); });
+        }
+        alu.add(t + " qword ptr [rip], 7", [&](Asm& a) { a.alu_mi(op, at_sym("globals", 0), 7); });
+    }
+    alu.agree();
+    Family shifts{"shifts"};
+    for (Shift op : SHIFT_OPS)
+        for (auto [d, s] : pairs)
+            for (int n : {1, 7, 63}) {
+                Reg r = n == 7 ? s : d;
+                shifts.add(shift_text(op) + " " + REG64[r] + ", " + std::to_string(n),
+                           [&](Asm& a) { a.shift_ri(op, r, n); });
+            }
+    shifts.agree();
+    // dst, a, b: low registers only, each field extended, all extended.
+    const Xmm triples[][3] = {
+        {XMM0, XMM1, XMM2}, {XMM8, XMM3, XMM4}, {XMM5, XMM12, XMM6}, {XMM7, XMM1, XMM9}, {XMM15, XMM14, XMM13}};
+    Family floats{"float"};
+    for (Fop op : FOPS) {
+        std::string t = fop_text(op);
+        bool one = op == Fop::sqrt;  // the packed forms take one source, VEX.vvvv unused
+        for (const auto& x : triples) {
+            Xmm d = x[0], p = x[1], q = x[2];
+            std::string three = xmm(d) + ", " + xmm(p) + ", " + xmm(q);
+            floats.add("v" + t + "sd " + three, [&](Asm& a) { a.vsd_rrr(op, d, p, q); });
+            floats.add("v" + t + "ss " + three, [&](Asm& a) { a.vss_rrr(op, d, p, q); });
+            Xmm pa = one ? XMM0 : p;
+            floats.add("v" + t + "pd " + xmm(d) + (one ? "" : ", " + xmm(p)) + ", " + xmm(q),
+                       [&](Asm& a) { a.vpd_op(op, d, pa, q); });
+            floats.add("v" + t + "pd " + ymm(d) + (one ? "" : ", " + ymm(p)) + ", " + ymm(q),
+                       [&](Asm& a) { a.vpd256_rrr(op, d, pa, q); });
+            floats.add("v" + t + "pd " + ymm(d) + (one ? "" : ", " + ymm(p)) + ", ymmword ptr [r9 + 32]",
+                       [&](Asm& a) { a.vpd256_rrm(op, d, pa, at(R9, 32)); });
+            floats.add("v" + t + "ps " + ymm(d) + (one ? "" : ", " + ymm(p)) + ", " + ymm(q),
+                       [&](Asm& a) { a.vps256_rrr(op, d, pa, q); });
+        }
+    }
+    floats.agree();
+    Family packed{"packed"};
+    for (Vop op : VOPS)
+        for (const auto& x : triples) {
+            Xmm d = x[0], p = x[1], q = x[2];
+            std::string t = vop_text(op);
+            packed.add(t + " " + xmm(d) + ", " + xmm(p) + ", " + xmm(q), [&](Asm& a) { a.vop_rrr(op, d, p, q); });
+            packed.add(t + " " + ymm(d) + ", " + ymm(p) + ", " + ymm(q), [&](Asm& a) { a.vop256_rrr(op, d, p, q); });
+            packed.add(t + " " + ymm(d) + ", " + ymm(p) + ", ymmword ptr [rsp + 8*rcx + 64]",
+                       [&](Asm& a) { a.vop256_rm(op, d, p, at_index(RSP, RCX, 8, 64)); });
+        }
+    packed.agree();
+    Family sse{"sse shifts"};
+    for (SseShift op : SSE_SHIFTS)
+        for (Xmm r : {XMM0, XMM7, XMM9, XMM15})
+            for (int n : {1, 8})
+                sse.add(sse_shift_text(op) + " " + xmm(r) + ", " + std::to_string(n),
+                        [&](Asm& a) { a.sse_shift_ri(op, r, n); });
+    sse.agree();
 }
 
 TEST(Encode, SelfMovesEmitNothing) {
@@ -284,8 +463,8 @@ TEST(Encode, SymbolOperandTails) {
     } cases[] = {
         {"mov_mi8", [](Asm& a) { a.mov_mi8(at_sym("globals", 8), 5); }, 2, 1},
         {"mov_mi32", [](Asm& a) { a.mov_mi32(at_sym("globals", 8), 5); }, 3, 4},
-        {"alu_mi imm8", [](Asm& a) { a.alu_mi("add", at_sym("globals", 0), 1); }, 3, 1},
-        {"alu_mi imm32", [](Asm& a) { a.alu_mi("add", at_sym("globals", 0), 1000); }, 3, 4},
+        {"alu_mi imm8", [](Asm& a) { a.alu_mi(Alu::add, at_sym("globals", 0), 1); }, 3, 1},
+        {"alu_mi imm32", [](Asm& a) { a.alu_mi(Alu::add, at_sym("globals", 0), 1000); }, 3, 4},
         {"vcmppd256_rm", [](Asm& a) { a.vcmppd256_rm(XMM0, XMM1, at_sym("d:f1", 0), 1); }, 4, 1},
         {"mov_rm", [](Asm& a) { a.mov_rm(RAX, at_sym("globals", 8)); }, 3, 0},
     };
@@ -306,18 +485,15 @@ TEST(Encode, OutOfRangeIsAFault) {
         void (*emit)(Asm&);
         const char* message;
     } cases[] = {
-        {[](Asm& a) { a.alu_ri("cmp", RAX, 0x80000000LL); }, "immediate 2147483648 does not fit a signed 32-bit field"},
+        {[](Asm& a) { a.alu_ri(Alu::cmp, RAX, 0x80000000LL); },
+         "immediate 2147483648 does not fit a signed 32-bit field"},
         {[](Asm& a) { a.mov_mi32(at(RAX, 0), -2147483649LL); }, "immediate -2147483649 does not fit a signed 32-bit field"},
         {[](Asm& a) { a.test_ri(RAX, 0xFFFFFFFFLL); }, "immediate 4294967295 does not fit a signed 32-bit field"},
         {[](Asm& a) { a.mov_mi8(at(RAX, 0), 256); }, "immediate 256 does not fit 8 bits"},
-        {[](Asm& a) { a.shift_ri("shl", RAX, 64); }, "shift count 64 is outside 0..63"},
+        {[](Asm& a) { a.shift_ri(Shift::shl, RAX, 64); }, "shift count 64 is outside 0..63"},
         {[](Asm& a) { a.mov_rm(RAX, at(RBX, 0x100000000LL)); }, "immediate 4294967296 does not fit a signed 32-bit field"},
-        {[](Asm& a) { a.alu_rr("mul", RAX, RBX); }, "not an ALU operation: mul"},
-        {[](Asm& a) { a.vsd_rrr("fmod", XMM0, XMM1, XMM2); }, "not a float operation: fmod"},
-        {[](Asm& a) { a.sse_shift_ri("psllq", XMM0, 1); }, "not an SSE shift: psllq"},
-        // Once an unknown shift became sar, and a scale other than 1, 2, 4
-        // or 8 became 1 (reading the wrong element).
-        {[](Asm& a) { a.shift_ri("rol", RAX, 1); }, "not a shift operation: rol"},
+        // Once a scale other than 1, 2, 4 or 8 became 1 (reading the wrong
+        // element).
         {[](Asm& a) { a.mov_rm(RAX, at_index(RBX, RCX, 16, 0)); }, "scale 16 is not 1, 2, 4 or 8"},
         {[](Asm& a) { a.mov_mr(at_index(RBX, RCX, 3, 8), RAX); }, "scale 3 is not 1, 2, 4 or 8"},
         {[](Asm& a) { a.lea(RAX, at_index(RBX, RSP, 1, 0)); }, "rsp cannot be an index register"},
@@ -332,11 +508,17 @@ TEST(Encode, OutOfRangeIsAFault) {
     }
 }
 
-TEST(Encode, ShiftDigits) {
-    EXPECT_EQ(*shift_digit("shl"), 4);
-    EXPECT_EQ(*shift_digit("shr"), 5);
-    EXPECT_EQ(*shift_digit("sar"), 7);
-    auto bad = shift_digit("ror");
-    ASSERT_FALSE(bad.ok());
-    EXPECT_EQ(bad.error().to_str(), "internal error: not a shift operation: ror");
+// The opcode digit of every operation of the enumerated families.
+TEST(Encode, OperationDigits) {
+    const std::pair<Alu, int> alu[] = {{Alu::add, 0}, {Alu::or_, 1}, {Alu::and_, 4},
+                                       {Alu::sub, 5}, {Alu::xor_, 6}, {Alu::cmp, 7}};
+    for (auto [op, digit] : alu) EXPECT_EQ(alu_digit(op), digit) << int(op);
+    const std::pair<Shift, int> shifts[] = {{Shift::shl, 4}, {Shift::shr, 5}, {Shift::sar, 7}};
+    for (auto [op, digit] : shifts) EXPECT_EQ(shift_digit(op), digit) << int(op);
+    const std::pair<Fop, int> fops[] = {
+        {Fop::fadd, 0x58}, {Fop::fmul, 0x59}, {Fop::fsub, 0x5C}, {Fop::fdiv, 0x5E}, {Fop::sqrt, 0x51}};
+    for (auto [op, opc] : fops) EXPECT_EQ(fop_opcode(op), opc) << int(op);
+    const std::pair<Vop, int> vops[] = {{Vop::andpd, 0x54}, {Vop::andnpd, 0x55}, {Vop::xorpd, 0x57}, {Vop::paddq, 0xD4},
+                                        {Vop::psubq, 0xFB}, {Vop::pand, 0xDB},   {Vop::por, 0xEB},   {Vop::pxor, 0xEF}};
+    for (auto [op, opc] : vops) EXPECT_EQ(vop_opcode(op), opc) << int(op);
 }
