@@ -94,6 +94,7 @@ const std::vector<Row>& UNGUARDED() {
         {"pool_start", Why::Runtime, "the pool's switches"},
         {"pool_get", Why::Runtime, "starts the pool"},
         {"job_submit", Why::Runtime, "starts the pool"},
+        {"chunk_submit", Why::Runtime, "starts the pool; may run a scan chunk of a checked directory"},
         {"task_start", Why::Runtime, "starts the pool"},
         {"task_threads", Why::Runtime, "starts the pool"},
         {"task_set_threads", Why::Runtime, "starts the pool"},
