@@ -58,6 +58,7 @@ Err check_methods(const std::vector<int64_t>& methods, int64_t fns) {
 
 Json write(const FnDecl& x) { return write_record(x); }
 void emit(Sink& o, const FnDecl& x) { emit_record(o, x); }
+ZYL_RECORD_BIN(FnDecl)
 Err read(const Json& j, FnDecl& out, Ctx& c) {
     if (Err e = read_record(j, out, c)) return e;
     Err bad;
@@ -72,6 +73,7 @@ Err read(const Json& j, FnDecl& out, Ctx& c) {
 
 Json write(const TraitDecl& x) { return write_record(x); }
 void emit(Sink& o, const TraitDecl& x) { emit_record(o, x); }
+ZYL_RECORD_BIN(TraitDecl)
 Err read(const Json& j, TraitDecl& out, Ctx& c) {
     if (Err e = read_record(j, out, c)) return e;
     return check_methods(out.methods, c.lists.fns);
@@ -79,6 +81,7 @@ Err read(const Json& j, TraitDecl& out, Ctx& c) {
 
 Json write(const ImplDecl& x) { return write_record(x); }
 void emit(Sink& o, const ImplDecl& x) { emit_record(o, x); }
+ZYL_RECORD_BIN(ImplDecl)
 Err read(const Json& j, ImplDecl& out, Ctx& c) {
     if (Err e = read_record(j, out, c)) return e;
     return check_methods(out.methods, c.lists.fns);
@@ -86,6 +89,7 @@ Err read(const Json& j, ImplDecl& out, Ctx& c) {
 
 Json write(const Generated& x) { return write_record(x); }
 void emit(Sink& o, const Generated& x) { emit_record(o, x); }
+ZYL_RECORD_BIN(Generated)
 Err read(const Json& j, Generated& out, Ctx& c) {
     if (Err e = read_record(j, out, c)) return e;
     if (Err e = bad_index(out.file, c.lists.files)) return e->under("file");

@@ -47,6 +47,22 @@ Err read(const Json& j, BinOp& out, Ctx&) { return read_name(j, out, BIN_OPS, "B
 Err read(const Json& j, UnOp& out, Ctx&) { return read_name(j, out, UN_OPS, "UnOp"); }
 Err read(const Json& j, CompKind& out, Ctx&) { return read_name(j, out, COMP_KINDS, "CompKind"); }
 
+namespace {
+template <class E, size_t N>
+void bget_name(BinIn& in, E& out, const char* const (&)[N]) {
+    uint64_t v = in.uint();
+    if (v >= N) in.bad = true;
+    else out = E(v);
+}
+}  // namespace
+
+void bput(BinOut& o, BinOp op) { o.uint(uint64_t(op)); }
+void bput(BinOut& o, UnOp op) { o.uint(uint64_t(op)); }
+void bput(BinOut& o, CompKind k) { o.uint(uint64_t(k)); }
+void bget(BinIn& in, BinOp& out) { bget_name(in, out, BIN_OPS); }
+void bget(BinIn& in, UnOp& out) { bget_name(in, out, UN_OPS); }
+void bget(BinIn& in, CompKind& out) { bget_name(in, out, COMP_KINDS); }
+
 ZYL_VARIANT_NAME(Expr)
 ZYL_DESC(expr::Str, "Str", ZYL_M(value) ZYL_M(pos))
 ZYL_DESC(expr::Bytes, "Bytes", ZYL_M(hex) ZYL_M(pos))

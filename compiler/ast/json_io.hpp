@@ -423,6 +423,214 @@ Err read_variant(const Json& j, H& h, Ctx& c) {
     return read_named(j, *name, h, c, std::make_index_sequence<std::variant_size_v<decltype(h.v)>>{});
 }
 
+// The binary form of the same trees, for a reader that trusts its bytes no
+// further than their bounds: the walk of Desc<T> without keys, each
+// number a variable-length integer, a variant its alternative's index. A
+// read past the end, an index out of range or a nesting too deep marks the
+// input bad; the caller drops what was read then.
+struct BinOut {
+    std::string b;
+    void uint(uint64_t v) {
+        while (v >= 0x80) {
+            b.push_back(char(v | 0x80));
+            v >>= 7;
+        }
+        b.push_back(char(v));
+    }
+    void sint(int64_t v) { uint((uint64_t(v) << 1) ^ uint64_t(v >> 63)); }
+};
+struct BinIn {
+    const char* p = nullptr;
+    const char* e = nullptr;
+    bool bad = false;
+    int depth = 0;
+    uint64_t uint() {
+        uint64_t v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (p == e) break;
+            auto c = static_cast<unsigned char>(*p++);
+            v |= uint64_t(c & 0x7f) << shift;
+            if (!(c & 0x80)) return v;
+        }
+        bad = true;
+        return 0;
+    }
+    int64_t sint() {
+        uint64_t u = uint();
+        return int64_t(u >> 1) ^ -int64_t(u & 1);
+    }
+    // A count of items that each take at least a byte.
+    size_t count() {
+        uint64_t n = uint();
+        if (n > uint64_t(e - p)) {
+            bad = true;
+            return 0;
+        }
+        return size_t(n);
+    }
+};
+
+#define ZYL_DECLARE_BIN(T)                 \
+    void bput(BinOut& o, const T& x);      \
+    void bget(BinIn& in, T& out);
+ZYL_AST_JSON_TYPES(ZYL_DECLARE_BIN)
+#undef ZYL_DECLARE_BIN
+
+inline void bput(BinOut& o, const std::string& s) {
+    o.uint(s.size());
+    o.b.append(s);
+}
+inline void bget(BinIn& in, std::string& out) {
+    size_t n = in.count();
+    out.assign(in.p, n);
+    in.p += n;
+}
+inline void bput(BinOut& o, int64_t n) { o.sint(n); }
+inline void bget(BinIn& in, int64_t& out) { out = in.sint(); }
+inline void bput(BinOut& o, bool v) { o.uint(v ? 1 : 0); }
+inline void bget(BinIn& in, bool& out) {
+    uint64_t v = in.uint();
+    if (v > 1) in.bad = true;
+    out = v == 1;
+}
+inline void bput(BinOut& o, double d) {
+    char raw[sizeof d];
+    std::memcpy(raw, &d, sizeof d);
+    o.b.append(raw, sizeof d);
+}
+inline void bget(BinIn& in, double& out) {
+    if (in.e - in.p < ptrdiff_t(sizeof out)) {
+        in.bad = true;
+        return;
+    }
+    std::memcpy(&out, in.p, sizeof out);
+    in.p += sizeof out;
+}
+inline void bput(BinOut& o, Coord<const int32_t> n) { o.uint(uint64_t(n.v)); }
+inline void bput(BinOut& o, Coord<int32_t> n) { o.uint(uint64_t(n.v)); }
+inline void bget(BinIn& in, Coord<int32_t> out) {
+    uint64_t v = in.uint();
+    if (v > uint64_t(MAX_COORD)) in.bad = true;
+    out.v = int32_t(v);
+}
+void bput(BinOut& o, BinOp op);
+void bput(BinOut& o, UnOp op);
+void bput(BinOut& o, CompKind k);
+void bget(BinIn& in, BinOp& out);
+void bget(BinIn& in, UnOp& out);
+void bget(BinIn& in, CompKind& out);
+
+template <class T>
+void bput(BinOut& o, const std::vector<T>& xs);
+template <class T>
+void bget(BinIn& in, std::vector<T>& xs);
+template <class T>
+void bput(BinOut& o, const std::optional<T>& x);
+template <class T>
+void bget(BinIn& in, std::optional<T>& x);
+template <class T>
+void bput(BinOut& o, const OptBox<T>& x);
+template <class T>
+void bget(BinIn& in, OptBox<T>& x);
+template <class T>
+void bput(BinOut& o, const Box<T>& x);
+template <class T>
+void bget(BinIn& in, Box<T>& x);
+
+template <class T>
+void bput(BinOut& o, const std::vector<T>& xs) {
+    o.uint(xs.size());
+    for (const T& x : xs) bput(o, x);
+}
+template <class T>
+void bget(BinIn& in, std::vector<T>& xs) {
+    size_t n = in.count();
+    xs.clear();
+    xs.resize(n);
+    for (size_t i = 0; i < n && !in.bad; ++i) bget(in, xs[i]);
+}
+template <class T>
+void bput(BinOut& o, const std::optional<T>& x) {
+    o.uint(x ? 1 : 0);
+    if (x) bput(o, *x);
+}
+template <class T>
+void bget(BinIn& in, std::optional<T>& x) {
+    bool has = false;
+    bget(in, has);
+    if (!has || in.bad) {
+        x.reset();
+        return;
+    }
+    x.emplace();
+    bget(in, *x);
+}
+template <class T>
+void bput(BinOut& o, const OptBox<T>& x) {
+    o.uint(x ? 1 : 0);
+    if (x) bput(o, *x);
+}
+template <class T>
+void bget(BinIn& in, OptBox<T>& x) {
+    bool has = false;
+    bget(in, has);
+    if (!has || in.bad) {
+        x = std::nullopt;
+        return;
+    }
+    T v{};
+    bget(in, v);
+    x = std::move(v);
+}
+template <class T>
+void bput(BinOut& o, const Box<T>& x) {
+    bput(o, *x);
+}
+template <class T>
+void bget(BinIn& in, Box<T>& x) {
+    bget(in, *x);
+}
+
+template <class T>
+void bput_record(BinOut& o, const T& r) {
+    Desc<T>::fields(r, [&](Key, const auto& v) { bput(o, v); });
+}
+template <class T>
+void bget_record(BinIn& in, T& r) {
+    if (++in.depth > MAX_DEPTH) in.bad = true;
+    Desc<T>::fields(r, [&](Key, auto&& v) {
+        if (!in.bad) bget(in, v);
+    });
+    --in.depth;
+}
+template <class H>
+void bput_variant(BinOut& o, const H& h) {
+    o.uint(h.v.index());
+    std::visit([&](const auto& alt) { bput_record(o, alt); }, h.v);
+}
+template <class H, size_t I>
+void bget_alt(BinIn& in, H& h) {
+    std::variant_alternative_t<I, decltype(h.v)> a{};
+    bget_record(in, a);
+    h.v.template emplace<I>(std::move(a));
+}
+template <class H, size_t... I>
+void bget_indexed(BinIn& in, H& h, size_t k, std::index_sequence<I...>) {
+    using Get = void (*)(BinIn&, H&);
+    static const Get ALTS[] = {&bget_alt<H, I>...};
+    if (k >= sizeof...(I)) {
+        in.bad = true;
+        return;
+    }
+    ALTS[k](in, h);
+}
+template <class H>
+void bget_variant(BinIn& in, H& h) {
+    size_t k = size_t(in.uint());
+    if (in.bad) return;
+    bget_indexed(in, h, k, std::make_index_sequence<std::variant_size_v<decltype(h.v)>>{});
+}
+
 }  // namespace zyl::ast::json_io
 
 // Field lists: M(field) for a member keyed by its own name, MK(key, expr)
@@ -448,11 +656,17 @@ Err read_variant(const Json& j, H& h, Ctx& c) {
 #define ZYL_RECORD_IO(T)                                                     \
     Json write(const T& x) { return write_record(x); }                       \
     void emit(Sink& o, const T& x) { emit_record(o, x); }                    \
-    Err read(const Json& j, T& out, Ctx& c) { return read_record(j, out, c); }
+    Err read(const Json& j, T& out, Ctx& c) { return read_record(j, out, c); } \
+    ZYL_RECORD_BIN(T)
+#define ZYL_RECORD_BIN(T)                                    \
+    void bput(BinOut& o, const T& x) { bput_record(o, x); } \
+    void bget(BinIn& in, T& out) { bget_record(in, out); }
 #define ZYL_VARIANT_IO(T)                                                    \
     Json write(const T& x) { return write_variant(x); }                      \
     void emit(Sink& o, const T& x) { emit_variant(o, x); }                   \
-    Err read(const Json& j, T& out, Ctx& c) { return read_variant(j, out, c); }
+    Err read(const Json& j, T& out, Ctx& c) { return read_variant(j, out, c); } \
+    void bput(BinOut& o, const T& x) { bput_variant(o, x); }                 \
+    void bget(BinIn& in, T& out) { bget_variant(in, out); }
 #define ZYL_JSON_MEMBERS(T)                                            \
     Json T::to_json() const { return json_io::write(*this); }          \
     Result<T, JsonError> T::from_json(const Json& j) {                 \

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "ast/json_io.hpp"
+#include "ast/program_bin.hpp"
 #include "ast/program_writer.hpp"
 
 namespace zyl::ast::json_io {
@@ -23,6 +24,7 @@ int64_t length_of(const Json& j, const char* key) {
 
 Json write(const Program& x) { return write_record(x); }
 void emit(Sink& o, const Program& x) { emit_record(o, x); }
+ZYL_RECORD_BIN(Program)
 
 // The index fields inside are checked against these lengths as they are read.
 Err read(const Json& j, Program& out, Ctx& c) {
@@ -38,6 +40,22 @@ Err read(const Json& j, Program& out, Ctx& c) {
 namespace zyl::ast {
 
 ZYL_JSON_MEMBERS(Program)
+
+std::string program_bytes(const Program& p) {
+    json_io::BinOut o;
+    json_io::bput(o, p);
+    return std::move(o.b);
+}
+
+std::optional<Program> program_from_bytes(std::string_view bytes) {
+    json_io::BinIn in;
+    in.p = bytes.data();
+    in.e = bytes.data() + bytes.size();
+    Program p;
+    json_io::bget(in, p);
+    if (in.bad || in.p != in.e) return std::nullopt;
+    return p;
+}
 
 void Program::write_json(void (*put)(const std::string&)) const {
     json_io::Sink o;

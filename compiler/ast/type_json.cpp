@@ -126,6 +126,7 @@ void emit(Sink& o, const Pos& x) {
     o.step();
 }
 Err read(const Json& j, Pos& out, Ctx& c) { return read_record(j, out, c); }
+ZYL_RECORD_BIN(Pos)
 ZYL_RECORD_IO(Ident)
 
 ZYL_VARIANT_NAME(TypeShape)

@@ -417,7 +417,10 @@ std::string cache_store(const Build& b, const std::string& asked) {
     fs::ReadRecord record = std::move(pending_reads()[entry].record);
     pending_reads().erase(entry);
     fs::ReadRecord* was = fs::record_reads(&record);
+    // The parsed runtime serves every program of this cache.
+    set_runtime_store(cache_dir());
     std::string warned = compile_fresh(fresh);
+    set_runtime_store("");
     fs::record_reads(was);
     // A later hit shows the warnings as this build did.
     std::string note = entry + WARNINGS_SUFFIX;

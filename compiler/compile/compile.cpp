@@ -1,6 +1,8 @@
 #include "compile/compile.hpp"
 
 #include <algorithm>
+#include <list>
+#include <optional>
 
 #include "watch/watch.hpp"
 
@@ -32,13 +34,18 @@ std::string attach_retarget(const std::string& text) { return watch::retarget(te
 
 std::string rt_dir_of(const std::string& root) { return path::join(root, "rt/native"); }
 
-ast::Program runtime_or_exit(const Build& b, const std::string& root, const load::Loaded* checked) {
+// The runtime's tree lives as long as the process: taking megabytes of
+// nodes apart just before the exit would cost more than lowering hello.
+const std::optional<ast::Program>& runtime_or_exit(const Build& b, const std::string& root,
+                                                   const load::Loaded* checked) {
     auto rt = runtime_with(rt_dir_of(root), b.file, std::to_string(b.ms), std::to_string(b.mb), checked);
     if (!rt) {
         io::eprint(error_head(RULE_BUILD_IO) + "can't read the runtime: " + rt.error().to_str());
         io::exit(2);
     }
-    return std::move(*rt);
+    static auto* kept = new std::list<std::optional<ast::Program>>();
+    kept->emplace_back(std::move(*rt));
+    return kept->back();
 }
 
 }  // namespace
@@ -77,7 +84,7 @@ void emit_with_image(const mir::Module& m, const std::string& file, const std::s
 
 void compile_checked(const Build& b, const std::string& root, const std::string& std,
                      const load::Loaded* checked) {
-    ast::Program rt = runtime_or_exit(b, root, checked);
+    const std::optional<ast::Program>& rt = runtime_or_exit(b, root, checked);
     std::string text;
     if (b.attach) {
         // A directory or an unreadable file has nothing to rewrite.

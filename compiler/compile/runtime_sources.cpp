@@ -1,11 +1,17 @@
 #include "compile/runtime_sources.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 #include <set>
 
+#include "ast/program_bin.hpp"
+#include "compile/key_memo.hpp"
 #include "compile/parallel_verdicts.hpp"
+#include "compile/private_dirs.hpp"
 #include "compile/parse_source.hpp"
 #include "compile/toolchain_dirs.hpp"
+#include "host/identity.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "syntax/parse/parser.hpp"
@@ -53,7 +59,101 @@ std::string module_dir_text(const std::string& dir) {
     return out;
 }
 
+const char* const STORE_HEAD = "zyl-runtime-tree 1";
+// Kept runtimes: one per file set, limits and instrumentation in use.
+constexpr size_t STORE_KEEP = 8;
+
+std::string& store_dir() {
+    static std::string d;
+    return d;
+}
+
+// The store is no input of the build: its reads are not recorded.
+struct StoreQuiet {
+    fs::ReadRecord* was = fs::record_reads(nullptr);
+    ~StoreQuiet() { fs::record_reads(was); }
+};
+
+// A check of the stored bytes against a torn or damaged file, eight bytes
+// a step: the key says which text they were parsed from, this that they are
+// the bytes written.
+uint64_t store_check(std::string_view b) {
+    uint64_t h = 0x243f6a8885a308d3ULL ^ b.size();
+    size_t i = 0;
+    for (; i + 8 <= b.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, b.data() + i, 8);
+        h = (h ^ w) * 0x9e3779b97f4a7c15ULL;
+        h ^= h >> 29;
+    }
+    for (; i < b.size(); ++i) h = (h ^ static_cast<unsigned char>(b[i])) * 0x100000001b3ULL;
+    return h ^ (h >> 32);
+}
+
+std::string hex16(uint64_t v) {
+    static const char HEX[] = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int k = 15; k >= 0; --k, v >>= 4) out[size_t(k)] = HEX[v & 15];
+    return out;
+}
+
+std::string store_head(const std::string& entry, std::string_view payload) {
+    std::string key = path::stem(entry);
+    return std::string(STORE_HEAD) + "\n" + key + "\n" + hex16(store_check(payload)) + "\n";
+}
+
+std::optional<ast::Program> stored_runtime(const std::string& entry) {
+    StoreQuiet quiet;
+    if (!private_file(entry)) return std::nullopt;
+    auto bytes = fs::read_bytes(entry);
+    if (!bytes) return std::nullopt;
+    size_t at = 0;
+    for (int line = 0; line < 3 && at != std::string::npos; ++line) {
+        at = bytes->find('\n', at);
+        if (at != std::string::npos) ++at;
+    }
+    if (at == std::string::npos) return std::nullopt;
+    std::string_view payload = std::string_view(*bytes).substr(at);
+    if (bytes->compare(0, at, store_head(entry, payload)) != 0) return std::nullopt;
+    auto prog = ast::program_from_bytes(payload);
+    if (prog) (void)fs::set_modified(entry, time::now_ms());
+    return prog;
+}
+
+// Written whole under a new name and renamed into place; the oldest kept
+// runtimes beyond STORE_KEEP go.
+void store_runtime(const std::string& entry, const ast::Program& prog) {
+    StoreQuiet quiet;
+    std::string dir = path::dir(entry);
+    if (!make_private_dirs(dir)) return;
+    std::string payload = ast::program_bytes(prog);
+    std::string tmp = entry + "." + random_hex(8) + ".tmp";
+    if (!(fs::write_bytes(tmp, store_head(entry, payload) + payload) && fs::set_mode(tmp, 0600) &&
+          fs::rename(tmp, entry))) {
+        (void)fs::remove(tmp);
+        return;
+    }
+    auto names = fs::list_dir(dir);
+    if (!names) return;
+    std::vector<std::pair<int64_t, std::string>> kept;
+    for (const std::string& n : *names) {
+        if (!text::starts_with(n, "rt-") || !text::ends_with(n, ".tree")) continue;
+        if (auto md = fs::metadata(path::join(dir, n))) kept.emplace_back(md->modified_ms, n);
+    }
+    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t k = STORE_KEEP; k < kept.size(); ++k) (void)fs::remove(path::join(dir, kept[k].second));
+}
+
 }  // namespace
+
+void set_runtime_store(const std::string& dir) { store_dir() = dir; }
+
+std::string runtime_store_entry(const std::string& joined) {
+    if (store_dir().empty()) return "";
+    std::string id = env::own_build_id();
+    if (id.empty()) return "";
+    return path::join(store_dir(), "rt-" + hash::sha256(std::string(STORE_HEAD) + "\n" + id + "\n" + joined) + ".tree");
+}
 
 std::string dir_of(const std::string& path) {
     auto pieces = text::split(path, "/");
@@ -134,7 +234,16 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         base += (int64_t)std::count(texts.back().begin(), texts.back().end(), '\n') + 1;
     }
     if (time_limit != "0") texts.push_back(LOOP_POLL_HOOK);
-    syntax::Lexed lexed = syntax::lex(text::join(texts, "\n"));
+    std::string joined = text::join(texts, "\n");
+    // The parse is the same for the same text and compiler: kept from an
+    // earlier build, it is read back instead. Only a clean parse is kept.
+    std::string entry = runtime_store_entry(joined);
+    if (!entry.empty())
+        if (auto kept = stored_runtime(entry)) {
+            kept->files = std::move(files);
+            return std::move(*kept);
+        }
+    syntax::Lexed lexed = syntax::lex(joined);
     bool lex_clean = lexed.diags.empty();
     syntax::Parsed parsed = syntax::parse_tokens(std::move(lexed.tokens));
     // A problem is reported in its own file, each file checked alone: a
@@ -142,6 +251,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
     // Past the files' checks the joined parse's diagnostics say nothing new.
     if (!lex_clean || !parsed.diags.empty())
         for (const auto& [path, t] : read) check_runtime_file(path, t);
+    else if (!entry.empty())
+        store_runtime(entry, parsed.prog);
     ast::Program prog = std::move(parsed.prog);
     prog.files = std::move(files);
     return prog;

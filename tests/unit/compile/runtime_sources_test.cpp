@@ -154,3 +154,101 @@ TEST(RuntimeSources, ABrokenRuntimeFileIsNamedWithItsOwnLine) {
     co.tree.put("compiler/rt/native/str.zyl", "fn str_here() int\n    0\n\nfn broken(\n");
     EXPECT_EXIT((void)runtime(co.rt, prog), ::testing::ExitedWithCode(1), "rt/native/str\\.zyl:[45]:[0-9]+: error\\[");
 }
+
+namespace {
+
+// The parsed runtime kept in a store folder for the scope's builds.
+struct Store {
+    build_test::Tree tree;
+    std::string dir = tree.at("store");
+    Store() { set_runtime_store(dir); }
+    ~Store() { set_runtime_store(""); }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(dir, ec)) out.push_back(e.path().string());
+        return out;
+    }
+};
+
+std::string file_bytes(const std::string& p) {
+    auto b = fs::read_bytes(p);
+    return b ? *b : "(unreadable)";
+}
+
+}  // namespace
+
+TEST(RuntimeSources, AKeptRuntimeReadsBackAsItsParse) {
+    // The checkout's own runtime: every kind of node it holds goes through
+    // the kept form and must come back equal to a fresh parse.
+    std::string rt_dir = std::string(ZYL_SOURCE_DIR) + "/compiler/rt/native";
+    build_test::Tree t;
+    std::string prog = t.put("main.zyl", "fn main()\n    print(1)\n");
+    auto fresh = runtime_with(rt_dir, prog, "5000", "0");
+    ASSERT_TRUE(fresh.ok());
+    Store s;
+    auto stored = runtime_with(rt_dir, prog, "5000", "0");
+    ASSERT_TRUE(stored.ok());
+    auto kept = s.entries();
+    ASSERT_EQ(kept.size(), 1u);
+    std::string bytes = file_bytes(kept[0]);
+    auto read = runtime_with(rt_dir, prog, "5000", "0");
+    ASSERT_TRUE(read.ok());
+    EXPECT_TRUE(*stored == *fresh);
+    EXPECT_TRUE(*read == *fresh);
+    EXPECT_EQ(read->files, fresh->files);
+    // Other limits are another text, so another entry.
+    ASSERT_TRUE(runtime_with(rt_dir, prog, "0", "0").ok());
+    EXPECT_EQ(s.entries().size(), 2u);
+    EXPECT_EQ(file_bytes(kept[0]), bytes);
+}
+
+TEST(RuntimeSources, ADamagedOrMisplacedKeptRuntimeIsParsedAgain) {
+    Checkout co;
+    std::string prog = co.tree.put("main.zyl", "fn main()\n    print(1)\n");
+    auto fresh = runtime(co.rt, prog);
+    ASSERT_TRUE(fresh.ok());
+    Store s;
+    ASSERT_TRUE(runtime(co.rt, prog).ok());
+    ASSERT_EQ(s.entries().size(), 1u);
+    const std::string entry = s.entries()[0];
+    const std::string good = file_bytes(entry);
+    // Another text's kept parse under this text's name.
+    co.tree.put("compiler/rt/native/str.zyl", "fn str_other() int\n    1\n");
+    ASSERT_TRUE(runtime(co.rt, prog).ok());
+    std::string other;
+    for (const std::string& e : s.entries())
+        if (e != entry) other = file_bytes(e);
+    ASSERT_FALSE(other.empty());
+    co.tree.put("compiler/rt/native/str.zyl", "fn str_here() int\n    0 # BAKED_TIMEOUT_MS\n");
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::string flipped = good;
+    flipped[flipped.size() - 3] ^= 0x20;
+    const Case cases[] = {
+        {"a byte changed", flipped},
+        {"cut short", good.substr(0, good.size() - 5)},
+        {"the head only", good.substr(0, good.find('\n') + 1)},
+        {"empty", ""},
+        {"another text's parse", other},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(fs::write_bytes(entry, c.bytes).ok());
+        auto again = runtime(co.rt, prog);
+        ASSERT_TRUE(again.ok()) << c.what;
+        EXPECT_EQ(fn_names(*again), fn_names(*fresh)) << c.what;
+        EXPECT_TRUE(*again == *fresh) << c.what;
+        EXPECT_EQ(file_bytes(entry), good) << c.what << ": written again";
+    }
+}
+
+TEST(RuntimeSources, ABrokenRuntimeIsNeverKept) {
+    Checkout co;
+    std::string prog = co.tree.put("main.zyl", "fn main()\n    print(1)\n");
+    co.tree.put("compiler/rt/native/str.zyl", "fn broken(\n");
+    Store s;
+    EXPECT_EXIT((void)runtime(co.rt, prog), ::testing::ExitedWithCode(1), "str\\.zyl");
+    EXPECT_TRUE(s.entries().empty());
+}

@@ -65,7 +65,12 @@ void declare_all(Lower& lw, const ast::Program& prog, const std::string& pfx) {
             lw.global_consts.push_back({pfx + c.name, c});
         }
     }
-    for (const auto& f : pfx == "rt." ? prog.fns : program_fns(prog)) {
+    FnList listed;
+    if (pfx == "rt.")
+        for (const auto& f : prog.fns) listed.items.push_back(&f);
+    else
+        listed = program_fns(prog);
+    for (const auto& f : listed) {
         if (is_test(f)) continue;
         size_t mark = lw.problems.size();
         declare_fn(lw, f, pfx);

@@ -432,21 +432,25 @@ struct DistinctErase {
 }  // namespace
 
 std::vector<Source> erase_distinct(const std::vector<Source>& input) {
+    std::vector<Source> out = input;
+    erase_distinct_in(out);
+    return out;
+}
+
+void erase_distinct_in(std::vector<Source>& out) {
     OrderedMap<std::string, ast::TypeRef> bases;
     std::set<std::string> own;
-    for (const auto& src : input) {
+    for (const auto& src : out) {
         for (const auto& s : src.prog.structs)
             if (s.is_distinct && s.fields.size() == 1) bases.set(src.module + "|" + s.name, s.fields[0].ty);
         for (const auto& f : src.prog.fns)
             if (!f.owner && is_primitive_name(f.name)) own.insert(f.name);
     }
-    std::vector<Source> out = input;
-    if (bases.empty()) return out;
+    if (bases.empty()) return;
     for (auto& src : out) {
         DistinctErase w{bases, src.module, distinct_imports(src.prog), own};
         w.program(src.prog);
     }
-    return out;
 }
 
 }  // namespace zyl::mir

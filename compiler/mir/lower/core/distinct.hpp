@@ -16,6 +16,8 @@ const std::vector<std::string>& PRIMITIVE_TYPE_NAMES();
 // Each source rewritten so that no distinct type is left; the same list
 // (copied) when the program declares none.
 std::vector<Source> erase_distinct(const std::vector<Source>& input);
+// The same, rewriting the sources in place.
+void erase_distinct_in(std::vector<Source>& srcs);
 
 // `use` lines: alias or last segment to the dotted path; a later line wins.
 OrderedMap<std::string, std::string> distinct_imports(const ast::Program& prog);

@@ -157,7 +157,7 @@ void Lower::end_fn(const std::string& name, const ast::Pos& pos) {
     fn.blocks = blocks;
     fn.vals = vals;
     fn.names = names;
-    fn = elide_moves(fn, moves);
+    if (!moves.empty()) fn = elide_moves(fn, moves);
     for (const auto& t : clean_up(fn, opts))
         problems.push_back(Problem{RULE_BUILD, pos, "internal error: invalid MIR " + t});
     for (const auto& t : verify(fn))

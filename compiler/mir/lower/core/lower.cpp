@@ -200,9 +200,13 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
                                           const OptSwitches& opts) {
     // Distinct types, shadowed prelude sources and impl owners need the
     // subsystems that rewrite them; sources without them pass unchanged.
-    const std::vector<Source> shared = share_trait_defaults(impl_owned(erase_distinct(input)));
-    const auto owned = with_error_owners(shared);
-    const std::vector<Source>& srcs = owned ? *owned : shared;
+    // One copy of the sources per round, rewritten in place.
+    std::vector<Source> rewritten = input;
+    erase_distinct_in(rewritten);
+    impl_owned(rewritten);
+    share_trait_defaults(rewritten);
+    with_error_owners(rewritten);
+    const std::vector<Source>& srcs = rewritten;
     Lower lw;
     lw.path = srcs[0].path;
     for (const auto& s : srcs) {
@@ -416,7 +420,7 @@ void Lower::lower_rt(const ast::Program& rt) {
         for (const auto& f : rt.fns) {
             if (PRIMS().has(f.name)) continue;
             if (f.name == "dispatch" && threaded && generated) continue;
-            rt_decls.set("rt." + f.name, f);
+            rt_decls.set("rt." + f.name, &f);
         }
         for (const auto& name : ALWAYS_RT())
             rt_queue.push_back(name);
@@ -438,8 +442,7 @@ void Lower::lower_rt(const ast::Program& rt) {
         rt_queue.pop_back();
         if (rt_done.has(name) || !rt_decls.has(name)) continue;
         rt_done.add(name);
-        ast::FnDecl f = *rt_decls.find(name);
-        lower_fn(f);
+        lower_fn(**rt_decls.find(name));
     }
     note_problem_files();
     in_rt = false;

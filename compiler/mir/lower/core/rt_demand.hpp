@@ -14,7 +14,7 @@ struct RtDemand {
     std::vector<ast::SourceFile> rt_files;
     // Declarations, the stack of names asked for, those lowered, and how
     // many finished functions were scanned.
-    OrderedMap<std::string, ast::FnDecl> rt_decls;
+    OrderedMap<std::string, const ast::FnDecl*> rt_decls;
     std::vector<std::string> rt_queue;
     OrderedSet rt_done;
     int64_t rt_scan = 0;

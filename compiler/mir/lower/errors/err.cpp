@@ -361,20 +361,13 @@ void note_std_errors(Lower& lw, const ast::Program& prog) {
         if (e.is_error) note(e.name, e.pos);
 }
 
-std::optional<std::vector<Source>> with_error_owners(const std::vector<Source>& units) {
-    bool any = false;
-    for (const auto& u : units)
-        for (const auto& i : u.prog.impls)
-            any = any || is_error_impl(u.prog, i);
-    if (!any) return std::nullopt;
-    std::vector<Source> out = units;
-    for (auto& u : out)
+void with_error_owners(std::vector<Source>& units) {
+    for (auto& u : units)
         for (const auto& i : u.prog.impls) {
             if (!is_error_impl(u.prog, i)) continue;
             for (int64_t k : i.methods)
                 if (k >= 0 && k < (int64_t)u.prog.fns.size()) u.prog.fns[k].owner = i.target;
         }
-    return out;
 }
 
 bool is_error_impl(const ast::Program& prog, const ast::ImplDecl& i) {

@@ -114,7 +114,7 @@ OptVal out_opt(Lower& lw, const Val& v, const ast::Pos& pos);
 // Error types (errors/err.cpp, errors/errmatch.cpp): the `ToStr` methods of
 // error types belong to the type; the tag of an error type's key.
 // None when no unit has such a method, so the units are used as they are.
-std::optional<std::vector<Source>> with_error_owners(const std::vector<Source>& units);
+void with_error_owners(std::vector<Source>& units);
 bool is_error_impl(const ast::Program& prog, const ast::ImplDecl& i);
 int64_t err_tag_hash(const std::string& name);
 bool is_main_text_fail(const ast::FnDecl& f);

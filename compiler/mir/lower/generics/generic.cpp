@@ -54,25 +54,28 @@ bool builtin_owner(const std::string& n) { return n == "int" || n == "float" || 
 
 // The functions a program declares: top-level ones, then per impl its own
 // methods and the trait defaults it doesn't override, owned by the impl's type.
-std::vector<ast::FnDecl> program_fns(const ast::Program& prog) {
-    std::vector<ast::FnDecl> out;
+FnList program_fns(const ast::Program& prog) {
+    FnList out;
+    auto owned_by = [&](const ast::FnDecl& f, const ast::Owner& owner) {
+        if (f.owner && *f.owner == owner) return &f;
+        ast::FnDecl& copy = out.copies.emplace_back(f);
+        copy.owner = owner;
+        return static_cast<const ast::FnDecl*>(&copy);
+    };
     for (const auto& f : prog.fns)
-        if (f.within.kind() == ast::Within::Kind::TopLevel) out.push_back(f);
+        if (f.within.kind() == ast::Within::Kind::TopLevel) out.items.push_back(&f);
     for (const auto& im : prog.impls) {
         OrderedSet defined;
         for (int64_t m : im.methods) {
-            ast::FnDecl f = prog.fns[m];
-            f.owner = im.target;
-            defined.add(f.name);
-            out.push_back(f);
+            defined.add(prog.fns[m].name);
+            out.items.push_back(owned_by(prog.fns[m], im.target));
         }
         for (const auto& t : prog.traits) {
             if (t.name != im.trait_name) continue;
             for (int64_t m : t.methods) {
-                ast::FnDecl f = prog.fns[m];
+                const ast::FnDecl& f = prog.fns[m];
                 if (!f.body || defined.has(f.name)) continue;
-                f.owner = im.target;
-                out.push_back(f);
+                out.items.push_back(owned_by(f, im.target));
             }
         }
     }
@@ -140,10 +143,11 @@ ast::TypeRef qualify_ty(const ast::TypeRef& t, const OrderedSet& tys, const std:
 
 // An impl of a trait declared in another module gets that trait's default
 // methods, with the types they name qualified by the module's alias.
-std::vector<Source> share_trait_defaults(const std::vector<Source>& srcs) {
-    std::vector<Source> out = srcs;
+// Only the impls of source k grow, and the methods read from another
+// source are its trait declarations, which never change: one pass in place.
+void share_trait_defaults(std::vector<Source>& srcs) {
     for (size_t k = 0; k < srcs.size(); k++) {
-        ast::Program& prog = out[k].prog;
+        ast::Program& prog = srcs[k].prog;
         for (auto& im : prog.impls) {
             auto parts = text::split(im.trait_name, ".");
             const std::string& tname = parts.back();
@@ -166,8 +170,8 @@ std::vector<Source> share_trait_defaults(const std::vector<Source>& srcs) {
                 for (const auto& t : other.traits) {
                     if (t.name != tname) continue;
                     for (int64_t m : t.methods) {
+                        if (!other.fns[m].body || defined.has(other.fns[m].name)) continue;
                         ast::FnDecl f = other.fns[m];
-                        if (!f.body || defined.has(f.name)) continue;
                         defined.add(f.name);
                         for (auto& p : f.params)
                             p.ty = qualify_ty(p.ty, tys, alias);
@@ -179,7 +183,6 @@ std::vector<Source> share_trait_defaults(const std::vector<Source>& srcs) {
             }
         }
     }
-    return out;
 }
 
 std::optional<std::string> generic_type_key(Lower& lw, const std::string& name) {

@@ -1,5 +1,7 @@
 #pragma once
 // Generic declarations and their instances, trait values and their dispatch.
+#include <deque>
+
 #include "mir/lower/core/ctx.hpp"
 
 namespace zyl::mir {
@@ -96,15 +98,34 @@ bool declare_generic_fn(Lower& lw, const ast::FnDecl& f);
 std::optional<std::string> generic_base(Lower& lw, const std::string& key);
 std::vector<Ty> generic_args(Lower& lw, const std::string& key);
 
-// The sources with the default methods of traits of other modules copied
-// into the impls that use them (generics/generic.cpp).
-std::vector<Source> share_trait_defaults(const std::vector<Source>& srcs);
+// The default methods of traits of other modules copied into the impls
+// that use them, in place (generics/generic.cpp).
+void share_trait_defaults(std::vector<Source>& srcs);
+
+// A program's functions as program_fns lists them: the program's own
+// declarations where they stand, copies only where an impl gives a
+// declaration another owner.
+struct FnList {
+    std::vector<const ast::FnDecl*> items;
+    std::deque<ast::FnDecl> copies;  // a deque keeps their addresses
+    struct Iter {
+        const ast::FnDecl* const* at;
+        const ast::FnDecl& operator*() const { return **at; }
+        Iter& operator++() {
+            ++at;
+            return *this;
+        }
+        bool operator!=(const Iter& o) const { return at != o.at; }
+    };
+    Iter begin() const { return {items.data()}; }
+    Iter end() const { return {items.data() + items.size()}; }
+};
 // Top-level functions, then impl methods owned by their type (generics/generic.cpp).
-std::vector<ast::FnDecl> program_fns(const ast::Program& prog);
-// The sources with every impl method owned by its implementing type; and
+FnList program_fns(const ast::Program& prog);
+// Every impl method owned by its implementing type, in place; and
 // whether a declaration is a trait's own, which produces no code
 // (generics/trait.cpp).
-std::vector<Source> impl_owned(const std::vector<Source>& input);
+void impl_owned(std::vector<Source>& srcs);
 bool is_trait_decl(const ast::FnDecl& f);
 
 }  // namespace zyl::mir

@@ -29,15 +29,13 @@ bool is_trait_decl(const ast::FnDecl& f) { return f.within.kind() == ast::Within
 // Methods of an impl become methods of the implementing type. The trait's
 // own declarations stay in place (other declarations refer to them by
 // index) and produce no code.
-std::vector<Source> impl_owned(const std::vector<Source>& input) {
-    std::vector<Source> out = input;
-    for (auto& src : out) {
+void impl_owned(std::vector<Source>& srcs) {
+    for (auto& src : srcs) {
         ast::Program& p = src.prog;
         for (const auto& im : p.impls)
             for (int64_t m : im.methods)
                 if (m >= 0 && m < (int64_t)p.fns.size() && !p.fns[m].owner) p.fns[m].owner = im.target;
     }
-    return out;
 }
 
 std::string trait_key(Lower& lw, const std::string& name) {
