@@ -122,6 +122,8 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     mir::Func held = opts.off("holdconst") ? f0 : mir::hold_consts(f0);
     mir::Func g = codegen::split_for_calls(codegen::split_edges(mir::split_vec4(held)));
     codegen::Target t = target();
+    t.share_copies = opts.on("regcopy");
+    t.evict_callee = opts.on("regevict");
     codegen::Alloc al = codegen::allocate(g, t);
     auto clears = opts.on("deadclear") ? codegen::dead_clears(g, al) : std::vector<std::vector<codegen::DeadClear>>{};
     const codegen::ValueUses vu = codegen::count_uses(g);

@@ -92,6 +92,7 @@ Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid) {
                 first[v] = -1;
             }
     }
+    std::vector<Range> full = ranges;
     std::vector<Hole> holes = carve_holes(f, order, bstart, bend, live_in, ranges, remat, t, avoid);
     std::vector<int64_t> start(n, -1), end(n, -1);
     for (int64_t v = 0; v < n; ++v)
@@ -180,6 +181,24 @@ Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid) {
     s.apart = apart;
     s.arrive = arrive;
     s.func = f;
+    if (t.share_copies) {
+        s.full = full;
+        s.copy_of.assign(size_t(n), -1);
+        s.def_pos.assign(size_t(n), -1);
+        for (int64_t b : order) {
+            const auto& blk = f.blocks[b];
+            for (int64_t p : blk.params) s.def_pos.at(p) = bstart[b] + 1;
+            int64_t k = bstart[b] + 2;
+            for (const auto& i : blk.insts) {
+                if (i.dst >= 0) {
+                    s.def_pos.at(i.dst) = k + 1;
+                    if (i.opcode == mir::Opcode::Copy && i.a >= 0 && f.vals.at(i.a).in_float_reg() == f.vals.at(i.dst).in_float_reg())
+                        s.copy_of.at(i.dst) = i.a;
+                }
+                k += 2;
+            }
+        }
+    }
     for (int64_t v : queue) s.assign(v, f.vals[v].in_float_reg(), t);
 
     Alloc al;

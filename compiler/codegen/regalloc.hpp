@@ -30,6 +30,11 @@ struct Target {
     std::vector<int64_t> int_args;
     std::vector<int64_t> float_args;
     std::vector<int64_t> div_regs;
+    // A copy may share its source's register (ZYL_OPT_OFF=regcopy).
+    bool share_copies = true;
+    // A value that lives across no call may take a callee-saved register
+    // from a lighter value (ZYL_OPT_OFF=regevict).
+    bool evict_callee = true;
 };
 
 struct SpillMove {
@@ -103,12 +108,21 @@ struct Scan {
     std::vector<mir::Ids> apart;
     std::vector<int64_t> arrive;
     std::vector<int64_t> weight;
+    // Per value: the operand of the copy that defines it, else -1; and the
+    // position of its definition.
+    std::vector<int64_t> copy_of;
+    std::vector<int64_t> def_pos;
+    std::vector<Range> full;  // the ranges before loop holes were cut
     bool weighed = false;
     mir::Func func;
 
     void assign(int64_t v, bool fl, const Target& t);
     bool allowed(int64_t r, int64_t v) const;
     bool free(int64_t r, int64_t v) const;
+    // Whether a holds the same bits as v wherever both live: a is v's copy
+    // source, or its source's, and none of them is redefined while v lives.
+    bool same_bits(int64_t a, int64_t v) const;
+    bool free_for_copy(int64_t r, int64_t v) const;
     bool crosses(int64_t v) const;
     bool partner_crosses(int64_t v) const;
     bool shares(int64_t r, const mir::Ids& xs) const;

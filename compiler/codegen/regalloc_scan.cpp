@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "codegen/dead_slots.hpp"
 #include "codegen/regalloc.hpp"
 
 namespace zyl::codegen {
@@ -16,6 +17,31 @@ bool Scan::free(int64_t r, int64_t v) const {
     if (!allowed(r, v)) return false;
     for (int64_t a : active)
         if (loc[a] == r && overlaps(ranges[a], ranges[v])) return false;
+    return true;
+}
+
+bool Scan::same_bits(int64_t a, int64_t v) const {
+    if (copy_of.empty()) return false;
+    auto live_at = [&](int64_t c, int64_t p) { return p >= 0 && spans(full.at(c), p, p); };
+    // Each member of the chain from v up to a must stay dead across the
+    // definitions of all its sources up to a: a loop that defines a source
+    // anew would leave the copy holding the old bits.
+    for (int64_t c = v; c != a; c = copy_of.at(c)) {
+        int64_t d = copy_of.at(c);
+        if (d < 0) return false;
+        for (int64_t e = d;; e = copy_of.at(e)) {
+            if (live_at(c, def_pos.at(e))) return false;
+            if (e == a) break;
+            if (copy_of.at(e) < 0) return false;
+        }
+    }
+    return true;
+}
+
+bool Scan::free_for_copy(int64_t r, int64_t v) const {
+    if (!allowed(r, v)) return false;
+    for (int64_t a : active)
+        if (loc[a] == r && overlaps(ranges[a], ranges[v]) && !same_bits(a, v)) return false;
     return true;
 }
 
@@ -45,6 +71,13 @@ int64_t Scan::new_slot() {
 }
 
 int64_t Scan::slot_for(int64_t v) {
+    // A copy of a value in a stack slot reads the same slot. Not for values
+    // that may point into the heap: the slot is cleared once the source dies.
+    const mir::Ty& t0 = func.vals.at(v);
+    if (!copy_of.empty() && copy_of.at(v) >= 0 && !t0.is_vec() && !holds_ref(t0)) {
+        int64_t h = copy_of[v];
+        if (loc.at(h) >= SLOT_BASE && same_bits(h, v)) return loc[h];
+    }
     int64_t s = new_slot();
     const mir::Ty& ty = func.vals.at(v);
     if (ty.is_vec()) slots += 1;
@@ -73,7 +106,15 @@ void Scan::assign(int64_t v, bool fl, const Target& t) {
         pool = cross ? t.callee_ints : t.caller_ints;
     }
     int64_t pick = -1;
+    // A copy whose source keeps its bits shares the source's register: the
+    // copy costs nothing and leaves a register for another value.
+    if (!copy_of.empty() && copy_of.at(v) >= 0) {
+        int64_t r = loc.at(copy_of[v]);
+        bool callee_ok = !cross && !func.vals.at(v).is_vec() && has_reg(fl ? t.callee_floats : t.callee_ints, r);
+        if (r >= 0 && r < SLOT_BASE && (has_reg(pool, r) || callee_ok) && free_for_copy(r, v)) pick = r;
+    }
     for (int64_t h : hints.at(v)) {
+        if (pick >= 0) break;
         int64_t r = loc.at(h);
         if (r >= 0 && r < SLOT_BASE && has_reg(pool, r) && free(r, v)) {
             pick = r;
@@ -107,8 +148,12 @@ void Scan::assign(int64_t v, bool fl, const Target& t) {
             weighed = true;
         }
         int64_t victim = -1;
+        // A value that crosses no call may also take a callee-saved register
+        // from a lighter value.
+        const std::vector<int64_t>& spare = fl ? t.callee_floats : t.callee_ints;
+        bool spare_ok = t.evict_callee && !cross && !func.vals.at(v).is_vec();
         for (int64_t a : active) {
-            if (!has_reg(pool, loc[a]) || !allowed(loc[a], v) || !overlaps(ranges[a], ranges[v]) || !sole(a, v)) continue;
+            if (!(has_reg(pool, loc[a]) || (spare_ok && has_reg(spare, loc[a]))) || !allowed(loc[a], v) || !overlaps(ranges[a], ranges[v]) || !sole(a, v)) continue;
             if (victim < 0 || weight[a] < weight[victim] || (weight[a] == weight[victim] && end[a] > end[victim]))
                 victim = a;
         }

@@ -112,6 +112,8 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
                              bool win, const mir::OptSwitches& opts) {
     mir::Func g = codegen::split_for_calls(codegen::split_edges(opts.off("holdconst") ? f0 : mir::hold_consts(f0)));
     codegen::Target t = target();
+    t.share_copies = opts.on("regcopy");
+    t.evict_callee = opts.on("regevict");
     codegen::Alloc al = codegen::allocate(g, t);
     size_t n = g.vals.size();
     Gen gen;

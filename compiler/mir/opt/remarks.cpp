@@ -224,6 +224,48 @@ std::vector<std::string> rk_explain(const std::string& name, const Func& before,
     }
     bool reordered = before.blocks.size() != xf.blocks.size();
     if (xf.blocks.empty()) return out;
+    // The lines of the loops that map vectorisation or store pairing run in
+    // vector instructions. A vector loop carries no checked access; it is
+    // placed by the checked loop that its guard falls back to, found walking
+    // back from it through the loops the optimizer made (a peel, a copy:
+    // loops without a site) but into no loop of the source.
+    std::set<int64_t> packed;
+    {
+        std::vector<LoopInfo> al = find_loops(after);
+        size_t nb = after.blocks.size();
+        std::vector<bool> vec_loop(al.size(), false);
+        std::vector<Ids> preds(nb);
+        for (size_t b = 0; b < nb; ++b)
+            for (int64_t t : after.blocks[b].term.targets) preds.at(t).push_back(int64_t(b));
+        for (size_t k = 0; k < al.size(); ++k)
+            for (int64_t b : al[k].blocks)
+                for (const Inst& i : after.blocks.at(b).insts)
+                    vec_loop[k] = vec_loop[k] || (i.dst >= 0 && after.vals.at(i.dst).is_vec());
+        std::vector<std::optional<RkPlace>> places;
+        for (const LoopInfo& o : al) places.push_back(rk_place(after, o, m.sites, name));
+        for (size_t k = 0; k < al.size(); ++k) {
+            if (!vec_loop[k]) continue;
+            const LoopInfo& v = al[k];
+            auto apart = [&](const LoopInfo& o) { return !o.member.at(v.header); };
+            std::optional<RkPlace> p;
+            std::vector<bool> seen(nb, false);
+            Ids work = preds.at(v.header);
+            for (size_t w = 0; w < work.size() && w < 256 && !p; ++w) {
+                int64_t b = work[w];
+                if (seen.at(b) || v.member.at(b)) continue;
+                seen[b] = true;
+                bool inside = false;
+                for (size_t j = 0; j < al.size(); ++j) inside = inside || (places[j] && apart(al[j]) && al[j].member.at(b));
+                if (inside) continue;
+                for (int64_t t : after.blocks[b].term.targets)
+                    for (size_t j = 0; j < al.size() && !p; ++j)
+                        if (!vec_loop[j] && apart(al[j]) && al[j].header == t) p = places[j];
+                for (int64_t q : preds.at(b)) work.push_back(q);
+            }
+            if (p) packed.insert(p->rk_line);
+        }
+
+    }
     std::vector<LoopInfo> loops = find_loops(xf);
     for (const LoopInfo& lp : loops) {
         RkPlace place = rk_place(xf, lp, m.sites, name).value_or(rk_unplaced(m.sites, name, lp.header));
@@ -259,7 +301,10 @@ std::vector<std::string> rk_explain(const std::string& name, const Func& before,
         } else {
             line("bce", "outer loop: checks are removed in the innermost loops (native.bce.1)");
         }
-        if (inner && kernels.empty())
+        if (inner && packed.count(place.rk_line))
+            line("vec", "yes: the loop runs in vector instructions, two or four elements at a time, and the "
+                        "scalar loop does the rest");
+        else if (inner && kernels.empty())
             line("vec", reordered ? "scalar: the loop nest was reordered (native.bce.13) but no kernel matched; "
                                     "kernels exist for `y[i] += a * x[i]` and escape-time loops"
                                   : "scalar: no kernel matched; kernels exist for `y[i] += a * x[i]` and escape-time "

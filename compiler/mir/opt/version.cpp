@@ -261,7 +261,10 @@ void fold(State& s) {
     std::vector<Need> kept;
     for (const Need& n : s.needs) {
         if ((n.kind == "inv" || n.kind == "invoff") && !s.hidx.count(n.arg)) {
-            Iv r = iv_from(s.f, s.defs, s.loops, n.arg, s.defs.at(n.arg).block, 0);
+            // Read where the loop uses it: an enclosing loop's counter is
+            // below its bound inside that loop's body.
+            int64_t at = s.sw.on("bodyrange") ? s.lp.header : s.defs.at(n.arg).block;
+            Iv r = iv_from(s.f, s.defs, s.loops, n.arg, at, 0);
             // r.hi lies below 2^31 and off at most 64: the sum cannot overflow.
             if (r.ok && r.lo >= 0 && r.hi + n.off <= MAX_REACH) {
                 add_reach(s, n.x, r.hi + n.off);

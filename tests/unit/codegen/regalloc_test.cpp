@@ -169,6 +169,9 @@ TEST(Regalloc, LoopHolesInTheRetry) {
     text += "    return " + sum;
     mir::Func f = prepared(func(text));
     Target t = x64::target();
+    // Taking callee-saved registers from the passers-by would keep the loop
+    // free of stack slots in the first attempt already.
+    t.evict_callee = false;
     Alloc first = allocate_with(f, t, {});
     EXPECT_TRUE(first.spills.empty());
     ASSERT_FALSE(spilled_loops(f, first.loc).empty());
@@ -229,4 +232,71 @@ TEST(Regalloc, UseCountsAndRematerialisedDefinitions) {
     EXPECT_EQ(u.remat[2].opcode, mir::Opcode::Fconst);
     EXPECT_EQ(u.remat[10].opcode, mir::Opcode::Const);
     EXPECT_EQ(u.remat[10].imm, 1);
+}
+
+TEST(Regalloc, CopiesShareTheirSourceRegister) {
+    // Both live at once, holding the same bits: one register serves both.
+    mir::Func f = func(
+        "fn f(v0 int) int\n"
+        "  b0(v0 int):\n"
+        "    v1 int = copy v0\n"
+        "    v2 int = add v0, v1\n"
+        "    return v2");
+    Target t = x64::target();
+    Alloc al = allocate(f, t);
+    EXPECT_EQ(al.loc[1], al.loc[0]);
+    testing_codegen::check_allocation(f, al, t);
+    t.share_copies = false;
+    EXPECT_NE(allocate(f, t).loc[1], allocate(f, t).loc[0]);
+}
+
+TEST(Regalloc, HotValuesTakeCalleeSavedRegistersFromLightOnes) {
+    // Five values cross a call and fill the callee-saved registers, each
+    // read once afterwards; then eight values that cross no call are read
+    // twice each while all thirteen live: one of the five must go to the
+    // stack, not one of the eight.
+    std::string text = "fn f(v0 int) int\n  b0(v0 int):\n";
+    int v = 1;
+    auto fresh = [&]() { return "v" + std::to_string(v++); };
+    std::vector<std::string> xs, ws;
+    for (int k = 0; k < 5; ++k) {
+        xs.push_back(fresh());
+        text += "    " + xs.back() + " int = add v0, v0\n";
+    }
+    std::string c = fresh();
+    text += "    " + c + " int = call g(v0)\n";
+    for (int k = 0; k < 7; ++k) {
+        ws.push_back(fresh());
+        text += "    " + ws.back() + " int = add " + c + ", " + c + "\n";
+    }
+    std::string acc = c;
+    for (int round = 0; round < 2; ++round)
+        for (const auto& w : ws) {
+            std::string s2 = fresh();
+            text += "    " + s2 + " int = add " + acc + ", " + w + "\n";
+            acc = s2;
+        }
+    for (const auto& x : xs) {
+        std::string s2 = fresh();
+        text += "    " + s2 + " int = add " + acc + ", " + x + "\n";
+        acc = s2;
+    }
+    text += "    return " + acc;
+    mir::Func f = prepared(func(text));
+    Target t = x64::target();
+    auto slots_of = [&](const Alloc& al, const std::vector<std::string>& names) {
+        int n = 0;
+        for (const auto& s2 : names)
+            if (al.loc.at(size_t(std::stoi(s2.substr(1)))) >= SLOT_BASE) n += 1;
+        return n;
+    };
+    Alloc al = allocate(f, t);
+    testing_codegen::check_allocation(f, al, t);
+    int64_t in_slots = 0;
+    for (int64_t l : al.loc) in_slots += l >= SLOT_BASE ? 1 : 0;
+    EXPECT_EQ(slots_of(al, ws), 0);
+    EXPECT_EQ(slots_of(al, xs), 1);
+    EXPECT_EQ(in_slots, 1);
+    t.evict_callee = false;
+    EXPECT_EQ(slots_of(allocate(f, t), xs), 0) << "the five keep their registers; a read-twice value goes";
 }

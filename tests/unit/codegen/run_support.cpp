@@ -182,13 +182,36 @@ void check_allocation(const mir::Func& f, const codegen::Alloc& al, const codege
         if (s.store)
             for (size_t v = 0; v < al.loc.size(); ++v)
                 if (al.loc[v] == s.reg) holed.insert(int64_t(v));
-    auto distinct = [&](const std::set<int64_t>& live, const std::string& where) {
-        std::map<int64_t, int64_t> owner;
+    // A copy may share its source's register; the value defined at a point
+    // (a block's parameters, an instruction's result) shares with nothing
+    // else there, so a source defined anew never overwrites a live copy.
+    std::vector<int64_t> copy_of(f.vals.size(), -1);
+    for (const auto& blk : f.blocks)
+        for (const auto& i : blk.insts)
+            if (i.opcode == mir::Opcode::Copy && i.dst >= 0) copy_of.at(i.dst) = i.a;
+    auto root = [&](int64_t v) {
+        while (copy_of.at(v) >= 0) v = copy_of[v];
+        return v;
+    };
+    auto source_side = [&](int64_t src, int64_t o) {
+        for (int64_t a = src; a >= 0; a = copy_of.at(a))
+            if (a == o) return true;
+        return false;
+    };
+    // src: the operand when a copy defines the value, else -1.
+    auto distinct = [&](const std::set<int64_t>& live, const std::string& where, const std::set<int64_t>& defined,
+                        int64_t src) {
+        std::map<int64_t, std::vector<int64_t>> owners;
         for (int64_t v : live) {
             if (!reg(v) || holed.count(v)) continue;
-            auto [it, fresh] = owner.emplace(al.loc[v], v);
-            EXPECT_TRUE(fresh) << f.name << " " << where << ": v" << v << " and v" << it->second
-                               << " share register " << al.loc[v];
+            for (int64_t o : owners[al.loc[v]]) {
+                bool ok = root(v) == root(o);
+                if (defined.count(v)) ok = ok && source_side(src, o);
+                if (defined.count(o)) ok = ok && source_side(src, v);
+                EXPECT_TRUE(ok) << f.name << " " << where << ": v" << v << " and v" << o << " share register "
+                                << al.loc[v];
+            }
+            owners[al.loc[v]].push_back(v);
         }
     };
     for (int64_t b : al.order) {
@@ -202,7 +225,9 @@ void check_allocation(const mir::Func& f, const codegen::Alloc& al, const codege
             std::set<int64_t> after = live;
             if (i.dst >= 0) after.insert(i.dst);
             std::string where = "b" + std::to_string(b) + " inst " + std::to_string(k - 1);
-            distinct(after, where);
+            std::set<int64_t> defined;
+            if (i.dst >= 0) defined.insert(i.dst);
+            distinct(after, where, defined, i.opcode == mir::Opcode::Copy ? i.a : -1);
             std::set<int64_t> across = live;
             if (i.dst >= 0) across.erase(i.dst);
             for (int64_t v : across) {
@@ -220,7 +245,8 @@ void check_allocation(const mir::Func& f, const codegen::Alloc& al, const codege
             for (int64_t a : i.operands()) live.insert(a);
         }
         for (int64_t p : blk.params) live.insert(p);
-        distinct(live, "b" + std::to_string(b) + " entry");
+        distinct(live, "b" + std::to_string(b) + " entry", std::set<int64_t>(blk.params.begin(), blk.params.end()),
+                 -1);
     }
 }
 

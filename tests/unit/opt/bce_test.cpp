@@ -303,3 +303,46 @@ TEST(Bce, NotesSayWhyALoopKeptItsChecks) {
         EXPECT_EQ(n->rk_why, r.why);
     }
 }
+
+TEST(Bce, EnclosingCounterIsBelowItsBoundInTheBody) {
+    // for i in 0..4, for j in 0..ys.len(): xs[i] = ys[j]. Inside the outer
+    // body i is at most 3, so a list of four elements takes the fast loop.
+    const char* const NEST = R"(fn f(v0:xs List[int], v1:ys List[int]) int
+  b0(v0:xs List[int], v1:ys List[int]):
+    v2 int = const 0
+    v3 int = const 4
+    jump b1(v2)
+  b1(v4:i int):
+    v6 bool = lt v4:i, v3
+    branch v6, b2(), b6()
+  b2:
+    v7 int = len v1:ys
+    jump b3(v2)
+  b3(v8:j int):
+    v10 bool = lt v8:j, v7
+    branch v10, b4(), b5()
+  b4:
+    v11 int = get v1:ys, v8:j !s0
+    set v0:xs, v4:i, v11 !s1
+    v15 int = const 1
+    v16 int = add v8:j, v15
+    jump b3(v16)
+  b5:
+    v17 int = const 1
+    v18 int = add v4:i, v17
+    jump b1(v18)
+  b6:
+    return v2
+)";
+    Func f = read(NEST);
+    int64_t n = int64_t(f.blocks.size());
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "bodyrange on" : "bodyrange off");
+        std::vector<std::string> notes;
+        Func g = bce_noting(f, false, true, false, notes, OptSwitches::parse(on ? "" : "bodyrange"));
+        ASSERT_EQ(verify(g), std::vector<std::string>{});
+        ASSERT_GT(g.blocks.size(), f.blocks.size()) << func_text(g);
+        EXPECT_EQ(run_guards(g, n, n, {{4, 3}, {7, 9}}, {{0, 4}, {1, 9}}) >= n, on) << func_text(g);
+        EXPECT_LT(run_guards(g, n, n, {{4, 3}, {7, 9}}, {{0, 3}, {1, 9}}), n) << "three elements are too few";
+    }
+}

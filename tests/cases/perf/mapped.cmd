@@ -1,0 +1,1 @@
+perf --explain scale mapped.zyl
