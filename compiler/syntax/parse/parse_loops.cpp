@@ -67,7 +67,17 @@ OptStmt Parser::for_loop(bool is_par, ast::Pos pos) {
     bool mutable_ = eat_kw("mut");
     if (at_sym("(")) {
         ast::Pos pp = here();
-        if (auto edits = js_for_edits()) {
+        if (auto edits = tuple_for_edits()) {
+            if (sym_at(2) == ",")
+                add_error(rules::code(Rule::expr_loop_1), pp,
+                          "the names of a `for` that takes its elements apart have no parentheses",
+                          "write `for a, b in xs`: each element (a tuple) is taken apart into the names",
+                          "remove the parentheses");
+            else
+                add_error(rules::code(Rule::expr_loop_1), pp, "a `for` header has no parentheses",
+                          "write `for x in xs`: the variable, `in`, then the collection or range", "remove the parentheses");
+            attach("remove the parentheses", std::move(*edits));
+        } else if (auto edits = js_for_edits()) {
             add_error(rules::code(Rule::expr_loop_1), pp, "a `for` header has no parentheses and no `of`",
                       "write `for x in xs`: the variable, `in`, then the collection or range", "write `for x in xs`");
             attach("write `for x in xs`", std::move(*edits));

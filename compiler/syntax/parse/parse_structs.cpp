@@ -175,6 +175,15 @@ std::optional<ast::Field> Parser::field_decl(const std::string& rule) {
         else add_error(rule, here(), msg, help);
         return std::nullopt;
     }
+    // Other languages mark changeable fields; here a value changes through
+    // a `mut` binding, so the word is dropped and the field read on.
+    if (at_kw("mut") && rule == rules::code(Rule::type_struct_2) && tag_of(1) == TokTag::Ident) {
+        error_fix(rule, here(), "a field isn't declared `mut`",
+                  "every field changes through a `mut` binding of its value: `mut a := " +
+                      (current_struct.empty() ? std::string("Name") : current_struct) + "(...)`, then `a.field = v`",
+                  "remove the `mut`", {fix::span(here(), next_on_line(), "")});
+        i++;
+    }
     auto name = member_name("a field name", rule);
     if (!name) return std::nullopt;
     if (at_sym(":")) {

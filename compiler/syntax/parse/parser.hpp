@@ -396,6 +396,8 @@ public:
     bool go_receiver();
     std::optional<Edits> result_type_edits();
     std::optional<Edits> js_for_edits() const;
+    // `for (a, b) in xs` or `for (x) in xs`: the edits that drop the parentheses.
+    std::optional<Edits> tuple_for_edits() const;
     bool for_foreign(int64_t start, const std::vector<ast::Binder>& unpack);
     std::optional<Edits> methods_out(int64_t k, const std::string& name) const;
     std::optional<Token> error_message(bool is_error);

@@ -72,6 +72,22 @@ std::optional<Edits> Parser::js_for_edits() const {
     return out;
 }
 
+std::optional<Edits> Parser::tuple_for_edits() const {
+    int64_t n = (int64_t)tokens.size();
+    auto close = matching(i);
+    if (!close || *close + 1 >= n || *close < i + 2) return std::nullopt;
+    for (int64_t k = i + 1; k < *close; k++) {
+        bool name_place = (k - i) % 2 == 1;
+        const Tok& t = tokens[k].tok;
+        if (name_place ? t.tag != TokTag::Ident : !(t.tag == TokTag::Sym && t.text == ",")) return std::nullopt;
+    }
+    if ((*close - i) % 2 != 0) return std::nullopt;
+    const Tok& after = tokens[*close + 1].tok;
+    if (!(after.tag == TokTag::Kw && after.text == "in")) return std::nullopt;
+    ast::Pos cp = tok_pos(*close);
+    return Edits{fix::delete_(tok_pos(i), tok_pos(i + 1)), fix::delete_(cp, tok_end(*close).value_or(cp))};
+}
+
 bool Parser::for_foreign(int64_t for_i, const std::vector<ast::Binder>& vars) {
     std::string cur = sym_at(0);
     ast::Pos fp = tok_pos(for_i);
