@@ -322,6 +322,12 @@ run_job() {
   else
     run_case "$dir" "$name" "$args" "$work" "$s" >"$s/log" 2>&1 && r=pass
   fi
+  # ZYL_CASE_CPU=FILE: a line per run with the processor time it took (user,
+  # system), to find the cases that cost a small machine most.
+  if [ -n "${ZYL_CASE_CPU:-}" ]; then
+    times >"$s/times"
+    echo "$(tail -n 1 "$s/times") ${VARIANT:-plain} ${dir#"$CASES/"}/$name" >>"$ZYL_CASE_CPU"
+  fi
   echo "$r" >"$s/done.new" && mv "$s/done.new" "$s/done"
 }
 
