@@ -274,6 +274,10 @@ case "${ZYL_CASE_TARGET:-}" in
     ;;
 esac
 
+# The runtime's parsed tree, the same for every case, is kept once for the
+# whole run rather than in each case's cache.
+export ZYL_RUNTIME_STORE="$tmp/runtime"
+
 # run_job I: runs entry I of the queue in the scratch folder $tmp/I and
 # leaves its report in $tmp/I/log, then "pass" or "fail" in $tmp/I/done.
 run_job() {

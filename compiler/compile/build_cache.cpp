@@ -417,8 +417,11 @@ std::string cache_store(const Build& b, const std::string& asked) {
     fs::ReadRecord record = std::move(pending_reads()[entry].record);
     pending_reads().erase(entry);
     fs::ReadRecord* was = fs::record_reads(&record);
-    // The parsed runtime serves every program of this cache.
-    set_runtime_store(cache_dir());
+    // The parsed runtime serves every program of this cache (or of the
+    // folder ZYL_RUNTIME_STORE names: the test runner shares one between
+    // the cases, each of which has a cache of its own).
+    std::string store = env::get("ZYL_RUNTIME_STORE").value_or("");
+    set_runtime_store(store.empty() ? cache_dir() : store);
     std::string warned = compile_fresh(fresh);
     set_runtime_store("");
     fs::record_reads(was);
