@@ -12,12 +12,15 @@ std::string checkout_root();
 void standalone(const std::vector<std::string>& args);
 // Given the launcher's list of the sources this compiler was built from (a
 // head line, the time the build started, then every source file and
-// folder): whether one of them changed since the build started, or the list
-// can't be read.
-bool sources_changed(const std::string& list);
+// folder, a folder with a final slash): whether one of them changed since
+// the build started, or the list can't be read. With `folders_only`, only
+// the folders are looked at: a file added, removed or renamed there (as
+// editors and checkouts that replace a file do) shows, a file written in
+// place doesn't.
+bool sources_changed(const std::string& list, bool folders_only = false);
 // Started by the launcher with its list: when a source changed, hands the
 // command line back to the launcher, which builds the compiler again.
-void rebuild_when_stale(const std::vector<std::string>& args);
+void rebuild_when_stale(const std::vector<std::string>& args, bool folders_only = false);
 // A text without one final line feed.
 std::string chop(const std::string& s);
 

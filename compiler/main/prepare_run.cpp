@@ -173,7 +173,6 @@ void run_when_cached(const std::vector<std::string>& args) {
     if (!env::get("ZYL_PERF_EXPLAIN").value_or("").empty() || !env::get("ZYL_INSTRUMENT").value_or("").empty()) return;
     RunLine r = read_run_args(std::vector<std::string>(args.begin() + 1, args.end()));
     if (!r.error.empty() || r.allow_given) return;
-    rebuild_when_stale(args);
     compile::Build b;
     b.file = r.file;
     b.target = compile::host_target();
@@ -181,7 +180,14 @@ void run_when_cached(const std::vector<std::string>& args) {
     b.mb = r.mb;
     b.attach = r.attach;
     std::string entry = compile::cache_entry(b);
-    if (!compile::cache_valid(entry, b.target)) return;
+    // Every source of the compiler is looked at before a build; a cached
+    // program is run after a look at their folders only, which costs a
+    // hundredth of that.
+    if (!compile::cache_valid(entry, b.target)) {
+        rebuild_when_stale(args);
+        return;
+    }
+    rebuild_when_stale(args, true);
     (void)compile::cache_touch(entry);
     compile::show_cached_warnings(entry);
     proc::ProcError e = proc::exec(entry, r.args, {});

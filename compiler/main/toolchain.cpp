@@ -58,14 +58,14 @@ std::optional<int64_t> stamp_ns(const std::string& t) {
 
 }  // namespace
 
-bool sources_changed(const std::string& list) {
+bool sources_changed(const std::string& list, bool folders_only) {
     std::vector<std::string> lines = text::split(list, "\n");
     if (lines.size() < 2 || lines[0] != SOURCES_HEAD) return true;
     auto start = stamp_ns(lines[1]);
     if (!start) return true;
     std::vector<std::string> paths;
     for (size_t i = 2; i < lines.size(); ++i)
-        if (!lines[i].empty()) paths.push_back(lines[i]);
+        if (!lines[i].empty() && (!folders_only || lines[i].back() == '/')) paths.push_back(lines[i]);
     // The change time moves with every write and can't be set back; a
     // folder's moves when a file in it is added, removed or renamed.
     for (const auto& md : fs::metadata_all(paths))
@@ -73,14 +73,14 @@ bool sources_changed(const std::string& list) {
     return false;
 }
 
-void rebuild_when_stale(const std::vector<std::string>& args) {
+void rebuild_when_stale(const std::vector<std::string>& args, bool folders_only) {
     auto list_path = env::get(SOURCES_VAR);
     if (!list_path) return;
     // Neither the program this compiler runs nor a compiler it starts is the
     // launcher's to check.
     env::unset(SOURCES_VAR);
     auto list = fs::read_text(*list_path);
-    if (list && !sources_changed(*list)) return;
+    if (list && !sources_changed(*list, folders_only)) return;
     // The list lies in .native/ beside the launcher.
     std::string launcher = path::join(path::dir(path::dir(*list_path)), "zyl");
     proc::ProcError e = proc::exec(launcher, args, {{STALE_VAR, "1"}});

@@ -73,6 +73,39 @@ TEST(LauncherSources, AnyChangeSinceTheBuildStartedIsSeen) {
     }
 }
 
+TEST(LauncherSources, TheFoldersAloneSeeFilesAddedRemovedOrReplacedButNotWrittenInPlace) {
+    struct Case {
+        const char* name;
+        std::function<void(const Tree&)> change;
+        bool changed;
+    };
+    std::vector<Case> cases{
+        {"nothing", [](const Tree&) {}, false},
+        {"a source written in place", [](const Tree& t) { t.put("src/a.cpp", "int b;\n"); }, false},
+        {"a file added to a folder", [](const Tree& t) { t.put("src/deep/new.hpp", "#pragma once\n"); }, true},
+        {"a source removed", [](const Tree& t) { ASSERT_TRUE(fs::remove(t.at("src/a.cpp")).ok()); }, true},
+        {"a source replaced by a rename",
+         [](const Tree& t) { ASSERT_TRUE(fs::rename(t.put("src/deep/b.hpp.new", "//\n"), t.at("src/deep/b.hpp")).ok()); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree t;
+        std::vector<std::string> paths{t.put("src/a.cpp", "int a;\n"), t.put("src/deep/b.hpp", "#pragma once\n"),
+                                       t.at("src") + "/", t.at("src/deep") + "/"};
+        int64_t built = 0;
+        for (const std::string& p : paths) built = std::max(built, newest_ns(p));
+        past(t, built);
+        int64_t start = newest_ns(t.put("start", ""));
+        std::string list = list_of(start, paths);
+        EXPECT_FALSE(sources_changed(list, true));
+        c.change(t);
+        EXPECT_EQ(sources_changed(list, true), c.changed);
+        // Every change is seen by the whole look.
+        EXPECT_EQ(sources_changed(list), std::string(c.name) != "nothing");
+    }
+}
+
 TEST(LauncherSources, AWriteInTheSameStepAsTheStartCountsAndABadListIsStale) {
     Tree t;
     std::string src = t.put("a.cpp", "int a;\n");
