@@ -75,7 +75,7 @@ const Emitter EMITTERS[] = {
     {"rt.sha_hw_blocks", kernel_sha_blocks}, {"rt.sha_hw_blocks512", kernel_sha512_blocks},
     {"rt.sha_hw_bmi2", kernel_bmi2_ok}, {"rt.chacha_hw_blocks", kernel_chacha_blocks},
     {"rt.chacha_hw_wide", kernel_chacha_blocks_wide}, {"rt.chacha_hw_ok", kernel_avx2_ok},
-    {"rt.chacha_hw_poly", kernel_poly_blocks},
+    {"rt.chacha_hw_poly", kernel_poly_blocks}, {"rt.chacha_hw_seal", kernel_chapoly_seal},
 };
 
 const Emitter* emitter(const std::string& name) {
