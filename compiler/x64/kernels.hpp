@@ -24,6 +24,8 @@ void kernel_aes_blocks(Asm& a);
 void kernel_aes_ghash(Asm& a);
 void kernel_aes_ctr(Asm& a);
 void kernel_aes_ghash8(Asm& a);
+void kernel_aes_gcm(Asm& a);
+void kernel_aes_wide_ok(Asm& a);
 void kernel_sha_ok(Asm& a);
 void kernel_sha_blocks(Asm& a);
 void kernel_sha512_blocks(Asm& a);
