@@ -181,7 +181,7 @@ void kernel_aes_ghash(Asm& a) {
 
 namespace {
 
-void paddd(Asm& a, Xmm d, Xmm s) { a.sse_rr(0x66, 0, 0xFE, d, s); }
+void add_dwords(Asm& a, Xmm d, Xmm s) { a.sse_rr(0x66, 0, 0xFE, d, s); }
 
 void pclmul_m(Asm& a, Xmm d, const Mem& m, int64_t imm) {
     a.sse_rm(0x66, 2, 0x44, d, m);
@@ -230,7 +230,7 @@ void kernel_aes_ctr(Asm& a) {
         for (int i = 0; i < width; ++i) {
             a.movdqa_rr(Xmm(i), CTR);
             a.pshufb(Xmm(i), REV);
-            paddd(a, CTR, ONE);
+            add_dwords(a, CTR, ONE);
         }
         a.movdqu_rm(KEY, at(RDI, 0));
         for (int i = 0; i < width; ++i) a.pxor(Xmm(i), KEY);
@@ -471,7 +471,9 @@ void clmul_parts(Asm& a, Xmm x, const Mem& h, Xmm lo, Xmm mid, Xmm hi, Xmm t, bo
 
 }  // namespace
 
-namespace {
+// A named namespace: the ChaCha20 kernels' file has helpers of the same
+// names, and the two may be compiled in one batch.
+namespace gcm_vex {
 
 // VEX.256 forms for the wide loop: d := x op y.
 void vaesenc(Asm& a, Xmm d, Xmm x, Xmm y) { a.vex256_rr(1, 2, 0xDC, d, x, y); }
@@ -609,7 +611,7 @@ void gcm_wide(Asm& a, const GcmFrame& f) {
     a.vzeroupper();
 }
 
-}  // namespace
+}  // namespace gcm_vex
 
 // AES-GCM's counter mode and GHASH in one pass: count (r8) blocks at rcx
 // encrypted into r9 under the key record at rdi (rounds at 0, 10 or more;
@@ -726,7 +728,7 @@ void kernel_aes_gcm(Asm& a) {
     a.mov_rm(RAX, at(RSI, 16));
     a.test_rr(RAX, RAX);
     a.jcc(CC_E, narrow);
-    gcm_wide(a, {POW, ONE, Y, PAIRS, STEPS});
+    gcm_vex::gcm_wide(a, {POW, ONE, Y, PAIRS, STEPS});
     a.jmp(ones);
     a.bind(narrow);
     eight(false);
