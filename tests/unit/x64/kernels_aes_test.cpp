@@ -1,5 +1,5 @@
 // The AES and GHASH kernels against the published vectors and a bitwise
-// reference multiplication.
+// reference multiplication, and the one-pass GCM kernel against them.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 

@@ -1,6 +1,7 @@
 // The SHA-256 kernel against the host's own SHA-256 (messages padded here,
-// every block through the kernel, the digest compared) and the ChaCha20
-// kernel against RFC 8439's block and a plain C twin of the block function.
+// every block through the kernel, the digest compared), the ChaCha20
+// kernel against RFC 8439's block and a plain C twin of the block function,
+// and the sealing kernel against that twin and the Poly1305 kernel.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
