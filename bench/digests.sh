@@ -196,7 +196,8 @@ run() { # DIR...
     [ "${z[1]}" = "${g[1]}" ] || { echo "$d: sha512 disagrees with Go"; exit 1; }
     [ "${z[2]}" = "${g[2]}" ] || { echo "$d: hmac disagrees with Go"; exit 1; }
     [ "${a[0]}" = "${g[3]}" ] || { echo "$d: AES-GCM tag disagrees with Go (${a[0]} / ${g[3]})"; exit 1; }
-    [ "${g[4]}" = "-" ] || [ "${a[1]}" = "${g[4]}" ] || { echo "$d: ChaCha20-Poly1305 tag disagrees with Go (${a[1]} / ${g[4]})"; exit 1; }
+    # Without Go's package its tag is "-", printed in hex as 2d.
+    [ "${g[4]}" = "2d" ] || [ "${a[1]}" = "${g[4]}" ] || { echo "$d: ChaCha20-Poly1305 tag disagrees with Go (${a[1]} / ${g[4]})"; exit 1; }
     i=$((i + 1))
   done
   local ref256="" ref512="" refg refc

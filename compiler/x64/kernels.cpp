@@ -70,12 +70,12 @@ const Emitter EMITTERS[] = {
     {"rt.vec_exp", kernel_exp},       {"rt.fill", kernel_fill},
     {"rt.aes_hw_ok", kernel_aes_ok},  {"rt.aes_hw_blocks", kernel_aes_blocks},
     {"rt.aes_hw_ghash", kernel_aes_ghash}, {"rt.aes_hw_ctr", kernel_aes_ctr},
-    {"rt.aes_hw_ghash8", kernel_aes_ghash8}, {"rt.ffi_ccall", kernel_ffi_ccall},
+    {"rt.aes_hw_ghash8", kernel_aes_ghash8}, {"rt.aes_hw_gcm", kernel_aes_gcm}, {"rt.aes_hw_wide_ok", kernel_aes_wide_ok}, {"rt.ffi_ccall", kernel_ffi_ccall},
     {"rt.ffi_ccall_win", kernel_ffi_ccall_win}, {"rt.sha_hw_ok", kernel_sha_ok},
     {"rt.sha_hw_blocks", kernel_sha_blocks}, {"rt.sha_hw_blocks512", kernel_sha512_blocks},
     {"rt.sha_hw_bmi2", kernel_bmi2_ok}, {"rt.chacha_hw_blocks", kernel_chacha_blocks},
     {"rt.chacha_hw_wide", kernel_chacha_blocks_wide}, {"rt.chacha_hw_ok", kernel_avx2_ok},
-    {"rt.chacha_hw_poly", kernel_poly_blocks},
+    {"rt.chacha_hw_poly", kernel_poly_blocks}, {"rt.chacha_hw_seal", kernel_chapoly_seal},
 };
 
 const Emitter* emitter(const std::string& name) {

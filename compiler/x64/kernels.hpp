@@ -24,12 +24,15 @@ void kernel_aes_blocks(Asm& a);
 void kernel_aes_ghash(Asm& a);
 void kernel_aes_ctr(Asm& a);
 void kernel_aes_ghash8(Asm& a);
+void kernel_aes_gcm(Asm& a);
+void kernel_aes_wide_ok(Asm& a);
 void kernel_sha_ok(Asm& a);
 void kernel_sha_blocks(Asm& a);
 void kernel_sha512_blocks(Asm& a);
 void kernel_bmi2_ok(Asm& a);
 void kernel_chacha_blocks(Asm& a);
 void kernel_chacha_blocks_wide(Asm& a);
+void kernel_chapoly_seal(Asm& a);
 void kernel_avx2_ok(Asm& a);
 void kernel_poly_blocks(Asm& a);
 // The C call kernels: System V, or the Windows x64 convention when win.

@@ -132,21 +132,98 @@ void kernel_avx2_ok(Asm& a) {
     a.ret();
 }
 
-// The wide form of the kernel below, with AVX2: count (rcx, a multiple of
-// 2 * SETS) blocks; r8 not 0 lets the rotations by 12 and 7 be AVX-512VL's
-// single vprold. Each ymm holds one row of two blocks, a block per
-// 128-bit lane; SETS such groups of four rows run side by side so that
-// their dependency chains overlap. The stack holds the two byte-rotation
-// masks, the input rows (row 3 per set, with its counters) and the saved
-// xmm8 to xmm13, which the internal convention keeps across calls.
-void kernel_chacha_blocks_wide(Asm& a) {
-    const int SETS = 3;
+namespace {
+
+void adc_ri(Asm& a, Reg r, int64_t v) {
+    a.rex(1, 0, 0, r, false);
+    a.byte(0x83);
+    a.modrm_reg(2, r);
+    a.byte(v);
+}
+
+void adc_rr(Asm& a, Reg d, Reg s) { a.op_rr(false, 0x13, d, s); }
+
+// The Poly1305 registers: h in PH0..PH2, scratch PT0..PT3 with rax and rdx for
+// the products; r lives in memory (r0, r1), so that the wide kernel keeps
+// its registers for the blocks.
+const Reg PH0 = R8, PH1 = R9, PH2 = RBX, PT0 = R12, PT1 = R13, PT2 = R14, PT3 = R15;
+const Reg PSAVED[5] = {RBX, R12, R13, R14, R15};
+
+// One block at m folded into h with the 2^128 bit: h += m, h *= r with
+// 64 x 64 -> 128 products, then the bits above 2^130 folded back as 5
+// times themselves (4x from the masked word, 1x shifted), leaving h below
+// 2^131.
+void poly_block(Asm& a, const Mem& m, const Mem& r0, const Mem& r1) {
+    a.alu_rm(Alu::add, PH0, m);
+    a.op_rm(false, 0x13, PH1, Mem{m.base, m.index, m.scale, m.disp + 8, ""});  // adc
+    adc_ri(a, PH2, 1);
+    a.mov_rm(RAX, r0);
+    a.mul_wide(PH0);
+    a.mov_rr(PT0, RAX);
+    a.mov_rr(PT1, RDX);
+    a.mov_rm(RAX, r0);
+    a.mul_wide(PH1);
+    a.alu_rr(Alu::add, PT1, RAX);
+    adc_ri(a, RDX, 0);
+    a.mov_rr(PT2, PH2);
+    a.imul_rm(PT2, r0);
+    a.alu_rr(Alu::add, PT2, RDX);
+    a.mov_rm(RAX, r1);
+    a.mul_wide(PH0);
+    a.alu_rr(Alu::add, PT1, RAX);
+    adc_ri(a, RDX, 0);
+    a.mov_rr(PH0, RDX);
+    a.mov_rr(PT3, PH2);
+    a.imul_rm(PT3, r1);
+    a.mov_rm(RAX, r1);
+    a.mul_wide(PH1);
+    a.alu_rr(Alu::add, PT2, RAX);
+    adc_rr(a, PT3, RDX);
+    a.alu_rr(Alu::add, PT2, PH0);
+    adc_ri(a, PT3, 0);
+    a.mov_rr(PH0, PT0);
+    a.mov_rr(PH1, PT1);
+    a.mov_rr(PH2, PT2);
+    a.alu_ri(Alu::and_, PH2, 3);
+    a.alu_ri(Alu::and_, PT2, -4);
+    a.alu_rr(Alu::add, PH0, PT2);
+    adc_rr(a, PH1, PT3);
+    adc_ri(a, PH2, 0);
+    a.op_rr(true, 0xAC, PT3, PT2);  // shrd t2, t3, 2
+    a.byte(2);
+    a.shift_ri(Shift::shr, PT3, 2);
+    a.alu_rr(Alu::add, PH0, PT2);
+    adc_rr(a, PH1, PT3);
+    adc_ri(a, PH2, 0);
+}
+
+// The wide kernels: count (rcx, a multiple of 2 * SETS) blocks with AVX2;
+// evex (r8) not 0 lets the rotations by 12 and 7 be AVX-512VL's single
+// vprold. Each ymm holds one row of two blocks, a block per 128-bit lane;
+// SETS such groups of four rows run side by side so that their dependency
+// chains overlap. The stack holds the two byte-rotation masks, the input
+// rows (row 3 per set, with its counters) and the saved xmm8 to xmm13,
+// which the internal convention keeps across calls.
+//
+// With poly, the output's Poly1305 is folded in on the way (h and r at
+// r9, as the scalar kernel keeps them): while a group's key stream is
+// computed, the scalar units fold the group written before it, 3 of its
+// 16-byte blocks in each of the first 8 double rounds; the last group is
+// folded after the loop. The output is then addressed from the input
+// pointer by their distance, in rdi.
+void chacha_wide(Asm& a, bool poly) {
+    const int SETS = 3, GROUP = 128 * SETS;
     const Xmm T = XMM15;
-    const int64_t M16 = 0, M8 = 32, ROWS = 64, STEP = ROWS + 32 * (3 + SETS), SAVE = STEP + 32, FRAME = SAVE + 96;
+    const int64_t M16 = 0, M8 = 32, ROWS = 64, STEP = ROWS + 32 * (3 + SETS), SAVE = STEP + 32, KEEP = SAVE + 96,
+                  FRAME = KEEP + 32;
+    const Mem R0m = at(RSP, KEEP), R1m = at(RSP, KEEP + 8), STm = at(RSP, KEEP + 16), ACCm = at(RSP, KEEP + 24);
     auto row = [](int set, int r) { return Xmm(4 * set + r); };
-    int64_t block = a.new_label(), done = a.new_label();
+    auto out_at = [&](int64_t disp) { return poly ? at_index(RSI, RDI, 1, disp) : at(RDX, disp); };
+    int64_t done = a.new_label();
     a.test_rr(RCX, RCX);
     a.jcc(CC_E, done);
+    if (poly)
+        for (Reg r : PSAVED) a.push(r);
     a.alu_ri(Alu::sub, RSP, FRAME);
     for (int k = 0; k < 6; ++k) a.movdqu_mr(at(RSP, SAVE + 16 * k), Xmm(XMM8 + k));
     // Masks: bytes of each dword rotated left by 16 and by 8.
@@ -184,79 +261,155 @@ void kernel_chacha_blocks_wide(Asm& a) {
     }
     // From here on the step moves every set's counters by 2 * SETS.
     step(2 * SETS, 2 * SETS);
-    a.bind(block);
-    for (int s = 0; s < SETS; ++s) {
-        for (int r = 0; r < 3; ++r) vmovdqu_load(a, row(s, r), at(RSP, ROWS + 32 * r));
-        vmovdqu_load(a, row(s, 3), at(RSP, ROWS + 32 * (3 + s)));
+    if (poly) {
+        a.mov_mr(STm, RDI);
+        a.mov_mr(ACCm, R9);
+        a.mov_rr(R10, R8);
+        a.mov_rm(R11, at(R9, 24));
+        a.mov_mr(R0m, R11);
+        a.mov_rm(R11, at(R9, 32));
+        a.mov_mr(R1m, R11);
+        a.mov_rm(PH0, at(R9, 0));
+        a.mov_rm(PH2, at(R9, 16));
+        a.mov_rm(PH1, at(R9, 8));  // r9 last: it is h1
+        a.mov_rr(RDI, RDX);
+        a.alu_rr(Alu::sub, RDI, RSI);
+        a.test_rr(R10, R10);
+    } else {
+        a.test_rr(R8, R8);
     }
-    int64_t plain = a.new_label(), rounds_done = a.new_label();
-    a.test_rr(R8, R8);
+    int64_t plain = a.new_label(), after = a.new_label();
     a.jcc(CC_E, plain);
+    // One copy of the group loop per kind of rotation.
     for (bool evex : {true, false}) {
-    int64_t round = a.new_label();
-    if (!evex) a.bind(plain);
-    auto rot = [&](Xmm x, int n) {
-        if (evex) {
-            vprold(a, x, n);
-        } else {
-            vrotl(a, x, n, T);
-        }
-    };
-    a.mov_ri(R10, 10);
-    a.bind(round);
-    for (int diag = 0; diag < 2; ++diag) {
-        auto each = [&](auto f) {
-            for (int s = 0; s < SETS; ++s) f(row(s, 0), row(s, 1), row(s, 2), row(s, 3));
+        if (!evex) a.bind(plain);
+        auto rot = [&](Xmm x, int n) {
+            if (evex) {
+                vprold(a, x, n);
+            } else {
+                vrotl(a, x, n, T);
+            }
         };
-        each([&](Xmm A, Xmm B, Xmm, Xmm D) { vpaddd(a, A, A, B); vpxor(a, D, D, A); vpshufb_m(a, D, D, at(RSP, M16)); });
-        each([&](Xmm, Xmm B, Xmm C, Xmm D) { vpaddd(a, C, C, D); vpxor(a, B, B, C); rot(B, 12); });
-        each([&](Xmm A, Xmm B, Xmm, Xmm D) { vpaddd(a, A, A, B); vpxor(a, D, D, A); vpshufb_m(a, D, D, at(RSP, M8)); });
-        each([&](Xmm, Xmm B, Xmm C, Xmm D) { vpaddd(a, C, C, D); vpxor(a, B, B, C); rot(B, 7); });
-        each([&](Xmm, Xmm B, Xmm C, Xmm D) {
-            vpshufd(a, B, B, diag == 0 ? 0x39 : 0x93);
-            vpshufd(a, C, C, 0x4E);
-            vpshufd(a, D, D, diag == 0 ? 0x93 : 0x39);
-        });
+        auto load_rows = [&] {
+            for (int s = 0; s < SETS; ++s) {
+                for (int r = 0; r < 3; ++r) vmovdqu_load(a, row(s, r), at(RSP, ROWS + 32 * r));
+                vmovdqu_load(a, row(s, 3), at(RSP, ROWS + 32 * (3 + s)));
+            }
+        };
+        // The double rounds while r10 counts down, with 3 blocks of
+        // Poly1305 at r11 each when folding.
+        auto rounds = [&](bool folding) {
+            int64_t round = a.new_label();
+            a.bind(round);
+            int at_step = 0, folded = 0;
+            auto each = [&](auto f) {
+                for (int s = 0; s < SETS; ++s) f(row(s, 0), row(s, 1), row(s, 2), row(s, 3));
+                if (folding && (at_step == 1 || at_step == 4 || at_step == 7)) {
+                    poly_block(a, at(R11, 16 * folded), R0m, R1m);
+                    ++folded;
+                }
+                ++at_step;
+            };
+            for (int diag = 0; diag < 2; ++diag) {
+                each([&](Xmm A, Xmm B, Xmm, Xmm D) { vpaddd(a, A, A, B); vpxor(a, D, D, A); vpshufb_m(a, D, D, at(RSP, M16)); });
+                each([&](Xmm, Xmm B, Xmm C, Xmm D) { vpaddd(a, C, C, D); vpxor(a, B, B, C); rot(B, 12); });
+                each([&](Xmm A, Xmm B, Xmm, Xmm D) { vpaddd(a, A, A, B); vpxor(a, D, D, A); vpshufb_m(a, D, D, at(RSP, M8)); });
+                each([&](Xmm, Xmm B, Xmm C, Xmm D) { vpaddd(a, C, C, D); vpxor(a, B, B, C); rot(B, 7); });
+                each([&](Xmm, Xmm B, Xmm C, Xmm D) {
+                    vpshufd(a, B, B, diag == 0 ? 0x39 : 0x93);
+                    vpshufd(a, C, C, 0x4E);
+                    vpshufd(a, D, D, diag == 0 ? 0x93 : 0x39);
+                });
+            }
+            if (folding) a.alu_ri(Alu::add, R11, 48);
+            a.alu_ri(Alu::sub, R10, 1);
+            a.jcc(CC_NE, round);
+        };
+        int64_t first = a.new_label(), plain_rounds = a.new_label(), block = a.new_label();
+        if (poly) {
+            // The first group has nothing written before it to fold.
+            a.jmp(first);
+            a.bind(block);
+            load_rows();
+            a.lea(R11, at_index(RSI, RDI, 1, -GROUP));
+            a.mov_ri(R10, 8);
+            rounds(true);
+            a.mov_ri(R10, 2);
+            a.jmp(plain_rounds);
+            a.bind(first);
+            load_rows();
+            a.mov_ri(R10, 10);
+        } else {
+            a.bind(block);
+            load_rows();
+            a.mov_ri(R10, 10);
+        }
+        a.bind(plain_rounds);
+        rounds(false);
+        for (int s = 0; s < SETS; ++s) {
+            for (int r = 0; r < 3; ++r) vpaddd_m(a, row(s, r), row(s, r), at(RSP, ROWS + 32 * r));
+            vpaddd_m(a, row(s, 3), row(s, 3), at(RSP, ROWS + 32 * (3 + s)));
+            // Block 2s: the low lanes of rows 0, 1 then 2, 3; block 2s + 1 the high.
+            const int64_t base = 128 * s;
+            vperm2i128(a, T, row(s, 0), row(s, 1), 0x20);
+            vpxor_m(a, T, T, at(RSI, base));
+            vmovdqu_store(a, out_at(base), T);
+            vperm2i128(a, T, row(s, 2), row(s, 3), 0x20);
+            vpxor_m(a, T, T, at(RSI, base + 32));
+            vmovdqu_store(a, out_at(base + 32), T);
+            vperm2i128(a, T, row(s, 0), row(s, 1), 0x31);
+            vpxor_m(a, T, T, at(RSI, base + 64));
+            vmovdqu_store(a, out_at(base + 64), T);
+            vperm2i128(a, T, row(s, 2), row(s, 3), 0x31);
+            vpxor_m(a, T, T, at(RSI, base + 96));
+            vmovdqu_store(a, out_at(base + 96), T);
+            vmovdqu_load(a, T, at(RSP, ROWS + 32 * (3 + s)));
+            vpaddd_m(a, T, T, at(RSP, STEP));
+            vmovdqu_store(a, at(RSP, ROWS + 32 * (3 + s)), T);
+        }
+        a.alu_ri(Alu::add, RSI, GROUP);
+        if (!poly) a.alu_ri(Alu::add, RDX, GROUP);
+        a.alu_ri(Alu::sub, RCX, 2 * SETS);
+        a.jcc(CC_NE, block);
+        if (evex) a.jmp(after);
     }
-    a.alu_ri(Alu::sub, R10, 1);
-    a.jcc(CC_NE, round);
-    if (evex) a.jmp(rounds_done);
+    a.bind(after);
+    if (poly) {
+        // The last group, then h back.
+        int64_t tail = a.new_label();
+        a.lea(R11, at_index(RSI, RDI, 1, -GROUP));
+        a.mov_ri(R10, GROUP / 16);
+        a.bind(tail);
+        poly_block(a, at(R11, 0), R0m, R1m);
+        a.alu_ri(Alu::add, R11, 16);
+        a.alu_ri(Alu::sub, R10, 1);
+        a.jcc(CC_NE, tail);
+        a.mov_rm(R10, ACCm);
+        a.mov_mr(at(R10, 0), PH0);
+        a.mov_mr(at(R10, 8), PH1);
+        a.mov_mr(at(R10, 16), PH2);
+        a.mov_rm(RDI, STm);
     }
-    a.bind(rounds_done);
-    for (int s = 0; s < SETS; ++s) {
-        for (int r = 0; r < 3; ++r) vpaddd_m(a, row(s, r), row(s, r), at(RSP, ROWS + 32 * r));
-        vpaddd_m(a, row(s, 3), row(s, 3), at(RSP, ROWS + 32 * (3 + s)));
-        // Block 2s: the low lanes of rows 0, 1 then 2, 3; block 2s + 1 the high.
-        const int64_t base = 128 * s;
-        vperm2i128(a, T, row(s, 0), row(s, 1), 0x20);
-        vpxor_m(a, T, T, at(RSI, base));
-        vmovdqu_store(a, at(RDX, base), T);
-        vperm2i128(a, T, row(s, 2), row(s, 3), 0x20);
-        vpxor_m(a, T, T, at(RSI, base + 32));
-        vmovdqu_store(a, at(RDX, base + 32), T);
-        vperm2i128(a, T, row(s, 0), row(s, 1), 0x31);
-        vpxor_m(a, T, T, at(RSI, base + 64));
-        vmovdqu_store(a, at(RDX, base + 64), T);
-        vperm2i128(a, T, row(s, 2), row(s, 3), 0x31);
-        vpxor_m(a, T, T, at(RSI, base + 96));
-        vmovdqu_store(a, at(RDX, base + 96), T);
-        vmovdqu_load(a, T, at(RSP, ROWS + 32 * (3 + s)));
-        vpaddd_m(a, T, T, at(RSP, STEP));
-        vmovdqu_store(a, at(RSP, ROWS + 32 * (3 + s)), T);
-    }
-    a.alu_ri(Alu::add, RSI, 128 * SETS);
-    a.alu_ri(Alu::add, RDX, 128 * SETS);
-    a.alu_ri(Alu::sub, RCX, 2 * SETS);
-    a.jcc(CC_NE, block);
     // The next counter: set 0's low lane.
     a.mov_rm32(R10, at(RSP, ROWS + 32 * 3));
     a.mov_mr32(at(RDI, 48), R10);
     for (int k = 0; k < 6; ++k) a.movdqu_rm(Xmm(XMM8 + k), at(RSP, SAVE + 16 * k));
     a.alu_ri(Alu::add, RSP, FRAME);
+    if (poly)
+        for (int i = 4; i >= 0; --i) a.pop(PSAVED[i]);
     a.vzeroupper();
     a.bind(done);
     a.ret();
 }
+
+}  // namespace
+
+void kernel_chacha_blocks_wide(Asm& a) { chacha_wide(a, false); }
+
+// The wide kernel over count (rcx) blocks from st (rdi), inp (rsi) into out
+// (rdx), evex in r8, with the Poly1305 of the whole output folded into the
+// accumulator at r9: h as three 64-bit words, then r as two.
+void kernel_chapoly_seal(Asm& a) { chacha_wide(a, true); }
 
 // count (rcx) 64-byte blocks at rsi XORed with the key stream of the state
 // at rdi (16 little-endian 32-bit words) into rdx; the block counter, word
@@ -310,17 +463,6 @@ void kernel_chacha_blocks(Asm& a) {
     a.bind(done);
     a.ret();
 }
-
-namespace {
-
-void adc_ri(Asm& a, Reg r, int64_t v) {
-    a.rex(1, 0, 0, r, false);
-    a.byte(0x83);
-    a.modrm_reg(2, r);
-    a.byte(v);
-}
-
-}  // namespace
 
 // Poly1305 over count (rcx) whole 16-byte blocks at rdx, each with the
 // 2^128 bit: h (rdi) holds the accumulator as three 64-bit words, r (rsi)

@@ -1,5 +1,5 @@
 // The AES and GHASH kernels against the published vectors and a bitwise
-// reference multiplication.
+// reference multiplication, and the one-pass GCM kernel against them.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
@@ -172,4 +172,53 @@ TEST(AesKernels, GhashMatchesTheGcmVectorsAndTheBitwiseProduct) {
     Bytes y0 = hex("0123456789abcdef0123456789abcdef");
     reinterpret_cast<Ghash*>(ghash.mem)(zero.data(), y0.data(), data.data(), 1);
     EXPECT_EQ(y0, zero) << "H = 0 makes any block give 0";
+}
+
+namespace {
+
+using Ctr = void(const uint8_t* keys, int64_t rounds, uint8_t* cb, const uint8_t* src, int64_t count, uint8_t* dst);
+using Gcm = void(const uint8_t* key, uint8_t* cb, uint8_t* y, const uint8_t* src, int64_t count, uint8_t* dst);
+
+}  // namespace
+
+// The one-pass kernel against counter mode then GHASH, one block at a time:
+// counts around the eight-block steps (none, only the first eight, the
+// first fold inside the rounds, singles after them), with both key sizes, a
+// counter that wraps, and both widths the processor offers.
+TEST(AesKernels, GcmPassMatchesCounterModeThenGhash) {
+    Code ctr("rt.aes_hw_ctr"), ghash("rt.aes_hw_ghash"), gcm("rt.aes_hw_gcm"), wide_ok("rt.aes_hw_wide_ok");
+    uint64_t s = 777;
+    auto byte = [&] {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        return uint8_t(s >> 56);
+    };
+    int64_t widths = 1 + reinterpret_cast<Ok*>(wide_ok.mem)();
+    for (int64_t wide = 0; wide < widths; ++wide)
+    for (size_t klen : {16, 32})
+        for (int64_t n : {0, 1, 7, 8, 9, 15, 16, 17, 24, 31, 100}) {
+            Bytes k(klen);
+            for (auto& b : k) b = byte();
+            Bytes keys = expand(k);
+            int64_t rounds = int64_t(klen / 4 + 6);
+            // The key record: rounds, the round keys at 984, H at 1224.
+            Bytes record(1248, 0);
+            record[0] = uint8_t(rounds);
+            std::memcpy(record.data() + 984, keys.data(), keys.size());
+            for (int i = 0; i < 16; i++) record[size_t(1224 + i)] = byte();
+            Bytes cb(16), y(16), in(size_t(16 * n + 1));
+            for (auto& b : cb) b = byte();
+            cb[12] = cb[13] = 0xFF, cb[14] = 0xFF, cb[15] = 0xFB;
+            for (auto& b : y) b = byte();
+            for (auto& b : in) b = byte();
+            // The counter block, then the word that allows the wide loop.
+            Bytes cb2 = cb, y2 = y, want(in.size(), 0), got(in.size(), 0);
+            cb2.resize(24, 0);
+            cb2[16] = uint8_t(wide);
+            reinterpret_cast<Ctr*>(ctr.mem)(keys.data(), rounds, cb.data(), in.data(), n, want.data());
+            reinterpret_cast<Ghash*>(ghash.mem)(record.data() + 1224, y.data(), want.data(), n);
+            reinterpret_cast<Gcm*>(gcm.mem)(record.data(), cb2.data(), y2.data(), in.data(), n, got.data());
+            EXPECT_EQ(got, want) << klen << " " << n << " wide " << wide;
+            EXPECT_EQ(Bytes(cb2.begin(), cb2.begin() + 16), cb) << klen << " " << n << " wide " << wide;
+            EXPECT_EQ(y2, y) << klen << " " << n << " wide " << wide;
+        }
 }

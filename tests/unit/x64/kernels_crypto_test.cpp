@@ -1,6 +1,7 @@
 // The SHA-256 kernel against the host's own SHA-256 (messages padded here,
-// every block through the kernel, the digest compared) and the ChaCha20
-// kernel against RFC 8439's block and a plain C twin of the block function.
+// every block through the kernel, the digest compared), the ChaCha20
+// kernel against RFC 8439's block and a plain C twin of the block function,
+// and the sealing kernel against that twin and the Poly1305 kernel.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
@@ -34,6 +35,8 @@ struct Code {
 using Ok = int64_t();
 using Blocks = void(uint32_t*, const uint8_t*, int64_t, const uint32_t*);
 using Chacha = void(uint32_t*, const uint8_t*, uint8_t*, int64_t);
+using Poly = void(uint64_t*, const uint64_t*, const uint8_t*, int64_t);
+using Seal = void(uint32_t*, const uint8_t*, uint8_t*, int64_t, int64_t, uint64_t*);
 
 const uint32_t K[64] = {
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
@@ -136,6 +139,49 @@ TEST(ChachaKernel, BlocksMatchTheRfcAndThePlainBlockFunction) {
     f(st, in.data(), untouched.data(), 0);
     EXPECT_EQ(untouched, std::vector<uint8_t>(64, 0xAB)) << "a count of 0 writes nothing";
     EXPECT_EQ(st[12], 3u);
+}
+
+// The kernel that seals six blocks a step and folds their Poly1305 while it
+// computes the next six: its output against the plain block function and
+// its accumulator against the scalar Poly1305 kernel over that output, for
+// one step, two (the first fold inside the rounds) and many, with both
+// kinds of rotation the processor offers.
+TEST(ChachaKernel, SealFoldsTheMacOfWhatItWrites) {
+    Code ok("rt.chacha_hw_ok");
+    int64_t level = reinterpret_cast<Ok*>(ok.mem)();
+    if (level == 0) GTEST_SKIP() << "no AVX2 here";
+    Code seal("rt.chacha_hw_seal"), poly("rt.chacha_hw_poly");
+    auto* f = reinterpret_cast<Seal*>(seal.mem);
+    auto* g = reinterpret_cast<Poly*>(poly.mem);
+    uint64_t s = 11;
+    auto next = [&] {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        return s;
+    };
+    for (int64_t evex = 0; evex < level; ++evex)
+        for (int64_t n : {6, 12, 18, 60}) {
+            uint32_t st[16] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
+            for (int i = 4; i < 16; i++) st[i] = uint32_t(next() >> 32);
+            st[12] = 0xFFFFFFFA;  // the counter wraps inside a step
+            std::vector<uint8_t> in(size_t(64 * n)), got(in.size()), want(in.size());
+            for (auto& b : in) b = uint8_t(next() >> 56);
+            uint32_t ref[16];
+            std::memcpy(ref, st, 64);
+            for (int64_t k = 0; k < n; k++) {
+                uint8_t ks[64];
+                chacha_block(ref, ks);
+                for (int i = 0; i < 64; i++) want[size_t(64 * k + i)] = uint8_t(in[size_t(64 * k + i)] ^ ks[i]);
+                ref[12]++;
+            }
+            // h part-reduced and r clamped, as the runtime hands them over.
+            uint64_t acc[5] = {next(), next(), next() & 3, next() & 0x0ffffffc0fffffffULL, next() & 0x0ffffffc0ffffffcULL};
+            uint64_t h[3] = {acc[0], acc[1], acc[2]};
+            f(st, in.data(), got.data(), n, evex, acc);
+            EXPECT_EQ(got, want) << n << " blocks, evex " << evex;
+            EXPECT_EQ(st[12], ref[12]) << n;
+            g(h, acc + 3, want.data(), 4 * n);
+            EXPECT_EQ(std::vector<uint64_t>(acc, acc + 3), std::vector<uint64_t>(h, h + 3)) << n << " blocks, evex " << evex;
+        }
 }
 
 }  // namespace
