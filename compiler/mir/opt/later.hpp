@@ -32,6 +32,9 @@ Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, st
 Func iv_sums(const Func& f, const OptSwitches& sw);
 Func keep_lengths(const Func& f);
 Func fill(const Func& f, bool enabled);
+// Drops the time-limit polls of innermost loops that a checked list access
+// bounds as a `for` loop is bounded.
+void drop_bounded_polls(Func& f);
 Func hoist_headers(const Func& f, const OptSwitches& sw);
 // Calls of a struct's copy function become the record itself when no record
 // of that struct changes after it is built.
