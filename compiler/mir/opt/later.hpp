@@ -14,6 +14,9 @@ namespace zyl::mir {
 // Module passes.
 void optret_convert(Module& m, const OptSwitches& sw);
 void sret_convert(Module& m);
+// A tuple result through a caller slot whose first word is an int returns
+// that word in the result register too.
+void sret_first_word(Module& m);
 void stackify(Module& m);
 void pure_calls(Module& m);
 void memoize(Module& m);
