@@ -409,18 +409,26 @@ WideSet wide_candidates(const Module& m, const std::set<std::string>& leaves, co
                 if (i.opcode == Opcode::Fnaddr || (i.opcode == Opcode::Prim && text::starts_with(i.name, "fn_addr:")))
                     addressed.insert(i.opcode == Opcode::Fnaddr ? i.name : i.name.substr(8));
             }
+    auto once_of = [&](const std::string& name) {
+        auto c = calls.find(name);
+        return c != calls.end() && c->second == 1 && !addressed.count(name);
+    };
+    // A recursive function called from one place only: that place is in its
+    // cycle, so the copy takes its place whole and the cycle has one call
+    // fewer on each way round, loops and all. Its caller must be entered
+    // from elsewhere too, or two such functions would each take the other.
+    auto cycle_once = [&](const std::string& name) {
+        if (!rec.count(name) || !once_of(name)) return false;
+        const std::string& by = caller[name];
+        return by != name && !in_runtime_inline(by) && !(rec.count(by) && once_of(by));
+    };
     for (const Func& f : m.funcs) {
         if (leaves.count(f.name)) continue;
         int64_t n = wide_size(f);
         if (n < 0) continue;
-        auto c = calls.find(f.name);
-        bool once = c != calls.end() && c->second == 1 && !addressed.count(f.name);
+        bool once = once_of(f.name);
         if (rec.count(f.name)) {
-            // A recursive function called from one place only: that place
-            // is in its cycle, so the copy takes its place whole and the
-            // cycle has one call fewer on each way round, loops and all.
-            const std::string& by = once ? caller[f.name] : f.name;
-            if (!once || by == f.name || in_runtime_inline(by) || n > 200 || sw.off("widecycle")) continue;
+            if (!cycle_once(f.name) || n > 200 || sw.off("widecycle")) continue;
             out.sizes[f.name] = n;
             out.once.insert(f.name);
             out.cold.insert(f.name);
