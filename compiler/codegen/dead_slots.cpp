@@ -28,6 +28,14 @@ bool holds_ref(const mir::Ty& t) {
 
 namespace {
 
+// What a stack area holds: a tuple of numbers keeps nothing alive.
+bool area_holds_ref(const mir::Ty& t) {
+    if (t.tag != mir::TyTag::Tuple || t.ts.empty()) return holds_ref(t);
+    for (const mir::Ty& e : t.ts)
+        if (holds_ref(e)) return true;
+    return false;
+}
+
 bool may_collect(const mir::Inst& i) {
     return i.opcode == Opcode::Call || i.opcode == Opcode::Icall || is_call_like(i);
 }
@@ -58,7 +66,7 @@ Owners find_owners(const mir::Func& f, const Alloc& al) {
     w.of.assign(n, -1);
     w.off.assign(n, false);
     for (const auto& [v, slot] : al.sallocs)
-        if (holds_ref(f.vals.at(v))) {
+        if (area_holds_ref(f.vals.at(v))) {
             w.of[v] = v;
             w.any = true;
         }

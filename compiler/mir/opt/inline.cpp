@@ -397,19 +397,43 @@ WideSet wide_candidates(const Module& m, const std::set<std::string>& leaves, co
     if (instrument || sw.off("wide") || sw.off("inline")) return out;
     std::set<std::string> rec = recursive_names(m);
     std::map<std::string, int64_t> calls;
+    std::map<std::string, std::string> caller;
     std::set<std::string> addressed;
     for (const Func& f : m.funcs)
         for (const Block& b : f.blocks)
             for (const Inst& i : b.insts) {
-                if (i.opcode == Opcode::Call) ++calls[i.name];
-                if (i.opcode == Opcode::Fnaddr) addressed.insert(i.name);
+                if (i.opcode == Opcode::Call) {
+                    ++calls[i.name];
+                    caller[i.name] = f.name;
+                }
+                if (i.opcode == Opcode::Fnaddr || (i.opcode == Opcode::Prim && text::starts_with(i.name, "fn_addr:")))
+                    addressed.insert(i.opcode == Opcode::Fnaddr ? i.name : i.name.substr(8));
             }
+    auto once_of = [&](const std::string& name) {
+        auto c = calls.find(name);
+        return c != calls.end() && c->second == 1 && !addressed.count(name);
+    };
+    // A recursive function called from one place only: that place is in its
+    // cycle, so the copy takes its place whole and the cycle has one call
+    // fewer on each way round, loops and all. Its caller must be entered
+    // from elsewhere too, or two such functions would each take the other.
+    auto cycle_once = [&](const std::string& name) {
+        if (!rec.count(name) || !once_of(name)) return false;
+        const std::string& by = caller[name];
+        return by != name && !in_runtime_inline(by) && !(rec.count(by) && once_of(by));
+    };
     for (const Func& f : m.funcs) {
-        if (leaves.count(f.name) || rec.count(f.name)) continue;
+        if (leaves.count(f.name)) continue;
         int64_t n = wide_size(f);
         if (n < 0) continue;
-        auto c = calls.find(f.name);
-        bool once = c != calls.end() && c->second == 1 && !addressed.count(f.name);
+        bool once = once_of(f.name);
+        if (rec.count(f.name)) {
+            if (!cycle_once(f.name) || n > 200 || sw.off("widecycle")) continue;
+            out.sizes[f.name] = n;
+            out.once.insert(f.name);
+            out.cold.insert(f.name);
+            continue;
+        }
         if (!(n <= 48 || (once && n <= 200))) continue;
         if (!find_loops(f).empty()) continue;
         out.sizes[f.name] = n;
@@ -431,7 +455,7 @@ int64_t first_wide_call(const Block& blk, const std::set<std::string>& leaves, c
         const Inst& i = blk.insts[k];
         if (i.opcode != Opcode::Call || i.name == self_name) continue;
         if (leaves.count(i.name)) return int64_t(k);
-        if (!warm) continue;
+        if (!warm && !take.cold.count(i.name)) continue;
         auto it = take.sizes.find(i.name);
         if (it == take.sizes.end()) continue;
         if (take.once.count(i.name) && written(i, sites)) return int64_t(k);

@@ -14,6 +14,9 @@ namespace zyl::mir {
 // Module passes.
 void optret_convert(Module& m, const OptSwitches& sw);
 void sret_convert(Module& m);
+// A tuple result through a caller slot whose first word is an int returns
+// that word in the result register too.
+void sret_first_word(Module& m);
 void stackify(Module& m);
 void pure_calls(Module& m);
 void memoize(Module& m);
@@ -32,6 +35,9 @@ Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, st
 Func iv_sums(const Func& f, const OptSwitches& sw);
 Func keep_lengths(const Func& f);
 Func fill(const Func& f, bool enabled);
+// Drops the time-limit polls of innermost loops that a checked list access
+// bounds as a `for` loop is bounded.
+void drop_bounded_polls(Func& f);
 Func hoist_headers(const Func& f, const OptSwitches& sw);
 // Calls of a struct's copy function become the record itself when no record
 // of that struct changes after it is built.

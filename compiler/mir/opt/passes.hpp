@@ -127,6 +127,9 @@ bool gives_fresh_to_self(const Func& f, const std::set<int64_t>& fresh);
 struct WideSet {
     std::map<std::string, int64_t> sizes;
     std::set<std::string> once;
+    // Called once from inside their own recursion cycle: inlined wherever
+    // that call stands, not only in loops.
+    std::set<std::string> cold;
 };
 WideSet wide_candidates(const Module& m, const std::set<std::string>& leaves, const OptSwitches& sw, bool instrument);
 int64_t wide_size(const Func& f);

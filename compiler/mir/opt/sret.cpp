@@ -4,6 +4,7 @@
 // caller and the frame budget allows, a heap record otherwise. A slot is
 // one per call instruction, so a result that reaches a block parameter,
 // another object, a call that keeps it or a return gets a heap slot.
+#include <map>
 #include <set>
 
 #include "host/text.hpp"
@@ -161,6 +162,131 @@ void sret_convert(Module& m) {
         if (sizes.count(f.name)) sret_callee(f);
         m.funcs[k] = std::move(f);
     }
+}
+
+
+// The first word of a tuple returned through a caller slot comes back in
+// the result register as well: a caller that reads it next (the position a
+// reader returns beside what it read) waits on no store and reload. The
+// callee still fills the whole slot; each caller writes the word back into
+// its slot, where load forwarding finds it, so every other use of the slot
+// is as before.
+namespace {
+
+bool word_first(const Func& f) {
+    if (f.slot_params < 1 || f.params.empty() || f.blocks.empty()) return false;
+    if (f.ret.tag != TyTag::Tuple || f.ret.ts.empty() || f.ret.ts[0].tag != TyTag::Int) return false;
+    return f.vals[f.params.back()] == f.ret;
+}
+
+// Whether every return hands back the function's own slot: the slot, a copy
+// of it, or the result of a call of a member that filled it.
+bool returns_slot(const Func& f, const std::set<std::string>& set) {
+    std::vector<Def> defs = defs_of(f);
+    int64_t out = f.params.back();
+    auto slot = [&](int64_t v) {
+        for (int depth = 0; depth < 8 && v >= 0; ++depth) {
+            if (v == out) return true;
+            auto i = inst_of(f, defs, v);
+            if (!i) return false;
+            if (i->opcode == Opcode::Copy && i->argc() == 1) {
+                v = i->a;
+                continue;
+            }
+            if (i->opcode == Opcode::Call && set.count(i->name) && i->argc() > 0) {
+                v = i->arg(i->argc() - 1);
+                continue;
+            }
+            return false;
+        }
+        return false;
+    };
+    bool any = false;
+    for (const Block& b : f.blocks) {
+        if (b.term.kind != TermKind::Return) continue;
+        if (!slot(b.term.value)) return false;
+        any = true;
+    }
+    return any;
+}
+
+void replace_uses(Func& f, const std::map<int64_t, int64_t>& to) {
+    auto at = [&](int64_t v) {
+        auto it = to.find(v);
+        return it == to.end() ? v : it->second;
+    };
+    for (Block& b : f.blocks) {
+        for (Inst& i : b.insts) {
+            Ids args = i.operands();
+            bool changed = false;
+            for (int64_t& a : args)
+                if (int64_t n = at(a); n != a) {
+                    a = n;
+                    changed = true;
+                }
+            if (changed) i = i.with_args(args);
+        }
+        Term& t = b.term;
+        t.cond = t.cond >= 0 ? at(t.cond) : t.cond;
+        t.value = t.value >= 0 ? at(t.value) : t.value;
+        for (Ids& as : t.args)
+            for (int64_t& a : as) a = at(a);
+    }
+}
+
+void rewrite_calls(Func& f, const std::set<std::string>& set) {
+    std::map<int64_t, int64_t> to;
+    for (Block& b : f.blocks) {
+        std::vector<Inst> out;
+        out.reserve(b.insts.size());
+        for (const Inst& i : b.insts) {
+            if (i.opcode != Opcode::Call || i.dst < 0 || !set.count(i.name) || i.argc() == 0) {
+                out.push_back(i);
+                continue;
+            }
+            int64_t s = i.arg(i.argc() - 1);
+            int64_t r = new_val(f, Ty::Int());
+            Inst c = i;
+            c.dst = r;
+            out.push_back(c);
+            out.push_back(packed(-1, Opcode::Store, {s, r}, 0, 0.0, "", -1));
+            to[i.dst] = s;
+        }
+        b.insts = std::move(out);
+    }
+    if (!to.empty()) replace_uses(f, to);
+}
+
+void rewrite_returns(Func& f) {
+    for (Block& b : f.blocks) {
+        if (b.term.kind != TermKind::Return) continue;
+        int64_t x = new_val(f, Ty::Int());
+        b.insts.push_back(packed(x, Opcode::Load, {b.term.value}, 0, 0.0, "", -1));
+        b.term.value = x;
+    }
+    f.ret = Ty::Int();
+}
+
+}  // namespace
+
+void sret_first_word(Module& m) {
+    std::set<std::string> taken = fixed_signatures(m);
+    std::set<std::string> set;
+    for (const Func& f : m.funcs)
+        if (!f.name.starts_with("rt.") && f.name != "main" && !taken.count(f.name) && word_first(f))
+            set.insert(f.name);
+    for (bool shrank = true; shrank && !set.empty();) {
+        shrank = false;
+        for (const Func& f : m.funcs)
+            if (set.count(f.name) && !returns_slot(f, set)) {
+                set.erase(f.name);
+                shrank = true;
+            }
+    }
+    if (set.empty()) return;
+    for (Func& f : m.funcs) rewrite_calls(f, set);
+    for (Func& f : m.funcs)
+        if (set.count(f.name)) rewrite_returns(f);
 }
 
 }  // namespace zyl::mir

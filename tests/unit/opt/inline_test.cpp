@@ -191,6 +191,29 @@ TEST(Inline, WideCandidatesAndInstrumentation) {
     EXPECT_EQ(named(m, "solo")->blocks[0].insts.size(), 0u);
 }
 
+TEST(Inline, OnceCalledInsideItsCycle) {
+    // top is entered from main and from inner; inner only from top, and
+    // loops. back and forth only call each other.
+    std::string text =
+        "fn top(v0 int) int\n  b0(v0 int):\n    v1 int = call inner(v0)\n    return v1\n"
+        "\nfn inner(v0 int) int\n  b0(v0 int):\n    jump b1(v0)\n  b1(v1 int):\n    v2 int = call top(v1)\n"
+        "    v3 bool = lt v2, v0\n    branch v3, b1(v2), b2()\n  b2:\n    return v1\n"
+        "\nfn back(v0 int) int\n  b0(v0 int):\n    v1 int = call forth(v0)\n    return v1\n"
+        "\nfn forth(v0 int) int\n  b0(v0 int):\n    v1 int = call back(v0)\n    return v1\n"
+        "\nfn main(v0 int) int\n  b0(v0 int):\n    v1 int = call top(v0)\n    return v1\n";
+    Module m = module(text);
+    WideSet w = wide_candidates(m, {}, {}, false);
+    EXPECT_EQ(w.cold, std::set<std::string>{"inner"});
+    EXPECT_EQ(w.sizes.count("inner"), 1u);
+    EXPECT_TRUE(wide_candidates(m, {}, OptSwitches::parse("widecycle"), false).cold.empty());
+    Bodies bodies{{"inner", *named(m, "inner")}};
+    Func& g = *named(m, "top");
+    expand_wide(g, {}, w, bodies, m.sites);
+    EXPECT_EQ(calls_of(g, "inner"), 0);
+    EXPECT_EQ(calls_of(g, "top"), 1);
+    EXPECT_EQ(verify(g), std::vector<std::string>{});
+}
+
 TEST(Inline, SelfUnrolling) {
     Module m = module(FIB);
     Func f = m.funcs[0];

@@ -1,0 +1,170 @@
+// Loop polls that a checked list access already bounds: an innermost loop
+// whose counter moves one way on every way round, and which checks an
+// element at that counter on every way round against a length the loop
+// cannot change, runs at most that many times before it traps or leaves.
+// Such a loop is as short as a `for` loop over the list, which never polls;
+// the enclosing loop or call cycle polls for it.
+#include <limits>
+#include <optional>
+
+#include "mir/ir/loops.hpp"
+#include "mir/ir/verify.hpp"
+#include "mir/opt/later.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+bool in_loop(const std::vector<Def>& defs, const LoopInfo& lp, int64_t v) {
+    if (v < 0 || size_t(v) >= defs.size()) return false;
+    int64_t b = defs[v].block;
+    return b >= 0 && lp.member[b];
+}
+
+// The constant c when v is p + c or p - c (as -c), else none.
+std::optional<int64_t> offset_of(const Func& f, const std::vector<Def>& defs, int64_t v, int64_t p) {
+    auto i = inst_of(f, defs, v);
+    if (!i || i->argc() != 2) return std::nullopt;
+    if (i->opcode == Opcode::Add) {
+        if (i->a == p) return const_of(f, defs, i->b);
+        if (i->b == p) return const_of(f, defs, i->a);
+    }
+    if (i->opcode == Opcode::Sub && i->a == p) {
+        auto c = const_of(f, defs, i->b);
+        if (c && *c != std::numeric_limits<int64_t>::min()) return -*c;
+    }
+    return std::nullopt;
+}
+
+// Whether v is at least 1: a loop header's parameter that enters as a
+// positive constant and only grows by constants, as an outer counter does.
+bool positive(const Func& f, const std::vector<Def>& defs, const std::vector<LoopInfo>& loops, int64_t v) {
+    if (v < 0 || size_t(v) >= defs.size() || defs[v].at >= 0 || defs[v].block < 0) return false;
+    int64_t h = defs[v].block;
+    const LoopInfo* of = nullptr;
+    for (const LoopInfo& o : loops)
+        if (o.header == h) of = &o;
+    if (!of) return false;
+    int64_t k = param_index(f.blocks[h], v);
+    if (k < 0) return false;
+    bool entered = false;
+    for (size_t b = 0; b < f.blocks.size(); ++b) {
+        const Term& t = f.blocks[b].term;
+        for (size_t e = 0; e < t.targets.size(); ++e) {
+            if (t.targets[e] != h) continue;
+            if (size_t(k) >= t.args[e].size()) return false;
+            int64_t a = t.args[e][size_t(k)];
+            if (of->member[b]) {
+                auto c = offset_of(f, defs, a, v);
+                if (!c || *c < 0) return false;
+            } else {
+                auto c = const_of(f, defs, a);
+                if (!c || *c < 1) return false;
+                entered = true;
+            }
+        }
+    }
+    return entered;
+}
+
+// +1 or -1 when v is p moved by a non-zero constant or by a positive value
+// the loop keeps, else 0.
+int step_sign(const Func& f, const std::vector<Def>& defs, const std::vector<LoopInfo>& loops, const LoopInfo& lp,
+              int64_t v, int64_t p) {
+    if (auto c = offset_of(f, defs, v, p)) return *c == 0 ? 0 : (*c > 0 ? 1 : -1);
+    auto i = inst_of(f, defs, v);
+    if (!i || i->opcode != Opcode::Add || i->argc() != 2) return 0;
+    int64_t s = i->a == p ? i->b : (i->b == p ? i->a : -1);
+    return s >= 0 && !in_loop(defs, lp, s) && positive(f, defs, loops, s) ? 1 : 0;
+}
+
+// The header's parameters that every way back moves the same way, by a
+// constant or a positive value the loop keeps: each takes distinct values,
+// one per way round.
+std::vector<bool> counters(const Func& f, const std::vector<Def>& defs, const std::vector<LoopInfo>& loops,
+                           const LoopInfo& lp) {
+    const Block& h = f.blocks[lp.header];
+    std::vector<bool> out(h.params.size(), !lp.latches.empty());
+    std::vector<int> sign(h.params.size(), 0);
+    for (int64_t l : lp.latches) {
+        const Term& t = f.blocks[l].term;
+        for (size_t e = 0; e < t.targets.size(); ++e) {
+            if (t.targets[e] != lp.header) continue;
+            const Ids& args = t.args[e];
+            for (size_t k = 0; k < h.params.size(); ++k) {
+                if (!out[k]) continue;
+                int s = k < args.size() ? step_sign(f, defs, loops, lp, args[k], h.params[k]) : 0;
+                if (s == 0 || (sign[k] != 0 && sign[k] != s)) {
+                    out[k] = false;
+                    continue;
+                }
+                sign[k] = s;
+            }
+        }
+    }
+    return out;
+}
+
+// Whether a list's length may change inside the loop: through a call (a
+// push, or anything a callee does) or a store into a list's header.
+bool lengths_change(const Func& f, const LoopInfo& lp) {
+    for (int64_t b : lp.blocks)
+        for (const Inst& i : f.blocks[b].insts) {
+            if (i.opcode == Opcode::Call && !is_poll(i.name)) return true;
+            if (i.opcode == Opcode::Icall || i.opcode == Opcode::Prim) return true;
+            if (i.opcode == Opcode::Store && i.a >= 0 && f.vals[i.a].tag == TyTag::List) return true;
+        }
+    return false;
+}
+
+bool bounded(const Func& f, const std::vector<Def>& defs, const Doms& dom, const std::vector<LoopInfo>& loops,
+             const LoopInfo& lp) {
+    const Block& h = f.blocks[lp.header];
+    std::vector<bool> ctr = counters(f, defs, loops, lp);
+    // The index is a counter, or a counter plus a constant.
+    auto counted = [&](int64_t x) {
+        for (size_t k = 0; k < h.params.size(); ++k) {
+            if (!ctr[k]) continue;
+            if (x == h.params[k] || offset_of(f, defs, x, h.params[k])) return true;
+        }
+        return false;
+    };
+    bool kept = !lengths_change(f, lp);
+    for (int64_t b : lp.blocks) {
+        bool every = true;
+        for (int64_t l : lp.latches) every = every && dom.has(l, b);
+        if (!every) continue;
+        for (const Inst& i : f.blocks[b].insts) {
+            if (i.site < 0) continue;
+            if (i.opcode == Opcode::Bounds && i.argc() == 2 && counted(i.a)) {
+                // A length read before the loop stays what it was.
+                auto n = inst_of(f, defs, i.b);
+                if (n && n->opcode == Opcode::Len && (kept || !in_loop(defs, lp, i.b))) return true;
+            }
+            if ((i.opcode == Opcode::Get || i.opcode == Opcode::Set) && i.argc() >= 2 && counted(i.b) && kept &&
+                !in_loop(defs, lp, i.a))
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void drop_bounded_polls(Func& f) {
+    if (f.blocks.empty()) return;
+    std::vector<LoopInfo> loops = find_loops(f);
+    if (loops.empty()) return;
+    std::vector<Def> defs = defs_of(f);
+    Doms dom = dominators(f);
+    std::vector<bool> drop(f.blocks.size(), false);
+    for (const LoopInfo& lp : loops)
+        if (is_innermost(loops, lp) && bounded(f, defs, dom, loops, lp))
+            for (int64_t b : lp.blocks) drop[b] = true;
+    // Removed once every loop is decided: the definitions name positions.
+    for (size_t b = 0; b < f.blocks.size(); ++b)
+        if (drop[b])
+            std::erase_if(f.blocks[b].insts, [](const Inst& i) { return i.opcode == Opcode::Call && is_poll(i.name); });
+}
+
+}  // namespace zyl::mir

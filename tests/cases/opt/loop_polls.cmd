@@ -1,0 +1,1 @@
+mir --passes pollfree loop_polls.mir
