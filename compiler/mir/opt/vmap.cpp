@@ -32,7 +32,7 @@ std::optional<Inst> def_inst(const Func& g, const std::vector<Def>& defs, int64_
 }
 
 // The list whose "data" a base address is, through copies; -1 for none.
-int64_t alias_list(const Func& g, const std::vector<Def>& defs, int64_t base) {
+int64_t vmap_alias_list(const Func& g, const std::vector<Def>& defs, int64_t base) {
     for (int guard = 0; guard < 64; ++guard) {
         auto i = def_inst(g, defs, base);
         if (!i) return -1;
@@ -43,7 +43,7 @@ int64_t alias_list(const Func& g, const std::vector<Def>& defs, int64_t base) {
     return -1;
 }
 
-int64_t alias_root(const Func& g, const std::vector<Def>& defs, int64_t list) {
+int64_t vmap_alias_root(const Func& g, const std::vector<Def>& defs, int64_t list) {
     for (int guard = 0; guard < 64; ++guard) {
         auto i = def_inst(g, defs, list);
         if (!i || i->opcode != Opcode::Copy) return list;
@@ -52,7 +52,7 @@ int64_t alias_root(const Func& g, const std::vector<Def>& defs, int64_t list) {
     return list;
 }
 
-bool alias_param(const Func& g, int64_t v) {
+bool vmap_alias_param(const Func& g, int64_t v) {
     if (g.blocks.empty()) return false;
     const Ids& ps = g.blocks[0].params;
     if (std::find(ps.begin(), ps.end(), v) == ps.end()) return false;
@@ -62,9 +62,9 @@ bool alias_param(const Func& g, int64_t v) {
     return true;
 }
 
-bool alias_apart(const Func& g, const std::vector<Def>& defs, int64_t x, int64_t y) {
+bool vmap_alias_apart(const Func& g, const std::vector<Def>& defs, int64_t x, int64_t y) {
     if (g.name.rfind("rt.", 0) == 0) return false;
-    int64_t rx = alias_root(g, defs, x), ry = alias_root(g, defs, y);
+    int64_t rx = vmap_alias_root(g, defs, x), ry = vmap_alias_root(g, defs, y);
     if (rx == ry || rx < 0 || ry < 0) return false;
     auto ok = [&](int64_t r) {
         if (g.vals[size_t(r)].tag != TyTag::List) return false;
@@ -72,7 +72,7 @@ bool alias_apart(const Func& g, const std::vector<Def>& defs, int64_t x, int64_t
         if (d && d->opcode == Opcode::Call &&
             (d->name == "rt.list_new" || d->name == "rt.list_new_for" || d->name == "rt.list_copy"))
             return true;
-        return alias_param(g, r);
+        return vmap_alias_param(g, r);
     };
     return ok(rx) && ok(ry);
 }
@@ -438,7 +438,7 @@ bool vmap_loop(Func& g, const std::vector<Def>& defs, const std::vector<LoopInfo
             case Opcode::Ldx: case Opcode::Stx: {
                 if (i.imm != 8 || i.elem_off() != 0 || !counters.count(i.b)) return false;
                 const Def* d = def_of_vmap(defs, i.a);
-                if (!d || d->block < 0 || in_loop_vmap(lp, d->block) || alias_list(g, defs, i.a) < 0) return false;
+                if (!d || d->block < 0 || in_loop_vmap(lp, d->block) || vmap_alias_list(g, defs, i.a) < 0) return false;
                 if (i.opcode == Opcode::Ldx) {
                     if (i.dst < 0) return false;
                     const Ty& t = g.vals[size_t(i.dst)];
@@ -485,7 +485,7 @@ bool vmap_loop(Func& g, const std::vector<Def>& defs, const std::vector<LoopInfo
         if (x.opcode != Opcode::Stx) continue;
         for (const Inst& y : accesses) {
             if (x.b == y.b) continue;
-            if (!alias_apart(g, defs, alias_list(g, defs, x.a), alias_list(g, defs, y.a))) return false;
+            if (!vmap_alias_apart(g, defs, vmap_alias_list(g, defs, x.a), vmap_alias_list(g, defs, y.a))) return false;
         }
     }
     vmap_build(g, lp, *c, steps);
