@@ -294,6 +294,14 @@ struct Analysis : BodyRecords {
     // the sorted error names of each program function that can fail.
     std::vector<std::vector<std::string>> effects;
     std::map<int64_t, std::vector<std::string>> error_sets;
+
+    // Defined once in core/checker.cpp, not inline in every file that keeps one.
+    Analysis();
+    Analysis(const Analysis&);
+    Analysis(Analysis&&) noexcept;
+    Analysis& operator=(const Analysis&);
+    Analysis& operator=(Analysis&&) noexcept;
+    ~Analysis();
 };
 
 // A line range left out of coverage: file-relative lines, or program-wide

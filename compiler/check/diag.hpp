@@ -26,6 +26,14 @@ struct Diag {
     std::vector<fix::Fix> fixes;
     bool warning = false;
 
+    // Defined once in core/diag.cpp, not inline in every file that keeps one.
+    Diag();
+    Diag(const Diag&);
+    Diag(Diag&&) noexcept;
+    Diag& operator=(const Diag&);
+    Diag& operator=(Diag&&) noexcept;
+    ~Diag();
+
     // `new` is a C++ keyword.
     static Diag new_(std::string rule, ast::Pos pos, std::string message);
 

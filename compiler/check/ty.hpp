@@ -46,7 +46,15 @@ struct Ty {
     int64_t errs_index = 0;
     std::vector<Ty> errs;
 
-    bool operator==(const Ty&) const = default;
+    // Defined once in types/types.cpp: left implicit, every file that
+    // copies or drops a type compiles them inline again.
+    Ty();
+    Ty(const Ty&);
+    Ty(Ty&&) noexcept;
+    Ty& operator=(const Ty&);
+    Ty& operator=(Ty&&) noexcept;
+    ~Ty();
+    bool operator==(const Ty&) const;
     bool is(Kind k) const { return kind == k; }
     const Ty& inner() const { return args[0]; }
 

@@ -3,6 +3,7 @@
 // common subsequences while that stays small, and otherwise by walking the
 // fewest edits, which costs memory by the square of the changes only.
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 

@@ -12,6 +12,13 @@
 
 namespace zyl::load {
 
+Loaded::Loaded() = default;
+Loaded::Loaded(const Loaded&) = default;
+Loaded::Loaded(Loaded&&) noexcept = default;
+Loaded& Loaded::operator=(const Loaded&) = default;
+Loaded& Loaded::operator=(Loaded&&) noexcept = default;
+Loaded::~Loaded() = default;
+
 std::string LoadError::to_str() const { return "load.LoadError(message: " + quote_display(message) + ")"; }
 
 LoadResult load(const std::string& path, const std::string& std_dir) { return load_full(path, std_dir, {}, {}); }

@@ -49,6 +49,14 @@ struct Loaded {
     std::shared_ptr<ResolveTables> tables;
     PreludeNames prelude;
     std::set<std::string> generic_types;
+
+    // Defined once in load.cpp, not inline in every file that keeps one.
+    Loaded();
+    Loaded(const Loaded&);
+    Loaded(Loaded&&) noexcept;
+    Loaded& operator=(const Loaded&);
+    Loaded& operator=(Loaded&&) noexcept;
+    ~Loaded();
 };
 
 using LoadResult = Result<Loaded, LoadError>;

@@ -87,6 +87,14 @@ struct BodyRecords {
     std::vector<TypeAt> type_rows;
     // Raw-pointer method calls; the volatile ones reach hardware.
     std::set<int64_t> lib_calls;
+
+    // Defined once in core/checker.cpp, not inline in every file that keeps one.
+    BodyRecords();
+    BodyRecords(const BodyRecords&);
+    BodyRecords(BodyRecords&&) noexcept;
+    BodyRecords& operator=(const BodyRecords&);
+    BodyRecords& operator=(BodyRecords&&) noexcept;
+    ~BodyRecords();
 };
 
 // The sites typing records that the analyses read from the Checker itself.

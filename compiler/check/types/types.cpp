@@ -37,6 +37,14 @@ bool is_sized_name(const std::string& name) {
     return std::find(t.begin(), t.end(), name) != t.end();
 }
 
+Ty::Ty() = default;
+Ty::Ty(const Ty&) = default;
+Ty::Ty(Ty&&) noexcept = default;
+Ty& Ty::operator=(const Ty&) = default;
+Ty& Ty::operator=(Ty&&) noexcept = default;
+Ty::~Ty() = default;
+bool Ty::operator==(const Ty&) const = default;
+
 bool same(const Ty& a, const Ty& b) {
     if (a.is(K::Unknown) || b.is(K::Unknown)) return true;
     if (a.kind != b.kind || a.name != b.name || a.index != b.index) return false;

@@ -10,6 +10,18 @@
 #include "mir/ir/ops.hpp"
 #include "mir/ir/ty.hpp"
 
+// Copy, move, destruction and equality of a MIR record, declared in the
+// class and defined once in mir/ir/mir.cpp (ty.cpp for Ty): left implicit,
+// every file that copies or drops one compiles them inline again.
+#define ZYL_MIR_MEMBERS(T)      \
+    T();                        \
+    T(const T&);                \
+    T(T&&) noexcept;            \
+    T& operator=(const T&);     \
+    T& operator=(T&&) noexcept; \
+    ~T();                       \
+    bool operator==(const T&) const;
+
 namespace zyl::mir {
 
 using Ids = std::vector<int64_t>;
@@ -29,7 +41,7 @@ struct Inst {
     std::string name;
     int64_t site = -1;
 
-    bool operator==(const Inst&) const = default;
+    ZYL_MIR_MEMBERS(Inst)
 
     int64_t arg(int64_t k) const;
     int64_t argc() const { return n; }
@@ -57,7 +69,7 @@ struct Term {
     std::vector<Ids> args;  // one list per target
     int64_t value = -1;
 
-    bool operator==(const Term&) const = default;
+    ZYL_MIR_MEMBERS(Term)
 
     // Values read: cond, then every edge argument in target order, then value.
     Ids uses() const;
@@ -74,7 +86,8 @@ struct Block {
     std::vector<Inst> insts;
     Term term;
 
-    bool operator==(const Block&) const = default;
+    ZYL_MIR_MEMBERS(Block)
+    Block(Ids p, std::vector<Inst> is, Term t) : params(std::move(p)), insts(std::move(is)), term(std::move(t)) {}
 };
 
 struct Func {
@@ -88,7 +101,7 @@ struct Func {
     // frame lines name the function as the source wrote it.
     int64_t slot_params = 0;
 
-    bool operator==(const Func&) const = default;
+    ZYL_MIR_MEMBERS(Func)
     bool source_params() const { return int64_t(params.size()) > slot_params; }
 };
 

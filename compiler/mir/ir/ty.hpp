@@ -108,7 +108,14 @@ struct Ty {
     std::vector<Ty> ts;
     IntKind int_kind = IntKind::I8;
 
-    bool operator==(const Ty&) const = default;
+    // Defined in ty.cpp, as the records of mir.hpp are.
+    Ty();
+    Ty(const Ty&);
+    Ty(Ty&&) noexcept;
+    Ty& operator=(const Ty&);
+    Ty& operator=(Ty&&) noexcept;
+    ~Ty();
+    bool operator==(const Ty&) const;
 
     static Ty Int() { return of(TyTag::Int); }
     static Ty Float() { return of(TyTag::Float); }
