@@ -58,6 +58,9 @@ OptVal lower_list(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos
         for (int64_t id : kept)
             for (size_t j = 0; j < slots.size(); j++)
                 words.push_back(load(lw, id, (int64_t)j, slots[j].second));
+        // An empty one gets no storage until its first push: a leaf of a
+        // tree of such records then costs its list header alone.
+        if (kept.empty() && !lw.opts.off("flatempty")) return Val{lw.call("rt.flat_empty", {}, lt), lt};
         int64_t list = lw.call(flat_has_refs(lw, *s) ? "rt.flat_new_refs" : "rt.flat_new", {count, eb}, lt);
         int64_t data = lw.op(Opcode::Data, {list}, Ty::Int());
         for (size_t k = 0; k < words.size(); k++)
