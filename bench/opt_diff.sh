@@ -15,7 +15,7 @@ ZYL="$ROOT/zyl"
 WORDS="stack,optret,inline,wide,sroa,sret,unroll,forward,fwdjoin,fwdjoinmem,fwdslot,fwdcheck,fwdalias,fwdloop,fwdhoist,fold"
 WORDS+=",optphi,keep,fill,slp,pure,memo,reuse,vec,vecloop,interchange,constlen,bce,reserve,mexit,bceflat"
 WORDS+=",datarange,ivsum,hoist,vmap,promote,select,selindex,selchain,selguard,selexact,selinc,selstore,selsum"
-WORDS+=",vrange,vrcmp,ubounds,holdconst,deadclear,pollfree,sretword,widecycle"
+WORDS+=",vrange,vrcmp,ubounds,holdconst,deadclear,pollfree,sretword,widecycle,flatempty,flatinline"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -785,6 +785,8 @@ std::string flat_rt() {
     return std::string(PRINT_RT) +
            "fn flat_new(n int, eb int) List[int]\n    list_at(0)\n"
            "fn flat_new_refs(n int, eb int) List[int]\n    list_at(0)\n"
+           "fn flat_lit_refs(n int, eb int) List[int]\n    list_at(0)\n"
+           "fn flat_empty() List[int]\n    list_at(0)\n"
            "fn flat_push(l List[int], eb int) int\n    0\n"
            "fn flat_push_refs(l List[int], eb int) int\n    0\n"
            "fn flat_copy(l List[int], eb int) List[int]\n    l\n"
@@ -824,7 +826,7 @@ TEST(LowerFlat, StructsUpToSixteenFieldsLiveInTheList) {
     } cases[] = {
         {fields(16, "int"), "rt.flat_new", "rt.flat_push", 0},
         {fields(17, "int"), "rt.list_new", "rt.list_push", 1},
-        {fields(1, "str"), "rt.flat_new_refs", "rt.flat_push_refs", 0},
+        {fields(1, "str"), "rt.flat_lit_refs", "rt.flat_push_refs", 0},
         {fields(1, "f32"), "rt.list_new", "rt.list_push", 1},
     };
     std::string rt = flat_rt();

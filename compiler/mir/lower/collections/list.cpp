@@ -58,7 +58,15 @@ OptVal lower_list(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos
         for (int64_t id : kept)
             for (size_t j = 0; j < slots.size(); j++)
                 words.push_back(load(lw, id, (int64_t)j, slots[j].second));
-        int64_t list = lw.call(flat_has_refs(lw, *s) ? "rt.flat_new_refs" : "rt.flat_new", {count, eb}, lt);
+        // An empty one gets no storage until its first push: a leaf of a
+        // tree of such records then costs its list header alone.
+        if (kept.empty() && !lw.opts.off("flatempty")) return Val{lw.call("rt.flat_empty", {}, lt), lt};
+        // Records with references share the list's block (one object for
+        // the list of a tree's node).
+        const char* make = "rt.flat_new";
+        if (flat_has_refs(lw, *s))
+            make = kept.empty() || lw.opts.off("flatinline") ? "rt.flat_new_refs" : "rt.flat_lit_refs";
+        int64_t list = lw.call(make, {count, eb}, lt);
         int64_t data = lw.op(Opcode::Data, {list}, Ty::Int());
         for (size_t k = 0; k < words.size(); k++)
             store(lw, data, (int64_t)k, words[k]);
