@@ -95,7 +95,7 @@ OptExpr Parser::postfix() {
 bool Parser::postfix_next() const {
     if (tag() != TokTag::Sym) return false;
     const std::string& s = peek().text;
-    return s == "(" || s == "." || s == "[" || s == "?";
+    return s.size() == 1 && (s[0] == '(' || s[0] == '.' || s[0] == '[' || s[0] == '?');
 }
 
 // One postfix form applied to `e`; `done` is set when none follows.

@@ -59,9 +59,11 @@ OptStmt Parser::statement_core() {
     ast::Pos pos = here();
     const Tok& t = peek();
     TokTag next = tag_of(1);
-    std::string nsym = sym_at(1);
+    // Views of texts in the token table, which never move: every statement
+    // tests them against the keywords below.
+    std::string_view nsym = sym_at(1);
     bool id = t.tag == TokTag::Ident;
-    std::string kw = t.tag == TokTag::Kw ? t.text : "";
+    std::string_view kw = t.tag == TokTag::Kw ? std::string_view(t.text.str()) : std::string_view();
     if (kw == "pub" && (next == TokTag::Ident || kw_at(1) == "mut")) return local_pub(pos);
     if (kw == "fn" && next == TokTag::Ident) return local_fn();
     if (kw == "defer" && nsym != ":=") {
@@ -116,7 +118,7 @@ OptStmt Parser::statement_core() {
         return yield_call(std::move(*v), pos);
     }
     if (kw == "elif" || kw == "else") {
-        add_error(rules::code(Rule::expr_if_1), pos, "`" + kw + "` without a matching `if`",
+        add_error(rules::code(Rule::expr_if_1), pos, "`" + std::string(kw) + "` without a matching `if`",
                   "line it up with its `if` (or with the statement the `if` starts in)");
         return std::nullopt;
     }
