@@ -55,7 +55,7 @@ OptExpr Parser::expression_plain_inner() {
 }
 
 OptExpr Parser::range() {
-    if (at_sym("..") && sym_at(1) == "." && touches(i + 1)) {
+    if (at_sym("..") && sym_at_is(1, ".") && touches(i + 1)) {
         add_error(rules::code(Rule::gram_foreign_1), here(), "ZYL has no spread `...`",
                   "a new list from two is `xs.concat(ys)`: write `xs.concat([x])` for `[...xs, x]` and "
                   "`[x].concat(xs)` for `[x, ...xs]`; `xs.extend(ys)` grows a `mut` list in place; copy a struct "

@@ -197,11 +197,23 @@ public:
     // A literal's length is known here, so the test inlines to a few
     // compares: the readers try several symbols at every token.
     template <size_t N>
-    [[gnu::always_inline]] bool at_text(TokTag tag, const char (&s)[N]) const {
-        const Tok& t = peek();
+    [[gnu::always_inline]] static bool text_is(const Tok& t, TokTag tag, const char (&s)[N]) {
         if (t.tag != tag) return false;
         const std::string& x = t.text.str();
         return x.size() == N - 1 && std::char_traits<char>::compare(x.data(), s, N - 1) == 0;
+    }
+    template <size_t N>
+    [[gnu::always_inline]] bool at_text(TokTag tag, const char (&s)[N]) const {
+        return text_is(peek(), tag, s);
+    }
+    // sym_at(n) == s and kw_at(n) == s, tested the same way.
+    template <size_t N>
+    [[gnu::always_inline]] bool sym_at_is(int64_t n, const char (&s)[N]) const {
+        return text_is(peek_at(n), TokTag::Sym, s);
+    }
+    template <size_t N>
+    [[gnu::always_inline]] bool kw_at_is(int64_t n, const char (&s)[N]) const {
+        return text_is(peek_at(n), TokTag::Kw, s);
     }
     template <size_t N>
     [[gnu::always_inline]] bool eat_text(TokTag tag, const char (&s)[N]) {
