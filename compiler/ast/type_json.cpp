@@ -1,5 +1,6 @@
 // JSON of the leaves of the tree: scalars, positions, names and written types.
 #include <charconv>
+#include <cstring>
 
 #include "ast/json_io.hpp"
 
@@ -58,11 +59,25 @@ void emit_num(Sink& o, double v) {
 }
 
 void emit(Sink& o, const std::string& s) { emit_str(o, s); }
+namespace {
+
+// Most numbers written are positions, and most columns have one or two digits.
+char* put_int(char* p, int64_t v) {
+    if (v >= 0 && v < 100) {
+        if (v >= 10) *p++ = static_cast<char>('0' + v / 10);
+        *p++ = static_cast<char>('0' + v % 10);
+        return p;
+    }
+    return std::to_chars(p, p + 24, v).ptr;
+}
+
+}  // namespace
+
 void emit(Sink& o, int64_t n) {
     // Whole numbers below 1e15 print as they are; the rest as write() does.
     if (n > -1000000000000000LL && n < 1000000000000000LL) {
         char* p = o.room(24);
-        o.n += static_cast<size_t>(std::to_chars(p, p + 24, n).ptr - p);
+        o.n += static_cast<size_t>(put_int(p, n) - p);
         return;
     }
     emit_num(o, static_cast<double>(n));
@@ -118,11 +133,15 @@ ZYL_DESC(Ident, "Ident", ZYL_M(name) ZYL_M(pos))
 Json write(const Pos& x) { return write_record(x); }
 // The most written record of all, with its fields spelt out.
 void emit(Sink& o, const Pos& x) {
-    o.lit("{\"line\":");
-    emit(o, int64_t(x.line));
-    o.lit(",\"col\":");
-    emit(o, int64_t(x.col));
-    o.ch('}');
+    // One check for room: a tree has a position at nearly every node.
+    char* start = o.room(48);
+    char* p = start;
+    std::memcpy(p, "{\"line\":", 8);
+    p = put_int(p + 8, x.line);
+    std::memcpy(p, ",\"col\":", 7);
+    p = put_int(p + 7, x.col);
+    *p++ = '}';
+    o.n += static_cast<size_t>(p - start);
     o.step();
 }
 Err read(const Json& j, Pos& out, Ctx& c) { return read_record(j, out, c); }

@@ -200,7 +200,7 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
             ++i;
         } else if (c >= '0' && c <= '9') {
             i = number(line, i, line_no);
-        } else if (c == '_' || text::is_alpha(c)) {
+        } else if (c == '_' || (c < 128 ? (c | 0x20) >= 'a' && (c | 0x20) <= 'z' : text::is_alpha(c))) {
             int64_t end = i + 1;
             while (end < len && name_char(line[end])) ++end;
             // Names are short and nearly always ASCII: gather them on the stack.

@@ -52,9 +52,26 @@ public:
     void line_of(const char (&head)[N], const std::string& t) {
         char* p = room(N + t.size());
         std::memcpy(p, head, N - 1);
-        std::memcpy(p + N - 1, t.data(), t.size());
+        copy(p + N - 1, t.data(), t.size());
         p[N - 1 + t.size()] = '\n';
         n_ += N + t.size();
+    }
+    // Most token texts are a few bytes: two overlapping fixed-size moves
+    // instead of a call to memcpy.
+    static void copy(char* d, const char* s, size_t n) {
+        if (n >= 8 && n <= 16) {
+            std::memcpy(d, s, 8);
+            std::memcpy(d + n - 8, s + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(d, s, 4);
+            std::memcpy(d + n - 4, s + n - 4, 4);
+        } else if (n < 4) {
+            if (n > 0) d[0] = s[0];
+            if (n > 1) d[1] = s[1];
+            if (n > 2) d[2] = s[2];
+        } else {
+            std::memcpy(d, s, n);
+        }
     }
     // The text as a JSON string.
     void quoted(const std::string& t) {

@@ -39,7 +39,7 @@ std::optional<FnBody> Parser::fn_body_inner(const std::string& after, bool bodyl
         }
         bool is_ensures = at_kw("ensures");
         if (!is_ensures && !at_kw("requires")) break;
-        if (sym_at(1) == ":=") break;
+        if (sym_at_is(1, ":=")) break;
         if (auto c = contract_line(is_ensures)) contracts.push_back(std::move(*c));
         else skip_statement();
     }
@@ -98,7 +98,7 @@ Expr Parser::call_or_old(Expr callee, std::vector<ast::Arg> args, ast::Pos pos) 
 
 bool Parser::misplaced_contract() {
     if (!at_kw("requires") && !at_kw("ensures")) return false;
-    if (sym_at(1) == ":=") return false;
+    if (sym_at_is(1, ":=")) return false;
     std::string kw = peek().text;
     add_error(rules::code(Rule::contract_decl_1), here(),
               "`" + kw + "` must come directly under a function's signature, before its first statement",

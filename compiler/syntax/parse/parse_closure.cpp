@@ -49,10 +49,10 @@ int64_t Parser::lambda_colon() const {
     int64_t k = 1;
     while (tag_of(k) == TokTag::Ident) {
         k++;
-        if (sym_at(k) != ",") break;
+        if (!sym_at_is(k, ",")) break;
         k++;
     }
-    return sym_at(k) == ":" ? k : 0;
+    return sym_at_is(k, ":") ? k : 0;
 }
 
 OptExpr Parser::python_lambda() {
@@ -94,7 +94,7 @@ OptStmt Parser::local_fn() {
     return Stmt{Stmt::LocalFn{Box<ast::FnDecl>(std::move(*f))}};
 }
 
-bool Parser::at_comp_for() const { return at_kw("for") || (at_kw("par") && kw_at(1) == "for"); }
+bool Parser::at_comp_for() const { return at_kw("for") || (at_kw("par") && kw_at_is(1, "for")); }
 
 std::optional<std::vector<ast::CompFor>> Parser::comp_clauses() {
     std::vector<ast::CompFor> clauses;

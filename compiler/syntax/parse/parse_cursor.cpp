@@ -175,6 +175,8 @@ std::optional<ast::BinOp> comparison_op(const std::string& s) {
     using B = ast::BinOp;
     static constexpr std::pair<std::string_view, B> rows[] = {{"==", B::Eq}, {"!=", B::Ne}, {"<", B::Lt},
                                                      {"<=", B::Le}, {">", B::Gt},  {">=", B::Ge}};
+    // Asked after most operands: the first character rules out the rest.
+    if (s.empty() || s.size() > 2 || (s[0] != '=' && s[0] != '!' && s[0] != '<' && s[0] != '>')) return std::nullopt;
     for (const auto& [k, v] : rows)
         if (s == k) return v;
     return std::nullopt;
@@ -183,6 +185,8 @@ std::optional<ast::BinOp> comparison_op(const std::string& s) {
 std::string bit_method(const std::string& s) {
     static constexpr std::pair<std::string_view, const char*> rows[] = {
         {"&", "bit_and"}, {"^", "bit_xor"}, {"<<", "shl"}, {">>", "shr"}, {"|", "bit_or"}};
+    if (s.empty() || s.size() > 2 || (s[0] != '&' && s[0] != '^' && s[0] != '<' && s[0] != '>' && s[0] != '|'))
+        return "";
     for (const auto& [k, v] : rows)
         if (s == k) return v;
     return "";

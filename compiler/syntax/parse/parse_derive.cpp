@@ -6,8 +6,8 @@ namespace zyl::syntax {
 
 bool Parser::derive_trait() {
     if (!(tag_of(1) == TokTag::Ident && peek_at(1).text == "derive")) return false;
-    bool is_pub = kw_at(5) == "pub" && kw_at(6) == "trait";
-    if (sym_at(2) == "(" && tag_of(3) == TokTag::Ident && sym_at(4) == ")" && (kw_at(5) == "trait" || is_pub)) {
+    bool is_pub = kw_at_is(5, "pub") && kw_at_is(6, "trait");
+    if (sym_at_is(2, "(") && tag_of(3) == TokTag::Ident && sym_at_is(4, ")") && (kw_at_is(5, "trait") || is_pub)) {
         ast::Ident generator{peek_at(3).text, tok_pos(i + 3)};
         // A module's trait is public as one that `pub` starts.
         if (is_pub) public_lines.insert(tok_pos(i + 5).line);

@@ -55,7 +55,7 @@ OptExpr Parser::expression_plain_inner() {
 }
 
 OptExpr Parser::range() {
-    if (at_sym("..") && sym_at(1) == "." && touches(i + 1)) {
+    if (at_sym("..") && sym_at_is(1, ".") && touches(i + 1)) {
         add_error(rules::code(Rule::gram_foreign_1), here(), "ZYL has no spread `...`",
                   "a new list from two is `xs.concat(ys)`: write `xs.concat([x])` for `[...xs, x]` and "
                   "`[x].concat(xs)` for `[x, ...xs]`; `xs.extend(ys)` grows a `mut` list in place; copy a struct "
@@ -91,7 +91,7 @@ OptExpr Parser::or_expr() {
     auto left = and_expr();
     if (!left) return left;
     scope.joined();
-    while (at_kw("or") || (tag() == TokTag::Sym && logical_typo("||", "or"))) {
+    while (at_kw("or") || (at_sym("||") && logical_typo("||", "or"))) {
         if (chain_too_long()) {
             left.reset();
             return left;
@@ -113,7 +113,7 @@ OptExpr Parser::and_expr() {
     auto left = not_expr();
     if (!left) return left;
     scope.joined();
-    while (at_kw("and") || (tag() == TokTag::Sym && logical_typo("&&", "and"))) {
+    while (at_kw("and") || (at_sym("&&") && logical_typo("&&", "and"))) {
         if (chain_too_long()) {
             left.reset();
             return left;
@@ -149,7 +149,7 @@ OptExpr Parser::not_expr() {
 }
 
 OptExpr Parser::not_expr_inner() {
-    if (at_kw("not") || (tag() == TokTag::Sym && logical_typo("!", "not"))) {
+    if (at_kw("not") || (at_sym("!") && logical_typo("!", "not"))) {
         ast::Pos pos = bump().pos;
         auto operand = not_expr();
         if (!operand) return std::nullopt;

@@ -21,7 +21,7 @@ std::optional<Signature> parameter_list(Parser& p, bool ext, bool has_owner, con
     bool top = within.kind() == ast::Within::Kind::TopLevel;
     while (true) {
         if (p.at_sym(")")) break;
-        if (p.at_sym("..") && p.sym_at(1) == ".") {
+        if (p.at_sym("..") && p.sym_at_is(1, ".")) {
             if (ext && !sig.params.empty()) {
                 p.i += 2;
                 sig.variadic = true;
@@ -31,7 +31,7 @@ std::optional<Signature> parameter_list(Parser& p, bool ext, bool has_owner, con
                         "write `extern c fn name(first i32, ...) Result`");
             return std::nullopt;
         }
-        if (p.at_kw("self") || ((p.at_kw("mut") || p.at_kw("move")) && p.kw_at(1) == "self")) {
+        if (p.at_kw("self") || ((p.at_kw("mut") || p.at_kw("move")) && p.kw_at_is(1, "self"))) {
             bool mutable_ = p.eat_kw("mut");
             bool moved = !mutable_ && p.eat_kw("move");
             ast::Pos sp = p.bump().pos;
@@ -140,7 +140,7 @@ std::optional<ast::FnDecl> Parser::function_inner(const ast::Within& within) {
         f.ext = ext;
     }
     i++;  // fn
-    bool member = !top && kw_name_at(0) && (sym_at(1) == "(" || sym_at(1) == "[");
+    bool member = !top && kw_name_at(0) && (sym_at_is(1, "(") || sym_at_is(1, "["));
     if (go_receiver()) return std::nullopt;
     auto name = fn_name(member);
     if (!name) return std::nullopt;
@@ -258,10 +258,10 @@ std::optional<ast::FnDecl> Parser::attributed_function() {
             else if (!text.empty()) arg = "cap:" + text;
         } else arg = first_str;
         attrs.push_back(ast::Attr{name->name, name->pos, arg});
-        while (at_newline() && (sym_at(1) == "@" || kw_at(1) == "fn" || kw_at(1) == "unsafe" || kw_at(1) == "extern"))
+        while (at_newline() && (sym_at_is(1, "@") || kw_at_is(1, "fn") || kw_at_is(1, "unsafe") || kw_at_is(1, "extern")))
             i++;
     }
-    if (!(at_kw("fn") || (at_kw("unsafe") && kw_at(1) == "fn") || at_extern_fn())) {
+    if (!(at_kw("fn") || (at_kw("unsafe") && kw_at_is(1, "fn")) || at_extern_fn())) {
         add_error(rules::code(Rule::gram_attr_2), here(), rules::message(Rule::gram_attr_2),
                   "write `@test fn name()` or put the function on the next line");
         skip_statement();

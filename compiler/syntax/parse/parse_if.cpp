@@ -23,7 +23,7 @@ OptExpr Parser::if_expr() {
     if (!body) return std::nullopt;
     std::vector<ast::Branch> branches;
     branches.push_back(ast::Branch{std::move(*cond), std::move(*body)});
-    while (kw_at(0) == "elif") {
+    while (kw_at_is(0, "elif")) {
         i++;
         auto c = condition();
         if (!c) return std::nullopt;
@@ -93,7 +93,7 @@ void Parser::missing_one_line_else(int64_t branches) {
 }
 
 std::optional<ast::Cond> Parser::condition() {
-    if (tag() == TokTag::Ident && sym_at(1) == ":=") {
+    if (tag() == TokTag::Ident && sym_at_is(1, ":=")) {
         Token name = bump();
         i++;  // :=
         auto value = range();

@@ -23,7 +23,7 @@ OptStmt Parser::labeled_loop(const std::string& label) {
 OptStmt Parser::while_loop(ast::Pos pos) {
     i++;  // while
     if (tag() == TokTag::Ident) {
-        if (peek().text == "let" && tag_of(1) == TokTag::Ident && sym_at(2) == "=") {
+        if (peek().text == "let" && tag_of(1) == TokTag::Ident && sym_at_is(2, "=")) {
             ast::Pos lp = here();
             ast::Pos ep = tok_pos(i + 2);
             error_fix(rules::code(Rule::expr_loop_8), lp, "ZYL has no `while let`; write `while name := e`",
@@ -32,7 +32,7 @@ OptStmt Parser::while_loop(ast::Pos pos) {
                       {fix::delete_(lp, tok_pos(i + 1)), fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")});
             return std::nullopt;
         }
-        if (sym_at(1) == ":=") {
+        if (sym_at_is(1, ":=")) {
             Token name = bump();
             i++;
             auto v = range();
@@ -68,7 +68,7 @@ OptStmt Parser::for_loop(bool is_par, ast::Pos pos) {
     if (at_sym("(")) {
         ast::Pos pp = here();
         if (auto edits = tuple_for_edits()) {
-            if (sym_at(2) == ",")
+            if (sym_at_is(2, ","))
                 add_error(rules::code(Rule::expr_loop_1), pp,
                           "the names of a `for` that takes its elements apart have no parentheses",
                           "write `for a, b in xs`: each element (a tuple) is taken apart into the names",

@@ -95,7 +95,7 @@ OptExpr Parser::postfix() {
 bool Parser::postfix_next() const {
     if (tag() != TokTag::Sym) return false;
     const std::string& s = peek().text;
-    return s == "(" || s == "." || s == "[" || s == "?";
+    return s.size() == 1 && (s[0] == '(' || s[0] == '.' || s[0] == '[' || s[0] == '?');
 }
 
 // One postfix form applied to `e`; `done` is set when none follows.
@@ -163,7 +163,7 @@ OptExpr Parser::postfix_step(Expr e, bool& done) {
         }
         return Expr{Expr::Index{Box<Expr>(std::move(e)), Box<Expr>(std::move(*index)), pos}};
     }
-    if (at_sym("?") && sym_at(1) == "?" && touches(i + 1)) {
+    if (at_sym("?") && sym_at_is(1, "?") && touches(i + 1)) {
         ast::Pos q = here();
         error_fix(rules::code(Rule::gram_foreign_1), q, "ZYL has no `??`",
                   "the fallback of an optional is `else`: `x else d`, or `x?.field else d`", "write `else`",

@@ -78,7 +78,7 @@ OptExpr Parser::primary_symbol(ast::Pos pos) {
     if (s == "(") return paren_group(pos);
     if (s == "[") return list_literal(pos);
     if (s == "{") return brace_literal(pos);
-    if (s == "<" && sym_at(1) == "-" && touches(i + 1)) {
+    if (s == "<" && sym_at_is(1, "-") && touches(i + 1)) {
         add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL has no channel arrow `<-`",
                   "receive with `v := ch.recv() else break` (`none` once the channel is closed and empty); send with "
                   "`ch.send(x)` (conc.chan.1)");
@@ -142,16 +142,16 @@ std::optional<std::vector<ast::Arg>> Parser::call_args() {
     auto args = arg_pool.list();
     while (!at_sym(")")) {
         std::optional<ast::Ident> label;
-        if ((tag() == TokTag::Ident || kw_name_at(0)) && sym_at(1) == ":") {
+        if ((tag() == TokTag::Ident || kw_name_at(0)) && sym_at_is(1, ":")) {
             label = member_name("a field name", rules::code(Rule::type_struct_3));
             i++;  // :
         }
         bool mutable_ = eat_kw("mut");
         bool moved = !mutable_ && eat_kw("move");
         std::optional<ast::Ident> param;
-        if (at_sym("|") && tag_of(1) == TokTag::Ident && sym_at(2) == "|")
+        if (at_sym("|") && tag_of(1) == TokTag::Ident && sym_at_is(2, "|"))
             param = ast::Ident{tok_text(peek_at(1)), tok_pos(i + 1)};
-        if (at_sym("..") && (tag_of(1) == TokTag::Ident || kw_at(1) == "self") && !label) {
+        if (at_sym("..") && (tag_of(1) == TokTag::Ident || kw_at_is(1, "self")) && !label) {
             add_error(rules::code(Rule::gram_foreign_1), here(), "ZYL has no struct update `..base`",
                       "values are independent copies: `b := a`, then `b.y = 5` (declare `mut b := a` to change it)");
             return std::nullopt;

@@ -44,7 +44,7 @@ OptStmt Parser::statement() {
 }
 
 OptStmt Parser::statement_inner() {
-    if (tag() == TokTag::Ident && sym_at(1) == ":" && (kw_at(2) == "for" || kw_at(2) == "while"))
+    if (tag() == TokTag::Ident && sym_at_is(1, ":") && (kw_at_is(2, "for") || kw_at_is(2, "while")))
         return labeled_loop(peek().text);
     if (at_kw("for") || at_kw("while") || at_kw("par")) {
         loops.push_back(LoopLabel{"", here(), at_kw("par")});
@@ -59,10 +59,12 @@ OptStmt Parser::statement_core() {
     ast::Pos pos = here();
     const Tok& t = peek();
     TokTag next = tag_of(1);
-    std::string nsym = sym_at(1);
+    // Views of texts in the token table, which never move: every statement
+    // tests them against the keywords below.
+    std::string_view nsym = sym_at(1);
     bool id = t.tag == TokTag::Ident;
-    std::string kw = t.tag == TokTag::Kw ? t.text : "";
-    if (kw == "pub" && (next == TokTag::Ident || kw_at(1) == "mut")) return local_pub(pos);
+    std::string_view kw = t.tag == TokTag::Kw ? std::string_view(t.text.str()) : std::string_view();
+    if (kw == "pub" && (next == TokTag::Ident || kw_at_is(1, "mut"))) return local_pub(pos);
     if (kw == "fn" && next == TokTag::Ident) return local_fn();
     if (kw == "defer" && nsym != ":=") {
         i++;
@@ -78,13 +80,13 @@ OptStmt Parser::statement_core() {
         if (!inner) return std::nullopt;
         return Stmt{Stmt::Defer{Box<Stmt>(std::move(*inner)), pos}};
     }
-    if (kw == "mut" && next == TokTag::Ident && sym_at(2) == ",") return tuple_binding(true);
+    if (kw == "mut" && next == TokTag::Ident && sym_at_is(2, ",")) return tuple_binding(true);
     if (id && nsym == "," && at_let_tuple()) return tuple_binding(false);
     if (kw == "mut") return mut_binding();
     if (id && nsym == ":=") return binding();
     if (id && (t.text == "let" || t.text == "var" || t.text == "const") && next == TokTag::Ident)
         return foreign_binding();
-    if (id && t.text == "let" && kw_at(1) == "mut" && tag_of(2) == TokTag::Ident && sym_at(3) == "=") return let_mut();
+    if (id && t.text == "let" && kw_at_is(1, "mut") && tag_of(2) == TokTag::Ident && sym_at_is(3, "=")) return let_mut();
     if ((id || t.tag == TokTag::Kw) && nsym == ",") {
         auto ks = keyword_names_declared(i);
         if (!ks.empty()) {
@@ -100,7 +102,7 @@ OptStmt Parser::statement_core() {
     if (kw == "for") return for_loop(false, pos);
     if (kw == "with") return with_stmt(pos);
     if (kw == "select") return select_stmt(pos);
-    if (kw == "unsafe" && kw_at(1) != "fn") {
+    if (kw == "unsafe" && !kw_at_is(1, "fn")) {
         i++;
         auto body = block("`unsafe`", rules::code(Rule::unsafe_block_1));
         if (!body) return std::nullopt;
@@ -116,7 +118,7 @@ OptStmt Parser::statement_core() {
         return yield_call(std::move(*v), pos);
     }
     if (kw == "elif" || kw == "else") {
-        add_error(rules::code(Rule::expr_if_1), pos, "`" + kw + "` without a matching `if`",
+        add_error(rules::code(Rule::expr_if_1), pos, "`" + std::string(kw) + "` without a matching `if`",
                   "line it up with its `if` (or with the statement the `if` starts in)");
         return std::nullopt;
     }
@@ -211,13 +213,13 @@ OptStmt Parser::tuple_binding(bool first_mut) {
 bool Parser::at_let_tuple() const {
     int64_t k = 0;
     while (true) {
-        if (kw_at(k) == "mut") k++;
+        if (kw_at_is(k, "mut")) k++;
         if (tag_of(k) != TokTag::Ident) return false;
-        if (sym_at(k + 1) == ",") {
+        if (sym_at_is(k + 1, ",")) {
             k += 2;
             continue;
         }
-        return sym_at(k + 1) == ":=";
+        return sym_at_is(k + 1, ":=");
     }
 }
 
@@ -245,7 +247,7 @@ std::optional<std::vector<ast::Binder>> Parser::more_binders(ast::Binder first, 
 OptStmt Parser::foreign_binding() {
     ast::Pos pos = here();
     std::string w = peek().text;
-    bool eq = sym_at(2) == "=";
+    bool eq = sym_at_is(2, "=");
     std::string title = eq ? "declare it with `:=`" : "";
     add_error(rules::code(Rule::expr_bind_1), pos, "ZYL has no `" + w + "`; bindings are declared with `:=`",
               "write `name := value`, or `mut name := value` to allow reassignment", title);

@@ -9,8 +9,8 @@ namespace {
 
 bool extern_head_at(const Parser& p, int64_t o) {
     if (p.tag_of(o + 1) != TokTag::Ident) return false;
-    if (p.kw_at(o + 2) == "fn") return true;
-    return p.tag_of(o + 2) == TokTag::Str && p.kw_at(o + 3) == "fn";
+    if (p.kw_at_is(o + 2, "fn")) return true;
+    return p.tag_of(o + 2) == TokTag::Str && p.kw_at_is(o + 3, "fn");
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ void Parser::top_level() {
         if (t.tag == TokTag::Indent) {
             unexpected_indent();
             skip_block();
-        } else if (at_kw("fn") || (at_kw("unsafe") && kw_at(1) == "fn") || at_extern_fn()) {
+        } else if (at_kw("fn") || (at_kw("unsafe") && kw_at_is(1, "fn")) || at_extern_fn()) {
             if (auto f = function(ast::Within{ast::Within::TopLevel{}})) add_fn(*this, std::move(*f));
         } else if (at_kw("use")) {
             use_decl();
@@ -42,7 +42,7 @@ void Parser::top_level() {
             bool decl = w == "fn" || w == "extern" || w == "struct" || w == "enum" || w == "error" || w == "unique" ||
                         w == "trait" ||
                         (tag() == TokTag::Ident && peek().text == "export" && at_export_fn()) ||
-                        (tag() == TokTag::Ident && sym_at(1) == ":=") ||
+                        (tag() == TokTag::Ident && sym_at_is(1, ":=")) ||
                         (tag() == TokTag::Ident && peek().text == "type" && tag_of(1) == TokTag::Ident);
             if (decl) {
                 public_lines.insert(p.line);
@@ -68,7 +68,7 @@ void Parser::top_level() {
             trait_decl();
         } else if (at_kw("impl")) {
             impl_decl();
-        } else if (t.tag == TokTag::Ident && sym_at(1) == ":=") {
+        } else if (t.tag == TokTag::Ident && sym_at_is(1, ":=")) {
             Token name = bump();
             i++;  // :=
             auto v = expression();
@@ -185,7 +185,7 @@ std::optional<ast::Use> Parser::use_path(ast::Pos pos) {
     if (!first) return std::nullopt;
     ast::Use u{{*first}, std::nullopt, pos};
     while (true) {
-        if (at_sym(":") && sym_at(1) == ":" && adjacent(i)) {
+        if (at_sym(":") && sym_at_is(1, ":") && adjacent(i)) {
             ast::Pos c = here();
             error_fix(rules::code(Rule::gram_foreign_1), c, "ZYL writes paths with `.`, not `::`", "write `use std.fs`",
                       "write `.`", {fix::span(c, ast::Pos{c.line, c.col + 2}, ".")});

@@ -30,7 +30,7 @@ bool Parser::type_too_deep() {
 std::optional<ast::TypeRef> Parser::type_ref(const std::string& expected, const std::string& rule) {
     ast::Pos start = here();
     if (at_sym("&")) {
-        bool changes = kw_at(1) == "mut";
+        bool changes = kw_at_is(1, "mut");
         ast::Pos end = changes ? tok_pos(i + 2) : tok_pos(i + 1);
         // Without its `mut` a `&mut T` parameter could no longer change: that
         // removal is only offered (the parameter wants `mut x T`).
@@ -136,7 +136,7 @@ std::optional<ast::TypeRef> Parser::named_type(const std::string& expected, cons
                   "with `error enum`: `fn f(n int) int ! MyError`; the success value is returned as it is");
         return std::nullopt;
     }
-    if (tag() == TokTag::Ident && peek().text == "Result" && sym_at(1) == "[") {
+    if (tag() == TokTag::Ident && peek().text == "Result" && sym_at_is(1, "[")) {
         if (auto edits = result_type_edits()) {
             error_fix(rules::code(Rule::err_type_1), start, "a result type is written `T ! E`, not `Result[T, E]`",
                       "write `int ! MyError`: the success type, then `!`, then the error type declared with "
@@ -231,7 +231,7 @@ std::optional<ast::TypeRef> Parser::named_type(const std::string& expected, cons
 std::optional<std::vector<ast::TypeRef>> Parser::type_args() {
     i++;  // [
     std::vector<ast::TypeRef> out;
-    while (sym_at(0) != "]") {
+    while (!sym_at_is(0, "]")) {
         auto a = type_arg(rules::code(Rule::gen_infer_2));
         if (!a) return std::nullopt;
         out.push_back(std::move(*a));

@@ -165,12 +165,13 @@ public:
     explicit Parser(std::vector<Token> toks);
 
     // Cursor.
-    // The cursor reads are inline: the readers ask them for every token.
-    const Tok& peek() const {
+    // The cursor reads are inline, forced so: the readers ask them for every
+    // token, and GCC leaves them out of line in the large batch units.
+    [[gnu::always_inline]] const Tok& peek() const {
         size_t k = static_cast<size_t>(i);
         return k < tokens.size() ? tokens[k].tok : tokens.back().tok;
     }
-    const Tok& peek_at(int64_t n) const {
+    [[gnu::always_inline]] const Tok& peek_at(int64_t n) const {
         size_t k = static_cast<size_t>(i + n);
         return k < tokens.size() ? tokens[k].tok : tokens.back().tok;
     }
@@ -193,10 +194,45 @@ public:
         i++;
         return true;
     }
+    // A literal's length is known here, so the test inlines to a few
+    // compares: the readers try several symbols at every token.
+    template <size_t N>
+    [[gnu::always_inline]] static bool text_is(const Tok& t, TokTag tag, const char (&s)[N]) {
+        if (t.tag != tag) return false;
+        const std::string& x = t.text.str();
+        return x.size() == N - 1 && std::char_traits<char>::compare(x.data(), s, N - 1) == 0;
+    }
+    template <size_t N>
+    [[gnu::always_inline]] bool at_text(TokTag tag, const char (&s)[N]) const {
+        return text_is(peek(), tag, s);
+    }
+    // sym_at(n) == s and kw_at(n) == s, tested the same way.
+    template <size_t N>
+    [[gnu::always_inline]] bool sym_at_is(int64_t n, const char (&s)[N]) const {
+        return text_is(peek_at(n), TokTag::Sym, s);
+    }
+    template <size_t N>
+    [[gnu::always_inline]] bool kw_at_is(int64_t n, const char (&s)[N]) const {
+        return text_is(peek_at(n), TokTag::Kw, s);
+    }
+    template <size_t N>
+    [[gnu::always_inline]] bool eat_text(TokTag tag, const char (&s)[N]) {
+        if (!at_text(tag, s)) return false;
+        i++;
+        return true;
+    }
     bool at_sym(std::string_view s) const { return at_text(TokTag::Sym, s); }
     bool eat_sym(std::string_view s) { return eat_text(TokTag::Sym, s); }
     bool at_kw(std::string_view w) const { return at_text(TokTag::Kw, w); }
     bool eat_kw(std::string_view w) { return eat_text(TokTag::Kw, w); }
+    template <size_t N>
+    [[gnu::always_inline]] bool at_sym(const char (&s)[N]) const { return at_text(TokTag::Sym, s); }
+    template <size_t N>
+    [[gnu::always_inline]] bool eat_sym(const char (&s)[N]) { return eat_text(TokTag::Sym, s); }
+    template <size_t N>
+    [[gnu::always_inline]] bool at_kw(const char (&s)[N]) const { return at_text(TokTag::Kw, s); }
+    template <size_t N>
+    [[gnu::always_inline]] bool eat_kw(const char (&s)[N]) { return eat_text(TokTag::Kw, s); }
     bool expect_sym(const std::string& s, const std::string& what, const std::string& rule);
     std::optional<std::string> ident() const;
     bool after_block() const;
@@ -206,8 +242,8 @@ public:
     bool attached_before(ast::Pos p) const;
     ast::Pos next_on_line() const;
     ast::Pos after_on_line(int64_t n) const;
-    TokTag tag() const { return peek().tag; }
-    TokTag tag_of(int64_t n) const { return peek_at(n).tag; }
+    [[gnu::always_inline]] TokTag tag() const { return peek().tag; }
+    [[gnu::always_inline]] TokTag tag_of(int64_t n) const { return peek_at(n).tag; }
 
     // Reports.
     void add_error(const std::string& rule, ast::Pos pos, std::string message, std::string help = "",

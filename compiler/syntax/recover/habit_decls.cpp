@@ -122,10 +122,10 @@ bool Parser::from_import() {
 }
 
 bool Parser::go_receiver() {
-    if (sym_at(0) != "(" || tag_of(1) != TokTag::Ident) return false;
+    if (!sym_at_is(0, "(") || tag_of(1) != TokTag::Ident) return false;
     int64_t t = 2;
-    if (sym_at(t) == "*") t++;
-    if (tag_of(t) != TokTag::Ident || sym_at(t + 1) != ")" || tag_of(t + 2) != TokTag::Ident) return false;
+    if (sym_at_is(t, "*")) t++;
+    if (tag_of(t) != TokTag::Ident || !sym_at_is(t + 1, ")") || tag_of(t + 2) != TokTag::Ident) return false;
     std::string tname = peek_at(t).text, mname = peek_at(t + 2).text;
     std::string form = "fn " + tname + "." + mname + "(self)";
     add_error(rules::code(Rule::gram_foreign_1), here(), "ZYL declares a method as `" + form + "`",

@@ -90,7 +90,7 @@ bool Parser::stray_after_statement(int64_t start) {
     auto tok_is_ident = [&](int64_t k) { return k >= 0 && k < n && tokens[k].tok.tag == TokTag::Ident; };
 
     // 1. A macro call.
-    if (cur == "!" && before.tok.tag == TokTag::Ident && touches(k0) && (sym_at(1) == "(" || sym_at(1) == "["))
+    if (cur == "!" && before.tok.tag == TokTag::Ident && touches(k0) && (sym_at_is(1, "(") || sym_at_is(1, "[")))
         return macro_call(k0);
 
     // 2. `assert` without parentheses.
@@ -198,7 +198,7 @@ bool Parser::stray_after_statement(int64_t start) {
     }
 
     // 7. `::` paths.
-    if (cur == ":" && sym_at(1) == ":" && adjacent(k0)) {
+    if (cur == ":" && sym_at_is(1, ":") && adjacent(k0)) {
         error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL writes paths with `.`, not `::`",
                   "write `Color.Red`, `std.fs`", "write `.`", {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, ".")});
         return true;
