@@ -161,6 +161,7 @@ Json write(BinOp op);
 Json write(UnOp op);
 Json write(CompKind k);
 Json write(Coord<const int32_t> n);
+inline Json write(Coord<int32_t> n) { return write(Coord<const int32_t>{n.v}); }
 void emit(Sink& o, const std::string& s);
 void emit(Sink& o, int64_t n);
 void emit(Sink& o, bool b);
@@ -169,6 +170,7 @@ void emit(Sink& o, BinOp op);
 void emit(Sink& o, UnOp op);
 void emit(Sink& o, CompKind k);
 void emit(Sink& o, Coord<const int32_t> n);
+inline void emit(Sink& o, Coord<int32_t> n) { emit(o, Coord<const int32_t>{n.v}); }
 template <class T>
 void emit(Sink& o, const std::vector<T>& xs);
 template <class T>
@@ -263,72 +265,6 @@ void emit(Sink& o, const OptBox<T>& x) {
     else o.lit("null");
 }
 
-template <class T>
-void emit_record(Sink& o, const T& r) {
-    o.ch('{');
-    bool first = true;
-    Desc<T>::fields(r, [&](Key key, const auto& v) {
-        if (!first) o.ch(',');
-        first = false;
-        o.add(key.quoted, key.n + 3);
-        emit(o, v);
-    });
-    o.ch('}');
-    o.step();
-}
-
-template <class H>
-void emit_variant(Sink& o, const H& h) {
-    std::visit(
-        [&](const auto& alt) {
-            using A = std::decay_t<decltype(alt)>;
-            bool any = false;
-            Desc<A>::fields(alt, [&](Key, const auto&) { any = true; });
-            // Names of alternatives are plain words: no escapes.
-            constexpr size_t len = std::char_traits<char>::length(Desc<A>::name);
-            if (!any) {
-                char* p = o.room(len + 2);
-                p[0] = '"';
-                std::memcpy(p + 1, Desc<A>::name, len);
-                p[len + 1] = '"';
-                o.n += len + 2;
-                return;
-            }
-            o.lit("{\"kind\":\"");
-            o.add(Desc<A>::name, len);
-            o.ch('"');
-            Desc<A>::fields(alt, [&](Key key, const auto& v) {
-                o.ch(',');
-                o.add(key.quoted, key.n + 3);
-                emit(o, v);
-            });
-            o.ch('}');
-        },
-        h.v);
-    o.step();
-}
-
-template <class T>
-Json write_record(const T& r) {
-    Json o = Json::obj();
-    Desc<T>::fields(r, [&](const char* key, const auto& v) { o.add(key, write(v)); });
-    return o;
-}
-
-template <class H>
-Json write_variant(const H& h) {
-    return std::visit(
-        [](const auto& alt) -> Json {
-            using A = std::decay_t<decltype(alt)>;
-            Json o = Json::obj();
-            o.add("kind", Json::str(Desc<A>::name));
-            Desc<A>::fields(alt, [&](const char* key, const auto& v) { o.add(key, write(v)); });
-            if (o.members.size() == 1) return Json::str(Desc<A>::name);
-            return o;
-        },
-        h.v);
-}
-
 // Counts one level of nesting for as long as it lives.
 struct Deeper {
     Ctx& c;
@@ -376,51 +312,6 @@ Err read_field(const Json& j, const char* key, F&& field, Ctx& c) {
         if (!m) return json_need(j, key).error();
         return read_value(*m, key, field, c);
     }
-}
-
-template <class T>
-Err read_fields(const Json& j, T& r, Ctx& c) {
-    Err e;
-    Desc<T>::fields(r, [&](const char* key, auto&& field) {
-        if (!e) e = read_field(j, key, field, c);
-    });
-    return e;
-}
-
-template <class T>
-Err read_record(const Json& j, T& r, Ctx& c) {
-    Deeper d(c);
-    if (d.over()) return too_deep();
-    return read_fields(j, r, c);
-}
-
-template <class H, size_t I>
-Err read_alt(const Json& j, H& h, Ctx& c) {
-    std::variant_alternative_t<I, decltype(h.v)> a{};
-    if (Err e = read_fields(j, a, c)) return e;
-    // By index: assigning the value would weigh it against every alternative.
-    h.v.template emplace<I>(std::move(a));
-    return {};
-}
-
-// The alternatives by name, in tag order (the first equal name wins).
-template <class H, size_t... I>
-Err read_named(const Json& j, const std::string& name, H& h, Ctx& c, std::index_sequence<I...>) {
-    using Read = Err (*)(const Json&, H&, Ctx&);
-    static const std::pair<const char*, Read> ALTS[] = {
-        {Desc<std::variant_alternative_t<I, decltype(h.v)>>::name, &read_alt<H, I>}...};
-    for (const auto& [alt, fn] : ALTS)
-        if (name == alt) return fn(j, h, c);
-    return JsonError{-1, std::string("unknown ") + Desc<H>::name + " `" + name + "`"};
-}
-
-template <class H>
-Err read_variant(const Json& j, H& h, Ctx& c) {
-    Deeper d(c);
-    if (d.over()) return too_deep();
-    auto name = json_variant_name(j);
-    if (!name) return name.error();
-    return read_named(j, *name, h, c, std::make_index_sequence<std::variant_size_v<decltype(h.v)>>{});
 }
 
 // The binary form of the same trees, for a reader that trusts its bytes no
@@ -592,21 +483,12 @@ void bget(BinIn& in, Box<T>& x) {
 }
 
 template <class T>
-void bput_record(BinOut& o, const T& r) {
-    Desc<T>::fields(r, [&](Key, const auto& v) { bput(o, v); });
-}
-template <class T>
 void bget_record(BinIn& in, T& r) {
     if (++in.depth > MAX_DEPTH) in.bad = true;
     Desc<T>::fields(r, [&](Key, auto&& v) {
         if (!in.bad) bget(in, v);
     });
     --in.depth;
-}
-template <class H>
-void bput_variant(BinOut& o, const H& h) {
-    o.uint(h.v.index());
-    std::visit([&](const auto& alt) { bput_record(o, alt); }, h.v);
 }
 template <class H, size_t I>
 void bget_alt(BinIn& in, H& h) {
@@ -629,6 +511,148 @@ void bget_variant(BinIn& in, H& h) {
     size_t k = size_t(in.uint());
     if (in.bad) return;
     bget_indexed(in, h, k, std::make_index_sequence<std::variant_size_v<decltype(h.v)>>{});
+}
+
+// The JSON walks of a field, by its type behind plain pointers: a record's
+// walk is then one list of calls shared by the writer, the text writer and
+// the reader, instead of one inlined copy of its fields for each.
+struct FieldOps {
+    Json (*write)(const void* field);
+    void (*emit)(Sink& o, const void* field);
+    Err (*read)(const Json& j, const char* key, void* field, Ctx& c);
+    void (*bput)(BinOut& o, const void* field);
+};
+template <class F>
+Json write_any(const void* p) {
+    return write(*static_cast<const F*>(p));
+}
+template <class F>
+void emit_any(Sink& o, const void* p) {
+    emit(o, *static_cast<const F*>(p));
+}
+template <class F>
+Err read_any(const Json& j, const char* key, void* p, Ctx& c) {
+    return read_field(j, key, *static_cast<F*>(p), c);
+}
+template <class F>
+void bput_any(BinOut& o, const void* p) {
+    bput(o, *static_cast<const F*>(p));
+}
+template <class F>
+inline constexpr FieldOps FIELD_OPS{&write_any<F>, &emit_any<F>, &read_any<F>, &bput_any<F>};
+
+// What a walk does with each field.
+struct FieldVisit {
+    void* env;
+    void (*fn)(void* env, Key key, void* field, const FieldOps& ops);
+};
+using Walk = void (*)(void* record, const FieldVisit& v);
+template <class T>
+void walk_fields(void* r, const FieldVisit& v) {
+    Desc<T>::fields(*static_cast<T*>(r), [&](Key key, auto&& field) {
+        using F = std::remove_cvref_t<decltype(field)>;
+        v.fn(v.env, key, const_cast<void*>(static_cast<const void*>(&field)), FIELD_OPS<F>);
+    });
+}
+// The walks themselves (type_json.cpp). The binary reader, on the way of
+// every compile, keeps a walk of its own inlined for each type.
+Json write_walk(const void* r, Walk w);
+void emit_walk(Sink& o, const void* r, Walk w);
+Err read_walk(const Json& j, void* r, Walk w, Ctx& c);
+void bput_walk(BinOut& o, const void* r, Walk w);
+// A variant's alternative: its name, then its fields; one without fields is
+// the bare name.
+Json write_alt(const char* name, const void* alt, Walk w);
+void emit_alt(Sink& o, const char* name, const void* alt, Walk w);
+
+template <class T>
+Json write_record(const T& r) {
+    return write_walk(&r, &walk_fields<T>);
+}
+template <class T>
+void emit_record(Sink& o, const T& r) {
+    emit_walk(o, &r, &walk_fields<T>);
+}
+template <class T>
+Err read_fields(const Json& j, T& r, Ctx& c) {
+    return read_walk(j, &r, &walk_fields<T>, c);
+}
+
+// A variant's alternatives by index: name and walk.
+struct Alt {
+    const char* name;
+    Walk walk;
+};
+template <class H, size_t... I>
+const Alt* alts_of(std::index_sequence<I...>) {
+    static constexpr Alt ALTS[] = {{Desc<std::variant_alternative_t<I, decltype(H::v)>>::name,
+                                    &walk_fields<std::variant_alternative_t<I, decltype(H::v)>>}...};
+    return ALTS;
+}
+template <class H>
+const Alt& alt_of(const H& h) {
+    return alts_of<H>(std::make_index_sequence<std::variant_size_v<decltype(H::v)>>{})[h.v.index()];
+}
+template <class H>
+const void* alt_ptr(const H& h) {
+    return std::visit([](const auto& a) { return static_cast<const void*>(&a); }, h.v);
+}
+template <class H>
+Json write_variant(const H& h) {
+    const Alt& a = alt_of(h);
+    return write_alt(a.name, alt_ptr(h), a.walk);
+}
+template <class H>
+void emit_variant(Sink& o, const H& h) {
+    const Alt& a = alt_of(h);
+    emit_alt(o, a.name, alt_ptr(h), a.walk);
+    o.step();
+}
+
+template <class T>
+void bput_record(BinOut& o, const T& r) {
+    bput_walk(o, &r, &walk_fields<T>);
+}
+template <class H>
+void bput_variant(BinOut& o, const H& h) {
+    o.uint(h.v.index());
+    bput_walk(o, alt_ptr(h), alt_of(h).walk);
+}
+
+template <class T>
+Err read_record(const Json& j, T& r, Ctx& c) {
+    Deeper d(c);
+    if (d.over()) return too_deep();
+    return read_fields(j, r, c);
+}
+
+template <class H, size_t I>
+Err read_alt(const Json& j, H& h, Ctx& c) {
+    std::variant_alternative_t<I, decltype(h.v)> a{};
+    if (Err e = read_fields(j, a, c)) return e;
+    // By index: assigning the value would weigh it against every alternative.
+    h.v.template emplace<I>(std::move(a));
+    return {};
+}
+
+// The alternatives by name, in tag order (the first equal name wins).
+template <class H, size_t... I>
+Err read_named(const Json& j, const std::string& name, H& h, Ctx& c, std::index_sequence<I...>) {
+    using Read = Err (*)(const Json&, H&, Ctx&);
+    static const std::pair<const char*, Read> ALTS[] = {
+        {Desc<std::variant_alternative_t<I, decltype(h.v)>>::name, &read_alt<H, I>}...};
+    for (const auto& [alt, fn] : ALTS)
+        if (name == alt) return fn(j, h, c);
+    return JsonError{-1, std::string("unknown ") + Desc<H>::name + " `" + name + "`"};
+}
+
+template <class H>
+Err read_variant(const Json& j, H& h, Ctx& c) {
+    Deeper d(c);
+    if (d.over()) return too_deep();
+    auto name = json_variant_name(j);
+    if (!name) return name.error();
+    return read_named(j, *name, h, c, std::make_index_sequence<std::variant_size_v<decltype(h.v)>>{});
 }
 
 }  // namespace zyl::ast::json_io

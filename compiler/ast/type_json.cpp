@@ -17,6 +17,89 @@ Json write(bool b) { return Json::boolean(b); }
 Json write(double d) { return Json::num(d); }
 Json write(Coord<const int32_t> n) { return write(int64_t(n.v)); }
 
+// The walks every record and alternative goes through (json_io.hpp).
+Json write_walk(const void* r, Walk w) {
+    Json o = Json::obj();
+    w(const_cast<void*>(r), FieldVisit{&o, [](void* env, Key key, void* field, const FieldOps& ops) {
+                                           static_cast<Json*>(env)->add(key.s, ops.write(field));
+                                       }});
+    return o;
+}
+
+Json write_alt(const char* name, const void* alt, Walk w) {
+    Json o = Json::obj();
+    o.add("kind", Json::str(name));
+    w(const_cast<void*>(alt), FieldVisit{&o, [](void* env, Key key, void* field, const FieldOps& ops) {
+                                             static_cast<Json*>(env)->add(key.s, ops.write(field));
+                                         }});
+    if (o.members.size() == 1) return Json::str(name);
+    return o;
+}
+
+namespace {
+struct EmitEnv {
+    Sink& o;
+    bool first;
+};
+void emit_field(void* env, Key key, void* field, const FieldOps& ops) {
+    auto& e = *static_cast<EmitEnv*>(env);
+    if (!e.first) e.o.ch(',');
+    e.first = false;
+    e.o.add(key.quoted, key.n + 3);
+    ops.emit(e.o, field);
+}
+}  // namespace
+
+void emit_walk(Sink& o, const void* r, Walk w) {
+    o.ch('{');
+    EmitEnv env{o, true};
+    w(const_cast<void*>(r), FieldVisit{&env, &emit_field});
+    o.ch('}');
+    o.step();
+}
+
+void emit_alt(Sink& o, const char* name, const void* alt, Walk w) {
+    bool any = false;
+    w(const_cast<void*>(alt), FieldVisit{&any, [](void* env, Key, void*, const FieldOps&) {
+                                             *static_cast<bool*>(env) = true;
+                                         }});
+    // Names of alternatives are plain words: no escapes.
+    size_t len = std::strlen(name);
+    if (!any) {
+        char* p = o.room(len + 2);
+        p[0] = '"';
+        std::memcpy(p + 1, name, len);
+        p[len + 1] = '"';
+        o.n += len + 2;
+        return;
+    }
+    o.lit("{\"kind\":\"");
+    o.add(name, len);
+    o.ch('"');
+    EmitEnv env{o, false};
+    w(const_cast<void*>(alt), FieldVisit{&env, &emit_field});
+    o.ch('}');
+}
+
+Err read_walk(const Json& j, void* r, Walk w, Ctx& c) {
+    struct Env {
+        const Json& j;
+        Ctx& c;
+        Err e;
+    } env{j, c, {}};
+    w(r, FieldVisit{&env, [](void* p, Key key, void* field, const FieldOps& ops) {
+                        auto& en = *static_cast<Env*>(p);
+                        if (!en.e) en.e = ops.read(en.j, key.s, field, en.c);
+                    }});
+    return std::move(env.e);
+}
+
+void bput_walk(BinOut& o, const void* r, Walk w) {
+    w(const_cast<void*>(r), FieldVisit{&o, [](void* env, Key, void* field, const FieldOps& ops) {
+                                           ops.bput(*static_cast<BinOut*>(env), field);
+                                       }});
+}
+
 void Sink::widen(size_t need) { buf.resize(std::max(need, buf.size() * 2 + (size_t(1) << 17))); }
 
 void emit_str(Sink& o, const std::string& s) {
