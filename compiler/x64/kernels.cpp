@@ -103,4 +103,26 @@ Result<Unit, Fault> gen_kernel(codegen::Image& img, const std::string& name, con
     return Unit{};
 }
 
+void feature_leaf7(Asm& a, int64_t no) {
+    a.push(RBX);
+    a.mov_ri(RAX, 0);
+    a.cpuid();
+    a.alu_ri(Alu::cmp, RAX, 7);
+    a.jcc(CC_B, no);
+}
+
+void feature_ymm(Asm& a, int64_t no, bool keep_xcr0) {
+    a.mov_ri(RAX, 1);
+    a.cpuid();
+    a.alu_ri(Alu::and_, RCX, 0x18000000);
+    a.alu_ri(Alu::cmp, RCX, 0x18000000);
+    a.jcc(CC_NE, no);
+    a.mov_ri(RCX, 0);
+    for (int b : {0x0F, 0x01, 0xD0}) a.byte(b);  // xgetbv
+    if (keep_xcr0) a.mov_rr(R11, RAX);
+    a.alu_ri(Alu::and_, RAX, 6);
+    a.alu_ri(Alu::cmp, RAX, 6);
+    a.jcc(CC_NE, no);
+}
+
 }  // namespace zyl::x64

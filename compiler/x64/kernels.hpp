@@ -46,6 +46,14 @@ void zip32_loop(Asm& a, int code);
 void scal_loop(Asm& a, int code, int order);
 void scal32_loop(Asm& a, int code, int order);
 
+// The start the processor tests share: rbx saved (cpuid writes it) and a
+// jump to `no` unless cpuid has leaf 7.
+void feature_leaf7(Asm& a, int64_t no);
+// Then a jump to `no` unless the system saves the ymm registers (leaf 1 ecx
+// bits 27 and 28, xgetbv bits 1 and 2); with `keep_xcr0`, xgetbv's low word
+// is left in r11 for tests of further state.
+void feature_ymm(Asm& a, int64_t no, bool keep_xcr0);
+
 // The operation of a code: 0 add, 1 subtract, 2 multiply, 3 divide.
 Fop fop_of_code(int code);
 // Rounds the doubles of r to single precision and back when flag is set.

@@ -11,21 +11,8 @@ namespace zyl::x64 {
 // may take two blocks per instruction.
 void kernel_aes_wide_ok(Asm& a) {
     int64_t no = a.new_label();
-    a.push(RBX);
-    a.mov_ri(RAX, 0);
-    a.cpuid();
-    a.alu_ri(Alu::cmp, RAX, 7);
-    a.jcc(CC_B, no);
-    a.mov_ri(RAX, 1);
-    a.cpuid();
-    a.alu_ri(Alu::and_, RCX, 0x18000000);
-    a.alu_ri(Alu::cmp, RCX, 0x18000000);
-    a.jcc(CC_NE, no);
-    a.mov_ri(RCX, 0);
-    for (int b : {0x0F, 0x01, 0xD0}) a.byte(b);  // xgetbv
-    a.alu_ri(Alu::and_, RAX, 6);
-    a.alu_ri(Alu::cmp, RAX, 6);
-    a.jcc(CC_NE, no);
+    feature_leaf7(a, no);
+    feature_ymm(a, no, false);
     a.mov_ri(RAX, 7);
     a.mov_ri(RCX, 0);
     a.cpuid();

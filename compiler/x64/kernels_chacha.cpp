@@ -89,22 +89,8 @@ void vprold(Asm& a, Xmm x, int n) {
 // 31) and the system saves their state too (xgetbv bits 5 to 7).
 void kernel_avx2_ok(Asm& a) {
     int64_t no = a.new_label(), two = a.new_label();
-    a.push(RBX);
-    a.mov_ri(RAX, 0);
-    a.cpuid();
-    a.alu_ri(Alu::cmp, RAX, 7);
-    a.jcc(CC_B, no);
-    a.mov_ri(RAX, 1);
-    a.cpuid();
-    a.alu_ri(Alu::and_, RCX, 0x18000000);
-    a.alu_ri(Alu::cmp, RCX, 0x18000000);
-    a.jcc(CC_NE, no);
-    a.mov_ri(RCX, 0);
-    for (int b : {0x0F, 0x01, 0xD0}) a.byte(b);  // xgetbv
-    a.mov_rr(R11, RAX);
-    a.alu_ri(Alu::and_, RAX, 6);
-    a.alu_ri(Alu::cmp, RAX, 6);
-    a.jcc(CC_NE, no);
+    feature_leaf7(a, no);
+    feature_ymm(a, no, true);
     a.mov_ri(RAX, 7);
     a.mov_ri(RCX, 0);
     a.cpuid();

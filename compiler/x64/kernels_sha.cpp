@@ -266,11 +266,7 @@ void sha512_rounds(Asm& a, const Reg* ST, bool bmi) {
 // rax = 1 when cpuid leaf 7 reports BMI2 (ebx bit 8).
 void kernel_bmi2_ok(Asm& a) {
     int64_t no = a.new_label();
-    a.push(RBX);
-    a.mov_ri(RAX, 0);
-    a.cpuid();
-    a.alu_ri(Alu::cmp, RAX, 7);
-    a.jcc(CC_B, no);
+    feature_leaf7(a, no);
     a.mov_ri(RAX, 7);
     a.mov_ri(RCX, 0);
     a.cpuid();
