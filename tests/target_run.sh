@@ -51,10 +51,14 @@ case "$target" in
     # The wine prefix the case runner made (tests/wine_prefix.sh); a run
     # that hangs fails after two minutes instead of holding up the others.
     # wine's own client can note a lost server connection as threads end at
-    # exit; the program's text is what the cases compare.
+    # exit, and under a heavy load it has reported a page fault as a process
+    # ended, after the program's whole output and with the program's status;
+    # the program's text and status are what the cases compare (a fault that
+    # stops the program changes them).
     { timeout -k 5 120 wine "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
     status=$?
-    grep -v '^wine client error:' "$ZYL_TARGET_OUT/err" >&2
+    grep -v -e '^wine client error:' -e '^wine: Unhandled page fault on .* starting debugger\.\.\.$' \
+      "$ZYL_TARGET_OUT/err" >&2
     exit "$status" ;;
   *) exec "$out" "$@" ;;
 esac
