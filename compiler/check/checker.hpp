@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -118,10 +119,16 @@ struct Cand {
     int64_t index = 0;
 };
 
+struct EffectsMemo;
+
 // The core of a check: its state, each part a record of its own header,
 // and the operations every topic needs. A topic's operations are free
 // functions declared in the topic's header (`calls/tensor.hpp`), not here.
 struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailState {
+    // The body facts and inferred effects the whole-program rules share,
+    // made at the first rule that asks (after every body is checked).
+    mutable std::shared_ptr<EffectsMemo> effects_memo;
+
     // Diagnostic helpers.
     void push(Diag d) { diags.push_back(std::move(d)); }
     void err(Rule r, ast::Pos at, std::string message);

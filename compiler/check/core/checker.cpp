@@ -784,7 +784,7 @@ Analysis analyze_denying(const ast::Program& program, bool facts, const std::vec
                         sorted_keys(c.gapped_consts), gapped_impl_lines(c)};
     if (facts) {
         static_cast<BodyRecords&>(a) = c;
-        a.effects = infer_effects(c.prog, check::facts(c)).sets;
+        a.effects = program_effects(c).sets;
         for (size_t i = 0; i < c.prog.fns.size() && i < c.sigs.size(); ++i)
             if (!ast::in_prelude(c.prog.fns[i].pos) && c.sigs[i].ret.is(Ty::Kind::Res))
                 a.error_sets[int64_t(i)] = type_names_sorted(c, errs_of(c, c.sigs[i].ret));

@@ -45,8 +45,8 @@ static bool opaque_call(const ast::Program& p, const BodyFacts& bf, const ast::E
 std::vector<Diag> check_discards(const Checker& c) {
     if (c.discards.empty()) return {};
     const ast::Program& p = c.prog;
-    BodyFacts bf = facts(c);
-    Effects fx = infer_effects(p, bf);
+    const BodyFacts& bf = body_facts(c);
+    const Effects& fx = program_effects(c);
     std::vector<Diag> out;
     for (const auto& [key, d] : c.discards) {
         if (opaque_call(p, bf, d.call)) continue;

@@ -30,7 +30,7 @@ static Diag error(Rule r, ast::Pos at, std::string message, std::string help) {
 std::vector<Diag> check_pure(const Checker& c) {
     const ast::Program& p = c.prog;
     if (!any_attr(p, "pure")) return {};
-    Effects fx = infer_effects(p, facts(c));
+    const Effects& fx = program_effects(c);
     std::vector<Diag> out;
     for (size_t i = 0; i < p.fns.size(); ++i) {
         const ast::Attr* a = first_attr(p.fns[i], "pure");
@@ -51,7 +51,7 @@ std::vector<Diag> check_pure(const Checker& c) {
 std::vector<Diag> check_caps(const Checker& c) {
     const ast::Program& p = c.prog;
     if (!any_attr(p, "caps")) return {};
-    Effects fx = infer_effects(p, facts(c));
+    const Effects& fx = program_effects(c);
     const auto& caps = CAPABILITIES();
     std::vector<Diag> out;
     for (size_t i = 0; i < p.fns.size(); ++i) {
@@ -94,7 +94,7 @@ std::vector<Diag> check_denied(const Checker& c) {
         if (p.fns[i].name == "main" && !p.fns[i].owner && p.fns[i].within.kind() == ast::Within::Kind::TopLevel)
             main = i;
     if (!main) return {};
-    Effects fx = infer_effects(p, facts(c));
+    const Effects& fx = program_effects(c);
     std::vector<Diag> out;
     for (const auto& e : fx.sets[*main]) {
         if (!holds(c.denied, e)) continue;
@@ -129,8 +129,8 @@ std::vector<Diag> check_contract_effects(const Checker& c) {
     for (const auto& s : p.structs)
         for (const auto& k : s.invariants) items.push_back({&k, s.name, "invariant"});
     if (items.empty()) return {};
-    BodyFacts bf = facts(c);
-    Effects fx = infer_effects(p, bf);
+    const BodyFacts& bf = body_facts(c);
+    const Effects& fx = program_effects(c);
     std::vector<Diag> out;
     for (const auto& item : items) {
         Walked w;
@@ -158,7 +158,7 @@ std::vector<Diag> check_contract_effects(const Checker& c) {
 std::vector<Diag> check_constants(const Checker& c) {
     const ast::Program& p = c.prog;
     if (p.consts.empty()) return {};
-    BodyFacts bf = facts(c);
+    const BodyFacts& bf = body_facts(c);
     std::vector<Walked> walks;
     bool closer = false;
     for (const auto& k : p.consts) {
@@ -169,7 +169,7 @@ std::vector<Diag> check_constants(const Checker& c) {
         walks.push_back(std::move(w));
     }
     if (!closer) return {};
-    Effects fx = infer_effects(p, bf);
+    const Effects& fx = program_effects(c);
     std::vector<Diag> out;
     for (size_t i = 0; i < p.consts.size(); ++i) {
         const auto& k = p.consts[i];

@@ -123,10 +123,14 @@ void Walked::add_effect(const std::string& e, const std::string& where) {
 }
 
 void Walked::add_call(int64_t f) {
-    if (!std::count(calls.begin(), calls.end(), f)) calls.push_back(f);
+    if (called.insert(f).second) calls.push_back(f);
 }
 
+// Every comparison, interpolation and print may run any implicit method;
+// a large program has thousands, and a body has many such sites.
 void Walked::add_implicit(const BodyFacts& bf) {
+    if (implicit_added) return;
+    implicit_added = true;
     for (int64_t f : bf.implicit_fns) add_call(f);
 }
 
@@ -292,6 +296,23 @@ Effects infer_effects(const ast::Program& p, const BodyFacts& bf) {
         }
     }
     return fx;
+}
+
+static EffectsMemo& memo(const Checker& c) {
+    if (!c.effects_memo) {
+        auto m = std::make_shared<EffectsMemo>();
+        m->facts = facts(c);
+        c.effects_memo = std::move(m);
+    }
+    return *c.effects_memo;
+}
+
+const BodyFacts& body_facts(const Checker& c) { return memo(c).facts; }
+
+const Effects& program_effects(const Checker& c) {
+    EffectsMemo& m = memo(c);
+    if (!m.effects) m.effects = infer_effects(c.prog, m.facts);
+    return *m.effects;
 }
 
 std::string display_name(const ast::Program& p, const ast::FnDecl& f) {

@@ -57,7 +57,9 @@ EffectMap declared_effects(const ast::FnDecl& f);
 // The effect walk of one piece of code.
 struct Walked {
     EffectMap direct;
-    std::vector<int64_t> calls;
+    std::vector<int64_t> calls;  // in the order first met
+    std::set<int64_t> called;    // the same, for the lookup per call site
+    bool implicit_added = false;
     int64_t depth = 0;
 
     void add_effect(const std::string& e, const std::string& where);
@@ -79,6 +81,15 @@ struct Effects {
     std::string chain(const ast::Program& p, int64_t from, const std::string& e) const;
 };
 Effects infer_effects(const ast::Program& p, const BodyFacts& bf);
+
+// The same, made once per check: the rules that run after every body is
+// checked share them (each used to infer the whole program's effects again).
+struct EffectsMemo {
+    BodyFacts facts;
+    std::optional<Effects> effects;
+};
+const BodyFacts& body_facts(const Checker& c);
+const Effects& program_effects(const Checker& c);
 
 struct EffectGroup {
     std::vector<std::string> effects;

@@ -13,7 +13,7 @@ namespace zyl::check {
 
 std::vector<Diag> check_grants(const Checker& c) {
     if (c.prog.grants.empty()) return {};
-    Effects fx = infer_effects(c.prog, facts(c));
+    const Effects& fx = program_effects(c);
     std::vector<std::string> deps;
     for (const auto& g : c.prog.grants)
         if (!g.own) deps.push_back(g.package);

@@ -69,8 +69,8 @@ bool over_range_or_list(const ast::Expr& iter) {
 ParContext par_context(const Checker& c) {
     ParContext cx;
     cx.prog = &c.prog;
-    cx.fx = facts(c);
-    cx.effects = infer_effects(c.prog, cx.fx);
+    cx.fx = body_facts(c);
+    cx.effects = program_effects(c);
     // The seeding scans resolve no free call: a function's own flags come
     // from its own body only.
     ParContext seed = cx;
