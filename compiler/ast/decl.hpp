@@ -128,7 +128,7 @@ struct FnDecl {
     std::vector<Contract> contracts;
     std::optional<int64_t> inherits;  // into Program::fns
     OptBox<Extern> ext;
-    ZYL_AST_MEMBERS(FnDecl)
+    ZYL_MEMBERS(FnDecl)
     ZYL_AST_JSON(FnDecl)
 };
 

@@ -7,6 +7,8 @@
 #include <utility>
 #include <variant>
 
+#include "host/members.hpp"
+
 namespace zyl::ast {
 
 template <class A, class V>
@@ -16,20 +18,10 @@ inline constexpr bool is_alternative<A, std::variant<Ts...>> = (std::is_same_v<A
 
 }  // namespace zyl::ast
 
-// Copy, move, destruction and equality of T, declared only.
-#define ZYL_AST_MEMBERS(T)      \
-    T();                        \
-    T(const T&);                \
-    T(T&&) noexcept;            \
-    T& operator=(const T&);     \
-    T& operator=(T&&) noexcept; \
-    ~T();                       \
-    bool operator==(const T&) const;
-
-// A variant node, after its member `v`: the members above, and a node made
+// A variant node, after its member `v`: its special members (ZYL_MEMBERS) and a node made
 // from one of its alternatives (`Expr{Expr::Name{...}}`).
 #define ZYL_AST_NODE(T)                                                          \
-    ZYL_AST_MEMBERS(T)                                                           \
+    ZYL_MEMBERS(T)                                                               \
     template <class A>                                                           \
         requires ::zyl::ast::is_alternative<std::remove_cvref_t<A>, decltype(v)> \
     T(A&& alt) : v(std::in_place_type<std::remove_cvref_t<A>>, std::forward<A>(alt)) {}

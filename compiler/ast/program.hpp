@@ -28,7 +28,7 @@ struct Program {
     // Absent only when read from JSON, meaning the same as empty.
     std::optional<std::vector<Pos>> asks = std::vector<Pos>{};
     std::optional<std::vector<Pos>> else_ops = std::vector<Pos>{};
-    ZYL_AST_MEMBERS(Program)
+    ZYL_MEMBERS(Program)
     ZYL_AST_JSON(Program)
     // Writes the text of to_json() to `put` in pieces, without the tree.
     void write_json(void (*put)(const std::string&)) const;

@@ -120,6 +120,7 @@ struct Cand {
 };
 
 struct EffectsMemo;
+struct ParContext;
 
 // The core of a check: its state, each part a record of its own header,
 // and the operations every topic needs. A topic's operations are free
@@ -128,6 +129,7 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     // The body facts and inferred effects the whole-program rules share,
     // made at the first rule that asks (after every body is checked).
     mutable std::shared_ptr<EffectsMemo> effects_memo;
+    mutable std::shared_ptr<ParContext> par_memo;
 
     // Diagnostic helpers.
     void push(Diag d) { diags.push_back(std::move(d)); }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "host/members.hpp"
+
 namespace zyl::check {
 
 struct Ty {
@@ -48,13 +50,7 @@ struct Ty {
 
     // Defined once in types/types.cpp: left implicit, every file that
     // copies or drops a type compiles them inline again.
-    Ty();
-    Ty(const Ty&);
-    Ty(Ty&&) noexcept;
-    Ty& operator=(const Ty&);
-    Ty& operator=(Ty&&) noexcept;
-    ~Ty();
-    bool operator==(const Ty&) const;
+    ZYL_MEMBERS(Ty)
     bool is(Kind k) const { return kind == k; }
     const Ty& inner() const { return args[0]; }
 

@@ -661,10 +661,10 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
     }
     if (!known.empty()) {
         // A long list cut short keeps the closest names, shown in order.
-        std::sort(known.begin(), known.end(), [&](const std::string& a, const std::string& b) {
-            int64_t da = edit_distance(name, a), db = edit_distance(name, b);
-            return da != db ? da < db : a < b;
-        });
+        std::vector<std::pair<int64_t, std::string>> near;
+        for (auto& k : known) near.emplace_back(edit_distance(name, k), std::move(k));
+        std::sort(near.begin(), near.end());
+        for (size_t k = 0; k < near.size(); ++k) known[k] = std::move(near[k].second);
         bool more = known.size() > 24;
         if (more) known.resize(24);
         std::sort(known.begin(), known.end());

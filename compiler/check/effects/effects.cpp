@@ -81,8 +81,13 @@ std::vector<int64_t> implementations(const ast::Program& prog, int64_t tr, const
 BodyFacts facts(const Checker& c) {
     BodyFacts bf;
     const ast::Program& p = c.prog;
-    for (size_t i = 0; i < p.fns.size(); ++i)
-        if (top_free(p.fns[i])) bf.free[p.fns[i].name] = int64_t(i);
+    for (size_t i = 0; i < p.fns.size(); ++i) {
+        if (top_free(p.fns[i]))
+            bf.free[p.fns[i].name] = int64_t(i);
+        else
+            bf.methods[p.fns[i].name].push_back(int64_t(i));
+    }
+    for (const auto& e : p.enums) bf.enum_names.insert(e.name);
     if (!p.traits.empty()) {
         const std::pair<const char*, const char*> implicit[] = {
             {"Eq", "eq"}, {"Ord", "cmp"}, {"ToStr", "to_str"}, {"Hash", "hash"}};
@@ -190,13 +195,12 @@ void Walked::method(const ast::Program& p, const BodyFacts& bf, const ast::Expr:
         add_effect("ui", "ui.Window." + m.name);
         add_effect("io", "ui.Window." + m.name);
     } else if (bf.regex_calls.count(k)) {
-    } else if (recv_name && std::any_of(p.enums.begin(), p.enums.end(),
-                                        [&](const ast::EnumDecl& e) { return e.name == recv_name->name; })) {
+    } else if (recv_name && bf.enum_names.count(recv_name->name)) {
     } else if (auto b = bf.blind_calls.find(k); b != bf.blind_calls.end()) {
         // Body checking left the call unresolved: any method of that name
         // may run, and on a handle or standard type anything may happen.
-        for (size_t i = 0; i < p.fns.size(); ++i)
-            if (p.fns[i].name == m.name && !top_free(p.fns[i])) add_call(int64_t(i));
+        if (auto named = bf.methods.find(m.name); named != bf.methods.end())
+            for (int64_t i : named->second) add_call(i);
         if (b->second)
             for (const auto& e : ALL_IMPURE()) add_effect(e, "the method `" + m.name + "`");
         add_implicit(bf);

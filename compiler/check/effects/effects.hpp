@@ -47,6 +47,9 @@ struct BodyFacts {
     std::map<std::string, int64_t> free;
     std::vector<int64_t> implicit_fns;
     std::map<int64_t, int64_t> next_calls;
+    std::set<std::string> enum_names;
+    // Methods (every function but the free ones) by name, in program order.
+    std::map<std::string, std::vector<int64_t>> methods;
 };
 BodyFacts facts(const Checker& c);
 std::vector<int64_t> implementations(const ast::Program& prog, int64_t tr, const std::string& n);

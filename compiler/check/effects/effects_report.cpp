@@ -53,6 +53,17 @@ static std::string check_error(const ast::Program& p) {
 
 std::vector<std::string> generator_effects(const ast::Program& p, const std::vector<std::string>& names) {
     const std::string broken = check_error(p);
+    std::vector<std::string> out;
+    // Code that doesn't check gives that reason for every generator found.
+    if (!broken.empty()) {
+        for (const auto& g : names) {
+            bool found = std::any_of(p.fns.begin(), p.fns.end(), [&](const ast::FnDecl& f) {
+                return f.name == g && !f.owner && f.within.kind() == ast::Within::Kind::TopLevel;
+            });
+            out.push_back(found ? broken : "");
+        }
+        return out;
+    }
     Checker c = new_checker(p);
     c.list_param = c.add_tparam("T", {});
     collect_traits(c);
@@ -62,7 +73,6 @@ std::vector<std::string> generator_effects(const ast::Program& p, const std::vec
     collect_consts(c);
     for (size_t i = 0; i < c.prog.fns.size(); ++i) check_fn(c, int64_t(i));
     Effects fx = infer_effects(c.prog, facts(c));
-    std::vector<std::string> out;
     for (const auto& g : names) {
         std::optional<size_t> at;
         for (size_t i = 0; i < c.prog.fns.size(); ++i) {
@@ -73,8 +83,7 @@ std::vector<std::string> generator_effects(const ast::Program& p, const std::vec
         if (at)
             for (const auto& e : fx.sets[*at])
                 if (impure(e)) bad.push_back(e);
-        if (at && !broken.empty()) out.push_back(broken);
-        else out.push_back(bad.empty() ? "" : describe_effects(c.prog, fx, int64_t(*at), bad));
+        out.push_back(bad.empty() ? "" : describe_effects(c.prog, fx, int64_t(*at), bad));
     }
     return out;
 }

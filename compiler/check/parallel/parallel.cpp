@@ -66,7 +66,7 @@ bool over_range_or_list(const ast::Expr& iter) {
     return std::holds_alternative<ast::Expr::Name>(iter.v);
 }
 
-ParContext par_context(const Checker& c) {
+static ParContext make_par_context(const Checker& c) {
     ParContext cx;
     cx.prog = &c.prog;
     cx.fx = body_facts(c);
@@ -98,10 +98,16 @@ ParContext par_context(const Checker& c) {
     return cx;
 }
 
+// Made once per check: every parallel rule and report of it shares it.
+const ParContext& par_context(const Checker& c) {
+    if (!c.par_memo) c.par_memo = std::make_shared<ParContext>(make_par_context(c));
+    return *c.par_memo;
+}
+
 std::vector<Diag> check_par(const Checker& c) {
     const ast::Program& p = c.prog;
     if (!has_par_for(p)) return {};
-    ParContext cx = par_context(c);
+    const ParContext& cx = par_context(c);
     std::vector<ParVerdict> verdicts;
     for (const auto& f : p.fns) {
         if (!own_body(f)) continue;
@@ -143,7 +149,7 @@ std::vector<Diag> check_par(const Checker& c) {
 }
 
 std::vector<ast::Pos> auto_par_loops(const Checker& c) {
-    ParContext cx = par_context(c);
+    const ParContext& cx = par_context(c);
     std::vector<ast::Pos> out;
     for (const auto& f : c.prog.fns) {
         if (!own_body(f) || ast::has_yield(*f.body)) continue;
@@ -156,7 +162,7 @@ std::vector<ast::Pos> auto_par_loops(const Checker& c) {
 }
 
 std::vector<LoopRow> parallel_rows(const Checker& c) {
-    ParContext cx = par_context(c);
+    const ParContext& cx = par_context(c);
     std::vector<LoopRow> rows;
     for (const auto& f : c.prog.fns) {
         if (!own_body(f)) continue;

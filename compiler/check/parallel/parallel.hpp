@@ -163,7 +163,7 @@ struct LoopRow {
     ast::Pos reason_at;
 };
 
-ParContext par_context(const Checker& c);
+const ParContext& par_context(const Checker& c);
 std::vector<Diag> check_par(const Checker& c);
 std::vector<ast::Pos> auto_par_loops(const Checker& c);
 std::vector<LoopRow> parallel_rows(const Checker& c);

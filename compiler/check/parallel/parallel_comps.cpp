@@ -108,7 +108,7 @@ std::vector<Diag> check_par_comps(const Checker& c) {
         Finder{found, int64_t(i)}.block(*f.body);
     }
     if (found.empty()) return {};
-    ParContext cx = par_context(c);
+    const ParContext& cx = par_context(c);
     std::vector<ParVerdict> verdicts;
     for (const auto& pc : found) {
         verdicts.push_back(judge_comp(cx, *pc.elem, *pc.clause, outer_values(c.prog.fns[size_t(pc.fi)])));

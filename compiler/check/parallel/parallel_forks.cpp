@@ -117,7 +117,7 @@ void fork_block(const ParContext& cx, const std::string& fname, const Block& bod
 }  // namespace
 
 std::vector<ForkRow> fork_rows(const Checker& c) {
-    ParContext cx = par_context(c);
+    const ParContext& cx = par_context(c);
     std::vector<ForkRow> rows;
     for (const auto& f : c.prog.fns)
         if (own_body(f)) fork_block(cx, report_name(c.prog, f), *f.body, rows, 0);

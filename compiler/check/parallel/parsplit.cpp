@@ -230,7 +230,7 @@ int64_t split_point(const ParContext& cx, const ast::FnDecl& f, bool refs, const
 }
 
 std::vector<SplitPlan> split_plans(const Checker& c) {
-    ParContext cx = par_context(c);
+    const ParContext& cx = par_context(c);
     bool refs = program_has_refs(c.prog);
     std::vector<SplitPlan> out;
     for (const auto& f : c.prog.fns) {

@@ -37,13 +37,7 @@ bool is_sized_name(const std::string& name) {
     return std::find(t.begin(), t.end(), name) != t.end();
 }
 
-Ty::Ty() = default;
-Ty::Ty(const Ty&) = default;
-Ty::Ty(Ty&&) noexcept = default;
-Ty& Ty::operator=(const Ty&) = default;
-Ty& Ty::operator=(Ty&&) noexcept = default;
-Ty::~Ty() = default;
-bool Ty::operator==(const Ty&) const = default;
+ZYL_MEMBERS_DEFS(Ty)
 
 bool same(const Ty& a, const Ty& b) {
     if (a.is(K::Unknown) || b.is(K::Unknown)) return true;

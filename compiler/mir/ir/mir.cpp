@@ -6,20 +6,10 @@
 
 namespace zyl::mir {
 
-#define ZYL_MIR_MEMBERS_DEFS(T)              \
-    T::T() = default;                        \
-    T::T(const T&) = default;                \
-    T::T(T&&) noexcept = default;            \
-    T& T::operator=(const T&) = default;     \
-    T& T::operator=(T&&) noexcept = default; \
-    T::~T() = default;                       \
-    bool T::operator==(const T&) const = default;
-
-ZYL_MIR_MEMBERS_DEFS(Inst)
-ZYL_MIR_MEMBERS_DEFS(Term)
-ZYL_MIR_MEMBERS_DEFS(Block)
-ZYL_MIR_MEMBERS_DEFS(Func)
-#undef ZYL_MIR_MEMBERS_DEFS
+ZYL_MEMBERS_DEFS(Inst)
+ZYL_MEMBERS_DEFS(Term)
+ZYL_MEMBERS_DEFS(Block)
+ZYL_MEMBERS_DEFS(Func)
 
 int64_t nth(const Ids& xs, int64_t k) {
     return k >= 0 && k < static_cast<int64_t>(xs.size()) ? xs[k] : -1;

@@ -7,20 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "host/members.hpp"
 #include "mir/ir/ops.hpp"
 #include "mir/ir/ty.hpp"
-
-// Copy, move, destruction and equality of a MIR record, declared in the
-// class and defined once in mir/ir/mir.cpp (ty.cpp for Ty): left implicit,
-// every file that copies or drops one compiles them inline again.
-#define ZYL_MIR_MEMBERS(T)      \
-    T();                        \
-    T(const T&);                \
-    T(T&&) noexcept;            \
-    T& operator=(const T&);     \
-    T& operator=(T&&) noexcept; \
-    ~T();                       \
-    bool operator==(const T&) const;
 
 namespace zyl::mir {
 
@@ -41,7 +30,7 @@ struct Inst {
     std::string name;
     int64_t site = -1;
 
-    ZYL_MIR_MEMBERS(Inst)
+    ZYL_MEMBERS(Inst)
 
     int64_t arg(int64_t k) const;
     int64_t argc() const { return n; }
@@ -69,7 +58,7 @@ struct Term {
     std::vector<Ids> args;  // one list per target
     int64_t value = -1;
 
-    ZYL_MIR_MEMBERS(Term)
+    ZYL_MEMBERS(Term)
 
     // Values read: cond, then every edge argument in target order, then value.
     Ids uses() const;
@@ -86,7 +75,7 @@ struct Block {
     std::vector<Inst> insts;
     Term term;
 
-    ZYL_MIR_MEMBERS(Block)
+    ZYL_MEMBERS(Block)
     Block(Ids p, std::vector<Inst> is, Term t) : params(std::move(p)), insts(std::move(is)), term(std::move(t)) {}
 };
 
@@ -101,7 +90,7 @@ struct Func {
     // frame lines name the function as the source wrote it.
     int64_t slot_params = 0;
 
-    ZYL_MIR_MEMBERS(Func)
+    ZYL_MEMBERS(Func)
     bool source_params() const { return int64_t(params.size()) > slot_params; }
 };
 

@@ -2,13 +2,7 @@
 
 namespace zyl::mir {
 
-Ty::Ty() = default;
-Ty::Ty(const Ty&) = default;
-Ty::Ty(Ty&&) noexcept = default;
-Ty& Ty::operator=(const Ty&) = default;
-Ty& Ty::operator=(Ty&&) noexcept = default;
-Ty::~Ty() = default;
-bool Ty::operator==(const Ty&) const = default;
+ZYL_MEMBERS_DEFS(Ty)
 
 Ty Ty::Fn(std::vector<Ty> params, Ty ret, Ty err) {
     params.push_back(std::move(ret));

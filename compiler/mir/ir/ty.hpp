@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/members.hpp"
+
 namespace zyl::mir {
 
 // The sized integer kinds, each held in one 64-bit word (signed kinds
@@ -109,13 +111,7 @@ struct Ty {
     IntKind int_kind = IntKind::I8;
 
     // Defined in ty.cpp, as the records of mir.hpp are.
-    Ty();
-    Ty(const Ty&);
-    Ty(Ty&&) noexcept;
-    Ty& operator=(const Ty&);
-    Ty& operator=(Ty&&) noexcept;
-    ~Ty();
-    bool operator==(const Ty&) const;
+    ZYL_MEMBERS(Ty)
 
     static Ty Int() { return of(TyTag::Int); }
     static Ty Float() { return of(TyTag::Float); }
