@@ -109,9 +109,15 @@ inline Coord<const int32_t> coord(const int32_t& v) { return {v}; }
 // on in pieces, without building the Json tree. Bytes go in through a
 // cursor: a string's append checks and grows on every call.
 struct Sink {
-    void (*put)(const std::string&) = nullptr;
+    // Takes the bytes written so far; the buffer is reused after.
+    void (*put)(const char* bytes, size_t n) = nullptr;
     std::string buf;  // its size is the room; the first n bytes are written
     size_t n = 0;
+    // The text of the line of the position written last, `{"line":N,"col":`:
+    // the positions of a tree come in runs on the same line.
+    int64_t line = -1;
+    char line_head[32] = {};
+    size_t line_len = 0;
     char* room(size_t k) {
         if (n + k > buf.size()) [[unlikely]]
             widen(n + k);
@@ -120,15 +126,33 @@ struct Sink {
     void widen(size_t need);
     void ch(char c) { *room(1) = c, ++n; }
     void add(const char* s, size_t k) {
-        std::memcpy(room(k), s, k);
+        copy(room(k), s, k);
         n += k;
+    }
+    // Keys and names are a few bytes: two overlapping fixed-size moves
+    // instead of a call to memcpy.
+    static void copy(char* d, const char* s, size_t k) {
+        if (k >= 8 && k <= 16) {
+            std::memcpy(d, s, 8);
+            std::memcpy(d + k - 8, s + k - 8, 8);
+        } else if (k >= 4 && k < 8) {
+            std::memcpy(d, s, 4);
+            std::memcpy(d + k - 4, s + k - 4, 4);
+        } else if (k < 4) {
+            if (k > 0) d[0] = s[0];
+            if (k > 1) d[1] = s[1];
+            if (k > 2) d[2] = s[2];
+        } else {
+            std::memcpy(d, s, k);
+        }
     }
     template <size_t N>
     void lit(const char (&s)[N]) {
-        add(s, N - 1);
+        std::memcpy(room(N - 1), s, N - 1);
+        n += N - 1;
     }
     void flush() {
-        if (n > 0) put(std::string(buf.data(), n));
+        if (n > 0) put(buf.data(), n);
         n = 0;
     }
     // Between values: hands on a full buffer.
@@ -563,7 +587,8 @@ void bput_walk(BinOut& o, const void* r, Walk w);
 // A variant's alternative: its name, then its fields; one without fields is
 // the bare name.
 Json write_alt(const char* name, const void* alt, Walk w);
-void emit_alt(Sink& o, const char* name, const void* alt, Walk w);
+struct Alt;
+void emit_alt(Sink& o, const Alt& a, const void* alt);
 
 template <class T>
 Json write_record(const T& r) {
@@ -578,15 +603,26 @@ Err read_fields(const Json& j, T& r, Ctx& c) {
     return read_walk(j, &r, &walk_fields<T>, c);
 }
 
-// A variant's alternatives by index: name and walk.
+// A variant's alternatives by index: name and walk, and for the writer
+// the text that leads the alternative (`{"kind":"Name"`, or `"Name"` for
+// one without fields, which is written bare).
 struct Alt {
     const char* name;
     Walk walk;
+    std::string head;
+    bool bare = false;
 };
+template <class A>
+Alt alt_entry() {
+    A a{};
+    bool any = false;
+    Desc<A>::fields(a, [&](Key, auto&&) { any = true; });
+    std::string name(Desc<A>::name);
+    return Alt{Desc<A>::name, &walk_fields<A>, any ? "{\"kind\":\"" + name + "\"" : "\"" + name + "\"", !any};
+}
 template <class H, size_t... I>
 const Alt* alts_of(std::index_sequence<I...>) {
-    static constexpr Alt ALTS[] = {{Desc<std::variant_alternative_t<I, decltype(H::v)>>::name,
-                                    &walk_fields<std::variant_alternative_t<I, decltype(H::v)>>}...};
+    static const Alt ALTS[] = {alt_entry<std::variant_alternative_t<I, decltype(H::v)>>()...};
     return ALTS;
 }
 template <class H>
@@ -604,8 +640,7 @@ Json write_variant(const H& h) {
 }
 template <class H>
 void emit_variant(Sink& o, const H& h) {
-    const Alt& a = alt_of(h);
-    emit_alt(o, a.name, alt_ptr(h), a.walk);
+    emit_alt(o, alt_of(h), alt_ptr(h));
     o.step();
 }
 

@@ -30,9 +30,9 @@ public:
     }
     size_t size() const { return n_; }
     // Hands the text so far to `put` and starts again.
-    void drain(void (*put)(const std::string&)) {
+    void drain(void (*put)(const char*, size_t)) {
         if (n_ == 0) return;
-        put(std::string(s_.data(), n_));
+        put(s_.data(), n_);
         n_ = 0;
     }
     // Room for n more bytes.
