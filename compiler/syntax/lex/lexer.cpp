@@ -16,13 +16,6 @@ bool is_layout(TokTag t) { return t == TokTag::Indent || t == TokTag::Dedent; }
 
 void Lexer::push(Tok tok, ast::Pos pos) { tokens.push_back(Token{std::move(tok), pos}); }
 
-void Lexer::push_text(TokTag tag, TokText text, ast::Pos pos) {
-    Token& t = tokens.emplace_back();
-    t.tok.tag = tag;
-    t.tok.text = text;
-    t.pos = pos;
-}
-
 void Lexer::push_zero(ast::Pos pos) { push(Tok::integer(0), pos); }
 
 void Lexer::error(const std::string& rule, ast::Pos pos, std::string message, std::string help) {

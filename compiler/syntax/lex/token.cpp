@@ -24,8 +24,7 @@ public:
     InternTable() { by_number_.push_back(&EMPTY); }
     const std::string* const* texts() const { return by_number_.data(); }
     uint32_t find_or_add(std::string_view s) {
-        uint64_t h = 14695981039346656037ull;
-        for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        uint64_t h = hash(s);
         size_t mask = slots_.size() - 1;
         for (size_t k = h & mask;; k = (k + 1) & mask) {
             Slot& slot = slots_[k];
@@ -41,6 +40,32 @@ public:
     }
 
 private:
+    // Eight bytes at a time, and the last few in two overlapping loads:
+    // every name the lexer reads passes here.
+    static uint64_t hash(std::string_view s) {
+        constexpr uint64_t K = 0xff51afd7ed558ccdull;
+        const char* p = s.data();
+        size_t n = s.size();
+        uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+        for (; n >= 8; p += 8, n -= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            h = (h ^ w) * K;
+            h ^= h >> 32;
+        }
+        uint64_t w = 0;
+        if (n >= 4) {
+            uint32_t a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + n - 4, 4);
+            w = (uint64_t(a) << 32) | b;
+        } else if (n > 0) {
+            w = uint64_t(static_cast<unsigned char>(p[0])) << 16 |
+                uint64_t(static_cast<unsigned char>(p[n >> 1])) << 8 | static_cast<unsigned char>(p[n - 1]);
+        }
+        h = (h ^ w) * K;
+        return h ^ (h >> 29);
+    }
     struct Slot {
         uint64_t hash = 0;
         uint32_t n = 0;  // 0: free

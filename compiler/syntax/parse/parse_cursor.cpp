@@ -285,7 +285,7 @@ bool Parser::eat_dedent() {
     return true;
 }
 
-bool Parser::expect_sym(const std::string& s, const std::string& what, const std::string& rule) {
+bool Parser::expect_sym(std::string_view s, std::string_view what, const std::string& rule) {
     if (eat_sym(s)) return true;
     unexpected(what, rule);
     return false;
