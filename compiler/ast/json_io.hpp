@@ -118,20 +118,22 @@ struct Sink {
     int64_t line = -1;
     char line_head[32] = {};
     size_t line_len = 0;
-    char* room(size_t k) {
+    // Inlined by force: the writers of large records are too large for
+    // GCC to inline these on its own.
+    [[gnu::always_inline]] char* room(size_t k) {
         if (n + k > buf.size()) [[unlikely]]
             widen(n + k);
         return buf.data() + n;
     }
     void widen(size_t need);
-    void ch(char c) { *room(1) = c, ++n; }
-    void add(const char* s, size_t k) {
+    [[gnu::always_inline]] void ch(char c) { *room(1) = c, ++n; }
+    [[gnu::always_inline]] void add(const char* s, size_t k) {
         copy(room(k), s, k);
         n += k;
     }
     // Keys and names are a few bytes: two overlapping fixed-size moves
     // instead of a call to memcpy.
-    static void copy(char* d, const char* s, size_t k) {
+    [[gnu::always_inline]] static void copy(char* d, const char* s, size_t k) {
         if (k >= 8 && k <= 16) {
             std::memcpy(d, s, 8);
             std::memcpy(d + k - 8, s + k - 8, 8);
@@ -147,7 +149,7 @@ struct Sink {
         }
     }
     template <size_t N>
-    void lit(const char (&s)[N]) {
+    [[gnu::always_inline]] void lit(const char (&s)[N]) {
         std::memcpy(room(N - 1), s, N - 1);
         n += N - 1;
     }
@@ -538,21 +540,16 @@ void bget_variant(BinIn& in, H& h) {
 }
 
 // The JSON walks of a field, by its type behind plain pointers: a record's
-// walk is then one list of calls shared by the writer, the text writer and
-// the reader, instead of one inlined copy of its fields for each.
+// walk is then one list of calls shared by the writer, the reader and the
+// binary writer, instead of one inlined copy of its fields for each.
 struct FieldOps {
     Json (*write)(const void* field);
-    void (*emit)(Sink& o, const void* field);
     Err (*read)(const Json& j, const char* key, void* field, Ctx& c);
     void (*bput)(BinOut& o, const void* field);
 };
 template <class F>
 Json write_any(const void* p) {
     return write(*static_cast<const F*>(p));
-}
-template <class F>
-void emit_any(Sink& o, const void* p) {
-    emit(o, *static_cast<const F*>(p));
 }
 template <class F>
 Err read_any(const Json& j, const char* key, void* p, Ctx& c) {
@@ -563,7 +560,7 @@ void bput_any(BinOut& o, const void* p) {
     bput(o, *static_cast<const F*>(p));
 }
 template <class F>
-inline constexpr FieldOps FIELD_OPS{&write_any<F>, &emit_any<F>, &read_any<F>, &bput_any<F>};
+inline constexpr FieldOps FIELD_OPS{&write_any<F>, &read_any<F>, &bput_any<F>};
 
 // What a walk does with each field.
 struct FieldVisit {
@@ -581,22 +578,34 @@ void walk_fields(void* r, const FieldVisit& v) {
 // The walks themselves (type_json.cpp). The binary reader, on the way of
 // every compile, keeps a walk of its own inlined for each type.
 Json write_walk(const void* r, Walk w);
-void emit_walk(Sink& o, const void* r, Walk w);
 Err read_walk(const Json& j, void* r, Walk w, Ctx& c);
 void bput_walk(BinOut& o, const void* r, Walk w);
 // A variant's alternative: its name, then its fields; one without fields is
 // the bare name.
 Json write_alt(const char* name, const void* alt, Walk w);
-struct Alt;
-void emit_alt(Sink& o, const Alt& a, const void* alt);
 
 template <class T>
 Json write_record(const T& r) {
     return write_walk(&r, &walk_fields<T>);
 }
+// The text writer is the one walk inlined for each type: a parse dump
+// writes every node of a large tree, and a call through the field table
+// per member costs more than writing it.
+template <class T>
+void emit_fields(Sink& o, const T& r, bool first) {
+    Desc<T>::fields(r, [&](Key key, const auto& field) {
+        if (!first) o.ch(',');
+        first = false;
+        o.add(key.quoted, key.n + 3);
+        emit(o, field);
+    });
+}
 template <class T>
 void emit_record(Sink& o, const T& r) {
-    emit_walk(o, &r, &walk_fields<T>);
+    o.ch('{');
+    emit_fields(o, r, true);
+    o.ch('}');
+    o.step();
 }
 template <class T>
 Err read_fields(const Json& j, T& r, Ctx& c) {
@@ -640,7 +649,12 @@ Json write_variant(const H& h) {
 }
 template <class H>
 void emit_variant(Sink& o, const H& h) {
-    emit_alt(o, alt_of(h), alt_ptr(h));
+    const Alt& a = alt_of(h);
+    o.add(a.head.data(), a.head.size());
+    if (!a.bare) {
+        std::visit([&](const auto& alt) { emit_fields(o, alt, false); }, h.v);
+        o.ch('}');
+    }
     o.step();
 }
 

@@ -36,36 +36,6 @@ Json write_alt(const char* name, const void* alt, Walk w) {
     return o;
 }
 
-namespace {
-struct EmitEnv {
-    Sink& o;
-    bool first;
-};
-void emit_field(void* env, Key key, void* field, const FieldOps& ops) {
-    auto& e = *static_cast<EmitEnv*>(env);
-    if (!e.first) e.o.ch(',');
-    e.first = false;
-    e.o.add(key.quoted, key.n + 3);
-    ops.emit(e.o, field);
-}
-}  // namespace
-
-void emit_walk(Sink& o, const void* r, Walk w) {
-    o.ch('{');
-    EmitEnv env{o, true};
-    w(const_cast<void*>(r), FieldVisit{&env, &emit_field});
-    o.ch('}');
-    o.step();
-}
-
-void emit_alt(Sink& o, const Alt& a, const void* alt) {
-    o.add(a.head.data(), a.head.size());
-    if (a.bare) return;
-    EmitEnv env{o, false};
-    a.walk(const_cast<void*>(alt), FieldVisit{&env, &emit_field});
-    o.ch('}');
-}
-
 Err read_walk(const Json& j, void* r, Walk w, Ctx& c) {
     struct Env {
         const Json& j;

@@ -30,12 +30,13 @@ public:
             Slot& slot = slots_[k];
             if (slot.n == 0) {
                 uint32_t n = static_cast<uint32_t>(by_number_.size());
-                by_number_.push_back(&store_.emplace_back(s));
-                slot = Slot{h, n};
+                const std::string* text = &store_.emplace_back(s);
+                by_number_.push_back(text);
+                slot = Slot{h, text, n};
                 if (++used_ * 2 > slots_.size()) grow();
                 return n;
             }
-            if (slot.hash == h && *by_number_[slot.n] == s) return slot.n;
+            if (slot.hash == h && *slot.text == s) return slot.n;
         }
     }
 
@@ -66,8 +67,11 @@ private:
         h = (h ^ w) * K;
         return h ^ (h >> 29);
     }
+    // The text itself beside its number: a large program's table is
+    // larger than the caches, and each step to memory counts.
     struct Slot {
         uint64_t hash = 0;
+        const std::string* text = nullptr;
         uint32_t n = 0;  // 0: free
     };
     std::vector<Slot> slots_ = std::vector<Slot>(size_t(1) << 12);

@@ -59,7 +59,7 @@ std::optional<ast::Ident> Parser::fn_name(bool member) {
 
 std::optional<std::string> Parser::kw_name_at(int64_t n) const {
     const Tok& t = peek_at(n);
-    if (t.tag != TokTag::Kw || t.text == "uhwhatnow?") return std::nullopt;
+    if (t.tag != TokTag::Kw || text_is(t, TokTag::Kw, "uhwhatnow?")) return std::nullopt;
     return t.text;
 }
 

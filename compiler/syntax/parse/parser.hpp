@@ -176,15 +176,34 @@ public:
         return k < tokens.size() ? tokens[k].tok : tokens.back().tok;
     }
     const std::string& tag_at(int64_t n) const;
-    const std::string& sym_at(int64_t n) const;
-    const std::string& kw_at(int64_t n) const;
-    ast::Pos here() const;
-    ast::Pos tok_pos(int64_t k) const;
-    const Token& bump();
-    bool at_newline() const;
-    bool eat_newline();
-    bool eat_indent();
-    bool eat_dedent();
+    // The token's text if it is a symbol (a keyword), else the empty text.
+    const std::string& sym_at(int64_t n) const {
+        const Tok& t = peek_at(n);
+        return t.tag == TokTag::Sym ? t.text.str() : TokText().str();
+    }
+    const std::string& kw_at(int64_t n) const {
+        const Tok& t = peek_at(n);
+        return t.tag == TokTag::Kw ? t.text.str() : TokText().str();
+    }
+    ast::Pos here() const { return tok_pos(i); }
+    ast::Pos tok_pos(int64_t k) const {
+        if (k >= 0 && k < static_cast<int64_t>(tokens.size())) return tokens[static_cast<size_t>(k)].pos;
+        return tokens.back().pos;
+    }
+    const Token& bump() {
+        const Token& t = tokens[static_cast<size_t>(i)];
+        if (t.tok.tag != TokTag::Eof) i++;
+        return t;
+    }
+    bool at_newline() const { return tag() == TokTag::Newline; }
+    bool eat_newline() { return eat_tag(TokTag::Newline); }
+    bool eat_indent() { return eat_tag(TokTag::Indent); }
+    bool eat_dedent() { return eat_tag(TokTag::Dedent); }
+    bool eat_tag(TokTag t) {
+        if (tag() != t) return false;
+        i++;
+        return true;
+    }
     bool at_text(TokTag tag, std::string_view s) const {
         const Tok& t = peek();
         return t.tag == tag && std::string_view(t.text.str()) == s;
