@@ -635,8 +635,10 @@ const Alt* alts_of(std::index_sequence<I...>) {
     return ALTS;
 }
 template <class H>
-const Alt& alt_of(const H& h) {
-    return alts_of<H>(std::make_index_sequence<std::variant_size_v<decltype(H::v)>>{})[h.v.index()];
+[[gnu::always_inline]] inline const Alt& alt_of(const H& h) {
+    // Kept here too, so that each use tests the guard inline.
+    static const Alt* const table = alts_of<H>(std::make_index_sequence<std::variant_size_v<decltype(H::v)>>{});
+    return table[h.v.index()];
 }
 template <class H>
 const void* alt_ptr(const H& h) {

@@ -100,7 +100,7 @@ void emit(Sink& o, const std::string& s) { emit_str(o, s); }
 namespace {
 
 // Most numbers written are positions, and most columns have one or two digits.
-char* put_int(char* p, int64_t v) {
+[[gnu::always_inline]] inline char* put_int(char* p, int64_t v) {
     if (v >= 0 && v < 100) {
         if (v >= 10) *p++ = static_cast<char>('0' + v / 10);
         *p++ = static_cast<char>('0' + v % 10);

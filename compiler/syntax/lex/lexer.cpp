@@ -64,9 +64,21 @@ std::string text_of(Line line, int64_t from, int64_t to) {
         return std::string(buf, static_cast<size_t>(n));
     }
 wide:
+    // Comments and long strings: the ASCII runs go in whole.
     std::string out;
     out.reserve(static_cast<size_t>(n));
-    for (int64_t k = from; k < to; ++k) text::append_utf8(out, line[k]);
+    int64_t k = from;
+    while (k < to) {
+        int64_t run = k;
+        while (run < to && line[run] < 0x80) ++run;
+        if (run > k) {
+            size_t old = out.size();
+            out.resize(old + static_cast<size_t>(run - k));
+            char* p = out.data() + old;
+            for (; k < run; ++k) *p++ = static_cast<char>(line[k]);
+        }
+        if (k < to) text::append_utf8(out, line[k++]);
+    }
     return out;
 }
 
