@@ -618,16 +618,21 @@ Err read_fields(const Json& j, T& r, Ctx& c) {
 struct Alt {
     const char* name;
     Walk walk;
+    void (*emit)(Sink& o, const void* alt);  // its fields, each after a comma
     std::string head;
     bool bare = false;
 };
+template <class A>
+void emit_alt_fields(Sink& o, const void* alt) {
+    emit_fields(o, *static_cast<const A*>(alt), false);
+}
 template <class A>
 Alt alt_entry() {
     A a{};
     bool any = false;
     Desc<A>::fields(a, [&](Key, auto&&) { any = true; });
     std::string name(Desc<A>::name);
-    return Alt{Desc<A>::name, &walk_fields<A>, any ? "{\"kind\":\"" + name + "\"" : "\"" + name + "\"", !any};
+    return Alt{Desc<A>::name, &walk_fields<A>, &emit_alt_fields<A>, any ? "{\"kind\":\"" + name + "\"" : "\"" + name + "\"", !any};
 }
 template <class H, size_t... I>
 const Alt* alts_of(std::index_sequence<I...>) {
@@ -654,7 +659,7 @@ void emit_variant(Sink& o, const H& h) {
     const Alt& a = alt_of(h);
     o.add(a.head.data(), a.head.size());
     if (!a.bare) {
-        std::visit([&](const auto& alt) { emit_fields(o, alt, false); }, h.v);
+        a.emit(o, alt_ptr(h));
         o.ch('}');
     }
     o.step();
