@@ -109,26 +109,52 @@ inline Coord<const int32_t> coord(const int32_t& v) { return {v}; }
 // on in pieces, without building the Json tree. Bytes go in through a
 // cursor: a string's append checks and grows on every call.
 struct Sink {
-    void (*put)(const std::string&) = nullptr;
+    // Takes the bytes written so far; the buffer is reused after.
+    void (*put)(const char* bytes, size_t n) = nullptr;
     std::string buf;  // its size is the room; the first n bytes are written
     size_t n = 0;
-    char* room(size_t k) {
+    // The text of the line of the position written last, `{"line":N,"col":`:
+    // the positions of a tree come in runs on the same line.
+    int64_t line = -1;
+    char line_head[32] = {};
+    size_t line_len = 0;
+    // Inlined by force: the writers of large records are too large for
+    // GCC to inline these on its own.
+    [[gnu::always_inline]] char* room(size_t k) {
         if (n + k > buf.size()) [[unlikely]]
             widen(n + k);
         return buf.data() + n;
     }
     void widen(size_t need);
-    void ch(char c) { *room(1) = c, ++n; }
-    void add(const char* s, size_t k) {
-        std::memcpy(room(k), s, k);
+    [[gnu::always_inline]] void ch(char c) { *room(1) = c, ++n; }
+    [[gnu::always_inline]] void add(const char* s, size_t k) {
+        copy(room(k), s, k);
         n += k;
     }
+    // Keys and names are a few bytes: two overlapping fixed-size moves
+    // instead of a call to memcpy.
+    [[gnu::always_inline]] static void copy(char* d, const char* s, size_t k) {
+        if (k >= 8 && k <= 16) {
+            std::memcpy(d, s, 8);
+            std::memcpy(d + k - 8, s + k - 8, 8);
+        } else if (k >= 4 && k < 8) {
+            std::memcpy(d, s, 4);
+            std::memcpy(d + k - 4, s + k - 4, 4);
+        } else if (k < 4) {
+            if (k > 0) d[0] = s[0];
+            if (k > 1) d[1] = s[1];
+            if (k > 2) d[2] = s[2];
+        } else {
+            std::memcpy(d, s, k);
+        }
+    }
     template <size_t N>
-    void lit(const char (&s)[N]) {
-        add(s, N - 1);
+    [[gnu::always_inline]] void lit(const char (&s)[N]) {
+        std::memcpy(room(N - 1), s, N - 1);
+        n += N - 1;
     }
     void flush() {
-        if (n > 0) put(std::string(buf.data(), n));
+        if (n > 0) put(buf.data(), n);
         n = 0;
     }
     // Between values: hands on a full buffer.
@@ -514,21 +540,16 @@ void bget_variant(BinIn& in, H& h) {
 }
 
 // The JSON walks of a field, by its type behind plain pointers: a record's
-// walk is then one list of calls shared by the writer, the text writer and
-// the reader, instead of one inlined copy of its fields for each.
+// walk is then one list of calls shared by the writer, the reader and the
+// binary writer, instead of one inlined copy of its fields for each.
 struct FieldOps {
     Json (*write)(const void* field);
-    void (*emit)(Sink& o, const void* field);
     Err (*read)(const Json& j, const char* key, void* field, Ctx& c);
     void (*bput)(BinOut& o, const void* field);
 };
 template <class F>
 Json write_any(const void* p) {
     return write(*static_cast<const F*>(p));
-}
-template <class F>
-void emit_any(Sink& o, const void* p) {
-    emit(o, *static_cast<const F*>(p));
 }
 template <class F>
 Err read_any(const Json& j, const char* key, void* p, Ctx& c) {
@@ -539,7 +560,7 @@ void bput_any(BinOut& o, const void* p) {
     bput(o, *static_cast<const F*>(p));
 }
 template <class F>
-inline constexpr FieldOps FIELD_OPS{&write_any<F>, &emit_any<F>, &read_any<F>, &bput_any<F>};
+inline constexpr FieldOps FIELD_OPS{&write_any<F>, &read_any<F>, &bput_any<F>};
 
 // What a walk does with each field.
 struct FieldVisit {
@@ -557,41 +578,72 @@ void walk_fields(void* r, const FieldVisit& v) {
 // The walks themselves (type_json.cpp). The binary reader, on the way of
 // every compile, keeps a walk of its own inlined for each type.
 Json write_walk(const void* r, Walk w);
-void emit_walk(Sink& o, const void* r, Walk w);
 Err read_walk(const Json& j, void* r, Walk w, Ctx& c);
 void bput_walk(BinOut& o, const void* r, Walk w);
 // A variant's alternative: its name, then its fields; one without fields is
 // the bare name.
 Json write_alt(const char* name, const void* alt, Walk w);
-void emit_alt(Sink& o, const char* name, const void* alt, Walk w);
 
 template <class T>
 Json write_record(const T& r) {
     return write_walk(&r, &walk_fields<T>);
 }
+// The text writer is the one walk inlined for each type: a parse dump
+// writes every node of a large tree, and a call through the field table
+// per member costs more than writing it.
+template <class T>
+void emit_fields(Sink& o, const T& r, bool first) {
+    Desc<T>::fields(r, [&](Key key, const auto& field) {
+        if (!first) o.ch(',');
+        first = false;
+        o.add(key.quoted, key.n + 3);
+        emit(o, field);
+    });
+}
 template <class T>
 void emit_record(Sink& o, const T& r) {
-    emit_walk(o, &r, &walk_fields<T>);
+    o.ch('{');
+    emit_fields(o, r, true);
+    o.ch('}');
+    o.step();
 }
 template <class T>
 Err read_fields(const Json& j, T& r, Ctx& c) {
     return read_walk(j, &r, &walk_fields<T>, c);
 }
 
-// A variant's alternatives by index: name and walk.
+// A variant's alternatives by index: name and walk, and for the writer
+// the text that leads the alternative (`{"kind":"Name"`, or `"Name"` for
+// one without fields, which is written bare).
 struct Alt {
     const char* name;
     Walk walk;
+    void (*emit)(Sink& o, const void* alt);  // its fields, each after a comma
+    std::string head;
+    bool bare = false;
 };
+template <class A>
+void emit_alt_fields(Sink& o, const void* alt) {
+    emit_fields(o, *static_cast<const A*>(alt), false);
+}
+template <class A>
+Alt alt_entry() {
+    A a{};
+    bool any = false;
+    Desc<A>::fields(a, [&](Key, auto&&) { any = true; });
+    std::string name(Desc<A>::name);
+    return Alt{Desc<A>::name, &walk_fields<A>, &emit_alt_fields<A>, any ? "{\"kind\":\"" + name + "\"" : "\"" + name + "\"", !any};
+}
 template <class H, size_t... I>
 const Alt* alts_of(std::index_sequence<I...>) {
-    static constexpr Alt ALTS[] = {{Desc<std::variant_alternative_t<I, decltype(H::v)>>::name,
-                                    &walk_fields<std::variant_alternative_t<I, decltype(H::v)>>}...};
+    static const Alt ALTS[] = {alt_entry<std::variant_alternative_t<I, decltype(H::v)>>()...};
     return ALTS;
 }
 template <class H>
-const Alt& alt_of(const H& h) {
-    return alts_of<H>(std::make_index_sequence<std::variant_size_v<decltype(H::v)>>{})[h.v.index()];
+[[gnu::always_inline]] inline const Alt& alt_of(const H& h) {
+    // Kept here too, so that each use tests the guard inline.
+    static const Alt* const table = alts_of<H>(std::make_index_sequence<std::variant_size_v<decltype(H::v)>>{});
+    return table[h.v.index()];
 }
 template <class H>
 const void* alt_ptr(const H& h) {
@@ -605,7 +657,11 @@ Json write_variant(const H& h) {
 template <class H>
 void emit_variant(Sink& o, const H& h) {
     const Alt& a = alt_of(h);
-    emit_alt(o, a.name, alt_ptr(h), a.walk);
+    o.add(a.head.data(), a.head.size());
+    if (!a.bare) {
+        a.emit(o, alt_ptr(h));
+        o.ch('}');
+    }
     o.step();
 }
 

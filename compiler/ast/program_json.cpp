@@ -58,8 +58,10 @@ std::optional<Program> program_from_bytes(std::string_view bytes) {
 }
 
 void Program::write_json(void (*put)(const std::string&)) const {
+    static thread_local void (*outer)(const std::string&) = nullptr;
+    outer = put;
     json_io::Sink o;
-    o.put = put;
+    o.put = [](const char* bytes, size_t n) { outer(std::string(bytes, n)); };
     json_io::emit(o, *this);
     o.flush();
 }
@@ -69,7 +71,7 @@ struct ProgramJsonWriter::State {
     bool any = false;
 };
 
-ProgramJsonWriter::ProgramJsonWriter(void (*put)(const std::string&)) : s_(std::make_unique<State>()) {
+ProgramJsonWriter::ProgramJsonWriter(void (*put)(const char* bytes, size_t n)) : s_(std::make_unique<State>()) {
     s_->o.put = put;
     s_->o.lit("{\"fns\":[");
 }

@@ -11,7 +11,7 @@ namespace zyl::ast {
 // Writes the same text as Program::write_json.
 class ProgramJsonWriter {
 public:
-    explicit ProgramJsonWriter(void (*put)(const std::string&));
+    explicit ProgramJsonWriter(void (*put)(const char* bytes, size_t n));
     ~ProgramJsonWriter();
     ProgramJsonWriter(const ProgramJsonWriter&) = delete;
     ProgramJsonWriter& operator=(const ProgramJsonWriter&) = delete;

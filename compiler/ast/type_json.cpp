@@ -36,51 +36,6 @@ Json write_alt(const char* name, const void* alt, Walk w) {
     return o;
 }
 
-namespace {
-struct EmitEnv {
-    Sink& o;
-    bool first;
-};
-void emit_field(void* env, Key key, void* field, const FieldOps& ops) {
-    auto& e = *static_cast<EmitEnv*>(env);
-    if (!e.first) e.o.ch(',');
-    e.first = false;
-    e.o.add(key.quoted, key.n + 3);
-    ops.emit(e.o, field);
-}
-}  // namespace
-
-void emit_walk(Sink& o, const void* r, Walk w) {
-    o.ch('{');
-    EmitEnv env{o, true};
-    w(const_cast<void*>(r), FieldVisit{&env, &emit_field});
-    o.ch('}');
-    o.step();
-}
-
-void emit_alt(Sink& o, const char* name, const void* alt, Walk w) {
-    bool any = false;
-    w(const_cast<void*>(alt), FieldVisit{&any, [](void* env, Key, void*, const FieldOps&) {
-                                             *static_cast<bool*>(env) = true;
-                                         }});
-    // Names of alternatives are plain words: no escapes.
-    size_t len = std::strlen(name);
-    if (!any) {
-        char* p = o.room(len + 2);
-        p[0] = '"';
-        std::memcpy(p + 1, name, len);
-        p[len + 1] = '"';
-        o.n += len + 2;
-        return;
-    }
-    o.lit("{\"kind\":\"");
-    o.add(name, len);
-    o.ch('"');
-    EmitEnv env{o, false};
-    w(const_cast<void*>(alt), FieldVisit{&env, &emit_field});
-    o.ch('}');
-}
-
 Err read_walk(const Json& j, void* r, Walk w, Ctx& c) {
     struct Env {
         const Json& j;
@@ -145,7 +100,7 @@ void emit(Sink& o, const std::string& s) { emit_str(o, s); }
 namespace {
 
 // Most numbers written are positions, and most columns have one or two digits.
-char* put_int(char* p, int64_t v) {
+[[gnu::always_inline]] inline char* put_int(char* p, int64_t v) {
     if (v >= 0 && v < 100) {
         if (v >= 10) *p++ = static_cast<char>('0' + v / 10);
         *p++ = static_cast<char>('0' + v % 10);
@@ -216,13 +171,18 @@ ZYL_DESC(Ident, "Ident", ZYL_M(name) ZYL_M(pos))
 Json write(const Pos& x) { return write_record(x); }
 // The most written record of all, with its fields spelt out.
 void emit(Sink& o, const Pos& x) {
-    // One check for room: a tree has a position at nearly every node.
-    char* start = o.room(48);
-    char* p = start;
-    std::memcpy(p, "{\"line\":", 8);
-    p = put_int(p + 8, x.line);
-    std::memcpy(p, ",\"col\":", 7);
-    p = put_int(p + 7, x.col);
+    if (x.line != o.line) {
+        o.line = x.line;
+        std::memcpy(o.line_head, "{\"line\":", 8);
+        char* e = put_int(o.line_head + 8, x.line);
+        std::memcpy(e, ",\"col\":", 7);
+        o.line_len = static_cast<size_t>(e + 7 - o.line_head);
+    }
+    // One check for room: a tree has a position at nearly every node. The
+    // line's text is copied whole, a few fixed-size moves.
+    char* start = o.room(64);
+    std::memcpy(start, o.line_head, sizeof o.line_head);
+    char* p = put_int(start + o.line_len, x.col);
     *p++ = '}';
     o.n += static_cast<size_t>(p - start);
     o.step();

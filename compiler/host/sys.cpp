@@ -657,6 +657,7 @@ void eprint(const std::string& s) {
     std::fputc('\n', stderr);
 }
 void out(const std::string& s) { note_out(std::fwrite(s.data(), 1, s.size(), stdout) == s.size()); }
+void out(const char* bytes, size_t n) { note_out(std::fwrite(bytes, 1, n, stdout) == n); }
 void write_all(int fd, const std::string& s) {
     note_out(std::fflush(stdout) == 0);
     std::fflush(stderr);

@@ -1,6 +1,7 @@
 #pragma once
 // The host services the compiler takes from the system: files, paths, the
 // environment, child processes, time and hashing. Failures are values.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <map>
@@ -167,6 +168,7 @@ namespace io {
 void print(const std::string& s);   // text and a line end on standard output
 void eprint(const std::string& s);  // text and a line end on standard error
 void out(const std::string& s);     // text alone on standard output
+void out(const char* bytes, size_t n);
 void err(const std::string& s);     // text alone on standard error
 // Every byte of the text on descriptor fd (1 or 2) after the buffered
 // output: a write cut short by a signal is repeated and a full non-blocking

@@ -1,6 +1,7 @@
 // The line lexer: identifiers, keywords, symbols and the hand-over to the
 // literal lexers, with the habits of other languages that show on one line.
 #include <array>
+#include <cstring>
 
 #include "host/text.hpp"
 #include "syntax/lex/keywords.hpp"
@@ -44,21 +45,49 @@ struct SymbolTexts {
     }
 };
 
-// The keyword set by first letter, so that most names are told apart from
-// keywords without hashing; each with its interned text.
+// The keyword set by first letter and length, so that most names are told
+// apart from keywords by one compare; each with its interned text.
 struct KeywordIndex {
-    std::array<std::vector<std::pair<std::string, TokText>>, 26> by_first;
+    static constexpr size_t LONGEST = 16;
+    std::array<std::array<std::vector<std::pair<std::string, TokText>>, LONGEST + 1>, 26> by_first;
     KeywordIndex() {
-        for (auto& k : KEYWORDS().keys()) by_first[static_cast<size_t>(k[0] - 'a')].emplace_back(k, TokText(k));
+        for (auto& k : KEYWORDS().keys())
+            by_first[static_cast<size_t>(k[0] - 'a')][k.size()].emplace_back(k, TokText(k));
     }
     // The keyword's text; empty for a word that isn't one.
     TokText find(std::string_view w) const {
-        if (w.empty() || w[0] < 'a' || w[0] > 'z') return TokText();
-        for (auto& k : by_first[static_cast<size_t>(w[0] - 'a')])
-            if (k.first == w) return k.second;
+        if (w.empty() || w[0] < 'a' || w[0] > 'z' || w.size() > LONGEST) return TokText();
+        for (auto& k : by_first[static_cast<size_t>(w[0] - 'a')][w.size()])
+            if (std::memcmp(k.first.data(), w.data(), w.size()) == 0) return k.second;
         return TokText();
     }
 };
+
+// What a character starts, for the ASCII ones: the line lexer's first test.
+enum CharClass : uint8_t { OTHER = 0, SPACE, NAME, NAME_RB, DIGIT, SPECIAL };
+struct CharClasses {
+    std::array<CharClass, 128> of{};
+    // The characters inside a name.
+    std::array<bool, 128> in_name{};
+    CharClasses() {
+        for (int c = 0; c < 128; ++c) {
+            bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            bool digit = c >= '0' && c <= '9';
+            in_name[c] = letter || digit || c == '_';
+            of[c] = c == ' ' || c == '\t' ? SPACE
+                    : c == 'r' || c == 'b' ? NAME_RB
+                    : letter || c == '_'   ? NAME
+                    : digit                ? DIGIT
+                    : c == '#' || c == '"' || c == '\'' || c == ';' || c == '/' || c == '\\' ? SPECIAL
+                                           : OTHER;
+        }
+    }
+};
+
+const CharClasses& char_classes() {
+    static const CharClasses t;
+    return t;
+}
 
 const SymbolTexts& symbol_texts() {
     static const SymbolTexts idx;
@@ -92,8 +121,7 @@ bool rest_is_space(Line line, int64_t k) {
 namespace {
 
 // The length of the symbol at i, 0 for none; symbols are ASCII.
-int64_t symbol_len(Line line, int64_t i) {
-    const SymbolIndex& idx = symbols();
+[[gnu::always_inline]] inline int64_t symbol_len(const SymbolIndex& idx, Line line, int64_t i) {
     char32_t a = at(line, i);
     char32_t b = at(line, i + 1);
     if (i + 1 < static_cast<int64_t>(line.size())) {
@@ -107,7 +135,7 @@ int64_t symbol_len(Line line, int64_t i) {
 
 }  // namespace
 
-std::string symbol_at(Line line, int64_t i) { return text_of(line, i, i + symbol_len(line, i)); }
+std::string symbol_at(Line line, int64_t i) { return text_of(line, i, i + symbol_len(symbols(), line, i)); }
 
 void Lexer::symbol(std::string_view s, ast::Pos pos) {
     if (s.size() == 1) {
@@ -130,17 +158,131 @@ fix::Edit semicolon_edit(Line line, int64_t i, ast::Pos pos) {
     return fix::span(pos, {pos.line, k + 1}, indent);
 }
 
-std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line_no) {
+namespace {
+
+// The tables of the line lexer, fetched once a line.
+struct LineTables {
+    const CharClasses& classes = char_classes();
     const KeywordIndex& keywords = keyword_index();
+    const SymbolIndex& symbols = zyl::syntax::symbols();
+    const SymbolTexts& texts = symbol_texts();
+};
+
+// The word at i, a name or a keyword, with the habits that show on one;
+// answers the index after it.
+int64_t lex_word(Lexer& lx, const LineTables& tables, Line line, int64_t i, int64_t line_no) {
+    const CharClasses& cc = tables.classes;
+    int64_t len = static_cast<int64_t>(line.size());
+    ast::Pos pos{line_no, i + 1};
+    // Names are short and nearly always ASCII: gather them on the stack as
+    // they are scanned.
+    char buf[64];
+    int64_t end = i;
+    bool ascii = true;
+    while (end < len) {
+        char32_t d = line[end];
+        if (d < 128) {
+            if (!cc.in_name[d]) break;
+            if (end - i < 64) buf[end - i] = static_cast<char>(d);
+        } else if (name_char_wide(d)) {
+            ascii = false;
+        } else {
+            break;
+        }
+        ++end;
+    }
+    std::string wide;
+    std::string_view word;
+    if (ascii && end - i <= 64) {
+        word = std::string_view(buf, static_cast<size_t>(end - i));
+    } else {
+        wide = text_of(line, i, end);
+        word = wide;
+    }
+    if (word == "uhwhatnow") {
+        lx.push(Tok::with_text(TokTag::Kw, "uhwhatnow?"), pos);
+        if (at(line, end) == '?') return end + 1;
+        if (names_something(line, end)) {
+            lx.fixable(rules::code(Rule::lex_kw_1), pos, "`uhwhatnow` is reserved and can't be used as a name",
+                       "choose a different name, such as `what_next`", "rename `uhwhatnow` to `what_next` here");
+            lx.attach({fix::span(pos, {line_no, end + 1}, "what_next")});
+        } else {
+            lx.fixable(rules::code(Rule::lex_kw_1), pos, "`uhwhatnow` is written with its `?`",
+                       "`uhwhatnow?` is the hole that asks what fits here (expr.hole.3); the word alone is reserved",
+                       "write `uhwhatnow?`");
+            lx.attach({fix::insert({line_no, end + 1}, "?")});
+        }
+    } else if (TokText kw = tables.keywords.find(word); !kw.empty()) {
+        lx.push_text(TokTag::Kw, kw, pos);
+    } else if ((word == "f" || word == "u") && at(line, end) == '"') {
+        lx.fixable(rules::code(Rule::gram_foreign_1), pos,
+                   "`" + std::string(word) + "\"...\"` isn't a string prefix in ZYL",
+                   "every string interpolates `{expression}`; write the string without the prefix",
+                   "remove the `" + std::string(word) + "`");
+        lx.attach({fix::delete_(pos, {line_no, i + 2})});
+    } else {
+        lx.push_text(TokTag::Ident, TokText(word), pos);
+    }
+    return end;
+}
+
+// The symbol at i, or the report of a character that starts none; answers
+// the index after it.
+int64_t lex_symbol(Lexer& lx, const LineTables& tables, Line line, int64_t i, int64_t line_no) {
+    ast::Pos pos{line_no, i + 1};
+    int64_t n = symbol_len(tables.symbols, line, i);
+    if (n == 0) {
+        char32_t c = line[i];
+        lx.error(rules::code(Rule::bootstrap_unsupported), pos,
+                 "the character `" + text::from_code(c) + "` isn't part of ZYL",
+                 "remove it; source uses ASCII symbols, with UTF-8 text only in strings, chars and comments "
+                 "(lex.*)");
+        return i + 1;
+    }
+    const SymbolTexts& texts = tables.texts;
+    auto a = static_cast<unsigned char>(line[i]);
+    TokText t;
+    if (n == 1) {
+        t = texts.one[a];
+        if (a == '(' || a == '[' || a == '{')
+            lx.open.push_back(Open{static_cast<char32_t>(a), pos});
+        else if ((a == ')' || a == ']' || a == '}') && !lx.open.empty())
+            lx.open.pop_back();
+    } else {
+        char sym[3];
+        for (int64_t k = 0; k < n; ++k) sym[k] = static_cast<char>(line[i + k]);
+        t = texts.of(std::string_view(sym, static_cast<size_t>(n)));
+    }
+    lx.push_text(TokTag::Sym, t, pos);
+    return i + n;
+}
+
+}  // namespace
+
+std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line_no) {
+    const LineTables tables;
+    const CharClasses& classes = tables.classes;
     int64_t len = static_cast<int64_t>(line.size());
     int64_t i = from;
     while (i < len) {
         char32_t c = line[i];
-        ast::Pos pos{line_no, i + 1};
-        char32_t next = at(line, i + 1);
-        if (c == ' ' || c == '\t') {
+        // Most characters are told by their class alone.
+        CharClass cls = c < 128 ? classes.of[c] : text::is_alpha(c) ? NAME : OTHER;
+        if (cls == SPACE) {
             ++i;
-        } else if (c == '#') {
+            continue;
+        }
+        char32_t next = at(line, i + 1);
+        if (cls == NAME || (cls == NAME_RB && next != '"')) {
+            i = lex_word(*this, tables, line, i, line_no);
+            continue;
+        }
+        if (cls == OTHER) {
+            i = lex_symbol(*this, tables, line, i, line_no);
+            continue;
+        }
+        ast::Pos pos{line_no, i + 1};
+        if (c == '#') {
             if (in_interp > 0) {
                 error(rules::code(Rule::lex_str_2), pos, "a comment can't appear inside `{...}` in a string", "");
                 ++i;
@@ -200,66 +342,8 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
             ++i;
         } else if (c >= '0' && c <= '9') {
             i = number(line, i, line_no);
-        } else if (c == '_' || (c < 128 ? (c | 0x20) >= 'a' && (c | 0x20) <= 'z' : text::is_alpha(c))) {
-            int64_t end = i + 1;
-            while (end < len && name_char(line[end])) ++end;
-            // Names are short and nearly always ASCII: gather them on the stack.
-            char buf[64];
-            std::string wide;
-            std::string_view word;
-            bool ascii = end - i <= 64;
-            for (int64_t k = i; ascii && k < end; ++k) {
-                if (line[k] >= 0x80) ascii = false;
-                else buf[k - i] = static_cast<char>(line[k]);
-            }
-            if (ascii) {
-                word = std::string_view(buf, static_cast<size_t>(end - i));
-            } else {
-                wide = text_of(line, i, end);
-                word = wide;
-            }
-            if (word == "uhwhatnow") {
-                push(Tok::with_text(TokTag::Kw, "uhwhatnow?"), pos);
-                if (at(line, end) == '?') {
-                    i = end + 1;
-                    continue;
-                }
-                if (names_something(line, end)) {
-                    fixable(rules::code(Rule::lex_kw_1), pos, "`uhwhatnow` is reserved and can't be used as a name",
-                            "choose a different name, such as `what_next`", "rename `uhwhatnow` to `what_next` here");
-                    attach({fix::span(pos, {line_no, end + 1}, "what_next")});
-                } else {
-                    fixable(rules::code(Rule::lex_kw_1), pos, "`uhwhatnow` is written with its `?`",
-                            "`uhwhatnow?` is the hole that asks what fits here (expr.hole.3); the word alone is reserved",
-                            "write `uhwhatnow?`");
-                    attach({fix::insert({line_no, end + 1}, "?")});
-                }
-            } else if (TokText kw = keywords.find(word); !kw.empty()) {
-                push_text(TokTag::Kw, kw, pos);
-            } else if ((word == "f" || word == "u") && at(line, end) == '"') {
-                fixable(rules::code(Rule::gram_foreign_1), pos,
-                        "`" + std::string(word) + "\"...\"` isn't a string prefix in ZYL",
-                        "every string interpolates `{expression}`; write the string without the prefix",
-                        "remove the `" + std::string(word) + "`");
-                attach({fix::delete_(pos, {line_no, i + 2})});
-            } else {
-                push_text(TokTag::Ident, TokText(word), pos);
-            }
-            i = end;
         } else {
-            int64_t n = symbol_len(line, i);
-            if (n > 0) {
-                char sym[3];
-                for (int64_t k = 0; k < n; ++k) sym[k] = static_cast<char>(line[i + k]);
-                symbol(std::string_view(sym, static_cast<size_t>(n)), pos);
-                i += n;
-            } else {
-                error(rules::code(Rule::bootstrap_unsupported), pos,
-                      "the character `" + text::from_code(c) + "` isn't part of ZYL",
-                      "remove it; source uses ASCII symbols, with UTF-8 text only in strings, chars and comments "
-                      "(lex.*)");
-                ++i;
-            }
+            i = lex_symbol(*this, tables, line, i, line_no);
         }
     }
     return std::nullopt;

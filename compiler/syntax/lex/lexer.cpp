@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "host/memory.hpp"
 #include "host/text.hpp"
@@ -15,13 +18,6 @@ bool is_newline(TokTag t) { return t == TokTag::Newline; }
 bool is_layout(TokTag t) { return t == TokTag::Indent || t == TokTag::Dedent; }
 
 void Lexer::push(Tok tok, ast::Pos pos) { tokens.push_back(Token{std::move(tok), pos}); }
-
-void Lexer::push_text(TokTag tag, TokText text, ast::Pos pos) {
-    Token& t = tokens.emplace_back();
-    t.tok.tag = tag;
-    t.tok.text = text;
-    t.pos = pos;
-}
 
 void Lexer::push_zero(ast::Pos pos) { push(Tok::integer(0), pos); }
 
@@ -68,9 +64,21 @@ std::string text_of(Line line, int64_t from, int64_t to) {
         return std::string(buf, static_cast<size_t>(n));
     }
 wide:
+    // Comments and long strings: the ASCII runs go in whole.
     std::string out;
     out.reserve(static_cast<size_t>(n));
-    for (int64_t k = from; k < to; ++k) text::append_utf8(out, line[k]);
+    int64_t k = from;
+    while (k < to) {
+        int64_t run = k;
+        while (run < to && line[run] < 0x80) ++run;
+        if (run > k) {
+            size_t old = out.size();
+            out.resize(old + static_cast<size_t>(run - k));
+            char* p = out.data() + old;
+            for (; k < run; ++k) *p++ = static_cast<char>(line[k]);
+        }
+        if (k < to) text::append_utf8(out, line[k++]);
+    }
     return out;
 }
 
@@ -170,7 +178,24 @@ Line SourceLines::place(int64_t k) const {
     char32_t* out = b->data.get() + b->fill;
     size_t n = 0;
     if (!wide_[k]) {
-        for (size_t i = from; i < stop; ++i) out[n++] = static_cast<unsigned char>(src_[i]);
+        // Sixteen bytes widened at a time where the processor can: every
+        // byte of the file passes here.
+        const char* s = src_.data() + from;
+        n = stop - from;
+        size_t j = 0;
+#ifdef __SSE2__
+        const __m128i zero = _mm_setzero_si128();
+        for (; j + 16 <= n; j += 16) {
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
+            __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
+            auto* o = reinterpret_cast<__m128i*>(out + j);
+            _mm_storeu_si128(o, _mm_unpacklo_epi16(lo, zero));
+            _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(lo, zero));
+            _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(hi, zero));
+            _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(hi, zero));
+        }
+#endif
+        for (; j < n; ++j) out[j] = static_cast<unsigned char>(s[j]);
     } else {
         size_t i = from;
         while (i < stop) out[n++] = text::decode(src_, i);

@@ -113,7 +113,12 @@ struct Lexer {
     // Diagnostics and tokens.
     void push(Tok tok, ast::Pos pos);
     // The same for the tokens that carry a text, built in place.
-    void push_text(TokTag tag, TokText text, ast::Pos pos);
+    void push_text(TokTag tag, TokText text, ast::Pos pos) {
+        Token& t = tokens.emplace_back();
+        t.tok.tag = tag;
+        t.tok.text = text;
+        t.pos = pos;
+    }
     void push_zero(ast::Pos pos);
     void error(const std::string& rule, ast::Pos pos, std::string message, std::string help);
     void fixable(const std::string& rule, ast::Pos pos, std::string message, std::string help, std::string fix);

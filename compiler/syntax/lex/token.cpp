@@ -24,25 +24,54 @@ public:
     InternTable() { by_number_.push_back(&EMPTY); }
     const std::string* const* texts() const { return by_number_.data(); }
     uint32_t find_or_add(std::string_view s) {
-        uint64_t h = 14695981039346656037ull;
-        for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        uint64_t h = hash(s);
         size_t mask = slots_.size() - 1;
         for (size_t k = h & mask;; k = (k + 1) & mask) {
             Slot& slot = slots_[k];
             if (slot.n == 0) {
                 uint32_t n = static_cast<uint32_t>(by_number_.size());
-                by_number_.push_back(&store_.emplace_back(s));
-                slot = Slot{h, n};
+                const std::string* text = &store_.emplace_back(s);
+                by_number_.push_back(text);
+                slot = Slot{h, text, n};
                 if (++used_ * 2 > slots_.size()) grow();
                 return n;
             }
-            if (slot.hash == h && *by_number_[slot.n] == s) return slot.n;
+            if (slot.hash == h && *slot.text == s) return slot.n;
         }
     }
 
 private:
+    // Eight bytes at a time, and the last few in two overlapping loads:
+    // every name the lexer reads passes here.
+    static uint64_t hash(std::string_view s) {
+        constexpr uint64_t K = 0xff51afd7ed558ccdull;
+        const char* p = s.data();
+        size_t n = s.size();
+        uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+        for (; n >= 8; p += 8, n -= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            h = (h ^ w) * K;
+            h ^= h >> 32;
+        }
+        uint64_t w = 0;
+        if (n >= 4) {
+            uint32_t a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + n - 4, 4);
+            w = (uint64_t(a) << 32) | b;
+        } else if (n > 0) {
+            w = uint64_t(static_cast<unsigned char>(p[0])) << 16 |
+                uint64_t(static_cast<unsigned char>(p[n >> 1])) << 8 | static_cast<unsigned char>(p[n - 1]);
+        }
+        h = (h ^ w) * K;
+        return h ^ (h >> 29);
+    }
+    // The text itself beside its number: a large program's table is
+    // larger than the caches, and each step to memory counts.
     struct Slot {
         uint64_t hash = 0;
+        const std::string* text = nullptr;
         uint32_t n = 0;  // 0: free
     };
     std::vector<Slot> slots_ = std::vector<Slot>(size_t(1) << 12);

@@ -30,9 +30,9 @@ public:
     }
     size_t size() const { return n_; }
     // Hands the text so far to `put` and starts again.
-    void drain(void (*put)(const std::string&)) {
+    void drain(void (*put)(const char*, size_t)) {
         if (n_ == 0) return;
-        put(std::string(s_.data(), n_));
+        put(s_.data(), n_);
         n_ = 0;
     }
     // Room for n more bytes.
@@ -114,8 +114,15 @@ public:
         std::memcpy(p, line_text_, sizeof line_text_);
         char* e = p + line_len_;
         if (at.col >= 0 && at.col < 100) {
-            if (at.col >= 10) *e++ = static_cast<char>('0' + at.col / 10);
-            *e++ = static_cast<char>('0' + at.col % 10);
+            // Two digits written as one pair, the first dropped below 10.
+            static constexpr char PAIRS[] =
+                "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                "4041424344454647484950515253545556575859606162636465666768697071727374757677787980"
+                "81828384858687888990919293949596979899";
+            std::memcpy(e, PAIRS + 2 * at.col, 2);
+            size_t one = at.col < 10;
+            if (one) e[0] = e[1];
+            e += 2 - one;
         } else {
             e = digits(e, at.col);
         }
@@ -150,24 +157,18 @@ std::string spec_json(const ast::FormatSpec& s) {
            ",\"flags\":" + quote(s.flags) + "}";
 }
 
-// Each line ends with "\n"; nesting is bounded by the lexer's limit on holes.
-void write_token(Out& o, const Token& token) {
-    const Tok& t = token.tok;
-    o.pos(token.pos);
+void write_token(Out& o, const Token& token);
+
+// The tokens other than names, keywords, symbols and layout, apart: the
+// common ones then write without their stack frame.
+[[gnu::noinline]] void write_literal(Out& o, const Tok& t) {
     switch (t.tag) {
-        case TokTag::Ident: o.line_of(" id ", t.text); return;
-        case TokTag::Kw: o.line_of(" kw ", t.text); return;
-        case TokTag::Sym: o.line_of(" sym ", t.text); return;
         case TokTag::Str: o.lit(" str "); o.quoted(t.text); break;
         case TokTag::Bytes: o.lit(" bytes "); o.quoted(t.text); break;
         case TokTag::Char: o.lit(" char "); o.text(quote(text::from_code(t.ch()))); break;
         case TokTag::Int: o.lit(" int "); o.num(t.i()); break;
         case TokTag::IntMin: o.lit(" intmin"); break;
         case TokTag::Float: o.lit(" float "); o.text(num::float_text(t.f())); break;
-        case TokTag::Newline: o.lit(" nl"); break;
-        case TokTag::Indent: o.lit(" indent"); break;
-        case TokTag::Dedent: o.lit(" dedent"); break;
-        case TokTag::Eof: o.lit(" eof"); break;
         case TokTag::Interp:
             o.lit(" interp\n");
             for (const Part& p : t.parts()) {
@@ -188,8 +189,37 @@ void write_token(Out& o, const Token& token) {
             }
             o.lit("end");
             break;
+        case TokTag::Ident:
+        case TokTag::Kw:
+        case TokTag::Sym:
+        case TokTag::Newline:
+        case TokTag::Indent:
+        case TokTag::Dedent:
+        case TokTag::Eof: break;
     }
     o.nl();
+}
+
+// Each line ends with "\n"; nesting is bounded by the lexer's limit on holes.
+void write_token(Out& o, const Token& token) {
+    const Tok& t = token.tok;
+    o.pos(token.pos);
+    switch (t.tag) {
+        case TokTag::Ident: o.line_of(" id ", t.text); return;
+        case TokTag::Kw: o.line_of(" kw ", t.text); return;
+        case TokTag::Sym: o.line_of(" sym ", t.text); return;
+        case TokTag::Newline: o.lit(" nl\n"); return;
+        case TokTag::Indent: o.lit(" indent\n"); return;
+        case TokTag::Dedent: o.lit(" dedent\n"); return;
+        case TokTag::Eof: o.lit(" eof\n"); return;
+        case TokTag::Str:
+        case TokTag::Bytes:
+        case TokTag::Interp:
+        case TokTag::Char:
+        case TokTag::Int:
+        case TokTag::IntMin:
+        case TokTag::Float: write_literal(o, t); return;
+    }
 }
 
 void split_into(const std::string& text, std::vector<std::string>& lines) {

@@ -18,7 +18,7 @@ std::string text_of(const TokenList& tokens, int64_t from, int64_t to) {
 
 }  // namespace
 
-std::optional<FnBody> Parser::fn_body(const std::string& after, bool bodyless_ok) {
+std::optional<FnBody> Parser::fn_body(std::string_view after, bool bodyless_ok) {
     auto saved = std::move(loops);
     loops.clear();
     auto r = fn_body_inner(after, bodyless_ok);
@@ -26,7 +26,7 @@ std::optional<FnBody> Parser::fn_body(const std::string& after, bool bodyless_ok
     return r;
 }
 
-std::optional<FnBody> Parser::fn_body_inner(const std::string& after, bool bodyless_ok) {
+std::optional<FnBody> Parser::fn_body_inner(std::string_view after, bool bodyless_ok) {
     if (tag_of(1) != TokTag::Indent) {
         auto b = block(after, rules::code(Rule::gram_fn_1));
         if (!b) return std::nullopt;

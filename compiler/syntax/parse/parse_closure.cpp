@@ -45,7 +45,7 @@ OptExpr Parser::closure() {
 }
 
 int64_t Parser::lambda_colon() const {
-    if (tag() != TokTag::Ident || peek().text != "lambda") return 0;
+    if (!at_text(TokTag::Ident, "lambda")) return 0;
     int64_t k = 1;
     while (tag_of(k) == TokTag::Ident) {
         k++;

@@ -17,12 +17,14 @@ Parser::Parser(std::vector<Token> toks) {
 
 std::set<std::string> generic_names(const std::vector<Token>& tokens) {
     std::set<std::string> out{"List", "Map", "Set", "Channel", "Mutex", "Atomic", "TaskGroup"};
+    // Texts compare by their numbers: this looks at every token of a file.
+    static const TokText fn("fn"), struct_("struct"), enum_("enum"), open("[");
     for (size_t k = 2; k < tokens.size(); k++) {
+        const Tok& c = tokens[k].tok;
+        if (c.tag != TokTag::Sym || c.text != open) continue;
         const Tok& a = tokens[k - 2].tok;
         const Tok& b = tokens[k - 1].tok;
-        const Tok& c = tokens[k].tok;
-        if (a.tag == TokTag::Kw && (a.text == "fn" || a.text == "struct" || a.text == "enum") &&
-            b.tag == TokTag::Ident && c.tag == TokTag::Sym && c.text == "[")
+        if (a.tag == TokTag::Kw && (a.text == fn || a.text == struct_ || a.text == enum_) && b.tag == TokTag::Ident)
             out.insert(b.text);
     }
     return out;
@@ -38,11 +40,12 @@ namespace {
 // doesn't copy the whole list either (room never written isn't touched).
 size_t fn_room(const std::vector<Token>& tokens) {
     size_t n = 0;
+    static const TokText error("error"), fn("fn"), impl("impl");
     for (size_t k = 1; k < tokens.size(); k++) {
         const Tok& a = tokens[k - 1].tok;
         if (a.tag != TokTag::Kw) continue;
-        if (a.text == "error" || (a.text == "fn" && tokens[k].tok.tag == TokTag::Ident)) n++;
-        else if (a.text == "impl") n += 2;
+        if (a.text == error || (a.text == fn && tokens[k].tok.tag == TokTag::Ident)) n++;
+        else if (a.text == impl) n += 2;
     }
     return n;
 }
@@ -242,50 +245,7 @@ ast::Pos start_of(const Expr& e) {
 
 const std::string& Parser::tag_at(int64_t n) const { return tok_tag(peek_at(n)); }
 
-const std::string& Parser::sym_at(int64_t n) const {
-    const Tok& t = peek_at(n);
-    return t.tag == TokTag::Sym ? t.text.str() : no_text();
-}
-
-const std::string& Parser::kw_at(int64_t n) const {
-    const Tok& t = peek_at(n);
-    return t.tag == TokTag::Kw ? t.text.str() : no_text();
-}
-
-ast::Pos Parser::here() const { return tok_pos(i); }
-
-ast::Pos Parser::tok_pos(int64_t k) const {
-    if (k >= 0 && k < (int64_t)tokens.size()) return tokens[k].pos;
-    return tokens.back().pos;
-}
-
-const Token& Parser::bump() {
-    const Token& t = tokens[i];
-    if (t.tok.tag != TokTag::Eof) i++;
-    return t;
-}
-
-bool Parser::at_newline() const { return tag() == TokTag::Newline; }
-
-bool Parser::eat_newline() {
-    if (tag() != TokTag::Newline) return false;
-    i++;
-    return true;
-}
-
-bool Parser::eat_indent() {
-    if (tag() != TokTag::Indent) return false;
-    i++;
-    return true;
-}
-
-bool Parser::eat_dedent() {
-    if (tag() != TokTag::Dedent) return false;
-    i++;
-    return true;
-}
-
-bool Parser::expect_sym(const std::string& s, const std::string& what, const std::string& rule) {
+bool Parser::expect_sym(std::string_view s, std::string_view what, const std::string& rule) {
     if (eat_sym(s)) return true;
     unexpected(what, rule);
     return false;

@@ -4,11 +4,11 @@
 
 namespace zyl::syntax {
 
-void Parser::member_pub(const std::string& what) {
+void Parser::member_pub(std::string_view what) {
     if (!at_kw("pub")) return;
     ast::Pos p = bump().pos;
     std::string owner = text::starts_with(what, "enum") ? "enum" : "trait";
-    add_error(rules::code(Rule::mod_vis_2), p, what + " have the visibility of their " + owner, "remove `pub`");
+    add_error(rules::code(Rule::mod_vis_2), p, std::string(what) + " have the visibility of their " + owner, "remove `pub`");
 }
 
 void Parser::field_pub(const std::string& rule) {

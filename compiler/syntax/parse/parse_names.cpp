@@ -28,7 +28,7 @@ void Parser::skip_block() {
     }
 }
 
-std::optional<ast::Ident> Parser::take_name(const std::string& what, const std::string& rule) {
+std::optional<ast::Ident> Parser::take_name(std::string_view what, const std::string& rule) {
     const Tok& t = peek();
     if (t.tag == TokTag::Ident) {
         ast::Ident id{t.text, here()};
@@ -43,7 +43,7 @@ std::optional<ast::Ident> Parser::take_name(const std::string& what, const std::
     return std::nullopt;
 }
 
-std::optional<ast::Ident> Parser::member_name(const std::string& what, const std::string& rule) {
+std::optional<ast::Ident> Parser::member_name(std::string_view what, const std::string& rule) {
     if (auto w = kw_name_at(0)) {
         ast::Ident id{*w, here()};
         i++;
@@ -59,11 +59,11 @@ std::optional<ast::Ident> Parser::fn_name(bool member) {
 
 std::optional<std::string> Parser::kw_name_at(int64_t n) const {
     const Tok& t = peek_at(n);
-    if (t.tag != TokTag::Kw || t.text == "uhwhatnow?") return std::nullopt;
+    if (t.tag != TokTag::Kw || text_is(t, TokTag::Kw, "uhwhatnow?")) return std::nullopt;
     return t.text;
 }
 
-std::optional<ast::Ident> Parser::dotted_name(const std::string& what, const std::string& rule) {
+std::optional<ast::Ident> Parser::dotted_name(std::string_view what, const std::string& rule) {
     auto first = take_name(what, rule);
     if (!first) return std::nullopt;
     while (at_sym(".") && tag_of(1) == TokTag::Ident) {
@@ -73,12 +73,12 @@ std::optional<ast::Ident> Parser::dotted_name(const std::string& what, const std
     return first;
 }
 
-std::optional<Stmts> Parser::block(const std::string& after, const std::string& rule) {
+std::optional<Stmts> Parser::block(std::string_view after, const std::string& rule) {
     if (!eat_newline()) {
         switch (header_tail(after)) {
             case HeaderTail::Colon: break;
             case HeaderTail::Reported: return std::nullopt;
-            case HeaderTail::Nothing: unexpected("end of line after " + after, rule); return std::nullopt;
+            case HeaderTail::Nothing: unexpected("end of line after " + std::string(after), rule); return std::nullopt;
         }
     }
     if (tag() == TokTag::Indent) {
@@ -95,7 +95,7 @@ std::optional<Stmts> Parser::block(const std::string& after, const std::string& 
         block_nest--;
         return body;
     }
-    add_error(rule, here(), "expected an indented block after " + after, "indent the block by 4 spaces");
+    add_error(rule, here(), "expected an indented block after " + std::string(after), "indent the block by 4 spaces");
     return Stmts{};
 }
 

@@ -60,7 +60,7 @@ std::string conversion_method(const std::string& w) {
 
 }  // namespace
 
-void Parser::unexpected(const std::string& what, const std::string& rule) {
+void Parser::unexpected(std::string_view what, const std::string& rule) {
     bool after_value = false;
     if (i > 0) {
         const Tok& prev = tokens[i - 1].tok;
@@ -86,11 +86,11 @@ void Parser::unexpected(const std::string& what, const std::string& rule) {
         return;
     }
     if (rule == rules::code(Rule::lex_stmt_1) && cur.tag == TokTag::Kw && cur.text == "if") {
-        add_error(rule, here(), "expected " + what + ", found `if`",
+        add_error(rule, here(), "expected " + std::string(what) + ", found `if`",
                   "write the condition first: `if c then a else b` (in a larger expression `(if c then a else b)`)");
         return;
     }
-    add_error(rule, here(), "expected " + what + ", found " + found_text(cur));
+    add_error(rule, here(), "expected " + std::string(what) + ", found " + found_text(cur));
 }
 
 void Parser::unexpected_indent() {

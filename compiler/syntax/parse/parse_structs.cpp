@@ -3,15 +3,15 @@
 
 namespace zyl::syntax {
 
-bool Parser::members_open(const std::string& rule, const std::string& what) {
+bool Parser::members_open(const std::string& rule, std::string_view what) {
     if (!at_newline()) {
-        unexpected("end of line after " + what, rule);
+        unexpected("end of line after " + std::string(what), rule);
         skip_statement();
         return false;
     }
     i++;
     if (eat_indent()) return true;
-    add_error(rule, here(), what + " needs an indented block of members", "indent each member by 4 spaces");
+    add_error(rule, here(), std::string(what) + " needs an indented block of members", "indent each member by 4 spaces");
     return false;
 }
 

@@ -50,11 +50,11 @@ void Parser::trait_decl() {
     traits[index].methods = std::move(methods);
 }
 
-std::vector<int64_t> Parser::fn_block(const ast::Within& within, const std::string& after) {
+std::vector<int64_t> Parser::fn_block(const ast::Within& within, std::string_view after) {
     std::vector<int64_t> out;
     if (tag() != TokTag::Indent) {
         if (in_trait(within))
-            add_error(rules::code(Rule::trait_decl_1), here(), after + " needs an indented block of methods",
+            add_error(rules::code(Rule::trait_decl_1), here(), std::string(after) + " needs an indented block of methods",
                       "indent each method by 4 spaces");
         return out;
     }
@@ -68,7 +68,7 @@ std::vector<int64_t> Parser::fn_block(const ast::Within& within, const std::stri
         if (at_kw("pub")) member_pub("trait and `impl` methods");
         if (tag() == TokTag::Ident && peek().text == "type" && tag_of(1) == TokTag::Ident) {
             add_error(rules::code(Rule::trait_decl_1), here(),
-                      after + " holds methods only; an associated type isn't part of ZYL 0.1",
+                      std::string(after) + " holds methods only; an associated type isn't part of ZYL 0.1",
                       "make the type a parameter of a generic function, `fn f[T](x T)`, or name the concrete type in "
                       "each method");
             skip_statement();
@@ -79,7 +79,7 @@ std::vector<int64_t> Parser::fn_block(const ast::Within& within, const std::stri
                 skip_statement();
             }
         } else {
-            unexpected("a method (`fn ...`) in " + after, rules::code(Rule::trait_decl_1));
+            unexpected("a method (`fn ...`) in " + std::string(after), rules::code(Rule::trait_decl_1));
             skip_statement();
         }
         if (i == before) i++;

@@ -27,7 +27,7 @@ bool Parser::type_too_deep() {
     return true;
 }
 
-std::optional<ast::TypeRef> Parser::type_ref(const std::string& expected, const std::string& rule) {
+std::optional<ast::TypeRef> Parser::type_ref(std::string_view expected, const std::string& rule) {
     ast::Pos start = here();
     if (at_sym("&")) {
         bool changes = kw_at_is(1, "mut");
@@ -89,7 +89,7 @@ std::optional<std::vector<ast::TypeRef>> Parser::error_types(const std::string& 
     return errors;
 }
 
-std::optional<ast::TypeRef> Parser::optional_type(const std::string& expected, const std::string& rule) {
+std::optional<ast::TypeRef> Parser::optional_type(std::string_view expected, const std::string& rule) {
     auto t = named_type(expected, rule);
     if (!t) return std::nullopt;
     // Each `?` wraps the type once more, so it counts as a level of nesting.
@@ -110,7 +110,7 @@ std::optional<ast::TypeRef> Parser::optional_type(const std::string& expected, c
 namespace {
 
 // Reads the parenthesised list of a tuple or function type after its "(".
-bool type_list(Parser& p, std::vector<ast::TypeRef>& out, const std::string& what, const std::string& rule) {
+bool type_list(Parser& p, std::vector<ast::TypeRef>& out, std::string_view what, const std::string& rule) {
     while (!p.at_sym(")")) {
         auto t = p.type_ref(what, rule);
         if (!t) return false;
@@ -122,7 +122,7 @@ bool type_list(Parser& p, std::vector<ast::TypeRef>& out, const std::string& wha
 
 }  // namespace
 
-std::optional<ast::TypeRef> Parser::named_type(const std::string& expected, const std::string& rule) {
+std::optional<ast::TypeRef> Parser::named_type(std::string_view expected, const std::string& rule) {
     if (type_too_deep()) return std::nullopt;
     type_nest++;
     struct Leave {

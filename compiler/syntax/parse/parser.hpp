@@ -176,15 +176,34 @@ public:
         return k < tokens.size() ? tokens[k].tok : tokens.back().tok;
     }
     const std::string& tag_at(int64_t n) const;
-    const std::string& sym_at(int64_t n) const;
-    const std::string& kw_at(int64_t n) const;
-    ast::Pos here() const;
-    ast::Pos tok_pos(int64_t k) const;
-    const Token& bump();
-    bool at_newline() const;
-    bool eat_newline();
-    bool eat_indent();
-    bool eat_dedent();
+    // The token's text if it is a symbol (a keyword), else the empty text.
+    const std::string& sym_at(int64_t n) const {
+        const Tok& t = peek_at(n);
+        return t.tag == TokTag::Sym ? t.text.str() : TokText().str();
+    }
+    const std::string& kw_at(int64_t n) const {
+        const Tok& t = peek_at(n);
+        return t.tag == TokTag::Kw ? t.text.str() : TokText().str();
+    }
+    ast::Pos here() const { return tok_pos(i); }
+    ast::Pos tok_pos(int64_t k) const {
+        if (k >= 0 && k < static_cast<int64_t>(tokens.size())) return tokens[static_cast<size_t>(k)].pos;
+        return tokens.back().pos;
+    }
+    const Token& bump() {
+        const Token& t = tokens[static_cast<size_t>(i)];
+        if (t.tok.tag != TokTag::Eof) i++;
+        return t;
+    }
+    bool at_newline() const { return tag() == TokTag::Newline; }
+    bool eat_newline() { return eat_tag(TokTag::Newline); }
+    bool eat_indent() { return eat_tag(TokTag::Indent); }
+    bool eat_dedent() { return eat_tag(TokTag::Dedent); }
+    bool eat_tag(TokTag t) {
+        if (tag() != t) return false;
+        i++;
+        return true;
+    }
     bool at_text(TokTag tag, std::string_view s) const {
         const Tok& t = peek();
         return t.tag == tag && std::string_view(t.text.str()) == s;
@@ -233,7 +252,7 @@ public:
     [[gnu::always_inline]] bool at_kw(const char (&s)[N]) const { return at_text(TokTag::Kw, s); }
     template <size_t N>
     [[gnu::always_inline]] bool eat_kw(const char (&s)[N]) { return eat_text(TokTag::Kw, s); }
-    bool expect_sym(const std::string& s, const std::string& what, const std::string& rule);
+    bool expect_sym(std::string_view s, std::string_view what, const std::string& rule);
     std::optional<std::string> ident() const;
     bool after_block() const;
     bool adjacent(int64_t k) const;
@@ -251,7 +270,7 @@ public:
     void attach(std::string title, Edits edits);
     void error_fix(const std::string& rule, ast::Pos pos, std::string message, std::string help, std::string title,
                    Edits edits);
-    void unexpected(const std::string& what, const std::string& rule);
+    void unexpected(std::string_view what, const std::string& rule);
     std::string found_text(const Tok& t) const;
     void unexpected_indent();
     void intmin_error(ast::Pos pos);
@@ -269,9 +288,9 @@ public:
     void const_keyword(const std::string& w);
 
     // Types.
-    std::optional<ast::TypeRef> type_ref(const std::string& expected, const std::string& rule);
-    std::optional<ast::TypeRef> optional_type(const std::string& expected, const std::string& rule);
-    std::optional<ast::TypeRef> named_type(const std::string& expected, const std::string& rule);
+    std::optional<ast::TypeRef> type_ref(std::string_view expected, const std::string& rule);
+    std::optional<ast::TypeRef> optional_type(std::string_view expected, const std::string& rule);
+    std::optional<ast::TypeRef> named_type(std::string_view expected, const std::string& rule);
     // The error types after `!`, separated by `|`; the first one missing
     // reports under `first_rule`.
     std::optional<std::vector<ast::TypeRef>> error_types(const std::string& first_rule);
@@ -284,7 +303,7 @@ public:
     std::optional<ast::EnumDecl> enum_decl(bool is_error);
     std::optional<ast::Variant> variant(bool is_error, std::vector<MessageEntry>& messages);
     std::optional<ast::Field> field_decl(const std::string& rule);
-    bool members_open(const std::string& rule, const std::string& what);
+    bool members_open(const std::string& rule, std::string_view what);
     void member_end();
     void member_end_failed();
     void distinct_without_eq(const std::string& name);
@@ -292,12 +311,12 @@ public:
     // Recovery, names, blocks.
     void skip_statement();
     void skip_block();
-    std::optional<ast::Ident> take_name(const std::string& what, const std::string& rule);
-    std::optional<ast::Ident> member_name(const std::string& what, const std::string& rule);
+    std::optional<ast::Ident> take_name(std::string_view what, const std::string& rule);
+    std::optional<ast::Ident> member_name(std::string_view what, const std::string& rule);
     std::optional<ast::Ident> fn_name(bool member);
     std::optional<std::string> kw_name_at(int64_t n) const;
-    std::optional<ast::Ident> dotted_name(const std::string& what, const std::string& rule);
-    std::optional<Stmts> block(const std::string& after, const std::string& rule);
+    std::optional<ast::Ident> dotted_name(std::string_view what, const std::string& rule);
+    std::optional<Stmts> block(std::string_view after, const std::string& rule);
     Stmts block_rest();
 
     // Generic parameters.
@@ -305,7 +324,7 @@ public:
 
     // Traits, impls, uses.
     void trait_decl();
-    std::vector<int64_t> fn_block(const ast::Within& within, const std::string& after);
+    std::vector<int64_t> fn_block(const ast::Within& within, std::string_view after);
     bool trait_declared(const std::string& name) const;
     // Adds the trait declared at token k, if one is, to `out`.
     void trait_at(size_t k, TraitNames& out) const;
@@ -327,8 +346,8 @@ public:
     bool at_export_fn() const;
 
     // Function bodies and contracts.
-    std::optional<FnBody> fn_body(const std::string& after, bool bodyless_ok);
-    std::optional<FnBody> fn_body_inner(const std::string& after, bool bodyless_ok);
+    std::optional<FnBody> fn_body(std::string_view after, bool bodyless_ok);
+    std::optional<FnBody> fn_body_inner(std::string_view after, bool bodyless_ok);
     std::optional<ast::Contract> contract_line(bool is_ensures);
     Expr call_or_old(Expr callee, std::vector<ast::Arg> args, ast::Pos pos);
     bool misplaced_contract();
@@ -419,7 +438,7 @@ public:
     OptStmt local_fn();
 
     // Recognisers of other languages' habits and the helpers of the recovery.
-    HeaderTail header_tail(const std::string& after);
+    HeaderTail header_tail(std::string_view after);
     bool foreign_stmt();
     bool pass_line_deletable() const;
     bool stray_after_statement(int64_t start);
@@ -441,7 +460,7 @@ public:
                          const std::optional<Token>& message);
     bool message_fields(const std::string& name, ast::Pos pos, const std::vector<ast::Field>& fields,
                         const Token& message);
-    void member_pub(const std::string& what);
+    void member_pub(std::string_view what);
     void field_pub(const std::string& rule);
     std::optional<ast::Use> use_path(ast::Pos pos);
     bool touches(int64_t k) const;

@@ -121,19 +121,26 @@ private:
 
     Token& at(size_t p) { return buf_[p - base_]; }
 
+    // Tokens move as bytes: a token owns at most the number of its parts,
+    // and the copies left behind are cleared to the empty name, which owns
+    // nothing, so every token is still owned once. The first insertion of a
+    // file moves its whole tail.
     void move_gap(size_t to) {
         if (gap_ == 0) {
             lo_ = to;
             return;
         }
-        while (lo_ < to) {
-            at(lo_) = std::move(at(lo_ + gap_));
-            lo_++;
+        if (lo_ < to) {
+            size_t n = to - lo_;
+            std::memmove(static_cast<void*>(&at(lo_)), &at(lo_ + gap_), n * sizeof(Token));
+            size_t stale = std::max(to, lo_ + gap_);
+            std::memset(static_cast<void*>(&at(stale)), 0, (to + gap_ - stale) * sizeof(Token));
+        } else if (lo_ > to) {
+            size_t n = lo_ - to;
+            std::memmove(static_cast<void*>(&at(to + gap_)), &at(to), n * sizeof(Token));
+            std::memset(static_cast<void*>(&at(to)), 0, std::min(n, gap_) * sizeof(Token));
         }
-        while (lo_ > to) {
-            lo_--;
-            at(lo_ + gap_) = std::move(at(lo_));
-        }
+        lo_ = to;
     }
 
     // Widens the gap to at least `need`: in place while the vector has room
@@ -148,8 +155,9 @@ private:
         if (buf_.capacity() - buf_.size() >= extra) {
             size_t old_size = buf_.size();
             buf_.resize(old_size + extra);
-            // Move the tail to the new end, from its last token back.
-            for (size_t k = 0; k < tail; k++) buf_[old_size + extra - 1 - k] = std::move(buf_[old_size - 1 - k]);
+            // Move the tail to the new end.
+            std::memmove(static_cast<void*>(&buf_[old_size + extra - tail]), &buf_[old_size - tail], tail * sizeof(Token));
+            std::memset(static_cast<void*>(&buf_[old_size - tail]), 0, std::min(tail, extra) * sizeof(Token));
             gap_ += extra;
             return;
         }

@@ -4,7 +4,7 @@
 
 namespace zyl::syntax {
 
-HeaderTail Parser::header_tail(const std::string& after) {
+HeaderTail Parser::header_tail(std::string_view after) {
     int64_t k0 = i;
     int64_t n = (int64_t)tokens.size();
     ast::Pos pos = tok_pos(k0);

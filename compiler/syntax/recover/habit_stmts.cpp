@@ -56,13 +56,14 @@ bool Parser::pass_line_deletable() const {
 
 bool Parser::foreign_stmt() {
     if (tag() != TokTag::Ident) return false;
+    // Asked at most statements: the tag and the word are tested before any
+    // text is made.
+    TokTag t = tag_of(1);
+    bool takes = t == TokTag::Newline || t == TokTag::Ident || t == TokTag::Str || t == TokTag::Interp ||
+                 t == TokTag::Int || t == TokTag::Kw;
+    if (!takes || !is_foreign_stmt_word(peek().text)) return false;
     std::string next = tag_at(1);
-    bool takes = false;
-    for (const char* w : {"nl", "id", "str", "interp", "int", "kw"})
-        if (next == w) takes = true;
-    if (!takes) return false;
     std::string word = peek().text;
-    if (!is_foreign_stmt_word(word)) return false;
     auto [message, help] = foreign_stmt_text(word);
     ast::Pos pos = here();
     add_error(rules::code(Rule::gram_foreign_1), pos, message, help, "");
