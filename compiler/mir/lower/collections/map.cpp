@@ -328,10 +328,13 @@ OptVal lower_keyed_comp(Lower& lw, const ast::Expr::Comp& c, const std::optional
     OptVal tab = fits_want ? OptVal(Val{new_table(lw, *w), *w}) : pending_table(lw);
     std::string key = lw.declare(acc, tab->ty, tab->id);
     ast::Expr name{ast::Expr::Name{acc, c.pos}};
-    ast::Stmt step = set ? ast::Stmt{ast::Stmt::Eval{ast::Expr{ast::Expr::Method{
-                               name, "add", c.pos, {ast::Arg{std::nullopt, false, false, *c.elem, std::nullopt}}}}}}
-                         : ast::Stmt{ast::Stmt::Assign{ast::Expr{ast::Expr::Index{name, *c.elem, c.pos}}, std::nullopt,
-                                                       c.value ? **c.value : *c.elem, c.pos}};
+    ast::Stmt step;
+    if (set)
+        step = ast::Stmt{ast::Stmt::Eval{ast::Expr{ast::Expr::Method{
+            name, "add", c.pos, {ast::Arg{std::nullopt, false, false, *c.elem, std::nullopt}}}}}};
+    else
+        step = ast::Stmt{ast::Stmt::Assign{ast::Expr{ast::Expr::Index{name, *c.elem, c.pos}}, std::nullopt,
+                                           c.value ? **c.value : *c.elem, c.pos}};
     size_t mark = lw.problems.size();
     size_t sites = lw.tk.sites.size();
     std::vector<ast::Stmt> body{step};
