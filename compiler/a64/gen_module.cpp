@@ -226,7 +226,7 @@ Result<codegen::Image, Fault> generate(const mir::Module& m, int64_t os, const m
             add_code(img, k, f.name);
             continue;
         }
-        auto r = cycles.count(f.name) ? gen_func(img, m, sites, codegen::poll_cycles(f, cycles), os, opts)
+        auto r = cycles.count(f.name) ? gen_func(img, m, sites, codegen::poll_cycles(f, cycles, opts.on("pollcover")), os, opts)
                                       : gen_func(img, m, sites, f, os, opts);
         if (!r.ok()) return err(r.error());
     }

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "host/text.hpp"
+#include "mir/ir/verify.hpp"
 
 namespace zyl::codegen {
 
@@ -76,15 +77,37 @@ std::map<std::string, int64_t> call_cycles(const mir::Module& m) {
     return out;
 }
 
-mir::Func poll_cycles(const mir::Func& f, const std::map<std::string, int64_t>& cycles) {
+mir::Func poll_cycles(const mir::Func& f, const std::map<std::string, int64_t>& cycles, bool covered) {
     auto me = cycles.find(f.name);
     if (me == cycles.end()) return f;
     mir::Func g = f;
-    for (auto& blk : g.blocks) {
+    auto is_poll = [](const mir::Inst& i) { return i.opcode == mir::Opcode::Call && i.name == mir::POLL_CALL; };
+    std::vector<bool> polls(g.blocks.size(), false);
+    mir::Doms doms;
+    if (covered && !g.blocks.empty()) {
+        for (size_t b = 0; b < g.blocks.size(); ++b)
+            for (const auto& i : g.blocks[b].insts)
+                if (is_poll(i)) polls[b] = true;
+        doms = mir::dominators(g);
+    }
+    // Whether a block that strictly dominates b polls.
+    auto above = [&](int64_t b) {
+        if (!covered || doms.pre_of.empty() || doms.pre_of[size_t(b)] < 0) return false;
+        for (int64_t d = doms.idom_of[size_t(b)], guard = 0; guard < int64_t(g.blocks.size()); ++guard) {
+            if (polls[size_t(d)] && d != b) return true;
+            if (d == doms.idom_of[size_t(d)]) break;
+            d = doms.idom_of[size_t(d)];
+        }
+        return false;
+    };
+    for (size_t b = 0; b < g.blocks.size(); ++b) {
+        auto& blk = g.blocks[b];
+        bool polled = above(int64_t(b));
         std::vector<mir::Inst> insts;
         insts.reserve(blk.insts.size());
         for (const auto& i : blk.insts) {
-            if (i.opcode == mir::Opcode::Call) {
+            if (covered && is_poll(i)) polled = true;
+            if (i.opcode == mir::Opcode::Call && !polled) {
                 auto it = cycles.find(i.name);
                 if (it != cycles.end() && it->second == me->second)
                     insts.push_back(mir::packed(-1, mir::Opcode::Call, {}, i.imm, 0.0, mir::POLL_CALL, -1));

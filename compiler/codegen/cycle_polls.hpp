@@ -14,7 +14,10 @@ namespace zyl::codegen {
 // each with the number of its cycle; none when the module has no poll
 // entry (a module lowered without the runtime).
 std::map<std::string, int64_t> call_cycles(const mir::Module& m);
-// `f` with a poll before each direct call into its own cycle.
-mir::Func poll_cycles(const mir::Func& f, const std::map<std::string, int64_t>& cycles);
+// `f` with a poll before each direct call into its own cycle. With `covered`
+// a call that a poll already precedes on every road from the entry (earlier
+// in its block or in a block that dominates it) gets none: each activation
+// polls once that way.
+mir::Func poll_cycles(const mir::Func& f, const std::map<std::string, int64_t>& cycles, bool covered);
 
 }  // namespace zyl::codegen

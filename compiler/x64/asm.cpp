@@ -1,6 +1,8 @@
 // Operand encoding, labels, jump relaxation and the 32-byte window rule.
 #include "x64/asm.hpp"
 
+#include <algorithm>
+
 namespace zyl::x64 {
 
 Mem at(Reg base, int64_t disp) { return Mem{base, -1, 1, disp, ""}; }
@@ -127,7 +129,21 @@ int64_t Asm::new_label() {
 }
 
 void Asm::bind(int64_t l) {
-    if (label_ok(l)) labels[l] = len();
+    if (drop_next_jumps && label_ok(l) && jump_at >= 0 && len() == jump_at + 5) {
+        if (l == jump_label && !fixups.empty() && fixups.back().at == jump_at + 1 && fixups.back().label == l) {
+            fixups.pop_back();
+            code.resize(size_t(jump_at));
+            for (int64_t e : after_jump) labels[e] = jump_at;
+            if (since > jump_at) since = jump_at;
+            jump_at = -1;
+        } else {
+            after_jump.push_back(l);
+        }
+    }
+    if (label_ok(l)) {
+        labels[l] = len();
+        if (pad_early || pad_prefix) bound.push_back(l);
+    }
     flag_end = -1;
 }
 
@@ -144,6 +160,7 @@ void Asm::rel32_label(int64_t l) {
 void Asm::table_entry(int64_t start, int64_t l) {
     fixups.push_back(Fixup{len(), l, "", start - (len() + 4)});
     imm32(0);
+    barrier();
 }
 
 bool Asm::reaches_back(int64_t l) {
@@ -172,6 +189,11 @@ void Asm::jmp(int64_t l) {
         byte(0xE9);
         rel32_label(l);
         keep_in_window(start);
+        if (drop_next_jumps && label_ok(l) && labels[l] < 0) {
+            jump_at = len() - 5;
+            jump_label = l;
+            after_jump.clear();
+        }
     }
 }
 
@@ -193,14 +215,83 @@ void Asm::jcc(Cond cc, int64_t l) {
 
 void Asm::keep_in_window(int64_t start) {
     int64_t end = len(), w = window;
-    if (w == 0 || start % w == 0) return;
-    if (start / w == (end - 1) / w && end % w != 0) return;
-    std::vector<uint8_t> saved(code.begin() + start, code.end());
-    code.resize(size_t(start));
+    if (w == 0 || start % w == 0 || (start / w == (end - 1) / w && end % w != 0)) {
+        barrier();
+        return;
+    }
     int64_t pad = w - start % w;
-    nops(pad);
-    code.insert(code.end(), saved.begin(), saved.end());
-    for (size_t i = fixups.size(); i > 0 && fixups[i - 1].at >= start; i--) fixups[i - 1].at += pad;
+    if ((!pad_early && !pad_prefix) || since > start) {
+        std::vector<uint8_t> saved(code.begin() + start, code.end());
+        code.resize(size_t(start));
+        nops(pad);
+        code.insert(code.end(), saved.begin(), saved.end());
+        for (size_t i = fixups.size(); i > 0 && fixups[i - 1].at >= start; i--) fixups[i - 1].at += pad;
+        barrier();
+        return;
+    }
+    // The instructions since the last branch take up to three prefixes
+    // each (15 bytes at most), the last one first; the nops left go where
+    // that branch ended, so a jump to a label there passes over them, or
+    // else in front of the moved bytes.
+    struct Put {
+        int64_t at;
+        int64_t k;
+    };
+    std::vector<Put> puts;
+    int64_t left = pad;
+    if (pad_prefix) {
+        for (size_t i = starts.size(); i > 0 && left > 0; i--) {
+            const Start& s = starts[i - 1];
+            if (s.at < since || s.at >= start || !s.prefixable) continue;
+            int64_t next = i < starts.size() ? std::min(starts[i].at, start) : start;
+            int64_t k = std::min({int64_t(3), 15 - (next - s.at), left});
+            if (k <= 0) continue;
+            puts.push_back(Put{s.at, k});
+            left -= k;
+        }
+        std::reverse(puts.begin(), puts.end());
+    }
+    // The shift of a position: the nops, then the prefixes in front of the
+    // instructions before it (an instruction's own prefixes move its start
+    // label onto them).
+    int64_t at_nops = pad_early ? since : start;
+    auto shift = [&](int64_t x, bool label) {
+        int64_t d = x >= at_nops ? left : 0;
+        for (const Put& p : puts)
+            if (p.at < x || (!label && p.at == x)) d += p.k;
+        return d;
+    };
+    std::vector<uint8_t> saved(code.begin() + since, code.end());
+    code.resize(size_t(since));
+    size_t next = 0;
+    for (size_t i = 0; i < saved.size(); ++i) {
+        int64_t at = since + int64_t(i);
+        if (at == at_nops) nops(left);
+        if (next < puts.size() && puts[next].at == at) {
+            for (int64_t k = 0; k < puts[next].k; ++k) code.push_back(0x2E);
+            ++next;
+        }
+        code.push_back(saved[i]);
+    }
+    for (size_t i = fixups.size(); i > 0 && fixups[i - 1].at >= since; i--) fixups[i - 1].at += shift(fixups[i - 1].at, false);
+    for (int64_t l : bound)
+        if (labels[l] >= since) labels[l] += shift(labels[l], true);
+    barrier();
+}
+
+void Asm::barrier() {
+    since = len();
+    starts.clear();
+    bound.clear();
+}
+
+Asm::Note::Note(Asm& a, bool prefixable) : a(a) {
+    if (a.depth++ != 0 || !a.pad_prefix) return;
+    if (!a.starts.empty() && a.starts.back().at == a.len()) {
+        a.starts.back().prefixable = prefixable;
+    } else {
+        a.starts.push_back(Start{a.len(), prefixable});
+    }
 }
 
 void Asm::nops(int64_t n) {
@@ -214,9 +305,13 @@ void Asm::nops(int64_t n) {
         {0x0F, 0x1F, 0x80, 0x00, 0x00, 0x00, 0x00},
         {0x0F, 0x1F, 0x84, 0x00, 0x00, 0x00, 0x00, 0x00},
     };
+    // Up to three operand-size prefixes make the 8-byte form one NOP of 9
+    // to 11 bytes, which decodes as one instruction.
+    int64_t most = long_nops ? 11 : 8;
     while (n > 0) {
-        int64_t k = n < 8 ? n : 8;
-        const auto& f = forms[size_t(k - 1)];
+        int64_t k = n < most ? n : most;
+        for (int64_t p = 8; p < k; ++p) code.push_back(0x66);
+        const auto& f = forms[size_t(std::min(k, int64_t(8)) - 1)];
         code.insert(code.end(), f.begin(), f.end());
         n -= k;
     }

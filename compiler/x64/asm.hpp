@@ -97,6 +97,28 @@ struct Asm {
     int64_t flag_start = -1;      // last instruction marked as setting the flags
     int64_t flag_end = -1;
     std::optional<Fault> fault;   // first broken invariant
+    // Where the window rule may put its padding other than right before
+    // the moved branch. With `pad_early` the nop bytes go to the end of the
+    // last branch (a jump's target then skips them); with `pad_prefix` the
+    // instructions since that branch first take ignored segment prefixes,
+    // so no nop is left to execute. Off unless the function generator
+    // turns them on.
+    bool pad_early = false;
+    bool pad_prefix = false;
+    bool long_nops = false;       // NOPs of up to 11 bytes, not 8
+    // With `drop_next_jumps` a near jump that its label turns out to follow
+    // right away goes again as the label is bound.
+    bool drop_next_jumps = false;
+    int64_t jump_at = -1, jump_label = -1;
+    std::vector<int64_t> after_jump;  // labels bound right after that jump
+    int64_t depth = 0;            // encoders running, for `Note`
+    int64_t since = 0;            // the end of the last branch
+    struct Start {
+        int64_t at;
+        bool prefixable;
+    };
+    std::vector<Start> starts;    // instructions since then
+    std::vector<int64_t> bound;   // labels bound since then
 
     // Bytes and operands. The field-level helpers take field numbers (a
     // register's number or an opcode digit); every encoder after them takes
@@ -126,6 +148,16 @@ struct Asm {
     void jcc(Cond cc, int64_t l);
     void keep_in_window(int64_t start);
     void nops(int64_t n);
+    // Nothing before this point moves any more: the end of a branch, a call
+    // whose return address is recorded, data inside the code.
+    void barrier();
+    // An encoder's first step: records where its instruction starts (the
+    // outermost encoder only) and whether prefixes may go in front of it.
+    struct Note {
+        Asm& a;
+        Note(Asm& a, bool prefixable = true);
+        ~Note() { a.depth--; }
+    };
     // Patches every label fix-up and drops it; only symbol fix-ups remain.
     // Returns the first fault of the assembler's life, if any.
     Result<Unit, Fault> resolve_labels();

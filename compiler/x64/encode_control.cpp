@@ -4,6 +4,7 @@
 namespace zyl::x64 {
 
 void Asm::jmp_r(Reg r) {
+    Note note(*this);
     int64_t start = len();
     rex(0, 0, 0, r, false);
     byte(0xFF);
@@ -12,6 +13,7 @@ void Asm::jmp_r(Reg r) {
 }
 
 void Asm::call_r(Reg r) {
+    Note note(*this);
     int64_t start = len();
     rex(0, 0, 0, r, false);
     byte(0xFF);
@@ -20,6 +22,7 @@ void Asm::call_r(Reg r) {
 }
 
 void Asm::call_sym(const std::string& name) {
+    Note note(*this);
     byte(0xE8);
     fixups.push_back(Fixup{len(), -1, name, 0});
     imm32(0);
@@ -27,28 +30,35 @@ void Asm::call_sym(const std::string& name) {
 }
 
 void Asm::call_import(const std::string& name) {
+    Note note(*this, false);
     byte(0xFF);
     byte(0x15);
     fixups.push_back(Fixup{len(), -1, "imp:" + name, 0});
     imm32(0);
+    barrier();
 }
 
 void Asm::ret() {
+    Note note(*this);
     byte(0xC3);
     keep_in_window(len() - 1);
 }
 
 void Asm::syscall() {
+    Note note(*this, false);
     byte(0x0F);
     byte(0x05);
+    barrier();
 }
 
 void Asm::ud2() {
+    Note note(*this, false);
     byte(0x0F);
     byte(0x0B);
 }
 
 void Asm::cpuid() {
+    Note note(*this, false);
     byte(0x0F);
     byte(0xA2);
 }

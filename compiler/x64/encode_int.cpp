@@ -27,10 +27,12 @@ int shift_digit(Shift op) {
 static bool byte_reg(Reg r) { return r >= 4 && r <= 7; }
 
 void Asm::mov_rr(Reg dst, Reg src) {
+    Note note(*this);
     if (dst != src) op_rr(false, 0x8B, dst, src);
 }
 
 void Asm::mov_ri(Reg r, int64_t v) {
+    Note note(*this);
     if (v == 0) {
         rex(0, r, 0, r, false);
         byte(0x31);
@@ -52,16 +54,18 @@ void Asm::mov_ri(Reg r, int64_t v) {
 }
 
 void Asm::mov_ri_keep_flags(Reg r, int64_t v) {
+    Note note(*this);
     if (v != 0) return mov_ri(r, v);
     rex(0, 0, 0, r, false);
     byte(0xB8 + low(r));
     imm32(0);
 }
 
-void Asm::mov_rm(Reg dst, const Mem& m) { op_rm(false, 0x8B, dst, m); }
-void Asm::mov_mr(const Mem& m, Reg src) { op_rm(false, 0x89, src, m); }
+void Asm::mov_rm(Reg dst, const Mem& m) { Note note(*this); op_rm(false, 0x8B, dst, m); }
+void Asm::mov_mr(const Mem& m, Reg src) { Note note(*this); op_rm(false, 0x89, src, m); }
 
 void Asm::mov_mi32(const Mem& m, int64_t v) {
+    Note note(*this);
     rex(1, 0, index_or_zero(m), base_or_zero(m), false);
     byte(0xC7);
     modrm_mem(0, m, 4);
@@ -69,6 +73,7 @@ void Asm::mov_mi32(const Mem& m, int64_t v) {
 }
 
 void Asm::mov_mi8(const Mem& m, int64_t v) {
+    Note note(*this);
     rex(0, 0, index_or_zero(m), base_or_zero(m), false);
     byte(0xC6);
     modrm_mem(0, m, 1);
@@ -83,90 +88,103 @@ static void narrow_rm(Asm& a, bool esc, int op, Reg reg, const Mem& m, bool forc
     a.modrm_mem(reg, m, 0);
 }
 
-void Asm::movzx_rm8(Reg dst, const Mem& m) { narrow_rm(*this, true, 0xB6, dst, m); }
-void Asm::movzx_rm16(Reg dst, const Mem& m) { narrow_rm(*this, true, 0xB7, dst, m); }
-void Asm::mov_rm32(Reg dst, const Mem& m) { narrow_rm(*this, false, 0x8B, dst, m); }
-void Asm::movsxd_rm(Reg dst, const Mem& m) { op_rm(false, 0x63, dst, m); }
-void Asm::mov_mr8(const Mem& m, Reg src) { narrow_rm(*this, false, 0x88, src, m, byte_reg(src)); }
+void Asm::movzx_rm8(Reg dst, const Mem& m) { Note note(*this); narrow_rm(*this, true, 0xB6, dst, m); }
+void Asm::movzx_rm16(Reg dst, const Mem& m) { Note note(*this); narrow_rm(*this, true, 0xB7, dst, m); }
+void Asm::mov_rm32(Reg dst, const Mem& m) { Note note(*this); narrow_rm(*this, false, 0x8B, dst, m); }
+void Asm::movsxd_rm(Reg dst, const Mem& m) { Note note(*this); op_rm(false, 0x63, dst, m); }
+void Asm::mov_mr8(const Mem& m, Reg src) { Note note(*this); narrow_rm(*this, false, 0x88, src, m, byte_reg(src)); }
 
 void Asm::mov_mr16(const Mem& m, Reg src) {
+    Note note(*this);
     byte(0x66);
     narrow_rm(*this, false, 0x89, src, m);
 }
 
-void Asm::mov_mr32(const Mem& m, Reg src) { narrow_rm(*this, false, 0x89, src, m); }
+void Asm::mov_mr32(const Mem& m, Reg src) { Note note(*this); narrow_rm(*this, false, 0x89, src, m); }
 
 void Asm::movzx_rr8(Reg dst, Reg src) {
+    Note note(*this);
     rex(0, dst, 0, src, byte_reg(src));
     byte(0x0F);
     byte(0xB6);
     modrm_reg(dst, src);
 }
 
-void Asm::lea(Reg dst, const Mem& m) { op_rm(false, 0x8D, dst, m); }
+void Asm::lea(Reg dst, const Mem& m) { Note note(*this); op_rm(false, 0x8D, dst, m); }
 
 void Asm::lea_label(Reg r, int64_t l) {
+    Note note(*this);
     rex(1, r, 0, 0, false);
     byte(0x8D);
     byte(8 * low(r) + 5);
     rel32_label(l);
 }
 
-void Asm::cmov_rr(Cond cc, Reg dst, Reg src) { op_rr(true, 0x40 + cc, dst, src); }
-void Asm::cmov_rm(Cond cc, Reg dst, const Mem& m) { op_rm(true, 0x40 + cc, dst, m); }
-void Asm::xchg_rr(Reg a, Reg b) { op_rr(false, 0x87, a, b); }
-void Asm::xchg_mr(const Mem& m, Reg r) { op_rm(false, 0x87, r, m); }
+void Asm::cmov_rr(Cond cc, Reg dst, Reg src) { Note note(*this); op_rr(true, 0x40 + cc, dst, src); }
+void Asm::cmov_rm(Cond cc, Reg dst, const Mem& m) { Note note(*this); op_rm(true, 0x40 + cc, dst, m); }
+void Asm::xchg_rr(Reg a, Reg b) { Note note(*this); op_rr(false, 0x87, a, b); }
+void Asm::xchg_mr(const Mem& m, Reg r) { Note note(*this, false); op_rm(false, 0x87, r, m); }
 
 void Asm::lock_cmpxchg(const Mem& m, Reg r) {
+    Note note(*this, false);
     byte(0xF0);
     op_rm(true, 0xB1, r, m);
 }
 
 void Asm::lock_xadd(const Mem& m, Reg r) {
+    Note note(*this, false);
     byte(0xF0);
     op_rm(true, 0xC1, r, m);
 }
 
 void Asm::push(Reg r) {
+    Note note(*this);
     rex(0, 0, 0, r, false);
     byte(0x50 + low(r));
 }
 
 void Asm::pop(Reg r) {
+    Note note(*this);
     rex(0, 0, 0, r, false);
     byte(0x58 + low(r));
 }
 
 void Asm::rep_stosb() {
+    Note note(*this, false);
     byte(0xF3);
     byte(0xAA);
 }
 
 void Asm::rep_stosq() {
+    Note note(*this, false);
     byte(0xF3);
     byte(0x48);
     byte(0xAB);
 }
 
 void Asm::mfence() {
+    Note note(*this, false);
     byte(0x0F);
     byte(0xAE);
     byte(0xF0);
 }
 
 void Asm::alu_rr(Alu op, Reg dst, Reg src) {
+    Note note(*this);
     int64_t start = len();
     op_rr(false, 8 * alu_digit(op) + 3, dst, src);
     mark_flags(start);
 }
 
 void Asm::alu_rm(Alu op, Reg dst, const Mem& m) {
+    Note note(*this);
     int64_t start = len();
     op_rm(false, 8 * alu_digit(op) + 3, dst, m);
     mark_flags(start);
 }
 
 void Asm::cmp_rsp_gs(int32_t disp) {
+    Note note(*this, false);
     int64_t start = len();
     for (int64_t b : {0x65, 0x48, 0x3B, 0x24, 0x25}) byte(b);
     imm32(disp);
@@ -174,6 +192,7 @@ void Asm::cmp_rsp_gs(int32_t disp) {
 }
 
 void Asm::mov_r_gs(Reg r, int32_t disp) {
+    Note note(*this, false);
     byte(0x65);
     byte(0x48 | (r >= 8 ? 4 : 0));
     byte(0x8B);
@@ -183,18 +202,21 @@ void Asm::mov_r_gs(Reg r, int32_t disp) {
 }
 
 void Asm::mov_gs_zero(int32_t disp) {
+    Note note(*this, false);
     for (int64_t b : {0x65, 0x48, 0xC7, 0x04, 0x25}) byte(b);
     imm32(disp);
     imm32(0);
 }
 
 void Asm::alu_ri(Alu op, Reg r, int64_t v) {
+    Note note(*this);
     int64_t start = len();
     alu_ri_in(op, r, v);
     mark_flags(start);
 }
 
 void Asm::alu_ri_in(Alu op, Reg r, int64_t v) {
+    Note note(*this);
     int digit = alu_digit(op);
     rex(1, 0, 0, r, false);
     if (fits_i8(v)) {
@@ -209,6 +231,7 @@ void Asm::alu_ri_in(Alu op, Reg r, int64_t v) {
 }
 
 void Asm::alu_mi(Alu op, const Mem& m, int64_t v) {
+    Note note(*this);
     int digit = alu_digit(op);
     rex(1, 0, index_or_zero(m), base_or_zero(m), false);
     if (fits_i8(v)) {
@@ -223,12 +246,14 @@ void Asm::alu_mi(Alu op, const Mem& m, int64_t v) {
 }
 
 void Asm::test_rr(Reg a, Reg b) {
+    Note note(*this);
     int64_t start = len();
     op_rr(false, 0x85, b, a);
     mark_flags(start);
 }
 
 void Asm::test_ri(Reg r, int64_t v) {
+    Note note(*this);
     rex(1, 0, 0, r, false);
     byte(0xF7);
     modrm_reg(0, r);
@@ -236,10 +261,11 @@ void Asm::test_ri(Reg r, int64_t v) {
     mark_flags(len() - 7);
 }
 
-void Asm::imul_rr(Reg dst, Reg src) { op_rr(true, 0xAF, dst, src); }
-void Asm::imul_rm(Reg dst, const Mem& m) { op_rm(true, 0xAF, dst, m); }
+void Asm::imul_rr(Reg dst, Reg src) { Note note(*this); op_rr(true, 0xAF, dst, src); }
+void Asm::imul_rm(Reg dst, const Mem& m) { Note note(*this); op_rm(true, 0xAF, dst, m); }
 
 void Asm::imul_rri(Reg dst, Reg src, int64_t v) {
+    Note note(*this);
     rex(1, dst, 0, src, false);
     if (fits_i8(v)) {
         byte(0x6B);
@@ -259,18 +285,20 @@ static void group3(Asm& a, int digit, Reg r) {
     a.modrm_reg(digit, r);
 }
 
-void Asm::neg(Reg r) { group3(*this, 3, r); }
-void Asm::bit_not(Reg r) { group3(*this, 2, r); }
-void Asm::mul_wide(Reg r) { group3(*this, 4, r); }
-void Asm::imul_wide(Reg r) { group3(*this, 5, r); }
-void Asm::idiv(Reg r) { group3(*this, 7, r); }
+void Asm::neg(Reg r) { Note note(*this); group3(*this, 3, r); }
+void Asm::bit_not(Reg r) { Note note(*this); group3(*this, 2, r); }
+void Asm::mul_wide(Reg r) { Note note(*this); group3(*this, 4, r); }
+void Asm::imul_wide(Reg r) { Note note(*this); group3(*this, 5, r); }
+void Asm::idiv(Reg r) { Note note(*this); group3(*this, 7, r); }
 
 void Asm::cqo() {
+    Note note(*this);
     byte(0x48);
     byte(0x99);
 }
 
 void Asm::shift_ri(Shift op, Reg r, int64_t n) {
+    Note note(*this);
     int digit = shift_digit(op);
     rex(1, 0, 0, r, false);
     byte(0xC1);
@@ -280,10 +308,11 @@ void Asm::shift_ri(Shift op, Reg r, int64_t n) {
     byte(n);
 }
 
-void Asm::shlx(Reg dst, Reg src, Reg cnt) { vex_rr(1, 2, 1, 0xF7, dst, cnt, src); }
-void Asm::sarx(Reg dst, Reg src, Reg cnt) { vex_rr(2, 2, 1, 0xF7, dst, cnt, src); }
+void Asm::shlx(Reg dst, Reg src, Reg cnt) { Note note(*this); vex_rr(1, 2, 1, 0xF7, dst, cnt, src); }
+void Asm::sarx(Reg dst, Reg src, Reg cnt) { Note note(*this); vex_rr(2, 2, 1, 0xF7, dst, cnt, src); }
 
 void Asm::setcc(Cond cc, Reg r) {
+    Note note(*this);
     rex(0, 0, 0, r, byte_reg(r));
     byte(0x0F);
     byte(0x90 + cc);

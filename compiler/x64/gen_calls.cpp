@@ -147,6 +147,7 @@ void Gen::call_out(const mir::Inst& i) {
         imports.push_back(sym);
         a.byte(0xFF);
         a.modrm_mem(2, at_sym("imp:" + sym, 0), 0);
+        a.barrier();
     } else {
         a.call_sym(i.name);
     }

@@ -85,16 +85,20 @@ void Gen::save_registers(bool saving) {
 }
 
 void Gen::epilogue(int64_t block) {
+    // Popping the saved registers from just below the frame pointer leaves
+    // the stack pointer on it already.
+    bool at_rbp = false;
     if (wrap < 0) {
         save_registers(false);
         if (!saved_ints.empty()) {
             a.lea(RSP, at(RBP, -8 * int64_t(saved_ints.size())));
             for (size_t j = saved_ints.size(); j > 0; --j) a.pop(saved_ints[j - 1]);
+            at_rbp = opts.on("popframe");
         }
     } else if (block >= 0 && size_t(block) < region.size() && region[block]) {
         save_registers(false);
     }
-    a.mov_rr(RSP, RBP);
+    if (!at_rbp) a.mov_rr(RSP, RBP);
     a.pop(RBP);
     a.ret();
 }
@@ -155,6 +159,10 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     gen.find_covered_bounds();
     bool jl = opts.on("jumpline");
     gen.a.window = jl ? 32 : 0;
+    gen.a.pad_early = jl && opts.on("padearly");
+    gen.a.pad_prefix = jl && opts.on("padprefix");
+    gen.a.long_nops = opts.on("longnop");
+    gen.a.drop_next_jumps = opts.on("jmpnext");
     gen.prologue(al.slots);
     gen.entry_moves();
     for (size_t k = 0; k < al.order.size(); ++k) {
@@ -164,6 +172,7 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
         gen.gen_block(b);
     }
     gen.a.window = 0;
+    gen.a.drop_next_jumps = false;
     gen.gen_colds();
     gen.gen_stubs();
     auto res = gen.a.resolve_labels();
@@ -215,7 +224,7 @@ Result<codegen::Image, Fault> generate(const mir::Module& m, const mir::OptSwitc
             if (!k.ok()) return err(k.error());
             continue;
         }
-        auto r = cycles.count(f.name) ? gen_func(img, m, sites, codegen::poll_cycles(f, cycles), false, opts)
+        auto r = cycles.count(f.name) ? gen_func(img, m, sites, codegen::poll_cycles(f, cycles, opts.on("pollcover")), false, opts)
                                       : gen_func(img, m, sites, f, false, opts);
         if (!r.ok()) return err(r.error());
     }

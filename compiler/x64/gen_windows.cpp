@@ -143,7 +143,7 @@ Result<codegen::Image, Fault> generate_windows(const mir::Module& m, const mir::
             continue;
         }
         mir::Func polled;
-        if (cycles.count(f0.name)) polled = codegen::poll_cycles(f0, cycles);
+        if (cycles.count(f0.name)) polled = codegen::poll_cycles(f0, cycles, opts.on("pollcover"));
         const mir::Func& f = cycles.count(f0.name) ? polled : f0;
         if (text::starts_with(f.name, "cb#")) {
             auto ad = gen_cb_adapter(img, f);

@@ -118,6 +118,8 @@ void keep_step(Func& f, Pipe& p) {
 
 void fill_step(Func& f, Pipe& p) { f = fill(f, p.has_fill); }
 void hoist_headers_step(Func& f, Pipe& p) { f = hoist_headers(f, p.sw); }
+void leaf_tidy_step(Func& f, Pipe& p) { simplify_fold(f, p.sw); }
+void forward_headers_step(Func& f, Pipe& p) { f = forward_list_headers(f, p.sw); }
 
 void explain_step(Func& f, Pipe& p) {
     if (!p.at.explaining) return;

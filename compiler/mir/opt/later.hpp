@@ -39,6 +39,9 @@ Func fill(const Func& f, bool enabled);
 // bounds as a `for` loop is bounded.
 void drop_bounded_polls(Func& f);
 Func hoist_headers(const Func& f, const OptSwitches& sw);
+// Checked element reads outside loops against the header values read before
+// them; "bsink" moves the checks left into the roads that have not passed them.
+Func forward_list_headers(const Func& f, const OptSwitches& sw);
 // Calls of a struct's copy function become the record itself when no record
 // of that struct changes after it is built.
 void share_copies(Module& m);

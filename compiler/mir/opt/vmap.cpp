@@ -18,6 +18,7 @@ namespace zyl::mir {
 namespace {
 
 constexpr size_t VMAP_LIMIT = 64;
+constexpr int64_t VMAP_SHORT = 8;
 
 bool in_loop_vmap(const LoopInfo& lp, int64_t b) { return b >= 0 && b < int64_t(lp.member.size()) && lp.member[b]; }
 
@@ -382,7 +383,8 @@ void vmap_build(Func& g, const LoopInfo& lp, const CountedLoop& c, const std::ve
     g.blocks[size_t(lp.pre)].term.targets[0] = nb;
 }
 
-bool vmap_loop(Func& g, const std::vector<Def>& defs, const std::vector<LoopInfo>& loops, const LoopInfo& lp) {
+bool vmap_loop(Func& g, const std::vector<Def>& defs, const std::vector<LoopInfo>& loops, const LoopInfo& lp,
+               bool skip_short) {
     if (lp.blocks.size() != 2) return false;
     for (const LoopInfo& o : loops)
         if (o.header != lp.header && in_loop_vmap(lp, o.header)) return false;
@@ -400,6 +402,12 @@ bool vmap_loop(Func& g, const std::vector<Def>& defs, const std::vector<LoopInfo
     if (bb.insts.size() > VMAP_LIMIT) return false;
     const Def* bd = def_of_vmap(defs, c->bound);
     if (!bd || bd->block < 0 || in_loop_vmap(lp, bd->block)) return false;
+    // A loop of a few iterations by a constant bound runs faster as it is
+    // than through the alignment test and the vector loops.
+    if (skip_short) {
+        auto bi = def_inst(g, defs, c->bound);
+        if (bi && bi->opcode == Opcode::Const && bi->imm < VMAP_SHORT) return false;
+    }
     const Ids& back = bb.term.args[0];
     if (back.size() != hb.params.size()) return false;
     std::unordered_map<int64_t, int64_t> pos, uses;
@@ -500,7 +508,7 @@ void vmap_loops(Func& g, const OptSwitches& sw) {
     if (loops.empty()) return;
     std::vector<Def> defs = defs_of(g);
     size_t count = loops.size();
-    for (size_t k = 0; k < count; ++k) vmap_loop(g, defs, loops, loops[k]);
+    for (size_t k = 0; k < count; ++k) vmap_loop(g, defs, loops, loops[k], sw.on("vmapshort"));
 }
 
 }  // namespace zyl::mir

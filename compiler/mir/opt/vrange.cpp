@@ -32,6 +32,7 @@ struct VrState {
     const Doms* doms = nullptr;
     std::vector<std::vector<VrFact>> facts;          // region facts per value
     std::vector<std::vector<std::vector<VrFact>>> edge;  // per block, per target
+    bool chars = false;
 };
 
 Opcode negated(Opcode op) {
@@ -55,11 +56,16 @@ Opcode vr_swap_op(Opcode op) {
     }
 }
 
-bool is_int_vrange(const Func& g, int64_t v) { return v >= 0 && g.vals[v].tag == TyTag::Int; }
+// Chars compare as their codes do, so with `chars` ("vrchar") their
+// comparisons count as well: a digit test bounds the digit's value.
+bool is_int_vrange(const Func& g, int64_t v, bool chars) {
+    return v >= 0 && (g.vals[v].tag == TyTag::Int || (chars && g.vals[v].tag == TyTag::Char));
+}
 
 // Both operands plain ints: the comparisons the pass learns from and decides.
-bool int_pair(const Func& g, const Inst& i) {
-    return i.n == 2 && int_rel(i.opcode) != Rel::None && is_int_vrange(g, i.a) && is_int_vrange(g, i.b);
+bool int_pair(const Func& g, const Inst& i, bool chars) {
+    return i.n == 2 && int_rel(i.opcode) != Rel::None && is_int_vrange(g, i.a, chars) &&
+           is_int_vrange(g, i.b, chars);
 }
 
 // A contradiction narrows nothing: the fact's edge or region is never taken.
@@ -164,7 +170,7 @@ VRange vr_eval(const VrState& s, const Func& g, const Inst& i, int64_t b) {
 }
 
 std::optional<int64_t> vr_decide(const VrState& s, const Func& g, const Inst& i, int64_t b) {
-    if (!int_pair(g, i)) return std::nullopt;
+    if (!int_pair(g, i, s.chars)) return std::nullopt;
     VRange x = vr_at(s, i.a, b), y = vr_at(s, i.b, b);
     if (vr_same(x, vr_top()) || vr_same(y, vr_top())) return std::nullopt;
     bool one = x.lo == x.hi && y.lo == y.hi && x.lo == y.lo;
@@ -200,11 +206,11 @@ std::optional<int64_t> vr_decide(const VrState& s, const Func& g, const Inst& i,
 
 // A comparison of ints counts too: without a branch or a check it may
 // still be decided.
-bool worth_a_look(const Func& g, bool cmp) {
+bool worth_a_look(const Func& g, bool cmp, bool chars) {
     for (const Block& b : g.blocks) {
         if (b.term.kind == TermKind::Branch) return true;
         for (const Inst& i : b.insts)
-            if (i.site >= 0 || i.opcode == Opcode::Div || i.opcode == Opcode::Rem || (cmp && int_pair(g, i)))
+            if (i.site >= 0 || i.opcode == Opcode::Div || i.opcode == Opcode::Rem || (cmp && int_pair(g, i, chars)))
                 return true;
     }
     return false;
@@ -249,7 +255,7 @@ void branch_facts(const Func& g, const Tables& t, VrState& s) {
         int64_t c = term.cond;
         if (t.where[c] < 0) continue;
         const Inst& d = g.blocks[t.where[c]].insts[t.at[c]];
-        if (!int_pair(g, d)) continue;
+        if (!int_pair(g, d, s.chars)) continue;
         for (int64_t e = 0; e < 2; ++e) {
             Opcode op = e == 0 ? d.opcode : negated(d.opcode);
             if (op == Opcode::Ne) continue;
@@ -362,12 +368,14 @@ bool can_drop_site(const Inst& i, const VRange& a, const VRange& b) {
 
 void apply_ranges(Func& g, const Doms& dom, const OptSwitches& sw) {
     bool nocmp = sw.off("vrcmp");
-    if (sw.off("vrange") || g.blocks.empty() || !worth_a_look(g, !nocmp)) return;
+    bool chars = sw.on("vrchar");
+    if (sw.off("vrange") || g.blocks.empty() || !worth_a_look(g, !nocmp, chars)) return;
     size_t n = g.vals.size();
     VrState s;
     s.r.assign(n, vr_top());
     s.has.assign(n, false);
     s.doms = &dom;
+    s.chars = chars;
     s.facts.resize(n);
     Tables t = tables_of(g, s);
     branch_facts(g, t, s);

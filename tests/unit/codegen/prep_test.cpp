@@ -264,9 +264,33 @@ TEST(Prep, PollsOnCallsInsideACycle) {
         for (const auto& i : f.blocks[0].insts) out.push_back(i.name);
         return out;
     };
-    mir::Func a = poll_cycles(m.funcs[0], cycles);
+    mir::Func a = poll_cycles(m.funcs[0], cycles, false);
     EXPECT_EQ(names(a), (std::vector<std::string>{"rt.limits_poll", "b", "c"}));
     EXPECT_EQ(a.blocks[0].insts[0].imm, 77);  // the poll reports the call's place
-    EXPECT_EQ(names(poll_cycles(m.funcs[2], cycles)), (std::vector<std::string>{"rt.limits_poll", "c"}));
-    EXPECT_EQ(poll_cycles(m.funcs[3], cycles), m.funcs[3]);
+    EXPECT_EQ(names(poll_cycles(m.funcs[2], cycles, false)), (std::vector<std::string>{"rt.limits_poll", "c"}));
+    EXPECT_EQ(poll_cycles(m.funcs[3], cycles, false), m.funcs[3]);
+}
+
+TEST(Prep, CyclePollsLeaveOutCallsAPollPrecedes) {
+    // e polls in its entry, which dominates the call; f polls on one road
+    // to its call only.
+    mir::Module m;
+    m.funcs = {func("fn e(v0 int) int\n  b0(v0 int):\n    call rt.limits_poll()\n    v2 int = const 0\n"
+                    "    v3 bool = eq v0, v2\n    branch v3, b1(), b2()\n  b1:\n    v4 int = call e(v0)\n"
+                    "    return v4\n  b2:\n    return v0"),
+               func("fn f(v0 int) int\n  b0(v0 int):\n    v2 int = const 0\n    v3 bool = eq v0, v2\n"
+                    "    branch v3, b1(), b2()\n  b1:\n    call rt.limits_poll()\n    jump b2()\n  b2:\n"
+                    "    v4 int = call f(v0)\n    return v4"),
+               func("fn rt.limits_poll() unit\n  b0:\n    v0 unit = const 0\n    return v0")};
+    auto cycles = call_cycles(m);
+    ASSERT_EQ(cycles.size(), 2u);
+    auto calls = [](const mir::Func& f, size_t b) {
+        std::vector<std::string> out;
+        for (const auto& i : f.blocks[b].insts)
+            if (i.opcode == mir::Opcode::Call) out.push_back(i.name);
+        return out;
+    };
+    EXPECT_EQ(calls(poll_cycles(m.funcs[0], cycles, true), 1), (std::vector<std::string>{"e"}));
+    EXPECT_EQ(calls(poll_cycles(m.funcs[0], cycles, false), 1), (std::vector<std::string>{"rt.limits_poll", "e"}));
+    EXPECT_EQ(calls(poll_cycles(m.funcs[1], cycles, true), 2), (std::vector<std::string>{"rt.limits_poll", "f"}));
 }

@@ -34,7 +34,7 @@ inline mir::Source source(const std::string& text, const std::string& module = "
 // off, so the MIR read back is the lowering's own.
 inline mir::OptSwitches plain(const mir::OptSwitches& sw = {}) {
     mir::OptSwitches out = sw;
-    out.off_rows |= mir::OptSwitches::parse("inline,sroa,unroll,forward,fold,pure,memo,select,bce").off_rows;
+    out.off_rows |= mir::OptSwitches::parse("inline,sroa,unroll,forward,hdrfwd,leaftidy,fold,pure,memo,select,bce").off_rows;
     return out;
 }
 

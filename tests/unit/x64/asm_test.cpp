@@ -266,3 +266,73 @@ TEST(Labels, UnknownLabelIsAFault) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().message, "label 3 does not exist");
 }
+
+TEST(Window, PaddingGoesToPrefixesAndBehindTheLastBranch) {
+    // A jump ends at 20, a loop label is bound there, two loads follow and
+    // a compare with a near jcc at 27 crosses 32: the 5 bytes of padding.
+    struct Case {
+        const char* what;
+        bool early, prefix;
+        B expect;  // bytes from 20 to the compare
+        int64_t label;
+    } cases[] = {
+        {"in front of the compare", false, false,
+         {0x48, 0x8B, 0x07, 0x48, 0x8B, 0x0F, 0x90, 0x0F, 0x1F, 0x44, 0x00, 0x00}, 20},
+        {"where the jump ended", true, false,
+         {0x0F, 0x1F, 0x44, 0x00, 0x00, 0x48, 0x8B, 0x07, 0x48, 0x8B, 0x0F, 0x90}, 25},
+        {"prefixes, the last load first", true, true,
+         {0x2E, 0x2E, 0x48, 0x8B, 0x07, 0x2E, 0x2E, 0x2E, 0x48, 0x8B, 0x0F, 0x90}, 20},
+        {"prefixes without the early nops", false, true,
+         {0x2E, 0x2E, 0x48, 0x8B, 0x07, 0x2E, 0x2E, 0x2E, 0x48, 0x8B, 0x0F, 0x90}, 20},
+    };
+    for (const Case& c : cases) {
+        Asm a = new_asm();
+        a.window = 32;
+        a.pad_early = c.early;
+        a.pad_prefix = c.prefix;
+        int64_t top = a.new_label(), out = a.new_label();
+        fill(a, 15);
+        a.jmp(out);  // 15..20
+        a.bind(top);
+        a.mov_rm(RAX, at(RDI, 0));
+        a.mov_rm(RCX, at(RDI, 0));
+        a.byte(0x90);  // raw bytes count with the load before them
+        a.alu_ri(Alu::cmp, RAX, 1);
+        a.jcc(CC_E, out);
+        a.bind(out);
+        EXPECT_EQ(slice(a, 20, 32), c.expect) << c.what;
+        EXPECT_EQ(slice(a, 32, 36), (B{0x48, 0x83, 0xF8, 0x01})) << c.what;
+        EXPECT_EQ(a.labels[top], c.label) << c.what;
+        ASSERT_TRUE(a.resolve_labels().ok());
+        EXPECT_EQ(a.code[16], 42 - 20) << c.what;  // the jump still reaches `out`
+    }
+}
+
+TEST(Window, LongNopsAreOneInstruction) {
+    Asm a = new_asm();
+    a.long_nops = true;
+    a.nops(11);
+    a.nops(13);
+    EXPECT_EQ(slice(a, 0, 11), (B{0x66, 0x66, 0x66, 0x0F, 0x1F, 0x84, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(slice(a, 11, 24), (B{0x66, 0x66, 0x66, 0x0F, 0x1F, 0x84, 0, 0, 0, 0, 0, 0x66, 0x90}));
+}
+
+TEST(Labels, AJumpToTheNextInstructionGoes) {
+    for (bool drop : {false, true}) {
+        Asm a = new_asm();
+        a.drop_next_jumps = drop;
+        int64_t l = a.new_label(), e = a.new_label(), m = a.new_label();
+        fill(a, 3);
+        a.jmp(l);
+        a.bind(e);  // an empty block between the jump and its label
+        a.bind(l);
+        a.jmp(m);  // followed by something else first: it stays
+        a.ret();
+        a.bind(m);
+        EXPECT_EQ(a.labels[l], drop ? 3 : 8);
+        EXPECT_EQ(a.labels[e], a.labels[l]);
+        EXPECT_EQ(a.len(), drop ? 9 : 14);
+        ASSERT_TRUE(a.resolve_labels().ok());
+        EXPECT_EQ(a.code[size_t(a.labels[l])], 0xE9);
+    }
+}

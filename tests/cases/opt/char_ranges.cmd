@@ -1,0 +1,1 @@
+mir --passes constfold char_ranges.mir

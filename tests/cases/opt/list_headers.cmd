@@ -1,0 +1,1 @@
+mir --passes hdrfwd list_headers.mir
