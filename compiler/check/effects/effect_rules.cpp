@@ -137,7 +137,7 @@ std::vector<Diag> check_contract_effects(const Checker& c) {
         w.expr(p, bf, item.contract->cond);
         for (const auto& o : item.contract->olds) w.expr(p, bf, o.value);
         EffectMap bad = w.direct;
-        for (int64_t j : w.calls)
+        for (int64_t j : w.calls())
             for (const auto& e : fx.sets.at(size_t(j)))
                 if (!bad.has(e)) bad.set(e, fx.chain(p, j, e));
         bad.remove("fail");
@@ -165,7 +165,7 @@ std::vector<Diag> check_constants(const Checker& c) {
         Walked w;
         w.expr(p, bf, k.value);
         const auto keys = w.direct.keys();
-        closer = closer || !w.calls.empty() || std::any_of(keys.begin(), keys.end(), impure);
+        closer = closer || !w.calls().empty() || std::any_of(keys.begin(), keys.end(), impure);
         walks.push_back(std::move(w));
     }
     if (!closer) return {};
@@ -180,12 +180,12 @@ std::vector<Diag> check_constants(const Checker& c) {
         for (const auto& e : own)
             if (impure(e)) add_to_group(groups, e, k.name + " -> " + *w.direct.find(e));
         std::vector<std::string> extra;
-        for (int64_t j : w.calls)
+        for (int64_t j : w.calls())
             for (const auto& e : fx.sets.at(size_t(j)))
                 if (impure(e) && !w.direct.has(e) && !holds(extra, e)) extra.push_back(e);
         std::sort(extra.begin(), extra.end());
         for (const auto& e : extra)
-            for (int64_t j : w.calls)
+            for (int64_t j : w.calls())
                 if (holds(fx.sets[size_t(j)], e)) {
                     add_to_group(groups, e, k.name + " -> " + fx.chain(p, j, e));
                     break;

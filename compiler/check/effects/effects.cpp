@@ -127,16 +127,31 @@ void Walked::add_effect(const std::string& e, const std::string& where) {
     if (!direct.has(e)) direct.set(e, where);
 }
 
-void Walked::add_call(int64_t f) {
-    if (called.insert(f).second) calls.push_back(f);
+std::vector<int64_t> expand_calls(const std::vector<int64_t>& own, int64_t implicit_at,
+                                  const std::vector<int64_t>& implicit) {
+    if (implicit_at < 0) return own;
+    std::vector<int64_t> out(own.begin(), own.begin() + implicit_at);
+    std::set<int64_t> before(out.begin(), out.end());
+    for (int64_t f : implicit)
+        if (!before.count(f)) out.push_back(f);
+    out.insert(out.end(), own.begin() + implicit_at, own.end());
+    return out;
 }
 
-// Every comparison, interpolation and print may run any implicit method;
-// a large program has thousands, and a body has many such sites.
+std::vector<int64_t> Walked::calls() const {
+    return implicit ? expand_calls(own_calls, implicit_at, *implicit) : own_calls;
+}
+
+void Walked::add_call(int64_t f) {
+    if (implicit && std::binary_search(implicit->begin(), implicit->end(), f)) return;
+    if (called.insert(f).second) own_calls.push_back(f);
+}
+
+// Every comparison, interpolation and print may run any implicit method.
 void Walked::add_implicit(const BodyFacts& bf) {
-    if (implicit_added) return;
-    implicit_added = true;
-    for (int64_t f : bf.implicit_fns) add_call(f);
+    if (implicit) return;
+    implicit = &bf.implicit_fns;
+    implicit_at = int64_t(own_calls.size());
 }
 
 void Walked::ref_write(const BodyFacts& bf, const ast::Expr& place) {
@@ -283,16 +298,28 @@ Effects infer_effects(const ast::Program& p, const BodyFacts& bf) {
         if (f.name == "std.app.run_host" && !f.owner) w.direct.set("app", "app.run_host");
         if (f.body) w.block(p, bf, *f.body);
         fx.direct.push_back(w.direct);
-        fx.calls.push_back(w.calls);
+        fx.own_calls.push_back(w.own_calls);
+        fx.implicit_at.push_back(w.implicit ? w.implicit_at : -1);
         fx.sets.push_back(sorted_keys_effects(w.direct));
     }
+    fx.implicit = bf.implicit_fns;
     for (bool changed = true; changed;) {
         changed = false;
+        // What the group may do, as this round starts: the rounds go on
+        // until one changes nothing, so the sets are as if each function
+        // named every method of the group.
+        std::vector<std::string> group;
+        for (int64_t j : fx.implicit)
+            for (const auto& e : fx.sets.at(size_t(j)))
+                if (impure(e) && !holds_name(group, e)) group.push_back(e);
         for (size_t i = 0; i < fx.sets.size(); ++i) {
             std::vector<std::string> add;
-            for (int64_t j : fx.calls[i])
+            for (int64_t j : fx.own_calls[i])
                 for (const auto& e : fx.sets.at(size_t(j)))
                     if (impure(e) && !holds_name(fx.sets[i], e) && !holds_name(add, e)) add.push_back(e);
+            if (fx.implicit_at[i] >= 0)
+                for (const auto& e : group)
+                    if (!holds_name(fx.sets[i], e) && !holds_name(add, e)) add.push_back(e);
             if (add.empty()) continue;
             fx.sets[i].insert(fx.sets[i].end(), add.begin(), add.end());
             std::sort(fx.sets[i].begin(), fx.sets[i].end());
@@ -340,7 +367,7 @@ std::string Effects::chain(const ast::Program& p, int64_t from, const std::strin
             std::reverse(path.begin(), path.end());
             return text::join(path, " -> ");
         }
-        for (int64_t j : calls[size_t(i)])
+        for (int64_t j : calls(size_t(i)))
             if (!seen.at(size_t(j)) && holds_name(sets[size_t(j)], e)) {
                 seen[size_t(j)] = true;
                 prev[size_t(j)] = i;
@@ -352,7 +379,7 @@ std::string Effects::chain(const ast::Program& p, int64_t from, const std::strin
 
 EffectMap Effects::of_walk(const ast::Program& p, const Walked& w) const {
     EffectMap m = w.direct;
-    for (int64_t j : w.calls)
+    for (int64_t j : w.calls())
         for (const auto& e : sets.at(size_t(j)))
             if (impure(e) && !m.has(e)) m.set(e, chain(p, j, e));
     return m;

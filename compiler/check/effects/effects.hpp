@@ -57,13 +57,25 @@ std::vector<int64_t> implementations(const ast::Program& prog, int64_t tr, const
 using EffectMap = OrderedMap<std::string, std::string>;
 EffectMap declared_effects(const ast::FnDecl& f);
 
+// A function's calls: those met one by one, in the order first met, and
+// the implicit methods (every `to_str`, `eq`, `cmp` and `hash` of the
+// program) as one group from the first comparison, interpolation or print
+// on; kept apart, a large program's calls don't hold every method for every
+// function.
+std::vector<int64_t> expand_calls(const std::vector<int64_t>& own, int64_t implicit_at,
+                                  const std::vector<int64_t>& implicit);
+
 // The effect walk of one piece of code.
 struct Walked {
     EffectMap direct;
-    std::vector<int64_t> calls;  // in the order first met
-    std::set<int64_t> called;    // the same, for the lookup per call site
-    bool implicit_added = false;
+    std::vector<int64_t> own_calls;    // without the implicit group
+    std::set<int64_t> called;          // the same, for the lookup per call site
+    const std::vector<int64_t>* implicit = nullptr;  // the group, once a site may run it
+    int64_t implicit_at = -1;          // where in the order the group comes
     int64_t depth = 0;
+
+    // Every call, the group's in their place.
+    std::vector<int64_t> calls() const;
 
     void add_effect(const std::string& e, const std::string& where);
     void add_call(int64_t f);
@@ -77,8 +89,12 @@ struct Walked {
 
 struct Effects {
     std::vector<EffectMap> direct;
-    std::vector<std::vector<int64_t>> calls;
+    std::vector<std::vector<int64_t>> own_calls;  // per function, as Walked's
+    std::vector<int64_t> implicit_at;             // -1: the function runs no implicit method
+    std::vector<int64_t> implicit;                // the implicit group
     std::vector<std::vector<std::string>> sets;
+
+    std::vector<int64_t> calls(size_t i) const { return expand_calls(own_calls[i], implicit_at[i], implicit); }
 
     EffectMap of_walk(const ast::Program& p, const Walked& w) const;
     std::string chain(const ast::Program& p, int64_t from, const std::string& e) const;

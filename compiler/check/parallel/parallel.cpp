@@ -16,15 +16,19 @@ namespace zyl::check {
 namespace {
 
 // Grows per-function flags along the call graph until nothing changes;
-// every pass reads only the previous pass's words.
+// every pass reads only the previous pass's words. `join` is an or, W{}
+// its zero: the implicit group's words are joined once per pass.
 template <class W, class Join>
 void grow(std::vector<W>& words, const Effects& fx, Join join) {
     for (bool changed = true; changed;) {
         changed = false;
         std::vector<W> next = words;
+        W group{};
+        for (int64_t j : fx.implicit) group = join(group, words.at(size_t(j)));
         for (size_t i = 0; i < words.size(); ++i) {
             W w = words[i];
-            for (int64_t j : fx.calls[i]) w = join(w, words.at(size_t(j)));
+            for (int64_t j : fx.own_calls[i]) w = join(w, words.at(size_t(j)));
+            if (fx.implicit_at[i] >= 0) w = join(w, group);
             if (w != words[i]) {
                 next[i] = w;
                 changed = true;

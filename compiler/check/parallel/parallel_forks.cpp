@@ -25,7 +25,7 @@ bool heavy_fn(const ParContext& cx, int64_t i) {
         stack.pop_back();
         if (!seen.insert(j).second) continue;
         if (top_loop(cx.prog->fns.at(size_t(j)))) return true;
-        for (int64_t k : cx.effects.calls.at(size_t(j))) {
+        for (int64_t k : cx.effects.calls(size_t(j))) {
             if (k == i) return true;
             if (!seen.count(k)) stack.push_back(k);
         }

@@ -1,6 +1,7 @@
 // `while` and sequential `for` loops, and the syntactic analysis of whether
 // a loop body may change the collection it walks.
 #include <cctype>
+#include <set>
 
 #include "ast/walk.hpp"
 #include "mir/lower/collections/bytes.hpp"
@@ -52,9 +53,20 @@ bool length_kept(const std::vector<ast::Stmt>& body, const ast::Expr& iter) {
 // A program's loops always poll, so a time limit given at run time stops a
 // loop that never allocates; the runtime's own loops poll only when a limit
 // is built in.
+// The poll and the stop machinery it enters never poll themselves: a loop
+// of theirs polls before its first step, while the stop bit is still set,
+// and so enters the poll again without end.
+static bool poll_machinery(const std::string& fn) {
+    static const std::set<std::string> t{"rt.limits_poll",     "rt.limits_tick",   "rt.deadline_check",
+                                         "rt.poll_stop",       "rt.poll_bit_set",  "rt.poll_bit_clear",
+                                         "rt.gc_safepoint",    "rt.gc_published",  "rt.gc_enter_blocking",
+                                         "rt.gc_leave_blocking"};
+    return t.count(fn) || t.count("rt." + fn);
+}
+
 void loop_poll(Lower& lw, const ast::Pos& pos) {
     if (!lw.sigs.has(POLL_CALL)) return;
-    if (lw.in_rt && !lw.sigs.has("rt.lim_loop_polls")) return;
+    if (lw.in_rt && (!lw.sigs.has("rt.lim_loop_polls") || poll_machinery(lw.fn_name))) return;
     lw.call_at(POLL_CALL, {}, Ty::Unit(), pos);
 }
 
