@@ -36,11 +36,34 @@ public:
                 if (++used_ * 2 > slots_.size()) grow();
                 return n;
             }
-            if (slot.hash == h && *slot.text == s) return slot.n;
+            if (slot.hash == h && same(*slot.text, s)) return slot.n;
         }
     }
 
 private:
+    // Names are short: a few loads instead of a call to memcmp.
+    static bool same(const std::string& t, std::string_view s) {
+        size_t n = s.size();
+        if (t.size() != n) return false;
+        const char* a = t.data();
+        const char* b = s.data();
+        if (n > 16) return std::memcmp(a, b, n) == 0;
+        if (n >= 8) return load8(a) == load8(b) && load8(a + n - 8) == load8(b + n - 8);
+        if (n >= 4) return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+        for (size_t k = 0; k < n; ++k)
+            if (a[k] != b[k]) return false;
+        return true;
+    }
+    static uint64_t load8(const char* p) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    }
+    static uint32_t load4(const char* p) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        return w;
+    }
     // Eight bytes at a time, and the last few in two overlapping loads:
     // every name the lexer reads passes here.
     static uint64_t hash(std::string_view s) {
