@@ -25,17 +25,10 @@ public:
     const std::string* const* texts() const { return by_number_.data(); }
     uint32_t find_or_add(std::string_view s) {
         uint64_t h = hash(s);
-        size_t mask = slots_.size() - 1;
+        size_t mask = mask_;
         for (size_t k = h & mask;; k = (k + 1) & mask) {
             Slot& slot = slots_[k];
-            if (slot.n == 0) {
-                uint32_t n = static_cast<uint32_t>(by_number_.size());
-                const std::string* text = &store_.emplace_back(s);
-                by_number_.push_back(text);
-                slot = Slot{h, text, n};
-                if (++used_ * 2 > slots_.size()) grow();
-                return n;
-            }
+            if (slot.n == 0) return add(slot, h, s);
             if (slot.hash == h && same(*slot.text, s)) return slot.n;
         }
     }
@@ -98,14 +91,26 @@ private:
         uint32_t n = 0;  // 0: free
     };
     std::vector<Slot> slots_ = std::vector<Slot>(size_t(1) << 12);
+    size_t mask_ = slots_.size() - 1;
     size_t used_ = 0;
     std::deque<std::string> store_;
     std::vector<const std::string*> by_number_;
 
+    // A text first seen, in the free slot its search ended at; apart, so
+    // that the search of the texts already there keeps a small frame.
+    [[gnu::noinline]] uint32_t add(Slot& slot, uint64_t h, std::string_view s) {
+        uint32_t n = static_cast<uint32_t>(by_number_.size());
+        const std::string* text = &store_.emplace_back(s);
+        by_number_.push_back(text);
+        slot = Slot{h, text, n};
+        if (++used_ * 2 > slots_.size()) grow();
+        return n;
+    }
     void grow() {
         std::vector<Slot> old = std::move(slots_);
         slots_.assign(old.size() * 2, Slot{});
         size_t mask = slots_.size() - 1;
+        mask_ = mask;
         for (const Slot& s : old) {
             if (s.n == 0) continue;
             size_t k = s.hash & mask;
