@@ -54,7 +54,8 @@ int64_t Lexer::indent_width(Line line, int64_t lead, int64_t line_no) {
     Indentation ind{line_no, lead, raw};
     if (scale > 1) widths.push_back(ind);
     if (raw > 0) {
-        width_gcd = gcd(width_gcd, raw);
+        // Nearly every width is a multiple of the ones before.
+        if (width_gcd == 0 || raw % width_gcd != 0) width_gcd = gcd(width_gcd, raw);
         if (width_smallest < 0 || raw < width_smallest) width_smallest = raw;
         if (raw % UNIT != 0) width_odd = true;
     }

@@ -254,7 +254,7 @@ ScaledLex lex_scaled(const std::string& source, int64_t scale) {
             ++li;
             continue;
         }
-        if (lead == 0 && li > 0 && starts_declaration(line) && (!lx.open.empty() || continues)) {
+        if (lead == 0 && li > 0 && (!lx.open.empty() || continues) && starts_declaration(line)) {
             lx.declaration_break(lines, li);
             continues = false;
         }
