@@ -2,6 +2,7 @@
 // of a logical line, brackets across lines, and the file-level checks that
 // decide on a second pass for files indented by 2 or 3.
 #include <algorithm>
+#include <array>
 
 #include "host/text.hpp"
 #include "syntax/lex/lexer.hpp"
@@ -53,7 +54,8 @@ int64_t Lexer::indent_width(Line line, int64_t lead, int64_t line_no) {
     Indentation ind{line_no, lead, raw};
     if (scale > 1) widths.push_back(ind);
     if (raw > 0) {
-        width_gcd = gcd(width_gcd, raw);
+        // Nearly every width is a multiple of the ones before.
+        if (width_gcd == 0 || raw % width_gcd != 0) width_gcd = gcd(width_gcd, raw);
         if (width_smallest < 0 || raw < width_smallest) width_smallest = raw;
         if (raw % UNIT != 0) width_odd = true;
     }
@@ -78,11 +80,11 @@ void Lexer::indentation(Line line, int64_t lead, int64_t line_no, std::vector<in
                   "indentation increases by " + std::to_string(width - top) + " spaces; a block is indented by exactly 4",
                   "indent this line by " + std::to_string(top + UNIT) + " spaces");
         indents.push_back(width);
-        push(Tok::of(TokTag::Indent), {line_no, 1});
+        push_tag(TokTag::Indent, {line_no, 1});
     } else if (width < top) {
         while (width < indents.back()) {
             indents.pop_back();
-            push(Tok::of(TokTag::Dedent), {line_no, 1});
+            push_tag(TokTag::Dedent, {line_no, 1});
         }
         if (indents.back() != width) {
             error(rules::code(Rule::lex_block_1), {line_no, width + 1},
@@ -111,15 +113,22 @@ bool Lexer::continuation(Line line, int64_t lead, bool continues) {
 static bool unfinished(const std::vector<Token>& tokens) {
     if (tokens.empty()) return false;
     const Tok& t = tokens.back().tok;
-    if (t.tag == TokTag::Kw) return t.text == "and" || t.text == "or";
+    static const TokText and_kw("and"), or_kw("or");
+    if (t.tag == TokTag::Kw) return t.text == and_kw || t.text == or_kw;
     if (t.tag != TokTag::Sym) return false;
-    // Interned once, so each line's test compares text numbers.
-    static const std::vector<TokText> ops = [] {
-        std::vector<TokText> v{TokText(",")};
-        for (const std::string& k : CONTINUING_OPS().keys()) v.emplace_back(k);
-        return v;
-    }();
-    return std::find(ops.begin(), ops.end(), t.text) != ops.end();
+    // Interned once, so each line's test compares text numbers; most lines
+    // end in a symbol no operator starts with.
+    struct Ops {
+        std::vector<TokText> texts{TokText(",")};
+        std::array<bool, 256> first{};
+        Ops() {
+            for (const std::string& k : CONTINUING_OPS().keys()) texts.emplace_back(k);
+            for (const TokText& k : texts) first[static_cast<unsigned char>(k[0])] = true;
+        }
+    };
+    static const Ops ops;
+    if (!ops.first[static_cast<unsigned char>(t.text[0])]) return false;
+    return std::find(ops.texts.begin(), ops.texts.end(), t.text) != ops.texts.end();
 }
 
 void Lexer::end_line(Line line, int64_t line_no, size_t count, bool joined, bool& continues) {
@@ -132,7 +141,7 @@ void Lexer::end_line(Line line, int64_t line_no, size_t count, bool joined, bool
         continues = true;
         return;
     }
-    if (added || joined) push(Tok::of(TokTag::Newline), {line_no, static_cast<int64_t>(line.size()) + 1});
+    if (added || joined) push_tag(TokTag::Newline, {line_no, static_cast<int64_t>(line.size()) + 1});
     continues = false;
 }
 
@@ -153,7 +162,7 @@ void Lexer::declaration_break(const SourceLines& lines, int64_t li) {
         for (size_t j = open.size(); j-- > 0;) push(Tok::with_text(TokTag::Sym, closer_of(open[j].c)), stop);
         open.clear();
     }
-    push(Tok::of(TokTag::Newline), stop);
+    push_tag(TokTag::Newline, stop);
 }
 
 void Lexer::end_file(const SourceLines& lines, std::vector<int64_t>& indents) {
@@ -162,13 +171,13 @@ void Lexer::end_file(const SourceLines& lines, std::vector<int64_t>& indents) {
         unclosed(lines);
         for (size_t j = open.size(); j-- > 0;) push(Tok::with_text(TokTag::Sym, closer_of(open[j].c)), end);
         open.clear();
-        push(Tok::of(TokTag::Newline), end);
+        push_tag(TokTag::Newline, end);
     }
     while (indents.size() > 1) {
         indents.pop_back();
-        push(Tok::of(TokTag::Dedent), end);
+        push_tag(TokTag::Dedent, end);
     }
-    push(Tok::of(TokTag::Eof), end);
+    push_tag(TokTag::Eof, end);
 }
 
 int64_t bracket_close_at(Line line, int64_t k) {

@@ -226,17 +226,23 @@ int64_t lex_word(Lexer& lx, const LineTables& tables, Line line, int64_t i, int6
     return end;
 }
 
+// A character that starts no symbol; apart, so that the symbols' path
+// keeps a small frame.
+[[gnu::cold, gnu::noinline]] void not_a_symbol(Lexer& lx, char32_t c, ast::Pos pos) {
+    lx.error(rules::code(Rule::bootstrap_unsupported), pos,
+             "the character `" + text::from_code(c) + "` isn't part of ZYL",
+             "remove it; source uses ASCII symbols, with UTF-8 text only in strings, chars and comments "
+             "(lex.*)");
+}
+
 // The symbol at i, or the report of a character that starts none; answers
-// the index after it.
-int64_t lex_symbol(Lexer& lx, const LineTables& tables, Line line, int64_t i, int64_t line_no) {
+// the index after it. Inline in the line lexer: a third of the tokens.
+[[gnu::always_inline]] inline int64_t lex_symbol(Lexer& lx, const LineTables& tables, Line line, int64_t i,
+                                                 int64_t line_no) {
     ast::Pos pos{line_no, i + 1};
     int64_t n = symbol_len(tables.symbols, line, i);
-    if (n == 0) {
-        char32_t c = line[i];
-        lx.error(rules::code(Rule::bootstrap_unsupported), pos,
-                 "the character `" + text::from_code(c) + "` isn't part of ZYL",
-                 "remove it; source uses ASCII symbols, with UTF-8 text only in strings, chars and comments "
-                 "(lex.*)");
+    if (n == 0) [[unlikely]] {
+        not_a_symbol(lx, line[i], pos);
         return i + 1;
     }
     const SymbolTexts& texts = tables.texts;
@@ -318,7 +324,7 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
                     "remove the `;` and put the next statement on its own line",
                     "end the statement here, without the `;`");
             attach({semicolon_edit(line, i, pos)});
-            if (open.empty() && in_interp == 0) push(Tok::of(TokTag::Newline), pos);
+            if (open.empty() && in_interp == 0) push_tag(TokTag::Newline, pos);
             ++i;
         } else if (c == '/' && next == '/') {
             if (blank_before(line, i)) {

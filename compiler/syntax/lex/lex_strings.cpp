@@ -9,6 +9,14 @@ namespace zyl::syntax {
 
 int64_t Lexer::string(Line line, int64_t start, int64_t line_no) {
     ast::Pos pos{line_no, start + 1};
+    int64_t len = static_cast<int64_t>(line.size());
+    // Most strings have no escape and no hole: their text is the line's.
+    int64_t end = start + 1;
+    while (end < len && line[end] != '"' && line[end] != '\\' && line[end] != '{') ++end;
+    if (end < len && line[end] == '"') {
+        push_text(TokTag::Str, TokText(text_of(line, start + 1, end)), pos);
+        return end + 1;
+    }
     // A buffer per hole depth, kept from string to string: a fresh one would
     // grow by doubling in every literal. A deque, so that a deeper string's
     // buffer doesn't move the outer ones.
@@ -18,7 +26,6 @@ int64_t Lexer::string(Line line, int64_t start, int64_t line_no) {
     value.clear();
     std::vector<Part> parts;
     size_t mark = holes.size();
-    int64_t len = static_cast<int64_t>(line.size());
     auto close = content(line, start + 1, len, line_no, true, value, parts);
     if (close) {
         std::vector<ast::Pos> found(holes.begin() + static_cast<std::ptrdiff_t>(mark), holes.end());

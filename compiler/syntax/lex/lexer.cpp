@@ -120,18 +120,36 @@ SourceLines::SourceLines(const std::string& source) : src_(source) {
     stops_.reserve(size / 24 + 1);
     size_t i = 0;
     while (true) {
-        const void* nl = std::memchr(src + i, '\n', size - i);
-        size_t stop = nl ? static_cast<size_t>(static_cast<const char*>(nl) - src) : size;
-        // Eight bytes at a time: every byte of the file passes here.
-        uint64_t high = 0;
+        // The line feed and the bytes past ASCII found in one pass, sixteen
+        // bytes at a time where the processor can: every byte of the file
+        // passes here.
+        size_t stop = size;
+        uint32_t high = 0;
         size_t k = i;
-        for (; k + 8 <= stop; k += 8) {
-            uint64_t w;
-            std::memcpy(&w, src + k, 8);
-            high |= w;
+#ifdef __SSE2__
+        const __m128i feed = _mm_set1_epi8('\n');
+        for (; k + 16 <= size; k += 16) {
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+            auto nl = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, feed)));
+            auto hi = static_cast<uint32_t>(_mm_movemask_epi8(b));
+            if (nl) {
+                int at = __builtin_ctz(nl);
+                high |= hi & ((1u << at) - 1);
+                stop = k + static_cast<size_t>(at);
+                break;
+            }
+            high |= hi;
         }
-        for (; k < stop; ++k) high |= static_cast<unsigned char>(src[k]);
-        bool ascii = (high & 0x8080808080808080ull) == 0;
+        if (stop == size)
+#endif
+            for (; k < size; ++k) {
+                if (src[k] == '\n') {
+                    stop = k;
+                    break;
+                }
+                high |= static_cast<unsigned char>(src[k]) & 0x80;
+            }
+        bool ascii = high == 0;
         starts_.push_back(i);
         stops_.push_back(stop);
         wide_.push_back(!ascii);
@@ -160,7 +178,9 @@ void SourceLines::release() const {
 
 Line SourceLines::place(int64_t k) const {
     size_t from = starts_[k], stop = stops_[k];
-    size_t most = stop - from;  // a line has no more characters than bytes
+    // A line has no more characters than bytes; the widening below may
+    // write up to 15 more past its end.
+    size_t most = stop - from + 16;
     Block* b = used_ > 0 ? &blocks_[used_ - 1] : nullptr;
     if (!b || b->cap - b->fill < most) {
         constexpr size_t BLOCK = size_t(1) << 14;
@@ -184,8 +204,10 @@ Line SourceLines::place(int64_t k) const {
         n = stop - from;
         size_t j = 0;
 #ifdef __SSE2__
+        // Whole chunks up to the end of the text, the last one past the line.
+        const char* text_end = src_.data() + src_.size();
         const __m128i zero = _mm_setzero_si128();
-        for (; j + 16 <= n; j += 16) {
+        for (; j < n && s + j + 16 <= text_end; j += 16) {
             __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
             __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
             auto* o = reinterpret_cast<__m128i*>(out + j);
@@ -232,7 +254,7 @@ ScaledLex lex_scaled(const std::string& source, int64_t scale) {
             ++li;
             continue;
         }
-        if (lead == 0 && li > 0 && starts_declaration(line) && (!lx.open.empty() || continues)) {
+        if (lead == 0 && li > 0 && (!lx.open.empty() || continues) && starts_declaration(line)) {
             lx.declaration_break(lines, li);
             continues = false;
         }

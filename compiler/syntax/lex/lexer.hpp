@@ -85,7 +85,7 @@ private:
     const std::string& src_;
     std::vector<size_t> starts_;  // byte offset of each line
     std::vector<size_t> stops_;   // the offset of its line feed, or the end
-    std::vector<bool> wide_;      // holds a byte past ASCII
+    std::vector<uint8_t> wide_;   // holds a byte past ASCII
     // Decoded lines since the last release, in blocks that never move.
     mutable std::vector<Block> blocks_;
     mutable size_t used_ = 0;    // blocks_ in use
@@ -117,6 +117,12 @@ struct Lexer {
         Token& t = tokens.emplace_back();
         t.tok.tag = tag;
         t.tok.text = text;
+        t.pos = pos;
+    }
+    // A token of its tag alone: layout and line ends.
+    void push_tag(TokTag tag, ast::Pos pos) {
+        Token& t = tokens.emplace_back();
+        t.tok.tag = tag;
         t.pos = pos;
     }
     void push_zero(ast::Pos pos);

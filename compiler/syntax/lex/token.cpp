@@ -25,22 +25,38 @@ public:
     const std::string* const* texts() const { return by_number_.data(); }
     uint32_t find_or_add(std::string_view s) {
         uint64_t h = hash(s);
-        size_t mask = slots_.size() - 1;
+        size_t mask = mask_;
         for (size_t k = h & mask;; k = (k + 1) & mask) {
             Slot& slot = slots_[k];
-            if (slot.n == 0) {
-                uint32_t n = static_cast<uint32_t>(by_number_.size());
-                const std::string* text = &store_.emplace_back(s);
-                by_number_.push_back(text);
-                slot = Slot{h, text, n};
-                if (++used_ * 2 > slots_.size()) grow();
-                return n;
-            }
-            if (slot.hash == h && *slot.text == s) return slot.n;
+            if (slot.n == 0) return add(slot, h, s);
+            if (slot.hash == h && same(*slot.text, s)) return slot.n;
         }
     }
 
 private:
+    // Names are short: a few loads instead of a call to memcmp.
+    static bool same(const std::string& t, std::string_view s) {
+        size_t n = s.size();
+        if (t.size() != n) return false;
+        const char* a = t.data();
+        const char* b = s.data();
+        if (n > 16) return std::memcmp(a, b, n) == 0;
+        if (n >= 8) return load8(a) == load8(b) && load8(a + n - 8) == load8(b + n - 8);
+        if (n >= 4) return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+        for (size_t k = 0; k < n; ++k)
+            if (a[k] != b[k]) return false;
+        return true;
+    }
+    static uint64_t load8(const char* p) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    }
+    static uint32_t load4(const char* p) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        return w;
+    }
     // Eight bytes at a time, and the last few in two overlapping loads:
     // every name the lexer reads passes here.
     static uint64_t hash(std::string_view s) {
@@ -75,14 +91,26 @@ private:
         uint32_t n = 0;  // 0: free
     };
     std::vector<Slot> slots_ = std::vector<Slot>(size_t(1) << 12);
+    size_t mask_ = slots_.size() - 1;
     size_t used_ = 0;
     std::deque<std::string> store_;
     std::vector<const std::string*> by_number_;
 
+    // A text first seen, in the free slot its search ended at; apart, so
+    // that the search of the texts already there keeps a small frame.
+    [[gnu::noinline]] uint32_t add(Slot& slot, uint64_t h, std::string_view s) {
+        uint32_t n = static_cast<uint32_t>(by_number_.size());
+        const std::string* text = &store_.emplace_back(s);
+        by_number_.push_back(text);
+        slot = Slot{h, text, n};
+        if (++used_ * 2 > slots_.size()) grow();
+        return n;
+    }
     void grow() {
         std::vector<Slot> old = std::move(slots_);
         slots_.assign(old.size() * 2, Slot{});
         size_t mask = slots_.size() - 1;
+        mask_ = mask;
         for (const Slot& s : old) {
             if (s.n == 0) continue;
             size_t k = s.hash & mask;

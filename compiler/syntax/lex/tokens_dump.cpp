@@ -101,14 +101,10 @@ public:
         char* p = room(24);
         n_ += static_cast<size_t>(digits(p, v) - p);
     }
-    void pos(ast::Pos at) {
+    [[gnu::always_inline]] void pos(ast::Pos at) {
         // Tokens of one line share the line's number: keep its text.
-        if (at.line != line_) {
-            line_ = at.line;
-            char* e = digits(line_text_, at.line);
-            *e++ = ':';
-            line_len_ = static_cast<size_t>(e - line_text_);
-        }
+        if (at.line != line_) [[unlikely]]
+            set_line(at.line);
         char* p = room(48);
         // A fixed-size copy is a few moves; the line's text is at most 21 bytes.
         std::memcpy(p, line_text_, sizeof line_text_);
@@ -130,6 +126,26 @@ public:
     }
 
 private:
+    // The text of the next line's number is the last one's plus one.
+    [[gnu::noinline]] void set_line(int64_t line) {
+        if (line == line_ + 1 && line_ > 0) {
+            char* last = line_text_ + line_len_ - 2;  // before the ':'
+            char* d = last;
+            while (d >= line_text_ && *d == '9') *d-- = '0';
+            if (d >= line_text_) {
+                ++*d;
+            } else {
+                std::memmove(line_text_ + 1, line_text_, line_len_);
+                line_text_[0] = '1';
+                ++line_len_;
+            }
+        } else {
+            char* e = digits(line_text_, line);
+            *e++ = ':';
+            line_len_ = static_cast<size_t>(e - line_text_);
+        }
+        line_ = line;
+    }
     static char* digits(char* p, int64_t v) {
         if (v < 0 || v >= 1000000) return std::to_chars(p, p + 24, v).ptr;
         char tmp[8];
@@ -201,7 +217,8 @@ void write_token(Out& o, const Token& token);
 }
 
 // Each line ends with "\n"; nesting is bounded by the lexer's limit on holes.
-void write_token(Out& o, const Token& token) {
+// Inline in the loops over a file's tokens, without a frame of its own.
+[[gnu::always_inline]] inline void write_plain(Out& o, const Token& token) {
     const Tok& t = token.tok;
     o.pos(token.pos);
     switch (t.tag) {
@@ -221,6 +238,9 @@ void write_token(Out& o, const Token& token) {
         case TokTag::Float: write_literal(o, t); return;
     }
 }
+
+// The tokens of a hole.
+void write_token(Out& o, const Token& token) { write_plain(o, token); }
 
 void split_into(const std::string& text, std::vector<std::string>& lines) {
     size_t start = 0;
@@ -269,7 +289,7 @@ void print_tokens(const Lexed& lexed) {
     Out o(CHUNK * 2);
     bool any = false;
     for (const Token& t : lexed.tokens) {
-        write_token(o, t);
+        write_plain(o, t);
         if (o.size() >= CHUNK) {
             o.drain(io::out);
             any = true;
@@ -284,7 +304,7 @@ void print_tokens(const Lexed& lexed) {
 
 std::string tokens_text(const Lexed& lexed) {
     Out o(lexed.tokens.size() * 24);
-    for (const Token& t : lexed.tokens) write_token(o, t);
+    for (const Token& t : lexed.tokens) write_plain(o, t);
     write_tail(o, lexed);
     std::string text = o.take();
     if (!text.empty()) text.pop_back();
