@@ -25,7 +25,16 @@ for f in compiler/*/CMakeLists.txt; do
     echo "$f: declares module $name; a module is named after its folder"
     exit 1
   fi
-  deps[$name]="${rest#DEPS}"
+  # The words after DEPS, up to the next keyword (COLD, COLD_DIRS).
+  mode= list=
+  for w in $rest; do
+    case "$w" in
+      DEPS) mode=deps ;;
+      COLD | COLD_DIRS) mode= ;;
+      *) [ "$mode" = deps ] && list="$list $w" ;;
+    esac
+  done
+  deps[$name]="$list"
 done
 
 # The module and everything it reaches through DEPS.
