@@ -17,6 +17,11 @@ void sret_convert(Module& m);
 // A tuple result through a caller slot whose first word is an int returns
 // that word in the result register too.
 void sret_first_word(Module& m);
+// The callers' write-backs of that word, once nothing needs them to forward.
+void drop_result_stores(Func& f, const OptSwitches& sw);
+// The header words of stack slots that nothing reads: the slot is only read
+// and written field by field and filled by callees that do the same.
+void drop_slot_headers(Module& m, const OptSwitches& sw);
 void stackify(Module& m);
 void pure_calls(Module& m);
 void memoize(Module& m);

@@ -170,8 +170,12 @@ void sret_convert(Module& m) {
 // reader returns beside what it read) waits on no store and reload. The
 // callee still fills the whole slot; each caller writes the word back into
 // its slot, where load forwarding finds it, so every other use of the slot
-// is as before.
+// is as before. That write holds what the callee wrote already: once the
+// loads are forwarded it goes (drop_result_stores), and it is marked with
+// the callee's name so only the one right after its call does.
 namespace {
+
+std::string result_mark(const std::string& callee) { return "result:" + callee; }
 
 bool word_first(const Func& f) {
     if (f.slot_params < 1 || f.params.empty() || f.blocks.empty()) return false;
@@ -249,7 +253,7 @@ void rewrite_calls(Func& f, const std::set<std::string>& set) {
             Inst c = i;
             c.dst = r;
             out.push_back(c);
-            out.push_back(packed(-1, Opcode::Store, {s, r}, 0, 0.0, "", -1));
+            out.push_back(packed(-1, Opcode::Store, {s, r}, 0, 0.0, result_mark(i.name), -1));
             to[i.dst] = s;
         }
         b.insts = std::move(out);
@@ -287,6 +291,100 @@ void sret_first_word(Module& m) {
     for (Func& f : m.funcs) rewrite_calls(f, set);
     for (Func& f : m.funcs)
         if (set.count(f.name)) rewrite_returns(f);
+}
+
+void drop_result_stores(Func& f, const OptSwitches& sw) {
+    if (sw.off("retword")) return;
+    for (Block& b : f.blocks) {
+        std::vector<Inst> out;
+        out.reserve(b.insts.size());
+        for (const Inst& i : b.insts) {
+            if (i.opcode == Opcode::Store && i.imm == 0 && !i.name.empty() && !out.empty()) {
+                const Inst& c = out.back();
+                bool after = c.opcode == Opcode::Call && c.dst >= 0 && c.dst == i.b && c.argc() > 0 &&
+                             c.arg(c.argc() - 1) == i.a && i.name == result_mark(c.name);
+                if (after) continue;
+            }
+            out.push_back(i);
+        }
+        b.insts = std::move(out);
+    }
+}
+
+namespace {
+
+// The values that name v's slot: v and its copies.
+std::vector<bool> names_of(const Func& f, int64_t v) {
+    std::vector<bool> is(f.vals.size(), false);
+    if (v < 0 || size_t(v) >= is.size()) return is;
+    is[size_t(v)] = true;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Block& b : f.blocks)
+            for (const Inst& i : b.insts)
+                if (i.opcode == Opcode::Copy && i.argc() == 1 && i.a >= 0 && is[size_t(i.a)] && i.dst >= 0 &&
+                    !is[size_t(i.dst)])
+                    is[size_t(i.dst)] = grew = true;
+    }
+    return is;
+}
+
+// Whether nothing reads the header of the slot v names: its names are only
+// read and written at the payload's offsets, copied, and handed to members
+// of `blind` as their last argument. `header` is the one store of the
+// header that is allowed.
+bool header_unread(const Func& f, int64_t v, const std::set<std::string>& blind, const Inst* header) {
+    std::vector<bool> is = names_of(f, v);
+    for (const Block& b : f.blocks) {
+        for (const Inst& i : b.insts) {
+            if (&i == header) continue;
+            for (int64_t k = 0; k < i.argc(); ++k) {
+                int64_t x = i.arg(k);
+                if (x < 0 || size_t(x) >= is.size() || !is[size_t(x)]) continue;
+                bool ok = (i.opcode == Opcode::Copy) ||
+                          ((i.opcode == Opcode::Load || i.opcode == Opcode::Store) && k == 0 && i.imm >= 0) ||
+                          (i.opcode == Opcode::Call && k == i.argc() - 1 && blind.count(i.name));
+                if (!ok) return false;
+            }
+        }
+        for (int64_t x : b.term.uses())
+            if (x >= 0 && size_t(x) < is.size() && is[size_t(x)]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void drop_slot_headers(Module& m, const OptSwitches& sw) {
+    if (sw.off("slothead")) return;
+    // The functions that never read the header of the slot they fill.
+    std::set<std::string> blind;
+    for (const Func& f : m.funcs)
+        if (!text::starts_with(f.name, "rt.") && f.slot_params >= 1 && !f.params.empty() && !f.blocks.empty())
+            blind.insert(f.name);
+    for (bool shrank = true; shrank;) {
+        shrank = false;
+        for (const Func& f : m.funcs)
+            if (blind.count(f.name) && !header_unread(f, f.params.back(), blind, nullptr)) {
+                blind.erase(f.name);
+                shrank = true;
+            }
+    }
+    for (Func& f : m.funcs) {
+        if (text::starts_with(f.name, "rt.")) continue;
+        for (Block& b : f.blocks)
+            for (size_t k = 0; k < b.insts.size(); ++k) {
+                const Inst& i = b.insts[k];
+                if (i.opcode != Opcode::Store || i.imm != -8 || i.argc() != 2) continue;
+                int64_t s = i.a;
+                bool slot = false;
+                for (size_t j = 0; j < k; ++j)
+                    if (b.insts[j].opcode == Opcode::Salloc && b.insts[j].dst == s) slot = true;
+                if (!slot || !header_unread(f, s, blind, &i)) continue;
+                b.insts.erase(b.insts.begin() + int64_t(k));
+                --k;
+            }
+    }
 }
 
 }  // namespace zyl::mir

@@ -254,10 +254,9 @@ TEST(LowerData, FieldDefaultsFollowTheGivenFields) {
               "    v3 int = call f()\n"
               "    v4 int = const 24\n"
               "    v5 int = const 4\n"
-              // p never leaves main: a stack slot with the heap header.
+              // p never leaves main: a stack slot, whose header nothing reads.
               "    v7 int = const 1572868\n"
               "    v6:p P = salloc \n"
-              "    store v6:p, v7 +-8\n"
               "    store v6:p, v0 +0\n"
               "    store v6:p, v2 +8\n"
               "    store v6:p, v3 +16\n"
