@@ -23,15 +23,7 @@ constexpr int64_t NONE = -1;  // not known on every road
 // The lists whose every use is a header read, an element access or an
 // argument of a call.
 std::vector<bool> tracked(const Func& f) {
-    std::vector<bool> cand(f.vals.size(), false), bad(f.vals.size(), false);
-    auto mark = [&](int64_t v) {
-        if (v >= 0 && size_t(v) < cand.size() && f.vals[v].tag == TyTag::List) cand[v] = true;
-    };
-    if (!f.blocks.empty())
-        for (int64_t p : f.blocks[0].params) mark(p);
-    for (const Block& b : f.blocks)
-        for (const Inst& i : b.insts)
-            if (i.opcode == Opcode::Call) mark(i.dst);
+    std::vector<bool> cand = list_roots(f), bad(f.vals.size(), false);
     for (const Block& b : f.blocks) {
         for (const Inst& i : b.insts)
             for (int64_t k = 0; k < i.argc(); ++k) {

@@ -21,18 +21,6 @@ constexpr size_t MAX_LISTS = 4;
 // New values per loop.
 constexpr int64_t HOIST_BUDGET = 6;
 
-std::vector<bool> candidates(const Func& f) {
-    std::vector<bool> cand(f.vals.size(), false);
-    auto mark = [&](int64_t v) {
-        if (v >= 0 && size_t(v) < cand.size() && f.vals[v].tag == TyTag::List) cand[v] = true;
-    };
-    if (!f.blocks.empty())
-        for (int64_t p : f.blocks[0].params) mark(p);
-    for (const Block& b : f.blocks)
-        for (const Inst& i : b.insts)
-            if (i.opcode == Opcode::Call) mark(i.dst);
-    return cand;
-}
 
 Func hoist_in(const Func& g0, const LoopInfo& lp, const std::vector<bool>& cand, const std::vector<Def>& defs) {
     Func g = g0;
@@ -178,9 +166,22 @@ bool hoist_test(Func& g, const LoopInfo& lp, const std::vector<bool>& cand, cons
 
 }  // namespace
 
+std::vector<bool> list_roots(const Func& f) {
+    std::vector<bool> cand(f.vals.size(), false);
+    auto mark = [&](int64_t v) {
+        if (v >= 0 && size_t(v) < cand.size() && f.vals[v].tag == TyTag::List) cand[v] = true;
+    };
+    if (!f.blocks.empty())
+        for (int64_t p : f.blocks[0].params) mark(p);
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts)
+            if (i.opcode == Opcode::Call) mark(i.dst);
+    return cand;
+}
+
 Func hoist_tests(const Func& f, const OptSwitches& sw) {
     if (sw.off("hoist") || text::starts_with(f.name, "rt.")) return f;
-    std::vector<bool> cand = candidates(f);
+    std::vector<bool> cand = list_roots(f);
     if (std::find(cand.begin(), cand.end(), true) == cand.end()) return f;
     std::vector<LoopInfo> loops = find_loops(f);
     std::vector<Def> defs = defs_of(f);
@@ -196,7 +197,7 @@ Func hoist_tests(const Func& f, const OptSwitches& sw) {
 
 Func hoist_headers(const Func& f, const OptSwitches& sw) {
     if (sw.off("hoist") || text::starts_with(f.name, "rt.")) return f;
-    std::vector<bool> cand = candidates(f);
+    std::vector<bool> cand = list_roots(f);
     if (std::find(cand.begin(), cand.end(), true) == cand.end()) return f;
     std::vector<LoopInfo> loops = find_loops(f);
     if (loops.empty()) return f;

@@ -44,6 +44,8 @@ Func fill(const Func& f, bool enabled);
 // bounds as a `for` loop is bounded.
 void drop_bounded_polls(Func& f);
 Func hoist_headers(const Func& f, const OptSwitches& sw);
+// The lists a function can see whole: its parameters and call results.
+std::vector<bool> list_roots(const Func& f);
 // Checked element reads outside loops against the header values read before
 // them; "bsink" moves the checks left into the roads that have not passed them.
 Func forward_list_headers(const Func& f, const OptSwitches& sw);
