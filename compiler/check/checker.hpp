@@ -22,6 +22,7 @@
 #include "check/errors/text_fail.hpp"
 #include "check/match/patterns.hpp"
 #include "check/ty.hpp"
+#include "host/members.hpp"
 #include "host/omap.hpp"
 #include "rules/rules.hpp"
 
@@ -305,12 +306,7 @@ struct Analysis : BodyRecords {
     std::map<int64_t, std::vector<std::string>> error_sets;
 
     // Defined once in core/checker.cpp, not inline in every file that keeps one.
-    Analysis();
-    Analysis(const Analysis&);
-    Analysis(Analysis&&) noexcept;
-    Analysis& operator=(const Analysis&);
-    Analysis& operator=(Analysis&&) noexcept;
-    ~Analysis();
+    ZYL_COPY_MEMBERS(Analysis)
 };
 
 // A line range left out of coverage: file-relative lines, or program-wide

@@ -8,6 +8,7 @@
 #include "ast/source_file.hpp"
 #include "fix/edit.hpp"
 #include "fix/fix.hpp"
+#include "host/members.hpp"
 #include "host/omap.hpp"
 
 namespace zyl::check {
@@ -27,12 +28,7 @@ struct Diag {
     bool warning = false;
 
     // Defined once in core/diag.cpp, not inline in every file that keeps one.
-    Diag();
-    Diag(const Diag&);
-    Diag(Diag&&) noexcept;
-    Diag& operator=(const Diag&);
-    Diag& operator=(Diag&&) noexcept;
-    ~Diag();
+    ZYL_COPY_MEMBERS(Diag)
 
     // `new` is a C++ keyword.
     static Diag new_(std::string rule, ast::Pos pos, std::string message);

@@ -12,12 +12,7 @@
 
 namespace zyl::load {
 
-Loaded::Loaded() = default;
-Loaded::Loaded(const Loaded&) = default;
-Loaded::Loaded(Loaded&&) noexcept = default;
-Loaded& Loaded::operator=(const Loaded&) = default;
-Loaded& Loaded::operator=(Loaded&&) noexcept = default;
-Loaded::~Loaded() = default;
+ZYL_COPY_MEMBERS_DEFS(Loaded)
 
 std::string LoadError::to_str() const { return "load.LoadError(message: " + quote_display(message) + ")"; }
 

@@ -11,6 +11,7 @@
 
 #include "ast/lines.hpp"
 #include "ast/program.hpp"
+#include "host/members.hpp"
 #include "host/omap.hpp"
 #include "host/result.hpp"
 #include "load/load_packages.hpp"
@@ -51,12 +52,7 @@ struct Loaded {
     std::set<std::string> generic_types;
 
     // Defined once in load.cpp, not inline in every file that keeps one.
-    Loaded();
-    Loaded(const Loaded&);
-    Loaded(Loaded&&) noexcept;
-    Loaded& operator=(const Loaded&);
-    Loaded& operator=(Loaded&&) noexcept;
-    ~Loaded();
+    ZYL_COPY_MEMBERS(Loaded)
 };
 
 using LoadResult = Result<Loaded, LoadError>;

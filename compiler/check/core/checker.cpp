@@ -91,19 +91,9 @@ bool is_builtin_type_name(const std::string& name) {
     return std::find(t.begin(), t.end(), name) != t.end();
 }
 
-BodyRecords::BodyRecords() = default;
-BodyRecords::BodyRecords(const BodyRecords&) = default;
-BodyRecords::BodyRecords(BodyRecords&&) noexcept = default;
-BodyRecords& BodyRecords::operator=(const BodyRecords&) = default;
-BodyRecords& BodyRecords::operator=(BodyRecords&&) noexcept = default;
-BodyRecords::~BodyRecords() = default;
+ZYL_COPY_MEMBERS_DEFS(BodyRecords)
 
-Analysis::Analysis() = default;
-Analysis::Analysis(const Analysis&) = default;
-Analysis::Analysis(Analysis&&) noexcept = default;
-Analysis& Analysis::operator=(const Analysis&) = default;
-Analysis& Analysis::operator=(Analysis&&) noexcept = default;
-Analysis::~Analysis() = default;
+ZYL_COPY_MEMBERS_DEFS(Analysis)
 
 Checker new_checker(const ast::Program& program) {
     Checker c;

@@ -7,12 +7,7 @@
 
 namespace zyl::check {
 
-Diag::Diag() = default;
-Diag::Diag(const Diag&) = default;
-Diag::Diag(Diag&&) noexcept = default;
-Diag& Diag::operator=(const Diag&) = default;
-Diag& Diag::operator=(Diag&&) noexcept = default;
-Diag::~Diag() = default;
+ZYL_COPY_MEMBERS_DEFS(Diag)
 
 Diag Diag::new_(std::string rule, ast::Pos pos, std::string message) {
     Diag d;

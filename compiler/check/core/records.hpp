@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ast/program.hpp"
+#include "host/members.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -89,12 +90,7 @@ struct BodyRecords {
     std::set<int64_t> lib_calls;
 
     // Defined once in core/checker.cpp, not inline in every file that keeps one.
-    BodyRecords();
-    BodyRecords(const BodyRecords&);
-    BodyRecords(BodyRecords&&) noexcept;
-    BodyRecords& operator=(const BodyRecords&);
-    BodyRecords& operator=(BodyRecords&&) noexcept;
-    ~BodyRecords();
+    ZYL_COPY_MEMBERS(BodyRecords)
 };
 
 // The sites typing records that the analyses read from the Checker itself.
