@@ -1,6 +1,7 @@
 #include "codegen/prep.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace zyl::codegen {
 
@@ -13,8 +14,7 @@ bool is_forwarder(const Block& b) {
            b.term.args[0].empty();
 }
 
-Func split_edges(const Func& f) {
-    Func g = f;
+Func split_edges(Func g) {
     size_t n = g.blocks.size();
     for (size_t b = 0; b < n; ++b) {
         if (g.blocks[b].term.kind != mir::TermKind::Branch && g.blocks[b].term.kind != mir::TermKind::Switch) continue;
@@ -147,8 +147,7 @@ int64_t mapped(const std::map<int64_t, int64_t>& copies, int64_t v) {
     return it == copies.end() ? v : it->second;
 }
 
-Func split_for_calls(const Func& f) {
-    Func g = f;
+Func split_for_calls(Func g) {
     Ids order = block_order(g);
     Ids call_blocks;
     for (int64_t b : order) {
@@ -167,11 +166,11 @@ Func split_for_calls(const Func& f) {
         mir::Doms ddom = mir::dominators(d);
         x = wrap_block(d, dorder, ddom, call_blocks);
         if (x <= 0) return g;
-        h = d;
-        order = dorder;
-        dom = ddom;
+        h = std::move(d);
+        order = std::move(dorder);
+        dom = std::move(ddom);
     } else {
-        h = g;
+        h = std::move(g);
     }
     size_t nb = h.blocks.size();
     std::vector<bool> region(nb, false);
@@ -217,7 +216,7 @@ Func split_for_calls(const Func& f) {
             for (int64_t& v : ops) v = mapped(copies, v);
             is.push_back(i.with_args(ops));
         }
-        blk.insts = is;
+        blk.insts = std::move(is);
         if (blk.term.cond >= 0) blk.term.cond = mapped(copies, blk.term.cond);
         if (blk.term.value >= 0) blk.term.value = mapped(copies, blk.term.value);
         for (Ids& edge : blk.term.args)

@@ -10,7 +10,7 @@
 
 namespace zyl::codegen {
 
-mir::Func split_edges(const mir::Func& f);
+mir::Func split_edges(mir::Func g);
 void thread_jumps(mir::Func& g);
 bool is_forwarder(const mir::Block& b);
 // Reverse post-order of the blocks reachable from block 0; a block's first
@@ -21,7 +21,7 @@ int64_t wrap_block(const mir::Func& f, const mir::Ids& order, const mir::Doms& d
 
 // Calls that clobber the caller-saved registers (list pushes do not).
 bool is_call_like(const mir::Inst& i);
-mir::Func split_for_calls(const mir::Func& f);
+mir::Func split_for_calls(mir::Func g);
 int64_t mapped(const std::map<int64_t, int64_t>& copies, int64_t v);
 
 }  // namespace zyl::codegen

@@ -22,8 +22,7 @@ constexpr size_t MAX_LISTS = 4;
 constexpr int64_t HOIST_BUDGET = 6;
 
 
-Func hoist_in(const Func& g0, const LoopInfo& lp, const std::vector<bool>& cand, const std::vector<Def>& defs) {
-    Func g = g0;
+void hoist_in(Func& g, const LoopInfo& lp, const std::vector<bool>& cand, const std::vector<Def>& defs) {
     size_t nc = cand.size();
     size_t nv = g.vals.size();
     Ids count(nv, 0);
@@ -73,7 +72,7 @@ Func hoist_in(const Func& g0, const LoopInfo& lp, const std::vector<bool>& cand,
         datas[x] = d;
         total += cost;
     }
-    if (datas.empty()) return g0;
+    if (datas.empty()) return;
     for (int64_t b : lp.blocks) {
         std::vector<Inst> out;
         // (list, index) pairs an earlier access of this block has shown in
@@ -115,7 +114,6 @@ Func hoist_in(const Func& g0, const LoopInfo& lp, const std::vector<bool>& cand,
     for (const auto& [x, l] : lens)
         if (!read.count(l))
             pre.erase(std::remove_if(pre.begin(), pre.end(), [l = l](const Inst& i) { return i.dst == l; }), pre.end());
-    return g;
 }
 
 // The header's test `p < len x` (or `len x > p`) whose list the loop only
@@ -209,7 +207,7 @@ Func hoist_headers(const Func& f, const OptSwitches& sw) {
         if (lp.pre < 0) continue;
         const Term& pt = g.blocks.at(lp.pre).term;
         if (pt.kind != TermKind::Jump || pt.targets.empty() || pt.targets[0] != lp.header) continue;
-        g = hoist_in(g, lp, cand, defs);
+        hoist_in(g, lp, cand, defs);
     }
     return g;
 }

@@ -116,11 +116,14 @@ void run_rows(Pipe& p, const std::vector<Pass>& steps, bool check, std::vector<s
         while (end < steps.size() && row(steps[end]).info.kind != PassKind::Module) ++end;
         size_t count = m.funcs.size();
         for (size_t i = 0; i < count; ++i) {
-            // Each function is worked on as a private copy and stored back,
-            // so the function list only ever holds finished results.
-            Func f = m.funcs[i];
+            // Each function is taken out, worked on and stored back; no row
+            // of functions reads the module's function list meanwhile, so the
+            // list only ever holds finished results where anyone looks. An
+            // explained function stays a copy: its remarks read the module.
+            bool explaining = explains(p.env.explain, m.funcs[i].name);
+            Func f = explaining ? m.funcs[i] : std::move(m.funcs[i]);
             p.at = Pipe::At{};
-            p.at.explaining = explains(p.env.explain, f.name);
+            p.at.explaining = explaining;
             if (p.at.explaining) p.at.before = p.at.reshaped = f;
             bool runtime = in_runtime_pipeline(f);
             for (size_t j = k; j < end; ++j) {
