@@ -23,7 +23,7 @@ std::vector<CommandRow> commands() {
           {Rule::run_limit_4}),
         c("build", B, "make a native executable",
           "zyl build FILE [-o OUT] [--target T] [--no-cache] [--timeout MS] [--max-memory MB]", {Rule::native_build_5}),
-        c("test", B, "run the @test functions (not built yet)",
+        c("test", B, "run the @test functions",
           "zyl test [--json] [--filter PATTERN] [--list] [--fuzz NAME | --mutate | --contracts] [--budget [N]] "
           "[--allow all] FILE|DIR",
           {Rule::test_run_1, Rule::test_filter_1, Rule::test_list_1, Rule::test_fixture_4, Rule::test_sandbox_1,

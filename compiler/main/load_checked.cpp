@@ -4,10 +4,16 @@
 #include "host/sys.hpp"
 #include "report/diag.hpp"
 #include "report/report.hpp"
+#include "rules/rules.hpp"
 
 namespace zyl::main {
 
-std::optional<load::Loaded> load_checked(const std::string& path, const std::string& std_dir, bool json) {
+bool missing_main(const std::string& rule, const std::string& message) {
+    return rule == rules::code(Rule::mod_main_1) && message == "program has no `main` function";
+}
+
+std::optional<load::Loaded> load_checked(const std::string& path, const std::string& std_dir, bool json,
+                                         bool library) {
     auto loaded = load::load(path, std_dir);
     if (!loaded) {
         io::eprint("error: " + loaded.error().message);
@@ -16,7 +22,8 @@ std::optional<load::Loaded> load_checked(const std::string& path, const std::str
     std::vector<report::Diag> diags;
     for (const auto& d : loaded->diags) diags.push_back(report::from_syntax_diag(d));
     if (diags.empty())
-        for (const auto& d : check::analyze_dump(loaded->program).diags) diags.push_back(report::from_check_diag(d));
+        for (const auto& d : check::analyze_dump(loaded->program).diags)
+            if (!library || !missing_main(d.rule, d.message)) diags.push_back(report::from_check_diag(d));
     if (!diags.empty()) {
         io::eprint(report::report(loaded->program.files, loaded->texts, diags, json));
         for (const auto& d : diags)

@@ -245,7 +245,7 @@ std::pair<int64_t, int64_t> local_pos(const Kit& k, ast::Pos p) {
 }
 
 std::optional<Kit> open_kit(const std::string& given) {
-    auto loaded = load_checked(given, compile::std_dir(), false);
+    auto loaded = load_checked(given, compile::std_dir(), false, true);
     if (!loaded) return std::nullopt;
     Kit k{std::move(*loaded), given, checktests::test_file(given), -1, {}, {}};
     if (k.root.empty()) return k;
@@ -361,7 +361,7 @@ std::optional<std::pair<int64_t, std::string>> example_error(const Kit& k, const
     if (!f.loaded) return std::make_pair(ex.fence, "the example does not load: " + f.error);
     const auto& files = f.loaded->program.files;
     for (const auto& d : f.diags) {
-        if (d.warning) continue;
+        if (d.warning || missing_main(d.rule, d.message)) continue;
         int64_t line = ex.fence;
         for (size_t i = 0; i < files.size(); ++i) {
             if (files[i].path != root_path || d.pos.line <= files[i].base) continue;
