@@ -113,6 +113,8 @@ struct Gen {
     int64_t sp_shift = 0;
     std::vector<int64_t> caller_used;
     int64_t wrap = -1;
+    mir::Ids wraps;
+    std::vector<int64_t> early;  // of saved: stored by the prologue even with wrap blocks
     std::vector<bool> region;
     std::vector<codegen::SpillMove> boundary_moves;
     std::map<int64_t, int64_t> sallocs;
@@ -130,7 +132,10 @@ struct Gen {
     void adjust_sp(AddSub op, int64_t n);
     void prologue();
     void epilogue(int64_t block);
-    void save_saved(bool store);
+    // Which registers a save or reload covers: all, those the prologue
+    // stores, or those the wrap blocks store.
+    enum class Saves { All, Early, Late };
+    void save_saved(bool store, Saves which = Saves::All);
     void save(int64_t r, int64_t off, bool store);
     int64_t slot(int64_t l) const;
 
@@ -172,7 +177,7 @@ struct Gen {
     void goto_block(int64_t t, const mir::Ids& args, bool inline_ok);
     void replay_dispatch(int64_t b);
     // What the shared layout decisions read of this function.
-    codegen::Blocks blocks() const { return {f, wrap, boundary_moves, uses}; }
+    codegen::Blocks blocks() const { return {f, wraps, boundary_moves, uses}; }
 
     // Instruction selection.
     void gen_inst(const mir::Inst& i);

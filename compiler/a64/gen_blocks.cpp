@@ -161,7 +161,7 @@ void Gen::gen_block(int64_t b) {
             skip[j] = true;
             mul_of[k] = j;
         }
-    if (b == wrap) save_saved(true);
+    if (codegen::saves_at(wraps, b)) save_saved(true, Saves::Late);
     for (const Move& mv : codegen::boundary_moves(boundary_moves, b, false)) emit_move(mv);
     clear_dead(b, -1);
     for (size_t k = 0; k < n; ++k) {

@@ -58,14 +58,23 @@ void Gen::prologue() {
     } else {
         adjust_sp(AddSub::sub, frame);
     }
-    if (wrap < 0) save_saved(true);
+    save_saved(true, wrap < 0 ? Saves::All : Saves::Early);
 }
 
-void Gen::save_saved(bool store) {
+void Gen::save_saved(bool store, Saves which) {
+    auto covers = [&](size_t k) {
+        bool e = std::find(early.begin(), early.end(), saved[k]) != early.end();
+        return which == Saves::All || (which == Saves::Early) == e;
+    };
     size_t k = 0;
     while (k < saved.size()) {
         int64_t off = 8 * int64_t(k);
-        if (k + 1 < saved.size() && saved[k] < FLOAT_BASE && saved[k + 1] < FLOAT_BASE && off <= 504) {
+        if (!covers(k)) {
+            k += 1;
+            continue;
+        }
+        if (k + 1 < saved.size() && covers(k + 1) && saved[k] < FLOAT_BASE && saved[k + 1] < FLOAT_BASE &&
+            off <= 504) {
             if (store) {
                 a.stp_off(int(saved[k]), int(saved[k + 1]), SP, off);
             } else {
@@ -97,7 +106,8 @@ void Gen::save(int64_t r, int64_t off, bool store) {
 }
 
 void Gen::epilogue(int64_t block) {
-    if (wrap < 0 || (block >= 0 && size_t(block) < region.size() && region[block])) save_saved(false);
+    bool inside = block >= 0 && size_t(block) < region.size() && region[block];
+    save_saved(false, wrap < 0 || inside ? Saves::All : Saves::Early);
     a.mov_rr(SP, FP);
     a.pop_pair(FP, LR);
     a.ret();
@@ -120,8 +130,10 @@ constexpr int64_t POOL_REACH = (int64_t{1} << 20) - 16;
 Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList& sites, const mir::Func& f0,
                              int64_t os, const mir::OptSwitches& opts) {
     mir::Func held = opts.off("holdconst") ? f0 : mir::hold_consts(f0);
-    mir::Func g = codegen::split_for_calls(codegen::split_edges(mir::split_vec4(held)));
+    bool many = opts.on("wrapmany");
+    mir::Func g = codegen::split_for_calls(codegen::split_edges(mir::split_vec4(held)), many);
     codegen::Target t = target();
+    t.many_wraps = many;
     t.share_copies = opts.on("regcopy");
     t.evict_callee = opts.on("regevict");
     codegen::Alloc al = codegen::allocate(g, t);
@@ -141,6 +153,8 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
         gen.loc = al.loc;
         gen.caller_used = codegen::caller_saved_used(al, t);
         gen.wrap = al.wrap;
+        gen.wraps = al.wraps;
+        gen.early = al.early;
         gen.region = al.region;
         gen.boundary_moves = al.spills;
         gen.sallocs = al.sallocs;

@@ -1,5 +1,7 @@
 #include "codegen/layout.hpp"
 
+#include <algorithm>
+
 #include "codegen/moves.hpp"
 
 namespace zyl::codegen {
@@ -9,6 +11,8 @@ int64_t dup_cost(const mir::Block& b) {
     if (b.term.kind == mir::TermKind::Switch) c += 4 * int64_t(b.term.targets.size());
     return c;
 }
+
+bool saves_at(const mir::Ids& wraps, int64_t b) { return std::find(wraps.begin(), wraps.end(), b) != wraps.end(); }
 
 bool copyable(const mir::Inst& i) {
     if (i.opcode == mir::Opcode::Call) return keeps_registers(i);
@@ -24,7 +28,7 @@ bool is_poll_inst(const mir::Inst& i) { return i.opcode == mir::Opcode::Call && 
 bool rotates(const Blocks& bs, int64_t to, bool polls) {
     const mir::Block& h = bs.f.blocks.at(to);
     if (h.term.kind != mir::TermKind::Branch || h.insts.empty()) return false;
-    if (to == bs.wrap || has_boundary_moves(bs.moves, to)) return false;
+    if (saves_at(bs.wraps, to) || has_boundary_moves(bs.moves, to)) return false;
     for (size_t k = 0; k + 1 < h.insts.size(); ++k)
         if (!is_remat(h.insts[k]) && !(polls && is_poll_inst(h.insts[k]))) return false;
     const mir::Inst& last = h.insts.back();
@@ -34,7 +38,7 @@ bool rotates(const Blocks& bs, int64_t to, bool polls) {
 bool dispatch_chain(const Blocks& bs, int64_t b, int64_t dup_left, bool taildup) {
     int64_t cur = b, total = 0;
     for (int hops = 0; hops < 4; ++hops) {
-        if (cur == bs.wrap || cur == 0) return false;
+        if (saves_at(bs.wraps, cur) || cur == 0) return false;
         const mir::Block& blk = bs.f.blocks.at(cur);
         for (const auto& i : blk.insts)
             if (!copyable(i)) return false;
@@ -61,7 +65,7 @@ std::vector<int64_t> dispatch_path(const mir::Func& f, int64_t b) {
 
 bool tail_block(const Blocks& bs, int64_t to) {
     const mir::Block& blk = bs.f.blocks.at(to);
-    if (to == bs.wrap || blk.insts.empty() || blk.insts.size() > 2 || blk.term.kind != mir::TermKind::Jump)
+    if (saves_at(bs.wraps, to) || blk.insts.empty() || blk.insts.size() > 2 || blk.term.kind != mir::TermKind::Jump)
         return false;
     for (const auto& i : blk.insts)
         if (!copyable(i)) return false;

@@ -22,10 +22,13 @@ int64_t dup_cost(const mir::Block& b);
 // What the decisions read of the function being generated.
 struct Blocks {
     const mir::Func& f;
-    int64_t wrap;                         // the block that saves the callee's registers, or -1
+    const mir::Ids& wraps;                // the blocks that save the callee's registers
     const std::vector<SpillMove>& moves;  // the allocator's moves at block boundaries
     const std::vector<int64_t>& uses;     // reads per value
 };
+
+// Whether block b saves the callee's registers as it starts.
+bool saves_at(const mir::Ids& wraps, int64_t b);
 
 // An instruction a jump may copy: neither a call that loses registers nor
 // a primitive that must stay at one place (system calls, thread starts,

@@ -133,6 +133,34 @@ int64_t wrap_block(const Func& f, const Ids& order, const mir::Doms& dom, const 
     return -1;
 }
 
+Ids wrap_blocks(const Func& f, const Ids& order, const mir::Doms& dom, const Ids& marked) {
+    size_t nb = f.blocks.size();
+    // open[c]: c's region has an edge out of it or back to c. An edge b -> s
+    // opens the dominators of b that do not dominate s, and s itself when
+    // it dominates b.
+    std::vector<bool> open(nb, false);
+    for (int64_t b : order)
+        for (int64_t s : f.blocks[b].term.targets) {
+            if (dom.has(b, s)) open[size_t(s)] = true;
+            for (int64_t c = b; !dom.has(s, c); c = dom.idom_of.at(c)) open[size_t(c)] = true;
+        }
+    std::vector<bool> head(nb, false);
+    for (int64_t m : marked) {
+        int64_t c = m;
+        while (c != 0 && (open[size_t(c)] || !f.blocks[c].params.empty())) c = dom.idom_of.at(c);
+        if (c == 0) return {};
+        head[size_t(c)] = true;
+    }
+    Ids out;
+    for (int64_t c : order) {
+        if (!head[size_t(c)]) continue;
+        bool inner = false;
+        for (int64_t d = dom.idom_of.at(c); d != 0 && !inner; d = dom.idom_of.at(d)) inner = head[size_t(d)];
+        if (!inner) out.push_back(c);
+    }
+    return out;
+}
+
 bool is_call_like(const mir::Inst& i) {
     if (i.opcode == mir::Opcode::Call) return !mir::keeps_registers(i.name);
     if (i.opcode == mir::Opcode::Icall) return true;
@@ -147,7 +175,7 @@ int64_t mapped(const std::map<int64_t, int64_t>& copies, int64_t v) {
     return it == copies.end() ? v : it->second;
 }
 
-Func split_for_calls(Func g) {
+Func split_for_calls(Func g, bool many) {
     Ids order = block_order(g);
     Ids call_blocks;
     for (int64_t b : order) {
@@ -156,39 +184,49 @@ Func split_for_calls(Func g) {
         if (has) call_blocks.push_back(b);
     }
     if (call_blocks.empty() || g.blocks.size() < 3) return g;
+    auto heads_of = [&](const Func& h, const Ids& ord, const mir::Doms& dom) -> Ids {
+        if (many) return wrap_blocks(h, ord, dom, call_blocks);
+        int64_t x = wrap_block(h, ord, dom, call_blocks);
+        return x > 0 ? Ids{x} : Ids{};
+    };
     mir::Doms dom = mir::dominators(g);
-    int64_t x = wrap_block(g, order, dom, call_blocks);
+    Ids heads = heads_of(g, order, dom);
     Func h;
-    if (x <= 0) {
+    if (heads.empty()) {
         Func d = duplicate_returns(g);
         if (d.blocks.size() == g.blocks.size()) return g;
         Ids dorder = block_order(d);
         mir::Doms ddom = mir::dominators(d);
-        x = wrap_block(d, dorder, ddom, call_blocks);
-        if (x <= 0) return g;
+        heads = heads_of(d, dorder, ddom);
+        if (heads.empty()) return g;
         h = std::move(d);
         order = std::move(dorder);
         dom = std::move(ddom);
     } else {
         h = std::move(g);
     }
+    // region[b]: the index in heads of the block whose region holds b, or -1.
     size_t nb = h.blocks.size();
-    std::vector<bool> region(nb, false);
-    for (int64_t b : order) region[b] = dom.has(b, x);
+    std::vector<int64_t> region(nb, -1);
+    for (int64_t b : order)
+        for (size_t k = 0; k < heads.size(); ++k)
+            if (dom.has(b, heads[k])) region[b] = int64_t(k);
     size_t nv = h.vals.size();
     std::vector<bool> inside(nv, false), rebuilt(nv, false);
     for (size_t b = 0; b < nb; ++b) {
-        for (int64_t p : h.blocks[b].params) inside.at(p) = region[b];
+        for (int64_t p : h.blocks[b].params) inside.at(p) = region[b] >= 0;
         for (const auto& i : h.blocks[b].insts) {
             if (i.dst < 0) continue;
-            inside.at(i.dst) = region[b];
+            inside.at(i.dst) = region[b] >= 0;
             rebuilt.at(i.dst) = mir::is_remat(i.opcode);
         }
     }
-    std::map<int64_t, int64_t> copies;
-    std::vector<mir::Inst> made;
+    std::vector<std::map<int64_t, int64_t>> copies(heads.size());
+    std::vector<std::vector<mir::Inst>> made(heads.size());
+    bool any = false;
     for (int64_t b : order) {
-        if (!region[b]) continue;
+        if (region[b] < 0) continue;
+        auto& cs = copies[size_t(region[b])];
         Ids reads;
         for (const auto& i : h.blocks[b].insts) {
             Ids ops = i.operands();
@@ -197,30 +235,32 @@ Func split_for_calls(Func g) {
         Ids tu = h.blocks[b].term.uses();
         reads.insert(reads.end(), tu.begin(), tu.end());
         for (int64_t a : reads) {
-            if (a < 0 || inside.at(a) || rebuilt.at(a) || copies.count(a)) continue;
+            if (a < 0 || inside.at(a) || rebuilt.at(a) || cs.count(a)) continue;
             int64_t c = int64_t(h.vals.size());
             h.vals.push_back(h.vals.at(a));
             h.names.push_back("");
-            copies[a] = c;
-            made.push_back(mir::packed(c, mir::Opcode::Copy, {a}, 0, 0.0, "", -1));
+            cs[a] = c;
+            made[size_t(region[b])].push_back(mir::packed(c, mir::Opcode::Copy, {a}, 0, 0.0, "", -1));
+            any = true;
         }
     }
-    if (copies.empty()) return h;
+    if (!any) return h;
     for (int64_t b : order) {
-        if (!region[b]) continue;
+        if (region[b] < 0) continue;
+        const auto& cs = copies[size_t(region[b])];
         Block& blk = h.blocks[b];
         std::vector<mir::Inst> is;
-        if (b == x) is = made;
+        if (b == heads[size_t(region[b])]) is = made[size_t(region[b])];
         for (const auto& i : blk.insts) {
             Ids ops = i.operands();
-            for (int64_t& v : ops) v = mapped(copies, v);
+            for (int64_t& v : ops) v = mapped(cs, v);
             is.push_back(i.with_args(ops));
         }
         blk.insts = std::move(is);
-        if (blk.term.cond >= 0) blk.term.cond = mapped(copies, blk.term.cond);
-        if (blk.term.value >= 0) blk.term.value = mapped(copies, blk.term.value);
+        if (blk.term.cond >= 0) blk.term.cond = mapped(cs, blk.term.cond);
+        if (blk.term.value >= 0) blk.term.value = mapped(cs, blk.term.value);
         for (Ids& edge : blk.term.args)
-            for (int64_t& v : edge) v = mapped(copies, v);
+            for (int64_t& v : edge) v = mapped(cs, v);
     }
     return h;
 }

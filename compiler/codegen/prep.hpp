@@ -18,10 +18,19 @@ bool is_forwarder(const mir::Block& b);
 mir::Ids block_order(const mir::Func& f);
 mir::Func duplicate_returns(const mir::Func& f);
 int64_t wrap_block(const mir::Func& f, const mir::Ids& order, const mir::Doms& dom, const mir::Ids& marked);
+// Several wrap blocks, one closed region per group of marked blocks: for
+// each marked block the deepest candidate that dominates it and whose
+// region is never left, keeping those no other chosen block dominates, in
+// layout order. The regions neither meet nor flow together. Empty when
+// some marked block has no such candidate.
+mir::Ids wrap_blocks(const mir::Func& f, const mir::Ids& order, const mir::Doms& dom, const mir::Ids& marked);
 
 // Calls that clobber the caller-saved registers (list pushes do not).
 bool is_call_like(const mir::Inst& i);
-mir::Func split_for_calls(mir::Func g);
+// With `many`, each call gets the region of wrap_blocks rather than one
+// region around all of them, so paths without calls keep their values
+// where they were.
+mir::Func split_for_calls(mir::Func g, bool many = false);
 int64_t mapped(const std::map<int64_t, int64_t>& copies, int64_t v);
 
 }  // namespace zyl::codegen

@@ -33,14 +33,55 @@ ValueUses count_uses(const mir::Func& f) {
     return u;
 }
 
-Alloc allocate(const mir::Func& f, const Target& t) {
-    Alloc al = allocate_with(f, t, {});
+namespace {
+
+Alloc allocate_loops(const mir::Func& f, const Target& t, const std::vector<bool>& outside) {
+    Alloc al = allocate_with(f, t, {}, outside);
     Ids hs = spilled_loops(f, al.loc);
     if (hs.empty()) return al;
-    return allocate_with(f, t, hs);
+    return allocate_with(f, t, hs, outside);
 }
 
-Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid) {
+// What an allocation costs per run beyond its registers: each use of a
+// value in a stack slot, and a store and load per register the prologue
+// saves.
+int64_t spill_cost(const Alloc& al, const std::vector<int64_t>& weight) {
+    int64_t c = 2 * int64_t(al.wrap < 0 ? al.saved.size() : al.early.size());
+    for (size_t v = 0; v < al.loc.size(); ++v)
+        if (al.loc[v] >= SLOT_BASE) c += weight.at(v);
+    return c;
+}
+
+}  // namespace
+
+Alloc allocate(const mir::Func& f, const Target& t) {
+    Alloc al = allocate_loops(f, t, {});
+    if (!t.many_wraps || (al.wrap >= 0 && al.early.empty()) || al.saved.empty()) return al;
+    // The prologue saves because a value away from the calls took a
+    // callee-saved register. Try again with those registers kept inside
+    // the regions around the calls, and keep the cheaper of the two.
+    Ids order = block_order(f);
+    Ids call_blocks;
+    for (int64_t b : order)
+        for (const auto& i : f.blocks[b].insts)
+            if (is_call_like(i)) {
+                call_blocks.push_back(b);
+                break;
+            }
+    mir::Doms dom = mir::dominators(f);
+    Ids heads = wrap_blocks(f, order, dom, call_blocks);
+    if (!call_blocks.empty() && heads.empty()) return al;
+    std::vector<bool> outside(f.blocks.size(), true);
+    for (int64_t b : order)
+        for (int64_t x : heads)
+            if (dom.has(b, x)) outside[b] = false;
+    Alloc inner = allocate_loops(f, t, outside);
+    if (inner.wrap < 0 && !inner.saved.empty()) return al;
+    std::vector<int64_t> weight = use_weights(f);
+    return spill_cost(inner, weight) < spill_cost(al, weight) ? inner : al;
+}
+
+Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid, const std::vector<bool>& outside) {
     int64_t n = int64_t(f.vals.size());
     size_t nb = f.blocks.size();
     Ids order = block_order(f);
@@ -170,6 +211,15 @@ Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid) {
     std::stable_sort(queue.begin(), queue.end(),
                      [&](int64_t x, int64_t y) { return start[x] * n + x < start[y] * n + y; });
     Scan s;
+    if (!outside.empty()) {
+        s.no_callee.assign(size_t(n), false);
+        for (int64_t v = 0; v < n; ++v) {
+            const Range& r = ranges[v];
+            for (int64_t b : order)
+                for (size_t i = 0; outside[b] && i + 1 < r.size(); i += 2)
+                    if (r[i] <= bend[b] && r[i + 1] >= bstart[b]) s.no_callee[v] = true;
+        }
+    }
     s.loc = loc;
     s.start = start;
     s.end = end;
@@ -225,6 +275,8 @@ Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid) {
     al.saved = s.used;
     std::sort(al.saved.begin(), al.saved.end());
     al.wrap = w.wrap;
+    al.wraps = w.wraps;
+    al.early = w.early;
     al.region = w.region;
     return al;
 }

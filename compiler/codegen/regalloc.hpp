@@ -35,6 +35,9 @@ struct Target {
     // A value that lives across no call may take a callee-saved register
     // from a lighter value (ZYL_OPT_OFF=regevict).
     bool evict_callee = true;
+    // Callee-saved registers may be saved at several blocks, each heading a
+    // region that uses them (ZYL_OPT_OFF=wrapmany).
+    bool many_wraps = true;
 };
 
 struct SpillMove {
@@ -50,7 +53,11 @@ struct Alloc {
     mir::Ids order;
     int64_t slots = 0;
     std::vector<int64_t> saved;
-    int64_t wrap = -1;
+    int64_t wrap = -1;   // the first of wraps, or -1 when the prologue saves
+    mir::Ids wraps;      // the blocks that save the callee-saved registers
+    // With wraps: the registers of saved that the prologue stores all the
+    // same, as they are used outside the regions; every return reloads them.
+    std::vector<int64_t> early;
     std::vector<bool> region;
     std::vector<SpillMove> spills;
     // Per "salloc" result, the first of its salloc_slots() slots; the area
@@ -67,7 +74,10 @@ struct Hole {
 using Range = std::vector<int64_t>;  // closed intervals [from0, to0, from1, to1, ...]
 
 Alloc allocate(const mir::Func& f, const Target& t);
-Alloc allocate_with(const mir::Func& f, const Target& t, const mir::Ids& avoid);
+// With `outside` (one flag per block), a value whose range touches a
+// flagged block never takes a callee-saved register.
+Alloc allocate_with(const mir::Func& f, const Target& t, const mir::Ids& avoid,
+                    const std::vector<bool>& outside = {});
 std::vector<int64_t> caller_saved_used(const Alloc& al, const Target& t);
 // ops.def's REMAT: recomputed where used.
 bool is_remat(const mir::Inst& i);
@@ -113,6 +123,7 @@ struct Scan {
     std::vector<int64_t> copy_of;
     std::vector<int64_t> def_pos;
     std::vector<Range> full;  // the ranges before loop holes were cut
+    std::vector<bool> no_callee;  // per value: kept out of callee-saved registers
     bool weighed = false;
     mir::Func func;
 
@@ -139,6 +150,8 @@ std::vector<Hole> carve_holes(const mir::Func& f, const mir::Ids& order, const s
                               const mir::Ids& avoid);
 struct Wrap {
     int64_t wrap = -1;
+    mir::Ids wraps;
+    std::vector<int64_t> early;
     std::vector<bool> region;
 };
 Wrap shrink_wrap(const mir::Func& f, const mir::Ids& order, const Scan& s, const std::vector<int64_t>& bstart,

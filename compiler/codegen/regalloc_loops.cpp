@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <map>
 
 #include "codegen/prep.hpp"
 #include "codegen/regalloc.hpp"
@@ -109,25 +110,50 @@ Wrap shrink_wrap(const mir::Func& f, const Ids& order, const Scan& s, const std:
     Wrap out;
     if (s.used.empty()) return out;
     size_t nb = f.blocks.size();
-    std::vector<bool> occupied(nb, false);
+    // The blocks each callee-saved register is busy in.
+    std::map<int64_t, std::vector<bool>> busy;
     for (size_t v = 0; v < s.loc.size(); ++v) {
         int64_t l = s.loc[v];
         if (l < 0 || l >= SLOT_BASE || !(has(t.callee_ints, l) || has(t.callee_floats, l))) continue;
+        std::vector<bool>& occ = busy.try_emplace(l, nb, false).first->second;
         const Range& r = s.ranges[v];
         for (int64_t b : order)
             for (size_t i = 0; i + 1 < r.size(); i += 2)
-                if (r[i] <= bend[b] && r[i + 1] >= bstart[b]) occupied[b] = true;
+                if (r[i] <= bend[b] && r[i + 1] >= bstart[b]) occ[b] = true;
     }
-    if (occupied[0]) return out;
+    // A register busy in blocks that no closed region holds (the entry, a
+    // loop that returns to it) is saved by the prologue; without wrap
+    // blocks for every register, it keeps the others there too.
     mir::Doms dom = mir::dominators(f);
+    std::vector<bool> occupied(nb, false);
+    std::vector<int64_t> early;
+    for (const auto& [l, occ] : busy) {
+        Ids mine;
+        for (int64_t b : order)
+            if (occ[b]) mine.push_back(b);
+        if (t.many_wraps && (occ[0] || wrap_blocks(f, order, dom, mine).empty())) {
+            early.push_back(l);
+            continue;
+        }
+        for (size_t b = 0; b < nb; ++b) occupied[b] = occupied[b] || occ[b];
+    }
+    if (occupied[0] || early.size() == s.used.size()) return out;
     Ids marked;
     for (int64_t b : order)
         if (occupied[b]) marked.push_back(b);
-    int64_t best = wrap_block(f, order, dom, marked);
-    if (best < 0) return out;
-    out.wrap = best;
+    Ids heads;
+    if (t.many_wraps) {
+        if (!marked.empty()) heads = wrap_blocks(f, order, dom, marked);
+    } else if (int64_t best = wrap_block(f, order, dom, marked); best >= 0) {
+        heads = {best};
+    }
+    if (heads.empty()) return out;
+    out.wrap = heads[0];
+    out.wraps = heads;
+    out.early = early;
     out.region.assign(nb, false);
-    for (int64_t b : order) out.region[b] = dom.has(b, best);
+    for (int64_t b : order)
+        for (int64_t x : heads) out.region[b] = out.region[b] || dom.has(b, x);
     return out;
 }
 

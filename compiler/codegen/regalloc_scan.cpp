@@ -91,6 +91,7 @@ void Scan::assign(int64_t v, bool fl, const Target& t) {
         if (end[a] >= start[v]) keep.push_back(a);
     active = keep;
     bool cross = crosses(v) || partner_crosses(v);
+    bool spare_regs = !func.vals.at(v).is_vec() && (no_callee.empty() || !no_callee.at(v));
     std::vector<int64_t> pool;
     if (func.vals.at(v).is_vec()) {
         // A callee-saved float register is saved as one 8-byte word, so a
@@ -110,7 +111,7 @@ void Scan::assign(int64_t v, bool fl, const Target& t) {
     // copy costs nothing and leaves a register for another value.
     if (!copy_of.empty() && copy_of.at(v) >= 0) {
         int64_t r = loc.at(copy_of[v]);
-        bool callee_ok = !cross && !func.vals.at(v).is_vec() && has_reg(fl ? t.callee_floats : t.callee_ints, r);
+        bool callee_ok = !cross && spare_regs && has_reg(fl ? t.callee_floats : t.callee_ints, r);
         if (r >= 0 && r < SLOT_BASE && (has_reg(pool, r) || callee_ok) && free_for_copy(r, v)) pick = r;
     }
     for (int64_t h : hints.at(v)) {
@@ -136,7 +137,7 @@ void Scan::assign(int64_t v, bool fl, const Target& t) {
             }
     // A free callee-saved register costs one save in the prologue, far less
     // than a stack slot that every use loads and stores.
-    if (pick < 0 && !cross && !func.vals.at(v).is_vec())
+    if (pick < 0 && !cross && spare_regs)
         for (int64_t r : fl ? t.callee_floats : t.callee_ints)
             if (free(r, v)) {
                 pick = r;
@@ -151,7 +152,7 @@ void Scan::assign(int64_t v, bool fl, const Target& t) {
         // A value that crosses no call may also take a callee-saved register
         // from a lighter value.
         const std::vector<int64_t>& spare = fl ? t.callee_floats : t.callee_ints;
-        bool spare_ok = t.evict_callee && !cross && !func.vals.at(v).is_vec();
+        bool spare_ok = t.evict_callee && !cross && spare_regs;
         for (int64_t a : active) {
             if (!(has_reg(pool, loc[a]) || (spare_ok && has_reg(spare, loc[a]))) || !allowed(loc[a], v) || !overlaps(ranges[a], ranges[v]) || !sole(a, v)) continue;
             if (victim < 0 || weight[a] < weight[victim] || (weight[a] == weight[victim] && end[a] > end[victim]))

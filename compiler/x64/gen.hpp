@@ -112,11 +112,16 @@ struct Gen {
     std::vector<bool> covered;
     std::vector<Reg> saved_ints;
     std::vector<Xmm> saved_floats;
+    // Per entry of saved_ints and saved_floats: stored by the prologue even
+    // though the function has wrap blocks.
+    std::vector<bool> early_ints;
+    std::vector<bool> early_floats;
     int64_t slot_base = 0;
     int64_t frame_size = 0;
     std::vector<int64_t> caller_used;
     std::map<int64_t, int64_t> globs;
     int64_t wrap = -1;
+    mir::Ids wraps;
     std::vector<bool> region;
     std::vector<codegen::SpillMove> spills;
     std::map<int64_t, int64_t> sallocs;
@@ -127,7 +132,10 @@ struct Gen {
 
     // Frame.
     void prologue(int64_t slots);
-    void save_registers(bool saving);
+    // Which registers a save or reload covers: all, those the prologue
+    // stores, or those the wrap blocks store.
+    enum class Saves { All, Early, Late };
+    void save_registers(bool saving, Saves which = Saves::All);
     void epilogue(int64_t block);
 
     // Operands and moves.
@@ -167,7 +175,7 @@ struct Gen {
     void goto_block(int64_t to, const mir::Ids& args, bool inline_ok);
     void replay_dispatch(int64_t b);
     // What the shared layout decisions read of this function.
-    codegen::Blocks blocks() const { return {f, wrap, spills, uses}; }
+    codegen::Blocks blocks() const { return {f, wraps, spills, uses}; }
 
     // Instructions: gen_inst dispatches on the opcode, one case per row of
     // ops.def.

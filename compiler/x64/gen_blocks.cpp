@@ -98,7 +98,7 @@ void Gen::gen_block(int64_t b) {
     }
     // The branch into this block has decided its leading bounds check.
     if (size_t(b) < covered.size() && covered[b]) skip.at(0) = true;
-    if (b == wrap) save_registers(true);
+    if (codegen::saves_at(wraps, b)) save_registers(true, Saves::Late);
     for (const Move& mv : codegen::boundary_moves(spills, b, false)) emit_move(mv);
     clear_dead(b, -1);
     for (size_t k = 0; k < n; ++k) {
@@ -253,7 +253,7 @@ void Gen::find_covered_bounds() {
         const mir::Inst& c = blk.insts.back();
         if (c.opcode != mir::Opcode::Lt || c.dst < 0 || c.dst != t.cond || uses.at(c.dst) != 1 || imm(c.a)) continue;
         int64_t y = t.targets.at(0);
-        if (y == int64_t(h) || y == 0 || y == wrap || into.at(size_t(y)) != 1) continue;
+        if (y == int64_t(h) || y == 0 || codegen::saves_at(wraps, y) || into.at(size_t(y)) != 1) continue;
         if (codegen::has_boundary_moves(spills, y)) continue;
         const mir::Block& yb = f.blocks.at(y);
         if (yb.insts.empty() || !yb.params.empty()) continue;

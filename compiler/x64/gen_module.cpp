@@ -59,13 +59,18 @@ void Gen::prologue(int64_t slots) {
     while ((frame_size + ints) % 16 != 0) frame_size += 8;
     int64_t adjust = wrap < 0 ? frame_size : frame_size + ints;
     if (adjust > 0) a.alu_ri(Alu::sub, RSP, adjust);
-    if (wrap < 0) save_registers(true);
+    save_registers(true, wrap < 0 ? Saves::All : Saves::Early);
 }
 
-void Gen::save_registers(bool saving) {
+void Gen::save_registers(bool saving, Saves which) {
     int64_t ints = 8 * int64_t(saved_ints.size());
+    auto covers = [&](const std::vector<bool>& early, size_t j) {
+        bool e = j < early.size() && early[j];
+        return which == Saves::All || (which == Saves::Early) == e;
+    };
     if (wrap >= 0)
         for (size_t j = 0; j < saved_ints.size(); ++j) {
+            if (!covers(early_ints, j)) continue;
             Mem m = at(RBP, -8 * int64_t(j + 1));
             if (saving) {
                 a.mov_mr(m, saved_ints[j]);
@@ -74,6 +79,7 @@ void Gen::save_registers(bool saving) {
             }
         }
     for (size_t j = 0; j < saved_floats.size(); ++j) {
+        if (!covers(early_floats, j)) continue;
         Mem m = at(RBP, -ints - 8 * int64_t(j + 1));
         Xmm x = saved_floats[j];
         if (saving) {
@@ -95,8 +101,9 @@ void Gen::epilogue(int64_t block) {
             for (size_t j = saved_ints.size(); j > 0; --j) a.pop(saved_ints[j - 1]);
             at_rbp = opts.on("popframe");
         }
-    } else if (block >= 0 && size_t(block) < region.size() && region[block]) {
-        save_registers(false);
+    } else {
+        bool inside = block >= 0 && size_t(block) < region.size() && region[block];
+        save_registers(false, inside ? Saves::All : Saves::Early);
     }
     if (!at_rbp) a.mov_rr(RSP, RBP);
     a.pop(RBP);
@@ -114,8 +121,11 @@ bool is_global_access(const std::string& name) {
 
 Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList& sites, const mir::Func& f0,
                              bool win, const mir::OptSwitches& opts) {
-    mir::Func g = codegen::split_for_calls(codegen::split_edges(opts.off("holdconst") ? f0 : mir::hold_consts(f0)));
+    bool many = opts.on("wrapmany");
+    mir::Func g =
+        codegen::split_for_calls(codegen::split_edges(opts.off("holdconst") ? f0 : mir::hold_consts(f0)), many);
     codegen::Target t = target();
+    t.many_wraps = many;
     t.share_copies = opts.on("regcopy");
     t.evict_callee = opts.on("regevict");
     codegen::Alloc al = codegen::allocate(g, t);
@@ -144,15 +154,19 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     gen.loc = al.loc;
     gen.caller_used = codegen::caller_saved_used(al, t);
     gen.wrap = al.wrap;
+    gen.wraps = al.wraps;
     gen.region = al.region;
     gen.spills = al.spills;
     gen.sallocs = al.sallocs;
     if (opts.on("deadclear")) gen.clears = codegen::dead_clears(g, al);
     for (int64_t r : al.saved) {
+        bool early = std::find(al.early.begin(), al.early.end(), r) != al.early.end();
         if (r < codegen::FLOAT_BASE) {
             gen.saved_ints.push_back(gpr_at(r));
+            gen.early_ints.push_back(early);
         } else {
             gen.saved_floats.push_back(xmm_at(r));
+            gen.early_floats.push_back(early);
         }
     }
     for (size_t b = 0; b < g.blocks.size(); ++b) gen.blabels.push_back(gen.a.new_label());

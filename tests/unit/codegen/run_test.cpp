@@ -23,6 +23,7 @@
 #include "host/text.hpp"
 #include "mir/ir/mir_read.hpp"
 #include "run_support.hpp"
+#include "a64/gen.hpp"
 #include "x64/gen.hpp"
 
 using namespace zyl;
@@ -171,6 +172,34 @@ TEST(CodegenRun, ShrinkWrappedSaves) {
     EXPECT_TRUE(al.region[1]);
     EXPECT_FALSE(al.region[2]);
     EXPECT_FALSE(al.saved.empty());
+}
+
+TEST(CodegenRun, ShrinkWrappedManySaves) {
+    // Two regions save: b1 (a call) and b3 (a loop with a call). The path
+    // through b2 calls nothing and saves nothing; with one wrap block only
+    // (wrapmany off) no block dominates both calls and the prologue saves.
+    auto m = load_case(CASES + "/shrink_wrap_many.mir");
+    ASSERT_TRUE(m.ok()) << m.error();
+    const mir::Func* f = nullptr;
+    for (const auto& fn : m->funcs)
+        if (fn.name == "f") f = &fn;
+    ASSERT_NE(f, nullptr);
+    for (auto target : {x64::target(), a64::target()}) {
+        mir::Func g = codegen::split_for_calls(codegen::split_edges(*f), true);
+        codegen::Alloc al = codegen::allocate(g, target);
+        EXPECT_EQ(al.wraps, (mir::Ids{1, 3}));
+        EXPECT_TRUE(al.early.empty());
+        ASSERT_EQ(al.region.size(), g.blocks.size());
+        for (int64_t b : {1, 3, 5, 6, 7}) EXPECT_TRUE(al.region[b]) << b;
+        for (int64_t b : {0, 2, 4}) EXPECT_FALSE(al.region[b]) << b;
+        EXPECT_FALSE(al.saved.empty());
+
+        target.many_wraps = false;
+        mir::Func one = codegen::split_for_calls(codegen::split_edges(*f), false);
+        codegen::Alloc whole = codegen::allocate(one, target);
+        EXPECT_EQ(whole.wrap, -1);
+        EXPECT_FALSE(whole.saved.empty());
+    }
 }
 
 namespace {
