@@ -781,7 +781,7 @@ bool put_fields(Lower& lw, int64_t b, const std::string& head, const std::vector
 std::optional<int64_t> display_call(Lower& lw, const Val& v, const ast::Pos& pos) {
     if (!tag_in(v.ty, {TyTag::Struct, TyTag::Enum})) return std::nullopt;
     const std::string k = v.ty.n;
-    if (lw.sigs.has(k + ".to_str")) return lw.call_direct(k + ".to_str", {v.id}, Ty::Str(), pos, k + ".to_str");
+    if (auto own = own_to_str(lw, v.ty)) return lw.call_direct(*own, {v.id}, Ty::Str(), pos, *own);
     // One generated function per type that can be shown; it also ends the
     // text of a type that holds itself.
     if (text_gap(lw, v.ty).empty()) return text_fn_for(lw, k, v);
@@ -794,8 +794,8 @@ std::optional<int64_t> display_call(Lower& lw, const Val& v, const ast::Pos& pos
 // display_call's text, appended.
 bool put_display(Lower& lw, int64_t b, const Val& v, const ast::Pos& pos) {
     const std::string k = v.ty.n;
-    if (lw.sigs.has(k + ".to_str")) {
-        put_str(lw, b, lw.call_direct(k + ".to_str", {v.id}, Ty::Str(), pos, k + ".to_str"));
+    if (auto own = own_to_str(lw, v.ty)) {
+        put_str(lw, b, lw.call_direct(*own, {v.id}, Ty::Str(), pos, *own));
         return true;
     }
     if (text_gap(lw, v.ty).empty()) {

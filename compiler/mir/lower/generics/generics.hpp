@@ -31,6 +31,10 @@ void put_any_text(Lower& lw, int64_t b, const std::string& t, const Val& v);
 
 // Text of values (generics/trait.cpp).
 std::string text_gap(Lower& lw, const Ty& t, OrderedSet& seen);
+// The key of a struct's or enum's own `to_str`; for an instance of a generic
+// type the method is instantiated here, so printing never depends on an
+// earlier explicit call.
+std::optional<std::string> own_to_str(Lower& lw, const Ty& t);
 std::string text_gap(Lower& lw, const Ty& t);
 int64_t value_text(Lower& lw, const Val& v);
 int64_t plain_text(Lower& lw, const Val& v);

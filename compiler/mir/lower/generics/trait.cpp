@@ -261,7 +261,7 @@ std::string text_gap(Lower& lw, const Ty& t, OrderedSet& seen) {
                     if (auto g = text_gap(lw, impl_ty(lw, n), seen); !g.empty()) return g;
                 return "";
             }
-            if (lw.sigs.has(t.n + ".to_str")) return "";
+            if (own_to_str(lw, t)) return "";
             if (t.tag == TyTag::Struct) {
                 for (const auto& [n, ft] : lw.structs.get_or(t.n, {}))
                     if (auto g = text_gap(lw, ft, seen); !g.empty()) return g;
@@ -300,6 +300,13 @@ int64_t value_text(Lower& lw, const Val& v) {
     }
 }
 
+std::optional<std::string> own_to_str(Lower& lw, const Ty& t) {
+    if (!tag_in(t, {TyTag::Struct, TyTag::Enum})) return std::nullopt;
+    std::string key = t.n + ".to_str";
+    if (lw.sigs.has(key)) return key;
+    return instance_method(lw, t, "to_str");
+}
+
 void put_value_text(Lower& lw, int64_t b, const Val& v) {
     switch (v.ty.tag) {
         case TyTag::Str:
@@ -316,7 +323,7 @@ void put_plain_text(Lower& lw, int64_t b, const Val& v) {
     switch (v.ty.tag) {
         case TyTag::Struct:
         case TyTag::Enum:
-            if (lw.sigs.has(v.ty.n + ".to_str") || (is_error_ty(lw, v.ty) && !text_gap(lw, v.ty).empty())) break;
+            if (own_to_str(lw, v.ty) || (is_error_ty(lw, v.ty) && !text_gap(lw, v.ty).empty())) break;
             return text_into(lw, b, v.ty.n, v);
         case TyTag::Any: return put_any_text(lw, b, v.ty.n, v);
         case TyTag::Ref: return ref_text_into(lw, b, v.ty, v.id);
@@ -337,8 +344,7 @@ int64_t plain_text(Lower& lw, const Val& v) {
         case TyTag::Char: return lw.call("rt.str_char", {v.id}, Ty::Str());
         case TyTag::Struct:
         case TyTag::Enum: {
-            std::string own = v.ty.n + ".to_str";
-            if (lw.sigs.has(own)) return lw.call(own, {v.id}, Ty::Str());
+            if (auto own = own_to_str(lw, v.ty)) return lw.call(*own, {v.id}, Ty::Str());
             // An error value shows the text it is raised with.
             if (is_error_ty(lw, v.ty))
                 if (auto d = display_call(lw, v, {0, 0})) return *d;
