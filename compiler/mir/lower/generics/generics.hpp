@@ -80,6 +80,12 @@ OptVal generic_variant(Lower& lw, const std::string& g, const std::string& name,
                        const ast::Pos& pos, const std::optional<Ty>& want);
 std::optional<std::string> generic_enum_ref(Lower& lw, const ast::Expr& e);
 std::optional<std::string> instance_method(Lower& lw, const Ty& t, const std::string& name);
+// The key of a method a struct or enum declares itself (its `eq`, `cmp`,
+// `add`, `to_str`...); for an instance of a generic type the method is
+// instantiated here, so an operator or print needs no earlier call by name.
+std::optional<std::string> own_method(Lower& lw, const Ty& t, const std::string& name);
+// Whether the type declares the method, without instantiating it.
+bool declares_method(const Lower& lw, const Ty& t, const std::string& name);
 std::optional<std::string> self_type_key(Lower& lw, const ast::Expr& recv);
 std::optional<std::string> builtin_method(Lower& lw, const Ty& t, const std::string& name);
 OptVal trait_static(Lower& lw, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);

@@ -300,12 +300,7 @@ int64_t value_text(Lower& lw, const Val& v) {
     }
 }
 
-std::optional<std::string> own_to_str(Lower& lw, const Ty& t) {
-    if (!tag_in(t, {TyTag::Struct, TyTag::Enum})) return std::nullopt;
-    std::string key = t.n + ".to_str";
-    if (lw.sigs.has(key)) return key;
-    return instance_method(lw, t, "to_str");
-}
+std::optional<std::string> own_to_str(Lower& lw, const Ty& t) { return own_method(lw, t, "to_str"); }
 
 void put_value_text(Lower& lw, int64_t b, const Val& v) {
     switch (v.ty.tag) {
