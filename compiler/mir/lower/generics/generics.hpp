@@ -16,6 +16,9 @@ struct DeclCtx {
 };
 
 void declare_impls(Lower& lw, const ast::Program& prog);
+// The instances earlier rounds found held in `any` values, given their tags
+// before any body is lowered.
+void declare_any_instances(Lower& lw);
 
 // Trait values (generics/trait.cpp).
 std::string trait_key(Lower& lw, const std::string& name);
