@@ -489,6 +489,11 @@ std::optional<std::string> method_key(Lower& lw, const ast::Expr& recv, const st
     if (auto mod = lw.is_module_expr(recv)) return *mod + "." + m;
     if (auto k = lw.struct_key_of(recv)) return *k + "." + m;
     if (auto en = enum_ref(lw, recv)) return *en + "." + m;
+    // `T.from_json(j)` in an instance, `Self.parse(s)` in a method: the type they stand for.
+    if (auto k = self_type_key(lw, recv)) {
+        if (auto ik = instance_method(lw, lw.named_ty(*k), m)) return *ik;
+        return *k + "." + m;
+    }
     // `int.from_json(j)`: a built-in type named by its word.
     if (auto* n = std::get_if<ast::Expr::Name>(&recv.v);
         n && !lw.lookup(n->name) && !lw.gen.tsubst.find(n->name) &&
