@@ -4,6 +4,7 @@
 // generated "any." dispatch function per trait method. The text of a
 // struct or enum is its own `to_str`, else one generated "text." function
 // per type that shows the fields (`P(x: 1, name: "a")`) or the variant.
+#include <algorithm>
 #include <functional>
 
 #include "host/text.hpp"
@@ -101,7 +102,7 @@ int64_t add_any_instance(Lower& lw, const std::string& t, const std::string& nam
     const auto bases = lw.generic_impls.get_or(t, {});
     if (std::find(bases.begin(), bases.end(), *base) == bases.end()) return -1;
     auto found = lw.flat.any_instances.get_or(t, {});
-    found.push_back(name);
+    if (std::find(found.begin(), found.end(), name) == found.end()) found.push_back(name);
     lw.flat.any_instances.set(t, found);
     if (lw.enums.has(name)) lw.flat.any_enums.add(name);
     if (lw.any_read.has(t)) {
