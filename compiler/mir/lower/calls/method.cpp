@@ -139,6 +139,9 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (auto en = enum_ref(*this, recv); en && case_index(*this, *en, name) >= 0)
         return new_variant(*this, VariantRef{*en, case_index(*this, *en, name)}, &args, npos);
     if (auto en = enum_ref(*this, recv); en && is_enum_static(*this, *en, name)) return lower_enum_static(*this, *en, name, args, npos);
+    // A function declared on the enum itself: `Color.parse(s)`, or a derived `Role.from_json(j)`.
+    if (auto en = enum_ref(*this, recv); en && (sigs.has(*en + "." + name) || refused.has(*en + "." + name)))
+        return call_fn(*en + "." + name, *en + "." + name, std::nullopt, args, npos, npos);
     if (auto k = struct_key_of(recv)) {
         if (sigs.has(*k + "." + name) || refused.has(*k + "." + name))
             return call_fn(*k + "." + name, *k + "." + name, std::nullopt, args, npos, npos);

@@ -101,6 +101,11 @@ struct Decls {
     // index is the tag of `any` values); where each impl is written.
     OrderedMap<std::string, std::vector<std::string>> trait_impls;
     OrderedMap<std::string, std::pair<ast::Pos, int64_t>> impl_at;
+    // Trait key to the generic types whose impl covers every instance
+    // (`impl Shape for Box[T]`), and the traits whose implementer list some
+    // code has read (an instance added later would miss that code).
+    OrderedMap<std::string, std::vector<std::string>> generic_impls;
+    OrderedSet any_read;
     // Trait keys, for static calls through a trait: `Shape.area(c)`.
     OrderedSet trait_keys;
     // Generic tables and instances (generics/generic.cpp, generics/infer.cpp),

@@ -261,8 +261,7 @@ OptVal Lower::lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos
     if (v->ty.tag == TyTag::Float) return Val{op(Opcode::Fneg, {v->id}, Ty::Float()), Ty::Float()};
     if (v->ty.tag == TyTag::F32) return Val{op(Opcode::Fneg, {v->id}, Ty::Float()), Ty::F32()};
     if (v->ty.is_sized()) return sized_neg(*this, *v, pos);
-    if (tag_in(v->ty, {TyTag::Struct, TyTag::Enum}) && sigs.has(v->ty.n + ".neg"))
-        return Val{call(v->ty.n + ".neg", {v->id}, v->ty), v->ty};
+    if (auto key = own_method(*this, v->ty, "neg")) return Val{call(*key, {v->id}, v->ty), v->ty};
     return unsupported(pos, "`-` on `" + v->ty.name() + "`");
 }
 
@@ -344,9 +343,9 @@ bool is_int_lit(const ast::Expr& e) {
 OptVal Lower::operator_method_call(ast::BinOp opr, const Val& a, const Val& b) {
     std::string m = op_method_name(opr);
     if (m.empty() || !tag_in(a.ty, {TyTag::Struct, TyTag::Enum})) return std::nullopt;
-    std::string key = a.ty.n + "." + m;
-    if (!sigs.has(key)) return std::nullopt;
-    return Val{call(key, {a.id, b.id}, a.ty), a.ty};
+    auto key = own_method(*this, a.ty, m);
+    if (!key) return std::nullopt;
+    return Val{call(*key, {a.id, b.id}, a.ty), a.ty};
 }
 
 // `==` and `!=` with an optional on either side: a plain value is wrapped,

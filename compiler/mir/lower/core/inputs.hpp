@@ -41,12 +41,22 @@ struct Flat {
     OrderedMap<std::string, std::string> reasons;
     std::string cause;
     OrderedSet used;
+    // Instances of generic types held in `any` values, by trait key: known
+    // from the start of a round, they get their tags before any code reads
+    // the trait's implementers. One found only after that asks for another
+    // round (any_retry), unless this round is the last.
+    OrderedMap<std::string, std::vector<std::string>> any_instances;
+    OrderedSet any_enums;
+    bool any_retry = false;
+    bool last = false;
 };
 
 struct RoundResult {
     std::optional<Module> module;
     OrderedMap<std::string, bool> boxed;
     OrderedMap<std::string, std::string> reasons;
+    OrderedMap<std::string, std::vector<std::string>> any_instances;
+    OrderedSet any_enums;
 };
 
 // The probe of a "probe=FILE:LINE:NAMES" entry; line 0 when there is none.

@@ -44,8 +44,13 @@ const std::vector<std::string>& ALWAYS_RT() {
 }
 
 Flat new_flat(bool on, const OrderedMap<std::string, bool>& boxed,
-              const OrderedMap<std::string, std::string>& reasons, const OptSwitches& opts) {
+              const OrderedMap<std::string, std::string>& reasons, const OptSwitches& opts,
+              const OrderedMap<std::string, std::vector<std::string>>& any_instances, const OrderedSet& any_enums,
+              bool last) {
     Flat f;
+    f.any_instances = any_instances;
+    f.any_enums = any_enums;
+    f.last = last;
     f.on = on && opts.on("flat");
     f.by_ref = opts.on("flatref");
     f.boxed = boxed;
@@ -255,6 +260,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         declare_impls(lw, srcs[k].prog);
         lw.quiet_lazy(mark);
     }
+    declare_any_instances(lw);
     declare_ordering(lw);
     for (int64_t k = 0; k < n; k++) {
         size_t mark = lw.problems.size();
@@ -307,7 +313,8 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         lw.note_problem_files();
     }
 
-    if (lw.flat.retry) return RoundResult{std::nullopt, lw.flat.boxed, lw.flat.reasons};
+    if (lw.flat.retry || lw.flat.any_retry)
+        return RoundResult{std::nullopt, lw.flat.boxed, lw.flat.reasons, lw.flat.any_instances, lw.flat.any_enums};
 
     if (rt) {
         // Runtime code may ask for generated functions, and generated code
@@ -322,6 +329,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         }
     }
 
+    if (lw.flat.any_retry) return RoundResult{std::nullopt, lw.flat.boxed, lw.flat.reasons, lw.flat.any_instances, lw.flat.any_enums};
     if (!lw.problems.empty()) return err(sorted_problems(lw));
     flat_report(lw);
 
@@ -348,7 +356,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         std::vector<std::string> files(bad.size(), srcs[0].path);
         return err(fail_with(std::move(bad), std::move(files)));
     }
-    return RoundResult{std::move(m), lw.flat.boxed, lw.flat.reasons};
+    return RoundResult{std::move(m), lw.flat.boxed, lw.flat.reasons, lw.flat.any_instances, lw.flat.any_enums};
 }
 
 // A program name `rt` would share the keys of the runtime's entries, so
@@ -455,14 +463,18 @@ Result<Module, Problems> lower_input(const std::vector<Source>& input, const std
     if (auto bad = decl_problems(input, lazy, program)) return err(std::move(*bad));
     OrderedMap<std::string, bool> boxed;
     OrderedMap<std::string, std::string> reasons;
+    OrderedMap<std::string, std::vector<std::string>> any_instances;
+    OrderedSet any_enums;
     for (int round = 0; round < 3; round++) {
-        auto r = lower_round(input, rt, lazy, auto_par, new_flat(true, boxed, reasons, opts), opts);
+        auto r = lower_round(input, rt, lazy, auto_par, new_flat(true, boxed, reasons, opts, any_instances, any_enums, false), opts);
         if (!r.ok()) return err(std::move(r.error()));
         if (r->module) return std::move(*r->module);
         boxed = r->boxed;
         reasons = r->reasons;
+        any_instances = r->any_instances;
+        any_enums = r->any_enums;
     }
-    auto r = lower_round(input, rt, lazy, auto_par, new_flat(false, boxed, reasons, opts), opts);
+    auto r = lower_round(input, rt, lazy, auto_par, new_flat(false, boxed, reasons, opts, any_instances, any_enums, true), opts);
     if (!r.ok()) return err(std::move(r.error()));
     if (r->module) return std::move(*r->module);
     return err(fail_with({Problem{RULE_BUILD, {1, 1}, "internal error: lowering with every list boxed did not finish"}},

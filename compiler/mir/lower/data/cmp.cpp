@@ -11,6 +11,7 @@
 #include "mir/lower/collections/flat.hpp"
 #include "mir/lower/collections/lists.hpp"
 #include "mir/lower/core/ctx.hpp"
+#include "mir/lower/generics/generics.hpp"
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/core/types.hpp"
 
@@ -38,7 +39,7 @@ bool orderable(const Lower& lw, const Ty& t, std::set<std::string>& seen) {
             return true;
         case TyTag::Struct:
         case TyTag::Enum: {
-            if (lw.sigs.has(t.n + ".cmp")) return true;
+            if (declares_method(lw, t, "cmp")) return true;
             if (t.tag == TyTag::Enum && is_flat(lw, t.n)) return true;
             if (!seen.insert(t.n).second) return true;
             if (t.tag == TyTag::Struct) {
@@ -98,8 +99,8 @@ int64_t elem_lt(Lower& lw, const Ty& t, int64_t x, int64_t y) {
             return lw.op(Opcode::Lt, {x, y}, Ty::Bool());
         case TyTag::Struct:
         case TyTag::Enum:
-            if (lw.sigs.has(t.n + ".cmp")) {
-                int64_t c = call_guarded(lw, t.n + ".cmp", {x, y}, Ty::Enum("Ordering"));
+            if (auto key = own_method(lw, t, "cmp")) {
+                int64_t c = call_guarded(lw, *key, {x, y}, Ty::Enum("Ordering"));
                 return lw.op(Opcode::Eq, {c, lw.konst(0, Ty::Int())}, Ty::Bool());
             }
             if (t.tag == TyTag::Enum && is_flat(lw, t.n)) return lw.op(Opcode::Lt, {x, y}, Ty::Bool());
@@ -163,8 +164,9 @@ OptVal lt_operator(Lower& lw, ast::BinOp opr, const Val& a, const Val& b, const 
 // `<`, `<=`, `>`, `>=` on a type that declares its own `cmp`.
 OptVal cmp_operator(Lower& lw, ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos) {
     if (opr < ast::BinOp::Lt || opr > ast::BinOp::Ge) return std::nullopt;
-    if (!tag_in(a.ty, {TyTag::Struct, TyTag::Enum}) || !lw.sigs.has(a.ty.n + ".cmp")) return std::nullopt;
-    int64_t c = lw.call_direct(a.ty.n + ".cmp", {a.id, b.id}, Ty::Enum("Ordering"), pos, "cmp");
+    auto key = own_method(lw, a.ty, "cmp");
+    if (!key) return std::nullopt;
+    int64_t c = lw.call_direct(*key, {a.id, b.id}, Ty::Enum("Ordering"), pos, "cmp");
     struct Row {
         Opcode test;
         int64_t tag;

@@ -9,6 +9,7 @@
 #include "mir/lower/collections/flat.hpp"
 #include "mir/lower/collections/lists.hpp"
 #include "mir/lower/core/ctx.hpp"
+#include "mir/lower/generics/generics.hpp"
 #include "mir/lower/core/rules.hpp"
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/data/tuples.hpp"
@@ -29,9 +30,9 @@ int64_t param_block(Lower& lw, const std::vector<Ty>& params) {
 
 std::string eq_fn_name(Lower& lw, const Ty& t) {
     // A declared `eq` serves only with the shape of an equality test.
-    if (tag_in(t, {TyTag::Struct, TyTag::Enum}))
-        if (const Sig* own = lw.sigs.find(t.n + ".eq"))
-            if (own->params.size() == 2 && own->ret.tag == TyTag::Bool && !own->fails) return t.n + ".eq";
+    if (auto key = own_method(lw, t, "eq"))
+        if (const Sig* own = lw.sigs.find(*key))
+            if (own->params.size() == 2 && own->ret.tag == TyTag::Bool && !own->fails) return *key;
     return queued_pair_fn(lw, "eq.", t, Ty::Bool());
 }
 

@@ -4,6 +4,7 @@
 #include "host/text.hpp"
 #include "mir/lower/data/equality.hpp"
 #include "mir/lower/core/ctx.hpp"
+#include "mir/lower/generics/generics.hpp"
 #include "mir/lower/core/types.hpp"
 
 namespace zyl::mir {
@@ -21,8 +22,8 @@ OptVal ord_minmax(Lower& lw, const std::string& key, const Val& a, const ast::Ar
     // The argument is compared with the receiver: equal values give the
     // receiver.
     int64_t c;
-    if (lw.sigs.has(a.ty.n + ".cmp")) {
-        c = lw.call_direct(a.ty.n + ".cmp", {b->id, a.id}, Ty::Enum("Ordering"), pos, "cmp");
+    if (auto key = own_method(lw, a.ty, "cmp")) {
+        c = lw.call_direct(*key, {b->id, a.id}, Ty::Enum("Ordering"), pos, "cmp");
     } else {
         auto o = lower_cmp(lw, *b, a, pos);
         if (!o) return std::nullopt;

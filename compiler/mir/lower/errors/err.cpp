@@ -489,6 +489,11 @@ std::optional<std::string> method_key(Lower& lw, const ast::Expr& recv, const st
     if (auto mod = lw.is_module_expr(recv)) return *mod + "." + m;
     if (auto k = lw.struct_key_of(recv)) return *k + "." + m;
     if (auto en = enum_ref(lw, recv)) return *en + "." + m;
+    // `T.from_json(j)` in an instance, `Self.parse(s)` in a method: the type they stand for.
+    if (auto k = self_type_key(lw, recv)) {
+        if (auto ik = instance_method(lw, lw.named_ty(*k), m)) return *ik;
+        return *k + "." + m;
+    }
     // `int.from_json(j)`: a built-in type named by its word.
     if (auto* n = std::get_if<ast::Expr::Name>(&recv.v);
         n && !lw.lookup(n->name) && !lw.gen.tsubst.find(n->name) &&
@@ -781,7 +786,7 @@ bool put_fields(Lower& lw, int64_t b, const std::string& head, const std::vector
 std::optional<int64_t> display_call(Lower& lw, const Val& v, const ast::Pos& pos) {
     if (!tag_in(v.ty, {TyTag::Struct, TyTag::Enum})) return std::nullopt;
     const std::string k = v.ty.n;
-    if (lw.sigs.has(k + ".to_str")) return lw.call_direct(k + ".to_str", {v.id}, Ty::Str(), pos, k + ".to_str");
+    if (auto own = own_to_str(lw, v.ty)) return lw.call_direct(*own, {v.id}, Ty::Str(), pos, *own);
     // One generated function per type that can be shown; it also ends the
     // text of a type that holds itself.
     if (text_gap(lw, v.ty).empty()) return text_fn_for(lw, k, v);
@@ -794,8 +799,8 @@ std::optional<int64_t> display_call(Lower& lw, const Val& v, const ast::Pos& pos
 // display_call's text, appended.
 bool put_display(Lower& lw, int64_t b, const Val& v, const ast::Pos& pos) {
     const std::string k = v.ty.n;
-    if (lw.sigs.has(k + ".to_str")) {
-        put_str(lw, b, lw.call_direct(k + ".to_str", {v.id}, Ty::Str(), pos, k + ".to_str"));
+    if (auto own = own_to_str(lw, v.ty)) {
+        put_str(lw, b, lw.call_direct(*own, {v.id}, Ty::Str(), pos, *own));
         return true;
     }
     if (text_gap(lw, v.ty).empty()) {

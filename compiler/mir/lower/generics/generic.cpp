@@ -781,6 +781,22 @@ std::optional<std::string> instance_method(Lower& lw, const Ty& t, const std::st
     return key;
 }
 
+std::optional<std::string> own_method(Lower& lw, const Ty& t, const std::string& name) {
+    if (!tag_in(t, {TyTag::Struct, TyTag::Enum})) return std::nullopt;
+    std::string key = t.n + "." + name;
+    if (lw.sigs.has(key)) return key;
+    return instance_method(lw, t, name);
+}
+
+bool declares_method(const Lower& lw, const Ty& t, const std::string& name) {
+    if (!tag_in(t, {TyTag::Struct, TyTag::Enum})) return false;
+    if (lw.sigs.has(t.n + "." + name)) return true;
+    const std::string* base = lw.gen.bases.find(t.n);
+    if (!base) return false;
+    const GenFn* gf = lw.gen.fns.find(*base + "." + name);
+    return gf && gf->decl.generics.empty();
+}
+
 OptVal generic_static(Lower& lw, const std::string& g, const std::string& name, const std::vector<ast::Arg>& args,
                              const ast::Pos& pos, const std::optional<Ty>& want) {
     const GenFn* found = lw.gen.fns.find(g + "." + name);

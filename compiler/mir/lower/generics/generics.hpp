@@ -16,6 +16,9 @@ struct DeclCtx {
 };
 
 void declare_impls(Lower& lw, const ast::Program& prog);
+// The instances earlier rounds found held in `any` values, given their tags
+// before any body is lowered.
+void declare_any_instances(Lower& lw);
 
 // Trait values (generics/trait.cpp).
 std::string trait_key(Lower& lw, const std::string& name);
@@ -31,6 +34,10 @@ void put_any_text(Lower& lw, int64_t b, const std::string& t, const Val& v);
 
 // Text of values (generics/trait.cpp).
 std::string text_gap(Lower& lw, const Ty& t, OrderedSet& seen);
+// The key of a struct's or enum's own `to_str`; for an instance of a generic
+// type the method is instantiated here, so printing never depends on an
+// earlier explicit call.
+std::optional<std::string> own_to_str(Lower& lw, const Ty& t);
 std::string text_gap(Lower& lw, const Ty& t);
 int64_t value_text(Lower& lw, const Val& v);
 int64_t plain_text(Lower& lw, const Val& v);
@@ -76,6 +83,12 @@ OptVal generic_variant(Lower& lw, const std::string& g, const std::string& name,
                        const ast::Pos& pos, const std::optional<Ty>& want);
 std::optional<std::string> generic_enum_ref(Lower& lw, const ast::Expr& e);
 std::optional<std::string> instance_method(Lower& lw, const Ty& t, const std::string& name);
+// The key of a method a struct or enum declares itself (its `eq`, `cmp`,
+// `add`, `to_str`...); for an instance of a generic type the method is
+// instantiated here, so an operator or print needs no earlier call by name.
+std::optional<std::string> own_method(Lower& lw, const Ty& t, const std::string& name);
+// Whether the type declares the method, without instantiating it.
+bool declares_method(const Lower& lw, const Ty& t, const std::string& name);
 std::optional<std::string> self_type_key(Lower& lw, const ast::Expr& recv);
 std::optional<std::string> builtin_method(Lower& lw, const Ty& t, const std::string& name);
 OptVal trait_static(Lower& lw, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);

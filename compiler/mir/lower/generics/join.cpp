@@ -10,7 +10,7 @@ namespace zyl::mir {
 
 OptVal join_shown(Lower& lw, const Val& list, const Ty& elem, int64_t sep) {
     if (!tag_in(elem, {TyTag::Struct, TyTag::Enum})) return std::nullopt;
-    std::string show = elem.n + ".to_str";
+    std::string show = own_to_str(lw, elem).value_or(elem.n + ".to_str");
     const Sig* sig = lw.sigs.find(show);
     bool own = sig && sig->params.size() == 1 && sig->ret.tag == TyTag::Str;
     // Without its own `to_str`, the text that printing the value shows.

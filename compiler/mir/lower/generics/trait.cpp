@@ -4,6 +4,7 @@
 // generated "any." dispatch function per trait method. The text of a
 // struct or enum is its own `to_str`, else one generated "text." function
 // per type that shows the fields (`P(x: 1, name: "a")`) or the variant.
+#include <algorithm>
 #include <functional>
 
 #include "host/text.hpp"
@@ -53,7 +54,17 @@ void declare_impls(Lower& lw, const ast::Program& prog) {
         if (!lw.trait_impls.has(lw.prefix + t.name)) lw.trait_impls.set(lw.prefix + t.name, {});
     static const OrderedSet builtin{"int", "float", "bool", "str"};
     for (const auto& im : prog.impls) {
-        if (im.target.params && !im.target.params->empty()) continue;
+        if (im.target.params && !im.target.params->empty()) {
+            // Every instance implements the trait; an instance joins the
+            // list when a value of it first becomes `any`.
+            std::string base = generic_type_key(lw, im.target.name).value_or(lw.prefix + im.target.name);
+            std::string tk = trait_key(lw, im.trait_name);
+            auto list = lw.generic_impls.get_or(tk, {});
+            list.push_back(base);
+            lw.generic_impls.set(tk, list);
+            lw.impl_at.set(tk + " " + base, {im.pos, lw.file});
+            continue;
+        }
         std::string name;
         if (auto k = lw.type_key(im.target.name))
             name = *k;
@@ -71,6 +82,48 @@ void declare_impls(Lower& lw, const ast::Program& prog) {
     }
 }
 
+void declare_any_instances(Lower& lw) {
+    for (const auto& [tk, names] : lw.flat.any_instances.entries()) {
+        auto list = lw.trait_impls.get_or(tk, {});
+        for (const auto& n : names)
+            if (std::find(list.begin(), list.end(), n) == list.end()) list.push_back(n);
+        lw.trait_impls.set(tk, list);
+    }
+}
+
+namespace {
+
+// The tag of an instance of a generic type whose impl covers it, added to
+// the trait's list; -1 when no impl does, or when code already read the
+// list (then the next round starts with the instance known).
+int64_t add_any_instance(Lower& lw, const std::string& t, const std::string& name) {
+    const std::string* base = lw.gen.bases.find(name);
+    if (!base) return -1;
+    const auto bases = lw.generic_impls.get_or(t, {});
+    if (std::find(bases.begin(), bases.end(), *base) == bases.end()) return -1;
+    auto found = lw.flat.any_instances.get_or(t, {});
+    if (std::find(found.begin(), found.end(), name) == found.end()) found.push_back(name);
+    lw.flat.any_instances.set(t, found);
+    if (lw.enums.has(name)) lw.flat.any_enums.add(name);
+    if (lw.any_read.has(t)) {
+        if (!lw.flat.last) lw.flat.any_retry = true;
+        return -1;
+    }
+    auto list = lw.trait_impls.get_or(t, {});
+    list.push_back(name);
+    lw.trait_impls.set(t, list);
+    lw.impl_at.set(t + " " + name, lw.impl_at.get_or(t + " " + *base, {ast::Pos{1, 1}, 0}));
+    return (int64_t)list.size() - 1;
+}
+
+// The implementers of a trait, for code that branches on an `any` value's tag.
+std::vector<std::string> read_impls(Lower& lw, const std::string& t) {
+    lw.any_read.add(t);
+    return lw.trait_impls.get_or(t, {});
+}
+
+}  // namespace
+
 std::optional<Ty> any_type_of(Lower& lw, const std::string& name) {
     std::string t = trait_key(lw, name);
     if (!lw.trait_impls.has(t)) return std::nullopt;
@@ -82,7 +135,7 @@ Ty impl_ty(Lower& lw, const std::string& name) {
     if (name == "float") return Ty::Float();
     if (name == "bool") return Ty::Bool();
     if (name == "str") return Ty::Str();
-    if (lw.enums.has(name)) return Ty::Enum(name);
+    if (lw.enums.has(name) || lw.flat.any_enums.has(name)) return Ty::Enum(name);
     return Ty::Struct(name);
 }
 
@@ -100,6 +153,8 @@ int64_t box_any(Lower& lw, const Val& v, const std::string& t, const ast::Pos& p
     int64_t tag = -1;
     for (size_t k = 0; k < impls.size(); k++)
         if (impls[k] == name) tag = (int64_t)k;
+    if (tag < 0) tag = add_any_instance(lw, t, name);
+    if (tag < 0 && lw.flat.any_retry) return v.id;
     if (tag < 0) {
         lw.unsupported(pos, "converting a `" + name + "` to `any " + t + "`");
         return v.id;
@@ -115,7 +170,8 @@ OptVal any_call(Lower& lw, const std::string& t, const Val& r, const std::string
                        const ast::Pos& pos) {
     const auto impls = lw.trait_impls.get_or(t, {});
     if (impls.empty()) return lw.unsupported(pos, "`." + name + "()` on `any " + t + "`, which nothing implements");
-    const Sig* first = lw.sigs.find(impls[0] + "." + name);
+    auto first_key = own_method(lw, impl_ty(lw, impls[0]), name);
+    const Sig* first = lw.sigs.find(first_key.value_or(impls[0] + "." + name));
     if (!first || first->params.empty()) return lw.unsupported(pos, "`." + name + "()` on `any " + t + "`");
     std::string key = "any." + t + "." + name;
     if (!lw.sigs.has(key)) {
@@ -143,9 +199,9 @@ void gen_dispatch(Lower& lw) {
         Sig sig = *lw.sigs.find(key);
         Ids ps = lw.begin_fn(key, sig.ret, sig.params);
         int64_t tag = load(lw, ps[0], 0, Ty::Int());
-        const auto impls = lw.trait_impls.get_or(t, {});
+        const auto impls = read_impls(lw, t);
         for (size_t k = 0; k < impls.size(); k++) {
-            std::string tk = impls[k] + "." + name;
+            std::string tk = own_method(lw, impl_ty(lw, impls[k]), name).value_or(impls[k] + "." + name);
             const Sig* target = lw.sigs.find(tk);
             if (!target || lw.refused.has(tk)) {
                 // A trait default the implementer relies on, or a method that
@@ -185,7 +241,7 @@ void gen_any_copy(Lower& lw, int64_t x, const std::string& t) {
     int64_t tag = load(lw, x, 0, Ty::Int());
     int64_t out = lw.call("rt.obj_new", {lw.konst(ANY_BYTES, Ty::Int()), lw.konst(RECORD_KIND, Ty::Int())}, Ty::Any(t));
     store(lw, out, 0, tag);
-    const auto impls = lw.trait_impls.get_or(t, {});
+    const auto impls = read_impls(lw, t);
     for (size_t k = 0; k < impls.size(); k++) {
         Ty st = impl_ty(lw, impls[k]);
         int64_t no = -1;
@@ -215,7 +271,7 @@ int64_t any_text(Lower& lw, const std::string& t, const Val& v) {
 
 // The text of the implementer the tag names.
 void put_any_text(Lower& lw, int64_t b, const std::string& t, const Val& v) {
-    const auto impls = lw.trait_impls.get_or(t, {});
+    const auto impls = read_impls(lw, t);
     int64_t join = lw.new_block();
     int64_t tag = load(lw, v.id, 0, Ty::Int());
     for (size_t k = 0; k < impls.size(); k++) {
@@ -257,11 +313,11 @@ std::string text_gap(Lower& lw, const Ty& t, OrderedSet& seen) {
             if (seen.has(key)) return "";
             seen.add(key);
             if (t.tag == TyTag::Any) {
-                for (const auto& n : lw.trait_impls.get_or(t.n, {}))
+                for (const auto& n : read_impls(lw, t.n))
                     if (auto g = text_gap(lw, impl_ty(lw, n), seen); !g.empty()) return g;
                 return "";
             }
-            if (lw.sigs.has(t.n + ".to_str")) return "";
+            if (own_to_str(lw, t)) return "";
             if (t.tag == TyTag::Struct) {
                 for (const auto& [n, ft] : lw.structs.get_or(t.n, {}))
                     if (auto g = text_gap(lw, ft, seen); !g.empty()) return g;
@@ -300,6 +356,8 @@ int64_t value_text(Lower& lw, const Val& v) {
     }
 }
 
+std::optional<std::string> own_to_str(Lower& lw, const Ty& t) { return own_method(lw, t, "to_str"); }
+
 void put_value_text(Lower& lw, int64_t b, const Val& v) {
     switch (v.ty.tag) {
         case TyTag::Str:
@@ -316,7 +374,7 @@ void put_plain_text(Lower& lw, int64_t b, const Val& v) {
     switch (v.ty.tag) {
         case TyTag::Struct:
         case TyTag::Enum:
-            if (lw.sigs.has(v.ty.n + ".to_str") || (is_error_ty(lw, v.ty) && !text_gap(lw, v.ty).empty())) break;
+            if (own_to_str(lw, v.ty) || (is_error_ty(lw, v.ty) && !text_gap(lw, v.ty).empty())) break;
             return text_into(lw, b, v.ty.n, v);
         case TyTag::Any: return put_any_text(lw, b, v.ty.n, v);
         case TyTag::Ref: return ref_text_into(lw, b, v.ty, v.id);
@@ -337,8 +395,7 @@ int64_t plain_text(Lower& lw, const Val& v) {
         case TyTag::Char: return lw.call("rt.str_char", {v.id}, Ty::Str());
         case TyTag::Struct:
         case TyTag::Enum: {
-            std::string own = v.ty.n + ".to_str";
-            if (lw.sigs.has(own)) return lw.call(own, {v.id}, Ty::Str());
+            if (auto own = own_to_str(lw, v.ty)) return lw.call(*own, {v.id}, Ty::Str());
             // An error value shows the text it is raised with.
             if (is_error_ty(lw, v.ty))
                 if (auto d = display_call(lw, v, {0, 0})) return *d;

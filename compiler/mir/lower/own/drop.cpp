@@ -4,6 +4,7 @@
 #include "mir/lower/data/enums.hpp"
 #include "mir/lower/collections/lists.hpp"
 #include "mir/lower/core/ctx.hpp"
+#include "mir/lower/generics/generics.hpp"
 #include "mir/lower/collections/maps.hpp"
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/core/types.hpp"
@@ -45,8 +46,8 @@ void gen_drops(Lower& lw) {
 void gen_drop(Lower& lw, const std::string& name, const Ty& t) {
     Ids ps = lw.begin_fn(name, Ty::Unit(), {t});
     int64_t x = ps[0];
-    auto own_drop = [&](const std::string& key) {
-        if (lw.sigs.has(key + ".drop")) lw.call(key + ".drop", {x}, Ty::Unit());
+    auto own_drop = [&](const Ty& owner) {
+        if (auto key = own_method(lw, owner, "drop")) lw.call(*key, {x}, Ty::Unit());
     };
     switch (t.tag) {
         case TyTag::List: {
@@ -99,7 +100,7 @@ void gen_drop(Lower& lw, const std::string& name, const Ty& t) {
                 if (is_uniq(lw, t.ts[k])) drop_call(lw, load(lw, x, (int64_t)k, t.ts[k]), t.ts[k]);
             break;
         case TyTag::Struct: {
-            own_drop(t.n);
+            own_drop(t);
             const auto slots = lw.structs.get_or(t.n, {});
             for (size_t k = slots.size(); k-- > 0;) {
                 const Ty& st = slots[k].second;
@@ -109,7 +110,7 @@ void gen_drop(Lower& lw, const std::string& name, const Ty& t) {
             break;
         }
         case TyTag::Enum: {
-            own_drop(t.n);
+            own_drop(t);
             if (is_flat(lw, t.n)) break;
             int64_t tag = load(lw, x, 0, Ty::Int());
             const auto cases = lw.enums.get_or(t.n, {});
