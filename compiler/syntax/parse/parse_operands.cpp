@@ -53,6 +53,21 @@ OptExpr Parser::unary_inner() {
 }
 
 OptExpr Parser::postfix() {
+    if (ahead_at == i) return take_ahead();
+    return postfix_read();
+}
+
+// The operand `or_expr` read ahead, as its reading left the cursor.
+OptExpr Parser::take_ahead() {
+    ahead_at = -1;
+    i = ahead_end;
+    chain_peak = ahead_peak;
+    OptExpr e = std::move(ahead);
+    ahead.reset();
+    return e;
+}
+
+OptExpr Parser::postfix_read() {
     ChainScope scope{chain, chain_peak};
     auto e = primary();
     if (!e) return e;
