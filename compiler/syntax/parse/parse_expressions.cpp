@@ -47,6 +47,8 @@ OptExpr Parser::expression_plain() {
 }
 
 OptExpr Parser::expression_plain_inner() {
+    // None of the forms tested below starts with an operand's first token.
+    if (lone_operand_start()) return range_from_low();
     if (at_kw("if")) return if_expr();
     if (at_kw("match")) return match_expr();
     if (at_sym("|") || at_sym("||")) return closure();
