@@ -7,7 +7,7 @@ namespace zyl::syntax {
 
 namespace {
 
-Expr binary(ast::BinOp op, Expr l, Expr r, ast::Pos pos) {
+Expr binary(ast::BinOp op, Expr&& l, Expr&& r, ast::Pos pos) {
     return Expr{Expr::Binary{op, Box<Expr>(std::move(l)), Box<Expr>(std::move(r)), pos}};
 }
 

@@ -124,7 +124,7 @@ OptExpr Parser::postfix_step(Expr e, bool& done) {
     if (eat_sym(".")) {
         if (tag() == TokTag::Int) {
             Token t = bump();
-            return Expr{Expr::Member{Box<Expr>(std::move(e)), std::to_string(t.tok.i()), t.pos}};
+            return OptExpr(std::in_place, Expr::Member{Box<Expr>(std::move(e)), std::to_string(t.tok.i()), t.pos});
         }
         auto name = member_name("a field or method name after `.`", rules::code(Rule::gram_syntax_1));
         if (!name) return std::nullopt;
@@ -140,9 +140,9 @@ OptExpr Parser::postfix_step(Expr e, bool& done) {
         if (eat_sym("(")) {
             auto args = call_args();
             if (!args) return std::nullopt;
-            return Expr{Expr::Method{Box<Expr>(std::move(e)), name->name, name->pos, std::move(*args)}};
+            return OptExpr(std::in_place, Expr::Method{Box<Expr>(std::move(e)), std::move(name->name), name->pos, std::move(*args)});
         }
-        return Expr{Expr::Member{Box<Expr>(std::move(e)), name->name, name->pos}};
+        return OptExpr(std::in_place, Expr::Member{Box<Expr>(std::move(e)), std::move(name->name), name->pos});
     }
     if (at_sym("[")) {
         ast::Pos pos = bump().pos;
