@@ -48,7 +48,10 @@ OptExpr Parser::expression_plain() {
 
 OptExpr Parser::expression_plain_inner() {
     // None of the forms tested below starts with an operand's first token.
-    if (lone_operand_start()) return range_from_low();
+    if (lone_operand_start()) {
+        lone_at = i;
+        return range_from_low();
+    }
     if (at_kw("if")) return if_expr();
     if (at_kw("match")) return match_expr();
     if (at_sym("|") || at_sym("||")) return closure();
@@ -122,7 +125,10 @@ bool Parser::lone_operand_end() const {
 // as those levels leave them. The levels return their one local, built in
 // the caller's place, so the common road moves no node.
 OptExpr Parser::or_expr() {
-    if (nest + 1 < EXPR_DEPTH_LIMIT && lone_operand_start()) return lone_operand();
+    // The test is made once for an expression's first operand.
+    bool lone = lone_at == i;
+    lone_at = -1;
+    if (nest + 1 < EXPR_DEPTH_LIMIT && (lone || lone_operand_start())) return lone_operand();
     return or_chain();
 }
 

@@ -87,6 +87,9 @@ OptExpr Parser::postfix_read() {
     }
     bool done = false;
     while (!done) {
+        // Below the limit, a step that doesn't follow leaves the counts as
+        // they were.
+        if (chain < CHAIN_LIMIT && !postfix_next()) break;
         int64_t peak = chain_peak;
         if (chain_too_long()) {
             e.reset();

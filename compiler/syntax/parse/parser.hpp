@@ -155,6 +155,9 @@ public:
     // `ahead_at` hands it out, with the cursor and chain peak it left.
     OptExpr ahead;
     int64_t ahead_at = -1;
+    // The token at which `expression_plain_inner` found a lone operand's
+    // start, for the `or_expr` it calls at once.
+    int64_t lone_at = -1;
     int64_t ahead_end = 0;
     int64_t ahead_peak = 0;
     // Reused buffers of the lists being built.
