@@ -2,6 +2,7 @@
 // Expressions of the syntax tree and the parts they hold. Statements and
 // declarations follow in stmt.hpp and decl.hpp (included at the end: the
 // three groups refer to each other).
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -317,6 +318,9 @@ struct Expr {
     Kind kind() const { return Kind(v.index()); }
     ZYL_AST_NODE(Expr)
     ZYL_AST_JSON(Expr)
+    // A node on its own (in a Box) comes from a list of freed nodes (expr.cpp).
+    static void* operator new(size_t n);
+    static void operator delete(void* p, size_t n) noexcept;
 };
 
 struct MapEntry {

@@ -1,5 +1,6 @@
 // JSON of the leaves of the tree: scalars, positions, names and written types.
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "ast/json_io.hpp"
@@ -57,11 +58,50 @@ void bput_walk(BinOut& o, const void* r, Walk w) {
 
 void Sink::widen(size_t need) { buf.resize(std::max(need, buf.size() * 2 + (size_t(1) << 17))); }
 
+namespace {
+
+// Whether a word of eight bytes may hold a byte that needs an escape (a
+// control character, a quote or a backslash): never false for one that does.
+[[gnu::always_inline]] inline bool may_escape(uint64_t w) {
+    constexpr uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
+    uint64_t quote = w ^ (ONES * '"'), slash = w ^ (ONES * '\\');
+    return (((w - ONES * 0x20) & ~w) | ((quote - ONES) & ~quote) | ((slash - ONES) & ~slash)) & HIGH;
+}
+
+// Names and short texts with nothing to escape, as most are: two
+// overlapping words tested at once and copied whole.
+[[gnu::always_inline]] inline bool plain_short(const char* s, size_t k) {
+    uint64_t a = 0, b = 0;
+    if (k >= 8) {
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + k - 8, 8);
+    } else if (k >= 4) {
+        uint32_t x, y;
+        std::memcpy(&x, s, 4);
+        std::memcpy(&y, s + k - 4, 4);
+        // The upper halves are spaces, which need no escape.
+        a = x | (uint64_t(0x20202020) << 32);
+        b = y | (uint64_t(0x20202020) << 32);
+    } else {
+        return false;
+    }
+    return !may_escape(a) && !may_escape(b);
+}
+
+}  // namespace
+
 void emit_str(Sink& o, const std::string& s) {
     // Room for the worst case: every byte a six-byte escape.
     char* p = o.room(s.size() * 6 + 2);
     char* q = p;
     *q++ = '"';
+    if (s.size() <= 16 && plain_short(s.data(), s.size())) {
+        Sink::copy(q, s.data(), s.size());
+        q += s.size();
+        *q++ = '"';
+        o.n += static_cast<size_t>(q - p);
+        return;
+    }
     for (char ch : s) {
         unsigned char c = static_cast<unsigned char>(ch);
         if (c >= 0x20 && c != '"' && c != '\\') {

@@ -17,7 +17,9 @@ template <class T>
 class Box {
 public:
     Box();
-    Box(T v);
+    // A value is copied or moved in once, straight into its place.
+    Box(const T& v);
+    Box(T&& v);
     Box(const Box& o);
     Box(Box&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
     Box& operator=(const Box& o);
@@ -40,7 +42,10 @@ template <class T>
 Box<T>::Box() : p_(new T()) {}
 
 template <class T>
-Box<T>::Box(T v) : p_(new T(std::move(v))) {}
+Box<T>::Box(const T& v) : p_(new T(v)) {}
+
+template <class T>
+Box<T>::Box(T&& v) : p_(new T(std::move(v))) {}
 
 template <class T>
 Box<T>::Box(const Box& o) : p_(new T(*o.p_)) {}

@@ -7,7 +7,7 @@ namespace zyl::syntax {
 
 namespace {
 
-Expr binary(ast::BinOp op, Expr l, Expr r, ast::Pos pos) {
+Expr binary(ast::BinOp op, Expr&& l, Expr&& r, ast::Pos pos) {
     return Expr{Expr::Binary{op, Box<Expr>(std::move(l)), Box<Expr>(std::move(r)), pos}};
 }
 
@@ -47,6 +47,11 @@ OptExpr Parser::expression_plain() {
 }
 
 OptExpr Parser::expression_plain_inner() {
+    // None of the forms tested below starts with an operand's first token.
+    if (lone_operand_start()) {
+        lone_at = i;
+        return range_from_low();
+    }
     if (at_kw("if")) return if_expr();
     if (at_kw("match")) return match_expr();
     if (at_sym("|") || at_sym("||")) return closure();
@@ -86,7 +91,72 @@ OptExpr Parser::range_rest(std::optional<Box<Expr>> lo) {
     return Expr{Expr::Range{std::move(lo), std::move(hi), inclusive, pos}};
 }
 
+bool Parser::lone_operand_start() const {
+    const Tok& t = peek();
+    switch (t.tag) {
+        case TokTag::Ident: return !text_is(t, TokTag::Ident, "lambda");
+        case TokTag::Int:
+        case TokTag::Float:
+        case TokTag::Str:
+        case TokTag::Bytes:
+        case TokTag::Interp:
+        case TokTag::Char: return true;
+        case TokTag::Kw:
+            return text_is(t, TokTag::Kw, "self") || text_is(t, TokTag::Kw, "true") ||
+                   text_is(t, TokTag::Kw, "false") || text_is(t, TokTag::Kw, "none");
+        case TokTag::Sym: return text_is(t, TokTag::Sym, "(") || text_is(t, TokTag::Sym, "[");
+        default: return false;
+    }
+}
+
+bool Parser::lone_operand_end() const {
+    const Tok& t = peek();
+    if (t.tag == TokTag::Kw) return !text_is(t, TokTag::Kw, "and") && !text_is(t, TokTag::Kw, "or");
+    if (t.tag != TokTag::Sym) return true;
+    const std::string& s = t.text.str();
+    if (s.size() != 1) return false;
+    char c = s[0];
+    return c == ')' || c == ',' || c == ']' || c == '}' || c == ':' || c == '=';
+}
+
+// Most operands (arguments, right sides, items) stand alone; reading them
+// straight from here skips eleven levels that would each find no operator.
+// The depth checks of `not_expr` and `unary` and the chain counts come out
+// as those levels leave them. The levels return their one local, built in
+// the caller's place, so the common road moves no node.
 OptExpr Parser::or_expr() {
+    // The test is made once for an expression's first operand.
+    bool lone = lone_at == i;
+    lone_at = -1;
+    if (nest + 1 < EXPR_DEPTH_LIMIT && (lone || lone_operand_start())) return lone_operand();
+    return or_chain();
+}
+
+OptExpr Parser::lone_operand() {
+    int64_t start = i;
+    int64_t saved = chain;
+    int64_t saved_peak = chain_peak;
+    chain_peak = chain;
+    nest += 2;
+    OptExpr e = postfix();
+    nest -= 2;
+    if (!e || lone_operand_end()) {
+        chain = saved;
+        if (saved_peak > chain_peak) chain_peak = saved_peak;
+        return e;
+    }
+    ahead_peak = chain_peak;
+    chain = saved;
+    chain_peak = saved_peak;
+    ahead = std::move(e);
+    ahead_at = start;
+    ahead_end = i;
+    i = start;
+    e = or_chain();
+    return e;
+}
+
+OptExpr Parser::or_chain() {
     ChainScope scope{chain, chain_peak};
     auto left = and_expr();
     if (!left) return left;

@@ -54,6 +54,13 @@ OptExpr Parser::sub_expression(const std::vector<Token>& code) {
                   "name the inner part with `x := ...` on its own line");
         return std::nullopt;
     }
+    // Most holes are one name: read as a parser of its own would, which
+    // reports nothing and counts no chain past this one.
+    if (code.size() == 2 && code[0].tok.tag == TokTag::Ident && code[1].tok.tag == TokTag::Eof &&
+        !text_is(code[0].tok, TokTag::Ident, "lambda") && chain < CHAIN_LIMIT) {
+        if (chain > chain_peak) chain_peak = chain;
+        return OptExpr(std::in_place, Expr::Name{code[0].tok.text, code[0].pos});
+    }
     Parser sub(code);
     sub.in_hole = true;
     sub.nest = 1;

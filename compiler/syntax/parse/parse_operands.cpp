@@ -53,6 +53,21 @@ OptExpr Parser::unary_inner() {
 }
 
 OptExpr Parser::postfix() {
+    if (ahead_at == i) return take_ahead();
+    return postfix_read();
+}
+
+// The operand `or_expr` read ahead, as its reading left the cursor.
+OptExpr Parser::take_ahead() {
+    ahead_at = -1;
+    i = ahead_end;
+    chain_peak = ahead_peak;
+    OptExpr e = std::move(ahead);
+    ahead.reset();
+    return e;
+}
+
+OptExpr Parser::postfix_read() {
     ChainScope scope{chain, chain_peak};
     auto e = primary();
     if (!e) return e;
@@ -72,6 +87,9 @@ OptExpr Parser::postfix() {
     }
     bool done = false;
     while (!done) {
+        // Below the limit, a step that doesn't follow leaves the counts as
+        // they were.
+        if (chain < CHAIN_LIMIT && !postfix_next()) break;
         int64_t peak = chain_peak;
         if (chain_too_long()) {
             e.reset();
@@ -109,7 +127,7 @@ OptExpr Parser::postfix_step(Expr e, bool& done) {
     if (eat_sym(".")) {
         if (tag() == TokTag::Int) {
             Token t = bump();
-            return Expr{Expr::Member{Box<Expr>(std::move(e)), std::to_string(t.tok.i()), t.pos}};
+            return OptExpr(std::in_place, Expr::Member{Box<Expr>(std::move(e)), std::to_string(t.tok.i()), t.pos});
         }
         auto name = member_name("a field or method name after `.`", rules::code(Rule::gram_syntax_1));
         if (!name) return std::nullopt;
@@ -125,9 +143,9 @@ OptExpr Parser::postfix_step(Expr e, bool& done) {
         if (eat_sym("(")) {
             auto args = call_args();
             if (!args) return std::nullopt;
-            return Expr{Expr::Method{Box<Expr>(std::move(e)), name->name, name->pos, std::move(*args)}};
+            return OptExpr(std::in_place, Expr::Method{Box<Expr>(std::move(e)), std::move(name->name), name->pos, std::move(*args)});
         }
-        return Expr{Expr::Member{Box<Expr>(std::move(e)), name->name, name->pos}};
+        return OptExpr(std::in_place, Expr::Member{Box<Expr>(std::move(e)), std::move(name->name), name->pos});
     }
     if (at_sym("[")) {
         ast::Pos pos = bump().pos;

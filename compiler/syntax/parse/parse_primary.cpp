@@ -4,28 +4,30 @@
 
 namespace zyl::syntax {
 
+// The leaves are built in the result's place: a node made first and moved
+// in costs a visit of every alternative's move.
 OptExpr Parser::primary() {
     ast::Pos pos = here();
     const Tok& t = peek();
     switch (t.tag) {
-        case TokTag::Str: return Expr{Expr::Str{bump().tok.text, pos}};
-        case TokTag::Bytes: return Expr{Expr::Bytes{bump().tok.text, pos}};
+        case TokTag::Str: return OptExpr(std::in_place, Expr::Str{bump().tok.text, pos});
+        case TokTag::Bytes: return OptExpr(std::in_place, Expr::Bytes{bump().tok.text, pos});
         case TokTag::Interp: {
             const Token& tok = bump();
             return interpolation(tok.tok.parts(), pos);
         }
-        case TokTag::Int: return Expr{Expr::Int{std::to_string(bump().tok.i()), pos}};
+        case TokTag::Int: return OptExpr(std::in_place, Expr::Int{std::to_string(bump().tok.i()), pos});
         case TokTag::IntMin:
             i++;
             intmin_error(pos);
             return Expr{Expr::Int{"0", pos}};
-        case TokTag::Float: return Expr{Expr::Float{bump().tok.f(), pos}};
+        case TokTag::Float: return OptExpr(std::in_place, Expr::Float{bump().tok.f(), pos});
         case TokTag::Char: {
             std::string s;
             text::append_utf8(s, bump().tok.ch());
             return Expr{Expr::Char{s, pos}};
         }
-        case TokTag::Ident: return Expr{Expr::Name{bump().tok.text, pos}};
+        case TokTag::Ident: return OptExpr(std::in_place, Expr::Name{bump().tok.text, pos});
         case TokTag::Kw: return primary_keyword(pos);
         case TokTag::Sym: return primary_symbol(pos);
         default: unexpected("an expression", rules::code(Rule::gram_syntax_1)); return std::nullopt;
@@ -142,7 +144,7 @@ std::optional<std::vector<ast::Arg>> Parser::call_args() {
     auto args = arg_pool.list();
     while (!at_sym(")")) {
         std::optional<ast::Ident> label;
-        if ((tag() == TokTag::Ident || kw_name_at(0)) && sym_at_is(1, ":")) {
+        if (sym_at_is(1, ":") && (tag() == TokTag::Ident || kw_name_at(0))) {
             label = member_name("a field name", rules::code(Rule::type_struct_3));
             i++;  // :
         }
@@ -182,7 +184,7 @@ std::optional<std::vector<ast::Arg>> Parser::call_args() {
             return std::nullopt;
         }
         if (label && !param && label->name == "by") param = typed_key_param(*value);
-        args->push_back(ast::Arg{std::move(label), mutable_, moved, std::move(*value), std::move(param)});
+        args->emplace_back(std::move(label), mutable_, moved, std::move(*value), std::move(param));
         if (!eat_sym(",")) break;
     }
     if (!expect_sym(")", "`)` or `,` in the argument list", rules::code(Rule::expr_call_1))) return std::nullopt;

@@ -84,9 +84,12 @@ OptStmt Parser::statement_core() {
     if (id && nsym == "," && at_let_tuple()) return tuple_binding(false);
     if (kw == "mut") return mut_binding();
     if (id && nsym == ":=") return binding();
-    if (id && (t.text == "let" || t.text == "var" || t.text == "const") && next == TokTag::Ident)
+    if (id && (text_is(t, TokTag::Ident, "let") || text_is(t, TokTag::Ident, "var") ||
+               text_is(t, TokTag::Ident, "const")) &&
+        next == TokTag::Ident)
         return foreign_binding();
-    if (id && t.text == "let" && kw_at_is(1, "mut") && tag_of(2) == TokTag::Ident && sym_at_is(3, "=")) return let_mut();
+    if (id && text_is(t, TokTag::Ident, "let") && kw_at_is(1, "mut") && tag_of(2) == TokTag::Ident && sym_at_is(3, "="))
+        return let_mut();
     if ((id || t.tag == TokTag::Kw) && nsym == ",") {
         auto ks = keyword_names_declared(i);
         if (!ks.empty()) {
@@ -162,8 +165,12 @@ OptStmt Parser::expression_statement() {
         if (!v) return std::nullopt;
         return Stmt{Stmt::Eval{std::move(*v)}};
     }
-    std::string s = sym_at(0);
-    if (s == "=" || compound_op(s) || !bit_compound_op(s).empty() || s == ":=") return assignment(std::move(*target));
+    // A call on its own line, the most common statement, ends at its line end.
+    if (tag() == TokTag::Sym) {
+        const std::string& s = sym_at(0);
+        if (s == "=" || compound_op(s) || !bit_compound_op(s).empty() || s == ":=")
+            return assignment(std::move(*target));
+    }
     return Stmt{Stmt::Eval{std::move(*target)}};
 }
 

@@ -150,6 +150,16 @@ public:
     int64_t chain = 0;
     // The deepest chain count reached inside the innermost open ChainScope.
     int64_t chain_peak = 0;
+    // An operand read ahead by `or_expr` that an operator follows: the
+    // levels below it then run as usual, and `postfix` at token
+    // `ahead_at` hands it out, with the cursor and chain peak it left.
+    OptExpr ahead;
+    int64_t ahead_at = -1;
+    // The token at which `expression_plain_inner` found a lone operand's
+    // start, for the `or_expr` it calls at once.
+    int64_t lone_at = -1;
+    int64_t ahead_end = 0;
+    int64_t ahead_peak = 0;
     // Reused buffers of the lists being built.
     ScratchPool<ast::Stmt> stmt_pool;
     ScratchPool<ast::Arg> arg_pool;
@@ -390,6 +400,16 @@ public:
     // From the `..` on, after the low end if there is one.
     OptExpr range_rest(std::optional<Box<Expr>> lo);
     OptExpr or_expr();
+    // A token that starts an operand none of the levels below `or_expr`
+    // reads a prefix of, and one after an operand that none of them reads.
+    bool lone_operand_start() const;
+    bool lone_operand_end() const;
+    // `or_expr` at a lone operand's start: reads the operand past the levels
+    // between it and `postfix`; when an operator follows, the operand is
+    // kept for `postfix`, the cursor and chain counts go back to its start
+    // and the levels run as usual.
+    OptExpr lone_operand();
+    OptExpr or_chain();
     OptExpr and_expr();
     OptExpr not_expr();
     OptExpr not_expr_inner();
@@ -404,6 +424,8 @@ public:
     OptExpr unary();
     OptExpr unary_inner();
     OptExpr postfix();
+    OptExpr postfix_read();
+    OptExpr take_ahead();
     // Whether a call, member, index or `?` follows.
     bool postfix_next() const;
     OptExpr postfix_step(Expr e, bool& done);

@@ -143,6 +143,23 @@ TEST(AstJson, StreamedTextEqualsTreeText) {
     Program prog = fixture::Build{}.program();
     prog.public_ = {0, -7, 999999999999999, 1000000000000000, -1000000000000001, INT64_MAX};
     prog.driver_allowed = {"quote \" backslash \\ nl \n cr \r bell \x07 tab \t", "", "é", std::string(70000, 'x')};
+    // Short texts are tested a word at a time: a byte to escape at each end
+    // and inside of every length up to two words, beside bytes that need
+    // none (DEL, UTF-8, the last ones below and above the escapes).
+    for (size_t len = 1; len <= 17; len++) {
+        for (char c : {'"', '\\', '\n', '\x01', '\x1f'}) {
+            for (size_t at : {size_t(0), len / 2, len - 1}) {
+                std::string t(len, 'a');
+                t[at] = c;
+                prog.driver_allowed.push_back(t);
+            }
+        }
+        prog.driver_allowed.push_back(std::string(len, ' '));
+        prog.driver_allowed.push_back(std::string(len, '\x7f'));
+        prog.driver_allowed.push_back(std::string(len, '!'));
+        prog.driver_allowed.push_back(std::string(len, ']'));
+        prog.driver_allowed.push_back(std::string(len, '\xc3'));
+    }
     streamed.clear();
     prog.write_json(take);
     EXPECT_EQ(streamed, prog.to_json().to_text());

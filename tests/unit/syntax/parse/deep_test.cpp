@@ -38,6 +38,12 @@ void deepest_trees_read_back() {
         {"sum", [](int n) { return "x := a" + rep(" + a", n); }, 3999, 4000},
         {"members", [](int n) { return "x := a" + rep(".b", n); }, 3999, 4000},
         {"calls", [](int n) { return "x := " + rep("f(", n) + "a" + rep(")", n); }, 65, 195},
+        // Operands that stand alone take the short road past the operator
+        // levels; the depth and chain counts must come out as on the long one.
+        {"calls after an argument", [](int n) { return "x := " + rep("f(a, ", n) + "a" + rep(")", n); }, 65, 195},
+        {"lists", [](int n) { return "x := " + rep("[", n) + "a" + rep("]", n); }, 65, 130},
+        {"parentheses", [](int n) { return "x := " + rep("(", n) + "a" + rep(")", n); }, 98, 5},
+        {"one-name holes in a sum", [](int n) { return "x := a" + rep(" + \"{a}\"", n); }, 3999, 4000},
         {"ifs", [](int n) { return "x := " + rep("if a then ", n) + "a" + rep(" else b", n); }, 197, 985},
         {"blocks", [](int n) { return blocks(n, "y()"); }, 197, 985},
         {"types", [](int n) { return "fn f(x " + rep("List[", n) + "int" + rep("]", n) + ")\n    return\n"; },
