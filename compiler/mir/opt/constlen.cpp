@@ -1,5 +1,5 @@
 // Constant list lengths: a list made empty in the function, only pushed to
-// and read, and filled by a fixed number of pushes (straight-line, or per
+// and read (also by calls that only read or write its elements), and filled by a fixed number of pushes (straight-line, or per
 // iteration of a counted loop with constant bounds) has a length known now.
 // Its "len" becomes a constant and its checked element accesses check the
 // index against that constant.
@@ -34,6 +34,30 @@ bool list_push_name(const std::string& n) {
 }
 
 void add_at(AtMap& m, int64_t v, At at) { m[v].push_back(at); }
+
+// The callee only reads the k-th parameter's length and reads or writes its
+// elements: it hands the list on to nothing (no call, edge or store), so the
+// list's length is the same after the call.
+bool keeps_length(const Module* m, const std::string& name, int64_t k) {
+    if (!m) return false;
+    const Func* callee = nullptr;
+    for (const Func& g : m->funcs)
+        if (g.name == name) callee = &g;
+    if (!callee || k >= int64_t(callee->params.size())) return false;
+    int64_t p = callee->params[size_t(k)];
+    for (const Block& b : callee->blocks) {
+        for (const Inst& i : b.insts)
+            for (int64_t j = 0; j < i.argc(); ++j) {
+                if (i.arg(j) != p) continue;
+                bool plain = j == 0 && (i.opcode == Opcode::Get || i.opcode == Opcode::Set ||
+                                        i.opcode == Opcode::Len || i.opcode == Opcode::Data);
+                if (!plain) return false;
+            }
+        for (int64_t v : b.term.uses())
+            if (v == p) return false;
+    }
+    return true;
+}
 
 bool reachable(const Doms& dom, int64_t b) { return dom.pre_of.at(b) >= 0; }
 
@@ -106,7 +130,7 @@ bool rewrite_access(Func& g, const Func& f, const std::vector<Def>& defs, const 
     return true;
 }
 
-std::map<int64_t, int64_t> built_lengths(const Func& f) {
+std::map<int64_t, int64_t> built_lengths(const Func& f, const Module* m) {
     std::map<int64_t, int64_t> out;
     size_t nv = f.vals.size();
     std::vector<bool> cand(nv, false);
@@ -132,8 +156,10 @@ std::map<int64_t, int64_t> built_lengths(const Func& f) {
                 At at{int64_t(b), int64_t(k)};
                 if (j == 0 && i.opcode == Opcode::Call && list_push_name(i.name)) {
                     add_at(pushes, x, at);
-                } else if (j == 0 &&
-                           (i.opcode == Opcode::Get || i.opcode == Opcode::Len || i.opcode == Opcode::Set)) {
+                } else if (j == 0 && (i.opcode == Opcode::Get || i.opcode == Opcode::Len ||
+                                      i.opcode == Opcode::Set || i.opcode == Opcode::Data)) {
+                    add_at(reads, x, at);
+                } else if (i.opcode == Opcode::Call && keeps_length(m, i.name, j)) {
                     add_at(reads, x, at);
                 } else {
                     bad.insert(x);
@@ -162,9 +188,9 @@ std::map<int64_t, int64_t> built_lengths(const Func& f) {
 
 }  // namespace
 
-Func known_lists(const Func& f, const OptSwitches& sw) {
+Func known_lists(const Func& f, const OptSwitches& sw, const Module* m) {
     if (sw.off("constlen") || text::starts_with(f.name, "rt.")) return f;
-    std::map<int64_t, int64_t> known = built_lengths(f);
+    std::map<int64_t, int64_t> known = built_lengths(f, sw.on("lencalls") ? m : nullptr);
     if (known.empty()) return f;
     std::vector<Def> defs = defs_of(f);
     std::vector<bool> marked(f.blocks.size(), false);

@@ -34,7 +34,9 @@ Func hoist_loads(const Func& f, const OptSwitches& sw);
 Func vecloop(const Func& f, const OptSwitches& sw);
 Func interchange_loops(const Func& f, const OptSwitches& sw);
 Func mark_nonneg(const Func& f);
-Func known_lists(const Func& f, const OptSwitches& sw);
+// With a module, a list handed to a function that only reads or writes its
+// elements keeps its known length.
+Func known_lists(const Func& f, const OptSwitches& sw, const Module* m = nullptr);
 Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, std::vector<std::string>& notes,
                 const OptSwitches& sw);
 Func iv_sums(const Func& f, const OptSwitches& sw);
