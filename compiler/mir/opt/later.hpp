@@ -37,8 +37,9 @@ Func mark_nonneg(const Func& f);
 // With a module, a list handed to a function that only reads or writes its
 // elements keeps its known length.
 Func known_lists(const Func& f, const OptSwitches& sw, const Module* m = nullptr);
+// With a module, the lengths known across calls count in the guards too.
 Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, std::vector<std::string>& notes,
-                const OptSwitches& sw);
+                const OptSwitches& sw, const Module* m = nullptr);
 Func iv_sums(const Func& f, const OptSwitches& sw);
 Func keep_lengths(const Func& f);
 Func fill(const Func& f, bool enabled);
