@@ -35,6 +35,9 @@ struct Target {
     // A value that lives across no call may take a callee-saved register
     // from a lighter value (ZYL_OPT_OFF=regevict).
     bool evict_callee = true;
+    // A value that lives across no call may take the callee-saved register
+    // of a value it is hinted to (ZYL_OPT_OFF=reghint).
+    bool hint_callee = true;
 };
 
 struct SpillMove {

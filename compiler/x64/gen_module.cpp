@@ -118,6 +118,7 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     codegen::Target t = target();
     t.share_copies = opts.on("regcopy");
     t.evict_callee = opts.on("regevict");
+    t.hint_callee = opts.on("reghint");
     codegen::Alloc al = codegen::allocate(g, t);
     size_t n = g.vals.size();
     Gen gen;
