@@ -45,7 +45,8 @@ Func keep_lengths(const Func& f);
 Func fill(const Func& f, bool enabled);
 // Drops the time-limit polls of innermost loops that a checked list access
 // bounds as a `for` loop is bounded.
-void drop_bounded_polls(Func& f);
+// With "pollfew" on, also those of loops a constant test bounds to few trips.
+void drop_bounded_polls(Func& f, const OptSwitches& sw);
 Func hoist_headers(const Func& f, const OptSwitches& sw);
 // The lists a function can see whole: its parameters and call results.
 std::vector<bool> list_roots(const Func& f);
