@@ -122,8 +122,10 @@ bool lengths_change(const Func& f, const LoopInfo& lp) {
 }
 
 // The most trips a loop may make and still leave its polls to its enclosing
-// loop, and the largest step its counter may take.
-constexpr int64_t FEW_TRIPS = int64_t{1} << 16;
+// loop, and the largest step its counter may take: few, so the stretch
+// between two polls stays short for a collection that waits to stop the
+// world.
+constexpr int64_t FEW_TRIPS = 256;
 
 // The trips of a loop whose header parameter p enters as constants, grows by
 // a constant of 1..FEW_TRIPS on every way back, and leaves unless p < k (or
