@@ -114,10 +114,13 @@ void Scan::assign(int64_t v, bool fl, const Target& t) {
         bool callee_ok = !cross && spare_regs && has_reg(fl ? t.callee_floats : t.callee_ints, r);
         if (r >= 0 && r < SLOT_BASE && (has_reg(pool, r) || callee_ok) && free_for_copy(r, v)) pick = r;
     }
+    // A hinted callee-saved register is saved already: its holder took it.
+    bool hint_callee = t.hint_callee && !cross && !func.vals.at(v).is_vec();
+    const std::vector<int64_t>& spare_hint = fl ? t.callee_floats : t.callee_ints;
     for (int64_t h : hints.at(v)) {
         if (pick >= 0) break;
         int64_t r = loc.at(h);
-        if (r >= 0 && r < SLOT_BASE && has_reg(pool, r) && free(r, v)) {
+        if (r >= 0 && r < SLOT_BASE && (has_reg(pool, r) || (hint_callee && has_reg(spare_hint, r))) && free(r, v)) {
             pick = r;
             break;
         }

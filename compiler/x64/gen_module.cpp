@@ -128,6 +128,7 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     t.many_wraps = many;
     t.share_copies = opts.on("regcopy");
     t.evict_callee = opts.on("regevict");
+    t.hint_callee = opts.on("reghint");
     codegen::Alloc al = codegen::allocate(g, t);
     size_t n = g.vals.size();
     Gen gen;

@@ -220,8 +220,10 @@ std::string why_not(const LoopInfo& lp) {
 }  // namespace
 
 Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, std::vector<std::string>& notes,
-                const OptSwitches& sw) {
+                const OptSwitches& sw, const Module* m) {
     if (sw.off("bce") || f.blocks.empty()) return f;
+    KnownLens known;
+    if (sw.on("guardlen") && !text::starts_with(f.name, "rt.")) known = known_lengths(f, sw.on("lencalls") ? m : nullptr);
     bool reserve = can_reserve && sw.on("reserve");
     Func g = f;
     if (plain) g = dominated(g);
@@ -254,7 +256,7 @@ Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, st
                 note(h, lp, false, false, why_not(lp), {});
                 continue;
             }
-            auto v = version(h, hd, lp, *c, loops, reserve && plain, cache, sw);
+            auto v = version(h, hd, lp, *c, loops, reserve && plain, cache, sw, known);
             if (v) {
                 // A copy that still checks a list access only lost other
                 // checks; the remark names what kept those.

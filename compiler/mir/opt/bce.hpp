@@ -75,6 +75,17 @@ Func reserve_lists(const Func& f);
 std::optional<int64_t> reserve_width(const Func& f, const std::vector<Def>& defs, const Inst& i);
 int64_t konst_in(Func& g, int64_t block, int64_t k);
 
+// A list of known length from a block on: the block that makes and fills
+// it, or the exit of the loop that fills it.
+struct KnownLen {
+    int64_t n = 0;
+    int64_t from = -1;
+};
+using KnownLens = std::map<int64_t, KnownLen>;
+// The lists of f whose length is known once they are filled; with a module,
+// also those handed to functions that only read or write their elements.
+KnownLens known_lengths(const Func& f, const Module* m);
+
 // The guard chain under construction.
 struct Guard {
     Func g;
@@ -84,6 +95,8 @@ struct Guard {
     int64_t fail = -1;
     Ids fail_args;
     std::map<int64_t, int64_t> lens;
+    // Lengths known where the guard runs: a constant instead of a read.
+    std::map<int64_t, int64_t> known;
     int64_t zero = -1;
     std::set<int64_t> smalls;
     std::set<int64_t> nonnegs;
@@ -130,7 +143,8 @@ struct Versioned {
 };
 std::optional<Versioned> version(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp,
                                  const CountedLoop& c, const std::vector<LoopInfo>& loops, bool rows,
-                                 const std::map<std::string, int64_t>& cache, const OptSwitches& sw);
+                                 const std::map<std::string, int64_t>& cache, const OptSwitches& sw,
+                                 const KnownLens& known = {});
 
 // The remark reasons of a loop that was not versioned.
 std::string rk_exits_why(int64_t n);

@@ -1,5 +1,5 @@
 // Constant list lengths: a list made empty in the function, only pushed to
-// and read, and filled by a fixed number of pushes (straight-line, or per
+// and read (also by calls that only read or write its elements), and filled by a fixed number of pushes (straight-line, or per
 // iteration of a counted loop with constant bounds) has a length known now.
 // Its "len" becomes a constant and its checked element accesses check the
 // index against that constant.
@@ -11,6 +11,7 @@
 #include "host/text.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/ir/verify.hpp"
+#include "mir/opt/bce.hpp"
 #include "mir/opt/later.hpp"
 #include "mir/opt/switch_words.hpp"
 
@@ -21,11 +22,6 @@ namespace {
 // The largest trip count and length the analysis believes.
 constexpr int64_t LEN_LIMIT = int64_t{1} << 30;
 
-struct At {
-    int64_t b = -1;
-    int64_t k = -1;
-};
-
 using AtMap = std::map<int64_t, std::vector<At>>;
 
 bool list_push_name(const std::string& n) {
@@ -35,9 +31,33 @@ bool list_push_name(const std::string& n) {
 
 void add_at(AtMap& m, int64_t v, At at) { m[v].push_back(at); }
 
+// The callee only reads the k-th parameter's length and reads or writes its
+// elements: it hands the list on to nothing (no call, edge or store), so the
+// list's length is the same after the call.
+bool keeps_length(const Module* m, const std::string& name, int64_t k) {
+    if (!m) return false;
+    const Func* callee = nullptr;
+    for (const Func& g : m->funcs)
+        if (g.name == name) callee = &g;
+    if (!callee || k >= int64_t(callee->params.size())) return false;
+    int64_t p = callee->params[size_t(k)];
+    for (const Block& b : callee->blocks) {
+        for (const Inst& i : b.insts)
+            for (int64_t j = 0; j < i.argc(); ++j) {
+                if (i.arg(j) != p) continue;
+                bool plain = j == 0 && (i.opcode == Opcode::Get || i.opcode == Opcode::Set ||
+                                        i.opcode == Opcode::Len || i.opcode == Opcode::Data);
+                if (!plain) return false;
+            }
+        for (int64_t v : b.term.uses())
+            if (v == p) return false;
+    }
+    return true;
+}
+
 bool reachable(const Doms& dom, int64_t b) { return dom.pre_of.at(b) >= 0; }
 
-std::optional<int64_t> length_of(const Func& f, const std::vector<Def>& defs, const Doms& dom,
+std::optional<KnownLen> length_of(const Func& f, const std::vector<Def>& defs, const Doms& dom,
                                  const std::vector<LoopInfo>& loops, const Ids& pred_count, int64_t x,
                                  const std::vector<At>& pushes, const std::vector<At>& reads) {
     int64_t made = defs.at(x).block;
@@ -47,7 +67,7 @@ std::optional<int64_t> length_of(const Func& f, const std::vector<Def>& defs, co
         for (const At& p : pushes) last = std::max(last, p.k);
         for (const At& r : reads)
             if (r.b == made && r.k < last) return std::nullopt;
-        return int64_t(pushes.size());
+        return KnownLen{int64_t(pushes.size()), made};
     }
     const LoopInfo* lp = nullptr;
     for (const LoopInfo& l : loops)
@@ -68,13 +88,13 @@ std::optional<int64_t> length_of(const Func& f, const std::vector<Def>& defs, co
     if (pred_count.at(c->exit) != 1) return std::nullopt;
     for (const At& r : reads)
         if (reachable(dom, r.b) && (lp->member.at(r.b) || !dom.has(r.b, c->exit))) return std::nullopt;
-    if (*hi <= *lo) return 0;
+    if (*hi <= *lo) return KnownLen{0, c->exit};
     // lo is never negative here, so the difference fits; the limits come
     // before the product is formed.
     int64_t trips = *hi - *lo;
     int64_t per = int64_t(pushes.size());
     if (trips > LEN_LIMIT || per > LEN_LIMIT / trips) return std::nullopt;
-    return trips * per;
+    return KnownLen{trips * per, c->exit};
 }
 
 bool rewrite_access(Func& g, const Func& f, const std::vector<Def>& defs, const Inst& i,
@@ -106,8 +126,10 @@ bool rewrite_access(Func& g, const Func& f, const std::vector<Def>& defs, const 
     return true;
 }
 
-std::map<int64_t, int64_t> built_lengths(const Func& f) {
-    std::map<int64_t, int64_t> out;
+}  // namespace
+
+KnownLens known_lengths(const Func& f, const Module* m) {
+    KnownLens out;
     size_t nv = f.vals.size();
     std::vector<bool> cand(nv, false);
     bool any = false;
@@ -132,8 +154,10 @@ std::map<int64_t, int64_t> built_lengths(const Func& f) {
                 At at{int64_t(b), int64_t(k)};
                 if (j == 0 && i.opcode == Opcode::Call && list_push_name(i.name)) {
                     add_at(pushes, x, at);
-                } else if (j == 0 &&
-                           (i.opcode == Opcode::Get || i.opcode == Opcode::Len || i.opcode == Opcode::Set)) {
+                } else if (j == 0 && (i.opcode == Opcode::Get || i.opcode == Opcode::Len ||
+                                      i.opcode == Opcode::Set || i.opcode == Opcode::Data)) {
+                    add_at(reads, x, at);
+                } else if (i.opcode == Opcode::Call && keeps_length(m, i.name, j)) {
                     add_at(reads, x, at);
                 } else {
                     bad.insert(x);
@@ -160,11 +184,10 @@ std::map<int64_t, int64_t> built_lengths(const Func& f) {
     return out;
 }
 
-}  // namespace
-
-Func known_lists(const Func& f, const OptSwitches& sw) {
+Func known_lists(const Func& f, const OptSwitches& sw, const Module* m) {
     if (sw.off("constlen") || text::starts_with(f.name, "rt.")) return f;
-    std::map<int64_t, int64_t> known = built_lengths(f);
+    std::map<int64_t, int64_t> known;
+    for (const auto& [x, k] : known_lengths(f, sw.on("lencalls") ? m : nullptr)) known[x] = k.n;
     if (known.empty()) return f;
     std::vector<Def> defs = defs_of(f);
     std::vector<bool> marked(f.blocks.size(), false);

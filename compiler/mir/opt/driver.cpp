@@ -106,9 +106,11 @@ void interchange_step(Func& f, Pipe& p) {
 
 void hoist_tests_step(Func& f, Pipe& p) { f = hoist_tests(f, p.sw); }
 void mark_nonneg_step(Func& f, Pipe&) { f = mark_nonneg(f); }
-void known_lists_step(Func& f, Pipe& p) { f = known_lists(f, p.sw); }
+void known_lists_step(Func& f, Pipe& p) { f = known_lists(f, p.sw, &p.m); }
 
-void bce_step(Func& f, Pipe& p) { f = bce_noting(f, p.can_reserve, p.plain, p.at.explaining, p.at.notes, p.sw); }
+void bce_step(Func& f, Pipe& p) {
+    f = bce_noting(f, p.can_reserve, p.plain, p.at.explaining, p.at.notes, p.sw, &p.m);
+}
 
 void iv_sums_step(Func& f, Pipe& p) { f = iv_sums(f, p.sw); }
 

@@ -41,6 +41,17 @@ std::string fw_slot(int64_t offset, int64_t base) { return std::to_string(offset
 
 std::string check_key(int64_t a, int64_t b) { return std::to_string(a) + "|" + std::to_string(b); }
 
+// A bounds check reads two ints only: a constant operand is the same check
+// whichever instruction made it.
+std::string bounds_key(const Func& f, const std::vector<Def>& defs, const FwOpts& o, int64_t a, int64_t b) {
+    auto side = [&](int64_t v) {
+        if (o.konst)
+            if (auto c = const_of(f, defs, v)) return "=" + std::to_string(*c);
+        return std::to_string(v);
+    };
+    return side(a) + "|" + side(b);
+}
+
 // A struct, enum or tuple value: an object whose fields never overlap.
 bool fw_object(const Func& f, int64_t v) {
     TyTag t = f.vals.at(v).tag;
@@ -150,6 +161,7 @@ FwOpts FwOpts::from(const OptSwitches& sw) {
     o.checks = sw.on("fwdcheck");
     o.alias = sw.on("fwdalias");
     o.loop = sw.on("fwdloop");
+    o.konst = sw.on("fwdconst");
     return o;
 }
 
@@ -172,7 +184,7 @@ int64_t remember(const Func& f, const std::vector<Def>& defs, const Inst& i, con
         case Opcode::Load:
             if (fw_object(f, args[0])) return look(f, i, fw_slot(i.imm, args[0]), k.slot);
             return look(f, i, key_of("load", args, i), k.raw);
-        case Opcode::Bounds: return fw_check(o, i, check_key(args[0], args[1]), k.bounded, FW_DROP);
+        case Opcode::Bounds: return fw_check(o, i, bounds_key(f, defs, o, args[0], args[1]), k.bounded, FW_DROP);
         case Opcode::Set:
         case Opcode::Stx: {
             fw_forget_elems(f, defs, o, k, args[0]);

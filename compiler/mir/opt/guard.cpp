@@ -23,7 +23,8 @@ int64_t Guard::konst(int64_t k) {
 int64_t Guard::len_of(int64_t x) {
     auto it = lens.find(x);
     if (it != lens.end()) return it->second;
-    int64_t v = emit(Opcode::Len, {x}, Ty::Int());
+    auto k = known.find(x);
+    int64_t v = k != known.end() ? konst(k->second) : emit(Opcode::Len, {x}, Ty::Int());
     lens[x] = v;
     return v;
 }

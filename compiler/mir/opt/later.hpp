@@ -34,15 +34,19 @@ Func hoist_loads(const Func& f, const OptSwitches& sw);
 Func vecloop(const Func& f, const OptSwitches& sw);
 Func interchange_loops(const Func& f, const OptSwitches& sw);
 Func mark_nonneg(const Func& f);
-Func known_lists(const Func& f, const OptSwitches& sw);
+// With a module, a list handed to a function that only reads or writes its
+// elements keeps its known length.
+Func known_lists(const Func& f, const OptSwitches& sw, const Module* m = nullptr);
+// With a module, the lengths known across calls count in the guards too.
 Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, std::vector<std::string>& notes,
-                const OptSwitches& sw);
+                const OptSwitches& sw, const Module* m = nullptr);
 Func iv_sums(const Func& f, const OptSwitches& sw);
 Func keep_lengths(const Func& f);
 Func fill(const Func& f, bool enabled);
 // Drops the time-limit polls of innermost loops that a checked list access
 // bounds as a `for` loop is bounded.
-void drop_bounded_polls(Func& f);
+// With "pollfew" on, also those of loops a constant test bounds to few trips.
+void drop_bounded_polls(Func& f, const OptSwitches& sw);
 Func hoist_headers(const Func& f, const OptSwitches& sw);
 // The lists a function can see whole: its parameters and call results.
 std::vector<bool> list_roots(const Func& f);

@@ -3,13 +3,17 @@
 // element at that counter on every way round against a length the loop
 // cannot change, runs at most that many times before it traps or leaves.
 // Such a loop is as short as a `for` loop over the list, which never polls;
-// the enclosing loop or call cycle polls for it.
+// the enclosing loop or call cycle polls for it. So is an innermost loop
+// whose counter starts at constants, grows by a small constant on every way
+// back and is tested against a constant on every way round, when that
+// allows few trips.
 #include <limits>
 #include <optional>
 
 #include "mir/ir/loops.hpp"
 #include "mir/ir/verify.hpp"
 #include "mir/opt/later.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
@@ -117,8 +121,58 @@ bool lengths_change(const Func& f, const LoopInfo& lp) {
     return false;
 }
 
+// The most trips a loop may make and still leave its polls to its enclosing
+// loop, and the largest step its counter may take: few, so the stretch
+// between two polls stays short for a collection that waits to stop the
+// world.
+constexpr int64_t FEW_TRIPS = 256;
+
+// The trips of a loop whose header parameter p enters as constants, grows by
+// a constant of 1..FEW_TRIPS on every way back, and leaves unless p < k (or
+// p <= k) with k constant, in a block every way round passes.
+bool few_trips(const Func& f, const std::vector<Def>& defs, const Doms& dom, const LoopInfo& lp) {
+    const Block& h = f.blocks[lp.header];
+    if (lp.latches.empty()) return false;
+    for (size_t k = 0; k < h.params.size(); ++k) {
+        int64_t p = h.params[k];
+        std::optional<int64_t> lo;
+        bool ok = true;
+        for (size_t b = 0; b < f.blocks.size() && ok; ++b) {
+            const Term& t = f.blocks[b].term;
+            for (size_t e = 0; e < t.targets.size() && ok; ++e) {
+                if (t.targets[e] != lp.header) continue;
+                if (k >= t.args[e].size()) {
+                    ok = false;
+                } else if (lp.member[b]) {
+                    auto c = offset_of(f, defs, t.args[e][k], p);
+                    ok = c && *c >= 1 && *c <= FEW_TRIPS;
+                } else {
+                    auto c = const_of(f, defs, t.args[e][k]);
+                    ok = c.has_value();
+                    if (ok) lo = lo ? std::min(*lo, *c) : *c;
+                }
+            }
+        }
+        if (!ok || !lo) continue;
+        for (int64_t b : lp.blocks) {
+            bool every = true;
+            for (int64_t l : lp.latches) every = every && dom.has(l, b);
+            const Term& t = f.blocks[b].term;
+            if (!every || t.kind != TermKind::Branch || t.targets.size() != 2) continue;
+            if (!lp.member[t.targets[0]] || lp.member[t.targets[1]]) continue;
+            auto c = inst_of(f, defs, t.cond);
+            if (!c || (c->opcode != Opcode::Lt && c->opcode != Opcode::Le) || c->argc() != 2 || c->a != p) continue;
+            auto hi = const_of(f, defs, c->b);
+            if (!hi || *hi > *lo + FEW_TRIPS || *hi < *lo - FEW_TRIPS) continue;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool bounded(const Func& f, const std::vector<Def>& defs, const Doms& dom, const std::vector<LoopInfo>& loops,
-             const LoopInfo& lp) {
+             const LoopInfo& lp, bool few) {
+    if (few && few_trips(f, defs, dom, lp)) return true;
     const Block& h = f.blocks[lp.header];
     std::vector<bool> ctr = counters(f, defs, loops, lp);
     // The index is a counter, or a counter plus a constant.
@@ -151,7 +205,7 @@ bool bounded(const Func& f, const std::vector<Def>& defs, const Doms& dom, const
 
 }  // namespace
 
-void drop_bounded_polls(Func& f) {
+void drop_bounded_polls(Func& f, const OptSwitches& sw) {
     if (f.blocks.empty()) return;
     std::vector<LoopInfo> loops = find_loops(f);
     if (loops.empty()) return;
@@ -159,7 +213,7 @@ void drop_bounded_polls(Func& f) {
     Doms dom = dominators(f);
     std::vector<bool> drop(f.blocks.size(), false);
     for (const LoopInfo& lp : loops)
-        if (is_innermost(loops, lp) && bounded(f, defs, dom, loops, lp))
+        if (is_innermost(loops, lp) && bounded(f, defs, dom, loops, lp, sw.on("pollfew")))
             for (int64_t b : lp.blocks) drop[b] = true;
     // Removed once every loop is decided: the definitions name positions.
     for (size_t b = 0; b < f.blocks.size(); ++b)

@@ -28,6 +28,15 @@ bool State::fixed(int64_t v) const {
     return !lp.member.at(defs[v].block) || hidx.count(v) > 0;
 }
 
+std::optional<int64_t> State::known_at(int64_t x, int64_t b) const {
+    auto k = known.find(x);
+    if (k == known.end() || !dom) return std::nullopt;
+    int64_t from = k->second.from;
+    if (from < 0 || from >= int64_t(f.blocks.size()) || dom->pre_of.at(from) < 0 || !dom->has(b, from))
+        return std::nullopt;
+    return k->second.n;
+}
+
 int64_t State::fresh_of(int64_t v) const {
     auto it = hidx.find(v);
     return it == hidx.end() ? v : hoists[it->second].fresh;
@@ -296,10 +305,16 @@ void needs_of(State& s) {
 
 std::optional<Versioned> version(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp,
                                  const CountedLoop& c, const std::vector<LoopInfo>& loops, bool rows,
-                                 const std::map<std::string, int64_t>& cache, const OptSwitches& sw) {
+                                 const std::map<std::string, int64_t>& cache, const OptSwitches& sw,
+                                 const KnownLens& known) {
     if (lp.pre < 0) return std::nullopt;
     vers::State s{f, defs, lp, c, loops, rows, sw, cache};
     vers::needs_of(s);
+    if (!known.empty() && sw.on("guardlen")) {
+        s.known = known;
+        for (int64_t x : s.kept) s.known.erase(x);
+        s.dom = dominators(f);
+    }
     bool worth = !s.needs.empty() || !s.hoists.empty() || !s.kept.empty();
     int64_t more = 0;
     for (const std::string& k : s.pr.proven) more += s.relax.count(k) ? 0 : 1;
@@ -315,6 +330,8 @@ std::optional<Versioned> version(const Func& f, const std::vector<Def>& defs, co
     const Term& pt = f.blocks.at(lp.pre).term;
     if (pt.kind != TermKind::Jump || pt.targets.size() != 1 || pt.targets[0] != lp.header) return std::nullopt;
     gd.fail_args = pt.args.empty() ? Ids{} : pt.args[0];
+    for (const auto& [x, k] : s.known)
+        if (auto n = s.known_at(x, lp.pre)) gd.known[x] = *n;
     if (!vers::guards_of(s, gd)) return std::nullopt;
     return vers::copy_of(s, gd);
 }

@@ -110,7 +110,9 @@ void ivoff_const(State& s, Guard& gd, const Need& n, int64_t sum) {
         if (it != s.cache.end()) {
             m = it->second;
         } else {
-            int64_t l = place(s, gd, pre, Opcode::Len, {n.x}, 0, "", Ty::Int());
+            auto kn = s.known_at(n.x, pre);
+            int64_t l = kn ? place(s, gd, pre, Opcode::Const, {}, *kn, "", Ty::Int())
+                           : place(s, gd, pre, Opcode::Len, {n.x}, 0, "", Ty::Int());
             int64_t k = place(s, gd, pre, Opcode::Const, {}, sum, "", Ty::Int());
             int64_t t = place(s, gd, pre, Opcode::Sub, {l, k}, 0, "", Ty::Int());
             int64_t u = place(s, gd, pre, Opcode::Sub, {t, n.arg}, 0, "", Ty::Int());

@@ -3,6 +3,7 @@
 // accesses need, the guard chain that tests it, and the unchecked copy.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -62,6 +63,12 @@ struct State {
     std::set<std::string> bounds_at;
     std::vector<std::pair<int64_t, int64_t>> reach;  // list, highest index, in the order added
     std::vector<Need> needs;
+    // The lists of known length that the loop reads and never pushes to,
+    // with the dominators that say where they are filled.
+    KnownLens known;
+    std::optional<Doms> dom;
+    // The known length of x at the end of block b, if any.
+    std::optional<int64_t> known_at(int64_t x, int64_t b) const;
 
     // Instructions placed at the end of outer preheaders.
     std::vector<std::pair<int64_t, Inst>> placed;

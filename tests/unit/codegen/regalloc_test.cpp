@@ -4,6 +4,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "codegen/prep.hpp"
@@ -26,6 +27,8 @@ mir::Func func(const std::string& text) {
 }
 
 mir::Func prepared(const mir::Func& f) { return split_for_calls(split_edges(mir::hold_consts(f))); }
+
+bool has_reg(const std::vector<int64_t>& rs, int64_t r) { return std::find(rs.begin(), rs.end(), r) != rs.end(); }
 
 }  // namespace
 
@@ -299,4 +302,37 @@ TEST(Regalloc, HotValuesTakeCalleeSavedRegistersFromLightOnes) {
     EXPECT_EQ(in_slots, 1);
     t.evict_callee = false;
     EXPECT_EQ(slots_of(allocate(f, t), xs), 0) << "the five keep their registers; a read-twice value goes";
+}
+
+TEST(Regalloc, HintedCalleeSavedRegisters) {
+    // Seven values fill the caller-saved registers; three more take
+    // callee-saved ones. v11 = v9 + v8 ends both: it takes the register of
+    // v9, its two-address operand, not the first free one (v8's), so no move
+    // is needed; the counters of the loop after it and their steps keep
+    // their registers, so the back edge moves nothing either.
+    std::string text = "fn f(v0 int) int\n  b0(v0 int):\n";
+    for (int k = 1; k <= 7; ++k) text += "    v" + std::to_string(k) + " int = add v0, v0\n";
+    text += "    v8 int = add v0, v0\n    v9 int = add v0, v1\n    v11 int = add v9, v8\n    v10 int = add v0, v2\n"
+            "    jump b1(v10, v11)\n"
+            "  b1(v12 int, v13 int):\n    v14 bool = lt v12, v13\n    branch v14, b2(), b3()\n"
+            "  b2:\n    v15 int = const 1\n    v16 int = add v12, v15\n    v17 int = sub v13, v15\n"
+            "    jump b1(v16, v17)\n"
+            "  b3:\n";
+    std::string acc = "v12";
+    for (int k = 0; k <= 7; ++k) {
+        text += "    v" + std::to_string(20 + k) + " int = add " + acc + ", v" + std::to_string(k) + "\n";
+        acc = "v" + std::to_string(20 + k);
+    }
+    text += "    return " + acc;
+    mir::Func f = prepared(func(text));
+    Target t = x64::target();
+    Alloc al = allocate(f, t);
+    testing_codegen::check_allocation(f, al, t);
+    EXPECT_TRUE(has_reg(t.callee_ints, al.loc[9]) && has_reg(t.callee_ints, al.loc[8]));
+    EXPECT_EQ(al.loc[11], al.loc[9]);
+    EXPECT_EQ(al.loc[16], al.loc[12]);
+    EXPECT_EQ(al.loc[17], al.loc[13]);
+    t.hint_callee = false;
+    Alloc off = allocate(f, t);
+    EXPECT_NE(off.loc[11], off.loc[9]) << "the first free register is v8's";
 }

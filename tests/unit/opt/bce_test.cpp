@@ -346,3 +346,44 @@ TEST(Bce, EnclosingCounterIsBelowItsBoundInTheBody) {
         EXPECT_LT(run_guards(g, n, n, {{4, 3}, {7, 9}}, {{0, 3}, {1, 9}}), n) << "three elements are too few";
     }
 }
+
+TEST(Bce, GuardsTestAKnownLengthAsAConstant) {
+    // Three pushes make the list; a loop to n reads it. Its guard compares n
+    // with 3 and reads no length; with "guardlen" off it reads the length.
+    Func f = read(R"(fn f(v1:n int) int
+  b0(v1:n int):
+    v0:xs List[int] = call rt.list_new()
+    v2 int = const 0
+    v3 int = const 7
+    call rt.list_push(v0:xs, v3)
+    call rt.list_push(v0:xs, v3)
+    call rt.list_push(v0:xs, v3)
+    jump b1(v2, v2)
+  b1(v4:i int, v5:s int):
+    v6 bool = lt v4:i, v1:n
+    branch v6, b2(), b3()
+  b2:
+    v7 int = get v0:xs, v4:i !s1
+    v9 int = add v5:s, v7 !s2
+    v10 int = const 1
+    v11 int = add v4:i, v10
+    jump b1(v11, v9)
+  b3:
+    return v5:s
+)");
+    auto reads_len = [](const Func& g) {
+        for (const Block& b : g.blocks)
+            for (const Inst& i : b.insts)
+                if (i.opcode == Opcode::Len) return true;
+        return false;
+    };
+    Func g = bce(f);
+    ASSERT_EQ(verify(g), std::vector<std::string>{});
+    ASSERT_GT(g.blocks.size(), f.blocks.size()) << func_text(g);
+    EXPECT_FALSE(reads_len(g)) << func_text(g);
+    int64_t n = int64_t(f.blocks.size());
+    EXPECT_GE(run_guards(g, n, n, {{1, 3}}, {}), n);
+    EXPECT_EQ(run_guards(g, n, n, {{1, 4}}, {}), 1);
+    std::vector<std::string> notes;
+    EXPECT_TRUE(reads_len(bce_noting(f, false, true, false, notes, OptSwitches::parse("guardlen"))));
+}

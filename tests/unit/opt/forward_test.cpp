@@ -52,6 +52,11 @@ TEST(Forward, WithinOneBlock) {
         {"a repeated bounds check goes",
          lists("    v2 int = len v0\n    bounds v1, v2 !s0\n    bounds v1, v2 !s1\n    return v2\n"),
          lists("    v2 int = len v0\n    bounds v1, v2 !s0\n    return v2\n")},
+        {"so does one against another constant of the same value, not of another",
+         lists("    v2 int = const 10\n    bounds v1, v2 !s0\n    v3 int = const 10\n    bounds v1, v3 !s1\n"
+               "    v4 int = const 9\n    bounds v1, v4 !s2\n    return v2\n"),
+         lists("    v2 int = const 10\n    bounds v1, v2 !s0\n    v3 int = const 10\n"
+               "    v4 int = const 9\n    bounds v1, v4 !s2\n    return v2\n")},
     });
 }
 

@@ -1,0 +1,1 @@
+mir --passes constlen known_lengths.mir
