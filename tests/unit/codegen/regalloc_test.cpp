@@ -14,6 +14,8 @@
 #include "run_support.hpp"
 #include "x64/gen.hpp"
 
+namespace regalloc_cases {
+
 using namespace zyl;
 using namespace zyl::codegen;
 
@@ -300,3 +302,5 @@ TEST(Regalloc, HotValuesTakeCalleeSavedRegistersFromLightOnes) {
     t.evict_callee = false;
     EXPECT_EQ(slots_of(allocate(f, t), xs), 0) << "the five keep their registers; a read-twice value goes";
 }
+
+}  // namespace regalloc_cases
