@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/omap.hpp"
+#include "host/members.hpp"
 
 namespace zyl::codegen {
 
@@ -37,6 +38,8 @@ struct Image {
     int64_t entry = 0;                            // code offset of the entry routine
     std::vector<CallRow> calls;
     std::vector<std::string> imports;  // index k owns import slot k
+
+    ZYL_COPY_MEMBERS(Image)
 };
 
 }  // namespace zyl::codegen

@@ -10,6 +10,8 @@
 
 namespace zyl::codegen {
 
+ZYL_COPY_MEMBERS_DEFS(Image)
+
 Image new_image() { return Image{}; }
 
 void align(Bytes& bytes, int64_t n) {

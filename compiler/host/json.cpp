@@ -7,6 +7,8 @@
 
 namespace zyl {
 
+ZYL_COPY_MEMBERS_DEFS(Json)
+
 Json Json::boolean(bool v) {
     Json j;
     j.tag = Bool;

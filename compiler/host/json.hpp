@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/members.hpp"
 #include "host/result.hpp"
 
 namespace zyl {
@@ -22,6 +23,7 @@ struct Json {
     std::vector<Json> items;
     std::vector<JsonMember> members;
 
+    ZYL_COPY_MEMBERS(Json)
     static Json null() { return Json{}; }
     static Json boolean(bool v);
     static Json num(double v);

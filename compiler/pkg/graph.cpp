@@ -11,6 +11,8 @@
 
 namespace zyl::pkg {
 
+ZYL_COPY_MEMBERS_DEFS(Packages)
+
 namespace {
 
 const std::string& R(Rule r) { return rules::code(r); }

@@ -10,6 +10,7 @@
 #include "host/omap.hpp"
 #include "pkg/lock.hpp"
 #include "syntax/diag.hpp"
+#include "host/members.hpp"
 
 namespace zyl::pkg {
 
@@ -38,6 +39,7 @@ struct Packages {
     // uses are not reported again as missing modules.
     bool lock_stale = false;
 
+    ZYL_COPY_MEMBERS(Packages)
     std::string package_of(const std::string& module) const;
     // Appends the manifests as files of the program, with their
     // diagnostics, grants and permissions.

@@ -92,6 +92,8 @@ bool is_builtin_type_name(const std::string& name) {
 }
 
 ZYL_COPY_MEMBERS_DEFS(BodyRecords)
+ZYL_COPY_MEMBERS_DEFS(Decls)
+ZYL_COPY_MEMBERS_DEFS(FnState)
 
 ZYL_COPY_MEMBERS_DEFS(Analysis)
 

@@ -8,6 +8,7 @@
 
 #include "check/ty.hpp"
 #include "host/omap.hpp"
+#include "host/members.hpp"
 
 namespace zyl::check {
 
@@ -83,6 +84,8 @@ struct Decls {
     std::vector<ImplInfo> impl_info;
     OrderedMap<std::string, int64_t> impl_index;
     int64_t eq = -1, ord = -1, to_str = -1, std_hash = -1;
+
+    ZYL_COPY_MEMBERS(Decls)
 };
 
 }  // namespace zyl::check

@@ -13,6 +13,7 @@
 #include "check/core/decls.hpp"
 #include "check/ty.hpp"
 #include "host/omap.hpp"
+#include "host/members.hpp"
 
 namespace zyl::check {
 
@@ -135,6 +136,8 @@ struct FnState {
     std::optional<std::vector<Ty>> lit_errs;
     // The element type of the generator being checked, if it is one.
     std::optional<Ty> gen_elem;
+
+    ZYL_COPY_MEMBERS(FnState)
 };
 
 }  // namespace zyl::check

@@ -63,7 +63,7 @@ struct MoveLoop {
     ast::Pos at;
 };
 
-int64_t at_key(ast::Pos p) { return int64_t(p.line) * 100000 + p.col; }
+int64_t move_key(ast::Pos p) { return int64_t(p.line) * 100000 + p.col; }
 
 struct Mover {
     std::map<int64_t, std::string> moves;
@@ -96,7 +96,7 @@ struct Mover {
     void repeat_reports(std::vector<std::pair<std::string, Moved>> again, const std::string& where,
                         const std::string& help_tail) {
         std::stable_sort(again.begin(), again.end(),
-                         [](const auto& a, const auto& b) { return at_key(a.second.at) < at_key(b.second.at); });
+                         [](const auto& a, const auto& b) { return move_key(a.second.at) < move_key(b.second.at); });
         for (const auto& [n, m] : again)
             diags.push_back(Diag::new_(rules::code(Rule::own_move_4), m.at,
                                        "`" + n + "` is moved inside " + where)

@@ -10,7 +10,7 @@ namespace zyl::check {
 
 namespace {
 
-struct Scan {
+struct WrittenScan {
     PvWritten w;
     // Names read other than as the callee of a direct call.
     std::set<std::string> values;
@@ -100,13 +100,13 @@ struct Scan {
 }  // namespace
 
 PvWritten pv_written(const std::vector<ast::Stmt>& body) {
-    Scan s;
+    WrittenScan s;
     s.block(body);
     return s.w;
 }
 
 bool pv_fn_values(const ast::Program& p, std::set<std::string>& out) {
-    Scan s;
+    WrittenScan s;
     for (const auto& fn : p.fns) {
         for (const auto& prm : fn.params)
             if (prm.default_) s.expr(*prm.default_);

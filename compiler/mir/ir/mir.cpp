@@ -10,6 +10,7 @@ ZYL_MEMBERS_DEFS(Inst)
 ZYL_MEMBERS_DEFS(Term)
 ZYL_MEMBERS_DEFS(Block)
 ZYL_MEMBERS_DEFS(Func)
+ZYL_MEMBERS_DEFS(Module)
 
 int64_t nth(const Ids& xs, int64_t k) {
     return k >= 0 && k < static_cast<int64_t>(xs.size()) ? xs[k] : -1;

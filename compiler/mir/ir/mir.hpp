@@ -150,7 +150,7 @@ struct Module {
     // the runtime), so the passes that call them run as in a build.
     std::vector<std::string> rt_assumed;
 
-    bool operator==(const Module&) const = default;
+    ZYL_MEMBERS(Module)
 };
 
 // The source position a call of a program function carries in its imm.

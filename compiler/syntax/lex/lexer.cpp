@@ -273,8 +273,14 @@ ScaledLex lex_scaled(const std::string& source, int64_t scale) {
     }
     lx.end_file(lines, indents);
     int64_t unit = lx.indent_diags();
-    return ScaledLex{Lexed{std::move(lx.tokens), std::move(lx.diags), std::move(lx.comments)}, unit};
+    Lexed out;
+    out.tokens = std::move(lx.tokens);
+    out.diags = std::move(lx.diags);
+    out.comments = std::move(lx.comments);
+    return ScaledLex{std::move(out), unit};
 }
+
+ZYL_COPY_MEMBERS_DEFS(Lexed)
 
 Lexed lex(const std::string& source) {
     ScaledLex first = lex_scaled(source, 1);

@@ -12,6 +12,7 @@
 #include "ast/opt_box.hpp"
 #include "ast/pos.hpp"
 #include "syntax/diag.hpp"
+#include "host/members.hpp"
 
 namespace zyl::syntax {
 
@@ -218,6 +219,8 @@ struct Lexed {
     std::vector<Token> tokens;
     std::vector<Diag> diags;
     std::vector<Comment> comments;
+
+    ZYL_COPY_MEMBERS(Lexed)
 };
 
 bool is_newline(TokTag t);

@@ -52,6 +52,8 @@ size_t fn_room(const std::vector<Token>& tokens) {
 
 }  // namespace
 
+ZYL_COPY_MEMBERS_DEFS(Parsed)
+
 Parsed parse_tokens_with(const std::vector<Token>& tokens, const std::set<std::string>& extra) {
     return parse_tokens_with(std::vector<Token>(tokens), extra);
 }

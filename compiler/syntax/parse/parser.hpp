@@ -20,6 +20,7 @@
 #include "syntax/lex/token.hpp"
 #include "syntax/parse/scratch.hpp"
 #include "syntax/parse/token_list.hpp"
+#include "host/members.hpp"
 
 namespace zyl::syntax {
 
@@ -41,6 +42,8 @@ struct Parsed {
     ast::Program prog;
     std::vector<Diag> diags;
     std::set<std::string> generic_types;  // the names the parse read as generic types
+
+    ZYL_COPY_MEMBERS(Parsed)
 };
 
 // The result of a function body reader.

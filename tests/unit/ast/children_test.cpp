@@ -6,6 +6,8 @@
 
 #include "ast/walk.hpp"
 
+namespace children_cases {
+
 using namespace zyl;
 using namespace zyl::ast;
 
@@ -247,3 +249,5 @@ TEST(Children, StopsAtTheFirstTrueAnswer) {
 }
 
 }  // namespace
+
+}  // namespace children_cases

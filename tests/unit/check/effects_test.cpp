@@ -10,6 +10,8 @@
 #include "syntax/parse/parser.hpp"
 #include "parse_program.hpp"
 
+namespace effects_cases {
+
 using namespace zyl;
 
 namespace {
@@ -83,3 +85,5 @@ TEST(Effects, GroupsShareAChain) {
 }
 
 }  // namespace
+
+}  // namespace effects_cases

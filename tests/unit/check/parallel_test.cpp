@@ -9,6 +9,8 @@
 #include "check/parallel/parallel.hpp"
 #include "parse_program.hpp"
 
+namespace parallel_cases {
+
 using namespace zyl;
 
 namespace {
@@ -252,3 +254,5 @@ TEST(Parallel, ForkRuns) {
         EXPECT_EQ(got, c.want) << c.what;
     }
 }
+
+}  // namespace parallel_cases

@@ -13,14 +13,14 @@ using namespace zyl;
 namespace {
 
 // The body of the one function of a program written as its lines.
-std::vector<ast::Stmt> body_of(const std::string& lines) {
+std::vector<ast::Stmt> fn_body_of(const std::string& lines) {
     ast::Program p = check_test::parse_program("fn f(e str, xs List[str]) ! str\n" + lines);
     return p.fns.empty() || !p.fns[0].body ? std::vector<ast::Stmt>{} : *p.fns[0].body;
 }
 
 // The value of `return EXPR`.
 ast::Expr returned(const std::string& expr) {
-    auto body = body_of("    return " + expr + "\n");
+    auto body = fn_body_of("    return " + expr + "\n");
     auto* r = body.empty() ? nullptr : std::get_if<ast::Stmt::Return>(&body[0].v);
     EXPECT_TRUE(r && r->value) << expr;
     return r && r->value ? *r->value : ast::Expr{};
@@ -90,7 +90,7 @@ TEST(TextFail, HandlersThatReadTheError) {
         {"    if xs.len() > 0\n        return err\n", true},
         {"    ys := [x for x in xs if x == err]\n", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(check::block_reads_bare(body_of(c.lines), "err"), c.yes) << c.lines;
+    for (const auto& c : cases) EXPECT_EQ(check::block_reads_bare(fn_body_of(c.lines), "err"), c.yes) << c.lines;
 }
 
 TEST(TextFail, BareReturns) {
@@ -102,5 +102,5 @@ TEST(TextFail, BareReturns) {
         {"    f := |x str| x\n    print(f(e))\n", false},
         {"    fn inner()\n        return\n    inner()\n", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(check::has_bare_return(body_of(c.lines)), c.yes) << c.lines;
+    for (const auto& c : cases) EXPECT_EQ(check::has_bare_return(fn_body_of(c.lines)), c.yes) << c.lines;
 }

@@ -12,6 +12,8 @@
 
 #include "run_support.hpp"
 
+namespace random_cases {
+
 using namespace zyl;
 
 namespace {
@@ -450,3 +452,5 @@ TEST(CodegenRandom, FloatProgramsAgreeWithTheirEvaluation) {
         EXPECT_EQ(r.out.err, std::to_string(bits_of(want))) << "seed " << seed << " want " << want << "\n" << g.text;
     }
 }
+
+}  // namespace random_cases

@@ -15,6 +15,8 @@
 #include "run_support.hpp"
 #include "x64/gen.hpp"
 
+namespace regalloc_cases {
+
 using namespace zyl;
 using namespace zyl::codegen;
 
@@ -336,3 +338,5 @@ TEST(Regalloc, HintedCalleeSavedRegisters) {
     Alloc off = allocate(f, t);
     EXPECT_NE(off.loc[11], off.loc[9]) << "the first free register is v8's";
 }
+
+}  // namespace regalloc_cases

@@ -26,6 +26,8 @@
 #include "a64/gen.hpp"
 #include "x64/gen.hpp"
 
+namespace run_cases {
+
 using namespace zyl;
 using zyl::testing_codegen::build_and_run;
 using zyl::testing_codegen::read;
@@ -327,3 +329,5 @@ fn g(v0 int) int
     ASSERT_TRUE(r.built) << r.why;
     EXPECT_EQ(r.out.status, 3);
 }
+
+}  // namespace run_cases

@@ -5,6 +5,8 @@
 #include "fix/fix.hpp"
 #include "helpers.hpp"
 
+namespace resolvers_cases {
+
 using namespace zyl;
 using fix::Edit;
 
@@ -131,3 +133,5 @@ TEST(CallRewrites, Receiver) {
     EXPECT_EQ(fix::receiver("2x"), "(2x)");
     EXPECT_EQ(fix::receiver(""), "()");
 }
+
+}  // namespace resolvers_cases

@@ -4,6 +4,8 @@
 #include "fix/fix.hpp"
 #include "host/text.hpp"
 
+namespace settle_cases {
+
 using namespace zyl;
 using fix::Edit;
 using fix::Fix;
@@ -195,3 +197,5 @@ TEST(Constructors, FieldsAndCopies) {
     EXPECT_EQ(f.edits[0].text, "a");
     EXPECT_TRUE(f.sure);
 }
+
+}  // namespace settle_cases

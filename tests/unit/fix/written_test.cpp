@@ -3,6 +3,8 @@
 
 #include "fix/fix.hpp"
 
+namespace written_cases {
+
 using namespace zyl;
 using fix::Fix;
 
@@ -48,3 +50,5 @@ TEST(WrittenLines, Table) {
         EXPECT_EQ(got, *c.want) << c.name;
     }
 }
+
+}  // namespace written_cases

@@ -6,6 +6,8 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 
+namespace text_cases {
+
 using namespace zyl;
 
 TEST(Text, CountsCodePoints) {
@@ -173,3 +175,5 @@ TEST(Fs, ReadsOnlyRegularFilesUpToTheBound) {
     }
     proc::run("rm", {"-rf", dir});
 }
+
+}  // namespace text_cases

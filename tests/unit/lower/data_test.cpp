@@ -14,7 +14,7 @@
 #include "rules/rules.hpp"
 
 namespace lower_test {
-namespace {
+namespace data_cases {
 
 struct Case {
     const char* src;

@@ -9,7 +9,7 @@
 #include "mir/lower/core/ctx.hpp"
 
 namespace lower_test {
-namespace {
+namespace errors_cases {
 
 const mir::Func* find_fn(const mir::Module& m, const std::string& name) {
     for (const auto& f : m.funcs)

@@ -7,7 +7,7 @@
 #include "host/stack.hpp"
 
 namespace lower_test {
-namespace {
+namespace faults_cases {
 
 const mir::Func* find_fn(const mir::Module& m, const std::string& name) {
     for (const auto& f : m.funcs)

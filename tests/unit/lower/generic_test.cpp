@@ -7,7 +7,7 @@
 #include "fixture.hpp"
 
 namespace lower_test {
-namespace {
+namespace generic_cases {
 
 std::vector<std::string> fn_names(const mir::Module& m) {
     std::vector<std::string> out;

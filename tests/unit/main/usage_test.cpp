@@ -12,6 +12,8 @@
 
 #include "main/driver.hpp"
 
+namespace usage_cases {
+
 namespace {
 
 struct Ran {
@@ -94,3 +96,5 @@ TEST(Usage, EmptyRootIsTheCurrentDirectory) {
     EXPECT_EQ(r.err.find("can't find the `compiler/` directory"), std::string::npos) << r.err;
     EXPECT_EQ(r.status, 2);
 }
+
+}  // namespace usage_cases

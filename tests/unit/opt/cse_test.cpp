@@ -1,6 +1,8 @@
 #include "mir/opt/passes.hpp"
 #include "opt_cases.hpp"
 
+namespace cse_cases {
+
 using namespace zyl::mir;
 using opt_test::fold_plain;
 using opt_test::run_cases;
@@ -180,3 +182,5 @@ TEST(DropBounded, KeepsOtherSteps) {
          ""},
     });
 }
+
+}  // namespace cse_cases

@@ -6,6 +6,8 @@
 #include "mir/opt/effects.hpp"
 #include "mir/opt/later.hpp"
 
+namespace effects_cases {
+
 using namespace zyl::mir;
 
 namespace {
@@ -172,3 +174,5 @@ TEST(Memo, TreeRecursionGetsATable) {
     fx["fib"].noread = false;
     EXPECT_FALSE(memo_candidate(read(fib).funcs[0], fx));
 }
+
+}  // namespace effects_cases

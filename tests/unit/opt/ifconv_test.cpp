@@ -6,6 +6,8 @@
 #include "mir/opt/ifconv.hpp"
 #include "mir/opt/switch_words.hpp"
 
+namespace ifconv_cases {
+
 using namespace zyl::mir;
 
 namespace {
@@ -648,3 +650,5 @@ TEST(IfConv, ConditionalStores) {
     other.replace(other.find("store v0, v1 +0"), 15, "store v1, v0 +0");
     EXPECT_TRUE(refused(other, ""));
 }
+
+}  // namespace ifconv_cases

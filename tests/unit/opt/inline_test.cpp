@@ -6,6 +6,8 @@
 #include "mir/opt/switch_words.hpp"
 #include "opt_cases.hpp"
 
+namespace inline_cases {
+
 using namespace zyl::mir;
 
 namespace {
@@ -256,3 +258,5 @@ TEST(Inline, DriverSwitches) {
     EXPECT_EQ(run(" inline,memo", false), std::pair(int64_t(0), int64_t(4)));
     EXPECT_EQ(run("Inline,memo", false), std::pair(int64_t(0), int64_t(4)));
 }
+
+}  // namespace inline_cases

@@ -4,6 +4,8 @@
 #include "mir/opt/later.hpp"
 #include "opt_cases.hpp"
 
+namespace interchange_cases {
+
 using namespace zyl::mir;
 
 namespace {
@@ -108,3 +110,5 @@ TEST(Interchange, SwitchesAndRuntimeFunctions) {
     rt.name = "rt.sums";
     EXPECT_EQ(interchange_loops(rt, OptSwitches{}), rt);
 }
+
+}  // namespace interchange_cases

@@ -7,6 +7,8 @@
 #include "mir/opt/ranges.hpp"
 #include "opt_cases.hpp"
 
+namespace ranges_cases {
+
 using namespace zyl::mir;
 
 namespace {
@@ -266,3 +268,5 @@ TEST(Nonneg, RulesOfHolds) {
     EXPECT_FALSE(holds(konst(3, -1), nn));
     EXPECT_TRUE(holds(konst(3, 0), nn));
 }
+
+}  // namespace ranges_cases

@@ -4,6 +4,8 @@
 #include "mir/opt/passes.hpp"
 #include "opt_cases.hpp"
 
+namespace sroa_cases {
+
 using namespace zyl::mir;
 using opt_test::run_cases;
 
@@ -55,3 +57,5 @@ TEST(Sroa, RecordsBecomeValues) {
              "    jump b3(v6, v0)\n  b3(v11 int, v12 int):\n    v10 int = add v11, v12 !s0\n    return v10\n"},
     });
 }
+
+}  // namespace sroa_cases

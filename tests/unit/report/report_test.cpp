@@ -5,6 +5,8 @@
 #include "ast/lines.hpp"
 #include "report/report.hpp"
 
+namespace report_cases {
+
 using namespace zyl;
 
 namespace {
@@ -208,3 +210,5 @@ TEST(DefaultHelp, Table) {
         EXPECT_EQ(report::with_default_help(d).help, c.want) << c.rule << " / " << c.message;
     }
 }
+
+}  // namespace report_cases

@@ -9,6 +9,8 @@
 #include "mir/opt/switches.hpp"
 #include "x64/gen.hpp"
 
+namespace kernels_aes_cases {
+
 using namespace zyl;
 
 namespace {
@@ -222,3 +224,5 @@ TEST(AesKernels, GcmPassMatchesCounterModeThenGhash) {
             EXPECT_EQ(y2, y) << klen << " " << n << " wide " << wide;
         }
 }
+
+}  // namespace kernels_aes_cases

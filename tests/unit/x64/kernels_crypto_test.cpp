@@ -12,6 +12,8 @@
 #include "mir/opt/switches.hpp"
 #include "x64/gen.hpp"
 
+namespace kernels_crypto_cases {
+
 using namespace zyl;
 
 namespace {
@@ -185,3 +187,5 @@ TEST(ChachaKernel, SealFoldsTheMacOfWhatItWrites) {
 }
 
 }  // namespace
+
+}  // namespace kernels_crypto_cases

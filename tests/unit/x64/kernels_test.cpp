@@ -13,6 +13,8 @@
 #include "mir/opt/switches.hpp"
 #include "x64/gen.hpp"
 
+namespace kernels_cases {
+
 using namespace zyl;
 
 namespace {
@@ -384,3 +386,5 @@ TEST(Kernels, ExponentialStopsBeforeBlocksItCannotDo) {
     k.as<Exp>()(z.data(), z.data(), 4);
     EXPECT_EQ(z[2], exp_reference(-2.0));
 }
+
+}  // namespace kernels_cases

@@ -11,6 +11,8 @@
 #include "mir/opt/switches.hpp"
 #include "x64/gen.hpp"
 
+namespace win_gen_cases {
+
 using namespace zyl;
 using namespace zyl::x64;
 
@@ -251,3 +253,5 @@ TEST(WinGen, LinuxOnlyPrimitivesStopAtUd2) {
 }
 
 }  // namespace
+
+}  // namespace win_gen_cases

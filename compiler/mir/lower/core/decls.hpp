@@ -12,6 +12,7 @@
 #include "ast/program.hpp"
 #include "host/omap.hpp"
 #include "mir/ir/mir.hpp"
+#include "host/members.hpp"
 
 namespace zyl::mir {
 
@@ -117,6 +118,8 @@ struct Decls {
     OrderedMap<std::string, ast::FnDecl> contract_fns;
     OrderedMap<std::string, std::vector<ast::Contract>> invariants;
     OrderedMap<std::string, int64_t> inv_file;
+
+    ZYL_COPY_MEMBERS(Decls)
 };
 
 }  // namespace zyl::mir

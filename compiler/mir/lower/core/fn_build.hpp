@@ -11,6 +11,7 @@
 #include "ast/program.hpp"
 #include "host/omap.hpp"
 #include "mir/ir/mir.hpp"
+#include "host/members.hpp"
 
 namespace zyl::mir {
 
@@ -78,6 +79,8 @@ struct FnBuild {
     std::vector<int64_t> unwind_counts;
     // Pending scope exit actions, innermost last.
     std::vector<ExitAction> exits;
+
+    ZYL_COPY_MEMBERS(FnBuild)
 };
 
 // The per-function builder state, saved around a nested function, with the

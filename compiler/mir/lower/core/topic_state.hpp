@@ -15,6 +15,7 @@
 #include "mir/ir/mir.hpp"
 #include "mir/lower/core/lower.hpp"
 #include "mir/lower/conc/par.hpp"
+#include "host/members.hpp"
 
 namespace zyl::mir {
 
@@ -154,6 +155,8 @@ struct TopicState {
     // Holes (errors/hole.cpp): the positions of the holes that ask what fits,
     // as "file:line:col".
     OrderedSet ask_keys;
+
+    ZYL_COPY_MEMBERS(TopicState)
 };
 
 }  // namespace zyl::mir

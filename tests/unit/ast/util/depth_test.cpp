@@ -5,6 +5,8 @@
 #include "ast/walk.hpp"
 #include "build.hpp"
 
+namespace depth_cases {
+
 using namespace build;
 
 // A hand-built tree deeper than any reader makes: the walkers stop at their
@@ -43,3 +45,5 @@ TEST(Depth, WalkersStopOnHugeTrees) {
     for (int i = 0; i < deep; ++i) chain = mem(std::move(chain), "f");
     EXPECT_EQ(expr_start(chain), at(4, 2));
 }
+
+}  // namespace depth_cases

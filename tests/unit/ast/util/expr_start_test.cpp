@@ -3,6 +3,8 @@
 #include "ast/walk.hpp"
 #include "build.hpp"
 
+namespace expr_start_cases {
+
 using namespace build;
 
 TEST(ExprStart, FollowsPostfixChainsToTheirLeftmostPart) {
@@ -48,3 +50,5 @@ TEST(ExprStart, ArgBodyUnwrapsAClosure) {
     EXPECT_EQ(arg_body(arg(closure({"x"}, body))), body);
     EXPECT_EQ(arg_body(arg(body)), body);
 }
+
+}  // namespace expr_start_cases

@@ -5,6 +5,8 @@
 #include "ast/loop_scan.hpp"
 #include "build.hpp"
 
+namespace loop_scan_cases {
+
 using namespace build;
 
 namespace {
@@ -280,3 +282,5 @@ TEST(LoopScan, LanesTarget) {
     };
     for (auto& c : cases) EXPECT_EQ(lanes_target(c.body, "i"), c.want) << c.what;
 }
+
+}  // namespace loop_scan_cases

@@ -3,6 +3,8 @@
 #include "ast/walk.hpp"
 #include "build.hpp"
 
+namespace names_cases {
+
 using namespace build;
 
 namespace {
@@ -93,3 +95,5 @@ TEST(Names, OnlyAddsToTheCallersSet) {
     add_unhidden(add(N("y"), add(N("x"), N("w"))), hidden, out);
     EXPECT_EQ(text(out), "z a b c w y");
 }
+
+}  // namespace names_cases

@@ -5,6 +5,8 @@
 #include "ast/narrow.hpp"
 #include "build.hpp"
 
+namespace narrow_cases {
+
 using namespace build;
 
 namespace {
@@ -280,3 +282,5 @@ TEST(Narrow, Helpers) {
     EXPECT_FALSE(value_operator(BinOp::Eq) || value_operator(BinOp::Ne) || value_operator(BinOp::And) ||
                  value_operator(BinOp::Or));
 }
+
+}  // namespace narrow_cases

@@ -3,6 +3,8 @@
 #include "ast/walk.hpp"
 #include "build.hpp"
 
+namespace yields_cases {
+
 using namespace build;
 
 TEST(Select, HeadsBodiesAndFallback) {
@@ -84,3 +86,5 @@ TEST(Yields, BuiltStatementGivesItsOperandBack) {
     EXPECT_FALSE(yield_operand(call("f", {v})));
     EXPECT_FALSE(is_yield_callee(S("yield")));
 }
+
+}  // namespace yields_cases

@@ -2,6 +2,8 @@
 
 #include "fixture.hpp"
 
+namespace expressions_cases {
+
 using namespace parser_test;
 
 namespace {
@@ -173,3 +175,5 @@ TEST(ParserExpressions, DepthGuards) {
 }
 
 }  // namespace
+
+}  // namespace expressions_cases

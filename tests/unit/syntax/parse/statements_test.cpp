@@ -2,6 +2,8 @@
 
 #include "fixture.hpp"
 
+namespace statements_cases {
+
 using namespace parser_test;
 
 namespace {
@@ -201,3 +203,5 @@ TEST(ParserStatements, ListsHaveNoSpareRoom) {
     ASSERT_EQ(p.prog.enums.size(), 1u);
     EXPECT_EQ(p.prog.enums[0].variants.capacity(), 3u);
 }
+
+}  // namespace statements_cases
