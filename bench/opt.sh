@@ -2,7 +2,8 @@
 # The optimiser's programs: n-body, spectral norm, fannkuch-redux, binary
 # trees, mandelbrot, a sieve, a word count over a map, a JSON-like reader,
 # string building, doubly recursive calls, a matrix multiply over rows of
-# floats and n-queens by backtracking (bench/opt/NAME.zyl), each beside its C twin (NAME.c, gcc -O2
+# floats, n-queens by backtracking, sorting (ints, records by key, texts)
+# and k-mer counting in a map of texts (bench/opt/NAME.zyl), each beside its C twin (NAME.c, gcc -O2
 # -ffp-contract=off) and its Go twin when `go` is on the machine. Every
 # program must print what its C twin prints. Best of three runs, run
 # interleaved; prints each program's time and ratio to C (and Go), the same
@@ -21,7 +22,7 @@ export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 OFF="inline,sroa,forward"
 VOFF="vmap,slp,vec,vecloop,interchange"
 names=("$@")
-[ ${#names[@]} -eq 0 ] && names=(nbody spectral fannkuch trees mandelbrot sieve wordcount json strbuild fib matmul nqueens)
+[ ${#names[@]} -eq 0 ] && names=(nbody spectral fannkuch trees mandelbrot sieve wordcount json strbuild fib matmul nqueens sort hash)
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 export ZYL_CACHE_DIR="$tmp/cache"
