@@ -251,6 +251,8 @@ void lower_local_fn(Lower& lw, const ast::FnDecl& decl) {
         lw.tail_ty = r;
         if (last) lw.tail_at = expr_pos(*last);
     }
+    lw.decide_tail = true;
+    lw.tail_name_copies.reset();
     auto v = lw.lower_block(body, want_value);
     if (!lw.done()) {
         if (r.is_unit()) {
@@ -258,7 +260,7 @@ void lower_local_fn(Lower& lw, const ast::FnDecl& decl) {
         } else if (v) {
             int64_t id = lw.convert(*v, r, decl.pos);
             ast::Expr src = last ? *last : ast::Expr{ast::Expr::NoneLit{decl.pos}};
-            lw.finish(return_of(lw.return_copy(src, Val{id, v->ty})));
+            lw.finish(return_of(lw.return_copy(src, Val{id, v->ty}, lw.tail_name_copies)));
         } else if (!lw.failing()) {
             lw.problem(decl.pos, "`" + decl.name + "` must end with its result");
         }

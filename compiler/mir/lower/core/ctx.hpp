@@ -131,7 +131,7 @@ public:
     OptVal lower_str_to_int_else(const ast::Expr& recv, const ast::Else& otherwise, const ast::Pos& pos);
     int64_t copy_if_place(const ast::Expr& src, const Val& v);
     int64_t stored_value(const ast::Expr& src, const Val& v, const Ty& t, const ast::Pos& pos);
-    int64_t return_copy(const ast::Expr& src, const Val& v);
+    int64_t return_copy(const ast::Expr& src, const Val& v, std::optional<bool> name_copies = std::nullopt);
     int64_t copy_list(const Val& v);
     void lower_leave(const ast::Pos& pos, const std::optional<ast::Pos>& target, bool is_break);
     bool enter_nest(const ast::Pos& pos);

@@ -118,6 +118,8 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
         tail_ty = ret;
         if (last) tail_at = expr_pos(*last);
     }
+    decide_tail = true;
+    tail_name_copies.reset();
     auto v = lower_block(body, want_value);
     if (!done()) {
         if (ret.is_unit()) {
@@ -126,7 +128,7 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
         } else if (v) {
             int64_t id = convert(*v, ret, f.pos);
             ast::Expr src = last ? *last : ast::Expr{ast::Expr::NoneLit{f.pos}};
-            id = return_copy(src, Val{id, v->ty});
+            id = return_copy(src, Val{id, v->ty}, tail_name_copies);
             check_ensures(*this, id, tail_pos(f, body));
             finish(return_of(id));
         } else if (!failing()) {

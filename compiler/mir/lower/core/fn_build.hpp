@@ -42,6 +42,11 @@ struct FnBuild {
     // The wanted type of the body's final expression, and where it stands.
     std::optional<Ty> tail_ty;
     ast::Pos tail_at{1, 1};
+    // Set for a function's own body: its block decides, while its scope is
+    // still open, whether the name it ends with is copied when returned (a
+    // parameter's or an outer value) or handed back as it is (a local).
+    bool decide_tail = false;
+    std::optional<bool> tail_name_copies;
     std::vector<Block> blocks;
     std::vector<Ty> vals;
     std::vector<std::string> names;

@@ -146,6 +146,8 @@ bool aliases_place(const ast::Expr& e) {
 std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool value) {
     std::optional<Ty> tt = tail_ty;
     tail_ty.reset();
+    bool decide = decide_tail;
+    decide_tail = false;
     push_scope();
     defer_enter(*this);
     Val result{NO_VALUE, Ty::Unit()};
@@ -174,6 +176,11 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
     }
     defer_exit(*this);
     end_scope_exits(*this, body);
+    if (decide && value && !body.empty())
+        if (auto e = final_expr(body.back()); e && e->kind() == ast::Expr::Kind::Name) {
+            auto key = lookup(std::get<ast::Expr::Name>(e->v).name);
+            tail_name_copies = !key || param_keys.has(*key);
+        }
     pop_scope();
     if (result.id == NO_VALUE) return std::nullopt;
     return result;
@@ -403,7 +410,7 @@ int64_t Lower::stored_value(const ast::Expr& src, const Val& v, const Ty& t, con
 
 // A runtime function hands back the list word it computed: rt.list_copy
 // itself ends by returning its fresh list.
-int64_t Lower::return_copy(const ast::Expr& src, const Val& v) {
+int64_t Lower::return_copy(const ast::Expr& src, const Val& v, std::optional<bool> name_copies_known) {
     if (is_uniq(*this, v.ty)) {
         uniq_return_value(*this, src);
         return v.id;
@@ -413,8 +420,10 @@ int64_t Lower::return_copy(const ast::Expr& src, const Val& v) {
         auto key = lookup(name);
         return !key || param_keys.has(*key);
     };
-    if (src.kind() == ast::Expr::Kind::Name)
-        return name_copies(std::get<ast::Expr::Name>(src.v).name) ? copy_value(*this, v) : v.id;
+    if (src.kind() == ast::Expr::Kind::Name) {
+        bool copies = name_copies_known ? *name_copies_known : name_copies(std::get<ast::Expr::Name>(src.v).name);
+        return copies ? copy_value(*this, v) : v.id;
+    }
     if (src.kind() == ast::Expr::Kind::Member || src.kind() == ast::Expr::Kind::Index) return copy_value(*this, v);
     if (is_branching(src) && place_tail(src, name_copies, 0)) return copy_value(*this, v);
     return v.id;

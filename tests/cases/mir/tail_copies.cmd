@@ -1,0 +1,1 @@
+mir tail_copies.zyl
