@@ -42,8 +42,9 @@ bool clean(const Func& f, const std::vector<Def>& defs, int64_t x, const std::ve
     return true;
 }
 
-bool plain_lists(const Module& m) {
-    for (const Func& f : m.funcs)
+bool plain_lists(const Module& m, bool own) {
+    for (const Func& f : m.funcs) {
+        if (own && text::starts_with(f.name, "rt.")) continue;
         for (const Block& b : f.blocks)
             for (const Inst& i : b.insts) {
                 if (i.opcode != Opcode::Call || !text::starts_with(i.name, "rt.list_")) continue;
@@ -51,6 +52,7 @@ bool plain_lists(const Module& m) {
                 for (const char* k : KNOWN_LIST_CALLS) known = known || i.name == k;
                 if (!known) return false;
             }
+    }
     return true;
 }
 

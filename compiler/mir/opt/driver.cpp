@@ -42,7 +42,7 @@ void build_tables(Module& m, Pipe& p) {
         if (p.wide.sizes.count(f.name)) p.bodies[f.name] = f;
     p.can_reserve =
         names.count("rt.list_reserve") && names.count("rt.list_rows_min") && names.count("rt.list_new_for");
-    p.plain = plain_lists(m);
+    p.plain = plain_lists(m, p.sw.on("pushpoll"));
     p.has_fill = names.count("rt.fill") > 0;
     p.memo_first = p.whole ? memo_names(m, p.sw) : std::set<std::string>{};
 }
@@ -115,10 +115,10 @@ void bce_step(Func& f, Pipe& p) {
 void iv_sums_step(Func& f, Pipe& p) { f = iv_sums(f, p.sw); }
 
 void keep_step(Func& f, Pipe& p) {
-    if (p.can_reserve && p.plain) f = keep_lengths(f);
+    if (p.can_reserve && p.plain) f = keep_lengths(f, p.sw.on("pushpoll"));
 }
 
-void fill_step(Func& f, Pipe& p) { f = fill(f, p.has_fill); }
+void fill_step(Func& f, Pipe& p) { f = fill(f, p.has_fill, p.sw.on("pushpoll")); }
 void hoist_headers_step(Func& f, Pipe& p) { f = hoist_headers(f, p.sw); }
 void leaf_tidy_step(Func& f, Pipe& p) { simplify_fold(f, p.sw); }
 void forward_headers_step(Func& f, Pipe& p) { f = forward_list_headers(f, p.sw); }

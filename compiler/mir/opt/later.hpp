@@ -26,8 +26,9 @@ void stackify(Module& m);
 void pure_calls(Module& m);
 void memoize(Module& m);
 void reuse_lists(Module& m);
-// Every call of a runtime list entry names a known one.
-bool plain_lists(const Module& m);
+// Every call of a runtime list entry names a known one; with own, the
+// runtime's bodies are left out (they implement the entries).
+bool plain_lists(const Module& m, bool own = false);
 
 // Function passes.
 Func hoist_loads(const Func& f, const OptSwitches& sw);
@@ -41,8 +42,10 @@ Func known_lists(const Func& f, const OptSwitches& sw, const Module* m = nullptr
 Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, std::vector<std::string>& notes,
                 const OptSwitches& sw, const Module* m = nullptr);
 Func iv_sums(const Func& f, const OptSwitches& sw);
-Func keep_lengths(const Func& f);
-Func fill(const Func& f, bool enabled);
+// With polls, a loop that polls and pushes only scalars counts too; the
+// fill then drops the poll with the loop.
+Func keep_lengths(const Func& f, bool polls = false);
+Func fill(const Func& f, bool enabled, bool polls = false);
 // Drops the time-limit polls of innermost loops that a checked list access
 // bounds as a `for` loop is bounded.
 // With "pollfew" on, also those of loops a constant test bounds to few trips.
