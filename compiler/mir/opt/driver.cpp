@@ -42,7 +42,8 @@ void build_tables(Module& m, Pipe& p) {
         if (p.wide.sizes.count(f.name)) p.bodies[f.name] = f;
     p.can_reserve =
         names.count("rt.list_reserve") && names.count("rt.list_rows_min") && names.count("rt.list_new_for");
-    p.plain = plain_lists(m, p.sw.on("pushpoll"));
+    p.plain = plain_lists(m);
+    p.plain_room = p.plain || (p.sw.on("pushpoll") && plain_lists(m, true));
     p.has_fill = names.count("rt.fill") > 0;
     p.memo_first = p.whole ? memo_names(m, p.sw) : std::set<std::string>{};
 }
@@ -109,13 +110,13 @@ void mark_nonneg_step(Func& f, Pipe&) { f = mark_nonneg(f); }
 void known_lists_step(Func& f, Pipe& p) { f = known_lists(f, p.sw, &p.m); }
 
 void bce_step(Func& f, Pipe& p) {
-    f = bce_noting(f, p.can_reserve, p.plain, p.at.explaining, p.at.notes, p.sw, &p.m);
+    f = bce_noting(f, p.can_reserve, p.plain, p.at.explaining, p.at.notes, p.sw, &p.m, p.plain_room);
 }
 
 void iv_sums_step(Func& f, Pipe& p) { f = iv_sums(f, p.sw); }
 
 void keep_step(Func& f, Pipe& p) {
-    if (p.can_reserve && p.plain) f = keep_lengths(f, p.sw.on("pushpoll"));
+    if (p.can_reserve && p.plain_room) f = keep_lengths(f, p.sw.on("pushpoll"));
 }
 
 void fill_step(Func& f, Pipe& p) { f = fill(f, p.has_fill, p.sw.on("pushpoll")); }

@@ -38,9 +38,10 @@ Func mark_nonneg(const Func& f);
 // With a module, a list handed to a function that only reads or writes its
 // elements keeps its known length.
 Func known_lists(const Func& f, const OptSwitches& sw, const Module* m = nullptr);
-// With a module, the lengths known across calls count in the guards too.
+// With a module, the lengths known across calls count in the guards too;
+// plain_room lets pushes get their room where plain alone would not.
 Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, std::vector<std::string>& notes,
-                const OptSwitches& sw, const Module* m = nullptr);
+                const OptSwitches& sw, const Module* m = nullptr, bool plain_room = false);
 Func iv_sums(const Func& f, const OptSwitches& sw);
 // With polls, a loop that polls and pushes only scalars counts too; the
 // fill then drops the poll with the loop.
