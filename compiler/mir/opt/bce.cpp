@@ -42,8 +42,9 @@ bool clean(const Func& f, const std::vector<Def>& defs, int64_t x, const std::ve
     return true;
 }
 
-bool plain_lists(const Module& m) {
-    for (const Func& f : m.funcs)
+bool plain_lists(const Module& m, bool own) {
+    for (const Func& f : m.funcs) {
+        if (own && text::starts_with(f.name, "rt.")) continue;
         for (const Block& b : f.blocks)
             for (const Inst& i : b.insts) {
                 if (i.opcode != Opcode::Call || !text::starts_with(i.name, "rt.list_")) continue;
@@ -51,6 +52,7 @@ bool plain_lists(const Module& m) {
                 for (const char* k : KNOWN_LIST_CALLS) known = known || i.name == k;
                 if (!known) return false;
             }
+    }
     return true;
 }
 
@@ -220,7 +222,7 @@ std::string why_not(const LoopInfo& lp) {
 }  // namespace
 
 Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, std::vector<std::string>& notes,
-                const OptSwitches& sw, const Module* m) {
+                const OptSwitches& sw, const Module* m, bool plain_room) {
     if (sw.off("bce") || f.blocks.empty()) return f;
     KnownLens known;
     if (sw.on("guardlen") && !text::starts_with(f.name, "rt.")) known = known_lengths(f, sw.on("lencalls") ? m : nullptr);
@@ -256,7 +258,7 @@ Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, st
                 note(h, lp, false, false, why_not(lp), {});
                 continue;
             }
-            auto v = version(h, hd, lp, *c, loops, reserve && plain, cache, sw, known);
+            auto v = version(h, hd, lp, *c, loops, reserve && (plain || plain_room), cache, sw, known);
             if (v) {
                 // A copy that still checks a list access only lost other
                 // checks; the remark names what kept those.

@@ -43,6 +43,7 @@ void build_tables(Module& m, Pipe& p) {
     p.can_reserve =
         names.count("rt.list_reserve") && names.count("rt.list_rows_min") && names.count("rt.list_new_for");
     p.plain = plain_lists(m);
+    p.plain_room = p.plain || (p.sw.on("pushpoll") && plain_lists(m, true));
     p.has_fill = names.count("rt.fill") > 0;
     p.memo_first = p.whole ? memo_names(m, p.sw) : std::set<std::string>{};
 }
@@ -109,16 +110,16 @@ void mark_nonneg_step(Func& f, Pipe&) { f = mark_nonneg(f); }
 void known_lists_step(Func& f, Pipe& p) { f = known_lists(f, p.sw, &p.m); }
 
 void bce_step(Func& f, Pipe& p) {
-    f = bce_noting(f, p.can_reserve, p.plain, p.at.explaining, p.at.notes, p.sw, &p.m);
+    f = bce_noting(f, p.can_reserve, p.plain, p.at.explaining, p.at.notes, p.sw, &p.m, p.plain_room);
 }
 
 void iv_sums_step(Func& f, Pipe& p) { f = iv_sums(f, p.sw); }
 
 void keep_step(Func& f, Pipe& p) {
-    if (p.can_reserve && p.plain) f = keep_lengths(f);
+    if (p.can_reserve && p.plain_room) f = keep_lengths(f, p.sw.on("pushpoll"));
 }
 
-void fill_step(Func& f, Pipe& p) { f = fill(f, p.has_fill); }
+void fill_step(Func& f, Pipe& p) { f = fill(f, p.has_fill, p.sw.on("pushpoll")); }
 void hoist_headers_step(Func& f, Pipe& p) { f = hoist_headers(f, p.sw); }
 void leaf_tidy_step(Func& f, Pipe& p) { simplify_fold(f, p.sw); }
 void forward_headers_step(Func& f, Pipe& p) { f = forward_list_headers(f, p.sw); }

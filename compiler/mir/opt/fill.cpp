@@ -52,13 +52,16 @@ bool used_outside(const Func& f, const LoopInfo& lp, int64_t v) {
 }
 
 std::optional<Func> fill_one(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp,
-                             const CountedLoop& c) {
+                             const CountedLoop& c, bool polls) {
     int64_t h = lp.header, bb = c.body, pre = lp.pre;
     if (!lp.member[bb] || c.step != -1 || c.q != -1) return std::nullopt;
     const Block& hb = f.blocks[h];
     const Block& body = f.blocks[bb];
     if (!body.params.empty() || body.term.kind != TermKind::Jump || body.term.targets[0] != h) return std::nullopt;
-    if (hb.insts.size() != 1 || hb.params.size() > 2 || !hb.term.args.at(0).empty()) return std::nullopt;
+    // A poll ahead of the test goes with the loop: the kernel's stores stay
+    // within storage that exists, as a loop over a list's elements does.
+    size_t at = polls && hb.insts.size() == 2 && hb.insts[0].opcode == Opcode::Call && is_poll(hb.insts[0].name);
+    if (hb.insts.size() != at + 1 || hb.params.size() > 2 || !hb.term.args.at(0).empty()) return std::nullopt;
     if (f.blocks[pre].term.kind != TermKind::Jump) return std::nullopt;
     int64_t r = -1, rk = -1;
     if (hb.params.size() == 2) {
@@ -99,7 +102,7 @@ std::optional<Func> fill_one(const Func& f, const std::vector<Def>& defs, const 
         vconst = d;
     }
     // The header's test goes with the loop: nothing else may read it.
-    int64_t test = hb.insts[0].dst;
+    int64_t test = hb.insts[at].dst;
     for (size_t b = 0; b < f.blocks.size(); ++b) {
         bool own = int64_t(b) == bb || int64_t(b) == h;
         for (const Inst& i : f.blocks[b].insts)
@@ -193,25 +196,25 @@ std::optional<Func> fill_one(const Func& f, const std::vector<Def>& defs, const 
     return g;
 }
 
-std::optional<Func> fill_next(const Func& f) {
+std::optional<Func> fill_next(const Func& f, bool polls) {
     std::vector<LoopInfo> loops = find_loops(f);
     std::vector<Def> defs = defs_of(f);
     for (const LoopInfo& lp : loops) {
         if (lp.blocks.size() != 2 || !is_innermost(loops, lp)) continue;
         auto c = counted_one_exit(f, defs, lp);
         if (!c) continue;
-        if (auto g = fill_one(f, defs, lp, *c)) return g;
+        if (auto g = fill_one(f, defs, lp, *c, polls)) return g;
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-Func fill(const Func& f, bool enabled) {
+Func fill(const Func& f, bool enabled, bool polls) {
     if (!enabled) return f;
     Func g = f;
     for (int64_t k = 0; k < FILL_MAX; ++k) {
-        auto next = fill_next(g);
+        auto next = fill_next(g, polls);
         if (!next) break;
         g = std::move(*next);
     }

@@ -26,8 +26,9 @@ void stackify(Module& m);
 void pure_calls(Module& m);
 void memoize(Module& m);
 void reuse_lists(Module& m);
-// Every call of a runtime list entry names a known one.
-bool plain_lists(const Module& m);
+// Every call of a runtime list entry names a known one; with own, the
+// runtime's bodies are left out (they implement the entries).
+bool plain_lists(const Module& m, bool own = false);
 
 // Function passes.
 Func hoist_loads(const Func& f, const OptSwitches& sw);
@@ -37,12 +38,15 @@ Func mark_nonneg(const Func& f);
 // With a module, a list handed to a function that only reads or writes its
 // elements keeps its known length.
 Func known_lists(const Func& f, const OptSwitches& sw, const Module* m = nullptr);
-// With a module, the lengths known across calls count in the guards too.
+// With a module, the lengths known across calls count in the guards too;
+// plain_room lets pushes get their room where plain alone would not.
 Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, std::vector<std::string>& notes,
-                const OptSwitches& sw, const Module* m = nullptr);
+                const OptSwitches& sw, const Module* m = nullptr, bool plain_room = false);
 Func iv_sums(const Func& f, const OptSwitches& sw);
-Func keep_lengths(const Func& f);
-Func fill(const Func& f, bool enabled);
+// With polls, a loop that polls and pushes only scalars counts too; the
+// fill then drops the poll with the loop.
+Func keep_lengths(const Func& f, bool polls = false);
+Func fill(const Func& f, bool enabled, bool polls = false);
 // Drops the time-limit polls of innermost loops that a checked list access
 // bounds as a `for` loop is bounded.
 // With "pollfew" on, also those of loops a constant test bounds to few trips.

@@ -204,6 +204,9 @@ struct Pipe {
     WideSet wide;
     bool can_reserve = false;
     bool plain = false;
+    // The same with the runtime's own bodies left out: enough for the room
+    // of pushes, not yet for the checks that dominating accesses drop.
+    bool plain_room = false;
     bool has_fill = false;
     // Set by the whole pipeline, whose memoisation comes later: the
     // functions it will give a result table, which unrolling leaves alone.

@@ -23,14 +23,29 @@ bool in_loop_pushes(const LoopInfo& lp, int64_t b) { return b >= 0 && size_t(b) 
 
 bool unchecked_push(const Inst& i) { return i.opcode == Opcode::Call && i.imm == 1 && is_push(i.name); }
 
-bool calls_nothing_else(const Func& g, const LoopInfo& lp) {
+bool scalar(const Func& g, int64_t v) {
+    if (v < 0 || size_t(v) >= g.vals.size()) return false;
+    TyTag t = g.vals[v].tag;
+    return t == TyTag::Int || t == TyTag::Float || t == TyTag::Bool || t == TyTag::U8 || t == TyTag::Char ||
+           t == TyTag::F32;
+}
+
+// A time-limit poll may stay in the loop when every push stores a scalar:
+// a collection stopped there finds no reference past the length word.
+bool calls_nothing_else(const Func& g, const LoopInfo& lp, bool polls) {
+    bool refs = false, poll = false;
     for (int64_t b : lp.blocks)
         for (const Inst& i : g.blocks[b].insts) {
             if (i.opcode == Opcode::Icall || i.opcode == Opcode::Utrap) return false;
             if (i.opcode == Opcode::Prim && i.name == "syscall") return false;
+            if (i.opcode == Opcode::Call && is_poll(i.name)) {
+                poll = true;
+                continue;
+            }
             if (i.opcode == Opcode::Call && !unchecked_push(i)) return false;
+            if (i.opcode == Opcode::Call) refs = refs || i.n != 2 || !scalar(g, i.b);
         }
-    return true;
+    return !poll || (polls && !refs);
 }
 
 int64_t depth_of(const Doms& dom, int64_t b, int64_t nb) {
@@ -117,7 +132,7 @@ Func keep_length(const Func& g0, const Doms& dom, const std::vector<LoopInfo>& l
 
 }  // namespace
 
-Func keep_lengths(const Func& f) {
+Func keep_lengths(const Func& f, bool polls) {
     if (f.blocks.empty()) return f;
     std::vector<LoopInfo> loops = find_loops(f);
     std::vector<Def> defs = defs_of(f);
@@ -128,7 +143,7 @@ Func keep_lengths(const Func& f) {
         if (g.blocks[lp.pre].term.kind != TermKind::Jump) continue;
         const Term& ht = g.blocks[lp.header].term;
         if (ht.kind != TermKind::Branch || !in_loop_pushes(lp, ht.targets[0]) || in_loop_pushes(lp, ht.targets[1])) continue;
-        if (!calls_nothing_else(g, lp)) continue;
+        if (!calls_nothing_else(g, lp, polls)) continue;
         int64_t latch = lp.latches[0];
         Ids lists;
         for (int64_t b : lp.blocks)

@@ -387,3 +387,26 @@ TEST(Bce, GuardsTestAKnownLengthAsAConstant) {
     std::vector<std::string> notes;
     EXPECT_TRUE(reads_len(bce_noting(f, false, true, false, notes, OptSwitches::parse("guardlen"))));
 }
+
+TEST(Bce, PlainListsLooksAtTheProgramNotTheRuntimesOwnBodies) {
+    // The runtime's push grows through an entry no program calls.
+    const std::string grow = "fn rt.list_grow(v0 List[int]) unit\n  b0(v0 List[int]):\n"
+                             "    call rt.list_resize(v0)\n    return\n\n";
+    const std::string user = "fn f(v0 List[int]) unit\n  b0(v0 List[int]):\n    call rt.list_grow(v0)\n    return\n";
+    struct Row {
+        const char* what;
+        std::string fns;
+        bool own, plain;
+    } rows[] = {
+        {"the runtime's body counts without own", grow + user, false, false},
+        {"the runtime's body is left out with own", grow + user, true, true},
+        {"a program's call of the unknown entry counts either way",
+         grow + "fn g(v0 List[int]) unit\n  b0(v0 List[int]):\n    call rt.list_resize(v0)\n    return\n", true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto m = read_module("# MIR (unstable) of t.zyl\n\n" + r.fns);
+        ASSERT_TRUE(m.ok()) << m.error();
+        EXPECT_EQ(plain_lists(*m, r.own), r.plain);
+    }
+}

@@ -17,6 +17,7 @@ const OptSwitches ALL_ON{};
 void constlen(Func& f) { f = known_lists(f, ALL_ON); }
 void ivsum(Func& f) { f = iv_sums(f, ALL_ON); }
 void fill_on(Func& f) { f = fill(f, true); }
+void fill_polls(Func& f) { f = fill(f, true, true); }
 void hoist(Func& f) { f = hoist_headers(f, ALL_ON); }
 void hoist_test(Func& f) { f = hoist_tests(f, ALL_ON); }
 void hoist_reads(Func& f) { f = hoist_loads(f, ALL_ON); }
@@ -28,6 +29,13 @@ void keep(Func& f) {
         for (Inst& i : b.insts)
             if (i.opcode == Opcode::Call && is_push(i.name)) i.imm = 1;
     f = keep_lengths(f);
+}
+
+void keep_polls(Func& f) {
+    for (Block& b : f.blocks)
+        for (Inst& i : b.insts)
+            if (i.opcode == Opcode::Call && is_push(i.name)) i.imm = 1;
+    f = keep_lengths(f, true);
 }
 
 // A counted loop over v1 of f(v0 LIST, v1 int): b1 tests the counter v2,
@@ -189,6 +197,25 @@ TEST(LoopPasses, FillLoops) {
          "    v6 int = const 1\n    v7 int = add v3, v6\n    v9 int = neg v8\n    jump b1(v7, v9)\n  b3:\n    return v0\n",
          ""},
     });
+    // A loop that polls before its test: the poll goes with the loop only
+    // when polls may.
+    std::string polled = "fn f(v0 int, v1 int, v2 int) int\n  b0(v0 int, v1 int, v2 int):\n    jump b1(v1)\n"
+                         "  b1(v3 int):\n    call rt.limits_poll()\n    v4 bool = lt v3, v2\n    branch v4, b2(), b3()\n"
+                         "  b2:\n    v5 int = const 0\n    stx v0, v3, v5 *1\n" + latch;
+    run_cases(fill_polls, {
+        {"a polling loop: one call, no poll",
+         polled,
+         "fn f(v0 int, v1 int, v2 int) int\n  b0(v0 int, v1 int, v2 int):\n    v8 bool = lt v1, v2\n"
+         "    branch v8, b2(), b1()\n  b1:\n    return v0\n  b2:\n    v9 int = sub v2, v1\n    v10 int = const 1\n"
+         "    v11 int = mul v1, v10\n    v12 int = add v0, v11\n    v13 int = const 0\n"
+         "    call rt.fill(v12, v9, v13, v10)\n    jump b1()\n"},
+        {"a polling loop with a second store: not a fill",
+         "fn f(v0 int, v1 int, v2 int) int\n  b0(v0 int, v1 int, v2 int):\n    jump b1(v1)\n"
+         "  b1(v3 int):\n    call rt.limits_poll()\n    v4 bool = lt v3, v2\n    branch v4, b2(), b3()\n"
+         "  b2:\n    v5 int = const 0\n    stx v0, v3, v5 *1\n    stx v0, v3, v5 *1\n" + latch,
+         ""},
+    });
+    run_cases(fill_on, {{"a polling loop without polls: not a fill", polled, ""}});
     // Nine loops one after another: eight become calls.
     std::string nine = "fn f(v0 int, v1 int) int\n  b0(v0 int, v1 int):\n    v2 int = const 0\n    jump b1(v2)\n";
     int64_t v = 3;
@@ -318,6 +345,25 @@ TEST(LoopPasses, KeptLengths) {
         {"another call keeps the pushes", head + "    call rt.list_push(v0, v2)\n    v6 int = call g(v1)\n" + latch,
          ""},
     });
+    // A poll in the loop: kept lengths only with polls, and only for
+    // pushes of scalars.
+    std::string polled = "fn f(v0 List[int], v1 int) int\n  b0(v0 List[int], v1 int):\n    v9 int = const 0\n"
+                         "    jump b1(v9)\n  b1(v2 int):\n    call rt.limits_poll()\n    v4 bool = lt v2, v1\n"
+                         "    branch v4, b2(), b3()\n  b2:\n    call rt.list_push(v0, v2)\n" + latch;
+    run_cases(keep_polls, {
+        {"a polling loop pushing ints: the length is kept, the poll stays", polled,
+         "fn f(v0 List[int], v1 int) int\n  b0(v0 List[int], v1 int):\n    v9 int = const 0\n    v10 int = const 1\n"
+         "    v11 int = data v0\n    v12 int = len v0\n    jump b1(v9, v12)\n  b1(v2 int, v13 int):\n"
+         "    call rt.limits_poll()\n    v4 bool = lt v2, v1\n    branch v4, b2(), b4()\n  b2:\n"
+         "    stx v11, v13, v2 *8\n    v14 int = add v13, v10\n    v5 int = const 1\n    v3 int = add v2, v5\n"
+         "    jump b1(v3, v14)\n  b3:\n    return v1\n  b4:\n    store v0, v13 +0\n    jump b3()\n"},
+        {"a polling loop pushing strings keeps its pushes",
+         "fn f(v0 List[str], v1 int, v6 str) int\n  b0(v0 List[str], v1 int, v6 str):\n    v9 int = const 0\n"
+         "    jump b1(v9)\n  b1(v2 int):\n    call rt.limits_poll()\n    v4 bool = lt v2, v1\n"
+         "    branch v4, b2(), b3()\n  b2:\n    call rt.list_push(v0, v6)\n" + latch,
+         ""},
+    });
+    run_cases(keep, {{"a polling loop without polls keeps its pushes", polled, ""}});
     // A push without the mark is never rewritten.
     auto f = read_func(head + "    call rt.list_push(v0, v2)\n" + latch);
     ASSERT_TRUE(f.ok()) << f.error();
