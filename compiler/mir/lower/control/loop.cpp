@@ -64,9 +64,24 @@ static bool poll_machinery(const std::string& fn) {
     return t.count(fn) || t.count("rt." + fn);
 }
 
+// The allocator's loops never stop for a collection: between taking a block
+// from a free list or a bump region and writing its header the block is
+// neither free nor an object, and a sweep there hands it out twice. Its
+// work is bounded by the object's size.
+static bool allocator_loop(const Lower& lw, const ast::Pos& pos) {
+    return lw.fn_name == "rt.stack_scrub";
+    for (size_t k = lw.rt_files.size(); k-- > 0;) {
+        if (lw.rt_files[k].base >= pos.line) continue;
+        const std::string& path = lw.rt_files[k].path;
+        return path == "heap.zyl" || text::ends_with(path, "/heap.zyl");
+    }
+    return false;
+}
+
 void loop_poll(Lower& lw, const ast::Pos& pos) {
     if (!lw.sigs.has(POLL_CALL)) return;
-    if (lw.in_rt && (!lw.sigs.has("rt.lim_loop_polls") || poll_machinery(lw.fn_name))) return;
+    if (lw.in_rt && (!lw.sigs.has("rt.lim_loop_polls") || poll_machinery(lw.fn_name) || allocator_loop(lw, pos)))
+        return;
     lw.call_at(POLL_CALL, {}, Ty::Unit(), pos);
 }
 

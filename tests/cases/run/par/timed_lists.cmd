@@ -1,0 +1,1 @@
+run --timeout 20000 timed_lists.zyl
