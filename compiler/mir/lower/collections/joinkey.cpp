@@ -39,6 +39,17 @@ Val join_key(Lower& lw, const Val& m, const Val& k) {
     return k;
 }
 
+// `m[s.slice(a, b)] += c` with a literal c: the slice lookup inserts a new
+// key with 0 itself, as the addition would from the missing key's 0; the
+// literal cannot see the map, and 0 + c cannot overflow.
+void slice_key_added(Lower& lw, const Val& k, ast::BinOp opr, const ast::Expr& value) {
+    using K = ast::Expr::Kind;
+    if (opr != ast::BinOp::Add || (value.kind() != K::Int && value.kind() != K::Float)) return;
+    auto& insts = lw.blocks[lw.cur].insts;
+    if (insts.empty() || insts.back().dst != k.id || insts.back().name != "rt.mapkey_slice") return;
+    insts.back().name = "rt.mapkey_slice_add";
+}
+
 bool print_join_direct(Lower& lw, const ast::Expr& e, const Val& v) {
     if (e.kind() != ast::Expr::Kind::Method || std::get<ast::Expr::Method>(e.v).name != "join") return false;
     auto& insts = lw.blocks[lw.cur].insts;
