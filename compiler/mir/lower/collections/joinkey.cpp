@@ -1,7 +1,8 @@
-// Two rewrites of a join that is used once: a map of string keys indexed by
-// characters joined with the empty text takes the characters directly, and
-// `print(l.join(sep))` writes the pieces without building the text. Both
-// look only at the last instruction just emitted; no match changes nothing.
+// Rewrites of a text that is used once: a map of string keys indexed by
+// characters joined with the empty text takes the characters directly, one
+// indexed by a slice takes the text and the bounds, and
+// `print(l.join(sep))` writes the pieces without building the text. Each
+// looks only at the last instruction just emitted; no match changes nothing.
 // Also the name of `to_json` on maps and optionals.
 #include "mir/lower/generics/generics.hpp"
 #include "mir/lower/core/ctx.hpp"
@@ -19,15 +20,34 @@ bool is_empty_text(Lower& lw, int64_t v) {
 }
 
 Val join_key(Lower& lw, const Val& m, const Val& k) {
-    if (lw.in_rt || k.ty.tag != TyTag::Str || !lw.opts.on("joinkey")) return k;
+    if (lw.in_rt || k.ty.tag != TyTag::Str) return k;
     if (m.ty.tag != TyTag::Map || m.ty.k().tag != TyTag::Str) return k;
     auto& insts = lw.blocks[lw.cur].insts;
     if (insts.empty()) return k;
     const Inst& last = insts.back();
-    if (last.opcode != Opcode::Call || last.name != "rt.list_join_chars" || last.dst != k.id) return k;
+    if (last.opcode != Opcode::Call || last.dst != k.id) return k;
+    // A slice is looked up from its bytes in place; only a new key is copied.
+    if (last.name == "rt.str_slice" && lw.opts.on("slicekey")) {
+        Ids ops{m.id};
+        for (size_t i = 0; i < 5; i++) ops.push_back(last.arg(i));
+        insts.back() = packed(k.id, Opcode::Call, ops, 0, 0.0, "rt.mapkey_slice", -1);
+        return k;
+    }
+    if (last.name != "rt.list_join_chars" || !lw.opts.on("joinkey")) return k;
     if (!is_empty_text(lw, last.arg(1))) return k;
     insts.back() = packed(k.id, Opcode::Call, {m.id, last.arg(0)}, 0, 0.0, "rt.mapkey_chars", -1);
     return k;
+}
+
+// `m[s.slice(a, b)] += c` with a literal c: the slice lookup inserts a new
+// key with 0 itself, as the addition would from the missing key's 0; the
+// literal cannot see the map, and 0 + c cannot overflow.
+void slice_key_added(Lower& lw, const Val& k, ast::BinOp opr, const ast::Expr& value) {
+    using K = ast::Expr::Kind;
+    if (opr != ast::BinOp::Add || (value.kind() != K::Int && value.kind() != K::Float)) return;
+    auto& insts = lw.blocks[lw.cur].insts;
+    if (insts.empty() || insts.back().dst != k.id || insts.back().name != "rt.mapkey_slice") return;
+    insts.back().name = "rt.mapkey_slice_add";
 }
 
 bool print_join_direct(Lower& lw, const ast::Expr& e, const Val& v) {

@@ -12,6 +12,7 @@
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/collections/maps.hpp"
 #include "mir/lower/text/strings.hpp"
+#include "mir/opt/switch_words.hpp"
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/errors/traps.hpp"
@@ -438,7 +439,10 @@ void lower_map_assign(Lower& lw, const Val& m0, const ast::Expr& index, const st
     bool pending = is_pending_map(m.ty);
     auto k = lw.lower_value(index, pending ? std::nullopt : std::optional<Ty>(m.ty.k()));
     if (!k) return;
-    if (!pending) *k = join_key(lw, m, *k);
+    if (!pending) {
+        *k = join_key(lw, m, *k);
+        if (opr) slice_key_added(lw, *k, *opr, value);
+    }
     OptVal r;
     if (pending) {
         r = lw.lower_value(value, std::nullopt);
@@ -551,6 +555,7 @@ OptVal lower_coll_method(Lower& lw, const Val& r, const std::string& name, const
         std::vector<Val> vs;
         for (size_t i = 0; i < args.size(); i++) {
             std::optional<Ty> w;
+            if (name[0] == '#') w = Ty::Int();
             if (name == "contains" || name == "remove" || name == "get" || name == "get_or") w = kt;
             if (name == "get_or" && i == 1) w = vt;
             if (name == "top") w = Ty::Int();
@@ -558,6 +563,8 @@ OptVal lower_coll_method(Lower& lw, const Val& r, const std::string& name, const
             if (!v) return std::nullopt;
             vs.push_back(*v);
         }
+        if (name == "#used" || ((name == "#live" || name == "#key" || name == "#value") && vs.size() == 1))
+            return map_entry_read(lw, r, name, vs);
         if (name == "get" && vs.size() == 1) vs[0] = join_key(lw, r, vs[0]);
         auto key = [&] { return key_word(lw, lw.convert(vs[0], kt, expr_pos(args[0].value)), kt); };
         if (name == "contains" && vs.size() == 1) return map_has_fast(lw, r, key(), true);
@@ -764,6 +771,121 @@ std::vector<ast::Binder> pair_binders(const std::string& x, const ast::Stmt& s) 
 
 }  // namespace
 
+namespace {
+
+// Whether an expression only reads locals and literals: it calls nothing,
+// so it cannot reach a map.
+bool quiet_expr(const ast::Expr& e, int depth) {
+    using K = ast::Expr::Kind;
+    if (depth > 32) return false;
+    switch (e.kind()) {
+        case K::Int:
+        case K::Float:
+        case K::Char:
+        case K::Bool:
+        case K::Name: return true;
+        case K::Unary: return quiet_expr(*std::get<ast::Expr::Unary>(e.v).operand, depth + 1);
+        case K::Binary: {
+            const auto& b = std::get<ast::Expr::Binary>(e.v);
+            return quiet_expr(*b.lhs, depth + 1) && quiet_expr(*b.rhs, depth + 1);
+        }
+        default: return false;
+    }
+}
+
+// Statements of quiet expressions that assign only to locals, with `if`,
+// `while`, `break` and `continue` around them.
+bool quiet_body(const std::vector<ast::Stmt>& body, size_t from, int depth) {
+    using K = ast::Stmt::Kind;
+    if (depth > 32) return false;
+    for (size_t i = from; i < body.size(); i++) {
+        const ast::Stmt& s = body[i];
+        switch (s.kind()) {
+            case K::Let: {
+                const auto& l = std::get<ast::Stmt::Let>(s.v);
+                if (l.otherwise || !quiet_expr(l.value, depth + 1)) return false;
+                break;
+            }
+            case K::Assign: {
+                const auto& a = std::get<ast::Stmt::Assign>(s.v);
+                if (a.target->kind() != ast::Expr::Kind::Name || !quiet_expr(a.value, depth + 1)) return false;
+                break;
+            }
+            case K::While: {
+                const auto& w = std::get<ast::Stmt::While>(s.v);
+                if (!quiet_expr(w.cond, depth + 1) || !quiet_body(w.body, 0, depth + 1)) return false;
+                break;
+            }
+            case K::Break:
+            case K::Continue: break;
+            case K::Eval: {
+                const ast::Expr& e = std::get<ast::Stmt::Eval>(s.v).value;
+                if (e.kind() != ast::Expr::Kind::If) return false;
+                const auto& f = std::get<ast::Expr::If>(e.v);
+                if (f.else_err) return false;
+                for (const auto& b : f.branches) {
+                    if (b.cond.kind() != ast::Cond::Kind::Test) return false;
+                    if (!quiet_expr(std::get<ast::Cond::Test>(b.cond.v).value, depth + 1)) return false;
+                    if (!quiet_body(b.body, 0, depth + 1)) return false;
+                }
+                if (f.els && !quiet_body(*f.els, 0, depth + 1)) return false;
+                break;
+            }
+            default: return false;
+        }
+    }
+    return true;
+}
+
+// Key and value words the walk reads as they are.
+bool walk_word(const Ty& t) { return tag_in(t, {TyTag::Int, TyTag::Bool, TyTag::Char, TyTag::Str, TyTag::Float}); }
+
+ast::Expr entry_call(const std::string& fm, const std::string& what, const std::string& i, const ast::Pos& p) {
+    ast::Expr::Method mc{name_of(fm, p), what, p, {}};
+    mc.args.push_back(ast::Arg{std::nullopt, false, false, name_of(i, p), std::nullopt});
+    return ast::Expr{mc};
+}
+
+// A body that cannot change the map walks its entries in place: the live
+// ones, in order, as the snapshot lists would give them.
+void walk_pairs(Lower& lw, const std::vector<ast::Binder>& pair, const std::string& num, const std::vector<ast::Stmt>& body,
+                const ast::Pos& p, const ast::Pos& pos) {
+    std::string fm = "#fm" + num, fi = "#fi" + num;
+    std::vector<ast::Stmt> inner;
+    const char* reads[] = {"#key", "#value"};
+    for (size_t b = 0; b < 2; b++) {
+        if (pair[b].name == "_") continue;
+        inner.push_back(ast::Stmt{ast::Stmt::Let{pair[b].name, pair[b].pos, pair[b].mutable_, entry_call(fm, reads[b], fi, p),
+                                                 std::nullopt}});
+    }
+    for (size_t s = 1; s < body.size(); s++)
+        inner.push_back(body[s]);
+    ast::Expr::If live;
+    live.branches.push_back(ast::Branch{ast::Cond{ast::Cond::Test{entry_call(fm, "#live", fi, p)}}, inner});
+    live.pos = p;
+    ast::Expr lo{ast::Expr::Int{"0", p}};
+    ast::Expr hi = method_of(name_of(fm, p), "#used", p);
+    ast::Expr range{ast::Expr::Range{Box<ast::Expr>(lo), Box<ast::Expr>(hi), false, p}};
+    std::vector<ast::Stmt> loop{ast::Stmt{ast::Stmt::Eval{ast::Expr{live}}}};
+    lw.lower_stmt(ast::Stmt{ast::Stmt::For{false, fi, p, false, range, loop, pos}});
+}
+
+}  // namespace
+
+// The words of entry i of a map that a pair walk reads: whether it is live,
+// its key and its value.
+OptVal map_entry_read(Lower& lw, const Val& m, const std::string& name, const std::vector<Val>& args) {
+    int64_t mp = lw.op(Opcode::Copy, {m.id}, Ty::Int());
+    if (name == "#used") return Val{load_word(lw, mp, 8), Ty::Int()};
+    int64_t i = args.at(0).id;
+    int64_t at = lw.op(Opcode::Mul, {i, lw.konst(24, Ty::Int())}, Ty::Int());
+    int64_t e = lw.op(Opcode::Add, {load_word(lw, mp, 40), at}, Ty::Int());
+    if (name == "#live")
+        return Val{lw.op(Opcode::Ne, {load_word(lw, e, 0), lw.konst(-1, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+    if (name == "#key") return Val{rawop(lw, "load64", {lw.op(Opcode::Add, {e, lw.konst(8, Ty::Int())}, Ty::Int())}, m.ty.k()), m.ty.k()};
+    return Val{entry_value(lw, e, m.ty.v()), m.ty.v()};
+}
+
 bool is_pair_loop(Lower&, const std::string& x, const Val& m, const std::vector<ast::Stmt>& body) {
     return !body.empty() && m.ty.tag == TyTag::Map && !pair_binders(x, body[0]).empty();
 }
@@ -778,6 +900,10 @@ void for_pairs(Lower& lw, const std::string& x, const ast::Expr& iter, const Val
     std::string num = std::to_string(n);
     std::string fm = "#fm" + num;
     lw.declare(fm, m.ty, m.id);
+    if (!lw.in_rt && lw.opts.on("pairwalk") && walk_word(m.ty.k()) && walk_word(m.ty.v()) && quiet_body(body, 1, 0)) {
+        walk_pairs(lw, pair, num, body, p, pos);
+        return;
+    }
     for (const char* w : {"keys", "values"}) {
         ast::Stmt::Let let{std::string("#f") + w + num, p, false, method_of(name_of(fm, p), w, p), std::nullopt};
         lw.lower_stmt(ast::Stmt{let});

@@ -101,7 +101,10 @@ int64_t map_entry_word(Lower& lw, int64_t m, int64_t k, bool remember) {
         lw.branch(lw.op(Opcode::Ne, {slot, zero()}, Ty::Bool()), nb, {}, slow, {});
         lw.seal(nb);
         lw.cur = nb;
-        int64_t n = lw.op(Opcode::Sub, {slot, lw.konst(1, Ty::Int())}, Ty::Int());
+        // The entry number sits in the slot's low half, under the hash's tag.
+        int64_t n = lw.op(Opcode::Sub, {lw.op(Opcode::Band, {slot, lw.konst(4294967295, Ty::Int())}, Ty::Int()),
+                                        lw.konst(1, Ty::Int())},
+                          Ty::Int());
         int64_t e = lw.op(Opcode::Add, {entries, lw.op(Opcode::Mul, {n, lw.konst(24, Ty::Int())}, Ty::Int())}, Ty::Int());
         int64_t dh = lw.op(Opcode::Bxor, {load_word(lw, e, 0), h}, Ty::Int());
         int64_t dk = lw.op(Opcode::Bxor, {load_word(lw, e, 8), kw}, Ty::Int());

@@ -47,6 +47,7 @@ OptVal set_op(Lower& lw, const Val& a, const std::string& name, const Val& b, co
 std::optional<int64_t> as_set(Lower& lw, const Val& v, const Ty& e, const ast::Pos& pos);
 int64_t keys_list(Lower& lw, int64_t t, const Ty& kt);
 OptVal out_table(Lower& lw, const Val& v, const ast::Pos& pos);
+OptVal map_entry_read(Lower& lw, const Val& m, const std::string& name, const std::vector<Val>& args);
 bool is_pair_loop(Lower& lw, const std::string& x, const Val& m, const std::vector<ast::Stmt>& body);
 void for_pairs(Lower& lw, const std::string& x, const ast::Expr& iter, const Val& m, const std::vector<ast::Stmt>& body,
                const ast::Pos& pos);

@@ -14,6 +14,7 @@ OptVal out(Lower& lw, const Val& v, const ast::Pos& pos);
 // Join rewrites (collections/joinkey.cpp).
 bool is_empty_text(Lower& lw, int64_t v);
 Val join_key(Lower& lw, const Val& m, const Val& k);
+void slice_key_added(Lower& lw, const Val& k, ast::BinOp opr, const ast::Expr& value);
 bool print_join_direct(Lower& lw, const ast::Expr& e, const Val& v);
 
 // The instance of the prelude's generic `to_json` of a map or an

@@ -1,0 +1,1 @@
+mir pair_walk.zyl
