@@ -1,6 +1,8 @@
 // Primitives: raw and device memory, barriers, system calls, thread start,
 // atomics (LSE, sequentially consistent), the globals area, registers and
 // stack for the collector and the scheduler, and float bit casts.
+#include <algorithm>
+
 #include "a64/gen.hpp"
 #include "codegen/image_tables.hpp"
 #include "host/text.hpp"
@@ -166,8 +168,18 @@ void Gen::prim(const mir::Inst& i) {
         return put_gpr(i.dst, d);
     }
     if (nm == "gc_regs") {
+        // A register this function uses holds its own value; the caller's
+        // is in the prologue's save slot (no shrink wrapping here).
         int p = gpr(i.a, 16);
-        for (int k = 0; k < 10; ++k) a.str(19 + k, p, 8 * k);
+        for (int k = 0; k < 10; ++k) {
+            auto it = std::find(saved.begin(), saved.end(), int64_t(19 + k));
+            if (it == saved.end()) {
+                a.str(19 + k, p, 8 * k);
+            } else {
+                a.ldr(S1, SP, 8 * int64_t(it - saved.begin()));
+                a.str(S1, p, 8 * k);
+            }
+        }
         int d = out_gpr(i.dst, S1);
         a.mov_rr(d, SP);
         return put_gpr(i.dst, d);

@@ -281,6 +281,13 @@ Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid, const
     return al;
 }
 
+bool captures_registers(const mir::Func& f) {
+    for (const auto& b : f.blocks)
+        for (const auto& i : b.insts)
+            if (i.opcode == mir::Opcode::Prim && i.name == "gc_regs") return true;
+    return false;
+}
+
 std::vector<int64_t> caller_saved_used(const Alloc& al, const Target& t) {
     std::vector<int64_t> out;
     for (int64_t l : al.loc) {

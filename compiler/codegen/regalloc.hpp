@@ -41,7 +41,14 @@ struct Target {
     // A value that lives across no call may take the callee-saved register
     // of a value it is hinted to (ZYL_OPT_OFF=reghint).
     bool hint_callee = true;
+    // Off for a function that captures its caller's registers for the
+    // collector: its prologue saves them all, so the capture can read the
+    // values they held on entry.
+    bool shrink_wrap = true;
 };
+
+// Whether the function captures the registers for the collector (gc_regs).
+bool captures_registers(const mir::Func& f);
 
 struct SpillMove {
     int64_t block = -1;

@@ -108,7 +108,7 @@ std::vector<Hole> carve_holes(const mir::Func& f, const Ids& order, const std::v
 Wrap shrink_wrap(const mir::Func& f, const Ids& order, const Scan& s, const std::vector<int64_t>& bstart,
                  const std::vector<int64_t>& bend, const Target& t) {
     Wrap out;
-    if (s.used.empty()) return out;
+    if (s.used.empty() || !t.shrink_wrap) return out;
     size_t nb = f.blocks.size();
     // The blocks each callee-saved register is busy in.
     std::map<int64_t, std::vector<bool>> busy;

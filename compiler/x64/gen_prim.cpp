@@ -1,4 +1,6 @@
 // Primitives: raw memory, system calls, atomics, frames, threads, globals.
+#include <algorithm>
+
 #include "codegen/image_tables.hpp"
 #include "host/text.hpp"
 #include "x64/gen.hpp"
@@ -192,9 +194,22 @@ void Gen::prim(const mir::Inst& i) {
         return put_gpr(i.dst, d);
     }
     if (nm == "gc_regs") {
+        // The callers' values: a register this function uses was pushed by
+        // its prologue (no shrink wrapping here), and that frame slot, not
+        // the register, holds what the caller left in it. The frame itself
+        // is gone once the function returns, so the capture must not miss it.
         Reg b = gpr(x, S0);
+        Reg tmp = b == RAX ? R11 : RAX;
         const Reg regs[] = {RBX, R12, R13, R14, R15};
-        for (int k = 0; k < 5; ++k) a.mov_mr(at(b, 8 * k), regs[k]);
+        for (int k = 0; k < 5; ++k) {
+            auto it = std::find(saved_ints.begin(), saved_ints.end(), regs[k]);
+            if (it == saved_ints.end()) {
+                a.mov_mr(at(b, 8 * k), regs[k]);
+            } else {
+                a.mov_rm(tmp, at(RBP, -8 * int64_t(it - saved_ints.begin() + 1)));
+                a.mov_mr(at(b, 8 * k), tmp);
+            }
+        }
         Reg d = out_gpr(i.dst, RAX);
         a.mov_rr(d, RSP);
         return put_gpr(i.dst, d);
