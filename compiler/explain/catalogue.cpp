@@ -259,6 +259,14 @@ std::string strip_links(const std::string& t) {
     std::string out;
     size_t i = 0;
     while (i < t.size()) {
+        // Code spans are kept whole: `Channel[int](8)` is code, not a link.
+        if (t[i] == '`') {
+            size_t end = t.find('`', i + 1);
+            size_t stop = end == std::string::npos ? t.size() : end + 1;
+            out.append(t, i, stop - i);
+            i = stop;
+            continue;
+        }
         if (t[i] != '[') {
             out += t[i++];
             continue;

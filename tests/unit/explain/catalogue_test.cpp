@@ -55,6 +55,9 @@ TEST(Explain, Links) {
     EXPECT_EQ(strip_links("[a [b](c)"), "[a b");
     EXPECT_EQ(strip_links("[two\nlines](x)"), "[two\nlines](x)");
     EXPECT_EQ(strip_links("[open](no close"), "[open](no close");
+    EXPECT_EQ(strip_links("make it `Channel[int](8)`, [see](x)"), "make it `Channel[int](8)`, see");
+    EXPECT_EQ(strip_links("`TaskGroup[T]()` and `f[int](x)`"), "`TaskGroup[T]()` and `f[int](x)`");
+    EXPECT_EQ(strip_links("an `open span [a](b)"), "an `open span [a](b)");
 }
 
 TEST(Explain, JsonStrings) {
