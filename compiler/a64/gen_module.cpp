@@ -132,6 +132,7 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     mir::Func held = opts.off("holdconst") ? f0 : mir::hold_consts(f0);
     bool many = opts.on("wrapmany");
     mir::Func g = codegen::split_for_calls(codegen::split_edges(mir::split_vec4(held)), many);
+    if (opts.on("holdvals")) g = codegen::hold_loop_values(std::move(g));
     codegen::Target t = target();
     t.many_wraps = many;
     t.share_copies = opts.on("regcopy");
