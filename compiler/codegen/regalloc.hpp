@@ -41,6 +41,9 @@ struct Target {
     // A value that lives across no call may take the callee-saved register
     // of a value it is hinted to (ZYL_OPT_OFF=reghint).
     bool hint_callee = true;
+    // The result of a checked subtraction keeps off the register of the
+    // value it takes away, which the trap still reads (ZYL_OPT_OFF=subapart).
+    bool sub_apart = false;
 };
 
 struct SpillMove {
