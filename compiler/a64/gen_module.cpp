@@ -132,13 +132,12 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     mir::Func held = opts.off("holdconst") ? f0 : mir::hold_consts(f0);
     bool many = opts.on("wrapmany");
     mir::Func g = codegen::split_for_calls(codegen::split_edges(mir::split_vec4(held)), many);
-    if (opts.on("holdvals")) g = codegen::hold_loop_values(std::move(g));
     codegen::Target t = target();
     t.many_wraps = many;
     t.share_copies = opts.on("regcopy");
     t.evict_callee = opts.on("regevict");
     t.hint_callee = opts.on("reghint");
-    codegen::Alloc al = codegen::allocate(g, t);
+    codegen::Alloc al = opts.on("holdvals") ? codegen::allocate_holding(g, t) : codegen::allocate(g, t);
     auto clears = opts.on("deadclear") ? codegen::dead_clears(g, al) : std::vector<std::vector<codegen::DeadClear>>{};
     const codegen::ValueUses vu = codegen::count_uses(g);
     for (bool pool : {true, false}) {

@@ -271,7 +271,7 @@ Func split_for_calls(Func g, bool many) {
 // At most this many values held per loop: more would crowd the loop's own.
 constexpr size_t HOLD_MAX = 8;
 
-Func hold_loop_values(Func g) {
+Func hold_loop_values(Func g, const std::vector<bool>& only) {
     if (text::starts_with(g.name, "rt.")) return g;
     bool calls = false;
     for (const Block& b : g.blocks)
@@ -294,7 +294,7 @@ Func hold_loop_values(Func g) {
         if (!free_of_calls) continue;
         std::map<int64_t, int64_t> held;
         auto hold = [&](int64_t v) {
-            if (v < 0 || size_t(v) >= base || g.vals[v].is_vec()) return v;
+            if (v < 0 || size_t(v) >= base || g.vals[v].is_vec() || (!only.empty() && !only[size_t(v)])) return v;
             const mir::Def& d = defs[v];
             if (d.block < 0 || lp.member[d.block]) return v;
             if (d.at >= 0 && mir::is_remat(g.blocks[d.block].insts[d.at].opcode)) return v;

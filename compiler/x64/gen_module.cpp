@@ -124,14 +124,13 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     bool many = opts.on("wrapmany");
     mir::Func g =
         codegen::split_for_calls(codegen::split_edges(opts.off("holdconst") ? f0 : mir::hold_consts(f0)), many);
-    if (opts.on("holdvals")) g = codegen::hold_loop_values(std::move(g));
     codegen::Target t = target();
     t.many_wraps = many;
     t.share_copies = opts.on("regcopy");
     t.evict_callee = opts.on("regevict");
     t.hint_callee = opts.on("reghint");
     t.sub_apart = opts.on("subapart");
-    codegen::Alloc al = codegen::allocate(g, t);
+    codegen::Alloc al = opts.on("holdvals") ? codegen::allocate_holding(g, t) : codegen::allocate(g, t);
     size_t n = g.vals.size();
     Gen gen;
     gen.a = new_asm();
