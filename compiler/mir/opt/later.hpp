@@ -37,6 +37,8 @@ Func interchange_loops(const Func& f, const OptSwitches& sw);
 Func mark_nonneg(const Func& f);
 // Two int parameters of a block that every edge feeds equal values become one.
 void merge_twin_counters(Func& f);
+// Past a branch on a bool, what the taken edge dominates reads it as a constant.
+void known_flags(Func& f);
 // With a module, a list handed to a function that only reads or writes its
 // elements keeps its known length.
 Func known_lists(const Func& f, const OptSwitches& sw, const Module* m = nullptr);
