@@ -39,6 +39,9 @@ Func mark_nonneg(const Func& f);
 void merge_twin_counters(Func& f);
 // Past a branch on a bool, what the taken edge dominates reads it as a constant.
 void known_flags(Func& f);
+// Module passes of the loop stage: the int parameters of functions called
+// only directly that every call passes a value never negative.
+void mark_nonneg_params(Module& m);
 // With a module, a list handed to a function that only reads or writes its
 // elements keeps its known length.
 Func known_lists(const Func& f, const OptSwitches& sw, const Module* m = nullptr);
