@@ -42,7 +42,8 @@ struct Target {
     // of a value it is hinted to (ZYL_OPT_OFF=reghint).
     bool hint_callee = true;
     // The result of a checked subtraction keeps off the register of the
-    // value it takes away, which the trap still reads (ZYL_OPT_OFF=subapart).
+    // value it takes away, which the trap still reads, so it is worked out
+    // in its own register (ZYL_OPT_OFF=subapart).
     bool sub_apart = false;
 };
 
