@@ -138,7 +138,8 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     t.evict_callee = opts.on("regevict");
     t.hint_callee = opts.on("reghint");
     t.shrink_wrap = !codegen::captures_registers(g);
-    codegen::Alloc al = codegen::allocate(g, t);
+    t.sub_apart = opts.on("subapart");
+    codegen::Alloc al = opts.on("holdvals") ? codegen::allocate_holding(g, t) : codegen::allocate(g, t);
     auto clears = opts.on("deadclear") ? codegen::dead_clears(g, al) : std::vector<std::vector<codegen::DeadClear>>{};
     const codegen::ValueUses vu = codegen::count_uses(g);
     for (bool pool : {true, false}) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/text.hpp"
+#include "mir/ir/loops.hpp"
+
 namespace zyl::codegen {
 
 using mir::Block;
@@ -263,6 +266,65 @@ Func split_for_calls(Func g, bool many) {
             for (int64_t& v : edge) v = mapped(cs, v);
     }
     return h;
+}
+
+// At most this many values held per loop: more would crowd the loop's own.
+constexpr size_t HOLD_MAX = 8;
+
+Func hold_loop_values(Func g, const std::vector<bool>& only) {
+    if (text::starts_with(g.name, "rt.")) return g;
+    bool calls = false;
+    for (const Block& b : g.blocks)
+        for (const auto& i : b.insts) calls = calls || is_call_like(i);
+    if (!calls) return g;
+    std::vector<mir::LoopInfo> loops = mir::find_loops(g);
+    // Outer loops first: a loop inside a held one reads the copies already.
+    std::stable_sort(loops.begin(), loops.end(), [](const mir::LoopInfo& x, const mir::LoopInfo& y) {
+        return x.blocks.size() > y.blocks.size();
+    });
+    std::vector<mir::Def> defs = mir::defs_of(g);
+    size_t base = g.vals.size();
+    for (const mir::LoopInfo& lp : loops) {
+        if (lp.pre < 0) continue;
+        const mir::Term& pt = g.blocks.at(lp.pre).term;
+        if (pt.kind != mir::TermKind::Jump || pt.targets.empty() || pt.targets[0] != lp.header) continue;
+        bool free_of_calls = true;
+        for (int64_t b : lp.blocks)
+            for (const auto& i : g.blocks[b].insts) free_of_calls = free_of_calls && !is_call_like(i);
+        if (!free_of_calls) continue;
+        std::map<int64_t, int64_t> held;
+        auto hold = [&](int64_t v) {
+            if (v < 0 || size_t(v) >= base || g.vals[v].is_vec() || (!only.empty() && !only[size_t(v)])) return v;
+            const mir::Def& d = defs[v];
+            if (d.block < 0 || lp.member[d.block]) return v;
+            if (d.at >= 0 && mir::is_remat(g.blocks[d.block].insts[d.at].opcode)) return v;
+            if (auto it = held.find(v); it != held.end()) return it->second;
+            if (held.size() >= HOLD_MAX) return v;
+            mir::Ty ty = g.vals[v];
+            int64_t c = mir::new_val(g, ty);
+            g.blocks[lp.pre].insts.push_back(mir::packed(c, mir::Opcode::Copy, {v}, 0, 0.0, "", -1));
+            held[v] = c;
+            return c;
+        };
+        for (int64_t b : lp.blocks) {
+            Block& blk = g.blocks[b];
+            for (auto& i : blk.insts) {
+                Ids ops = i.operands();
+                bool changed = false;
+                for (int64_t& v : ops) {
+                    int64_t h = hold(v);
+                    changed = changed || h != v;
+                    v = h;
+                }
+                if (changed) i = i.with_args(ops);
+            }
+            if (blk.term.cond >= 0) blk.term.cond = hold(blk.term.cond);
+            if (blk.term.value >= 0) blk.term.value = hold(blk.term.value);
+            for (Ids& edge : blk.term.args)
+                for (int64_t& v : edge) v = hold(v);
+        }
+    }
+    return g;
 }
 
 }  // namespace zyl::codegen

@@ -81,6 +81,21 @@ Alloc allocate(const mir::Func& f, const Target& t) {
     return spill_cost(inner, weight) < spill_cost(al, weight) ? inner : al;
 }
 
+Alloc allocate_holding(mir::Func& f, const Target& t) {
+    Alloc al = allocate(f, t);
+    std::vector<bool> slotted(f.vals.size(), false);
+    bool any = false;
+    for (size_t v = 0; v < f.vals.size(); ++v)
+        if (al.loc[v] >= SLOT_BASE) slotted[v] = any = true;
+    if (!any) return al;
+    mir::Func h = hold_loop_values(f, slotted);
+    if (h.vals.size() == f.vals.size()) return al;
+    Alloc ah = allocate(h, t);
+    if (spill_cost(ah, use_weights(h)) >= spill_cost(al, use_weights(f))) return al;
+    f = std::move(h);
+    return ah;
+}
+
 Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid, const std::vector<bool>& outside) {
     int64_t n = int64_t(f.vals.size());
     size_t nb = f.blocks.size();
@@ -167,7 +182,11 @@ Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid, const
     }
     for (const auto& blk : f.blocks)
         for (const auto& i : blk.insts)
-            if (i.opcode == mir::Opcode::Mul && i.site != -1 && i.dst >= 0) apart[i.dst] = i.operands();
+            if (i.opcode == mir::Opcode::Mul && i.site != -1 && i.dst >= 0) {
+                apart[i.dst] = i.operands();
+            } else if (t.sub_apart && i.opcode == mir::Opcode::Sub && i.site != -1 && i.dst >= 0 && i.n == 2) {
+                apart[i.dst] = {i.b};
+            }
 
     std::vector<int64_t> arrive(n, -1);
     {

@@ -45,6 +45,10 @@ struct Target {
     // collector: its prologue saves them all, so the capture can read the
     // values they held on entry.
     bool shrink_wrap = true;
+    // The result of a checked subtraction keeps off the register of the
+    // value it takes away, which the trap still reads, so it is worked out
+    // in its own register (ZYL_OPT_OFF=subapart).
+    bool sub_apart = false;
 };
 
 // Whether the function captures the registers for the collector (gc_regs).
@@ -88,6 +92,10 @@ Alloc allocate(const mir::Func& f, const Target& t);
 // flagged block never takes a callee-saved register.
 Alloc allocate_with(const mir::Func& f, const Target& t, const mir::Ids& avoid,
                     const std::vector<bool>& outside = {});
+// The allocation of f, or, when it leaves values that call-free loops read
+// in stack slots, of f with those loops reading copies of them
+// (hold_loop_values), whichever costs less; f becomes the one allocated.
+Alloc allocate_holding(mir::Func& f, const Target& t);
 std::vector<int64_t> caller_saved_used(const Alloc& al, const Target& t);
 // ops.def's REMAT: recomputed where used.
 bool is_remat(const mir::Inst& i);

@@ -92,6 +92,11 @@ void Gen::gen_block(int64_t b) {
     std::vector<int> shape(n, 0);
     for (size_t k = 0; k < n; ++k) {
         if (blk.insts[k].opcode != mir::Opcode::Select) continue;
+        if (abs_shape(blk, k)) {
+            shape[k] = 3;
+            skip[k - 1] = skip[k - 2] = true;
+            continue;
+        }
         shape[k] = pick_shape(blk, k);
         if (shape[k] >= 1) skip[k - 1] = true;
         if (shape[k] == 2) skip[k - 2] = true;
@@ -104,7 +109,9 @@ void Gen::gen_block(int64_t b) {
     for (size_t k = 0; k < n; ++k) {
         if (int64_t(k) == fused || int64_t(k) == masked || skip[k]) continue;
         const mir::Inst& i = blk.insts[k];
-        if (i.opcode == mir::Opcode::Select) {
+        if (shape[k] == 3) {
+            absolute(i);
+        } else if (i.opcode == mir::Opcode::Select) {
             pick_value(i, shape[k] >= 1 ? blk.insts[k - 1] : i, shape[k] == 2 ? blk.insts[k - 2] : i, shape[k]);
         } else {
             gen_inst(i);
@@ -303,6 +310,33 @@ void Gen::switch_jump(const mir::Term& t) {
     a.bind(l);
     int64_t start = a.len();
     for (int64_t k = 0; k < n; ++k) a.table_entry(start, blabels.at(t.targets[k]));
+}
+
+bool Gen::abs_shape(const mir::Block& blk, size_t k) const {
+    if (k < 2 || opts.off("absmov")) return false;
+    const mir::Inst& s = blk.insts[k];
+    const mir::Inst& c = blk.insts[k - 1];
+    const mir::Inst& ng = blk.insts[k - 2];
+    if (s.imm != 0 || s.a != c.dst || s.b != ng.dst || s.c != ng.a) return false;
+    if (c.opcode != mir::Opcode::Lt || c.a != ng.a || imm(c.b) != 0 || uses.at(c.dst) != 1) return false;
+    return ng.opcode == mir::Opcode::Neg && ng.site < 0 && ng.dst >= 0 && uses.at(ng.dst) == 1;
+}
+
+// The negation sets the sign flag of -x: x stays where -x is negative.
+// MIN stays MIN either way, as the unchecked negation gives it.
+void Gen::absolute(const mir::Inst& s) {
+    Reg d = out_gpr(s.dst, RAX);
+    Reg x = gpr(s.c, S0);
+    if (x != d) {
+        a.mov_rr(d, x);
+        a.neg(d);
+        a.cmov_rr(CC_S, d, x);
+    } else {
+        a.mov_rr(S0, x);
+        a.neg(S0);
+        a.cmov_rr(CC_NS, d, S0);
+    }
+    put_gpr(s.dst, d);
 }
 
 void Gen::pick_value(const mir::Inst& s, const mir::Inst& c, const mir::Inst& m, int shape) {

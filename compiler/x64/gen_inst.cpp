@@ -62,15 +62,18 @@ void Gen::bit_not(const mir::Inst& i) {
 
 void Gen::negate(const mir::Inst& i) {
     int64_t x = i.a;
-    a.mov_rr(RAX, gpr(x, RAX));
+    // Unchecked, the result's own register takes it; a checked one keeps x
+    // for the trap's text.
+    Reg d = i.site < 0 && opts.on("absmov") ? out_gpr(i.dst, RAX) : RAX;
+    a.mov_rr(d, gpr(x, d));
     int64_t start = a.len();
-    a.neg(RAX);
+    a.neg(d);
     a.mark_flags(start);
     if (i.site >= 0) {
         int64_t kind = i.site < int64_t(sites->list.size()) && sites->list[i.site].kind == mir::SiteKind::Abs ? 5 : 2;
         a.jcc(CC_O, stub(kind, x, x, i.site, "-"));
     }
-    put_gpr(i.dst, RAX);
+    put_gpr(i.dst, d);
 }
 
 void Gen::logical_not(const mir::Inst& i) {

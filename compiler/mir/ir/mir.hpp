@@ -89,6 +89,9 @@ struct Func {
     // Trailing parameters a pass added (a result slot, an optional's cell):
     // frame lines name the function as the source wrote it.
     int64_t slot_params = 0;
+    // Per parameter, whether every call passes a value that is never
+    // negative (set late, from all the calls there are; empty: none known).
+    std::vector<bool> nonneg_params;
 
     ZYL_MEMBERS(Func)
     bool source_params() const { return int64_t(params.size()) > slot_params; }

@@ -27,6 +27,11 @@ uint64_t float_key(double x) {
 
 bool takes_part(const Inst& i) { return i.dst >= 0 && is_shared(i.opcode); }
 
+bool scalar_copy(const Func& g, const Inst& i) {
+    const Ty& t = g.vals[i.dst];
+    return t == g.vals[i.a] && (t == Ty::Int() || t == Ty::Bool());
+}
+
 // The facts the strict comparison c gives on edge e (0 taken when true).
 void facts_of(const Inst& c, size_t e, int64_t to, std::vector<BoundFact>& out) {
     Rel k = int_rel(c.opcode);
@@ -48,7 +53,7 @@ Ids rpo(const Func& f) {
     return Ids(post.rbegin(), post.rend());
 }
 
-void cse(Func& g, const Doms& dom) {
+void cse(Func& g, const Doms& dom, bool copies) {
     std::map<Key, Ids> seen;
     Ids repl(g.vals.size());
     for (size_t v = 0; v < repl.size(); ++v) repl[v] = static_cast<int64_t>(v);
@@ -60,6 +65,14 @@ void cse(Func& g, const Doms& dom) {
         const auto& is = g.blocks[b].insts;
         for (size_t k = 0; k < is.size(); ++k) {
             const Inst& i = is[k];
+            // A copy of a scalar to its own type is its operand: a test of the
+            // copy is then the test of the original, which a dominating test
+            // decided already.
+            if (copies && i.opcode == Opcode::Copy && i.dst >= 0 && i.n == 1 && scalar_copy(g, i)) {
+                repl[i.dst] = repl[i.a];
+                dup[b][k] = true;
+                continue;
+            }
             if (!takes_part(i)) continue;
             Ids args = i.operands();
             for (int64_t& a : args) a = repl[a];

@@ -190,7 +190,7 @@ void fold_in(Func& g, const OptSwitches& sw) {
     Doms dom = dominators(g);
     drop_bounded(g, fo, dom);
     apply_ranges(g, dom, sw);
-    cse(g, dom);
+    cse(g, dom, sw.on("copyprop"));
 }
 
 }  // namespace zyl::mir

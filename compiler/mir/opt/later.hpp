@@ -35,6 +35,13 @@ Func hoist_loads(const Func& f, const OptSwitches& sw);
 Func vecloop(const Func& f, const OptSwitches& sw);
 Func interchange_loops(const Func& f, const OptSwitches& sw);
 Func mark_nonneg(const Func& f);
+// Two int parameters of a block that every edge feeds equal values become one.
+void merge_twin_counters(Func& f);
+// Past a branch on a bool, what the taken edge dominates reads it as a constant.
+void known_flags(Func& f);
+// Module passes of the loop stage: the int parameters of functions called
+// only directly that every call passes a value never negative.
+void mark_nonneg_params(Module& m);
 // With a module, a list handed to a function that only reads or writes its
 // elements keeps its known length.
 Func known_lists(const Func& f, const OptSwitches& sw, const Module* m = nullptr);

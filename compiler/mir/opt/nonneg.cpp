@@ -2,6 +2,11 @@
 // constant needs no sign correction. The marking proves it per value and
 // writes "nn" (power-of-two divisor) or "nnm" (other constants) on the
 // division; the rewrite later turns "nn" divisions into shifts and masks.
+#include <map>
+#include <set>
+#include <string>
+
+#include "host/text.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/opt/later.hpp"
 #include "mir/opt/nonneg.hpp"
@@ -43,6 +48,8 @@ std::optional<std::vector<bool>> nonneg_table(const Func& f, int64_t max_rounds)
         if (p >= 0 && size_t(p) < n) nn[p] = false;
     if (!f.blocks.empty())
         for (int64_t p : f.blocks[0].params) nn[p] = false;
+    for (size_t j = 0; j < f.nonneg_params.size() && j < f.params.size(); ++j)
+        if (f.nonneg_params[j]) nn[size_t(f.params[j])] = true;
     Ids counter(n, -1), step_of(n, -1);
     for (const LoopInfo& lp : find_loops(f)) {
         auto cl = counted_one_exit(f, defs, lp);
@@ -124,6 +131,77 @@ Func rewrite_nonneg(const Func& f) {
         b.insts = std::move(out);
     }
     return g;
+}
+
+namespace {
+
+// Functions whose every caller is a direct call in the module: no function
+// value names them, and they are not an entry the back end starts.
+std::map<std::string, size_t> called_only(const Module& m) {
+    std::set<std::string> taken;
+    std::map<std::string, int64_t> calls;
+    for (const Func& f : m.funcs)
+        for (const Block& b : f.blocks)
+            for (const Inst& i : b.insts) {
+                if (i.opcode == Opcode::Call) {
+                    ++calls[i.name];
+                } else if (!i.name.empty()) {
+                    taken.insert(i.name);
+                }
+            }
+    std::map<std::string, size_t> out;
+    for (size_t k = 0; k < m.funcs.size(); ++k) {
+        const Func& f = m.funcs[k];
+        const std::string& n = f.name;
+        if (n == "main" || text::starts_with(n, "rt.") || n.find_first_of("#$") != std::string::npos) continue;
+        if (taken.count(n) || !calls.count(n) || f.blocks.empty()) continue;
+        out[n] = k;
+    }
+    return out;
+}
+
+}  // namespace
+
+void mark_nonneg_params(Module& m) {
+    std::map<std::string, size_t> only = called_only(m);
+    if (only.empty()) return;
+    // From every int parameter marked, calls that may pass a negative value
+    // unmark theirs, until no call does.
+    for (auto& [n, k] : only) {
+        Func& f = m.funcs[k];
+        f.nonneg_params.assign(f.params.size(), false);
+        for (size_t j = 0; j < f.params.size(); ++j)
+            f.nonneg_params[j] = f.vals[size_t(f.params[j])].tag == TyTag::Int;
+    }
+    bool changed = true;
+    for (int64_t round = 0; round < NN_ROUNDS && changed; ++round) {
+        changed = false;
+        for (const Func& g : m.funcs) {
+            auto nn = nonneg_table(g, NN_ROUNDS);
+            for (const Block& b : g.blocks)
+                for (const Inst& i : b.insts) {
+                    if (i.opcode != Opcode::Call) continue;
+                    auto it = only.find(i.name);
+                    if (it == only.end()) continue;
+                    Func& f = m.funcs[it->second];
+                    Ids args = i.operands();
+                    for (size_t j = 0; j < f.nonneg_params.size(); ++j) {
+                        if (!f.nonneg_params[j]) continue;
+                        bool fine = j < args.size() && nn && marked(*nn, args[j]);
+                        if (fine) continue;
+                        f.nonneg_params[j] = false;
+                        changed = true;
+                    }
+                }
+        }
+    }
+    // Still changing: nothing is proven.
+    for (auto& [n, k] : only) {
+        Func& f = m.funcs[k];
+        bool any = false;
+        for (bool x : f.nonneg_params) any = any || x;
+        if (changed || !any) f.nonneg_params.clear();
+    }
 }
 
 }  // namespace zyl::mir

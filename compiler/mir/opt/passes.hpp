@@ -74,8 +74,9 @@ void fold_in(Func& g, const OptSwitches& sw);
 Ids rpo(const Func& f);
 // Merges instructions that compute the same value where the first one's
 // block dominates the other's. Checked arithmetic takes part: a later copy
-// can only fail where the first has failed already.
-void cse(Func& g, const Doms& dom);
+// can only fail where the first has failed already. With `copies`, a copy of
+// an int or bool is replaced by its operand.
+void cse(Func& g, const Doms& dom, bool copies = false);
 
 // What a strict comparison tells about its side in the block an edge enters.
 struct BoundFact {

@@ -320,6 +320,9 @@ bool settle(const Func& g, const Tables& t, const Ids& order, std::vector<bool>&
     Ids grew(g.vals.size(), 0);
     reached[0] = true;
     for (int64_t p : g.blocks[0].params) s.has[p] = true;
+    // What the calls pass; an edge back into the entry would pass more.
+    for (size_t j = 0; t.preds[0] == 0 && j < g.nonneg_params.size() && j < g.params.size(); ++j)
+        if (g.nonneg_params[j]) s.r[size_t(g.params[j])] = {0, VR_MAX};
     int64_t rounds = 0;
     bool changed = true;
     while (changed) {

@@ -7,6 +7,7 @@
 #include "mir/ir/loops.hpp"
 #include "mir/ir/mir_read.hpp"
 #include "mir/ir/text.hpp"
+#include "mir/ir/verify.hpp"
 
 using namespace zyl;
 using namespace zyl::codegen;
@@ -105,6 +106,54 @@ TEST(Prep, SplitForCallsAfterDuplicatingReturns) {
         "    v1 int = call g(v0)\n"
         "    jump b1()");
     EXPECT_EQ(split_for_calls(loop_only), loop_only);
+}
+
+TEST(Prep, HoldLoopValues) {
+    // b2 calls; the call-free loop b3-b4 reads v1 (a parameter), v5 (made
+    // before it) and v10 (its own): the first two are copied at the end of
+    // its preheader b2, and the loop reads the copies.
+    const std::string text =
+        "fn h(v0 int, v1 int) int\n"
+        "  b0(v0 int, v1 int):\n"
+        "    v9 int = const 0\n"
+        "    jump b1()\n"
+        "  b1:\n"
+        "    jump b2()\n"
+        "  b2:\n"
+        "    v5 int = call g(v0)\n"
+        "    jump b3(v9)\n"
+        "  b3(v2 int):\n"
+        "    v3 bool = lt v2, v5\n"
+        "    branch v3, b4(), b5()\n"
+        "  b4:\n"
+        "    v10 int = add v2, v1\n"
+        "    v4 int = add v10, v9\n"
+        "    jump b3(v4)\n"
+        "  b5:\n"
+        "    return v2";
+    mir::Func f = func(text);
+    mir::Func g = hold_loop_values(f);
+    const auto& pre = g.blocks[2].insts;
+    ASSERT_EQ(pre.size(), 3u);
+    EXPECT_EQ(pre[1].opcode, mir::Opcode::Copy);
+    EXPECT_EQ(pre[1].a, 5);
+    EXPECT_EQ(pre[2].opcode, mir::Opcode::Copy);
+    EXPECT_EQ(pre[2].a, 1);
+    EXPECT_EQ(g.blocks[3].insts[0].b, pre[1].dst);
+    EXPECT_EQ(g.blocks[4].insts[0].b, pre[2].dst);
+    // A constant is rebuilt where it is read, the loop's own value stays.
+    EXPECT_EQ(g.blocks[4].insts[1].a, 10);
+    EXPECT_EQ(g.blocks[4].insts[1].b, 9);
+    EXPECT_TRUE(mir::verify(g).empty());
+
+    // Without a call there is nothing a value crosses: nothing changes.
+    mir::Func plain = func(text);
+    plain.blocks[2].insts[0] = mir::packed(5, mir::Opcode::Add, {0, 0}, 0, 0.0, "", -1);
+    EXPECT_EQ(hold_loop_values(plain), plain);
+    // Nor when the loop calls.
+    mir::Func calling = func(text);
+    calling.blocks[4].insts[0] = mir::packed(10, mir::Opcode::Call, {2, 1}, 0, 0.0, "g", -1);
+    EXPECT_EQ(hold_loop_values(calling), calling);
 }
 
 TEST(Loops, FindLoopsAndHoldConsts) {

@@ -598,14 +598,16 @@ TEST(LowerData, ComprehensionsBecomeLoops) {
 
 TEST(LowerData, EnumerateWalksTheListWithACounter) {
     // The index is the counter read before it is raised, so `continue`
-    // cannot skip the raise.
+    // cannot skip the raise. The twin counters stay apart here, as the
+    // lowering makes them.
     auto r = lower({source("fn f(xs List[str]) int\n"
                            "    mut t := 0\n"
                            "    for i, x in xs.enumerate()\n"
                            "        if x == \"a\"\n"
                            "            continue\n"
                            "        t += i\n"
-                           "    t\n")});
+                           "    t\n")},
+                     PRINT_RT, mir::OptSwitches::parse("twins"));
     EXPECT_EQ(fns(r, {"f"}),
               "fn f(v0:xs List[str]) int\n"
               "  b0(v0:xs List[str]):\n"

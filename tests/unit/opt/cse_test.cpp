@@ -93,6 +93,20 @@ TEST(Cse, SharesWhereTheFirstDominates) {
     });
 }
 
+TEST(Cse, CopiesOfScalarsReadTheirSource) {
+    auto with_copies = [](Func& f) { cse(f, dominators(f), true); };
+    run_cases(with_copies, {
+        {"a test of a copied length is the test of the length, which the first one decided",
+         diamond("    v5 int = len v2\n    v6 bool = lt v1, v5\n",
+                 "    v7 int = copy v5\n    v8 bool = lt v1, v7\n    v9 bool = ne v6, v8\n", "", ""),
+         diamond("    v5 int = len v2\n    v6 bool = lt v1, v5\n", "    v9 bool = ne v6, v6\n", "", "")},
+        {"a copy of a list or to another type stays",
+         diamond("    v5 List[int] = copy v2\n    v6 char = copy v1\n", "", "", ""), ""},
+    });
+    // Without the switch the copy stays.
+    run_cases(cse_alone, {{"copies kept", diamond("    v5 int = copy v1\n", "", "", ""), ""}});
+}
+
 TEST(Cse, KeepsWhatMayDiffer) {
     run_cases(cse_alone, {
         {"siblings: neither branch dominates the other",

@@ -1,0 +1,1 @@
+mir --passes knownflag known_flags.mir

@@ -1,0 +1,1 @@
+mir --passes nonnegargs,constfold nonneg_params.mir

@@ -1,0 +1,1 @@
+mir --passes twins twin_counters.mir
