@@ -236,7 +236,7 @@ OptExpr Parser::comparison_expr() {
     return left;
 }
 
-OptExpr Parser::comparison_tail(Expr lhs) {
+OptExpr Parser::comparison_tail(Expr&& lhs) {
     OptExpr left(std::move(lhs));
     auto op = comparison_op(sym_at(0));
     int64_t op_index = i;
@@ -336,7 +336,7 @@ OptExpr Parser::bit_operand() {
     return left;
 }
 
-OptExpr Parser::bit_chain(Expr lhs, int64_t first, ChainScope& scope) {
+OptExpr Parser::bit_chain(Expr&& lhs, int64_t first, ChainScope& scope) {
     OptExpr left(std::move(lhs));
     std::string sym = sym_at(0);
     if (first > 0) {

@@ -117,7 +117,7 @@ bool Parser::postfix_next() const {
 }
 
 // One postfix form applied to `e`; `done` is set when none follows.
-OptExpr Parser::postfix_step(Expr e, bool& done) {
+OptExpr Parser::postfix_step(Expr&& e, bool& done) {
     if (at_sym("(")) {
         ast::Pos pos = bump().pos;
         auto args = call_args();
@@ -199,7 +199,7 @@ OptExpr Parser::postfix_step(Expr e, bool& done) {
         return Expr{Expr::Try{Box<Expr>(std::move(e)), std::move(context), pos}};
     }
     done = true;
-    return e;
+    return std::move(e);
 }
 
 }  // namespace zyl::syntax

@@ -21,26 +21,32 @@ OptStmt Parser::statement() {
         return std::nullopt;
     }
     if (misplaced_contract()) return std::nullopt;
-    size_t before = diags.size();
-    int64_t start = i;
-    auto s = statement_inner();
-    if (!s) {
-        if (diags.size() == before) unexpected("a statement", rules::code(Rule::gram_syntax_1));
-        // A recogniser that skipped the statement itself (a foreign statement
-        // word) has left the cursor past its line; a second skip would drop
-        // the next statement.
-        bool skipped = i > start && (tokens[i - 1].tok.tag == TokTag::Newline || tokens[i - 1].tok.tag == TokTag::Dedent);
-        if (!skipped) skip_statement();
-        return std::nullopt;
-    }
-    if (after_block()) return s;
-    if (eat_newline()) return s;
-    // A block header whose block was missing has consumed its line end.
-    if (i > start && tokens[i - 1].tok.tag == TokTag::Newline) return s;
-    if (tag() == TokTag::Eof) return s;
-    if (!stray_after_statement(start)) unexpected("end of line after the statement", rules::code(Rule::lex_stmt_1));
-    skip_statement();
-    return std::nullopt;
+    // Every return below hands on the one local, so it is built in the
+    // caller's place: a statement holds whole expressions.
+    return [this]() {
+        size_t before = diags.size();
+        int64_t start = i;
+        auto s = statement_inner();
+        if (!s) {
+            if (diags.size() == before) unexpected("a statement", rules::code(Rule::gram_syntax_1));
+            // A recogniser that skipped the statement itself (a foreign
+            // statement word) has left the cursor past its line; a second
+            // skip would drop the next statement.
+            bool skipped =
+                i > start && (tokens[i - 1].tok.tag == TokTag::Newline || tokens[i - 1].tok.tag == TokTag::Dedent);
+            if (!skipped) skip_statement();
+            return s;
+        }
+        if (after_block()) return s;
+        if (eat_newline()) return s;
+        // A block header whose block was missing has consumed its line end.
+        if (i > start && tokens[i - 1].tok.tag == TokTag::Newline) return s;
+        if (tag() == TokTag::Eof) return s;
+        if (!stray_after_statement(start)) unexpected("end of line after the statement", rules::code(Rule::lex_stmt_1));
+        skip_statement();
+        s.reset();
+        return s;
+    }();
 }
 
 OptStmt Parser::statement_inner() {
@@ -139,7 +145,7 @@ OptStmt Parser::local_pub(ast::Pos pos) {
 OptStmt Parser::return_stmt(ast::Pos pos) {
     i++;
     TokTag t = tag();
-    if (t == TokTag::Newline || t == TokTag::Dedent || t == TokTag::Eof) return Stmt{Stmt::Return{std::nullopt, pos}};
+    if (t == TokTag::Newline || t == TokTag::Dedent || t == TokTag::Eof) return stmt_in_place<Stmt::Return>(std::nullopt, pos);
     ast::Pos first = here();
     auto v = expression();
     if (!v) return std::nullopt;
@@ -147,7 +153,7 @@ OptStmt Parser::return_stmt(ast::Pos pos) {
         return_list(first);
         return std::nullopt;
     }
-    return Stmt{Stmt::Return{std::move(*v), pos}};
+    return stmt_in_place<Stmt::Return>(std::move(*v), pos);
 }
 
 OptStmt Parser::expression_statement() {
@@ -159,11 +165,11 @@ OptStmt Parser::expression_statement() {
         if (else_block_follows() || leaving) {
             std::optional<ast::Else> els;
             if (!otherwise(els) || !els) return std::nullopt;
-            return Stmt{Stmt::Handle{std::move(*target), std::move(*els)}};
+            return stmt_in_place<Stmt::Handle>(std::move(*target), std::move(*els));
         }
         auto v = else_expr(std::move(*target));
         if (!v) return std::nullopt;
-        return Stmt{Stmt::Eval{std::move(*v)}};
+        return stmt_in_place<Stmt::Eval>(std::move(*v));
     }
     // A call on its own line, the most common statement, ends at its line end.
     if (tag() == TokTag::Sym) {
@@ -171,7 +177,7 @@ OptStmt Parser::expression_statement() {
         if (s == "=" || compound_op(s) || !bit_compound_op(s).empty() || s == ":=")
             return assignment(std::move(*target));
     }
-    return Stmt{Stmt::Eval{std::move(*target)}};
+    return stmt_in_place<Stmt::Eval>(std::move(*target));
 }
 
 // Bindings.
@@ -183,7 +189,7 @@ OptStmt Parser::binding() {
     if (!v) return std::nullopt;
     std::optional<ast::Else> els;
     if (!otherwise(els)) return std::nullopt;
-    return Stmt{Stmt::Let{name.tok.text, name.pos, false, std::move(*v), std::move(els)}};
+    return stmt_in_place<Stmt::Let>(name.tok.text.str(), name.pos, false, std::move(*v), std::move(els));
 }
 
 OptStmt Parser::mut_binding() {
@@ -203,7 +209,7 @@ OptStmt Parser::mut_binding() {
     if (!v) return std::nullopt;
     std::optional<ast::Else> els;
     if (!otherwise(els)) return std::nullopt;
-    return Stmt{Stmt::Let{name->name, name->pos, true, std::move(*v), std::move(els)}};
+    return stmt_in_place<Stmt::Let>(std::move(name->name), name->pos, true, std::move(*v), std::move(els));
 }
 
 OptStmt Parser::tuple_binding(bool first_mut) {
@@ -310,7 +316,7 @@ bool Parser::otherwise(std::optional<ast::Else>& out) {
 
 // Assignments.
 
-OptStmt Parser::assignment(Expr target) {
+OptStmt Parser::assignment(Expr&& target) {
     std::string s = sym_at(0);
     if (!bit_compound_op(s).empty()) return bit_assignment(std::move(target), s);
     if (s == ":=") {
@@ -330,12 +336,12 @@ OptStmt Parser::assignment(Expr target) {
         std::string hidden = "(else " + ast::pos_text(at) + ")";
         ast::Pos start = start_of(target);
         queued.push_back(Stmt{Stmt::Assign{std::move(target), op, Expr{Expr::Name{hidden, at}}, at}});
-        return Stmt{Stmt::Let{hidden, start, false, std::move(*v), std::move(els)}};
+        return stmt_in_place<Stmt::Let>(hidden, start, false, std::move(*v), std::move(els));
     }
-    return Stmt{Stmt::Assign{std::move(target), op, std::move(*v), at}};
+    return stmt_in_place<Stmt::Assign>(std::move(target), op, std::move(*v), at);
 }
 
-OptStmt Parser::bit_assignment(Expr target, const std::string& s) {
+OptStmt Parser::bit_assignment(Expr&& target, const std::string& s) {
     ast::Pos at = bump().pos;
     std::string op = s.substr(0, s.size() - 1);
     if (!expr_name(target)) {
@@ -348,7 +354,7 @@ OptStmt Parser::bit_assignment(Expr target, const std::string& s) {
     std::vector<ast::Arg> args;
     args.push_back(ast::Arg{std::nullopt, false, false, std::move(*v), std::nullopt});
     Expr call{Expr::Method{Box<Expr>(target), bit_method(op), at, std::move(args)}};
-    return Stmt{Stmt::Assign{std::move(target), std::nullopt, std::move(call), at}};
+    return stmt_in_place<Stmt::Assign>(std::move(target), std::nullopt, std::move(call), at);
 }
 
 }  // namespace zyl::syntax

@@ -31,6 +31,16 @@ using OptStmt = std::optional<ast::Stmt>;
 using Stmts = std::vector<ast::Stmt>;
 using Edits = std::vector<fix::Edit>;
 
+// A statement built in the optional that hands it on: `Stmt{T{...}}`
+// moves the record into the statement and the statement into the optional,
+// and a statement holds whole expressions.
+template <class T, class... A>
+OptStmt stmt_in_place(A&&... a) {
+    OptStmt s(std::in_place);
+    s->v.template emplace<T>(std::forward<A>(a)...);
+    return s;
+}
+
 // One enclosing loop; innermost last.
 struct LoopLabel {
     std::string label;  // "" for an unlabelled loop
@@ -362,7 +372,7 @@ public:
     std::optional<FnBody> fn_body(std::string_view after, bool bodyless_ok);
     std::optional<FnBody> fn_body_inner(std::string_view after, bool bodyless_ok);
     std::optional<ast::Contract> contract_line(bool is_ensures);
-    Expr call_or_old(Expr callee, std::vector<ast::Arg> args, ast::Pos pos);
+    Expr call_or_old(Expr&& callee, std::vector<ast::Arg>&& args, ast::Pos pos);
     bool misplaced_contract();
 
     // Statements.
@@ -381,8 +391,8 @@ public:
     bool at_let_tuple() const;
     OptStmt let_tuple(ast::Binder first);
     std::optional<std::vector<ast::Binder>> more_binders(ast::Binder first, const std::string& rule);
-    OptStmt assignment(Expr target);
-    OptStmt bit_assignment(Expr target, const std::string& s);
+    OptStmt assignment(Expr&& target);
+    OptStmt bit_assignment(Expr&& target, const std::string& s);
 
     // Loops.
     OptStmt labeled_loop(const std::string& label);
@@ -420,8 +430,8 @@ public:
     OptExpr additive();
     OptExpr multiplicative();
     bool logical_typo(std::string_view sym, std::string_view word);
-    OptExpr comparison_tail(Expr lhs);
-    OptExpr bit_chain(Expr lhs, int64_t first, ChainScope& scope);
+    OptExpr comparison_tail(Expr&& lhs);
+    OptExpr bit_chain(Expr&& lhs, int64_t first, ChainScope& scope);
     OptExpr bit_operand();
     OptExpr bit_mix(const std::string& a, const std::string& b);
     OptExpr unary();
@@ -431,10 +441,10 @@ public:
     OptExpr take_ahead();
     // Whether a call, member, index or `?` follows.
     bool postfix_next() const;
-    OptExpr postfix_step(Expr e, bool& done);
+    OptExpr postfix_step(Expr&& e, bool& done);
 
     // Else fallbacks and `with`.
-    OptExpr else_expr(Expr value);
+    OptExpr else_expr(Expr&& value);
     bool else_block_follows() const;
     void record_else_op(int64_t start, const Expr& fallback);
     bool wrapped(int64_t lo, int64_t hi) const;
