@@ -238,11 +238,26 @@ public:
     }
     // A literal's length is known here, so the test inlines to a few
     // compares: the readers try several symbols at every token.
+    // TokText::word_of a literal, spelt out so that it folds to a constant.
+    template <size_t N>
+    [[gnu::always_inline]] static uint64_t lit_word(const char (&s)[N]) {
+        constexpr size_t n = N - 1;
+        uint64_t w = n < 255 ? n : 255;
+        auto b = [&](size_t k) { return k < n ? uint64_t(static_cast<unsigned char>(s[k < n ? k : 0])) << (8 * (k + 1)) : 0; };
+        return w | b(0) | b(1) | b(2) | b(3) | b(4) | b(5) | b(6);
+    }
+    // The text's word holds the whole of a short literal; a longer one is
+    // compared whole once its first bytes agree.
     template <size_t N>
     [[gnu::always_inline]] static bool text_is(const Tok& t, TokTag tag, const char (&s)[N]) {
         if (t.tag != tag) return false;
-        const std::string& x = t.text.str();
-        return x.size() == N - 1 && std::char_traits<char>::compare(x.data(), s, N - 1) == 0;
+        if (t.text.word() != lit_word(s)) return false;
+        if constexpr (N - 1 <= 7) {
+            return true;
+        } else {
+            const std::string& x = t.text.str();
+            return x.size() == N - 1 && std::char_traits<char>::compare(x.data(), s, N - 1) == 0;
+        }
     }
     template <size_t N>
     [[gnu::always_inline]] bool at_text(TokTag tag, const char (&s)[N]) const {

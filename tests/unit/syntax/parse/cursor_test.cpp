@@ -58,6 +58,31 @@ TEST(ParserCursor, GenericNamesAndTables) {
     EXPECT_EQ(syntax::better_name("in"), "input");
 }
 
+// A literal test matches the token's whole text and tag, whatever the text's
+// length: texts that share a literal's first seven bytes, or are a prefix of
+// it, or hold a value instead of a text, don't match.
+TEST(ParserCursor, LiteralTestsMatchWholeTexts) {
+    using syntax::Parser;
+    using syntax::Tok;
+    using syntax::TokTag;
+    auto kw = [](const char* s) { return Tok::with_text(TokTag::Kw, s); };
+    EXPECT_TRUE(Parser::text_is(kw("continue"), TokTag::Kw, "continue"));
+    EXPECT_FALSE(Parser::text_is(kw("continuex"), TokTag::Kw, "continue"));
+    EXPECT_FALSE(Parser::text_is(kw("continue"), TokTag::Kw, "continuex"));
+    EXPECT_FALSE(Parser::text_is(kw("continuf"), TokTag::Kw, "continue"));
+    EXPECT_FALSE(Parser::text_is(kw("contin"), TokTag::Kw, "continue"));
+    EXPECT_TRUE(Parser::text_is(kw("ensures"), TokTag::Kw, "ensures"));
+    EXPECT_FALSE(Parser::text_is(kw("ensure"), TokTag::Kw, "ensures"));
+    EXPECT_FALSE(Parser::text_is(kw("ensures"), TokTag::Ident, "ensures"));
+    EXPECT_TRUE(Parser::text_is(Tok::with_text(TokTag::Sym, "..="), TokTag::Sym, "..="));
+    EXPECT_FALSE(Parser::text_is(Tok::with_text(TokTag::Sym, ".."), TokTag::Sym, "..="));
+    EXPECT_FALSE(Parser::text_is(Tok::with_text(TokTag::Sym, "..="), TokTag::Sym, ".."));
+    EXPECT_FALSE(Parser::text_is(Tok::integer(7), TokTag::Int, "7"));
+    EXPECT_TRUE(Parser::text_is(Tok::integer(7), TokTag::Int, ""));
+    std::string long_name(300, 'x');
+    EXPECT_FALSE(Parser::text_is(Tok::with_text(TokTag::Ident, long_name), TokTag::Ident, "xxxxxxxxxx"));
+}
+
 TEST(ParserCursor, ErrorFixMergesOnOneLine) {
     auto p = over("x\n");
     p.error_fix("r.1", {1, 1}, "m", "h", "t", {fix::insert({1, 1}, "a")});
