@@ -113,10 +113,15 @@ bool Parser::lone_operand_end() const {
     const Tok& t = peek();
     if (t.tag == TokTag::Kw) return !text_is(t, TokTag::Kw, "and") && !text_is(t, TokTag::Kw, "or");
     if (t.tag != TokTag::Sym) return true;
-    const std::string& s = t.text.str();
-    if (s.size() != 1) return false;
-    char c = s[0];
-    return c == ')' || c == ',' || c == ']' || c == '}' || c == ':' || c == '=';
+    switch (t.text.word()) {
+        case TokText::word_of(")", 1):
+        case TokText::word_of(",", 1):
+        case TokText::word_of("]", 1):
+        case TokText::word_of("}", 1):
+        case TokText::word_of(":", 1):
+        case TokText::word_of("=", 1): return true;
+        default: return false;
+    }
 }
 
 // Most operands (arguments, right sides, items) stand alone; reading them

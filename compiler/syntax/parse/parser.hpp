@@ -291,6 +291,12 @@ public:
     template <size_t N>
     [[gnu::always_inline]] bool eat_kw(const char (&s)[N]) { return eat_text(TokTag::Kw, s); }
     bool expect_sym(std::string_view s, std::string_view what, const std::string& rule);
+    template <size_t N>
+    bool expect_sym(const char (&s)[N], std::string_view what, const std::string& rule) {
+        if (eat_sym(s)) return true;
+        unexpected(what, rule);
+        return false;
+    }
     std::optional<std::string> ident() const;
     bool after_block() const;
     bool adjacent(int64_t k) const;
