@@ -53,11 +53,16 @@ public:
     void release(size_t upto, Visit&& visit) {
         if (upto > size()) upto = size();
         if (upto <= released_) return;
-        for (size_t k = released_; k < upto; k++) {
-            Token& t = (*this)[k];
-            visit(k, std::as_const(t));
-            if (t.tok.tag == TokTag::Interp) t.tok = Tok();
-        }
+        // The tokens before the gap, then those after it.
+        auto visit_all = [&](size_t from, size_t to, size_t shift) {
+            Token* place = buf_.data() + (from + shift - base_);
+            for (size_t k = from; k < to; k++, place++) {
+                visit(k, std::as_const(*place));
+                if (place->tok.tag == TokTag::Interp) place->tok = Tok();
+            }
+        };
+        visit_all(released_, std::min(upto, lo_), 0);
+        if (upto > lo_) visit_all(std::max(released_, lo_), upto, gap_);
         // A gap among the tokens that go moves to their end without moving
         // a token: the places of the released ones are those before `upto`
         // then, and the gap holds what was there, which owns nothing (the
