@@ -65,14 +65,13 @@ OptStmt Parser::statement_core() {
     ast::Pos pos = here();
     const Tok& t = peek();
     TokTag next = tag_of(1);
-    // Views of texts in the token table, which never move: every statement
-    // tests them against the keywords below.
-    std::string_view nsym = sym_at(1);
+    // Every statement tests its first token against the keywords below,
+    // and the next against a few symbols: each test reads the text's word.
     bool id = t.tag == TokTag::Ident;
-    std::string_view kw = t.tag == TokTag::Kw ? std::string_view(t.text.str()) : std::string_view();
-    if (kw == "pub" && (next == TokTag::Ident || kw_at_is(1, "mut"))) return local_pub(pos);
-    if (kw == "fn" && next == TokTag::Ident) return local_fn();
-    if (kw == "defer" && nsym != ":=") {
+    auto kw_is = [&](const auto& w) __attribute__((always_inline)) { return text_is(t, TokTag::Kw, w); };
+    if (kw_is("pub") && (next == TokTag::Ident || kw_at_is(1, "mut"))) return local_pub(pos);
+    if (kw_is("fn") && next == TokTag::Ident) return local_fn();
+    if (kw_is("defer") && !sym_at_is(1, ":=")) {
         i++;
         if (block_nest >= BLOCK_DEPTH_LIMIT) {
             add_error(rules::code(Rule::gram_syntax_1), here(),
@@ -86,48 +85,48 @@ OptStmt Parser::statement_core() {
         if (!inner) return std::nullopt;
         return Stmt{Stmt::Defer{Box<Stmt>(std::move(*inner)), pos}};
     }
-    if (kw == "mut" && next == TokTag::Ident && sym_at_is(2, ",")) return tuple_binding(true);
-    if (id && nsym == "," && at_let_tuple()) return tuple_binding(false);
-    if (kw == "mut") return mut_binding();
-    if (id && nsym == ":=") return binding();
+    if (kw_is("mut") && next == TokTag::Ident && sym_at_is(2, ",")) return tuple_binding(true);
+    if (id && sym_at_is(1, ",") && at_let_tuple()) return tuple_binding(false);
+    if (kw_is("mut")) return mut_binding();
+    if (id && sym_at_is(1, ":=")) return binding();
     if (id && (text_is(t, TokTag::Ident, "let") || text_is(t, TokTag::Ident, "var") ||
                text_is(t, TokTag::Ident, "const")) &&
         next == TokTag::Ident)
         return foreign_binding();
     if (id && text_is(t, TokTag::Ident, "let") && kw_at_is(1, "mut") && tag_of(2) == TokTag::Ident && sym_at_is(3, "="))
         return let_mut();
-    if ((id || t.tag == TokTag::Kw) && nsym == ",") {
+    if ((id || t.tag == TokTag::Kw) && sym_at_is(1, ",")) {
         auto ks = keyword_names_declared(i);
         if (!ks.empty()) {
             for (int64_t k : ks) keyword_as_name(k);
             return std::nullopt;
         }
     }
-    if (t.tag == TokTag::Kw && nsym == ":=") {
+    if (t.tag == TokTag::Kw && sym_at_is(1, ":=")) {
         keyword_as_name(i);
         return std::nullopt;
     }
-    if (kw == "while") return while_loop(pos);
-    if (kw == "for") return for_loop(false, pos);
-    if (kw == "with") return with_stmt(pos);
-    if (kw == "select") return select_stmt(pos);
-    if (kw == "unsafe" && !kw_at_is(1, "fn")) {
+    if (kw_is("while")) return while_loop(pos);
+    if (kw_is("for")) return for_loop(false, pos);
+    if (kw_is("with")) return with_stmt(pos);
+    if (kw_is("select")) return select_stmt(pos);
+    if (kw_is("unsafe") && !kw_at_is(1, "fn")) {
         i++;
         auto body = block("`unsafe`", rules::code(Rule::unsafe_block_1));
         if (!body) return std::nullopt;
         return Stmt{Stmt::Unsafe{std::move(*body), pos}};
     }
-    if (kw == "par") return par_for(pos);
-    if (kw == "break" || kw == "continue") return leave_stmt(kw == "break", pos);
-    if (kw == "return") return return_stmt(pos);
-    if (kw == "yield") {
+    if (kw_is("par")) return par_for(pos);
+    if (kw_is("break") || kw_is("continue")) return leave_stmt(kw_is("break"), pos);
+    if (kw_is("return")) return return_stmt(pos);
+    if (kw_is("yield")) {
         i++;
         auto v = expression();
         if (!v) return std::nullopt;
         return yield_call(std::move(*v), pos);
     }
-    if (kw == "elif" || kw == "else") {
-        add_error(rules::code(Rule::expr_if_1), pos, "`" + std::string(kw) + "` without a matching `if`",
+    if (kw_is("elif") || kw_is("else")) {
+        add_error(rules::code(Rule::expr_if_1), pos, "`" + t.text.str() + "` without a matching `if`",
                   "line it up with its `if` (or with the statement the `if` starts in)");
         return std::nullopt;
     }
