@@ -236,8 +236,6 @@ public:
         i++;
         return true;
     }
-    // A literal's length is known here, so the test inlines to a few
-    // compares: the readers try several symbols at every token.
     // TokText::word_of a literal, spelt out so that it folds to a constant.
     template <size_t N>
     [[gnu::always_inline]] static uint64_t lit_word(const char (&s)[N]) {
@@ -246,8 +244,10 @@ public:
         auto b = [&](size_t k) { return k < n ? uint64_t(static_cast<unsigned char>(s[k < n ? k : 0])) << (8 * (k + 1)) : 0; };
         return w | b(0) | b(1) | b(2) | b(3) | b(4) | b(5) | b(6);
     }
-    // The text's word holds the whole of a short literal; a longer one is
-    // compared whole once its first bytes agree.
+    // A literal's length is known here, so the test inlines to a few
+    // compares: the readers try several symbols at every token. The text's
+    // word holds the whole of a short literal; a longer one is compared
+    // whole once its first bytes agree.
     template <size_t N>
     [[gnu::always_inline]] static bool text_is(const Tok& t, TokTag tag, const char (&s)[N]) {
         if (t.tag != tag) return false;
