@@ -102,7 +102,19 @@ void emit_str(Sink& o, const std::string& s) {
         o.n += static_cast<size_t>(q - p);
         return;
     }
-    for (char ch : s) {
+    // Longer texts a word at a time while no byte of it needs an escape.
+    const char* at = s.data();
+    const char* end = at + s.size();
+    while (end - at >= 8) {
+        uint64_t w;
+        std::memcpy(&w, at, 8);
+        if (may_escape(w)) break;
+        std::memcpy(q, at, 8);
+        q += 8;
+        at += 8;
+    }
+    for (; at < end; ++at) {
+        char ch = *at;
         unsigned char c = static_cast<unsigned char>(ch);
         if (c >= 0x20 && c != '"' && c != '\\') {
             *q++ = ch;

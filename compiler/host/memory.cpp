@@ -37,4 +37,13 @@ void* return_pages(void* from, void* to) {
 #endif
 }
 
+void* page_after(void* p) {
+#if defined(__linux__)
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    return reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1));
+#else
+    return p;
+#endif
+}
+
 }  // namespace zyl::mem

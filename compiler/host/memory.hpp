@@ -15,4 +15,8 @@ void prefer_large_pages(void* data, size_t bytes);
 // it gave back, or `from` when the stretch was too short.
 void* return_pages(void* from, void* to);
 
+// The first page boundary at or after `p`: where the memory return_pages
+// gives back starts.
+void* page_after(void* p);
+
 }  // namespace zyl::mem

@@ -67,6 +67,19 @@ IntParse parse_int(Line digits, int64_t radix) {
 
 int64_t Lexer::number(Line line, int64_t start, int64_t line_no) {
     ast::Pos pos{line_no, start + 1};
+    {
+        // Nearly every literal is a few decimal digits followed by no
+        // letter, `_` or `.`: its value, as the roads below would find it.
+        int64_t len = static_cast<int64_t>(line.size());
+        int64_t end = start;
+        int64_t v = 0;
+        while (end < len && end - start < 19 && digit_lex_numbers(line[end])) v = v * 10 + (line[end++] - '0');
+        char32_t next = at(line, end);
+        if (end > start && end - start <= 18 && !ascii_alnum(next) && next != '_' && next != '.') {
+            push(Tok::integer(v), pos);
+            return end;
+        }
+    }
     auto too_big = [&](int64_t end) {
         error(rules::code(Rule::lex_num_3), pos,
               "integer literal `" + text_of(line, start, end) + "` doesn't fit in `int` (64-bit signed)", "");

@@ -14,6 +14,7 @@ namespace {
 // read it before the table exists.
 constinit const std::string EMPTY{};
 constinit const std::string* const FIRST[1] = {&EMPTY};
+constinit const uint64_t FIRST_WORD[1] = {0};
 
 // The one copy of each text, numbered in order of first sight: an
 // open-addressed table of numbers over a store whose elements never move.
@@ -21,8 +22,12 @@ constinit const std::string* const FIRST[1] = {&EMPTY};
 // texts of a program are few.
 class InternTable {
 public:
-    InternTable() { by_number_.push_back(&EMPTY); }
+    InternTable() {
+        by_number_.push_back(&EMPTY);
+        words_.push_back(0);
+    }
     const std::string* const* texts() const { return by_number_.data(); }
+    const uint64_t* words() const { return words_.data(); }
     uint32_t find_or_add(std::string_view s) {
         uint64_t h = hash(s);
         size_t mask = mask_;
@@ -95,6 +100,7 @@ private:
     size_t used_ = 0;
     std::deque<std::string> store_;
     std::vector<const std::string*> by_number_;
+    std::vector<uint64_t> words_;
 
     // A text first seen, in the free slot its search ended at; apart, so
     // that the search of the texts already there keeps a small frame.
@@ -102,6 +108,7 @@ private:
         uint32_t n = static_cast<uint32_t>(by_number_.size());
         const std::string* text = &store_.emplace_back(s);
         by_number_.push_back(text);
+        words_.push_back(TokText::word_of(s.data(), s.size()));
         slot = Slot{h, text, n};
         if (++used_ * 2 > slots_.size()) grow();
         return n;
@@ -128,12 +135,14 @@ InternTable& table() {
 }  // namespace
 
 constinit const std::string* const* TokText::texts_ = FIRST;
+constinit const uint64_t* TokText::words_ = FIRST_WORD;
 
 uint32_t TokText::intern(std::string_view s) {
     if (s.empty()) return 0;
     InternTable& t = table();
     uint32_t n = t.find_or_add(s);
     texts_ = t.texts();
+    words_ = t.words();
     return n;
 }
 

@@ -87,6 +87,16 @@ public:
     bool starts_with(const char* s) const { return str().starts_with(s); }
     bool ends_with(const char* s) const { return str().ends_with(s); }
 
+    // The text's length (up to 255) and first seven bytes in one word, the
+    // whole text for one of seven bytes or fewer: a test against a literal
+    // symbol or keyword is then one load and one compare.
+    uint64_t word() const { return words_[number()]; }
+    static constexpr uint64_t word_of(const char* s, size_t n) {
+        uint64_t w = n < 255 ? n : 255;
+        for (size_t k = 0; k < n && k < 7; ++k) w |= uint64_t(static_cast<unsigned char>(s[k])) << (8 * (k + 1));
+        return w;
+    }
+
     friend bool operator==(const TokText& a, const TokText& b) { return a.number() == b.number(); }
     friend bool operator==(const TokText& a, const std::string& b) { return a.str() == b; }
     friend bool operator==(const TokText& a, const char* b) { return a.str() == b; }
@@ -107,6 +117,8 @@ private:
     uint32_t number() const { return n_ & ~static_cast<uint32_t>(static_cast<int32_t>(n_) >> 31); }
     // The texts by number; grows, and its elements never move.
     static const std::string* const* texts_;
+    // The word() of each text, by number.
+    static const uint64_t* words_;
     static uint32_t intern(std::string_view s);
 };
 

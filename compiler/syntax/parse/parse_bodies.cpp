@@ -73,7 +73,7 @@ std::optional<ast::Contract> Parser::contract_line(bool is_ensures) {
     return ast::Contract{is_ensures, std::move(*cond), std::move(text), pos, std::move(captured)};
 }
 
-Expr Parser::call_or_old(Expr callee, std::vector<ast::Arg> args, ast::Pos pos) {
+Expr Parser::call_or_old(Expr&& callee, std::vector<ast::Arg>&& args, ast::Pos pos) {
     auto name = expr_name(callee);
     if (!name || *name != "old" || !in_ensures)
         return Expr{Expr::Call{Box<Expr>(std::move(callee)), std::move(args), pos}};

@@ -3,8 +3,8 @@
 
 namespace zyl::syntax {
 
-OptExpr Parser::else_expr(Expr value) {
-    if (!at_kw("else") || else_block_follows()) return value;
+OptExpr Parser::else_expr(Expr&& value) {
+    if (!at_kw("else") || else_block_follows()) return std::move(value);
     ast::Pos epos = bump().pos;
     ast::Else part;
     if (at_kw("return") || at_kw("break") || at_kw("continue")) {

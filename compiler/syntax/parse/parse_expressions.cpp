@@ -113,10 +113,15 @@ bool Parser::lone_operand_end() const {
     const Tok& t = peek();
     if (t.tag == TokTag::Kw) return !text_is(t, TokTag::Kw, "and") && !text_is(t, TokTag::Kw, "or");
     if (t.tag != TokTag::Sym) return true;
-    const std::string& s = t.text.str();
-    if (s.size() != 1) return false;
-    char c = s[0];
-    return c == ')' || c == ',' || c == ']' || c == '}' || c == ':' || c == '=';
+    switch (t.text.word()) {
+        case TokText::word_of(")", 1):
+        case TokText::word_of(",", 1):
+        case TokText::word_of("]", 1):
+        case TokText::word_of("}", 1):
+        case TokText::word_of(":", 1):
+        case TokText::word_of("=", 1): return true;
+        default: return false;
+    }
 }
 
 // Most operands (arguments, right sides, items) stand alone; reading them
@@ -236,7 +241,7 @@ OptExpr Parser::comparison_expr() {
     return left;
 }
 
-OptExpr Parser::comparison_tail(Expr lhs) {
+OptExpr Parser::comparison_tail(Expr&& lhs) {
     OptExpr left(std::move(lhs));
     auto op = comparison_op(sym_at(0));
     int64_t op_index = i;
@@ -336,7 +341,7 @@ OptExpr Parser::bit_operand() {
     return left;
 }
 
-OptExpr Parser::bit_chain(Expr lhs, int64_t first, ChainScope& scope) {
+OptExpr Parser::bit_chain(Expr&& lhs, int64_t first, ChainScope& scope) {
     OptExpr left(std::move(lhs));
     std::string sym = sym_at(0);
     if (first > 0) {

@@ -51,7 +51,7 @@ OptStmt Parser::while_loop(ast::Pos pos) {
     if (!cond) return std::nullopt;
     auto b = block("the `while` condition", rules::code(Rule::expr_loop_1));
     if (!b) return std::nullopt;
-    return Stmt{Stmt::While{std::move(*cond), std::move(*b), pos}};
+    return stmt_in_place<Stmt::While>(std::move(*cond), std::move(*b), pos);
 }
 
 OptStmt Parser::par_for(ast::Pos pos) {
@@ -123,7 +123,7 @@ OptStmt Parser::for_loop(bool is_par, ast::Pos pos) {
         body.push_back(Stmt{Stmt::LetTuple{unpack, Expr{Expr::Name{var, first->pos}}, first->pos}});
         for (auto& s : *b) body.push_back(std::move(s));
     }
-    return Stmt{Stmt::For{is_par, var, first->pos, mutable_, std::move(*iter), std::move(body), pos}};
+    return stmt_in_place<Stmt::For>(is_par, var, first->pos, mutable_, std::move(*iter), std::move(body), pos);
 }
 
 OptStmt Parser::leave_stmt(bool is_break, ast::Pos pos) {

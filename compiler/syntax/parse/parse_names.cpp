@@ -31,9 +31,10 @@ void Parser::skip_block() {
 std::optional<ast::Ident> Parser::take_name(std::string_view what, const std::string& rule) {
     const Tok& t = peek();
     if (t.tag == TokTag::Ident) {
-        ast::Ident id{t.text, here()};
+        // Built in the optional that hands it on: names are everywhere.
+        ast::Pos pos = here();
         i++;
-        return id;
+        return std::optional<ast::Ident>(std::in_place, t.text.str(), pos);
     }
     if (t.tag == TokTag::Kw && !is_as_word(t.text)) {
         keyword_as_name(i);
@@ -44,10 +45,11 @@ std::optional<ast::Ident> Parser::take_name(std::string_view what, const std::st
 }
 
 std::optional<ast::Ident> Parser::member_name(std::string_view what, const std::string& rule) {
-    if (auto w = kw_name_at(0)) {
-        ast::Ident id{*w, here()};
+    const Tok& t = peek();
+    if (t.tag == TokTag::Kw && !text_is(t, TokTag::Kw, "uhwhatnow?")) {
+        ast::Pos pos = here();
         i++;
-        return id;
+        return std::optional<ast::Ident>(std::in_place, t.text.str(), pos);
     }
     return take_name(what, rule);
 }

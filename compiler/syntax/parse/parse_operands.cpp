@@ -89,14 +89,15 @@ OptExpr Parser::postfix_read() {
     while (!done) {
         // Below the limit, a step that doesn't follow leaves the counts as
         // they were.
-        if (chain < CHAIN_LIMIT && !postfix_next()) break;
+        bool next = postfix_next();
+        if (chain < CHAIN_LIMIT && !next) break;
         int64_t peak = chain_peak;
         if (chain_too_long()) {
             e.reset();
             return e;
         }
         // Without a postfix token next the step would hand `e` back as it is.
-        if (!postfix_next()) done = true;
+        if (!next) done = true;
         else e = postfix_step(std::move(*e), done);
         if (!e) return e;
         if (done) {
@@ -111,13 +112,19 @@ OptExpr Parser::postfix_read() {
 }
 
 bool Parser::postfix_next() const {
-    if (tag() != TokTag::Sym) return false;
-    const std::string& s = peek().text;
-    return s.size() == 1 && (s[0] == '(' || s[0] == '.' || s[0] == '[' || s[0] == '?');
+    const Tok& t = peek();
+    if (t.tag != TokTag::Sym) return false;
+    switch (t.text.word()) {
+        case TokText::word_of("(", 1):
+        case TokText::word_of(".", 1):
+        case TokText::word_of("[", 1):
+        case TokText::word_of("?", 1): return true;
+        default: return false;
+    }
 }
 
 // One postfix form applied to `e`; `done` is set when none follows.
-OptExpr Parser::postfix_step(Expr e, bool& done) {
+OptExpr Parser::postfix_step(Expr&& e, bool& done) {
     if (at_sym("(")) {
         ast::Pos pos = bump().pos;
         auto args = call_args();
@@ -199,7 +206,7 @@ OptExpr Parser::postfix_step(Expr e, bool& done) {
         return Expr{Expr::Try{Box<Expr>(std::move(e)), std::move(context), pos}};
     }
     done = true;
-    return e;
+    return std::move(e);
 }
 
 }  // namespace zyl::syntax

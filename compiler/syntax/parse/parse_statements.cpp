@@ -21,26 +21,32 @@ OptStmt Parser::statement() {
         return std::nullopt;
     }
     if (misplaced_contract()) return std::nullopt;
-    size_t before = diags.size();
-    int64_t start = i;
-    auto s = statement_inner();
-    if (!s) {
-        if (diags.size() == before) unexpected("a statement", rules::code(Rule::gram_syntax_1));
-        // A recogniser that skipped the statement itself (a foreign statement
-        // word) has left the cursor past its line; a second skip would drop
-        // the next statement.
-        bool skipped = i > start && (tokens[i - 1].tok.tag == TokTag::Newline || tokens[i - 1].tok.tag == TokTag::Dedent);
-        if (!skipped) skip_statement();
-        return std::nullopt;
-    }
-    if (after_block()) return s;
-    if (eat_newline()) return s;
-    // A block header whose block was missing has consumed its line end.
-    if (i > start && tokens[i - 1].tok.tag == TokTag::Newline) return s;
-    if (tag() == TokTag::Eof) return s;
-    if (!stray_after_statement(start)) unexpected("end of line after the statement", rules::code(Rule::lex_stmt_1));
-    skip_statement();
-    return std::nullopt;
+    // Every return below hands on the one local, so it is built in the
+    // caller's place: a statement holds whole expressions.
+    return [this]() {
+        size_t before = diags.size();
+        int64_t start = i;
+        auto s = statement_inner();
+        if (!s) {
+            if (diags.size() == before) unexpected("a statement", rules::code(Rule::gram_syntax_1));
+            // A recogniser that skipped the statement itself (a foreign
+            // statement word) has left the cursor past its line; a second
+            // skip would drop the next statement.
+            bool skipped =
+                i > start && (tokens[i - 1].tok.tag == TokTag::Newline || tokens[i - 1].tok.tag == TokTag::Dedent);
+            if (!skipped) skip_statement();
+            return s;
+        }
+        if (after_block()) return s;
+        if (eat_newline()) return s;
+        // A block header whose block was missing has consumed its line end.
+        if (i > start && tokens[i - 1].tok.tag == TokTag::Newline) return s;
+        if (tag() == TokTag::Eof) return s;
+        if (!stray_after_statement(start)) unexpected("end of line after the statement", rules::code(Rule::lex_stmt_1));
+        skip_statement();
+        s.reset();
+        return s;
+    }();
 }
 
 OptStmt Parser::statement_inner() {
@@ -59,14 +65,13 @@ OptStmt Parser::statement_core() {
     ast::Pos pos = here();
     const Tok& t = peek();
     TokTag next = tag_of(1);
-    // Views of texts in the token table, which never move: every statement
-    // tests them against the keywords below.
-    std::string_view nsym = sym_at(1);
+    // Every statement tests its first token against the keywords below,
+    // and the next against a few symbols: each test reads the text's word.
     bool id = t.tag == TokTag::Ident;
-    std::string_view kw = t.tag == TokTag::Kw ? std::string_view(t.text.str()) : std::string_view();
-    if (kw == "pub" && (next == TokTag::Ident || kw_at_is(1, "mut"))) return local_pub(pos);
-    if (kw == "fn" && next == TokTag::Ident) return local_fn();
-    if (kw == "defer" && nsym != ":=") {
+    auto kw_is = [&](const auto& w) __attribute__((always_inline)) { return text_is(t, TokTag::Kw, w); };
+    if (kw_is("pub") && (next == TokTag::Ident || kw_at_is(1, "mut"))) return local_pub(pos);
+    if (kw_is("fn") && next == TokTag::Ident) return local_fn();
+    if (kw_is("defer") && !sym_at_is(1, ":=")) {
         i++;
         if (block_nest >= BLOCK_DEPTH_LIMIT) {
             add_error(rules::code(Rule::gram_syntax_1), here(),
@@ -80,48 +85,48 @@ OptStmt Parser::statement_core() {
         if (!inner) return std::nullopt;
         return Stmt{Stmt::Defer{Box<Stmt>(std::move(*inner)), pos}};
     }
-    if (kw == "mut" && next == TokTag::Ident && sym_at_is(2, ",")) return tuple_binding(true);
-    if (id && nsym == "," && at_let_tuple()) return tuple_binding(false);
-    if (kw == "mut") return mut_binding();
-    if (id && nsym == ":=") return binding();
+    if (kw_is("mut") && next == TokTag::Ident && sym_at_is(2, ",")) return tuple_binding(true);
+    if (id && sym_at_is(1, ",") && at_let_tuple()) return tuple_binding(false);
+    if (kw_is("mut")) return mut_binding();
+    if (id && sym_at_is(1, ":=")) return binding();
     if (id && (text_is(t, TokTag::Ident, "let") || text_is(t, TokTag::Ident, "var") ||
                text_is(t, TokTag::Ident, "const")) &&
         next == TokTag::Ident)
         return foreign_binding();
     if (id && text_is(t, TokTag::Ident, "let") && kw_at_is(1, "mut") && tag_of(2) == TokTag::Ident && sym_at_is(3, "="))
         return let_mut();
-    if ((id || t.tag == TokTag::Kw) && nsym == ",") {
+    if ((id || t.tag == TokTag::Kw) && sym_at_is(1, ",")) {
         auto ks = keyword_names_declared(i);
         if (!ks.empty()) {
             for (int64_t k : ks) keyword_as_name(k);
             return std::nullopt;
         }
     }
-    if (t.tag == TokTag::Kw && nsym == ":=") {
+    if (t.tag == TokTag::Kw && sym_at_is(1, ":=")) {
         keyword_as_name(i);
         return std::nullopt;
     }
-    if (kw == "while") return while_loop(pos);
-    if (kw == "for") return for_loop(false, pos);
-    if (kw == "with") return with_stmt(pos);
-    if (kw == "select") return select_stmt(pos);
-    if (kw == "unsafe" && !kw_at_is(1, "fn")) {
+    if (kw_is("while")) return while_loop(pos);
+    if (kw_is("for")) return for_loop(false, pos);
+    if (kw_is("with")) return with_stmt(pos);
+    if (kw_is("select")) return select_stmt(pos);
+    if (kw_is("unsafe") && !kw_at_is(1, "fn")) {
         i++;
         auto body = block("`unsafe`", rules::code(Rule::unsafe_block_1));
         if (!body) return std::nullopt;
         return Stmt{Stmt::Unsafe{std::move(*body), pos}};
     }
-    if (kw == "par") return par_for(pos);
-    if (kw == "break" || kw == "continue") return leave_stmt(kw == "break", pos);
-    if (kw == "return") return return_stmt(pos);
-    if (kw == "yield") {
+    if (kw_is("par")) return par_for(pos);
+    if (kw_is("break") || kw_is("continue")) return leave_stmt(kw_is("break"), pos);
+    if (kw_is("return")) return return_stmt(pos);
+    if (kw_is("yield")) {
         i++;
         auto v = expression();
         if (!v) return std::nullopt;
         return yield_call(std::move(*v), pos);
     }
-    if (kw == "elif" || kw == "else") {
-        add_error(rules::code(Rule::expr_if_1), pos, "`" + std::string(kw) + "` without a matching `if`",
+    if (kw_is("elif") || kw_is("else")) {
+        add_error(rules::code(Rule::expr_if_1), pos, "`" + t.text.str() + "` without a matching `if`",
                   "line it up with its `if` (or with the statement the `if` starts in)");
         return std::nullopt;
     }
@@ -139,7 +144,7 @@ OptStmt Parser::local_pub(ast::Pos pos) {
 OptStmt Parser::return_stmt(ast::Pos pos) {
     i++;
     TokTag t = tag();
-    if (t == TokTag::Newline || t == TokTag::Dedent || t == TokTag::Eof) return Stmt{Stmt::Return{std::nullopt, pos}};
+    if (t == TokTag::Newline || t == TokTag::Dedent || t == TokTag::Eof) return stmt_in_place<Stmt::Return>(std::nullopt, pos);
     ast::Pos first = here();
     auto v = expression();
     if (!v) return std::nullopt;
@@ -147,7 +152,7 @@ OptStmt Parser::return_stmt(ast::Pos pos) {
         return_list(first);
         return std::nullopt;
     }
-    return Stmt{Stmt::Return{std::move(*v), pos}};
+    return stmt_in_place<Stmt::Return>(std::move(*v), pos);
 }
 
 OptStmt Parser::expression_statement() {
@@ -159,11 +164,11 @@ OptStmt Parser::expression_statement() {
         if (else_block_follows() || leaving) {
             std::optional<ast::Else> els;
             if (!otherwise(els) || !els) return std::nullopt;
-            return Stmt{Stmt::Handle{std::move(*target), std::move(*els)}};
+            return stmt_in_place<Stmt::Handle>(std::move(*target), std::move(*els));
         }
         auto v = else_expr(std::move(*target));
         if (!v) return std::nullopt;
-        return Stmt{Stmt::Eval{std::move(*v)}};
+        return stmt_in_place<Stmt::Eval>(std::move(*v));
     }
     // A call on its own line, the most common statement, ends at its line end.
     if (tag() == TokTag::Sym) {
@@ -171,7 +176,7 @@ OptStmt Parser::expression_statement() {
         if (s == "=" || compound_op(s) || !bit_compound_op(s).empty() || s == ":=")
             return assignment(std::move(*target));
     }
-    return Stmt{Stmt::Eval{std::move(*target)}};
+    return stmt_in_place<Stmt::Eval>(std::move(*target));
 }
 
 // Bindings.
@@ -183,7 +188,7 @@ OptStmt Parser::binding() {
     if (!v) return std::nullopt;
     std::optional<ast::Else> els;
     if (!otherwise(els)) return std::nullopt;
-    return Stmt{Stmt::Let{name.tok.text, name.pos, false, std::move(*v), std::move(els)}};
+    return stmt_in_place<Stmt::Let>(name.tok.text.str(), name.pos, false, std::move(*v), std::move(els));
 }
 
 OptStmt Parser::mut_binding() {
@@ -203,7 +208,7 @@ OptStmt Parser::mut_binding() {
     if (!v) return std::nullopt;
     std::optional<ast::Else> els;
     if (!otherwise(els)) return std::nullopt;
-    return Stmt{Stmt::Let{name->name, name->pos, true, std::move(*v), std::move(els)}};
+    return stmt_in_place<Stmt::Let>(std::move(name->name), name->pos, true, std::move(*v), std::move(els));
 }
 
 OptStmt Parser::tuple_binding(bool first_mut) {
@@ -310,7 +315,7 @@ bool Parser::otherwise(std::optional<ast::Else>& out) {
 
 // Assignments.
 
-OptStmt Parser::assignment(Expr target) {
+OptStmt Parser::assignment(Expr&& target) {
     std::string s = sym_at(0);
     if (!bit_compound_op(s).empty()) return bit_assignment(std::move(target), s);
     if (s == ":=") {
@@ -330,12 +335,12 @@ OptStmt Parser::assignment(Expr target) {
         std::string hidden = "(else " + ast::pos_text(at) + ")";
         ast::Pos start = start_of(target);
         queued.push_back(Stmt{Stmt::Assign{std::move(target), op, Expr{Expr::Name{hidden, at}}, at}});
-        return Stmt{Stmt::Let{hidden, start, false, std::move(*v), std::move(els)}};
+        return stmt_in_place<Stmt::Let>(hidden, start, false, std::move(*v), std::move(els));
     }
-    return Stmt{Stmt::Assign{std::move(target), op, std::move(*v), at}};
+    return stmt_in_place<Stmt::Assign>(std::move(target), op, std::move(*v), at);
 }
 
-OptStmt Parser::bit_assignment(Expr target, const std::string& s) {
+OptStmt Parser::bit_assignment(Expr&& target, const std::string& s) {
     ast::Pos at = bump().pos;
     std::string op = s.substr(0, s.size() - 1);
     if (!expr_name(target)) {
@@ -348,7 +353,7 @@ OptStmt Parser::bit_assignment(Expr target, const std::string& s) {
     std::vector<ast::Arg> args;
     args.push_back(ast::Arg{std::nullopt, false, false, std::move(*v), std::nullopt});
     Expr call{Expr::Method{Box<Expr>(target), bit_method(op), at, std::move(args)}};
-    return Stmt{Stmt::Assign{std::move(target), std::nullopt, std::move(call), at}};
+    return stmt_in_place<Stmt::Assign>(std::move(target), std::nullopt, std::move(call), at);
 }
 
 }  // namespace zyl::syntax

@@ -68,12 +68,18 @@ std::optional<ast::TypeRef> Parser::type_ref(std::string_view expected, const st
         if (!name) return std::nullopt;
         return make_shape(ast::TypeShape::AnyTrait{name->name}, start);
     }
-    auto ok = optional_type(expected, rule);
-    if (!ok) return std::nullopt;
-    if (!eat_sym("!")) return ok;
-    auto errors = error_types(rules::code(Rule::err_type_1));
-    if (!errors) return std::nullopt;
-    return make_shape(ast::TypeShape::Fallible{Box<ast::TypeRef>(std::move(*ok)), std::move(*errors)}, start);
+    // Most types end here: every return below hands on the one local.
+    return [&]() {
+        auto ok = optional_type(expected, rule);
+        if (!ok || !eat_sym("!")) return ok;
+        auto errors = error_types(rules::code(Rule::err_type_1));
+        if (!errors) {
+            ok.reset();
+            return ok;
+        }
+        ok = make_shape(ast::TypeShape::Fallible{Box<ast::TypeRef>(std::move(*ok)), std::move(*errors)}, start);
+        return ok;
+    }();
 }
 
 std::optional<std::vector<ast::TypeRef>> Parser::error_types(const std::string& first_rule) {
@@ -90,14 +96,16 @@ std::optional<std::vector<ast::TypeRef>> Parser::error_types(const std::string& 
 }
 
 std::optional<ast::TypeRef> Parser::optional_type(std::string_view expected, const std::string& rule) {
+    // Every return hands on the one local, built in the caller's place.
     auto t = named_type(expected, rule);
-    if (!t) return std::nullopt;
+    if (!t) return t;
     // Each `?` wraps the type once more, so it counts as a level of nesting.
     int64_t saved = type_nest;
     while (eat_sym("?")) {
         if (type_too_deep()) {
             type_nest = saved;
-            return std::nullopt;
+            t.reset();
+            return t;
         }
         type_nest++;
         ast::Pos p = t->pos;
@@ -210,22 +218,35 @@ std::optional<ast::TypeRef> Parser::named_type(std::string_view expected, const 
                   "write `" + name->name + "[...]`");
         return std::nullopt;
     }
-    ast::TypeShape::Named n{name->name, {}};
-    if (eat_sym("[")) {
-        while (true) {
-            auto a = type_arg(rules::code(Rule::gram_generic_1));
-            if (!a) return std::nullopt;
-            n.args.push_back(std::move(*a));
-            if (eat_sym(",")) {
-                if (at_sym("]")) break;
-                continue;
+    // A named type is built in the caller's place: every return below hands
+    // on the one local.
+    return [&]() {
+        std::optional<ast::TypeRef> out(std::in_place);
+        out->pos = name->pos;
+        auto& n = std::get<ast::TypeShape::Named>(out->shape.v);
+        n.name = std::move(name->name);
+        if (eat_sym("[")) {
+            while (true) {
+                auto a = type_arg(rules::code(Rule::gram_generic_1));
+                if (!a) {
+                    out.reset();
+                    return out;
+                }
+                n.args.push_back(std::move(*a));
+                if (eat_sym(",")) {
+                    if (at_sym("]")) break;
+                    continue;
+                }
+                break;
             }
-            break;
+            if (!expect_sym("]", "`]` after the type arguments", rules::code(Rule::gram_generic_1))) {
+                out.reset();
+                return out;
+            }
+            n.args.shrink_to_fit();
         }
-        if (!expect_sym("]", "`]` after the type arguments", rules::code(Rule::gram_generic_1))) return std::nullopt;
-        n.args.shrink_to_fit();
-    }
-    return make(std::move(n), name->pos);
+        return out;
+    }();
 }
 
 std::optional<std::vector<ast::TypeRef>> Parser::type_args() {

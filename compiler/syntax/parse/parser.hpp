@@ -31,6 +31,16 @@ using OptStmt = std::optional<ast::Stmt>;
 using Stmts = std::vector<ast::Stmt>;
 using Edits = std::vector<fix::Edit>;
 
+// A statement built in the optional that hands it on: `Stmt{T{...}}`
+// moves the record into the statement and the statement into the optional,
+// and a statement holds whole expressions.
+template <class T, class... A>
+OptStmt stmt_in_place(A&&... a) {
+    OptStmt s(std::in_place);
+    s->v.template emplace<T>(std::forward<A>(a)...);
+    return s;
+}
+
 // One enclosing loop; innermost last.
 struct LoopLabel {
     std::string label;  // "" for an unlabelled loop
@@ -226,13 +236,28 @@ public:
         i++;
         return true;
     }
+    // TokText::word_of a literal, spelt out so that it folds to a constant.
+    template <size_t N>
+    [[gnu::always_inline]] static uint64_t lit_word(const char (&s)[N]) {
+        constexpr size_t n = N - 1;
+        uint64_t w = n < 255 ? n : 255;
+        auto b = [&](size_t k) { return k < n ? uint64_t(static_cast<unsigned char>(s[k < n ? k : 0])) << (8 * (k + 1)) : 0; };
+        return w | b(0) | b(1) | b(2) | b(3) | b(4) | b(5) | b(6);
+    }
     // A literal's length is known here, so the test inlines to a few
-    // compares: the readers try several symbols at every token.
+    // compares: the readers try several symbols at every token. The text's
+    // word holds the whole of a short literal; a longer one is compared
+    // whole once its first bytes agree.
     template <size_t N>
     [[gnu::always_inline]] static bool text_is(const Tok& t, TokTag tag, const char (&s)[N]) {
         if (t.tag != tag) return false;
-        const std::string& x = t.text.str();
-        return x.size() == N - 1 && std::char_traits<char>::compare(x.data(), s, N - 1) == 0;
+        if (t.text.word() != lit_word(s)) return false;
+        if constexpr (N - 1 <= 7) {
+            return true;
+        } else {
+            const std::string& x = t.text.str();
+            return x.size() == N - 1 && std::char_traits<char>::compare(x.data(), s, N - 1) == 0;
+        }
     }
     template <size_t N>
     [[gnu::always_inline]] bool at_text(TokTag tag, const char (&s)[N]) const {
@@ -266,6 +291,12 @@ public:
     template <size_t N>
     [[gnu::always_inline]] bool eat_kw(const char (&s)[N]) { return eat_text(TokTag::Kw, s); }
     bool expect_sym(std::string_view s, std::string_view what, const std::string& rule);
+    template <size_t N>
+    bool expect_sym(const char (&s)[N], std::string_view what, const std::string& rule) {
+        if (eat_sym(s)) return true;
+        unexpected(what, rule);
+        return false;
+    }
     std::optional<std::string> ident() const;
     bool after_block() const;
     bool adjacent(int64_t k) const;
@@ -362,7 +393,7 @@ public:
     std::optional<FnBody> fn_body(std::string_view after, bool bodyless_ok);
     std::optional<FnBody> fn_body_inner(std::string_view after, bool bodyless_ok);
     std::optional<ast::Contract> contract_line(bool is_ensures);
-    Expr call_or_old(Expr callee, std::vector<ast::Arg> args, ast::Pos pos);
+    Expr call_or_old(Expr&& callee, std::vector<ast::Arg>&& args, ast::Pos pos);
     bool misplaced_contract();
 
     // Statements.
@@ -381,8 +412,8 @@ public:
     bool at_let_tuple() const;
     OptStmt let_tuple(ast::Binder first);
     std::optional<std::vector<ast::Binder>> more_binders(ast::Binder first, const std::string& rule);
-    OptStmt assignment(Expr target);
-    OptStmt bit_assignment(Expr target, const std::string& s);
+    OptStmt assignment(Expr&& target);
+    OptStmt bit_assignment(Expr&& target, const std::string& s);
 
     // Loops.
     OptStmt labeled_loop(const std::string& label);
@@ -420,8 +451,8 @@ public:
     OptExpr additive();
     OptExpr multiplicative();
     bool logical_typo(std::string_view sym, std::string_view word);
-    OptExpr comparison_tail(Expr lhs);
-    OptExpr bit_chain(Expr lhs, int64_t first, ChainScope& scope);
+    OptExpr comparison_tail(Expr&& lhs);
+    OptExpr bit_chain(Expr&& lhs, int64_t first, ChainScope& scope);
     OptExpr bit_operand();
     OptExpr bit_mix(const std::string& a, const std::string& b);
     OptExpr unary();
@@ -431,10 +462,10 @@ public:
     OptExpr take_ahead();
     // Whether a call, member, index or `?` follows.
     bool postfix_next() const;
-    OptExpr postfix_step(Expr e, bool& done);
+    OptExpr postfix_step(Expr&& e, bool& done);
 
     // Else fallbacks and `with`.
-    OptExpr else_expr(Expr value);
+    OptExpr else_expr(Expr&& value);
     bool else_block_follows() const;
     void record_else_op(int64_t start, const Expr& fallback);
     bool wrapped(int64_t lo, int64_t hi) const;

@@ -53,20 +53,34 @@ public:
     void release(size_t upto, Visit&& visit) {
         if (upto > size()) upto = size();
         if (upto <= released_) return;
-        if (lo_ < upto) move_gap(upto);
-        Token* first = &at(released_);
-        size_t count = upto - released_;
-        for (size_t n = 0; n < count; n++) {
-            visit(released_ + n, std::as_const(first[n]));
-            if (first[n].tok.tag == TokTag::Interp) first[n].tok = Tok();
-        }
+        // The tokens before the gap, then those after it.
+        auto visit_all = [&](size_t from, size_t to, size_t shift) {
+            Token* place = buf_.data() + (from + shift - base_);
+            for (size_t k = from; k < to; k++, place++) {
+                visit(k, std::as_const(*place));
+                if (place->tok.tag == TokTag::Interp) place->tok = Tok();
+            }
+        };
+        visit_all(released_, std::min(upto, lo_), 0);
+        if (upto > lo_) visit_all(std::max(released_, lo_), upto, gap_);
+        // A gap among the tokens that go moves to their end without moving
+        // a token: the places of the released ones are those before `upto`
+        // then, and the gap holds what was there, which owns nothing (the
+        // gap is never read).
+        if (lo_ < upto) lo_ = upto;
         // Zero bytes are the empty name at line 0, what returned pages read
-        // as: the same whether or not a page went back.
+        // as: only what stays with the process is cleared.
         static_assert(TokTag::Ident == TokTag{0});
-        std::memset(static_cast<void*>(first), 0, count * sizeof(Token));
         char* start = reinterpret_cast<char*>(buf_.data());
-        void* end = mem::return_pages(start + returned_, buf_.data() + (upto - base_));
-        returned_ = size_t(static_cast<char*>(end) - start);
+        char* first = reinterpret_cast<char*>(buf_.data() + (released_ - base_));
+        char* last = reinterpret_cast<char*>(buf_.data() + (upto - base_));
+        char* from = start + returned_;
+        // The gap's pages stay: it moves on with the cursor.
+        char* end = static_cast<char*>(mem::return_pages(from, last));
+        char* gone = end == from ? end : std::max(from, static_cast<char*>(mem::page_after(from)));
+        if (first < gone && first < last) std::memset(first, 0, size_t(std::min(last, gone) - first));
+        if (last > end && last > first) std::memset(std::max(first, end), 0, size_t(last - std::max(first, end)));
+        returned_ = size_t(end - start);
         released_ = upto;
     }
     void release(size_t upto) {

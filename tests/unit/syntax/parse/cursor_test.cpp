@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "fixture.hpp"
 #include "syntax/lex/dump.hpp"
 
@@ -54,6 +56,31 @@ TEST(ParserCursor, GenericNamesAndTables) {
     EXPECT_FALSE(syntax::is_as_word("As"));
     EXPECT_EQ(syntax::better_name("select"), "select_");
     EXPECT_EQ(syntax::better_name("in"), "input");
+}
+
+// A literal test matches the token's whole text and tag, whatever the text's
+// length: texts that share a literal's first seven bytes, or are a prefix of
+// it, or hold a value instead of a text, don't match.
+TEST(ParserCursor, LiteralTestsMatchWholeTexts) {
+    using syntax::Parser;
+    using syntax::Tok;
+    using syntax::TokTag;
+    auto kw = [](const char* s) { return Tok::with_text(TokTag::Kw, s); };
+    EXPECT_TRUE(Parser::text_is(kw("continue"), TokTag::Kw, "continue"));
+    EXPECT_FALSE(Parser::text_is(kw("continuex"), TokTag::Kw, "continue"));
+    EXPECT_FALSE(Parser::text_is(kw("continue"), TokTag::Kw, "continuex"));
+    EXPECT_FALSE(Parser::text_is(kw("continuf"), TokTag::Kw, "continue"));
+    EXPECT_FALSE(Parser::text_is(kw("contin"), TokTag::Kw, "continue"));
+    EXPECT_TRUE(Parser::text_is(kw("ensures"), TokTag::Kw, "ensures"));
+    EXPECT_FALSE(Parser::text_is(kw("ensure"), TokTag::Kw, "ensures"));
+    EXPECT_FALSE(Parser::text_is(kw("ensures"), TokTag::Ident, "ensures"));
+    EXPECT_TRUE(Parser::text_is(Tok::with_text(TokTag::Sym, "..="), TokTag::Sym, "..="));
+    EXPECT_FALSE(Parser::text_is(Tok::with_text(TokTag::Sym, ".."), TokTag::Sym, "..="));
+    EXPECT_FALSE(Parser::text_is(Tok::with_text(TokTag::Sym, "..="), TokTag::Sym, ".."));
+    EXPECT_FALSE(Parser::text_is(Tok::integer(7), TokTag::Int, "7"));
+    EXPECT_TRUE(Parser::text_is(Tok::integer(7), TokTag::Int, ""));
+    std::string long_name(300, 'x');
+    EXPECT_FALSE(Parser::text_is(Tok::with_text(TokTag::Ident, long_name), TokTag::Ident, "xxxxxxxxxx"));
 }
 
 TEST(ParserCursor, ErrorFixMergesOnOneLine) {
@@ -165,6 +192,52 @@ TEST(ParserCursor, TokenListReleasesItsHead) {
             ASSERT_EQ(list[k].tok.text.str(), want[k].tok.text.str()) << room << " " << k;
         list.release(want.size() + 5);
         EXPECT_EQ(list.released(), want.size());
+    }
+}
+
+// A list of tens of megabytes, so that whole stretches go back to the
+// system, the gap's too: after releases that take the gap along (an
+// insertion just before) and ones that don't, and insertions into memory
+// given back, every released token reads as the empty name at line 0 and
+// every other one as it was.
+TEST(ParserCursor, TokenListReleasesWholeStretches) {
+    constexpr int N = 3000000;  // 48 MB of tokens; the first gap takes an eighth
+    auto tok = [](int k) { return syntax::Token{syntax::Tok::integer(k), ast::Pos{k + 1, 1}}; };
+    std::vector<syntax::Token> base;
+    base.reserve(N + N / 2);
+    for (int k = 0; k < N; k++) base.push_back(tok(k));
+    std::vector<int> want(N);
+    for (int k = 0; k < N; k++) want[size_t(k)] = k;
+    syntax::TokenList list(std::move(base));
+    int made = N;
+    auto insert = [&](size_t at, int count) {
+        std::vector<syntax::Token> add;
+        std::vector<int> numbers;
+        for (int k = 0; k < count; k++) add.push_back(tok(made + k)), numbers.push_back(made + k);
+        want.insert(want.begin() + long(at), numbers.begin(), numbers.end());
+        made += count;
+        list.insert(at, std::move(add));
+    };
+    // (insert at, count, then release up to)
+    const std::tuple<size_t, int, size_t> steps[] = {
+        {1000, 1, 2000},          {2001, 3, 5000},         {5001, 70000, 5100},     {5200, 5, 1000000},
+        {1000010, 2, 1000005},    {1500000, 2, 1400000},   {2000000, 1, 2500000},   {2500001, 7, 2500002},
+    };
+    for (const auto& [at, count, upto] : steps) {
+        insert(at, count);
+        list.release(upto);
+        ASSERT_EQ(list.size(), want.size());
+        for (size_t k = 0; k < want.size(); k++) {
+            const syntax::Token& t = list[k];
+            if (k < upto) {
+                ASSERT_EQ(t.tok.tag, syntax::TokTag::Ident) << k;
+                ASSERT_EQ(t.tok.text.str(), "") << k;
+                ASSERT_EQ(t.pos.line, 0) << k;
+            } else {
+                ASSERT_EQ(t.tok.tag, syntax::TokTag::Int) << upto << " " << k;
+                ASSERT_EQ(t.tok.i(), want[k]) << upto << " " << k;
+            }
+        }
     }
 }
 
