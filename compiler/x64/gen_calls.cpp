@@ -53,8 +53,12 @@ void Gen::push(const mir::Inst& i) {
 }
 
 std::string Gen::call_func(const mir::Inst& i) const {
-    if (i.site >= 0 && i.site < int64_t(sites->list.size()) && sites->list[i.site].from >= 0)
-        return sites->list[i.site].func;
+    if (i.site < 0 || i.site >= int64_t(sites->list.size())) return f.name;
+    const mir::Site& s = sites->list[i.site];
+    // The site names the function whose body holds the call: the one
+    // inlined here, also through a call without a place (a task's entry),
+    // or the function a loop chunk came from.
+    if (s.from >= 0 || !s.func.empty()) return s.func;
     return f.name;
 }
 

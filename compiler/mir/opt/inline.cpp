@@ -116,7 +116,9 @@ void inline_call(Func& g, int64_t b, int64_t at, const Func& callee, std::vector
             // A call without a site (a runtime entry's) still sits inside the
             // inlined frames: a frame site, which never checks the depth,
             // gives the trace its chain.
-            if (frame >= 0 && i.site < 0 && (i.opcode == Opcode::Call || i.opcode == Opcode::Icall)) {
+            // Through a call without a place (a task's entry calling its
+            // function) the site has no outer frame, only the name.
+            if (i.site < 0 && (i.opcode == Opcode::Call || i.opcode == Opcode::Icall)) {
                 Site s;
                 s.kind = SiteKind::Frame;
                 s.func = callee.name;

@@ -128,8 +128,9 @@ void mark_recursion(Module& m) {
                 int64_t c = callee(i);
                 if (c >= 0 && tj.comp[c] == tj.comp[k]) continue;
                 Site& s = m.sites.at(i.site);
-                // An inlined call keeps its site for the trace position only.
-                if (s.from >= 0)
+                // An inlined call keeps its site for the trace position and
+                // frame name only.
+                if (s.from >= 0 || s.kind == SiteKind::Frame)
                     s.kind = SiteKind::Frame;
                 else
                     i.site = -1;
