@@ -158,6 +158,7 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
         gen.early = al.early;
         gen.region = al.region;
         gen.boundary_moves = al.spills;
+        gen.words = codegen::call_words(g);
         gen.sallocs = al.sallocs;
         if (opts.on("deadclear")) gen.clears = clears;
         gen.saved = al.saved;

@@ -38,6 +38,8 @@ inline constexpr Reg S0 = R10;
 inline constexpr Reg S1 = RAX;
 inline constexpr Xmm X0 = XMM14;
 inline constexpr Xmm X1 = XMM15;
+// Where a result's further words travel, after RAX.
+inline constexpr int64_t WORD_REGS[] = {RDX, RCX};
 
 // Locations are the allocator's numbers (codegen::Alloc::loc): a general
 // register's number, FLOAT_BASE plus a vector register's number, or a
@@ -125,6 +127,8 @@ struct Gen {
     std::vector<bool> region;
     std::vector<codegen::SpillMove> spills;
     std::map<int64_t, int64_t> sallocs;
+    // Calls whose results have further words, and those words.
+    std::map<int64_t, mir::Ids> words;
     // Per block, the stack words to clear once what they hold is dead.
     std::vector<std::vector<codegen::DeadClear>> clears;
     std::vector<std::string> imports;

@@ -138,9 +138,14 @@ void Gen::gen_block(int64_t b) {
             return branch_to(cc, yes, no);
         }
         case mir::TermKind::Switch: return switch_jump(t);
-        case mir::TermKind::Return:
-            if (t.value >= 0) parallel({move_of(is_float_val(t.value) ? loc_of(XMM0) : int64_t(RAX), t.value)});
+        case mir::TermKind::Return: {
+            std::vector<Move> moves;
+            if (t.value >= 0) moves.push_back(move_of(is_float_val(t.value) ? loc_of(XMM0) : int64_t(RAX), t.value));
+            mir::Ids ws = mir::return_words(t);
+            for (size_t k = 0; k < ws.size(); ++k) moves.push_back(move_of(WORD_REGS[k], ws[k]));
+            parallel(moves);
             return epilogue(b);
+        }
         case mir::TermKind::Unreachable: return a.ud2();
     }
 }

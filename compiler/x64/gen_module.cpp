@@ -172,6 +172,7 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     }
     for (size_t b = 0; b < g.blocks.size(); ++b) gen.blabels.push_back(gen.a.new_label());
     gen.find_covered_bounds();
+    gen.words = codegen::call_words(g);
     bool jl = opts.on("jumpline");
     gen.a.window = jl ? 32 : 0;
     gen.a.pad_early = jl && opts.on("padearly");
