@@ -129,6 +129,7 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     t.share_copies = opts.on("regcopy");
     t.evict_callee = opts.on("regevict");
     t.hint_callee = opts.on("reghint");
+    t.fused_compares = opts.on("fusedcmp");
     codegen::Alloc al = codegen::allocate(g, t);
     size_t n = g.vals.size();
     Gen gen;
