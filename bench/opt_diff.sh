@@ -16,7 +16,7 @@ WORDS="stack,optret,inline,wide,sroa,sret,unroll,forward,fwdjoin,fwdjoinmem,fwds
 WORDS+=",optphi,keep,fill,slp,pure,memo,reuse,vec,vecloop,interchange,constlen,bce,reserve,mexit,bceflat"
 WORDS+=",datarange,ivsum,hoist,vmap,promote,select,selindex,selchain,selguard,selexact,selinc,selstore,selsum"
 WORDS+=",vrange,vrcmp,ubounds,holdconst,deadclear,pollfree,sretword,widecycle,flatempty,flatinline"
-WORDS+=",padearly,padprefix,longnop,pollcover,popframe,jmpnext,vrchar,hdrfwd,bsink,leaftidy,vmapshort,retword,slothead,lencalls,guardlen,fwdconst,reghint,pollfew,wrapmany,pushpoll,retwords,fusedcmp"
+WORDS+=",padearly,padprefix,longnop,pollcover,popframe,jmpnext,vrchar,hdrfwd,bsink,leaftidy,vmapshort,retword,slothead,lencalls,guardlen,fwdconst,reghint,pollfew,wrapmany,pushpoll,retwords,fusedcmp,rangecmp"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

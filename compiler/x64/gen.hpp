@@ -127,6 +127,11 @@ struct Gen {
     std::vector<bool> region;
     std::vector<codegen::SpillMove> spills;
     std::map<int64_t, int64_t> sallocs;
+    // Per block: the block laid out after it (-1 for the last), and whether
+    // its one predecessor's branch decided its test already, so it has no
+    // code of its own.
+    std::vector<int64_t> after;
+    std::vector<bool> absorbed;
     // Calls whose results have further words, and those words.
     std::map<int64_t, mir::Ids> words;
     // Per block, the stack words to clear once what they hold is dead.
@@ -172,6 +177,7 @@ struct Gen {
     // and reading one is a fault.
     Cond cond_of(const Flags& t);
     void branch_to(const Flags& t, int64_t yes, int64_t no);
+    bool range_test(int64_t b, const mir::Inst& low, int64_t yes, int64_t no);
     void find_covered_bounds();
     void branch_in_bounds(const Flags& t, int64_t b, int64_t yes, int64_t no);
     void switch_jump(const mir::Term& t);

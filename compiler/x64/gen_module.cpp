@@ -182,6 +182,9 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     gen.a.drop_next_jumps = opts.on("jmpnext");
     gen.prologue(al.slots);
     gen.entry_moves();
+    gen.after.assign(g.blocks.size(), -1);
+    for (size_t k = 0; k + 1 < al.order.size(); ++k) gen.after[al.order[k]] = al.order[k + 1];
+    gen.absorbed.assign(g.blocks.size(), false);
     for (size_t k = 0; k < al.order.size(); ++k) {
         int64_t b = al.order[k];
         gen.next_block = k + 1 < al.order.size() ? al.order[k + 1] : -1;
