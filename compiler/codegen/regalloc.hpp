@@ -38,14 +38,13 @@ struct Target {
     // Callee-saved registers may be saved at several blocks, each heading a
     // region that uses them (ZYL_OPT_OFF=wrapmany).
     bool many_wraps = true;
-    // A value that lives across no call may take the callee-saved register
-    // of a value it is hinted to (ZYL_OPT_OFF=reghint).
-    bool hint_callee = true;
     // A comparison that only its block's branch reads takes no register:
     // both back ends test it in the branch (ZYL_OPT_OFF=fusedcmp).
     bool fused_compares = true;
+    // A value that lives across no call may take the callee-saved register
+    // of a value it is hinted to (ZYL_OPT_OFF=reghint).
+    bool hint_callee = true;
 };
-
 
 struct SpillMove {
     int64_t block = -1;
