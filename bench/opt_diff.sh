@@ -15,6 +15,7 @@ ZYL="$ROOT/zyl"
 WORDS="stack,optret,inline,wide,sroa,sret,unroll,forward,fwdjoin,fwdjoinmem,fwdslot,fwdcheck,fwdalias,fwdloop,fwdhoist,fold"
 WORDS+=",optphi,keep,fill,slp,pure,memo,reuse,vec,vecloop,interchange,constlen,bce,reserve,mexit,bceflat"
 WORDS+=",datarange,ivsum,hoist,vmap,promote,select,selindex,selchain,selguard,selexact,selinc,selstore,selsum"
+WORDS+=",retwords,fusedcmp,rangecmp"
 WORDS+=",vrange,vrcmp,ubounds,holdconst,deadclear,pollfree,sretword,widecycle,flatempty,flatinline"
 WORDS+=",padearly,padprefix,longnop,pollcover,popframe,jmpnext,vrchar,hdrfwd,bsink,leaftidy,vmapshort,retword,slothead,lencalls,guardlen,fwdconst,reghint,pollfew,wrapmany,pushpoll,slicekey,pairwalk,copyprop,twins,absmov,holdvals,subapart,knownflag,nonnegargs"
 if [ "${1:-}" = -w ]; then

@@ -41,6 +41,8 @@ inline constexpr int S1 = 17;
 inline constexpr int S2 = 8;
 inline constexpr int X0 = 30;  // the float scratch v30, not x0
 inline constexpr int X1 = 31;  // the second float scratch v31
+// Where a result's further words travel, after x0.
+inline constexpr int64_t WORD_REGS[] = {1, 2};
 // The address of the running thread's call-depth limit word (Linux).
 inline constexpr int DEPTH = 18;
 // Elsewhere x18 is the system's. On Windows it points at the thread block,
@@ -118,6 +120,8 @@ struct Gen {
     std::vector<bool> region;
     std::vector<codegen::SpillMove> boundary_moves;
     std::map<int64_t, int64_t> sallocs;
+    // Calls whose results have further words, and those words.
+    std::map<int64_t, mir::Ids> words;
     // Per block, the stack words to clear once what they hold is dead.
     std::vector<std::vector<codegen::DeadClear>> clears;
     std::vector<int64_t> pool_vals;

@@ -195,10 +195,14 @@ void Gen::gen_block(int64_t b) {
             return branch_to(compare(c), yes, no);
         }
         case mir::TermKind::Switch: return switch_jump(t);
-        case mir::TermKind::Return:
-            if (t.value >= 0)
-                parallel({move_of(is_float_val(t.value) ? codegen::FLOAT_BASE : 0, t.value)});
+        case mir::TermKind::Return: {
+            std::vector<Move> moves;
+            if (t.value >= 0) moves.push_back(move_of(is_float_val(t.value) ? codegen::FLOAT_BASE : 0, t.value));
+            mir::Ids ws = mir::return_words(t);
+            for (size_t k = 0; k < ws.size(); ++k) moves.push_back(move_of(WORD_REGS[k], ws[k]));
+            parallel(moves);
             return epilogue(b);
+        }
         case mir::TermKind::Unreachable: return a.brk();
     }
 }

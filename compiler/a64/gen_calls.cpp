@@ -163,7 +163,15 @@ void Gen::call_out(const mir::Inst& i) {
         adjust_sp(AddSub::add, room);
         sp_shift = 0;
     }
-    if (i.dst >= 0) {
+    if (auto it = words.find(i.dst); i.dst >= 0 && it != words.end()) {
+        // A word nothing reads may share a register with one that is read.
+        std::vector<Move> moves;
+        if (uses.at(i.dst) > 0) moves.push_back(Move{loc.at(i.dst), 0, 0, "", false});
+        for (size_t k = 0; k < it->second.size(); ++k)
+            if (int64_t w = it->second[k]; w >= 0 && uses.at(w) > 0)
+                moves.push_back(Move{loc.at(w), WORD_REGS[k], 0, "", false});
+        parallel(moves);
+    } else if (i.dst >= 0) {
         if (is_float_val(i.dst)) {
             put_fpr(i.dst, 0);
         } else {

@@ -134,6 +134,7 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     mir::Func g = codegen::split_for_calls(codegen::split_edges(mir::split_vec4(held)), many);
     codegen::Target t = target();
     t.many_wraps = many;
+    t.fused_compares = opts.on("fusedcmp");
     t.share_copies = opts.on("regcopy");
     t.evict_callee = opts.on("regevict");
     t.hint_callee = opts.on("reghint");
@@ -160,6 +161,7 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
         gen.early = al.early;
         gen.region = al.region;
         gen.boundary_moves = al.spills;
+        gen.words = codegen::call_words(g);
         gen.sallocs = al.sallocs;
         if (opts.on("deadclear")) gen.clears = clears;
         gen.saved = al.saved;

@@ -71,6 +71,8 @@ Addr Gen::address(const mir::Inst& i) {
 
 void Gen::prim(const mir::Inst& i) {
     const std::string& nm = i.name;
+    // Moved out of the result registers by the call before them.
+    if (nm == "word1" || nm == "word2") return;
     if (text::starts_with(nm, "fn_addr:")) {
         int d = out_gpr(i.dst, S1);
         a.adr_sym(d, nm.substr(8));

@@ -88,6 +88,8 @@ Func duplicate_returns(const Func& f) {
     for (int64_t r = 1; r < n; ++r) {
         const Block rb = g.blocks[r];
         if (!rb.insts.empty() || rb.term.kind != mir::TermKind::Return || incoming[r] < 2 || incoming[r] > 4) continue;
+        // A return of further words keeps its one block.
+        if (!mir::return_words(rb.term).empty()) continue;
         int64_t slot = -1;
         for (size_t k = 0; k < rb.params.size(); ++k)
             if (rb.params[k] == rb.term.value) slot = int64_t(k);
@@ -161,6 +163,23 @@ Ids wrap_blocks(const Func& f, const Ids& order, const mir::Doms& dom, const Ids
         for (int64_t d = dom.idom_of.at(c); d != 0 && !inner; d = dom.idom_of.at(d)) inner = head[size_t(d)];
         if (!inner) out.push_back(c);
     }
+    return out;
+}
+
+std::map<int64_t, Ids> call_words(const Func& f) {
+    std::map<int64_t, Ids> out;
+    for (const Block& b : f.blocks)
+        for (size_t k = 0; k + 1 < b.insts.size(); ++k) {
+            const mir::Inst& c = b.insts[k];
+            if (c.opcode != mir::Opcode::Call || c.dst < 0) continue;
+            Ids ws;
+            for (size_t j = k + 1; j < b.insts.size() && ws.size() < 2; ++j) {
+                const mir::Inst& w = b.insts[j];
+                if (w.opcode != mir::Opcode::Prim || w.name != "word" + std::to_string(ws.size() + 1)) break;
+                ws.push_back(w.dst);
+            }
+            if (!ws.empty()) out[c.dst] = ws;
+        }
     return out;
 }
 

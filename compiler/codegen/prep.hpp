@@ -27,6 +27,10 @@ mir::Ids wrap_blocks(const mir::Func& f, const mir::Ids& order, const mir::Doms&
 
 // Calls that clobber the caller-saved registers (list pushes do not).
 bool is_call_like(const mir::Inst& i);
+// Per call whose result has further words ("prim word1", "prim word2" right
+// after it): the call's result, then the words' values. The call moves them
+// all out of the result registers at once; the word instructions emit nothing.
+std::map<int64_t, mir::Ids> call_words(const mir::Func& f);
 // With `many`, each call gets the region of wrap_blocks rather than one
 // region around all of them, so paths without calls keep their values
 // where they were.

@@ -33,6 +33,17 @@ ValueUses count_uses(const mir::Func& f) {
     return u;
 }
 
+std::vector<bool> fused_compares(const mir::Func& f, const ValueUses& u) {
+    std::vector<bool> out(f.vals.size(), false);
+    for (const auto& blk : f.blocks) {
+        if (blk.term.kind != mir::TermKind::Branch || blk.insts.empty()) continue;
+        const mir::Inst& last = blk.insts.back();
+        if (last.dst >= 0 && last.dst == blk.term.cond && u.uses.at(last.dst) == 1 && mir::is_compare(last.opcode))
+            out.at(last.dst) = true;
+    }
+    return out;
+}
+
 namespace {
 
 Alloc allocate_loops(const mir::Func& f, const Target& t, const std::vector<bool>& outside) {
@@ -219,11 +230,12 @@ Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid, const
     }
 
     std::vector<int64_t> loc(n, NOWHERE);
+    std::vector<bool> fused = t.fused_compares ? fused_compares(f, count_uses(f)) : std::vector<bool>(n, false);
     Ids queue;
     for (int64_t v = 0; v < n; ++v) {
         if (remat[v]) {
             loc[v] = REMAT;
-        } else if (start[v] >= 0) {
+        } else if (start[v] >= 0 && !fused[v]) {
             queue.push_back(v);
         }
     }

@@ -38,6 +38,9 @@ struct Target {
     // Callee-saved registers may be saved at several blocks, each heading a
     // region that uses them (ZYL_OPT_OFF=wrapmany).
     bool many_wraps = true;
+    // A comparison that only its block's branch reads takes no register:
+    // both back ends test it in the branch (ZYL_OPT_OFF=fusedcmp).
+    bool fused_compares = true;
     // A value that lives across no call may take the callee-saved register
     // of a value it is hinted to (ZYL_OPT_OFF=reghint).
     bool hint_callee = true;
@@ -111,6 +114,9 @@ struct ValueUses {
     std::vector<int64_t> uses;
 };
 ValueUses count_uses(const mir::Func& f);
+// Per value: a comparison that its block's branch tests right after it,
+// read nowhere else, which the back ends never write to a register.
+std::vector<bool> fused_compares(const mir::Func& f, const ValueUses& u);
 
 // Liveness and ranges.
 std::vector<mir::Ids> liveness(const mir::Func& f, const mir::Ids& order);

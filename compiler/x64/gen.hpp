@@ -38,6 +38,8 @@ inline constexpr Reg S0 = R10;
 inline constexpr Reg S1 = RAX;
 inline constexpr Xmm X0 = XMM14;
 inline constexpr Xmm X1 = XMM15;
+// Where a result's further words travel, after RAX.
+inline constexpr int64_t WORD_REGS[] = {RDX, RCX};
 
 // Locations are the allocator's numbers (codegen::Alloc::loc): a general
 // register's number, FLOAT_BASE plus a vector register's number, or a
@@ -125,6 +127,13 @@ struct Gen {
     std::vector<bool> region;
     std::vector<codegen::SpillMove> spills;
     std::map<int64_t, int64_t> sallocs;
+    // Per block: the block laid out after it (-1 for the last), and whether
+    // its one predecessor's branch decided its test already, so it has no
+    // code of its own.
+    std::vector<int64_t> after;
+    std::vector<bool> absorbed;
+    // Calls whose results have further words, and those words.
+    std::map<int64_t, mir::Ids> words;
     // Per block, the stack words to clear once what they hold is dead.
     std::vector<std::vector<codegen::DeadClear>> clears;
     std::vector<std::string> imports;
@@ -172,6 +181,7 @@ struct Gen {
     // and reading one is a fault.
     Cond cond_of(const Flags& t);
     void branch_to(const Flags& t, int64_t yes, int64_t no);
+    bool range_test(int64_t b, const mir::Inst& low, int64_t yes, int64_t no);
     void find_covered_bounds();
     void branch_in_bounds(const Flags& t, int64_t b, int64_t yes, int64_t no);
     void switch_jump(const mir::Term& t);

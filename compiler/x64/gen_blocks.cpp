@@ -79,6 +79,7 @@ void Gen::clear_dead(int64_t b, int64_t k) {
 }
 
 void Gen::gen_block(int64_t b) {
+    if (size_t(b) < absorbed.size() && absorbed[b]) return;
     const mir::Block blk = f.blocks.at(b);
     size_t n = blk.insts.size();
     int64_t fused = -1, masked = -1;
@@ -134,6 +135,9 @@ void Gen::gen_block(int64_t b) {
                     a.test_rr(r, gpr(m.b, RAX));
                 }
                 cc = *flags_of(blk.insts[fused].opcode);
+            } else if (fused >= 0 && !(size_t(b) < covers.size() && covers[b] >= 0) &&
+                       range_test(b, blk.insts[fused], yes, no)) {
+                return;
             } else if (fused >= 0) {
                 cc = compare(blk.insts[fused]);
                 if (size_t(b) < covers.size() && covers[b] >= 0) return branch_in_bounds(cc, covers[b], yes, no);
@@ -145,9 +149,14 @@ void Gen::gen_block(int64_t b) {
             return branch_to(cc, yes, no);
         }
         case mir::TermKind::Switch: return switch_jump(t);
-        case mir::TermKind::Return:
-            if (t.value >= 0) parallel({move_of(is_float_val(t.value) ? loc_of(XMM0) : int64_t(RAX), t.value)});
+        case mir::TermKind::Return: {
+            std::vector<Move> moves;
+            if (t.value >= 0) moves.push_back(move_of(is_float_val(t.value) ? loc_of(XMM0) : int64_t(RAX), t.value));
+            mir::Ids ws = mir::return_words(t);
+            for (size_t k = 0; k < ws.size(); ++k) moves.push_back(move_of(WORD_REGS[k], ws[k]));
+            parallel(moves);
             return epilogue(b);
+        }
         case mir::TermKind::Unreachable: return a.ud2();
     }
 }
@@ -206,6 +215,62 @@ Flags Gen::compare(const mir::Inst& i) {
 Cond Gen::cond_of(const Flags& t) {
     if (t.kind != Flags::Single) a.fail("x64: a float equality read as one condition");
     return t.cc;
+}
+
+// A test `x >= lo` whose true side only tests `x <= hi` on the way to the
+// same false side is one unsigned compare of x - lo against hi - lo: one
+// jump in place of two. The true side's block stays for its other entries.
+bool Gen::range_test(int64_t b, const mir::Inst& low, int64_t yes, int64_t no) {
+    if (opts.off("rangecmp") || low.opcode != mir::Opcode::Ge) return false;
+    const mir::Block& y = f.blocks.at(yes);
+    if (!y.params.empty() || y.term.kind != mir::TermKind::Branch || y.insts.empty()) return false;
+    // The false sides are one block, or two copies of one empty return.
+    int64_t other = y.term.targets.at(1);
+    if (other != no) {
+        const mir::Block& p = f.blocks.at(no);
+        const mir::Block& q = f.blocks.at(other);
+        bool copies = p.params.empty() && q.params.empty() && p.insts.empty() && q.insts.empty() &&
+                      p.term.kind == mir::TermKind::Return && p.term == q.term && !codegen::saves_at(wraps, no) &&
+                      !codegen::saves_at(wraps, other) && !codegen::has_boundary_moves(spills, no) &&
+                      !codegen::has_boundary_moves(spills, other);
+        if (!copies) return false;
+    }
+    const mir::Inst& high = y.insts.back();
+    if (high.opcode != mir::Opcode::Le || high.dst < 0 || high.dst != y.term.cond || uses.at(high.dst) != 1 ||
+        high.a != low.a)
+        return false;
+    for (size_t k = 0; k + 1 < y.insts.size(); ++k)
+        if (y.insts[k].opcode != mir::Opcode::Const) return false;
+    // Nothing of the true side's own may be skipped: saves, spill moves,
+    // cleared words, a bounds check its entry decides.
+    if (codegen::saves_at(wraps, yes) || codegen::has_boundary_moves(spills, yes)) return false;
+    if (size_t(yes) < clears.size() && !clears[yes].empty()) return false;
+    if (size_t(yes) < covered.size() && covered[yes]) return false;
+    auto lo = imm32(low.b), hi = imm32(high.b);
+    if (!lo || !hi || *hi < *lo || *hi - *lo > INT32_MAX || *lo == INT32_MIN) return false;
+    // Entered from here alone, and from no copy of this test (a loop head
+    // repeated at its latch jumps to the true side), the true side needs no
+    // code: what follows it in the layout follows this block.
+    int64_t entries = 0;
+    bool jumped = false;
+    for (const mir::Block& p : f.blocks) {
+        for (int64_t t : p.term.targets) entries += t == yes ? 1 : 0;
+        jumped = jumped || (p.term.kind == mir::TermKind::Jump && p.term.targets.at(0) == b);
+    }
+    bool repeated = jumped && codegen::rotates(blocks(), b, true);
+    bool alone = entries == 1 && !repeated && size_t(yes) < absorbed.size() && !absorbed[yes];
+    if (next_block == yes && !alone) return false;
+    Reg r = gpr(low.a, S0);
+    a.lea(RAX, at(r, -*lo));
+    a.alu_ri(Alu::cmp, RAX, *hi - *lo);
+    int64_t next = next_block;
+    if (alone) {
+        absorbed[yes] = true;
+        if (next_block == yes) next_block = after.at(yes);
+    }
+    branch_to(single(CC_BE), y.term.targets.at(0), no);
+    next_block = next;
+    return true;
 }
 
 void Gen::branch_to(const Flags& t, int64_t yes, int64_t no) {

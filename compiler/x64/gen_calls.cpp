@@ -175,7 +175,15 @@ void Gen::call_out(const mir::Inst& i) {
         for (int k = 0; k < 6; ++k) a.vmovsd_rm(KEPT[k], at(RSP, 8 * k));
         a.alu_ri(Alu::add, RSP, 48);
     }
-    if (i.dst >= 0) {
+    if (auto it = words.find(i.dst); i.dst >= 0 && it != words.end()) {
+        // A word nothing reads may share a register with one that is read.
+        std::vector<Move> moves;
+        if (uses.at(i.dst) > 0) moves.push_back(Move{loc.at(i.dst), RAX, 0, "", false});
+        for (size_t k = 0; k < it->second.size(); ++k)
+            if (int64_t w = it->second[k]; w >= 0 && uses.at(w) > 0)
+                moves.push_back(Move{loc.at(w), WORD_REGS[k], 0, "", false});
+        parallel(moves);
+    } else if (i.dst >= 0) {
         if (is_float_val(i.dst)) {
             put_xmm(i.dst, XMM0);
         } else {

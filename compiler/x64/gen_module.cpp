@@ -126,6 +126,7 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
         codegen::split_for_calls(codegen::split_edges(opts.off("holdconst") ? f0 : mir::hold_consts(f0)), many);
     codegen::Target t = target();
     t.many_wraps = many;
+    t.fused_compares = opts.on("fusedcmp");
     t.share_copies = opts.on("regcopy");
     t.evict_callee = opts.on("regevict");
     t.hint_callee = opts.on("reghint");
@@ -174,6 +175,7 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     }
     for (size_t b = 0; b < g.blocks.size(); ++b) gen.blabels.push_back(gen.a.new_label());
     gen.find_covered_bounds();
+    gen.words = codegen::call_words(g);
     bool jl = opts.on("jumpline");
     gen.a.window = jl ? 32 : 0;
     gen.a.pad_early = jl && opts.on("padearly");
@@ -182,6 +184,9 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     gen.a.drop_next_jumps = opts.on("jmpnext");
     gen.prologue(al.slots);
     gen.entry_moves();
+    gen.after.assign(g.blocks.size(), -1);
+    for (size_t k = 0; k + 1 < al.order.size(); ++k) gen.after[al.order[k]] = al.order[k + 1];
+    gen.absorbed.assign(g.blocks.size(), false);
     for (size_t k = 0; k < al.order.size(); ++k) {
         int64_t b = al.order[k];
         gen.next_block = k + 1 < al.order.size() ? al.order[k + 1] : -1;

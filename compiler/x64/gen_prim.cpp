@@ -10,6 +10,8 @@ namespace zyl::x64 {
 void Gen::prim(const mir::Inst& i) {
     const std::string& nm = i.name;
     int64_t x = i.a, y = i.b;
+    // Moved out of the result registers by the call before them.
+    if (nm == "word1" || nm == "word2") return;
     if (text::starts_with(nm, "fn_addr:")) {
         Reg d = out_gpr(i.dst, RAX);
         a.lea(d, at_sym(nm.substr(8), 0));

@@ -118,6 +118,11 @@ Term switch_on(int64_t v, const Ids& cases, int64_t dflt) {
     return t;
 }
 
+Ids return_words(const Term& t) {
+    if (t.kind != TermKind::Return || t.args.empty()) return {};
+    return t.args[0];
+}
+
 Term return_of(int64_t value) {
     Term t;
     t.kind = TermKind::Return;

@@ -68,6 +68,11 @@ Term jump_to(int64_t target, const Ids& args);
 Term branch_on(int64_t cond, int64_t yes, int64_t no);
 Term switch_on(int64_t v, const Ids& cases, int64_t dflt);
 Term return_of(int64_t value);
+// The words a return hands back after its value, in the next result
+// registers (a small tuple the caller reads with "prim word1" and "prim
+// word2" after the call): a return's only list of edge arguments, so every
+// walk over a terminator's arguments sees them.
+Ids return_words(const Term& t);
 Term unreachable_term();
 
 struct Block {

@@ -239,7 +239,12 @@ struct FuncReader {
             }
         } else if (c->eat("return")) {
             t.kind = TermKind::Return;
-            if (c->eat(" ")) t.value = value();
+            if (c->eat(" ")) {
+                t.value = value();
+                Ids ws;
+                while (c->ok() && c->eat(", ")) ws.push_back(value());
+                if (!ws.empty()) t.args = {ws};
+            }
         } else {
             if (c->word() != term_word(TermKind::Unreachable) || !c->at_end()) c->fail("expected a terminator");
         }

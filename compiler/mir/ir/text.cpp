@@ -89,7 +89,12 @@ std::string term_text(const Func& f, const Term& t) {
             }
             return out + "]";
         }
-        case TermKind::Return: return t.value < 0 ? "return" : "return " + val(f, t.value);
+        case TermKind::Return: {
+            if (t.value < 0) return "return";
+            std::string out = "return " + val(f, t.value);
+            for (int64_t w : return_words(t)) out += ", " + val(f, w);
+            return out;
+        }
         case TermKind::Unreachable: break;
     }
     return std::string(term_word(t.kind));

@@ -120,6 +120,15 @@ std::vector<std::string> verify(const Func& f) {
                 check_use(f, doms, def_block, def_index, u, b, static_cast<int64_t>(k), problems);
             check_opcode(f, blk.insts[k], b, problems);
             check_types(f, blk.insts[k], problems);
+            // A further result word is read right after its call, before
+            // anything can change the result registers.
+            const Inst& i = blk.insts[k];
+            if (i.opcode == Opcode::Prim && (i.name == "word1" || i.name == "word2")) {
+                const Inst* before = k > 0 ? &blk.insts[k - 1] : nullptr;
+                bool after = before && (i.name == "word1" ? before->opcode == Opcode::Call && before->dst >= 0
+                                                          : before->opcode == Opcode::Prim && before->name == "word1");
+                if (!after) problems.push_back(f.name + ": b" + num(b) + " reads " + i.name + " away from its call");
+            }
         }
         int64_t at_end = static_cast<int64_t>(blk.insts.size());
         for (int64_t u : blk.term.uses()) check_use(f, doms, def_block, def_index, u, b, at_end, problems);
@@ -149,6 +158,12 @@ std::vector<std::string> verify(const Func& f) {
             problems.push_back(f.name + ": b" + num(b) + " branches twice to b" + num(t.targets[0]));
         if (t.kind == TermKind::Return && f.ret.is_unit() != (t.value < 0))
             problems.push_back(f.name + ": b" + num(b) + " returns the wrong kind of value");
+        if (t.kind == TermKind::Return && !t.args.empty()) {
+            Ids ws = return_words(t);
+            bool ok = t.args.size() == 1 && ws.size() <= 2 && has_val(f, t.value) && !f.vals[size_t(t.value)].in_float_reg();
+            for (int64_t w : ws) ok = ok && has_val(f, w) && !f.vals[size_t(w)].in_float_reg();
+            if (!ok) problems.push_back(f.name + ": b" + num(b) + " returns words that no result register takes");
+        }
     }
     return problems;
 }

@@ -19,6 +19,9 @@ void sret_convert(Module& m);
 void sret_first_word(Module& m);
 // The callers' write-backs of that word, once nothing needs them to forward.
 void drop_result_stores(Func& f, const OptSwitches& sw);
+// Such a tuple of two or three scalar words comes back in result registers
+// and the function takes no slot.
+void words_in_registers(Module& m);
 // The header words of stack slots that nothing reads: the slot is only read
 // and written field by field and filled by callees that do the same.
 void drop_slot_headers(Module& m, const OptSwitches& sw);

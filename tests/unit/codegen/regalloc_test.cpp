@@ -136,6 +136,31 @@ TEST(Regalloc, CheckerCatchesSharedRegisters) {
     EXPECT_NONFATAL_FAILURE(testing_codegen::check_allocation(f, al, x64::target()), "share register 7");
 }
 
+TEST(Regalloc, BranchTestsTakeNoRegister) {
+    // v3 is tested by its block's branch alone; v4 is read again by the
+    // return of b1, so it needs a place of its own.
+    mir::Func f = func(
+        "fn f(v0 int, v1 int) bool\n"
+        "  b0(v0 int, v1 int):\n"
+        "    v3 bool = lt v0, v1\n"
+        "    branch v3, b1(), b2()\n"
+        "  b1:\n"
+        "    v4 bool = eq v0, v1\n"
+        "    branch v4, b2(), b3()\n"
+        "  b2:\n"
+        "    v5 bool = const 1\n"
+        "    return v5\n"
+        "  b3:\n"
+        "    return v4");
+    Target t = x64::target();
+    Alloc al = allocate(f, t);
+    EXPECT_EQ(al.loc.at(3), NOWHERE);
+    EXPECT_NE(al.loc.at(4), NOWHERE);
+    testing_codegen::check_allocation(f, al, t);
+    t.fused_compares = false;
+    EXPECT_NE(allocate(f, t).loc.at(3), NOWHERE);
+}
+
 TEST(Regalloc, LoopHolesInTheRetry) {
     // Twelve values pass through a loop that never reads them, while the
     // loop reads four others and carries two: the first attempt spills
@@ -177,6 +202,8 @@ TEST(Regalloc, LoopHolesInTheRetry) {
     // Taking callee-saved registers from the passers-by would keep the loop
     // free of stack slots in the first attempt already.
     t.evict_callee = false;
+    // The loop's test takes a register, as the pressure here was counted.
+    t.fused_compares = false;
     Alloc first = allocate_with(f, t, {});
     EXPECT_TRUE(first.spills.empty());
     ASSERT_FALSE(spilled_loops(f, first.loc).empty());

@@ -1,0 +1,1 @@
+mir --passes retwords retwords.mir
