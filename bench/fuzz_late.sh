@@ -5,8 +5,8 @@
 # splice a line of another program, turn a number into an extreme) and feeds
 # each mutant to `zyl check`, `zyl mir`, `zyl build` and `zyl run`, each under
 # a time and a memory cap, in a private folder with its own cache, HOME and
-# TMPDIR. A finding is a signal death of the compiler itself, an
-# "internal error", a hang (the time cap hit) or a memory blow-up; each is
+# TMPDIR. A finding is a signal death of the compiler itself or of a
+# program that calls no C, an "internal error", a hang (the time cap hit) or a memory blow-up; each is
 # saved under the output folder with its mutant and a script that repeats it.
 # Mutant I of seed N is always the same text, so `--seed N` repeats a round.
 # Usage: bench/fuzz_late.sh [--seconds S] [--seed N] [--out DIR] [ZYL_EXE]
@@ -68,6 +68,7 @@ if not FILES:
 
 TOKEN = re.compile(r'"(?:\\.|[^"\\\n])*"|0x[0-9A-Fa-f_]+|\d[\d_]*(?:\.\d+)?(?:[eE][+-]?\d+)?|[A-Za-z_]\w*'
                    r'|==|!=|<=|>=|->|=>|\+=|-=|\*=|/=|<<|>>|\.\.|&&|\|\||[-+*/%<>=!&|^~.,:;()\[\]{}?@]')
+CALLS_C = re.compile(r"^\s*(?:pub\s+)?extern\s+c\b|^\s*use\s+c\s|\bunsafe\b", re.M)
 NUMBER = re.compile(r'^(?:0x[0-9A-Fa-f_]+|\d[\d_]*(?:\.\d+)?(?:[eE][+-]?\d+)?)$')
 OPERATORS = ["+", "-", "*", "/", "%", "==", "!=", "<", ">", "<=", ">=", "and", "or", "not", "<<", ">>",
              "&", "|", "^", "..", "=", "+=", "-=", "->", "=>", ".", ",", ":", "?"]
@@ -255,6 +256,11 @@ while time.monotonic() - start < budget:
             runs += 1
             built += cmd == "build" and status == 0
             kind = classify(status, rss, err, outp)
+            # A program that calls C may crash in it by itself (a bad
+            # pointer, an unchecked malloc): only the compiler's own deaths
+            # and those of safe programs are faults.
+            if kind == "signal" and cmd == "run" and CALLS_C.search(text):
+                kind = None
             if not kind:
                 continue
             counts[kind] += 1
