@@ -225,6 +225,16 @@ const std::vector<std::string>& PRELUDE_TYPE_NAMES() {
     return t;
 }
 
+// The associated functions that the prelude's impls give built-in types
+// (`int.from_json(j)`, `str.default()`), as "type.name": a program holds only
+// the prelude sections it names, so its impls may lack them.
+const std::vector<std::string>& PRELUDE_ASSOC_FNS() {
+    static const std::vector<std::string> t{"str.from_json", "int.from_json", "float.from_json", "bool.from_json",
+                                            "List.from_json", "int.default",  "float.default",   "str.default",
+                                            "bool.default",   "List.default"};
+    return t;
+}
+
 // The name to offer for a program type that the prelude already uses.
 std::string rename_suggestion(const std::string& name) {
     static const std::vector<std::pair<std::string, std::string>> t{
