@@ -703,7 +703,9 @@ void check_attrs(Checker& ck) {
             check_needs_caps(ck, f);
             check_prop_params(ck, f);
         }
-        if (value_type_ref(f))
+        // `! E` names an error type, not a success value: the signature tells them apart.
+        const Ty& ret = ck.sigs[size_t(&f - ck.prog.fns.data())].ret;
+        if (value_type_ref(f) && !(ret.is(Ty::Kind::Res) && ret.inner().is(Ty::Kind::Unit)))
             ck.err_help(Rule::test_attr_2, f.ret->pos, "a test returns nothing, or only an error",
                      "write `@test fn name()`, or `@test fn name() !` if it can fail");
     }
