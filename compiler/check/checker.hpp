@@ -257,6 +257,7 @@ std::string list_names(const std::vector<std::string>& names);
 std::string plural(int64_t n, const std::string& word);
 bool is_builtin_type_name(const std::string& name);
 const std::vector<std::string>& PRELUDE_TYPE_NAMES();
+const std::vector<std::string>& PRELUDE_ASSOC_FNS();
 std::string rename_suggestion(const std::string& name);
 // This language's type name for another language's, or none.
 std::optional<std::string> type_words(const std::string& name);

@@ -111,8 +111,9 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
             return enum_member(c, d->index, *head, targs, n, at, want);
         }
         if (!targs && std_dotted(c, *head, n, expr_pos(recv), at, std::nullopt)) return unknown_ty();
-        // What is left (a trait, a type parameter, a `use` alias) has rules not modelled here.
-        if (!targs && !c.fns.has(*head)) return c.gap("a qualified name");
+        // What is left (a trait, a type parameter, a `use` alias) has rules not modelled here; a
+        // built-in type such as `int` is typed as the value it isn't, which says so.
+        if (!targs && !c.fns.has(*head) && !is_builtin_type_name(*head)) return c.gap("a qualified name");
     }
     Ty t = c.expr(recv);
     if (c.unhandled_failure(t, expr_pos(recv)) || t.is(K::Unknown)) return unknown_ty();

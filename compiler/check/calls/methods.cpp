@@ -228,6 +228,24 @@ bool names_module_or_kind(const Checker& c, const std::string& head) {
     return false;
 }
 
+// `int.parse(s)`: a base type before the dot that no impl gives an
+// associated function of that name is typed as a value, which it isn't.
+static bool base_type_value(const Checker& c, const std::string& head, const std::string& name) {
+    if (!is_builtin_type_name(head) || c.trait_ids.has(head)) return false;
+    const auto& given = PRELUDE_ASSOC_FNS();
+    if (std::count(given.begin(), given.end(), head + "." + name)) return false;
+    for (const auto& s : c.scope)
+        if (s.name == head) return false;
+    for (const auto& u : c.prog.uses)
+        if ((u.alias && u.alias->name == head) || (!u.path.empty() && u.path.back().name == head)) return false;
+    auto ty = base_type_named(head);
+    auto key = ty ? impl_type_key(*ty) : std::nullopt;
+    if (!key) return false;
+    for (size_t t = 0; t < c.prog.traits.size(); ++t)
+        if (assoc_fn(c, int64_t(t), name) && c.impl_index.has(impl_lookup_key(int64_t(t), *key))) return false;
+    return true;
+}
+
 // A program module named in a file that doesn't import it: another file's
 // `use` makes the name known, but each file imports what it reads. Reports
 // it with the fix that adds the line, and says whether it did.
@@ -354,7 +372,7 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
             type_args_after_error(c, args);
             return unknown_ty();
         }
-        if (targs || names_module_or_kind(c, head)) {
+        if (targs || (names_module_or_kind(c, head) && !base_type_value(c, head, name))) {
             type_args_after_error(c, args);
             // A type parameter, trait or built-in type runs a method of that
             // name; a module function nobody typed may do anything.

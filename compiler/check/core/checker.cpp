@@ -225,6 +225,16 @@ const std::vector<std::string>& PRELUDE_TYPE_NAMES() {
     return t;
 }
 
+// The associated functions that the prelude's impls give built-in types
+// (`int.from_json(j)`, `str.default()`), as "type.name": a program holds only
+// the prelude sections it names, so its impls may lack them.
+const std::vector<std::string>& PRELUDE_ASSOC_FNS() {
+    static const std::vector<std::string> t{"str.from_json", "int.from_json", "float.from_json", "bool.from_json",
+                                            "List.from_json", "int.default",  "float.default",   "str.default",
+                                            "bool.default",   "List.default"};
+    return t;
+}
+
 // The name to offer for a program type that the prelude already uses.
 std::string rename_suggestion(const std::string& name) {
     static const std::vector<std::pair<std::string, std::string>> t{
@@ -591,10 +601,13 @@ const std::vector<std::string>& TEST_CAPABILITIES() {
 }
 
 // The written success type of a function's result, if it writes one.
-static std::optional<ast::TypeRef> value_type_ref(const ast::FnDecl& f) {
+static std::optional<ast::TypeRef> value_type_ref(const Checker& ck, const ast::FnDecl& f) {
     if (!f.ret) return std::nullopt;
     if (auto* fb = std::get_if<ast::TypeShape::Fallible>(&f.ret->shape.v)) {
         if (!fb->ok) return std::nullopt;
+        // `! E` names an error type, not a success value: the signature tells them apart.
+        const Ty& ret = ck.sigs[size_t(&f - ck.prog.fns.data())].ret;
+        if (!fb->errors && ret.is(Ty::Kind::Res) && ret.inner().is(Ty::Kind::Unit)) return std::nullopt;
         return **fb->ok;
     }
     return *f.ret;
@@ -675,13 +688,13 @@ void check_attrs(Checker& ck) {
                                   : !f.generics.empty()   ? "a fixture has no type parameters"
                                   : !f.params.empty()     ? "a fixture takes no parameters"
                                   : test                  ? "a function is a fixture or a test, not both"
-                                  : !value_type_ref(f)    ? "a fixture returns the value its tests get"
+                                  : !value_type_ref(ck, f)    ? "a fixture returns the value its tests get"
                                                           : nullptr;
             if (problem)
                 ck.err_help(Rule::test_fixture_1, f.pos, problem,
                          "write `@fixture fn name() Type`, or `@fixture fn name() !Type` if setup can fail");
             else
-                check_teardown(ck, *find_attr(f, "fixture"), *value_type_ref(f));
+                check_teardown(ck, *find_attr(f, "fixture"), *value_type_ref(ck, f));
         }
         if (!test) continue;
         if (method)
@@ -693,7 +706,7 @@ void check_attrs(Checker& ck) {
             check_needs_caps(ck, f);
             check_prop_params(ck, f);
         }
-        if (value_type_ref(f))
+        if (value_type_ref(ck, f))
             ck.err_help(Rule::test_attr_2, f.ret->pos, "a test returns nothing, or only an error",
                      "write `@test fn name()`, or `@test fn name() !` if it can fail");
     }

@@ -3,11 +3,13 @@
 // reach across modules go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "ast/source_file.hpp"
 #include "check/checker.hpp"
+#include "load/load.hpp"
 #include "parse_program.hpp"
 
 using namespace zyl;
@@ -122,4 +124,19 @@ TEST(Records, HandedOnWithTheFacts) {
     EXPECT_EQ(a.std_calls.at(key(11, 17)), "regex");
     EXPECT_GE(a.effect_marks, 1);
     EXPECT_TRUE(check::analyze(p, false).fn_values.empty());
+}
+
+// The built-in types' associated functions the checker takes without the
+// prelude section that gives them are exactly those the prelude's impls give.
+TEST(Prelude, AssociatedFunctionsOfBuiltinTypes) {
+    ast::Program p = check_test::parse_program(load::PRELUDE());
+    std::vector<std::string> given;
+    for (const auto& im : p.impls)
+        if (check::is_builtin_type_name(im.target.name))
+            for (int64_t f : im.methods)
+                if (!p.fns[size_t(f)].receiver) given.push_back(im.target.name + "." + p.fns[size_t(f)].name);
+    std::vector<std::string> table = check::PRELUDE_ASSOC_FNS();
+    std::sort(given.begin(), given.end());
+    std::sort(table.begin(), table.end());
+    EXPECT_EQ(given, table);
 }

@@ -261,8 +261,10 @@ OptVal lower_wait(Lower& lw, const ast::Expr& e, const ast::Pos& pos) {
     chan_deadlock_trap(lw, m->name_pos);
     Val v = result_of(lw, r, ret);
     // In a function that can't fail this is the problem every such `?` is:
-    // a task's failure is never dropped.
-    note_failure(lw, named->second.fallible ? named->second.err : Ty::Struct("Trapped"));
+    // a task's failure is never dropped. A task may trap whatever its
+    // function fails with.
+    if (named->second.fallible) note_failure(lw, named->second.err);
+    note_failure(lw, Ty::Struct("Trapped"));
     return propagate_result(lw, v, nullptr, pos);
 }
 
@@ -279,7 +281,10 @@ std::optional<Maybe> maybe_wait(Lower& lw, const ast::Expr& e) {
     int64_t r = lw.call("rt.task_try", {h, trace_line(lw, m->name_pos), lw.konst(fallible ? 1 : 0, Ty::Int())}, word);
     chan_deadlock_trap(lw, m->name_pos);
     int64_t ok = lw.op(Opcode::Not, {lw.call("rt.failed", {}, Ty::Bool())}, Ty::Bool());
-    Ty err = fallible ? named->second.err : Ty::Struct("Trapped");
+    // The function's errors and `Trapped` together are a union, whose type is
+    // told at run time.
+    Ty trapped = Ty::Struct("Trapped");
+    Ty err = fallible && named->second.err.name() != trapped.name() ? Ty::Unknown() : trapped;
     return Maybe{result_of(lw, r, ret), ok, false, err};
 }
 
