@@ -165,6 +165,31 @@ void rename(Func& g, const Ids& repl) {
     }
 }
 
+void rename(Func& g, const std::map<int64_t, int64_t>& to) {
+    if (to.empty()) return;
+    auto at = [&](int64_t v) {
+        auto it = to.find(v);
+        return it == to.end() ? v : it->second;
+    };
+    for (Block& b : g.blocks) {
+        for (Inst& i : b.insts) {
+            Ids args = i.operands();
+            bool changed = false;
+            for (int64_t& a : args)
+                if (int64_t n = at(a); n != a) {
+                    a = n;
+                    changed = true;
+                }
+            if (changed) i = i.with_args(args);
+        }
+        Term& t = b.term;
+        if (t.cond >= 0) t.cond = at(t.cond);
+        if (t.value >= 0) t.value = at(t.value);
+        for (Ids& as : t.args)
+            for (int64_t& a : as) a = at(a);
+    }
+}
+
 void merge_blocks_in(Func& g) {
     Ids preds(g.blocks.size(), 0);
     for (const Block& b : g.blocks)

@@ -106,6 +106,8 @@ void inline_call(Func& g, int64_t b, int64_t at, const Func& callee, std::vector
 void merge_blocks_in(Func& g);
 // Every operand and terminator value v becomes repl[v].
 void rename(Func& g, const Ids& repl);
+// The same for the values that `to` maps; the others stay.
+void rename(Func& g, const std::map<int64_t, int64_t>& to);
 
 // Call-free (but for "rt.obj_new" with allow_alloc), no indirect calls, no
 // system calls, no edge into the entry, at most `limit` instructions.

@@ -11,6 +11,7 @@
 
 #include "mir/ir/loops.hpp"
 #include "mir/opt/later.hpp"
+#include "mir/opt/passes.hpp"
 #include "mir/opt/stack.hpp"
 
 namespace zyl::mir {
@@ -92,31 +93,6 @@ bool returns_words(const Func& f, int64_t words) {
     for (const Block& b : f.blocks)
         if (b.term.kind == TermKind::Return && !left_words(b, is, words)) return false;
     return true;
-}
-
-void rename(Func& f, const std::map<int64_t, int64_t>& to) {
-    if (to.empty()) return;
-    auto at = [&](int64_t v) {
-        auto it = to.find(v);
-        return it == to.end() ? v : it->second;
-    };
-    for (Block& b : f.blocks) {
-        for (Inst& i : b.insts) {
-            Ids args = i.operands();
-            bool changed = false;
-            for (int64_t& a : args)
-                if (int64_t n = at(a); n != a) {
-                    a = n;
-                    changed = true;
-                }
-            if (changed) i = i.with_args(args);
-        }
-        Term& t = b.term;
-        if (t.cond >= 0) t.cond = at(t.cond);
-        if (t.value >= 0) t.value = at(t.value);
-        for (Ids& as : t.args)
-            for (int64_t& a : as) a = at(a);
-    }
 }
 
 // A call of a member: its slot argument goes, the words come after it and

@@ -10,6 +10,7 @@
 #include "host/text.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/opt/later.hpp"
+#include "mir/opt/passes.hpp"
 #include "mir/opt/stack.hpp"
 #include "mir/opt/switch_words.hpp"
 
@@ -215,30 +216,6 @@ bool returns_slot(const Func& f, const std::set<std::string>& set) {
     return any;
 }
 
-void replace_uses(Func& f, const std::map<int64_t, int64_t>& to) {
-    auto at = [&](int64_t v) {
-        auto it = to.find(v);
-        return it == to.end() ? v : it->second;
-    };
-    for (Block& b : f.blocks) {
-        for (Inst& i : b.insts) {
-            Ids args = i.operands();
-            bool changed = false;
-            for (int64_t& a : args)
-                if (int64_t n = at(a); n != a) {
-                    a = n;
-                    changed = true;
-                }
-            if (changed) i = i.with_args(args);
-        }
-        Term& t = b.term;
-        t.cond = t.cond >= 0 ? at(t.cond) : t.cond;
-        t.value = t.value >= 0 ? at(t.value) : t.value;
-        for (Ids& as : t.args)
-            for (int64_t& a : as) a = at(a);
-    }
-}
-
 void rewrite_calls(Func& f, const std::set<std::string>& set) {
     std::map<int64_t, int64_t> to;
     for (Block& b : f.blocks) {
@@ -259,7 +236,7 @@ void rewrite_calls(Func& f, const std::set<std::string>& set) {
         }
         b.insts = std::move(out);
     }
-    if (!to.empty()) replace_uses(f, to);
+    rename(f, to);
 }
 
 void rewrite_returns(Func& f) {
