@@ -190,6 +190,21 @@ void rename(Func& g, const std::map<int64_t, int64_t>& to) {
     }
 }
 
+std::vector<bool> names_of(const Func& f, int64_t v) {
+    std::vector<bool> is(f.vals.size(), false);
+    if (v < 0 || size_t(v) >= is.size()) return is;
+    is[size_t(v)] = true;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Block& b : f.blocks)
+            for (const Inst& i : b.insts)
+                if (i.opcode == Opcode::Copy && i.argc() == 1 && i.a >= 0 && is[size_t(i.a)] && i.dst >= 0 &&
+                    !is[size_t(i.dst)])
+                    is[size_t(i.dst)] = grew = true;
+    }
+    return is;
+}
+
 void merge_blocks_in(Func& g) {
     Ids preds(g.blocks.size(), 0);
     for (const Block& b : g.blocks)

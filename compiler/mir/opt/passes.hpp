@@ -108,6 +108,8 @@ void merge_blocks_in(Func& g);
 void rename(Func& g, const Ids& repl);
 // The same for the values that `to` maps; the others stay.
 void rename(Func& g, const std::map<int64_t, int64_t>& to);
+// The values that name v: v and its copies (none when v is no value).
+std::vector<bool> names_of(const Func& f, int64_t v);
 
 // Call-free (but for "rt.obj_new" with allow_alloc), no indirect calls, no
 // system calls, no edge into the entry, at most `limit` instructions.

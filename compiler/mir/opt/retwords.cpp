@@ -37,21 +37,6 @@ int64_t candidate_words(const Func& f) {
     return slot_words(f.vals[size_t(out)]);
 }
 
-// The values that name v: v and its copies.
-std::vector<bool> names_of(const Func& f, int64_t v) {
-    std::vector<bool> is(f.vals.size(), false);
-    is[size_t(v)] = true;
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const Block& b : f.blocks)
-            for (const Inst& i : b.insts)
-                if (i.opcode == Opcode::Copy && i.argc() == 1 && i.a >= 0 && is[size_t(i.a)] && i.dst >= 0 &&
-                    !is[size_t(i.dst)])
-                    is[size_t(i.dst)] = grew = true;
-    }
-    return is;
-}
-
 bool named(const std::vector<bool>& is, int64_t v) { return v >= 0 && size_t(v) < is.size() && is[size_t(v)]; }
 
 // Whether the slot f fills is only written, word by word at the payload's

@@ -291,22 +291,6 @@ void drop_result_stores(Func& f, const OptSwitches& sw) {
 
 namespace {
 
-// The values that name v's slot: v and its copies.
-std::vector<bool> names_of(const Func& f, int64_t v) {
-    std::vector<bool> is(f.vals.size(), false);
-    if (v < 0 || size_t(v) >= is.size()) return is;
-    is[size_t(v)] = true;
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const Block& b : f.blocks)
-            for (const Inst& i : b.insts)
-                if (i.opcode == Opcode::Copy && i.argc() == 1 && i.a >= 0 && is[size_t(i.a)] && i.dst >= 0 &&
-                    !is[size_t(i.dst)])
-                    is[size_t(i.dst)] = grew = true;
-    }
-    return is;
-}
-
 // Whether nothing reads the header of the slot v names: its names are only
 // read and written at the payload's offsets, copied, and handed to members
 // of `blind` as their last argument. `header` is the one store of the
