@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# What hostile peers cost a zyl server and client, one figure each:
+#  - unread: a peer asks for a 24 MB answer and never reads it; the
+#    milliseconds that 5 other peers then take to get their answers from
+#    a one-loop server with a 3 s time-out;
+#  - unanswered: 50 peers whose requests a failing handler never answers;
+#    how many got an answer (500) within 8 s, and the server's open
+#    descriptors at that point;
+#  - chunked: the client's peak resident size (VmHWM) for a 256 MB answer
+#    that comes in 4 KB chunks.
+# Usage: bench/hostile_peers.sh [ZYL_EXE]
+set -eu
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
+export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+export ZYL_CACHE_DIR="$tmp/cache"
+
+cat >"$tmp/unread.zyl" <<'ZYL'
+fn serve(s net.Server, big str)
+    while true
+        x := s.accept() else return
+        mut body := "quick"
+        if x.request.path == "/big"
+            body = big
+        x.respond(net.Response(status: 200, headers: {}, body: body, all_headers: {})) else continue
+
+fn main() ! net.NetError | Trapped
+    s := net.serve("127.0.0.1:0")?
+    s.set_timeout(3000)?
+    port := s.addr().split(":")[1].to_int() else 0
+    t := spawn serve(s, "b".repeat(24000000))
+    a := net.connect("127.0.0.1", port)?
+    a.write("GET /big HTTP/1.1\r\n\r\n")?
+    _ := a.read_line()?
+    t0 := time.now_ms()
+    for _ in 0..5
+        _ := net.get("http://127.0.0.1:{port}/q")?
+    print("unread: 5 other peers answered in {time.now_ms() - t0} ms")
+    s.shutdown()
+    t.wait()?
+ZYL
+
+cat >"$tmp/unanswered.zyl" <<'ZYL'
+fn handle(x net.Exchange) ! net.NetError
+    return net.NetError(url: x.request.path, kind: net.NetKind.Other, message: "no answer")
+
+fn serve(s net.Server)
+    while true
+        x := s.accept() else return
+        handle(x) else continue
+
+fn ask(port int, i int) int
+    mut o := net.options()
+    o.timeout_ms = 8000
+    r := net.request("GET", "http://127.0.0.1:{port}/{i}", o) else return 0
+    r.status
+
+fn fds() int
+    names := fs.list_dir("/proc/self/fd") else return -1
+    names.len()
+
+fn main() ! net.NetError | Trapped
+    s := net.serve("127.0.0.1:0")?
+    port := s.addr().split(":")[1].to_int() else 0
+    t := spawn serve(s)
+    mut g := TaskGroup[int]()
+    for i in 0..50
+        g.add(spawn ask(port, i))
+    rs := g.wait_all()?
+    mut answered := 0
+    for r in rs
+        if r == 500
+            answered += 1
+    print("unanswered: {answered} of 50 peers answered 500, {fds()} descriptors open")
+    s.shutdown()
+    t.wait()?
+ZYL
+
+cat >"$tmp/chunked.zyl" <<'ZYL'
+fn peak() str
+    for line in (fs.read_text("/proc/self/status") else "").split("\n")
+        if line.starts_with("VmHWM:")
+            return line.replace("VmHWM:", "").trim()
+    "?"
+
+fn serve(l net.Listener) ! net.NetError
+    c := l.accept()?
+    while (c.read_line()? else "") != ""
+        continue
+    c.write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")?
+    data := "c".repeat(4096)
+    chunk := "1000\r\n{data}\r\n"
+    for _ in 0..65536
+        c.write(chunk)?
+    c.write("0\r\n\r\n")?
+    c.close()
+
+fn main() ! net.NetError | Trapped
+    l := net.listen("127.0.0.1:0")?
+    port := l.addr().split(":")[1].to_int() else 0
+    t := spawn serve(l)
+    r := net.get("http://127.0.0.1:{port}/")?
+    print("chunked: a {r.body.len()}-byte answer, client peak {peak()}")
+    t.wait()?
+ZYL
+
+for p in unread unanswered chunked; do
+  "$EXE" build "$tmp/$p.zyl" -o "$tmp/$p" >/dev/null
+  "$tmp/$p"
+done
