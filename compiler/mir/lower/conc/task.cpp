@@ -310,6 +310,13 @@ void build_task_fns(Lower& lw) {
             int64_t at = lw.op(Opcode::Add, {rec, lw.konst(T_ARGS_TASK + 8 * (int64_t)j, Ty::Int())}, Ty::Int());
             vs.push_back(prim_op(lw, p.is_float() ? "loadf" : "load64", {at}, p));
         }
+        // The record outlives the call in every handle to the task: once
+        // unpacked, its argument words let go of what they held, so a value
+        // the task dropped (an exchange it never answered, say) isn't kept.
+        for (size_t j = 0; j < site.params.size(); j++) {
+            int64_t at = lw.op(Opcode::Add, {rec, lw.konst(T_ARGS_TASK + 8 * (int64_t)j, Ty::Int())}, Ty::Int());
+            prim_op(lw, "store64", {at, lw.konst(0, Ty::Int())}, Ty::Unit());
+        }
         int64_t r = lw.call(site.function, vs, site.ret);
         if (!site.ret.is_unit()) {
             int64_t at = lw.op(Opcode::Add, {rec, lw.konst(T_RESULT, Ty::Int())}, Ty::Int());
