@@ -4,8 +4,8 @@
 #    milliseconds that 5 other peers then take to get their answers from
 #    a one-loop server with a 3 s time-out;
 #  - unanswered: 50 peers whose requests a failing handler never answers;
-#    how many got an answer (500) within 8 s, and the server's open
-#    descriptors at that point;
+#    how many got an answer (500) within 8 s, and the program's open
+#    descriptors half a second later;
 #  - chunked: the client's peak resident size (VmHWM) for a 256 MB answer
 #    that comes in 4 KB chunks.
 # Usage: bench/hostile_peers.sh [ZYL_EXE]
@@ -69,6 +69,8 @@ fn main() ! net.NetError | Trapped
     for i in 0..50
         g.add(spawn ask(port, i))
     rs := g.wait_all()?
+    # A refused connection drains up to 200 ms before it closes.
+    time.sleep_ms(500)
     mut answered := 0
     for r in rs
         if r == 500
