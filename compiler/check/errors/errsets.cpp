@@ -81,8 +81,6 @@ std::optional<SigFix> signature_fix(const Checker& c, const std::vector<Ty>& err
     for (const auto& n : names)
         if (auto dot = n.find('.'); dot != std::string::npos && !alias_used(c, n.substr(0, dot), f.pos)) return std::nullopt;
     std::string joined = text::join(names, " | ");
-    // `main` names no errors of its own: it fails with what its body infers.
-    if (f.name == "main" && !f.owner) return SigFix{"make `main` fail with " + joined, fix::at_line_end(f.pos, " !")};
     return SigFix{"make `" + f.name + "` fail with " + joined, fix::at_line_end(f.pos, " ! " + joined)};
 }
 
