@@ -790,6 +790,11 @@ void assign(Checker& c, const ast::Stmt::Assign& s) {
     Ty vt = c.expr(s.value, tt);
     consume(c, s.value, vt);
     if (s.op) {
+        // A failable value is reported at itself, as in `a = a op b`, so the
+        // `?` fix lands after it and is not cleared below.
+        bool typed = !tt.is(K::Unknown) && !tt.is(K::Never);
+        if (typed && (c.unhandled_failure(tt, expr_pos(*s.target)) || c.unhandled_failure(vt, expr_pos(s.value))))
+            return;
         // `s += t` appends to a text in place; the build lowers it.
         if (s.op == ast::BinOp::Add && tt.is(K::Str) && vt.is(K::Str)) return;
         // `a op= b` is `a = a op b`, so the operator decides, operator traits included.
