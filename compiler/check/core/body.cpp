@@ -584,7 +584,9 @@ void condition(Checker& c, const ast::Expr& e) {
                   std::holds_alternative<E::Index>(e.v);
     if (simple && !suffix.empty()) {
         size_t b = suffix.find_first_not_of(' ');
-        d = d.with_fix("test `" + suffix.substr(b) + "`", {fix::at_line_end(at, suffix)});
+        // After the condition, not at the line's end: a comprehension's
+        // filter, a guard or an `if ... then` has more after it.
+        d = d.with_fix("test `" + suffix.substr(b) + "`", {fix::after_expr_fix(at, suffix)});
     }
     c.push(std::move(d));
 }
