@@ -358,10 +358,15 @@ int64_t end_line(const Kit& k, const ast::FnDecl& f) {
     if (!fi || *fi >= k.loaded.texts.size()) return 0;
     const ast::Program& prog = k.loaded.program;
     int64_t line = f.pos.line - prog.files[*fi].base;
-    int64_t end = int64_t(std::count(k.loaded.texts[*fi].begin(), k.loaded.texts[*fi].end(), '\n')) + 2;
+    Texts lines = text::split(k.loaded.texts[*fi], "\n");
+    int64_t end = int64_t(lines.size()) + 1;
+    // Only a declaration whose line is not indented ends the test: a local
+    // function inside it does not.
     auto note = [&](ast::Pos p) {
         int64_t l = p.line - prog.files[*fi].base;
-        if (file_of(k, p) == fi && l > line && l < end) end = l;
+        if (file_of(k, p) != fi || l <= line || l >= end) return;
+        const std::string& t = lines[size_t(l - 1)];
+        if (!t.empty() && t[0] != ' ' && t[0] != '\t') end = l;
     };
     for (const auto& g : prog.fns) note(g.pos);
     for (const auto& g : prog.structs) note(g.pos);
