@@ -100,9 +100,15 @@ std::map<size_t, std::string> with_entry(const load::Loaded& loaded, size_t root
     for (const auto& f : loaded.program.fns) {
         if (f.name != "main" || f.owner || f.within.kind() != ast::Within::Kind::TopLevel) continue;
         if (ast::in_prelude(f.pos) || !files.size()) continue;
+        // The entry may go to a file other than the one with `main`.
         std::string* l = at(f.pos);
-        if (l && files[root].base < f.pos.line && f.pos.line <= files[root].base + ast::FILE_LINES)
-            splice(*l, f.pos.col, 4, HELD_MAIN);
+        bool own = false;
+        for (size_t k = files.size(); k-- > 0;)
+            if (files[k].base < f.pos.line) {
+                own = files[k].module.empty();
+                break;
+            }
+        if (l && own) splice(*l, f.pos.col, 4, HELD_MAIN);
     }
     // The `@test` goes with the blanks after it: blanked in place, it
     // would leave a `fn` on its line indented, inside no block.
@@ -165,7 +171,7 @@ std::optional<std::string> build_test_exe(const load::Loaded& loaded, const std:
     std::string target = compile::host_target();
     std::string root = checktests::test_file(given);
     std::string std = compile::std_dir();
-    std::string program_path = text::ends_with(given, ".zyl") ? given : root;
+    std::string program_path = text::ends_with(given, ".zyl") || root.empty() ? given : root;
     compile::Build b;
     b.file = program_path;
     b.target = target;

@@ -12,24 +12,39 @@ bool missing_main(const std::string& rule, const std::string& message) {
     return rule == rules::code(Rule::mod_main_1) && message == "program has no `main` function";
 }
 
-std::optional<load::Loaded> load_checked(const std::string& path, const std::string& std_dir, bool json,
-                                         bool library) {
+Checked load_quiet(const std::string& path, const std::string& std_dir, bool json, bool library) {
+    Checked c;
     auto loaded = load::load(path, std_dir);
     if (!loaded) {
-        io::eprint("error: " + loaded.error().message);
-        return std::nullopt;
+        c.error = loaded.error().message;
+        c.errors = true;
+        return c;
     }
     std::vector<report::Diag> diags;
     for (const auto& d : loaded->diags) diags.push_back(report::from_syntax_diag(d));
     if (diags.empty())
         for (const auto& d : check::analyze_dump(loaded->program).diags)
             if (!library || !missing_main(d.rule, d.message)) diags.push_back(report::from_check_diag(d));
-    if (!diags.empty()) {
-        io::eprint(report::report(loaded->program.files, loaded->texts, diags, json));
-        for (const auto& d : diags)
-            if (!d.warning) return std::nullopt;
+    if (!diags.empty()) c.report = report::report(loaded->program.files, loaded->texts, diags, json);
+    for (const auto& d : diags)
+        if (!d.warning) c.errors = true;
+    c.loaded = std::move(*loaded);
+    return c;
+}
+
+std::optional<load::Loaded> report_checked(Checked c) {
+    if (!c.loaded) {
+        io::eprint("error: " + c.error);
+        return std::nullopt;
     }
-    return std::move(*loaded);
+    if (!c.report.empty()) io::eprint(c.report);
+    if (c.errors) return std::nullopt;
+    return std::move(c.loaded);
+}
+
+std::optional<load::Loaded> load_checked(const std::string& path, const std::string& std_dir, bool json,
+                                         bool library) {
+    return report_checked(load_quiet(path, std_dir, json, library));
 }
 
 }  // namespace zyl::main

@@ -206,13 +206,21 @@ struct Gens {
     }
 };
 
+// A `@test` function that `zyl test` can't run, and why.
+struct Left {
+    std::string name;
+    int64_t fn = 0;
+    std::string why;
+};
+
 struct Kit {
     load::Loaded loaded;
-    std::string given;
+    std::string given;  // the program: the path given, or the folder of the root file given
     std::string root;
     int64_t ri = -1;
     std::vector<checktests::FnCase> cases;
     std::vector<doc::Example> examples;
+    std::vector<Left> left;
 };
 
 std::string module_of(const std::string& name) {
@@ -236,25 +244,95 @@ std::string caps_of(const ast::FnDecl& f) {
     return text::join(caps, ",");
 }
 
+// The file that holds a position of the program's own text.
+std::optional<size_t> file_of(const Kit& k, ast::Pos p) {
+    const auto& files = k.loaded.program.files;
+    if (ast::in_prelude(p)) return std::nullopt;
+    for (size_t i = files.size(); i-- > 0;)
+        if (files[i].base < p.line) return i;
+    return std::nullopt;
+}
+
 // The line and column of a position within its own file.
 std::pair<int64_t, int64_t> local_pos(const Kit& k, ast::Pos p) {
-    const auto& files = k.loaded.program.files;
-    for (size_t i = files.size(); i-- > 0;)
-        if (files[i].base < p.line) return {p.line - files[i].base, p.col};
+    if (auto i = file_of(k, p)) return {p.line - k.loaded.program.files[*i].base, p.col};
     return {p.line, p.col};
 }
 
-std::optional<Kit> open_kit(const std::string& given) {
-    auto loaded = load_checked(given, compile::std_dir(), false, true);
-    if (!loaded) return std::nullopt;
-    Kit k{std::move(*loaded), given, checktests::test_file(given), -1, {}, {}};
-    if (k.root.empty()) return k;
+// The file whose text gets a test's `main`: the root file, or in a folder
+// without one the test's own file.
+size_t host_of(const Kit& k, const ast::FnDecl& f) {
+    if (k.ri >= 0) return size_t(k.ri);
+    return file_of(k, f.pos).value_or(0);
+}
+
+// The root file of a folder program stands for the whole folder, so its
+// tests see every file of the program (and the check of the folder, which
+// names its root file here, finds the program it checked).
+std::string program_of(const std::string& given) {
+    if (!text::ends_with(given, ".zyl")) return given;
+    std::string dir = compile::dir_of(given);
+    if (checktests::plain_path(checktests::test_file(dir)) != checktests::plain_path(given)) return given;
+    return load::source_files(dir).size() > 1 ? dir : given;
+}
+
+// The tests that the check's cases leave out: those in the root module's
+// other files (in a folder without a root file, all of them) and those of
+// the modules that any file of the root module uses. A test of a module
+// that none uses, or one with parameters, is left, with the reason.
+void add_folder_tests(Kit& k) {
     const ast::Program& prog = k.loaded.program;
-    k.ri = checktests::root_index(prog, k.loaded.texts, k.root);
+    Texts used;
+    for (size_t i = 0; i < prog.files.size() && i < k.loaded.texts.size(); ++i)
+        if (prog.files[i].module.empty())
+            for (const auto& m : checktests::used_modules(k.loaded.texts[i]))
+                if (std::find(used.begin(), used.end(), m) == used.end()) used.push_back(m);
+    auto taken = [&](const std::string& name) {
+        return std::any_of(k.cases.begin(), k.cases.end(), [&](const auto& c) { return c.c.name == name; }) ||
+               std::any_of(k.left.begin(), k.left.end(), [&](const auto& l) { return l.name == name; });
+    };
+    for (size_t i = 0; i < prog.fns.size(); ++i) {
+        const ast::FnDecl& f = prog.fns[i];
+        if (!checktests::has_attr(f, "test")) continue;
+        if (std::any_of(k.cases.begin(), k.cases.end(), [&](const auto& c) { return c.fn == int64_t(i); })) continue;
+        auto fi = file_of(k, f.pos);
+        if (!fi || !checktests::own_file(prog.files[*fi])) continue;
+        const std::string& mod = prog.files[*fi].module;
+        std::string name = (mod.empty() ? "" : mod + ".") + checktests::last_part(f.name);
+        if (taken(name)) continue;
+        if (!mod.empty() && std::find(used.begin(), used.end(), mod) == used.end())
+            k.left.push_back({name, int64_t(i),
+                              "its module `" + mod + "` is not named by a one-word `use` line of the program's files"});
+        else if (!mod.empty() && !f.params.empty())
+            k.left.push_back({name, int64_t(i), "a test of a module is run only when it takes no parameters"});
+        else
+            k.cases.push_back(checktests::FnCase{checktests::Case{name, -1, false, false}, int64_t(i)});
+    }
+}
+
+std::optional<Kit> open_kit(const std::string& given) {
+    std::string program = program_of(given);
+    Checked c = load_quiet(program, compile::std_dir(), false, true);
+    // A folder of separate programs, one of them main.zyl: that file alone.
+    if (program != given && c.errors) {
+        Checked alone = load_quiet(given, compile::std_dir(), false, true);
+        if (!alone.errors) {
+            c = std::move(alone);
+            program = given;
+        }
+    }
+    auto loaded = report_checked(std::move(c));
+    if (!loaded) return std::nullopt;
+    Kit k{std::move(*loaded), program, program == given ? checktests::test_file(given) : given, -1, {}, {}, {}};
+    const ast::Program& prog = k.loaded.program;
+    if (!k.root.empty()) k.ri = checktests::root_index(prog, k.loaded.texts, k.root);
+    if (k.ri >= 0) {
+        std::vector<std::vector<std::string>> effects = check::analyze(prog, true).effects;
+        checktests::Reach g = checktests::graph(prog, k.loaded.texts, effects, compile::dir_of(k.root));
+        k.cases = checktests::cases(prog, k.loaded.texts, effects, g, k.ri);
+    }
+    add_folder_tests(k);
     if (k.ri < 0) return k;
-    std::vector<std::vector<std::string>> effects = check::analyze(prog, true).effects;
-    checktests::Reach g = checktests::graph(prog, k.loaded.texts, effects, compile::dir_of(k.root));
-    k.cases = checktests::cases(prog, k.loaded.texts, effects, g, k.ri);
     const std::string& text = k.loaded.texts[size_t(k.ri)];
     if (text::contains(text, "```zyl")) {
         syntax::Parsed parsed = syntax::parse_tokens(syntax::lex(text).tokens);
@@ -273,18 +351,58 @@ std::string cell(const std::string& s) {
     return out;
 }
 
+// The line after the test's text: the next top-level declaration of its
+// file, or the file's end.
+int64_t end_line(const Kit& k, const ast::FnDecl& f) {
+    auto fi = file_of(k, f.pos);
+    if (!fi || *fi >= k.loaded.texts.size()) return 0;
+    const ast::Program& prog = k.loaded.program;
+    int64_t line = f.pos.line - prog.files[*fi].base;
+    Texts lines = text::split(k.loaded.texts[*fi], "\n");
+    int64_t end = int64_t(lines.size()) + 1;
+    // Only a declaration whose line is not indented ends the test: a local
+    // function inside it does not.
+    auto note = [&](ast::Pos p) {
+        int64_t l = p.line - prog.files[*fi].base;
+        if (file_of(k, p) != fi || l <= line || l >= end) return;
+        const std::string& t = lines[size_t(l - 1)];
+        if (!t.empty() && t[0] != ' ' && t[0] != '\t') end = l;
+    };
+    for (const auto& g : prog.fns) note(g.pos);
+    for (const auto& g : prog.structs) note(g.pos);
+    for (const auto& g : prog.enums) note(g.pos);
+    for (const auto& g : prog.traits) note(g.pos);
+    for (const auto& g : prog.impls) note(g.pos);
+    for (const auto& g : prog.consts) note(g.pos);
+    return end;
+}
+
+std::string file_cell(const Kit& k, const ast::FnDecl& f) {
+    auto fi = file_of(k, f.pos);
+    return fi ? cell(k.loaded.program.files[*fi].path) : "";
+}
+
+// The test lines end with the test's file and the line after its text, so
+// that the runner can tell where an error left the test.
 int list(const Kit& k) {
-    io::print("root\t" + cell(k.root));
+    io::print("root\t" + cell(k.root.empty() ? k.given : k.root));
     for (const auto& c : k.cases) {
         if (c.fn < 0) continue;
         const ast::FnDecl& f = k.loaded.program.fns[size_t(c.fn)];
         auto [line, col] = local_pos(k, f.pos);
         io::print("test\t" + cell(c.c.name) + "\t" + (is_property(k, f) ? "prop" : "plain") + "\t" +
-                  std::to_string(line) + "\t" + std::to_string(col) + "\t" + caps_of(f));
+                  std::to_string(line) + "\t" + std::to_string(col) + "\t" + caps_of(f) + "\t\t" + file_cell(k, f) +
+                  "\t" + std::to_string(end_line(k, f)));
     }
     for (const auto& ex : k.examples) {
         io::print("test\t" + cell(ex.name) + "\tdoc\t" + std::to_string(ex.fence) + "\t1\t\t" + cell(ex.label));
         for (const auto& e : ex.expected) io::print("expect\t" + cell(ex.name) + "\t" + cell(e));
+    }
+    for (const auto& l : k.left) {
+        const ast::FnDecl& f = k.loaded.program.fns[size_t(l.fn)];
+        auto [line, col] = local_pos(k, f.pos);
+        io::print("left\t" + cell(l.name) + "\t" + file_cell(k, f) + "\t" + std::to_string(line) + "\t" +
+                  std::to_string(col) + "\t" + cell(l.why));
     }
     return 0;
 }
@@ -376,6 +494,7 @@ std::optional<std::pair<int64_t, std::string>> example_error(const Kit& k, const
 
 int build_one(const Kit& k, const std::string& name) {
     std::map<size_t, std::string> texts;
+    int64_t host = k.ri;
     bool found = false;
     for (const auto& c : k.cases) {
         if (c.fn < 0) continue;
@@ -383,13 +502,14 @@ int build_one(const Kit& k, const std::string& name) {
         const ast::FnDecl& f = k.loaded.program.fns[size_t(c.fn)];
         std::string module = module_of(name);
         if (is_property(k, f)) {
-            texts = with_entry(k.loaded, size_t(k.ri), &f, property_entry(k, f, module));
+            texts = with_entry(k.loaded, host_of(k, f), &f, property_entry(k, f, module));
         } else {
             bool fails = false;
             Texts args;
             for (const auto& p : f.params) args.push_back(*fixture_call(k.loaded.program, f, module, p, fails));
-            texts = as_main(k.loaded, size_t(k.ri), f, module, args, fails);
+            texts = as_main(k.loaded, host_of(k, f), f, module, args, fails);
         }
+        host = int64_t(host_of(k, f));
         found = true;
         break;
     }
@@ -409,7 +529,7 @@ int build_one(const Kit& k, const std::string& name) {
         return 1;
     }
     std::string why;
-    auto exe = build_test_exe(k.loaded, k.given, k.ri, texts, why);
+    auto exe = build_test_exe(k.loaded, k.given, host, texts, why);
     if (!exe) {
         io::print("error\t" + cell(name) + "\tnot built: " + cell(why));
         return 1;
@@ -431,14 +551,8 @@ int testkit_command(const std::vector<std::string>& rest) {
     if (!k) return 2;
     if (rest[0] == "list") return list(*k);
     int status = 0;
-    for (size_t i = 2; i < rest.size(); ++i) {
-        if (k->ri < 0) {
-            io::print("error\t" + cell(rest[i]) + "\tthe program has no root file");
-            status = 1;
-            continue;
-        }
+    for (size_t i = 2; i < rest.size(); ++i)
         if (build_one(*k, rest[i]) != 0) status = 1;
-    }
     return status;
 }
 

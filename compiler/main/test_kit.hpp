@@ -7,9 +7,13 @@
 
 namespace zyl::main {
 
-// `list` prints "root\tPATH", then per test "test\tNAME\tKIND\tLINE\tCOL\tCAPS"
-// (KIND plain, prop or doc; CAPS the `@needs` capabilities joined by ","),
-// and per expected line of a doc example "expect\tNAME\tTEXT". `build`
+// The root file of a folder program stands for the folder, whose files all
+// hold tests. `list` prints "root\tPATH", then per test
+// "test\tNAME\tKIND\tLINE\tCOL\tCAPS\tLABEL\tFILE\tEND" (KIND plain, prop or
+// doc; CAPS the `@needs` capabilities joined by ","; LABEL a doc example's;
+// END the line after the test's text), per expected line of a doc example
+// "expect\tNAME\tTEXT", and per test it can't run
+// "left\tNAME\tFILE\tLINE\tCOL\tWHY". `build`
 // prints "exe\tNAME\tPATH" per test, "fail\tNAME\tLINE\tWHY" for a doc
 // example that does not check, or "error\tNAME\tWHY" (status 1). A program with errors
 // is reported with status 2.

@@ -584,7 +584,9 @@ void condition(Checker& c, const ast::Expr& e) {
                   std::holds_alternative<E::Index>(e.v);
     if (simple && !suffix.empty()) {
         size_t b = suffix.find_first_not_of(' ');
-        d = d.with_fix("test `" + suffix.substr(b) + "`", {fix::at_line_end(at, suffix)});
+        // After the condition, not at the line's end: a comprehension's
+        // filter, a guard or an `if ... then` has more after it.
+        d = d.with_fix("test `" + suffix.substr(b) + "`", {fix::after_expr_fix(at, suffix)});
     }
     c.push(std::move(d));
 }
@@ -790,6 +792,11 @@ void assign(Checker& c, const ast::Stmt::Assign& s) {
     Ty vt = c.expr(s.value, tt);
     consume(c, s.value, vt);
     if (s.op) {
+        // A failable value is reported at itself, as in `a = a op b`, so the
+        // `?` fix lands after it and is not cleared below.
+        bool typed = !tt.is(K::Unknown) && !tt.is(K::Never);
+        if (typed && (c.unhandled_failure(tt, expr_pos(*s.target)) || c.unhandled_failure(vt, expr_pos(s.value))))
+            return;
         // `s += t` appends to a text in place; the build lowers it.
         if (s.op == ast::BinOp::Add && tt.is(K::Str) && vt.is(K::Str)) return;
         // `a op= b` is `a = a op b`, so the operator decides, operator traits included.

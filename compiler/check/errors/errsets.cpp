@@ -64,6 +64,8 @@ bool alias_used(const Checker& c, const std::string& name, ast::Pos at) {
 
 std::optional<SigFix> signature_fix(const Checker& c, const std::vector<Ty>& errs) {
     if (c.cur_ret.is(K::Res) || c.cur_ret.is(K::Opt)) return std::nullopt;
+    // A generator that failed would be no generator: its result is `Seq[T]`.
+    if (c.gen_elem) return std::nullopt;
     if (c.cur_fn < 0 || size_t(c.cur_fn) >= c.prog.fns.size()) return std::nullopt;
     const auto& f = c.prog.fns[size_t(c.cur_fn)];
     // A written error part that didn't resolve (as `main`'s may not) gets no second one.
@@ -81,8 +83,6 @@ std::optional<SigFix> signature_fix(const Checker& c, const std::vector<Ty>& err
     for (const auto& n : names)
         if (auto dot = n.find('.'); dot != std::string::npos && !alias_used(c, n.substr(0, dot), f.pos)) return std::nullopt;
     std::string joined = text::join(names, " | ");
-    // `main` names no errors of its own: it fails with what its body infers.
-    if (f.name == "main" && !f.owner) return SigFix{"make `main` fail with " + joined, fix::at_line_end(f.pos, " !")};
     return SigFix{"make `" + f.name + "` fail with " + joined, fix::at_line_end(f.pos, " ! " + joined)};
 }
 

@@ -105,7 +105,10 @@ Ty try_expr(Checker& c, const ast::Expr::Try& x) {
                  : Diag::new_(rules::code(Rule::err_prop_1), at,
                               "`?` needs a value that can be absent or fail, but this is " + c.show(t))
                        .with_help("remove the `?`: " + c.show(t) + " always has a value");
-    c.push(d.with_fix("remove the `?`", {fix::delete_(at, ast::Pos{at.line, at.col + 1})}));
+    // With a context text after it, removing the `?` alone would leave the
+    // text standing after the value.
+    if (x.context) c.push(std::move(d));
+    else c.push(d.with_fix("remove the `?`", {fix::delete_(at, ast::Pos{at.line, at.col + 1})}));
     return t;
 }
 
