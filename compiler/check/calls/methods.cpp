@@ -399,6 +399,7 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
     if (tn == "ui.Window" && rt.is(K::Struct)) return ui_method(c, recv, name, at, args, want);
     if (tn == "ui.KeyCode" && rt.is(K::Enum)) return key_method(c, recv, name, at, args, want);
     if (tn == "regex.Regex" && rt.is(K::Struct)) return regex_method(c, recv, name, at, args, want);
+    if (tn == "regex.RegexError" && rt.is(K::Struct) && name == "text") return regex_error_text(c, recv, at, args, want);
     if (tn == "proc.Output" && rt.is(K::Struct)) return output_method(c, name, at, args);
     if (rt.is(K::Struct) && tn.rfind("net.", 0) == 0)
         if (auto t = net_method(c, recv, tn.substr(4), name, at, args, want)) return *t;

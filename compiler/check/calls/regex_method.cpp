@@ -51,6 +51,13 @@ Ty regex_method(Checker& c, const ast::Expr& recv, const std::string& n, ast::Po
     return check_call(c, "regex.Regex." + n, plain_sig(false, ps, ret), {}, args, &recv, at, expect);
 }
 
+Ty regex_error_text(Checker& c, const ast::Expr& recv, ast::Pos at, const std::vector<ast::Arg>& args,
+                    const std::optional<Ty>& expect) {
+    c.regex_calls.insert(check::pos_key(at));
+    c.std_uses.insert(check::pos_key(at));
+    return check_call(c, "regex.RegexError.text", plain_sig(false, {}, Ty::of(K::Str)), {}, args, &recv, at, expect);
+}
+
 Ty output_method(Checker& c, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args) {
     args_only(c, args);
     static const std::vector<std::string> names{"ok", "text"};

@@ -682,7 +682,7 @@ TEST_F(Wine, ModesTimesLinksAndVolumes) {
               "md/s/b 0 0 dir false link false true\n"
               "md/s/a/x 3 4096 dir false link false true\n"
               "false\nmd/t.txt: fs.IoKind.NotFound\n");
-    EXPECT_EQ(r.err, "trap[std.fs.29]: a mode is 0 to 4095\n");
+    EXPECT_EQ(r.err, "trap[std.fs.29]: a mode is 0 to 4095\n  at modes.zyl:34:8\n");
     EXPECT_EQ(r.status, 1);
 }
 

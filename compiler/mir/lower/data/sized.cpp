@@ -24,6 +24,13 @@ constexpr int64_t SIGN_BIT = INT64_MIN;
 const std::string& rule_num15() { return rules::code(Rule::type_num_15); }
 const std::string& rule_num14() { return rules::code(Rule::type_num_14); }
 
+// The value as one of type t: a word worked out as `int` gets a copy of the
+// sized type, as stores into lists take their width from the value's type.
+Val typed(Lower& lw, int64_t v, const Ty& t) {
+    if (v >= 0 && v < (int64_t)lw.vals.size() && lw.vals[v] == t) return Val{v, t};
+    return Val{lw.op(Opcode::Copy, {v}, t), t};
+}
+
 }  // namespace
 
 int64_t sized_op_index(Opcode op) {
@@ -194,19 +201,19 @@ OptVal sized_conversion(Lower& lw, const Val& r, const std::string& name, const 
     if (*kind == IntKind::U64) {
         if (src_unsigned) return Val{lw.op(Opcode::Copy, {r.id}, t), t};
         range_trap(lw.op(Opcode::Ge, {r.id, lw.konst(0, Ty::Int())}, Ty::Bool()), code);
-        return Val{r.id, t};
+        return typed(lw, r.id, t);
     }
     if (from_u64) {
         range_trap(lw.op(Opcode::Ge, {r.id, lw.konst(0, Ty::Int())}, Ty::Bool()), code + FROM_U64);
         range_trap(lw.op(Opcode::Le, {r.id, lw.konst(int_kind_hi(*kind), Ty::Int())}, Ty::Bool()), code + FROM_U64);
-        return Val{r.id, t};
+        return typed(lw, r.id, t);
     }
     if (r.ty.is_sized() && int_kind_lo(*kind) <= int_kind_lo(r.ty.int_kind) &&
         int_kind_hi(*kind) >= int_kind_hi(r.ty.int_kind))
         return Val{lw.op(Opcode::Copy, {r.id}, t), t};
     range_trap(lw.op(Opcode::Ge, {r.id, lw.konst(int_kind_lo(*kind), Ty::Int())}, Ty::Bool()), code);
     range_trap(lw.op(Opcode::Le, {r.id, lw.konst(int_kind_hi(*kind), Ty::Int())}, Ty::Bool()), code);
-    return Val{r.id, t};
+    return typed(lw, r.id, t);
 }
 
 OptVal sized_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos,
@@ -216,7 +223,7 @@ OptVal sized_method(Lower& lw, const Val& r, const std::string& name, const ast:
     IntKind kind = r.ty.int_kind;
     if (name == "wrapping_neg" && vs.empty()) {
         int64_t n = lw.op(Opcode::Neg, {r.id}, Ty::Int());
-        return is_int ? Val{n, Ty::Int()} : Val{sized_wrap(lw, kind, n), r.ty};
+        return is_int ? Val{n, Ty::Int()} : typed(lw, sized_wrap(lw, kind, n), r.ty);
     }
     if (name == "abs" && vs.empty() && !is_int) {
         if (!int_kind_signed(kind)) return r;
@@ -238,7 +245,7 @@ OptVal sized_method(Lower& lw, const Val& r, const std::string& name, const ast:
         lw.jump(join, {r.id});
         lw.seal(join);
         lw.cur = join;
-        return Val{res, r.ty};
+        return typed(lw, res, r.ty);
     }
     if (vs.size() != 1 || !same_ty(vs[0].ty, r.ty)) return std::nullopt;
     int64_t b = vs[0].id;
@@ -253,7 +260,7 @@ OptVal sized_method(Lower& lw, const Val& r, const std::string& name, const ast:
         Opcode o = opname("wrapping_");
         if (o == Opcode::Invalid) return std::nullopt;
         int64_t v = lw.op(o, {r.id, b}, Ty::Int());
-        return is_int ? Val{v, Ty::Int()} : Val{sized_wrap(lw, kind, v), r.ty};
+        return is_int ? Val{v, Ty::Int()} : typed(lw, sized_wrap(lw, kind, v), r.ty);
     }
     if (text::starts_with(name, "saturating_") && !is_int) {
         Opcode o = opname("saturating_");
@@ -274,12 +281,12 @@ OptVal sized_method(Lower& lw, const Val& r, const std::string& name, const ast:
             lw.jump(join, {hi});
             lw.seal(join);
             lw.cur = join;
-            return Val{res, r.ty};
+            return typed(lw, res, r.ty);
         }
         int64_t v = lw.op(o, {r.id, b}, Ty::Int());
         v = int_minmax(lw, "min", v, lw.konst(int_kind_hi(kind), Ty::Int()));
         v = int_minmax(lw, "max", v, lw.konst(int_kind_lo(kind), Ty::Int()));
-        return Val{v, r.ty};
+        return typed(lw, v, r.ty);
     }
     return std::nullopt;
 }
@@ -300,7 +307,7 @@ Val u64_saturating(Lower& lw, Opcode o, const Val& r, int64_t b) {
     lw.jump(join, {limit});
     lw.seal(join);
     lw.cur = join;
-    return Val{res, r.ty};
+    return typed(lw, res, r.ty);
 }
 
 }  // namespace zyl::mir
