@@ -4,8 +4,8 @@
 # swap lines, change or drop a token, swap an operator, change indentation,
 # splice a line of another program, turn a number into an extreme) and feeds
 # each mutant to `zyl check`, `zyl mir`, `zyl build` and `zyl run`, each under
-# a time and a memory cap, in a private folder with its own cache, HOME and
-# TMPDIR. A finding is a signal death of the compiler itself or of a
+# a time and a memory cap (the tests a check runs under a fifth of the time
+# cap each), in a private folder with its own cache, HOME and TMPDIR. A finding is a signal death of the compiler itself or of a
 # program that calls no C, an "internal error", a hang (the time cap hit) or a memory blow-up; each is
 # saved under the output folder with its mutant and a script that repeats it.
 # Mutant I of seed N is always the same text, so `--seed N` repeats a round.
@@ -245,8 +245,11 @@ while time.monotonic() - start < budget:
         name = os.path.basename(src)
         with open(os.path.join(work, name), "w", encoding="utf-8") as f:
             f.write(text)
+        # A check runs the mutant's tests, each up to its time limit: a fifth
+        # of the cap keeps a check whose test loops inside the cap.
         env = dict(os.environ, TMPDIR=os.path.join(work, "tmp"), HOME=os.path.join(work, "home"),
-                   ZYL_CACHE_DIR=os.path.join(work, "cache"), ZYL_ROOT=root)
+                   ZYL_CACHE_DIR=os.path.join(work, "cache"), ZYL_ROOT=root,
+                   ZYL_CHECK_TEST_TIMEOUT_MS=str(max(100, int(cap * 200))))
         mutants += 1
         for cmd, args in COMMANDS:
             if time.monotonic() - start >= budget:
@@ -276,8 +279,9 @@ while time.monotonic() - start < budget:
             with open(os.path.join(where, "repeat.sh"), "w") as f:
                 f.write("#!/usr/bin/env bash\n# seed %d, mutant %d of %s (%s): %s\n"
                         "# %s\ncd \"$(dirname \"$0\")\" && d=$(mktemp -d) && "
-                        "TMPDIR=$d HOME=$d ZYL_CACHE_DIR=$d %s\n"
-                        % (seed, index, src, ", ".join(kinds), kind, line, shown.replace("zyl", "${ZYL:-zyl}", 1)))
+                        "TMPDIR=$d HOME=$d ZYL_CACHE_DIR=$d ZYL_CHECK_TEST_TIMEOUT_MS=%s %s\n"
+                        % (seed, index, src, ", ".join(kinds), kind, line, env["ZYL_CHECK_TEST_TIMEOUT_MS"],
+                           shown.replace("zyl", "${ZYL:-zyl}", 1)))
             os.chmod(os.path.join(where, "repeat.sh"), 0o755)
             new = key not in distinct
             distinct.add(key)

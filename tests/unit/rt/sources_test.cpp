@@ -3,16 +3,19 @@
 // and the lowering need: every file parses cleanly, the task-free runtime
 // declares each function once and every always-lowered entry, and every
 // call by name reaches a runtime function with the right argument count, a
-// primitive, or a function-typed parameter.
+// primitive, or a function-typed parameter; the runtime's global words stay
+// below the program's own slots.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "host/json.hpp"
 #include "host/sys.hpp"
+#include "mir/lower/core/ctx.hpp"
 #include "syntax/lex/token.hpp"
 #include "syntax/parse/parser.hpp"
 
@@ -162,6 +165,26 @@ uint64_t letters_word(const std::string& t, size_t at) {
 }
 
 }  // namespace
+
+// A program's module-level values live in the global words from
+// FIRST_GLOBAL on: a runtime word there overwrites one of them (a time
+// limit's count down once did, in every program with two such values).
+TEST(RuntimeSources, GlobalWordsStayBelowTheProgramSlots) {
+    auto names = fs::list_dir(RT_DIR);
+    ASSERT_TRUE(names.ok());
+    const std::regex word(R"(\bglobal\((\d+)\))");
+    int64_t seen = 0;
+    for (const std::string& n : *names) {
+        if (n.size() <= 4 || n.substr(n.size() - 4) != ".zyl") continue;
+        std::string text = read(n);
+        for (std::sregex_iterator it(text.begin(), text.end(), word), end; it != end; ++it) {
+            int64_t k = std::stoll((*it)[1].str());
+            ++seen;
+            EXPECT_LT(k, mir::FIRST_GLOBAL) << n << ": global(" << k << ")";
+        }
+    }
+    EXPECT_GT(seen, 50);
+}
 
 TEST(RuntimeSources, PowerOfFiveTableHoldsTheScaledPowers) {
     Runtime rt = joined_runtime();
