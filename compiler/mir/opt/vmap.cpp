@@ -332,12 +332,13 @@ void vmap_build(Func& g, const LoopInfo& lp, const CountedLoop& c, const std::ve
     nw[2].term = jump_to(nb, peel.nexts);
     // nb + 3: the vector loops only for bounds whose byte offsets fit, and
     // for an own counter whose byte offset cannot wrap below.
-    int64_t k3 = new_val(g, Ty::Int()), lim = new_val(g, Ty::Int()), lim4 = new_val(g, Ty::Int());
+    int64_t k3 = -1, lim = -1, lim4 = -1;
     nw[3].params = bp;
     if (known) {
         // A constant bound decides the first test and both limits; an own
         // counter that starts at a constant decides the other.
         int64_t low = new_val(g, Ty::Int()), ok_low = new_val(g, Ty::Bool());
+        k3 = new_val(g, Ty::Int()), lim = new_val(g, Ty::Int()), lim4 = new_val(g, Ty::Int());
         nw[4].insts = {vmap_const(k3, 3), vmap_const(lim, (*known - 1) * 8), vmap_const(lim4, (*known - 3) * 8)};
         if (start && *start > -(int64_t(1) << 60)) {
             nw[3].term = jump_to(nb + 4, {});
@@ -360,6 +361,7 @@ void vmap_build(Func& g, const LoopInfo& lp, const CountedLoop& c, const std::ve
                        inst(both, Opcode::Select, {ok, ok_low, ok})};
         nw[3].term = branch_args(both, nb + 4, nb + 10, bp);
         // nb + 4: counters to byte offsets, then the code before both loops.
+        k3 = new_val(g, Ty::Int()), lim = new_val(g, Ty::Int()), lim4 = new_val(g, Ty::Int());
         nw[4].insts = {vmap_const(k3, 3), inst(lim, Opcode::Shl, {l2, k3}), inst(lim4, Opcode::Shl, {l4, k3})};
     }
     Ids starts = bp;
