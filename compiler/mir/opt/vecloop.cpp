@@ -17,6 +17,7 @@ namespace {
 
 constexpr int64_t LIMIT_MAX = 1048576;
 constexpr int64_t KERNEL_MAX = 16777216;
+constexpr int64_t POLL_STEPS = int64_t(1) << 26;
 
 struct EscLoop {
     int64_t xh = -1, pre = -1, bx = -1, bound = -1, xi = -1, lo = -1;
@@ -377,7 +378,11 @@ std::optional<Func> rewritten(const Func& f, const std::vector<Def>& defs, const
     Ty list = Ty::List(Ty::Int());
     // n: at most KERNEL_MAX points go through the kernel.
     int64_t big = new_val(g, Ty::Int()), small = new_val(g, Ty::Bool());
-    block(0).insts = {konst(big, KERNEL_MAX), inst(small, Opcode::Le, {e.bound, big})};
+    // A flag nest's header polls the time limit in a built program: the
+    // kernel then takes only as many points as POLL_STEPS steps, so the
+    // stretch without a poll stays short; more points take the loop.
+    int64_t most = e.esc >= 0 ? std::min(KERNEL_MAX, POLL_STEPS / e.limit) : KERNEL_MAX;
+    block(0).insts = {konst(big, most), inst(small, Opcode::Le, {e.bound, big})};
     block(0).term = branch_on(small, n + 1, n + 2);
     int64_t seven = new_val(g, Ty::Int()), room = new_val(g, Ty::Int()), yes = new_val(g, Ty::Bool());
     block(1).insts = {konst(seven, 7), inst(room, Opcode::Add, {e.bound, seven}), konst(yes, 1)};
