@@ -117,6 +117,8 @@ struct Asm {
     void mem(uint32_t scaled, uint32_t unscaled, int t, int n, int64_t off);
     void mem4(uint32_t scaled, uint32_t unscaled, int t, int n, int64_t off);
     void ldr(int t, int n, int64_t off);
+    // prfm pldl1keep, [xn]: the line at xn toward the cache.
+    void prfm(int n);
     void str(int t, int n, int64_t off);
     void ldr_d(int t, int n, int64_t off);
     void str_d(int t, int n, int64_t off);

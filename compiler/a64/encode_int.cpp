@@ -130,6 +130,7 @@ void Asm::mem4(uint32_t scaled, uint32_t unscaled, int t, int n, int64_t off) {
 }
 
 void Asm::ldr(int t, int n, int64_t off) { mem(0xF9400000, 0xF8400000, t, n, off); }
+void Asm::prfm(int n) { word(0xF9800000 + u(n) * 32); }
 void Asm::str(int t, int n, int64_t off) { mem(0xF9000000, 0xF8000000, t, n, off); }
 void Asm::ldr_d(int t, int n, int64_t off) { mem(0xFD400000, 0xFC400000, t, n, off); }
 void Asm::str_d(int t, int n, int64_t off) { mem(0xFD000000, 0xFC000000, t, n, off); }

@@ -84,6 +84,7 @@ void Gen::prim(const mir::Inst& i) {
         a.ldr(d, d, 0);
         return put_gpr(i.dst, d);
     }
+    if (nm == "prefetch") return a.prfm(gpr(i.a, S1));
     if (nm == "load64" || nm == "load8") {
         Addr m = address(i);
         int d = out_gpr(i.dst, S1);

@@ -171,6 +171,8 @@ struct Asm {
     void mov_mi32(const Mem& m, int64_t v);
     void mov_mi8(const Mem& m, int64_t v);
     void movzx_rm8(Reg dst, const Mem& m);
+    // prefetcht0: the line of m toward the cache, nothing waits for it.
+    void prefetch(const Mem& m);
     void movzx_rm16(Reg dst, const Mem& m);
     void mov_rm32(Reg dst, const Mem& m);
     void movsxd_rm(Reg dst, const Mem& m);

@@ -89,6 +89,7 @@ static void narrow_rm(Asm& a, bool esc, int op, Reg reg, const Mem& m, bool forc
 }
 
 void Asm::movzx_rm8(Reg dst, const Mem& m) { Note note(*this); narrow_rm(*this, true, 0xB6, dst, m); }
+void Asm::prefetch(const Mem& m) { Note note(*this); narrow_rm(*this, true, 0x18, RCX, m); }
 void Asm::movzx_rm16(Reg dst, const Mem& m) { Note note(*this); narrow_rm(*this, true, 0xB7, dst, m); }
 void Asm::mov_rm32(Reg dst, const Mem& m) { Note note(*this); narrow_rm(*this, false, 0x8B, dst, m); }
 void Asm::movsxd_rm(Reg dst, const Mem& m) { Note note(*this); op_rm(false, 0x63, dst, m); }

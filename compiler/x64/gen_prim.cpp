@@ -22,6 +22,7 @@ void Gen::prim(const mir::Inst& i) {
         a.mov_rm(d, at_sym(codegen::weak_import_sym(nm.substr(12)), 0));
         return put_gpr(i.dst, d);
     }
+    if (nm == "prefetch") return a.prefetch(at(gpr(x, S0), 0));
     if (nm == "load64" || nm == "load8") {
         Mem m = address(i);
         Reg d = out_gpr(i.dst, RAX);

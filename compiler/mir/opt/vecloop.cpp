@@ -17,6 +17,7 @@ namespace {
 
 constexpr int64_t LIMIT_MAX = 1048576;
 constexpr int64_t KERNEL_MAX = 16777216;
+constexpr int64_t POLL_STEPS = int64_t(1) << 26;
 
 struct EscLoop {
     int64_t xh = -1, pre = -1, bx = -1, bound = -1, xi = -1, lo = -1;
@@ -24,6 +25,12 @@ struct EscLoop {
     int64_t k = -1, mx = -1, thr = -1, cr = -1, ci = -1;
     bool in_header = false;
     int64_t limit = 0;
+    // The flag form: the step sets a flag that the header tests, and the
+    // code after reads the flag (esc), not the count.
+    int64_t esc = -1;
+    // The blocks whose uses the rewrite leaves as they are: the inner loop's
+    // and its way out.
+    Ids skip;
 };
 
 Ids preds_of(const Func& f, int64_t b) {
@@ -188,6 +195,152 @@ std::optional<EscLoop> escape_of(const Func& f, const std::vector<Def>& defs, co
             if (leaks(x)) return std::nullopt;
     }
     if (!slice_of(f, defs, xl, *c, e.cr, e.bx)) return std::nullopt;
+    e.skip = {e.eh, e.stay, e.eb, e.step_b};
+    return e;
+}
+
+// The same nest written with a flag: `while k < limit and not escaped`, the
+// step computing z and then, on two roads that meet, the flag from the new z
+// and k + 1, the code after the loop reading only the flag. The flag is set
+// exactly when the kernel's count with one step more stays below its limit:
+// the kernel tests z before each step, and the first z (zero) never passes a
+// threshold of zero or more.
+std::optional<EscLoop> flag_escape_of(const Func& f, const std::vector<Def>& defs, const std::vector<LoopInfo>& loops,
+                                      const LoopInfo& xl) {
+    auto c = counted_one_exit(f, defs, xl);
+    if (!c || c->q != -1 || c->step != -1) return std::nullopt;
+    auto lo = const_of(f, defs, c->lo);
+    if (!lo || *lo != 0) return std::nullopt;
+    const LoopInfo* el = nullptr;
+    for (const LoopInfo& lp : loops) {
+        if (lp.header == xl.header || !in_loop_vecloop(xl, lp.header)) continue;
+        if (el) return std::nullopt;
+        el = &lp;
+    }
+    if (!el) return std::nullopt;
+    EscLoop e;
+    e.xh = xl.header;
+    e.pre = xl.pre;
+    e.bx = c->body;
+    e.bound = c->bound;
+    e.xi = c->p;
+    e.lo = c->lo;
+    e.eh = el->header;
+    const Block& bxb = f.blocks[e.bx];
+    if (bxb.term.kind != TermKind::Jump || bxb.term.targets[0] != e.eh || el->pre != e.bx) return std::nullopt;
+    if (el->latches.size() != 1 || el->blocks.size() != 6) return std::nullopt;
+    const Block& eh = f.blocks[e.eh];
+    // A built program's `while` header polls the time limit first; the
+    // kernel's points leave the poll to the outer loop, as the inner loop
+    // runs at most its limit of steps.
+    std::vector<const Inst*> hin;
+    for (const Inst& i : eh.insts)
+        if (i.opcode != Opcode::Call || !is_poll(i.name)) hin.push_back(&i);
+    if (eh.params.size() != 4 || eh.term.kind != TermKind::Branch || hin.empty() || hin.size() > 2)
+        return std::nullopt;
+    e.k = eh.params[0];
+    e.esc = eh.params[1];
+    int64_t zr = eh.params[2], zi = eh.params[3];
+    if (f.vals[e.k] != Ty::Int() || f.vals[e.esc] != Ty::Bool() || f.vals[zr] != Ty::Float() ||
+        f.vals[zi] != Ty::Float())
+        return std::nullopt;
+    const Inst& lt = *hin.back();
+    if (lt.opcode != Opcode::Lt || lt.a != e.k || eh.term.cond != lt.dst) return std::nullopt;
+    e.mx = lt.b;
+    auto limit = cst(f, defs, e.mx);
+    e.in_header = defs.at(e.mx).block == e.eh;
+    if (!limit || *limit < 1 || *limit >= LIMIT_MAX) return std::nullopt;
+    if (e.in_header ? hin.size() != 2 : (hin.size() != 1 || in_loop_vecloop(*el, defs.at(e.mx).block)))
+        return std::nullopt;
+    e.limit = *limit + 1;
+    // stay: the flag's test, on to the step or out; eb: the way out when the
+    // count runs out.
+    e.stay = eh.term.targets[0];
+    e.eb = eh.term.targets[1];
+    const Block& stay = f.blocks[e.stay];
+    if (!in_loop_vecloop(*el, e.stay) || !stay.params.empty() || !stay.insts.empty() ||
+        stay.term.kind != TermKind::Branch || stay.term.cond != e.esc)
+        return std::nullopt;
+    e.leave = stay.term.targets[0];
+    e.step_b = stay.term.targets[1];
+    const Block& eb = f.blocks[e.eb];
+    if (in_loop_vecloop(*el, e.eb) || !eb.params.empty() || !eb.insts.empty() || eb.term.kind != TermKind::Jump ||
+        eb.term.targets[0] != e.leave || !eb.term.args[0].empty())
+        return std::nullopt;
+    if (in_loop_vecloop(*el, e.leave) || !in_loop_vecloop(xl, e.leave) || !stay.term.args[0].empty())
+        return std::nullopt;
+    if (!in_loop_vecloop(*el, e.step_b)) return std::nullopt;
+    const Block& sb = f.blocks[e.step_b];
+    // The constant 2.0 stands in the step block or, shared with an earlier
+    // use, before the loop.
+    std::vector<Inst> in = sb.insts;
+    if (in.size() == 13 && in[4].opcode == Opcode::Fconst && in[4].fimm == 2.0) in.erase(in.begin() + 4);
+    if (sb.term.kind != TermKind::Branch || in.size() != 12) return std::nullopt;
+    auto two = fconst_of(f, defs, in[4].n == 2 ? in[4].a : -1);
+    if (!is_op(in[0], Opcode::Fmul, zr, zr) || !is_op(in[1], Opcode::Fmul, zi, zi) ||
+        !is_op(in[2], Opcode::Fsub, in[0].dst, in[1].dst) || in[3].opcode != Opcode::Fadd || in[3].n != 2 ||
+        in[3].a != in[2].dst || !two || *two != 2.0 || !is_op(in[4], Opcode::Fmul, in[4].a, zr) ||
+        !is_op(in[5], Opcode::Fmul, in[4].dst, zi) || in[6].opcode != Opcode::Fadd || in[6].n != 2 ||
+        in[6].a != in[5].dst || !is_op(in[7], Opcode::Fmul, in[3].dst, in[3].dst) ||
+        !is_op(in[8], Opcode::Fmul, in[6].dst, in[6].dst) || !is_op(in[9], Opcode::Fadd, in[7].dst, in[8].dst) ||
+        in[10].opcode != Opcode::Fconst || !is_op(in[11], Opcode::Fgt, in[9].dst, in[10].dst) ||
+        sb.term.cond != in[11].dst || in[10].fimm < 0.0)
+        return std::nullopt;
+    // The two roads: the flag set on the first, kept (false there) on the
+    // other; where they meet, k + 1, which cannot overflow below the limit.
+    int64_t tb = sb.term.targets[0], fb = sb.term.targets[1];
+    const Block& tk = f.blocks[tb];
+    const Block& fk = f.blocks[fb];
+    if (tk.insts.size() != 1 || tk.insts[0].opcode != Opcode::Const || tk.insts[0].imm != 1 ||
+        tk.term.kind != TermKind::Jump || fk.term.kind != TermKind::Jump || !fk.insts.empty() ||
+        !sb.term.args[0].empty() || !sb.term.args[1].empty())
+        return std::nullopt;
+    int64_t jb = tk.term.targets[0];
+    if (fk.term.targets[0] != jb || tk.term.args[0] != Ids{tk.insts[0].dst} || fk.term.args[0] != Ids{e.esc})
+        return std::nullopt;
+    const Block& jk = f.blocks[jb];
+    if (el->latches[0] != jb || jk.params.size() != 1 || jk.insts.size() != 2 || jk.term.kind != TermKind::Jump ||
+        jk.term.targets[0] != e.eh || jk.insts[0].opcode != Opcode::Const || jk.insts[0].imm != 1 ||
+        !is_op(jk.insts[1], Opcode::Add, e.k, jk.insts[0].dst))
+        return std::nullopt;
+    if (jk.term.args[0] != Ids{jk.insts[1].dst, jk.params[0], in[3].dst, in[6].dst}) return std::nullopt;
+    for (int64_t b : el->blocks)
+        if (b != e.eh && b != e.stay && b != e.step_b && b != tb && b != fb && b != jb) return std::nullopt;
+    e.thr = in[10].dst;
+    e.cr = in[3].b;
+    e.ci = in[6].b;
+    if (f.vals[e.cr] != Ty::Float() || defs.at(e.cr).block != e.bx || defs.at(e.cr).at < 0) return std::nullopt;
+    if (f.vals[e.ci] != Ty::Float() || defs.at(e.ci).block < 0 || in_loop_vecloop(xl, defs.at(e.ci).block))
+        return std::nullopt;
+    const Ids& start = bxb.term.args[0];
+    if (start.size() != 4) return std::nullopt;
+    auto k0 = cst(f, defs, start[0]);
+    auto f0 = cst(f, defs, start[1]);
+    auto r0 = fconst_of(f, defs, start[2]);
+    auto i0 = fconst_of(f, defs, start[3]);
+    if (!k0 || *k0 != 0 || !f0 || *f0 != 0 || !r0 || *r0 != 0.0 || !i0 || *i0 != 0.0) return std::nullopt;
+    const Block& leave = f.blocks[e.leave];
+    Ids ps = preds_of(f, e.leave);
+    if (!leave.params.empty() || ps.size() != 2 || std::find(ps.begin(), ps.end(), e.stay) == ps.end() ||
+        std::find(ps.begin(), ps.end(), e.eb) == ps.end())
+        return std::nullopt;
+    std::unordered_set<int64_t> inside(eh.params.begin(), eh.params.end());
+    for (int64_t b : el->blocks)
+        for (const Inst& i : f.blocks[b].insts)
+            if (i.dst >= 0) inside.insert(i.dst);
+    for (size_t b = 0; b < f.blocks.size(); ++b) {
+        if (in_loop_vecloop(*el, int64_t(b)) || int64_t(b) == e.eb) continue;
+        // The limit is one more in the kernel, so the code after keeps none of it.
+        auto leaks = [&](int64_t v) { return v != e.esc && inside.count(v) > 0; };
+        for (const Inst& i : f.blocks[b].insts)
+            for (int64_t x : i.operands())
+                if (leaks(x)) return std::nullopt;
+        for (int64_t x : f.blocks[b].term.uses())
+            if (leaks(x)) return std::nullopt;
+    }
+    if (!slice_of(f, defs, xl, *c, e.cr, e.bx)) return std::nullopt;
+    e.skip = el->blocks;
+    e.skip.push_back(e.eb);
     return e;
 }
 
@@ -225,7 +378,11 @@ std::optional<Func> rewritten(const Func& f, const std::vector<Def>& defs, const
     Ty list = Ty::List(Ty::Int());
     // n: at most KERNEL_MAX points go through the kernel.
     int64_t big = new_val(g, Ty::Int()), small = new_val(g, Ty::Bool());
-    block(0).insts = {konst(big, KERNEL_MAX), inst(small, Opcode::Le, {e.bound, big})};
+    // A flag nest's header polls the time limit in a built program: the
+    // kernel then takes only as many points as POLL_STEPS steps, so the
+    // stretch without a poll stays short; more points take the loop.
+    int64_t most = e.esc >= 0 ? std::min(KERNEL_MAX, POLL_STEPS / e.limit) : KERNEL_MAX;
+    block(0).insts = {konst(big, most), inst(small, Opcode::Le, {e.bound, big})};
     block(0).term = branch_on(small, n + 1, n + 2);
     int64_t seven = new_val(g, Ty::Int()), room = new_val(g, Ty::Int()), yes = new_val(g, Ty::Bool());
     block(1).insts = {konst(seven, 7), inst(room, Opcode::Add, {e.bound, seven}), konst(yes, 1)};
@@ -282,17 +439,24 @@ std::optional<Func> rewritten(const Func& f, const std::vector<Def>& defs, const
     int64_t cd = new_val(g, Ty::Int()), got = new_val(g, Ty::Int());
     block(8).insts = {inst(cd, Opcode::Data, {counts}), indexed(got, Opcode::Ldx, {cd, e.xi})};
     block(8).term = jump_to(e.leave, {got});
+    if (e.esc >= 0) {
+        int64_t top = new_val(g, Ty::Int()), fl = new_val(g, Ty::Bool());
+        block(8).insts.push_back(konst(top, e.limit));
+        block(8).insts.push_back(inst(fl, Opcode::Lt, {got, top}));
+        block(8).term = jump_to(e.leave, {fl});
+    }
     block(9).term = jump_to(e.xh, entry.args[0]);
 
-    int64_t kp = new_val(g, Ty::Int());
+    int64_t kp = new_val(g, e.esc >= 0 ? Ty::Bool() : Ty::Int());
     int64_t remade = e.in_header ? new_val(g, Ty::Int()) : -1;
+    int64_t out = e.esc >= 0 ? e.esc : e.k;
     auto rep = [&](int64_t v) {
-        if (v == e.k) return kp;
+        if (v == out) return kp;
         if (e.in_header && v == e.mx) return remade;
         return v;
     };
     for (int64_t b = 0; b < n; ++b) {
-        if (b == e.eh || b == e.stay || b == e.eb || b == e.step_b) continue;
+        if (std::find(e.skip.begin(), e.skip.end(), b) != e.skip.end()) continue;
         Block& blk = g.blocks[b];
         for (Inst& i : blk.insts) {
             Ids args = i.operands();
@@ -307,19 +471,25 @@ std::optional<Func> rewritten(const Func& f, const std::vector<Def>& defs, const
     Block& leave = g.blocks[e.leave];
     leave.params = {kp};
     if (e.in_header) leave.insts.insert(leave.insts.begin(), konst(remade, e.limit));
-    g.blocks[e.eh].term.args[1] = {e.k};
-    g.blocks[e.eb].term.args[0] = {e.k};
+    if (e.esc >= 0) {
+        g.blocks[e.stay].term.args[0] = {e.esc};
+        g.blocks[e.eb].term.args[0] = {e.esc};
+    } else {
+        g.blocks[e.eh].term.args[1] = {e.k};
+        g.blocks[e.eb].term.args[0] = {e.k};
+    }
     Block& bxb = g.blocks[e.bx];
     bxb.term = branch_with(ok, n + 8, {}, e.eh, f.blocks[e.bx].term.args[0]);
     g.blocks[e.pre].term = jump_to(n, {});
     return g;
 }
 
-std::optional<Func> vecloop_once(const Func& f) {
+std::optional<Func> vecloop_once(const Func& f, bool flags) {
     std::vector<LoopInfo> loops = find_loops(f);
     std::vector<Def> defs = defs_of(f);
     for (const LoopInfo& xl : loops) {
         auto e = escape_of(f, defs, loops, xl);
+        if (!e && flags) e = flag_escape_of(f, defs, loops, xl);
         if (!e) continue;
         if (auto g = rewritten(f, defs, xl, *e)) return g;
     }
@@ -332,7 +502,7 @@ Func vecloop(const Func& f, const OptSwitches& sw) {
     if (sw.off("vec") || sw.off("vecloop") || f.name.rfind("rt.", 0) == 0) return f;
     Func g = f;
     for (int k = 0; k < 2; ++k) {
-        auto h = vecloop_once(g);
+        auto h = vecloop_once(g, sw.on("vecflag"));
         if (!h) break;
         g = std::move(*h);
     }

@@ -19,6 +19,9 @@ namespace {
 
 constexpr size_t VMAP_LIMIT = 64;
 constexpr int64_t VMAP_SHORT = 8;
+// Below this constant bound the loop starts its vector lanes at once: a peel
+// to an aligned store costs more than the unaligned stores of a short run.
+constexpr int64_t VMAP_NO_PEEL = 64;
 
 bool in_loop_vmap(const LoopInfo& lp, int64_t b) { return b >= 0 && b < int64_t(lp.member.size()) && lp.member[b]; }
 
@@ -260,7 +263,12 @@ std::vector<Block> vmap_blocks(Func& g, const VmapBody& t, const std::vector<Ins
     return {a, b};
 }
 
-void vmap_build(Func& g, const LoopInfo& lp, const CountedLoop& c, const std::vector<int>& steps) {
+// known: the loop's bound when it is a constant the short-loop word lets
+// decide the tests (no peel then); start: the counter's first value when a
+// constant too.
+void vmap_build(Func& g, const LoopInfo& lp, const CountedLoop& c, const std::vector<int>& steps,
+                std::optional<int64_t> known, std::optional<int64_t> start) {
+    bool peel_off = known.has_value();
     const Block hb = g.blocks[size_t(lp.header)];
     const Block bb = g.blocks[size_t(c.body)];
     size_t n = hb.params.size();
@@ -314,29 +322,48 @@ void vmap_build(Func& g, const LoopInfo& lp, const CountedLoop& c, const std::ve
                    inst(an, Opcode::Band, {ad, c24}),
                    inst(ne, Opcode::Ne, {an, c0})};
     nw[1].term = branch_args(ne, nb + 2, nb + 3, tp);
+    if (peel_off) {
+        nw[1].insts.clear();
+        nw[1].term = jump_to(nb + 3, tp);
+    }
     // nb + 2: one scalar iteration.
     std::vector<Inst> own_pre;
     VmapBody peel = vmap_body(g, bb, hb.params, tp, steps, std::vector<bool>(n, false), 1, own_pre, nw[2].insts);
     nw[2].term = jump_to(nb, peel.nexts);
     // nb + 3: the vector loops only for bounds whose byte offsets fit, and
     // for an own counter whose byte offset cannot wrap below.
-    int64_t one = new_val(g, Ty::Int()), l2 = new_val(g, Ty::Int()), three = new_val(g, Ty::Int());
-    int64_t l4 = new_val(g, Ty::Int()), big = new_val(g, Ty::Int()), ok = new_val(g, Ty::Bool());
-    int64_t low = new_val(g, Ty::Int()), ok_low = new_val(g, Ty::Bool()), both = new_val(g, Ty::Bool());
+    int64_t k3 = -1, lim = -1, lim4 = -1;
     nw[3].params = bp;
-    nw[3].insts = {vmap_const(one, 1),
-                   inst(l2, Opcode::Sub, {c.bound, one}),
-                   vmap_const(three, 3),
-                   inst(l4, Opcode::Sub, {c.bound, three}),
-                   vmap_const(big, int64_t(1) << 59),
-                   inst(ok, Opcode::Lt, {c.bound, big}),
-                   vmap_const(low, -(int64_t(1) << 60)),
-                   inst(ok_low, Opcode::Gt, {bp[k], low}),
-                   inst(both, Opcode::Select, {ok, ok_low, ok})};
-    nw[3].term = branch_args(both, nb + 4, nb + 10, bp);
-    // nb + 4: counters to byte offsets, then the code before both loops.
-    int64_t k3 = new_val(g, Ty::Int()), lim = new_val(g, Ty::Int()), lim4 = new_val(g, Ty::Int());
-    nw[4].insts = {vmap_const(k3, 3), inst(lim, Opcode::Shl, {l2, k3}), inst(lim4, Opcode::Shl, {l4, k3})};
+    if (known) {
+        // A constant bound decides the first test and both limits; an own
+        // counter that starts at a constant decides the other.
+        int64_t low = new_val(g, Ty::Int()), ok_low = new_val(g, Ty::Bool());
+        k3 = new_val(g, Ty::Int()), lim = new_val(g, Ty::Int()), lim4 = new_val(g, Ty::Int());
+        nw[4].insts = {vmap_const(k3, 3), vmap_const(lim, (*known - 1) * 8), vmap_const(lim4, (*known - 3) * 8)};
+        if (start && *start > -(int64_t(1) << 60)) {
+            nw[3].term = jump_to(nb + 4, {});
+        } else {
+            nw[3].insts = {vmap_const(low, -(int64_t(1) << 60)), inst(ok_low, Opcode::Gt, {bp[k], low})};
+            nw[3].term = branch_args(ok_low, nb + 4, nb + 10, bp);
+        }
+    } else {
+        int64_t one = new_val(g, Ty::Int()), l2 = new_val(g, Ty::Int()), three = new_val(g, Ty::Int());
+        int64_t l4 = new_val(g, Ty::Int()), big = new_val(g, Ty::Int()), ok = new_val(g, Ty::Bool());
+        int64_t low = new_val(g, Ty::Int()), ok_low = new_val(g, Ty::Bool()), both = new_val(g, Ty::Bool());
+        nw[3].insts = {vmap_const(one, 1),
+                       inst(l2, Opcode::Sub, {c.bound, one}),
+                       vmap_const(three, 3),
+                       inst(l4, Opcode::Sub, {c.bound, three}),
+                       vmap_const(big, int64_t(1) << 59),
+                       inst(ok, Opcode::Lt, {c.bound, big}),
+                       vmap_const(low, -(int64_t(1) << 60)),
+                       inst(ok_low, Opcode::Gt, {bp[k], low}),
+                       inst(both, Opcode::Select, {ok, ok_low, ok})};
+        nw[3].term = branch_args(both, nb + 4, nb + 10, bp);
+        // nb + 4: counters to byte offsets, then the code before both loops.
+        k3 = new_val(g, Ty::Int()), lim = new_val(g, Ty::Int()), lim4 = new_val(g, Ty::Int());
+        nw[4].insts = {vmap_const(k3, 3), inst(lim, Opcode::Shl, {l2, k3}), inst(lim4, Opcode::Shl, {l4, k3})};
+    }
     Ids starts = bp;
     for (size_t j = 0; j < n; ++j)
         if (wide[j]) {
@@ -384,7 +411,7 @@ void vmap_build(Func& g, const LoopInfo& lp, const CountedLoop& c, const std::ve
 }
 
 bool vmap_loop(Func& g, const std::vector<Def>& defs, const std::vector<LoopInfo>& loops, const LoopInfo& lp,
-               bool skip_short) {
+               bool skip_short, bool short_no_peel) {
     if (lp.blocks.size() != 2) return false;
     for (const LoopInfo& o : loops)
         if (o.header != lp.header && in_loop_vmap(lp, o.header)) return false;
@@ -404,9 +431,14 @@ bool vmap_loop(Func& g, const std::vector<Def>& defs, const std::vector<LoopInfo
     if (!bd || bd->block < 0 || in_loop_vmap(lp, bd->block)) return false;
     // A loop of a few iterations by a constant bound runs faster as it is
     // than through the alignment test and the vector loops.
-    if (skip_short) {
-        auto bi = def_inst(g, defs, c->bound);
-        if (bi && bi->opcode == Opcode::Const && bi->imm < VMAP_SHORT) return false;
+    auto bi = def_inst(g, defs, c->bound);
+    bool known = bi && bi->opcode == Opcode::Const;
+    if (skip_short && known && bi->imm < VMAP_SHORT) return false;
+    std::optional<int64_t> decided, start;
+    if (short_no_peel && known && bi->imm < VMAP_NO_PEEL && bi->imm > 0) {
+        decided = bi->imm;
+        auto si = def_inst(g, defs, c->lo);
+        if (si && si->opcode == Opcode::Const) start = si->imm;
     }
     const Ids& back = bb.term.args[0];
     if (back.size() != hb.params.size()) return false;
@@ -496,7 +528,7 @@ bool vmap_loop(Func& g, const std::vector<Def>& defs, const std::vector<LoopInfo
             if (!vmap_alias_apart(g, defs, vmap_alias_list(g, defs, x.a), vmap_alias_list(g, defs, y.a))) return false;
         }
     }
-    vmap_build(g, lp, *c, steps);
+    vmap_build(g, lp, *c, steps, decided, start);
     return true;
 }
 
@@ -508,7 +540,7 @@ void vmap_loops(Func& g, const OptSwitches& sw) {
     if (loops.empty()) return;
     std::vector<Def> defs = defs_of(g);
     size_t count = loops.size();
-    for (size_t k = 0; k < count; ++k) vmap_loop(g, defs, loops, loops[k], sw.on("vmapshort"));
+    for (size_t k = 0; k < count; ++k) vmap_loop(g, defs, loops, loops[k], sw.on("vmapshort"), sw.on("vmapnopeel"));
 }
 
 }  // namespace zyl::mir

@@ -174,6 +174,7 @@ TEST(A64Integer, Words) {
         {"add the largest", [](Asm& a) { a.alu_ri(AddSub::add, 1, 2, 16777215); }, {0x917FFC41, 0x913FFC21}},
         {"cmp #4095", [](Asm& a) { a.cmp_ri(2, 4095); }, {0xF13FFC5F}},
         {"ldr #0", [](Asm& a) { a.ldr(1, 2, 0); }, {0xF9400041}},
+        {"prfm pldl1keep", [](Asm& a) { a.prfm(2); }, {0xF9800040}},
         {"ldr #8", [](Asm& a) { a.ldr(1, 2, 8); }, {0xF9400441}},
         {"ldr #32760", [](Asm& a) { a.ldr(1, 2, 32760); }, {0xF97FFC41}},
         {"ldur #-8", [](Asm& a) { a.ldr(1, 2, -8); }, {0xF85F8041}},

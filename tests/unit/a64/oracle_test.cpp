@@ -281,6 +281,7 @@ TEST(A64Oracle, MemoryFamilies) {
     for (int i = 0; i < 20; i++) {
         int t = g.reg(), n = g.reg();
         fixed.add("ldrsw " + xz(t) + ", [" + xs(n) + "]", [&](Asm& m) { m.ldrsw(t, n); });
+        fixed.add("prfm pldl1keep, [" + xs(n) + "]", [&](Asm& m) { m.prfm(n); });
     }
     struct Indexed {
         const char* name;

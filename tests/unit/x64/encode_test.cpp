@@ -63,6 +63,8 @@ const std::vector<Enc>& table() {
         {"mov byte ptr [r9 + 1], 5", "41 C6 41 01 05", [](Asm& a) { a.mov_mi8(at(R9, 1), 5); }},
         {"movzx eax, byte ptr [rsi]", "0F B6 06", [](Asm& a) { a.movzx_rm8(RAX, at(RSI, 0)); }},
         {"movzx r9d, byte ptr [r10 + 1]", "45 0F B6 4A 01", [](Asm& a) { a.movzx_rm8(R9, at(R10, 1)); }},
+        {"prefetcht0 byte ptr [rax]", "0F 18 08", [](Asm& a) { a.prefetch(at(RAX, 0)); }},
+        {"prefetcht0 byte ptr [r9 + 1]", "41 0F 18 49 01", [](Asm& a) { a.prefetch(at(R9, 1)); }},
         {"movzx edx, word ptr [rax + 2]", "0F B7 50 02", [](Asm& a) { a.movzx_rm16(RDX, at(RAX, 2)); }},
         {"mov eax, dword ptr [rdi + 4]", "8B 47 04", [](Asm& a) { a.mov_rm32(RAX, at(RDI, 4)); }},
         {"movsxd rax, dword ptr [rdi]", "48 63 07", [](Asm& a) { a.movsxd_rm(RAX, at(RDI, 0)); }},

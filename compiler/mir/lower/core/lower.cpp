@@ -34,12 +34,14 @@ namespace zyl::mir {
 
 namespace {
 
-// Every build lowers these runtime entries, called or not.
+// Every build lowers these runtime entries, called or not (rt.list_new for
+// the escape-time kernel's buffers in a program without lists).
 const std::vector<std::string>& ALWAYS_RT() {
     static const std::vector<std::string> t{
         "rt.init",       "rt.exit",         "rt.trap",         "rt.list_push",     "rt.list_pushf",
         "rt.list_pushb", "rt.list_reserve", "rt.flat_reserve", "rt.list_rows_min", "rt.datarange_absmax",
-        "rt.vec_axpyi",  "rt.vec_axpyf",    "rt.vec_escape",   "rt.list_new_for",  "rt.fill"};
+        "rt.vec_axpyi",  "rt.vec_axpyf",    "rt.vec_escape",   "rt.list_new_for",  "rt.fill",
+        "rt.list_new"};
     return t;
 }
 

@@ -22,6 +22,7 @@ const OrderedMap<std::string, std::string>& PRIMS() {
             {"import_call", "int"},   {"fn_addr", "int"},     {"gc_regs", "int"},
             {"globals_end", "int"},   {"import_addr", "int"},   {"teb", "int"},
             {"ctx_save", "int"},      {"ctx_jump", "unit"},     {"cpu", "int"},
+            {"prefetch", "unit"},
         };
         for (const auto& r : rows)
             m.set(r[0], r[1]);
@@ -58,6 +59,8 @@ OptVal lower_prim(Lower& lw, const std::string& name, const std::vector<ast::Arg
         ops.push_back(v->id);
     }
     if (name == "import_call") return Val{lw.call("libsys." + symbol, ops, Ty::Int()), Ty::Int()};
+    // A hint only: with the word off the runtime runs as if it were not there.
+    if (name == "prefetch" && lw.opts.off("prefetch")) return Val{-1, Ty::Unit()};
     Ty t = prim_ty(*PRIMS().find(name));
     Inst i = packed(-1, Opcode::Prim, ops, 0, 0.0, symbolic ? name + ":" + symbol : name, -1);
     if (t.is_unit()) {
