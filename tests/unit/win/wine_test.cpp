@@ -504,6 +504,29 @@ TEST_F(Wine, Processes) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// wine starts a Unix program (here an executable shell script) without a
+// process handle: the start fails as a start the program can't follow,
+// where it once left the error unset and the program read through a null.
+TEST_F(Wine, UnixProgramsAreNotStarted) {
+    write(dir + "/unix.sh", "#!/bin/sh\necho from sh\n");
+    fs::permissions(dir + "/unix.sh", fs::perms::owner_all);
+    write(dir + "/unixer.zyl",
+          "fn main()\n"
+          "    p := env.get(\"UNIX_TOOL\") else \"\"\n"
+          "    r := proc.run(p, []) else e\n"
+          "        print(e.kind)\n"
+          "        proc.Output(status: -1, out: \"\", err: \"\")\n"
+          "    print(r.status)\n"
+          "    c := proc.start(p, []) else e\n"
+          "        print(e.kind)\n"
+          "        return\n"
+          "    print(c.pid)\n");
+    ASSERT_EQ(build_windows(dir, "unixer"), "");
+    Ran r = run_exe(dir + "/unixer.exe", "", "UNIX_TOOL=" + quote(dir + "/unix.sh"));
+    EXPECT_EQ(r.out, "proc.ProcKind.Other\n-1\nproc.ProcKind.Other\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 // Started children: lines of output and error on two channels, input sent
 // on a third and answered while more is sent, a child blocked on its own
 // output while its input is written, wait, kill and a time limit.
