@@ -202,14 +202,16 @@ std::string case_vars(const std::string& path) {
 // Run cases whose Windows builds must give the expected Linux results. The
 // task cases run on worker threads: waits, groups, parallel loops, a
 // trapped and a too-deep task on a worker's own stack, a blocked worker
-// making room for a queued job, the thread count and both schedules.
+// making room for a queued job, the thread count and both schedules. A
+// crash inside C and C's abort() on a worker keep the output printed before
+// and end with the signal's line and status, as on Linux.
 TEST_F(Wine, RunCasesMatchLinux) {
     const char* cases[] = {
         "language/loop_labels", "collections/map_grow", "numbers/float_fns", "errors/defer_on_trap",
         "std/std_exit_range", "tasks/wait_results", "tasks/group_results", "par/sums", "tasks/wait_trapped",
         "tasks/deep_task", "channels/queued_job", "channels/pass_values", "tasks/threads_0", "tasks/threads_100",
         "tasks/deterministic", "tasks/random_schedule", "tasks/mutex_faults", "tasks/mutex_other_holder",
-        "threads/deadlock",
+        "threads/deadlock", "ffi/c_crash", "ffi/c_abort_task",
     };
     for (const char* c : cases) {
         std::string base = ROOT + "/tests/cases/run/" + c;
