@@ -627,6 +627,33 @@ TEST_F(Wine, ArgumentsAndEnvironment) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// Path text on Windows: `\` separates as `/` does and a drive prefix is
+// recognised (C:/ is a root, C:x has no folder); the program's file is
+// ZYL_RUN_FILE when that holds text, as a run of the cached executable
+// sets it, else the first command-line word.
+TEST_F(Wine, PathTextAndProgramFile) {
+    write(dir + "/paths.zyl",
+          "fn main()\n"
+          "    for p in [[\"a\", \"D:x\"], [\"a\\\\\", \"b\"], [\"a\", \"\\\\b\"], [\"a\", \"/etc\"]]\n"
+          "        print(\"join {p[0]} {p[1]} = {path.join(p[0], p[1])}\")\n"
+          "    for p in [\"C:/x\", \"C:x\", \"C:\\\\x\\\\y.txt\", \"\\\\a\", \"a.d\\\\f\"]\n"
+          "        print(\"{p}: {path.dir(p)} {path.base(p)} {path.stem(p)}\")\n"
+          "    print(path.base(env.program()))\n");
+    ASSERT_EQ(build_windows(dir, "paths"), "");
+    const char* joins_and_parts =
+        "join a D:x = D:x\njoin a\\ b = a\\b\njoin a \\b = \\b\njoin a /etc = /etc\n"
+        "C:/x: C:/ x x\nC:x: . C:x C:x\nC:\\x\\y.txt: C:\\x y.txt y\n\\a: \\ a a\na.d\\f: a.d f f\n";
+    struct Case {
+        std::string vars, program;
+    };
+    for (const Case& c : {Case{"", "paths.exe"}, Case{"ZYL_RUN_FILE=", "paths.exe"},
+                          Case{"ZYL_RUN_FILE=src/app.zyl", "app.zyl"}}) {
+        Ran r = run_exe(dir + "/paths.exe", "", c.vars);
+        EXPECT_EQ(r.out, joins_and_parts + c.program + "\n") << c.vars;
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+}
+
 // Directory listings through FindFirstFileW: sorted names without "." and
 // "..", a walk below a directory, and the errors of a file and a missing
 // path.
