@@ -654,6 +654,27 @@ TEST_F(Wine, PathTextAndProgramFile) {
     }
 }
 
+// Stubs on Windows: a file line serves every way of writing its path
+// (case and separators), and counts as existing with no such file; a
+// variable line serves only its exact name, so one for PATH doesn't
+// serve path, which the environment itself finds without regard to case.
+TEST_F(Wine, StubsMatchCanonicalPaths) {
+    write(dir + "/stubs.txt", "F\tC:\\zyl_stub\\B.txt\tstubbed\nE\tPATH\tstubbed path\nE\tAPP_X\tex\n");
+    write(dir + "/stubs.zyl",
+          "fn main()\n"
+          "    print(fs.exists(\"c:/ZYL_STUB/b.TXT\"))\n"
+          "    print(fs.read_text(\"c:/zyl_stub/./B.txt\") else \"unread\")\n"
+          "    print(fs.read_text(\"C:\\\\ZYL_STUB\\\\b.txt\") else \"unread\")\n"
+          "    print(env.get(\"APP_X\") else \"unset\")\n"
+          "    print(env.get(\"app_x\") else \"unset\")\n"
+          "    p := env.get(\"path\") else \"unset\"\n"
+          "    print(p == \"stubbed path\")\n");
+    ASSERT_EQ(build_windows(dir, "stubs"), "");
+    Ran r = run_exe(dir + "/stubs.exe", "", "ZYL_STUBS=stubs.txt");
+    EXPECT_EQ(r.out, "true\nstubbed\nstubbed\nex\nunset\nfalse\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 // Directory listings through FindFirstFileW: sorted names without "." and
 // "..", a walk below a directory, and the errors of a file and a missing
 // path.
