@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -673,6 +674,34 @@ TEST_F(Wine, StubsMatchCanonicalPaths) {
     Ran r = run_exe(dir + "/stubs.exe", "", "ZYL_STUBS=stubs.txt");
     EXPECT_EQ(r.out, "true\nstubbed\nstubbed\nex\nunset\nfalse\n");
     EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// ZYL_RECORD on Windows: each line a started child writes, escaped as
+// JSON, and the end of each of its streams go to the record file. The
+// child's streams are pumped side by side, so the lines are compared as a
+// set.
+TEST_F(Wine, RecordedChildLines) {
+    write(dir + "/talker.zyl",
+          "fn main()\n"
+          "    print(\"a\")\n"
+          "    print(\"q\\\"b\\\\\\u{1}\")\n"
+          "    io.eprint(\"oops\")\n");
+    write(dir + "/recorder.zyl",
+          "fn main() ! proc.ProcError\n"
+          "    c := proc.start(\"talker\", [])?\n"
+          "    print(c.err.recv())\n"
+          "    print(proc.wait(move c)?)\n");
+    for (const char* name : {"talker", "recorder"}) ASSERT_EQ(build_windows(dir, name), "");
+    fs::remove(dir + "/rec.jsonl");
+    Ran r = run_exe(dir + "/recorder.exe", "", "ZYL_RECORD=rec.jsonl");
+    EXPECT_EQ(r.out, "oops\n0\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream in(read(dir + "/rec.jsonl"));
+    std::set<std::string> got;
+    for (std::string line; std::getline(in, line);) got.insert(line);
+    EXPECT_EQ(got, (std::set<std::string>{"{\"stream\":1,\"out\":\"a\"}", "{\"stream\":1,\"out\":\"q\\\"b\\\\\\u0001\"}",
+                                          "{\"stream\":1,\"err\":\"oops\"}", "{\"stream\":1,\"end\":\"out\"}",
+                                          "{\"stream\":1,\"end\":\"err\"}"}));
 }
 
 // Directory listings through FindFirstFileW: sorted names without "." and
