@@ -228,6 +228,58 @@ TEST_F(Wine, RunCasesMatchLinux) {
     }
 }
 
+// The app cases against a stand-in host built for Windows, the twin of
+// their host.sh: it follows the steps of HOST_PLAY ("<" logs one message
+// line to HOST_LOG, "> TEXT" writes an event line, "! TEXT" writes TEXT
+// without a line end and exits, "<<" logs messages to the end). The
+// program's text, status and the host's log are the Linux case's.
+TEST_F(Wine, AppCasesWithAStandInHost) {
+    write(dir + "/app_host.zyl",
+          "fn take(log str) bool\n"
+          "    msg := io.read_line() else return false\n"
+          "    fs.append_text(log, \"{msg}\\n\") else return false\n"
+          "    true\n"
+          "\n"
+          "fn main()\n"
+          "    play := env.get(\"HOST_PLAY\") else \"\"\n"
+          "    log := env.get(\"HOST_LOG\") else \"\"\n"
+          "    for step in (fs.read_text(play) else \"\").lines()\n"
+          "        if step == \"<<\"\n"
+          "            mut more := true\n"
+          "            while more\n"
+          "                more = take(log)\n"
+          "            return\n"
+          "        if step == \"<\"\n"
+          "            if not take(log)\n"
+          "                return\n"
+          "        elif step.starts_with(\"> \")\n"
+          "            print(step.slice(2))\n"
+          "        elif step.starts_with(\"! \")\n"
+          "            io.write_bytes(step.slice(2).to_bytes())\n"
+          "            return\n");
+    ASSERT_EQ(build_windows(dir, "app_host"), "");
+    std::string cases = ROOT + "/tests/cases/run/app";
+    for (const char* c : {"click", "midline", "poll", "window", "host_gone"}) {
+        ASSERT_EQ(build_windows(cases, c), "") << c;
+        std::string vars = case_vars(cases + "/" + c + ".env");
+        vars = std::regex_replace(vars, std::regex("@ROOT@"), ROOT);
+        vars = std::regex_replace(vars, std::regex("@TMP@"), dir);
+        vars += " ZYL_APP_HOST=" + quote(dir + "/app_host.exe");
+        fs::remove(dir + "/host.log");
+        Ran r = run_exe(dir + "/" + c + ".exe", "", vars);
+        std::string out = read(cases + "/" + c + ".out"), log;
+        if (size_t at = out.find("== /tmp/host.log\n"); at != std::string::npos) {
+            log = out.substr(at + 17);
+            out = out.substr(0, at);
+        }
+        EXPECT_EQ(r.out, out) << c;
+        EXPECT_EQ(r.err, fs::exists(cases + "/" + c + ".err") ? read(cases + "/" + c + ".err") : "") << c;
+        std::string status = fs::exists(cases + "/" + c + ".status") ? read(cases + "/" + c + ".status") : "0";
+        EXPECT_EQ(std::to_string(r.status), status.substr(0, status.find('\n'))) << c;
+        if (!log.empty()) EXPECT_EQ(read(dir + "/host.log"), log) << c;
+    }
+}
+
 // C calls through LoadLibraryA and GetProcAddress with five and more
 // arguments and floats among the first four, and a callback with mixed
 // parameters that C calls through its adapter.
