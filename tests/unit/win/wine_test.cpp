@@ -280,6 +280,35 @@ TEST_F(Wine, AppCasesWithAStandInHost) {
     }
 }
 
+// An exception no handler takes that is no crash of the signals' kinds (a
+// breakpoint, a foreign exception code) keeps the output printed before and
+// ends with the exception's code as the status, as Windows ends it; wine
+// hands on its low byte. Before, wine's debugger printed its dump instead.
+TEST_F(Wine, OtherExceptionsKeepTheOutput) {
+    write(dir + "/raise.zyl",
+          "extern c \"kernel32\" fn DebugBreak()\n"
+          "extern c \"kernel32\" fn RaiseException(code u32, flags u32, n u32, args *u8)\n"
+          "\n"
+          "fn main()\n"
+          "    print(\"before\")\n"
+          "    unsafe\n"
+          "        if env.args().len() > 0\n"
+          "            RaiseException(3765269347.to_u32(), 1.to_u32(), 0.to_u32(), mem.null())\n"
+          "        DebugBreak()\n"
+          "    print(\"after\")\n");
+    ASSERT_EQ(build_windows(dir, "raise"), "");
+    struct Case {
+        const char* args;
+        int status;
+    };
+    for (const Case& c : {Case{"", 0x80000003 & 255}, Case{"foreign", 0xE06D7363 & 255}}) {
+        Ran r = run_exe(dir + "/raise.exe", c.args);
+        EXPECT_EQ(r.out, "before\n") << c.args;
+        EXPECT_EQ(r.err, "") << c.args;
+        EXPECT_EQ(r.status, c.status) << c.args;
+    }
+}
+
 // C calls through LoadLibraryA and GetProcAddress with five and more
 // arguments and floats among the first four, and a callback with mixed
 // parameters that C calls through its adapter.
