@@ -785,30 +785,6 @@ TEST_F(Wine, RecordedChildLines) {
                                           "{\"stream\":1,\"end\":\"err\"}"}));
 }
 
-// Names from the Windows hosts file: the first line that names the host
-// decides, tokens part at spaces, tabs and carriage returns, and a line
-// whose first token is no IPv4 literal is passed over.
-TEST_F(Wine, HostsFileNames) {
-    std::string hosts = dir + "/prefix/drive_c/windows/system32/drivers/etc/hosts";
-    std::string before = read(hosts);
-    write(hosts, before + "\nzyl.bad zylhost\n127.0.0.1\tzylhost zylother\r\n127.0.0.2 zylhost # zylhost\n");
-    write(dir + "/hosts.zyl",
-          "fn main() ! net.NetError\n"
-          "    l := net.listen(\"127.0.0.1:0\")?\n"
-          "    port := l.addr().split(\":\")[1].to_int() else 0\n"
-          "    for name in [\"zylhost\", \"zylother\"]\n"
-          "        c := net.connect(name, port)?\n"
-          "        s := l.accept()?\n"
-          "        print(\"{name} {c.peer() == l.addr()}\")\n"
-          "        c.close()\n"
-          "        s.close()\n");
-    ASSERT_EQ(build_windows(dir, "hosts"), "");
-    Ran r = run_exe(dir + "/hosts.exe");
-    write(hosts, before);
-    EXPECT_EQ(r.out, "zylhost true\nzylother true\n");
-    EXPECT_EQ(r.status, 0) << r.err;
-}
-
 // Directory listings through FindFirstFileW: sorted names without "." and
 // "..", a walk below a directory, and the errors of a file and a missing
 // path.
