@@ -54,11 +54,12 @@ case "$target" in
     # exit, and under a heavy load it has reported a page fault as a process
     # ended, after the program's whole output and with the program's status;
     # the program's text and status are what the cases compare (a fault that
-    # stops the program changes them).
+    # stops the program changes them). The same load has made the Linux
+    # loader under wine report its own state as wine's process ended.
     { timeout -k 5 120 wine "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
     status=$?
     grep -v -e '^wine client error:' -e '^wine: Unhandled page fault on .* starting debugger\.\.\.$' \
-      "$ZYL_TARGET_OUT/err" >&2
+      -e '^Inconsistency detected by ld\.so: dl-fini\.c: ' "$ZYL_TARGET_OUT/err" >&2
     exit "$status" ;;
   *) exec "$out" "$@" ;;
 esac

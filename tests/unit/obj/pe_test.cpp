@@ -304,6 +304,7 @@ TEST(PeDlls, EveryImportOfTheRuntimeAndSamples) {
         {"GetDiskFreeSpaceExW", "KERNEL32.dll"},
         {"GetFinalPathNameByHandleW", "KERNEL32.dll"},
         {"SetConsoleCtrlHandler", "KERNEL32.dll"},
+        {"SetUnhandledExceptionFilter", "KERNEL32.dll"},
         {"SetFileAttributesW", "KERNEL32.dll"},
         {"SetFileTime", "KERNEL32.dll"},
         {"SHFileOperationW", "SHELL32.dll"},

@@ -55,6 +55,8 @@ const std::vector<Row>& UNGUARDED() {
         {"init", Why::Runtime, "the run limits and collector switches"},
         {"read_limit", Why::Runtime, "ZYL_TIMEOUT_MS and ZYL_MAX_MEMORY_MB"},
         {"rec_env", Why::Runtime, "the record and replay switches"},
+        {"env_program", Why::Runtime, "ZYL_RUN_FILE on Windows, the program's own file as the toolchain names it"},
+        {"rec_env_program", Why::Runtime, "ZYL_RUN_FILE on Windows, the program's own file"},
         {"tr_summary", Why::Runtime, "ZYL_TRACE_JSON, the form of the trace summary"},
         {"trace_exit", Why::Runtime, "the trace summary's form"},
         {"random_start_seed", Why::Runtime, "ZYL_SEED, else the random device"},

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -202,14 +203,16 @@ std::string case_vars(const std::string& path) {
 // Run cases whose Windows builds must give the expected Linux results. The
 // task cases run on worker threads: waits, groups, parallel loops, a
 // trapped and a too-deep task on a worker's own stack, a blocked worker
-// making room for a queued job, the thread count and both schedules.
+// making room for a queued job, the thread count and both schedules. A
+// crash inside C and C's abort() on a worker keep the output printed before
+// and end with the signal's line and status, as on Linux.
 TEST_F(Wine, RunCasesMatchLinux) {
     const char* cases[] = {
         "language/loop_labels", "collections/map_grow", "numbers/float_fns", "errors/defer_on_trap",
         "std/std_exit_range", "tasks/wait_results", "tasks/group_results", "par/sums", "tasks/wait_trapped",
         "tasks/deep_task", "channels/queued_job", "channels/pass_values", "tasks/threads_0", "tasks/threads_100",
         "tasks/deterministic", "tasks/random_schedule", "tasks/mutex_faults", "tasks/mutex_other_holder",
-        "threads/deadlock",
+        "threads/deadlock", "ffi/c_crash", "ffi/c_abort_task",
     };
     for (const char* c : cases) {
         std::string base = ROOT + "/tests/cases/run/" + c;
@@ -222,6 +225,87 @@ TEST_F(Wine, RunCasesMatchLinux) {
         std::string err = fs::exists(base + ".err") ? read(base + ".err") : "";
         EXPECT_EQ(r.err, err) << c;
         EXPECT_EQ(std::to_string(r.status), status.substr(0, status.find_first_of("\n"))) << c;
+    }
+}
+
+// The app cases against a stand-in host built for Windows, the twin of
+// their host.sh: it follows the steps of HOST_PLAY ("<" logs one message
+// line to HOST_LOG, "> TEXT" writes an event line, "! TEXT" writes TEXT
+// without a line end and exits, "<<" logs messages to the end). The
+// program's text, status and the host's log are the Linux case's.
+TEST_F(Wine, AppCasesWithAStandInHost) {
+    write(dir + "/app_host.zyl",
+          "fn take(log str) bool\n"
+          "    msg := io.read_line() else return false\n"
+          "    fs.append_text(log, \"{msg}\\n\") else return false\n"
+          "    true\n"
+          "\n"
+          "fn main()\n"
+          "    play := env.get(\"HOST_PLAY\") else \"\"\n"
+          "    log := env.get(\"HOST_LOG\") else \"\"\n"
+          "    for step in (fs.read_text(play) else \"\").lines()\n"
+          "        if step == \"<<\"\n"
+          "            mut more := true\n"
+          "            while more\n"
+          "                more = take(log)\n"
+          "            return\n"
+          "        if step == \"<\"\n"
+          "            if not take(log)\n"
+          "                return\n"
+          "        elif step.starts_with(\"> \")\n"
+          "            print(step.slice(2))\n"
+          "        elif step.starts_with(\"! \")\n"
+          "            io.write_bytes(step.slice(2).to_bytes())\n"
+          "            return\n");
+    ASSERT_EQ(build_windows(dir, "app_host"), "");
+    std::string cases = ROOT + "/tests/cases/run/app";
+    for (const char* c : {"click", "midline", "poll", "window", "host_gone"}) {
+        ASSERT_EQ(build_windows(cases, c), "") << c;
+        std::string vars = case_vars(cases + "/" + c + ".env");
+        vars = std::regex_replace(vars, std::regex("@ROOT@"), ROOT);
+        vars = std::regex_replace(vars, std::regex("@TMP@"), dir);
+        vars += " ZYL_APP_HOST=" + quote(dir + "/app_host.exe");
+        fs::remove(dir + "/host.log");
+        Ran r = run_exe(dir + "/" + c + ".exe", "", vars);
+        std::string out = read(cases + "/" + c + ".out"), log;
+        if (size_t at = out.find("== /tmp/host.log\n"); at != std::string::npos) {
+            log = out.substr(at + 17);
+            out = out.substr(0, at);
+        }
+        EXPECT_EQ(r.out, out) << c;
+        EXPECT_EQ(r.err, fs::exists(cases + "/" + c + ".err") ? read(cases + "/" + c + ".err") : "") << c;
+        std::string status = fs::exists(cases + "/" + c + ".status") ? read(cases + "/" + c + ".status") : "0";
+        EXPECT_EQ(std::to_string(r.status), status.substr(0, status.find('\n'))) << c;
+        if (!log.empty()) EXPECT_EQ(read(dir + "/host.log"), log) << c;
+    }
+}
+
+// An exception no handler takes that is no crash of the signals' kinds (a
+// breakpoint, a foreign exception code) keeps the output printed before and
+// ends with the exception's code as the status, as Windows ends it; wine
+// hands on its low byte. Before, wine's debugger printed its dump instead.
+TEST_F(Wine, OtherExceptionsKeepTheOutput) {
+    write(dir + "/raise.zyl",
+          "extern c \"kernel32\" fn DebugBreak()\n"
+          "extern c \"kernel32\" fn RaiseException(code u32, flags u32, n u32, args *u8)\n"
+          "\n"
+          "fn main()\n"
+          "    print(\"before\")\n"
+          "    unsafe\n"
+          "        if env.args().len() > 0\n"
+          "            RaiseException(3765269347.to_u32(), 1.to_u32(), 0.to_u32(), mem.null())\n"
+          "        DebugBreak()\n"
+          "    print(\"after\")\n");
+    ASSERT_EQ(build_windows(dir, "raise"), "");
+    struct Case {
+        const char* args;
+        int status;
+    };
+    for (const Case& c : {Case{"", 0x80000003 & 255}, Case{"foreign", 0xE06D7363 & 255}}) {
+        Ran r = run_exe(dir + "/raise.exe", c.args);
+        EXPECT_EQ(r.out, "before\n") << c.args;
+        EXPECT_EQ(r.err, "") << c.args;
+        EXPECT_EQ(r.status, c.status) << c.args;
     }
 }
 
@@ -504,6 +588,29 @@ TEST_F(Wine, Processes) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// wine starts a Unix program (here an executable shell script) without a
+// process handle: the start fails as a start the program can't follow,
+// where it once left the error unset and the program read through a null.
+TEST_F(Wine, UnixProgramsAreNotStarted) {
+    write(dir + "/unix.sh", "#!/bin/sh\necho from sh\n");
+    fs::permissions(dir + "/unix.sh", fs::perms::owner_all);
+    write(dir + "/unixer.zyl",
+          "fn main()\n"
+          "    p := env.get(\"UNIX_TOOL\") else \"\"\n"
+          "    r := proc.run(p, []) else e\n"
+          "        print(e.kind)\n"
+          "        proc.Output(status: -1, out: \"\", err: \"\")\n"
+          "    print(r.status)\n"
+          "    c := proc.start(p, []) else e\n"
+          "        print(e.kind)\n"
+          "        return\n"
+          "    print(c.pid)\n");
+    ASSERT_EQ(build_windows(dir, "unixer"), "");
+    Ran r = run_exe(dir + "/unixer.exe", "", "UNIX_TOOL=" + quote(dir + "/unix.sh"));
+    EXPECT_EQ(r.out, "proc.ProcKind.Other\n-1\nproc.ProcKind.Other\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 // Started children: lines of output and error on two channels, input sent
 // on a third and answered while more is sent, a child blocked on its own
 // output while its input is written, wait, kill and a time limit.
@@ -600,6 +707,82 @@ TEST_F(Wine, ArgumentsAndEnvironment) {
     unsetenv("ZYL_PROBE");
     EXPECT_EQ(r.out, "[a\"b]\n[x y]\n[\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80]\n[tail\\]\n[]\nh\xc3\xa9llo\nunset\n");
     EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// Path text on Windows: `\` separates as `/` does and a drive prefix is
+// recognised (C:/ is a root, C:x has no folder); the program's file is
+// ZYL_RUN_FILE when that holds text, as a run of the cached executable
+// sets it, else the first command-line word.
+TEST_F(Wine, PathTextAndProgramFile) {
+    write(dir + "/paths.zyl",
+          "fn main()\n"
+          "    for p in [[\"a\", \"D:x\"], [\"a\\\\\", \"b\"], [\"a\", \"\\\\b\"], [\"a\", \"/etc\"]]\n"
+          "        print(\"join {p[0]} {p[1]} = {path.join(p[0], p[1])}\")\n"
+          "    for p in [\"C:/x\", \"C:x\", \"C:\\\\x\\\\y.txt\", \"\\\\a\", \"a.d\\\\f\"]\n"
+          "        print(\"{p}: {path.dir(p)} {path.base(p)} {path.stem(p)}\")\n"
+          "    print(path.base(env.program()))\n");
+    ASSERT_EQ(build_windows(dir, "paths"), "");
+    const char* joins_and_parts =
+        "join a D:x = D:x\njoin a\\ b = a\\b\njoin a \\b = \\b\njoin a /etc = /etc\n"
+        "C:/x: C:/ x x\nC:x: . C:x C:x\nC:\\x\\y.txt: C:\\x y.txt y\n\\a: \\ a a\na.d\\f: a.d f f\n";
+    struct Case {
+        std::string vars, program;
+    };
+    for (const Case& c : {Case{"", "paths.exe"}, Case{"ZYL_RUN_FILE=", "paths.exe"},
+                          Case{"ZYL_RUN_FILE=src/app.zyl", "app.zyl"}}) {
+        Ran r = run_exe(dir + "/paths.exe", "", c.vars);
+        EXPECT_EQ(r.out, joins_and_parts + c.program + "\n") << c.vars;
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+}
+
+// Stubs on Windows: a file line serves every way of writing its path
+// (case and separators), and counts as existing with no such file; a
+// variable line serves only its exact name, so one for PATH doesn't
+// serve path, which the environment itself finds without regard to case.
+TEST_F(Wine, StubsMatchCanonicalPaths) {
+    write(dir + "/stubs.txt", "F\tC:\\zyl_stub\\B.txt\tstubbed\nE\tPATH\tstubbed path\nE\tAPP_X\tex\n");
+    write(dir + "/stubs.zyl",
+          "fn main()\n"
+          "    print(fs.exists(\"c:/ZYL_STUB/b.TXT\"))\n"
+          "    print(fs.read_text(\"c:/zyl_stub/./B.txt\") else \"unread\")\n"
+          "    print(fs.read_text(\"C:\\\\ZYL_STUB\\\\b.txt\") else \"unread\")\n"
+          "    print(env.get(\"APP_X\") else \"unset\")\n"
+          "    print(env.get(\"app_x\") else \"unset\")\n"
+          "    p := env.get(\"path\") else \"unset\"\n"
+          "    print(p == \"stubbed path\")\n");
+    ASSERT_EQ(build_windows(dir, "stubs"), "");
+    Ran r = run_exe(dir + "/stubs.exe", "", "ZYL_STUBS=stubs.txt");
+    EXPECT_EQ(r.out, "true\nstubbed\nstubbed\nex\nunset\nfalse\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// ZYL_RECORD on Windows: each line a started child writes, escaped as
+// JSON, and the end of each of its streams go to the record file. The
+// child's streams are pumped side by side, so the lines are compared as a
+// set.
+TEST_F(Wine, RecordedChildLines) {
+    write(dir + "/talker.zyl",
+          "fn main()\n"
+          "    print(\"a\")\n"
+          "    print(\"q\\\"b\\\\\\u{1}\")\n"
+          "    io.eprint(\"oops\")\n");
+    write(dir + "/recorder.zyl",
+          "fn main() ! proc.ProcError\n"
+          "    c := proc.start(\"talker\", [])?\n"
+          "    print(c.err.recv())\n"
+          "    print(proc.wait(move c)?)\n");
+    for (const char* name : {"talker", "recorder"}) ASSERT_EQ(build_windows(dir, name), "");
+    fs::remove(dir + "/rec.jsonl");
+    Ran r = run_exe(dir + "/recorder.exe", "", "ZYL_RECORD=rec.jsonl");
+    EXPECT_EQ(r.out, "oops\n0\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream in(read(dir + "/rec.jsonl"));
+    std::set<std::string> got;
+    for (std::string line; std::getline(in, line);) got.insert(line);
+    EXPECT_EQ(got, (std::set<std::string>{"{\"stream\":1,\"out\":\"a\"}", "{\"stream\":1,\"out\":\"q\\\"b\\\\\\u0001\"}",
+                                          "{\"stream\":1,\"err\":\"oops\"}", "{\"stream\":1,\"end\":\"out\"}",
+                                          "{\"stream\":1,\"end\":\"err\"}"}));
 }
 
 // Directory listings through FindFirstFileW: sorted names without "." and
