@@ -41,6 +41,14 @@ fi
 case "$target" in
   aarch64-linux)
     export QEMU_LD_PREFIX="${QEMU_LD_PREFIX:-/usr/aarch64-linux-gnu}"
+    # The heap reserves 16 GiB of address space at start-up, and qemu 7
+    # marks every page of a mapping one by one: some 0.25 CPU-s per run, most
+    # of what a small case costs. In an 8 GiB guest address space the runtime
+    # falls back, by halving, to a 4 GiB reservation, which costs half that
+    # and leaves room for the threads' stacks (with 4 GiB in all, eight
+    # threads calling into libc could not all start). No case comes near
+    # that heap.
+    export QEMU_RESERVED_VA="${QEMU_RESERVED_VA:-8G}"
     # qemu adds a line of its own to standard error when the program dies
     # of a signal; the program's own text is what the cases compare.
     { qemu-aarch64 "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null

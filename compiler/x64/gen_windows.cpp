@@ -7,6 +7,7 @@
 #include "codegen/image_tables.hpp"
 #include "host/text.hpp"
 #include "mir/ir/module_facts.hpp"
+#include "mir/opt/switch_words.hpp"
 #include "x64/gen.hpp"
 
 namespace zyl::x64 {

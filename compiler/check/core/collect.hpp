@@ -22,5 +22,7 @@ void const_unsupported(Checker& c, ast::Pos pos, const std::string& what, Rule c
 void check_main(Checker& c);
 void check_attrs(Checker& c);
 void check_needs_caps(Checker& c, const ast::FnDecl& f);
+// Whether a result type is `! E` on nothing: it can only fail.
+bool fails_only(const Ty& t);
 
 }  // namespace zyl::check

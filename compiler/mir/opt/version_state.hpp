@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "mir/ir/verify.hpp"
 #include "mir/opt/bce.hpp"
 #include "mir/opt/prove.hpp"
 

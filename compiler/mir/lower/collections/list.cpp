@@ -5,6 +5,7 @@
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 

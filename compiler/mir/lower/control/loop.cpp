@@ -4,6 +4,7 @@
 #include <set>
 
 #include "ast/walk.hpp"
+#include "host/text.hpp"
 #include "mir/lower/collections/bytes.hpp"
 #include "mir/lower/control/control.hpp"
 #include "mir/lower/data/enums.hpp"

@@ -1,0 +1,156 @@
+// The module-level rules: `main`, the attributes a function may carry and
+// the capabilities its tests name.
+#include "check/checker.hpp"
+#include "check/core/collect.hpp"
+#include "check/core/fixtures.hpp"
+
+#include <algorithm>
+
+#include "ast/lines.hpp"
+#include "host/text.hpp"
+
+namespace zyl::check {
+
+static bool has(const std::vector<std::string>& xs, const std::string& x) {
+    return std::find(xs.begin(), xs.end(), x) != xs.end();
+}
+
+void check_main(Checker& c) {
+    const int64_t* at = c.fns.find("main");
+    if (!at) {
+        c.err_help(Rule::mod_main_1, ast::Pos{1, 1}, "program has no `main` function",
+                 "add:\n    fn main()\n        print(\"Hello, world!\")");
+        return;
+    }
+    const auto& f = c.prog.fns[size_t(*at)];
+    if (!f.generics.empty()) c.err(Rule::mod_main_1, f.generics[0].pos, "`main` can't have type parameters");
+    if (!f.params.empty()) c.err(Rule::mod_main_1, f.params[0].pos, "`main` takes no parameters");
+    if (f.ret && !fails_only(c.sigs[size_t(*at)].ret))
+        c.err_help(Rule::mod_main_1, f.ret->pos, "`main` returns nothing, or only an error",
+                 "write `fn main()`, or `fn main() !` if it can fail");
+}
+
+const std::vector<std::string>& KNOWN_ATTRIBUTES() {
+    static const std::vector<std::string> t{"test", "pure", "inline", "deprecated", "allow",
+                                            "tool", "caps", "fixture", "needs"};
+    return t;
+}
+
+const std::vector<std::string>& TEST_CAPABILITIES() {
+    static const std::vector<std::string> t{"fs", "net", "net.serve", "proc"};
+    return t;
+}
+
+// The written success type of a function's result, if it writes one.
+static std::optional<ast::TypeRef> value_type_ref(const Checker& ck, const ast::FnDecl& f) {
+    if (!f.ret) return std::nullopt;
+    if (auto* fb = std::get_if<ast::TypeShape::Fallible>(&f.ret->shape.v)) {
+        if (!fb->ok) return std::nullopt;
+        // `! E` names an error type, not a success value: the signature tells them apart.
+        const Ty& ret = ck.sigs[size_t(&f - ck.prog.fns.data())].ret;
+        if (!fb->errors && ret.is(Ty::Kind::Res) && ret.inner().is(Ty::Kind::Unit)) return std::nullopt;
+        return **fb->ok;
+    }
+    return *f.ret;
+}
+
+static std::optional<ast::Attr> find_attr(const ast::FnDecl& f, const std::string& name) {
+    for (const auto& a : f.attrs)
+        if (a.name == name) return a;
+    return std::nullopt;
+}
+
+// The function a fixture names to release its value: top-level, taking that
+// value and returning nothing.
+static void check_teardown(Checker& c, const ast::Attr& fx, const ast::TypeRef& v) {
+    if (!fx.arg) return;
+    const std::string& t = *fx.arg;
+    auto g = top_level_fn(c, t);
+    if (!g) {
+        c.err_help(Rule::test_fixture_2, fx.pos, "the teardown `" + t + "` is not a top-level function of the program",
+                   "declare `fn " + t + "(value Type)` that takes the fixture's value");
+        return;
+    }
+    if (g->params.size() != 1 || g->ret || !g->generics.empty()) {
+        c.err_help(Rule::test_fixture_2, g->pos, "a teardown takes the fixture's value and returns nothing",
+                   "write `fn " + t + "(value Type)`");
+        return;
+    }
+    std::string wv = written_type(v);
+    if (!wv.empty() && wv != written_type(g->params[0].ty))
+        c.err_help(Rule::test_fixture_2, g->params[0].pos,
+                   "the teardown's parameter must have the type the fixture returns, `" + wv + "`",
+                   "write `fn " + t + "(value " + wv + ")`");
+}
+
+void check_needs_caps(Checker& c, const ast::FnDecl& f) {
+    std::vector<std::string> seen;
+    for (const auto& a : f.attrs) {
+        if (a.name != "needs" || !a.arg || a.arg->rfind("cap:", 0) != 0) continue;
+        for (const auto& w : text::split(a.arg->substr(4), ",")) {
+            if (!has(TEST_CAPABILITIES(), w)) {
+                c.err_help(Rule::test_sandbox_2, a.pos, "`@needs(" + w + ")` is not a capability a test can ask for",
+                         "write `@needs(fs)`, `@needs(net)`, `@needs(net.serve)` or `@needs(proc)`; a fixture is "
+                         "`@needs(\"name\")` in quotes");
+            } else if (has(seen, w)) {
+                c.err_help(Rule::test_sandbox_2, a.pos, "`@needs(" + w + ")` is listed twice", "list each capability once");
+            } else {
+                seen.push_back(w);
+            }
+        }
+    }
+}
+
+void check_attrs(Checker& ck) {
+    std::string known;
+    for (const auto& k : KNOWN_ATTRIBUTES()) known += (known.empty() ? "" : ", ") + ("`@" + k + "`");
+    for (const auto& f : ck.prog.fns) {
+        if (ast::in_prelude(f.pos)) continue;
+        bool test = false, needs = false;
+        for (const auto& a : f.attrs) {
+            if (a.name == "test") test = true;
+            if (a.name == "needs") needs = true;
+            if (a.name != "export c" && a.name != "variadic c" && !has(KNOWN_ATTRIBUTES(), a.name))
+                ck.err_help(Rule::test_attr_1, a.pos, "unknown attribute `@" + a.name + "`",
+                         "the known attributes are " + known);
+            if (a.name == "allow" && a.arg.value_or("") != rules::code(Rule::expr_match_3))
+                ck.err_help(Rule::gram_attr_5, a.pos, "`@allow` names a warning that a function may allow",
+                         "write `@allow(\"" + rules::code(Rule::expr_match_3) + "\")`");
+            if (a.name == "deprecated" && !a.arg)
+                ck.err_help(Rule::gram_attr_4, a.pos, "`@deprecated` needs a reason",
+                         "write `@deprecated(\"use new_name instead\")`");
+        }
+        if (!test && needs)
+            ck.err_help(Rule::test_fixture_3, f.pos, "`@needs` applies to a `@test` function",
+                     "remove `@needs`, or make the function a `@test`");
+        bool method = f.owner || f.within.kind() != ast::Within::Kind::TopLevel;
+        if (std::any_of(f.attrs.begin(), f.attrs.end(), [](const ast::Attr& a) { return a.name == "fixture"; })) {
+            const char* problem = method                  ? "a fixture is a plain top-level function, not a method"
+                                  : !f.generics.empty()   ? "a fixture has no type parameters"
+                                  : !f.params.empty()     ? "a fixture takes no parameters"
+                                  : test                  ? "a function is a fixture or a test, not both"
+                                  : !value_type_ref(ck, f)    ? "a fixture returns the value its tests get"
+                                                          : nullptr;
+            if (problem)
+                ck.err_help(Rule::test_fixture_1, f.pos, problem,
+                         "write `@fixture fn name() Type`, or `@fixture fn name() !Type` if setup can fail");
+            else
+                check_teardown(ck, *find_attr(f, "fixture"), *value_type_ref(ck, f));
+        }
+        if (!test) continue;
+        if (method)
+            ck.err_help(Rule::test_attr_2, f.pos, "a test is a plain top-level function, not a method", "write `@test fn name()`");
+        else if (!f.generics.empty())
+            ck.err_help(Rule::test_attr_2, f.generics[0].pos, "a test has no type parameters", "write `@test fn name()`");
+        else {
+            check_with(ck, f);
+            check_needs_caps(ck, f);
+            check_prop_params(ck, f);
+        }
+        if (value_type_ref(ck, f))
+            ck.err_help(Rule::test_attr_2, f.ret->pos, "a test returns nothing, or only an error",
+                     "write `@test fn name()`, or `@test fn name() !` if it can fail");
+    }
+}
+
+}  // namespace zyl::check
