@@ -84,8 +84,16 @@ std::optional<Ids> slice_of(const Func& f, const std::vector<Def>& defs, const L
     return at;
 }
 
-std::optional<EscLoop> escape_of(const Func& f, const std::vector<Def>& defs, const std::vector<LoopInfo>& loops,
-                                 const LoopInfo& xl) {
+// The counted outer loop from zero and the one loop inside it that its body
+// jumps straight into: what both shapes of the escape-time nest start from.
+struct Nest {
+    std::optional<CountedLoop> c;
+    const LoopInfo* el;
+    EscLoop e;
+};
+
+std::optional<Nest> nest_of(const Func& f, const std::vector<Def>& defs, const std::vector<LoopInfo>& loops,
+                            const LoopInfo& xl) {
     auto c = counted_one_exit(f, defs, xl);
     if (!c || c->q != -1 || c->step != -1) return std::nullopt;
     auto lo = const_of(f, defs, c->lo);
@@ -107,6 +115,15 @@ std::optional<EscLoop> escape_of(const Func& f, const std::vector<Def>& defs, co
     e.eh = el->header;
     const Block& bxb = f.blocks[e.bx];
     if (bxb.term.kind != TermKind::Jump || bxb.term.targets[0] != e.eh || el->pre != e.bx) return std::nullopt;
+    return Nest{c, el, e};
+}
+
+std::optional<EscLoop> escape_of(const Func& f, const std::vector<Def>& defs, const std::vector<LoopInfo>& loops,
+                                 const LoopInfo& xl) {
+    auto nest = nest_of(f, defs, loops, xl);
+    if (!nest) return std::nullopt;
+    auto& [c, el, e] = *nest;
+    const Block& bxb = f.blocks[e.bx];
     if (el->latches.size() != 1 || el->exits != 2 || el->blocks.size() != 3) return std::nullopt;
     const Block& eh = f.blocks[e.eh];
     if (eh.params.size() != 3 || eh.term.kind != TermKind::Branch) return std::nullopt;
@@ -207,27 +224,10 @@ std::optional<EscLoop> escape_of(const Func& f, const std::vector<Def>& defs, co
 // threshold of zero or more.
 std::optional<EscLoop> flag_escape_of(const Func& f, const std::vector<Def>& defs, const std::vector<LoopInfo>& loops,
                                       const LoopInfo& xl) {
-    auto c = counted_one_exit(f, defs, xl);
-    if (!c || c->q != -1 || c->step != -1) return std::nullopt;
-    auto lo = const_of(f, defs, c->lo);
-    if (!lo || *lo != 0) return std::nullopt;
-    const LoopInfo* el = nullptr;
-    for (const LoopInfo& lp : loops) {
-        if (lp.header == xl.header || !in_loop_vecloop(xl, lp.header)) continue;
-        if (el) return std::nullopt;
-        el = &lp;
-    }
-    if (!el) return std::nullopt;
-    EscLoop e;
-    e.xh = xl.header;
-    e.pre = xl.pre;
-    e.bx = c->body;
-    e.bound = c->bound;
-    e.xi = c->p;
-    e.lo = c->lo;
-    e.eh = el->header;
+    auto nest = nest_of(f, defs, loops, xl);
+    if (!nest) return std::nullopt;
+    auto& [c, el, e] = *nest;
     const Block& bxb = f.blocks[e.bx];
-    if (bxb.term.kind != TermKind::Jump || bxb.term.targets[0] != e.eh || el->pre != e.bx) return std::nullopt;
     if (el->latches.size() != 1 || el->blocks.size() != 6) return std::nullopt;
     const Block& eh = f.blocks[e.eh];
     // A built program's `while` header polls the time limit first; the
