@@ -276,7 +276,9 @@ TEST_F(Wine, AppCasesWithAStandInHost) {
         EXPECT_EQ(r.err, fs::exists(cases + "/" + c + ".err") ? read(cases + "/" + c + ".err") : "") << c;
         std::string status = fs::exists(cases + "/" + c + ".status") ? read(cases + "/" + c + ".status") : "0";
         EXPECT_EQ(std::to_string(r.status), status.substr(0, status.find('\n'))) << c;
-        if (!log.empty()) EXPECT_EQ(read(dir + "/host.log"), log) << c;
+        if (!log.empty()) {
+            EXPECT_EQ(read(dir + "/host.log"), log) << c;
+        }
     }
 }
 
