@@ -30,7 +30,7 @@ for f in compiler/*/CMakeLists.txt; do
   for w in $rest; do
     case "$w" in
       DEPS) mode=deps ;;
-      COLD | COLD_DIRS) mode= ;;
+      COLD | COLD_DIRS | UNITY_ALONE) mode= ;;
       *) [ "$mode" = deps ] && list="$list $w" ;;
     esac
   done
