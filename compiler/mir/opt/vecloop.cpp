@@ -3,6 +3,7 @@
 // counts of all points come from one kernel call before the outer loop; the
 // inner loop stays as the path for more points than the kernel takes.
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -82,6 +83,32 @@ std::optional<Ids> slice_of(const Func& f, const std::vector<Def>& defs, const L
     }
     std::reverse(at.begin(), at.end());
     return at;
+}
+
+// The point's two coordinates: floats, the real one made in the outer body,
+// the imaginary one before the nest.
+bool point_ok(const Func& f, const std::vector<Def>& defs, const LoopInfo& xl, const EscLoop& e) {
+    if (f.vals[e.cr] != Ty::Float() || defs.at(e.cr).block != e.bx || defs.at(e.cr).at < 0) return false;
+    return f.vals[e.ci] == Ty::Float() && defs.at(e.ci).block >= 0 && !in_loop_vecloop(xl, defs.at(e.ci).block);
+}
+
+// Whether a value the inner loop makes (or a header parameter) is read
+// outside it, other than the kept ones and in the block `skip`.
+bool leaks_out(const Func& f, const LoopInfo& el, const Block& eh, int64_t skip, std::initializer_list<int64_t> kept) {
+    std::unordered_set<int64_t> inside(eh.params.begin(), eh.params.end());
+    for (int64_t b : el.blocks)
+        for (const Inst& i : f.blocks[b].insts)
+            if (i.dst >= 0) inside.insert(i.dst);
+    for (int64_t v : kept) inside.erase(v);
+    for (size_t b = 0; b < f.blocks.size(); ++b) {
+        if (in_loop_vecloop(el, int64_t(b)) || int64_t(b) == skip) continue;
+        for (const Inst& i : f.blocks[b].insts)
+            for (int64_t x : i.operands())
+                if (inside.count(x)) return true;
+        for (int64_t x : f.blocks[b].term.uses())
+            if (inside.count(x)) return true;
+    }
+    return false;
 }
 
 // The counted outer loop from zero and the one loop inside it that its body
@@ -182,9 +209,7 @@ std::optional<EscLoop> escape_of(const Func& f, const std::vector<Def>& defs, co
     if (sb.term.args[0] != Ids{si[7]->dst, si[1]->dst, si[5]->dst}) return std::nullopt;
     e.cr = si[1]->b;
     e.ci = si[5]->b;
-    if (f.vals[e.cr] != Ty::Float() || defs.at(e.cr).block != e.bx || defs.at(e.cr).at < 0) return std::nullopt;
-    if (f.vals[e.ci] != Ty::Float() || defs.at(e.ci).block < 0 || in_loop_vecloop(xl, defs.at(e.ci).block))
-        return std::nullopt;
+    if (!point_ok(f, defs, xl, e)) return std::nullopt;
     const Ids& start = bxb.term.args[0];
     if (start.size() != 3) return std::nullopt;
     auto k0 = cst(f, defs, start[0]);
@@ -198,19 +223,7 @@ std::optional<EscLoop> escape_of(const Func& f, const std::vector<Def>& defs, co
     if (!leave.params.empty() || ps.size() != 2 || std::find(ps.begin(), ps.end(), e.eh) == ps.end() ||
         std::find(ps.begin(), ps.end(), e.eb) == ps.end())
         return std::nullopt;
-    std::unordered_set<int64_t> inside(eh.params.begin(), eh.params.end());
-    for (int64_t b : el->blocks)
-        for (const Inst& i : f.blocks[b].insts)
-            if (i.dst >= 0) inside.insert(i.dst);
-    for (size_t b = 0; b < f.blocks.size(); ++b) {
-        if (in_loop_vecloop(*el, int64_t(b))) continue;
-        auto leaks = [&](int64_t v) { return v != e.k && v != e.mx && inside.count(v) > 0; };
-        for (const Inst& i : f.blocks[b].insts)
-            for (int64_t x : i.operands())
-                if (leaks(x)) return std::nullopt;
-        for (int64_t x : f.blocks[b].term.uses())
-            if (leaks(x)) return std::nullopt;
-    }
+    if (leaks_out(f, *el, eh, -1, {e.k, e.mx})) return std::nullopt;
     if (!slice_of(f, defs, xl, *c, e.cr, e.bx)) return std::nullopt;
     e.skip = {e.eh, e.stay, e.eb, e.step_b};
     return e;
@@ -309,9 +322,7 @@ std::optional<EscLoop> flag_escape_of(const Func& f, const std::vector<Def>& def
     e.thr = in[10].dst;
     e.cr = in[3].b;
     e.ci = in[6].b;
-    if (f.vals[e.cr] != Ty::Float() || defs.at(e.cr).block != e.bx || defs.at(e.cr).at < 0) return std::nullopt;
-    if (f.vals[e.ci] != Ty::Float() || defs.at(e.ci).block < 0 || in_loop_vecloop(xl, defs.at(e.ci).block))
-        return std::nullopt;
+    if (!point_ok(f, defs, xl, e)) return std::nullopt;
     const Ids& start = bxb.term.args[0];
     if (start.size() != 4) return std::nullopt;
     auto k0 = cst(f, defs, start[0]);
@@ -324,20 +335,8 @@ std::optional<EscLoop> flag_escape_of(const Func& f, const std::vector<Def>& def
     if (!leave.params.empty() || ps.size() != 2 || std::find(ps.begin(), ps.end(), e.stay) == ps.end() ||
         std::find(ps.begin(), ps.end(), e.eb) == ps.end())
         return std::nullopt;
-    std::unordered_set<int64_t> inside(eh.params.begin(), eh.params.end());
-    for (int64_t b : el->blocks)
-        for (const Inst& i : f.blocks[b].insts)
-            if (i.dst >= 0) inside.insert(i.dst);
-    for (size_t b = 0; b < f.blocks.size(); ++b) {
-        if (in_loop_vecloop(*el, int64_t(b)) || int64_t(b) == e.eb) continue;
-        // The limit is one more in the kernel, so the code after keeps none of it.
-        auto leaks = [&](int64_t v) { return v != e.esc && inside.count(v) > 0; };
-        for (const Inst& i : f.blocks[b].insts)
-            for (int64_t x : i.operands())
-                if (leaks(x)) return std::nullopt;
-        for (int64_t x : f.blocks[b].term.uses())
-            if (leaks(x)) return std::nullopt;
-    }
+    // The limit is one more in the kernel, so the code after keeps none of it.
+    if (leaks_out(f, *el, eh, e.eb, {e.esc})) return std::nullopt;
     if (!slice_of(f, defs, xl, *c, e.cr, e.bx)) return std::nullopt;
     e.skip = el->blocks;
     e.skip.push_back(e.eb);
