@@ -1,0 +1,1 @@
+run --timeout 60000 timeout_sleeps.zyl
