@@ -946,6 +946,119 @@ TEST_F(Wine, PolicyPathForms) {
     EXPECT_NE(other.err.find("fs.read of `" + here + "/pdatabase`"), std::string::npos) << other.err;
 }
 
+// Every kind of blocked wait ends at the run's time limit with its trap,
+// the Windows twin of the case threads/timeout_waits: a driver starts a
+// program built with a limit of 150 ms once per kind, holding its input
+// open, and shows the first line of its standard error and its status. The
+// children it waits for are a program built without a limit. A read of
+// standard input is cut too when it comes from a pipe of wine's Unix side,
+// which can't be peeked, and from a console.
+TEST_F(Wine, TimeLimitEndsWaits) {
+    write(dir + "/sleeper.zyl", "fn main()\n    time.sleep_ms(3000)\n");
+    write(dir + "/waits.zyl", R"(fn nap(ms int) int
+    time.sleep_ms(ms)
+    ms
+
+fn send_late(c Channel[int])
+    time.sleep_ms(3000)
+    c.send(1)
+
+fn hold(m Mutex[int]) int
+    v := m.lock()
+    time.sleep_ms(3000)
+    m.unlock(v)
+    v
+
+fn main() ! proc.ProcError
+    kind := env.args()[0]
+    if kind == "sleep"
+        time.sleep_ms(3000)
+    elif kind == "task"
+        t := spawn nap(3000)
+        print(t.wait() else -1)
+    elif kind == "group"
+        mut g := TaskGroup[int]()
+        for n in 0..3
+            g.add(spawn nap(3000 + n))
+        print(g.wait_all() else [])
+    elif kind == "recv"
+        c := Channel[int](1)
+        t := spawn send_late(c)
+        print(c.recv() else -1)
+        t.wait() else return
+    elif kind == "recv_for"
+        c := Channel[int](1)
+        print(c.recv_for(3000) else -1)
+    elif kind == "select"
+        c := Channel[int](1)
+        select
+            v := c.recv() =>
+                print(v)
+            after 3000 =>
+                print("after")
+            closed =>
+                print("closed")
+    elif kind == "mutex"
+        m := Mutex(1)
+        t := spawn hold(m)
+        time.sleep_ms(20)
+        v := m.lock()
+        m.unlock(v)
+        print(t.wait() else -1)
+    elif kind == "run"
+        print(proc.run("sleeper", [])?.status)
+    elif kind == "wait"
+        c := proc.start("sleeper", [])?
+        print(proc.wait(move c)?)
+    elif kind == "lines"
+        c := proc.start("sleeper", [])?
+        for line in c.out
+            print(line)
+        print(proc.wait(move c)?)
+    elif kind == "stdin"
+        print(io.read_line() else "none")
+    elif kind == "accept"
+        l := net.listen("127.0.0.1:0") else return
+        _ := l.accept() else return
+    print("{kind} ended")
+)");
+    write(dir + "/driver.zyl", R"(fn main() ! proc.ProcError
+    for kind in ["sleep", "task", "group", "recv", "recv_for", "select", "mutex", "run", "wait", "lines", "stdin", "accept"]
+        c := proc.start("waits", [kind], 10000)?
+        mut first := ""
+        for line in c.err
+            if first == ""
+                first = line
+        status := proc.wait(move c) else e
+            -1
+        print("{kind}: {status} {first}")
+)");
+    for (const char* name : {"sleeper", "driver"}) ASSERT_EQ(build_windows(dir, name), "");
+    std::string log = dir + "/waits.build";
+    ASSERT_EQ(shell("cd " + quote(dir) + " && " + zyl() + " build --target x86_64-windows --timeout 150 waits.zyl -o waits.exe >" +
+                    quote(log) + " 2>&1"),
+              0)
+        << read(log);
+    Ran r = run_exe(dir + "/driver.exe");
+    EXPECT_EQ(r.out, read(ROOT + "/tests/cases/run/threads/timeout_waits.out"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string trap = "trap[run.limit.1]: run took longer than --timeout 150 ms (raise it, or find the loop)";
+    // The writer of the pipe stays for 20 s; the run must end long before.
+    std::string fifo = dir + "/stdin.fifo";
+    ASSERT_EQ(shell("rm -f " + quote(fifo) + " && mkfifo " + quote(fifo)), 0);
+    std::string err = dir + "/stdin.err";
+    int st = shell("cd " + quote(dir) + " && (sleep 20 >" + quote(fifo) + " &) && " + env() +
+                   " timeout 10 wine waits.exe stdin <" + quote(fifo) + " >/dev/null 2>" + quote(err));
+    EXPECT_EQ(st, 1);
+    EXPECT_EQ(read(err).substr(0, trap.size()), trap);
+    if (!have("script")) GTEST_SKIP() << "script (util-linux) is not installed: no console for the read";
+    std::string out = dir + "/console.out";
+    st = shell("cd " + quote(dir) + " && " + env() + " timeout 10 script -qec " +
+               quote("wine waits.exe stdin 2>" + quote(err)) + " /dev/null </dev/null >" + quote(out));
+    EXPECT_EQ(st, 1) << read(out);
+    EXPECT_EQ(read(err).substr(0, trap.size()), trap);
+}
+
 // Console control events reach a signal channel, Ctrl+C and Ctrl+Break
 // between two looks as one INT; once no channel listens, Ctrl+C ends the
 // program with status 130 after writing what it printed, as SIGINT does
