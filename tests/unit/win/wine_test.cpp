@@ -349,6 +349,57 @@ TEST_F(Wine, CCallsAndCallbacks) {
     EXPECT_EQ(r.status, 0);
 }
 
+// A C function declared without a library is looked up as the build runs
+// in the exports of the DLLs a Windows program looks in (the C runtime,
+// then kernel32), read from wine's: one that none has stops the build as a
+// missing one does on Linux; `snprintf`, which the Windows C runtime has as
+// `_snprintf` only, says so. Found ones (of either DLL) build and run.
+TEST_F(Wine, CFunctionsFoundAsTheBuildRuns) {
+    write(dir + "/unfound.zyl", R"(extern c fn strlen(s *u8) int
+extern c fn snprintf(buf *u8, n int, f *u8, ...) i32
+extern c fn zyl_no_such_function(x int) int
+extern c "m" fn cbrt(x float) float
+
+fn main()
+    unsafe
+        print(strlen(mem.cstr("abc")))
+)");
+    std::string log = dir + "/unfound.build";
+    EXPECT_EQ(shell("cd " + quote(dir) + " && " + zyl() + " build --target x86_64-windows unfound.zyl -o unfound.exe >" +
+                    quote(log) + " 2>&1"),
+              2);
+    EXPECT_EQ(read(log),
+              "unfound.zyl:2:13: error[ffi.load.2]: no C library a program loads by default has a function `snprintf` "
+              "(looked in msvcrt.dll, KERNEL32.dll)\n"
+              "    extern c fn snprintf(buf *u8, n int, f *u8, ...) i32\n"
+              "                ^\n"
+              "help: the Windows C runtime has it as `_snprintf`: declare `extern c fn _snprintf(...)`, or name the "
+              "library that has it: `extern c \"LIB\" fn snprintf(...)`\n"
+              "next: zyl explain ffi.load.2\n"
+              "unfound.zyl:3:13: error[ffi.load.2]: no C library a program loads by default has a function "
+              "`zyl_no_such_function` (looked in msvcrt.dll, KERNEL32.dll)\n"
+              "    extern c fn zyl_no_such_function(x int) int\n"
+              "                ^\n"
+              "help: name the library that has it: `extern c \"LIB\" fn zyl_no_such_function(...)`, such as \"user32\" "
+              "for user32.dll\n"
+              "next: zyl explain ffi.load.2\n");
+    write(dir + "/found.zyl", R"(extern c fn strlen(s *u8) int
+extern c fn _snprintf(buf *u8, n int, f *u8, ...) i32
+extern c fn GetCurrentProcessId() u32
+
+fn main()
+    unsafe
+        text := mem.alloc(64, 0.to_u8())
+        n := _snprintf(text, 64, mem.cstr("%d and %.2f"), 42, 2.5)
+        print("{n}: {mem.from_cstr(text)} {strlen(text)}")
+        print(GetCurrentProcessId() > 0.to_u32())
+)");
+    ASSERT_EQ(build_windows(dir, "found"), "");
+    Ran r = run_exe(dir + "/found.exe");
+    EXPECT_EQ(r.out, "11: 42 and 2.50 11\ntrue\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 // Structs through the Windows x64 convention: one of 1, 2, 4 or 8 bytes
 // rides in an integer register or stack slot, floats inside it too; any
 // other size (3, 12, 24) goes as the address of a copy that C may change;
