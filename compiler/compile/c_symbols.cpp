@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "ast/runtime_name.hpp"
 #include "compile/target.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
@@ -171,6 +172,10 @@ std::vector<report::Diag> unresolved_c_fns(const ast::Program& p, const std::str
     if (have.empty()) return out;
     for (const auto& decl : p.fns) {
         if (!decl.ext || decl.ext->lib || decl.owner || mir::is_c_callback(decl)) continue;
+        // A C header module declares everything its header does, and the
+        // headers are the build machine's, not Windows': the functions a
+        // Windows program calls from one are looked up as it runs.
+        if (win && ast::is_header_module(decl.name.substr(0, decl.name.find('.')))) continue;
         // A module's declaration carries the module in its name; C knows the last part.
         ast::FnDecl f = decl;
         f.name = f.name.substr(f.name.rfind('.') + 1);
