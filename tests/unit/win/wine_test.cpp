@@ -213,7 +213,7 @@ TEST_F(Wine, RunCasesMatchLinux) {
         "tasks/deep_task", "channels/queued_job", "channels/pass_values", "tasks/threads_0", "tasks/threads_100",
         "tasks/deterministic", "tasks/random_schedule", "tasks/mutex_faults", "tasks/mutex_other_holder",
         "threads/deadlock", "ffi/c_crash", "ffi/c_abort_task", "threads/stdin_collects",
-        "threads/cancel_blocked",
+        "threads/cancel_blocked", "os/std_stdin_long_line",
     };
     for (const char* c : cases) {
         std::string base = ROOT + "/tests/cases/run/" + c;
