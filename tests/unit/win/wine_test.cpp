@@ -1095,11 +1095,12 @@ fn main() ! proc.ProcError
     EXPECT_EQ(r.out, read(ROOT + "/tests/cases/run/threads/timeout_waits.out"));
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string trap = "trap[run.limit.1]: run took longer than --timeout 150 ms (raise it, or find the loop)";
-    // The writer of the pipe stays for 20 s; the run must end long before.
+    // The writer of the pipe stays for 20 s, holding none of the test's own
+    // streams; the run must end long before.
     std::string fifo = dir + "/stdin.fifo";
     ASSERT_EQ(shell("rm -f " + quote(fifo) + " && mkfifo " + quote(fifo)), 0);
     std::string err = dir + "/stdin.err";
-    int st = shell("cd " + quote(dir) + " && (sleep 20 >" + quote(fifo) + " &) && " + env() +
+    int st = shell("cd " + quote(dir) + " && (sleep 20 >" + quote(fifo) + " 2>/dev/null </dev/null &) && " + env() +
                    " timeout 10 wine waits.exe stdin <" + quote(fifo) + " >/dev/null 2>" + quote(err));
     EXPECT_EQ(st, 1);
     EXPECT_EQ(read(err).substr(0, trap.size()), trap);
