@@ -1,8 +1,9 @@
 #pragma once
 // C functions declared without a library, looked up at build time in the
 // dynamic symbols of the C library every program loads (read from its ELF
-// file on the build machine), so a misspelt name stops the build instead of
-// the run.
+// file on the build machine; for Windows, the exports of the C runtime and
+// kernel32 DLLs that a wine installation has), so a misspelt name stops the
+// build instead of the run.
 #include <string>
 #include <vector>
 
@@ -14,9 +15,14 @@ namespace zyl::compile {
 // The libraries a program loads by default on Linux, in the order looked in.
 const std::vector<std::string>& DEFAULT_C_LIBS();
 
+// The DLLs a Windows program looks in for a C function without a library,
+// in the order looked in.
+const std::vector<std::string>& DEFAULT_C_DLLS();
+
 // One error per `extern c fn` with no library name that none of the default
-// libraries has. Answers nothing for a target that is not Linux, or whose C
-// library is not on the build machine; the first call checks there.
+// libraries has. Answers nothing for a target that is neither Linux nor
+// Windows, or whose libraries are not on the build machine; the first call
+// checks there.
 std::vector<report::Diag> unresolved_c_fns(const ast::Program& p, const std::string& target);
 
 }  // namespace zyl::compile

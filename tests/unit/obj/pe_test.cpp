@@ -265,6 +265,7 @@ TEST(PeDlls, EveryImportOfTheRuntimeAndSamples) {
         {"GetFileAttributesW", "KERNEL32.dll"},
         {"GetFileInformationByHandle", "KERNEL32.dll"},
         {"GetLastError", "KERNEL32.dll"},
+        {"SetLastError", "KERNEL32.dll"},
         {"MoveFileExW", "KERNEL32.dll"},
         {"ReadFile", "KERNEL32.dll"},
         {"RemoveDirectoryW", "KERNEL32.dll"},

@@ -213,6 +213,7 @@ TEST_F(Wine, RunCasesMatchLinux) {
         "tasks/deep_task", "channels/queued_job", "channels/pass_values", "tasks/threads_0", "tasks/threads_100",
         "tasks/deterministic", "tasks/random_schedule", "tasks/mutex_faults", "tasks/mutex_other_holder",
         "threads/deadlock", "ffi/c_crash", "ffi/c_abort_task", "threads/stdin_collects",
+        "threads/cancel_blocked", "os/std_stdin_long_line",
     };
     for (const char* c : cases) {
         std::string base = ROOT + "/tests/cases/run/" + c;
@@ -347,6 +348,57 @@ TEST_F(Wine, CCallsAndCallbacks) {
     EXPECT_EQ(r.out, "654321.0\n55\n1 2.5 3 4 5.5 6 7\n21\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
+}
+
+// A C function declared without a library is looked up as the build runs
+// in the exports of the DLLs a Windows program looks in (the C runtime,
+// then kernel32), read from wine's: one that none has stops the build as a
+// missing one does on Linux; `snprintf`, which the Windows C runtime has as
+// `_snprintf` only, says so. Found ones (of either DLL) build and run.
+TEST_F(Wine, CFunctionsFoundAsTheBuildRuns) {
+    write(dir + "/unfound.zyl", R"(extern c fn strlen(s *u8) int
+extern c fn snprintf(buf *u8, n int, f *u8, ...) i32
+extern c fn zyl_no_such_function(x int) int
+extern c "m" fn cbrt(x float) float
+
+fn main()
+    unsafe
+        print(strlen(mem.cstr("abc")))
+)");
+    std::string log = dir + "/unfound.build";
+    EXPECT_EQ(shell("cd " + quote(dir) + " && " + zyl() + " build --target x86_64-windows unfound.zyl -o unfound.exe >" +
+                    quote(log) + " 2>&1"),
+              2);
+    EXPECT_EQ(read(log),
+              "unfound.zyl:2:13: error[ffi.load.2]: no C library a program loads by default has a function `snprintf` "
+              "(looked in msvcrt.dll, KERNEL32.dll)\n"
+              "    extern c fn snprintf(buf *u8, n int, f *u8, ...) i32\n"
+              "                ^\n"
+              "help: the Windows C runtime has it as `_snprintf`: declare `extern c fn _snprintf(...)`, or name the "
+              "library that has it: `extern c \"LIB\" fn snprintf(...)`\n"
+              "next: zyl explain ffi.load.2\n"
+              "unfound.zyl:3:13: error[ffi.load.2]: no C library a program loads by default has a function "
+              "`zyl_no_such_function` (looked in msvcrt.dll, KERNEL32.dll)\n"
+              "    extern c fn zyl_no_such_function(x int) int\n"
+              "                ^\n"
+              "help: name the library that has it: `extern c \"LIB\" fn zyl_no_such_function(...)`, such as \"user32\" "
+              "for user32.dll\n"
+              "next: zyl explain ffi.load.2\n");
+    write(dir + "/found.zyl", R"(extern c fn strlen(s *u8) int
+extern c fn _snprintf(buf *u8, n int, f *u8, ...) i32
+extern c fn GetCurrentProcessId() u32
+
+fn main()
+    unsafe
+        text := mem.alloc(64, 0.to_u8())
+        n := _snprintf(text, 64, mem.cstr("%d and %.2f"), 42, 2.5)
+        print("{n}: {mem.from_cstr(text)} {strlen(text)}")
+        print(GetCurrentProcessId() > 0.to_u32())
+)");
+    ASSERT_EQ(build_windows(dir, "found"), "");
+    Ran r = run_exe(dir + "/found.exe");
+    EXPECT_EQ(r.out, "11: 42 and 2.50 11\ntrue\n");
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 // Structs through the Windows x64 convention: one of 1, 2, 4 or 8 bytes
@@ -944,6 +996,120 @@ TEST_F(Wine, PolicyPathForms) {
     Ran other = run_exe(dir + "/pol.exe", "pdatabase", grant);
     EXPECT_EQ(other.status, 1);
     EXPECT_NE(other.err.find("fs.read of `" + here + "/pdatabase`"), std::string::npos) << other.err;
+}
+
+// Every kind of blocked wait ends at the run's time limit with its trap,
+// the Windows twin of the case threads/timeout_waits: a driver starts a
+// program built with a limit of 150 ms once per kind, holding its input
+// open, and shows the first line of its standard error and its status. The
+// children it waits for are a program built without a limit. A read of
+// standard input is cut too when it comes from a pipe of wine's Unix side,
+// which can't be peeked, and from a console.
+TEST_F(Wine, TimeLimitEndsWaits) {
+    write(dir + "/sleeper.zyl", "fn main()\n    time.sleep_ms(3000)\n");
+    write(dir + "/waits.zyl", R"(fn nap(ms int) int
+    time.sleep_ms(ms)
+    ms
+
+fn send_late(c Channel[int])
+    time.sleep_ms(3000)
+    c.send(1)
+
+fn hold(m Mutex[int]) int
+    v := m.lock()
+    time.sleep_ms(3000)
+    m.unlock(v)
+    v
+
+fn main() ! proc.ProcError
+    kind := env.args()[0]
+    if kind == "sleep"
+        time.sleep_ms(3000)
+    elif kind == "task"
+        t := spawn nap(3000)
+        print(t.wait() else -1)
+    elif kind == "group"
+        mut g := TaskGroup[int]()
+        for n in 0..3
+            g.add(spawn nap(3000 + n))
+        print(g.wait_all() else [])
+    elif kind == "recv"
+        c := Channel[int](1)
+        t := spawn send_late(c)
+        print(c.recv() else -1)
+        t.wait() else return
+    elif kind == "recv_for"
+        c := Channel[int](1)
+        print(c.recv_for(3000) else -1)
+    elif kind == "select"
+        c := Channel[int](1)
+        select
+            v := c.recv() =>
+                print(v)
+            after 3000 =>
+                print("after")
+            closed =>
+                print("closed")
+    elif kind == "mutex"
+        m := Mutex(1)
+        t := spawn hold(m)
+        time.sleep_ms(20)
+        v := m.lock()
+        m.unlock(v)
+        print(t.wait() else -1)
+    elif kind == "run"
+        print(proc.run("sleeper", [])?.status)
+    elif kind == "wait"
+        c := proc.start("sleeper", [])?
+        print(proc.wait(move c)?)
+    elif kind == "lines"
+        c := proc.start("sleeper", [])?
+        for line in c.out
+            print(line)
+        print(proc.wait(move c)?)
+    elif kind == "stdin"
+        print(io.read_line() else "none")
+    elif kind == "accept"
+        l := net.listen("127.0.0.1:0") else return
+        _ := l.accept() else return
+    print("{kind} ended")
+)");
+    write(dir + "/driver.zyl", R"(fn main() ! proc.ProcError
+    for kind in ["sleep", "task", "group", "recv", "recv_for", "select", "mutex", "run", "wait", "lines", "stdin", "accept"]
+        c := proc.start("waits", [kind], 10000)?
+        mut first := ""
+        for line in c.err
+            if first == ""
+                first = line
+        status := proc.wait(move c) else e
+            -1
+        print("{kind}: {status} {first}")
+)");
+    for (const char* name : {"sleeper", "driver"}) ASSERT_EQ(build_windows(dir, name), "");
+    std::string log = dir + "/waits.build";
+    ASSERT_EQ(shell("cd " + quote(dir) + " && " + zyl() + " build --target x86_64-windows --timeout 150 waits.zyl -o waits.exe >" +
+                    quote(log) + " 2>&1"),
+              0)
+        << read(log);
+    Ran r = run_exe(dir + "/driver.exe");
+    EXPECT_EQ(r.out, read(ROOT + "/tests/cases/run/threads/timeout_waits.out"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string trap = "trap[run.limit.1]: run took longer than --timeout 150 ms (raise it, or find the loop)";
+    // The writer of the pipe stays for 20 s, holding none of the test's own
+    // streams; the run must end long before.
+    std::string fifo = dir + "/stdin.fifo";
+    ASSERT_EQ(shell("rm -f " + quote(fifo) + " && mkfifo " + quote(fifo)), 0);
+    std::string err = dir + "/stdin.err";
+    int st = shell("cd " + quote(dir) + " && (sleep 20 >" + quote(fifo) + " 2>/dev/null </dev/null &) && " + env() +
+                   " timeout 10 wine waits.exe stdin <" + quote(fifo) + " >/dev/null 2>" + quote(err));
+    EXPECT_EQ(st, 1);
+    EXPECT_EQ(read(err).substr(0, trap.size()), trap);
+    if (!have("script")) GTEST_SKIP() << "script (util-linux) is not installed: no console for the read";
+    std::string out = dir + "/console.out";
+    st = shell("cd " + quote(dir) + " && " + env() + " timeout 10 script -qec " +
+               quote("wine waits.exe stdin 2>" + quote(err)) + " /dev/null </dev/null >" + quote(out));
+    EXPECT_EQ(st, 1) << read(out);
+    EXPECT_EQ(read(err).substr(0, trap.size()), trap);
 }
 
 // Console control events reach a signal channel, Ctrl+C and Ctrl+Break
