@@ -126,10 +126,9 @@ void std_unknown_fn(Checker& c, const std::string& head, const std::string& m, c
         std::vector<fix::Edit> edits{fix::replace(at, n, alt)};
         if (std_takes(c, m, alt, tys, args))
             c.push(d.with_help("write `" + head + "." + alt + "`").with_sure_fix("write `" + alt + "`", edits));
-        else
+        else  // renamed, the call would not check: named in the help only
             c.push(d.with_help("write `" + head + "." + alt + "`, whose arguments differ from these: `zyl card std." + m +
-                               "` shows them")
-                       .with_fix("write `" + alt + "`", edits));
+                               "` shows them"));
         return;
     }
     if (auto e = foreign_std_name(head + "." + n); e && e->call && !args.empty())

@@ -768,13 +768,18 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
     for (const auto& [k, v] : c.fns) cands.push_back(k);
     for (const auto& b : BUILTIN_FN_NAMES()) cands.push_back(b);
     for (const auto& [k, v] : c.type_defs) cands.push_back(k);
-    if (auto s = suggest(name, cands)) {
+    auto upper = [](const std::string& w) { return !w.empty() && w[0] >= 'A' && w[0] <= 'Z'; };
+    auto s = suggest(name, cands);
+    // A capitalised call builds a value of a type; a function close in
+    // spelling (`Point(1, 2)` and `print`) is not what was meant.
+    if (s && argc && upper(name) && !upper(*s)) s = std::nullopt;
+    if (s) {
         // A call renamed to a function of another parameter count would not check.
         const int64_t* f = argc && !c.local(*s) ? c.fns.find(*s) : nullptr;
         if (f && args) return c.push(rename_or_hint(d, name, *s, sig_misfit(c.sigs[size_t(*f)], *args)));
         return c.push(rename_or_hint(d, name, *s, !f || sig_takes(c.sigs[size_t(*f)], *argc), argc.value_or(0)));
     }
-    if (argc && !name.empty() && name[0] >= 'A' && name[0] <= 'Z')
+    if (argc && upper(name))
         return c.push(d.with_help("no type or variant named `" + name +
                                 "` is in scope here; declare it with `struct`, `enum` or `error enum`, or import its "
                                 "module with `use`"));
