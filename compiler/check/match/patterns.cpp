@@ -354,15 +354,19 @@ void range_pattern(Checker& c, const Ty& t, const ast::Literal& lo, const ast::L
 }
 
 // The fix that adds the given arm lines after the last arm. Not where an
-// arm's pattern is in error: a misspelt variant is most likely the one
-// missing, and an added arm would then stand beside the mended one.
+// arm's pattern is in error (other than never matching): a misspelt
+// variant is most likely the one missing, and an added arm would then
+// stand beside the mended one.
 Diag with_missing_arms(const Checker& c, Diag d, const std::vector<ast::Arm>& arms,
                        const std::vector<std::string>& cases) {
     if (arms.empty()) return d;
+    bool named = !(cases.size() == 1 && cases[0] == "_");  // a missing `_` is no misspelt arm
     for (const auto& a : arms) {
+        if (!named) break;
         ast::Pos p = pattern_pos(a.pat);
         for (const auto& e : c.diags)
-            if (!e.warning && e.pos.line == p.line && e.pos.col >= p.col) return d;
+            if (!e.warning && e.rule != rules::code(Rule::expr_match_5) && e.pos.line == p.line && e.pos.col >= p.col)
+                return d;
     }
     ast::Pos at = pattern_pos(arms.back().pat);
     std::string indent(size_t(std::max<int64_t>(at.col - 1, 0)), ' ');
