@@ -81,18 +81,22 @@ Diagnosed diagnose(const std::string& program, const std::string& file, const st
     });
     std::string report =
         found.diags.empty() ? "" : report::report(files, found.loaded->texts, found.diags, json);
-    return Diagnosed{fixrun::Diagnosis{diags, report, other_errors}, true, found.syntax_errors, found.errors};
+    int64_t bare = 0;
+    for (const auto& d : found.diags) bare += !d.warning && d.edits.empty() ? 1 : 0;
+    return Diagnosed{fixrun::Diagnosis{diags, report, other_errors}, true, found.syntax_errors, found.errors, bare};
 }
 
 // Whether a fix left the program worse than before: it no longer loads,
 // or (judged only once the loader has nothing left to say, since mending a
-// broken line lets the parser reach the next) it has more errors. A fix
-// that makes a call no longer check, or a name stand for something else
-// that then fails, is left out so.
+// broken line lets the parser reach the next) it has more errors that no
+// fix mends. A fix that makes a call no longer check, or a name stand for
+// something else that then fails, is left out so; one whose new errors
+// come with fixes of their own (a failure passed on to the callers) is a
+// step on the way.
 static bool worse(const Diagnosed& after, const Diagnosed& before) {
     if (!after.loaded) return true;
     if (before.syntax_errors > 0) return false;
-    return after.syntax_errors > 0 || after.errors > before.errors;
+    return after.syntax_errors > 0 || after.bare_errors > before.bare_errors;
 }
 
 // Whether a round of n fixes may hold one that made things worse: each fix
