@@ -131,8 +131,8 @@ void std_unknown_fn(Checker& c, const std::string& head, const std::string& m, c
                                "` shows them"));
         return;
     }
-    if (auto e = foreign_std_name(head + "." + n); e && e->call && renamed_call_fits(*e, int64_t(args.size())))
-        d = d.with_sure_fix("write `" + e->text + "`", {fix::replace(head_pos(head, at), head + "." + n, e->text)});
+    if (auto e = foreign_std_name(head + "." + n); e && e->call)
+        d = renamed_call(d, *e, int64_t(args.size()), fix::replace(head_pos(head, at), head + "." + n, e->text));
     if (auto h = std_move_help(m, n))
         d = d.with_help(*h);
     else if (auto near = suggest(n, fns_of))

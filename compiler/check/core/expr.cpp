@@ -735,8 +735,14 @@ std::string plural(int64_t n, const std::string& word) {
 void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optional<int64_t> argc,
                   const std::vector<ast::Arg>* args) {
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "unknown name `" + name + "`");
-    if (auto w = literal_words(name))
-        return c.push(d.with_help(w->help).with_sure_fix("write `" + w->word + "`", {fix::replace(at, name, w->word)}));
+    if (auto w = literal_words(name)) {
+        // `println(a, b)` as `print(a, b)` checks only once a second fix
+        // makes the values one interpolated string.
+        fix::Edit e = fix::replace(at, name, w->word);
+        std::string title = "write `" + w->word + "`";
+        if (w->word == "print" && argc && *argc > 1) return c.push(d.with_help(w->help).with_fix(title, {e}));
+        return c.push(d.with_help(w->help).with_sure_fix(title, {e}));
+    }
     if (argc)
         if (auto h = call_habits(name, *argc)) {
             fix::Edit e = fix::call_fix(at, name, h->pattern);
