@@ -6,19 +6,24 @@
 
 namespace zyl::load {
 
+// The edit distance that counts swapping two neighbours as one edit
+// (`aera` for `area`), as the checker's suggestions count it.
 static int64_t distance(const std::vector<char32_t>& a, const std::vector<char32_t>& b) {
-    std::vector<int64_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = int64_t(j);
+    size_t n = b.size();
+    std::vector<int64_t> before(n + 1), prev(n + 1), cur(n + 1);
+    for (size_t j = 0; j <= n; ++j) before[j] = prev[j] = int64_t(j);
     for (size_t i = 1; i <= a.size(); ++i) {
-        int64_t diag = row[0];
-        row[0] = int64_t(i);
-        for (size_t j = 1; j <= b.size(); ++j) {
-            int64_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diag = up;
+        cur.assign(n + 1, int64_t(i));
+        for (size_t j = 1; j <= n; ++j) {
+            int64_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                cur[j] = std::min(cur[j], before[j - 2] + 1);
         }
+        before = prev;
+        prev = cur;
     }
-    return row[b.size()];
+    return prev[n];
 }
 
 std::optional<std::string> suggest(const std::string& name, const std::vector<std::string>& known) {

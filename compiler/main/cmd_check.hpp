@@ -76,6 +76,9 @@ struct Repaired {
 struct Diagnosed {
     fixrun::Diagnosis diagnosis;
     bool loaded = true;  // false: the text does not load, and `report` says why
+    int64_t syntax_errors = 0;  // the loader's own errors, of every file
+    int64_t errors = 0;         // all errors of the program
+    int64_t bare_errors = 0;    // those with no fix offered
 };
 int fix_command(const std::vector<std::string>& args, const std::string& std_dir);
 // The formatter and the differ the fix runs write through.

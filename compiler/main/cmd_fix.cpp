@@ -2,18 +2,21 @@
 // the shared engine first, then the first fix of every diagnostic in
 // rounds over a file's text held in memory.
 #include <algorithm>
+#include <set>
 
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
 #include "fmt/cli.hpp"
 #include "fmt/fmt.hpp"
 #include "fix/fix.hpp"
+#include "host/json.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "compile/program_check.hpp"
 #include "pkg/pkg.hpp"
 #include "main/cmd_check.hpp"
 #include "report/report.hpp"
+#include "rules/rules.hpp"
 
 namespace zyl::main {
 
@@ -78,17 +81,111 @@ Diagnosed diagnose(const std::string& program, const std::string& file, const st
     });
     std::string report =
         found.diags.empty() ? "" : report::report(files, found.loaded->texts, found.diags, json);
-    return Diagnosed{fixrun::Diagnosis{diags, report, other_errors}, true};
+    int64_t bare = 0;
+    for (const auto& d : found.diags) bare += !d.warning && d.edits.empty() ? 1 : 0;
+    return Diagnosed{fixrun::Diagnosis{diags, report, other_errors}, true, found.syntax_errors, found.errors, bare};
+}
+
+// Whether a fix left the program worse than before: it no longer loads,
+// or (judged only once the loader has nothing left to say, since mending a
+// broken line lets the parser reach the next) it has more errors that no
+// fix mends. A fix that makes a call no longer check, or a name stand for
+// something else that then fails, is left out so; one whose new errors
+// come with fixes of their own (a failure passed on to the callers) is a
+// step on the way.
+static bool worse(const Diagnosed& after, const Diagnosed& before) {
+    if (!after.loaded) return true;
+    if (before.syntax_errors > 0) return false;
+    return after.syntax_errors > 0 || after.bare_errors > before.bare_errors;
+}
+
+// Whether a round of n fixes may hold one that made things worse: each fix
+// of a checker round is to mend its own error, so fewer mended errors than
+// fixes (an error a fix brings, or one it lets show) has them judged one at
+// a time.
+static bool doubtful(const Diagnosed& after, const Diagnosed& before, int64_t n) {
+    if (!after.loaded) return true;
+    if (before.syntax_errors > 0) return false;
+    return after.syntax_errors > 0 || after.errors > before.errors - n;
+}
+
+static std::string line_of(const std::string& text, int64_t line) {
+    std::vector<std::string> lines = text::split(text, "\n");
+    return line >= 1 && line <= int64_t(lines.size()) ? lines[size_t(line - 1)] : "";
 }
 
 // The rounds of one file's run, in memory; stops when a round changes
-// nothing or the text no longer loads.
-static void rounds(fixrun::Run& run, const std::string& program, bool json, const std::string& std_dir) {
-    for (int k = 0; k < 5; ++k) {
-        Diagnosed d = diagnose(program, run.path, run.text, json, std_dir);
-        if (!d.loaded || !fixrun::step(run, d.diagnosis)) break;
+// nothing or the text no longer loads. A doubtful round is taken back and
+// its fixes tried one at a time; a fix that adds errors is left out, its
+// diagnostic stays with the fix offered, and a note says so.
+static std::vector<std::string> rounds(fixrun::Run& run, const std::string& program, bool json,
+                                       const std::string& std_dir) {
+    std::vector<std::string> notes;
+    std::set<std::string> refused;  // by rule, title and the text of the diagnostic's line
+    auto key = [&](const fixrun::Diag& d) {
+        return d.rule + "\n" + d.fixes[0].title + "\n" + line_of(run.text, d.pos.line);
+    };
+    std::set<std::string> told;  // one note per left-out fix, though later rounds try it again
+    auto leave_out = [&](const fixrun::Diag& d, const Diagnosed& before, const Diagnosed& after) {
+        refused.insert(key(d));
+        std::string at = std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col);
+        if (!told.insert(d.rule + "\n" + d.fixes[0].title + "\n" + at).second) return;
+        if (json) {
+            Json inner = Json::obj();
+            inner.add("rule", Json::str(d.rule));
+            inner.add("path", Json::str(run.path));
+            inner.add("line", Json::num(double(d.pos.line)));
+            inner.add("col", Json::num(double(d.pos.col)));
+            inner.add("title", Json::str(d.fixes[0].title));
+            inner.add("errors_before", Json::num(double(before.errors)));
+            if (after.loaded) inner.add("errors_after", Json::num(double(after.errors)));
+            Json j = Json::obj();
+            j.add("api", Json::num(1));
+            j.add("left_out", inner);
+            notes.push_back(j.to_text());
+        } else {
+            std::string errs = after.loaded ? std::to_string(after.errors) : "a program that does not load";
+            notes.push_back("note: " + run.path + ":" + std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col) +
+                            ": left out the fix `" + d.fixes[0].title + "` [" + d.rule + "]: it would leave " + errs +
+                            " error(s) where there are " + std::to_string(before.errors));
+        }
+    };
+    Diagnosed current = diagnose(program, run.path, run.text, json, std_dir);
+    for (int k = 0; k < 5 && current.loaded; ++k) {
+        fixrun::Diagnosis picks = current.diagnosis;
+        picks.diags.clear();
+        for (const auto& d : current.diagnosis.diags)
+            if (d.fixes.empty() || !refused.count(key(d))) picks.diags.push_back(d);
+        fixrun::Run before = run;
+        if (!fixrun::step(run, picks)) break;
+        Diagnosed after = diagnose(program, run.path, run.text, json, std_dir);
+        if (!doubtful(after, current, run.applied - before.applied)) {
+            current = std::move(after);
+            continue;
+        }
+        // A round whose fixes did not each mend an error: every fix is tried
+        // alone against the text the round started from, one that leaves
+        // more errors is left out, and the others are applied together.
+        run = before;
+        fixrun::Diagnosis good = picks;
+        good.diags.clear();
+        for (const auto& d : picks.diags) {
+            if (d.fixes.empty() || d.rule == rules::code(Rule::expr_bind_14)) continue;
+            fixrun::Run one = run;
+            fixrun::Diagnosis single = picks;
+            single.diags = {d};
+            if (!fixrun::step(one, single)) continue;
+            Diagnosed trial = diagnose(program, one.path, one.text, json, std_dir);
+            if (worse(trial, current))
+                leave_out(d, current, trial);
+            else
+                good.diags.push_back(d);
+        }
+        if (!fixrun::step(run, good)) break;
+        current = diagnose(program, run.path, run.text, json, std_dir);
     }
     fixrun::reformat(run);
+    return notes;
 }
 
 static void print_notes(const Certain& c) {
@@ -117,7 +214,7 @@ Repaired repair(const std::string& path, const std::string& std_dir) {
     for (const auto& file : files) {
         fixrun::Run run = fixrun::begin({file}, fix_tools());
         if (run.code >= 0) return Repaired{{}, run.code};
-        rounds(run, path, false, std_dir);
+        for (const auto& note : rounds(run, path, false, std_dir)) io::eprint(note);
         if (run.rules.empty()) continue;
         auto w = fs::replace_text(file, run.text);
         if (!w) {
@@ -159,7 +256,7 @@ int fix_command(const std::vector<std::string>& args, const std::string& std_dir
         print_notes(c);
         if (!dry) write_certain(c, "");
     }
-    rounds(run, run.path, json, std_dir);
+    for (const auto& note : rounds(run, run.path, json, std_dir)) io::eprint(note);
     Diagnosed last = diagnose(run.path, run.path, run.text, json, std_dir);
     if (!last.loaded) {
         // Nothing was checked, so nothing may be reported as fixed.

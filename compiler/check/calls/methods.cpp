@@ -583,6 +583,16 @@ static std::string method_misfit(const Checker& c, const Ty& rt, const std::stri
     return count_misfit(argc);
 }
 
+// Whether a method the tables know of refuses the call's arguments; one
+// they can't tell about (`to_str` of every value) is taken to fit.
+static bool known_misfit(const Checker& c, const Ty& rt, const std::string& name, const std::vector<ast::Arg>& args) {
+    std::string tn = type_name_of(c, rt);
+    if (!tn.empty())
+        if (const int64_t* f = c.methods.find(tn + "." + name)) return !sig_misfit(c.sigs[size_t(*f)], args).empty();
+    if (tn.empty() && builtin_sig(rt, name)) return !method_misfit(c, rt, name, args).empty();
+    return false;
+}
+
 void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join,
                const std::vector<ast::Arg>& args) {
     int64_t argc = int64_t(args.size());
@@ -644,9 +654,12 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
     if (auto word = method_word_help(rt, name)) {
         d = d.with_help("write `." + *word + "()`");
         std::vector<fix::Edit> edits{fix::replace(at, name, *word)};
-        bool keeps = rename_keeps_meaning(name, argc) && label_misfit(args, [](const std::string&) { return false; }).empty();
-        return done(keeps ? d.with_sure_fix("write `" + *word + "`", edits)
-                                                     : d.with_fix("write `" + *word + "`", edits));
+        // Where the renamed call would not check, or would do something
+        // else (`strip(chars)`), the name is only shown: `zyl fix` applies
+        // every fix it is given.
+        bool keeps = rename_keeps_meaning(name, argc) && label_misfit(args, [](const std::string&) { return false; }).empty() &&
+                     !known_misfit(c, rt, *word, args);
+        return done(keeps ? d.with_sure_fix("write `" + *word + "`", edits) : d);
     }
     if (auto h = dotted_method_help(rt, name)) return done(d.with_help(*h));
     if (auto near = suggest(name, known))

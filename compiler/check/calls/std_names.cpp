@@ -120,11 +120,22 @@ ast::Pos head_pos(const std::string& head, ast::Pos at) {
     return col < 1 ? at : ast::Pos{at.line, col};
 }
 
+// Another language's call renamed: certain where the new name takes its
+// arguments (`io.exit` and `io.eprint` take one); `print` of several is
+// renamed too, not certainly, since a second fix makes them one
+// interpolated string; otherwise the name is only shown.
+Diag renamed_call(const Diag& d, const ForeignName& e, int64_t argc, const fix::Edit& edit) {
+    std::string title = "write `" + e.text + "`";
+    if (argc == 1) return d.with_sure_fix(title, {edit});
+    if (e.text == "print" && argc > 1) return d.with_fix(title, {edit});
+    return d;
+}
+
 std::optional<Diag> std_name_help(const Checker&, const Diag& d, const std::string& n, ast::Pos at,
                                   std::optional<int64_t> argc) {
     if (auto e = foreign_std_name(n)) {
         Diag out = d.with_help(e->help);
-        if (e->call && argc && *argc >= 1) out = out.with_sure_fix("write `" + e->text + "`", {fix::replace(at, n, e->text)});
+        if (e->call && argc) out = renamed_call(out, *e, *argc, fix::replace(at, n, e->text));
         return out;
     }
     if (argc)
@@ -197,7 +208,7 @@ bool std_dotted(Checker& c, const std::string& head, const std::string& n, ast::
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), head_at, "unknown name `" + head + "`");
     if (auto e = foreign_std_name(dotted)) {
         d = d.with_help("`" + dotted + "` is written `" + e->text + "` in ZYL: " + e->help);
-        if (e->call && argc && *argc >= 1) d = d.with_sure_fix("write `" + e->text + "`", {fix::replace(head_at, dotted, e->text)});
+        if (e->call && argc) d = renamed_call(d, *e, *argc, fix::replace(head_at, dotted, e->text));
         c.push(std::move(d));
         return true;
     }

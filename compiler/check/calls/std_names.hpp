@@ -33,6 +33,8 @@ bool free_head(const Checker& c, const std::string& head);
 std::vector<std::string> module_candidates(const Checker& c, const std::string& h);
 // The position of the head before `.member` at `at`.
 ast::Pos head_pos(const std::string& head, ast::Pos at);
+// `d` with the fix that renames another language's call of `argc` arguments, where one keeps it checking.
+Diag renamed_call(const Diag& d, const ForeignName& e, int64_t argc, const fix::Edit& edit);
 std::optional<Diag> std_name_help(const Checker& c, const Diag& d, const std::string& n, ast::Pos at,
                                   std::optional<int64_t> argc);
 // Judges `head.n`; true when it reported the expression.

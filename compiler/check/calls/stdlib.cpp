@@ -126,14 +126,13 @@ void std_unknown_fn(Checker& c, const std::string& head, const std::string& m, c
         std::vector<fix::Edit> edits{fix::replace(at, n, alt)};
         if (std_takes(c, m, alt, tys, args))
             c.push(d.with_help("write `" + head + "." + alt + "`").with_sure_fix("write `" + alt + "`", edits));
-        else
+        else  // renamed, the call would not check: named in the help only
             c.push(d.with_help("write `" + head + "." + alt + "`, whose arguments differ from these: `zyl card std." + m +
-                               "` shows them")
-                       .with_fix("write `" + alt + "`", edits));
+                               "` shows them"));
         return;
     }
-    if (auto e = foreign_std_name(head + "." + n); e && e->call && !args.empty())
-        d = d.with_sure_fix("write `" + e->text + "`", {fix::replace(head_pos(head, at), head + "." + n, e->text)});
+    if (auto e = foreign_std_name(head + "." + n); e && e->call)
+        d = renamed_call(d, *e, int64_t(args.size()), fix::replace(head_pos(head, at), head + "." + n, e->text));
     if (auto h = std_move_help(m, n))
         d = d.with_help(*h);
     else if (auto near = suggest(n, fns_of))

@@ -735,8 +735,14 @@ std::string plural(int64_t n, const std::string& word) {
 void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optional<int64_t> argc,
                   const std::vector<ast::Arg>* args) {
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "unknown name `" + name + "`");
-    if (auto w = literal_words(name))
-        return c.push(d.with_help(w->help).with_sure_fix("write `" + w->word + "`", {fix::replace(at, name, w->word)}));
+    if (auto w = literal_words(name)) {
+        // `println(a, b)` as `print(a, b)` checks only once a second fix
+        // makes the values one interpolated string.
+        fix::Edit e = fix::replace(at, name, w->word);
+        std::string title = "write `" + w->word + "`";
+        if (w->word == "print" && argc && *argc > 1) return c.push(d.with_help(w->help).with_fix(title, {e}));
+        return c.push(d.with_help(w->help).with_sure_fix(title, {e}));
+    }
     if (argc)
         if (auto h = call_habits(name, *argc)) {
             fix::Edit e = fix::call_fix(at, name, h->pattern);
@@ -768,13 +774,18 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
     for (const auto& [k, v] : c.fns) cands.push_back(k);
     for (const auto& b : BUILTIN_FN_NAMES()) cands.push_back(b);
     for (const auto& [k, v] : c.type_defs) cands.push_back(k);
-    if (auto s = suggest(name, cands)) {
+    auto upper = [](const std::string& w) { return !w.empty() && w[0] >= 'A' && w[0] <= 'Z'; };
+    auto s = suggest(name, cands);
+    // A capitalised call builds a value of a type; a function close in
+    // spelling (`Point(1, 2)` and `print`) is not what was meant.
+    if (s && argc && upper(name) && !upper(*s)) s = std::nullopt;
+    if (s) {
         // A call renamed to a function of another parameter count would not check.
         const int64_t* f = argc && !c.local(*s) ? c.fns.find(*s) : nullptr;
         if (f && args) return c.push(rename_or_hint(d, name, *s, sig_misfit(c.sigs[size_t(*f)], *args)));
         return c.push(rename_or_hint(d, name, *s, !f || sig_takes(c.sigs[size_t(*f)], *argc), argc.value_or(0)));
     }
-    if (argc && !name.empty() && name[0] >= 'A' && name[0] <= 'Z')
+    if (argc && upper(name))
         return c.push(d.with_help("no type or variant named `" + name +
                                 "` is in scope here; declare it with `struct`, `enum` or `error enum`, or import its "
                                 "module with `use`"));

@@ -82,6 +82,14 @@ std::optional<SigFix> signature_fix(const Checker& c, const std::vector<Ty>& err
     names.erase(std::unique(names.begin(), names.end()), names.end());
     for (const auto& n : names)
         if (auto dot = n.find('.'); dot != std::string::npos && !alias_used(c, n.substr(0, dot), f.pos)) return std::nullopt;
+    // `main` fails only with error types; any other failure it passes on
+    // under the bare `!`, whose errors are inferred.
+    bool main_fn = f.name == "main" && !f.owner;
+    if (main_fn && !std::all_of(errs.begin(), errs.end(), [&](const Ty& t) {
+            return (t.is(K::Struct) && c.prog.structs[size_t(t.index)].is_error) ||
+                   (t.is(K::Enum) && c.prog.enums[size_t(t.index)].is_error);
+        }))
+        return SigFix{"make `main` fail", fix::at_line_end(f.pos, " !")};
     std::string joined = text::join(names, " | ");
     return SigFix{"make `" + f.name + "` fail with " + joined, fix::at_line_end(f.pos, " ! " + joined)};
 }

@@ -169,7 +169,7 @@ Ty union_match(Checker& ck, const ast::Expr& scrutinee, const std::vector<Ty>& m
     for (size_t k = 0; k < members.size(); ++k)
         if (!member_covered(u, wildcard, k)) missing.push_back(ck.ty_name(members[k]));
     if (!missing.empty())
-        ck.push(with_missing_arms(Diag::new_(rules::code(Rule::err_match_3), at,
+        ck.push(with_missing_arms(ck, Diag::new_(rules::code(Rule::err_match_3), at,
                                           std::string("this `match` doesn't cover the error ") +
                                               (missing.size() == 1 ? "type" : "types") + " " + list_names(missing))
                                    .with_help("add an arm for each, or a `_` arm"),

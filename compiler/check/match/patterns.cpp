@@ -353,9 +353,21 @@ void range_pattern(Checker& c, const Ty& t, const ast::Literal& lo, const ast::L
     c.err(Rule::expr_match_12, at, "this range is of " + c.show(r->ty) + ", but the value matched is " + c.show(t));
 }
 
-// The fix that adds the given arm lines after the last arm.
-Diag with_missing_arms(Diag d, const std::vector<ast::Arm>& arms, const std::vector<std::string>& cases) {
+// The fix that adds the given arm lines after the last arm. Not where an
+// arm's pattern is in error (other than never matching): a misspelt
+// variant is most likely the one missing, and an added arm would then
+// stand beside the mended one.
+Diag with_missing_arms(const Checker& c, Diag d, const std::vector<ast::Arm>& arms,
+                       const std::vector<std::string>& cases) {
     if (arms.empty()) return d;
+    bool named = !(cases.size() == 1 && cases[0] == "_");  // a missing `_` is no misspelt arm
+    for (const auto& a : arms) {
+        if (!named) break;
+        ast::Pos p = pattern_pos(a.pat);
+        for (const auto& e : c.diags)
+            if (!e.warning && e.rule != rules::code(Rule::expr_match_5) && e.pos.line == p.line && e.pos.col >= p.col)
+                return d;
+    }
     ast::Pos at = pattern_pos(arms.back().pat);
     std::string indent(size_t(std::max<int64_t>(at.col - 1, 0)), ' ');
     std::string text;
@@ -365,7 +377,7 @@ Diag with_missing_arms(Diag d, const std::vector<ast::Arm>& arms, const std::vec
 
 void missing_arms(Checker& c, const std::vector<ast::Arm>& arms, ast::Pos at, const std::string& message,
                            const std::string& help, const std::vector<std::string>& cases) {
-    c.push(with_missing_arms(Diag::new_(rules::code(Rule::expr_match_2), at, message).with_help(help), arms, cases));
+    c.push(with_missing_arms(c, Diag::new_(rules::code(Rule::expr_match_2), at, message).with_help(help), arms, cases));
 }
 
 void nest_missing(Checker& c, const Ty& st, const NestState& ns, const std::vector<ast::Arm>& arms, ast::Pos at) {

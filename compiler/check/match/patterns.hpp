@@ -15,6 +15,8 @@
 
 namespace zyl::check {
 
+struct Checker;
+
 // One name bound by a pattern; "_" for a field that is ignored.
 struct Binding {
     std::string name;
@@ -68,7 +70,8 @@ struct UnionState {
 };
 
 // The fix that appends an arm per missing case after the last arm.
-Diag with_missing_arms(Diag d, const std::vector<ast::Arm>& arms, const std::vector<std::string>& cases);
+Diag with_missing_arms(const Checker& c, Diag d, const std::vector<ast::Arm>& arms,
+                       const std::vector<std::string>& cases);
 bool nests(const ast::Pattern& p);
 bool irrefutable(const NCov& s);
 std::vector<std::string> heads(const std::vector<NRow>& rows);

@@ -282,6 +282,11 @@ std::optional<ast::Pos> Parser::tok_end(int64_t k) const {
 
 bool Parser::attached_before(ast::Pos p) const {
     auto e = tok_end(i - 1);
+    // A number keeps only its value; written in decimal, its digits end it.
+    if (!e && i >= 1 && tokens[i - 1].tok.tag == TokTag::Int) {
+        const Token& t = tokens[i - 1];
+        e = ast::Pos{t.pos.line, t.pos.col + int64_t(std::to_string(t.tok.i()).size())};
+    }
     return e && *e == p;
 }
 

@@ -55,8 +55,15 @@ std::optional<ast::Arm> Parser::arm() {
             ast::Pos p = here();
             int64_t width = at_sym(":") ? 1 : 2;
             std::string text = attached_before(p) ? " =>" : "=>";
-            error_fix(rules::code(Rule::expr_match_1), p, "arms are written `pattern => result`", "write `=>`",
-                      "write `=>`", {fix::span(p, {p.line, p.col + width}, text)});
+            // `default:` of a `switch` is the arm for every other value;
+            // as a pattern the word would be a variant that isn't there.
+            auto* v = std::get_if<ast::Pattern::Variant>(&pat->v);
+            if (v && !v->qualifier && !v->bindings && v->name == "default" && !guard && v->pos.line == p.line)
+                error_fix(rules::code(Rule::expr_match_1), p, "arms are written `pattern => result`", "write `_ =>`",
+                          "write `_ =>`", {fix::span(v->pos, {p.line, p.col + width}, "_ =>")});
+            else
+                error_fix(rules::code(Rule::expr_match_1), p, "arms are written `pattern => result`", "write `=>`",
+                          "write `=>`", {fix::span(p, {p.line, p.col + width}, text)});
             i++;
         } else {
             auto* v = std::get_if<ast::Pattern::Variant>(&pat->v);

@@ -503,6 +503,7 @@ public:
     bool macro_call(int64_t k0);
     bool foreign_decl(const std::string& text);
     bool from_import();
+    bool plain_import(int64_t k) const;
     bool derive_trait();
     bool go_receiver();
     std::optional<Edits> result_type_edits();

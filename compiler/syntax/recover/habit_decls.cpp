@@ -60,6 +60,21 @@ static bool std_module_word(const Tok& t) {
     return t.tag == TokTag::Ident && std::find(names.begin(), names.end(), t.text) != names.end();
 }
 
+// Whether the tokens from k to the line's end are a module path, dotted,
+// with an optional `as` name: what `use` takes once `import` is replaced.
+// `import x from "lib"` and `import { a } from "lib"` are not.
+bool Parser::plain_import(int64_t k) const {
+    int64_t n = (int64_t)tokens.size();
+    auto ends = [&](int64_t j) { return j >= n || tokens[j].tok.tag == TokTag::Newline || tokens[j].tok.tag == TokTag::Eof; };
+    auto ident = [&](int64_t j) { return j < n && tokens[j].tok.tag == TokTag::Ident && tokens[j].tok.text != "from"; };
+    if (!ident(k)) return false;
+    for (++k; !ends(k) && tokens[k].tok.tag == TokTag::Sym && tokens[k].tok.text == "." && ident(k + 1); k += 2) {}
+    if (!ends(k) && (tokens[k].tok.tag == TokTag::Kw || tokens[k].tok.tag == TokTag::Ident) && tokens[k].tok.text == "as" &&
+        ident(k + 1))
+        k += 2;
+    return ends(k);
+}
+
 bool Parser::foreign_decl(const std::string& text) {
     const Tok& next = peek_at(1);
     if (next.tag == TokTag::Sym)
@@ -80,7 +95,7 @@ bool Parser::foreign_decl(const std::string& text) {
         // `import os`: a standard module is named under `std`, `use os` would
         // look for a module of the program.
         attach("write `use std." + peek_at(1).text + "`", {fix::span(pos, tok_pos(i + 1), "use std.")});
-    } else if (!repl->empty()) {
+    } else if (!repl->empty() && (text != "import" || plain_import(i + 1))) {
         attach(title, {fix::span(pos, tok_end(i).value_or(pos), *repl)});
     }
     std::string nt = tok_tag(next);

@@ -154,8 +154,9 @@ bool Parser::stray_after_statement(int64_t start) {
         // Dropping the type keeps the meaning only where the value shows that
         // type by itself: `xs: List[any Shape] = [a, b]` would lose the element
         // type, `x: float = 5` would make an `int`.
-        std::string written, shown;
+        std::string written, shown, seen;
         bool evident = false;
+        ast::Pos whole{0, 0};  // the end of a whole number written for a `float` or a sized type
         if (eq >= 0) {
             for (int64_t k = k0 + 1; k < eq; ++k) {
                 bool word = tokens[k].tok.tag == TokTag::Ident || tokens[k].tok.tag == TokTag::Kw;
@@ -163,13 +164,38 @@ bool Parser::stray_after_statement(int64_t start) {
                 if (word && after_word) shown += " ";
                 shown += tokens[k].tok.text;
                 if (sym_is(tokens[k], ",")) shown += " ";
-                // `f64` and `i64` are `float` and `int` by other names.
+                // `f64` and `i64` are `float` and `int` by other names, as
+                // other languages' `double`, `boolean` and `string` are.
                 const std::string& w = tokens[k].tok.text;
-                written += w == "f64" ? "float" : w == "i64" ? "int" : w;
+                written += w == "f64" || w == "double" ? "float"
+                           : w == "i64"                  ? "int"
+                           : w == "boolean"              ? "bool"
+                           : w == "string" || w == "String" ? "str"
+                                                         : w;
             }
             int64_t end = eq + 1;
             while (end < n && !line_end(tokens[end])) ++end;
-            evident = eq + 1 < end && evident_type(tokens, eq + 1, end) == written;
+            seen = eq + 1 < end ? evident_type(tokens, eq + 1, end) : "";
+            evident = seen == written;
+            // `x: float = 5`: written `5.0` the value keeps the type. Only a
+            // number written as its decimal digits, which the token's extent
+            // shows.
+            int64_t lit = end - 1;
+            // A sized type takes the number only where it fits (a conversion
+            // that traps would hide what the check could have said).
+            int64_t top = written == "i8"    ? 127
+                          : written == "u8"  ? 255
+                          : written == "i16" ? 32767
+                          : written == "u16" ? 65535
+                          : written == "i32" ? 2147483647
+                          : written == "u32" ? 4294967295
+                          : written == "u64" || written == "f32" ? INT64_MAX
+                                                                  : -1;
+            bool sized = top >= 0 && lit == eq + 1 && tokens[lit].tok.tag == TokTag::Int && tokens[lit].tok.i() <= top;
+            if ((written == "float" || sized) && seen == "int" && lit + 1 < n &&
+                tokens[lit].tok.tag == TokTag::Int && tokens[lit + 1].pos.line == tokens[lit].pos.line &&
+                tokens[lit + 1].pos.col - tokens[lit].pos.col == int64_t(std::to_string(tokens[lit].tok.i()).size()))
+                whole = ast::Pos{tokens[lit].pos.line, tokens[lit + 1].pos.col};
         }
         std::string help;
         if (absent)
@@ -190,9 +216,20 @@ bool Parser::stray_after_statement(int64_t start) {
         } else if (empty) {
             attach("declare it with `:=` and the type as a constructor", {fix::empty_decl_fix(first.pos)});
         } else if (eq >= 0) {
+            // A value of another evident type than the one written would
+            // change what the name holds (`n: int? = 3`, `s: str = 5`): no
+            // fix then, since `zyl fix` applies what it is given.
             ast::Pos ep = tokens[eq].pos;
-            attach(evident ? "declare it with `:=`" : "declare it with `:=` and let the value give the type",
-                   {fix::span(pos, ast::Pos{ep.line, ep.col + 1}, " :=")});
+            fix::Edit colon = fix::span(pos, ast::Pos{ep.line, ep.col + 1}, " :=");
+            if (evident)
+                attach("declare it with `:=`", {colon});
+            else if (whole.line > 0 && written == "float")
+                attach("declare it with `:=` and write the number as a `float`", {colon, fix::insert(whole, ".0")});
+            else if (whole.line > 0)  // `n: i32 = 5`: the number converted keeps the sized type
+                attach("declare it with `:=` and convert the number to `" + written + "`",
+                       {colon, fix::insert(whole, ".to_" + written + "()")});
+            else if (seen.empty() && shown.find("any ") == std::string::npos)  // no value shows an `any` type
+                attach("declare it with `:=` and let the value give the type", {colon});
         }
         return true;
     }

@@ -245,6 +245,9 @@ TEST(Resolve, Suggest) {
     EXPECT_FALSE(load::suggest("fz", known));
     EXPECT_FALSE(load::suggest("time", {"time"}));
     EXPECT_FALSE(load::suggest("zzzzz", known));
+    // Two neighbours swapped are one edit, as the checker counts them.
+    EXPECT_EQ(load::suggest("aera", {"area", "perimeter"}), std::optional<std::string>("area"));
+    EXPECT_EQ(load::suggest("lenght", {"length", "height"}), std::optional<std::string>("length"));
 }
 
 TEST(Resolve, DiagnosticCarriesNoFix) {
