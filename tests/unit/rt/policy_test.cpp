@@ -102,10 +102,11 @@ TEST(RuntimePolicy, AConnectionNoGrantCoversEndsWithTheGrantThatWouldAllowIt) {
         {"net=*.c:443", 0, "before\nafter\n", ""},
         {"fs.read=/tmp, net=*.b.c:443", 1, "before\n",
          "trap[eff.allow.4]: net: net.get to `b.c:443` is not allowed; allow it with --allow net=b.c:443 (this run "
-         "allows: fs.read=/tmp, net=*.b.c:443)\n"},
+         "allows: fs.read=/tmp, net=*.b.c:443)\n  at 4:8 in main()\n"},
         {"manifest=/p/zyl.pkg, net=b.c:80", 1, "before\n",
          "trap[eff.allow.4]: net: net.get to `b.c:443` is not allowed; add `net=b.c:443` to the `caps` of the "
-         "`package` line in /p/zyl.pkg if the program should reach it (this run allows: net=b.c:80)\n"},
+         "`package` line in /p/zyl.pkg if the program should reach it (this run allows: net=b.c:80)\n"
+         "  at 4:8 in main()\n"},
     };
     for (const Case& c : cases) {
         proc::Output out = b.run(c.grants);

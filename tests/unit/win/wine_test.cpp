@@ -982,7 +982,7 @@ TEST_F(Wine, PolicyPathForms) {
         } else {
             EXPECT_EQ(r.err, "trap[eff.allow.3]: fs.read of `" + form +
                                  "` by fs.exists is not allowed; allow it with --allow fs.read=" + form +
-                                 " (this run allows: env=NONE)\n")
+                                 " (this run allows: env=NONE)\n  at 2:14 in main()\n")
                 << path;
         }
         EXPECT_EQ(r.status, 1) << path;

@@ -17,6 +17,7 @@
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/data/tuples.hpp"
+#include "mir/lower/text/strings.hpp"
 #include "mir/lower/core/types.hpp"
 #include "mir/lower/own/unique.hpp"
 
@@ -53,10 +54,13 @@ std::optional<ast::Expr> final_expr(const ast::Stmt& s) {
     return std::nullopt;
 }
 
-std::optional<ast::Expr> str_to_int_recv(const ast::Expr& e) {
+std::optional<ast::Expr> str_to_int_recv(Lower& lw, const ast::Expr& e) {
     if (e.kind() != ast::Expr::Kind::Method) return std::nullopt;
     const auto& m = std::get<ast::Expr::Method>(e.v);
     if (m.name != "to_int" || !m.args.empty()) return std::nullopt;
+    // A `to_int` of another type (a struct's own method) is an ordinary call.
+    auto t = recv_ty(lw, *m.recv);
+    if (t && t->tag != TyTag::Str && t->tag != TyTag::Unknown) return std::nullopt;
     return *m.recv;
 }
 
@@ -310,7 +314,7 @@ void Lower::lower_return(const ast::Stmt::Return& s) {
 
 void Lower::lower_let_else(const std::string& name, const ast::Pos& pos, const ast::Expr& value,
                            const ast::Else& otherwise) {
-    if (auto recv = str_to_int_recv(value)) {
+    if (auto recv = str_to_int_recv(*this, value)) {
         auto v = lower_str_to_int_else(*recv, otherwise, pos);
         if (v)
             declare(name, v->ty, v->id);

@@ -10,7 +10,9 @@ namespace zyl::mir {
 
 // Statements and expressions (core/stmt.cpp, core/expr.cpp).
 std::optional<ast::Expr> final_expr(const ast::Stmt& s);
-std::optional<ast::Expr> str_to_int_recv(const ast::Expr& e);
+// The receiver of `x.to_int()` when x may be a string, whose `else` takes
+// the parse's failure directly.
+std::optional<ast::Expr> str_to_int_recv(Lower& lw, const ast::Expr& e);
 bool is_place_expr(const ast::Expr& e);
 ast::Pos expr_pos(const ast::Expr& e);
 // The position the instrumentation and problems use for a statement.

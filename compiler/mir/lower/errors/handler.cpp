@@ -39,7 +39,7 @@ OptVal lower_else(Lower& lw, const ast::Expr& e, const ast::Else& otherwise, con
     // `else` handles an optional value.
     if (auto* t = std::get_if<ast::Expr::Try>(&e.v); t && !t->context && !fallible_call(lw, *t->expr))
         return lower_else(lw, *t->expr, otherwise, pos);
-    if (auto recv = str_to_int_recv(e)) return lw.lower_str_to_int_else(*recv, otherwise, pos);
+    if (auto recv = str_to_int_recv(lw, e)) return lw.lower_str_to_int_else(*recv, otherwise, pos);
     if (chain_try(lw, e)) return lower_else_chain(lw, e, otherwise, pos);
     if (is_char_at(lw, e)) return lower_char_at_else(lw, e, otherwise, pos);
     auto m = lower_maybe(lw, e);

@@ -17,6 +17,8 @@
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/core/tree.hpp"
+#include "mir/lower/errors/traps.hpp"
+#include "rules/rules.hpp"
 #include "stdfn/stdfns.hpp"
 
 namespace zyl::mir {
@@ -117,6 +119,27 @@ OptVal lower_os_method(Lower& lw, const std::string& m, const std::string& name,
     return v;
 }
 
+// Entries that can't fail but may end the program on their own (a signal
+// name they don't take, a working directory gone, standard input that can't
+// be read): they get the call's site so that the trap names it.
+bool traps_at_site(const std::string& rt) {
+    static const OrderedSet t{"rt.env_cwd",   "rt.io_read_line",  "rt.io_read_all",
+                              "rt.io_read_bytes", "rt.io_read_exact", "rt.os_signals"};
+    return t.has(rt);
+}
+
+// A negative count for `io.read_exact` is the caller's mistake, not an input
+// that ended early.
+void read_count_check(Lower& lw, int64_t n, const ast::Pos& pos) {
+    int64_t cont = check_branch(lw, lw.op(Opcode::Le, {lw.konst(0, Ty::Int()), n}, Ty::Bool()));
+    trap_open(lw, rules::code(Rule::std_io_5), pos);
+    say(lw, "`read_exact` can't read ");
+    lw.call("rt.out_int", {n}, Ty::Unit());
+    say(lw, " bytes");
+    trap_close(lw, pos);
+    lw.cur = cont;
+}
+
 OptVal os_call(Lower& lw, const StdFn& f, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
     size_t n = args.size(), p = f.params.size();
     if (n > p || n + (size_t)f.optional < p)
@@ -132,8 +155,9 @@ OptVal os_call(Lower& lw, const StdFn& f, const std::vector<ast::Arg>& args, con
     }
     for (size_t i = n; i < p; i++)
         vs.push_back(lw.konst(0, f.params[i]));
-    if (f.fails) vs.push_back(trace_line(lw, pos));
+    if (f.fails || traps_at_site(f.rt)) vs.push_back(trace_line(lw, pos));
     if (f.rt == "rt.io_exit" || f.rt == "rt.time_sleep_ms") os_range_check(lw, f.rt == "rt.io_exit", vs[0], pos);
+    if (f.rt == "rt.io_read_exact") read_count_check(lw, vs[0], pos);
     trace_effect(lw, f.rt, f.params, vs, pos);
     return Val{rec_route(lw, f.rt, vs, f.ret, pos), f.ret};
 }

@@ -29,6 +29,10 @@ bool lower_iter_for(Lower& lw, const std::string& var, const ast::Expr& iter, co
                     const std::vector<ast::Stmt>& body, bool mutable_, const ast::Pos& pos);
 OptVal lower_chan_select(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos);
 void os_range_check(Lower& lw, bool is_exit, int64_t v, const ast::Pos& pos);
+// The entries that can't fail yet take the call's site for their own traps.
+bool traps_at_site(const std::string& rt);
+// `io.read_exact` of a negative count traps at the call.
+void read_count_check(Lower& lw, int64_t n, const ast::Pos& pos);
 
 // `hash`, `random` and `crypto` (system/stdcall.cpp).
 OptVal lower_std_call(Lower& lw, const std::string& module, const std::string& function, const ast::Pos& pos,

@@ -42,7 +42,7 @@ OptVal lower_std_call(Lower& lw, const std::string& module, const std::string& f
         lw.cur = cont;
     }
     if (module == "crypto") crypto_checks(lw, function, pos, vs);
-    int64_t r = lw.call(key, vs, sig.ret);
+    int64_t r = lw.call_at(key, vs, sig.ret, pos);
     if (module == "crypto" && sig.ret.tag == TyTag::Str) return Val{lw.op(Opcode::Copy, {r}, Ty::Bytes()), Ty::Bytes()};
     return Val{sig.ret.is_unit() ? -1 : r, sig.ret};
 }

@@ -42,6 +42,15 @@ std::optional<Ty> recv_ty(Lower& lw, const ast::Expr& e) {
                     if (name == m.name) return t;
             return std::nullopt;
         }
+        case K::Index: {
+            // An element of a list or a map's value (a slice keeps the list).
+            const auto& ix = std::get<ast::Expr::Index>(e.v);
+            if (ix.index->kind() == K::Range) return std::nullopt;
+            auto r = recv_ty(lw, *ix.recv);
+            if (r && r->tag == TyTag::List) return r->e();
+            if (r && r->tag == TyTag::Map) return r->v();
+            return std::nullopt;
+        }
         default: return std::nullopt;
     }
 }
