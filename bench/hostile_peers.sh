@@ -7,7 +7,14 @@
 #    how many got an answer (500) within 8 s, and the program's open
 #    descriptors half a second later;
 #  - chunked: the client's peak resident size (VmHWM) for a 256 MB answer
-#    that comes in 4 KB chunks.
+#    that comes in 4 KB chunks;
+#  - expect: the milliseconds a client that sends `Expect: 100-continue`
+#    waits for a word from the server before its body (it gives up at 3 s);
+#  - crowded: the milliseconds a page takes behind 80 silent connections
+#    to a server with a limit of 64 descriptors and a 20 s time-out (the
+#    client gives up at 5 s);
+#  - exit: the bytes of a 24 MB answer that a peer reading late gets from
+#    a program that answered and ended without a shutdown.
 # Usage: bench/hostile_peers.sh [ZYL_EXE]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -108,7 +115,92 @@ fn main() ! net.NetError | Trapped
     t.wait()?
 ZYL
 
-for p in unread unanswered chunked; do
+cat >"$tmp/expect.zyl" <<'ZYL'
+fn serve(s net.Server)
+    while true
+        x := s.accept() else return
+        x.respond(net.Response(status: 200, headers: {}, body: "ok", all_headers: {})) else continue
+
+fn main() ! net.NetError | Trapped
+    s := net.serve("127.0.0.1:0")?
+    t := spawn serve(s)
+    c := net.connect("127.0.0.1", s.addr().split(":")[1].to_int() else 0)?
+    c.set_timeout(3000)?
+    t0 := time.now_ms()
+    c.write("POST / HTTP/1.1\r\nContent-Length: 5\r\nExpect: 100-continue\r\n\r\n")?
+    _ := c.read_line() else none
+    print("expect: the client waited {time.now_ms() - t0} ms before its body")
+    s.shutdown()
+    t.wait()?
+ZYL
+
+# A server in a program of its own, so that its limits and its end are its own.
+cat >"$tmp/server.zyl" <<'ZYL'
+fn main() ! net.NetError
+    s := net.serve("127.0.0.1:0")?
+    s.set_timeout(20000)?
+    io.eprint(s.addr().split(":")[1])
+    big := "b".repeat(24000000)
+    mut n := 0
+    while true
+        x := s.accept()?
+        mut body := "page"
+        if x.request.path == "/big"
+            body = big
+        x.respond(net.Response(status: 200, headers: {}, body: body, all_headers: {})) else continue
+        n += 1
+        if x.request.path == "/last"
+            return
+ZYL
+
+cat >"$tmp/crowded.zyl" <<'ZYL'
+fn ask(port int) str
+    mut o := net.options()
+    o.timeout_ms = 5000
+    r := net.request("GET", "http://127.0.0.1:{port}/", o) else return "timed out"
+    "{r.status}"
+
+fn main() ! net.NetError | proc.ProcError
+    c := proc.start("sh", ["-c", "ulimit -n 64 && exec \"$0\"", env.args()[0]])?
+    port := (c.err.recv() else "0").to_int() else 0
+    mut held := []
+    for _ in 0..80
+        held.push(net.connect("127.0.0.1", port)?)
+    t0 := time.now_ms()
+    r := ask(port)
+    print("crowded: a page behind 80 silent connections: {r} after {time.now_ms() - t0} ms")
+    proc.kill(move c)
+ZYL
+
+cat >"$tmp/exit.zyl" <<'ZYL'
+fn rest(c net.Conn) int
+    time.sleep_ms(300)
+    mut got := 0
+    while true
+        b := c.read_bytes(1048576) else return got
+        if b.len() == 0
+            return got
+        got += b.len()
+    got
+
+fn main() ! net.NetError | proc.ProcError | Trapped
+    c := proc.start(env.args()[0], [])?
+    port := (c.err.recv() else "0").to_int() else 0
+    a := net.connect("127.0.0.1", port)?
+    a.write("GET /big HTTP/1.1\r\n\r\n")?
+    while (a.read_line()? else "") != ""
+        continue
+    _ := net.get("http://127.0.0.1:{port}/last")?
+    reader := spawn rest(a)
+    _ := proc.wait(move c)?
+    print("exit: the late reader got {reader.wait()?} of 24000000 bytes")
+ZYL
+
+for p in unread unanswered chunked expect server crowded exit; do
   "$EXE" build "$tmp/$p.zyl" -o "$tmp/$p" >/dev/null
+done
+for p in unread unanswered chunked expect; do
   "$tmp/$p"
 done
+"$tmp/crowded" "$tmp/server"
+"$tmp/exit" "$tmp/server"

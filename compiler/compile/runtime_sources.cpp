@@ -40,6 +40,9 @@ const char* const BAKED_MEMORY = "0 # BAKED_MEMORY_MB";
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
 const char* const TRACE_CAPTURE = "out_flush_fd(1) # TRACE_CAPTURE";
+// Where the exit of a program that may serve HTTP finishes the answers
+// still going out; a text that can't name `net.serve` leaves it out.
+const char* const SERVE_EXIT = "# SERVE_EXIT";
 // Lets the runtime's loops poll the time limit.
 const char* const LOOP_POLL_HOOK = "fn lim_loop_polls() bool\n    true\n";
 
@@ -216,6 +219,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
     bool threaded = pool && (needs_threads(all) || mentions_ui(all) ||
                              (auto_parallel() && !loop_verdicts_for(program, std_dir, text::char_count(all), loaded).empty()));
     bool instrumented = !env::get("ZYL_INSTRUMENT").value_or("").empty();
+    bool serves = text::contains(all, "serve");
     std::vector<std::string> texts;
     // Where each file starts in the joined text, so problems name their file.
     std::vector<ast::SourceFile> files;
@@ -229,6 +233,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
+        if (serves) texts.back() = text::replace_all(texts.back(), SERVE_EXIT, "serve_at_exit()");
         read.emplace_back(path, std::move(*t));
         files.push_back(ast::SourceFile{path, "rt", base});
         base += (int64_t)std::count(texts.back().begin(), texts.back().end(), '\n') + 1;

@@ -84,6 +84,34 @@ TEST(RuntimeSources, TimeLimitAddsTheLoopPollHook) {
     EXPECT_EQ(fn_names(*plain).back(), "str_here");
 }
 
+// A program that names a server (or imports one that does) ends through
+// the call that finishes its servers' answers; any other goes without it.
+TEST(RuntimeSources, ServingProgramsFinishTheirAnswersAtExit) {
+    struct Case {
+        const char* program;
+        bool serves;
+    };
+    const Case cases[] = {
+        {"fn main()\n    print(1)\n", false},
+        {"fn main()\n    s := net.serve(\"127.0.0.1:0\")?\n", true},
+        {"use helper\nfn main()\n    helper.go()\n", true},
+        {"fn main()\n    r := net.get(\"http://x/\")?\n", false},
+    };
+    for (const Case& c : cases) {
+        Checkout co;
+        co.tree.put("compiler/rt/native/core.zyl", "fn core_here() int\n    # SERVE_EXIT\n    0\n");
+        std::string prog = co.tree.put("app/main.zyl", c.program);
+        co.tree.put("app/helper/h.zyl", "pub fn go()\n    s := net.serve(\"127.0.0.1:0\") else return\n");
+        auto rt = runtime(co.rt, prog);
+        ASSERT_TRUE(rt.ok()) << rt.error().to_str();
+        const ast::FnDecl* core = nullptr;
+        for (const ast::FnDecl& f : rt->fns)
+            if (f.name == "core_here") core = &f;
+        ASSERT_TRUE(core && core->body) << c.program;
+        EXPECT_EQ(core->body->size(), c.serves ? 2u : 1u) << c.program;
+    }
+}
+
 TEST(RuntimeSources, BakedLimits) {
     EXPECT_EQ(bake_limits("t := 0 # BAKED_TIMEOUT_MS\nm := 0 # BAKED_MEMORY_MB\nu := 0 # BAKED_TIMEOUT_MS", "5000",
                           "64"),
