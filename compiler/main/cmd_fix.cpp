@@ -137,17 +137,21 @@ static std::vector<std::string> rounds(fixrun::Run& run, const std::string& prog
             inner.add("line", Json::num(double(d.pos.line)));
             inner.add("col", Json::num(double(d.pos.col)));
             inner.add("title", Json::str(d.fixes[0].title));
-            inner.add("errors_before", Json::num(double(before.errors)));
-            if (after.loaded) inner.add("errors_after", Json::num(double(after.errors)));
+            inner.add("unfixed_before", Json::num(double(before.bare_errors)));
+            if (after.loaded) inner.add("unfixed_after", Json::num(double(after.bare_errors)));
             Json j = Json::obj();
             j.add("api", Json::num(1));
             j.add("left_out", inner);
             notes.push_back(j.to_text());
         } else {
-            std::string errs = after.loaded ? std::to_string(after.errors) : "a program that does not load";
-            notes.push_back("note: " + run.path + ":" + std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col) +
-                            ": left out the fix `" + d.fixes[0].title + "` [" + d.rule + "]: it would leave " + errs +
-                            " error(s) where there are " + std::to_string(before.errors));
+            std::string at = run.path + ":" + std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col);
+            std::string why = !after.loaded ? "the program would not load"
+                              : after.syntax_errors > 0
+                                  ? "the program would no longer parse"
+                                  : "it would leave " + std::to_string(after.bare_errors) +
+                                        " error(s) that no fix mends where there are " +
+                                        std::to_string(before.bare_errors);
+            notes.push_back("note: " + at + ": left out the fix `" + d.fixes[0].title + "` [" + d.rule + "]: " + why);
         }
     };
     Diagnosed current = diagnose(program, run.path, run.text, json, std_dir);

@@ -154,7 +154,14 @@ void collect_impls(Checker& c) {
                      "and call it as `a.name(b)`");
         } else {
             Diag d = Diag::new_(rules::code(Rule::expr_name_1), imp.trait_pos, "unknown trait `" + tn + "`");
-            if (auto s = suggest(tn, trait_names)) d = d.replace_fix(tn, *s);
+            // Renamed to a trait the type already implements, the block
+            // would be its second impl: only named then.
+            if (auto s = suggest(tn, trait_names)) {
+                bool twice = false;
+                for (const auto& other : c.prog.impls)
+                    twice = twice || (other.trait_name == *s && other.target.name == imp.target.name);
+                d = twice ? d.did_you_mean(*s) : d.replace_fix(tn, *s);
+            }
             c.push(std::move(d));
         }
         const std::string& n = imp.target.name;
