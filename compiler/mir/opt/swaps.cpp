@@ -282,7 +282,8 @@ std::optional<Func> swaps_next(const Func& f) {
         auto s = match_swaps(f, defs, lp);
         if (!s) continue;
         auto at = exit_read(f, defs, *s, f.blocks[s->pre].term.args[0][s->lo_k]);
-        if (at && kept_inside(f, defs, s->exit)) return peel_swap(f, *s, *at);
+        // A copy of the preheader would enter the loop past the peeled swap.
+        if (at && s->exit != s->pre && kept_inside(f, defs, s->exit)) return peel_swap(f, *s, *at);
     }
     return std::nullopt;
 }
