@@ -42,6 +42,10 @@ Func mark_nonneg(const Func& f);
 void merge_twin_counters(Func& f);
 // Past a branch on a bool, what the taken edge dominates reads it as a constant.
 void known_flags(Func& f);
+// A loop that swaps a list's elements at lo and hi while lo < hi, stepping
+// them towards each other, and whose exit reads the element at lo: its first
+// swap goes in front of it and the read takes the value stored there.
+void swap_loops(Func& f);
 // Module passes of the loop stage: the int parameters of functions called
 // only directly that every call passes a value never negative.
 void mark_nonneg_params(Module& m);

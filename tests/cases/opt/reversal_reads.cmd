@@ -1,0 +1,1 @@
+mir --passes swaps reversal_reads.mir
