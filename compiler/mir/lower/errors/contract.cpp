@@ -499,11 +499,10 @@ void check_invariants(Lower& lw, const std::string& key, int64_t obj, const ast:
     if (lw.unchecked || lw.in_rt || nocontracts(lw)) return;
     const auto* found = lw.invariants.find(key);
     if (!found) return;
-    if (lw.inv_file.get_or(key, lw.file) != lw.file) {
-        lw.problem(at, "`" + key + "`: invariants of a struct in another module aren't in the native subset yet");
-        return;
-    }
     std::vector<ast::Contract> clauses = *found;
+    // The clauses are read as written in the struct's own file: its names,
+    // imports and positions.
+    DeclCtx ctx = enter_decl(lw, lw.inv_file.get_or(key, lw.file), lw.gen.tsubst);
     Scopes saved = lw.scopes;
     std::string saved_self = lw.self_ty;
     lw.scopes.assign(1, {});
@@ -540,6 +539,7 @@ void check_invariants(Lower& lw, const std::string& key, int64_t obj, const ast:
     lw.unchecked = false;
     lw.scopes = saved;
     lw.self_ty = saved_self;
+    leave_decl(lw, ctx);
 }
 
 }  // namespace zyl::mir
