@@ -52,7 +52,7 @@ std::string trait_key(Lower& lw, const std::string& name) {
 void declare_impls(Lower& lw, const ast::Program& prog) {
     for (const auto& t : prog.traits)
         if (!lw.trait_impls.has(lw.prefix + t.name)) lw.trait_impls.set(lw.prefix + t.name, {});
-    static const OrderedSet builtin{"int", "float", "bool", "str"};
+    static const OrderedSet builtin{"int", "float", "bool", "str", "char"};
     for (const auto& im : prog.impls) {
         if (im.target.params && !im.target.params->empty()) {
             // Every instance implements the trait; an instance joins the
@@ -135,6 +135,7 @@ Ty impl_ty(Lower& lw, const std::string& name) {
     if (name == "float") return Ty::Float();
     if (name == "bool") return Ty::Bool();
     if (name == "str") return Ty::Str();
+    if (name == "char") return Ty::Char();
     if (lw.enums.has(name) || lw.flat.any_enums.has(name)) return Ty::Enum(name);
     return Ty::Struct(name);
 }
@@ -143,7 +144,7 @@ int64_t box_any(Lower& lw, const Val& v, const std::string& t, const ast::Pos& p
     std::string name;
     if (tag_in(v.ty, {TyTag::Struct, TyTag::Enum}))
         name = v.ty.n;
-    else if (tag_in(v.ty, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str}))
+    else if (tag_in(v.ty, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Char}))
         name = v.ty.name();
     if (name.empty()) {
         lw.unsupported(pos, "converting a `" + v.ty.name() + "` to `any " + t + "`");
