@@ -305,6 +305,7 @@ std::string text_gap(Lower& lw, const Ty& t, OrderedSet& seen) {
         case TyTag::Bool:
         case TyTag::Str:
         case TyTag::Char:
+        case TyTag::Bytes:
         case TyTag::Atomic: return "";
         case TyTag::Ref: return text_gap(lw, t.t(), seen);
         case TyTag::Any:
@@ -394,6 +395,7 @@ int64_t plain_text(Lower& lw, const Val& v) {
         case TyTag::Bool: return lw.call("rt.fmt_bool", {v.id}, Ty::Str());
         case TyTag::Str: return v.id;
         case TyTag::Char: return lw.call("rt.str_char", {v.id}, Ty::Str());
+        case TyTag::Bytes: return lw.call("rt.bytes_show", {v.id}, Ty::Str());
         case TyTag::Struct:
         case TyTag::Enum: {
             if (auto own = own_to_str(lw, v.ty)) return lw.call(*own, {v.id}, Ty::Str());
