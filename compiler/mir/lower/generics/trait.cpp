@@ -307,6 +307,7 @@ std::string text_gap(Lower& lw, const Ty& t, OrderedSet& seen) {
         case TyTag::Char:
         case TyTag::Bytes:
         case TyTag::F32:
+        case TyTag::Tensor:
         case TyTag::Atomic: return "";
         case TyTag::Ref: return text_gap(lw, t.t(), seen);
         case TyTag::Any:
@@ -398,6 +399,7 @@ int64_t plain_text(Lower& lw, const Val& v) {
         case TyTag::Char: return lw.call("rt.str_char", {v.id}, Ty::Str());
         case TyTag::Bytes: return lw.call("rt.bytes_show", {v.id}, Ty::Str());
         case TyTag::F32: return lw.call("rt.fmt_f32", {v.id}, Ty::Str());
+        case TyTag::Tensor: return lw.call("rt.tensor_text", {v.id}, Ty::Str());
         case TyTag::Struct:
         case TyTag::Enum: {
             if (auto own = own_to_str(lw, v.ty)) return lw.call(*own, {v.id}, Ty::Str());
