@@ -295,24 +295,22 @@ void refuse_label(Checker& c, const ast::Ident& label) {
 }
 
 // The part of a type that has no text, so that printing a value of it can't
-// build: a function, a raw pointer, a concurrency handle, or `bytes` in a
-// list, set or struct (alone, in a map or a tuple it prints). A type with its own `to_str` has text.
-static std::optional<Ty> no_text_part(const Checker& c, const Ty& t, std::vector<int64_t>& seen, bool nested) {
+// build: a function, a raw pointer, a channel or a mutex. A type with its own
+// `to_str` has text.
+static std::optional<Ty> no_text_part(const Checker& c, const Ty& t, std::vector<int64_t>& seen) {
     switch (t.kind) {
         case K::FnTy:
         case K::PtrOf: return t;
         // A task's handle has a rule of its own (it can only be waited).
         case K::Conc: return t.name == "Channel" || t.name == "Mutex" ? std::optional<Ty>(t) : std::nullopt;
-        case K::Bytes: return nested ? std::optional<Ty>(t) : std::nullopt;
         case K::RefOf:
-        case K::Opt: return t.args.empty() ? std::nullopt : no_text_part(c, t.args[0], seen, nested);
+        case K::Opt: return t.args.empty() ? std::nullopt : no_text_part(c, t.args[0], seen);
         case K::ListOf:
         case K::SetOf:
         case K::MapOf:
         case K::Tuple:
-            // Maps and tuples show their `bytes`; lists, sets and structs don't yet.
             for (const auto& a : t.args)
-                if (auto g = no_text_part(c, a, seen, t.is(K::ListOf) || t.is(K::SetOf))) return g;
+                if (auto g = no_text_part(c, a, seen)) return g;
             return std::nullopt;
         case K::Struct: {
             if (std::count(seen.begin(), seen.end(), t.index)) return std::nullopt;
@@ -324,7 +322,7 @@ static std::optional<Ty> no_text_part(const Checker& c, const Ty& t, std::vector
                     for (int64_t f : im.methods)
                         if (c.prog.fns[size_t(f)].name == "to_str") return std::nullopt;
             for (const auto& f : struct_fields(c, t))
-                if (auto g = no_text_part(c, f, seen, true)) return g;
+                if (auto g = no_text_part(c, f, seen)) return g;
             return std::nullopt;
         }
         default: return std::nullopt;
@@ -354,7 +352,7 @@ bool refuse_unsettled_none(Checker& c, const Ty& t, ast::Pos at) {
 bool refuse_textless(Checker& c, const Ty& t, ast::Pos at, Rule rule, const std::string& to) {
     if (refuse_unsettled_none(c, t, at)) return true;
     std::vector<int64_t> seen;
-    auto g = no_text_part(c, t, seen, false);
+    auto g = no_text_part(c, t, seen);
     if (!g) return false;
     std::string what = c.show(t) == c.show(*g) ? "a value of " + c.show(t) + " has no text " + to
                                                : c.show(t) + " holds " + c.show(*g) + ", which has no text " + to;

@@ -22,9 +22,16 @@ Ty fn_value(Checker& c, const std::string& n, int64_t i, ast::Pos at) {
              std::count(sig.moves.begin(), sig.moves.end(), true))
         reason = "a function with a `mut` or `move` parameter";
     else if (has_test) reason = "a test";
+    // The build makes a C function's callbacks and extra arguments at the
+    // call site, which a call through a value doesn't have.
+    else if (f.ext && (std::any_of(f.attrs.begin(), f.attrs.end(), [](const ast::Attr& a) { return a.name == "variadic c"; }) ||
+                       std::any_of(sig.params.begin(), sig.params.end(), [](const Ty& p) { return p.is(K::FnTy); })))
+        reason = "a C function that takes a callback or a variable argument list";
     if (!reason.empty()) {
-        c.err_help(Rule::type_fn_2, at, "`" + n + "` is " + reason + ", so it can't be used as a value",
-                 "wrap the call in a plain function and pass that");
+        // A C function is named as C knows it (a header's module name is internal).
+        c.err_help(Rule::type_fn_2, at, "`" + (f.ext ? f.name.substr(f.name.rfind('.') + 1) : n) + "` is " + reason + ", so it can't be used as a value",
+                 f.ext ? "call it by its name; to pass it, wrap the call in a plain function"
+                       : "wrap the call in a plain function and pass that");
         return unknown_ty();
     }
     c.fn_values[check::pos_key(at)] = i;

@@ -96,6 +96,16 @@ static void format_spec(Checker& c, const ast::FormatSpec& f, const Ty& t, ast::
     return Ty::of(K::Str);
 }
 
+// An `any` value has no optional form in the build: a read that may find
+// nothing (`xs.get(i)`, `pop`, `find`, `m.get(k)`, a generic `T?` made with
+// an `any` type) can't build, so it is refused where it is written.
+static Ty refuse_opt_any(Checker& c, Ty t, ast::Pos at) {
+    if (!t.is(K::Opt) || t.args.empty() || !t.args[0].is(K::AnyOf)) return t;
+    c.err_help(Rule::trait_any_5, at, "this gives an optional " + c.show(t.args[0]) + ", and an `any` value has no optional form yet",
+               "test the length and index the list (`xs[i]`), or loop and keep the index of the element you want");
+    return unknown_ty();
+}
+
 Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
     bool need = value_needed;
     value_needed = true;
@@ -130,10 +140,10 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
             if (t.is(K::ListOf)) consume_elems(*this, l.items, t.inner());
             return t;
         }
-        case E::Kind::Call: return call(*this, std::get<E::Call>(e.v), want);
+        case E::Kind::Call: return refuse_opt_any(*this, call(*this, std::get<E::Call>(e.v), want), expr_pos(e));
         case E::Kind::Method: {
             const auto& m = std::get<E::Method>(e.v);
-            Ty t = method_call(*this, m, want);
+            Ty t = refuse_opt_any(*this, method_call(*this, m, want), m.name_pos);
             if (recording) type_rows.push_back(TypeAt{m.name_pos, ty_name(t)});
             return t;
         }

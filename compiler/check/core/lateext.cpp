@@ -5,6 +5,7 @@
 #include "check/core/fixtures.hpp"
 #include "check/core/lateext.hpp"
 #include "check/core/lateknow.hpp"
+#include "check/types/derived.hpp"
 #include "check/types/traits.hpp"
 #include "rules/rules.hpp"
 
@@ -17,8 +18,10 @@ void require_key(Checker& c, const Ty& t, ast::Pos at) {
     if (t.is(K::Unknown) || hashable(c, t)) return;
     // A type parameter is a key through a `Hash` bound.
     if (t.is(K::Param) && c.std_hash >= 0 && implements(c, t, c.std_hash)) return;
+    // A struct or enum kept out by one of its parts says which.
     c.err_help(Rule::type_map_2, at, c.show(t) + " can't be a map key or set element (it isn't `Hash`)",
-             "key by a type that is `Hash`: an integer, `str`, `char`, `bool`, an enum, or a struct or tuple of those");
+             hashable_type(t) ? hash_cause(c, t)
+                              : "key by a type that is `Hash`: an integer, `str`, `char`, `bool`, an enum, or a struct or tuple of those");
 }
 
 void open_by_extend(Checker& c, const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args) {

@@ -6,6 +6,7 @@
 #include "check/checker.hpp"
 #include "check/core/coverage.hpp"
 #include "check/core/lateknow.hpp"
+#include "check/types/traits.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
 
@@ -125,7 +126,11 @@ bool hashable_type(const Ty& t) {
     }
 }
 
-bool hashable(const Checker&, const Ty& t) { return hashable_type(t); }
+// A struct or enum is `Hash` field by field (a map or a float inside keeps
+// it out), and not at all with an `==` of its own and no `uses` list.
+bool hashable(const Checker& c, const Ty& t) {
+    return hashable_type(t) && (c.std_hash < 0 || implements(c, t, c.std_hash));
+}
 
 bool is_settled_value(const Ty& t) { return !t.is(K::Unit) && !t.is(K::Never) && !has_unknown(t); }
 

@@ -34,7 +34,7 @@ const std::vector<std::string>& COVERED_RULES() {
         Rule::std_tensor_3, Rule::std_tensor_8, Rule::std_ui_17, Rule::std_ui_2, Rule::std_use_1, Rule::std_use_2,
         Rule::std_use_3, Rule::std_use_4, Rule::test_assert_2, Rule::test_assert_3, Rule::test_attr_1,
         Rule::test_attr_2, Rule::test_attr_3, Rule::test_fixture_1, Rule::test_fixture_2, Rule::test_fixture_3,
-        Rule::test_prop_2, Rule::trait_any_1, Rule::trait_any_2, Rule::trait_any_4, Rule::trait_assoc_2,
+        Rule::test_prop_2, Rule::trait_any_1, Rule::trait_any_2, Rule::trait_any_4, Rule::trait_any_5, Rule::trait_assoc_2,
         Rule::trait_auto_4, Rule::trait_auto_5, Rule::trait_derive_1, Rule::trait_hash_1, Rule::trait_hash_2,
         Rule::trait_impl_1, Rule::trait_impl_3, Rule::trait_impl_4, Rule::trait_impl_5, Rule::trait_impl_6,
         Rule::trait_method_1, Rule::trait_method_3, Rule::trait_method_4, Rule::trait_method_5, Rule::trait_op_1,

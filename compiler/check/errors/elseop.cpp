@@ -77,6 +77,19 @@ static std::optional<std::string> else_never_help(const ast::Expr& value) {
     return std::nullopt;
 }
 
+// Whether a `?` stands in the receivers of a chain (`a?.b.c`, `f(x)?[i]`).
+static bool chain_has_try(const ast::Expr& e) {
+    const ast::Expr* at = &e;
+    for (int guard = 0; at && guard < 10000; ++guard) {
+        if (std::holds_alternative<ast::Expr::Try>(at->v)) return true;
+        if (auto* m = std::get_if<ast::Expr::Method>(&at->v)) at = &*m->recv;
+        else if (auto* f = std::get_if<ast::Expr::Member>(&at->v)) at = &*f->recv;
+        else if (auto* ix = std::get_if<ast::Expr::Index>(&at->v)) at = &*ix->recv;
+        else return false;
+    }
+    return false;
+}
+
 static bool before(ast::Pos a, ast::Pos b) { return a.line < b.line || (a.line == b.line && a.col < b.col); }
 
 static std::string block_example(const Ty& t) {
@@ -127,6 +140,14 @@ Ty else_part(Checker& c, const Ty& vt, const ast::Expr& value, const ast::Else& 
             return ok;
         }
         if (std::holds_alternative<ast::Expr::NoneLit>(d.v) && vt.is(K::Opt) && !ok.is(K::Opt) && !ok.is(K::Unknown)) {
+            // A `?` in the value's chain leaves through this `else`, so
+            // dropping it would leave that `?` without one.
+            if (chain_has_try(value)) {
+                c.err_help(Rule::type_opt_4, dp, "`else none` gives no fallback: the value is already " + c.show(vt),
+                           "the `?` in the value leaves through this `else`, so the `else` stays: give a value "
+                           "instead, such as `else 0`");
+                return vt;
+            }
             c.push(Diag::new_(rules::code(Rule::type_opt_4), dp, "`else none` gives no fallback: the value is already " + c.show(vt))
                      .with_help("drop `else none` and `x := e` keeps the " + c.show(vt) +
                                 "; test it with `if v := x` or give a value: `else 0`")

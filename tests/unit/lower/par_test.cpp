@@ -160,8 +160,9 @@ TEST(LowerPar, InOrderLoopsAndTheirWarnings) {
                                : "main.zyl:3:5: warning[conc.par.13]: `par for i` runs in order: " + std::string(c.reason);
         EXPECT_EQ(r->remarks.empty() ? "" : r->remarks[0], want) << c.body;
     }
+    // A written `par for mut` changes only its own elements: it runs in order.
     EXPECT_EQ(problems_of("fn main()\n    mut xs := [1]\n    par for mut x in xs\n        x += 1\n", PAR_RT().c_str()),
-              "main.zyl:3:5 native.subset.1 `for mut` isn't in the native subset yet");
+              "lowered");
 }
 
 }  // namespace

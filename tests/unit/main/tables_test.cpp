@@ -15,7 +15,7 @@ static int64_t index_of(const std::vector<std::string>& v, const std::string& s)
 
 TEST(Tables, DriverTablesKeepTheirOrder) {
     auto& rules = check::COVERED_RULES();
-    EXPECT_EQ(rules.size(), 225u);
+    EXPECT_EQ(rules.size(), 226u);
     // Not the sorted order: the dump prints them as listed.
     EXPECT_EQ(index_of(rules, "err.type.3"), index_of(rules, "err.decl.3") + 1);
     EXPECT_EQ(index_of(rules, "err.else.1"), index_of(rules, "err.type.3") + 1);

@@ -192,6 +192,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
                       : t.tag == TyTag::Float ? "float"
                       : t.tag == TyTag::Bool  ? "bool"
                       : t.tag == TyTag::Str   ? "str"
+                      : t.tag == TyTag::Char  ? "char"
                                               : "";
     if (!own.empty() && (sigs.has(own + "." + name) || refused.has(own + "." + name)))
         return call_fn(own + "." + name, name, *r, args, npos, npos);

@@ -29,7 +29,7 @@ bool is_true_lit(const ast::Expr& e) {
 bool for_mut_ok(const Ty& t) {
     if (t.tag == TyTag::Opt) return !t.t().is_unknown();
     return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Bytes, TyTag::Char, TyTag::List,
-                      TyTag::Map, TyTag::Set, TyTag::Struct, TyTag::Enum, TyTag::Tuple, TyTag::Sized});
+                      TyTag::Map, TyTag::Set, TyTag::Struct, TyTag::Enum, TyTag::Tuple, TyTag::Sized, TyTag::F32, TyTag::Fn, TyTag::Any});
 }
 
 // Element types whose values live in the list itself, so an assignment to

@@ -40,7 +40,7 @@ bool mut_keeps_type(const Ty& t) {
 }  // namespace
 
 std::string prefix_name(const std::string& name, const std::string& pfx) {
-    static const OrderedSet kept{"int", "float", "bool", "str", "List"};
+    static const OrderedSet kept{"int", "float", "bool", "str", "char", "List"};
     return kept.has(name) ? name : pfx + name;
 }
 
@@ -95,7 +95,7 @@ void declare_fn(Lower& lw, const ast::FnDecl& f, const std::string& pfx) {
     lw.self_ty = f.owner ? prefix_name(f.owner->name, pfx) : "";
     std::vector<Ty> params;
     if (f.owner) {
-        static const OrderedSet builtin{"int", "float", "bool", "str"};
+        static const OrderedSet builtin{"int", "float", "bool", "str", "char"};
         bool generic_owner = f.owner->params && !f.owner->params->empty();
         if (generic_owner || !(lw.structs.has(lw.self_ty) || lw.enums.has(lw.self_ty) || builtin.has(f.owner->name))) {
             lw.problem(f.pos, "`" + f.owner->name + "." + f.name + "`: methods of `" + f.owner->name +

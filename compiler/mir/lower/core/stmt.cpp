@@ -209,10 +209,10 @@ void Lower::lower_stmt(const ast::Stmt& s) {
             const auto& f = std::get<ast::Stmt::For>(s.v);
             std::string key = ast::place_text(path, f.pos);
             if (f.is_par || auto_par.count(key)) {
-                // A `for mut` the analysis found independent runs in order.
-                if (f.mutable_ && f.is_par)
-                    problem(f.pos, "`for mut` isn't in the native subset yet");
-                else if (f.mutable_)
+                // A `for mut`, written `par` or found independent by the
+                // analysis, runs in order: its iterations touch only their
+                // own elements, so the order doesn't show.
+                if (f.mutable_)
                     lower_for(*this, f.var, *f.iter, f.body, true, f.pos);
                 else
                     lower_par_for(*this, f, !f.is_par);

@@ -122,6 +122,7 @@ Ty Lower::named_ty(const std::string& key) {
     if (key == "float") return Ty::Float();
     if (key == "bool") return Ty::Bool();
     if (key == "str") return Ty::Str();
+    if (key == "char") return Ty::Char();
     if (structs.has(key)) return Ty::Struct(key);
     if (enums.has(key)) return Ty::Enum(key);
     return Ty::Unknown();

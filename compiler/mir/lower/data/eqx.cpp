@@ -60,9 +60,8 @@ int64_t field_eq(Lower& lw, const Ty& t, int64_t x, int64_t y) {
         case TyTag::Map:
         case TyTag::Set:
         case TyTag::Tuple: return call_guarded(lw, eq_fn_name(lw, t), {x, y}, Ty::Bool());
-        case TyTag::Tensor:
-            lw.problem({1, 1}, "comparing a `" + t.name() + "` inside a value isn't in the native subset yet");
-            return lw.op(Opcode::Eq, {x, y}, Ty::Bool());
+        // Tensors are equal as `a == b` says: same shape, same elements.
+        case TyTag::Tensor: return lw.call("rt.tensor_eq", {x, y}, Ty::Bool());
         default: return lw.op(Opcode::Eq, {x, y}, Ty::Bool());
     }
 }

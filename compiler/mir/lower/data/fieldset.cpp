@@ -1,16 +1,61 @@
+#include <algorithm>
 // Assignments to a field, `p.x = v` and `p.x += v`: the record is shared by
 // every reader of the place, so the new word is stored into it.
 #include "mir/lower/core/ctx.hpp"
+#include "mir/lower/control/control.hpp"
+#include "mir/lower/core/tree.hpp"
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/own/unique.hpp"
 
 namespace zyl::mir {
+
+// A place that reads the same each time it is read: a variable, and its
+// fields and elements at names or literals.
+static bool steady_place(const ast::Expr& e) {
+    const ast::Expr* at = &e;
+    for (int guard = 0; guard < 10000; ++guard) {
+        if (std::holds_alternative<ast::Expr::Name>(at->v)) return true;
+        if (auto* m = std::get_if<ast::Expr::Member>(&at->v)) {
+            at = &*m->recv;
+        } else if (auto* ix = std::get_if<ast::Expr::Index>(&at->v)) {
+            const auto& k = ix->index->v;
+            if (!std::holds_alternative<ast::Expr::Name>(k) && !std::holds_alternative<ast::Expr::Int>(k) &&
+                !std::holds_alternative<ast::Expr::Str>(k))
+                return false;
+            at = &*ix->recv;
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+// `t.k = v` on a tuple: lists and copies share tuple records, so the place
+// gets a new tuple, `t = (t.0, .., v, ..)`.
+static bool assign_tuple_elem(Lower& lw, const ast::Expr& recv, size_t n, const std::string& name,
+                              const std::optional<ast::BinOp>& opr, const ast::Expr& value, const ast::Pos& npos,
+                              const ast::Pos& pos) {
+    if (name.empty() || name.size() > 6 || !std::all_of(name.begin(), name.end(), ::isdigit) ||
+        std::stoull(name) >= n || !steady_place(recv))
+        return false;
+    size_t k = std::stoull(name);
+    std::vector<ast::Expr> items;
+    for (size_t i = 0; i < n; i++) {
+        ast::Expr old{ast::Expr::Member{recv, std::to_string(i), npos}};
+        if (i != k) items.push_back(old);
+        else if (opr) items.push_back(ast::Expr{ast::Expr::Binary{*opr, old, value, pos}});
+        else items.push_back(value);
+    }
+    lower_assign_body(lw, recv, std::nullopt, ast::Expr{ast::Expr::TupleLit{items, expr_pos(recv)}}, pos);
+    return true;
+}
 
 void assign_member(Lower& lw, const ast::Expr& recv, const std::string& name, const std::optional<ast::BinOp>& opr,
                           const ast::Expr& value, const ast::Pos& npos, const ast::Pos& pos) {
     auto r = lw.lower_value(recv, std::nullopt);
     if (!r) return;
     r = deref_use(lw, *r, npos);
+    if (r->ty.tag == TyTag::Tuple && assign_tuple_elem(lw, recv, r->ty.ts.size(), name, opr, value, npos, pos)) return;
     if (r->ty.tag != TyTag::Struct) {
         lw.problem(npos, "assigning `." + name + "` on `" + r->ty.name() + "` isn't in the native subset yet");
         return;
@@ -33,7 +78,12 @@ int64_t slot_of(const Lower& lw, const std::string& key, const std::string& name
 
 void assign_slot(Lower& lw, int64_t obj, const std::string& key, int64_t k, const std::optional<ast::BinOp>& opr,
                         const ast::Expr& value, const ast::Pos& pos) {
-    Ty ty = (*lw.structs.find(key))[(size_t)k].second;
+    assign_elem(lw, obj, (*lw.structs.find(key))[(size_t)k].second, k, opr, value, pos);
+}
+
+// Word k of a record (a struct's field, a tuple's element) of type ty.
+void assign_elem(Lower& lw, int64_t obj, const Ty& ty, int64_t k, const std::optional<ast::BinOp>& opr,
+                 const ast::Expr& value, const ast::Pos& pos) {
     if (opr) {
         int64_t old = load(lw, obj, k, ty);
         auto v = lw.lower_value(value, ty);

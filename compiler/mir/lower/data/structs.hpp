@@ -25,6 +25,8 @@ void assign_member(Lower& lw, const ast::Expr& recv, const std::string& name, co
 int64_t slot_of(const Lower& lw, const std::string& key, const std::string& name);
 void assign_slot(Lower& lw, int64_t obj, const std::string& key, int64_t k, const std::optional<ast::BinOp>& opr,
                  const ast::Expr& value, const ast::Pos& pos);
+void assign_elem(Lower& lw, int64_t obj, const Ty& ty, int64_t k, const std::optional<ast::BinOp>& opr,
+                 const ast::Expr& value, const ast::Pos& pos);
 
 // Assignments to `mut` parameters (data/param.cpp): the value the
 // variable holds afterwards.

@@ -195,7 +195,7 @@ OptVal tuple_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
     int64_t zero = lw.konst(0, Ty::Int());
     if ((name == "contains" || name == "index_of") && vs.size() == 1) {
         if (!tag_in(e, {TyTag::Tuple, TyTag::Struct, TyTag::Enum, TyTag::List, TyTag::Opt, TyTag::Bytes, TyTag::Map,
-                        TyTag::Set}))
+                        TyTag::Set, TyTag::Tensor}))
             return lw.unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
         int64_t idx = list_index_eq(lw, r, e, lw.convert(vs[0], e, pos));
         int64_t found = lw.op(Opcode::Le, {zero, idx}, Ty::Bool());

@@ -363,6 +363,21 @@ void check_requires(Lower& lw, const std::string& key, const Ids& args_v, const 
 
 // ---- Postconditions ----
 
+// The names an inherited clause reads: the trait's names for self and the
+// parameters, bound to this method's variables, and with the snapshots the
+// `old(..)` values made.
+static OrderedMap<std::string, std::string> inherited_names(Lower& lw, bool with_olds) {
+    OrderedMap<std::string, std::string> m;
+    size_t skip = !lw.ens_vars.empty() && lw.ens_vars[0].name == "self" ? 1 : 0;
+    if (lw.inherited.cur->receiver && skip == 1) m.set("self", lw.ens_vars[0].key);
+    for (size_t i = 0; i < lw.inherited.cur->params.size() && skip + i < lw.ens_nargs; i++)
+        m.set(lw.inherited.cur->params[i].name, lw.ens_vars[skip + i].key);
+    if (with_olds)
+        for (size_t k = lw.ens_nargs; k < lw.ens_vars.size(); k++)
+            if (!lw.ens_vars[k].key.empty()) m.set(lw.ens_vars[k].name, lw.ens_vars[k].key);
+    return m;
+}
+
 void enter_contracts(Lower& lw, const ast::FnDecl& f) {
     lw.ens.clear();
     lw.ens_vars.clear();
@@ -380,10 +395,8 @@ void enter_contracts(Lower& lw, const ast::FnDecl& f) {
         lw.inherited.cur = *td;
         lw.inherited.label = " (inherited from `" + lw.inherited.labels.get_or(key, key) + "`)";
         lw.inherited.file = lw.inherited.files.get_or(key, lw.file);
-        for (const auto& c : clauses_of(*td, true)) {
-            if (!c.olds.empty()) lw.problem(c.pos, "`old(..)` in an inherited `ensures` isn't in the native subset yet");
+        for (const auto& c : clauses_of(*td, true))
             lw.ens.push_back(c);
-        }
         lw.inherited.count = lw.ens.size();
     }
     for (const auto& c : clauses_of(f, true))
@@ -395,7 +408,14 @@ void enter_contracts(Lower& lw, const ast::FnDecl& f) {
         lw.ens_vars.push_back(NameKey{p.name, lw.lookup(p.name).value_or("")});
     lw.ens_nargs = lw.ens_vars.size();
     lw.unchecked = true;
-    for (const auto& c : lw.ens)
+    for (size_t i = 0; i < lw.ens.size(); i++) {
+        const ast::Contract& c = lw.ens[i];
+        bool inh = i < lw.inherited.count;
+        // An inherited clause's `old(..)` is read with the trait's names for
+        // the parameters, in the trait's file.
+        Scopes outer = lw.scopes;
+        if (inh && !c.olds.empty()) lw.scopes.assign(1, inherited_names(lw, false));
+        DeclCtx ctx = enter_decl(lw, inh ? lw.inherited.file : lw.file, lw.gen.tsubst);
         for (const auto& o : c.olds) {
             auto v = lw.lower_value(o.value, std::nullopt);
             if (!v) continue;
@@ -411,6 +431,9 @@ void enter_contracts(Lower& lw, const ast::FnDecl& f) {
             std::string hk = lw.declare(o.name, v->ty, saved);
             lw.ens_vars.push_back(NameKey{o.name, hk});
         }
+        leave_decl(lw, ctx);
+        lw.scopes = outer;
+    }
     lw.unchecked = false;
 }
 
@@ -426,11 +449,7 @@ void check_ensures(Lower& lw, int64_t value, const ast::Pos& pos) {
     Scopes own_scope = lw.scopes;
     Scopes their_scope = own_scope;
     if (lw.inherited.cur) {
-        OrderedMap<std::string, std::string> m;
-        size_t skip = !lw.ens_vars.empty() && lw.ens_vars[0].name == "self" ? 1 : 0;
-        if (lw.inherited.cur->receiver && skip == 1) m.set("self", lw.ens_vars[0].key);
-        for (size_t i = 0; i < lw.inherited.cur->params.size() && skip + i < lw.ens_nargs; i++)
-            m.set(lw.inherited.cur->params[i].name, lw.ens_vars[skip + i].key);
+        OrderedMap<std::string, std::string> m = inherited_names(lw, true);
         if (const std::string* r = own_scope[0].find("result")) m.set("result", *r);
         their_scope.assign(1, m);
     }
@@ -499,11 +518,10 @@ void check_invariants(Lower& lw, const std::string& key, int64_t obj, const ast:
     if (lw.unchecked || lw.in_rt || nocontracts(lw)) return;
     const auto* found = lw.invariants.find(key);
     if (!found) return;
-    if (lw.inv_file.get_or(key, lw.file) != lw.file) {
-        lw.problem(at, "`" + key + "`: invariants of a struct in another module aren't in the native subset yet");
-        return;
-    }
     std::vector<ast::Contract> clauses = *found;
+    // The clauses are read as written in the struct's own file: its names,
+    // imports and positions.
+    DeclCtx ctx = enter_decl(lw, lw.inv_file.get_or(key, lw.file), lw.gen.tsubst);
     Scopes saved = lw.scopes;
     std::string saved_self = lw.self_ty;
     lw.scopes.assign(1, {});
@@ -540,6 +558,7 @@ void check_invariants(Lower& lw, const std::string& key, int64_t obj, const ast:
     lw.unchecked = false;
     lw.scopes = saved;
     lw.self_ty = saved_self;
+    leave_decl(lw, ctx);
 }
 
 }  // namespace zyl::mir

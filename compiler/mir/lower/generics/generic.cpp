@@ -46,7 +46,9 @@ bool too_nested(const std::string& key) {
     return most > MAX_TYPE_NESTING;
 }
 
-bool builtin_owner(const std::string& n) { return n == "int" || n == "float" || n == "bool" || n == "str" || n == "List"; }
+bool builtin_owner(const std::string& n) {
+    return n == "int" || n == "float" || n == "bool" || n == "str" || n == "char" || n == "List";
+}
 
 }  // namespace
 
@@ -758,9 +760,9 @@ std::optional<std::string> self_type_key(Lower& lw, const ast::Expr& recv) {
     if (n == "Self" && !lw.self_ty.empty()) return lw.self_ty;
     const Ty* t = lw.gen.tsubst.find(n);
     // `int.from_json(j)`: a built-in type named by its word.
-    if (!t && (n == "int" || n == "float" || n == "bool" || n == "str")) return n;
+    if (!t && (n == "int" || n == "float" || n == "bool" || n == "str" || n == "char")) return n;
     if (!t) return std::nullopt;
-    if (tag_in(*t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str})) return t->name();
+    if (tag_in(*t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Char})) return t->name();
     if (tag_in(*t, {TyTag::Struct, TyTag::Enum})) return t->n;
     return std::nullopt;
 }

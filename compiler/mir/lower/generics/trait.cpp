@@ -52,7 +52,7 @@ std::string trait_key(Lower& lw, const std::string& name) {
 void declare_impls(Lower& lw, const ast::Program& prog) {
     for (const auto& t : prog.traits)
         if (!lw.trait_impls.has(lw.prefix + t.name)) lw.trait_impls.set(lw.prefix + t.name, {});
-    static const OrderedSet builtin{"int", "float", "bool", "str"};
+    static const OrderedSet builtin{"int", "float", "bool", "str", "char"};
     for (const auto& im : prog.impls) {
         if (im.target.params && !im.target.params->empty()) {
             // Every instance implements the trait; an instance joins the
@@ -135,6 +135,7 @@ Ty impl_ty(Lower& lw, const std::string& name) {
     if (name == "float") return Ty::Float();
     if (name == "bool") return Ty::Bool();
     if (name == "str") return Ty::Str();
+    if (name == "char") return Ty::Char();
     if (lw.enums.has(name) || lw.flat.any_enums.has(name)) return Ty::Enum(name);
     return Ty::Struct(name);
 }
@@ -143,7 +144,7 @@ int64_t box_any(Lower& lw, const Val& v, const std::string& t, const ast::Pos& p
     std::string name;
     if (tag_in(v.ty, {TyTag::Struct, TyTag::Enum}))
         name = v.ty.n;
-    else if (tag_in(v.ty, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str}))
+    else if (tag_in(v.ty, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Char}))
         name = v.ty.name();
     if (name.empty()) {
         lw.unsupported(pos, "converting a `" + v.ty.name() + "` to `any " + t + "`");
@@ -304,6 +305,9 @@ std::string text_gap(Lower& lw, const Ty& t, OrderedSet& seen) {
         case TyTag::Bool:
         case TyTag::Str:
         case TyTag::Char:
+        case TyTag::Bytes:
+        case TyTag::F32:
+        case TyTag::Tensor:
         case TyTag::Atomic: return "";
         case TyTag::Ref: return text_gap(lw, t.t(), seen);
         case TyTag::Any:
@@ -393,6 +397,9 @@ int64_t plain_text(Lower& lw, const Val& v) {
         case TyTag::Bool: return lw.call("rt.fmt_bool", {v.id}, Ty::Str());
         case TyTag::Str: return v.id;
         case TyTag::Char: return lw.call("rt.str_char", {v.id}, Ty::Str());
+        case TyTag::Bytes: return lw.call("rt.bytes_show", {v.id}, Ty::Str());
+        case TyTag::F32: return lw.call("rt.fmt_f32", {v.id}, Ty::Str());
+        case TyTag::Tensor: return lw.call("rt.tensor_text", {v.id}, Ty::Str());
         case TyTag::Struct:
         case TyTag::Enum: {
             if (auto own = own_to_str(lw, v.ty)) return lw.call(*own, {v.id}, Ty::Str());

@@ -36,6 +36,7 @@ std::optional<int64_t> hole_text(Lower& lw, const Val& v, const ast::Pos& pos) {
         case TyTag::Sized: return lw.call(t.is_sized(IntKind::U64) ? "rt.fmt_u64" : "rt.fmt_int", {v.id}, Ty::Str());
         case TyTag::U8: return lw.call("rt.fmt_int", {v.id}, Ty::Str());
         case TyTag::Bytes: return lw.call("rt.bytes_show", {v.id}, Ty::Str());
+        case TyTag::Tensor: return lw.call("rt.tensor_text", {v.id}, Ty::Str());
         case TyTag::Opt: return shown_text(lw, v, pos);
         case TyTag::Atomic: return plain_text(lw, v);
         case TyTag::Ref:

@@ -1,0 +1,1 @@
+run inherit_old/main.zyl

@@ -1,0 +1,1 @@
+run invariant_module/main.zyl
