@@ -61,6 +61,7 @@ const std::vector<Row>& UNGUARDED() {
         {"trace_exit", Why::Runtime, "the trace summary's form"},
         {"random_start_seed", Why::Runtime, "ZYL_SEED, else the random device"},
         {"random_next", Why::Runtime, "the first seed"},
+        {"random_seed_once", Why::Runtime, "the first seed"},
         {"random_int", Why::Runtime, "the first seed"},
         {"random_float", Why::Runtime, "the first seed"},
         {"random_shuffle", Why::Runtime, "the first seed"},
