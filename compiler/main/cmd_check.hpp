@@ -61,6 +61,11 @@ struct CertainOptions {
     bool only_root = false;       // fix no other file (a dry run writes nothing else)
     bool json = false;            // the notes as JSON lines
 };
+// The JSON line noting a fix left out: where it was, its title, and the
+// errors before and (when the program still loads) after it, under the
+// two keys given.
+std::string left_out_json(const fixrun::Diag& d, const std::string& path, const char* before_key, int64_t before,
+                          const char* after_key, std::optional<int64_t> after);
 // The certain-fix rounds in memory, starting from `first` (the diagnostics
 // of the sources as they are on disk). Nothing is written.
 Certain certain_fixes(const std::string& path, const std::string& std_dir, const CheckScope& scope, Found first,

@@ -131,18 +131,8 @@ static std::vector<std::string> rounds(fixrun::Run& run, const std::string& prog
         std::string at = std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col);
         if (!told.insert(d.rule + "\n" + d.fixes[0].title + "\n" + at).second) return;
         if (json) {
-            Json inner = Json::obj();
-            inner.add("rule", Json::str(d.rule));
-            inner.add("path", Json::str(run.path));
-            inner.add("line", Json::num(double(d.pos.line)));
-            inner.add("col", Json::num(double(d.pos.col)));
-            inner.add("title", Json::str(d.fixes[0].title));
-            inner.add("unfixed_before", Json::num(double(before.bare_errors)));
-            if (after.loaded) inner.add("unfixed_after", Json::num(double(after.bare_errors)));
-            Json j = Json::obj();
-            j.add("api", Json::num(1));
-            j.add("left_out", inner);
-            notes.push_back(j.to_text());
+            notes.push_back(left_out_json(d, run.path, "unfixed_before", before.bare_errors, "unfixed_after",
+                                          after.loaded ? std::optional<int64_t>(after.bare_errors) : std::nullopt));
         } else {
             std::string at = run.path + ":" + std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col);
             std::string why = !after.loaded ? "the program would not load"

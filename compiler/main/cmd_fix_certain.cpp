@@ -20,6 +20,22 @@
 
 namespace zyl::main {
 
+std::string left_out_json(const fixrun::Diag& d, const std::string& path, const char* before_key, int64_t before,
+                          const char* after_key, std::optional<int64_t> after) {
+    Json inner = Json::obj();
+    inner.add("rule", Json::str(d.rule));
+    inner.add("path", Json::str(path));
+    inner.add("line", Json::num(double(d.pos.line)));
+    inner.add("col", Json::num(double(d.pos.col)));
+    inner.add("title", Json::str(d.fixes[0].title));
+    inner.add(before_key, Json::num(double(before)));
+    if (after) inner.add(after_key, Json::num(double(*after)));
+    Json j = Json::obj();
+    j.add("api", Json::num(1));
+    j.add("left_out", inner);
+    return j.to_text();
+}
+
 namespace {
 
 std::string kind_text_cmd_fix_certain(fs::IoKind k) { return std::string("fs.IoKind.") + fs::kind_name(k); }
@@ -142,18 +158,8 @@ struct Engine {
         std::string at = file + ":" + std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col);
         std::string errs = after.loaded ? std::to_string(after.errors) : "a program that does not load";
         if (opts.json) {
-            Json inner = Json::obj();
-            inner.add("rule", Json::str(d.rule));
-            inner.add("path", Json::str(file));
-            inner.add("line", Json::num(double(d.pos.line)));
-            inner.add("col", Json::num(double(d.pos.col)));
-            inner.add("title", Json::str(d.fixes[0].title));
-            inner.add("errors_before", Json::num(double(before.errors)));
-            if (after.loaded) inner.add("errors_after", Json::num(double(after.errors)));
-            Json j = Json::obj();
-            j.add("api", Json::num(1));
-            j.add("left_out", inner);
-            out.left_out.push_back(j.to_text());
+            out.left_out.push_back(left_out_json(d, file, "errors_before", before.errors, "errors_after",
+                                                 after.loaded ? std::optional<int64_t>(after.errors) : std::nullopt));
         } else {
             out.left_out.push_back("note: " + at + ": left out the certain fix `" + d.fixes[0].title + "` [" +
                                    d.rule + "]: it would leave " + errs + " error(s) where there are " +
