@@ -2,12 +2,15 @@
 // analyses, as far as the checker models them so far: each
 // types its parts, answers what the declarations say, and marks a gap where
 // the model ends.
+#include <algorithm>
+
 #include "ast/visit.hpp"
 #include "check/calls/calls.hpp"
 #include "check/checker.hpp"
 #include "check/core/lateknow.hpp"
 #include "check/errors/elseop.hpp"
 #include "check/errors/textfail.hpp"
+#include "check/types/types.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -82,8 +85,17 @@ Ty closure(Checker& ck, const ast::Expr::Closure& c, const std::optional<Ty>& wa
     ck.catching = saved_catching;
     std::vector<Ty> passed = ck.lit_errs ? *ck.lit_errs : std::vector<Ty>{};
     ck.lit_errs = saved_errs;
-    if (infer && !passed.empty() && !body.is(K::Res)) {
-        out.args.push_back(Ty::res(body, passed));
+    if (infer && !passed.empty() && !body.is(K::Never)) {
+        // The body's own errors join the ones its `?` pass on.
+        Ty base = body;
+        if (body.is(K::Res)) {
+            for (const auto& e : errs_of(ck, body))
+                if (std::find(passed.begin(), passed.end(), e) == passed.end()) passed.push_back(e);
+            base = body.inner();
+        }
+        std::stable_sort(passed.begin(), passed.end(),
+                         [&](const Ty& a, const Ty& b) { return ck.ty_name(a) < ck.ty_name(b); });
+        out.args.push_back(Ty::res(base, passed));
     } else if (infer) {
         out.args.push_back(body);
     } else {

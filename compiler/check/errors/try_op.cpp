@@ -50,10 +50,17 @@ Ty try_expr(Checker& c, const ast::Expr::Try& x) {
         note_error_flow(c, at, "absent", "", &*x.expr, {}, x.context.has_value());
         if (c.catching > 0) {
             ++c.caught;
-        } else if (c.lit_errs || c.cur_ret.is(K::Opt) || fails_with_text(c, c.cur_ret)) {
+        } else if (c.cur_ret.is(K::Opt) || fails_with_text(c, c.cur_ret)) {
         } else if (const TypeDef* absent = c.type_defs.find("Absent");
-                   c.cur_ret.is(K::Res) && c.cur_ret.errs_inferred && absent && absent->kind == TypeDef::Kind::DStruct) {
-            add_errors(c, c.cur_ret, {Ty::indexed(K::Struct, absent->index)});
+                   absent && absent->kind == TypeDef::Kind::DStruct &&
+                   (c.lit_errs || (c.cur_ret.is(K::Res) && c.cur_ret.errs_inferred))) {
+            Ty a = Ty::indexed(K::Struct, absent->index);
+            // A function literal whose result is inferred fails with `Absent` too.
+            if (c.lit_errs) {
+                if (std::find(c.lit_errs->begin(), c.lit_errs->end(), a) == c.lit_errs->end()) c.lit_errs->push_back(a);
+            } else {
+                add_errors(c, c.cur_ret, {a});
+            }
         } else {
             std::string s = short_text(*x.expr).value_or("x");
             c.err_help(Rule::err_prop_2, at,

@@ -58,7 +58,8 @@ TEST(LowerGeneric, Refusals) {
         const char* src;
         const char* problems;
     } cases[] = {
-        {"fn f[T](x T) T\n    x\nfn main()\n    print(f(x: 1))\n",
+        // A label that names no parameter isn't dropped.
+        {"fn f[T](x T) T\n    x\nfn main()\n    print(f(y: 1))\n",
          "main.zyl:4:11 native.subset.1 not in the native subset yet: labelled arguments"},
         {"fn str.wrap[T](self, x T) str\n    self\n",
          "main.zyl:1:8 native.subset.1 `str.wrap`: generic methods aren't in the native subset yet"},

@@ -38,8 +38,18 @@ std::optional<std::vector<ast::Arg>> order_by_params(const std::vector<ast::Arg>
 }
 
 // A label that names no parameter would otherwise vanish from the call.
+// The declaration behind a call key: a function's own, or for an instance
+// of a generic type's method the generic method's.
+static const ast::FnDecl* decl_of_key(Lower& lw, const std::string& key) {
+    if (const ast::FnDecl* d = lw.fn_decl.find(key)) return d;
+    const auto* inst = lw.gen.inst_of.find(key);
+    if (!inst) return nullptr;
+    const GenFn* gf = lw.gen.fns.find(inst->first);
+    return gf ? &gf->decl : nullptr;
+}
+
 bool labels_known(Lower& lw, const std::string& key, const std::vector<ast::Arg>& args) {
-    const ast::FnDecl* d = lw.fn_decl.find(key);
+    const ast::FnDecl* d = decl_of_key(lw, key);
     if (!d) return true;
     for (const auto& a : args) {
         if (!a.label) continue;
@@ -56,7 +66,7 @@ bool labels_known(Lower& lw, const std::string& key, const std::vector<ast::Arg>
 
 std::optional<std::vector<ast::Arg>> ordered_key_args(Lower& lw, const std::string& key,
                                                              const std::vector<ast::Arg>& args) {
-    const ast::FnDecl* d = lw.fn_decl.find(key);
+    const ast::FnDecl* d = decl_of_key(lw, key);
     if (!d) return std::nullopt;
     return order_by_params(args, d->params);
 }

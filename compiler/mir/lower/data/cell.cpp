@@ -78,6 +78,11 @@ void cells_back(Lower& lw, const std::vector<Cell>& cells) {
         if (const auto* mp = lw.mut_params.find(c.key); mp && mp->second)
             lw.emit_void(packed(-1, Opcode::Store, {mp->first, v}, 0, 0.0, "", -1));
         lw.write_var(c.key, lw.cur, v);
+        // A `for mut` element goes back into its list.
+        if (const auto* fm = lw.for_mut.find(c.key)) {
+            int64_t i = lw.read_var(fm->second, lw.cur);
+            lw.emit_void(packed(-1, Opcode::Set, {fm->first, i, v}, 0, 0.0, "", lw.bounds_site(c.pos)));
+        }
     }
 }
 

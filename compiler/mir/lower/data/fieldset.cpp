@@ -4,6 +4,7 @@
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/control/control.hpp"
 #include "mir/lower/core/tree.hpp"
+#include "mir/lower/collections/maps.hpp"
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/own/unique.hpp"
 
@@ -50,8 +51,50 @@ static bool assign_tuple_elem(Lower& lw, const ast::Expr& recv, size_t n, const 
     return true;
 }
 
-void assign_member(Lower& lw, const ast::Expr& recv, const std::string& name, const std::optional<ast::BinOp>& opr,
+static bool steady_index(const ast::Expr& k) {
+    return std::holds_alternative<ast::Expr::Name>(k.v) || std::holds_alternative<ast::Expr::Int>(k.v) ||
+           std::holds_alternative<ast::Expr::Str>(k.v);
+}
+
+// The place with each index that isn't a name or a literal evaluated once
+// into a hidden variable, so the place reads the same each time it is read.
+static std::optional<ast::Expr> steady_copy(Lower& lw, const ast::Expr& e, int depth) {
+    if (depth > 10000) {
+        lw.problem(expr_pos(e), "this place nests too deeply");
+        return std::nullopt;
+    }
+    if (auto* m = std::get_if<ast::Expr::Member>(&e.v)) {
+        auto recv = steady_copy(lw, *m->recv, depth + 1);
+        if (!recv) return std::nullopt;
+        return ast::Expr{ast::Expr::Member{*recv, m->name, m->name_pos}};
+    }
+    auto* ix = std::get_if<ast::Expr::Index>(&e.v);
+    if (!ix) return e;
+    auto recv = steady_copy(lw, *ix->recv, depth + 1);
+    if (!recv) return std::nullopt;
+    if (steady_index(*ix->index)) return ast::Expr{ast::Expr::Index{*recv, *ix->index, ix->pos}};
+    auto c = lw.lower_value(*recv, std::nullopt);
+    if (!c) return std::nullopt;
+    std::optional<Ty> want;
+    if (c->ty.tag == TyTag::List) want = Ty::Int();
+    else if (c->ty.tag == TyTag::Map && !is_pending_map(c->ty)) want = c->ty.k();
+    auto k = lw.lower_value(*ix->index, want);
+    if (!k) return std::nullopt;
+    std::string hidden = "~h" + std::to_string(lw.nvars);
+    lw.declare(hidden, k->ty, k->id);
+    ast::Expr name{ast::Expr::Name{hidden, expr_pos(*ix->index)}};
+    return ast::Expr{ast::Expr::Index{*recv, name, ix->pos}};
+}
+
+void assign_member(Lower& lw, const ast::Expr& recv0, const std::string& name, const std::optional<ast::BinOp>& opr,
                           const ast::Expr& value, const ast::Pos& npos, const ast::Pos& pos) {
+    // The receiver is read for its type and again by the store.
+    std::optional<ast::Expr> held;
+    if (!steady_place(recv0)) {
+        held = steady_copy(lw, recv0, 0);
+        if (!held) return;
+    }
+    const ast::Expr& recv = held ? *held : recv0;
     auto r = lw.lower_value(recv, std::nullopt);
     if (!r) return;
     r = deref_use(lw, *r, npos);

@@ -380,7 +380,7 @@ bool is_error_impl(const ast::Program& prog, const ast::ImplDecl& i) {
 }
 
 bool is_error_name(Lower& lw, const std::string& name) {
-    if (lw.error_types.has(lw.prefix + name) || name == "Trapped") return true;
+    if (lw.error_types.has(lw.prefix + name) || name == "Trapped" || name == "Absent") return true;
     if (auto k = lw.type_key(name)) return lw.error_types.has(*k);
     if (auto k = enum_key(lw, name)) return lw.error_types.has(*k);
     return false;

@@ -375,6 +375,8 @@ OptVal generic_call(Lower& lw, const std::string& g, const std::string& name, co
     auto params = generic_names(f.generics);
     auto binds = explicit_binds(lw, params, targs, at);
     if (!binds) return std::nullopt;
+    // Labels dropped and defaults filled in, as for any declared function.
+    if (auto ordered = order_by_params(args, f.params)) return generic_call(lw, g, name, targs, *ordered, at, want);
     if (args.size() != f.params.size()) return lw.unsupported(at, "this call");
     std::vector<Val> vs;
     for (size_t k = 0; k < args.size(); k++) {
@@ -806,6 +808,8 @@ OptVal generic_static(Lower& lw, const std::string& g, const std::string& name, 
     GenFn gf = *found;
     GenType gt = *lw.gen.types.find(g);
     const ast::FnDecl& f = gf.decl;
+    if (!f.receiver)
+        if (auto ordered = order_by_params(args, f.params)) return generic_static(lw, g, name, *ordered, pos, want);
     // A static function with type parameters of its own is called by its own name only.
     if (f.receiver || !f.generics.empty() || args.size() != f.params.size())
         return lw.unsupported(pos, "`" + g + "." + name + "`");

@@ -185,11 +185,16 @@ OptVal any_call(Lower& lw, const std::string& t, const Val& r, const std::string
 }
 
 // Loads the wrapped value as the implementer's type and calls its method.
+// A `mut self` of an enum travels in a cell: the wrapped value goes in one
+// and the changed value back into the `any` box.
 void any_tail(Lower& lw, const std::string& tk, const Sig& target, const Ids& ps) {
-    Ids args{load(lw, ps[0], 1, target.params[0])};
+    auto ct = cell_ty(target.params[0]);
+    int64_t cell = ct ? new_cell(lw, load(lw, ps[0], 1, *ct)) : -1;
+    Ids args{ct ? cell : load(lw, ps[0], 1, target.params[0])};
     for (size_t k = 1; k < ps.size(); k++)
         args.push_back(ps[k]);
     int64_t r = lw.call(tk, args, target.ret);
+    if (ct) store(lw, ps[0], 1, lw.emit(packed(-1, Opcode::Load, {cell}, 0, 0.0, "", -1), *ct));
     lw.finish(return_of(target.ret.is_unit() ? -1 : r));
 }
 
