@@ -34,6 +34,15 @@ std::optional<Ty> bare_variant_ty(const Checker& c, const ast::Expr& e) {
     return Ty::indexed(K::Enum, d->index);
 }
 
+namespace {
+std::string arity_help(const std::string& name) {
+    if (name == "assert_eq") return "`assert_eq` takes the value found and the value expected, e.g. `assert_eq(xs.len(), 3)`";
+    if (name == "assert_err")
+        return "`assert_err` takes a call that can fail and, optionally, the error it should fail with, e.g. `assert_err(parse(\"x\"), BadInput)`";
+    return "`assert_near` takes the value found, the value expected and the tolerance, e.g. `assert_near(area, 3.14, 0.01)`";
+}
+}  // namespace
+
 Ty assert_call(Checker& ck, const std::string& name, const std::vector<ast::Arg>& args, ast::Pos at) {
     for (const auto& a : args) {
         if (a.label) refuse_label(ck, *a.label);
@@ -45,8 +54,12 @@ Ty assert_call(Checker& ck, const std::string& name, const std::vector<ast::Arg>
     if (args.size() < lo || args.size() > hi) {
         args_only(ck, args);
         std::string count = lo == hi ? std::to_string(lo) : std::to_string(lo) + " or " + std::to_string(hi);
-        ck.err(Rule::test_assert_2, at,
-            "`" + name + "` takes " + count + " argument(s), but " + was_were(int64_t(args.size())) + " given");
+        // The rule's general help shows `assert`; the others show their own form.
+        std::string msg = "`" + name + "` takes " + count + " argument(s), but " + was_were(int64_t(args.size())) + " given";
+        if (name == "assert")
+            ck.err(Rule::test_assert_2, at, msg);
+        else
+            ck.err_help(Rule::test_assert_2, at, msg, arity_help(name));
         return Ty::of(K::Unit);
     }
     if (name == "assert") {
