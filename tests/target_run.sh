@@ -50,8 +50,9 @@ case "$target" in
     # that heap.
     export QEMU_RESERVED_VA="${QEMU_RESERVED_VA:-8G}"
     # qemu adds a line of its own to standard error when the program dies
-    # of a signal; the program's own text is what the cases compare.
-    { qemu-aarch64 "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
+    # of a signal; the program's own text is what the cases compare. A run
+    # that hangs fails after five minutes instead of holding up the others.
+    { timeout -k 5 300 qemu-aarch64 "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
     status=$?
     grep -v '^qemu: uncaught target signal' "$ZYL_TARGET_OUT/err" >&2
     exit "$status" ;;
