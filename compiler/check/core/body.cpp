@@ -170,6 +170,13 @@ void check_fn(Checker& c, int64_t i) {
         if (!has_value(body) || !tail) {
             Diag d = Diag::new_(rules::code(Rule::expr_block_2), f.ret ? f.ret->pos : f.pos,
                                 "`" + f.name + "` must end with an expression of type " + c.show(c.cur_ret));
+            // `fn f() ! Bad` with a plain enum or struct reads `Bad` as the success type.
+            const auto* fal = f.ret ? std::get_if<ast::shape::Fallible>(&f.ret->shape.v) : nullptr;
+            if (fal && fal->ok && !fal->errors && c.cur_ret.is(K::Res) &&
+                (want.is(K::Struct) || want.is(K::Enum)) && !is_error_type(c, want))
+                d = d.with_help(c.show(want) + " isn't an error type, so `! " + c.ty_name(want) +
+                                "` is a result of that type that may fail; to fail with it, declare it with `error " +
+                                (want.is(K::Enum) ? "enum" : "struct") + "`");
             c.push(std::move(d));
         } else if (!c.accepts(c.cur_ret, body)) {
             if (c.cur_ret.is(K::Res) || c.unhandled_failure(body, expr_pos(*tail))) {
