@@ -84,6 +84,7 @@ std::vector<LoopInfo> find_loops(const Func& f) {
                 lp.header = h;
                 lp.member.assign(n, false);
                 lp.member[h] = true;
+                lp.blocks.push_back(h);
                 loops.push_back(lp);
                 li = loops.size() - 1;
                 by_header[h] = li;
@@ -98,13 +99,14 @@ std::vector<LoopInfo> find_loops(const Func& f) {
                 work.pop_back();
                 if (lp.member[x]) continue;
                 lp.member[x] = true;
+                lp.blocks.push_back(x);
                 for (int64_t p : preds[x]) work.push_back(p);
             }
         }
     }
     for (LoopInfo& lp : loops) {
-        for (size_t b = 0; b < n; ++b)
-            if (lp.member[b]) lp.blocks.push_back(int64_t(b));
+        // Gathered in walk order; readers expect block order.
+        std::sort(lp.blocks.begin(), lp.blocks.end());
         Ids outside;
         for (int64_t p : preds[lp.header])
             if (!lp.member[p]) outside.push_back(p);

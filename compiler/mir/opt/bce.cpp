@@ -237,11 +237,18 @@ Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, st
         if (!explaining) return;
         notes.push_back(note_text(RkNote{rk_key(h, lp), counted, fast, why, std::move(blockers)}));
     };
+    // Each versioned loop restarts the scan over the whole function, so a
+    // function of hundreds of loops would cost their square; past this many
+    // instructions scanned, the loops left keep their checks.
+    size_t scanned = 0;
     for (;;) {
+        for (const Block& b : g.blocks) scanned += b.insts.size() + 1;
+        if (scanned > 500'000) return g;
         std::vector<LoopInfo> loops = find_loops(g);
         std::vector<Def> defs = defs_of(g);
         Func h = g;
         std::vector<Def> hd = defs;
+        Doms hdoms = dominators(h);
         bool restart = false;
         for (const LoopInfo& lp : loops) {
             if (done.count(lp.header)) continue;
@@ -251,6 +258,7 @@ Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, st
                 if (auto r = bound_out(h, hd, lp)) {
                     h = *r;
                     hd = defs_of(h);
+                    hdoms = dominators(h);
                 }
             }
             auto c = counted_multi(h, hd, lp);
@@ -258,7 +266,7 @@ Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, st
                 note(h, lp, false, false, why_not(lp), {});
                 continue;
             }
-            auto v = version(h, hd, lp, *c, loops, reserve && (plain || plain_room), cache, sw, known);
+            auto v = version(h, hd, lp, *c, loops, reserve && (plain || plain_room), cache, sw, hdoms, known);
             if (v) {
                 // A copy that still checks a list access only lost other
                 // checks; the remark names what kept those.

@@ -12,6 +12,7 @@
 
 #include "mir/ir/loops.hpp"
 #include "mir/ir/mir.hpp"
+#include "mir/ir/verify.hpp"
 #include "mir/opt/switches.hpp"
 
 namespace zyl::mir {
@@ -144,7 +145,7 @@ struct Versioned {
 std::optional<Versioned> version(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp,
                                  const CountedLoop& c, const std::vector<LoopInfo>& loops, bool rows,
                                  const std::map<std::string, int64_t>& cache, const OptSwitches& sw,
-                                 const KnownLens& known = {});
+                                 const Doms& doms, const KnownLens& known = {});
 
 // The remark reasons of a loop that was not versioned.
 std::string rk_exits_why(int64_t n);

@@ -72,7 +72,7 @@ void marks(State& s) {
 
 void reserved(State& s) {
     if (s.c.q >= 0) return;
-    Doms doms = dominators(s.f);
+    const Doms& doms = *s.fdoms;
     for (int64_t b : s.lp.blocks)
         for (const Inst& i : s.f.blocks.at(b).insts)
             if ((i.opcode == Opcode::Call || i.opcode == Opcode::Prim || i.opcode == Opcode::Icall) &&
@@ -306,14 +306,15 @@ void needs_of(State& s) {
 std::optional<Versioned> version(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp,
                                  const CountedLoop& c, const std::vector<LoopInfo>& loops, bool rows,
                                  const std::map<std::string, int64_t>& cache, const OptSwitches& sw,
-                                 const KnownLens& known) {
+                                 const Doms& doms, const KnownLens& known) {
     if (lp.pre < 0) return std::nullopt;
     vers::State s{f, defs, lp, c, loops, rows, sw, cache};
+    s.fdoms = &doms;
     vers::needs_of(s);
     if (!known.empty() && sw.on("guardlen")) {
         s.known = known;
         for (int64_t x : s.kept) s.known.erase(x);
-        s.dom = dominators(f);
+        s.dom = &doms;
     }
     bool worth = !s.needs.empty() || !s.hoists.empty() || !s.kept.empty();
     int64_t more = 0;

@@ -19,7 +19,7 @@ bool exits_of(State& s) {
         for (int64_t t : f.blocks[b].term.targets)
             if (std::find(s.outs.begin(), s.outs.end(), t) != s.outs.end()) return false;
     }
-    Doms doms = dominators(f);
+    const Doms& doms = *s.fdoms;
     s.out_of.assign(f.blocks.size(), -1);
     s.live.assign(s.outs.size(), Ids{});
     for (size_t b = 0; b < f.blocks.size(); ++b) {

@@ -67,7 +67,9 @@ struct State {
     // The lists of known length that the loop reads and never pushes to,
     // with the dominators that say where they are filled.
     KnownLens known;
-    std::optional<Doms> dom;
+    const Doms* dom = nullptr;
+    // The function's dominators, computed once by the caller for every loop.
+    const Doms* fdoms = nullptr;
     // The known length of x at the end of block b, if any.
     std::optional<int64_t> known_at(int64_t x, int64_t b) const;
 
