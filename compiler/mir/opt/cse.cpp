@@ -58,6 +58,7 @@ void cse(Func& g, const Doms& dom, bool copies) {
     Ids repl(g.vals.size());
     for (size_t v = 0; v < repl.size(); ++v) repl[v] = static_cast<int64_t>(v);
     Ids where(g.vals.size(), -1);
+    std::vector<bool> checked(g.vals.size(), false);
     std::vector<std::vector<bool>> dup(g.blocks.size());
     for (size_t b = 0; b < g.blocks.size(); ++b) dup[b].assign(g.blocks[b].insts.size(), false);
 
@@ -80,6 +81,9 @@ void cse(Func& g, const Doms& dom, bool copies) {
             Ids& regs = seen[key];
             int64_t found = -1;
             for (int64_t v : regs) {
+                // A checked operation can't take the value of an unchecked
+                // twin (`wrapping_add` then `+`): its trap would be lost.
+                if (i.site >= 0 && !checked[v]) continue;
                 if (dom.has(b, where[v])) {
                     found = v;
                     break;
@@ -90,6 +94,7 @@ void cse(Func& g, const Doms& dom, bool copies) {
                 dup[b][k] = true;
             } else {
                 where[i.dst] = b;
+                checked[i.dst] = i.site >= 0;
                 regs.push_back(i.dst);
             }
         }
