@@ -52,6 +52,10 @@ const OrderedMap<std::string, ForeignName>& FOREIGN_STD_NAMES() {
               "`env.args()[0]` (std.env.1)",
               false}},
             {{"println"}, {"print", "`print(value)` writes a value and a newline", true}},
+            {{"json.parse", "json.loads", "JSON.parse"},
+             {"parse_json", "JSON text is read with `parse_json(text)`, which gives a `Json ! JsonError`", true}},
+            {{"json.dumps", "json.stringify", "JSON.stringify"},
+             {"to_json", "a value is written as JSON text with `v.to_json()` (`impl ToJson for T` derives it)", false}},
         };
         OrderedMap<std::string, ForeignName> out;
         for (const auto& r : rows)
