@@ -53,6 +53,11 @@ void Parser::top_level() {
             } else if (w == "use") {
                 add_error(rules::code(Rule::mod_use_2), p,
                           "an import can't be re-exported; importers write their own `use`", "remove `pub`");
+            } else if (tag() == TokTag::Ident && tag_of(1) == TokTag::Ident &&
+                       (peek().text == "const" || peek().text == "let" || peek().text == "var")) {
+                // `pub const X = 1`: the same habit as without `pub`, and `pub X := 1` is what it means.
+                public_lines.insert(p.line);
+                const_keyword(std::string(peek().text));
             } else {
                 unexpected("a declaration after `pub` (`fn`, `struct`, `enum`, `error`, `trait` or a constant)",
                            rules::code(Rule::mod_vis_1));
