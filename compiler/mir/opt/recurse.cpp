@@ -80,23 +80,42 @@ struct CallGraph {
     std::vector<bool> calls_self;
     Tarjan tj;
 
-    explicit CallGraph(const Module& m) : tj({}) {
+    explicit CallGraph(const Module& m, bool indirect = false) : tj({}) {
         for (size_t k = 0; k < m.funcs.size(); ++k) by_name.emplace(m.funcs[k].name, static_cast<int64_t>(k));
         std::vector<Ids> edges(m.funcs.size());
         calls_self.assign(m.funcs.size(), false);
+        Ids taken;
+        std::vector<bool> icalls(m.funcs.size(), false);
         for (size_t k = 0; k < m.funcs.size(); ++k) {
             for (const Block& b : m.funcs[k].blocks) {
                 for (const Inst& i : b.insts) {
+                    if (indirect && i.opcode == Opcode::Fnaddr) {
+                        if (int64_t c = callee(i); c >= 0) taken.push_back(c);
+                    }
+                    if (indirect && i.opcode == Opcode::Icall && !c_icall(i)) icalls[k] = true;
                     if (i.opcode != Opcode::Call) continue;
                     if (i.name == m.funcs[k].name) calls_self[k] = true;
                     if (int64_t c = callee(i); c >= 0) edges[k].push_back(c);
                 }
             }
         }
+        // A call through a value (a closure, a task's body run by the
+        // runtime) may reach any function whose address is taken.
+        std::sort(taken.begin(), taken.end());
+        taken.erase(std::unique(taken.begin(), taken.end()), taken.end());
+        for (size_t k = 0; k < m.funcs.size(); ++k)
+            if (icalls[k]) edges[k].insert(edges[k].end(), taken.begin(), taken.end());
         tj = Tarjan(std::move(edges));
         for (size_t k = 0; k < m.funcs.size(); ++k)
             if (tj.index[k] == -1) tj.visit(static_cast<int64_t>(k));
     }
+
+    bool self_edge(int64_t k) const {
+        const Ids& e = tj.edges[size_t(k)];
+        return std::find(e.begin(), e.end(), k) != e.end();
+    }
+
+    static bool c_icall(const Inst& i) { return i.name == "c" || i.name.rfind("cv", 0) == 0; }
 
     int64_t callee(const Inst& i) const {
         auto it = by_name.find(i.name);
@@ -117,16 +136,24 @@ std::set<std::string> recursive_names(const Module& m) {
 }
 
 void mark_recursion(Module& m) {
-    CallGraph g(m);
+    CallGraph g(m, true);
     const Tarjan& tj = g.tj;
+    std::unordered_map<int64_t, int64_t> size;
+    for (int64_t c : tj.comp) ++size[c];
     auto callee = [&](const Inst& i) { return g.callee(i); };
 
     for (size_t k = 0; k < m.funcs.size(); ++k) {
         for (Block& b : m.funcs[k].blocks) {
             for (Inst& i : b.insts) {
-                if (i.opcode != Opcode::Call || i.site < 0) continue;
-                int64_t c = callee(i);
-                if (c >= 0 && tj.comp[c] == tj.comp[k]) continue;
+                if ((i.opcode != Opcode::Call && i.opcode != Opcode::Icall) || i.site < 0) continue;
+                if (i.opcode == Opcode::Icall) {
+                    // The target is unknown: the check stays where the caller
+                    // lies on a cycle at all.
+                    if (size[tj.comp[k]] >= 2 || g.self_edge(int64_t(k))) continue;
+                } else {
+                    int64_t c = callee(i);
+                    if (c >= 0 && tj.comp[c] == tj.comp[k]) continue;
+                }
                 Site& s = m.sites.at(i.site);
                 // An inlined call keeps its site for the trace position and
                 // frame name only.

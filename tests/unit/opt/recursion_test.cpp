@@ -84,7 +84,7 @@ TEST(MarkRecursion, KeepsChecksOnCycles) {
         "main leaf none\n"
         "main leaf frame\n"
         "main rt.out none\n"
-        "main icall call\n"
+        "main icall none\n"
         "fact fact call\n"
         "fact fact call\n"
         "fact leaf none\n"
@@ -118,4 +118,41 @@ TEST(MarkRecursion, LongCycle) {
     }
     mark_recursion(m);
     for (const Func& f : m.funcs) ASSERT_GE(f.blocks[0].insts[0].site, 0) << f.name;
+}
+
+// A call through a value closes a cycle when a function whose address is
+// taken leads back to it: `go` calls `back` through a value, and `back`
+// calls `go`, so both calls keep their checks; `main`'s icall reaches the
+// cycle without lying on it.
+TEST(MarkRecursion, IndirectCallsOnCycles) {
+    Module m = with_call_sites(
+        "# MIR (unstable) of t.zyl\n"
+        "\n"
+        "fn main() unit\n"
+        "  b0:\n"
+        "    v0 int = fnaddr go()\n"
+        "    icall v0\n"
+        "    return\n"
+        "\n"
+        "fn go() unit\n"
+        "  b0:\n"
+        "    v0 int = fnaddr back()\n"
+        "    icall v0\n"
+        "    call leaf()\n"
+        "    return\n"
+        "\n"
+        "fn back() unit\n"
+        "  b0:\n"
+        "    call go()\n"
+        "    return\n"
+        "\n"
+        "fn leaf() unit\n"
+        "  b0:\n"
+        "    return\n");
+    mark_recursion(m);
+    EXPECT_EQ(report(m),
+              "main icall none\n"
+              "go icall call\n"
+              "go leaf none\n"
+              "back go call\n");
 }

@@ -7,6 +7,7 @@
 #include "mir/lower/system/ffi.hpp"
 #include "mir/lower/collections/lists.hpp"
 #include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/rules.hpp"
 #include "mir/lower/collections/maps.hpp"
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/core/tree.hpp"
@@ -50,7 +51,8 @@ OptVal icall_vals(Lower& lw, const Val& f, const Ids& args, const ast::Pos& pos)
     Ids ops = icall_head(lw, f);
     ops.insert(ops.end(), args.begin(), args.end());
     int64_t word = (lw.file << 44) | (int64_t(pos.line) << 20) | pos.col;
-    Inst i = packed(-1, Opcode::Icall, ops, lw.in_rt ? 0 : word, 0.0, "", -1);
+    int64_t site = lw.add_site(RULE_CALL, SiteKind::Call, lw.fn_name, pos);
+    Inst i = packed(-1, Opcode::Icall, ops, lw.in_rt ? 0 : word, 0.0, "", site);
     const Ty& r = f.ty.ret();
     if (r.is_unit()) {
         lw.emit_void(i);

@@ -317,7 +317,16 @@ void build_task_fns(Lower& lw) {
             int64_t at = lw.op(Opcode::Add, {rec, lw.konst(T_ARGS_TASK + 8 * (int64_t)j, Ty::Int())}, Ty::Int());
             prim_op(lw, "store64", {at, lw.konst(0, Ty::Int())}, Ty::Unit());
         }
-        int64_t r = lw.call(site.function, vs, site.ret);
+        // Tasks that spawn and wait for each other recurse through the
+        // runtime (a waiter runs a queued task itself): the entry's call gets
+        // the depth check, which the recursion pass keeps only on a cycle.
+        int64_t depth = lw.add_site(RULE_CALL, SiteKind::Call, site.function, {1, 1});
+        Inst call = packed(-1, Opcode::Call, vs, 0, 0.0, site.function, depth);
+        int64_t r = -1;
+        if (site.ret.is_unit())
+            lw.emit_void(call);
+        else
+            r = lw.emit(call, site.ret);
         if (!site.ret.is_unit()) {
             int64_t at = lw.op(Opcode::Add, {rec, lw.konst(T_RESULT, Ty::Int())}, Ty::Int());
             prim_op(lw, site.ret.is_float() ? "storef" : "store64", {at, r}, Ty::Unit());
