@@ -226,7 +226,13 @@ OptVal lower_sync_method(Lower& lw, const Val& r, const std::string& name, const
     if (t.tag != TyTag::Mutex) return lw.unsupported(pos, "`." + name + "()` on `" + t.name() + "`");
     const Ty e = t.e();
     const Ty o = Ty::Opt(e);
-    if (args.empty() && name == "get") return loaded(lw, lw.call("rt.mutex_get", {r.id}, o), e);
+    // A get, set or swap whose wait for the mutex found a deadlock stops
+    // there, the access left out.
+    if (args.empty() && name == "get") {
+        int64_t w = lw.call("rt.mutex_get", {r.id}, o);
+        chan_deadlock_trap(lw, pos);
+        return loaded(lw, w, e);
+    }
     if (args.empty() && name == "lock") {
         int64_t w = lw.call("rt.mutex_lock", {r.id}, o);
         mutex_fault_check(lw, w, pos);
@@ -240,9 +246,14 @@ OptVal lower_sync_method(Lower& lw, const Val& r, const std::string& name, const
         int64_t w = stored(lw, args[0].value, *v);
         if (name == "set") {
             lw.call("rt.mutex_set", {r.id, w}, Ty::Unit());
+            chan_deadlock_trap(lw, pos);
             return none;
         }
-        if (name == "swap") return loaded(lw, lw.call("rt.mutex_swap", {r.id, w}, o), e);
+        if (name == "swap") {
+            int64_t old = lw.call("rt.mutex_swap", {r.id, w}, o);
+            chan_deadlock_trap(lw, pos);
+            return loaded(lw, old, e);
+        }
         trap_if_message(lw, lw.call("rt.mutex_unlock", {r.id, w}, Ty::Int()), RULE_LOCK, pos);
         return none;
     }
