@@ -2,6 +2,13 @@
 // key schedule against the secrets of the RFC 8448 trace, and whole
 // handshakes against `openssl s_server` in a folder of its own (skipped
 // when openssl is missing).
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+
 #include "built.hpp"
 
 using namespace zyl;
@@ -151,4 +158,302 @@ TEST(RuntimeTlsHandshake, TheKeyScheduleGivesTheSecretsOfTheTrace) {
     std::vector<std::string> got = run_lines(program);
     ASSERT_EQ(got.size(), cases.size() + 1);
     for (size_t k = 0; k < cases.size(); ++k) EXPECT_EQ(got[k], cases[k].want) << cases[k].what;
+}
+
+// ---- Whole handshakes against openssl s_server ----
+
+namespace tlshs_test {
+
+// A folder with a test CA, a leaf for localhost and 127.0.0.1 and one for
+// another name, made by openssl; empty when openssl is missing.
+class Certs {
+public:
+    Certs() {
+        if (proc::which("openssl").empty()) return;
+        char tmpl[] = "/tmp/zyl-tlshs-XXXXXX";
+        dir_ = ::mkdtemp(tmpl);
+        ok_ = sh("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ca.key -out ca.pem "
+                 "-days 3650 -subj '/CN=zyl test CA'") &&
+              leaf("leaf", "localhost", "DNS:localhost,IP:127.0.0.1") &&
+              leaf("other", "other.example", "DNS:other.example");
+    }
+    ~Certs() {
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    bool ok() const { return ok_; }
+    const std::string& dir() const { return dir_; }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    // Runs a shell command in the folder; true when it succeeded.
+    bool sh(const std::string& cmd) const {
+        proc::Options o;
+        o.cwd = dir_;
+        o.timeout_ms = 20000;
+        auto r = proc::run("/bin/sh", {"-c", cmd + " 2>/dev/null"}, o);
+        return r.ok() && r->status == 0;
+    }
+
+private:
+    bool leaf(const std::string& name, const std::string& cn, const std::string& san) const {
+        return sh("openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout " + name + ".key -out " +
+                  name + ".csr -subj '/CN=" + cn + "'") &&
+               sh("printf 'subjectAltName=" + san + "\\n' > " + name + ".ext") &&
+               sh("openssl x509 -req -in " + name + ".csr -CA ca.pem -CAkey ca.key -CAcreateserial -out " + name +
+                  ".pem -days 3650 -extfile " + name + ".ext");
+    }
+
+    std::string dir_;
+    bool ok_ = false;
+};
+
+const Certs& certs() {
+    static Certs c;
+    return c;
+}
+
+// A free port of 127.0.0.1, as the system hands one out.
+int free_port() {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    ::bind(s, (sockaddr*)&a, sizeof a);
+    ::getsockname(s, (sockaddr*)&a, &n);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+// `openssl s_server -tls1_3 -www` with the leaf of that name and more
+// arguments, until the object goes.
+class Server {
+public:
+    Server(const std::string& leaf, const std::vector<std::string>& more) : port_(free_port()) {
+        std::string log = certs().path("server-" + std::to_string(port_) + ".log");
+        std::vector<std::string> args{"openssl", "s_server", "-tls1_3", "-www", "-accept",
+                                      "127.0.0.1:" + std::to_string(port_), "-cert", certs().path(leaf + ".pem"),
+                                      "-key", certs().path(leaf + ".key")};
+        args.insert(args.end(), more.begin(), more.end());
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execvp("openssl", argv.data());
+            ::_exit(127);
+        }
+        // Ready once it says it accepts.
+        for (int k = 0; k < 200; ++k) {
+            auto t = fs::read_text(log);
+            if (t.ok() && t->find("ACCEPT") != std::string::npos) return;
+            ::usleep(25000);
+        }
+    }
+    ~Server() {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    int port() const { return port_; }
+
+private:
+    int port_;
+    pid_t pid_ = -1;
+};
+
+// The runtime with the certificate checks replaced by ones that take any
+// chain of DER certificates and write the leaf, the CertificateVerify
+// content and its signature into the folder for openssl to check; and an
+// exchange that can ask for a HelloRetryRequest. Test-only: no build of
+// the product has it.
+class AcceptingRuntime {
+public:
+    AcceptingRuntime() {
+        char tmpl[] = "/tmp/zyl-tlshs-rt-XXXXXX";
+        dir_ = ::mkdtemp(tmpl);
+        for (const auto& e : std::filesystem::directory_iterator(rt_test::RT_DIR)) {
+            std::string name = e.path().filename().string();
+            if (!text::ends_with(name, ".zyl")) continue;
+            std::string t = *fs::read_text(e.path().string());
+            t = text::replace_all(t, "fn x509_check_chain(", "fn x509_check_chain_unused(");
+            t = text::replace_all(t, "fn x509_check_signature(", "fn x509_check_signature_unused(");
+            (void)fs::write_text(dir_ + "/" + name, t);
+        }
+        std::string d = certs().dir();
+        (void)fs::write_text(dir_ + "/zz_accept.zyl", R"(
+fn x509_check_chain(chain int, count int, host str) str
+    if count < 1 or load8(load64(chain)) != 48 or load64(chain + 8) < 100
+        return "not a chain of DER certificates"
+    tlstest_save(")" + d + R"(/seen.der", load64(chain), load64(chain + 8))
+    ""
+
+fn x509_check_signature(leaf int, leaf_len int, scheme int, msg int, msg_len int, sig int, sig_len int) str
+    tlstest_save(")" + d + R"(/cv.msg", msg, msg_len)
+    tlstest_save(")" + d + R"(/cv.sig", sig, sig_len)
+    ""
+
+fn tlstest_save(path str, p int, n int)
+    fd := os_open(os_cstr(0, path), 577, 420)
+    os_write(fd, p, n)
+    os_close(fd)
+
+# A GET / over a handshake with the flags: the answer, or why it failed.
+fn tlstest_exchange(host str, port int, flags int) str
+    s := net_open_socket(host, port, "test", "")
+    if s < 0
+        return "no connection"
+    rec := net_record_new(s, "", 0)
+    e := tls_handshake(rec, host, flags)
+    if e != 0
+        sock_close(s)
+        return str_cat("handshake failed: ", tls_message(load64(rec + 80)))
+    req := "GET / HTTP/1.0\r\n\r\n"
+    if tls_write(rec, 23, str_addr(req) + 16, str_byte_len(req)) != 0
+        return "write failed"
+    buf := alloc(1048576, 11)
+    mut n := 0
+    while true
+        r := tls_read(rec, buf + n, 1048576 - n)
+        if r < 0
+            sock_close(s)
+            return str_cat("read failed: ", tls_message(load64(rec + 80)))
+        if r == 0
+            sock_close(s)
+            return str_from_buf(buf, n)
+        n += r
+    ""
+)");
+    }
+    ~AcceptingRuntime() { std::filesystem::remove_all(dir_); }
+    const std::string& dir() const { return dir_; }
+
+private:
+    std::string dir_;
+};
+
+// The lines of an answer that tell how it went: the status line, the
+// protocol and suite line of s_server, or the failure.
+std::string summary(const std::string& answer) {
+    std::string out;
+    for (const std::string& l : text::split(answer, "\n")) {
+        std::string t = text::ends_with(l, "\r") ? l.substr(0, l.size() - 1) : l;
+        if (text::starts_with(t, "HTTP/") || text::starts_with(t, "New, ") || text::starts_with(t, "handshake") ||
+            text::starts_with(t, "read failed") || text::starts_with(t, "no connection"))
+            out += t + "\n";
+    }
+    return out;
+}
+
+// Whether openssl finds the saved signature to be the leaf key's over the
+// saved CertificateVerify content, and the saved leaf to be the server's.
+bool signature_checks(const std::string& leaf) {
+    const Certs& c = certs();
+    return c.sh("openssl x509 -inform DER -in seen.der -pubkey -noout > seen.pub") &&
+           c.sh("openssl x509 -in " + leaf + ".pem -pubkey -noout > want.pub") && c.sh("cmp -s seen.pub want.pub") &&
+           c.sh("openssl dgst -sha256 -verify seen.pub -signature cv.sig cv.msg");
+}
+
+}  // namespace tlshs_test
+
+#define NEED_OPENSSL()                                                   \
+    if (!certs().ok()) GTEST_SKIP() << "openssl isn't on PATH or failed"
+
+TEST(RuntimeTlsHandshake, EverySuiteAndARetryReachApplicationDataWithOpenssl) {
+    NEED_OPENSSL();
+    AcceptingRuntime rt;
+    struct Case {
+        const char* what;
+        std::vector<std::string> server;
+        int flags;
+        const char* want;
+    };
+    const std::vector<Case> cases{
+        {"AES-128-GCM", {"-ciphersuites", "TLS_AES_128_GCM_SHA256"}, 0,
+         "HTTP/1.0 200 ok\nNew, TLSv1.3, Cipher is TLS_AES_128_GCM_SHA256\n"},
+        {"AES-256-GCM with SHA-384", {"-ciphersuites", "TLS_AES_256_GCM_SHA384"}, 0,
+         "HTTP/1.0 200 ok\nNew, TLSv1.3, Cipher is TLS_AES_256_GCM_SHA384\n"},
+        {"ChaCha20-Poly1305", {"-ciphersuites", "TLS_CHACHA20_POLY1305_SHA256"}, 0,
+         "HTTP/1.0 200 ok\nNew, TLSv1.3, Cipher is TLS_CHACHA20_POLY1305_SHA256\n"},
+        // A first hello without a key share draws a HelloRetryRequest; the
+        // SHA-384 suite makes the first hello's hash in the transcript count.
+        {"retry", {"-ciphersuites", "TLS_AES_256_GCM_SHA384"}, 1,
+         "HTTP/1.0 200 ok\nNew, TLSv1.3, Cipher is TLS_AES_256_GCM_SHA384\n"},
+        // A CertificateRequest is answered with an empty Certificate, which
+        // a server that only asks takes...
+        {"certificate asked", {"-verify", "1"}, 0, "HTTP/1.0 200 ok\nNew, TLSv1.3, Cipher is TLS_AES_128_GCM_SHA256\n"},
+        // ...and one that requires a certificate refuses.
+        {"certificate required", {"-Verify", "1"}, 0,
+         "read failed: the server sent the alert certificate_required (116)\n"},
+    };
+    for (const Case& c : cases) {
+        Server s("leaf", c.server);
+        std::string program = "use rt\nfn main()\n    print(rt.tlstest_exchange(\"localhost\", " +
+                              std::to_string(s.port()) + ", " + std::to_string(c.flags) + "))\n";
+        Built b(program, compile::TARGET_X64_LINUX, rt.dir());
+        ASSERT_EQ(b.why(), "");
+        proc::Output o = b.run("", "");
+        EXPECT_EQ(o.status, 0) << c.what << ": " << o.err;
+        EXPECT_EQ(summary(o.out), c.want) << c.what << "\n" << o.out.substr(0, 400);
+        EXPECT_TRUE(signature_checks("leaf")) << c.what << ": the CertificateVerify content isn't what the server signed";
+    }
+}
+
+TEST(RuntimeTlsHandshake, HttpsAndConnectTlsGoThroughTheHandshake) {
+    NEED_OPENSSL();
+    AcceptingRuntime rt;
+    Server s("leaf", {});
+    std::string port = std::to_string(s.port());
+    std::string program =
+        "fn main() ! net.NetError\n"
+        "    r := net.get(\"https://localhost:" + port + "/\")?\n"
+        "    print(r.status)\n"
+        "    print(r.body.contains(\"New, TLSv1.3\"))\n"
+        "    c := net.connect_tls(\"127.0.0.1\", " + port + ")?\n"
+        "    c.write(\"GET / HTTP/1.0\\r\\n\\r\\n\")?\n"
+        "    print(c.read_line()? else \"none\")\n"
+        "    c.close()\n";
+    Built b(program, compile::TARGET_X64_LINUX, rt.dir());
+    ASSERT_EQ(b.why(), "");
+    for (const char* stress : {"", "1"}) {
+        proc::Output o = b.run("", stress);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out, "200\ntrue\nHTTP/1.0 200 ok\n") << "stress " << stress;
+    }
+}
+
+// The product's runtime: while the certificate checks are a stand-in, every
+// server is refused; once they are in, the test CA's leaf is trusted for its
+// own name only.
+TEST(RuntimeTlsHandshake, CertificatesAreCheckedBeforeAnyData) {
+    NEED_OPENSSL();
+    bool stand_in = std::filesystem::exists(rt_test::RT_DIR + "/x509_stub.zyl");
+    Server good("leaf", {});
+    Server other("other", {});
+    std::string program =
+        "fn get(host str, port int) ! net.NetError\n"
+        "    c := net.connect_tls(host, port)?\n"
+        "    c.write(\"GET / HTTP/1.0\\r\\n\\r\\n\")?\n"
+        "    print(c.read_line()? else \"none\")\n"
+        "    c.close()\n"
+        "\n"
+        "fn main()\n"
+        "    get(\"localhost\", " + std::to_string(good.port()) + ") else e\n"
+        "        print(\"{e.kind}: {e.message}\")\n"
+        "    get(\"localhost\", " + std::to_string(other.port()) + ") else e\n"
+        "        print(\"{e.kind}: {e.message}\")\n";
+    Built b(program);
+    ASSERT_EQ(b.why(), "");
+    proc::Output o = b.run("", "", {{"SSL_CERT_FILE", certs().path("ca.pem")}});
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::vector<std::string> lines = text::split(o.out, "\n");
+    ASSERT_EQ(lines.size(), 3u) << o.out;
+    const std::string refused = "net.NetKind.Tls: the server's certificate isn't trusted: ";
+    if (stand_in) {
+        EXPECT_TRUE(text::starts_with(lines[0], refused)) << lines[0];
+    } else {
+        EXPECT_EQ(lines[0], "HTTP/1.0 200 ok");
+    }
+    EXPECT_TRUE(text::starts_with(lines[1], refused)) << lines[1];
 }
