@@ -368,7 +368,9 @@ TEST(RuntimeTlsHandshake, EverySuiteAndARetryReachApplicationDataWithOpenssl) {
         std::vector<std::string> server;
         int flags;
         const char* want;
+        const char* cert = "leaf";  // the server's certificate without a name asked for
     };
+    const std::string leaf = certs().path("leaf");
     const std::vector<Case> cases{
         {"AES-128-GCM", {"-ciphersuites", "TLS_AES_128_GCM_SHA256"}, 0,
          "HTTP/1.0 200 ok\nNew, TLSv1.3, Cipher is TLS_AES_128_GCM_SHA256\n"},
@@ -386,9 +388,15 @@ TEST(RuntimeTlsHandshake, EverySuiteAndARetryReachApplicationDataWithOpenssl) {
         // ...and one that requires a certificate refuses.
         {"certificate required", {"-Verify", "1"}, 0,
          "read failed: the server sent the alert certificate_required (116)\n"},
+        // The server name picks the leaf for localhost over the default one.
+        {"server name",
+         {"-servername", "localhost", "-cert2", leaf + ".pem", "-key2", leaf + ".key"},
+         0,
+         "HTTP/1.0 200 ok\nNew, TLSv1.3, Cipher is TLS_AES_128_GCM_SHA256\n",
+         "other"},
     };
     for (const Case& c : cases) {
-        Server s("leaf", c.server);
+        Server s(c.cert, c.server);
         std::string program = "use rt\nfn main()\n    print(rt.tlstest_exchange(\"localhost\", " +
                               std::to_string(s.port()) + ", " + std::to_string(c.flags) + "))\n";
         Built b(program, compile::TARGET_X64_LINUX, rt.dir());
