@@ -1,7 +1,8 @@
-// The TLS 1.3 client handshake: X25519 against the vectors of RFC 7748, the
-// key schedule against the secrets of the RFC 8448 trace, and whole
-// handshakes against `openssl s_server` in a folder of its own (skipped
-// when openssl is missing).
+// The TLS 1.3 client handshake: X25519 against the vectors of RFC 7748,
+// P-256 against an independent implementation, the key schedule against
+// the secrets of the RFC 8448 trace, and whole handshakes against
+// `openssl s_server` in a folder of its own (skipped when openssl is
+// missing).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -96,6 +97,53 @@ TEST(RuntimeTlsHandshake, X25519GivesTheVectorsOfRfc7748) {
         "\n"
         "fn main()\n";
     for (const Case& c : cases) program += std::string("    print(") + c.expr + ")\n";
+    std::vector<std::string> got = run_lines(program);
+    ASSERT_EQ(got.size(), cases.size() + 1);
+    for (size_t k = 0; k < cases.size(); ++k) EXPECT_EQ(got[k], cases[k].want) << cases[k].expr;
+}
+
+// P-256 public keys and ECDH secrets of two scalars against an independent
+// implementation, and the points a share must not be taken as.
+TEST(RuntimeTlsHandshake, P256GivesTheKeysAndSecretsAndRefusesWhatIsNoPoint) {
+    const std::string k1 = "c9afa9d845ba75166b5c215767b1d6934e50c3db36e89b127b8a622b120f6721";
+    const std::string k2 = "9c1c4e2ad0a7e4f0a3f0e7b2d45c3a8a9f8e1b0c2d4e6f8091a2b3c4d5e6f708";
+    const std::string p1 =
+        "0460fed4ba255a9d31c961eb74c6356d68c049b8923b61fa6ce669622e60f29fb67903fe1008b8bc99a41ae9e95628bc64f2f1b20c2d7e9"
+        "f5177a3c294d4462299";
+    const std::string p2 =
+        "04f1836347cacb690f55de9230bedbb609ee256de3a1de178df7ffe083b4f84d690b1ce07da53f9484658b49a291d7db7da72110163fbd7"
+        "11ffa393d6af181f352";
+    const std::string shared = "6ecd6c328f93a0cd41bf1bfdec345651bd2d05a8a28ffa6f09b0b16f11cf0ef3";
+    const std::string off_curve = p2.substr(0, p2.size() - 2) + "53";
+    const std::string x_is_p = "04ffffffff00000001000000000000000000000000ffffffffffffffffffffffff" + p2.substr(66);
+    struct Case {
+        std::string expr;
+        std::string want;
+    };
+    const std::vector<Case> cases{
+        {"public(\"" + k1 + "\")", p1},
+        {"public(\"" + k2 + "\")", p2},
+        {"shared(\"" + k1 + "\", \"" + p2 + "\")", shared},
+        {"shared(\"" + k2 + "\", \"" + p1 + "\")", shared},
+        {"shared(\"" + k1 + "\", \"" + off_curve + "\")", "refused"},
+        {"shared(\"" + k1 + "\", \"" + x_is_p + "\")", "refused"},
+        {"shared(\"" + k1 + "\", \"05" + p2.substr(2) + "\")", "refused"},
+        {"shared(\"" + k1 + "\", \"" + p2.substr(0, 64) + "\")", "refused"},
+    };
+    std::string program =
+        "fn public(k str) str\n"
+        "    out := rt.alloc(65, 11)\n"
+        "    rt.p256_public(out, p(k))\n"
+        "    hex(out, 65)\n"
+        "\n"
+        "fn shared(k str, peer str) str\n"
+        "    out := rt.alloc(32, 11)\n"
+        "    if not rt.p256_shared(out, p(k), p(peer), peer.len() / 2)\n"
+        "        return \"refused\"\n"
+        "    hex(out, 32)\n"
+        "\n"
+        "fn main()\n";
+    for (const Case& c : cases) program += "    print(" + c.expr + ")\n";
     std::vector<std::string> got = run_lines(program);
     ASSERT_EQ(got.size(), cases.size() + 1);
     for (size_t k = 0; k < cases.size(); ++k) EXPECT_EQ(got[k], cases[k].want) << cases[k].expr;
@@ -382,6 +430,9 @@ TEST(RuntimeTlsHandshake, EverySuiteAndARetryReachApplicationDataWithOpenssl) {
         // SHA-384 suite makes the first hello's hash in the transcript count.
         {"retry", {"-ciphersuites", "TLS_AES_256_GCM_SHA384"}, 1,
          "HTTP/1.0 200 ok\nNew, TLSv1.3, Cipher is TLS_AES_256_GCM_SHA384\n"},
+        // A server that takes P-256 only asks for it with a retry.
+        {"retry for P-256", {"-groups", "P-256"}, 0,
+         "HTTP/1.0 200 ok\nNew, TLSv1.3, Cipher is TLS_AES_128_GCM_SHA256\n"},
         // A CertificateRequest is answered with an empty Certificate, which
         // a server that only asks takes...
         {"certificate asked", {"-verify", "1"}, 0, "HTTP/1.0 200 ok\nNew, TLSv1.3, Cipher is TLS_AES_128_GCM_SHA256\n"},
