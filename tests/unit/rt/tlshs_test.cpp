@@ -452,10 +452,14 @@ TEST(RuntimeTlsHandshake, EverySuiteAndARetryReachApplicationDataWithOpenssl) {
                               std::to_string(s.port()) + ", " + std::to_string(c.flags) + "))\n";
         Built b(program, compile::TARGET_X64_LINUX, rt.dir());
         ASSERT_EQ(b.why(), "");
-        proc::Output o = b.run("", "");
-        EXPECT_EQ(o.status, 0) << c.what << ": " << o.err;
-        EXPECT_EQ(summary(o.out), c.want) << c.what << "\n" << o.out.substr(0, 400);
-        EXPECT_TRUE(signature_checks("leaf")) << c.what << ": the CertificateVerify content isn't what the server signed";
+        // With frequent collections too: the handshake holds its buffers
+        // in records of its own and in locals only.
+        for (const char* stress : {"", "1"}) {
+            proc::Output o = b.run("", stress);
+            EXPECT_EQ(o.status, 0) << c.what << ": " << o.err;
+            EXPECT_EQ(summary(o.out), c.want) << c.what << " stress " << stress << "\n" << o.out.substr(0, 400);
+            EXPECT_TRUE(signature_checks("leaf")) << c.what << ": the CertificateVerify content isn't what the server signed";
+        }
     }
 }
 
