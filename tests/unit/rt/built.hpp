@@ -25,11 +25,12 @@ inline const std::string RT_DIR = std::string(ZYL_SOURCE_DIR) + "/compiler/rt/na
 
 class Built {
 public:
-    explicit Built(const std::string& program, const std::string& target = compile::TARGET_X64_LINUX) {
+    explicit Built(const std::string& program, const std::string& target = compile::TARGET_X64_LINUX,
+                   const std::string& rt_dir = RT_DIR) {
         char tmpl[] = "/tmp/zyl-rtbuilt-XXXXXX";
         dir_ = ::mkdtemp(tmpl);
         exe_ = dir_ + (compile::is_windows_target(target) ? "/main.exe" : "/main");
-        why_ = build(program, target);
+        why_ = build(program, target, rt_dir);
     }
     ~Built() { std::filesystem::remove_all(dir_); }
     Built(const Built&) = delete;
@@ -39,10 +40,12 @@ public:
     const std::string& dir() const { return dir_; }
     const std::string& exe() const { return exe_; }
 
-    proc::Output run(const std::string& grants, const std::string& gc_stress = "") const {
+    proc::Output run(const std::string& grants, const std::string& gc_stress = "",
+                     const std::vector<std::pair<std::string, std::string>>& env = {}) const {
         proc::Options opts;
         opts.timeout_ms = 20000;
         opts.env = {{"ZYL_ALLOW", grants}, {"ZYL_GC_STRESS", gc_stress}};
+        opts.env.insert(opts.env.end(), env.begin(), env.end());
         auto out = proc::run(exe_, {}, opts);
         if (!out.ok()) return proc::Output{-1, "", "can't run: " + out.error().to_str()};
         return *out;
@@ -50,10 +53,10 @@ public:
 
 private:
     // Empty when the program was built.
-    std::string build(const std::string& program, const std::string& target) const {
+    std::string build(const std::string& program, const std::string& target, const std::string& rt_dir) const {
         std::string src = dir_ + "/main.zyl";
         if (!fs::write_text(src, program).ok()) return "can't write " + src;
-        auto rt = compile::runtime(RT_DIR, src);
+        auto rt = compile::runtime(rt_dir, src);
         if (!rt.ok()) return "can't read the runtime: " + rt.error().to_str();
         ast::Program prog = syntax::parse_tokens(syntax::lex(program).tokens).prog;
         auto m = mir::lower_sources({mir::Source{"", src, program, prog}}, *rt);

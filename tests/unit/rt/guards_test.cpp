@@ -69,6 +69,7 @@ const std::vector<Row>& UNGUARDED() {
         {"sb_random_hex", Why::Runtime, "the random device, for a temporary file's name"},
         {"file_temp_name", Why::Runtime, "the random device, for a temporary file's name"},
         {"crypto_random_bytes", Why::Runtime, "the random device"},
+        {"tls_handshake", Why::Runtime, "the random device, for the TLS keys"},
         {"pol_allow", Why::Runtime, "the grants themselves"},
         {"env_raw", Why::Callers, "the variable's reader"},
         {"env_nonempty", Why::Callers, "the variable's reader"},
