@@ -11,6 +11,7 @@ openssl ecparam -name secp384r1 -genkey -noout -out root384.key
 openssl ecparam -name prime256v1 -genkey -noout -out leaf.key
 openssl genrsa -out leafrsa.key 2048 2>/dev/null
 openssl genrsa -out leaf4096.key 4096 2>/dev/null
+openssl genrsa -out interrsa.key 2048 2>/dev/null
 openssl ecparam -name prime256v1 -genkey -noout -out other.key
 
 cat > ext.cnf <<'X'
@@ -73,6 +74,8 @@ openssl ecparam -name prime256v1 -genkey -noout -out notca.key
 sign notca.key "/CN=Zyl Not A CA" notca root.pem root.key notca.pem sha256
 sign leaf.key "/CN=example.com" plain notca.pem notca.key undernotca.pem sha256
 sign leaf.key "/CN=example.com" leaf inter.pem inter.key leaf.pem sha256
+sign interrsa.key "/CN=Zyl Test RSA Intermediate" inter root.pem root.key interrsa.pem sha256
+sign leafrsa.key "/CN=example.com" leaf interrsa.pem interrsa.key leafrsa.pem sha256
 sign leafrsa.key "/CN=wild" wild inter.pem inter.key wild.pem sha256
 sign leaf.key "/CN=ip" ip inter.pem inter.key ip.pem sha256
 sign leaf.key "/CN=example.org" wrong inter.pem inter.key wrong.pem sha256
