@@ -98,11 +98,12 @@ private:
     std::string dir_;
 };
 
-// Runs the program with SSL_CERT_FILE set to roots (none when empty).
-proc::Output run_with(const Built& b, const std::string& roots, const std::string& stubs = "") {
+// Runs the program with SSL_CERT_FILE set to roots, a stubs file and grants.
+proc::Output run_with(const Built& b, const std::string& roots, const std::string& stubs = "",
+                      const std::string& grants = "", const std::string& gc_stress = "") {
     proc::Options opts;
     opts.timeout_ms = 60000;
-    opts.env = {{"SSL_CERT_FILE", roots}, {"ZYL_STUBS", stubs}, {"ZYL_ALLOW", ""}};
+    opts.env = {{"SSL_CERT_FILE", roots}, {"ZYL_STUBS", stubs}, {"ZYL_ALLOW", grants}, {"ZYL_GC_STRESS", gc_stress}};
     auto out = proc::run(b.exe(), {}, opts);
     if (!out.ok()) return proc::Output{-1, "", "can't run: " + out.error().to_str()};
     return *out;
@@ -181,9 +182,13 @@ TEST(RuntimeX509, ChainsLeadToATrustedRootOrSayWhyNot) {
     want += "no certificate: the server sent no certificate\n";
     Built b(program);
     ASSERT_EQ(b.why(), "");
-    proc::Output o = run_with(b, roots);
-    EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, want);
+    // Also with a collection at every allocation, which finds a block the
+    // checks hold only through a word the collector doesn't see.
+    for (const char* stress : {"", "1"}) {
+        proc::Output o = run_with(b, roots, "", "", stress);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out, want) << "stress " << stress;
+    }
 }
 
 TEST(RuntimeX509, WithoutTheRootNothingIsTrusted) {
@@ -204,6 +209,12 @@ TEST(RuntimeX509, WithoutTheRootNothingIsTrusted) {
         "them)\n";
     EXPECT_EQ(run_with(b, empty).out, none);
     EXPECT_EQ(run_with(b, d.write("missing/none.pem", "")).out, none);
+    // The store is the runtime's own read: grants that name no file of it
+    // neither deny it nor hide it.
+    std::string roots = d.write("roots.pem", pem(read_file("root.der")));
+    proc::Output o = run_with(b, roots, "", "net=example.com:443");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "chain: ok\n");
 }
 
 TEST(RuntimeX509, TheClockDecidesValidity) {
@@ -320,9 +331,11 @@ TEST(RuntimeX509, HandshakeSignaturesCheckUnderTheLeafKey) {
     Built b(program);
     ASSERT_EQ(b.why(), "");
     Dir d;
-    proc::Output o = run_with(b, d.write("roots.pem", ""));
-    EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, want);
+    for (const char* stress : {"", "1"}) {
+        proc::Output o = run_with(b, d.write("roots.pem", ""), "", "", stress);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out, want) << "stress " << stress;
+    }
 }
 
 }  // namespace x509_fix
