@@ -233,42 +233,49 @@ TEST(RuntimeX509, TheClockDecidesValidity) {
 }
 
 TEST(RuntimeX509, HostileCertificatesGiveReasons) {
-    // Every prefix of the leaf, and the leaf with each byte changed in
-    // turn, is refused with a reason: no change to the signed bytes or the
-    // signature goes through, and no length read runs past the end.
+    // Every prefix of each certificate of a good chain, and the chain with
+    // each byte of one certificate changed in turn, is refused with a
+    // reason: no change to signed bytes, signatures or keys goes through,
+    // and no length read runs past the end. An EC and an RSA chain.
     Dir d;
     std::string roots = d.write("roots.pem", pem(read_file("root.der")));
-    std::string program = std::string(HELPERS) + R"(fn main()
-    leaf := ")" + fx("leaf.der") + R"("
-    inter := ")" + fx("inter.der") + R"("
-    n := leaf.len() / 2
+    std::string program = std::string(HELPERS) + R"(# The two certificates with the one at which replaced.
+fn swap_in(certs List[str], which int, c str) List[str]
+    if which == 0
+        return [c, certs[1]]
+    [certs[0], c]
+
+# How many of the changed chains pass.
+fn tamper(certs List[str], which int) int
+    c := certs[which]
+    n := c.len() / 2
     mut passed := 0
     mut k := 0
     while k < n
-        cut := check("example.com", [leaf[..k * 2], inter])
-        if cut == ""
-            passed += 1
         mut digit := "0"
-        if leaf[k * 2 + 1..k * 2 + 2] == "0"
+        if c[k * 2 + 1..k * 2 + 2] == "0"
             digit = "1"
-        changed := leaf[..k * 2 + 1] + digit + leaf[k * 2 + 2..]
-        if check("example.com", [changed, inter]) == ""
+        if check("example.com", swap_in(certs, which, c[..k * 2])) == ""
+            passed += 1
+        if check("example.com", swap_in(certs, which, c[..k * 2 + 1] + digit + c[k * 2 + 2..])) == ""
             passed += 1
         k += 1
-    print("{passed} of {n * 2} passed")
-    print(check("example.com", [leaf, inter]))
-    # Lengths that claim more than there is, in the certificate and in its
-    # extensions.
-    print(check("example.com", ["3084ffffffff", inter]))
-    print(check("example.com", ["30820100" + leaf[8..], inter]))
+    passed
+
+fn main()
+    ec := [")" + fx("leaf.der") + R"(", ")" + fx("inter.der") + R"("]
+    rsa := [")" + fx("leafrsa.der") + R"(", ")" + fx("interrsa.der") + R"("]
+    print("{check("example.com", ec)}|{check("example.com", rsa)}")
+    print("{tamper(ec, 0)} {tamper(ec, 1)} {tamper(rsa, 0)} {tamper(rsa, 1)}")
+    # Lengths that claim more than there is.
+    print(check("example.com", ["3084ffffffff", ec[1]]))
+    print(check("example.com", ["30820100" + ec[0][8..], ec[1]]))
 )";
     Built b(program);
     ASSERT_EQ(b.why(), "");
     proc::Output o = run_with(b, roots);
     EXPECT_EQ(o.status, 0) << o.err;
-    size_t n = read_file("leaf.der").size();
-    EXPECT_EQ(o.out, "0 of " + std::to_string(2 * n) +
-                         " passed\n\nthe server's certificate is malformed\nthe server's certificate is malformed\n");
+    EXPECT_EQ(o.out, "|\n0 0 0 0\nthe server's certificate is malformed\nthe server's certificate is malformed\n");
 }
 
 TEST(RuntimeX509, HandshakeSignaturesCheckUnderTheLeafKey) {
