@@ -139,6 +139,7 @@ const std::vector<Row>& UNGUARDED() {
         {"dns_config", Why::Runtime, "the system's resolver configuration"},
         {"dns_new_id", Why::Runtime, "the random device, for a query ID"},
         {"x509_add_file", Why::Runtime, "a file of trusted roots"},
+        {"x509_add_dir", Why::Runtime, "a folder of trusted roots"},
         {"x509_roots", Why::Runtime, "SSL_CERT_FILE and the system's trusted roots"},
         {"x509_check_chain", Why::Runtime, "the trusted roots a server's chain must reach"},
         {"dns_ask", Why::Runtime, "the random device, for a query ID"},

@@ -93,17 +93,21 @@ public:
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
+    const std::string& path() const { return dir_; }
 
 private:
     std::string dir_;
 };
 
-// Runs the program with SSL_CERT_FILE set to roots, a stubs file and grants.
+// Runs the program with SSL_CERT_FILE set to roots (SSL_CERT_DIR to dir), a
+// stubs file and grants.
 proc::Output run_with(const Built& b, const std::string& roots, const std::string& stubs = "",
-                      const std::string& grants = "", const std::string& gc_stress = "") {
+                      const std::string& grants = "", const std::string& gc_stress = "",
+                      const std::string& dir = "") {
     proc::Options opts;
     opts.timeout_ms = 60000;
-    opts.env = {{"SSL_CERT_FILE", roots}, {"ZYL_STUBS", stubs}, {"ZYL_ALLOW", grants}, {"ZYL_GC_STRESS", gc_stress}};
+    opts.env = {{"SSL_CERT_FILE", roots}, {"SSL_CERT_DIR", dir},         {"ZYL_STUBS", stubs},
+                {"ZYL_ALLOW", grants},    {"ZYL_GC_STRESS", gc_stress}};
     auto out = proc::run(b.exe(), {}, opts);
     if (!out.ok()) return proc::Output{-1, "", "can't run: " + out.error().to_str()};
     return *out;
@@ -215,6 +219,19 @@ TEST(RuntimeX509, WithoutTheRootNothingIsTrusted) {
     proc::Output o = run_with(b, roots, "", "net=example.com:443");
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "chain: ok\n");
+    // A folder of roots is read by the names of certificate files only:
+    // the root under a hashed name, the other root beside it, and the root
+    // again under a name that isn't read.
+    Dir f;
+    f.write("9d8c7b6a.0", pem(read_file("root.der")));
+    f.write("other.crt", pem(read_file("other.der")));
+    EXPECT_EQ(run_with(b, "", "", "", "", f.path()).out, "chain: ok\n");
+    Dir g;
+    g.write("root.txt", pem(read_file("root.der")));
+    g.write("other.pem", pem(read_file("other.der")));
+    EXPECT_EQ(run_with(b, "", "", "", "", g.path()).out,
+              "chain: the certificate of the authority \"Zyl Test Intermediate\" isn't signed by a trusted "
+              "authority\n");
 }
 
 TEST(RuntimeX509, TheClockDecidesValidity) {
