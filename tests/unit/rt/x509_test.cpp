@@ -128,11 +128,11 @@ struct Case {
 
 
 TEST(RuntimeX509, ChainsLeadToATrustedRootOrSayWhyNot) {
-    // The roots file holds the RSA and the P-384 root, one with CR LF line
-    // ends, between text that isn't a certificate.
+    // The roots file holds the RSA, the P-384 and the Ed25519 root, one
+    // with CR LF line ends, between text that isn't a certificate.
     Dir d;
     std::string roots = d.write("roots.pem", "a bundle\n" + pem(read_file("root.der")) + "junk -----\n" +
-                                                 pem(read_file("root384.der"), "\r\n"));
+                                                 pem(read_file("root384.der"), "\r\n") + pem(read_file("rooted.der")));
     const std::vector<Case> cases{
         {"name", "example.com", {"leaf", "inter"}, "ok"},
         {"second name, other case, final dot", "WWW.Example.COM.", {"leaf", "inter"}, "ok"},
@@ -152,6 +152,7 @@ TEST(RuntimeX509, ChainsLeadToATrustedRootOrSayWhyNot) {
         {"a name is no address", "localhost.test", {"ip", "inter"}, "ok"},
         {"RSA-4096 leaf under the P-384 root", "example.com", {"leaf384"}, "ok"},
         {"SHA-512 under the RSA root", "example.com", {"leaf512"}, "ok"},
+        {"Ed25519 under the Ed25519 root", "example.com", {"leafed"}, "ok"},
         {"expired", "example.com", {"expired", "inter"}, "the server's certificate expired on 2025-01-02"},
         {"not yet valid", "example.com", {"future", "inter"},
          "the server's certificate isn't valid before 2110-01-01"},
@@ -253,9 +254,10 @@ TEST(RuntimeX509, HostileCertificatesGiveReasons) {
     // Every prefix of each certificate of a good chain, and the chain with
     // each byte of one certificate changed in turn, is refused with a
     // reason: no change to signed bytes, signatures or keys goes through,
-    // and no length read runs past the end. An EC and an RSA chain.
+    // and no length read runs past the end. An EC, an RSA and an Ed25519
+    // chain.
     Dir d;
-    std::string roots = d.write("roots.pem", pem(read_file("root.der")));
+    std::string roots = d.write("roots.pem", pem(read_file("root.der")) + pem(read_file("rooted.der")));
     std::string program = std::string(HELPERS) + R"(# The two certificates with the one at which replaced.
 fn swap_in(certs List[str], which int, c str) List[str]
     if which == 0
@@ -282,8 +284,9 @@ fn tamper(certs List[str], which int) int
 fn main()
     ec := [")" + fx("leaf.der") + R"(", ")" + fx("inter.der") + R"("]
     rsa := [")" + fx("leafrsa.der") + R"(", ")" + fx("interrsa.der") + R"("]
-    print("{check("example.com", ec)}|{check("example.com", rsa)}")
-    print("{tamper(ec, 0)} {tamper(ec, 1)} {tamper(rsa, 0)} {tamper(rsa, 1)}")
+    ed := [")" + fx("leafed.der") + R"(", ")" + fx("rooted.der") + R"("]
+    print("{check("example.com", ec)}|{check("example.com", rsa)}|{check("example.com", ed)}")
+    print("{tamper(ec, 0)} {tamper(ec, 1)} {tamper(rsa, 0)} {tamper(rsa, 1)} {tamper(ed, 0)}")
     # Lengths that claim more than there is.
     print(check("example.com", ["3084ffffffff", ec[1]]))
     print(check("example.com", ["30820100" + ec[0][8..], ec[1]]))
@@ -292,7 +295,7 @@ fn main()
     ASSERT_EQ(b.why(), "");
     proc::Output o = run_with(b, roots);
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, "|\n0 0 0 0\nthe server's certificate is malformed\nthe server's certificate is malformed\n");
+    EXPECT_EQ(o.out, "||\n0 0 0 0 0\nthe server's certificate is malformed\nthe server's certificate is malformed\n");
 }
 
 TEST(RuntimeX509, HandshakeSignaturesCheckUnderTheLeafKey) {
@@ -317,6 +320,9 @@ TEST(RuntimeX509, HandshakeSignaturesCheckUnderTheLeafKey) {
         {"pss sha256 2048", "wild", 0x0804, "sig_pss256", false, "ok"},
         {"pss sha384 4096", "leaf384", 0x0805, "sig_pss384", false, "ok"},
         {"pss sha512 4096", "leaf384", 0x0806, "sig_pss512", false, "ok"},
+        {"ed25519", "leafed", 0x0807, "sig_ed25519", false, "ok"},
+        {"ed25519 changed", "leafed", 0x0807, "sig_ed25519", true,
+         "the server's handshake signature doesn't check out: the Ed25519 signature doesn't match"},
         {"ecdsa changed", "leaf", 0x0403, "sig_p256", true,
          "the server's handshake signature doesn't check out: the ECDSA signature doesn't match"},
         {"pss changed", "leaf384", 0x0806, "sig_pss512", true,
@@ -350,8 +356,15 @@ TEST(RuntimeX509, HandshakeSignaturesCheckUnderTheLeafKey) {
     off := q[..128] + "00"
     show("off the curve", rt.ecdsa_verify(1, p(off), 65, d, 32, p(s), s.len() / 2))
 )";
+    // RFC 8032, 7.1, the second test: one byte, 0x72.
+    program += R"(    ek := "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c"
+    es := "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c387b2eaeb4302aeeb00d291612bb0c00"
+    show("rfc 8032", rt.ed25519_verify(p(ek), 32, p("72"), 1, p(es), 64))
+    show("rfc 8032 other byte", rt.ed25519_verify(p(ek), 32, p("73"), 1, p(es), 64))
+)";
     want += "rfc 6979: ok\nr zero: the ECDSA signature doesn't match\n"
-            "off the curve: the server's elliptic-curve key isn't a point of its curve\n";
+            "off the curve: the server's elliptic-curve key isn't a point of its curve\n"
+            "rfc 8032: ok\nrfc 8032 other byte: the Ed25519 signature doesn't match\n";
     Built b(program);
     ASSERT_EQ(b.why(), "");
     Dir d;

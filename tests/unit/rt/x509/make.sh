@@ -13,6 +13,8 @@ openssl genrsa -out leafrsa.key 2048 2>/dev/null
 openssl genrsa -out leaf4096.key 4096 2>/dev/null
 openssl genrsa -out interrsa.key 2048 2>/dev/null
 openssl ecparam -name prime256v1 -genkey -noout -out other.key
+openssl genpkey -algorithm ed25519 -out rooted.key
+openssl genpkey -algorithm ed25519 -out leafed.key
 
 cat > ext.cnf <<'X'
 [root]
@@ -60,6 +62,7 @@ X
 openssl req -new -x509 -key root.key -sha256 -days $D -subj "/O=Zyl Test/CN=Zyl Test Root" -extensions root -config <(cat /etc/ssl/openssl.cnf ext.cnf) -out root.pem
 # root P-384
 openssl req -new -x509 -key root384.key -sha384 -days $D -subj "/CN=Zyl Test Root 384" -extensions root -config <(cat /etc/ssl/openssl.cnf ext.cnf) -out root384.pem
+openssl req -new -x509 -key rooted.key -days $D -subj "/CN=Zyl Test Root Ed25519" -extensions root -config <(cat /etc/ssl/openssl.cnf ext.cnf) -out rooted.pem
 # other root (not trusted by tests that use only it)
 openssl req -new -x509 -key other.key -sha256 -days $D -subj "/CN=Zyl Other Root" -extensions root -config <(cat /etc/ssl/openssl.cnf ext.cnf) -out other.pem
 
@@ -83,6 +86,8 @@ sign leaf.key "/CN=example.com" client inter.pem inter.key client.pem sha256
 sign leaf.key "/CN=example.com" crit inter.pem inter.key crit.pem sha256
 sign leaf4096.key "/CN=example.com" plain root384.pem root384.key leaf384.pem sha384
 sign leafrsa.key "/CN=example.com" plain root.pem root.key leaf512.pem sha512
+openssl req -new -key leafed.key -subj "/CN=example.com" -out t.csr
+openssl x509 -req -in t.csr -CA rooted.pem -CAkey rooted.key -CAcreateserial -days $D -extfile ext.cnf -extensions plain -out leafed.pem 2>/dev/null
 # expired: through openssl ca for fixed dates
 mkdir -p ca && touch ca/index.txt && echo 1000 > ca/serial
 cat > ca.cnf <<'X'
@@ -115,3 +120,4 @@ openssl dgst -sha384 -sign root384.key -out sig_p384 msg
 openssl dgst -sha256 -sigopt rsa_padding_mode:pss -sigopt rsa_pss_saltlen:32 -sign leafrsa.key -out sig_pss256 msg
 openssl dgst -sha384 -sigopt rsa_padding_mode:pss -sigopt rsa_pss_saltlen:48 -sign leaf4096.key -out sig_pss384 msg
 openssl dgst -sha512 -sigopt rsa_padding_mode:pss -sigopt rsa_pss_saltlen:64 -sign leaf4096.key -out sig_pss512 msg
+openssl pkeyutl -sign -rawin -inkey leafed.key -in msg -out sig_ed25519
