@@ -290,12 +290,17 @@ fn main()
     # Lengths that claim more than there is.
     print(check("example.com", ["3084ffffffff", ec[1]]))
     print(check("example.com", ["30820100" + ec[0][8..], ec[1]]))
+    # A name that isn't UTF-8 in a reason: "Intermediate" ends in FF.
+    odd := ec[1].replace("496e7465726d656469617465", "496e7465726d6564696174ff")
+    print(rt.x509_fail(rt.x509_parse(p(odd), odd.len() / 2), false, "fails"))
 )";
     Built b(program);
     ASSERT_EQ(b.why(), "");
     proc::Output o = run_with(b, roots);
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, "||\n0 0 0 0 0\nthe server's certificate is malformed\nthe server's certificate is malformed\n");
+    EXPECT_EQ(o.out,
+              "||\n0 0 0 0 0\nthe server's certificate is malformed\nthe server's certificate is malformed\n"
+              "the certificate of the authority \"Zyl Test Intermediat\xEF\xBF\xBD\" fails\n");
 }
 
 TEST(RuntimeX509, HandshakeSignaturesCheckUnderTheLeafKey) {
