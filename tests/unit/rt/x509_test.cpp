@@ -167,6 +167,10 @@ TEST(RuntimeX509, ChainsLeadToATrustedRootOrSayWhyNot) {
          "the server's certificate isn't meant for TLS servers (extendedKeyUsage lacks serverAuth)"},
         {"unknown critical extension", "example.com", {"crit", "inter"},
          "the server's certificate uses a critical extension this client doesn't know"},
+        {"SHA-1 signature", "example.com", {"sha1leaf", "inter"},
+         "the server's certificate is signed with an algorithm this client doesn't check"},
+        {"RSA-1024 issuer", "example.com", {"leaf1024", "inter1024"},
+         "the server's certificate can't be checked: the RSA key's size isn't supported (2048 to 8192 bits are)"},
         {"the root itself", "example.com", {"root"},
          "the server's certificate names no host, so it isn't for example.com"},
     };

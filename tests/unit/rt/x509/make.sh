@@ -12,6 +12,7 @@ openssl ecparam -name prime256v1 -genkey -noout -out leaf.key
 openssl genrsa -out leafrsa.key 2048 2>/dev/null
 openssl genrsa -out leaf4096.key 4096 2>/dev/null
 openssl genrsa -out interrsa.key 2048 2>/dev/null
+openssl genrsa -out inter1024.key 1024 2>/dev/null
 openssl ecparam -name prime256v1 -genkey -noout -out other.key
 openssl genpkey -algorithm ed25519 -out rooted.key
 openssl genpkey -algorithm ed25519 -out leafed.key
@@ -79,6 +80,9 @@ sign leaf.key "/CN=example.com" plain notca.pem notca.key undernotca.pem sha256
 sign leaf.key "/CN=example.com" leaf inter.pem inter.key leaf.pem sha256
 sign interrsa.key "/CN=Zyl Test RSA Intermediate" inter root.pem root.key interrsa.pem sha256
 sign leafrsa.key "/CN=example.com" leaf interrsa.pem interrsa.key leafrsa.pem sha256
+sign leaf.key "/CN=example.com" plain inter.pem inter.key sha1leaf.pem sha1
+sign inter1024.key "/CN=Zyl Test RSA-1024 Intermediate" inter root.pem root.key inter1024.pem sha256
+sign leaf.key "/CN=example.com" plain inter1024.pem inter1024.key leaf1024.pem sha256
 sign leafrsa.key "/CN=wild" wild inter.pem inter.key wild.pem sha256
 sign leaf.key "/CN=ip" ip inter.pem inter.key ip.pem sha256
 sign leaf.key "/CN=example.org" wrong inter.pem inter.key wrong.pem sha256
