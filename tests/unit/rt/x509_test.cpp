@@ -231,6 +231,12 @@ TEST(RuntimeX509, WithoutTheRootNothingIsTrusted) {
     f.write("9d8c7b6a.0", pem(read_file("root.der")));
     f.write("other.crt", pem(read_file("other.der")));
     EXPECT_EQ(run_with(b, "", "", "", "", f.path()).out, "chain: ok\n");
+    // With the file too, each root counts once however often it's named.
+    Built count(std::string(HELPERS) + "fn main()\n    print(rt.list_len(rt.x509_roots()) / 5)\n");
+    ASSERT_EQ(count.why(), "");
+    f.write("9d8c7b6a.1", pem(read_file("root.der")));
+    std::string both = d.write("both.pem", pem(read_file("other.der")) + pem(read_file("root.der")));
+    EXPECT_EQ(run_with(count, both, "", "", "", f.path()).out, "2\n");
     Dir g;
     g.write("root.txt", pem(read_file("root.der")));
     g.write("other.pem", pem(read_file("other.der")));
