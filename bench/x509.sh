@@ -125,7 +125,7 @@ have_go=0
 if command -v go >/dev/null 2>&1 && (cd "$tmp" && GOCACHE="$tmp/gocache" GO111MODULE=off go build -o g main.go) 2>/dev/null; then
   have_go=1
 fi
-z=$(SSL_CERT_FILE="$tmp/roots.pem" "$tmp/x")
+z=$(SSL_CERT_DIR= SSL_CERT_FILE="$tmp/roots.pem" "$tmp/x")
 if [ "$have_go" = 1 ]; then
   g=$("$tmp/g")
   awk -v z="$z" -v g="$g" 'BEGIN { printf "x509 round: zyl %d us, go %d us, ratio %.2f\n", z, g, z / g }'
