@@ -70,6 +70,8 @@ const std::vector<Row>& UNGUARDED() {
         {"file_temp_name", Why::Runtime, "the random device, for a temporary file's name"},
         {"crypto_random_bytes", Why::Runtime, "the random device"},
         {"tls_handshake", Why::Runtime, "the random device, for the TLS keys"},
+        {"tlshs_certificate", Why::Runtime, "the trusted roots the server's certificate must reach"},
+        {"tlshs_server_flight", Why::Runtime, "the trusted roots the server's certificate must reach"},
         {"pol_allow", Why::Runtime, "the grants themselves"},
         {"env_raw", Why::Callers, "the variable's reader"},
         {"env_nonempty", Why::Callers, "the variable's reader"},

@@ -486,12 +486,10 @@ TEST(RuntimeTlsHandshake, HttpsAndConnectTlsGoThroughTheHandshake) {
     }
 }
 
-// The product's runtime: while the certificate checks are a stand-in, every
-// server is refused; once they are in, the test CA's leaf is trusted for its
-// own name only.
+// The product's runtime: the test CA's leaf is trusted for its own name
+// only, and a leaf for another name is refused before any data goes out.
 TEST(RuntimeTlsHandshake, CertificatesAreCheckedBeforeAnyData) {
     NEED_OPENSSL();
-    bool stand_in = std::filesystem::exists(rt_test::RT_DIR + "/x509_stub.zyl");
     Server good("leaf", {});
     Server other("other", {});
     std::string program =
@@ -513,10 +511,6 @@ TEST(RuntimeTlsHandshake, CertificatesAreCheckedBeforeAnyData) {
     std::vector<std::string> lines = text::split(o.out, "\n");
     ASSERT_EQ(lines.size(), 3u) << o.out;
     const std::string refused = "net.NetKind.Tls: the server's certificate isn't trusted: ";
-    if (stand_in) {
-        EXPECT_TRUE(text::starts_with(lines[0], refused)) << lines[0];
-    } else {
-        EXPECT_EQ(lines[0], "HTTP/1.0 200 ok");
-    }
+    EXPECT_EQ(lines[0], "HTTP/1.0 200 ok");
     EXPECT_TRUE(text::starts_with(lines[1], refused)) << lines[1];
 }
