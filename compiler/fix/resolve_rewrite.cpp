@@ -18,17 +18,8 @@ static bool all_word(const std::string& s) {
     return true;
 }
 
-std::optional<Edit> resolve_c_for(const Edit& e, const Lines& lines) {
-    const Line* lp = line_of(e, lines);
-    if (!lp) return std::nullopt;
-    const Line& line = *lp;
-    int64_t n = static_cast<int64_t>(line.size());
-    int64_t open = e.pos.col - 1;
-    int64_t close = n - 1;
-    while (close >= 0 && text::is_space(line[close])) --close;
-    if (close < 0 || open < 0 || open >= n || line[open] != U'(' || line[close] != U')' || close <= open)
-        return std::nullopt;
-    std::vector<std::string> parts = text::split(text_of(line, open + 1, close), ";");
+std::optional<std::string> c_for_range(const std::string& inside) {
+    std::vector<std::string> parts = text::split(inside, ";");
     if (parts.size() != 3) return std::nullopt;
     std::string init = trim_space(parts[0]), cond = trim_space(parts[1]), step;
     for (char32_t c : text::chars(parts[2]))
@@ -61,7 +52,22 @@ std::optional<Edit> resolve_c_for(const Edit& e, const Lines& lines) {
     }
     if (to.empty()) return std::nullopt;
     if (step != var + "++" && step != var + "+=1" && step != var + "=" + var + "+1") return std::nullopt;
-    return placed(e, open, close + 1, var + " in " + from + range_op + to);
+    return var + " in " + from + range_op + to;
+}
+
+std::optional<Edit> resolve_c_for(const Edit& e, const Lines& lines) {
+    const Line* lp = line_of(e, lines);
+    if (!lp) return std::nullopt;
+    const Line& line = *lp;
+    int64_t n = static_cast<int64_t>(line.size());
+    int64_t open = e.pos.col - 1;
+    int64_t close = n - 1;
+    while (close >= 0 && text::is_space(line[close])) --close;
+    if (close < 0 || open < 0 || open >= n || line[open] != U'(' || line[close] != U')' || close <= open)
+        return std::nullopt;
+    auto range = c_for_range(text_of(line, open + 1, close));
+    if (!range) return std::nullopt;
+    return placed(e, open, close + 1, *range);
 }
 
 std::optional<Edit> resolve_empty_decl(const Edit& e, const Lines& lines) {

@@ -144,7 +144,7 @@ std::map<size_t, std::string> as_main(const load::Loaded& loaded, size_t root, c
     if (teardowns.empty())
         return with_entry(loaded, root, &test,
                           {std::string("fn main()") + (fails ? " !" : ""),
-                           "    " + callee + "(" + text::join(args, ", ") + ")" + (test.ret ? "?" : "")});
+                           "    " + callee + "(" + text::join(args, ", ") + ")" + (test.ret ? "?" : ""), RETURNED});
     // Each fixture's value is held, so its teardown gets it after the test,
     // also when the test returns an error.
     Texts entry{std::string("fn main()") + (fails ? " !" : "")}, locals;
@@ -161,6 +161,7 @@ std::map<size_t, std::string> as_main(const load::Loaded& loaded, size_t root, c
         entry.push_back(call);
     }
     for (const auto& t : teardowns) entry.push_back(t);
+    entry.push_back(RETURNED);
     return with_entry(loaded, root, &test, entry);
 }
 

@@ -33,6 +33,9 @@ std::optional<std::string> fixture_call(const ast::Program& prog, const ast::FnD
                                         const ast::Param& p, bool& fails);
 // The teardown named by the `@fixture` that fills p, or "".
 std::string fixture_teardown(const ast::Program& prog, const std::string& module, const ast::Param& p);
+// The entry's last line: the runner counts a test that ends the program
+// with status 0 before this line (an `io.exit(0)`) as failed, not passed.
+inline const char* const RETURNED = "    io.eprint(\"zyltest: returned\")";
 // The program's texts, by file index, with the entry lines appended to the
 // root file as its `main`: the program's own `main` renamed and the `@test`
 // of `test` (when given) removed. Lines keep their numbers.

@@ -453,6 +453,7 @@ Texts property_entry(const Kit& k, const ast::FnDecl& f, const std::string& modu
              "                    tape.push(n)",
              "        mut g := ZytGen(tape: tape, pos: 0, replay: true)",
              "        zyt_case(mut g, true)" + q,
+             std::string("    ") + RETURNED,
              "        return",
              "    mut seed := 1",
              "    mut count := 100",
@@ -463,6 +464,7 @@ Texts property_entry(const Kit& k, const ast::FnDecl& f, const std::string& modu
              "    for i in 0..count",
              "        mut g := ZytGen(tape: List[int](), pos: 0, replay: false)",
              "        zyt_case(mut g, false)" + q,
+             RETURNED,
          })
         out.push_back(l);
     return out;
@@ -521,6 +523,7 @@ int build_one(const Kit& k, const std::string& name) {
         }
         Texts entry{"fn main()"};
         for (const auto& l : ex.body) entry.push_back(text::trim(l.text).empty() ? "" : "    " + l.text);
+        entry.push_back(RETURNED);
         texts = with_entry(k.loaded, size_t(k.ri), nullptr, entry);
         found = true;
     }

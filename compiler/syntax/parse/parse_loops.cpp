@@ -106,7 +106,21 @@ OptStmt Parser::for_loop(bool is_par, ast::Pos pos) {
         var = tuple_var_name(unpack);
     }
     if (!eat_kw("in")) {
-        if (!for_foreign(start, unpack)) unexpected("`in` after the loop variable", rules::code(Rule::expr_loop_1));
+        if (!for_foreign(start, unpack)) {
+            unexpected("`in` after the loop variable", rules::code(Rule::expr_loop_1));
+            if (auto help = three_clause_help(start)) {
+                diags.back().help = *help;
+                // Step over the clauses, so that the statement skipped is the
+                // whole header with its block, not the text after a `;`.
+                int64_t line = tok_pos(start).line, n = (int64_t)tokens.size();
+                for (int64_t k = i; k < n && tok_pos(k).line == line; ++k) {
+                    const Tok& t = tokens[k].tok;
+                    if (t.tag == TokTag::Newline) continue;
+                    if (ends_line(t)) break;
+                    i = k;
+                }
+            }
+        }
         return std::nullopt;
     }
     auto iter = range();

@@ -1,6 +1,7 @@
 // Statements: the line layer, dispatch, bindings with their else parts,
 // assignments and the simple statements.
 #include "syntax/parse/parser.hpp"
+#include "syntax/recover/habits.hpp"
 
 namespace zyl::syntax {
 
@@ -17,6 +18,12 @@ Stmt yield_call(Expr value, ast::Pos pos) {
 OptStmt Parser::statement() {
     if (tag() == TokTag::Indent) {
         unexpected_indent();
+        // `esle` alone on the line above: a misspelt block word read as a name.
+        if (i >= 2 && tokens[i - 1].tok.tag == TokTag::Newline && tokens[i - 2].tok.tag == TokTag::Ident &&
+            (i == 2 || ends_line(tokens[i - 3].tok)))
+            if (auto k = misspelt_word(tokens[i - 2].tok.text, {"else", "unsafe"}))
+                diags.back().help = "the line above is `" + tokens[i - 2].tok.text.str() + "`: did you mean `" + *k +
+                                    "`? Only a line that opens a block can be followed by an indented line";
         skip_block();
         return std::nullopt;
     }
@@ -42,7 +49,13 @@ OptStmt Parser::statement() {
         // A block header whose block was missing has consumed its line end.
         if (i > start && tokens[i - 1].tok.tag == TokTag::Newline) return s;
         if (tag() == TokTag::Eof) return s;
-        if (!stray_after_statement(start)) unexpected("end of line after the statement", rules::code(Rule::lex_stmt_1));
+        if (!stray_after_statement(start)) {
+            unexpected("end of line after the statement", rules::code(Rule::lex_stmt_1));
+            // `retrun x`: a misspelt keyword read as a name, then text.
+            const Tok& first = tokens[start].tok;
+            if (first.tag == TokTag::Ident)
+                if (auto help = misspelt_statement_word(first.text)) diags.back().help = *help;
+        }
         skip_statement();
         s.reset();
         return s;

@@ -2,6 +2,7 @@
 // readers that exist only here (`use`, `export c`, `impl`, distinct types).
 #include "syntax/parse/each_fn.hpp"
 #include "syntax/parse/parser.hpp"
+#include "syntax/recover/habits.hpp"
 
 namespace zyl::syntax {
 
@@ -124,6 +125,8 @@ void Parser::top_level() {
         } else {
             unexpected("a declaration (`fn`, `struct`, `enum`, `error`, `unique`, `trait`, `impl` or a constant)",
                        rules::code(Rule::gram_syntax_1));
+            if (t.tag == TokTag::Ident)
+                if (auto help = misspelt_decl_word(t.text)) diags.back().help = *help;
             skip_statement();
         }
         // Every pass must make progress; a reader that stopped on its first

@@ -511,6 +511,9 @@ public:
     // `for (a, b) in xs` or `for (x) in xs`: the edits that drop the parentheses.
     std::optional<Edits> tuple_for_edits() const;
     bool for_foreign(int64_t start, const std::vector<ast::Binder>& unpack);
+    // The help for `for i := 0; i < n; i++` without parentheses: the range
+    // loop it counts, or none when the line has no three clauses.
+    std::optional<std::string> three_clause_help(int64_t for_i) const;
     std::optional<Edits> methods_out(int64_t k, const std::string& name) const;
     std::optional<Token> error_message(bool is_error);
     void splice_messages(const std::string& name, ast::Pos pos, bool generic, const std::vector<MessageEntry>& entries,

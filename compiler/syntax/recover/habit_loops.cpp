@@ -1,5 +1,6 @@
 // Macro calls left after a statement, and `for` headers written the way
 // other languages write them.
+#include "fix/resolvers.hpp"
 #include "syntax/parse/parser.hpp"
 
 namespace zyl::syntax {
@@ -120,6 +121,34 @@ bool Parser::for_foreign(int64_t for_i, const std::vector<ast::Binder>& vars) {
         return true;
     }
     return false;
+}
+
+std::optional<std::string> Parser::three_clause_help(int64_t for_i) const {
+    int64_t n = (int64_t)tokens.size();
+    int64_t line = tok_pos(for_i).line;
+    // The lexer reads each `;` as a line end of the same line.
+    std::string header;
+    int clauses = 1;
+    for (int64_t k = for_i + 1; k < n && tok_pos(k).line == line; ++k) {
+        const Tok& t = tokens[k].tok;
+        if (t.tag == TokTag::Indent || t.tag == TokTag::Dedent || t.tag == TokTag::Eof) break;
+        if (t.tag == TokTag::Newline) {
+            header += ";";
+            ++clauses;
+            continue;
+        }
+        header += " ";
+        if (t.tag == TokTag::Int) header += std::to_string(t.i());
+        else header += tok_text(t);
+    }
+    while (!header.empty() && header.back() == ';') {
+        header.pop_back();
+        --clauses;
+    }
+    if (clauses != 3) return std::nullopt;
+    if (auto range = fix::c_for_range(header)) return "ZYL has no C-style `for`: write the range loop `for " + *range + "`";
+    return "ZYL has no C-style `for`: loop over a range, `for i in 0..n` (excludes `n`) or `for i in 1..=n` (includes "
+           "it); use `while` for other conditions";
 }
 
 }  // namespace zyl::syntax

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "syntax/lex/token.hpp"
 
@@ -17,6 +18,13 @@ std::pair<std::string, std::string> foreign_decl_text(const std::string& word);
 bool is_foreign_stmt_word(const std::string& word);
 // Message and help of a foreign statement word.
 std::pair<std::string, std::string> foreign_stmt_text(const std::string& word);
+
+// The word of `meant` that a typo away from the word would give, or none.
+std::optional<std::string> misspelt_word(const std::string& word, const std::vector<std::string>& meant);
+// The help for a line that starts with a misspelt statement or declaration
+// keyword (`retrun x`, `fucntion f()`), or none.
+std::optional<std::string> misspelt_statement_word(const std::string& word);
+std::optional<std::string> misspelt_decl_word(const std::string& word);
 
 // An identifier whose text starts with an upper-case character.
 bool upper_ident(const Tok& t);

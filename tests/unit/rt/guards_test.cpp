@@ -80,6 +80,8 @@ const std::vector<Row>& UNGUARDED() {
         {"fs_sync_win", Why::Callers, "syncs a path its caller checked"},
         {"os_stat", Why::Callers, "a checked path's status"},
         {"os_statat", Why::Callers, "a checked path's status"},
+        {"os_file_id", Why::Callers, "a checked path's device and file number"},
+        {"os_same_file", Why::Callers, "whether two checked paths are one file"},
         {"os_unlinkat", Why::Callers, "removes a checked path"},
         {"os_renameat", Why::Callers, "renames checked paths"},
         {"os_getdents", Why::Callers, "reads a directory its caller opened"},
