@@ -5,6 +5,15 @@
 namespace std {
 template class basic_string<char>;
 template class vector<string>;
+template class vector<int64_t>;
+template class vector<bool>;
+template void vector<string>::_M_realloc_insert(iterator, const string&);
+template void vector<string>::_M_realloc_insert(iterator, string&&);
+template string& vector<string>::emplace_back(string&&);
+template string& vector<string>::emplace_back(const string&);
+template void vector<int64_t>::_M_realloc_insert(iterator, const int64_t&);
+template void vector<int64_t>::_M_realloc_insert(iterator, int64_t&&);
+template int64_t& vector<int64_t>::emplace_back(int64_t&&);
 template string operator+(const char*, const string&);
 template string operator+(char, const string&);
 template string operator+(const string&, const string&);
