@@ -299,6 +299,9 @@ struct Deeper {
     bool over() const { return c.depth > MAX_DEPTH; }
 };
 Err too_deep();
+// A read index field that points past its list (of `count` items; -1: not
+// known, anything goes).
+Err bad_index(int64_t i, int64_t count);
 // A list element's failure, under the list's key and the element's index.
 Err under_item(const JsonError& e, const char* key, size_t i);
 
@@ -710,6 +713,29 @@ Err read_variant(const Json& j, H& h, Ctx& c) {
     if (!name) return name.error();
     return read_named(j, *name, h, c, std::make_index_sequence<std::variant_size_v<decltype(h.v)>>{});
 }
+
+// The index of alternative A in the variant V.
+template <class A, class V>
+struct AltIndex;
+template <class A, class... Ts>
+struct AltIndex<A, std::variant<Ts...>> {
+    static constexpr size_t value = [] {
+        size_t i = 0;
+        ((std::is_same_v<A, Ts> || (++i, false)) || ...);
+        return i;
+    }();
+};
+
+// The walks of one alternative A of the variant H, which the variant's
+// tables reach by pointer only. A variant of many alternatives compiles
+// them in files of their own (`ZYL_ALT_FNS(, H, A)`, explicit
+// instantiations), and the file of its tables declares them there
+// (`ZYL_ALT_FNS(extern, H, A)`), so that no one file compiles them all.
+#define ZYL_ALT_FNS(EXT, H, A)                                                                    \
+    EXT template void walk_fields<A>(void*, const FieldVisit&);                                   \
+    EXT template void emit_alt_fields<A>(Sink&, const void*);                                     \
+    EXT template Err read_alt<H, AltIndex<A, decltype(H::v)>::value>(const Json&, H&, Ctx&);     \
+    EXT template void bget_alt<H, AltIndex<A, decltype(H::v)>::value>(BinIn&, H&);
 
 }  // namespace zyl::ast::json_io
 

@@ -1,5 +1,6 @@
-// JSON of a whole program. Reading also checks that every index field
-// points into its list, so later stages can index without checking.
+// JSON of a whole program, its generated code and its source files.
+// Reading also checks that every index field points into its list, so
+// later stages can index without checking.
 #include <string_view>
 
 #include "ast/json_io.hpp"
@@ -12,6 +13,8 @@ ZYL_DESC(Program, "Program",
          ZYL_M(fns) ZYL_M(structs) ZYL_M(enums) ZYL_M(traits) ZYL_M(impls) ZYL_M(consts) ZYL_M(uses)
              ZYL_MK("public", s.public_) ZYL_M(files) ZYL_M(grants) ZYL_M(unsafe_allowed) ZYL_M(driver_allowed)
                  ZYL_M(generated) ZYL_M(asks) ZYL_M(else_ops))
+ZYL_DESC(Generated, "Generated", ZYL_M(file) ZYL_M(impl_pos) ZYL_M(label) ZYL_M(generator))
+ZYL_DESC(SourceFile, "SourceFile", ZYL_M(path) ZYL_M(module) ZYL_M(base))
 
 namespace {
 
@@ -21,6 +24,17 @@ int64_t length_of(const Json& j, const char* key) {
 }
 
 }  // namespace
+
+Json write(const Generated& x) { return write_record(x); }
+void emit(Sink& o, const Generated& x) { emit_record(o, x); }
+ZYL_RECORD_BIN(Generated)
+Err read(const Json& j, Generated& out, Ctx& c) {
+    if (Err e = read_record(j, out, c)) return e;
+    if (Err e = bad_index(out.file, c.lists.files)) return e->under("file");
+    return {};
+}
+
+ZYL_RECORD_IO(SourceFile)
 
 Json write(const Program& x) { return write_record(x); }
 void emit(Sink& o, const Program& x) { emit_record(o, x); }
@@ -40,6 +54,8 @@ Err read(const Json& j, Program& out, Ctx& c) {
 namespace zyl::ast {
 
 ZYL_JSON_MEMBERS(Program)
+ZYL_JSON_MEMBERS(Generated)
+ZYL_JSON_MEMBERS(SourceFile)
 
 std::string program_bytes(const Program& p) {
     json_io::BinOut o;

@@ -4,6 +4,9 @@
 
 #include "host/text.hpp"
 
+// Declared extern in edit.hpp.
+template class std::vector<zyl::fix::Edit>;
+
 namespace zyl::fix {
 
 Edit make_edit(ast::Pos pos, ast::Pos end, std::optional<std::string> anchor, std::string kind, std::string text) {

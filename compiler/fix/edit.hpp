@@ -17,6 +17,11 @@ struct Edit {
     std::string text;
 };
 
+// Compiled once, in edit.cpp: nearly every module makes lists of edits.
+}  // namespace zyl::fix
+extern template class std::vector<zyl::fix::Edit>;
+namespace zyl::fix {
+
 struct Fix {
     std::string title;
     std::vector<Edit> edits;

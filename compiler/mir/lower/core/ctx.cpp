@@ -21,10 +21,6 @@
 
 namespace zyl::mir {
 
-ZYL_COPY_MEMBERS_DEFS(Decls)
-ZYL_COPY_MEMBERS_DEFS(FnBuild)
-ZYL_COPY_MEMBERS_DEFS(TopicState)
-
 namespace {
 
 const OrderedSet& KNOWN_ATTRS() {

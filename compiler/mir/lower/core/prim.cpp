@@ -2,6 +2,7 @@
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/data/numbers.hpp"
 #include "mir/lower/core/tree.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 

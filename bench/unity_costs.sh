@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Measures what each compiler source costs to compile and writes the table
+# the build forms its batches from (cmake/unity_costs.txt; see zyl_unity in
+# CMakeLists.txt). Two cold builds of this checkout, run at once: file by
+# file, and in batches. A file's cost alone, less what its target's batch
+# pays once, is what the file adds to a batch; that shared part comes from
+# comparing each batch with the sum of its files alone.
+# Usage: bench/unity_costs.sh [JOBS] [OUT]   (OUT defaults to the table)
+# Or, from two finished runs of bench/build_time.sh (ZYL_TESTS=OFF; the
+# first with ZYL_UNITY=OFF): bench/unity_costs.sh --from ALONE_DIR BATCH_DIR [OUT]
+set -eu
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if [ "${1:-}" = --from ]; then
+    ALONE="$2"
+    BATCH="$3"
+    OUT="${4:-$HERE/cmake/unity_costs.txt}"
+else
+    JOBS="${1:-4}"
+    OUT="${2:-$HERE/cmake/unity_costs.txt}"
+    TMP="$(mktemp -d)"
+    trap 'rm -rf "$TMP"' EXIT
+    ALONE="$TMP/alone"
+    BATCH="$TMP/batch"
+    # Each file must stand alone for the first; a failed build says which.
+    ZYL_CMAKE_FLAGS="-DZYL_UNITY=OFF -DZYL_TESTS=OFF" "$HERE/bench/build_time.sh" "$ALONE" "$JOBS" 1 >"$TMP/alone.txt" &
+    a=$!
+    ZYL_CMAKE_FLAGS="-DZYL_TESTS=OFF" "$HERE/bench/build_time.sh" "$BATCH" "$JOBS" 1 >"$TMP/batch.txt" &
+    b=$!
+    wait $a
+    wait $b
+fi
+python3 - "$ALONE" "$BATCH" "$OUT" <<'EOF'
+import os, re, sys
+alone_dir, batch_dir, out = sys.argv[1:4]
+
+def steps(d):
+    rows = {}
+    for line in open(os.path.join(d, "steps.tsv")):
+        t, obj = line.rstrip("\n").split("\t")
+        rows[obj] = float(t)
+    return rows
+
+# An object of a file: compiler/M/CMakeFiles/TARGET.dir/REL.cpp.o
+OBJ = re.compile(r"^(compiler/[^/]+)/CMakeFiles/([^/]+)\.dir/(.+\.cpp)\.o$")
+alone = {}    # source path -> CPU s
+target_of = {}
+for obj, t in steps(alone_dir).items():
+    m = OBJ.match(obj)
+    if m:
+        src = m.group(1) + "/" + m.group(3)
+        alone[src] = t
+        target_of[src] = m.group(2)
+
+# A batch: compiler/M/CMakeFiles/TARGET.dir/Unity/unity_GROUP_cxx.cxx.o; its
+# files are the includes of the .cxx beside it.
+UNI = re.compile(r"^compiler/[^/]+/CMakeFiles/([^/]+)\.dir/Unity/[^/]+\.cxx\.o$")
+root = None
+batches = {}  # target -> [(cost, [sources])]
+for obj, t in steps(batch_dir).items():
+    m = UNI.match(obj)
+    if not m:
+        continue
+    files = []
+    for line in open(os.path.join(batch_dir, obj[:-2])):
+        inc = re.match(r'#include "(.*)"', line)
+        if inc:
+            path = inc.group(1)
+            k = path.rfind("/compiler/")
+            files.append(path[k + 1:])
+    batches.setdefault(m.group(1), []).append((t, files))
+
+# What a target's batch pays once (F): a batch costs F plus what each of its
+# files adds, a file's cost alone less its part of F, which is at most half
+# of it (a file that reads fewer headers than most of its module's pays less
+# than F alone, but still adds to a batch). F is fitted to the batches.
+def adds(t, f):
+    return t - min(f, t / 2)
+
+shared = {}
+for target in sorted(set(target_of.values())):
+    rows = [(t, [alone[f] for f in files]) for t, files in batches.get(target, [])
+            if len(files) > 1 and all(f in alone for f in files)]
+    fs = [alone[f] for f in alone if target_of[f] == target]
+    if not rows:
+        # One batch or none: its cheapest file is mostly headers.
+        shared[target] = min(fs) / 2
+        continue
+    best = None
+    for i in range(0, 301):
+        f = i / 100
+        err = sum((f + sum(adds(a, f) for a in al) - t) ** 2 for t, al in rows)
+        if best is None or err < best[0]:
+            best = (err, f)
+    shared[target] = best[1]
+
+with open(out, "w") as o:
+    o.write("# CPU cost of compiling the compiler's sources, in hundredths of a second,\n")
+    o.write("# written by bench/unity_costs.sh: a target's row is what each batch of it\n")
+    o.write("# pays once, a file's row what the file adds to its batch.\n")
+    for target in sorted(shared):
+        o.write("%s %d\n" % (target, round(shared[target] * 100)))
+    for src in sorted(alone):
+        own = adds(alone[src], shared[target_of[src]])
+        o.write("%s %d\n" % (src, round(own * 100)))
+print("unity_costs: %d targets, %d files -> %s" % (len(shared), len(alone), out))
+EOF
