@@ -317,6 +317,9 @@ void collect_fns(Checker& c) {
             c.err_help(Rule::err_type_3, f.ret->pos,
                      "`" + f.name + "` is public, so its return type must name the errors it can fail with",
                      "write `T ! E` (or `! E`) with the error types, e.g. `int ! ParseError | IoError`");
+        if (f.within.kind() == ast::Within::Kind::InTrait && !f.generics.empty())
+            c.err_help(Rule::bootstrap_unsupported, f.pos, "a trait method can't have type parameters of its own",
+                       "declare a generic free function `fn f[T](x T)`, or put the parameter on the implementors");
         // Any other result of `main` is reported by the main rule.
         if (top && f.name == "main" && !fails_only(s.ret)) s.ret = Ty::of(Ty::Kind::Unit);
         c.sigs[i] = std::move(s);
