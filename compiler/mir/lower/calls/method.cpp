@@ -220,6 +220,10 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         return output_method(*this, *r, name, args, npos);
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && is_ord_minmax(*this, t.n + "." + name, t, args))
         return ord_minmax(*this, t.n + "." + name, *r, args[0], npos);
+    // Ord's `min` and `max` on the other ordered types that have no own.
+    if ((name == "min" || name == "max") && args.size() == 1 && !args[0].label &&
+        tag_in(t, {TyTag::Sized, TyTag::U8, TyTag::Char, TyTag::Str, TyTag::Bytes, TyTag::Tuple}))
+        return ord_minmax(*this, t.name() + "." + name, *r, args[0], npos);
     if (is_enum_name(*this, t, name, args)) return lower_enum_name(*this, *r, npos);
     if (name == "cmp" && args.size() == 1 && !args[0].label) {
         auto b = lower_value(args[0].value, t);

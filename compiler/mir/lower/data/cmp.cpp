@@ -137,6 +137,13 @@ OptVal lower_cmp(Lower& lw, const Val& a, const Val& b, const ast::Pos& pos) {
             break;
         default: break;
     }
+    // A u64 above the largest int orders after every other: flip the sign
+    // bits to compare as signed words.
+    if (a.ty.is_sized(IntKind::U64)) {
+        int64_t top = lw.konst(INT64_MIN, Ty::Int());
+        int64_t x = lw.op(Opcode::Bxor, {a.id, top}, Ty::Int()), y = lw.op(Opcode::Bxor, {b.id, top}, Ty::Int());
+        return ordering(lw, lw.call("rt.int_cmp", {x, y}, Ty::Int()));
+    }
     return ordering(lw, lw.call("rt.int_cmp", {a.id, b.id}, Ty::Int()));
 }
 
