@@ -103,7 +103,10 @@ int64_t elem_lt(Lower& lw, const Ty& t, int64_t x, int64_t y) {
                 int64_t c = call_guarded(lw, *key, {x, y}, Ty::Enum("Ordering"));
                 return lw.op(Opcode::Eq, {c, lw.konst(0, Ty::Int())}, Ty::Bool());
             }
-            if (t.tag == TyTag::Enum && is_flat(lw, t.n)) return lw.op(Opcode::Lt, {x, y}, Ty::Bool());
+            // A flat enum orders by its tag, read as an int.
+            if (t.tag == TyTag::Enum && is_flat(lw, t.n))
+                return lw.op(Opcode::Lt, {lw.op(Opcode::Copy, {x}, Ty::Int()), lw.op(Opcode::Copy, {y}, Ty::Int())},
+                             Ty::Bool());
             return call_guarded(lw, lt_fn(lw, t), {x, y}, Ty::Bool());
         case TyTag::List:
         case TyTag::Tuple: return call_guarded(lw, lt_fn(lw, t), {x, y}, Ty::Bool());
