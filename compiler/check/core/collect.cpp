@@ -259,8 +259,28 @@ void collect_fns(Checker& c) {
                 // `fn Pair[X, Y].f` names the owner's parameters its own way.
                 if (f.owner->params && f.owner->params->size() == sc.size())
                     for (size_t k = 0; k < sc.size(); ++k) sc[k].name = (*f.owner->params)[k].name;
+                // Constraints written there hold in this method only: its
+                // owner parameters are fresh ones that carry them too.
+                std::vector<int64_t> own_ids = ids;
+                bool constrained = f.owner->params && f.owner->params->size() == ids.size() &&
+                                   std::any_of(f.owner->params->begin(), f.owner->params->end(),
+                                               [](const ast::GenericParam& g) { return !g.bounds.empty(); });
+                if (constrained) {
+                    for (size_t k = 0; k < ids.size(); ++k) {
+                        TParam p = c.tparams[size_t(ids[k])];
+                        if (!p.is_const)
+                            for (const auto& b : (*f.owner->params)[k].bounds)
+                                if (auto t = trait_named(c, b.name, b.pos, Rule::gen_bound_1))
+                                    if (std::find(p.bounds.begin(), p.bounds.end(), *t) == p.bounds.end())
+                                        p.bounds.push_back(*t);
+                        p.name = sc[k].name;
+                        c.tparams.push_back(p);
+                        own_ids[k] = int64_t(c.tparams.size()) - 1;
+                        sc[k].id = own_ids[k];
+                    }
+                }
                 std::vector<Ty> args;
-                for (int64_t id : ids) args.push_back(Ty::indexed(Ty::Kind::Param, id));
+                for (int64_t id : own_ids) args.push_back(Ty::indexed(Ty::Kind::Param, id));
                 c.fn_self[i] = Ty::indexed(d->kind == TypeDef::Kind::DStruct ? Ty::Kind::Struct : Ty::Kind::Enum,
                                          d->index, args);
             }
