@@ -171,6 +171,11 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (t.tag == TyTag::List && LIST_VOCAB().has(name)) return lower_vocab(*this, *r, name, args, npos);
     if ((t.tag == TyTag::Set && SET_VOCAB().has(name)) || (t.tag == TyTag::Map && MAP_VOCAB().has(name)))
         return lower_vocab(*this, *r, name, args, npos);
+    // Sets of int, str or char keys sort their keys in place; the others
+    // sort the list of their elements.
+    if (t.tag == TyTag::Set && name == "sorted" &&
+        (!args.empty() || !tag_in(t.e(), {TyTag::Int, TyTag::Str, TyTag::Char})))
+        return lower_vocab(*this, *r, name, args, npos);
     if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return lower_vocab(*this, *r, name, args, npos);
     if (auto key = builtin_method(*this, t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
     if (auto key = json_method(*this, t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
