@@ -23,6 +23,7 @@
 #include "check/match/nested.hpp"
 #include "check/own/overlap.hpp"
 #include "check/own/ownership.hpp"
+#include "check/types/traits.hpp"
 #include "check/types/distinct.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
@@ -239,6 +240,14 @@ void finish(Checker& c, const std::string& name, const std::vector<int64_t>& ids
                  "write the type arguments, e.g. `" + example + "`");
     }
     for (int64_t id : open) b.push_back(Bind{id, unknown_ty()});
+    for (int64_t id : ids) {
+        if (std::count(c.trait_self.begin(), c.trait_self.end(), id)) continue;
+        const Ty* t = bound_to(b, id);
+        Ty ty = t ? *t : unknown_ty();
+        const TParam& p = c.tparams[size_t(id)];
+        for (int64_t tr : p.bounds)
+            require(c, ty, tr, at, "the type parameter `" + p.name + "` of `" + name + "`");
+    }
 }
 
 Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bind> b, const std::vector<ast::Arg>& args,

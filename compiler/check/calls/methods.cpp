@@ -29,7 +29,9 @@
 #include "check/types/assoc.hpp"
 #include "check/types/distinct.hpp"
 #include "check/types/enumref.hpp"
+#include "check/types/impls.hpp"
 #include "check/types/traitcall.hpp"
+#include "check/types/traits.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
 
@@ -427,6 +429,19 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
     }
     if (auto t = candidate_call(c, recv, rt, name, at, args, want)) return *t;
     if (auto t = enum_name_method(c, rt, name, at, args)) return *t;
+    // Ord's methods on a type the implementation test knows to be unordered.
+    if (c.ord >= 0 && trait_method(c, c.ord, name) && !c.methods.has(tn + "." + name) &&
+        (rt.is(K::Bool) || rt.is(K::MapOf) || rt.is(K::SetOf) || rt.is(K::Opt) || rt.is(K::FnTy) ||
+         rt.is(K::Struct) || rt.is(K::Enum) || rt.is(K::Tuple) || rt.is(K::ListOf)) &&
+        !implements(c, rt, c.ord)) {
+        args_only(c, args);
+        std::string message = "`" + name + "` is a method of `Ord`, and " + c.show(rt) + " doesn't implement `Ord`";
+        if (auto h = how_to_implement(c, rt, c.ord))
+            c.err_help(Rule::gen_bound_3, at, message, *h);
+        else
+            c.err(Rule::gen_bound_3, at, message);
+        return unknown_ty();
+    }
     // What the implementation test doesn't know yet: the prelude traits'
     // methods on other types, impls of refused traits, unions.
     bool prelude_method = false;

@@ -110,6 +110,7 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     collect_fns(c);
     collect_consts(c);
     check_uses(c);
+    check_deferred_bounds(c);
     check_runtime_names(c);
     check_main(c);
     check_attrs(c);

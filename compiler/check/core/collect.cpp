@@ -259,8 +259,28 @@ void collect_fns(Checker& c) {
                 // `fn Pair[X, Y].f` names the owner's parameters its own way.
                 if (f.owner->params && f.owner->params->size() == sc.size())
                     for (size_t k = 0; k < sc.size(); ++k) sc[k].name = (*f.owner->params)[k].name;
+                // Constraints written there hold in this method only: its
+                // owner parameters are fresh ones that carry them too.
+                std::vector<int64_t> own_ids = ids;
+                bool constrained = f.owner->params && f.owner->params->size() == ids.size() &&
+                                   std::any_of(f.owner->params->begin(), f.owner->params->end(),
+                                               [](const ast::GenericParam& g) { return !g.bounds.empty(); });
+                if (constrained) {
+                    for (size_t k = 0; k < ids.size(); ++k) {
+                        TParam p = c.tparams[size_t(ids[k])];
+                        if (!p.is_const)
+                            for (const auto& b : (*f.owner->params)[k].bounds)
+                                if (auto t = trait_named(c, b.name, b.pos, Rule::gen_bound_1))
+                                    if (std::find(p.bounds.begin(), p.bounds.end(), *t) == p.bounds.end())
+                                        p.bounds.push_back(*t);
+                        p.name = sc[k].name;
+                        c.tparams.push_back(p);
+                        own_ids[k] = int64_t(c.tparams.size()) - 1;
+                        sc[k].id = own_ids[k];
+                    }
+                }
                 std::vector<Ty> args;
-                for (int64_t id : ids) args.push_back(Ty::indexed(Ty::Kind::Param, id));
+                for (int64_t id : own_ids) args.push_back(Ty::indexed(Ty::Kind::Param, id));
                 c.fn_self[i] = Ty::indexed(d->kind == TypeDef::Kind::DStruct ? Ty::Kind::Struct : Ty::Kind::Enum,
                                          d->index, args);
             }
@@ -317,6 +337,9 @@ void collect_fns(Checker& c) {
             c.err_help(Rule::err_type_3, f.ret->pos,
                      "`" + f.name + "` is public, so its return type must name the errors it can fail with",
                      "write `T ! E` (or `! E`) with the error types, e.g. `int ! ParseError | IoError`");
+        if (f.within.kind() == ast::Within::Kind::InTrait && !f.generics.empty())
+            c.err_help(Rule::bootstrap_unsupported, f.pos, "a trait method can't have type parameters of its own",
+                       "declare a generic free function `fn f[T](x T)`, or put the parameter on the implementors");
         // Any other result of `main` is reported by the main rule.
         if (top && f.name == "main" && !fails_only(s.ret)) s.ret = Ty::of(Ty::Kind::Unit);
         c.sigs[i] = std::move(s);

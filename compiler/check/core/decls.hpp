@@ -59,6 +59,14 @@ struct ImplInfo {
     std::vector<int64_t> params;
 };
 
+// A bound check met before every impl is known, run once they are.
+struct PendingBound {
+    Ty ty;
+    int64_t trait_index = -1;
+    ast::Pos at;
+    std::string what;
+};
+
 struct Decls {
     OrderedMap<std::string, TypeDef> type_defs;
     OrderedMap<std::string, int64_t> trait_ids;
@@ -84,6 +92,9 @@ struct Decls {
     std::vector<ImplInfo> impl_info;
     OrderedMap<std::string, int64_t> impl_index;
     int64_t eq = -1, ord = -1, to_str = -1, std_hash = -1;
+    // Bound checks wait in `pending_bounds` while the declarations are collected.
+    bool defer_bounds = true;
+    std::vector<PendingBound> pending_bounds;
 
     ZYL_COPY_MEMBERS(Decls)
 };

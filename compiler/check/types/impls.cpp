@@ -135,8 +135,13 @@ void check_impls(Checker& c) {
                 c.push(std::move(d));
                 continue;
             }
+            // A trait method with type parameters of its own is refused where
+            // it is declared; no signature of an impl can match it.
+            if (c.sigs[size_t(*t)].declared > 0) continue;
             Sig want = sig_subst(c.sigs[size_t(*t)], binds);
-            if (!sigs_agree(c, want, c.sigs[size_t(m)]))
+            // Type parameters of its own would leave a call through the trait
+            // nothing to bind them with.
+            if (!f.generics.empty() || !sigs_agree(c, want, c.sigs[size_t(m)]))
                 c.err_help(Rule::trait_impl_3, f.pos,
                          "`" + f.name + "` doesn't match its declaration in `" + decl.name + "`",
                          "write `" + sig_text(c, *t, want) + "`");

@@ -227,6 +227,29 @@ void collect_impls(Checker& c) {
     }
 }
 
+void require(Checker& c, const Ty& t, int64_t tr, ast::Pos at, const std::string& what) {
+    if (tr < 0 || size_t(tr) >= c.prog.traits.size()) return;
+    if (c.defer_bounds) {
+        c.pending_bounds.push_back(PendingBound{t, tr, at, what});
+        return;
+    }
+    std::vector<std::string> seen;
+    if (implements_in(c, t, tr, seen)) return;
+    const std::string& name = c.prog.traits[size_t(tr)].name;
+    std::string message = what + " must implement `" + name + "`, but " + c.show(t) + " doesn't";
+    if (auto help = how_to_implement(c, t, tr))
+        c.err_help(Rule::gen_bound_3, at, message, *help);
+    else
+        c.err(Rule::gen_bound_3, at, message);
+}
+
+void check_deferred_bounds(Checker& c) {
+    c.defer_bounds = false;
+    std::vector<PendingBound> pending = std::move(c.pending_bounds);
+    c.pending_bounds.clear();
+    for (const PendingBound& b : pending) require(c, b.ty, b.trait_index, b.at, b.what);
+}
+
 bool implements(const Checker& c, const Ty& t, int64_t tr) {
     std::vector<std::string> seen;
     return implements_in(c, t, tr, seen);

@@ -19,4 +19,8 @@ bool provides(const Checker& c, int64_t b, int64_t tr);
 bool is_to_json(const Checker& c, int64_t tr);
 std::optional<int64_t> prelude_trait(const Checker& c, const std::string& name);
 
+// A type argument must implement its parameter's bound (gen.bound.3).
+void require(Checker& c, const Ty& t, int64_t tr, ast::Pos at, const std::string& what);
+void check_deferred_bounds(Checker& c);
+
 }  // namespace zyl::check

@@ -171,6 +171,11 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (t.tag == TyTag::List && LIST_VOCAB().has(name)) return lower_vocab(*this, *r, name, args, npos);
     if ((t.tag == TyTag::Set && SET_VOCAB().has(name)) || (t.tag == TyTag::Map && MAP_VOCAB().has(name)))
         return lower_vocab(*this, *r, name, args, npos);
+    // Sets of int, str or char keys sort their keys in place; the others
+    // sort the list of their elements.
+    if (t.tag == TyTag::Set && name == "sorted" &&
+        (!args.empty() || !tag_in(t.e(), {TyTag::Int, TyTag::Str, TyTag::Char})))
+        return lower_vocab(*this, *r, name, args, npos);
     if (t.tag == TyTag::List && name == "enumerate" && args.empty()) return lower_vocab(*this, *r, name, args, npos);
     if (auto key = builtin_method(*this, t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
     if (auto key = json_method(*this, t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
@@ -220,6 +225,10 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         return output_method(*this, *r, name, args, npos);
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && is_ord_minmax(*this, t.n + "." + name, t, args))
         return ord_minmax(*this, t.n + "." + name, *r, args[0], npos);
+    // Ord's `min` and `max` on the other ordered types that have no own.
+    if ((name == "min" || name == "max") && args.size() == 1 && !args[0].label &&
+        tag_in(t, {TyTag::Sized, TyTag::U8, TyTag::Char, TyTag::Str, TyTag::Bytes, TyTag::Tuple}))
+        return ord_minmax(*this, t.name() + "." + name, *r, args[0], npos);
     if (is_enum_name(*this, t, name, args)) return lower_enum_name(*this, *r, npos);
     if (name == "cmp" && args.size() == 1 && !args[0].label) {
         auto b = lower_value(args[0].value, t);

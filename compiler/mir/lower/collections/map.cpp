@@ -457,11 +457,10 @@ void lower_map_assign(Lower& lw, const Val& m0, const ast::Expr& index, const st
         if (!r) return;
     }
     if (opr) {
+        // A missing key starts at the value type's zero, sized types too.
         int64_t zero = -1;
-        if (vt.tag == TyTag::Float)
-            zero = lw.fkonst(0.0);
-        else if (vt.tag == TyTag::Int)
-            zero = lw.konst(0, Ty::Int());
+        if (vt.is_float() || vt.tag == TyTag::Int || vt.tag == TyTag::U8 || vt.is_sized())
+            zero = zero_of(lw, vt);
         else {
             lw.problem(pos, tick(vt.name()) + " has no `op=` for a missing key");
             return;

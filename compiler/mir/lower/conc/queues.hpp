@@ -42,7 +42,9 @@ void drain(const OrderedMap<std::string, Ty>& queue, OrderedSet& done, Gen gen) 
         for (const auto& name : queue.keys()) {
             if (done.has(name)) continue;
             done.add(name);
-            gen(name, *queue.find(name));
+            // A copy: the names gen queues can move the queue's storage.
+            Ty t = *queue.find(name);
+            gen(name, t);
             more = true;
         }
     }

@@ -103,7 +103,10 @@ int64_t elem_lt(Lower& lw, const Ty& t, int64_t x, int64_t y) {
                 int64_t c = call_guarded(lw, *key, {x, y}, Ty::Enum("Ordering"));
                 return lw.op(Opcode::Eq, {c, lw.konst(0, Ty::Int())}, Ty::Bool());
             }
-            if (t.tag == TyTag::Enum && is_flat(lw, t.n)) return lw.op(Opcode::Lt, {x, y}, Ty::Bool());
+            // A flat enum orders by its tag, read as an int.
+            if (t.tag == TyTag::Enum && is_flat(lw, t.n))
+                return lw.op(Opcode::Lt, {lw.op(Opcode::Copy, {x}, Ty::Int()), lw.op(Opcode::Copy, {y}, Ty::Int())},
+                             Ty::Bool());
             return call_guarded(lw, lt_fn(lw, t), {x, y}, Ty::Bool());
         case TyTag::List:
         case TyTag::Tuple: return call_guarded(lw, lt_fn(lw, t), {x, y}, Ty::Bool());
@@ -136,6 +139,13 @@ OptVal lower_cmp(Lower& lw, const Val& a, const Val& b, const ast::Pos& pos) {
             if (!is_flat(lw, a.ty.n)) return Val{call_guarded(lw, cmp_fn(lw, a.ty), {a.id, b.id}, Ty::Enum("Ordering")), Ty::Enum("Ordering")};
             break;
         default: break;
+    }
+    // A u64 above the largest int orders after every other: flip the sign
+    // bits to compare as signed words.
+    if (a.ty.is_sized(IntKind::U64)) {
+        int64_t top = lw.konst(INT64_MIN, Ty::Int());
+        int64_t x = lw.op(Opcode::Bxor, {a.id, top}, Ty::Int()), y = lw.op(Opcode::Bxor, {b.id, top}, Ty::Int());
+        return ordering(lw, lw.call("rt.int_cmp", {x, y}, Ty::Int()));
     }
     return ordering(lw, lw.call("rt.int_cmp", {a.id, b.id}, Ty::Int()));
 }

@@ -448,7 +448,9 @@ void gen_texts(Lower& lw) {
     for (; lw.text_next < lw.text_queue.size(); lw.text_next++) {
         std::string key = lw.text_queue[lw.text_next];
         if (const Ty* rt = lw.ref_texts.find("text." + key)) {
-            gen_ref_text(lw, key, *rt);
+            // A copy: the text it builds may queue more.
+            Ty inner = *rt;
+            gen_ref_text(lw, key, inner);
             continue;
         }
         bool is_enum = lw.enums.has(key);
