@@ -233,6 +233,11 @@ void require(Checker& c, const Ty& t, int64_t tr, ast::Pos at, const std::string
         c.pending_bounds.push_back(PendingBound{t, tr, at, what});
         return;
     }
+    // Numbers have the arithmetic operators of their own, so a bound such
+    // as `[T Mul]` takes an int, as the operators inside the body do.
+    if (t.is(K::Int) || t.is(K::Float) || t.is(K::Sized))
+        for (const char* op : {"Add", "Sub", "Mul", "Div", "Rem", "Neg"})
+            if (auto p = prelude_trait(c, op); p && *p == tr) return;
     std::vector<std::string> seen;
     if (implements_in(c, t, tr, seen)) return;
     const std::string& name = c.prog.traits[size_t(tr)].name;
