@@ -209,14 +209,20 @@ void gen_dispatch(Lower& lw) {
         for (size_t k = 0; k < impls.size(); k++) {
             std::string tk = own_method(lw, impl_ty(lw, impls[k]), name).value_or(impls[k] + "." + name);
             const Sig* target = lw.sigs.find(tk);
-            if (!target || lw.refused.has(tk)) {
+            // An impl method that doesn't take the trait's parameters (no
+            // `self`, say) is refused by check; unchecked lowering says so too.
+            bool unfit = target && target->params.size() != sig.params.size();
+            if (!target || lw.refused.has(tk) || unfit) {
                 // A trait default the implementer relies on, or a method that
                 // failed to declare: the dispatch can't be made, so say so.
                 auto at = lw.impl_at.get_or(t + " " + impls[k], {ast::Pos{1, 1}, 0});
                 int64_t saved = lw.file;
                 lw.note_problem_files();
                 lw.file = at.second;
-                if (!lw.refused.has(tk))
+                if (unfit)
+                    lw.unsupported(at.first, "`" + impls[k] + "." + name + "`, which doesn't take the parameters of `" +
+                                                 t + "." + name + "`");
+                else if (!lw.refused.has(tk))
                     lw.unsupported(at.first, "the trait default `" + name + "` of `" + t + "`, used by `" + impls[k] + "`");
                 else
                     lw.broken = true;

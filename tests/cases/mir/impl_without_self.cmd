@@ -1,0 +1,1 @@
+mir impl_without_self.zyl
