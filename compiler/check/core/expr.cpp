@@ -463,6 +463,9 @@ Ty operator_on(Checker& ck, ast::BinOp bop, const Ty& lt, const Ty& rt, ast::Pos
         else if (bop == ast::BinOp::Mul && lt.is(K::Str))
             d = d.with_help("repeat a string with `s.repeat(n)`")
                     .with_sure_fix("write `.repeat`", {fix::operands_fix(at, "*", "$l.repeat($r)")});
+        else if (bop == ast::BinOp::Mul && lt.is(K::ListOf) && rt.is(K::Int))
+            // Python's `[0] * n`: the rule's general help would say to convert.
+            d = d.with_help("a list of n copies of a value is a comprehension: `[v for _ in 0..n]`");
         else if (arith && (lt.is(K::Opt) || rt.is(K::Opt)))
             d = d.with_help(help_opt());
         else if (lt.is(K::Int) && rt.is(K::Sized) && rt.name != "f32")
