@@ -214,8 +214,16 @@ OptStmt Parser::mut_binding() {
                   "`mut NAME := value` declares a new mutable name; `=` changes one that exists", "declare it with `:=`");
         attach("declare it with `:=`", {fix::span(at, ast::Pos{at.line, at.col + 1}, ":=")});
         i++;
-    } else if (!expect_sym(":=", "`:=` after the name", rules::code(Rule::expr_bind_2))) {
-        return std::nullopt;
+    } else {
+        bool typed = at_sym(":");
+        if (!expect_sym(":=", "`:=` after the name", rules::code(Rule::expr_bind_2))) {
+            // `mut xs: List[int] = []`, another language's typed binding.
+            if (typed && !diags.empty() && diags.back().rule == rules::code(Rule::expr_bind_2) &&
+                diags.back().help.empty())
+                diags.back().help = "a binding takes the type of its value: `mut xs := List[int]()` starts an "
+                                    "empty list, `mut n := 0.to_u8()` a sized number";
+            return std::nullopt;
+        }
     }
     auto v = expression_plain();
     if (!v) return std::nullopt;
