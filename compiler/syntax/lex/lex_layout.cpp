@@ -201,6 +201,7 @@ int64_t bracket_close_at(Line line, int64_t k) {
 
 void Lexer::unclosed(const SourceLines& lines) {
     const Open last = open.back();
+    if (dropped_line != 0 && last.pos.line == dropped_line) return;
     bool one_line = true;
     for (auto& o : open) one_line = one_line && o.pos.line == last.pos.line;
     int64_t n = static_cast<int64_t>(lines.size());

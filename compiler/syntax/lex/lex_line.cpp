@@ -334,11 +334,13 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
             } else {
                 fixable(rules::code(Rule::gram_foreign_1), pos, "`//` isn't a comment or an operator in ZYL",
                         "write `#` for a comment; `/` is integer division and rounds toward zero", "");
+                dropped_line = line_no;
             }
             return std::nullopt;
         } else if (c == '/' && next == '*') {
             fixable(rules::code(Rule::gram_foreign_1), pos, "`/*` doesn't start a comment in ZYL",
                     "comments start with `#` and run to the end of the line", "");
+            dropped_line = line_no;
             return std::nullopt;
         } else if (c == '\\' && rest_is_space(line, i + 1)) {
             fixable(rules::code(Rule::gram_foreign_1), pos, "ZYL doesn't use `\\` to continue a line",

@@ -109,6 +109,9 @@ struct Lexer {
     bool width_odd = false;
     std::vector<Indentation> tabs;
     std::vector<ast::Pos> holes;
+    // The last line whose rest a `//` or `/*` after code dropped: a bracket
+    // it left open is that error's, not one of its own.
+    int64_t dropped_line = 0;
 
     // Diagnostics and tokens.
     void push(Tok tok, ast::Pos pos);
