@@ -77,13 +77,12 @@ struct Tarjan {
 // The call graph by function index, and its components.
 struct CallGraph {
     std::unordered_map<std::string, int64_t> by_name;
-    std::vector<bool> calls_self;
     Tarjan tj;
+    Ids comp_size;
 
     explicit CallGraph(const Module& m, bool indirect = false) : tj({}) {
         for (size_t k = 0; k < m.funcs.size(); ++k) by_name.emplace(m.funcs[k].name, static_cast<int64_t>(k));
         std::vector<Ids> edges(m.funcs.size());
-        calls_self.assign(m.funcs.size(), false);
         Ids taken;
         std::vector<bool> icalls(m.funcs.size(), false);
         for (size_t k = 0; k < m.funcs.size(); ++k) {
@@ -94,7 +93,6 @@ struct CallGraph {
                     }
                     if (indirect && i.opcode == Opcode::Icall && !c_icall(i)) icalls[k] = true;
                     if (i.opcode != Opcode::Call) continue;
-                    if (i.name == m.funcs[k].name) calls_self[k] = true;
                     if (int64_t c = callee(i); c >= 0) edges[k].push_back(c);
                 }
             }
@@ -108,9 +106,14 @@ struct CallGraph {
         tj = Tarjan(std::move(edges));
         for (size_t k = 0; k < m.funcs.size(); ++k)
             if (tj.index[k] == -1) tj.visit(static_cast<int64_t>(k));
+        comp_size.assign(size_t(tj.comps), 0);
+        for (int64_t c : tj.comp) ++comp_size[size_t(c)];
     }
 
-    bool self_edge(int64_t k) const {
+    // Whether function k lies on a cycle: it calls itself, or its component
+    // holds another function.
+    bool on_cycle(int64_t k) const {
+        if (comp_size[size_t(tj.comp[size_t(k)])] >= 2) return true;
         const Ids& e = tj.edges[size_t(k)];
         return std::find(e.begin(), e.end(), k) != e.end();
     }
@@ -127,19 +130,15 @@ struct CallGraph {
 
 std::set<std::string> recursive_names(const Module& m) {
     CallGraph g(m);
-    std::unordered_map<int64_t, int64_t> size;
-    for (int64_t c : g.tj.comp) ++size[c];
     std::set<std::string> out;
     for (size_t k = 0; k < m.funcs.size(); ++k)
-        if (g.calls_self[k] || size[g.tj.comp[k]] >= 2) out.insert(m.funcs[k].name);
+        if (g.on_cycle(int64_t(k))) out.insert(m.funcs[k].name);
     return out;
 }
 
 void mark_recursion(Module& m) {
     CallGraph g(m, true);
     const Tarjan& tj = g.tj;
-    std::unordered_map<int64_t, int64_t> size;
-    for (int64_t c : tj.comp) ++size[c];
     auto callee = [&](const Inst& i) { return g.callee(i); };
 
     for (size_t k = 0; k < m.funcs.size(); ++k) {
@@ -149,7 +148,7 @@ void mark_recursion(Module& m) {
                 if (i.opcode == Opcode::Icall) {
                     // The target is unknown: the check stays where the caller
                     // lies on a cycle at all.
-                    if (size[tj.comp[k]] >= 2 || g.self_edge(int64_t(k))) continue;
+                    if (g.on_cycle(int64_t(k))) continue;
                 } else {
                     int64_t c = callee(i);
                     if (c >= 0 && tj.comp[c] == tj.comp[k]) continue;
