@@ -181,6 +181,13 @@ Ty index_expr(Checker& ck, const ast::Expr& recv, const ast::Expr& index) {
         ck.push(d);
         return unknown_ty();
     }
+    if (ck.show(t) == "`Json`") {
+        // Python's and JavaScript's `j["key"]`: Json is read through methods.
+        ck.err_help(Rule::type_coll_4, expr_pos(recv), "only lists and maps can be indexed, not " + ck.show(t),
+                    "read a `Json` value with its methods: `j.get(\"key\")` for an object's member, `j.at(i)` for "
+                    "an array's item (each gives an optional)");
+        return unknown_ty();
+    }
     ck.err(Rule::type_coll_4, expr_pos(recv), "only lists and maps can be indexed, not " + ck.show(t));
     return unknown_ty();
 }

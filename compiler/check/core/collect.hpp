@@ -20,6 +20,8 @@ void collect_consts(Checker& c);
 void constant_expr(Checker& c, const ast::Expr& e);
 void const_unsupported(Checker& c, ast::Pos pos, const std::string& what, Rule code);
 void check_main(Checker& c);
+// Whether the written result of f names a type that was reported unknown.
+bool result_names_unknown(const Checker& c, const ast::FnDecl& f);
 void check_attrs(Checker& c);
 void check_needs_caps(Checker& c, const ast::FnDecl& f);
 // Whether a result type is `! E` on nothing: it can only fail.

@@ -15,6 +15,14 @@ static bool has(const std::vector<std::string>& xs, const std::string& x) {
     return std::find(xs.begin(), xs.end(), x) != xs.end();
 }
 
+bool result_names_unknown(const Checker& c, const ast::FnDecl& f) {
+    if (!f.ret) return false;
+    for (const auto& d : c.diags)
+        if (d.pos.line == f.ret->pos.line && d.pos.col >= f.ret->pos.col && d.message.rfind("unknown type `", 0) == 0)
+            return true;
+    return false;
+}
+
 void check_main(Checker& c) {
     const int64_t* at = c.fns.find("main");
     if (!at) {
@@ -25,7 +33,9 @@ void check_main(Checker& c) {
     const auto& f = c.prog.fns[size_t(*at)];
     if (!f.generics.empty()) c.err(Rule::mod_main_1, f.generics[0].pos, "`main` can't have type parameters");
     if (!f.params.empty()) c.err(Rule::mod_main_1, f.params[0].pos, "`main` takes no parameters");
-    if (f.ret && !fails_only(c.sigs[size_t(*at)].ret))
+    // Which of success or error an unknown name meant (`! IoError`) can't
+    // be told, so its own error stands alone.
+    if (f.ret && !result_names_unknown(c, f) && !fails_only(c.sigs[size_t(*at)].ret))
         c.err_help(Rule::mod_main_1, f.ret->pos, "`main` returns nothing, or only an error",
                  "write `fn main()`, or `fn main() !` if it can fail");
 }

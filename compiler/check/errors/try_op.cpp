@@ -4,6 +4,7 @@
 
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
+#include "check/core/collect.hpp"
 #include "check/errors/errsets.hpp"
 #include "check/errors/textfail.hpp"
 #include "check/errors/try_op.hpp"
@@ -83,7 +84,7 @@ Ty try_expr(Checker& c, const ast::Expr::Try& x) {
             bool with_fail = fails_with_fail(c, c.cur_ret);
             if (with_fail) missing.erase(std::remove_if(missing.begin(), missing.end(), [](const Ty& e) { return e.is(K::Str); }),
                                          missing.end());
-            if (!missing.empty()) {
+            if (!missing.empty() && !result_names_unknown(c, c.prog.fns[size_t(c.cur_fn)])) {
                 std::vector<std::string> names;
                 for (const auto& m : missing) names.push_back(c.ty_name(m));
                 auto w = widened_errors(c, missing);
@@ -94,7 +95,7 @@ Ty try_expr(Checker& c, const ast::Expr::Try& x) {
                 c.err_help(Rule::err_prop_3, at,
                          "`?` passes on " + list_names(names) + ", which this function's error type doesn't include", help);
             }
-        } else {
+        } else if (!result_names_unknown(c, c.prog.fns[size_t(c.cur_fn)])) {
             c.err_help(Rule::err_prop_1, at, "`?` passes the error on, but this function can't fail",
                      c.cur_ret.is(K::Opt) ? "this function returns an optional, which can't carry an error; handle the error "
                                           "with `else`, e.g. `x := ... else return none`"

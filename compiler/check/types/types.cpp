@@ -274,6 +274,15 @@ void unknown_type(Checker& c, const std::string& name, ast::Pos at) {
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "unknown type `" + name + "`");
     if (auto m = imported_item_help(c, d, name, at)) return c.push(*m);
     if (auto m = bigint_help(c, d, name, at)) return c.push(*m);
+    // A module's type written without its module (`IoError` for `fs.IoError`).
+    std::vector<std::string> qualified;
+    for (const auto& [k, v] : c.type_defs)
+        if (text_ends_with(k, "." + name)) qualified.push_back(k.rfind("std.", 0) == 0 ? k.substr(4) : k);
+    if (qualified.size() == 1) {
+        const std::string& q = qualified[0];
+        return c.push(d.with_help("`" + name + "` belongs to a module: write `" + q + "`")
+                          .with_sure_fix("write `" + q + "`", {fix::replace(at, name, q)}));
+    }
     if (auto s = suggest(name, cands)) d = d.replace_fix(name, *s);
     c.push(std::move(d));
 }
