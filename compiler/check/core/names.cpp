@@ -21,6 +21,7 @@ std::optional<std::string> type_words(const std::string& name) {
         {{"dict", "Dict", "HashMap", "Dictionary", "map", "object", "BTreeMap"}, "Map"},
         {{"HashSet", "set", "TreeSet", "BTreeSet"}, "Set"},
         {{"Character", "rune"}, "char"},
+        {{"Chan", "chan", "channel", "Sender", "Receiver", "mpsc"}, "Channel"},
     };
     for (const auto& [words, ours] : rows)
         for (const auto& w : words)

@@ -283,7 +283,21 @@ void unknown_type(Checker& c, const std::string& name, ast::Pos at) {
         return c.push(d.with_help("`" + name + "` belongs to a module: write `" + q + "`")
                           .with_sure_fix("write `" + q + "`", {fix::replace(at, name, q)}));
     }
-    if (auto s = suggest(name, cands)) d = d.replace_fix(name, *s);
+    if (auto w = type_words(name)) {
+        std::string title = "write `" + *w + "`";
+        return c.push(d.with_help(title).with_fix(title, {fix::replace(at, name, *w)}));
+    }
+    if (name == "Result")
+        return c.push(d.with_help("a result type is written `T ! E`: `fn f(n int) int ! MyError`, where `MyError` is "
+                                  "declared with `error enum`; the success value is returned as it is and the failure "
+                                  "with `return Variant` (err.type.1)"));
+    if (name == "Box" || name == "Rc" || name == "Arc" || name == "RefCell")
+        return c.push(d.with_help("ZYL has no `" + name +
+                                  "`: values are owned, the collector frees them, and shared mutation goes through "
+                                  "`ref T` (own.ref.1)"));
+    if (auto s = suggest(name, cands)) return c.push(d.replace_fix(name, *s));
+    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z')
+        d = d.with_help("to make it a type parameter, declare it after the name: `fn name[" + name + "](...)`");
     c.push(std::move(d));
 }
 
