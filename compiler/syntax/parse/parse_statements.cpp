@@ -221,7 +221,8 @@ OptStmt Parser::mut_binding() {
             if (typed && !diags.empty() && diags.back().rule == rules::code(Rule::expr_bind_2) &&
                 diags.back().help.empty())
                 diags.back().help = "a binding takes the type of its value: `mut xs := List[int]()` starts an "
-                                    "empty list, `mut n := 0.to_u8()` a sized number";
+                                    "empty list, `mut n := 0.to_u8()` a sized number, `mut best := none` an optional whose first "
+                                    "assignment gives its type";
             return std::nullopt;
         }
     }
