@@ -2,7 +2,8 @@
 // codes as error numbers (one outside the table as -5), a poll that only
 // looks, a connect in progress and its wait, a refused one, the hosts file
 // of the Windows folder, and the completion-port poller reporting a
-// listener's token, then closed twice. Without wine the test skips.
+// listener's token, then closed twice; and the root certificates of the
+// system store. Without wine the test skips.
 #include <sys/wait.h>
 
 #include <fstream>
@@ -112,6 +113,29 @@ TEST_F(WineSockets, SocketsHostsAndPoller) {
     EXPECT_EQ(read_file(b.dir() + "/out.txt"),
               "0\n-4\n-11\n-115\n-5\n-98\n-103\n-104\n-32\n-110\n-111\n-113\n"
               "true\n0\n0\n-11\ntrue\n0\n0\ntrue\n1\n0\n1\n[99, 7]\ntrue\ntrue\ntrue\n-9\n1\n111\n");
+    EXPECT_EQ(read_file(b.dir() + "/err.txt"), "");
+    EXPECT_EQ(st, 0);
+}
+
+// Without SSL_CERT_FILE or SSL_CERT_DIR a Windows program checks servers
+// against the system's ROOT store; wine fills it from the host's roots.
+TEST_F(WineSockets, RootsComeFromTheSystemStore) {
+    Built b(
+          "use rt\n"
+          "\n"
+          "fn main()\n"
+          "    roots := rt.x509_roots()\n"
+          "    print(rt.x509_root_count(roots) > 0)\n"
+          "    print(rt.x509_root_count(roots) == rt.x509_root_count(rt.x509_roots()))\n",
+        "x86_64-windows");
+    ASSERT_EQ(b.why(), "");
+    // Run from drive C:, where the host's /etc/ssl isn't reachable as \etc\ssl.
+    std::string c = dir + "/prefix/drive_c";
+    std::filesystem::copy_file(b.exe(), c + "/roots.exe", std::filesystem::copy_options::overwrite_existing);
+    int st = shell("cd '" + c + "' && " + env() +
+                   "env -u SSL_CERT_FILE -u SSL_CERT_DIR timeout 60 wine roots.exe </dev/null >'" + b.dir() +
+                   "/out.txt' 2>'" + b.dir() + "/err.txt'");
+    EXPECT_EQ(read_file(b.dir() + "/out.txt"), "true\ntrue\n");
     EXPECT_EQ(read_file(b.dir() + "/err.txt"), "");
     EXPECT_EQ(st, 0);
 }
