@@ -6,6 +6,8 @@
 # Usage: bench/mem.sh [ZYL_EXE [BEFORE_EXE BEFORE_ROOT]]
 # With a second compiler (and the root it reads), its builds get a column of
 # their own, so that a change is measured against its base in one run.
+# GC=1 adds the collector's own view of each zyl build, from one more run
+# with its census on: collections, the largest heap and the most found live.
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
@@ -80,3 +82,20 @@ for row in $rows; do
   { [ "$z" -gt $((3 * c)) ] || { $go_on && [ "$z" -ge "$g" ]; }; } && verdict="  (misses the aim)"
   printf '%s %7s %5s %5s%s\n' "$line" "$(mb "$z")" "$(ratio "$z" "$c")" "$(ratio "$z" "$g")" "$verdict"
 done
+
+# The census line of each collection: the heap's size, then each kind's
+# marked bytes; their sum is what the collection found live.
+if [ "${GC:-}" = 1 ]; then
+  echo "collector (one run with ZYL_GC_STATS): collections, largest heap, most live, in MB"
+  for row in $rows; do
+    IFS=: read -r name _ _ <<<"$row"
+    ZYL_GC_STATS=1 "$tmp/$name.exe" 2>"$tmp/$name.census" >/dev/null
+    awk -v n="$name" '/^gc census: heap / {
+        k++; if ($4 > heap) heap = $4
+        live = 0
+        for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+$/ && $(i - 1) ~ /^[0-9]+$/ && $(i - 2) == "kind") live += $i
+        if (live > most) most = live
+      }
+      END { printf "%-10s %4d %6d %6d\n", n, k, heap, most }' "$tmp/$name.census"
+  done
+fi
