@@ -341,6 +341,9 @@ TEST(PeDlls, EveryImportOfTheRuntimeAndSamples) {
         {"GetProcessHeap", "KERNEL32.dll"},
         {"HeapAlloc", "KERNEL32.dll"},
         {"HeapFree", "KERNEL32.dll"},
+        {"CertOpenSystemStoreW", "crypt32.dll"},
+        {"CertEnumCertificatesInStore", "crypt32.dll"},
+        {"CertCloseStore", "crypt32.dll"},
     };
     std::set<std::string> seen = {"GetStdHandle", "WriteFile", "ExitProcess", "closesocket"};
     const std::regex call("import_call\\(\"([A-Za-z0-9_]+)\"");
