@@ -29,7 +29,7 @@ GOOD = [
     # Integers in every base, with underscores and signs.
     'a = +99\nb = -17\nc = 0\nd = +0\ne = -0\nf = 1_000_000\ng = 0xDEAD_beef\nh = 0o755\ni = 0b1101_0110\nj = 9007199254740992\nk = -9007199254740992\n',
     # Floats, exponents, specials.
-    'a = 3.1415\nb = -0.01\nc = 5e+22\nd = 1e06\ne = -2E-2\nf = 6.626e-34\ng = 224_617.445_991\nh = 1e1_0\ni = 0.0\nj = -0.0\nk = 1.7976931348623157e308\n',
+    'a = 3.1415\nb = -0.01\nsign = +1.5\nc = 5e+22\nd = 1e06\ne = -2E-2\nf = 6.626e-34\ng = 224_617.445_991\nh = 1e1_0\ni = 0.0\nj = -0.0\nk = 1.7976931348623157e308\n',
     'a = inf\nb = +inf\nc = -inf\nd = nan\ne = +nan\nf = -nan\n',
     'yes = true\nno = false\n',
     # Dates and times (kept as text).
