@@ -36,6 +36,7 @@ CASES = [
     ("- &a one\n- *a\n- &a two\n- *a\n", '["one","one","two","two"]'),
     # Documents.
     ("---\na: 1\n...\n", '{"a":1}'),
+    ("a: 1\n---\n---\n", '{"a":1}'),
     ("%YAML 1.2\n---\n- x\n", '["x"]'),
     ("--- |\n  text\n", '"text\\n"'),
     ("", "null"),
