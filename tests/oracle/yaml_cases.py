@@ -27,6 +27,10 @@ CASES = [
     ("strip: |-\n  x\n\nclip: |\n  x\n\n\nkeep: |+\n  x\n\n\nempty: |\nlast: >+\n  y\n", '{"strip":"x","clip":"x\\n","keep":"x\\n\\n\\n","empty":"","last":"y\\n"}'),
     ("a: |2\n    two spaces kept\n  b\nb: >1-\n  lead\n", '{"a":"  two spaces kept\\nb\\n","b":" lead"}'),
     ("- |\n  in a list\n- >\n  folded\n  item\n", '["in a list\\n","folded item\\n"]'),
+    # At the end of the text, the last line's missing line break is not added.
+    ("a: |\n  x", '{"a":"x"}'),
+    ("a: |+\n  x\n", '{"a":"x\\n"}'),
+    ("a: >+\n  x\n\n", '{"a":"x\\n\\n"}'),
     # Core schema resolution.
     ("- null\n- Null\n- NULL\n- ~\n-\n- nil\n- true\n- True\n- TRUE\n- false\n- yes\n- on\n", '[null,null,null,null,null,"nil",true,true,true,false,"yes","on"]'),
     ("- 0\n- -17\n- +5\n- 010\n- 0o17\n- 0x1F\n- 0b11\n- 1_000\n- -0x1\n- 9007199254740992\n", '[0,-17,5,10,15,31,"0b11","1_000","-0x1",9007199254740992.0]'),
