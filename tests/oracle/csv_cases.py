@@ -17,6 +17,8 @@ READS = [
     '"a\r\nb",c',
     'é,ü\n"日本,語",x',
     ' "a" ,b',
+    "\ufeffname,age\r\nAda,36\r\n",
+    '\ufeff"a,b",c',
 ]
 # Texts that fail, with the place and message the module reports.
 BAD = [
@@ -36,14 +38,16 @@ def show(s):
 def lit(s):
     out = []
     for ch in s:
-        out.append({"\\": "\\\\", '"': '\\"', "\n": "\\n", "\r": "\\r", "{": "\\{"}.get(ch, ch))
+        out.append({"\\": "\\\\", '"': '\\"', "\n": "\\n", "\r": "\\r", "{": "\\{", "\ufeff": "\\u{feff}"}.get(ch, ch))
     return '"' + "".join(out) + '"'
 
 def rows_text(rows):
     return " ".join("[" + ",".join(show(f) for f in r) + "]" for r in rows)
 
+# A byte-order mark at the start is not part of the first field, as python's
+# utf-8-sig reading drops it.
 def read(t):
-    return list(csv.reader(io.StringIO(t, newline=""), strict=True))
+    return list(csv.reader(io.StringIO(t.removeprefix("\ufeff"), newline=""), strict=True))
 
 out = []
 for t in READS:
