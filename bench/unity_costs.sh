@@ -6,14 +6,22 @@
 # pays once, is what the file adds to a batch; that shared part comes from
 # comparing each batch with the sum of its files alone.
 # Usage: bench/unity_costs.sh [JOBS] [OUT]   (OUT defaults to the table)
-# Or, from two finished runs of bench/build_time.sh (ZYL_TESTS=OFF; the
-# first with ZYL_UNITY=OFF): bench/unity_costs.sh --from ALONE_DIR BATCH_DIR [OUT]
+# Or, from finished runs of bench/build_time.sh (ZYL_TESTS=OFF; the first
+# with ZYL_UNITY=OFF, the others in batches, perhaps of other sizes):
+#   bench/unity_costs.sh --from ALONE_DIR BATCH_DIR... [OUT]
+# Each batch build adds its batches to the fit of what a batch pays once,
+# which one build's batches leave uncertain by half or more on a loaded
+# machine.
 set -eu
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 if [ "${1:-}" = --from ]; then
     ALONE="$2"
-    BATCH="$3"
-    OUT="${4:-$HERE/cmake/unity_costs.txt}"
+    shift 2
+    BATCH=""
+    OUT="$HERE/cmake/unity_costs.txt"
+    for a in "$@"; do
+        if [ -d "$a" ]; then BATCH="$BATCH${BATCH:+:}$a"; else OUT="$a"; fi
+    done
 else
     JOBS="${1:-4}"
     OUT="${2:-$HERE/cmake/unity_costs.txt}"
@@ -54,20 +62,20 @@ for obj, t in steps(alone_dir).items():
 # A batch: compiler/M/CMakeFiles/TARGET.dir/Unity/unity_GROUP_cxx.cxx.o; its
 # files are the includes of the .cxx beside it.
 UNI = re.compile(r"^compiler/[^/]+/CMakeFiles/([^/]+)\.dir/Unity/[^/]+\.cxx\.o$")
-root = None
-batches = {}  # target -> [(cost, [sources])]
-for obj, t in steps(batch_dir).items():
-    m = UNI.match(obj)
-    if not m:
-        continue
-    files = []
-    for line in open(os.path.join(batch_dir, obj[:-2])):
-        inc = re.match(r'#include "(.*)"', line)
-        if inc:
-            path = inc.group(1)
-            k = path.rfind("/compiler/")
-            files.append(path[k + 1:])
-    batches.setdefault(m.group(1), []).append((t, files))
+batches = {}  # target -> [(cost, [sources])], of every batch build
+for one in batch_dir.split(":"):
+    for obj, t in steps(one).items():
+        m = UNI.match(obj)
+        if not m:
+            continue
+        files = []
+        for line in open(os.path.join(one, obj[:-2])):
+            inc = re.match(r'#include "(.*)"', line)
+            if inc:
+                path = inc.group(1)
+                k = path.rfind("/compiler/")
+                files.append(path[k + 1:])
+        batches.setdefault(m.group(1), []).append((t, files))
 
 # What a target's batch pays once (F): a batch costs F plus what each of its
 # files adds, a file's cost alone less its part of F, which is at most half

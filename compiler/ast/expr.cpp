@@ -1,4 +1,5 @@
-// The special members of expressions (ast/node.hpp), compiled here only.
+// The special members of expressions (ast/node.hpp) but their copies and
+// comparison (expr_copy.cpp), compiled here only.
 #include <cstddef>
 #include <mutex>
 #include <new>
@@ -13,7 +14,7 @@ template class Box<ast::Expr>;
 
 namespace zyl::ast {
 
-ZYL_AST_MEMBERS_DEFS(Expr)
+ZYL_AST_MOVE_DEFS(Expr)
 
 // Expressions are the tree's most numerous nodes, made and dropped one at a
 // time (`zyl parse` drops each function's tree once written). A list of

@@ -1,7 +1,7 @@
 #pragma once
 // Internal to the ast module: the fields of each expression kind, read by
-// expr_json.cpp (the variant's tables) and by expr_nodes_json.cpp (the
-// walks of the kinds that hold expressions).
+// expr_json.cpp (the variant's tables) and by expr_nodes_json.cpp and
+// expr_flow_json.cpp (the walks of the kinds that hold expressions).
 #include "ast/json_io.hpp"
 
 namespace zyl::ast::json_io {
@@ -37,11 +37,15 @@ ZYL_DESC(expr::OrElse, "OrElse", ZYL_M(value) ZYL_M(otherwise) ZYL_M(pos))
 ZYL_DESC(expr::NewRef, "NewRef", ZYL_M(value) ZYL_M(pos))
 ZYL_DESC(expr::Closure, "Closure", ZYL_M(params) ZYL_M(body) ZYL_M(pos))
 
-// The kinds that hold other expressions, whose walks are compiled apart;
-// those of the literals and names come with the tables.
-#define ZYL_EXPR_NODES(X) X(expr::TypeArgs) X(expr::ListLit) X(expr::Call) X(expr::Method)       \
+// The kinds that hold other expressions, whose walks are compiled apart
+// (the operations, collections and comprehensions in expr_nodes_json.cpp,
+// the control forms in expr_flow_json.cpp); those of the literals and
+// names come with the tables.
+#define ZYL_EXPR_OP_NODES(X) X(expr::TypeArgs) X(expr::ListLit) X(expr::Call) X(expr::Method)    \
     X(expr::Member) X(expr::Index) X(expr::Unary) X(expr::Binary) X(expr::Range) X(expr::MapLit) \
-    X(expr::SetLit) X(expr::TupleLit) X(expr::If) X(expr::Match) X(expr::Try) X(expr::Comp)      \
-    X(expr::OrElse) X(expr::NewRef) X(expr::Closure)
+    X(expr::SetLit) X(expr::TupleLit) X(expr::Comp)
+#define ZYL_EXPR_FLOW_NODES(X) X(expr::If) X(expr::Match) X(expr::Try) X(expr::OrElse) X(expr::NewRef) \
+    X(expr::Closure)
+#define ZYL_EXPR_NODES(X) ZYL_EXPR_OP_NODES(X) ZYL_EXPR_FLOW_NODES(X)
 
 }  // namespace zyl::ast::json_io

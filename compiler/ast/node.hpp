@@ -28,15 +28,21 @@ inline constexpr bool is_alternative<A, std::variant<Ts...>> = (std::is_same_v<A
 
 // The definitions, for the node's own .cpp file. A copy assignment copies,
 // then moves the copy in: the same value as a member-wise assignment, and
-// the members' copy assignments are not compiled at all.
-#define ZYL_AST_MEMBERS_DEFS(T)              \
+// the members' copy assignments are not compiled at all. A node of many
+// kinds may compile its copies and comparison (ZYL_AST_COPY_DEFS) apart
+// from the rest (ZYL_AST_MOVE_DEFS), each part a file's worth of code.
+#define ZYL_AST_MOVE_DEFS(T)                 \
     T::T() = default;                        \
-    T::T(const T&) = default;                \
     T::T(T&&) noexcept = default;            \
-    T& T::operator=(const T& o) {            \
-        if (this != &o) *this = T(o);        \
-        return *this;                        \
-    }                                        \
     T& T::operator=(T&&) noexcept = default; \
-    T::~T() = default;                       \
+    T::~T() = default;
+#define ZYL_AST_COPY_DEFS(T)                      \
+    T::T(const T&) = default;                     \
+    T& T::operator=(const T& o) {                 \
+        if (this != &o) *this = T(o);             \
+        return *this;                             \
+    }                                             \
     bool T::operator==(const T&) const = default;
+#define ZYL_AST_MEMBERS_DEFS(T) \
+    ZYL_AST_MOVE_DEFS(T)        \
+    ZYL_AST_COPY_DEFS(T)

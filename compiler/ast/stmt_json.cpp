@@ -1,5 +1,6 @@
-// JSON of statements, `else` parts and `select` arms.
-#include "ast/json_io.hpp"
+// JSON of statements, `else` parts and `select` arms (the walks of the
+// statement kinds are in stmt_nodes_json.cpp).
+#include "ast/stmt_desc.hpp"
 
 namespace zyl::ast::json_io {
 
@@ -19,23 +20,9 @@ ZYL_VARIANT_IO(SelectOp)
 ZYL_DESC(SelectArm, "SelectArm", ZYL_M(op) ZYL_M(body) ZYL_M(pos))
 ZYL_RECORD_IO(SelectArm)
 
-ZYL_VARIANT_NAME(Stmt)
-ZYL_DESC(stmt::Let, "Let", ZYL_M(name) ZYL_M(pos) ZYL_MK("mutable", s.mutable_) ZYL_M(value) ZYL_M(otherwise))
-ZYL_DESC(stmt::Assign, "Assign", ZYL_M(target) ZYL_M(op) ZYL_M(value) ZYL_M(pos))
-ZYL_DESC(stmt::While, "While", ZYL_M(cond) ZYL_M(body) ZYL_M(pos))
-ZYL_DESC(stmt::For, "For",
-         ZYL_M(is_par) ZYL_M(var) ZYL_M(var_pos) ZYL_MK("mutable", s.mutable_) ZYL_M(iter) ZYL_M(body) ZYL_M(pos))
-ZYL_DESC(stmt::Break, "Break", ZYL_M(pos) ZYL_M(target))
-ZYL_DESC(stmt::Continue, "Continue", ZYL_M(pos) ZYL_M(target))
-ZYL_DESC(stmt::Return, "Return", ZYL_M(value) ZYL_M(pos))
-ZYL_DESC(stmt::Eval, "Eval", ZYL_M(value))
-ZYL_DESC(stmt::Handle, "Handle", ZYL_M(value) ZYL_M(otherwise))
-ZYL_DESC(stmt::Defer, "Defer", ZYL_M(stmt) ZYL_M(pos))
-ZYL_DESC(stmt::With, "With", ZYL_M(mutex) ZYL_M(var) ZYL_M(var_pos) ZYL_M(body) ZYL_M(pos))
-ZYL_DESC(stmt::Unsafe, "Unsafe", ZYL_M(body) ZYL_M(pos))
-ZYL_DESC(stmt::LetTuple, "LetTuple", ZYL_M(names) ZYL_M(value) ZYL_M(pos))
-ZYL_DESC(stmt::LocalFn, "LocalFn", ZYL_M(decl))
-ZYL_DESC(stmt::Select, "Select", ZYL_M(arms) ZYL_M(pos))
+#define ZYL_EXTERN_ALT(A) ZYL_ALT_FNS(extern, Stmt, A)
+ZYL_STMT_NODES(ZYL_EXTERN_ALT)
+#undef ZYL_EXTERN_ALT
 ZYL_VARIANT_IO(Stmt)
 
 }  // namespace zyl::ast::json_io

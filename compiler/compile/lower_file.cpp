@@ -1,24 +1,18 @@
+// The lowering of a gathered program for the native build, and the lines
+// that report its refusals.
 #include "compile/lower_file.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <numeric>
 #include <tuple>
 
-#include "compile/derive_run.hpp"
-#include "compile/parallel_verdicts.hpp"
-#include "compile/prelude_text.hpp"
-#include "compile/runtime_sources.hpp"
-#include "compile/toolchain_dirs.hpp"
 #include "check/prove/prove.hpp"
 #include "host/text.hpp"
-#include "load/load.hpp"
 #include "mir/lower/core/lower.hpp"
 #include "mir/lower/core/subset_hint.hpp"
 #include "mir/lower/core/tables.hpp"
 #include "rules/rules.hpp"
-#include "syntax/parse/parser.hpp"
 
 namespace zyl::compile {
 
@@ -29,13 +23,6 @@ const std::string& RULE_SUBSET = rules::code(Rule::native_subset_1);
 const char* const GENERAL_HELP =
     "rewrite it with plain functions, structs, enums, lists, maps and loops; the other errors name what else is "
     "missing";
-
-const std::vector<std::string>& PRELUDE_WORDS() {
-    static const std::vector<std::string> t{"json", "Json",     "Default",   "Grid",        "Seq",
-                                            "Heap", "Deque",    "Fail",      "@derive",     "TypeInfo",
-                                            "FieldInfo", "VariantInfo", "DeriveError", "FromArgs"};
-    return t;
-}
 
 // The contract prover for the lowering, which leaves out the checks it
 // proves. Functions that the sources name as values may be entered without
@@ -56,231 +43,11 @@ mir::ContractProver prover_for(const std::vector<ParsedSource>& sources) {
     };
 }
 
-using Sources = std::vector<ParsedSource>;
-using Failable = Result<Unit, fs::IoError>;
-
-std::vector<std::string> path_names(const ast::Use& u) {
-    std::vector<std::string> out;
-    for (const ast::Ident& i : u.path) out.push_back(i.name);
-    return out;
-}
-
-bool is_c_use(const std::vector<std::string>& names) {
-    return names.size() == 1 && text::starts_with(names[0], "__c_");
-}
-
-void append(Sources& to, Sources more) {
-    for (ParsedSource& s : more) to.push_back(std::move(s));
-}
-
-Result<Sources, fs::IoError> root_sources(const std::string& path, const std::string& replacement,
-                                          const FileTexts& over) {
-    if (!text::ends_with(path, ".zyl")) {
-        auto paths = source_paths(path);
-        if (!paths) return err(paths.error());
-        return parse_module("", *paths, over);
-    }
-    if (replacement.empty()) {
-        auto one = parse_source("", path);
-        if (!one) return err(one.error());
-        return Sources{std::move(*one)};
-    }
-    std::set<std::string> names = prelude_generics();
-    for (const std::string& n : syntax::generic_names(syntax::lex(replacement).tokens)) names.insert(n);
-    return Sources{parse_with("", path, replacement, names)};
-}
-
-// Standard modules the text names by their short name without a `use`.
-void add_implicit_std(ParsedSource& src, const std::string& std_dir) {
-    if (std_dir.empty() || text::starts_with(src.module, "std.") || !load::may_name_std(src.text)) return;
-    auto rows = load::std_mentions(syntax::lex(src.text).tokens, std_dir);
-    auto kept = load::keep_implicit(load::implicit_uses(rows, 1), src.prog.uses, ast::FILE_LINES);
-    src.prog.uses.insert(src.prog.uses.end(), kept.begin(), kept.end());
-}
-
-// Where a source first names the standard module `std.NAME` as `NAME.`:
-// an implicit use has no place of its own.
-ast::Pos first_mention(const std::string& text, const std::string& name) {
-    std::vector<std::string> lines = text::split(text, "\n");
-    for (size_t k = 0; k < lines.size(); ++k) {
-        const std::string& line = lines[k];
-        if (text::starts_with(text::trim(line), "#")) continue;
-        for (size_t at = line.find(name + "."); at != std::string::npos; at = line.find(name + ".", at + 1)) {
-            char before = at == 0 ? ' ' : line[at - 1];
-            if (std::isalnum(static_cast<unsigned char>(before)) || before == '_' || before == '.') continue;
-            return ast::Pos{int32_t(k + 1), int32_t(text::char_count(line.substr(0, at)) + 1)};
-        }
-    }
-    return ast::Pos{1, 1};
-}
-
-// A standard module that the lowering reads from source, but whose source
-// the checkout doesn't hold yet, is refused where the program names it.
-[[noreturn]] void refuse_missing_std(const ParsedSource& src, ast::Pos at, const std::string& module) {
-    // Uses the loader added for a bare `ui.f` sit on no `use` line.
-    std::vector<std::string> lines = text::split(src.text, "\n");
-    bool written = at.line >= 1 && size_t(at.line) <= lines.size() &&
-                   text::starts_with(text::trim(lines[size_t(at.line) - 1]), "use ");
-    if (!written) at = first_mention(src.text, module.substr(module.rfind('.') + 1));
-    mir::Problems p;
-    p.items.push_back(mir::Problem{RULE_SUBSET, at, "not in the native subset yet: the standard module `" + module + "`"});
-    p.files.push_back(src.path);
-    for (const std::string& line : refusal_lines(p, {src})) io::eprint(line);
-    io::exit(1);
-}
-
-// The sources one `use` adds; nothing for a module already followed.
-Result<Sources, fs::IoError> follow_use(const ParsedSource& src, const std::vector<std::string>& names,
-                                        ast::Pos use_pos, const load::Packages& k, const std::string& std_dir,
-                                        std::set<std::string>& seen, const FileTexts& over) {
-    std::string module = text::join(names, ".");
-    if (is_c_use(names)) {
-        if (!seen.insert(module).second) return Sources{};
-        // A header that cannot be found, read or turned into a module adds
-        // nothing; the use stays as it was written.
-        auto text = load::c_module_for(load::header_of(module), dir_of(src.path));
-        if (!text) return Sources{};
-        return Sources{parse_with(module, "<" + module + ">", *text, {})};
-    }
-    if (names[0] == "std") {
-        if (!seen.insert(module).second || std_dir.empty()) return Sources{};
-        // The other standard modules are built into the lowering.
-        const auto& written = mir::STD_ZYL();
-        if (std::find(written.begin(), written.end(), module) == written.end()) return Sources{};
-        if (!fs::exists(std_file(std_dir, module))) refuse_missing_std(src, use_pos, module);
-        std::string file = std_file(std_dir, module);
-        auto one = parse_source(module, file);
-        if (!one) return err(one.error());
-        // Traps and refusals name it as the loader does, wherever the
-        // checkout lies.
-        one->path = load::shown_path(one->path, std_dir);
-        return Sources{std::move(*one)};
-    }
-    load::Target t = load::target(k, src.module, names);
-    if (t.not_dep || !seen.insert(t.module).second) return Sources{};
-    // The lowering reads `rt.NAME` as the runtime's own function, so a
-    // program's module of that name would mix with the runtime and reach
-    // its internals past the access checks.
-    if (t.module == "rt")
-        return err(fs::IoError(t.dir, fs::IoKind::Other,
-                               "`rt` is the runtime's module name; a program's module needs another name"));
-    auto paths = source_paths(t.dir);
-    if (!paths) return err(paths.error());
-    return parse_module(t.module, *paths, over);
-}
-
-// Every source, those appended on the way included, has its uses followed.
-Failable follow_uses(Sources& sources, const load::Packages& k, const std::string& std_dir, const FileTexts& over) {
-    std::set<std::string> seen;
-    for (size_t i = 0; i < sources.size(); ++i) {
-        add_implicit_std(sources[i], std_dir);
-        std::vector<ast::Use> uses = sources[i].prog.uses;
-        for (const ast::Use& u : uses) {
-            if (u.path.empty()) continue;
-            auto more = follow_use(sources[i], path_names(u), u.pos, k, std_dir, seen, over);
-            if (!more) return err(more.error());
-            append(sources, std::move(*more));
-        }
-    }
-    return Unit{};
-}
-
-// A source that writes ".NAME[" for a generic type declared in another
-// module's file is parsed again with the generic names of the whole program.
-void reparse_generic(Sources& sources) {
-    std::set<std::string> names;
-    for (const ParsedSource& s : sources)
-        for (const std::string& n : syntax::generic_names(syntax::lex(s.text).tokens)) names.insert(n);
-    for (ParsedSource& s : sources) {
-        if (s.path == "<prelude>") continue;
-        bool needed = false;
-        for (const std::string& n : names)
-            if (text::contains(s.text, "." + n + "[")) needed = true;
-        if (!needed) continue;
-        std::vector<ast::Use> implicit;
-        for (const ast::Use& u : s.prog.uses)
-            if (load::is_implicit_use(u)) implicit.push_back(u);
-        ParsedSource again = parse_with(s.module, s.path, s.text, names);
-        again.prog.uses.insert(again.prog.uses.end(), implicit.begin(), implicit.end());
-        s = std::move(again);
-    }
-}
-
-// A use of a package module names it by the package set's module name; the
-// code keeps the old last name through the alias.
-void rename_package_uses(Sources& sources, const load::Packages& k) {
-    for (ParsedSource& s : sources)
-        for (ast::Use& u : s.prog.uses) {
-            auto names = path_names(u);
-            if (names.empty() || names[0] == "std" || is_c_use(names)) continue;
-            load::Target t = load::target(k, s.module, names);
-            if (t.module == text::join(names, ".") || t.not_dep) continue;
-            ast::Use renamed;
-            for (const std::string& n : text::split(t.module, ".")) renamed.path.push_back(ast::Ident{n, u.pos});
-            renamed.alias = u.alias ? *u.alias : ast::Ident{names.back(), u.pos};
-            renamed.pos = u.pos;
-            u = std::move(renamed);
-        }
-}
-
 std::string place(const std::string& file, ast::Pos pos) {
     return ast::place_text(file, pos);
 }
 
-// The impls the build's check derived, built-in and user ones alike, each
-// as the source of its own "gen:impl:" file; generators don't run again.
-Sources derived_sources(const load::Loaded& checked) {
-    Sources out;
-    const auto& files = checked.program.files;
-    for (size_t k = 0; k < files.size() && k < checked.texts.size(); k++) {
-        if (!text::starts_with(files[k].path, "gen:impl:")) continue;
-        std::string label = files[k].path.substr(9);
-        out.push_back(derived_source(files[k].module, label, text::split(checked.texts[k], "\n")));
-    }
-    return out;
-}
-
 }  // namespace
-
-bool wants_prelude(const std::vector<ParsedSource>& sources) {
-    for (const ParsedSource& s : sources)
-        for (const std::string& w : PRELUDE_WORDS())
-            if (text::contains(s.text, w)) return true;
-    return false;
-}
-
-Result<Gathered, fs::IoError> gather_program(const std::string& path_in, const std::string& std_dir,
-                                             const std::string& replacement, const std::string& mode,
-                                             const load::Loaded* checked) {
-    return gather_program_over(path_in, std_dir, replacement, mode, {}, checked);
-}
-
-Result<Gathered, fs::IoError> gather_program_over(const std::string& path_in, const std::string& std_dir,
-                                                  const std::string& replacement, const std::string& mode,
-                                                  const FileTexts& over, const load::Loaded* checked) {
-    std::string path = fwd(path_in);
-    // Files are read from disk unless `over` gives their text.
-    auto roots = root_sources(path, replacement, over);
-    if (!roots) return err(roots.error());
-    Gathered g;
-    g.sources = std::move(*roots);
-    // Derived code names standard modules as the code written by hand does
-    // (`args.parse`), so its uses are followed too.
-    if (checked) append(g.sources, derived_sources(*checked));
-    load::Packages k = load::read_packages(text::ends_with(path, ".zyl") ? dir_of(path) : path);
-    auto followed = follow_uses(g.sources, k, std_dir, over);
-    if (!followed) return err(followed.error());
-    reparse_generic(g.sources);
-    rename_package_uses(g.sources, k);
-    g.program_count = int64_t(g.sources.size());
-    if (wants_prelude(g.sources))
-        g.sources.push_back(parse_text("", "<prelude>", prelude_text_for(load::PRELUDE(), g.sources)));
-    int64_t chars = 0;
-    for (const ParsedSource& s : g.sources) chars += text::char_count(s.text);
-    g.verdicts = loop_verdicts_for(path, std_dir, chars, checked);
-    if (!mode.empty()) g.verdicts.insert(mode);
-    return g;
-}
 
 const mir::OptSwitches& build_switches() {
     static const mir::OptSwitches sw = mir::OptSwitches::from_env();

@@ -26,5 +26,9 @@ void check_attrs(Checker& c);
 void check_needs_caps(Checker& c, const ast::FnDecl& f);
 // Whether a result type is `! E` on nothing: it can only fail.
 bool fails_only(const Ty& t);
+// Whether the names hold x.
+bool names_hold(const std::vector<std::string>& xs, const std::string& x);
+// The type parameters of a declaration, made visible while its parts resolve.
+std::vector<Scoped> scoped_of(const Checker& c, const std::vector<int64_t>& ids);
 
 }  // namespace zyl::check

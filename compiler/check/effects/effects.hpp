@@ -26,6 +26,8 @@ const std::vector<StdEffectRow>& STD_EFFECTS();
 const std::vector<std::string>& ALL_IMPURE();
 
 bool impure(const std::string& effect);
+// Whether the names hold x.
+bool holds_name(const std::vector<std::string>& xs, const std::string& x);
 // The effects of a standard function, or none when the table doesn't list it.
 std::optional<std::vector<std::string>> std_effects(const std::string& module, const std::string& fn);
 

@@ -6,6 +6,8 @@
 
 namespace zyl::mir {
 
+struct Cell;
+
 // What entering a generic declaration's file and bindings replaced.
 struct DeclCtx {
     int64_t file = 0;
@@ -16,6 +18,17 @@ struct DeclCtx {
 };
 
 void declare_impls(Lower& lw, const ast::Program& prog);
+
+// Shared by the files of generic code (generics/generic*.cpp): the names of
+// type parameters, an instance's key ("Pair[int, str]"), and whether a key
+// nests its brackets too deep to instantiate.
+std::vector<std::string> generic_names(const std::vector<ast::GenericParam>& ps);
+std::string instance_key(const std::string& g, const std::vector<Ty>& tys);
+bool too_nested(const std::string& key);
+// The arguments converted to the instance's parameter types past the first
+// `skip`; a `mut` argument of a cell parameter travels in a fresh cell.
+Ids generic_arg_ids(Lower& lw, const std::vector<ast::Arg>& args, const std::vector<Val>& vs,
+                    const std::vector<Ty>& params, size_t skip, std::vector<Cell>& cells);
 // The instances earlier rounds found held in `any` values, given their tags
 // before any body is lowered.
 void declare_any_instances(Lower& lw);
