@@ -54,6 +54,13 @@ void declare_impls(Lower& lw, const ast::Program& prog) {
         if (!lw.trait_impls.has(lw.prefix + t.name)) lw.trait_impls.set(lw.prefix + t.name, {});
     static const OrderedSet builtin{"int", "float", "bool", "str", "char"};
     for (const auto& im : prog.impls) {
+        if (im.trait_name == "Hash" && !im.uses.empty()) {
+            std::string base = generic_type_key(lw, im.target.name).value_or(
+                lw.type_key(im.target.name).value_or(lw.prefix + im.target.name));
+            std::vector<std::string> names;
+            for (const auto& u : im.uses) names.push_back(u.name);
+            lw.hashed_fields.set(base, names);
+        }
         if (im.target.params && !im.target.params->empty()) {
             // Every instance implements the trait; an instance joins the
             // list when a value of it first becomes `any`.
