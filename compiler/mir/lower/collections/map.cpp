@@ -382,8 +382,7 @@ Ids trap_texts(Lower& lw, const std::string& code, const ast::Pos& pos) {
     std::vector<std::string> none;
     const std::vector<std::string>& lines = in_files && lw.file < (int64_t)lw.src_lines.size() ? lw.src_lines[lw.file] : none;
     std::string line = pos.line >= 1 && pos.line <= (int64_t)lines.size() ? lines[pos.line - 1] : std::string();
-    std::string frame = mir::trap_frame(lw.file != 0 && in_files ? where : std::string(), pos.line, pos.col, frame_name(lw));
-    std::string tail = excerpt(line, pos.line, pos.col) + frame;
+    std::string tail = excerpt(line, pos.line, pos.col) + trap_frame(lw, pos);
     return {lw.str_value(mir::trap_head(where, pos.line, pos.col, code)), lw.str_value(tail)};
 }
 
