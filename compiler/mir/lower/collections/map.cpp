@@ -485,6 +485,8 @@ bool is_get_else(Lower& lw, const ast::Expr& x) {
     if (x.kind() != ast::Expr::Kind::Method) return false;
     const auto& mc = std::get<ast::Expr::Method>(x.v);
     if (mc.args.size() != 1) return false;
+    // `o?.get(k) else d`: the `?` leaves for the `else`, whatever `get` is.
+    if (receiver_try(lw, *mc.recv)) return false;
     if (mc.name == "get") {
         if (lw.std_module_of(*mc.recv, "env") || lw.std_module_of(*mc.recv, "net")) return false;
         // A type's own `get` is an ordinary call, wherever its value is.
