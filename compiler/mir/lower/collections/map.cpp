@@ -500,8 +500,15 @@ bool is_get_else(Lower& lw, const ast::Expr& x) {
             }
         return true;
     }
-    if (mc.name == "remove")
-        return mc.recv->kind() == ast::Expr::Kind::Name && lw.lookup(std::get<ast::Expr::Name>(mc.recv->v).name);
+    if (mc.name == "remove") {
+        if (mc.recv->kind() != ast::Expr::Kind::Name) return false;
+        auto key = lw.lookup(std::get<ast::Expr::Name>(mc.recv->v).name);
+        if (!key) return false;
+        // A type's own `remove` is an ordinary call.
+        if (auto own = method_key(lw, *mc.recv, "remove"); own && lw.sigs.has(*own)) return false;
+        Ty t = lw.var_ty.get_or(*key, Ty::Unknown());
+        return t.is_unknown() || t.tag == TyTag::Map;
+    }
     return false;
 }
 
