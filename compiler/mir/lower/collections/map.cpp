@@ -491,6 +491,8 @@ bool is_get_else(Lower& lw, const ast::Expr& x) {
         if (lw.std_module_of(*mc.recv, "env") || lw.std_module_of(*mc.recv, "net")) return false;
         // A type's own `get` is an ordinary call, wherever its value is.
         if (auto key = method_key(lw, *mc.recv, "get"); key && lw.sigs.has(*key)) return false;
+        // So is a trait's, on an element or field of a known type.
+        if (auto t = path_ty(lw, *mc.recv); t && t->tag != TyTag::Map && t->tag != TyTag::List) return false;
         // A local of a known type other than a map (a list, or a type with
         // its own `get`) keeps its own `else` form.
         if (mc.recv->kind() == ast::Expr::Kind::Name)
