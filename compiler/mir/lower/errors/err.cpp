@@ -597,6 +597,12 @@ bool fallible_call(Lower& lw, const ast::Expr& e) {
         if (auto key = method_key(lw, *m.recv, m.name)) {
             if (const Sig* s = lw.sigs.find(*key)) return s->fails;
             if (text::starts_with(*key, "net.")) return net_method_fails(*key);
+            // A method of a generic type's instance whose signature is not
+            // made yet: its declaration tells.
+            size_t dot = key->size() - m.name.size() - 1;
+            if (key->size() > m.name.size() && (*key)[dot] == '.')
+                if (auto base = generic_base(lw, key->substr(0, dot)); base && decl_fails(lw, *base + "." + m.name))
+                    return true;
         }
         return generic_method_fails(lw, *m.recv, m.name);
     }
