@@ -478,6 +478,7 @@ std::optional<Ty> held_ty(Lower& lw, const ast::Expr& e) {
     if (e.kind() == ast::Expr::Kind::Index) {
         auto l = held_ty(lw, *std::get<ast::Expr::Index>(e.v).recv);
         if (l && l->tag == TyTag::List) return l->e();
+        if (l && l->tag == TyTag::Map) return l->v();
         return std::nullopt;
     }
     if (e.kind() != ast::Expr::Kind::Member) return place_ty(lw, e);
@@ -523,6 +524,13 @@ std::optional<Ty> result_ty_of(Lower& lw, const ast::Expr& e) {
             if (auto en = enum_ref(lw, *mc.recv); en && case_index(lw, *en, mc.name) >= 0) return Ty::Enum(*en);
             auto key = method_key(lw, *mc.recv, mc.name);
             const Sig* s = key ? lw.sigs.find(*key) : nullptr;
+            // A generic type's instance has its method's signature made here
+            // when no call has made it yet.
+            if (!s && key && key->size() > mc.name.size()) {
+                std::string owner = key->substr(0, key->size() - mc.name.size() - 1);
+                if (lw.gen.bases.has(owner))
+                    if (auto ik = own_method(lw, lw.named_ty(owner), mc.name)) s = lw.sigs.find(*ik);
+            }
             if (s) return s->ret;
             return std::nullopt;
         }
