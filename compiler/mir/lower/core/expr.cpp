@@ -175,6 +175,7 @@ OptVal Lower::lower_name(const std::string& name, const ast::Pos& pos, const std
         }
         return narrow_read(*this, Val{read_var(*key, cur), t}, pos, want);
     }
+    if (auto c = const_param_value(*this, name)) return c;
     if (consts.has(prefix + name)) return lower_const(prefix + name, want, pos);
     // Slots of other kinds ("ct.steps", "enum:...") share the table.
     if (const_files.has(prefix + name) && globals.has(prefix + name)) {
