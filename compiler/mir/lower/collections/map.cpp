@@ -196,11 +196,9 @@ int64_t word_call(Lower& lw, const std::string& name, const Ids& args, const Ty&
 
 // A present optional: words of numbers go in a box, references stand for
 // themselves.
-int64_t opt_some(Lower& lw, const Val& v) {
-    if (v.ty.tag == TyTag::Float || v.ty.tag == TyTag::F32) return lw.call("rt.boxf", {v.id}, Ty::Opt(v.ty));
-    if (is_number(v.ty) || v.ty.tag == TyTag::Opt) return lw.call("rt.box", {v.id}, Ty::Opt(v.ty));
-    return lw.op(Opcode::Copy, {v.id}, Ty::Opt(v.ty));
-}
+// The same boxes as every other present optional: a flat enum's tag 0
+// must not read as `none`.
+int64_t opt_some(Lower& lw, const Val& v) { return some(lw, v).id; }
 
 // A block with one parameter of type t, for paths that join with a value.
 int64_t join_of(Lower& lw, const Ty& t, int64_t& param) {
