@@ -689,6 +689,8 @@ OptVal generic_method_call(Lower& lw, const std::string& gk, const std::string& 
     auto sig = instance_sig(lw, full, f, binds, self, gf.file);
     if (!sig) return std::nullopt;
     lw.gen.inst_of.set(full, {gk, binds});
+    // Its `else` and `?` look the error type up under the method's name.
+    if (const Ty* e = lw.call_errs.find(full)) lw.call_errs.set(mkey, *e);
     std::vector<Cell> cells;
     Ids ids;
     if (f.receiver) ids.push_back(lw.convert(recv, sig->params[0], pos));
