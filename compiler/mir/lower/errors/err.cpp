@@ -577,6 +577,30 @@ std::optional<Ty> callee_fn_ty(Lower& lw, const ast::Expr& callee) {
     return std::nullopt;
 }
 
+// The generic type whose instance a chain of generic method calls gives,
+// read from the declared results: `b.map_to(f)` of a `Box[T]` method whose
+// result is `Box[U]` gives "Box", whatever `U` is.
+static std::optional<std::string> result_generic_base(Lower& lw, const ast::Expr& e, int depth = 0) {
+    if (e.kind() != ast::Expr::Kind::Method || depth > 32) return std::nullopt;
+    const auto& m = std::get<ast::Expr::Method>(e.v);
+    std::optional<std::string> base;
+    if (auto key = method_key(lw, *m.recv, m.name); key && key->size() > m.name.size())
+        base = generic_base(lw, key->substr(0, key->size() - m.name.size() - 1));
+    else
+        base = result_generic_base(lw, *m.recv, depth + 1);
+    if (!base) return std::nullopt;
+    const GenFn* gf = lw.gen.fns.find(*base + "." + m.name);
+    if (!gf || !gf->decl.ret) return std::nullopt;
+    const ast::TypeShape* shape = &gf->decl.ret->shape;
+    if (const auto* fl = std::get_if<ast::TypeShape::Fallible>(&shape->v)) {
+        if (!fl->ok) return std::nullopt;
+        shape = &(*fl->ok)->shape;
+    }
+    const auto* named = std::get_if<ast::TypeShape::Named>(&shape->v);
+    if (!named || named->args.empty()) return std::nullopt;
+    return generic_type_key(lw, named->name);
+}
+
 bool fallible_call(Lower& lw, const ast::Expr& e) {
     using K = ast::Expr::Kind;
     if (e.kind() == K::Call) {
@@ -611,6 +635,8 @@ bool fallible_call(Lower& lw, const ast::Expr& e) {
             if (key->size() > m.name.size() && (*key)[dot] == '.')
                 if (auto base = generic_base(lw, key->substr(0, dot)); base && decl_fails(lw, *base + "." + m.name))
                     return true;
+        } else if (auto base = result_generic_base(lw, *m.recv)) {
+            return decl_fails(lw, *base + "." + m.name);
         }
         return generic_method_fails(lw, *m.recv, m.name);
     }
@@ -671,6 +697,7 @@ Ty call_error_ty(Lower& lw, const ast::Expr& e) {
         // Instances record their error type under the generic method too.
         if (auto g = generic_method_owner(lw, *m.recv)) return lw.call_errs.get_or(*g + "." + m.name, Ty::Unknown());
         if (auto key = method_key(lw, *m.recv, m.name)) return lw.call_errs.get_or(*key, Ty::Unknown());
+        if (auto base = result_generic_base(lw, *m.recv)) return lw.call_errs.get_or(*base + "." + m.name, Ty::Unknown());
     }
     return Ty::Unknown();
 }
