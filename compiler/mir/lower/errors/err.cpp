@@ -504,13 +504,20 @@ std::optional<std::string> method_key(Lower& lw, const ast::Expr& recv, const st
         if (auto key = lw.lookup(std::get<ast::Expr::Name>(recv.v).name)) {
             Ty t = lw.var_ty.get_or(*key, Ty::Unknown());
             if (tag_in(t, {TyTag::Struct, TyTag::Enum})) return t.n + "." + m;
+            if (t.tag == TyTag::Any) return any_method_key(lw, t.n, m);
         }
     }
     // A field or a list element: `self.inner.take(n)?`, `xs[i].inner.check()?`.
     if (recv.kind() == ast::Expr::Kind::Member || recv.kind() == ast::Expr::Kind::Index)
-        if (auto held = held_ty(lw, recv); held && tag_in(*held, {TyTag::Struct, TyTag::Enum})) return held->n + "." + m;
+        if (auto held = held_ty(lw, recv)) {
+            if (tag_in(*held, {TyTag::Struct, TyTag::Enum})) return held->n + "." + m;
+            if (held->tag == TyTag::Any) return any_method_key(lw, held->n, m);
+        }
     // A chain: `j.need("k")?.need_str()`, `Json.Num(1.0).need_int()`.
-    if (auto t = result_ty_of(lw, recv); t && tag_in(*t, {TyTag::Struct, TyTag::Enum})) return t->n + "." + m;
+    if (auto t = result_ty_of(lw, recv)) {
+        if (tag_in(*t, {TyTag::Struct, TyTag::Enum})) return t->n + "." + m;
+        if (t->tag == TyTag::Any) return any_method_key(lw, t->n, m);
+    }
     return std::nullopt;
 }
 
