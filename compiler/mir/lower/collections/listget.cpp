@@ -156,6 +156,8 @@ bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const
     if (auto t = place_ty(lw, *m.recv); t && t->tag != TyTag::List) return false;
     // `o?.get() else d`: the `?` leaves for the `else`, whatever `get` is.
     if (receiver_try(lw, *m.recv)) return false;
+    // A type's own method of the name is an ordinary call.
+    if (auto key = method_key(lw, *m.recv, m.name); key && lw.sigs.has(*key)) return false;
     out = std::nullopt;
     auto o = lw.lower_value(value, std::nullopt);
     if (!o) return true;
