@@ -149,7 +149,7 @@ void add_call_table(Image& img, const mir::Module& m) {
         auto it = has.find(name);
         bool params = it != has.end() && it->second;
         offs.push_back(base + int64_t(strs.size()));
-        put_text(strs, mir::plain_name(name) + "(" + (params ? ".." : "") + ")");
+        put_text(strs, mir::frame_name(name, params));
         // The main source (file 0), and a file outside the module's list,
         // which stands for it as well, print no path.
         if (file == 0 || file >= nfiles || file < 0) {

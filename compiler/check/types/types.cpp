@@ -10,6 +10,7 @@
 #include "check/core/fixtures.hpp"
 #include "check/core/habits.hpp"
 #include "check/errors/errsets.hpp"
+#include "check/types/traits.hpp"
 #include "check/types/types.hpp"
 #include "rules/rules.hpp"
 
@@ -222,8 +223,11 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
                                                             : ck.enum_params[size_t(d->index)];
         const std::string& decl = d->kind == TypeDef::Kind::DStruct ? ck.prog.structs[size_t(d->index)].name
                                                                     : ck.prog.enums[size_t(d->index)].name;
-        for (size_t k = 0; k < std::min(args.size(), ids.size()); ++k)
-            const_arg_fits(ck, ck.tparams[size_t(ids[k])], targs[k], decl, args[k].pos);
+        for (size_t k = 0; k < std::min(args.size(), ids.size()); ++k) {
+            const TParam& p = ck.tparams[size_t(ids[k])];
+            const_arg_fits(ck, p, targs[k], decl, args[k].pos);
+            for (int64_t b : p.bounds) require(ck, targs[k], b, at, "`" + decl + "`'s parameter `" + p.name + "`");
+        }
         while (targs.size() < ids.size()) targs.push_back(unknown_ty());
         return Ty::indexed(d->kind == TypeDef::Kind::DStruct ? K::Struct : K::Enum, d->index, targs);
     }

@@ -10,6 +10,8 @@ namespace zyl::mir {
 std::string plain_name(const std::string& name) {
     // A generated copy (NAME$raw, NAME$out) shows as the function it copies.
     std::string s = name.substr(0, name.find('$'));
+    // So does a step-counted copy (NAME#ct) that a constant's value calls.
+    if (s.size() >= 3 && s.compare(s.size() - 3, 3, "#ct") == 0) s.resize(s.size() - 3);
     if (s.size() >= 4 && s.compare(s.size() - 4, 4, ".seq") == 0) s.resize(s.size() - 4);
     std::string out;
     int depth = 0;
@@ -30,7 +32,12 @@ std::string trap_head(const std::string& path, int64_t line, int64_t col, const 
     return rule.empty() ? head : head + rule + "]: ";
 }
 
-std::string frame_name(const std::string& fn, bool params) { return plain_name(fn) + (params ? "(..)" : "()"); }
+std::string const_frame_func(const std::string& key) { return "=" + key; }
+
+std::string frame_name(const std::string& fn, bool params) {
+    if (!fn.empty() && fn[0] == '=') return fn.substr(1);
+    return plain_name(fn) + (params ? "(..)" : "()");
+}
 
 std::string trap_frame(const std::string& path, int64_t line, int64_t col, const std::string& frame) {
     std::string where = path.empty() ? std::string() : path + ":";

@@ -12,8 +12,10 @@ namespace zyl::mir {
 // and bracketed parts.
 std::string plain_name(const std::string& name);
 // A function as a trap's frame line names it: "name(..)", or "name()"
-// when it takes no parameters.
+// when it takes no parameters; a module constant computed where it is used
+// (the site's function made by `const_frame_func`) by its bare name.
 std::string frame_name(const std::string& fn, bool params);
+std::string const_frame_func(const std::string& key);
 // The texts a trap report prints around its message, made alike by the
 // lowering and the image tables: the head "PATH:LINE:COL: trap[RULE]: ",
 // which stops after "trap[" without a rule, and a frame line

@@ -155,8 +155,9 @@ void mark_recursion(Module& m) {
                 }
                 Site& s = m.sites.at(i.site);
                 // An inlined call keeps its site for the trace position and
-                // frame name only.
-                if (s.from >= 0 || s.kind == SiteKind::Frame)
+                // frame name only; so does a call a constant's value makes,
+                // whose frame names the constant.
+                if (s.from >= 0 || s.kind == SiteKind::Frame || (!s.func.empty() && s.func[0] == '='))
                     s.kind = SiteKind::Frame;
                 else
                     i.site = -1;

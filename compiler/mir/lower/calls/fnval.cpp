@@ -3,6 +3,7 @@
 #include "host/text.hpp"
 #include "mir/lower/calls/closures.hpp"
 #include "mir/lower/core/ctx.hpp"
+#include "mir/lower/errors/traps.hpp"
 #include "mir/lower/core/rules.hpp"
 #include "mir/lower/core/tree.hpp"
 
@@ -29,7 +30,7 @@ OptVal call_fn_value(Lower& lw, const Val& f, const std::vector<ast::Arg>& args,
         ops.push_back(lw.convert(*v, ps[k], expr_pos(args[k].value)));
     }
     int64_t word = 0;
-    if (!lw.in_rt && !text::starts_with(lw.fn_name, "init.")) word = (lw.file << 44) | (int64_t(pos.line) << 20) | pos.col;
+    if (placed_calls(lw)) word = (lw.file << 44) | (int64_t(pos.line) << 20) | pos.col;
     // A call through a value can lead back to its caller: it gets the depth
     // check that the recursion pass keeps only where a cycle can pass it.
     int64_t site = lw.add_site(RULE_CALL, SiteKind::Call, lw.fn_name, pos);

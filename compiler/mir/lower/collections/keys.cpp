@@ -26,6 +26,27 @@ std::vector<T> with(const std::vector<T>& xs, const T& x) {
 
 std::string back_ref(int64_t off) { return "@" + std::to_string(off) + ";"; }
 
+// A struct whose `impl Hash` names the fields it hashes: the others are "_",
+// left out of hashing and comparison alike.
+std::string used_struct_shape(Lower& lw, const std::string& n, const std::vector<std::pair<std::string, Ty>>& slots,
+                              const std::vector<std::string>& used, const std::vector<std::string>& outer,
+                              const std::vector<int64_t>& offs, int64_t base) {
+    std::string head = "S" + std::to_string(slots.size()) + ";";
+    auto ns = with(outer, n);
+    auto os = with(offs, base);
+    std::string out;
+    for (const auto& [name, ty] : slots) {
+        if (name_at(used, name) < 0) {
+            out += "_";
+            continue;
+        }
+        std::string s = shape_from(lw, ty, ns, os, base + (int64_t)head.size() + (int64_t)out.size());
+        if (s.empty()) return "";
+        out += s;
+    }
+    return head + out;
+}
+
 }  // namespace
 
 bool is_scalar_key(const Ty& t) {
@@ -68,6 +89,9 @@ std::string shape_from(Lower& lw, const Ty& t, const std::vector<std::string>& o
             if (k >= 0) return back_ref(offs[k]);
             const auto* slots = lw.structs.find(t.n);
             if (!slots) return "";
+            const auto* used = lw.hashed_fields.find(t.n);
+            if (!used) used = lw.hashed_fields.find(t.n.substr(0, t.n.find('[')));
+            if (used) return used_struct_shape(lw, t.n, *slots, *used, outer, offs, base);
             std::vector<Ty> ts;
             for (const auto& s : *slots)
                 ts.push_back(s.second);

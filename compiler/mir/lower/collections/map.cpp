@@ -196,11 +196,9 @@ int64_t word_call(Lower& lw, const std::string& name, const Ids& args, const Ty&
 
 // A present optional: words of numbers go in a box, references stand for
 // themselves.
-int64_t opt_some(Lower& lw, const Val& v) {
-    if (v.ty.tag == TyTag::Float || v.ty.tag == TyTag::F32) return lw.call("rt.boxf", {v.id}, Ty::Opt(v.ty));
-    if (is_number(v.ty) || v.ty.tag == TyTag::Opt) return lw.call("rt.box", {v.id}, Ty::Opt(v.ty));
-    return lw.op(Opcode::Copy, {v.id}, Ty::Opt(v.ty));
-}
+// The same boxes as every other present optional: a flat enum's tag 0
+// must not read as `none`.
+int64_t opt_some(Lower& lw, const Val& v) { return some(lw, v).id; }
 
 // A block with one parameter of type t, for paths that join with a value.
 int64_t join_of(Lower& lw, const Ty& t, int64_t& param) {
@@ -382,8 +380,7 @@ Ids trap_texts(Lower& lw, const std::string& code, const ast::Pos& pos) {
     std::vector<std::string> none;
     const std::vector<std::string>& lines = in_files && lw.file < (int64_t)lw.src_lines.size() ? lw.src_lines[lw.file] : none;
     std::string line = pos.line >= 1 && pos.line <= (int64_t)lines.size() ? lines[pos.line - 1] : std::string();
-    std::string frame = mir::trap_frame(lw.file != 0 && in_files ? where : std::string(), pos.line, pos.col, frame_name(lw));
-    std::string tail = excerpt(line, pos.line, pos.col) + frame;
+    std::string tail = excerpt(line, pos.line, pos.col) + trap_frame(lw, pos);
     return {lw.str_value(mir::trap_head(where, pos.line, pos.col, code)), lw.str_value(tail)};
 }
 
@@ -486,10 +483,14 @@ bool is_get_else(Lower& lw, const ast::Expr& x) {
     if (x.kind() != ast::Expr::Kind::Method) return false;
     const auto& mc = std::get<ast::Expr::Method>(x.v);
     if (mc.args.size() != 1) return false;
+    // `o?.get(k) else d`: the `?` leaves for the `else`, whatever `get` is.
+    if (receiver_try(lw, *mc.recv)) return false;
     if (mc.name == "get") {
         if (lw.std_module_of(*mc.recv, "env") || lw.std_module_of(*mc.recv, "net")) return false;
         // A type's own `get` is an ordinary call, wherever its value is.
         if (auto key = method_key(lw, *mc.recv, "get"); key && lw.sigs.has(*key)) return false;
+        // So is a trait's, on an element or field of a known type.
+        if (auto t = path_ty(lw, *mc.recv); t && t->tag != TyTag::Map && t->tag != TyTag::List) return false;
         // A local of a known type other than a map (a list, or a type with
         // its own `get`) keeps its own `else` form.
         if (mc.recv->kind() == ast::Expr::Kind::Name)
@@ -499,8 +500,15 @@ bool is_get_else(Lower& lw, const ast::Expr& x) {
             }
         return true;
     }
-    if (mc.name == "remove")
-        return mc.recv->kind() == ast::Expr::Kind::Name && lw.lookup(std::get<ast::Expr::Name>(mc.recv->v).name);
+    if (mc.name == "remove") {
+        if (mc.recv->kind() != ast::Expr::Kind::Name) return false;
+        auto key = lw.lookup(std::get<ast::Expr::Name>(mc.recv->v).name);
+        if (!key) return false;
+        // A type's own `remove` is an ordinary call.
+        if (auto own = method_key(lw, *mc.recv, "remove"); own && lw.sigs.has(*own)) return false;
+        Ty t = lw.var_ty.get_or(*key, Ty::Unknown());
+        return t.is_unknown() || t.tag == TyTag::Map;
+    }
     return false;
 }
 

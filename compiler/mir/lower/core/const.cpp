@@ -129,6 +129,7 @@ void gen_const_init(Lower& lw) {
         const auto& [key, c] = lw.global_consts[k];
         switch_file(lw, lw.const_files.get_or(key, 0));
         lw.ct_const = c.name;
+        lw.ct_key = key;
         auto v = lw.lower_value(c.value, std::nullopt);
         if (!v || lw.done()) {
             lw.globals.set(key, GlobalSlot{-1, Ty::Unknown()});
@@ -138,6 +139,7 @@ void gen_const_init(Lower& lw) {
         store(lw, global_addr(lw, slot), 0, v->id);
     }
     lw.ct_const.clear();
+    lw.ct_key.clear();
     if (!lw.done()) lw.finish(return_of(-1));
     lw.end_fn("init.consts", {1, 1});
     switch_file(lw, 0);

@@ -144,7 +144,7 @@ public:
     OptVal lower_call_expr(const ast::Expr& callee, const std::vector<ast::Arg>& args, const ast::Pos& pos,
                            const std::optional<Ty>& want);
     OptVal unsupported(const ast::Pos& pos, const std::string& text);
-    OptVal lower_const(const std::string& key, const std::optional<Ty>& want);
+    OptVal lower_const(const std::string& key, const std::optional<Ty>& want, const ast::Pos& use);
     OptVal lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos, const std::optional<Ty>& want);
     OptVal lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos,
                              const std::optional<Ty>& want);

@@ -95,6 +95,9 @@ struct Decls {
     std::vector<std::pair<std::string, ast::ConstDecl>> global_consts;
     OrderedMap<std::string, GlobalSlot> globals;
     OrderedMap<std::string, std::vector<std::pair<std::string, Ty>>> structs;
+    // The fields an `impl Hash` names on its `uses` line: the only ones its
+    // keys hash and compare.
+    OrderedMap<std::string, std::vector<std::string>> hashed_fields;
     OrderedMap<std::string, std::vector<std::optional<ast::Expr>>> field_defaults;
     OrderedMap<std::string, std::vector<Case>> enums;
     OrderedSet uniq_types;

@@ -4,10 +4,12 @@
 #include "host/text.hpp"
 #include "mir/lower/core/consts.hpp"
 #include "mir/lower/control/control.hpp"
+#include "mir/ir/module_facts.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/rules.hpp"
 #include "mir/lower/core/subsystems.hpp"
 #include "mir/lower/conc/tasks.hpp"
+#include "mir/lower/errors/traps.hpp"
 
 namespace zyl::mir {
 
@@ -63,7 +65,7 @@ int64_t Lower::call_direct(const std::string& callee, const Ids& args, const Ty&
                            const std::string& shown) {
     int64_t site = add_site(RULE_CALL, SiteKind::Call, shown, pos);
     int64_t word = 0;
-    if (!in_rt && !text::starts_with(fn_name, "init.")) word = (file << 44) | (int64_t(pos.line) << 20) | pos.col;
+    if (placed_calls(*this)) word = (file << 44) | (int64_t(pos.line) << 20) | pos.col;
     Inst i = packed(-1, Opcode::Call, args, word, 0.0, in_rt ? callee : fork_seq_call(*this, ct_call(*this, callee)), site);
     if (t.is_unit()) {
         emit_void(i);
@@ -77,7 +79,7 @@ int64_t Lower::call_direct(const std::string& callee, const Ids& args, const Ty&
 // trap site.
 int64_t Lower::call_at(const std::string& callee, const Ids& args, const Ty& t, const ast::Pos& pos) {
     int64_t word = 0;
-    if (!in_rt && !text::starts_with(fn_name, "init.")) word = (file << 44) | (int64_t(pos.line) << 20) | pos.col;
+    if (placed_calls(*this)) word = (file << 44) | (int64_t(pos.line) << 20) | pos.col;
     Inst i = packed(-1, Opcode::Call, args, word, 0.0, callee, -1);
     if (t.is_unit()) {
         emit_void(i);
@@ -101,19 +103,37 @@ int64_t Lower::str_lit(const std::string& s) {
     return (int64_t)strs.size() - 1;
 }
 
+// The frame site of the use of constant k of `const_frames`: it stands in
+// the function being lowered, or in the constant whose value names it.
+static int64_t const_use_site(Lower& lw, size_t k) {
+    ConstFrame& cf = lw.const_frames[k];
+    if (cf.site >= 0) return cf.site;
+    Site s;
+    s.kind = SiteKind::Frame;
+    s.line = cf.use.line;
+    s.col = cf.use.col;
+    s.file = cf.file;
+    s.func = k > 0 ? const_frame_func(lw.const_frames[k - 1].key) : frame_func(lw);
+    s.from = k > 0 ? const_use_site(lw, k - 1) : -1;
+    lw.sites.push_back(std::move(s));
+    lw.const_frames[k].site = (int64_t)lw.sites.size() - 1;
+    return lw.const_frames[k].site;
+}
+
 int64_t Lower::add_site(const std::string& rule, SiteKind kind, const std::string& opname,
                         const ast::Pos& pos) {
     if (in_rt) return -1;
+    int64_t from = const_frames.empty() ? -1 : const_use_site(*this, const_frames.size() - 1);
     Site s;
     s.rule = rule;
     s.kind = kind;
     s.op = opname;
     s.line = pos.line;
     s.col = pos.col;
-    // A chunk's trap names the function that holds the loop.
-    s.func = tk.chunk_of.empty() ? fn_name : tk.chunk_of;
+    s.func = frame_func(*this);
     s.file = file;
-    s.from = -1;
+    s.from = from;
+    if (from >= 0) s.func = const_frame_func(const_frames.back().key);
     sites.push_back(std::move(s));
     return (int64_t)sites.size() - 1;
 }

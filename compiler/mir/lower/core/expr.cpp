@@ -175,7 +175,8 @@ OptVal Lower::lower_name(const std::string& name, const ast::Pos& pos, const std
         }
         return narrow_read(*this, Val{read_var(*key, cur), t}, pos, want);
     }
-    if (consts.has(prefix + name)) return lower_const(prefix + name, want);
+    if (auto c = const_param_value(*this, name)) return c;
+    if (consts.has(prefix + name)) return lower_const(prefix + name, want, pos);
     // Slots of other kinds ("ct.steps", "enum:...") share the table.
     if (const_files.has(prefix + name) && globals.has(prefix + name)) {
         auto g = const_global_value(*this, prefix + name);
@@ -202,18 +203,33 @@ OptVal self_field(Lower& lw, const std::string& name) {
     return std::nullopt;
 }
 
-// A constant's defining expression, lowered in its home file's naming.
-OptVal Lower::lower_const(const std::string& key, const std::optional<Ty>& want) {
+// A constant's defining expression, lowered in its home file: its names,
+// and the place and frame its traps report ("at 1:9 in X", then the use).
+OptVal Lower::lower_const(const std::string& key, const std::optional<Ty>& want, const ast::Pos& use) {
     const ast::Expr* e = consts.find(key);
     if (consts_busy.has(key)) return unsupported(expr_pos(*e), "a constant defined through itself");
     ast::Expr value = *e;
     consts_busy.add(key);
     std::string saved = prefix;
+    int64_t saved_file = file;
+    OrderedMap<std::string, std::string> saved_aliases = aliases;
     int64_t f = const_files.get_or(key, file);
-    if (f >= 0 && f < (int64_t)file_prefix.size() && !text::starts_with(key, "rt.")) prefix = file_prefix[f];
-    if (text::starts_with(key, "rt.")) prefix = "rt.";
+    bool rt = text::starts_with(key, "rt.");
+    if (rt) {
+        prefix = "rt.";
+    } else if (f >= 0 && f < (int64_t)file_prefix.size()) {
+        prefix = file_prefix[f];
+        if (f < (int64_t)file_aliases.size()) {
+            file = f;
+            aliases = file_aliases[f];
+        }
+    }
+    if (!rt) const_frames.push_back(ConstFrame{key, use, saved_file});
     OptVal v = lower_value(value, want);
+    if (!rt) const_frames.pop_back();
     prefix = saved;
+    file = saved_file;
+    aliases = std::move(saved_aliases);
     consts_busy.remove(key);
     return v;
 }

@@ -167,6 +167,7 @@ void image_consts(Lower& lw, const std::vector<int64_t>& order) {
         lw.begin_fn(name, Ty::Unit(), {});
         switch_file(lw, lw.const_files.get_or(key, 0));
         lw.ct_const = c.name;
+        lw.ct_key = key;
         auto v = lw.lower_value(c.value, std::nullopt);
         bool ok = v && !lw.done();
         if (ok) {
@@ -181,6 +182,7 @@ void image_consts(Lower& lw, const std::vector<int64_t>& order) {
         if (!ok || image_shape(lw, v->ty).empty()) every_start.push_back(name);
     }
     lw.ct_const.clear();
+    lw.ct_key.clear();
     switch_file(lw, 0);
     std::vector<int64_t> slots = image_slots(lw);
     if (!slots.empty()) {

@@ -61,6 +61,9 @@ std::optional<ast::Expr> str_to_int_recv(Lower& lw, const ast::Expr& e) {
     // A `to_int` of another type (a struct's own method) is an ordinary call.
     auto t = recv_ty(lw, *m.recv);
     if (t && t->tag != TyTag::Str && t->tag != TyTag::Unknown) return std::nullopt;
+    // `o?.to_int() else d`: the `?` leaves for the `else`, whatever `to_int` is.
+    if (receiver_try(lw, *m.recv)) return std::nullopt;
+    if (auto key = method_key(lw, *m.recv, "to_int"); key && lw.sigs.has(*key)) return std::nullopt;
     return *m.recv;
 }
 

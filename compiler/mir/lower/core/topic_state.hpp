@@ -30,6 +30,15 @@ struct MapMemo {
     int64_t e = -1;
 };
 
+// A module constant lowered where it is used: its key, the use and the
+// file of the use; `site` is the frame site of the use once one is made.
+struct ConstFrame {
+    std::string key;
+    ast::Pos use;
+    int64_t file = 0;
+    int64_t site = -1;
+};
+
 // A source name and the variable bound to it (empty when unbound): the
 // values a contract report lists.
 struct NameKey {
@@ -148,8 +157,11 @@ struct TopicState {
     // Module constants: the one "init.consts" is computing, the initialisers
     // called, and those being lowered.
     std::string ct_const;
+    std::string ct_key;  // its key, which names the frames of its traps and calls
     OrderedSet inits_called;
     OrderedSet consts_busy;
+    // The constants lowered at their use, innermost last, for trap frames.
+    std::vector<ConstFrame> const_frames;
     // C calls (system/ffi.cpp): the next binding index.
     int64_t ffi_k = 0;
     // Holes (errors/hole.cpp): the positions of the holes that ask what fits,

@@ -72,6 +72,8 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
     }
     const auto& n = std::get<ast::TypeShape::Named>(t.shape.v);
     const std::string& name = n.name;
+    // A constant generic argument travels as a type named by its digits.
+    if (n.args.empty() && is_const_arg(name)) return Ty::Struct(name);
     // A type parameter of the generic declaration entered, or an instance.
     if (n.args.empty() && gen.tsubst.has(name)) return *gen.tsubst.find(name);
     if (!n.args.empty() && generic_type_key(*this, name)) return generic_type(*this, name, n.args);
@@ -114,6 +116,15 @@ std::optional<Ty> Lower::type_of(const ast::TypeRef& t) {
     if (auto k = type_key(name)) return Ty::Struct(*k);
     if (auto k = enum_key(*this, name)) return Ty::Enum(*k);
     return std::nullopt;
+}
+
+bool is_const_arg(const std::string& name) { return !name.empty() && name[0] >= '0' && name[0] <= '9'; }
+
+OptVal const_param_value(Lower& lw, const std::string& name) {
+    const Ty* t = lw.gen.tsubst.find(name);
+    if (!t || t->tag != TyTag::Struct || !is_const_arg(t->n)) return std::nullopt;
+    if (t->n.size() > 18 || t->n.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    return Val{lw.konst(std::stoll(t->n), Ty::Int()), Ty::Int()};
 }
 
 Ty Lower::named_ty(const std::string& key) {

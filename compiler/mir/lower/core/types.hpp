@@ -28,5 +28,9 @@ bool same_ty(const Ty& x, const Ty& y);
 // Lists, maps, sets, structs, tuples and `any` values: shared at run time.
 bool is_shared_ty(const Ty& t);
 bool can_be_optional(const Ty& t);
+// Constant generic arguments: a name of digits stands for the number, and
+// a const parameter bound to one reads as that number.
+bool is_const_arg(const std::string& name);
+OptVal const_param_value(Lower& lw, const std::string& name);
 
 }  // namespace zyl::mir

@@ -1,8 +1,10 @@
-// The built-in members of flat enums: `.name` of a value and `variants` of
-// the enum, lowered inline as a chain of tag tests and a list build. A
+// The built-in members of flat enums: `.name` of a value, `variants` and
+// `from_str` of the enum, lowered inline as chains of tests and a list
+// build. A
 // function the program declares under the same name wins.
 #include "mir/lower/data/enums.hpp"
 #include "mir/lower/collections/lists.hpp"
+#include "mir/lower/errors/errors.hpp"
 #include "mir/lower/core/ctx.hpp"
 
 namespace zyl::mir {
@@ -37,9 +39,35 @@ OptVal lower_enum_name(Lower& lw, const Val& r, const ast::Pos& pos) {
     return Val{out, Ty::Str()};
 }
 
+// The variant named by a text, or none: one comparison per variant.
+static OptVal enum_from_str(Lower& lw, const std::string& en, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    if (args.size() != 1) return lw.unsupported(pos, "this call of `" + en + ".from_str`");
+    auto s = lw.lower_value(args[0].value, Ty::Str());
+    if (!s) return std::nullopt;
+    const auto cases = lw.enums.get_or(en, {});
+    Ty t = Ty::Enum(en), ot = Ty::Opt(Ty::Enum(en));
+    int64_t join = lw.new_block();
+    int64_t out = lw.new_value(ot, "");
+    lw.blocks[join].params.push_back(out);
+    for (size_t k = 0; k < cases.size(); k++) {
+        int64_t same = lw.call("rt.str_eq", {s->id, lw.str_value(cases[k].name)}, Ty::Bool());
+        int64_t hit = lw.new_block(), next = lw.new_block();
+        lw.branch(same, hit, {}, next, {});
+        lw.seal(hit);
+        lw.seal(next);
+        lw.cur = hit;
+        lw.jump(join, {some(lw, Val{lw.konst((int64_t)k, t), t}).id});
+        lw.cur = next;
+    }
+    lw.jump(join, {lw.konst(0, ot)});
+    lw.seal(join);
+    lw.cur = join;
+    return Val{out, ot};
+}
+
 OptVal lower_enum_static(Lower& lw, const std::string& en, const std::string& name, const std::vector<ast::Arg>& args,
                                 const ast::Pos& pos) {
-    if (name == "from_str") return lw.unsupported(pos, "`" + en + ".from_str`");
+    if (name == "from_str") return enum_from_str(lw, en, args, pos);
     if (!args.empty()) return lw.unsupported(pos, "arguments to `" + en + ".variants`");
     const auto cases = lw.enums.get_or(en, {});
     Ty t = Ty::List(Ty::Enum(en));

@@ -175,7 +175,7 @@ OptVal lower_member_expr(Lower& lw, const ast::Expr::Member& m, const std::optio
     // its defining expression, any other a global slot.
     if (auto mod = lw.is_module_expr(*m.recv)) {
         std::string key = *mod + "." + m.name;
-        if (lw.consts.has(key)) return lw.lower_const(key, want);
+        if (lw.consts.has(key)) return lw.lower_const(key, want, expr_pos(*m.recv));
         if (lw.const_files.has(key) && lw.globals.has(key)) return const_global_value(lw, key);
     }
     auto r = lw.lower_value(*m.recv, std::nullopt);

@@ -93,14 +93,31 @@ void describe_args(Lower& lw, const std::vector<NameKey>& args, const ast::Pos& 
     }
 }
 
+std::string frame_func(const Lower& lw) {
+    // A chunk's trap names the function that holds the loop.
+    if (!lw.tk.chunk_of.empty()) return lw.tk.chunk_of;
+    if (!lw.ct_key.empty()) return const_frame_func(lw.ct_key);
+    return lw.fn_name;
+}
+
+bool placed_calls(const Lower& lw) {
+    return !lw.in_rt && (!text::starts_with(lw.fn_name, "init.") || !lw.ct_key.empty());
+}
+
 std::string frame_name(Lower& lw) {
     bool params = !lw.blocks.empty() && !lw.blocks[0].params.empty();
-    return mir::frame_name(lw.fn_name, params);
+    return mir::frame_name(lw.ct_key.empty() ? lw.fn_name : const_frame_func(lw.ct_key), params);
 }
 
 std::string trap_frame(Lower& lw, const ast::Pos& pos) {
-    std::string where = lw.file != 0 && lw.file < (int64_t)lw.src_paths.size() ? lw.src_paths[lw.file] : "";
-    return mir::trap_frame(where, pos.line, pos.col, frame_name(lw));
+    auto where = [&](int64_t f) { return f > 0 && f < (int64_t)lw.src_paths.size() ? lw.src_paths[f] : std::string(); };
+    const auto& cf = lw.const_frames;
+    if (cf.empty()) return mir::trap_frame(where(lw.file), pos.line, pos.col, frame_name(lw));
+    // A constant lowered at its use: its own frame, then each use outwards.
+    std::string out = mir::trap_frame(where(lw.file), pos.line, pos.col, cf.back().key);
+    for (size_t k = cf.size(); k-- > 0;)
+        out += mir::trap_frame(where(cf[k].file), cf[k].use.line, cf[k].use.col, k > 0 ? cf[k - 1].key : frame_name(lw));
+    return out;
 }
 
 void trap_close(Lower& lw, const ast::Pos& pos) {

@@ -478,6 +478,7 @@ std::optional<Ty> held_ty(Lower& lw, const ast::Expr& e) {
     if (e.kind() == ast::Expr::Kind::Index) {
         auto l = held_ty(lw, *std::get<ast::Expr::Index>(e.v).recv);
         if (l && l->tag == TyTag::List) return l->e();
+        if (l && l->tag == TyTag::Map) return l->v();
         return std::nullopt;
     }
     if (e.kind() != ast::Expr::Kind::Member) return place_ty(lw, e);
@@ -503,13 +504,20 @@ std::optional<std::string> method_key(Lower& lw, const ast::Expr& recv, const st
         if (auto key = lw.lookup(std::get<ast::Expr::Name>(recv.v).name)) {
             Ty t = lw.var_ty.get_or(*key, Ty::Unknown());
             if (tag_in(t, {TyTag::Struct, TyTag::Enum})) return t.n + "." + m;
+            if (t.tag == TyTag::Any) return any_method_key(lw, t.n, m);
         }
     }
     // A field or a list element: `self.inner.take(n)?`, `xs[i].inner.check()?`.
     if (recv.kind() == ast::Expr::Kind::Member || recv.kind() == ast::Expr::Kind::Index)
-        if (auto held = held_ty(lw, recv); held && tag_in(*held, {TyTag::Struct, TyTag::Enum})) return held->n + "." + m;
+        if (auto held = held_ty(lw, recv)) {
+            if (tag_in(*held, {TyTag::Struct, TyTag::Enum})) return held->n + "." + m;
+            if (held->tag == TyTag::Any) return any_method_key(lw, held->n, m);
+        }
     // A chain: `j.need("k")?.need_str()`, `Json.Num(1.0).need_int()`.
-    if (auto t = result_ty_of(lw, recv); t && tag_in(*t, {TyTag::Struct, TyTag::Enum})) return t->n + "." + m;
+    if (auto t = result_ty_of(lw, recv)) {
+        if (tag_in(*t, {TyTag::Struct, TyTag::Enum})) return t->n + "." + m;
+        if (t->tag == TyTag::Any) return any_method_key(lw, t->n, m);
+    }
     return std::nullopt;
 }
 
@@ -523,6 +531,13 @@ std::optional<Ty> result_ty_of(Lower& lw, const ast::Expr& e) {
             if (auto en = enum_ref(lw, *mc.recv); en && case_index(lw, *en, mc.name) >= 0) return Ty::Enum(*en);
             auto key = method_key(lw, *mc.recv, mc.name);
             const Sig* s = key ? lw.sigs.find(*key) : nullptr;
+            // A generic type's instance has its method's signature made here
+            // when no call has made it yet.
+            if (!s && key && key->size() > mc.name.size()) {
+                std::string owner = key->substr(0, key->size() - mc.name.size() - 1);
+                if (lw.gen.bases.has(owner))
+                    if (auto ik = own_method(lw, lw.named_ty(owner), mc.name)) s = lw.sigs.find(*ik);
+            }
             if (s) return s->ret;
             return std::nullopt;
         }
@@ -569,6 +584,30 @@ std::optional<Ty> callee_fn_ty(Lower& lw, const ast::Expr& callee) {
     return std::nullopt;
 }
 
+// The generic type whose instance a chain of generic method calls gives,
+// read from the declared results: `b.map_to(f)` of a `Box[T]` method whose
+// result is `Box[U]` gives "Box", whatever `U` is.
+static std::optional<std::string> result_generic_base(Lower& lw, const ast::Expr& e, int depth = 0) {
+    if (e.kind() != ast::Expr::Kind::Method || depth > 32) return std::nullopt;
+    const auto& m = std::get<ast::Expr::Method>(e.v);
+    std::optional<std::string> base;
+    if (auto key = method_key(lw, *m.recv, m.name); key && key->size() > m.name.size())
+        base = generic_base(lw, key->substr(0, key->size() - m.name.size() - 1));
+    else
+        base = result_generic_base(lw, *m.recv, depth + 1);
+    if (!base) return std::nullopt;
+    const GenFn* gf = lw.gen.fns.find(*base + "." + m.name);
+    if (!gf || !gf->decl.ret) return std::nullopt;
+    const ast::TypeShape* shape = &gf->decl.ret->shape;
+    if (const auto* fl = std::get_if<ast::TypeShape::Fallible>(&shape->v)) {
+        if (!fl->ok) return std::nullopt;
+        shape = &(*fl->ok)->shape;
+    }
+    const auto* named = std::get_if<ast::TypeShape::Named>(&shape->v);
+    if (!named || named->args.empty()) return std::nullopt;
+    return generic_type_key(lw, named->name);
+}
+
 bool fallible_call(Lower& lw, const ast::Expr& e) {
     using K = ast::Expr::Kind;
     if (e.kind() == K::Call) {
@@ -597,6 +636,14 @@ bool fallible_call(Lower& lw, const ast::Expr& e) {
         if (auto key = method_key(lw, *m.recv, m.name)) {
             if (const Sig* s = lw.sigs.find(*key)) return s->fails;
             if (text::starts_with(*key, "net.")) return net_method_fails(*key);
+            // A method of a generic type's instance whose signature is not
+            // made yet: its declaration tells.
+            size_t dot = key->size() - m.name.size() - 1;
+            if (key->size() > m.name.size() && (*key)[dot] == '.')
+                if (auto base = generic_base(lw, key->substr(0, dot)); base && decl_fails(lw, *base + "." + m.name))
+                    return true;
+        } else if (auto base = result_generic_base(lw, *m.recv)) {
+            return decl_fails(lw, *base + "." + m.name);
         }
         return generic_method_fails(lw, *m.recv, m.name);
     }
@@ -657,6 +704,7 @@ Ty call_error_ty(Lower& lw, const ast::Expr& e) {
         // Instances record their error type under the generic method too.
         if (auto g = generic_method_owner(lw, *m.recv)) return lw.call_errs.get_or(*g + "." + m.name, Ty::Unknown());
         if (auto key = method_key(lw, *m.recv, m.name)) return lw.call_errs.get_or(*key, Ty::Unknown());
+        if (auto base = result_generic_base(lw, *m.recv)) return lw.call_errs.get_or(*base + "." + m.name, Ty::Unknown());
     }
     return Ty::Unknown();
 }

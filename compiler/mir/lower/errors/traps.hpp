@@ -20,6 +20,12 @@ void trap_close_listed(Lower& lw, const ast::Pos& pos, const std::vector<std::st
 void trap_close_values(Lower& lw, const ast::Pos& pos, const std::string& text, const std::vector<NameKey>& args);
 std::string trap_frame(Lower& lw, const ast::Pos& pos);
 std::string frame_name(Lower& lw);
+// The function a site or call names for its frame: the one holding a loop
+// chunk, the module constant "init.consts" is computing, else the function.
+std::string frame_func(const Lower& lw);
+// Whether calls carry their source position for the trace (not in the
+// runtime, nor in start-up code other than a constant's value).
+bool placed_calls(const Lower& lw);
 int64_t check_branch(Lower& lw, int64_t cond);
 OptVal lower_assert_more(Lower& lw, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
 OptVal lower_assert_err(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos);

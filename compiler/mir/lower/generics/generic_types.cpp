@@ -210,6 +210,12 @@ OptVal generic_method_call(Lower& lw, const std::string& gk, const std::string& 
     auto sig = instance_sig(lw, full, f, binds, self, gf.file);
     if (!sig) return std::nullopt;
     lw.gen.inst_of.set(full, {gk, binds});
+    // Its `else` and `?` look the error type up under the method's name,
+    // or the generic method's when the receiver's instance isn't known.
+    if (const Ty* e = lw.call_errs.find(full)) {
+        lw.call_errs.set(mkey, *e);
+        lw.call_errs.set(gk, *e);
+    }
     std::vector<Cell> cells;
     Ids ids;
     if (f.receiver) ids.push_back(lw.convert(recv, sig->params[0], pos));
@@ -303,6 +309,7 @@ std::optional<std::string> instance_method(Lower& lw, const Ty& t, const std::st
     std::string key = t.n + "." + name;
     if (!instance_sig(lw, key, fn.decl, binds, t.n, fn.file)) return std::nullopt;
     lw.gen.inst_of.set(key, {gk, binds});
+    if (const Ty* e = lw.call_errs.find(key)) lw.call_errs.set(gk, *e);
     return key;
 }
 

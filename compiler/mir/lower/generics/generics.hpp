@@ -38,6 +38,9 @@ std::string trait_key(Lower& lw, const std::string& name);
 std::optional<Ty> any_type_of(Lower& lw, const std::string& name);
 Ty impl_ty(Lower& lw, const std::string& name);
 int64_t box_any(Lower& lw, const Val& v, const std::string& t, const ast::Pos& pos);
+// The dispatch function of a trait method called on `any` values, its
+// signature made the first time it is asked for.
+std::optional<std::string> any_method_key(Lower& lw, const std::string& t, const std::string& name);
 OptVal any_call(Lower& lw, const std::string& t, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
                 const ast::Pos& pos);
 void any_tail(Lower& lw, const std::string& tk, const Sig& target, const Ids& ps);

@@ -54,6 +54,13 @@ void declare_impls(Lower& lw, const ast::Program& prog) {
         if (!lw.trait_impls.has(lw.prefix + t.name)) lw.trait_impls.set(lw.prefix + t.name, {});
     static const OrderedSet builtin{"int", "float", "bool", "str", "char"};
     for (const auto& im : prog.impls) {
+        if (im.trait_name == "Hash" && !im.uses.empty()) {
+            std::string base = generic_type_key(lw, im.target.name).value_or(
+                lw.type_key(im.target.name).value_or(lw.prefix + im.target.name));
+            std::vector<std::string> names;
+            for (const auto& u : im.uses) names.push_back(u.name);
+            lw.hashed_fields.set(base, names);
+        }
         if (im.target.params && !im.target.params->empty()) {
             // Every instance implements the trait; an instance joins the
             // list when a value of it first becomes `any`.
@@ -167,21 +174,30 @@ int64_t box_any(Lower& lw, const Val& v, const std::string& t, const ast::Pos& p
     return obj;
 }
 
+std::optional<std::string> any_method_key(Lower& lw, const std::string& t, const std::string& name) {
+    const auto impls = lw.trait_impls.get_or(t, {});
+    if (impls.empty()) return std::nullopt;
+    std::string key = "any." + t + "." + name;
+    if (lw.sigs.has(key)) return key;
+    auto first_key = own_method(lw, impl_ty(lw, impls[0]), name).value_or(impls[0] + "." + name);
+    const Sig* first = lw.sigs.find(first_key);
+    if (!first || first->params.empty()) return std::nullopt;
+    Sig d = *first;
+    d.params[0] = Ty::Any(t);
+    lw.sigs.set(key, d);
+    lw.dispatch_fns.set(key, {t, name});
+    // A failable method fails with the first implementer's error type.
+    if (const Ty* e = lw.call_errs.find(first_key)) lw.call_errs.set(key, *e);
+    return key;
+}
+
 OptVal any_call(Lower& lw, const std::string& t, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
                        const ast::Pos& pos) {
-    const auto impls = lw.trait_impls.get_or(t, {});
-    if (impls.empty()) return lw.unsupported(pos, "`." + name + "()` on `any " + t + "`, which nothing implements");
-    auto first_key = own_method(lw, impl_ty(lw, impls[0]), name);
-    const Sig* first = lw.sigs.find(first_key.value_or(impls[0] + "." + name));
-    if (!first || first->params.empty()) return lw.unsupported(pos, "`." + name + "()` on `any " + t + "`");
-    std::string key = "any." + t + "." + name;
-    if (!lw.sigs.has(key)) {
-        Sig d = *first;
-        d.params[0] = Ty::Any(t);
-        lw.sigs.set(key, d);
-        lw.dispatch_fns.set(key, {t, name});
-    }
-    return lw.call_fn(key, name, r, args, pos, pos);
+    if (lw.trait_impls.get_or(t, {}).empty())
+        return lw.unsupported(pos, "`." + name + "()` on `any " + t + "`, which nothing implements");
+    auto key = any_method_key(lw, t, name);
+    if (!key) return lw.unsupported(pos, "`." + name + "()` on `any " + t + "`");
+    return lw.call_fn(*key, name, r, args, pos, pos);
 }
 
 // Loads the wrapped value as the implementer's type and calls its method.

@@ -2,6 +2,7 @@
 // printing through those texts, and `io.eprint`.
 #include "mir/lower/generics/generics.hpp"
 #include "mir/lower/core/ctx.hpp"
+#include "mir/lower/data/enums.hpp"
 #include "mir/lower/text/strings.hpp"
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/core/types.hpp"
@@ -16,11 +17,12 @@ bool has_flag(const ast::FormatSpec& s, char f) { return s.flags.find(f) != std:
 
 }  // namespace
 
-// A present optional's value: numbers, chars and bools live in a box, every
-// other value is the optional's word itself.
+// A present optional's value: numbers, chars, bools, flat enums and inner
+// optionals live in a box, every other value is the optional's word itself.
 int64_t opt_unwrap(Lower& lw, const Val& v) {
     Ty inner = v.ty.t();
     if (boxed_inner(inner)) return load(lw, v.id, 0, inner.tag == TyTag::F32 ? Ty::Float() : inner);
+    if (inner.tag == TyTag::Opt || (inner.tag == TyTag::Enum && is_flat(lw, inner.n))) return load(lw, v.id, 0, inner);
     return lw.op(Opcode::Copy, {v.id}, inner);
 }
 

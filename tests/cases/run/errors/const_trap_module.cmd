@@ -1,0 +1,1 @@
+run const_trap_module/main.zyl
