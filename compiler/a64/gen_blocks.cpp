@@ -120,6 +120,10 @@ void Gen::clear_dead(int64_t b, int64_t k) {
     if (size_t(b) >= clears.size()) return;
     for (const codegen::DeadClear& c : clears[b]) {
         if (c.inst != k) continue;
+        if (c.reg) {
+            a.mov_ri(int(c.slot), 0);
+            continue;
+        }
         // An area's header is its first slot, the lowest word; the payload
         // lies above it.
         int64_t first = c.area ? c.slot + 1 : c.slot;

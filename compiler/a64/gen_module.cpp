@@ -141,7 +141,8 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     t.shrink_wrap = !codegen::captures_registers(g);
     t.sub_apart = opts.on("subapart");
     codegen::Alloc al = opts.on("holdvals") ? codegen::allocate_holding(g, t) : codegen::allocate(g, t);
-    auto clears = opts.on("deadclear") ? codegen::dead_clears(g, al) : std::vector<std::vector<codegen::DeadClear>>{};
+    auto clears = opts.on("deadclear") ? codegen::dead_clears(g, al, t.callee_ints)
+                                          : std::vector<std::vector<codegen::DeadClear>>{};
     const codegen::ValueUses vu = codegen::count_uses(g);
     for (bool pool : {true, false}) {
         Gen gen;

@@ -60,7 +60,7 @@ struct Owners {
     }
 };
 
-Owners find_owners(const mir::Func& f, const Alloc& al) {
+Owners find_owners(const mir::Func& f, const Alloc& al, const std::vector<int64_t>& callee) {
     size_t n = f.vals.size();
     Owners w;
     w.of.assign(n, -1);
@@ -107,15 +107,94 @@ Owners find_owners(const mir::Func& f, const Alloc& al) {
             w.of[v] = int64_t(v);
             w.any = true;
         }
+    // So does a callee-saved register, which the next callee stores in its
+    // frame; a caller-saved one is the callee's to overwrite.
+    for (size_t v = 0; v < n && v < al.loc.size(); ++v)
+        if (w.of[v] < 0 && holds_ref(f.vals[v]) && !al.sallocs.count(int64_t(v)) &&
+            std::find(callee.begin(), callee.end(), al.loc[v]) != callee.end()) {
+            w.of[v] = int64_t(v);
+            w.any = true;
+        }
     return w;
+}
+
+// Keeps the register clears that overwrite nothing: no value live at the
+// point (a copy sharing the register, the result of the instruction, a
+// parameter of the block) is in the register, the block lies where the
+// register is saved, and no spill move reloads the register for a loop.
+void keep_safe_registers(const mir::Func& f, const Alloc& al, const std::vector<Ids>& live_in,
+                         std::vector<std::vector<DeadClear>>& out) {
+    std::vector<int64_t> respilled;
+    for (const SpillMove& m : al.spills) respilled.push_back(m.reg);
+    auto saved_in = [&](int64_t b, int64_t r) {
+        if (al.wrap < 0 || std::find(al.early.begin(), al.early.end(), r) != al.early.end()) return true;
+        return size_t(b) < al.region.size() && al.region[b];
+    };
+    size_t n = f.vals.size();
+    std::vector<bool> live(n, false);
+    std::map<int64_t, int64_t> held;  // register location -> live values in it
+    auto add = [&](int64_t v) {
+        if (v < 0 || live[v]) return;
+        live[v] = true;
+        if (size_t(v) < al.loc.size() && al.loc[v] >= 0 && al.loc[v] < SLOT_BASE) held[al.loc[v]] += 1;
+    };
+    auto remove = [&](int64_t v) {
+        if (v < 0 || !live[v]) return;
+        live[v] = false;
+        if (size_t(v) < al.loc.size() && al.loc[v] >= 0 && al.loc[v] < SLOT_BASE) held[al.loc[v]] -= 1;
+    };
+    for (size_t b = 0; b < f.blocks.size(); ++b) {
+        auto& cs = out[b];
+        bool any = false;
+        for (const DeadClear& c : cs) any = any || c.reg;
+        if (!any) continue;
+        const mir::Block& blk = f.blocks[b];
+        std::fill(live.begin(), live.end(), false);
+        held.clear();
+        for (int64_t s : blk.term.targets)
+            for (int64_t v : live_in.at(s)) add(v);
+        for (int64_t v : blk.term.uses()) add(v);
+        std::map<int64_t, std::vector<int64_t>> busy_after;  // instruction -> registers live after it
+        auto snapshot = [&]() {
+            std::vector<int64_t> rs;
+            for (const auto& [r, k] : held)
+                if (k > 0) rs.push_back(r);
+            return rs;
+        };
+        for (size_t k = blk.insts.size(); k-- > 0;) {
+            const auto& i = blk.insts[k];
+            busy_after[int64_t(k)] = snapshot();
+            if (i.dst >= 0) busy_after[int64_t(k)].push_back(al.loc.at(i.dst));
+            remove(i.dst);
+            for (int64_t a : i.operands()) add(a);
+        }
+        std::vector<int64_t> at_start;
+        for (int64_t v : live_in.at(b))
+            if (size_t(v) < al.loc.size()) at_start.push_back(al.loc[v]);
+        for (int64_t p : blk.params)
+            if (size_t(p) < al.loc.size()) at_start.push_back(al.loc[p]);
+        busy_after[-1] = at_start;
+        std::vector<DeadClear> kept;
+        for (const DeadClear& c : cs) {
+            if (c.reg) {
+                const auto& busy = busy_after[c.inst];
+                if (std::find(busy.begin(), busy.end(), c.slot) != busy.end()) continue;
+                if (std::find(respilled.begin(), respilled.end(), c.slot) != respilled.end()) continue;
+                if (!saved_in(int64_t(b), c.slot)) continue;
+            }
+            kept.push_back(c);
+        }
+        cs = kept;
+    }
 }
 
 }  // namespace
 
-std::vector<std::vector<DeadClear>> dead_clears(const mir::Func& f, const Alloc& al) {
+std::vector<std::vector<DeadClear>> dead_clears(const mir::Func& f, const Alloc& al,
+                                                const std::vector<int64_t>& callee) {
     size_t nb = f.blocks.size(), n = f.vals.size();
     std::vector<std::vector<DeadClear>> out(nb);
-    Owners w = find_owners(f, al);
+    Owners w = find_owners(f, al, callee);
     if (!w.any) return out;
 
     std::vector<bool> calls(nb, false), ahead(nb, false);
@@ -214,7 +293,9 @@ std::vector<std::vector<DeadClear>> dead_clears(const mir::Func& f, const Alloc&
             c.area = it != al.sallocs.end();
             c.slot = c.area ? it->second : al.loc.at(c.v);
             c.words = c.area ? salloc_slots(bytes[c.v]) - 1 : 1;
+            c.reg = !c.area && c.slot < SLOT_BASE;
         }
+    keep_safe_registers(f, al, live_in, out);
     for (auto& cs : out)
         std::stable_sort(cs.begin(), cs.end(), [](const DeadClear& x, const DeadClear& y) { return x.inst < y.inst; });
     return out;

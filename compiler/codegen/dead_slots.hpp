@@ -1,10 +1,11 @@
 #pragma once
 // Stack words that go on holding a heap reference after the value is dead:
 // a record's stack area ("salloc") once no value that points into it is
-// live, and the stack slot of a spilled reference after its last use. The
-// collector scans frames conservatively, so such a word keeps whatever it
-// points to alive for as long as the frame lives. Where one dies with a call
-// still ahead (any call may collect), the back end clears it.
+// live, the stack slot of a spilled reference after its last use, and a
+// callee-saved register that held one (the next callee saves it in its
+// frame). The collector scans frames conservatively, so such a word keeps
+// whatever it points to alive for as long as the frame lives. Where one dies
+// with a call still ahead (any call may collect), the back end clears it.
 #include <cstdint>
 #include <vector>
 
@@ -19,10 +20,13 @@ struct DeadClear {
     bool area = false;
     int64_t slot = -1;  // the slot location, or an area's first slot as in Alloc::sallocs
     int64_t words = 1;  // words to clear: an area's payload (its header stays)
+    bool reg = false;   // slot is a callee-saved register's location instead
 };
 
 // Per block, the clears in instruction order.
-std::vector<std::vector<DeadClear>> dead_clears(const mir::Func& f, const Alloc& al);
+// `callee` lists the target's callee-saved integer registers.
+std::vector<std::vector<DeadClear>> dead_clears(const mir::Func& f, const Alloc& al,
+                                                const std::vector<int64_t>& callee);
 
 // A type whose values may point into the heap.
 bool holds_ref(const mir::Ty& t);

@@ -72,6 +72,10 @@ void Gen::clear_dead(int64_t b, int64_t k) {
     if (size_t(b) >= clears.size()) return;
     for (const codegen::DeadClear& c : clears[b]) {
         if (c.inst != k) continue;
+        if (c.reg) {
+            a.mov_ri_keep_flags(gpr_at(c.slot), 0);
+            continue;
+        }
         // An area's payload lies right above its header, its first slot
         // the highest word.
         for (int64_t j = 0; j < c.words; ++j) a.mov_mi32(slot(c.slot + j), 0);

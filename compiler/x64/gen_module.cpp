@@ -162,7 +162,7 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     gen.region = al.region;
     gen.spills = al.spills;
     gen.sallocs = al.sallocs;
-    if (opts.on("deadclear")) gen.clears = codegen::dead_clears(g, al);
+    if (opts.on("deadclear")) gen.clears = codegen::dead_clears(g, al, target().callee_ints);
     for (int64_t r : al.saved) {
         bool early = std::find(al.early.begin(), al.early.end(), r) != al.early.end();
         if (r < codegen::FLOAT_BASE) {

@@ -1,7 +1,7 @@
 // Where the back end clears a record's stack area once nothing that points
 // into it is live: never while an alias (a call result, a block parameter)
 // still reads it, never when its address got away, and only with a call
-// ahead.
+// ahead. The same for a reference left in a callee-saved register.
 #include <gtest/gtest.h>
 
 #include "codegen/dead_slots.hpp"
@@ -14,9 +14,9 @@ using namespace zyl;
 
 namespace {
 
-// The clears of the prepared function, each as "after call NAME", "after
-// OP" or "start of bN".
-std::vector<std::string> clears_of(const std::string& text) {
+// The clears of the prepared function (of stack areas, or with `regs` of
+// registers), each as "after call NAME", "after OP" or "start of bN".
+std::vector<std::string> clears_of(const std::string& text, bool regs = false) {
     auto r = mir::read_func(text);
     EXPECT_TRUE(r.ok()) << r.error();
     if (!r.ok()) return {};
@@ -25,11 +25,12 @@ std::vector<std::string> clears_of(const std::string& text) {
             if (i.opcode == mir::Opcode::Salloc) i.imm = 8;
     mir::Func f = codegen::split_for_calls(codegen::split_edges(mir::hold_consts(*r)));
     codegen::Alloc al = codegen::allocate(f, x64::target());
-    auto cs = codegen::dead_clears(f, al);
+    auto cs = codegen::dead_clears(f, al, x64::target().callee_ints);
     std::vector<std::string> out;
     for (size_t b = 0; b < cs.size(); ++b)
         for (const auto& c : cs[b]) {
-            EXPECT_TRUE(c.area);
+            if (c.reg != regs) continue;
+            EXPECT_TRUE(c.area != regs);
             EXPECT_EQ(c.words, 1);
             if (c.inst < 0) {
                 out.push_back("start of b" + std::to_string(b));
@@ -116,4 +117,57 @@ TEST(DeadSlots, ScalarCellsAreLeftAlone) {
         "    call rt.out_int(v3)\n"
         "    return\n");
     EXPECT_TRUE(got.empty());
+}
+
+TEST(DeadSlots, CalleeSavedRegisterClearedWhereItsReferenceDies) {
+    // The reference lives across a call, so it takes a callee-saved
+    // register; the next callee would store that register in its frame.
+    const std::string head =
+        "fn main(v0 bool) unit\n"
+        "  b0(v0 bool):\n"
+        "    v1 int = const 8\n"
+        "    v2 Node = call make(v1)\n"
+        "    call tick()\n";
+    struct Case {
+        const char* what;
+        std::string body;
+        std::vector<std::string> want;
+    };
+    std::vector<Case> cases = {
+        {"its last reader, a call ahead",
+         "    v3 int = call check(v2)\n"
+         "    call rt.out_int(v3)\n"
+         "    return\n",
+         {"after call check"}},
+        {"no call ahead: the caller gets its register back",
+         "    v3 int = call check(v2)\n"
+         "    return\n",
+         {}},
+        {"dead on one edge: cleared where that path starts",
+         "    branch v0, b1(), b2()\n"
+         "  b1:\n"
+         "    v3 int = call check(v2)\n"
+         "    call rt.out_int(v3)\n"
+         "    return\n"
+         "  b2:\n"
+         "    call rt.out_int(v1)\n"
+         "    return\n",
+         {"after call check", "start of b2"}},
+    };
+    for (const Case& c : cases) {
+        auto got = clears_of(head + c.body, true);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.want) << c.what;
+    }
+    // An int in such a register points nowhere.
+    auto ints = clears_of(
+        "fn main() unit\n"
+        "  b0:\n"
+        "    v1 int = call count()\n"
+        "    call tick()\n"
+        "    v2 int = call check(v1)\n"
+        "    call rt.out_int(v2)\n"
+        "    return\n",
+        true);
+    EXPECT_TRUE(ints.empty());
 }
