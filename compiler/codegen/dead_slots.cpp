@@ -118,11 +118,12 @@ Owners find_owners(const mir::Func& f, const Alloc& al, const std::vector<int64_
     return w;
 }
 
-// Keeps the register clears that overwrite nothing: no value live at the
-// point (a copy sharing the register, the result of the instruction, a
-// parameter of the block) is in the register, the block lies where the
-// register is saved, and no spill move reloads the register for a loop.
-void keep_safe_registers(const mir::Func& f, const Alloc& al, const std::vector<Ids>& live_in,
+// Keeps the register and slot clears that overwrite nothing: no value live
+// at the point (a copy sharing the register, a value given the same spill
+// slot, the result of the instruction, a parameter of the block) is in the
+// location; for a register also the block lies where the register is saved,
+// and no spill move reloads the register for a loop.
+void keep_safe_locations(const mir::Func& f, const Alloc& al, const std::vector<Ids>& live_in,
                          std::vector<std::vector<DeadClear>>& out) {
     std::vector<int64_t> respilled;
     for (const SpillMove& m : al.spills) respilled.push_back(m.reg);
@@ -136,17 +137,17 @@ void keep_safe_registers(const mir::Func& f, const Alloc& al, const std::vector<
     auto add = [&](int64_t v) {
         if (v < 0 || live[v]) return;
         live[v] = true;
-        if (size_t(v) < al.loc.size() && al.loc[v] >= 0 && al.loc[v] < SLOT_BASE) held[al.loc[v]] += 1;
+        if (size_t(v) < al.loc.size() && al.loc[v] >= 0) held[al.loc[v]] += 1;
     };
     auto remove = [&](int64_t v) {
         if (v < 0 || !live[v]) return;
         live[v] = false;
-        if (size_t(v) < al.loc.size() && al.loc[v] >= 0 && al.loc[v] < SLOT_BASE) held[al.loc[v]] -= 1;
+        if (size_t(v) < al.loc.size() && al.loc[v] >= 0) held[al.loc[v]] -= 1;
     };
     for (size_t b = 0; b < f.blocks.size(); ++b) {
         auto& cs = out[b];
         bool any = false;
-        for (const DeadClear& c : cs) any = any || c.reg;
+        for (const DeadClear& c : cs) any = any || !c.area;
         if (!any) continue;
         const mir::Block& blk = f.blocks[b];
         std::fill(live.begin(), live.end(), false);
@@ -176,9 +177,11 @@ void keep_safe_registers(const mir::Func& f, const Alloc& al, const std::vector<
         busy_after[-1] = at_start;
         std::vector<DeadClear> kept;
         for (const DeadClear& c : cs) {
-            if (c.reg) {
+            if (!c.area) {
                 const auto& busy = busy_after[c.inst];
                 if (std::find(busy.begin(), busy.end(), c.slot) != busy.end()) continue;
+            }
+            if (c.reg) {
                 if (std::find(respilled.begin(), respilled.end(), c.slot) != respilled.end()) continue;
                 if (!saved_in(int64_t(b), c.slot)) continue;
             }
@@ -295,7 +298,7 @@ std::vector<std::vector<DeadClear>> dead_clears(const mir::Func& f, const Alloc&
             c.words = c.area ? salloc_slots(bytes[c.v]) - 1 : 1;
             c.reg = !c.area && c.slot < SLOT_BASE;
         }
-    keep_safe_registers(f, al, live_in, out);
+    keep_safe_locations(f, al, live_in, out);
     for (auto& cs : out)
         std::stable_sort(cs.begin(), cs.end(), [](const DeadClear& x, const DeadClear& y) { return x.inst < y.inst; });
     return out;
