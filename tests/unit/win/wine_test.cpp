@@ -12,6 +12,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -278,6 +279,10 @@ TEST_F(Wine, AppCasesWithAStandInHost) {
         std::string status = fs::exists(cases + "/" + c + ".status") ? read(cases + "/" + c + ".status") : "0";
         EXPECT_EQ(std::to_string(r.status), status.substr(0, status.find('\n'))) << c;
         if (!log.empty()) {
+            // The host may still be writing its last line when the program
+            // has ended: its input closes as the program goes.
+            for (int k = 0; k < 30 && read(dir + "/host.log") != log; ++k)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
             EXPECT_EQ(read(dir + "/host.log"), log) << c;
         }
     }
