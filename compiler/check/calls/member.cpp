@@ -116,7 +116,7 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
         if (!targs && !c.fns.has(*head) && !is_builtin_type_name(*head)) return c.gap("a qualified name");
     }
     Ty t = c.expr(recv);
-    if (c.unhandled_failure(t, expr_pos(recv)) || t.is(K::Unknown)) return unknown_ty();
+    if (c.unhandled_receiver(t, expr_pos(recv), ast::Pos{at.line, at.col - 1}) || t.is(K::Unknown)) return unknown_ty();
     if (t.is(K::RefOf)) t = t.inner();
     if (t.is(K::Unknown)) return t;
     if (!has_field(c, t, n) && has_method_named(c, t, n)) {

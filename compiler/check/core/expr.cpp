@@ -155,7 +155,7 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
         }
         case E::Kind::Index: {
             const auto& ix = std::get<E::Index>(e.v);
-            return index_expr(*this, *ix.recv, *ix.index);
+            return index_expr(*this, *ix.recv, *ix.index, ix.pos);
         }
         case E::Kind::Unary: return unary(*this, std::get<E::Unary>(e.v), want);
         case E::Kind::Binary: return binary(*this, std::get<E::Binary>(e.v), want);
