@@ -99,8 +99,8 @@ def sweep(path):
 # A habit: a pattern of this language's code and what another language
 # writes there. Only code outside strings and comments is rewritten.
 HABITS = {
-    "and": (r"\band\b", "&&"), "or": (r"\bor\b", "||"), "not": (r"\bnot\b ?", "!"),
-    "none": (r"\bnone\b", "null"), "nil": (r"\bnone\b", "nil"), "elif": (r"^(\s*)elif\b", r"\1else if"),
+    "and": (r"(?<!\.)\band\b", "&&"), "or": (r"(?<!\.)\bor\b", "||"), "not": (r"(?<!\.)\bnot\b ?", "!"),
+    "none": (r"(?<!\.)\bnone\b", "null"), "nil": (r"(?<!\.)\bnone\b", "nil"), "elif": (r"^(\s*)elif\b", r"\1else if"),
     "def": (r"^fn\b", "def"), "func": (r"^fn\b", "func"), "len": (r"\.len\(\)", ".length"),
     "let": (r"^(\s*)(\w+) := ", r"\1let \2 = "), "var": (r"^(\s*)mut (\w+) := ", r"\1var \2 = "),
     "incr": (r"^(\s*)(\w+) \+= 1$", r"\1\2++"), "ne": (r" != ", " <> "), "brace": (r"^(fn .*\))$", r"\1 {"),
