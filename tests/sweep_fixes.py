@@ -168,9 +168,10 @@ def sweep_habit(job):
         return None
     work = tempfile.mkdtemp(prefix="sweep_habits")
     try:
+        # What the program reads beside it: its modules, a C header.
         folder = os.path.dirname(path)
         for e in os.listdir(folder):
-            if os.path.isdir(os.path.join(folder, e)):
+            if os.path.isdir(os.path.join(folder, e)) or not re.search(r"\.(zyl|out|err|status|cmd)$", e):
                 os.symlink(os.path.join(folder, e), os.path.join(work, e))
         name = os.path.join(work, "p.zyl")
         with open(name, "w") as f:
