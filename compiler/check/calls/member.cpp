@@ -93,7 +93,10 @@ Ty enum_member(Checker& c, int64_t e, const std::string& head, const std::vector
 Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, const std::optional<Ty>& want) {
     std::optional<std::string> head;
     const std::vector<ast::TypeRef>* targs = nullptr;
-    if (auto* nm = std::get_if<ast::Expr::Name>(&recv.v); nm && !c.local(nm->name) && !pending_of(c, nm->name)) {
+    // `self` outside a method and `this` are values that aren't there: the
+    // receiver's own typing reports them.
+    if (auto* nm = std::get_if<ast::Expr::Name>(&recv.v); nm && !c.local(nm->name) && !pending_of(c, nm->name) &&
+                                                          nm->name != "self" && !literal_words(nm->name)) {
         head = nm->name;
     } else if (auto* ta = std::get_if<ast::Expr::TypeArgs>(&recv.v)) {
         head = ta->name;

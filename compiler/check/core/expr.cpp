@@ -754,6 +754,8 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
         fix::Edit e = fix::replace(at, name, w->word);
         std::string title = "write `" + w->word + "`";
         if (w->word == "print" && argc && *argc > 1) return c.push(d.with_help(w->help).with_fix(title, {e}));
+        // `this` becomes `self` only where there is one: in a method.
+        if (w->word == "self" && !c.local("self")) return c.push(d.with_help(w->help));
         return c.push(d.with_help(w->help).with_sure_fix(title, {e}));
     }
     if (argc)
