@@ -180,12 +180,16 @@ def sweep_habit(job):
             return None
         dry = run(["fix", "--dry-run", "p.zyl"], work)[1]
         said = run(["fix", "p.zyl"], work)[1]
+        # A habit that gets no fix at all is only reported by check.
+        if re.search(r"^applied 0 fix", said, re.M):
+            return None
         fixed = open(name).read()
         found = []
         code, out, err = run(["check", "--no-fix", "p.zyl"], work)
         if code != 0:
             found.append("still errors: " + "; ".join(re.findall(r"error\[[^\]]*\]: .*", out + err)[:3]))
-        else:
+        elif fixed.rstrip("\n") != text.rstrip("\n"):
+            # Mended back to the case itself, it prints what the case prints.
             code, out, _ = run(["run", "p.zyl"], work)
             want = open(path[:-4] + ".out").read()
             if code != 0 or out != want:
@@ -217,7 +221,7 @@ def runnable(path):
     stem = path[:-4]
     if not path.startswith(os.path.join(CASES, "run") + os.sep) or not os.path.exists(stem + ".out"):
         return False
-    return not any(os.path.exists(stem + e) for e in (".status", ".env", ".in", ".err", ".files"))
+    return not any(os.path.exists(stem + e) for e in (".status", ".env", ".in", ".err", ".files", ".cmd", ".pipe", ".sink"))
 
 
 def main():
