@@ -518,10 +518,14 @@ std::vector<std::string> known_methods(const Checker& c, const Ty& rt) {
     } else {
         out = builtin_method_names(rt);
     }
-    // The methods of the traits the type implements, or is the object of.
+    // The methods of the program's traits that the type implements, or is
+    // the object of; the standard traits' `eq`, `cmp` and `to_str`, which
+    // every value has, would crowd out the type's own methods.
     for (size_t tr = 0; tr < c.prog.traits.size(); ++tr) {
         std::vector<std::string> seen;
-        if (!(rt.is(K::AnyOf) && size_t(rt.index) == tr) && !implements_in(c, rt, int64_t(tr), seen)) continue;
+        if (!(rt.is(K::AnyOf) && size_t(rt.index) == tr) &&
+            (ast::in_prelude(c.prog.traits[tr].pos) || !implements_in(c, rt, int64_t(tr), seen)))
+            continue;
         for (int64_t f : c.prog.traits[tr].methods)
             if (std::find(out.begin(), out.end(), c.prog.fns[size_t(f)].name) == out.end())
                 out.push_back(c.prog.fns[size_t(f)].name);
@@ -588,7 +592,9 @@ Diag rename_or_hint(const Diag& d, const std::string& name, const std::string& n
 static std::optional<int64_t> trait_method(const Checker& c, const Ty& rt, const std::string& name) {
     for (size_t tr = 0; tr < c.prog.traits.size(); ++tr) {
         std::vector<std::string> seen;
-        if (!(rt.is(K::AnyOf) && size_t(rt.index) == tr) && !implements_in(c, rt, int64_t(tr), seen)) continue;
+        if (!(rt.is(K::AnyOf) && size_t(rt.index) == tr) &&
+            (ast::in_prelude(c.prog.traits[tr].pos) || !implements_in(c, rt, int64_t(tr), seen)))
+            continue;
         for (int64_t f : c.prog.traits[tr].methods)
             if (c.prog.fns[size_t(f)].name == name) return f;
     }
