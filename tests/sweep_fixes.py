@@ -11,7 +11,15 @@ a finding too: the fix changed text without mending anything. The sweep
 prints each finding with the fixes and the difference, and fails when
 there is one.
 
-usage: sweep_fixes.py ZYL_EXE [WORD...]   (only inputs whose path holds a WORD)
+With --habits, the sweep goes the other way: it takes the run cases that
+check and print their expected output, writes each of them again with one
+habit of another language in up to three lines (`&&`, `null`, `def`, `;`,
+`let x =` and the others of HABITS), and lets `zyl fix` mend the copy. A
+finding is a mended copy that doesn't check, prints other output than the
+case, changes again under a second `zyl fix`, or whose `--dry-run`
+difference isn't what was written.
+
+usage: sweep_fixes.py [--habits] ZYL_EXE [WORD...]   (only inputs whose path holds a WORD)
 Runs ZYL_JOBS programs at a time; needs ZYL_ROOT.
 """
 import os
@@ -23,6 +31,9 @@ import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.environ.get("ZYL_ROOT") or sys.exit("sweep_fixes: ZYL_ROOT is not set")
+HABIT_MODE = len(sys.argv) > 1 and sys.argv[1] == "--habits"
+if HABIT_MODE:
+    del sys.argv[1]
 if len(sys.argv) < 2:
     sys.exit(__doc__.strip().splitlines()[-2])
 EXE = os.path.abspath(sys.argv[1])
@@ -85,18 +96,149 @@ def sweep(path):
         shutil.rmtree(work, ignore_errors=True)
 
 
+# A habit: a pattern of this language's code and what another language
+# writes there. Only code outside strings and comments is rewritten.
+HABITS = {
+    "and": (r"(?<!\.)\band\b", "&&"), "or": (r"(?<!\.)\bor\b", "||"), "not": (r"(?<!\.)\bnot\b ?", "!"),
+    "none": (r"(?<!\.)\bnone\b", "null"), "nil": (r"(?<!\.)\bnone\b", "nil"), "elif": (r"^(\s*)elif\b", r"\1else if"),
+    "def": (r"^fn\b", "def"), "func": (r"^fn\b", "func"), "len": (r"\.len\(\)", ".length"),
+    "let": (r"^(\s*)(\w+) := ", r"\1let \2 = "), "var": (r"^(\s*)mut (\w+) := ", r"\1var \2 = "),
+    "incr": (r"^(\s*)(\w+) \+= 1$", r"\1\2++"), "ne": (r" != ", " <> "), "brace": (r"^(fn .*\))$", r"\1 {"),
+    "concat": (r'print\("(\w+) \{(\w+)\}"\)', r'print("\1 " + \2)'), "semi": None,
+}
+
+
+def code_end(line):
+    """Where the line's comment starts, outside strings; its length without one."""
+    quoted, i = False, 0
+    while i < len(line):
+        if line[i] == "\\" and quoted:
+            i += 2
+            continue
+        if line[i] == '"':
+            quoted = not quoted
+        elif line[i] == "'" and not quoted:
+            # A character: `'#'`, `'\n'`.
+            close = line.find("'", i + (3 if line[i + 1:i + 2] == "\\" else 2))
+            i = close if close > 0 else i
+        elif line[i] == "#" and not quoted:
+            return i
+        i += 1
+    return len(line)
+
+
+def with_habit(text, habit):
+    """The text with the habit written into up to three code lines, or None."""
+    out, hits = [], 0
+    for line in text.split("\n"):
+        end = code_end(line)
+        if hits >= (1 if habit == "semi" else 3) or not line[:end].strip():
+            out.append(line)
+            continue
+        if habit == "semi":
+            if re.match(r"\s*(fn|if|elif|else|for|while|match|struct|enum|impl|trait|error)\b", line) or \
+                    line[:end].rstrip().endswith((",", "(", "[", "{", "=>", ":")):
+                out.append(line)
+                continue
+            out.append(line[:end].rstrip() + ";" + (" " + line[end:] if end < len(line) else ""))
+            hits += 1
+            continue
+        pat, repl = HABITS[habit]
+        parts = re.split(r'("(?:\\.|[^"\\])*")', line[:end])
+        n = 0
+        for k in range(0, len(parts), 2):
+            if not n:
+                parts[k], n = re.subn(pat, repl, parts[k], count=1)
+        hits += n > 0
+        out.append("".join(parts) + line[end:])
+    return "\n".join(out) if hits else None
+
+
+def run(args, cwd):
+    p = subprocess.run([EXE] + args, cwd=cwd, env=ENV, capture_output=True, text=True, timeout=300)
+    return p.returncode, p.stdout, p.stderr
+
+
+def sweep_habit(job):
+    path, habit = job
+    rel = os.path.relpath(path, CASES)
+    text = open(path).read()
+    broken = with_habit(text, habit)
+    if broken is None:
+        return None
+    work = tempfile.mkdtemp(prefix="sweep_habits")
+    try:
+        # What the program reads beside it: its modules, a C header.
+        folder = os.path.dirname(path)
+        for e in os.listdir(folder):
+            if os.path.isdir(os.path.join(folder, e)) or not re.search(r"\.(zyl|out|err|status|cmd)$", e):
+                os.symlink(os.path.join(folder, e), os.path.join(work, e))
+        name = os.path.join(work, "p.zyl")
+        with open(name, "w") as f:
+            f.write(broken)
+        if run(["check", "--no-fix", "p.zyl"], work)[0] == 0:
+            return None
+        dry = run(["fix", "--dry-run", "p.zyl"], work)[1]
+        said = run(["fix", "p.zyl"], work)[1]
+        # A habit that gets no fix at all is only reported by check.
+        if re.search(r"^applied 0 fix", said, re.M):
+            return None
+        fixed = open(name).read()
+        found = []
+        code, out, err = run(["check", "--no-fix", "p.zyl"], work)
+        if code != 0:
+            found.append("still errors: " + "; ".join(re.findall(r"error\[[^\]]*\]: .*", out + err)[:3]))
+        elif fixed.rstrip("\n") != text.rstrip("\n"):
+            # Mended back to the case itself, it prints what the case prints.
+            code, out, _ = run(["run", "p.zyl"], work)
+            want = open(path[:-4] + ".out").read()
+            if code != 0 or out != want:
+                found.append(f"prints other output (status {code})")
+        shutil.copy(name, os.path.join(work, "q.zyl"))
+        run(["fix", "q.zyl"], work)
+        if open(os.path.join(work, "q.zyl")).read() != fixed:
+            found.append("a second `zyl fix` changes it again")
+        shown = [l for l in dry.splitlines() if l[:1] in "+-" and not l.startswith(("---", "+++"))]
+        with open(os.path.join(work, "b.zyl"), "w") as f:
+            f.write(broken)
+        written = subprocess.run(["diff", "-u", os.path.join(work, "b.zyl"), name], capture_output=True,
+                                 text=True).stdout.splitlines()
+        written = [l for l in written if l[:1] in "+-" and not l.startswith(("---", "+++"))]
+        if shown != written:
+            found.append("the dry run shows another difference than the one written")
+        if not found:
+            return None
+        diff = subprocess.run(["diff", path, name], capture_output=True, text=True).stdout
+        return f"{rel} [{habit}]: " + "; ".join(found) + "\n" + said + diff
+    except subprocess.TimeoutExpired:
+        return f"{rel} [{habit}]: timed out"
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def runnable(path):
+    """A run case that prints what its .out says and needs nothing else."""
+    stem = path[:-4]
+    if not path.startswith(os.path.join(CASES, "run") + os.sep) or not os.path.exists(stem + ".out"):
+        return False
+    return not any(os.path.exists(stem + e) for e in (".status", ".env", ".in", ".err", ".files", ".cmd", ".pipe", ".sink"))
+
+
 def main():
     inputs = sorted(os.path.join(d, f) for d, _, fs in os.walk(CASES) for f in fs if f.endswith(".zyl"))
     words = sys.argv[2:]
     if words:
         inputs = [f for f in inputs if any(w in f for w in words)]
     found = 0
+    work, jobs = sweep, inputs
+    if HABIT_MODE:
+        work, jobs = sweep_habit, [(f, h) for f in inputs if runnable(f) for h in HABITS]
     with ThreadPoolExecutor(int(os.environ.get("ZYL_JOBS", "2"))) as pool:
-        for r in pool.map(sweep, inputs):
+        for r in pool.map(work, jobs):
             if r:
                 found += 1
                 print(r + "\n----", flush=True)
-    print(f"sweep_fixes: {found} finding(s) in {len(inputs)} inputs")
+    print(f"sweep_fixes: {found} finding(s) in {len(jobs)} inputs")
     return 1 if found else 0
 
 

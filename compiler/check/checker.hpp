@@ -151,6 +151,9 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     bool accepts(const Ty& want, const Ty& got);
     void type_mismatch(Rule code, ast::Pos at, const Ty& want, const Ty& got);
     bool unhandled_failure(const Ty& t, ast::Pos at);
+    // The same for the receiver of `.name` or `[`, whose `?` goes right
+    // before the symbol at `after` rather than after the whole chain.
+    bool unhandled_receiver(const Ty& t, ast::Pos at, ast::Pos after);
     Ty expr(const ast::Expr& e, const std::optional<Ty>& want = std::nullopt);
     Ty expect(const ast::Expr& e, const Ty& want, Rule code);
 };

@@ -52,6 +52,14 @@ std::vector<std::string> owner_generics(const ast::Owner& o) {
 
 bool is_std_source(const std::string& module) { return std_file_of(module).has_value(); }
 
+// Whether `std.` before the path names a module of the standard library:
+// one of the built-in modules, or a module with sources (`net.http`).
+static bool std_module_path(const std::vector<std::string>& parts) {
+    const auto& builtin = std_module_names();
+    if (parts.size() == 1 && std::find(builtin.begin(), builtin.end(), parts[0]) != builtin.end()) return true;
+    return is_std_source("std." + text::join(parts, "."));
+}
+
 std::string misplaced_module(const Packages& k, const std::string& module, const std::vector<std::string>& parts,
                              const std::string& dir) {
     if (fs::exists(dir + ".zyl"))
@@ -194,6 +202,14 @@ void Pass::bind_use(const ast::Use& u) {
                     edges.push_back(Edge{module, t2.module, head.pos});
                     to = Import{Import::Kind::Module, t2.module};
                 }
+            } else if (std_module_path(parts)) {
+                // `use csv` or `use os` (an `import` made into a `use`): the
+                // program has no such module, the standard library has.
+                const ast::Ident& last = u.path.back();
+                ast::Pos end{last.pos.line, last.pos.col + text::char_count(last.name)};
+                d.fixed = true;
+                d.fix = "write `use std." + path + "`";
+                d.edits.push_back(fix::span(head.pos, end, "std." + path));
             }
         }
         diags.push_back(d);

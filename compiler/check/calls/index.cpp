@@ -105,9 +105,9 @@ Ty deque_index(Checker& c, const ast::Expr& index, const Ty& e) {
     return e;
 }
 
-Ty index_expr(Checker& ck, const ast::Expr& recv, const ast::Expr& index) {
+Ty index_expr(Checker& ck, const ast::Expr& recv, const ast::Expr& index, ast::Pos open) {
     Ty t = ck.expr(recv);
-    if (ck.unhandled_failure(t, expr_pos(recv))) return unknown_ty();
+    if (ck.unhandled_receiver(t, expr_pos(recv), open)) return unknown_ty();
     const auto* range = std::get_if<ast::Expr::Range>(&index.v);
     if (is_tensor(ck, t)) {
         if (range) {

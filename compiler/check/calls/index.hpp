@@ -7,7 +7,7 @@
 namespace zyl::check {
 
 // Indexing and slicing.
-Ty index_expr(Checker& c, const ast::Expr& recv, const ast::Expr& index);
+Ty index_expr(Checker& c, const ast::Expr& recv, const ast::Expr& index, ast::Pos open);
 std::optional<Ty> grid_elem(const Checker& c, const Ty& t);
 std::optional<Ty> deque_elem(const Checker& c, const Ty& t);
 Ty grid_index(Checker& c, const ast::Expr& index, const Ty& e);

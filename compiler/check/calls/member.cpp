@@ -93,7 +93,10 @@ Ty enum_member(Checker& c, int64_t e, const std::string& head, const std::vector
 Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, const std::optional<Ty>& want) {
     std::optional<std::string> head;
     const std::vector<ast::TypeRef>* targs = nullptr;
-    if (auto* nm = std::get_if<ast::Expr::Name>(&recv.v); nm && !c.local(nm->name) && !pending_of(c, nm->name)) {
+    // `self` outside a method and `this` are values that aren't there: the
+    // receiver's own typing reports them.
+    if (auto* nm = std::get_if<ast::Expr::Name>(&recv.v); nm && !c.local(nm->name) && !pending_of(c, nm->name) &&
+                                                          nm->name != "self" && !literal_words(nm->name)) {
         head = nm->name;
     } else if (auto* ta = std::get_if<ast::Expr::TypeArgs>(&recv.v)) {
         head = ta->name;
@@ -116,7 +119,7 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
         if (!targs && !c.fns.has(*head) && !is_builtin_type_name(*head)) return c.gap("a qualified name");
     }
     Ty t = c.expr(recv);
-    if (c.unhandled_failure(t, expr_pos(recv)) || t.is(K::Unknown)) return unknown_ty();
+    if (c.unhandled_receiver(t, expr_pos(recv), ast::Pos{at.line, at.col - 1}) || t.is(K::Unknown)) return unknown_ty();
     if (t.is(K::RefOf)) t = t.inner();
     if (t.is(K::Unknown)) return t;
     if (!has_field(c, t, n) && has_method_named(c, t, n)) {

@@ -81,8 +81,18 @@ std::vector<std::string> known_methods(const Checker& c, const Ty& rt) {
     } else {
         out = builtin_method_names(rt);
     }
-    if (rt.is(K::AnyOf) && size_t(rt.index) < c.prog.traits.size())
-        for (int64_t f : c.prog.traits[size_t(rt.index)].methods) out.push_back(c.prog.fns[size_t(f)].name);
+    // The methods of the program's traits that the type implements, or is
+    // the object of; the standard traits' `eq`, `cmp` and `to_str`, which
+    // every value has, would crowd out the type's own methods.
+    for (size_t tr = 0; tr < c.prog.traits.size(); ++tr) {
+        std::vector<std::string> seen;
+        if (!(rt.is(K::AnyOf) && size_t(rt.index) == tr) &&
+            (ast::in_prelude(c.prog.traits[tr].pos) || !implements_in(c, rt, int64_t(tr), seen)))
+            continue;
+        for (int64_t f : c.prog.traits[tr].methods)
+            if (std::find(out.begin(), out.end(), c.prog.fns[size_t(f)].name) == out.end())
+                out.push_back(c.prog.fns[size_t(f)].name);
+    }
     return out;
 }
 
@@ -140,6 +150,20 @@ Diag rename_or_hint(const Diag& d, const std::string& name, const std::string& n
     return rename_or_hint(d, name, near, fits ? std::string() : count_misfit(argc));
 }
 
+// The method `name` of a trait the receiver's type implements, or is the
+// object of.
+static std::optional<int64_t> trait_method(const Checker& c, const Ty& rt, const std::string& name) {
+    for (size_t tr = 0; tr < c.prog.traits.size(); ++tr) {
+        std::vector<std::string> seen;
+        if (!(rt.is(K::AnyOf) && size_t(rt.index) == tr) &&
+            (ast::in_prelude(c.prog.traits[tr].pos) || !implements_in(c, rt, int64_t(tr), seen)))
+            continue;
+        for (int64_t f : c.prog.traits[tr].methods)
+            if (c.prog.fns[size_t(f)].name == name) return f;
+    }
+    return std::nullopt;
+}
+
 // Why the known method `name` of the receiver's type doesn't take the
 // call's arguments, empty when it does; a method the tables can't tell
 // about counts as not taking them.
@@ -155,9 +179,7 @@ static std::string method_misfit(const Checker& c, const Ty& rt, const std::stri
         bool keyed = name == "sorted" || name == "sort" || name == "min" || name == "max";
         return label_misfit(args, [&](const std::string& l) { return l == "by" && keyed; });
     }
-    if (rt.is(K::AnyOf) && size_t(rt.index) < c.prog.traits.size())
-        for (int64_t f : c.prog.traits[size_t(rt.index)].methods)
-            if (c.prog.fns[size_t(f)].name == name) return sig_misfit(c.sigs[size_t(f)], args);
+    if (auto f = trait_method(c, rt, name)) return sig_misfit(c.sigs[size_t(*f)], args);
     return count_misfit(argc);
 }
 

@@ -766,7 +766,13 @@ void assign(Checker& c, const ast::Stmt::Assign& s) {
         }
         Diag d = Diag::new_(rules::code(Rule::expr_bind_3), n->pos, "`" + n->name + "` isn't declared")
                      .with_help("declare it with `mut " + n->name + " := ...`");
-        if (!s.op)
+        // `totl = total + x` under `mut total := 0` misspells the variable
+        // it changes: declaring `totl` would leave `total` unchanged.
+        std::vector<std::string> names;
+        for (const Local& l : c.locals) names.push_back(l.name);
+        if (auto near = suggest(n->name, names))
+            d = d.replace_fix(n->name, *near);
+        else if (!s.op)
             d = d.with_fix("declare `" + n->name + "` with `mut " + n->name + " :=`",
                            {fix::insert(n->pos, "mut "), fix::replace(s.pos, "=", ":=")});
         c.push(std::move(d));

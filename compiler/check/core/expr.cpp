@@ -155,7 +155,7 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
         }
         case E::Kind::Index: {
             const auto& ix = std::get<E::Index>(e.v);
-            return index_expr(*this, *ix.recv, *ix.index);
+            return index_expr(*this, *ix.recv, *ix.index, ix.pos);
         }
         case E::Kind::Unary: return unary(*this, std::get<E::Unary>(e.v), want);
         case E::Kind::Binary: return binary(*this, std::get<E::Binary>(e.v), want);
@@ -754,6 +754,8 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
         fix::Edit e = fix::replace(at, name, w->word);
         std::string title = "write `" + w->word + "`";
         if (w->word == "print" && argc && *argc > 1) return c.push(d.with_help(w->help).with_fix(title, {e}));
+        // `this` becomes `self` only where there is one: in a method.
+        if (w->word == "self" && !c.local("self")) return c.push(d.with_help(w->help));
         return c.push(d.with_help(w->help).with_sure_fix(title, {e}));
     }
     if (argc)

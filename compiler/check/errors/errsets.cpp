@@ -99,7 +99,7 @@ void signature_fix_last(Checker& c, const std::vector<Ty>& errs) {
     if (auto s = signature_fix(c, errs)) c.diags.back() = c.diags.back().with_fix(s->title, {s->edit});
 }
 
-void try_fix_at(Checker& c, const Ty& t, ast::Pos at) {
+void try_fix_at(Checker& c, const Ty& t, ast::Pos at, std::optional<ast::Pos> mark_at) {
     if (!t.is(K::Res)) return;
     auto errs = errs_of(c, t);
     bool can_pass = false;
@@ -111,7 +111,10 @@ void try_fix_at(Checker& c, const Ty& t, ast::Pos at) {
     std::optional<SigFix> sig;
     if (!can_pass) sig = signature_fix(c, errs);
     if (c.diags.empty() || c.diags.back().rule != rules::code(Rule::err_use_1) || !c.diags.back().fixes.empty()) return;
-    fix::Edit mark = fix::after_expr_fix(at, "?");
+    // A receiver's `?` stands right before its `.` or `[`: after the whole
+    // expression it would test the method's result instead.
+    if (mark_at && mark_at->line != at.line) return;
+    fix::Edit mark = mark_at ? fix::insert(*mark_at, "?") : fix::after_expr_fix(at, "?");
     Diag& d = c.diags.back();
     if (can_pass) {
         d = d.with_sure_fix("pass the error on with `?`", {mark});

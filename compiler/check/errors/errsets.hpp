@@ -14,6 +14,6 @@ std::optional<std::string> widened_errors(const Checker& c, const std::vector<Ty
 bool alias_used(const Checker& c, const std::string& name, ast::Pos at);
 std::optional<SigFix> signature_fix(const Checker& c, const std::vector<Ty>& errs);
 void signature_fix_last(Checker& c, const std::vector<Ty>& errs);
-void try_fix_at(Checker& c, const Ty& t, ast::Pos at);
+void try_fix_at(Checker& c, const Ty& t, ast::Pos at, std::optional<ast::Pos> mark_at = std::nullopt);
 
 }  // namespace zyl::check

@@ -466,15 +466,21 @@ void Checker::type_mismatch(Rule code, ast::Pos at, const Ty& want, const Ty& go
     push(std::move(d));
 }
 
-bool Checker::unhandled_failure(const Ty& t, ast::Pos at) {
+static bool report_unhandled(Checker& c, const Ty& t, ast::Pos at, std::optional<ast::Pos> mark_at) {
     if (!t.is(K::Res)) return false;
-    std::string help = cur_ret.is(K::Res)
+    std::string help = c.cur_ret.is(K::Res)
                            ? "pass the error on with `?`, or handle it with `x := ... else ...`"
                            : "handle it with `x := ... else d`, or declare this function's return type with `! E` "
                              "and pass the error on with `?`";
-    err_help(Rule::err_use_1, at, "this can fail, and the failure isn't handled", help);
-    try_fix_at(*this, t, at);
+    c.err_help(Rule::err_use_1, at, "this can fail, and the failure isn't handled", help);
+    try_fix_at(c, t, at, mark_at);
     return true;
+}
+
+bool Checker::unhandled_failure(const Ty& t, ast::Pos at) { return report_unhandled(*this, t, at, std::nullopt); }
+
+bool Checker::unhandled_receiver(const Ty& t, ast::Pos at, ast::Pos after) {
+    return report_unhandled(*this, t, at, after);
 }
 
 }  // namespace zyl::check

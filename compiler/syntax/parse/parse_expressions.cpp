@@ -288,7 +288,10 @@ OptExpr Parser::additive() {
         bool plus = sign == "+";
         int64_t first = i;
         ast::Pos pos = bump().pos;
-        if (at_sym(sign) && adjacent(first) && line_ends_at(i)) {
+        // The pair ends the line: the next token is on a later line, or is
+        // the line's own end when a declaration at column 1 stopped the
+        // lexer from joining the next line to this one (`i--` ending a body).
+        if (at_sym(sign) && adjacent(first) && (line_ends_at(i) || tag_of(1) == TokTag::Newline)) {
             std::string op = plus ? "+=" : "-=";
             error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `" + sign + sign + "`",
                       "write `n " + op + " 1`", "write `" + op + " 1`",

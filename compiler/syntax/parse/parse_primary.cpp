@@ -179,8 +179,16 @@ std::optional<std::vector<ast::Arg>> Parser::call_args() {
             add_error(rules::code(Rule::expr_call_1), at, "a named argument is written `name: value`, not `name=value`",
                       "write `f(dx: 1, dy: 2)`", "write `:`");
             // Only `name=value` becomes `name: value`; any other left side is no label.
-            if (value->kind() == ast::Expr::Kind::Name && !label)
-                attach("write `:`", {fix::span(at, ast::Pos{at.line, at.col + 1}, ": ")});
+            // The blanks around the `=` go too: `x = 1` becomes `x: 1`.
+            if (value->kind() == ast::Expr::Kind::Name && !label) {
+                ast::Pos from = at, to{at.line, at.col + 1};
+                if (auto e = tok_end(i - 1); e && e->line == at.line) from = *e;
+                const Token& next = tokens[size_t(std::min<int64_t>(i + 1, (int64_t)tokens.size() - 1))];
+                bool value_here =
+                    next.pos.line == at.line && next.tok.tag != TokTag::Newline && next.tok.tag != TokTag::Eof;
+                if (value_here) to = next.pos;
+                attach("write `:`", {fix::span(from, to, value_here ? ": " : ":")});
+            }
             return std::nullopt;
         }
         if (label && !param && label->name == "by") param = typed_key_param(*value);

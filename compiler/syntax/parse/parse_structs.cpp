@@ -45,6 +45,10 @@ std::optional<ast::StructDecl> Parser::struct_decl(bool is_error) {
         s.generics = std::move(*g);
     }
     auto message = error_message(is_error);
+    // `struct P;` or `error struct E "{why}";`: the lexer reports the `;`
+    // and ends the line there; the fields below still belong to the struct
+    // (without them a message's names would all look undeclared).
+    while (at_newline() && tag_of(1) == TokTag::Newline && tok_pos(i + 1).line == here().line) i++;
     bool members = true;
     if (message && at_newline() && tag_of(1) != TokTag::Indent) {
         i++;

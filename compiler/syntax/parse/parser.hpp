@@ -504,6 +504,7 @@ public:
     bool foreign_decl(const std::string& text);
     bool from_import();
     bool plain_import(int64_t k) const;
+    std::string import_path(int64_t k) const;
     bool derive_trait();
     bool go_receiver();
     std::optional<Edits> result_type_edits();

@@ -75,6 +75,14 @@ bool Parser::plain_import(int64_t k) const {
     return ends(k);
 }
 
+// The dotted path of a plain import from k on, without its `as` name.
+std::string Parser::import_path(int64_t k) const {
+    std::string out = tokens[k].tok.text;
+    for (k++; k + 1 < (int64_t)tokens.size() && tokens[k].tok.tag == TokTag::Sym && tokens[k].tok.text == "."; k += 2)
+        out += "." + tokens[k + 1].tok.text;
+    return out;
+}
+
 bool Parser::foreign_decl(const std::string& text) {
     const Tok& next = peek_at(1);
     if (next.tag == TokTag::Sym)
@@ -90,11 +98,10 @@ bool Parser::foreign_decl(const std::string& text) {
     if (*repl == "-") {
         ast::Pos end = through_blank(i).value_or(pos);
         attach(title, {fix::delete_(pos, end)});
-    } else if (text == "import" && std_module_word(peek_at(1)) &&
-               (tag_of(2) == TokTag::Newline || tag_of(2) == TokTag::Eof)) {
-        // `import os`: a standard module is named under `std`, `use os` would
-        // look for a module of the program.
-        attach("write `use std." + peek_at(1).text + "`", {fix::span(pos, tok_pos(i + 1), "use std.")});
+    } else if (text == "import" && std_module_word(peek_at(1)) && plain_import(i + 1)) {
+        // `import os`, `import net.http`: a standard module is named under
+        // `std`, `use os` would look for a module of the program.
+        attach("write `use std." + import_path(i + 1) + "`", {fix::span(pos, tok_pos(i + 1), "use std.")});
     } else if (!repl->empty() && (text != "import" || plain_import(i + 1))) {
         attach(title, {fix::span(pos, tok_end(i).value_or(pos), *repl)});
     }
@@ -131,7 +138,8 @@ bool Parser::from_import() {
     // module itself.
     if (k + 2 < n && tokens[k + 1].tok.tag == TokTag::Ident && tok_end(k + 1) &&
         (tokens[k + 2].tok.tag == TokTag::Newline || tokens[k + 2].tok.tag == TokTag::Eof))
-        attach("write a `use`", {fix::span(pos, *tok_end(k + 1), "use " + joined)});
+        attach("write a `use`", {fix::span(pos, *tok_end(k + 1),
+                                           (std_module_word(tokens[i + 1].tok) ? "use std." : "use ") + joined)});
     skip_statement();
     return true;
 }
