@@ -129,7 +129,7 @@ int64_t Asm::new_label() {
 }
 
 void Asm::bind(int64_t l) {
-    if (drop_next_jumps && label_ok(l) && jump_at >= 0 && len() == jump_at + 5) {
+    if (drop_next_jumps && label_ok(l) && jump_at >= 0 && len() == jump_at + jump_len) {
         if (l == jump_label && !fixups.empty() && fixups.back().at == jump_at + 1 && fixups.back().label == l) {
             fixups.pop_back();
             code.resize(size_t(jump_at));
@@ -157,6 +157,16 @@ void Asm::rel32_label(int64_t l) {
     imm32(0);
 }
 
+void Asm::rel8_label(int64_t l, int64_t jump) {
+    Fixup f{len(), l, "", 0};
+    f.jump = jump;
+    f.short_form = true;
+    fixups.push_back(f);
+    byte(0);
+}
+
+bool Asm::marked_short(int64_t jump) const { return jump < int64_t(short_jumps.size()) && short_jumps[size_t(jump)]; }
+
 void Asm::table_entry(int64_t start, int64_t l) {
     fixups.push_back(Fixup{len(), l, "", start - (len() + 4)});
     imm32(0);
@@ -180,35 +190,49 @@ void Asm::close_short(int64_t l) {
 
 void Asm::jmp(int64_t l) {
     int64_t start = len();
+    int64_t k = jumps++;
     if (reaches_back(l)) {
         byte(0xEB);
         byte(0);
         keep_in_window(start);
         close_short(l);
-    } else {
-        byte(0xE9);
+        return;
+    }
+    bool near = !marked_short(k);
+    byte(near ? 0xE9 : 0xEB);
+    if (near) {
         rel32_label(l);
-        keep_in_window(start);
-        if (drop_next_jumps && label_ok(l) && labels[l] < 0) {
-            jump_at = len() - 5;
-            jump_label = l;
-            after_jump.clear();
-        }
+        fixups.back().jump = k;
+    } else {
+        rel8_label(l, k);
+    }
+    keep_in_window(start);
+    if (drop_next_jumps && label_ok(l) && labels[l] < 0) {
+        jump_len = near ? 5 : 2;
+        jump_at = len() - jump_len;
+        jump_label = l;
+        after_jump.clear();
     }
 }
 
 void Asm::jcc(Cond cc, int64_t l) {
     // A compare just before the jump moves with it as one fused unit.
     int64_t start = flag_end == len() ? flag_start : len();
+    int64_t k = jumps++;
     if (reaches_back(l)) {
         byte(0x70 + cc);
         byte(0);
         keep_in_window(start);
         close_short(l);
+    } else if (marked_short(k)) {
+        byte(0x70 + cc);
+        rel8_label(l, k);
+        keep_in_window(start);
     } else {
         byte(0x0F);
         byte(0x80 + cc);
         rel32_label(l);
+        fixups.back().jump = k;
         keep_in_window(start);
     }
 }
@@ -328,11 +352,27 @@ Result<Unit, Fault> Asm::resolve_labels() {
         if (f.label >= int64_t(labels.size())) return err(Fault{"label " + std::to_string(f.label) + " does not exist"});
         int64_t to = labels[f.label];
         if (to < 0) return err(Fault{"label " + std::to_string(f.label) + " was never placed"});
+        if (f.short_form) {
+            int64_t rel = to - (f.at + 1);
+            if (fits_i8(rel)) {
+                code[size_t(f.at)] = uint8_t(rel & 255);
+            } else {
+                too_far.push_back(f.jump);
+            }
+            continue;
+        }
         int64_t rel = to - (f.at + 4 + f.tail);
         if (!fits_i32(rel)) return err(Fault{"label " + std::to_string(f.label) + " is out of 32-bit reach"});
+        // The 2-byte form saves 3 bytes of a jmp (E9), 4 of a jcc (0F 8x):
+        // a forward displacement shrinks with it, a backward one grows.
+        if (f.jump >= 0) {
+            int64_t saved = code[size_t(f.at - 1)] == 0xE9 ? 3 : 4;
+            if (rel >= 0 ? rel <= 127 : rel + saved >= -128) could_short.push_back(f.jump);
+        }
         for (int i = 0; i < 4; i++) code[size_t(f.at + i)] = uint8_t((uint64_t(rel) >> (8 * i)) & 255);
     }
     fixups = std::move(rest);
+    if (!too_far.empty()) return err(Fault{"short jump " + std::to_string(too_far[0]) + " is out of reach"});
     return Unit{};
 }
 

@@ -62,6 +62,8 @@ struct Fixup {
     int64_t label = -1;  // -1 for a symbol fix-up
     std::string sym;     // empty for a label fix-up
     int64_t tail = 0;    // bytes after the field; negative for jump-table entries
+    int64_t jump = -1;   // the number of the jmp or jcc that owns the field
+    bool short_form = false;  // a 1-byte field of a 2-byte jump
 };
 
 bool fits_i8(int64_t v);
@@ -109,8 +111,18 @@ struct Asm {
     // With `drop_next_jumps` a near jump that its label turns out to follow
     // right away goes again as the label is bound.
     bool drop_next_jumps = false;
-    int64_t jump_at = -1, jump_label = -1;
+    int64_t jump_at = -1, jump_label = -1, jump_len = 5;
     std::vector<int64_t> after_jump;  // labels bound right after that jump
+    // Shortened jumps, for a caller that lays the code out more than once:
+    // every jmp and jcc gets a number in the order emitted, and those that
+    // `short_jumps` marks take the 2-byte form whatever their direction,
+    // their displacement settled by `resolve_labels`. It lists the near
+    // jumps whose displacement would fit 8 bits (`could_short`) and the
+    // marked jumps whose displacement did not (`too_far`, which are then
+    // left unpatched for the caller to lay out again).
+    std::vector<uint8_t> short_jumps;
+    int64_t jumps = 0;
+    std::vector<int64_t> could_short, too_far;
     int64_t depth = 0;            // encoders running, for `Note`
     int64_t since = 0;            // the end of the last branch
     struct Start {
@@ -141,6 +153,8 @@ struct Asm {
     void bind(int64_t l);
     void mark_flags(int64_t start);
     void rel32_label(int64_t l);
+    void rel8_label(int64_t l, int64_t jump);
+    bool marked_short(int64_t jump) const;
     void table_entry(int64_t start, int64_t l);
     bool reaches_back(int64_t l);
     void close_short(int64_t l);
