@@ -107,6 +107,12 @@ struct Asm {
     // turns them on.
     bool pad_early = false;
     bool pad_prefix = false;
+    // With `pad_back` the prefixes may also go to the instructions before
+    // the last few jumps (back to the last call, return or data), as long
+    // as each of those jumps stays inside its window and every short jump
+    // back still reaches: fewer nops are left over to run after a
+    // conditional jump.
+    bool pad_back = false;
     bool long_nops = false;       // NOPs of up to 11 bytes, not 8
     // With `drop_next_jumps` a near jump that its label turns out to follow
     // right away goes again as the label is bound.
@@ -128,9 +134,21 @@ struct Asm {
     struct Start {
         int64_t at;
         bool prefixable;
+        int64_t prefixes = 0;     // ignored prefixes it took already
     };
-    std::vector<Start> starts;    // instructions since then
-    std::vector<int64_t> bound;   // labels bound since then
+    std::vector<Start> starts;    // instructions since `region`
+    std::vector<int64_t> bound;   // labels bound since `region`
+    // The jumps since `region` (first and last byte + 1) and the short
+    // jumps back among them (their displacement byte and label).
+    struct Span {
+        int64_t from, to;
+    };
+    struct Back {
+        int64_t at, label;
+    };
+    std::vector<Span> spans;
+    std::vector<Back> backs;
+    int64_t region = 0;           // what may still move under `pad_back`
 
     // Bytes and operands. The field-level helpers take field numbers (a
     // register's number or an opcode digit); every encoder after them takes
@@ -160,11 +178,14 @@ struct Asm {
     void close_short(int64_t l);
     void jmp(int64_t l);
     void jcc(Cond cc, int64_t l);
-    void keep_in_window(int64_t start);
+    void keep_in_window(int64_t start, bool jump = false);
     void nops(int64_t n);
     // Nothing before this point moves any more: the end of a branch, a call
     // whose return address is recorded, data inside the code.
     void barrier();
+    // The end of a jump placed at start: a barrier, or under `pad_back`
+    // one more span of the region.
+    void end_jump(int64_t start, bool jump);
     // An encoder's first step: records where its instruction starts (the
     // outermost encoder only) and whether prefixes may go in front of it.
     struct Note {

@@ -182,6 +182,7 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
         gen.a.window = jl ? 32 : 0;
         gen.a.pad_early = jl && opts.on("padearly");
         gen.a.pad_prefix = jl && opts.on("padprefix");
+        gen.a.pad_back = jl && opts.on("padback");
         gen.a.long_nops = opts.on("longnop");
         gen.a.drop_next_jumps = opts.on("jmpnext");
         gen.prologue(al.slots);

@@ -413,3 +413,54 @@ TEST(Relax, MarkedJumpsMoveAndGo) {
     ASSERT_TRUE(a.resolve_labels().ok());
     EXPECT_EQ(slice(a, 30, 34), (B{0x66, 0x90, 0x75, 0x05}));
 }
+
+// With `pad_back` the prefixes also go in front of instructions before the
+// last jump, as long as that jump keeps its window; what is left stays
+// nops where the last jump ended.
+TEST(Window, PaddingReachesBackOverAJump) {
+    struct Case {
+        const char* what;
+        bool back;
+        int before, after;  // raw bytes before the loads, and between the jumps
+        B loads;            // the loads as placed
+        B at_since;         // the bytes where the first jump ended
+        int64_t second;     // where the second compare lands
+        int64_t mid;        // the label in front of the second load
+    } cases[] = {
+        {"both loads take the padding", true, 8, 3,
+         {0x2E, 0x2E, 0x48, 0x8B, 0x07, 0x2E, 0x2E, 0x2E, 0x48, 0x8B, 0x0F}, {0xCC}, 32, 13},
+        {"without pad_back: nops", false, 8, 3, {0x48, 0x8B, 0x07, 0x48, 0x8B, 0x0F}, {0x0F, 0x1F, 0x44, 0x00, 0x00}, 32,
+         11},
+        // Three prefixes would end the first jump on its window's last byte.
+        {"the first jump keeps its window", true, 13, 31, {0x48, 0x8B, 0x07, 0x48, 0x8B, 0x0F}, {0x0F, 0x1F, 0x40, 0x00},
+         64, 16},
+        {"as many as it allows", true, 12, 31, {0x48, 0x8B, 0x07, 0x2E, 0x2E, 0x2E, 0x48, 0x8B, 0x0F}, {0x66, 0x90}, 64, 15},
+    };
+    for (const Case& c : cases) {
+        Asm a = new_asm();
+        a.window = 32;
+        a.pad_early = a.pad_prefix = true;
+        a.pad_back = c.back;
+        int64_t out = a.new_label(), mid = a.new_label();
+        fill(a, c.before);
+        a.mov_rm(RAX, at(RDI, 0));
+        a.bind(mid);
+        a.mov_rm(RCX, at(RDI, 0));
+        a.alu_ri(Alu::cmp, RAX, 1);
+        a.jcc(CC_E, out);
+        int64_t since = a.len();
+        fill(a, c.after);
+        a.alu_ri(Alu::cmp, RCX, 2);
+        a.jcc(CC_NE, out);
+        a.bind(out);
+        int64_t grew = int64_t(c.loads.size()) - 6;
+        EXPECT_EQ(slice(a, c.before, c.before + int64_t(c.loads.size())), c.loads) << c.what;
+        EXPECT_EQ(slice(a, since + grew, since + grew + int64_t(c.at_since.size())), c.at_since) << c.what;
+        EXPECT_EQ(slice(a, c.second, c.second + 4), (B{0x48, 0x83, 0xF9, 0x02})) << c.what;
+        // The label between the loads points at the second load's prefixes.
+        EXPECT_EQ(a.labels[mid], c.mid) << c.what;
+        ASSERT_TRUE(a.resolve_labels().ok()) << c.what;
+        // Both jumps still reach `out`.
+        EXPECT_EQ(a.code[size_t(since + grew - 4)], a.labels[out] - (since + grew)) << c.what;
+    }
+}
