@@ -207,12 +207,18 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     // longer fits after the others shrank stays near in the next round.
     // Each round starts from the same state, so only the forms differ.
     bool relax = opts.on("jmpshort");
+    // The body is read only: the copy leaves it out, each layout borrows it.
     std::optional<Gen> fresh;
-    if (relax) fresh = gen;
+    if (relax) {
+        mir::Func body = std::move(gen.f);
+        gen.f = mir::Func{};
+        fresh = gen;
+        gen.f = std::move(body);
+    }
     auto res = lay_out(gen);
     if (!res.ok()) return err(Fault{f0.name + ": " + res.error().message});
     std::vector<uint8_t> marks, banned;
-    for (int round = 0; relax && round < 3; ++round) {
+    for (int round = 0; relax && round < 2; ++round) {
         size_t count = size_t(gen.a.jumps);
         std::vector<uint8_t> want = marks;
         want.resize(count, 0);
@@ -225,6 +231,7 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
         }
         if (!more) break;
         Gen next = *fresh;
+        next.f = std::move(gen.f);
         next.a.short_jumps = want;
         auto r = lay_out(next);
         if (r.ok()) {
@@ -232,6 +239,7 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
             marks = std::move(want);
             continue;
         }
+        gen.f = std::move(next.f);
         if (next.a.too_far.empty()) return err(Fault{f0.name + ": " + r.error().message});
         for (int64_t k : next.a.too_far)
             if (size_t(k) < count) banned[size_t(k)] = 1;
