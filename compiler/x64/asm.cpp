@@ -129,12 +129,13 @@ int64_t Asm::new_label() {
 }
 
 void Asm::bind(int64_t l) {
-    if (drop_next_jumps && label_ok(l) && jump_at >= 0 && len() == jump_at + 5) {
+    if (drop_next_jumps && label_ok(l) && jump_at >= 0 && len() == jump_at + jump_len) {
         if (l == jump_label && !fixups.empty() && fixups.back().at == jump_at + 1 && fixups.back().label == l) {
             fixups.pop_back();
             code.resize(size_t(jump_at));
             for (int64_t e : after_jump) labels[e] = jump_at;
             if (since > jump_at) since = jump_at;
+            if (!spans.empty() && spans.back().to > jump_at) spans.pop_back();
             jump_at = -1;
         } else {
             after_jump.push_back(l);
@@ -157,6 +158,16 @@ void Asm::rel32_label(int64_t l) {
     imm32(0);
 }
 
+void Asm::rel8_label(int64_t l, int64_t jump) {
+    Fixup f{len(), l, "", 0};
+    f.jump = jump;
+    f.short_form = true;
+    fixups.push_back(f);
+    byte(0);
+}
+
+bool Asm::marked_short(int64_t jump) const { return jump < int64_t(short_jumps.size()) && short_jumps[size_t(jump)]; }
+
 void Asm::table_entry(int64_t start, int64_t l) {
     fixups.push_back(Fixup{len(), l, "", start - (len() + 4)});
     imm32(0);
@@ -176,47 +187,62 @@ void Asm::close_short(int64_t l) {
     int64_t rel = labels[l] - len();
     if (!fits_i8(rel)) fail("short jump of " + std::to_string(rel) + " bytes");
     code.back() = uint8_t(rel & 255);
+    if (pad_back) backs.push_back(Back{len() - 1, l});
 }
 
 void Asm::jmp(int64_t l) {
     int64_t start = len();
+    int64_t k = jumps++;
     if (reaches_back(l)) {
         byte(0xEB);
         byte(0);
-        keep_in_window(start);
+        keep_in_window(start, true);
         close_short(l);
-    } else {
-        byte(0xE9);
+        return;
+    }
+    bool near = !marked_short(k);
+    byte(near ? 0xE9 : 0xEB);
+    if (near) {
         rel32_label(l);
-        keep_in_window(start);
-        if (drop_next_jumps && label_ok(l) && labels[l] < 0) {
-            jump_at = len() - 5;
-            jump_label = l;
-            after_jump.clear();
-        }
+        fixups.back().jump = k;
+    } else {
+        rel8_label(l, k);
+    }
+    keep_in_window(start, true);
+    if (drop_next_jumps && label_ok(l) && labels[l] < 0) {
+        jump_len = near ? 5 : 2;
+        jump_at = len() - jump_len;
+        jump_label = l;
+        after_jump.clear();
     }
 }
 
 void Asm::jcc(Cond cc, int64_t l) {
     // A compare just before the jump moves with it as one fused unit.
     int64_t start = flag_end == len() ? flag_start : len();
+    int64_t k = jumps++;
     if (reaches_back(l)) {
         byte(0x70 + cc);
         byte(0);
-        keep_in_window(start);
+        keep_in_window(start, true);
         close_short(l);
+    } else if (marked_short(k)) {
+        byte(0x70 + cc);
+        rel8_label(l, k);
+        keep_in_window(start, true);
     } else {
         byte(0x0F);
         byte(0x80 + cc);
         rel32_label(l);
-        keep_in_window(start);
+        fixups.back().jump = k;
+        keep_in_window(start, true);
     }
 }
 
-void Asm::keep_in_window(int64_t start) {
+void Asm::keep_in_window(int64_t start, bool jump) {
     int64_t end = len(), w = window;
     if (w == 0 || start % w == 0 || (start / w == (end - 1) / w && end % w != 0)) {
-        barrier();
+        end_jump(start, jump);
         return;
     }
     int64_t pad = w - start % w;
@@ -239,18 +265,63 @@ void Asm::keep_in_window(int64_t start) {
     };
     std::vector<Put> puts;
     int64_t left = pad;
+    // The bytes an instruction may still take: at most three prefixes in
+    // all and 15 bytes with them.
+    auto room = [&](size_t i) {
+        const Start& s = starts[i - 1];
+        int64_t next = i < starts.size() ? std::min(starts[i].at, start) : start;
+        return std::min({int64_t(3) - s.prefixes, 15 - (next - s.at), left});
+    };
     if (pad_prefix) {
         for (size_t i = starts.size(); i > 0 && left > 0; i--) {
             const Start& s = starts[i - 1];
             if (s.at < since || s.at >= start || !s.prefixable) continue;
-            int64_t next = i < starts.size() ? std::min(starts[i].at, start) : start;
-            int64_t k = std::min({int64_t(3), 15 - (next - s.at), left});
+            int64_t k = room(i);
             if (k <= 0) continue;
             puts.push_back(Put{s.at, k});
             left -= k;
         }
-        std::reverse(puts.begin(), puts.end());
     }
+    // The shift of a position before `since` by the prefixes in front of
+    // it (no nop lands there).
+    auto moved = [&](int64_t x) {
+        int64_t d = 0;
+        for (const Put& p : puts)
+            if (p.at < x) d += p.k;
+        return d;
+    };
+    // Before the last branch, the jumps of the region keep their windows
+    // and the short jumps back their reach.
+    auto holds = [&]() {
+        for (const Span& sp : spans) {
+            int64_t a = sp.from + moved(sp.from), b = sp.to + moved(sp.from);
+            if (a % w != 0 && (a / w != (b - 1) / w || b % w == 0)) return false;
+        }
+        for (const Back& bk : backs) {
+            if (bk.at < region) continue;
+            int64_t to = labels[bk.label];
+            if (to >= region) to += moved(to);
+            if (!fits_i8(to - (bk.at + moved(bk.at) + 1))) return false;
+        }
+        return true;
+    };
+    if (pad_prefix && pad_back && left > 0) {
+        for (size_t i = starts.size(); i > 0 && left > 0; i--) {
+            const Start& s = starts[i - 1];
+            if (s.at >= since || s.at < region || !s.prefixable) continue;
+            bool in_jump = false;
+            for (const Span& sp : spans) in_jump = in_jump || (s.at >= sp.from && s.at < sp.to);
+            int64_t k = in_jump ? 0 : room(i);
+            if (k <= 0) continue;
+            puts.push_back(Put{s.at, k});
+            if (holds()) {
+                left -= k;
+            } else {
+                puts.pop_back();
+            }
+        }
+    }
+    std::sort(puts.begin(), puts.end(), [](const Put& x, const Put& y) { return x.at < y.at; });
     // The shift of a position: the nops, then the prefixes in front of the
     // instructions before it (an instruction's own prefixes move its start
     // label onto them).
@@ -261,11 +332,12 @@ void Asm::keep_in_window(int64_t start) {
             if (p.at < x || (!label && p.at == x)) d += p.k;
         return d;
     };
-    std::vector<uint8_t> saved(code.begin() + since, code.end());
-    code.resize(size_t(since));
+    int64_t from = puts.empty() ? since : std::min(since, puts.front().at);
+    std::vector<uint8_t> saved(code.begin() + from, code.end());
+    code.resize(size_t(from));
     size_t next = 0;
     for (size_t i = 0; i < saved.size(); ++i) {
-        int64_t at = since + int64_t(i);
+        int64_t at = from + int64_t(i);
         if (at == at_nops) nops(left);
         if (next < puts.size() && puts[next].at == at) {
             for (int64_t k = 0; k < puts[next].k; ++k) code.push_back(0x2E);
@@ -273,16 +345,58 @@ void Asm::keep_in_window(int64_t start) {
         }
         code.push_back(saved[i]);
     }
-    for (size_t i = fixups.size(); i > 0 && fixups[i - 1].at >= since; i--) fixups[i - 1].at += shift(fixups[i - 1].at, false);
+    for (size_t i = fixups.size(); i > 0 && fixups[i - 1].at >= from; i--) fixups[i - 1].at += shift(fixups[i - 1].at, false);
     for (int64_t l : bound)
-        if (labels[l] >= since) labels[l] += shift(labels[l], true);
-    barrier();
+        if (labels[l] >= from) labels[l] += shift(labels[l], true);
+    if (pad_back) {
+        for (Start& st : starts) {
+            if (st.at < from) continue;
+            for (const Put& p : puts)
+                if (p.at == st.at) st.prefixes += p.k;
+            st.at += shift(st.at, true);
+        }
+        for (Span& sp : spans) {
+            int64_t d = sp.from >= from ? shift(sp.from, true) : 0;
+            sp.from += d;
+            sp.to += d;
+        }
+        for (Back& bk : backs) {
+            if (bk.at < from) continue;
+            bk.at += shift(bk.at, false);
+            code[size_t(bk.at)] = uint8_t((labels[bk.label] - (bk.at + 1)) & 255);
+        }
+        if (jump_at >= from) jump_at += shift(jump_at, true);
+    }
+    end_jump(len() - (end - start), jump);
+}
+
+void Asm::end_jump(int64_t start, bool jump) {
+    if (!jump || !pad_back || !pad_prefix) {
+        barrier();
+        return;
+    }
+    since = len();
+    spans.push_back(Span{start, len()});
+    // Three jumps back at most, so each placement looks at a few.
+    if (spans.size() > 3) {
+        region = spans.front().to;
+        spans.erase(spans.begin());
+        starts.erase(std::remove_if(starts.begin(), starts.end(), [&](const Start& s) { return s.at < region; }),
+                     starts.end());
+        bound.erase(std::remove_if(bound.begin(), bound.end(), [&](int64_t l) { return labels[l] < region; }),
+                    bound.end());
+        backs.erase(std::remove_if(backs.begin(), backs.end(), [&](const Back& b) { return b.at < region; }),
+                    backs.end());
+    }
 }
 
 void Asm::barrier() {
     since = len();
+    region = len();
     starts.clear();
     bound.clear();
+    spans.clear();
+    backs.clear();
 }
 
 Asm::Note::Note(Asm& a, bool prefixable) : a(a) {
@@ -328,11 +442,27 @@ Result<Unit, Fault> Asm::resolve_labels() {
         if (f.label >= int64_t(labels.size())) return err(Fault{"label " + std::to_string(f.label) + " does not exist"});
         int64_t to = labels[f.label];
         if (to < 0) return err(Fault{"label " + std::to_string(f.label) + " was never placed"});
+        if (f.short_form) {
+            int64_t rel = to - (f.at + 1);
+            if (fits_i8(rel)) {
+                code[size_t(f.at)] = uint8_t(rel & 255);
+            } else {
+                too_far.push_back(f.jump);
+            }
+            continue;
+        }
         int64_t rel = to - (f.at + 4 + f.tail);
         if (!fits_i32(rel)) return err(Fault{"label " + std::to_string(f.label) + " is out of 32-bit reach"});
+        // The 2-byte form saves 3 bytes of a jmp (E9), 4 of a jcc (0F 8x):
+        // a forward displacement shrinks with it, a backward one grows.
+        if (f.jump >= 0) {
+            int64_t saved = code[size_t(f.at - 1)] == 0xE9 ? 3 : 4;
+            if (rel >= 0 ? rel <= 127 : rel + saved >= -128) could_short.push_back(f.jump);
+        }
         for (int i = 0; i < 4; i++) code[size_t(f.at + i)] = uint8_t((uint64_t(rel) >> (8 * i)) & 255);
     }
     fixups = std::move(rest);
+    if (!too_far.empty()) return err(Fault{"short jump " + std::to_string(too_far[0]) + " is out of reach"});
     return Unit{};
 }
 

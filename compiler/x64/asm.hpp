@@ -62,6 +62,8 @@ struct Fixup {
     int64_t label = -1;  // -1 for a symbol fix-up
     std::string sym;     // empty for a label fix-up
     int64_t tail = 0;    // bytes after the field; negative for jump-table entries
+    int64_t jump = -1;   // the number of the jmp or jcc that owns the field
+    bool short_form = false;  // a 1-byte field of a 2-byte jump
 };
 
 bool fits_i8(int64_t v);
@@ -105,20 +107,48 @@ struct Asm {
     // turns them on.
     bool pad_early = false;
     bool pad_prefix = false;
+    // With `pad_back` the prefixes may also go to the instructions before
+    // the last few jumps (back to the last call, return or data), as long
+    // as each of those jumps stays inside its window and every short jump
+    // back still reaches: fewer nops are left over to run after a
+    // conditional jump.
+    bool pad_back = false;
     bool long_nops = false;       // NOPs of up to 11 bytes, not 8
     // With `drop_next_jumps` a near jump that its label turns out to follow
     // right away goes again as the label is bound.
     bool drop_next_jumps = false;
-    int64_t jump_at = -1, jump_label = -1;
+    int64_t jump_at = -1, jump_label = -1, jump_len = 5;
     std::vector<int64_t> after_jump;  // labels bound right after that jump
+    // Shortened jumps, for a caller that lays the code out more than once:
+    // every jmp and jcc gets a number in the order emitted, and those that
+    // `short_jumps` marks take the 2-byte form whatever their direction,
+    // their displacement settled by `resolve_labels`. It lists the near
+    // jumps whose displacement would fit 8 bits (`could_short`) and the
+    // marked jumps whose displacement did not (`too_far`, which are then
+    // left unpatched for the caller to lay out again).
+    std::vector<uint8_t> short_jumps;
+    int64_t jumps = 0;
+    std::vector<int64_t> could_short, too_far;
     int64_t depth = 0;            // encoders running, for `Note`
     int64_t since = 0;            // the end of the last branch
     struct Start {
         int64_t at;
         bool prefixable;
+        int64_t prefixes = 0;     // ignored prefixes it took already
     };
-    std::vector<Start> starts;    // instructions since then
-    std::vector<int64_t> bound;   // labels bound since then
+    std::vector<Start> starts;    // instructions since `region`
+    std::vector<int64_t> bound;   // labels bound since `region`
+    // The jumps since `region` (first and last byte + 1) and the short
+    // jumps back among them (their displacement byte and label).
+    struct Span {
+        int64_t from, to;
+    };
+    struct Back {
+        int64_t at, label;
+    };
+    std::vector<Span> spans;
+    std::vector<Back> backs;
+    int64_t region = 0;           // what may still move under `pad_back`
 
     // Bytes and operands. The field-level helpers take field numbers (a
     // register's number or an opcode digit); every encoder after them takes
@@ -141,16 +171,21 @@ struct Asm {
     void bind(int64_t l);
     void mark_flags(int64_t start);
     void rel32_label(int64_t l);
+    void rel8_label(int64_t l, int64_t jump);
+    bool marked_short(int64_t jump) const;
     void table_entry(int64_t start, int64_t l);
     bool reaches_back(int64_t l);
     void close_short(int64_t l);
     void jmp(int64_t l);
     void jcc(Cond cc, int64_t l);
-    void keep_in_window(int64_t start);
+    void keep_in_window(int64_t start, bool jump = false);
     void nops(int64_t n);
     // Nothing before this point moves any more: the end of a branch, a call
     // whose return address is recorded, data inside the code.
     void barrier();
+    // The end of a jump placed at start: a barrier, or under `pad_back`
+    // one more span of the region.
+    void end_jump(int64_t start, bool jump);
     // An encoder's first step: records where its instruction starts (the
     // outermost encoder only) and whether prefixes may go in front of it.
     struct Note {

@@ -1,6 +1,7 @@
 // Module and function generation: the entry routine, the register
 // description, the frame and the road of one function through the back end.
 #include <algorithm>
+#include <optional>
 
 #include "codegen/cycle_polls.hpp"
 #include "codegen/image_tables.hpp"
@@ -177,28 +178,72 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     gen.find_covered_bounds();
     gen.words = codegen::call_words(g);
     bool jl = opts.on("jumpline");
-    gen.a.window = jl ? 32 : 0;
-    gen.a.pad_early = jl && opts.on("padearly");
-    gen.a.pad_prefix = jl && opts.on("padprefix");
-    gen.a.long_nops = opts.on("longnop");
-    gen.a.drop_next_jumps = opts.on("jmpnext");
-    gen.prologue(al.slots);
-    gen.entry_moves();
-    gen.after.assign(g.blocks.size(), -1);
-    for (size_t k = 0; k + 1 < al.order.size(); ++k) gen.after[al.order[k]] = al.order[k + 1];
-    gen.absorbed.assign(g.blocks.size(), false);
-    for (size_t k = 0; k < al.order.size(); ++k) {
-        int64_t b = al.order[k];
-        gen.next_block = k + 1 < al.order.size() ? al.order[k + 1] : -1;
-        gen.a.bind(gen.blabels[b]);
-        gen.gen_block(b);
+    auto lay_out = [&](Gen& gen) {
+        gen.a.window = jl ? 32 : 0;
+        gen.a.pad_early = jl && opts.on("padearly");
+        gen.a.pad_prefix = jl && opts.on("padprefix");
+        gen.a.pad_back = jl && opts.on("padback");
+        gen.a.long_nops = opts.on("longnop");
+        gen.a.drop_next_jumps = opts.on("jmpnext");
+        gen.prologue(al.slots);
+        gen.entry_moves();
+        gen.after.assign(g.blocks.size(), -1);
+        for (size_t k = 0; k + 1 < al.order.size(); ++k) gen.after[al.order[k]] = al.order[k + 1];
+        gen.absorbed.assign(g.blocks.size(), false);
+        for (size_t k = 0; k < al.order.size(); ++k) {
+            int64_t b = al.order[k];
+            gen.next_block = k + 1 < al.order.size() ? al.order[k + 1] : -1;
+            gen.a.bind(gen.blabels[b]);
+            gen.gen_block(b);
+        }
+        gen.a.window = 0;
+        gen.a.drop_next_jumps = false;
+        gen.gen_colds();
+        gen.gen_stubs();
+        return gen.a.resolve_labels();
+    };
+    // Short jumps: the body is laid out again with the 2-byte form for
+    // every jump whose displacement fits by the last layout; one that no
+    // longer fits after the others shrank stays near in the next round.
+    // Each round starts from the same state, so only the forms differ.
+    bool relax = opts.on("jmpshort");
+    // The body is read only: the copy leaves it out, each layout borrows it.
+    std::optional<Gen> fresh;
+    if (relax) {
+        mir::Func body = std::move(gen.f);
+        gen.f = mir::Func{};
+        fresh = gen;
+        gen.f = std::move(body);
     }
-    gen.a.window = 0;
-    gen.a.drop_next_jumps = false;
-    gen.gen_colds();
-    gen.gen_stubs();
-    auto res = gen.a.resolve_labels();
+    auto res = lay_out(gen);
     if (!res.ok()) return err(Fault{f0.name + ": " + res.error().message});
+    std::vector<uint8_t> marks, banned;
+    for (int round = 0; relax && round < 2; ++round) {
+        size_t count = size_t(gen.a.jumps);
+        std::vector<uint8_t> want = marks;
+        want.resize(count, 0);
+        banned.resize(count, 0);
+        bool more = false;
+        for (int64_t k : gen.a.could_short) {
+            if (banned[size_t(k)] || want[size_t(k)]) continue;
+            want[size_t(k)] = 1;
+            more = true;
+        }
+        if (!more) break;
+        Gen next = *fresh;
+        next.f = std::move(gen.f);
+        next.a.short_jumps = want;
+        auto r = lay_out(next);
+        if (r.ok()) {
+            gen = std::move(next);
+            marks = std::move(want);
+            continue;
+        }
+        gen.f = std::move(next.f);
+        if (next.a.too_far.empty()) return err(Fault{f0.name + ": " + r.error().message});
+        for (int64_t k : next.a.too_far)
+            if (size_t(k) < count) banned[size_t(k)] = 1;
+    }
     if (jl)
         while (img.code.size() % 32 != 0) img.code.push_back(0xCC);
     for (const auto& name : gen.imports) codegen::import_slot(img, name);

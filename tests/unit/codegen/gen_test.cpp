@@ -154,3 +154,36 @@ TEST(Gen, SwitchesArePassedIn) {
     EXPECT_EQ(second_at(mir::OptSwitches::parse("jumpline")), 15);
     unsetenv("ZYL_OPT_OFF");
 }
+
+// A loop's forward exit and its checked additions' jumps to the stubs take
+// the 2-byte form when the body is laid out again, the backward jump
+// already had it: the body shrinks by what each near form cost.
+TEST(Gen, ShortJumpsShrinkTheBody) {
+    auto m = mir::read_module(
+        "# MIR (unstable) of main.zyl\n\n"
+        "fn sum(v0 int) int\n"
+        "  b0(v0 int):\n"
+        "    v1 int = const 0\n"
+        "    v2 int = const 1\n"
+        "    jump b1(v2, v1)\n"
+        "  b1(v3 int, v4 int):\n"
+        "    v5 bool = le v3, v0\n"
+        "    branch v5, b2(), b3()\n"
+        "  b2:\n"
+        "    v6 int = add v4, v3 !s0\n"
+        "    v7 int = add v3, v2 !s1\n"
+        "    jump b1(v7, v6)\n"
+        "  b3:\n"
+        "    return v4");
+    ASSERT_TRUE(m.ok()) << m.error();
+    SiteList sites{m->sites};
+    auto size = [&](const char* off) {
+        codegen::Image img = codegen::new_image();
+        EXPECT_TRUE(gen_func(img, *m, sites, m->funcs[0], false, mir::OptSwitches::parse(off)).ok()) << off;
+        return int64_t(img.code.size());
+    };
+    int64_t near = size("jumpline,jmpshort"), relaxed = size("jumpline");
+    EXPECT_LT(relaxed, near);
+    // Each jump saves 3 or 4 bytes; at most one jump of the loop is a jmp.
+    EXPECT_GE(near - relaxed, 3 * 3);
+}

@@ -125,7 +125,7 @@ TEST(CodegenRun, Cases) {
         }
         for (const auto& switches : {std::vector<std::pair<std::string, std::string>>{},
                                      {{"ZYL_OPT_OFF", "taildup,jumpline"}},
-                                     {{"ZYL_OPT_OFF", "selfuse,mul3,holdconst"}}}) {
+                                     {{"ZYL_OPT_OFF", "selfuse,mul3,holdconst,jmpshort"}}}) {
             Outcome got = run_case(m, switches);
             std::string where = name + (switches.empty() ? "" : " (" + switches[0].second + " off)");
             EXPECT_EQ(got.out, want.out) << where << ": stdout";

@@ -336,3 +336,131 @@ TEST(Labels, AJumpToTheNextInstructionGoes) {
         EXPECT_EQ(a.code[size_t(a.labels[l])], 0xE9);
     }
 }
+
+// Marked jumps take the 2-byte form in either direction, settled when the
+// labels resolve; the near jumps that would fit are listed for the next
+// layout, and a marked jump that does not fit fails the resolution.
+TEST(Relax, MarkedJumpsAreShortAndCheckedAtTheEnd) {
+    struct Case {
+        const char* what;
+        int gap;        // bytes between the jump and its label
+        bool backward;  // the label comes first
+        bool jcc;
+        bool marked;
+        B bytes;        // the jump as resolved; empty when it must fail
+        bool listed;    // offered as short for the next layout
+    } cases[] = {
+        {"forward jmp, marked", 127, false, false, true, {0xEB, 0x7F}, false},
+        {"forward jcc, marked", 10, false, true, true, {0x74, 0x0A}, false},
+        {"forward jmp past reach", 128, false, false, true, {}, false},
+        {"forward near jmp that fits", 127, false, false, false, {0xE9, 0x7F, 0, 0, 0}, true},
+        {"forward near jmp that does not", 128, false, false, false, {0xE9, 0x80, 0, 0, 0}, false},
+        // Backward, the label `gap` bytes before the jump: with the window
+        // at 32 these are near unless marked.
+        {"backward jmp, marked", 126, true, false, true, {0xEB, 0x80}, false},
+        {"backward jcc past reach", 127, true, true, true, {}, false},
+        {"backward near jmp whose short form fits", 126, true, false, false, {0xE9, 0x7D, 0xFF, 0xFF, 0xFF}, true},
+        {"backward near jcc whose short form fits", 126, true, true, false, {0x0F, 0x84, 0x7C, 0xFF, 0xFF, 0xFF}, true},
+        {"backward near jmp whose short form does not", 127, true, false, false, {0xE9, 0x7C, 0xFF, 0xFF, 0xFF}, false},
+    };
+    for (const Case& c : cases) {
+        Asm a = new_asm();
+        a.window = 32;
+        a.short_jumps = {0, uint8_t(c.marked)};
+        int64_t l = a.new_label(), other = a.new_label();
+        a.bind(other);
+        a.jmp(other);  // jump 0, short by reach: not counted in the lists
+        int64_t at = a.len();
+        if (c.backward) {
+            a.bind(l);
+            fill(a, c.gap);
+            at = a.len();
+        }
+        c.jcc ? a.jcc(CC_E, l) : a.jmp(l);
+        int64_t end = a.len();
+        if (!c.backward) {
+            fill(a, c.gap);
+            a.bind(l);
+        }
+        auto r = a.resolve_labels();
+        if (c.bytes.empty()) {
+            EXPECT_FALSE(r.ok()) << c.what;
+            EXPECT_EQ(a.too_far, (std::vector<int64_t>{1})) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(r.ok()) << c.what;
+        EXPECT_EQ(slice(a, at, end), c.bytes) << c.what;
+        EXPECT_EQ(a.could_short, c.listed ? std::vector<int64_t>{1} : std::vector<int64_t>{}) << c.what;
+    }
+}
+
+// A short jump to the label that follows it goes too, and the window rule
+// moves a short jump's field with it.
+TEST(Relax, MarkedJumpsMoveAndGo) {
+    Asm a = new_asm();
+    a.window = 32;
+    a.drop_next_jumps = true;
+    a.short_jumps = {1, 1, 1};
+    int64_t l = a.new_label(), m = a.new_label();
+    fill(a, 3);
+    a.jmp(l);
+    a.bind(l);
+    EXPECT_EQ(a.len(), 3);
+    fill(a, 27);
+    a.jcc(CC_NE, m);  // 30..32 ends on the boundary: moved to 32
+    fill(a, 5);
+    a.bind(m);
+    ASSERT_TRUE(a.resolve_labels().ok());
+    EXPECT_EQ(slice(a, 30, 34), (B{0x66, 0x90, 0x75, 0x05}));
+}
+
+// With `pad_back` the prefixes also go in front of instructions before the
+// last jump, as long as that jump keeps its window; what is left stays
+// nops where the last jump ended.
+TEST(Window, PaddingReachesBackOverAJump) {
+    struct Case {
+        const char* what;
+        bool back;
+        int before, after;  // raw bytes before the loads, and between the jumps
+        B loads;            // the loads as placed
+        B at_since;         // the bytes where the first jump ended
+        int64_t second;     // where the second compare lands
+        int64_t mid;        // the label in front of the second load
+    } cases[] = {
+        {"both loads take the padding", true, 8, 3,
+         {0x2E, 0x2E, 0x48, 0x8B, 0x07, 0x2E, 0x2E, 0x2E, 0x48, 0x8B, 0x0F}, {0xCC}, 32, 13},
+        {"without pad_back: nops", false, 8, 3, {0x48, 0x8B, 0x07, 0x48, 0x8B, 0x0F}, {0x0F, 0x1F, 0x44, 0x00, 0x00}, 32,
+         11},
+        // Three prefixes would end the first jump on its window's last byte.
+        {"the first jump keeps its window", true, 13, 31, {0x48, 0x8B, 0x07, 0x48, 0x8B, 0x0F}, {0x0F, 0x1F, 0x40, 0x00},
+         64, 16},
+        {"as many as it allows", true, 12, 31, {0x48, 0x8B, 0x07, 0x2E, 0x2E, 0x2E, 0x48, 0x8B, 0x0F}, {0x66, 0x90}, 64, 15},
+    };
+    for (const Case& c : cases) {
+        Asm a = new_asm();
+        a.window = 32;
+        a.pad_early = a.pad_prefix = true;
+        a.pad_back = c.back;
+        int64_t out = a.new_label(), mid = a.new_label();
+        fill(a, c.before);
+        a.mov_rm(RAX, at(RDI, 0));
+        a.bind(mid);
+        a.mov_rm(RCX, at(RDI, 0));
+        a.alu_ri(Alu::cmp, RAX, 1);
+        a.jcc(CC_E, out);
+        int64_t since = a.len();
+        fill(a, c.after);
+        a.alu_ri(Alu::cmp, RCX, 2);
+        a.jcc(CC_NE, out);
+        a.bind(out);
+        int64_t grew = int64_t(c.loads.size()) - 6;
+        EXPECT_EQ(slice(a, c.before, c.before + int64_t(c.loads.size())), c.loads) << c.what;
+        EXPECT_EQ(slice(a, since + grew, since + grew + int64_t(c.at_since.size())), c.at_since) << c.what;
+        EXPECT_EQ(slice(a, c.second, c.second + 4), (B{0x48, 0x83, 0xF9, 0x02})) << c.what;
+        // The label between the loads points at the second load's prefixes.
+        EXPECT_EQ(a.labels[mid], c.mid) << c.what;
+        ASSERT_TRUE(a.resolve_labels().ok()) << c.what;
+        // Both jumps still reach `out`.
+        EXPECT_EQ(a.code[size_t(since + grew - 4)], a.labels[out] - (since + grew)) << c.what;
+    }
+}
