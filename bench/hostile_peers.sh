@@ -14,7 +14,11 @@
 #    to a server with a limit of 64 descriptors and a 20 s time-out (the
 #    client gives up at 5 s);
 #  - exit: the bytes of a 24 MB answer that a peer reading late gets from
-#    a program that answered and ended without a shutdown.
+#    a program that answered and ended without a shutdown;
+#  - tasks: like unread, for a server whose accept loop hands exchanges to
+#    2 tasks, behind 2 peers that stop reading their 24 MB answers;
+#  - drip: the milliseconds `net.request` (1 s time-out) takes against a
+#    server that sends its answer's head a byte every 50 ms (3 s in all).
 # Usage: bench/hostile_peers.sh [ZYL_EXE]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -134,6 +138,71 @@ fn main() ! net.NetError | Trapped
     t.wait()?
 ZYL
 
+cat >"$tmp/tasks.zyl" <<'ZYL'
+fn worker(q Channel[net.Exchange], big str) int
+    while true
+        x := q.recv() else return 0
+        mut body := "quick"
+        if x.request.path == "/big"
+            body = big
+        x.respond(net.Response(status: 200, headers: {}, body: body, all_headers: {})) else continue
+    0
+
+fn serve(s net.Server, q Channel[net.Exchange])
+    while true
+        x := s.accept() else break
+        q.send(x)
+    q.close()
+
+fn main() ! net.NetError | Trapped
+    s := net.serve("127.0.0.1:0")?
+    s.set_timeout(3000)?
+    port := s.addr().split(":")[1].to_int() else 0
+    big := "b".repeat(24000000)
+    q := Channel[net.Exchange](8)
+    mut g := TaskGroup[int]()
+    for _ in 0..2
+        g.add(spawn worker(q, big))
+    t := spawn serve(s, q)
+    mut held := List[net.Conn]()
+    for _ in 0..2
+        a := net.connect("127.0.0.1", port)?
+        a.write("GET /big HTTP/1.1\r\n\r\n")?
+        _ := a.read_line()?
+        held.push(a)
+    t0 := time.now_ms()
+    for _ in 0..5
+        _ := net.get("http://127.0.0.1:{port}/q")?
+    print("tasks: 5 other peers answered in {time.now_ms() - t0} ms")
+    s.shutdown()
+    t.wait()?
+    _ := g.wait_all()?
+ZYL
+
+cat >"$tmp/drip.zyl" <<'ZYL'
+fn serve(l net.Listener) ! net.NetError
+    c := l.accept()?
+    while (c.read_line()? else "") != ""
+        continue
+    for ch in "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX-Pad: {"p".repeat(20)}\r\n\r\nok".chars()
+        c.write(ch.to_str())?
+        time.sleep_ms(50)
+    c.close()
+
+fn main() ! net.NetError | Trapped
+    l := net.listen("127.0.0.1:0")?
+    port := l.addr().split(":")[1].to_int() else 0
+    t := spawn serve(l)
+    mut o := net.options()
+    o.timeout_ms = 1000
+    t0 := time.now_ms()
+    r := net.request("GET", "http://127.0.0.1:{port}/", o) else e
+        net.Response(status: 0, headers: {}, body: "", all_headers: {})
+    print("drip: the request ended after {time.now_ms() - t0} ms with status {r.status}")
+    t.wait() else e
+        return
+ZYL
+
 # A server in a program of its own, so that its limits and its end are its own.
 cat >"$tmp/server.zyl" <<'ZYL'
 fn main() ! net.NetError
@@ -196,10 +265,10 @@ fn main() ! net.NetError | proc.ProcError | Trapped
     print("exit: the late reader got {reader.wait()?} of 24000000 bytes")
 ZYL
 
-for p in unread unanswered chunked expect server crowded exit; do
+for p in unread unanswered chunked expect server crowded exit tasks drip; do
   "$EXE" build "$tmp/$p.zyl" -o "$tmp/$p" >/dev/null
 done
-for p in unread unanswered chunked expect; do
+for p in unread unanswered chunked expect tasks drip; do
   "$tmp/$p"
 done
 "$tmp/crowded" "$tmp/server"

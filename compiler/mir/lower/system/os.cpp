@@ -202,7 +202,7 @@ const std::vector<std::pair<std::string, Layout>>& STD_RECORDS() {
             {"net.Response", {{"status", I}, {"headers", MS}, {"body", S}, {"all_headers", ML}}},
             {"net.Options",
              {{"headers", MS}, {"query", MS}, {"body", S}, {"timeout_ms", I}, {"max_redirects", I}, {"data", Y},
-              {"connect_ms", I}, {"total_ms", I}}},
+              {"connect_ms", I}, {"total_ms", I}, {"max_bytes", I}}},
             {"proc.Child", {{"pid", I}, {"stdin", Ty::Chan(S)}, {"out", Ty::Chan(S)}, {"err", Ty::Chan(S)}}},
             {"fs.Metadata", {{"size", I}, {"modified_ms", I}, {"is_dir", B}}},
             {"fs.Entry",
