@@ -341,6 +341,8 @@ TEST(PeDlls, EveryImportOfTheRuntimeAndSamples) {
         {"GetProcessHeap", "KERNEL32.dll"},
         {"HeapAlloc", "KERNEL32.dll"},
         {"HeapFree", "KERNEL32.dll"},
+        {"GetDynamicTimeZoneInformation", "KERNEL32.dll"},
+        {"GetTimeZoneInformationForYear", "KERNEL32.dll"},
     };
     std::set<std::string> seen = {"GetStdHandle", "WriteFile", "ExitProcess", "closesocket"};
     const std::regex call("import_call\\(\"([A-Za-z0-9_]+)\"");
