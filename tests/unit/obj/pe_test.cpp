@@ -344,6 +344,8 @@ TEST(PeDlls, EveryImportOfTheRuntimeAndSamples) {
         {"CertOpenSystemStoreW", "crypt32.dll"},
         {"CertEnumCertificatesInStore", "crypt32.dll"},
         {"CertCloseStore", "crypt32.dll"},
+        {"GetDynamicTimeZoneInformation", "KERNEL32.dll"},
+        {"GetTimeZoneInformationForYear", "KERNEL32.dll"},
     };
     std::set<std::string> seen = {"GetStdHandle", "WriteFile", "ExitProcess", "closesocket"};
     const std::regex call("import_call\\(\"([A-Za-z0-9_]+)\"");

@@ -4,68 +4,20 @@
 // of the Windows folder, and the completion-port poller reporting a
 // listener's token, then closed twice; and the root certificates of the
 // system store. Without wine the test skips.
-#include <sys/wait.h>
-
-#include <fstream>
-
-#include "built.hpp"
+#include "wine.hpp"
 
 using namespace zyl;
 
 namespace {
 
 using rt_test::Built;
+using rt_test::read_file;
+using rt_test::shell;
 
-int shell(const std::string& cmd) {
-    int st = std::system(cmd.c_str());
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class WineSockets : public ::testing::Test {
-protected:
-    static inline std::string dir, skip;
-
-    static void SetUpTestSuite() {
-        if (shell("command -v wine >/dev/null 2>&1 && command -v x86_64-w64-mingw32-gcc >/dev/null 2>&1") != 0) {
-            skip = "wine or x86_64-w64-mingw32-gcc is not installed: Windows executables are not run";
-            return;
-        }
-        const char* t = getenv("TMPDIR");
-        std::string tmpl = std::string(t && *t ? t : "/tmp") + "/zyl-winsock-XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back(0);
-        if (!mkdtemp(buf.data())) {
-            skip = "no scratch directory";
-            return;
-        }
-        dir = buf.data();
-        if (shell("bash " + std::string(ZYL_SOURCE_DIR) + "/tests/wine_prefix.sh '" + dir + "' >'" + dir +
-                  "/prefix.log' 2>&1") != 0)
-            skip = "no wine prefix: " + read_file(dir + "/prefix.log");
-    }
-
-    static void TearDownTestSuite() {
-        if (dir.empty()) return;
-        shell(env() + "wineserver -k >/dev/null 2>&1");
-        std::filesystem::remove_all(dir);
-    }
-
-    static std::string env() {
-        return "WINEPREFIX='" + dir + "/prefix' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' ";
-    }
-
-    void SetUp() override {
-        if (!skip.empty()) GTEST_SKIP() << skip;
-    }
-};
+class WineSockets : public rt_test::WinePrefix {};
 
 TEST_F(WineSockets, SocketsHostsAndPoller) {
-    std::string hosts = dir + "/prefix/drive_c/windows/system32/drivers/etc/hosts";
+    std::string hosts = dir() + "/prefix/drive_c/windows/system32/drivers/etc/hosts";
     std::filesystem::create_directories(std::filesystem::path(hosts).parent_path());
     ASSERT_TRUE(fs::write_text(hosts, "127.0.0.1 localhost\r\n10.9.8.7 zyl-box\r\n").ok());
     Built b(
@@ -130,7 +82,7 @@ TEST_F(WineSockets, RootsComeFromTheSystemStore) {
         "x86_64-windows");
     ASSERT_EQ(b.why(), "");
     // Run from drive C:, where the host's /etc/ssl isn't reachable as \etc\ssl.
-    std::string c = dir + "/prefix/drive_c";
+    std::string c = dir() + "/prefix/drive_c";
     std::filesystem::copy_file(b.exe(), c + "/roots.exe", std::filesystem::copy_options::overwrite_existing);
     int st = shell("cd '" + c + "' && " + env() +
                    "env -u SSL_CERT_FILE -u SSL_CERT_DIR timeout 60 wine roots.exe </dev/null >'" + b.dir() +

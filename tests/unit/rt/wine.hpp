@@ -1,0 +1,74 @@
+#pragma once
+// A wine prefix of its own for the suites that run Windows builds: made
+// once for the test binary by tests/wine_prefix.sh on first use, its server
+// ended and its folder removed when the binary exits. Without wine or the
+// mingw compiler the suites skip.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "built.hpp"
+
+namespace zyl::rt_test {
+
+inline int shell(const std::string& cmd) {
+    int st = std::system(cmd.c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+inline std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class WinePrefix : public ::testing::Test {
+protected:
+    struct Prefix {
+        std::string dir, skip;
+        Prefix() {
+            if (shell("command -v wine >/dev/null 2>&1 && command -v x86_64-w64-mingw32-gcc >/dev/null 2>&1") != 0) {
+                skip = "wine or x86_64-w64-mingw32-gcc is not installed: Windows executables are not run";
+                return;
+            }
+            const char* t = getenv("TMPDIR");
+            std::string tmpl = std::string(t && *t ? t : "/tmp") + "/zyl-wine-XXXXXX";
+            std::vector<char> buf(tmpl.begin(), tmpl.end());
+            buf.push_back(0);
+            if (!mkdtemp(buf.data())) {
+                skip = "no scratch directory";
+                return;
+            }
+            dir = buf.data();
+            if (shell("bash " + std::string(ZYL_SOURCE_DIR) + "/tests/wine_prefix.sh '" + dir + "' >'" + dir +
+                      "/prefix.log' 2>&1") != 0)
+                skip = "no wine prefix: " + read_file(dir + "/prefix.log");
+        }
+        ~Prefix() {
+            if (dir.empty()) return;
+            shell(env_of(dir) + "wineserver -k >/dev/null 2>&1");
+            std::filesystem::remove_all(dir);
+        }
+    };
+
+    static std::string env_of(const std::string& d) {
+        return "WINEPREFIX='" + d + "/prefix' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' ";
+    }
+
+    static Prefix& prefix() {
+        static Prefix p;
+        return p;
+    }
+
+    static const std::string& dir() { return prefix().dir; }
+    static std::string env() { return env_of(dir()); }
+
+    void SetUp() override {
+        if (!prefix().skip.empty()) GTEST_SKIP() << prefix().skip;
+    }
+};
+
+}  // namespace zyl::rt_test
