@@ -222,19 +222,28 @@ void group_add(Checker& c, const ast::Expr& v, const Ty& elem) {
     }
     const Ty& r = t.inner();
     if (r == elem || r.is(K::Unknown) || elem.is(K::Unknown)) return;
-    // `?` passes the failure on only where the function can fail; elsewhere
-    // the suggested code handles it, or the next check would refuse it.
-    bool can_fail = c.cur_ret.is(K::Res);
+    std::string msg = elem.is(K::Unit) ? "a `TaskGroup` holds tasks that return nothing; this one returns " + c.show(r)
+                                       : "a `TaskGroup[" + c.ty_name(elem) + "]` holds tasks that return " +
+                                             c.show(elem) + "; this one returns " + c.show(r);
+    // `TaskGroup[T ! E]` is refused (a result type stays a function's result),
+    // so for a task that can fail the help names a group that builds.
+    if (r.is(K::Res)) {
+        const Ty& ok = r.inner();
+        std::string opt = c.ty_name(ok) + (ok.is(K::Opt) ? "" : "?");
+        c.err_help(Rule::conc_task_8, at, msg,
+                   ok.is(K::Unit) ? "a group can't hold tasks that can fail: handle the error inside the task, or "
+                                    "wait this task with `t.wait()?`"
+                                  : "a group can't hold tasks that can fail: let the task handle its error and return `" +
+                                        opt + "`, then make the group `TaskGroup[" + opt +
+                                        "]()`, or wait this task with `t.wait()?`");
+        return;
+    }
     if (elem.is(K::Unit))
-        c.err_help(Rule::conc_task_8, at, "a `TaskGroup` holds tasks that return nothing; this one returns " + c.show(r),
-                 "make the group `TaskGroup[" + c.ty_name(r) + "]()` to collect the results with " +
-                     (can_fail ? "`g.wait_all()?`" : "`rs := g.wait_all() else return`"));
+        c.err_help(Rule::conc_task_8, at, msg,
+                   "make the group `TaskGroup[" + c.ty_name(r) + "]()` to collect the results with `g.wait_all()?`");
     else
-        c.err_help(Rule::conc_task_8, at,
-                 "a `TaskGroup[" + c.ty_name(elem) + "]` holds tasks that return " + c.show(elem) + "; this one returns " +
-                     c.show(r),
-                 "make the group `TaskGroup[" + c.ty_name(r) + "]()`, or wait this task with " +
-                     (can_fail ? "`t.wait()?`" : "`v := t.wait() else return`"));
+        c.err_help(Rule::conc_task_8, at, msg,
+                   "make the group `TaskGroup[" + c.ty_name(r) + "]()`, or wait this task with `t.wait()?`");
 }
 
 Ty conc_method(Checker& c, const std::string& k, const Ty& inner, const std::string& n, ast::Pos at,
