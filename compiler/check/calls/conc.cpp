@@ -225,6 +225,10 @@ void group_add(Checker& c, const ast::Expr& v, const Ty& elem) {
     std::string msg = elem.is(K::Unit) ? "a `TaskGroup` holds tasks that return nothing; this one returns " + c.show(r)
                                        : "a `TaskGroup[" + c.ty_name(elem) + "]` holds tasks that return " +
                                              c.show(elem) + "; this one returns " + c.show(r);
+    // `?` passes the failure on only where the function can fail; elsewhere
+    // the suggested code handles it, or the next check would refuse it.
+    bool can_fail = c.cur_ret.is(K::Res);
+    std::string wait_one = can_fail ? "`t.wait()?`" : "`v := t.wait() else return`";
     // `TaskGroup[T ! E]` is refused (a result type stays a function's result),
     // so for a task that can fail the help names a group that builds.
     if (r.is(K::Res)) {
@@ -232,18 +236,19 @@ void group_add(Checker& c, const ast::Expr& v, const Ty& elem) {
         std::string opt = c.ty_name(ok) + (ok.is(K::Opt) ? "" : "?");
         c.err_help(Rule::conc_task_8, at, msg,
                    ok.is(K::Unit) ? "a group can't hold tasks that can fail: handle the error inside the task, or "
-                                    "wait this task with `t.wait()?`"
+                                    "wait this task with " + wait_one
                                   : "a group can't hold tasks that can fail: let the task handle its error and return `" +
                                         opt + "`, then make the group `TaskGroup[" + opt +
-                                        "]()`, or wait this task with `t.wait()?`");
+                                        "]()`, or wait this task with " + wait_one);
         return;
     }
     if (elem.is(K::Unit))
         c.err_help(Rule::conc_task_8, at, msg,
-                   "make the group `TaskGroup[" + c.ty_name(r) + "]()` to collect the results with `g.wait_all()?`");
+                   "make the group `TaskGroup[" + c.ty_name(r) + "]()` to collect the results with " +
+                       (can_fail ? "`g.wait_all()?`" : "`rs := g.wait_all() else return`"));
     else
         c.err_help(Rule::conc_task_8, at, msg,
-                   "make the group `TaskGroup[" + c.ty_name(r) + "]()`, or wait this task with `t.wait()?`");
+                   "make the group `TaskGroup[" + c.ty_name(r) + "]()`, or wait this task with " + wait_one);
 }
 
 Ty conc_method(Checker& c, const std::string& k, const Ty& inner, const std::string& n, ast::Pos at,
