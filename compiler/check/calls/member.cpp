@@ -90,7 +90,6 @@ Ty enum_member(Checker& c, int64_t e, const std::string& head, const std::vector
     return enum_value(c, e, args, want, at, n);
 }
 
-
 namespace {
 
 // The method another language's field word stands for. The method-word
