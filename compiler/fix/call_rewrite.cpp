@@ -2,6 +2,7 @@
 // the same line, and the call replaced by an expanded template.
 #include "fix/fix.hpp"
 #include "fix/resolvers.hpp"
+#include "fix/scan.hpp"
 #include "host/text.hpp"
 
 namespace zyl::fix {
@@ -82,6 +83,66 @@ static std::optional<std::string> expand(const std::string& templ, const std::ve
     return out;
 }
 
+// `str(x)` as an operand of a `+` chain of text: the whole chain as one
+// interpolated literal, the call's piece `{x}`. Its own `"{x}"` would
+// leave a literal with a hole, which the chain's join can't take in.
+static std::optional<Edit> text_chain(const Edit& e, const Line& l, const std::string& name, int64_t cs, int64_t ce,
+                                      const std::string& arg) {
+    int64_t n = static_cast<int64_t>(l.size());
+    auto skip_back = [&](int64_t k) {
+        while (k > 0 && l[k - 1] == U' ') --k;
+        return k;
+    };
+    auto skip_on = [&](int64_t k) {
+        while (k < n && l[k] == U' ') ++k;
+        return k;
+    };
+    std::vector<std::pair<int64_t, int64_t>> before, after;
+    int64_t ls = cs;
+    for (int64_t j = skip_back(ls); j > 0 && l[j - 1] == U'+' && !(j >= 2 && l[j - 2] == U'+'); j = skip_back(ls)) {
+        int64_t oe = skip_back(j - 1);
+        auto a = atom_before(l, oe);
+        if (!a) return std::nullopt;
+        before.insert(before.begin(), {*a, oe});
+        ls = *a;
+    }
+    int64_t end = ce;
+    for (int64_t j = skip_on(end); j < n && l[j] == U'+' && (j + 1 >= n || (l[j + 1] != U'=' && l[j + 1] != U'+'));
+         j = skip_on(end)) {
+        int64_t os = skip_on(j + 1);
+        auto a = atom_after(l, os);
+        if (!a) return std::nullopt;
+        after.push_back({os, *a});
+        end = *a;
+    }
+    if (before.empty() && after.empty()) return std::nullopt;
+    if (text::contains(arg, "\"") || !holes_balanced(arg)) return std::nullopt;
+    if (!starts_text_join(l, ls) || !ends_text_join(l, ls, end)) return std::nullopt;
+    // Another call of the same name in the chain gives its argument too.
+    Line nm = text::chars(name);
+    auto piece_at = [&](int64_t a, int64_t b) -> std::optional<std::string> {
+        int64_t m = static_cast<int64_t>(nm.size());
+        if (a + m < b && starts_at(l, a, nm) && l[a + m] == U'(')
+            if (auto c = call_args(l, a + m); c && c->close + 1 == b && c->args.size() == 1 &&
+                                              !text::contains(c->args[0], "\"") && holes_balanced(c->args[0]))
+                return "{" + c->args[0] + "}";
+        return piece(text_of(l, a, b));
+    };
+    std::string out = "\"";
+    for (auto [a, b] : before) {
+        auto p = piece_at(a, b);
+        if (!p) return std::nullopt;
+        out += *p;
+    }
+    out += "{" + arg + "}";
+    for (auto [a, b] : after) {
+        auto p = piece_at(a, b);
+        if (!p) return std::nullopt;
+        out += *p;
+    }
+    return placed(e, ls, end, out + "\"");
+}
+
 std::optional<Edit> resolve_call(const Edit& e, const Lines& lines) {
     if (!e.anchor) return std::nullopt;
     int64_t ln = e.pos.line;
@@ -112,6 +173,8 @@ std::optional<Edit> resolve_call(const Edit& e, const Lines& lines) {
         for (size_t k = 0; k < names.size(); ++k) pairs.push_back(names[k] + ": " + ca->args[k]);
         out = name + "(" + text::join(pairs, ", ") + ")";
     } else {
+        if (e.text == "\"{$1}\"" && ca->args.size() == 1)
+            if (auto chain = text_chain(e, l, name, start, ca->close + 1, ca->args[0])) return chain;
         auto x = expand(e.text, ca->args);
         if (!x) return std::nullopt;
         out = *x;

@@ -90,6 +90,18 @@ Ty enum_member(Checker& c, int64_t e, const std::string& head, const std::vector
     return enum_value(c, e, args, want, at, n);
 }
 
+namespace {
+
+// The method another language's field word stands for. The method-word
+// table leaves `length` and `size` on `bytes` out (there a call of them is
+// not renamed), but as a field the only reading is the byte count.
+std::optional<std::string> field_method(const Ty& t, const std::string& n) {
+    if (t.is(Ty::Kind::Bytes) && (n == "length" || n == "size")) return "len";
+    return method_word_help(t, n);
+}
+
+}  // namespace
+
 Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, const std::optional<Ty>& want) {
     std::optional<std::string> head;
     const std::vector<ast::TypeRef>* targs = nullptr;
@@ -167,7 +179,7 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
         // A text that names a file has a size apart from its length.
         d = d.with_help("a `str` has no fields: its length is `.len()`; when it names a file, the file's size is "
                         "`fs.metadata(path)?.size`");
-    } else if (auto m = method_word_help(t, n)) {
+    } else if (auto m = field_method(t, n)) {
         d = d.with_help("`" + n + "` isn't a field; write the method `." + *m + "()`")
                 .with_fix("write `" + *m + "()`", {fix::replace(at, n, *m + "()")});
     } else {

@@ -71,9 +71,41 @@ int64_t Lexer::indent_width(Line line, int64_t lead, int64_t line_no) {
     return raw / UNIT * UNIT;
 }
 
+// Whether the logical line just ended is a block's header: it starts with
+// a word that takes an indented block, or it ends with `=>`.
+bool Lexer::opens_block() const {
+    static const std::vector<std::string> heads{"if",    "elif",   "else", "for",  "while", "match",
+                                                "fn",    "struct", "enum", "trait", "impl", "unsafe",
+                                                "with",  "par",    "select"};
+    size_t n = tokens.size();
+    if (n < 2 || tokens[n - 1].tok.tag != TokTag::Newline) return false;
+    const Tok& last = tokens[n - 2].tok;
+    if (last.tag == TokTag::Sym && last.text == "=>") return true;
+    size_t k = n - 2;
+    while (k > 0 && tokens[k - 1].tok.tag != TokTag::Newline && !is_layout(tokens[k - 1].tok.tag)) --k;
+    if (tokens[k].tok.tag == TokTag::Kw && tokens[k].tok.text == "pub" && k + 1 < n - 1) ++k;
+    const Tok& first = tokens[k].tok;
+    return first.tag == TokTag::Kw &&
+           std::any_of(heads.begin(), heads.end(), [&](const std::string& h) { return first.text == h; });
+}
+
 void Lexer::indentation(Line line, int64_t lead, int64_t line_no, std::vector<int64_t>& indents) {
     int64_t width = indent_width(line, lead, line_no);
     int64_t top = indents.back();
+    // A tab under a header, in a file indented with spaces, was meant as one
+    // level in; counted as 4 it would leave the header without a body, and
+    // the tab's fix would write that. The tab lines right after it move by
+    // as much.
+    if (tabs.empty() || tabs.back().line != line_no) {
+        tab_shift = 0;
+    } else {
+        width += tab_shift;
+        if (width <= top && open.empty() && opens_block()) {
+            tab_shift += top + UNIT - width;
+            width = top + UNIT;
+        }
+        tabs.back().width = width;
+    }
     if (width > top) {
         if (width != top + UNIT)
             error(rules::code(Rule::lex_block_3), {line_no, width + 1},

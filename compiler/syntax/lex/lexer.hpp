@@ -108,6 +108,8 @@ struct Lexer {
     int64_t width_smallest = -1;
     bool width_odd = false;
     std::vector<Indentation> tabs;
+    // How far the run of tab lines under a header moves in.
+    int64_t tab_shift = 0;
     std::vector<ast::Pos> holes;
     // The last line whose rest a `//` or `/*` after code dropped: a bracket
     // it left open is that error's, not one of its own.
@@ -152,6 +154,7 @@ struct Lexer {
     void declaration_break(const SourceLines& lines, int64_t li);
     bool continuation(Line line, int64_t lead, bool continues);
     void indentation(Line line, int64_t lead, int64_t line_no, std::vector<int64_t>& indents);
+    bool opens_block() const;
     void end_line(Line line, int64_t line_no, size_t count, bool joined, bool& continues);
     void end_file(const SourceLines& lines, std::vector<int64_t>& indents);
 

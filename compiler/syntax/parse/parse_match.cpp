@@ -74,7 +74,14 @@ std::optional<ast::Arm> Parser::arm() {
                 return std::nullopt;
             }
             unexpected("`=>` after the pattern", rules::code(Rule::expr_match_1));
-            return std::nullopt;
+            // A `switch` case (`case` dropped) is a pattern alone over its
+            // indented body: only the `=>` is missing, and `default` is `_`.
+            if (tag() != TokTag::Newline || peek_at(1).tag != TokTag::Indent || guard) return std::nullopt;
+            ast::Pos p = here();
+            if (v && !v->qualifier && !v->bindings && v->name == "default" && v->pos.line == p.line)
+                attach("write `_ =>`", {fix::span(v->pos, p, "_ =>")});
+            else
+                attach("write `=>`", {fix::insert(p, " =>")});
         }
     }
     if (tag() == TokTag::Newline) {
