@@ -71,6 +71,14 @@ std::optional<std::vector<fix::Edit>> free_call_edits(const Checker& c, const Ty
     return std::vector<fix::Edit>{fix::method_call_fix(at, name)};
 }
 
+// Whether the program's own trait `tr` is one the receiver's type
+// implements or is the object of.
+static bool own_trait_of(const Checker& c, const Ty& rt, size_t tr) {
+    if (rt.is(K::AnyOf) && size_t(rt.index) == tr) return true;
+    std::vector<std::string> seen;
+    return !ast::in_prelude(c.prog.traits[tr].pos) && implements_in(c, rt, int64_t(tr), seen);
+}
+
 // The names a receiver of the type answers to.
 std::vector<std::string> known_methods(const Checker& c, const Ty& rt) {
     std::vector<std::string> out;
@@ -85,10 +93,7 @@ std::vector<std::string> known_methods(const Checker& c, const Ty& rt) {
     // the object of; the standard traits' `eq`, `cmp` and `to_str`, which
     // every value has, would crowd out the type's own methods.
     for (size_t tr = 0; tr < c.prog.traits.size(); ++tr) {
-        std::vector<std::string> seen;
-        if (!(rt.is(K::AnyOf) && size_t(rt.index) == tr) &&
-            (ast::in_prelude(c.prog.traits[tr].pos) || !implements_in(c, rt, int64_t(tr), seen)))
-            continue;
+        if (!own_trait_of(c, rt, tr)) continue;
         for (int64_t f : c.prog.traits[tr].methods)
             if (std::find(out.begin(), out.end(), c.prog.fns[size_t(f)].name) == out.end())
                 out.push_back(c.prog.fns[size_t(f)].name);
@@ -154,10 +159,7 @@ Diag rename_or_hint(const Diag& d, const std::string& name, const std::string& n
 // object of.
 static std::optional<int64_t> trait_method(const Checker& c, const Ty& rt, const std::string& name) {
     for (size_t tr = 0; tr < c.prog.traits.size(); ++tr) {
-        std::vector<std::string> seen;
-        if (!(rt.is(K::AnyOf) && size_t(rt.index) == tr) &&
-            (ast::in_prelude(c.prog.traits[tr].pos) || !implements_in(c, rt, int64_t(tr), seen)))
-            continue;
+        if (!own_trait_of(c, rt, tr)) continue;
         for (int64_t f : c.prog.traits[tr].methods)
             if (c.prog.fns[size_t(f)].name == name) return f;
     }
