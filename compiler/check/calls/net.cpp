@@ -25,7 +25,7 @@ const std::vector<NetRow>& NET_METHODS() {
         {"Server", {"accept", "addr", "close", "set_body_limit", "set_min_rate", "set_timeout", "shutdown"}},
         {"Request", {"stop"}},
         {"Exchange", {"respond", "respond_bytes"}},
-        {"Listener", {"accept", "addr", "close"}},
+        {"Listener", {"accept", "addr", "close", "set_timeout"}},
         {"Body", {"close", "read_bytes"}},
         {"Conn", {"close", "peer", "read", "read_bytes", "read_line", "set_timeout", "write", "write_bytes"}},
     };

@@ -66,6 +66,7 @@ std::optional<NetFn> net_method(const std::string& key) {
     if (key == "net.Listener.accept") return net_entry("rt.net_accept", {}, rec("net.Conn"), true);
     if (key == "net.Listener.addr") return net_entry("rt.net_addr", {}, S, false);
     if (key == "net.Listener.close") return net_entry("rt.net_close", {}, U, false);
+    if (key == "net.Listener.set_timeout") return net_entry("rt.net_set_timeout", {I}, U, true);
     return std::nullopt;
 }
 
