@@ -18,7 +18,11 @@
 #  - tasks: like unread, for a server whose accept loop hands exchanges to
 #    2 tasks, behind 2 peers that stop reading their 24 MB answers;
 #  - drip: the milliseconds `net.request` (1 s time-out) takes against a
-#    server that sends its answer's head a byte every 50 ms (3 s in all).
+#    server that sends its answer's head a byte every 50 ms (3 s in all);
+#  - slowread: 20 peers that each take 64 KB of a 24 MB answer a second
+#    (enough to pass every 2 s idle time-out) from a server with a minimum
+#    rate of 100 KB a second: how many still hold a connection 6 s later,
+#    and the milliseconds a page then takes.
 # Usage: bench/hostile_peers.sh [ZYL_EXE]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -203,6 +207,49 @@ fn main() ! net.NetError | Trapped
         return
 ZYL
 
+cat >"$tmp/slowread.zyl" <<'ZYL'
+fn serve(s net.Server, big str)
+    while true
+        x := s.accept() else return
+        mut body := "quick"
+        if x.request.path == "/big"
+            body = big
+        x.respond(net.Response(status: 200, headers: {}, body: body, all_headers: {})) else continue
+
+fn slow(port int) int
+    c := net.connect("127.0.0.1", port) else return 0
+    c.write("GET /big HTTP/1.1\r\n\r\n") else return 0
+    mut got := 0
+    for _ in 0..8
+        b := c.read_bytes(65536) else return got
+        got += b.len()
+        time.sleep_ms(1000)
+    got
+
+fn fds() int
+    names := fs.list_dir("/proc/self/fd") else return -1
+    names.len()
+
+fn main() ! net.NetError | Trapped
+    s := net.serve("127.0.0.1:0")?
+    s.set_timeout(2000)?
+    s.set_min_rate(100000)?
+    port := s.addr().split(":")[1].to_int() else 0
+    t := spawn serve(s, "b".repeat(24000000))
+    base := fds()
+    mut g := TaskGroup[int]()
+    for _ in 0..20
+        g.add(spawn slow(port))
+    time.sleep_ms(6000)
+    held := fds() - base - 20
+    t0 := time.now_ms()
+    _ := net.get("http://127.0.0.1:{port}/q")?
+    print("slowread: {held} of 20 slow readers hold a connection after 6 s; a page took {time.now_ms() - t0} ms")
+    _ := g.wait_all()?
+    s.shutdown()
+    t.wait()?
+ZYL
+
 # A server in a program of its own, so that its limits and its end are its own.
 cat >"$tmp/server.zyl" <<'ZYL'
 fn main() ! net.NetError
@@ -265,10 +312,10 @@ fn main() ! net.NetError | proc.ProcError | Trapped
     print("exit: the late reader got {reader.wait()?} of 24000000 bytes")
 ZYL
 
-for p in unread unanswered chunked expect server crowded exit tasks drip; do
+for p in unread unanswered chunked expect server crowded exit tasks drip slowread; do
   "$EXE" build "$tmp/$p.zyl" -o "$tmp/$p" >/dev/null
 done
-for p in unread unanswered chunked expect tasks drip; do
+for p in unread unanswered chunked expect tasks drip slowread; do
   "$tmp/$p"
 done
 "$tmp/crowded" "$tmp/server"

@@ -56,6 +56,7 @@ std::optional<NetFn> net_method(const std::string& key) {
     if (key == "net.Server.shutdown") return net_entry("rt.serve_shutdown", {}, U, false);
     if (key == "net.Server.set_body_limit") return net_entry("rt.serve_set_body_limit", {I}, U, true);
     if (key == "net.Server.set_timeout") return net_entry("rt.serve_set_timeout", {I}, U, true);
+    if (key == "net.Server.set_min_rate") return net_entry("rt.serve_set_min_rate", {I}, U, true);
     if (key == "net.Request.stop") return net_entry("rt.serve_shutdown", {}, U, false);
     if (key == "net.Exchange.respond") return net_entry("rt.serve_respond", {rec("net.Response")}, U, true);
     if (key == "net.Exchange.respond_bytes")
@@ -65,6 +66,7 @@ std::optional<NetFn> net_method(const std::string& key) {
     if (key == "net.Listener.accept") return net_entry("rt.net_accept", {}, rec("net.Conn"), true);
     if (key == "net.Listener.addr") return net_entry("rt.net_addr", {}, S, false);
     if (key == "net.Listener.close") return net_entry("rt.net_close", {}, U, false);
+    if (key == "net.Listener.set_timeout") return net_entry("rt.net_set_timeout", {I}, U, true);
     return std::nullopt;
 }
 
