@@ -46,9 +46,11 @@ void mention_names(const std::vector<syntax::Token>& tokens, MemberMap& map) {
 }
 
 bool binds_name(const std::vector<syntax::Token>& tokens, const std::string& word) {
+    // Token texts compare by number: this looks at every name of a file.
+    const syntax::TokText want(word);
     for (size_t i = 0; i < tokens.size(); ++i) {
         const syntax::Tok& t = tokens[i].tok;
-        if (t.tag != TokTag::Ident || t.text != word) continue;
+        if (t.tag != TokTag::Ident || t.text != want) continue;
         if (i + 1 < tokens.size()) {
             const syntax::Tok& n = tokens[i + 1].tok;
             if (is_sym(n, ":=") || n.tag == TokTag::Ident) return true;
