@@ -67,6 +67,8 @@ std::string show_type(const ast::TypeRef& t);
 std::string unqualify(const std::string& text, const std::string& module);
 std::vector<FieldInfo> field_infos(const ast::Program& program, const std::vector<ast::Field>& fields,
                                    const std::string& module);
+// One field, whether its line is public already known.
+FieldInfo field_info(const ast::Field& f, const std::string& module, bool public_);
 std::optional<TypeInfo> type_info(const std::vector<std::string>& modules,
                                   const std::vector<ast::Program>& progs, const std::string& name,
                                   const std::string& module);

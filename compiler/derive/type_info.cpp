@@ -101,14 +101,19 @@ std::vector<FieldInfo> field_infos(const ast::Program& program, const std::vecto
                                    const std::string& module) {
     std::vector<FieldInfo> out;
     for (auto& f : fields) {
-        FieldInfo fi;
-        fi.name = f.name;
-        fi.type_text = unqualify(show_type(f.ty), module);
-        fi.public_ = std::find(program.public_.begin(), program.public_.end(), f.pos.line) != program.public_.end();
-        fi.doc = f.doc.value_or("");
-        out.push_back(std::move(fi));
+        bool pub = std::find(program.public_.begin(), program.public_.end(), f.pos.line) != program.public_.end();
+        out.push_back(field_info(f, module, pub));
     }
     return out;
+}
+
+FieldInfo field_info(const ast::Field& f, const std::string& module, bool public_) {
+    FieldInfo fi;
+    fi.name = f.name;
+    fi.type_text = unqualify(show_type(f.ty), module);
+    fi.public_ = public_;
+    fi.doc = f.doc.value_or("");
+    return fi;
 }
 
 namespace {

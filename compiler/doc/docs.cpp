@@ -37,16 +37,25 @@ std::optional<std::string> doc_text(const std::string& trimmed) {
 DocMap by_line(const std::string& source) {
     DocMap docs;
     std::vector<std::string> pending;
-    std::vector<std::string> lines = text::split(source, "\n");
-    for (size_t k = 0; k < lines.size(); ++k) {
-        std::string t = trimmed_line(lines[k]);
-        if (auto d = doc_text(t)) {
-            pending.push_back(std::move(*d));
-            continue;
+    // Lines are looked at in place: only the doc lines are copied.
+    std::string_view rest(source);
+    for (int64_t k = 0;; ++k) {
+        size_t nl = rest.find('\n');
+        std::string_view t = rest.substr(0, nl);
+        if (!t.empty() && t.back() == '\r') t.remove_suffix(1);
+        size_t lead = 0;
+        while (lead < t.size() && (t[lead] == ' ' || t[lead] == '\t')) ++lead;
+        t.remove_prefix(lead);
+        if (t.starts_with("##")) {
+            std::string_view d = t.substr(2);
+            if (d.starts_with(" ")) d.remove_prefix(1);
+            pending.push_back(text::trim_end(d));
+        } else {
+            if (!pending.empty() && !t.empty() && !t.starts_with("#")) docs[k + 1] = text::join(pending, "\n");
+            pending.clear();
         }
-        if (!pending.empty() && !t.empty() && !text::starts_with(t, "#"))
-            docs[static_cast<int64_t>(k) + 1] = text::join(pending, "\n");
-        pending.clear();
+        if (nl == std::string_view::npos) break;
+        rest.remove_prefix(nl + 1);
     }
     return docs;
 }

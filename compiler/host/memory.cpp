@@ -37,6 +37,18 @@ void* return_pages(void* from, void* to) {
 #endif
 }
 
+void return_heap_pages(void* from, void* to) {
+#if defined(__linux__)
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    uintptr_t start = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+    uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+#else
+    (void)from;
+    (void)to;
+#endif
+}
+
 void* page_after(void* p) {
 #if defined(__linux__)
     static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));

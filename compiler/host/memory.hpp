@@ -15,6 +15,11 @@ void prefer_large_pages(void* data, size_t bytes);
 // it gave back, or `from` when the stretch was too short.
 void* return_pages(void* from, void* to);
 
+// The same in whole pages, for a buffer about to be freed into the heap:
+// what the heap hands out again from there is faulted in afresh, and until
+// then takes no memory. Leaves the bytes on the buffer's two ends alone.
+void return_heap_pages(void* from, void* to);
+
 // The first page boundary at or after `p`: where the memory return_pages
 // gives back starts.
 void* page_after(void* p);

@@ -1,5 +1,7 @@
 // Finding derive jobs in a loaded program and getting the text of each.
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "derive/derive.hpp"
 #include "host/text.hpp"
@@ -12,14 +14,98 @@ namespace zyl::load {
 
 namespace {
 
-std::string module_holding(const ast::Program& program, ast::Pos pos) {
-    auto at = report::file_at_line(program.files, pos);
-    return at ? program.files[*at].module : "";
-}
-
 bool is_word(const syntax::Token& t, syntax::TokTag tag, const std::string& text) {
     return t.tok.tag == tag && t.tok.text == text;
 }
+
+// What the jobs look up in the program, gathered once: a program has about
+// as many derived impls as it has types, so a search of every declaration
+// per impl grows with the square of its size.
+struct Index {
+    const ast::Program& p;
+    bool ascending;
+    std::unordered_map<std::string, const ast::TraitDecl*> trait_named;    // first deriving trait of a name
+    std::unordered_map<std::string, const ast::TraitDecl*> trait_ending;   // and of a last name
+    std::unordered_set<std::string> free_fns;
+    std::unordered_map<std::string, std::vector<size_t>> structs, enums;  // by last name, in order
+    std::unordered_set<int64_t> public_lines;
+
+    explicit Index(const ast::Program& program) : p(program), ascending(load::ascending(program.files)) {
+        for (auto& t : p.traits) {
+            if (!t.derive) continue;
+            trait_named.emplace(t.name, &t);
+            trait_ending.emplace(last(t.name), &t);
+        }
+        for (auto& f : p.fns)
+            if (!f.owner && f.within.kind() == ast::Within::Kind::TopLevel) free_fns.insert(f.name);
+        for (size_t i = 0; i < p.structs.size(); i++) structs[last(p.structs[i].name)].push_back(i);
+        for (size_t i = 0; i < p.enums.size(); i++) enums[last(p.enums[i].name)].push_back(i);
+        public_lines.insert(p.public_.begin(), p.public_.end());
+    }
+
+    std::string module_holding(ast::Pos pos) const {
+        auto at = file_at(p.files, pos, ascending);
+        return at ? p.files[size_t(*at)].module : "";
+    }
+    const std::vector<size_t>* named(const std::unordered_map<std::string, std::vector<size_t>>& m,
+                                     const std::string& name) const {
+        auto it = m.find(name);
+        return it == m.end() ? nullptr : &it->second;
+    }
+    // The first of the type's declarations in the module, else the first.
+    template <class Decl>
+    std::optional<size_t> pick(const std::vector<Decl>& decls, const std::vector<size_t>* of,
+                               const std::string& module) const {
+        if (!of) return std::nullopt;
+        for (size_t i : *of)
+            if (module_holding(decls[i].pos) == module) return i;
+        return of->front();
+    }
+
+    std::vector<derive::FieldInfo> field_infos(const std::vector<ast::Field>& fields) const {
+        std::vector<derive::FieldInfo> out;
+        // Each field loses its own file's module: a type's fields may come
+        // from files of different modules.
+        for (auto& f : fields)
+            out.push_back(derive::field_info(f, module_holding(f.pos), public_lines.count(f.pos.line) > 0));
+        return out;
+    }
+
+    std::optional<derive::TypeInfo> type_info(const std::string& name, const std::string& module) const {
+        std::optional<size_t> si = pick(p.structs, named(structs, name), module);
+        std::optional<size_t> ei = pick(p.enums, named(enums, name), module);
+        derive::TypeInfo t;
+        t.name = name;
+        t.id = "type:" + name;
+        if (si) {
+            auto& s = p.structs[*si];
+            t.module = module_holding(s.pos);
+            t.kind = derive::TypeKind::Struct;
+            t.is_error = s.is_error;
+            t.params = generic_names(s.generics);
+            t.fields = field_infos(s.fields);
+            return t;
+        }
+        if (ei) {
+            auto& e = p.enums[*ei];
+            t.module = module_holding(e.pos);
+            t.kind = derive::TypeKind::Enum;
+            t.is_error = e.is_error;
+            t.params = generic_names(e.generics);
+            for (auto& v : e.variants) t.variants.push_back(derive::VariantInfo{v.name, field_infos(v.fields)});
+            return t;
+        }
+        return std::nullopt;
+    }
+
+    std::vector<std::string> defaulted_fields(const std::string& name) const {
+        std::vector<std::string> out;
+        if (auto* of = named(structs, name))
+            for (auto& f : p.structs[of->front()].fields)
+                if (f.default_) out.push_back(f.name);
+        return out;
+    }
+};
 
 }  // namespace
 
@@ -43,83 +129,36 @@ bool wanted(const std::vector<syntax::Token>& tokens) {
 }
 
 std::vector<derive::FieldInfo> field_infos(const ast::Program& program, const std::vector<ast::Field>& fields) {
-    std::vector<derive::FieldInfo> out;
-    for (auto& f : fields) {
-        // Each field loses its own file's module: a type's fields may come
-        // from files of different modules.
-        auto one = derive::field_infos(program, {f}, module_holding(program, f.pos));
-        out.push_back(one[0]);
-    }
-    return out;
+    return Index(program).field_infos(fields);
 }
 
 std::optional<derive::TypeInfo> type_info(const ast::Program& program, const std::string& name,
                                           const std::string& module) {
-    std::optional<size_t> si, ei;
-    for (size_t i = 0; i < program.structs.size(); i++) {
-        auto& s = program.structs[i];
-        if (!derive::last_is(s.name, name)) continue;
-        if (!si || (module_holding(program, s.pos) == module &&
-                    module_holding(program, program.structs[*si].pos) != module))
-            si = i;
-    }
-    for (size_t i = 0; i < program.enums.size(); i++) {
-        auto& e = program.enums[i];
-        if (!derive::last_is(e.name, name)) continue;
-        if (!ei ||
-            (module_holding(program, e.pos) == module && module_holding(program, program.enums[*ei].pos) != module))
-            ei = i;
-    }
-    derive::TypeInfo t;
-    t.name = name;
-    t.id = "type:" + name;
-    if (si) {
-        auto& s = program.structs[*si];
-        t.module = module_holding(program, s.pos);
-        t.kind = derive::TypeKind::Struct;
-        t.is_error = s.is_error;
-        t.params = generic_names(s.generics);
-        t.fields = field_infos(program, s.fields);
-        return t;
-    }
-    if (ei) {
-        auto& e = program.enums[*ei];
-        t.module = module_holding(program, e.pos);
-        t.kind = derive::TypeKind::Enum;
-        t.is_error = e.is_error;
-        t.params = generic_names(e.generics);
-        for (auto& v : e.variants) t.variants.push_back(derive::VariantInfo{v.name, field_infos(program, v.fields)});
-        return t;
-    }
-    return std::nullopt;
+    return Index(program).type_info(name, module);
 }
 
 std::vector<std::string> defaulted_fields(const ast::Program& program, const std::string& name) {
-    // One program: no copy of it into a list.
-    return derive::defaulted_fields(program, name).value_or(std::vector<std::string>{});
+    return Index(program).defaulted_fields(name);
 }
 
 std::vector<Job> find_jobs(const ast::Program& program, std::vector<syntax::Diag>& diags) {
     std::vector<Job> jobs;
+    Index index(program);
     for (size_t i = 0; i < program.impls.size(); i++) {
         const auto& imp = program.impls[i];
         if (!imp.methods.empty()) continue;
         // A trait of another module is named with its module, as resolution
         // qualified it; a bare name finds a trait of any module.
         const ast::TraitDecl* trait = nullptr;
-        for (auto& t : program.traits)
-            if (t.derive && t.name == imp.trait_name) trait = trait ? trait : &t;
-        for (auto& t : program.traits)
-            if (!trait && t.derive && derive::last_is(imp.trait_name, last(t.name))) trait = &t;
+        if (auto t = index.trait_named.find(imp.trait_name); t != index.trait_named.end()) trait = t->second;
+        if (!trait)
+            if (auto t = index.trait_ending.find(last(imp.trait_name)); t != index.trait_ending.end()) trait = t->second;
         if (!trait) continue;
         const std::string& gen = trait->derive->name;
         size_t dot = trait->name.rfind('.');
         std::string qualified = dot == std::string::npos ? gen : trait->name.substr(0, dot + 1) + gen;
         ast::Pos genpos = trait->derive->pos;
-        bool declared = std::any_of(program.fns.begin(), program.fns.end(), [&](const ast::FnDecl& f) {
-            return (f.name == gen || f.name == qualified) && !f.owner &&
-                   f.within.kind() == ast::Within::Kind::TopLevel;
-        });
+        bool declared = index.free_fns.count(gen) || index.free_fns.count(qualified);
         if (!declared) {
             // Reported once at the trait, however many impls use it.
             bool already = std::any_of(diags.begin(), diags.end(), [&](const syntax::Diag& d) { return d.pos == genpos; });
@@ -131,17 +170,13 @@ std::vector<Job> find_jobs(const ast::Program& program, std::vector<syntax::Diag
         }
         std::string type = last(imp.target.name);
         std::vector<std::string> params;
-        auto st = std::find_if(program.structs.begin(), program.structs.end(),
-                               [&](const ast::StructDecl& s) { return derive::last_is(s.name, type); });
-        if (st != program.structs.end()) {
-            params = generic_names(st->generics);
-        } else {
-            auto en = std::find_if(program.enums.begin(), program.enums.end(),
-                                   [&](const ast::EnumDecl& e) { return derive::last_is(e.name, type); });
-            if (en != program.enums.end()) params = generic_names(en->generics);
+        if (auto* st = index.named(index.structs, type)) {
+            params = generic_names(program.structs[st->front()].generics);
+        } else if (auto* en = index.named(index.enums, type)) {
+            params = generic_names(program.enums[en->front()].generics);
         }
         if (imp.target.params && generic_names(*imp.target.params) != params) continue;
-        auto info = type_info(program, type, module_holding(program, imp.pos));
+        auto info = index.type_info(type, index.module_holding(imp.pos));
         if (!info) {
             diags.push_back(resolve_diag(rules::code(Rule::ct_derive_2), imp.pos,
                                          "`" + trait->name + "` is derived by its generator `" + gen +
@@ -151,7 +186,7 @@ std::vector<Job> find_jobs(const ast::Program& program, std::vector<syntax::Diag
             continue;
         }
         jobs.push_back(Job{int64_t(i), gen, type + "." + trait->name, type, *info, trait->name,
-                           defaulted_fields(program, type)});
+                           index.defaulted_fields(type)});
     }
     return jobs;
 }

@@ -55,6 +55,8 @@ bool merge_generated(Loaded& loaded, const Spliced& s) {
     for (const Piece& piece : s.pieces)
         if (piece.imp >= 0 && size_t(piece.imp) < program.impls.size())
             members.only.insert(program.impls[size_t(piece.imp)].target.name);
+    // One table of the names for every piece's parse, not a copy each.
+    const syntax::NameSet shared(generic);
     std::vector<Added> added;
     for (const Piece& piece : s.pieces) {
         if (piece.at_indent) return false;
@@ -62,7 +64,7 @@ bool merge_generated(Loaded& loaded, const Spliced& s) {
             if (!generic.count(n)) return false;
         std::vector<syntax::Token> stream = piece.header;
         stream.insert(stream.end(), piece.tokens.begin(), piece.tokens.end());
-        syntax::Parsed parsed = syntax::parse_tokens_with(std::move(stream), generic);
+        syntax::Parsed parsed = syntax::parse_tokens_generic(std::move(stream), shared);
         const ast::Program& mini = parsed.prog;
         if (!parsed.diags.empty() || mini.impls.size() != 1 || !mini.structs.empty() || !mini.enums.empty() ||
             !mini.traits.empty() || !mini.consts.empty() || !mini.uses.empty())
@@ -76,8 +78,6 @@ bool merge_generated(Loaded& loaded, const Spliced& s) {
                 !syntax::type_members(program, type, members).methods.count(f.name))
                 return false;
         }
-        // Each parse carries its own copy of the program's generic names.
-        std::set<std::string>().swap(parsed.generic_types);
         added.push_back(Added{&piece, std::move(parsed)});
     }
     // Of two pieces at one place, the later job's comes first.

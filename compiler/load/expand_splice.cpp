@@ -20,9 +20,9 @@ using syntax::Token;
 
 Token layout(TokTag tag, ast::Pos pos) { return Token{syntax::Tok::of(tag), pos}; }
 
-std::string module_holding_expand_splice(const std::vector<ast::SourceFile>& files, ast::Pos pos) {
-    auto at = report::file_at_line(files, pos);
-    return at ? files[*at].module : "";
+std::string module_holding_expand_splice(const std::vector<ast::SourceFile>& files, ast::Pos pos, bool ascending) {
+    auto at = file_at(files, pos, ascending);
+    return at ? files[size_t(*at)].module : "";
 }
 
 }  // namespace
@@ -135,6 +135,7 @@ Spliced splice_derives(const ast::Program& program, const std::vector<ImplHead>&
     s.files = files;
     if (jobs.empty()) return s;
 
+    const bool ascending = load::ascending(files);
     std::unordered_map<int64_t, const ImplHead*> header_at;
     for (auto& h : heads) header_at.emplace(h.key, &h);
 
@@ -172,7 +173,7 @@ Spliced splice_derives(const ast::Program& program, const std::vector<ImplHead>&
         s.pieces.push_back(Piece{job.imp, h.at, h.at_pos, h.at_indent, h.header, std::move(spliced)});
         s.generated.push_back(ast::Generated{index, imp.pos, job.label, job.generator});
         s.texts.push_back(text);
-        s.files.push_back(ast::SourceFile{"gen:impl:" + job.label, module_holding_expand_splice(files, imp.pos), base});
+        s.files.push_back(ast::SourceFile{"gen:impl:" + job.label, module_holding_expand_splice(files, imp.pos, ascending), base});
     }
     for (auto& u : program.uses)
         if (u.pos.col == 0) s.implicit.push_back(u);

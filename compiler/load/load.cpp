@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "host/memory.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "load/expand.hpp"
@@ -216,6 +217,9 @@ std::vector<syntax::Token> joined(std::vector<std::vector<syntax::Token>>& parts
     out.reserve(total);
     for (auto& p : parts) {
         out.insert(out.end(), std::make_move_iterator(p.begin()), std::make_move_iterator(p.end()));
+        // Moved from, a file's tokens own nothing: their pages go back at
+        // once, so the two lists don't take room together.
+        mem::return_heap_pages(p.data(), p.data() + p.capacity());
         std::vector<syntax::Token>().swap(p);
     }
     out.push_back(std::move(end));

@@ -10,21 +10,28 @@ namespace zyl::load {
 
 namespace {
 
-// The program with the doc comments of its struct fields: generators read
-// them (FromArgs writes them as the options' help).
-ast::Program field_docs(const ast::Program& p, const std::vector<std::string>& texts) {
+// Gives the struct fields without docs their doc comments, which generators
+// read (FromArgs writes them as the options' help), in place: a copy of the
+// program would double the load's memory. Returns the fields given one, to
+// be taken back once the generators have run.
+std::vector<std::pair<size_t, size_t>> lend_field_docs(ast::Program& p, const std::vector<std::string>& texts) {
     doc::DocMap all;
     for (size_t k = 0; k < p.files.size() && k < texts.size(); k++) {
         if (!text::contains(texts[k], "##")) continue;
         for (const auto& [line, d] : doc::by_line(texts[k])) all[p.files[k].base + line] = d;
     }
-    ast::Program out = p;
-    if (all.empty()) return out;
-    for (auto& s : out.structs)
-        for (auto& f : s.fields)
-            if (!f.doc)
-                if (auto d = doc::doc_at(all, f.pos)) f.doc = *d;
-    return out;
+    std::vector<std::pair<size_t, size_t>> lent;
+    if (all.empty()) return lent;
+    for (size_t i = 0; i < p.structs.size(); i++)
+        for (size_t j = 0; j < p.structs[i].fields.size(); j++) {
+            auto& f = p.structs[i].fields[j];
+            if (f.doc) continue;
+            if (auto d = doc::doc_at(all, f.pos)) {
+                f.doc = *d;
+                lent.push_back({i, j});
+            }
+        }
+    return lent;
 }
 
 bool has_empty_impl(const ast::Program& p) {
@@ -38,9 +45,10 @@ bool has_empty_impl(const ast::Program& p) {
 LoadResult expand_derives(Loaded&& loaded, const std::vector<ImplHead>& heads,
                           const std::vector<ast::SourceFile>& files, const std::string& std_dir,
                           const TextMap& generators, const Packages& k) {
-    Spliced s = has_empty_impl(loaded.program)
-                    ? splice_derives(field_docs(loaded.program, loaded.texts), heads, files, generators)
-                    : splice_derives(loaded.program, heads, files, generators);
+    std::vector<std::pair<size_t, size_t>> lent;
+    if (has_empty_impl(loaded.program)) lent = lend_field_docs(loaded.program, loaded.texts);
+    Spliced s = splice_derives(loaded.program, heads, files, generators);
+    for (auto [i, j] : lent) loaded.program.structs[i].fields[j].doc.reset();
     Loaded out;
     if (!s.any_job) {
         out = std::move(loaded);

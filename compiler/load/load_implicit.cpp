@@ -45,21 +45,38 @@ void mention_names(const std::vector<syntax::Token>& tokens, MemberMap& map) {
     }
 }
 
-bool binds_name(const std::vector<syntax::Token>& tokens, const std::string& word) {
-    for (size_t i = 0; i < tokens.size(); ++i) {
+// Which of the words the tokens bind as a name of their own, all in one
+// pass over the file.
+static std::vector<bool> binds_names(const std::vector<syntax::Token>& tokens,
+                                     const std::vector<syntax::TokText>& words) {
+    std::vector<bool> out(words.size(), false);
+    size_t left = words.size();
+    for (size_t i = 0; i < tokens.size() && left > 0; ++i) {
         const syntax::Tok& t = tokens[i].tok;
-        if (t.tag != TokTag::Ident || t.text != word) continue;
+        if (t.tag != TokTag::Ident) continue;
+        // Token texts compare by number.
+        size_t k = size_t(std::find(words.begin(), words.end(), t.text) - words.begin());
+        if (k == words.size() || out[k]) continue;
+        bool binds = false;
         if (i + 1 < tokens.size()) {
             const syntax::Tok& n = tokens[i + 1].tok;
-            if (is_sym(n, ":=") || n.tag == TokTag::Ident) return true;
+            if (is_sym(n, ":=") || n.tag == TokTag::Ident) binds = true;
         }
         if (i > 0) {
             const syntax::Tok& b = tokens[i - 1].tok;
-            if (b.tag == TokTag::Kw && (b.text == "for" || b.text == "mut")) return true;
-            if (is_sym(b, "|")) return true;
+            if (b.tag == TokTag::Kw && (b.text == "for" || b.text == "mut")) binds = true;
+            if (is_sym(b, "|")) binds = true;
+        }
+        if (binds) {
+            out[k] = true;
+            --left;
         }
     }
-    return false;
+    return out;
+}
+
+bool binds_name(const std::vector<syntax::Token>& tokens, const std::string& word) {
+    return binds_names(tokens, {syntax::TokText(word)})[0];
 }
 
 std::string decl_name(const std::string& word) {
@@ -96,11 +113,19 @@ std::vector<int64_t> std_mentions(const std::vector<syntax::Token>& tokens, cons
     MemberMap map;
     mention_names(tokens, map);
     const auto& rows = IMPLICIT_STD();
-    for (size_t r = 0; r < rows.size(); ++r) {
+    std::vector<size_t> asked;
+    std::vector<syntax::TokText> words;
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (map.find(rows[r].word)) {
+            asked.push_back(r);
+            words.emplace_back(rows[r].word);
+        }
+    std::vector<bool> bound = binds_names(tokens, words);
+    for (size_t a = 0; a < asked.size(); ++a) {
+        size_t r = asked[a];
         const auto* members = map.find(rows[r].word);
-        if (!members) continue;
         bool mentioned = true;
-        if (binds_name(tokens, rows[r].word)) {
+        if (bound[a]) {
             auto names = pub_names(path::join(std_dir, rows[r].path));
             mentioned = false;
             for (auto& m : *members)

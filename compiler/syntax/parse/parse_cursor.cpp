@@ -94,14 +94,16 @@ int64_t add_fn(Parser& p, ast::FnDecl&& f) {
 namespace {
 
 Parsed parse_all(std::vector<Token>&& tokens, const std::set<std::string>& extra,
-                 const std::function<void(ast::FnDecl&)>* each) {
+                 const std::function<void(ast::FnDecl&)>* each, const NameSet* generic = nullptr) {
     Parsed out;
-    out.generic_types = generic_names(tokens);
-    out.generic_types.insert(extra.begin(), extra.end());
+    if (!generic) {
+        out.generic_types = generic_names(tokens);
+        out.generic_types.insert(extra.begin(), extra.end());
+    }
     size_t room = each ? 0 : fn_room(tokens);
     Parser p(std::move(tokens));
     p.fns.reserve(room);
-    p.generic_types = out.generic_types;
+    p.generic_types = generic ? *generic : NameSet(out.generic_types);
     {
         FnSink sink{&p, each, 0};
         SinkScope scope(&sink);
@@ -125,6 +127,10 @@ Parsed parse_all(std::vector<Token>&& tokens, const std::set<std::string>& extra
 
 Parsed parse_tokens_with(std::vector<Token>&& tokens, const std::set<std::string>& extra) {
     return parse_all(std::move(tokens), extra, nullptr);
+}
+
+Parsed parse_tokens_generic(std::vector<Token>&& tokens, const NameSet& generic) {
+    return parse_all(std::move(tokens), {}, nullptr, &generic);
 }
 
 Parsed parse_tokens_each_fn(std::vector<Token>&& tokens, const std::function<void(ast::FnDecl&)>& each) {

@@ -569,6 +569,10 @@ Parsed parse_tokens_with(const std::vector<Token>& tokens, const std::set<std::s
 // The same over a list the caller gives up, which saves copying it.
 Parsed parse_tokens(std::vector<Token>&& tokens);
 Parsed parse_tokens_with(std::vector<Token>&& tokens, const std::set<std::string>& extra);
+// With the generic names settled by the caller, who knows the tokens name no
+// others, and shares them among many small parses; `generic_types` of the
+// result stays empty.
+Parsed parse_tokens_generic(std::vector<Token>&& tokens, const NameSet& generic);
 std::set<std::string> generic_names(const std::vector<Token>& tokens);
 
 // The parse dump of `zyl parse` on standard output: the program JSON line,

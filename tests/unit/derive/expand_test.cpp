@@ -113,6 +113,49 @@ TEST(Expand, FindJobs) {
     EXPECT_EQ(d[1].help, "define the methods of `ToJson` in this `impl`");
 }
 
+TEST(Expand, FindJobsLookups) {
+    // Of two deriving traits of one name the first counts; a qualified trait
+    // name finds a trait by its last part; a generator may be declared under
+    // its trait's module; field lines are public or not, and the defaulted
+    // fields are those of the first struct of the type's name.
+    ast::Program p;
+    p.files = {ast::SourceFile{"main.zyl", "", 0}};
+    auto x = ast_field("x", named("int"), 2);
+    auto y = ast_field("y", named("int"), 3);
+    y.default_ = ast::Expr{ast::Expr::Int{"1", {}}};
+    auto point = ast_struct("Point", {x, y});
+    point.pos = ast::Pos{1, 1};
+    auto later = ast_struct("other.Point", {ast_field("z", named("int"), 6)});
+    later.pos = ast::Pos{5, 1};
+    later.fields[0].default_ = ast::Expr{ast::Expr::Int{"2", {}}};
+    p.structs = {point, later};
+    p.public_ = {2};
+    add_derive_trait(p, "Show", "make_show");
+    add_derive_trait(p, "Show", "other_show", false);
+    add_derive_trait(p, "geo.Pretty", "pretty", false);
+    ast::FnDecl qualified;
+    qualified.name = "geo.pretty";
+    p.fns.push_back(qualified);
+    p.impls = {ast_impl("Show", "Point", 8), ast_impl("lib.Show", "Point", 9), ast_impl("geo.Pretty", "Point", 10)};
+    std::vector<syntax::Diag> d;
+    auto jobs = load::find_jobs(p, d);
+    EXPECT_TRUE(d.empty());
+    struct Want {
+        int64_t imp;
+        const char* generator;
+        const char* label;
+    } wants[] = {{0, "make_show", "Point.Show"}, {1, "make_show", "Point.Show"}, {2, "pretty", "Point.geo.Pretty"}};
+    ASSERT_EQ(jobs.size(), std::size(wants));
+    for (size_t k = 0; k < jobs.size(); k++) {
+        EXPECT_EQ(jobs[k].imp, wants[k].imp);
+        EXPECT_EQ(jobs[k].generator, wants[k].generator) << k;
+        EXPECT_EQ(jobs[k].label, wants[k].label) << k;
+        EXPECT_EQ(jobs[k].defaulted, std::vector<std::string>{"y"}) << k;
+        EXPECT_EQ(jobs[k].info.fields,
+                  (std::vector{derive::FieldInfo{"x", "int", true, ""}, derive::FieldInfo{"y", "int", false, ""}}));
+    }
+}
+
 TEST(Expand, TypeInfoPrefersOwnModule) {
     ast::Program p;
     p.files = {ast::SourceFile{"a/x.zyl", "a", 0}, ast::SourceFile{"b/x.zyl", "b", FILE_LINES},

@@ -29,6 +29,7 @@ TEST(Docs, ByLine) {
         {"## one\r\n## two\r\nfn f()\r\n", {{3, "one\ntwo"}}},
         {"struct P\n    ## the x\n\t## more\n    x: int\n", {{4, "the x\nmore"}}},
         {"## trailing", {}},
+        {"\n## last line unended\nfn f()", {{3, "last line unended"}}},
     };
     for (const auto& r : rows) EXPECT_EQ(doc::by_line(r.text), r.want) << r.text;
     EXPECT_EQ(doc::trimmed_line(" \t ## x\r"), "## x");

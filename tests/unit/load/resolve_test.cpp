@@ -201,6 +201,13 @@ TEST(Resolve, StdMentions) {
         {"x := \"{date.today()}\"\n", {6}},
         {"csv := 1\ny := csv.parse\n", {5}},     // bound locally, but parse is public
         {"csv := 1\ny := csv.nothing\n", {}},  // bound locally, no such public name
+        // Each way of binding, beside a second word that isn't bound: its
+        // mention counts whatever name follows it.
+        {"for csv in xs\n    y := csv.nothing\nz := date.nothing\n", {6}},
+        {"mut csv := 1\ny := csv.nothing\nz := date.nothing\n", {6}},
+        {"f(|csv| csv.nothing)\nz := date.nothing\n", {6}},
+        {"z := date.nothing\ncsv date\ny := csv.nothing\n", {6}},
+        {"date := 1\ncsv := 2\ny := csv.nothing\nz := date.nothing\n", {}},
     };
     for (auto& c : cases) {
         auto toks = syntax::lex(c.src).tokens;
