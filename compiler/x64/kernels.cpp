@@ -93,7 +93,12 @@ Result<Unit, Fault> gen_kernel(codegen::Image& img, const std::string& name, con
     a.window = opts.on("jumpline") ? 32 : 0;
     const Emitter* e = emitter(name);
     if (!e) return err(Fault{"x64: no kernel " + name});
-    e->emit(a);
+    // The vector message schedule of SHA-512 has its own switch word.
+    if (name == "rt.sha_hw_blocks512" && !opts.on("sha512vec")) {
+        kernel_sha512_blocks(a, false);
+    } else {
+        e->emit(a);
+    }
     auto r = a.resolve_labels();
     if (!r.ok()) return err(Fault{name + ": " + r.error().message});
     if (a.window == 32)

@@ -29,6 +29,8 @@ void kernel_aes_wide_ok(Asm& a);
 void kernel_sha_ok(Asm& a);
 void kernel_sha_blocks(Asm& a);
 void kernel_sha512_blocks(Asm& a);
+// With vec false, the rounds of level 2 run as level 1.
+void kernel_sha512_blocks(Asm& a, bool vec);
 void kernel_bmi2_ok(Asm& a);
 void kernel_chacha_blocks(Asm& a);
 void kernel_chacha_blocks_wide(Asm& a);
