@@ -36,6 +36,10 @@ void kernel_chacha_blocks(Asm& a);
 void kernel_chacha_blocks_wide(Asm& a);
 void kernel_chapoly_seal(Asm& a);
 void kernel_avx2_ok(Asm& a);
+// With eight false the answer stops at 2 (the six-block kernels).
+void kernel_avx2_ok(Asm& a, bool eight);
+void kernel_chacha_blocks8(Asm& a);
+void kernel_chapoly_seal8(Asm& a);
 void kernel_poly_blocks(Asm& a);
 // The C call kernels: System V, or the Windows x64 convention when win.
 void kernel_ffi_ccall(Asm& a, bool win);

@@ -220,32 +220,40 @@ TEST(ChachaKernel, BlocksMatchTheRfcAndThePlainBlockFunction) {
     EXPECT_EQ(st[12], 3u);
 }
 
-// The kernel that seals six blocks a step and folds their Poly1305 while it
-// computes the next six: its output against the plain block function and
-// its accumulator against the scalar Poly1305 kernel over that output, for
-// one step, two (the first fold inside the rounds) and many, with both
-// kinds of rotation the processor offers.
+// The kernels that seal six or eight blocks a step and fold their Poly1305
+// while they compute the next step: the output against the plain block
+// function (and that of the kernels without the MAC), the accumulator
+// against the scalar Poly1305 kernel over that output, for one step, two
+// (the first fold inside the rounds) and many, with each kind of rotation
+// the processor offers.
 TEST(ChachaKernel, SealFoldsTheMacOfWhatItWrites) {
     Code ok("rt.chacha_hw_ok");
     int64_t level = reinterpret_cast<Ok*>(ok.mem)();
     if (level == 0) GTEST_SKIP() << "no AVX2 here";
-    Code seal("rt.chacha_hw_seal"), poly("rt.chacha_hw_poly");
-    auto* f = reinterpret_cast<Seal*>(seal.mem);
+    Code seal("rt.chacha_hw_seal"), poly("rt.chacha_hw_poly"), wide("rt.chacha_hw_wide");
+    Code seal8("rt.chacha_hw_seal8"), wide8("rt.chacha_hw_wide8");
     auto* g = reinterpret_cast<Poly*>(poly.mem);
+    using Wide = void(uint32_t*, const uint8_t*, uint8_t*, int64_t, int64_t);
+    using Seal8 = void(uint32_t*, const uint8_t*, uint8_t*, int64_t, uint64_t*);
+    using Wide8 = void(uint32_t*, const uint8_t*, uint8_t*, int64_t);
     uint64_t s = 11;
     auto next = [&] {
         s = s * 6364136223846793005ULL + 1442695040888963407ULL;
         return s;
     };
-    for (int64_t evex = 0; evex < level; ++evex)
-        for (int64_t n : {6, 12, 18, 60}) {
+    // Kinds 0 and 1: six blocks with shifts or vprold; 2: eight blocks.
+    const int64_t kinds = level >= 3 ? 3 : level;
+    for (int64_t kind = 0; kind < kinds; ++kind)
+        for (int64_t steps : {1, 2, 3, 10}) {
+            const int64_t n = steps * (kind == 2 ? 8 : 6);
             uint32_t st[16] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
             for (int i = 4; i < 16; i++) st[i] = uint32_t(next() >> 32);
             st[12] = 0xFFFFFFFA;  // the counter wraps inside a step
-            std::vector<uint8_t> in(size_t(64 * n)), got(in.size()), want(in.size());
+            std::vector<uint8_t> in(size_t(64 * n)), got(in.size()), want(in.size()), plain(in.size());
             for (auto& b : in) b = uint8_t(next() >> 56);
-            uint32_t ref[16];
+            uint32_t ref[16], st2[16];
             std::memcpy(ref, st, 64);
+            std::memcpy(st2, st, 64);
             for (int64_t k = 0; k < n; k++) {
                 uint8_t ks[64];
                 chacha_block(ref, ks);
@@ -255,11 +263,19 @@ TEST(ChachaKernel, SealFoldsTheMacOfWhatItWrites) {
             // h part-reduced and r clamped, as the runtime hands them over.
             uint64_t acc[5] = {next(), next(), next() & 3, next() & 0x0ffffffc0fffffffULL, next() & 0x0ffffffc0ffffffcULL};
             uint64_t h[3] = {acc[0], acc[1], acc[2]};
-            f(st, in.data(), got.data(), n, evex, acc);
-            EXPECT_EQ(got, want) << n << " blocks, evex " << evex;
+            if (kind == 2) {
+                reinterpret_cast<Seal8*>(seal8.mem)(st, in.data(), got.data(), n, acc);
+                reinterpret_cast<Wide8*>(wide8.mem)(st2, in.data(), plain.data(), n);
+            } else {
+                reinterpret_cast<Seal*>(seal.mem)(st, in.data(), got.data(), n, kind, acc);
+                reinterpret_cast<Wide*>(wide.mem)(st2, in.data(), plain.data(), n, kind);
+            }
+            EXPECT_EQ(got, want) << n << " blocks, kind " << kind;
+            EXPECT_EQ(plain, want) << n << " blocks without the MAC, kind " << kind;
             EXPECT_EQ(st[12], ref[12]) << n;
+            EXPECT_EQ(st2[12], ref[12]) << n;
             g(h, acc + 3, want.data(), 4 * n);
-            EXPECT_EQ(std::vector<uint64_t>(acc, acc + 3), std::vector<uint64_t>(h, h + 3)) << n << " blocks, evex " << evex;
+            EXPECT_EQ(std::vector<uint64_t>(acc, acc + 3), std::vector<uint64_t>(h, h + 3)) << n << " blocks, kind " << kind;
         }
 }
 
