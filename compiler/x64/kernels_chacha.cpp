@@ -87,7 +87,8 @@ void vprold(Asm& a, Xmm x, int n) {
 // registers (cpuid leaf 1 ecx bits 27 and 28, xgetbv bits 1 and 2, leaf 7
 // ebx bit 5); 2 when it also has AVX-512F and VL (leaf 7 ebx bits 16 and
 // 31) and the system saves their state too (xgetbv bits 5 to 7), 3 then
-// with eight (not six) blocks a step, unless eight is false.
+// with eight (not six) blocks a step where BMI2 is there too, unless eight
+// is false.
 void kernel_avx2_ok(Asm& a, bool eight) {
     int64_t no = a.new_label(), two = a.new_label();
     feature_leaf7(a, no);
@@ -110,7 +111,13 @@ void kernel_avx2_ok(Asm& a, bool eight) {
     a.alu_ri(Alu::cmp, R11, 0xE6);
     a.jcc(CC_NE, two);
     a.alu_rr(Alu::add, RAX, R9);
-    if (eight) a.alu_rr(Alu::add, RAX, R9);
+    if (eight) {
+        // The eight-block seal multiplies with BMI2's mulx (ebx bit 8).
+        a.mov_rr(R10, RBX);
+        a.shift_ri(Shift::shr, R10, 8);
+        a.alu_rr(Alu::and_, R10, R9);
+        a.alu_rr(Alu::add, RAX, R10);
+    }
     a.bind(two);
     a.pop(RBX);
     a.ret();
@@ -174,6 +181,50 @@ void poly_block(Asm& a, const Mem& m, const Mem& r0, const Mem& r1) {
     a.mov_rr(PH2, PT2);
     a.alu_ri(Alu::and_, PH2, 3);
     a.alu_ri(Alu::and_, PT2, -4);
+    a.alu_rr(Alu::add, PH0, PT2);
+    adc_rr(a, PH1, PT3);
+    adc_ri(a, PH2, 0);
+    a.op_rr(true, 0xAC, PT3, PT2);  // shrd t2, t3, 2
+    a.byte(2);
+    a.shift_ri(Shift::shr, PT3, 2);
+    a.alu_rr(Alu::add, PH0, PT2);
+    adc_rr(a, PH1, PT3);
+    adc_ri(a, PH2, 0);
+}
+
+// hi:lo = rdx * s (BMI2 mulx, flags untouched).
+void mulx(Asm& a, Reg hi, Reg lo, Reg s) { a.vex_rr(3, 2, 1, 0xF6, hi, lo, s); }
+
+// poly_block with BMI2's mulx, which needs no moves through rax and rdx:
+// fewer instructions beside the vector rounds.
+void poly_block_mulx(Asm& a, const Mem& m, const Mem& r0, const Mem& r1) {
+    a.alu_rm(Alu::add, PH0, m);
+    a.op_rm(false, 0x13, PH1, Mem{m.base, m.index, m.scale, m.disp + 8, ""});  // adc
+    adc_ri(a, PH2, 1);
+    // d0..d3 = h * r in PT0, PT1, PT2, PH0.
+    a.mov_rm(RDX, r0);
+    mulx(a, PT1, PT0, PH0);
+    mulx(a, PT2, RAX, PH1);
+    a.mov_rr(PT3, RDX);
+    a.imul_rr(PT3, PH2);
+    a.alu_rr(Alu::add, PT1, RAX);
+    adc_rr(a, PT2, PT3);
+    a.mov_rm(RDX, r1);
+    mulx(a, PT3, RAX, PH0);
+    a.imul_rr(PH2, RDX);
+    mulx(a, PH0, PH1, PH1);
+    a.alu_rr(Alu::add, PT1, RAX);
+    adc_rr(a, PT2, PT3);
+    adc_rr(a, PH0, PH2);
+    a.alu_rr(Alu::add, PT2, PH1);
+    adc_ri(a, PH0, 0);
+    // h = d mod 2^130 + 5 (d >> 130), as in poly_block.
+    a.mov_rr(PT3, PH0);
+    a.mov_rr(PH2, PT2);
+    a.alu_ri(Alu::and_, PH2, 3);
+    a.alu_ri(Alu::and_, PT2, -4);
+    a.mov_rr(PH0, PT0);
+    a.mov_rr(PH1, PT1);
     a.alu_rr(Alu::add, PH0, PT2);
     adc_rr(a, PH1, PT3);
     adc_ri(a, PH2, 0);
@@ -499,7 +550,7 @@ void chacha_vert(Asm& a, bool poly) {
                     zrol(a, X(w[dst]), X(w[dst]), n);
                 }
                 if (folding && step % 2 == 1) {
-                    poly_block(a, at(R11, 16 * folded), R0m, R1m);
+                    poly_block_mulx(a, at(R11, 16 * folded), R0m, R1m);
                     ++folded;
                 }
             }
@@ -573,7 +624,7 @@ void chacha_vert(Asm& a, bool poly) {
         a.lea(R11, at_index(RSI, RDI, 1, -GROUP));
         a.mov_ri(R10, GROUP / 16);
         a.bind(tail);
-        poly_block(a, at(R11, 0), R0m, R1m);
+        poly_block_mulx(a, at(R11, 0), R0m, R1m);
         a.alu_ri(Alu::add, R11, 16);
         a.alu_ri(Alu::sub, R10, 1);
         a.jcc(CC_NE, tail);
