@@ -249,8 +249,11 @@ TEST(ChachaKernel, SealFoldsTheMacOfWhatItWrites) {
             uint32_t st[16] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
             for (int i = 4; i < 16; i++) st[i] = uint32_t(next() >> 32);
             st[12] = 0xFFFFFFFA;  // the counter wraps inside a step
-            std::vector<uint8_t> in(size_t(64 * n)), got(in.size()), want(in.size()), plain(in.size());
+            // Input and outputs at odd addresses, as slices of bytes are.
+            std::vector<uint8_t> in_at(size_t(64 * n) + 1), got_at(in_at.size() + 2), plain_at(in_at.size() + 4);
+            std::vector<uint8_t> want(size_t(64 * n)), got(want.size()), plain(want.size()), in(want.size());
             for (auto& b : in) b = uint8_t(next() >> 56);
+            std::memcpy(in_at.data() + 1, in.data(), in.size());
             uint32_t ref[16], st2[16];
             std::memcpy(ref, st, 64);
             std::memcpy(st2, st, 64);
@@ -263,13 +266,17 @@ TEST(ChachaKernel, SealFoldsTheMacOfWhatItWrites) {
             // h part-reduced and r clamped, as the runtime hands them over.
             uint64_t acc[5] = {next(), next(), next() & 3, next() & 0x0ffffffc0fffffffULL, next() & 0x0ffffffc0ffffffcULL};
             uint64_t h[3] = {acc[0], acc[1], acc[2]};
+            const uint8_t* src = in_at.data() + 1;
+            uint8_t *dst = got_at.data() + 3, *dst2 = plain_at.data() + 5;
             if (kind == 2) {
-                reinterpret_cast<Seal8*>(seal8.mem)(st, in.data(), got.data(), n, acc);
-                reinterpret_cast<Wide8*>(wide8.mem)(st2, in.data(), plain.data(), n);
+                reinterpret_cast<Seal8*>(seal8.mem)(st, src, dst, n, acc);
+                reinterpret_cast<Wide8*>(wide8.mem)(st2, src, dst2, n);
             } else {
-                reinterpret_cast<Seal*>(seal.mem)(st, in.data(), got.data(), n, kind, acc);
-                reinterpret_cast<Wide*>(wide.mem)(st2, in.data(), plain.data(), n, kind);
+                reinterpret_cast<Seal*>(seal.mem)(st, src, dst, n, kind, acc);
+                reinterpret_cast<Wide*>(wide.mem)(st2, src, dst2, n, kind);
             }
+            std::memcpy(got.data(), dst, got.size());
+            std::memcpy(plain.data(), dst2, plain.size());
             EXPECT_EQ(got, want) << n << " blocks, kind " << kind;
             EXPECT_EQ(plain, want) << n << " blocks without the MAC, kind " << kind;
             EXPECT_EQ(st[12], ref[12]) << n;
