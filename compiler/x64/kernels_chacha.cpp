@@ -523,9 +523,9 @@ void chacha_vert(Asm& a, bool poly) {
             zmov(a, X(j), t);
         }
     };
-    // The double rounds while r10 counts down, with 4 blocks of Poly1305
-    // at r11 each when folding.
-    auto rounds = [&](bool folding) {
+    // The double rounds while r10 counts down, with per blocks of Poly1305
+    // at r11 in each, spread over its eight quarter-round steps.
+    auto rounds = [&](int per) {
         int64_t round = a.new_label();
         a.bind(round);
         int folded = 0;
@@ -539,7 +539,7 @@ void chacha_vert(Asm& a, bool poly) {
                 // a += b, d ^= a, d <<<= 16; c += d, b ^= c, b <<<= 12; ...
                 for (int q = 0; q < 4; ++q) {
                     const int* w = QR[4 * half + q];
-                    zadd(a, X(w[sum]), X(w[sum]), X(w[src == 1 ? 1 : 3]));
+                    zadd(a, X(w[sum]), X(w[sum]), X(w[src]));
                 }
                 for (int q = 0; q < 4; ++q) {
                     const int* w = QR[4 * half + q];
@@ -549,36 +549,43 @@ void chacha_vert(Asm& a, bool poly) {
                     const int* w = QR[4 * half + q];
                     zrol(a, X(w[dst]), X(w[dst]), n);
                 }
-                if (folding && step % 2 == 1) {
+                // Block k of per after step 8 (k + 1) / per - 1.
+                const int at_step = 4 * half + step;
+                if (folded < per && at_step == 8 * (folded + 1) / per - 1) {
                     poly_block_mulx(a, at(R11, 16 * folded), R0m, R1m);
                     ++folded;
                 }
             }
-        if (folding) a.alu_ri(Alu::add, R11, 16 * folded);
+        if (per > 0) a.alu_ri(Alu::add, R11, 16 * per);
         a.alu_ri(Alu::sub, R10, 1);
         a.jcc(CC_NE, round);
     };
-    int64_t first = a.new_label(), plain_rounds = a.new_label(), block = a.new_label();
+    int64_t first = a.new_label(), rounds_done = a.new_label(), block = a.new_label();
     if (poly) {
-        // The first step has nothing written before it to fold.
+        // The first step has nothing written before it to fold; each later
+        // one folds the 32 blocks of the step before over all ten double
+        // rounds, 4 in the first two and 3 in the others, so that the
+        // MAC's chain of multiplications never waits for the rounds.
         a.jmp(first);
         a.bind(block);
         load_rows();
         a.lea(R11, at_index(RSI, RDI, 1, -GROUP));
-        a.mov_ri(R10, 8);
-        rounds(true);
         a.mov_ri(R10, 2);
-        a.jmp(plain_rounds);
+        rounds(4);
+        a.mov_ri(R10, 8);
+        rounds(3);
+        a.jmp(rounds_done);
         a.bind(first);
         load_rows();
         a.mov_ri(R10, 10);
+        rounds(0);
     } else {
         a.bind(block);
         load_rows();
         a.mov_ri(R10, 10);
+        rounds(0);
     }
-    a.bind(plain_rounds);
-    rounds(false);
+    a.bind(rounds_done);
     for (int j = 0; j < 16; ++j) {
         Xmm t = Xmm(XMM0 + j % 8);
         vmovdqu_load(a, t, at(RSP, ROWS + 32 * j));
