@@ -266,7 +266,9 @@ void sha512_rounds(Asm& a, const Reg* ST, bool bmi) {
 
 }  // namespace
 
-namespace {
+// A named namespace: the other kernels' files have helpers of the same
+// names, and they may be compiled in one batch.
+namespace sha512_vec {
 
 // The AVX2 forms of the vector message schedule, d := x op y.
 void vpaddq(Asm& a, Xmm d, Xmm x, Xmm y) { a.vex256_rr(1, 1, 0xD4, d, x, y); }
@@ -397,7 +399,7 @@ void sha512_rounds_avx2(Asm& a, const Reg* ST, const Reg* X, const Xmm* W) {
     take(q.size());
 }
 
-}  // namespace
+}  // namespace sha512_vec
 
 // rax = 1 when cpuid leaf 7 reports BMI2 (ebx bit 8); 2 when it also
 // reports AVX2 (ebx bit 5) and the system saves the ymm registers.
@@ -460,18 +462,18 @@ void kernel_sha512_blocks(Asm& a, bool vec) {
             a.mov_ri(R13, h % 2 == 0 ? 0x0001020304050607 : 0x08090a0b0c0d0e0f);
             a.mov_mr(at(RSP, MASK + 8 * h), R13);
         }
-        vmovdqu_load(a, M, at(RSP, MASK));
+        sha512_vec::vmovdqu_load(a, M, at(RSP, MASK));
         int64_t block = a.new_label();
         a.bind(block);
         for (int j = 0; j < 4; ++j) {
-            vmovdqu_load(a, W[j], at(RSI, 32 * j));
-            vpshufb(a, W[j], W[j], M);
-            vpaddq_m(a, T, W[j], at(RDI, 64 + 32 * j));
-            vmovdqu_store(a, at(RSP, 32 * j), T);
+            sha512_vec::vmovdqu_load(a, W[j], at(RSI, 32 * j));
+            sha512_vec::vpshufb(a, W[j], W[j], M);
+            sha512_vec::vpaddq_m(a, T, W[j], at(RDI, 64 + 32 * j));
+            sha512_vec::vmovdqu_store(a, at(RSP, 32 * j), T);
         }
         a.mov_rr(X[0], ST[1]);
         a.alu_rr(Alu::xor_, X[0], ST[2]);
-        sha512_rounds_avx2(a, ST, X, W);
+        sha512_vec::sha512_rounds_avx2(a, ST, X, W);
         for (int i = 0; i < 8; ++i) {
             a.alu_rm(Alu::add, ST[i], at(RDI, 8 * i));
             a.mov_mr(at(RDI, 8 * i), ST[i]);
