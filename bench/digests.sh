@@ -1,65 +1,80 @@
 #!/usr/bin/env bash
-# SHA-256, SHA-512, HMAC-SHA-256, AES-128-GCM and ChaCha20-Poly1305 over
-# 100 MB, zyl beside Go's crypto packages in one run (best of three each,
-# every program timing itself around the call, zyl's digests to the
-# millisecond), with sha256sum, sha512sum
-# and openssl speed as reference points where they are installed. Figures
-# are ratios, zyl's time over Go's (below 1 is faster). The digests and
-# tags must agree with Go's.
+# SHA-256, SHA-512, HMAC-SHA-256, AES-128-GCM and ChaCha20-Poly1305, as the
+# time for 100 MB, zyl beside Go's crypto packages in one run (every
+# program timing itself around each call, best of many; see P below), with
+# sha256sum, sha512sum and openssl speed as reference points where they are
+# installed. Figures are ratios, zyl's time over Go's (below 1 is faster).
+# The digests and tags must agree with Go's.
 #
-#   bench/digests.sh build DIR [ZYL_EXE]   builds the zyl programs into DIR
+#   bench/digests.sh build DIR             builds the zyl programs into DIR
 #   bench/digests.sh run DIR [DIR...]      runs them, one column per DIR
-#   bench/digests.sh [ZYL_EXE]             both, for one compiler
+#   bench/digests.sh                       both
 #
-# Building into a folder first lets a compiler before a change be measured
-# beside the one after it. The AEADs are reached through the runtime's
-# entries, so they are built by bench_rtbuild (as in edge.sh), which is
-# linked with the checkout's compiler and reads its runtime sources.
+# The programs call the runtime's entries, so they are built by
+# bench_rtbuild (as in edge.sh), which is linked with the checkout's
+# compiler and reads its runtime sources: to measure a change, build one
+# folder from a copy of the checkout before it (this script copied in) and
+# one from the checkout after it, then run both.
 # Go's ChaCha20-Poly1305 comes from golang.org/x/crypto (the Debian package
 # golang-golang-x-crypto-dev); without it that row shows "-".
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 N=${DIGEST_BYTES:-104857600}
+# Each side times a piece again and again, ROUNDS times over N bytes in
+# all, and keeps the best, scaled to N: P bytes for the digests, AP for the
+# AEADs (input and output in the cache). On a machine shared with other
+# work a run of tens of milliseconds is rarely left alone, and a stream of
+# 100 MB measures the memory bus as much as the cipher; the best of many
+# short pieces is what the code itself costs.
+P=${DIGEST_PIECE:-1048576}
+AP=${DIGEST_AEAD_PIECE:-262144}
+ROUNDS=${DIGEST_ROUNDS:-1}
+# Each program runs RUNS times, interleaved: a process can stay on a slow
+# core (or beside a busy neighbour) for its whole life.
+RUNS=${DIGEST_RUNS:-5}
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 
-build() { # DIR EXE
-  local dir="$1" exe="$2"
+build() { # DIR
+  local dir="$1"
   mkdir -p "$dir"
-  export ZYL_ROOT="${ZYL_ROOT:-$ROOT}" ZYL_CACHE_DIR="$tmp/cache"
   cat >"$tmp/dg.zyl" <<EOF
+use rt
+
+# The best of many timings of one piece, as nanoseconds for N bytes.
 fn main()
-    s := "a".repeat($N)
+    s := "a".repeat($P)
+    reps := $ROUNDS * ($N / $P)
     mut best := [0, 0, 0]
     mut out := ""
     mut k := 0
-    while k < 3
-        t0 := time.now_ms()
-        h := hash.sha256(s)
-        t1 := time.now_ms()
-        h5 := hash.sha512(s)
-        t2 := time.now_ms()
-        m := hash.hmac_sha256("key", s)
-        t3 := time.now_ms()
-        took := [(t1 - t0) * 1000000, (t2 - t1) * 1000000, (t3 - t2) * 1000000]
+    while k < reps
+        t0 := rt.clock_ns()
+        h := rt.hash_sha256(s)
+        t1 := rt.clock_ns()
+        h5 := rt.hash_sha512(s)
+        t2 := rt.clock_ns()
+        m := rt.hash_hmac_sha256("key", s)
+        t3 := rt.clock_ns()
+        took := [t1 - t0, t2 - t1, t3 - t2]
         for i in 0..3
             if k == 0 or took[i] < best[i]
                 best[i] = took[i]
         out = "{h} {h5} {m}"
         k += 1
-    print("sha256 {best[0]}")
-    print("sha512 {best[1]}")
-    print("hmac {best[2]}")
+    print("sha256 {best[0] * ($N / $P)}")
+    print("sha512 {best[1] * ($N / $P)}")
+    print("hmac {best[2] * ($N / $P)}")
     print("check {out}")
 EOF
-  "$exe" build "$tmp/dg.zyl" -o "$dir/dg" >/dev/null
   cat >"$tmp/seal.zyl" <<EOF
 use rt
 
 fn main()
-    n := $N
-    buf := rt.alloc(n + 64, 11)
-    rt.fill(buf, n, 97, 1)
+    p := $AP
+    reps := $ROUNDS * ($N / p)
+    buf := rt.alloc(p + 64, 11)
+    rt.fill(buf, p, 97, 1)
     kb := rt.alloc(32, 11)
     mut i := 0
     while i < 32
@@ -67,31 +82,32 @@ fn main()
         i += 1
     key := rt.aes_key_new(kb, 16)
     nonce := rt.alloc(16, 11)
-    out := rt.alloc(n + 64, 11)
+    out := rt.alloc(p + 64, 11)
     mut ga := 0
     mut cp := 0
     mut k := 0
-    while k < 3
+    while k < reps
         t0 := rt.clock_ns()
-        rt.gcm_seal(key, nonce, buf, 0, buf, n, out)
+        rt.gcm_seal(key, nonce, buf, 0, buf, p, out)
         t1 := rt.clock_ns()
         if k == 0 or t1 - t0 < ga
             ga = t1 - t0
         t2 := rt.clock_ns()
-        rt.chapoly_seal(kb, nonce, buf, 0, buf, n, out + 32)
+        rt.chapoly_seal(kb, nonce, buf, 0, buf, p, out)
         t3 := rt.clock_ns()
         if k == 0 or t3 - t2 < cp
             cp = t3 - t2
         k += 1
-    print("gcm {ga}")
-    print("chapoly {cp}")
-    rt.gcm_seal(key, nonce, buf, 0, buf, n, out)
-    g := rt.hex_text(out + n, 16)
-    rt.chapoly_seal(kb, nonce, buf, 0, buf, n, out)
-    print("check {g} {rt.hex_text(out + n, 16)}")
+    print("gcm {ga * ($N / p)}")
+    print("chapoly {cp * ($N / p)}")
+    rt.gcm_seal(key, nonce, buf, 0, buf, p, out)
+    g := rt.hex_text(out + p, 16)
+    rt.chapoly_seal(kb, nonce, buf, 0, buf, p, out)
+    print("check {g} {rt.hex_text(out + p, 16)}")
 EOF
   local rb="$ROOT/.native/build/tests/bench_rtbuild"
   cmake --build "$ROOT/.native/build" --target bench_rtbuild >/dev/null
+  "$rb" "$tmp/dg.zyl" "$dir/dg"
   "$rb" "$tmp/seal.zyl" "$dir/seal"
 }
 
@@ -111,9 +127,10 @@ import (
 	CHAPOLY_IMPORT
 )
 
+// The best of many timings of one piece, as nanoseconds for N bytes.
 func best(f func()) int64 {
 	var b int64
-	for k := 0; k < 3; k++ {
+	for k := 0; k < $ROUNDS*($N/$P); k++ {
 		t0 := time.Now()
 		f()
 		t := time.Since(t0).Nanoseconds()
@@ -121,11 +138,24 @@ func best(f func()) int64 {
 			b = t
 		}
 	}
-	return b
+	return b * ($N / $P)
+}
+
+func bestA(f func()) int64 {
+	var b int64
+	for k := 0; k < $ROUNDS*($N/$AP); k++ {
+		t0 := time.Now()
+		f()
+		t := time.Since(t0).Nanoseconds()
+		if k == 0 || t < b {
+			b = t
+		}
+	}
+	return b * ($N / $AP)
 }
 
 func main() {
-	s := make([]byte, $N)
+	s := make([]byte, $P)
 	for i := range s {
 		s[i] = 'a'
 	}
@@ -134,14 +164,15 @@ func main() {
 		kb[i] = byte(i)
 	}
 	nonce := make([]byte, 12)
-	out := make([]byte, 0, $N+64)
+	out := make([]byte, 0, $P+64)
 	var h, h5, m, g, c []byte
 	fmt.Println("sha256", best(func() { x := sha256.Sum256(s); h = x[:] }))
 	fmt.Println("sha512", best(func() { x := sha512.Sum512(s); h5 = x[:] }))
 	fmt.Println("hmac", best(func() { mac := hmac.New(sha256.New, []byte("key")); mac.Write(s); m = mac.Sum(nil) }))
 	blk, _ := aes.NewCipher(kb[:16])
 	gcm, _ := cipher.NewGCM(blk)
-	fmt.Println("gcm", best(func() { g = append([]byte(nil), gcm.Seal(out[:0], nonce, s, nil)[$N:]...) }))
+	fmt.Println("gcm", bestA(func() { g = gcm.Seal(out[:0], nonce, s[:$AP], nil)[$AP:] }))
+	g = append([]byte(nil), g...)
 	CHAPOLY_RUN
 	fmt.Println("check", hex.EncodeToString(h), hex.EncodeToString(h5), hex.EncodeToString(m), hex.EncodeToString(g), hex.EncodeToString(c))
 }
@@ -149,7 +180,7 @@ EOF
   local imp="" run='c = []byte("-")'
   if [ -d /usr/share/gocode/src/golang.org/x/crypto/chacha20poly1305 ]; then
     imp='"golang.org/x/crypto/chacha20poly1305"'
-    run="cp, _ := chacha20poly1305.New(kb); fmt.Println(\"chapoly\", best(func() { c = cp.Seal(out[:0], nonce, s, nil)[$N:] }))"
+    run="cp, _ := chacha20poly1305.New(kb); fmt.Println(\"chapoly\", bestA(func() { c = cp.Seal(out[:0], nonce, s[:$AP], nil)[$AP:] }))"
   fi
   sed -i "s|CHAPOLY_IMPORT|$imp|; s|CHAPOLY_RUN|$run|" "$tmp/main.go"
   (cd "$tmp" && GO111MODULE=off GOPATH=/usr/share/gocode GOCACHE="$tmp/gocache" go build -o "$1" main.go)
@@ -176,9 +207,9 @@ ossl_ns() {
 run() { # DIR...
   gobuild "$tmp/go"
   head -c $N /dev/zero | tr '\0' a >"$tmp/a.txt"
-  # Interleaved: each zyl set, then Go, twice over; the best of each kept.
-  local d i=0
-  for round in 1 2; do
+  # Interleaved: each zyl set, then Go, RUNS times over; the best of each kept.
+  local d i=0 round
+  for round in $(seq "$RUNS"); do
     i=0
     for d in "$@"; do
       "$d/dg" >>"$tmp/z$i.txt"
@@ -229,10 +260,10 @@ run() { # DIR...
 }
 
 case "${1:-}" in
-  build) build "$2" "${3:-${ZYL_EXE:-$ROOT/.native/zyl}}" ;;
+  build) build "$2" ;;
   run) shift; run "$@" ;;
   *)
-    build "$tmp/zyl" "${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
+    build "$tmp/zyl"
     run "$tmp/zyl"
     ;;
 esac

@@ -76,6 +76,7 @@ const Emitter EMITTERS[] = {
     {"rt.sha_hw_bmi2", kernel_bmi2_ok}, {"rt.chacha_hw_blocks", kernel_chacha_blocks},
     {"rt.chacha_hw_wide", kernel_chacha_blocks_wide}, {"rt.chacha_hw_ok", kernel_avx2_ok},
     {"rt.chacha_hw_poly", kernel_poly_blocks}, {"rt.chacha_hw_seal", kernel_chapoly_seal},
+    {"rt.chacha_hw_wide8", kernel_chacha_blocks8}, {"rt.chacha_hw_seal8", kernel_chapoly_seal8},
 };
 
 const Emitter* emitter(const std::string& name) {
@@ -93,7 +94,15 @@ Result<Unit, Fault> gen_kernel(codegen::Image& img, const std::string& name, con
     a.window = opts.on("jumpline") ? 32 : 0;
     const Emitter* e = emitter(name);
     if (!e) return err(Fault{"x64: no kernel " + name});
-    e->emit(a);
+    // The vector message schedule of SHA-512 and ChaCha20's eight-block
+    // kernels have their own switch words.
+    if (name == "rt.sha_hw_blocks512" && !opts.on("sha512vec")) {
+        kernel_sha512_blocks(a, false);
+    } else if (name == "rt.chacha_hw_ok" && !opts.on("chacha8")) {
+        kernel_avx2_ok(a, false);
+    } else {
+        e->emit(a);
+    }
     auto r = a.resolve_labels();
     if (!r.ok()) return err(Fault{name + ": " + r.error().message});
     if (a.window == 32)

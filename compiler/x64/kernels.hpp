@@ -29,11 +29,17 @@ void kernel_aes_wide_ok(Asm& a);
 void kernel_sha_ok(Asm& a);
 void kernel_sha_blocks(Asm& a);
 void kernel_sha512_blocks(Asm& a);
+// With vec false, the rounds of level 2 run as level 1.
+void kernel_sha512_blocks(Asm& a, bool vec);
 void kernel_bmi2_ok(Asm& a);
 void kernel_chacha_blocks(Asm& a);
 void kernel_chacha_blocks_wide(Asm& a);
 void kernel_chapoly_seal(Asm& a);
 void kernel_avx2_ok(Asm& a);
+// With eight false the answer stops at 2 (the six-block kernels).
+void kernel_avx2_ok(Asm& a, bool eight);
+void kernel_chacha_blocks8(Asm& a);
+void kernel_chapoly_seal8(Asm& a);
 void kernel_poly_blocks(Asm& a);
 // The C call kernels: System V, or the Windows x64 convention when win.
 void kernel_ffi_ccall(Asm& a, bool win);

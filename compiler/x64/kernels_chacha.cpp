@@ -86,8 +86,10 @@ void vprold(Asm& a, Xmm x, int n) {
 // rax = 1 when the processor has AVX2 and the system saves the ymm
 // registers (cpuid leaf 1 ecx bits 27 and 28, xgetbv bits 1 and 2, leaf 7
 // ebx bit 5); 2 when it also has AVX-512F and VL (leaf 7 ebx bits 16 and
-// 31) and the system saves their state too (xgetbv bits 5 to 7).
-void kernel_avx2_ok(Asm& a) {
+// 31) and the system saves their state too (xgetbv bits 5 to 7), 3 then
+// with eight (not six) blocks a step where BMI2 is there too, unless eight
+// is false.
+void kernel_avx2_ok(Asm& a, bool eight) {
     int64_t no = a.new_label(), two = a.new_label();
     feature_leaf7(a, no);
     feature_ymm(a, no, true);
@@ -109,6 +111,13 @@ void kernel_avx2_ok(Asm& a) {
     a.alu_ri(Alu::cmp, R11, 0xE6);
     a.jcc(CC_NE, two);
     a.alu_rr(Alu::add, RAX, R9);
+    if (eight) {
+        // The eight-block seal multiplies with BMI2's mulx (ebx bit 8).
+        a.mov_rr(R10, RBX);
+        a.shift_ri(Shift::shr, R10, 8);
+        a.alu_rr(Alu::and_, R10, R9);
+        a.alu_rr(Alu::add, RAX, R10);
+    }
     a.bind(two);
     a.pop(RBX);
     a.ret();
@@ -172,6 +181,50 @@ void poly_block(Asm& a, const Mem& m, const Mem& r0, const Mem& r1) {
     a.mov_rr(PH2, PT2);
     a.alu_ri(Alu::and_, PH2, 3);
     a.alu_ri(Alu::and_, PT2, -4);
+    a.alu_rr(Alu::add, PH0, PT2);
+    adc_rr(a, PH1, PT3);
+    adc_ri(a, PH2, 0);
+    a.op_rr(true, 0xAC, PT3, PT2);  // shrd t2, t3, 2
+    a.byte(2);
+    a.shift_ri(Shift::shr, PT3, 2);
+    a.alu_rr(Alu::add, PH0, PT2);
+    adc_rr(a, PH1, PT3);
+    adc_ri(a, PH2, 0);
+}
+
+// hi:lo = rdx * s (BMI2 mulx, flags untouched).
+void mulx(Asm& a, Reg hi, Reg lo, Reg s) { a.vex_rr(3, 2, 1, 0xF6, hi, lo, s); }
+
+// poly_block with BMI2's mulx, which needs no moves through rax and rdx:
+// fewer instructions beside the vector rounds.
+void poly_block_mulx(Asm& a, const Mem& m, const Mem& r0, const Mem& r1) {
+    a.alu_rm(Alu::add, PH0, m);
+    a.op_rm(false, 0x13, PH1, Mem{m.base, m.index, m.scale, m.disp + 8, ""});  // adc
+    adc_ri(a, PH2, 1);
+    // d0..d3 = h * r in PT0, PT1, PT2, PH0.
+    a.mov_rm(RDX, r0);
+    mulx(a, PT1, PT0, PH0);
+    mulx(a, PT2, RAX, PH1);
+    a.mov_rr(PT3, RDX);
+    a.imul_rr(PT3, PH2);
+    a.alu_rr(Alu::add, PT1, RAX);
+    adc_rr(a, PT2, PT3);
+    a.mov_rm(RDX, r1);
+    mulx(a, PT3, RAX, PH0);
+    a.imul_rr(PH2, RDX);
+    mulx(a, PH0, PH1, PH1);
+    a.alu_rr(Alu::add, PT1, RAX);
+    adc_rr(a, PT2, PT3);
+    adc_rr(a, PH0, PH2);
+    a.alu_rr(Alu::add, PT2, PH1);
+    adc_ri(a, PH0, 0);
+    // h = d mod 2^130 + 5 (d >> 130), as in poly_block.
+    a.mov_rr(PT3, PH0);
+    a.mov_rr(PH2, PT2);
+    a.alu_ri(Alu::and_, PH2, 3);
+    a.alu_ri(Alu::and_, PT2, -4);
+    a.mov_rr(PH0, PT0);
+    a.mov_rr(PH1, PT1);
     a.alu_rr(Alu::add, PH0, PT2);
     adc_rr(a, PH1, PT3);
     adc_ri(a, PH2, 0);
@@ -388,9 +441,230 @@ void chacha_wide(Asm& a, bool poly) {
     a.ret();
 }
 
+// EVEX.256 register forms, which reach ymm16 to ymm31: d := x op y (x in
+// vvvv, y in r/m; an opcode extension goes in d).
+void evex256(Asm& a, int pp, int map, int w, int op, int d, int x, int y) {
+    a.byte(0x62);
+    a.byte((((~d >> 3) & 1) << 7) | (((~y >> 4) & 1) << 6) | (((~y >> 3) & 1) << 5) | (((~d >> 4) & 1) << 4) | map);
+    a.byte((w << 7) | ((~x & 15) << 3) | 4 | pp);
+    a.byte(0x20 | (((~x >> 4) & 1) << 3));
+    a.byte(op);
+    a.byte(0xC0 | ((d & 7) << 3) | (y & 7));
+}
+
+void zadd(Asm& a, int d, int x, int y) { evex256(a, 1, 1, 0, 0xFE, d, x, y); }
+void zxor(Asm& a, int d, int x, int y) { evex256(a, 1, 1, 0, 0xEF, d, x, y); }
+void zmov(Asm& a, int d, int s) { evex256(a, 1, 1, 0, 0x6F, d, 0, s); }
+void zrol(Asm& a, int d, int s, int n) {
+    evex256(a, 1, 1, 0, 0x72, 1, d, s);
+    a.imm8(n);
+}
+// Per 128-bit half: the low or high dwords (qwords) of x and y interleaved.
+void zunpack(Asm& a, bool high, bool qwords, int d, int x, int y) {
+    evex256(a, 1, 1, qwords ? 1 : 0, qwords ? (high ? 0x6D : 0x6C) : (high ? 0x6A : 0x62), d, x, y);
+}
+// The 128-bit half imm bit 0 picks of x, then the one bit 1 picks of y.
+void zhalves(Asm& a, int d, int x, int y, int imm) {
+    evex256(a, 1, 3, 0, 0x23, d, x, y);
+    a.imm8(imm);
+}
+void vpbroadcastd_m(Asm& a, Xmm d, const Mem& m) { a.vex256_rm(1, 2, 0x58, d, 0, m, 0); }
+
+// The eight-block kernels, where the processor has AVX-512F and VL: the
+// state of eight blocks in ymm16 to ymm31, word j of block b in lane b of
+// ymm16 + j, so that every quarter round of a double round runs on its own
+// registers with no lanes to rotate, and every rotation is one vprold;
+// ymm0 to ymm7 are scratch and carry what goes to or from memory. The
+// stack holds each input word broadcast (word 12 with the eight counters)
+// and the step of 8 for the counters. With poly the output's Poly1305 is
+// folded in on the way as in chacha_wide: 4 blocks of the step written
+// before in each of the first 8 double rounds, the last step after the
+// loop.
+void chacha_vert(Asm& a, bool poly) {
+    const int GROUP = 512;
+    const int64_t ROWS = 0, EIGHT = 512, LANES = 544, KEEP = 576, FRAME = KEEP + 32;
+    const Mem R0m = at(RSP, KEEP), R1m = at(RSP, KEEP + 8), STm = at(RSP, KEEP + 16), ACCm = at(RSP, KEEP + 24);
+    auto X = [](int j) { return 16 + j; };
+    auto out_at = [&](int64_t disp) { return poly ? at_index(RSI, RDI, 1, disp) : at(RDX, disp); };
+    int64_t done = a.new_label();
+    a.test_rr(RCX, RCX);
+    a.jcc(CC_E, done);
+    if (poly)
+        for (Reg r : PSAVED) a.push(r);
+    a.alu_ri(Alu::sub, RSP, FRAME);
+    for (int h = 0; h < 4; ++h) {
+        a.mov_ri(R10, 0x0000000800000008);
+        a.mov_mr(at(RSP, EIGHT + 8 * h), R10);
+        a.mov_ri(R10, (int64_t(2 * h + 1) << 32) | (2 * h));
+        a.mov_mr(at(RSP, LANES + 8 * h), R10);
+    }
+    for (int j = 0; j < 16; ++j) {
+        vpbroadcastd_m(a, XMM0, at(RDI, 4 * j));
+        if (j == 12) vpaddd_m(a, XMM0, XMM0, at(RSP, LANES));
+        vmovdqu_store(a, at(RSP, ROWS + 32 * j), XMM0);
+    }
+    if (poly) {
+        a.mov_mr(STm, RDI);
+        a.mov_mr(ACCm, R8);
+        a.mov_rm(R11, at(R8, 24));
+        a.mov_mr(R0m, R11);
+        a.mov_rm(R11, at(R8, 32));
+        a.mov_mr(R1m, R11);
+        a.mov_rm(PH1, at(R8, 8));
+        a.mov_rm(PH2, at(R8, 16));
+        a.mov_rm(PH0, at(R8, 0));  // r8 last: it is h0
+        a.mov_rr(RDI, RDX);
+        a.alu_rr(Alu::sub, RDI, RSI);
+    }
+    auto load_rows = [&] {
+        for (int j = 0; j < 16; ++j) {
+            Xmm t = Xmm(XMM0 + j % 8);
+            vmovdqu_load(a, t, at(RSP, ROWS + 32 * j));
+            zmov(a, X(j), t);
+        }
+    };
+    // The double rounds while r10 counts down, with per blocks of Poly1305
+    // at r11 in each, spread over its eight quarter-round steps.
+    auto rounds = [&](int per) {
+        int64_t round = a.new_label();
+        a.bind(round);
+        int folded = 0;
+        const int QR[8][4] = {{0, 4, 8, 12}, {1, 5, 9, 13}, {2, 6, 10, 14}, {3, 7, 11, 15},
+                              {0, 5, 10, 15}, {1, 6, 11, 12}, {2, 7, 8, 13}, {3, 4, 9, 14}};
+        for (int half = 0; half < 2; ++half)
+            for (int step = 0; step < 4; ++step) {
+                const int src = step % 2 == 0 ? 1 : 3, dst = step % 2 == 0 ? 3 : 1;
+                static const int ROT[4] = {16, 12, 8, 7};
+                const int sum = step % 2 == 0 ? 0 : 2, n = ROT[step];
+                // a += b, d ^= a, d <<<= 16; c += d, b ^= c, b <<<= 12; ...
+                for (int q = 0; q < 4; ++q) {
+                    const int* w = QR[4 * half + q];
+                    zadd(a, X(w[sum]), X(w[sum]), X(w[src]));
+                }
+                for (int q = 0; q < 4; ++q) {
+                    const int* w = QR[4 * half + q];
+                    zxor(a, X(w[dst]), X(w[dst]), X(w[sum]));
+                }
+                for (int q = 0; q < 4; ++q) {
+                    const int* w = QR[4 * half + q];
+                    zrol(a, X(w[dst]), X(w[dst]), n);
+                }
+                // Block k of per after step 8 (k + 1) / per - 1.
+                const int at_step = 4 * half + step;
+                if (folded < per && at_step == 8 * (folded + 1) / per - 1) {
+                    poly_block_mulx(a, at(R11, 16 * folded), R0m, R1m);
+                    ++folded;
+                }
+            }
+        if (per > 0) a.alu_ri(Alu::add, R11, 16 * per);
+        a.alu_ri(Alu::sub, R10, 1);
+        a.jcc(CC_NE, round);
+    };
+    int64_t first = a.new_label(), rounds_done = a.new_label(), block = a.new_label();
+    if (poly) {
+        // The first step has nothing written before it to fold; each later
+        // one folds the 32 blocks of the step before over all ten double
+        // rounds, 4 in the first two and 3 in the others, so that the
+        // MAC's chain of multiplications never waits for the rounds.
+        a.jmp(first);
+        a.bind(block);
+        load_rows();
+        a.lea(R11, at_index(RSI, RDI, 1, -GROUP));
+        a.mov_ri(R10, 2);
+        rounds(4);
+        a.mov_ri(R10, 8);
+        rounds(3);
+        a.jmp(rounds_done);
+        a.bind(first);
+        load_rows();
+        a.mov_ri(R10, 10);
+        rounds(0);
+    } else {
+        a.bind(block);
+        load_rows();
+        a.mov_ri(R10, 10);
+        rounds(0);
+    }
+    a.bind(rounds_done);
+    for (int j = 0; j < 16; ++j) {
+        Xmm t = Xmm(XMM0 + j % 8);
+        vmovdqu_load(a, t, at(RSP, ROWS + 32 * j));
+        zadd(a, X(j), X(j), t);
+    }
+    // Words 8h to 8h + 7 of the eight blocks to the blocks' halves h: the
+    // dwords of word pairs, then qwords of pair pairs (block b | b + 4 per
+    // register), then the 128-bit halves.
+    for (int h = 0; h < 2; ++h) {
+        const int b0 = 8 * h;
+        for (int k = 0; k < 4; ++k) {
+            zunpack(a, false, false, XMM0 + 2 * k, X(b0 + 2 * k), X(b0 + 2 * k + 1));
+            zunpack(a, true, false, XMM0 + 2 * k + 1, X(b0 + 2 * k), X(b0 + 2 * k + 1));
+        }
+        // u0..u3 from t0..t3 (words 0-3), u4..u7 from t4..t7, into X(b0..b0+7).
+        for (int g = 0; g < 2; ++g) {
+            const int t = XMM0 + 4 * g, u = X(b0 + 4 * g);
+            zunpack(a, false, true, u + 0, t + 0, t + 2);
+            zunpack(a, true, true, u + 1, t + 0, t + 2);
+            zunpack(a, false, true, u + 2, t + 1, t + 3);
+            zunpack(a, true, true, u + 3, t + 1, t + 3);
+        }
+        for (int b = 0; b < 4; ++b) {
+            zhalves(a, XMM0 + b, X(b0 + b), X(b0 + b + 4), 0);
+            zhalves(a, XMM4 + b, X(b0 + b), X(b0 + b + 4), 3);
+        }
+        for (int b = 0; b < 8; ++b) {
+            const Xmm t = Xmm(XMM0 + (b < 4 ? b : 4 + (b - 4)));
+            const int64_t off = 64 * b + 32 * h;
+            vpxor_m(a, t, t, at(RSI, off));
+            vmovdqu_store(a, out_at(off), t);
+        }
+    }
+    vmovdqu_load(a, XMM0, at(RSP, ROWS + 32 * 12));
+    vpaddd_m(a, XMM0, XMM0, at(RSP, EIGHT));
+    vmovdqu_store(a, at(RSP, ROWS + 32 * 12), XMM0);
+    a.alu_ri(Alu::add, RSI, GROUP);
+    if (!poly) a.alu_ri(Alu::add, RDX, GROUP);
+    a.alu_ri(Alu::sub, RCX, 8);
+    a.jcc(CC_NE, block);
+    if (poly) {
+        int64_t tail = a.new_label();
+        a.lea(R11, at_index(RSI, RDI, 1, -GROUP));
+        a.mov_ri(R10, GROUP / 16);
+        a.bind(tail);
+        poly_block_mulx(a, at(R11, 0), R0m, R1m);
+        a.alu_ri(Alu::add, R11, 16);
+        a.alu_ri(Alu::sub, R10, 1);
+        a.jcc(CC_NE, tail);
+        a.mov_rm(R10, ACCm);
+        a.mov_mr(at(R10, 0), PH0);
+        a.mov_mr(at(R10, 8), PH1);
+        a.mov_mr(at(R10, 16), PH2);
+        a.mov_rm(RDI, STm);
+    }
+    // The next counter: block 0's lane.
+    a.mov_rm32(R10, at(RSP, ROWS + 32 * 12));
+    a.mov_mr32(at(RDI, 48), R10);
+    a.alu_ri(Alu::add, RSP, FRAME);
+    if (poly)
+        for (int i = 4; i >= 0; --i) a.pop(PSAVED[i]);
+    a.vzeroupper();
+    a.bind(done);
+    a.ret();
+}
+
 }  // namespace
 
+void kernel_avx2_ok(Asm& a) { kernel_avx2_ok(a, true); }
+
 void kernel_chacha_blocks_wide(Asm& a) { chacha_wide(a, false); }
+
+// count (rcx, a multiple of 8) blocks from st (rdi), inp (rsi) into out
+// (rdx), eight a step with AVX-512VL.
+void kernel_chacha_blocks8(Asm& a) { chacha_vert(a, false); }
+
+// The same with the Poly1305 of the output folded into the accumulator at
+// r8 (h as three 64-bit words, then r as two).
+void kernel_chapoly_seal8(Asm& a) { chacha_vert(a, true); }
 
 // The wide kernel over count (rcx) blocks from st (rdi), inp (rsi) into out
 // (rdx), evex in r8, with the Poly1305 of the whole output folded into the

@@ -1,6 +1,9 @@
 // The SHA-256 kernels: a feature test and the compression of whole blocks
 // with the SHA extensions. Legacy SSE encodings in xmm0 to xmm7 only (xmm0
 // is the round instruction's implicit operand), so no vzeroupper.
+#include <functional>
+#include <vector>
+
 #include "x64/kernels.hpp"
 
 namespace zyl::x64 {
@@ -263,17 +266,162 @@ void sha512_rounds(Asm& a, const Reg* ST, bool bmi) {
 
 }  // namespace
 
-// rax = 1 when cpuid leaf 7 reports BMI2 (ebx bit 8).
+// A named namespace: the other kernels' files have helpers of the same
+// names, and they may be compiled in one batch.
+namespace sha512_vec {
+
+// The AVX2 forms of the vector message schedule, d := x op y.
+void vpaddq(Asm& a, Xmm d, Xmm x, Xmm y) { a.vex256_rr(1, 1, 0xD4, d, x, y); }
+void vpaddq_m(Asm& a, Xmm d, Xmm x, const Mem& m) { a.vex256_rm(1, 1, 0xD4, d, x, m, 0); }
+void vpxor(Asm& a, Xmm d, Xmm x, Xmm y) { a.vex256_rr(1, 1, 0xEF, d, x, y); }
+void vpshufb(Asm& a, Xmm d, Xmm x, Xmm y) { a.vex256_rr(1, 2, 0x00, d, x, y); }
+void vmovdqu_load(Asm& a, Xmm d, const Mem& m) { a.vex256_rm(2, 1, 0x6F, d, 0, m, 0); }
+void vmovdqu_store(Asm& a, const Mem& m, Xmm s) { a.vex256_rm(2, 1, 0x7F, s, 0, m, 0); }
+
+// d = x shifted right (ext 2) or left (ext 6) by n in each 64-bit lane.
+void vpshiftq(Asm& a, int ext, Xmm d, Xmm x, int64_t n) {
+    a.vex256_rr(1, 1, 0x73, ext, d, x);
+    a.imm8(n);
+}
+
+// The lanes chosen by imm from the 128-bit halves of x and y.
+void vperm2i128(Asm& a, Xmm d, Xmm x, Xmm y, int64_t imm) {
+    a.vex256_rr(1, 3, 0x46, d, x, y);
+    a.imm8(imm);
+}
+
+// Per 128-bit half, hi:lo shifted right by n bytes.
+void vpalignr(Asm& a, Xmm d, Xmm hi, Xmm lo, int64_t n) {
+    a.vex256_rr(1, 3, 0x0F, d, hi, lo);
+    a.imm8(n);
+}
+
+// The dwords of y where imm has a bit, of x elsewhere.
+void vpblendd(Asm& a, Xmm d, Xmm x, Xmm y, int64_t imm) {
+    a.vex256_rr(1, 3, 0x02, d, x, y);
+    a.imm8(imm);
+}
+
+// Appends to d, lane by lane, x rotated right by each of r1 and r2 and
+// shifted right by sh, all XORed: SHA-512's small sigmas. t is scratch.
+void small_sigma(std::vector<std::function<void()>>& q, Asm& a, Xmm d, Xmm x, int r1, int r2, int sh, Xmm t) {
+    q.push_back([&a, d, x, sh] { vpshiftq(a, 2, d, x, sh); });
+    for (int r : {r1, r2}) {
+        q.push_back([&a, t, x, r] { vpshiftq(a, 2, t, x, r); });
+        q.push_back([&a, d, t] { vpxor(a, d, d, t); });
+        q.push_back([&a, t, x, r] { vpshiftq(a, 6, t, x, 64 - r); });
+        q.push_back([&a, d, t] { vpxor(a, d, d, t); });
+    }
+}
+
+// The instructions that make W[4j..4j+3] from the sixteen words before
+// them in the four registers W (group j - 4 in W[j % 4], which receives
+// the result), and store them plus their round constants at the stack's
+// WK[4j..4j+3]. A list, so that the rounds can take them a few at a time.
+std::vector<std::function<void()>> sha512_schedule(Asm& a, const Xmm* W, int j) {
+    const Xmm Y0 = W[j % 4], Y1 = W[(j + 1) % 4], Y2 = W[(j + 2) % 4], Y3 = W[(j + 3) % 4];
+    const Xmm T0 = XMM4, T1 = XMM5, T2 = XMM6, T3 = XMM7, T4 = XMM14;
+    std::vector<std::function<void()>> q;
+    // W[t-15..t-12] and its s0.
+    q.push_back([&a, Y0, Y1, T0] { vperm2i128(a, T0, Y0, Y1, 0x21); });
+    q.push_back([&a, Y0, T0] { vpalignr(a, T0, T0, Y0, 8); });
+    small_sigma(q, a, T1, T0, 1, 8, 7, T2);
+    // + W[t-7..t-4] + W[t-16].
+    q.push_back([&a, Y2, Y3, T0] { vperm2i128(a, T0, Y2, Y3, 0x21); });
+    q.push_back([&a, Y2, T0] { vpalignr(a, T0, T0, Y2, 8); });
+    q.push_back([&a, Y0, T0] { vpaddq(a, T0, T0, Y0); });
+    q.push_back([&a, T0, T1] { vpaddq(a, T1, T1, T0); });
+    // The low two words take s1 of W[t-2] and W[t-1]...
+    q.push_back([&a, Y3, T0] { vperm2i128(a, T0, Y3, Y3, 0x11); });
+    small_sigma(q, a, T2, T0, 19, 61, 6, T3);
+    q.push_back([&a, T1, T2] { vpaddq(a, T2, T1, T2); });
+    // ... the high two s1 of the low two just made.
+    q.push_back([&a, T2, T0] { vperm2i128(a, T0, T2, T2, 0x00); });
+    small_sigma(q, a, T3, T0, 19, 61, 6, T4);
+    q.push_back([&a, T1, T3] { vpaddq(a, T3, T1, T3); });
+    q.push_back([&a, Y0, T2, T3] { vpblendd(a, Y0, T2, T3, 0xF0); });
+    q.push_back([&a, Y0, T0, j] { vpaddq_m(a, T0, Y0, at(RDI, 64 + 32 * j)); });
+    q.push_back([&a, T0, j] { vmovdqu_store(a, at(RSP, 32 * j), T0); });
+    return q;
+}
+
+// 80 rounds over the block whose W + K the stack holds, with rorx and the
+// majority from the a XOR b of the round before (kept in X[0] and X[1] by
+// turns, b XOR c on entry); the schedule of the words four groups ahead is
+// taken in between, a few instructions at a time, as the vector units are
+// otherwise idle.
+void sha512_rounds_avx2(Asm& a, const Reg* ST, const Reg* X, const Xmm* W) {
+    const Reg T1 = R13, T2 = R14, T3 = R15;
+    std::vector<std::function<void()>> q;
+    size_t next = 0;
+    auto take = [&](size_t n) {
+        for (; n > 0 && next < q.size(); --n) q[next++]();
+    };
+    for (int t = 0; t < 80; ++t) {
+        if (t % 4 == 0) {
+            take(q.size());
+            q = t / 4 + 4 < 20 ? sha512_schedule(a, W, t / 4 + 4) : std::vector<std::function<void()>>{};
+            next = 0;
+        }
+        const size_t share = (q.size() + 3) / 4, step = (share + 3) / 4;
+        auto R = [&](int j) { return ST[((j - t) % 8 + 8) % 8]; };
+        Reg ra = R(0), rb = R(1), re = R(4), rf = R(5), rg = R(6), rh = R(7), rd = R(3);
+        Reg x = X[t % 2], y = X[(t + 1) % 2];
+        a.alu_rm(Alu::add, rh, at(RSP, 8 * t));
+        a.mov_rr(T3, rf);
+        a.alu_rr(Alu::xor_, T3, rg);
+        rorx(a, T1, re, 14);
+        rorx(a, T2, re, 18);
+        take(step);
+        a.alu_rr(Alu::and_, T3, re);
+        a.alu_rr(Alu::xor_, T1, T2);
+        rorx(a, T2, re, 41);
+        a.alu_rr(Alu::xor_, T3, rg);
+        a.alu_rr(Alu::xor_, T1, T2);
+        take(step);
+        a.alu_rr(Alu::add, rh, T3);
+        a.alu_rr(Alu::add, rh, T1);
+        a.mov_rr(y, ra);
+        rorx(a, T1, ra, 28);
+        a.alu_rr(Alu::xor_, y, rb);
+        rorx(a, T2, ra, 34);
+        take(step);
+        a.alu_rr(Alu::and_, x, y);
+        a.alu_rr(Alu::xor_, T1, T2);
+        rorx(a, T2, ra, 39);
+        a.alu_rr(Alu::xor_, x, rb);
+        a.alu_rr(Alu::xor_, T1, T2);
+        a.alu_rr(Alu::add, rd, rh);
+        a.alu_rr(Alu::add, rh, x);
+        a.alu_rr(Alu::add, rh, T1);
+        take(step);
+    }
+    take(q.size());
+}
+
+}  // namespace sha512_vec
+
+// rax = 1 when cpuid leaf 7 reports BMI2 (ebx bit 8); 2 when it also
+// reports AVX2 (ebx bit 5) and the system saves the ymm registers.
 void kernel_bmi2_ok(Asm& a) {
-    int64_t no = a.new_label();
+    int64_t no = a.new_label(), one = a.new_label();
     feature_leaf7(a, no);
     a.mov_ri(RAX, 7);
     a.mov_ri(RCX, 0);
     a.cpuid();
+    a.mov_rr(R10, RBX);
     a.alu_ri(Alu::and_, RBX, 256);
     a.alu_ri(Alu::cmp, RBX, 256);
-    a.setcc(CC_E, RAX);
-    a.movzx_rr8(RAX, RAX);
+    a.jcc(CC_NE, no);
+    a.alu_ri(Alu::and_, R10, 32);
+    a.alu_ri(Alu::cmp, R10, 32);
+    a.jcc(CC_NE, one);
+    feature_ymm(a, one, false);
+    a.mov_ri(RAX, 2);
+    a.pop(RBX);
+    a.ret();
+    a.bind(one);
+    a.mov_ri(RAX, 1);
     a.pop(RBX);
     a.ret();
     a.bind(no);
@@ -283,28 +431,65 @@ void kernel_bmi2_ok(Asm& a) {
 }
 
 // The eight 64-bit state words at rdi (a to h) updated by count (rdx)
-// 128-byte blocks at rsi; the 80 round constants follow the state; rcx not
-// 0 asks for the rounds with BMI2's rorx. Otherwise plain x86-64 integer
-// instructions, so every processor runs it. The state lives in eight
-// registers whose roles rotate through the unrolled rounds, the schedule
-// of a block in 640 bytes of stack; r13 to r15 are scratch.
-void kernel_sha512_blocks(Asm& a) {
+// 128-byte blocks at rsi; the 80 round constants follow the state. rcx
+// picks the rounds: 0 plain x86-64 integer instructions, which every
+// processor runs; 1 BMI2's rorx for the rotations; 2 (with vec) rorx and
+// the message schedule in AVX2 registers, four words at a time beside the
+// rounds. The state lives in eight registers whose roles rotate through
+// the unrolled rounds, the schedule of a block (W + K with AVX2) in 640
+// bytes of stack; r13 to r15 are scratch. Without vec a 2 runs as 1.
+void kernel_sha512_blocks(Asm& a, bool vec) {
     const Reg SAVED[6] = {RBX, RBP, R12, R13, R14, R15};
     const Reg ST[8] = {RAX, RBX, RBP, R8, R9, R10, R11, R12};
+    const int64_t COUNT = 640, MASK = 672, FRAME = 704;
     int64_t done = a.new_label(), fin = a.new_label();
     a.test_rr(RDX, RDX);
     a.jcc(CC_E, done);
     for (Reg r : SAVED) a.push(r);
-    a.alu_ri(Alu::sub, RSP, 640);
+    a.alu_ri(Alu::sub, RSP, FRAME);
     for (int i = 0; i < 8; ++i) a.mov_rm(ST[i], at(RDI, 8 * i));
-    int64_t plain = a.new_label();
+    int64_t plain = a.new_label(), bmi = a.new_label();
     a.test_rr(RCX, RCX);
     a.jcc(CC_E, plain);
-    for (bool bmi : {true, false}) {
-        if (!bmi) a.bind(plain);
+    if (vec) {
+        a.alu_ri(Alu::cmp, RCX, 2);
+        a.jcc(CC_NE, bmi);
+        // Bytes of each word reversed, for the message's big-endian words.
+        const Xmm W[4] = {XMM0, XMM1, XMM2, XMM3}, M = XMM15, T = XMM4;
+        const Reg X[2] = {RCX, RDX};
+        a.mov_mr(at(RSP, COUNT), RDX);
+        for (int h = 0; h < 4; ++h) {
+            a.mov_ri(R13, h % 2 == 0 ? 0x0001020304050607 : 0x08090a0b0c0d0e0f);
+            a.mov_mr(at(RSP, MASK + 8 * h), R13);
+        }
+        sha512_vec::vmovdqu_load(a, M, at(RSP, MASK));
         int64_t block = a.new_label();
         a.bind(block);
-        sha512_rounds(a, ST, bmi);
+        for (int j = 0; j < 4; ++j) {
+            sha512_vec::vmovdqu_load(a, W[j], at(RSI, 32 * j));
+            sha512_vec::vpshufb(a, W[j], W[j], M);
+            sha512_vec::vpaddq_m(a, T, W[j], at(RDI, 64 + 32 * j));
+            sha512_vec::vmovdqu_store(a, at(RSP, 32 * j), T);
+        }
+        a.mov_rr(X[0], ST[1]);
+        a.alu_rr(Alu::xor_, X[0], ST[2]);
+        sha512_vec::sha512_rounds_avx2(a, ST, X, W);
+        for (int i = 0; i < 8; ++i) {
+            a.alu_rm(Alu::add, ST[i], at(RDI, 8 * i));
+            a.mov_mr(at(RDI, 8 * i), ST[i]);
+        }
+        a.alu_ri(Alu::add, RSI, 128);
+        a.alu_mi(Alu::sub, at(RSP, COUNT), 1);
+        a.jcc(CC_NE, block);
+        a.vzeroupper();
+        a.jmp(fin);
+    }
+    a.bind(bmi);
+    for (bool use_bmi : {true, false}) {
+        if (!use_bmi) a.bind(plain);
+        int64_t block = a.new_label();
+        a.bind(block);
+        sha512_rounds(a, ST, use_bmi);
         // 80 rounds are ten turns of the roles, so a is back in ST[0].
         for (int i = 0; i < 8; ++i) {
             a.alu_rm(Alu::add, ST[i], at(RDI, 8 * i));
@@ -313,13 +498,15 @@ void kernel_sha512_blocks(Asm& a) {
         a.alu_ri(Alu::add, RSI, 128);
         a.alu_ri(Alu::sub, RDX, 1);
         a.jcc(CC_NE, block);
-        if (bmi) a.jmp(fin);
+        if (use_bmi) a.jmp(fin);
     }
     a.bind(fin);
-    a.alu_ri(Alu::add, RSP, 640);
+    a.alu_ri(Alu::add, RSP, FRAME);
     for (int i = 5; i >= 0; --i) a.pop(SAVED[i]);
     a.bind(done);
     a.ret();
 }
+
+void kernel_sha512_blocks(Asm& a) { kernel_sha512_blocks(a, true); }
 
 }  // namespace zyl::x64

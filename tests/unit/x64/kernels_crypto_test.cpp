@@ -21,9 +21,9 @@ namespace {
 struct Code {
     void* mem = nullptr;
     size_t size = 0;
-    explicit Code(const std::string& name) {
+    explicit Code(const std::string& name, const mir::OptSwitches& opts = {}) {
         codegen::Image img;
-        auto r = x64::gen_kernel(img, name, mir::OptSwitches{});
+        auto r = x64::gen_kernel(img, name, opts);
         EXPECT_TRUE(r.ok()) << name;
         int64_t at = img.funcs.get_or(name, 0);
         size = img.code.size() - size_t(at) + 4096;
@@ -86,6 +86,83 @@ TEST(ShaKernels, BlocksMatchTheHostDigest) {
     for (uint32_t i = 0; i < 8; i++) EXPECT_EQ(st[i], i + 1) << "a count of 0 leaves the state";
 }
 
+// SHA-512's 80 round constants, as hexadecimal.
+const char* const K512 =
+    "428a2f98d728ae227137449123ef65cdb5c0fbcfec4d3b2fe9b5dba58189dbbc3956c25bf348b53859f111f1b605d019"
+    "923f82a4af194f9bab1c5ed5da6d8118d807aa98a303024212835b0145706fbe243185be4ee4b28c550c7dc3d5ffb4e2"
+    "72be5d74f27b896f80deb1fe3b1696b19bdc06a725c71235c19bf174cf692694e49b69c19ef14ad2efbe4786384f25e3"
+    "0fc19dc68b8cd5b5240ca1cc77ac9c652de92c6f592b02754a7484aa6ea6e4835cb0a9dcbd41fbd476f988da831153b5"
+    "983e5152ee66dfaba831c66d2db43210b00327c898fb213fbf597fc7beef0ee4c6e00bf33da88fc2d5a79147930aa725"
+    "06ca6351e003826f142929670a0e6e7027b70a8546d22ffc2e1b21385c26c9264d2c6dfc5ac42aed53380d139d95b3df"
+    "650a73548baf63de766a0abb3c77b2a881c2c92e47edaee692722c851482353ba2bfe8a14cf10364a81a664bbc423001"
+    "c24b8b70d0f89791c76c51a30654be30d192e819d6ef5218d69906245565a910f40e35855771202a106aa07032bbd1b8"
+    "19a4c116b8d2d0c81e376c085141ab532748774cdf8eeb9934b0bcb5e19b48a8391c0cb3c5c95a634ed8aa4ae3418acb"
+    "5b9cca4f7763e373682e6ff3d6b2b8a3748f82ee5defb2fc78a5636f43172f6084c87814a1f0ab728cc702081a6439ec"
+    "90befffa23631e28a4506cebde82bde9bef9a3f7b2c67915c67178f2e372532bca273eceea26619cd186b8c721c0c207"
+    "eada7dd6cde0eb1ef57d4f7fee6ed17806f067aa72176fba0a637dc5a2c898a6113f9804bef90dae1b710b35131c471b"
+    "28db77f523047d8432caab7b40c724933c9ebe0a15c9bebc431d67c49c100d4c4cc5d4becb3e42b6597f299cfc657e2a"
+    "5fcb6fab3ad6faec6c44198c4a475817";
+
+using Blocks512 = void(uint64_t*, const uint8_t*, int64_t, int64_t);
+
+// The digest of msg padded here, its whole blocks through f with the rounds
+// of level; the message starts at an odd address, as slices do.
+std::string digest512(Blocks512* f, const std::string& msg, int64_t level) {
+    std::string m = msg;
+    m += char(0x80);
+    while (m.size() % 128 != 112) m += char(0);
+    m += std::string(8, '\0');
+    uint64_t bits = uint64_t(msg.size()) * 8;
+    for (int i = 7; i >= 0; i--) m += char((bits >> (8 * i)) & 0xFF);
+    std::vector<uint64_t> st = {0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b, 0xa54ff53a5f1d36f1,
+                                0x510e527fade682d1, 0x9b05688c2b3e6c1f, 0x1f83d9abfb41bd6b, 0x5be0cd19137e2179};
+    for (int i = 0; i < 80; i++) st.push_back(std::stoull(std::string(K512 + 16 * i, 16), nullptr, 16));
+    std::string odd = " " + m;
+    f(st.data(), reinterpret_cast<const uint8_t*>(odd.data()) + 1, int64_t(m.size() / 128), level);
+    std::string hex;
+    const char* digits = "0123456789abcdef";
+    for (int w = 0; w < 8; w++)
+        for (int i = 60; i >= 0; i -= 4) hex += digits[(st[size_t(w)] >> i) & 15];
+    return hex;
+}
+
+// The SHA-512 kernel at each level of rounds the processor offers (plain,
+// rorx, the vector schedule) and with the schedule switched off: the
+// FIPS 180-4 examples, then messages of 1 to 20 blocks against the plain
+// rounds, and a count of 0.
+TEST(ShaKernels, Sha512BlocksAgreeAtEveryLevel) {
+    Code ok("rt.sha_hw_bmi2"), blocks("rt.sha_hw_blocks512");
+    Code scalar("rt.sha_hw_blocks512", mir::OptSwitches::parse("sha512vec"));
+    int64_t top = reinterpret_cast<Ok*>(ok.mem)();
+    auto* f = reinterpret_cast<Blocks512*>(blocks.mem);
+    auto* g = reinterpret_cast<Blocks512*>(scalar.mem);
+    const std::string abc = "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+                            "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f";
+    const std::string two = "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018"
+                            "501d289e4900f7e4331b99dec4b5433ac7d329eeb6dd26545e96e55b874be909";
+    const std::string two_blocks = "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmno"
+                                   "ijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu";
+    uint64_t s = 5;
+    std::vector<std::string> msgs;
+    for (size_t n : {111, 112, 128, 255, 383, 640, 1000, 2559}) {
+        std::string m(n, '\0');
+        for (char& c : m) {
+            s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+            c = char(s >> 56);
+        }
+        msgs.push_back(m);
+    }
+    for (int64_t level = 0; level <= top; ++level) {
+        EXPECT_EQ(digest512(f, "abc", level), abc) << "level " << level;
+        EXPECT_EQ(digest512(f, two_blocks, level), two) << "level " << level;
+        for (const std::string& m : msgs) EXPECT_EQ(digest512(f, m, level), digest512(f, m, 0)) << m.size() << " bytes, level " << level;
+        EXPECT_EQ(digest512(g, msgs.back(), level), digest512(f, msgs.back(), 0)) << "switched off, level " << level;
+    }
+    uint64_t st[88] = {1, 2, 3, 4, 5, 6, 7, 8};
+    f(st, nullptr, 0, top);
+    for (uint64_t i = 0; i < 8; i++) EXPECT_EQ(st[i], i + 1) << "a count of 0 leaves the state";
+}
+
 // One key-stream block of the state, as RFC 8439 writes it.
 void chacha_block(const uint32_t* in, uint8_t* out) {
     uint32_t x[16];
@@ -143,32 +220,43 @@ TEST(ChachaKernel, BlocksMatchTheRfcAndThePlainBlockFunction) {
     EXPECT_EQ(st[12], 3u);
 }
 
-// The kernel that seals six blocks a step and folds their Poly1305 while it
-// computes the next six: its output against the plain block function and
-// its accumulator against the scalar Poly1305 kernel over that output, for
-// one step, two (the first fold inside the rounds) and many, with both
-// kinds of rotation the processor offers.
+// The kernels that seal six or eight blocks a step and fold their Poly1305
+// while they compute the next step: the output against the plain block
+// function (and that of the kernels without the MAC), the accumulator
+// against the scalar Poly1305 kernel over that output, for one step, two
+// (the first fold inside the rounds) and many, with each kind of rotation
+// the processor offers.
 TEST(ChachaKernel, SealFoldsTheMacOfWhatItWrites) {
     Code ok("rt.chacha_hw_ok");
     int64_t level = reinterpret_cast<Ok*>(ok.mem)();
     if (level == 0) GTEST_SKIP() << "no AVX2 here";
-    Code seal("rt.chacha_hw_seal"), poly("rt.chacha_hw_poly");
-    auto* f = reinterpret_cast<Seal*>(seal.mem);
+    Code seal("rt.chacha_hw_seal"), poly("rt.chacha_hw_poly"), wide("rt.chacha_hw_wide");
+    Code seal8("rt.chacha_hw_seal8"), wide8("rt.chacha_hw_wide8");
     auto* g = reinterpret_cast<Poly*>(poly.mem);
+    using Wide = void(uint32_t*, const uint8_t*, uint8_t*, int64_t, int64_t);
+    using Seal8 = void(uint32_t*, const uint8_t*, uint8_t*, int64_t, uint64_t*);
+    using Wide8 = void(uint32_t*, const uint8_t*, uint8_t*, int64_t);
     uint64_t s = 11;
     auto next = [&] {
         s = s * 6364136223846793005ULL + 1442695040888963407ULL;
         return s;
     };
-    for (int64_t evex = 0; evex < level; ++evex)
-        for (int64_t n : {6, 12, 18, 60}) {
+    // Kinds 0 and 1: six blocks with shifts or vprold; 2: eight blocks.
+    const int64_t kinds = level >= 3 ? 3 : level;
+    for (int64_t kind = 0; kind < kinds; ++kind)
+        for (int64_t steps : {1, 2, 3, 10}) {
+            const int64_t n = steps * (kind == 2 ? 8 : 6);
             uint32_t st[16] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
             for (int i = 4; i < 16; i++) st[i] = uint32_t(next() >> 32);
             st[12] = 0xFFFFFFFA;  // the counter wraps inside a step
-            std::vector<uint8_t> in(size_t(64 * n)), got(in.size()), want(in.size());
+            // Input and outputs at odd addresses, as slices of bytes are.
+            std::vector<uint8_t> in_at(size_t(64 * n) + 1), got_at(in_at.size() + 2), plain_at(in_at.size() + 4);
+            std::vector<uint8_t> want(size_t(64 * n)), got(want.size()), plain(want.size()), in(want.size());
             for (auto& b : in) b = uint8_t(next() >> 56);
-            uint32_t ref[16];
+            std::memcpy(in_at.data() + 1, in.data(), in.size());
+            uint32_t ref[16], st2[16];
             std::memcpy(ref, st, 64);
+            std::memcpy(st2, st, 64);
             for (int64_t k = 0; k < n; k++) {
                 uint8_t ks[64];
                 chacha_block(ref, ks);
@@ -178,11 +266,23 @@ TEST(ChachaKernel, SealFoldsTheMacOfWhatItWrites) {
             // h part-reduced and r clamped, as the runtime hands them over.
             uint64_t acc[5] = {next(), next(), next() & 3, next() & 0x0ffffffc0fffffffULL, next() & 0x0ffffffc0ffffffcULL};
             uint64_t h[3] = {acc[0], acc[1], acc[2]};
-            f(st, in.data(), got.data(), n, evex, acc);
-            EXPECT_EQ(got, want) << n << " blocks, evex " << evex;
+            const uint8_t* src = in_at.data() + 1;
+            uint8_t *dst = got_at.data() + 3, *dst2 = plain_at.data() + 5;
+            if (kind == 2) {
+                reinterpret_cast<Seal8*>(seal8.mem)(st, src, dst, n, acc);
+                reinterpret_cast<Wide8*>(wide8.mem)(st2, src, dst2, n);
+            } else {
+                reinterpret_cast<Seal*>(seal.mem)(st, src, dst, n, kind, acc);
+                reinterpret_cast<Wide*>(wide.mem)(st2, src, dst2, n, kind);
+            }
+            std::memcpy(got.data(), dst, got.size());
+            std::memcpy(plain.data(), dst2, plain.size());
+            EXPECT_EQ(got, want) << n << " blocks, kind " << kind;
+            EXPECT_EQ(plain, want) << n << " blocks without the MAC, kind " << kind;
             EXPECT_EQ(st[12], ref[12]) << n;
+            EXPECT_EQ(st2[12], ref[12]) << n;
             g(h, acc + 3, want.data(), 4 * n);
-            EXPECT_EQ(std::vector<uint64_t>(acc, acc + 3), std::vector<uint64_t>(h, h + 3)) << n << " blocks, evex " << evex;
+            EXPECT_EQ(std::vector<uint64_t>(acc, acc + 3), std::vector<uint64_t>(h, h + 3)) << n << " blocks, kind " << kind;
         }
 }
 
