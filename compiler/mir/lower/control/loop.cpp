@@ -195,6 +195,11 @@ void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const s
     int64_t header = lw.new_block();
     lw.jump(header, {});
     lw.cur = header;
+    // A range has no data to bound it: outside other loops it polls as a
+    // `while` loop does, so that a time limit or a collection stops it; an
+    // enclosing loop polls for one inside it, and a walk of a list is as
+    // short as the list. Inner loops stay free of polls for the optimiser.
+    if (!list && lw.loops.empty()) loop_poll(lw, fpos);
     int64_t i = lw.read_var(counter, header);
     int64_t test = lw.op(inclusive ? Opcode::Le : Opcode::Lt, {i, end}, Ty::Bool());
     int64_t body_b = lw.new_block();
