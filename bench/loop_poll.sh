@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The cost of the time-limit poll in `while` loops: builds the same programs
-# with two compilers (BASE without the poll, NEW with it) and compares the
-# instructions each executable runs (callgrind, repeatable on a busy machine)
-# with no limit set. The corpus: every run case program under
-# tests/cases/run/programs that has a `while` loop and needs no input, and
-# three loop kernels. Prints each program's counts and the totals.
+# The cost of the time-limit poll in `while` loops and outer range `for`
+# loops: builds the same programs with two compilers (BASE without the poll,
+# NEW with it) and compares the instructions each executable runs
+# (callgrind, repeatable on a busy machine) with no limit set. The corpus:
+# every run case program under tests/cases/run/programs that has a `while`
+# or `for` loop and needs no input, the optimiser's programs of bench/opt,
+# and four loop kernels. Prints each program's counts and the totals.
 # Usage: bench/loop_poll.sh BASE_EXE [NEW_EXE]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -65,9 +66,17 @@ fn main()
         i += 1
     print(spaces)
 ZYL
+cat >"$tmp/src/k_range.zyl" <<'ZYL'
+fn main()
+    mut s := 0
+    for i in 0..50000000
+        s = (s + i * 7) % 1000003
+    print(s)
+ZYL
+for f in "$ROOT"/bench/opt/*.zyl; do cp "$f" "$tmp/src/opt_$(basename "$f")"; done
 for f in "$ROOT"/tests/cases/run/programs/*.zyl; do
   n="$(basename "$f" .zyl)"
-  grep -q "while" "$f" || continue
+  grep -qE "while|for " "$f" || continue
   for x in in env cmd status; do [ -e "${f%.zyl}.$x" ] && continue 2; done
   cp "$f" "$tmp/src/$n.zyl"
 done

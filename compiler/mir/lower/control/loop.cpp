@@ -1,5 +1,6 @@
 // `while` and sequential `for` loops, and the syntactic analysis of whether
 // a loop body may change the collection it walks.
+#include <algorithm>
 #include <cctype>
 #include <set>
 
@@ -110,7 +111,7 @@ void lower_while(Lower& lw, const ast::Expr& cond, const std::vector<ast::Stmt>&
 // The body of a loop whose header is open: back to the header after it,
 // then on at the exit.
 void loop_back(Lower& lw, const std::vector<ast::Stmt>& body, int64_t header, int64_t exit, const ast::Pos& pos) {
-    lw.loops.push_back(LoopRec{header, exit, pos, lw.scopes.size()});
+    lw.loops.push_back(LoopRec{header, exit, pos, lw.scopes.size(), true});
     lw.lower_block(body, false);
     lw.loops.pop_back();
     lw.jump(header, {});
@@ -195,6 +196,12 @@ void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const s
     int64_t header = lw.new_block();
     lw.jump(header, {});
     lw.cur = header;
+    // A range has no data to bound it: it polls as a `while` loop does, so
+    // that a time limit or a collection stops it, unless a loop around it
+    // polls for it; a walk of a list is as short as the list. Inner ranges
+    // stay free of polls for the optimiser.
+    bool polls = !list && std::none_of(lw.loops.begin(), lw.loops.end(), [](const LoopRec& l) { return l.polls; });
+    if (polls) loop_poll(lw, fpos);
     int64_t i = lw.read_var(counter, header);
     int64_t test = lw.op(inclusive ? Opcode::Le : Opcode::Lt, {i, end}, Ty::Bool());
     int64_t body_b = lw.new_block();
@@ -221,7 +228,7 @@ void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const s
         if (handles) declare_handle(lw, key, *handles);
         if (mutable_ && is_value_elem(e)) lw.for_mut.set(key, {list->id, counter});
     }
-    lw.loops.push_back(LoopRec{cont, exit, fpos, lw.scopes.size()});
+    lw.loops.push_back(LoopRec{cont, exit, fpos, lw.scopes.size(), polls});
     lw.lower_block(body, false);
     lw.loops.pop_back();
     lw.jump(cont, {});

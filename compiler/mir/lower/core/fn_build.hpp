@@ -21,6 +21,7 @@ struct LoopRec {
     int64_t exit = -1;
     ast::Pos pos;
     size_t scopes = 0;  // open at the loop; a jump out releases the owners of deeper ones
+    bool polls = false;  // polls on every way round, for the loops inside it too
 };
 
 // Work every path out of a scope must do: the unlock of a `with` block
