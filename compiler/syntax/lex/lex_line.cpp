@@ -148,6 +148,15 @@ void Lexer::symbol(std::string_view s, ast::Pos pos) {
     push_text(TokTag::Sym, symbol_texts().of(s), pos);
 }
 
+// The first word of a line, after its indentation.
+static std::string first_word(Line line) {
+    size_t k = 0;
+    while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) ++k;
+    std::string w;
+    while (k < line.size() && ((line[k] >= 'a' && line[k] <= 'z') || line[k] == '_')) w += char(line[k++]);
+    return w;
+}
+
 fix::Edit semicolon_edit(Line line, int64_t i, ast::Pos pos) {
     int64_t k = i + 1;
     int64_t len = static_cast<int64_t>(line.size());
@@ -318,6 +327,24 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
             // `[x; n]` of other languages: splitting the line there breaks it.
             report(rules::code(Rule::lex_stmt_3), pos, rules::message(Rule::lex_stmt_3),
                    "a list of `n` copies of a value is `[x for _ in 0..n]`", false, "");
+            ++i;
+        } else if (c == ';' && open.empty() && in_interp == 0 &&
+                   (first_word(line) == "if" || first_word(line) == "switch" || first_word(line) == "match")) {
+            // Go's `if y := f(); y > 3`: splitting the header there would
+            // leave the `if` without its condition; the statement goes above.
+            std::string w = first_word(line);
+            fixable(rules::code(Rule::lex_stmt_3), pos, rules::message(Rule::lex_stmt_3),
+                    "a statement before the condition goes on its own line above: `y := f()`, then `" + w + " y > 3`",
+                    "move the statement above the `" + w + "`");
+            attach({fix::header_init_fix(pos)});
+            push_tag(TokTag::Newline, pos);
+            ++i;
+        } else if (c == ';' && open.empty() && in_interp == 0 &&
+                   (first_word(line) == "elif" || first_word(line) == "while" || first_word(line) == "for")) {
+            // A header split at its `;` loses its condition.
+            report(rules::code(Rule::lex_stmt_3), pos, rules::message(Rule::lex_stmt_3),
+                   "a block header is one line: put the statement before it on its own line", false, "");
+            push_tag(TokTag::Newline, pos);
             ++i;
         } else if (c == ';') {
             fixable(rules::code(Rule::lex_stmt_3), pos, rules::message(Rule::lex_stmt_3),
