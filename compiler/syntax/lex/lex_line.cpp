@@ -244,6 +244,48 @@ int64_t lex_word(Lexer& lx, const LineTables& tables, Line line, int64_t i, int6
              "(lex.*)");
 }
 
+// JavaScript's template string `` `n is ${n}` `` on one line: the string
+// with `{n}` holes. Braces of the text are escaped, quotes too; a template
+// with a backslash or without its closing backtick gets the help alone.
+// Answers the index after it.
+[[gnu::cold, gnu::noinline]] int64_t template_string(Lexer& lx, Line line, int64_t i, int64_t line_no) {
+    ast::Pos pos{line_no, i + 1};
+    int64_t len = static_cast<int64_t>(line.size());
+    std::string out = "\"", raw;
+    int64_t k = i + 1, depth = 0;
+    bool plain = true;
+    for (; k < len && !(line[k] == '`' && depth == 0); ++k) {
+        char32_t c = line[k];
+        raw += text::from_code(c);
+        if (c == '\\' || c == '`' || (depth > 0 && (c == '"' || c == '\''))) plain = false;
+        if (depth == 0 && c == '$' && k + 1 < len && line[k + 1] == '{') {
+            out += "{";
+            ++depth;
+            ++k;
+            raw += "{";
+        } else if (depth == 0 && c == '"') {
+            out += "\\\"";
+        } else if (depth == 0 && c == '{') {
+            out += "\\{";
+        } else {
+            if (depth > 0 && c == '{') ++depth;
+            if (depth > 0 && c == '}') --depth;
+            out += text::from_code(c);
+        }
+    }
+    std::string help = "a string is written in double quotes and interpolates `{expression}`: `\"n is {n}\"`";
+    if (k >= len || !plain) {
+        lx.error(rules::code(Rule::gram_foreign_1), pos, "ZYL has no template strings in backticks", help);
+        return k >= len ? len : k + 1;
+    }
+    out += "\"";
+    lx.fixable(rules::code(Rule::gram_foreign_1), pos, "ZYL has no template strings in backticks", help,
+               "write `" + out + "`");
+    lx.attach({fix::span(pos, {line_no, k + 2}, out)});
+    lx.push(Tok::with_text(TokTag::Str, raw), pos);
+    return k + 1;
+}
+
 // The symbol at i, or the report of a character that starts none; answers
 // the index after it. Inline in the line lexer: a third of the tokens.
 [[gnu::always_inline]] inline int64_t lex_symbol(Lexer& lx, const LineTables& tables, Line line, int64_t i,
@@ -251,6 +293,7 @@ int64_t lex_word(Lexer& lx, const LineTables& tables, Line line, int64_t i, int6
     ast::Pos pos{line_no, i + 1};
     int64_t n = symbol_len(tables.symbols, line, i);
     if (n == 0) [[unlikely]] {
+        if (line[i] == '`') return template_string(lx, line, i, line_no);
         not_a_symbol(lx, line[i], pos);
         return i + 1;
     }
