@@ -30,7 +30,8 @@ bool leading_operator(Line line, int64_t start) {
         case '!': return next == '=';
         case '<':
         case '>': return true;
-        case '+':
+        // A line that starts with `++` is C's `++i`, not a sum going on.
+        case '+': return next != '=' && next != '+';
         case '*':
         case '/':
         case '%': return next != '=';

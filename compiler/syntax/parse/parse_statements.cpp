@@ -98,6 +98,15 @@ OptStmt Parser::statement_core() {
         if (!inner) return std::nullopt;
         return Stmt{Stmt::Defer{Box<Stmt>(std::move(*inner)), pos}};
     }
+    // C's `++i` alone on a line (`--i` negates twice, which is an expression).
+    if (text_is(t, TokTag::Sym, "+") && sym_at_is(1, "+") && adjacent(i) && tag_of(2) == TokTag::Ident &&
+        adjacent(i + 1) && (line_ends_at(i + 2) || tag_of(3) == TokTag::Newline)) {
+        std::string name = tok_text(peek_at(2));
+        error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `++`", "write `n += 1`",
+                  "write `" + name + " += 1`", {fix::span(pos, tok_end(i + 2).value_or(pos), name + " += 1")});
+        i += 3;
+        return std::nullopt;
+    }
     if (kw_is("mut") && next == TokTag::Ident && sym_at_is(2, ",")) return tuple_binding(true);
     if (id && sym_at_is(1, ",") && at_let_tuple()) return tuple_binding(false);
     if (kw_is("mut")) return mut_binding();
