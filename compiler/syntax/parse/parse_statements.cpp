@@ -1,5 +1,7 @@
 // Statements: the line layer, dispatch, bindings with their else parts,
 // assignments and the simple statements.
+#include <algorithm>
+
 #include "syntax/parse/parser.hpp"
 #include "syntax/recover/habits.hpp"
 
@@ -55,6 +57,15 @@ OptStmt Parser::statement() {
             const Tok& first = tokens[start].tok;
             if (first.tag == TokTag::Ident)
                 if (auto help = misspelt_statement_word(first.text)) diags.back().help = *help;
+            // C's cast `(int)x`: a type in parentheses before a value.
+            static const std::vector<std::string> cast_types{"int", "float", "double", "long", "short", "i64", "i32",
+                                                             "u8", "u32", "u64", "f32", "f64", "char", "str", "bool"};
+            if (i >= start + 3 && tokens[i - 1].tok.tag == TokTag::Sym && tokens[i - 1].tok.text == TokText(")") &&
+                tokens[i - 3].tok.tag == TokTag::Sym && tokens[i - 3].tok.text == TokText("(") &&
+                tokens[i - 2].tok.tag == TokTag::Ident &&
+                std::count(cast_types.begin(), cast_types.end(), tok_text(tokens[i - 2].tok)))
+                diags.back().help = "ZYL has no casts: a value is converted by its methods, `x.to_int()` (a float, "
+                                    "toward zero), `n.to_float()`, `s.to_int()` (a text, giving `int?`), `\"{x}\"`";
         }
         skip_statement();
         s.reset();
