@@ -92,19 +92,6 @@ std::optional<ast::Arm> Parser::arm() {
     auto s = statement_inner();
     if (!s) return std::nullopt;
     if (!after_block()) {
-        // Rust ends an arm with `,`: the arm is whole without it.
-        // (A line that ends with `,` goes on, so the next arm follows it.)
-        if (at_sym(",") && (line_ends_at(i) || tag_of(1) == TokTag::Newline)) {
-            ast::Pos cp = here();
-            error_fix(rules::code(Rule::expr_match_1), cp, "an arm ends at the end of its line, without a `,`",
-                      "remove the `,`", "remove the `,`", {fix::delete_(cp, tok_end(i).value_or(cp))});
-            i++;
-            if (tag() != TokTag::Newline) {
-                Stmts body;
-                body.push_back(std::move(*s));
-                return ast::Arm{std::move(*pat), std::move(guard), std::move(body)};
-            }
-        }
         if (tag() != TokTag::Newline) {
             unexpected("end of line after the arm", rules::code(Rule::expr_match_1));
             return std::nullopt;
