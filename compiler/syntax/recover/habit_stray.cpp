@@ -280,19 +280,15 @@ bool Parser::stray_after_statement(int64_t start) {
         if (auto close = matching(k0)) {
             ast::Pos cp = tokens[*close].pos;
             // `P { x: 1 }` becomes `P(x: 1)`: the blanks inside and before go
-            // with the braces when they share a line.
-            ast::Pos from = pos, open_end{pos.line, pos.col + 1}, close_from = cp;
+            // with the braces, a closing brace's indentation stays.
+            ast::Pos from = pos, open_end{pos.line, pos.col + 1};
             if (auto e = tok_end(k0 - 1); e && e->line == pos.line) from = *e;
-            if (*close > k0 + 1) {
-                if (tokens[k0 + 1].pos.line == pos.line) open_end = tokens[k0 + 1].pos;
-                // Only a name's or a symbol's end is known from its text.
-                TokTag last = tokens[*close - 1].tok.tag;
-                if (auto e = tok_end(*close - 1);
-                    e && e->line == cp.line && (last == TokTag::Ident || last == TokTag::Sym || last == TokTag::Kw))
-                    close_from = *e;
-            }
-            attach("use parentheses", {fix::span(from, open_end, "("),
-                                       fix::span(close_from, ast::Pos{cp.line, cp.col + 1}, ")")});
+            if (*close > k0 + 1 && tokens[k0 + 1].pos.line == pos.line) open_end = tokens[k0 + 1].pos;
+            bool own_line = tokens[*close - 1].pos.line != cp.line;
+            attach("use parentheses",
+                   {fix::span(from, open_end, "("),
+                    own_line ? fix::span(cp, ast::Pos{cp.line, cp.col + 1}, ")")
+                             : fix::make_edit(cp, cp, std::nullopt, "trim_before", ")")});
         }
         return true;
     }
