@@ -14,10 +14,10 @@ there is one.
 With --habits, the sweep goes the other way: it takes the run cases that
 check and print their expected output, writes each of them again with one
 habit of another language in up to three lines (`&&`, `null`, `def`, `;`,
-`let x =` and the others of HABITS), and lets `zyl fix` mend the copy. A
-finding is a mended copy that doesn't check, prints other output than the
-case, changes again under a second `zyl fix`, or whose `--dry-run`
-difference isn't what was written.
+`let x =`, `++i`, a template string and the others of HABITS), and lets
+`zyl fix` mend the copy. A finding is a mended copy that doesn't check,
+prints other output than the case, changes again under a second `zyl fix`,
+or whose `--dry-run` difference isn't what was written.
 
 usage: sweep_fixes.py [--habits] ZYL_EXE [WORD...]   (only inputs whose path holds a WORD)
 Runs ZYL_JOBS programs at a time; needs ZYL_ROOT.
@@ -105,7 +105,12 @@ HABITS = {
     "let": (r"^(\s*)(\w+) := ", r"\1let \2 = "), "var": (r"^(\s*)mut (\w+) := ", r"\1var \2 = "),
     "incr": (r"^(\s*)(\w+) \+= 1$", r"\1\2++"), "ne": (r" != ", " <> "), "brace": (r"^(fn .*\))$", r"\1 {"),
     "concat": (r'print\("(\w+) \{(\w+)\}"\)', r'print("\1 " + \2)'), "semi": None,
+    "pre_incr": (r"^(\s*)(\w+) \+= 1$", r"\1++\2"), "arm_comma": (r"^(\s+[^\s#].* => .*[^,\s])$", r"\1,"),
+    # A string with holes written as a template, quotes and all.
+    "template": (r'"([^"\\{}`$]*)\{(\w+)\}([^"\\{}`$]*)"', r"`\1${\2}\3`"),
 }
+# Habits that rewrite the whole code of a line, its strings included.
+WHOLE_LINE = {"template", "arm_comma"}
 
 
 def code_end(line):
@@ -144,6 +149,11 @@ def with_habit(text, habit):
             hits += 1
             continue
         pat, repl = HABITS[habit]
+        if habit in WHOLE_LINE:
+            code, n = re.subn(pat, repl, line[:end], count=1)
+            hits += n > 0
+            out.append(code + line[end:])
+            continue
         parts = re.split(r'("(?:\\.|[^"\\])*")', line[:end])
         n = 0
         for k in range(0, len(parts), 2):

@@ -49,6 +49,11 @@ Edit method_call_fix(ast::Pos pos, std::string fn_name);
 Edit range_list_fix(ast::Pos pos);
 Edit range_list_method_fix(ast::Pos pos, std::string method);
 Edit c_for_fix(ast::Pos pos);
+// At the `for` of `for i := 0; i < n; i++`, written without parentheses.
+Edit go_for_fix(ast::Pos pos);
+// At the `;` of `if NAME := EXPR; COND`: the statement moved to a line of
+// its own above the header.
+Edit header_init_fix(ast::Pos pos);
 Edit empty_decl_fix(ast::Pos pos);
 Edit char_literal_fix(ast::Pos pos);
 Edit join_swap_fix(ast::Pos pos);

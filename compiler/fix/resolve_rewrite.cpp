@@ -70,6 +70,22 @@ std::optional<Edit> resolve_c_for(const Edit& e, const Lines& lines) {
     return placed(e, open, close + 1, *range);
 }
 
+std::optional<Edit> resolve_go_for(const Edit& e, const Lines& lines) {
+    const Line* lp = line_of(e, lines);
+    if (!lp) return std::nullopt;
+    const Line& line = *lp;
+    int64_t n = static_cast<int64_t>(line.size());
+    int64_t start = e.pos.col - 1;
+    if (start < 0 || !starts_at(line, start, "for ")) return std::nullopt;
+    int64_t end = n;
+    while (end > start && text::is_space(line[end - 1])) --end;
+    std::string inside = text_of(line, start + 4, end);
+    if (text::contains(inside, "#") || text::contains(inside, "{")) return std::nullopt;
+    auto range = c_for_range(inside);
+    if (!range) return std::nullopt;
+    return placed(e, start + 4, end, *range);
+}
+
 std::optional<Edit> resolve_empty_decl(const Edit& e, const Lines& lines) {
     const Line* lp = line_of(e, lines);
     if (!lp) return std::nullopt;

@@ -13,9 +13,14 @@ namespace zyl::fix {
 
 std::optional<Edit> resolve_operands(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_c_for(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_go_for(const Edit& e, const Lines& lines);
 // The range header `i in 0..n` of the three clauses `i = 0; i < n; i++`
 // of a C-style `for`, or none when they count other than up by one.
 std::optional<std::string> c_for_range(const std::string& inside);
+// `if NAME := EXPR; COND` (or `switch`, `match`) as the binding on a line
+// above the header; none when a name it binds is also used outside the
+// header's chain in its function, where the moved binding would meet it.
+std::optional<Edit> resolve_header_init(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_empty_decl(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_char_literal(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_float_guard(const Edit& e, const Lines& lines);

@@ -23,6 +23,8 @@ static const std::unordered_map<std::string, Resolver>& RESOLVERS() {
         {"trim_before", resolve_trim},
         {"operands", resolve_operands},
         {"c_for", resolve_c_for},
+        {"go_for", resolve_go_for},
+        {"header_init", resolve_header_init},
         {"empty_decl", resolve_empty_decl},
         {"char_literal", resolve_char_literal},
         {"float_guard", resolve_float_guard},

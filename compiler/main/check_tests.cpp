@@ -136,31 +136,21 @@ std::map<size_t, std::string> as_main(const load::Loaded& loaded, size_t root, c
                                       const std::string& module, const Texts& args, bool fails) {
     fails = fails || test.ret.has_value();
     std::string callee = (module.empty() ? "" : module + ".") + checktests::last_part(test.name);
-    Texts teardowns;
-    for (size_t i = 0; i < test.params.size() && i < args.size(); ++i) {
-        std::string t = fixture_teardown(loaded.program, module, test.params[i]);
-        if (!t.empty()) teardowns.push_back("    " + t + "(zyt_f" + std::to_string(i) + ")");
-    }
-    if (teardowns.empty())
-        return with_entry(loaded, root, &test,
-                          {std::string("fn main()") + (fails ? " !" : ""),
-                           "    " + callee + "(" + text::join(args, ", ") + ")" + (test.ret ? "?" : ""), RETURNED});
-    // Each fixture's value is held, so its teardown gets it after the test,
-    // also when the test returns an error.
     Texts entry{std::string("fn main()") + (fails ? " !" : "")}, locals;
+    // Each fixture's value is held and its teardown deferred, so the
+    // teardown gets it after the test, also when the test returns an error
+    // (whose trace keeps the test's own line) or a later setup fails. The
+    // notes tell the runner which setup failed.
     for (size_t i = 0; i < args.size(); ++i) {
-        entry.push_back("    zyt_f" + std::to_string(i) + " := " + args[i]);
-        locals.push_back("zyt_f" + std::to_string(i));
+        std::string local = "zyt_f" + std::to_string(i);
+        entry.push_back("    io.eprint(\"zyltest: fixture " + args[i].substr(0, args[i].find('(')) + "\")");
+        entry.push_back("    " + local + " := " + args[i]);
+        std::string t = i < test.params.size() ? fixture_teardown(loaded.program, module, test.params[i]) : "";
+        if (!t.empty()) entry.push_back("    defer " + t + "(" + local + ")");
+        locals.push_back(local);
     }
-    std::string call = "    " + callee + "(" + text::join(locals, ", ") + ")";
-    if (test.ret) {
-        entry.push_back(call + " else zyt_e");
-        for (const auto& t : teardowns) entry.push_back("    " + t);
-        entry.push_back("        return zyt_e");
-    } else {
-        entry.push_back(call);
-    }
-    for (const auto& t : teardowns) entry.push_back(t);
+    if (!args.empty()) entry.push_back("    io.eprint(\"zyltest: fixtures ready\")");
+    entry.push_back("    " + callee + "(" + text::join(locals, ", ") + ")" + (test.ret ? "?" : ""));
     entry.push_back(RETURNED);
     return with_entry(loaded, root, &test, entry);
 }

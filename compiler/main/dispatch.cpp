@@ -145,17 +145,34 @@ static const std::vector<Route>& ROUTES() {
     return routes;
 }
 
+// Where `run`'s own options end: the words from the program on are the
+// program's.
+static size_t run_options_end(const Args& args) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if ((a == "--timeout" || a == "--max-memory" || a == "--allow" || a == "--from") && i + 1 < args.size()) ++i;
+        else if (a == "--budget" && i + 1 < args.size() && !args[i + 1].empty() &&
+                 std::all_of(args[i + 1].begin(), args[i + 1].end(), [](char c) { return c >= '0' && c <= '9'; }))
+            ++i;
+        else if (!text::starts_with(a, "-")) return i;
+    }
+    return args.size();
+}
+
 // `zyl check|run ... --budget [N] [--from K]`: the same command run again
 // through the launcher without the budget flags, its output cut to the
 // budget.
 static int budgeted(const Args& args) {
-    Args wrapped = args;
+    // A program's own words are left as they are.
+    size_t end = !args.empty() && args[0] == "run" ? run_options_end(args) : args.size();
+    Args wrapped(args.begin(), args.begin() + long(end));
     auto t = budget::take(wrapped);
+    wrapped.insert(wrapped.end(), args.begin() + long(end), args.end());
     if (!t.error.empty()) {
         io::eprint("error: " + t.error);
         return 2;
     }
-    bool json = std::find(args.begin(), args.end(), "--json") != args.end();
+    bool json = std::find(args.begin(), args.begin() + long(end), "--json") != args.begin() + long(end);
     return budget::run(t.budget, path::dir(compile::compiler_dir()) + "/zyl", wrapped, json);
 }
 
@@ -183,7 +200,9 @@ int run_main(const std::vector<std::string>& args) {
         if (!root) compile::compiler_dir();  // reports the missing toolchain
         return doctor::command(rest, root.value_or("."), compile::cache_dir(), compile::host_target());
     }
-    // The test runner is a program of the checkout, run like any other.
+    // The test runner is a program of the checkout, run like any other;
+    // its output is cut to a budget as the command's own.
+    if (word == "test" && std::find(args.begin(), args.end(), "--budget") != args.end()) return budgeted(args);
     if (word == "test")
         if (auto root = compile::toolchain_root()) {
             Args run{"run", path::join(*root, "tools/zyltest/zyltest.zyl")};
@@ -198,7 +217,9 @@ int run_main(const std::vector<std::string>& args) {
         io::eprint(USAGE);
         return 2;
     }
-    if ((word == "check" || word == "run") && std::find(args.begin(), args.end(), "--budget") != args.end())
+    if ((word == "check" && std::find(args.begin(), args.end(), "--budget") != args.end()) ||
+        (word == "run" &&
+         std::find(args.begin(), args.begin() + long(run_options_end(args)), "--budget") != args.begin() + long(run_options_end(args))))
         return budgeted(args);
     for (auto& route : ROUTES())
         if (word == route.word) return route.run(rest, args);

@@ -228,10 +228,10 @@ std::string module_of(const std::string& name) {
     return dot == std::string::npos ? "" : name.substr(0, dot);
 }
 
-bool is_property(const Kit& k, const ast::FnDecl& f) {
+bool is_property(const Kit& k, const ast::FnDecl& f, const std::string& module) {
     bool fails = false;
     for (const auto& p : f.params)
-        if (!fixture_call(k.loaded.program, f, "", p, fails)) return true;
+        if (!fixture_call(k.loaded.program, f, module, p, fails)) return true;
     return false;
 }
 
@@ -279,7 +279,7 @@ std::string program_of(const std::string& given) {
 // The tests that the check's cases leave out: those in the root module's
 // other files (in a folder without a root file, all of them) and those of
 // the modules that any file of the root module uses. A test of a module
-// that none uses, or one with parameters, is left, with the reason.
+// that none uses is left, with the reason.
 void add_folder_tests(Kit& k) {
     const ast::Program& prog = k.loaded.program;
     Texts used;
@@ -303,8 +303,6 @@ void add_folder_tests(Kit& k) {
         if (!mod.empty() && std::find(used.begin(), used.end(), mod) == used.end())
             k.left.push_back({name, int64_t(i),
                               "its module `" + mod + "` is not named by a one-word `use` line of the program's files"});
-        else if (!mod.empty() && !f.params.empty())
-            k.left.push_back({name, int64_t(i), "a test of a module is run only when it takes no parameters"});
         else
             k.cases.push_back(checktests::FnCase{checktests::Case{name, -1, false, false}, int64_t(i)});
     }
@@ -390,7 +388,7 @@ int list(const Kit& k) {
         if (c.fn < 0) continue;
         const ast::FnDecl& f = k.loaded.program.fns[size_t(c.fn)];
         auto [line, col] = local_pos(k, f.pos);
-        io::print("test\t" + cell(c.c.name) + "\t" + (is_property(k, f) ? "prop" : "plain") + "\t" +
+        io::print("test\t" + cell(c.c.name) + "\t" + (is_property(k, f, module_of(c.c.name)) ? "prop" : "plain") + "\t" +
                   std::to_string(line) + "\t" + std::to_string(col) + "\t" + caps_of(f) + "\t\t" + file_cell(k, f) +
                   "\t" + std::to_string(end_line(k, f)));
     }
@@ -503,7 +501,7 @@ int build_one(const Kit& k, const std::string& name) {
         if (c.c.name != name) continue;
         const ast::FnDecl& f = k.loaded.program.fns[size_t(c.fn)];
         std::string module = module_of(name);
-        if (is_property(k, f)) {
+        if (is_property(k, f, module)) {
             texts = with_entry(k.loaded, host_of(k, f), &f, property_entry(k, f, module));
         } else {
             bool fails = false;

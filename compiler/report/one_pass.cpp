@@ -27,6 +27,13 @@ const std::vector<std::string>& CASCADE_RULES() {
     return t;
 }
 
+// Diagnostics about a whole `match` (the values its arms leave out), which
+// a broken arm inside it makes wrong: the arm is only unread.
+const std::vector<std::string>& WHOLE_MATCH_RULES() {
+    static const std::vector<std::string> t = rules::codes({Rule::expr_match_2});
+    return t;
+}
+
 bool in(const std::vector<std::string>& xs, const std::string& x) { return std::find(xs.begin(), xs.end(), x) != xs.end(); }
 
 std::vector<std::string> words_of(const std::string& s) {
@@ -284,6 +291,31 @@ std::vector<Range> tainted(const ast::Program& program, const std::vector<std::s
     return out;
 }
 
+// Whether a broken line lies in the block of the statement at that line:
+// its header and the lines indented deeper below it.
+bool broken_in_block(const ast::Program& program, const std::vector<std::string>& file_texts, int64_t line,
+                     const std::vector<int64_t>& broken_lines) {
+    int64_t fi = file_of(program.files, line);
+    if (fi < 0 || size_t(fi) >= file_texts.size()) return false;
+    Lines lines = text::split(file_texts[size_t(fi)], "\n");
+    int64_t base = program.files[size_t(fi)].base, own = line - base;
+    if (own < 1 || own > int64_t(lines.size())) return false;
+    auto indent = [&](int64_t r) {
+        const std::string& l = lines[size_t(r - 1)];
+        size_t k = l.find_first_not_of(' ');
+        return k == std::string::npos ? int64_t(-1) : int64_t(k);
+    };
+    int64_t head = indent(own), last = own;
+    for (int64_t r = own + 1; r <= int64_t(lines.size()); ++r) {
+        int64_t in_r = indent(r);
+        if (in_r < 0) continue;
+        if (in_r <= head) break;
+        last = r;
+    }
+    return std::any_of(broken_lines.begin(), broken_lines.end(),
+                       [&](int64_t b) { return b >= own + base && b <= last + base; });
+}
+
 }  // namespace
 
 std::vector<Diag> one_pass(const ast::Program& program, const std::vector<std::string>& file_texts,
@@ -348,6 +380,7 @@ std::vector<Diag> one_pass(const ast::Program& program, const std::vector<std::s
         if (mentions(txt, lost) || cites(txt, unknown)) continue;
         auto body = std::find_if(bodies.begin(), bodies.end(), [&](const Range& r) { return r.first <= line && line <= r.second; });
         if (body != bodies.end() && (in(body_rules, c.rule) || cites(txt, bound))) continue;
+        if (in(WHOLE_MATCH_RULES(), c.rule) && broken_in_block(program, file_texts, c.pos.line, broken_lines)) continue;
         bool noted = std::any_of(c.notes.begin(), c.notes.end(), [&](const check::Note& n) {
             return inside(ranges, n.pos.line) || inside(stmts, n.pos.line) || mentions(n.text, lost);
         });

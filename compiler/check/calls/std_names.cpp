@@ -30,7 +30,7 @@ const OrderedMap<std::string, ForeignName>& FOREIGN_STD_NAMES() {
         const std::vector<Row> rows{
             {{"exit", "os.exit", "env.exit", "proc.exit", "process.exit", "sys.exit"},
              {"io.exit", "a program ends with an exit status through `io.exit(code)` (std.io.4)", true}},
-            {{"eprint", "eprintln", "io.eprintln", "io.write_err", "io.print_err"},
+            {{"eprint", "eprintln", "io.eprintln", "io.write_err", "io.print_err", "console.error"},
              {"io.eprint", "`io.eprint(value)` writes a value and a newline to standard error (std.io.3)", true}},
             // `print` ends the line where `io.print` of other languages doesn't:
             // a prompt would break, so no fix is offered.
@@ -52,6 +52,11 @@ const OrderedMap<std::string, ForeignName>& FOREIGN_STD_NAMES() {
               "`env.args()[0]` (std.env.1)",
               false}},
             {{"println"}, {"print", "`print(value)` writes a value and a newline", true}},
+            {{"console.log", "console.info", "fmt.Println"},
+             {"print",
+              "`print(value)` writes a value and a newline to standard output; text with values is interpolated: "
+              "`print(\"n is {n}\")`",
+              true}},
             {{"json.parse", "json.loads", "JSON.parse"},
              {"parse_json", "JSON text is read with `parse_json(text)`, which gives a `Json ! JsonError`", true}},
             {{"json.dumps", "json.stringify", "JSON.stringify"},

@@ -108,9 +108,18 @@ std::optional<Ty> tuple_field(Checker& c, const Ty& t, const std::string& name, 
 void let_tuple(Checker& c, const std::vector<ast::Binder>& names, const ast::Expr& value, ast::Pos at) {
     bool from_for = is_for_element(value);
     Ty v = c.expr(value);
-    if (c.unhandled_failure(v, expr_pos(value))) v = v.inner();
-    consume(c, value, v);
     size_t n = names.size();
+    static const std::vector<std::string> pair_words{"err", "e", "error", "ok"};
+    bool pair = n == 2 && std::count(pair_words.begin(), pair_words.end(), names[1].name);
+    if (c.unhandled_failure(v, expr_pos(value))) {
+        // Go's `v, err := f()` means to look at the error: passing it on
+        // with `?` would be a guess, so the report keeps its help alone.
+        if (pair && !from_for && !v.inner().is(K::Tuple) && !c.diags.empty() &&
+            c.diags.back().rule == rules::code(Rule::err_use_1))
+            c.diags.back().fixes.clear();
+        v = v.inner();
+    }
+    consume(c, value, v);
     std::vector<Ty> types(n, unknown_ty());
     Rule rule = from_for ? Rule::type_tuple_5 : Rule::type_tuple_4;
     if (v.is(K::Tuple) && v.args.size() == n) {
@@ -126,8 +135,6 @@ void let_tuple(Checker& c, const std::vector<ast::Binder>& names, const ast::Exp
                  v.is(K::Int) ? "for the index and the element, loop over `xs.enumerate()`"
                               : "loop with one name, or over `xs.enumerate()` or `zip(a, b)` for pairs");
     } else {
-        static const std::vector<std::string> pair_words{"err", "e", "error", "ok"};
-        bool pair = n == 2 && std::count(pair_words.begin(), pair_words.end(), names[1].name);
         c.err_help(rule, at, "several names take a tuple apart, but the value is " + c.show(v),
                  pair ? "ZYL has no `(value, err)` pairs: a call that can fail is `v := f()?` to pass the error on, or "
                         "`v := f() else d`; `T ! E` is the result type (" + rules::code(Rule::err_type_1) + ")"

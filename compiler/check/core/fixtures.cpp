@@ -34,9 +34,16 @@ static std::string written(const ast::TypeRef& t, int64_t depth) {
 
 std::string written_type(const ast::TypeRef& t) { return written(t, 0); }
 
-std::optional<ast::FnDecl> top_level_fn(const Checker& c, const std::string& name) {
+std::optional<ast::FnDecl> top_level_fn(const Checker& c, const std::string& name, const ast::FnDecl* from) {
+    // A name written in a module's file names a function of that module,
+    // whose name in the program carries the module's.
+    std::string prefix;
+    if (from) {
+        size_t dot = from->name.rfind('.');
+        if (dot != std::string::npos) prefix = from->name.substr(0, dot + 1);
+    }
     for (const auto& f : c.prog.fns)
-        if (f.name == name && !f.owner && f.within.kind() == ast::Within::Kind::TopLevel) return f;
+        if (f.name == prefix + name && !f.owner && f.within.kind() == ast::Within::Kind::TopLevel) return f;
     return std::nullopt;
 }
 
@@ -51,7 +58,7 @@ void check_with(Checker& c, const ast::FnDecl& f) {
             continue;
         }
         seen.push_back(x);
-        auto g = top_level_fn(c, x);
+        auto g = top_level_fn(c, x, &f);
         if (!g) {
             if (std::count(TEST_CAPABILITIES().begin(), TEST_CAPABILITIES().end(), x))
                 c.err_help(Rule::test_sandbox_2, a.pos,

@@ -7,7 +7,8 @@
 namespace zyl::check {
 
 // Fixtures and generated test values.
-std::optional<ast::FnDecl> top_level_fn(const Checker& c, const std::string& name);
+// The top-level function of that name; from the file of `from`, when given.
+std::optional<ast::FnDecl> top_level_fn(const Checker& c, const std::string& name, const ast::FnDecl* from = nullptr);
 std::string written_type(const ast::TypeRef& t);
 void check_with(Checker& c, const ast::FnDecl& f);
 void check_prop_params(Checker& c, const ast::FnDecl& f);

@@ -72,10 +72,10 @@ static std::optional<ast::Attr> find_attr(const ast::FnDecl& f, const std::strin
 
 // The function a fixture names to release its value: top-level, taking that
 // value and returning nothing.
-static void check_teardown(Checker& c, const ast::Attr& fx, const ast::TypeRef& v) {
+static void check_teardown(Checker& c, const ast::FnDecl& f, const ast::Attr& fx, const ast::TypeRef& v) {
     if (!fx.arg) return;
     const std::string& t = *fx.arg;
-    auto g = top_level_fn(c, t);
+    auto g = top_level_fn(c, t, &f);
     if (!g) {
         c.err_help(Rule::test_fixture_2, fx.pos, "the teardown `" + t + "` is not a top-level function of the program",
                    "declare `fn " + t + "(value Type)` that takes the fixture's value");
@@ -145,7 +145,7 @@ void check_attrs(Checker& ck) {
                 ck.err_help(Rule::test_fixture_1, f.pos, problem,
                          "write `@fixture fn name() Type`, or `@fixture fn name() !Type` if setup can fail");
             else
-                check_teardown(ck, *find_attr(f, "fixture"), *value_type_ref(ck, f));
+                check_teardown(ck, f, *find_attr(f, "fixture"), *value_type_ref(ck, f));
         }
         if (!test) continue;
         if (method)

@@ -30,7 +30,8 @@ bool leading_operator(Line line, int64_t start) {
         case '!': return next == '=';
         case '<':
         case '>': return true;
-        case '+':
+        // A line that starts with `++` is C's `++i`, not a sum going on.
+        case '+': return next != '=' && next != '+';
         case '*':
         case '/':
         case '%': return next != '=';
@@ -170,8 +171,23 @@ void Lexer::end_line(Line line, int64_t line_no, size_t count, bool joined, bool
         return;
     }
     if (added && unfinished(tokens)) {
-        continues = true;
-        return;
+        // Rust ends a match arm with `,`: the arm's line ends there, and
+        // the next arm is not this one going on.
+        static const TokText comma(","), arrow("=>");
+        const Token& last = tokens.back();
+        bool arm = last.tok.tag == TokTag::Sym && last.tok.text == comma &&
+                   std::any_of(tokens.begin() + int64_t(count), tokens.end() - 1, [](const Token& t) {
+                       return t.tok.tag == TokTag::Sym && t.tok.text == arrow;
+                   });
+        if (!arm) {
+            continues = true;
+            return;
+        }
+        ast::Pos cp = last.pos;
+        tokens.pop_back();
+        fixable(rules::code(Rule::expr_match_1), cp, "an arm ends at the end of its line, without a `,`",
+                "remove the `,`", "remove the `,`");
+        attach({fix::delete_(cp, {cp.line, cp.col + 1})});
     }
     if (added || joined) push_tag(TokTag::Newline, {line_no, static_cast<int64_t>(line.size()) + 1});
     continues = false;

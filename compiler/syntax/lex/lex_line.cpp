@@ -148,6 +148,15 @@ void Lexer::symbol(std::string_view s, ast::Pos pos) {
     push_text(TokTag::Sym, symbol_texts().of(s), pos);
 }
 
+// The first word of a line, after its indentation.
+static std::string first_word(Line line) {
+    size_t k = 0;
+    while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) ++k;
+    std::string w;
+    while (k < line.size() && ((line[k] >= 'a' && line[k] <= 'z') || line[k] == '_')) w += char(line[k++]);
+    return w;
+}
+
 fix::Edit semicolon_edit(Line line, int64_t i, ast::Pos pos) {
     int64_t k = i + 1;
     int64_t len = static_cast<int64_t>(line.size());
@@ -235,6 +244,48 @@ int64_t lex_word(Lexer& lx, const LineTables& tables, Line line, int64_t i, int6
              "(lex.*)");
 }
 
+// JavaScript's template string `` `n is ${n}` `` on one line: the string
+// with `{n}` holes. Braces of the text are escaped, quotes too; a template
+// with a backslash or without its closing backtick gets the help alone.
+// Answers the index after it.
+[[gnu::cold, gnu::noinline]] int64_t template_string(Lexer& lx, Line line, int64_t i, int64_t line_no) {
+    ast::Pos pos{line_no, i + 1};
+    int64_t len = static_cast<int64_t>(line.size());
+    std::string out = "\"", raw;
+    int64_t k = i + 1, depth = 0;
+    bool plain = true;
+    for (; k < len && !(line[k] == '`' && depth == 0); ++k) {
+        char32_t c = line[k];
+        raw += text::from_code(c);
+        if (c == '\\' || c == '`' || (depth > 0 && (c == '"' || c == '\''))) plain = false;
+        if (depth == 0 && c == '$' && k + 1 < len && line[k + 1] == '{') {
+            out += "{";
+            ++depth;
+            ++k;
+            raw += "{";
+        } else if (depth == 0 && c == '"') {
+            out += "\\\"";
+        } else if (depth == 0 && c == '{') {
+            out += "\\{";
+        } else {
+            if (depth > 0 && c == '{') ++depth;
+            if (depth > 0 && c == '}') --depth;
+            out += text::from_code(c);
+        }
+    }
+    std::string help = "a string is written in double quotes and interpolates `{expression}`: `\"n is {n}\"`";
+    if (k >= len || !plain) {
+        lx.error(rules::code(Rule::gram_foreign_1), pos, "ZYL has no template strings in backticks", help);
+        return k >= len ? len : k + 1;
+    }
+    out += "\"";
+    lx.fixable(rules::code(Rule::gram_foreign_1), pos, "ZYL has no template strings in backticks", help,
+               "write `" + out + "`");
+    lx.attach({fix::span(pos, {line_no, k + 2}, out)});
+    lx.push(Tok::with_text(TokTag::Str, raw), pos);
+    return k + 1;
+}
+
 // The symbol at i, or the report of a character that starts none; answers
 // the index after it. Inline in the line lexer: a third of the tokens.
 [[gnu::always_inline]] inline int64_t lex_symbol(Lexer& lx, const LineTables& tables, Line line, int64_t i,
@@ -242,6 +293,7 @@ int64_t lex_word(Lexer& lx, const LineTables& tables, Line line, int64_t i, int6
     ast::Pos pos{line_no, i + 1};
     int64_t n = symbol_len(tables.symbols, line, i);
     if (n == 0) [[unlikely]] {
+        if (line[i] == '`') return template_string(lx, line, i, line_no);
         not_a_symbol(lx, line[i], pos);
         return i + 1;
     }
@@ -318,6 +370,24 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
             // `[x; n]` of other languages: splitting the line there breaks it.
             report(rules::code(Rule::lex_stmt_3), pos, rules::message(Rule::lex_stmt_3),
                    "a list of `n` copies of a value is `[x for _ in 0..n]`", false, "");
+            ++i;
+        } else if (c == ';' && open.empty() && in_interp == 0 &&
+                   (first_word(line) == "if" || first_word(line) == "switch" || first_word(line) == "match")) {
+            // Go's `if y := f(); y > 3`: splitting the header there would
+            // leave the `if` without its condition; the statement goes above.
+            std::string w = first_word(line);
+            fixable(rules::code(Rule::lex_stmt_3), pos, rules::message(Rule::lex_stmt_3),
+                    "a statement before the condition goes on its own line above: `y := f()`, then `" + w + " y > 3`",
+                    "move the statement above the `" + w + "`");
+            attach({fix::header_init_fix(pos)});
+            push_tag(TokTag::Newline, pos);
+            ++i;
+        } else if (c == ';' && open.empty() && in_interp == 0 &&
+                   (first_word(line) == "elif" || first_word(line) == "while" || first_word(line) == "for")) {
+            // A header split at its `;` loses its condition.
+            report(rules::code(Rule::lex_stmt_3), pos, rules::message(Rule::lex_stmt_3),
+                   "a block header is one line: put the statement before it on its own line", false, "");
+            push_tag(TokTag::Newline, pos);
             ++i;
         } else if (c == ';') {
             fixable(rules::code(Rule::lex_stmt_3), pos, rules::message(Rule::lex_stmt_3),

@@ -31,6 +31,15 @@ std::optional<Signature> parameter_list(Parser& p, bool ext, bool has_owner, con
                         "write `extern c fn name(first i32, ...) Result`");
             return std::nullopt;
         }
+        // Rust's `&self` and `&mut self`: the receiver without the `&`.
+        if (p.at_sym("&") && (p.kw_at_is(1, "self") || (p.kw_at_is(1, "mut") && p.kw_at_is(2, "self")))) {
+            ast::Pos ap = p.here();
+            p.error_fix(rules::code(Rule::gram_foreign_1), ap,
+                        "ZYL has no references: a method takes `self`, or `mut self` to change it",
+                        "write `self`, or `mut self` for a method that changes its value", "remove the `&`",
+                        {fix::span(ap, p.next_on_line(), "")});
+            p.i++;
+        }
         if (p.at_kw("self") || ((p.at_kw("mut") || p.at_kw("move")) && p.kw_at_is(1, "self"))) {
             bool mutable_ = p.eat_kw("mut");
             bool moved = !mutable_ && p.eat_kw("move");

@@ -110,6 +110,8 @@ OptStmt Parser::for_loop(bool is_par, ast::Pos pos) {
             unexpected("`in` after the loop variable", rules::code(Rule::expr_loop_1));
             if (auto help = three_clause_help(start)) {
                 diags.back().help = *help;
+                if (text::contains(*help, "write the range loop"))
+                    attach("write the range loop", {fix::go_for_fix(tok_pos(start))});
                 // Step over the clauses, so that the statement skipped is the
                 // whole header with its block, not the text after a `;`.
                 int64_t line = tok_pos(start).line, n = (int64_t)tokens.size();

@@ -1,5 +1,7 @@
 // Statements: the line layer, dispatch, bindings with their else parts,
 // assignments and the simple statements.
+#include <algorithm>
+
 #include "syntax/parse/parser.hpp"
 #include "syntax/recover/habits.hpp"
 
@@ -55,6 +57,15 @@ OptStmt Parser::statement() {
             const Tok& first = tokens[start].tok;
             if (first.tag == TokTag::Ident)
                 if (auto help = misspelt_statement_word(first.text)) diags.back().help = *help;
+            // C's cast `(int)x`: a type in parentheses before a value.
+            static const std::vector<std::string> cast_types{"int", "float", "double", "long", "short", "i64", "i32",
+                                                             "u8", "u32", "u64", "f32", "f64", "char", "str", "bool"};
+            if (i >= start + 3 && tokens[i - 1].tok.tag == TokTag::Sym && tokens[i - 1].tok.text == TokText(")") &&
+                tokens[i - 3].tok.tag == TokTag::Sym && tokens[i - 3].tok.text == TokText("(") &&
+                tokens[i - 2].tok.tag == TokTag::Ident &&
+                std::count(cast_types.begin(), cast_types.end(), tok_text(tokens[i - 2].tok)))
+                diags.back().help = "ZYL has no casts: a value is converted by its methods, `x.to_int()` (a float, "
+                                    "toward zero), `n.to_float()`, `s.to_int()` (a text, giving `int?`), `\"{x}\"`";
         }
         skip_statement();
         s.reset();
@@ -97,6 +108,15 @@ OptStmt Parser::statement_core() {
         block_nest--;
         if (!inner) return std::nullopt;
         return Stmt{Stmt::Defer{Box<Stmt>(std::move(*inner)), pos}};
+    }
+    // C's `++i` alone on a line (`--i` negates twice, which is an expression).
+    if (text_is(t, TokTag::Sym, "+") && sym_at_is(1, "+") && adjacent(i) && tag_of(2) == TokTag::Ident &&
+        adjacent(i + 1) && (line_ends_at(i + 2) || tag_of(3) == TokTag::Newline)) {
+        std::string name = tok_text(peek_at(2));
+        error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `++`", "write `n += 1`",
+                  "write `" + name + " += 1`", {fix::span(pos, tok_end(i + 2).value_or(pos), name + " += 1")});
+        i += 3;
+        return std::nullopt;
     }
     if (kw_is("mut") && next == TokTag::Ident && sym_at_is(2, ",")) return tuple_binding(true);
     if (id && sym_at_is(1, ",") && at_let_tuple()) return tuple_binding(false);

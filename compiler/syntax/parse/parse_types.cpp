@@ -216,6 +216,27 @@ std::optional<ast::TypeRef> Parser::named_type(std::string_view expected, const 
     if (at_sym("<")) {
         add_error(rules::code(Rule::gram_generic_1), here(), "type arguments are written in square brackets",
                   "write `" + name->name + "[...]`");
+        // `Vec<Vec<i32>>`: each angle bracket becomes a square one, when
+        // only names, commas and `?` stand between them on the line.
+        Edits edits;
+        int64_t depth = 0, line = here().line, n = (int64_t)tokens.size();
+        for (int64_t k = i; k < n && tokens[k].pos.line == line; ++k) {
+            const Tok& t = tokens[k].tok;
+            std::string w = tok_text(t);
+            ast::Pos at = tokens[k].pos;
+            if (t.tag == TokTag::Sym && (w == "<" || w == ">" || w == ">>")) {
+                depth += w == "<" ? 1 : w == ">" ? -1 : -2;
+                if (depth < 0) break;
+                std::string to = w == "<" ? "[" : w == ">" ? "]" : "]]";
+                edits.push_back(fix::span(at, {at.line, at.col + int64_t(w.size())}, to));
+                if (depth == 0) {
+                    attach("write square brackets", std::move(edits));
+                    break;
+                }
+            } else if (!(t.tag == TokTag::Ident || (t.tag == TokTag::Sym && (w == "," || w == "?" || w == ".")))) {
+                break;
+            }
+        }
         return std::nullopt;
     }
     // A named type is built in the caller's place: every return below hands

@@ -137,9 +137,13 @@ std::optional<std::string> Parser::three_clause_help(int64_t for_i) const {
             ++clauses;
             continue;
         }
-        header += " ";
-        if (t.tag == TokTag::Int) header += std::to_string(t.i());
-        else header += tok_text(t);
+        std::string piece = t.tag == TokTag::Int ? std::to_string(t.i()) : tok_text(t);
+        // `xs.len()` reads as written, without blanks inside.
+        bool tight = t.tag == TokTag::Sym && (piece == "." || piece == "(" || piece == ")" || piece == "[" ||
+                                              piece == "]" || piece == ",");
+        bool after_open = !header.empty() && (header.back() == '.' || header.back() == '(' || header.back() == '[');
+        if (!tight && !after_open) header += " ";
+        header += piece;
     }
     while (!header.empty() && header.back() == ';') {
         header.pop_back();

@@ -279,8 +279,16 @@ bool Parser::stray_after_statement(int64_t start) {
                   "write `Point(x: 1, y: 2)`: the name, then `field: value` pairs in parentheses", "");
         if (auto close = matching(k0)) {
             ast::Pos cp = tokens[*close].pos;
-            attach("use parentheses", {fix::span(pos, ast::Pos{pos.line, pos.col + 1}, "("),
-                                       fix::span(cp, ast::Pos{cp.line, cp.col + 1}, ")")});
+            // `P { x: 1 }` becomes `P(x: 1)`: the blanks inside and before go
+            // with the braces, a closing brace's indentation stays.
+            ast::Pos from = pos, open_end{pos.line, pos.col + 1};
+            if (auto e = tok_end(k0 - 1); e && e->line == pos.line) from = *e;
+            if (*close > k0 + 1 && tokens[k0 + 1].pos.line == pos.line) open_end = tokens[k0 + 1].pos;
+            bool own_line = tokens[*close - 1].pos.line != cp.line;
+            attach("use parentheses",
+                   {fix::span(from, open_end, "("),
+                    own_line ? fix::span(cp, ast::Pos{cp.line, cp.col + 1}, ")")
+                             : fix::make_edit(cp, cp, std::nullopt, "trim_before", ")")});
         }
         return true;
     }

@@ -195,7 +195,7 @@ TEST(Habits, StrayText) {
         {"fn main()\n    f := x => x * 2\n", "gram.foreign.1", "ZYL writes a function literal `|x| x + 1`, not `=>`",
          "write `|x|`", "fn main()\n    f := |x| x * 2\n"},
         {"fn main()\n    p := Point { x: 1, y: 2 }\n", "gram.foreign.1",
-         "ZYL builds a struct with parentheses, not braces", "use parentheses", "fn main()\n    p := Point ( x: 1, y: 2 )\n"},
+         "ZYL builds a struct with parentheses, not braces", "use parentheses", "fn main()\n    p := Point(x: 1, y: 2)\n"},
     };
     for (const Case& c : cases) check(c);
 }

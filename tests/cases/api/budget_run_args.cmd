@@ -1,0 +1,1 @@
+run --budget 200 src/words.zyl --budget 5 --json x

@@ -1,0 +1,1 @@
+test --budget 40 outcomes.zyl
