@@ -106,6 +106,22 @@ static Ty refuse_opt_any(Checker& c, Ty t, ast::Pos at) {
     return unknown_ty();
 }
 
+// `none` takes its optional type from where it goes. Where a plain type is
+// wanted (`n != none` for an `int n`, `x = none`) it can't be one: the
+// build would have no optional to compare or store.
+static Ty none_literal(Checker& c, ast::Pos at, const std::optional<Ty>& want) {
+    if (!want) return Ty::wrap(K::Opt, unknown_ty());
+    if (want->is(K::Opt)) return *want;
+    if (want->is(K::Res) && !want->args.empty() && want->args[0].is(K::Opt)) return want->args[0];
+    static const K plain[] = {K::Int,  K::Sized, K::Float,  K::Str,   K::Bytes, K::Char,  K::Bool,
+                              K::Struct, K::Enum, K::ListOf, K::MapOf, K::SetOf, K::Tuple, K::FnTy};
+    if (std::find(std::begin(plain), std::end(plain), want->kind) == std::end(plain)) return Ty::wrap(K::Opt, unknown_ty());
+    c.err_help(Rule::type_opt_4, at, "the type of `none` isn't known here",
+               c.show(*want) + " is expected here, and it can't be `none`: make the type `" + c.ty_name(*want) +
+                   "?` (for a return value, `fn f() " + c.ty_name(*want) + "?`), or give a value");
+    return unknown_ty();
+}
+
 Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
     bool need = value_needed;
     value_needed = true;
@@ -122,9 +138,7 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
             return Ty::of(K::Float);
         case E::Kind::Char: return Ty::of(K::Char);
         case E::Kind::Bool: return Ty::of(K::Bool);
-        case E::Kind::NoneLit:
-            if (want && want->is(K::Opt)) return *want;
-            return Ty::wrap(K::Opt, unknown_ty());
+        case E::Kind::NoneLit: return none_literal(*this, std::get<E::NoneLit>(e.v).pos, want);
         case E::Kind::Hole: return hole(*this, std::get<E::Hole>(e.v).pos, want);
         case E::Kind::Name: return name_expr(*this, std::get<E::Name>(e.v), want);
         case E::Kind::TypeArgs: {
