@@ -396,6 +396,13 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
     }
     (void)want;
     if (pending_none_compare(c, b.op, *b.lhs, *b.rhs)) return Ty::of(K::Bool);
+    // `none == none`: neither side gives the other a type.
+    if (auto* n = std::get_if<ast::Expr::NoneLit>(&b.lhs->v); n && std::holds_alternative<ast::Expr::NoneLit>(b.rhs->v)) {
+        c.err_help(Rule::type_opt_4, n->pos, "the type of `none` isn't known here",
+                   "give `none` an optional type from where it goes: a `T?` return type, parameter or field "
+                   "(`label str? = none`), `mut x := none` assigned later, or `if c then v else none`");
+        return is_arith(b.op) ? unknown_ty() : Ty::of(K::Bool);
+    }
     settle_by_operand(c, *b.lhs, *b.rhs);
     Ty lt = c.expr(*b.lhs);
     Ty rt = c.expr(*b.rhs, lt);
