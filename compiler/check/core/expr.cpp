@@ -100,6 +100,23 @@ static void format_spec(Checker& c, const ast::FormatSpec& f, const Ty& t, ast::
 // An `any` value has no optional form in the build: a read that may find
 // nothing (`xs.get(i)`, `pop`, `find`, `m.get(k)`, a generic `T?` made with
 // an `any` type) can't build, so it is refused where it is written.
+static bool has_any(const Ty& t) {
+    if (t.is(K::AnyOf)) return true;
+    return std::any_of(t.args.begin(), t.args.end(), has_any);
+}
+
+// The optional `any` type a generic record made with an `any` type holds in
+// a field, looked into a few levels deep.
+static std::optional<Ty> held_opt_any(const Checker& c, const Ty& t, int depth) {
+    if (depth > 4) return std::nullopt;
+    if (t.is(K::Opt) && !t.args.empty() && t.args[0].is(K::AnyOf)) return t.args[0];
+    if ((t.is(K::Struct) || t.is(K::Enum)) && !has_any(t)) return std::nullopt;
+    std::vector<Ty> parts = t.is(K::Struct) || t.is(K::Enum) ? field_types_of(c, t) : t.args;
+    for (const Ty& p : parts)
+        if (auto e = held_opt_any(c, p, depth + 1)) return e;
+    return std::nullopt;
+}
+
 static Ty refuse_opt_any(Checker& c, Ty t, ast::Pos at, const ast::Expr* callee = nullptr) {
     // A generic generator made with an `any` type: its steps give optionals of it.
     if (auto e = seq_elem(c, t); e && e->is(K::AnyOf)) {
@@ -112,6 +129,13 @@ static Ty refuse_opt_any(Checker& c, Ty t, ast::Pos at, const ast::Expr* callee 
                    "build the values into a `List[" + c.ty_name(*e) + "]` instead");
         return unknown_ty();
     }
+    if ((t.is(K::Struct) || t.is(K::Enum)) && has_any(t))
+        if (auto e = held_opt_any(c, t, 0)) {
+            c.err_help(Rule::trait_any_5, at, "this gives a " + c.show(t) + ", which holds an optional " + c.show(*e) +
+                                                  ", and an `any` value has no optional form yet",
+                       "make the type with a concrete type in place of " + c.show(*e));
+            return unknown_ty();
+        }
     if (!t.is(K::Opt) || t.args.empty() || !t.args[0].is(K::AnyOf)) return t;
     c.err_help(Rule::trait_any_5, at, "this gives an optional " + c.show(t.args[0]) + ", and an `any` value has no optional form yet",
                "test the length and index the list (`xs[i]`), or loop and keep the index of the element you want");
