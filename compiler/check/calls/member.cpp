@@ -90,6 +90,26 @@ Ty enum_member(Checker& c, int64_t e, const std::string& head, const std::vector
     return enum_value(c, e, args, want, at, n);
 }
 
+bool self_variant(Checker& c, const ast::Expr& recv, const std::string& n) {
+    auto* nm = std::get_if<ast::Expr::Name>(&recv.v);
+    if (!nm || nm->name != "Self" || c.local("Self") || !c.self_ty || !c.self_ty->is(K::Enum)) return false;
+    int64_t e = c.self_ty->index;
+    const auto& decl = c.prog.enums[size_t(e)];
+    bool member = variant_index(c, e, n).has_value() ||
+                  ((n == "variants" || n == "from_str") && !c.methods.has(decl.name + "." + n) &&
+                   std::all_of(decl.variants.begin(), decl.variants.end(), [](const auto& v) { return v.fields.empty(); }));
+    if (!member) return false;
+    // A variant is named through its enum, as a pattern names it; the
+    // functions the program declares are what `Self.f()` reaches.
+    Diag d = Diag::new_(rules::code(Rule::expr_name_1), nm->pos,
+                        "`" + n + "` of `" + decl.name + "` is named through the enum's name, not `Self`")
+                 .with_help("write `" + decl.name + "." + n + "`");
+    c.push(c.enum_params[size_t(e)].empty()
+               ? d.with_sure_fix("write `" + decl.name + "`", {fix::replace(nm->pos, "Self", decl.name)})
+               : d.with_fix("write `" + decl.name + "`", {fix::replace(nm->pos, "Self", decl.name)}));
+    return true;
+}
+
 namespace {
 
 // The method another language's field word stands for. The method-word
@@ -114,6 +134,9 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
         head = ta->name;
         targs = &ta->args;
     }
+    if (self_variant(c, recv, n)) return unknown_ty();
+    // `Self` is no type name here: typed as a value, it is unknown.
+    if (head == "Self") head.reset();
     // `ui.Event`, `ui.Cursor` and the other types of the module are no colours.
     if (head && !targs && std_module(c, *head) == "ui" && !c.type_defs.has("ui." + n))
         return ui_color(c, *head, n, at);

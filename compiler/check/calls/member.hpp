@@ -9,6 +9,9 @@ namespace zyl::check {
 Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, const std::optional<Ty>& want);
 Ty enum_member(Checker& c, int64_t e, const std::string& head, const std::vector<ast::TypeRef>* targs, const std::string& n,
                ast::Pos at, const std::optional<Ty>& want);
+// `Self.V` for a variant or a built-in function of the method's own enum:
+// reported with the fix that names the enum; true when it reported.
+bool self_variant(Checker& c, const ast::Expr& recv, const std::string& n);
 bool has_field(const Checker& c, const Ty& t, const std::string& n);
 bool has_method_named(const Checker& c, const Ty& t, const std::string& n);
 bool is_tensor(const Checker& c, const Ty& t);

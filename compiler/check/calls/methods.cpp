@@ -325,6 +325,10 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
         head = ta->name;
         targs = &ta->args;
     }
+    if (self_variant(c, recv, name)) {
+        args_only(c, args);
+        return unknown_ty();
+    }
     // `Self.f()` inside a method names the method's own type.
     if (head == "Self" && c.self_ty && (c.self_ty->is(K::Struct) || c.self_ty->is(K::Enum)))
         head = c.self_ty->is(K::Struct) ? c.prog.structs[size_t(c.self_ty->index)].name : c.prog.enums[size_t(c.self_ty->index)].name;

@@ -125,6 +125,10 @@ void check_fn(Checker& c, int64_t i) {
     c.fn_lits = FnLits{};
     c.scope = c.fn_scopes[size_t(i)];
     c.self_ty = c.fn_self[size_t(i)];
+    // A trait's default body names the implementing type `Self`, a type
+    // parameter bounded by the trait: `Self.zero()` calls through it.
+    if (auto* tr = std::get_if<ast::Within::InTrait>(&f.within.v))
+        c.scope.insert(c.scope.begin(), Scoped{"Self", c.trait_self[size_t(tr->index)]});
     c.cur_ret = sig.ret;
     c.narrow_facts = ast::NarrowMap{};
     ast::narrow_fn(f, 0, c.narrow_facts);

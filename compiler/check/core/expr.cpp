@@ -18,6 +18,7 @@
 #include "check/core/body.hpp"
 #include "check/core/comp.hpp"
 #include "check/core/expr.hpp"
+#include "check/core/gen.hpp"
 #include "check/core/fixtures.hpp"
 #include "check/core/habits.hpp"
 #include "check/core/late_settle.hpp"
@@ -99,7 +100,42 @@ static void format_spec(Checker& c, const ast::FormatSpec& f, const Ty& t, ast::
 // An `any` value has no optional form in the build: a read that may find
 // nothing (`xs.get(i)`, `pop`, `find`, `m.get(k)`, a generic `T?` made with
 // an `any` type) can't build, so it is refused where it is written.
-static Ty refuse_opt_any(Checker& c, Ty t, ast::Pos at) {
+static bool has_any(const Ty& t) {
+    if (t.is(K::AnyOf)) return true;
+    return std::any_of(t.args.begin(), t.args.end(), has_any);
+}
+
+// The optional `any` type a generic record made with an `any` type holds in
+// a field, looked into a few levels deep.
+static std::optional<Ty> held_opt_any(const Checker& c, const Ty& t, int depth) {
+    if (depth > 4) return std::nullopt;
+    if (t.is(K::Opt) && !t.args.empty() && t.args[0].is(K::AnyOf)) return t.args[0];
+    if ((t.is(K::Struct) || t.is(K::Enum)) && !has_any(t)) return std::nullopt;
+    std::vector<Ty> parts = t.is(K::Struct) || t.is(K::Enum) ? field_types_of(c, t) : t.args;
+    for (const Ty& p : parts)
+        if (auto e = held_opt_any(c, p, depth + 1)) return e;
+    return std::nullopt;
+}
+
+static Ty refuse_opt_any(Checker& c, Ty t, ast::Pos at, const ast::Expr* callee = nullptr) {
+    // A generic generator made with an `any` type: its steps give optionals of it.
+    if (auto e = seq_elem(c, t); e && e->is(K::AnyOf)) {
+        // A generator declared so is refused at its own signature.
+        if (auto* n = callee ? std::get_if<ast::Expr::Name>(&callee->v) : nullptr)
+            if (const int64_t* f = c.fns.find(n->name))
+                if (auto d = seq_elem(c, c.sigs[size_t(*f)].ret); d && d->is(K::AnyOf)) return t;
+        c.err_help(Rule::trait_any_5, at, "this gives a " + c.show(t) + ", whose steps give an optional " + c.show(*e) +
+                                              ", and an `any` value has no optional form yet",
+                   "build the values into a `List[" + c.ty_name(*e) + "]` instead");
+        return unknown_ty();
+    }
+    if ((t.is(K::Struct) || t.is(K::Enum)) && has_any(t))
+        if (auto e = held_opt_any(c, t, 0)) {
+            c.err_help(Rule::trait_any_5, at, "this gives a " + c.show(t) + ", which holds an optional " + c.show(*e) +
+                                                  ", and an `any` value has no optional form yet",
+                       "make the type with a concrete type in place of " + c.show(*e));
+            return unknown_ty();
+        }
     if (!t.is(K::Opt) || t.args.empty() || !t.args[0].is(K::AnyOf)) return t;
     c.err_help(Rule::trait_any_5, at, "this gives an optional " + c.show(t.args[0]) + ", and an `any` value has no optional form yet",
                "test the length and index the list (`xs[i]`), or loop and keep the index of the element you want");
@@ -154,7 +190,10 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
             if (t.is(K::ListOf)) consume_elems(*this, l.items, t.inner());
             return t;
         }
-        case E::Kind::Call: return refuse_opt_any(*this, call(*this, std::get<E::Call>(e.v), want), expr_pos(e));
+        case E::Kind::Call: {
+            const auto& cl = std::get<E::Call>(e.v);
+            return refuse_opt_any(*this, call(*this, cl, want), expr_pos(e), &*cl.callee);
+        }
         case E::Kind::Method: {
             const auto& m = std::get<E::Method>(e.v);
             Ty t = refuse_opt_any(*this, method_call(*this, m, want), m.name_pos);
@@ -410,6 +449,13 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
     }
     (void)want;
     if (pending_none_compare(c, b.op, *b.lhs, *b.rhs)) return Ty::of(K::Bool);
+    // `none == none`: neither side gives the other a type.
+    if (auto* n = std::get_if<ast::Expr::NoneLit>(&b.lhs->v); n && std::holds_alternative<ast::Expr::NoneLit>(b.rhs->v)) {
+        c.err_help(Rule::type_opt_4, n->pos, "the type of `none` isn't known here",
+                   "give `none` an optional type from where it goes: a `T?` return type, parameter or field "
+                   "(`label str? = none`), `mut x := none` assigned later, or `if c then v else none`");
+        return is_arith(b.op) ? unknown_ty() : Ty::of(K::Bool);
+    }
     settle_by_operand(c, *b.lhs, *b.rhs);
     Ty lt = c.expr(*b.lhs);
     Ty rt = c.expr(*b.rhs, lt);

@@ -32,6 +32,11 @@ std::optional<Ty> gen_start(Checker& c, const ast::FnDecl& f, const Ty& ret) {
         if (p.mutable_)
             c.err_help(Rule::expr_yield_4, p.pos, "a generator can't take a `mut` parameter: it runs after the call has returned",
                      "take the value (the generator keeps a copy), or `move` it in");
+    // Each step hands its value on as an optional, which an `any` value has no form of.
+    if (elem->is(Ty::Kind::AnyOf))
+        c.err_help(Rule::trait_any_5, f.ret ? f.ret->pos : f.pos,
+                   "a generator of " + c.show(*elem) + " gives each value as an optional, and an `any` value has no optional form yet",
+                   "build the values into a `List[" + c.ty_name(*elem) + "]` and return it");
     if (!f.contracts.empty())
         c.err_help(Rule::expr_yield_4, f.contracts[0].pos, "a generator can't have `requires` or `ensures` yet",
                  "check the condition in the body, before the first `yield`");

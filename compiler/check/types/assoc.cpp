@@ -1,5 +1,7 @@
 // Associated functions of traits (no `self`), called through a type
 // parameter bounded by the trait, or through a type that implements it.
+#include <algorithm>
+
 #include "check/calls/args.hpp"
 #include "check/checker.hpp"
 #include "check/types/assoc.hpp"
@@ -46,7 +48,11 @@ std::optional<Ty> param_assoc_call(Checker& c, const std::string& tn, const std:
         if (assoc_fn(c, int64_t(t), n)) offered = int64_t(t);
     const auto& bounds = c.tparams[size_t(*p)].bounds;
     std::string help;
-    if (offered) {
+    if (tn == "Self" && bounds.size() == 1 && std::find(c.trait_self.begin(), c.trait_self.end(), *p) != c.trait_self.end()) {
+        // A trait's own `Self` takes no bounds: the trait is what lacks the function.
+        help = "`Self` here is any type that implements `" + c.prog.traits[size_t(bounds[0])].name +
+               "`; declare `fn " + n + "(...)` without `self` in the trait to call it";
+    } else if (offered) {
         help = "add the bound `" + c.prog.traits[size_t(*offered)].name + "` to `" + tn + "`, whose trait declares `fn " + n + "`";
     } else if (bounds.empty()) {
         help = "add a bound whose trait declares `fn " + n + "(...)`: `[" + tn + " Trait]`";

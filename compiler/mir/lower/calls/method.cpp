@@ -215,7 +215,15 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         refcell_leave(*this, ref_cell, token);
         return res;
     }
-    if (t.tag == TyTag::Any) return any_call(*this, t.n, *r, name, args, npos);
+    if (t.tag == TyTag::Any) {
+        // `x.to_str()` of a trait without its own `to_str` is the value's text.
+        if (name == "to_str" && args.empty() && !trait_impls.get_or(t.n, {}).empty() && !any_method_key(*this, t.n, name)) {
+            auto s = hole_text(*this, *r, npos);
+            if (!s) return std::nullopt;
+            return Val{*s, Ty::Str()};
+        }
+        return any_call(*this, t.n, *r, name, args, npos);
+    }
     // A field that holds a function, called through a named value: `self.step()`.
     if (t.tag == TyTag::Struct && recv.kind() == ast::Expr::Kind::Name && slot_of(*this, t.n, name) >= 0) {
         auto fv = lower_value(ast::Expr{ast::Expr::Member{recv, name, npos}}, std::nullopt);

@@ -313,7 +313,8 @@ void put_any_text(Lower& lw, int64_t b, const std::string& t, const Val& v) {
             lw.seal(no);
             lw.cur = yes;
         }
-        put_plain_text(lw, b, Val{load(lw, v.id, 1, st), st});
+        // Text inside an `any` is nested text: a string is quoted, as in a list.
+        put_value_text(lw, b, Val{load(lw, v.id, 1, st), st});
         lw.jump(join, {});
         if (no >= 0) lw.cur = no;
     }
