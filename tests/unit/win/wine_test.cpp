@@ -869,6 +869,38 @@ TEST_F(Wine, Directories) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// Paths written the Windows way reach the files: backslashes and a drive
+// prefix in reads, listings and globs (a glob splits its pattern at both
+// separators and joins what it finds with `/`, as a walk does), and names
+// past the BMP.
+TEST_F(Wine, BackslashAndDrivePaths) {
+    write(dir + "/bspaths.zyl",
+          "fn main() !\n"
+          "    fs.make_dir(\"g/sub\")?\n"
+          "    fs.write_text(\"g\\\\a.txt\", \"a\")?\n"
+          "    fs.write_text(\"g\\\\sub\\\\b.txt\", \"b\")?\n"
+          "    fs.write_text(\"g/\\u{4e2d}\\u{1f600}.txt\", \"u\")?\n"
+          "    print(fs.read_text(\"g\\\\sub\\\\b.txt\")?)\n"
+          "    print(fs.list_dir(\"g\\\\sub\")?)\n"
+          "    for p in [\"g\\\\*.txt\", \"g\\\\sub\\\\*\", \"g/sub\\\\*.txt\", \"g\\\\*\\\\b.txt\", \"g\\\\**\", \"g\\\\[!a]*\"]\n"
+          "        print(\"{p} {fs.glob(p)}\")\n"
+          "    cwd := env.cwd()\n"
+          "    for f in fs.glob(\"{cwd}\\\\g\\\\*.txt\")\n"
+          "        print(\"{f.starts_with(cwd.replace(\"\\\\\", \"/\"))} {path.base(f)} {fs.read_text(f)?}\")\n");
+    ASSERT_EQ(build_windows(dir, "bspaths"), "");
+    Ran r = run_exe(dir + "/bspaths.exe");
+    const std::string u = "\xe4\xb8\xad\xf0\x9f\x98\x80.txt";
+    EXPECT_EQ(r.out, "b\n[\"b.txt\"]\n"
+                     "g\\*.txt [\"g/a.txt\", \"g/" + u + "\"]\n"
+                     "g\\sub\\* [\"g/sub/b.txt\"]\n"
+                     "g/sub\\*.txt [\"g/sub/b.txt\"]\n"
+                     "g\\*\\b.txt [\"g/sub/b.txt\"]\n"
+                     "g\\** [\"g\", \"g/a.txt\", \"g/sub\", \"g/sub/b.txt\", \"g/" + u + "\"]\n"
+                     "g\\[!a]* [\"g/sub\", \"g/" + u + "\"]\n"
+                     "true a.txt a\ntrue " + u + " u\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 // Windows keeps a read-only attribute, not permission bits: a mode without
 // the owner's write bit sets it and reads back as 292, any other as 438; a
 // copy keeps it and a read-only file can still be removed. Modification
