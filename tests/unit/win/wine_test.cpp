@@ -901,6 +901,33 @@ TEST_F(Wine, BackslashAndDrivePaths) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// Paths past Windows's 260 units, absolute (they go to kernel32 with the
+// \\?\ prefix) and relative, through every kind of file operation.
+TEST_F(Wine, LongPaths) {
+    write(dir + "/longpaths.zyl",
+          "fn main() !\n"
+          "    for top in [env.cwd(), \"rel\"]\n"
+          "        mut d := \"{top}/lp\"\n"
+          "        while d.len() < 300\n"
+          "            d = \"{d}/abcdefghijklmnopqrstuvwxyz0123456789\"\n"
+          "        fs.make_dir(d)?\n"
+          "        fs.write_text(\"{d}/f.txt\", \"long\")?\n"
+          "        fs.append_text(\"{d}/f.txt\", \"er\")?\n"
+          "        print(\"{fs.read_text(\"{d}/f.txt\")?} {fs.exists(\"{d}/f.txt\")} {fs.metadata(\"{d}/f.txt\")?.size}\")\n"
+          "        fs.rename(\"{d}/f.txt\", \"{d}/g.txt\")?\n"
+          "        fs.copy(\"{d}/g.txt\", \"{d}/h.txt\")?\n"
+          "        print(\"{fs.list_dir(d)?} {fs.glob(\"{d}/*.txt\").len()} {fs.walk(d)?.len()}\")\n"
+          "        fs.remove(\"{d}/g.txt\")?\n"
+          "        fs.remove(\"{d}/h.txt\")?\n"
+          "        fs.remove(d)?\n"
+          "        print(\"{fs.exists(\"{d}/g.txt\")} {fs.exists(d)}\")\n");
+    ASSERT_EQ(build_windows(dir, "longpaths"), "");
+    Ran r = run_exe(dir + "/longpaths.exe");
+    const std::string one = "longer true 6\n[\"g.txt\", \"h.txt\"] 2 2\nfalse false\n";
+    EXPECT_EQ(r.out, one + one);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 // Windows keeps a read-only attribute, not permission bits: a mode without
 // the owner's write bit sets it and reads back as 292, any other as 438; a
 // copy keeps it and a read-only file can still be removed. Modification
