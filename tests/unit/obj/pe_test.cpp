@@ -283,6 +283,7 @@ TEST(PeDlls, EveryImportOfTheRuntimeAndSamples) {
         {"QueryPerformanceFrequency", "KERNEL32.dll"},
         {"VirtualAlloc", "KERNEL32.dll"},
         {"WriteFile", "KERNEL32.dll"},
+        {"WriteConsoleW", "KERNEL32.dll"},
         {"CreateThread", "KERNEL32.dll"},
         {"GetCurrentThreadId", "KERNEL32.dll"},
         {"GetTickCount64", "KERNEL32.dll"},

@@ -768,6 +768,36 @@ TEST_F(Wine, ArgumentsAndEnvironment) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// Arguments a program passes to another reach it exactly, through the
+// command line Windows splits by its quoting rules: characters past the
+// BMP, backslashes before quotes and at the end, lone and doubled quotes,
+// a blank alone, an empty one, a tab, and what a shell would expand (cmd's
+// % and ^ mean nothing here), for a run to completion and a started child.
+TEST_F(Wine, ArgumentsReachAChildExactly) {
+    write(dir + "/echoargs.zyl",
+          "fn main()\n"
+          "    for a in env.args()\n"
+          "        print(\"[{a}]\")\n");
+    write(dir + "/passer.zyl",
+          "fn main() ! proc.ProcError\n"
+          "    args := [\"\\u{fc} \\u{20ac}\\u{1f600}\", \"a\\\\\\\\\\\"b\", \"\\\\\\\\\", \"\\\"\", \"a\\tb\", \"x\\\\ y\", \"\\\\\\\\srv\\\\share\\\\\",\n"
+          "            \"\\\"\\\"\", \"a\\\"\\\"b\", \" \", \"\\\\\\\"\", \"\", \"%PATH%\", \"^&|<>\"]\n"
+          "    mut want := \"\"\n"
+          "    for a in args\n"
+          "        want = \"{want}[{a}]\\n\"\n"
+          "    print(proc.run(\"echoargs\", args)?.out == want)\n"
+          "    c := proc.start(\"echoargs\", args)?\n"
+          "    mut got := \"\"\n"
+          "    for line in c.out\n"
+          "        got = \"{got}{line}\\n\"\n"
+          "    print(got == want)\n"
+          "    print(proc.wait(move c)?)\n");
+    for (const char* name : {"echoargs", "passer"}) ASSERT_EQ(build_windows(dir, name), "");
+    Ran r = run_exe(dir + "/passer.exe");
+    EXPECT_EQ(r.out, "true\ntrue\n0\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 // Path text on Windows: `\` separates as `/` does and a drive prefix is
 // recognised (C:/ is a root, C:x has no folder); the program's file is
 // ZYL_RUN_FILE when that holds text, as a run of the cached executable
@@ -1221,4 +1251,37 @@ TEST_F(Wine, ConsoleSignals) {
     EXPECT_EQ(ended.status, 130);
 }
 
+// Text on a console reaches it as the characters printed: a console shows
+// what WriteFile gives it in its own code page (here 437, so "é" came out
+// as "├⌐"), so the runtime writes console text as UTF-16. Standard output,
+// standard error and a line longer than one console write. (wine's console
+// keeps one UTF-16 unit a cell, so a character past the BMP doesn't survive
+// it whatever the program writes.)
+TEST_F(Wine, ConsoleShowsUnicodeText) {
+    if (!have("script")) GTEST_SKIP() << "script (util-linux) is not installed: no console for the runs";
+    write(dir + "/uni.zyl",
+          "fn main()\n"
+          "    print(\"caf\\u{e9} \\u{4e2d}\\u{6587} \\u{3a9}\")\n"
+          "    io.eprint(\"\\u{fc}\\u{20ac}\")\n"
+          "    mut long := \"\\u{e9}\"\n"
+          "    while long.len() < 9000\n"
+          "        long = \"{long}{long}\"\n"
+          "    print(\"{long.len()} {long}\")\n");
+    ASSERT_EQ(build_windows(dir, "uni"), "");
+    std::string o = dir + "/uni.out";
+    int st = shell("cd " + quote(dir) + " && " + env() + " LANG=C.UTF-8 LC_ALL=C.UTF-8 script -qec " +
+                   quote("wine " + quote(dir + "/uni.exe")) + " /dev/null </dev/null >" + quote(o));
+    std::string out;
+    for (char c : std::regex_replace(read(o), std::regex("\x1b\\[\\?25[lh]"), ""))
+        if (c != '\r') out += c;
+    const std::string head = "caf\xc3\xa9 \xe4\xb8\xad\xe6\x96\x87 \xce\xa9\n\xc3\xbc\xe2\x82\xac\n";
+    EXPECT_EQ(out.substr(0, head.size()), head);
+    // The console wraps the long line at its width.
+    std::string long_line = "16384 ", rest;
+    for (int i = 0; i < 16384; ++i) long_line += "\xc3\xa9";
+    for (char c : out.substr(std::min(head.size(), out.size())))
+        if (c != '\n') rest += c;
+    EXPECT_EQ(rest, long_line);
+    EXPECT_EQ(st, 0);
+}
 }  // namespace
