@@ -284,6 +284,7 @@ TEST(PeDlls, EveryImportOfTheRuntimeAndSamples) {
         {"VirtualAlloc", "KERNEL32.dll"},
         {"WriteFile", "KERNEL32.dll"},
         {"WriteConsoleW", "KERNEL32.dll"},
+        {"ReadConsoleW", "KERNEL32.dll"},
         {"CreateThread", "KERNEL32.dll"},
         {"GetCurrentThreadId", "KERNEL32.dll"},
         {"GetTickCount64", "KERNEL32.dll"},

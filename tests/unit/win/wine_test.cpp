@@ -1284,4 +1284,28 @@ TEST_F(Wine, ConsoleShowsUnicodeText) {
     EXPECT_EQ(rest, long_line);
     EXPECT_EQ(st, 0);
 }
+// Text typed on a console reaches the program in UTF-8: ReadFile would give
+// it in the console's code page ("é" as a byte that is no UTF-8, "中" as
+// "?"), so standard input on a console is read as UTF-16. wine's console
+// drops what comes before it is ready, so the line is typed again every
+// half second until the program has read one.
+TEST_F(Wine, ConsoleInputArrivesAsTyped) {
+    if (!have("script")) GTEST_SKIP() << "script (util-linux) is not installed: no console for the runs";
+    write(dir + "/typed.zyl",
+          "fn main() !\n"
+          "    fs.write_text(\"typing.txt\", \"\")?\n"
+          "    line := io.read_line() else \"none\"\n"
+          "    print(\"[{line}] {line.len()}\")\n"
+          "    fs.write_text(\"typed.txt\", \"\")?\n");
+    ASSERT_EQ(build_windows(dir, "typed"), "");
+    std::string o = dir + "/typed.out";
+    int st = shell("cd " + quote(dir) +
+                   " && rm -f typing.txt typed.txt && (for i in $(seq 120); do [ -e typed.txt ] && break;"
+                   " [ -e typing.txt ] && printf 'h\\303\\251llo \\344\\270\\255\\r'; sleep 0.5; done) | " +
+                   env() + " LANG=C.UTF-8 LC_ALL=C.UTF-8 script -qec " + quote("wine " + quote(dir + "/typed.exe")) +
+                   " /dev/null >" + quote(o));
+    EXPECT_NE(read(o).find("[h\xc3\xa9llo \xe4\xb8\xad] 7"), std::string::npos) << read(o);
+    EXPECT_EQ(st, 0);
+}
+
 }  // namespace
