@@ -283,6 +283,8 @@ TEST(PeDlls, EveryImportOfTheRuntimeAndSamples) {
         {"QueryPerformanceFrequency", "KERNEL32.dll"},
         {"VirtualAlloc", "KERNEL32.dll"},
         {"WriteFile", "KERNEL32.dll"},
+        {"WriteConsoleW", "KERNEL32.dll"},
+        {"ReadConsoleW", "KERNEL32.dll"},
         {"CreateThread", "KERNEL32.dll"},
         {"GetCurrentThreadId", "KERNEL32.dll"},
         {"GetTickCount64", "KERNEL32.dll"},
@@ -431,6 +433,138 @@ TEST(PeFile, RealProgramsBuildForWindowsOnArm) {
                              {0xD63F0200, built::ALL},  // blr x16
                              built::BRK_0});
         EXPECT_EQ(adrp_add(f, at + 48, PE_BASE + entry + 48), PE_BASE + first_slot);
+    }
+}
+
+// What is wrong with the PE32+ file f of the given machine; empty when
+// nothing is.
+std::vector<std::string> pe_faults(const Bytes& f, int64_t machine) {
+    std::vector<std::string> bad;
+    auto has = [&](int64_t at, int64_t n) { return at >= 0 && n >= 0 && at + n <= int64_t(f.size()); };
+    if (!has(0, 0x40) || u(f, 0, 2) != 0x5A4D) return {"no MZ header"};
+    int64_t pe = u(f, 0x3C, 4);
+    if (!has(pe, 24) || u(f, pe, 4) != 0x4550) return {"no PE signature at " + std::to_string(pe)};
+    if (u(f, pe + 4, 2) != machine) bad.push_back("machine " + std::to_string(u(f, pe + 4, 2)));
+    int64_t nsec = u(f, pe + 6, 2), optsize = u(f, pe + 20, 2), opt = pe + 24;
+    if (optsize != 0xF0 || u(f, opt, 2) != 0x20B) return {"not a PE32+ optional header"};
+    int64_t entry = u(f, opt + 16, 4), salign = u(f, opt + 32, 4), falign = u(f, opt + 36, 4);
+    int64_t image_size = u(f, opt + 56, 4), headers = u(f, opt + 60, 4);
+    if (u(f, opt + 68, 2) != 3) bad.push_back("not a console program");
+    if (headers % falign != 0 || headers < opt + optsize + 40 * nsec) bad.push_back("headers size");
+    struct Sec {
+        std::string name;
+        int64_t va, vsize, raw, rawsize, flags;
+    };
+    std::vector<Sec> secs;
+    int64_t end = 0;
+    for (int64_t k = 0; k < nsec; ++k) {
+        int64_t h = opt + optsize + 40 * k;
+        if (!has(h, 40)) return {"section headers past the end"};
+        Sec s{std::string(reinterpret_cast<const char*>(&f[size_t(h)]), 8), u(f, h + 12, 4), u(f, h + 8, 4),
+              u(f, h + 20, 4), u(f, h + 16, 4), u(f, h + 36, 4)};
+        s.name = s.name.substr(0, s.name.find('\0'));
+        if (s.va % salign != 0 || s.va < end) bad.push_back(s.name + ": virtual address");
+        if (s.rawsize % falign != 0 || (s.rawsize > 0 && (s.raw % falign != 0 || !has(s.raw, s.rawsize))))
+            bad.push_back(s.name + ": file bytes");
+        end = s.va + (std::max(s.vsize, s.rawsize) + salign - 1) / salign * salign;
+        secs.push_back(s);
+    }
+    if (image_size != end)
+        bad.push_back("image size " + std::to_string(image_size) + ", sections end at " + std::to_string(end));
+    // The file offset of rva, reading n bytes there; -1 when no section's
+    // file bytes hold them.
+    auto at = [&](int64_t rva, int64_t n) -> int64_t {
+        for (const Sec& s : secs)
+            if (rva >= s.va && rva + n <= s.va + s.rawsize) return rva - s.va + s.raw;
+        return -1;
+    };
+    auto text_at = [&](int64_t rva) -> std::string {
+        int64_t o = at(rva, 1);
+        std::string t;
+        while (o >= 0 && o < int64_t(f.size()) && f[size_t(o)] != 0 && t.size() < 256) {
+            if (f[size_t(o)] < 0x20 || f[size_t(o)] > 0x7E) return "";
+            t += char(f[size_t(o++)]);
+        }
+        return o >= 0 && o < int64_t(f.size()) ? t : "";
+    };
+    bool entry_ok = entry % 4 == 0;
+    bool in_code = false;
+    for (const Sec& s : secs)
+        if (entry >= s.va && entry < s.va + s.vsize && (s.flags & 0x20000000) != 0) in_code = true;
+    if (!entry_ok || !in_code) bad.push_back("entry " + std::to_string(entry));
+    int64_t imp = u(f, opt + 112 + 8, 4), iat = u(f, opt + 112 + 8 * 12, 4);
+    int64_t d = at(imp, 20);
+    if (d < 0) {
+        bad.push_back("import directory");
+        return bad;
+    }
+    int dlls = 0;
+    for (; u(f, d, 4) != 0 || u(f, d + 12, 4) != 0; d += 20, ++dlls) {
+        if (at(imp + 20 * (dlls + 1), 20) < 0) {
+            bad.push_back("import directory runs off");
+            break;
+        }
+        std::string dll = text_at(u(f, d + 12, 4));
+        int64_t look = u(f, d, 4), slots = u(f, d + 16, 4);
+        if (dll.empty()) bad.push_back("a DLL name");
+        // The address table entry starts at the first DLL's slots (the
+        // tables lie between the lookup tables, so it covers no more).
+        if (dlls == 0 && slots != iat) bad.push_back(dll + ": slots apart from the address table entry");
+        for (int64_t k = 0;; ++k) {
+            int64_t lo = at(look + 8 * k, 8), so = at(slots + 8 * k, 8);
+            if (lo < 0 || so < 0) {
+                bad.push_back(dll + ": names run off");
+                break;
+            }
+            int64_t e = u(f, lo, 8);
+            if (u(f, so, 8) != e) bad.push_back(dll + ": slot " + std::to_string(k) + " differs from its name");
+            if (e == 0) break;
+            std::string name = text_at(e + 2);
+            if (e < 0 || name.empty())
+                bad.push_back(dll + ": name " + std::to_string(k));
+            else if (pe_dll_of(name) != dll)
+                bad.push_back(name + " taken from " + dll + ", not " + pe_dll_of(name));
+        }
+    }
+    if (dlls == 0) bad.push_back("no imports");
+    return bad;
+}
+
+// Run cases of several kinds (loops, maps, floats, tasks, parallel loops,
+// channels, a deadlock report, traps, files, sockets, C calls, console
+// signals) built for aarch64-windows read back as well-formed Arm64 PE
+// files: headers and sections inside the file and aligned, the image size
+// covering the last section, the entry word-aligned in executable code, and
+// an import directory whose every DLL and name resolves, each name bound to
+// the DLL that exports it, lookup and address tables alike. They can't run
+// here, so the reader is what checks them.
+TEST(PeFile, RunCasesReadBackWellFormedForWindowsOnArm) {
+    const std::string run = std::string(ZYL_SOURCE_DIR) + "/tests/cases/run/";
+    for (const char* c : {"language/loop_labels", "collections/map_grow", "numbers/float_fns", "tasks/wait_results",
+                          "par/sums", "channels/pass_values", "threads/deadlock", "errors/defer_on_trap",
+                          "os/prog_os_tree_sizes", "net/client_answers", "ffi/c_crash", "std/std_signals"}) {
+        SCOPED_TRACE(c);
+        std::ifstream in(run + c + ".zyl");
+        std::stringstream text;
+        text << in.rdbuf();
+        ASSERT_FALSE(text.str().empty());
+        std::string name = std::filesystem::path(c).filename().string();
+        Bytes f = built::program(built::Source{name.c_str(), text.str().c_str()}, "aarch64-windows");
+        if (f.empty()) continue;
+        EXPECT_EQ(pe_faults(f, 0xAA64), std::vector<std::string>{});
+        if (name != "loop_labels") continue;
+        // The reader itself sees a file cut short, an image size that misses
+        // the last section, an entry off its word and a DLL renamed.
+        Bytes cut(f.begin(), f.begin() + f.size() / 2), small = f, off = f, renamed = f;
+        small[size_t(OPT + 56 + 1)] ^= 0x10;
+        off[size_t(OPT + 16)] ^= 2;
+        std::string bytes(renamed.begin(), renamed.end());
+        size_t k = bytes.find("KERNEL32.dll", size_t(u(f, sec(2) + 20, 4)));
+        ASSERT_NE(k, std::string::npos);
+        renamed[k + 7] = '3';
+        for (const Bytes* b : {&cut, &small, &off, &renamed})
+            EXPECT_NE(pe_faults(*b, 0xAA64), std::vector<std::string>{});
+        EXPECT_NE(pe_faults(f, 0x8664), std::vector<std::string>{});
     }
 }
 

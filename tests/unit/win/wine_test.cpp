@@ -768,6 +768,36 @@ TEST_F(Wine, ArgumentsAndEnvironment) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// Arguments a program passes to another reach it exactly, through the
+// command line Windows splits by its quoting rules: characters past the
+// BMP, backslashes before quotes and at the end, lone and doubled quotes,
+// a blank alone, an empty one, a tab, and what a shell would expand (cmd's
+// % and ^ mean nothing here), for a run to completion and a started child.
+TEST_F(Wine, ArgumentsReachAChildExactly) {
+    write(dir + "/echoargs.zyl",
+          "fn main()\n"
+          "    for a in env.args()\n"
+          "        print(\"[{a}]\")\n");
+    write(dir + "/passer.zyl",
+          "fn main() ! proc.ProcError\n"
+          "    args := [\"\\u{fc} \\u{20ac}\\u{1f600}\", \"a\\\\\\\\\\\"b\", \"\\\\\\\\\", \"\\\"\", \"a\\tb\", \"x\\\\ y\", \"\\\\\\\\srv\\\\share\\\\\",\n"
+          "            \"\\\"\\\"\", \"a\\\"\\\"b\", \" \", \"\\\\\\\"\", \"\", \"%PATH%\", \"^&|<>\"]\n"
+          "    mut want := \"\"\n"
+          "    for a in args\n"
+          "        want = \"{want}[{a}]\\n\"\n"
+          "    print(proc.run(\"echoargs\", args)?.out == want)\n"
+          "    c := proc.start(\"echoargs\", args)?\n"
+          "    mut got := \"\"\n"
+          "    for line in c.out\n"
+          "        got = \"{got}{line}\\n\"\n"
+          "    print(got == want)\n"
+          "    print(proc.wait(move c)?)\n");
+    for (const char* name : {"echoargs", "passer"}) ASSERT_EQ(build_windows(dir, name), "");
+    Ran r = run_exe(dir + "/passer.exe");
+    EXPECT_EQ(r.out, "true\ntrue\n0\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 // Path text on Windows: `\` separates as `/` does and a drive prefix is
 // recognised (C:/ is a root, C:x has no folder); the program's file is
 // ZYL_RUN_FILE when that holds text, as a run of the cached executable
@@ -866,6 +896,65 @@ TEST_F(Wine, Directories) {
               "[\"a.txt\", \"b.txt\", \"sub\", \"\xc3\xa9t\xc3\xa9.txt\"]\n"
               "[\"t/a.txt\", \"t/b.txt\", \"t/sub/c.txt\", \"t/\xc3\xa9t\xc3\xa9.txt\"]\n"
               "[\"not a directory\"]\n[\"missing\"]\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// Paths written the Windows way reach the files: backslashes and a drive
+// prefix in reads, listings and globs (a glob splits its pattern at both
+// separators and joins what it finds with `/`, as a walk does), and names
+// past the BMP.
+TEST_F(Wine, BackslashAndDrivePaths) {
+    write(dir + "/bspaths.zyl",
+          "fn main() !\n"
+          "    fs.make_dir(\"g/sub\")?\n"
+          "    fs.write_text(\"g\\\\a.txt\", \"a\")?\n"
+          "    fs.write_text(\"g\\\\sub\\\\b.txt\", \"b\")?\n"
+          "    fs.write_text(\"g/\\u{4e2d}\\u{1f600}.txt\", \"u\")?\n"
+          "    print(fs.read_text(\"g\\\\sub\\\\b.txt\")?)\n"
+          "    print(fs.list_dir(\"g\\\\sub\")?)\n"
+          "    for p in [\"g\\\\*.txt\", \"g\\\\sub\\\\*\", \"g/sub\\\\*.txt\", \"g\\\\*\\\\b.txt\", \"g\\\\**\", \"g\\\\[!a]*\"]\n"
+          "        print(\"{p} {fs.glob(p)}\")\n"
+          "    cwd := env.cwd()\n"
+          "    for f in fs.glob(\"{cwd}\\\\g\\\\*.txt\")\n"
+          "        print(\"{f.starts_with(cwd.replace(\"\\\\\", \"/\"))} {path.base(f)} {fs.read_text(f)?}\")\n");
+    ASSERT_EQ(build_windows(dir, "bspaths"), "");
+    Ran r = run_exe(dir + "/bspaths.exe");
+    const std::string u = "\xe4\xb8\xad\xf0\x9f\x98\x80.txt";
+    EXPECT_EQ(r.out, "b\n[\"b.txt\"]\n"
+                     "g\\*.txt [\"g/a.txt\", \"g/" + u + "\"]\n"
+                     "g\\sub\\* [\"g/sub/b.txt\"]\n"
+                     "g/sub\\*.txt [\"g/sub/b.txt\"]\n"
+                     "g\\*\\b.txt [\"g/sub/b.txt\"]\n"
+                     "g\\** [\"g\", \"g/a.txt\", \"g/sub\", \"g/sub/b.txt\", \"g/" + u + "\"]\n"
+                     "g\\[!a]* [\"g/sub\", \"g/" + u + "\"]\n"
+                     "true a.txt a\ntrue " + u + " u\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// Paths past Windows's 260 units, absolute (they go to kernel32 with the
+// \\?\ prefix) and relative, through every kind of file operation.
+TEST_F(Wine, LongPaths) {
+    write(dir + "/longpaths.zyl",
+          "fn main() !\n"
+          "    for top in [env.cwd(), \"rel\"]\n"
+          "        mut d := \"{top}/lp\"\n"
+          "        while d.len() < 300\n"
+          "            d = \"{d}/abcdefghijklmnopqrstuvwxyz0123456789\"\n"
+          "        fs.make_dir(d)?\n"
+          "        fs.write_text(\"{d}/f.txt\", \"long\")?\n"
+          "        fs.append_text(\"{d}/f.txt\", \"er\")?\n"
+          "        print(\"{fs.read_text(\"{d}/f.txt\")?} {fs.exists(\"{d}/f.txt\")} {fs.metadata(\"{d}/f.txt\")?.size}\")\n"
+          "        fs.rename(\"{d}/f.txt\", \"{d}/g.txt\")?\n"
+          "        fs.copy(\"{d}/g.txt\", \"{d}/h.txt\")?\n"
+          "        print(\"{fs.list_dir(d)?} {fs.glob(\"{d}/*.txt\").len()} {fs.walk(d)?.len()}\")\n"
+          "        fs.remove(\"{d}/g.txt\")?\n"
+          "        fs.remove(\"{d}/h.txt\")?\n"
+          "        fs.remove(d)?\n"
+          "        print(\"{fs.exists(\"{d}/g.txt\")} {fs.exists(d)}\")\n");
+    ASSERT_EQ(build_windows(dir, "longpaths"), "");
+    Ran r = run_exe(dir + "/longpaths.exe");
+    const std::string one = "longer true 6\n[\"g.txt\", \"h.txt\"] 2 2\nfalse false\n";
+    EXPECT_EQ(r.out, one + one);
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
@@ -1160,6 +1249,63 @@ TEST_F(Wine, ConsoleSignals) {
     Ran ended = on_console("closed");
     EXPECT_EQ(ended.out, "none\nclosed\n");
     EXPECT_EQ(ended.status, 130);
+}
+
+// Text on a console reaches it as the characters printed: a console shows
+// what WriteFile gives it in its own code page (here 437, so "é" came out
+// as "├⌐"), so the runtime writes console text as UTF-16. Standard output,
+// standard error and a line longer than one console write. (wine's console
+// keeps one UTF-16 unit a cell, so a character past the BMP doesn't survive
+// it whatever the program writes.)
+TEST_F(Wine, ConsoleShowsUnicodeText) {
+    if (!have("script")) GTEST_SKIP() << "script (util-linux) is not installed: no console for the runs";
+    write(dir + "/uni.zyl",
+          "fn main()\n"
+          "    print(\"caf\\u{e9} \\u{4e2d}\\u{6587} \\u{3a9}\")\n"
+          "    io.eprint(\"\\u{fc}\\u{20ac}\")\n"
+          "    mut long := \"\\u{e9}\"\n"
+          "    while long.len() < 9000\n"
+          "        long = \"{long}{long}\"\n"
+          "    print(\"{long.len()} {long}\")\n");
+    ASSERT_EQ(build_windows(dir, "uni"), "");
+    std::string o = dir + "/uni.out";
+    int st = shell("cd " + quote(dir) + " && " + env() + " LANG=C.UTF-8 LC_ALL=C.UTF-8 script -qec " +
+                   quote("wine " + quote(dir + "/uni.exe")) + " /dev/null </dev/null >" + quote(o));
+    std::string out;
+    for (char c : std::regex_replace(read(o), std::regex("\x1b\\[\\?25[lh]"), ""))
+        if (c != '\r') out += c;
+    const std::string head = "caf\xc3\xa9 \xe4\xb8\xad\xe6\x96\x87 \xce\xa9\n\xc3\xbc\xe2\x82\xac\n";
+    EXPECT_EQ(out.substr(0, head.size()), head);
+    // The console wraps the long line at its width.
+    std::string long_line = "16384 ", rest;
+    for (int i = 0; i < 16384; ++i) long_line += "\xc3\xa9";
+    for (char c : out.substr(std::min(head.size(), out.size())))
+        if (c != '\n') rest += c;
+    EXPECT_EQ(rest, long_line);
+    EXPECT_EQ(st, 0);
+}
+// Text typed on a console reaches the program in UTF-8: ReadFile would give
+// it in the console's code page ("é" as a byte that is no UTF-8, "中" as
+// "?"), so standard input on a console is read as UTF-16. wine's console
+// drops what comes before it is ready, so the line is typed again every
+// half second until the program has read one.
+TEST_F(Wine, ConsoleInputArrivesAsTyped) {
+    if (!have("script")) GTEST_SKIP() << "script (util-linux) is not installed: no console for the runs";
+    write(dir + "/typed.zyl",
+          "fn main() !\n"
+          "    fs.write_text(\"typing.txt\", \"\")?\n"
+          "    line := io.read_line() else \"none\"\n"
+          "    print(\"[{line}] {line.len()}\")\n"
+          "    fs.write_text(\"typed.txt\", \"\")?\n");
+    ASSERT_EQ(build_windows(dir, "typed"), "");
+    std::string o = dir + "/typed.out";
+    int st = shell("cd " + quote(dir) +
+                   " && rm -f typing.txt typed.txt && (for i in $(seq 120); do [ -e typed.txt ] && break;"
+                   " [ -e typing.txt ] && printf 'h\\303\\251llo \\344\\270\\255\\r'; sleep 0.5; done) | " +
+                   env() + " LANG=C.UTF-8 LC_ALL=C.UTF-8 script -qec " + quote("wine " + quote(dir + "/typed.exe")) +
+                   " /dev/null >" + quote(o));
+    EXPECT_NE(read(o).find("[h\xc3\xa9llo \xe4\xb8\xad] 7"), std::string::npos) << read(o);
+    EXPECT_EQ(st, 0);
 }
 
 }  // namespace
