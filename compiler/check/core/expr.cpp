@@ -142,20 +142,18 @@ static Ty refuse_opt_any(Checker& c, Ty t, ast::Pos at, const ast::Expr* callee 
     return unknown_ty();
 }
 
-// `none` takes its optional type from where it goes. Where a plain type is
-// wanted (`n != none` for an `int n`, `x = none`) it can't be one: the
-// build would have no optional to compare or store.
-static Ty none_literal(Checker& c, ast::Pos at, const std::optional<Ty>& want) {
-    if (!want) return Ty::wrap(K::Opt, unknown_ty());
-    if (want->is(K::Opt)) return *want;
-    if (want->is(K::Res) && !want->args.empty() && want->args[0].is(K::Opt)) return want->args[0];
+// `n != none` for a plain `n`: the build has no optional to compare, so
+// the `none` (`other`) gets the help for a plain type that can't be `none`.
+static bool refuse_none_compare(Checker& c, ast::BinOp op, const Ty& lt, const ast::Expr& other) {
+    auto* n = std::get_if<ast::Expr::NoneLit>(&other.v);
+    if (!n || (op != ast::BinOp::Eq && op != ast::BinOp::Ne)) return false;
     static const K plain[] = {K::Int,  K::Sized, K::Float,  K::Str,   K::Bytes, K::Char,  K::Bool,
                               K::Struct, K::Enum, K::ListOf, K::MapOf, K::SetOf, K::Tuple, K::FnTy};
-    if (std::find(std::begin(plain), std::end(plain), want->kind) == std::end(plain)) return Ty::wrap(K::Opt, unknown_ty());
-    c.err_help(Rule::type_opt_4, at, "the type of `none` isn't known here",
-               c.show(*want) + " is expected here, and it can't be `none`: make the type `" + c.ty_name(*want) +
-                   "?` (for a return value, `fn f() " + c.ty_name(*want) + "?`), or give a value");
-    return unknown_ty();
+    if (std::find(std::begin(plain), std::end(plain), lt.kind) == std::end(plain)) return false;
+    c.err_help(Rule::type_opt_4, n->pos, "the type of `none` isn't known here",
+               c.show(lt) + " is expected here, and it can't be `none`: make the type `" + c.ty_name(lt) +
+                   "?` (for a return value, `fn f() " + c.ty_name(lt) + "?`), or give a value");
+    return true;
 }
 
 Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
@@ -174,7 +172,9 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
             return Ty::of(K::Float);
         case E::Kind::Char: return Ty::of(K::Char);
         case E::Kind::Bool: return Ty::of(K::Bool);
-        case E::Kind::NoneLit: return none_literal(*this, std::get<E::NoneLit>(e.v).pos, want);
+        case E::Kind::NoneLit:
+            if (want && want->is(K::Opt)) return *want;
+            return Ty::wrap(K::Opt, unknown_ty());
         case E::Kind::Hole: return hole(*this, std::get<E::Hole>(e.v).pos, want);
         case E::Kind::Name: return name_expr(*this, std::get<E::Name>(e.v), want);
         case E::Kind::TypeArgs: {
@@ -458,7 +458,9 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
     }
     settle_by_operand(c, *b.lhs, *b.rhs);
     Ty lt = c.expr(*b.lhs);
+    if (refuse_none_compare(c, b.op, lt, *b.rhs)) return Ty::of(K::Bool);
     Ty rt = c.expr(*b.rhs, lt);
+    if (refuse_none_compare(c, b.op, rt, *b.lhs)) return Ty::of(K::Bool);
     char_code_fix(c, *b.lhs, *b.rhs);
     if (lt.is(K::Int) && rt.is(K::Float) && std::holds_alternative<ast::Expr::Int>(b.lhs->v)) lt = rt;
     if (lt.is(K::Int) && rt.is(K::Sized) && std::holds_alternative<ast::Expr::Int>(b.lhs->v)) {
