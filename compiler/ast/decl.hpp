@@ -30,7 +30,7 @@ struct GenericParam {
     Pos pos;
     std::vector<Ident> bounds;  // a constant parameter's one bound is its type
     bool is_const = false;
-    bool operator==(const GenericParam&) const = default;
+    ZYL_MEMBERS(GenericParam)
     ZYL_AST_JSON(GenericParam)
 };
 
@@ -102,7 +102,7 @@ struct Contract {
     std::string text;
     Pos pos;
     std::vector<Old> olds;
-    bool operator==(const Contract&) const = default;
+    ZYL_MEMBERS(Contract)
     ZYL_AST_JSON(Contract)
 };
 
@@ -139,7 +139,7 @@ struct Field {
     TypeRef ty;
     bool observe = false;
     OptBox<Expr> default_;
-    bool operator==(const Field&) const = default;
+    ZYL_MEMBERS(Field)
     ZYL_AST_JSON(Field)
 };
 
@@ -153,7 +153,7 @@ struct StructDecl {
     std::vector<GenericParam> generics;
     std::vector<Field> fields;
     std::vector<Contract> invariants;
-    bool operator==(const StructDecl&) const = default;
+    ZYL_MEMBERS(StructDecl)
     ZYL_AST_JSON(StructDecl)
 };
 
@@ -162,7 +162,7 @@ struct Variant {
     Pos pos;
     OptBox<std::string> doc;
     std::vector<Field> fields;
-    bool operator==(const Variant&) const = default;
+    ZYL_MEMBERS(Variant)
     ZYL_AST_JSON(Variant)
 };
 
@@ -174,7 +174,7 @@ struct EnumDecl {
     bool is_unique = false;
     std::vector<GenericParam> generics;
     std::vector<Variant> variants;  // a variant's index is its tag
-    bool operator==(const EnumDecl&) const = default;
+    ZYL_MEMBERS(EnumDecl)
     ZYL_AST_JSON(EnumDecl)
 };
 
@@ -185,7 +185,7 @@ struct TraitDecl {
     std::vector<int64_t> methods;  // into Program::fns
     std::optional<Ident> derive;
     std::vector<Ident> supers;
-    bool operator==(const TraitDecl&) const = default;
+    ZYL_MEMBERS(TraitDecl)
     ZYL_AST_JSON(TraitDecl)
 };
 
@@ -196,7 +196,7 @@ struct ImplDecl {
     Pos pos;
     std::vector<int64_t> methods;  // into Program::fns
     std::vector<Ident> uses;
-    bool operator==(const ImplDecl&) const = default;
+    ZYL_MEMBERS(ImplDecl)
     ZYL_AST_JSON(ImplDecl)
 };
 
@@ -205,7 +205,7 @@ struct ConstDecl {
     Pos pos;
     OptBox<std::string> doc;
     Expr value;
-    bool operator==(const ConstDecl&) const = default;
+    ZYL_MEMBERS(ConstDecl)
     ZYL_AST_JSON(ConstDecl)
 };
 
@@ -213,7 +213,7 @@ struct Use {
     std::vector<Ident> path;  // at least one segment
     std::optional<Ident> alias;
     Pos pos;
-    bool operator==(const Use&) const = default;
+    ZYL_MEMBERS(Use)
     ZYL_AST_JSON(Use)
 };
 

@@ -26,7 +26,11 @@ std::optional<ast::Use> Parser::header_use(ast::Pos pos, const std::string& head
         unexpected("end of line after the import", rules::code(Rule::mod_use_1));
         return std::nullopt;
     }
-    return ast::Use{{ast::Ident{cheader::module_name(header), pos}}, std::move(alias), pos};
+    ast::Use u;
+    u.path = {ast::Ident{cheader::module_name(header), pos}};
+    u.alias = std::move(alias);
+    u.pos = pos;
+    return u;
 }
 
 }  // namespace zyl::syntax
