@@ -31,6 +31,7 @@ struct GenericParam {
     std::vector<Ident> bounds;  // a constant parameter's one bound is its type
     bool is_const = false;
     ZYL_MEMBERS(GenericParam)
+    GenericParam(std::string name, Pos pos, std::vector<Ident> bounds = {}, bool is_const = false);
     ZYL_AST_JSON(GenericParam)
 };
 
@@ -103,6 +104,7 @@ struct Contract {
     Pos pos;
     std::vector<Old> olds;
     ZYL_MEMBERS(Contract)
+    Contract(bool is_ensures, Expr cond, std::string text = {}, Pos pos = {}, std::vector<Old> olds = {});
     ZYL_AST_JSON(Contract)
 };
 
@@ -140,6 +142,8 @@ struct Field {
     bool observe = false;
     OptBox<Expr> default_;
     ZYL_MEMBERS(Field)
+    Field(std::string name, Pos pos, OptBox<std::string> doc = {}, TypeRef ty = {}, bool observe = false,
+          OptBox<Expr> default_ = {});
     ZYL_AST_JSON(Field)
 };
 
@@ -154,6 +158,9 @@ struct StructDecl {
     std::vector<Field> fields;
     std::vector<Contract> invariants;
     ZYL_MEMBERS(StructDecl)
+    StructDecl(std::string name, Pos pos, OptBox<std::string> doc = {}, bool is_error = false, bool is_unique = false,
+               bool is_distinct = false, std::vector<GenericParam> generics = {}, std::vector<Field> fields = {},
+               std::vector<Contract> invariants = {});
     ZYL_AST_JSON(StructDecl)
 };
 
@@ -163,6 +170,7 @@ struct Variant {
     OptBox<std::string> doc;
     std::vector<Field> fields;
     ZYL_MEMBERS(Variant)
+    Variant(std::string name, Pos pos, OptBox<std::string> doc = {}, std::vector<Field> fields = {});
     ZYL_AST_JSON(Variant)
 };
 
@@ -175,6 +183,8 @@ struct EnumDecl {
     std::vector<GenericParam> generics;
     std::vector<Variant> variants;  // a variant's index is its tag
     ZYL_MEMBERS(EnumDecl)
+    EnumDecl(std::string name, Pos pos, OptBox<std::string> doc = {}, bool is_error = false, bool is_unique = false,
+             std::vector<GenericParam> generics = {}, std::vector<Variant> variants = {});
     ZYL_AST_JSON(EnumDecl)
 };
 
@@ -186,6 +196,8 @@ struct TraitDecl {
     std::optional<Ident> derive;
     std::vector<Ident> supers;
     ZYL_MEMBERS(TraitDecl)
+    TraitDecl(std::string name, Pos pos, OptBox<std::string> doc = {}, std::vector<int64_t> methods = {},
+              std::optional<Ident> derive = {}, std::vector<Ident> supers = {});
     ZYL_AST_JSON(TraitDecl)
 };
 
@@ -197,6 +209,8 @@ struct ImplDecl {
     std::vector<int64_t> methods;  // into Program::fns
     std::vector<Ident> uses;
     ZYL_MEMBERS(ImplDecl)
+    ImplDecl(std::string trait_name, Pos trait_pos, Owner target = {}, Pos pos = {}, std::vector<int64_t> methods = {},
+             std::vector<Ident> uses = {});
     ZYL_AST_JSON(ImplDecl)
 };
 
@@ -206,6 +220,7 @@ struct ConstDecl {
     OptBox<std::string> doc;
     Expr value;
     ZYL_MEMBERS(ConstDecl)
+    ConstDecl(std::string name, Pos pos, OptBox<std::string> doc = {}, Expr value = {});
     ZYL_AST_JSON(ConstDecl)
 };
 
@@ -214,6 +229,7 @@ struct Use {
     std::optional<Ident> alias;
     Pos pos;
     ZYL_MEMBERS(Use)
+    Use(std::vector<Ident> path, std::optional<Ident> alias, Pos pos = {});
     ZYL_AST_JSON(Use)
 };
 

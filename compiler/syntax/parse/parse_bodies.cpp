@@ -70,13 +70,7 @@ std::optional<ast::Contract> Parser::contract_line(bool is_ensures) {
         unexpected("end of line after the condition", rules::code(Rule::contract_decl_1));
         return std::nullopt;
     }
-    ast::Contract c;
-    c.is_ensures = is_ensures;
-    c.cond = std::move(*cond);
-    c.text = std::move(text);
-    c.pos = pos;
-    c.olds = std::move(captured);
-    return c;
+    return ast::Contract{is_ensures, std::move(*cond), std::move(text), pos, std::move(captured)};
 }
 
 Expr Parser::call_or_old(Expr&& callee, std::vector<ast::Arg>&& args, ast::Pos pos) {

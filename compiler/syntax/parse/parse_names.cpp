@@ -145,11 +145,7 @@ std::optional<std::vector<ast::GenericParam>> Parser::generic_params() {
                 bounds.push_back(*more);
             }
         }
-        ast::GenericParam& g = out.emplace_back();
-        g.name = name->name;
-        g.pos = name->pos;
-        g.bounds = std::move(bounds);
-        g.is_const = is_const;
+        out.push_back(ast::GenericParam{name->name, name->pos, std::move(bounds), is_const});
         if (!eat_sym(",")) break;
     }
     if (!expect_sym("]", "`]` or `,` in the type parameters", rules::code(Rule::gen_decl_1))) return std::nullopt;

@@ -137,9 +137,7 @@ std::optional<ast::Variant> Parser::variant(bool is_error, std::vector<MessageEn
     member_pub("enum variants");
     auto name = take_name("a variant name", rules::code(Rule::type_enum_1));
     if (!name) return std::nullopt;
-    ast::Variant v;
-    v.name = name->name;
-    v.pos = name->pos;
+    ast::Variant v{name->name, name->pos, std::nullopt, {}};
     if (eat_sym("(")) {
         while (!at_sym(")")) {
             auto f = field_decl(rules::code(Rule::type_enum_2));
@@ -205,11 +203,7 @@ std::optional<ast::Field> Parser::field_decl(const std::string& rule) {
     }
     auto ty = type_ref("the field's type (written `name Type`)", rule);
     if (!ty) return std::nullopt;
-    ast::Field f;
-    f.name = name->name;
-    f.pos = name->pos;
-    f.ty = std::move(*ty);
-    f.observe = observe;
+    ast::Field f{name->name, name->pos, std::nullopt, std::move(*ty), observe, std::nullopt};
     if (at_sym("=")) {
         if (rule != rules::code(Rule::type_struct_2)) {
             add_error(rules::code(Rule::type_struct_8), here(), rules::message(Rule::type_struct_8),

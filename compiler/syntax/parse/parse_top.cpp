@@ -81,10 +81,7 @@ void Parser::top_level() {
             if (!v) {
                 skip_statement();
             } else if (eat_newline()) {
-                ast::ConstDecl& c = consts.emplace_back();
-                c.name = name.tok.text;
-                c.pos = name.pos;
-                c.value = std::move(*v);
+                consts.push_back(ast::ConstDecl{name.tok.text, name.pos, std::nullopt, std::move(*v)});
             } else {
                 unexpected("end of line after the constant", rules::code(Rule::lex_stmt_1));
                 skip_statement();
@@ -194,9 +191,7 @@ std::optional<ast::Use> Parser::use_path(ast::Pos pos) {
     if (auto header = c_header()) return header_use(pos, *header);
     auto first = take_name("a module path after `use`", rules::code(Rule::mod_use_1));
     if (!first) return std::nullopt;
-    ast::Use u;
-    u.path = {*first};
-    u.pos = pos;
+    ast::Use u{{*first}, std::nullopt, pos};
     while (true) {
         if (at_sym(":") && sym_at_is(1, ":") && adjacent(i)) {
             ast::Pos c = here();
@@ -265,11 +260,8 @@ void Parser::impl_decl() {
             }
         }
         int64_t index = (int64_t)impls.size();
-        ast::ImplDecl& impl = impls.emplace_back();
-        impl.trait_name = trait->name;
-        impl.trait_pos = trait->pos;
-        impl.target = ast::Owner{ty->name, ty->pos, std::move(params)};
-        impl.pos = p;
+        impls.push_back(ast::ImplDecl{trait->name, trait->pos, ast::Owner{ty->name, ty->pos, std::move(params)}, p,
+                                      {}, {}});
         if (!eat_newline()) {
             unexpected("end of line after the `impl`", rules::code(Rule::trait_impl_1));
             skip_statement();
@@ -345,10 +337,7 @@ void Parser::distinct_decl() {
     s.name = name->name;
     s.pos = name->pos;
     s.is_distinct = true;
-    ast::Field& value = s.fields.emplace_back();
-    value.name = "value";
-    value.pos = name->pos;
-    value.ty = std::move(*base);
+    s.fields.push_back(ast::Field{"value", name->pos, std::nullopt, std::move(*base), false, std::nullopt});
     structs.push_back(std::move(s));
 }
 

@@ -37,10 +37,7 @@ void Parser::trait_decl() {
     }
     int64_t index = (int64_t)traits.size();
     bool has_supers = !supers.empty();
-    ast::TraitDecl& t = traits.emplace_back();
-    t.name = name->name;
-    t.pos = name->pos;
-    t.supers = std::move(supers);
+    traits.push_back(ast::TraitDecl{name->name, name->pos, std::nullopt, {}, std::nullopt, std::move(supers)});
     std::string header = "`trait " + name->name + "`";
     if (!at_newline()) {
         unexpected("end of line after " + header, rules::code(Rule::trait_decl_1));

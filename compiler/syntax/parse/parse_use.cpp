@@ -26,11 +26,7 @@ std::optional<ast::Use> Parser::header_use(ast::Pos pos, const std::string& head
         unexpected("end of line after the import", rules::code(Rule::mod_use_1));
         return std::nullopt;
     }
-    ast::Use u;
-    u.path = {ast::Ident{cheader::module_name(header), pos}};
-    u.alias = std::move(alias);
-    u.pos = pos;
-    return u;
+    return ast::Use{{ast::Ident{cheader::module_name(header), pos}}, std::move(alias), pos};
 }
 
 }  // namespace zyl::syntax
