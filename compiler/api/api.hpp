@@ -11,6 +11,7 @@
 
 #include "ast/lines.hpp"
 #include "ast/program.hpp"
+#include "host/members.hpp"
 
 namespace zyl::api {
 
@@ -37,6 +38,8 @@ struct J {
     static J str(std::string v);
     static J arr(std::vector<J> v);
     static J obj(std::vector<Kv> v);
+    // Out of line (model.cpp): the tools copy values all over.
+    ZYL_COPY_MEMBERS(J)
 };
 
 struct Kv {

@@ -8,6 +8,8 @@
 
 namespace zyl::api {
 
+ZYL_COPY_MEMBERS_DEFS(J)
+
 J J::boolean(bool v) {
     J j;
     j.kind = Kind::Bool;

@@ -30,7 +30,8 @@ struct GenericParam {
     Pos pos;
     std::vector<Ident> bounds;  // a constant parameter's one bound is its type
     bool is_const = false;
-    bool operator==(const GenericParam&) const = default;
+    ZYL_MEMBERS(GenericParam)
+    GenericParam(std::string name, Pos pos, std::vector<Ident> bounds = {}, bool is_const = false);
     ZYL_AST_JSON(GenericParam)
 };
 
@@ -102,7 +103,8 @@ struct Contract {
     std::string text;
     Pos pos;
     std::vector<Old> olds;
-    bool operator==(const Contract&) const = default;
+    ZYL_MEMBERS(Contract)
+    Contract(bool is_ensures, Expr cond, std::string text = {}, Pos pos = {}, std::vector<Old> olds = {});
     ZYL_AST_JSON(Contract)
 };
 
@@ -139,7 +141,9 @@ struct Field {
     TypeRef ty;
     bool observe = false;
     OptBox<Expr> default_;
-    bool operator==(const Field&) const = default;
+    ZYL_MEMBERS(Field)
+    Field(std::string name, Pos pos, OptBox<std::string> doc = {}, TypeRef ty = {}, bool observe = false,
+          OptBox<Expr> default_ = {});
     ZYL_AST_JSON(Field)
 };
 
@@ -153,7 +157,10 @@ struct StructDecl {
     std::vector<GenericParam> generics;
     std::vector<Field> fields;
     std::vector<Contract> invariants;
-    bool operator==(const StructDecl&) const = default;
+    ZYL_MEMBERS(StructDecl)
+    StructDecl(std::string name, Pos pos, OptBox<std::string> doc = {}, bool is_error = false, bool is_unique = false,
+               bool is_distinct = false, std::vector<GenericParam> generics = {}, std::vector<Field> fields = {},
+               std::vector<Contract> invariants = {});
     ZYL_AST_JSON(StructDecl)
 };
 
@@ -162,7 +169,8 @@ struct Variant {
     Pos pos;
     OptBox<std::string> doc;
     std::vector<Field> fields;
-    bool operator==(const Variant&) const = default;
+    ZYL_MEMBERS(Variant)
+    Variant(std::string name, Pos pos, OptBox<std::string> doc = {}, std::vector<Field> fields = {});
     ZYL_AST_JSON(Variant)
 };
 
@@ -174,7 +182,9 @@ struct EnumDecl {
     bool is_unique = false;
     std::vector<GenericParam> generics;
     std::vector<Variant> variants;  // a variant's index is its tag
-    bool operator==(const EnumDecl&) const = default;
+    ZYL_MEMBERS(EnumDecl)
+    EnumDecl(std::string name, Pos pos, OptBox<std::string> doc = {}, bool is_error = false, bool is_unique = false,
+             std::vector<GenericParam> generics = {}, std::vector<Variant> variants = {});
     ZYL_AST_JSON(EnumDecl)
 };
 
@@ -185,7 +195,9 @@ struct TraitDecl {
     std::vector<int64_t> methods;  // into Program::fns
     std::optional<Ident> derive;
     std::vector<Ident> supers;
-    bool operator==(const TraitDecl&) const = default;
+    ZYL_MEMBERS(TraitDecl)
+    TraitDecl(std::string name, Pos pos, OptBox<std::string> doc = {}, std::vector<int64_t> methods = {},
+              std::optional<Ident> derive = {}, std::vector<Ident> supers = {});
     ZYL_AST_JSON(TraitDecl)
 };
 
@@ -196,7 +208,9 @@ struct ImplDecl {
     Pos pos;
     std::vector<int64_t> methods;  // into Program::fns
     std::vector<Ident> uses;
-    bool operator==(const ImplDecl&) const = default;
+    ZYL_MEMBERS(ImplDecl)
+    ImplDecl(std::string trait_name, Pos trait_pos, Owner target = {}, Pos pos = {}, std::vector<int64_t> methods = {},
+             std::vector<Ident> uses = {});
     ZYL_AST_JSON(ImplDecl)
 };
 
@@ -205,7 +219,8 @@ struct ConstDecl {
     Pos pos;
     OptBox<std::string> doc;
     Expr value;
-    bool operator==(const ConstDecl&) const = default;
+    ZYL_MEMBERS(ConstDecl)
+    ConstDecl(std::string name, Pos pos, OptBox<std::string> doc = {}, Expr value = {});
     ZYL_AST_JSON(ConstDecl)
 };
 
@@ -213,7 +228,8 @@ struct Use {
     std::vector<Ident> path;  // at least one segment
     std::optional<Ident> alias;
     Pos pos;
-    bool operator==(const Use&) const = default;
+    ZYL_MEMBERS(Use)
+    Use(std::vector<Ident> path, std::optional<Ident> alias, Pos pos = {});
     ZYL_AST_JSON(Use)
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ast/walk.hpp"
+#include "host/text.hpp"
 
 namespace zyl::ast {
 
@@ -25,7 +26,7 @@ struct Names {
         Names sub{inner, depth};
         sub.expr(e);
         auto names = inner.keys();
-        std::sort(names.begin(), names.end());
+        text::sort(names);
         for (auto& n : names)
             if (!hidden.has(n)) out.add(n);
     }

@@ -9,6 +9,14 @@ template class std::vector<zyl::fix::Edit>;
 
 namespace zyl::fix {
 
+ZYL_COPY_MEMBERS_DEFS(Edit)
+Edit::Edit(ast::Pos pos_, ast::Pos end_, std::optional<std::string> anchor_, std::string kind_, std::string text_)
+    : pos(pos_), end(end_), anchor(std::move(anchor_)), kind(std::move(kind_)), text(std::move(text_)) {}
+
+ZYL_COPY_MEMBERS_DEFS(Fix)
+Fix::Fix(std::string title_, std::vector<Edit> edits_, bool sure_)
+    : title(std::move(title_)), edits(std::move(edits_)), sure(sure_) {}
+
 Edit make_edit(ast::Pos pos, ast::Pos end, std::optional<std::string> anchor, std::string kind, std::string text) {
     return Edit{pos, end, std::move(anchor), std::move(kind), std::move(text)};
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ast/pos.hpp"
+#include "host/members.hpp"
 
 namespace zyl::fix {
 
@@ -15,6 +16,11 @@ struct Edit {
     std::optional<std::string> anchor;
     std::string kind;  // one of the resolver kind words; "exact" once settled
     std::string text;
+
+    // Out of line (edit.cpp), as a list of edits is: every module that
+    // suggests a fix makes and drops edits.
+    ZYL_COPY_MEMBERS(Edit)
+    Edit(ast::Pos pos, ast::Pos end, std::optional<std::string> anchor, std::string kind, std::string text);
 };
 
 // Compiled once, in edit.cpp: nearly every module makes lists of edits.
@@ -26,6 +32,9 @@ struct Fix {
     std::string title;
     std::vector<Edit> edits;
     bool sure = false;
+
+    ZYL_COPY_MEMBERS(Fix)
+    Fix(std::string title, std::vector<Edit> edits, bool sure = false);
 };
 
 // Constructors of the edit kinds. `end` is `pos` unless given, no anchor

@@ -227,7 +227,7 @@ Result<std::vector<std::string>, IoError> list_dir(const std::string& path) {
         out.push_back(n);
     }
     ::closedir(d);
-    std::sort(out.begin(), out.end());
+    text::sort(out);
     return out;
 }
 
@@ -259,7 +259,7 @@ Result<std::vector<std::string>, IoError> walk(const std::string& root, std::vec
         }
         ::closedir(h);
     }
-    std::sort(out.begin(), out.end());
+    text::sort(out);
     return out;
 }
 

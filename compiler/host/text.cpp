@@ -333,5 +333,6 @@ bool is_upper(char32_t c) {
 }
 
 void sort_bytes(std::vector<std::string>& v) { std::stable_sort(v.begin(), v.end()); }
+void sort(std::vector<std::string>& v) { std::sort(v.begin(), v.end()); }
 
 }  // namespace zyl::text

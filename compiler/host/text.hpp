@@ -58,5 +58,8 @@ bool is_upper(char32_t c);
 
 // Stable sort of texts by their bytes.
 void sort_bytes(std::vector<std::string>& v);
+// The same order, in place by std::sort, compiled once here rather than in
+// every file that sorts a list of names.
+void sort(std::vector<std::string>& v);
 
 }  // namespace zyl::text

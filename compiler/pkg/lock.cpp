@@ -81,7 +81,7 @@ std::vector<std::string> stale_names(const Lock& lock) {
         for (const Locked& f : lock.fresh) settled = settled || f.name == e.name;
         if (!settled) out.push_back(e.name);
     }
-    std::sort(out.begin(), out.end());
+    text::sort(out);
     return out;
 }
 

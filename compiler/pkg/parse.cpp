@@ -89,7 +89,7 @@ std::vector<std::string> caps(const std::string& value, ast::Pos pos, std::vecto
                                      ", `fs.read` or `fs.write`, each with an optional `=SCOPE`, or `all` or `none`"));
         }
     }
-    std::sort(out.begin(), out.end());
+    text::sort(out);
     return out;
 }
 
@@ -103,7 +103,7 @@ std::vector<std::string> cap_entries(const std::string& value) {
             add_once(out, entry);
         }
     }
-    std::sort(out.begin(), out.end());
+    text::sort(out);
     return out;
 }
 

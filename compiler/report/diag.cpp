@@ -6,6 +6,8 @@
 
 namespace zyl::report {
 
+ZYL_COPY_MEMBERS_DEFS(Diag)
+
 Diag from_syntax_diag(const syntax::Diag& d) {
     Diag out;
     out.rule = d.rule;

@@ -21,6 +21,9 @@ struct Diag {
     bool warning = false;
     std::vector<std::string> fix_titles;
     std::vector<fix::Fix> edits;  // whole fixes, despite the name
+
+    // Out of line (diag.cpp): every command that reports keeps lists of these.
+    ZYL_COPY_MEMBERS(Diag)
 };
 
 Diag from_syntax_diag(const syntax::Diag& d);

@@ -5,6 +5,7 @@
 
 #include "ast/pos.hpp"
 #include "fix/edit.hpp"
+#include "host/members.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::syntax {
@@ -17,6 +18,11 @@ struct Diag {
     std::string help;     // "" for none
     std::string fix;      // the fix title, "" for none
     std::vector<fix::Edit> edits;
+
+    // Out of line (report_text.cpp): every phase keeps lists of these.
+    ZYL_COPY_MEMBERS(Diag)
+    Diag(std::string rule, ast::Pos pos, std::string message, bool fixed = false, std::string help = "",
+         std::string fix = "", std::vector<fix::Edit> edits = {});
 };
 
 }  // namespace zyl::syntax

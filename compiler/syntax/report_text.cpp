@@ -2,11 +2,23 @@
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "host/text.hpp"
 #include "syntax/report.hpp"
 
 namespace zyl::syntax {
+
+ZYL_COPY_MEMBERS_DEFS(Diag)
+Diag::Diag(std::string rule_, ast::Pos pos_, std::string message_, bool fixed_, std::string help_, std::string fix_,
+           std::vector<fix::Edit> edits_)
+    : rule(std::move(rule_)),
+      pos(pos_),
+      message(std::move(message_)),
+      fixed(fixed_),
+      help(std::move(help_)),
+      fix(std::move(fix_)),
+      edits(std::move(edits_)) {}
 
 namespace {
 

@@ -5,6 +5,8 @@
 
 namespace zyl::x64 {
 
+ZYL_COPY_MEMBERS_DEFS(Asm)
+
 Mem at(Reg base, int64_t disp) { return Mem{base, -1, 1, disp, ""}; }
 Mem at_index(Reg base, Reg index, int scale, int64_t disp) { return Mem{base, index, scale, disp, ""}; }
 Mem at_sym(const std::string& sym, int64_t disp) { return Mem{-1, -1, 1, disp, sym}; }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "codegen/fault.hpp"
+#include "host/members.hpp"
 #include "host/result.hpp"
 
 namespace zyl::x64 {
@@ -346,6 +347,9 @@ struct Asm {
     void aesenclast(Xmm dst, Xmm src);
     void pclmulqdq(Xmm dst, Xmm src, int64_t imm);
     void sse_shift_ri(SseShift op, Xmm r, int64_t n);
+
+    // Out of line (asm.cpp), as the generator's are: both are large records.
+    ZYL_COPY_MEMBERS(Asm)
 
 private:
     bool label_ok(int64_t l);

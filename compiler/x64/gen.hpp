@@ -254,6 +254,8 @@ struct Gen {
     Xmm vreg(int64_t v, Xmm s);
     void put_vec(int64_t v, Xmm x);
     Mem vec_mem(const mir::Inst& i);
+
+    ZYL_COPY_MEMBERS(Gen)
 };
 
 // The VEX 66 0F opcode of a lane-wise integer or bitwise operation.

@@ -155,7 +155,7 @@ Ty associated(Checker& c, const TypeDef& d, const std::optional<std::vector<Bind
             diag = diag.with_help("`" + tn + "` has no associated functions; declare one with `fn " + tn + "." + name +
                                   "(...)`");
         } else {
-            std::sort(known.begin(), known.end());
+            text::sort(known);
             diag = diag.with_help("`" + tn + "` has " + list_names(known) + "; `zyl api FILE` lists each signature");
         }
         c.push(std::move(diag));

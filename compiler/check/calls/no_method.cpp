@@ -301,7 +301,7 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         for (size_t k = 0; k < near.size(); ++k) known[k] = std::move(near[k].second);
         bool more = known.size() > 24;
         if (more) known.resize(24);
-        std::sort(known.begin(), known.end());
+        text::sort(known);
         return done(d.with_help(c.show(rt) + " has " + list_names(known) + (more ? ", ..." : "") +
                                 "; `zyl ask std \"WORDS\"` finds a method by what it does"));
     }

@@ -8,6 +8,7 @@
 #include "check/core/ask.hpp"
 #include "check/core/assert.hpp"
 #include "rules/rules.hpp"
+#include "host/text.hpp"
 
 namespace zyl::check {
 
@@ -41,7 +42,7 @@ std::string scope_names(const Checker& c) {
     std::vector<std::string> items;
     for (const auto& l : c.locals)
         items.push_back(l.ty.is(K::Unknown) ? "`" + l.name + "` (type unknown)" : "`" + l.name + " " + c.ty_name(l.ty) + "`");
-    std::sort(items.begin(), items.end());
+    text::sort(items);
     if (items.empty()) return "nothing";
     std::string out;
     for (const auto& i : items) out += (out.empty() ? "" : ", ") + i;

@@ -42,6 +42,8 @@ struct Sig {
     std::vector<int64_t> generics; // the owner type's parameters, then the function's own
     int64_t owner = 0;
     int64_t declared = 0;
+    // Out of line (core/records.cpp): signatures are copied all over the checker.
+    ZYL_COPY_MEMBERS(Sig)
 };
 Sig plain_sig(std::optional<bool> receiver, std::vector<Ty> params, Ty ret);
 

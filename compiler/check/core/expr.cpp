@@ -875,7 +875,7 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
         if (l->name != "_" && !l->name.empty() && l->name[0] != '$' &&
             std::find(listed.begin(), listed.end(), l->name) == listed.end())
             listed.push_back(l->name);
-    std::sort(listed.begin(), listed.end());
+    text::sort(listed);
     if (listed.size() > 16) listed.resize(16);
     if (listed.empty())
         return c.push(d.with_help("nothing named `" + name +

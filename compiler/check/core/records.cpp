@@ -7,5 +7,6 @@ namespace zyl::check {
 
 ZYL_COPY_MEMBERS_DEFS(BodyRecords)
 ZYL_COPY_MEMBERS_DEFS(Decls)
+ZYL_COPY_MEMBERS_DEFS(Sig)
 
 }  // namespace zyl::check

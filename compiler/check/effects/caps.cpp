@@ -35,7 +35,7 @@ static std::vector<std::string> pieces(const std::string& text) {
 }
 
 static void sort_unique(std::vector<std::string>& xs) {
-    std::sort(xs.begin(), xs.end());
+    text::sort(xs);
     xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
 }
 
@@ -92,7 +92,7 @@ CapParse parse_allow(const std::string& text) {
         out.caps.push_back("unsafe");
         out.caps.push_back("hw");
     }
-    std::sort(out.caps.begin(), out.caps.end());
+    text::sort(out.caps);
     return out;
 }
 
@@ -157,7 +157,7 @@ std::string grant_abs(const ast::Program& prog, const std::string& base) {
         }
     }
     if (!own_seen || !scoped) return "";
-    std::sort(out.begin(), out.end());
+    text::sort(out);
     return text::join(out, ",");
 }
 

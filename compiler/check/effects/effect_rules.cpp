@@ -143,7 +143,7 @@ std::vector<Diag> check_contract_effects(const Checker& c) {
         bad.remove("fail");
         if (bad.empty()) continue;
         std::vector<std::string> names = bad.keys();
-        std::sort(names.begin(), names.end());
+        text::sort(names);
         std::vector<std::string> entries;
         for (const auto& e : names) entries.push_back("`" + e + "` via " + *bad.find(e));
         out.push_back(error(Rule::contract_decl_3, item.contract->pos,
@@ -176,14 +176,14 @@ std::vector<Diag> check_constants(const Checker& c) {
         const Walked& w = walks[i];
         std::vector<EffectGroup> groups;
         std::vector<std::string> own = w.direct.keys();
-        std::sort(own.begin(), own.end());
+        text::sort(own);
         for (const auto& e : own)
             if (impure(e)) add_to_group(groups, e, k.name + " -> " + *w.direct.find(e));
         std::vector<std::string> extra;
         for (int64_t j : w.calls())
             for (const auto& e : fx.sets.at(size_t(j)))
                 if (impure(e) && !w.direct.has(e) && !holds(extra, e)) extra.push_back(e);
-        std::sort(extra.begin(), extra.end());
+        text::sort(extra);
         for (const auto& e : extra)
             for (int64_t j : w.calls())
                 if (holds(fx.sets[size_t(j)], e)) {

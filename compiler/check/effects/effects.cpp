@@ -8,8 +8,13 @@
 #include "host/fail.hpp"
 #include "host/json.hpp"
 #include "stdfn/stdfns.hpp"
+#include "host/text.hpp"
 
 namespace zyl::check {
+
+ZYL_COPY_MEMBERS_DEFS(BodyFacts)
+ZYL_COPY_MEMBERS_DEFS(Walked)
+ZYL_COPY_MEMBERS_DEFS(Effects)
 
 // The listed rows of the standard function table, those of one module with
 // the same effects together, in the order the table first names them.
@@ -34,7 +39,7 @@ const std::vector<std::string>& ALL_IMPURE() {
     static const std::vector<std::string> t = [] {
         std::vector<std::string> v{"io", "unsafe", "spawn", "hw"};
         v.insert(v.end(), CAPABILITIES().begin(), CAPABILITIES().end());
-        std::sort(v.begin(), v.end());
+        text::sort(v);
         return v;
     }();
     return t;

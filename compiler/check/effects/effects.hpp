@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/members.hpp"
 #include "ast/program.hpp"
 #include "check/checker.hpp"
 #include "host/omap.hpp"
@@ -52,6 +53,8 @@ struct BodyFacts {
     std::set<std::string> enum_names;
     // Methods (every function but the free ones) by name, in program order.
     std::map<std::string, std::vector<int64_t>> methods;
+    // Out of line (effects.cpp), as Walked's and Effects' are.
+    ZYL_COPY_MEMBERS(BodyFacts)
 };
 BodyFacts facts(const Checker& c);
 std::vector<int64_t> implementations(const ast::Program& prog, int64_t tr, const std::string& n);
@@ -75,6 +78,7 @@ struct Walked {
     const std::vector<int64_t>* implicit = nullptr;  // the group, once a site may run it
     int64_t implicit_at = -1;          // where in the order the group comes
     int64_t depth = 0;
+    ZYL_COPY_MEMBERS(Walked)
 
     // Every call, the group's in their place.
     std::vector<int64_t> calls() const;
@@ -95,6 +99,7 @@ struct Effects {
     std::vector<int64_t> implicit_at;             // -1: the function runs no implicit method
     std::vector<int64_t> implicit;                // the implicit group
     std::vector<std::vector<std::string>> sets;
+    ZYL_COPY_MEMBERS(Effects)
 
     std::vector<int64_t> calls(size_t i) const { return expand_calls(own_calls[i], implicit_at[i], implicit); }
 

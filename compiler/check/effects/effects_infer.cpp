@@ -11,7 +11,7 @@ namespace zyl::check {
 
 static std::vector<std::string> sorted_keys_effects(const EffectMap& m) {
     std::vector<std::string> out = m.keys();
-    std::sort(out.begin(), out.end());
+    text::sort(out);
     return out;
 }
 
@@ -47,7 +47,7 @@ Effects infer_effects(const ast::Program& p, const BodyFacts& bf) {
                     if (!holds_name(fx.sets[i], e) && !holds_name(add, e)) add.push_back(e);
             if (add.empty()) continue;
             fx.sets[i].insert(fx.sets[i].end(), add.begin(), add.end());
-            std::sort(fx.sets[i].begin(), fx.sets[i].end());
+            text::sort(fx.sets[i]);
             changed = true;
         }
     }

@@ -22,7 +22,7 @@ std::string effects_report(const ast::Program& p, bool json) {
         auto& list = ids[free ? "fn:" + f.name : "method:" + display_name(c.prog, f)];
         for (const auto& e : fx.sets[i])
             if (std::find(list.begin(), list.end(), e) == list.end()) list.push_back(e);
-        std::sort(list.begin(), list.end());
+        text::sort(list);
     }
     std::string out;
     if (!json) {

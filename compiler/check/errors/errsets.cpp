@@ -36,7 +36,7 @@ std::vector<Ty> add_errors(Checker& c, const Ty& want, const std::vector<Ty>& fo
 std::vector<std::string> type_names_sorted(const Checker& c, const std::vector<Ty>& ts) {
     std::vector<std::string> out;
     for (const auto& t : ts) out.push_back(c.ty_name(t));
-    std::sort(out.begin(), out.end());
+    text::sort(out);
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
@@ -46,7 +46,7 @@ std::optional<std::string> widened_errors(const Checker& c, const std::vector<Ty
     std::vector<std::string> all;
     if (c.cur_ret.is(K::Res)) all = type_names_sorted(c, errs_of(c, c.cur_ret));
     for (const auto& n : type_names_sorted(c, errs)) all.push_back(n);
-    std::sort(all.begin(), all.end());
+    text::sort(all);
     all.erase(std::unique(all.begin(), all.end()), all.end());
     const Ty& ok = c.cur_ret.is(K::Res) ? c.cur_ret.inner() : c.cur_ret;
     std::string head = ok.is(K::Unit) ? "" : c.ty_name(ok);
@@ -78,7 +78,7 @@ std::optional<SigFix> signature_fix(const Checker& c, const std::vector<Ty>& err
         if (parts.size() > 2) name = parts[parts.size() - 2] + "." + parts.back();
         names.push_back(name);
     }
-    std::sort(names.begin(), names.end());
+    text::sort(names);
     names.erase(std::unique(names.begin(), names.end()), names.end());
     for (const auto& n : names)
         if (auto dot = n.find('.'); dot != std::string::npos && !alias_used(c, n.substr(0, dot), f.pos)) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "host/members.hpp"
 #include "ast/program.hpp"
 #include "check/diag.hpp"
 #include "host/omap.hpp"
@@ -50,6 +51,8 @@ struct TextFail {
     std::set<int64_t> no_value_ends;
     std::vector<TryUse> try_uses;
     std::vector<HandledText> handled;
+    // Out of line (textfail.cpp).
+    ZYL_COPY_MEMBERS(TextFail)
 };
 
 struct TextFailState {

@@ -12,6 +12,8 @@
 
 namespace zyl::check {
 
+ZYL_COPY_MEMBERS_DEFS(TextFail)
+
 using K = Ty::Kind;
 
 namespace {

@@ -103,7 +103,7 @@ std::vector<std::string> outer_values(const ast::FnDecl& f) {
     std::vector<std::string> out;
     for (const auto& p : f.params) out.push_back(p.name);
     if (f.body) bound_names(*f.body, out, 0);
-    std::sort(out.begin(), out.end());
+    text::sort(out);
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
@@ -240,7 +240,7 @@ ParVerdict judge_for(const ParContext& cx, const ast::FnDecl& f, bool is_par, co
     w.block(*cx.prog, cx.fx, body);
     EffectMap found = cx.effects.of_walk(*cx.prog, w);
     std::vector<std::string> names = found.keys();
-    std::sort(names.begin(), names.end());
+    text::sort(names);
     for (const auto& e : names) {
         if (!std::count(BLOCKING_EFFECTS().begin(), BLOCKING_EFFECTS().end(), e)) continue;
         scan.problem(Rule::conc_par_2, pos, true, "has effect `" + e + "` via " + *found.find(e),
@@ -253,7 +253,7 @@ ParVerdict judge_for(const ParContext& cx, const ast::FnDecl& f, bool is_par, co
     std::vector<std::string> roots;
     for (const auto& wr : scan.writes)
         if (std::find(roots.begin(), roots.end(), wr.root) == roots.end()) roots.push_back(wr.root);
-    std::sort(roots.begin(), roots.end());
+    text::sort(roots);
     OrderedMap<std::string, int64_t> pushed = top_pushes(body);
     for (const auto& r : roots) judge_root(j, scan, cx, f, pushed, r);
     ParVerdict v;

@@ -13,6 +13,8 @@
 
 namespace zyl::check {
 
+ZYL_COPY_MEMBERS_DEFS(Scan)
+
 namespace {
 
 // Grows per-function flags along the call graph until nothing changes;

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/members.hpp"
 #include "ast/program.hpp"
 #include "check/checker.hpp"
 #include "check/effects/effects.hpp"
@@ -82,6 +83,8 @@ struct Scan {
     std::vector<std::string> seen_fns;
     // Nesting of the walk, for the depth guard.
     int64_t nest = 0;
+    // Out of line (parallel.cpp).
+    ZYL_COPY_MEMBERS(Scan)
 
     void block(const std::vector<ast::Stmt>& body);
     void scoped(const std::vector<std::string>& names, const std::vector<ast::Stmt>& body);

@@ -6,6 +6,7 @@
 #include "ast/walk.hpp"
 #include "check/parallel/parallel.hpp"
 #include "rules/rules.hpp"
+#include "host/text.hpp"
 
 namespace zyl::check {
 
@@ -67,7 +68,7 @@ ParVerdict judge_comp(const ParContext& cx, const ast::Expr& elem, const ast::Co
         for (const auto& k : more.keys()) found.set(k, *more.find(k));
     }
     std::vector<std::string> names = found.keys();
-    std::sort(names.begin(), names.end());
+    text::sort(names);
     for (const auto& e : names) {
         if (!std::count(BLOCKING_EFFECTS().begin(), BLOCKING_EFFECTS().end(), e)) continue;
         scan.problem(Rule::conc_par_2, expr_pos(elem), true, "has effect `" + e + "` via " + *found.find(e),

@@ -68,7 +68,7 @@ std::optional<ForkCall> fork_call(const ParContext& cx, const ast::Stmt& s) {
     for (const auto& a : call->args) ast::scan_block(scan, {ast::Stmt{ast::Stmt::Eval{a.value}}}, 0);
     if (!scan.reason.empty()) return std::nullopt;
     std::vector<std::string> reads = scan.reads.keys();
-    std::sort(reads.begin(), reads.end());
+    text::sort(reads);
     return ForkCall{l->name, *name, i, expr_pos(l->value), reads};
 }
 

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/members.hpp"
 #include "ast/program.hpp"
 #include "host/omap.hpp"
 
@@ -64,6 +65,8 @@ struct PvFacts {
     // Not part of the record: names bound again after their first binding.
     // A return point reads a parameter only while nothing shadows it.
     std::set<std::string> shadowed;
+    // Out of line (prove_walk.cpp): copied at every branch of a proof.
+    ZYL_COPY_MEMBERS(PvFacts)
 };
 
 // A name of a call context: a value, or the caller's sized variable that a

@@ -7,6 +7,8 @@
 
 namespace zyl::check {
 
+ZYL_COPY_MEMBERS_DEFS(PvFacts)
+
 namespace {
 
 bool in_method_of(const ast::FnDecl& fn) { return fn.owner || !pv_top_level(fn); }

@@ -11,6 +11,7 @@
 #include "check/types/traits.hpp"
 #include "check/types/types.hpp"
 #include "rules/rules.hpp"
+#include "host/text.hpp"
 
 namespace zyl::check {
 
@@ -85,7 +86,7 @@ std::optional<std::string> how_to_implement(const Checker& c, const Ty& t, int64
 static std::vector<std::string> error_texts(const Checker& c, const Ty& res) {
     std::vector<std::string> out;
     for (const auto& e : errs_of(c, res)) out.push_back(c.ty_name(e));
-    std::sort(out.begin(), out.end());
+    text::sort(out);
     return out;
 }
 

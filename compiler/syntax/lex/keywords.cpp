@@ -1,4 +1,5 @@
 #include "syntax/lex/keywords.hpp"
+#include "host/text.hpp"
 
 #include <algorithm>
 
@@ -16,7 +17,7 @@ const OrderedSet& KEYWORDS() {
 
 std::vector<std::string> keyword_list() {
     auto words = KEYWORDS().keys();
-    std::sort(words.begin(), words.end());
+    text::sort(words);
     return words;
 }
 

@@ -13,6 +13,7 @@
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
 #include "mir/lower/own/unique.hpp"
+#include "host/text.hpp"
 
 namespace zyl::mir {
 
@@ -31,7 +32,7 @@ void restore_fn(Lower& lw, const FnState& s) {
 
 std::optional<std::vector<Capture>> captures_of(Lower& lw, const OrderedSet& free, const OrderedSet& skip, bool copy) {
     std::vector<std::string> sorted = free.keys();
-    std::sort(sorted.begin(), sorted.end());
+    text::sort(sorted);
     std::vector<Capture> out;
     for (const auto& n : sorted) {
         if (skip.has(n)) continue;

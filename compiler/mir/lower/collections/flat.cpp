@@ -339,7 +339,7 @@ std::string flat_why_not(const Lower& lw, const std::string& s) {
 void flat_report(Lower& lw) {
     if (!lw.flat.explain) return;
     std::vector<std::string> names = lw.flat.used.keys();
-    std::sort(names.begin(), names.end());
+    text::sort(names);
     for (const auto& s : names) {
         std::string head = "lists of `" + s + "` ";
         std::string text;

@@ -16,6 +16,8 @@
 
 namespace zyl::mir {
 
+ZYL_COPY_MEMBERS_DEFS(ParLoop)
+
 namespace {
 
 constexpr int64_t T_ARGS = 80;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/members.hpp"
 #include "ast/program.hpp"
 #include "host/omap.hpp"
 #include "mir/ir/mir.hpp"
@@ -52,6 +53,8 @@ struct ParLoop {
     int64_t slow = 0;
     bool calls = false;
     std::vector<ParBuild> builds;
+    // Out of line (par.cpp): a loop's record holds its body.
+    ZYL_COPY_MEMBERS(ParLoop)
 };
 
 // Builds travel in the chunk record's last four words, past the runtime's

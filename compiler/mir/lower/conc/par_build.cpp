@@ -11,6 +11,7 @@
 #include "mir/lower/conc/par.hpp"
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/own/unique.hpp"
+#include "host/text.hpp"
 
 namespace zyl::mir {
 
@@ -73,7 +74,7 @@ std::vector<ParBuild> par_builds(Lower& lw, const ast::LoopScan& sc, const std::
         if (!n.empty()) pushes.set(n, pushes.get_or(n, 0) + 1);
     }
     std::vector<std::string> names = pushes.keys();
-    std::sort(names.begin(), names.end());
+    text::sort(names);
     for (const auto& n : names) {
         if (out.size() >= MAX_BUILDS) break;
         if (pushes.get_or(n, 0) != 1 || n == var || sc.decls.has(n) || name_uses(sc, n) != 1 || sc.sums.has(n) ||

@@ -8,6 +8,7 @@
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/conc/par.hpp"
 #include "mir/lower/data/structs.hpp"
+#include "host/text.hpp"
 
 namespace zyl::mir {
 
@@ -40,7 +41,7 @@ std::vector<std::string> used_names(const ast::LoopScan& sc) {
     std::vector<std::string> out = sc.touched.keys();
     for (const auto& n : sc.muts.keys())
         if (!sc.touched.has(n)) out.push_back(n);
-    std::sort(out.begin(), out.end());
+    text::sort(out);
     return out;
 }
 

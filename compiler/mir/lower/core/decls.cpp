@@ -5,5 +5,6 @@
 namespace zyl::mir {
 
 ZYL_COPY_MEMBERS_DEFS(Decls)
+ZYL_COPY_MEMBERS_DEFS(Generics)
 
 }  // namespace zyl::mir

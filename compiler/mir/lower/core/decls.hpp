@@ -71,6 +71,8 @@ struct Generics {
     OrderedMap<std::string, Ty> builtin_tys;
     // Function instance key to its generic's key and bindings.
     OrderedMap<std::string, std::pair<std::string, Binds>> inst_of;
+    // Out of line (decls.cpp).
+    ZYL_COPY_MEMBERS(Generics)
 };
 
 struct Decls {
