@@ -30,6 +30,8 @@ const std::vector<Unreached>& UNREACHED() {
     static const std::vector<Unreached> t{
         {"the parser names them only where the caller has already seen the part they report missing",
          {Rule::type_struct_3}},
+        {"a request's method not in capitals fails the call with a net.NetError, which names no rule",
+         {Rule::std_net_6}},
     };
     return t;
 }

@@ -41,8 +41,7 @@ const OrderedSet& NET_WRAPPED() {
 // Entries that write a whole trap of their own (head, excerpt and the call's
 // frame line): a row for their call would name that frame twice.
 const OrderedSet& OWN_TRAP_TEXT() {
-    static const OrderedSet t{"net_post",   "net_post_bytes", "net_request",        "net_request_bytes",
-                              "net_open",   "serve_respond",  "serve_respond_bytes"};
+    static const OrderedSet t{"net_request", "net_request_bytes", "net_open", "serve_respond", "serve_respond_bytes"};
     return t;
 }
 

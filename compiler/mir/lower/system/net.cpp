@@ -92,13 +92,11 @@ OptVal lower_net_module(Lower& lw, const std::string& name, const ast::Pos& pos,
     if (lw.structs.has("net." + name)) return new_struct(lw, "net." + name, args, pos);
     auto f = net_fn(name);
     if (!f) return lw.unsupported(pos, "`net." + name + "`");
+    // The heads of the method's and the options' traps, then their excerpt.
     Ids extra;
     if (name == "request" || name == "request_bytes" || name == "open") {
         Ids a = trap_texts(lw, rules::code(Rule::std_net_6), pos), b = trap_texts(lw, rules::code(Rule::std_net_19), pos);
-        Ids h = trap_texts(lw, rules::code(Rule::std_net_20), pos);
-        extra = {a[0], b[0], a[1], h[0]};
-    } else if (name == "post" || name == "post_bytes") {
-        extra = trap_texts(lw, rules::code(Rule::std_net_20), pos);
+        extra = {a[0], b[0], a[1]};
     }
     return net_call(lw, *f, {}, args, pos, extra);
 }
