@@ -8,7 +8,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "host/fail.hpp"
 #include "host/memory.hpp"
+#include "host/sys.hpp"
 #include "host/text.hpp"
 #include "syntax/lex/keywords.hpp"
 
@@ -116,6 +118,8 @@ bool names_something(Line line, int64_t k) {
 SourceLines::SourceLines(const std::string& source) : src_(source) {
     const char* src = source.data();
     size_t size = source.size();
+    static_assert(fs::MAX_READ_BYTES <= int64_t(UINT32_MAX));
+    if (size > UINT32_MAX) fail_main("internal error: a source text of more than 4 GiB for the lexer");
     starts_.reserve(size / 24 + 1);
     stops_.reserve(size / 24 + 1);
     size_t i = 0;
@@ -150,8 +154,8 @@ SourceLines::SourceLines(const std::string& source) : src_(source) {
                 high |= static_cast<unsigned char>(src[k]) & 0x80;
             }
         bool ascii = high == 0;
-        starts_.push_back(i);
-        stops_.push_back(stop);
+        starts_.push_back(static_cast<uint32_t>(i));
+        stops_.push_back(static_cast<uint32_t>(stop));
         wide_.push_back(!ascii);
         // A broken sequence at the end of a line may take the line feed.
         if (!ascii)

@@ -83,8 +83,10 @@ private:
         size_t fill = 0;
     };
     const std::string& src_;
-    std::vector<size_t> starts_;  // byte offset of each line
-    std::vector<size_t> stops_;   // the offset of its line feed, or the end
+    // Offsets in 32 bits: a source is read only up to 256 MiB, and a large
+    // file's line table is then half the size.
+    std::vector<uint32_t> starts_;  // byte offset of each line
+    std::vector<uint32_t> stops_;   // the offset of its line feed, or the end
     std::vector<uint8_t> wide_;   // holds a byte past ASCII
     // Decoded lines since the last release, in blocks that never move.
     mutable std::vector<Block> blocks_;

@@ -30,11 +30,12 @@ public:
     const uint64_t* words() const { return words_.data(); }
     uint32_t find_or_add(std::string_view s) {
         uint64_t h = hash(s);
+        uint32_t check = static_cast<uint32_t>(h >> 32);
         size_t mask = mask_;
         for (size_t k = h & mask;; k = (k + 1) & mask) {
             Slot& slot = slots_[k];
-            if (slot.n == 0) return add(slot, h, s);
-            if (slot.hash == h && same(*slot.text, s)) return slot.n;
+            if (slot.n == 0) return add(slot, check, s);
+            if (slot.check == check && same(*slot.text, s)) return slot.n;
         }
     }
 
@@ -88,12 +89,13 @@ private:
         h = (h ^ w) * K;
         return h ^ (h >> 29);
     }
-    // The text itself beside its number: a large program's table is
-    // larger than the caches, and each step to memory counts.
+    // The text itself beside its number and the upper half of its hash, in
+    // sixteen bytes: a large program's table is larger than the caches, and
+    // each step to memory counts.
     struct Slot {
-        uint64_t hash = 0;
         const std::string* text = nullptr;
         uint32_t n = 0;  // 0: free
+        uint32_t check = 0;
     };
     std::vector<Slot> slots_ = std::vector<Slot>(size_t(1) << 12);
     size_t mask_ = slots_.size() - 1;
@@ -104,12 +106,12 @@ private:
 
     // A text first seen, in the free slot its search ended at; apart, so
     // that the search of the texts already there keeps a small frame.
-    [[gnu::noinline]] uint32_t add(Slot& slot, uint64_t h, std::string_view s) {
+    [[gnu::noinline]] uint32_t add(Slot& slot, uint32_t check, std::string_view s) {
         uint32_t n = static_cast<uint32_t>(by_number_.size());
         const std::string* text = &store_.emplace_back(s);
         by_number_.push_back(text);
         words_.push_back(TokText::word_of(s.data(), s.size()));
-        slot = Slot{h, text, n};
+        slot = Slot{text, n, check};
         if (++used_ * 2 > slots_.size()) grow();
         return n;
     }
@@ -118,9 +120,10 @@ private:
         slots_.assign(old.size() * 2, Slot{});
         size_t mask = slots_.size() - 1;
         mask_ = mask;
+        // The lower half of the hash, which places a slot, is found again.
         for (const Slot& s : old) {
             if (s.n == 0) continue;
-            size_t k = s.hash & mask;
+            size_t k = hash(*s.text) & mask;
             while (slots_[k].n != 0) k = (k + 1) & mask;
             slots_[k] = s;
         }
