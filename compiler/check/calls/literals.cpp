@@ -284,7 +284,8 @@ Ty list_literal(Checker& c, const std::vector<ast::Expr>& items, ast::Pos at, co
             first = t;
         } else if (auto o = settled_opt(c, *first, t)) {
             first = o;
-        } else if (!same(*first, t)) {
+        } else if (!same(*first, t) && !(first->is(K::Opt) && c.accepts(*first, t))) {
+            // Once a `none` made the elements optional, a plain one is an optional's value.
             c.err(Rule::type_coll_2, expr_pos(item),
                 "list elements must all have one type: this is " + c.show(t) + ", the first is " + c.show(*first));
         }
