@@ -236,6 +236,28 @@ void poly_block_mulx(Asm& a, const Mem& m, const Mem& r0, const Mem& r1) {
     adc_ri(a, PH2, 0);
 }
 
+// Folds the last group of output (group bytes before rsi + rdi) into the
+// MAC, stores h back through the accumulator pointer kept at keep + 24 and
+// takes the state pointer back from keep + 16 into rdi; r and r' are kept
+// at keep and keep + 8.
+void poly_last_group(Asm& a, int group, int64_t keep, bool use_mulx) {
+    const Mem R0m = at(RSP, keep), R1m = at(RSP, keep + 8), STm = at(RSP, keep + 16), ACCm = at(RSP, keep + 24);
+    int64_t tail = a.new_label();
+    a.lea(R11, at_index(RSI, RDI, 1, -group));
+    a.mov_ri(R10, group / 16);
+    a.bind(tail);
+    if (use_mulx) poly_block_mulx(a, at(R11, 0), R0m, R1m);
+    else poly_block(a, at(R11, 0), R0m, R1m);
+    a.alu_ri(Alu::add, R11, 16);
+    a.alu_ri(Alu::sub, R10, 1);
+    a.jcc(CC_NE, tail);
+    a.mov_rm(R10, ACCm);
+    a.mov_mr(at(R10, 0), PH0);
+    a.mov_mr(at(R10, 8), PH1);
+    a.mov_mr(at(R10, 16), PH2);
+    a.mov_rm(RDI, STm);
+}
+
 // The wide kernels: count (rcx, a multiple of 2 * SETS) blocks with AVX2;
 // evex (r8) not 0 lets the rotations by 12 and 7 be AVX-512VL's single
 // vprold. Each ymm holds one row of two blocks, a block per 128-bit lane;
@@ -413,22 +435,8 @@ void chacha_wide(Asm& a, bool poly) {
         if (evex) a.jmp(after);
     }
     a.bind(after);
-    if (poly) {
-        // The last group, then h back.
-        int64_t tail = a.new_label();
-        a.lea(R11, at_index(RSI, RDI, 1, -GROUP));
-        a.mov_ri(R10, GROUP / 16);
-        a.bind(tail);
-        poly_block(a, at(R11, 0), R0m, R1m);
-        a.alu_ri(Alu::add, R11, 16);
-        a.alu_ri(Alu::sub, R10, 1);
-        a.jcc(CC_NE, tail);
-        a.mov_rm(R10, ACCm);
-        a.mov_mr(at(R10, 0), PH0);
-        a.mov_mr(at(R10, 8), PH1);
-        a.mov_mr(at(R10, 16), PH2);
-        a.mov_rm(RDI, STm);
-    }
+    // The last group, then h back.
+    if (poly) poly_last_group(a, GROUP, KEEP, false);
     // The next counter: set 0's low lane.
     a.mov_rm32(R10, at(RSP, ROWS + 32 * 3));
     a.mov_mr32(at(RDI, 48), R10);
@@ -626,21 +634,7 @@ void chacha_vert(Asm& a, bool poly) {
     if (!poly) a.alu_ri(Alu::add, RDX, GROUP);
     a.alu_ri(Alu::sub, RCX, 8);
     a.jcc(CC_NE, block);
-    if (poly) {
-        int64_t tail = a.new_label();
-        a.lea(R11, at_index(RSI, RDI, 1, -GROUP));
-        a.mov_ri(R10, GROUP / 16);
-        a.bind(tail);
-        poly_block_mulx(a, at(R11, 0), R0m, R1m);
-        a.alu_ri(Alu::add, R11, 16);
-        a.alu_ri(Alu::sub, R10, 1);
-        a.jcc(CC_NE, tail);
-        a.mov_rm(R10, ACCm);
-        a.mov_mr(at(R10, 0), PH0);
-        a.mov_mr(at(R10, 8), PH1);
-        a.mov_mr(at(R10, 16), PH2);
-        a.mov_rm(RDI, STm);
-    }
+    if (poly) poly_last_group(a, GROUP, KEEP, true);
     // The next counter: block 0's lane.
     a.mov_rm32(R10, at(RSP, ROWS + 32 * 12));
     a.mov_mr32(at(RDI, 48), R10);
