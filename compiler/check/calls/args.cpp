@@ -350,10 +350,21 @@ static bool unsettled_none(const Ty& t) {
 bool refuse_unsettled_none(Checker& c, const Ty& t, ast::Pos at) {
     bool clean = std::none_of(c.diags.begin(), c.diags.end(), [](const Diag& d) { return !d.warning; });
     if (!clean || !unsettled_none(t)) return false;
-    c.err_help(Rule::type_opt_4, at, "the type of `none` isn't known here",
-               "give `none` an optional type from where it goes: a `T?` return type, parameter or field "
-               "(`label str? = none`), `mut x := none` assigned later, or `if c then v else none`");
+    refuse_untyped_none(c, at);
     return true;
+}
+
+void refuse_untyped_none(Checker& c, ast::Pos at, const std::optional<Ty>& want) {
+    if (!want || want->is(K::Unit) || want->is(K::Never)) {
+        c.err_help(Rule::type_opt_4, at, "the type of `none` isn't known here",
+                   "give `none` an optional type from where it goes: a `T?` return type, parameter or field "
+                   "(`label str? = none`), `mut x := none` assigned later, or `if c then v else none`");
+        return;
+    }
+    std::string name = c.ty_name(*want);
+    c.err_help(Rule::type_opt_4, at, "the type of `none` isn't known here",
+               c.show(*want) + " is expected here, and it can't be `none`: make the type `" + name +
+                   "?` (for a return value, `fn f() " + name + "?`), or give a value");
 }
 
 // Refuses a value whose type has no text where its text is wanted (`to`

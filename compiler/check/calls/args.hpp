@@ -18,6 +18,9 @@ std::optional<std::vector<size_t>> arg_slots(Checker& c, const std::string& name
 void finish(Checker& c, const std::string& name, const std::vector<int64_t>& ids, std::vector<Bind>& b, ast::Pos at,
             bool reported);
 void refuse_label(Checker& c, const ast::Ident& label);
+// type.opt.4 at a `none` that gets no optional type: `want` is the plain
+// type expected there, if any.
+void refuse_untyped_none(Checker& c, ast::Pos at, const std::optional<Ty>& want = std::nullopt);
 bool refuse_unsettled_none(Checker& c, const Ty& t, ast::Pos at);
 bool refuse_textless(Checker& c, const Ty& t, ast::Pos at, Rule rule, const std::string& to);
 Ty print_call(Checker& c, const std::vector<ast::Arg>& args, ast::Pos at);

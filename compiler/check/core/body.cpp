@@ -456,9 +456,7 @@ void let_stmt(Checker& c, const ast::Stmt::Let& s) {
         t = c.expr(s.value);
         // Nothing later can give a plain local bound to `none` its type.
         if (auto* n = std::get_if<ast::Expr::NoneLit>(&s.value.v)) {
-            c.err_help(Rule::type_opt_4, n->pos, "the type of `none` isn't known here",
-                       "give `none` an optional type from where it goes: a `T?` return type, parameter or field "
-                       "(`label str? = none`), `mut x := none` assigned later, or `if c then v else none`");
+            refuse_untyped_none(c, n->pos);
             t = unknown_ty();
         } else if (refuse_unsettled_none(c, t, expr_pos(s.value))) {
             t = unknown_ty();

@@ -150,9 +150,7 @@ static bool refuse_none_compare(Checker& c, ast::BinOp op, const Ty& lt, const a
     static const K plain[] = {K::Int,  K::Sized, K::Float,  K::Str,   K::Bytes, K::Char,  K::Bool,
                               K::Struct, K::Enum, K::ListOf, K::MapOf, K::SetOf, K::Tuple, K::FnTy};
     if (std::find(std::begin(plain), std::end(plain), lt.kind) == std::end(plain)) return false;
-    c.err_help(Rule::type_opt_4, n->pos, "the type of `none` isn't known here",
-               c.show(lt) + " is expected here, and it can't be `none`: make the type `" + c.ty_name(lt) +
-                   "?` (for a return value, `fn f() " + c.ty_name(lt) + "?`), or give a value");
+    refuse_untyped_none(c, n->pos, lt);
     return true;
 }
 
@@ -451,9 +449,7 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
     if (pending_none_compare(c, b.op, *b.lhs, *b.rhs)) return Ty::of(K::Bool);
     // `none == none`: neither side gives the other a type.
     if (auto* n = std::get_if<ast::Expr::NoneLit>(&b.lhs->v); n && std::holds_alternative<ast::Expr::NoneLit>(b.rhs->v)) {
-        c.err_help(Rule::type_opt_4, n->pos, "the type of `none` isn't known here",
-                   "give `none` an optional type from where it goes: a `T?` return type, parameter or field "
-                   "(`label str? = none`), `mut x := none` assigned later, or `if c then v else none`");
+        refuse_untyped_none(c, n->pos);
         return is_arith(b.op) ? unknown_ty() : Ty::of(K::Bool);
     }
     settle_by_operand(c, *b.lhs, *b.rhs);
