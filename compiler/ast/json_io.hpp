@@ -565,6 +565,38 @@ void bput_any(BinOut& o, const void* p) {
 template <class F>
 inline constexpr FieldOps FIELD_OPS{&write_any<F>, &read_any<F>, &bput_any<F>};
 
+// The walks of the field types that many records share, compiled once
+// (field_json.cpp) instead of in every file that describes such a record.
+#define ZYL_SHARED_FIELDS(X)                                                                        \
+    X(Pos) X(std::string) X(bool) X(int64_t) X(Expr) X(Box<Expr>) X(OptBox<Expr>) X(OptBox<std::string>) \
+    X(OptBox<Ident>) X(OptBox<TypeRef>) X(TypeRef) X(Box<Stmt>) X(Box<Else>) X(std::optional<std::string>) \
+    X(std::optional<int64_t>) X(std::optional<Box<Expr>>) X(std::vector<Stmt>) X(std::vector<std::string>) \
+    X(std::vector<Ident>) X(std::vector<TypeRef>) X(std::vector<int64_t>) X(std::vector<Binder>)         \
+    X(std::vector<GenericParam>) X(std::vector<Contract>)
+// The element types of the shared lists, and the types of the shared
+// optional fields, whose text and binary walks are compiled once too.
+#define ZYL_SHARED_ITEMS(X) X(Stmt) X(std::string) X(Ident) X(TypeRef) X(int64_t) X(Binder) X(GenericParam) X(Contract)
+#define ZYL_SHARED_OPTS(X) X(Expr) X(std::string) X(Ident) X(TypeRef)
+#define ZYL_FIELD_FNS(EXT, F)                                                      \
+    EXT template Json write_any<F>(const void*);                                   \
+    EXT template Err read_any<F>(const Json&, const char*, void*, Ctx&);           \
+    EXT template void bput_any<F>(BinOut&, const void*);
+#define ZYL_ITEM_FNS(EXT, T)                                    \
+    EXT template void emit<T>(Sink&, const std::vector<T>&);    \
+    EXT template void bget<T>(BinIn&, std::vector<T>&);
+#define ZYL_OPT_FNS(EXT, T)                                 \
+    EXT template void emit<T>(Sink&, const OptBox<T>&);     \
+    EXT template void bget<T>(BinIn&, OptBox<T>&);
+#define ZYL_EXTERN_FIELD(F) ZYL_FIELD_FNS(extern, F)
+#define ZYL_EXTERN_ITEM(T) ZYL_ITEM_FNS(extern, T)
+#define ZYL_EXTERN_OPT(T) ZYL_OPT_FNS(extern, T)
+ZYL_SHARED_FIELDS(ZYL_EXTERN_FIELD)
+ZYL_SHARED_ITEMS(ZYL_EXTERN_ITEM)
+ZYL_SHARED_OPTS(ZYL_EXTERN_OPT)
+#undef ZYL_EXTERN_FIELD
+#undef ZYL_EXTERN_ITEM
+#undef ZYL_EXTERN_OPT
+
 // What a walk does with each field.
 struct FieldVisit {
     void* env;
