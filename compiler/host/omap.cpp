@@ -2,6 +2,16 @@
 
 namespace zyl {
 
+TextIndex::TextIndex() = default;
+TextIndex::TextIndex(const TextIndex&) = default;
+TextIndex::TextIndex(TextIndex&&) noexcept = default;
+TextIndex& TextIndex::operator=(const TextIndex&) = default;
+TextIndex& TextIndex::operator=(TextIndex&&) noexcept = default;
+TextIndex::~TextIndex() = default;
+const size_t* TextIndex::find(const std::string& k) const { return m_.find(k); }
+void TextIndex::add(const std::string& k, size_t at) { m_.add(k, at); }
+void TextIndex::remove(const std::string& k, size_t at) { m_.remove(k, at); }
+
 template class OrderedMap<std::string, std::string>;
 template class OrderedMap<std::string, int64_t>;
 template class OrderedMap<std::string, char>;

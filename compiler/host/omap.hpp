@@ -3,11 +3,51 @@
 // the language's maps do. Lookups go through a hash index.
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace zyl {
+
+// The hash index of a map: each key's place in its list of entries.
+template <class K>
+class HashIndex {
+public:
+    const size_t* find(const K& k) const {
+        auto it = m_.find(k);
+        return it == m_.end() ? nullptr : &it->second;
+    }
+    void add(const K& k, size_t at) { m_.emplace(k, at); }
+    // Drops the key at place `at`; the later places move up one.
+    void remove(const K& k, size_t at) {
+        m_.erase(k);
+        for (auto& [key, i] : m_)
+            if (i > at) --i;
+    }
+
+private:
+    std::unordered_map<K, size_t> m_;
+};
+
+// The same for texts, the keys of nearly every map, compiled once
+// (omap.cpp): each map of texts would otherwise compile the hash table's
+// lookups, growth and copies again in every file that fills or copies one.
+class TextIndex {
+public:
+    TextIndex();
+    TextIndex(const TextIndex&);
+    TextIndex(TextIndex&&) noexcept;
+    TextIndex& operator=(const TextIndex&);
+    TextIndex& operator=(TextIndex&&) noexcept;
+    ~TextIndex();
+    const size_t* find(const std::string& k) const;
+    void add(const std::string& k, size_t at);
+    void remove(const std::string& k, size_t at);
+
+private:
+    HashIndex<std::string> m_;
+};
 
 // The members that reach the hash index are defined after the class, so
 // the common maps of texts can be compiled once (omap.cpp) and only called
@@ -38,44 +78,42 @@ public:
 
 private:
     std::vector<Entry> entries_;
-    std::unordered_map<K, size_t> index_;
+    std::conditional_t<std::is_same_v<K, std::string>, TextIndex, HashIndex<K>> index_;
 };
 
 template <class K, class V>
 bool OrderedMap<K, V>::has(const K& k) const {
-    return index_.count(k) != 0;
+    return index_.find(k) != nullptr;
 }
 
 template <class K, class V>
 void OrderedMap<K, V>::set(const K& k, V v) {
-    auto it = index_.find(k);
-    if (it != index_.end()) {
-        entries_[it->second].second = std::move(v);
+    if (const size_t* at = index_.find(k)) {
+        entries_[*at].second = std::move(v);
         return;
     }
-    index_.emplace(k, entries_.size());
+    index_.add(k, entries_.size());
     entries_.emplace_back(k, std::move(v));
 }
 
 template <class K, class V>
 V& OrderedMap<K, V>::operator[](const K& k) {
-    auto it = index_.find(k);
-    if (it != index_.end()) return entries_[it->second].second;
-    index_.emplace(k, entries_.size());
+    if (const size_t* at = index_.find(k)) return entries_[*at].second;
+    index_.add(k, entries_.size());
     entries_.emplace_back(k, V{});
     return entries_.back().second;
 }
 
 template <class K, class V>
 const V* OrderedMap<K, V>::find(const K& k) const {
-    auto it = index_.find(k);
-    return it == index_.end() ? nullptr : &entries_[it->second].second;
+    const size_t* at = index_.find(k);
+    return at ? &entries_[*at].second : nullptr;
 }
 
 template <class K, class V>
 V* OrderedMap<K, V>::find(const K& k) {
-    auto it = index_.find(k);
-    return it == index_.end() ? nullptr : &entries_[it->second].second;
+    const size_t* at = index_.find(k);
+    return at ? &entries_[*at].second : nullptr;
 }
 
 template <class K, class V>
@@ -86,13 +124,11 @@ V OrderedMap<K, V>::get_or(const K& k, V def) const {
 
 template <class K, class V>
 bool OrderedMap<K, V>::remove(const K& k) {
-    auto it = index_.find(k);
-    if (it == index_.end()) return false;
-    size_t at = it->second;
+    const size_t* found = index_.find(k);
+    if (!found) return false;
+    size_t at = *found;
     entries_.erase(entries_.begin() + at);
-    index_.erase(it);
-    for (auto& [key, i] : index_)
-        if (i > at) --i;
+    index_.remove(k, at);
     return true;
 }
 
