@@ -13,8 +13,6 @@
 
 namespace zyl::x64 {
 
-ZYL_COPY_MEMBERS_DEFS(Gen)
-
 const std::vector<int64_t>& INT_ARGS() {
     static const std::vector<int64_t> t = {RDI, RSI, RDX, RCX, R8, R9};
     return t;
