@@ -12,8 +12,93 @@
 # Each batch build adds its batches to the fit of what a batch pays once,
 # which one build's batches leave uncertain by half or more on a loaded
 # machine.
+# Or, to correct the table by what its batches cost in finished batch builds
+# of bench/build_time.sh (its test steps are not read):
+#   bench/unity_costs.sh --adjust BATCH_DIR... [OUT]
+# Each batch's cost is compared with what the table says of it, both taken
+# relative to all of the build's batches (so that the machine's load drops
+# out), and the files of a batch that cost more or less than the table says
+# are scaled so that it would say the batch's cost; a file in several builds
+# takes the geometric mean of its scales. A file the table lacks gets what
+# its batch cost beyond the rest. Measured alone, and with a target's share
+# fitted to a few batches, the table leaves a batch off by a third either way.
 set -eu
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if [ "${1:-}" = --adjust ]; then
+    shift
+    BATCH=""
+    OUT="$HERE/cmake/unity_costs.txt"
+    for a in "$@"; do
+        if [ -d "$a" ]; then BATCH="$BATCH${BATCH:+:}$a"; else OUT="$a"; fi
+    done
+    python3 - "$HERE/cmake/unity_costs.txt" "$BATCH" "$OUT" <<'EOF'
+import math, os, re, sys
+table, batch_dirs, out = sys.argv[1:4]
+
+head, cost, order = [], {}, []
+for line in open(table):
+    if line.startswith("#") or not line.strip():
+        if not order:
+            head.append(line)
+        continue
+    name, v = line.split()
+    cost[name] = int(v) / 100
+    order.append(name)
+
+UNI = re.compile(r"^compiler/[^/]+/CMakeFiles/([^/]+)\.dir/Unity/[^/]+\.cxx\.o$")
+scales = {}  # source -> [scale, one per build]
+new = {}     # source -> [cost, one per build], of files the table lacks
+for one in batch_dirs.split(":"):
+    rows = []
+    for line in open(os.path.join(one, "steps.tsv")):
+        t, obj = line.rstrip("\n").split("\t")
+        m = UNI.match(obj)
+        if not m:
+            continue
+        files = []
+        for inc in open(os.path.join(one, obj[:-2])):
+            g = re.match(r'#include "(.*)"', inc)
+            if g:
+                path = g.group(1)
+                files.append(path[path.rfind("/compiler/") + 1:])
+        rows.append((float(t), m.group(1), files))
+
+    def said(tg, fs):
+        return cost.get(tg, 0) + sum(cost.get(f, 0) for f in fs)
+
+    known = [(t, said(tg, fs)) for t, tg, fs in rows if all(f in cost for f in fs)]
+    load = sum(t for t, _ in known) / sum(p for _, p in known)
+    for t, tg, fs in rows:
+        t /= load
+        share = cost.get(tg, 0)
+        adds = sum(cost[f] for f in fs if f in cost)
+        lack = [f for f in fs if f not in cost]
+        if lack:
+            rest = max(t - share - adds, 0.1 * len(lack))
+            for f in lack:
+                new.setdefault(f, []).append(rest / len(lack))
+        elif adds > 0:
+            # The batch's files take all of its difference, each scale kept
+            # between a third and three times what the table said.
+            k = min(max((t - share) / adds, 1 / 3), 3)
+            for f in fs:
+                scales.setdefault(f, []).append(k)
+
+for f, ks in scales.items():
+    cost[f] *= math.exp(sum(math.log(k) for k in ks) / len(ks))
+for f, cs in new.items():
+    cost[f] = sum(cs) / len(cs)
+    order.append(f)
+with open(out, "w") as o:
+    o.writelines(head)
+    for n in sorted(n for n in order if not n.startswith("compiler/")):
+        o.write("%s %d\n" % (n, round(cost[n] * 100)))
+    for n in sorted(n for n in order if n.startswith("compiler/")):
+        o.write("%s %d\n" % (n, round(cost[n] * 100)))
+print("unity_costs: %d files scaled, %d added -> %s" % (len(scales), len(new), out))
+EOF
+    exit 0
+fi
 if [ "${1:-}" = --from ]; then
     ALONE="$2"
     shift 2
