@@ -75,7 +75,13 @@ TEST(LexEach, HandsOverWhatLexAnswers) {
         EXPECT_TRUE(rest.tokens.empty()) << c.name;
         got.diags = rest.diags;
         got.comments = rest.comments;
-        EXPECT_EQ(syntax::tokens_text(got), want) << c.name;
+        // The first line that differs, not two whole dumps.
+        std::string have = syntax::tokens_text(got);
+        size_t k = 0;
+        while (k < have.size() && k < want.size() && have[k] == want[k]) ++k;
+        size_t from = want.rfind('\n', k) == std::string::npos ? 0 : want.rfind('\n', k) + 1;
+        EXPECT_TRUE(have == want) << c.name << ", from byte " << from << ": got \"" << have.substr(from, 60)
+                                  << "\", want \"" << want.substr(from, 60) << "\"";
         EXPECT_EQ(stretches > 1, c.streams) << c.name << ": " << stretches << " stretches";
     }
 }
