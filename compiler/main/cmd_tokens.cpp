@@ -12,7 +12,7 @@ int tokens_command(const std::vector<std::string>& rest, const std::vector<std::
         if (several) io::print("== " + path);
         auto source = fs::read_text(path);
         if (!source) fail_main(source.error().to_str());
-        syntax::print_tokens(syntax::lex(*source));
+        syntax::print_tokens_of(*source);
     }
     return 0;
 }

@@ -23,6 +23,28 @@ void Lexer::push(Tok tok, ast::Pos pos) { tokens.push_back(Token{std::move(tok),
 
 void Lexer::push_zero(ast::Pos pos) { push(Tok::integer(0), pos); }
 
+// Hands the settled tokens to `each`: those before the last two line ends
+// or layout tokens. Every step that looks back at tokens looks only within
+// the logical line being lexed, which starts after one of them, and the
+// last token may be a line end that a continuation line takes back.
+// Answers the count of tokens at which to try again.
+size_t Lexer::hand_over(const TokenSink& each, size_t stretch) {
+    size_t n = tokens.size();
+    size_t k = n > 0 ? n - 1 : 0;
+    int found = 0;
+    while (k > 0 && found < 2) {
+        --k;
+        TokTag t = tokens[k].tok.tag;
+        if (t == TokTag::Newline || is_layout(t)) ++found;
+    }
+    // A bracket open over many lines holds no line end: look again when
+    // the list has doubled, so that the looks cost time linear in it.
+    if (found < 2 || k == 0) return std::max(n * 2, n + stretch);
+    each(std::span<const Token>(tokens.data(), k));
+    tokens.erase(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(k));
+    return std::max(tokens.size() * 2, tokens.size() + stretch);
+}
+
 void Lexer::error(const std::string& rule, ast::Pos pos, std::string message, std::string help) {
     report(rule, pos, std::move(message), std::move(help), false, "");
 }
@@ -124,6 +146,12 @@ SourceLines::SourceLines(const std::string& source) : src_(source) {
     stops_.reserve(size / 24 + 1);
     size_t i = 0;
     while (true) {
+        // A file's unit is the smallest indentation of its code lines, so
+        // only a line led by two or three spaces can make it 2 or 3.
+        size_t b = i;
+        while (b < size && b - i < 4 && src[b] == ' ') ++b;
+        if ((b - i == 2 || b - i == 3) && b < size && src[b] != '\t' && src[b] != '\n' && src[b] != '#')
+            may_rescale_ = true;
         // The line feed and the bytes past ASCII found in one pass, sixteen
         // bytes at a time where the processor can: every byte of the file
         // passes here.
@@ -231,20 +259,30 @@ Line SourceLines::place(int64_t k) const {
     return Line(out, n);
 }
 
-ScaledLex lex_scaled(const std::string& source, int64_t scale) {
+ScaledLex lex_scaled(const std::string& source, int64_t scale, const TokenSink* each) {
     Lexer lx;
     lx.scale = scale;
     std::vector<int64_t> indents{0};
     SourceLines lines(source);
-    // Dense code has a token for every three bytes or fewer; pages of the
-    // reserve that stay unused are never touched, while growing past it
-    // would copy every token.
-    lx.tokens.reserve(source.size() / 2 + 4);
-    mem::prefer_large_pages(lx.tokens.data(), lx.tokens.capacity() * sizeof(Token));
+    // A stretch handed over at a time stays in the caches: fresh pages for
+    // a whole file's tokens cost more than lexing them.
+    constexpr size_t STRETCH = size_t(1) << 12;
+    bool streams = each && scale == 1 && !lines.may_rescale();
+    size_t hand_at = STRETCH;
+    if (streams) {
+        lx.tokens.reserve(2 * STRETCH);
+    } else {
+        // Dense code has a token for every three bytes or fewer; pages of
+        // the reserve that stay unused are never touched, while growing
+        // past it would copy every token.
+        lx.tokens.reserve(source.size() / 2 + 4);
+        mem::prefer_large_pages(lx.tokens.data(), lx.tokens.capacity() * sizeof(Token));
+    }
     int64_t n = lines.size();
     int64_t li = 0;
     bool continues = false;
     while (li < n) {
+        if (streams && lx.tokens.size() >= hand_at) hand_at = lx.hand_over(*each, STRETCH);
         lines.release();
         Line line = lines[li];
         int64_t line_no = li + 1;
@@ -290,6 +328,16 @@ Lexed lex(const std::string& source) {
     ScaledLex first = lex_scaled(source, 1);
     if (first.unit > 0) return lex_scaled(source, first.unit).lexed;
     return std::move(first.lexed);
+}
+
+Lexed lex_each(const std::string& source, const TokenSink& each) {
+    // A first pass that streamed can't have found a unit: it streams only
+    // where no code line is led by two or three spaces.
+    ScaledLex first = lex_scaled(source, 1, &each);
+    Lexed out = first.unit > 0 ? lex_scaled(source, first.unit).lexed : std::move(first.lexed);
+    each(out.tokens);
+    out.tokens = {};
+    return out;
 }
 
 }  // namespace zyl::syntax

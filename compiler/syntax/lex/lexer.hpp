@@ -75,6 +75,9 @@ public:
     Line operator[](int64_t k) const;
     // The main loop's lines so far are done with: their room is reused.
     void release() const;
+    // Whether some line that holds code is led by two or three spaces:
+    // only then can the file ask for a second pass.
+    bool may_rescale() const { return may_rescale_; }
 
 private:
     struct Block {
@@ -88,6 +91,7 @@ private:
     std::vector<uint32_t> starts_;  // byte offset of each line
     std::vector<uint32_t> stops_;   // the offset of its line feed, or the end
     std::vector<uint8_t> wide_;   // holds a byte past ASCII
+    bool may_rescale_ = false;
     // Decoded lines since the last release, in blocks that never move.
     mutable std::vector<Block> blocks_;
     mutable size_t used_ = 0;    // blocks_ in use
@@ -133,6 +137,7 @@ struct Lexer {
         t.pos = pos;
     }
     void push_zero(ast::Pos pos);
+    size_t hand_over(const TokenSink& each, size_t stretch);
     void error(const std::string& rule, ast::Pos pos, std::string message, std::string help);
     void fixable(const std::string& rule, ast::Pos pos, std::string message, std::string help, std::string fix);
     void report(const std::string& rule, ast::Pos pos, std::string message, std::string help, bool fixed,

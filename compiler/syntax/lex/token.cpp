@@ -31,11 +31,15 @@ public:
     uint32_t find_or_add(std::string_view s) {
         uint64_t h = hash(s);
         uint32_t check = static_cast<uint32_t>(h >> 32);
+        uint64_t word = TokText::word_of(s.data(), s.size());
         size_t mask = mask_;
         for (size_t k = h & mask;; k = (k + 1) & mask) {
             Slot& slot = slots_[k];
-            if (slot.n == 0) return add(slot, check, s);
-            if (slot.check == check && same(*slot.text, s)) return slot.n;
+            if (slot.n == 0) return add(slot, word, check, s);
+            // A word holds the whole of a text of seven bytes or fewer, and
+            // most names are that short: no load past the slot.
+            if (slot.word == word && slot.check == check && (s.size() <= 7 || same(*by_number_[slot.n], s)))
+                return slot.n;
         }
     }
 
@@ -89,11 +93,12 @@ private:
         h = (h ^ w) * K;
         return h ^ (h >> 29);
     }
-    // The text itself beside its number and the upper half of its hash, in
-    // sixteen bytes: a large program's table is larger than the caches, and
-    // each step to memory counts.
+    // The length and first bytes of the text beside its number and the
+    // upper half of its hash, in sixteen bytes: a large program's table is
+    // larger than the caches, and a name found in its slot alone costs one
+    // step to memory where one through a pointer costs two.
     struct Slot {
-        const std::string* text = nullptr;
+        uint64_t word = 0;
         uint32_t n = 0;  // 0: free
         uint32_t check = 0;
     };
@@ -106,12 +111,11 @@ private:
 
     // A text first seen, in the free slot its search ended at; apart, so
     // that the search of the texts already there keeps a small frame.
-    [[gnu::noinline]] uint32_t add(Slot& slot, uint32_t check, std::string_view s) {
+    [[gnu::noinline]] uint32_t add(Slot& slot, uint64_t word, uint32_t check, std::string_view s) {
         uint32_t n = static_cast<uint32_t>(by_number_.size());
-        const std::string* text = &store_.emplace_back(s);
-        by_number_.push_back(text);
-        words_.push_back(TokText::word_of(s.data(), s.size()));
-        slot = Slot{text, n, check};
+        by_number_.push_back(&store_.emplace_back(s));
+        words_.push_back(word);
+        slot = Slot{word, n, check};
         if (++used_ * 2 > slots_.size()) grow();
         return n;
     }
@@ -123,7 +127,7 @@ private:
         // The lower half of the hash, which places a slot, is found again.
         for (const Slot& s : old) {
             if (s.n == 0) continue;
-            size_t k = hash(*s.text) & mask;
+            size_t k = hash(*by_number_[s.n]) & mask;
             while (slots_[k].n != 0) k = (k + 1) & mask;
             slots_[k] = s;
         }

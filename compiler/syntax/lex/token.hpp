@@ -3,7 +3,9 @@
 // an interpolated string carries the already-lexed tokens of its holes.
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -246,6 +248,15 @@ struct ScaledLex {
     Lexed lexed;
     int64_t unit = 0;
 };
-ScaledLex lex_scaled(const std::string& source, int64_t scale);
+using TokenSink = std::function<void(std::span<const Token>)>;
+// With `each`, and where no line's indentation could ask for a second pass,
+// the tokens go to `each` a stretch at a time as they are settled, and the
+// result holds only those not handed over.
+ScaledLex lex_scaled(const std::string& source, int64_t scale, const TokenSink* each = nullptr);
+
+// Lexes as lex() does, handing every token to `each` in order; the result
+// holds the diagnostics and comments, and no tokens. A large file's token
+// list then never exists whole.
+Lexed lex_each(const std::string& source, const TokenSink& each);
 
 }  // namespace zyl::syntax

@@ -1,4 +1,5 @@
 // The token dump of `zyl tokens` and the diagnostic lines it ends with.
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -55,6 +56,23 @@ public:
         copy(p + N - 1, t.data(), t.size());
         p[N - 1 + t.size()] = '\n';
         n_ += N + t.size();
+    }
+    // The same for a token's text: one of seven bytes or fewer is written
+    // from its word, without the loads through the table of texts.
+    template <size_t N>
+    void line_of(const char (&head)[N], const TokText& t) {
+        uint64_t w = t.word();
+        size_t n = w & 0xff;
+        if (std::endian::native != std::endian::little || n > 7) {
+            line_of(head, t.str());
+            return;
+        }
+        char* p = room(N + 8);
+        std::memcpy(p, head, N - 1);
+        uint64_t text = w >> 8;
+        std::memcpy(p + N - 1, &text, 8);
+        p[N - 1 + n] = '\n';
+        n_ += N + n;
     }
     // Most token texts are a few bytes: two overlapping fixed-size moves
     // instead of a call to memcpy.
@@ -284,22 +302,46 @@ void write_tail(Out& o, const Lexed& lexed) {
 
 }  // namespace
 
-void print_tokens(const Lexed& lexed) {
-    constexpr size_t CHUNK = size_t(1) << 16;
-    Out o(CHUNK * 2);
-    bool any = false;
-    for (const Token& t : lexed.tokens) {
-        write_plain(o, t);
-        if (o.size() >= CHUNK) {
-            o.drain(io::out);
-            any = true;
+namespace {
+
+// The dump to standard output in pieces of about CHUNK bytes.
+class Printer {
+public:
+    void tokens(std::span<const Token> ts) {
+        for (const Token& t : ts) {
+            write_plain(o_, t);
+            if (o_.size() >= CHUNK) {
+                o_.drain(io::out);
+                any_ = true;
+            }
         }
     }
-    write_tail(o, lexed);
-    any = any || o.size() > 0;
-    o.drain(io::out);
-    // Every line of the dump ends with a line end; an empty dump is one.
-    if (!any) io::out("\n");
+    void finish(const Lexed& lexed) {
+        write_tail(o_, lexed);
+        any_ = any_ || o_.size() > 0;
+        o_.drain(io::out);
+        // Every line of the dump ends with a line end; an empty dump is one.
+        if (!any_) io::out("\n");
+    }
+
+private:
+    static constexpr size_t CHUNK = size_t(1) << 16;
+    Out o_{CHUNK * 2};
+    bool any_ = false;
+};
+
+}  // namespace
+
+void print_tokens(const Lexed& lexed) {
+    Printer p;
+    p.tokens(lexed.tokens);
+    p.finish(lexed);
+}
+
+void print_tokens_of(const std::string& source) {
+    Printer p;
+    Lexed rest = lex_each(source, [&](std::span<const Token> ts) { p.tokens(ts); });
+    p.finish(rest);
 }
 
 std::string tokens_text(const Lexed& lexed) {

@@ -88,4 +88,25 @@ TEST(Token, HoleTokensSurviveCopiesOfTheLexedList) {
     EXPECT_EQ(code[2].tok.i(), 1);
 }
 
+TEST(Token, TextsThatShareTheirFirstBytesStayApart) {
+    using zyl::syntax::TokText;
+    // Equal length and first seven bytes, or a prefix of another; many
+    // enough that the table grows between the first sight and the next.
+    const char* texts[] = {"abcdefgX", "abcdefgY", "abcdefg", "abcdef", "a", "b", "abcdefgXYZ0123456789",
+                           "abcdefgXYZ0123456780"};
+    std::vector<TokText> first;
+    for (const char* t : texts) first.emplace_back(t);
+    for (int k = 0; k < 20000; ++k) TokText("grow_" + std::to_string(k));
+    for (size_t k = 0; k < std::size(texts); ++k) {
+        TokText again(texts[k]);
+        EXPECT_TRUE(again == first[k]) << texts[k];
+        EXPECT_EQ(again.str(), texts[k]);
+        for (size_t j = 0; j < k; ++j) EXPECT_FALSE(again == first[j]) << texts[k] << " " << texts[j];
+    }
+    TokText nul(std::string_view("a\0", 2));
+    EXPECT_EQ(nul.size(), 2u);
+    EXPECT_FALSE(nul == TokText("a"));
+    EXPECT_TRUE(nul == TokText(std::string_view("a\0", 2)));
+}
+
 }  // namespace
