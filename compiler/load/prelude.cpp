@@ -105,8 +105,8 @@ void PreludeNames::add(const PreludeNames& more) {
 }
 
 PreludeNames prelude_names(const std::vector<syntax::Token>& tokens) {
-    std::vector<std::vector<std::string>> lists{JSONDERIVE_NAMES(), JSON_NAMES(), {"Default"}, ARGSDERIVE_NAMES(),
-                                                DERIVE_NAMES()};
+    std::vector<std::vector<std::string>> lists{JSONDERIVE_NAMES(), JSONMETHOD_NAMES(), JSON_NAMES(), {"Default"},
+                                                ARGSDERIVE_NAMES(), DERIVE_NAMES()};
     for (const char* s : SINGLES) lists.push_back({s});
     return mentions_of(tokens, lists);
 }
@@ -122,7 +122,7 @@ std::string prelude_text(const PreludeNames& m) {
     auto parts = prelude_parts(PRELUDE());
     parts.resize(11);
     const char* const* singles = SINGLES;
-    bool jsonderive = wants(m, JSONDERIVE_NAMES());
+    bool jsonderive = wants(m, JSONDERIVE_NAMES()) || wants(m, JSONMETHOD_NAMES());
     bool json = jsonderive || wants(m, JSON_NAMES());
     bool at_derive = m.at_derive;
     bool dflt = wants(m, {"Default"});

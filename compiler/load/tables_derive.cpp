@@ -18,6 +18,11 @@ const std::vector<std::string>& JSONDERIVE_NAMES() {
     return t;
 }
 
+const std::vector<std::string>& JSONMETHOD_NAMES() {
+    static const std::vector<std::string> t = {"to_json", "from_json"};
+    return t;
+}
+
 const std::vector<std::string>& ARGSDERIVE_NAMES() {
     static const std::vector<std::string> t = {"FromArgs", "ArgsFailure"};
     return t;

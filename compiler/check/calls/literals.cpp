@@ -297,8 +297,23 @@ Ty list_literal(Checker& c, const std::vector<ast::Expr>& items, ast::Pos at, co
 
 // `none` alone types as an optional of nothing known; a later element says
 // what it holds, so `[none, 2]` and `[2, none]` are lists of `int?`.
-std::optional<Ty> settled_opt(const Checker& c, const Ty& first, const Ty& t) {
+std::optional<Ty> settled_opt(Checker& c, const Ty& first, const Ty& t) {
     if (t.is(K::Opt) && t.inner().is(K::Unknown) && !first.is(K::Opt)) return settled_opt(c, t, first);
+    if (first.is(K::Tuple) && t.is(K::Tuple) && first.args.size() == t.args.size()) {
+        // `[(1, none), (2, 3)]`: a `none` inside a tuple settles the same way.
+        Ty out = first;
+        bool settled = false;
+        for (size_t k = 0; k < t.args.size(); ++k) {
+            if (auto o = settled_opt(c, first.args[k], t.args[k])) {
+                out.args[k] = *o;
+                settled = true;
+            } else if (!same(first.args[k], t.args[k]) &&
+                       !(first.args[k].is(K::Opt) && c.accepts(first.args[k], t.args[k]))) {
+                return std::nullopt;
+            }
+        }
+        return settled ? std::optional<Ty>(out) : std::nullopt;
+    }
     if (!first.is(K::Opt) || !first.inner().is(K::Unknown)) return std::nullopt;
     if (t.is(K::Unknown) || t.is(K::Never) || t.is(K::Unit)) return std::nullopt;
     Ty o = t.is(K::Opt) ? t : Ty::wrap(K::Opt, t);

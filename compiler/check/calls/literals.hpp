@@ -16,7 +16,7 @@ bool fields_literal(Checker& c, const std::string& label, const std::vector<ast:
 Ty list_literal(Checker& c, const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want);
 Ty map_literal(Checker& c, const std::vector<ast::MapEntry>& entries, ast::Pos at, const std::optional<Ty>& want);
 Ty set_literal(Checker& c, const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want);
-std::optional<Ty> settled_opt(const Checker& c, const Ty& first, const Ty& t);
+std::optional<Ty> settled_opt(Checker& c, const Ty& first, const Ty& t);
 Ty elements(Checker& c, const std::vector<const ast::Expr*>& es, const std::optional<Ty>& hint, const std::string& noun);
 void duplicate_literals(Checker& c, const std::vector<const ast::Expr*>& es, const std::string& noun);
 bool failed_element(Checker& c, const Ty& t, const ast::Expr& e);

@@ -43,7 +43,8 @@ Ty tuple_lit(Checker& c, const std::vector<ast::Expr>& items, const std::optiona
         } else {
             no_unique(c, t, at, "an element of a tuple");
             consume(c, items[k], t);
-            if (w && c.accepts(*w, t)) t = *w;
+            // A wanted part still unknown (a `none` of an earlier element) leaves the element its own type.
+            if (w && c.accepts(*w, t) && !has_unknown(*w)) t = *w;
             else if (t.is(K::Never)) t = unknown_ty();
         }
         out.args.push_back(t);

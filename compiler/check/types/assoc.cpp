@@ -23,6 +23,12 @@ std::optional<int64_t> assoc_fn(const Checker& c, int64_t t, const std::string& 
     return std::nullopt;
 }
 
+std::optional<int64_t> trait_default(const Checker& c, int64_t t, const std::string& n) {
+    auto f = assoc_fn(c, t, n);
+    if (f && c.prog.fns[size_t(*f)].body) return f;
+    return std::nullopt;
+}
+
 std::optional<Ty> param_assoc_call(Checker& c, const std::string& tn, const std::string& n, ast::Pos at,
                                             const std::vector<ast::Arg>& args, const std::optional<Ty>& expect) {
     std::optional<int64_t> p;
@@ -82,6 +88,8 @@ std::optional<Ty> impl_assoc_call(Checker& c, const TypeDef& d, const std::optio
             if (!k || *k != int64_t(t) || im.target.name != tn) continue;
             for (int64_t m : im.methods)
                 if (c.prog.fns[size_t(m)].name == n) f = m, tr = int64_t(t);
+            // A default of the trait that the impl keeps.
+            if (!f && (f = trait_default(c, int64_t(t), n))) tr = int64_t(t);
             if (f) break;
         }
     }

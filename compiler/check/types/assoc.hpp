@@ -8,6 +8,9 @@ namespace zyl::check {
 // Associated functions of traits.
 std::optional<int64_t> trait_method(const Checker& c, int64_t t, const std::string& n);
 std::optional<int64_t> assoc_fn(const Checker& c, int64_t t, const std::string& n);
+// The trait's own body of its associated function `n`, which an impl that
+// doesn't declare `n` takes.
+std::optional<int64_t> trait_default(const Checker& c, int64_t t, const std::string& n);
 std::optional<Ty> param_assoc_call(Checker& c, const std::string& tn, const std::string& n, ast::Pos at,
                                    const std::vector<ast::Arg>& args, const std::optional<Ty>& expect);
 std::optional<Ty> impl_assoc_call(Checker& c, const TypeDef& d, const std::optional<std::vector<Bind>>& targs,

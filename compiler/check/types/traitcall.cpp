@@ -155,6 +155,8 @@ std::optional<Ty> builtin_assoc_call(Checker& c, const Ty& ty, const std::string
         if (!i) continue;
         for (int64_t m : c.prog.impls[size_t(*i)].methods)
             if (c.prog.fns[size_t(m)].name == n) f = m, found = *i, tr = int64_t(t);
+        if (!found)
+            if (auto d = trait_default(c, int64_t(t), n)) f = d, found = *i, tr = int64_t(t);
     }
     if (!found) return std::nullopt;
     const ImplInfo& info = c.impl_info[size_t(*found)];

@@ -172,6 +172,19 @@ static void const_arg_fits(Checker& c, const TParam& p, const Ty& t, const std::
                    "write a type in its place");
 }
 
+// Element types the build can't put through a channel: its word 0 means
+// "no value", so an optional has no word of its own, and functions, `any`
+// values, handles and pointers aren't sent between tasks.
+static void refuse_channel_elem(Checker& ck, const Ty& e, ast::Pos at) {
+    static const K refused[] = {K::Opt, K::Conc, K::Unit, K::Never, K::FnTy, K::AnyOf, K::PtrOf, K::Res, K::Union};
+    if (std::find(std::begin(refused), std::end(refused), e.kind) == std::end(refused)) return;
+    std::string help =
+        e.is(K::Opt) ? "`recv` already gives `T?`, none once the channel is closed and drained: send plain values, or an enum with a variant for the missing case"
+        : e.is(K::FnTy) ? "send data that says what to do (an enum or a record) and call the function in the receiving task"
+                        : "a channel carries values: numbers, text, bytes, collections, structs, enums and tuples";
+    ck.err_help(Rule::conc_share_4, at, "a `Channel` can't carry " + ck.show(e), help);
+}
+
 Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::TypeRef>& args, ast::Pos at) {
     auto arg = [&](size_t k) { return k < args.size() ? ck.resolve_type(args[k]) : unknown_ty(); };
     // A number in a type argument list stands for a const parameter.
@@ -201,6 +214,7 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
     if (name == "Task" || name == "TaskGroup" || name == "Channel" || name == "Mutex" || name == "Atomic") {
         Ty c = Ty::wrap(K::Conc, args.empty() ? Ty::of(K::Unit) : arg(0));
         c.name = name;
+        if (name == "Channel" && !args.empty()) refuse_channel_elem(ck, c.inner(), args[0].pos);
         return c;
     }
     if (name == "Option" && args.size() == 1) {

@@ -1,9 +1,13 @@
 // List literals: the list is made with room for exactly its elements, then
 // filled by pushes that never grow it.
+#include <algorithm>
+
 #include "mir/lower/collections/flat.hpp"
 #include "mir/lower/collections/lists.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/data/structs.hpp"
+#include "mir/lower/data/tuples.hpp"
+#include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
 #include "mir/opt/switch_words.hpp"
 
@@ -13,6 +17,23 @@ namespace {
 
 // A literal may still hold only `none` so far.
 bool list_elem_accepted(const Ty& t) { return list_elem_ok(t) || (t.tag == TyTag::Opt && t.t().is_unknown()); }
+
+// Each element as it is, then all as the one type they settle on.
+OptVal settled_items(Lower& lw, const std::vector<ast::Expr>& items, Ids& kept) {
+    std::vector<Val> vs;
+    std::optional<Ty> e;
+    for (const auto& x : items) {
+        auto v = lw.lower_value(x, std::nullopt);
+        if (!v) return std::nullopt;
+        Val c{lw.copy_if_place(x, *v), v->ty};
+        e = e ? settled_elems(*e, c.ty) : c.ty;
+        if (!e) return lw.unsupported(expr_pos(x), "a list element of `" + c.ty.name() + "` beside the others");
+        vs.push_back(c);
+    }
+    for (size_t k = 0; k < vs.size(); k++)
+        kept.push_back(settle_tuple(lw, vs[k], *e, expr_pos(items[k])));
+    return Val{-1, *e};
+}
 
 }  // namespace
 
@@ -33,7 +54,15 @@ OptVal lower_list(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos
     for (const auto& x : items)
         has_none = has_none || x.kind() == ast::Expr::Kind::NoneLit;
     Ids kept;
+    bool settled = e.is_unknown() && std::any_of(items.begin(), items.end(), tuple_with_none);
+    if (settled) {
+        auto s = settled_items(lw, items, kept);
+        if (!s) return std::nullopt;
+        e = s->ty;
+        if (!list_elem_accepted(e)) return lw.unsupported(pos, "a list of `" + e.name() + "`");
+    }
     for (const auto& x : items) {
+        if (settled) break;
         bool open = e.is_unknown() || (e.tag == TyTag::Opt && e.t().is_unknown());
         auto v = lw.lower_value(x, e.is_unknown() ? std::nullopt : std::optional<Ty>(e));
         if (!v) return std::nullopt;

@@ -14,6 +14,7 @@
 #include "mir/lower/text/strings.hpp"
 #include "mir/opt/switch_words.hpp"
 #include "mir/lower/data/structs.hpp"
+#include "mir/lower/data/tuples.hpp"
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/errors/traps.hpp"
 #include "mir/lower/core/tree.hpp"
@@ -252,16 +253,24 @@ OptVal lower_map_lit(Lower& lw, const ast::Expr::MapLit& m, const std::optional<
     bool has_none = false;
     for (const auto& en : m.entries)
         has_none = has_none || en.value.kind() == ast::Expr::Kind::NoneLit;
+    bool tupled = vt.is_unknown() && std::any_of(m.entries.begin(), m.entries.end(),
+                                                 [](const auto& en) { return tuple_with_none(en.value); });
     std::vector<Val> got;
     for (const auto& en : m.entries) {
         auto k = lw.lower_value(en.key, kt.is_unknown() ? std::nullopt : std::optional<Ty>(kt));
         if (!k) return std::nullopt;
         if (kt.is_unknown()) kt = k->ty;
         bool open = vt.is_unknown() || (vt.tag == TyTag::Opt && vt.t().is_unknown());
-        auto v = lw.lower_value(en.value, vt.is_unknown() ? std::nullopt : std::optional<Ty>(vt));
+        auto v = lw.lower_value(en.value, vt.is_unknown() || tupled ? std::nullopt : std::optional<Ty>(vt));
         if (!v) return std::nullopt;
-        // `none` among the values makes them optional: `{"a": none, "b": 2}`.
-        if (open) vt = has_none && v->ty.tag != TyTag::Opt && can_be_optional(v->ty) ? Ty::Opt(v->ty) : v->ty;
+        if (tupled) {
+            auto s = got.empty() ? std::optional<Ty>(v->ty) : settled_elems(vt, v->ty);
+            if (!s) return lw.unsupported(expr_pos(en.value), "a map value of " + tick(v->ty.name()) + " beside the others");
+            vt = *s;
+        } else if (open) {
+            // `none` among the values makes them optional: `{"a": none, "b": 2}`.
+            vt = has_none && v->ty.tag != TyTag::Opt && can_be_optional(v->ty) ? Ty::Opt(v->ty) : v->ty;
+        }
         if (!is_key_type(lw, kt)) return lw.unsupported(m.pos, "a map of " + tick(kt.name()) + " to " + tick(vt.name()));
         int64_t kid = key_word(lw, lw.convert(*k, kt, expr_pos(en.key)), kt);
         if (!is_scalar_key(kt)) kid = lw.copy_if_place(en.key, Val{kid, kt});
@@ -270,7 +279,7 @@ OptVal lower_map_lit(Lower& lw, const ast::Expr::MapLit& m, const std::optional<
     }
     if (!is_storable(vt)) return lw.unsupported(m.pos, "a map of " + tick(kt.name()) + " to " + tick(vt.name()));
     for (size_t i = 0; i < got.size(); i++)
-        values.push_back(value_word(lw, lw.convert(got[i], vt, expr_pos(m.entries[i].value)), vt));
+        values.push_back(value_word(lw, settle_tuple(lw, got[i], vt, expr_pos(m.entries[i].value)), vt));
     Ty t = Ty::Map(kt, vt);
     int64_t tab = new_table(lw, t);
     for (size_t i = 0; i < keys.size(); i++)
@@ -286,19 +295,27 @@ OptVal lower_set_lit(Lower& lw, const ast::Expr::SetLit& s, const std::optional<
     Ids items;
     bool has_none = std::any_of(s.items.begin(), s.items.end(),
                                 [](const ast::Expr& x) { return x.kind() == ast::Expr::Kind::NoneLit; });
+    bool tupled = et.is_unknown() && std::any_of(s.items.begin(), s.items.end(), tuple_with_none);
+    has_none = has_none || tupled;
     // `none` among the items makes them optional, `{1, none}`; the type is
     // known once every item is, so the items become keys after that.
     std::vector<Val> got;
     for (const auto& x : has_none ? s.items : std::vector<ast::Expr>{}) {
         bool open = et.is_unknown() || (et.tag == TyTag::Opt && et.t().is_unknown());
-        auto v = lw.lower_value(x, open ? std::nullopt : std::optional<Ty>(et));
+        auto v = lw.lower_value(x, open || tupled ? std::nullopt : std::optional<Ty>(et));
         if (!v) return std::nullopt;
-        if (open) et = v->ty.tag != TyTag::Opt && can_be_optional(v->ty) ? Ty::Opt(v->ty) : v->ty;
+        if (tupled) {
+            auto t = got.empty() ? std::optional<Ty>(v->ty) : settled_elems(et, v->ty);
+            if (!t) return lw.unsupported(expr_pos(x), "a set item of " + tick(v->ty.name()) + " beside the others");
+            et = *t;
+        } else if (open) {
+            et = v->ty.tag != TyTag::Opt && can_be_optional(v->ty) ? Ty::Opt(v->ty) : v->ty;
+        }
         got.push_back(Val{lw.copy_if_place(x, *v), v->ty});
     }
     if (has_none && !is_key_type(lw, et)) return lw.unsupported(s.pos, "a set of " + tick(et.name()));
     for (size_t i = 0; i < got.size(); i++)
-        items.push_back(key_word(lw, lw.convert(got[i], et, expr_pos(s.items[i])), et));
+        items.push_back(key_word(lw, settle_tuple(lw, got[i], et, expr_pos(s.items[i])), et));
     for (const auto& x : has_none ? std::vector<ast::Expr>{} : s.items) {
         auto v = lw.lower_value(x, et.is_unknown() ? std::nullopt : std::optional<Ty>(et));
         if (!v) return std::nullopt;

@@ -36,6 +36,51 @@ Val new_tuple(Lower& lw, const Ids& items, const Ty& t) {
     return Val{o, t};
 }
 
+bool tuple_with_none(const ast::Expr& x) {
+    if (x.kind() != ast::Expr::Kind::TupleLit) return false;
+    for (const auto& i : std::get<ast::Expr::TupleLit>(x.v).items)
+        if (i.kind() == ast::Expr::Kind::NoneLit || tuple_with_none(i)) return true;
+    return false;
+}
+
+std::optional<Ty> settled_elems(const Ty& a, const Ty& b) {
+    auto open = [](const Ty& t) { return t.tag == TyTag::Opt && t.t().is_unknown(); };
+    if (open(b) && !open(a)) return settled_elems(b, a);
+    if (open(a)) {
+        if (b.tag == TyTag::Opt || b.is_unknown()) return b;
+        if (!can_be_optional(b)) return std::nullopt;
+        return Ty::Opt(b);
+    }
+    if (a.tag == TyTag::Tuple && b.tag == TyTag::Tuple && a.ts.size() == b.ts.size()) {
+        std::vector<Ty> ts;
+        for (size_t k = 0; k < a.ts.size(); k++) {
+            auto t = settled_elems(a.ts[k], b.ts[k]);
+            if (!t) return std::nullopt;
+            ts.push_back(*t);
+        }
+        return Ty::Tuple(ts);
+    }
+    // A plain value beside an optional one is the optional's value.
+    if (a.tag == TyTag::Opt && b.tag != TyTag::Opt && same_ty(a.t(), b)) return a;
+    if (b.tag == TyTag::Opt && a.tag != TyTag::Opt && same_ty(b.t(), a)) return b;
+    if (same_ty(a, b)) return a.tag == TyTag::List && a.e().is_unknown() ? b : a;
+    return std::nullopt;
+}
+
+int64_t settle_tuple(Lower& lw, const Val& v, const Ty& want, const ast::Pos& pos) {
+    if (v.ty.tag != TyTag::Tuple || want.tag != TyTag::Tuple || v.ty.ts.size() != want.ts.size() ||
+        v.ty.name() == want.name())
+        return lw.convert(v, want, pos);
+    // A fresh tuple of the elements, each made the wanted type: a `none`
+    // stays the word 0, a plain value becomes an optional's.
+    Ids ids;
+    for (size_t k = 0; k < want.ts.size(); k++) {
+        Val e{load(lw, v.id, (int64_t)k, v.ty.ts[k]), v.ty.ts[k]};
+        ids.push_back(settle_tuple(lw, e, want.ts[k], pos));
+    }
+    return new_tuple(lw, ids, want).id;
+}
+
 OptVal lower_tuple_lit(Lower& lw, const ast::Expr::TupleLit& t) { return lower_tuple_items(lw, t, std::nullopt); }
 
 OptVal lower_tuple_items(Lower& lw, const ast::Expr::TupleLit& t, const std::optional<Ty>& want) {

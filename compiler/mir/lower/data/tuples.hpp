@@ -12,6 +12,15 @@ OptVal tuple_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
 // ---- Tuples and the text of values ----
 Val new_tuple(Lower& lw, const Ids& items, const Ty& t);
 OptVal lower_tuple_items(Lower& lw, const ast::Expr::TupleLit& t, const std::optional<Ty>& want);
+// `(1, none)`, also inside another tuple: the elements of a literal that
+// holds one settle on their type together.
+bool tuple_with_none(const ast::Expr& x);
+// The one type of two elements of a literal, where a `none` in one settles
+// as an optional of what stands in the other (`(1, none)` and `(2, 3)`).
+std::optional<Ty> settled_elems(const Ty& a, const Ty& b);
+// `v` as the tuple type `want` that settled its `none` elements; any other
+// value converts as usual.
+int64_t settle_tuple(Lower& lw, const Val& v, const Ty& want, const ast::Pos& pos);
 OptVal tuple_member(Lower& lw, const Val& r, const std::string& name, const ast::Pos& pos);
 int64_t copy_tuple(Lower& lw, const Val& v);
 void gen_tuple_eq(Lower& lw, const std::string& name, const Ty& t);
