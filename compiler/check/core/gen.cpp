@@ -6,6 +6,7 @@
 #include "check/calls/methods.hpp"
 #include "check/checker.hpp"
 #include "check/core/body.hpp"
+#include "check/core/expr_walk.hpp"
 #include "check/core/gen.hpp"
 #include "check/own/ownership.hpp"
 #include "rules/rules.hpp"
@@ -40,43 +41,117 @@ std::optional<Ty> gen_start(Checker& c, const ast::FnDecl& f, const Ty& ret) {
     if (!f.contracts.empty())
         c.err_help(Rule::expr_yield_4, f.contracts[0].pos, "a generator can't have `requires` or `ensures` yet",
                  "check the condition in the body, before the first `yield`");
-    gen_rules(c, *f.body, "");
+    gen_rules(c, *f.body, Held{});
     return elem;
 }
 
-void gen_rules(Checker& c, const std::vector<ast::Stmt>& stmts, const std::string& within) {
+namespace {
+
+Held inside(const std::string& what) {
+    return Held{"`yield` can't be inside " + what, "collect the values in a list inside it, and `yield` them after it"};
+}
+
+// Whether the statement starts a task or a task group that a later
+// statement of its block waits for: a `Seq` dropped at a `yield` in
+// between never gets there, and the tasks run on unwaited.
+bool opens_tasks(const ast::Stmt& s, bool& group) {
+    const auto* l = std::get_if<ast::Stmt::Let>(&s.v);
+    if (!l) return false;
+    if (const auto* u = std::get_if<ast::Expr::Unary>(&l->value.v); u && u->op == ast::UnOp::Spawn) {
+        group = false;
+        return true;
+    }
+    const auto* call = std::get_if<ast::Expr::Call>(&l->value.v);
+    if (!call) return false;
+    const auto* n = std::get_if<ast::Expr::Name>(&call->callee->v);
+    const auto* ta = std::get_if<ast::Expr::TypeArgs>(&call->callee->v);
+    group = true;
+    return (n && n->name == "TaskGroup") || (ta && ta->name == "TaskGroup");
+}
+
+// Whether the statement waits for every task of the group `g` first:
+// `g.wait_all()`, with `?` or `else`, as a statement, a binding's value or
+// the sequence of a loop.
+bool waits_all(const ast::Stmt& s, const std::string& g) {
+    using S = ast::Stmt;
+    using E = ast::Expr;
+    const E* e = nullptr;
+    if (const auto* l = std::get_if<S::Let>(&s.v)) e = &l->value;
+    else if (const auto* v = std::get_if<S::Eval>(&s.v)) e = &v->value;
+    else if (const auto* h = std::get_if<S::Handle>(&s.v)) e = &h->value;
+    else if (const auto* f = std::get_if<S::For>(&s.v)) e = &*f->iter;
+    while (e) {
+        if (const auto* t = std::get_if<E::Try>(&e->v)) e = &*t->expr;
+        else if (const auto* o = std::get_if<E::OrElse>(&e->v)) e = &*o->value;
+        else break;
+    }
+    const auto* m = e ? std::get_if<E::Method>(&e->v) : nullptr;
+    const auto* r = m ? std::get_if<E::Name>(&m->recv->v) : nullptr;
+    return r && r->name == g && m->name == "wait_all";
+}
+
+// The end (exclusive) of the statements after `at` that run while the task
+// or group it binds may still run: up to the task's first use (its wait or
+// add), or the group's `wait_all`, else the block's end, where the group
+// waits.
+size_t tasks_reach(const std::vector<ast::Stmt>& stmts, size_t at, bool group) {
+    const std::string& n = std::get<ast::Stmt::Let>(stmts[at].v).name;
+    for (size_t k = at + 1; k < stmts.size(); k++)
+        if (group ? waits_all(stmts[k], n) : stmt_mentions(stmts[k], n)) return k;
+    return stmts.size();
+}
+
+}  // namespace
+
+void gen_rules(Checker& c, const std::vector<ast::Stmt>& stmts, const Held& within) {
     WalkDepth g(c.depth);
     if (c.depth > WALK_DEPTH_LIMIT) return;
     using S = ast::Stmt;
-    for (const auto& s : stmts) {
-        if (!within.empty() && ast::yield_stmt_operand(s))
-            c.err_help(Rule::expr_yield_4, stmt_pos(s), "`yield` can't be inside " + within,
-                     "collect the values in a list inside it, and `yield` them after it");
+    size_t reach = 0;
+    Held running;
+    for (size_t i = 0; i < stmts.size(); i++) {
+        const auto& s = stmts[i];
+        const Held held = i < reach ? running : within;
+        bool group = false;
+        if (opens_tasks(s, group)) {
+            size_t r = tasks_reach(stmts, i, group);
+            if (r > reach) {
+                reach = r;
+                std::string n = std::get<S::Let>(s.v).name;
+                running = group ? Held{"`yield` can't come while the tasks of group `" + n +
+                                           "` may run: a `Seq` dropped here never waits for them",
+                                       "wait for them first: `for r in " + n + ".wait_all() else []`, then `yield r`"}
+                                : Held{"`yield` can't come between the `spawn` of task `" + n +
+                                           "` and its wait: a `Seq` dropped here never waits for it",
+                                       "wait it first: `yield " + n + ".wait() else d` hands on its result"};
+            }
+        }
+        if (!held.msg.empty() && ast::yield_stmt_operand(s)) c.err_help(Rule::expr_yield_4, stmt_pos(s), held.msg, held.help);
         switch (s.kind()) {
-            case S::Kind::Let: gen_rules_expr(c, std::get<S::Let>(s.v).value, within); break;
-            case S::Kind::While: gen_rules(c, std::get<S::While>(s.v).body, within); break;
+            case S::Kind::Let: gen_rules_expr(c, std::get<S::Let>(s.v).value, held); break;
+            case S::Kind::While: gen_rules(c, std::get<S::While>(s.v).body, held); break;
             case S::Kind::For: {
                 const auto& f = std::get<S::For>(s.v);
-                gen_rules(c, f.body, f.is_par ? "`par for`" : within);
+                gen_rules(c, f.body, f.is_par ? inside("`par for`") : held);
                 break;
             }
-            case S::Kind::Eval: gen_rules_expr(c, std::get<S::Eval>(s.v).value, within); break;
+            case S::Kind::Eval: gen_rules_expr(c, std::get<S::Eval>(s.v).value, held); break;
             case S::Kind::Defer:
                 c.err_help(Rule::expr_yield_4, stmt_pos(s),
                          "a generator can't `defer`: a `Seq` that is dropped before its end never runs it",
                          "do the cleanup at the end of the body, before the generator returns");
                 break;
-            case S::Kind::With: gen_rules(c, std::get<S::With>(s.v).body, "`with`"); break;
-            case S::Kind::Unsafe: gen_rules(c, std::get<S::Unsafe>(s.v).body, within); break;
+            case S::Kind::With: gen_rules(c, std::get<S::With>(s.v).body, inside("`with`")); break;
+            case S::Kind::Unsafe: gen_rules(c, std::get<S::Unsafe>(s.v).body, held); break;
             case S::Kind::Select:
-                for (const auto& b : ast::select_bodies(std::get<S::Select>(s.v).arms)) gen_rules(c, b, within);
+                for (const auto& b : ast::select_bodies(std::get<S::Select>(s.v).arms)) gen_rules(c, b, held);
                 break;
             default: break;
         }
     }
 }
 
-void gen_rules_expr(Checker& c, const ast::Expr& e, const std::string& within) {
+void gen_rules_expr(Checker& c, const ast::Expr& e, const Held& within) {
     if (auto* i = std::get_if<ast::Expr::If>(&e.v)) {
         for (const auto& b : i->branches) gen_rules(c, b.body, within);
         if (i->els) gen_rules(c, *i->els, within);

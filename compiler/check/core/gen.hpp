@@ -8,8 +8,14 @@ namespace zyl::check {
 // Generators and user iterators.
 std::optional<Ty> seq_elem(const Checker& c, const Ty& t);
 std::optional<Ty> gen_start(Checker& c, const ast::FnDecl& f, const Ty& ret);
-void gen_rules(Checker& c, const std::vector<ast::Stmt>& stmts, const std::string& within);
-void gen_rules_expr(Checker& c, const ast::Expr& e, const std::string& within);
+// What a `yield` can't be inside at a place of a generator's body, and the
+// help; no message where it may stand.
+struct Held {
+    std::string msg;
+    std::string help;
+};
+void gen_rules(Checker& c, const std::vector<ast::Stmt>& stmts, const Held& within);
+void gen_rules_expr(Checker& c, const ast::Expr& e, const Held& within);
 Ty yield_call(Checker& c, const std::vector<ast::Arg>& args, ast::Pos at);
 bool gen_return(Checker& c, const ast::OptBox<ast::Expr>& value);
 Ty iter_next(Checker& c, const Ty& t, ast::Pos at, const ast::Expr& iter);
