@@ -332,19 +332,20 @@ TEST(RuntimeTls, RecordsWithoutDataEndAReadOnceItsWaitOrDeadlineHasPassed) {
     // runs out, yet a read that may wait no more (a wait of 0 ms, or a
     // deadline gone by) must end rather than read such records for ever.
     std::string path = d.path("empty");
-    std::string program = "fn main()\n";
-    program += "    w := state(4865, 1, \"" + CLIENT + "\")\n";
-    program += "    c := conn(open(\"" + path + "\", 577), w)\n";
-    program += "    for _ in 0..3\n";
-    program += "        rt.tls_write(c, 23, out(0), 0)\n";
-    program += "    rt.tls_write(c, 23, p(\"6f6b\"), 2)\n";
-    program += "    for k in 0..3\n";
-    program += "        r := state(4865, 0, \"" + CLIENT + "\")\n";
-    program += "        rc := conn(open(\"" + path + "\", 0), r)\n";
-    program += "        if k == 1\n";
-    program += "            rt.fill(rc + 8, 1, 0, 8)\n";
-    program += "        if k == 2\n";
-    program += "            rt.fill(rc + 96, 1, rt.mono_ms() - 1, 8)\n";
-    program += "        print(rt.tls_read(rc, out(16), 16))\n";
-    expect_run(program, "2\n-110\n-110\n");
+    std::string program = R"(fn main()
+    w := state(4865, 1, "CLIENT")
+    c := conn(open("PATH", 577), w)
+    for _ in 0..3
+        rt.tls_write(c, 23, out(0), 0)
+    rt.tls_write(c, 23, p("6f6b"), 2)
+    for k in 0..3
+        r := state(4865, 0, "CLIENT")
+        rc := conn(open("PATH", 0), r)
+        if k == 1
+            rt.fill(rc + 8, 1, 0, 8)
+        if k == 2
+            rt.fill(rc + 96, 1, rt.mono_ms() - 1, 8)
+        print(rt.tls_read(rc, out(16), 16))
+)";
+    expect_run(text::replace_all(text::replace_all(program, "CLIENT", CLIENT), "PATH", path), "2\n-110\n-110\n");
 }
