@@ -325,3 +325,27 @@ TEST(RuntimeTls, WritersOnSeveralThreadsNeverShareASequenceNumber) {
         "    print(\"{bad} {total} {got} {rt.tls_message(r)}\")\n";
     expect_run(program, "0 80000 0 \n");
 }
+
+TEST(RuntimeTls, RecordsWithoutDataEndAReadOnceItsWaitOrDeadlineHasPassed) {
+    Dir d;
+    // Three empty records before the data: each comes at once, so no wait
+    // runs out, yet a read that may wait no more (a wait of 0 ms, or a
+    // deadline gone by) must end rather than read such records for ever.
+    std::string path = d.path("empty");
+    std::string program = R"(fn main()
+    w := state(4865, 1, "CLIENT")
+    c := conn(open("PATH", 577), w)
+    for _ in 0..3
+        rt.tls_write(c, 23, out(0), 0)
+    rt.tls_write(c, 23, p("6f6b"), 2)
+    for k in 0..3
+        r := state(4865, 0, "CLIENT")
+        rc := conn(open("PATH", 0), r)
+        if k == 1
+            rt.fill(rc + 8, 1, 0, 8)
+        if k == 2
+            rt.fill(rc + 96, 1, rt.mono_ms() - 1, 8)
+        print(rt.tls_read(rc, out(16), 16))
+)";
+    expect_run(text::replace_all(text::replace_all(program, "CLIENT", CLIENT), "PATH", path), "2\n-110\n-110\n");
+}
