@@ -1,5 +1,6 @@
 // The line lexer: identifiers, keywords, symbols and the hand-over to the
 // literal lexers, with the habits of other languages that show on one line.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -163,7 +164,8 @@ fix::Edit semicolon_edit(Line line, int64_t i, ast::Pos pos) {
     while (k < len && (line[k] == ' ' || line[k] == '\t')) ++k;
     if (k >= len || line[k] == '#') return fix::trim_before(pos);
     std::string indent = "\n";
-    for (int64_t j = 0; j < len && line[j] == ' '; ++j) indent += ' ';
+    // The next statement keeps the line's own indentation, tabs included.
+    for (int64_t j = 0; j < len && (line[j] == ' ' || line[j] == '\t'); ++j) indent += char(line[j]);
     return fix::span(pos, {pos.line, k + 1}, indent);
 }
 
@@ -388,6 +390,13 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
             report(rules::code(Rule::lex_stmt_3), pos, rules::message(Rule::lex_stmt_3),
                    "a block header is one line: put the statement before it on its own line", false, "");
             push_tag(TokTag::Newline, pos);
+            ++i;
+        } else if (c == ';' && (in_interp > 0 || std::any_of(open.begin(), open.end(),
+                                                             [](const Open& o) { return o.c == '('; }))) {
+            // Inside parentheses or a string's hole a new line doesn't end a
+            // statement: C's `for (i = 0; i < n; i++)` split there is nonsense.
+            report(rules::code(Rule::lex_stmt_3), pos, rules::message(Rule::lex_stmt_3),
+                   "`;` doesn't separate anything inside parentheses; write one statement a line", false, "");
             ++i;
         } else if (c == ';') {
             fixable(rules::code(Rule::lex_stmt_3), pos, rules::message(Rule::lex_stmt_3),

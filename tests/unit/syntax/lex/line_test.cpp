@@ -21,7 +21,7 @@ const LineCase LINES[] = {
     {"a;", "id:a nl nl eof",
      "lex.stmt.3 1:2 ZYL has no `;`; a statement ends at the end of its line [1:2-1:2 trim_before \"\"]"},
     {"f(a; b)", "id:f sym:( id:a id:b sym:) nl eof",
-     "lex.stmt.3 1:4 ZYL has no `;`; a statement ends at the end of its line [1:4-1:6 exact \"\\n\"]"},
+     "lex.stmt.3 1:4 ZYL has no `;`; a statement ends at the end of its line"},
     {"x <<= 1 >>= a..=b a...b", "id:x sym:<<= int:1 sym:>>= id:a sym:..= id:b id:a sym:.. sym:. id:b nl eof", ""},
     {"a -> b => c && d || e ^= f ~g @h ?", "id:a sym:-> id:b sym:=> id:c sym:&& id:d sym:|| id:e sym:^= id:f sym:~ id:g sym:@ id:h sym:? nl eof", ""},
     {"x = a //b", "id:x sym:= id:a nl eof", "gram.foreign.1 1:7 `//` isn't a comment or an operator in ZYL"},
