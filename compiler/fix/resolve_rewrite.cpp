@@ -33,6 +33,9 @@ std::optional<std::string> c_for_range(const std::string& inside) {
     }
     if (at == std::string::npos) return std::nullopt;
     std::string var = trim_space(init.substr(0, at)), from = trim_space(init.substr(at + width));
+    // `let i = 0`, `int i = 0`: the declaring word goes with the header.
+    for (const char* decl : {"let ", "var ", "int ", "auto ", "long ", "size_t ", "usize "})
+        if (text::starts_with(var, decl)) var = trim_space(var.substr(std::string(decl).size()));
     if (var.empty() || from.empty() || !all_word(var)) return std::nullopt;
 
     if (!text::starts_with(cond, var)) return std::nullopt;
@@ -51,7 +54,8 @@ std::optional<std::string> c_for_range(const std::string& inside) {
         return std::nullopt;
     }
     if (to.empty()) return std::nullopt;
-    if (step != var + "++" && step != var + "+=1" && step != var + "=" + var + "+1") return std::nullopt;
+    if (step != var + "++" && step != "++" + var && step != var + "+=1" && step != var + "=" + var + "+1")
+        return std::nullopt;
     return var + " in " + from + range_op + to;
 }
 
@@ -61,8 +65,7 @@ std::optional<Edit> resolve_c_for(const Edit& e, const Lines& lines) {
     const Line& line = *lp;
     int64_t n = static_cast<int64_t>(line.size());
     int64_t open = e.pos.col - 1;
-    int64_t close = n - 1;
-    while (close >= 0 && text::is_space(line[close])) --close;
+    int64_t close = code_end(line) - 1;
     if (close < 0 || open < 0 || open >= n || line[open] != U'(' || line[close] != U')' || close <= open)
         return std::nullopt;
     auto range = c_for_range(text_of(line, open + 1, close));
@@ -74,11 +77,9 @@ std::optional<Edit> resolve_go_for(const Edit& e, const Lines& lines) {
     const Line* lp = line_of(e, lines);
     if (!lp) return std::nullopt;
     const Line& line = *lp;
-    int64_t n = static_cast<int64_t>(line.size());
     int64_t start = e.pos.col - 1;
     if (start < 0 || !starts_at(line, start, "for ")) return std::nullopt;
-    int64_t end = n;
-    while (end > start && text::is_space(line[end - 1])) --end;
+    int64_t end = std::max(code_end(line), start);
     std::string inside = text_of(line, start + 4, end);
     if (text::contains(inside, "#") || text::contains(inside, "{")) return std::nullopt;
     auto range = c_for_range(inside);

@@ -44,6 +44,9 @@ bool has_word(const Line& line, const std::string& word);
 bool uses_word(const std::string& text, const std::string& word);
 int64_t lead_spaces(const Line& line);
 bool is_blank(const Line& line);
+// Where the code of the line ends: before a `#` comment outside a string,
+// trailing blanks left out.
+int64_t code_end(const Line& line);
 // The line with every word `self` in code written as name; none for a
 // string literal inside a hole or an apostrophe that starts no literal.
 std::optional<std::string> swap_self(const Line& line, const std::string& name);

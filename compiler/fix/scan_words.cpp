@@ -37,6 +37,21 @@ bool is_blank(const Line& line) {
     return true;
 }
 
+int64_t code_end(const Line& line) {
+    int64_t n = static_cast<int64_t>(line.size()), end = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        char32_t c = line[i];
+        if (c == U'#') break;
+        if (c == U'"') {
+            int64_t j = i + 1;
+            while (j < n && line[j] != U'"') j += line[j] == U'\\' ? 2 : 1;
+            i = std::min(j, n - 1);
+        }
+        if (!text::is_space(c)) end = i + 1;
+    }
+    return end;
+}
+
 std::optional<std::string> swap_self(const Line& line, const std::string& name) {
     int64_t n = size_of_scan_words(line);
     std::string out;

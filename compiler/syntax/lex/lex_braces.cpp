@@ -1,6 +1,8 @@
 // Brace scanning inside strings, and braces used the way other languages
 // use them: literal braces, JSON or C text, escaped quotes inside a hole,
 // empty `{}` placeholders and `format!`.
+#include <string_view>
+
 #include "host/text.hpp"
 #include "syntax/lex/lexer.hpp"
 
@@ -170,11 +172,9 @@ bool Lexer::quote_escape_report(Line line, int64_t to, int64_t lb, int64_t line_
     return true;
 }
 
-TrailingArgs trailing_args(Line line, int64_t k) {
+// The arguments from k on up to the `)` that closes their list.
+static TrailingArgs args_from(Line line, int64_t k) {
     int64_t len = static_cast<int64_t>(line.size());
-    while (at(line, k) == ' ') ++k;
-    if (at(line, k) != ',') return {};
-    ++k;
     int64_t begin = k;
     int64_t depth = 0;
     TrailingArgs out;
@@ -200,6 +200,19 @@ TrailingArgs trailing_args(Line line, int64_t k) {
     return {};
 }
 
+TrailingArgs trailing_args(Line line, int64_t k) {
+    while (at(line, k) == ' ') ++k;
+    if (at(line, k) != ',') return {};
+    return args_from(line, k + 1);
+}
+
+// Python's `"{} and {}".format(a, b)`: the values follow in a call on the string.
+static TrailingArgs format_args(Line line, int64_t k) {
+    for (char32_t c : std::u32string_view(U".format("))
+        if (at(line, k++) != c) return {};
+    return args_from(line, k);
+}
+
 bool holes_are_text(Line line, int64_t k) {
     while (at(line, k) == ' ') ++k;
     char32_t c = at(line, k);
@@ -219,13 +232,15 @@ void Lexer::placeholders(Line line, int64_t q, int64_t close, int64_t line_no, c
         attach(escapes());
         return;
     }
-    TrailingArgs args = trailing_args(line, close + 1);
+    TrailingArgs args = format_args(line, close + 1);
+    bool method = !args.texts.empty();
+    if (!method) args = trailing_args(line, close + 1);
     const char* empty_msg = "empty `{}` in a string: ZYL puts the value inside the braces";
     if (args.texts.size() != found.size()) {
-        fixable(rules::code(Rule::lex_str_2), hole, empty_msg,
-                "write the expression inside, `\"total: {n}\"`, or `\\{` for a literal brace",
-                "write `\\{` for a literal brace");
-        attach(escapes());
+        // Values follow the string, so the braces are placeholders: escaping
+        // them would print `{}` instead of the values.
+        report(rules::code(Rule::lex_str_2), hole, empty_msg,
+               "write the expression inside, `\"total: {n}\"`, or `\\{` for a literal brace", false, "");
         return;
     }
     std::string filled;
@@ -265,7 +280,9 @@ void Lexer::placeholders(Line line, int64_t q, int64_t close, int64_t line_no, c
     fixable(rules::code(Rule::lex_str_2), hole, empty_msg,
             "write `" + filled + "`; a width or precision goes after a colon: `{x:>6}`, `{x:.2}`",
             "move the values into the braces");
-    attach({fix::span({line_no, q + 1}, {line_no, args.close + 1}, filled)});
+    // The `.format(...)` call goes with its values; trailing arguments leave the
+    // call's own `)` in place.
+    attach({fix::span({line_no, q + 1}, {line_no, args.close + (method ? 2 : 1)}, filled)});
 }
 
 }  // namespace zyl::syntax

@@ -1,5 +1,6 @@
 // The line lexer: identifiers, keywords, symbols and the hand-over to the
 // literal lexers, with the habits of other languages that show on one line.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -157,13 +158,29 @@ static std::string first_word(Line line) {
     return w;
 }
 
+static bool slashes_at(Line line, int64_t k) {
+    return k + 1 < static_cast<int64_t>(line.size()) && line[k] == '/' && line[k + 1] == '/';
+}
+
+// C's `x = 1; // note`: the `;` fix makes the note a comment as well, since
+// only one report of a line is fixed at a time and without the `;` a `//`
+// could be Python's floor division.
+static std::vector<fix::Edit> semicolon_edits(Line line, int64_t i, ast::Pos pos) {
+    std::vector<fix::Edit> edits{semicolon_edit(line, i, pos)};
+    int64_t k = i + 1;
+    while (k < static_cast<int64_t>(line.size()) && (line[k] == ' ' || line[k] == '\t')) ++k;
+    if (slashes_at(line, k)) edits.push_back(fix::span({pos.line, k + 1}, {pos.line, k + 3}, "#"));
+    return edits;
+}
+
 fix::Edit semicolon_edit(Line line, int64_t i, ast::Pos pos) {
     int64_t k = i + 1;
     int64_t len = static_cast<int64_t>(line.size());
     while (k < len && (line[k] == ' ' || line[k] == '\t')) ++k;
-    if (k >= len || line[k] == '#') return fix::trim_before(pos);
+    if (k >= len || line[k] == '#' || slashes_at(line, k)) return fix::trim_before(pos);
     std::string indent = "\n";
-    for (int64_t j = 0; j < len && line[j] == ' '; ++j) indent += ' ';
+    // The next statement keeps the line's own indentation, tabs included.
+    for (int64_t j = 0; j < len && (line[j] == ' ' || line[j] == '\t'); ++j) indent += char(line[j]);
     return fix::span(pos, {pos.line, k + 1}, indent);
 }
 
@@ -389,11 +406,18 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
                    "a block header is one line: put the statement before it on its own line", false, "");
             push_tag(TokTag::Newline, pos);
             ++i;
+        } else if (c == ';' && (in_interp > 0 || std::any_of(open.begin(), open.end(),
+                                                             [](const Open& o) { return o.c == '('; }))) {
+            // Inside parentheses or a string's hole a new line doesn't end a
+            // statement: C's `for (i = 0; i < n; i++)` split there is nonsense.
+            report(rules::code(Rule::lex_stmt_3), pos, rules::message(Rule::lex_stmt_3),
+                   "`;` doesn't separate anything inside parentheses; write one statement a line", false, "");
+            ++i;
         } else if (c == ';') {
             fixable(rules::code(Rule::lex_stmt_3), pos, rules::message(Rule::lex_stmt_3),
                     "remove the `;` and put the next statement on its own line",
                     "end the statement here, without the `;`");
-            attach({semicolon_edit(line, i, pos)});
+            attach(semicolon_edits(line, i, pos));
             if (open.empty() && in_interp == 0) push_tag(TokTag::Newline, pos);
             ++i;
         } else if (c == '/' && next == '/') {

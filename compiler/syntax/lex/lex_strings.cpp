@@ -42,6 +42,23 @@ int64_t Lexer::string(Line line, int64_t start, int64_t line_no) {
     return len;
 }
 
+namespace {
+
+// The `)` that closes a Swift hole opened just before `from`, or -1 when the
+// text up to it isn't plain code of one line.
+int64_t swift_hole_close(Line line, int64_t to, int64_t from) {
+    int64_t depth = 0;
+    for (int64_t j = from; j < to; ++j) {
+        char32_t c = line[j];
+        if (c == '"' || c == '\\' || c == '{' || c == '}') return -1;
+        if (c == '(') ++depth;
+        if (c == ')' && depth-- == 0) return j;
+    }
+    return -1;
+}
+
+}  // namespace
+
 std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t line_no, bool quoted, Chars& value,
                                       std::vector<Part>& parts) {
     bool reported_empty = false;
@@ -49,6 +66,19 @@ std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t 
         char32_t c = line[i];
         ast::Pos here{line_no, i + 1};
         if (c == '"' && quoted) return i;
+        if (c == '\\' && i + 1 < to && line[i + 1] == '(') {
+            // Swift's `\(name)` is a hole: dropping the backslash alone would
+            // print the parenthesised name as text.
+            int64_t close = swift_hole_close(line, to, i + 2);
+            if (close > i + 2) {
+                fixable(rules::code(Rule::lex_str_1), here, "unknown escape sequence `\\(`",
+                        "ZYL interpolates with braces: `{name}`", "write the hole with braces");
+                attach({fix::span(here, {line_no, i + 3}, "{"), fix::span({line_no, close + 1}, {line_no, close + 2}, "}")});
+                value.push_back('(');
+                i += 2;
+                continue;
+            }
+        }
         if (c == '\\') {
             Escaped e = escape(line, i, line_no);
             if (e.ch) value.push_back(*e.ch);

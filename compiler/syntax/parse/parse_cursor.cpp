@@ -301,6 +301,13 @@ ast::Pos Parser::next_on_line() const {
     return here();
 }
 
+// Removes the current symbol and the blanks after it, leaving one space where
+// it touched the token before: `(): int` and `x:int` keep `) int`, `x int`.
+fix::Edit Parser::drop_separator() const {
+    ast::Pos at = here();
+    return fix::span(at, after_on_line(text::char_count(tok_text(peek()))), attached_before(at) ? " " : "");
+}
+
 ast::Pos Parser::after_on_line(int64_t n) const {
     if (i + 1 < (int64_t)tokens.size() && tokens[i + 1].pos.line == tokens[i].pos.line) return tokens[i + 1].pos;
     ast::Pos p = here();

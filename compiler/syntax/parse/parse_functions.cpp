@@ -66,7 +66,7 @@ std::optional<Signature> parameter_list(Parser& p, bool ext, bool has_owner, con
             if (p.at_sym(":")) {
                 p.error_fix(rules::code(Rule::gram_fn_2), p.here(),
                             "parameters are written `name Type`, without a colon", "write `" + name->name + " <Type>`",
-                            "remove the `:`", {fix::span(p.here(), p.next_on_line(), " ")});
+                            "remove the `:`", {p.drop_separator()});
                 p.i++;
             }
             if (!mutable_ && !moved && (p.at_kw("mut") || p.at_kw("move"))) {
@@ -112,7 +112,7 @@ std::optional<Signature> parameter_list(Parser& p, bool ext, bool has_owner, con
         std::string w = p.peek().text;
         p.error_fix(rules::code(Rule::gram_fn_2), p.here(),
                     "there is no `" + w + "`; the return type follows `)` directly", "remove the `" + w + "`",
-                    "remove the `" + w + "`", {fix::delete_(p.here(), p.after_on_line(text::char_count(w)))});
+                    "remove the `" + w + "`", {p.drop_separator()});
         p.i++;
     }
     const Tok& t = p.peek();

@@ -192,7 +192,7 @@ std::optional<ast::Field> Parser::field_decl(const std::string& rule) {
     if (!name) return std::nullopt;
     if (at_sym(":")) {
         error_fix(rule, here(), "fields are written `name Type`, without a colon", "write `" + name->name + " <Type>`",
-                  "remove the `:`", {fix::span(here(), next_on_line(), " ")});
+                  "remove the `:`", {drop_separator()});
         i++;
     }
     if (rule == rules::code(Rule::type_enum_2) && (at_sym(")") || at_sym(","))) {

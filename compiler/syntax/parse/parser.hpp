@@ -305,6 +305,7 @@ public:
     bool attached_before(ast::Pos p) const;
     ast::Pos next_on_line() const;
     ast::Pos after_on_line(int64_t n) const;
+    fix::Edit drop_separator() const;
     [[gnu::always_inline]] TokTag tag() const { return peek().tag; }
     [[gnu::always_inline]] TokTag tag_of(int64_t n) const { return peek_at(n).tag; }
 

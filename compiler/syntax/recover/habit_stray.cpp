@@ -249,11 +249,15 @@ bool Parser::stray_after_statement(int64_t start) {
         return true;
     }
 
-    // 9. `c ? a : b`.
-    if (sym_is(before, "?") && tag() != TokTag::Newline) {
-        add_error(rules::code(Rule::gram_foreign_1), before.pos, "ZYL has no `?:` conditional operator",
+    // 9. `c ? a : b`. A string after the `?` is read as the `?`'s own text,
+    // so `c ? "yes" : "no"` stops only at the `:`.
+    bool text_arm = cur == ":" && k0 - 2 >= start && sym_is(tokens[k0 - 2], "?") &&
+                    (before.tok.tag == TokTag::Str || before.tok.tag == TokTag::Interp);
+    if ((sym_is(before, "?") && tag() != TokTag::Newline) || text_arm) {
+        int64_t q = text_arm ? k0 - 2 : k0 - 1;
+        add_error(rules::code(Rule::gram_foreign_1), tokens[q].pos, "ZYL has no `?:` conditional operator",
                   "use an `if` expression: `x := if n > 0 then a else b`", "");
-        if (auto edits = ternary_edits(start, k0 - 1)) attach("write it as `if c then a else b`", *edits);
+        if (auto edits = ternary_edits(start, q)) attach("write it as `if c then a else b`", *edits);
         return true;
     }
 

@@ -130,6 +130,11 @@ TEST(FixRunApply, RightToLeft) {
     // Two insertions at one offset within a fix come out in the fix's order.
     std::vector<Diag> same{diag("r", {1, 1}, {one("a", {fix::insert({1, 2}, "1"), fix::insert({1, 2}, "2")})})};
     EXPECT_EQ(fixrun::apply("ab", fixrun::choose(same, "ab")), "a12b");
+
+    // A file of CR LF lines gets CR LF in the lines a fix adds, and no doubled CR.
+    std::vector<Diag> lines{diag("r", {1, 1}, {one("a", {fix::insert({1, 2}, "\n b\r\n c\n")})})};
+    EXPECT_EQ(fixrun::apply("ab\r\n", fixrun::choose(lines, "ab\r\n")), "a\r\n b\r\n c\r\nb\r\n");
+    EXPECT_EQ(fixrun::apply("ab\n", fixrun::choose(lines, "ab\n")), "a\n b\r\n c\nb\n");
 }
 
 TEST(FixRunStep, FiltersAndLines) {

@@ -20,8 +20,14 @@ const LineCase LINES[] = {
      "lex.stmt.3 1:6 ZYL has no `;`; a statement ends at the end of its line [1:6-1:9 exact \"\\n    \"]"},
     {"a;", "id:a nl nl eof",
      "lex.stmt.3 1:2 ZYL has no `;`; a statement ends at the end of its line [1:2-1:2 trim_before \"\"]"},
+    {"a; // n", "id:a nl nl eof",
+     "lex.stmt.3 1:2 ZYL has no `;`; a statement ends at the end of its line [1:2-1:2 trim_before \"\"] [1:4-1:6 exact \"#\"]\n"
+     "gram.foreign.1 1:4 `//` isn't a comment or an operator in ZYL"},
+    {"\ta; b", "indent id:a nl id:b nl dedent eof",
+     "lex.stmt.3 1:3 ZYL has no `;`; a statement ends at the end of its line [1:3-1:5 exact \"\\n\\t\"]\n"
+     "lex.block.4 1:1 tab character in indentation [1:1-1:2 exact \"    \"]"},
     {"f(a; b)", "id:f sym:( id:a id:b sym:) nl eof",
-     "lex.stmt.3 1:4 ZYL has no `;`; a statement ends at the end of its line [1:4-1:6 exact \"\\n\"]"},
+     "lex.stmt.3 1:4 ZYL has no `;`; a statement ends at the end of its line"},
     {"x <<= 1 >>= a..=b a...b", "id:x sym:<<= int:1 sym:>>= id:a sym:..= id:b id:a sym:.. sym:. id:b nl eof", ""},
     {"a -> b => c && d || e ^= f ~g @h ?", "id:a sym:-> id:b sym:=> id:c sym:&& id:d sym:|| id:e sym:^= id:f sym:~ id:g sym:@ id:h sym:? nl eof", ""},
     {"x = a //b", "id:x sym:= id:a nl eof", "gram.foreign.1 1:7 `//` isn't a comment or an operator in ZYL"},

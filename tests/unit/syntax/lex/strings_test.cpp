@@ -46,12 +46,15 @@ const StrCase STRINGS[] = {
     {"format macro", "s := format!(\"{}\", x)", "id:s sym::= id:format sym:! sym:( str:\"\" sym:, id:x sym:)",
      "gram.foreign.1 1:6 ZYL has no `format!`: a string interpolates, with each value inside its braces "
      "[1:6-1:22 exact \"\\\"{x}\\\"\"]"},
+    // Values follow, so the braces are placeholders: escaping them would print `{}`.
     {"more arguments than holes", "print(\"{}\", a, b)", "id:print sym:( str:\"\" sym:, id:a sym:, id:b sym:)",
-     "lex.str.2 1:8 empty `{}` in a string: ZYL puts the value inside the braces [1:8-1:8 exact \"\\\\\"]"},
+     "lex.str.2 1:8 empty `{}` in a string: ZYL puts the value inside the braces"},
     {"method after placeholders", "\"{}\".format(x)", "str:\"\" sym:. id:format sym:( id:x sym:)",
-     "lex.str.2 1:2 empty `{}` in a string: ZYL puts the value inside the braces [1:2-1:2 exact \"\\\\\"]"},
+     "lex.str.2 1:2 empty `{}` in a string: ZYL puts the value inside the braces [1:1-1:15 exact \"\\\"{x}\\\"\"]"},
+    {"method with fewer values", "\"{} {}\".format(x)", "str:\" \" sym:. id:format sym:( id:x sym:)",
+     "lex.str.2 1:2 empty `{}` in a string: ZYL puts the value inside the braces"},
     {"percent after placeholders", "\"{} items\" % n", "str:\" items\" sym:% id:n",
-     "lex.str.2 1:2 empty `{}` in a string: ZYL puts the value inside the braces [1:2-1:2 exact \"\\\\\"]"},
+     "lex.str.2 1:2 empty `{}` in a string: ZYL puts the value inside the braces"},
     {"escaped quotes inside a hole", "\"{m[\\\"k\\\"]}\"", "str:\"\"",
      "lex.str.2 1:2 a `\\\"` inside `{...}` in a string is not an escape: the code in the braces writes its strings "
      "with plain quotes [1:5-1:6 exact \"\"] [1:8-1:9 exact \"\"]"},
