@@ -492,16 +492,17 @@ bool quoted(const ast::TypeRef& t) {
 Texts property_entry(const Kit& k, const ast::FnDecl& f, const std::string& module) {
     Gens gens{k.loaded.program, {}, {}};
     bool fails = f.ret.has_value();
-    Texts call_args, shown, locals, texts;
+    Texts call_args, shown, locals, texts, setup;
     for (size_t i = 0; i < f.params.size(); ++i) {
         const auto& p = f.params[i];
         // A fixture is set up for each case and its teardown deferred, as
         // for a plain test.
         if (auto c = fixture_call(k.loaded.program, f, module, p, fails)) {
             std::string local = "zyt_f" + std::to_string(i);
-            locals.push_back("    " + local + " := " + *c);
+            setup.push_back("    io.eprint(\"zyltest: fixture " + c->substr(0, c->find('(')) + "\")");
+            setup.push_back("    " + local + " := " + *c);
             std::string down = fixture_teardown(k.loaded.program, module, p);
-            if (!down.empty()) locals.push_back("    defer " + down + "(" + local + ")");
+            if (!down.empty()) setup.push_back("    defer " + down + "(" + local + ")");
             call_args.push_back(local);
             continue;
         }
@@ -514,6 +515,12 @@ Texts property_entry(const Kit& k, const ast::FnDecl& f, const std::string& modu
         }
         texts.push_back("        zyt_s" + std::to_string(i) + " := zyt_inner(\"{[" + v + "]}\")");
         shown.push_back(p.name + " = {zyt_s" + std::to_string(i) + "}");
+    }
+    // The fixtures come first; the notes tell the runner which setup
+    // failed, as for a plain test.
+    if (!setup.empty()) {
+        setup.push_back("    io.eprint(\"zyltest: fixtures ready\")");
+        locals.insert(locals.begin(), setup.begin(), setup.end());
     }
     Texts out = text::split(GEN_PRELUDE, "\n");
     for (auto& l : gens.code) out.push_back(l);
