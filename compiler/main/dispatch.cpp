@@ -162,6 +162,13 @@ static size_t run_options_end(const Args& args) {
 // `zyl check|run ... --budget [N] [--from K]`: the same command run again
 // through the launcher without the budget flags, its output cut to the
 // budget.
+// `--from K` alone goes on from a cut output as `--budget` does, with the
+// command's own budget: the trailer of a cut output names it.
+static bool budget_flag(const Args& args, size_t end) {
+    auto stop = args.begin() + long(end);
+    return std::find(args.begin(), stop, "--budget") != stop || std::find(args.begin(), stop, "--from") != stop;
+}
+
 static int budgeted(const Args& args) {
     // A program's own words are left as they are.
     size_t end = !args.empty() && args[0] == "run" ? run_options_end(args) : args.size();
@@ -202,7 +209,7 @@ int run_main(const std::vector<std::string>& args) {
     }
     // The test runner is a program of the checkout, run like any other;
     // its output is cut to a budget as the command's own.
-    if (word == "test" && std::find(args.begin(), args.end(), "--budget") != args.end()) return budgeted(args);
+    if (word == "test" && budget_flag(args, args.size())) return budgeted(args);
     if (word == "test")
         if (auto root = compile::toolchain_root()) {
             Args run{"run", path::join(*root, "tools/zyltest/zyltest.zyl")};
@@ -217,9 +224,7 @@ int run_main(const std::vector<std::string>& args) {
         io::eprint(USAGE);
         return 2;
     }
-    if ((word == "check" && std::find(args.begin(), args.end(), "--budget") != args.end()) ||
-        (word == "run" &&
-         std::find(args.begin(), args.begin() + long(run_options_end(args)), "--budget") != args.begin() + long(run_options_end(args))))
+    if ((word == "check" && budget_flag(args, args.size())) || (word == "run" && budget_flag(args, run_options_end(args))))
         return budgeted(args);
     for (auto& route : ROUTES())
         if (word == route.word) return route.run(rest, args);

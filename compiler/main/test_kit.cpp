@@ -89,6 +89,17 @@ fn zyt_bytes(mut g ZytGen, d int) bytes
         xs.push(zyt_draw(mut g, 256).to_u8())
     bytes.from_list(xs)
 
+# A value as it reads inside a list, so that texts and characters show
+# quoted: the empty text, or one holding ", ", can't be mistaken.
+fn zyt_inner(s str) str
+    s.slice(1, s.len() - 1)
+
+# The seed after s, wrapping, so that every case of a run has its own.
+fn zyt_next_seed(s int) int
+    if s == 9223372036854775807
+        return -9223372036854775807 - 1
+    s + 1
+
 fn zyt_tape_text(t List[int]) str
     mut s := ""
     mut first := true
@@ -119,6 +130,57 @@ struct Gens {
         return nullptr;
     }
 
+    // The type as the generated code writes it; unlike the checker's
+    // written form it spells tuples, which fields and lists may hold.
+    std::string type_text(const ast::TypeRef& t) const {
+        if (auto* tu = std::get_if<ast::TypeShape::TupleType>(&t.shape.v)) {
+            Texts parts;
+            for (const auto& e : tu->elems) parts.push_back(type_text(e));
+            return "(" + text::join(parts, ", ") + ")";
+        }
+        if (auto* o = std::get_if<ast::TypeShape::Optional>(&t.shape.v)) return type_text(*o->inner) + "?";
+        if (auto* n = std::get_if<ast::TypeShape::Named>(&t.shape.v)) {
+            if (n->args.empty()) return n->name;
+            Texts parts;
+            for (const auto& a : n->args) parts.push_back(type_text(a));
+            return n->name + "[" + text::join(parts, ", ") + "]";
+        }
+        return check::written_type(t);
+    }
+
+    // Whether a value of t can be made without going through one of the
+    // types being made (`open`): optionals and collections can stay empty.
+    bool ends(const ast::TypeRef& t, std::vector<const void*>& open) const {
+        if (auto* tu = std::get_if<ast::TypeShape::TupleType>(&t.shape.v))
+            return std::all_of(tu->elems.begin(), tu->elems.end(), [&](const auto& e) { return ends(e, open); });
+        auto* n = std::get_if<ast::TypeShape::Named>(&t.shape.v);
+        if (!n || !n->args.empty()) return true;
+        const void* decl = find_struct(n->name);
+        if (!decl) decl = find_enum(n->name);
+        if (!decl) return true;
+        if (std::find(open.begin(), open.end(), decl) != open.end()) return false;
+        open.push_back(decl);
+        bool ok = false;
+        if (const ast::StructDecl* s = find_struct(n->name)) ok = fields_end(s->fields, open);
+        else
+            for (const auto& v : find_enum(n->name)->variants) ok = ok || fields_end(v.fields, open);
+        open.pop_back();
+        return ok;
+    }
+    bool fields_end(const std::vector<ast::Field>& fields, std::vector<const void*>& open) const {
+        return std::all_of(fields.begin(), fields.end(), [&](const auto& f) { return ends(f.ty, open); });
+    }
+
+    // The variant an enum takes past the depth limit: the first that ends
+    // without coming back to the enum, so a recursive variant listed first
+    // still ends.
+    size_t leaf_of(const ast::EnumDecl& e) const {
+        std::vector<const void*> open{&e};
+        for (size_t i = 0; i < e.variants.size(); ++i)
+            if (fields_end(e.variants[i].fields, open)) return i;
+        return 0;
+    }
+
     // The expression that makes one value of t, with g and d in scope.
     std::string expr(const ast::TypeRef& t) {
         if (auto* n = std::get_if<ast::TypeShape::Named>(&t.shape.v)) {
@@ -135,7 +197,7 @@ struct Gens {
     }
 
     std::string fn_for(const ast::TypeRef& t) {
-        std::string ty = check::written_type(t);
+        std::string ty = type_text(t);
         auto it = made.find(ty);
         if (it != made.end()) return it->second;
         std::string name = "zyt_gen_" + std::to_string(made.size());
@@ -172,19 +234,18 @@ struct Gens {
                 std::string args = field_locals(s->fields, body, "    ");
                 body.push_back("    " + n->name + "(" + args + ")");
             } else if (const ast::EnumDecl* e = find_enum(n->name)) {
-                size_t leaf = 0;
+                // The draw 0 takes the variant that ends, as shrinking
+                // lowers draws toward 0 and past the depth limit all are 0.
+                std::vector<size_t> order{leaf_of(*e)};
                 for (size_t i = 0; i < e->variants.size(); ++i)
-                    if (e->variants[i].fields.empty()) {
-                        leaf = i;
-                        break;
-                    }
+                    if (i != order[0]) order.push_back(i);
                 body = {"    mut k := zyt_draw(mut g, " + std::to_string(e->variants.size()) + ")",
-                        "    if d > " + std::to_string(MAX_DEPTH), "        k = " + std::to_string(leaf)};
-                for (size_t i = 0; i < e->variants.size(); ++i) {
-                    const auto& v = e->variants[i];
-                    bool last = i + 1 == e->variants.size();
+                        "    if d > " + std::to_string(MAX_DEPTH), "        k = 0"};
+                for (size_t j = 0; j < order.size(); ++j) {
+                    const auto& v = e->variants[order[j]];
+                    bool last = j + 1 == order.size();
                     std::string ind = last ? "    " : "        ";
-                    if (!last) body.push_back("    if k == " + std::to_string(i));
+                    if (!last) body.push_back("    if k == " + std::to_string(j));
                     std::string head = n->name + "." + v.name;
                     if (v.fields.empty()) {
                         body.push_back(ind + (last ? "" : "return ") + head);
@@ -392,8 +453,18 @@ int list(const Kit& k) {
                   std::to_string(line) + "\t" + std::to_string(col) + "\t" + caps_of(f) + "\t\t" + file_cell(k, f) +
                   "\t" + std::to_string(end_line(k, f)));
     }
+    // An example's lines follow the root file's text and its `fn main()`
+    // line in the program built for it (`build_one`); its test line ends
+    // with the first of them and the doc line of each, so that a trap is
+    // placed on the doc line it comes from.
+    const std::string& root_text = k.ri >= 0 ? k.loaded.texts[size_t(k.ri)] : "";
+    int64_t first = int64_t(text::split(root_text, "\n").size()) + 3;
     for (const auto& ex : k.examples) {
-        io::print("test\t" + cell(ex.name) + "\tdoc\t" + std::to_string(ex.fence) + "\t1\t\t" + cell(ex.label));
+        Texts doc_lines;
+        for (const auto& l : ex.body) doc_lines.push_back(std::to_string(l.line));
+        io::print("test\t" + cell(ex.name) + "\tdoc\t" + std::to_string(ex.fence) + "\t1\t\t" + cell(ex.label) + "\t" +
+                  cell(k.loaded.program.files[size_t(k.ri)].path) + "\t0\t" + std::to_string(first) + "\t" +
+                  text::join(doc_lines, ","));
         for (const auto& e : ex.expected) io::print("expect\t" + cell(ex.name) + "\t" + cell(e));
     }
     for (const auto& l : k.left) {
@@ -405,23 +476,51 @@ int list(const Kit& k) {
     return 0;
 }
 
+// A text or a character, or an optional one: shown quoted, as inside a
+// list, since its own text form is bare. Other values already quote the
+// texts they hold.
+bool quoted(const ast::TypeRef& t) {
+    const ast::TypeRef* in = &t;
+    if (auto* o = std::get_if<ast::TypeShape::Optional>(&t.shape.v)) in = &o->inner.get();
+    auto* n = std::get_if<ast::TypeShape::Named>(&in->shape.v);
+    return n && n->args.empty() && (n->name == "str" || n->name == "char");
+}
+
 // The entry of a property test: `run SEED COUNT` tries COUNT tapes,
 // printing each before its case runs; `replay TAPE` runs one and prints
 // the input it makes.
 Texts property_entry(const Kit& k, const ast::FnDecl& f, const std::string& module) {
     Gens gens{k.loaded.program, {}, {}};
     bool fails = f.ret.has_value();
-    Texts call_args, shown, locals;
+    Texts call_args, shown, locals, texts, setup;
     for (size_t i = 0; i < f.params.size(); ++i) {
         const auto& p = f.params[i];
+        // A fixture is set up for each case and its teardown deferred, as
+        // for a plain test.
         if (auto c = fixture_call(k.loaded.program, f, module, p, fails)) {
-            call_args.push_back(*c);
+            std::string local = "zyt_f" + std::to_string(i);
+            setup.push_back("    io.eprint(\"zyltest: fixture " + c->substr(0, c->find('(')) + "\")");
+            setup.push_back("    " + local + " := " + *c);
+            std::string down = fixture_teardown(k.loaded.program, module, p);
+            if (!down.empty()) setup.push_back("    defer " + down + "(" + local + ")");
+            call_args.push_back(local);
             continue;
         }
         std::string v = "zyt_a" + std::to_string(i);
         locals.push_back("    " + v + " := " + gens.expr(p.ty));
         call_args.push_back(v);
-        shown.push_back(p.name + " = {" + v + "}");
+        if (!quoted(p.ty)) {
+            shown.push_back(p.name + " = {" + v + "}");
+            continue;
+        }
+        texts.push_back("        zyt_s" + std::to_string(i) + " := zyt_inner(\"{[" + v + "]}\")");
+        shown.push_back(p.name + " = {zyt_s" + std::to_string(i) + "}");
+    }
+    // The fixtures come first; the notes tell the runner which setup
+    // failed, as for a plain test.
+    if (!setup.empty()) {
+        setup.push_back("    io.eprint(\"zyltest: fixtures ready\")");
+        locals.insert(locals.begin(), setup.begin(), setup.end());
     }
     Texts out = text::split(GEN_PRELUDE, "\n");
     for (auto& l : gens.code) out.push_back(l);
@@ -431,6 +530,7 @@ Texts property_entry(const Kit& k, const ast::FnDecl& f, const std::string& modu
     out.push_back("    d := 0");
     for (auto& l : locals) out.push_back(l);
     out.push_back("    if show");
+    for (auto& l : texts) out.push_back(l);
     out.push_back("        io.eprint(\"zyltest: input " + text::join(shown, ", ") + "\")");
     out.push_back("    else");
     out.push_back("        io.eprint(\"zyltest: tape {zyt_tape_text(g.tape)}\")");
@@ -458,8 +558,13 @@ Texts property_entry(const Kit& k, const ast::FnDecl& f, const std::string& modu
              "    if zyt_args.len() > 2",
              "        seed = zyt_args[1].to_int() else 1",
              "        count = zyt_args[2].to_int() else 100",
-             "    random.seed(seed)",
+             // Each case starts from a seed of its own, noted before it, so
+             // that the seed of a failing case brings it back as the first,
+             // whatever the number of cases.
              "    for i in 0..count",
+             "        io.eprint(\"zyltest: seed {seed}\")",
+             "        random.seed(seed)",
+             "        seed = zyt_next_seed(seed)",
              "        mut g := ZytGen(tape: List[int](), pos: 0, replay: false)",
              "        zyt_case(mut g, false)" + q,
              RETURNED,

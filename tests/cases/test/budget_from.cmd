@@ -1,0 +1,1 @@
+test --from 2 outcomes.zyl
