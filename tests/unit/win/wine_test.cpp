@@ -931,12 +931,13 @@ TEST_F(Wine, BackslashAndDrivePaths) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
-// Paths past Windows's 260 units, absolute (they go to kernel32 with the
-// \\?\ prefix) and relative, through every kind of file operation.
+// Paths past Windows's 260 units through every kind of file operation:
+// absolute, relative, and with `.` and `..` parts, which are made whole
+// against the working directory before they take the \\?\ prefix.
 TEST_F(Wine, LongPaths) {
     write(dir + "/longpaths.zyl",
           "fn main() !\n"
-          "    for top in [env.cwd(), \"rel\"]\n"
+          "    for top in [env.cwd(), \"rel\", \"./rel2/x/..\", \"{env.cwd()}/rel3/./y/..\"]\n"
           "        mut d := \"{top}/lp\"\n"
           "        while d.len() < 300\n"
           "            d = \"{d}/abcdefghijklmnopqrstuvwxyz0123456789\"\n"
@@ -954,7 +955,7 @@ TEST_F(Wine, LongPaths) {
     ASSERT_EQ(build_windows(dir, "longpaths"), "");
     Ran r = run_exe(dir + "/longpaths.exe");
     const std::string one = "longer true 6\n[\"g.txt\", \"h.txt\"] 2 2\nfalse false\n";
-    EXPECT_EQ(r.out, one + one);
+    EXPECT_EQ(r.out, one + one + one + one);
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
