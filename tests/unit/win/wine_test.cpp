@@ -317,6 +317,28 @@ TEST_F(Wine, OtherExceptionsKeepTheOutput) {
     }
 }
 
+// A reader that stops reading (`head`) is no failure of the program, as on
+// Linux with the broken-pipe signal ignored: the rest of the output is
+// dropped, the program runs on and ends with its own status, no message.
+TEST_F(Wine, OutputToAReaderThatLeft) {
+    write(dir + "/gone.zyl",
+          "fn main()\n"
+          "    for i in 0..200000\n"
+          "        print(\"line {i}\")\n"
+          "    io.eprint(\"still here\")\n");
+    ASSERT_EQ(build_windows(dir, "gone"), "");
+    std::string o = dir + "/gone.out", e = dir + "/gone.err", st = dir + "/gone.st";
+    shell("cd " + quote(dir) + " && { " + env() + " wine " + quote(dir + "/gone.exe") + " </dev/null 2>" + quote(e) +
+          "; echo $? >" + quote(st) + "; } | head -1 >" + quote(o));
+    EXPECT_EQ(read(o), "line 0\n");
+    EXPECT_EQ(read(st), "0\n");
+    std::string err;
+    std::istringstream lines(read(e));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("wine client error:", 0) != 0) err += line + "\n";
+    EXPECT_EQ(err, "still here\n");
+}
+
 // C calls through LoadLibraryA and GetProcAddress with five and more
 // arguments and floats among the first four, and a callback with mixed
 // parameters that C calls through its adapter.
