@@ -983,7 +983,8 @@ TEST_F(Wine, LongPaths) {
 
 // Windows keeps a read-only attribute, not permission bits: a mode without
 // the owner's write bit sets it and reads back as 292, any other as 438; a
-// copy keeps it and a read-only file can still be removed. Modification
+// copy and new contents written over it keep it, and a read-only file can
+// still be removed. Modification
 // times, volumes, the recycle bin and a scan go through kernel32 and
 // shell32. (wine 8 makes no links: its CreateSymbolicLinkW does nothing.)
 TEST_F(Wine, ModesTimesLinksAndVolumes) {
@@ -997,6 +998,8 @@ TEST_F(Wine, ModesTimesLinksAndVolumes) {
           "    fs.set_mode(\"md/f.txt\", 256)?\n"
           "    print(fs.mode(\"md/f.txt\")?)\n"
           "    fs.copy(\"md/f.txt\", \"md/g.txt\")?\n"
+          "    print(\"{fs.read_text(\"md/g.txt\")?} {fs.mode(\"md/g.txt\")?}\")\n"
+          "    fs.write_text(\"md/g.txt\", \"y\")?\n"
           "    print(\"{fs.read_text(\"md/g.txt\")?} {fs.mode(\"md/g.txt\")?}\")\n"
           "    fs.remove(\"md/f.txt\")?\n"
           "    fs.remove(\"md/g.txt\")?\n"
@@ -1030,13 +1033,13 @@ TEST_F(Wine, ModesTimesLinksAndVolumes) {
     // is one of the test's own.
     Ran r = run_exe(dir + "/modes.exe", "", "XDG_DATA_HOME=" + quote(dir + "/modes/data") + " ");
     EXPECT_EQ(r.out,
-              "438\n292\nx 292\nfalse\n1500000000123\n-1500\n-1\nmd/none: fs.IoKind.NotFound\ntrue\n"
+              "438\n292\nx 292\ny 292\nfalse\n1500000000123\n-1500\n-1\nmd/none: fs.IoKind.NotFound\ntrue\n"
               "not a link: fs.IoKind.Other\n"
               "md/s/a 0 0 dir true link false true\n"
               "md/s/b 0 0 dir false link false true\n"
               "md/s/a/x 3 4096 dir false link false true\n"
               "false\nmd/t.txt: fs.IoKind.NotFound\n");
-    EXPECT_EQ(r.err, "trap[std.fs.29]: a mode is 0 to 4095\n  at modes.zyl:34:8\n");
+    EXPECT_EQ(r.err, "trap[std.fs.29]: a mode is 0 to 4095\n  at modes.zyl:36:8\n");
     EXPECT_EQ(r.status, 1);
 }
 
