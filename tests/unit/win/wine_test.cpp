@@ -820,6 +820,40 @@ TEST_F(Wine, ArgumentsReachAChildExactly) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// A batch file runs under cmd.exe, which reads the command line itself: an
+// argument holding & | < > ^ or parentheses reaches the file as one
+// argument, between quotes, and runs nothing; one holding % ! or " (cmd
+// expands or ends quotes even there) or a line break starts nothing.
+TEST_F(Wine, BatchFileArgumentsRunNoCommand) {
+    fs::create_directories(dir + "/bat");
+    write(dir + "/bat/show.bat", "@echo [%1] [%2]\r\n");
+    write(dir + "/bat/bat.zyl",
+          "fn main()\n"
+          "    for a in [\"plain\", \"a&echo.RAN\", \"a|echo.RAN\", \"a^b\", \"(x)\", \"<x>\", \"k=v\", \"a b\", \"\",\n"
+          "            \"50%\", \"%PATH%\", \"hi!\", \"x\\\"&echo.RAN\", \"a\\necho.RAN\"]\n"
+          "        r := proc.run(\"show.bat\", [a, \"two\"]) else e\n"
+          "            print(e.kind)\n"
+          "            continue\n"
+          "        print(\"{r.status} {r.out.trim()}\")\n");
+    ASSERT_EQ(build_windows(dir + "/bat", "bat"), "");
+    // The search finds the batch file in the folder the program runs in.
+    std::string o = dir + "/bat/run.out";
+    shell("cd " + quote(dir + "/bat") + " && " + env() + " wine " + quote(dir + "/bat.exe") + " </dev/null >" +
+          quote(o) + " 2>/dev/null");
+    EXPECT_EQ(read(o),
+              "0 [plain] [two]\n"
+              "0 [\"a&echo.RAN\"] [two]\n"
+              "0 [\"a|echo.RAN\"] [two]\n"
+              "0 [\"a^b\"] [two]\n"
+              "0 [\"(x)\"] [two]\n"
+              "0 [\"<x>\"] [two]\n"
+              "0 [\"k=v\"] [two]\n"
+              "0 [\"a b\"] [two]\n"
+              "0 [\"\"] [two]\n"
+              "proc.ProcKind.Other\nproc.ProcKind.Other\nproc.ProcKind.Other\nproc.ProcKind.Other\n"
+              "proc.ProcKind.Other\n");
+}
+
 // Path text on Windows: `\` separates as `/` does and a drive prefix is
 // recognised (C:/ is a root, C:x has no folder); the program's file is
 // ZYL_RUN_FILE when that holds text, as a run of the cached executable
