@@ -306,6 +306,7 @@ TEST(PeDlls, EveryImportOfTheRuntimeAndSamples) {
         {"ExitThread", "KERNEL32.dll"},
         {"GetDiskFreeSpaceExW", "KERNEL32.dll"},
         {"GetFinalPathNameByHandleW", "KERNEL32.dll"},
+        {"GetFullPathNameW", "KERNEL32.dll"},
         {"SetConsoleCtrlHandler", "KERNEL32.dll"},
         {"SetUnhandledExceptionFilter", "KERNEL32.dll"},
         {"SetFileAttributesW", "KERNEL32.dll"},

@@ -1,8 +1,9 @@
 // The UTF-16 form of a path that the Windows branch of the file layer hands
 // to kernel32: `/` turned into `\`, and the \\?\ prefix, without which
-// Windows refuses 260 units or more, on a long absolute path only when it
-// needs no tidying (the prefix turns that off). The conversion is plain
-// memory work, so a Linux build shows it.
+// Windows refuses 260 units or more, on a long absolute path that needs no
+// tidying (the prefix turns that off). The conversion is plain memory work,
+// so a Linux build shows it; the other long paths are made whole by Windows
+// first (the wine test LongPaths), so here they stay as they are.
 #include "built.hpp"
 
 using namespace zyl;
@@ -21,8 +22,8 @@ TEST(WindowsPaths, LongAbsolutePathsGetThePrefix) {
         {"C:/" + long_part, "\\\\?\\C:\\" + long_part},
         {"d:\\" + long_part + "\\", "\\\\?\\d:\\" + long_part + "\\"},
         {"//srv/share/" + long_part, "\\\\?\\UNC\\srv\\share\\" + long_part},
-        // Already a device or prefixed path, relative, drive-relative, or
-        // one Windows would tidy: left as it is.
+        // Already a device or prefixed path, left as it is; relative,
+        // drive-relative, or one Windows would tidy, left to Windows.
         {"\\\\?\\C:\\" + long_part, "\\\\?\\C:\\" + long_part},
         {"\\\\.\\C:\\" + long_part, "\\\\.\\C:\\" + long_part},
         {"rel/" + long_part, "rel\\" + long_part},
@@ -32,6 +33,8 @@ TEST(WindowsPaths, LongAbsolutePathsGetThePrefix) {
         {"C:/a//" + long_part, "C:\\a\\\\" + long_part},
         {"C:/a. /" + long_part, "C:\\a. \\" + long_part},
         {"C:/" + long_part + ".", "C:\\" + long_part + "."},
+        // One that the prefix would carry past the path region.
+        {"C:/" + std::string(1013, 'a'), "C:\\" + std::string(1013, 'a')},
     };
     std::string prog = "use rt\n\nfn main()\n";
     std::string want;

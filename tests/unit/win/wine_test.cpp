@@ -317,6 +317,28 @@ TEST_F(Wine, OtherExceptionsKeepTheOutput) {
     }
 }
 
+// A reader that stops reading (`head`) is no failure of the program, as on
+// Linux with the broken-pipe signal ignored: the rest of the output is
+// dropped, the program runs on and ends with its own status, no message.
+TEST_F(Wine, OutputToAReaderThatLeft) {
+    write(dir + "/gone.zyl",
+          "fn main()\n"
+          "    for i in 0..200000\n"
+          "        print(\"line {i}\")\n"
+          "    io.eprint(\"still here\")\n");
+    ASSERT_EQ(build_windows(dir, "gone"), "");
+    std::string o = dir + "/gone.out", e = dir + "/gone.err", st = dir + "/gone.st";
+    shell("cd " + quote(dir) + " && { " + env() + " wine " + quote(dir + "/gone.exe") + " </dev/null 2>" + quote(e) +
+          "; echo $? >" + quote(st) + "; } | head -1 >" + quote(o));
+    EXPECT_EQ(read(o), "line 0\n");
+    EXPECT_EQ(read(st), "0\n");
+    std::string err;
+    std::istringstream lines(read(e));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("wine client error:", 0) != 0) err += line + "\n";
+    EXPECT_EQ(err, "still here\n");
+}
+
 // C calls through LoadLibraryA and GetProcAddress with five and more
 // arguments and floats among the first four, and a callback with mixed
 // parameters that C calls through its adapter.
@@ -798,6 +820,40 @@ TEST_F(Wine, ArgumentsReachAChildExactly) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// A batch file runs under cmd.exe, which reads the command line itself: an
+// argument holding & | < > ^ or parentheses reaches the file as one
+// argument, between quotes, and runs nothing; one holding % ! or " (cmd
+// expands or ends quotes even there) or a line break starts nothing.
+TEST_F(Wine, BatchFileArgumentsRunNoCommand) {
+    fs::create_directories(dir + "/bat");
+    write(dir + "/bat/show.bat", "@echo [%1] [%2]\r\n");
+    write(dir + "/bat/bat.zyl",
+          "fn main()\n"
+          "    for a in [\"plain\", \"a&echo.RAN\", \"a|echo.RAN\", \"a^b\", \"(x)\", \"<x>\", \"k=v\", \"a b\", \"\",\n"
+          "            \"50%\", \"%PATH%\", \"hi!\", \"x\\\"&echo.RAN\", \"a\\necho.RAN\"]\n"
+          "        r := proc.run(\"show.bat\", [a, \"two\"]) else e\n"
+          "            print(e.kind)\n"
+          "            continue\n"
+          "        print(\"{r.status} {r.out.trim()}\")\n");
+    ASSERT_EQ(build_windows(dir + "/bat", "bat"), "");
+    // The search finds the batch file in the folder the program runs in.
+    std::string o = dir + "/bat/run.out";
+    shell("cd " + quote(dir + "/bat") + " && " + env() + " wine " + quote(dir + "/bat.exe") + " </dev/null >" +
+          quote(o) + " 2>/dev/null");
+    EXPECT_EQ(read(o),
+              "0 [plain] [two]\n"
+              "0 [\"a&echo.RAN\"] [two]\n"
+              "0 [\"a|echo.RAN\"] [two]\n"
+              "0 [\"a^b\"] [two]\n"
+              "0 [\"(x)\"] [two]\n"
+              "0 [\"<x>\"] [two]\n"
+              "0 [\"k=v\"] [two]\n"
+              "0 [\"a b\"] [two]\n"
+              "0 [\"\"] [two]\n"
+              "proc.ProcKind.Other\nproc.ProcKind.Other\nproc.ProcKind.Other\nproc.ProcKind.Other\n"
+              "proc.ProcKind.Other\n");
+}
+
 // Path text on Windows: `\` separates as `/` does and a drive prefix is
 // recognised (C:/ is a root, C:x has no folder); the program's file is
 // ZYL_RUN_FILE when that holds text, as a run of the cached executable
@@ -931,12 +987,13 @@ TEST_F(Wine, BackslashAndDrivePaths) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
-// Paths past Windows's 260 units, absolute (they go to kernel32 with the
-// \\?\ prefix) and relative, through every kind of file operation.
+// Paths past Windows's 260 units through every kind of file operation:
+// absolute, relative, and with `.` and `..` parts, which are made whole
+// against the working directory before they take the \\?\ prefix.
 TEST_F(Wine, LongPaths) {
     write(dir + "/longpaths.zyl",
           "fn main() !\n"
-          "    for top in [env.cwd(), \"rel\"]\n"
+          "    for top in [env.cwd(), \"rel\", \"./rel2/x/..\", \"{env.cwd()}/rel3/./y/..\"]\n"
           "        mut d := \"{top}/lp\"\n"
           "        while d.len() < 300\n"
           "            d = \"{d}/abcdefghijklmnopqrstuvwxyz0123456789\"\n"
@@ -954,13 +1011,14 @@ TEST_F(Wine, LongPaths) {
     ASSERT_EQ(build_windows(dir, "longpaths"), "");
     Ran r = run_exe(dir + "/longpaths.exe");
     const std::string one = "longer true 6\n[\"g.txt\", \"h.txt\"] 2 2\nfalse false\n";
-    EXPECT_EQ(r.out, one + one);
+    EXPECT_EQ(r.out, one + one + one + one);
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
 // Windows keeps a read-only attribute, not permission bits: a mode without
 // the owner's write bit sets it and reads back as 292, any other as 438; a
-// copy keeps it and a read-only file can still be removed. Modification
+// copy and new contents written over it keep it, and a read-only file can
+// still be removed. Modification
 // times, volumes, the recycle bin and a scan go through kernel32 and
 // shell32. (wine 8 makes no links: its CreateSymbolicLinkW does nothing.)
 TEST_F(Wine, ModesTimesLinksAndVolumes) {
@@ -974,6 +1032,8 @@ TEST_F(Wine, ModesTimesLinksAndVolumes) {
           "    fs.set_mode(\"md/f.txt\", 256)?\n"
           "    print(fs.mode(\"md/f.txt\")?)\n"
           "    fs.copy(\"md/f.txt\", \"md/g.txt\")?\n"
+          "    print(\"{fs.read_text(\"md/g.txt\")?} {fs.mode(\"md/g.txt\")?}\")\n"
+          "    fs.write_text(\"md/g.txt\", \"y\")?\n"
           "    print(\"{fs.read_text(\"md/g.txt\")?} {fs.mode(\"md/g.txt\")?}\")\n"
           "    fs.remove(\"md/f.txt\")?\n"
           "    fs.remove(\"md/g.txt\")?\n"
@@ -1007,13 +1067,13 @@ TEST_F(Wine, ModesTimesLinksAndVolumes) {
     // is one of the test's own.
     Ran r = run_exe(dir + "/modes.exe", "", "XDG_DATA_HOME=" + quote(dir + "/modes/data") + " ");
     EXPECT_EQ(r.out,
-              "438\n292\nx 292\nfalse\n1500000000123\n-1500\n-1\nmd/none: fs.IoKind.NotFound\ntrue\n"
+              "438\n292\nx 292\ny 292\nfalse\n1500000000123\n-1500\n-1\nmd/none: fs.IoKind.NotFound\ntrue\n"
               "not a link: fs.IoKind.Other\n"
               "md/s/a 0 0 dir true link false true\n"
               "md/s/b 0 0 dir false link false true\n"
               "md/s/a/x 3 4096 dir false link false true\n"
               "false\nmd/t.txt: fs.IoKind.NotFound\n");
-    EXPECT_EQ(r.err, "trap[std.fs.29]: a mode is 0 to 4095\n  at modes.zyl:34:8\n");
+    EXPECT_EQ(r.err, "trap[std.fs.29]: a mode is 0 to 4095\n  at modes.zyl:36:8\n");
     EXPECT_EQ(r.status, 1);
 }
 
