@@ -653,7 +653,11 @@ int testkit_command(const std::vector<std::string>& rest) {
         io::eprint(std::string("error: ") + usage);
         return 2;
     }
-    auto k = open_kit(rest[1]);
+    // A folder named with a final slash is the folder: its files' paths
+    // must read as the build reads them, or the tests' texts go unused.
+    std::string given = rest[1];
+    while (given.size() > 1 && given.back() == '/') given.pop_back();
+    auto k = open_kit(given);
     if (!k) return 2;
     if (rest[0] == "list") return list(*k);
     int status = 0;
