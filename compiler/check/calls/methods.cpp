@@ -20,6 +20,7 @@
 #include "check/checker.hpp"
 #include "check/core/assert.hpp"
 #include "check/core/body.hpp"
+#include "check/core/decls.hpp"
 #include "check/core/lateext.hpp"
 #include "check/core/shadow.hpp"
 #include "check/core/unused.hpp"
@@ -248,6 +249,23 @@ static bool base_type_value(const Checker& c, const std::string& head, const std
     return true;
 }
 
+// `int.default()` where no trait of the program gives it (the prelude's
+// `Default` isn't named): the plain value, as the build makes it. A
+// `from_json` without its trait is reported. Gives none for any other call.
+static std::optional<Ty> unloaded_prelude_fn(Checker& c, const std::string& head, const Ty& ty, const std::string& name,
+                                             ast::Pos at, const std::vector<ast::Arg>& args) {
+    const auto& given = PRELUDE_ASSOC_FNS();
+    if (!std::count(given.begin(), given.end(), head + "." + name)) return std::nullopt;
+    for (size_t t = 0; t < c.prog.traits.size(); ++t)
+        if (assoc_fn(c, int64_t(t), name)) return std::nullopt;
+    if (name == "default") return check_call(c, head + ".default", plain_sig(std::nullopt, {}, ty), {}, args, nullptr, at, std::nullopt);
+    args_only(c, args);
+    c.err_help(Rule::expr_name_1, at,
+               "`" + head + "` has no associated function `" + name + "` here: it comes with the `FromJson` trait, which this program doesn't name",
+               "name the trait where it is wanted, e.g. `[T FromJson]`");
+    return unknown_ty();
+}
+
 // A program module named in a file that doesn't import it: another file's
 // `use` makes the name known, but each file imports what it reads. Reports
 // it with the fix that adds the line, and says whether it did.
@@ -344,14 +362,18 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
                                       *targs, at);
             return associated(c, *d, given, name, at, args, want);
         }
-        if (head == "List" && targs && targs->size() == 1)
+        if (head == "List" && targs && targs->size() == 1) {
             if (auto t = builtin_assoc_call(c, Ty::wrap(K::ListOf, c.resolve_type((*targs)[0])), name, at, args, want))
                 return *t;
-        if (head == "bytes" && !targs) return bytes_assoc(c, name, at, args);
-        if (!targs && (head == "int" || head == "float" || head == "bool" || head == "str"))
-            if (auto t = builtin_assoc_call(c, Ty::of(head == "int" ? K::Int : head == "float" ? K::Float : head == "bool" ? K::Bool : K::Str),
-                                            name, at, args, want))
+            if (auto t = unloaded_prelude_fn(c, head, Ty::wrap(K::ListOf, c.resolve_type((*targs)[0])), name, at, args))
                 return *t;
+        }
+        if (head == "bytes" && !targs) return bytes_assoc(c, name, at, args);
+        if (!targs && (head == "int" || head == "float" || head == "bool" || head == "str")) {
+            Ty base = Ty::of(head == "int" ? K::Int : head == "float" ? K::Float : head == "bool" ? K::Bool : K::Str);
+            if (auto t = builtin_assoc_call(c, base, name, at, args, want)) return *t;
+            if (auto t = unloaded_prelude_fn(c, head, base, name, at, args)) return *t;
+        }
         if (!targs && (head == "List" || head == "Map" || head == "Set")) {
             args_only(c, args);
             c.err_help(Rule::expr_name_1, at, "`" + head + "` has no associated function `" + name + "`",

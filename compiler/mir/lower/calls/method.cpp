@@ -117,6 +117,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         std::string key = *k + "." + name;
         if (auto ik = instance_method(*this, named_ty(*k), name)) key = *ik;
         if (sigs.has(key) || refused.has(key)) return call_fn(key, key, std::nullopt, args, npos, npos);
+        if (auto v = plain_default(*this, *k, name, args, npos)) return v;
         return unsupported(npos, "`" + key + "`");
     }
     if (auto n = plain_name(recv); n && !lookup(*n)) {
@@ -286,6 +287,18 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
 
 // `List[int].new()`, or `T.new()` with T bound to a list: a method
 // declared on `List[T]`, called without a receiver value.
+// `int.default()` in a program without the prelude's `Default`: the plain
+// value itself.
+OptVal plain_default(Lower& lw, const std::string& type, const std::string& name, const std::vector<ast::Arg>& args,
+                     const ast::Pos& npos) {
+    if (name != "default" || !args.empty()) return std::nullopt;
+    if (type == "int") return lw.lower_value(ast::Expr{ast::Expr::Int{"0", npos}}, std::nullopt);
+    if (type == "float") return lw.lower_value(ast::Expr{ast::Expr::Float{0.0, npos}}, std::nullopt);
+    if (type == "str") return lw.lower_value(ast::Expr{ast::Expr::Str{"", npos}}, std::nullopt);
+    if (type == "bool") return lw.lower_value(ast::Expr{ast::Expr::Bool{false, npos}}, std::nullopt);
+    return std::nullopt;
+}
+
 OptVal list_static(Lower& lw, const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args,
                    const ast::Pos& npos) {
     std::optional<Ty> t;
@@ -297,6 +310,7 @@ OptVal list_static(Lower& lw, const ast::Expr& recv, const std::string& name, co
         t = *lw.gen.tsubst.find(*path_of(recv));
     }
     auto key = builtin_method(lw, *t, name);
+    if (!key && name == "default" && args.empty()) return lower_list(lw, {}, npos, *t);
     if (!key) return lw.unsupported(npos, "`." + name + "()` on `" + t->name() + "`");
     if (const Ty* e = lw.call_errs.find(*key)) lw.call_errs.set("List." + name, *e);
     return lw.call_fn(*key, *key, std::nullopt, args, npos, npos);

@@ -73,6 +73,8 @@ std::optional<Ty> list_arg_want(const Ty& list, const std::string& name, size_t 
 std::vector<ast::Stmt> comp_loops(const std::vector<ast::Stmt>& body, const std::vector<ast::CompFor>& clauses,
                                   const ast::Pos& pos);
 // List methods and methods called on a list type (calls/method.cpp).
+OptVal plain_default(Lower& lw, const std::string& type, const std::string& name, const std::vector<ast::Arg>& args,
+                     const ast::Pos& npos);
 OptVal list_static(Lower& lw, const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args,
                    const ast::Pos& npos);
 OptVal list_method(Lower& lw, const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
