@@ -72,6 +72,16 @@ Val c_result(Lower& lw, const Inst& icall, const Ty& r) {
     return Val{from_c(lw, lw.emit(icall, raw ? Ty::Int() : r), r), r};
 }
 
+// A C call of the program, parked for the collector while it runs: one that
+// blocks would otherwise hold every other thread at the next collection.
+Val parked_c_call(Lower& lw, const Inst& icall, const Ty& ret) {
+    bool park = lw.threaded && !lw.in_rt;
+    if (park) lw.call("rt.c_call_enter", {}, Ty::Unit());
+    Val r = c_result(lw, icall, ret);
+    if (park) lw.call("rt.c_call_leave", {}, Ty::Unit());
+    return r;
+}
+
 void end_with(Lower& lw, const Val& v, const std::string& name, const ast::Pos& pos) {
     lw.finish(return_of(v.ty.is_unit() ? -1 : v.id));
     lw.end_fn(name, pos);
@@ -190,7 +200,7 @@ void lower_extern_dyn(Lower& lw, const ast::FnDecl& f, const std::string& name, 
     for (size_t k = 0; k < s.params.size() && k < ps.size(); ++k)
         ops.push_back(s.params[k].tag == TyTag::F32 ? lw.call("rt.ffi_f32_arg", {ps[k]}, Ty::Float()) : ps[k]);
     Inst icall = packed(-1, Opcode::Icall, ops, call_word(lw, f.pos), 0.0, "c", -1);
-    end_with(lw, c_result(lw, icall, s.ret), name, f.pos);
+    end_with(lw, parked_c_call(lw, icall, s.ret), name, f.pos);
 }
 
 void extern_cs_body(Lower& lw, const ast::FnDecl& f, const std::string& name, const Ids& ps, const Sig& s) {
@@ -302,7 +312,7 @@ OptVal lower_variadic(Lower& lw, const std::string& key, const std::vector<ast::
     Ids all{addr};
     all.insert(all.end(), ops.begin(), ops.end());
     std::string conv = variadic ? "cv" + std::to_string(nf) : "c";
-    return c_result(lw, packed(-1, Opcode::Icall, all, call_word(lw, pos), 0.0, conv, -1), s.ret);
+    return parked_c_call(lw, packed(-1, Opcode::Icall, all, call_word(lw, pos), 0.0, conv, -1), s.ret);
 }
 
 }  // namespace zyl::mir

@@ -71,6 +71,8 @@ void lower_cb_body(Lower& lw, const ast::FnDecl& d, const std::string& name, con
     for (const auto& a : d.attrs)
         if (a.name == "c callback") target = a.arg.value_or("");
     cb_check(lw, lw.call("rt.ffi_cb_ok", {}, Ty::Bool()), "rt.ffi_cb_msg", d.pos);
+    // Program code runs only outside the collector's wait of the C call.
+    int64_t parked = lw.threaded ? lw.call("rt.ffi_cb_enter", {}, Ty::Int()) : -1;
     Ids args;
     for (size_t k = 0; k < s.params.size() && k < ps.size(); ++k) {
         const Ty& t = s.params[k];
@@ -101,6 +103,7 @@ void lower_cb_body(Lower& lw, const ast::FnDecl& d, const std::string& name, con
         out = lw.call("rt.ffi_f32_arg", {r}, Ty::Float());
     else if (!s.ret.is_unit())
         out = r;
+    if (parked >= 0) lw.call("rt.ffi_cb_leave", {parked}, Ty::Unit());
     lw.finish(return_of(out));
     lw.end_fn(name, d.pos);
 }
