@@ -28,7 +28,7 @@ namespace {
 
 const std::string& RULE_MAP_KEY = rules::code(Rule::type_map_3);
 
-ast::Expr name_of(const std::string& n, const ast::Pos& p) { return ast::Expr{ast::Expr::Name{n, p}}; }
+ast::Expr map_local(const std::string& n, const ast::Pos& p) { return ast::Expr{ast::Expr::Name{n, p}}; }
 
 ast::Expr method_of(const ast::Expr& recv, const std::string& name, const ast::Pos& p) {
     return ast::Expr{ast::Expr::Method{recv, name, p, {}}};
@@ -865,8 +865,8 @@ bool quiet_body(const std::vector<ast::Stmt>& body, size_t from, int depth) {
 bool walk_word(const Ty& t) { return tag_in(t, {TyTag::Int, TyTag::Bool, TyTag::Char, TyTag::Str, TyTag::Float}); }
 
 ast::Expr entry_call(const std::string& fm, const std::string& what, const std::string& i, const ast::Pos& p) {
-    ast::Expr::Method mc{name_of(fm, p), what, p, {}};
-    mc.args.push_back(ast::Arg{std::nullopt, false, false, name_of(i, p), std::nullopt});
+    ast::Expr::Method mc{map_local(fm, p), what, p, {}};
+    mc.args.push_back(ast::Arg{std::nullopt, false, false, map_local(i, p), std::nullopt});
     return ast::Expr{mc};
 }
 
@@ -888,7 +888,7 @@ void walk_pairs(Lower& lw, const std::vector<ast::Binder>& pair, const std::stri
     live.branches.push_back(ast::Branch{ast::Cond{ast::Cond::Test{entry_call(fm, "#live", fi, p)}}, inner});
     live.pos = p;
     ast::Expr lo{ast::Expr::Int{"0", p}};
-    ast::Expr hi = method_of(name_of(fm, p), "#used", p);
+    ast::Expr hi = method_of(map_local(fm, p), "#used", p);
     ast::Expr range{ast::Expr::Range{Box<ast::Expr>(lo), Box<ast::Expr>(hi), false, p}};
     std::vector<ast::Stmt> loop{ast::Stmt{ast::Stmt::Eval{ast::Expr{live}}}};
     lw.lower_stmt(ast::Stmt{ast::Stmt::For{false, fi, p, false, range, loop, pos}});
@@ -929,21 +929,21 @@ void for_pairs(Lower& lw, const std::string& x, const ast::Expr& iter, const Val
         return;
     }
     for (const char* w : {"keys", "values"}) {
-        ast::Stmt::Let let{std::string("#f") + w + num, p, false, method_of(name_of(fm, p), w, p), std::nullopt};
+        ast::Stmt::Let let{std::string("#f") + w + num, p, false, method_of(map_local(fm, p), w, p), std::nullopt};
         lw.lower_stmt(ast::Stmt{let});
     }
-    ast::Expr i = name_of("#fi" + num, p);
+    ast::Expr i = map_local("#fi" + num, p);
     std::vector<ast::Stmt> inner;
     const char* lists[] = {"#fkeys", "#fvalues"};
     for (size_t b = 0; b < 2; b++) {
         if (pair[b].name == "_") continue;
-        ast::Expr at{ast::Expr::Index{name_of(lists[b] + num, p), i, p}};
+        ast::Expr at{ast::Expr::Index{map_local(lists[b] + num, p), i, p}};
         inner.push_back(ast::Stmt{ast::Stmt::Let{pair[b].name, pair[b].pos, pair[b].mutable_, at, std::nullopt}});
     }
     for (size_t s = 1; s < body.size(); s++)
         inner.push_back(body[s]);
     ast::Expr lo{ast::Expr::Int{"0", p}};
-    ast::Expr hi = method_of(name_of("#fkeys" + num, p), "len", p);
+    ast::Expr hi = method_of(map_local("#fkeys" + num, p), "len", p);
     ast::Expr range{ast::Expr::Range{Box<ast::Expr>(lo), Box<ast::Expr>(hi), false, p}};
     lw.lower_stmt(ast::Stmt{ast::Stmt::For{false, "#fi" + num, p, false, range, inner, pos}});
 }

@@ -9,7 +9,7 @@ namespace zyl::mir {
 
 namespace {
 
-ast::Expr name_of(const std::string& n, const ast::Pos& pos) { return ast::Expr{ast::Expr::Name{n, pos}}; }
+ast::Expr walk_local(const std::string& n, const ast::Pos& pos) { return ast::Expr{ast::Expr::Name{n, pos}}; }
 
 ast::Stmt let_of(const std::string& n, const ast::Pos& pos, bool mutable_, ast::Expr value) {
     return ast::Stmt{ast::Stmt::Let{n, pos, mutable_, std::move(value), std::nullopt}};
@@ -42,10 +42,10 @@ bool lower_enum_for(Lower& lw, const std::string& var, const ast::Expr& iter, co
     std::string elem = "#ee" + std::to_string(lw.nvars);
     bool own = x.name != "_" && !x.mutable_;
     std::vector<ast::Stmt> inner;
-    if (i.name != "_") inner.push_back(let_of(i.name, i.pos, i.mutable_, name_of(counter, p)));
+    if (i.name != "_") inner.push_back(let_of(i.name, i.pos, i.mutable_, walk_local(counter, p)));
     inner.push_back(ast::Stmt{
-        ast::Stmt::Assign{name_of(counter, p), ast::BinOp::Add, ast::Expr{ast::Expr::Int{"1", p}}, p}});
-    if (x.mutable_ && x.name != "_") inner.push_back(let_of(x.name, x.pos, true, name_of(elem, x.pos)));
+        ast::Stmt::Assign{walk_local(counter, p), ast::BinOp::Add, ast::Expr{ast::Expr::Int{"1", p}}, p}});
+    if (x.mutable_ && x.name != "_") inner.push_back(let_of(x.name, x.pos, true, walk_local(elem, x.pos)));
     inner.insert(inner.end(), body.begin() + 1, body.end());
     lw.push_scope();
     lw.lower_stmt(let_of(counter, p, true, ast::Expr{ast::Expr::Int{"0", p}}));
