@@ -101,15 +101,6 @@ std::vector<Chosen> choose(const std::vector<Diag>& diags, const std::string& so
     return result;
 }
 
-static std::string with_crlf(const std::string& t) {
-    std::string out;
-    for (size_t i = 0; i < t.size(); ++i) {
-        if (t[i] == '\n' && (i == 0 || t[i - 1] != '\r')) out += '\r';
-        out += t[i];
-    }
-    return out;
-}
-
 std::string apply(const std::string& source, const std::vector<Chosen>& chosen) {
     std::vector<Span> spans;
     for (const Chosen& c : chosen) spans.insert(spans.end(), c.edits.begin(), c.edits.end());
@@ -125,11 +116,10 @@ std::string apply(const std::string& source, const std::vector<Chosen>& chosen) 
     }
     std::vector<char32_t> cs = text::chars(source);
     // Fixes write bare line feeds; a file whose lines end in CR LF keeps them.
-    size_t lf = source.find('\n');
-    bool crlf = lf != std::string::npos && lf > 0 && source[lf - 1] == '\r';
+    bool crlf = text::crlf_lines(source);
     for (size_t k = spans.size(); k-- > 0;) {
         Span& s = spans[k];
-        if (crlf) s.text = with_crlf(s.text);
+        if (crlf) s.text = text::with_crlf(s.text);
         // Clamped: overlapping edits within one fix may have shrunk the text.
         int64_t size = static_cast<int64_t>(cs.size());
         int64_t from = std::min(s.from, size), to = std::min(std::max(s.to, from), size);

@@ -316,6 +316,8 @@ Formatted format(const std::string& source) {
         Formatter state = new_formatter(input, lexed.tokens, lexed.comments);
         out = run(state);
     }
+    // The layout writes bare line feeds; a file of CR LF lines stays one.
+    if (text::crlf_lines(source)) out = text::with_crlf(out);
     return prove(lexed, std::move(out));
 }
 

@@ -335,4 +335,19 @@ bool is_upper(char32_t c) {
 void sort_bytes(std::vector<std::string>& v) { std::stable_sort(v.begin(), v.end()); }
 void sort(std::vector<std::string>& v) { std::sort(v.begin(), v.end()); }
 
+bool crlf_lines(std::string_view s) {
+    size_t lf = s.find('\n');
+    return lf != std::string_view::npos && lf > 0 && s[lf - 1] == '\r';
+}
+
+std::string with_crlf(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + s.size() / 32);
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) out += '\r';
+        out += s[i];
+    }
+    return out;
+}
+
 }  // namespace zyl::text

@@ -102,10 +102,13 @@ Ty iter_error(Checker& c, const Ty& t, ast::Pos at, const ast::Expr& e) {
 // `for k, v in m.items()` on a map: dropping the call keeps the meaning
 // here, where the map is iterated, so here the fix is certain. Elsewhere
 // (`pairs := m.items()`) the map is not what the code wants, and the
-// method check reports the call without a fix.
+// method check reports the call without a fix. Go's `for k, v := range m`
+// comes out of its habit fix as `m.enumerate()`, which only the types here
+// can tell from a list's; dropping it is offered, not certain.
 static std::optional<Ty> iterated_map_items(Checker& c, const ast::Expr& e, bool several) {
     const auto* m = std::get_if<ast::Expr::Method>(&e.v);
-    if (!m || !m->args.empty() || (m->name != "items" && m->name != "entries")) return std::nullopt;
+    if (!m || !m->args.empty() || (m->name != "items" && m->name != "entries" && m->name != "enumerate"))
+        return std::nullopt;
     if (!std::holds_alternative<ast::Expr::Name>(m->recv->v)) return std::nullopt;
     auto l = c.local(std::get<ast::Expr::Name>(m->recv->v).name);
     if (!l || !l->ty.is(K::MapOf)) return std::nullopt;
@@ -119,7 +122,8 @@ static std::optional<Ty> iterated_map_items(Checker& c, const ast::Expr& e, bool
         c.push(std::move(d));
         return unknown_ty();
     }
-    c.push(d.with_sure_fix("drop `" + call + "`", {fix::replace(dot, call, "")}));
+    std::vector<fix::Edit> drop{fix::replace(dot, call, "")};
+    c.push(m->name == "enumerate" ? d.with_fix("drop `" + call + "`", drop) : d.with_sure_fix("drop `" + call + "`", drop));
     Ty pair = Ty::of(K::Tuple);
     pair.args = rt.args;
     return pair;
