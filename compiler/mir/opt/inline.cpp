@@ -136,6 +136,13 @@ void inline_call(Func& g, int64_t b, int64_t at, const Func& callee, std::vector
                 nbk.insts.push_back(copy_of(r, rv));
                 rv = r;
             }
+            // A callee that gives nothing where the call wants a value comes
+            // only from a program built unchecked (a trait method that lost
+            // its result): the value is a zero, so the edge still matches.
+            if (rv < 0 && cont_params.size() == 1) {
+                rv = new_val(g, g.vals[cont_params[0]]);
+                nbk.insts.push_back(packed(rv, Opcode::Const, {}, 0, 0.0, "", -1));
+            }
             nbk.term = jump_to(cont, rv >= 0 ? Ids{rv} : Ids{});
         } else {
             Term nt = t;

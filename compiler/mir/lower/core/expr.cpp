@@ -361,6 +361,12 @@ OptVal Lower::operator_method_call(ast::BinOp opr, const Val& a, const Val& b) {
     if (m.empty() || !tag_in(a.ty, {TyTag::Struct, TyTag::Enum})) return std::nullopt;
     auto key = own_method(*this, a.ty, m);
     if (!key) return std::nullopt;
+    // A method that lost its result (a program built unchecked) gives no
+    // value, which the use then reports, rather than a result it never returns.
+    if (const Sig* sig = sigs.find(*key); sig && sig->ret.is_unit()) {
+        call(*key, {a.id, b.id}, Ty::Unit());
+        return Val{-1, Ty::Unit()};
+    }
     return Val{call(*key, {a.id, b.id}, a.ty), a.ty};
 }
 

@@ -1,0 +1,1 @@
+build -o "$TMPDIR/prog" trait_no_result.zyl

@@ -1,0 +1,1 @@
+mir operator_no_result.zyl
