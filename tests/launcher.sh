@@ -35,5 +35,83 @@ grep -qE '^ +1000  hot.zyl:6  main$' "$T/err.txt" || { fail "perf FILE: no count
 (cd "$T" && "$ROOT/zyl" perf --explain main hot.zyl >out.txt 2>err.txt) || fail "perf --explain: failed: $(cat "$T/err.txt")"
 head -n 1 "$T/out.txt" | grep -qx 'perf main (hot.zyl)' || fail "perf --explain: $(head -n 1 "$T/out.txt")"
 
+# leak FILE: the program's output and status pass through; the report
+# follows on standard error, as text or as JSON lines.
+cat >"$T/grow.zyl" <<'ZYL'
+use std.io
+
+fn main()
+    mut keep := List[str]()
+    for i in 0..300000
+        keep.push("item {i} of the list that only grows")
+    print(keep.len())
+    io.exit(4)
+ZYL
+(cd "$T" && "$ROOT/zyl" leak grow.zyl >out.txt 2>err.txt)
+st=$?
+[ "$st" = 4 ] && [ "$(cat "$T/out.txt")" = 300000 ] || fail "leak FILE: status $st, output $(cat "$T/out.txt")"
+grep -qE '^leak: [0-9]+ collections, .* live at exit, (growing|no growth)$' "$T/err.txt" || { fail "leak FILE: no summary"; cat "$T/err.txt"; }
+(cd "$T" && "$ROOT/zyl" leak --json --all grow.zyl >out.txt 2>err.txt)
+tail -n 1 "$T/err.txt" | grep -qE '^\{"summary":true,"collections":[0-9]+,"live_bytes":[0-9]+,"grew":(true|false)\}$' &&
+  grep -q '"rule":"san.leak.2"' "$T/err.txt" || { fail "leak --json --all: $(cat "$T/err.txt")"; }
+(cd "$T" && "$ROOT/zyl" leak --jsn grow.zyl >out.txt 2>err.txt)
+[ $? = 2 ] && grep -q 'unknown option `--jsn`' "$T/err.txt" || fail "leak --jsn: $(cat "$T/err.txt")"
+
+# sanitize: runs whose results depend on the schedule are told apart, with
+# the seed to run again; a program whose result doesn't depend on it passes.
+cat >"$T/race.zyl" <<'ZYL'
+fn send_all(ch Channel[int], lo int)
+    for i in lo..lo + 3
+        ch.send(i)
+
+fn order() List[int]
+    ch := Channel[int](1)
+    t1 := spawn send_all(ch, 0)
+    t2 := spawn send_all(ch, 10)
+    mut got := List[int]()
+    for _ in 0..6
+        got.push(ch.recv() else 0)
+    t1.wait() else return got
+    t2.wait() else return got
+    got
+
+@test
+fn first_is_zero()
+    assert(order()[0] == 0)
+
+@test
+fn six_values()
+    assert(order().len() == 6)
+
+fn main()
+    print(order())
+ZYL
+cat >"$T/calm.zyl" <<'ZYL'
+fn main()
+    t := spawn add(2, 3)
+    print(t.wait() else 0)
+
+fn add(a int, b int) int
+    a + b
+ZYL
+(cd "$T" && "$ROOT/zyl" sanitize race.zyl >out.txt 2>err.txt)
+st=$?
+{ [ "$st" = 1 ] && grep -qE '^sanitize\[san.sched.1\]: race.zyl gave [0-9]+ different results on 8 schedules$' "$T/out.txt" &&
+  grep -qE '^    output part at line 1: ' "$T/out.txt" && grep -qE '^  again: ZYL_SCHEDULE=random:[0-9]+ zyl run race.zyl$' "$T/out.txt"; } ||
+  { fail "sanitize FILE: status $st"; cat "$T/out.txt" "$T/err.txt"; }
+(cd "$T" && "$ROOT/zyl" sanitize --seeds 3 calm.zyl >out.txt 2>err.txt)
+[ $? = 0 ] && [ "$(cat "$T/out.txt")" = "sanitize: calm.zyl gave the same result on 3 schedules" ] || fail "sanitize calm: $(cat "$T/out.txt" "$T/err.txt")"
+(cd "$T" && "$ROOT/zyl" sanitize --tests --json race.zyl >out.txt 2>err.txt)
+st=$?
+{ [ "$st" = 1 ] && grep -q '^{"api":1,"severity":"error","rule":"san.sched.1","file":"race.zyl","test":"first_is_zero","results":\[{"seeds":\[' "$T/out.txt" &&
+  ! grep -q '"test":"six_values"' "$T/out.txt" && tail -n 1 "$T/out.txt" | grep -qx '{"summary":true,"schedules":8,"tests":2,"differ":1}'; } ||
+  { fail "sanitize --tests --json: status $st"; cat "$T/out.txt" "$T/err.txt"; }
+for bad in "--seeds 1 calm.zyl" "--seeds x calm.zyl" "" "calm.zyl race.zyl" "--bogus calm.zyl" "missing.zyl"; do
+  # shellcheck disable=SC2086
+  (cd "$T" && "$ROOT/zyl" sanitize $bad >out.txt 2>err.txt)
+  [ $? = 2 ] && [ -s "$T/err.txt" ] || fail "sanitize $bad: not a usage error"
+done
+[ "$(ls "$T" | grep -c zyl-sanitize)" = 0 ] || fail "sanitize: left its folder behind"
+
 [ "$failed" = 0 ] && echo "launcher: all passed"
 exit "$failed"

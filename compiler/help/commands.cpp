@@ -28,10 +28,10 @@ std::vector<CommandRow> commands() {
           "[--allow all] FILE|DIR",
           {Rule::test_run_1, Rule::test_filter_1, Rule::test_list_1, Rule::test_fixture_4, Rule::test_sandbox_1,
            Rule::test_fuzz_1, Rule::test_mutate_1}),
-        c("leak", B, "run with a leak report: what grows and what holds it (not built yet)",
+        c("leak", B, "run with a leak report: what grows and what holds it",
           "zyl leak [--json] [--all] FILE [ARGS...]",
           {Rule::san_leak_1}),
-        c("sanitize", B, "run on several schedules and report results that differ (not built yet)",
+        c("sanitize", B, "run on several schedules and report results that differ",
           "zyl sanitize [--tests] [--seeds N] [--json] FILE", {Rule::san_sched_1}),
         c("check", C, "check a program without running it",
           "zyl check [--json] [--fix] [--no-fix] [--no-tests] [--errors] [--deny CAPS] [--allow LIST] [--budget [N]] "
