@@ -69,7 +69,7 @@ std::vector<CommandRow> commands() {
         c("try", L, "check and test patch sets on scratch copies (not built yet)",
           "zyl try FILE --set A.edit [--set B.edit] [--apply]",
           {Rule::try_in_1}),
-        c("eval", A, "the value and type of expressions, with no file (not built yet)",
+        c("eval", A, "the value and type of expressions, with no file",
           "zyl eval 'EXPR' ['EXPR'...]   (also a binding `x := ...` or `use M` as a part)", {Rule::eval_run_1}),
         c("infer", L, "propose requires/ensures from the calls the tests make (not built yet)",
           "zyl infer --contracts FN FILE [--apply]", {Rule::infer_cand_1}),

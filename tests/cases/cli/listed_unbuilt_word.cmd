@@ -1,1 +1,1 @@
-eval 1+2
+mv f M

@@ -1,0 +1,1 @@
+eval 'use std.path'

@@ -1,0 +1,1 @@
+eval 'xs := [3, 1, 2]' 'xs.sorted()' 'xs.len() * 2' '"a b"' 'xs.get(9)' '{"k": 1.5}' '(1, "t")' 'print("side")' '|a int| a + 1' 'mut n := 1' 'n += 4' 'n == 5' '"12".to_int() else 0' 'use std.path' 'path.base("a/b.txt")'
