@@ -136,7 +136,7 @@ static const char* kind_text(fs::IoKind k) {
     return names[int(k)];
 }
 
-int command(const std::vector<std::string>& args, const std::string& std_dir) {
+int command(const std::vector<std::string>& args, const std::string& std_dir, const std::string* edits) {
     bool dry = false, diff = false, if_clean = false, test = false, impact_on = false, json = false;
     std::vector<std::string> paths;
     for (auto& a : args) {
@@ -157,7 +157,7 @@ int command(const std::vector<std::string>& args, const std::string& std_dir) {
     std::string path = paths[0];
     while (path.size() > 1 && path.back() == '/') path.pop_back();
 
-    std::string input = read_stdin();
+    std::string input = edits ? *edits : read_stdin();
     std::string lead = text::trim_start(input);
     char first = lead.empty() ? ' ' : lead[0];
     std::vector<J> ops;

@@ -126,6 +126,8 @@ extern const std::vector<std::string> USAGE;
 std::string counted(int64_t n, const std::string& word);
 std::vector<std::string> files_of(const std::string& path);
 std::string test_target(const std::string& dir);
-int command(const std::vector<std::string>& args, const std::string& std_dir);
+// The edits come from standard input, or from `edits` when it is given.
+int command(const std::vector<std::string>& args, const std::string& std_dir,
+            const std::string* edits = nullptr);
 
 }  // namespace zyl::edit

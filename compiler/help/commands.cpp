@@ -42,7 +42,7 @@ std::vector<CommandRow> commands() {
           {Rule::fix_check_1}),
         c("edit", C, "apply structured edits read from standard input", "zyl edit FILE [--test] [--if-clean] < EDITS",
           {Rule::edit_op_8}),
-        c("mv", C, "move declarations into a module, references and imports kept right (not built yet)",
+        c("mv", C, "move declarations into a module, references and imports kept right",
           "zyl mv [--dry-run] [--in DIR] NAME... MODULE", {Rule::mv_run_1}),
         c("effects", C, "list each function's effects", "zyl effects [--json] [--parallel] FILE", {Rule::eff_infer_6}),
         c("prove", C, "show which requires/ensures the checker proves", "zyl prove FILE", {Rule::prove_cmd_1}),

@@ -26,6 +26,7 @@
 #include "main/cmd_docs.hpp"
 #include "main/cmd_effects.hpp"
 #include "main/cmd_eval.hpp"
+#include "main/cmd_mv.hpp"
 #include "main/cmd_header.hpp"
 #include "main/cmd_mir.hpp"
 #include "main/cmd_parse.hpp"
@@ -54,7 +55,7 @@ static const std::vector<std::string>& LAUNCHER_WORDS() {
 // in its own usage text, or (explain, diff, attach) works without more.
 static const std::vector<std::string>& OWN_USAGE() {
     static const std::vector<std::string> w{"explain", "diff",   "attach", "edit",   "ask",
-                                            "fmt",     "pkg",    "context", "review", "api", "budget", "eval"};
+                                            "fmt",     "pkg",    "context", "review", "api", "budget", "eval", "mv"};
     return w;
 }
 
@@ -131,6 +132,7 @@ static const std::vector<Route>& ROUTES() {
         Route{"effects", [](const Args& rest, const Args&) { return effects_command(rest, compile::std_dir()); }},
         Route{"prove", [](const Args& rest, const Args&) { return prove_command(rest, compile::std_dir()); }},
         Route{"eval", [](const Args& rest, const Args&) { return eval_command(rest, compile::std_dir()); }},
+        Route{"mv", [](const Args& rest, const Args&) { return mv_command(rest, compile::std_dir()); }},
         Route{"check-errors", [](const Args& rest, const Args&) { return api::errors_command(rest, compile::std_dir()); }},
         Route{"api", [](const Args& rest, const Args&) { return api_cmd(rest, compile::std_dir()); }},
         Route{"diff", [](const Args& rest, const Args&) { return api::semantic_diff_command(rest, compile::std_dir()); }},

@@ -1,1 +1,1 @@
-mv f M
+verify --check c.json

@@ -1,0 +1,1 @@
+mv --dry-run --in mv_pkg geo.area side shapes

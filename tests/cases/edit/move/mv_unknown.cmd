@@ -1,0 +1,1 @@
+mv --dry-run --in mv_pkg nothing shapes

@@ -1,0 +1,1 @@
+mv --in mv_pkg shapes
