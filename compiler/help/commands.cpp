@@ -18,7 +18,7 @@ std::vector<CommandRow> commands() {
     const std::string B = "Build and run", C = "Check and fix", A = "Ask the compiler", L = "Agent loop",
                       P = "Project";
     return {
-        c("run", B, "check and run a program (`--trace` is not built yet)",
+        c("run", B, "check and run a program",
           "zyl run [--timeout MS] [--max-memory MB] [--allow LIST] [--trace] [--budget [N]] FILE|DIR [ARGS...]",
           {Rule::run_limit_4}),
         c("build", B, "make a native executable",

@@ -388,6 +388,7 @@ std::optional<std::string> get(const std::string& name) {
 }
 
 void unset(const std::string& name) { ::unsetenv(name.c_str()); }
+void set(const std::string& name, const std::string& value) { ::setenv(name.c_str(), value.c_str(), 1); }
 
 std::string cwd() {
     char buf[4096];

@@ -109,6 +109,8 @@ const std::vector<std::string>& args();
 std::optional<std::string> get(const std::string& name);
 // Removes a variable from this process's environment and its children's.
 void unset(const std::string& name);
+// Sets a variable in this process's environment and its children's.
+void set(const std::string& name, const std::string& value);
 std::string cwd();
 // ZYL_RUN_FILE when set and not empty, else the first command-line word.
 std::string program();

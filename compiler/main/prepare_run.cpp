@@ -141,7 +141,9 @@ RunLine read_run_args(const std::vector<std::string>& args) {
             std::string more = args[++i];
             r.allow = r.allow.empty() ? more : r.allow + "," + more;
             r.allow_given = true;
-        } else if (a == "--trace" || a == "--budget") {
+        } else if (a == "--trace") {
+            r.trace = true;
+        } else if (a == "--budget") {
             return stop("error: `" + a + "` is not built yet");
         } else if (text::starts_with(a, "-")) {
             return stop(run_usage());
@@ -172,7 +174,7 @@ void run_when_cached(const std::vector<std::string>& args) {
     // instrumentation's files come from a build.
     if (!env::get("ZYL_PERF_EXPLAIN").value_or("").empty() || !env::get("ZYL_INSTRUMENT").value_or("").empty()) return;
     RunLine r = read_run_args(std::vector<std::string>(args.begin() + 1, args.end()));
-    if (!r.error.empty() || r.allow_given) return;
+    if (!r.error.empty() || r.allow_given || r.trace) return;
     compile::Build b;
     b.file = r.file;
     b.target = compile::host_target();
@@ -202,6 +204,10 @@ int cli_run(const std::vector<std::string>& args) {
         return 2;
     }
     if (r.allow_given && refuse_unconfined(r.file, r.allow)) return 2;
+    // Calls, returns and contract checks, and the calls of the system's
+    // services and tasks, into FILE.trace unless ZYL_TRACE_OUT names the file;
+    // a ZYL_INSTRUMENT given by hand says which events.
+    if (r.trace && env::get("ZYL_INSTRUMENT").value_or("").empty()) env::set("ZYL_INSTRUMENT", "trace,traceeffects");
     std::string exe = cli_prepare_with(r.file, r.ms, r.mb, r.attach);
     std::vector<std::pair<std::string, std::string>> env;
     if (r.allow_given) env.emplace_back("ZYL_ALLOW", r.allow);

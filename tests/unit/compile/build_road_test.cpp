@@ -284,11 +284,11 @@ TEST_F(BuildRoad, RunShowsOutputAsItIsWrittenAndRunsInTheDriversPlace) {
 TEST_F(BuildRoad, RunRefusesWhatItCannotStart) {
     // Nothing ran: usage errors, options not built yet, a program that does not start.
     ::testing::internal::CaptureStderr();
-    for (auto args : std::vector<std::vector<std::string>>{{}, {"--no-attach"}, {"--timeout", "0", app}, {"--trace", app}})
+    for (auto args : std::vector<std::vector<std::string>>{{}, {"--no-attach"}, {"--timeout", "0", app}, {"--budget", app}})
         EXPECT_EQ(cli_run(args), 2) << ::testing::PrintToString(args);
     std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(build_test::lower_calls(), 0);
-    EXPECT_NE(said.find("error: `--trace` is not built yet"), std::string::npos) << said;
+    EXPECT_NE(said.find("error: `--budget` is not built yet"), std::string::npos) << said;
     build_test::standing_module() = program(0, "");
     std::string entry = cli_prepare_with(app, 0, 0, false);
     ASSERT_TRUE(fs::set_mode(entry, 0644).ok());

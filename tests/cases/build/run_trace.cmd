@@ -1,0 +1,1 @@
+run --trace prog.zyl
