@@ -4,6 +4,7 @@
 // line; with the word `mcp` it serves the same queries as MCP tools on
 // standard input and output.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,16 @@ Result<std::string, SendError> connect(const App& app, const std::string& reques
 bool gone(const App& app);
 std::string field_json(const std::string& key, const std::string& value);
 std::string usage();
+
+// An MCP server on standard input and output: its name, its tools and how
+// a tools/call is answered (the attach bridge's, or the toolchain's own).
+struct McpServer {
+    std::string name;
+    std::function<std::vector<Json>()> tools;
+    std::function<Json(const Json& params)> call;
+};
+std::string mcp_answer(const std::string& line, const McpServer& server);
+int mcp_loop(const McpServer& server);
 
 // The MCP bridge.
 int mcp_serve(int64_t port);

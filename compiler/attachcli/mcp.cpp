@@ -207,7 +207,7 @@ Json mcp_call(const Json& params, int64_t port) {
     return text_result(got.error().message, true);
 }
 
-std::string mcp_handle(const std::string& line, int64_t port) {
+std::string mcp_answer(const std::string& line, const McpServer& server) {
     if (text::trim(line).empty()) return "";
     auto doc = parse_json(line);
     if (!doc) return reply_error(Json::null(), -32700, doc.error().message);
@@ -220,24 +220,20 @@ std::string mcp_handle(const std::string& line, int64_t port) {
     if (method == "initialize") {
         std::string pv = params.str_of("protocolVersion").value_or("2025-03-26");
         Json caps = member_obj({{"tools", Json::obj()}});
-        Json info = member_obj({{"name", Json::str("zyl-attach")}, {"version", Json::str(version())}});
+        Json info = member_obj({{"name", Json::str(server.name)}, {"version", Json::str(version())}});
         return reply(id, member_obj({{"protocolVersion", Json::str(pv)}, {"capabilities", caps}, {"serverInfo", info}}));
     }
     if (method == "ping") return reply(id, Json::obj());
-    if (method == "tools/list") {
-        std::vector<Json> tools = mcp_tools();
-        for (Json& t : app_tools(port)) tools.push_back(std::move(t));
-        return reply(id, member_obj({{"tools", Json::arr(std::move(tools))}}));
-    }
+    if (method == "tools/list") return reply(id, member_obj({{"tools", Json::arr(server.tools())}}));
     if (method == "tools/call") {
         auto name = params.str_of("name");
         if (!name || name->empty()) return reply_error(id, -32602, "tools/call needs `name`");
-        return reply(id, mcp_call(params, port));
+        return reply(id, server.call(params));
     }
     return reply_error(id, -32601, "unknown method " + method);
 }
 
-int mcp_serve(int64_t port) {
+int mcp_loop(const McpServer& server) {
     LineReader r;
     for (;;) {
         bool too_long = false;
@@ -246,11 +242,25 @@ int mcp_serve(int64_t port) {
         std::string out =
             too_long ? reply_error(Json::null(), -32700,
                                    "the line is longer than " + std::to_string(MAX_REQUEST_BYTES) + " bytes")
-                     : mcp_handle(*line, port);
+                     : mcp_answer(*line, server);
         // One write per response, straight to the descriptor: the client has
         // the whole line before the next read blocks.
         if (!out.empty()) io::write_all(1, out + "\n");
     }
 }
+
+static McpServer attach_server(int64_t port) {
+    return McpServer{"zyl-attach",
+                     [port] {
+                         std::vector<Json> tools = mcp_tools();
+                         for (Json& t : app_tools(port)) tools.push_back(std::move(t));
+                         return tools;
+                     },
+                     [port](const Json& params) { return mcp_call(params, port); }};
+}
+
+std::string mcp_handle(const std::string& line, int64_t port) { return mcp_answer(line, attach_server(port)); }
+
+int mcp_serve(int64_t port) { return mcp_loop(attach_server(port)); }
 
 }  // namespace zyl::attachcli

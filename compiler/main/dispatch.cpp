@@ -26,6 +26,7 @@
 #include "main/cmd_docs.hpp"
 #include "main/cmd_effects.hpp"
 #include "main/cmd_eval.hpp"
+#include "main/cmd_mcp.hpp"
 #include "main/cmd_mv.hpp"
 #include "main/cmd_header.hpp"
 #include "main/cmd_mir.hpp"
@@ -55,7 +56,7 @@ static const std::vector<std::string>& LAUNCHER_WORDS() {
 // in its own usage text, or (explain, diff, attach) works without more.
 static const std::vector<std::string>& OWN_USAGE() {
     static const std::vector<std::string> w{"explain", "diff",   "attach", "edit",   "ask",
-                                            "fmt",     "pkg",    "context", "review", "api", "budget", "eval", "mv"};
+                                            "fmt",     "pkg",    "context", "review", "api", "budget", "eval", "mv", "mcp"};
     return w;
 }
 
@@ -133,6 +134,14 @@ static const std::vector<Route>& ROUTES() {
         Route{"prove", [](const Args& rest, const Args&) { return prove_command(rest, compile::std_dir()); }},
         Route{"eval", [](const Args& rest, const Args&) { return eval_command(rest, compile::std_dir()); }},
         Route{"mv", [](const Args& rest, const Args&) { return mv_command(rest, compile::std_dir()); }},
+        // The compiler alone has no tools to serve.
+        Route{"mcp", [](const Args&, const Args&) {
+                  if (!compile::toolchain_root()) {
+                      io::eprint(standalone_help("mcp"));
+                      return 2;
+                  }
+                  return mcp_command();
+              }},
         Route{"check-errors", [](const Args& rest, const Args&) { return api::errors_command(rest, compile::std_dir()); }},
         Route{"api", [](const Args& rest, const Args&) { return api_cmd(rest, compile::std_dir()); }},
         Route{"diff", [](const Args& rest, const Args&) { return api::semantic_diff_command(rest, compile::std_dir()); }},
