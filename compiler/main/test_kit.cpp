@@ -274,13 +274,24 @@ struct Left {
     std::string why;
 };
 
+// A doc example with the file it comes from, whose text gets its lines,
+// and the file whose text gets the `main` that runs them: the same file in
+// the root module; for a module's example, the root file or another file
+// of the root module that uses the module.
+struct DocCase {
+    doc::Example ex;
+    size_t file = 0;
+    size_t host = 0;
+    std::string module;
+};
+
 struct Kit {
     load::Loaded loaded;
     std::string given;  // the program: the path given, or the folder of the root file given
     std::string root;
     int64_t ri = -1;
     std::vector<checktests::FnCase> cases;
-    std::vector<doc::Example> examples;
+    std::vector<DocCase> examples;
     std::vector<Left> left;
 };
 
@@ -369,6 +380,49 @@ void add_folder_tests(Kit& k) {
     }
 }
 
+// The doc examples of the root file (named as the check names them), then
+// those of the root module's other files (all of them in a folder without
+// a root file), numbered on, then those of each module a file of the root
+// module uses, named after the module. A name a test already has goes to
+// the example with "_doc" added.
+void add_examples(Kit& k) {
+    const ast::Program& prog = k.loaded.program;
+    Texts names;
+    for (const auto& c : k.cases) names.push_back(c.c.name);
+    for (const auto& l : k.left) names.push_back(l.name);
+    std::map<std::string, size_t> count;
+    auto add = [&](size_t fi, size_t host, const std::string& module) {
+        const std::string& text = k.loaded.texts[fi];
+        if (!text::contains(text, "```zyl")) return;
+        syntax::Parsed parsed = syntax::parse_tokens(syntax::lex(text).tokens);
+        for (auto& ex : doc::collect(text, parsed.prog)) {
+            std::string name = (module.empty() ? "" : module + ".") + "doc_example_" + std::to_string(++count[module]);
+            while (std::find(names.begin(), names.end(), name) != names.end()) name += "_doc";
+            names.push_back(name);
+            ex.name = name;
+            k.examples.push_back(DocCase{std::move(ex), fi, host, module});
+        }
+    };
+    auto own = [&](size_t i) { return i < k.loaded.texts.size() && checktests::own_file(prog.files[i]); };
+    std::vector<size_t> hosts;
+    if (k.ri >= 0) hosts.push_back(size_t(k.ri));
+    for (size_t j = 0; j < prog.files.size(); ++j)
+        if (int64_t(j) != k.ri && prog.files[j].module.empty() && own(j)) hosts.push_back(j);
+    for (size_t j : hosts) add(j, j, "");
+    // A module's example sees the module's own names, as its code does; a
+    // file of the root module that names the module calls it.
+    for (size_t i = 0; i < prog.files.size(); ++i) {
+        const std::string& mod = prog.files[i].module;
+        if (mod.empty() || !own(i)) continue;
+        for (size_t j : hosts) {
+            Texts used = checktests::used_modules(k.loaded.texts[j]);
+            if (std::find(used.begin(), used.end(), mod) == used.end()) continue;
+            add(i, j, mod);
+            break;
+        }
+    }
+}
+
 std::optional<Kit> open_kit(const std::string& given) {
     std::string program = program_of(given);
     Checked c = load_quiet(program, compile::std_dir(), false, true);
@@ -391,15 +445,7 @@ std::optional<Kit> open_kit(const std::string& given) {
         k.cases = checktests::cases(prog, k.loaded.texts, effects, g, k.ri);
     }
     add_folder_tests(k);
-    if (k.ri < 0) return k;
-    const std::string& text = k.loaded.texts[size_t(k.ri)];
-    if (text::contains(text, "```zyl")) {
-        syntax::Parsed parsed = syntax::parse_tokens(syntax::lex(text).tokens);
-        for (auto& ex : doc::collect(text, parsed.prog)) {
-            bool taken = std::any_of(k.cases.begin(), k.cases.end(), [&](const auto& c) { return c.c.name == ex.name; });
-            if (!taken) k.examples.push_back(std::move(ex));
-        }
-    }
+    add_examples(k);
     return k;
 }
 
@@ -453,17 +499,17 @@ int list(const Kit& k) {
                   std::to_string(line) + "\t" + std::to_string(col) + "\t" + caps_of(f) + "\t\t" + file_cell(k, f) +
                   "\t" + std::to_string(end_line(k, f)));
     }
-    // An example's lines follow the root file's text and its `fn main()`
-    // line in the program built for it (`build_one`); its test line ends
-    // with the first of them and the doc line of each, so that a trap is
-    // placed on the doc line it comes from.
-    const std::string& root_text = k.ri >= 0 ? k.loaded.texts[size_t(k.ri)] : "";
-    int64_t first = int64_t(text::split(root_text, "\n").size()) + 3;
-    for (const auto& ex : k.examples) {
+    // An example's lines follow its file's text and the line of the
+    // function that holds them in the program built for it (`build_one`);
+    // its test line ends with the first of them and the doc line of each,
+    // so that a trap is placed on the doc line it comes from.
+    for (const auto& d : k.examples) {
+        const doc::Example& ex = d.ex;
+        int64_t first = int64_t(text::split(k.loaded.texts[d.file], "\n").size()) + 3;
         Texts doc_lines;
         for (const auto& l : ex.body) doc_lines.push_back(std::to_string(l.line));
         io::print("test\t" + cell(ex.name) + "\tdoc\t" + std::to_string(ex.fence) + "\t1\t\t" + cell(ex.label) + "\t" +
-                  cell(k.loaded.program.files[size_t(k.ri)].path) + "\t0\t" + std::to_string(first) + "\t" +
+                  cell(k.loaded.program.files[d.file].path) + "\t0\t" + std::to_string(first) + "\t" +
                   text::join(doc_lines, ","));
         for (const auto& e : ex.expected) io::print("expect\t" + cell(ex.name) + "\t" + cell(e));
     }
@@ -575,9 +621,13 @@ Texts property_entry(const Kit& k, const ast::FnDecl& f, const std::string& modu
 
 // The first error of the program with the example as its test, at the doc
 // line it comes from; none when the example checks.
-std::optional<std::pair<int64_t, std::string>> example_error(const Kit& k, const doc::Example& ex) {
-    const std::string& root_path = k.loaded.program.files[size_t(k.ri)].path;
-    doc::Augmented a = doc::augment(k.loaded.texts[size_t(k.ri)], {ex});
+std::optional<std::pair<int64_t, std::string>> example_error(const Kit& k, const DocCase& d) {
+    const doc::Example& ex = d.ex;
+    const std::string& root_path = k.loaded.program.files[d.file].path;
+    // A module's example is named after the module, which no function can be.
+    doc::Example plain = ex;
+    plain.name = "zyt_doc_example";
+    doc::Augmented a = doc::augment(k.loaded.texts[d.file], {plain});
     load::TextMap texts;
     texts.set(root_path, a.text);
     Found f = find_diags(k.given, compile::std_dir(), texts, {});
@@ -618,17 +668,28 @@ int build_one(const Kit& k, const std::string& name) {
         found = true;
         break;
     }
-    for (const auto& ex : k.examples) {
+    for (const auto& d : k.examples) {
+        const doc::Example& ex = d.ex;
         if (found || ex.name != name) continue;
-        if (auto broken = example_error(k, ex)) {
+        if (auto broken = example_error(k, d)) {
             io::print("fail\t" + cell(name) + "\t" + std::to_string(broken->first) + "\t" + cell(broken->second));
             return 1;
         }
-        Texts entry{"fn main()"};
-        for (const auto& l : ex.body) entry.push_back(text::trim(l.text).empty() ? "" : "    " + l.text);
-        entry.push_back(RETURNED);
-        texts = with_entry(k.loaded, size_t(k.ri), nullptr, entry);
+        Texts body;
+        for (const auto& l : ex.body) body.push_back(text::trim(l.text).empty() ? "" : "    " + l.text);
+        host = int64_t(d.host);
         found = true;
+        if (d.module.empty()) {
+            Texts entry{"fn main()"};
+            entry.insert(entry.end(), body.begin(), body.end());
+            entry.push_back(RETURNED);
+            texts = with_entry(k.loaded, d.host, nullptr, entry);
+            continue;
+        }
+        // A module's example: a function of its file, which `main` calls.
+        texts = with_entry(k.loaded, d.host, nullptr, {"fn main()", "    " + d.module + ".zyt_doc_example()", RETURNED});
+        std::string own = texts.count(d.file) ? texts[d.file] : k.loaded.texts[d.file];
+        texts[d.file] = own + "\n\npub fn zyt_doc_example()\n" + text::join(body, "\n") + "\n";
     }
     if (!found) {
         io::print("error\t" + cell(name) + "\tno test is called " + cell(name));
