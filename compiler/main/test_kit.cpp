@@ -623,13 +623,13 @@ Texts property_entry(const Kit& k, const ast::FnDecl& f, const std::string& modu
 // line it comes from; none when the example checks.
 std::optional<std::pair<int64_t, std::string>> example_error(const Kit& k, const DocCase& d) {
     const doc::Example& ex = d.ex;
-    const std::string& root_path = k.loaded.program.files[d.file].path;
+    const std::string& file_path = k.loaded.program.files[d.file].path;
     // A module's example is named after the module, which no function can be.
     doc::Example plain = ex;
     plain.name = "zyt_doc_example";
     doc::Augmented a = doc::augment(k.loaded.texts[d.file], {plain});
     load::TextMap texts;
-    texts.set(root_path, a.text);
+    texts.set(file_path, a.text);
     Found f = find_diags(k.given, compile::std_dir(), texts, {});
     if (!f.loaded) return std::make_pair(ex.fence, "the example does not load: " + f.error);
     const auto& files = f.loaded->program.files;
@@ -637,7 +637,7 @@ std::optional<std::pair<int64_t, std::string>> example_error(const Kit& k, const
         if (d.warning || missing_main(d.rule, d.message)) continue;
         int64_t line = ex.fence;
         for (size_t i = 0; i < files.size(); ++i) {
-            if (files[i].path != root_path || d.pos.line <= files[i].base) continue;
+            if (files[i].path != file_path || d.pos.line <= files[i].base) continue;
             int64_t local = d.pos.line - files[i].base;
             if (local >= 1 && local <= int64_t(a.line_map.size()) && a.line_map[size_t(local - 1)] > 0)
                 line = a.line_map[size_t(local - 1)];
