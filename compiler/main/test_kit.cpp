@@ -270,8 +270,10 @@ struct Gens {
 // A `@test` function that `zyl test` can't run, and why.
 struct Left {
     std::string name;
-    int64_t fn = 0;
+    int64_t fn = 0;  // -1 for a doc example, placed at its fence in `file`
     std::string why;
+    size_t file = 0;
+    int64_t fence = 0;
 };
 
 // A doc example with the file it comes from, whose text gets its lines,
@@ -411,15 +413,22 @@ void add_examples(Kit& k) {
     for (size_t j : hosts) add(j, j, "");
     // A module's example sees the module's own names, as its code does; a
     // file of the root module that names the module calls it.
+    // One that none names is left, as its module's tests are.
     for (size_t i = 0; i < prog.files.size(); ++i) {
         const std::string& mod = prog.files[i].module;
         if (mod.empty() || !own(i)) continue;
-        for (size_t j : hosts) {
+        auto host = std::find_if(hosts.begin(), hosts.end(), [&](size_t j) {
             Texts used = checktests::used_modules(k.loaded.texts[j]);
-            if (std::find(used.begin(), used.end(), mod) == used.end()) continue;
-            add(i, j, mod);
-            break;
-        }
+            return std::find(used.begin(), used.end(), mod) != used.end();
+        });
+        size_t from = k.examples.size();
+        add(i, host == hosts.end() ? i : *host, mod);
+        if (host != hosts.end()) continue;
+        for (size_t e = from; e < k.examples.size(); ++e)
+            k.left.push_back({k.examples[e].ex.name, -1,
+                              "its module `" + mod + "` is not named by a one-word `use` line of the program's files", i,
+                              k.examples[e].ex.fence});
+        k.examples.resize(from);
     }
 }
 
@@ -514,6 +523,11 @@ int list(const Kit& k) {
         for (const auto& e : ex.expected) io::print("expect\t" + cell(ex.name) + "\t" + cell(e));
     }
     for (const auto& l : k.left) {
+        if (l.fn < 0) {
+            io::print("left\t" + cell(l.name) + "\t" + cell(k.loaded.program.files[l.file].path) + "\t" +
+                      std::to_string(l.fence) + "\t1\t" + cell(l.why));
+            continue;
+        }
         const ast::FnDecl& f = k.loaded.program.fns[size_t(l.fn)];
         auto [line, col] = local_pos(k, f.pos);
         io::print("left\t" + cell(l.name) + "\t" + file_cell(k, f) + "\t" + std::to_string(line) + "\t" +
