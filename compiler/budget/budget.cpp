@@ -163,8 +163,12 @@ std::string chomp(const std::string& line) {
     return line;
 }
 
+// "N passed, M failed", or the tally of `zyl test` and of a check's test
+// run ("tests: 5 run, 3 pass, 2 fail", "tests: 0 run (2 cached)", "tests:
+// not run (...)"), which a budget that drops it would leave without its count.
 bool is_summary(const std::string& line) {
     auto w = text::split(line, " ");
+    if (w.size() >= 3 && w[0] == "tests:" && (all_digits(w[1]) || (w[1] == "not" && w[2] == "run"))) return true;
     return w.size() == 4 && all_digits(w[0]) && w[1] == "passed," && all_digits(w[2]) && w[3] == "failed";
 }
 

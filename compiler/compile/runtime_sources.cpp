@@ -36,6 +36,7 @@ const std::vector<std::string>& THREAD_MARKERS() {
 
 const char* const BAKED_TIMEOUT = "0 # BAKED_TIMEOUT_MS";
 const char* const BAKED_MEMORY = "0 # BAKED_MEMORY_MB";
+const char* const BAKED_TEST_GROUP = "false # BAKED_TEST_GROUP";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -203,7 +204,7 @@ std::string bake_limits(const std::string& text, const std::string& time_limit, 
 }
 
 RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program, const std::string& time_limit,
-                           const std::string& memory_limit, const load::Loaded* loaded) {
+                           const std::string& memory_limit, const load::Loaded* loaded, bool test_group) {
     auto own = program_text(program);
     if (!own) return err(own.error());
     std::string std_dir = rt_dir + "/../../../std";
@@ -230,6 +231,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         auto t = fs::read_text(path);
         if (!t) return err(t.error());
         texts.push_back(bake_limits(*t, time_limit, memory_limit));
+        if (test_group) texts.back() = text::replace_all(texts.back(), BAKED_TEST_GROUP, "true");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");

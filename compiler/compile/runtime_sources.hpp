@@ -20,9 +20,11 @@ using RuntimeResult = Result<ast::Program, fs::IoError>;
 
 // Limits are texts, "0" meaning none: milliseconds and megabytes. `loaded`,
 // when given, is the program as the build's check loaded it, so that the
-// loop analysis does not load it again.
+// loop analysis does not load it again. `test_group` builds a test's
+// runtime, which leads a process group of its own and ends it at exit.
 RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program, const std::string& time_limit,
-                           const std::string& memory_limit, const load::Loaded* loaded = nullptr);
+                           const std::string& memory_limit, const load::Loaded* loaded = nullptr,
+                           bool test_group = false);
 RuntimeResult runtime(const std::string& rt_dir, const std::string& program);
 
 // The folder where runtime_with keeps the parsed runtime between builds,

@@ -182,7 +182,7 @@ std::optional<std::string> build_test_exe(const load::Loaded& loaded, const std:
         why = g.error().to_str();
         return std::nullopt;
     }
-    auto rt = compile::runtime_with(path::join(compile::compiler_dir(), "rt/native"), b.file, "0", "0");
+    auto rt = compile::runtime_with(path::join(compile::compiler_dir(), "rt/native"), b.file, "0", "0", nullptr, true);
     if (!rt) {
         why = "can't read the runtime: " + rt.error().to_str();
         return std::nullopt;
@@ -234,8 +234,11 @@ void add_doc_cases(const std::string& text, const std::vector<int64_t>& owners, 
     for (const auto& ex : doc::collect(text, parsed.prog)) {
         int64_t at = ex.fence - 1;
         if (at < 0 || at >= int64_t(owners.size()) || owners[size_t(at)] < 0) continue;
-        bool taken = std::any_of(cases.begin(), cases.end(), [&](const auto& c) { return c.c.name == ex.name; });
-        if (!taken) cases.push_back(checktests::FnCase{checktests::Case{ex.name, owners[size_t(at)], false, true}, -1});
+        // A test of the example's name leaves the example its name with
+        // "_doc" added, as `zyl test` names it.
+        std::string name = ex.name;
+        while (std::any_of(cases.begin(), cases.end(), [&](const auto& c) { return c.c.name == name; })) name += "_doc";
+        cases.push_back(checktests::FnCase{checktests::Case{name, owners[size_t(at)], false, true}, -1});
     }
 }
 

@@ -270,8 +270,21 @@ struct Gens {
 // A `@test` function that `zyl test` can't run, and why.
 struct Left {
     std::string name;
-    int64_t fn = 0;
+    int64_t fn = 0;  // -1 for a doc example, placed at its fence in `file`
     std::string why;
+    size_t file = 0;
+    int64_t fence = 0;
+};
+
+// A doc example with the file it comes from, whose text gets its lines,
+// and the file whose text gets the `main` that runs them: the same file in
+// the root module; for a module's example, the root file or another file
+// of the root module that uses the module.
+struct DocCase {
+    doc::Example ex;
+    size_t file = 0;
+    size_t host = 0;
+    std::string module;
 };
 
 struct Kit {
@@ -280,7 +293,7 @@ struct Kit {
     std::string root;
     int64_t ri = -1;
     std::vector<checktests::FnCase> cases;
-    std::vector<doc::Example> examples;
+    std::vector<DocCase> examples;
     std::vector<Left> left;
 };
 
@@ -369,6 +382,56 @@ void add_folder_tests(Kit& k) {
     }
 }
 
+// The doc examples of the root file (named as the check names them), then
+// those of the root module's other files (all of them in a folder without
+// a root file), numbered on, then those of each module a file of the root
+// module uses, named after the module. A name a test already has goes to
+// the example with "_doc" added.
+void add_examples(Kit& k) {
+    const ast::Program& prog = k.loaded.program;
+    Texts names;
+    for (const auto& c : k.cases) names.push_back(c.c.name);
+    for (const auto& l : k.left) names.push_back(l.name);
+    std::map<std::string, size_t> count;
+    auto add = [&](size_t fi, size_t host, const std::string& module) {
+        const std::string& text = k.loaded.texts[fi];
+        if (!text::contains(text, "```zyl")) return;
+        syntax::Parsed parsed = syntax::parse_tokens(syntax::lex(text).tokens);
+        for (auto& ex : doc::collect(text, parsed.prog)) {
+            std::string name = (module.empty() ? "" : module + ".") + "doc_example_" + std::to_string(++count[module]);
+            while (std::find(names.begin(), names.end(), name) != names.end()) name += "_doc";
+            names.push_back(name);
+            ex.name = name;
+            k.examples.push_back(DocCase{std::move(ex), fi, host, module});
+        }
+    };
+    auto own = [&](size_t i) { return i < k.loaded.texts.size() && checktests::own_file(prog.files[i]); };
+    std::vector<size_t> hosts;
+    if (k.ri >= 0) hosts.push_back(size_t(k.ri));
+    for (size_t j = 0; j < prog.files.size(); ++j)
+        if (int64_t(j) != k.ri && prog.files[j].module.empty() && own(j)) hosts.push_back(j);
+    for (size_t j : hosts) add(j, j, "");
+    // A module's example sees the module's own names, as its code does; a
+    // file of the root module that names the module calls it.
+    // One that none names is left, as its module's tests are.
+    for (size_t i = 0; i < prog.files.size(); ++i) {
+        const std::string& mod = prog.files[i].module;
+        if (mod.empty() || !own(i)) continue;
+        auto host = std::find_if(hosts.begin(), hosts.end(), [&](size_t j) {
+            Texts used = checktests::used_modules(k.loaded.texts[j]);
+            return std::find(used.begin(), used.end(), mod) != used.end();
+        });
+        size_t from = k.examples.size();
+        add(i, host == hosts.end() ? i : *host, mod);
+        if (host != hosts.end()) continue;
+        for (size_t e = from; e < k.examples.size(); ++e)
+            k.left.push_back({k.examples[e].ex.name, -1,
+                              "its module `" + mod + "` is not named by a one-word `use` line of the program's files", i,
+                              k.examples[e].ex.fence});
+        k.examples.resize(from);
+    }
+}
+
 std::optional<Kit> open_kit(const std::string& given) {
     std::string program = program_of(given);
     Checked c = load_quiet(program, compile::std_dir(), false, true);
@@ -391,15 +454,7 @@ std::optional<Kit> open_kit(const std::string& given) {
         k.cases = checktests::cases(prog, k.loaded.texts, effects, g, k.ri);
     }
     add_folder_tests(k);
-    if (k.ri < 0) return k;
-    const std::string& text = k.loaded.texts[size_t(k.ri)];
-    if (text::contains(text, "```zyl")) {
-        syntax::Parsed parsed = syntax::parse_tokens(syntax::lex(text).tokens);
-        for (auto& ex : doc::collect(text, parsed.prog)) {
-            bool taken = std::any_of(k.cases.begin(), k.cases.end(), [&](const auto& c) { return c.c.name == ex.name; });
-            if (!taken) k.examples.push_back(std::move(ex));
-        }
-    }
+    add_examples(k);
     return k;
 }
 
@@ -453,21 +508,26 @@ int list(const Kit& k) {
                   std::to_string(line) + "\t" + std::to_string(col) + "\t" + caps_of(f) + "\t\t" + file_cell(k, f) +
                   "\t" + std::to_string(end_line(k, f)));
     }
-    // An example's lines follow the root file's text and its `fn main()`
-    // line in the program built for it (`build_one`); its test line ends
-    // with the first of them and the doc line of each, so that a trap is
-    // placed on the doc line it comes from.
-    const std::string& root_text = k.ri >= 0 ? k.loaded.texts[size_t(k.ri)] : "";
-    int64_t first = int64_t(text::split(root_text, "\n").size()) + 3;
-    for (const auto& ex : k.examples) {
+    // An example's lines follow its file's text and the line of the
+    // function that holds them in the program built for it (`build_one`);
+    // its test line ends with the first of them and the doc line of each,
+    // so that a trap is placed on the doc line it comes from.
+    for (const auto& d : k.examples) {
+        const doc::Example& ex = d.ex;
+        int64_t first = int64_t(text::split(k.loaded.texts[d.file], "\n").size()) + 3;
         Texts doc_lines;
         for (const auto& l : ex.body) doc_lines.push_back(std::to_string(l.line));
         io::print("test\t" + cell(ex.name) + "\tdoc\t" + std::to_string(ex.fence) + "\t1\t\t" + cell(ex.label) + "\t" +
-                  cell(k.loaded.program.files[size_t(k.ri)].path) + "\t0\t" + std::to_string(first) + "\t" +
+                  cell(k.loaded.program.files[d.file].path) + "\t0\t" + std::to_string(first) + "\t" +
                   text::join(doc_lines, ","));
         for (const auto& e : ex.expected) io::print("expect\t" + cell(ex.name) + "\t" + cell(e));
     }
     for (const auto& l : k.left) {
+        if (l.fn < 0) {
+            io::print("left\t" + cell(l.name) + "\t" + cell(k.loaded.program.files[l.file].path) + "\t" +
+                      std::to_string(l.fence) + "\t1\t" + cell(l.why));
+            continue;
+        }
         const ast::FnDecl& f = k.loaded.program.fns[size_t(l.fn)];
         auto [line, col] = local_pos(k, f.pos);
         io::print("left\t" + cell(l.name) + "\t" + file_cell(k, f) + "\t" + std::to_string(line) + "\t" +
@@ -575,11 +635,15 @@ Texts property_entry(const Kit& k, const ast::FnDecl& f, const std::string& modu
 
 // The first error of the program with the example as its test, at the doc
 // line it comes from; none when the example checks.
-std::optional<std::pair<int64_t, std::string>> example_error(const Kit& k, const doc::Example& ex) {
-    const std::string& root_path = k.loaded.program.files[size_t(k.ri)].path;
-    doc::Augmented a = doc::augment(k.loaded.texts[size_t(k.ri)], {ex});
+std::optional<std::pair<int64_t, std::string>> example_error(const Kit& k, const DocCase& d) {
+    const doc::Example& ex = d.ex;
+    const std::string& file_path = k.loaded.program.files[d.file].path;
+    // A module's example is named after the module, which no function can be.
+    doc::Example plain = ex;
+    plain.name = "zyt_doc_example";
+    doc::Augmented a = doc::augment(k.loaded.texts[d.file], {plain});
     load::TextMap texts;
-    texts.set(root_path, a.text);
+    texts.set(file_path, a.text);
     Found f = find_diags(k.given, compile::std_dir(), texts, {});
     if (!f.loaded) return std::make_pair(ex.fence, "the example does not load: " + f.error);
     const auto& files = f.loaded->program.files;
@@ -587,7 +651,7 @@ std::optional<std::pair<int64_t, std::string>> example_error(const Kit& k, const
         if (d.warning || missing_main(d.rule, d.message)) continue;
         int64_t line = ex.fence;
         for (size_t i = 0; i < files.size(); ++i) {
-            if (files[i].path != root_path || d.pos.line <= files[i].base) continue;
+            if (files[i].path != file_path || d.pos.line <= files[i].base) continue;
             int64_t local = d.pos.line - files[i].base;
             if (local >= 1 && local <= int64_t(a.line_map.size()) && a.line_map[size_t(local - 1)] > 0)
                 line = a.line_map[size_t(local - 1)];
@@ -618,17 +682,28 @@ int build_one(const Kit& k, const std::string& name) {
         found = true;
         break;
     }
-    for (const auto& ex : k.examples) {
+    for (const auto& d : k.examples) {
+        const doc::Example& ex = d.ex;
         if (found || ex.name != name) continue;
-        if (auto broken = example_error(k, ex)) {
+        if (auto broken = example_error(k, d)) {
             io::print("fail\t" + cell(name) + "\t" + std::to_string(broken->first) + "\t" + cell(broken->second));
             return 1;
         }
-        Texts entry{"fn main()"};
-        for (const auto& l : ex.body) entry.push_back(text::trim(l.text).empty() ? "" : "    " + l.text);
-        entry.push_back(RETURNED);
-        texts = with_entry(k.loaded, size_t(k.ri), nullptr, entry);
+        Texts body;
+        for (const auto& l : ex.body) body.push_back(text::trim(l.text).empty() ? "" : "    " + l.text);
+        host = int64_t(d.host);
         found = true;
+        if (d.module.empty()) {
+            Texts entry{"fn main()"};
+            entry.insert(entry.end(), body.begin(), body.end());
+            entry.push_back(RETURNED);
+            texts = with_entry(k.loaded, d.host, nullptr, entry);
+            continue;
+        }
+        // A module's example: a function of its file, which `main` calls.
+        texts = with_entry(k.loaded, d.host, nullptr, {"fn main()", "    " + d.module + ".zyt_doc_example()", RETURNED});
+        std::string own = texts.count(d.file) ? texts[d.file] : k.loaded.texts[d.file];
+        texts[d.file] = own + "\n\npub fn zyt_doc_example()\n" + text::join(body, "\n") + "\n";
     }
     if (!found) {
         io::print("error\t" + cell(name) + "\tno test is called " + cell(name));
