@@ -1,9 +1,5 @@
 // The MCP bridge: JSON-RPC 2.0 requests, one per line of standard input,
 // answered one line each on standard output.
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "attachcli/attachcli.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
@@ -48,11 +44,7 @@ std::optional<std::string> next_line(LineReader& r, bool& too_long) {
             r.buf.clear();
             return line;
         }
-        char chunk[65536];
-        ssize_t n = ::read(0, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) r.ended = true;
-        else r.buf.append(chunk, size_t(n));
+        if (!io::read_some(0, r.buf)) r.ended = true;
     }
 }
 

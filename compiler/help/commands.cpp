@@ -80,7 +80,7 @@ std::vector<CommandRow> commands() {
         c("replay", L, "shrink a failure bundle's recorded texts (not built yet)", "zyl replay --shrink BUNDLE",
           {Rule::shrink_run_1}),
         c("mcp", L, "the compiler's tools as an MCP server on stdio", "zyl mcp", {Rule::mcp_tools_1}),
-        c("lsp", L, "a language server on stdio for any editor (not built yet)", "zyl lsp", {Rule::lsp_diag_1}),
+        c("lsp", L, "a language server on stdio for any editor", "zyl lsp", {Rule::lsp_diag_1}),
         c("new", P, "a new package with a first program and the agent kit", "zyl new [--no-agent] NAME",
           {Rule::tool_new_1}),
         c("pkg", P, "fetch, lock and list a program's packages", "zyl pkg [COMMAND] [ARGS...]", {Rule::mod_pkg_1}),

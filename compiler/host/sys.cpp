@@ -659,6 +659,17 @@ void eprint(const std::string& s) {
 }
 void out(const std::string& s) { note_out(std::fwrite(s.data(), 1, s.size(), stdout) == s.size()); }
 void out(const char* bytes, size_t n) { note_out(std::fwrite(bytes, 1, n, stdout) == n); }
+bool read_some(int fd, std::string& buf) {
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        buf.append(chunk, size_t(n));
+        return true;
+    }
+}
+
 void write_all(int fd, const std::string& s) {
     note_out(std::fflush(stdout) == 0);
     std::fflush(stderr);

@@ -176,6 +176,9 @@ void err(const std::string& s);     // text alone on standard error
 // output: a write cut short by a signal is repeated and a full non-blocking
 // stream is waited for, so nothing is lost.
 void write_all(int fd, const std::string& s);
+// Appends what descriptor fd has now (up to 64 KiB, waiting for some);
+// false at its end or on an error.
+bool read_some(int fd, std::string& buf);
 // Ends the process with a status; outside 0 to 255 it reports the status
 // and ends with 1. Standard output that could not be written in full is
 // reported too, and a status of 0 becomes 1.

@@ -26,6 +26,7 @@
 #include "main/cmd_docs.hpp"
 #include "main/cmd_effects.hpp"
 #include "main/cmd_eval.hpp"
+#include "main/cmd_lsp.hpp"
 #include "main/cmd_mcp.hpp"
 #include "main/cmd_mv.hpp"
 #include "main/cmd_header.hpp"
@@ -56,7 +57,7 @@ static const std::vector<std::string>& LAUNCHER_WORDS() {
 // in its own usage text, or (explain, diff, attach) works without more.
 static const std::vector<std::string>& OWN_USAGE() {
     static const std::vector<std::string> w{"explain", "diff",   "attach", "edit",   "ask",
-                                            "fmt",     "pkg",    "context", "review", "api", "budget", "eval", "mv", "mcp"};
+                                            "fmt",     "pkg",    "context", "review", "api", "budget", "eval", "mv", "mcp", "lsp"};
     return w;
 }
 
@@ -141,6 +142,13 @@ static const std::vector<Route>& ROUTES() {
                       return 2;
                   }
                   return mcp_command();
+              }},
+        Route{"lsp", [](const Args&, const Args&) {
+                  if (!compile::toolchain_root()) {
+                      io::eprint(standalone_help("lsp"));
+                      return 2;
+                  }
+                  return lsp_command(compile::std_dir());
               }},
         Route{"check-errors", [](const Args& rest, const Args&) { return api::errors_command(rest, compile::std_dir()); }},
         Route{"api", [](const Args& rest, const Args&) { return api_cmd(rest, compile::std_dir()); }},
