@@ -1,6 +1,6 @@
 // Gathering a program for the native build: its root files, the modules
 // their uses reach (standard, C headers, local and package ones), the impls
-// the check derived, and the prelude when a source names a word of it.
+// the check derived, and the prelude sections the sources name.
 #include <algorithm>
 
 #include "compile/derive_run.hpp"
@@ -18,13 +18,6 @@
 namespace zyl::compile {
 
 namespace {
-
-const std::vector<std::string>& PRELUDE_WORDS() {
-    static const std::vector<std::string> t{"json", "Json",     "Default",   "Grid",        "Seq",
-                                            "Heap", "Deque",    "Fail",      "@derive",     "TypeInfo",
-                                            "FieldInfo", "VariantInfo", "DeriveError", "FromArgs"};
-    return t;
-}
 
 using Sources = std::vector<ParsedSource>;
 using Failable = Result<Unit, fs::IoError>;
@@ -157,10 +150,15 @@ Failable follow_uses(Sources& sources, const load::Packages& k, const std::strin
 
 // A source that writes ".NAME[" for a generic type declared in another
 // module's file is parsed again with the generic names of the whole program.
-void reparse_generic(Sources& sources) {
+// The same lexing gives the names that choose the prelude's sections, as the
+// check's loader reads them from the program's tokens.
+void reparse_generic(Sources& sources, load::PreludeNames& mentions) {
     std::set<std::string> names;
-    for (const ParsedSource& s : sources)
-        for (const std::string& n : syntax::generic_names(syntax::lex(s.text).tokens)) names.insert(n);
+    for (const ParsedSource& s : sources) {
+        auto tokens = syntax::lex(s.text).tokens;
+        for (const std::string& n : syntax::generic_names(tokens)) names.insert(n);
+        mentions.add(load::prelude_names(tokens));
+    }
     for (ParsedSource& s : sources) {
         if (s.path == "<prelude>") continue;
         bool needed = false;
@@ -208,13 +206,6 @@ Sources derived_sources(const load::Loaded& checked) {
 
 }  // namespace
 
-bool wants_prelude(const std::vector<ParsedSource>& sources) {
-    for (const ParsedSource& s : sources)
-        for (const std::string& w : PRELUDE_WORDS())
-            if (text::contains(s.text, w)) return true;
-    return false;
-}
-
 Result<Gathered, fs::IoError> gather_program(const std::string& path_in, const std::string& std_dir,
                                              const std::string& replacement, const std::string& mode,
                                              const load::Loaded* checked) {
@@ -236,11 +227,13 @@ Result<Gathered, fs::IoError> gather_program_over(const std::string& path_in, co
     load::Packages k = load::read_packages(text::ends_with(path, ".zyl") ? dir_of(path) : path);
     auto followed = follow_uses(g.sources, k, std_dir, over);
     if (!followed) return err(followed.error());
-    reparse_generic(g.sources);
+    load::PreludeNames mentions;
+    reparse_generic(g.sources, mentions);
     rename_package_uses(g.sources, k);
     g.program_count = int64_t(g.sources.size());
-    if (wants_prelude(g.sources))
-        g.sources.push_back(parse_text("", "<prelude>", prelude_text_for(load::PRELUDE(), g.sources)));
+    std::vector<bool> wanted = load::wanted_sections(mentions);
+    if (std::find(wanted.begin(), wanted.end(), true) != wanted.end())
+        g.sources.push_back(parse_text("", "<prelude>", prelude_text_for(load::PRELUDE(), g.sources, wanted)));
     int64_t chars = 0;
     for (const ParsedSource& s : g.sources) chars += text::char_count(s.text);
     g.verdicts = loop_verdicts_for(path, std_dir, chars, checked);

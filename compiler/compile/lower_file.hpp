@@ -50,9 +50,6 @@ Result<mir::Module, fs::IoError> lower_file(const std::string& path, const std::
 Result<mir::Module, fs::IoError> lower_file_text(const std::string& path, const std::optional<ast::Program>& rt,
                                                  const std::string& std_dir, const std::string& replacement);
 
-// Whether some source names a word that only the prelude declares.
-bool wants_prelude(const std::vector<ParsedSource>& sources);
-
 // The lines of a failed lowering: each refusal as PATH:LINE:COL: error[RULE]:
 // MESSAGE, a native-subset refusal followed by its help line, ordered by the
 // file's place among the sources, then line, then column.

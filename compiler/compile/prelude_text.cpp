@@ -1,20 +1,16 @@
 #include "compile/prelude_text.hpp"
 
+#include <algorithm>
 #include <set>
 
 #include "host/text.hpp"
+#include "load/load.hpp"
 
 namespace zyl::compile {
 
 namespace {
 
 const char* const HEADER = "## @module ";
-
-const std::vector<std::string>& PRELUDE_MODULES() {
-    static const std::vector<std::string> t{"json", "jsonderive", "default", "argsderive", "derive",
-                                            "grid", "heap",       "deque",   "seq",        "fail"};
-    return t;
-}
 
 bool is_word_char(char32_t c) { return c == '_' || text::is_alpha(c) || text::is_ascii_digit(c); }
 
@@ -61,16 +57,21 @@ bool any_in(const std::vector<std::string>& words, const std::set<std::string>& 
     return false;
 }
 
+// The place of a section among the prelude's module sections, or -1.
+int64_t section_index(const std::vector<std::string>& sec) {
+    if (sec.empty() || !text::starts_with(sec[0], HEADER)) return -1;
+    std::string name = text::trim(sec[0].substr(std::string(HEADER).size()));
+    const auto& all = load::PRELUDE_SECTIONS();
+    auto it = std::find(all.begin(), all.end(), name);
+    return it == all.end() ? -1 : int64_t(it - all.begin());
+}
+
 }  // namespace
 
 std::string lazy_prelude_text(const std::string& prelude) {
     auto secs = sections(text::lines(prelude));
     std::vector<bool> blank(secs.size(), true);
-    for (size_t k = 1; k < secs.size(); ++k) {
-        std::string name = text::trim(secs[k][0].substr(std::string(HEADER).size()));
-        for (const std::string& m : PRELUDE_MODULES())
-            if (m == name) blank[k] = false;
-    }
+    for (size_t k = 1; k < secs.size(); ++k) blank[k] = section_index(secs[k]) < 0;
     return joined(secs, blank);
 }
 
@@ -98,7 +99,8 @@ std::vector<std::string> section_words(const std::vector<std::string>& lines) {
     return out;
 }
 
-std::string prelude_text_for(const std::string& prelude, const std::vector<mir::Source>& units) {
+std::string prelude_text_for(const std::string& prelude, const std::vector<mir::Source>& units,
+                             const std::vector<bool>& wanted) {
     std::set<std::string> own;
     for (const mir::Source& u : units) {
         std::vector<std::string> names;
@@ -108,13 +110,18 @@ std::string prelude_text_for(const std::string& prelude, const std::vector<mir::
             if (u.module.empty() || n == "Fail") own.insert(n);
     }
     std::string lazy = lazy_prelude_text(prelude);
-    if (own.empty()) return lazy;
+    if (own.empty() && wanted.empty()) return lazy;
     auto secs = sections(text::lines(lazy));
+    // A section the sources don't name is left out, as the check leaves it.
     std::vector<bool> removed(secs.size(), false);
+    for (size_t k = 0; k < secs.size() && !wanted.empty(); ++k) {
+        int64_t i = section_index(secs[k]);
+        removed[k] = i >= 0 && (size_t(i) >= wanted.size() || !wanted[size_t(i)]);
+    }
     std::set<std::string> gone;
     for (size_t k = 0; k < secs.size(); ++k) {
         auto words = section_words(secs[k]);
-        if (!any_in(words, own)) continue;
+        if (removed[k] || !any_in(words, own)) continue;
         removed[k] = true;
         gone.insert(words.begin(), words.end());
     }

@@ -30,6 +30,10 @@ std::optional<Edit> resolve_float_guard(const Edit& e, const Lines& lines) {
     int64_t b = start;
     while (b > 0 && is_blank_char(line[b - 1])) --b;
     if (b > 0 && (line[b - 1] == U'-' || line[b - 1] == U'.')) return std::nullopt;
+    // A float that is the whole pattern would become a bare name, which a
+    // pattern reads as a variant, and a float is matched by no `match`: the
+    // rewrite could only make the arm worse.
+    if (b == 0) return std::nullopt;
     if (!float_spans(line, 0, start).empty()) return std::nullopt;
     auto arrow = arrow_at(line, start);
     if (!arrow) return std::nullopt;

@@ -101,6 +101,10 @@ PreludeNames prelude_names(const std::vector<syntax::Token>& tokens);
 // The tokens of the whole prelude: room enough for the parts a program takes.
 size_t prelude_room();
 std::string prelude_text(const PreludeNames& names);
+// The prelude's module sections in text order, after the core part, and
+// which of them the names want: the one choice of the check and the build.
+const std::vector<std::string>& PRELUDE_SECTIONS();
+std::vector<bool> wanted_sections(const PreludeNames& names);
 Result<Unit, LoadError> add_std_types(ast::Program& program, const std::string& std_dir);
 
 // Implicit standard-module uses.

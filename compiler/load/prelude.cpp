@@ -118,23 +118,30 @@ size_t prelude_room() {
     return n;
 }
 
-std::string prelude_text(const PreludeNames& m) {
-    auto parts = prelude_parts(PRELUDE());
-    parts.resize(11);
-    const char* const* singles = SINGLES;
+const std::vector<std::string>& PRELUDE_SECTIONS() {
+    static const std::vector<std::string> t{"json", "jsonderive", "default", "argsderive", "derive",
+                                            "grid", "heap",       "deque",   "seq",        "fail"};
+    return t;
+}
+
+std::vector<bool> wanted_sections(const PreludeNames& m) {
     bool jsonderive = wants(m, JSONDERIVE_NAMES()) || wants(m, JSONMETHOD_NAMES());
     bool json = jsonderive || wants(m, JSON_NAMES());
-    bool at_derive = m.at_derive;
     bool dflt = wants(m, {"Default"});
     bool argsderive = wants(m, ARGSDERIVE_NAMES());
+    bool derive = jsonderive || dflt || argsderive || m.at_derive || wants(m, DERIVE_NAMES());
+    std::vector<bool> out{json, jsonderive, dflt, argsderive, derive};
+    for (const char* s : SINGLES) out.push_back(wants(m, {s}));
+    return out;
+}
+
+std::string prelude_text(const PreludeNames& m) {
+    auto parts = prelude_parts(PRELUDE());
+    std::vector<bool> wanted = wanted_sections(m);
+    parts.resize(wanted.size() + 1);
     std::string out = parts[0];
-    if (json) out += parts[1];
-    if (jsonderive) out += parts[2];
-    if (dflt) out += parts[3];
-    if (argsderive) out += parts[4];
-    if (jsonderive || dflt || argsderive || at_derive || wants(m, DERIVE_NAMES())) out += parts[5];
-    for (int i = 0; i < 5; ++i)
-        if (wants(m, {singles[i]})) out += parts[size_t(6 + i)];
+    for (size_t k = 0; k < wanted.size(); ++k)
+        if (wanted[k]) out += parts[k + 1];
     return out;
 }
 

@@ -656,6 +656,9 @@ void agree_block(Checker& c, Agree& a, const std::vector<ast::Stmt>& body, ast::
     if (!a.first) {
         a.first = t;
     } else if (same(t, *a.first)) {
+    } else if (auto o = settled_opt(c, *a.first, t)) {
+        // `(1, none)` beside `(2, 3)` settles as the list literal does.
+        a.first = *o;
     } else if (same(t, Ty::wrap(K::Opt, *a.first))) {
         a.first = t;
     } else if (!same(Ty::wrap(K::Opt, t), *a.first)) {

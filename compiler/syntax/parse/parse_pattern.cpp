@@ -141,7 +141,7 @@ std::optional<ast::Pattern> Parser::plain_pattern() {
     }
     case TokTag::Interp:
         add_error(rules::code(Rule::expr_match_7), pos, rules::message(Rule::expr_match_7),
-                  "bind the value and test it in a guard: `x if x == 1.5 =>`, or `Lit(v) if v == 1.5 =>`");
+                  "bind the part and test it in a guard: `Lit(v) if v == 1.5 =>`, `(v, _) if v == 1.5 =>`; a float itself is compared with `if x == 1.5`");
         return std::nullopt;
     case TokTag::Char: {
         std::string c = text::from_code(t.ch());
@@ -159,7 +159,7 @@ std::optional<ast::Pattern> Parser::plain_pattern() {
         return literal(int_lit("0"), pos);
     case TokTag::Float:
         add_error(rules::code(Rule::expr_match_7), pos, rules::message(Rule::expr_match_7),
-                  "bind the value and test it in a guard: `x if x == 1.5 =>`, or `Lit(v) if v == 1.5 =>`",
+                  "bind the part and test it in a guard: `Lit(v) if v == 1.5 =>`, `(v, _) if v == 1.5 =>`; a float itself is compared with `if x == 1.5`",
                   "test the float in a guard");
         attach("test the float in a guard", {fix::float_guard_fix(pos)});
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "compile/lower_file.hpp"
 #include "compile/parse_source.hpp"
 #include "fixture.hpp"
+#include "host/text.hpp"
 
 using namespace zyl;
 using namespace zyl::compile;
@@ -87,6 +88,35 @@ TEST(GatherProgram, PreludeComesLastAndOutsideTheProgramCount) {
     EXPECT_EQ(json.sources[1].path, "<prelude>");
     EXPECT_EQ(json.sources[1].module, "");
     EXPECT_FALSE(json.sources[1].prog.enums.empty());
+}
+
+// The build takes the prelude sections the check's loader takes: named by a
+// token of the program (in a hole too), not by a word of a comment or a
+// string, and not when the program declares the name itself.
+TEST(GatherProgram, PreludeSectionsAsTheCheckTakesThem) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> kept;  // none: no prelude source
+    };
+    const Case cases[] = {
+        {"# Json, Heap\nfn main()\n    print(\"Grid Seq Default\")\n", {}},
+        {"fn main()\n    print(TypeKind.Struct)\n", {"derive"}},
+        {"fn main()\n    e := ArgsFailure(why: \"a\", usage: \"b\")\n", {"argsderive", "derive"}},
+        {"fn parse_json(s str) int\n    s.len()\n\nfn main()\n    print(parse_json(\"Json\"))\n", {}},
+        {"fn main()\n    print(\"{Heap[int]().len()}\")\n", {"heap"}},
+        {"fn main()\n    print(5.to_json())\n", {"json", "jsonderive", "derive"}},
+    };
+    build_test::Tree t;
+    for (const Case& c : cases) {
+        Gathered g = gather(t.put("p.zyl", c.text));
+        std::vector<std::string> kept;
+        for (const ParsedSource& s : g.sources)
+            if (s.path == "<prelude>")
+                for (const std::string& line : text::lines(s.text))
+                    if (text::starts_with(line, "## @module ")) kept.push_back(line.substr(11));
+        EXPECT_EQ(g.sources.size(), c.kept.empty() ? 1u : 2u) << c.text;
+        EXPECT_EQ(kept, c.kept) << c.text;
+    }
 }
 
 TEST(GatherProgram, ReplacementTextAndModeWord) {

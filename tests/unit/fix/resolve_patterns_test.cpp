@@ -7,13 +7,15 @@ using fixcase::run_cases;
 
 TEST(ResolveFloatGuard, Arms) {
     run_cases("float_guard", {
-        {{"    1.5 => a"}, "1.5", "    fv if fv == 1.5 => a"},
+        {{"    Lit(1.5) => a"}, "1.5", "    Lit(fv) if fv == 1.5 => a"},
+        // A float as the whole pattern has no rewrite that checks.
+        {{"    1.5 => a"}, "1.5", std::nullopt},
         {{"    Pt(1.5, 2.0) => go()"}, "1.5", "    Pt(fv, fv2) if fv == 1.5 and fv2 == 2.0 => go()"},
         {{"    (1, 2.5) => a"}, "2.5", "    (1, fv) if fv == 2.5 => a"},
-        {{"    1.5    => a"}, "1.5", "    fv if fv == 1.5 => a"},
-        {{"    1.5e-3 => a"}, "1.5", "    fv if fv == 1.5e-3 => a"},
-        {{"    1_000.5 => a"}, "1_", "    fv if fv == 1_000.5 => a"},
-        {{"    1.5 => fv(1)"}, "1.5", "    fv_ if fv_ == 1.5 => fv(1)"},
+        {{"    (1.5    , x) => a"}, "1.5", "    (fv    , x) if fv == 1.5 => a"},
+        {{"    Lit(1.5e-3) => a"}, "1.5", "    Lit(fv) if fv == 1.5e-3 => a"},
+        {{"    Lit(1_000.5) => a"}, "1_", "    Lit(fv) if fv == 1_000.5 => a"},
+        {{"    Lit(1.5) => fv(1)"}, "1.5", "    Lit(fv_) if fv_ == 1.5 => fv(1)"},
         {{"    Pt(1.5, 2.0) => fv + fv2"}, "1.5", "    Pt(fv_, fv2_) if fv_ == 1.5 and fv2_ == 2.0 => fv + fv2"},
         // Quoted text is passed over by every scan of the arm.
         {{"    Lit(1.5, \"2.5=>\") => a"}, "1.5", "    Lit(fv, \"2.5=>\") if fv == 1.5 => a"},
@@ -31,10 +33,10 @@ TEST(ResolveFloatGuard, Arms) {
 
 TEST(ResolveFloatGuard, NameIsFreeInTheWholeBody) {
     run_cases("float_guard", {
-        {{"    1.5 =>", "        fv + 1"}, "1.5", lines({"    fv_ if fv_ == 1.5 =>", "        fv + 1"})},
-        {{"    1.5 =>", "", "        g(fv)"}, "1.5", lines({"    fv_ if fv_ == 1.5 =>", "", "        g(fv)"})},
+        {{"    Lit(1.5) =>", "        fv + 1"}, "1.5", lines({"    Lit(fv_) if fv_ == 1.5 =>", "        fv + 1"})},
+        {{"    Lit(1.5) =>", "", "        g(fv)"}, "1.5", lines({"    Lit(fv_) if fv_ == 1.5 =>", "", "        g(fv)"})},
         // The next arm is not part of this arm's body.
-        {{"    1.5 =>", "        a", "    fv => b"}, "1.5", lines({"    fv if fv == 1.5 =>", "        a", "    fv => b"})},
+        {{"    Lit(1.5) =>", "        a", "    fv => b"}, "1.5", lines({"    Lit(fv) if fv == 1.5 =>", "        a", "    fv => b"})},
     });
 }
 

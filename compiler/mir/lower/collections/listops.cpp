@@ -7,6 +7,7 @@
 #include "mir/lower/instr/instr.hpp"
 #include "mir/lower/collections/lists.hpp"
 #include "mir/lower/core/ctx.hpp"
+#include "mir/lower/errors/errors.hpp"
 #include "mir/lower/core/rules.hpp"
 #include "mir/lower/collections/maps.hpp"
 #include "mir/lower/text/strings.hpp"
@@ -73,7 +74,7 @@ OptVal list_sum_loop(Lower& lw, const Val& r, const ast::Pos& pos) {
     lw.push_scope();
     lw.declare(list, r.ty, r.id);
     // The total has the element type, so a sized sum overflows as its kind does.
-    lw.declare(acc, e, lw.konst(0, e));
+    lw.declare(acc, e, zero_of(lw, e));
     auto name = [&](const std::string& n) { return ast::Expr{ast::Expr::Name{n, pos}}; };
     ast::Stmt add{ast::Stmt::Assign{name(acc), ast::BinOp::Add, name(x), pos}};
     lw.lower_stmt(ast::Stmt{ast::Stmt::For{false, x, pos, false, name(list), {add}, pos}});
@@ -231,7 +232,8 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
     }
     if (name == "sum" && n_args == 0) {
         if (e.tag == TyTag::Float) return Val{lw.call("rt.list_sum_float", {r.id}, Ty::Float()), Ty::Float()};
-        if (e.tag == TyTag::Int || e.is_sized()) return list_sum_loop(lw, r, pos);
+        // An f32 total adds as f32 values do, as a sized total does in its kind.
+        if (e.tag == TyTag::Int || e.is_sized() || e.tag == TyTag::F32) return list_sum_loop(lw, r, pos);
         return lw.unsupported(pos, "`.sum()` on `" + r.ty.name() + "`");
     }
     if ((name == "first" || name == "last") && n_args == 0) {

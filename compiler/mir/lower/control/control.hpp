@@ -33,6 +33,15 @@ void write_instr_sites(Lower& lw);
 
 // Optional arms and operands (control/optarm.cpp, control/optoperand.cpp).
 Ty widen_arms(Lower& lw, int64_t join, const Val& a, const Ty& jt, const ast::Pos& pos);
+// The join type after an arm of `a`: widened as above, or for tuples the type
+// both settle on (`(1, none)` and `(2, 3)`), the earlier arms' values made it.
+Ty settle_arms(Lower& lw, int64_t join, const Val& a, const Ty& jt, const ast::Pos& pos);
+// An arm that ends in a tuple literal holding `none`.
+bool tuple_none_end(const std::vector<ast::Stmt>& body);
+// The wanted type of an arm's last expression: the join type, once no part
+// of it is open; a tuple not while some arm ends in a tuple with `none`
+// (`tupled`), whose elements settle with the others' after it is made.
+std::optional<Ty> arm_tail(bool gives, const Ty& t, bool tupled);
 bool open_opt_name(Lower& lw, const ast::Expr& e);
 void settle_open_opt(Lower& lw, const ast::Expr& e, const Ty& t);
 OptVal open_left_binary(Lower& lw, ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos,

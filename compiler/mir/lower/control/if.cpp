@@ -5,6 +5,7 @@
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/lower/data/tuples.hpp"
 #include "mir/lower/own/unique.hpp"
 
 namespace zyl::mir {
@@ -51,9 +52,11 @@ OptVal lower_if(Lower& lw, const std::vector<ast::Branch>& branches, const ast::
         lw.blocks[join].params.push_back(param);
         t = arms_start(want, branches, els);
     }
+    bool tupled = els && tuple_none_end(*els);
+    for (const auto& b : branches)
+        tupled = tupled || tuple_none_end(b.body);
     auto arm = [&](const std::vector<ast::Stmt>& body) {
-        lw.tail_ty.reset();
-        if (gives && !t.is_unknown()) lw.tail_ty = t;
+        lw.tail_ty = arm_tail(gives, t, tupled && !want);
         auto v = lw.lower_block(body, gives);
         t = arm_end(lw, join, gives, v, pos, t);
     };
@@ -134,8 +137,8 @@ Ty arm_end(Lower& lw, int64_t join, bool gives, const OptVal& v, const ast::Pos&
     if (nt.is_unknown() || (nt.tag == TyTag::Opt && nt.t().is_unknown()))
         nt = join_arm_ty(nt, v->ty);
     else
-        nt = widen_arms(lw, join, *v, nt, pos);
-    lw.jump(join, {lw.convert(*v, nt, pos)});
+        nt = settle_arms(lw, join, *v, nt, pos);
+    lw.jump(join, {settle_tuple(lw, *v, nt, pos)});
     return nt;
 }
 

@@ -54,6 +54,9 @@ OptVal lower_match(Lower& lw, const ast::Expr::Match& m, const std::optional<Ty>
         lw.blocks[join].params.push_back(result);
         rty = match_start(want, m.arms);
     }
+    bool tupled = false;
+    for (const auto& a : m.arms)
+        tupled = tupled || (!want && tuple_none_end(a.body));
     std::vector<int64_t> tree = match_tree(lw, m.arms, *s, tag, en, m.pos);
     for (size_t idx = 0; idx < m.arms.size(); idx++) {
         const ast::Arm& arm = m.arms[idx];
@@ -75,8 +78,7 @@ OptVal lower_match(Lower& lw, const ast::Expr::Match& m, const std::optional<Ty>
             lw.cur = pass;
         }
         size_t mark = lw.problems.size();
-        lw.tail_ty.reset();
-        if (value && !rty.is_unknown()) lw.tail_ty = rty;
+        lw.tail_ty = arm_tail(value, rty, tupled);
         auto v = lw.lower_block(arm.body, value);
         if (value && !v && lw.problems.size() > mark) lw.finish(unreachable_term());
         rty = arm_end(lw, join, value, v, m.pos, rty);

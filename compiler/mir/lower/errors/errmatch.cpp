@@ -169,6 +169,9 @@ OptVal lower_union_match(Lower& lw, const std::string& n, const std::vector<ast:
     bool gives = !(want && want->is_unit());
     if (!gives) lw.blocks[join].params.clear();
     Ty rty = gives && want ? *want : Ty::Unknown();
+    bool tupled = false;
+    for (const auto& a : arms)
+        tupled = tupled || (!want && tuple_none_end(a.body));
     for (const auto& a : arms) {
         if (lw.done()) break;
         int64_t body = lw.new_block(), next = lw.new_block();
@@ -185,8 +188,7 @@ OptVal lower_union_match(Lower& lw, const std::string& n, const std::vector<ast:
             lw.seal(ok);
             lw.cur = ok;
         }
-        lw.tail_ty.reset();
-        if (gives && !rty.is_unknown()) lw.tail_ty = rty;
+        lw.tail_ty = arm_tail(gives, rty, tupled);
         auto v = lw.lower_block(a.body, gives);
         if (v && v->id < 0) v.reset();
         rty = arm_end(lw, join, gives, v, pos, rty);
