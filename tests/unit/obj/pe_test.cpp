@@ -2,6 +2,7 @@
 // layout of the headers and sections, and the relocations against RVAs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -777,6 +778,39 @@ TEST(PeFile, ConsoleHandlerReadsTheEventOfEachTarget) {
         auto ends = calls_to(slot["ExitThread"]);
         EXPECT_TRUE(std::any_of(ends.begin(), ends.end(), [&](size_t k) { return k > e && k < e + 120; }));
     }
+}
+
+// A variadic C call on Windows on Arm passes every argument in x0-x7, a
+// float as its bits, the named ones too; the vector registers carry none.
+// On Linux the same call put 2.5 in d0 and the text in x4, where Windows
+// reads a double from x4.
+TEST(PeFile, VariadicCallsOnArmPassFloatsInIntegerRegisters) {
+    if (system("command -v llvm-objdump >/dev/null 2>&1") != 0) GTEST_SKIP() << "llvm-objdump isn't installed";
+    const built::Source src{"variadic",
+                            "extern c fn _snprintf(buf *u8, n int, fmt *u8, ...) i32\n"
+                            "\n"
+                            "fn main()\n"
+                            "    half := env.args().len().to_float() + 0.5\n"
+                            "    unsafe\n"
+                            "        text := mem.alloc(64, 0.to_u8())\n"
+                            "        n := _snprintf(text, 64, mem.cstr(\"%d %.1f %s %.1f\"), 42, 2.5, mem.cstr(\"x\"), half)\n"
+                            "        print(\"{n}: {mem.from_cstr(text)}\")\n"};
+    Bytes f = built::program(src, "aarch64-windows");
+    ASSERT_FALSE(f.empty());
+    auto all = built::insns(built::tool_output(f, "llvm-objdump -d --no-show-raw-insn"));
+    size_t call = 0;
+    for (size_t k = 0; k < all.size() && call == 0; ++k)
+        if (all[k].text == "blr x8" && k >= 12)
+            for (size_t j = k - 12; j < k; ++j)
+                if (all[j].text == "mov x3, #42") call = k;
+    ASSERT_NE(call, 0u) << "no call of _snprintf";
+    std::set<std::string> before;
+    for (size_t j = call - 12; j < call; ++j) before.insert(all[j].text);
+    EXPECT_TRUE(before.count("mov x4, #4612811918334230528")) << "2.5 is not in x4";
+    EXPECT_TRUE(std::any_of(before.begin(), before.end(), [](const std::string& t) {
+        return t.rfind("fmov x6, d", 0) == 0;
+    })) << "the computed float is not in x6";
+    for (const std::string& t : before) EXPECT_EQ(t.rfind("fmov d", 0), std::string::npos) << t;
 }
 
 }  // namespace
