@@ -317,6 +317,41 @@ TEST_F(Wine, OtherExceptionsKeepTheOutput) {
     }
 }
 
+// Windows walks a thread's stack by the executable's unwind data, to find
+// a handler of an exception and for a backtrace. Without that data every
+// word of a frame was taken for a return address (a backtrace of six calls
+// came out as 40 frames of stack words), and an exception raised in C
+// reached the unhandled-exception filter only when no such word happened to
+// look like code of a system DLL. The frames are the calls of the program,
+// its entry routine, then the system's.
+TEST_F(Wine, StackWalksFollowTheUnwindData) {
+    write(dir + "/walk.zyl",
+          "extern c \"kernel32\" fn RtlCaptureStackBackTrace(skip u32, n u32, frames *int, hash *u8) u16\n"
+          "\n"
+          "fn down(n int, frames *int) int\n"
+          "    if n == 0\n"
+          "        unsafe\n"
+          "            return RtlCaptureStackBackTrace(0.to_u32(), 64.to_u32(), frames, mem.null()).to_int()\n"
+          "    down(n - 1, frames) + 1\n"
+          "\n"
+          "fn main()\n"
+          "    unsafe\n"
+          "        frames := mem.alloc(64, 0)\n"
+          "        n := down(5, frames) - 5\n"
+          "        mut ours := 0\n"
+          "        while ours < n and frames.offset(ours).read() >= 5368709120 and frames.offset(ours).read() < 5637144576\n"
+          "            ours += 1\n"
+          "        print(\"{ours} {frames.offset(ours).read() > 0}\")\n");
+    ASSERT_EQ(build_windows(dir, "walk"), "");
+    Ran r = run_exe(dir + "/walk.exe");
+    ASSERT_EQ(r.status, 0) << r.err;
+    int ours = std::atoi(r.out.c_str());
+    // Six calls of down, main and the entry routine at least.
+    EXPECT_GE(ours, 8) << r.out;
+    EXPECT_LE(ours, 10) << r.out;
+    EXPECT_NE(r.out.find(" true\n"), std::string::npos) << r.out;
+}
+
 // A reader that stops reading (`head`) is no failure of the program, as on
 // Linux with the broken-pipe signal ignored: the rest of the output is
 // dropped, the program runs on and ends with its own status, no message.
