@@ -352,6 +352,57 @@ TEST_F(Wine, StackWalksFollowTheUnwindData) {
     EXPECT_NE(r.out.find(" true\n"), std::string::npos) << r.out;
 }
 
+// A file named as a device (con, nul, aux, com1 to com9, lpt1 to lpt9,
+// conin$, conout$: in any case, in any folder, with any extension or
+// trailing spaces) is an error of kind Other, as a name Windows can't keep
+// is: it never reaches the console, the printer port or the keyboard, where
+// a read of "con" waited for the user. Names that merely begin so are files.
+TEST_F(Wine, DeviceNamesAreNoFiles) {
+    struct Case {
+        const char* name;
+        bool file;
+    };
+    const Case cases[] = {
+        {"con", false},        {"NUL", false},        {"aux.log", false},    {"logs/prn", false},
+        {"Com1", false},       {"lpt9.tar.gz", false}, {"conin$", false},     {"CONOUT$", false},
+        {"nul .txt", false},   {"console.txt", true}, {"nul_file", true},    {"com10", true},
+        {"lpt0", true},        {"logs/connect", true}, {"x.con", true},      {"auxiliary", true},
+    };
+    // The names lie in a folder of their own, box.
+    std::string src = "fn main()\n    fs.make_dir(\"box/logs\") else return\n    for name in [";
+    for (const Case& c : cases) src += std::string(&c == cases ? "" : ", ") + "\"box/" + c.name + "\"";
+    // Only names the folder lists are read back: a read of a console
+    // device would wait.
+    src += "]\n"
+           "        fs.write_text(name, \"hi\") else e\n"
+           "            print(\"{e}\")\n"
+           "            continue\n"
+           "        print(\"{name} {fs.exists(name)}\")\n"
+           "    for d in [\"box\", \"box/logs\"]\n"
+           "        for n in fs.list_dir(d) else []\n"
+           "            if n == \"logs\"\n"
+           "                continue\n"
+           "            print(\"{d}/{n}: {fs.read_text(\"{d}/{n}\") else \"?\"}\")\n";
+    std::string sub = dir + "/devices";
+    fs::create_directories(sub);
+    write(sub + "/devices.zyl", src);
+    ASSERT_EQ(build_windows(sub, "devices"), "");
+    Ran r = run_exe(dir + "/devices.exe");
+    std::string want;
+    std::set<std::string> files;
+    for (const Case& c : cases) {
+        std::string n = std::string("box/") + c.name;
+        want += c.file ? n + " true\n" : "fs.IoError(path: \"" + n + "\", kind: fs.IoKind.Other)\n";
+        if (c.file) files.insert(n + ": hi");
+    }
+    std::istringstream lines(r.out.substr(std::min(r.out.size(), want.size())));
+    std::set<std::string> listed;
+    for (std::string line; std::getline(lines, line);) listed.insert(line);
+    EXPECT_EQ(r.out.substr(0, want.size()), want);
+    EXPECT_EQ(listed, files);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 // A reader that stops reading (`head`) is no failure of the program, as on
 // Linux with the broken-pipe signal ignored: the rest of the output is
 // dropped, the program runs on and ends with its own status, no message.
