@@ -403,6 +403,41 @@ TEST_F(Wine, DeviceNamesAreNoFiles) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// A console shows each write on its own, converted to UTF-16: a line
+// longer than the 64 KiB output buffer went out in pieces cut at any byte,
+// and each character cut so showed as two U+FFFD. The buffer now keeps a
+// cut character's bytes for the next write. Under `script` wine's output
+// is a console (a terminal), as a Windows console window is.
+TEST_F(Wine, LongLinesKeepTheirCharactersOnAConsole) {
+    if (!have("script")) GTEST_SKIP() << "script is not installed (package bsdutils)";
+    write(dir + "/wide.zyl",
+          "fn main()\n"
+          "    mut s := \"a\"\n"
+          "    for i in 0..1000\n"
+          "        s = \"{s}é日\"\n"
+          "    for err in [false, true]\n"
+          "        mut t := \"\"\n"
+          "        for i in 0..40\n"
+          "            t = \"{t}{s}\"\n"
+          "        if err\n"
+          "            io.eprint(t)\n"
+          "        else\n"
+          "            print(t)\n");
+    ASSERT_EQ(build_windows(dir, "wide"), "");
+    std::string o = dir + "/wide.tty";
+    shell("cd " + quote(dir) + " && " + env() + " script -qec " + quote("wine " + quote(dir + "/wide.exe")) +
+          " /dev/null </dev/null >" + quote(o) + " 2>&1");
+    std::string t = read(o);
+    auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = t.find(what); at != std::string::npos; at = t.find(what, at + what.size())) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("\xEF\xBF\xBD"), 0u);
+    EXPECT_EQ(count("\xC3\xA9"), 80000u);
+    EXPECT_EQ(count("\xE6\x97\xA5"), 80000u);
+}
+
 // A reader that stops reading (`head`) is no failure of the program, as on
 // Linux with the broken-pipe signal ignored: the rest of the output is
 // dropped, the program runs on and ends with its own status, no message.
