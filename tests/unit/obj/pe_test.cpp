@@ -864,6 +864,49 @@ TEST(PeFile, ConsoleHandlerReadsTheEventOfEachTarget) {
     }
 }
 
+// Windows commits a thread's stack a page at a time, as its guard page is
+// touched: a frame of more than a page is opened in steps that each touch
+// the stack, so no access lands below the guard page (an access violation
+// on the main thread, whose stack wine commits whole). A function with 700
+// values live at once has a frame of over 5 KiB.
+TEST(PeFile, FramesOverAPageTouchEachPage) {
+    if (system("command -v llvm-objdump >/dev/null 2>&1") != 0) GTEST_SKIP() << "llvm-objdump isn't installed";
+    std::string text = "fn big(seed int) int\n";
+    for (int i = 0; i < 700; ++i)
+        text += "    v" + std::to_string(i) + " := seed * " + std::to_string(i + 3) + " + seed / " + std::to_string(i + 1) + "\n";
+    text += "    mut t := 0\n";
+    for (int i = 0; i < 700; ++i) text += "    t += v" + std::to_string(i) + " * " + std::to_string(i % 7 + 1) + "\n";
+    text += "    t\n\nfn main()\n    print(big(env.args().len() + 5))\n";
+    struct Target {
+        const char* name;
+        std::regex sub;
+    };
+    const Target targets[] = {
+        {"x86_64-windows", std::regex("^sub rsp, (0x[0-9a-f]+|[0-9]+)$")},
+        {"aarch64-windows", std::regex("^sub sp, sp, #(0x[0-9a-f]+|[0-9]+)$")},
+    };
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.name);
+        Bytes f = built::program(built::Source{"bigframe", text.c_str()}, t.name);
+        ASSERT_FALSE(f.empty());
+        bool arm = std::string(t.name).rfind("aarch64", 0) == 0;
+        auto all = built::insns(
+            built::tool_output(f, arm ? "llvm-objdump -d --no-show-raw-insn" : "llvm-objdump -d --no-show-raw-insn -M intel"));
+        int64_t most = 0, run = 0;
+        for (size_t k = 0; k < all.size(); ++k) {
+            std::smatch m;
+            // Steps that follow each other without a touch add up.
+            if (std::regex_match(all[k].text, m, t.sub)) {
+                run += std::stoll(m[1].str(), nullptr, 0);
+                most = std::max(most, run);
+            } else {
+                run = 0;
+            }
+        }
+        EXPECT_LE(most, 4096);
+    }
+}
+
 // A variadic C call on Windows on Arm passes every argument in x0-x7, a
 // float as its bits, the named ones too; the vector registers carry none.
 // On Linux the same call put 2.5 in d0 and the text in x4, where Windows
