@@ -48,6 +48,7 @@ bool have(const std::string& tool) { return shell("command -v " + tool + " >/dev
 
 struct Ran {
     std::string out, err;
+    std::string wine_err;  // standard error as wine left it, its own lines too
     int status = -1;
 };
 
@@ -130,7 +131,8 @@ protected:
         // wine's own client can note a lost server connection as threads
         // end at exit, as the case runner knows; the program's text is
         // what the tests compare.
-        std::istringstream lines(read(e));
+        r.wine_err = read(e);
+        std::istringstream lines(r.wine_err);
         for (std::string line; std::getline(lines, line);)
             if (line.rfind("wine client error:", 0) != 0) r.err += line + (lines.eof() ? "" : "\n");
         return r;
@@ -311,9 +313,12 @@ TEST_F(Wine, OtherExceptionsKeepTheOutput) {
     };
     for (const Case& c : {Case{"", 0x80000003 & 255}, Case{"foreign", 0xE06D7363 & 255}}) {
         Ran r = run_exe(dir + "/raise.exe", c.args);
-        EXPECT_EQ(r.out, "before\n") << c.args;
+        // Once under load the foreign case ended with status 1, no output
+        // and no message of the program's; wine's client ends a process so
+        // after a line of its own, which the failure shows.
+        EXPECT_EQ(r.out, "before\n") << c.args << "\n" << r.wine_err;
         EXPECT_EQ(r.err, "") << c.args;
-        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.wine_err;
     }
 }
 
