@@ -108,6 +108,10 @@ void Gen::call_out(const mir::Inst& i) {
         }
     }
     bool variadic = icall && os == MACOS && named >= 0;
+    // A variadic C function on Windows takes every argument, named or not,
+    // in x0-x7 and then on the stack: a float travels as its bits.
+    bool win_variadic = icall && os == WINDOWS && named >= 0;
+    std::vector<std::pair<int, int>> float_bits;  // x register, float register
     // C code may use x18 on Linux: a C call keeps it in the word above its
     // stack arguments. Elsewhere x18 is the system's and never set here.
     bool c_call = os == LINUX && (libsys || (icall && (i.name == "c" || named >= 0)));
@@ -121,7 +125,18 @@ void Gen::call_out(const mir::Inst& i) {
             moves.push_back(move_of(S2, v));
         } else if (variadic && k > named) {
             extra.push_back(v);
-        } else if (is_float_val(v)) {
+        } else if (win_variadic && is_float_val(v) && ni < INT_ARGS) {
+            Move m = move_of(ni, v);
+            m.is_float = false;
+            // A float register's bits cross after the other moves, which
+            // never write a float register.
+            if (m.src >= 0 && is_reg(m.src)) {
+                float_bits.push_back({int(ni), int(m.src - FLOAT_BASE)});
+            } else {
+                moves.push_back(m);
+            }
+            ni += 1;
+        } else if (is_float_val(v) && !win_variadic) {
             // v8 and up are kept by the callee: no ninth float argument.
             if (nf >= 8) return a.fail("a64: more than eight float arguments in a call of " + i.name);
             moves.push_back(move_of(FLOAT_BASE + nf, v));
@@ -147,6 +162,7 @@ void Gen::call_out(const mir::Inst& i) {
         }
     }
     parallel(moves);
+    for (const auto& [x, d] : float_bits) a.fmov_xd(x, d);
     if (icall) {
         a.blr(S2);
     } else if (libsys) {

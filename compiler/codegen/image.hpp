@@ -28,6 +28,20 @@ struct CallRow {
     std::string func;  // function in whose source the call stands
 };
 
+// The frame of one function of a Windows x86-64 image, for the unwind
+// data the system walks the stack with: a frame kept in rbp (push rbp;
+// mov rbp, rsp), or a frame of fixed size below pushed registers.
+struct FrameRow {
+    int64_t start = 0;  // code offset of the function
+    int64_t end = 0;    // code offset just past it
+    bool rbp = true;    // push rbp; mov rbp, rsp opens it
+    // Otherwise: the registers (x86-64 numbers) pushed at the start, one
+    // byte each, then a sub rsp of `alloc` bytes, `prolog` bytes in all.
+    std::vector<int> pushes;
+    int64_t alloc = 0;
+    int64_t prolog = 0;
+};
+
 struct Image {
     Bytes code;
     OrderedMap<std::string, int64_t> funcs;  // code symbol -> code offset
@@ -38,6 +52,7 @@ struct Image {
     int64_t entry = 0;                            // code offset of the entry routine
     std::vector<CallRow> calls;
     std::vector<std::string> imports;  // index k owns import slot k
+    std::vector<FrameRow> frames;      // Windows x86-64 only, in code order
 
     ZYL_COPY_MEMBERS(Image)
 };

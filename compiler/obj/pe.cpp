@@ -136,6 +136,43 @@ void pe_section(Out& out, const std::string& name, int64_t vsize, int64_t rva, i
     put(out, characteristics, 4);
 }
 
+PeUnwind pe_unwind(const codegen::Image& img, int64_t code_rva, int64_t info_rva) {
+    enum { PUSH_NONVOL = 0, ALLOC_LARGE = 1, ALLOC_SMALL = 2, SET_FPREG = 3 };
+    Out table, info;
+    for (const codegen::FrameRow& f : img.frames) {
+        put(table, code_rva + f.start, 4);
+        put(table, code_rva + f.end, 4);
+        put(table, info_rva + info.size(), 4);
+        // The codes undo the prolog from its last instruction back.
+        std::vector<std::pair<int64_t, int64_t>> codes;  // offset, op | info << 4, or a bare slot
+        if (f.rbp) {
+            codes = {{4, SET_FPREG}, {1, PUSH_NONVOL | 5 << 4}};
+        } else {
+            if (f.alloc > 0 && f.alloc <= 128) {
+                codes.push_back({f.prolog, ALLOC_SMALL | (f.alloc - 8) / 8 << 4});
+            } else if (f.alloc > 0) {
+                codes.push_back({f.prolog, ALLOC_LARGE});
+                codes.push_back({-1, f.alloc / 8});
+            }
+            for (size_t k = f.pushes.size(); k-- > 0;) codes.push_back({int64_t(k) + 1, PUSH_NONVOL | f.pushes[k] << 4});
+        }
+        put(info, 1, 1);  // version 1, no handler
+        put(info, f.prolog, 1);
+        put(info, int64_t(codes.size()), 1);
+        put(info, f.rbp ? 5 : 0, 1);  // rbp at offset 0 from rsp
+        for (const auto& [at, code] : codes) {
+            if (at < 0) {
+                put(info, code, 2);
+            } else {
+                put(info, at, 1);
+                put(info, code, 1);
+            }
+        }
+        if (codes.size() % 2 != 0) put(info, 0, 2);
+    }
+    return PeUnwind{std::move(table.bytes), std::move(info.bytes)};
+}
+
 Result<Bytes, Fault> pe_resolve(const codegen::Image& img, const OrderedMap<std::string, int64_t>& slots,
                                 int64_t code_rva, int64_t rdata_rva, int64_t bss_rva) {
     Bytes out = img.code;
@@ -149,15 +186,26 @@ Result<Bytes, Fault> pe_resolve(const codegen::Image& img, const OrderedMap<std:
 }
 
 Result<Bytes, Fault> pe(const codegen::Image& img, const std::vector<PeDll>& dlls, int machine) {
-    int64_t c = int64_t(img.code.size()), d = int64_t(img.data.size()), g = 8 * img.globals;
+    int64_t c = int64_t(img.code.size()), g = 8 * img.globals;
     int64_t i = int64_t(pe_imports(dlls, 0).bytes.size());
     int64_t rdata = align_up(PE_CODE_RVA + c, PE_SECTION_ALIGN);
+    // The unwind data follows the read-only data, the function table has a
+    // section of its own.
+    Bytes data = img.data;
+    if (!img.frames.empty())
+        while (data.size() % 4 != 0) data.push_back(0);
+    PeUnwind unwind = pe_unwind(img, PE_CODE_RVA, rdata + int64_t(data.size()));
+    data.insert(data.end(), unwind.info.begin(), unwind.info.end());
+    int64_t d = int64_t(data.size()), p = int64_t(unwind.table.size());
     int64_t idata = align_up(rdata + d, PE_SECTION_ALIGN);
-    int64_t bss = align_up(idata + i, PE_SECTION_ALIGN);
+    int64_t pdata = align_up(idata + i, PE_SECTION_ALIGN);
+    int64_t bss = p > 0 ? align_up(pdata + p, PE_SECTION_ALIGN) : pdata;
     int64_t end = align_up(bss + g, PE_SECTION_ALIGN);
     int64_t text_raw = align_up(c, PE_FILE_ALIGN), rdata_raw = align_up(d, PE_FILE_ALIGN);
     int64_t idata_raw = align_up(i, PE_FILE_ALIGN);
+    int64_t pdata_raw = align_up(p, PE_FILE_ALIGN);
     int64_t text_off = PE_HEADERS, rdata_off = text_off + text_raw, idata_off = rdata_off + rdata_raw;
+    int64_t pdata_off = idata_off + idata_raw;
     PeImports imp = pe_imports(dlls, idata);
     if (int64_t(imp.bytes.size()) != i) return err(Fault{"pe: the import section changed size with its base"});
     auto code = pe_resolve(img, imp.slots, PE_CODE_RVA, rdata, bss);
@@ -172,7 +220,7 @@ Result<Bytes, Fault> pe(const codegen::Image& img, const std::vector<PeDll>& dll
     put_bytes(out, Bytes{'P', 'E', 0, 0});
     // COFF header: relocations stripped, executable, large-address aware.
     put(out, machine, 2);
-    put(out, 4, 2);
+    put(out, p > 0 ? 5 : 4, 2);
     put(out, 0, 4);
     put(out, 0, 4);
     put(out, 0, 4);
@@ -183,7 +231,7 @@ Result<Bytes, Fault> pe(const codegen::Image& img, const std::vector<PeDll>& dll
     put(out, 1, 1);
     put(out, 0, 1);
     put(out, text_raw, 4);
-    put(out, rdata_raw + idata_raw, 4);
+    put(out, rdata_raw + idata_raw + pdata_raw, 4);
     put(out, g, 4);
     put(out, PE_CODE_RVA + img.entry, 4);
     put(out, PE_CODE_RVA, 4);
@@ -204,6 +252,9 @@ Result<Bytes, Fault> pe(const codegen::Image& img, const std::vector<PeDll>& dll
         if (k == 1) {
             put(out, idata, 4);
             put(out, imp.dir_size, 4);
+        } else if (k == 3 && p > 0) {
+            put(out, pdata, 4);
+            put(out, 12 * int64_t(img.frames.size()), 4);
         } else if (k == 12) {
             put(out, imp.iat, 4);
             put(out, imp.iat_size, 4);
@@ -214,15 +265,18 @@ Result<Bytes, Fault> pe(const codegen::Image& img, const std::vector<PeDll>& dll
     pe_section(out, ".text", c, PE_CODE_RVA, text_raw, text_off, 0x60000020);
     pe_section(out, ".rdata", d, rdata, rdata_raw, rdata_off, 0x40000040);
     pe_section(out, ".idata", i, idata, idata_raw, idata_off, 0xC0000040);
+    if (p > 0) pe_section(out, ".pdata", p, pdata, pdata_raw, pdata_off, 0x40000040);
     pe_section(out, ".bss", g, bss, 0, 0, 0xC0000080);
     if (out.size() > PE_HEADERS) return err(Fault{"pe: the headers outgrew their 0x400 bytes"});
     pad_to_pe(out, text_off);
     put_bytes(out, *code);
     pad_to_pe(out, rdata_off);
-    put_bytes(out, img.data);
+    put_bytes(out, data);
     pad_to_pe(out, idata_off);
     put_bytes(out, imp.bytes);
     pad_to_pe(out, idata_off + idata_raw);
+    put_bytes(out, unwind.table);
+    pad_to_pe(out, pdata_off + pdata_raw);
     if (out.fault) return err(*out.fault);
     return std::move(out.bytes);
 }

@@ -2,7 +2,8 @@
 // The PE32+ writer: a Windows console executable for x86-64 (machine
 // 0x8664) or Arm64 (0xAA64), loaded at the fixed base PE_BASE, with its
 // imports grouped by the system DLL that exports them. No base relocations,
-// exception data, resources, debug data or symbols.
+// resources, debug data or symbols; an x86-64 image has the unwind data of
+// its frames, which Windows walks to find a handler of an exception.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,6 +49,13 @@ Result<Bytes, Fault> pe(const codegen::Image& img, const std::vector<PeDll>& dll
 PeImports pe_imports(const std::vector<PeDll>& dlls, int64_t base);
 void pe_section(Out& out, const std::string& name, int64_t vsize, int64_t rva, int64_t raw_size, int64_t raw_off,
                 int64_t characteristics);
+// The exception directory of an x86-64 image's frame rows: a function
+// table entry per row, and the unwind data of each for RVA info_rva.
+struct PeUnwind {
+    Bytes table;
+    Bytes info;
+};
+PeUnwind pe_unwind(const codegen::Image& img, int64_t code_rva, int64_t info_rva);
 // The code with every relocation applied against RVAs.
 Result<Bytes, Fault> pe_resolve(const codegen::Image& img, const OrderedMap<std::string, int64_t>& slots,
                                 int64_t code_rva, int64_t rdata_rva, int64_t bss_rva);

@@ -59,7 +59,17 @@ void Gen::prologue(int64_t slots) {
     frame_size = 8 * (slots + int64_t(saved_floats.size()));
     while ((frame_size + ints) % 16 != 0) frame_size += 8;
     int64_t adjust = wrap < 0 ? frame_size : frame_size + ints;
-    if (adjust > 0) a.alu_ri(Alu::sub, RSP, adjust);
+    if (win && adjust > 4032) {
+        // Windows commits a thread's stack a page at a time as its guard
+        // page is touched: a frame of more than a page touches each page on
+        // the way down, before anything below it can be reached.
+        for (int64_t left = adjust; left > 0; left -= 4032) {
+            a.alu_ri(Alu::sub, RSP, std::min<int64_t>(left, 4032));
+            a.mov_mr(at(RSP, 0), RSP);
+        }
+    } else if (adjust > 0) {
+        a.alu_ri(Alu::sub, RSP, adjust);
+    }
     save_registers(true, wrap < 0 ? Saves::All : Saves::Early);
 }
 

@@ -61,6 +61,7 @@ Result<Unit, Fault> gen_cb_adapter(codegen::Image& img, const mir::Func& f) {
     a.push(RSI);
     a.push(RDI);
     a.alu_ri(Alu::sub, RSP, 200);
+    int64_t prolog = a.len();
     for (int k = 0; k < 10; ++k) a.movdqu_mr(at(RSP, 16 * k), Xmm(6 + k));
     for (int k = 0; k < 4; ++k) a.mov_mr(at(RSP, 160 + 8 * k), WIN_INTS[k]);
     int64_t ni = 0, nf = 0;
@@ -96,8 +97,24 @@ Result<Unit, Fault> gen_cb_adapter(codegen::Image& img, const mir::Func& f) {
     img.funcs.set(f.name, start);
     img.code.insert(img.code.end(), a.code.begin(), a.code.end());
     for (const Fixup& fx : a.fixups) img.relocs.push_back(codegen::Reloc{fx.at + start, "rel32", fx.sym, fx.tail});
+    img.frames.push_back(codegen::FrameRow{start, int64_t(img.code.size()), false, {RSI, RDI}, 200, prolog});
     return Unit{};
 }
+
+namespace {
+
+// The frame row of the function just appended at `start`, when it opens
+// with push rbp; mov rbp, rsp, as every generated function and the C call
+// kernels do. The other kernels call nothing: the system unwinds them as
+// leaves.
+void add_frame_row(codegen::Image& img, int64_t start) {
+    static const uint8_t OPEN[] = {0x55, 0x48, 0x8B, 0xEC};
+    int64_t end = int64_t(img.code.size());
+    if (end - start < 4 || !std::equal(std::begin(OPEN), std::end(OPEN), img.code.begin() + start)) return;
+    img.frames.push_back(codegen::FrameRow{start, end, true, {}, 0, 4});
+}
+
+}  // namespace
 
 Result<codegen::Image, Fault> generate_windows(const mir::Module& m, const mir::OptSwitches& opts) {
     codegen::Image img = codegen::new_image();
@@ -113,6 +130,7 @@ Result<codegen::Image, Fault> generate_windows(const mir::Module& m, const mir::
     // RSP was 8 past a multiple of 16: now aligned, a shadow area at [RSP]
     // and two zero words above it, the empty argument vector.
     e.alu_ri(Alu::sub, RSP, 56);
+    int64_t entry_prolog = e.len();
     e.alu_rr(Alu::xor_, RAX, RAX);
     e.mov_mr(at(RSP, 40), RAX);
     e.mov_mr(at(RSP, 48), RAX);
@@ -135,12 +153,17 @@ Result<codegen::Image, Fault> generate_windows(const mir::Module& m, const mir::
     img.code = e.code;
     img.entry = 0;
     for (const Fixup& fx : e.fixups) img.relocs.push_back(codegen::Reloc{fx.at, "rel32", fx.sym, fx.tail});
+    // Without unwind data Windows takes each word of a frame for a return
+    // address as it looks for a handler of an exception raised in C, and
+    // reaches the unhandled-exception filter only by luck.
+    img.frames.push_back(codegen::FrameRow{0, int64_t(e.code.size()), false, {}, 56, entry_prolog});
     const auto& kernels = KERNEL_NAMES();
     auto cycles = codegen::call_cycles(m);
     for (const auto& f0 : m.funcs) {
         if (std::find(kernels.begin(), kernels.end(), f0.name) != kernels.end() && has_kernel(f0.name)) {
             auto k = gen_kernel(img, f0.name, opts);
             if (!k.ok()) return err(k.error());
+            add_frame_row(img, *img.funcs.find(f0.name));
             continue;
         }
         mir::Func polled;
@@ -153,10 +176,12 @@ Result<codegen::Image, Fault> generate_windows(const mir::Module& m, const mir::
             body.name = f.name + ".zyl";
             auto r = gen_func(img, m, sites, body, true, opts);
             if (!r.ok()) return err(r.error());
+            add_frame_row(img, *img.funcs.find(body.name));
             continue;
         }
         auto r = gen_func(img, m, sites, f, true, opts);
         if (!r.ok()) return err(r.error());
+        add_frame_row(img, *img.funcs.find(f.name));
     }
     codegen::add_call_table(img, m);
     codegen::settle_weak_imports(img);

@@ -2,6 +2,7 @@
 // layout of the headers and sections, and the relocations against RVAs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -161,6 +162,90 @@ TEST(PeFile, HeadersAndSections) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&f[size_t(name0)])), "KERNEL32.dll");
     int64_t name1 = u(f, idata + 32, 4) - 0x4000 + idata;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&f[size_t(name1)])), "WS2_32.dll");
+}
+
+// The frames of an x86-64 image become an exception directory: a function
+// table entry per frame in a .pdata section after .idata, and the unwind
+// data of each after the read-only data, which undoes the prolog from its
+// last instruction back.
+TEST(PeFile, FramesBecomeTheExceptionDirectory) {
+    Image img = calling({"ExitProcess"}, 0x60);
+    img.frames = {{0, 0x14, false, {}, 56, 20}, {0x20, 0x40, true, {}, 0, 4}, {0x40, 0x60, false, {6, 7}, 200, 9}};
+    Bytes f = *pe_image(img);
+    ASSERT_EQ(u(f, 0x86, 2), 5);
+    EXPECT_EQ(sec_name(f, 2), ".idata");
+    EXPECT_EQ(sec_name(f, 3), ".pdata");
+    EXPECT_EQ(sec_name(f, 4), ".bss");
+    EXPECT_EQ(u(f, sec(3) + 36, 4), 0x40000040);
+    int64_t rva = u(f, sec(3) + 12, 4), at = u(f, sec(3) + 20, 4);
+    EXPECT_EQ(rva, 0x4000);
+    EXPECT_EQ(u(f, sec(4) + 12, 4), 0x5000);
+    EXPECT_EQ(u(f, OPT + 112 + 24, 4), rva);
+    EXPECT_EQ(u(f, OPT + 112 + 28, 4), 36);
+    EXPECT_EQ(u(f, OPT + 8, 4), 0x200 * 3);  // .rdata, .idata and .pdata
+    struct Want {
+        int64_t begin, end;
+        std::vector<int> info;
+    };
+    const Want want[] = {
+        {0x1000, 0x1014, {1, 20, 1, 0, 20, 2 | 6 << 4, 0, 0}},                      // sub rsp, 56
+        {0x1020, 0x1040, {1, 4, 2, 5, 4, 3, 1, 0 | 5 << 4}},                        // push rbp; mov rbp, rsp
+        {0x1040, 0x1060, {1, 9, 4, 0, 9, 1, 25, 0, 2, 0 | 7 << 4, 1, 0 | 6 << 4}},  // push rsi; push rdi; sub rsp, 200
+    };
+    // After the data's three bytes, at a multiple of 4.
+    int64_t info = 0x2004, rdata = u(f, sec(1) + 20, 4);
+    EXPECT_EQ(u(f, sec(1) + 8, 4), 4 + 8 + 8 + 12);
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(u(f, at + 12 * int64_t(k), 4), want[k].begin);
+        EXPECT_EQ(u(f, at + 12 * int64_t(k) + 4, 4), want[k].end);
+        EXPECT_EQ(u(f, at + 12 * int64_t(k) + 8, 4), info);
+        for (size_t b = 0; b < want[k].info.size(); ++b)
+            EXPECT_EQ(f[size_t(info - 0x2000 + rdata + int64_t(b))], want[k].info[b]) << "byte " << b;
+        info += int64_t(want[k].info.size());
+    }
+    // An image without frames (the Arm64 back end's, the samples') keeps
+    // the four sections and no exception directory.
+    img.frames.clear();
+    Bytes plain = *pe_image(img);
+    EXPECT_EQ(u(plain, 0x86, 2), 4);
+    EXPECT_EQ(u(plain, OPT + 112 + 24, 8), 0);
+}
+
+// A real x86-64 Windows program as llvm-readobj reads its unwind data: the
+// entries in code order without overlaps, the entry routine's first, every
+// other a frame kept in rbp or a callback adapter's.
+TEST(PeFile, ProgramsCarryTheUnwindDataOfTheirFrames) {
+    if (system("command -v llvm-readobj >/dev/null 2>&1") != 0) GTEST_SKIP() << "llvm-readobj isn't installed";
+    Bytes f = built::program(built::TASKS, "x86_64-windows");
+    ASSERT_FALSE(f.empty());
+    std::istringstream in(built::tool_output(f, "llvm-readobj --unwind"));
+    struct Fn {
+        uint64_t begin = 0, end = 0;
+        std::string codes;
+    };
+    std::vector<Fn> fns;
+    for (std::string line; std::getline(in, line);) {
+        auto hex = [&](const char* key) { return std::strtoull(line.c_str() + line.find(key) + 1, nullptr, 16); };
+        if (line.find("StartAddress: (0x") != std::string::npos) {
+            fns.push_back({hex("(0x"), 0, ""});
+        } else if (line.find("EndAddress: (0x") != std::string::npos && !fns.empty()) {
+            fns.back().end = hex("(0x");
+        } else if (line.find(": ") != std::string::npos && line.find("0x") != std::string::npos && !fns.empty() &&
+                   (line.find("ALLOC") != std::string::npos || line.find("PUSH") != std::string::npos ||
+                    line.find("SET_FPREG") != std::string::npos)) {
+            fns.back().codes += line.substr(line.find_first_not_of(' ')) + ";";
+        }
+    }
+    ASSERT_GT(fns.size(), 50u);
+    EXPECT_EQ(fns[0].begin, uint64_t(PE_BASE) + u(f, OPT + 16, 4));
+    EXPECT_EQ(fns[0].codes, "0x14: ALLOC_SMALL size=56;");
+    for (size_t k = 0; k < fns.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_LT(fns[k].begin, fns[k].end);
+        if (k > 0) EXPECT_LE(fns[k - 1].end, fns[k].begin);
+        if (k > 0) EXPECT_EQ(fns[k].codes, "0x04: SET_FPREG reg=RBP, offset=0x0;0x01: PUSH_NONVOL reg=RBP;");
+    }
 }
 
 TEST(PeFile, RelocationsResolveAgainstRvas) {
@@ -777,6 +862,82 @@ TEST(PeFile, ConsoleHandlerReadsTheEventOfEachTarget) {
         auto ends = calls_to(slot["ExitThread"]);
         EXPECT_TRUE(std::any_of(ends.begin(), ends.end(), [&](size_t k) { return k > e && k < e + 120; }));
     }
+}
+
+// Windows commits a thread's stack a page at a time, as its guard page is
+// touched: a frame of more than a page is opened in steps that each touch
+// the stack, so no access lands below the guard page (an access violation
+// on the main thread, whose stack wine commits whole). A function with 700
+// values live at once has a frame of over 5 KiB.
+TEST(PeFile, FramesOverAPageTouchEachPage) {
+    if (system("command -v llvm-objdump >/dev/null 2>&1") != 0) GTEST_SKIP() << "llvm-objdump isn't installed";
+    std::string text = "fn big(seed int) int\n";
+    for (int i = 0; i < 700; ++i)
+        text += "    v" + std::to_string(i) + " := seed * " + std::to_string(i + 3) + " + seed / " + std::to_string(i + 1) + "\n";
+    text += "    mut t := 0\n";
+    for (int i = 0; i < 700; ++i) text += "    t += v" + std::to_string(i) + " * " + std::to_string(i % 7 + 1) + "\n";
+    text += "    t\n\nfn main()\n    print(big(env.args().len() + 5))\n";
+    struct Target {
+        const char* name;
+        std::regex sub;
+    };
+    const Target targets[] = {
+        {"x86_64-windows", std::regex("^sub rsp, (0x[0-9a-f]+|[0-9]+)$")},
+        {"aarch64-windows", std::regex("^sub sp, sp, #(0x[0-9a-f]+|[0-9]+)$")},
+    };
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.name);
+        Bytes f = built::program(built::Source{"bigframe", text.c_str()}, t.name);
+        ASSERT_FALSE(f.empty());
+        bool arm = std::string(t.name).rfind("aarch64", 0) == 0;
+        auto all = built::insns(
+            built::tool_output(f, arm ? "llvm-objdump -d --no-show-raw-insn" : "llvm-objdump -d --no-show-raw-insn -M intel"));
+        int64_t most = 0, run = 0;
+        for (size_t k = 0; k < all.size(); ++k) {
+            std::smatch m;
+            // Steps that follow each other without a touch add up.
+            if (std::regex_match(all[k].text, m, t.sub)) {
+                run += std::stoll(m[1].str(), nullptr, 0);
+                most = std::max(most, run);
+            } else {
+                run = 0;
+            }
+        }
+        EXPECT_LE(most, 4096);
+    }
+}
+
+// A variadic C call on Windows on Arm passes every argument in x0-x7, a
+// float as its bits, the named ones too; the vector registers carry none.
+// On Linux the same call put 2.5 in d0 and the text in x4, where Windows
+// reads a double from x4.
+TEST(PeFile, VariadicCallsOnArmPassFloatsInIntegerRegisters) {
+    if (system("command -v llvm-objdump >/dev/null 2>&1") != 0) GTEST_SKIP() << "llvm-objdump isn't installed";
+    const built::Source src{"variadic",
+                            "extern c fn _snprintf(buf *u8, n int, fmt *u8, ...) i32\n"
+                            "\n"
+                            "fn main()\n"
+                            "    half := env.args().len().to_float() + 0.5\n"
+                            "    unsafe\n"
+                            "        text := mem.alloc(64, 0.to_u8())\n"
+                            "        n := _snprintf(text, 64, mem.cstr(\"%d %.1f %s %.1f\"), 42, 2.5, mem.cstr(\"x\"), half)\n"
+                            "        print(\"{n}: {mem.from_cstr(text)}\")\n"};
+    Bytes f = built::program(src, "aarch64-windows");
+    ASSERT_FALSE(f.empty());
+    auto all = built::insns(built::tool_output(f, "llvm-objdump -d --no-show-raw-insn"));
+    size_t call = 0;
+    for (size_t k = 0; k < all.size() && call == 0; ++k)
+        if (all[k].text == "blr x8" && k >= 12)
+            for (size_t j = k - 12; j < k; ++j)
+                if (all[j].text == "mov x3, #42") call = k;
+    ASSERT_NE(call, 0u) << "no call of _snprintf";
+    std::set<std::string> before;
+    for (size_t j = call - 12; j < call; ++j) before.insert(all[j].text);
+    EXPECT_TRUE(before.count("mov x4, #4612811918334230528")) << "2.5 is not in x4";
+    EXPECT_TRUE(std::any_of(before.begin(), before.end(), [](const std::string& t) {
+        return t.rfind("fmov x6, d", 0) == 0;
+    })) << "the computed float is not in x6";
+    for (const std::string& t : before) EXPECT_EQ(t.rfind("fmov d", 0), std::string::npos) << t;
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ bool have(const std::string& tool) { return shell("command -v " + tool + " >/dev
 
 struct Ran {
     std::string out, err;
+    std::string wine_err;  // standard error as wine left it, its own lines too
     int status = -1;
 };
 
@@ -130,7 +131,8 @@ protected:
         // wine's own client can note a lost server connection as threads
         // end at exit, as the case runner knows; the program's text is
         // what the tests compare.
-        std::istringstream lines(read(e));
+        r.wine_err = read(e);
+        std::istringstream lines(r.wine_err);
         for (std::string line; std::getline(lines, line);)
             if (line.rfind("wine client error:", 0) != 0) r.err += line + (lines.eof() ? "" : "\n");
         return r;
@@ -311,10 +313,134 @@ TEST_F(Wine, OtherExceptionsKeepTheOutput) {
     };
     for (const Case& c : {Case{"", 0x80000003 & 255}, Case{"foreign", 0xE06D7363 & 255}}) {
         Ran r = run_exe(dir + "/raise.exe", c.args);
-        EXPECT_EQ(r.out, "before\n") << c.args;
+        // Once under load the foreign case ended with status 1, no output
+        // and no message of the program's; wine's client ends a process so
+        // after a line of its own, which the failure shows.
+        EXPECT_EQ(r.out, "before\n") << c.args << "\n" << r.wine_err;
         EXPECT_EQ(r.err, "") << c.args;
-        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.wine_err;
     }
+}
+
+// Windows walks a thread's stack by the executable's unwind data, to find
+// a handler of an exception and for a backtrace. Without that data every
+// word of a frame was taken for a return address (a backtrace of six calls
+// came out as 40 frames of stack words), and an exception raised in C
+// reached the unhandled-exception filter only when no such word happened to
+// look like code of a system DLL. The frames are the calls of the program,
+// its entry routine, then the system's.
+TEST_F(Wine, StackWalksFollowTheUnwindData) {
+    write(dir + "/walk.zyl",
+          "extern c \"kernel32\" fn RtlCaptureStackBackTrace(skip u32, n u32, frames *int, hash *u8) u16\n"
+          "\n"
+          "fn down(n int, frames *int) int\n"
+          "    if n == 0\n"
+          "        unsafe\n"
+          "            return RtlCaptureStackBackTrace(0.to_u32(), 64.to_u32(), frames, mem.null()).to_int()\n"
+          "    down(n - 1, frames) + 1\n"
+          "\n"
+          "fn main()\n"
+          "    unsafe\n"
+          "        frames := mem.alloc(64, 0)\n"
+          "        n := down(5, frames) - 5\n"
+          "        mut ours := 0\n"
+          "        while ours < n and frames.offset(ours).read() >= 5368709120 and frames.offset(ours).read() < 5637144576\n"
+          "            ours += 1\n"
+          "        print(\"{ours} {frames.offset(ours).read() > 0}\")\n");
+    ASSERT_EQ(build_windows(dir, "walk"), "");
+    Ran r = run_exe(dir + "/walk.exe");
+    ASSERT_EQ(r.status, 0) << r.err;
+    int ours = std::atoi(r.out.c_str());
+    // Six calls of down, main and the entry routine at least.
+    EXPECT_GE(ours, 8) << r.out;
+    EXPECT_LE(ours, 10) << r.out;
+    EXPECT_NE(r.out.find(" true\n"), std::string::npos) << r.out;
+}
+
+// A file named as a device (con, nul, aux, com1 to com9, lpt1 to lpt9,
+// conin$, conout$: in any case, in any folder, with any extension or
+// trailing spaces) is an error of kind Other, as a name Windows can't keep
+// is: it never reaches the console, the printer port or the keyboard, where
+// a read of "con" waited for the user. Names that merely begin so are files.
+TEST_F(Wine, DeviceNamesAreNoFiles) {
+    struct Case {
+        const char* name;
+        bool file;
+    };
+    const Case cases[] = {
+        {"con", false},        {"NUL", false},        {"aux.log", false},    {"logs/prn", false},
+        {"Com1", false},       {"lpt9.tar.gz", false}, {"conin$", false},     {"CONOUT$", false},
+        {"nul .txt", false},   {"console.txt", true}, {"nul_file", true},    {"com10", true},
+        {"lpt0", true},        {"logs/connect", true}, {"x.con", true},      {"auxiliary", true},
+    };
+    // The names lie in a folder of their own, box.
+    std::string src = "fn main()\n    fs.make_dir(\"box/logs\") else return\n    for name in [";
+    for (const Case& c : cases) src += std::string(&c == cases ? "" : ", ") + "\"box/" + c.name + "\"";
+    // Only names the folder lists are read back: a read of a console
+    // device would wait.
+    src += "]\n"
+           "        fs.write_text(name, \"hi\") else e\n"
+           "            print(\"{e}\")\n"
+           "            continue\n"
+           "        print(\"{name} {fs.exists(name)}\")\n"
+           "    for d in [\"box\", \"box/logs\"]\n"
+           "        for n in fs.list_dir(d) else []\n"
+           "            if n == \"logs\"\n"
+           "                continue\n"
+           "            print(\"{d}/{n}: {fs.read_text(\"{d}/{n}\") else \"?\"}\")\n";
+    std::string sub = dir + "/devices";
+    fs::create_directories(sub);
+    write(sub + "/devices.zyl", src);
+    ASSERT_EQ(build_windows(sub, "devices"), "");
+    Ran r = run_exe(dir + "/devices.exe");
+    std::string want;
+    std::set<std::string> files;
+    for (const Case& c : cases) {
+        std::string n = std::string("box/") + c.name;
+        want += c.file ? n + " true\n" : "fs.IoError(path: \"" + n + "\", kind: fs.IoKind.Other)\n";
+        if (c.file) files.insert(n + ": hi");
+    }
+    std::istringstream lines(r.out.substr(std::min(r.out.size(), want.size())));
+    std::set<std::string> listed;
+    for (std::string line; std::getline(lines, line);) listed.insert(line);
+    EXPECT_EQ(r.out.substr(0, want.size()), want);
+    EXPECT_EQ(listed, files);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// A console shows each write on its own, converted to UTF-16: a line
+// longer than the 64 KiB output buffer went out in pieces cut at any byte,
+// and each character cut so showed as two U+FFFD. The buffer now keeps a
+// cut character's bytes for the next write. Under `script` wine's output
+// is a console (a terminal), as a Windows console window is.
+TEST_F(Wine, LongLinesKeepTheirCharactersOnAConsole) {
+    if (!have("script")) GTEST_SKIP() << "script is not installed (package bsdutils)";
+    write(dir + "/wide.zyl",
+          "fn main()\n"
+          "    mut s := \"a\"\n"
+          "    for i in 0..1000\n"
+          "        s = \"{s}é日\"\n"
+          "    for err in [false, true]\n"
+          "        mut t := \"\"\n"
+          "        for i in 0..40\n"
+          "            t = \"{t}{s}\"\n"
+          "        if err\n"
+          "            io.eprint(t)\n"
+          "        else\n"
+          "            print(t)\n");
+    ASSERT_EQ(build_windows(dir, "wide"), "");
+    std::string o = dir + "/wide.tty";
+    shell("cd " + quote(dir) + " && " + env() + " script -qec " + quote("wine " + quote(dir + "/wide.exe")) +
+          " /dev/null </dev/null >" + quote(o) + " 2>&1");
+    std::string t = read(o);
+    auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = t.find(what); at != std::string::npos; at = t.find(what, at + what.size())) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("\xEF\xBF\xBD"), 0u);
+    EXPECT_EQ(count("\xC3\xA9"), 80000u);
+    EXPECT_EQ(count("\xE6\x97\xA5"), 80000u);
 }
 
 // A reader that stops reading (`head`) is no failure of the program, as on
