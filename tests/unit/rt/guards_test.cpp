@@ -150,6 +150,9 @@ const std::vector<Row>& UNGUARDED() {
         {"dns_ask", Why::Runtime, "the random device, for a query ID"},
         {"dns_lookup", Why::Runtime, "the system's resolver configuration"},
         {"dns_resolve", Why::Runtime, "the system's name lookup files"},
+        {"dns_resolve_by", Why::Runtime, "the system's name lookup files"},
+        {"dns_lookup_by", Why::Runtime, "the system's resolver configuration"},
+        {"dns_stub_file", Why::Runtime, "the system's hosts file and resolver configuration, or their stubs"},
         {"net_open_socket_ms", Why::Runtime, "the system's name lookup files"},
         {"net_open_socket", Why::Runtime, "the system's name lookup files"},
     };

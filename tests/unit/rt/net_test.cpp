@@ -90,7 +90,8 @@ TEST(RuntimeNet, QueriesAreBuiltOnlyForHostsThatEncode) {
 }
 
 // Replies to a query for a.b with ID 0x1234: only one with that ID and the
-// reply bit counts, an error reply included.
+// reply bit counts, an error reply or one whose answers hold no A record
+// included; one cut short or with counts past its end doesn't.
 TEST(RuntimeNet, OnlyTheQuerysOwnReplyDecides) {
     const std::string question = "0161016200" "00010001";
     const std::string a7 = "c00c" "0001" "0001" "00000e10" "0004" "0a000007";
@@ -108,7 +109,12 @@ TEST(RuntimeNet, OnlyTheQuerysOwnReplyDecides) {
         {"4321" "8183" "0001" "0000" "0000" "0000" + question, -1},
         {"1234" "8180" "0001" "0002" "0000" "0000" + question + cname + a8, ip(10, 0, 0, 8)},
         {"1234" "8180" "0001" "0001" "0000" "0000" + question + a7.substr(0, a7.size() - 2), -1},
-        {"1234" "8180" "0001" "0000" "0000" "0000" + question, -1},
+        {"1234" "8180" "0001" "0000" "0000" "0000" + question, -2},
+        {"1234" "8180" "0001" "0001" "0000" "0000" + question + cname, -2},
+        {"1234" "8180" "0001" "0002" "0000" "0000" + question + cname, -1},
+        {"1234" "8180" "ffff" "ffff" "0000" "0000" + question, -1},
+        {"1234" "8180" "0001" "0001" "0000" "0000" "c00c00010001" + a7, ip(10, 0, 0, 7)},
+        {"1234" "8180" "0001" "0001" "0000" "0000" + question + "c00c00010001000000000fff0a000007", -1},
         {"1234" "8180" "0001" "0001" "0000" "0000" "4161" + question.substr(4) + a7, -1},
         {"12348180", -1},
     };
