@@ -38,6 +38,16 @@ std::string pub_line(const std::string& module, const ast::Field& f) {
     return "pub " + f.name + " " + t;
 }
 
+// A `pub` method of the struct named like the field that takes nothing but
+// its receiver: the reader the module offers in the field's place.
+bool has_reader(const ast::Program& p, const ast::StructDecl& s, const std::string& field) {
+    for (const auto& f : p.fns)
+        if (f.owner && f.owner->name == s.name && f.name == field && f.receiver && f.params.empty() &&
+            std::binary_search(p.public_.begin(), p.public_.end(), f.pos.line))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 Diag private_fields_diag(const Checker& c, int64_t s, const std::vector<size_t>& fields, ast::Pos at) {
@@ -50,16 +60,18 @@ Diag private_fields_diag(const Checker& c, int64_t s, const std::vector<size_t>&
     }
     std::string where = file_label(c.prog, decl.pos);
     bool one = fields.size() == 1;
+    bool reader = one && has_reader(c.prog, decl, decl.fields[fields[0]].name);
     Diag d = Diag::new_(rules::code(Rule::mod_vis_1), at,
                         one ? "field " + names + " of `" + decl.name + "` is private to its module"
                             : "fields " + names + " of `" + decl.name + "` are private to module `" + module + "`")
-                 .with_help(std::string(one ? "mark the field `pub` in " : "mark the fields `pub` in ") + where +
-                            (one ? " to use it here: " : " to use them here: ") + lines);
+                 .with_help(reader ? "call the method the module offers to read it: `." + decl.fields[fields[0]].name + "()`"
+                                   : std::string(one ? "mark the field `pub` in " : "mark the fields `pub` in ") + where +
+                                         (one ? " to use it here: " : " to use them here: ") + lines);
     for (size_t i : fields)
         d = d.with_note(decl.fields[i].pos, "`" + decl.fields[i].name + "` is declared here without `pub`");
     // Making a field public changes what its module offers, so the fix is
     // offered but never applied on its own.
-    if (std::binary_search(c.prog.public_.begin(), c.prog.public_.end(), decl.pos.line)) {
+    if (!reader && std::binary_search(c.prog.public_.begin(), c.prog.public_.end(), decl.pos.line)) {
         std::vector<fix::Edit> edits;
         for (size_t i : fields)
             edits.push_back(fix::replace(decl.fields[i].pos, decl.fields[i].name, "pub " + decl.fields[i].name));

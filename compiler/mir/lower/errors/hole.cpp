@@ -9,37 +9,6 @@
 
 namespace zyl::mir {
 
-std::string message_rule(const std::string& t) {
-    size_t at = t.find(": ");
-    if (at == std::string::npos) return "";
-    std::string head = t.substr(0, at);
-    for (char c : head)
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_')) return "";
-    auto dot = head.rfind('.');
-    if (dot == std::string::npos || head.find('.') == dot) return "";
-    std::string last = head.substr(dot + 1);
-    if (last.empty()) return "";
-    for (char c : last)
-        if (c < '0' || c > '9') return "";
-    return head;
-}
-
-namespace {
-
-std::string unreachable_rule(const ast::Expr& e) {
-    std::string head;
-    if (e.kind() == ast::Expr::Kind::Str) head = std::get<ast::Expr::Str>(e.v).value;
-    if (e.kind() == ast::Expr::Kind::Interp) {
-        const auto& parts = std::get<ast::Expr::Interp>(e.v).parts;
-        if (!parts.empty() && parts[0].kind() == ast::InterpPart::Kind::Lit)
-            head = std::get<ast::InterpPart::Lit>(parts[0].v).text;
-    }
-    std::string r = message_rule(head);
-    return r.empty() ? RULE_MODEL : r;
-}
-
-}  // namespace
-
 void message_trap(Lower& lw, int64_t msg, const std::string& rule, SiteKind kind, const ast::Pos& pos) {
     int64_t site = lw.add_site(rule, kind, "", pos);
     lw.emit_void(packed(-1, Opcode::Trap, {msg, msg}, 15, 0.0, "", site));
@@ -72,11 +41,10 @@ OptVal lower_unreachable(Lower& lw, const std::vector<ast::Arg>& args, const ast
     if (!m) return std::nullopt;
     if (m->ty.tag != TyTag::Str)
         return lw.unsupported(expr_pos(args[0].value), "`unreachable` of a `" + m->ty.name() + "`");
-    std::string rule = RULE_MODEL;
-    if (lw.fn_name.rfind("std.", 0) == 0) {
-        rule = unreachable_rule(args[0].value);
-        if (rule == RULE_MODEL) rule = RULE_UNREACHABLE;
-    }
+    // The standard modules and the prelude start their message with the
+    // rule it breaks ("std.regex.2: ..."), which the trap reads at run time
+    // and shows as its code; a program's own `unreachable` is err.model.2.
+    std::string rule = lw.fn_name.rfind("std.", 0) == 0 || lw.path == "<prelude>" ? RULE_UNREACHABLE : RULE_MODEL;
     int64_t site = lw.add_site(rule, SiteKind::Unreachable, "", pos);
     lw.emit_void(packed(-1, Opcode::Utrap, {m->id}, 0, 0.0, "", site));
     lw.finish(unreachable_term());

@@ -33,9 +33,7 @@ std::optional<int64_t> bare_data_variant(Lower& lw, const ast::Expr& e, const Ty
 void message_trap(Lower& lw, int64_t msg, const std::string& rule, const ast::Pos& pos);
 OptVal lower_assert(Lower& lw, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
 
-// The rule of a message's trap, and the key of a hole that asks what fits
-// (errors/hole.cpp).
-std::string message_rule(const std::string& t);
+// The key of a hole that asks what fits (errors/hole.cpp).
 std::string ask_key(int64_t file, const ast::Pos& pos);
 
 }  // namespace zyl::mir
