@@ -178,7 +178,8 @@ struct Lexer {
     void placeholders(Line line, int64_t q, int64_t close, int64_t line_no, const std::vector<ast::Pos>& found);
 
     // Escapes, characters, lifetimes and numbers.
-    Escaped escape(Line line, int64_t i, int64_t line_no);
+    // in_char: inside a character literal, which can't keep a backslash beside the character.
+    Escaped escape(Line line, int64_t i, int64_t line_no, bool in_char = false);
     int64_t char_literal(Line line, int64_t start, int64_t line_no);
     int64_t lifetime(Line line, int64_t start, int64_t line_no);
     int64_t number(Line line, int64_t start, int64_t line_no);
