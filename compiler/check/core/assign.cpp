@@ -246,12 +246,13 @@ void require_mutable(Checker& ck, const ast::Expr& e, Rule r, const std::string&
     }
     if (caller_rule) rule = r;
     Diag d = Diag::new_(rules::code(rule), expr_pos(e), start + ", so it can't be " + wording).with_help(help);
+    bool refused = ck.refused_names.count(l->name) > 0;
     if (l->decl) {
-        d = d.with_sure_fix("declare `" + l->name + "` with `mut`", {fix::insert(*l->decl, "mut ")})
-                .with_note(*l->decl, "`" + l->name + "` is declared here");
+        if (!refused) d = d.with_sure_fix("declare `" + l->name + "` with `mut`", {fix::insert(*l->decl, "mut ")});
+        d = d.with_note(*l->decl, "`" + l->name + "` is declared here");
     } else if (l->kind == 1) {
         if (const ast::Pos* p = ck.param_decls.find(l->name)) {
-            if ((ck.returns_nothing || ck.stored_params.count(l->name)) &&
+            if (!refused && (ck.returns_nothing || ck.stored_params.count(l->name)) &&
                 !passes_non_place(ck.prog, ck.prog.fns[size_t(ck.cur_fn)], l->name))
                 d = d.with_sure_fix("declare the parameter `" + l->name + "` with `mut`", {fix::insert(*p, "mut ")});
             else
