@@ -211,7 +211,13 @@ std::string run(const Formatter& f) {
         bool starts_group = k == 0 || gap[k] || !attached[k - 1];
         int64_t group_lead = !events[k].code && !attached[k] ? -1 : lead[k];
         bool blank = gap[k];
-        if (starts_group && group_lead >= 0) {
+        // An attribute line kept apart by a comment still sits right above
+        // what it decorates.
+        bool under_attribute = k > 0 && events[k - 1].code && !gap[k] &&
+                               attributes_only(f.logicals[size_t(events[k - 1].idx)].toks);
+        if (under_attribute) {
+            blank = false;
+        } else if (starts_group && group_lead >= 0) {
             const Logical& L = f.logicals[size_t(group_lead)];
             if (prev[k] >= 0 && f.logicals[size_t(prev[k])].depth < L.depth) {
                 blank = false;

@@ -3,8 +3,10 @@
 // inference of its type parameters; `print`; struct and variant literals
 // (whose fields literals.cpp matches).
 #include <algorithm>
+#include <functional>
 
 #include "ast/lines.hpp"
+#include "ast/walk.hpp"
 #include "check/calls/args.hpp"
 #include "check/calls/conc.hpp"
 #include "check/calls/ffi_c.hpp"
@@ -90,14 +92,49 @@ void args_only(Checker& c, const std::vector<ast::Arg>& args) {
     for (const auto& a : args) c.expr(a.value);
 }
 
+namespace {
+
+// Whether marking the local `name` moved at `at` keeps the function sound:
+// no mention of it follows, and no loop or function literal around the call
+// began after it was declared (the next round would use the moved value).
+bool movable_here(const Checker& c, const std::string& name, ast::Pos at) {
+    auto l = c.local(name);
+    if (l && !c.loops.empty() && (!l->decl || check::pos_key(*l->decl) < c.loops.back().key)) return false;
+    // A function literal may run more than once: moving a captured local there repeats the move.
+    if (l && c.fn_lits.first >= 0) {
+        auto it = std::find_if(c.locals.rbegin(), c.locals.rend(), [&](const Local& x) { return x.name == name; });
+        if (it != c.locals.rend() && int64_t(c.locals.rend() - it - 1) < c.fn_lits.first) return false;
+    }
+    const auto& f = c.prog.fns[size_t(c.cur_fn)];
+    if (!f.body) return true;
+    int64_t after = check::pos_key(at);
+    std::function<bool(const ast::Expr&)> ex;
+    std::function<bool(const ast::Stmt&)> st;
+    ex = [&](const ast::Expr& e) -> bool {
+        if (auto* n = std::get_if<ast::Expr::Name>(&e.v); n && n->name == name && check::pos_key(n->pos) > after)
+            return true;
+        if (auto* l = std::get_if<ast::Expr::Closure>(&e.v))  // a parameter of the same name is another value
+            for (const auto& p : l->params)
+                if (p.name == name) return false;
+        return ast::for_each_child(e, ex, st);
+    };
+    st = [&](const ast::Stmt& s) -> bool { return ast::for_each_child(s, ex, st); };
+    return std::none_of(f.body->begin(), f.body->end(), [&](const ast::Stmt& s) { return st(s); });
+}
+
+}  // namespace
+
 // A `move` parameter takes an argument marked `move`, and only such a
-// parameter does; a moved local is a move site.
+// parameter does; a moved local is a move site. The mark is offered only
+// where the local is not used again, so the fix never trades this error for
+// a use after the move.
 void move_arg(Checker& c, const ast::Arg& a, bool moves) {
     ast::Pos at = expr_pos(a.value);
     if (moves && !a.moved) {
         Diag d = Diag::new_(rules::code(Rule::own_move_2), at, "this parameter is `move`, so the argument must be marked `move`")
                      .with_help("write `move` before the argument; the value can't be used after the call");
-        if (a.value.kind() == ast::Expr::Kind::Name) d = d.with_fix("mark the argument `move`", {fix::insert(at, "move ")});
+        if (auto* n = std::get_if<ast::Expr::Name>(&a.value.v); n && movable_here(c, n->name, at))
+            d = d.with_fix("mark the argument `move`", {fix::insert(at, "move ")});
         c.push(std::move(d));
     } else if (!moves && a.moved) {
         c.err_help(Rule::own_move_2, at, "this parameter isn't `move`", "remove the `move`");

@@ -84,6 +84,36 @@ static bool passes_non_place(const ast::Program& prog, const ast::FnDecl& f, con
     return false;
 }
 
+// Whether the function changes the local `name` after `after`: assigns it
+// or a part of it, calls a method on it, or passes it as `mut`.
+static bool changed_later(const Checker& c, const std::string& name, ast::Pos after) {
+    const auto& f = c.prog.fns[size_t(c.cur_fn)];
+    if (!f.body) return false;
+    int64_t from = check::pos_key(after);
+    auto ours = [&](const ast::Expr& e) {
+        const ast::Expr::Name* r = place_root(e);
+        return r && r->name == name && check::pos_key(r->pos) > from;
+    };
+    std::function<bool(const ast::Expr&)> ex;
+    std::function<bool(const ast::Stmt&)> st;
+    auto args_change = [&](const std::vector<ast::Arg>& args) {
+        return std::any_of(args.begin(), args.end(), [&](const ast::Arg& a) { return a.mutable_ && ours(a.value); });
+    };
+    ex = [&](const ast::Expr& e) -> bool {
+        if (auto* m = std::get_if<ast::Expr::Method>(&e.v); m && (ours(*m->recv) || args_change(m->args))) return true;
+        if (auto* k = std::get_if<ast::Expr::Call>(&e.v); k && args_change(k->args)) return true;
+        if (auto* l = std::get_if<ast::Expr::Closure>(&e.v))
+            for (const auto& p : l->params)
+                if (p.name == name) return false;
+        return ast::for_each_child(e, ex, st);
+    };
+    st = [&](const ast::Stmt& x) -> bool {
+        if (auto* a = std::get_if<ast::Stmt::Assign>(&x.v); a && ours(*a->target)) return true;
+        return ast::for_each_child(x, ex, st);
+    };
+    return std::any_of(f.body->begin(), f.body->end(), [&](const ast::Stmt& x) { return st(x); });
+}
+
 void assign(Checker& c, const ast::Stmt::Assign& s) {
     if (tensor_element_target(c, *s.target)) {
         c.expr(s.value);
@@ -106,9 +136,11 @@ void assign(Checker& c, const ast::Stmt::Assign& s) {
         for (const Local& l : c.locals) names.push_back(l.name);
         if (auto near = suggest(n->name, names))
             d = d.replace_fix(n->name, *near);
-        else if (!s.op)
+        else if (!s.op && changed_later(c, n->name, n->pos))
             d = d.with_fix("declare `" + n->name + "` with `mut " + n->name + " :=`",
                            {fix::insert(n->pos, "mut "), fix::replace(s.pos, "=", ":=")});
+        else if (!s.op)  // nothing changes it afterwards: `mut` would only say it might
+            d = d.with_fix("declare `" + n->name + "` with `:=`", {fix::replace(s.pos, "=", ":=")});
         c.push(std::move(d));
         c.push_local(Local{n->name, unknown_ty(), true, 0, std::nullopt});
         return;
@@ -246,12 +278,13 @@ void require_mutable(Checker& ck, const ast::Expr& e, Rule r, const std::string&
     }
     if (caller_rule) rule = r;
     Diag d = Diag::new_(rules::code(rule), expr_pos(e), start + ", so it can't be " + wording).with_help(help);
+    bool refused = ck.refused_names.count(l->name) > 0;
     if (l->decl) {
-        d = d.with_sure_fix("declare `" + l->name + "` with `mut`", {fix::insert(*l->decl, "mut ")})
-                .with_note(*l->decl, "`" + l->name + "` is declared here");
+        if (!refused) d = d.with_sure_fix("declare `" + l->name + "` with `mut`", {fix::insert(*l->decl, "mut ")});
+        d = d.with_note(*l->decl, "`" + l->name + "` is declared here");
     } else if (l->kind == 1) {
         if (const ast::Pos* p = ck.param_decls.find(l->name)) {
-            if ((ck.returns_nothing || ck.stored_params.count(l->name)) &&
+            if (!refused && (ck.returns_nothing || ck.stored_params.count(l->name)) &&
                 !passes_non_place(ck.prog, ck.prog.fns[size_t(ck.cur_fn)], l->name))
                 d = d.with_sure_fix("declare the parameter `" + l->name + "` with `mut`", {fix::insert(*p, "mut ")});
             else

@@ -82,6 +82,8 @@ void check_fn(Checker& c, int64_t i) {
     c.local_names.clear();
     c.loops.clear();
     c.broken_loops.clear();
+    c.block_starts.clear();
+    c.refused_names.clear();
     c.param_decls = {};
     c.stored_params.clear();
     c.loop_depth = 0;
@@ -208,6 +210,7 @@ Ty Checker::block(const std::vector<ast::Stmt>& body, bool as_value) {
     if (depth > WALK_DEPTH_LIMIT) return gap("a block nested too deeply");
     size_t mark = locals.size();
     anchor_locals(*this, int64_t(mark), body);
+    block_starts.push_back(mark);
     Ty out = Ty::of(K::Unit);
     bool diverged = false;
     for (size_t k = 0; k < body.size(); ++k) {
@@ -222,6 +225,7 @@ Ty Checker::block(const std::vector<ast::Stmt>& body, bool as_value) {
         if (t.is(K::Never)) diverged = true;
         out = t;
     }
+    block_starts.pop_back();
     end_scope(*this, mark);
     return diverged ? Ty::of(K::Never) : out;
 }

@@ -115,6 +115,11 @@ struct FnState {
     // The binding the block check holds for the fix that tests its call in
     // the `if` on the next line; "" when none.
     std::string hold_name;
+    // Where the locals of each open block begin, innermost last, and the
+    // names a second declaration of which was refused: an assignment to such
+    // a name may mean the refused one, so no fix makes the first one `mut`.
+    std::vector<size_t> block_starts;
+    std::set<std::string> refused_names;
     // Not in the language's record: the depth of the walk under way and the
     // loops around the statement being checked.
     int64_t depth = 0;

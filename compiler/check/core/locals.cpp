@@ -43,9 +43,19 @@ bool declare(Checker& c, const std::string& name, ast::Pos at) {
     if (auto prev = c.local(name)) {
         Diag d = Diag::new_(rules::code(Rule::expr_bind_4), at, "`" + name + "` is already declared in this function");
         if (prev->decl) d = d.with_note(*prev->decl, "`" + name + "` is first declared here");
-        if (prev->mutable_)
+        // Only a local of the same block is assigned by the fix: one of an
+        // outer block (or a parameter) is what a new binding there meant to
+        // hide, and assigning it would change it after the block too.
+        auto it = std::find_if(c.locals.rbegin(), c.locals.rend(), [&](const Local& l) { return l.name == name; });
+        size_t index = size_t(c.locals.rend() - it - 1);
+        bool same_block = prev->kind == 0 && (c.block_starts.empty() || index >= c.block_starts.back());
+        if (!same_block) c.refused_names.insert(name);
+        if (prev->mutable_ && same_block)
             d = d.with_help("`" + name + "` is a `mut` variable; to change it, write `" + name + " = ...`")
                     .with_fix("assign to `" + name + "` with `=`", {fix::replace(at, ":=", "=")});
+        else if (prev->mutable_)
+            d = d.with_help("`" + name + "` is a `mut` variable of an outer block; choose a different name here, "
+                            "or write `" + name + " = ...` to change that one");
         else
             d = d.with_help("choose a different name; names can't be shadowed");
         c.push(std::move(d));
@@ -125,7 +135,13 @@ void let_stmt(Checker& c, const ast::Stmt::Let& s) {
         }
     }
     consume(c, s.value, t);
-    bind(c, Local{s.name, t, s.mutable_, 0, s.pos}, s.pos);
+    if (s.name != "_" && declare(c, s.name, s.pos)) {
+        c.push_local(Local{s.name, t, s.mutable_, 0, s.pos});
+    } else if (s.name != "_" && s.mutable_ && !c.diags.empty() && !c.diags.back().fixes.empty()) {
+        // The assignment that the fix makes of a second `mut` binding drops its `mut`.
+        auto& edits = c.diags.back().fixes.front().edits;
+        edits.insert(edits.begin(), fix::replace(ast::Pos{s.pos.line, 1}, "mut ", ""));
+    }
     note_binding(c, s.name, s.pos);
     if (s.mutable_ && is_entry_read(s.value, s.otherwise.has_value())) note_entry_copy(c, s.pos);
 }

@@ -24,7 +24,18 @@ std::optional<char32_t> hex_char(Line line, int64_t from, int64_t to) {
     return static_cast<char32_t>(v);
 }
 
-Escaped Lexer::escape(Line line, int64_t i, int64_t line_no) {
+// Whether `\c` most likely stands for a backslash and c in the text (a
+// pattern such as `\d` or `\.`). Letters and digits that other languages
+// read as control characters, code points or octal (`\b`, `\x41`, `\u0041`,
+// `\1`) are left to the user.
+static bool keeps_backslash(char32_t c) {
+    if (c >= '0' && c <= '9') return false;
+    if (!text::is_alpha(c)) return true;
+    static constexpr std::u32string_view OTHER_ESCAPES = U"abefvxuUNo";
+    return c >= 128 || OTHER_ESCAPES.find(c) == std::u32string_view::npos;
+}
+
+Escaped Lexer::escape(Line line, int64_t i, int64_t line_no, bool in_char) {
     ast::Pos pos{line_no, i + 1};
     int64_t len = static_cast<int64_t>(line.size());
     char32_t c = at(line, i + 1);
@@ -61,10 +72,16 @@ Escaped Lexer::escape(Line line, int64_t i, int64_t line_no) {
         return {U'}', i + 2};
     }
     const char* help = "valid escapes: \\n \\t \\r \\0 \\\\ \\\" \\' \\{ \\u{hex}";
-    if (i + 1 < len && !text::is_alpha(c) && !(c >= '0' && c <= '9')) {
+    if (i + 1 < len && in_char && !text::is_alpha(c) && !(c >= '0' && c <= '9')) {
         fixable(rules::code(Rule::lex_str_1), pos, "unknown escape sequence `\\" + shown + "`", help,
                 "remove the `\\`");
         attach({fix::delete_(pos, after)});
+    } else if (i + 1 < len && !in_char && keeps_backslash(c)) {
+        // `"\d+\."` is a pattern: dropping the backslash would give `d+.`,
+        // which matches something else, so the fix keeps it as text.
+        fixable(rules::code(Rule::lex_str_1), pos, "unknown escape sequence `\\" + shown + "`", help,
+                "keep the backslash: write `\\\\`");
+        attach({fix::insert(pos, "\\")});
     } else {
         error(rules::code(Rule::lex_str_1), pos, "unknown escape sequence `\\" + shown + "`", help);
     }
@@ -83,7 +100,7 @@ int64_t Lexer::char_literal(Line line, int64_t start, int64_t line_no) {
     Escaped e;
     char32_t first = at(line, start + 1);
     if (start + 1 < len && first == '\\')
-        e = escape(line, start + 1, line_no);
+        e = escape(line, start + 1, line_no, true);
     else if (start + 1 < len && first != '\'')
         e = {first, start + 2};
     else

@@ -165,23 +165,22 @@ static bool slashes_at(Line line, int64_t k) {
 // C's `x = 1; // note`: the `;` fix makes the note a comment as well, since
 // only one report of a line is fixed at a time and without the `;` a `//`
 // could be Python's floor division.
-static std::vector<fix::Edit> semicolon_edits(Line line, int64_t i, ast::Pos pos) {
-    std::vector<fix::Edit> edits{semicolon_edit(line, i, pos)};
+static std::vector<fix::Edit> semicolon_edits(Line line, int64_t i, ast::Pos pos, const std::string& lead) {
+    std::vector<fix::Edit> edits{semicolon_edit(line, i, pos, lead)};
     int64_t k = i + 1;
     while (k < static_cast<int64_t>(line.size()) && (line[k] == ' ' || line[k] == '\t')) ++k;
     if (slashes_at(line, k)) edits.push_back(fix::span({pos.line, k + 1}, {pos.line, k + 3}, "#"));
     return edits;
 }
 
-fix::Edit semicolon_edit(Line line, int64_t i, ast::Pos pos) {
+// The next statement keeps the indentation of the line its statement began
+// on, tabs included, not that of a line a bracket or a string carried on.
+fix::Edit semicolon_edit(Line line, int64_t i, ast::Pos pos, const std::string& lead) {
     int64_t k = i + 1;
     int64_t len = static_cast<int64_t>(line.size());
     while (k < len && (line[k] == ' ' || line[k] == '\t')) ++k;
     if (k >= len || line[k] == '#' || slashes_at(line, k)) return fix::trim_before(pos);
-    std::string indent = "\n";
-    // The next statement keeps the line's own indentation, tabs included.
-    for (int64_t j = 0; j < len && (line[j] == ' ' || line[j] == '\t'); ++j) indent += char(line[j]);
-    return fix::span(pos, {pos.line, k + 1}, indent);
+    return fix::span(pos, {pos.line, k + 1}, "\n" + lead);
 }
 
 namespace {
@@ -417,7 +416,7 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
             fixable(rules::code(Rule::lex_stmt_3), pos, rules::message(Rule::lex_stmt_3),
                     "remove the `;` and put the next statement on its own line",
                     "end the statement here, without the `;`");
-            attach(semicolon_edits(line, i, pos));
+            attach(semicolon_edits(line, i, pos, stmt_lead));
             if (open.empty() && in_interp == 0) push_tag(TokTag::Newline, pos);
             ++i;
         } else if (c == '/' && next == '/') {

@@ -301,7 +301,10 @@ ScaledLex lex_scaled(const std::string& source, int64_t scale, const TokenSink* 
             continues = false;
         }
         bool joined = lx.continuation(line, lead, continues);
-        if (lx.open.empty() && !joined) lx.indentation(line, lead, line_no, indents);
+        if (lx.open.empty() && !joined) {
+            lx.indentation(line, lead, line_no, indents);
+            lx.stmt_lead = text_of(line, 0, lead);
+        }
         size_t count = lx.tokens.size();
         int64_t cur = li;
         auto triple = lx.lex_line(line, lead, line_no);

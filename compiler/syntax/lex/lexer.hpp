@@ -120,6 +120,9 @@ struct Lexer {
     // The last line whose rest a `//` or `/*` after code dropped: a bracket
     // it left open is that error's, not one of its own.
     int64_t dropped_line = 0;
+    // The indentation of the line the current statement began on: a line
+    // that a bracket or a multi-line string carries on has its own.
+    std::string stmt_lead;
 
     // Diagnostics and tokens.
     void push(Tok tok, ast::Pos pos);
@@ -178,7 +181,8 @@ struct Lexer {
     void placeholders(Line line, int64_t q, int64_t close, int64_t line_no, const std::vector<ast::Pos>& found);
 
     // Escapes, characters, lifetimes and numbers.
-    Escaped escape(Line line, int64_t i, int64_t line_no);
+    // in_char: inside a character literal, which can't keep a backslash beside the character.
+    Escaped escape(Line line, int64_t i, int64_t line_no, bool in_char = false);
     int64_t char_literal(Line line, int64_t start, int64_t line_no);
     int64_t lifetime(Line line, int64_t start, int64_t line_no);
     int64_t number(Line line, int64_t start, int64_t line_no);
@@ -203,7 +207,7 @@ bool names_something(Line line, int64_t k);
 bool blank_before(Line line, int64_t k);
 bool rest_is_space(Line line, int64_t k);
 std::string symbol_at(Line line, int64_t i);
-fix::Edit semicolon_edit(Line line, int64_t i, ast::Pos pos);
+fix::Edit semicolon_edit(Line line, int64_t i, ast::Pos pos, const std::string& lead);
 
 // Layout helpers.
 int64_t gcd(int64_t a, int64_t b);

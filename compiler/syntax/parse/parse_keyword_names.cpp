@@ -121,8 +121,40 @@ void Parser::keyword_as_name(int64_t k) {
         return;
     }
     kw_names.insert(word);
+    if (k > 0 && tokens[k - 1].tok.tag == TokTag::Kw &&
+        (tokens[k - 1].tok.text == "fn" || tokens[k - 1].tok.text == "struct" || tokens[k - 1].tok.text == "enum" ||
+         tokens[k - 1].tok.text == "trait")) {
+        // A declared function or type is used by calls and by other items,
+        // even other files when it is `pub`, which the rename of one item
+        // can't reach (`select(xs)` would stay): only a name used nowhere
+        // else is renamed.
+        bool is_pub = k > 1 && tokens[k - 2].tok.tag == TokTag::Kw && tokens[k - 2].tok.text == "pub";
+        if (is_pub || used_elsewhere(k, word)) {
+            add_error(rules::code(Rule::lex_kw_1), pos, message, help);
+            return;
+        }
+        error_fix(rules::code(Rule::lex_kw_1), pos, message, help, "rename `" + word + "` to `" + better + "`",
+                  {rename_edit(pos, word, better)});
+        return;
+    }
     error_fix(rules::code(Rule::lex_kw_1), pos, message, help, "rename `" + word + "` to `" + better + "`",
               rename_edits(k, word, better));
+}
+
+bool Parser::used_elsewhere(int64_t k, const std::string& word) const {
+    for (int64_t j = 0; j < (int64_t)tokens.size(); j++) {
+        if (j == k) continue;
+        const Tok& t = tokens[j].tok;
+        bool member = j > 0 && tokens[j - 1].tok.tag == TokTag::Sym && tokens[j - 1].tok.text == ".";
+        if (t.tag == TokTag::Kw && t.text == word && !member) return true;
+        if (t.tag == TokTag::Interp) {
+            for (const Part& p : t.parts())
+                if (p.tag != Part::Lit)
+                    for (const Token& h : p.tokens)
+                        if (h.tok.tag == TokTag::Kw && h.tok.text == word) return true;
+        }
+    }
+    return false;
 }
 
 std::vector<int64_t> Parser::keyword_names_declared(int64_t j) const {

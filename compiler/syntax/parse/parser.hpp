@@ -382,6 +382,8 @@ public:
     std::vector<int64_t> keyword_names_declared(int64_t j) const;
     bool used_later(int64_t k, const std::string& word) const;
     Edits rename_edits(int64_t k, const std::string& word, const std::string& better) const;
+    // Whether the keyword `word` stands anywhere in the file but at k (after a `.` it is a member).
+    bool used_elsewhere(int64_t k, const std::string& word) const;
 
     // Functions.
     std::optional<ast::FnDecl> function_inner(const ast::Within& within);

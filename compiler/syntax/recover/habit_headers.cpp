@@ -43,9 +43,20 @@ HeaderTail Parser::header_tail(std::string_view after) {
     bool at_eol = tag_of(1) == TokTag::Newline;
     if (s == ":" && (!cond || at_eol)) {
         ast::Pos end = colon_end(k0, pos, at_eol);
+        // `for x in xs: f(x)`: the body after the colon goes on its own
+        // line, one level in; only the colon gone, it would join the header.
+        std::string text;
+        if (!at_eol) {
+            int64_t first = k0;
+            while (first > 0 && tokens[first - 1].pos.line == pos.line && tokens[first - 1].tok.tag != TokTag::Newline &&
+                   tokens[first - 1].tok.tag != TokTag::Indent && tokens[first - 1].tok.tag != TokTag::Dedent)
+                --first;
+            text = "\n" + std::string(size_t(tokens[first].pos.col - 1 + 4), ' ');
+        }
         error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL doesn't put a `:` after a block header",
                   "a line that opens a block ends where the header ends; the block is the indented lines below",
-                  "remove the `:`", {fix::delete_(pos, end)});
+                  at_eol ? "remove the `:`" : "remove the `:` and put the body on its own line",
+                  {fix::span(pos, end, text)});
         i++;
         if (at_eol) {
             i++;

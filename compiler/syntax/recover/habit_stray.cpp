@@ -1,6 +1,7 @@
 // Text left on a statement's line that another language would have taken:
 // `assert x`, `go f()`, `a, b = b, a`, `x: int = 5`, `::` paths, `new`,
 // `c ? a : b`, `=>` function literals, struct braces and macro calls.
+#include <set>
 #include "host/text.hpp"
 #include "syntax/recover/habits.hpp"
 #include "syntax/parse/parser.hpp"
@@ -54,6 +55,29 @@ std::string evident_type(const TokenList& ts, int64_t from, int64_t to) {
         return head.tok.text;
     }
     return "";
+}
+
+// Whether the value of `name: T = value` may take its type from T, so that
+// dropping T changes it: `m: Map[str, float] = {"a": 1}` would hold `int`s,
+// `xs: List[int?] = [none]` and `m: Map[str, int] = {}` would lose it.
+bool typed_by_context(const TokenList& ts, int64_t type_from, int64_t type_to, int64_t value_to) {
+    static const std::set<std::string> CONTEXT_TYPES = {"float", "f32", "f64", "double", "i8", "i16", "i32",
+                                                        "i64", "u8", "u16", "u32", "u64", "?"};
+    for (int64_t k = type_from; k < type_to; ++k)
+        if (CONTEXT_TYPES.count(ts[k].tok.text)) return true;
+    for (int64_t k = type_to + 1; k < value_to; ++k) {
+        const std::string& t = ts[k].tok.text;
+        if (t == "none" || t == "None" || t == "null" || t == "nil") return true;
+        bool open = sym_is(ts[k], "[") || sym_is(ts[k], "{");
+        if (open && k + 1 < value_to && (sym_is(ts[k + 1], "]") || sym_is(ts[k + 1], "}"))) return true;
+    }
+    return false;
+}
+
+int64_t end_of_line(const TokenList& ts, int64_t k) {
+    int64_t n = static_cast<int64_t>(ts.size());
+    while (k < n && !line_end(ts[k])) ++k;
+    return k;
 }
 
 }  // namespace
@@ -228,7 +252,8 @@ bool Parser::stray_after_statement(int64_t start) {
             else if (whole.line > 0)  // `n: i32 = 5`: the number converted keeps the sized type
                 attach("declare it with `:=` and convert the number to `" + written + "`",
                        {colon, fix::insert(whole, ".to_" + written + "()")});
-            else if (seen.empty() && shown.find("any ") == std::string::npos)  // no value shows an `any` type
+            else if (seen.empty() && shown.find("any ") == std::string::npos &&  // no value shows an `any` type
+                     !typed_by_context(tokens, k0 + 1, eq, end_of_line(tokens, eq + 1)))
                 attach("declare it with `:=` and let the value give the type", {colon});
         }
         return true;

@@ -286,12 +286,15 @@ TEST(Checker, HelpsNotesAndFixes) {
     EXPECT_TRUE(d.fixes.empty());
     EXPECT_EQ(d.help, "write `mut p` in the signature (the caller sees the change), or copy it first: `mut c := p`");
 
-    // An undeclared name assigned with `=` gets the suggested two-edit fix;
-    // with `+=` none.
-    d = first("fn main()\n    n = 1\n");
+    // An undeclared name assigned with `=` gets the suggested two-edit fix
+    // when it changes afterwards, only the `:=` when it doesn't; with `+=` none.
+    d = first("fn main()\n    n = 1\n    n += 2\n");
     ASSERT_EQ(d.fixes.size(), 1u);
     EXPECT_FALSE(d.fixes[0].sure);
     EXPECT_EQ(d.fixes[0].edits.size(), 2u);
+    d = first("fn main()\n    n = 1\n    print(n)\n");
+    ASSERT_EQ(d.fixes.size(), 1u);
+    EXPECT_EQ(d.fixes[0].edits.size(), 1u);
     EXPECT_TRUE(first("fn main()\n    n += 1\n").fixes.empty());
 
     // Conditions: a plain name gets a fix, an operator expression only help.

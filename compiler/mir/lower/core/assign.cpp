@@ -108,6 +108,12 @@ void lower_assign_body(Lower& lw, const ast::Expr& target, const std::optional<a
         case ast::Expr::Kind::Name: {
             const auto& n = std::get<ast::Expr::Name>(target.v);
             auto key = lw.lookup(n.name);
+            if (!key && is_self_field(lw, n.name)) {
+                // `size += 1` in a method assigns the field, as `self.size += 1`.
+                ast::Expr field{ast::Expr::Member{ast::Expr{ast::Expr::Name{"self", n.pos}}, n.name, n.pos}};
+                lower_assign_body(lw, field, opr, value, pos);
+                return;
+            }
             if (!key) {
                 lw.problem(n.pos, "unknown name `" + n.name + "`");
                 return;

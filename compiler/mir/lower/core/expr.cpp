@@ -203,6 +203,12 @@ OptVal self_field(Lower& lw, const std::string& name) {
     return std::nullopt;
 }
 
+bool is_self_field(Lower& lw, const std::string& name) {
+    const auto* slots = lw.self_ty.empty() || !lw.lookup("self") ? nullptr : lw.structs.find(lw.self_ty);
+    if (!slots) return false;
+    return std::any_of(slots->begin(), slots->end(), [&](const auto& slot) { return slot.first == name; });
+}
+
 // A constant's defining expression, lowered in its home file: its names,
 // and the place and frame its traps report ("at 1:9 in X", then the use).
 OptVal Lower::lower_const(const std::string& key, const std::optional<Ty>& want, const ast::Pos& use) {

@@ -96,5 +96,7 @@ std::vector<int64_t> arg_fields(const std::vector<std::string>& names, const std
 void gen_copies(Lower& lw);
 // A field of `self` named bare inside a method (core/expr.cpp).
 OptVal self_field(Lower& lw, const std::string& name);
+// Whether a bare name inside a method names a field of `self`.
+bool is_self_field(Lower& lw, const std::string& name);
 
 }  // namespace zyl::mir

@@ -44,8 +44,11 @@ const LitCase ESCAPES[] = {
      "lex.str.1 1:2 `\\u{D800}` is not a valid Unicode scalar value\n"
      "lex.str.1 1:10 `\\u{110000}` is not a valid Unicode scalar value"},
     {"\"a\\}\"", "str:\"a}\"", "lex.str.1 1:3 unknown escape sequence `\\}` [1:3-1:4 exact \"\"]"},
-    {"\"a\\.b\"", "str:\"ab\"", "lex.str.1 1:3 unknown escape sequence `\\.` [1:3-1:4 exact \"\"]"},
-    {"\"\\q\\9\"", "str:\"\"", "lex.str.1 1:2 unknown escape sequence `\\q`\nlex.str.1 1:4 unknown escape sequence `\\9`"},
+    // A pattern's backslash is kept by the fix; `\b` and `\9` mean other things elsewhere.
+    {"\"a\\.b\"", "str:\"ab\"", "lex.str.1 1:3 unknown escape sequence `\\.` [1:3-1:3 exact \"\\\\\"]"},
+    {"\"\\q\\9\\b\"", "str:\"\"",
+     "lex.str.1 1:2 unknown escape sequence `\\q` [1:2-1:2 exact \"\\\\\"]\nlex.str.1 1:4 unknown escape sequence "
+     "`\\9`\nlex.str.1 1:6 unknown escape sequence `\\b`"},
     {"\"ab\\", "",
      "lex.str.1 1:4 unknown escape sequence `\\`\nlex.str.1 1:1 unterminated string literal [1:5-1:5 exact \"\\\"\"]"},
 };
@@ -55,6 +58,7 @@ const LitCase CHARS[] = {
     {"'\\n'", "char:\"\\n\"", ""},
     {"'é'", "char:\"é\"", ""},
     {"'\\q'", "int:0", "lex.str.1 1:2 unknown escape sequence `\\q`"},
+    {"'\\.'", "int:0", "lex.str.1 1:2 unknown escape sequence `\\.` [1:2-1:3 exact \"\"]"},
     {"''' x", "int:0 id:x", "lex.str.4 1:1 a `'` in a character literal must be escaped"},
     {"'ab'", "int:0",
      "lex.str.4 1:1 a character literal holds exactly one character [1:1-1:2 exact \"\\\"\"] [1:4-1:5 exact \"\\\"\"]"},
