@@ -38,6 +38,9 @@ Run begin(const std::vector<std::string>& args, Tools tools) {
     auto read = fs::read_text(run.path);
     if (!read) {
         io::eprint("error: can't read " + run.path + ": " + kind_text(read.error().kind));
+        if (read.error().kind == fs::IoKind::IsDir)
+            io::eprint("help: `zyl fix` fixes one file at a time: name a file of the folder, such as " +
+                       path::join(run.path, "main.zyl"));
         run.code = 2;
         return run;
     }

@@ -66,7 +66,7 @@ std::vector<CommandRow> commands() {
           "zyl attach [NAME] [observe | screen | heap | input ...]", {Rule::attach_cli_1}),
         c("task", L, "one change as a recorded task: start, verify, finish (not built yet)",
           "zyl task start FILE GOAL... | verify [--fix] | status | finish [--strict] | log", {Rule::task_start_1}),
-        c("try", L, "check and test patch sets on scratch copies (not built yet)",
+        c("try", L, "check and test patch sets on scratch copies",
           "zyl try FILE --set A.edit [--set B.edit] [--apply]",
           {Rule::try_in_1}),
         c("eval", A, "the value and type of expressions, with no file",

@@ -29,6 +29,7 @@
 #include "main/cmd_lsp.hpp"
 #include "main/cmd_mcp.hpp"
 #include "main/cmd_mv.hpp"
+#include "main/cmd_try.hpp"
 #include "main/cmd_header.hpp"
 #include "main/cmd_mir.hpp"
 #include "main/cmd_parse.hpp"
@@ -57,7 +58,7 @@ static const std::vector<std::string>& LAUNCHER_WORDS() {
 // in its own usage text, or (explain, diff, attach) works without more.
 static const std::vector<std::string>& OWN_USAGE() {
     static const std::vector<std::string> w{"explain", "diff",   "attach", "edit",   "ask",
-                                            "fmt",     "pkg",    "context", "review", "api", "budget", "eval", "mv", "mcp", "lsp"};
+                                            "fmt",     "pkg",    "context", "review", "api", "budget", "eval", "mv", "mcp", "lsp", "try"};
     return w;
 }
 
@@ -135,6 +136,7 @@ static const std::vector<Route>& ROUTES() {
         Route{"prove", [](const Args& rest, const Args&) { return prove_command(rest, compile::std_dir()); }},
         Route{"eval", [](const Args& rest, const Args&) { return eval_command(rest, compile::std_dir()); }},
         Route{"mv", [](const Args& rest, const Args&) { return mv_command(rest, compile::std_dir()); }},
+        Route{"try", [](const Args& rest, const Args&) { return try_command(rest, compile::std_dir()); }},
         // The compiler alone has no tools to serve.
         Route{"mcp", [](const Args&, const Args&) {
                   if (!compile::toolchain_root()) {

@@ -1,0 +1,1 @@
+fix mcp_input

@@ -1,0 +1,1 @@
+try calc.zyl --set B.edit --set A.edit --apply

@@ -1,0 +1,1 @@
+try try_input/calc.zyl --set try_input/B.edit
