@@ -243,8 +243,10 @@ TEST(PeFile, ProgramsCarryTheUnwindDataOfTheirFrames) {
     for (size_t k = 0; k < fns.size(); ++k) {
         SCOPED_TRACE(k);
         EXPECT_LT(fns[k].begin, fns[k].end);
-        if (k > 0) EXPECT_LE(fns[k - 1].end, fns[k].begin);
-        if (k > 0) EXPECT_EQ(fns[k].codes, "0x04: SET_FPREG reg=RBP, offset=0x0;0x01: PUSH_NONVOL reg=RBP;");
+        if (k > 0) {
+            EXPECT_LE(fns[k - 1].end, fns[k].begin);
+            EXPECT_EQ(fns[k].codes, "0x04: SET_FPREG reg=RBP, offset=0x0;0x01: PUSH_NONVOL reg=RBP;");
+        }
     }
 }
 
