@@ -290,6 +290,7 @@ Ty conc_method(Checker& c, const std::string& k, const Ty& inner, const std::str
     } else if (k == "Channel" && n == "close") {
         row = MethodRow{{}, unit};
     } else if (k == "Mutex" && (n == "get" || n == "lock")) {
+        if (n == "lock") c.lock_sites.insert(check::pos_key(at));
         row = MethodRow{{}, inner};
     } else if (k == "Mutex" && (n == "set" || n == "unlock")) {
         row = MethodRow{{inner}, unit};

@@ -129,6 +129,7 @@ void check_fn(Checker& c, int64_t i) {
     bool never = c.cur_ret.is(K::Never) && !c.gen_elem;
     if (never) never_falls_through(c, f, *f.body);
     Ty body = never ? Ty::of(K::Never) : c.block(*f.body, wants_value);
+    gen_lock_rules(c, f);
     attach_str_str_fix(c, i, *f.body, body);
     bare_bang_text(c, f);
     bool no_result = no_result_text(c, f, c.cur_ret, *f.body, body, before);

@@ -41,8 +41,12 @@ std::optional<Ty> gen_start(Checker& c, const ast::FnDecl& f, const Ty& ret) {
     if (!f.contracts.empty())
         c.err_help(Rule::expr_yield_4, f.contracts[0].pos, "a generator can't have `requires` or `ensures` yet",
                  "check the condition in the body, before the first `yield`");
-    gen_rules(c, *f.body, Held{});
+    gen_rules(c, *f.body, Held{}, false);
     return elem;
+}
+
+void gen_lock_rules(Checker& c, const ast::FnDecl& f) {
+    if (c.gen_elem && f.body) gen_rules(c, *f.body, Held{}, true);
 }
 
 namespace {
@@ -101,9 +105,30 @@ size_t tasks_reach(const std::vector<ast::Stmt>& stmts, size_t at, bool group) {
     return stmts.size();
 }
 
+// The mutex whose `lock` the statement binds the value of: a `Seq`
+// dropped at a `yield` before its `unlock` leaves it locked for good. Only
+// once the body is typed are the calls of `lock` on a `Mutex` known.
+const std::string* takes_lock(const Checker& c, const ast::Stmt& s) {
+    const auto* l = std::get_if<ast::Stmt::Let>(&s.v);
+    const auto* m = l ? std::get_if<ast::Expr::Method>(&l->value.v) : nullptr;
+    const auto* r = m ? std::get_if<ast::Expr::Name>(&m->recv->v) : nullptr;
+    if (!r || m->name != "lock" || !c.lock_sites.count(check::pos_key(m->name_pos))) return nullptr;
+    return &r->name;
+}
+
+// The end (exclusive) of the statements after `at` that run while the
+// mutex `m` is held: up to its next use, its `unlock` most often.
+size_t lock_reach(const std::vector<ast::Stmt>& stmts, size_t at, const std::string& m) {
+    for (size_t k = at + 1; k < stmts.size(); k++)
+        if (stmt_mentions(stmts[k], m)) return k;
+    return stmts.size();
+}
+
 }  // namespace
 
-void gen_rules(Checker& c, const std::vector<ast::Stmt>& stmts, const Held& within) {
+// Before the body is typed, the places a `yield` can't be inside or come
+// in while tasks run; once it is typed (`typed`), while a mutex is held.
+void gen_rules(Checker& c, const std::vector<ast::Stmt>& stmts, const Held& within, bool typed) {
     WalkDepth g(c.depth);
     if (c.depth > WALK_DEPTH_LIMIT) return;
     using S = ast::Stmt;
@@ -113,7 +138,19 @@ void gen_rules(Checker& c, const std::vector<ast::Stmt>& stmts, const Held& with
         const auto& s = stmts[i];
         const Held held = i < reach ? running : within;
         bool group = false;
-        if (opens_tasks(s, group)) {
+        if (typed) {
+            if (const std::string* m = takes_lock(c, s)) {
+                size_t r = lock_reach(stmts, i, *m);
+                if (r > reach) {
+                    reach = r;
+                    const std::string& v = std::get<S::Let>(s.v).name;
+                    running = Held{"`yield` can't come while mutex `" + *m +
+                                       "` is locked: a `Seq` dropped here never unlocks it",
+                                   "unlock it first (`" + *m + ".unlock(" + v + ")`), or read it with `" + *m +
+                                       ".get()` and `yield` that"};
+                }
+            }
+        } else if (opens_tasks(s, group)) {
             size_t r = tasks_reach(stmts, i, group);
             if (r > reach) {
                 reach = r;
@@ -127,36 +164,41 @@ void gen_rules(Checker& c, const std::vector<ast::Stmt>& stmts, const Held& with
             }
         }
         if (!held.msg.empty() && ast::yield_stmt_operand(s)) c.err_help(Rule::expr_yield_4, stmt_pos(s), held.msg, held.help);
+        // The typed walk leaves out what the first walk refused whole.
         switch (s.kind()) {
-            case S::Kind::Let: gen_rules_expr(c, std::get<S::Let>(s.v).value, held); break;
-            case S::Kind::While: gen_rules(c, std::get<S::While>(s.v).body, held); break;
+            case S::Kind::Let: gen_rules_expr(c, std::get<S::Let>(s.v).value, held, typed); break;
+            case S::Kind::While: gen_rules(c, std::get<S::While>(s.v).body, held, typed); break;
             case S::Kind::For: {
                 const auto& f = std::get<S::For>(s.v);
-                gen_rules(c, f.body, f.is_par ? inside("`par for`") : held);
+                if (!f.is_par) gen_rules(c, f.body, held, typed);
+                else if (!typed) gen_rules(c, f.body, inside("`par for`"), typed);
                 break;
             }
-            case S::Kind::Eval: gen_rules_expr(c, std::get<S::Eval>(s.v).value, held); break;
+            case S::Kind::Eval: gen_rules_expr(c, std::get<S::Eval>(s.v).value, held, typed); break;
             case S::Kind::Defer:
-                c.err_help(Rule::expr_yield_4, stmt_pos(s),
-                         "a generator can't `defer`: a `Seq` that is dropped before its end never runs it",
-                         "do the cleanup at the end of the body, before the generator returns");
+                if (!typed)
+                    c.err_help(Rule::expr_yield_4, stmt_pos(s),
+                               "a generator can't `defer`: a `Seq` that is dropped before its end never runs it",
+                               "do the cleanup at the end of the body, before the generator returns");
                 break;
-            case S::Kind::With: gen_rules(c, std::get<S::With>(s.v).body, inside("`with`")); break;
-            case S::Kind::Unsafe: gen_rules(c, std::get<S::Unsafe>(s.v).body, held); break;
+            case S::Kind::With:
+                if (!typed) gen_rules(c, std::get<S::With>(s.v).body, inside("`with`"), typed);
+                break;
+            case S::Kind::Unsafe: gen_rules(c, std::get<S::Unsafe>(s.v).body, held, typed); break;
             case S::Kind::Select:
-                for (const auto& b : ast::select_bodies(std::get<S::Select>(s.v).arms)) gen_rules(c, b, held);
+                for (const auto& b : ast::select_bodies(std::get<S::Select>(s.v).arms)) gen_rules(c, b, held, typed);
                 break;
             default: break;
         }
     }
 }
 
-void gen_rules_expr(Checker& c, const ast::Expr& e, const Held& within) {
+void gen_rules_expr(Checker& c, const ast::Expr& e, const Held& within, bool typed) {
     if (auto* i = std::get_if<ast::Expr::If>(&e.v)) {
-        for (const auto& b : i->branches) gen_rules(c, b.body, within);
-        if (i->els) gen_rules(c, *i->els, within);
+        for (const auto& b : i->branches) gen_rules(c, b.body, within, typed);
+        if (i->els) gen_rules(c, *i->els, within, typed);
     } else if (auto* m = std::get_if<ast::Expr::Match>(&e.v)) {
-        for (const auto& a : m->arms) gen_rules(c, a.body, within);
+        for (const auto& a : m->arms) gen_rules(c, a.body, within, typed);
     }
 }
 

@@ -14,8 +14,10 @@ struct Held {
     std::string msg;
     std::string help;
 };
-void gen_rules(Checker& c, const std::vector<ast::Stmt>& stmts, const Held& within);
-void gen_rules_expr(Checker& c, const ast::Expr& e, const Held& within);
+void gen_rules(Checker& c, const std::vector<ast::Stmt>& stmts, const Held& within, bool typed);
+void gen_rules_expr(Checker& c, const ast::Expr& e, const Held& within, bool typed);
+// After the body is typed: no `yield` while a mutex the body locked is held.
+void gen_lock_rules(Checker& c, const ast::FnDecl& f);
 Ty yield_call(Checker& c, const std::vector<ast::Arg>& args, ast::Pos at);
 bool gen_return(Checker& c, const ast::OptBox<ast::Expr>& value);
 Ty iter_next(Checker& c, const Ty& t, ast::Pos at, const ast::Expr& iter);

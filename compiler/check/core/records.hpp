@@ -110,6 +110,8 @@ struct Sites {
     // calls, and of integer literals typed as a float or a sized number.
     std::set<int64_t> sync_sites;
     std::set<int64_t> atomic_sites;
+    // Position keys of the `lock` calls on a `Mutex`.
+    std::set<int64_t> lock_sites;
     std::set<int64_t> typed_literals;
     // Per-pass findings of the discarded-value analysis, reset before the
     // final pass.
