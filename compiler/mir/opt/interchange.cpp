@@ -49,10 +49,6 @@ int int_rows(const Ty& t) {
 
 bool in_loop(const LoopInfo& lp, int64_t b) { return b >= 0 && b < int64_t(lp.member.size()) && lp.member[b]; }
 
-bool inside(const std::vector<Def>& defs, const LoopInfo& lp, int64_t v) {
-    return v >= 0 && v < int64_t(defs.size()) && in_loop(lp, defs[v].block);
-}
-
 bool has(const Ids& xs, int64_t v) { return std::find(xs.begin(), xs.end(), v) != xs.end(); }
 
 bool scalar(const Ty& t) {
