@@ -13,7 +13,8 @@
 # which one build's batches leave uncertain by half or more on a loaded
 # machine.
 # Or, to correct the table by what its batches cost in finished batch builds
-# of bench/build_time.sh (its test steps are not read):
+# of bench/build_time.sh (the test areas' batches too; what a batch of an
+# area pays once is the table's row test_AREA):
 #   bench/unity_costs.sh --adjust BATCH_DIR... [OUT]
 # Each batch's cost is compared with what the table says of it, both taken
 # relative to all of the build's batches (so that the machine's load drops
@@ -45,7 +46,13 @@ for line in open(table):
     cost[name] = int(v) / 100
     order.append(name)
 
-UNI = re.compile(r"^compiler/[^/]+/CMakeFiles/([^/]+)\.dir/Unity/[^/]+\.cxx\.o$")
+UNI = re.compile(r"^(?:compiler/[^/]+|tests)/CMakeFiles/([^/]+)\.dir/Unity/[^/]+\.cxx\.o$")
+
+def rel(path):
+    # A source's path from the checkout: compiler/... or tests/unit/...
+    k = max(path.rfind("/compiler/"), path.rfind("/tests/unit/"))
+    return path[k + 1:]
+
 scales = {}  # source -> [scale, one per build]
 new = {}     # source -> [cost, one per build], of files the table lacks
 for one in batch_dirs.split(":"):
@@ -55,28 +62,30 @@ for one in batch_dirs.split(":"):
         m = UNI.match(obj)
         if not m:
             continue
-        files = []
+        files, size = [], {}
         for inc in open(os.path.join(one, obj[:-2])):
             g = re.match(r'#include "(.*)"', inc)
             if g:
-                path = g.group(1)
-                files.append(path[path.rfind("/compiler/") + 1:])
-        rows.append((float(t), m.group(1), files))
+                files.append(rel(g.group(1)))
+                size[files[-1]] = os.path.getsize(g.group(1)) if os.path.exists(g.group(1)) else 1
+        rows.append((float(t), m.group(1), files, size))
 
     def said(tg, fs):
         return cost.get(tg, 0) + sum(cost.get(f, 0) for f in fs)
 
-    known = [(t, said(tg, fs)) for t, tg, fs in rows if all(f in cost for f in fs)]
+    known = [(t, said(tg, fs)) for t, tg, fs, _ in rows if all(f in cost for f in fs)]
     load = sum(t for t, _ in known) / sum(p for _, p in known)
-    for t, tg, fs in rows:
+    for t, tg, fs, size in rows:
         t /= load
         share = cost.get(tg, 0)
         adds = sum(cost[f] for f in fs if f in cost)
         lack = [f for f in fs if f not in cost]
         if lack:
+            # What the batch cost beyond the rest, shared by bytes.
             rest = max(t - share - adds, 0.1 * len(lack))
+            total = sum(size[f] for f in lack)
             for f in lack:
-                new.setdefault(f, []).append(rest / len(lack))
+                new.setdefault(f, []).append(rest * size[f] / total)
         elif adds > 0:
             # The batch's files take all of its difference, each scale kept
             # between a third and three times what the table said.
@@ -91,9 +100,10 @@ for f, cs in new.items():
     order.append(f)
 with open(out, "w") as o:
     o.writelines(head)
-    for n in sorted(n for n in order if not n.startswith("compiler/")):
+    files = ("compiler/", "tests/unit/")
+    for n in sorted(n for n in order if not n.startswith(files)):
         o.write("%s %d\n" % (n, round(cost[n] * 100)))
-    for n in sorted(n for n in order if n.startswith("compiler/")):
+    for n in sorted(n for n in order if n.startswith(files)):
         o.write("%s %d\n" % (n, round(cost[n] * 100)))
 print("unity_costs: %d files scaled, %d added -> %s" % (len(scales), len(new), out))
 EOF

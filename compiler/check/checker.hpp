@@ -20,7 +20,6 @@
 #include "check/core/reports.hpp"
 #include "check/diag.hpp"
 #include "check/errors/text_fail.hpp"
-#include "check/match/patterns.hpp"
 #include "check/ty.hpp"
 #include "host/members.hpp"
 #include "host/omap.hpp"

@@ -2,6 +2,7 @@
 // `match` on an error union: arms select a member type, or a variant of an
 // enum member, and the matched name takes that member's type in the arm.
 #include "check/checker.hpp"
+#include "check/match/patterns.hpp"
 
 namespace zyl::check {
 

@@ -3,6 +3,7 @@
 // matrix of rows is specialised by a constructor or reduced to its default
 // rows, as in Maranget's usefulness algorithm.
 #include "check/checker.hpp"
+#include "check/match/patterns.hpp"
 
 namespace zyl::check {
 

@@ -3,6 +3,7 @@
 // against its value, binds its names and is reduced to a shape for the
 // usefulness test of `match`.
 #include "check/checker.hpp"
+#include "check/match/patterns.hpp"
 
 namespace zyl::check {
 

@@ -3,6 +3,7 @@
 // on the flat route, literal and range patterns, and the report of what the
 // arms leave uncovered.
 #include "check/checker.hpp"
+#include "check/match/patterns.hpp"
 
 namespace zyl::check {
 

@@ -2,6 +2,7 @@
 // Tuple patterns in `match`: arms checked element by element, the arm that
 // matches every tuple, and the names any pattern would bind.
 #include "check/checker.hpp"
+#include "check/match/patterns.hpp"
 
 namespace zyl::check {
 

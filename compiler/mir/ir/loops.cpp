@@ -124,12 +124,13 @@ bool is_innermost(const std::vector<LoopInfo>& loops, const LoopInfo& lp) {
     return true;
 }
 
-namespace {
-
 bool inside(const std::vector<Def>& defs, const LoopInfo& lp, int64_t v) {
-    int64_t b = defs.at(v).block;
-    return b >= 0 && lp.member.at(b);
+    if (v < 0 || size_t(v) >= defs.size()) return false;
+    int64_t b = defs[v].block;
+    return b >= 0 && b < int64_t(lp.member.size()) && lp.member[b];
 }
+
+namespace {
 
 bool is_const_one(const Func& f, const std::vector<Def>& defs, int64_t v) {
     auto c = const_of(f, defs, v);

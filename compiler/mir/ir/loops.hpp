@@ -42,6 +42,9 @@ std::optional<int64_t> largest_const(const Func& f, const std::vector<Def>& defs
 // Natural loops, one per header, in order of first back edge found.
 std::vector<LoopInfo> find_loops(const Func& f);
 bool is_innermost(const std::vector<LoopInfo>& loops, const LoopInfo& lp);
+// Whether value v is defined in a block of loop lp; false for a value out
+// of range or one without a block.
+bool inside(const std::vector<Def>& defs, const LoopInfo& lp, int64_t v);
 
 // A loop whose header tests p < hi for a counter p that starts at lo and
 // grows by one (step -1) or by a loop-invariant value (step).

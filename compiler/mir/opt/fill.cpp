@@ -32,12 +32,6 @@ bool defined_in(const std::vector<Def>& defs, int64_t v, int64_t b) {
     return v >= 0 && size_t(v) < defs.size() && defs[v].block == b && defs[v].at >= 0;
 }
 
-bool inside(const std::vector<Def>& defs, const LoopInfo& lp, int64_t v) {
-    if (v < 0 || size_t(v) >= defs.size()) return false;
-    int64_t b = defs[v].block;
-    return b >= 0 && lp.member[b];
-}
-
 // Whether a block outside the loop reads v.
 bool used_outside(const Func& f, const LoopInfo& lp, int64_t v) {
     for (size_t b = 0; b < f.blocks.size(); ++b) {

@@ -40,7 +40,7 @@ Sp sp_mul(const Sp& a, const Sp& b) {
     return sp_of(*std::min_element(p, p + 4), *std::max_element(p, p + 4));
 }
 
-int int_rows(const Ty& t) {
+int int_list_rows(const Ty& t) {
     if (t.tag != TyTag::List) return 0;
     if (t.e() == Ty::Int()) return 1;
     if (t.e().tag == TyTag::List && t.e().e() == Ty::Int()) return 2;
@@ -48,10 +48,6 @@ int int_rows(const Ty& t) {
 }
 
 bool in_loop(const LoopInfo& lp, int64_t b) { return b >= 0 && b < int64_t(lp.member.size()) && lp.member[b]; }
-
-bool inside(const std::vector<Def>& defs, const LoopInfo& lp, int64_t v) {
-    return v >= 0 && v < int64_t(defs.size()) && in_loop(lp, defs[v].block);
-}
 
 bool has(const Ids& xs, int64_t v) { return std::find(xs.begin(), xs.end(), v) != xs.end(); }
 
@@ -299,7 +295,7 @@ std::optional<SwapPlan> plan_of(const Func& f, const std::vector<Def>& defs, con
                 r->list = x;
                 p.lists.push_back(*r);
                 if (f.vals[i.dst] == Ty::Int()) {
-                    if (int_rows(f.vals[x]) != 1 || data_loop(f, defs, loops, n.jl, x) < 0) return std::nullopt;
+                    if (int_list_rows(f.vals[x]) != 1 || data_loop(f, defs, loops, n.jl, x) < 0) return std::nullopt;
                     if (!has(p.data, x)) p.data.push_back(x);
                     spans[i.dst] = Sp{true, -ELEM, ELEM};
                 }
@@ -312,7 +308,7 @@ std::optional<SwapPlan> plan_of(const Func& f, const std::vector<Def>& defs, con
             r->list = pl;
             p.rows.push_back(*r);
             if (f.vals[i.dst] == Ty::Int()) {
-                if (int_rows(f.vals[pl]) != 2 || data_loop(f, defs, loops, n.jl, pl) < 0) return std::nullopt;
+                if (int_list_rows(f.vals[pl]) != 2 || data_loop(f, defs, loops, n.jl, pl) < 0) return std::nullopt;
                 if (!has(p.data, pl)) p.data.push_back(pl);
                 spans[i.dst] = Sp{true, -ELEM, ELEM};
             } else if (f.vals[i.dst] != Ty::Float()) {
@@ -543,7 +539,7 @@ std::optional<Func> swapped(const Func& f, const std::vector<Def>& defs, const s
         int64_t pre = loops[size_t(o)].pre;
         int64_t d = gd.value(Ty::Int());
         Inst c = inst(d, Opcode::Const, {});
-        c.imm = int_rows(f.vals[x]);
+        c.imm = int_list_rows(f.vals[x]);
         int64_t r = gd.value(Ty::Int());
         Inst scan = inst(r, Opcode::Call, {x, d});
         scan.name = "rt.datarange_absmax";

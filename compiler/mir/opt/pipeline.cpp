@@ -89,7 +89,7 @@ bool explains(const std::string& explain, const std::string& name) {
 }
 
 // What the verifier said of each function after the last row, by name.
-using Known = std::map<std::string, std::vector<std::string>>;
+using KnownPasses = std::map<std::string, std::vector<std::string>>;
 
 // Runs the rows of `steps` in their order: a module row over the module,
 // and function rows that follow each other as one sweep, all of them on a
@@ -97,7 +97,7 @@ using Known = std::map<std::string, std::vector<std::string>>;
 // verifier finds new after it.
 void run_rows(Pipe& p, const std::vector<Pass>& steps, bool check, std::vector<std::string>& out) {
     Module& m = p.m;
-    Known known;
+    KnownPasses known;
     if (check)
         for (const Func& f : m.funcs) known.emplace(f.name, verify(f));
     for (size_t k = 0; k < steps.size();) {

@@ -19,12 +19,6 @@ namespace zyl::mir {
 
 namespace {
 
-bool in_loop(const std::vector<Def>& defs, const LoopInfo& lp, int64_t v) {
-    if (v < 0 || size_t(v) >= defs.size()) return false;
-    int64_t b = defs[v].block;
-    return b >= 0 && lp.member[b];
-}
-
 // The constant c when v is p + c or p - c (as -c), else none.
 std::optional<int64_t> offset_of(const Func& f, const std::vector<Def>& defs, int64_t v, int64_t p) {
     auto i = inst_of(f, defs, v);
@@ -79,7 +73,7 @@ int step_sign(const Func& f, const std::vector<Def>& defs, const std::vector<Loo
     auto i = inst_of(f, defs, v);
     if (!i || i->opcode != Opcode::Add || i->argc() != 2) return 0;
     int64_t s = i->a == p ? i->b : (i->b == p ? i->a : -1);
-    return s >= 0 && !in_loop(defs, lp, s) && positive(f, defs, loops, s) ? 1 : 0;
+    return s >= 0 && !inside(defs, lp, s) && positive(f, defs, loops, s) ? 1 : 0;
 }
 
 // The header's parameters that every way back moves the same way, by a
@@ -193,10 +187,10 @@ bool bounded(const Func& f, const std::vector<Def>& defs, const Doms& dom, const
             if (i.opcode == Opcode::Bounds && i.argc() == 2 && counted(i.a)) {
                 // A length read before the loop stays what it was.
                 auto n = inst_of(f, defs, i.b);
-                if (n && n->opcode == Opcode::Len && (kept || !in_loop(defs, lp, i.b))) return true;
+                if (n && n->opcode == Opcode::Len && (kept || !inside(defs, lp, i.b))) return true;
             }
             if ((i.opcode == Opcode::Get || i.opcode == Opcode::Set) && i.argc() >= 2 && counted(i.b) && kept &&
-                !in_loop(defs, lp, i.a))
+                !inside(defs, lp, i.a))
                 return true;
         }
     }

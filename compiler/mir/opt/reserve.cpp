@@ -26,11 +26,6 @@ std::optional<int64_t> reserve_width(const Func& f, const std::vector<Def>& defs
 
 namespace {
 
-bool inside(const std::vector<Def>& defs, const LoopInfo& lp, int64_t v) {
-    int64_t b = defs.at(v).block;
-    return b >= 0 && lp.member.at(b);
-}
-
 bool reads(const Term& t, int64_t x) {
     for (int64_t u : t.uses())
         if (u == x) return true;

@@ -6,7 +6,7 @@ namespace zyl::mir {
 
 namespace {
 
-int64_t count(const auto& xs) { return static_cast<int64_t>(xs.size()); }
+int64_t size_of(const auto& xs) { return static_cast<int64_t>(xs.size()); }
 
 std::unordered_map<int64_t, int64_t> const_values(const Func& f) {
     std::unordered_map<int64_t, int64_t> out;
@@ -64,7 +64,7 @@ void drop_unreachable(Func& f) {
     int64_t kept = 0;
     for (size_t b = 0; b < f.blocks.size(); ++b)
         if (seen[b]) map[b] = kept++;
-    if (kept == count(f.blocks)) return;
+    if (kept == size_of(f.blocks)) return;
     std::vector<Block> out;
     out.reserve(static_cast<size_t>(kept));
     for (size_t b = 0; b < f.blocks.size(); ++b) {
@@ -158,7 +158,7 @@ void thread_known_branches(Func& f) {
     // Decided on the graph as it was: a branch made a jump only ever took
     // that edge, so every other decision stays true.
     std::vector<std::pair<int64_t, size_t>> decided;
-    for (int64_t b = 1; b < count(f.blocks); ++b) {
+    for (int64_t b = 1; b < size_of(f.blocks); ++b) {
         const Term& t = f.blocks[b].term;
         if (t.kind != TermKind::Branch || t.targets.size() != 2 || dom.pre_of[b] < 0) continue;
         int64_t cur = b;
@@ -196,11 +196,11 @@ void thread_bools(Func& f) {
         if (!t.args[0].empty() || !t.args[1].empty()) return false;
         return t.targets[0] != b && t.targets[1] != b;
     };
-    for (int64_t b = 1; b < count(f.blocks); ++b) {
+    for (int64_t b = 1; b < size_of(f.blocks); ++b) {
         if (!candidate(b)) continue;
         int64_t t0 = f.blocks[b].term.targets[0];
         int64_t t1 = f.blocks[b].term.targets[1];
-        for (int64_t q = 0; q < count(f.blocks); ++q) {
+        for (int64_t q = 0; q < size_of(f.blocks); ++q) {
             if (q == b) continue;
             Term t = f.blocks[q].term;
             bool changed = false;

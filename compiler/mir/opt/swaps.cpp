@@ -28,12 +28,6 @@ struct SwapLoop {
     Ty elem = Ty::Int();
 };
 
-bool in_loop(const std::vector<Def>& defs, const LoopInfo& lp, int64_t v) {
-    if (v < 0 || size_t(v) >= defs.size()) return false;
-    int64_t b = defs[v].block;
-    return b >= 0 && lp.member[b];
-}
-
 // Reads of v anywhere in f, outside the blocks `skip` marks.
 int64_t uses_of(const Func& f, int64_t v, const std::vector<bool>& skip) {
     int64_t n = 0;
@@ -110,7 +104,7 @@ std::optional<SwapLoop> match_swaps(const Func& f, const std::vector<Def>& defs,
     }
     if (loads != 2 || stores != 2) return std::nullopt;
     const Inst& l0 = *ld[0];
-    if (l0.argc() != 2 || l0.site >= 0 || in_loop(defs, lp, l0.a)) return std::nullopt;
+    if (l0.argc() != 2 || l0.site >= 0 || inside(defs, lp, l0.a)) return std::nullopt;
     s.base = l0.a;
     s.scale = l0.imm;
     s.off = l0.fimm;

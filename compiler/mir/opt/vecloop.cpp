@@ -113,13 +113,13 @@ bool leaks_out(const Func& f, const LoopInfo& el, const Block& eh, int64_t skip,
 
 // The counted outer loop from zero and the one loop inside it that its body
 // jumps straight into: what both shapes of the escape-time nest start from.
-struct Nest {
+struct VNest {
     std::optional<CountedLoop> c;
     const LoopInfo* el;
     EscLoop e;
 };
 
-std::optional<Nest> nest_of(const Func& f, const std::vector<Def>& defs, const std::vector<LoopInfo>& loops,
+std::optional<VNest> vnest_of(const Func& f, const std::vector<Def>& defs, const std::vector<LoopInfo>& loops,
                             const LoopInfo& xl) {
     auto c = counted_one_exit(f, defs, xl);
     if (!c || c->q != -1 || c->step != -1) return std::nullopt;
@@ -142,12 +142,12 @@ std::optional<Nest> nest_of(const Func& f, const std::vector<Def>& defs, const s
     e.eh = el->header;
     const Block& bxb = f.blocks[e.bx];
     if (bxb.term.kind != TermKind::Jump || bxb.term.targets[0] != e.eh || el->pre != e.bx) return std::nullopt;
-    return Nest{c, el, e};
+    return VNest{c, el, e};
 }
 
 std::optional<EscLoop> escape_of(const Func& f, const std::vector<Def>& defs, const std::vector<LoopInfo>& loops,
                                  const LoopInfo& xl) {
-    auto nest = nest_of(f, defs, loops, xl);
+    auto nest = vnest_of(f, defs, loops, xl);
     if (!nest) return std::nullopt;
     auto& [c, el, e] = *nest;
     const Block& bxb = f.blocks[e.bx];
@@ -237,7 +237,7 @@ std::optional<EscLoop> escape_of(const Func& f, const std::vector<Def>& defs, co
 // threshold of zero or more.
 std::optional<EscLoop> flag_escape_of(const Func& f, const std::vector<Def>& defs, const std::vector<LoopInfo>& loops,
                                       const LoopInfo& xl) {
-    auto nest = nest_of(f, defs, loops, xl);
+    auto nest = vnest_of(f, defs, loops, xl);
     if (!nest) return std::nullopt;
     auto& [c, el, e] = *nest;
     const Block& bxb = f.blocks[e.bx];
@@ -343,7 +343,7 @@ std::optional<EscLoop> flag_escape_of(const Func& f, const std::vector<Def>& def
     return e;
 }
 
-Inst konst(int64_t dst, int64_t v) {
+Inst iconst(int64_t dst, int64_t v) {
     Inst i = inst(dst, Opcode::Const, {});
     i.imm = v;
     return i;
@@ -381,13 +381,13 @@ std::optional<Func> rewritten(const Func& f, const std::vector<Def>& defs, const
     // kernel then takes only as many points as POLL_STEPS steps, so the
     // stretch without a poll stays short; more points take the loop.
     int64_t most = e.esc >= 0 ? std::min(KERNEL_MAX, POLL_STEPS / e.limit) : KERNEL_MAX;
-    block(0).insts = {konst(big, most), inst(small, Opcode::Le, {e.bound, big})};
+    block(0).insts = {iconst(big, most), inst(small, Opcode::Le, {e.bound, big})};
     block(0).term = branch_on(small, n + 1, n + 2);
     int64_t seven = new_val(g, Ty::Int()), room = new_val(g, Ty::Int()), yes = new_val(g, Ty::Bool());
-    block(1).insts = {konst(seven, 7), inst(room, Opcode::Add, {e.bound, seven}), konst(yes, 1)};
+    block(1).insts = {iconst(seven, 7), inst(room, Opcode::Add, {e.bound, seven}), iconst(yes, 1)};
     block(1).term = jump_to(n + 3, {room, yes});
     int64_t eight = new_val(g, Ty::Int()), no = new_val(g, Ty::Bool());
-    block(2).insts = {konst(eight, 8), konst(no, 0)};
+    block(2).insts = {iconst(eight, 8), iconst(no, 0)};
     block(2).term = jump_to(n + 3, {eight, no});
     // n + 3: the buffers, the real parts' and the counts'.
     int64_t size = new_val(g, Ty::Int()), ok = new_val(g, Ty::Bool());
@@ -423,7 +423,7 @@ std::optional<Func> rewritten(const Func& f, const std::vector<Def>& defs, const
     }
     int64_t one = new_val(g, Ty::Int()), next = new_val(g, Ty::Int());
     block(6).insts.push_back(indexed(-1, Opcode::Stx, {crd, xa, vm.at(e.cr)}));
-    block(6).insts.push_back(konst(one, 1));
+    block(6).insts.push_back(iconst(one, 1));
     block(6).insts.push_back(inst(next, Opcode::Add, {xa, one}));
     block(6).term = jump_to(n + 5, {next});
     // n + 7: the kernel.
@@ -432,7 +432,7 @@ std::optional<Func> rewritten(const Func& f, const std::vector<Def>& defs, const
     fth.fimm = *thr;
     Inst call = inst(-1, Opcode::Call, {crd, cnd, e.bound, lim, e.ci, th});
     call.name = "rt.vec_escape";
-    block(7).insts = {konst(lim, e.limit), fth, call};
+    block(7).insts = {iconst(lim, e.limit), fth, call};
     block(7).term = jump_to(n + 9, {});
     // n + 8: an outer iteration reads its point's count.
     int64_t cd = new_val(g, Ty::Int()), got = new_val(g, Ty::Int());
@@ -440,7 +440,7 @@ std::optional<Func> rewritten(const Func& f, const std::vector<Def>& defs, const
     block(8).term = jump_to(e.leave, {got});
     if (e.esc >= 0) {
         int64_t top = new_val(g, Ty::Int()), fl = new_val(g, Ty::Bool());
-        block(8).insts.push_back(konst(top, e.limit));
+        block(8).insts.push_back(iconst(top, e.limit));
         block(8).insts.push_back(inst(fl, Opcode::Lt, {got, top}));
         block(8).term = jump_to(e.leave, {fl});
     }
@@ -469,7 +469,7 @@ std::optional<Func> rewritten(const Func& f, const std::vector<Def>& defs, const
     }
     Block& leave = g.blocks[e.leave];
     leave.params = {kp};
-    if (e.in_header) leave.insts.insert(leave.insts.begin(), konst(remade, e.limit));
+    if (e.in_header) leave.insts.insert(leave.insts.begin(), iconst(remade, e.limit));
     if (e.esc >= 0) {
         g.blocks[e.stay].term.args[0] = {e.esc};
         g.blocks[e.eb].term.args[0] = {e.esc};

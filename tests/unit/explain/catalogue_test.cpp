@@ -2,7 +2,6 @@
 // own catalogue against every rule the toolchain can name.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 
 #include "explain/explain.hpp"
@@ -10,6 +9,7 @@
 #include "host/json.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "pattern.hpp"
 #include "rules/rules.hpp"
 
 using namespace zyl;
@@ -294,7 +294,7 @@ TEST(Catalogue, EveryRuleOfTheHelpTable) {
 TEST(Catalogue, EveryRuleTheCasesPrint) {
     // "next: zyl explain RULE" lines, the codes of reports and traps, and the
     // "rule" members of JSON reports.
-    const std::regex code_re(
+    const test_support::Pattern code_re(
         R"((?:zyl explain |\b(?:error|warning|trap|leak)\[|"rule": ?")([a-z_]+\.[a-z_]+(?:\.[0-9]+)?))");
     auto files = fs::walk(SOURCE + "/tests/cases");
     ASSERT_TRUE(files.ok());
@@ -304,8 +304,7 @@ TEST(Catalogue, EveryRuleTheCasesPrint) {
         if (text::contains(f, "/tests/cases/codegen/")) continue;  // MIR programs: their traps name test codes
         auto t = fs::read_text(f);
         if (!t) continue;
-        for (std::sregex_iterator it(t->begin(), t->end(), code_re), end; it != end; ++it)
-            seen.emplace((*it)[1].str(), f);
+        for (const auto& m : code_re.all(*t)) seen.emplace(m[1], f);
     }
     EXPECT_GT(seen.size(), 100u);
     for (auto& [code, file] : seen) {

@@ -9,7 +9,7 @@ namespace lower_test {
 namespace {
 
 // The callees of main's calls, in order, without their arguments.
-std::string calls_of(const std::string& body) {
+std::string calls_in(const std::string& body) {
     std::string mir = main_of("fn main()\n" + body);
     std::vector<std::string> out;
     for (const auto& line : text::lines(mir)) {
@@ -28,7 +28,7 @@ struct CallCase {
 
 void expect_calls(const std::vector<CallCase>& cases) {
     for (const CallCase& c : cases)
-        EXPECT_EQ(calls_of(c.body), c.calls) << c.body;
+        EXPECT_EQ(calls_in(c.body), c.calls) << c.body;
 }
 
 TEST(LowerStr, InterpolationPiecesChooseTheBuilderOrJoins) {

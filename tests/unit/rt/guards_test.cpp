@@ -18,7 +18,7 @@ using namespace zyl;
 
 namespace {
 
-const std::string RT_DIR = std::string(ZYL_SOURCE_DIR) + "/compiler/rt/native";
+const std::string RUNTIME_DIR = std::string(ZYL_SOURCE_DIR) + "/compiler/rt/native";
 const std::string STD_FNS = std::string(ZYL_SOURCE_DIR) + "/compiler/stdfn/stdfns.def";
 
 // Linux x86-64 system calls on paths and directories, and those that start
@@ -199,11 +199,11 @@ void note_line(Fn& f, const std::string& line) {
 
 std::map<std::string, Fn> runtime_fns() {
     std::map<std::string, Fn> out;
-    auto files = fs::list_dir(RT_DIR);
+    auto files = fs::list_dir(RUNTIME_DIR);
     if (!files) return out;
     for (const std::string& name : *files) {
         if (!text::ends_with(name, ".zyl")) continue;
-        auto src = fs::read_text(RT_DIR + "/" + name);
+        auto src = fs::read_text(RUNTIME_DIR + "/" + name);
         if (!src) continue;
         Fn* cur = nullptr;
         std::string cur_name;

@@ -12,6 +12,7 @@
 
 #include "built.hpp"
 
+namespace signals_cases {
 namespace {
 
 using zyl::rt_test::Built;
@@ -84,3 +85,5 @@ TEST(RuntimeSignals, PendingOutputIsWrittenBeforeTheSignalEndsTheProgram) {
         EXPECT_EQ(text_of(out), "started\n") << "signal " << c.ends_by;
     }
 }
+
+}  // namespace signals_cases

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "host/json.hpp"
 #include "host/sys.hpp"
 #include "mir/lower/core/ctx.hpp"
+#include "pattern.hpp"
 #include "syntax/lex/token.hpp"
 #include "syntax/parse/parser.hpp"
 
@@ -172,13 +172,13 @@ uint64_t letters_word(const std::string& t, size_t at) {
 TEST(RuntimeSources, GlobalWordsStayBelowTheProgramSlots) {
     auto names = fs::list_dir(RT_DIR);
     ASSERT_TRUE(names.ok());
-    const std::regex word(R"(\bglobal\((\d+)\))");
+    const test_support::Pattern word(R"(\bglobal\((\d+)\))");
     int64_t seen = 0;
     for (const std::string& n : *names) {
         if (n.size() <= 4 || n.substr(n.size() - 4) != ".zyl") continue;
         std::string text = read(n);
-        for (std::sregex_iterator it(text.begin(), text.end(), word), end; it != end; ++it) {
-            int64_t k = std::stoll((*it)[1].str());
+        for (const auto& m : word.all(text)) {
+            int64_t k = std::stoll(m[1]);
             ++seen;
             EXPECT_LT(k, mir::FIRST_GLOBAL) << n << ": global(" << k << ")";
         }

@@ -6,12 +6,12 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/fail.hpp"
+#include "pattern.hpp"
 #include "rules/rules.hpp"
 
 using namespace zyl;
@@ -139,13 +139,13 @@ bool registered(const std::string& s) {
 
 // A literal that is a rule code, or a comma-separated list of them.
 bool names_rules(const std::string& text) {
-    static const std::regex shape("[a-z]+(\\.[a-z_0-9]+)+\\.[0-9]+");
+    static const test_support::Pattern shape("[a-z]+(\\.[a-z_0-9]+)+\\.[0-9]+");
     if (text.empty()) return false;
     std::stringstream parts(text);
     std::string part;
     while (std::getline(parts, part, ',')) {
         part.erase(0, part.find_first_not_of(' '));
-        if (!std::regex_match(part, shape) && !registered(part)) return false;
+        if (!shape.whole(part) && !registered(part)) return false;
     }
     return true;
 }

@@ -9,10 +9,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
+
+#include "pattern.hpp"
 
 namespace {
 
@@ -266,8 +267,8 @@ TEST_F(Wine, AppCasesWithAStandInHost) {
     for (const char* c : {"click", "midline", "poll", "window", "host_gone"}) {
         ASSERT_EQ(build_windows(cases, c), "") << c;
         std::string vars = case_vars(cases + "/" + c + ".env");
-        vars = std::regex_replace(vars, std::regex("@ROOT@"), ROOT);
-        vars = std::regex_replace(vars, std::regex("@TMP@"), dir);
+        vars = zyl::test_support::Pattern("@ROOT@").replace(vars, ROOT);
+        vars = zyl::test_support::Pattern("@TMP@").replace(vars, dir);
         vars += " ZYL_APP_HOST=" + quote(dir + "/app_host.exe");
         fs::remove(dir + "/host.log");
         Ran r = run_exe(dir + "/" + c + ".exe", "", vars);
@@ -1425,7 +1426,7 @@ TEST_F(Wine, ConsoleSignals) {
         r.status = shell("cd " + quote(dir) + " && " + env() + " script -qec " +
                          quote("wine " + quote(dir + "/sig.exe") + " " + args) + " /dev/null </dev/null >" + quote(o));
         // The console's cursor codes and carriage returns are no part of the text.
-        for (char c : std::regex_replace(read(o), std::regex("\x1b\\[\\?25[lh]"), ""))
+        for (char c : zyl::test_support::Pattern("\x1b\\[\\?25[lh]").replace(read(o), ""))
             if (c != '\r') r.out += c;
         return r;
     };
@@ -1458,7 +1459,7 @@ TEST_F(Wine, ConsoleShowsUnicodeText) {
     int st = shell("cd " + quote(dir) + " && " + env() + " LANG=C.UTF-8 LC_ALL=C.UTF-8 script -qec " +
                    quote("wine " + quote(dir + "/uni.exe")) + " /dev/null </dev/null >" + quote(o));
     std::string out;
-    for (char c : std::regex_replace(read(o), std::regex("\x1b\\[\\?25[lh]"), ""))
+    for (char c : zyl::test_support::Pattern("\x1b\\[\\?25[lh]").replace(read(o), ""))
         if (c != '\r') out += c;
     const std::string head = "caf\xc3\xa9 \xe4\xb8\xad\xe6\x96\x87 \xce\xa9\n\xc3\xbc\xe2\x82\xac\n";
     EXPECT_EQ(out.substr(0, head.size()), head);

@@ -10,6 +10,7 @@
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/errors/traps.hpp"
+#include "mir/lower/core/rules.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
 #include "rules/rules.hpp"
@@ -17,8 +18,6 @@
 namespace zyl::mir {
 
 namespace {
-
-const std::string& rule(Rule r) { return rules::code(r); }
 
 std::string tick_tensor(const std::string& s) { return "`" + s + "`"; }
 

@@ -7,6 +7,9 @@
 
 namespace zyl::mir {
 
+// The code of a rule, as the traps and problems of the lowering write it.
+inline const std::string& rule(Rule r) { return rules::code(r); }
+
 // A construct outside the native subset.
 inline const std::string& RULE_SUBSET = rules::code(Rule::native_subset_1);
 // An internal inconsistency of the lowering.

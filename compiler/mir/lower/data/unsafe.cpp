@@ -28,8 +28,6 @@ Ty byte_ptr() { return Ty::Ptr(Ty::Sized(IntKind::U8)); }
 
 int64_t k(Lower& lw, int64_t v) { return lw.konst(v, Ty::Int()); }
 
-const std::string& rule(Rule r) { return rules::code(r); }
-
 void ptr_checks(Lower& lw, int64_t addr, const Ty& t, bool volatile_, const std::string& name, const ast::Pos& pos) {
     int64_t w = ptr_width(t);
     check_msg(lw, lw.op(Opcode::Ge, {addr, k(lw, NULL_LIMIT)}, Ty::Bool()), rule(Rule::unsafe_ptr_4), "rt.ptr_null_msg",

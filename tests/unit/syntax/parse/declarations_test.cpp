@@ -4,6 +4,7 @@
 
 using namespace parser_test;
 
+namespace declarations_cases {
 namespace {
 
 struct Case {
@@ -226,3 +227,4 @@ TEST(ParserDeclarations, Messages) {
 }
 
 }  // namespace
+}  // namespace declarations_cases

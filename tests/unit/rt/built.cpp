@@ -1,0 +1,46 @@
+#include "built.hpp"
+
+#include "compile/runtime_sources.hpp"
+#include "mir/lower/core/lower.hpp"
+#include "syntax/lex/lexer.hpp"
+#include "syntax/parse/parser.hpp"
+
+namespace zyl::rt_test {
+
+Built::Built(const std::string& program, const std::string& target, const std::string& rt_dir) {
+    char tmpl[] = "/tmp/zyl-rtbuilt-XXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+    exe_ = dir_ + (compile::is_windows_target(target) ? "/main.exe" : "/main");
+    why_ = build(program, target, rt_dir);
+}
+
+Built::~Built() { std::filesystem::remove_all(dir_); }
+
+proc::Output Built::run(const std::string& grants, const std::string& gc_stress,
+                        const std::vector<std::pair<std::string, std::string>>& env) const {
+    proc::Options opts;
+    opts.timeout_ms = 20000;
+    opts.env = {{"ZYL_ALLOW", grants}, {"ZYL_GC_STRESS", gc_stress}};
+    opts.env.insert(opts.env.end(), env.begin(), env.end());
+    auto out = proc::run(exe_, {}, opts);
+    if (!out.ok()) return proc::Output{-1, "", "can't run: " + out.error().to_str()};
+    return *out;
+}
+
+std::string Built::build(const std::string& program, const std::string& target, const std::string& rt_dir) const {
+    std::string src = dir_ + "/main.zyl";
+    if (!fs::write_text(src, program).ok()) return "can't write " + src;
+    auto rt = compile::runtime(rt_dir, src);
+    if (!rt.ok()) return "can't read the runtime: " + rt.error().to_str();
+    ast::Program prog = syntax::parse_tokens(syntax::lex(program).tokens).prog;
+    auto m = mir::lower_sources({mir::Source{"", src, program, prog}}, *rt);
+    if (!m.ok()) {
+        const auto& p = m.error().items.front();
+        return m.error().files.front() + ":" + std::to_string(p.pos.line) + ": " + p.message;
+    }
+    std::string bytes = compile::executable_bytes(*m, src, target);
+    if (!fs::write_bytes(exe_, bytes).ok() || !fs::set_mode(exe_, 0755).ok()) return "can't write " + exe_;
+    return "";
+}
+
+}  // namespace zyl::rt_test
