@@ -1,0 +1,1 @@
+run gc_many_lists.zyl

@@ -1,0 +1,1 @@
+run parallel_mark_wide.zyl
