@@ -122,11 +122,13 @@ OptVal lower_new_ref(Lower& lw, const ast::Expr::NewRef& r, const std::optional<
     auto v = lw.lower_value(*r.value, inner);
     if (!v) return std::nullopt;
     Ty t = Ty::Ref(v->ty);
+    // A record's or a collection's own block is the cell: the value is
+    // retyped, so a loop that carries the cell passes a `ref` on its edges.
     switch (v->ty.tag) {
-        case TyTag::Struct: return Val{copy_value(lw, *v), t};
+        case TyTag::Struct: return Val{lw.op(Opcode::Copy, {copy_value(lw, *v)}, t), t};
         case TyTag::List:
         case TyTag::Map:
-        case TyTag::Set: return Val{lw.copy_if_place(*r.value, *v), t};
+        case TyTag::Set: return Val{lw.op(Opcode::Copy, {lw.copy_if_place(*r.value, *v)}, t), t};
         case TyTag::Int:
         case TyTag::Float:
         case TyTag::Bool:
