@@ -14,6 +14,7 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "load/load.hpp"
+#include "main/cmd_check.hpp"
 #include "main/prepare_run.hpp"
 #include "report/diag.hpp"
 #include "report/report.hpp"
@@ -105,34 +106,28 @@ struct Verdict {
     std::map<std::string, std::string> types;
 };
 
-Verdict check_text(const std::string& path, const std::string& text, const std::string& std_dir) {
+// The scratch program checked as `zyl check` checks it; with `types`, and
+// when it checks clean, the types the checker gave the values too.
+Verdict check_text(const std::string& path, const std::string& text, const std::string& std_dir, bool types) {
     Verdict v;
     load::TextMap over;
     over.set(path, text);
-    auto loaded = load::load_texts(path, std_dir, over);
-    if (!loaded) {
+    Found f = find_diags(path, std_dir, over, CheckScope{});
+    if (!f.loaded) {
         report::Diag d;
         d.rule = rules::code(Rule::eval_run_1);
-        d.message = loaded.error().message;
+        d.message = f.error;
         v.errors.push_back(d);
         return v;
     }
-    auto local = [&](report::Diag d) {
-        auto [file, at] = report::locate(loaded->program.files, d.pos);
+    for (auto d : f.diags) {
+        if (d.warning) continue;
+        auto [file, at] = report::locate(f.loaded->program.files, d.pos);
         d.pos = file == path ? at : ast::Pos{0, 0};
-        return d;
-    };
-    for (const auto& sd : loaded->diags) {
-        auto d = report::from_syntax_diag(sd);
-        if (!d.warning) v.errors.push_back(local(d));
+        v.errors.push_back(d);
     }
-    if (!v.errors.empty()) return v;
-    auto analysis = check::analyze(loaded->program, true);
-    for (const auto& cd : analysis.checked.diags) {
-        auto d = report::from_check_diag(cd);
-        if (!d.warning) v.errors.push_back(local(d));
-    }
-    for (const auto& r : analysis.local_rows)
+    if (!types || !v.errors.empty()) return v;
+    for (const auto& r : check::analyze(f.loaded->program, true).local_rows)
         if (text::starts_with(r.name, "__eval_")) v.types[r.name] = r.ty;
     return v;
 }
@@ -244,7 +239,7 @@ int eval_command(const std::vector<std::string>& args, const std::string& std_di
     Layout l;
     for (;;) {
         l = layout(parts, false);
-        v = check_text(path, l.text, std_dir);
+        v = check_text(path, l.text, std_dir, true);
         bool again = false;
         for (const auto& d : v.errors) {
             int p = part_at(l, d);
@@ -264,7 +259,7 @@ int eval_command(const std::vector<std::string>& args, const std::string& std_di
     // A value whose printing doesn't check has no text form.
     for (;;) {
         l = layout(parts, true);
-        v = check_text(path, l.text, std_dir);
+        v = check_text(path, l.text, std_dir, false);
         if (v.errors.empty()) break;
         int p = part_at(l, v.errors[0]);
         if (p < 0 || parts[size_t(p)].kind != Kind::Value || !parts[size_t(p)].shown)
