@@ -9,6 +9,10 @@
 # program that calls no C, an "internal error", a hang (the time cap hit) or a memory blow-up; each is
 # saved under the output folder with its mutant and a script that repeats it.
 # Mutant I of seed N is always the same text, so `--seed N` repeats a round.
+# Between the programs, a data round mutates the inputs under
+# tests/fuzz/data/yaml, toml and csv (each parser in turn) and feeds them to
+# tests/fuzz/data/driver.zyl, built once: any input must give a value or an
+# error, so a crash, a hang or an internal error is a finding too.
 # Usage: bench/fuzz_late.sh [--seconds S] [--seed N] [--out DIR] [ZYL_EXE]
 #   --seconds S  how long to fuzz (default 60)
 #   --seed N     the round's seed (default: from the clock, printed)
@@ -16,7 +20,8 @@
 #                only when something was found)
 #   ZYL_FUZZ_CAP (seconds per command, default 10) and ZYL_FUZZ_MEM_MB
 #   (address-space cap, default 4096) tune the caps.
-# Status: 0 nothing found; 1 a signal death or internal error; 3 only hangs
+# Status: 0 nothing found; 1 a signal death, an internal error or a trap of
+# the data driver; 3 only hangs
 # or memory blow-ups (which a loaded machine can cause); 2 bad usage.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -162,6 +167,62 @@ def make_mutant(index):
         kinds.append(kind)
     return os.path.relpath(src, root), kinds, text
 
+DATA = os.path.join(root, "tests", "fuzz", "data")
+PARSERS = ["yaml", "toml", "csv"]
+SEEDS = {k: sorted(os.path.join(DATA, k, n) for n in os.listdir(os.path.join(DATA, k))) for k in PARSERS}
+# Characters that mean something to each format.
+SPECIAL = {"yaml": ":-?[]{},&*!|>#'\"\\%@` \t\n", "toml": "=[]{},.\"'#\\+-:_ \t\n", "csv": ",\"\r\n \t"}
+ODD = ["\u0000", "\u0001", "\u007f", "\u00a0", "\u2028", "\ufeff", "\ud7ff", "\U0001F600", "\r", "\t", "0", "9"]
+# Data mutants per slot: the driver answers in a few milliseconds.
+DATA_BATCH = 10
+
+def mutate_data(text, other, kind, rng):
+    if not text:
+        text = rng.choice(SPECIAL[kind])
+    op = rng.choice(["delete", "insert", "insert", "replace", "repeat", "lines", "indent", "splice"])
+    i = rng.randrange(len(text) + 1)
+    if op == "delete":
+        return text[:i] + text[i + rng.choice([1, 1, 2, 5, 20]):]
+    if op == "insert":
+        return text[:i] + "".join(rng.choice(SPECIAL[kind]) for _ in range(rng.choice([1, 1, 2, 3]))) + text[i:]
+    if op == "replace":
+        return text[:i] + rng.choice(ODD + list(SPECIAL[kind])) + text[i + 1:]
+    if op == "repeat":
+        piece = text[i:i + rng.choice([1, 2, 4, 16, 60])]
+        return text[:i] + piece * rng.choice([2, 10, 300]) + text[i:]
+    lines = text.split("\n")
+    j = rng.randrange(len(lines))
+    if op == "lines":
+        k = rng.randrange(len(lines))
+        choice = rng.randrange(3)
+        if choice == 0:
+            del lines[j]
+        elif choice == 1:
+            lines[j:j] = [lines[j]] * rng.choice([1, 5])
+        else:
+            lines[j], lines[k] = lines[k], lines[j]
+    elif op == "indent":
+        body = lines[j].lstrip(" \t")
+        lead = len(lines[j]) - len(body)
+        lines[j] = rng.choice([" " * (lead + 1), " " * max(0, lead - 1), " " * (lead + 2), "\t", " \t", ""]) + body
+    else:
+        o = other.split("\n")
+        lines.insert(j, o[rng.randrange(len(o))])
+    return "\n".join(lines)
+
+def make_data_mutant(index, j):
+    rng = random.Random((seed * 1000003 + index) * 131 + j)
+    kind = PARSERS[(index // 2) % len(PARSERS)]
+    src = rng.choice(SEEDS[kind])
+    other = rng.choice(SEEDS[kind])
+    with open(src, encoding="utf-8") as f:
+        text = f.read()
+    with open(other, encoding="utf-8") as f:
+        other_text = f.read()
+    for _ in range(rng.choice([1, 1, 2, 3, 6])):
+        text = mutate_data(text, other_text, kind, rng)
+    return kind, os.path.relpath(src, root), text
+
 INTERNAL = re.compile(r"(^|: )internal error", re.M)
 MEMORY = re.compile(r"std::bad_alloc|out of memory|Cannot allocate memory|memory exhausted")
 
@@ -222,6 +283,8 @@ def first_line(kind, status, err, outp):
         start = text.rfind("\n", 0, m.start()) + 1
         return text[start:text.find("\n", m.start()) if "\n" in text[m.start():] else None]
     line = next((l for l in err.splitlines() if l.strip()), "")
+    if kind == "trap":
+        return next((l for l in err.splitlines() if "trap[" in l), line) or "status %d" % status
     if kind == "signal":
         sig = -status
         name = signal.Signals(sig).name if sig in signal.Signals._value2member_map_ else str(sig)
@@ -230,13 +293,75 @@ def first_line(kind, status, err, outp):
 
 COMMANDS = [("check", ["check", "--no-fix"]), ("mir", ["mir"]), ("build", ["build"]),
             ("run", ["run", "--timeout", "3000", "--max-memory", "512"])]
-counts = {"hang": 0, "memory": 0, "signal": 0, "internal": 0}
+counts = {"hang": 0, "memory": 0, "signal": 0, "internal": 0, "trap": 0}
 distinct = set()
 mutants = runs = built = 0
+data_counts = {k: 0 for k in PARSERS}
 start = time.monotonic()
 print("fuzz: seed %d, %d seconds, %d programs, findings in %s" % (seed, budget, len(FILES), out), flush=True)
+
+def record(kind, label, index, tag, name, text, work, shown, line, how):
+    counts[kind] += 1
+    key = (kind, tag, re.sub(r"\d+", "N", line)[:120])
+    where = os.path.join(out, "%s-%d-%s" % (kind, index, tag))
+    os.makedirs(where, exist_ok=True)
+    with open(os.path.join(where, name), "w", encoding="utf-8") as f:
+        f.write(text)
+    for stream in ("stdout", "stderr"):
+        shutil.copyfile(os.path.join(work, stream), os.path.join(where, stream))
+    with open(os.path.join(where, "repeat.sh"), "w") as f:
+        f.write("#!/usr/bin/env bash\n# seed %d, mutant %d of %s: %s\n# %s\ncd \"$(dirname \"$0\")\" && d=$(mktemp -d) && %s\n"
+                % (seed, index, label, kind, line, how))
+    os.chmod(os.path.join(where, "repeat.sh"), 0o755)
+    new = key not in distinct
+    distinct.add(key)
+    print("finding: %s%s seed=%d mutant=%d %s (%s): %s" % (kind, "" if new else " (again)", seed, index, shown, label,
+                                                           line[:200]), flush=True)
+
+# The data round's driver, built once into a folder of its own.
+driver_dir = tempfile.mkdtemp(prefix="zyl-fuzz-driver-")
+for sub in ("tmp", "home", "cache"):
+    os.mkdir(os.path.join(driver_dir, sub))
+driver_env = dict(os.environ, TMPDIR=os.path.join(driver_dir, "tmp"), HOME=os.path.join(driver_dir, "home"),
+                  ZYL_CACHE_DIR=os.path.join(driver_dir, "cache"), ZYL_ROOT=root)
+driver = os.path.join(driver_dir, "driver")
+status, _, err, _ = run([exe, "build", os.path.join(DATA, "driver.zyl"), "-o", driver], driver_dir, driver_env)
+if status != 0:
+    sys.exit("error: tests/fuzz/data/driver.zyl did not build (status %s):\n%s" % (status, err))
+
+def data_slot(index):
+    global runs
+    for j in range(DATA_BATCH):
+        if time.monotonic() - start >= budget:
+            return
+        kind, src, text = make_data_mutant(index, j)
+        work = tempfile.mkdtemp(prefix="zyl-fuzz-")
+        try:
+            name = "input." + kind
+            with open(os.path.join(work, name), "w", encoding="utf-8") as f:
+                f.write(text)
+            status, rss, err, outp = run([driver, kind, name], work, driver_env)
+            runs += 1
+            data_counts[kind] += 1
+            found = classify(status, rss, err, outp)
+            # The driver prints an error as it prints a value: a run time trap
+            # (or any failed run) is a fault of the parser.
+            if not found and status != 0:
+                found = "trap"
+            if found:
+                line = first_line(found, status, err, outp)
+                how = "${ZYL:-zyl} build \"${ZYL_ROOT:-.}/tests/fuzz/data/driver.zyl\" -o \"$d/driver\" && \"$d/driver\" %s %s" % (kind, name)
+                record(found, "%s, data %d" % (src, j), index, "data-%s-%d" % (kind, j), name, text, work,
+                       "driver %s %s" % (kind, name), line, how)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+
 index = 0
 while time.monotonic() - start < budget:
+    if index % 2 == 1:
+        data_slot(index)
+        index += 1
+        continue
     src, kinds, text = make_mutant(index)
     work = tempfile.mkdtemp(prefix="zyl-fuzz-")
     try:
@@ -266,38 +391,23 @@ while time.monotonic() - start < budget:
                 kind = None
             if not kind:
                 continue
-            counts[kind] += 1
             line = first_line(kind, status, err, outp)
-            key = (kind, cmd, re.sub(r"\d+", "N", line)[:120])
-            where = os.path.join(out, "%s-%d-%s" % (kind, index, cmd))
-            os.makedirs(where, exist_ok=True)
-            with open(os.path.join(where, name), "w", encoding="utf-8") as f:
-                f.write(text)
-            for stream in ("stdout", "stderr"):
-                shutil.copyfile(os.path.join(work, stream), os.path.join(where, stream))
             shown = " ".join(shlex.quote(a) for a in ["zyl"] + argv[1:])
-            with open(os.path.join(where, "repeat.sh"), "w") as f:
-                f.write("#!/usr/bin/env bash\n# seed %d, mutant %d of %s (%s): %s\n"
-                        "# %s\ncd \"$(dirname \"$0\")\" && d=$(mktemp -d) && "
-                        "TMPDIR=$d HOME=$d ZYL_CACHE_DIR=$d ZYL_CHECK_TEST_TIMEOUT_MS=%s %s\n"
-                        % (seed, index, src, ", ".join(kinds), kind, line, env["ZYL_CHECK_TEST_TIMEOUT_MS"],
-                           shown.replace("zyl", "${ZYL:-zyl}", 1)))
-            os.chmod(os.path.join(where, "repeat.sh"), 0o755)
-            new = key not in distinct
-            distinct.add(key)
-            print("finding: %s%s seed=%d mutant=%d %s (%s from %s): %s"
-                  % (kind, "" if new else " (again)", seed, index, shown, "+".join(kinds), src, line[:200]),
-                  flush=True)
+            how = "TMPDIR=$d HOME=$d ZYL_CACHE_DIR=$d ZYL_CHECK_TEST_TIMEOUT_MS=%s %s" % (
+                env["ZYL_CHECK_TEST_TIMEOUT_MS"], shown.replace("zyl", "${ZYL:-zyl}", 1))
+            record(kind, "%s from %s" % ("+".join(kinds), src), index, cmd, name, text, work, shown, line, how)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     index += 1
 
+shutil.rmtree(driver_dir, ignore_errors=True)
 total = sum(counts.values())
-print("fuzz: %d mutants (%d built), %d runs, %d findings (%d distinct): %s"
-      % (mutants, built, runs, total, len(distinct), ", ".join("%s %d" % kv for kv in counts.items())))
+print("fuzz: %d mutants (%d built), %d data inputs (%s), %d runs, %d findings (%d distinct): %s"
+      % (mutants, built, sum(data_counts.values()), ", ".join("%s %d" % kv for kv in data_counts.items()), runs, total,
+         len(distinct), ", ".join("%s %d" % kv for kv in counts.items())))
 if total == 0 and not keep_out:
     shutil.rmtree(out, ignore_errors=True)
 elif total:
     print("fuzz: findings saved in %s" % out)
-sys.exit(1 if counts["signal"] or counts["internal"] else 3 if total else 0)
+sys.exit(1 if counts["signal"] or counts["internal"] or counts["trap"] else 3 if total else 0)
 PY
