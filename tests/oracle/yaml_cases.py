@@ -53,6 +53,7 @@ CASES = [
     ('a: "x\\t\n  y"\nb: "x\\ \n  y"\nc: "x\t\n  y"\nd: \'p  \n\n  q\'\ne: "j\\\n\n  k"\n', '{"a":"x\\t y","b":"x  y","c":"x y","d":"p\\nq","e":"j\\nk"}'),
     ("a:\n \tb\nc:\t[\t1,\t2]\nd: x\n \ty\n", '{"a":"b","c":[1,2],"d":"x y"}'),
     ("- \ta\n-\tb\n", '["a","b"]'),
+    ("? c\n: -\td\n  -  -\te\n     - f\ng: \"h\n  \ti\"\nj: \"k\n \t \t l \t \"\n", '{"c":["d",["e","f"]],"g":"h i","j":"k l \\t "}'),
     # A block scalar's last line of blanks without a line break; blank lines
     # before its text as indented as the text, or less.
     ("a: |\n  x\n  ", '{"a":"x\\n"}'),
@@ -79,6 +80,7 @@ CASES = [
     ("? a\n: 1\n? b\n? c\n: 3\n? |\n  block\n:\n  - x\n  - y\n? d\n: - e\n  - f\n", '{"a":1,"b":null,"c":3,"block\\n":["x","y"],"d":["e","f"]}'),
     ("- ? a\n  : b\n- ? c\n- ? 1.50\n  : ~\n", '[{"a":"b"},{"c":null},{"1.50":null}]'),
     ("a: {? b: 1, ? c, ? : d}\ne: [? f: 2, ? g]\n", '{"a":{"b":1,"c":null,"":"d"},"e":[{"f":2},{"g":null}]}'),
+    ("{\n? explicit: entry,\nimplicit: entry,\n?\n}\n", '{"explicit":"entry","implicit":"entry","":null}'),
     # Flow collections over lines: indented more than their key; keys of a
     # flow mapping may take several lines.
     ("a: [b,\n  c]\nd: {e: f,\n g: h\n }\n", '{"a":["b","c"],"d":{"e":"f","g":"h"}}'),
@@ -131,6 +133,7 @@ BAD = [
     ("a: [1,\n  2,\n]\n", "line 3, column 1: " + FLOOR),
     ("a: [b,\nc]\n", "line 2, column 1: " + FLOOR),
     ('a: "x\ny"\n', "line 2, column 1: " + FLOOR),
+    ('a: "x\n\ty"\n', "line 2, column 2: " + FLOOR),
     ("- [a,\nb]\n", "line 2, column 1: " + FLOOR),
     ("[a\n b: c]\n", "line 1, column 2: an implicit key in a flow sequence must be on one line"),
     ('["a\n b": c]\n', "line 1, column 2: an implicit key in a flow sequence must be on one line"),
