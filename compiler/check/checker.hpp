@@ -325,7 +325,11 @@ std::vector<Skip> skipped(const ast::Program& p, const Checked& c);
 
 Checker new_checker(const ast::Program& program);
 Checker checked_fns(const ast::Program& program, bool facts, const std::vector<std::string>& deny);
-Analysis analyze_denying(const ast::Program& program, bool facts, const std::vector<std::string>& deny);
+struct ParSites;
+// With sites, also what the build's parallel-loop verdicts need, taken from
+// the same checking (parallel_sites_of).
+Analysis analyze_denying(const ast::Program& program, bool facts, const std::vector<std::string>& deny,
+                         ParSites* sites = nullptr);
 Analysis analyze(const ast::Program& program, bool facts);
 Checked analyze_dump(const ast::Program& program);
 

@@ -53,6 +53,9 @@ struct Image {
     std::vector<CallRow> calls;
     std::vector<std::string> imports;  // index k owns import slot k
     std::vector<FrameRow> frames;      // Windows x86-64 only, in code order
+    // Whether each function takes source parameters, as trap frames name
+    // it; filled on first use, so a trap site costs no walk of the module.
+    OrderedMap<std::string, char> frame_params;
 
     ZYL_COPY_MEMBERS(Image)
 };

@@ -75,11 +75,16 @@ void settle_weak_imports(Image& img) {
     }
 }
 
-bool has_params(const mir::Module& m, const std::string& name) {
-    for (const auto& f : m.funcs)
-        if (f.name == name) return f.source_params();
-    return false;
+namespace {
+
+bool frame_has_params(Image& img, const mir::Module& m, const std::string& name) {
+    if (img.frame_params.empty())
+        for (const auto& f : m.funcs)
+            if (!img.frame_params.has(f.name)) img.frame_params.set(f.name, f.source_params() ? 1 : 0);
+    return img.frame_params.get_or(name, 0) != 0;
 }
+
+}  // namespace
 
 void add_trap_texts(Image& img, const mir::Module& m, int64_t k, const std::string& op) {
     const mir::Site& site = m.sites.at(k);
@@ -98,7 +103,7 @@ void add_trap_texts(Image& img, const mir::Module& m, int64_t k, const std::stri
     for (int count = 0; count < 6; ++count) {
         bool root = s->file != 0 && s->file >= 0 && s->file < nfiles;
         frames += mir::trap_frame(root ? m.files[s->file] : std::string(), s->line, s->col,
-                                  mir::frame_name(s->func, has_params(m, s->func)));
+                                  mir::frame_name(s->func, frame_has_params(img, m, s->func)));
         if (s->from < 0) break;
         s = &m.sites.at(s->from);
     }

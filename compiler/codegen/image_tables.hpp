@@ -24,6 +24,5 @@ void put_u64(Bytes& bytes, int64_t v);
 Bytes utf8(const std::string& s);
 void add_trap_texts(Image& img, const mir::Module& m, int64_t k, const std::string& op);
 void add_call_table(Image& img, const mir::Module& m);
-bool has_params(const mir::Module& m, const std::string& name);
 
 }  // namespace zyl::codegen

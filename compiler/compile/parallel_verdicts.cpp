@@ -29,12 +29,7 @@ std::set<std::string> loop_verdicts_for(const std::string& path, const std::stri
     return loop_verdicts(path, std_dir, loaded);
 }
 
-// The keys of the split points and fork sites that the checker's
-// parallel-loop analysis finds in the loaded program.
-static std::set<std::string> analysed_sites(const load::Loaded& loaded) {
-    if (!loaded.diags.empty()) return {};
-    const ast::Program& p = loaded.program;
-    check::ParSites sites = check::parallel_sites(p);
+std::set<std::string> site_keys(const ast::Program& p, const check::ParSites& sites) {
     auto key = [&](ast::Pos at) {
         auto [file, local] = report::locate(p.files, at);
         return ast::place_text(file, local);
@@ -43,6 +38,14 @@ static std::set<std::string> analysed_sites(const load::Loaded& loaded) {
     for (ast::Pos at : sites.loops) out.insert(key(at));
     for (const auto& [at, label] : sites.forks) out.insert(key(at) + "#" + label);
     return out;
+}
+
+// The keys of the split points and fork sites that the checker's
+// parallel-loop analysis finds in the loaded program.
+static std::set<std::string> analysed_sites(const load::Loaded& loaded) {
+    if (!loaded.diags.empty()) return {};
+    if (loaded.loop_sites) return *loaded.loop_sites;
+    return site_keys(loaded.program, check::parallel_sites(loaded.program));
 }
 
 std::set<std::string> loop_verdicts(const std::string& path, const std::string& std_dir,

@@ -5,6 +5,12 @@
 #include <set>
 #include <string>
 
+namespace zyl::ast {
+struct Program;
+}
+namespace zyl::check {
+struct ParSites;
+}
 namespace zyl::load {
 struct Loaded;
 }
@@ -25,6 +31,8 @@ bool within_verdict_limit(int64_t chars);
 // that it is not loaded again.
 std::set<std::string> loop_verdicts_for(const std::string& path, const std::string& std_dir, int64_t chars,
                                         const load::Loaded* loaded = nullptr);
+// The keys of the sites the analysis found in p.
+std::set<std::string> site_keys(const ast::Program& p, const check::ParSites& sites);
 // Never fails: a program that the analysis cannot take gets no verdicts.
 std::set<std::string> loop_verdicts(const std::string& path, const std::string& std_dir,
                                     const load::Loaded* loaded = nullptr);

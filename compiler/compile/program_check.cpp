@@ -1,6 +1,8 @@
 #include "compile/program_check.hpp"
 
 #include "compile/derive_run.hpp"
+#include "compile/parallel_verdicts.hpp"
+#include "check/parallel/parallel.hpp"
 #include "check/checker.hpp"
 #include "derive/derive.hpp"
 #include "host/sys.hpp"
@@ -37,13 +39,13 @@ void with_user_derives(load::Loaded& loaded, const std::string& path, const std:
 }
 
 std::vector<report::Diag> found_diags(const load::Loaded& loaded, const std::vector<std::string>& deny,
-                                      bool driver) {
+                                      bool driver, check::ParSites* sites) {
     std::vector<report::Diag> broken;
     for (const auto& d : loaded.diags) broken.push_back(report::from_syntax_diag(d));
     std::vector<report::Diag> checks;
     ast::Program program = loaded.program;
     if (broken.empty() && driver) program.driver_allowed.push_back("");
-    for (const auto& d : check::analyze_denying(program, false, deny).checked.diags)
+    for (const auto& d : check::analyze_denying(program, false, deny, sites).checked.diags)
         checks.push_back(report::from_check_diag(d));
     if (broken.empty()) return checks;
     std::vector<report::Diag> out = broken;
@@ -78,7 +80,11 @@ BuildCheck check_for_build(const std::string& file, const std::string& std_dir) 
     auto loaded = load::load(file, std_dir);
     if (!loaded) fail(loaded.error().message);
     with_user_derives(*loaded, file, std_dir);
-    std::vector<report::Diag> found = found_diags(*loaded, {}, false);
+    // The loop verdicts come from this same checking.
+    check::ParSites sites;
+    bool par = auto_parallel() && loaded->diags.empty();
+    std::vector<report::Diag> found = found_diags(*loaded, {}, false, par ? &sites : nullptr);
+    if (par) loaded->loop_sites = site_keys(loaded->program, sites);
     bool errors = false;
     for (const auto& d : found) errors = errors || !d.warning;
     // A program that builds is not told about its style on every run;

@@ -10,6 +10,10 @@
 #include "load/load.hpp"
 #include "report/diag.hpp"
 
+namespace zyl::check {
+struct ParSites;
+}
+
 namespace zyl::compile {
 
 // The program again with what the user's derive generators write, when its
@@ -19,8 +23,9 @@ void with_user_derives(load::Loaded& loaded, const std::string& path, const std:
 
 // The report diagnostics of a load and check: its own, then the checker's
 // that report::one_pass keeps (all of them when the load had none of its own).
+// With sites, the checking also finds the parallel-loop sites (check.ParSites).
 std::vector<report::Diag> found_diags(const load::Loaded& loaded, const std::vector<std::string>& deny,
-                                      bool driver);
+                                      bool driver, check::ParSites* sites = nullptr);
 
 // False when ZYL_BUILD_CHECK is "0": the program is built unchecked.
 bool build_check_on();

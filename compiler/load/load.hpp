@@ -50,6 +50,10 @@ struct Loaded {
     std::shared_ptr<ResolveTables> tables;
     PreludeNames prelude;
     std::set<std::string> generic_types;
+    // The keys of the parallel-loop sites (compile/parallel_verdicts.hpp),
+    // when the build's own check has found them, so no stage checks the
+    // program again for them.
+    std::optional<std::set<std::string>> loop_sites;
 
     // Defined once in load.cpp, not inline in every file that keeps one.
     ZYL_COPY_MEMBERS(Loaded)

@@ -150,8 +150,10 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
 }
 
 
-Analysis analyze_denying(const ast::Program& program, bool facts, const std::vector<std::string>& deny) {
+Analysis analyze_denying(const ast::Program& program, bool facts, const std::vector<std::string>& deny,
+                         ParSites* sites) {
     Checker c = checked_fns(program, facts, deny);
+    if (sites) *sites = parallel_sites_of(c);
     check_drop_impls(c);
     for (auto& d : check_moves(c)) c.diags.push_back(std::move(d));
     for (auto rule : {check_pure, check_caps, check_discards, check_denied})

@@ -184,8 +184,9 @@ std::vector<LoopRow> parallel_rows(const Checker& c) {
     return out;
 }
 
-ParSites parallel_sites(const ast::Program& p) {
-    Checker c = checked_fns(p, false, {});
+ParSites parallel_sites(const ast::Program& p) { return parallel_sites_of(checked_fns(p, false, {})); }
+
+ParSites parallel_sites_of(const Checker& c) {
     ParSites out;
     // What body checking records of a body it rejects may miss calls and
     // writes, so such a program runs as written.

@@ -229,6 +229,9 @@ struct ParSites {
     std::vector<std::pair<ast::Pos, std::string>> forks;
 };
 ParSites parallel_sites(const ast::Program& p);
+// The same from a checker that checked_fns left, so a build that checks the
+// program anyway needn't check it again for its loops.
+ParSites parallel_sites_of(const Checker& c);
 std::vector<LoopRow> parallel_report_rows(const ast::Program& p);
 std::vector<ForkRow> fork_report_rows(const ast::Program& p);
 

@@ -517,7 +517,11 @@ int64_t first_wide_call(const Block& blk, const std::set<std::string>& leaves, c
 
 int64_t expand_wide(Func& f, const std::set<std::string>& leaves, const WideSet& wide, const Bodies& bodies,
                     std::vector<Site>& sites) {
-    WideSet take = in_runtime_inline(f.name) ? WideSet{} : wide;
+    // Runtime functions take leaves only. The candidates are read, never
+    // changed, so they are shared: a copy per function made the build grow
+    // with functions times candidates.
+    static const WideSet no_candidates;
+    const WideSet& take = in_runtime_inline(f.name) ? no_candidates : wide;
     std::vector<bool> warm = loop_blocks(f);
     int64_t room = 400, budget = 64;
     bool found = true;
