@@ -6,8 +6,11 @@
 # each mutant to `zyl check`, `zyl mir`, `zyl build` and `zyl run`, each under
 # a time and a memory cap (the tests a check runs under a fifth of the time
 # cap each), in a private folder with its own cache, HOME and TMPDIR. A finding is a signal death of the compiler itself or of a
-# program that calls no C, an "internal error", a hang (the time cap hit) or a memory blow-up; each is
+# program that calls no C, an "internal error", a hang or a memory blow-up; each is
 # saved under the output folder with its mutant and a script that repeats it.
+# A command that hits the time cap runs once more under ten times the cap,
+# and only one that hits that too is a hang: a busy machine makes commands
+# slow, never endless.
 # Mutant I of seed N is always the same text, so `--seed N` repeats a round.
 # Usage: bench/fuzz_late.sh [--seconds S] [--seed N] [--out DIR] [ZYL_EXE]
 #   --seconds S  how long to fuzz (default 60)
@@ -16,8 +19,8 @@
 #                only when something was found)
 #   ZYL_FUZZ_CAP (seconds per command, default 10) and ZYL_FUZZ_MEM_MB
 #   (address-space cap, default 4096) tune the caps.
-# Status: 0 nothing found; 1 a signal death or internal error; 3 only hangs
-# or memory blow-ups (which a loaded machine can cause); 2 bad usage.
+# Status: 0 nothing found; 1 a signal death, internal error or hang; 3 only
+# memory blow-ups; 2 bad usage.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SECONDS_BUDGET=60
@@ -174,7 +177,7 @@ def limits():
     signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
     resource.setrlimit(resource.RLIMIT_FSIZE, (256 << 20, 256 << 20))
 
-def run(argv, work, env):
+def run(argv, work, env, cap):
     """Runs one command; answers (status or -signal or None on the cap, max rss KB, stderr, stdout head)."""
     with open(os.path.join(work, "stdout"), "wb") as so, open(os.path.join(work, "stderr"), "wb") as se:
         p = subprocess.Popen(argv, cwd=work, env=env, stdin=subprocess.DEVNULL, stdout=so, stderr=se,
@@ -215,7 +218,7 @@ def classify(status, rss, err, outp):
 
 def first_line(kind, status, err, outp):
     if kind == "hang":
-        return "no answer within %gs" % cap
+        return "no answer within %gs" % (cap * 10)
     m = INTERNAL.search(err) or INTERNAL.search(outp)
     text = err if kind != "internal" or INTERNAL.search(err) else outp
     if m and kind == "internal":
@@ -232,7 +235,7 @@ COMMANDS = [("check", ["check", "--no-fix"]), ("mir", ["mir"]), ("build", ["buil
             ("run", ["run", "--timeout", "3000", "--max-memory", "512"])]
 counts = {"hang": 0, "memory": 0, "signal": 0, "internal": 0}
 distinct = set()
-mutants = runs = built = 0
+mutants = runs = built = slow = 0
 start = time.monotonic()
 print("fuzz: seed %d, %d seconds, %d programs, findings in %s" % (seed, budget, len(FILES), out), flush=True)
 index = 0
@@ -255,7 +258,10 @@ while time.monotonic() - start < budget:
             if time.monotonic() - start >= budget:
                 break
             argv = [exe] + args + [name] + (["-o", "prog"] if cmd == "build" else [])
-            status, rss, err, outp = run(argv, work, env)
+            status, rss, err, outp = run(argv, work, env, cap)
+            if status is None:
+                slow += 1
+                status, rss, err, outp = run(argv, work, env, cap * 10)
             runs += 1
             built += cmd == "build" and status == 0
             kind = classify(status, rss, err, outp)
@@ -293,11 +299,11 @@ while time.monotonic() - start < budget:
     index += 1
 
 total = sum(counts.values())
-print("fuzz: %d mutants (%d built), %d runs, %d findings (%d distinct): %s"
-      % (mutants, built, runs, total, len(distinct), ", ".join("%s %d" % kv for kv in counts.items())))
+print("fuzz: %d mutants (%d built), %d runs (%d past the %gs cap, run again), %d findings (%d distinct): %s"
+      % (mutants, built, runs, slow, cap, total, len(distinct), ", ".join("%s %d" % kv for kv in counts.items())))
 if total == 0 and not keep_out:
     shutil.rmtree(out, ignore_errors=True)
 elif total:
     print("fuzz: findings saved in %s" % out)
-sys.exit(1 if counts["signal"] or counts["internal"] else 3 if total else 0)
+sys.exit(1 if counts["signal"] or counts["internal"] or counts["hang"] else 3 if total else 0)
 PY
