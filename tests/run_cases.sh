@@ -363,8 +363,10 @@ echo 0 >"$tmp/flushed"
     sleep 10 >/dev/null 2>&1 </dev/null &
     nap=$!
     wait "$nap"
+    # A run reported and removed between the two looks counts in neither.
     n=$(($(cat "$tmp/flushed" 2>/dev/null || echo 0) + $(compgen -G "$tmp/[0-9]*/done" | wc -l)))
-    echo "cases: $n of $total done"
+    [ "$n" -gt "${shown:-0}" ] && shown=$n
+    echo "cases: ${shown:-0} of $total done"
   done
 ) &
 ticker=$!
