@@ -239,7 +239,12 @@ mutants = runs = built = slow = 0
 start = time.monotonic()
 print("fuzz: seed %d, %d seconds, %d programs, findings in %s" % (seed, budget, len(FILES), out), flush=True)
 index = 0
+shown = start
 while time.monotonic() - start < budget:
+    # A line every ten seconds or so, so that a long round never sits silent.
+    if time.monotonic() - shown >= 10:
+        shown = time.monotonic()
+        print("fuzz: %d mutants, %d runs so far (%d s)" % (mutants, runs, shown - start), flush=True)
     src, kinds, text = make_mutant(index)
     work = tempfile.mkdtemp(prefix="zyl-fuzz-")
     try:
