@@ -16,12 +16,14 @@ cd "$ROOT" || exit 2
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 total=0
+# The folders .ci/run's Windows phase runs, from its command there.
+read -r -a win_folders < <(sed -n '/^ZYL_CASE_TARGET=x86_64-windows/,/[^\\]$/p' .ci/run | tr '\\\n' '  ' | sed 's/.*selftest //')
 for phase in "$@"; do
   case "$phase" in
     main) cmd=(./zyl selftest) ;;
     a64) cmd=(env ZYL_CASE_TARGET=aarch64-linux ./zyl selftest run) ;;
-    win) cmd=(env ZYL_CASE_TARGET=x86_64-windows ./zyl selftest run/os run/net run/channels run/tasks run/threads run/par) ;;
-    stress) cmd=(tests/stress.sh -n 7 -t 60 -j "$(nproc)") ;;
+    win) cmd=(env ZYL_CASE_TARGET=x86_64-windows ./zyl selftest "${win_folders[@]}") ;;
+    stress) cmd=(tests/stress.sh -n 7 -t 60 -j "$(nproc)" -s 31689,39608,47527) ;;
     fuzz) cmd=(./zyl selftest --fuzz 60 1) ;;
     *) echo "ci_cost: unknown phase $phase (main a64 win stress fuzz)" >&2; exit 2 ;;
   esac

@@ -6,8 +6,11 @@
 # each mutant to `zyl check`, `zyl mir`, `zyl build` and `zyl run`, each under
 # a time and a memory cap (the tests a check runs under a fifth of the time
 # cap each), in a private folder with its own cache, HOME and TMPDIR. A finding is a signal death of the compiler itself or of a
-# program that calls no C, an "internal error", a hang (the time cap hit) or a memory blow-up; each is
+# program that calls no C, an "internal error", a hang or a memory blow-up; each is
 # saved under the output folder with its mutant and a script that repeats it.
+# A command that hits the time cap runs once more under ten times the cap,
+# and only one that hits that too is a hang: a busy machine makes commands
+# slow, never endless.
 # Mutant I of seed N is always the same text, so `--seed N` repeats a round.
 # Between the programs, a data round mutates the inputs under
 # tests/fuzz/data/yaml, toml and csv (each parser in turn) and feeds them to
@@ -20,9 +23,8 @@
 #                only when something was found)
 #   ZYL_FUZZ_CAP (seconds per command, default 10) and ZYL_FUZZ_MEM_MB
 #   (address-space cap, default 4096) tune the caps.
-# Status: 0 nothing found; 1 a signal death, an internal error or a trap of
-# the data driver; 3 only hangs
-# or memory blow-ups (which a loaded machine can cause); 2 bad usage.
+# Status: 0 nothing found; 1 a signal death, an internal error, a hang or a
+# trap of the data driver; 3 only memory blow-ups; 2 bad usage.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SECONDS_BUDGET=60
@@ -235,7 +237,7 @@ def limits():
     signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
     resource.setrlimit(resource.RLIMIT_FSIZE, (256 << 20, 256 << 20))
 
-def run(argv, work, env):
+def run(argv, work, env, cap):
     """Runs one command; answers (status or -signal or None on the cap, max rss KB, stderr, stdout head)."""
     with open(os.path.join(work, "stdout"), "wb") as so, open(os.path.join(work, "stderr"), "wb") as se:
         p = subprocess.Popen(argv, cwd=work, env=env, stdin=subprocess.DEVNULL, stdout=so, stderr=se,
@@ -276,7 +278,7 @@ def classify(status, rss, err, outp):
 
 def first_line(kind, status, err, outp):
     if kind == "hang":
-        return "no answer within %gs" % cap
+        return "no answer within %gs" % (cap * 10)
     m = INTERNAL.search(err) or INTERNAL.search(outp)
     text = err if kind != "internal" or INTERNAL.search(err) else outp
     if m and kind == "internal":
@@ -295,7 +297,7 @@ COMMANDS = [("check", ["check", "--no-fix"]), ("mir", ["mir"]), ("build", ["buil
             ("run", ["run", "--timeout", "3000", "--max-memory", "512"])]
 counts = {"hang": 0, "memory": 0, "signal": 0, "internal": 0, "trap": 0}
 distinct = set()
-mutants = runs = built = 0
+mutants = runs = built = slow = 0
 data_counts = {k: 0 for k in PARSERS}
 start = time.monotonic()
 print("fuzz: seed %d, %d seconds, %d programs, findings in %s" % (seed, budget, len(FILES), out), flush=True)
@@ -325,12 +327,13 @@ for sub in ("tmp", "home", "cache"):
 driver_env = dict(os.environ, TMPDIR=os.path.join(driver_dir, "tmp"), HOME=os.path.join(driver_dir, "home"),
                   ZYL_CACHE_DIR=os.path.join(driver_dir, "cache"), ZYL_ROOT=root)
 driver = os.path.join(driver_dir, "driver")
-status, _, err, _ = run([exe, "build", os.path.join(DATA, "driver.zyl"), "-o", driver], driver_dir, driver_env)
+status, _, err, _ = run([exe, "build", os.path.join(DATA, "driver.zyl"), "-o", driver], driver_dir, driver_env,
+                        cap * 10)
 if status != 0:
     sys.exit("error: tests/fuzz/data/driver.zyl did not build (status %s):\n%s" % (status, err))
 
 def data_slot(index):
-    global runs
+    global runs, slow
     for j in range(DATA_BATCH):
         if time.monotonic() - start >= budget:
             return
@@ -340,7 +343,10 @@ def data_slot(index):
             name = "input." + kind
             with open(os.path.join(work, name), "w", encoding="utf-8") as f:
                 f.write(text)
-            status, rss, err, outp = run([driver, kind, name], work, driver_env)
+            status, rss, err, outp = run([driver, kind, name], work, driver_env, cap)
+            if status is None:
+                slow += 1
+                status, rss, err, outp = run([driver, kind, name], work, driver_env, cap * 10)
             runs += 1
             data_counts[kind] += 1
             found = classify(status, rss, err, outp)
@@ -357,7 +363,12 @@ def data_slot(index):
             shutil.rmtree(work, ignore_errors=True)
 
 index = 0
+shown = start
 while time.monotonic() - start < budget:
+    # A line every ten seconds or so, so that a long round never sits silent.
+    if time.monotonic() - shown >= 10:
+        shown = time.monotonic()
+        print("fuzz: %d mutants, %d runs so far (%d s)" % (mutants, runs, shown - start), flush=True)
     if index % 2 == 1:
         data_slot(index)
         index += 1
@@ -380,7 +391,10 @@ while time.monotonic() - start < budget:
             if time.monotonic() - start >= budget:
                 break
             argv = [exe] + args + [name] + (["-o", "prog"] if cmd == "build" else [])
-            status, rss, err, outp = run(argv, work, env)
+            status, rss, err, outp = run(argv, work, env, cap)
+            if status is None:
+                slow += 1
+                status, rss, err, outp = run(argv, work, env, cap * 10)
             runs += 1
             built += cmd == "build" and status == 0
             kind = classify(status, rss, err, outp)
@@ -402,12 +416,12 @@ while time.monotonic() - start < budget:
 
 shutil.rmtree(driver_dir, ignore_errors=True)
 total = sum(counts.values())
-print("fuzz: %d mutants (%d built), %d data inputs (%s), %d runs, %d findings (%d distinct): %s"
-      % (mutants, built, sum(data_counts.values()), ", ".join("%s %d" % kv for kv in data_counts.items()), runs, total,
-         len(distinct), ", ".join("%s %d" % kv for kv in counts.items())))
+print("fuzz: %d mutants (%d built), %d data inputs (%s), %d runs (%d past the %gs cap, run again), %d findings (%d distinct): %s"
+      % (mutants, built, sum(data_counts.values()), ", ".join("%s %d" % kv for kv in data_counts.items()), runs, slow, cap,
+         total, len(distinct), ", ".join("%s %d" % kv for kv in counts.items())))
 if total == 0 and not keep_out:
     shutil.rmtree(out, ignore_errors=True)
 elif total:
     print("fuzz: findings saved in %s" % out)
-sys.exit(1 if counts["signal"] or counts["internal"] or counts["trap"] else 3 if total else 0)
+sys.exit(1 if counts["signal"] or counts["internal"] or counts["hang"] or counts["trap"] else 3 if total else 0)
 PY

@@ -352,7 +352,24 @@ flush() {
     rm -rf "${tmp:?}/$next"
     next=$((next + 1))
   done
+  echo "$next" >"$tmp/flushed"
 }
+# A line every ten seconds with how many runs are done, so that a long run
+# never sits silent; the runs done but not yet reported count too.
+echo 0 >"$tmp/flushed"
+(
+  trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+  while :; do
+    sleep 10 >/dev/null 2>&1 </dev/null &
+    nap=$!
+    wait "$nap"
+    # A run reported and removed between the two looks counts in neither.
+    n=$(($(cat "$tmp/flushed" 2>/dev/null || echo 0) + $(compgen -G "$tmp/[0-9]*/done" | wc -l)))
+    [ "$n" -gt "${shown:-0}" ] && shown=$n
+    echo "cases: ${shown:-0} of $total done"
+  done
+) &
+ticker=$!
 running=0
 for ((i = 0; i < total; i++)); do
   if [ "$running" -ge "$JOBS" ]; then
@@ -363,7 +380,13 @@ for ((i = 0; i < total; i++)); do
   run_job "$i" &
   running=$((running + 1))
 done
-wait
+# The runs still going: every job but the ticker.
+while [ "$(jobs -rp | wc -l)" -gt 1 ]; do
+  wait -n
+  flush
+done
+kill "$ticker" 2>/dev/null
+wait "$ticker" 2>/dev/null
 flush
 # A run that left no verdict (killed, or its scratch folder lost) failed.
 for ((; next < total; next++)); do

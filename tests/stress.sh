@@ -4,14 +4,21 @@
 # again under different pool sizes and random schedules, against the case's
 # expected output, error text and status.
 #
-# Usage: tests/stress.sh [-n RUNS] [-t SECONDS] [-j JOBS] [CASE...]
+# Usage: tests/stress.sh [-n RUNS] [-t SECONDS] [-j JOBS] [-s SEEDS] [-e SETTING] [CASE...]
 #   -n RUNS     runs per case (default 9, one per setting). Run k takes the
 #               setting k mod 9: ZYL_THREADS 1, 2, 8, 64, then five runs of
-#               ZYL_SCHEDULE=random:SEED, each run with a seed of its own,
-#               so a long round tries many schedules.
-#   -t SECONDS  the time a run may take (default 30); a run still going then
-#               is a hang: every thread's stack is printed (gdb, when
-#               present) and it fails the round.
+#               ZYL_SCHEDULE=random:SEED, each with the next seed of SEEDS.
+#   -s SEEDS    the random schedules' seeds, comma-separated, taken in turn
+#               and again from the first when used up (default
+#               31689,39608,47527,55446,63365, the list CI runs); "fresh"
+#               takes a new one for each run, so a long round tries many
+#               schedules. A failed run prints its seed.
+#   -e SETTING  every run under this one setting (VAR=VALUE words), such as
+#               ZYL_SCHEDULE=random:SEED that a failed run printed.
+#   -t SECONDS  the time a run may take (default 30), times ZYL_TIME_SCALE
+#               (default 1) for a slow machine; a run still going then is a
+#               hang: every thread's stack is printed (gdb, when present)
+#               and it fails the round.
 #   -j JOBS     cases at a time (default ZYL_JOBS, else 2).
 #   CASE        run/FOLDER/NAME (relative to tests/cases, or a path from /)
 #               to run only those.
@@ -24,16 +31,24 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 CASES="$ROOT/tests/cases"
 EXE="${ZYL_EXE:-$ROOT/.native/zyl}"
 EXE="$(cd "$(dirname "$EXE")" && pwd)/$(basename "$EXE")"
-RUNS=9 LIMIT=30 JOBS="${ZYL_JOBS:-2}"
-while getopts n:t:j: o; do
+RUNS=9 LIMIT=30 JOBS="${ZYL_JOBS:-2}" SEEDS=31689,39608,47527,55446,63365 ONLY=""
+while getopts n:t:j:s:e: o; do
   case "$o" in
     n) RUNS="$OPTARG" ;;
     t) LIMIT="$OPTARG" ;;
     j) JOBS="$OPTARG" ;;
+    s) SEEDS="$OPTARG" ;;
+    e) ONLY="$OPTARG" ;;
     *) exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
+if ! [[ "$SEEDS" =~ ^(fresh|[0-9]+(,[0-9]+)*)$ ]]; then
+  echo "stress: -s takes seeds as whole numbers, comma-separated, or \"fresh\"" >&2
+  exit 2
+fi
+IFS=, read -r -a seed_list <<<"$SEEDS"
+LIMIT=$((LIMIT * ${ZYL_TIME_SCALE:-1}))
 
 # What marks a program as concurrent.
 PATTERN='\bspawn\b|\bpar for\b|TaskGroup|Channel|\bselect\b|\byield\b|Seq\[|Mutex|Atomic|os\.signals'
@@ -175,17 +190,28 @@ stress_case() {
       fi
       return
     fi
-    local k setting fails=0 threads=(1 2 8 64) no_random="" built=$SECONDS
+    local k setting fails=0 threads=(1 2 8 64) no_random="" built=$SECONDS random=0 seed
     case " $(skip_settings "${f#"$CASES/"}") " in *" random "*) no_random=1 ;; esac
     for ((k = 0; k < RUNS; k++)); do
-      if [ $((k % 9)) -lt 4 ]; then
+      if [ -n "$ONLY" ]; then
+        setting="$ONLY"
+      elif [ $((k % 9)) -lt 4 ]; then
         setting="ZYL_THREADS=${threads[k % 9]}"
       elif [ -n "$own_schedule" ] || [ -n "$no_random" ]; then
         continue
       else
-        setting="ZYL_SCHEDULE=random:$((k * 7919 + 13))"
+        if [ "$SEEDS" = fresh ]; then
+          seed=$((${SRANDOM:-$((RANDOM << 15 | RANDOM))} % 2147483647 + 1))
+        else
+          seed="${seed_list[random % ${#seed_list[@]}]}"
+        fi
+        random=$((random + 1))
+        setting="ZYL_SCHEDULE=random:$seed"
       fi
-      run_one "$dir" "$name" "$s/prog" "$s" "$setting" || fails=$((fails + 1))
+      if ! run_one "$dir" "$name" "$s/prog" "$s" "$setting"; then
+        fails=$((fails + 1))
+        echo "    again: tests/stress.sh -n 3 -e '$setting' ${f#"$CASES/"}"
+      fi
     done
     [ -n "${ZYL_STRESS_TIMES:-}" ] && echo "time ${f#"$CASES/"}: build $((built - started))s, runs $((SECONDS - built))s"
     if [ "$fails" = 0 ]; then echo pass >"$log.done"; else echo fail >"$log.done"; fi

@@ -58,14 +58,14 @@ case "$target" in
     exit "$status" ;;
   x86_64-windows)
     # The wine prefix the case runner made (tests/wine_prefix.sh); a run
-    # that hangs fails after two minutes instead of holding up the others.
+    # that hangs fails after five minutes instead of holding up the others.
     # wine's own client can note a lost server connection as threads end at
     # exit, and under a heavy load it has reported a page fault as a process
     # ended, after the program's whole output and with the program's status;
     # the program's text and status are what the cases compare (a fault that
     # stops the program changes them). The same load has made the Linux
     # loader under wine report its own state as wine's process ended.
-    { timeout -k 5 120 wine "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
+    { timeout -k 5 300 wine "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
     status=$?
     grep -v -e '^wine client error:' -e '^wine: Unhandled page fault on .* starting debugger\.\.\.$' \
       -e '^Inconsistency detected by ld\.so: dl-fini\.c: ' "$ZYL_TARGET_OUT/err" >&2

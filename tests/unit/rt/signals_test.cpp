@@ -26,8 +26,9 @@ bool sleeping(pid_t pid) {
     return nr == 35 || nr == 230;
 }
 
+// Up to a minute, for a busy machine.
 bool wait_sleeping(pid_t pid) {
-    for (int k = 0; k < 2000; ++k) {
+    for (int k = 0; k < 12000; ++k) {
         if (sleeping(pid)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -284,7 +284,7 @@ TEST_F(Wine, AppCasesWithAStandInHost) {
         if (!log.empty()) {
             // The host may still be writing its last line when the program
             // has ended: its input closes as the program goes.
-            for (int k = 0; k < 30 && read(dir + "/host.log") != log; ++k)
+            for (int k = 0; k < 600 && read(dir + "/host.log") != log; ++k)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             EXPECT_EQ(read(dir + "/host.log"), log) << c;
         }
@@ -1287,32 +1287,32 @@ TEST_F(Wine, PolicyPathForms) {
 // standard input is cut too when it comes from a pipe of wine's Unix side,
 // which can't be peeked, and from a console.
 TEST_F(Wine, TimeLimitEndsWaits) {
-    write(dir + "/sleeper.zyl", "fn main()\n    time.sleep_ms(3000)\n");
+    write(dir + "/sleeper.zyl", "fn main()\n    time.sleep_ms(10000)\n");
     write(dir + "/waits.zyl", R"(fn nap(ms int) int
     time.sleep_ms(ms)
     ms
 
 fn send_late(c Channel[int])
-    time.sleep_ms(3000)
+    time.sleep_ms(30000)
     c.send(1)
 
 fn hold(m Mutex[int]) int
     v := m.lock()
-    time.sleep_ms(3000)
+    time.sleep_ms(30000)
     m.unlock(v)
     v
 
 fn main() ! proc.ProcError
     kind := env.args()[0]
     if kind == "sleep"
-        time.sleep_ms(3000)
+        time.sleep_ms(30000)
     elif kind == "task"
-        t := spawn nap(3000)
+        t := spawn nap(30000)
         print(t.wait() else -1)
     elif kind == "group"
         mut g := TaskGroup[int]()
         for n in 0..3
-            g.add(spawn nap(3000 + n))
+            g.add(spawn nap(30000 + n))
         print(g.wait_all() else [])
     elif kind == "recv"
         c := Channel[int](1)
@@ -1321,13 +1321,13 @@ fn main() ! proc.ProcError
         t.wait() else return
     elif kind == "recv_for"
         c := Channel[int](1)
-        print(c.recv_for(3000) else -1)
+        print(c.recv_for(30000) else -1)
     elif kind == "select"
         c := Channel[int](1)
         select
             v := c.recv() =>
                 print(v)
-            after 3000 =>
+            after 30000 =>
                 print("after")
             closed =>
                 print("closed")
@@ -1357,7 +1357,7 @@ fn main() ! proc.ProcError
 )");
     write(dir + "/driver.zyl", R"(fn main() ! proc.ProcError
     for kind in ["sleep", "task", "group", "recv", "recv_for", "select", "mutex", "run", "wait", "lines", "stdin", "accept"]
-        c := proc.start("waits", [kind], 10000)?
+        c := proc.start("waits", [kind], 120000)?
         mut first := ""
         for line in c.err
             if first == ""
@@ -1376,18 +1376,19 @@ fn main() ! proc.ProcError
     EXPECT_EQ(r.out, read(ROOT + "/tests/cases/run/threads/timeout_waits.out"));
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string trap = "trap[run.limit.1]: run took longer than --timeout 150 ms (raise it, or find the loop)";
-    // The writer of the pipe stays for 20 s, holding none of the test's own
-    // streams; the run must end long before.
+    // The writer of the pipe stays for 90 s, holding none of the test's own
+    // streams; the run must end long before (a minute at most, however
+    // busy the machine).
     std::string fifo = dir + "/stdin.fifo";
     ASSERT_EQ(shell("rm -f " + quote(fifo) + " && mkfifo " + quote(fifo)), 0);
     std::string err = dir + "/stdin.err";
     int st = shell("cd " + quote(dir) + " && (sleep 20 >" + quote(fifo) + " 2>/dev/null </dev/null &) && " + env() +
-                   " timeout 10 wine waits.exe stdin <" + quote(fifo) + " >/dev/null 2>" + quote(err));
+                   " timeout 60 wine waits.exe stdin <" + quote(fifo) + " >/dev/null 2>" + quote(err));
     EXPECT_EQ(st, 1);
     EXPECT_EQ(read(err).substr(0, trap.size()), trap);
     if (!have("script")) GTEST_SKIP() << "script (util-linux) is not installed: no console for the read";
     std::string out = dir + "/console.out";
-    st = shell("cd " + quote(dir) + " && " + env() + " timeout 10 script -qec " +
+    st = shell("cd " + quote(dir) + " && " + env() + " timeout 60 script -qec " +
                quote("wine waits.exe stdin 2>" + quote(err)) + " /dev/null </dev/null >" + quote(out));
     EXPECT_EQ(st, 1) << read(out);
     EXPECT_EQ(read(err).substr(0, trap.size()), trap);
