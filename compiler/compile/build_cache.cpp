@@ -457,8 +457,7 @@ std::string cache_store(const Build& b, const std::string& asked) {
 
 bool cache_copy_out(const std::string& entry, const std::string& out, const std::string& target) {
     auto bytes = fs::read_bytes(entry);
-    if (!bytes || !fs::write_bytes(out, *bytes)) return false;
-    return is_windows_target(target) || fs::set_mode(out, 0755).ok();
+    return bytes && fs::replace_file(out, *bytes, is_windows_target(target) ? 0644 : 0755).ok();
 }
 
 void show_cached_warnings(const std::string& entry) {

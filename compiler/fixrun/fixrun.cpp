@@ -10,7 +10,6 @@
 
 namespace zyl::fixrun {
 
-static std::string kind_text(fs::IoKind k) { return std::string("fs.IoKind.") + fs::kind_name(k); }
 
 Run begin(const std::vector<std::string>& args, Tools tools) {
     Run run;
@@ -37,7 +36,7 @@ Run begin(const std::vector<std::string>& args, Tools tools) {
     run.path = files[0];
     auto read = fs::read_text(run.path);
     if (!read) {
-        io::eprint("error: can't read " + run.path + ": " + kind_text(read.error().kind));
+        io::eprint("error: can't read " + run.path + ": " + fs::kind_text(read.error()));
         if (read.error().kind == fs::IoKind::IsDir)
             io::eprint("help: `zyl fix` fixes one file at a time: name a file of the folder, such as " +
                        path::join(run.path, "main.zyl"));
@@ -185,7 +184,7 @@ int64_t finish(Run& run, const Diagnosis& d) {
         } else {
             auto w = fs::replace_text(run.path, run.text);
             if (!w) {
-                io::eprint("error: can't write " + run.path + ": " + kind_text(w.error().kind));
+                io::eprint("error: can't write " + run.path + ": " + fs::kind_text(w.error()));
                 return 2;
             }
         }

@@ -20,7 +20,6 @@
 
 namespace zyl::main {
 
-static std::string kind_text(fs::IoKind k) { return std::string("fs.IoKind.") + fs::kind_name(k); }
 
 fixrun::Tools fix_tools() {
     fixrun::Tools t;
@@ -199,7 +198,7 @@ Repaired repair(const std::string& path, const std::string& std_dir) {
             fixrun::reformat(run);
             auto w = fs::replace_text(run.path, run.text);
             if (!w) {
-                io::eprint("error: can't write " + run.path + ": " + kind_text(w.error().kind));
+                io::eprint("error: can't write " + run.path + ": " + fs::kind_text(w.error()));
                 return Repaired{{}, 2};
             }
             out.rules.insert(out.rules.end(), run.rules.begin(), run.rules.end());
@@ -212,7 +211,7 @@ Repaired repair(const std::string& path, const std::string& std_dir) {
         if (run.rules.empty()) continue;
         auto w = fs::replace_text(file, run.text);
         if (!w) {
-            io::eprint("error: can't write " + file + ": " + kind_text(w.error().kind));
+            io::eprint("error: can't write " + file + ": " + fs::kind_text(w.error()));
             return Repaired{{}, 2};
         }
         out.rules.insert(out.rules.end(), run.rules.begin(), run.rules.end());

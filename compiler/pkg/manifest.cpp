@@ -82,7 +82,7 @@ std::optional<std::pair<int64_t, std::string>> accepted_version(const std::strin
 }
 
 int io_failure(const fs::IoError& e) {
-    io::eprint(std::string("error: fs.IoKind.") + fs::kind_name(e.kind));
+    io::eprint("error: " + e.path + ": " + fs::kind_text(e));
     return 1;
 }
 

@@ -11,7 +11,7 @@ namespace {
 std::string lines(const std::vector<std::string>& ls) { return text::join(ls, "\n") + "\n"; }
 
 int io_failure(const fs::IoError& e) {
-    io::eprint(std::string("error: fs.IoKind.") + fs::kind_name(e.kind));
+    io::eprint("error: " + e.path + ": " + fs::kind_text(e));
     return 1;
 }
 
