@@ -125,8 +125,11 @@ struct Engine {
             fixrun::Run& r = run_of(file.path);
             if (r.code >= 0) continue;  // unreadable: fixrun::begin said so
             std::vector<fixrun::Diag> kept;
+            // Nothing taken back yet (the usual case): no key is needed, and
+            // a key for each of many fixes would read the whole text again.
             for (auto& d : settled(ds, r.text))
-                if (!d.fixes.empty() && !refused.count(key(file.path, d, r.text))) kept.push_back(std::move(d));
+                if (!d.fixes.empty() && (refused.empty() || !refused.count(key(file.path, d, r.text))))
+                    kept.push_back(std::move(d));
             if (!kept.empty()) all.emplace_back(file.path, std::move(kept));
         }
         return all;
