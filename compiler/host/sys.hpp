@@ -175,6 +175,9 @@ int64_t now_ms();
 namespace hash {
 // SHA-256 of the bytes as 64 lower-case hexadecimal digits.
 std::string sha256(const std::string& bytes);
+// A 64-bit hash as 16 hexadecimal digits, several times faster: it tells a
+// file changed by accident or by hand, not one made to collide.
+std::string fast64(const std::string& bytes);
 }
 
 namespace io {
