@@ -6,6 +6,11 @@
 # name an unknown variable (check), a match of 5N integer arms (check), the
 # text of a 6.4N-node chain (run), and `==` on two structs nested 2N deep
 # through a List field, each built in a loop as `n = Node(kids: [n])` (run).
+# Then the tools: N/100 record types each with two optional fields of the next
+# and a map keyed by the first (build), 100N characters the language doesn't
+# have (check), a line of 15N list elements past a million columns (fmt and
+# fix), 2N fixes in one round (fix), a function of 20N parameters (prove) and
+# a file of 300N lines (perf --explain, refused for its length).
 # Usage: bench/hostile.sh [ZYL_EXE] [N]   (N defaults to 10000)
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -40,15 +45,38 @@ gen_eq() { # == on two chains $1 deep through a List field
     printf 'fn main()\n    a := chain(%d)\n    b := chain(%d)\n    print(a == b)\n' "$1" "$1"
 }
 
+gen_types() { # $1 records, each with two optional fields of the next: 2^$1 paths to the last
+    for ((i = 0; i < $1; i++)); do printf 'struct T%d\n    a T%d?\n    b T%d?\n\n' "$i" $((i + 1)) $((i + 1)); done
+    printf 'struct T%d\n    v int\n\nfn main()\n    mut m := Map[T0, int]()\n' "$1"
+    printf '    m[T0(a: none, b: none)] = 1\n    print(m.len())\n'
+}
+gen_foreign() { # $1 characters that start no token, on lines of a hundred
+    perl -e 'print "fn main()\n", ("    " . "\$" x 50 . "`" x 50 . "\n") x ($ARGV[0] / 100)' "$1"
+}
+gen_longline() { # one list literal of $1 elements on one line
+    perl -e 'print "fn main()\n    xs := [", join(", ", 0..$ARGV[0] - 1), "]\n    print(xs.len())\n"' "$1"
+}
+gen_fixes() { # $1 calls of print with two arguments, each mended by a fix
+    perl -e 'print "fn main()\n"; print "    print($_, \"$_\")\n" for 1..$ARGV[0]' "$1"
+}
+gen_params() { # a function of $1 parameters with a contract to prove
+    perl -e 'print "fn f(", join(", ", map {"a$_ int"} 0..$ARGV[0] - 1), ") int\n    requires a0 > 0\n"' "$1"
+    printf '    ensures result > 0\n    a0\n\nfn main()\n    print(f(1))\n'
+}
+gen_lines() { # a program followed by $1 empty lines
+    perl -e 'print "fn main()\n    print(1)\n", "\n" x $ARGV[0]' "$1"
+}
+
 measure() { # name command size
     local name="$1" cmd="$2" size="$3" f="$tmp/$1_$3.zyl"
     "gen_$name" "$size" >"$f"
     if [ "$cmd" = run ]; then "$ZYL" build "$f" -o "$tmp/exe" >/dev/null 2>&1 || true; fi
-    if [ "$cmd" = run ]; then
-        /usr/bin/time -o "$tmp/t" -f "%e %M" "$tmp/exe" >/dev/null 2>&1 || true
-    else
-        /usr/bin/time -o "$tmp/t" -f "%e %M" "$ZYL" check "$f" >/dev/null 2>&1 || true
-    fi
+    case "$cmd" in
+        run) /usr/bin/time -o "$tmp/t" -f "%e %M" "$tmp/exe" >/dev/null 2>&1 || true ;;
+        perf) ZYL_PERF_EXPLAIN=main /usr/bin/time -o "$tmp/t" -f "%e %M" "$ZYL" perf --explain main "$f" >/dev/null 2>&1 || true ;;
+        build) /usr/bin/time -o "$tmp/t" -f "%e %M" "$ZYL" build --no-cache "$f" -o "$tmp/exe" >/dev/null 2>&1 || true ;;
+        *) /usr/bin/time -o "$tmp/t" -f "%e %M" "$ZYL" "$cmd" "$f" >/dev/null 2>&1 || true ;;
+    esac
     printf '%-8s %-6s n=%-7s %8s s %10s KB\n' "$name" "$cmd" "$size" $(tail -1 "$tmp/t")
 }
 
@@ -62,3 +90,10 @@ run_one unknown check "$N" $((2 * N))
 run_one match check $((5 * N)) $((10 * N))
 run_one text run $((32 * N / 5)) $((64 * N / 5))
 run_one eq run $((2 * N)) $((4 * N))
+run_one types build $((N / 100)) $((N / 50))
+run_one foreign check $((100 * N)) $((200 * N))
+run_one longline fmt $((15 * N)) $((30 * N))
+run_one longline fix $((15 * N)) $((30 * N))
+run_one fixes fix $((2 * N)) $((4 * N))
+run_one params prove $((20 * N)) $((40 * N))
+run_one lines perf $((300 * N)) $((600 * N))

@@ -16,6 +16,10 @@
 # Runs happen inside the case's folder. In a folder with a file _fixed, each
 # NAME.zyl runs on a copy in a scratch folder, and the copy's text after the
 # run follows the standard output (so `fix {}` shows the fixed source).
+# Two switches of the compiler serve such cases: ZYL_DISK_FULL_AFTER=N makes
+# its writes to regular files fail as on a full disk past N bytes, and
+# ZYL_KILL_AT=POINT kills it by SIGKILL at a named point (edit.wrote.K after
+# the K-th file an edit or move writes).
 # NAME.files lists files the run leaves (one path a line, @TMP@ as in
 # NAME.env, others relative to where it ran); after the run each follows the
 # standard output under a line "== PATH". A NAME.zyl with such a list runs on

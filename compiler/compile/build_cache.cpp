@@ -353,13 +353,17 @@ bool cache_valid(const std::string& entry, const std::string& target) {
     fs::ReadRecord* record = fs::record_reads(nullptr);
     auto list = fs::read_text(files_of(entry));
     std::string magic = magic_of(target);
-    // The size the list names and the first bytes tell a whole executable;
-    // the rest is never read, since a hit would pay for megabytes.
-    auto head = fs::read_head(entry, magic.size());
+    // The size and digest the list names tell the executable the build
+    // stored: one changed since, even by hand at the same size, is built
+    // again rather than run. The digest is a fast one, so that a hit of a
+    // big program stays well under a millisecond a megabyte.
+    auto bytes = fs::read_bytes(entry);
     fs::record_reads(record);
-    if (!list || !head) return false;
+    if (!list || !bytes) return false;
     auto lines = text::split(*list, "\n");
-    if (lines.size() < 2 || lines[0] != FILES_HEAD || lines[1] != "exe " + std::to_string(exe->size) || *head != magic)
+    if (lines.size() < 2 || lines[0] != FILES_HEAD ||
+        lines[1] != "exe " + std::to_string(bytes->size()) + " " + hash::fast64(*bytes) ||
+        bytes->compare(0, magic.size(), magic) != 0)
         return false;
     for (size_t i = 2; i < lines.size(); ++i) {
         if (lines[i].empty()) continue;
@@ -434,7 +438,7 @@ std::string cache_store(const Build& b, const std::string& asked) {
     }
     std::string list = std::string(FILES_HEAD) + "\n";
     auto built = fs::read_bytes(tmp);
-    list += "exe " + std::to_string(built ? built->size() : 0) + "\n";
+    list += "exe " + std::to_string(built ? built->size() : 0) + " " + hash::fast64(built ? *built : "") + "\n";
     const std::pair<std::string, std::string> dirs{canon_dir(compiler_dir()),
                                                    canon_dir(path::join(path::dir(compiler_dir()), "std"))};
     for (const auto& [p, bytes] : record.files)
@@ -457,8 +461,7 @@ std::string cache_store(const Build& b, const std::string& asked) {
 
 bool cache_copy_out(const std::string& entry, const std::string& out, const std::string& target) {
     auto bytes = fs::read_bytes(entry);
-    if (!bytes || !fs::write_bytes(out, *bytes)) return false;
-    return is_windows_target(target) || fs::set_mode(out, 0755).ok();
+    return bytes && fs::replace_file(out, *bytes, is_windows_target(target) ? 0644 : 0755).ok();
 }
 
 void show_cached_warnings(const std::string& entry) {

@@ -149,15 +149,10 @@ void emit_executable(const mir::Module& m, const std::string& file, const std::s
 }
 
 void write_executable(const std::string& bytes, const std::string& out, const std::string& target) {
-    auto w = fs::write_bytes(out, bytes);
+    // Written beside and renamed over, so a failed write leaves the old file whole.
+    auto w = fs::replace_file(out, bytes, is_windows_target(target) ? 0644 : 0755);
     if (!w) {
         io::eprint(error_head(RULE_BUILD_IO) + "can't write " + out + ": " + w.error().to_str());
-        io::exit(2);
-    }
-    if (is_windows_target(target)) return;
-    auto s = fs::set_mode(out, 0755);
-    if (!s) {
-        io::eprint(error_head(RULE_BUILD_IO) + "can't make " + out + " executable: " + s.error().to_str());
         io::exit(2);
     }
 }

@@ -1,5 +1,6 @@
 // `zyl edit PATH [options] < EDITS`: read the edits, apply them in memory,
 // format the changed files, load and check the result, then write.
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -129,13 +130,6 @@ static Result<Reviewed, std::string> review(const std::string& path, const std::
     return r;
 }
 
-static const char* kind_text(fs::IoKind k) {
-    static const char* names[] = {"fs.IoKind.NotFound", "fs.IoKind.Permission", "fs.IoKind.Exists",
-                                  "fs.IoKind.IsDir",    "fs.IoKind.NotDir",     "fs.IoKind.NotEmpty",
-                                  "fs.IoKind.InvalidUtf8", "fs.IoKind.Other"};
-    return names[int(k)];
-}
-
 int command(const std::vector<std::string>& args, const std::string& std_dir, const std::string* edits) {
     bool dry = false, diff = false, if_clean = false, test = false, impact_on = false, json = false;
     std::vector<std::string> paths;
@@ -179,7 +173,7 @@ int command(const std::vector<std::string>& args, const std::string& std_dir, co
     work.std = std_dir;
     for (auto& p : files_of(path)) {
         auto t = fs::read_text(p);
-        if (!t) return stop("error: can't read " + p + ": " + kind_text(t.error().kind));
+        if (!t) return stop("error: can't read " + p + ": " + fs::kind_text(t.error()));
         work.paths.push_back(p);
         work.texts.push_back(*t);
     }
@@ -238,15 +232,22 @@ int command(const std::vector<std::string>& args, const std::string& std_dir, co
 
     bool written = !dry && !(if_clean && errors > 0) && !worse;
     std::string write_err;
+    // The files that gain text go first and the ones that lose it last, so
+    // that a kill between two writes leaves a moved declaration in both
+    // files, never in neither.
+    std::vector<size_t> order = changed;
+    std::stable_partition(order.begin(), order.end(),
+                          [&](size_t i) { return work.texts[i].size() >= original[i].size(); });
     if (written)
-        for (size_t k = 0; k < changed.size() && write_err.empty(); ++k) {
-            size_t i = changed[k];
+        for (size_t k = 0; k < order.size() && write_err.empty(); ++k) {
+            size_t i = order[k];
             auto w = fs::replace_text(work.paths[i], work.texts[i]);
+            fs::kill_point("edit.wrote." + std::to_string(k + 1));
             if (w) continue;
-            write_err = "error: can't write " + work.paths[i] + ": " + kind_text(w.error().kind);
+            write_err = "error: can't write " + work.paths[i] + ": " + fs::kind_text(w.error());
             // All or nothing: the files written before this one get their old text back.
             for (size_t b = 0; b < k; ++b) {
-                size_t j = changed[b];
+                size_t j = order[b];
                 if (!fs::replace_text(work.paths[j], original[j]))
                     write_err += "; and can't restore " + work.paths[j];
             }

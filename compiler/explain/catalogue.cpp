@@ -17,7 +17,7 @@ const std::vector<std::string>& COMMON_WORDS() {
 std::string root() { return compile::toolchain_root().value_or("."); }
 
 std::string read_error_text(const fs::IoError& e) {
-    return "error: can't read " + e.path + ": fs.IoKind." + fs::kind_name(e.kind);
+    return "error: can't read " + e.path + ": " + fs::kind_text(e);
 }
 
 [[noreturn]] static void die(const fs::IoError& e) {

@@ -2,6 +2,7 @@
 #include "fixrun/fixrun.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include "host/json.hpp"
 #include "host/sys.hpp"
@@ -10,7 +11,6 @@
 
 namespace zyl::fixrun {
 
-static std::string kind_text(fs::IoKind k) { return std::string("fs.IoKind.") + fs::kind_name(k); }
 
 Run begin(const std::vector<std::string>& args, Tools tools) {
     Run run;
@@ -37,7 +37,7 @@ Run begin(const std::vector<std::string>& args, Tools tools) {
     run.path = files[0];
     auto read = fs::read_text(run.path);
     if (!read) {
-        io::eprint("error: can't read " + run.path + ": " + kind_text(read.error().kind));
+        io::eprint("error: can't read " + run.path + ": " + fs::kind_text(read.error()));
         if (read.error().kind == fs::IoKind::IsDir)
             io::eprint("help: `zyl fix` fixes one file at a time: name a file of the folder, such as " +
                        path::join(run.path, "main.zyl"));
@@ -75,7 +75,14 @@ std::vector<Chosen> choose(const std::vector<Diag>& diags, const std::string& so
     std::vector<char32_t> cs = text::chars(source);
     int64_t n = static_cast<int64_t>(cs.size());
     std::vector<int64_t> starts = line_starts(cs);
-    std::vector<Span> taken;
+    // The spans taken so far, joined where they touch, by their start: they
+    // don't overlap, so only the one starting last at or before a span's
+    // end can meet it, and a round of many fixes stays n log n.
+    std::map<int64_t, int64_t> taken;
+    auto meets = [&](const Span& s) {
+        auto it = taken.upper_bound(s.to);
+        return it != taken.begin() && std::prev(it)->second >= s.from;
+    };
     std::vector<Chosen> result;
     for (const Diag& d : diags) {
         if (d.fixes.empty()) continue;
@@ -93,44 +100,73 @@ std::vector<Chosen> choose(const std::vector<Diag>& diags, const std::string& so
             }
         }
         if (refused) continue;
-        bool conflict = false;
-        for (const Span& s : spans)
-            for (const Span& t : taken)
-                if (s.from <= t.to && t.from <= s.to) conflict = true;
-        if (conflict) continue;
-        taken.insert(taken.end(), spans.begin(), spans.end());
+        if (std::any_of(spans.begin(), spans.end(), meets)) continue;
+        for (const Span& sp : spans) {
+            int64_t from = sp.from, to = sp.to;
+            // Join it with every taken span it meets (its own fix's).
+            for (auto it = taken.upper_bound(to); it != taken.begin();) {
+                --it;
+                if (it->second < from) break;
+                from = std::min(from, it->first);
+                to = std::max(to, it->second);
+                it = taken.erase(it);
+            }
+            taken[from] = to;
+        }
         result.push_back(Chosen{d.rule, d.pos, f.title, spans});
     }
     return result;
 }
 
-std::string apply(const std::string& source, const std::vector<Chosen>& chosen) {
-    std::vector<Span> spans;
-    for (const Chosen& c : chosen) spans.insert(spans.end(), c.edits.begin(), c.edits.end());
-    // Stable insertion sort by from, then to.
-    for (size_t i = 1; i < spans.size(); ++i) {
-        Span s = spans[i];
-        size_t j = i;
-        while (j > 0 && (spans[j - 1].from > s.from || (spans[j - 1].from == s.from && spans[j - 1].to > s.to))) {
-            spans[j] = spans[j - 1];
-            --j;
-        }
-        spans[j] = s;
-    }
-    std::vector<char32_t> cs = text::chars(source);
-    // Fixes write bare line feeds; a file whose lines end in CR LF keeps them.
-    bool crlf = text::crlf_lines(source);
-    for (size_t k = spans.size(); k-- > 0;) {
+namespace {
+
+// A run of spans that overlap: applied as before, last first, on its own
+// stretch of the text.
+void apply_cluster(std::vector<char32_t>& out, const std::vector<char32_t>& cs, std::vector<Span>& spans, size_t a,
+                   size_t b, int64_t from, int64_t to, bool crlf) {
+    std::vector<char32_t> part(cs.begin() + from, cs.begin() + to);
+    for (size_t k = b; k-- > a;) {
         Span& s = spans[k];
         if (crlf) s.text = text::with_crlf(s.text);
         // Clamped: overlapping edits within one fix may have shrunk the text.
-        int64_t size = static_cast<int64_t>(cs.size());
-        int64_t from = std::min(s.from, size), to = std::min(std::max(s.to, from), size);
+        int64_t size = static_cast<int64_t>(part.size());
+        int64_t f = std::min(s.from - from, size), t = std::min(std::max(s.to - from, f), size);
         std::vector<char32_t> repl = text::chars(s.text);
-        cs.erase(cs.begin() + from, cs.begin() + to);
-        cs.insert(cs.begin() + from, repl.begin(), repl.end());
+        part.erase(part.begin() + f, part.begin() + t);
+        part.insert(part.begin() + f, repl.begin(), repl.end());
     }
-    return text::from_chars(cs);
+    out.insert(out.end(), part.begin(), part.end());
+}
+
+}  // namespace
+
+std::string apply(const std::string& source, const std::vector<Chosen>& chosen) {
+    std::vector<Span> spans;
+    for (const Chosen& c : chosen) spans.insert(spans.end(), c.edits.begin(), c.edits.end());
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const Span& x, const Span& y) { return x.from < y.from || (x.from == y.from && x.to < y.to); });
+    std::vector<char32_t> cs = text::chars(source);
+    int64_t size = static_cast<int64_t>(cs.size());
+    // Fixes write bare line feeds; a file whose lines end in CR LF keeps them.
+    bool crlf = text::crlf_lines(source);
+    // One pass over the text: the stretch before each run of overlapping
+    // spans is copied, then the run is applied.
+    std::vector<char32_t> out;
+    out.reserve(cs.size());
+    int64_t at = 0;
+    for (size_t a = 0; a < spans.size();) {
+        int64_t from = std::min(spans[a].from, size), to = std::min(std::max(spans[a].to, from), size);
+        size_t b = a + 1;
+        while (b < spans.size() && spans[b].from <= to) to = std::max(to, std::min(spans[b++].to, size));
+        from = std::max(from, at);
+        to = std::max(to, from);
+        out.insert(out.end(), cs.begin() + at, cs.begin() + from);
+        apply_cluster(out, cs, spans, a, b, from, to, crlf);
+        at = to;
+        a = b;
+    }
+    out.insert(out.end(), cs.begin() + at, cs.end());
+    return text::from_chars(out);
 }
 
 static std::string applied_line(const Run& run, const Chosen& c) {
@@ -185,7 +221,7 @@ int64_t finish(Run& run, const Diagnosis& d) {
         } else {
             auto w = fs::replace_text(run.path, run.text);
             if (!w) {
-                io::eprint("error: can't write " + run.path + ": " + kind_text(w.error().kind));
+                io::eprint("error: can't write " + run.path + ": " + fs::kind_text(w.error()));
                 return 2;
             }
         }

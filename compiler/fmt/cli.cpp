@@ -11,7 +11,6 @@ namespace zyl::fmt {
 
 namespace {
 
-std::string kind_text(fs::IoKind k) { return std::string("fs.IoKind.") + fs::kind_name(k); }
 
 struct Entry {
     std::string path;
@@ -37,7 +36,7 @@ void emit(const std::string& t) {
 std::vector<std::string> collect(const std::string& dir) {
     auto walked = fs::walk(dir);
     if (!walked) {
-        io::eprint("error: can't read " + walked.error().path + ": " + kind_text(walked.error().kind));
+        io::eprint("error: can't read " + walked.error().path + ": " + fs::kind_text(walked.error()));
         return {};
     }
     std::string prefix = text::ends_with(dir, "/") ? dir : dir + "/";
@@ -99,7 +98,7 @@ int command(const std::vector<std::string>& args) {
     for (const auto& e : files) {
         auto read = fs::read_text(e.path);
         if (!read) {
-            io::eprint("error: can't read " + e.path + ": " + kind_text(read.error().kind));
+            io::eprint("error: can't read " + e.path + ": " + fs::kind_text(read.error()));
             failed = true;
             continue;
         }
@@ -141,7 +140,7 @@ int command(const std::vector<std::string>& args) {
         } else {
             auto w = fs::replace_text(e.path, f.text);
             if (!w) {
-                io::eprint("error: can't write " + e.path + ": " + kind_text(w.error().kind));
+                io::eprint("error: can't write " + e.path + ": " + fs::kind_text(w.error()));
                 failed = true;
             }
         }

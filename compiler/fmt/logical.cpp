@@ -9,8 +9,6 @@ namespace zyl::fmt {
 
 namespace {
 
-int64_t logical_key(ast::Pos p) { return int64_t(p.line) * 1000000 + p.col; }
-
 bool is_code(syntax::TokTag t) {
     return t != syntax::TokTag::Newline && t != syntax::TokTag::Indent && t != syntax::TokTag::Dedent &&
            t != syntax::TokTag::Eof;
@@ -164,7 +162,8 @@ Formatter new_formatter(const std::string& source, const std::vector<syntax::Tok
     }
     // The lexer gives tokens and comments each in source order: merging
     // them sorts the starts.
-    auto before = [](const ast::Pos& a, const ast::Pos& b) { return logical_key(a) < logical_key(b); };
+    // By line, then column: a line may be longer than any bound on columns.
+    auto before = [](const ast::Pos& a, const ast::Pos& b) { return a.line != b.line ? a.line < b.line : a.col < b.col; };
     std::vector<ast::Pos> code, notes, starts;
     code.reserve(toks.size());
     for (const auto& t : toks)

@@ -30,13 +30,30 @@ namespace zyl {
 
 namespace {
 
+// ZYL_DISK_FULL_AFTER=N makes writes to regular files fail as on a full
+// disk once N bytes in all have gone to them: the cases show what a failed
+// write leaves behind without a small disk to fill.
+bool disk_full_at(int fd, size_t want) {
+    static const int64_t limit = [] {
+        const char* v = std::getenv("ZYL_DISK_FULL_AFTER");
+        return v && *v ? std::strtoll(v, nullptr, 10) : int64_t(-1);
+    }();
+    static int64_t written = 0;
+    if (limit < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (written + int64_t(want) > limit) return true;
+    written += int64_t(want);
+    return false;
+}
+
 // Writes every byte, again after a signal and, on a non-blocking
 // descriptor, after waiting until it takes more; 0, or the errno of the
 // write that failed.
 int put_all(int fd, const std::string& s) {
     size_t off = 0;
     while (off < s.size()) {
-        ssize_t n = ::write(fd, s.data() + off, s.size() - off);
+        ssize_t n = disk_full_at(fd, s.size() - off) ? (errno = ENOSPC, -1) : ::write(fd, s.data() + off, s.size() - off);
         if (n > 0) {
             off += static_cast<size_t>(n);
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -76,7 +93,17 @@ static IoKind kind_of_errno(int e) {
     }
 }
 
-static Err<IoError> fail(const std::string& path, int e) { return err(IoError{path, kind_of_errno(e)}); }
+std::string kind_text(const IoError& e) {
+    std::string s = std::string("fs.IoKind.") + kind_name(e.kind);
+    return e.why.empty() ? s : s + ": " + e.why;
+}
+
+// A kind that doesn't say what went wrong (a full disk, a name too long, a
+// read-only folder) carries the system's own words.
+static Err<IoError> fail(const std::string& path, int e) {
+    IoKind k = kind_of_errno(e);
+    return err(IoError{path, k, k == IoKind::Other ? std::string(std::strerror(e)) : std::string()});
+}
 
 bool exists(const std::string& path) {
     struct stat st;
@@ -182,7 +209,19 @@ Result<Unit, IoError> write_bytes(const std::string& path, const std::string& by
 
 Result<Unit, IoError> write_text(const std::string& path, const std::string& text) { return write_bytes(path, text); }
 
+void kill_point(const std::string& point) {
+    static const char* at = std::getenv("ZYL_KILL_AT");
+    if (at && point == at) ::kill(::getpid(), SIGKILL);
+}
+
 Result<Unit, IoError> replace_text(const std::string& path, const std::string& text) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return err(IoError{path, IoKind::Other, "not a regular file"});
+    return replace_file(path, text, std::nullopt);
+}
+
+Result<Unit, IoError> replace_file(const std::string& path, const std::string& text, std::optional<int> mode) {
     // Through a link the file it names is replaced; the link stays.
     std::string target = path;
     struct stat st;
@@ -193,7 +232,7 @@ Result<Unit, IoError> replace_text(const std::string& path, const std::string& t
         }
     }
     bool existed = ::stat(target.c_str(), &st) == 0;
-    if (existed && !S_ISREG(st.st_mode)) return err(IoError{path, IoKind::Other, "not a regular file"});
+    if (existed && !S_ISREG(st.st_mode)) return write_bytes(path, text);
     size_t slash = target.rfind('/');
     std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -206,7 +245,7 @@ Result<Unit, IoError> replace_text(const std::string& path, const std::string& t
     }
     if (fd < 0) return err(IoError{path, IoKind::Exists});
     int e = put_all(fd, text);
-    if (!e && existed && ::fchmod(fd, st.st_mode & 07777) != 0) e = errno;
+    if (!e && (mode || existed) && ::fchmod(fd, mode ? mode_t(*mode) : st.st_mode & 07777) != 0) e = errno;
     if (!e && ::fsync(fd) != 0) e = errno;
     if (::close(fd) != 0 && !e) e = errno;
     if (!e && ::rename(tmp.c_str(), target.c_str()) != 0) e = errno;

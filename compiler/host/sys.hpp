@@ -19,6 +19,9 @@ namespace fs {
 enum class IoKind { NotFound = 0, Permission, Exists, IsDir, NotDir, NotEmpty, InvalidUtf8, Other };
 
 const char* kind_name(IoKind k);  // "NotFound", ...
+struct IoError;
+// "fs.IoKind.Other: No space left on device": the kind, then why when known.
+std::string kind_text(const IoError& e);
 
 struct IoError {
     IoError() = default;
@@ -74,6 +77,14 @@ Result<Unit, IoError> write_bytes(const std::string& path, const std::string& by
 // link), is flushed to the disk and renamed over the file, which keeps its
 // mode. Every command that rewrites a source writes it this way.
 Result<Unit, IoError> replace_text(const std::string& path, const std::string& text);
+// The same for any file: `mode`, when given, is the new file's mode (an
+// executable's 0755); otherwise a file there keeps its own. A path that
+// names something other than a regular file (/dev/stdout) is written in
+// place, where `replace_text` refuses it.
+// ZYL_KILL_AT=POINT ends the process by SIGKILL when it passes the point of
+// that name: the cases show what a kill between two writes leaves.
+void kill_point(const std::string& point);
+Result<Unit, IoError> replace_file(const std::string& path, const std::string& bytes, std::optional<int> mode);
 // Entry names of a directory, sorted by bytes.
 Result<std::vector<std::string>, IoError> list_dir(const std::string& path);
 // Every file path under a directory (directories themselves left out),
@@ -164,6 +175,9 @@ int64_t now_ms();
 namespace hash {
 // SHA-256 of the bytes as 64 lower-case hexadecimal digits.
 std::string sha256(const std::string& bytes);
+// A 64-bit hash as 16 hexadecimal digits, several times faster: it tells a
+// file changed by accident or by hand, not one made to collide.
+std::string fast64(const std::string& bytes);
 }
 
 namespace io {

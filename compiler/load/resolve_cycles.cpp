@@ -39,7 +39,7 @@ std::optional<std::vector<std::string>> find_path(const std::vector<Edge>& edges
 void report_cycles(const std::vector<Edge>& edges, std::vector<syntax::Diag>& diags) {
     std::vector<Edge> ordered = edges;
     std::stable_sort(ordered.begin(), ordered.end(), [](const Edge& a, const Edge& b) {
-        return int64_t(a.pos.line) * 1000000 + a.pos.col < int64_t(b.pos.line) * 1000000 + b.pos.col;
+        return a.pos.line != b.pos.line ? a.pos.line < b.pos.line : a.pos.col < b.pos.col;
     });
     OrderedSet seen;
     for (auto& e : ordered) {

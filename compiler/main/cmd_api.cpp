@@ -50,7 +50,7 @@ int api_syntax(const std::vector<std::string>& args, const std::string& std_dir)
     }
     auto source = fs::read_text(files[0]);
     if (!source) {
-        io::eprint("error: can't read " + files[0] + ": fs.IoKind." + fs::kind_name(source.error().kind));
+        io::eprint("error: can't read " + files[0] + ": " + fs::kind_text(source.error()));
         return 2;
     }
     syntax::Lexed lexed = syntax::lex(*source);

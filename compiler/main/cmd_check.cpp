@@ -183,9 +183,9 @@ int check_cmd(const std::vector<std::string>& args) {
     }
     if (errors > 0) io::exit(2);
     if (!s.policy_out.empty()) {
-        auto w = fs::write_text(s.policy_out, check::grant_abs(loaded->program, env::cwd()));
+        auto w = fs::replace_file(s.policy_out, check::grant_abs(loaded->program, env::cwd()), std::nullopt);
         if (!w)
-            error_exit("can't write " + s.policy_out + ": fs.IoKind." + fs::kind_name(w.error().kind));
+            error_exit("can't write " + s.policy_out + ": " + fs::kind_text(w.error()));
     }
     return 0;
 }

@@ -20,7 +20,6 @@
 
 namespace zyl::main {
 
-static std::string kind_text(fs::IoKind k) { return std::string("fs.IoKind.") + fs::kind_name(k); }
 
 fixrun::Tools fix_tools() {
     fixrun::Tools t;
@@ -109,10 +108,6 @@ static bool doubtful(const Diagnosed& after, const Diagnosed& before, int64_t n)
     return after.syntax_errors > 0 || after.errors > before.errors - n;
 }
 
-static std::string line_of(const std::string& text, int64_t line) {
-    std::vector<std::string> lines = text::split(text, "\n");
-    return line >= 1 && line <= int64_t(lines.size()) ? lines[size_t(line - 1)] : "";
-}
 
 // The rounds of one file's run, in memory; stops when a round changes
 // nothing or the text no longer loads. A doubtful round is taken back and
@@ -122,8 +117,13 @@ static std::vector<std::string> rounds(fixrun::Run& run, const std::string& prog
                                        const std::string& std_dir) {
     std::vector<std::string> notes;
     std::set<std::string> refused;  // by rule, title and the text of the diagnostic's line
+    // The lines of the text a round starts from, split once a round: a key
+    // per fix must not split the whole text again.
+    std::vector<std::string> lines;
     auto key = [&](const fixrun::Diag& d) {
-        return d.rule + "\n" + d.fixes[0].title + "\n" + line_of(run.text, d.pos.line);
+        int64_t l = d.pos.line;
+        return d.rule + "\n" + d.fixes[0].title + "\n" +
+               (l >= 1 && l <= int64_t(lines.size()) ? lines[size_t(l - 1)] : "");
     };
     std::set<std::string> told;  // one note per left-out fix, though later rounds try it again
     auto leave_out = [&](const fixrun::Diag& d, const Diagnosed& before, const Diagnosed& after) {
@@ -146,10 +146,11 @@ static std::vector<std::string> rounds(fixrun::Run& run, const std::string& prog
     };
     Diagnosed current = diagnose(program, run.path, run.text, json, std_dir);
     for (int k = 0; k < 5 && current.loaded; ++k) {
+        lines = text::split(run.text, "\n");
         fixrun::Diagnosis picks = current.diagnosis;
         picks.diags.clear();
         for (const auto& d : current.diagnosis.diags)
-            if (d.fixes.empty() || !refused.count(key(d))) picks.diags.push_back(d);
+            if (d.fixes.empty() || refused.empty() || !refused.count(key(d))) picks.diags.push_back(d);
         fixrun::Run before = run;
         if (!fixrun::step(run, picks)) break;
         Diagnosed after = diagnose(program, run.path, run.text, json, std_dir);
@@ -199,7 +200,7 @@ Repaired repair(const std::string& path, const std::string& std_dir) {
             fixrun::reformat(run);
             auto w = fs::replace_text(run.path, run.text);
             if (!w) {
-                io::eprint("error: can't write " + run.path + ": " + kind_text(w.error().kind));
+                io::eprint("error: can't write " + run.path + ": " + fs::kind_text(w.error()));
                 return Repaired{{}, 2};
             }
             out.rules.insert(out.rules.end(), run.rules.begin(), run.rules.end());
@@ -212,7 +213,7 @@ Repaired repair(const std::string& path, const std::string& std_dir) {
         if (run.rules.empty()) continue;
         auto w = fs::replace_text(file, run.text);
         if (!w) {
-            io::eprint("error: can't write " + file + ": " + kind_text(w.error().kind));
+            io::eprint("error: can't write " + file + ": " + fs::kind_text(w.error()));
             return Repaired{{}, 2};
         }
         out.rules.insert(out.rules.end(), run.rules.begin(), run.rules.end());

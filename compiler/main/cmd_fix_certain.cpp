@@ -38,7 +38,6 @@ std::string left_out_json(const fixrun::Diag& d, const std::string& path, const 
 
 namespace {
 
-std::string kind_text_cmd_fix_certain(fs::IoKind k) { return std::string("fs.IoKind.") + fs::kind_name(k); }
 
 // Whether a round of checker fixes left the program worse. The loader's
 // own fixes are not judged by counting: mending one broken line lets the
@@ -126,8 +125,11 @@ struct Engine {
             fixrun::Run& r = run_of(file.path);
             if (r.code >= 0) continue;  // unreadable: fixrun::begin said so
             std::vector<fixrun::Diag> kept;
+            // Nothing taken back yet (the usual case): no key is needed, and
+            // a key for each of many fixes would read the whole text again.
             for (auto& d : settled(ds, r.text))
-                if (!d.fixes.empty() && !refused.count(key(file.path, d, r.text))) kept.push_back(std::move(d));
+                if (!d.fixes.empty() && (refused.empty() || !refused.count(key(file.path, d, r.text))))
+                    kept.push_back(std::move(d));
             if (!kept.empty()) all.emplace_back(file.path, std::move(kept));
         }
         return all;
@@ -299,7 +301,7 @@ int64_t write_certain(Certain& c, const std::string& skip) {
         fixrun::reformat(run);
         auto w = fs::replace_text(run.path, run.text);
         if (!w) {
-            io::eprint("note: can't write the certain fixes to " + run.path + ": " + kind_text_cmd_fix_certain(w.error().kind));
+            io::eprint("note: can't write the certain fixes to " + run.path + ": " + fs::kind_text(w.error()));
             continue;
         }
         total += int64_t(run.rules.size());

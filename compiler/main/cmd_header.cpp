@@ -46,8 +46,8 @@ int header_command(const std::vector<std::string>& args, const std::string& std_
         io::print(text::trim_end(text));
         return 0;
     }
-    if (!fs::write_text(out, text)) {
-        io::eprint("error: can't write " + out);
+    if (auto w = fs::replace_file(out, text, std::nullopt); !w) {
+        io::eprint("error: can't write " + out + ": " + fs::kind_text(w.error()));
         return 2;
     }
     return 0;

@@ -63,22 +63,24 @@ int perf_command(const std::vector<std::string>& args) {
         io::eprint("error[tool.perf.1]: start it as `zyl perf --explain FN FILE`");
         return 2;
     }
+    // The program is read first: one refused for its length is refused
+    // before the runtime is read and the whole is lowered.
+    std::string std_dir = compile::std_dir();
+    auto loaded = load::load(file, std_dir);
+    if (!loaded) {
+        io::eprint("error: " + loaded.error().message);
+        return 2;
+    }
     std::string dir = compile::compiler_dir();
     auto rt = compile::runtime_with(path::join(dir, "rt/native"), file, "0", "0");
     if (!rt) {
         io::eprint("error[native.build.3]: can't read the runtime: " + rt.error().to_str());
         return 2;
     }
-    std::string std_dir = compile::std_dir();
     auto m = compile::lower_file(file, *rt, std_dir);
     if (!m) {
         io::eprint("error[native.build.3]: " + m.error().to_str());
         return 1;
-    }
-    auto loaded = load::load(file, std_dir);
-    if (!loaded) {
-        io::eprint("error: " + loaded.error().message);
-        return 2;
     }
     std::vector<std::string> names;
     // The program's own functions: not the runtime's, nor the chunks of its

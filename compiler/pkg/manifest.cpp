@@ -81,8 +81,8 @@ std::optional<std::pair<int64_t, std::string>> accepted_version(const std::strin
     return std::nullopt;
 }
 
-int io_failure(const fs::IoError& e) {
-    io::eprint(std::string("error: fs.IoKind.") + fs::kind_name(e.kind));
+int io_failure(const fs::IoError& e, const char* verb) {
+    io::eprint(std::string("error: can't ") + verb + " " + e.path + ": " + fs::kind_text(e));
     return 1;
 }
 
@@ -115,12 +115,12 @@ int migrate_command(const std::string& dir) {
     }
     std::string file = path::join(dir, "zyl.pkg");
     auto text = fs::read_text(file);
-    if (!text) return io_failure(text.error());
+    if (!text) return io_failure(text.error(), "read");
     std::vector<std::string> ls = text::lines(*text);
     int64_t at = version_line(*text);
     if (at >= 1 && size_t(at) <= ls.size()) ls[size_t(at - 1)] = "zyl " + lang_version();
     auto w = fs::replace_text(file, text::join(ls, "\n") + "\n");
-    if (!w) return io_failure(w.error());
+    if (!w) return io_failure(w.error(), "write");
     io::print("migrated " + version + " to " + lang_version());
     return 0;
 }

@@ -10,8 +10,8 @@ namespace {
 
 std::string lines(const std::vector<std::string>& ls) { return text::join(ls, "\n") + "\n"; }
 
-int io_failure(const fs::IoError& e) {
-    io::eprint(std::string("error: fs.IoKind.") + fs::kind_name(e.kind));
+int io_failure(const fs::IoError& e, const char* verb) {
+    io::eprint(std::string("error: can't ") + verb + " " + e.path + ": " + fs::kind_text(e));
     return 1;
 }
 
@@ -114,7 +114,7 @@ int kit_here(bool kit) {
         io::print("AGENTS.md exists and was left alone; add this block to it:\n\n" + agents_md());
     } else {
         auto r = fs::write_text("AGENTS.md", agents_md());
-        if (!r) return io_failure(r.error());
+        if (!r) return io_failure(r.error(), "write");
         wrote.push_back("AGENTS.md");
     }
     if (fs::exists(".mcp.json")) {
@@ -122,7 +122,7 @@ int kit_here(bool kit) {
                   mcp_json());
     } else {
         auto r = fs::write_text(".mcp.json", mcp_json());
-        if (!r) return io_failure(r.error());
+        if (!r) return io_failure(r.error(), "write");
         wrote.push_back(".mcp.json");
     }
     if (!wrote.empty()) io::print("wrote " + text::join(wrote, ", "));
@@ -154,7 +154,7 @@ int command(const std::vector<std::string>& words) {
         io::eprint("error[tool.new.1]: `" + name + "` already exists; choose another name");
         return 2;
     }
-    if (auto r = fs::make_dir(name); !r) return io_failure(r.error());
+    if (auto r = fs::make_dir(name); !r) return io_failure(r.error(), "make");
     std::vector<std::pair<std::string, std::string>> files = {{"zyl.pkg", manifest_text(name)},
                                                               {"main.zyl", main_text(name)}};
     if (kit) {
@@ -162,7 +162,7 @@ int command(const std::vector<std::string>& words) {
         files.push_back({".mcp.json", mcp_json()});
     }
     for (const auto& [file, body] : files)
-        if (auto r = fs::write_text(name + "/" + file, body); !r) return io_failure(r.error());
+        if (auto r = fs::write_text(name + "/" + file, body); !r) return io_failure(r.error(), "write");
     io::print("created " + name + "/ (" + (kit ? "zyl.pkg, main.zyl, AGENTS.md, .mcp.json" : "zyl.pkg, main.zyl") + ")");
     io::print("next: zyl run " + name + "    zyl test " + name + "/main.zyl");
     io::print("runs reach only files under " + name + "/ (no network, no other programs); `caps` in " + name +

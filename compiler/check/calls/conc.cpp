@@ -109,16 +109,31 @@ struct MethodRow {
 
 bool is_group(const Ty& t) { return is_conc(t, "TaskGroup"); }
 
-// A type that reaches a `ref` cell, through containers and struct fields.
-bool holds_ref(const Checker& c, const Ty& t, int64_t depth) {
+namespace {
+
+// Each struct type is looked into once: a recursive type (`left Node?`,
+// `right Node?`) would otherwise be walked again at every level and field.
+bool holds_ref_in(const Checker& c, const Ty& t, int64_t depth, std::vector<std::string>& seen) {
     if (depth > TYPE_DEPTH_LIMIT) return false;
     if (t.is(K::RefOf)) return true;
     for (const auto& a : t.args)
-        if (holds_ref(c, a, depth + 1)) return true;
-    if (t.is(K::Struct))
+        if (holds_ref_in(c, a, depth + 1, seen)) return true;
+    if (t.is(K::Struct)) {
+        std::string key = c.show(t);
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) return false;
+        seen.push_back(std::move(key));
         for (const auto& f : field_types_of(c, t))
-            if (holds_ref(c, f, depth + 1)) return true;
+            if (holds_ref_in(c, f, depth + 1, seen)) return true;
+    }
     return false;
+}
+
+}  // namespace
+
+// A type that reaches a `ref` cell, through containers and struct fields.
+bool holds_ref(const Checker& c, const Ty& t, int64_t depth) {
+    std::vector<std::string> seen;
+    return holds_ref_in(c, t, depth, seen);
 }
 
 Ty spawn_not_call(Checker& c, ast::Pos at) {

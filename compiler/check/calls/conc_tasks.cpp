@@ -185,8 +185,11 @@ void Walk::consumed(const std::string& n, ast::Pos at, const std::vector<S>& bod
                "passed: collect results with a group, `mut g := TaskGroup[T]()`, `g.add(t)`, `rs := "
                "g.wait_all()?`, or write `rs := [f(x) par for x in xs]`");
     if (u.consumed.empty()) {
+        // `_` can't be read again, so the help names the task first.
         report(diags, at, "task `" + n + "` is never waited or added to a group",
-               "add `" + n + ".wait()?` before the end of the block, or `g.add(" + n + ")`");
+               n == "_" ? std::string("bind the task to a name, `t := spawn f(x)`, then add `t.wait()?` before the end "
+                                      "of the block, or `g.add(t)`")
+                        : "add `" + n + ".wait()?` before the end of the block, or `g.add(" + n + ")`");
     } else if (u.consumed[0].cond) {
         report(diags, u.consumed[0].pos, "task `" + n + "` is waited on only some paths",
                "wait it, or add it to a group, outside the `if`, `match`, loop or `else`");

@@ -96,14 +96,15 @@ void check_with(Checker& c, const ast::FnDecl& f) {
     }
 }
 
-std::optional<std::string> ungeneratable(Checker& c, const ast::TypeRef& t, std::vector<std::string> seen) {
+// `seen` holds every named type looked into so far, so a type reached by
+// many paths (a struct with two fields of another) is looked into once.
+static std::optional<std::string> ungeneratable_in(Checker& c, const ast::TypeRef& t, std::vector<std::string>& seen) {
     static const std::vector<std::string> scalars{"int", "i64", "float", "f64", "str", "bytes", "char", "bool"};
-    if (int64_t(seen.size()) > TYPE_DEPTH_LIMIT) return std::nullopt;
     WalkDepth g(c.depth);
     if (c.depth > WALK_DEPTH_LIMIT) return std::nullopt;
     auto of_fields = [&](const std::vector<ast::Field>& fields) -> std::optional<std::string> {
         for (const auto& f : fields)
-            if (auto b = ungeneratable(c, f.ty, seen)) return b;
+            if (auto b = ungeneratable_in(c, f.ty, seen)) return b;
         return std::nullopt;
     };
     return std::visit(
@@ -113,7 +114,7 @@ std::optional<std::string> ungeneratable(Checker& c, const ast::TypeRef& t, std:
                 if (x.args.empty() && std::count(scalars.begin(), scalars.end(), x.name)) return std::nullopt;
                 if (x.name == "List" || x.name == "Set" || x.name == "Map") {
                     for (const auto& a : x.args)
-                        if (auto b = ungeneratable(c, a, seen)) return b;
+                        if (auto b = ungeneratable_in(c, a, seen)) return b;
                     return std::nullopt;
                 }
                 if (!x.args.empty()) return x.name;
@@ -133,7 +134,7 @@ std::optional<std::string> ungeneratable(Checker& c, const ast::TypeRef& t, std:
                     }
                 return x.name;
             } else if constexpr (std::is_same_v<T, TS::Optional>) {
-                return ungeneratable(c, *x.inner, seen);
+                return ungeneratable_in(c, *x.inner, seen);
             } else if constexpr (std::is_same_v<T, TS::Fallible>) {
                 return std::string("a fallible type");
             } else if constexpr (std::is_same_v<T, TS::AnyTrait>) {
@@ -146,11 +147,15 @@ std::optional<std::string> ungeneratable(Checker& c, const ast::TypeRef& t, std:
                 return std::string("fn");
             } else {
                 for (const auto& el : x.elems)
-                    if (auto b = ungeneratable(c, el, seen)) return b;
+                    if (auto b = ungeneratable_in(c, el, seen)) return b;
                 return std::nullopt;
             }
         },
         t.shape.v);
+}
+
+std::optional<std::string> ungeneratable(Checker& c, const ast::TypeRef& t, std::vector<std::string> seen) {
+    return ungeneratable_in(c, t, seen);
 }
 
 void check_prop_params(Checker& c, const ast::FnDecl& f) {

@@ -126,6 +126,9 @@ PvFacts pv_cap_hi(const PvFacts& f, const std::string& key, int64_t h);
 PvFacts pv_cap_lo(const PvFacts& f, const std::string& key, int64_t l);
 PvFacts pv_le(const PvFacts& f, const PvVal& a, const PvVal& b, int64_t c);
 PvFacts pv_forget(const PvFacts& f, const std::string& name);
+// The same in place: a function's many parameters are forgotten in turn
+// without a copy of the facts for each.
+void pv_forget_in(PvFacts& f, const std::string& name);
 
 bool pv_arith(ast::BinOp op);
 std::optional<PvVal> pv_env_val(const PvCx& cx, const std::string& name);

@@ -205,6 +205,11 @@ PvFacts pv_le(const PvFacts& f, const PvVal& a, const PvVal& b, int64_t c) {
 
 PvFacts pv_forget(const PvFacts& f, const std::string& name) {
     PvFacts g = f;
+    pv_forget_in(g, name);
+    return g;
+}
+
+void pv_forget_in(PvFacts& g, const std::string& name) {
     const std::string len = name + LEN_SUFFIX;
     if (!g.locals.insert(name).second) g.shadowed.insert(name);
     g.names.erase(name);
@@ -213,7 +218,6 @@ PvFacts pv_forget(const PvFacts& f, const std::string& name) {
     g.bounds.erase(name);
     g.bounds.erase(len);
     std::erase_if(g.rels, [&](const PvRel& r) { return r.a == name || r.b == name || r.a == len || r.b == len; });
-    return g;
 }
 
 // ---- Expressions ----

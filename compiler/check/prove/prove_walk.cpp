@@ -47,9 +47,9 @@ void PvProver::walk_fn(const ast::FnDecl& fn) {
     fn_name = fn.owner ? fn.owner->name + "." + fn.name : fn.name;
     written = pv_written(*fn.body);
     PvFacts f = pv_empty();
-    if (fn.receiver) f = pv_forget(f, "self");
+    if (fn.receiver) pv_forget_in(f, "self");
     for (const auto& p : fn.params) {
-        f = pv_forget(f, p.name);
+        pv_forget_in(f, p.name);
         if (p.mutable_ || p.moved || written.has(p.name)) continue;
         f.names.insert(p.name);
         if (pv_int_type(p.ty))

@@ -327,7 +327,8 @@ bool impl_applies(const Checker& c, int64_t i, const Ty& t, const std::string& c
             ok = implements_in(c, args[k], b, seen);
             if (!ok) break;
         }
-    if (!seen.empty()) seen.pop_back();
+    // The key stays: a type met again answers as it did here, so a type
+    // reached by many paths is looked into once. A `false` ends the query.
     return ok;
 }
 
@@ -347,7 +348,6 @@ bool auto_derives(const Checker& c, const Ty& t, const std::string& con, int64_t
             bool ok = true;
             for (const auto& f : field_types_of(c, t))
                 if (!(ok = implements_in(c, f, tr, seen))) break;
-            seen.pop_back();
             return ok;
         }
         case K::ListOf: return implements_in(c, t.inner(), tr, seen);

@@ -84,7 +84,8 @@ Func keep_length(const Func& g0, const Doms& dom, const std::vector<LoopInfo>& l
     if (pushes.empty()) return g0;
     int64_t nb = int64_t(g0.blocks.size());
     std::stable_sort(pushes.begin(), pushes.end(), [&](const PushAt& p, const PushAt& q) {
-        return depth_of(dom, p.b, nb) * 1000000 + p.at < depth_of(dom, q.b, nb) * 1000000 + q.at;
+        int64_t dp = depth_of(dom, p.b, nb), dq = depth_of(dom, q.b, nb);
+        return dp != dq ? dp < dq : p.at < q.at;
     });
     const Term& lt = g0.blocks[latch].term;
     int64_t ek = -1;

@@ -309,6 +309,7 @@ int64_t lex_word(Lexer& lx, const LineTables& tables, Line line, int64_t i, int6
     ast::Pos pos{line_no, i + 1};
     int64_t n = symbol_len(tables.symbols, line, i);
     if (n == 0) [[unlikely]] {
+        if (!lx.foreign_shown(pos)) return i + 1;
         if (line[i] == '`') return template_string(lx, line, i, line_no);
         not_a_symbol(lx, line[i], pos);
         return i + 1;

@@ -69,6 +69,22 @@ void Lexer::comment(Line line, int64_t start, int64_t line_no) {
     comments.push_back(Comment{{line_no, start + 1}, text_of(line, start, end)});
 }
 
+constexpr int64_t FOREIGN_SHOWN = 5;
+
+bool Lexer::foreign_shown(ast::Pos pos) {
+    if (++foreign == FOREIGN_SHOWN + 1) foreign_more = pos;
+    return foreign <= FOREIGN_SHOWN;
+}
+
+void Lexer::foreign_summary() {
+    if (foreign <= FOREIGN_SHOWN) return;
+    int64_t more = foreign - FOREIGN_SHOWN;
+    error(rules::code(Rule::bootstrap_unsupported), foreign_more,
+          "from here on, " + std::to_string(more) + " more character" + (more == 1 ? " isn't" : "s aren't") +
+              " part of ZYL",
+          "remove them; source uses ASCII symbols, with UTF-8 text only in strings, chars and comments (lex.*)");
+}
+
 void Lexer::too_deep(ast::Pos pos) {
     error(rules::code(Rule::gram_syntax_1), pos,
           "this expression is nested more than " + std::to_string(NEST_LIMIT) + " levels deep",
@@ -317,6 +333,7 @@ ScaledLex lex_scaled(const std::string& source, int64_t scale, const TokenSink* 
         li = cur + 1;
     }
     lx.end_file(lines, indents);
+    lx.foreign_summary();
     int64_t unit = lx.indent_diags();
     Lexed out;
     out.tokens = std::move(lx.tokens);

@@ -123,6 +123,13 @@ struct Lexer {
     // The indentation of the line the current statement began on: a line
     // that a bracket or a multi-line string carries on has its own.
     std::string stmt_lead;
+    // Characters that start no token: the first few are reported one by
+    // one, the rest in one line at the first of them, so that a file of
+    // them costs no more than its size.
+    int64_t foreign = 0;
+    ast::Pos foreign_more;
+    bool foreign_shown(ast::Pos pos);
+    void foreign_summary();
 
     // Diagnostics and tokens.
     void push(Tok tok, ast::Pos pos);

@@ -1,7 +1,11 @@
 // Map keys: the scalar key types, and the shape text by which the runtime
 // hashes and compares every other key (records, enums, optionals, lists,
 // floats). Offsets in "@" back references count from the start of the
-// whole shape, so a recursive type points at its own "S" or "E".
+// whole shape, so a recursive type points at its own "S" or "E", and a type
+// met again anywhere points at its first shape: a record with two fields of
+// another, each with two of a third, stays as short as its declarations.
+#include <algorithm>
+
 #include "mir/lower/data/enums.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/collections/maps.hpp"
@@ -11,17 +15,10 @@ namespace zyl::mir {
 
 namespace {
 
-int64_t name_at(const std::vector<std::string>& names, const std::string& name) {
-    for (size_t k = 0; k < names.size(); k++)
-        if (names[k] == name) return (int64_t)k;
+int64_t name_at(const ShapeSeen& seen, const std::string& name) {
+    for (size_t k = 0; k < seen.names.size(); k++)
+        if (seen.names[k] == name) return (int64_t)k;
     return -1;
-}
-
-template <class T>
-std::vector<T> with(const std::vector<T>& xs, const T& x) {
-    std::vector<T> out = xs;
-    out.push_back(x);
-    return out;
 }
 
 std::string back_ref(int64_t off) { return "@" + std::to_string(off) + ";"; }
@@ -29,18 +26,17 @@ std::string back_ref(int64_t off) { return "@" + std::to_string(off) + ";"; }
 // A struct whose `impl Hash` names the fields it hashes: the others are "_",
 // left out of hashing and comparison alike.
 std::string used_struct_shape(Lower& lw, const std::string& n, const std::vector<std::pair<std::string, Ty>>& slots,
-                              const std::vector<std::string>& used, const std::vector<std::string>& outer,
-                              const std::vector<int64_t>& offs, int64_t base) {
+                              const std::vector<std::string>& used, ShapeSeen& seen, int64_t base) {
     std::string head = "S" + std::to_string(slots.size()) + ";";
-    auto ns = with(outer, n);
-    auto os = with(offs, base);
+    seen.names.push_back(n);
+    seen.offs.push_back(base);
     std::string out;
     for (const auto& [name, ty] : slots) {
-        if (name_at(used, name) < 0) {
+        if (std::find(used.begin(), used.end(), name) == used.end()) {
             out += "_";
             continue;
         }
-        std::string s = shape_from(lw, ty, ns, os, base + (int64_t)head.size() + (int64_t)out.size());
+        std::string s = shape_from(lw, ty, seen, base + (int64_t)head.size() + (int64_t)out.size());
         if (s.empty()) return "";
         out += s;
     }
@@ -63,13 +59,17 @@ int64_t key_kind(const Ty& t) {
     }
 }
 
-std::string key_shape(Lower& lw, const Ty& t) { return shape_from(lw, t, {}, {}, 0); }
+std::string key_shape(Lower& lw, const Ty& t) {
+    ShapeSeen seen;
+    return shape_from(lw, t, seen, 0);
+}
 
-std::string shape_from(Lower& lw, const Ty& t, const std::vector<std::string>& outer, const std::vector<int64_t>& offs,
-                              int64_t base) {
+// A shape that can't be made ("") ends the whole walk, so every type in
+// `seen` stands for a whole shape at its offset once the walk succeeds.
+std::string shape_from(Lower& lw, const Ty& t, ShapeSeen& seen, int64_t base) {
     switch (t.tag) {
         case TyTag::Opt: {
-            std::string s = shape_from(lw, t.t(), outer, offs, base + 1);
+            std::string s = shape_from(lw, t.t(), seen, base + 1);
             return s.empty() ? s : "O" + s;
         }
         case TyTag::Int:
@@ -80,38 +80,40 @@ std::string shape_from(Lower& lw, const Ty& t, const std::vector<std::string>& o
         case TyTag::Str:
         case TyTag::Bytes: return "s";
         case TyTag::List: {
-            std::string s = shape_from(lw, t.e(), outer, offs, base + 1);
+            std::string s = shape_from(lw, t.e(), seen, base + 1);
             return s.empty() ? s : "L" + s;
         }
-        case TyTag::Tuple: return shapes_from(lw, t.ts, outer, offs, base);
+        case TyTag::Tuple: return shapes_from(lw, t.ts, seen, base);
         case TyTag::Struct: {
-            int64_t k = name_at(outer, t.n);
-            if (k >= 0) return back_ref(offs[k]);
+            int64_t k = name_at(seen, t.n);
+            if (k >= 0) return back_ref(seen.offs[size_t(k)]);
             const auto* slots = lw.structs.find(t.n);
             if (!slots) return "";
             const auto* used = lw.hashed_fields.find(t.n);
             if (!used) used = lw.hashed_fields.find(t.n.substr(0, t.n.find('[')));
-            if (used) return used_struct_shape(lw, t.n, *slots, *used, outer, offs, base);
+            if (used) return used_struct_shape(lw, t.n, *slots, *used, seen, base);
             std::vector<Ty> ts;
             for (const auto& s : *slots)
                 ts.push_back(s.second);
-            return shapes_from(lw, ts, with(outer, t.n), with(offs, base), base);
+            seen.names.push_back(t.n);
+            seen.offs.push_back(base);
+            return shapes_from(lw, ts, seen, base);
         }
         case TyTag::Enum: {
             if (is_flat(lw, t.n)) return "i";
-            int64_t k = name_at(outer, t.n);
-            if (k >= 0) return back_ref(offs[k]);
+            int64_t k = name_at(seen, t.n);
+            if (k >= 0) return back_ref(seen.offs[size_t(k)]);
             const auto* cases = lw.enums.find(t.n);
             if (!cases) return "";
-            auto ns = with(outer, t.n);
-            auto os = with(offs, base);
+            seen.names.push_back(t.n);
+            seen.offs.push_back(base);
             std::string out = "E" + std::to_string(cases->size()) + ";";
             for (const auto& c : *cases) {
                 std::string head = "V" + std::to_string(c.fields.size()) + ";";
                 std::vector<Ty> ts;
                 for (const auto& f : c.fields)
                     ts.push_back(f.ty);
-                std::string inner = field_shapes(lw, ts, ns, os, base + (int64_t)out.size() + (int64_t)head.size());
+                std::string inner = field_shapes(lw, ts, seen, base + (int64_t)out.size() + (int64_t)head.size());
                 if (inner == "!") return "";
                 out += head + inner;
             }
@@ -121,18 +123,16 @@ std::string shape_from(Lower& lw, const Ty& t, const std::vector<std::string>& o
     }
 }
 
-std::string shapes_from(Lower& lw, const std::vector<Ty>& ts, const std::vector<std::string>& outer,
-                               const std::vector<int64_t>& offs, int64_t base) {
+std::string shapes_from(Lower& lw, const std::vector<Ty>& ts, ShapeSeen& seen, int64_t base) {
     std::string head = "S" + std::to_string(ts.size()) + ";";
-    std::string inner = field_shapes(lw, ts, outer, offs, base + (int64_t)head.size());
+    std::string inner = field_shapes(lw, ts, seen, base + (int64_t)head.size());
     return inner == "!" ? "" : head + inner;
 }
 
-std::string field_shapes(Lower& lw, const std::vector<Ty>& ts, const std::vector<std::string>& outer,
-                                const std::vector<int64_t>& offs, int64_t base) {
+std::string field_shapes(Lower& lw, const std::vector<Ty>& ts, ShapeSeen& seen, int64_t base) {
     std::string out;
     for (const Ty& t : ts) {
-        std::string s = shape_from(lw, t, outer, offs, base + (int64_t)out.size());
+        std::string s = shape_from(lw, t, seen, base + (int64_t)out.size());
         if (s.empty()) return "!";
         out += s;
     }

@@ -69,12 +69,15 @@ void set_noted(Lower& lw, int64_t m, int64_t k, int64_t w);
 void set_found(Lower& lw, int64_t m, int64_t k, int64_t e, int64_t w);
 void set_entry(Lower& lw, int64_t m, int64_t k, int64_t e, int64_t w);
 std::string key_shape(Lower& lw, const Ty& t);
-std::string shape_from(Lower& lw, const Ty& t, const std::vector<std::string>& outer, const std::vector<int64_t>& offs,
-                       int64_t base);
-std::string shapes_from(Lower& lw, const std::vector<Ty>& ts, const std::vector<std::string>& outer,
-                        const std::vector<int64_t>& offs, int64_t base);
-std::string field_shapes(Lower& lw, const std::vector<Ty>& ts, const std::vector<std::string>& outer,
-                         const std::vector<int64_t>& offs, int64_t base);
+// The records and enums a key's shape has placed so far, each with the
+// offset of its shape.
+struct ShapeSeen {
+    std::vector<std::string> names;
+    std::vector<int64_t> offs;
+};
+std::string shape_from(Lower& lw, const Ty& t, ShapeSeen& seen, int64_t base);
+std::string shapes_from(Lower& lw, const std::vector<Ty>& ts, ShapeSeen& seen, int64_t base);
+std::string field_shapes(Lower& lw, const std::vector<Ty>& ts, ShapeSeen& seen, int64_t base);
 bool is_key_type(Lower& lw, const Ty& t);
 int64_t kind_val(Lower& lw, const Ty& kt);
 int64_t key_word(Lower& lw, int64_t k, const Ty& kt);

@@ -1,0 +1,1 @@
+run $("$EXE" run cache_changed.zyl >/dev/null 2>&1; perl -e 'for $f (@ARGV) { open(my $h, "+<", $f) or next; local $/; my $b = <$h>; if ($b =~ s/hello from the cache/jello from the cache/) { seek($h, 0, 0); print $h $b } }' "$ZYL_CACHE_DIR"/*) cache_changed.zyl

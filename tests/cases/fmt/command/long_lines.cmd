@@ -1,0 +1,1 @@
+fmt --check $(perl -e 'print "fn main()\n    xs := [", join(", ", 0..150000), "]\n    ", "a" x 1000001, " := xs.len()\n"' >"$TMPDIR/long.zyl"; "$EXE" fmt "$TMPDIR/long.zyl" >"$TMPDIR/log" 2>&1; echo "$TMPDIR/long.zyl")

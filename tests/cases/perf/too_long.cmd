@@ -1,0 +1,1 @@
+perf --explain main $(perl -e 'print "fn main()\n    print(1)\n", "\n" x 1048576' >"$TMPDIR/long.zyl"; echo "$TMPDIR/long.zyl")

@@ -1,0 +1,1 @@
+prove $(perl -e 'print "fn f(", join(", ", map {"a$_ int"} 0..2999), ") int\n    requires a2999 > 0\n    ensures result > 0\n    a2999\n\nfn main()\n    print(1)\n"' >"$TMPDIR/wide.zyl"; echo "$TMPDIR/wide.zyl")
