@@ -140,6 +140,12 @@ struct Options {
     int64_t timeout_ms = 0;            // 0: no limit
     std::string cwd;                   // empty: the current directory
     std::vector<std::pair<std::string, std::string>> env;  // added or replaced variables
+    // The program and what it starts run in a process group of their own,
+    // which a time-out or a cancel ends whole.
+    bool own_group = false;
+    // A descriptor that becomes readable to cancel the run: the program is
+    // ended and the run fails with ProcKind::Cancelled. -1: none.
+    int cancel_fd = -1;
 };
 
 // Runs a program to completion with captured output. A program without a
