@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -478,6 +479,24 @@ std::string which(const std::string& name) {
     return find_on_path(name);
 }
 
+// The process groups of the runs under way (0: a free slot), which a
+// signal that ends this process ends too: they are no longer in its group.
+static constexpr int GROUP_SLOTS = 64;
+static std::atomic<pid_t> groups_under_way[GROUP_SLOTS];
+
+static void end_groups_and_die(int sig) {
+    for (auto& g : groups_under_way) {
+        pid_t p = g.load();
+        if (p > 0) ::kill(-p, SIGKILL);
+    }
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+void end_groups_with_process() {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::signal(sig, end_groups_and_die);
+}
+
 // This process's environment with some variables added or replaced.
 static std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& env) {
     std::vector<std::string> out;
@@ -544,6 +563,15 @@ Result<Output, ProcError> run(const std::string& program, const std::vector<std:
         return err(ProcError{program, k});
     }
 
+    std::atomic<pid_t>* slot = nullptr;
+    if (opts.own_group)
+        for (auto& g : groups_under_way) {
+            pid_t free = 0;
+            if (g.compare_exchange_strong(free, pid)) {
+                slot = &g;
+                break;
+            }
+        }
     std::string input = opts.input ? *opts.input : "";
     size_t in_off = 0;
     if (input.empty()) {
@@ -615,6 +643,7 @@ Result<Output, ProcError> run(const std::string& program, const std::vector<std:
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (slot) slot->store(0);
     if (cancelled) return err(ProcError{program, ProcKind::Cancelled});
     if (timed_out) return err(ProcError{program, ProcKind::TimedOut});
     if (WIFEXITED(status))

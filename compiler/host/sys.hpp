@@ -152,6 +152,9 @@ struct Options {
 // "/" is looked up on PATH.
 Result<Output, ProcError> run(const std::string& program, const std::vector<std::string>& args,
                               const Options& opts = {});
+// From now on, a SIGTERM, SIGINT or SIGHUP that ends this process first ends
+// the process groups of the runs under way (Options::own_group).
+void end_groups_with_process();
 // The path of the first executable file of that name on PATH, or "".
 std::string which(const std::string& name);
 // Replaces this process with the program (a path), which gets this

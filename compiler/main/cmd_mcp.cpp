@@ -190,6 +190,7 @@ int mcp_command() {
     attachcli::McpServer server{"zyl", toolchain_tools, call_tool};
     server.concurrent = true;
     server.listed_only = true;
+    proc::end_groups_with_process();
     return attachcli::mcp_loop(server);
 }
 

@@ -16,10 +16,18 @@ import threading
 import time
 
 LIMIT_S = 120
+MARKS = []  # the marks of the servers started, for the clean-up of a failure
 
 
 def fail(why):
     print("FAIL: " + why)
+    # What a failed server left running is ended here, not left behind.
+    for mark in MARKS:
+        for pid in marked_pids(mark):
+            try:
+                os.kill(pid, 9)
+            except OSError:
+                pass
     sys.exit(1)
 
 
@@ -53,6 +61,7 @@ def main():
     mark = "ZYL_MCP_CLIENT_MARK=" + os.path.basename(scratch)
     env = dict(os.environ)
     env["ZYL_MCP_CLIENT_MARK"] = os.path.basename(scratch)
+    MARKS.append(mark)
     server = subprocess.Popen([zyl] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
     lines = queue.Queue()
 
@@ -106,6 +115,21 @@ def main():
         fail("the server's status is " + str(server.returncode))
     wait_for("end of the call's processes", lambda: not marked_pids(mark))
     print("cancelled call ended, no response for it")
+
+    # A server ended by a signal ends the calls under way with it.
+    env["ZYL_MCP_CLIENT_MARK"] = os.path.basename(scratch) + "-term"
+    mark = "ZYL_MCP_CLIENT_MARK=" + env["ZYL_MCP_CLIENT_MARK"]
+    MARKS.append(mark)
+    started = os.path.join(scratch, "started again")
+    server = subprocess.Popen([zyl] + args, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, env=env)
+    send({"jsonrpc": "2.0", "id": 1, "method": "tools/call",
+          "params": {"name": "zyl_run",
+                     "arguments": {"path": "mcp_input/sleep.zyl", "args": [started], "timeout_ms": 3600000}}})
+    wait_for("start of the program", lambda: os.path.exists(started))
+    server.terminate()
+    server.wait(timeout=LIMIT_S)
+    wait_for("end of the call's processes after the server's", lambda: not marked_pids(mark))
+    print("a terminated server's call ended with it")
 
 
 main()
