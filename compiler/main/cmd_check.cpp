@@ -161,27 +161,35 @@ int check_cmd(const std::vector<std::string>& args) {
         if (!f.loaded) error_exit(f.error);
         return f;
     };
-    // The module's part of the program's diagnostics. The tests run only
-    // when the whole program is clean.
+    // The module's part of the program's diagnostics; `all` keeps the
+    // whole program's for the fix rounds. The tests run only when the whole
+    // program is clean.
     int64_t program_errors = 0;
-    auto mine = [&](Found f) {
+    std::vector<report::Diag> all;
+    auto mine = [&](Found& f) {
         program_errors = f.errors;
-        if (home) keep_home(f, *home, own);
-        return f;
+        if (!home) return;
+        all = f.diags;
+        keep_home(f, *home, own);
     };
-    Found whole = find();
-    Found checked = mine(whole);
+    Found checked = find();
+    mine(checked);
     bool fixing = s.fix || (!s.json && explain::fix_env(s.no_fix));
     if (fixing && s.fix_rounds < 5 && has_sure_fix(checked.diags)) {
         CertainOptions opts;
         opts.max_rounds = 5 - s.fix_rounds;
         opts.json = s.json;
         opts.only_files = own;
-        Certain c = certain_fixes(program, std, scope, std::move(whole), opts);
+        if (home) {
+            checked.diags = std::move(all);
+            checked.errors = program_errors;
+        }
+        Certain c = certain_fixes(program, std, scope, std::move(checked), opts);
         for (const auto& note : c.left_out) io::eprint(note);
         write_certain(c, "");
         // What is reported is what the files now hold.
-        checked = mine(find());
+        checked = find();
+        mine(checked);
     }
     const std::optional<load::Loaded>& loaded = checked.loaded;
     const std::vector<report::Diag>& found = checked.diags;
