@@ -7,9 +7,11 @@
 # or a NAME.cmd; other folders (a program's modules) are inputs only.
 # Expected results sit beside it: NAME.out, NAME.err (missing means empty)
 # and NAME.status (missing means 0); NAME.in is fed to standard input. NAME.env
-# holds extra VAR=VALUE lines; a line "-VAR" unsets VAR. NAME.pipe holds a reader command: standard output
-# then goes non-blocking into a pipe to it (`sort` where the order of lines is free). NAME.sink holds a path that standard
-# output is written to instead (/dev/full shows what a failed write does).
+# holds extra VAR=VALUE lines; a line "-VAR" unsets VAR. NAME.pipe holds a
+# reader command: standard output then goes non-blocking into a pipe to it
+# (`LC_ALL=C sort` where the order of lines is free). NAME.sink holds a path
+# that standard output is written to instead (/dev/full shows what a failed
+# write does).
 # NAME.client holds a client command (a server's protocol driven as an editor
 # or an agent drives it): it runs instead of zyl, with the executable and
 # the arguments of NAME.cmd as its own arguments, and what it prints, and
