@@ -7,9 +7,15 @@
 # or a NAME.cmd; other folders (a program's modules) are inputs only.
 # Expected results sit beside it: NAME.out, NAME.err (missing means empty)
 # and NAME.status (missing means 0); NAME.in is fed to standard input. NAME.env
-# holds extra VAR=VALUE lines; a line "-VAR" unsets VAR. NAME.pipe holds a reader command: standard output
-# then goes non-blocking into a pipe to it. NAME.sink holds a path that standard
-# output is written to instead (/dev/full shows what a failed write does).
+# holds extra VAR=VALUE lines; a line "-VAR" unsets VAR. NAME.pipe holds a
+# reader command: standard output then goes non-blocking into a pipe to it
+# (`LC_ALL=C sort` where the order of lines is free). NAME.sink holds a path
+# that standard output is written to instead (/dev/full shows what a failed
+# write does).
+# NAME.client holds a client command (a server's protocol driven as an editor
+# or an agent drives it): it runs instead of zyl, with the executable and
+# the arguments of NAME.cmd as its own arguments, and what it prints, and
+# its status, are the case's.
 # In a folder with a file _agree, each NAME.zyl must first pass
 # `check --no-fix` and `build`; it is then run only when it has an expected
 # NAME.out, NAME.err or NAME.status.
@@ -70,12 +76,17 @@ run_case() {
   if [ -f "$dir/$name.pipe" ]; then
     # Standard output goes, made non-blocking, into a pipe to the reader
     # command of NAME.pipe; what the reader prints is the case's output.
-    local reader
+    local reader input=/dev/null
     reader="$(cat "$dir/$name.pipe")"
+    [ -f "$dir/$name.in" ] && input="$dir/$name.in"
     (cd "$work" && eval "set -- $args" &&
       "${envs[@]}" perl -e 'use Fcntl; fcntl(STDOUT, F_SETFL, fcntl(STDOUT, F_GETFL, 0) | O_NONBLOCK); exec @ARGV' \
-        "$EXE" "$@" 2>"$s/err" </dev/null | sh -c "$reader" >"$s/out"
+        "$EXE" "$@" 2>"$s/err" <"$input" | sh -c "$reader" >"$s/out"
       exit "${PIPESTATUS[0]}")
+  elif [ -f "$dir/$name.client" ]; then
+    local client
+    client="$(cat "$dir/$name.client")"
+    { (cd "$work" && eval "set -- $args" && "${envs[@]}" sh -c "$client" client "$EXE" "$@" >"$s/out" 2>"$s/err" </dev/null); } 2>/dev/null
   elif [ -f "$dir/$name.sink" ]; then
     local sink
     sink="$(cat "$dir/$name.sink")"

@@ -51,7 +51,14 @@ std::string usage();
 struct McpServer {
     std::string name;
     std::function<std::vector<Json>()> tools;
-    std::function<Json(const Json& params)> call;
+    // `cancel_fd` becomes readable when the client cancels the call.
+    std::function<Json(const Json& params, int cancel_fd)> call;
+    // Calls run beside the reading of requests, so that a ping or a
+    // notifications/cancelled is taken while a call runs; a cancelled call
+    // gets no response.
+    bool concurrent = false;
+    // A call of a tool that `tools` does not list is error -32602.
+    bool listed_only = false;
 };
 std::string mcp_answer(const std::string& line, const McpServer& server);
 int mcp_loop(const McpServer& server);

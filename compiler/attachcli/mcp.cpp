@@ -1,5 +1,14 @@
 // The MCP bridge: JSON-RPC 2.0 requests, one per line of standard input,
 // answered one line each on standard output.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 #include "attachcli/attachcli.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
@@ -199,46 +208,163 @@ Json mcp_call(const Json& params, int64_t port) {
     return text_result(got.error().message, true);
 }
 
-std::string mcp_answer(const std::string& line, const McpServer& server) {
-    if (text::trim(line).empty()) return "";
+namespace {
+
+// What one request line asks for: a response now, a call to make, or the
+// cancelling of a call under way.
+struct Taken {
+    std::string answer;                 // "" for none
+    Json id = Json::null();
+    std::optional<Json> call;           // the params of a tools/call to make
+    std::optional<std::string> cancel;  // the id, as JSON text, of the call to cancel
+};
+
+bool lists_tool(const McpServer& server, const std::string& name) {
+    for (const Json& t : server.tools())
+        if (t.str_of("name") == name) return true;
+    return false;
+}
+
+Taken take(const std::string& line, const McpServer& server) {
+    Taken t;
+    if (text::trim(line).empty()) return t;
     auto doc = parse_json(line);
-    if (!doc) return reply_error(Json::null(), -32700, doc.error().message);
-    const Json* id_at = doc->get("id");
-    if (!id_at) return "";
-    Json id = *id_at;
+    if (!doc) {
+        t.answer = reply_error(Json::null(), -32700, doc.error().message);
+        return t;
+    }
     const Json* given = doc->get("params");
     Json params = given ? *given : Json::obj();
     std::string method = doc->str_of("method").value_or("");
+    const Json* id_at = doc->get("id");
+    if (!id_at) {
+        if (method == "notifications/cancelled")
+            if (const Json* of = params.get("requestId")) t.cancel = of->to_text();
+        return t;
+    }
+    t.id = *id_at;
+    const Json& id = t.id;
     if (method == "initialize") {
         std::string pv = params.str_of("protocolVersion").value_or("2025-03-26");
         Json caps = member_obj({{"tools", Json::obj()}});
         Json info = member_obj({{"name", Json::str(server.name)}, {"version", Json::str(version())}});
-        return reply(id, member_obj({{"protocolVersion", Json::str(pv)}, {"capabilities", caps}, {"serverInfo", info}}));
-    }
-    if (method == "ping") return reply(id, Json::obj());
-    if (method == "tools/list") return reply(id, member_obj({{"tools", Json::arr(server.tools())}}));
-    if (method == "tools/call") {
+        t.answer =
+            reply(id, member_obj({{"protocolVersion", Json::str(pv)}, {"capabilities", caps}, {"serverInfo", info}}));
+    } else if (method == "ping") {
+        t.answer = reply(id, Json::obj());
+    } else if (method == "tools/list") {
+        t.answer = reply(id, member_obj({{"tools", Json::arr(server.tools())}}));
+    } else if (method == "tools/call") {
         auto name = params.str_of("name");
-        if (!name || name->empty()) return reply_error(id, -32602, "tools/call needs `name`");
-        return reply(id, server.call(params));
+        if (!name || name->empty())
+            t.answer = reply_error(id, -32602, "tools/call needs `name`");
+        else if (server.listed_only && !lists_tool(server, *name))
+            t.answer = reply_error(id, -32602, "unknown tool " + *name + " (tools/list lists them)");
+        else
+            t.call = std::move(params);
+    } else {
+        t.answer = reply_error(id, -32601, "unknown method " + method);
     }
-    return reply_error(id, -32601, "unknown method " + method);
+    return t;
+}
+
+void write_line(const std::string& out) {
+    // One write per response, straight to the descriptor: the client has
+    // the whole line before the next read blocks.
+    if (!out.empty()) io::write_all(1, out + "\n");
+}
+
+// The calls under way of a concurrent server, each with the pipe that
+// cancels it. Responses are written one at a time.
+struct Calls {
+    std::mutex lock;
+    struct Running {
+        int cancel_in = -1;  // written to cancel
+        bool cancelled = false;
+    };
+    std::map<std::string, std::shared_ptr<Running>> by_id;
+    int64_t under_way = 0;
+    std::condition_variable ended;
+
+    void start(const McpServer& server, const Json& id, Json params) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            std::lock_guard<std::mutex> g(lock);
+            write_line(reply(id, server.call(params, -1)));
+            return;
+        }
+        auto run = std::make_shared<Running>();
+        run->cancel_in = fds[1];
+        std::string key = id.to_text();
+        {
+            std::lock_guard<std::mutex> g(lock);
+            by_id[key] = run;
+            ++under_way;
+        }
+        std::thread([this, &server, id, params = std::move(params), run, key, out = fds[0]] {
+            Json result = server.call(params, out);
+            std::lock_guard<std::mutex> g(lock);
+            if (!run->cancelled) write_line(reply(id, std::move(result)));
+            auto at = by_id.find(key);
+            if (at != by_id.end() && at->second == run) by_id.erase(at);
+            ::close(out);
+            ::close(run->cancel_in);
+            --under_way;
+            ended.notify_all();
+        }).detach();
+    }
+
+    void cancel(const std::string& key) {
+        std::lock_guard<std::mutex> g(lock);
+        auto at = by_id.find(key);
+        if (at == by_id.end() || at->second->cancelled) return;
+        at->second->cancelled = true;
+        (void)!::write(at->second->cancel_in, "x", 1);
+    }
+
+    void answer(const std::string& out) {
+        std::lock_guard<std::mutex> g(lock);
+        write_line(out);
+    }
+
+    void finish() {
+        std::unique_lock<std::mutex> g(lock);
+        ended.wait(g, [this] { return under_way == 0; });
+    }
+};
+
+}  // namespace
+
+std::string mcp_answer(const std::string& line, const McpServer& server) {
+    Taken t = take(line, server);
+    if (t.call) return reply(t.id, server.call(*t.call, -1));
+    return t.answer;
 }
 
 int mcp_loop(const McpServer& server) {
     LineReader r;
+    Calls calls;
     for (;;) {
         bool too_long = false;
         auto line = next_line(r, too_long);
-        if (!line) return 0;
-        std::string out =
-            too_long ? reply_error(Json::null(), -32700,
-                                   "the line is longer than " + std::to_string(MAX_REQUEST_BYTES) + " bytes")
-                     : mcp_answer(*line, server);
-        // One write per response, straight to the descriptor: the client has
-        // the whole line before the next read blocks.
-        if (!out.empty()) io::write_all(1, out + "\n");
+        if (!line) break;
+        if (too_long) {
+            calls.answer(reply_error(Json::null(), -32700,
+                                     "the line is longer than " + std::to_string(MAX_REQUEST_BYTES) + " bytes"));
+            continue;
+        }
+        Taken t = take(*line, server);
+        if (t.cancel && server.concurrent) calls.cancel(*t.cancel);
+        if (t.call && server.concurrent)
+            calls.start(server, t.id, std::move(*t.call));
+        else if (t.call)
+            calls.answer(reply(t.id, server.call(*t.call, -1)));
+        else
+            calls.answer(t.answer);
     }
+    // The calls under way are answered before the server ends.
+    calls.finish();
+    return 0;
 }
 
 static McpServer attach_server(int64_t port) {
@@ -248,7 +374,7 @@ static McpServer attach_server(int64_t port) {
                          for (Json& t : app_tools(port)) tools.push_back(std::move(t));
                          return tools;
                      },
-                     [port](const Json& params) { return mcp_call(params, port); }};
+                     [port](const Json& params, int) { return mcp_call(params, port); }};
 }
 
 std::string mcp_handle(const std::string& line, int64_t port) { return mcp_answer(line, attach_server(port)); }

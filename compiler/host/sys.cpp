@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -517,6 +518,24 @@ std::string which(const std::string& name) {
     return find_on_path(name);
 }
 
+// The process groups of the runs under way (0: a free slot), which a
+// signal that ends this process ends too: they are no longer in its group.
+static constexpr int GROUP_SLOTS = 64;
+static std::atomic<pid_t> groups_under_way[GROUP_SLOTS];
+
+static void end_groups_and_die(int sig) {
+    for (auto& g : groups_under_way) {
+        pid_t p = g.load();
+        if (p > 0) ::kill(-p, SIGKILL);
+    }
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+void end_groups_with_process() {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::signal(sig, end_groups_and_die);
+}
+
 // This process's environment with some variables added or replaced.
 static std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& env) {
     std::vector<std::string> out;
@@ -562,9 +581,16 @@ Result<Output, ProcError> run(const std::string& program, const std::vector<std:
     for (auto& e : env_s) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
 
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    if (opts.own_group) {
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+    }
     pid_t pid;
-    int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data());
+    int rc = posix_spawn(&pid, exe.c_str(), &fa, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
+    posix_spawnattr_destroy(&attr);
     ::close(in_pipe[0]);
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
@@ -576,6 +602,15 @@ Result<Output, ProcError> run(const std::string& program, const std::vector<std:
         return err(ProcError{program, k});
     }
 
+    std::atomic<pid_t>* slot = nullptr;
+    if (opts.own_group)
+        for (auto& g : groups_under_way) {
+            pid_t free = 0;
+            if (g.compare_exchange_strong(free, pid)) {
+                slot = &g;
+                break;
+            }
+        }
     std::string input = opts.input ? *opts.input : "";
     size_t in_off = 0;
     if (input.empty()) {
@@ -587,12 +622,13 @@ Result<Output, ProcError> run(const std::string& program, const std::vector<std:
     signal(SIGPIPE, SIG_IGN);
     Output o;
     int64_t deadline = opts.timeout_ms > 0 ? time::now_ms() + opts.timeout_ms : 0;
-    bool timed_out = false;
+    bool timed_out = false, cancelled = false;
     int open_fds = 2;
     while (open_fds > 0 || in_pipe[1] >= 0) {
-        struct pollfd pf[3];
+        struct pollfd pf[4];
         int n = 0;
-        int oi = -1, ei = -1, ii = -1;
+        int oi = -1, ei = -1, ii = -1, ci = -1;
+        if (opts.cancel_fd >= 0) { pf[n] = {opts.cancel_fd, POLLIN, 0}; ci = n++; }
         if (out_pipe[0] >= 0) { pf[n] = {out_pipe[0], POLLIN, 0}; oi = n++; }
         if (err_pipe[0] >= 0) { pf[n] = {err_pipe[0], POLLIN, 0}; ei = n++; }
         if (in_pipe[1] >= 0) { pf[n] = {in_pipe[1], POLLOUT, 0}; ii = n++; }
@@ -608,6 +644,10 @@ Result<Output, ProcError> run(const std::string& program, const std::vector<std:
             break;
         }
         if (r == 0) continue;
+        if (ci >= 0 && (pf[ci].revents & (POLLIN | POLLHUP | POLLERR))) {
+            cancelled = true;
+            break;
+        }
         char buf[65536];
         auto drain = [&](int idx, int& fd, std::string& into) {
             if (idx < 0 || !(pf[idx].revents & (POLLIN | POLLHUP | POLLERR))) return;
@@ -635,10 +675,15 @@ Result<Output, ProcError> run(const std::string& program, const std::vector<std:
     if (in_pipe[1] >= 0) ::close(in_pipe[1]);
     if (out_pipe[0] >= 0) ::close(out_pipe[0]);
     if (err_pipe[0] >= 0) ::close(err_pipe[0]);
-    if (timed_out) ::kill(pid, SIGKILL);
+    if (timed_out || cancelled) {
+        if (opts.own_group) ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+    }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (slot) slot->store(0);
+    if (cancelled) return err(ProcError{program, ProcKind::Cancelled});
     if (timed_out) return err(ProcError{program, ProcKind::TimedOut});
     if (WIFEXITED(status))
         o.status = WEXITSTATUS(status);

@@ -151,12 +151,21 @@ struct Options {
     int64_t timeout_ms = 0;            // 0: no limit
     std::string cwd;                   // empty: the current directory
     std::vector<std::pair<std::string, std::string>> env;  // added or replaced variables
+    // The program and what it starts run in a process group of their own,
+    // which a time-out or a cancel ends whole.
+    bool own_group = false;
+    // A descriptor that becomes readable to cancel the run: the program is
+    // ended and the run fails with ProcKind::Cancelled. -1: none.
+    int cancel_fd = -1;
 };
 
 // Runs a program to completion with captured output. A program without a
 // "/" is looked up on PATH.
 Result<Output, ProcError> run(const std::string& program, const std::vector<std::string>& args,
                               const Options& opts = {});
+// From now on, a SIGTERM, SIGINT or SIGHUP that ends this process first ends
+// the process groups of the runs under way (Options::own_group).
+void end_groups_with_process();
 // The path of the first executable file of that name on PATH, or "".
 std::string which(const std::string& name);
 // Replaces this process with the program (a path), which gets this

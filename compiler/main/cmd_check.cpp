@@ -107,6 +107,25 @@ Settings read_settings(const std::vector<std::string>& args) {
 
 std::string json_text(const std::string& s) { return Json::str(s).to_text(); }
 
+// Keeps the diagnostics of the files a module check reports on (their
+// loader's paths go to `own`): the module's files, or the file alone when it
+// belongs to the root module of a folder program.
+void keep_home(Found& f, const ModuleHome& home, std::vector<std::string>& own) {
+    const auto& files = f.loaded->program.files;
+    own.clear();
+    for (const auto& file : files)
+        if (load::is_user_file(file.path) && (home.module.empty() ? file.path == home.file : file.module == home.module))
+            own.push_back(file.path);
+    std::vector<report::Diag> kept;
+    f.errors = 0;
+    for (auto& d : f.diags) {
+        if (!std::count(own.begin(), own.end(), report::locate(files, d.pos).first)) continue;
+        f.errors += d.warning ? 0 : 1;
+        kept.push_back(std::move(d));
+    }
+    f.diags = std::move(kept);
+}
+
 }  // namespace
 
 int check_cmd(const std::vector<std::string>& args) {
@@ -132,19 +151,45 @@ int check_cmd(const std::vector<std::string>& args) {
         }
     }
     CheckScope scope{s.denied, s.driver};
-    Found checked = find_diags(path, std, {}, scope);
-    if (!checked.loaded) error_exit(checked.error);
+    // A file of a module is checked as part of the program that uses it,
+    // and only its module's diagnostics are reported.
+    std::optional<ModuleHome> home = module_home(path, std, {}, true);
+    const std::string program = home ? home->program : path;
+    std::vector<std::string> own;
+    auto find = [&] {
+        Found f = find_diags(program, std, {}, scope);
+        if (!f.loaded) error_exit(f.error);
+        return f;
+    };
+    // The module's part of the program's diagnostics; `all` keeps the
+    // whole program's for the fix rounds. The tests run only when the whole
+    // program is clean.
+    int64_t program_errors = 0;
+    std::vector<report::Diag> all;
+    auto mine = [&](Found& f) {
+        program_errors = f.errors;
+        if (!home) return;
+        all = f.diags;
+        keep_home(f, *home, own);
+    };
+    Found checked = find();
+    mine(checked);
     bool fixing = s.fix || (!s.json && explain::fix_env(s.no_fix));
     if (fixing && s.fix_rounds < 5 && has_sure_fix(checked.diags)) {
         CertainOptions opts;
         opts.max_rounds = 5 - s.fix_rounds;
         opts.json = s.json;
-        Certain c = certain_fixes(path, std, scope, std::move(checked), opts);
+        opts.only_files = own;
+        if (home) {
+            checked.diags = std::move(all);
+            checked.errors = program_errors;
+        }
+        Certain c = certain_fixes(program, std, scope, std::move(checked), opts);
         for (const auto& note : c.left_out) io::eprint(note);
         write_certain(c, "");
         // What is reported is what the files now hold.
-        checked = find_diags(path, std, {}, scope);
-        if (!checked.loaded) error_exit(checked.error);
+        checked = find();
+        mine(checked);
     }
     const std::optional<load::Loaded>& loaded = checked.loaded;
     const std::vector<report::Diag>& found = checked.diags;
@@ -172,14 +217,16 @@ int check_cmd(const std::vector<std::string>& args) {
         io::print("{\"api\":1,\"summary\":true,\"errors\":" + std::to_string(errors) +
                   ",\"warnings\":" + std::to_string(warnings) + ",\"fixable\":" + std::to_string(fixable) + "}");
         if (errors > 0) io::exit(2);
-        if (!s.no_tests && run_check_tests(*loaded, path, s.force_tests, true) != 0) io::exit(1);
+        if (!s.no_tests && program_errors == 0 && run_check_tests(*loaded, program, s.force_tests, true) != 0) io::exit(1);
     }
     if (s.summary && !s.json && errors == 0) {
         int64_t fns = 0;
         for (const auto& f : loaded->program.fns)
-            if (!ast::in_prelude(f.pos)) ++fns;
+            if (!ast::in_prelude(f.pos) &&
+                (!home || std::count(own.begin(), own.end(), report::locate(loaded->program.files, f.pos).first)))
+                ++fns;
         io::print("ok " + path + ": " + std::to_string(fns) + " functions, " + std::to_string(warnings) + " warnings");
-        if (!s.no_tests && run_check_tests(*loaded, path, s.force_tests) != 0) io::exit(1);
+        if (!s.no_tests && program_errors == 0 && run_check_tests(*loaded, program, s.force_tests) != 0) io::exit(1);
     }
     if (errors > 0) io::exit(2);
     if (!s.policy_out.empty()) {

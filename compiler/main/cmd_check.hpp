@@ -44,6 +44,18 @@ struct Found {
 // on disk, runs the derive generators when only they are missing, and checks.
 Found find_diags(const std::string& path, const std::string& std_dir, const load::TextMap& texts,
                  const CheckScope& scope);
+// The program a source file without `main` is checked as part of, and the
+// file's module in it: a package root above it, the file of a folder above
+// whose `use` reaches it, or the folder program beside it. None: the file is
+// a program of its own. `texts` (by absolute path) stand in for the disk;
+// the program's path is relative to the working folder when `relative`.
+struct ModuleHome {
+    std::string program;
+    std::string module;
+    std::string file;  // the file's path as the program's loader has it
+};
+std::optional<ModuleHome> module_home(const std::string& file, const std::string& std_dir,
+                                      const load::TextMap& texts, bool relative);
 // The certain fixes of `diags` whose edits all lie in `file`, in file lines;
 // each at its first edit, or with `own_pos` at the diagnostic's position.
 std::vector<fixrun::Diag> certain_picks(const std::vector<ast::SourceFile>& files,
@@ -59,6 +71,7 @@ struct CertainOptions {
     int64_t max_rounds = 5;
     fixrun::Run* root = nullptr;  // the fix command's own run of the root file, stepped in place
     bool only_root = false;       // fix no other file (a dry run writes nothing else)
+    std::vector<std::string> only_files;  // when not empty: fix only these (by the loader's path)
     bool json = false;            // the notes as JSON lines
 };
 // The JSON line noting a fix left out: where it was, its title, and the

@@ -187,14 +187,23 @@ static void print_notes(const Certain& c) {
     for (const auto& note : c.left_out) io::eprint(note);
 }
 
-Repaired repair(const std::string& path, const std::string& std_dir) {
-    std::vector<std::string> files{path};
-    if (!text::ends_with(path, ".zyl") && fs::is_dir(path)) files = load::source_files(path);
+Repaired repair(const std::string& given, const std::string& std_dir) {
+    std::vector<std::string> files{given};
+    if (!text::ends_with(given, ".zyl") && fs::is_dir(given)) files = load::source_files(given);
+    // A module's file is mended as part of the program that uses it.
+    std::string path = given;
+    std::optional<ModuleHome> home = module_home(given, std_dir, {}, true);
+    if (home) {
+        path = home->program;
+        files = {home->file};
+    }
     Repaired out;
     // The certain fixes first, through the engine the check command uses.
     Found first = find_diags(path, std_dir, {}, {});
     if (first.loaded && has_sure_fix(first.diags)) {
-        Certain c = certain_fixes(path, std_dir, {}, std::move(first), CertainOptions{});
+        CertainOptions opts;
+        if (home) opts.only_files = files;
+        Certain c = certain_fixes(path, std_dir, {}, std::move(first), opts);
         print_notes(c);
         for (auto& [file, run] : c.runs) {
             fixrun::reformat(run);
@@ -238,21 +247,28 @@ int fix_command(const std::vector<std::string>& args, const std::string& std_dir
     if (run.code >= 0) return int(run.code);
     bool dry = std::count(args.begin(), args.end(), "--dry-run") > 0;
     bool json = std::count(args.begin(), args.end(), "--json") > 0;
+    // A module's file is fixed as part of the program that uses it, under
+    // the path that program's loader gives it.
+    std::string program = run.path;
+    if (auto home = module_home(run.path, std_dir, {}, true)) {
+        program = home->program;
+        run.path = home->file;
+    }
     // The certain fixes first, as `zyl check` takes them: this file's go
     // into the run, the other files' are written (a dry run fixes only this
     // file, and only in memory).
-    Found first = find_diags(run.path, std_dir, {}, {});
+    Found first = find_diags(program, std_dir, {}, {});
     if (first.loaded && has_sure_fix(first.diags)) {
         CertainOptions opts;
         opts.root = &run;
         opts.only_root = dry;
         opts.json = json;
-        Certain c = certain_fixes(run.path, std_dir, {}, std::move(first), opts);
+        Certain c = certain_fixes(program, std_dir, {}, std::move(first), opts);
         print_notes(c);
         if (!dry) write_certain(c, "");
     }
-    for (const auto& note : rounds(run, run.path, json, std_dir)) io::eprint(note);
-    Diagnosed last = diagnose(run.path, run.path, run.text, json, std_dir);
+    for (const auto& note : rounds(run, program, json, std_dir)) io::eprint(note);
+    Diagnosed last = diagnose(program, run.path, run.text, json, std_dir);
     if (!last.loaded) {
         // Nothing was checked, so nothing may be reported as fixed.
         fixrun::emit(last.diagnosis.report, true);

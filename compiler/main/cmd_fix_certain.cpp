@@ -117,6 +117,9 @@ struct Engine {
             if (text::starts_with(file.path, "<std>/") || !load::is_user_file(file.path)) continue;
             if (!seen.insert(file.path).second) continue;
             if (opts.only_root && file.path != root_key) continue;
+            if (!opts.only_files.empty() &&
+                std::find(opts.only_files.begin(), opts.only_files.end(), file.path) == opts.only_files.end())
+                continue;
             // The fix command's own run says where each diagnostic is, as
             // its later rounds do.
             bool own = opts.root && file.path == root_key;

@@ -1,11 +1,14 @@
 // `zyl lsp`: a language server on standard input and output. It keeps the
-// text of every open document, checks a document as `zyl check` does (with
-// the open documents in place of what is on disk) when it is opened,
-// changed or saved, and publishes its diagnostics; it formats a document as
-// `zyl fmt` does.
+// text of every open document and checks, as `zyl check` does (with the open
+// documents in place of what is on disk), the program of a document that is
+// opened, changed or saved: a module's file is checked as part of the
+// program that uses it. Every open document of each program checked gets its
+// diagnostics published, with `zyl check`'s spans and texts. It formats a
+// document as `zyl fmt` does.
 #include "main/cmd_lsp.hpp"
 
 #include <map>
+#include <set>
 
 #include "fmt/fmt.hpp"
 #include "host/json.hpp"
@@ -13,6 +16,7 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "main/cmd_check.hpp"
+#include "pkg/graph.hpp"
 #include "report/report.hpp"
 
 namespace zyl::main {
@@ -105,56 +109,126 @@ int64_t units(const std::string& line, int64_t col) {
     return u;
 }
 
-bool word_char(char32_t c) { return c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c > 127; }
-
 Json position(int64_t line, int64_t character) {
     return obj({{"line", Json::num(double(line))}, {"character", Json::num(double(character))}});
+}
+
+Json diagnostics_of(const std::string& uri, std::vector<Json> ds) {
+    return obj({{"jsonrpc", Json::str("2.0")},
+                {"method", Json::str("textDocument/publishDiagnostics")},
+                {"params", obj({{"uri", Json::str(uri)}, {"diagnostics", Json::arr(std::move(ds))}})}});
+}
+
+// The protocol's form of a diagnostic placed in its file, whose lines are
+// `lines`: the span and the text (message, then help) of `zyl check`.
+Json lsp_diag(const report::Placed& p, const std::vector<std::string>& lines) {
+    auto line_of = [&](int64_t l) { return l >= 1 && l <= int64_t(lines.size()) ? lines[size_t(l - 1)] : std::string(); };
+    auto at = [&](ast::Pos q) { return position(std::max<int64_t>(q.line - 1, 0), units(line_of(q.line), q.col)); };
+    const report::Diag& d = p.diag;
+    std::string message = d.message + (d.help ? "\nhelp: " + *d.help : "");
+    return obj({{"range", obj({{"start", at(d.pos)}, {"end", at(p.end)}})},
+                {"severity", Json::num(d.warning ? 2 : 1)},
+                {"code", Json::str(d.rule)},
+                {"source", Json::str("zyl")},
+                {"message", Json::str(message)}});
 }
 
 struct Server {
     std::map<std::string, std::string> open;  // uri -> text
     std::string std_dir;
     bool shut = false;
+    // By program: the files its last check read (absolute paths).
+    std::map<std::string, std::set<std::string>> read_by;
+    // By open document: its program, found when it is opened, changed or
+    // saved (an edit may add or drop the `use` that makes it a module).
+    std::map<std::string, std::string> program;
 
-    void publish(const std::string& uri) {
-        std::vector<Json> out;
+    load::TextMap buffers() const {
+        load::TextMap texts;
+        for (const auto& [u, t] : open)
+            if (auto p = uri_path(u)) texts.set(pkg::canonical(*p), t);
+        return texts;
+    }
+
+    // The program an open document is checked as part of: its own, or the
+    // one that uses its module.
+    void find_program(const std::string& uri, const load::TextMap& texts) {
         auto path = uri_path(uri);
-        auto it = open.find(uri);
-        if (path && it != open.end()) {
-            load::TextMap texts;
-            for (const auto& [u, t] : open)
-                if (auto p = uri_path(u)) texts.set(*p, t);
-            Found f = find_diags(*path, std_dir, texts, CheckScope{});
-            auto lines = text::split(it->second, "\n");
-            auto line_of = [&](int64_t l) { return l >= 1 && l <= int64_t(lines.size()) ? lines[size_t(l - 1)] : std::string(); };
-            if (!f.loaded && !f.error.empty())
-                out.push_back(obj({{"range", obj({{"start", position(0, 0)}, {"end", position(0, 0)}})},
-                                   {"severity", Json::num(1)},
-                                   {"source", Json::str("zyl")},
-                                   {"message", Json::str(f.error)}}));
-            for (const auto& d : f.diags) {
-                if (!f.loaded) break;
-                auto [file, at] = report::locate(f.loaded->program.files, d.pos);
-                if (file != *path) continue;
-                std::string l = line_of(at.line);
-                // The diagnostic covers the word it points at, or one character.
-                auto cs = text::chars(l);
-                int64_t end = std::max<int64_t>(at.col, 1);
-                while (end - 1 < int64_t(cs.size()) && word_char(cs[size_t(end - 1)])) ++end;
-                if (end == at.col) ++end;
-                int64_t ln = std::max<int64_t>(at.line - 1, 0);
-                std::string message = d.message + (d.help ? "\nhelp: " + *d.help : "");
-                out.push_back(obj({{"range", obj({{"start", position(ln, units(l, at.col))},
-                                                  {"end", position(ln, units(l, end))}})},
-                                   {"severity", Json::num(d.warning ? 2 : 1)},
-                                   {"code", Json::str(d.rule)},
-                                   {"source", Json::str("zyl")},
-                                   {"message", Json::str(message)}}));
+        if (!path) return;
+        auto home = module_home(*path, std_dir, texts, false);
+        program[uri] = home ? home->program : pkg::canonical(*path);
+    }
+
+    // Checks each program and publishes the diagnostics of its open
+    // documents.
+    void check(const std::set<std::string>& programs) {
+        load::TextMap texts = buffers();
+        std::map<std::string, std::vector<std::string>> docs;  // program -> uris
+        for (const auto& [u, prog] : program)
+            if (programs.count(prog)) docs[prog].push_back(u);
+        for (const auto& [prog, uris] : docs) {
+            Found f = find_diags(prog, std_dir, texts, CheckScope{});
+            std::map<std::string, std::vector<Json>> out;  // by absolute path
+            if (!f.loaded) {
+                for (const auto& u : uris)
+                    out[pkg::canonical(*uri_path(u))].push_back(
+                        obj({{"range", obj({{"start", position(0, 0)}, {"end", position(0, 0)}})},
+                             {"severity", Json::num(1)},
+                             {"source", Json::str("zyl")},
+                             {"message", Json::str(f.error)}}));
+            } else {
+                const auto& files = f.loaded->program.files;
+                std::set<std::string>& read = read_by[prog];
+                read.clear();
+                for (const auto& file : files)
+                    if (load::is_user_file(file.path)) read.insert(pkg::canonical(file.path));
+                std::map<int64_t, std::vector<std::string>> lines;  // by file index
+                for (const auto& p : report::place(files, f.loaded->texts, f.diags)) {
+                    if (size_t(p.file) >= files.size() || !load::is_user_file(files[size_t(p.file)].path)) continue;
+                    if (!lines.count(p.file))
+                        lines[p.file] = size_t(p.file) < f.loaded->texts.size()
+                                            ? text::split(f.loaded->texts[size_t(p.file)], "\n")
+                                            : std::vector<std::string>{};
+                    out[pkg::canonical(files[size_t(p.file)].path)].push_back(lsp_diag(p, lines[p.file]));
+                }
             }
+            for (const auto& u : uris) send(diagnostics_of(u, out[pkg::canonical(*uri_path(u))]));
         }
-        send(obj({{"jsonrpc", Json::str("2.0")},
-                  {"method", Json::str("textDocument/publishDiagnostics")},
-                  {"params", obj({{"uri", Json::str(uri)}, {"diagnostics", Json::arr(std::move(out))}})}}));
+    }
+
+    // The programs an edit of `uri` (or its opening or closing) bears on:
+    // its own and every one whose last check read it.
+    std::set<std::string> touched_by(const std::string& uri) const {
+        std::set<std::string> progs;
+        auto p = uri_path(uri);
+        if (!p) return progs;
+        std::string abs = pkg::canonical(*p);
+        for (const auto& [prog, read] : read_by)
+            if (read.count(abs)) progs.insert(prog);
+        if (auto at = program.find(uri); at != program.end()) progs.insert(at->second);
+        return progs;
+    }
+
+    void publish_all() {
+        std::set<std::string> progs;
+        load::TextMap texts = buffers();
+        for (const auto& [u, t] : open) find_program(u, texts);
+        for (const auto& [u, prog] : program) progs.insert(prog);
+        check(progs);
+    }
+
+    // After the text of `uri` changed (or came): its program again, then
+    // every program it bears on.
+    void edited(const std::string& uri) {
+        if (!uri_path(uri)) {
+            send(diagnostics_of(uri, {}));
+            return;
+        }
+        std::set<std::string> before = touched_by(uri);
+        find_program(uri, buffers());
+        std::set<std::string> progs = touched_by(uri);
+        progs.insert(before.begin(), before.end());
+        check(progs);
     }
 
     Json formatting(const std::string& uri) {
@@ -190,20 +264,22 @@ struct Server {
             return false;
         } else if (method == "textDocument/didOpen") {
             if (doc) open[uri] = doc->str_of("text").value_or("");
-            publish(uri);
+            edited(uri);
         } else if (method == "textDocument/didChange") {
             // Whole texts only: the server asked for them.
             if (const auto* changes = params.arr_of("contentChanges"))
                 for (const auto& c : *changes)
                     if (auto t = c.str_of("text")) open[uri] = *t;
-            publish(uri);
+            edited(uri);
         } else if (method == "textDocument/didSave") {
-            for (const auto& [u, t] : open) publish(u);
+            publish_all();
         } else if (method == "textDocument/didClose") {
+            std::set<std::string> progs = touched_by(uri);
             open.erase(uri);
-            send(obj({{"jsonrpc", Json::str("2.0")},
-                      {"method", Json::str("textDocument/publishDiagnostics")},
-                      {"params", obj({{"uri", Json::str(uri)}, {"diagnostics", Json::arr()}})}}));
+            program.erase(uri);
+            send(diagnostics_of(uri, {}));
+            // The others now read the file from the disk.
+            check(progs);
         } else if (method == "textDocument/formatting") {
             if (id) reply(*id, formatting(uri));
         } else if (id && !method.empty()) {

@@ -19,6 +19,13 @@ using attachcli::tool;
 // How long one call may take before it is stopped and reported.
 constexpr int64_t CALL_LIMIT_MS = 300000;
 
+// A property whose value is a list of strings.
+JsonMember list_prop(const std::string& name, const std::string& description) {
+    JsonMember p = prop(name, "array", description);
+    p.value.add("items", Json::obj({{"type", Json::str("string")}}));
+    return p;
+}
+
 std::vector<Json> toolchain_tools() {
     auto path = [] { return prop("path", "string", "a .zyl file, or a folder program"); };
     return {
@@ -27,7 +34,7 @@ std::vector<Json> toolchain_tools() {
         tool("zyl_test", "Run a program's @test functions: a JSON line per test and a summary.",
              {path(), prop("filter", "string", "run only the tests whose names hold this")}, {"path"}),
         tool("zyl_run", "Check, build and run a program: its output, errors and exit status.",
-             {path(), prop("args", "string", "arguments for the program, separated by spaces"),
+             {path(), list_prop("args", "the program's arguments, one string each (a single string is split at blanks)"),
               prop("timeout_ms", "integer", "stop it after this long (10000 unless given)")},
              {"path"}),
         tool("zyl_ask", "What standard functions do (`pad_left words`), or `std WORDS` to find one.",
@@ -56,11 +63,18 @@ void words_of(const std::string& s, std::vector<std::string>& into) {
         if (!w.empty()) into.push_back(w);
 }
 
-Json run_tool(const std::vector<std::string>& args, const std::optional<std::string>& input) {
+// Runs `zyl ARGS` in a process group of its own, which a cancel ends.
+Json run_tool(const std::vector<std::string>& args, const std::optional<std::string>& input, int cancel_fd) {
     proc::Options o;
     o.input = input;
     o.timeout_ms = CALL_LIMIT_MS;
+    o.own_group = true;
+    o.cancel_fd = cancel_fd;
     auto r = proc::run("/proc/self/exe", args, o);
+    if (!r && r.error().kind == proc::ProcKind::TimedOut)
+        return attachcli::text_result("zyl " + args[0] + " was stopped after " + std::to_string(CALL_LIMIT_MS / 1000) +
+                                          " s",
+                                      true);
     if (!r) return attachcli::text_result("can't run zyl " + args[0] + ": " + r.error().to_str(), true);
     std::string text = r->out;
     auto line_end = [&] {
@@ -74,10 +88,10 @@ Json run_tool(const std::vector<std::string>& args, const std::optional<std::str
         line_end();
         text += "exit status " + std::to_string(r->status);
     }
-    return attachcli::text_result(text, false);
+    return attachcli::text_result(text, r->status != 0);
 }
 
-Json call_tool(const Json& params) {
+Json call_tool(const Json& params, int cancel_fd) {
     std::string name = params.str_of("name").value_or("");
     const Json* given = params.get("arguments");
     Json a = given ? *given : Json::obj();
@@ -105,12 +119,12 @@ Json call_tool(const Json& params) {
         if (!q) return missing("query");
         args.push_back("ask");
         words_of(*q, args);
-        return run_tool(args, input);
+        return run_tool(args, input, cancel_fd);
     }
     if (name == "zyl_explain") {
         auto r = need("rule");
         if (!r) return missing("rule");
-        return run_tool({"explain", *r}, input);
+        return run_tool({"explain", *r}, input, cancel_fd);
     }
     if (name == "zyl_eval") {
         auto e = need("expressions");
@@ -118,11 +132,8 @@ Json call_tool(const Json& params) {
         args.push_back("eval");
         for (const auto& l : text::lines(*e))
             if (!text::trim(l).empty()) args.push_back(l);
-        return run_tool(args, input);
+        return run_tool(args, input, cancel_fd);
     }
-    bool known = false;
-    for (const auto& t : toolchain_tools()) known = known || t.str_of("name") == name;
-    if (!known) return attachcli::text_result("unknown tool " + name, true);
     auto path = need("path");
     if (!path) return missing("path");
     if (name == "zyl_check") {
@@ -133,7 +144,17 @@ Json call_tool(const Json& params) {
         args.push_back(*path);
     } else if (name == "zyl_run") {
         args = {"run", "--timeout", std::to_string(number("timeout_ms").value_or(10000)), *path};
-        if (auto w = str("args")) words_of(*w, args);
+        const Json* given_args = a.get("args");
+        if (given_args && given_args->tag == Json::Str) {
+            words_of(given_args->s, args);
+        } else if (given_args && given_args->tag == Json::Arr) {
+            for (const Json& w : given_args->items) {
+                if (w.tag != Json::Str) return attachcli::text_result("zyl_run's `args` is a list of strings", true);
+                args.push_back(w.s);
+            }
+        } else if (given_args && given_args->tag != Json::Null) {
+            return attachcli::text_result("zyl_run's `args` is a list of strings", true);
+        }
     } else if (name == "zyl_context") {
         auto fn = need("fn");
         if (!fn) return missing("fn");
@@ -160,11 +181,17 @@ Json call_tool(const Json& params) {
     } else {
         return attachcli::text_result("unknown tool " + name, true);
     }
-    return run_tool(args, input);
+    return run_tool(args, input, cancel_fd);
 }
 
 }  // namespace
 
-int mcp_command() { return attachcli::mcp_loop(attachcli::McpServer{"zyl", toolchain_tools, call_tool}); }
+int mcp_command() {
+    attachcli::McpServer server{"zyl", toolchain_tools, call_tool};
+    server.concurrent = true;
+    server.listed_only = true;
+    proc::end_groups_with_process();
+    return attachcli::mcp_loop(server);
+}
 
 }  // namespace zyl::main

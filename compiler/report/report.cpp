@@ -95,8 +95,8 @@ ast::Pos token_end(const std::vector<std::string>& token_lines, ast::Pos p) {
     return ast::Pos{p.line, p.col + len};
 }
 
-std::string report_in(const std::vector<ast::SourceFile>& files, const std::vector<std::string>& texts,
-                      const std::vector<Diag>& diags, bool json, bool follow) {
+std::vector<Placed> place(const std::vector<ast::SourceFile>& files, const std::vector<std::string>& texts,
+                          const std::vector<Diag>& diags) {
     // A program always has a file; without one, everything lands in an
     // unnamed group rather than being lost.
     size_t groups_n = std::max<size_t>(files.size(), 1);
@@ -112,22 +112,21 @@ std::string report_in(const std::vector<ast::SourceFile>& files, const std::vect
         }
         groups[fi].push_back(std::move(c));
     }
-    std::vector<std::string> pieces;
+    std::vector<Placed> out;
     for (size_t fi = 0; fi < groups_n; ++fi) {
         std::vector<Diag>& group = groups[fi];
         if (group.empty()) continue;
         std::stable_sort(group.begin(), group.end(),
                          [](const Diag& a, const Diag& b) { return ast::pos_key(a.pos) < ast::pos_key(b.pos); });
-        const std::string& path = fi < files.size() ? files[fi].path : "";
         int64_t base = fi < files.size() ? files[fi].base : 0;
         const std::string& src = fi < texts.size() ? texts[fi] : "";
         std::vector<std::string> token_lines;
         for (const std::string& l : text::split(src, "\n")) token_lines.push_back(chop_cr(l));
-        std::vector<std::string> src_lines = text::lines(src);
         fix::Lines fix_lines = fix::split_lines(src);
         for (const Diag& g : group) {
-            Diag d = with_default_help(g);
-            ast::Pos end = token_end(token_lines, d.pos);
+            Placed p{static_cast<int64_t>(fi), with_default_help(g), {}, {}};
+            Diag& d = p.diag;
+            p.end = token_end(token_lines, d.pos);
             if (!d.edits.empty()) {
                 std::vector<fix::Fix> kept;
                 for (const fix::Fix& f : d.edits)
@@ -136,11 +135,32 @@ std::string report_in(const std::vector<ast::SourceFile>& files, const std::vect
                 d.fix_titles.clear();
                 for (const fix::Fix& f : d.edits) d.fix_titles.push_back(f.title);
             }
-            if (json)
-                pieces.push_back(to_json(d, end, path, follow, fix::expected_texts(d.edits, fix_lines)));
-            else
-                pieces.push_back(to_text(d, path, src_lines, fix_lines, follow));
+            p.expects = fix::expected_texts(d.edits, fix_lines);
+            out.push_back(std::move(p));
         }
+    }
+    return out;
+}
+
+std::string report_in(const std::vector<ast::SourceFile>& files, const std::vector<std::string>& texts,
+                      const std::vector<Diag>& diags, bool json, bool follow) {
+    std::vector<std::string> pieces;
+    int64_t at = -1;
+    std::vector<std::string> src_lines;
+    fix::Lines fix_lines;
+    for (const Placed& p : place(files, texts, diags)) {
+        size_t fi = static_cast<size_t>(p.file);
+        const std::string& path = fi < files.size() ? files[fi].path : "";
+        if (p.file != at && !json) {
+            const std::string& src = fi < texts.size() ? texts[fi] : "";
+            src_lines = text::lines(src);
+            fix_lines = fix::split_lines(src);
+        }
+        at = p.file;
+        if (json)
+            pieces.push_back(to_json(p.diag, p.end, path, follow, p.expects));
+        else
+            pieces.push_back(to_text(p.diag, path, src_lines, fix_lines, follow));
     }
     return text::join(pieces, "\n");
 }

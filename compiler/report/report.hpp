@@ -25,6 +25,20 @@ std::string report_next(const std::vector<ast::SourceFile>& files, const std::ve
 std::string report_in(const std::vector<ast::SourceFile>& files, const std::vector<std::string>& texts,
                       const std::vector<Diag>& diags, bool json, bool follow);
 
+// A diagnostic as the reports show it: in its file (file-relative
+// positions, notes marked when they lie in another file), with the end of
+// the token it points at, its default help, and its fixes settled against
+// the file's text with the texts they expect.
+struct Placed {
+    int64_t file = 0;  // index into the files (0 when there are none)
+    Diag diag;
+    ast::Pos end;
+    std::vector<std::vector<std::string>> expects;
+};
+// In file order, each file's sorted by position: the order of the report.
+std::vector<Placed> place(const std::vector<ast::SourceFile>& files, const std::vector<std::string>& texts,
+                          const std::vector<Diag>& diags);
+
 int64_t index_of(const std::vector<ast::SourceFile>& files, ast::Pos p);
 std::pair<std::string, ast::Pos> locate(const std::vector<ast::SourceFile>& files, ast::Pos p);
 std::optional<int64_t> file_at_line(const std::vector<ast::SourceFile>& files, ast::Pos p);

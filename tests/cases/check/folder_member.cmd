@@ -1,0 +1,1 @@
+check --no-fix folder_member/helpers.zyl

@@ -1,0 +1,1 @@
+check --no-fix module_file/util/text.zyl

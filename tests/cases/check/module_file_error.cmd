@@ -1,0 +1,1 @@
+check --no-fix module_file/geo/shapes.zyl

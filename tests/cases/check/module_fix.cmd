@@ -1,0 +1,1 @@
+check geo/shapes.zyl

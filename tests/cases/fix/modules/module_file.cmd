@@ -1,0 +1,1 @@
+fix geo/shapes.zyl
