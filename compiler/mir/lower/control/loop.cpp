@@ -176,7 +176,8 @@ void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const s
             return lw.pop_scope();
         }
         bool copied = false;
-        if (!fresh && !mutable_ && iter_mutated(body, iter, lw.cells || lw.in_rt)) {
+        // No other name can change a stable root's storage.
+        if (!fresh && !mutable_ && iter_mutated(body, iter, lw.cells || lw.in_rt) && !rooted_stable(lw, iter)) {
             walked = Val{lw.copy_list(walked), walked.ty};
             copied = true;
         }
@@ -225,6 +226,9 @@ void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const s
         int64_t x = list_elem_in_range(lw, list->id, i, e);
         std::string key = lw.declare(var, e, x);
         lw.param_keys.add(key);
+        // The list a loop walks when its body changes the original shares the
+        // elements' storage with it, so its variable is not marked for that.
+        if (!mutable_) note_for_elem(lw, key, iter, e, false, body);
         if (handles) declare_handle(lw, key, *handles);
         if (mutable_ && is_value_elem(e)) lw.for_mut.set(key, {list->id, counter});
     }

@@ -161,6 +161,7 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
     for (size_t i = 0; i < body.size(); i++) {
         const ast::Stmt& s = body[i];
         if (done()) dead_block();
+        note_let_rest(*this, body, i);
         if (fork_stmt(*this, body, i)) continue;
         stmt_hooks_before(*this, s);
         if (value && i + 1 == body.size()) {
@@ -281,6 +282,7 @@ void Lower::lower_let(const ast::Stmt::Let& s) {
     note_handle_list(*this, key, v->id);
     note_handle_let(*this, key, s.value);
     if (!s.mutable_) note_read_only(*this, key);
+    note_owned_let(*this, key, s.mutable_, v->ty);
     note_let_move(*this, s.name, s.value, *v);
     uniq_declared(*this, s.name, &s.value);
 }

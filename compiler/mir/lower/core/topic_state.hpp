@@ -145,6 +145,11 @@ struct TopicState {
     std::vector<std::pair<std::string, Ty>> old_drops;
     OrderedSet movable;  // "function|variable" of locals whose copies may become moves
     OrderedSet read_only;  // "function|variable" of locals and parameters nothing changes after binding
+    OrderedSet owned;      // "function|variable" of locals bound to a value of their own
+    OrderedSet stable;     // "function|variable" of immutable locals whose storage no other name changes
+    // "function|LINE:COL" of the one binding value that may be bound without
+    // a copy, or empty: set before each statement (own/move.cpp).
+    std::string let_mark;
     std::unordered_map<std::string, Ids> fn_moves;  // per function: noted copies
     OrderedMap<std::string, Ty> infer_errs;  // functions with inferred errors: the type seen so far
     std::map<int64_t, std::string> err_tags;  // type tag to the error type key

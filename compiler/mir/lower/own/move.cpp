@@ -3,8 +3,10 @@
 // copies of bindings from owned locals are noted (never of parameters, loop
 // or pattern variables, or captured variables, which share storage with
 // someone else), so the source was a value of its own.
+#include "ast/walk.hpp"
 #include "mir/lower/control/control.hpp"
 #include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
 #include "mir/lower/own/unique.hpp"
 
@@ -304,27 +306,111 @@ std::optional<Ty> path_ty(Lower& lw, const ast::Expr& e) {
     return t;
 }
 
-bool rooted_read_only(Lower& lw, const ast::Expr& e) {
+namespace {
+
+bool rooted_in(Lower& lw, const ast::Expr& e, const OrderedSet& set) {
     using K = ast::Expr::Kind;
     switch (e.kind()) {
         case K::Name: {
             auto key = lw.lookup(std::get<ast::Expr::Name>(e.v).name);
-            return key && lw.read_only.has(lw.fn_name + "|" + *key) && path_ty(lw, e).has_value();
+            return key && set.has(lw.fn_name + "|" + *key) && path_ty(lw, e).has_value();
         }
-        case K::Member: return rooted_read_only(lw, *std::get<ast::Expr::Member>(e.v).recv) && path_ty(lw, e).has_value();
-        case K::Index: return rooted_read_only(lw, *std::get<ast::Expr::Index>(e.v).recv) && path_ty(lw, e).has_value();
+        case K::Member: return rooted_in(lw, *std::get<ast::Expr::Member>(e.v).recv, set) && path_ty(lw, e).has_value();
+        case K::Index: return rooted_in(lw, *std::get<ast::Expr::Index>(e.v).recv, set) && path_ty(lw, e).has_value();
         default: return false;
     }
+}
+
+bool is_place(const ast::Expr& e) {
+    using K = ast::Expr::Kind;
+    return e.kind() == K::Name || e.kind() == K::Member || e.kind() == K::Index;
+}
+
+std::string mark_of(const Lower& lw, const ast::Expr& e) {
+    ast::Pos p = expr_pos(e);
+    return lw.fn_name + "|" + std::to_string(p.line) + ":" + std::to_string(p.col);
+}
+
+bool is_let_mark(const Lower& lw, const ast::Expr& e) { return !lw.let_mark.empty() && lw.let_mark == mark_of(lw, e); }
+
+// Whether a statement may hand a variable's storage to code that outlives
+// the block or runs at another time: a closure, a task, a local function,
+// a generator's yield. Too deep to look at counts.
+bool may_capture(const ast::Expr& e, int64_t depth);
+
+bool may_capture(const ast::Stmt& s, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    if (s.kind() == ast::Stmt::Kind::LocalFn) return true;
+    return ast::for_each_child(
+        s, [&](const ast::Expr& x) { return may_capture(x, depth + 1); },
+        [&](const ast::Stmt& x) { return may_capture(x, depth + 1); });
+}
+
+bool may_capture(const ast::Expr& e, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    using K = ast::Expr::Kind;
+    if (e.kind() == K::Closure || ast::yield_operand(e)) return true;
+    if (e.kind() == K::Unary && std::get<ast::Expr::Unary>(e.v).op == ast::UnOp::Spawn) return true;
+    return ast::for_each_child(
+        e, [&](const ast::Expr& x) { return may_capture(x, depth + 1); },
+        [&](const ast::Stmt& x) { return may_capture(x, depth + 1); });
+}
+
+}  // namespace
+
+bool rooted_read_only(Lower& lw, const ast::Expr& e) { return rooted_in(lw, e, lw.read_only); }
+
+bool rooted_stable(Lower& lw, const ast::Expr& e) { return rooted_in(lw, e, lw.stable); }
+
+void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at) {
+    lw.let_mark.clear();
+    if (at >= body.size() || body[at].kind() != ast::Stmt::Kind::Let) return;
+    const auto& s = std::get<ast::Stmt::Let>(body[at].v);
+    if (s.mutable_ || s.otherwise || !is_place(s.value) || rooted_read_only(lw, s.value)) return;
+    // Where ref cells or unsafe code exist a call may reach the root too.
+    if (lw.cells || lw.in_rt) return;
+    auto root = path_root(s.value);
+    if (!root) return;
+    auto key = lw.lookup(*root);
+    if (!key || !lw.owned.has(lw.fn_name + "|" + *key) || !path_ty(lw, s.value)) return;
+    for (size_t j = at + 1; j < body.size(); ++j)
+        if (stmt_mutates(body[j], *root) || may_capture(body[j], 0)) return;
+    lw.let_mark = mark_of(lw, s.value);
+}
+
+void note_owned_let(Lower& lw, const std::string& key, bool mutable_, const Ty& t) {
+    if (!is_shared_ty(t) || is_uniq(lw, t)) return;
+    lw.owned.add(lw.fn_name + "|" + key);
+    if (!mutable_) lw.stable.add(lw.fn_name + "|" + key);
+}
+
+void note_for_elem(Lower& lw, const std::string& key, const ast::Expr& iter, const Ty& elem, bool fresh,
+                   const std::vector<ast::Stmt>& body) {
+    if (!is_shared_ty(elem) || is_uniq(lw, elem)) return;
+    auto root = path_root(iter);
+    auto rk = root ? lw.lookup(*root) : std::nullopt;
+    bool mark = fresh || rooted_stable(lw, iter);
+    if (!mark && !lw.cells && !lw.in_rt && rk)
+        mark = lw.owned.has(lw.fn_name + "|" + *rk) && path_ty(lw, iter) && !iter_mutated(body, iter, false);
+    if (!mark) return;
+    // The loop variable shares the root's storage: its copies stay copies.
+    if (!fresh && rk) lw.movable.remove(lw.fn_name + "|" + *rk);
+    lw.read_only.add(lw.fn_name + "|" + key);
+    lw.stable.add(lw.fn_name + "|" + key);
 }
 
 // `a := p.items` where nothing can change p after its binding, nor a: the
 // name shares the storage it reads. It is borrowed, so returning it copies,
 // and the root's own copies are no longer moves.
 bool bind_shared(Lower& lw, const ast::Stmt::Let& s, const Val& v) {
-    if (s.mutable_ || !is_shared_ty(v.ty) || is_uniq(lw, v.ty) || !rooted_read_only(lw, s.value)) return false;
+    if (s.mutable_ || !is_shared_ty(v.ty) || is_uniq(lw, v.ty)) return false;
+    bool marked = is_let_mark(lw, s.value);
+    if (!marked && !rooted_read_only(lw, s.value)) return false;
+    bool also = marked || rooted_stable(lw, s.value);
     std::string key = lw.declare(s.name, v.ty, v.id);
     lw.param_keys.add(key);
     note_read_only(lw, key);
+    if (also) lw.stable.add(lw.fn_name + "|" + key);
     if (auto root = path_root(s.value))
         if (auto rk = lw.lookup(*root)) lw.movable.remove(lw.fn_name + "|" + *rk);
     return true;

@@ -12,6 +12,17 @@ bool bind_shared(Lower& lw, const ast::Stmt::Let& s, const Val& v);
 std::optional<Ty> path_ty(Lower& lw, const ast::Expr& e);
 bool rooted_read_only(Lower& lw, const ast::Expr& e);
 void note_read_only(Lower& lw, const std::string& key);
+// A binding of a place rooted in an owned local that nothing after it in
+// its block changes may share the place's storage: marks it for bind_shared.
+void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at);
+// A `let` that copied: its variable owns the value, and when immutable no
+// other name can change it.
+void note_owned_let(Lower& lw, const std::string& key, bool mutable_, const Ty& t);
+bool rooted_stable(Lower& lw, const ast::Expr& e);
+// The loop variable of a `for` over a list that nothing in the body changes
+// (or that the loop walks a copy of): read-only and stable.
+void note_for_elem(Lower& lw, const std::string& key, const ast::Expr& iter, const Ty& elem, bool fresh,
+                   const std::vector<ast::Stmt>& body);
 void note_copy(Lower& lw, const ast::Expr& src, int64_t from, int64_t copied);
 void note_let_move(Lower& lw, const std::string& name, const ast::Expr& e, const Val& v);
 void note_assigned(Lower& lw, const std::string& key, const ast::Expr& e);
