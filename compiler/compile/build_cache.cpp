@@ -156,12 +156,6 @@ std::string tree_digest(const std::string& label, const std::string& dir) {
     return digest_lines(label, zyl_files(dir));
 }
 
-std::string header_digest(const std::vector<std::string>& dirs) {
-    std::vector<Files> trees;
-    for (const std::string& d : dirs) trees.push_back(zyl_files(d));
-    return header_lines(trees);
-}
-
 std::string key_compiler_exe() {
     if (!exe_override().empty()) return exe_override();
     return "/proc/self/exe";

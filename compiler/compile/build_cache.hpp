@@ -21,12 +21,6 @@ bool schedule_random();
 // "LABEL PATH SHA" for each readable ".zyl" file under the directory, by
 // path; empty when the directory cannot be walked.
 std::string tree_digest(const std::string& label, const std::string& dir);
-// "cheader PATH SHA" for each C header that the ".zyl" files under the
-// directories may read: those named by `use c "..."` lines, at every place
-// the header lookup may find them, and the headers they include by a quoted
-// name.
-std::string header_digest(const std::vector<std::string>& dirs);
-
 // The compiler executable whose bytes the key covers: the running one,
 // unless a test points the key at a file of its own.
 std::string key_compiler_exe();
