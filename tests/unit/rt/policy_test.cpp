@@ -182,3 +182,40 @@ fn main() ! fs.IoError
     EXPECT_EQ(*fs::read_text(grant + "/plain"), "changed");
     EXPECT_EQ(sfs::status(grant + "/plain").permissions(), sfs::perms::all);
 }
+
+// C reaches past every check, so a built program that calls C runs under
+// grants only when they hold `unsafe`: otherwise it ends before main, its
+// first line unprinted. A program without C calls is not stopped.
+TEST(RuntimePolicy, AProgramThatCallsCEndsBeforeMainUnderGrantsWithoutUnsafe) {
+    Built c("extern c fn getenv(name *u8) *u8\n\nfn main()\n    print(\"main\")\n    unsafe\n"
+            "        print(getenv(mem.cstr(\"NO_SUCH_VARIABLE_ZYL\")) == 0)\n");
+    ASSERT_EQ(c.why(), "");
+    Built plain("fn main()\n    print(\"main\")\n");
+    ASSERT_EQ(plain.why(), "");
+    struct Case {
+        const char* grants;
+        int status;
+        const char* out;
+    };
+    const std::vector<Case> cases{
+        {"", 0, "main\ntrue\n"},
+        {"unsafe", 0, "main\ntrue\n"},
+        {"fs.read=/tmp, unsafe ", 0, "main\ntrue\n"},
+        {"fs.read=/tmp", 1, ""},
+        {"unsafe=x,fs", 1, ""},
+    };
+    for (const Case& k : cases) {
+        proc::Output out = c.run(k.grants);
+        EXPECT_EQ(out.status, k.status) << k.grants << "\n" << out.err;
+        EXPECT_EQ(out.out, k.out) << k.grants;
+        EXPECT_EQ(out.err, k.status == 0 ? std::string()
+                                          : std::string("trap[eff.allow.7]: this program calls C functions, which the "
+                                                        "grants can't confine; it runs under them only when they hold "
+                                                        "the item `unsafe` (this run allows: ") +
+                                                k.grants + ")\n")
+            << k.grants;
+        proc::Output p = plain.run(k.grants);
+        EXPECT_EQ(p.status, 0) << k.grants << "\n" << p.err;
+        EXPECT_EQ(p.out, "main\n") << k.grants;
+    }
+}
