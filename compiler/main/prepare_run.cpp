@@ -65,6 +65,9 @@ bool refuse_unconfined(const std::string& file, const std::string& allow) {
     return true;
 }
 
+// Whether ZYL_ALLOW turns the policy on for a run: set and not empty.
+bool confined_by_env() { return !env::get("ZYL_ALLOW").value_or("").empty(); }
+
 [[noreturn]] void prepare_usage() {
     io::eprint(PREPARE_USAGE);
     io::exit(2);
@@ -174,7 +177,7 @@ void run_when_cached(const std::vector<std::string>& args) {
     // instrumentation's files come from a build.
     if (!env::get("ZYL_PERF_EXPLAIN").value_or("").empty() || !env::get("ZYL_INSTRUMENT").value_or("").empty()) return;
     RunLine r = read_run_args(std::vector<std::string>(args.begin() + 1, args.end()));
-    if (!r.error.empty() || r.allow_given || r.trace) return;
+    if (!r.error.empty() || r.allow_given || confined_by_env() || r.trace) return;
     compile::Build b;
     b.file = r.file;
     b.target = compile::host_target();
@@ -203,7 +206,11 @@ int cli_run(const std::vector<std::string>& args) {
         io::eprint(r.error);
         return 2;
     }
-    if (r.allow_given && refuse_unconfined(r.file, r.allow)) return 2;
+    // ZYL_ALLOW from the environment confines the run as --allow does (and
+    // --allow takes its place).
+    if ((r.allow_given && refuse_unconfined(r.file, r.allow)) ||
+        (!r.allow_given && confined_by_env() && refuse_unconfined(r.file, *env::get("ZYL_ALLOW"))))
+        return 2;
     // Calls, returns and contract checks, and the calls of the system's
     // services and tasks, into FILE.trace unless ZYL_TRACE_OUT names the file;
     // a ZYL_INSTRUMENT given by hand says which events.

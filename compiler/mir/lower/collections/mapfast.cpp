@@ -1,10 +1,12 @@
-// Inline lookups of scalar keys: the runtime's word hash and the first two
-// index probes for word keys, the pointer cache for string keys, and stores
-// through an entry already found. The emitted code reads the map record at
+// Inline lookups of scalar keys: the runtime's word hash (keyed by the
+// process's seed, global word 72) and the first two index probes for word
+// keys, the pointer cache for string keys, and stores through an entry
+// already found. The emitted code reads the map record at
 // the runtime's byte offsets: 24 mask, 40 entries, 48 index, 72 and 80 the
 // last-key memo, 104 shift, 112 the string pointer cache.
 #include <algorithm>
 
+#include "mir/lower/core/consts.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/collections/maps.hpp"
 #include "mir/opt/switch_words.hpp"
@@ -15,6 +17,8 @@ namespace {
 
 constexpr int64_t FIB_K = -7046029254386353131;  // 0x9E3779B97F4A7C15
 constexpr int64_t HASH_MASK = 0x3FFFFFFFFFFFFFFF;
+// The runtime's global word of the process's hash seed (prim.zyl).
+constexpr int64_t HASH_SEED_WORD = 72;
 
 }  // namespace
 
@@ -33,7 +37,9 @@ void store_word(Lower& lw, int64_t addr, int64_t off, int64_t v) {
 int64_t word_hash(Lower& lw, int64_t x) {
     auto k = [&](int64_t v) { return lw.konst(v, Ty::Int()); };
     int64_t hi = lw.op(Opcode::Band, {lw.op(Opcode::Shr, {x, k(32)}, Ty::Int()), k(4294967295)}, Ty::Int());
-    int64_t m = lw.op(Opcode::Mul, {lw.op(Opcode::Bxor, {x, hi}, Ty::Int()), k(FIB_K)}, Ty::Int());
+    int64_t seed = rawop(lw, "load64", {global_addr(lw, HASH_SEED_WORD)}, Ty::Int());
+    int64_t keyed = lw.op(Opcode::Bxor, {lw.op(Opcode::Bxor, {x, hi}, Ty::Int()), seed}, Ty::Int());
+    int64_t m = lw.op(Opcode::Mul, {keyed, k(FIB_K)}, Ty::Int());
     return lw.op(Opcode::Band, {lw.op(Opcode::Shr, {m, k(2)}, Ty::Int()), k(HASH_MASK)}, Ty::Int());
 }
 

@@ -6,6 +6,7 @@
 #include "mir/lower/core/consts.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/data/structs.hpp"
+#include "mir/lower/system/ffi.hpp"
 
 namespace zyl::mir {
 
@@ -156,11 +157,13 @@ void call_inits(Lower& lw) {
     for (auto& f : lw.funcs)
         if (f.name == "main") {
             auto& insts = f.blocks[0].insts;
-            // "init.enums" stays first even when it comes in a later call.
-            size_t at = 0;
+            // "init.enums" stays first even when it comes in a later call,
+            // after only the guard of a program that calls C.
+            size_t lead = !insts.empty() && insts[0].opcode == Opcode::Call && insts[0].name == C_GUARD ? 1 : 0;
+            size_t at = lead;
             while (at < insts.size() && insts[at].opcode == Opcode::Call && text::starts_with(insts[at].name, "init."))
                 at++;
-            if (!calls.empty() && calls[0].name == "init.enums") at = 0;
+            if (!calls.empty() && calls[0].name == "init.enums") at = lead;
             insts.insert(insts.begin() + (int64_t)at, calls.begin(), calls.end());
             return;
         }

@@ -17,6 +17,7 @@
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/core/subsystems.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/lower/system/ffi.hpp"
 #include "mir/lower/own/unique.hpp"
 
 namespace zyl::mir {
@@ -209,6 +210,7 @@ void Lower::run_generators() {
     gen_enum_eqs(*this);
     gen_init_enums(*this);
     call_inits(*this);
+    call_c_guard(*this);
     build_task_fns(*this);
     gen_task_dispatch(*this);
 }

@@ -327,7 +327,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
             size_t before = lw.funcs.size();
             lw.run_generators();
             lw.note_problem_files();
-            if (lw.funcs.size() == before) break;
+            if (lw.funcs.size() == before && lw.rt_queue.empty()) break;
         }
     }
 

@@ -151,6 +151,19 @@ int64_t ffi_bound(Lower& lw, const std::optional<std::string>& lib, const std::s
     return addr;
 }
 
+void call_c_guard(Lower& lw) {
+    // Without the runtime (or before it is read) there is no guard to call.
+    if (lw.ffi_k == 0 || !lw.rt_decls.has(C_GUARD)) return;
+    for (auto& f : lw.funcs) {
+        if (f.name != "main" || f.blocks.empty()) continue;
+        auto& insts = f.blocks[0].insts;
+        if (!insts.empty() && insts[0].opcode == Opcode::Call && insts[0].name == C_GUARD) return;
+        insts.insert(insts.begin(), packed(-1, Opcode::Call, {}, 0, 0.0, C_GUARD, -1));
+        lw.rt_queue.push_back(C_GUARD);
+        return;
+    }
+}
+
 // ---- Bodies of `extern c fn` ----
 
 void lower_extern_body(Lower& lw, const ast::FnDecl& f, const std::string& name, const Ids& ps) {

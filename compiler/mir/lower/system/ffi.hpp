@@ -30,6 +30,10 @@ int64_t ffi_bound(Lower& lw, const std::optional<std::string>& lib, const std::s
 void ffi_trap(Lower& lw, const std::string& rule, int64_t msg, const ast::Pos& pos);
 bool is_variadic_c(Lower& lw, const std::string& key);
 bool needs_c_call(Lower& lw, const std::string& key);
+// The first call of `main` in a program that calls C: under grants that
+// don't accept C (rt.pol_c_calls) the program ends before anything runs.
+inline constexpr const char* C_GUARD = "rt.pol_c_calls";
+void call_c_guard(Lower& lw);
 OptVal lower_variadic(Lower& lw, const std::string& key, const std::vector<ast::Arg>& args, const ast::Pos& pos,
                       const ast::Pos& npos);
 OptVal cs_call(Lower& lw, int64_t addr, const Sig& s, const Ids& vs, const ast::Pos& pos);

@@ -1,0 +1,1 @@
+run allow/c_getenv.zyl
