@@ -366,6 +366,7 @@ TEST(PeDlls, EveryImportOfTheRuntimeAndSamples) {
         {"shutdown", "WS2_32.dll"},
         {"select", "WS2_32.dll"},
         {"getsockopt", "WS2_32.dll"},
+        {"setsockopt", "WS2_32.dll"},
         {"getpeername", "WS2_32.dll"},
         {"getsockname", "WS2_32.dll"},
         {"GetNetworkParams", "iphlpapi.dll"},

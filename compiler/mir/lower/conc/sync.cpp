@@ -148,7 +148,8 @@ OptVal lower_group_new(Lower& lw, const std::vector<ast::TypeRef>* ts, const std
     if (!args.empty()) return lw.unsupported(pos, "this `TaskGroup`");
     auto t = ts ? group_type_of(lw, *ts) : std::optional<Ty>(Ty::Group());
     if (!t) return lw.unsupported(pos, "a `TaskGroup` of this type");
-    int64_t g = lw.call("rt.group_new", {}, *t);
+    // A plain group gives no results, so its members that ended well can go.
+    int64_t g = lw.call(t->tag == TyTag::Group ? "rt.group_new_plain" : "rt.group_new", {}, *t);
     push_exit(lw, 1, pos, g, "", Ty::Unit());
     return Val{g, *t};
 }

@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# An HTTP server in zyl beside its Go net/http twin, the same routes, one
+# run, on 127.0.0.1. The zyl server accepts on the main thread and answers
+# each request in a task added to a plain TaskGroup, as a server is
+# naturally written.
+# 1. Kept connections: `wrk -t4 -c200` and `ab -k -c100` on a short answer
+#    (answers a second, p50 and p99), and a 10 MiB answer with `wrk -c4`.
+#    Aim: Go's rate or more, p99 at most Go's.
+# 2. Memory under a task per request: the zyl server's resident size after
+#    10,000 and after 1,000,000 requests. Aim: within 10%.
+# 3. A route that sleeps 100 ms (`wrk -c200`), and 400 tasks that each sleep
+#    100 ms. Aim: Go's rate; the tasks in under 150 ms.
+# 4. A 30 MB upload of bytes that aren't UTF-8 (curl): time and the
+#    server's peak memory. Aim: Go's time, under 2x the body.
+# Needs wrk, ab, curl and go; a missing one leaves its lines out.
+# Usage: bench/http_serve.sh [ZYL_EXE] [SECONDS]
+set -eu
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
+SECS="${2:-5}"
+export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
+tmp="$(mktemp -d)"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+export ZYL_CACHE_DIR="$tmp/cache"
+have() { command -v "$1" >/dev/null 2>&1; }
+
+cat >"$tmp/server.zyl" <<'ZYL'
+fn answer(x net.Exchange)
+    p := x.request.path
+    mut body := "hello, world"
+    if p == "/sleep"
+        time.sleep_ms(100)
+        body = "slept"
+    elif p == "/up"
+        body = "{x.request.data.len()}"
+    x.respond(net.Response(status: 200, headers: {"Content-Type": "text/plain"}, body: body, all_headers: {})) else
+        return
+
+fn main() ! net.NetError | fs.IoError
+    args := env.args()
+    s := net.serve("127.0.0.1:0")?
+    s.set_body_limit(64000000)?
+    fs.write_text(args[0], s.addr())?
+    big := "x".repeat(10485760).to_bytes()
+    mut g := TaskGroup()
+    while true
+        x := s.accept()?
+        if x.request.path == "/big"
+            x.respond_bytes(200, {}, big)?
+        else
+            g.add(spawn answer(x))
+ZYL
+mkdir -p "$tmp/gosrv"
+cat >"$tmp/gosrv/main.go" <<'GO'
+package main
+
+import (
+	"fmt"
+	"io"
+	"net"
+	"net/http"
+	"os"
+	"strconv"
+	"time"
+)
+
+func main() {
+	big := make([]byte, 10485760)
+	for i := range big {
+		big[i] = 'x'
+	}
+	ln, err := net.Listen("tcp", "127.0.0.1:0")
+	if err != nil {
+		panic(err)
+	}
+	os.WriteFile(os.Args[1], []byte(ln.Addr().String()), 0o644)
+	http.HandleFunc("/", func(w http.ResponseWriter, r *http.Request) {
+		switch r.URL.Path {
+		case "/sleep":
+			time.Sleep(100 * time.Millisecond)
+			io.WriteString(w, "slept")
+		case "/big":
+			w.Write(big)
+		case "/up":
+			b, _ := io.ReadAll(r.Body)
+			io.WriteString(w, strconv.Itoa(len(b)))
+		default:
+			w.Header().Set("Content-Type", "text/plain")
+			io.WriteString(w, "hello, world")
+		}
+	})
+	fmt.Println(http.Serve(ln, nil))
+}
+GO
+cat >"$tmp/sleepers.zyl" <<'ZYL'
+fn nap()
+    time.sleep_ms(100)
+
+fn main()
+    t0 := time.now_ms()
+    mut g := TaskGroup()
+    for _ in 0..400
+        g.add(spawn nap())
+    g.wait_all() else
+        print("failed")
+    print("400 tasks sleeping 100 ms: {time.now_ms() - t0} ms")
+ZYL
+cat >"$tmp/sleepers.go" <<'GO'
+package main
+
+import (
+	"fmt"
+	"sync"
+	"time"
+)
+
+func main() {
+	t0 := time.Now()
+	var wg sync.WaitGroup
+	for i := 0; i < 400; i++ {
+		wg.Add(1)
+		go func() { time.Sleep(100 * time.Millisecond); wg.Done() }()
+	}
+	wg.Wait()
+	fmt.Printf("400 goroutines sleeping 100 ms: %d ms\n", time.Since(t0).Milliseconds())
+}
+GO
+
+"$EXE" build "$tmp/server.zyl" -o "$tmp/zsrv" >/dev/null
+"$EXE" build "$tmp/sleepers.zyl" -o "$tmp/zsleep" >/dev/null
+if have go; then
+  (cd "$tmp/gosrv" && GOFLAGS=-mod=mod GO111MODULE=off go build -o "$tmp/gsrv" main.go)
+  (cd "$tmp" && GO111MODULE=off go build -o "$tmp/gsleep" sleepers.go)
+fi
+
+# start NAME EXE: runs the server, sets $addr and $pid.
+start() {
+  rm -f "$tmp/$1.addr"
+  "$2" "$tmp/$1.addr" >/dev/null 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  for _ in $(seq 200); do [ -s "$tmp/$1.addr" ] && break; sleep 0.05; done
+  addr="$(cat "$tmp/$1.addr")"
+}
+rss() { awk '/VmRSS/ {print $2 " KiB"}' "/proc/$1/status"; }
+hwm() { awk '/VmHWM/ {print $2 " KiB"}' "/proc/$1/status"; }
+# wrk_line LABEL ARGS...: answers a second, p50 and p99.
+wrk_line() {
+  local label="$1"
+  shift
+  wrk --latency "$@" >"$tmp/wrk.out" 2>&1 || true
+  awk -v l="$label" '/Requests\/sec/ {r=$2} /^ +50%/ {p50=$2} /^ +99%/ {p99=$2}
+    /Transfer\/sec/ {t=$2}
+    END {printf "  %-34s %10s answers/s  p50 %8s  p99 %8s  %s/s\n", l, r, p50, p99, t}' "$tmp/wrk.out"
+}
+ab_line() {
+  local label="$1"
+  shift
+  ab "$@" >"$tmp/ab.out" 2>&1 || true
+  awk -v l="$label" '/Requests per second/ {r=$4} /^ +50%/ {p50=$2} /^ +99%/ {p99=$2} /^Failed requests/ {f=$3}
+    END {printf "  %-34s %10s answers/s  p50 %5s ms  p99 %5s ms  failed %s\n", l, r, p50, p99, f}' "$tmp/ab.out"
+}
+
+servers=(zyl)
+have go && servers+=(go)
+echo "== kept connections, short answers, 10 MiB answers, a sleeping route ($SECS s each)"
+for name in "${servers[@]}"; do
+  exe="$tmp/zsrv"; [ "$name" = go ] && exe="$tmp/gsrv"
+  start "$name" "$exe"
+  echo "$name:"
+  if have wrk; then
+    wrk_line "wrk -t4 -c200 /" -t4 -c200 -d"${SECS}s" "http://$addr/"
+    wrk_line "wrk -t2 -c4 /big (10 MiB)" -t2 -c4 -d"${SECS}s" "http://$addr/big"
+    wrk_line "wrk -t4 -c200 /sleep (100 ms)" -t4 -c200 -d"${SECS}s" "http://$addr/sleep"
+  fi
+  if have ab; then
+    ab_line "ab -k -c100 -n200000 /" -k -c100 -n200000 "http://$addr/"
+  fi
+  if have curl; then
+    head -c 30000000 /dev/urandom >"$tmp/up.bin"
+    t0=$(date +%s%N)
+    got="$(curl -s --data-binary @"$tmp/up.bin" -H 'Content-Type: application/octet-stream' "http://$addr/up")"
+    t1=$(date +%s%N)
+    printf '  %-34s %8d ms  answer %s  server peak %s\n' "30 MB binary upload (curl)" $(((t1 - t0) / 1000000)) "$got" "$(hwm "$pid")"
+  fi
+  echo "  server resident after all that:      $(rss "$pid")"
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+done
+
+echo "== memory of a task per request (zyl)"
+if have ab; then
+  start zmem "$tmp/zsrv"
+  ab -k -c50 -n10000 "http://$addr/" >/dev/null 2>&1 || true
+  a="$(rss "$pid")"
+  ab -k -c50 -n1000000 "http://$addr/" >/dev/null 2>&1 || true
+  b="$(rss "$pid")"
+  echo "  resident after 10,000 requests: $a   after 1,010,000 more: $b"
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+fi
+
+echo "== tasks that sleep"
+"$tmp/zsleep"
+have go && "$tmp/gsleep"
