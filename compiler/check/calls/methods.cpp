@@ -477,9 +477,11 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
                    rt.is(K::Char) || rt.is(K::Bytes) || rt.is(K::ListOf) || rt.is(K::MapOf) || rt.is(K::SetOf) ||
                    rt.is(K::Tuple) || rt.is(K::Opt);
     static const std::set<std::string> operator_traits{"Eq", "Add", "Sub", "Mul", "Div", "Rem", "Neg"};
+    // A type of the program's own has a JSON form only through an impl.
+    bool own_json = name == "to_json" && (rt.is(K::Struct) || rt.is(K::Enum)) && !std_declared(c, rt);
     bool prelude_method = false;
     for (const auto& tr : c.prog.traits)
-        if (ast::in_prelude(tr.pos) && !(builtin && operator_traits.count(tr.name)))
+        if (ast::in_prelude(tr.pos) && !(builtin && operator_traits.count(tr.name)) && !(own_json && tr.name == "ToJson"))
             for (int64_t f : tr.methods) prelude_method = prelude_method || c.prog.fns[size_t(f)].name == name;
     if (prelude_method || (!tn.empty() && impl_has_fn(c, tn, name)) || rt.is(K::Union)) {
         type_args_after_error(c, args);

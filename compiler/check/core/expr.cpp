@@ -87,6 +87,18 @@ static void format_spec(Checker& c, const ast::FormatSpec& f, const Ty& t, ast::
     // A hole takes the value's text, which the build can't make for every type.
     auto texted = [&](const ast::Expr& v) {
         Ty t = c.expr(v);
+        if (t.is(K::Unit)) {
+            const auto* call = std::get_if<ast::Expr::Call>(&v.v);
+            const auto* n = call ? std::get_if<ast::Expr::Name>(&call->callee->v) : nullptr;
+            if (n && c.fns.has(n->name) && !c.local(n->name))
+                c.err_help(Rule::mod_main_3, expr_pos(v),
+                           "`" + n->name + "` returns nothing, so there is no value to put in a string",
+                           "if `" + n->name + "` should give a value, declare its type after the `)`: `fn " + n->name +
+                               "(...) int`");
+            else
+                c.err(Rule::mod_main_3, expr_pos(v), "this expression produces no value to put in a string");
+            return t;
+        }
         refuse_textless(c, t, expr_pos(v), Rule::mod_main_3, "to put in a string");
         return t;
     };
