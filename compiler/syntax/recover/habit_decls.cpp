@@ -83,6 +83,46 @@ std::string Parser::import_path(int64_t k) const {
     return out;
 }
 
+// Whether the declaration from token k on reads as this language's once its
+// keyword is replaced: no `:` at the line's end, no base in parentheses
+// after a type name, every parameter of a function with its type, and no
+// method inside a type's block. Otherwise the keyword alone is offered.
+bool Parser::rest_is_plain(int64_t k, bool fn) const {
+    int64_t n = (int64_t)tokens.size();
+    auto sym = [&](int64_t j, const char* s) { return j < n && tokens[j].tok.tag == TokTag::Sym && tokens[j].tok.text == s; };
+    auto ends = [&](int64_t j) { return j >= n || tokens[j].tok.tag == TokTag::Newline || tokens[j].tok.tag == TokTag::Eof; };
+    int64_t depth = 0, piece = 0;
+    int64_t j = k;
+    for (; !ends(j); j++) {
+        if (sym(j, "(") || sym(j, "[")) {
+            if (!fn && depth == 0 && sym(j, "(")) return false;
+            if (depth++ == 0) piece = 0;
+            continue;
+        }
+        if (sym(j, ")") || sym(j, "]")) {
+            // A parameter written as a bare name has no type.
+            if (--depth == 0 && fn && sym(j, ")") && piece == 1) return false;
+            continue;
+        }
+        if (depth == 1 && sym(j, ",")) {
+            if (fn && piece == 1) return false;
+            piece = 0;
+            continue;
+        }
+        if (depth == 1) piece++;
+    }
+    if (j > k && sym(j - 1, ":")) return false;
+    if (fn) return true;
+    // The type's block: a `fn` line in it is a method.
+    if (ends(j) && j + 1 < n && tokens[j + 1].tok.tag == TokTag::Indent)
+        for (int64_t d = 0, m = j + 1; m < n; m++) {
+            if (tokens[m].tok.tag == TokTag::Indent) d++;
+            if (tokens[m].tok.tag == TokTag::Dedent && --d <= 0) break;
+            if (tokens[m].tok.tag == TokTag::Kw && tokens[m].tok.text == "fn") return false;
+        }
+    return true;
+}
+
 bool Parser::foreign_decl(const std::string& text) {
     const Tok& next = peek_at(1);
     if (next.tag == TokTag::Sym)
@@ -93,6 +133,8 @@ bool Parser::foreign_decl(const std::string& text) {
     if (!repl) return false;
     auto [message, help] = foreign_decl_text(text);
     std::string title = *repl == "-" ? "remove `" + text + "`" : repl->empty() ? "" : "write `" + *repl + "`";
+    if ((*repl == "fn" || *repl == "struct") && !rest_is_plain(i + 1, *repl == "fn"))
+        title = "write `" + *repl + "` and mend the rest by hand";
     ast::Pos pos = here();
     add_error(rules::code(Rule::gram_foreign_1), pos, message, help, title);
     if (*repl == "-") {
@@ -138,8 +180,8 @@ bool Parser::from_import() {
     // module itself.
     if (k + 2 < n && tokens[k + 1].tok.tag == TokTag::Ident && tok_end(k + 1) &&
         (tokens[k + 2].tok.tag == TokTag::Newline || tokens[k + 2].tok.tag == TokTag::Eof))
-        attach("write a `use`", {fix::span(pos, *tok_end(k + 1),
-                                           (std_module_word(tokens[i + 1].tok) ? "use std." : "use ") + joined)});
+        attach(std_module_word(tokens[i + 1].tok) ? "write a `use`" : "write a `use` of the program's module",
+               {fix::span(pos, *tok_end(k + 1), (std_module_word(tokens[i + 1].tok) ? "use std." : "use ") + joined)});
     skip_statement();
     return true;
 }
