@@ -47,9 +47,12 @@ if len(sys.argv) < 2:
 EXE = os.path.abspath(sys.argv[1])
 CASES = os.path.join(ROOT, "tests", "cases")
 
-# Errors that a fragment shows once its syntax error is mended.
+# Errors that a fragment shows once its syntax error is mended, and those
+# of a value whose type the mended error left unknown (a method of an
+# unordered type, a private field, arguments given by position).
 HIDDEN = re.compile(r"unknown (name|type)|isn't declared|has no `main`|isn't known here|no method|has no field|"
-                    r"there is no module|without a matching|so they can't be given by position")
+                    r"there is no module|without a matching|so they can't be given by position|"
+                    r"doesn't implement `Ord`|is private to its module")
 # Inputs that are fragments of programs: the fix is right, the program
 # around it was never written (a pattern arm without `=>`, a `g` that
 # returns `a || b` as an `int`, a bare variant compared without `Ord`).
@@ -412,7 +415,9 @@ def sweep_mistake(job):
         if not fixed:
             return None
         after, out = errors("p.zyl", work)
-        new = [e for e in after if e not in before and not HIDDEN.search(e[1])]
+        # A mistake is written into a whole program: a module it names is
+        # there or the fix is wrong.
+        new = [e for e in after if e not in before and (not HIDDEN.search(e[1]) or "there is no module" in e[1])]
         found = []
         if new:
             found.append("new errors: " + "; ".join(f"[{r}] {m}" for r, m in new))

@@ -135,6 +135,8 @@ bool Parser::foreign_decl(const std::string& text) {
     std::string title = *repl == "-" ? "remove `" + text + "`" : repl->empty() ? "" : "write `" + *repl + "`";
     if ((*repl == "fn" || *repl == "struct") && !rest_is_plain(i + 1, *repl == "fn"))
         title = "write `" + *repl + "` and mend the rest by hand";
+    // `import math` names a module of the program, which may not be there.
+    if (text == "import") title = "write a `use` of the program's module";
     ast::Pos pos = here();
     add_error(rules::code(Rule::gram_foreign_1), pos, message, help, title);
     if (*repl == "-") {

@@ -346,7 +346,7 @@ OptVal lower_try(Lower& lw, const ast::Expr::Try& t) {
 // ---- Error types: registration, recognition, declared results ----
 
 void note_std_errors(Lower& lw, const ast::Program& prog) {
-    for (const char* k : {"fs.IoError", "proc.ProcError", "Trapped", "Cancelled", "net.NetError",
+    for (const char* k : {"fs.IoError", "proc.ProcError", "Trapped", "Cancelled", "Absent", "net.NetError",
                           "compress.CompressError"}) {
         lw.error_types.add(k);
         register_err_tag(lw, k, {1, 1});
@@ -858,16 +858,19 @@ bool put_fields(Lower& lw, int64_t b, const std::string& head, const std::vector
     return true;
 }
 
-constexpr const char* CANCELLED_TEXT = "the task was cancelled";
-
-// The prelude's cancellation error displays as its declared message, as the
-// one a cancelled task's check raises does.
-bool is_cancelled(const Ty& t) { return t.tag == TyTag::Struct && t.n == "Cancelled"; }
+// The prelude's errors without fields display as their declared messages,
+// as the ones the runtime raises (a cancelled task's check, `?` on `none`) do.
+std::optional<std::string> fixed_error_text(const Ty& t) {
+    if (t.tag != TyTag::Struct) return std::nullopt;
+    if (t.n == "Cancelled") return std::string("the task was cancelled");
+    if (t.n == "Absent") return std::string("a value is absent");
+    return std::nullopt;
+}
 
 std::optional<int64_t> display_call(Lower& lw, const Val& v, const ast::Pos& pos) {
     if (!tag_in(v.ty, {TyTag::Struct, TyTag::Enum})) return std::nullopt;
     const std::string k = v.ty.n;
-    if (is_cancelled(v.ty)) return lw.str_value(CANCELLED_TEXT);
+    if (auto fixed = fixed_error_text(v.ty)) return lw.str_value(*fixed);
     if (auto own = own_to_str(lw, v.ty)) return lw.call_direct(*own, {v.id}, Ty::Str(), pos, *own);
     // One generated function per type that can be shown; it also ends the
     // text of a type that holds itself.
@@ -881,8 +884,8 @@ std::optional<int64_t> display_call(Lower& lw, const Val& v, const ast::Pos& pos
 // display_call's text, appended.
 bool put_display(Lower& lw, int64_t b, const Val& v, const ast::Pos& pos) {
     const std::string k = v.ty.n;
-    if (is_cancelled(v.ty)) {
-        put_str(lw, b, lw.str_value(CANCELLED_TEXT));
+    if (auto fixed = fixed_error_text(v.ty)) {
+        put_str(lw, b, lw.str_value(*fixed));
         return true;
     }
     if (auto own = own_to_str(lw, v.ty)) {

@@ -71,8 +71,8 @@ bool put_fields(Lower& lw, int64_t b, const std::string& head, const std::vector
 // The display text of a struct or enum value; none for other types and
 // for a type whose text would contain itself.
 std::optional<int64_t> display_call(Lower& lw, const Val& v, const ast::Pos& pos);
-// The prelude's `Cancelled`, which shows as its message.
-bool is_cancelled(const Ty& t);
+// The message of the prelude's `Cancelled` and `Absent`, which show as it.
+std::optional<std::string> fixed_error_text(const Ty& t);
 std::optional<int64_t> default_text(Lower& lw, const std::string& k, const Val& v, const ast::Pos& pos);
 // The same texts appended to the builder b; false when a part has none.
 bool put_display(Lower& lw, int64_t b, const Val& v, const ast::Pos& pos);

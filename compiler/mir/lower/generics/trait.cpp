@@ -406,7 +406,7 @@ void put_plain_text(Lower& lw, int64_t b, const Val& v) {
     switch (v.ty.tag) {
         case TyTag::Struct:
         case TyTag::Enum:
-            if (own_to_str(lw, v.ty) || is_cancelled(v.ty) || (is_error_ty(lw, v.ty) && !text_gap(lw, v.ty).empty()))
+            if (own_to_str(lw, v.ty) || fixed_error_text(v.ty) || (is_error_ty(lw, v.ty) && !text_gap(lw, v.ty).empty()))
                 break;
             return text_into(lw, b, v.ty.n, v);
         case TyTag::Any: return put_any_text(lw, b, v.ty.n, v);
