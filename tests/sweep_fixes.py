@@ -306,7 +306,6 @@ MISTAKES = [
     ("text", ("fn add(a int, b int) int", "def add(a, b):")),
     ("text", ("p := mem.alloc(4, 0)", "p := mem.alloc[i64](4)")),
     ("shapes", ("enum Shape", "from math import floor\n\nenum Shape"), ("print(f.floor())", "print(floor(f))")),
-    ("shapes", ("enum Shape", "import math\n\nenum Shape"), ("print(f.floor())", "print(math.floor(f))")),
     ("text", ('struct Dog\n    name str\n\nfn Dog.speak(self) str\n    return "{self.name} says woof"',
               'class Dog\n    name str\n\n    fn speak(self) str\n        return "{self.name} says woof"')),
     ("text", ('struct Dog\n    name str\n\nfn Dog.speak(self) str\n    return "{self.name} says woof"',

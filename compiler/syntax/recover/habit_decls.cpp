@@ -84,35 +84,43 @@ std::string Parser::import_path(int64_t k) const {
 }
 
 // Whether the declaration from token k on reads as this language's once its
-// keyword is replaced: no `:` at the line's end, no base in parentheses
-// after a type name, every parameter of a function with its type, and no
-// method inside a type's block. Otherwise the keyword alone is offered.
+// keyword is replaced (a `:` after a function's header has a fix of its
+// own): every parameter of a function with its type; no base in
+// parentheses, no `:` and no method in the block of a type. Otherwise the
+// keyword alone is offered.
 bool Parser::rest_is_plain(int64_t k, bool fn) const {
     int64_t n = (int64_t)tokens.size();
     auto sym = [&](int64_t j, const char* s) { return j < n && tokens[j].tok.tag == TokTag::Sym && tokens[j].tok.text == s; };
     auto ends = [&](int64_t j) { return j >= n || tokens[j].tok.tag == TokTag::Newline || tokens[j].tok.tag == TokTag::Eof; };
-    int64_t depth = 0, piece = 0;
-    int64_t j = k;
+    // The parameters: the first parentheses, each piece at their own level
+    // a name and a type; brackets inside a type only nest.
+    int64_t depth = 0, piece = 0, j = k;
+    bool params_seen = false;
     for (; !ends(j); j++) {
+        if (params_seen) continue;
         if (sym(j, "(") || sym(j, "[")) {
-            if (!fn && depth == 0 && sym(j, "(")) return false;
-            if (depth++ == 0) piece = 0;
+            if (sym(j, "(") && depth == 0 && !fn) return false;
+            depth++;
             continue;
         }
         if (sym(j, ")") || sym(j, "]")) {
-            // A parameter written as a bare name has no type.
-            if (--depth == 0 && fn && sym(j, ")") && piece == 1) return false;
+            depth--;
+            if (depth == 0 && sym(j, ")")) {
+                if (piece == 1) return false;
+                params_seen = true;
+            }
             continue;
         }
         if (depth == 1 && sym(j, ",")) {
-            if (fn && piece == 1) return false;
+            if (piece == 1) return false;
             piece = 0;
             continue;
         }
         if (depth == 1) piece++;
     }
-    if (j > k && sym(j - 1, ":")) return false;
     if (fn) return true;
+    // A type's header has no `:` to take off.
+    if (j > k && tokens[j - 1].tok.tag == TokTag::Sym && tokens[j - 1].tok.text == ":") return false;
     // The type's block: a `fn` line in it is a method.
     if (ends(j) && j + 1 < n && tokens[j + 1].tok.tag == TokTag::Indent)
         for (int64_t d = 0, m = j + 1; m < n; m++) {
@@ -135,8 +143,6 @@ bool Parser::foreign_decl(const std::string& text) {
     std::string title = *repl == "-" ? "remove `" + text + "`" : repl->empty() ? "" : "write `" + *repl + "`";
     if ((*repl == "fn" || *repl == "struct") && !rest_is_plain(i + 1, *repl == "fn"))
         title = "write `" + *repl + "` and mend the rest by hand";
-    // `import math` names a module of the program, which may not be there.
-    if (text == "import") title = "write a `use` of the program's module";
     ast::Pos pos = here();
     add_error(rules::code(Rule::gram_foreign_1), pos, message, help, title);
     if (*repl == "-") {

@@ -57,9 +57,7 @@ TEST(Habits, ForeignDeclarations) {
          "trait Shape\n    fn area(self) int\n"},
         // A standard module is named under `std`; `use os` would look for the program's own.
         {"import os\n", "gram.foreign.1", "ZYL imports with `use`", "write `use std.os`", "use std.os\n"},
-        // A module of the program is offered, since it may not be there.
-        {"import geo\n", "gram.foreign.1", "ZYL imports with `use`", "write a `use` of the program's module",
-         "use geo\n"},
+        {"import geo\n", "gram.foreign.1", "ZYL imports with `use`", "write `use`", "use geo\n"},
         {"public fn f()\n    return\n", "gram.foreign.1", "ZYL exports with `pub`", "write `pub`", "pub fn f()\n    return\n"},
         {"static fn f()\n    return\n", "gram.foreign.1", "ZYL has no access or storage modifiers on declarations",
          "remove `static`", "fn f()\n    return\n"},
