@@ -19,7 +19,14 @@ habit of another language in up to three lines (`&&`, `null`, `def`, `;`,
 prints other output than the case, changes again under a second `zyl fix`,
 or whose `--dry-run` difference isn't what was written.
 
-usage: sweep_fixes.py [--habits] ZYL_EXE [WORD...]   (only inputs whose path holds a WORD)
+With --mistakes, the sweep takes the programs of tests/mistakes, which
+check clean, writes each mistake of MISTAKES into a copy (what a newcomer
+from Python, Go, Rust or JavaScript writes in place of a piece of it) and
+lets `zyl check` write its certain fixes. A finding is a fixed copy with a
+new error or with every error it had, or one that checks clean and prints
+other output than the program: a certain fix must keep the meaning.
+
+usage: sweep_fixes.py [--habits|--mistakes] ZYL_EXE [WORD...]   (only inputs whose path holds a WORD)
 Runs ZYL_JOBS programs at a time; needs ZYL_ROOT.
 """
 import os
@@ -32,16 +39,20 @@ from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.environ.get("ZYL_ROOT") or sys.exit("sweep_fixes: ZYL_ROOT is not set")
 HABIT_MODE = len(sys.argv) > 1 and sys.argv[1] == "--habits"
-if HABIT_MODE:
+MISTAKE_MODE = len(sys.argv) > 1 and sys.argv[1] == "--mistakes"
+if HABIT_MODE or MISTAKE_MODE:
     del sys.argv[1]
 if len(sys.argv) < 2:
     sys.exit(__doc__.strip().splitlines()[-2])
 EXE = os.path.abspath(sys.argv[1])
 CASES = os.path.join(ROOT, "tests", "cases")
 
-# Errors that a fragment shows once its syntax error is mended.
+# Errors that a fragment shows once its syntax error is mended, and those
+# of a value whose type the mended error left unknown (a method of an
+# unordered type, a private field, arguments given by position).
 HIDDEN = re.compile(r"unknown (name|type)|isn't declared|has no `main`|isn't known here|no method|has no field|"
-                    r"there is no module|without a matching")
+                    r"there is no module|without a matching|so they can't be given by position|"
+                    r"doesn't implement `Ord`|is private to its module")
 # Inputs that are fragments of programs: the fix is right, the program
 # around it was never written (a pattern arm without `=>`, a `g` that
 # returns `a || b` as an `int`, a bare variant compared without `Ord`).
@@ -234,6 +245,201 @@ def runnable(path):
     return not any(os.path.exists(stem + e) for e in (".status", ".env", ".in", ".err", ".files", ".cmd", ".pipe", ".sink"))
 
 
+# A mistake: the program of tests/mistakes it is written into, then each
+# piece of its text and what a newcomer writes there instead.
+MISTAKES = [
+    # Python
+    ("basics", ("fn double(n int) int", "def double(n int) int:")),
+    ("basics", ("fn double(n int) int", "def double(n):")),
+    ("basics", ("struct Point", "class Point:")),
+    ("basics", ("struct Point", "class Point")),
+    ("basics", ("if total > 4 and p.sum() == 5", "if (total > 4 and p.sum() == 5):")),
+    ("basics", ("if total > 4 and p.sum() == 5", "if total > 4 and p.sum() == 5:")),
+    ("basics", ("    else\n", "    else:\n")),
+    ("basics", ("for i in 0..3", "for i in range(3)")),
+    ("basics", ("for i in 0..3", "for i in range(0, 3):")),
+    ("basics", ("print(xs.len())", "print(len(xs))")),
+    ("basics", ('print("hi {name}")', 'print("hi " + name)')),
+    ("basics", ('print("hi {name}")', 'print(f"hi {name}")')),
+    ("basics", ('print("hi {name}")', 'print("hi %s" % name)')),
+    ("basics", ('print("hi {name}")', 'print("hi", name)')),
+    ("basics", ('n := "42".to_int() else 0', 'n := int("42")')),
+    ("basics", ("t := not false", "t := not False")),
+    ("basics", ("if w == none", "if w is None")),
+    ("basics", ("if w == none", "if w == None")),
+    ("basics", ("ys.push(5)", "ys.append(5)")),
+    ("basics", ("r := 7 / 2", "r := 7 // 2")),
+    ("basics", ("mut total := 0", "total = 0")),
+    ("basics", ('name := "ann"', 'name = "ann"')),
+    ("basics", ('v := m.get("a") else 0', 'v := m.get("a") or 0')),
+    ("basics", ("p := Point(x: 2, y: 3)", "p := Point(x=2, y=3)")),
+    ("basics", ("p := Point(x: 2, y: 3)", "p := Point(2, 3)")),
+    ("basics", ("    x int", "    x: int")),
+    ("basics", ("while total > 10", "while total > 10:")),
+    ("basics", ("print(v)", "print(v);")),
+    ("basics", ("total -= 1", "total -= 1;")),
+    ("shapes", ("for s in shapes", "for s in shapes:")),
+    ("shapes", ("Shape.Circle(r) => 3.0 * r * r", "case Shape.Circle(r): 3.0 * r * r")),
+    ("shapes", ('return ParseError(why: "empty")', 'raise ParseError(why: "empty")')),
+    ("shapes", ('if t == ""', 'if len(t) == 0')),
+    ("shapes", ('if t == ""', 'if t == "":')),
+    ("shapes", ('words := "a b c".split(" ")', 'words := "a b c".split()')),
+    ("shapes", ("print(words.len())", "print(len(words))")),
+    ("shapes", ("print(f.floor())", "print(math.floor(f))")),
+    ("shapes", ("print(i.to_float() / 4.0)", "print(float(i) / 4.0)")),
+    ("shapes", ("print(i.to_float() / 4.0)", "print(i / 4.0)")),
+    ("shapes", ("print(xs.sorted())", "print(sorted(xs))")),
+    ("shapes", ('label := if i > 5 then "big" else "small"', 'label := "big" if i > 5 else "small"')),
+    ("shapes", ("fn area(s Shape) float", "def area(s Shape) float:")),
+    ("shapes", ("mut count := 0", "count = 0")),
+    ("shapes", ("print(i % 3)", "print(i mod 3)")),
+    ("text", ("n := s.to_int() else 0", "s := s.to_int() else 0"), ("print(n + 1)", "print(s + 1)")),
+    ("text", ("n := s.to_int() else 0", "n := int(s)")),
+    ("text", ("struct Dog", "class Dog:")),
+    ("text", ("fn Dog.speak(self) str", "def speak(self) str:")),
+    ("text", ('print(parts.join(", "))', 'print(", ".join(parts))')),
+    ("text", ('up := "abc".to_upper()', 'up := "abc".upper()')),
+    ("text", ('print("abc".contains("b"))', 'print("b" in "abc")')),
+    ("text", ('c := "hello".len()', 'c := len("hello")')),
+    ("text", ("print(pair.0)", "print(pair[0])")),
+    ("text", ('print("x".repeat(3))', 'print("x" * 3)')),
+    ("text", ("fn add(a int, b int) int", "def add(a, b):")),
+    ("text", ("p := mem.alloc(4, 0)", "p := mem.alloc[i64](4)")),
+    ("shapes", ("enum Shape", "from math import floor\n\nenum Shape"), ("print(f.floor())", "print(floor(f))")),
+    ("text", ('struct Dog\n    name str\n\nfn Dog.speak(self) str\n    return "{self.name} says woof"',
+              'class Dog\n    name str\n\n    fn speak(self) str\n        return "{self.name} says woof"')),
+    ("text", ('struct Dog\n    name str\n\nfn Dog.speak(self) str\n    return "{self.name} says woof"',
+              'class Dog:\n    def speak(self):\n        return "{self.name} says woof"')),
+    # Go
+    ("basics", ("fn double(n int) int", "func double(n int) int")),
+    ("basics", ("mut total := 0", "var total = 0")),
+    ("basics", ("mut total := 0", "var total int = 0")),
+    ("basics", ("xs := [1, 2, 3]", "xs := []int{1, 2, 3}")),
+    ("basics", ('m := {"a": 1}', 'm := map[string]int{"a": 1}')),
+    ("basics", ("p := Point(x: 2, y: 3)", "p := Point{x: 2, y: 3}")),
+    ("basics", ("for i in 0..3", "for i := 0; i < 3; i++")),
+    ("basics", ("if w == none", "if w == nil")),
+    ("basics", ("print(v)", "fmt.Println(v)")),
+    ("basics", ("total -= 1", "total--")),
+    ("basics", ("ys.push(5)", "ys = append(ys, 5)")),
+    ("shapes", ("for s in shapes", "for _, s := range shapes")),
+    ("shapes", ("fn parse(t str) int ! ParseError", "fn parse(t str) (int, error)")),
+    ("shapes", ('a := parse("12") else 0', 'a, _ := parse("12")')),
+    ("shapes", ("fn bump(mut n int)", "fn bump(n *int)")),
+    ("shapes", ("bump(mut z)", "bump(&z)")),
+    ("shapes", ("count += 1", "count++")),
+    ("shapes", ("print(i.to_float() / 4.0)", "print(float64(i) / 4.0)")),
+    ("shapes", ("match s", "switch s")),
+    ("text", ("fn Dog.speak(self) str", "fn (d Dog) speak() str")),
+    ("text", ('c := "hello".len()', 'c := len("hello")')),
+    ("text", ("fn add(a int, b int) int", "func add(a, b int) int")),
+    # Rust
+    ("basics", ("fn double(n int) int", "fn double(n: int) -> int")),
+    ("basics", ("fn double(n int) int", "fn double(n int) -> int")),
+    ("basics", ("mut total := 0", "let mut total = 0")),
+    ("basics", ('name := "ann"', 'let name = "ann";')),
+    ("basics", ("xs := [1, 2, 3]", "xs := vec![1, 2, 3]")),
+    ("basics", ("fn Point.sum(self) int", "fn Point.sum(&self) int")),
+    ("basics", ("if w == none", "if w.is_none()")),
+    ("basics", ("print(v)", 'println!("{}", v)')),
+    ("basics", ('v := m.get("a") else 0', 'v := m.get("a").unwrap_or(0)')),
+    ("basics", ("    return n * 2", "    return n * 2;")),
+    ("shapes", ("Shape.Circle(r) => 3.0 * r * r", "Shape.Circle(r) => 3.0 * r * r,")),
+    ("shapes", ("Shape.Circle(r: 1.0)", "Shape::Circle(r: 1.0)")),
+    ("shapes", ("fn parse(t str) int ! ParseError", "fn parse(t str) Result[int, ParseError]")),
+    ("shapes", ('return ParseError(why: "empty")', 'return Err(ParseError(why: "empty"))')),
+    ("shapes", ('a := parse("12") else 0', 'a := parse("12").unwrap()')),
+    ("shapes", ("fn bump(mut n int)", "fn bump(n &mut int)")),
+    ("shapes", ("bump(mut z)", "bump(&mut z)")),
+    ("shapes", ("print(i.to_float() / 4.0)", "print(i as float / 4.0)")),
+    ("shapes", ("mut z := 4", "let mut z = 4;")),
+    ("text", ("fn Dog.speak(self) str", "fn Dog.speak(&self) str")),
+    ("text", ("mut total := 0.0", "let mut total: float = 0.0;")),
+    ("text", ("fn add(a int, b int) int", "fn add(a: int, b: int) -> int")),
+    ("text", ("print(pair.0)", "println!(\"{}\", pair.0)")),
+    # JavaScript
+    ("basics", ("fn double(n int) int", "function double(n int) int")),
+    ("basics", ("if total > 4 and p.sum() == 5", "if total > 4 && p.sum() === 5")),
+    ("basics", ("t := not false", "t := !false")),
+    ("basics", ("mut total := 0", "let total = 0")),
+    ("basics", ('name := "ann"', 'const name = "ann"')),
+    ("basics", ("print(xs.len())", "print(xs.length)")),
+    ("basics", ("if w == none", "if w === null")),
+    ("basics", ("print(v)", "console.log(v)")),
+    ("basics", ('v := m.get("a") else 0', 'v := m.get("a") ?? 0')),
+    ("basics", ("p := Point(x: 2, y: 3)", "p := new Point(2, 3)")),
+    ("basics", ("return self.x + self.y", "return this.x + this.y")),
+    ("basics", ("total -= 1", "--total")),
+    ("basics", ('print("hi {name}")', "print(`hi ${name}`)")),
+    ("shapes", ('print("error: {err.why}")', 'print("error: ${err.why}")')),
+    ("shapes", ('label := if i > 5 then "big" else "small"', 'label := i > 5 ? "big" : "small"')),
+    ("shapes", ('return ParseError(why: "empty")', 'throw ParseError(why: "empty")')),
+    ("shapes", ("count += 1", "++count")),
+    ("shapes", ("print(f.floor())", "print(Math.floor(f))")),
+    ("text", ('c := "hello".len()', 'c := "hello".length')),
+    ("text", ('up := "abc".to_upper()', 'up := "abc".toUpperCase()')),
+    ("text", ("n := s.to_int() else 0", "n := parseInt(s)")),
+    ("text", ('print("x".repeat(3))', 'print("x".repeat(3));')),
+    # Slips of any newcomer
+    ("basics", ("mut ys := [4]", "ys := [4]")),
+    ("basics", ("xs := [1, 2, 3]", "xs := [1, 2, 3,]")),
+    ("basics", ('name := "ann"', "name := 'ann'")),
+    ("shapes", ("bump(mut z)", "bump(z)")),
+    ("shapes", ("mut z := 4", "z := 4")),
+    ("shapes", ("Shape.Circle(r: 1.0), Shape.Square(side: 2.0)", "Circle(r: 1.0), Square(side: 2.0)")),
+    ("text", ('d := Dog(name: "rex")', 'd := Dog("rex")')),
+    ("text", ("print(add(2, 3))", "print(add(a: 2, 3))")),
+]
+
+
+def sweep_mistake(job):
+    k, (base, *edits) = job
+    text = open(os.path.join(ROOT, "tests", "mistakes", base + ".zyl")).read()
+    broken = text
+    for old, new in edits:
+        if old not in broken:
+            return f"mistake {k} ({base}): `{old}` is not in the program"
+        broken = broken.replace(old, new, 1)
+    what = f"mistake {k} ({base}): " + "; ".join(f"{o!r} -> {n!r}" for o, n in edits)
+    work = tempfile.mkdtemp(prefix="sweep_mistakes")
+    try:
+        name = os.path.join(work, "p.zyl")
+        with open(name, "w") as f:
+            f.write(broken)
+        before, _ = errors("p.zyl", work)
+        if not before:
+            return None
+        p = subprocess.run([EXE, "check", "p.zyl"], cwd=work, env=ENV, capture_output=True, text=True, timeout=300)
+        fixed = re.findall(r"^fixed (.*)$", p.stdout + p.stderr, re.M)
+        if not fixed:
+            return None
+        after, out = errors("p.zyl", work)
+        # A mistake is written into a whole program: a module it names is
+        # there or the fix is wrong.
+        new = [e for e in after if e not in before and (not HIDDEN.search(e[1]) or "there is no module" in e[1])]
+        found = []
+        if new:
+            found.append("new errors: " + "; ".join(f"[{r}] {m}" for r, m in new))
+        elif len(after) >= len(before) and not any(HIDDEN.search(e[1]) for e in after):
+            found.append("no error mended")
+        if not after:
+            code, got, _ = run(["run", "p.zyl"], work)
+            want = subprocess.run([EXE, "run", os.path.join(ROOT, "tests", "mistakes", base + ".zyl")], env=ENV,
+                                  capture_output=True, text=True, timeout=300).stdout
+            if code != 0 or got != want:
+                found.append(f"the fixed program prints other output (status {code})")
+        if not found:
+            return None
+        diff = subprocess.run(["diff", os.path.join(ROOT, "tests", "mistakes", base + ".zyl"), name],
+                              capture_output=True, text=True).stdout
+        return what + ": " + "; ".join(found) + "\n  " + "\n  ".join(fixed) + "\n" + diff + \
+            "\n".join(out.splitlines()[:10])
+    except subprocess.TimeoutExpired:
+        return what + ": timed out"
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     inputs = sorted(os.path.join(d, f) for d, _, fs in os.walk(CASES) for f in fs if f.endswith(".zyl"))
     words = sys.argv[2:]
@@ -243,6 +449,8 @@ def main():
     work, jobs = sweep, inputs
     if HABIT_MODE:
         work, jobs = sweep_habit, [(f, h) for f in inputs if runnable(f) for h in HABITS]
+    if MISTAKE_MODE:
+        work, jobs = sweep_mistake, [(k, m) for k, m in enumerate(MISTAKES) if not words or m[0] in words]
     with ThreadPoolExecutor(int(os.environ.get("ZYL_JOBS", "2"))) as pool:
         for r in pool.map(work, jobs):
             if r:

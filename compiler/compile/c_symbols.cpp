@@ -1,6 +1,7 @@
 #include "compile/c_symbols.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <set>
@@ -157,9 +158,34 @@ const std::set<std::string>& default_symbols(const std::string& target) {
     return memo[target] = std::move(all);
 }
 
+// The words of the program's own text, the generated C header modules left
+// out: a header function none of them names is never called.
+std::set<std::string> named_words(const ast::Program& p, const std::vector<std::string>& texts) {
+    std::set<std::string> out;
+    for (size_t k = 0; k < p.files.size() && k < texts.size(); ++k) {
+        if (ast::is_header_module(p.files[k].module)) continue;
+        const std::string& t = texts[k];
+        size_t i = 0;
+        while (i < t.size()) {
+            auto word = [&](char c) { return c == '_' || std::isalnum((unsigned char)c); };
+            if (!word(t[i])) {
+                i++;
+                continue;
+            }
+            size_t j = i;
+            while (j < t.size() && word(t[j]))
+                j++;
+            out.insert(t.substr(i, j - i));
+            i = j;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
-std::vector<report::Diag> unresolved_c_fns(const ast::Program& p, const std::string& target) {
+std::vector<report::Diag> unresolved_c_fns(const ast::Program& p, const std::vector<std::string>& texts,
+                                           const std::string& target) {
     std::vector<report::Diag> out;
     const Target* t = find_target(target);
     if (!t || (t->system != System::Linux && t->system != System::Windows)) return out;
@@ -170,15 +196,19 @@ std::vector<report::Diag> unresolved_c_fns(const ast::Program& p, const std::str
     const std::set<std::string>& have = default_symbols(target);
     // The libraries are not on this machine: the first call checks instead.
     if (have.empty()) return out;
+    const std::set<std::string> named = named_words(p, texts);
     for (const auto& decl : p.fns) {
         if (!decl.ext || decl.ext->lib || decl.owner || mir::is_c_callback(decl)) continue;
         // A C header module declares everything its header does, and the
         // headers are the build machine's, not Windows': the functions a
         // Windows program calls from one are looked up as it runs.
-        if (win && ast::is_header_module(decl.name.substr(0, decl.name.find('.')))) continue;
+        bool header = ast::is_header_module(decl.name.substr(0, decl.name.find('.')));
+        if (win && header) continue;
         // A module's declaration carries the module in its name; C knows the last part.
         ast::FnDecl f = decl;
         f.name = f.name.substr(f.name.rfind('.') + 1);
+        // The header's other prototypes are never looked up.
+        if (header && !named.count(f.name)) continue;
         if (mir::known_c_fn(f) || have.count(f.name)) continue;
         report::Diag d;
         d.rule = rules::code(Rule::ffi_load_2);

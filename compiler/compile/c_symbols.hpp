@@ -20,9 +20,11 @@ const std::vector<std::string>& DEFAULT_C_LIBS();
 const std::vector<std::string>& DEFAULT_C_DLLS();
 
 // One error per `extern c fn` with no library name that none of the default
-// libraries has. Answers nothing for a target that is neither Linux nor
+// libraries has; of a C header's functions only those the program's own
+// text (texts[k] of its files[k]) names. Answers nothing for a target that is neither Linux nor
 // Windows, or whose libraries are not on the build machine; the first call
 // checks there.
-std::vector<report::Diag> unresolved_c_fns(const ast::Program& p, const std::string& target);
+std::vector<report::Diag> unresolved_c_fns(const ast::Program& p, const std::vector<std::string>& texts,
+                                           const std::string& target);
 
 }  // namespace zyl::compile

@@ -128,7 +128,7 @@ std::string compile_fresh(const Build& b) {
     BuildCheck checked = check_for_build(b.file, std);
     if (checked.loaded) {
         const load::Loaded& l = *checked.loaded;
-        auto bad = unresolved_c_fns(l.program, b.target);
+        auto bad = unresolved_c_fns(l.program, l.texts, b.target);
         if (!bad.empty()) {
             std::string text = report::report_next(l.program.files, l.texts, bad, false);
             if (text::ends_with(text, "\n")) text.pop_back();

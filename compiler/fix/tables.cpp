@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "fix/fix.hpp"
+#include "host/text.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::fix {
@@ -35,6 +36,11 @@ bool is_sure(const std::string& rule, const std::string& title) {
     if (rule == rules::code(Rule::expr_match_7)) return title == "test the float in a guard";
     // `&mut T` loses the change a `mut` parameter would keep.
     if (rule == rules::code(Rule::gram_foreign_1) && title == "remove the `&mut`") return false;
+    // A keyword replaced in a line that stays another language's; a module
+    // of the program that may not be there.
+    if (rule == rules::code(Rule::gram_foreign_1) &&
+        (text::ends_with(title, "and mend the rest by hand") || title == "write a `use` of the program's module"))
+        return false;
     // A typed declaration whose value may have another type than the one written.
     if (rule == rules::code(Rule::expr_bind_1) && title == "declare it with `:=` and let the value give the type")
         return false;

@@ -3,6 +3,7 @@
 // and the methods of traits; a name that matches nothing is reported with
 // help of its own.
 #include <algorithm>
+#include <set>
 
 #include "ast/lines.hpp"
 #include "check/calls/args.hpp"
@@ -470,9 +471,17 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
     }
     // What the implementation test doesn't know yet: the prelude traits'
     // methods on other types, impls of refused traits, unions.
+    // A built-in type has its operators as operators, not as methods of
+    // the operator traits (`3.add(4)` is `3 + 4`).
+    bool builtin = rt.is(K::Int) || rt.is(K::Float) || rt.is(K::Sized) || rt.is(K::Str) || rt.is(K::Bool) ||
+                   rt.is(K::Char) || rt.is(K::Bytes) || rt.is(K::ListOf) || rt.is(K::MapOf) || rt.is(K::SetOf) ||
+                   rt.is(K::Tuple) || rt.is(K::Opt);
+    static const std::set<std::string> operator_traits{"Eq", "Add", "Sub", "Mul", "Div", "Rem", "Neg"};
+    // A type of the program's own has a JSON form only through an impl.
+    bool own_json = name == "to_json" && (rt.is(K::Struct) || rt.is(K::Enum)) && !std_declared(c, rt);
     bool prelude_method = false;
     for (const auto& tr : c.prog.traits)
-        if (ast::in_prelude(tr.pos))
+        if (ast::in_prelude(tr.pos) && !(builtin && operator_traits.count(tr.name)) && !(own_json && tr.name == "ToJson"))
             for (int64_t f : tr.methods) prelude_method = prelude_method || c.prog.fns[size_t(f)].name == name;
     if (prelude_method || (!tn.empty() && impl_has_fn(c, tn, name)) || rt.is(K::Union)) {
         type_args_after_error(c, args);

@@ -169,7 +169,10 @@ void std_member_value(Checker& c, const std::string& head, const std::string& m,
         const stdfn::Row* row = stdfn::find(m, n);
         size_t optional = row ? std::min(size_t(row->optional), t.params.size()) : 0;
         std::vector<fix::Edit> edits{fix::replace(at, n, n + "()")};
-        d = t.params.size() == optional ? d.with_sure_fix("call `" + dotted + "()`", edits) : d;
+        // A function typed by rules of its own (`mem.alloc`) has no
+        // parameters listed, which doesn't mean it takes none.
+        bool own_rules = row && row->typing == stdfn::Typing::Own;
+        d = !own_rules && t.params.size() == optional ? d.with_sure_fix("call `" + dotted + "()`", edits) : d;
     }
     else if (auto h = std_home(n))
         d = d.with_help("`" + n + "` is a function of `std." + *h + "`: write `" + *h + "." + n + "()`");

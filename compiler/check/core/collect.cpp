@@ -10,6 +10,7 @@
 
 #include "ast/lines.hpp"
 #include "ast/walk.hpp"
+#include "host/text.hpp"
 
 namespace zyl::check {
 
@@ -81,6 +82,19 @@ void collect_supers(Checker& c) {
     }
 }
 
+// A type parameter of a standard module named like a type of another file:
+// that type is the program's own, which the module doesn't see.
+static bool std_unseen_type(const Checker& c, const std::string& name, ast::Pos at) {
+    const TypeDef* d = c.type_defs.find(name);
+    if (!d) return false;
+    ast::Pos decl = d->kind == TypeDef::Kind::DStruct ? c.prog.structs[size_t(d->index)].pos
+                                                      : c.prog.enums[size_t(d->index)].pos;
+    if (decl.line / ast::FILE_LINES == at.line / ast::FILE_LINES) return false;
+    for (const auto& f : c.prog.files)
+        if (at.line > f.base && at.line <= f.base + ast::FILE_LINES) return text::starts_with(f.module, "std.");
+    return false;
+}
+
 std::vector<int64_t> declare_generics(Checker& c, const std::vector<ast::GenericParam>& gs) {
     std::vector<int64_t> ids;
     for (size_t k = 0; k < gs.size(); ++k) {
@@ -107,7 +121,8 @@ std::vector<int64_t> declare_generics(Checker& c, const std::vector<ast::Generic
                        "give each type parameter of the list its own name");
         } else if (ast::in_prelude(g.pos) && c.type_defs.has(g.name)) {
             prelude_param_clash(c, g.name);
-        } else if (!ast::in_prelude(g.pos) && (c.type_defs.has(g.name) || is_builtin_type_name(g.name) || g.name == "Self")) {
+        } else if (!ast::in_prelude(g.pos) && ((c.type_defs.has(g.name) && !std_unseen_type(c, g.name, g.pos)) ||
+                                                is_builtin_type_name(g.name) || g.name == "Self")) {
             c.err_help(Rule::gen_decl_2, g.pos, "`" + g.name + "` is already a type",
                      "choose another name for the type parameter, e.g. `T`");
         } else if (c.trait_ids.has(g.name)) {

@@ -87,6 +87,18 @@ static void format_spec(Checker& c, const ast::FormatSpec& f, const Ty& t, ast::
     // A hole takes the value's text, which the build can't make for every type.
     auto texted = [&](const ast::Expr& v) {
         Ty t = c.expr(v);
+        if (t.is(K::Unit)) {
+            const auto* call = std::get_if<ast::Expr::Call>(&v.v);
+            const auto* n = call ? std::get_if<ast::Expr::Name>(&call->callee->v) : nullptr;
+            if (n && c.fns.has(n->name) && !c.local(n->name))
+                c.err_help(Rule::mod_main_3, expr_pos(v),
+                           "`" + n->name + "` returns nothing, so there is no value to put in a string",
+                           "if `" + n->name + "` should give a value, declare its type after the `)`: `fn " + n->name +
+                               "(...) int`");
+            else
+                c.err(Rule::mod_main_3, expr_pos(v), "this expression produces no value to put in a string");
+            return t;
+        }
         refuse_textless(c, t, expr_pos(v), Rule::mod_main_3, "to put in a string");
         return t;
     };
@@ -487,6 +499,16 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
             if (c.diags[k].rule == rules::code(Rule::trait_op_3))
                 for (auto& f : c.diags[k].fixes)
                     if (f.title == "convert with `.to_float()`") f.sure = false;
+    // Text and a number joined by `+` is text only when a side is written as
+    // text; `x + 1` with an `x` that was meant to be a number stays addition.
+    auto written_text = [](const ast::Expr& e) {
+        return std::holds_alternative<ast::Expr::Str>(e.v) || std::holds_alternative<ast::Expr::Interp>(e.v);
+    };
+    if (b.op == ast::BinOp::Add && !written_text(*b.lhs) && !written_text(*b.rhs))
+        for (size_t k = mark; k < c.diags.size(); ++k)
+            if (c.diags[k].rule == rules::code(Rule::trait_op_3))
+                for (auto& f : c.diags[k].fixes)
+                    if (f.title == "interpolate") f.sure = false;
     return out;
 }
 

@@ -298,6 +298,21 @@ std::optional<std::vector<ast::Binder>> Parser::more_binders(ast::Binder first, 
     return out;
 }
 
+// The `;` that ends the line from token k on, which a fix of the line's
+// start takes away as well: `let x = 1;` is `x := 1`.
+std::vector<fix::Edit> Parser::line_semicolon(int64_t k) const {
+    int64_t n = (int64_t)tokens.size();
+    while (k < n && tokens[k].tok.tag != TokTag::Newline && tokens[k].tok.tag != TokTag::Eof)
+        k++;
+    // The lexer ends a statement at a `;` as at a line break; the line's
+    // break follows it.
+    if (k + 1 >= n || tokens[k].tok.tag != TokTag::Newline ||
+        tokens[k + 1].tok.tag != TokTag::Newline || tok_pos(k + 1).line != tok_pos(k).line)
+        return {};
+    ast::Pos at = tok_pos(k);
+    return {fix::delete_(at, ast::Pos{at.line, at.col + 1})};
+}
+
 OptStmt Parser::foreign_binding() {
     ast::Pos pos = here();
     std::string w = peek().text;
@@ -309,7 +324,9 @@ OptStmt Parser::foreign_binding() {
         ast::Pos np = tok_pos(i + 1);
         ast::Pos ep = tok_pos(i + 2);
         fix::Edit first = w == "var" ? fix::span(pos, ast::Pos{pos.line, pos.col + 3}, "mut") : fix::delete_(pos, np);
-        attach(title, {first, fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")});
+        std::vector<fix::Edit> edits{first, fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")};
+        for (auto& e : line_semicolon(i + 2)) edits.push_back(e);
+        attach(title, edits);
     }
     return std::nullopt;
 }
@@ -320,7 +337,9 @@ OptStmt Parser::let_mut() {
               "ZYL has no `let mut`; a changeable binding is declared with `mut name :=`",
               "write `mut name := value`; `mut` marks the binding as changeable", "write `mut name :=`");
     ast::Pos ep = tok_pos(i + 3);
-    attach("write `mut name :=`", {fix::delete_(pos, tok_pos(i + 1)), fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")});
+    std::vector<fix::Edit> edits{fix::delete_(pos, tok_pos(i + 1)), fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")};
+    for (auto& e : line_semicolon(i + 3)) edits.push_back(e);
+    attach("write `mut name :=`", edits);
     return std::nullopt;
 }
 

@@ -507,6 +507,8 @@ public:
     bool foreign_decl(const std::string& text);
     bool from_import();
     bool plain_import(int64_t k) const;
+    bool rest_is_plain(int64_t k, bool fn) const;
+    std::vector<fix::Edit> line_semicolon(int64_t k) const;
     std::string import_path(int64_t k) const;
     bool derive_trait();
     bool go_receiver();

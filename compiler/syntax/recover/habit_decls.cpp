@@ -83,6 +83,54 @@ std::string Parser::import_path(int64_t k) const {
     return out;
 }
 
+// Whether the declaration from token k on reads as this language's once its
+// keyword is replaced (a `:` after a function's header has a fix of its
+// own): every parameter of a function with its type; no base in
+// parentheses, no `:` and no method in the block of a type. Otherwise the
+// keyword alone is offered.
+bool Parser::rest_is_plain(int64_t k, bool fn) const {
+    int64_t n = (int64_t)tokens.size();
+    auto sym = [&](int64_t j, const char* s) { return j < n && tokens[j].tok.tag == TokTag::Sym && tokens[j].tok.text == s; };
+    auto ends = [&](int64_t j) { return j >= n || tokens[j].tok.tag == TokTag::Newline || tokens[j].tok.tag == TokTag::Eof; };
+    // The parameters: the first parentheses, each piece at their own level
+    // a name and a type; brackets inside a type only nest.
+    int64_t depth = 0, piece = 0, j = k;
+    bool params_seen = false;
+    for (; !ends(j); j++) {
+        if (params_seen) continue;
+        if (sym(j, "(") || sym(j, "[")) {
+            if (sym(j, "(") && depth == 0 && !fn) return false;
+            depth++;
+            continue;
+        }
+        if (sym(j, ")") || sym(j, "]")) {
+            depth--;
+            if (depth == 0 && sym(j, ")")) {
+                if (piece == 1) return false;
+                params_seen = true;
+            }
+            continue;
+        }
+        if (depth == 1 && sym(j, ",")) {
+            if (piece == 1) return false;
+            piece = 0;
+            continue;
+        }
+        if (depth == 1) piece++;
+    }
+    if (fn) return true;
+    // A type's header has no `:` to take off.
+    if (j > k && tokens[j - 1].tok.tag == TokTag::Sym && tokens[j - 1].tok.text == ":") return false;
+    // The type's block: a `fn` line in it is a method.
+    if (ends(j) && j + 1 < n && tokens[j + 1].tok.tag == TokTag::Indent)
+        for (int64_t d = 0, m = j + 1; m < n; m++) {
+            if (tokens[m].tok.tag == TokTag::Indent) d++;
+            if (tokens[m].tok.tag == TokTag::Dedent && --d <= 0) break;
+            if (tokens[m].tok.tag == TokTag::Kw && tokens[m].tok.text == "fn") return false;
+        }
+    return true;
+}
+
 bool Parser::foreign_decl(const std::string& text) {
     const Tok& next = peek_at(1);
     if (next.tag == TokTag::Sym)
@@ -93,6 +141,8 @@ bool Parser::foreign_decl(const std::string& text) {
     if (!repl) return false;
     auto [message, help] = foreign_decl_text(text);
     std::string title = *repl == "-" ? "remove `" + text + "`" : repl->empty() ? "" : "write `" + *repl + "`";
+    if ((*repl == "fn" || *repl == "struct") && !rest_is_plain(i + 1, *repl == "fn"))
+        title = "write `" + *repl + "` and mend the rest by hand";
     ast::Pos pos = here();
     add_error(rules::code(Rule::gram_foreign_1), pos, message, help, title);
     if (*repl == "-") {
@@ -138,8 +188,8 @@ bool Parser::from_import() {
     // module itself.
     if (k + 2 < n && tokens[k + 1].tok.tag == TokTag::Ident && tok_end(k + 1) &&
         (tokens[k + 2].tok.tag == TokTag::Newline || tokens[k + 2].tok.tag == TokTag::Eof))
-        attach("write a `use`", {fix::span(pos, *tok_end(k + 1),
-                                           (std_module_word(tokens[i + 1].tok) ? "use std." : "use ") + joined)});
+        attach(std_module_word(tokens[i + 1].tok) ? "write a `use`" : "write a `use` of the program's module",
+               {fix::span(pos, *tok_end(k + 1), (std_module_word(tokens[i + 1].tok) ? "use std." : "use ") + joined)});
     skip_statement();
     return true;
 }

@@ -33,6 +33,8 @@ const OrderedSet& ASSERT_NAMES() {
 std::optional<std::string> Lower::type_key(const std::string& name) {
     std::string k = prefix_name(name, prefix);
     if (structs.has(k)) return k;
+    // The module's own enum of the name hides a struct of the program's.
+    if (k != name && enums.has(k)) return std::nullopt;
     if (structs.has(name)) return name;
     // A struct of an imported module, named through the module's alias.
     if (size_t dot = name.find('.'); dot != std::string::npos)

@@ -168,6 +168,17 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         if (!s) return std::nullopt;
         return Val{*s, Ty::Str()};
     }
+    // Eq's `eq` on a type without its own is `==`.
+    if (name == "eq" && args.size() == 1 && !args[0].label && !own_method(*this, t, "eq")) {
+        nvars++;
+        std::string held = "#eq" + std::to_string(nvars);
+        push_scope();
+        declare(held, t, r->id);
+        auto v = lower_binary_expr(ast::BinOp::Eq, ast::Expr{ast::Expr::Name{held, npos}}, args[0].value, npos,
+                                   Ty::Bool());
+        pop_scope();
+        return v;
+    }
     if (t.is_tensor()) return lower_tensor_method(*this, *r, name, npos, args);
     if (t.tag == TyTag::List && LIST_VOCAB().has(name)) return lower_vocab(*this, *r, name, args, npos);
     if ((t.tag == TyTag::Set && SET_VOCAB().has(name)) || (t.tag == TyTag::Map && MAP_VOCAB().has(name)))

@@ -154,6 +154,8 @@ bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const
     const auto& m = std::get<ast::Expr::Method>(value.v);
     if (lw.struct_key_of(*m.recv) || lw.is_module_expr(*m.recv) || !std_receiver_module(lw, *m.recv).empty()) return false;
     if (auto t = place_ty(lw, *m.recv); t && t->tag != TyTag::List) return false;
+    // `(a else b).get() else d`: the fallback's type decides what `get` is.
+    if (m.recv->kind() == ast::Expr::Kind::OrElse) return false;
     // `o?.get() else d`: the `?` leaves for the `else`, whatever `get` is.
     if (receiver_try(lw, *m.recv)) return false;
     // A type's own method of the name is an ordinary call.

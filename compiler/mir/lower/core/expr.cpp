@@ -265,6 +265,8 @@ OptVal Lower::lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos
             problem(lit.pos, "integer literal `-" + lit.value + "` doesn't fit in `int`");
             return std::nullopt;
         }
+        // Where a float is wanted the whole number is that float (`-0` is 0.0).
+        if (want && tag_in(*want, {TyTag::Float, TyTag::F32})) return float_lit(*this, want, (double)*v);
         return Val{konst(*v, Ty::Int()), Ty::Int()};
     }
     if (opr == ast::UnOp::Not) {

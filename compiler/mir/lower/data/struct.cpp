@@ -129,6 +129,7 @@ OptVal new_struct(Lower& lw, const std::string& key, const std::vector<ast::Arg>
         vs[k] = lw.copy_if_place(arg.value, Val{id, slots[k].second});
     }
     if (!fill_defaults(lw, key, slots, vs)) return std::nullopt;
+    fill_response(lw, key, slots, vs);
     // Declared defaults first; what a std record literal still leaves out is zero.
     if (std_partial(lw, key, args) && !fill_private(lw, slots, vs, pos)) return std::nullopt;
     for (size_t k = 0; k < slots.size(); k++)

@@ -76,6 +76,7 @@ std::optional<Ty> slot_ty(Lower& lw, const std::optional<Ty>& r, const std::stri
 
 // Std record literals with fields left out (generics/stdlit.cpp).
 bool std_partial(Lower& lw, const std::string& n, const std::vector<ast::Arg>& args);
+void fill_response(Lower& lw, const std::string& key, const std::vector<std::pair<std::string, Ty>>& slots, Ids& vs);
 bool fill_private(Lower& lw, const std::vector<std::pair<std::string, Ty>>& slots, Ids& vs, const ast::Pos& pos);
 std::optional<int64_t> zero_field(Lower& lw, const Ty& t, int64_t depth);
 OptVal lower_member_expr(Lower& lw, const ast::Expr::Member& m, const std::optional<Ty>& want);

@@ -346,7 +346,8 @@ OptVal lower_try(Lower& lw, const ast::Expr::Try& t) {
 // ---- Error types: registration, recognition, declared results ----
 
 void note_std_errors(Lower& lw, const ast::Program& prog) {
-    for (const char* k : {"fs.IoError", "proc.ProcError", "Trapped", "net.NetError", "compress.CompressError"}) {
+    for (const char* k : {"fs.IoError", "proc.ProcError", "Trapped", "Cancelled", "Absent", "net.NetError",
+                          "compress.CompressError"}) {
         lw.error_types.add(k);
         register_err_tag(lw, k, {1, 1});
     }
@@ -380,7 +381,9 @@ bool is_error_impl(const ast::Program& prog, const ast::ImplDecl& i) {
 }
 
 bool is_error_name(Lower& lw, const std::string& name) {
-    if (lw.error_types.has(lw.prefix + name) || name == "Trapped" || name == "Absent") return true;
+    if (lw.error_types.has(lw.prefix + name) || name == "Trapped" || name == "Absent" ||
+        name == "Cancelled")
+        return true;
     if (auto k = lw.type_key(name)) return lw.error_types.has(*k);
     if (auto k = enum_key(lw, name)) return lw.error_types.has(*k);
     return false;
@@ -551,8 +554,32 @@ std::optional<Ty> result_ty_of(Lower& lw, const ast::Expr& e) {
             if (s) return s->ret;
             return std::nullopt;
         }
+        case K::OrElse: {
+            // `(a else b)`: the fallback's type, or what `a` holds.
+            const auto& o = std::get<ast::Expr::OrElse>(e.v);
+            if (const auto* f = std::get_if<ast::Else::Fallback>(&o.otherwise->v))
+                if (auto t = static_ty(lw, f->value)) return t;
+            auto t = static_ty(lw, *o.value);
+            if (t && t->tag == TyTag::Opt) return t->t();
+            return t;
+        }
         default: return std::nullopt;
     }
+}
+
+// A value's type read without lowering it: a variable, a field, a call, a
+// variant, an element read with `get`.
+std::optional<Ty> static_ty(Lower& lw, const ast::Expr& e) {
+    if (auto t = place_ty(lw, e)) return t;
+    if (auto t = result_ty_of(lw, e)) return t;
+    if (const auto* m = std::get_if<ast::Expr::Member>(&e.v))
+        if (auto en = enum_ref(lw, *m->recv); en && case_index(lw, *en, m->name) >= 0) return Ty::Enum(*en);
+    if (const auto* m = std::get_if<ast::Expr::Method>(&e.v); m && (m->name == "get" || m->name == "at")) {
+        auto r = place_ty(lw, *m->recv);
+        if (r && r->tag == TyTag::List) return Ty::Opt(r->e());
+        if (r && r->tag == TyTag::Map) return Ty::Opt(r->v());
+    }
+    return std::nullopt;
 }
 
 // The function type of a function value read from a field or a list
@@ -831,9 +858,19 @@ bool put_fields(Lower& lw, int64_t b, const std::string& head, const std::vector
     return true;
 }
 
+// The prelude's errors without fields display as their declared messages,
+// as the ones the runtime raises (a cancelled task's check, `?` on `none`) do.
+std::optional<std::string> fixed_error_text(const Ty& t) {
+    if (t.tag != TyTag::Struct) return std::nullopt;
+    if (t.n == "Cancelled") return std::string("the task was cancelled");
+    if (t.n == "Absent") return std::string("a value is absent");
+    return std::nullopt;
+}
+
 std::optional<int64_t> display_call(Lower& lw, const Val& v, const ast::Pos& pos) {
     if (!tag_in(v.ty, {TyTag::Struct, TyTag::Enum})) return std::nullopt;
     const std::string k = v.ty.n;
+    if (auto fixed = fixed_error_text(v.ty)) return lw.str_value(*fixed);
     if (auto own = own_to_str(lw, v.ty)) return lw.call_direct(*own, {v.id}, Ty::Str(), pos, *own);
     // One generated function per type that can be shown; it also ends the
     // text of a type that holds itself.
@@ -847,6 +884,10 @@ std::optional<int64_t> display_call(Lower& lw, const Val& v, const ast::Pos& pos
 // display_call's text, appended.
 bool put_display(Lower& lw, int64_t b, const Val& v, const ast::Pos& pos) {
     const std::string k = v.ty.n;
+    if (auto fixed = fixed_error_text(v.ty)) {
+        put_str(lw, b, lw.str_value(*fixed));
+        return true;
+    }
     if (auto own = own_to_str(lw, v.ty)) {
         put_str(lw, b, lw.call_direct(*own, {v.id}, Ty::Str(), pos, *own));
         return true;

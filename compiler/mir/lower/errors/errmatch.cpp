@@ -72,7 +72,7 @@ std::optional<std::string> union_scrutinee(const Lower& lw, const ast::Expr& e) 
 std::optional<std::string> member_key(Lower& lw, const std::string& name) {
     if (auto k = lw.type_key(name)) return lw.error_types.has(*k) ? k : std::nullopt;
     if (auto k = enum_key(lw, name)) return lw.error_types.has(*k) ? k : std::nullopt;
-    if (name == "Absent" || name == "Trapped") return name;
+    if (name == "Absent" || name == "Trapped" || name == "Cancelled") return name;
     return std::nullopt;
 }
 

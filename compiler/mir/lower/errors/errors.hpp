@@ -56,6 +56,7 @@ std::string resolve_fn_key(Lower& lw, const std::string& n);
 std::optional<std::string> method_key(Lower& lw, const ast::Expr& recv, const std::string& m);
 std::optional<Ty> held_ty(Lower& lw, const ast::Expr& e);
 std::optional<Ty> result_ty_of(Lower& lw, const ast::Expr& e);
+std::optional<Ty> static_ty(Lower& lw, const ast::Expr& e);
 bool fallible_call(Lower& lw, const ast::Expr& e);
 Ty call_error_ty(Lower& lw, const ast::Expr& e);
 std::optional<std::string> generic_method_owner(Lower& lw, const ast::Expr& recv);
@@ -70,6 +71,8 @@ bool put_fields(Lower& lw, int64_t b, const std::string& head, const std::vector
 // The display text of a struct or enum value; none for other types and
 // for a type whose text would contain itself.
 std::optional<int64_t> display_call(Lower& lw, const Val& v, const ast::Pos& pos);
+// The message of the prelude's `Cancelled` and `Absent`, which show as it.
+std::optional<std::string> fixed_error_text(const Ty& t);
 std::optional<int64_t> default_text(Lower& lw, const std::string& k, const Val& v, const ast::Pos& pos);
 // The same texts appended to the builder b; false when a part has none.
 bool put_display(Lower& lw, int64_t b, const Val& v, const ast::Pos& pos);

@@ -4,6 +4,7 @@
 #include "mir/lower/data/enums.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/data/structs.hpp"
+#include "mir/lower/collections/maps.hpp"
 
 namespace zyl::mir {
 
@@ -19,6 +20,14 @@ bool std_partial(Lower& lw, const std::string& n, const std::vector<ast::Arg>& a
     for (const auto& a : args)
         if (!a.label) return false;
     return true;
+}
+
+// A response literal may leave out `all_headers` (a reply is sent with its
+// `headers`): it starts empty.
+void fill_response(Lower& lw, const std::string& key, const std::vector<std::pair<std::string, Ty>>& slots, Ids& vs) {
+    if (key != "net.Response") return;
+    for (size_t k = 0; k < slots.size() && k < vs.size(); k++)
+        if (vs[k] < 0 && slots[k].first == "all_headers") vs[k] = new_table(lw, slots[k].second);
 }
 
 bool fill_private(Lower& lw, const std::vector<std::pair<std::string, Ty>>& slots, Ids& vs, const ast::Pos& pos) {
@@ -43,6 +52,8 @@ std::optional<int64_t> zero_field(Lower& lw, const Ty& t, int64_t depth) {
         case TyTag::Float: return lw.fkonst(0.0);
         case TyTag::Str: return lw.str_value("");
         case TyTag::List: return lw.call("rt.list_new", {lw.konst(0, Ty::Int())}, t);
+        case TyTag::Map:
+        case TyTag::Set: return new_table(lw, t);
         case TyTag::Chan: return lw.call("rt.chan_new_cap", {lw.konst(1, Ty::Int())}, t);
         case TyTag::Enum:
             if (!is_flat(lw, t.n)) return std::nullopt;

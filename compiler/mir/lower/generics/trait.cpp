@@ -406,7 +406,8 @@ void put_plain_text(Lower& lw, int64_t b, const Val& v) {
     switch (v.ty.tag) {
         case TyTag::Struct:
         case TyTag::Enum:
-            if (own_to_str(lw, v.ty) || (is_error_ty(lw, v.ty) && !text_gap(lw, v.ty).empty())) break;
+            if (own_to_str(lw, v.ty) || fixed_error_text(v.ty) || (is_error_ty(lw, v.ty) && !text_gap(lw, v.ty).empty()))
+                break;
             return text_into(lw, b, v.ty.n, v);
         case TyTag::Any: return put_any_text(lw, b, v.ty.n, v);
         case TyTag::Ref: return ref_text_into(lw, b, v.ty, v.id);

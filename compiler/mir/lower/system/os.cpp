@@ -189,6 +189,8 @@ const std::vector<std::pair<std::string, Layout>>& STD_RECORDS() {
         return std::vector<std::pair<std::string, Layout>>{
             {"fs.IoError", {{"path", S}, {"kind", Ty::Enum("fs.IoKind")}}},
             {"Trapped", {{"rule", S}, {"message", S}}},
+            {"Cancelled", {}},
+            {"Absent", {}},
             {"proc.ProcError", {{"cmd", S}, {"kind", Ty::Enum("proc.ProcKind")}}},
             {"net.NetError", {{"url", S}, {"kind", Ty::Enum("net.NetKind")}, {"message", S}}},
             {"compress.CompressError", {{"kind", Ty::Enum("compress.CompressKind")}, {"message", S}}},

@@ -63,7 +63,8 @@ TEST(Habits, ForeignDeclarations) {
          "remove `static`", "fn f()\n    return\n"},
         {"async def f()\n    return\n", "gram.foreign.1", "ZYL has no `async`", "remove `async`", "def f()\n    return\n"},
         {"namespace app\n", "gram.foreign.1", "ZYL modules are directories, not declared in the file", "", ""},
-        {"from geo.shapes import area\n", "gram.foreign.1", "ZYL has no `from ... import`", "write a `use`",
+        {"from geo.shapes import area\n", "gram.foreign.1", "ZYL has no `from ... import`",
+         "write a `use` of the program's module",
          "use geo.shapes\n"},
         {"from a import b, c\n", "gram.foreign.1", "ZYL has no `from ... import`", "", ""},
     };
