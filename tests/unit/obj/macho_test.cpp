@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -557,9 +558,19 @@ TEST(Macho, TaskWorkersArePthreadsOnTheirSlots) {
         auto it = by_addr.upper_bound(at);
         return it == by_addr.begin() ? std::string() : std::prev(it)->second;
     };
+    // Literal pools hold data that the disassembler shows as instructions:
+    // the words a literal load reads are skipped.
+    std::set<uint64_t> pool;
+    for (const auto& i : all) {
+        size_t at = i.text.rfind(", 0x");
+        if (i.text.rfind("ldr ", 0) != 0 || at == std::string::npos) continue;
+        uint64_t word = std::stoull(i.text.substr(at + 2), nullptr, 16);
+        pool.insert(word);
+        pool.insert(word + 4);
+    }
     int checks = 0;
     for (size_t k = 0; k < all.size(); ++k) {
-        if (func_of(all[k].at).rfind("rt.ffi_ccall", 0) == 0) continue;
+        if (func_of(all[k].at).rfind("rt.ffi_ccall", 0) == 0 || pool.count(all[k].at)) continue;
         if (built::runs(all, k,
                         {"adrp x17, 0x", "ldr x17, [x17, #424]", "cbz x17, ", "mrs x16, TPIDRRO_EL0",
                          "and x16, x16, #0xfffffffffffffff8", "ldr x16, [x16, x17, lsl #3]", "cmp sp, x16", "b.lo "}))
