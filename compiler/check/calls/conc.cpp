@@ -35,6 +35,12 @@ Ty conc_constructor(Checker& ck, const std::string& n, const std::vector<ast::Ty
     Ty elem;
     if (n == "TaskGroup" && !targs) {
         elem = Ty::of(K::Unit);
+    } else if (targs && targs->empty()) {
+        // `Channel[](1)`: brackets that name nothing.
+        args_only(ck, args);
+        std::string example = n == "Channel" ? "Channel[int](8)" : n == "TaskGroup" ? "TaskGroup()" : n + "[int](0)";
+        ck.err_help(Rule::conc_share_4, at, "`" + n + "[]` names no element type", "write e.g. `" + example + "`");
+        return unknown_ty();
     } else if (targs) {
         Ty t = resolve_named(ck, n, *targs, at);
         if (!t.is(K::Conc) || (n == "Atomic" && !atomic_elem_ok(ck, t.inner(), at))) {

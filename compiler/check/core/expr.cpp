@@ -319,8 +319,12 @@ Ty name_expr(Checker& c, const ast::Expr::Name& n, const std::optional<Ty>& want
         return unknown_ty();
     }
     // Modules and the standard library's names have rules of their own.
-    if (name.find('.') != std::string::npos || std::count(STD_MODULES().begin(), STD_MODULES().end(), name))
-        return c.gap("a module name used as a value");
+    if (name.find('.') != std::string::npos) return c.gap("a module name used as a value");
+    if (std::count(STD_MODULES().begin(), STD_MODULES().end(), name)) {
+        c.err_help(Rule::expr_name_1, n.pos, "`" + name + "` is a module, not a value",
+                   "name one of its items with a dot, `" + name + ".NAME(...)`; a `#` starts a comment");
+        return unknown_ty();
+    }
     if (const TypeDef* d = c.type_defs.find(name)) {
         const auto& vs = d->kind == TypeDef::Kind::DEnum ? c.prog.enums[size_t(d->index)].variants
                                                           : std::vector<ast::Variant>{};
