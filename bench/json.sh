@@ -1,0 +1,237 @@
+#!/usr/bin/env bash
+# Json: (1) build a document of 200k values, text it, parse it back, walk it
+# and text it again; (2) read a generated file of about MB megabytes (26 by
+# default), parse and walk it. zyl's `Json` side by side with Go's
+# encoding/json and Python's json module: each program prints the same
+# bytes; best wall time of 3 and peak memory, as ratios to Go and Python.
+# Usage: bench/json.sh [ZYL_EXE] [MB]
+set -eu
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
+MB="${2:-26}"
+export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+
+# The file: records with escapes, non-ASCII text, nesting and numbers.
+python3 - "$MB" "$tmp/data.json" <<'PY'
+import json, sys
+mb, path = int(sys.argv[1]), sys.argv[2]
+seed, recs, size = 12345, [], 0
+def rnd():
+    global seed
+    seed = seed * 16807 % 2147483647
+    return seed
+while size < mb * 1000000:
+    i = len(recs)
+    r = {"id": i, "score": rnd() % 100000 / 8, "name": "user %d \"q\"\t\u00e9\u4e2d" % rnd(),
+         "active": rnd() % 2 == 0, "tags": ["t%d" % (rnd() % 50) for _ in range(rnd() % 6)],
+         "pos": {"x": rnd() % 1000, "y": rnd() % 1000, "note": None}}
+    recs.append(r)
+    size += len(json.dumps(r, ensure_ascii=False).encode()) + 2
+with open(path, "w", encoding="utf-8") as f:
+    f.write(json.dumps(recs, ensure_ascii=False, indent=1))
+PY
+
+cat >"$tmp/walk.zyl" <<'ZYL'
+fn walk(v Json) int
+    match v
+        Null => 1
+        Bool(b) => if b then 2 else 3
+        Num(n) => n.to_int() % 7
+        Str(s) => s.byte_len()
+        Arr(items) =>
+            mut t := 0
+            for x in items
+                t += walk(x)
+            t
+        Obj(members) =>
+            mut t := 0
+            for m in members
+                t += m.key.byte_len() + walk(m.value)
+            t
+
+ZYL
+
+cat "$tmp/walk.zyl" - >"$tmp/doc.zyl" <<'ZYL'
+fn build(n int) Json
+    mut items := List[Json]()
+    for i in 0..n / 4
+        mut ms := List[JsonMember]()
+        ms.push(JsonMember(key: "id", value: Json.Num(i.to_float())))
+        ms.push(JsonMember(key: "name", value: Json.Str("item \"{i}\"\t")))
+        ms.push(JsonMember(key: "ok", value: Json.Bool(i % 3 == 0)))
+        ms.push(JsonMember(key: "tags", value: Json.Arr([Json.Str("a"), Json.Null])))
+        items.push(Json.Obj(ms))
+    Json.Arr(items)
+
+fn main()
+    text := build(200000).to_text()
+    back := parse_json(text) else return
+    print("{text.byte_len()} {walk(back)} {back.to_text() == text}")
+ZYL
+
+cat - "$tmp/walk.zyl" >"$tmp/file.zyl" <<'ZYL'
+use std.env
+use std.fs
+
+fn main()
+    text := fs.read_text(env.args()[0]) else ""
+    v := parse_json(text) else return
+    n := if items := v.as_arr() then items.len() else 0
+    print("{n} records, walk {walk(v)}")
+ZYL
+
+cat >"$tmp/doc.go" <<'GO'
+package main
+
+import (
+	"encoding/json"
+	"fmt"
+)
+
+func build(n int) any {
+	items := make([]any, 0, n/4)
+	for i := 0; i < n/4; i++ {
+		items = append(items, map[string]any{
+			"id": float64(i), "name": fmt.Sprintf("item \"%d\"\t", i),
+			"ok": i%3 == 0, "tags": []any{"a", nil},
+		})
+	}
+	return items
+}
+
+func walk(v any) int {
+	switch x := v.(type) {
+	case nil:
+		return 1
+	case bool:
+		if x {
+			return 2
+		}
+		return 3
+	case float64:
+		return int(x) % 7
+	case string:
+		return len(x)
+	case []any:
+		t := 0
+		for _, e := range x {
+			t += walk(e)
+		}
+		return t
+	case map[string]any:
+		t := 0
+		for k, e := range x {
+			t += len(k) + walk(e)
+		}
+		return t
+	}
+	return 0
+}
+
+func main() {
+	text, _ := json.Marshal(build(200000))
+	var back any
+	if json.Unmarshal(text, &back) != nil {
+		return
+	}
+	again, _ := json.Marshal(back)
+	fmt.Printf("%d %d %v\n", len(text), walk(back), string(again) == string(text))
+}
+GO
+
+# The file twin shares walk with the document twin.
+sed -n '/^func walk/,/^}/p' "$tmp/doc.go" >"$tmp/walk.go.part"
+{
+	printf 'package main\n\nimport (\n\t"encoding/json"\n\t"fmt"\n\t"os"\n)\n\n'
+	cat "$tmp/walk.go.part"
+	cat <<'GO'
+
+func main() {
+	text, err := os.ReadFile(os.Args[1])
+	if err != nil {
+		return
+	}
+	var v any
+	if json.Unmarshal(text, &v) != nil {
+		return
+	}
+	n := 0
+	if items, ok := v.([]any); ok {
+		n = len(items)
+	}
+	fmt.Printf("%d records, walk %d\n", n, walk(v))
+}
+GO
+} >"$tmp/file.go"
+
+cat >"$tmp/walk.py" <<'PY'
+def walk(v):
+    if v is None: return 1
+    if v is True: return 2
+    if v is False: return 3
+    if isinstance(v, (int, float)): return int(v) % 7
+    if isinstance(v, str): return len(v.encode())
+    if isinstance(v, list): return sum(walk(x) for x in v)
+    return sum(len(k.encode()) + walk(x) for k, x in v.items())
+PY
+cat "$tmp/walk.py" - >"$tmp/doc.py" <<'PY'
+import json
+items = [{"id": i, "name": 'item "%d"\t' % i, "ok": i % 3 == 0, "tags": ["a", None]} for i in range(200000 // 4)]
+text = json.dumps(items, separators=(",", ":"))
+back = json.loads(text)
+again = json.dumps(back, separators=(",", ":"))
+print(len(text.encode()), walk(back), str(again == text).lower())
+PY
+cat "$tmp/walk.py" - >"$tmp/file.py" <<'PY'
+import json, sys
+with open(sys.argv[1], encoding="utf-8") as f:
+    v = json.loads(f.read())
+print("%d records, walk %d" % (len(v) if isinstance(v, list) else 0, walk(v)))
+PY
+
+"$EXE" build "$tmp/doc.zyl" -o "$tmp/doc"
+"$EXE" build "$tmp/file.zyl" -o "$tmp/file"
+(cd "$tmp" && go build -o doc_go doc.go && go build -o file_go file.go)
+
+. "$ROOT/bench/measure.sh"
+
+# best NAME CMD...: the least wall time of 3 runs in best_s, the peak memory
+# of that run in best_kb.
+best() {
+	local name="$1"
+	shift
+	best_s="" best_kb=""
+	for _ in 1 2 3; do
+		measure "$name" "$@"
+		if [ -z "$best_s" ] || awk -v a="$secs" -v b="$best_s" 'BEGIN { exit !(a < b) }'; then
+			best_s="$secs" best_kb="$peak_kb"
+		fi
+	done
+}
+
+# row LABEL ARG: zyl, Go and Python on one workload.
+row() {
+	local label="$1" arg="${2:-}"
+	best zyl "$tmp/$label" $arg
+	local zs="$best_s" zk="$best_kb"
+	best go "$tmp/${label}_go" $arg
+	local gs="$best_s" gk="$best_kb"
+	best py python3 "$tmp/$label.py" $arg
+	local ps="$best_s" pk="$best_kb"
+	cmp -s "$tmp/zyl.out" "$tmp/go.out" || { echo "json $label: zyl and Go print different results"; diff "$tmp/zyl.out" "$tmp/go.out"; exit 1; }
+	cmp -s "$tmp/zyl.out" "$tmp/py.out" || { echo "json $label: zyl and Python print different results"; diff "$tmp/zyl.out" "$tmp/py.out"; exit 1; }
+	echo "json $label: $(cat "$tmp/zyl.out")"
+	printf '  zyl %.2f s %d KB, Go %.2f s %d KB, Python %.2f s %d KB\n' "$zs" "$zk" "$gs" "$gk" "$ps" "$pk"
+	awk -v zs="$zs" -v zk="$zk" -v gs="$gs" -v gk="$gk" -v ps="$ps" -v pk="$pk" -v bytes="${3:-0}" 'BEGIN {
+		printf "  zyl/Go: %.2fx the time, %.2fx the memory; zyl/Python: %.2fx the time, %.2fx the memory\n",
+			(gs > 0 ? zs / gs : 0), zk / gk, (ps > 0 ? zs / ps : 0), zk / pk
+		if (bytes > 0)
+			printf "  memory per input byte: zyl %.1f, Go %.1f, Python %.1f\n",
+				zk * 1024 / bytes, gk * 1024 / bytes, pk * 1024 / bytes
+	}'
+}
+
+row doc
+row file "$tmp/data.json" "$(wc -c <"$tmp/data.json")"
