@@ -96,8 +96,11 @@ static Check app_host(const std::string& root, const std::string& family) {
     }
     std::string p = path::join(root, program);
     if (fs::exists(p)) return ok("app host", p);
+    // A checkout without the host's sources can only be pointed at one.
+    std::string how = fs::exists(path::join(root, script)) ? "run " + script
+                                                            : "this checkout has no host sources; set ZYL_APP_HOST to a built host";
     return warn("app host", "no std.app host is built for " + family,
-                "run " + script + " (only programs that use std.app need it)");
+                how + " (only programs that use std.app need it)");
 }
 
 static Check audio_host(const std::string& root, const std::string& family) {

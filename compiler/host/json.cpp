@@ -157,8 +157,9 @@ const std::vector<Json>* Json::as_arr() const { return tag == Arr ? &items : nul
 const std::vector<JsonMember>* Json::as_obj() const { return tag == Obj ? &members : nullptr; }
 
 std::optional<int64_t> Json::as_int() const {
-    // Only whole numbers inside [-2^63, 2^63) convert; NaN fails the first test.
-    if (tag != Num || n != std::floor(n) || n < -9223372036854775808.0 || n >= 9223372036854775808.0)
+    // Only whole numbers within +-(2^53 - 1) convert: past it one float stands
+    // for several integer texts. NaN fails the first test.
+    if (tag != Num || n != std::floor(n) || std::fabs(n) > 9007199254740991.0)
         return std::nullopt;
     return static_cast<int64_t>(n);
 }
@@ -234,6 +235,8 @@ Result<double, JsonError> json_need_num(const Json& v) {
 }
 Result<int64_t, JsonError> json_need_int(const Json& v) {
     if (auto i = v.as_int()) return *i;
+    if (v.tag == Json::Num && v.n == std::floor(v.n) && std::isfinite(v.n))
+        return err(JsonError{-1, "expected a whole number that a JSON number holds exactly (within ±9007199254740991), found " + v.to_text()});
     return err(JsonError{-1, "expected a whole number, found " + v.to_text()});
 }
 Result<bool, JsonError> json_need_bool(const Json& v) {

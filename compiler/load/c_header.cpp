@@ -51,7 +51,10 @@ bool exported(const ast::FnDecl& f) { return export_attr(f) != nullptr; }
 
 std::string c_name(const ast::FnDecl& f) {
     const ast::Attr* a = export_attr(f);
-    return a && a->arg ? *a->arg : f.name;
+    if (a && a->arg) return *a->arg;
+    // A function of a module is loaded as `util.twice`; C knows it as `twice`.
+    size_t dot = f.name.rfind('.');
+    return dot == std::string::npos ? f.name : f.name.substr(dot + 1);
 }
 
 std::string c_scalar(const std::string& name) {

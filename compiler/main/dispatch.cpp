@@ -239,6 +239,14 @@ int run_main(const std::vector<std::string>& args) {
             run.insert(run.end(), rest.begin(), rest.end());
             return run_main(run);
         }
+    // A word that names no command (a typo) says so before any usage text.
+    bool known = help::is_command(word) || word == "--version" ||
+                 std::any_of(ROUTES().begin(), ROUTES().end(), [&](const auto& r) { return r.word == word; }) ||
+                 std::count(LAUNCHER_WORDS().begin(), LAUNCHER_WORDS().end(), word);
+    if (!known) {
+        io::eprint(help::unknown_command(help::commands(), word));
+        return 2;
+    }
     if (args.size() == 1 && word == "new") return scaffold::command({});
     if (args.size() == 1 && word == "card") return api::card_topic_command({});
     // A word alone gets the usage text; the commands whose own usage covers
@@ -258,9 +266,7 @@ int run_main(const std::vector<std::string>& args) {
         }
     }
     // Listed in the help but without a handler in this build.
-    if (help::is_command(word)) return not_built(word);
-    io::eprint("unknown command " + word);
-    return 2;
+    return not_built(word);
 }
 
 }  // namespace zyl::main

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "check/effects/caps.hpp"
 #include "compile/build_cache.hpp"
 #include "compile/build_rules.hpp"
 #include "compile/target.hpp"
 #include "compile/toolchain_dirs.hpp"
 #include "help/help.hpp"
+#include "load/load.hpp"
 #include "host/num.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
@@ -67,6 +69,18 @@ bool refuse_unconfined(const std::string& file, const std::string& allow) {
 
 // Whether ZYL_ALLOW turns the policy on for a run: set and not empty.
 bool confined_by_env() { return !env::get("ZYL_ALLOW").value_or("").empty(); }
+
+// The manifest beside a program (or inside a package directory) says what
+// its runs may reach: with `caps` on its `package` line, a run is confined
+// to that grant, the policy text `zyl check --policy-out` writes, as an
+// `--allow` list confines it. Empty when there is no such grant.
+std::string manifest_grant(const std::string& file) {
+    std::string dir = fs::is_dir(file) ? file : path::dir(file);
+    if (!fs::exists(path::join(dir, "zyl.pkg"))) return "";
+    auto loaded = load::load(file, compile::std_dir());
+    if (!loaded) return "";
+    return check::grant_abs(loaded->program, env::cwd());
+}
 
 [[noreturn]] void prepare_usage() {
     io::eprint(PREPARE_USAGE);
@@ -164,7 +178,10 @@ RunLine read_run_args(const std::vector<std::string>& args) {
         if (!names) r.allow = "none";
     }
     r.file = args[i];
-    r.args.assign(args.begin() + int64_t(i) + 1, args.end());
+    // `zyl run FILE -- ARGS`: the `--` ends zyl's words, not the program's.
+    size_t from = i + 1;
+    if (from < args.size() && args[from] == "--") ++from;
+    r.args.assign(args.begin() + int64_t(from), args.end());
     return r;
 }
 
@@ -178,6 +195,9 @@ void run_when_cached(const std::vector<std::string>& args) {
     if (!env::get("ZYL_PERF_EXPLAIN").value_or("").empty() || !env::get("ZYL_INSTRUMENT").value_or("").empty()) return;
     RunLine r = read_run_args(std::vector<std::string>(args.begin() + 1, args.end()));
     if (!r.error.empty() || r.allow_given || confined_by_env() || r.trace) return;
+    // A manifest's grant is read from the loaded program, which this path skips.
+    std::string dir = fs::is_dir(r.file) ? r.file : path::dir(r.file);
+    if (fs::exists(path::join(dir, "zyl.pkg"))) return;
     compile::Build b;
     b.file = r.file;
     b.target = compile::host_target();
@@ -206,8 +226,14 @@ int cli_run(const std::vector<std::string>& args) {
         io::eprint(r.error);
         return 2;
     }
-    // ZYL_ALLOW from the environment confines the run as --allow does (and
-    // --allow takes its place).
+    // Without `--allow` or ZYL_ALLOW, the package's own grant confines the run.
+    if (!r.allow_given && !confined_by_env()) {
+        std::string grant = manifest_grant(r.file);
+        if (!grant.empty()) {
+            r.allow = grant;
+            r.allow_given = true;
+        }
+    }
     if ((r.allow_given && refuse_unconfined(r.file, r.allow)) ||
         (!r.allow_given && confined_by_env() && refuse_unconfined(r.file, *env::get("ZYL_ALLOW"))))
         return 2;

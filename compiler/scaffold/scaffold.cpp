@@ -52,7 +52,7 @@ const std::vector<std::string>& core_lines() {
         "writing code. It names the spellings agents guess wrong (Habits from other languages) and the code that "
         "compiles but does not do what you meant (\"Compiles, but is not what you meant\"); few diagnostics reach "
         "the second, so check it yourself.",
-        "- `zyl check`, `build`, `run` and `test` rewrite some wrong spellings in your files and print `fixed ...`. "
+        "- `zyl check` and `zyl fix` rewrite some wrong spellings in your files and print `fixed ...`. "
         "Read the file again before you edit it.",
     };
     return t;
@@ -73,13 +73,11 @@ std::string agents_md() {
              "types, tests), not the whole file.",
              "- Before changing a signature or a type: `zyl ask FILE what calls FN` (also: who uses T). Never grep.",
              "- Two candidate fixes: `zyl try FILE` checks and tests each on a copy.",
-             "- A change across several functions in a program with `@test` functions: `zyl task start FILE GOAL`, "
-             "`zyl task verify` (check, tests, what no test covers), `zyl task finish` (writes `.zyl/cert.json`).",
-             "- `zyl task verify` runs only the check and the `@test` functions: run the project's own build and "
-             "test commands as well.",
+             "- After a change: `zyl check FILE`, then `zyl test FILE`; run the project's own build and test "
+             "commands as well.",
              "- `zyl fmt FILE` formats; `zyl test FILE` runs the `@test` functions.",
              "- `.mcp.json` registers `zyl mcp`: the same tools as MCP calls (`zyl_ask`, `zyl_check`, `zyl_context`, "
-             "`task_start`, ...), kept warm between calls.",
+             "...), kept warm between calls.",
          })
         ls.push_back(l);
     return lines(ls);

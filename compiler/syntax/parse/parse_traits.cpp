@@ -19,6 +19,16 @@ void Parser::trait_decl() {
         return;
     }
     std::vector<ast::Ident> supers;
+    // The habit of other languages, `trait Greeter: Named`: said with the
+    // form that reads, then read as if written so.
+    if (at_sym(":") && tag_of(1) == TokTag::Ident) {
+        std::string first = peek_at(1).text.str();
+        add_error(rules::code(Rule::trait_super_1), here(),
+                  "a supertrait follows the trait's name without `:`",
+                  "write `trait " + name->name + " " + first + "`; more supertraits follow with `+`: `trait " +
+                      name->name + " " + first + " + Other`");
+        i++;
+    }
     if (tag() == TokTag::Ident) {
         auto s = dotted_name("a supertrait", rules::code(Rule::trait_super_1));
         if (!s) {

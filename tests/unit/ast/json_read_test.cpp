@@ -123,7 +123,8 @@ TEST(AstJsonRead, ProgramErrors) {
         {"Program", program(fn_with(R"("pos":$P)", R"("pos":{"line":1,"col":4294967296})")),
          "error: fns[0].pos.col: expected a whole number from 0 to 2147483647, found 4294967296"},
         {"Program", program(fn_with(R"("pos":$P)", R"("pos":{"line":1e300,"col":1})")),
-         "error: fns[0].pos.line: expected a whole number, found " + BIG},
+         "error: fns[0].pos.line: expected a whole number that a JSON number holds exactly (within "
+         "±9007199254740991), found " + BIG},
     };
     for (auto& c : cases) {
         std::string got = read_as(c.type, c.text);

@@ -315,6 +315,56 @@ TEST(Catalogue, EveryRuleTheCasesPrint) {
     }
 }
 
+// The rule ids in a text whose family is one of `families`: FAMILY.topic.N
+// with a word boundary on each side (scanned by hand: a regular expression
+// over the compiler's sources takes a minute).
+std::vector<std::string> cited_ids(const std::string& t, const std::set<std::string>& families) {
+    auto lower = [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::vector<std::string> out;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (!lower(t[i]) || (i > 0 && (lower(t[i - 1]) || digit(t[i - 1]) || t[i - 1] == '.'))) continue;
+        size_t j = i;
+        while (j < t.size() && lower(t[j])) ++j;
+        if (j >= t.size() || t[j] != '.' || !families.count(t.substr(i, j - i))) {
+            i = j;
+            continue;
+        }
+        size_t k = j + 1;
+        while (k < t.size() && lower(t[k])) ++k;
+        if (k == j + 1 || k >= t.size() || t[k] != '.') continue;
+        size_t n = k + 1;
+        while (n < t.size() && digit(t[n])) ++n;
+        if (n == k + 1 || (n < t.size() && (lower(t[n]) || t[n] == '.'))) continue;
+        out.push_back(t.substr(i, n - i));
+        i = n;
+    }
+    return out;
+}
+
+TEST(Catalogue, EveryRuleTheSourcesCite) {
+    // A message that cites a rule, "(own.val.2)" or "json.query.3: ...", in
+    // the compiler, its runtime, the standard modules or the tools: a rule of
+    // a family the catalogue has must have its paragraph.
+    std::set<std::string> families;
+    for (auto& id : rule_ids(checkout().chapters)) families.insert(id.substr(0, id.find('.')));
+    EXPECT_EQ(cited_ids("x (own.val.2), std.io.3: y.own.val.2 own.val.2x expr.bit", families),
+              (std::vector<std::string>{"own.val.2", "std.io.3"}));
+    std::map<std::string, std::string> seen;
+    for (const char* top : {"/compiler", "/std", "/tools"}) {
+        auto files = fs::walk(SOURCE + top);
+        ASSERT_TRUE(files.ok());
+        for (auto& f : *files) {
+            if (!text::ends_with(f, ".cpp") && !text::ends_with(f, ".hpp") && !text::ends_with(f, ".zyl")) continue;
+            auto t = fs::read_text(f);
+            if (!t) continue;
+            for (const auto& id : cited_ids(*t, families)) seen.emplace(id, f);
+        }
+    }
+    EXPECT_GT(seen.size(), 100u);
+    for (auto& [code, file] : seen) expect_answered(code, "cited in " + file);
+}
+
 TEST(Catalogue, FixableRulesAreRules) {
     auto t = fs::read_text(SOURCE + "/compiler/explain/fixable.txt");
     ASSERT_TRUE(t.ok());

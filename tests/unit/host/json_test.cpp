@@ -187,8 +187,10 @@ TEST(JsonAccess, Lookups) {
     EXPECT_EQ(v.get("n")->tag, Json::Null);  // get gives Null, opt gives none
     EXPECT_EQ(v.opt("n"), nullptr);
     EXPECT_NE(v.opt("s"), nullptr);
-    EXPECT_EQ(Json::num(-9223372036854775808.0).as_int(), std::numeric_limits<int64_t>::min());
-    EXPECT_EQ(Json::num(9223372036854775808.0).as_int(), std::nullopt);
+    // Past 2^53 - 1 one float stands for several integers: none, as a fraction.
+    EXPECT_EQ(Json::num(-9007199254740991.0).as_int(), -9007199254740991);
+    EXPECT_EQ(parse_json("9007199254740993")->as_int(), std::nullopt);
+    EXPECT_EQ(Json::num(-9223372036854775808.0).as_int(), std::nullopt);
     EXPECT_EQ(Json::num(std::nan("")).as_int(), std::nullopt);
 }
 
@@ -210,6 +212,8 @@ TEST(JsonAccess, NeedForms) {
     EXPECT_EQ(msg(json_need_num(Json::str("1"))), "expected a number, found string @-1");
     EXPECT_EQ(msg(json_need_int(Json::num(2.5))), "expected a whole number, found 2.5 @-1");
     EXPECT_EQ(msg(json_need_int(Json::str("a"))), "expected a whole number, found \"a\" @-1");
+    EXPECT_EQ(msg(json_need_int(Json::num(1e17))),
+              "expected a whole number that a JSON number holds exactly (within ±9007199254740991), found 1e+17 @-1");
     EXPECT_EQ(msg(json_need_bool(Json::null())), "expected a bool, found null @-1");
     EXPECT_EQ(msg(json_need_arr(obj)), "expected an array, found object @-1");
     EXPECT_EQ(msg(json_need_obj(Json::arr())), "expected an object, found array @-1");

@@ -78,9 +78,12 @@ TEST(Usage, WordAlone) {
         {{"pkg"}, "usage: zyl pkg update [NAME...]\n"},
         {{"build"}, COMPILER_USAGE},
         {{"header"}, COMPILER_USAGE},
-        {{"chek"}, COMPILER_USAGE},
-        {{"frobnicate", "x"}, "unknown command frobnicate\n"},
-        {{"-x", "--help"}, "unknown command -x\n"},
+        // A typo is no command: said so, with the nearest one when there is one.
+        {{"chek"},
+         "unknown command chek; did you mean `zyl check` (check a program without running it)? usage: zyl check "
+         "[--json] [--fix] [--no-fix] [--no-tests] [--errors] [--deny CAPS] [--allow LIST] [--budget [N]] FILE|DIR\n"},
+        {{"frobnicate", "x"}, "unknown command frobnicate; run `zyl help`\n"},
+        {{"-x", "--help"}, "unknown command -x; run `zyl help`\n"},
     };
     for (const auto& c : cases) {
         Ran r = dispatch(c.args, ZYL_SOURCE_DIR);

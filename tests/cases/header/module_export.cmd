@@ -1,0 +1,1 @@
+header modpkg/main.zyl

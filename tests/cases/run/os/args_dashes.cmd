@@ -1,0 +1,1 @@
+run args.zyl -- -- --flag
