@@ -26,6 +26,8 @@ done
 [ $# -ge 1 ] || exec "$real" run "${opts[@]}"
 file="$1"
 shift
+# As `zyl run` does, one `--` after the file only ends the options.
+[ "${1:-}" != -- ] || shift
 # The runner names a scratch folder, since a case may point TMPDIR anywhere.
 mkdir -p "${ZYL_TARGET_OUT:?}"
 out="$ZYL_TARGET_OUT/prog"
