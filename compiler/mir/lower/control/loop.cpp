@@ -228,7 +228,7 @@ void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const s
         lw.param_keys.add(key);
         // The list a loop walks when its body changes the original shares the
         // elements' storage with it, so its variable is not marked for that.
-        if (!mutable_) note_for_elem(lw, key, iter, e, false, body);
+        if (!mutable_) note_for_elem(lw, key, iter, e, body);
         if (handles) declare_handle(lw, key, *handles);
         if (mutable_ && is_value_elem(e)) lw.for_mut.set(key, {list->id, counter});
     }

@@ -384,17 +384,17 @@ void note_owned_let(Lower& lw, const std::string& key, bool mutable_, const Ty& 
     if (!mutable_) lw.stable.add(lw.fn_name + "|" + key);
 }
 
-void note_for_elem(Lower& lw, const std::string& key, const ast::Expr& iter, const Ty& elem, bool fresh,
+void note_for_elem(Lower& lw, const std::string& key, const ast::Expr& iter, const Ty& elem,
                    const std::vector<ast::Stmt>& body) {
     if (!is_shared_ty(elem) || is_uniq(lw, elem)) return;
     auto root = path_root(iter);
     auto rk = root ? lw.lookup(*root) : std::nullopt;
-    bool mark = fresh || rooted_stable(lw, iter);
+    bool mark = rooted_stable(lw, iter);
     if (!mark && !lw.cells && !lw.in_rt && rk)
         mark = lw.owned.has(lw.fn_name + "|" + *rk) && path_ty(lw, iter) && !iter_mutated(body, iter, false);
     if (!mark) return;
     // The loop variable shares the root's storage: its copies stay copies.
-    if (!fresh && rk) lw.movable.remove(lw.fn_name + "|" + *rk);
+    if (rk) lw.movable.remove(lw.fn_name + "|" + *rk);
     lw.read_only.add(lw.fn_name + "|" + key);
     lw.stable.add(lw.fn_name + "|" + key);
 }
