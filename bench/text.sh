@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Text workloads beside their Go and C twins (bench/text/): a word count over
+# a generated text of MB megabytes (40 by default: split on blanks, counted in
+# a `Map[str, int]`, the top 10), string operations (split, join, replace,
+# find, contains, interpolation, to_upper and to_lower) and a map keyed by
+# texts. Each twin prints the same bytes; best wall time of ROUNDS (3) and the
+# peak memory of that run, as ratios to Go and C. CALLGRIND=1 adds each zyl
+# and C program's instruction count (one run under valgrind).
+# Usage: bench/text.sh [ZYL_EXE] [MB]
+set -eu
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
+MB="${2:-40}"
+ROUNDS="${ROUNDS:-3}"
+export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
+src="$ROOT/bench/text"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+
+# Words of 1 to 12 letters from a vocabulary of 30000, half of them from its
+# first 300, 12 to a line; the same text on every run.
+python3 - "$MB" "$tmp/words.txt" <<'PY'
+import sys
+mb, path = int(sys.argv[1]), sys.argv[2]
+seed = 12345
+def rnd():
+    global seed
+    seed = seed * 16807 % 2147483647
+    return seed
+letters = "abcdefghijklmnopqrstuvwxyz"
+vocab = ["".join(letters[rnd() % 26] for _ in range(1 + rnd() % 12)) for _ in range(30000)]
+out, size = [], 0
+while size < mb * 1000000:
+    line = " ".join(vocab[rnd() % 300] if rnd() % 2 else vocab[rnd() % 30000] for _ in range(12))
+    out.append(line)
+    size += len(line) + 1
+with open(path, "w") as f:
+    f.write("\n".join(out) + "\n")
+PY
+
+for p in words strops strmap; do
+	"$EXE" build "$src/$p.zyl" -o "$tmp/$p"
+	gcc -O2 -o "$tmp/${p}_c" "$src/$p.c"
+	(cd "$tmp" && cp "$src/$p.go" . && go build -o "${p}_go" "$p.go")
+done
+
+. "$ROOT/bench/measure.sh"
+
+best() {
+	local name="$1"
+	shift
+	best_s="" best_kb=""
+	for _ in $(seq "$ROUNDS"); do
+		measure "$name" "$@"
+		if [ -z "$best_s" ] || awk -v a="$secs" -v b="$best_s" 'BEGIN { exit !(a < b) }'; then
+			best_s="$secs" best_kb="$peak_kb"
+		fi
+	done
+}
+
+# Instructions of one run under callgrind.
+instr() {
+	valgrind --tool=callgrind --callgrind-out-file="$tmp/cg.out" "$@" 2>&1 >/dev/null |
+		awk '/Collected/ { print $NF }'
+}
+
+printf '%-8s %9s %9s %9s %8s %8s %9s %9s %9s %8s\n' workload zyl_s go_s c_s zyl/go zyl/c zyl_KB go_KB c_KB mem/go
+for p in words strops strmap; do
+	arg=""
+	[ "$p" = words ] && arg="$tmp/words.txt"
+	best zyl "$tmp/$p" $arg
+	zs="$best_s" zk="$best_kb"
+	best go "$tmp/${p}_go" $arg
+	gs="$best_s" gk="$best_kb"
+	best c "$tmp/${p}_c" $arg
+	cs="$best_s" ck="$best_kb"
+	for o in go c; do
+		cmp -s "$tmp/zyl.out" "$tmp/$o.out" || { echo "$p: zyl and $o print different results"; diff "$tmp/zyl.out" "$tmp/$o.out" | head; exit 1; }
+	done
+	awk -v p="$p" -v zs="$zs" -v gs="$gs" -v cs="$cs" -v zk="$zk" -v gk="$gk" -v ck="$ck" 'BEGIN {
+		printf "%-8s %9.3f %9.3f %9.3f %7.2fx %7.2fx %9d %9d %9d %7.2fx\n", p, zs, gs, cs,
+			(gs > 0 ? zs / gs : 0), (cs > 0 ? zs / cs : 0), zk, gk, ck, zk / gk }'
+	if [ "${CALLGRIND:-0}" = 1 ]; then
+		zi="$(instr "$tmp/$p" $arg)" ci="$(instr "$tmp/${p}_c" $arg)"
+		echo "  instructions: zyl $zi, C $ci"
+	fi
+done
