@@ -1,16 +1,82 @@
 // `for c in s.chars()`: a walk over the bytes that steps one byte for a
 // character below 128 and asks the runtime only for longer ones.
+// `for w in s.words()` and `for l in s.lines()`: the pieces cut one at a time,
+// so that no list of them is built (ZYL_OPT_OFF=textwalk).
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/text/strings.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
+
+namespace {
+
+// A walk of the pieces of a text: from offset i, `start` gives where the next
+// piece begins (-1: none; absent: i itself while i is within the text),
+// `end` where it ends, `cut` the piece of the bytes [begin, end), and the
+// next walk starts at end + step.
+struct PieceWalk {
+    const char* start;
+    const char* end;
+    const char* cut;
+    int64_t step;
+};
+
+bool pieces_walk(Lower& lw, const std::string& x, const ast::Expr& recv, const PieceWalk& w,
+                 const std::vector<ast::Stmt>& body, const ast::Pos& pos) {
+    auto rt = recv_ty(lw, recv);
+    if (!rt || rt->tag != TyTag::Str) return false;
+    auto s = lw.lower_value(recv, std::nullopt);
+    if (!s) return true;
+    lw.push_scope();
+    int64_t len = w.start ? -1 : lw.call("rt.str_byte_len", {s->id}, Ty::Int());
+    std::string key = "#i" + std::to_string(++lw.nvars);
+    lw.var_ty.set(key, Ty::Int());
+    lw.write_var(key, lw.cur, lw.konst(0, Ty::Int()));
+    int64_t head = lw.new_block();
+    lw.jump(head, {});
+    lw.cur = head;
+    int64_t i = lw.read_var(key, head);
+    int64_t in = lw.new_block(), exit = lw.new_block(), latch = lw.new_block();
+    int64_t begin = i;
+    if (w.start) {
+        begin = lw.call(w.start, {s->id, i}, Ty::Int());
+        lw.branch(lw.op(Opcode::Ge, {begin, lw.konst(0, Ty::Int())}, Ty::Bool()), in, {}, exit, {});
+    } else {
+        lw.branch(lw.op(Opcode::Lt, {i, len}, Ty::Bool()), in, {}, exit, {});
+    }
+    lw.seal(in);
+    lw.cur = in;
+    int64_t end = lw.call(w.end, {s->id, begin}, Ty::Int());
+    lw.declare(x, Ty::Str(), lw.call(w.cut, {s->id, begin, end}, Ty::Str()));
+    lw.loops.push_back(LoopRec{latch, exit, pos, lw.scopes.size()});
+    lw.lower_block(body, false);
+    lw.loops.pop_back();
+    lw.jump(latch, {});
+    lw.seal(latch);
+    lw.cur = latch;
+    lw.write_var(key, latch, w.step ? lw.op(Opcode::Add, {end, lw.konst(w.step, Ty::Int())}, Ty::Int()) : end);
+    lw.jump(head, {});
+    lw.seal(head);
+    lw.seal(exit);
+    lw.cur = exit;
+    lw.pop_scope();
+    return true;
+}
+
+}  // namespace
 
 bool lower_chars_for(Lower& lw, const std::string& x, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
                             bool mutable_, const ast::Pos& pos) {
     if (mutable_ || iter.kind() != ast::Expr::Kind::Method) return false;
     const auto& m = std::get<ast::Expr::Method>(iter.v);
-    if (m.name != "chars" || !m.args.empty()) return false;
-    return chars_walk(lw, x, *m.recv, body, pos);
+    if (!m.args.empty()) return false;
+    if (m.name == "chars") return chars_walk(lw, x, *m.recv, body, pos);
+    if (lw.opts.off("textwalk")) return false;
+    if (m.name == "words")
+        return pieces_walk(lw, x, *m.recv, {"rt.str_word_start", "rt.str_word_end", "rt.str_byte_slice", 0}, body, pos);
+    if (m.name == "lines")
+        return pieces_walk(lw, x, *m.recv, {nullptr, "rt.str_line_end", "rt.str_line_cut", 1}, body, pos);
+    return false;
 }
 
 bool chars_walk(Lower& lw, const std::string& x, const ast::Expr& recv, const std::vector<ast::Stmt>& body,
