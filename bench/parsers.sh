@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Data-file parsers beside Python's (C-accelerated csv, tomllib): std.csv on a
+# generated file of MB megabytes (20 by default: quoted fields with commas,
+# doubled quotes and line breaks, non-ASCII text) and std.toml on one of
+# MB / 4 (tables of keys, strings, numbers, booleans, arrays and inline
+# tables). Each program prints the same bytes; best wall time of ROUNDS (3),
+# the peak memory of that run, and memory per input byte.
+# Usage: bench/parsers.sh [ZYL_EXE] [MB]
+set -eu
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
+MB="${2:-20}"
+ROUNDS="${ROUNDS:-3}"
+export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
+src="$ROOT/bench/text"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+
+python3 - "$MB" "$tmp" <<'PY'
+import sys
+mb, out = int(sys.argv[1]), sys.argv[2]
+seed = 12345
+def rnd():
+    global seed
+    seed = seed * 16807 % 2147483647
+    return seed
+lines, size = [], 0
+while size < mb * 1000000:
+    i = len(lines)
+    row = [str(i), "name %d" % rnd(), '"city, %d"' % (rnd() % 500), str(rnd() % 100000 / 8),
+           '"said ""hi"" %d"' % (rnd() % 7) if rnd() % 3 == 0 else "plain", "caf\u00e9 \u4e2d" if rnd() % 5 == 0 else "",
+           '"two\nlines"' if rnd() % 11 == 0 else "x"]
+    line = ",".join(row)
+    lines.append(line)
+    size += len(line.encode()) + 2
+with open(out + "/data.csv", "w", encoding="utf-8", newline="") as f:
+    f.write("\r\n".join(lines) + "\r\n")
+parts, size, i = [], 0, 0
+while size < mb * 250000:
+    t = '[item%d]\nname = "item \\"%d\\" caf\u00e9"\nid = %d\nscore = %d.5\nactive = %s\ntags = ["a%d", "b", "c"]\npos = { x = %d, y = %d }\n\n' % (
+        i, rnd(), i, rnd() % 1000, "true" if rnd() % 2 else "false", rnd() % 50, rnd() % 100, rnd() % 100)
+    parts.append(t)
+    size += len(t.encode())
+    i += 1
+with open(out + "/data.toml", "w", encoding="utf-8") as f:
+    f.write("".join(parts))
+PY
+
+for p in csv toml; do
+	"$EXE" build "$src/$p.zyl" -o "$tmp/$p"
+done
+
+. "$ROOT/bench/measure.sh"
+
+best() {
+	local name="$1"
+	shift
+	best_s="" best_kb=""
+	for _ in $(seq "$ROUNDS"); do
+		measure "$name" "$@"
+		if [ -z "$best_s" ] || awk -v a="$secs" -v b="$best_s" 'BEGIN { exit !(a < b) }'; then
+			best_s="$secs" best_kb="$peak_kb"
+		fi
+	done
+}
+
+printf '%-6s %9s %9s %8s %9s %9s %8s %12s\n' parser zyl_s py_s zyl/py zyl_KB py_KB mem/py 'B/byte zyl,py'
+for p in csv toml; do
+	data="$tmp/data.$p"
+	bytes="$(wc -c <"$data")"
+	best zyl "$tmp/$p" "$data"
+	zs="$best_s" zk="$best_kb"
+	best py python3 "$src/read_$p.py" "$data"
+	ps="$best_s" pk="$best_kb"
+	cmp -s "$tmp/zyl.out" "$tmp/py.out" || { echo "$p: zyl and Python print different results"; diff "$tmp/zyl.out" "$tmp/py.out" | head; exit 1; }
+	awk -v p="$p" -v zs="$zs" -v ps="$ps" -v zk="$zk" -v pk="$pk" -v n="$bytes" 'BEGIN {
+		printf "%-6s %9.3f %9.3f %7.2fx %9d %9d %7.2fx %6.1f %5.1f\n", p, zs, ps, (ps > 0 ? zs / ps : 0),
+			zk, pk, zk / pk, zk * 1024 / n, pk * 1024 / n }'
+done

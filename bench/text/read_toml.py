@@ -1,0 +1,9 @@
+import sys, tomllib
+def walk(v):
+    if isinstance(v, str): return len(v.encode()) + 1
+    if isinstance(v, list): return 1 + sum(walk(x) for x in v)
+    if isinstance(v, dict): return 1 + sum(len(k.encode()) + walk(x) for k, x in v.items())
+    return 1
+with open(sys.argv[1], "rb") as f:
+    v = tomllib.load(f)
+print("walk %d" % walk(v))
