@@ -1,8 +1,10 @@
 // `for c in s.chars()`: a walk over the bytes that steps one byte for a
 // character below 128 and asks the runtime only for longer ones.
-// `for w in s.words()` and `for l in s.lines()`: the pieces cut one at a time,
-// so that no list of them is built (ZYL_OPT_OFF=textwalk).
+// `for w in s.words()`, `for l in s.lines()` and `for p in s.split(sep)`: the
+// pieces cut one at a time, so that no list of them is built
+// (ZYL_OPT_OFF=textwalk).
 #include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/rules.hpp"
 #include "mir/lower/text/strings.hpp"
 #include "mir/opt/switch_words.hpp"
 
@@ -11,22 +13,44 @@ namespace zyl::mir {
 namespace {
 
 // A walk of the pieces of a text: from offset i, `start` gives where the next
-// piece begins (-1: none; absent: i itself while i is within the text),
-// `end` where it ends, `cut` the piece of the bytes [begin, end), and the
-// next walk starts at end + step.
+// piece begins (-1: none; absent: i itself while i is within the text, or up
+// to its end when `to_end`), `end` where it ends (given the separator when
+// there is one), `cut` the piece of the bytes [begin, end), and the next walk
+// starts past the end by the separator's length or by `step`.
 struct PieceWalk {
     const char* start;
     const char* end;
     const char* cut;
     int64_t step;
+    bool to_end;
 };
 
-bool pieces_walk(Lower& lw, const std::string& x, const ast::Expr& recv, const PieceWalk& w,
+bool pieces_walk(Lower& lw, const std::string& x, const ast::Expr::Method& m, const PieceWalk& w,
                  const std::vector<ast::Stmt>& body, const ast::Pos& pos) {
+    const ast::Expr& recv = *m.recv;
+    const ast::Expr* sep_arg = m.args.empty() ? nullptr : &m.args[0].value;
     auto rt = recv_ty(lw, recv);
     if (!rt || rt->tag != TyTag::Str) return false;
+    if (sep_arg) {
+        auto st = recv_ty(lw, *sep_arg);
+        if (!st || (st->tag != TyTag::Str && st->tag != TyTag::Char)) return false;
+    }
     auto s = lw.lower_value(recv, std::nullopt);
     if (!s) return true;
+    int64_t sep = -1, step = -1;
+    if (sep_arg) {
+        auto a = lw.lower_value(*sep_arg, std::nullopt);
+        if (!a) return true;
+        auto t = text_arg(lw, *a, "split", m.name_pos);
+        if (!t) return true;
+        sep = *t;
+        // An empty separator traps as `split` does, before the first piece.
+        int64_t h = trap_head(lw, rules::code(Rule::type_str_4), m.name_pos);
+        lw.call("rt.str_split_sep", {sep, h, trap_tail(lw, m.name_pos)}, Ty::Unit());
+        step = lw.call("rt.str_byte_len", {sep}, Ty::Int());
+    } else {
+        step = lw.konst(w.step, Ty::Int());
+    }
     lw.push_scope();
     int64_t len = w.start ? -1 : lw.call("rt.str_byte_len", {s->id}, Ty::Int());
     std::string key = "#i" + std::to_string(++lw.nvars);
@@ -42,11 +66,13 @@ bool pieces_walk(Lower& lw, const std::string& x, const ast::Expr& recv, const P
         begin = lw.call(w.start, {s->id, i}, Ty::Int());
         lw.branch(lw.op(Opcode::Ge, {begin, lw.konst(0, Ty::Int())}, Ty::Bool()), in, {}, exit, {});
     } else {
-        lw.branch(lw.op(Opcode::Lt, {i, len}, Ty::Bool()), in, {}, exit, {});
+        lw.branch(lw.op(w.to_end ? Opcode::Le : Opcode::Lt, {i, len}, Ty::Bool()), in, {}, exit, {});
     }
     lw.seal(in);
     lw.cur = in;
-    int64_t end = lw.call(w.end, {s->id, begin}, Ty::Int());
+    Ids end_args{s->id, begin};
+    if (sep >= 0) end_args.push_back(sep);
+    int64_t end = lw.call(w.end, end_args, Ty::Int());
     lw.declare(x, Ty::Str(), lw.call(w.cut, {s->id, begin, end}, Ty::Str()));
     lw.loops.push_back(LoopRec{latch, exit, pos, lw.scopes.size()});
     lw.lower_block(body, false);
@@ -54,7 +80,7 @@ bool pieces_walk(Lower& lw, const std::string& x, const ast::Expr& recv, const P
     lw.jump(latch, {});
     lw.seal(latch);
     lw.cur = latch;
-    lw.write_var(key, latch, w.step ? lw.op(Opcode::Add, {end, lw.konst(w.step, Ty::Int())}, Ty::Int()) : end);
+    lw.write_var(key, latch, lw.op(Opcode::Add, {end, step}, Ty::Int()));
     lw.jump(head, {});
     lw.seal(head);
     lw.seal(exit);
@@ -69,13 +95,15 @@ bool lower_chars_for(Lower& lw, const std::string& x, const ast::Expr& iter, con
                             bool mutable_, const ast::Pos& pos) {
     if (mutable_ || iter.kind() != ast::Expr::Kind::Method) return false;
     const auto& m = std::get<ast::Expr::Method>(iter.v);
-    if (!m.args.empty()) return false;
-    if (m.name == "chars") return chars_walk(lw, x, *m.recv, body, pos);
+    if (m.name == "chars" && m.args.empty()) return chars_walk(lw, x, *m.recv, body, pos);
     if (lw.opts.off("textwalk")) return false;
-    if (m.name == "words")
-        return pieces_walk(lw, x, *m.recv, {"rt.str_word_start", "rt.str_word_end", "rt.str_byte_slice", 0}, body, pos);
-    if (m.name == "lines")
-        return pieces_walk(lw, x, *m.recv, {nullptr, "rt.str_line_end", "rt.str_line_cut", 1}, body, pos);
+    if (m.name == "words" && m.args.empty())
+        return pieces_walk(lw, x, m, {"rt.str_word_start", "rt.str_word_end", "rt.str_byte_slice", 0, false}, body,
+                           pos);
+    if (m.name == "lines" && m.args.empty())
+        return pieces_walk(lw, x, m, {nullptr, "rt.str_line_end", "rt.str_line_cut", 1, false}, body, pos);
+    if (m.name == "split" && m.args.size() == 1 && !m.args[0].label && !m.args[0].mutable_ && !m.args[0].moved)
+        return pieces_walk(lw, x, m, {nullptr, "rt.str_split_end", "rt.str_byte_slice", 0, true}, body, pos);
     return false;
 }
 
