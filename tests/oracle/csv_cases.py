@@ -25,6 +25,8 @@ BAD = [
     ('a,"bc\nd', "line 1, column 3: the quoted field that starts here has no closing quote"),
     ('a,b\nc,"d"e', "line 2, column 6: 'e' follows the closing quote of a field; a comma or a line end must (write \"\" for a quote inside quotes)"),
     ('x\n"abc', "line 2, column 1: the quoted field that starts here has no closing quote"),
+    ('é日,"x"ü', "line 1, column 7: 'ü' follows the closing quote of a field; a comma or a line end must (write \"\" for a quote inside quotes)"),
+    ('ab\nü,"日\r\n本', "line 2, column 3: the quoted field that starts here has no closing quote"),
 ]
 WRITES = [
     [["a", "b"], ["c,d", 'say "x"']],
