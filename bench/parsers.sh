@@ -52,18 +52,6 @@ done
 
 . "$ROOT/bench/measure.sh"
 
-best() {
-	local name="$1"
-	shift
-	best_s="" best_kb=""
-	for _ in $(seq "$ROUNDS"); do
-		measure "$name" "$@"
-		if [ -z "$best_s" ] || awk -v a="$secs" -v b="$best_s" 'BEGIN { exit !(a < b) }'; then
-			best_s="$secs" best_kb="$peak_kb"
-		fi
-	done
-}
-
 printf '%-6s %9s %9s %8s %9s %9s %8s %12s\n' parser zyl_s py_s zyl/py zyl_KB py_KB mem/py 'B/byte zyl,py'
 for p in csv toml; do
 	data="$tmp/data.$p"

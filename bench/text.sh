@@ -46,18 +46,6 @@ done
 
 . "$ROOT/bench/measure.sh"
 
-best() {
-	local name="$1"
-	shift
-	best_s="" best_kb=""
-	for _ in $(seq "$ROUNDS"); do
-		measure "$name" "$@"
-		if [ -z "$best_s" ] || awk -v a="$secs" -v b="$best_s" 'BEGIN { exit !(a < b) }'; then
-			best_s="$secs" best_kb="$peak_kb"
-		fi
-	done
-}
-
 # Instructions of one run under callgrind.
 instr() {
 	valgrind --tool=callgrind --callgrind-out-file="$tmp/cg.out" "$@" 2>&1 >/dev/null |

@@ -3,6 +3,8 @@
 // `for w in s.words()`, `for l in s.lines()` and `for p in s.split(sep)`: the
 // pieces cut one at a time, so that no list of them is built
 // (ZYL_OPT_OFF=textwalk).
+#include <functional>
+
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/rules.hpp"
 #include "mir/lower/text/strings.hpp"
@@ -11,6 +13,46 @@
 namespace zyl::mir {
 
 namespace {
+
+// A loop over byte offsets of a text from 0: the head reads the offset `i`;
+// the caller branches from it to `in` or `exit`.
+struct OffsetLoop {
+    std::string key;
+    int64_t head = -1, in = -1, exit = -1, latch = -1, i = -1;
+};
+
+OffsetLoop open_offsets(Lower& lw) {
+    OffsetLoop l;
+    l.key = "#i" + std::to_string(++lw.nvars);
+    lw.var_ty.set(l.key, Ty::Int());
+    lw.write_var(l.key, lw.cur, lw.konst(0, Ty::Int()));
+    l.head = lw.new_block();
+    lw.jump(l.head, {});
+    lw.cur = l.head;
+    l.i = lw.read_var(l.key, l.head);
+    l.in = lw.new_block();
+    l.exit = lw.new_block();
+    l.latch = lw.new_block();
+    return l;
+}
+
+// The body (continue goes to the latch, where `next` gives the next offset),
+// then on at the exit with the loop's scope closed.
+void close_offsets(Lower& lw, const OffsetLoop& l, const std::vector<ast::Stmt>& body, const ast::Pos& pos,
+                   const std::function<int64_t()>& next) {
+    lw.loops.push_back(LoopRec{l.latch, l.exit, pos, lw.scopes.size()});
+    lw.lower_block(body, false);
+    lw.loops.pop_back();
+    lw.jump(l.latch, {});
+    lw.seal(l.latch);
+    lw.cur = l.latch;
+    lw.write_var(l.key, l.latch, next());
+    lw.jump(l.head, {});
+    lw.seal(l.head);
+    lw.seal(l.exit);
+    lw.cur = l.exit;
+    lw.pop_scope();
+}
 
 // A walk of the pieces of a text: from offset i, `start` gives where the next
 // piece begins (-1: none; absent: i itself while i is within the text, or up
@@ -53,39 +95,21 @@ bool pieces_walk(Lower& lw, const std::string& x, const ast::Expr::Method& m, co
     }
     lw.push_scope();
     int64_t len = w.start ? -1 : lw.call("rt.str_byte_len", {s->id}, Ty::Int());
-    std::string key = "#i" + std::to_string(++lw.nvars);
-    lw.var_ty.set(key, Ty::Int());
-    lw.write_var(key, lw.cur, lw.konst(0, Ty::Int()));
-    int64_t head = lw.new_block();
-    lw.jump(head, {});
-    lw.cur = head;
-    int64_t i = lw.read_var(key, head);
-    int64_t in = lw.new_block(), exit = lw.new_block(), latch = lw.new_block();
-    int64_t begin = i;
+    OffsetLoop l = open_offsets(lw);
+    int64_t begin = l.i;
     if (w.start) {
-        begin = lw.call(w.start, {s->id, i}, Ty::Int());
-        lw.branch(lw.op(Opcode::Ge, {begin, lw.konst(0, Ty::Int())}, Ty::Bool()), in, {}, exit, {});
+        begin = lw.call(w.start, {s->id, l.i}, Ty::Int());
+        lw.branch(lw.op(Opcode::Ge, {begin, lw.konst(0, Ty::Int())}, Ty::Bool()), l.in, {}, l.exit, {});
     } else {
-        lw.branch(lw.op(w.to_end ? Opcode::Le : Opcode::Lt, {i, len}, Ty::Bool()), in, {}, exit, {});
+        lw.branch(lw.op(w.to_end ? Opcode::Le : Opcode::Lt, {l.i, len}, Ty::Bool()), l.in, {}, l.exit, {});
     }
-    lw.seal(in);
-    lw.cur = in;
+    lw.seal(l.in);
+    lw.cur = l.in;
     Ids end_args{s->id, begin};
     if (sep >= 0) end_args.push_back(sep);
     int64_t end = lw.call(w.end, end_args, Ty::Int());
     lw.declare(x, Ty::Str(), lw.call(w.cut, {s->id, begin, end}, Ty::Str()));
-    lw.loops.push_back(LoopRec{latch, exit, pos, lw.scopes.size()});
-    lw.lower_block(body, false);
-    lw.loops.pop_back();
-    lw.jump(latch, {});
-    lw.seal(latch);
-    lw.cur = latch;
-    lw.write_var(key, latch, lw.op(Opcode::Add, {end, step}, Ty::Int()));
-    lw.jump(head, {});
-    lw.seal(head);
-    lw.seal(exit);
-    lw.cur = exit;
-    lw.pop_scope();
+    close_offsets(lw, l, body, pos, [&] { return lw.op(Opcode::Add, {end, step}, Ty::Int()); });
     return true;
 }
 
@@ -117,17 +141,11 @@ bool chars_walk(Lower& lw, const std::string& x, const ast::Expr& recv, const st
     int64_t len = lw.call("rt.str_byte_len", {s->id}, Ty::Int());
     int64_t addr = lw.emit(packed(-1, Opcode::Prim, {s->id}, 0, 0.0, "str_addr", -1), Ty::Int());
     int64_t base = lw.op(Opcode::Add, {addr, lw.konst(16, Ty::Int())}, Ty::Int());
-    std::string key = "#i" + std::to_string(++lw.nvars);
-    lw.var_ty.set(key, Ty::Int());
-    lw.write_var(key, lw.cur, lw.konst(0, Ty::Int()));
-    int64_t head = lw.new_block();
-    lw.jump(head, {});
-    lw.cur = head;
-    int64_t i = lw.read_var(key, head);
-    int64_t in = lw.new_block(), exit = lw.new_block(), latch = lw.new_block();
-    lw.branch(lw.op(Opcode::Lt, {i, len}, Ty::Bool()), in, {}, exit, {});
-    lw.seal(in);
-    lw.cur = in;
+    OffsetLoop l = open_offsets(lw);
+    int64_t i = l.i;
+    lw.branch(lw.op(Opcode::Lt, {i, len}, Ty::Bool()), l.in, {}, l.exit, {});
+    lw.seal(l.in);
+    lw.cur = l.in;
     int64_t b = lw.emit(packed(-1, Opcode::Prim, {lw.op(Opcode::Add, {base, i}, Ty::Int())}, 0, 0.0, "load8", -1), Ty::Int());
     int64_t join = lw.new_block();
     int64_t ch = lw.new_value(Ty::Char(), "");
@@ -146,18 +164,7 @@ bool chars_walk(Lower& lw, const std::string& x, const ast::Expr& recv, const st
     lw.seal(join);
     lw.cur = join;
     lw.declare(x, Ty::Char(), ch);
-    lw.loops.push_back(LoopRec{latch, exit, pos});
-    lw.lower_block(body, false);
-    lw.loops.pop_back();
-    lw.jump(latch, {});
-    lw.seal(latch);
-    lw.cur = latch;
-    lw.write_var(key, latch, nx);
-    lw.jump(head, {});
-    lw.seal(head);
-    lw.seal(exit);
-    lw.cur = exit;
-    lw.pop_scope();
+    close_offsets(lw, l, body, pos, [&] { return nx; });
     return true;
 }
 
