@@ -54,7 +54,7 @@ use std.regex
 fn main()
     a := env.args()
     n := a[0].to_int() else 0
-    text := "a".repeat(n)
+    text := "{a[3]}{"a".repeat(n)}"
     r := regex.compile(a[1]) else return
     t0 := time.now_ms()
     mut missing := true
@@ -94,19 +94,20 @@ patho_ms() {
   local ms=""
   for _ in 1 2 3; do
     local line
-    line="$("$tmp/patho" "$1" "$2" "$3")"
+    line="$("$tmp/patho" "$1" "$2" "$3" "$4")"
     [ "${line% *}" = "true" ] || { echo "regex: $2 found a match in $1 a's"; exit 1; }
     local t="${line#* }"
     if [ -z "$ms" ] || [ "$t" -lt "$ms" ]; then ms="$t"; fi
   done
   echo "$ms"
 }
-# `(a*)*b` runs on the automata; `^(a*)*b` has an assertion, so the Pike VM
-# alone runs it.
-for p in '(a*)*b' '^(a*)*b'; do
-  small="$(patho_ms 100000 "$p" 100)"
-  large="$(patho_ms 1000000 "$p" 10)"
-  echo "$p, no match (time per search):"
+# `(a*)*b` runs on the automata, `^(a*)*b` on the automata for assertions;
+# after an `é` the automata give up at once and the Pike VM alone runs.
+for c in '(a*)*b:' '^(a*)*b:' '(a*)*b:é'; do
+  p="${c%%:*}" pre="${c#*:}"
+  small="$(patho_ms 100000 "$p" 100 "$pre")"
+  large="$(patho_ms 1000000 "$p" 10 "$pre")"
+  echo "$p on ${pre}a..., no match (time per search):"
   awk -v t="$small" 'BEGIN { printf "  10^5 a\x27s: %.2f ms\n", t / 100 }'
   awk -v t="$large" 'BEGIN { printf "  10^6 a\x27s: %.2f ms\n", t / 10 }'
   awk -v a="$large" -v b="$small" 'BEGIN { printf "  ratio:    %.1fx the time for 10x the input\n", (b > 0 ? (a / 10) / (b / 100) : 0) }'
