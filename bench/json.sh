@@ -199,30 +199,16 @@ PY
 
 . "$ROOT/bench/measure.sh"
 
-# best NAME CMD...: the least wall time of 3 runs in best_s, the peak memory
-# of that run in best_kb.
-best() {
-	local name="$1"
-	shift
-	best_s="" best_kb=""
-	for _ in 1 2 3; do
-		measure "$name" "$@"
-		if [ -z "$best_s" ] || awk -v a="$secs" -v b="$best_s" 'BEGIN { exit !(a < b) }'; then
-			best_s="$secs" best_kb="$peak_kb"
-		fi
-	done
-}
-
 # row LABEL ARG: zyl, Go and Python on one workload.
 row() {
 	local label="$1" arg="${2:-}"
-	best zyl "$tmp/$label" $arg
+	best3 zyl "$tmp/$label" $arg
 	local zs="$best_s" zk="$best_kb"
-	best go "$tmp/${label}_go" $arg
+	best3 go "$tmp/${label}_go" $arg
 	local gs="$best_s" gk="$best_kb"
-	best py python3 "$tmp/$label.py" $arg
+	best3 py python3 "$tmp/$label.py" $arg
 	local ps="$best_s" pk="$best_kb"
-	best one env ZYL_THREADS=1 "$tmp/$label" $arg
+	best3 one env ZYL_THREADS=1 "$tmp/$label" $arg
 	local os="$best_s" ok="$best_kb"
 	cmp -s "$tmp/zyl.out" "$tmp/go.out" || { echo "json $label: zyl and Go print different results"; diff "$tmp/zyl.out" "$tmp/go.out"; exit 1; }
 	cmp -s "$tmp/zyl.out" "$tmp/py.out" || { echo "json $label: zyl and Python print different results"; diff "$tmp/zyl.out" "$tmp/py.out"; exit 1; }

@@ -120,25 +120,13 @@ cp "$ROOT/bench/regex/work.go" "$tmp/work.go"
 (cd "$tmp" && go build -o work_go work.go)
 gcc -O2 -o "$tmp/work_c" "$ROOT/bench/regex/work.c"
 
-# best3 NAME CMD...: the least wall time of three runs in best, the peak
-# memory of that run in best_kb.
-best3() {
-  local name="$1"
-  shift
-  best="" best_kb=""
-  for _ in 1 2 3; do
-    measure "$name" "$@"
-    if [ -z "$best" ] || awk -v a="$secs" -v b="$best" 'BEGIN { exit !(a < b) }'; then best="$secs" best_kb="$peak_kb"; fi
-  done
-}
-
 echo "library workloads over $TEXT_MB MB: seconds, peak MB, and zyl's ratios (time, memory)"
 printf '  %-9s %7s %7s %7s %7s %7s %7s   %-13s %-13s\n' workload zyl go c zyl_MB go_MB c_MB zyl/Go zyl/C
 for mode in words alt captures replace; do
   best3 zyl "$tmp/work" "$mode" "$tmp/lines.txt"
-  zs="$best" zk="$best_kb"
+  zs="$best_s" zk="$best_kb"
   best3 go "$tmp/work_go" "$mode" "$tmp/lines.txt"
-  gs="$best" gk="$best_kb"
+  gs="$best_s" gk="$best_kb"
   measure c "$tmp/work_c" "$mode" "$tmp/lines.txt"
   cs="$secs" ck="$peak_kb"
   cmp -s "$tmp/zyl.out" "$tmp/go.out" || { echo "regex $mode: zyl and Go print different results"; exit 1; }
