@@ -127,7 +127,7 @@ for mode in words alt captures replace; do
   zs="$best_s" zk="$best_kb"
   best3 go "$tmp/work_go" "$mode" "$tmp/lines.txt"
   gs="$best_s" gk="$best_kb"
-  measure c "$tmp/work_c" "$mode" "$tmp/lines.txt"
+  measure c env LC_ALL=C "$tmp/work_c" "$mode" "$tmp/lines.txt"
   cs="$secs" ck="$peak_kb"
   cmp -s "$tmp/zyl.out" "$tmp/go.out" || { echo "regex $mode: zyl and Go print different results"; exit 1; }
   cmp -s "$tmp/zyl.out" "$tmp/c.out" || { echo "regex $mode: zyl and C print different results"; exit 1; }

@@ -1,12 +1,13 @@
-# The text of the library workloads: lines of words with one e-mail address
-# and one date each, about MEGABYTES megabytes.
+# The text of the library workloads: lines of words (a few of them outside
+# ASCII) with one e-mail address and one date each, about MEGABYTES megabytes.
 # Usage: python3 gen.py OUT MEGABYTES
 import random
 import sys
 
 random.seed(11)
 words = ["the", "Running", "of", "data", "Singing", "and", "regex", "Bringing", "x", "linear",
-         "matching", "Thing", "time", "zyl", "automaton", "Waiting", "state", "ring", "kingdom"]
+         "matching", "Thing", "time", "zyl", "automaton", "Waiting", "state", "ring", "kingdom",
+         "café", "naïve", "Zürich"]
 size = int(sys.argv[2]) * 1000 * 1000
 out, n = [], 0
 while n < size:

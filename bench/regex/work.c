@@ -1,5 +1,5 @@
-// The C twin of work.zyl: POSIX extended patterns with glibc's \b and \w;
-// on these patterns leftmost-longest and leftmost-first agree.
+// The C twin of work.zyl, run in the C locale: POSIX extended patterns with
+// glibc's \b and \w; on these patterns leftmost-longest and leftmost-first agree.
 #include <regex.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
         printf("%ld %ld\n", hits, total);
     } else {
         regcomp(&r, "([0-9]+)-([0-9]+)-([0-9]+)", REG_EXTENDED);
-        size_t cap = n + n / 2 + 64, len = 0;
+        size_t cap = n + n / 2 + 65, len = 0;
         char* out = malloc(cap);
         char* p = text;
         int flags = 0;
@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
         size_t rest = strlen(p);
         memcpy(out + len, p, rest);
         len += rest;
-        printf("%zu %.60s\n", len, out);
+        out[len] = 0;
+        char* nl = strchr(out, '\n');
+        printf("%zu %.*s\n", len, (int)(nl ? nl - out : (long)len), out);
     }
     return 0;
 }

@@ -43,6 +43,6 @@ func main() {
 	case "replace":
 		r := regexp.MustCompile(`([0-9]+)-([0-9]+)-([0-9]+)`)
 		out := r.ReplaceAllString(text, "$3.$2.$1")
-		fmt.Printf("%d %s\n", len(out), out[:60])
+		fmt.Printf("%d %s\n", len(out), strings.SplitN(out, "\n", 2)[0])
 	}
 }
