@@ -102,8 +102,9 @@ patho_ms() {
   echo "$ms"
 }
 # `(a*)*b` runs on the automata, `^(a*)*b` on the automata for assertions;
-# after an `é` the automata give up at once and the Pike VM alone runs.
-for c in '(a*)*b:' '^(a*)*b:' '(a*)*b:é'; do
+# `(a*)*(?i)b` may take a character outside ASCII (`(?i)b` could), so after
+# an `é` the automata give up at once and the Pike VM alone runs.
+for c in '(a*)*b:' '^(a*)*b:' '(a*)*(?i)b:é'; do
   p="${c%%:*}" pre="${c#*:}"
   small="$(patho_ms 100000 "$p" 100 "$pre")"
   large="$(patho_ms 1000000 "$p" 10 "$pre")"
