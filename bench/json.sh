@@ -3,7 +3,9 @@
 # and text it again; (2) read a generated file of about MB megabytes (26 by
 # default), parse and walk it. zyl's `Json` side by side with Go's
 # encoding/json and Python's json module: each program prints the same
-# bytes; best wall time of 3 and peak memory, as ratios to Go and Python.
+# bytes; best wall time of 3 and peak memory, as ratios to Go and Python;
+# (3) what one value of each kind costs in memory, beside Go. Each workload
+# also runs with ZYL_THREADS=1, which shows what the pool adds.
 # Usage: bench/json.sh [ZYL_EXE] [MB]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -197,36 +199,26 @@ PY
 
 . "$ROOT/bench/measure.sh"
 
-# best NAME CMD...: the least wall time of 3 runs in best_s, the peak memory
-# of that run in best_kb.
-best() {
-	local name="$1"
-	shift
-	best_s="" best_kb=""
-	for _ in 1 2 3; do
-		measure "$name" "$@"
-		if [ -z "$best_s" ] || awk -v a="$secs" -v b="$best_s" 'BEGIN { exit !(a < b) }'; then
-			best_s="$secs" best_kb="$peak_kb"
-		fi
-	done
-}
-
 # row LABEL ARG: zyl, Go and Python on one workload.
 row() {
 	local label="$1" arg="${2:-}"
-	best zyl "$tmp/$label" $arg
+	best3 zyl "$tmp/$label" $arg
 	local zs="$best_s" zk="$best_kb"
-	best go "$tmp/${label}_go" $arg
+	best3 go "$tmp/${label}_go" $arg
 	local gs="$best_s" gk="$best_kb"
-	best py python3 "$tmp/$label.py" $arg
+	best3 py python3 "$tmp/$label.py" $arg
 	local ps="$best_s" pk="$best_kb"
+	best3 one env ZYL_THREADS=1 "$tmp/$label" $arg
+	local os="$best_s" ok="$best_kb"
 	cmp -s "$tmp/zyl.out" "$tmp/go.out" || { echo "json $label: zyl and Go print different results"; diff "$tmp/zyl.out" "$tmp/go.out"; exit 1; }
 	cmp -s "$tmp/zyl.out" "$tmp/py.out" || { echo "json $label: zyl and Python print different results"; diff "$tmp/zyl.out" "$tmp/py.out"; exit 1; }
 	echo "json $label: $(cat "$tmp/zyl.out")"
 	printf '  zyl %.2f s %d KB, Go %.2f s %d KB, Python %.2f s %d KB\n' "$zs" "$zk" "$gs" "$gk" "$ps" "$pk"
-	awk -v zs="$zs" -v zk="$zk" -v gs="$gs" -v gk="$gk" -v ps="$ps" -v pk="$pk" -v bytes="${3:-0}" 'BEGIN {
+	awk -v zs="$zs" -v zk="$zk" -v gs="$gs" -v gk="$gk" -v ps="$ps" -v pk="$pk" -v os="$os" -v ok="$ok" -v bytes="${3:-0}" 'BEGIN {
 		printf "  zyl/Go: %.2fx the time, %.2fx the memory; zyl/Python: %.2fx the time, %.2fx the memory\n",
 			(gs > 0 ? zs / gs : 0), zk / gk, (ps > 0 ? zs / ps : 0), zk / pk
+		printf "  zyl with ZYL_THREADS=1: %.2f s %d KB; /Go: %.2fx the time, %.2fx the memory\n",
+			os, ok, (gs > 0 ? os / gs : 0), ok / gk
 		if (bytes > 0)
 			printf "  memory per input byte: zyl %.1f, Go %.1f, Python %.1f\n",
 				zk * 1024 / bytes, gk * 1024 / bytes, pk * 1024 / bytes
@@ -235,3 +227,69 @@ row() {
 
 row doc
 row file "$tmp/data.json" "$(wc -c <"$tmp/data.json")"
+
+# (3) What one value costs: a list of N values of one kind (a number, a
+# short string, an object of one member, null), its peak memory less that
+# of an empty run, per value; Go's []any beside it.
+cat >"$tmp/cost.zyl" <<'ZYL'
+use std.env
+
+fn main()
+    a := env.args()
+    n := a[1].to_int() else 0
+    mut items := List[Json]()
+    for i in 0..n
+        if a[0] == "number"
+            items.push(Json.Num(i.to_float()))
+        elif a[0] == "string"
+            items.push(Json.Str("s{i % 10}x"))
+        elif a[0] == "entry"
+            items.push(Json.Obj([JsonMember(key: "k", value: Json.Num(1.0))]))
+        elif a[0] == "null"
+            items.push(Json.Null)
+    print(items.len())
+ZYL
+cat >"$tmp/cost.go" <<'GO'
+package main
+
+import (
+	"fmt"
+	"os"
+	"strconv"
+)
+
+func main() {
+	n, _ := strconv.Atoi(os.Args[2])
+	items := make([]any, 0)
+	for i := 0; i < n; i++ {
+		switch os.Args[1] {
+		case "number":
+			items = append(items, float64(i))
+		case "string":
+			items = append(items, fmt.Sprintf("s%dx", i%10))
+		case "entry":
+			items = append(items, map[string]any{"k": 1.0})
+		case "null":
+			items = append(items, nil)
+		}
+	}
+	fmt.Println(len(items))
+}
+GO
+"$EXE" build "$tmp/cost.zyl" -o "$tmp/cost"
+(cd "$tmp" && go build -o cost_go cost.go)
+COUNT=1000000
+echo "json value costs, bytes per value in a list of $COUNT (peak less an empty run's):"
+for kind in number string entry null; do
+	measure zyl "$tmp/cost" "$kind" "$COUNT"
+	zk="$peak_kb"
+	measure zyl "$tmp/cost" none "$COUNT"
+	z0="$peak_kb"
+	measure go "$tmp/cost_go" "$kind" "$COUNT"
+	gk="$peak_kb"
+	measure go "$tmp/cost_go" none "$COUNT"
+	g0="$peak_kb"
+	awk -v k="$kind" -v zk="$zk" -v z0="$z0" -v gk="$gk" -v g0="$g0" -v n="$COUNT" 'BEGIN {
+		z = (zk - z0) * 1024 / n; g = (gk - g0) * 1024 / n
+		printf "  %-7s zyl %6.1f  Go %6.1f  (%.2fx)\n", k, z, g, (g > 0 ? z / g : 0) }'
+done

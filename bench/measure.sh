@@ -9,13 +9,13 @@ measure() {
   read -r secs peak_kb <"$tmp/$name.time"
 }
 
-# best NAME CMD...: the least wall time of ROUNDS runs (3 by default) in
-# best_s, and the peak memory of that run in best_kb.
-best() {
+# best3 NAME CMD...: measure three times; the least wall time in best_s,
+# the peak memory of that run in best_kb.
+best3() {
   local name="$1"
   shift
   best_s="" best_kb=""
-  for _ in $(seq "${ROUNDS:-3}"); do
+  for _ in 1 2 3; do
     measure "$name" "$@"
     if [ -z "$best_s" ] || awk -v a="$secs" -v b="$best_s" 'BEGIN { exit !(a < b) }'; then
       best_s="$secs" best_kb="$peak_kb"

@@ -3,14 +3,13 @@
 # generated file of MB megabytes (20 by default: quoted fields with commas,
 # doubled quotes and line breaks, non-ASCII text) and std.toml on one of
 # MB / 4 (tables of keys, strings, numbers, booleans, arrays and inline
-# tables). Each program prints the same bytes; best wall time of ROUNDS (3),
+# tables). Each program prints the same bytes; best wall time of 3,
 # the peak memory of that run, and memory per input byte.
 # Usage: bench/parsers.sh [ZYL_EXE] [MB]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
 MB="${2:-20}"
-ROUNDS="${ROUNDS:-3}"
 export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 src="$ROOT/bench/text"
 tmp="$(mktemp -d)"
@@ -56,9 +55,9 @@ printf '%-6s %9s %9s %8s %9s %9s %8s %12s\n' parser zyl_s py_s zyl/py zyl_KB py_
 for p in csv toml; do
 	data="$tmp/data.$p"
 	bytes="$(wc -c <"$data")"
-	best zyl "$tmp/$p" "$data"
+	best3 zyl "$tmp/$p" "$data"
 	zs="$best_s" zk="$best_kb"
-	best py python3 "$src/read_$p.py" "$data"
+	best3 py python3 "$src/read_$p.py" "$data"
 	ps="$best_s" pk="$best_kb"
 	cmp -s "$tmp/zyl.out" "$tmp/py.out" || { echo "$p: zyl and Python print different results"; diff "$tmp/zyl.out" "$tmp/py.out" | head; exit 1; }
 	awk -v p="$p" -v zs="$zs" -v ps="$ps" -v zk="$zk" -v pk="$pk" -v n="$bytes" 'BEGIN {

@@ -6,11 +6,18 @@
 # of three runs.
 # Aims: find_all within 1.5x of grep; `(a*)*b` linear (ten times the input,
 # at most ten times the time) and under a second for 10^6.
-# Usage: bench/regex.sh [ZYL_EXE] [MEGABYTES]
+# Then the library workloads over a generated text of TEXT_MB megabytes
+# (words, e-mail addresses, dates): `find_all` of a word-boundary pattern
+# and of an alternation, `captures` on every line, `replace` with groups;
+# side by side with Go's regexp and C's <regex.h>, each printing the same
+# bytes (best of three for zyl and Go, one run for C), as ratios of time
+# and peak memory.
+# Usage: bench/regex.sh [ZYL_EXE] [MEGABYTES] [TEXT_MB]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
 MB="${2:-100}"
+TEXT_MB="${3:-6}"
 export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
@@ -47,7 +54,7 @@ use std.regex
 fn main()
     a := env.args()
     n := a[0].to_int() else 0
-    text := "a".repeat(n)
+    text := "{a[3]}{"a".repeat(n)}"
     r := regex.compile(a[1]) else return
     t0 := time.now_ms()
     mut missing := true
@@ -87,20 +94,45 @@ patho_ms() {
   local ms=""
   for _ in 1 2 3; do
     local line
-    line="$("$tmp/patho" "$1" "$2" "$3")"
+    line="$("$tmp/patho" "$1" "$2" "$3" "$4")"
     [ "${line% *}" = "true" ] || { echo "regex: $2 found a match in $1 a's"; exit 1; }
     local t="${line#* }"
     if [ -z "$ms" ] || [ "$t" -lt "$ms" ]; then ms="$t"; fi
   done
   echo "$ms"
 }
-# `(a*)*b` runs on the automata; `^(a*)*b` has an assertion, so the Pike VM
-# alone runs it.
-for p in '(a*)*b' '^(a*)*b'; do
-  small="$(patho_ms 100000 "$p" 100)"
-  large="$(patho_ms 1000000 "$p" 10)"
-  echo "$p, no match (time per search):"
+# `(a*)*b` runs on the automata, `^(a*)*b` on the automata for assertions;
+# `(a*)*(?i)b` may take a character outside ASCII (`(?i)b` could), so after
+# an `é` the automata give up at once and the Pike VM alone runs.
+for c in '(a*)*b:' '^(a*)*b:' '(a*)*(?i)b:é'; do
+  p="${c%%:*}" pre="${c#*:}"
+  small="$(patho_ms 100000 "$p" 100 "$pre")"
+  large="$(patho_ms 1000000 "$p" 10 "$pre")"
+  echo "$p on ${pre}a..., no match (time per search):"
   awk -v t="$small" 'BEGIN { printf "  10^5 a\x27s: %.2f ms\n", t / 100 }'
   awk -v t="$large" 'BEGIN { printf "  10^6 a\x27s: %.2f ms\n", t / 10 }'
   awk -v a="$large" -v b="$small" 'BEGIN { printf "  ratio:    %.1fx the time for 10x the input\n", (b > 0 ? (a / 10) / (b / 100) : 0) }'
+done
+
+# ---- Library workloads against Go and C ----
+python3 "$ROOT/bench/regex/gen.py" "$tmp/lines.txt" "$TEXT_MB"
+"$EXE" build "$ROOT/bench/regex/work.zyl" -o "$tmp/work"
+cp "$ROOT/bench/regex/work.go" "$tmp/work.go"
+(cd "$tmp" && go build -o work_go work.go)
+gcc -O2 -o "$tmp/work_c" "$ROOT/bench/regex/work.c"
+
+echo "library workloads over $TEXT_MB MB: seconds, peak MB, and zyl's ratios (time, memory)"
+printf '  %-9s %7s %7s %7s %7s %7s %7s   %-13s %-13s\n' workload zyl go c zyl_MB go_MB c_MB zyl/Go zyl/C
+for mode in words alt captures replace; do
+  best3 zyl "$tmp/work" "$mode" "$tmp/lines.txt"
+  zs="$best_s" zk="$best_kb"
+  best3 go "$tmp/work_go" "$mode" "$tmp/lines.txt"
+  gs="$best_s" gk="$best_kb"
+  measure c env LC_ALL=C "$tmp/work_c" "$mode" "$tmp/lines.txt"
+  cs="$secs" ck="$peak_kb"
+  cmp -s "$tmp/zyl.out" "$tmp/go.out" || { echo "regex $mode: zyl and Go print different results"; exit 1; }
+  cmp -s "$tmp/zyl.out" "$tmp/c.out" || { echo "regex $mode: zyl and C print different results"; exit 1; }
+  awk -v m="$mode" -v zs="$zs" -v gs="$gs" -v cs="$cs" -v zk="$zk" -v gk="$gk" -v ck="$ck" 'BEGIN {
+    printf "  %-9s %7.2f %7.2f %7.2f %7.1f %7.1f %7.1f   %5.2fx %5.2fx %5.2fx %5.2fx\n", m, zs, gs, cs,
+      zk / 1024, gk / 1024, ck / 1024, (gs > 0 ? zs / gs : 0), zk / gk, (cs > 0 ? zs / cs : 0), zk / ck }'
 done

@@ -3,7 +3,7 @@
 # a generated text of MB megabytes (40 by default: split on blanks, counted in
 # a `Map[str, int]`, the top 10), string operations (split, join, replace,
 # find, contains, interpolation, to_upper and to_lower) and a map keyed by
-# texts. Each twin prints the same bytes; best wall time of ROUNDS (3) and the
+# texts. Each twin prints the same bytes; best wall time of 3 and the
 # peak memory of that run, as ratios to Go and C. CALLGRIND=1 adds each zyl
 # and C program's instruction count (one run under valgrind).
 # Usage: bench/text.sh [ZYL_EXE] [MB]
@@ -11,7 +11,6 @@ set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
 MB="${2:-40}"
-ROUNDS="${ROUNDS:-3}"
 export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 src="$ROOT/bench/text"
 tmp="$(mktemp -d)"
@@ -56,11 +55,11 @@ printf '%-8s %9s %9s %9s %8s %8s %9s %9s %9s %8s\n' workload zyl_s go_s c_s zyl/
 for p in words strops strmap; do
 	arg=""
 	[ "$p" = words ] && arg="$tmp/words.txt"
-	best zyl "$tmp/$p" $arg
+	best3 zyl "$tmp/$p" $arg
 	zs="$best_s" zk="$best_kb"
-	best go "$tmp/${p}_go" $arg
+	best3 go "$tmp/${p}_go" $arg
 	gs="$best_s" gk="$best_kb"
-	best c "$tmp/${p}_c" $arg
+	best3 c "$tmp/${p}_c" $arg
 	cs="$best_s" ck="$best_kb"
 	for o in go c; do
 		cmp -s "$tmp/zyl.out" "$tmp/$o.out" || { echo "$p: zyl and $o print different results"; diff "$tmp/zyl.out" "$tmp/$o.out" | head; exit 1; }

@@ -174,6 +174,31 @@ struct Engine {
 
     Found find() const { return find_diags(path, std_dir, texts(), scope); }
 
+    // Whether a loader fix traded its error for another: no fewer errors,
+    // and the line it wrote now holds a loader error with no certain fix of
+    // its own (`import math` made `use math` where the program has no
+    // module `math`). Such a fix is offered, not written.
+    static bool stranded(const Found& after, const Found& before, const std::string& file, int64_t line) {
+        if (!after.loaded || after.errors < before.errors) return false;
+        int64_t base = -1;
+        for (const auto& f : after.loaded->program.files)
+            if (f.path == file) base = f.base;
+        if (base < 0) return false;
+        size_t n = std::min(size_t(after.syntax_errors), after.diags.size());
+        for (size_t k = 0; k < n; ++k) {
+            const auto& d = after.diags[k];
+            if (!d.warning && d.pos.line == base + line && (d.edits.empty() || !d.edits[0].sure)) return true;
+        }
+        return false;
+    }
+    static bool any_stranded(const std::vector<std::pair<std::string, std::vector<fixrun::Diag>>>& all,
+                             const Found& after, const Found& before) {
+        for (const auto& [file, ds] : all)
+            for (const auto& d : ds)
+                if (stranded(after, before, file, d.pos.line)) return true;
+        return false;
+    }
+
     // A round that made things worse, again one fix at a time. A file
     // takes at most one fix here, since the others were placed against its
     // text before that fix; they come back in the next round.
@@ -187,7 +212,7 @@ struct Engine {
                 std::string text = run_of(file).text;
                 if (!step(file, {d})) continue;
                 Found trial = find();
-                if (loader ? !trial.loaded : worse(trial, current)) {
+                if (loader ? !trial.loaded || stranded(trial, current, file, d.pos.line) : worse(trial, current)) {
                     restore(before);
                     leave_out(file, d, text, current, trial);
                     continue;
@@ -210,7 +235,7 @@ struct Engine {
             ++out.rounds;
             Found after = find();
             bool loader = loader_round(current);
-            if (loader ? bool(after.loaded) : !worse(after, current)) {
+            if (loader ? after.loaded && !any_stranded(all, after, current) : !worse(after, current)) {
                 current = std::move(after);
                 continue;
             }
