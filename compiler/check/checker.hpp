@@ -200,7 +200,6 @@ std::vector<Ty> vocab_fn_args(const Ty& rt);
 std::vector<std::string> std_functions(const std::string& m);
 std::vector<std::string> std_module_names();
 std::string std_synonym(const std::string& m, const std::string& n);
-std::string net_response_name(const std::string& n);
 bool blank_literal(const ast::Expr& e);
 std::vector<Bind> zip_binds(const std::vector<int64_t>& ids, const std::vector<Ty>& types);
 const std::vector<std::string>& CONVERSION_NAMES();
@@ -248,7 +247,6 @@ std::string try_text_help(const std::string& rest);
 // The fallback value that ends an `else` block (elsefix.cpp).
 std::optional<std::vector<fix::Edit>> fallback_fix(const Ty& t, const std::vector<ast::Stmt>& b);
 std::string fallback_literal(const Ty& t);
-std::string fallback_example(const Ty& t);
 // Tools offered to attached agents (tools.cpp).
 std::string tool_problem(const ast::FnDecl& f, const ast::Program& p);
 int64_t pos_key(ast::Pos p);

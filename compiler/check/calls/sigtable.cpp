@@ -13,10 +13,6 @@ namespace zyl::check {
 
 using K = Ty::Kind;
 
-std::string net_response_name(const std::string& n) {
-    return n.size() >= 6 && n.compare(n.size() - 6, 6, "_bytes") == 0 ? "net.RawResponse" : "net.Response";
-}
-
 Ty std_struct_ty(const Checker& c, const std::string& name) {
     const TypeDef* d = c.type_defs.find(name);
     if (!d || d->kind != TypeDef::Kind::DStruct) return unknown_ty();

@@ -53,17 +53,6 @@ std::optional<Diag> imported_item_help(const Checker& c, const Diag& d, const st
         .with_sure_fix("write `" + *m + "`", {fix::replace(pos, name, *m)});
 }
 
-void map_get_fix(Checker& c, const ast::Expr& e) {
-    auto* ix = std::get_if<ast::Expr::Index>(&e.v);
-    if (!ix || c.diags.empty()) return;
-    auto* n = std::get_if<ast::Expr::Name>(&ix->recv->v);
-    if (!n) return;
-    auto l = c.local(n->name);
-    if (!l || !l->ty.is(K::MapOf)) return;
-    c.diags.back() = c.diags.back().with_sure_fix("write `" + n->name + ".get(...)`",
-                                              {fix::brackets_fix(n->pos, n->name, n->name + ".get($1)")});
-}
-
 bool is_char_code(const ast::Expr& e) {
     if (auto* m = std::get_if<ast::Expr::Method>(&e.v))
         return (m->name == "to_int" || m->name == "code") && m->args.empty() &&

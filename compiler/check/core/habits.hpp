@@ -11,7 +11,6 @@ namespace zyl::check {
 bool is_public_decl(const Checker& c, const std::string& full);
 std::optional<std::string> module_item(const Checker& c, const std::string& name, ast::Pos pos);
 std::optional<Diag> imported_item_help(const Checker& c, const Diag& d, const std::string& name, ast::Pos pos);
-void map_get_fix(Checker& c, const ast::Expr& e);
 void char_code_fix(Checker& c, const ast::Expr& lhs, const ast::Expr& rhs);
 
 }  // namespace zyl::check

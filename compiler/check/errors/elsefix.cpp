@@ -22,11 +22,6 @@ std::string fallback_literal(const Ty& t) {
     return "";
 }
 
-std::string fallback_example(const Ty& t) {
-    std::string lit = fallback_literal(t);
-    return lit.empty() ? "" : ", such as `" + lit + "`";
-}
-
 // A new last line of the block holding the fallback literal, indented like
 // the block's first statement.
 std::optional<std::vector<fix::Edit>> fallback_fix(const Ty& t, const std::vector<ast::Stmt>& b) {

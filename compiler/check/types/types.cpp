@@ -33,11 +33,6 @@ const std::vector<std::string>& SIZED_NAMES() {
     return t;
 }
 
-bool is_sized_name(const std::string& name) {
-    const auto& t = SIZED_NAMES();
-    return std::find(t.begin(), t.end(), name) != t.end();
-}
-
 ZYL_MEMBERS_DEFS(Ty)
 
 bool same(const Ty& a, const Ty& b) {
