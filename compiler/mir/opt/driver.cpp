@@ -13,12 +13,6 @@
 
 namespace zyl::mir {
 
-void simplify_fold(Func& f, const OptSwitches& sw) {
-    simplify_all(f);
-    fold_in(f, sw);
-    simplify_all(f);
-}
-
 PipelineEnv PipelineEnv::from_env() {
     PipelineEnv e;
     e.instrument = !env::get("ZYL_INSTRUMENT").value_or("").empty();
