@@ -6,7 +6,7 @@
 
 #include "host/sys.hpp"
 #include "host/text.hpp"
-#include "mir/opt/effects.hpp"
+#include "mir/opt/calls/effects.hpp"
 #include "mir/opt/later.hpp"
 #include "mir/opt/passes.hpp"
 #include "mir/opt/switch_words.hpp"

@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "host/text.hpp"
-#include "mir/opt/ifconv.hpp"
+#include "mir/opt/branches/ifconv.hpp"
 #include "mir/opt/later.hpp"
 #include "mir/opt/passes.hpp"
 

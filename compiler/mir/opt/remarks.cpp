@@ -6,7 +6,7 @@
 #include <set>
 
 #include "host/text.hpp"
-#include "mir/opt/bce.hpp"
+#include "mir/opt/bounds/bce.hpp"
 #include "mir/opt/later.hpp"
 
 namespace zyl::mir {
