@@ -124,7 +124,7 @@ struct ParContext;
 
 // The core of a check: its state, each part a record of its own header,
 // and the operations every topic needs. A topic's operations are free
-// functions declared in the topic's header (`calls/tensor.hpp`), not here.
+// functions declared in the topic's header (`stdlib/tensor.hpp`), not here.
 struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailState {
     // The body facts and inferred effects the whole-program rules share,
     // made at the first rule that asks (after every body is checked).

@@ -4,7 +4,7 @@
 // as the failure.
 #include "ast/walk.hpp"
 #include "check/checker.hpp"
-#include "check/core/lateknow.hpp"
+#include "check/late/lateknow.hpp"
 #include "check/errors/elsefix.hpp"
 #include "check/errors/textfail.hpp"
 #include "check/errors/try_op.hpp"
