@@ -9,6 +9,7 @@
 #include "host/text.hpp"
 #include "mir/ir/verify.hpp"
 #include "mir/opt/later.hpp"
+#include "mir/opt/passes.hpp"
 #include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
@@ -289,6 +290,10 @@ Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, st
         }
         if (!restart) return h;
     }
+}
+
+void bce_step(Func& f, Pipe& p) {
+    f = bce_noting(f, p.can_reserve, p.plain, p.at.explaining, p.at.notes, p.sw, &p.m, p.plain_room);
 }
 
 }  // namespace zyl::mir

@@ -9,6 +9,7 @@
 #include "mir/ir/loops.hpp"
 #include "mir/ir/verify.hpp"
 #include "mir/opt/later.hpp"
+#include "mir/opt/passes.hpp"
 #include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
@@ -221,5 +222,7 @@ Func iv_sums(const Func& f, const OptSwitches& sw) {
         }
     return changed ? g : f;
 }
+
+void iv_sums_step(Func& f, Pipe& p) { f = iv_sums(f, p.sw); }
 
 }  // namespace zyl::mir

@@ -1,7 +1,7 @@
 #pragma once
 // If-conversion: small branches whose arms only compute integer-like values
 // become straight-line code with selects. Three converters share one round's
-// tables: conditional sums (ifsum.cpp), plain arms (ifconv.cpp) and
+// tables: conditional sums (ifsum.cpp), plain arms (select.cpp) and
 // conditional stores (ifstore.cpp); the value analyses they consult are in
 // ifconv_facts.cpp. Every analysis reads the round's snapshot `orig`; every
 // edit goes to the working function g, and a converter that refuses leaves g
@@ -76,7 +76,7 @@ struct IcBranch {
     Ids params;  // the join's
 };
 
-// ---- The pass and its round (ifconv.cpp)
+// ---- The pass and its round (select.cpp)
 
 void select_branches(Func& f, const OptSwitches& sw);
 bool ic_round(Func& g, bool first, const OptSwitches& sw);

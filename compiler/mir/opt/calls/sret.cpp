@@ -9,9 +9,9 @@
 
 #include "host/text.hpp"
 #include "mir/ir/loops.hpp"
+#include "mir/opt/calls/stack.hpp"
 #include "mir/opt/later.hpp"
 #include "mir/opt/passes.hpp"
-#include "mir/opt/calls/stack.hpp"
 #include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
@@ -347,6 +347,11 @@ void drop_slot_headers(Module& m, const OptSwitches& sw) {
                 --k;
             }
     }
+}
+
+// Results through caller cells are a kind of the stack conversion.
+void sret_step(Module& m, Pipe& p) {
+    if (p.sw.on("stack")) sret_convert(m);
 }
 
 }  // namespace zyl::mir

@@ -248,4 +248,11 @@ bool sroa_in(Func& f) {
     return true;
 }
 
+void sroa_step(Func& f, Pipe& p) {
+    merge_blocks_in(f);
+    // A record put into another one is freed for replacement once the
+    // outer one is gone.
+    for (int round = 0; round < 4 && sroa_in(f); ++round) p.at.changed = true;
+}
+
 }  // namespace zyl::mir

@@ -13,6 +13,7 @@
 #include "mir/ir/verify.hpp"
 #include "mir/opt/bounds/bce.hpp"
 #include "mir/opt/later.hpp"
+#include "mir/opt/passes.hpp"
 #include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
@@ -209,5 +210,7 @@ Func known_lists(const Func& f, const OptSwitches& sw, const Module* m) {
     }
     return g;
 }
+
+void known_lists_step(Func& f, Pipe& p) { f = known_lists(f, p.sw, &p.m); }
 
 }  // namespace zyl::mir

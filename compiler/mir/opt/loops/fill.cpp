@@ -215,4 +215,6 @@ Func fill(const Func& f, bool enabled, bool polls) {
     return g;
 }
 
+void fill_step(Func& f, Pipe& p) { f = fill(f, p.has_fill, p.sw.on("pushpoll")); }
+
 }  // namespace zyl::mir

@@ -13,6 +13,7 @@
 
 #include "mir/ir/loops.hpp"
 #include "mir/opt/later.hpp"
+#include "mir/opt/passes.hpp"
 #include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
@@ -669,6 +670,11 @@ Func interchange_loops(const Func& f, const OptSwitches& sw) {
         g = std::move(*r);
     }
     return g;
+}
+
+void interchange_step(Func& f, Pipe& p) {
+    f = interchange_loops(f, p.sw);
+    if (p.at.explaining) p.at.reshaped = f;
 }
 
 }  // namespace zyl::mir

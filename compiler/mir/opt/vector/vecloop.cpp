@@ -10,6 +10,7 @@
 
 #include "mir/ir/loops.hpp"
 #include "mir/opt/later.hpp"
+#include "mir/opt/passes.hpp"
 #include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
@@ -506,6 +507,11 @@ Func vecloop(const Func& f, const OptSwitches& sw) {
         g = std::move(*h);
     }
     return g;
+}
+
+void vecloop_step(Func& f, Pipe& p) {
+    f = vecloop(f, p.sw);
+    if (p.at.explaining) p.at.reshaped = f;
 }
 
 }  // namespace zyl::mir

@@ -8,6 +8,7 @@
 #include "host/text.hpp"
 #include "mir/opt/bounds/bce.hpp"
 #include "mir/opt/later.hpp"
+#include "mir/opt/passes.hpp"
 
 namespace zyl::mir {
 
@@ -320,6 +321,12 @@ std::vector<std::string> rk_explain(const std::string& name, const Func& before,
             line("inline", tick_remarks(c) + " is called, not inlined: " + rk_inline_why(m.funcs, name, c) + " (ADR 0391)");
     }
     return out;
+}
+
+void explain_step(Func& f, Pipe& p) {
+    if (!p.at.explaining) return;
+    std::vector<std::string> lines = rk_explain(p.at.before.name, p.at.before, p.at.reshaped, f, p.at.notes, p.m);
+    p.m.remarks.insert(p.m.remarks.end(), lines.begin(), lines.end());
 }
 
 }  // namespace zyl::mir

@@ -13,8 +13,8 @@
 
 #include "host/text.hpp"
 #include "mir/ir/loops.hpp"
-#include "mir/opt/later.hpp"
 #include "mir/opt/calls/stack.hpp"
+#include "mir/opt/later.hpp"
 
 namespace zyl::mir {
 

@@ -162,4 +162,8 @@ Func keep_lengths(const Func& f, bool polls) {
     return g;
 }
 
+void keep_step(Func& f, Pipe& p) {
+    if (p.can_reserve && p.plain_room) f = keep_lengths(f, p.sw.on("pushpoll"));
+}
+
 }  // namespace zyl::mir

@@ -11,6 +11,7 @@
 #include "host/text.hpp"
 #include "mir/ir/verify.hpp"
 #include "mir/opt/later.hpp"
+#include "mir/opt/passes.hpp"
 #include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
@@ -247,5 +248,7 @@ Func forward_list_headers(const Func& f, const OptSwitches& sw) {
     if (sw.on("bsink")) sink_bounds(g);
     return g;
 }
+
+void forward_headers_step(Func& f, Pipe& p) { f = forward_list_headers(f, p.sw); }
 
 }  // namespace zyl::mir
