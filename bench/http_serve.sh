@@ -8,16 +8,21 @@
 #    Aim: Go's rate or more, p99 at most Go's.
 # 2. Memory under a task per request: the zyl server's resident size after
 #    10,000 and after 1,000,000 requests. Aim: within 10%.
-# 3. A route that sleeps 100 ms (`wrk -c200`), and 400 tasks that each sleep
-#    100 ms. Aim: Go's rate; the tasks in under 150 ms.
+# 3. Handlers that block, under `wrk -t4 -c200` after a 1 s warm-up: a
+#    route that sleeps 100 ms, and a route that reads: it asks a Go backend
+#    for an answer the backend gives after 100 ms and passes it on. And 400
+#    tasks that each sleep 100 ms (three runs). Aim: Go's rate and p50; the
+#    tasks in under 150 ms.
 # 4. A 30 MB upload of bytes that aren't UTF-8 (curl): time and the
 #    server's peak memory. Aim: Go's time, under 2x the body.
-# Needs wrk, ab, curl and go; a missing one leaves its lines out.
-# Usage: bench/http_serve.sh [ZYL_EXE] [SECONDS]
+# Needs wrk, ab, curl and go; a missing one leaves its lines out. PARTS
+# "blocking" runs part 3 alone.
+# Usage: bench/http_serve.sh [ZYL_EXE] [SECONDS] [all|blocking]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
 SECS="${2:-5}"
+PARTS="${3:-all}"
 export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 tmp="$(mktemp -d)"
 pids=()
@@ -30,12 +35,18 @@ export ZYL_CACHE_DIR="$tmp/cache"
 have() { command -v "$1" >/dev/null 2>&1; }
 
 cat >"$tmp/server.zyl" <<'ZYL'
-fn answer(x net.Exchange)
+fn answer(x net.Exchange, backend str)
     p := x.request.path
     mut body := "hello, world"
     if p == "/sleep"
         time.sleep_ms(100)
         body = "slept"
+    elif p == "/read"
+        r := net.get(backend) else
+            x.respond(net.Response(status: 502, headers: {}, body: "", all_headers: {})) else
+                return
+            return
+        body = r.body
     elif p == "/up"
         body = "{x.request.data.len()}"
     x.respond(net.Response(status: 200, headers: {"Content-Type": "text/plain"}, body: body, all_headers: {})) else
@@ -53,7 +64,7 @@ fn main() ! net.NetError | fs.IoError
         if x.request.path == "/big"
             x.respond_bytes(200, {}, big)?
         else
-            g.add(spawn answer(x))
+            g.add(spawn answer(x, args[1]))
 ZYL
 mkdir -p "$tmp/gosrv"
 cat >"$tmp/gosrv/main.go" <<'GO'
@@ -79,6 +90,7 @@ func main() {
 		panic(err)
 	}
 	os.WriteFile(os.Args[1], []byte(ln.Addr().String()), 0o644)
+	backend := os.Args[2]
 	http.HandleFunc("/", func(w http.ResponseWriter, r *http.Request) {
 		switch r.URL.Path {
 		case "/sleep":
@@ -86,6 +98,15 @@ func main() {
 			io.WriteString(w, "slept")
 		case "/big":
 			w.Write(big)
+		case "/read":
+			res, err := http.Get(backend)
+			if err != nil {
+				w.WriteHeader(502)
+				return
+			}
+			b, _ := io.ReadAll(res.Body)
+			res.Body.Close()
+			w.Write(b)
 		case "/up":
 			b, _ := io.ReadAll(r.Body)
 			io.WriteString(w, strconv.Itoa(len(b)))
@@ -108,7 +129,7 @@ fn main()
         g.add(spawn nap())
     g.wait_all() else
         print("failed")
-    print("400 tasks sleeping 100 ms: {time.now_ms() - t0} ms")
+    print("{time.now_ms() - t0} ")
 ZYL
 cat >"$tmp/sleepers.go" <<'GO'
 package main
@@ -127,7 +148,7 @@ func main() {
 		go func() { time.Sleep(100 * time.Millisecond); wg.Done() }()
 	}
 	wg.Wait()
-	fmt.Printf("400 goroutines sleeping 100 ms: %d ms\n", time.Since(t0).Milliseconds())
+	fmt.Printf("%d ", time.Since(t0).Milliseconds())
 }
 GO
 
@@ -138,10 +159,10 @@ if have go; then
   (cd "$tmp" && GO111MODULE=off go build -o "$tmp/gsleep" sleepers.go)
 fi
 
-# start NAME EXE: runs the server, sets $addr and $pid.
+# start NAME EXE [BACKEND]: runs the server, sets $addr and $pid.
 start() {
   rm -f "$tmp/$1.addr"
-  "$2" "$tmp/$1.addr" >/dev/null 2>&1 &
+  "$2" "$tmp/$1.addr" "${3:-http://127.0.0.1:1/}" >/dev/null 2>&1 &
   pid=$!
   pids+=("$pid")
   for _ in $(seq 200); do [ -s "$tmp/$1.addr" ] && break; sleep 0.05; done
@@ -168,7 +189,8 @@ ab_line() {
 
 servers=(zyl)
 have go && servers+=(go)
-echo "== kept connections, short answers, 10 MiB answers, a sleeping route ($SECS s each)"
+if [ "$PARTS" = all ]; then
+echo "== kept connections, short answers, 10 MiB answers ($SECS s each)"
 for name in "${servers[@]}"; do
   exe="$tmp/zsrv"; [ "$name" = go ] && exe="$tmp/gsrv"
   start "$name" "$exe"
@@ -176,7 +198,6 @@ for name in "${servers[@]}"; do
   if have wrk; then
     wrk_line "wrk -t4 -c200 /" -t4 -c200 -d"${SECS}s" "http://$addr/"
     wrk_line "wrk -t2 -c4 /big (10 MiB)" -t2 -c4 -d"${SECS}s" "http://$addr/big"
-    wrk_line "wrk -t4 -c200 /sleep (100 ms)" -t4 -c200 -d"${SECS}s" "http://$addr/sleep"
   fi
   if have ab; then
     ab_line "ab -k -c100 -n200000 /" -k -c100 -n200000 "http://$addr/"
@@ -204,7 +225,24 @@ if have ab; then
   kill "$pid"
   wait "$pid" 2>/dev/null || true
 fi
+fi
 
-echo "== tasks that sleep"
-"$tmp/zsleep"
-have go && "$tmp/gsleep"
+echo "== handlers that block ($SECS s each, after 1 s of warm-up)"
+if have wrk && have go; then
+  start backend "$tmp/gsrv"
+  backend="http://$addr/sleep"
+  for name in "${servers[@]}"; do
+    exe="$tmp/zsrv"; [ "$name" = go ] && exe="$tmp/gsrv"
+    start "$name" "$exe" "$backend"
+    echo "$name:"
+    for route in sleep read; do
+      wrk -t4 -c200 -d1s "http://$addr/$route" >/dev/null 2>&1 || true
+      wrk_line "wrk -t4 -c200 /$route (100 ms)" -t4 -c200 -d"${SECS}s" "http://$addr/$route"
+    done
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+  done
+fi
+echo "== 400 tasks that sleep 100 ms (ms, three runs)"
+echo "  zyl: $("$tmp/zsleep")$("$tmp/zsleep")$("$tmp/zsleep")"
+have go && echo "  go:  $("$tmp/gsleep")$("$tmp/gsleep")$("$tmp/gsleep")"

@@ -10,7 +10,7 @@
 #include "mir/ir/loops.hpp"
 #include "mir/ir/module_facts.hpp"
 #include "mir/opt/switch_words.hpp"
-#include "mir/opt/vec.hpp"
+#include "mir/opt/vector/vec.hpp"
 
 namespace zyl::a64 {
 

@@ -86,9 +86,6 @@ struct Names {
 }  // namespace
 
 void expr_names(const Expr& e, OrderedSet& out) { Names{out}.expr(e); }
-void exprs_names(const std::vector<Expr>& es, OrderedSet& out) { Names{out}.exprs(es); }
-void args_names(const std::vector<Arg>& args, OrderedSet& out) { Names{out}.args(args); }
-void else_names(const Else& e, OrderedSet& out) { Names{out}.else_part(e); }
 void block_names(const std::vector<Stmt>& body, OrderedSet& out) { Names{out}.block(body); }
 void stmt_names(const Stmt& s, OrderedSet& out) { Names{out}.stmt(s); }
 void add_unhidden(const Expr& e, const OrderedSet& hidden, OrderedSet& out) { Names{out}.unhidden(e, hidden); }

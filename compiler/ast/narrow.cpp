@@ -78,7 +78,6 @@ struct Scope {
 }  // namespace
 
 bool plain_expr(const Expr& e) { return plain_at(e, 0); }
-bool plain_args(const std::vector<Arg>& args) { return plain_args_at(args, 0); }
 
 bool optional_habit(const std::string& method) {
     static const OrderedSet habits{"is_some", "is_none", "unwrap",           "unwrap_or",   "expect",

@@ -62,7 +62,6 @@ std::string none_test_name(const Expr& lhs, const Expr& rhs);
 bool block_leaves(const std::vector<Stmt>& body);
 // Evaluating it cannot change a local.
 bool plain_expr(const Expr& e);
-bool plain_args(const std::vector<Arg>& args);
 // Method names that ask about the optional itself.
 bool optional_habit(const std::string& method);
 // Operators that use their operands' values (all but ==, !=, and, or).

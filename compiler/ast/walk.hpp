@@ -239,9 +239,6 @@ Expr arg_body(const Arg& a);
 // Names an expression or statement mentions, in first-use order. Names bound
 // inside are kept, except closure parameters and comprehension variables.
 void expr_names(const Expr& e, OrderedSet& out);
-void exprs_names(const std::vector<Expr>& es, OrderedSet& out);
-void args_names(const std::vector<Arg>& args, OrderedSet& out);
-void else_names(const Else& e, OrderedSet& out);
 void block_names(const std::vector<Stmt>& body, OrderedSet& out);
 void stmt_names(const Stmt& s, OrderedSet& out);
 // The names of e, sorted, without those in `hidden`.
@@ -262,7 +259,5 @@ std::optional<Expr> yield_stmt_operand(const Stmt& s);
 // Whether code holds a yield statement anywhere outside local functions.
 bool has_yield(const std::vector<Stmt>& body);
 bool stmt_yields(const Stmt& s);
-bool expr_yields(const Expr& e);
-bool else_yields(const Else& e);
 
 }  // namespace zyl::ast

@@ -140,7 +140,5 @@ std::optional<Expr> yield_stmt_operand(const Stmt& s) {
 
 bool has_yield(const std::vector<Stmt>& body) { return Yields{}.block(body); }
 bool stmt_yields(const Stmt& s) { return Yields{}.stmt(s); }
-bool expr_yields(const Expr& e) { return Yields{}.expr(e); }
-bool else_yields(const Else& e) { return Yields{}.else_part(e); }
 
 }  // namespace zyl::ast

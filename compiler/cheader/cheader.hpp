@@ -55,7 +55,6 @@ bool in_range(int64_t v);
 Ev ev_fail();
 std::optional<int64_t> eval_int(const Toks& toks, const Ints& ints);
 Ev ev_bin(const Toks& toks, size_t start, int min_prec, const Ints& ints);
-Ev ev_unary(const Toks& toks, size_t pos, const Ints& ints);
 std::optional<int64_t> ev_apply(const std::string& op, int64_t a, int64_t b);
 std::optional<int64_t> number_value(const std::string& tok);
 std::optional<int64_t> char_value(const std::string& tok);

@@ -100,8 +100,6 @@ Ev ev_fail() { return Ev{false, 0, 0}; }
 
 Ev ev_bin(const Toks& toks, size_t start, int min_prec, const Ints& ints) { return bin(toks, start, min_prec, ints, 0); }
 
-Ev ev_unary(const Toks& toks, size_t pos, const Ints& ints) { return unary(toks, pos, ints, 0); }
-
 std::optional<int64_t> eval_int(const Toks& toks, const Ints& ints) {
     if (toks.empty()) return std::nullopt;
     Ev e = ev_bin(toks, 0, 0, ints);

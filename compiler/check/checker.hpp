@@ -124,7 +124,7 @@ struct ParContext;
 
 // The core of a check: its state, each part a record of its own header,
 // and the operations every topic needs. A topic's operations are free
-// functions declared in the topic's header (`calls/tensor.hpp`), not here.
+// functions declared in the topic's header (`stdlib/tensor.hpp`), not here.
 struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailState {
     // The body facts and inferred effects the whole-program rules share,
     // made at the first rule that asks (after every body is checked).
@@ -200,7 +200,6 @@ std::vector<Ty> vocab_fn_args(const Ty& rt);
 std::vector<std::string> std_functions(const std::string& m);
 std::vector<std::string> std_module_names();
 std::string std_synonym(const std::string& m, const std::string& n);
-std::string net_response_name(const std::string& n);
 bool blank_literal(const ast::Expr& e);
 std::vector<Bind> zip_binds(const std::vector<int64_t>& ids, const std::vector<Ty>& types);
 const std::vector<std::string>& CONVERSION_NAMES();
@@ -248,7 +247,6 @@ std::string try_text_help(const std::string& rest);
 // The fallback value that ends an `else` block (elsefix.cpp).
 std::optional<std::vector<fix::Edit>> fallback_fix(const Ty& t, const std::vector<ast::Stmt>& b);
 std::string fallback_literal(const Ty& t);
-std::string fallback_example(const Ty& t);
 // Tools offered to attached agents (tools.cpp).
 std::string tool_problem(const ast::FnDecl& f, const ast::Program& p);
 int64_t pos_key(ast::Pos p);

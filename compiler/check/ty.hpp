@@ -98,6 +98,5 @@ bool has_value(const Ty& t);
 
 // Sized number names, in their fixed order.
 const std::vector<std::string>& SIZED_NAMES();
-bool is_sized_name(const std::string& name);
 
 }  // namespace zyl::check

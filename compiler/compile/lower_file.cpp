@@ -100,11 +100,6 @@ Result<mir::Module, fs::IoError> lower_file(const std::string& path, const std::
     return lower_file_mode(path, rt, std_dir, "", "");
 }
 
-Result<mir::Module, fs::IoError> lower_file_text(const std::string& path, const std::optional<ast::Program>& rt,
-                                                 const std::string& std_dir, const std::string& replacement) {
-    return lower_file_mode(path, rt, std_dir, replacement, "");
-}
-
 std::string subset_help(const std::string& message) {
     std::string hint = mir::subset_hint(message);
     return hint.empty() ? GENERAL_HELP : hint;

@@ -47,8 +47,6 @@ Result<mir::Module, fs::IoError> lower_file_mode(const std::string& path, const 
                                                  const std::string& mode, const load::Loaded* checked = nullptr);
 Result<mir::Module, fs::IoError> lower_file(const std::string& path, const std::optional<ast::Program>& rt,
                                             const std::string& std_dir);
-Result<mir::Module, fs::IoError> lower_file_text(const std::string& path, const std::optional<ast::Program>& rt,
-                                                 const std::string& std_dir, const std::string& replacement);
 
 // The lines of a failed lowering: each refusal as PATH:LINE:COL: error[RULE]:
 // MESSAGE, a native-subset refusal followed by its help line, ordered by the

@@ -14,6 +14,7 @@
 #include "host/identity.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "stdfn/stdfns.hpp"
 #include "syntax/parse/parser.hpp"
 
 namespace zyl::compile {
@@ -44,6 +45,8 @@ const char* const TRACE_CAPTURE = "out_flush_fd(1) # TRACE_CAPTURE";
 // Where the exit of a program that may serve HTTP finishes the answers
 // still going out; a text that can't name `net.serve` leaves it out.
 const char* const SERVE_EXIT = "# SERVE_EXIT";
+// Where the recording wrappers written from the standard function table go.
+const char* const RECORDED_WRAPPERS = "# RECORDED_WRAPPERS";
 // Lets the runtime's loops poll the time limit.
 const char* const LOOP_POLL_HOOK = "fn lim_loop_polls() bool\n    true\n";
 
@@ -236,6 +239,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
         if (serves) texts.back() = text::replace_all(texts.back(), SERVE_EXIT, "serve_at_exit()");
+        if (text::contains(texts.back(), RECORDED_WRAPPERS))
+            texts.back() = text::replace_all(texts.back(), RECORDED_WRAPPERS, stdfn::recorded_wrappers());
         read.emplace_back(path, std::move(*t));
         files.push_back(ast::SourceFile{path, "rt", base});
         base += (int64_t)std::count(texts.back().begin(), texts.back().end(), '\n') + 1;

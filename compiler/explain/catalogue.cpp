@@ -251,10 +251,6 @@ std::vector<Adr> adrs_with(const std::string& txt, const std::string& index) {
     return out;
 }
 
-std::vector<Adr> adrs_in(const std::string& txt) {
-    return adrs_with(txt, read(path::join(root(), "docs/decisions/README.md")));
-}
-
 std::string strip_links(const std::string& t) {
     std::string out;
     size_t i = 0;

@@ -96,7 +96,6 @@ std::optional<Explanation> explanation_with(const std::vector<Chapter>& chapters
                                             const std::string& index);
 std::optional<Worked> worked_example(const std::vector<Chapter>& chapters, const std::string& rule);
 std::optional<std::string> tagged_example(const std::vector<Chapter>& chapters, const std::string& rule);
-std::vector<Adr> adrs_in(const std::string& text);
 std::vector<Adr> adrs_with(const std::string& text, const std::string& index);
 std::string strip_links(const std::string& text);
 // The body of the code block whose fence line is lines[at].

@@ -134,9 +134,4 @@ Formatted explicit_self_parsed(const std::string& source, ast::Program prog) {
     return f;
 }
 
-Formatted explicit_self(const std::string& source, const std::vector<syntax::Token>& toks) {
-    syntax::Parsed parsed = syntax::parse_tokens(toks);
-    return explicit_self_parsed(source, std::move(parsed.prog));
-}
-
 }  // namespace zyl::fmt

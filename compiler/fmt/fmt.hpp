@@ -125,7 +125,6 @@ std::vector<int64_t> chain_dots(const Toks& toks);
 std::vector<Group> groups(const Toks& toks, int64_t from, int64_t to);
 std::vector<Span> elements(const Toks& toks, int64_t open, int64_t close);
 bool comprehension(const Toks& toks, int64_t open, int64_t close);
-int64_t split_prec(const Toks& toks, int64_t i);
 
 // The layout engine.
 std::string run(const Formatter& f);
@@ -136,7 +135,6 @@ std::vector<std::string> layout_item(const Toks& toks, int64_t depth);
 std::string attr_name(const Toks& toks, Span g);
 
 // Explicit self.
-Formatted explicit_self(const std::string& text, const std::vector<syntax::Token>& toks);
 // The same over the text's program, already parsed.
 Formatted explicit_self_parsed(const std::string& text, ast::Program prog);
 struct Inserted {

@@ -248,6 +248,4 @@ bool comprehension(const Toks& toks, int64_t open, int64_t close) {
     return Layouter{toks, {}, 0}.comp(open, close);
 }
 
-int64_t split_prec(const Toks& toks, int64_t i) { return Layouter{toks, {}, 0}.prec(0, i); }
-
 }  // namespace zyl::fmt

@@ -34,25 +34,4 @@ std::vector<std::optional<Metadata>> metadata_all(const std::vector<std::string>
     return out;
 }
 
-Result<std::string, IoError> read_head(const std::string& path, size_t n) {
-    // Non-blocking, so that a pipe with no writer comes back at once.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return err(IoError{path, errno == ENOENT ? IoKind::NotFound : IoKind::Other});
-    std::string out(n, '\0');
-    size_t got = 0;
-    while (got < n) {
-        ssize_t r = ::read(fd, out.data() + got, n - got);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) {
-            ::close(fd);
-            return err(IoError{path, IoKind::Other});
-        }
-        if (r == 0) break;
-        got += size_t(r);
-    }
-    ::close(fd);
-    out.resize(got);
-    return out;
-}
-
 }  // namespace zyl::fs

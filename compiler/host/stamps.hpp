@@ -13,7 +13,5 @@ namespace zyl::fs {
 // is looked at by a few threads at once: on a busy or virtual machine each
 // look costs tens of microseconds, and a freshness check makes hundreds.
 std::vector<std::optional<Metadata>> metadata_all(const std::vector<std::string>& paths);
-// The first `n` bytes of a file, fewer when it is shorter; never recorded.
-Result<std::string, IoError> read_head(const std::string& path, size_t n);
 
 }  // namespace zyl::fs

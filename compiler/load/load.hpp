@@ -118,13 +118,8 @@ std::vector<ast::Use> implicit_uses(const std::vector<int64_t>& rows, int64_t li
 std::vector<ast::Use> keep_implicit(const std::vector<ast::Use>& implicit, const std::vector<ast::Use>& uses,
                                     int64_t lines);
 void mention_names(const std::vector<syntax::Token>& tokens, MemberMap& map);
-bool is_std_word(const std::string& word);
-bool binds_name(const std::vector<syntax::Token>& tokens, const std::string& word);
 std::set<std::string> pub_names(const std::string& path);
 std::string decl_name(const std::string& word);
-std::optional<std::string> tok_ident(const syntax::Tok& t);
-std::optional<std::string> tok_sym(const syntax::Tok& t);
-std::optional<std::string> tok_kw(const syntax::Tok& t);
 bool may_name_std(const std::string& text);
 // The tail of a `use` path, without at least its first segment, whose target
 // directory holds source files.

@@ -14,12 +14,6 @@ using syntax::TokTag;
 
 static bool is_sym(const syntax::Tok& t, const char* s) { return t.tag == TokTag::Sym && t.text == s; }
 
-bool is_std_word(const std::string& word) {
-    for (auto& r : IMPLICIT_STD())
-        if (r.word == word) return true;
-    return false;
-}
-
 // The words as token texts, which compare by number: every name of a file
 // is looked up.
 static bool is_std_text(const syntax::TokText& text) {
@@ -73,10 +67,6 @@ static std::vector<bool> binds_names(const std::vector<syntax::Token>& tokens,
         }
     }
     return out;
-}
-
-bool binds_name(const std::vector<syntax::Token>& tokens, const std::string& word) {
-    return binds_names(tokens, {syntax::TokText(word)})[0];
 }
 
 std::string decl_name(const std::string& word) {

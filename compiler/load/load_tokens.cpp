@@ -49,19 +49,6 @@ syntax::Diag at_line(const syntax::Diag& d, int64_t base) {
     return out;
 }
 
-std::optional<std::string> tok_ident(const syntax::Tok& t) {
-    if (t.tag == TokTag::Ident) return t.text;
-    return std::nullopt;
-}
-std::optional<std::string> tok_sym(const syntax::Tok& t) {
-    if (t.tag == TokTag::Sym) return t.text;
-    return std::nullopt;
-}
-std::optional<std::string> tok_kw(const syntax::Tok& t) {
-    if (t.tag == TokTag::Kw) return t.text;
-    return std::nullopt;
-}
-
 std::vector<std::vector<std::string>> scan_uses(const std::vector<syntax::Token>& tokens) {
     std::vector<std::vector<std::string>> out;
     int64_t depth = 0;

@@ -5,14 +5,16 @@
 namespace zyl::stdfn {
 
 const std::vector<Row>& ROWS() {
-    // The words of the typing and lowering columns.
+    // The words of the typing, lowering and recorded columns.
     constexpr Typing SIG = Typing::Sig, OWN = Typing::Own, NOT_FN = Typing::NotFn;
     constexpr Lowering ROW = Lowering::Row, DECLARED = Lowering::Declared, OTHER = Lowering::Other;
+    constexpr Recorded NO = Recorded::No, GUARD = Recorded::Guard, WRAP = Recorded::Wrap, UNIT = Recorded::Unit,
+                       OPT = Recorded::Opt, STR = Recorded::Str, TEXT = Recorded::Text;
     static const std::vector<Row> t{
-#define STD_FN(module, name, params, result, effects, entry, typing, lowering, optional) \
-    Row{module, name, params, result, effects, entry, typing, lowering, optional, false},
-#define STD_FN_LATER(module, name, params, result, effects, entry, typing, lowering, optional) \
-    Row{module, name, params, result, effects, entry, typing, lowering, optional, true},
+#define STD_FN(module, name, params, result, effects, entry, typing, lowering, optional, recorded) \
+    Row{module, name, params, result, effects, entry, typing, lowering, optional, recorded, false},
+#define STD_FN_LATER(module, name, params, result, effects, entry, typing, lowering, optional, recorded) \
+    Row{module, name, params, result, effects, entry, typing, lowering, optional, recorded, true},
 #include "stdfn/stdfns.def"
 #undef STD_FN
     };

@@ -12,6 +12,9 @@ namespace zyl::stdfn {
 enum class Typing : uint8_t { Sig, Own, NotFn };
 // How the lowering turns a call of the row into MIR.
 enum class Lowering : uint8_t { Row, Declared, Other };
+// What a call of the row does under the "record" mode (stdfns.def says
+// what each word means).
+enum class Recorded : uint8_t { No, Guard, Wrap, Unit, Opt, Str, Text };
 
 struct Row {
     const char* module;
@@ -23,6 +26,7 @@ struct Row {
     Typing typing;
     Lowering lowering;
     int64_t optional;
+    Recorded recorded;
     bool later = false;   // the runtime has no `entry` yet
 };
 
@@ -49,5 +53,15 @@ ResultText result_text(std::string_view text);
 bool effects_listed(const Row& r);
 // The effects of a listed row, in the row's order.
 std::vector<std::string> effect_names(const Row& r);
+
+// Whether the entry takes the call's site as its last argument: one that
+// fails, or one that may end the program on its own (a signal name it
+// doesn't take, a working directory gone, standard input that can't be
+// read), so that its trap names the call.
+bool takes_site(const Row& r);
+bool traps_at_site(std::string_view entry);
+// The runtime's wrappers of the rows whose recorded column names a shape,
+// as runtime source: `fn rec_x` for entry `rt.x`, in the order of the rows.
+std::string recorded_wrappers();
 
 }  // namespace zyl::stdfn

@@ -7,7 +7,7 @@
 #include "ast/visit.hpp"
 #include "check/calls/calls.hpp"
 #include "check/checker.hpp"
-#include "check/core/lateknow.hpp"
+#include "check/late/lateknow.hpp"
 #include "check/errors/elseop.hpp"
 #include "check/errors/textfail.hpp"
 #include "check/types/types.hpp"

@@ -5,8 +5,8 @@
 #include "check/calls/index.hpp"
 #include "check/calls/member.hpp"
 #include "check/checker.hpp"
-#include "check/core/body.hpp"
-#include "check/core/lateknow.hpp"
+#include "check/body/body.hpp"
+#include "check/late/lateknow.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {

@@ -2,10 +2,10 @@
 #include <algorithm>
 
 #include "check/calls/keyfn.hpp"
-#include "check/calls/methods.hpp"
+#include "check/methods/methods.hpp"
 #include "check/checker.hpp"
-#include "check/core/body.hpp"
-#include "check/core/lateknow.hpp"
+#include "check/body/body.hpp"
+#include "check/late/lateknow.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {

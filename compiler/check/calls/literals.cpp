@@ -10,7 +10,7 @@
 #include "check/calls/args.hpp"
 #include "check/calls/literals.hpp"
 #include "check/checker.hpp"
-#include "check/core/lateext.hpp"
+#include "check/late/lateext.hpp"
 #include "check/own/ownership.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"

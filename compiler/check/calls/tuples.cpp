@@ -4,8 +4,8 @@
 
 #include "check/calls/tuples.hpp"
 #include "check/checker.hpp"
-#include "check/core/body.hpp"
-#include "check/core/fixtures.hpp"
+#include "check/body/body.hpp"
+#include "check/testing/fixtures.hpp"
 #include "check/own/ownership.hpp"
 #include "host/num.hpp"
 #include "rules/rules.hpp"

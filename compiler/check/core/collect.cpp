@@ -2,7 +2,7 @@
 // structs and enums with their fields, functions and methods, constants.
 #include "check/checker.hpp"
 #include "check/core/collect.hpp"
-#include "check/core/expr.hpp"
+#include "check/expr/expr.hpp"
 #include "check/core/privacy.hpp"
 #include "check/types/types.hpp"
 

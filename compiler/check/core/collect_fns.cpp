@@ -6,7 +6,7 @@
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
 #include "check/core/collect.hpp"
-#include "check/core/expr.hpp"
+#include "check/expr/expr.hpp"
 #include "check/core/privacy.hpp"
 #include "check/types/types.hpp"
 

@@ -2,7 +2,7 @@
 // the capabilities its tests name.
 #include "check/checker.hpp"
 #include "check/core/collect.hpp"
-#include "check/core/fixtures.hpp"
+#include "check/testing/fixtures.hpp"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
-#include "check/core/assert.hpp"
+#include "check/testing/assert.hpp"
 #include "check/core/privacy.hpp"
 #include "rules/rules.hpp"
 

@@ -2,7 +2,7 @@
 // which does nothing else, such as `xs.sorted()`.
 #include "ast/lines.hpp"
 #include "ast/walk.hpp"
-#include "check/core/fixtures.hpp"
+#include "check/testing/fixtures.hpp"
 #include "check/effects/discard.hpp"
 #include "check/effects/effects.hpp"
 #include "fix/edit.hpp"

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "ast/lines.hpp"
-#include "check/core/body.hpp"
+#include "check/body/body.hpp"
 #include "check/core/collect.hpp"
 #include "check/effects/effects.hpp"
 #include "host/json.hpp"

@@ -4,7 +4,7 @@
 // as the failure.
 #include "ast/walk.hpp"
 #include "check/checker.hpp"
-#include "check/core/lateknow.hpp"
+#include "check/late/lateknow.hpp"
 #include "check/errors/elsefix.hpp"
 #include "check/errors/textfail.hpp"
 #include "check/errors/try_op.hpp"
@@ -20,11 +20,6 @@ std::string fallback_literal(const Ty& t) {
     if (t.is(K::Float)) return "0.0";
     if (t.is(K::Bool)) return "false";
     return "";
-}
-
-std::string fallback_example(const Ty& t) {
-    std::string lit = fallback_literal(t);
-    return lit.empty() ? "" : ", such as `" + lit + "`";
 }
 
 // A new last line of the block holding the fallback literal, indented like

@@ -6,8 +6,8 @@
 
 #include "ast/walk.hpp"
 #include "check/checker.hpp"
-#include "check/core/body.hpp"
-#include "check/core/lateknow.hpp"
+#include "check/body/body.hpp"
+#include "check/late/lateknow.hpp"
 #include "check/errors/elsefix.hpp"
 #include "check/errors/elseop.hpp"
 #include "check/errors/errsets.hpp"

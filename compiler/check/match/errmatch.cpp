@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "check/checker.hpp"
-#include "check/core/body.hpp"
-#include "check/core/expr.hpp"
-#include "check/core/lateknow.hpp"
+#include "check/body/body.hpp"
+#include "check/expr/expr.hpp"
+#include "check/late/lateknow.hpp"
 #include "check/match/errmatch.hpp"
 #include "check/match/patterns.hpp"
 #include "check/match/patterns_ops.hpp"

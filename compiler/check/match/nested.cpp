@@ -5,7 +5,7 @@
 
 #include "ast/visit.hpp"
 #include "check/checker.hpp"
-#include "check/core/expr.hpp"
+#include "check/expr/expr.hpp"
 #include "check/match/exhaust.hpp"
 #include "check/match/nested.hpp"
 #include "check/match/patterns.hpp"

@@ -5,9 +5,9 @@
 
 #include "ast/visit.hpp"
 #include "check/checker.hpp"
-#include "check/core/body.hpp"
-#include "check/core/expr.hpp"
-#include "check/core/lateknow.hpp"
+#include "check/body/body.hpp"
+#include "check/expr/expr.hpp"
+#include "check/late/lateknow.hpp"
 #include "check/match/errmatch.hpp"
 #include "check/match/exhaust.hpp"
 #include "check/match/nested.hpp"

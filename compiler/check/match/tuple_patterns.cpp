@@ -2,7 +2,7 @@
 // matches every tuple, and the names any pattern would bind.
 #include "ast/visit.hpp"
 #include "check/checker.hpp"
-#include "check/core/expr.hpp"
+#include "check/expr/expr.hpp"
 #include "check/match/nested.hpp"
 #include "check/match/patterns.hpp"
 #include "check/match/patterns_ops.hpp"

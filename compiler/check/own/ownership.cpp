@@ -5,9 +5,9 @@
 
 #include "ast/lines.hpp"
 #include "check/checker.hpp"
-#include "check/core/body.hpp"
-#include "check/core/fixtures.hpp"
-#include "check/core/lateknow.hpp"
+#include "check/body/body.hpp"
+#include "check/testing/fixtures.hpp"
+#include "check/late/lateknow.hpp"
 #include "check/own/ownership.hpp"
 #include "rules/rules.hpp"
 

@@ -77,12 +77,6 @@ std::string hash_cause(const Checker& c, const Ty& t) {
     return out.empty() ? c.show(t) + " isn't `Hash`" : out;
 }
 
-std::string hash_cause_of_parts(const Checker& c, const Ty& t) {
-    std::vector<std::string> explaining;
-    std::string out = hash_parts_in(c, t, explaining);
-    return out.empty() ? c.show(t) + " isn't `Hash`" : out;
-}
-
 std::string hash_cause_in(const Checker& c, const Ty& t, std::vector<std::string>& explaining) {
     switch (t.kind) {
         case K::Sized:

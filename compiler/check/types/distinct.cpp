@@ -7,7 +7,7 @@
 #include "ast/tables.hpp"
 #include "check/calls/args.hpp"
 #include "check/checker.hpp"
-#include "check/core/expr.hpp"
+#include "check/expr/expr.hpp"
 #include "check/own/ownership.hpp"
 #include "check/types/assoc.hpp"
 #include "check/types/distinct.hpp"

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "check/calls/args.hpp"
-#include "check/calls/builtins.hpp"
-#include "check/calls/methods.hpp"
+#include "check/methods/builtins.hpp"
+#include "check/methods/methods.hpp"
 #include "check/checker.hpp"
-#include "check/core/body.hpp"
+#include "check/body/body.hpp"
 #include "check/types/assoc.hpp"
 #include "check/types/impls.hpp"
 #include "check/types/traitcall.hpp"

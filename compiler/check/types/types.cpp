@@ -3,12 +3,12 @@
 
 #include "ast/lines.hpp"
 #include "ast/tables.hpp"
-#include "check/calls/std_names.hpp"
-#include "check/calls/stdlib.hpp"
-#include "check/calls/unsafety.hpp"
+#include "check/stdlib/std_names.hpp"
+#include "check/stdlib/stdlib.hpp"
+#include "check/ffi/unsafety.hpp"
 #include "check/checker.hpp"
-#include "check/core/fixtures.hpp"
-#include "check/core/habits.hpp"
+#include "check/testing/fixtures.hpp"
+#include "check/habits/habits.hpp"
 #include "check/errors/errsets.hpp"
 #include "check/types/traits.hpp"
 #include "check/types/types.hpp"
@@ -31,11 +31,6 @@ const std::vector<std::string>& SIZED_NAMES() {
         return names;
     }();
     return t;
-}
-
-bool is_sized_name(const std::string& name) {
-    const auto& t = SIZED_NAMES();
-    return std::find(t.begin(), t.end(), name) != t.end();
 }
 
 ZYL_MEMBERS_DEFS(Ty)

@@ -18,8 +18,8 @@
 
 namespace zyl::mir {
 
-// Simplification, constant folding, simplification: what a function gets
-// after a pass changed it.
+// The clean-up (CLEAN_UP: simplification, constant folding, simplification):
+// what a function gets after a pass changed it.
 void simplify_fold(Func& f, const OptSwitches& sw);
 // Control-flow simplification: one run of the steps below, in this order.
 // It is not repeated to a fixed point; callers that want more run it again.

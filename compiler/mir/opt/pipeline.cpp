@@ -6,8 +6,9 @@
 #include <string>
 #include <type_traits>
 
+#include "host/sys.hpp"
 #include "host/text.hpp"
-#include "mir/opt/ifconv.hpp"
+#include "mir/opt/branches/ifconv.hpp"
 #include "mir/opt/later.hpp"
 #include "mir/opt/passes.hpp"
 
@@ -46,16 +47,27 @@ struct Entry {
         else if (module_sw) module_sw(m, p.sw);
         else module_pipe(m, p);
     }
+    // A clean-up row, which takes no driver state.
+    void run(Func& f, const OptSwitches& sw) const {
+        if (func) func(f);
+        else func_sw(f, sw);
+    }
 };
 
 template <typename E>
 constexpr bool takes_func = std::is_same_v<E, FuncEntry> || std::is_same_v<E, FuncSwEntry> ||
                             std::is_same_v<E, FuncPipeEntry>;
 
-// A row whose entry takes something else than its kind says.
+template <typename E>
+constexpr bool runs_alone = std::is_same_v<E, FuncEntry> || std::is_same_v<E, FuncSwEntry>;
+
+// A row whose entry takes something else than its kind says, or a clean-up
+// row that would need the driver's state.
 #define PASS(name, word, off, kind, stage, entry)                                                      \
     static_assert(takes_func<decltype(&entry)> == (PassKind::kind != PassKind::Module),               \
-                  "passes.def: the entry of " #name " does not take what its kind says");
+                  "passes.def: the entry of " #name " does not take what its kind says");             \
+    static_assert(Stage::stage != Stage::CleanUp || runs_alone<decltype(&entry)>,                      \
+                  "passes.def: the clean-up row " #name " takes more than a function and the switches");
 #define ORDER(first, then, last, why)
 #define SWITCH(name, word, owner, keeps)
 #include "mir/opt/passes.def"
@@ -166,11 +178,22 @@ const std::vector<Pass>& PIPELINE() {
     return t;
 }
 
-// Folding leaves constant branches and values nobody reads, so the
-// simplification runs on both sides of it.
+// The CleanUp rows in their order, then the first once more: folding leaves
+// constant branches and values nobody reads, so the simplification runs on
+// both sides of it.
 const std::vector<Pass>& CLEAN_UP() {
-    static const std::vector<Pass> t{Pass::simplify, Pass::fold, Pass::simplify};
+    static const std::vector<Pass> t = [] {
+        std::vector<Pass> out;
+        for (const Row& r : ROWS)
+            if (r.info.stage == Stage::CleanUp) out.push_back(r.info.pass);
+        if (!out.empty()) out.push_back(out.front());
+        return out;
+    }();
     return t;
+}
+
+void simplify_fold(Func& f, const OptSwitches& sw) {
+    for (Pass p : CLEAN_UP()) row(p).entry.run(f, sw);
 }
 
 const std::vector<OrderRule>& PIPELINE_RULES() {
@@ -221,11 +244,8 @@ std::vector<std::string> clean_up(Func& f, const OptSwitches& sw) {
     std::vector<std::string> out;
     std::vector<std::string> known;
     if (sw.verify_each) known = verify(f);
-    // Its rows need no module.
-    Module none;
-    Pipe pipe{none, sw, PipelineEnv{}};
     for (Pass p : CLEAN_UP()) {
-        row(p).entry.run(f, pipe);
+        row(p).entry.run(f, sw);
         if (sw.verify_each) blame_new(f, p, known, out);
     }
     return out;
@@ -258,6 +278,13 @@ std::vector<std::string> run_pipeline(Module& m, const OptSwitches& sw, const Pi
 
 std::vector<std::string> optimize(Module& m, const OptSwitches& sw) {
     return run_pipeline(m, sw, PipelineEnv::from_env());
+}
+
+PipelineEnv PipelineEnv::from_env() {
+    PipelineEnv e;
+    e.instrument = !env::get("ZYL_INSTRUMENT").value_or("").empty();
+    e.explain = env::get("ZYL_PERF_EXPLAIN").value_or("");
+    return e;
 }
 
 }  // namespace zyl::mir

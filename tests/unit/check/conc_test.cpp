@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "check/checker.hpp"
-#include "check/core/expr_walk.hpp"
+#include "check/expr/expr_walk.hpp"
 #include "parse_program.hpp"
 
 using namespace zyl;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "check/calls/std_names.hpp"
+#include "check/stdlib/std_names.hpp"
 
 using namespace zyl;
 

@@ -6,7 +6,7 @@
 #include "mir/ir/mir_read.hpp"
 #include "mir/ir/text.hpp"
 #include "mir/ir/verify.hpp"
-#include "mir/opt/bce.hpp"
+#include "mir/opt/bounds/bce.hpp"
 #include "mir/opt/later.hpp"
 
 using namespace zyl::mir;

@@ -3,7 +3,7 @@
 #include "mir/ir/mir_read.hpp"
 #include "mir/ir/text.hpp"
 #include "mir/ir/verify.hpp"
-#include "mir/opt/effects.hpp"
+#include "mir/opt/calls/effects.hpp"
 #include "mir/opt/later.hpp"
 
 namespace effects_cases {

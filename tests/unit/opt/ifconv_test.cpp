@@ -3,7 +3,7 @@
 #include "mir/ir/mir_read.hpp"
 #include "mir/ir/text.hpp"
 #include "mir/ir/verify.hpp"
-#include "mir/opt/ifconv.hpp"
+#include "mir/opt/branches/ifconv.hpp"
 #include "mir/opt/switch_words.hpp"
 
 namespace ifconv_cases {

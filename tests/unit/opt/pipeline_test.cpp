@@ -78,10 +78,10 @@ TEST(Pipeline, KeepsItsOrderRules) {
         std::vector<Pass> steps;
         size_t broken;
     } cases[] = {
-        {{Pass::simplify, Pass::fold}, 1},
-        {{Pass::fold, Pass::simplify}, 1},
-        {{Pass::simplify, Pass::fold, Pass::simplify}, 0},
-        {{Pass::recurse, Pass::simplify, Pass::fold, Pass::simplify}, 3},
+        {{Pass::simplify, Pass::constfold}, 1},
+        {{Pass::constfold, Pass::simplify}, 1},
+        {{Pass::simplify, Pass::constfold, Pass::simplify}, 0},
+        {{Pass::recurse, Pass::simplify, Pass::constfold, Pass::simplify}, 3},
     };
     for (const auto& c : cases) EXPECT_EQ(clean_up_problems(c.steps).size(), c.broken) << c.steps.size();
     // The pipeline with the recursion marks first, and with the tables
@@ -114,7 +114,7 @@ TEST(Pipeline, EveryPassRunsAloneByItsName) {
     }
     EXPECT_EQ(pass_named("nosuch"), std::nullopt);
     EXPECT_EQ(pass_named("fold"), Pass::addrfold);
-    EXPECT_EQ(pass_named("constfold"), Pass::fold);
+    EXPECT_EQ(pass_named("constfold"), Pass::constfold);
     EXPECT_EQ(PIPELINE().back(), Pass::recurse);
     // Alone, the expansion inlines the leaf with the tables of the module.
     auto m = read_module(SMALL_MODULE);
@@ -133,7 +133,7 @@ TEST(Pipeline, VerifiesAfterEveryStepWhenAsked) {
     ASSERT_TRUE(m.ok()) << m.error();
     const Func& f = m->funcs[0];
     std::vector<std::string> known, out;
-    blame_new(f, Pass::fold, known, out);
+    blame_new(f, Pass::constfold, known, out);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out[0].substr(0, 23), "after constfold: main: ") << out[0];
     EXPECT_EQ(known, verify(f));

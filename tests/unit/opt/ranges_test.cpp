@@ -3,8 +3,8 @@
 #include "mir/ir/mir_read.hpp"
 #include "mir/ir/text.hpp"
 #include "mir/opt/later.hpp"
-#include "mir/opt/nonneg.hpp"
-#include "mir/opt/ranges.hpp"
+#include "mir/opt/loops/nonneg.hpp"
+#include "mir/opt/bounds/ranges.hpp"
 #include "opt_cases.hpp"
 
 namespace ranges_cases {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "mir/opt/later.hpp"
-#include "mir/opt/optret.hpp"
+#include "mir/opt/calls/optret.hpp"
 #include "mir/opt/passes.hpp"
-#include "mir/opt/reuse.hpp"
-#include "mir/opt/stack.hpp"
+#include "mir/opt/memory/reuse.hpp"
+#include "mir/opt/calls/stack.hpp"
 #include "opt_cases.hpp"
 
 using namespace zyl::mir;

@@ -1,5 +1,5 @@
 // Four-lane code split into pairs of two-lane instructions.
-#include "mir/opt/vec.hpp"
+#include "mir/opt/vector/vec.hpp"
 #include "opt_cases.hpp"
 
 using namespace zyl::mir;

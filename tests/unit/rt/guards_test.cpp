@@ -13,6 +13,7 @@
 
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "stdfn/stdfns.hpp"
 
 using namespace zyl;
 
@@ -211,17 +212,25 @@ void note_line(Fn& f, const std::string& line) {
     }
 }
 
+// The runtime's functions as the build gathers them: its files, and the
+// recording wrappers written into record.zyl from the standard function
+// table.
 std::map<std::string, Fn> runtime_fns() {
     std::map<std::string, Fn> out;
     auto files = fs::list_dir(RUNTIME_DIR);
     if (!files) return out;
+    std::vector<std::pair<std::string, std::string>> texts;
     for (const std::string& name : *files) {
         if (!text::ends_with(name, ".zyl")) continue;
         auto src = fs::read_text(RUNTIME_DIR + "/" + name);
         if (!src) continue;
+        texts.emplace_back(name, std::move(*src));
+    }
+    texts.emplace_back("record.zyl", stdfn::recorded_wrappers());
+    for (const auto& [name, src] : texts) {
         Fn* cur = nullptr;
         std::string cur_name;
-        for (const std::string& line : text::split(*src, "\n")) {
+        for (const std::string& line : text::split(src, "\n")) {
             if (text::starts_with(line, "fn ")) {
                 size_t open = line.find('(');
                 cur_name = line.substr(3, open - 3);

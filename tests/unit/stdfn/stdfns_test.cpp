@@ -64,6 +64,45 @@ TEST(StdFns, RowsAreWhatTheirReadersNeed) {
     }
 }
 
+// A row the runtime wraps by hand has its wrapper; a row of a shape has none
+// of its own (the gathering writes it: a second would be a double
+// definition), and the written ones call only helpers the runtime has.
+TEST(StdFns, RecordedRowsHaveOneWrapper) {
+    std::set<std::string> have = runtime_entries();
+    std::string written = stdfn::recorded_wrappers();
+    for (const auto& r : stdfn::ROWS()) {
+        SCOPED_TRACE(key(r));
+        std::string wrapper = "rt.rec_" + std::string(r.entry).substr(r.entry[0] ? 3 : 0);
+        bool shaped = false;
+        switch (r.recorded) {
+        case stdfn::Recorded::No:
+        case stdfn::Recorded::Guard:
+            EXPECT_FALSE(have.count(wrapper) && *r.entry) << "the runtime wraps it: the row is WRAP";
+            break;
+        case stdfn::Recorded::Wrap:
+            EXPECT_TRUE(have.count(wrapper));
+            break;
+        case stdfn::Recorded::Unit:
+        case stdfn::Recorded::Opt:
+        case stdfn::Recorded::Str:
+        case stdfn::Recorded::Text:
+            shaped = true;
+            EXPECT_FALSE(have.count(wrapper));
+            break;
+        }
+        if (r.recorded != stdfn::Recorded::No) {
+            EXPECT_EQ(r.lowering, stdfn::Lowering::Row);
+        }
+        EXPECT_EQ(written.find("\nfn " + wrapper.substr(3) + "(") != std::string::npos, shaped);
+    }
+    for (const char* helper : {"rt.rec_replaying", "rt.rec_replay_unit", "rt.rec_note_unit", "rt.rec_replay_opt",
+                               "rt.rec_note_opt", "rt.rec_replay_str", "rt.rec_write_ok", "rt.rec_replay_text",
+                               "rt.rec_note_text", "rt.err_word"})
+        EXPECT_TRUE(have.count(helper)) << helper;
+    EXPECT_NE(written.find("fn rec_fs_write_text(a0 str, a1 str, site str)\n"), std::string::npos);
+    EXPECT_NE(written.find("fn rec_env_get(a0 str) int\n"), std::string::npos);
+}
+
 TEST(StdFns, TypeAndEffectTexts) {
     struct Case {
         const char* text;

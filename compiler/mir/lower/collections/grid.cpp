@@ -74,14 +74,4 @@ std::optional<ast::Expr> grid_place(Lower& lw, const ast::Expr& recv, const ast:
     return ast::Expr{ast::Expr::Index{member("cells"), ast::Expr{ast::Expr::Name{hidden, pos}}, pos}};
 }
 
-std::optional<Ty> index_ty(Lower& lw, const Ty& t) {
-    if (is_prelude_instance(lw, t, "Grid")) {
-        auto args = generic_args(lw, t.n);
-        if (args.empty()) return std::nullopt;
-        return args[0];
-    }
-    if (t.tag == TyTag::List) return t.e();
-    return std::nullopt;
-}
-
 }  // namespace zyl::mir

@@ -27,7 +27,6 @@ void loop_poll(Lower& lw, const ast::Pos& pos);
 // Statement hooks (instr/instr.cpp).
 void stmt_hooks_before(Lower& lw, const ast::Stmt& s);
 void stmt_hook_after(Lower& lw, const ast::Stmt& s);
-bool instrumentable(const Lower& lw);
 // The sites file of ZYL_INSTRUMENT_SITES, written at the end of each round.
 void write_instr_sites(Lower& lw);
 
@@ -79,7 +78,6 @@ std::optional<std::string> path_root(const ast::Expr& e);
 bool root_is(const ast::Expr& e, const std::string& name);
 bool block_mutates(const std::vector<ast::Stmt>& body, const std::string& name);
 bool stmt_mutates(const ast::Stmt& s, const std::string& name);
-bool expr_mutates(const ast::Expr& e, const std::string& name);
 // The narrowing records of every source of a round (control/narrow.cpp).
 ast::NarrowMap narrow_sources(const std::vector<Source>& srcs);
 // Whether the declared result type is `never` (control/never.cpp).

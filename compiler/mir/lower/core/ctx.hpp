@@ -1,7 +1,9 @@
 #pragma once
 // The lowering context of one round. Its state lives in the records it
-// inherits (each in its own header beside this one); Lower itself holds the
-// core: the builder, the frame, the statement and expression entry points.
+// inherits: what every topic shares in headers beside this one, and each
+// topic's own state in a record of the topic's folder (own/own_state.hpp,
+// ...); Lower itself holds the core: the builder, the frame, the statement
+// and expression entry points.
 // Each topic's operations are free functions taking Lower& first, declared
 // in the topic's own header.
 #include <cstdint>
@@ -19,7 +21,12 @@
 #include "host/omap.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/ir/mir.hpp"
+#include "mir/lower/calls/calls_state.hpp"
+#include "mir/lower/collections/collections_state.hpp"
+#include "mir/lower/conc/conc_state.hpp"
+#include "mir/lower/control/control_state.hpp"
 #include "mir/lower/core/built.hpp"
+#include "mir/lower/core/const_state.hpp"
 #include "mir/lower/core/decls.hpp"
 #include "mir/lower/core/fn_build.hpp"
 #include "mir/lower/core/inputs.hpp"
@@ -27,7 +34,9 @@
 #include "mir/lower/core/lower.hpp"
 #include "mir/lower/conc/queues.hpp"
 #include "mir/lower/core/rt_demand.hpp"
-#include "mir/lower/core/topic_state.hpp"
+#include "mir/lower/errors/errors_state.hpp"
+#include "mir/lower/own/own_state.hpp"
+#include "mir/lower/system/system_state.hpp"
 
 namespace zyl::mir {
 
@@ -61,8 +70,15 @@ class Lower : public Decls,
               public RtDemand,
               public Lazy,
               public Queues,
-              public TopicState,
-              public FnBuild {
+              public FnBuild,
+              public ConcState,
+              public CollectionsState,
+              public OwnState,
+              public ErrorsState,
+              public ControlState,
+              public CallsState,
+              public ConstState,
+              public SystemState {
 public:
     // Entry and rounds (lower.cpp).
     void problem(const ast::Pos& pos, const std::string& message);

@@ -139,24 +139,6 @@ Ty Lower::named_ty(const std::string& key) {
     return Ty::Unknown();
 }
 
-bool is_literal(const ast::Expr& e) {
-    using K = ast::Expr::Kind;
-    for (const ast::Expr* x = &e;;) {
-        switch (x->kind()) {
-            case K::Int:
-            case K::Float:
-            case K::Bool: return true;
-            case K::Unary: {
-                const auto& u = std::get<ast::Expr::Unary>(x->v);
-                if (u.op != ast::UnOp::Neg) return false;
-                x = &*u.operand;
-                continue;
-            }
-            default: return false;
-        }
-    }
-}
-
 bool is_const_expr(const ast::Expr& e) {
     // Operator chains are as deep as they are long: walk them with a stack.
     std::vector<const ast::Expr*> todo{&e};

@@ -20,7 +20,6 @@ std::optional<Ty> cell_of(const Ty& t);
 std::optional<Ty> cell_ty(const Ty& t);
 // Types a list may hold.
 bool list_elem_ok(const Ty& t);
-bool is_literal(const ast::Expr& e);
 bool is_const_expr(const ast::Expr& e);
 bool is_number(const Ty& t);
 bool is_shared_opt(const Ty& t);

@@ -69,7 +69,6 @@ std::optional<Ty> place_ty(Lower& lw, const ast::Expr& e);
 bool is_prelude_instance(Lower& lw, const Ty& t, const std::string& base);
 void grid_bound(Lower& lw, int64_t index, int64_t limit, const ast::Pos& pos);
 std::optional<ast::Expr> grid_place(Lower& lw, const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos);
-std::optional<Ty> index_ty(Lower& lw, const Ty& t);
 bool is_deque(Lower& lw, const Ty& t);
 OptVal deque_index(Lower& lw, const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos);
 std::optional<Ty> slot_ty(Lower& lw, const std::optional<Ty>& r, const std::string& field);

@@ -81,8 +81,6 @@ int64_t settle_tuple(Lower& lw, const Val& v, const Ty& want, const ast::Pos& po
     return new_tuple(lw, ids, want).id;
 }
 
-OptVal lower_tuple_lit(Lower& lw, const ast::Expr::TupleLit& t) { return lower_tuple_items(lw, t, std::nullopt); }
-
 OptVal lower_tuple_items(Lower& lw, const ast::Expr::TupleLit& t, const std::optional<Ty>& want) {
     bool shaped = want && want->tag == TyTag::Tuple && want->ts.size() == t.items.size();
     std::vector<Ty> tys;

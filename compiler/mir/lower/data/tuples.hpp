@@ -5,7 +5,6 @@
 namespace zyl::mir {
 
 void lower_let_tuple(Lower& lw, const ast::Stmt::LetTuple& t);
-OptVal lower_tuple_lit(Lower& lw, const ast::Expr::TupleLit& t);
 OptVal tuple_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& name, const ast::Pos& pos,
                        const std::vector<Val>& vs);
 

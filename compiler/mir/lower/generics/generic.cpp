@@ -240,8 +240,6 @@ std::optional<std::string> generic_base(Lower& lw, const std::string& key) {
     return *g;
 }
 
-std::vector<Ty> generic_args(Lower& lw, const std::string& key) { return lw.gen.targs.get_or(key, {}); }
-
 std::optional<Ty> instance_type(Lower& lw, const std::string& g, const std::vector<Ty>& tys) {
     const GenType* found = lw.gen.types.find(g);
     if (!found || found->params.size() != tys.size()) return std::nullopt;

@@ -123,9 +123,8 @@ void gen_instances(Lower& lw);
 void gen_dispatch(Lower& lw);
 bool declare_generic_fn(Lower& lw, const ast::FnDecl& f);
 
-// The generic struct an instance key was made from, and its type arguments.
+// The generic struct an instance key was made from.
 std::optional<std::string> generic_base(Lower& lw, const std::string& key);
-std::vector<Ty> generic_args(Lower& lw, const std::string& key);
 
 // The default methods of traits of other modules copied into the impls
 // that use them, in place (generics/generic.cpp).
@@ -155,6 +154,5 @@ FnList program_fns(const ast::Program& prog);
 // whether a declaration is a trait's own, which produces no code
 // (generics/trait.cpp).
 void impl_owned(std::vector<Source>& srcs);
-bool is_trait_decl(const ast::FnDecl& f);
 
 }  // namespace zyl::mir

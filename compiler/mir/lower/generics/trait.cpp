@@ -25,8 +25,6 @@ constexpr int64_t ANY_BYTES = 16;
 
 }  // namespace
 
-bool is_trait_decl(const ast::FnDecl& f) { return f.within.kind() == ast::Within::Kind::InTrait; }
-
 // Methods of an impl become methods of the implementing type. The trait's
 // own declarations stay in place (other declarations refer to them by
 // index) and produce no code.

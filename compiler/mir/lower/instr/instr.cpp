@@ -90,8 +90,6 @@ bool instr_gate(const Lower& lw) {
     return user_source(lw.path);
 }
 
-bool instrumentable(const Lower& lw) { return instr_gate(lw); }
-
 namespace {
 
 bool printable_in(const Ty& t, const Lower& lw, bool flat, int depth) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mir/lower/core/ctx.hpp"
+#include "stdfn/stdfns.hpp"
 
 namespace zyl::mir {
 
@@ -57,10 +58,13 @@ void trace_contract(Lower& lw, const std::string& fn, const std::string& kind, c
 void trace_entry_requires(Lower& lw, const ast::FnDecl& f);
 
 // Record and replay (instr/record.cpp): the call of a runtime entry, through
-// its recording wrapper when the `record` mode asks.
-int64_t rec_route(Lower& lw, const std::string& rtname, const Ids& args, const Ty& ret, const ast::Pos& pos);
+// its recording wrapper when the `record` mode asks and the entry's row says
+// it is recorded.
+int64_t rec_route(Lower& lw, const std::string& rtname, stdfn::Recorded recorded, const Ids& args, const Ty& ret,
+                  const ast::Pos& pos);
 // The same for a call of the network module or its handles: every one is
 // announced, then made through its wrapper, or guarded when it has none.
-int64_t rec_net_route(Lower& lw, const std::string& rtname, const Ids& args, const Ty& ret, const ast::Pos& pos);
+int64_t rec_net_route(Lower& lw, const std::string& rtname, stdfn::Recorded recorded, const Ids& args, const Ty& ret,
+                      const ast::Pos& pos);
 
 }  // namespace zyl::mir

@@ -19,8 +19,9 @@ Ty rec(const char* n) { return Ty::Struct(n); }
 
 }  // namespace
 
-NetFn net_entry(const std::string& rt, const std::vector<Ty>& params, const Ty& ret, bool fails) {
-    return NetFn{rt, params, ret, fails};
+NetFn net_entry(const std::string& rt, const std::vector<Ty>& params, const Ty& ret, bool fails,
+                stdfn::Recorded recorded) {
+    return NetFn{rt, params, ret, fails, recorded};
 }
 
 std::optional<NetFn> net_fn(const std::string& name) {
@@ -36,7 +37,7 @@ std::optional<NetFn> net_fn(const std::string& name) {
     if (name == "get_bytes") return net_entry("rt.net_get_bytes", {S}, rec("net.RawResponse"), true);
     if (name == "post_bytes") return net_entry("rt.net_post_bytes", {S, B, S}, rec("net.RawResponse"), true);
     if (name == "request_bytes") return net_entry("rt.net_request_bytes", {S, S, O}, rec("net.RawResponse"), true);
-    if (name == "options") return net_entry("rt.net_options", {}, O, false);
+    if (name == "options") return net_entry("rt.net_options", {}, O, false, stdfn::Recorded::Guard);
     return std::nullopt;
 }
 
@@ -54,9 +55,11 @@ std::optional<NetFn> net_method(const std::string& key) {
     if (key == "net.Server.addr") return net_entry("rt.net_addr", {}, S, false);
     if (key == "net.Server.close") return net_entry("rt.net_close", {}, U, false);
     if (key == "net.Server.shutdown") return net_entry("rt.serve_shutdown", {}, U, false);
-    if (key == "net.Server.set_body_limit") return net_entry("rt.serve_set_body_limit", {I}, U, true);
-    if (key == "net.Server.set_timeout") return net_entry("rt.serve_set_timeout", {I}, U, true);
-    if (key == "net.Server.set_min_rate") return net_entry("rt.serve_set_min_rate", {I}, U, true);
+    if (key == "net.Server.set_body_limit")
+        return net_entry("rt.serve_set_body_limit", {I}, U, true, stdfn::Recorded::Guard);
+    if (key == "net.Server.set_timeout") return net_entry("rt.serve_set_timeout", {I}, U, true, stdfn::Recorded::Guard);
+    if (key == "net.Server.set_min_rate")
+        return net_entry("rt.serve_set_min_rate", {I}, U, true, stdfn::Recorded::Guard);
     if (key == "net.Request.stop") return net_entry("rt.serve_shutdown", {}, U, false);
     if (key == "net.Exchange.respond") return net_entry("rt.serve_respond", {rec("net.Response")}, U, true);
     if (key == "net.Exchange.respond_bytes")
@@ -132,7 +135,7 @@ OptVal net_call(Lower& lw, const NetFn& f, const Ids& lead, const std::vector<as
     for (int64_t e : extra) vs.push_back(e);
     trace_effect(lw, f.rt, f.params, own, pos);
     if (f.fails) vs.push_back(trace_line(lw, pos));
-    int64_t id = rec_net_route(lw, f.rt, vs, f.ret, pos);
+    int64_t id = rec_net_route(lw, f.rt, f.recorded, vs, f.ret, pos);
     return Val{f.ret.is_unit() ? -1 : id, f.ret};
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mir/lower/core/ctx.hpp"
+#include "stdfn/stdfns.hpp"
 
 namespace zyl::mir {
 
@@ -13,9 +14,13 @@ struct NetFn {
     std::vector<Ty> params;  // the call's own arguments; the receiver's handle is not among them
     Ty ret;
     bool fails = false;  // sets the error state and is followed by failure handling
+    // Under the "record" mode: through the runtime's wrapper `rec_x` of
+    // entry `rt.x` (Wrap), or announced by name and made for real (Guard).
+    stdfn::Recorded recorded = stdfn::Recorded::Wrap;
 };
 
-NetFn net_entry(const std::string& rt, const std::vector<Ty>& params, const Ty& ret, bool fails);
+NetFn net_entry(const std::string& rt, const std::vector<Ty>& params, const Ty& ret, bool fails,
+                stdfn::Recorded recorded = stdfn::Recorded::Wrap);
 // Looked up by the bare function name; freshly built, none when absent.
 std::optional<NetFn> net_fn(const std::string& name);
 // Looked up by the method key ("net.Conn.read_line").

@@ -66,6 +66,7 @@ std::optional<StdFn> std_fn(const std::string& module, const std::string& functi
     stdfn::ResultText ret = stdfn::result_text(r->result);
     StdFn e = std_entry(r->entry, params, table_ty(ret.ok), ret.fails);
     e.optional = r->optional;
+    e.recorded = r->recorded;
     return e;
 }
 
@@ -119,15 +120,6 @@ OptVal lower_os_method(Lower& lw, const std::string& m, const std::string& name,
     return v;
 }
 
-// Entries that can't fail but may end the program on their own (a signal
-// name they don't take, a working directory gone, standard input that can't
-// be read): they get the call's site so that the trap names it.
-bool traps_at_site(const std::string& rt) {
-    static const OrderedSet t{"rt.env_cwd",   "rt.io_read_line",  "rt.io_read_all",
-                              "rt.io_read_bytes", "rt.io_read_exact", "rt.os_signals"};
-    return t.has(rt);
-}
-
 // A negative count for `io.read_exact` is the caller's mistake, not an input
 // that ended early.
 void read_count_check(Lower& lw, int64_t n, const ast::Pos& pos) {
@@ -155,11 +147,11 @@ OptVal os_call(Lower& lw, const StdFn& f, const std::vector<ast::Arg>& args, con
     }
     for (size_t i = n; i < p; i++)
         vs.push_back(lw.konst(0, f.params[i]));
-    if (f.fails || traps_at_site(f.rt)) vs.push_back(trace_line(lw, pos));
+    if (f.fails || stdfn::traps_at_site(f.rt)) vs.push_back(trace_line(lw, pos));
     if (f.rt == "rt.io_exit" || f.rt == "rt.time_sleep_ms") os_range_check(lw, f.rt == "rt.io_exit", vs[0], pos);
     if (f.rt == "rt.io_read_exact") read_count_check(lw, vs[0], pos);
     trace_effect(lw, f.rt, f.params, vs, pos);
-    return Val{rec_route(lw, f.rt, vs, f.ret, pos), f.ret};
+    return Val{rec_route(lw, f.rt, f.recorded, vs, f.ret, pos), f.ret};
 }
 
 void os_range_check(Lower& lw, bool is_exit, int64_t v, const ast::Pos& pos) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mir/ir/ty.hpp"
+#include "stdfn/stdfns.hpp"
 
 namespace zyl::mir {
 
@@ -15,6 +16,7 @@ struct StdFn {
     Ty ret;                  // unit for entries without a result
     bool fails = false;      // sets the thread's error state on failure
     int64_t optional = 0;    // trailing parameters a call may leave out
+    stdfn::Recorded recorded = stdfn::Recorded::No;  // what the "record" mode makes of a call
 };
 
 StdFn std_entry(const std::string& rt, const std::vector<Ty>& params, const Ty& ret, bool fails);

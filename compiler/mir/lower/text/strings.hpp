@@ -65,7 +65,6 @@ std::optional<int64_t> hole_text(Lower& lw, const Val& v, const ast::Pos& pos);
 std::optional<int64_t> nested_text(Lower& lw, const Val& v, const ast::Pos& pos);
 std::optional<int64_t> opt_text(Lower& lw, const Val& v, const ast::Pos& pos, bool top);
 std::optional<int64_t> shown_text(Lower& lw, const Val& v, const ast::Pos& pos);
-OptVal out_text(Lower& lw, const Val& v, const ast::Pos& pos);
 OptVal lower_join(Lower& lw, const Val& l, const Val& sep, const ast::Pos& pos);
 OptVal join_texts(Lower& lw, const Val& l, int64_t sep, const ast::Pos& pos);
 void join_loop(Lower& lw, int64_t b, const Val& l, int64_t sep, const std::function<int64_t(int64_t)>& piece);

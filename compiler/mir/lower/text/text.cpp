@@ -104,15 +104,6 @@ std::optional<int64_t> opt_text(Lower& lw, const Val& v, const ast::Pos& pos, bo
 
 std::optional<int64_t> shown_text(Lower& lw, const Val& v, const ast::Pos& pos) { return opt_text(lw, v, pos, true); }
 
-// The top-level text, so that printing a value and printing it through
-// interpolation show the same.
-OptVal out_text(Lower& lw, const Val& v, const ast::Pos& pos) {
-    auto s = hole_text(lw, v, pos);
-    if (!s) return std::nullopt;
-    lw.call("rt.out_str", {*s}, Ty::Unit());
-    return Val{-1, Ty::Unit()};
-}
-
 // ---- Joins ----
 
 OptVal lower_join(Lower& lw, const Val& l, const Val& sep, const ast::Pos& pos) {

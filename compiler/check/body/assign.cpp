@@ -1,0 +1,319 @@
+// Assignment and mutability: the places a statement writes, the locals
+// that must be `mut` for it, and what captured locals may not do.
+#include <algorithm>
+#include <functional>
+#include "ast/lines.hpp"
+#include "ast/walk.hpp"
+#include "check/calls/args.hpp"
+#include "check/conc/conc.hpp"
+#include "check/conc/conc_select.hpp"
+#include "check/calls/index.hpp"
+#include "check/calls/tuples.hpp"
+#include "check/ffi/unsafety.hpp"
+#include "check/checker.hpp"
+#include "check/body/body.hpp"
+#include "check/core/contracts.hpp"
+#include "check/core/coverage.hpp"
+#include "check/expr/expr.hpp"
+#include "check/expr/expr_walk.hpp"
+#include "check/body/gen.hpp"
+#include "check/late/late_settle.hpp"
+#include "check/late/lateext.hpp"
+#include "check/late/lateknow.hpp"
+#include "check/body/never.hpp"
+#include "check/body/unused.hpp"
+#include "check/effects/discard.hpp"
+#include "check/errors/elsefix.hpp"
+#include "check/errors/elseop.hpp"
+#include "check/errors/errsets.hpp"
+#include "check/errors/textfail.hpp"
+#include "check/errors/textfix.hpp"
+#include "check/own/overlap.hpp"
+#include "check/own/ownership.hpp"
+#include "check/parallel/parallel.hpp"
+#include "check/types/types.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+using K = Ty::Kind;
+
+// The name of the local at the root of a place: `x`, `x.f`, `x[i].f`.
+const ast::Expr::Name* place_root(const ast::Expr& e, int64_t guard) {
+    if (guard > WALK_DEPTH_LIMIT) return nullptr;
+    if (auto* n = std::get_if<ast::Expr::Name>(&e.v)) return n;
+    if (auto* m = std::get_if<ast::Expr::Member>(&e.v)) return place_root(*m->recv, guard + 1);
+    if (auto* i = std::get_if<ast::Expr::Index>(&e.v)) return place_root(*i->recv, guard + 1);
+    return nullptr;
+}
+
+// Whether some call of the function `f` passes its parameter `param` a
+// value that is no place (a literal, a call): a `mut` parameter would refuse
+// that argument, so making the parameter `mut` is no certain fix.
+static bool passes_non_place(const ast::Program& prog, const ast::FnDecl& f, const std::string& param) {
+    size_t k = 0;
+    while (k < f.params.size() && f.params[k].name != param) ++k;
+    if (k == f.params.size()) return true;
+    auto is_place = [](const ast::Expr& e) {
+        return std::holds_alternative<ast::Expr::Name>(e.v) || std::holds_alternative<ast::Expr::Member>(e.v) ||
+               std::holds_alternative<ast::Expr::Index>(e.v);
+    };
+    auto bad_args = [&](const std::vector<ast::Arg>& args) {
+        for (size_t j = 0; j < args.size(); ++j) {
+            bool at = args[j].label ? args[j].label->name == param : j == k;
+            if (at && !is_place(args[j].value)) return true;
+        }
+        return false;
+    };
+    std::function<bool(const ast::Expr&)> ex;
+    std::function<bool(const ast::Stmt&)> st;
+    ex = [&](const ast::Expr& e) -> bool {
+        if (auto* c = std::get_if<ast::Expr::Call>(&e.v)) {
+            auto* n = std::get_if<ast::Expr::Name>(&c->callee->v);
+            if (!f.owner && n && n->name == f.name && bad_args(c->args)) return true;
+        } else if (auto* m = std::get_if<ast::Expr::Method>(&e.v)) {
+            if (f.owner && m->name == f.name && bad_args(m->args)) return true;
+        }
+        return ast::for_each_child(e, ex, st);
+    };
+    st = [&](const ast::Stmt& s) -> bool { return ast::for_each_child(s, ex, st); };
+    for (const auto& g : prog.fns)
+        if (g.body)
+            for (const auto& s : *g.body)
+                if (st(s)) return true;
+    return false;
+}
+
+// Whether the function changes the local `name` after `after`: assigns it
+// or a part of it, calls a method on it, or passes it as `mut`.
+static bool changed_later(const Checker& c, const std::string& name, ast::Pos after) {
+    const auto& f = c.prog.fns[size_t(c.cur_fn)];
+    if (!f.body) return false;
+    int64_t from = check::pos_key(after);
+    auto ours = [&](const ast::Expr& e) {
+        const ast::Expr::Name* r = place_root(e);
+        return r && r->name == name && check::pos_key(r->pos) > from;
+    };
+    std::function<bool(const ast::Expr&)> ex;
+    std::function<bool(const ast::Stmt&)> st;
+    auto args_change = [&](const std::vector<ast::Arg>& args) {
+        return std::any_of(args.begin(), args.end(), [&](const ast::Arg& a) { return a.mutable_ && ours(a.value); });
+    };
+    ex = [&](const ast::Expr& e) -> bool {
+        if (auto* m = std::get_if<ast::Expr::Method>(&e.v); m && (ours(*m->recv) || args_change(m->args))) return true;
+        if (auto* k = std::get_if<ast::Expr::Call>(&e.v); k && args_change(k->args)) return true;
+        if (auto* l = std::get_if<ast::Expr::Closure>(&e.v))
+            for (const auto& p : l->params)
+                if (p.name == name) return false;
+        return ast::for_each_child(e, ex, st);
+    };
+    st = [&](const ast::Stmt& x) -> bool {
+        if (auto* a = std::get_if<ast::Stmt::Assign>(&x.v); a && ours(*a->target)) return true;
+        return ast::for_each_child(x, ex, st);
+    };
+    return std::any_of(f.body->begin(), f.body->end(), [&](const ast::Stmt& x) { return st(x); });
+}
+
+void assign(Checker& c, const ast::Stmt::Assign& s) {
+    if (tensor_element_target(c, *s.target)) {
+        c.expr(s.value);
+        c.err_help(Rule::std_tensor_15, expr_pos(*s.target), "a tensor's elements can't be assigned: a tensor is a value",
+                   "build a new tensor with `map`, or with `tensor.from`");
+        return;
+    }
+    settle_by_assign(c, s);
+    if (auto* n = std::get_if<ast::Expr::Name>(&s.target->v); n && !c.local(n->name)) {
+        c.expr(s.value);
+        if (n->name == "self") {
+            c.expr(*s.target);
+            return;
+        }
+        Diag d = Diag::new_(rules::code(Rule::expr_bind_3), n->pos, "`" + n->name + "` isn't declared")
+                     .with_help("declare it with `mut " + n->name + " := ...`");
+        // `totl = total + x` under `mut total := 0` misspells the variable
+        // it changes: declaring `totl` would leave `total` unchanged.
+        std::vector<std::string> names;
+        for (const Local& l : c.locals) names.push_back(l.name);
+        if (auto near = suggest(n->name, names))
+            d = d.replace_fix(n->name, *near);
+        else if (!s.op && changed_later(c, n->name, n->pos))
+            d = d.with_fix("declare `" + n->name + "` with `mut " + n->name + " :=`",
+                           {fix::insert(n->pos, "mut "), fix::replace(s.pos, "=", ":=")});
+        else if (!s.op)  // nothing changes it afterwards: `mut` would only say it might
+            d = d.with_fix("declare `" + n->name + "` with `:=`", {fix::replace(s.pos, "=", ":=")});
+        c.push(std::move(d));
+        c.push_local(Local{n->name, unknown_ty(), true, 0, std::nullopt});
+        return;
+    }
+    const ast::Expr::Name* root = place_root(*s.target);
+    // Writing into a copy of an entry changes it without reading it.
+    std::optional<std::pair<ast::Pos, bool>> copy;
+    if (auto l = root ? c.local(root->name) : std::nullopt; l && l->decl)
+        if (auto used = entry_copy_used(c, *l->decl); used && target_only_roots(*s.target, root->name))
+            copy = std::make_pair(*l->decl, *used);
+    Ty tt = c.expr(*s.target);
+    if (copy) entry_copy_changed(c, copy->first, copy->second);
+    if (group_field_assign(c, *s.target, tt)) {
+        c.expr(s.value);
+        return;
+    }
+    if (!root) {
+        if (!tt.is(K::Unknown))
+            c.err(Rule::expr_bind_6, expr_pos(*s.target), "only a variable, or a field or element of one, can be assigned");
+        c.expr(s.value);
+        return;
+    }
+    if (refuse_element_target(c, *s.target)) {
+        c.expr(s.value);
+        return;
+    }
+    if (root->name != "self" || c.local("self")) require_mutable(c, *s.target, Rule::expr_bind_6, "assigned");
+    Ty vt = c.expr(s.value, tt);
+    consume(c, s.value, vt);
+    if (s.op) {
+        // A failable value is reported at itself, as in `a = a op b`, so the
+        // `?` fix lands after it and is not cleared below.
+        bool typed = !tt.is(K::Unknown) && !tt.is(K::Never);
+        if (typed && (c.unhandled_failure(tt, expr_pos(*s.target)) || c.unhandled_failure(vt, expr_pos(s.value))))
+            return;
+        // `s += t` appends to a text in place; the build lowers it.
+        if (s.op == ast::BinOp::Add && tt.is(K::Str) && vt.is(K::Str)) return;
+        // `a op= b` is `a = a op b`, so the operator decides, operator traits included.
+        size_t before = c.diags.size();
+        operator_on(c, *s.op, tt, vt, s.pos);
+        // Operand rewrites read `a op b`; on `a op= b` they would split the symbol.
+        for (size_t k = before; k < c.diags.size(); ++k) c.diags[k].fixes.clear();
+        return;
+    }
+    if (!c.accepts(tt, vt)) c.type_mismatch(Rule::expr_bind_6, expr_pos(s.value), tt, vt);
+}
+
+// An assignment that settles a pending local: `x = v`, or `m[k] = v` on a
+// `{}` local. The statement is then checked as any other.
+void settle_by_assign(Checker& c, const ast::Stmt::Assign& s) {
+    if (auto* ix = std::get_if<ast::Expr::Index>(&s.target->v)) {
+        auto k = pending_of_expr(c, *ix->recv);
+        auto* name = std::get_if<ast::Expr::Name>(&ix->recv->v);
+        if (!k && name && !s.op) settle_open_brace(c, name->name, *ix->index, s.value);
+        if (!k || !c.pending[*k].brace) return;
+        if (mentions_name(s.value, name->name)) {
+            settle_self_read(c, name->name, quiet_type(c, *ix->index), *ix->index, s.value);
+            return;
+        }
+        Ty kt = quiet_type(c, *ix->index);
+        Ty vt = quiet_type(c, s.value);
+        if (s.op && !vt.is(K::Int) && !vt.is(K::Float)) return;
+        k = pending_of_expr(c, *ix->recv);
+        if (!k) return;
+        require_key(c, kt, expr_pos(*ix->index));
+        Ty map = Ty::of(K::MapOf);
+        map.args = {kt, vt};
+        settle(c, *k, map);
+        return;
+    }
+    auto k = pending_of_expr(c, *s.target);
+    if (!k || s.op) return;
+    Ty vt = quiet_type(c, s.value);
+    k = pending_of_expr(c, *s.target);
+    if (!k) return;
+    const Pending& p = c.pending[*k];
+    if (p.opt) {
+        if (!vt.is(K::Unknown) && has_value(vt)) settle(c, *k, vt.is(K::Opt) ? vt : Ty::wrap(K::Opt, vt));
+    } else if (p.brace ? vt.is(K::MapOf) || vt.is(K::SetOf) : vt.is(K::ListOf)) {
+        settle(c, *k, vt);
+    }
+}
+
+void require_mutable(Checker& ck, const ast::Expr& e, Rule r, const std::string& wording) {
+    ++ck.effect_marks;
+    const ast::Expr::Name* root = place_root(e);
+    // Assignment passes expr.bind.6 as its fallback rule; the kinds name their own.
+    bool caller_rule = r != Rule::expr_bind_6;
+    if (!root) {
+        ck.err(r, expr_pos(e), "only a variable, or a field or element of one, can be " + wording);
+        return;
+    }
+    record_write(ck, e);
+    auto l = ck.local(root->name);
+    if (!l) return;
+    if (l->ty.is(K::RefOf) || through_ref(ck, l->ty, e)) ck.ref_writes.insert(check::pos_key(expr_pos(e)));
+    // A write into a `ref` cell changes the shared cell, which a function
+    // literal may do through its copy of the handle.
+    // Typing the parts reads them, so a mutable local's own write is never asked.
+    bool captured = is_captured(ck, root->name);
+    if (l->ty.is(K::RefOf) || ((captured || !l->mutable_) && writes_through_ref(ck, e, r == Rule::trait_method_3, 0)))
+        return;
+    if (captured) {
+        ck.err_help(Rule::type_fn_5, expr_pos(e),
+                 "`" + root->name + "` is the function literal's copy of a local, so it can't be " + wording,
+                 "to share a value the literal can change, make it a `ref` cell (`c := ref Counter(n: 0)`) and "
+                 "capture that");
+        return;
+    }
+    if (l->mutable_) return;
+    Rule rule = Rule::expr_bind_3;
+    std::string start, help;
+    switch (l->kind) {
+        case 0:
+            rule = Rule::expr_bind_3;
+            start = "`" + l->name + "` is immutable";
+            help = "declare it with `mut " + l->name + " := ...`";
+            break;
+        case 1:
+        case 2:
+            rule = Rule::own_param_1;
+            start = "the parameter `" + l->name + "` is read-only";
+            help = "declare it `mut " + l->name + " Type`, and pass it with `mut`";
+            break;
+        case 3:
+            rule = Rule::trait_method_1;
+            start = "`self` is read-only in this method";
+            help = "declare the method with `mut self`";
+            break;
+        default:
+            rule = Rule::expr_loop_4;
+            start = "the loop variable `" + l->name + "` is immutable";
+            help = "copy it into a `mut` binding first";
+            break;
+    }
+    if (caller_rule) rule = r;
+    Diag d = Diag::new_(rules::code(rule), expr_pos(e), start + ", so it can't be " + wording).with_help(help);
+    bool refused = ck.refused_names.count(l->name) > 0;
+    if (l->decl) {
+        if (!refused) d = d.with_sure_fix("declare `" + l->name + "` with `mut`", {fix::insert(*l->decl, "mut ")});
+        d = d.with_note(*l->decl, "`" + l->name + "` is declared here");
+    } else if (l->kind == 1) {
+        if (const ast::Pos* p = ck.param_decls.find(l->name)) {
+            if (!refused && (ck.returns_nothing || ck.stored_params.count(l->name)) &&
+                !passes_non_place(ck.prog, ck.prog.fns[size_t(ck.cur_fn)], l->name))
+                d = d.with_sure_fix("declare the parameter `" + l->name + "` with `mut`", {fix::insert(*p, "mut ")});
+            else
+                d = d.with_help("write `mut " + l->name + "` in the signature (the caller sees the change), or copy it first: `mut c := " +
+                                l->name + "`");
+            d = d.with_note(*p, "`" + l->name + "` is declared here");
+        }
+    }
+    ck.push(std::move(d));
+}
+
+bool is_captured(const Checker& c, const std::string& name) {
+    if (c.fn_lits.first < 0) return false;
+    for (size_t k = c.locals.size(); k-- > 0;)
+        if (c.locals[k].name == name) return int64_t(k) < c.fn_lits.first;
+    return false;
+}
+
+bool leaves_literal(Checker& c, const std::string& word, ast::Pos at) {
+    if (c.fn_lits.first < 0) return false;
+    if (c.fn_lits.in_local_fn) {
+        if (word == "return") return false;
+        c.err_help(Rule::type_fn_9, at, "`" + word + "` can't leave a local function",
+                 "return a value that tells the caller to stop, and `break` there");
+        return true;
+    }
+    c.err_help(Rule::type_fn_4, at, "`" + word + "` can't leave a function literal",
+             "the literal's body is its result; for more control flow, declare a function");
+    return true;
+}
+
+}  // namespace zyl::check

@@ -1,0 +1,149 @@
+// Locals: declaring one (and the names it may not take) and `let`.
+#include <algorithm>
+#include <functional>
+#include "ast/lines.hpp"
+#include "ast/walk.hpp"
+#include "check/calls/args.hpp"
+#include "check/conc/conc.hpp"
+#include "check/conc/conc_select.hpp"
+#include "check/calls/index.hpp"
+#include "check/calls/tuples.hpp"
+#include "check/ffi/unsafety.hpp"
+#include "check/checker.hpp"
+#include "check/body/body.hpp"
+#include "check/core/contracts.hpp"
+#include "check/core/coverage.hpp"
+#include "check/expr/expr.hpp"
+#include "check/expr/expr_walk.hpp"
+#include "check/body/gen.hpp"
+#include "check/late/late_settle.hpp"
+#include "check/late/lateext.hpp"
+#include "check/late/lateknow.hpp"
+#include "check/body/never.hpp"
+#include "check/body/unused.hpp"
+#include "check/effects/discard.hpp"
+#include "check/errors/elsefix.hpp"
+#include "check/errors/elseop.hpp"
+#include "check/errors/errsets.hpp"
+#include "check/errors/textfail.hpp"
+#include "check/errors/textfix.hpp"
+#include "check/own/overlap.hpp"
+#include "check/own/ownership.hpp"
+#include "check/parallel/parallel.hpp"
+#include "check/types/types.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+using K = Ty::Kind;
+
+bool declare(Checker& c, const std::string& name, ast::Pos at) {
+    if (c.recording) c.local_decls[int64_t(c.locals.size())] = at;
+    if (name == "_") return true;
+    if (auto prev = c.local(name)) {
+        Diag d = Diag::new_(rules::code(Rule::expr_bind_4), at, "`" + name + "` is already declared in this function");
+        if (prev->decl) d = d.with_note(*prev->decl, "`" + name + "` is first declared here");
+        // Only a local of the same block is assigned by the fix: one of an
+        // outer block (or a parameter) is what a new binding there meant to
+        // hide, and assigning it would change it after the block too.
+        auto it = std::find_if(c.locals.rbegin(), c.locals.rend(), [&](const Local& l) { return l.name == name; });
+        size_t index = size_t(c.locals.rend() - it - 1);
+        bool same_block = prev->kind == 0 && (c.block_starts.empty() || index >= c.block_starts.back());
+        if (!same_block) c.refused_names.insert(name);
+        if (prev->mutable_ && same_block)
+            d = d.with_help("`" + name + "` is a `mut` variable; to change it, write `" + name + " = ...`")
+                    .with_fix("assign to `" + name + "` with `=`", {fix::replace(at, ":=", "=")});
+        else if (prev->mutable_)
+            d = d.with_help("`" + name + "` is a `mut` variable of an outer block; choose a different name here, "
+                            "or write `" + name + " = ...` to change that one");
+        else
+            d = d.with_help("choose a different name; names can't be shadowed");
+        c.push(std::move(d));
+        return false;
+    }
+    if (ast::in_prelude(at) || !module_of(c.prog, at.line).empty()) return true;
+    const auto& builtins = BUILTIN_FN_NAMES();
+    if (c.fns.has(name) || std::find(builtins.begin(), builtins.end(), name) != builtins.end()) return true;
+    std::string kind;
+    std::optional<ast::Pos> note;
+    if (const TypeDef* t = c.type_defs.find(name)) {
+        kind = "a type";
+        ast::Pos p = t->kind == TypeDef::Kind::DStruct ? c.prog.structs[size_t(t->index)].pos : c.prog.enums[size_t(t->index)].pos;
+        if (!ast::in_prelude(p)) note = p;
+    } else if (is_builtin_type_name(name)) {
+        kind = "a type";
+    } else if (const int64_t* k = c.const_ids.find(name)) {
+        kind = "a constant";
+        note = c.prog.consts[size_t(*k)].pos;
+    } else {
+        return true;
+    }
+    Diag d = Diag::new_(rules::code(Rule::expr_bind_5), at, "`" + name + "` is already " + kind + " name")
+                 .with_help("choose a different name for the local");
+    if (note) d = d.with_note(*note, "`" + name + "` is declared here");
+    c.push(std::move(d));
+    return false;
+}
+
+void bind(Checker& c, const Local& l, ast::Pos at) {
+    if (l.name != "_" && declare(c, l.name, at)) c.push_local(l);
+}
+
+void let_stmt(Checker& c, const ast::Stmt::Let& s) {
+    if (auto p = pending_literal(s, int64_t(c.locals.size()))) {
+        if (declare(c, s.name, s.pos)) {
+            c.push_local(Local{s.name, unknown_ty(), s.mutable_, 0, s.pos});
+            c.pending.push_back(*p);
+            note_binding(c, s.name, s.pos);
+        }
+        return;
+    }
+    Ty t;
+    if (s.otherwise) {
+        std::string got = pending_get_name(c, s.value);
+        Ty vt = else_value(c, s.value, &*s.otherwise);
+        note_else_text(c, vt);
+        fix_get_else(c, got, s.value, s.otherwise);
+        size_t before = c.diags.size();
+        t = else_part(c, vt, s.value, *s.otherwise);
+        if (s.name == "_") discard_fallback_fix(c, vt, *s.otherwise, before);
+    } else {
+        bool held = c.hold_name == s.name;
+        c.hold_name.clear();
+        t = c.expr(s.value);
+        // Nothing later can give a plain local bound to `none` its type.
+        if (auto* n = std::get_if<ast::Expr::NoneLit>(&s.value.v)) {
+            refuse_untyped_none(c, n->pos);
+            t = unknown_ty();
+        } else if (refuse_unsettled_none(c, t, expr_pos(s.value))) {
+            t = unknown_ty();
+        } else if (held && t.is(K::Res)) {
+            c.err_help(Rule::err_use_1, expr_pos(s.value), "this can fail, and the failure isn't handled",
+                       "bind and test in one step: delete the line `" + s.name + " := f()` and write `if t := f()` with "
+                       "its block, then `else e` and a block that uses `e`; `" + s.name + "` needs no line of its own");
+            t = unknown_ty();
+        } else if (t.is(K::Unit)) {
+            Diag d = Diag::new_(rules::code(Rule::expr_bind_1), expr_pos(s.value),
+                                "`" + s.name + "` would be bound to an expression that produces no value");
+            auto* m = std::get_if<ast::Expr::Method>(&s.value.v);
+            if (m && m->name == "sort")
+                d = d.with_help("`sort()` changes the list in place; `xs.sorted()` gives a new sorted list");
+            c.push(std::move(d));
+            t = unknown_ty();
+        } else if (c.unhandled_failure(t, expr_pos(s.value))) {
+            t = t.inner();
+        }
+    }
+    consume(c, s.value, t);
+    if (s.name != "_" && declare(c, s.name, s.pos)) {
+        c.push_local(Local{s.name, t, s.mutable_, 0, s.pos});
+    } else if (s.name != "_" && s.mutable_ && !c.diags.empty() && !c.diags.back().fixes.empty()) {
+        // The assignment that the fix makes of a second `mut` binding drops its `mut`.
+        auto& edits = c.diags.back().fixes.front().edits;
+        edits.insert(edits.begin(), fix::replace(ast::Pos{s.pos.line, 1}, "mut ", ""));
+    }
+    note_binding(c, s.name, s.pos);
+    if (s.mutable_ && is_entry_read(s.value, s.otherwise.has_value())) note_entry_copy(c, s.pos);
+}
+
+}  // namespace zyl::check

@@ -1,0 +1,222 @@
+// Loops and conditions: what a `for` iterates, its ranges, `for mut`, and
+// the `bool` a condition must be.
+#include <algorithm>
+#include <functional>
+#include "ast/lines.hpp"
+#include "ast/walk.hpp"
+#include "check/calls/args.hpp"
+#include "check/conc/conc.hpp"
+#include "check/conc/conc_select.hpp"
+#include "check/calls/index.hpp"
+#include "check/calls/tuples.hpp"
+#include "check/ffi/unsafety.hpp"
+#include "check/checker.hpp"
+#include "check/body/body.hpp"
+#include "check/core/contracts.hpp"
+#include "check/core/coverage.hpp"
+#include "check/expr/expr.hpp"
+#include "check/expr/expr_walk.hpp"
+#include "check/body/gen.hpp"
+#include "check/late/late_settle.hpp"
+#include "check/late/lateext.hpp"
+#include "check/late/lateknow.hpp"
+#include "check/body/never.hpp"
+#include "check/body/unused.hpp"
+#include "check/effects/discard.hpp"
+#include "check/errors/elsefix.hpp"
+#include "check/errors/elseop.hpp"
+#include "check/errors/errsets.hpp"
+#include "check/errors/textfail.hpp"
+#include "check/errors/textfix.hpp"
+#include "check/own/overlap.hpp"
+#include "check/own/ownership.hpp"
+#include "check/parallel/parallel.hpp"
+#include "check/types/types.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+using K = Ty::Kind;
+
+void condition(Checker& c, const ast::Expr& e) {
+    Ty t = c.expr(e, Ty::of(K::Bool));
+    if (c.accepts(Ty::of(K::Bool), t)) return;
+    if (c.unhandled_failure(t, expr_pos(e))) return;
+    ast::Pos at = expr_pos(e);
+    Diag d = Diag::new_(rules::code(Rule::expr_if_2), at, "a condition must be `bool`, found " + c.show(t));
+    std::string help = "write a comparison that gives `bool`", suffix;
+    if (t.is(K::Int)) {
+        help = "compare explicitly, e.g. `n != 0`";
+        suffix = " != 0";
+    } else if (t.is(K::Str)) {
+        help = "compare explicitly, e.g. `s != \"\"`";
+        suffix = " != \"\"";
+    } else if (t.is(K::ListOf) || t.is(K::MapOf) || t.is(K::SetOf)) {
+        help = "test the length, e.g. `xs.len() > 0`";
+        suffix = ".len() > 0";
+    } else if (t.is(K::Opt)) {
+        help = "compare with `none`, e.g. `x != none`, or bind it with `if v := x`";
+        suffix = " != none";
+    }
+    d = d.with_help(help);
+    using E = ast::Expr;
+    bool simple = std::holds_alternative<E::Name>(e.v) || std::holds_alternative<E::Call>(e.v) ||
+                  std::holds_alternative<E::Method>(e.v) || std::holds_alternative<E::Member>(e.v) ||
+                  std::holds_alternative<E::Index>(e.v);
+    if (simple && !suffix.empty()) {
+        size_t b = suffix.find_first_not_of(' ');
+        // After the condition, not at the line's end: a comprehension's
+        // filter, a guard or an `if ... then` has more after it.
+        d = d.with_fix("test `" + suffix.substr(b) + "`", {fix::after_expr_fix(at, suffix)});
+    }
+    c.push(std::move(d));
+}
+
+void range_bounds(Checker& c, const std::optional<Box<ast::Expr>>& lo, const std::optional<Box<ast::Expr>>& hi) {
+    for (const auto* b : {&lo, &hi}) {
+        if (!*b) continue;
+        Ty t = c.expr(***b, Ty::of(K::Int));
+        if (!c.accepts(Ty::of(K::Int), t))
+            c.err(Rule::expr_loop_3, expr_pos(***b), "range bounds must be `int`, found " + c.show(t));
+    }
+}
+
+Ty iter_error(Checker& c, const Ty& t, ast::Pos at, const ast::Expr& e) {
+    Diag d = Diag::new_(rules::code(Rule::expr_loop_4), at, "`for` can't iterate over " + c.show(t));
+    if (t.is(K::Int)) {
+        d = d.with_help("iterate over a range, e.g. `0..n`");
+    } else if (t.is(K::Opt)) {
+        d = d.with_help("`recv()` gives one value or `none`; to receive until the channel is closed, write `for v in ch`");
+        auto* m = std::get_if<ast::Expr::Method>(&e.v);
+        auto* n = m && m->name == "recv" && m->args.empty() ? std::get_if<ast::Expr::Name>(&m->recv->v) : nullptr;
+        auto l = n ? c.local(n->name) : std::nullopt;
+        if (l && l->ty.is(K::Conc) && l->ty.name == "Channel")
+            d = d.with_fix("receive until the channel is closed", {fix::replace(n->pos, n->name + ".recv()", n->name)});
+    } else {
+        d = d.with_help("`for` takes a list, a range `a..b`, a `keys()` or `values()` list, or a channel");
+    }
+    c.push(std::move(d));
+    return unknown_ty();
+}
+
+// `for k, v in m.items()` on a map: dropping the call keeps the meaning
+// here, where the map is iterated, so here the fix is certain. Elsewhere
+// (`pairs := m.items()`) the map is not what the code wants, and the
+// method check reports the call without a fix. Go's `for k, v := range m`
+// comes out of its habit fix as `m.enumerate()`, which only the types here
+// can tell from a list's; dropping it is offered, not certain.
+static std::optional<Ty> iterated_map_items(Checker& c, const ast::Expr& e, bool several) {
+    const auto* m = std::get_if<ast::Expr::Method>(&e.v);
+    if (!m || !m->args.empty() || (m->name != "items" && m->name != "entries" && m->name != "enumerate"))
+        return std::nullopt;
+    if (!std::holds_alternative<ast::Expr::Name>(m->recv->v)) return std::nullopt;
+    auto l = c.local(std::get<ast::Expr::Name>(m->recv->v).name);
+    if (!l || !l->ty.is(K::MapOf)) return std::nullopt;
+    Ty rt = c.expr(*m->recv);
+    ast::Pos at = m->name_pos;
+    ast::Pos dot{at.line, std::max<int64_t>(0, at.col - 1)};
+    std::string call = "." + m->name + "()";
+    Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, c.show(rt) + " has no method `" + m->name + "`")
+                 .with_help("a map iterates as its entries: `for k, v in m`");
+    if (!several) {
+        c.push(std::move(d));
+        return unknown_ty();
+    }
+    std::vector<fix::Edit> drop{fix::replace(dot, call, "")};
+    c.push(m->name == "enumerate" ? d.with_fix("drop `" + call + "`", drop) : d.with_sure_fix("drop `" + call + "`", drop));
+    Ty pair = Ty::of(K::Tuple);
+    pair.args = rt.args;
+    return pair;
+}
+
+Ty iterable(Checker& c, const ast::Expr& e, bool several) {
+    if (auto* r = std::get_if<ast::Expr::Range>(&e.v)) {
+        if (!r->lo || !r->hi)
+            c.err_help(Rule::expr_loop_3, r->pos, "a `for` range needs both bounds",
+                     "write `a..b`; open ranges are only for slices, `xs[a..]`");
+        range_bounds(c, r->lo, r->hi);
+        return Ty::of(K::Int);
+    }
+    if (auto t = iterated_map_items(c, e, several)) return *t;
+    Ty t = c.expr(e);
+    ast::Pos at = expr_pos(e);
+    const auto* name = std::get_if<ast::Expr::Name>(&e.v);
+    switch (t.kind) {
+        case K::ListOf:
+        case K::SetOf: return t.inner();
+        case K::MapOf: {
+            if (several) {
+                Ty pair = Ty::of(K::Tuple);
+                pair.args = t.args;
+                return pair;
+            }
+            Diag d = Diag::new_(rules::code(Rule::type_map_5), at,
+                                "`for` iterates a map's entries as `k, v`, or its keys or values")
+                         .with_help("write `for k, v in m`, `for k in m.keys()`, or `m.values()`");
+            if (name) d = d.with_fix("iterate the keys", {fix::replace(name->pos, name->name, name->name + ".keys()")});
+            c.push(std::move(d));
+            return unknown_ty();
+        }
+        case K::Conc:
+            if (t.name == "Channel") {
+                c.sync_sites.insert(check::pos_key(expr_pos(e)));
+                return t.inner();
+            }
+            return iter_error(c, t, at, e);
+        case K::Str: {
+            Diag d = Diag::new_(rules::code(Rule::expr_loop_4), at, "`for` can't iterate over a `str`")
+                         .with_help("iterate `s.chars()`");
+            if (name)
+                d = d.with_sure_fix("iterate the characters",
+                                    {fix::replace(name->pos, name->name, name->name + ".chars()")});
+            c.push(std::move(d));
+            return Ty::of(K::Char);
+        }
+        case K::Bytes: return Ty::sized("u8");
+        case K::Struct:
+        case K::Enum: return iter_next(c, t, at, e);
+        case K::Res: c.unhandled_failure(t, at); return unknown_ty();
+        case K::Unknown: return t;
+        default: return iter_error(c, t, at, e);
+    }
+}
+
+Ty mut_iterable(Checker& c, const ast::Expr& e) {
+    if (auto* r = std::get_if<ast::Expr::Range>(&e.v)) {
+        c.err_help(Rule::expr_loop_6, r->pos, "`for mut` changes the elements of a list, and a range has none",
+                 "remove the `mut`");
+        return Ty::of(K::Int);
+    }
+    Ty t = c.expr(e);
+    if (t.is(K::ListOf)) {
+        require_mutable(c, e, Rule::expr_loop_6, "changed by `for mut`");
+        return t.inner();
+    }
+    if (t.is(K::Unknown)) return t;
+    c.err(Rule::expr_loop_6, expr_pos(e), "`for mut` needs a list, found " + c.show(t));
+    return unknown_ty();
+}
+
+void for_stmt(Checker& c, const ast::Stmt::For& s) {
+    bool several = s.var.size() > 1 && s.var[0] == '(';
+    Ty it = s.mutable_ ? mut_iterable(c, *s.iter) : iterable(c, *s.iter, several);
+    size_t mark = c.locals.size();
+    if (several) {
+        // The first statement of the body takes the tuple apart.
+        c.push_local(Local{s.var, it, false, 4, std::nullopt});
+    } else if (s.var != "_") {
+        bind(c, Local{s.var, it, s.mutable_, 4, std::nullopt}, s.var_pos);
+    }
+    if (s.mutable_ && !it.is(K::Unknown))
+        if (auto use = overlapping_use(c, *s.iter, s.body))
+            c.err_help(Rule::own_excl_5, *use, "the loop body can't use this while `for mut` is changing its elements",
+                     "change the current element through `" + s.var + "`");
+    c.loops.push_back(LoopMark{check::pos_key(s.pos), false});
+    ++c.loop_depth;
+    c.block(s.body, false);
+    --c.loop_depth;
+    c.loops.pop_back();
+    end_scope(c, mark);
+}
+
+}  // namespace zyl::check

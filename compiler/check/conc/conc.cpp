@@ -1,0 +1,365 @@
+// Calls of the concurrency type names: `Channel[int](8)`, `Mutex(v)`,
+// `Atomic(0)`, `TaskGroup()`; a task is started with `spawn` instead.
+#include <algorithm>
+
+#include "check/calls/args.hpp"
+#include "check/conc/conc.hpp"
+#include "check/stdlib/sigtable.hpp"
+#include "check/checker.hpp"
+#include "check/body/body.hpp"
+#include "check/late/lateknow.hpp"
+#include "check/own/overlap.hpp"
+#include "check/types/traits.hpp"
+#include "check/types/types.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+using K = Ty::Kind;
+
+bool atomic_elem_ok(Checker& c, const Ty& t, ast::Pos at) {
+    if (t.is(K::Int) || t.is(K::Bool) || t.is(K::Unknown)) return true;
+    c.err_help(Rule::conc_atomic_3, at, "an `Atomic` holds an `int` or a `bool`, not " + c.show(t),
+             "share other values through a `Mutex`, e.g. `Mutex(value)`");
+    return false;
+}
+
+Ty conc_constructor(Checker& ck, const std::string& n, const std::vector<ast::TypeRef>* targs,
+                             const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& expect) {
+    if (n == "Task") {
+        args_only(ck, args);
+        ck.err_help(Rule::conc_task_1, at, "a task is started with `spawn`, not built", "write `spawn f(args)`");
+        return unknown_ty();
+    }
+    ck.symbols[check::pos_key(at)] = "type:" + n;
+    Ty elem;
+    if (n == "TaskGroup" && !targs) {
+        elem = Ty::of(K::Unit);
+    } else if (targs && targs->empty()) {
+        // `Channel[](1)`: brackets that name nothing.
+        args_only(ck, args);
+        std::string example = n == "Channel" ? "Channel[int](8)" : n == "TaskGroup" ? "TaskGroup()" : n + "[int](0)";
+        ck.err_help(Rule::conc_share_4, at, "`" + n + "[]` names no element type", "write e.g. `" + example + "`");
+        return unknown_ty();
+    } else if (targs) {
+        Ty t = resolve_named(ck, n, *targs, at);
+        if (!t.is(K::Conc) || (n == "Atomic" && !atomic_elem_ok(ck, t.inner(), at))) {
+            args_only(ck, args);
+            return unknown_ty();
+        }
+        elem = t.inner();
+    } else if (expect && expect->is(K::Conc) && expect->name == n) {
+        elem = expect->inner();
+    } else if ((n == "Mutex" || n == "Atomic") && args.size() == 1) {
+        const ast::Expr& v = args[0].value;
+        Ty t = ck.expr(v);
+        if (ck.unhandled_failure(t, expr_pos(v))) return unknown_ty();
+        if (n == "Atomic" && !atomic_elem_ok(ck, t, expr_pos(v))) return unknown_ty();
+        Ty c = Ty::wrap(K::Conc, t);
+        c.name = n;
+        return c;
+    } else if (n == "Channel") {
+        args_only(ck, args);
+        ck.err_help(Rule::conc_share_4, at, "`Channel` needs its element type", "write e.g. `Channel[int](8)`");
+        return unknown_ty();
+    } else {
+        // A `Mutex` or `Atomic` of no value, or of several, has no element type.
+        args_only(ck, args);
+        ck.err_help(Rule::conc_share_4, at, "`" + n + "` holds one value, and its type comes from that value",
+                 "write e.g. `" + n + "(0)`, or `" + n + "[int](0)` to name the type");
+        return unknown_ty();
+    }
+    std::vector<Ty> params;
+    if (n == "Channel") params = {Ty::of(K::Int)};
+    else if (n == "Mutex" || n == "Atomic") params = {elem};
+    check_call(ck, n, plain_sig(std::nullopt, params, Ty::of(K::Unit)), {}, args, nullptr, at, std::nullopt);
+    Ty c = Ty::wrap(K::Conc, elem);
+    c.name = n;
+    return c;
+}
+
+}  // namespace zyl::check
+
+namespace zyl::check {
+
+namespace {
+
+bool is_conc(const Ty& t, const char* n) { return t.is(K::Conc) && t.name == n; }
+
+Ty conc_ty(const std::string& n, Ty elem) {
+    Ty c = Ty::wrap(K::Conc, std::move(elem));
+    c.name = n;
+    return c;
+}
+
+const std::vector<std::string>& MEMORY_ORDERS() {
+    static const std::vector<std::string> t{"SeqCst", "Acquire", "Release", "AcqRel", "Relaxed"};
+    return t;
+}
+
+std::string conc_methods(const std::string& k, const Ty& inner) {
+    if (k == "Task") return "`wait` and `cancel`";
+    if (k == "TaskGroup") return "`add`, `wait_all` and `cancel`";
+    if (k == "Channel") return "`send`, `recv`, `try_recv`, `recv_for` and `close`";
+    if (k == "Mutex") return "`get`, `set`, `swap`, `lock` and `unlock`";
+    if (inner.is(K::Int)) return "`load`, `store`, `add` and `cas`";
+    return "`load`, `store` and `cas` (`add` needs `Atomic[int]`)";
+}
+
+struct MethodRow {
+    std::vector<Ty> params;
+    Ty ret;
+};
+
+}  // namespace
+
+bool is_group(const Ty& t) { return is_conc(t, "TaskGroup"); }
+
+namespace {
+
+// Each struct type is looked into once: a recursive type (`left Node?`,
+// `right Node?`) would otherwise be walked again at every level and field.
+bool holds_ref_in(const Checker& c, const Ty& t, int64_t depth, std::vector<std::string>& seen) {
+    if (depth > TYPE_DEPTH_LIMIT) return false;
+    if (t.is(K::RefOf)) return true;
+    for (const auto& a : t.args)
+        if (holds_ref_in(c, a, depth + 1, seen)) return true;
+    if (t.is(K::Struct)) {
+        std::string key = c.show(t);
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) return false;
+        seen.push_back(std::move(key));
+        for (const auto& f : field_types_of(c, t))
+            if (holds_ref_in(c, f, depth + 1, seen)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// A type that reaches a `ref` cell, through containers and struct fields.
+bool holds_ref(const Checker& c, const Ty& t, int64_t depth) {
+    std::vector<std::string> seen;
+    return holds_ref_in(c, t, depth, seen);
+}
+
+Ty spawn_not_call(Checker& c, ast::Pos at) {
+    c.err_help(Rule::conc_task_1, at, "`spawn` takes a call of a declared function, e.g. `spawn work(x)`",
+             "wrap the work in a function and spawn a call of it; to wait at once, bind it: `t := spawn work(x)`");
+    return unknown_ty();
+}
+
+Ty spawn_expr(Checker& ck, const ast::Expr& operand, ast::Pos at) {
+    const std::vector<ast::Arg>* args = nullptr;
+    ast::Pos key_pos;
+    bool associated = false;
+    std::string callee;
+    if (auto* c = std::get_if<ast::Expr::Call>(&operand.v)) {
+        if (auto* n = std::get_if<ast::Expr::Name>(&c->callee->v)) {
+            key_pos = n->pos;
+            callee = n->name;
+            args = &c->args;
+        } else if (auto* ta = std::get_if<ast::Expr::TypeArgs>(&c->callee->v)) {
+            key_pos = ta->pos;
+            callee = ta->name;
+            args = &c->args;
+        }
+    } else if (auto* m = std::get_if<ast::Expr::Method>(&operand.v)) {
+        std::string head;
+        if (auto* n = std::get_if<ast::Expr::Name>(&m->recv->v)) head = n->name;
+        else if (auto* ta = std::get_if<ast::Expr::TypeArgs>(&m->recv->v)) head = ta->name;
+        if (!head.empty() || m->recv->kind() == ast::Expr::Kind::TypeArgs) {
+            key_pos = m->name_pos;
+            associated = ck.type_defs.has(head);
+            args = &m->args;
+        }
+    }
+    if (!args) {
+        quiet_type(ck, operand);
+        return spawn_not_call(ck, at);
+    }
+    ck.value_needed = false;
+    Ty t = ck.expr(operand);
+    int64_t key = check::pos_key(key_pos);
+    bool resolved = ck.call_marks.count(key) || (associated && ck.impl_targets.count(key));
+    if (t.is(K::Unknown)) return unknown_ty();
+    if (!resolved) return spawn_not_call(ck, at);
+    for (const auto& a : *args)
+        if (a.mutable_)
+            ck.err_help(Rule::conc_share_1, expr_pos(a.value),
+                     "a spawned call can't take a `mut` argument; the task works on its own copy",
+                     "remove the `mut`, and send results back through the task's result or a `Channel`");
+    std::optional<int64_t> target;
+    if (!callee.empty()) {
+        if (const int64_t* f = ck.fns.find(callee)) target = *f;
+    } else if (auto it = ck.impl_targets.find(key); it != ck.impl_targets.end()) {
+        target = it->second;
+    }
+    if (target && size_t(*target) < ck.sigs.size()) {
+        const Sig& s = ck.sigs[size_t(*target)];
+        for (size_t k = 0; k < args->size() && k < s.params.size(); ++k)
+            if (holds_ref(ck, s.params[k], 0))
+                ck.err_help(Rule::own_ref_2, expr_pos((*args)[k].value),
+                         "a `ref` can't be passed to a spawned task: only one task may reach it",
+                         "send the value through a `Channel`, or hold the shared state in a `Mutex`");
+    }
+    return conc_ty("Task", t.is(K::Never) ? Ty::of(K::Unit) : t);
+}
+
+void atomic_order(Checker& c, const std::string& n, const ast::Arg& arg) {
+    std::optional<Ty> want;
+    if (const TypeDef* d = c.type_defs.find("AtomicOrder"); d && d->kind == TypeDef::Kind::DEnum)
+        want = Ty::indexed(K::Enum, d->index);
+    Ty t = c.expr(arg.value, want);
+    if (t.is(K::Unknown)) return;
+    ast::Pos at = expr_pos(arg.value);
+    auto* name = std::get_if<ast::Expr::Name>(&arg.value.v);
+    const auto& orders = MEMORY_ORDERS();
+    if (!name || std::find(orders.begin(), orders.end(), name->name) == orders.end()) {
+        c.err_help(Rule::conc_atomic_7, at, "an atomic's ordering is written as its name, so the checker can see it",
+                 "write `order: Relaxed`, `Acquire`, `Release`, `AcqRel` or `SeqCst`");
+        return;
+    }
+    std::string allowed, why;
+    if (n == "load") {
+        allowed = "`SeqCst`, `Acquire` or `Relaxed`";
+        why = "a load only reads";
+    } else if (n == "store") {
+        allowed = "`SeqCst`, `Release` or `Relaxed`";
+        why = "a store only writes";
+    } else {
+        return;
+    }
+    if (allowed.find("`" + name->name + "`") == std::string::npos)
+        c.err_help(Rule::conc_atomic_7, at, "`" + n + "` can't use `" + name->name + "`: " + why, "use " + allowed);
+}
+
+void group_add(Checker& c, const ast::Expr& v, const Ty& elem) {
+    Ty t = c.expr(v);
+    if (t.is(K::Unknown)) return;
+    ast::Pos at = expr_pos(v);
+    if (!is_conc(t, "Task")) {
+        c.type_mismatch(Rule::expr_call_2, at, conc_ty("Task", Ty::of(K::Unit)), t);
+        return;
+    }
+    const Ty& r = t.inner();
+    if (r == elem || r.is(K::Unknown) || elem.is(K::Unknown)) return;
+    std::string msg = elem.is(K::Unit) ? "a `TaskGroup` holds tasks that return nothing; this one returns " + c.show(r)
+                                       : "a `TaskGroup[" + c.ty_name(elem) + "]` holds tasks that return " +
+                                             c.show(elem) + "; this one returns " + c.show(r);
+    // `?` passes the failure on only where the function can fail; elsewhere
+    // the suggested code handles it, or the next check would refuse it.
+    bool can_fail = c.cur_ret.is(K::Res);
+    std::string wait_one = can_fail ? "`t.wait()?`" : "`v := t.wait() else return`";
+    // `TaskGroup[T ! E]` is refused (a result type stays a function's result),
+    // so for a task that can fail the help names a group that builds.
+    if (r.is(K::Res)) {
+        const Ty& ok = r.inner();
+        std::string opt = c.ty_name(ok) + (ok.is(K::Opt) ? "" : "?");
+        c.err_help(Rule::conc_task_8, at, msg,
+                   ok.is(K::Unit) ? "a group can't hold tasks that can fail: handle the error inside the task, or "
+                                    "wait this task with " + wait_one
+                                  : "a group can't hold tasks that can fail: let the task handle its error and return `" +
+                                        opt + "`, then make the group `TaskGroup[" + opt +
+                                        "]()`, or wait this task with " + wait_one);
+        return;
+    }
+    if (elem.is(K::Unit))
+        c.err_help(Rule::conc_task_8, at, msg,
+                   "make the group `TaskGroup[" + c.ty_name(r) + "]()` to collect the results with " +
+                       (can_fail ? "`g.wait_all()?`" : "`rs := g.wait_all() else return`"));
+    else
+        c.err_help(Rule::conc_task_8, at, msg,
+                   "make the group `TaskGroup[" + c.ty_name(r) + "]()`, or wait this task with " + wait_one);
+}
+
+Ty conc_method(Checker& c, const std::string& k, const Ty& inner, const std::string& n, ast::Pos at,
+                        std::vector<ast::Arg> args) {
+    if (k == "Atomic" && !args.empty() && args.back().label && args.back().label->name == "order") {
+        atomic_order(c, n, args.back());
+        args.pop_back();
+    }
+    Ty trapped = std_struct_ty(c, "Trapped");
+    Ty unit = Ty::of(K::Unit);
+    std::optional<MethodRow> row;
+    if (k == "Task" && n == "wait") {
+        if (inner.is(K::Res)) {
+            std::vector<Ty> errs = errs_of(c, inner);
+            if (std::find(errs.begin(), errs.end(), trapped) == errs.end()) errs.push_back(trapped);
+            std::sort(errs.begin(), errs.end(), [&](const Ty& a, const Ty& b) { return c.ty_name(a) < c.ty_name(b); });
+            row = MethodRow{{}, Ty::res(inner.inner(), errs)};
+        } else {
+            row = MethodRow{{}, Ty::res(inner, {trapped})};
+        }
+    } else if (k == "TaskGroup" && n == "add") {
+        if (args.size() != 1) {
+            args_only(c, args);
+            c.err_help(Rule::expr_call_1, at,
+                     "`add` takes 1 argument, the task, but " + was_were(int64_t(args.size())) + " given",
+                     "add one task at a time: `g.add(spawn f(x))`");
+            return unknown_ty();
+        }
+        group_add(c, args[0].value, inner);
+        return unit;
+    } else if (k == "TaskGroup" && n == "wait_all") {
+        row = MethodRow{{}, Ty::res(inner.is(K::Unit) ? unit : Ty::wrap(K::ListOf, inner), {trapped})};
+    } else if (k == "Channel" && n == "send") {
+        row = MethodRow{{inner}, unit};
+    } else if (k == "Channel" && (n == "recv" || n == "try_recv")) {
+        row = MethodRow{{}, Ty::wrap(K::Opt, inner)};
+    } else if (k == "Channel" && n == "recv_for") {
+        row = MethodRow{{Ty::of(K::Int)}, Ty::wrap(K::Opt, inner)};
+    } else if (k == "Channel" && n == "close") {
+        row = MethodRow{{}, unit};
+    } else if (k == "Mutex" && (n == "get" || n == "lock")) {
+        if (n == "lock") c.lock_sites.insert(check::pos_key(at));
+        row = MethodRow{{}, inner};
+    } else if (k == "Mutex" && (n == "set" || n == "unlock")) {
+        row = MethodRow{{inner}, unit};
+    } else if (k == "Mutex" && n == "swap") {
+        row = MethodRow{{inner}, inner};
+    } else if ((k == "Task" || k == "TaskGroup") && n == "cancel") {
+        row = MethodRow{{}, unit};
+    } else if (k == "Atomic" && n == "load") {
+        row = MethodRow{{}, inner};
+    } else if (k == "Atomic" && n == "store") {
+        row = MethodRow{{inner}, unit};
+    } else if (k == "Atomic" && n == "add" && inner.is(K::Int)) {
+        row = MethodRow{{Ty::of(K::Int)}, Ty::of(K::Int)};
+    } else if (k == "Atomic" && n == "cas") {
+        row = MethodRow{{inner, inner}, Ty::of(K::Bool)};
+    }
+    if (!row) {
+        args_only(c, args);
+        c.err_help(Rule::expr_name_1, at, "`" + k + "` has no method `" + n + "`",
+                 "its methods are " + conc_methods(k, inner));
+        return unknown_ty();
+    }
+    return check_call(c, n, plain_sig(false, row->params, row->ret), {}, args, nullptr, at, std::nullopt);
+}
+
+void with_stmt(Checker& c, const ast::Stmt::With& w) {
+    Ty mt = c.expr(*w.mutex);
+    c.sync_sites.insert(check::pos_key(w.pos));
+    Ty held = unknown_ty();
+    if (is_conc(mt, "Mutex")) held = mt.inner();
+    else if (!mt.is(K::Unknown))
+        c.err_help(Rule::conc_share_6, expr_pos(*w.mutex), "`with` holds a `Mutex`, but this is " + c.show(mt),
+                 "make it with `Mutex(value)`");
+    if (auto use = overlapping_use(c, *w.mutex, w.body))
+        c.err_help(Rule::conc_share_6, *use, "the body of `with` can't use the mutex it holds",
+                 "use `" + w.var + "`, which is stored back into the mutex when the block ends");
+    size_t mark = c.locals.size();
+    if (declare(c, w.var, w.var_pos)) c.push_local(Local{w.var, held, true, 0, std::nullopt});
+    c.block(w.body, false);
+    end_scope(c, mark);
+}
+
+bool group_field_assign(Checker& c, const ast::Expr& target, const Ty& tt) {
+    auto* m = std::get_if<ast::Expr::Member>(&target.v);
+    if (!is_group(tt) || !m) return false;
+    c.err_help(Rule::conc_task_10, m->name_pos, "the `TaskGroup` field `" + m->name + "` can't be assigned",
+             "add tasks to it with `.add(spawn f())`; a struct's group is the one it was made with");
+    return true;
+}
+
+}  // namespace zyl::check

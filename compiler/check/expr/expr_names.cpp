@@ -1,0 +1,312 @@
+// Names in expressions: spelling suggestions, names that denote nothing,
+// and enum variants written without their enum.
+#include <algorithm>
+#include "check/calls/args.hpp"
+#include "check/calls/calls.hpp"
+#include "check/conc/conc.hpp"
+#include "check/calls/fnvalue.hpp"
+#include "check/calls/index.hpp"
+#include "check/calls/literals.hpp"
+#include "check/calls/member.hpp"
+#include "check/methods/methods.hpp"
+#include "check/stdlib/std_names.hpp"
+#include "check/stdlib/tensor.hpp"
+#include "check/calls/tuples.hpp"
+#include "check/checker.hpp"
+#include "check/expr/ask.hpp"
+#include "check/body/body.hpp"
+#include "check/body/comp.hpp"
+#include "check/expr/expr.hpp"
+#include "check/body/gen.hpp"
+#include "check/testing/fixtures.hpp"
+#include "check/habits/habits.hpp"
+#include "check/late/late_settle.hpp"
+#include "check/late/lateknow.hpp"
+#include "check/body/unused.hpp"
+#include "check/errors/try_op.hpp"
+#include "check/match/nested.hpp"
+#include "check/match/patterns_ops.hpp"
+#include "check/own/ownership.hpp"
+#include "check/types/distinct.hpp"
+#include "check/types/enumref.hpp"
+#include "check/types/impls.hpp"
+#include "check/types/optrait.hpp"
+#include "check/types/traits.hpp"
+#include "check/types/types.hpp"
+#include "host/num.hpp"
+#include "host/text.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+using K = Ty::Kind;
+
+// Optimal string alignment distance: insertions, deletions, substitutions
+// and swaps of neighbours, each 1.
+static int64_t edit_distance_chars(const std::vector<char32_t>& x, const std::vector<char32_t>& y) {
+    size_t n = y.size();
+    std::vector<int64_t> before(n + 1), prev(n + 1), cur(n + 1);
+    for (size_t j = 0; j <= n; ++j) before[j] = prev[j] = int64_t(j);
+    for (size_t i = 1; i <= x.size(); ++i) {
+        cur[0] = int64_t(i);
+        for (size_t j = 1; j <= n; ++j) {
+            int64_t cost = x[i - 1] == y[j - 1] ? 0 : 1;
+            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + cost});
+            if (i > 1 && j > 1 && x[i - 1] == y[j - 2] && x[i - 2] == y[j - 1])
+                cur[j] = std::min(cur[j], before[j - 2] + 1);
+        }
+        std::swap(before, prev);
+        std::swap(prev, cur);
+    }
+    return prev[n];
+}
+
+int64_t edit_distance(const std::string& a, const std::string& b) {
+    return edit_distance_chars(text::chars(a), text::chars(b));
+}
+
+std::optional<std::string> suggest(const std::string& name, const std::vector<std::string>& candidates) {
+    std::vector<char32_t> x = text::chars(name);
+    int64_t c = int64_t(x.size());
+    if (c < 3) return std::nullopt;
+    int64_t limit = (c + 1) / 3;
+    int64_t best_d = limit + 1;
+    std::string best;
+    for (const auto& cand : candidates) {
+        if (cand == name) continue;
+        std::vector<char32_t> y = text::chars(cand);
+        // The distance is at least the difference of the lengths.
+        int64_t gap = int64_t(y.size()) - c;
+        if (gap > limit || -gap > limit) continue;
+        int64_t d = edit_distance_chars(x, y);
+        if (d < best_d || (d == best_d && cand < best)) {
+            best_d = d;
+            best = cand;
+        }
+    }
+    if (best_d > limit) return std::nullopt;
+    return best;
+}
+
+std::string list_names(const std::vector<std::string>& names) {
+    std::string out;
+    for (size_t k = 0; k < names.size(); ++k) {
+        if (k) out += k + 1 == names.size() ? " and " : ", ";
+        out += "`" + names[k] + "`";
+    }
+    return out;
+}
+
+std::string plural(int64_t n, const std::string& word) {
+    return n == 1 ? "1 " + word : std::to_string(n) + " " + word + "s";
+}
+
+void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optional<int64_t> argc,
+                  const std::vector<ast::Arg>* args) {
+    Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "unknown name `" + name + "`");
+    if (auto w = literal_words(name)) {
+        // `println(a, b)` as `print(a, b)` checks only once a second fix
+        // makes the values one interpolated string.
+        fix::Edit e = fix::replace(at, name, w->word);
+        std::string title = "write `" + w->word + "`";
+        if (w->word == "print" && argc && *argc > 1) return c.push(d.with_help(w->help).with_fix(title, {e}));
+        // `this` becomes `self` only where there is one: in a method.
+        if (w->word == "self" && !c.local("self")) return c.push(d.with_help(w->help));
+        return c.push(d.with_help(w->help).with_sure_fix(title, {e}));
+    }
+    if (argc)
+        if (auto h = call_habits(name, *argc)) {
+            fix::Edit e = fix::call_fix(at, name, h->pattern);
+            return c.push(name == "printf" ? d.with_help(h->help).with_fix("write `" + h->written + "`", {e})
+                                         : d.with_help(h->help).with_sure_fix("write `" + h->written + "`", {e}));
+        }
+    if (auto h = type_call_words(name)) return c.push(d.with_help(*h));
+    if (auto h = free_fn_words(name)) return c.push(d.with_help(*h));
+    if (size_t(c.cur_fn) < c.prog.fns.size()) {
+        const ast::FnDecl& f = c.prog.fns[size_t(c.cur_fn)];
+        const TypeDef* owner = f.owner ? c.type_defs.find(f.owner->name) : nullptr;
+        if (owner && owner->kind == TypeDef::Kind::DStruct && !f.receiver &&
+            field_index(c.prog.structs[size_t(owner->index)].fields, name) >= 0)
+            return c.push(d.with_help("this function has no `self`, so the field `" + name +
+                                    "` isn't in scope; add `self` as its first parameter")
+                            .with_fix("add `self`", {fix::replace(f.pos, "(", f.params.empty() ? "(self" : "(self, ")}));
+    }
+    if (auto m = imported_item_help(c, d, name, at)) return c.push(*m);
+    if (auto m = std_name_help(c, d, name, at, argc)) return c.push(*m);
+    // `BigInt(3)` builds the standard big integer under another language's name.
+    if (argc)
+        if (auto m = bigint_help(c, d, name, at)) return c.push(*m);
+    // Only the newest locals are scanned: in a function of thousands of locals a scan of all of them for every
+    // unknown name made the check quadratic, and the nearest ones are the likely meant.
+    const size_t near = 256;
+    auto nearest = c.locals.begin() + int64_t(c.locals.size() > near ? c.locals.size() - near : 0);
+    std::vector<std::string> cands;
+    for (auto l = nearest; l != c.locals.end(); ++l) cands.push_back(l->name);
+    for (const auto& [k, v] : c.fns) cands.push_back(k);
+    for (const auto& b : BUILTIN_FN_NAMES()) cands.push_back(b);
+    for (const auto& [k, v] : c.type_defs) cands.push_back(k);
+    auto upper = [](const std::string& w) { return !w.empty() && w[0] >= 'A' && w[0] <= 'Z'; };
+    auto s = suggest(name, cands);
+    // A capitalised call builds a value of a type; a function close in
+    // spelling (`Point(1, 2)` and `print`) is not what was meant.
+    if (s && argc && upper(name) && !upper(*s)) s = std::nullopt;
+    if (s) {
+        // A call renamed to a function of another parameter count would not check.
+        const int64_t* f = argc && !c.local(*s) ? c.fns.find(*s) : nullptr;
+        if (f && args) return c.push(rename_or_hint(d, name, *s, sig_misfit(c.sigs[size_t(*f)], *args)));
+        return c.push(rename_or_hint(d, name, *s, !f || sig_takes(c.sigs[size_t(*f)], *argc), argc.value_or(0)));
+    }
+    if (argc && upper(name))
+        return c.push(d.with_help("no type or variant named `" + name +
+                                "` is in scope here; declare it with `struct`, `enum` or `error enum`, or import its "
+                                "module with `use`"));
+    if (argc)
+        return c.push(d.with_help("no function `" + name + "` is declared; declare it with `fn " + name +
+                                "(...)`, or call a standard one through its module, e.g. `io.exit(1)` (`zyl ask std "
+                                "WORDS` finds one)"));
+    std::vector<std::string> listed;
+    for (auto l = nearest; l != c.locals.end(); ++l)
+        if (l->name != "_" && !l->name.empty() && l->name[0] != '$' &&
+            std::find(listed.begin(), listed.end(), l->name) == listed.end())
+            listed.push_back(l->name);
+    text::sort(listed);
+    if (listed.size() > 16) listed.resize(16);
+    if (listed.empty())
+        return c.push(d.with_help("nothing named `" + name +
+                                "` is in scope here and this function has no locals yet; a new one is declared with `" +
+                                name + " := value`"));
+    c.push(d.with_help("nothing named `" + name + "` is in scope here; the locals here are " + list_names(listed) +
+                     "; a new one is declared with `" + name + " := value`"));
+}
+
+// Enum values written without their enum: the enums an expected type admits,
+// the type arguments it implies, and the variant a bare name denotes.
+
+
+std::optional<int64_t> variant_index(const Checker& c, int64_t e, const std::string& n) {
+    const auto& vs = c.prog.enums[size_t(e)].variants;
+    for (size_t v = 0; v < vs.size(); ++v)
+        if (vs[v].name == n) return int64_t(v);
+    return std::nullopt;
+}
+
+std::vector<std::string> variant_owners(const Checker& c, const std::string& n) {
+    std::vector<std::string> out;
+    for (const auto& e : c.prog.enums)
+        for (const auto& v : e.variants)
+            if (v.name == n) out.push_back(e.name + "." + n);
+    return out;
+}
+
+std::optional<std::vector<Ty>> expected_args(const Checker& c, TypeDef::Kind kind, int64_t index, const Ty& want) {
+    switch (want.kind) {
+        case K::Struct:
+        case K::Enum:
+            if ((want.is(K::Struct)) == (kind == TypeDef::Kind::DStruct) && want.index == index) return want.args;
+            return std::nullopt;
+        case K::Opt: return expected_args(c, kind, index, want.inner());
+        case K::Res:
+            if (auto a = expected_args(c, kind, index, want.inner())) return a;
+            for (const auto& e : errs_of(c, want))
+                if (auto a = expected_args(c, kind, index, e)) return a;
+            return std::nullopt;
+        case K::Union:
+            for (const auto& m : want.args)
+                if (auto a = expected_args(c, kind, index, m)) return a;
+            return std::nullopt;
+        default: return std::nullopt;
+    }
+}
+
+std::vector<int64_t> expected_enums(const Checker& c, const Ty& want) {
+    std::vector<int64_t> out;
+    switch (want.kind) {
+        case K::Enum: out.push_back(want.index); break;
+        case K::Opt: return expected_enums(c, want.inner());
+        case K::Union:
+            for (const auto& m : want.args)
+                if (m.is(K::Enum)) out.push_back(m.index);
+            break;
+        case K::Res:
+            out = expected_enums(c, want.inner());
+            if (want.errs_inferred) {
+                for (size_t e = 0; e < c.prog.enums.size(); ++e)
+                    if (c.prog.enums[e].is_error) out.push_back(int64_t(e));
+            } else {
+                for (const auto& m : want.errs)
+                    if (m.is(K::Enum)) out.push_back(m.index);
+            }
+            break;
+        default: break;
+    }
+    return out;
+}
+
+std::optional<std::pair<int64_t, int64_t>> bare_variant(Checker& c, const std::string& n, ast::Pos at,
+                                                                 const std::optional<Ty>& want) {
+    std::vector<std::pair<int64_t, int64_t>> found;
+    if (want)
+        for (int64_t e : expected_enums(c, *want))
+            if (auto v = variant_index(c, e, n)) found.push_back({e, *v});
+    if (found.size() == 1) {
+        c.weak_symbols[check::pos_key(at)] = "variant:" + c.prog.enums[size_t(found[0].first)].name + "." + n;
+        return found[0];
+    }
+    // An expected type that isn't known is a context the checker doesn't
+    // model: the name is not to blame.
+    if (found.empty() && want && want->is(K::Unknown)) return std::nullopt;
+    std::vector<std::string> owners;
+    if (found.size() > 1)
+        for (const auto& [e, v] : found) owners.push_back(c.prog.enums[size_t(e)].name + "." + n);
+    else
+        owners = variant_owners(c, n);
+    if (owners.empty()) return std::nullopt;
+    Diag d = Diag::new_(rules::code(Rule::type_enum_3), at,
+                        found.size() > 1 ? "`" + n + "` is a variant of more than one possible enum here"
+                                         : "the type isn't known here, so the variant `" + n + "` needs its enum name")
+                 .with_help("write " + text::replace_all(list_names(owners), " and ", " or "));
+    if (owners.size() == 1)
+        d = d.with_sure_fix("write `" + owners[0] + "`", {fix::replace(at, n, owners[0])});
+    c.push(std::move(d));
+    return std::nullopt;
+}
+
+Ty enum_value(Checker& c, int64_t e, const std::optional<std::vector<Ty>>& args, const std::optional<Ty>& want, ast::Pos at,
+                       const std::string& vn) {
+    const auto& ids = c.enum_params[size_t(e)];
+    if (ids.empty()) return Ty::indexed(K::Enum, e);
+    if (args) return Ty::indexed(K::Enum, e, *args);
+    if (want)
+        if (auto a = expected_args(c, TypeDef::Kind::DEnum, e, *want)) return Ty::indexed(K::Enum, e, *a);
+    const std::string& en = c.prog.enums[size_t(e)].name;
+    c.err_help(Rule::gen_infer_1, at, "the type arguments of `" + en + "` aren't known here",
+             "write them, e.g. `" + en + "[int]." + vn + "`");
+    return Ty::indexed(K::Enum, e, std::vector<Ty>(ids.size(), unknown_ty()));
+}
+
+bool is_const_param(const Checker& c, const std::string& n) {
+    for (auto it = c.scope.rbegin(); it != c.scope.rend(); ++it)
+        if (it->name == n) return c.tparams[size_t(it->id)].is_const;
+    return false;
+}
+
+// What a bare name denotes when it is no local or constant: an enum value
+// the context expects, a constant type parameter, or none.
+std::optional<Ty> variant_value(Checker& c, const std::string& n, ast::Pos at, const std::optional<Ty>& want) {
+    if (auto found = bare_variant(c, n, at, want)) {
+        const auto& var = c.prog.enums[size_t(found->first)].variants[size_t(found->second)];
+        if (!var.fields.empty()) {
+            std::vector<std::string> fs;
+            for (const auto& f : var.fields) fs.push_back(f.name + ": ...");
+            c.err_help(Rule::type_enum_6, at, "the variant `" + n + "` carries data",
+                     "build it with `" + n + "(" + text::join(fs, ", ") + ")`");
+            return unknown_ty();
+        }
+        return enum_value(c, found->first, std::nullopt, want, at, n);
+    }
+    if (!variant_owners(c, n).empty()) return unknown_ty();
+    if (is_const_param(c, n)) return Ty::of(K::Int);
+    return std::nullopt;
+}
+
+}  // namespace zyl::check

@@ -1,0 +1,311 @@
+// A method call that names no method of its receiver: the error, and the
+// help that says what to write instead (a conversion other languages need,
+// a free function, a near name, the arguments a method takes).
+#include <algorithm>
+
+#include "ast/lines.hpp"
+#include "check/calls/args.hpp"
+#include "check/methods/builtins.hpp"
+#include "check/conc/conc.hpp"
+#include "check/calls/keyfn.hpp"
+#include "check/calls/member.hpp"
+#include "check/methods/methods.hpp"
+#include "check/stdlib/net.hpp"
+#include "check/stdlib/regex_method.hpp"
+#include "check/stdlib/stdlib.hpp"
+#include "check/stdlib/tensor.hpp"
+#include "check/stdlib/ui.hpp"
+#include "check/ffi/unsafety.hpp"
+#include "check/checker.hpp"
+#include "check/testing/assert.hpp"
+#include "check/body/body.hpp"
+#include "check/late/lateext.hpp"
+#include "check/body/shadow.hpp"
+#include "check/body/unused.hpp"
+#include "check/core/uses.hpp"
+#include "check/match/nested.hpp"
+#include "check/own/ownership.hpp"
+#include "check/types/assoc.hpp"
+#include "check/types/distinct.hpp"
+#include "check/types/enumref.hpp"
+#include "check/types/impls.hpp"
+#include "check/types/traitcall.hpp"
+#include "check/types/traits.hpp"
+#include "host/text.hpp"
+#include "rules/rules.hpp"
+
+namespace zyl::check {
+
+using K = Ty::Kind;
+
+const std::vector<std::string>& CONVERSION_NAMES() {
+    static const std::vector<std::string> t{"iter",   "into_iter", "iter_mut", "stream", "collect",
+                                            "to_vec", "cloned",    "copied",   "to_owned", "to_list"};
+    return t;
+}
+
+bool is_noop_conversion(const Ty& t, const std::string& name) {
+    return (t.is(K::ListOf) || t.is(K::SetOf)) &&
+           std::count(CONVERSION_NAMES().begin(), CONVERSION_NAMES().end(), name);
+}
+
+bool is_pad_name(const std::string& n) {
+    return n.find("pad") != std::string::npos || n.find("zfill") != std::string::npos ||
+           n.find("zero_fill") != std::string::npos || n == "rjust" || n == "ljust";
+}
+
+bool chain_reported(const Checker& c, ast::Pos at) {
+    for (const char* opener : {"iter", "into_iter", "iter_mut", "stream"})
+        for (const auto& d : c.diags)
+            if (d.rule == rules::code(Rule::expr_name_1) && d.pos.line == at.line && d.pos.col < at.col &&
+                text::ends_with(d.message, std::string("has no method `") + opener + "`"))
+                return true;
+    return false;
+}
+
+std::optional<std::vector<fix::Edit>> free_call_edits(const Checker& c, const Ty& rt, const std::string& name, ast::Pos at) {
+    const int64_t* f = c.fns.find(name);
+    if (!f) return std::nullopt;
+    const Sig& s = c.sigs[size_t(*f)];
+    if (s.receiver || s.params.empty() || !(s.params[0] == rt)) return std::nullopt;
+    return std::vector<fix::Edit>{fix::method_call_fix(at, name)};
+}
+
+// Whether the program's own trait `tr` is one the receiver's type
+// implements or is the object of.
+static bool own_trait_of(const Checker& c, const Ty& rt, size_t tr) {
+    if (rt.is(K::AnyOf) && size_t(rt.index) == tr) return true;
+    std::vector<std::string> seen;
+    return !ast::in_prelude(c.prog.traits[tr].pos) && implements_in(c, rt, int64_t(tr), seen);
+}
+
+// The names a receiver of the type answers to.
+std::vector<std::string> known_methods(const Checker& c, const Ty& rt) {
+    std::vector<std::string> out;
+    std::string tn = type_name_of(c, rt);
+    if (!tn.empty()) {
+        for (const auto& [key, idx] : c.methods)
+            if (text::starts_with(key, tn + ".")) out.push_back(key.substr(tn.size() + 1));
+    } else {
+        out = builtin_method_names(rt);
+    }
+    // The methods of the program's traits that the type implements, or is
+    // the object of; the standard traits' `eq`, `cmp` and `to_str`, which
+    // every value has, would crowd out the type's own methods.
+    for (size_t tr = 0; tr < c.prog.traits.size(); ++tr) {
+        if (!own_trait_of(c, rt, tr)) continue;
+        for (int64_t f : c.prog.traits[tr].methods)
+            if (std::find(out.begin(), out.end(), c.prog.fns[size_t(f)].name) == out.end())
+                out.push_back(c.prog.fns[size_t(f)].name);
+    }
+    return out;
+}
+
+// A known name that the written one starts with, or that starts with it,
+// sharing three characters or more: `lenght` is near `len`.
+static std::optional<std::string> prefix_near(const std::string& name, const std::vector<std::string>& known) {
+    std::optional<std::string> best;
+    for (const auto& k : known) {
+        size_t common = 0;
+        while (common < k.size() && common < name.size() && k[common] == name[common]) ++common;
+        if (common < 3 || (common != k.size() && common != name.size())) continue;
+        if (!best || k.size() > best->size()) best = k;
+    }
+    return best;
+}
+
+// Whether renaming another language's method keeps what the call does:
+// `strip(chars)` strips given characters where `trim()` strips blanks, and
+// `substr(pos, len)` counts a length where `slice(lo, hi)` takes an end.
+bool rename_keeps_meaning(const std::string& name, int64_t argc) {
+    if (name == "strip" || name == "lstrip" || name == "rstrip") return argc == 0;
+    if (name == "substr" || name == "substring") return argc == 1;
+    return true;
+}
+
+bool sig_takes(const Sig& s, int64_t argc) {
+    int64_t np = int64_t(s.params.size());
+    return argc >= std::min(s.required, np) && argc <= np;
+}
+
+static std::string count_misfit(int64_t argc) { return "It doesn't take " + plural(argc, "argument"); }
+
+// The first label of the call that `takes` refuses, as a misfit; empty when
+// every label is taken.
+template <class F> static std::string label_misfit(const std::vector<ast::Arg>& args, F takes) {
+    for (const auto& a : args)
+        if (a.label && !takes(a.label->name)) return "It has no parameter `" + a.label->name + "`";
+    return "";
+}
+
+std::string sig_misfit(const Sig& s, const std::vector<ast::Arg>& args) {
+    int64_t argc = int64_t(args.size());
+    if (!sig_takes(s, argc)) return count_misfit(argc);
+    return label_misfit(args, [&](const std::string& l) {
+        return s.names.size() == s.params.size() && std::find(s.names.begin(), s.names.end(), l) != s.names.end();
+    });
+}
+
+Diag rename_or_hint(const Diag& d, const std::string& name, const std::string& near, const std::string& misfit) {
+    if (misfit.empty()) return d.replace_fix(name, near);
+    return d.with_help("did you mean `" + near + "`? " + misfit + ", so check what the call should pass");
+}
+
+Diag rename_or_hint(const Diag& d, const std::string& name, const std::string& near, bool fits, int64_t argc) {
+    return rename_or_hint(d, name, near, fits ? std::string() : count_misfit(argc));
+}
+
+// The method `name` of a trait the receiver's type implements, or is the
+// object of.
+static std::optional<int64_t> trait_method(const Checker& c, const Ty& rt, const std::string& name) {
+    for (size_t tr = 0; tr < c.prog.traits.size(); ++tr) {
+        if (!own_trait_of(c, rt, tr)) continue;
+        for (int64_t f : c.prog.traits[tr].methods)
+            if (c.prog.fns[size_t(f)].name == name) return f;
+    }
+    return std::nullopt;
+}
+
+// Why the known method `name` of the receiver's type doesn't take the
+// call's arguments, empty when it does; a method the tables can't tell
+// about counts as not taking them.
+static std::string method_misfit(const Checker& c, const Ty& rt, const std::string& name,
+                                 const std::vector<ast::Arg>& args) {
+    int64_t argc = int64_t(args.size());
+    std::string tn = type_name_of(c, rt);
+    if (!tn.empty()) {
+        if (const int64_t* f = c.methods.find(tn + "." + name)) return sig_misfit(c.sigs[size_t(*f)], args);
+    } else if (builtin_sig(rt, name)) {
+        if (!builtin_takes(rt, name, argc)) return count_misfit(argc);
+        // Of the built-in methods only the keyed ones take a label, `by:`.
+        bool keyed = name == "sorted" || name == "sort" || name == "min" || name == "max";
+        return label_misfit(args, [&](const std::string& l) { return l == "by" && keyed; });
+    }
+    if (auto f = trait_method(c, rt, name)) return sig_misfit(c.sigs[size_t(*f)], args);
+    return count_misfit(argc);
+}
+
+// Whether a method the tables know of refuses the call's arguments; one
+// they can't tell about (`to_str` of every value) is taken to fit.
+static bool known_misfit(const Checker& c, const Ty& rt, const std::string& name, const std::vector<ast::Arg>& args) {
+    std::string tn = type_name_of(c, rt);
+    if (!tn.empty())
+        if (const int64_t* f = c.methods.find(tn + "." + name)) return !sig_misfit(c.sigs[size_t(*f)], args).empty();
+    if (tn.empty() && builtin_sig(rt, name)) return !method_misfit(c, rt, name, args).empty();
+    return false;
+}
+
+void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join,
+               const std::vector<ast::Arg>& args) {
+    int64_t argc = int64_t(args.size());
+    std::vector<std::string> known = known_methods(c, rt);
+    if (int64_t fi = rt.is(K::Struct) ? field_index(c.prog.structs[size_t(rt.index)].fields, name) : -1; fi >= 0) {
+        // A field that holds a function is called through parentheses.
+        bool holds_fn = struct_fields(c, rt)[size_t(fi)].is(K::FnTy);
+        auto* n = std::get_if<ast::Expr::Name>(&recv.v);
+        std::string place = "(" + (n ? n->name : std::string("value")) + "." + name + ")(...)";
+        c.err_help(Rule::expr_name_1, at, "`" + name + "` is a field of " + c.show(rt) + ", not a method",
+                 holds_fn ? "the field holds a function; call it with the field in parentheses: `" + place + "`"
+                          : "remove the `()`");
+        return;
+    }
+    Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, c.show(rt) + " has no method `" + name + "`");
+    ast::Pos dot{at.line, std::max<int64_t>(0, at.col - 1)};
+    std::string call = "." + name + "()";
+    auto done = [&](Diag x) { c.push(std::move(x)); };
+    if (rt.is(K::Opt) && (name == "is_some" || name == "is_none"))
+        return done(d.with_help("compare the value with `none`, e.g. `x != none`")
+                        .with_sure_fix("compare with `none`",
+                                       {fix::replace(dot, call, name == "is_some" ? " != none" : " == none")}));
+    if (auto edits = free_call_edits(c, rt, name, at))
+        return done(d.with_help("`" + name + "` is a function: call it with the value, `" + name + "(x)`, not as a method")
+                        .with_sure_fix("write `" + name + "(x, ...)`", *edits));
+    if (auto h = opt_fallback_help(rt, name, recv)) {
+        Diag x = d.with_help(*h);
+        if (auto f = opt_method_fix(rt, name, recv, at)) x = x.with_sure_fix(f->first, f->second);
+        return done(x);
+    }
+    if (auto h = set_method_help(rt, name, recv, at)) {
+        Diag x = d.with_help(h->help);
+        if (!h->edits.empty()) x = x.with_sure_fix(h->title, h->edits);
+        return done(x);
+    }
+    // Only a loop over the call may drop it (the loop check says so); here
+    // the code wants something a map is not.
+    if (rt.is(K::MapOf) && (name == "items" || name == "entries"))
+        return done(d.with_help("a map iterates as its entries: `for k, v in m`; a list of them is "
+                                "`[(k, v) for k, v in m]`"));
+    if (rt.is(K::Int) && (name == "pad_left" || name == "pad_right" || name == "center"))
+        return done(d.with_help("`" + name + "` pads text, not a number: write the number as text first, `\"{x}\"." + name +
+                                "(width, '0')`, or give a width in the interpolation, `\"{x:02}\"`")
+                        .with_sure_fix("write the number as text first", {fix::int_text_fix(at)}));
+    if (rt.is(K::Int) && is_pad_name(name))
+        return done(d.with_help("an `int` has no `" + name +
+                                "`; zero-pad a number by giving a width in the interpolation, `\"{x:02}\"` (width 2), or "
+                                "write it as text first, `\"{x}\".pad_left(2, '0')`; methods can't be added to `int`, "
+                                "so a helper is a function, `fn pad2(x int) str`"));
+    if ((rt.is(K::Int) || rt.is(K::Float)) && (name == "abs_val" || name == "absolute") &&
+        std::count(known.begin(), known.end(), "abs"))
+        return done(d.with_help("write `.abs()`").with_sure_fix("write `abs`", {fix::replace(at, name, "abs")}));
+    if (is_noop_conversion(rt, name))
+        return done(d.with_help(dotted_method_help(rt, name).value_or("a list is iterable as it is"))
+                        .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));
+    if (swapped_join)
+        return done(d.with_help("write `xs.join(sep)`: the list is the receiver and the separator is the argument")
+                        .with_sure_fix("write `xs.join(sep)`", {fix::join_swap_fix(at)}));
+    if (auto word = method_word_help(rt, name)) {
+        d = d.with_help("write `." + *word + "()`");
+        std::vector<fix::Edit> edits{fix::replace(at, name, *word)};
+        // Where the renamed call would not check, or would do something
+        // else (`strip(chars)`), the name is only shown: `zyl fix` applies
+        // every fix it is given.
+        bool keeps = rename_keeps_meaning(name, argc) && label_misfit(args, [](const std::string&) { return false; }).empty() &&
+                     !known_misfit(c, rt, *word, args);
+        return done(keeps ? d.with_sure_fix("write `" + *word + "`", edits) : d);
+    }
+    if (auto h = dotted_method_help(rt, name)) return done(d.with_help(*h));
+    if (auto near = suggest(name, known))
+        return done(rename_or_hint(d, name, *near, method_misfit(c, rt, *near, args)));
+    if (rt.is(K::Struct)) {
+        std::vector<std::string> fields;
+        for (const auto& f : c.prog.structs[size_t(rt.index)].fields) fields.push_back(f.name);
+        if (auto near = suggest(name, fields); near || (near = prefix_near(name, fields))) {
+            auto* n = std::get_if<ast::Expr::Name>(&recv.v);
+            return done(d.with_help("did you mean the field `" + *near + "`? A field is read without `()`: `" +
+                                    (n ? n->name : std::string("value")) + "." + *near + "`"));
+        }
+    }
+    if (auto near = prefix_near(name, known))
+        return done(rename_or_hint(d, name, *near, method_misfit(c, rt, *near, args)));
+    bool is_error = (rt.is(K::Struct) && c.prog.structs[size_t(rt.index)].is_error) ||
+                    (rt.is(K::Enum) && c.prog.enums[size_t(rt.index)].is_error);
+    if (is_error && argc == 0 && (name == "text" || name == "message" || name == "msg" || name == "to_string" ||
+                                  name == "what" || name == "description"))
+        return done(d.with_help("an error's message is `" + short_text(recv).value_or("e") + ".to_str()`, or `\"{" +
+                                short_text(recv).value_or("e") + "}\"` in a text")
+                        .with_fix("write `to_str`", {fix::replace(at, name, "to_str")}));
+    if (rt.is(K::Param))
+        return done(d.with_help("a type parameter has only the methods of its constraints; add one, e.g. `[" +
+                                c.tparams[size_t(rt.index)].name + " Trait]`"));
+    if (rt.is(K::Opt)) {
+        std::string x = short_text(recv).value_or("x");
+        return done(d.with_help("a value that can be `none` has no methods yet: get the value first, `v := " + x +
+                                " else default` or `v := " + x + " else return`, then call `v." + name +
+                                "(...)`; or on one line `(" + x + " else default)." + name + "(...)`"));
+    }
+    if (!known.empty()) {
+        // A long list cut short keeps the closest names, shown in order.
+        std::vector<std::pair<int64_t, std::string>> near;
+        for (auto& k : known) near.emplace_back(edit_distance(name, k), std::move(k));
+        std::sort(near.begin(), near.end());
+        for (size_t k = 0; k < near.size(); ++k) known[k] = std::move(near[k].second);
+        bool more = known.size() > 24;
+        if (more) known.resize(24);
+        text::sort(known);
+        return done(d.with_help(c.show(rt) + " has " + list_names(known) + (more ? ", ..." : "") +
+                                "; `zyl ask std \"WORDS\"` finds a method by what it does"));
+    }
+    done(d.with_help(c.show(rt) + " has no methods; `zyl ask std \"WORDS\"` finds a std function by what it does"));
+}
+
+}  // namespace zyl::check

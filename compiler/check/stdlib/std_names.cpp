@@ -1,0 +1,243 @@
+// Names that belong to the standard library or that other languages use for
+// what it offers: `exit`, `sys.argv`, `eprintln`, `BigInt`, a standard module
+// used as a value, and a dotted name whose head names no module in scope.
+#include <algorithm>
+
+#include "ast/lines.hpp"
+#include "check/stdlib/sigtable.hpp"
+#include "check/stdlib/std_names.hpp"
+#include "check/stdlib/stdlib.hpp"
+#include "check/checker.hpp"
+#include "check/expr/expr.hpp"
+#include "check/late/lateknow.hpp"
+#include "host/omap.hpp"
+#include "host/text.hpp"
+#include "rules/rules.hpp"
+#include "stdfn/stdfns.hpp"
+
+namespace zyl::check {
+
+namespace {
+bool listed(const std::vector<std::string>& xs, const std::string& x) { return std::find(xs.begin(), xs.end(), x) != xs.end(); }
+
+// Each name other languages write, with what this language writes instead.
+const OrderedMap<std::string, ForeignName>& FOREIGN_STD_NAMES() {
+    static const OrderedMap<std::string, ForeignName> t = [] {
+        struct Row {
+            std::vector<std::string> names;
+            ForeignName entry;
+        };
+        const std::vector<Row> rows{
+            {{"exit", "os.exit", "env.exit", "proc.exit", "process.exit", "sys.exit"},
+             {"io.exit", "a program ends with an exit status through `io.exit(code)` (std.io.4)", true}},
+            {{"eprint", "eprintln", "io.eprintln", "io.write_err", "io.print_err", "console.error"},
+             {"io.eprint", "`io.eprint(value)` writes a value and a newline to standard error (std.io.3)", true}},
+            // `print` ends the line where `io.print` of other languages doesn't:
+            // a prompt would break, so no fix is offered.
+            {{"io.print"},
+             {"print",
+              "`print(value)` writes a value and ends the line; to write text without a line end, as a prompt does, "
+              "write `io.write_bytes(\"text\".to_bytes())` (std.io.3)",
+              false}},
+            {{"io.println", "io.puts"},
+             {"print",
+              "`print(value)` writes a value and a newline to standard output; `io` has `eprint` for standard error "
+              "only (std.io.3)",
+              true}},
+            {{"stderr", "io.stderr", "sys.stderr", "os.stderr"},
+             {"io.eprint", "standard error is written with `io.eprint(value)`, which adds a newline (std.io.3)", false}},
+            {{"argv", "sys.argv", "os.args", "os.argv", "process.argv"},
+             {"env.args()",
+              "the program's arguments are `env.args()`, a `List[str]` without the program name, so `sys.argv[1]` is "
+              "`env.args()[0]` (std.env.1)",
+              false}},
+            {{"println"}, {"print", "`print(value)` writes a value and a newline", true}},
+            {{"console.log", "console.info", "fmt.Println"},
+             {"print",
+              "`print(value)` writes a value and a newline to standard output; text with values is interpolated: "
+              "`print(\"n is {n}\")`",
+              true}},
+            {{"json.parse", "json.loads", "JSON.parse"},
+             {"parse_json", "JSON text is read with `parse_json(text)`, which gives a `Json ! JsonError`", true}},
+            {{"json.dumps", "json.stringify", "JSON.stringify"},
+             {"to_json", "a value is written as JSON text with `v.to_json()` (`impl ToJson for T` derives it)", false}},
+        };
+        OrderedMap<std::string, ForeignName> out;
+        for (const auto& r : rows)
+            for (const auto& n : r.names) out.set(n, r.entry);
+        return out;
+    }();
+    return t;
+}
+}  // namespace
+
+std::optional<ForeignName> foreign_std_name(const std::string& name) {
+    if (const ForeignName* e = FOREIGN_STD_NAMES().find(name)) return *e;
+    return std::nullopt;
+}
+
+std::optional<std::pair<std::string, std::string>> bigint_words(const std::string& name) {
+    if (name == "BigInt" || name == "bigint" || name == "BigInteger") return std::pair<std::string, std::string>{"bigint.BigInt", "bigint"};
+    return std::nullopt;
+}
+
+std::optional<std::string> std_home(const std::string& fn) {
+    std::optional<std::string> home;
+    for (const auto& m : std_module_names()) {
+        if (!listed(std_functions(m), fn)) continue;
+        if (home) return std::nullopt;
+        home = m;
+    }
+    return home;
+}
+
+std::optional<std::string> std_home_compound(const std::string& fn) {
+    if (fn.find('_') == std::string::npos) return std::nullopt;
+    return std_home(fn);
+}
+
+bool std_path(const std::string& m) { return listed(STD_PACKAGE_PATHS(), "std." + m); }
+
+bool uses_std(const Checker& c, const std::string& m) {
+    return std::any_of(c.prog.uses.begin(), c.prog.uses.end(), [&](const ast::Use& u) {
+        return u.path.size() == 2 && u.path[0].name == "std" && u.path[1].name == m;
+    });
+}
+
+bool free_head(const Checker& c, const std::string& head) {
+    if (head == "self" || head == "Self" || head == "bytes" || head == "char") return false;
+    if (c.local(head) || pending_of(c, head)) return false;
+    if (c.const_ids.has(head) || c.fns.has(head) || c.type_defs.has(head) || c.trait_ids.has(head)) return false;
+    if (is_builtin_type_name(head) || listed(BUILTIN_FN_NAMES(), head) || listed(PRELUDE_TYPE_NAMES(), head)) return false;
+    if (std_module(c, head) || listed(STD_MODULES(), head)) return false;
+    if (!variant_owners(c, head).empty() || is_const_param(c, head) || literal_words(head)) return false;
+    if (std::any_of(c.scope.begin(), c.scope.end(), [&](const Scoped& s) { return s.name == head; })) return false;
+    return std::none_of(c.prog.uses.begin(), c.prog.uses.end(), [&](const ast::Use& u) {
+        return u.alias ? u.alias->name == head : !u.path.empty() && u.path.back().name == head;
+    });
+}
+
+std::vector<std::string> module_candidates(const Checker& c, const std::string& h) {
+    std::vector<std::string> out;
+    for (const auto& f : c.prog.files)
+        if ((f.module == h || text::ends_with(f.module, "." + h)) && !listed(out, f.module)) out.push_back(f.module);
+    return out;
+}
+
+ast::Pos head_pos(const std::string& head, ast::Pos at) {
+    int64_t col = int64_t(at.col) - int64_t(text::chars(head).size()) - 1;
+    return col < 1 ? at : ast::Pos{at.line, col};
+}
+
+// Another language's call renamed: certain where the new name takes its
+// arguments (`io.exit` and `io.eprint` take one); `print` of several is
+// renamed too, not certainly, since a second fix makes them one
+// interpolated string; otherwise the name is only shown.
+Diag renamed_call(const Diag& d, const ForeignName& e, int64_t argc, const fix::Edit& edit) {
+    std::string title = "write `" + e.text + "`";
+    if (argc == 1) return d.with_sure_fix(title, {edit});
+    if (e.text == "print" && argc > 1) return d.with_fix(title, {edit});
+    return d;
+}
+
+std::optional<Diag> std_name_help(const Checker&, const Diag& d, const std::string& n, ast::Pos at,
+                                  std::optional<int64_t> argc) {
+    if (auto e = foreign_std_name(n)) {
+        Diag out = d.with_help(e->help);
+        if (e->call && argc) out = renamed_call(out, *e, *argc, fix::replace(at, n, e->text));
+        return out;
+    }
+    if (argc)
+        if (auto h = std_home_compound(n)) return d.with_help("`" + n + "` is in `std." + *h + "`: write `" + *h + "." + n + "(...)`");
+    if (std_path(n))
+        return d.with_help("`" + n + "` is the standard module `std." + n + "`, which is not a value: write `" + n +
+                           ".ITEM`; `zyl card std." + n + "` lists its items");
+    return std::nullopt;
+}
+
+namespace {
+// A member of a standard module in scope, read as a value.
+void std_member_value(Checker& c, const std::string& head, const std::string& m, const std::string& n, ast::Pos at) {
+    Diag d = Diag::new_(rules::code(Rule::std_use_2), at, "module `" + head + "` has no value `" + n + "`");
+    const std::string dotted = head + "." + n;
+    if (auto e = foreign_std_name(dotted))
+        d = d.with_help(e->help);
+    else if (listed(std_functions(m), n)) {
+        d = d.with_help("`" + dotted + "` is a function: call it, `" + dotted + "()`");
+        // Only a function without parameters is called by `()` alone.
+        StdSig t = std_signature(c, m, n);
+        const stdfn::Row* row = stdfn::find(m, n);
+        size_t optional = row ? std::min(size_t(row->optional), t.params.size()) : 0;
+        std::vector<fix::Edit> edits{fix::replace(at, n, n + "()")};
+        // A function typed by rules of its own (`mem.alloc`) has no
+        // parameters listed, which doesn't mean it takes none.
+        bool own_rules = row && row->typing == stdfn::Typing::Own;
+        d = !own_rules && t.params.size() == optional ? d.with_sure_fix("call `" + dotted + "()`", edits) : d;
+    }
+    else if (auto h = std_home(n))
+        d = d.with_help("`" + n + "` is a function of `std." + *h + "`: write `" + *h + "." + n + "()`");
+    else
+        d = d.with_help("a module has functions, not values: `std." + head + "` provides " + list_names(std_functions(m)));
+    c.push(std::move(d));
+}
+
+// The module of the file that holds a position; none in the prelude.
+std::optional<std::string> module_at(const Checker& c, ast::Pos at) {
+    if (ast::in_prelude(at)) return std::nullopt;
+    return module_of(c.prog, at.line);
+}
+
+// Rewords the unknown-name report of a dotted head for what a head can be.
+void head_help(Checker& c, const std::string& head, ast::Pos head_at) {
+    Diag& d = c.diags.back();
+    if (d.help && d.help->find(":= value") != std::string::npos)
+        d.help = "nothing named `" + head + "` is in scope; the standard modules are " + list_names(STD_MODULES()) +
+                 ", and a module of this program is imported with `use " + head + "`";
+    if (!(d.pos == head_at)) return;
+    std::vector<std::string> cands = module_candidates(c, head);
+    if (cands.size() == 1 && module_at(c, head_at) != cands[0])
+        d.help = "`" + head + "` is a module of this program: add `use " + cands[0] + "` before the declarations";
+    else if (cands.size() > 1)
+        d.help = "`" + head + "` could be any of the modules " + list_names(cands) + ": add the `use` of the one you mean";
+}
+}  // namespace
+
+bool std_dotted(Checker& c, const std::string& head, const std::string& n, ast::Pos head_at, ast::Pos at,
+                std::optional<int64_t> argc) {
+    if (auto m = std_module(c, head)) {
+        if (argc || !variant_owners(c, head).empty() || is_const_param(c, head)) return false;
+        // `fs.IoKind` names a type of the module, whose members come next.
+        if (c.type_defs.find(head + "." + n)) return false;
+        std_member_value(c, head, *m, n, at);
+        return true;
+    }
+    if (!free_head(c, head)) return false;
+    if (std_path(head) && !uses_std(c, head)) {
+        std_no_item(c, head, n, head_at);
+        return true;
+    }
+    const std::string dotted = head + "." + n;
+    Diag d = Diag::new_(rules::code(Rule::expr_name_1), head_at, "unknown name `" + head + "`");
+    if (auto e = foreign_std_name(dotted)) {
+        d = d.with_help("`" + dotted + "` is written `" + e->text + "` in ZYL: " + e->help);
+        if (e->call && argc) d = renamed_call(d, *e, *argc, fix::replace(head_at, dotted, e->text));
+        c.push(std::move(d));
+        return true;
+    }
+    if (auto h = std_home_compound(n)) {
+        c.push(d.with_help("`" + n + "` is in `std." + *h + "`: write `" + *h + "." + n + "`"));
+        return true;
+    }
+    size_t before = c.diags.size();
+    unknown_name(c, head, head_at, std::nullopt);
+    if (c.diags.size() > before) head_help(c, head, head_at);
+    return true;
+}
+
+std::optional<std::string> std_move_help(const std::string& m, const std::string& n) {
+    if (auto e = foreign_std_name(m + "." + n)) return !e->call && e->text == "print" ? e->help : "write `" + e->text + "`: " + e->help;
+    if (auto h = std_home(n); h && *h != m) return "`" + n + "` is in `std." + *h + "`: write `" + *h + "." + n + "(...)`";
+    return std::nullopt;
+}
+
+}  // namespace zyl::check

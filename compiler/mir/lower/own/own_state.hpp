@@ -1,0 +1,39 @@
+#pragma once
+// The ownership topic's state of one round: unique owners and the locals
+// whose copies may become moves (own/).
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/members.hpp"
+#include "host/omap.hpp"
+#include "mir/ir/mir.hpp"
+
+namespace zyl::mir {
+
+// Unique ownership.
+struct Uniq {
+    OrderedMap<std::string, std::string> flags;    // function "|" variable key -> flag
+    OrderedMap<std::string, std::string> handles;  // function "|" variable key -> unwind handle
+    OrderedSet consuming;                          // keys of `move self` methods
+    OrderedSet moving;                             // function key "#" index of `move` parameters
+    std::vector<std::string> pending;              // owners waiting for the next defer scope
+    std::vector<size_t> depths;                    // name scopes open at each defer scope
+};
+
+struct OwnState {
+    Uniq uniq;
+    OrderedSet movable;  // "function|variable" of locals whose copies may become moves
+    OrderedSet read_only;  // "function|variable" of locals and parameters nothing changes after binding
+    OrderedSet owned;      // "function|variable" of locals bound to a value of their own
+    OrderedSet stable;     // "function|variable" of immutable locals whose storage no other name changes
+    // "function|LINE:COL" of the one binding value that may be bound without
+    // a copy, or empty: set before each statement (own/move.cpp).
+    std::string let_mark;
+    std::unordered_map<std::string, Ids> fn_moves;  // per function: noted copies
+
+    ZYL_COPY_MEMBERS(OwnState)
+};
+
+}  // namespace zyl::mir

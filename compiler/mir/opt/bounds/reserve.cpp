@@ -1,0 +1,138 @@
+// Room for a counted loop's pushes, made once before the loop: a call that
+// reserves it, or a creation of the empty list rewritten to make it with
+// that room from the start.
+#include <algorithm>
+
+#include "mir/ir/verify.hpp"
+#include "mir/opt/bounds/bce.hpp"
+
+namespace zyl::mir {
+
+int64_t konst_in(Func& g, int64_t block, int64_t k) {
+    int64_t v = new_val(g, Ty::Int());
+    g.blocks.at(block).insts.push_back(packed(v, Opcode::Const, {}, k, 0.0, "", -1));
+    return v;
+}
+
+std::optional<int64_t> reserve_width(const Func& f, const std::vector<Def>& defs, const Inst& i) {
+    if (i.opcode != Opcode::Call) return std::nullopt;
+    if (i.name == "rt.list_push" || i.name == "rt.list_pushf") return 8;
+    if (i.name == "rt.list_pushb") return 1;
+    if (i.name == "rt.list_pushw") return 2;
+    if (i.name == "rt.list_pushd") return 4;
+    if ((i.name == "rt.flat_push" || i.name == "rt.flat_push_refs") && i.n > 1) return const_of(f, defs, i.arg(1));
+    return std::nullopt;
+}
+
+namespace {
+
+bool reads(const Term& t, int64_t x) {
+    for (int64_t u : t.uses())
+        if (u == x) return true;
+    return false;
+}
+
+bool made_for(const Func& f, const std::vector<Def>& defs, const Doms& doms, const LoopInfo& lp, const CountedLoop& c,
+              int64_t x, int64_t per, int64_t size, std::vector<Patch>& patches, std::set<int64_t>& patched) {
+    auto xi = inst_of(f, defs, x);
+    if (!xi || xi->opcode != Opcode::Call || xi->name != "rt.list_new" || xi->n != 1) return false;
+    auto room = const_of(f, defs, xi->a);
+    if (!room || *room != 0) return false;
+    auto lo = const_of(f, defs, c.lo);
+    if (!lo) return false;
+    const Def& d = defs.at(x);
+    const Def& h = defs.at(c.hi);
+    if (h.block < 0) return false;
+    if (h.block == d.block ? !(h.at < d.at) : !doms.has(d.block, h.block)) return false;
+    if (!patched.count(x)) {
+        patched.insert(x);
+        patches.push_back(Patch{d.block, d.at, *lo, c.hi, per, size});
+    }
+    if (d.block != lp.pre) return false;
+    const auto& is = f.blocks.at(d.block).insts;
+    for (size_t k = size_t(d.at) + 1; k < is.size(); ++k)
+        for (int64_t u : is[k].operands())
+            if (u == x) return false;
+    return !reads(f.blocks.at(d.block).term, x);
+}
+
+}  // namespace
+
+Func reserve_lists(const Func& f) {
+    if (f.blocks.empty()) return f;
+    std::vector<LoopInfo> loops = find_loops(f);
+    std::vector<Def> defs = defs_of(f);
+    Doms doms = dominators(f);
+    Func g = f;
+    std::vector<Patch> patches;
+    std::set<int64_t> patched;
+    for (const LoopInfo& lp : loops) {
+        if (lp.exits != 1) continue;
+        auto c = counted_multi(f, defs, lp);
+        if (!c || c->step >= 0 || c->q >= 0) continue;
+        Ids lists;
+        std::vector<int64_t> per, size;
+        std::vector<bool> in_place;
+        for (int64_t b : lp.blocks) {
+            if (b == lp.header) continue;
+            bool every = true;
+            for (int64_t l : lp.latches) every = every && doms.has(l, b);
+            if (!every) continue;
+            bool nested = false;
+            for (const LoopInfo& o : loops)
+                nested = nested || (o.header != lp.header && lp.member.at(o.header) && o.member.at(b));
+            if (nested) continue;
+            for (const Inst& i : f.blocks[b].insts) {
+                auto w = reserve_width(f, defs, i);
+                if (!w || i.n < 1) continue;
+                int64_t x = i.a;
+                if (inside(defs, lp, x)) continue;
+                auto at = std::find(lists.begin(), lists.end(), x);
+                size_t k = size_t(at - lists.begin());
+                if (at == lists.end()) {
+                    lists.push_back(x);
+                    per.push_back(0);
+                    size.push_back(*w);
+                    in_place.push_back(!is_push(i.name));
+                }
+                per[k] += 1;
+            }
+        }
+        for (size_t k = 0; k < lists.size(); ++k) {
+            if (per[k] > MAX_PER) continue;
+            if (!in_place[k] && made_for(f, defs, doms, lp, *c, lists[k], per[k], size[k], patches, patched))
+                continue;
+            int64_t p = lp.pre;
+            int64_t n_per = konst_in(g, p, per[k]);
+            int64_t n_size = konst_in(g, p, size[k]);
+            g.blocks[p].insts.push_back(packed(-1, Opcode::Call, {lists[k], c->lo, c->hi, n_per, n_size}, 0, 0.0,
+                                               in_place[k] ? "rt.flat_reserve" : "rt.list_reserve", -1));
+        }
+    }
+    std::vector<bool> applied(patches.size(), false);
+    for (size_t round = 0; round < patches.size(); ++round) {
+        size_t best = patches.size();
+        for (size_t k = 0; k < patches.size(); ++k) {
+            if (applied[k]) continue;
+            if (best == patches.size() || patches[k].b > patches[best].b ||
+                (patches[k].b == patches[best].b && patches[k].at > patches[best].at))
+                best = k;
+        }
+        applied[best] = true;
+        const Patch& pt = patches[best];
+        int64_t n_lo = konst_in(g, pt.b, pt.lo);
+        int64_t n_per = konst_in(g, pt.b, pt.per);
+        int64_t n_size = konst_in(g, pt.b, pt.size);
+        auto& is = g.blocks[pt.b].insts;
+        std::vector<Inst> moved(is.end() - 3, is.end());
+        is.erase(is.end() - 3, is.end());
+        Inst call = is[pt.at];
+        call.name = "rt.list_new_for";
+        call = call.with_args({n_lo, pt.hi, n_per, n_size});
+        is[pt.at] = call;
+        is.insert(is.begin() + pt.at, moved.begin(), moved.end());
+    }
+    return g;
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,421 @@
+// The value-range pass: a range per integer value, from the instructions'
+// meaning, from the comparisons that branches test and from a bounded
+// fixed point over the blocks; then trap sites that cannot fire go, decided
+// comparisons become constants and divisions of values that are never
+// negative get the marks of the cheap division code.
+#include <algorithm>
+
+#include "host/text.hpp"
+#include "mir/opt/passes.hpp"
+#include "mir/opt/bounds/ranges.hpp"
+#include "mir/opt/switch_words.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+constexpr int64_t VR_WIDEN = 3;
+constexpr int64_t VR_ROUNDS = 64;
+constexpr int64_t LEN_MAX = (int64_t{1} << 48) - 1;
+
+// A comparison known to hold from `blk` on: v op w.
+struct VrFact {
+    int64_t blk = -1;
+    int64_t v = -1;
+    Opcode op = Opcode::Lt;
+    int64_t w = -1;
+};
+
+struct VrState {
+    std::vector<VRange> r;
+    std::vector<bool> has;
+    const Doms* doms = nullptr;
+    std::vector<std::vector<VrFact>> facts;          // region facts per value
+    std::vector<std::vector<std::vector<VrFact>>> edge;  // per block, per target
+    bool chars = false;
+};
+
+Opcode negated(Opcode op) {
+    switch (op) {
+        case Opcode::Lt: return Opcode::Ge;
+        case Opcode::Le: return Opcode::Gt;
+        case Opcode::Gt: return Opcode::Le;
+        case Opcode::Ge: return Opcode::Lt;
+        case Opcode::Eq: return Opcode::Ne;
+        default: return Opcode::Eq;  // of "ne"
+    }
+}
+
+Opcode vr_swap_op(Opcode op) {
+    switch (op) {
+        case Opcode::Lt: return Opcode::Gt;
+        case Opcode::Le: return Opcode::Ge;
+        case Opcode::Gt: return Opcode::Lt;
+        case Opcode::Ge: return Opcode::Le;
+        default: return op;
+    }
+}
+
+// Chars compare as their codes do, so with `chars` ("vrchar") their
+// comparisons count as well: a digit test bounds the digit's value.
+bool is_int_vrange(const Func& g, int64_t v, bool chars) {
+    return v >= 0 && (g.vals[v].tag == TyTag::Int || (chars && g.vals[v].tag == TyTag::Char));
+}
+
+// Both operands plain ints: the comparisons the pass learns from and decides.
+bool int_pair(const Func& g, const Inst& i, bool chars) {
+    return i.n == 2 && int_rel(i.opcode) != Rel::None && is_int_vrange(g, i.a, chars) &&
+           is_int_vrange(g, i.b, chars);
+}
+
+// A contradiction narrows nothing: the fact's edge or region is never taken.
+VRange vr_refine(const VrState& s, const VRange& r, const VrFact& f) {
+    VRange w = s.has[f.w] ? s.r[f.w] : vr_top();
+    int64_t lo = r.lo, hi = r.hi;
+    switch (f.op) {
+        case Opcode::Lt:
+            if (w.hi != VR_MIN) hi = std::min(hi, w.hi - 1);
+            break;
+        case Opcode::Le: hi = std::min(hi, w.hi); break;
+        case Opcode::Gt:
+            if (w.lo != VR_MAX) lo = std::max(lo, w.lo + 1);
+            break;
+        case Opcode::Ge: lo = std::max(lo, w.lo); break;
+        case Opcode::Eq:
+            lo = std::max(lo, w.lo);
+            hi = std::min(hi, w.hi);
+            break;
+        default: break;
+    }
+    if (lo > hi) return r;
+    return {lo, hi};
+}
+
+VRange vr_at(const VrState& s, int64_t v, int64_t b) {
+    if (v < 0 || !s.has[v]) return vr_top();
+    VRange r = s.r[v];
+    for (const VrFact& f : s.facts[v])
+        if (s.doms->has(b, f.blk)) r = vr_refine(s, r, f);
+    return r;
+}
+
+VRange vr_on_edge(const VrState& s, int64_t v, int64_t p, int64_t e) {
+    VRange r = vr_at(s, v, p);
+    for (const VrFact& f : s.edge[p][e])
+        if (f.v == v) r = vr_refine(s, r, f);
+    return r;
+}
+
+VRange checked_or_top(const VrOut& o, const Inst& i) { return o.safe || i.site >= 0 ? o.r : vr_top(); }
+
+VRange eval_raw(const VrState& s, const Inst& i, int64_t b) {
+    VRange a = vr_at(s, i.arg(0), b);
+    VRange c = vr_at(s, i.arg(1), b);
+    switch (i.opcode) {
+        case Opcode::Const: return {i.imm, i.imm};
+        case Opcode::Copy: return a;
+        case Opcode::Len:
+        case Opcode::Cap: return {0, LEN_MAX};
+        case Opcode::Lt:
+        case Opcode::Le:
+        case Opcode::Gt:
+        case Opcode::Ge:
+        case Opcode::Eq:
+        case Opcode::Ne:
+        case Opcode::Flt:
+        case Opcode::Fle:
+        case Opcode::Fgt:
+        case Opcode::Fge:
+        case Opcode::Feq:
+        case Opcode::Fne:
+        case Opcode::Not: return {0, 1};
+        case Opcode::Prim:
+            if (i.name == "load8") return {0, 255};
+            return vr_top();
+        case Opcode::Add:
+        case Opcode::Sub:
+        case Opcode::Mul:
+        case Opcode::Div:
+        case Opcode::Rem: return checked_or_top(vr_arith(i.opcode, a, c), i);
+        case Opcode::Neg: return checked_or_top(vr_arith(Opcode::Neg, a, vr_top()), i);
+        case Opcode::Shl:
+        case Opcode::Shr:
+            if (vr_shift_ok(c)) return vr_shift(i.opcode, a, c);
+            // A checked shift traps on a count outside 0..63.
+            if (i.site >= 0 && c.hi >= 0 && c.lo <= 63)
+                return vr_shift(i.opcode, a, {std::max(c.lo, int64_t{0}), std::min(c.hi, int64_t{63})});
+            return vr_top();
+        case Opcode::Band:
+            if (a.lo >= 0 && c.lo >= 0) return {0, std::min(a.hi, c.hi)};
+            if (a.lo >= 0) return {0, a.hi};
+            if (c.lo >= 0) return {0, c.hi};
+            return vr_top();
+        case Opcode::Bor:
+        case Opcode::Bxor:
+            if (a.lo >= 0 && c.lo >= 0) return {0, vr_mask(std::max(a.hi, c.hi))};
+            return vr_top();
+        case Opcode::Bnot: return {~a.hi, ~a.lo};
+        default: return vr_top();
+    }
+}
+
+VRange vr_eval(const VrState& s, const Func& g, const Inst& i, int64_t b) {
+    VRange r = eval_raw(s, i, b);
+    if (i.dst >= 0 && g.vals[i.dst].tag == TyTag::U8) {
+        int64_t lo = std::max(r.lo, int64_t{0}), hi = std::min(r.hi, int64_t{255});
+        if (lo > hi) return {0, 255};
+        return {lo, hi};
+    }
+    return r;
+}
+
+std::optional<int64_t> vr_decide(const VrState& s, const Func& g, const Inst& i, int64_t b) {
+    if (!int_pair(g, i, s.chars)) return std::nullopt;
+    VRange x = vr_at(s, i.a, b), y = vr_at(s, i.b, b);
+    if (vr_same(x, vr_top()) || vr_same(y, vr_top())) return std::nullopt;
+    bool one = x.lo == x.hi && y.lo == y.hi && x.lo == y.lo;
+    bool apart = x.hi < y.lo || x.lo > y.hi;
+    switch (i.opcode) {
+        case Opcode::Lt:
+            if (x.hi < y.lo) return 1;
+            if (x.lo >= y.hi) return 0;
+            return std::nullopt;
+        case Opcode::Ge:
+            if (x.lo >= y.hi) return 1;
+            if (x.hi < y.lo) return 0;
+            return std::nullopt;
+        case Opcode::Le:
+            if (x.hi <= y.lo) return 1;
+            if (x.lo > y.hi) return 0;
+            return std::nullopt;
+        case Opcode::Gt:
+            if (x.lo > y.hi) return 1;
+            if (x.hi <= y.lo) return 0;
+            return std::nullopt;
+        case Opcode::Eq:
+            if (one) return 1;
+            if (apart) return 0;
+            return std::nullopt;
+        case Opcode::Ne:
+            if (apart) return 1;
+            if (one) return 0;
+            return std::nullopt;
+        default: return std::nullopt;
+    }
+}
+
+// A comparison of ints counts too: without a branch or a check it may
+// still be decided.
+bool worth_a_look(const Func& g, bool cmp, bool chars) {
+    for (const Block& b : g.blocks) {
+        if (b.term.kind == TermKind::Branch) return true;
+        for (const Inst& i : b.insts)
+            if (i.site >= 0 || i.opcode == Opcode::Div || i.opcode == Opcode::Rem || (cmp && int_pair(g, i, chars)))
+                return true;
+    }
+    return false;
+}
+
+struct Tables {
+    Ids where, at, preds;
+    std::vector<Ids> in_p, in_e;
+};
+
+Tables tables_of(const Func& g, VrState& s) {
+    size_t nb = g.blocks.size();
+    Tables t;
+    t.where.assign(g.vals.size(), -1);
+    t.at.assign(g.vals.size(), -1);
+    t.preds.assign(nb, 0);
+    t.in_p.resize(nb);
+    t.in_e.resize(nb);
+    s.edge.resize(nb);
+    for (size_t b = 0; b < nb; ++b) {
+        const Block& blk = g.blocks[b];
+        for (size_t k = 0; k < blk.insts.size(); ++k)
+            if (blk.insts[k].dst >= 0) {
+                t.where[blk.insts[k].dst] = int64_t(b);
+                t.at[blk.insts[k].dst] = int64_t(k);
+            }
+        s.edge[b].resize(blk.term.targets.size());
+        for (size_t e = 0; e < blk.term.targets.size(); ++e) {
+            int64_t to = blk.term.targets[e];
+            t.preds[to] += 1;
+            t.in_p[to].push_back(int64_t(b));
+            t.in_e[to].push_back(int64_t(e));
+        }
+    }
+    return t;
+}
+
+void branch_facts(const Func& g, const Tables& t, VrState& s) {
+    for (size_t b = 0; b < g.blocks.size(); ++b) {
+        const Term& term = g.blocks[b].term;
+        if (term.kind != TermKind::Branch || term.cond < 0 || term.targets.size() != 2) continue;
+        int64_t c = term.cond;
+        if (t.where[c] < 0) continue;
+        const Inst& d = g.blocks[t.where[c]].insts[t.at[c]];
+        if (!int_pair(g, d, s.chars)) continue;
+        for (int64_t e = 0; e < 2; ++e) {
+            Opcode op = e == 0 ? d.opcode : negated(d.opcode);
+            if (op == Opcode::Ne) continue;
+            int64_t to = term.targets[e];
+            VrFact one{to, d.a, op, d.b};
+            VrFact two{to, d.b, vr_swap_op(op), d.a};
+            s.edge[b][e].push_back(one);
+            s.edge[b][e].push_back(two);
+            if (t.preds[to] == 1 && to != 0) {
+                s.facts[one.v].push_back(one);
+                s.facts[two.v].push_back(two);
+            }
+        }
+    }
+}
+
+// One visit of block b's parameters: true when one changed.
+bool join_params(const Func& g, const Tables& t, const std::vector<bool>& reached, Ids& grew, VrState& s,
+                 int64_t b) {
+    bool changed = false;
+    const Ids& params = g.blocks[b].params;
+    for (size_t j = 0; j < params.size(); ++j) {
+        int64_t prm = params[j];
+        std::optional<VRange> join;
+        for (size_t x = 0; x < t.in_p[b].size(); ++x) {
+            int64_t p = t.in_p[b][x], e = t.in_e[b][x];
+            if (!reached[p]) continue;
+            const Ids& args = g.blocks[p].term.args[e];
+            if (args.size() < j + 1) continue;
+            int64_t v = args[j];
+            if (!s.has[v]) continue;
+            VRange r = vr_on_edge(s, v, p, e);
+            if (!join) join = r;
+            else join = VRange{std::min(join->lo, r.lo), std::max(join->hi, r.hi)};
+        }
+        if (!join) continue;
+        if (!s.has[prm]) {
+            s.r[prm] = *join;
+            s.has[prm] = true;
+            changed = true;
+            continue;
+        }
+        VRange old = s.r[prm];
+        VRange nr{std::min(join->lo, old.lo), std::max(join->hi, old.hi)};
+        if (vr_same(nr, old)) continue;
+        grew[prm] += 1;
+        if (grew[prm] > VR_WIDEN) {
+            if (nr.lo != old.lo) nr.lo = VR_MIN;
+            if (nr.hi != old.hi) nr.hi = VR_MAX;
+        }
+        s.r[prm] = nr;
+        changed = true;
+    }
+    return changed;
+}
+
+// The fixed point; false when it did not settle within the limit.
+bool settle(const Func& g, const Tables& t, const Ids& order, std::vector<bool>& reached, VrState& s) {
+    int64_t nparams = 0;
+    for (const Block& b : g.blocks) nparams += int64_t(b.params.size());
+    int64_t limit = std::min(8 + (VR_WIDEN + 3) * nparams, VR_ROUNDS);
+    Ids grew(g.vals.size(), 0);
+    reached[0] = true;
+    for (int64_t p : g.blocks[0].params) s.has[p] = true;
+    // What the calls pass; an edge back into the entry would pass more.
+    for (size_t j = 0; t.preds[0] == 0 && j < g.nonneg_params.size() && j < g.params.size(); ++j)
+        if (g.nonneg_params[j]) s.r[size_t(g.params[j])] = {0, VR_MAX};
+    int64_t rounds = 0;
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        if (++rounds > limit) return false;
+        for (int64_t b : order) {
+            if (b != 0) {
+                bool any = false;
+                for (int64_t p : t.in_p[b]) any = any || reached[p];
+                if (!any) continue;
+                if (!reached[b]) {
+                    reached[b] = true;
+                    changed = true;
+                }
+                if (join_params(g, t, reached, grew, s, b)) changed = true;
+            }
+            for (const Inst& i : g.blocks[b].insts) {
+                if (i.dst < 0) continue;
+                VRange r = vr_eval(s, g, i, b);
+                if (!s.has[i.dst] || !vr_same(r, s.r[i.dst])) {
+                    s.r[i.dst] = r;
+                    s.has[i.dst] = true;
+                    changed = true;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool can_drop_site(const Inst& i, const VRange& a, const VRange& b) {
+    switch (i.opcode) {
+        case Opcode::Add:
+        case Opcode::Sub:
+        case Opcode::Mul:
+        case Opcode::Div:
+        case Opcode::Rem: return vr_arith(i.opcode, a, b).safe;
+        case Opcode::Neg: return a.lo > VR_MIN;
+        case Opcode::Shl:
+        case Opcode::Shr: return vr_shift_ok(b);
+        default: return false;
+    }
+}
+
+}  // namespace
+
+void apply_ranges(Func& g, const Doms& dom, const OptSwitches& sw) {
+    bool nocmp = sw.off("vrcmp");
+    bool chars = sw.on("vrchar");
+    if (sw.off("vrange") || g.blocks.empty() || !worth_a_look(g, !nocmp, chars)) return;
+    size_t n = g.vals.size();
+    VrState s;
+    s.r.assign(n, vr_top());
+    s.has.assign(n, false);
+    s.doms = &dom;
+    s.chars = chars;
+    s.facts.resize(n);
+    Tables t = tables_of(g, s);
+    branch_facts(g, t, s);
+    Ids order = rpo(g);
+    std::vector<bool> reached(g.blocks.size(), false);
+    if (!settle(g, t, order, reached, s)) return;
+
+    bool rt = text::starts_with(g.name, "rt.");
+    auto const_of = [&](int64_t v) -> std::optional<int64_t> {
+        if (v < 0 || t.where[v] < 0) return std::nullopt;
+        const Inst& d = g.blocks[t.where[v]].insts[t.at[v]];
+        if (d.opcode != Opcode::Const) return std::nullopt;
+        return d.imm;
+    };
+    for (int64_t b : order) {
+        if (!reached[b]) continue;
+        std::vector<Inst>& insts = g.blocks[b].insts;
+        for (size_t k = 0; k < insts.size(); ++k) {
+            Inst& i = insts[k];
+            VRange a = vr_at(s, i.arg(0), b), c = vr_at(s, i.arg(1), b);
+            if (i.site >= 0 && can_drop_site(i, a, c)) {
+                i.site = -1;
+                if ((i.opcode == Opcode::Add || i.opcode == Opcode::Mul) && i.name.empty()) i.name = "nw";
+            }
+            if (!nocmp && i.dst >= 0) {
+                if (auto d = vr_decide(s, g, i, b)) {
+                    i = packed(i.dst, Opcode::Const, {}, *d, 0.0, "", -1);
+                    continue;
+                }
+            }
+            if (rt || (i.opcode != Opcode::Div && i.opcode != Opcode::Rem) || !i.name.empty()) continue;
+            auto d = const_of(i.b);
+            if (!d || a.lo < 0) continue;
+            if (vr_pow2(*d)) i.name = "nn";
+            else if (*d >= 3) i.name = "nnm";
+        }
+    }
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,356 @@
+// Pure-call elimination: which functions write nothing (and whether they
+// read, return for certain, give a scalar), then calls of them with equal
+// operands shared along the dominator tree and loop-invariant calls moved
+// to the loop's preheader.
+#include <set>
+
+#include "host/text.hpp"
+#include "mir/ir/loops.hpp"
+#include "mir/ir/verify.hpp"
+#include "mir/opt/calls/effects.hpp"
+#include "mir/opt/later.hpp"
+#include "mir/opt/passes.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+bool in_runtime_purecse(const Func& f) { return text::starts_with(f.name, "rt."); }
+
+bool pure_prim(const std::string& name) {
+    static const std::set<std::string> PURE = {"list_addr", "list_at",  "str_addr", "str_at",     "float_bits",
+                                               "bits_float", "target", "global",   "globals_end"};
+    return PURE.count(name) > 0;
+}
+
+bool scalar_ty(const Ty& t) {
+    switch (t.tag) {
+        case TyTag::Int:
+        case TyTag::Float:
+        case TyTag::Bool:
+        case TyTag::Char:
+        case TyTag::F32:
+        case TyTag::Sized: return true;
+        default: return false;
+    }
+}
+
+bool candidate(const Inst& i, const PcEffects& fx) {
+    if (i.opcode != Opcode::Call || i.dst < 0) return false;
+    auto it = fx.find(i.name);
+    return it != fx.end() && it->second.scalar;
+}
+
+// Drops from `set` every member that calls a non-member, until none does.
+void close_over_calls(std::set<std::string>& set, const std::map<std::string, PcFacts>& facts,
+                      const std::vector<std::string>& order) {
+    bool removed = true;
+    while (removed) {
+        removed = false;
+        for (const std::string& name : order) {
+            if (!set.count(name)) continue;
+            for (const std::string& c : facts.at(name).calls)
+                if (!set.count(c)) {
+                    set.erase(name);
+                    removed = true;
+                    break;
+                }
+        }
+    }
+}
+
+std::string call_key(const Inst& i, const Ids& args, const PcEffect& e, int64_t epoch) {
+    std::string k = i.name + "|[";
+    for (size_t j = 0; j < args.size(); ++j) {
+        if (j > 0) k += ", ";
+        k += std::to_string(args[j]);
+    }
+    k += "]";
+    if (!e.noread) k += "|" + std::to_string(epoch);
+    return k;
+}
+
+struct PcWalk {
+    const Func* f = nullptr;
+    const PcEffects* fx = nullptr;
+    std::vector<Ids> kids;
+    Ids preds;
+    Ids idom;
+    std::map<std::string, int64_t> avail;
+    Ids repl;
+    std::vector<std::vector<bool>> gone;
+    Ids end_epoch;
+    int64_t epoch = 0;
+    int64_t next_epoch = 1;
+    bool changed = false;
+};
+
+// Visits block b; gives the keys it added, which leave `avail` once its
+// dominator subtree is done.
+std::vector<std::string> pc_visit(PcWalk& w, int64_t b) {
+    std::vector<std::string> added;
+    if (w.preds[b] == 1 && b != 0 && w.end_epoch[w.idom[b]] >= 0) {
+        w.epoch = w.end_epoch[w.idom[b]];
+    } else {
+        w.epoch = w.next_epoch++;
+    }
+    const std::vector<Inst>& insts = w.f->blocks[b].insts;
+    for (size_t at = 0; at < insts.size(); ++at) {
+        const Inst& i = insts[at];
+        if (candidate(i, *w.fx)) {
+            Ids args = i.operands();
+            for (int64_t& a : args) a = resolve(w.repl, a);
+            std::string key = call_key(i, args, w.fx->at(i.name), w.epoch);
+            auto it = w.avail.find(key);
+            if (it != w.avail.end()) {
+                w.repl[i.dst] = it->second;
+                w.gone[b][at] = true;
+                w.changed = true;
+            } else {
+                w.avail[key] = i.dst;
+                added.push_back(key);
+            }
+        } else if (pc_clobbers(i, *w.fx)) {
+            w.epoch = w.next_epoch++;
+        }
+    }
+    w.end_epoch[b] = w.epoch;
+    return added;
+}
+
+// The dominator-tree walk, with its own stack: a long chain of blocks
+// must not run the compiler out of stack.
+void pc_walk_block(PcWalk& w, int64_t root) {
+    struct Frame {
+        int64_t b;
+        size_t next;
+        std::vector<std::string> added;
+    };
+    std::vector<Frame> stack;
+    stack.push_back({root, 0, pc_visit(w, root)});
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next < w.kids[top.b].size()) {
+            int64_t kid = w.kids[top.b][top.next++];
+            std::vector<std::string> added = pc_visit(w, kid);
+            stack.push_back({kid, 0, std::move(added)});
+            continue;
+        }
+        for (const std::string& k : top.added) w.avail.erase(k);
+        stack.pop_back();
+    }
+}
+
+}  // namespace
+
+bool pc_checked_op(Opcode op) {
+    switch (op) {
+        case Opcode::Add:
+        case Opcode::Sub:
+        case Opcode::Mul:
+        case Opcode::Div:
+        case Opcode::Rem:
+        case Opcode::Neg:
+        case Opcode::Shl:
+        case Opcode::Shr: return true;
+        default: return false;
+    }
+}
+
+PcFacts pc_facts(const Func& f) {
+    PcFacts out;
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts) {
+            if (i.opcode == Opcode::Call) {
+                out.calls.push_back(i.name);
+            } else if (pc_checked_op(i.opcode)) {
+                if (i.site >= 0) out.traps = true;
+            } else if (i.opcode == Opcode::Ftoi || i.opcode == Opcode::Trap || i.opcode == Opcode::Utrap ||
+                       i.opcode == Opcode::Bounds) {
+                out.traps = true;
+            } else if (i.opcode == Opcode::Get || i.opcode == Opcode::Ldx) {
+                out.reads = true;
+                if (i.site >= 0) out.traps = true;
+            } else if (i.opcode == Opcode::Len || i.opcode == Opcode::Cap || i.opcode == Opcode::Data ||
+                       i.opcode == Opcode::Load || i.opcode == Opcode::Vldx) {
+                out.reads = true;
+            } else if (i.opcode == Opcode::Prim) {
+                if (!pure_prim(i.name)) out.writes = true;
+            } else if (!is_pure_inst(i)) {
+                out.writes = true;
+            }
+        }
+    return out;
+}
+
+bool pc_has_loop(const Func& f) {
+    Ids order = rpo(f);
+    Ids at(f.blocks.size(), -1);
+    for (size_t k = 0; k < order.size(); ++k) at[order[k]] = int64_t(k);
+    for (int64_t b : order)
+        for (int64_t t : f.blocks[b].term.targets)
+            if (at[t] <= at[b]) return true;
+    return false;
+}
+
+PcEffects pc_effects(const Module& m) {
+    std::map<std::string, PcFacts> facts;
+    std::vector<std::string> order;
+    std::set<std::string> ro;
+    for (const Func& f : m.funcs) {
+        if (facts.count(f.name)) continue;
+        facts[f.name] = pc_facts(f);
+        order.push_back(f.name);
+        if (!facts[f.name].writes) ro.insert(f.name);
+    }
+    close_over_calls(ro, facts, order);
+    std::set<std::string> noread;
+    for (const std::string& name : ro)
+        if (!facts[name].reads) noread.insert(name);
+    close_over_calls(noread, facts, order);
+    std::map<std::string, bool> loops;
+    for (const Func& f : m.funcs)
+        if (ro.count(f.name) && !facts[f.name].traps && !loops.count(f.name)) loops[f.name] = pc_has_loop(f);
+    std::set<std::string> total;
+    bool added = true;
+    while (added) {
+        added = false;
+        for (const std::string& name : order) {
+            if (total.count(name)) continue;
+            auto it = loops.find(name);
+            if (it == loops.end() || it->second) continue;
+            bool all = true;
+            for (const std::string& c : facts[name].calls) all = all && total.count(c) > 0;
+            if (!all) continue;
+            total.insert(name);
+            added = true;
+        }
+    }
+    PcEffects out;
+    for (const Func& f : m.funcs)
+        if (ro.count(f.name) && !out.count(f.name))
+            out[f.name] = PcEffect{true, noread.count(f.name) > 0, total.count(f.name) > 0, scalar_ty(f.ret)};
+    return out;
+}
+
+bool pc_clobbers(const Inst& i, const PcEffects& fx) {
+    if (i.opcode == Opcode::Call) return !fx.count(i.name);
+    if (pc_checked_op(i.opcode)) return false;
+    switch (i.opcode) {
+        case Opcode::Get:
+        case Opcode::Ldx:
+        case Opcode::Len:
+        case Opcode::Cap:
+        case Opcode::Bounds:
+        case Opcode::Vldx:
+        case Opcode::Data:
+        case Opcode::Load:
+        case Opcode::Ftoi: return false;
+        case Opcode::Prim: return !pure_prim(i.name);
+        default: return !is_pure_inst(i);
+    }
+}
+
+Func pc_cse_calls(const Func& f, const PcEffects& fx) {
+    if (f.blocks.empty()) return f;
+    size_t n = f.blocks.size();
+    Doms dom = dominators(f);
+    Ids order = rpo(f);
+    PcWalk w;
+    w.f = &f;
+    w.fx = &fx;
+    w.kids.resize(n);
+    w.preds.assign(n, 0);
+    w.idom.assign(n, -1);
+    for (int64_t b : order)
+        for (int64_t t : f.blocks[b].term.targets) w.preds[t] += 1;
+    for (int64_t b : order) {
+        if (b == 0) continue;
+        w.idom[b] = dom.idom_of[b];
+        w.kids[w.idom[b]].push_back(b);
+    }
+    w.repl.resize(f.vals.size());
+    for (size_t v = 0; v < w.repl.size(); ++v) w.repl[v] = int64_t(v);
+    w.gone.resize(n);
+    for (size_t b = 0; b < n; ++b) w.gone[b].assign(f.blocks[b].insts.size(), false);
+    w.end_epoch.assign(n, -1);
+    pc_walk_block(w, 0);
+    if (!w.changed) return f;
+
+    Func g = f;
+    for (size_t b = 0; b < n; ++b) {
+        Block& blk = g.blocks[b];
+        std::vector<Inst> out;
+        out.reserve(blk.insts.size());
+        for (size_t at = 0; at < blk.insts.size(); ++at) {
+            if (w.gone[b][at]) continue;
+            Ids args = blk.insts[at].operands();
+            for (int64_t& a : args) a = resolve(w.repl, a);
+            out.push_back(blk.insts[at].with_args(args));
+        }
+        blk.insts = std::move(out);
+        Term& t = blk.term;
+        if (t.cond >= 0) t.cond = resolve(w.repl, t.cond);
+        if (t.value >= 0) t.value = resolve(w.repl, t.value);
+        for (Ids& edge : t.args)
+            for (int64_t& a : edge) a = resolve(w.repl, a);
+    }
+    return g;
+}
+
+Func pc_hoist_calls(const Func& f, const PcEffects& fx) {
+    std::vector<LoopInfo> loops = find_loops(f);
+    if (loops.empty()) return f;
+    Func g = f;
+    for (const LoopInfo& lp : loops) {
+        if (lp.pre < 0) continue;
+        std::vector<Def> defs = defs_of(g);
+        bool clob = false;
+        for (int64_t b : lp.blocks)
+            for (const Inst& i : g.blocks[b].insts) clob = clob || pc_clobbers(i, fx);
+        auto outside = [&](int64_t a) {
+            int64_t db = defs[a].block;
+            return db < 0 || !lp.member[db];
+        };
+        bool moved = true;
+        while (moved) {
+            moved = false;
+            for (int64_t b : lp.blocks) {
+                std::vector<Inst>& insts = g.blocks[b].insts;
+                for (size_t at = 0; at < insts.size();) {
+                    const Inst& i = insts[at];
+                    bool go = candidate(i, fx) && fx.at(i.name).total && (fx.at(i.name).noread || !clob);
+                    if (go)
+                        for (int64_t a : i.operands()) go = go && outside(a);
+                    if (!go) {
+                        ++at;
+                        continue;
+                    }
+                    std::vector<Inst>& pre = g.blocks[lp.pre].insts;
+                    pre.push_back(i);
+                    defs[i.dst] = Def{lp.pre, int64_t(pre.size()) - 1};
+                    insts.erase(insts.begin() + int64_t(at));
+                    moved = true;
+                }
+            }
+        }
+    }
+    return g;
+}
+
+void pure_calls(Module& m) {
+    PcEffects fx = pc_effects(m);
+    bool any = false;
+    for (const Func& f : m.funcs) {
+        if (in_runtime_purecse(f)) continue;
+        for (const Block& b : f.blocks)
+            for (const Inst& i : b.insts) any = any || candidate(i, fx);
+    }
+    if (!any) return;
+    for (Func& f : m.funcs) {
+        if (in_runtime_purecse(f)) continue;
+        f = pc_hoist_calls(pc_cse_calls(f, fx), fx);
+    }
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,258 @@
+// Scalar replacement: a record that "rt.obj_new" makes, whose every word is
+// stored once in the allocating block and that is afterwards only read,
+// copied and passed into struct-typed block parameters, becomes one plain
+// value per word.
+#include <map>
+#include <vector>
+
+#include "mir/opt/passes.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+constexpr int64_t KIND_ALLOC = 1, KIND_COPY = 2, KIND_PARAM = 3;
+constexpr int64_t SLOT_KEY = 32;
+
+int64_t sr_find(const Ids& uf, int64_t r) {
+    while (uf[r] != r) r = uf[r];
+    return r;
+}
+
+int64_t sr_base(const Ids& src, int64_t r) {
+    while (src[r] >= 0) r = src[r];
+    return r;
+}
+
+bool sr_is_struct(const Ty& t) { return t.tag == TyTag::Struct; }
+
+}  // namespace
+
+bool sroa_in(Func& f) {
+    size_t n = f.vals.size();
+    std::map<int64_t, int64_t> consts;
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts)
+            if (i.opcode == Opcode::Const && i.dst >= 0) consts[i.dst] = i.imm;
+
+    Ids kind(n, 0), cblk(n, -1), cslots(n, 0), src(n, -1), uf(n);
+    for (size_t v = 0; v < n; ++v) uf[v] = int64_t(v);
+    bool any = false;
+    for (size_t b = 0; b < f.blocks.size(); ++b)
+        for (const Inst& i : f.blocks[b].insts) {
+            if (i.opcode != Opcode::Call || i.name != "rt.obj_new" || i.dst < 0 || i.n != 2) continue;
+            auto size = consts.find(i.arg(0));
+            auto okind = consts.find(i.arg(1));
+            if (size == consts.end() || okind == consts.end() || okind->second != 4) continue;
+            if (size->second < 0 || size->second % 8 != 0 || size->second > 128) continue;
+            kind[i.dst] = KIND_ALLOC;
+            cblk[i.dst] = int64_t(b);
+            cslots[i.dst] = size->second / 8;
+            any = true;
+        }
+    if (!any) return false;
+    for (size_t b = 1; b < f.blocks.size(); ++b)
+        for (int64_t p : f.blocks[b].params)
+            if (sr_is_struct(f.vals[p])) kind[p] = KIND_PARAM;
+
+    std::vector<bool> gbad(n, false);
+    auto unite = [&](int64_t x, int64_t y) {
+        int64_t rx = sr_find(uf, x), ry = sr_find(uf, y);
+        if (rx != ry) uf[rx] = ry;
+    };
+    for (bool marked = true; marked;) {
+        marked = false;
+        for (const Block& b : f.blocks)
+            for (const Inst& i : b.insts)
+                if (i.opcode == Opcode::Copy && i.dst >= 0 && i.n == 1 && kind[i.arg(0)] > 0 && kind[i.dst] == 0) {
+                    kind[i.dst] = KIND_COPY;
+                    src[i.dst] = i.arg(0);
+                    unite(i.dst, i.arg(0));
+                    marked = true;
+                }
+    }
+    Ids rejects;
+    for (const Block& b : f.blocks) {
+        const Term& t = b.term;
+        for (size_t e = 0; e < t.targets.size(); ++e) {
+            const Ids& params = f.blocks[t.targets[e]].params;
+            for (size_t k = 0; k < params.size() && k < t.args[e].size(); ++k) {
+                int64_t a = t.args[e][k];
+                if (kind[params[k]] == KIND_PARAM) {
+                    if (kind[a] == 0) rejects.push_back(params[k]);
+                    else unite(a, params[k]);
+                } else if (kind[a] > 0) {
+                    rejects.push_back(a);
+                }
+            }
+        }
+        if (t.cond >= 0 && kind[t.cond] > 0) rejects.push_back(t.cond);
+        if (t.value >= 0 && kind[t.value] > 0) rejects.push_back(t.value);
+        for (const Inst& i : b.insts) {
+            if (i.opcode == Opcode::Copy) continue;
+            for (int64_t k = 0; k < i.n; ++k) {
+                int64_t a = i.arg(k);
+                if (kind[a] == 0) continue;
+                if (k == 0 && (i.opcode == Opcode::Load || i.opcode == Opcode::Store)) continue;
+                rejects.push_back(a);
+            }
+        }
+    }
+    auto reject = [&](int64_t v) { gbad[sr_find(uf, v)] = true; };
+    for (int64_t v : rejects) reject(v);
+
+    std::map<int64_t, int64_t> sval, sat;
+    std::map<int64_t, Ty> gty;
+    for (size_t b = 0; b < f.blocks.size(); ++b) {
+        const std::vector<Inst>& insts = f.blocks[b].insts;
+        for (size_t p = 0; p < insts.size(); ++p) {
+            const Inst& i = insts[p];
+            if (i.opcode != Opcode::Store || i.n < 2 || kind[i.arg(0)] == 0) continue;
+            int64_t a = sr_base(src, i.arg(0));
+            int64_t k = i.imm / 8, key = a * SLOT_KEY + k;
+            if (kind[a] != KIND_ALLOC || cblk[a] != int64_t(b) || i.imm % 8 != 0 || k < 0 || k >= cslots[a] ||
+                sval.count(key)) {
+                reject(a);
+                continue;
+            }
+            sval[key] = i.arg(1);
+            sat[key] = int64_t(p);
+        }
+    }
+    Ids gslots(n, 0);
+    std::vector<bool> gseen(n, false);
+    for (size_t a = 0; a < n; ++a) {
+        if (kind[a] != KIND_ALLOC) continue;
+        int64_t g = sr_find(uf, int64_t(a));
+        if (!gseen[g]) {
+            gseen[g] = true;
+            gslots[g] = cslots[a];
+        } else if (cslots[a] != gslots[g]) {
+            gbad[g] = true;
+        }
+        for (int64_t k = 0; k < cslots[a]; ++k) {
+            auto sv = sval.find(int64_t(a) * SLOT_KEY + k);
+            if (sv == sval.end()) {
+                gbad[g] = true;
+                continue;
+            }
+            const Ty& t = f.vals[sv->second];
+            auto gt = gty.find(g * SLOT_KEY + k);
+            if (gt == gty.end()) gty.emplace(g * SLOT_KEY + k, t);
+            else if (gt->second.name() != t.name()) gbad[g] = true;
+        }
+    }
+    for (size_t v = 0; v < n; ++v)
+        if (kind[v] > 0 && gslots[sr_find(uf, int64_t(v))] == 0) reject(int64_t(v));
+    for (size_t b = 0; b < f.blocks.size(); ++b) {
+        const std::vector<Inst>& insts = f.blocks[b].insts;
+        for (size_t p = 0; p < insts.size(); ++p) {
+            const Inst& i = insts[p];
+            if (i.opcode != Opcode::Load || i.n < 1 || kind[i.arg(0)] == 0) continue;
+            int64_t a = sr_base(src, i.arg(0)), g = sr_find(uf, a), k = i.imm / 8;
+            if (i.imm % 8 != 0 || k < 0 || k >= gslots[g]) {
+                gbad[g] = true;
+                continue;
+            }
+            if (gbad[g]) continue;
+            auto gt = gty.find(g * SLOT_KEY + k);
+            if (i.dst < 0 || gt == gty.end() || f.vals[i.dst].name() != gt->second.name()) {
+                gbad[g] = true;
+                continue;
+            }
+            if (kind[a] == KIND_ALLOC && cblk[a] == int64_t(b) && int64_t(p) < sat[a * SLOT_KEY + k]) gbad[g] = true;
+        }
+    }
+    auto lives = [&](int64_t v) { return kind[v] > 0 && !gbad[sr_find(uf, v)]; };
+
+    int64_t live = 0;
+    std::map<int64_t, int64_t> newp;
+    Func g = f;
+    for (size_t v = 0; v < n; ++v) {
+        if (!lives(int64_t(v))) continue;
+        int64_t grp = sr_find(uf, int64_t(v));
+        if (kind[v] == KIND_ALLOC) ++live;
+        if (kind[v] != KIND_PARAM) continue;
+        for (int64_t k = 0; k < gslots[grp]; ++k) newp[int64_t(v) * SLOT_KEY + k] = new_val(g, gty.at(grp * SLOT_KEY + k));
+    }
+    if (live == 0) return false;
+
+    Ids repl(g.vals.size());
+    for (size_t v = 0; v < repl.size(); ++v) repl[v] = int64_t(v);
+    auto slot_of = [&](int64_t base, int64_t k) {
+        int64_t key = base * SLOT_KEY + k;
+        return kind[base] == KIND_ALLOC ? sval.at(key) : newp.at(key);
+    };
+    std::vector<std::vector<bool>> gone(f.blocks.size());
+    for (size_t b = 0; b < f.blocks.size(); ++b) {
+        const std::vector<Inst>& insts = f.blocks[b].insts;
+        gone[b].assign(insts.size(), false);
+        for (size_t p = 0; p < insts.size(); ++p) {
+            const Inst& i = insts[p];
+            if (i.opcode == Opcode::Call && i.name == "rt.obj_new" && i.dst >= 0 && kind[i.dst] == KIND_ALLOC &&
+                lives(i.dst))
+                gone[b][p] = true;
+            if (i.opcode == Opcode::Copy && i.dst >= 0 && kind[i.dst] == KIND_COPY && lives(i.dst)) gone[b][p] = true;
+            if ((i.opcode == Opcode::Load || i.opcode == Opcode::Store) && i.n >= 1 && kind[i.arg(0)] > 0) {
+                int64_t base = sr_base(src, i.arg(0));
+                if (!lives(base)) continue;
+                gone[b][p] = true;
+                if (i.opcode == Opcode::Load) repl[i.dst] = slot_of(base, i.imm / 8);
+            }
+        }
+    }
+    auto res = [&](int64_t x) { return resolve(repl, x); };
+    for (size_t b = 0; b < f.blocks.size(); ++b) {
+        const Block& ob = f.blocks[b];
+        Block& nb = g.blocks[b];
+        Ids params, extra;
+        for (int64_t p : ob.params) {
+            if (kind[p] == KIND_PARAM && lives(p)) {
+                for (int64_t k = 0; k < gslots[sr_find(uf, p)]; ++k) extra.push_back(newp.at(p * SLOT_KEY + k));
+            } else {
+                params.push_back(p);
+            }
+        }
+        params.insert(params.end(), extra.begin(), extra.end());
+        nb.params = params;
+        std::vector<Inst> insts;
+        for (size_t p = 0; p < ob.insts.size(); ++p) {
+            if (gone[b][p]) continue;
+            Ids args = ob.insts[p].operands();
+            for (int64_t& a : args) a = res(a);
+            insts.push_back(ob.insts[p].with_args(args));
+        }
+        nb.insts = std::move(insts);
+        Term& t = nb.term;
+        if (t.cond >= 0) t.cond = res(t.cond);
+        if (t.value >= 0) t.value = res(t.value);
+        for (size_t e = 0; e < t.targets.size(); ++e) {
+            const Ids& tparams = f.blocks[t.targets[e]].params;
+            Ids stay, side;
+            const Ids& oargs = ob.term.args[e];
+            for (size_t k = 0; k < oargs.size(); ++k) {
+                int64_t p = k < tparams.size() ? tparams[k] : -1;
+                if (p >= 0 && kind[p] == KIND_PARAM && lives(p)) {
+                    int64_t base = sr_base(src, oargs[k]);
+                    for (int64_t s = 0; s < gslots[sr_find(uf, p)]; ++s) side.push_back(res(slot_of(base, s)));
+                } else {
+                    stay.push_back(res(oargs[k]));
+                }
+            }
+            stay.insert(stay.end(), side.begin(), side.end());
+            t.args[e] = std::move(stay);
+        }
+    }
+    if (!g.blocks.empty()) g.params = g.blocks[0].params;
+    f = std::move(g);
+    return true;
+}
+
+void sroa_step(Func& f, Pipe& p) {
+    merge_blocks_in(f);
+    // A record put into another one is freed for replacement once the
+    // outer one is gone.
+    for (int round = 0; round < 4 && sroa_in(f); ++round) p.at.changed = true;
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,196 @@
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "mir/opt/passes.hpp"
+#include "mir/opt/bounds/ranges.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+const int64_t MAX = std::numeric_limits<int64_t>::max();
+const int64_t MIN = std::numeric_limits<int64_t>::min();
+// The largest magnitude whose square still fits.
+const int64_t MUL_MAX = 3037000499;
+
+// One integer operand c: the folded result, or none to keep the instruction.
+std::optional<Inst> fold_int1(const Inst& i, int64_t c) {
+    switch (i.opcode) {
+        case Opcode::Neg:
+            if (c == MIN) return std::nullopt;
+            return konst(i.dst, -c);
+        case Opcode::Not: return konst(i.dst, 1 - c);
+        case Opcode::Bnot: return konst(i.dst, ~c);
+        case Opcode::Itof: return fkonst(i.dst, static_cast<double>(c));
+        default: return std::nullopt;  // every other opcode stays
+    }
+}
+
+bool holds(Rel r, int64_t a, int64_t b) {
+    switch (r) {
+        case Rel::Eq: return a == b;
+        case Rel::Ne: return a != b;
+        case Rel::Lt: return a < b;
+        case Rel::Le: return a <= b;
+        case Rel::Gt: return a > b;
+        case Rel::Ge: return a >= b;
+        case Rel::None: break;
+    }
+    return false;
+}
+
+std::optional<int64_t> fold_int2(const Inst& i, int64_t a, int64_t b) {
+    if (Rel r = int_rel(i.opcode); r != Rel::None) return holds(r, a, b);
+    switch (i.opcode) {
+        case Opcode::Add:
+            if ((b >= 0 && a <= MAX - b) || (b < 0 && a >= MIN - b)) return a + b;
+            return std::nullopt;
+        case Opcode::Sub:
+            if ((b <= 0 && a <= MAX + b) || (b > 0 && a >= MIN + b)) return a - b;
+            return std::nullopt;
+        case Opcode::Mul:
+            // Only small factors: the bound is cheap and keeps every fold exact.
+            if (a >= -MUL_MAX && a <= MUL_MAX && b >= -MUL_MAX && b <= MUL_MAX) return a * b;
+            return std::nullopt;
+        case Opcode::Band: return a & b;
+        case Opcode::Bor: return a | b;
+        case Opcode::Bxor: return a ^ b;
+        default: return std::nullopt;
+    }
+}
+
+std::optional<double> fold_float2(const Inst& i, double a, double b) {
+    switch (i.opcode) {
+        case Opcode::Fadd: return a + b;
+        case Opcode::Fsub: return a - b;
+        case Opcode::Fmul: return a * b;
+        // A zero divisor of either sign stays for the run time to decide.
+        case Opcode::Fdiv:
+            if (b != 0.0) return a / b;
+            return std::nullopt;
+        default: return std::nullopt;
+    }
+}
+
+double flip_sign(double x) { return std::bit_cast<double>(std::bit_cast<uint64_t>(x) ^ (uint64_t(1) << 63)); }
+
+int64_t new_int_val(Func& g, Folder& fo) {
+    int64_t v = static_cast<int64_t>(g.vals.size());
+    g.vals.push_back(Ty::Int());
+    g.names.push_back("");
+    fo.defs.push_back(-1);
+    return v;
+}
+
+}  // namespace
+
+Inst konst(int64_t dst, int64_t n) {
+    Inst i = inst(dst, Opcode::Const, {});
+    i.imm = n;
+    return i;
+}
+
+Inst fkonst(int64_t dst, double x) {
+    Inst i = inst(dst, Opcode::Fconst, {});
+    i.fimm = x;
+    return i;
+}
+
+const Inst* Folder::def(int64_t v) const {
+    if (v < 0 || v >= static_cast<int64_t>(defs.size()) || defs[v] < 0) return nullptr;
+    return &insts[defs[v]];
+}
+
+std::optional<int64_t> Folder::int_of(int64_t v) const {
+    const Inst* d = def(v);
+    if (!d || d->opcode != Opcode::Const) return std::nullopt;
+    return d->imm;
+}
+
+std::optional<double> Folder::float_of(int64_t v) const {
+    const Inst* d = def(v);
+    if (!d || d->opcode != Opcode::Fconst) return std::nullopt;
+    return d->fimm;
+}
+
+std::optional<int64_t> Folder::int_value(const Inst& i) const {
+    auto a = int_of(i.a), b = int_of(i.b);
+    if (!a || !b) return std::nullopt;
+    return fold_int2(i, *a, *b);
+}
+
+std::optional<double> Folder::float_value(const Inst& i) const {
+    auto a = float_of(i.a), b = float_of(i.b);
+    if (!a || !b) return std::nullopt;
+    return fold_float2(i, *a, *b);
+}
+
+std::optional<int64_t> Folder::low_bits(int64_t v) const {
+    const Inst* d = def(v);
+    if (!d || d->opcode != Opcode::Rem) return std::nullopt;
+    auto p = int_of(d->b);
+    if (!p || *p < 2 || (*p & (*p - 1)) != 0) return std::nullopt;
+    return *p - 1;
+}
+
+std::vector<Inst> Folder::rewrite(Func& g, const Inst& i) {
+    Inst r = i;
+    if (i.n == 1) {
+        if (auto c = int_of(i.a)) {
+            if (auto folded = fold_int1(i, *c)) r = *folded;
+            // A conversion of a constant (a char's code) is the constant,
+            // which the back ends can take as an immediate.
+            if (i.opcode == Opcode::Copy && i.dst >= 0) r = konst(i.dst, *c);
+        } else if (auto x = float_of(i.a); x && i.opcode == Opcode::Fneg) {
+            r = fkonst(i.dst, flip_sign(*x));
+        }
+    } else if (i.n == 2) {
+        if (auto v = int_value(i)) {
+            r = konst(i.dst, *v);
+        } else if (auto x = float_value(i)) {
+            r = fkonst(i.dst, *x);
+        } else if (i.opcode == Opcode::Div || i.opcode == Opcode::Rem) {
+            // MIN / -1 overflows, so only that division keeps its check.
+            auto d = int_of(i.b);
+            if (d && *d != 0 && (i.opcode == Opcode::Rem || *d != -1)) r.site = -1;
+        } else if ((i.opcode == Opcode::Eq || i.opcode == Opcode::Ne) && int_of(i.b) == 0) {
+            if (auto mask = low_bits(i.a)) {
+                // x rem 2^k == 0 exactly when the low k bits of x are clear.
+                int64_t x = def(i.a)->a;
+                int64_t m = new_int_val(g, *this);
+                int64_t low = new_int_val(g, *this);
+                return {konst(m, *mask), inst(low, Opcode::Band, {x, m}), i.with_args({low, i.b})};
+            }
+        }
+    }
+    if (r.dst >= 0) {
+        defs[r.dst] = static_cast<int64_t>(insts.size());
+        insts.push_back(r);
+    }
+    return {r};
+}
+
+void fold_in(Func& g, const OptSwitches& sw) {
+    Folder fo;
+    fo.defs.assign(g.vals.size(), -1);
+    for (const Block& b : g.blocks) {
+        for (const Inst& i : b.insts) {
+            if (i.dst >= 0) fo.defs[i.dst] = static_cast<int64_t>(fo.insts.size());
+            fo.insts.push_back(i);
+        }
+    }
+    for (Block& b : g.blocks) {
+        std::vector<Inst> out;
+        out.reserve(b.insts.size());
+        for (const Inst& i : b.insts)
+            for (Inst& r : fo.rewrite(g, i)) out.push_back(std::move(r));
+        b.insts = std::move(out);
+    }
+    Doms dom = dominators(g);
+    drop_bounded(g, fo, dom);
+    apply_ranges(g, dom, sw);
+    cse(g, dom, sw.on("copyprop"));
+}
+
+}  // namespace zyl::mir

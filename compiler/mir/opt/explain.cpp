@@ -1,0 +1,332 @@
+// Performance remarks of one explained function: per loop, what happened to
+// its bounds checks and why, whether a vector kernel took it, and which
+// calls stayed calls. Lines are "perf", path, line, kind and text, apart by
+// tabs; `zyl perf --explain` groups and prints them.
+#include <algorithm>
+#include <set>
+
+#include "host/text.hpp"
+#include "mir/opt/bounds/bce.hpp"
+#include "mir/opt/later.hpp"
+#include "mir/opt/passes.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+struct RkPlace {
+    int64_t rk_file = 0;
+    int64_t rk_line = 0;
+};
+
+struct RkShape {
+    std::string rk_kind;
+    int64_t rk_k = 0;
+};
+
+std::string tick_remarks(const std::string& s) { return "`" + s + "`"; }
+
+std::string rk_name(const Func& f, int64_t v) {
+    if (v >= 0 && v < int64_t(f.names.size()) && !f.names[v].empty()) return f.names[v];
+    return "a list";
+}
+
+std::string rk_index_text(const Func& f, const std::vector<Def>& defs, int64_t v, int64_t depth) {
+    if (v >= 0 && v < int64_t(f.names.size()) && !f.names[v].empty()) return f.names[v];
+    auto i = v >= 0 ? inst_of(f, defs, v) : std::nullopt;
+    if (!i) return "the index";
+    if (i->opcode == Opcode::Const) return std::to_string(i->imm);
+    if (depth <= 0) return "an expression";
+    if ((i->opcode == Opcode::Add || i->opcode == Opcode::Sub) && i->n >= 2)
+        return rk_index_text(f, defs, i->a, depth - 1) + (i->opcode == Opcode::Add ? " + " : " - ") +
+               rk_index_text(f, defs, i->b, depth - 1);
+    return "an expression";
+}
+
+RkShape rk_shape(const Func& f, const std::vector<Def>& defs, int64_t v) {
+    auto i = v >= 0 ? inst_of(f, defs, v) : std::nullopt;
+    if (!i) return {"plain", 0};
+    switch (i->opcode) {
+        case Opcode::Add:
+            if (auto k = i->n >= 2 ? const_of(f, defs, i->b) : std::nullopt) return {"off", *k};
+            return {"sum", 0};
+        case Opcode::Sub:
+            // A constant of the smallest int has no negation; call it a sum.
+            if (auto k = i->n >= 2 ? const_of(f, defs, i->b) : std::nullopt)
+                if (*k != INT64_MIN) return {"off", -*k};
+            return {"sum", 0};
+        case Opcode::Mul:
+        case Opcode::Shl: return {"stride", 0};
+        case Opcode::Get:
+        case Opcode::Ldx: return {"data", 0};
+        case Opcode::Call: return {"call", 0};
+        default: return {"other", 0};
+    }
+}
+
+RkBlocker rk_blocker(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp, const Inst& i) {
+    int64_t list = i.a;
+    std::string name = rk_name(f, list);
+    std::string shown = tick_remarks(name + "[" + rk_index_text(f, defs, i.b, 2) + "]");
+    RkBlocker out;
+    out.rk_site = i.site;
+    for (int64_t b : lp.blocks)
+        for (const Inst& j : f.blocks.at(b).insts) {
+            if (j.opcode != Opcode::Call && j.opcode != Opcode::Prim) continue;
+            Ids ops = j.operands();
+            if (std::find(ops.begin(), ops.end(), list) == ops.end()) continue;
+            if (j.opcode == Opcode::Call && is_push(j.name)) {
+                out.rk_what = shown + ": " + tick_remarks(name) + " is pushed to in the loop, so its length isn't fixed (native.bce.1)";
+                out.rk_fix = "read from one list and push to another";
+            } else {
+                out.rk_what = shown + ": " + tick_remarks(name) + " is passed to " + tick_remarks(j.name) + ", which may resize it (native.bce.1)";
+                out.rk_fix = "pass what the call needs (such as " + tick_remarks(name + ".len()") +
+                             ") instead of the list, or call it outside the loop";
+            }
+            return out;
+        }
+    RkShape s = rk_shape(f, defs, i.b);
+    if (s.rk_kind == "off" && s.rk_k > 0) {
+        std::string k = std::to_string(s.rk_k);
+        out.rk_what = shown + " reaches " + k + " past the counter, which the loop bound doesn't cover (native.bce.8)";
+        out.rk_fix = "stop the loop " + k + " earlier (" + tick_remarks("for i in 0..n - " + k) + ") so that " + tick_remarks("i + " + k) +
+                     " stays below " + tick_remarks("n");
+    } else if (s.rk_kind == "off" && s.rk_k < 0) {
+        std::string k = std::to_string(-s.rk_k);
+        out.rk_what = shown + " reaches " + k + " below the counter, so the first iterations may be negative (native.bce.8)";
+        out.rk_fix = "start the loop at " + k + " (" + tick_remarks("for i in " + k + "..n") + ")";
+    } else if (s.rk_kind == "stride") {
+        out.rk_what = shown + " multiplies the counter, and only a constant step is tracked (native.bce.9)";
+        out.rk_fix = "step the counter (`i += s`, with `s` unchanged in the loop) instead of multiplying it";
+    } else if (s.rk_kind == "data") {
+        out.rk_what = shown + ": the index is read from a list, so no bound on it is known";
+    } else if (s.rk_kind == "call") {
+        out.rk_what = shown + ": the index is a call's result";
+    } else if (s.rk_kind == "sum") {
+        out.rk_what = shown + ": the index adds two values that change in the loop";
+    } else {
+        out.rk_what = shown + ": the loop's bound isn't tied to the length of " + tick_remarks(name) + " (native.bce.1)";
+        out.rk_fix = "bound the loop by the list: " + tick_remarks("for i in 0.." + name + ".len()");
+    }
+    return out;
+}
+
+std::optional<RkPlace> rk_place(const Func& f, const LoopInfo& lp, const std::vector<Site>& sites,
+                                const std::string& name) {
+    std::optional<RkPlace> own, any;
+    for (int64_t b : lp.blocks)
+        for (const Inst& i : f.blocks.at(b).insts) {
+            if (i.site < 0 || i.site >= int64_t(sites.size())) continue;
+            const Site& s = sites[i.site];
+            if (s.line <= 0) continue;
+            if (s.func == name && (!own || s.line < own->rk_line)) own = RkPlace{s.file, s.line};
+            if (!any || s.line < any->rk_line) any = RkPlace{s.file, s.line};
+        }
+    return own ? own : any;
+}
+
+RkPlace rk_unplaced(const std::vector<Site>& sites, const std::string& name, int64_t header) {
+    RkPlace p{0, -(header + 1)};
+    for (const Site& s : sites)
+        if (s.func == name) {
+            p.rk_file = s.file;
+            break;
+        }
+    return p;
+}
+
+int64_t rk_depth(const std::vector<LoopInfo>& loops, const LoopInfo& lp) {
+    int64_t n = 0;
+    for (const LoopInfo& o : loops) n += o.header != lp.header && o.member.at(lp.header) ? 1 : 0;
+    return n;
+}
+
+int64_t rk_accesses(const Func& f, const LoopInfo& lp) {
+    int64_t n = 0;
+    for (int64_t b : lp.blocks)
+        for (const Inst& i : f.blocks.at(b).insts)
+            if ((i.opcode == Opcode::Get || i.opcode == Opcode::Set) && i.a >= 0 && is_list(f.vals.at(i.a))) n += 1;
+    return n;
+}
+
+std::string rk_line_of(const std::vector<std::string>& files, const RkPlace& p, const std::string& kind,
+                       const std::string& text) {
+    std::string path = p.rk_file >= 0 && p.rk_file < int64_t(files.size()) ? files[p.rk_file] : "?";
+    std::string t = text;
+    std::replace(t.begin(), t.end(), '\t', ' ');
+    return "perf\t" + path + "\t" + std::to_string(p.rk_line) + "\t" + kind + "\t" + t;
+}
+
+std::vector<std::string> rk_kernels(const Func& f) {
+    std::vector<std::string> out;
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts)
+            if (i.opcode == Opcode::Call && text::starts_with(i.name, "rt.vec_") &&
+                std::find(out.begin(), out.end(), i.name) == out.end())
+                out.push_back(i.name);
+    return out;
+}
+
+int64_t inst_count(const Func& f) {
+    int64_t n = 0;
+    for (const Block& b : f.blocks) n += int64_t(b.insts.size());
+    return n;
+}
+
+std::string rk_inline_why(const std::vector<Func>& funcs, const std::string& caller, const std::string& callee) {
+    if (callee == caller) return "it is recursive";
+    const Func* fn = nullptr;
+    for (const Func& f : funcs)
+        if (f.name == callee) {
+            fn = &f;
+            break;
+        }
+    if (!fn) return "its body isn't in the program (an external or runtime call)";
+    for (const Block& b : fn->blocks)
+        for (const Inst& i : b.insts)
+            if (i.opcode == Opcode::Call || i.opcode == Opcode::Icall)
+                return "it calls other functions; only leaf functions are inlined";
+    for (const Block& b : fn->blocks)
+        for (int64_t t : b.term.targets)
+            if (t == 0) return "it loops";
+    int64_t n = inst_count(*fn);
+    if (n > 40) return "it has " + std::to_string(n) + " instructions, over the limit of 40";
+    return "the caller's inline budget (64 calls) was spent";
+}
+
+}  // namespace
+
+std::vector<RkBlocker> rk_blockers(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp) {
+    std::vector<RkBlocker> out;
+    std::set<int64_t> seen;
+    for (int64_t b : lp.blocks)
+        for (const Inst& i : f.blocks.at(b).insts) {
+            if ((i.opcode != Opcode::Get && i.opcode != Opcode::Set) || i.site < 0 || seen.count(i.site)) continue;
+            if (i.a < 0 || !is_list(f.vals.at(i.a))) continue;
+            seen.insert(i.site);
+            out.push_back(rk_blocker(f, defs, lp, i));
+        }
+    return out;
+}
+
+std::vector<std::string> rk_explain(const std::string& name, const Func& before, const Func& xf, const Func& after,
+                                    const std::vector<std::string>& note_lines, const Module& m) {
+    std::vector<std::string> out;
+    std::vector<RkNote> notes;
+    for (const std::string& l : note_lines)
+        if (auto n = note_of(l)) notes.push_back(*n);
+    std::vector<std::string> kernels = rk_kernels(after);
+    if (!kernels.empty()) {
+        std::string names;
+        for (const std::string& k : kernels) names += (names.empty() ? "" : ", ") + k;
+        out.push_back(rk_line_of(m.files, RkPlace{0, 0}, "func",
+                                 "vector kernels: " + names +
+                                     " (native.vec.1, native.vec.2); loops that were rewritten run in them"));
+    }
+    bool reordered = before.blocks.size() != xf.blocks.size();
+    if (xf.blocks.empty()) return out;
+    // The lines of the loops that map vectorisation or store pairing run in
+    // vector instructions. A vector loop carries no checked access; it is
+    // placed by the checked loop that its guard falls back to, found walking
+    // back from it through the loops the optimizer made (a peel, a copy:
+    // loops without a site) but into no loop of the source.
+    std::set<int64_t> packed;
+    {
+        std::vector<LoopInfo> al = find_loops(after);
+        size_t nb = after.blocks.size();
+        std::vector<bool> vec_loop(al.size(), false);
+        std::vector<Ids> preds(nb);
+        for (size_t b = 0; b < nb; ++b)
+            for (int64_t t : after.blocks[b].term.targets) preds.at(t).push_back(int64_t(b));
+        for (size_t k = 0; k < al.size(); ++k)
+            for (int64_t b : al[k].blocks)
+                for (const Inst& i : after.blocks.at(b).insts)
+                    vec_loop[k] = vec_loop[k] || (i.dst >= 0 && after.vals.at(i.dst).is_vec());
+        std::vector<std::optional<RkPlace>> places;
+        for (const LoopInfo& o : al) places.push_back(rk_place(after, o, m.sites, name));
+        for (size_t k = 0; k < al.size(); ++k) {
+            if (!vec_loop[k]) continue;
+            const LoopInfo& v = al[k];
+            auto apart = [&](const LoopInfo& o) { return !o.member.at(v.header); };
+            std::optional<RkPlace> p;
+            std::vector<bool> seen(nb, false);
+            Ids work = preds.at(v.header);
+            for (size_t w = 0; w < work.size() && w < 256 && !p; ++w) {
+                int64_t b = work[w];
+                if (seen.at(b) || v.member.at(b)) continue;
+                seen[b] = true;
+                bool inside = false;
+                for (size_t j = 0; j < al.size(); ++j) inside = inside || (places[j] && apart(al[j]) && al[j].member.at(b));
+                if (inside) continue;
+                for (int64_t t : after.blocks[b].term.targets)
+                    for (size_t j = 0; j < al.size() && !p; ++j)
+                        if (!vec_loop[j] && apart(al[j]) && al[j].header == t) p = places[j];
+                for (int64_t q : preds.at(b)) work.push_back(q);
+            }
+            if (p) packed.insert(p->rk_line);
+        }
+
+    }
+    std::vector<LoopInfo> loops = find_loops(xf);
+    for (const LoopInfo& lp : loops) {
+        RkPlace place = rk_place(xf, lp, m.sites, name).value_or(rk_unplaced(m.sites, name, lp.header));
+        auto line = [&](const std::string& kind, const std::string& text) {
+            out.push_back(rk_line_of(m.files, place, kind, text));
+        };
+        bool inner = is_innermost(loops, lp);
+        line("loop", std::string(inner ? "innermost" : "outer") + ", nesting depth " +
+                         std::to_string(rk_depth(loops, lp) + 1));
+        int64_t key = rk_key(xf, lp);
+        const RkNote* found = nullptr;
+        // Only innermost loops are examined; an outer loop shares its
+        // smallest site with an inner one but never has a note of its own.
+        if (key >= 0 && inner)
+            for (const RkNote& n : notes)
+                if (n.rk_key == key) found = &n;
+        if (rk_accesses(xf, lp) == 0 && inner) {
+            line("bce", "none to remove: the loop has no list access");
+        } else if (found && found->rk_fast) {
+            line("bce", "removed behind one guard; when the guard fails the checked loop runs and traps at the same "
+                        "access (native.bce.1)");
+        } else if (found && !found->rk_counted) {
+            line("bce", "stay: " + found->rk_why);
+        } else if (found) {
+            line("bce", "stay: no list access in this loop was proven in range");
+            for (const RkBlocker& b : found->rk_blockers) {
+                int64_t l = b.rk_site >= 0 && b.rk_site < int64_t(m.sites.size()) ? m.sites[b.rk_site].line : 0;
+                line("bce", "line " + std::to_string(l) + ": " + b.rk_what);
+                if (!b.rk_fix.empty()) line("fix", "line " + std::to_string(l) + ": " + b.rk_fix);
+            }
+        } else if (inner) {
+            line("bce", "not analysed (ZYL_OPT_OFF names bce, or this loop is a copy the optimizer made)");
+        } else {
+            line("bce", "outer loop: checks are removed in the innermost loops (native.bce.1)");
+        }
+        if (inner && packed.count(place.rk_line))
+            line("vec", "yes: the loop runs in vector instructions, two or four elements at a time, and the "
+                        "scalar loop does the rest");
+        else if (inner && kernels.empty())
+            line("vec", reordered ? "scalar: the loop nest was reordered (native.bce.13) but no kernel matched; "
+                                    "kernels exist for `y[i] += a * x[i]` and escape-time loops"
+                                  : "scalar: no kernel matched; kernels exist for `y[i] += a * x[i]` and escape-time "
+                                    "loops (native.vec.1, native.vec.2)");
+        std::vector<std::string> callees;
+        for (int64_t b : lp.blocks)
+            for (const Inst& i : xf.blocks.at(b).insts)
+                if (i.opcode == Opcode::Call && !text::starts_with(i.name, "rt.") &&
+                    std::find(callees.begin(), callees.end(), i.name) == callees.end())
+                    callees.push_back(i.name);
+        if (inner && callees.empty()) line("inline", "no calls left in the loop");
+        for (const std::string& c : callees)
+            line("inline", tick_remarks(c) + " is called, not inlined: " + rk_inline_why(m.funcs, name, c) + " (ADR 0391)");
+    }
+    return out;
+}
+
+void explain_step(Func& f, Pipe& p) {
+    if (!p.at.explaining) return;
+    std::vector<std::string> lines = rk_explain(p.at.before.name, p.at.before, p.at.reshaped, f, p.at.notes, p.m);
+    p.m.remarks.insert(p.m.remarks.end(), lines.begin(), lines.end());
+}
+
+}  // namespace zyl::mir

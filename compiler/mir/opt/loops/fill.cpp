@@ -1,0 +1,220 @@
+// Fill loops: a two-block counted loop whose body only stores one
+// loop-invariant value at consecutive elements becomes one call of the
+// "rt.fill" kernel, behind a test in the preheader that skips it when the
+// range is empty.
+#include <optional>
+
+#include "mir/ir/loops.hpp"
+#include "mir/opt/later.hpp"
+#include "mir/opt/passes.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+// Loops rewritten per function at most.
+constexpr int64_t FILL_MAX = 8;
+
+int64_t fill_subst(int64_t v, int64_t p, int64_t x, int64_t r, int64_t y) {
+    if (v == p && x >= 0) return x;
+    if (r >= 0 && v == r && y >= 0) return y;
+    return v;
+}
+
+Ids fill_subst_list(const Ids& vs, int64_t p, int64_t x, int64_t r, int64_t y) {
+    Ids out;
+    out.reserve(vs.size());
+    for (int64_t v : vs) out.push_back(fill_subst(v, p, x, r, y));
+    return out;
+}
+
+bool defined_in(const std::vector<Def>& defs, int64_t v, int64_t b) {
+    return v >= 0 && size_t(v) < defs.size() && defs[v].block == b && defs[v].at >= 0;
+}
+
+// Whether a block outside the loop reads v.
+bool used_outside(const Func& f, const LoopInfo& lp, int64_t v) {
+    for (size_t b = 0; b < f.blocks.size(); ++b) {
+        if (lp.member[b]) continue;
+        for (const Inst& i : f.blocks[b].insts)
+            for (int64_t o : i.operands())
+                if (o == v) return true;
+        for (int64_t o : f.blocks[b].term.uses())
+            if (o == v) return true;
+    }
+    return false;
+}
+
+std::optional<Func> fill_one(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp,
+                             const CountedLoop& c, bool polls) {
+    int64_t h = lp.header, bb = c.body, pre = lp.pre;
+    if (!lp.member[bb] || c.step != -1 || c.q != -1) return std::nullopt;
+    const Block& hb = f.blocks[h];
+    const Block& body = f.blocks[bb];
+    if (!body.params.empty() || body.term.kind != TermKind::Jump || body.term.targets[0] != h) return std::nullopt;
+    // A poll ahead of the test goes with the loop: the kernel's stores stay
+    // within storage that exists, as a loop over a list's elements does.
+    size_t at = polls && hb.insts.size() == 2 && hb.insts[0].opcode == Opcode::Call && is_poll(hb.insts[0].name);
+    if (hb.insts.size() != at + 1 || hb.params.size() > 2 || !hb.term.args.at(0).empty()) return std::nullopt;
+    if (f.blocks[pre].term.kind != TermKind::Jump) return std::nullopt;
+    int64_t r = -1, rk = -1;
+    if (hb.params.size() == 2) {
+        rk = c.k == 0 ? 1 : 0;
+        r = hb.params[rk];
+    }
+    const Ids& latch = body.term.args.at(0);
+    int64_t inc = nth(latch, c.k);
+    if (!defined_in(defs, inc, bb) || f.blocks[bb].insts[defs[inc].at].site >= 0) return std::nullopt;
+    int64_t rinc = -1;
+    if (r >= 0) {
+        rinc = nth(latch, rk);
+        if (!defined_in(defs, rinc, bb)) return std::nullopt;
+        const Inst& ri = body.insts[defs[rinc].at];
+        if (ri.opcode != Opcode::Add || ri.n != 2 || ri.a != r || ri.site >= 0) return std::nullopt;
+        auto one = const_of(f, defs, ri.b);
+        if (!one || *one != 1) return std::nullopt;
+    }
+    const Inst* store = nullptr;
+    for (const Inst& i : body.insts) {
+        if (i.opcode == Opcode::Stx) {
+            if (store) return std::nullopt;
+            store = &i;
+        } else if (i.opcode != Opcode::Const && i.opcode != Opcode::Fconst &&
+                   !(i.dst >= 0 && (i.dst == inc || (r >= 0 && i.dst == rinc)))) {
+            return std::nullopt;
+        }
+    }
+    if (!store || store->n != 3) return std::nullopt;
+    int64_t base = store->a, index = store->b, v = store->c;
+    if (inside(defs, lp, base)) return std::nullopt;
+    if (index != c.p && !(r >= 0 && index == r)) return std::nullopt;
+    if (store->elem_off() != 0 || (store->imm != 1 && store->imm != 8)) return std::nullopt;
+    std::optional<Inst> vconst;
+    if (inside(defs, lp, v)) {
+        auto d = inst_of(f, defs, v);
+        if (!d || (d->opcode != Opcode::Const && d->opcode != Opcode::Fconst)) return std::nullopt;
+        vconst = d;
+    }
+    // The header's test goes with the loop: nothing else may read it.
+    int64_t test = hb.insts[at].dst;
+    for (size_t b = 0; b < f.blocks.size(); ++b) {
+        bool own = int64_t(b) == bb || int64_t(b) == h;
+        for (const Inst& i : f.blocks[b].insts)
+            for (int64_t o : i.operands())
+                if ((!own && defined_in(defs, o, bb)) || (int64_t(b) != h && o == test)) return std::nullopt;
+        for (int64_t o : f.blocks[b].term.uses())
+            if ((!own && defined_in(defs, o, bb)) || (int64_t(b) != h && o == test)) return std::nullopt;
+    }
+    for (int64_t o : hb.term.args.at(1))
+        if (o == test) return std::nullopt;
+    bool p_after = used_outside(f, lp, c.p);
+    bool r_after = r >= 0 && used_outside(f, lp, r);
+    if (p_after || r_after) {
+        int64_t preds = 0;
+        for (const Block& b : f.blocks)
+            for (int64_t t : b.term.targets) preds += t == c.exit ? 1 : 0;
+        if (preds != 1) return std::nullopt;
+    }
+
+    Func g = f;
+    int64_t lo = c.lo, hi = c.hi;
+    int64_t r0 = r >= 0 ? nth(f.blocks[pre].term.args.at(0), rk) : -1;
+    int64_t ep = -1, er = -1;
+    if (p_after) {
+        ep = new_val(g, Ty::Int());
+        g.blocks[c.exit].params.push_back(ep);
+    }
+    if (r_after) {
+        er = new_val(g, Ty::Int());
+        g.blocks[c.exit].params.push_back(er);
+    }
+    if (ep >= 0 || er >= 0) {
+        for (size_t b = 0; b < g.blocks.size(); ++b) {
+            if (lp.member[b]) continue;
+            Block& blk = g.blocks[b];
+            for (Inst& i : blk.insts) i = i.with_args(fill_subst_list(i.operands(), c.p, ep, r, er));
+            Term& t = blk.term;
+            t.cond = fill_subst(t.cond, c.p, ep, r, er);
+            t.value = fill_subst(t.value, c.p, ep, r, er);
+            for (Ids& a : t.args) a = fill_subst_list(a, c.p, ep, r, er);
+        }
+    }
+    Ids exit_args = f.blocks[h].term.args.at(1);
+    if (ep >= 0) g.blocks[h].term.args.at(1).push_back(c.p);
+    if (er >= 0) g.blocks[h].term.args.at(1).push_back(r);
+    int64_t cond = new_val(g, Ty::Bool());
+    g.blocks[pre].insts.push_back(inst(cond, Opcode::Lt, {lo, hi}));
+
+    Block fb;
+    int64_t n = new_val(g, Ty::Int());
+    fb.insts.push_back(inst(n, Opcode::Sub, {hi, lo}));
+    int64_t w = new_val(g, Ty::Int());
+    fb.insts.push_back(packed(w, Opcode::Const, {}, store->imm, 0.0, "", -1));
+    int64_t off = new_val(g, Ty::Int());
+    fb.insts.push_back(inst(off, Opcode::Mul, {index == c.p ? lo : r0, w}));
+    int64_t addr = new_val(g, Ty::Int());
+    fb.insts.push_back(inst(addr, Opcode::Add, {base, off}));
+    int64_t val = v;
+    if (vconst) {
+        val = new_val(g, f.vals.at(v));
+        Inst k = *vconst;
+        k.dst = val;
+        k.site = -1;
+        fb.insts.push_back(k);
+    }
+    if (f.vals.at(v).tag == TyTag::Float) {
+        int64_t bits = new_val(g, Ty::Int());
+        fb.insts.push_back(packed(bits, Opcode::Prim, {val}, 0, 0.0, "float_bits", -1));
+        val = bits;
+    }
+    fb.insts.push_back(packed(-1, Opcode::Call, {addr, n, val, w}, 0, 0.0, "rt.fill", -1));
+    int64_t rend = -1;
+    if (r >= 0) {
+        rend = new_val(g, Ty::Int());
+        fb.insts.push_back(inst(rend, Opcode::Add, {r0, n}));
+    }
+    Ids done = fill_subst_list(exit_args, c.p, hi, r, rend);
+    if (ep >= 0) done.push_back(hi);
+    if (er >= 0) done.push_back(rend);
+    fb.term = jump_to(c.exit, done);
+    int64_t fblock = int64_t(g.blocks.size());
+    g.blocks.push_back(std::move(fb));
+
+    Ids skip = fill_subst_list(exit_args, c.p, lo, r, r0);
+    if (ep >= 0) skip.push_back(lo);
+    if (er >= 0) skip.push_back(r0);
+    Term t = branch_on(cond, fblock, c.exit);
+    t.args = {{}, skip};
+    g.blocks[pre].term = t;
+    simplify_all(g);
+    return g;
+}
+
+std::optional<Func> fill_next(const Func& f, bool polls) {
+    std::vector<LoopInfo> loops = find_loops(f);
+    std::vector<Def> defs = defs_of(f);
+    for (const LoopInfo& lp : loops) {
+        if (lp.blocks.size() != 2 || !is_innermost(loops, lp)) continue;
+        auto c = counted_one_exit(f, defs, lp);
+        if (!c) continue;
+        if (auto g = fill_one(f, defs, lp, *c, polls)) return g;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Func fill(const Func& f, bool enabled, bool polls) {
+    if (!enabled) return f;
+    Func g = f;
+    for (int64_t k = 0; k < FILL_MAX; ++k) {
+        auto next = fill_next(g, polls);
+        if (!next) break;
+        g = std::move(*next);
+    }
+    return g;
+}
+
+void fill_step(Func& f, Pipe& p) { f = fill(f, p.has_fill, p.sw.on("pushpoll")); }
+
+}  // namespace zyl::mir

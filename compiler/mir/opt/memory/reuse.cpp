@@ -1,0 +1,263 @@
+// List reuse: a list that a loop builds afresh in every iteration and that
+// never leaves the function is made once and reset (its length word set to
+// 0, its storage kept) where it was built. A list the loop carries reuses
+// the previous iteration's list once nothing reads that any more; one it
+// does not carry is made in the preheader. Whether a list leaves the
+// function is a union-find over values with an interprocedural fixpoint on
+// the parameters of the module's functions.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "host/text.hpp"
+#include "mir/ir/verify.hpp"
+#include "mir/opt/later.hpp"
+#include "mir/opt/memory/reuse.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+// Runtime entries that keep no list they are handed; rt.list_push only for
+// its list, not for the element it stores.
+const std::set<std::string>& NO_KEEP_CALLS() {
+    static const std::set<std::string> names{
+        "rt.list_push",      "rt.list_pushf",   "rt.list_pushb",      "rt.list_pushw",    "rt.list_pushd",
+        "rt.list_copy",      "rt.list_copy_deep", "rt.list_join",     "rt.list_join_chars", "rt.out_join_chars",
+        "rt.out_join",       "rt.list_reserve", "rt.list_rows_min",   "rt.datarange_absmax"};
+    return names;
+}
+
+bool is_list_maker(const std::string& name) { return name == "rt.list_new" || name == "rt.list_new_for"; }
+
+bool in_runtime_reuse(const std::string& name) { return text::starts_with(name, "rt."); }
+
+// Operand positions an opcode never lets escape (from this one on).
+int64_t first_kept(Opcode op) {
+    switch (op) {
+        case Opcode::Copy: case Opcode::Get: case Opcode::Len: case Opcode::Cap: case Opcode::Data:
+        case Opcode::Ldx: case Opcode::Bounds: case Opcode::Vldx: case Opcode::Load:
+            return INT64_MAX;
+        case Opcode::Set: case Opcode::Stx: case Opcode::Vstx: return 2;
+        case Opcode::Store: return 1;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+int64_t Escape::root(int64_t x) const {
+    while (up[size_t(x)] != x) x = up[size_t(x)];
+    return x;
+}
+
+void Escape::join(int64_t a, int64_t b) {
+    int64_t x = root(a), y = root(b);
+    if (x == y) return;
+    up[size_t(x)] = y;
+    if (escapes[size_t(x)]) escapes[size_t(y)] = true;
+}
+
+void Escape::mark(int64_t v) { escapes[size_t(root(v))] = true; }
+
+bool Escape::holds(int64_t v) const { return v >= 0 && size_t(v) < up.size(); }
+
+bool keeps_nothing(const Inst& call, int64_t pos, const ReuseNames& by_name, const ReuseFree& free) {
+    if (NO_KEEP_CALLS().count(call.name)) return call.name != "rt.list_push" || pos == 0;
+    auto it = by_name.find(call.name);
+    if (it == by_name.end() || in_runtime_reuse(call.name)) return false;
+    const std::vector<bool>& flags = free[size_t(it->second)];
+    return pos >= 0 && pos < int64_t(flags.size()) && flags[size_t(pos)];
+}
+
+Escape escaping(const Func& f, const ReuseNames& by_name, const ReuseFree& free) {
+    Escape e;
+    size_t n = f.vals.size();
+    e.up.resize(n);
+    for (size_t v = 0; v < n; ++v) e.up[v] = int64_t(v);
+    e.escapes.assign(n, false);
+    auto known = [&](int64_t v) { return e.holds(v); };
+    for (const Block& b : f.blocks) {
+        for (const Inst& i : b.insts)
+            if (i.opcode == Opcode::Copy && i.dst >= 0 && i.argc() >= 1 && known(i.dst) && known(i.arg(0)))
+                e.join(i.dst, i.arg(0));
+        const Term& t = b.term;
+        for (size_t k = 0; k < t.targets.size() && k < t.args.size(); ++k) {
+            const Ids& params = f.blocks[size_t(t.targets[k])].params;
+            for (size_t j = 0; j < t.args[k].size() && j < params.size(); ++j)
+                if (known(params[j]) && known(t.args[k][j])) e.join(params[j], t.args[k][j]);
+        }
+    }
+    for (const Block& b : f.blocks) {
+        for (const Inst& i : b.insts) {
+            int64_t from = first_kept(i.opcode);
+            for (int64_t j = 0; j < i.argc(); ++j) {
+                int64_t v = i.arg(j);
+                if (!known(v) || j < from) continue;
+                if (i.opcode == Opcode::Call && keeps_nothing(i, j, by_name, free)) continue;
+                e.mark(v);
+            }
+        }
+        if (known(b.term.value)) e.mark(b.term.value);
+    }
+    return e;
+}
+
+const LoopInfo* innermost(const std::vector<LoopInfo>& loops, int64_t block) {
+    const LoopInfo* best = nullptr;
+    for (const LoopInfo& lp : loops) {
+        if (block < 0 || size_t(block) >= lp.member.size() || !lp.member[size_t(block)]) continue;
+        if (!best || lp.blocks.size() < best->blocks.size()) best = &lp;
+    }
+    return best;
+}
+
+std::set<int64_t> live_before(const Func& f, const std::set<int64_t>& members,
+                              const std::vector<std::set<int64_t>>& live_in, int64_t x, int64_t at) {
+    const Block& b = f.blocks[size_t(x)];
+    std::set<int64_t> live;
+    for (int64_t t : b.term.targets) live.insert(live_in[size_t(t)].begin(), live_in[size_t(t)].end());
+    for (int64_t v : b.term.uses())
+        if (members.count(v)) live.insert(v);
+    for (int64_t k = int64_t(b.insts.size()) - 1; k >= at && k >= 0; --k) {
+        const Inst& i = b.insts[size_t(k)];
+        if (i.dst >= 0) live.erase(i.dst);
+        for (int64_t j = 0; j < i.argc(); ++j)
+            if (members.count(i.arg(j))) live.insert(i.arg(j));
+    }
+    if (at == 0)
+        for (int64_t p : b.params) live.erase(p);
+    return live;
+}
+
+int64_t dead_member(const Func& f, const Escape& e, int64_t blk, int64_t at) {
+    int64_t made = f.blocks[size_t(blk)].insts[size_t(at)].dst;
+    std::vector<Def> defs = defs_of(f);
+    Doms doms = dominators(f);
+    int64_t root = e.root(made);
+    std::vector<int64_t> members;
+    for (size_t v = 0; v < e.up.size(); ++v)
+        if (e.root(int64_t(v)) == root) members.push_back(int64_t(v));
+    std::set<int64_t> member_set(members.begin(), members.end());
+    for (int64_t v : members) {
+        if (v == made) continue;
+        const Def& d = defs[size_t(v)];
+        if (d.block < 0) return -1;
+        if (d.at < 0) {
+            if (d.block == 0) return -1;
+            continue;
+        }
+        const Inst& i = f.blocks[size_t(d.block)].insts[size_t(d.at)];
+        if (i.opcode == Opcode::Copy) continue;
+        if (i.opcode == Opcode::Call && is_list_maker(i.name)) continue;
+        return -1;
+    }
+    std::vector<std::set<int64_t>> live_in(f.blocks.size());
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t x = 0; x < f.blocks.size(); ++x) {
+            std::set<int64_t> now = live_before(f, member_set, live_in, int64_t(x), 0);
+            if (now.size() != live_in[x].size()) {
+                live_in[x] = std::move(now);
+                changed = true;
+            }
+        }
+    }
+    std::set<int64_t> after = live_before(f, member_set, live_in, blk, at + 1);
+    for (int64_t v : after)
+        if (v != made) return -1;
+    for (int64_t v : members) {
+        if (v == made) continue;
+        const Def& d = defs[size_t(v)];
+        if (d.block == blk && (d.at < 0 || d.at < at)) return v;
+        if (d.block != blk && doms.has(blk, d.block)) return v;
+    }
+    return -1;
+}
+
+namespace {
+
+// The three instructions that reset list `from` and name it `dst`.
+void reset_into(Func& g, std::vector<Inst>& out, int64_t dst, int64_t from) {
+    int64_t z = new_val(g, Ty::Int());
+    out.push_back(packed(z, Opcode::Const, {}, 0, 0.0, "", -1));
+    out.push_back(packed(-1, Opcode::Store, {from, z}, 0, 0.0, "", -1));
+    out.push_back(packed(dst, Opcode::Copy, {from}, 0, 0.0, "", -1));
+}
+
+}  // namespace
+
+void reuse_in(Func& g, const Escape& e) {
+    std::vector<LoopInfo> loops = find_loops(g);
+    std::set<int64_t> carried, zeros;
+    for (const LoopInfo& lp : loops)
+        for (int64_t p : g.blocks[size_t(lp.header)].params)
+            if (e.holds(p)) carried.insert(e.root(p));
+    for (const Block& b : g.blocks)
+        for (const Inst& i : b.insts)
+            if (i.opcode == Opcode::Const && i.imm == 0 && i.dst >= 0) zeros.insert(i.dst);
+    size_t start_blocks = g.blocks.size();
+    for (size_t b = 0; b < start_blocks; ++b) {
+        for (size_t at = 0; at < g.blocks[b].insts.size();) {
+            Inst i = g.blocks[b].insts[at];
+            bool candidate = i.opcode == Opcode::Call && is_list_maker(i.name) && e.holds(i.dst) &&
+                             (i.name != "rt.list_new" || (i.argc() == 1 && zeros.count(i.arg(0))));
+            if (!candidate || e.escapes[size_t(e.root(i.dst))]) {
+                ++at;
+                continue;
+            }
+            std::vector<Inst> out;
+            if (carried.count(e.root(i.dst))) {
+                int64_t v = dead_member(g, e, int64_t(b), int64_t(at));
+                if (v < 0) {
+                    ++at;
+                    continue;
+                }
+                reset_into(g, out, i.dst, v);
+            } else {
+                const LoopInfo* lp = innermost(loops, int64_t(b));
+                if (!lp || lp->pre < 0) {
+                    ++at;
+                    continue;
+                }
+                int64_t nl = new_val(g, g.vals[size_t(i.dst)]);
+                int64_t z = new_val(g, Ty::Int());
+                Block& pre = g.blocks[size_t(lp->pre)];
+                pre.insts.push_back(packed(z, Opcode::Const, {}, 0, 0.0, "", -1));
+                pre.insts.push_back(packed(nl, Opcode::Call, {z}, 0, 0.0, "rt.list_new", -1));
+                reset_into(g, out, i.dst, nl);
+            }
+            std::vector<Inst>& insts = g.blocks[b].insts;
+            insts.erase(insts.begin() + int64_t(at));
+            insts.insert(insts.begin() + int64_t(at), out.begin(), out.end());
+            at += out.size();
+        }
+    }
+}
+
+void reuse_lists(Module& m) {
+    ReuseNames by_name;
+    for (size_t k = 0; k < m.funcs.size(); ++k) by_name[m.funcs[k].name] = int64_t(k);
+    ReuseFree free(m.funcs.size());
+    // A function without a body says nothing of what it keeps.
+    for (size_t k = 0; k < m.funcs.size(); ++k) free[k].assign(m.funcs[k].params.size(), !m.funcs[k].blocks.empty());
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t k = 0; k < m.funcs.size(); ++k) {
+            const Func& f = m.funcs[k];
+            Escape e = escaping(f, by_name, free);
+            for (size_t j = 0; j < f.params.size(); ++j) {
+                if (!free[k][j] || !e.holds(f.params[j]) || !e.escapes[size_t(e.root(f.params[j]))]) continue;
+                free[k][j] = false;
+                changed = true;
+            }
+        }
+    }
+    for (Func& f : m.funcs) {
+        if (in_runtime_reuse(f.name)) continue;
+        Escape e = escaping(f, by_name, free);
+        reuse_in(f, e);
+    }
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,1 @@
+mir --passes merge blocks_merged.mir

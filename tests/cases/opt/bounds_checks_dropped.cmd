@@ -1,0 +1,1 @@
+mir --passes bce bounds_checks_dropped.mir

@@ -1,0 +1,1 @@
+mir --passes fieldcalls fields_through_calls.mir

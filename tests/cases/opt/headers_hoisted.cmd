@@ -1,0 +1,1 @@
+mir --passes hoistheaders headers_hoisted.mir

@@ -1,0 +1,1 @@
+mir --passes leaves leaves_inlined.mir

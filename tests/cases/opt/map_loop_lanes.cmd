@@ -1,0 +1,1 @@
+mir --passes vmap map_loop_lanes.mir

@@ -1,0 +1,1 @@
+mir --passes primfold prim_addresses_folded.mir

@@ -1,0 +1,1 @@
+mir --passes unroll recursion_unrolled.mir

@@ -1,0 +1,1 @@
+mir --passes ivsum sums_that_fit.mir

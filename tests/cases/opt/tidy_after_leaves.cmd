@@ -1,0 +1,1 @@
+mir --passes leaftidy tidy_after_leaves.mir

@@ -1,0 +1,1 @@
+mir --passes expand wide_call_expanded.mir

@@ -1,0 +1,1 @@
+mir --passes dropwide wide_unused_dropped.mir
