@@ -150,8 +150,6 @@ std::string cache_dir() {
     return path::join(env::get("HOME").value_or("."), ".cache/zyl/build");
 }
 
-bool schedule_random() { return text::starts_with(env::get("ZYL_SCHEDULE").value_or(""), "random"); }
-
 std::string tree_digest(const std::string& label, const std::string& dir) {
     return digest_lines(label, zyl_files(dir));
 }
@@ -226,10 +224,10 @@ std::string key_text(const Build& b, bool whole) {
     std::string root = compiler_dir();
     std::string prog_dir = path::dir(b.file);
     std::string std = path::join(path::dir(root), "std");
-    auto var = [](const char* name) { return env::get(name).value_or(""); };
+    const mir::OptSwitches& s = b.settings;
     std::vector<std::string> head{KEY_VERSION,       b.target,           std::to_string(b.ms), std::to_string(b.mb), flag(b.attach), b.file,
-                                  flag(schedule_random()), flag(auto_parallel()), var("ZYL_INSTRUMENT"), var("ZYL_INSTRUMENT_SITES"),
-                                  var("ZYL_SANITIZE"), var("ZYL_OPT_OFF"), flag(build_check_on())};
+                                  flag(s.random_schedule()), flag(s.auto_parallel), s.instrument, s.instrument_sites,
+                                  s.sanitize, s.off_text, flag(s.build_check)};
     Files program = program_files(b.file);
     std::string lock = text_or_empty(path::join(prog_dir, "zyl.lock")) + text_or_empty(path::join(b.file, "zyl.lock"));
     // Beyond the sources: the compiler itself (its C++ is no ".zyl" file),

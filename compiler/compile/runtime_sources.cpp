@@ -204,7 +204,8 @@ std::string bake_limits(const std::string& text, const std::string& time_limit, 
 }
 
 RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program, const std::string& time_limit,
-                           const std::string& memory_limit, const load::Loaded* loaded, bool test_group) {
+                           const std::string& memory_limit, const mir::OptSwitches& settings,
+                           const load::Loaded* loaded, bool test_group) {
     auto own = program_text(program);
     if (!own) return err(own.error());
     std::string std_dir = rt_dir + "/../../../std";
@@ -218,8 +219,9 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
     // Without the threaded runtime in the checkout the task-free one serves,
     // so a program that only names a type such as `Channel` still builds.
     bool threaded = pool && (needs_threads(all) || mentions_ui(all) ||
-                             (auto_parallel() && !loop_verdicts_for(program, std_dir, text::char_count(all), loaded).empty()));
-    bool instrumented = !env::get("ZYL_INSTRUMENT").value_or("").empty();
+                             !loop_verdicts_for(program, std_dir, text::char_count(all), loaded, settings.auto_parallel)
+                                  .empty());
+    bool instrumented = settings.instrumented();
     bool serves = text::contains(all, "serve");
     std::vector<std::string> texts;
     // Where each file starts in the joined text, so problems name their file.
@@ -265,8 +267,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
     return prog;
 }
 
-RuntimeResult runtime(const std::string& rt_dir, const std::string& program) {
-    return runtime_with(rt_dir, program, "0", "0");
+RuntimeResult runtime(const std::string& rt_dir, const std::string& program, const mir::OptSwitches& settings) {
+    return runtime_with(rt_dir, program, "0", "0", settings);
 }
 
 Result<std::string, fs::IoError> program_text(const std::string& path) {

@@ -4,7 +4,6 @@
 #include <set>
 #include <string>
 
-#include "host/sys.hpp"
 #include "host/text.hpp"
 #include "mir/opt/effects.hpp"
 #include "mir/opt/later.hpp"
@@ -17,13 +16,6 @@ void simplify_fold(Func& f, const OptSwitches& sw) {
     simplify_all(f);
     fold_in(f, sw);
     simplify_all(f);
-}
-
-PipelineEnv PipelineEnv::from_env() {
-    PipelineEnv e;
-    e.instrument = !env::get("ZYL_INSTRUMENT").value_or("").empty();
-    e.explain = env::get("ZYL_PERF_EXPLAIN").value_or("");
-    return e;
 }
 
 void build_tables(Module& m, Pipe& p) {

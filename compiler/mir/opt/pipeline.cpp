@@ -257,7 +257,7 @@ std::vector<std::string> run_pipeline(Module& m, const OptSwitches& sw, const Pi
 }
 
 std::vector<std::string> optimize(Module& m, const OptSwitches& sw) {
-    return run_pipeline(m, sw, PipelineEnv::from_env());
+    return run_pipeline(m, sw, PipelineEnv::of(sw));
 }
 
 }  // namespace zyl::mir

@@ -76,10 +76,10 @@ TEST(RuntimeSources, ThreadedWhenTheProgramOrAnImportAsksForIt) {
 TEST(RuntimeSources, TimeLimitAddsTheLoopPollHook) {
     Checkout co;
     std::string prog = co.tree.put("main.zyl", "fn main()\n    print(1)\n");
-    auto timed = runtime_with(co.rt, prog, "5000", "64");
+    auto timed = runtime_with(co.rt, prog, "5000", "64", {});
     ASSERT_TRUE(timed.ok());
     EXPECT_EQ(fn_names(*timed).back(), "lim_loop_polls");
-    auto plain = runtime_with(co.rt, prog, "0", "64");
+    auto plain = runtime_with(co.rt, prog, "0", "64", {});
     ASSERT_TRUE(plain.ok());
     EXPECT_EQ(fn_names(*plain).back(), "str_here");
 }
@@ -212,21 +212,21 @@ TEST(RuntimeSources, AKeptRuntimeReadsBackAsItsParse) {
     std::string rt_dir = std::string(ZYL_SOURCE_DIR) + "/compiler/rt/native";
     build_test::Tree t;
     std::string prog = t.put("main.zyl", "fn main()\n    print(1)\n");
-    auto fresh = runtime_with(rt_dir, prog, "5000", "0");
+    auto fresh = runtime_with(rt_dir, prog, "5000", "0", {});
     ASSERT_TRUE(fresh.ok());
     Store s;
-    auto stored = runtime_with(rt_dir, prog, "5000", "0");
+    auto stored = runtime_with(rt_dir, prog, "5000", "0", {});
     ASSERT_TRUE(stored.ok());
     auto kept = s.entries();
     ASSERT_EQ(kept.size(), 1u);
     std::string bytes = file_bytes(kept[0]);
-    auto read = runtime_with(rt_dir, prog, "5000", "0");
+    auto read = runtime_with(rt_dir, prog, "5000", "0", {});
     ASSERT_TRUE(read.ok());
     EXPECT_TRUE(*stored == *fresh);
     EXPECT_TRUE(*read == *fresh);
     EXPECT_EQ(read->files, fresh->files);
     // Other limits are another text, so another entry.
-    ASSERT_TRUE(runtime_with(rt_dir, prog, "0", "0").ok());
+    ASSERT_TRUE(runtime_with(rt_dir, prog, "0", "0", {}).ok());
     EXPECT_EQ(s.entries().size(), 2u);
     EXPECT_EQ(file_bytes(kept[0]), bytes);
 }

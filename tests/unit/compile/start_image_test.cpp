@@ -105,9 +105,9 @@ TEST(StartImage, OnlyAMacosHostAsksForAnImage) {
     EXPECT_EQ(target_from("", "", std::string("Darwin arm64")), "aarch64-macos");
     EXPECT_EQ(target_from("", "", std::string("Linux x86_64")), "x86_64-linux");
     ASSERT_NE(host_target(), "aarch64-macos");
-    EXPECT_FALSE(wants_const_image("aarch64-macos"));
-    EXPECT_FALSE(wants_const_image(host_target()));
-    EXPECT_FALSE(wants_const_image("x86_64-windows"));
+    EXPECT_FALSE(wants_const_image("aarch64-macos", {}));
+    EXPECT_FALSE(wants_const_image(host_target(), {}));
+    EXPECT_FALSE(wants_const_image("x86_64-windows", {}));
     EXPECT_EQ(macho_name("dir/sub/tool.zyl"), "tool");
     EXPECT_EQ(macho_name("a.zyl.zyl"), "a");
     EXPECT_EQ(macho_name("prog"), "prog");
