@@ -22,6 +22,7 @@
 #include "check/errors/text_fail.hpp"
 #include "check/ty.hpp"
 #include "host/members.hpp"
+#include "host/near.hpp"
 #include "host/omap.hpp"
 #include "rules/rules.hpp"
 
@@ -252,9 +253,10 @@ std::string fallback_example(const Ty& t);
 // Tools offered to attached agents (tools.cpp).
 std::string tool_problem(const ast::FnDecl& f, const ast::Program& p);
 int64_t pos_key(ast::Pos p);
-// A close candidate for a misspelt name, or none.
-std::optional<std::string> suggest(const std::string& name, const std::vector<std::string>& candidates);
-int64_t edit_distance(const std::string& a, const std::string& b);
+// A close candidate for a misspelt name, or none, and the distance it
+// counts (host/near.hpp).
+using text::edit_distance;
+using text::suggest;
 std::string list_names(const std::vector<std::string>& names);
 std::string plural(int64_t n, const std::string& word);
 bool is_builtin_type_name(const std::string& name);
