@@ -199,7 +199,6 @@ std::optional<std::string> sized_target(const std::string& n);
 bool is_list_fn_name(const std::string& n);
 std::vector<Ty> vocab_fn_args(const Ty& rt);
 std::vector<std::string> std_functions(const std::string& m);
-std::vector<std::string> std_module_names();
 std::string std_synonym(const std::string& m, const std::string& n);
 std::string net_response_name(const std::string& n);
 bool blank_literal(const ast::Expr& e);

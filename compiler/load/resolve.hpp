@@ -128,7 +128,5 @@ std::string misplaced_module(const Packages& k, const std::string& module, const
                              const std::string& dir);
 // The closest known name, or none (host/near.hpp).
 using text::suggest;
-// The built-in standard modules, without "std.".
-const std::vector<std::string>& std_module_names();
 
 }  // namespace zyl::load
