@@ -72,7 +72,7 @@ void emit_with_image(const mir::Module& m, const std::string& file, const std::s
                      const std::string& target, const mir::OptSwitches& settings) {
     std::string name = macho_name(file);
     codegen::Image img = code_image(m, target, settings);
-    auto bytes = image_executable(img, name, image_make(img, name));
+    auto bytes = image_executable(img, name, image_make(img, name, settings.image_why));
     if (!bytes) {
         io::eprint("error[" + bytes.error().rule + "]: " + bytes.error().to_str());
         io::exit(2);

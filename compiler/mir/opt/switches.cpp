@@ -26,6 +26,7 @@ OptSwitches OptSwitches::read(Lookup var) {
     out.schedule = var("ZYL_SCHEDULE");
     out.auto_parallel = var("ZYL_PARALLEL") != "0" && var("ZYL_DETERMINISTIC").empty();
     out.build_check = var("ZYL_BUILD_CHECK") != "0";
+    out.image_why = !var("ZYL_IMAGE_WHY").empty();
     return out;
 }
 

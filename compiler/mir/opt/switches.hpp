@@ -50,6 +50,8 @@ struct OptSwitches {
     bool auto_parallel = true;
     // The build checks the program first, unless ZYL_BUILD_CHECK is "0".
     bool build_check = true;
+    // ZYL_IMAGE_WHY: say why a program gets no start-up image.
+    bool image_why = false;
 
     bool instrumented() const { return !instrument.empty(); }
     bool explaining() const { return !explain.empty(); }

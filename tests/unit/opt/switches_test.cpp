@@ -72,10 +72,11 @@ TEST(OptSwitches, SettingsFromTheirVariables) {
     EXPECT_FALSE(plain.random_schedule());
     EXPECT_TRUE(plain.auto_parallel);
     EXPECT_TRUE(plain.build_check);
+    EXPECT_FALSE(plain.image_why);
     const std::map<std::string, std::string> set{
         {"ZYL_INSTRUMENT", "trace"}, {"ZYL_INSTRUMENT_SITES", "s.txt"}, {"ZYL_PERF_EXPLAIN", "main"},
         {"ZYL_SANITIZE", "race"},    {"ZYL_SCHEDULE", "random:7"},      {"ZYL_PARALLEL", "0"},
-        {"ZYL_BUILD_CHECK", "0"}};
+        {"ZYL_BUILD_CHECK", "0"},    {"ZYL_IMAGE_WHY", "1"}};
     g_vars = &set;
     OptSwitches s = OptSwitches::read(var_of);
     EXPECT_EQ(s.instrument, "trace");
@@ -85,6 +86,7 @@ TEST(OptSwitches, SettingsFromTheirVariables) {
     EXPECT_TRUE(s.random_schedule());
     EXPECT_FALSE(s.auto_parallel);
     EXPECT_FALSE(s.build_check);
+    EXPECT_TRUE(s.image_why);
     // Another sanitizer is not the race one; a set ZYL_DETERMINISTIC keeps loops on one thread.
     const std::map<std::string, std::string> other{{"ZYL_SANITIZE", "race,leak"}, {"ZYL_DETERMINISTIC", "1"}};
     g_vars = &other;
