@@ -408,18 +408,17 @@ std::string cache_store(const Build& b, const std::string& asked) {
     std::string tmp = entry + "." + std::to_string(time::now_ms()) + "-" + random + ".tmp";
     Build fresh = b;
     fresh.out = tmp;
+    // The parsed runtime serves every program of this cache (or of the
+    // folder ZYL_RUNTIME_STORE names: the test runner shares one between
+    // the cases, each of which has a cache of its own).
+    const std::string& given = b.settings.runtime_store_given;
+    fresh.settings.runtime_store = given.empty() ? cache_dir() : given;
     // The build reads what the key read, byte for byte; what it reads
     // besides is listed with the entry, so a change there is seen too.
     fs::ReadRecord record = std::move(pending_reads()[entry].record);
     pending_reads().erase(entry);
     fs::ReadRecord* was = fs::record_reads(&record);
-    // The parsed runtime serves every program of this cache (or of the
-    // folder ZYL_RUNTIME_STORE names: the test runner shares one between
-    // the cases, each of which has a cache of its own).
-    std::string store = env::get("ZYL_RUNTIME_STORE").value_or("");
-    set_runtime_store(store.empty() ? cache_dir() : store);
     std::string warned = compile_fresh(fresh);
-    set_runtime_store("");
     fs::record_reads(was);
     // A later hit shows the warnings as this build did.
     std::string note = entry + WARNINGS_SUFFIX;

@@ -67,11 +67,6 @@ const char* const STORE_HEAD = "zyl-runtime-tree 1";
 // Kept runtimes: one per file set, limits and instrumentation in use.
 constexpr size_t STORE_KEEP = 8;
 
-std::string& store_dir() {
-    static std::string d;
-    return d;
-}
-
 // The store is no input of the build: its reads are not recorded.
 struct StoreQuiet {
     fs::ReadRecord* was = fs::record_reads(nullptr);
@@ -150,13 +145,11 @@ void store_runtime(const std::string& entry, const ast::Program& prog) {
 
 }  // namespace
 
-void set_runtime_store(const std::string& dir) { store_dir() = dir; }
-
-std::string runtime_store_entry(const std::string& joined) {
-    if (store_dir().empty()) return "";
+std::string runtime_store_entry(const std::string& joined, const std::string& dir) {
+    if (dir.empty()) return "";
     std::string id = env::own_build_id();
     if (id.empty()) return "";
-    return path::join(store_dir(), "rt-" + hash::sha256(std::string(STORE_HEAD) + "\n" + id + "\n" + joined) + ".tree");
+    return path::join(dir, "rt-" + hash::sha256(std::string(STORE_HEAD) + "\n" + id + "\n" + joined) + ".tree");
 }
 
 std::string dir_of(const std::string& path) {
@@ -246,7 +239,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
     std::string joined = text::join(texts, "\n");
     // The parse is the same for the same text and compiler: kept from an
     // earlier build, it is read back instead. Only a clean parse is kept.
-    std::string entry = runtime_store_entry(joined);
+    std::string entry = runtime_store_entry(joined, settings.runtime_store);
     if (!entry.empty())
         if (auto kept = stored_runtime(entry)) {
             kept->files = std::move(files);

@@ -29,13 +29,11 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
                            const load::Loaded* loaded = nullptr, bool test_group = false);
 RuntimeResult runtime(const std::string& rt_dir, const std::string& program, const mir::OptSwitches& settings = {});
 
-// The folder where runtime_with keeps the parsed runtime between builds,
-// keyed by the compiler and the joined runtime text; empty (the default)
-// parses it every time. The build cache sets its own folder.
-void set_runtime_store(const std::string& dir);
-// The path of the kept runtime for a joined runtime text in that folder;
-// empty when nothing is kept (no folder, or a compiler without a build id).
-std::string runtime_store_entry(const std::string& joined);
+// The path of the kept runtime for a joined runtime text in the folder
+// where runtime_with keeps the parsed runtime between builds (the settings'
+// runtime_store), keyed by the compiler and the text; empty when nothing is
+// kept (no folder, or a compiler without a build id).
+std::string runtime_store_entry(const std::string& joined, const std::string& dir);
 
 // The file names of the runtime, in the order they are joined.
 std::vector<std::string> runtime_files(const std::vector<std::string>& listing, bool threaded);

@@ -27,6 +27,7 @@ OptSwitches OptSwitches::read(Lookup var) {
     out.auto_parallel = var("ZYL_PARALLEL") != "0" && var("ZYL_DETERMINISTIC").empty();
     out.build_check = var("ZYL_BUILD_CHECK") != "0";
     out.image_why = !var("ZYL_IMAGE_WHY").empty();
+    out.runtime_store_given = var("ZYL_RUNTIME_STORE");
     return out;
 }
 

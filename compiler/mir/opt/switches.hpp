@@ -52,6 +52,12 @@ struct OptSwitches {
     bool build_check = true;
     // ZYL_IMAGE_WHY: say why a program gets no start-up image.
     bool image_why = false;
+    // ZYL_RUNTIME_STORE: where the build cache keeps the parsed runtime
+    // instead of its own folder (the test runner shares one between cases).
+    std::string runtime_store_given;
+    // Where the runtime's parse is kept between builds; empty parses it every
+    // time. The build cache sets it for the builds it stores.
+    std::string runtime_store;
 
     bool instrumented() const { return !instrument.empty(); }
     bool explaining() const { return !explain.empty(); }
