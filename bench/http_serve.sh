@@ -13,8 +13,10 @@
 #    for an answer the backend gives after 100 ms and passes it on. And 400
 #    tasks that each sleep 100 ms (three runs). Aim: Go's rate and p50; the
 #    tasks in under 150 ms.
-# 4. A 30 MB upload of bytes that aren't UTF-8 (curl): time and the
-#    server's peak memory. Aim: Go's time, under 2x the body.
+# 4. A 30 MB upload of bytes that aren't UTF-8 (curl), on a fresh server:
+#    time and the server's peak memory before and after. Aim: Go's time,
+#    a peak that grows by under 2x the body.
+# 5. net.get and net.get_bytes of 30 MB of such bytes (from the Go server).
 # Needs wrk, ab, curl and go; a missing one leaves its lines out. PARTS
 # "blocking" runs part 3 alone.
 # Usage: bench/http_serve.sh [ZYL_EXE] [SECONDS] [all|blocking]
@@ -107,6 +109,8 @@ func main() {
 			b, _ := io.ReadAll(res.Body)
 			res.Body.Close()
 			w.Write(b)
+		case "/bin":
+			http.ServeFile(w, r, os.Args[3])
 		case "/up":
 			b, _ := io.ReadAll(r.Body)
 			io.WriteString(w, strconv.Itoa(len(b)))
@@ -118,6 +122,16 @@ func main() {
 	fmt.Println(http.Serve(ln, nil))
 }
 GO
+cat >"$tmp/getter.zyl" <<'ZYL'
+fn main() ! net.NetError
+    url := env.args()[0]
+    t0 := time.now_ms()
+    r := net.get_bytes(url)?
+    t1 := time.now_ms()
+    s := net.get(url)?
+    t2 := time.now_ms()
+    print("  net.get_bytes {r.data.len()} bytes: {t1 - t0} ms; net.get, as {s.body.len()} characters: {t2 - t1} ms")
+ZYL
 cat >"$tmp/sleepers.zyl" <<'ZYL'
 fn nap()
     time.sleep_ms(100)
@@ -154,6 +168,8 @@ GO
 
 "$EXE" build "$tmp/server.zyl" -o "$tmp/zsrv" >/dev/null
 "$EXE" build "$tmp/sleepers.zyl" -o "$tmp/zsleep" >/dev/null
+"$EXE" build "$tmp/getter.zyl" -o "$tmp/zget" >/dev/null
+head -c 30000000 /dev/urandom >"$tmp/up.bin"
 if have go; then
   (cd "$tmp/gosrv" && GOFLAGS=-mod=mod GO111MODULE=off go build -o "$tmp/gsrv" main.go)
   (cd "$tmp" && GO111MODULE=off go build -o "$tmp/gsleep" sleepers.go)
@@ -162,7 +178,7 @@ fi
 # start NAME EXE [BACKEND]: runs the server, sets $addr and $pid.
 start() {
   rm -f "$tmp/$1.addr"
-  "$2" "$tmp/$1.addr" "${3:-http://127.0.0.1:1/}" >/dev/null 2>&1 &
+  "$2" "$tmp/$1.addr" "${3:-http://127.0.0.1:1/}" "$tmp/up.bin" >/dev/null 2>&1 &
   pid=$!
   pids+=("$pid")
   for _ in $(seq 200); do [ -s "$tmp/$1.addr" ] && break; sleep 0.05; done
@@ -202,17 +218,30 @@ for name in "${servers[@]}"; do
   if have ab; then
     ab_line "ab -k -c100 -n200000 /" -k -c100 -n200000 "http://$addr/"
   fi
-  if have curl; then
-    head -c 30000000 /dev/urandom >"$tmp/up.bin"
-    t0=$(date +%s%N)
-    got="$(curl -s --data-binary @"$tmp/up.bin" -H 'Content-Type: application/octet-stream' "http://$addr/up")"
-    t1=$(date +%s%N)
-    printf '  %-34s %8d ms  answer %s  server peak %s\n' "30 MB binary upload (curl)" $(((t1 - t0) / 1000000)) "$got" "$(hwm "$pid")"
-  fi
   echo "  server resident after all that:      $(rss "$pid")"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
+  if have curl; then
+    # On a server of its own, so that its peak is the upload's.
+    start "$name" "$exe"
+    sleep 0.2
+    before="$(hwm "$pid")"
+    t0=$(date +%s%N)
+    got="$(curl -s --data-binary @"$tmp/up.bin" -H 'Content-Type: application/octet-stream' "http://$addr/up")"
+    t1=$(date +%s%N)
+    printf '  %-34s %8d ms  answer %s  server peak %s before, %s after\n' "30 MB binary upload (curl)" $(((t1 - t0) / 1000000)) "$got" "$before" "$(hwm "$pid")"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+  fi
 done
+
+if have go; then
+  echo "== a 30 MB answer of bytes that aren't UTF-8, from the Go server, to zyl's client"
+  start gobin "$tmp/gsrv"
+  "$tmp/zget" "http://$addr/bin"
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+fi
 
 echo "== memory of a task per request (zyl)"
 if have ab; then

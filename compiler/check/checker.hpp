@@ -22,6 +22,7 @@
 #include "check/errors/text_fail.hpp"
 #include "check/ty.hpp"
 #include "host/members.hpp"
+#include "host/near.hpp"
 #include "host/omap.hpp"
 #include "rules/rules.hpp"
 
@@ -198,7 +199,6 @@ std::optional<std::string> sized_target(const std::string& n);
 bool is_list_fn_name(const std::string& n);
 std::vector<Ty> vocab_fn_args(const Ty& rt);
 std::vector<std::string> std_functions(const std::string& m);
-std::vector<std::string> std_module_names();
 std::string std_synonym(const std::string& m, const std::string& n);
 bool blank_literal(const ast::Expr& e);
 std::vector<Bind> zip_binds(const std::vector<int64_t>& ids, const std::vector<Ty>& types);
@@ -250,9 +250,10 @@ std::string fallback_literal(const Ty& t);
 // Tools offered to attached agents (tools.cpp).
 std::string tool_problem(const ast::FnDecl& f, const ast::Program& p);
 int64_t pos_key(ast::Pos p);
-// A close candidate for a misspelt name, or none.
-std::optional<std::string> suggest(const std::string& name, const std::vector<std::string>& candidates);
-int64_t edit_distance(const std::string& a, const std::string& b);
+// A close candidate for a misspelt name, or none, and the distance it
+// counts (host/near.hpp).
+using text::edit_distance;
+using text::suggest;
 std::string list_names(const std::vector<std::string>& names);
 std::string plural(int64_t n, const std::string& word);
 bool is_builtin_type_name(const std::string& name);

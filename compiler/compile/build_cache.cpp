@@ -150,8 +150,6 @@ std::string cache_dir() {
     return path::join(env::get("HOME").value_or("."), ".cache/zyl/build");
 }
 
-bool schedule_random() { return text::starts_with(env::get("ZYL_SCHEDULE").value_or(""), "random"); }
-
 std::string tree_digest(const std::string& label, const std::string& dir) {
     return digest_lines(label, zyl_files(dir));
 }
@@ -226,10 +224,10 @@ std::string key_text(const Build& b, bool whole) {
     std::string root = compiler_dir();
     std::string prog_dir = path::dir(b.file);
     std::string std = path::join(path::dir(root), "std");
-    auto var = [](const char* name) { return env::get(name).value_or(""); };
+    const mir::OptSwitches& s = b.settings;
     std::vector<std::string> head{KEY_VERSION,       b.target,           std::to_string(b.ms), std::to_string(b.mb), flag(b.attach), b.file,
-                                  flag(schedule_random()), flag(auto_parallel()), var("ZYL_INSTRUMENT"), var("ZYL_INSTRUMENT_SITES"),
-                                  var("ZYL_SANITIZE"), var("ZYL_OPT_OFF"), flag(build_check_on())};
+                                  flag(s.random_schedule()), flag(s.auto_parallel), s.instrument, s.instrument_sites,
+                                  s.sanitize, s.off_text, flag(s.build_check)};
     Files program = program_files(b.file);
     std::string lock = text_or_empty(path::join(prog_dir, "zyl.lock")) + text_or_empty(path::join(b.file, "zyl.lock"));
     // Beyond the sources: the compiler itself (its C++ is no ".zyl" file),
@@ -410,18 +408,17 @@ std::string cache_store(const Build& b, const std::string& asked) {
     std::string tmp = entry + "." + std::to_string(time::now_ms()) + "-" + random + ".tmp";
     Build fresh = b;
     fresh.out = tmp;
+    // The parsed runtime serves every program of this cache (or of the
+    // folder ZYL_RUNTIME_STORE names: the test runner shares one between
+    // the cases, each of which has a cache of its own).
+    const std::string& given = b.settings.runtime_store_given;
+    fresh.settings.runtime_store = given.empty() ? cache_dir() : given;
     // The build reads what the key read, byte for byte; what it reads
     // besides is listed with the entry, so a change there is seen too.
     fs::ReadRecord record = std::move(pending_reads()[entry].record);
     pending_reads().erase(entry);
     fs::ReadRecord* was = fs::record_reads(&record);
-    // The parsed runtime serves every program of this cache (or of the
-    // folder ZYL_RUNTIME_STORE names: the test runner shares one between
-    // the cases, each of which has a cache of its own).
-    std::string store = env::get("ZYL_RUNTIME_STORE").value_or("");
-    set_runtime_store(store.empty() ? cache_dir() : store);
     std::string warned = compile_fresh(fresh);
-    set_runtime_store("");
     fs::record_reads(was);
     // A later hit shows the warnings as this build did.
     std::string note = entry + WARNINGS_SUFFIX;

@@ -16,8 +16,6 @@ inline constexpr const char* WARNINGS_SUFFIX = ".warnings";
 // ZYL_CACHE_DIR, else XDG_CACHE_HOME, LOCALAPPDATA or HOME below them;
 // nothing is created.
 std::string cache_dir();
-// True when ZYL_SCHEDULE starts with "random".
-bool schedule_random();
 // "LABEL PATH SHA" for each readable ".zyl" file under the directory, by
 // path; empty when the directory cannot be walked.
 std::string tree_digest(const std::string& label, const std::string& dir);

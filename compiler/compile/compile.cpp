@@ -27,8 +27,6 @@ const char* const CONST_IMAGE_MODE = "<const-image>";
 
 std::string error_head(const std::string& rule) { return "error[" + rule + "]: "; }
 
-bool set_nonempty(const char* name) { return !env::get(name).value_or("").empty(); }
-
 // An attached run starts the app through the served app module.
 std::string attach_retarget(const std::string& text) { return watch::retarget(text); }
 
@@ -38,7 +36,7 @@ std::string rt_dir_of(const std::string& root) { return path::join(root, "rt/nat
 // nodes apart just before the exit would cost more than lowering hello.
 const std::optional<ast::Program>& runtime_or_exit(const Build& b, const std::string& root,
                                                    const load::Loaded* checked) {
-    auto rt = runtime_with(rt_dir_of(root), b.file, std::to_string(b.ms), std::to_string(b.mb), checked);
+    auto rt = runtime_with(rt_dir_of(root), b.file, std::to_string(b.ms), std::to_string(b.mb), b.settings, checked);
     if (!rt) {
         io::eprint(error_head(RULE_BUILD_IO) + "can't read the runtime: " + rt.error().to_str());
         io::exit(2);
@@ -62,19 +60,19 @@ std::string default_out(const std::string& file) {
 }
 
 // The start-up image travels in the extra bytes of the Mach-O writer.
-bool wants_const_image(const std::string& target) {
+bool wants_const_image(const std::string& target, const mir::OptSwitches& settings) {
     const Target* t = find_target(target);
-    return t && t->writer == Writer::Macho && !build_switches().off("constimage") &&
-           !set_nonempty("ZYL_INSTRUMENT") && !set_nonempty("ZYL_SANITIZE") && host_target() == target;
+    return t && t->writer == Writer::Macho && !settings.off("constimage") && !settings.instrumented() &&
+           settings.sanitize.empty() && host_target() == target;
 }
 
 namespace {
 
 void emit_with_image(const mir::Module& m, const std::string& file, const std::string& out,
-                     const std::string& target) {
+                     const std::string& target, const mir::OptSwitches& settings) {
     std::string name = macho_name(file);
-    codegen::Image img = code_image(m, target);
-    auto bytes = image_executable(img, name, image_make(img, name));
+    codegen::Image img = code_image(m, target, settings);
+    auto bytes = image_executable(img, name, image_make(img, name, settings.image_why));
     if (!bytes) {
         io::eprint("error[" + bytes.error().rule + "]: " + bytes.error().to_str());
         io::exit(2);
@@ -82,8 +80,9 @@ void emit_with_image(const mir::Module& m, const std::string& file, const std::s
     write_executable(std::string(bytes->begin(), bytes->end()), out, target);
 }
 
-void compile_checked(const Build& b, const std::string& root, const std::string& std,
-                     const load::Loaded* checked) {
+// The warnings the lowering printed.
+std::string compile_checked(const Build& b, const std::string& root, const std::string& std,
+                            const load::Loaded* checked) {
     const std::optional<ast::Program>& rt = runtime_or_exit(b, root, checked);
     std::string text;
     if (b.attach) {
@@ -92,30 +91,29 @@ void compile_checked(const Build& b, const std::string& root, const std::string&
         text = attach_retarget(own ? *own : std::string());
     }
     if (!text.empty()) {
-        auto m = lower_file_mode(b.file, rt, std, text, "", checked);
+        auto m = lower_file_mode(b.file, rt, std, text, "", b.settings, checked);
         if (m) {
-            emit_executable(*m, b.file, b.out, b.target);
-            return;
+            emit_executable(*m, b.file, b.out, b.target, b.settings);
+            return lowered_notes(*m);
         }
         io::eprint("warning[" + std::string(RULE_ATTACH_OFF) + "]: attach is off for this run: " + m.error().to_str());
         Build again = b;
         again.attach = false;
-        compile_checked(again, root, std, checked);
-        return;
+        return compile_checked(again, root, std, checked);
     }
-    std::string mode = wants_const_image(b.target) ? CONST_IMAGE_MODE : "";
-    auto m = lower_file_mode(b.file, rt, std, "", mode, checked);
+    std::string mode = wants_const_image(b.target, b.settings) ? CONST_IMAGE_MODE : "";
+    auto m = lower_file_mode(b.file, rt, std, "", mode, b.settings, checked);
     if (!m) {
         io::eprint(error_head(RULE_BUILD_IO) + m.error().to_str());
         io::exit(1);
     }
     // The lowering made the image functions: the constants may come from a
     // start-up image the program writes of itself.
-    if (std::find(m->remarks.begin(), m->remarks.end(), "image\tdump") != m->remarks.end()) {
-        emit_with_image(*m, b.file, b.out, b.target);
-        return;
-    }
-    emit_executable(*m, b.file, b.out, b.target);
+    if (m->image_dump)
+        emit_with_image(*m, b.file, b.out, b.target, b.settings);
+    else
+        emit_executable(*m, b.file, b.out, b.target, b.settings);
+    return lowered_notes(*m);
 }
 
 }  // namespace
@@ -125,7 +123,7 @@ std::string compile_fresh(const Build& b) {
     std::string std = path::join(path::dir(root), "std");
     // Checked before anything is lowered or written; the load serves the
     // loop verdicts too.
-    BuildCheck checked = check_for_build(b.file, std);
+    BuildCheck checked = check_for_build(b.file, std, b.settings);
     if (checked.loaded) {
         const load::Loaded& l = *checked.loaded;
         auto bad = unresolved_c_fns(l.program, l.texts, b.target);
@@ -136,16 +134,14 @@ std::string compile_fresh(const Build& b) {
             io::exit(2);
         }
     }
-    (void)take_lowered_notes();
-    compile_checked(b, root, std, checked.loaded ? &*checked.loaded : nullptr);
-    std::string notes = take_lowered_notes();
+    std::string notes = compile_checked(b, root, std, checked.loaded ? &*checked.loaded : nullptr);
     if (notes.empty()) return checked.warnings;
     return checked.warnings.empty() ? notes : checked.warnings + "\n" + notes;
 }
 
 void emit_executable(const mir::Module& m, const std::string& file, const std::string& out,
-                     const std::string& target) {
-    write_executable(executable_bytes(m, file, target), out, target);
+                     const std::string& target, const mir::OptSwitches& settings) {
+    write_executable(executable_bytes(m, file, target, settings), out, target);
 }
 
 void write_executable(const std::string& bytes, const std::string& out, const std::string& target) {

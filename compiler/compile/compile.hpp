@@ -5,6 +5,7 @@
 #include <string>
 
 #include "mir/ir/mir.hpp"
+#include "mir/opt/switches.hpp"
 
 namespace zyl::compile {
 
@@ -18,6 +19,8 @@ struct Build {
     int64_t mb = 0;  // default memory limit, megabytes; 0 for none
     bool cache = true;
     bool attach = false;
+    // The build's settings, as the command read them at its start.
+    mir::OptSwitches settings;
 };
 
 // The default executable name of a program: its stem, beside the current
@@ -29,9 +32,9 @@ std::string default_out(const std::string& file);
 // or ends the process. Returns the warnings of the check it printed.
 std::string compile_fresh(const Build& b);
 void emit_executable(const mir::Module& m, const std::string& file, const std::string& out,
-                     const std::string& target);
+                     const std::string& target, const mir::OptSwitches& settings);
 // Mode 0755 unless the target is a Windows one.
 void write_executable(const std::string& bytes, const std::string& out, const std::string& target);
-bool wants_const_image(const std::string& target);
+bool wants_const_image(const std::string& target, const mir::OptSwitches& settings);
 
 }  // namespace zyl::compile

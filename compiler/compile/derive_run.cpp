@@ -156,7 +156,7 @@ ParsedSource derived_source(const std::string& module, const std::string& label,
 
 std::vector<std::string> run_generators(const std::vector<ParsedSource>& sources,
                                         const std::vector<derive::UserJob>& jobs, const ast::Program& rt,
-                                        bool quiet) {
+                                        bool quiet, const mir::OptSwitches& settings) {
     if (jobs.empty()) return {};
     GeneratorTexts g = generator_texts(jobs);
     std::vector<ParsedSource> program;
@@ -165,7 +165,7 @@ std::vector<std::string> run_generators(const std::vector<ParsedSource>& sources
     int64_t own = int64_t(program.size());
     for (const ParsedSource& s : sources) program.push_back(user_main_renamed(s));
     program.push_back(parse_text("", "<prelude>", prelude_text_for(load::PRELUDE(), program)));
-    auto lowered = mir::lower_package(program, rt, own, build_switches());
+    auto lowered = mir::lower_package(program, rt, own, settings);
     if (!lowered) {
         std::vector<std::string> lines = refusal_lines(lowered.error(), program);
         if (!quiet) {
@@ -176,7 +176,7 @@ std::vector<std::string> run_generators(const std::vector<ParsedSource>& sources
         return std::vector<std::string>(jobs.size(), "@@err the generator program doesn't build" + first);
     }
     std::string target = host_target();
-    std::string bytes = executable_bytes(*lowered, "derive", target);
+    std::string bytes = executable_bytes(*lowered, "derive", target, settings);
     auto dir = make_private_temp_dir("zyl-derive-");
     if (!dir) fail(RULE_BUILD_IO, "can't run the generators: " + dir.error().to_str(), 2);
     std::string exe = path::join(*dir, "derive" + exe_suffix(target));
@@ -193,7 +193,7 @@ std::vector<std::string> run_generators(const std::vector<ParsedSource>& sources
 
 std::vector<std::string> run_user_derives(const ast::Program& loaded, const std::vector<std::string>& texts,
                                           const std::string& path, const std::vector<derive::UserJob>& jobs,
-                                          bool quiet) {
+                                          bool quiet, const mir::OptSwitches& settings) {
     std::vector<std::string> out(jobs.size());
     if (jobs.empty()) return out;
     std::vector<ParsedSource> sources;
@@ -218,21 +218,21 @@ std::vector<std::string> run_user_derives(const ast::Program& loaded, const std:
         at.push_back(k);
     }
     if (pure.empty()) return out;
-    auto rt = runtime_with(path::join(compiler_dir(), "rt/native"), path, "0", "0");
+    auto rt = runtime_with(path::join(compiler_dir(), "rt/native"), path, "0", "0", settings);
     if (!rt) {
         if (!quiet) fail(RULE_BUILD_IO, "can't read the runtime: " + rt.error().to_str(), 2);
         for (size_t k : at) out[k] = "@@err the generator program can't be built: the runtime can't be read";
         return out;
     }
-    std::vector<std::string> got = run_generators(sources, pure, *rt, quiet);
+    std::vector<std::string> got = run_generators(sources, pure, *rt, quiet, settings);
     for (size_t n = 0; n < got.size() && n < at.size(); n++) out[at[n]] = got[n];
     return out;
 }
 
-void install_generator_runner() {
-    derive::set_generator_runner([](const ast::Program& loaded, const std::vector<std::string>& texts,
-                                    const std::string& path, const std::vector<derive::UserJob>& jobs) {
-        return run_user_derives(loaded, texts, path, jobs, true);
+void install_generator_runner(const mir::OptSwitches& settings) {
+    derive::set_generator_runner([settings](const ast::Program& loaded, const std::vector<std::string>& texts,
+                                            const std::string& path, const std::vector<derive::UserJob>& jobs) {
+        return run_user_derives(loaded, texts, path, jobs, true, settings);
     });
 }
 

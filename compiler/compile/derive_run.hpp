@@ -8,6 +8,7 @@
 #include "ast/program.hpp"
 #include "compile/parse_source.hpp"
 #include "derive/types.hpp"
+#include "mir/opt/switches.hpp"
 
 namespace zyl::compile {
 
@@ -39,7 +40,7 @@ ParsedSource derived_source(const std::string& module, const std::string& label,
 // ends the process.
 std::vector<std::string> run_generators(const std::vector<ParsedSource>& sources,
                                         const std::vector<derive::UserJob>& jobs, const ast::Program& rt,
-                                        bool quiet);
+                                        bool quiet, const mir::OptSwitches& settings);
 
 // The generator run of a loaded program: jobs whose generator isn't pure map
 // to "@@fx " and its effects and don't run; the rest run as above. An
@@ -47,9 +48,10 @@ std::vector<std::string> run_generators(const std::vector<ParsedSource>& sources
 // the process otherwise.
 std::vector<std::string> run_user_derives(const ast::Program& loaded, const std::vector<std::string>& texts,
                                           const std::string& path, const std::vector<derive::UserJob>& jobs,
-                                          bool quiet);
+                                          bool quiet, const mir::OptSwitches& settings);
 
-// Installs the quiet run as the derive module's generator runner.
-void install_generator_runner();
+// Installs the quiet run, under the command's settings, as the derive
+// module's generator runner.
+void install_generator_runner(const mir::OptSwitches& settings);
 
 }  // namespace zyl::compile

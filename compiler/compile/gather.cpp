@@ -208,13 +208,14 @@ Sources derived_sources(const load::Loaded& checked) {
 
 Result<Gathered, fs::IoError> gather_program(const std::string& path_in, const std::string& std_dir,
                                              const std::string& replacement, const std::string& mode,
-                                             const load::Loaded* checked) {
-    return gather_program_over(path_in, std_dir, replacement, mode, {}, checked);
+                                             const load::Loaded* checked, bool parallel) {
+    return gather_program_over(path_in, std_dir, replacement, mode, {}, checked, parallel);
 }
 
 Result<Gathered, fs::IoError> gather_program_over(const std::string& path_in, const std::string& std_dir,
                                                   const std::string& replacement, const std::string& mode,
-                                                  const FileTexts& over, const load::Loaded* checked) {
+                                                  const FileTexts& over, const load::Loaded* checked,
+                                                  bool parallel) {
     std::string path = fwd(path_in);
     // Files are read from disk unless `over` gives their text.
     auto roots = root_sources(path, replacement, over);
@@ -236,7 +237,7 @@ Result<Gathered, fs::IoError> gather_program_over(const std::string& path_in, co
         g.sources.push_back(parse_text("", "<prelude>", prelude_text_for(load::PRELUDE(), g.sources, wanted)));
     int64_t chars = 0;
     for (const ParsedSource& s : g.sources) chars += text::char_count(s.text);
-    g.verdicts = loop_verdicts_for(path, std_dir, chars, checked);
+    g.verdicts = loop_verdicts_for(path, std_dir, chars, checked, parallel);
     if (!mode.empty()) g.verdicts.insert(mode);
     return g;
 }

@@ -49,55 +49,39 @@ std::string place(const std::string& file, ast::Pos pos) {
 
 }  // namespace
 
-const mir::OptSwitches& build_switches() {
-    static const mir::OptSwitches sw = mir::OptSwitches::from_env();
-    return sw;
-}
-
-namespace {
-
-std::string& lowered_notes() {
-    static std::string notes;
-    return notes;
-}
-
-}  // namespace
-
-std::string take_lowered_notes() {
-    std::string out = std::move(lowered_notes());
-    lowered_notes().clear();
-    return out;
+std::string lowered_notes(const mir::Module& m) {
+    std::string kept;
+    for (const std::string& note : m.remarks)
+        if (!text::starts_with(note, "perf\t")) kept += (kept.empty() ? "" : "\n") + note;
+    return kept;
 }
 
 Result<mir::Module, fs::IoError> lower_file_mode(const std::string& path, const std::optional<ast::Program>& rt,
                                                  const std::string& std_dir, const std::string& replacement,
-                                                 const std::string& mode, const load::Loaded* checked) {
-    auto g = gather_program(path, std_dir, replacement, mode, checked);
+                                                 const std::string& mode, const mir::OptSwitches& settings,
+                                                 const load::Loaded* checked) {
+    auto g = gather_program(path, std_dir, replacement, mode, checked, settings.auto_parallel);
     if (!g) return err(g.error());
-    mir::set_contract_prover(prover_for(g->sources));
-    auto lowered = mir::lower_package_par(g->sources, rt, g->program_count, g->verdicts, build_switches());
+    auto lowered =
+        mir::lower_package_par(g->sources, rt, g->program_count, g->verdicts, settings, prover_for(g->sources));
     if (!lowered) {
         for (const std::string& line : refusal_lines(lowered.error(), g->sources)) io::eprint(line);
         io::exit(1);
     }
-    // Remark lines and the image marker are left to the build and `perf`;
-    // with ZYL_PERF_EXPLAIN set, the lowering's own remarks are shown.
-    bool explain = !env::get("ZYL_PERF_EXPLAIN").value_or("").empty();
+    // Remark lines are left to the build and `perf`; with an explanation
+    // asked for, the lowering's own remarks are shown.
     for (const std::string& note : lowered->remarks) {
         auto parts = text::split(note, "\t");
-        if (explain && parts.size() == 5 && parts[0] == "perf" && parts[3] == "func") io::eprint("perf: " + parts[4]);
-        if (!text::starts_with(note, "perf\t") && note != "image\tdump") {
-            io::eprint(note);
-            std::string& kept = lowered_notes();
-            kept += (kept.empty() ? "" : "\n") + note;
-        }
+        if (settings.explaining() && parts.size() == 5 && parts[0] == "perf" && parts[3] == "func")
+            io::eprint("perf: " + parts[4]);
+        if (!text::starts_with(note, "perf\t")) io::eprint(note);
     }
     return std::move(*lowered);
 }
 
 Result<mir::Module, fs::IoError> lower_file(const std::string& path, const std::optional<ast::Program>& rt,
-                                            const std::string& std_dir) {
-    return lower_file_mode(path, rt, std_dir, "", "");
+                                            const std::string& std_dir, const mir::OptSwitches& settings) {
+    return lower_file_mode(path, rt, std_dir, "", "", settings);
 }
 
 std::string subset_help(const std::string& message) {

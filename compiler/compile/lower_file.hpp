@@ -29,24 +29,24 @@ struct Gathered {
 // stands for the text of a one-file program; a non-empty mode word joins
 // the verdict set.
 // `checked`, when given, is the program as the build's check loaded it.
+// Without `parallel` (the settings' auto_parallel) no loop gets a verdict.
 Result<Gathered, fs::IoError> gather_program(const std::string& path, const std::string& std_dir,
                                              const std::string& replacement, const std::string& mode,
-                                             const load::Loaded* checked = nullptr);
+                                             const load::Loaded* checked = nullptr, bool parallel = true);
 // The same, with the texts of some files given instead of read.
 Result<Gathered, fs::IoError> gather_program_over(const std::string& path, const std::string& std_dir,
                                                   const std::string& replacement, const std::string& mode,
-                                                  const FileTexts& over, const load::Loaded* checked = nullptr);
-
-// The build's optimisation switches: ZYL_OPT_OFF read once per process,
-// handed to the lowering and the back end.
-const mir::OptSwitches& build_switches();
+                                                  const FileTexts& over, const load::Loaded* checked = nullptr,
+                                                  bool parallel = true);
 
 // A lowering failure prints its refusals and ends the process with status 1.
+// The build's settings reach the lowering, its pipeline and the verdicts.
 Result<mir::Module, fs::IoError> lower_file_mode(const std::string& path, const std::optional<ast::Program>& rt,
                                                  const std::string& std_dir, const std::string& replacement,
-                                                 const std::string& mode, const load::Loaded* checked = nullptr);
+                                                 const std::string& mode, const mir::OptSwitches& settings,
+                                                 const load::Loaded* checked = nullptr);
 Result<mir::Module, fs::IoError> lower_file(const std::string& path, const std::optional<ast::Program>& rt,
-                                            const std::string& std_dir);
+                                            const std::string& std_dir, const mir::OptSwitches& settings);
 
 // The lines of a failed lowering: each refusal as PATH:LINE:COL: error[RULE]:
 // MESSAGE, a native-subset refusal followed by its help line, ordered by the
@@ -55,8 +55,8 @@ std::vector<std::string> refusal_lines(const mir::Problems& problems, const std:
 // The help after a native-subset refusal.
 std::string subset_help(const std::string& message);
 
-// The warning lines the lowerings printed since the last call, for the
-// build cache to show again on a hit.
-std::string take_lowered_notes();
+// The warning lines a lowering printed, for the build cache to show again
+// on a hit: its remarks but for the performance ones.
+std::string lowered_notes(const mir::Module& m);
 
 }  // namespace zyl::compile

@@ -1,32 +1,17 @@
 #include "compile/parallel_verdicts.hpp"
 
 #include "check/parallel/parallel.hpp"
-#include "host/sys.hpp"
 #include "load/load.hpp"
 #include "report/report.hpp"
 
 namespace zyl::compile {
 
-namespace {
-bool forced_off = false;
-}
-
-void no_auto_parallel() { forced_off = true; }
-
-bool auto_parallel() {
-    if (forced_off) return false;
-    auto par = env::get("ZYL_PARALLEL");
-    if (par && *par == "0") return false;
-    auto det = env::get("ZYL_DETERMINISTIC");
-    return !det || det->empty();
-}
-
 bool within_verdict_limit(int64_t chars) { return chars <= VERDICT_SIZE_LIMIT; }
 
 std::set<std::string> loop_verdicts_for(const std::string& path, const std::string& std_dir, int64_t chars,
-                                        const load::Loaded* loaded) {
+                                        const load::Loaded* loaded, bool parallel) {
     if (!within_verdict_limit(chars)) return {};
-    return loop_verdicts(path, std_dir, loaded);
+    return loop_verdicts(path, std_dir, loaded, parallel);
 }
 
 std::set<std::string> site_keys(const ast::Program& p, const check::ParSites& sites) {
@@ -49,8 +34,8 @@ static std::set<std::string> analysed_sites(const load::Loaded& loaded) {
 }
 
 std::set<std::string> loop_verdicts(const std::string& path, const std::string& std_dir,
-                                    const load::Loaded* loaded) {
-    if (!auto_parallel()) return {};
+                                    const load::Loaded* loaded, bool parallel) {
+    if (!parallel) return {};
     if (loaded) return analysed_sites(*loaded);
     auto again = load::load(path, std_dir);
     if (!again) return {};

@@ -20,21 +20,16 @@ namespace zyl::compile {
 // Programs with more source text than this (in characters) get no verdicts.
 constexpr int64_t VERDICT_SIZE_LIMIT = 1500000;
 
-// Off when ZYL_PARALLEL is "0"; otherwise on unless ZYL_DETERMINISTIC is set
-// to a non-empty text.
-bool auto_parallel();
-// Turns automatic parallel loops off for the rest of the process: a build
-// for a target whose runtime has no worker pool yet (Windows).
-void no_auto_parallel();
 bool within_verdict_limit(int64_t chars);
 // `loaded`, when given, is the program as the build's check loaded it, so
-// that it is not loaded again.
+// that it is not loaded again. Without `parallel` (the build's settings'
+// auto_parallel) there are none.
 std::set<std::string> loop_verdicts_for(const std::string& path, const std::string& std_dir, int64_t chars,
-                                        const load::Loaded* loaded = nullptr);
+                                        const load::Loaded* loaded = nullptr, bool parallel = true);
 // The keys of the sites the analysis found in p.
 std::set<std::string> site_keys(const ast::Program& p, const check::ParSites& sites);
 // Never fails: a program that the analysis cannot take gets no verdicts.
 std::set<std::string> loop_verdicts(const std::string& path, const std::string& std_dir,
-                                    const load::Loaded* loaded = nullptr);
+                                    const load::Loaded* loaded = nullptr, bool parallel = true);
 
 }  // namespace zyl::compile

@@ -13,12 +13,13 @@
 
 namespace zyl::compile {
 
-void with_user_derives(load::Loaded& loaded, const std::string& path, const std::string& std_dir) {
+void with_user_derives(load::Loaded& loaded, const std::string& path, const std::string& std_dir,
+                       const mir::OptSwitches& settings) {
     for (const auto& d : loaded.diags)
         if (!text::starts_with(d.rule, "ct.")) return;
     std::vector<derive::UserJob> jobs = derive::user_derive_jobs(loaded.program);
     if (jobs.empty()) return;
-    std::vector<std::string> got = run_user_derives(loaded.program, loaded.texts, path, jobs, false);
+    std::vector<std::string> got = run_user_derives(loaded.program, loaded.texts, path, jobs, false, settings);
     load::TextMap texts;
     for (size_t k = 0; k < jobs.size() && k < got.size(); k++) {
         const derive::UserJob& j = jobs[k];
@@ -54,8 +55,6 @@ std::vector<report::Diag> found_diags(const load::Loaded& loaded, const std::vec
     return out;
 }
 
-bool build_check_on() { return env::get("ZYL_BUILD_CHECK").value_or("") != "0"; }
-
 std::string read_failure(const fs::IoError& e) {
     if (!e.why.empty()) return e.why;
     switch (e.kind) {
@@ -68,8 +67,8 @@ std::string read_failure(const fs::IoError& e) {
     }
 }
 
-BuildCheck check_for_build(const std::string& file, const std::string& std_dir) {
-    if (!build_check_on()) return {};
+BuildCheck check_for_build(const std::string& file, const std::string& std_dir, const mir::OptSwitches& settings) {
+    if (!settings.build_check) return {};
     auto fail = [](const std::string& text) {
         io::eprint("error: " + text);
         io::exit(2);
@@ -79,10 +78,10 @@ BuildCheck check_for_build(const std::string& file, const std::string& std_dir) 
         if (auto t = fs::read_text(file); !t) fail("can't read `" + file + "`: " + read_failure(t.error()));
     auto loaded = load::load(file, std_dir);
     if (!loaded) fail(loaded.error().message);
-    with_user_derives(*loaded, file, std_dir);
+    with_user_derives(*loaded, file, std_dir, settings);
     // The loop verdicts come from this same checking.
     check::ParSites sites;
-    bool par = auto_parallel() && loaded->diags.empty();
+    bool par = settings.auto_parallel && loaded->diags.empty();
     std::vector<report::Diag> found = found_diags(*loaded, {}, false, par ? &sites : nullptr);
     if (par) loaded->loop_sites = site_keys(loaded->program, sites);
     bool errors = false;

@@ -8,6 +8,7 @@
 
 #include "host/sys.hpp"
 #include "load/load.hpp"
+#include "mir/opt/switches.hpp"
 #include "report/diag.hpp"
 
 namespace zyl::check {
@@ -19,16 +20,14 @@ namespace zyl::compile {
 // The program again with what the user's derive generators write, when its
 // only load diagnostics are those of compile-time code; a failing second
 // load leaves the first.
-void with_user_derives(load::Loaded& loaded, const std::string& path, const std::string& std_dir);
+void with_user_derives(load::Loaded& loaded, const std::string& path, const std::string& std_dir,
+                       const mir::OptSwitches& settings);
 
 // The report diagnostics of a load and check: its own, then the checker's
 // that report::one_pass keeps (all of them when the load had none of its own).
 // With sites, the checking also finds the parallel-loop sites (check.ParSites).
 std::vector<report::Diag> found_diags(const load::Loaded& loaded, const std::vector<std::string>& deny,
                                       bool driver, check::ParSites* sites = nullptr);
-
-// False when ZYL_BUILD_CHECK is "0": the program is built unchecked.
-bool build_check_on();
 
 // Why a program file can't be read, in words: "no such file", ...
 std::string read_failure(const fs::IoError& e);
@@ -42,7 +41,8 @@ struct BuildCheck {
 
 // Loads and checks the program for a build and prints what the check
 // found. Ends the process with status 2 when the program can't be read or
-// loaded, or when the check found errors.
-BuildCheck check_for_build(const std::string& file, const std::string& std_dir);
+// loaded, or when the check found errors. Without the settings' build_check
+// the program is built unchecked.
+BuildCheck check_for_build(const std::string& file, const std::string& std_dir, const mir::OptSwitches& settings);
 
 }  // namespace zyl::compile

@@ -70,11 +70,6 @@ const char* const STORE_HEAD = "zyl-runtime-tree 1";
 // Kept runtimes: one per file set, limits and instrumentation in use.
 constexpr size_t STORE_KEEP = 8;
 
-std::string& store_dir() {
-    static std::string d;
-    return d;
-}
-
 // The store is no input of the build: its reads are not recorded.
 struct StoreQuiet {
     fs::ReadRecord* was = fs::record_reads(nullptr);
@@ -153,13 +148,11 @@ void store_runtime(const std::string& entry, const ast::Program& prog) {
 
 }  // namespace
 
-void set_runtime_store(const std::string& dir) { store_dir() = dir; }
-
-std::string runtime_store_entry(const std::string& joined) {
-    if (store_dir().empty()) return "";
+std::string runtime_store_entry(const std::string& joined, const std::string& dir) {
+    if (dir.empty()) return "";
     std::string id = env::own_build_id();
     if (id.empty()) return "";
-    return path::join(store_dir(), "rt-" + hash::sha256(std::string(STORE_HEAD) + "\n" + id + "\n" + joined) + ".tree");
+    return path::join(dir, "rt-" + hash::sha256(std::string(STORE_HEAD) + "\n" + id + "\n" + joined) + ".tree");
 }
 
 std::string dir_of(const std::string& path) {
@@ -207,7 +200,8 @@ std::string bake_limits(const std::string& text, const std::string& time_limit, 
 }
 
 RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program, const std::string& time_limit,
-                           const std::string& memory_limit, const load::Loaded* loaded, bool test_group) {
+                           const std::string& memory_limit, const mir::OptSwitches& settings,
+                           const load::Loaded* loaded, bool test_group) {
     auto own = program_text(program);
     if (!own) return err(own.error());
     std::string std_dir = rt_dir + "/../../../std";
@@ -221,8 +215,9 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
     // Without the threaded runtime in the checkout the task-free one serves,
     // so a program that only names a type such as `Channel` still builds.
     bool threaded = pool && (needs_threads(all) || mentions_ui(all) ||
-                             (auto_parallel() && !loop_verdicts_for(program, std_dir, text::char_count(all), loaded).empty()));
-    bool instrumented = !env::get("ZYL_INSTRUMENT").value_or("").empty();
+                             !loop_verdicts_for(program, std_dir, text::char_count(all), loaded, settings.auto_parallel)
+                                  .empty());
+    bool instrumented = settings.instrumented();
     bool serves = text::contains(all, "serve");
     std::vector<std::string> texts;
     // Where each file starts in the joined text, so problems name their file.
@@ -249,7 +244,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
     std::string joined = text::join(texts, "\n");
     // The parse is the same for the same text and compiler: kept from an
     // earlier build, it is read back instead. Only a clean parse is kept.
-    std::string entry = runtime_store_entry(joined);
+    std::string entry = runtime_store_entry(joined, settings.runtime_store);
     if (!entry.empty())
         if (auto kept = stored_runtime(entry)) {
             kept->files = std::move(files);
@@ -270,8 +265,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
     return prog;
 }
 
-RuntimeResult runtime(const std::string& rt_dir, const std::string& program) {
-    return runtime_with(rt_dir, program, "0", "0");
+RuntimeResult runtime(const std::string& rt_dir, const std::string& program, const mir::OptSwitches& settings) {
+    return runtime_with(rt_dir, program, "0", "0", settings);
 }
 
 Result<std::string, fs::IoError> program_text(const std::string& path) {

@@ -9,6 +9,7 @@
 #include "ast/program.hpp"
 #include "host/result.hpp"
 #include "host/sys.hpp"
+#include "mir/opt/switches.hpp"
 
 namespace zyl::load {
 struct Loaded;
@@ -21,19 +22,18 @@ using RuntimeResult = Result<ast::Program, fs::IoError>;
 // Limits are texts, "0" meaning none: milliseconds and megabytes. `loaded`,
 // when given, is the program as the build's check loaded it, so that the
 // loop analysis does not load it again. `test_group` builds a test's
-// runtime, which leads a process group of its own and ends it at exit.
+// runtime, which leads a process group of its own and ends it at exit. The
+// build's settings choose the parallel runtime and the instrumented one.
 RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program, const std::string& time_limit,
-                           const std::string& memory_limit, const load::Loaded* loaded = nullptr,
-                           bool test_group = false);
-RuntimeResult runtime(const std::string& rt_dir, const std::string& program);
+                           const std::string& memory_limit, const mir::OptSwitches& settings,
+                           const load::Loaded* loaded = nullptr, bool test_group = false);
+RuntimeResult runtime(const std::string& rt_dir, const std::string& program, const mir::OptSwitches& settings = {});
 
-// The folder where runtime_with keeps the parsed runtime between builds,
-// keyed by the compiler and the joined runtime text; empty (the default)
-// parses it every time. The build cache sets its own folder.
-void set_runtime_store(const std::string& dir);
-// The path of the kept runtime for a joined runtime text in that folder;
-// empty when nothing is kept (no folder, or a compiler without a build id).
-std::string runtime_store_entry(const std::string& joined);
+// The path of the kept runtime for a joined runtime text in the folder
+// where runtime_with keeps the parsed runtime between builds (the settings'
+// runtime_store), keyed by the compiler and the text; empty when nothing is
+// kept (no folder, or a compiler without a build id).
+std::string runtime_store_entry(const std::string& joined, const std::string& dir);
 
 // The file names of the runtime, in the order they are joined.
 std::vector<std::string> runtime_files(const std::vector<std::string>& listing, bool threaded);

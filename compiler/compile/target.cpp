@@ -4,7 +4,6 @@
 
 #include "a64/gen.hpp"
 #include "compile/build_rules.hpp"
-#include "compile/lower_file.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "obj/elf.hpp"
@@ -19,7 +18,7 @@ namespace {
 
 using Generated = Result<codegen::Image, codegen::Fault>;
 using Written = Result<codegen::Bytes, codegen::Fault>;
-using Generator = Generated (*)(const mir::Module&);
+using Generator = Generated (*)(const mir::Module&, const mir::OptSwitches&);
 // The image, the target's row and the program's source path (the Mach-O
 // writer names the executable after it).
 using WriterFn = Written (*)(const codegen::Image&, const Target&, const std::string&);
@@ -50,12 +49,13 @@ int elf_machine(BackEnd b) {
     return 0;
 }
 
-Generated generate_x64(const mir::Module& m) { return x64::generate(m, build_switches()); }
-Generated generate_x64_windows(const mir::Module& m) { return x64::generate_windows(m, build_switches()); }
+using Settings = mir::OptSwitches;
+Generated generate_x64(const mir::Module& m, const Settings& s) { return x64::generate(m, s); }
+Generated generate_x64_windows(const mir::Module& m, const Settings& s) { return x64::generate_windows(m, s); }
 
-Generated generate_a64(const mir::Module& m) { return a64::generate(m, a64::LINUX, build_switches()); }
-Generated generate_a64_macos(const mir::Module& m) { return a64::generate(m, a64::MACOS, build_switches()); }
-Generated generate_a64_windows(const mir::Module& m) { return a64::generate(m, a64::WINDOWS, build_switches()); }
+Generated generate_a64(const mir::Module& m, const Settings& s) { return a64::generate(m, a64::LINUX, s); }
+Generated generate_a64_macos(const mir::Module& m, const Settings& s) { return a64::generate(m, a64::MACOS, s); }
+Generated generate_a64_windows(const mir::Module& m, const Settings& s) { return a64::generate(m, a64::WINDOWS, s); }
 
 Written write_elf(const codegen::Image& img, const Target& t, const std::string&) {
     return obj::elf(img, elf_machine(t.back_end));
@@ -159,33 +159,36 @@ std::string macho_name(const std::string& path) {
     return name;
 }
 
-codegen::Image code_image(const mir::Module& m, const std::string& target) {
+codegen::Image code_image(const mir::Module& m, const std::string& target, const mir::OptSwitches& settings) {
     const Target* t = find_target(target);
     Generator gen = t ? generator(t->back_end, t->system) : nullptr;
     if (!gen) unknown_target(target);
-    auto img = gen(m);
+    auto img = gen(m, settings);
     if (!img) back_end_fault(img.error());
     return std::move(*img);
 }
 
-codegen::Bytes executable_list(const mir::Module& m, const std::string& path, const std::string& target) {
+codegen::Bytes executable_list(const mir::Module& m, const std::string& path, const std::string& target,
+                               const mir::OptSwitches& settings) {
     const Target* t = find_target(target);
     Generator gen = t ? generator(t->back_end, t->system) : nullptr;
     WriterFn write = t ? writer(t->writer) : nullptr;
     if (!gen || !write) unknown_target(target);
-    auto img = gen(m);
+    auto img = gen(m, settings);
     if (!img) back_end_fault(img.error());
     auto bytes = write(*img, *t, path);
     if (!bytes) back_end_fault(bytes.error());
     return std::move(*bytes);
 }
 
-std::string executable_hex(const mir::Module& m, const std::string& path, const std::string& target) {
-    return obj::hex(executable_list(m, path, target));
+std::string executable_hex(const mir::Module& m, const std::string& path, const std::string& target,
+                           const mir::OptSwitches& settings) {
+    return obj::hex(executable_list(m, path, target, settings));
 }
 
-std::string executable_bytes(const mir::Module& m, const std::string& path, const std::string& target) {
-    codegen::Bytes b = executable_list(m, path, target);
+std::string executable_bytes(const mir::Module& m, const std::string& path, const std::string& target,
+                             const mir::OptSwitches& settings) {
+    codegen::Bytes b = executable_list(m, path, target, settings);
     return std::string(b.begin(), b.end());
 }
 

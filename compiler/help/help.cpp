@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "host/json.hpp"
+#include "host/near.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "syntax/lex/keywords.hpp"
@@ -51,27 +52,6 @@ std::string table_json(const std::vector<CommandRow>& rows) {
     return "[" + text::join(parts, ",") + "]";
 }
 
-int64_t edit_distance(const std::string& a, const std::string& b, int64_t cap) {
-    auto x = text::chars(a), y = text::chars(b);
-    int64_t lx = static_cast<int64_t>(x.size()), ly = static_cast<int64_t>(y.size());
-    if (lx - ly > cap || ly - lx > cap) return cap + 1;
-    std::vector<int64_t> row(y.size() + 1);
-    for (size_t j = 0; j <= y.size(); ++j) row[j] = static_cast<int64_t>(j);
-    for (size_t i = 0; i < x.size(); ++i) {
-        int64_t diag = row[0];
-        row[0] = static_cast<int64_t>(i) + 1;
-        for (size_t j = 1; j <= y.size(); ++j) {
-            int64_t above = row[j];
-            int64_t best = diag + (x[i] == y[j - 1] ? 0 : 1);
-            best = std::min(best, above + 1);
-            best = std::min(best, row[j - 1] + 1);
-            row[j] = best;
-            diag = above;
-        }
-    }
-    return row[y.size()];
-}
-
 std::string nearest(const std::vector<CommandRow>& rows, const std::string& word) {
     std::string w = text::to_lower(word);
     std::string syn = synonym(w);
@@ -84,7 +64,10 @@ std::string nearest(const std::vector<CommandRow>& rows, const std::string& word
     int64_t best_d = 3;
     std::string best;
     for (auto& r : rows) {
-        int64_t d = edit_distance(w, r.name, 2);
+        // Two edits at most, a swap of neighbours counting two.
+        int64_t gap = text::char_count(w) - text::char_count(r.name);
+        if (gap > 2 || gap < -2) continue;
+        int64_t d = text::edit_distance(w, r.name, false);
         if (d < best_d && 2 * d <= text::char_count(r.name)) {
             best_d = d;
             best = r.name;

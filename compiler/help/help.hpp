@@ -35,6 +35,5 @@ std::string nearest(const std::vector<CommandRow>& rows, const std::string& word
 // "unknown command WORD" with the nearest command and its usage, or the
 // advice to run `zyl help` when none is near.
 std::string unknown_command(const std::vector<CommandRow>& rows, const std::string& word);
-int64_t edit_distance(const std::string& a, const std::string& b, int64_t cap);
 
 }  // namespace zyl::help

@@ -427,6 +427,8 @@ std::optional<std::string> get(const std::string& name) {
     return std::string(v);
 }
 
+std::string text(const std::string& name) { return get(name).value_or(""); }
+
 void unset(const std::string& name) { ::unsetenv(name.c_str()); }
 void set(const std::string& name, const std::string& value) { ::setenv(name.c_str(), value.c_str(), 1); }
 

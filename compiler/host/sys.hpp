@@ -118,6 +118,8 @@ namespace env {
 void set_args(int argc, char** argv);
 const std::vector<std::string>& args();
 std::optional<std::string> get(const std::string& name);
+// The value, empty when unset.
+std::string text(const std::string& name);
 // Removes a variable from this process's environment and its children's.
 void unset(const std::string& name);
 // Sets a variable in this process's environment and its children's.

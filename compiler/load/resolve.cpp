@@ -7,6 +7,7 @@
 #include "host/text.hpp"
 #include "load/resolve.hpp"
 #include "report/report.hpp"
+#include "stdfn/modules.hpp"
 #include "syntax/rewrite/rewrite_self.hpp"
 
 namespace zyl::load {
@@ -55,7 +56,7 @@ bool is_std_source(const std::string& module) { return std_file_of(module).has_v
 // Whether `std.` before the path names a module of the standard library:
 // one of the built-in modules, or a module with sources (`net.http`).
 static bool std_module_path(const std::vector<std::string>& parts) {
-    const auto& builtin = std_module_names();
+    const auto& builtin = stdfn::module_names();
     if (parts.size() == 1 && std::find(builtin.begin(), builtin.end(), parts[0]) != builtin.end()) return true;
     return is_std_source("std." + text::join(parts, "."));
 }
@@ -69,7 +70,7 @@ std::string misplaced_module(const Packages& k, const std::string& module, const
         return "an import path is relative to the package root (mod.unit.2), the directory of the file built: "
                "write `use " +
                text::join(*rest, ".") + "`";
-    if (auto s = suggest(text::join(parts, "."), std_module_names()))
+    if (auto s = suggest(text::join(parts, "."), stdfn::module_names()))
         return "did you mean `" + *s + "`? The standard module `std." + *s + "` needs no `use` (std.use.4)";
     return "a module is a directory of `.zyl` files; the standard modules need no `use` and are named `regex`, "
            "`fs`, `net`, `time` and so on (std.use.4)";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ast/program.hpp"
+#include "host/near.hpp"
 #include "host/omap.hpp"
 #include "load/load.hpp"
 #include "load/load_packages.hpp"
@@ -125,9 +126,7 @@ bool is_std_source(const std::string& module);
 // The help of a misplaced or missing module named by a `use`.
 std::string misplaced_module(const Packages& k, const std::string& module, const std::vector<std::string>& parts,
                              const std::string& dir);
-// The closest known name, or none; names shorter than 3 characters get none.
-std::optional<std::string> suggest(const std::string& name, const std::vector<std::string>& known);
-// The built-in standard modules, without "std.".
-const std::vector<std::string>& std_module_names();
+// The closest known name, or none (host/near.hpp).
+using text::suggest;
 
 }  // namespace zyl::load

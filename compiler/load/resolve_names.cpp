@@ -9,6 +9,7 @@
 #include "load/load.hpp"
 #include "load/resolve.hpp"
 #include "report/report.hpp"
+#include "stdfn/modules.hpp"
 
 namespace zyl::load {
 
@@ -112,7 +113,7 @@ std::string Resolver::type_name(const std::string& name, ast::Pos pos) {
         if (imp->kind == Import::Kind::Module) return item(imp->module, head, rest, pos);
         return name;
     }
-    const auto& builtin = std_module_names();
+    const auto& builtin = stdfn::module_names();
     if (std::find(builtin.begin(), builtin.end(), head) != builtin.end()) return name;
     std::string u = is_std_source("std." + head) ? "std." + head : head;
     diags.push_back(resolve_diag(rules::code(Rule::mod_use_2), pos, "`" + head + "` is not an imported module",

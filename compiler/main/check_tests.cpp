@@ -166,6 +166,7 @@ std::optional<std::string> build_test_exe(const load::Loaded& loaded, const std:
     compile::Build b;
     b.file = program_path;
     b.target = target;
+    b.settings = settings();
     std::string key_text = compile::cache_key_text(b) + "\ncheck test\n" + given;
     for (const auto& [k, t] : texts) key_text += "\n" + std::to_string(k) + " " + hash::sha256(t);
     std::string key = hash::sha256(key_text);
@@ -177,17 +178,18 @@ std::optional<std::string> build_test_exe(const load::Loaded& loaded, const std:
         if (k == size_t(root_index) && text::ends_with(given, ".zyl")) replacement = t;
         else over.push_back(compile::FileText{compile::fwd(loaded.program.files[k].path), t});
     }
-    auto g = compile::gather_program_over(given, std, replacement, "", over);
+    auto g = compile::gather_program_over(given, std, replacement, "", over, nullptr, b.settings.auto_parallel);
     if (!g) {
         why = g.error().to_str();
         return std::nullopt;
     }
-    auto rt = compile::runtime_with(path::join(compile::compiler_dir(), "rt/native"), b.file, "0", "0", nullptr, true);
+    auto rt = compile::runtime_with(path::join(compile::compiler_dir(), "rt/native"), b.file, "0", "0", b.settings,
+                                    nullptr, true);
     if (!rt) {
         why = "can't read the runtime: " + rt.error().to_str();
         return std::nullopt;
     }
-    auto m = mir::lower_package_par(g->sources, *rt, g->program_count, g->verdicts, compile::build_switches());
+    auto m = mir::lower_package_par(g->sources, *rt, g->program_count, g->verdicts, b.settings);
     if (!m) {
         auto lines = compile::refusal_lines(m.error(), g->sources);
         why = lines.empty() ? "the native build refuses it" : lines[0];
@@ -195,7 +197,7 @@ std::optional<std::string> build_test_exe(const load::Loaded& loaded, const std:
     }
     compile::make_cache_dir(compile::cache_dir());
     std::string tmp = entry + "." + std::to_string(time::now_ms()) + "-" + compile::random_hex(8) + ".tmp";
-    if (!fs::write_bytes(tmp, compile::executable_bytes(*m, b.file, target)) ||
+    if (!fs::write_bytes(tmp, compile::executable_bytes(*m, b.file, target, b.settings)) ||
         (!compile::is_windows_target(target) && !fs::set_mode(tmp, 0755))) {
         (void)fs::remove(tmp);
         why = "can't write " + tmp;

@@ -10,6 +10,7 @@
 #include "host/num.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "main/driver.hpp"
 
 namespace zyl::main {
 
@@ -28,9 +29,9 @@ const char* const BOOT_TARGET = compile::TARGET_X64_LINUX;
 // The bootstrap forms end the run with the error passed out of `main`.
 mir::Module boot_lower(const std::string& file, const std::string& rt_dir, const std::string& ms,
                        const std::string& mb, const std::string& std) {
-    auto rt = compile::runtime_with(rt_dir, file, ms, mb);
+    auto rt = compile::runtime_with(rt_dir, file, ms, mb, settings());
     if (!rt) fail_main(rt.error().to_str());
-    auto m = compile::lower_file(file, *rt, std);
+    auto m = compile::lower_file(file, *rt, std, settings());
     if (!m) fail_main(m.error().to_str());
     return std::move(*m);
 }
@@ -44,6 +45,7 @@ bool positive(const std::string& s) {
 
 std::optional<compile::Build> read_build_args(const std::vector<std::string>& args) {
     compile::Build b;
+    b.settings = settings();
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool has = i + 1 < args.size();
@@ -76,7 +78,8 @@ int build_cli(const std::vector<std::string>& args) {
     if (!b) usage();
     if (b->out.empty()) b->out = compile::default_out(b->file);
     // The Windows runtime has no worker pool yet: loops stay on the main thread.
-    if (compile::is_windows_target(b->target.empty() ? compile::host_target() : b->target)) compile::no_auto_parallel();
+    if (compile::is_windows_target(b->target.empty() ? compile::host_target() : b->target))
+        b->settings.auto_parallel = false;
     if (auto source = compile::source_at(b->file, b->out)) {
         io::eprint("error[" + std::string(compile::RULE_BUILD_IO) + "]: can't write the executable over `" + *source +
                    "`, a source of the program: name another output with -o OUT");
@@ -97,7 +100,7 @@ int bootstrap_build(const std::vector<std::string>& all) {
     std::string std = all.size() > 6 ? all[6] : "";
     mir::Module m = boot_lower(all[1], all[2], ms, mb, std);
     std::string target = all.size() > 3 ? all[3] : BOOT_TARGET;
-    io::print(compile::executable_hex(m, all[1], target));
+    io::print(compile::executable_hex(m, all[1], target, settings()));
     return 0;
 }
 
@@ -109,7 +112,7 @@ int build_many(const std::vector<std::string>& rest) {
     for (size_t i = 5; i < rest.size(); ++i) {
         io::print("== " + rest[i]);
         mir::Module m = boot_lower(rest[i], rest[0], rest[2], rest[3], rest[4]);
-        io::print(compile::executable_hex(m, rest[i], rest[1]));
+        io::print(compile::executable_hex(m, rest[i], rest[1], settings()));
     }
     return 0;
 }

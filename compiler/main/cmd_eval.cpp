@@ -270,7 +270,7 @@ int eval_command(const std::vector<std::string>& args, const std::string& std_di
         io::eprint("error: can't write " + path + ": " + w.error().to_str());
         return stop(2);
     }
-    std::string exe = cli_prepare_with(path, 0, 0, false);
+    std::string exe = cli_prepare_with(path, 0, 0, false, settings());
     compile::remove_private_dir(*dir);
     proc::Options o;
     o.inherit_stdin = true;

@@ -9,6 +9,7 @@
 #include "mir/ir/text.hpp"
 #include "mir/ir/verify.hpp"
 #include "mir/opt/passes.hpp"
+#include "main/driver.hpp"
 
 namespace zyl::main {
 
@@ -61,12 +62,12 @@ int mir_command(const std::vector<std::string>&, const std::vector<std::string>&
     // library beside it, as a build lowers (the parallel loops included).
     std::string std_dir;
     if (all.size() > 2) {
-        auto r = compile::runtime(all[2], file);
+        auto r = compile::runtime(all[2], file, settings());
         if (!r) fail_main(r.error().to_str());
         rt = std::move(*r);
         std_dir = all[2] + "/../../../std";
     }
-    auto lowered = compile::lower_file(file, rt, std_dir);
+    auto lowered = compile::lower_file(file, rt, std_dir, settings());
     if (!lowered) fail_main(lowered.error().to_str());
     // A module's text is large: written whole, also into a pipe that is
     // slower than the compiler.

@@ -1,7 +1,7 @@
 #include "main/cmd_pe.hpp"
 
-#include "compile/lower_file.hpp"
 #include "host/sys.hpp"
+#include "main/driver.hpp"
 #include "obj/pe.hpp"
 #include "x64/gen.hpp"
 
@@ -23,7 +23,7 @@ int print_or_fail(const Result<codegen::Bytes, codegen::Fault>& r) {
 int pe_sample_command() { return print_or_fail(obj::pe_sample()); }
 
 int pe_mir_sample_command() {
-    auto img = x64::generate_windows(x64::win_sample(), compile::build_switches());
+    auto img = x64::generate_windows(x64::win_sample(), settings());
     if (!img) {
         io::eprint("error[" + img.error().rule + "]: " + img.error().to_str());
         return 2;

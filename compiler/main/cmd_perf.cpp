@@ -9,6 +9,7 @@
 #include "host/num.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "main/driver.hpp"
 #include "load/load.hpp"
 
 namespace zyl::main {
@@ -72,12 +73,12 @@ int perf_command(const std::vector<std::string>& args) {
         return 2;
     }
     std::string dir = compile::compiler_dir();
-    auto rt = compile::runtime_with(path::join(dir, "rt/native"), file, "0", "0");
+    auto rt = compile::runtime_with(path::join(dir, "rt/native"), file, "0", "0", settings());
     if (!rt) {
         io::eprint("error[native.build.3]: can't read the runtime: " + rt.error().to_str());
         return 2;
     }
-    auto m = compile::lower_file(file, *rt, std_dir);
+    auto m = compile::lower_file(file, *rt, std_dir, settings());
     if (!m) {
         io::eprint("error[native.build.3]: " + m.error().to_str());
         return 1;

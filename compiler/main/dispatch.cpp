@@ -211,11 +211,16 @@ static bool set_nonempty(const char* name) {
     return v && !v->empty();
 }
 
+const mir::OptSwitches& settings() {
+    static const mir::OptSwitches read = mir::OptSwitches::read(env::text);
+    return read;
+}
+
 int run_main(const std::vector<std::string>& args) {
     rebuild_when_stale(args);
     // check, api and fix show derived code, which user generators make as
     // built programs.
-    compile::install_generator_runner();
+    compile::install_generator_runner(settings());
     if (args.empty()) return help::command({});
     const std::string& word = args[0];
     std::vector<std::string> rest(args.begin() + 1, args.end());

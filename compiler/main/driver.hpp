@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "mir/opt/switches.hpp"
+
 namespace zyl::main {
 
 // One line; every "CMD" stands for the command word.
@@ -26,6 +28,10 @@ std::string chop(const std::string& s);
 
 // Dispatches one command line; returns the process status.
 int run_main(const std::vector<std::string>& args);
+
+// The build settings of this command, read from the environment once, as
+// the command starts (run_main reads them first); the commands hand them on.
+const mir::OptSwitches& settings();
 
 // The status of a command that stopped on an internal error.
 inline constexpr int INTERNAL_STATUS = 2;

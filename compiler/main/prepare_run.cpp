@@ -39,8 +39,9 @@ std::string run_usage() {
 // An instrumented program writes its hits and trace files beside its own
 // path; under `run` that is the cached executable, so unless the files are
 // named they go beside the program's source instead (prog.zyl: prog.hits).
-void instr_outputs_beside(const std::string& file, std::vector<std::pair<std::string, std::string>>& env) {
-    if (env::get("ZYL_INSTRUMENT").value_or("").empty()) return;
+void instr_outputs_beside(const std::string& file, const mir::OptSwitches& settings,
+                          std::vector<std::pair<std::string, std::string>>& env) {
+    if (!settings.instrumented()) return;
     std::string base = file;
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     if (text::ends_with(base, ".zyl")) base.resize(base.size() - 4);
@@ -89,8 +90,10 @@ std::string manifest_grant(const std::string& file) {
 
 }  // namespace
 
-std::string cli_prepare_with(const std::string& file, int64_t ms, int64_t mb, bool attach) {
+std::string cli_prepare_with(const std::string& file, int64_t ms, int64_t mb, bool attach,
+                             const mir::OptSwitches& settings) {
     compile::Build b;
+    b.settings = settings;
     b.file = file;
     b.target = compile::host_target();
     b.ms = ms;
@@ -99,9 +102,7 @@ std::string cli_prepare_with(const std::string& file, int64_t ms, int64_t mb, bo
     std::string entry = compile::cache_entry(b);
     // Explanations and the instrumentation's sites file come from the
     // lowering, so a run that asks for them builds.
-    bool explain = !env::get("ZYL_PERF_EXPLAIN").value_or("").empty() ||
-                   (!env::get("ZYL_INSTRUMENT").value_or("").empty() &&
-                    !env::get("ZYL_INSTRUMENT_SITES").value_or("").empty());
+    bool explain = settings.explaining() || (settings.instrumented() && !settings.instrument_sites.empty());
     if (!explain && compile::cache_valid(entry, b.target)) {
         (void)compile::cache_touch(entry);
         compile::show_cached_warnings(entry);
@@ -133,7 +134,7 @@ int cli_prepare_cmd(const std::vector<std::string>& args) {
         }
     }
     if (file.empty()) prepare_usage();
-    io::print(cli_prepare_with(file, ms, mb, attach));
+    io::print(cli_prepare_with(file, ms, mb, attach, settings()));
     return 0;
 }
 
@@ -192,13 +193,14 @@ void run_when_cached(const std::vector<std::string>& args) {
     if (env::get("ZYL_ROOT").value_or("").empty() && env::get("ZYL_COMPILER").value_or("").empty()) return;
     // Allow lists are checked before the build, and explanations and the
     // instrumentation's files come from a build.
-    if (!env::get("ZYL_PERF_EXPLAIN").value_or("").empty() || !env::get("ZYL_INSTRUMENT").value_or("").empty()) return;
+    if (settings().explaining() || settings().instrumented()) return;
     RunLine r = read_run_args(std::vector<std::string>(args.begin() + 1, args.end()));
     if (!r.error.empty() || r.allow_given || confined_by_env() || r.trace) return;
     // A manifest's grant is read from the loaded program, which this path skips.
     std::string dir = fs::is_dir(r.file) ? r.file : path::dir(r.file);
     if (fs::exists(path::join(dir, "zyl.pkg"))) return;
     compile::Build b;
+    b.settings = settings();
     b.file = r.file;
     b.target = compile::host_target();
     b.ms = r.ms;
@@ -240,11 +242,12 @@ int cli_run(const std::vector<std::string>& args) {
     // Calls, returns and contract checks, and the calls of the system's
     // services and tasks, into FILE.trace unless ZYL_TRACE_OUT names the file;
     // a ZYL_INSTRUMENT given by hand says which events.
-    if (r.trace && env::get("ZYL_INSTRUMENT").value_or("").empty()) env::set("ZYL_INSTRUMENT", "trace,traceeffects");
-    std::string exe = cli_prepare_with(r.file, r.ms, r.mb, r.attach);
+    mir::OptSwitches built = settings();
+    if (r.trace && !built.instrumented()) built.instrument = "trace,traceeffects";
+    std::string exe = cli_prepare_with(r.file, r.ms, r.mb, r.attach, built);
     std::vector<std::pair<std::string, std::string>> env;
     if (r.allow_given) env.emplace_back("ZYL_ALLOW", r.allow);
-    instr_outputs_beside(r.file, env);
+    instr_outputs_beside(r.file, built, env);
     // The program takes this process's place: its output reaches the
     // terminal as it is written, signals reach it, and its status is ours.
     proc::ProcError e = proc::exec(exe, r.args, env);

@@ -5,12 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "mir/opt/switches.hpp"
+
 namespace zyl::main {
 
 extern const char* const PREPARE_USAGE;
 
-// The cache entry of the program for the host's target.
-std::string cli_prepare_with(const std::string& file, int64_t ms, int64_t mb, bool attach);
+// The cache entry of the program for the host's target, built with the
+// given settings.
+std::string cli_prepare_with(const std::string& file, int64_t ms, int64_t mb, bool attach,
+                             const mir::OptSwitches& settings);
 int cli_prepare_cmd(const std::vector<std::string>& args);
 // The `run` command line: options, the program, and the arguments after it,
 // which go to the program unchanged.

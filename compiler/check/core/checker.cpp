@@ -26,6 +26,7 @@
 
 #include "ast/lines.hpp"
 #include "ast/runtime_name.hpp"
+#include "ast/tables.hpp"
 #include "host/sys.hpp"
 
 namespace zyl::check {
@@ -75,10 +76,8 @@ const std::vector<std::string>& BUILTIN_FN_NAMES() {
 }
 
 bool is_builtin_type_name(const std::string& name) {
-    static const std::vector<std::string> t{"int",  "i64",   "i8",   "i16",  "i32",  "u8",        "u16",     "u32",
-                                            "u64",  "float", "f64",  "f32",  "str",  "bytes",     "char",    "bool",
-                                            "List", "Map",   "Set",  "Task", "TaskGroup", "Channel", "Mutex", "Atomic"};
-    return std::find(t.begin(), t.end(), name) != t.end();
+    static const std::vector<std::string> generic{"List", "Map", "Set", "Task", "TaskGroup", "Channel", "Mutex", "Atomic"};
+    return ast::base_type(name) || std::find(generic.begin(), generic.end(), name) != generic.end();
 }
 
 Checker new_checker(const ast::Program& program) {

@@ -145,8 +145,13 @@ std::vector<int64_t> declare_generics(Checker& c, const std::vector<ast::Generic
     return ids;
 }
 
+// The sized base types, whose methods the prelude gives, and Option.
 const std::vector<std::string>& PRELUDE_TYPE_NAMES() {
-    static const std::vector<std::string> t{"i8", "i16", "i32", "u8", "u16", "u32", "u64", "f32", "Option"};
+    static const std::vector<std::string> t = [] {
+        std::vector<std::string> names = SIZED_NAMES();
+        names.push_back("Option");
+        return names;
+    }();
     return t;
 }
 

@@ -41,53 +41,6 @@ namespace zyl::check {
 
 using K = Ty::Kind;
 
-// Optimal string alignment distance: insertions, deletions, substitutions
-// and swaps of neighbours, each 1.
-static int64_t edit_distance_chars(const std::vector<char32_t>& x, const std::vector<char32_t>& y) {
-    size_t n = y.size();
-    std::vector<int64_t> before(n + 1), prev(n + 1), cur(n + 1);
-    for (size_t j = 0; j <= n; ++j) before[j] = prev[j] = int64_t(j);
-    for (size_t i = 1; i <= x.size(); ++i) {
-        cur[0] = int64_t(i);
-        for (size_t j = 1; j <= n; ++j) {
-            int64_t cost = x[i - 1] == y[j - 1] ? 0 : 1;
-            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + cost});
-            if (i > 1 && j > 1 && x[i - 1] == y[j - 2] && x[i - 2] == y[j - 1])
-                cur[j] = std::min(cur[j], before[j - 2] + 1);
-        }
-        std::swap(before, prev);
-        std::swap(prev, cur);
-    }
-    return prev[n];
-}
-
-int64_t edit_distance(const std::string& a, const std::string& b) {
-    return edit_distance_chars(text::chars(a), text::chars(b));
-}
-
-std::optional<std::string> suggest(const std::string& name, const std::vector<std::string>& candidates) {
-    std::vector<char32_t> x = text::chars(name);
-    int64_t c = int64_t(x.size());
-    if (c < 3) return std::nullopt;
-    int64_t limit = (c + 1) / 3;
-    int64_t best_d = limit + 1;
-    std::string best;
-    for (const auto& cand : candidates) {
-        if (cand == name) continue;
-        std::vector<char32_t> y = text::chars(cand);
-        // The distance is at least the difference of the lengths.
-        int64_t gap = int64_t(y.size()) - c;
-        if (gap > limit || -gap > limit) continue;
-        int64_t d = edit_distance_chars(x, y);
-        if (d < best_d || (d == best_d && cand < best)) {
-            best_d = d;
-            best = cand;
-        }
-    }
-    if (best_d > limit) return std::nullopt;
-    return best;
-}
-
 std::string list_names(const std::vector<std::string>& names) {
     std::string out;
     for (size_t k = 0; k < names.size(); ++k) {

@@ -3,6 +3,7 @@
 // written and read.
 #include <algorithm>
 
+#include "ast/tables.hpp"
 #include "ast/walk.hpp"
 #include "check/parallel/parallel.hpp"
 #include "host/text.hpp"
@@ -63,10 +64,11 @@ int64_t var_kind(const ast::FnDecl& f, const BodyFacts& fx, const std::string& n
         if (p.name != name) continue;
         auto* n = std::get_if<ast::TypeShape::Named>(&p.ty.shape.v);
         if (!n || !n->args.empty()) return -1;
-        static const std::vector<std::string> ints{"int", "i64", "i8", "i16", "i32", "u8", "u16", "u32", "u64"};
-        static const std::vector<std::string> floats{"float", "f64", "f32"};
-        if (std::count(ints.begin(), ints.end(), n->name)) return 1;
-        if (std::count(floats.begin(), floats.end(), n->name)) return 0;
+        // Integers of every width are 1, floats of both 0.
+        const ast::BaseType* b = ast::base_type(n->name);
+        bool f32 = n->name == "f32";
+        if (b && (b->kind == ast::BaseKind::Int || (b->kind == ast::BaseKind::Sized && !f32))) return 1;
+        if (b && (b->kind == ast::BaseKind::Float || f32)) return 0;
         return -1;
     }
     if (!f.body) return -1;

@@ -13,6 +13,7 @@
 #include "host/omap.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
+#include "stdfn/modules.hpp"
 #include "stdfn/stdfns.hpp"
 
 namespace zyl::check {
@@ -83,7 +84,7 @@ std::optional<std::pair<std::string, std::string>> bigint_words(const std::strin
 
 std::optional<std::string> std_home(const std::string& fn) {
     std::optional<std::string> home;
-    for (const auto& m : std_module_names()) {
+    for (const auto& m : stdfn::module_names()) {
         if (!listed(std_functions(m), fn)) continue;
         if (home) return std::nullopt;
         home = m;

@@ -50,12 +50,6 @@ std::vector<std::string> std_functions(const std::string& m) {
     return {};
 }
 
-std::vector<std::string> std_module_names() {
-    std::vector<std::string> out;
-    for (const auto& r : STD_FUNCTIONS()) out.push_back(r.module);
-    return out;
-}
-
 std::string std_synonym(const std::string& m, const std::string& n) {
     static const std::vector<std::array<std::string, 3>> t{
         {"regex", "matches", "is_match"}, {"regex", "findall", "find_all"}, {"random", "randint", "int"},

@@ -154,6 +154,8 @@ struct Module {
     std::vector<std::string> files;
     std::vector<std::vector<std::string>> file_lines;
     std::vector<std::string> remarks;
+    // The lowering made the start-up image's writer (init.image.dump).
+    bool image_dump = false;
     // Runtime entries taken as present though not lowered (`zyl mir` without
     // the runtime), so the passes that call them run as in a build.
     std::vector<std::string> rt_assumed;

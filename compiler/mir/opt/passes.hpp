@@ -184,14 +184,14 @@ void fold_prim_addresses(Func& g);
 
 // ---- The driver
 
-// What the pipeline takes from the environment besides the switches, read
-// once per build: instrumented programs (ZYL_INSTRUMENT set and not empty)
-// keep their functions whole (no wide inlining, no self-unrolling), and
-// ZYL_PERF_EXPLAIN names the function whose remarks are wanted.
+// What the whole pipeline takes from the build's settings besides the
+// switches: instrumented programs keep their functions whole (no wide
+// inlining, no self-unrolling), and `explain` names the function whose
+// remarks are wanted. A single row or the clean-up runs without them.
 struct PipelineEnv {
     bool instrument = false;
     std::string explain;
-    static PipelineEnv from_env();
+    static PipelineEnv of(const OptSwitches& sw) { return PipelineEnv{sw.instrumented(), sw.explain}; }
 };
 
 // What the rows of one run share: the module, the switches, the inlining
@@ -306,7 +306,7 @@ std::vector<std::string> clean_up(Func& f, const OptSwitches& sw);
 // "after the pipeline: NAME: problem". Remark-writing passes append to
 // m.remarks.
 std::vector<std::string> run_pipeline(Module& m, const OptSwitches& sw, const PipelineEnv& env);
-// The pipeline with PipelineEnv read now.
+// The pipeline with what the settings give PipelineEnv.
 std::vector<std::string> optimize(Module& m, const OptSwitches& sw);
 
 }  // namespace zyl::mir

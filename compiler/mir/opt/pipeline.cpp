@@ -6,7 +6,6 @@
 #include <string>
 #include <type_traits>
 
-#include "host/sys.hpp"
 #include "host/text.hpp"
 #include "mir/opt/branches/ifconv.hpp"
 #include "mir/opt/later.hpp"
@@ -277,14 +276,7 @@ std::vector<std::string> run_pipeline(Module& m, const OptSwitches& sw, const Pi
 }
 
 std::vector<std::string> optimize(Module& m, const OptSwitches& sw) {
-    return run_pipeline(m, sw, PipelineEnv::from_env());
-}
-
-PipelineEnv PipelineEnv::from_env() {
-    PipelineEnv e;
-    e.instrument = !env::get("ZYL_INSTRUMENT").value_or("").empty();
-    e.explain = env::get("ZYL_PERF_EXPLAIN").value_or("");
-    return e;
+    return run_pipeline(m, sw, PipelineEnv::of(sw));
 }
 
 }  // namespace zyl::mir

@@ -1,7 +1,5 @@
 #include "mir/opt/switch_words.hpp"
 
-#include "host/sys.hpp"
-
 namespace zyl::mir {
 
 OptSwitches OptSwitches::parse(const std::string& list) {
@@ -17,11 +15,19 @@ OptSwitches OptSwitches::parse(const std::string& list) {
     }
 }
 
-OptSwitches OptSwitches::from_env() {
-    auto v = env::get("ZYL_OPT_OFF");
-    OptSwitches out = parse(v ? *v : "");
-    auto verify = env::get("ZYL_VERIFY_PASSES");
-    out.verify_each = verify && !verify->empty();
+OptSwitches OptSwitches::read(Lookup var) {
+    OptSwitches out = parse(var("ZYL_OPT_OFF"));
+    out.off_text = var("ZYL_OPT_OFF");
+    out.verify_each = !var("ZYL_VERIFY_PASSES").empty();
+    out.instrument = var("ZYL_INSTRUMENT");
+    out.instrument_sites = var("ZYL_INSTRUMENT_SITES");
+    out.explain = var("ZYL_PERF_EXPLAIN");
+    out.sanitize = var("ZYL_SANITIZE");
+    out.schedule = var("ZYL_SCHEDULE");
+    out.auto_parallel = var("ZYL_PARALLEL") != "0" && var("ZYL_DETERMINISTIC").empty();
+    out.build_check = var("ZYL_BUILD_CHECK") != "0";
+    out.image_why = !var("ZYL_IMAGE_WHY").empty();
+    out.runtime_store_given = var("ZYL_RUNTIME_STORE");
     return out;
 }
 

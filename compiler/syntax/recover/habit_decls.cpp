@@ -5,6 +5,7 @@
 #include "host/text.hpp"
 #include "syntax/recover/habits.hpp"
 #include "syntax/parse/parser.hpp"
+#include "stdfn/modules.hpp"
 
 namespace zyl::syntax {
 
@@ -54,9 +55,7 @@ std::pair<std::string, std::string> foreign_decl_text(const std::string& word) {
 
 // A module of the standard library that a program may name without `use`.
 static bool std_module_word(const Tok& t) {
-    static const std::vector<std::string> names{"compress", "env",  "fs",     "hash",  "crypto", "hw",   "mem",
-                                                "io",       "net",  "os",     "path",  "proc",   "random", "regex",
-                                                "tensor",   "task", "time",   "tz",    "ui"};
+    const std::vector<std::string>& names = stdfn::module_names();
     return t.tag == TokTag::Ident && std::find(names.begin(), names.end(), t.text) != names.end();
 }
 

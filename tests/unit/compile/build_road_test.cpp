@@ -138,7 +138,7 @@ Child run_child(const std::vector<std::string>& args) {
         ::close(in[1]);
         ::close(out[0]);
         ::close(calls[0]);
-        (void)cli_prepare_with(args[args[0] == "--no-attach" ? 1 : 0], 0, 0, false);
+        (void)cli_prepare_with(args[args[0] == "--no-attach" ? 1 : 0], 0, 0, false, mir::OptSwitches::read(zyl::env::text));
         std::string n = std::to_string(build_test::lower_calls());
         (void)!::write(calls[1], n.data(), n.size());
         ::close(calls[1]);
@@ -230,6 +230,7 @@ protected:
         Build b;
         b.file = file;
         b.target = TARGET_X64_LINUX;
+        b.settings = mir::OptSwitches::read(zyl::env::text);
         return b;
     }
 };
@@ -275,7 +276,7 @@ TEST_F(BuildRoad, RunShowsOutputAsItIsWrittenAndRunsInTheDriversPlace) {
     // The answer is written only once the prompt has arrived: a driver that
     // held the program's output back would never show it.
     EXPECT_EQ(c.read_exactly(6), "name? ");
-    EXPECT_EQ(fs::same_file("/proc/" + std::to_string(c.pid) + "/exe", cli_prepare_with(app, 0, 0, false)), true);
+    EXPECT_EQ(fs::same_file("/proc/" + std::to_string(c.pid) + "/exe", cli_prepare_with(app, 0, 0, false, mir::OptSwitches::read(zyl::env::text))), true);
     c.answer("ada\n");
     EXPECT_EQ(c.read_all(), "ada\n");
     EXPECT_EQ(c.wait(), 7);
@@ -290,7 +291,7 @@ TEST_F(BuildRoad, RunRefusesWhatItCannotStart) {
     EXPECT_EQ(build_test::lower_calls(), 0);
     EXPECT_NE(said.find("error: `--budget` is not built yet"), std::string::npos) << said;
     build_test::standing_module() = program(0, "");
-    std::string entry = cli_prepare_with(app, 0, 0, false);
+    std::string entry = cli_prepare_with(app, 0, 0, false, mir::OptSwitches::read(zyl::env::text));
     ASSERT_TRUE(fs::set_mode(entry, 0644).ok());
     EXPECT_EXIT(std::exit(cli_run({app})), ::testing::ExitedWithCode(2),
                 "error\\[native.build.3\\]: can't start .*kind: proc.ProcKind.Permission");
@@ -334,11 +335,11 @@ TEST_F(BuildRoad, EveryInputOfTheBuildIsInTheKey) {
         if (memos) settle.emplace();
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (memos ? " (memos trusted)" : ""));
-            std::string before = cli_prepare_with(app, 0, 0, false);
+            std::string before = cli_prepare_with(app, 0, 0, false, mir::OptSwitches::read(zyl::env::text));
             int64_t calls = build_test::lower_calls();
             if (memos) clock_moves_on(t);
             c.edit(memos ? "3" : "2");
-            std::string after = cli_prepare_with(app, 0, 0, false);
+            std::string after = cli_prepare_with(app, 0, 0, false, mir::OptSwitches::read(zyl::env::text));
             EXPECT_EQ(before != after, c.misses);
             EXPECT_EQ(build_test::lower_calls(), calls + (c.misses ? 1 : 0));
             EXPECT_TRUE(fs::exists(after));
@@ -347,8 +348,6 @@ TEST_F(BuildRoad, EveryInputOfTheBuildIsInTheKey) {
 }
 
 TEST_F(BuildRoad, KeyHeaderAndSwitches) {
-    build_test::EnvVar i("ZYL_INSTRUMENT", nullptr), s("ZYL_SANITIZE", nullptr), o("ZYL_OPT_OFF", nullptr),
-        sch("ZYL_SCHEDULE", nullptr), sites("ZYL_INSTRUMENT_SITES", nullptr);
     Build plain = build_of("app.zyl");
     std::string text = cache_key_text(plain);
     EXPECT_EQ(text.substr(0, text.find('\n')), "zyl-native-cache-5 x86_64-linux 0 0 false app.zyl false false     false");
@@ -363,15 +362,16 @@ TEST_F(BuildRoad, KeyHeaderAndSwitches) {
     EXPECT_NE(with([](Build& b) { b.attach = true; }), key);
     EXPECT_NE(with([](Build& b) { b.target = "x86_64-windows"; }), key);
     EXPECT_NE(with([](Build& b) { b.file = "./app.zyl"; }), key);
-    for (const char* var : {"ZYL_INSTRUMENT", "ZYL_INSTRUMENT_SITES", "ZYL_SANITIZE", "ZYL_OPT_OFF", "ZYL_BUILD_CHECK"}) {
-        build_test::EnvVar v(var, "x");
-        EXPECT_NE(cache_key(plain), key) << var;
-    }
-    build_test::EnvVar r1("ZYL_SCHEDULE", "random");
-    std::string random = cache_key(plain);
+    // Each setting the build follows, as the command read it.
+    EXPECT_NE(with([](Build& b) { b.settings.instrument = "x"; }), key);
+    EXPECT_NE(with([](Build& b) { b.settings.instrument_sites = "x"; }), key);
+    EXPECT_NE(with([](Build& b) { b.settings.sanitize = "x"; }), key);
+    EXPECT_NE(with([](Build& b) { b.settings.off_text = "x"; }), key);
+    EXPECT_NE(with([](Build& b) { b.settings.build_check = !b.settings.build_check; }), key);
+    EXPECT_NE(with([](Build& b) { b.settings.auto_parallel = !b.settings.auto_parallel; }), key);
+    std::string random = with([](Build& b) { b.settings.schedule = "random"; });
     EXPECT_NE(random, key);
-    build_test::EnvVar r2("ZYL_SCHEDULE", "random:7");
-    EXPECT_EQ(cache_key(plain), random);
+    EXPECT_EQ(with([](Build& b) { b.settings.schedule = "random:7"; }), random);
 }
 
 TEST_F(BuildRoad, TrimKeepsTheSixtyFourNewest) {
@@ -549,32 +549,32 @@ TEST(CheckedBuild, ErrorsStopTheBuildBeforeAnythingIsStoredAndWarningsDoNot) {
     build_test::Tree t;
     build_test::EnvVar compiler("ZYL_COMPILER", (std::string(ZYL_SOURCE_DIR) + "/compiler").c_str());
     build_test::EnvVar cache("ZYL_CACHE_DIR", t.at("cache").c_str());
-    build_test::EnvVar parallel("ZYL_PARALLEL", "0");
-    build_test::EnvVar checked("ZYL_BUILD_CHECK", nullptr);
+    mir::OptSwitches settings;
+    settings.auto_parallel = false;
     set_key_compiler_exe(t.put("zylc", "compiler"));
     build_test::standing_module() = program(0, "");
     build_test::lower_calls() = 0;
     std::string bad = t.put("bad.zyl", "fn main()\n    n := 1\n    n = 2\n    print(n)\n");
-    EXPECT_EXIT(cli_prepare_with(bad, 0, 0, false), ::testing::ExitedWithCode(2),
+    EXPECT_EXIT(cli_prepare_with(bad, 0, 0, false, settings), ::testing::ExitedWithCode(2),
                 "bad.zyl:3:5: error\\[expr.bind.3\\]: `n` is immutable");
     EXPECT_EQ(entries_of(t.at("cache")), std::vector<std::string>{});
     // The sources stay as they were: the build writes no fixes.
     EXPECT_EQ(*fs::read_text(bad), "fn main()\n    n := 1\n    n = 2\n    print(n)\n");
     std::string warned = t.put("warned.zyl", "fn main()\n    xs := [1]\n    v := xs.first() else 0 + 1\n    print(v)\n");
     ::testing::internal::CaptureStderr();
-    std::string entry = cli_prepare_with(warned, 0, 0, false);
+    std::string entry = cli_prepare_with(warned, 0, 0, false, settings);
     std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("warning[expr.prec.1]"), std::string::npos) << said;
     EXPECT_TRUE(fs::exists(entry));
     EXPECT_EQ(build_test::lower_calls(), 1);
     // A hit is not checked again, but shows what the check said.
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(cli_prepare_with(warned, 0, 0, false), entry);
+    EXPECT_EQ(cli_prepare_with(warned, 0, 0, false, settings), entry);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), said);
     EXPECT_EQ(build_test::lower_calls(), 1);
     // Switched off, the check lets the refused program through.
-    build_test::EnvVar off("ZYL_BUILD_CHECK", "0");
-    EXPECT_TRUE(fs::exists(cli_prepare_with(bad, 0, 0, false)));
+    settings.build_check = false;
+    EXPECT_TRUE(fs::exists(cli_prepare_with(bad, 0, 0, false, settings)));
     EXPECT_EQ(build_test::lower_calls(), 2);
     build_test::standing_module().reset();
     set_key_compiler_exe("");
@@ -610,7 +610,7 @@ TEST(Targets, HostDetection) {
 
 TEST(Targets, EveryTargetOfTheTableWrites) {
     mir::Module m = program(0, "");
-    std::string hex = executable_hex(m, "a.zyl", "x86_64-linux");
+    std::string hex = executable_hex(m, "a.zyl", "x86_64-linux", {});
     EXPECT_EQ(hex.find('\n'), 128u);
     // The file's magic and where its machine field lies (in bytes).
     struct Case {
@@ -629,13 +629,13 @@ TEST(Targets, EveryTargetOfTheTableWrites) {
         {"aarch64-windows", "4d5a", 0x84, "64aa"},
     };
     for (const Case& c : cases) {
-        std::string h = obj::hex(executable_list(m, "src/app.zyl", c.target));
+        std::string h = obj::hex(executable_list(m, "src/app.zyl", c.target, {}));
         h.erase(std::remove(h.begin(), h.end(), '\n'), h.end());
         EXPECT_EQ(h.substr(0, std::string(c.magic).size()), c.magic) << c.target;
         EXPECT_EQ(h.substr(2 * c.machine_at, std::string(c.machine).size()), c.machine) << c.target;
     }
     for (const char* target : {"x86_64-linux ", "X86_64-linux", "aarch64-darwin"})
-        EXPECT_EXIT(executable_list(m, "a.zyl", target), ::testing::ExitedWithCode(2),
+        EXPECT_EXIT(executable_list(m, "a.zyl", target, {}), ::testing::ExitedWithCode(2),
                     "error\\[native.build.3\\]: unknown target `" + std::string(target) + "`") << target;
 }
 
@@ -661,7 +661,7 @@ class CacheTrust : public BuildRoad {
 protected:
     // Builds through the cache as `run` does and runs the entry.
     std::string run_once(const std::string& file) {
-        std::string entry = cli_prepare_with(file, 0, 0, false);
+        std::string entry = cli_prepare_with(file, 0, 0, false, mir::OptSwitches::read(zyl::env::text));
         auto ran = proc::run(entry, {});
         return ran.ok() ? ran->out : "(did not run)";
     }
@@ -719,7 +719,7 @@ TEST_F(CacheTrust, DamagedOrPlantedEntriesAreBuiltAgain) {
     says("whole\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string entry = cli_prepare_with(app, 0, 0, false);
+        std::string entry = cli_prepare_with(app, 0, 0, false, mir::OptSwitches::read(zyl::env::text));
         c.harm(entry);
         EXPECT_FALSE(cache_valid(entry, TARGET_X64_LINUX));
         int64_t calls = build_test::lower_calls();

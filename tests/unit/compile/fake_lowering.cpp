@@ -30,7 +30,8 @@ int64_t& lower_calls() {
 namespace zyl::mir {
 
 Result<Module, Problems> lower_package_par(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
-                                           int64_t lazy, const std::set<std::string>& auto_par, const OptSwitches&) {
+                                           int64_t lazy, const std::set<std::string>& auto_par, const OptSwitches&,
+                                           const ContractProver&) {
     build_test::last_call() = build_test::LowerCall{input, rt, lazy, auto_par};
     ++build_test::lower_calls();
     auto& answer = build_test::next_answer();

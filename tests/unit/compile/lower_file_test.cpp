@@ -162,7 +162,7 @@ TEST(LowerFile, HandsTheSourcesAndTheRuntimeToTheLowering) {
     build_test::Tree t;
     std::string path = t.put("main.zyl", "fn main()\n    j := Json.Null\n");
     ast::Program rt = parse_text("", "rt", "fn init()\n    print(0)\n").prog;
-    auto m = lower_file(path, rt, "");
+    auto m = lower_file(path, rt, "", {});
     ASSERT_TRUE(m.ok());
     EXPECT_EQ(m->path, path);
     const build_test::LowerCall& call = build_test::last_call();
@@ -171,19 +171,22 @@ TEST(LowerFile, HandsTheSourcesAndTheRuntimeToTheLowering) {
     ASSERT_EQ(call.input.size(), 2u);
     EXPECT_EQ(call.lazy, 1);
     EXPECT_TRUE(call.auto_par.empty());
-    EXPECT_TRUE(lower_file(path, std::nullopt, "").ok());
+    EXPECT_TRUE(lower_file(path, std::nullopt, "", {}).ok());
     EXPECT_FALSE(build_test::last_call().rt);
 }
 
-TEST(LowerFile, NotesGoToStandardErrorExceptRemarksAndTheImageMarker) {
+TEST(LowerFile, NotesGoToStandardErrorExceptRemarks) {
     build_test::Tree t;
     std::string path = t.put("main.zyl", "fn main()\n    print(1)\n");
     mir::Module m;
-    m.remarks = {"perf\tmain.zyl\t2\tloop\tx", "warning: a note", "image\tdump", "perf x"};
+    m.remarks = {"perf\tmain.zyl\t2\tloop\tx", "warning: a note", "perf x"};
     build_test::next_answer() = m;
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(lower_file(path, std::nullopt, "").ok());
+    auto lowered = lower_file(path, std::nullopt, "", {});
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "warning: a note\nperf x\n");
+    ASSERT_TRUE(lowered.ok());
+    // The same lines the cache shows again on a hit.
+    EXPECT_EQ(lowered_notes(*lowered), "warning: a note\nperf x");
 }
 
 TEST(LowerFile, RefusalsEndTheRun) {
@@ -195,7 +198,7 @@ TEST(LowerFile, RefusalsEndTheRun) {
     EXPECT_EXIT(
         {
             build_test::next_answer() = zyl::err(p);
-            (void)lower_file(path, std::nullopt, "");
+            (void)lower_file(path, std::nullopt, "", {});
         },
         testing::ExitedWithCode(1),
         "main.zyl:2:5: error\\[native.subset.1\\]: `for mut` isn't in the native subset yet\n"
@@ -253,6 +256,6 @@ TEST(LowerFile, HandsTheParallelVerdictsOn) {
     build_test::Tree t;
     std::string path =
         t.put("main.zyl", "fn main()\n    mut out := [0, 0]\n    for i in 0..2\n        out[i] = i\n    print(out)\n");
-    ASSERT_TRUE(lower_file(path, std::nullopt, std::string(ZYL_SOURCE_DIR) + "/std").ok());
+    ASSERT_TRUE(lower_file(path, std::nullopt, std::string(ZYL_SOURCE_DIR) + "/std", {}).ok());
     EXPECT_EQ(build_test::last_call().auto_par, std::set<std::string>{path + ":3:5"});
 }

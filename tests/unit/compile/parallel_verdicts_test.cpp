@@ -2,7 +2,9 @@
 
 #include "compile/parallel_verdicts.hpp"
 #include "fixture.hpp"
+#include "host/sys.hpp"
 #include "load/load.hpp"
+#include "mir/opt/switches.hpp"
 
 using namespace zyl::compile;
 
@@ -20,7 +22,7 @@ TEST(ParallelVerdicts, Switches) {
     for (const Case& c : cases) {
         build_test::EnvVar p("ZYL_PARALLEL", c.parallel);
         build_test::EnvVar d("ZYL_DETERMINISTIC", c.deterministic);
-        EXPECT_EQ(auto_parallel(), c.on) << (c.parallel ? c.parallel : "unset") << " / "
+        EXPECT_EQ(zyl::mir::OptSwitches::read(zyl::env::text).auto_parallel, c.on) << (c.parallel ? c.parallel : "unset") << " / "
                                          << (c.deterministic ? c.deterministic : "unset");
     }
 }
@@ -69,8 +71,8 @@ TEST(ParallelVerdicts, KeysOfLoopsForksAndSplits) {
     ASSERT_TRUE(loaded.ok());
     EXPECT_EQ(loop_verdicts(path, STD_DIR, &*loaded), loop_verdicts(path, STD_DIR));
     EXPECT_EQ(loop_verdicts_for(path, STD_DIR, 1500001), std::set<std::string>{});
-    build_test::EnvVar off("ZYL_PARALLEL", "0");
-    EXPECT_EQ(loop_verdicts(path, STD_DIR), std::set<std::string>{});
+    // A build whose settings turn parallel loops off.
+    EXPECT_EQ(loop_verdicts(path, STD_DIR, nullptr, false), std::set<std::string>{});
 }
 
 TEST(ParallelVerdicts, NoneForProgramsThatDontLoadCleanly) {

@@ -76,10 +76,10 @@ TEST(RuntimeSources, ThreadedWhenTheProgramOrAnImportAsksForIt) {
 TEST(RuntimeSources, TimeLimitAddsTheLoopPollHook) {
     Checkout co;
     std::string prog = co.tree.put("main.zyl", "fn main()\n    print(1)\n");
-    auto timed = runtime_with(co.rt, prog, "5000", "64");
+    auto timed = runtime_with(co.rt, prog, "5000", "64", {});
     ASSERT_TRUE(timed.ok());
     EXPECT_EQ(fn_names(*timed).back(), "lim_loop_polls");
-    auto plain = runtime_with(co.rt, prog, "0", "64");
+    auto plain = runtime_with(co.rt, prog, "0", "64", {});
     ASSERT_TRUE(plain.ok());
     EXPECT_EQ(fn_names(*plain).back(), "str_here");
 }
@@ -189,8 +189,12 @@ namespace {
 struct Store {
     build_test::Tree tree;
     std::string dir = tree.at("store");
-    Store() { set_runtime_store(dir); }
-    ~Store() { set_runtime_store(""); }
+    // The settings of a build that keeps its runtime there.
+    mir::OptSwitches settings = [this] {
+        mir::OptSwitches s;
+        s.runtime_store = dir;
+        return s;
+    }();
     std::vector<std::string> entries() const {
         std::vector<std::string> out;
         std::error_code ec;
@@ -212,21 +216,21 @@ TEST(RuntimeSources, AKeptRuntimeReadsBackAsItsParse) {
     std::string rt_dir = std::string(ZYL_SOURCE_DIR) + "/compiler/rt/native";
     build_test::Tree t;
     std::string prog = t.put("main.zyl", "fn main()\n    print(1)\n");
-    auto fresh = runtime_with(rt_dir, prog, "5000", "0");
+    auto fresh = runtime_with(rt_dir, prog, "5000", "0", {});
     ASSERT_TRUE(fresh.ok());
     Store s;
-    auto stored = runtime_with(rt_dir, prog, "5000", "0");
+    auto stored = runtime_with(rt_dir, prog, "5000", "0", s.settings);
     ASSERT_TRUE(stored.ok());
     auto kept = s.entries();
     ASSERT_EQ(kept.size(), 1u);
     std::string bytes = file_bytes(kept[0]);
-    auto read = runtime_with(rt_dir, prog, "5000", "0");
+    auto read = runtime_with(rt_dir, prog, "5000", "0", s.settings);
     ASSERT_TRUE(read.ok());
     EXPECT_TRUE(*stored == *fresh);
     EXPECT_TRUE(*read == *fresh);
     EXPECT_EQ(read->files, fresh->files);
     // Other limits are another text, so another entry.
-    ASSERT_TRUE(runtime_with(rt_dir, prog, "0", "0").ok());
+    ASSERT_TRUE(runtime_with(rt_dir, prog, "0", "0", s.settings).ok());
     EXPECT_EQ(s.entries().size(), 2u);
     EXPECT_EQ(file_bytes(kept[0]), bytes);
 }
@@ -237,13 +241,13 @@ TEST(RuntimeSources, ADamagedOrMisplacedKeptRuntimeIsParsedAgain) {
     auto fresh = runtime(co.rt, prog);
     ASSERT_TRUE(fresh.ok());
     Store s;
-    ASSERT_TRUE(runtime(co.rt, prog).ok());
+    ASSERT_TRUE(runtime(co.rt, prog, s.settings).ok());
     ASSERT_EQ(s.entries().size(), 1u);
     const std::string entry = s.entries()[0];
     const std::string good = file_bytes(entry);
     // Another text's kept parse under this text's name.
     co.tree.put("compiler/rt/native/str.zyl", "fn str_other() int\n    1\n");
-    ASSERT_TRUE(runtime(co.rt, prog).ok());
+    ASSERT_TRUE(runtime(co.rt, prog, s.settings).ok());
     std::string other;
     for (const std::string& e : s.entries())
         if (e != entry) other = file_bytes(e);
@@ -264,7 +268,7 @@ TEST(RuntimeSources, ADamagedOrMisplacedKeptRuntimeIsParsedAgain) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(fs::write_bytes(entry, c.bytes).ok());
-        auto again = runtime(co.rt, prog);
+        auto again = runtime(co.rt, prog, s.settings);
         ASSERT_TRUE(again.ok()) << c.what;
         EXPECT_EQ(fn_names(*again), fn_names(*fresh)) << c.what;
         EXPECT_TRUE(*again == *fresh) << c.what;
@@ -277,6 +281,6 @@ TEST(RuntimeSources, ABrokenRuntimeIsNeverKept) {
     std::string prog = co.tree.put("main.zyl", "fn main()\n    print(1)\n");
     co.tree.put("compiler/rt/native/str.zyl", "fn broken(\n");
     Store s;
-    EXPECT_EXIT((void)runtime(co.rt, prog), ::testing::ExitedWithCode(1), "str\\.zyl");
+    EXPECT_EXIT((void)runtime(co.rt, prog, s.settings), ::testing::ExitedWithCode(1), "str\\.zyl");
     EXPECT_TRUE(s.entries().empty());
 }

@@ -38,7 +38,6 @@ std::string writing(size_t zeros, const std::string& tail) {
 
 TEST(StartImage, RequestAndFraming) {
     EXPECT_EQ(image_request(), framed(8, "ZYLIMG00"));
-    build_test::EnvVar why("ZYL_IMAGE_WHY", "1");
     struct Row {
         codegen::Bytes bytes;
         bool accepted;
@@ -54,24 +53,22 @@ TEST(StartImage, RequestAndFraming) {
     };
     for (const Row& r : rows) {
         testing::internal::CaptureStderr();
-        codegen::Bytes got = image_list(r.bytes);
+        codegen::Bytes got = image_list(r.bytes, true);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), r.note) << r.bytes.size();
         EXPECT_EQ(got, r.accepted ? r.bytes : codegen::Bytes{}) << r.bytes.size();
     }
 }
 
 TEST(StartImage, NoNoteWithoutTheSwitch) {
-    build_test::EnvVar why("ZYL_IMAGE_WHY", "");
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(no_image("anything").empty());
-    EXPECT_TRUE(image_list(framed(32, "ZYLIMG01")).empty());
+    EXPECT_TRUE(no_image("anything", false).empty());
+    EXPECT_TRUE(image_list(framed(32, "ZYLIMG01"), false).empty());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(StartImage, StandInWriters) {
     build_test::Tree t;
     build_test::EnvVar tmp("TMPDIR", t.at("").c_str());
-    build_test::EnvVar why("ZYL_IMAGE_WHY", "1");
     struct Row {
         const char* what;
         std::string writer;
@@ -91,7 +88,7 @@ TEST(StartImage, StandInWriters) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         testing::internal::CaptureStderr();
-        codegen::Bytes got = image_run(r.writer);
+        codegen::Bytes got = image_run(r.writer, true);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), r.note);
         EXPECT_EQ(got.size(), r.size);
         if (r.size) {
@@ -105,9 +102,9 @@ TEST(StartImage, OnlyAMacosHostAsksForAnImage) {
     EXPECT_EQ(target_from("", "", std::string("Darwin arm64")), "aarch64-macos");
     EXPECT_EQ(target_from("", "", std::string("Linux x86_64")), "x86_64-linux");
     ASSERT_NE(host_target(), "aarch64-macos");
-    EXPECT_FALSE(wants_const_image("aarch64-macos"));
-    EXPECT_FALSE(wants_const_image(host_target()));
-    EXPECT_FALSE(wants_const_image("x86_64-windows"));
+    EXPECT_FALSE(wants_const_image("aarch64-macos", {}));
+    EXPECT_FALSE(wants_const_image(host_target(), {}));
+    EXPECT_FALSE(wants_const_image("x86_64-windows", {}));
     EXPECT_EQ(macho_name("dir/sub/tool.zyl"), "tool");
     EXPECT_EQ(macho_name("a.zyl.zyl"), "a");
     EXPECT_EQ(macho_name("prog"), "prog");

@@ -963,7 +963,7 @@ TEST(LowerImage, ConstantsLoadFromTheImageOrAreComputed) {
                 "fn main()\n    print(A)\n")},
         parse(rt), 1, {"<const-image>"}, plain());
     ASSERT_TRUE(r.ok()) << problems(r.error());
-    EXPECT_NE(std::find(r->remarks.begin(), r->remarks.end(), "image\tdump"), r->remarks.end());
+    EXPECT_TRUE(r->image_dump);
     const mir::Func* init = find_fn(*r, "init.consts");
     ASSERT_NE(init, nullptr);
     auto loads = calls_of(*init, "rt.image_load");

@@ -1,6 +1,8 @@
 // The lowering tests' helpers of fixture.hpp, compiled once.
 #include "fixture.hpp"
 
+#include "host/sys.hpp"
+
 namespace lower_test {
 
 ast::Program parse(const std::string& src) { return syntax::parse_tokens(syntax::lex(src).tokens).prog; }
@@ -12,6 +14,14 @@ mir::Source source(const std::string& text, const std::string& module, const std
 
 mir::OptSwitches plain(const mir::OptSwitches& sw) {
     mir::OptSwitches out = sw;
+    // What a test asks of the lowering through the environment, read as a
+    // command reads it; the switches stay the test's own.
+    mir::OptSwitches env = mir::OptSwitches::read(zyl::env::text);
+    out.instrument = env.instrument;
+    out.instrument_sites = env.instrument_sites;
+    out.explain = env.explain;
+    out.sanitize = env.sanitize;
+    out.schedule = env.schedule;
     out.off_rows |= mir::OptSwitches::parse("inline,sroa,unroll,forward,hdrfwd,leaftidy,fold,pure,memo,select,bce").off_rows;
     return out;
 }

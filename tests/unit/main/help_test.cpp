@@ -18,14 +18,6 @@ TEST(Help, NearestCommand) {
     for (auto& c : cases) EXPECT_EQ(help::nearest(rows, c.word), c.want) << c.word;
 }
 
-TEST(Help, EditDistanceCountsCharacters) {
-    EXPECT_EQ(help::edit_distance("kitten", "sitting", 3), 3);
-    EXPECT_EQ(help::edit_distance("é", "e", 2), 1);
-    EXPECT_EQ(help::edit_distance("a", "abcd", 2), 3);  // length gate: cap + 1
-    EXPECT_EQ(help::edit_distance("abcd", "wxyz", 2), 4);  // within the window, returned as computed
-    EXPECT_EQ(help::edit_distance("", "", 2), 0);
-}
-
 TEST(Help, Table) {
     auto rows = help::commands();
     ASSERT_EQ(rows.size(), 37u);

@@ -210,12 +210,6 @@ std::string optional_module(const std::string& tail) {
            tail;
 }
 
-struct Env {
-    std::string name;
-    Env(const char* n, const char* value) : name(n) { setenv(n, value, 1); }
-    ~Env() { unsetenv(name.c_str()); }
-};
-
 }  // namespace
 
 TEST(Optret, CallersThatOnlyTestGetCells) {
@@ -252,14 +246,14 @@ TEST(Optret, ResultsThatMayBeKeptCallThePlainForm) {
 
 TEST(Optret, InstrumentedProgramsAreLeftAlone) {
     std::string text = optional_module("    v3 bool = eq v1, v2\n    return v2\n");
+    OptSwitches instrumented;
+    instrumented.instrument = "1";
     {
-        Env e("ZYL_INSTRUMENT", "1");
         Module m = module(text);
         Module before = m;
-        optret_convert(m, OptSwitches{});
+        optret_convert(m, instrumented);
         EXPECT_EQ(m, before);
     }
-    Env empty("ZYL_INSTRUMENT", "");
     Module m = module(text);
     optret_convert(m, OptSwitches{});
     EXPECT_TRUE(named(m, "half$out")) << "an empty value counts as unset";

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 
+#include "host/sys.hpp"
 #include "host/text.hpp"
 #include "mir/opt/passes.hpp"
 #include "mir/opt/switch_words.hpp"
@@ -35,15 +37,63 @@ TEST(OptSwitches, ListsNameWordsExactly) {
 TEST(OptSwitches, ReadOncePerBuild) {
     setenv("ZYL_OPT_OFF", "mul3", 1);
     setenv("ZYL_VERIFY_PASSES", "1", 1);
-    OptSwitches read = OptSwitches::from_env();
+    OptSwitches read = OptSwitches::read(zyl::env::text);
     unsetenv("ZYL_OPT_OFF");
     unsetenv("ZYL_VERIFY_PASSES");
     // The value holds what the environment said when it was read.
     EXPECT_TRUE(read.off("mul3"));
+    EXPECT_EQ(read.off_text, "mul3");
     EXPECT_TRUE(read.verify_each);
-    OptSwitches later = OptSwitches::from_env();
+    OptSwitches later = OptSwitches::read(zyl::env::text);
     EXPECT_TRUE(later.none_off());
     EXPECT_FALSE(later.verify_each);
+}
+
+namespace {
+
+// The variables a settings test reads, through a plain function as a
+// command's lookup is.
+const std::map<std::string, std::string>* g_vars = nullptr;
+std::string var_of(const std::string& name) {
+    auto at = g_vars->find(name);
+    return at == g_vars->end() ? "" : at->second;
+}
+
+}  // namespace
+
+// The settings beside the switches, each from its variable.
+TEST(OptSwitches, SettingsFromTheirVariables) {
+    const std::map<std::string, std::string> none;
+    g_vars = &none;
+    OptSwitches plain = OptSwitches::read(var_of);
+    EXPECT_FALSE(plain.instrumented());
+    EXPECT_FALSE(plain.explaining());
+    EXPECT_FALSE(plain.race());
+    EXPECT_FALSE(plain.random_schedule());
+    EXPECT_TRUE(plain.auto_parallel);
+    EXPECT_TRUE(plain.build_check);
+    EXPECT_FALSE(plain.image_why);
+    const std::map<std::string, std::string> set{
+        {"ZYL_INSTRUMENT", "trace"}, {"ZYL_INSTRUMENT_SITES", "s.txt"}, {"ZYL_PERF_EXPLAIN", "main"},
+        {"ZYL_SANITIZE", "race"},    {"ZYL_SCHEDULE", "random:7"},      {"ZYL_PARALLEL", "0"},
+        {"ZYL_BUILD_CHECK", "0"},    {"ZYL_IMAGE_WHY", "1"}};
+    g_vars = &set;
+    OptSwitches s = OptSwitches::read(var_of);
+    EXPECT_EQ(s.instrument, "trace");
+    EXPECT_EQ(s.instrument_sites, "s.txt");
+    EXPECT_EQ(s.explain, "main");
+    EXPECT_TRUE(s.race());
+    EXPECT_TRUE(s.random_schedule());
+    EXPECT_FALSE(s.auto_parallel);
+    EXPECT_FALSE(s.build_check);
+    EXPECT_TRUE(s.image_why);
+    // Another sanitizer is not the race one; a set ZYL_DETERMINISTIC keeps loops on one thread.
+    const std::map<std::string, std::string> other{{"ZYL_SANITIZE", "race,leak"}, {"ZYL_DETERMINISTIC", "1"}};
+    g_vars = &other;
+    OptSwitches o = OptSwitches::read(var_of);
+    EXPECT_FALSE(o.race());
+    EXPECT_FALSE(o.auto_parallel);
+    g_vars = nullptr;
 }
 
 TEST(OptSwitches, RowsAreDistinctAndTheRunListHoldsEveryKeepingWord) {

@@ -1,6 +1,7 @@
 #include "built.hpp"
 
 #include "compile/runtime_sources.hpp"
+#include "host/sys.hpp"
 #include "mir/lower/core/lower.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
@@ -30,15 +31,18 @@ proc::Output Built::run(const std::string& grants, const std::string& gc_stress,
 std::string Built::build(const std::string& program, const std::string& target, const std::string& rt_dir) const {
     std::string src = dir_ + "/main.zyl";
     if (!fs::write_text(src, program).ok()) return "can't write " + src;
-    auto rt = compile::runtime(rt_dir, src);
+    // The instrumentation a test asks for, read as a command reads it.
+    mir::OptSwitches settings;
+    settings.instrument = mir::OptSwitches::read(zyl::env::text).instrument;
+    auto rt = compile::runtime(rt_dir, src, settings);
     if (!rt.ok()) return "can't read the runtime: " + rt.error().to_str();
     ast::Program prog = syntax::parse_tokens(syntax::lex(program).tokens).prog;
-    auto m = mir::lower_sources({mir::Source{"", src, program, prog}}, *rt);
+    auto m = mir::lower_sources({mir::Source{"", src, program, prog}}, *rt, settings);
     if (!m.ok()) {
         const auto& p = m.error().items.front();
         return m.error().files.front() + ":" + std::to_string(p.pos.line) + ": " + p.message;
     }
-    std::string bytes = compile::executable_bytes(*m, src, target);
+    std::string bytes = compile::executable_bytes(*m, src, target, settings);
     if (!fs::write_bytes(exe_, bytes).ok() || !fs::set_mode(exe_, 0755).ok()) return "can't write " + exe_;
     return "";
 }

@@ -1,7 +1,6 @@
 // Atomics: an 8-byte cell that only the atomic primitives touch. `add` is a
 // compare-and-swap loop around an addition that traps on overflow before
 // the cell changes.
-#include "host/sys.hpp"
 #include "host/text.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/rules.hpp"
@@ -16,10 +15,6 @@ namespace {
 constexpr int64_t RAW_KIND = 11;
 
 const std::string& RULE_ATOMIC_ADD = rules::code(Rule::conc_atomic_5);
-
-// A build for the seeded random schedule gives the scheduler a turn before
-// every atomic method.
-bool random_schedule() { return text::starts_with(env::get("ZYL_SCHEDULE").value_or(""), "random"); }
 
 }  // namespace
 
@@ -58,7 +53,9 @@ OptVal lower_atomic_method(Lower& lw, int64_t cell, const Ty& e, const std::stri
         if (!v) return std::nullopt;
         vs.push_back(lw.convert(*v, e, pos));
     }
-    if (random_schedule()) lw.call("rt.det_yield", {}, Ty::Unit());
+    // A build for the seeded random schedule gives the scheduler a turn
+    // before every atomic method.
+    if (lw.opts.random_schedule()) lw.call("rt.det_yield", {}, Ty::Unit());
     if (name == "load" && vs.empty()) {
         int64_t v = prim_op(lw, "atomic_load", {cell}, e);
         race_hook(lw, cell, true, false);

@@ -58,7 +58,6 @@ OptVal lower_atomic_method(Lower& lw, int64_t cell, const Ty& e, const std::stri
                            const std::vector<ast::Arg>& args);
 
 // Pointers, `hw`, `mem` and the race sanitizer (data/unsafe.cpp).
-bool race_on();
 bool race_enabled(const Lower& lw);
 void race_init_main(Lower& lw);
 void race_access(Lower& lw, int64_t addr, int64_t width, bool write, bool volatile_, const ast::Pos& pos);

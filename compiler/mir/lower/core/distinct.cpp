@@ -7,23 +7,15 @@
 #include <set>
 
 #include "host/text.hpp"
+#include "ast/tables.hpp"
 #include "mir/lower/core/ctx.hpp"
 
 namespace zyl::mir {
 
-const std::vector<std::string>& PRIMITIVE_TYPE_NAMES() {
-    static const std::vector<std::string> t{"int", "i8",  "i16",   "i32", "i64", "u8",  "u16",  "u32",
-                                            "u64", "float", "f32", "f64", "str", "bool", "char", "bytes"};
-    return t;
-}
-
 namespace {
 
-bool is_primitive_name(const std::string& n) {
-    for (const auto& p : PRIMITIVE_TYPE_NAMES())
-        if (p == n) return true;
-    return false;
-}
+// The base type names; a call of one with one value converts.
+bool is_primitive_name(const std::string& n) { return ast::base_type(n) != nullptr; }
 
 struct Reader {
     const char* method;

@@ -10,9 +10,6 @@
 
 namespace zyl::mir {
 
-// The 16 primitive type names; a call of one with one value converts.
-const std::vector<std::string>& PRIMITIVE_TYPE_NAMES();
-
 // Each source rewritten so that no distinct type is left; the same list
 // (copied) when the program declares none.
 std::vector<Source> erase_distinct(const std::vector<Source>& input);

@@ -187,7 +187,6 @@ void image_consts(Lower& lw, const std::vector<int64_t>& order) {
     std::vector<int64_t> slots = image_slots(lw);
     if (!slots.empty()) {
         image_dump_fn(lw, slots);
-        lw.remarks.push_back("image\tdump");
     }
     lw.sigs.set("init.consts", Sig{{}, Ty::Unit(), false});
     lw.begin_fn("init.consts", Ty::Unit(), {});

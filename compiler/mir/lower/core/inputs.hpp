@@ -1,7 +1,7 @@
 #pragma once
 // What a round is handed: the sources' paths and lines, the build's
 // switches, the in-place list settings, the loops allowed to run in
-// parallel, the narrowing facts, the prover's verdicts and the
+// parallel, the narrowing facts, the prover and its verdicts and the
 // instrumentation settings.
 #include <cstdint>
 #include <optional>
@@ -13,6 +13,7 @@
 #include "ast/pos.hpp"
 #include "host/omap.hpp"
 #include "mir/ir/mir.hpp"
+#include "mir/lower/core/prover.hpp"
 #include "mir/opt/switches.hpp"
 
 namespace zyl::mir {
@@ -75,7 +76,7 @@ struct ValsDesc {
 };
 
 // Instrumentation settings and state of a round; everything off unless
-// ZYL_INSTRUMENT asks.
+// the build's settings ask (their `instrument`).
 struct InstrModes {
     bool on = false;  // "lines" or "counts"
     bool counts = false;
@@ -104,7 +105,7 @@ struct InstrModes {
     std::vector<std::string> sites;
     OrderedSet site_fns;
 };
-InstrModes new_instr();
+InstrModes new_instr(const std::string& modes);
 Probe probe_spec(const std::string& modes);
 std::string watch_name(const std::string& modes);
 bool user_source(const std::string& path);
@@ -130,7 +131,9 @@ struct RoundInputs {
     ast::NarrowMap narrow;
     InstrModes instr;
     bool cells = true;  // the program may make ref cells or run unsafe code
-    // The prover's verdicts per file, computed when first asked for.
+    // The driver's contract prover, and its verdicts per file, computed when
+    // first asked for.
+    ContractProver prover;
     std::vector<std::optional<ProofTables>> proof_cache;
 };
 

@@ -16,7 +16,6 @@
 
 #include "ast/lines.hpp"
 #include "ast/runtime_name.hpp"
-#include "host/sys.hpp"
 #include "host/text.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/ir/verify.hpp"
@@ -57,8 +56,7 @@ Flat new_flat(bool on, const OrderedMap<std::string, bool>& boxed,
     f.by_ref = opts.on("flatref");
     f.boxed = boxed;
     f.reasons = reasons;
-    auto ex = env::get("ZYL_PERF_EXPLAIN");
-    f.explain = ex && !ex->empty();
+    f.explain = opts.explaining();
     return f;
 }
 
@@ -204,7 +202,7 @@ std::optional<int64_t> default_home(const std::vector<Source>& srcs, int64_t k, 
 
 Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
                                           int64_t lazy, const std::set<std::string>& auto_par, Flat flat,
-                                          const OptSwitches& opts) {
+                                          const OptSwitches& opts, const ContractProver& prover) {
     // Distinct types, shadowed prelude sources and impl owners need the
     // subsystems that rewrite them; sources without them pass unchanged.
     // One copy of the sources per round, rewritten in place.
@@ -223,10 +221,11 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     }
     lw.error_types.add("fs.IoError");
     lw.error_types.add("IoError");
-    lw.instr = new_instr();
+    lw.instr = new_instr(opts.instrument);
     lw.auto_par = auto_par;
     lw.flat = std::move(flat);
     lw.opts = opts;
+    lw.prover = prover;
     lw.narrow = narrow_sources(srcs);
     lw.lazy_from = lazy;
     lw.inherited.srcs = &srcs;
@@ -346,6 +345,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         m.file_lines.push_back(text::lines(s.text));
     }
     m.remarks = std::move(lw.remarks);
+    m.image_dump = lw.sigs.has("init.image.dump");
     if (!rt) m.rt_assumed = ALWAYS_RT();
     std::vector<Problem> bad;
     for (const auto& t : optimize(m, opts))
@@ -460,7 +460,7 @@ void Lower::lower_rt(const ast::Program& rt) {
 
 Result<Module, Problems> lower_input(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
                                      int64_t lazy, const std::set<std::string>& auto_par, const OptSwitches& opts,
-                                     bool program) {
+                                     bool program, const ContractProver& prover) {
     if (auto clash = runtime_name_clashes(input)) return err(std::move(*clash));
     if (auto bad = decl_problems(input, lazy, program)) return err(std::move(*bad));
     OrderedMap<std::string, bool> boxed;
@@ -468,7 +468,7 @@ Result<Module, Problems> lower_input(const std::vector<Source>& input, const std
     OrderedMap<std::string, std::vector<std::string>> any_instances;
     OrderedSet any_enums;
     for (int round = 0; round < 3; round++) {
-        auto r = lower_round(input, rt, lazy, auto_par, new_flat(true, boxed, reasons, opts, any_instances, any_enums, false), opts);
+        auto r = lower_round(input, rt, lazy, auto_par, new_flat(true, boxed, reasons, opts, any_instances, any_enums, false), opts, prover);
         if (!r.ok()) return err(std::move(r.error()));
         if (r->module) return std::move(*r->module);
         boxed = r->boxed;
@@ -476,7 +476,7 @@ Result<Module, Problems> lower_input(const std::vector<Source>& input, const std
         any_instances = r->any_instances;
         any_enums = r->any_enums;
     }
-    auto r = lower_round(input, rt, lazy, auto_par, new_flat(false, boxed, reasons, opts, any_instances, any_enums, true), opts);
+    auto r = lower_round(input, rt, lazy, auto_par, new_flat(false, boxed, reasons, opts, any_instances, any_enums, true), opts, prover);
     if (!r.ok()) return err(std::move(r.error()));
     if (r->module) return std::move(*r->module);
     return err(fail_with({Problem{RULE_BUILD, {1, 1}, "internal error: lowering with every list boxed did not finish"}},

@@ -13,6 +13,7 @@
 #include "ast/program.hpp"
 #include "host/result.hpp"
 #include "mir/ir/mir.hpp"
+#include "mir/lower/core/prover.hpp"
 #include "mir/opt/switches.hpp"
 
 namespace zyl::mir {
@@ -37,20 +38,6 @@ struct Problems {
     std::vector<std::string> files;
 };
 
-// What a contract prover proved for the functions of one file: the keys of
-// `requires` checks at call sites ("NAME@LINE:COL@LINE:COL": the call, then
-// the clause) and of `ensures` clauses ("NAME@LINE:COL"). The lowering
-// leaves those checks out and keeps every other one.
-struct ProvenChecks {
-    std::set<std::string> calls;
-    std::set<std::string> ensures;
-};
-using ContractProver = std::function<ProvenChecks(const std::vector<ast::FnDecl>&)>;
-// The lowering has no prover of its own (it never reads the checker); the
-// driver hands it one. Without one every contract check stays.
-void set_contract_prover(ContractProver prover);
-const ContractProver& contract_prover();
-
 // auto_par holds "PATH:LINE:COL" keys of `for` loops allowed to run in
 // parallel. Sources at index lazy and later are lowered only when called.
 // `opts` are the build's switches: the lowering's strategies and the
@@ -59,7 +46,8 @@ const ContractProver& contract_prover();
 // any sources, a few functions alone too.
 Result<Module, Problems> lower_package_par(const std::vector<Source>& input,
                                            const std::optional<ast::Program>& rt, int64_t lazy,
-                                           const std::set<std::string>& auto_par, const OptSwitches& opts);
+                                           const std::set<std::string>& auto_par, const OptSwitches& opts,
+                                           const ContractProver& prover = {});
 Result<Module, Problems> lower_package(const std::vector<Source>& input,
                                        const std::optional<ast::Program>& rt, int64_t lazy,
                                        const OptSwitches& opts = {});
@@ -68,6 +56,6 @@ Result<Module, Problems> lower_sources(const std::vector<Source>& input,
 // What both entries run; `program` asks for a `main` (core/lower.cpp).
 Result<Module, Problems> lower_input(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
                                      int64_t lazy, const std::set<std::string>& auto_par, const OptSwitches& opts,
-                                     bool program);
+                                     bool program, const ContractProver& prover = {});
 
 }  // namespace zyl::mir

@@ -6,8 +6,8 @@ namespace zyl::mir {
 
 Result<Module, Problems> lower_package_par(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
                                            int64_t lazy, const std::set<std::string>& auto_par,
-                                           const OptSwitches& opts) {
-    return lower_input(input, rt, lazy, auto_par, opts, true);
+                                           const OptSwitches& opts, const ContractProver& prover) {
+    return lower_input(input, rt, lazy, auto_par, opts, true, prover);
 }
 
 Result<Module, Problems> lower_package(const std::vector<Source>& input, const std::optional<ast::Program>& rt,

@@ -121,6 +121,8 @@ int64_t slot_of(const Lower& lw, const std::string& key, const std::string& name
 
 void assign_slot(Lower& lw, int64_t obj, const std::string& key, int64_t k, const std::optional<ast::BinOp>& opr,
                         const ast::Expr& value, const ast::Pos& pos) {
+    // The body's text is of the bytes it came with, not of new ones.
+    if (key == "net.Request" && (*lw.structs.find(key))[(size_t)k].first == "data") load(lw, obj, 4, Ty::Str());
     assign_elem(lw, obj, (*lw.structs.find(key))[(size_t)k].second, k, opr, value, pos);
 }
 

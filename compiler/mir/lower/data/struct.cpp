@@ -20,7 +20,16 @@
 
 namespace zyl::mir {
 
+// A served request's body text is made from its bytes when first read:
+// word 4 of a `net.Request` holds 0 until then, so every read of it, by
+// name or by a generated walk of the record, asks the runtime.
+bool lazy_body_slot(const Lower& lw, int64_t obj, int64_t word) {
+    return word == 4 && obj >= 0 && (size_t)obj < lw.vals.size() && lw.vals[(size_t)obj].tag == TyTag::Struct &&
+           lw.vals[(size_t)obj].n == "net.Request";
+}
+
 int64_t load(Lower& lw, int64_t obj, int64_t word, const Ty& t) {
+    if (lazy_body_slot(lw, obj, word)) return lw.call("rt.serve_body_text", {obj}, t);
     return lw.emit(packed(-1, Opcode::Load, {obj}, 8 * word, 0.0, "", -1), t);
 }
 
@@ -251,7 +260,10 @@ void gen_copy(Lower& lw, const std::string& name, const Ty& t) {
         int64_t size = lw.konst(8 * (int64_t)std::max<size_t>(slots.size(), 1), Ty::Int());
         int64_t o = lw.call("rt.obj_new", {size, lw.konst(RECORD_KIND, Ty::Int())}, t);
         for (size_t k = 0; k < slots.size(); k++) {
-            int64_t f = load(lw, x, (int64_t)k, slots[k].second);
+            // A copy keeps a body not yet made as it is, with the bytes it comes from.
+            int64_t f = lazy_body_slot(lw, x, (int64_t)k)
+                            ? lw.emit(packed(-1, Opcode::Load, {x}, 8 * (int64_t)k, 0.0, "", -1), slots[k].second)
+                            : load(lw, x, (int64_t)k, slots[k].second);
             if (is_shared_ty(slots[k].second)) f = copy_value(lw, Val{f, slots[k].second});
             store(lw, o, (int64_t)k, f);
         }

@@ -2,7 +2,6 @@
 // the `mem` functions, and the race sanitizer's calls. Every access through
 // a pointer is checked first: the null limit, the allocation table, and the
 // alignment of volatile accesses.
-#include "host/sys.hpp"
 #include "host/text.hpp"
 #include "mir/lower/errors/errors.hpp"
 #include "mir/lower/system/ffi.hpp"
@@ -78,12 +77,10 @@ OptVal ptr_write(Lower& lw, const Val& r, const Val& v, bool volatile_, const st
 
 // ---- The race sanitizer ----
 
-bool race_on() { return env::get("ZYL_SANITIZE").value_or("") == "race"; }
-
 // Runtime code and the copies made for contract checks carry no race calls;
 // nor does a program on the task-free runtime, where nothing can race.
 bool race_enabled(const Lower& lw) {
-    return race_on() && !lw.in_rt && !text::ends_with(lw.fn_name, ".nc") && lw.sigs.has("rt.race_access");
+    return lw.opts.race() && !lw.in_rt && !text::ends_with(lw.fn_name, ".nc") && lw.sigs.has("rt.race_access");
 }
 
 void race_init_main(Lower& lw) {

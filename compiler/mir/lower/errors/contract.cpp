@@ -75,7 +75,7 @@ const ProofTables& proofs_here(Lower& lw) {
     if ((int64_t)lw.proof_cache.size() <= lw.file) lw.proof_cache.resize(lw.file + 1);
     if (lw.proof_cache[lw.file]) return *lw.proof_cache[lw.file];
     ProofTables t;
-    if (const ContractProver& prove = contract_prover()) {
+    if (const ContractProver& prove = lw.prover) {
         std::vector<ast::FnDecl> fns;
         for (const auto& [key, decl] : lw.fn_decl)
             if (lw.fn_file.get_or(key, -1) == lw.file) fns.push_back(decl);

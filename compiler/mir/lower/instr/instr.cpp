@@ -35,9 +35,8 @@ Probe probe_spec(const std::string& modes) {
     return {};
 }
 
-InstrModes new_instr() {
+InstrModes new_instr(const std::string& v) {
     InstrModes m;
-    std::string v = env::get("ZYL_INSTRUMENT").value_or("");
     if (v.empty()) return m;
     for (const auto& part : text::split(v, ",")) {
         if (part == "lines") m.on = true;
@@ -166,7 +165,7 @@ void stmt_hook_after(Lower& lw, const ast::Stmt& s) { watch_after(lw, s); }
 void write_instr_sites(Lower& lw) {
     gen_describers(lw);
     if (!lw.instr.on) return;
-    std::string path = env::get("ZYL_INSTRUMENT_SITES").value_or("");
+    const std::string& path = lw.opts.instrument_sites;
     if (path.empty()) return;
     // The generators may run more than once a round; the last write holds
     // every site, and a failure is told once.

@@ -4,7 +4,6 @@
 // tests and unboxes the result calls the clone with a cell of its own. A
 // cell is one per call instruction, so a result that reaches a block
 // parameter, a return or anything that may keep it calls the plain form.
-#include "host/sys.hpp"
 #include "mir/ir/loops.hpp"
 #include "host/text.hpp"
 #include "mir/opt/later.hpp"
@@ -177,7 +176,7 @@ void ob_split_all(Module& m, const NameSet& conv) {
 void optret_convert(Module& m, const OptSwitches& sw) {
     if (sw.off("stack") || sw.off("optret")) return;
     // Instrumented programs keep their functions as written.
-    if (!env::get("ZYL_INSTRUMENT").value_or("").empty()) return;
+    if (sw.instrumented()) return;
     NameSet conv;
     std::vector<Func> funcs = m.funcs;
     for (const Func& f : funcs)
