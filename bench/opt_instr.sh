@@ -5,7 +5,8 @@
 # the generated code do more work shows at once. Each program must print
 # what its C twin prints. Also the same program written with `for` loops
 # over ranges where bench/opt/NAME_for.zyl exists (its C twin is NAME.c).
-# Last measured (n = 10): fannkuch 1.08x, its `for` form 1.34x.
+# Last measured (n = 10): fannkuch 1.08x; its `for` form 1.34x, where n is
+# a parameter of the function, not a constant of main (as in the C twin).
 # Usage: bench/opt_instr.sh [ZYL_EXE] [NAME...]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
