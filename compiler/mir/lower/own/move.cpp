@@ -274,6 +274,9 @@ void note_plain_param(Lower& lw, const std::string& key) {
 
 bool param_rooted(Lower& lw, const ast::Expr& e) {
     if (lw.cells || lw.in_rt || e.kind() == ast::Expr::Kind::Name || lw.opts.off("paramwalk")) return false;
+    // A call of a method with type parameters of its own does not copy a
+    // plain argument that overlaps its `mut self`.
+    if (auto self = lw.lookup("self"); self && lw.mut_params.has(*self)) return false;
     auto root = path_root(e);
     auto key = root ? lw.lookup(*root) : std::nullopt;
     return key && lw.plain_params.has(lw.fn_name + "|" + *key) && path_ty(lw, e).has_value();

@@ -17,7 +17,8 @@ void note_read_only(Lower& lw, const std::string& key);
 // argument or receiver of theirs could reach).
 void note_plain_param(Lower& lw, const std::string& key);
 // A field or element path under such a parameter, where no ref cell or
-// unsafe code can reach it: the body changes it only by naming the root.
+// unsafe code can reach it, in a function without `mut self`: the body
+// changes it only by naming the root.
 bool param_rooted(Lower& lw, const ast::Expr& e);
 // A binding of a place rooted in an owned local that nothing after it in
 // its block changes may share the place's storage: marks it for bind_shared.
