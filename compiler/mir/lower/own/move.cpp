@@ -279,7 +279,9 @@ bool param_rooted(Lower& lw, const ast::Expr& e) {
     if (auto self = lw.lookup("self"); self && lw.mut_params.has(*self)) return false;
     auto root = path_root(e);
     auto key = root ? lw.lookup(*root) : std::nullopt;
-    return key && lw.plain_params.has(lw.fn_name + "|" + *key) && path_ty(lw, e).has_value();
+    // A unique value may be given away, and its storage freed, by a call.
+    return key && lw.plain_params.has(lw.fn_name + "|" + *key) && path_ty(lw, e).has_value() &&
+           !is_uniq(lw, lw.var_ty.get_or(*key, Ty::Unknown()));
 }
 
 // The static type of a place, none when it is not a plain path of locals,
