@@ -274,9 +274,10 @@ void note_plain_param(Lower& lw, const std::string& key) {
 
 bool param_rooted(Lower& lw, const ast::Expr& e) {
     if (lw.cells || lw.in_rt || e.kind() == ast::Expr::Kind::Name || lw.opts.off("paramwalk")) return false;
-    // A call of a method with type parameters of its own does not copy a
-    // plain argument that overlaps its `mut self`.
-    if (auto self = lw.lookup("self"); self && lw.mut_params.has(*self)) return false;
+    // Calls copy a plain argument that overlaps one of their `mut` ones, but
+    // not on every path (a method with type parameters of its own and its
+    // `mut self`): with any `mut` parameter, a call may still reach it.
+    if (!lw.mut_params.empty()) return false;
     auto root = path_root(e);
     auto key = root ? lw.lookup(*root) : std::nullopt;
     // A unique value may be given away, and its storage freed, by a call.

@@ -12,13 +12,11 @@ bool bind_shared(Lower& lw, const ast::Stmt::Let& s, const Val& v);
 std::optional<Ty> path_ty(Lower& lw, const ast::Expr& e);
 bool rooted_read_only(Lower& lw, const ast::Expr& e);
 void note_read_only(Lower& lw, const std::string& key);
-// A parameter taken without `mut`: read-only, and a place under it changes
-// only through the name itself (calls copy a plain argument that a `mut`
-// argument or receiver of theirs could reach).
+// A parameter taken without `mut`: read-only.
 void note_plain_param(Lower& lw, const std::string& key);
-// A field or element path under such a parameter, where no ref cell or
-// unsafe code can reach it, in a function without `mut self`: the body
-// changes it only by naming the root.
+// A field or element path under such a parameter of a function that takes
+// nothing `mut`, where no ref cell or unsafe code can reach it: the body
+// changes it only by naming the root, and there are no module variables.
 bool param_rooted(Lower& lw, const ast::Expr& e);
 // A binding of a place rooted in an owned local that nothing after it in
 // its block changes may share the place's storage: marks it for bind_shared.
