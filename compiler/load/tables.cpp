@@ -56,7 +56,7 @@ const OrderedMap<std::string, std::string>& STD_TYPES() {
             {"KeyCode", "ui"},             {"MouseButton", "ui"},        {"MouseKind", "ui"},
             {"Tensor", "tensor"},          {"Regex", "regex"},           {"RegexError", "regex"},
             {"RegexKind", "regex"},        {"Match", "regex"},           {"Captures", "regex"},
-            {"Dfa", "regex"},
+            {"Dfa", "regex"},              {"Adfa", "regex"},
         };
         for (auto& r : rows) m.set(r[0], r[1]);
         return m;

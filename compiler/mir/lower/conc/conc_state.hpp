@@ -51,6 +51,8 @@ struct Tasks {
     OrderedMap<std::string, int64_t> costs;
     OrderedSet costing;
     OrderedSet inexact;
+    // Functions that may allocate, themselves or through what they call.
+    OrderedSet allocating;
     bool unsure = false;
 };
 

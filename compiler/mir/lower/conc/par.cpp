@@ -13,6 +13,7 @@
 #include "mir/lower/core/subsystems.hpp"
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/core/tree.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
@@ -146,7 +147,10 @@ void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
     }
     int64_t most = cost_add(plan->work, plan->slow);
     if (auto_) {
-        if (plan_body_check(lw, *plan) ||
+        // Chunks that allocate keep their iterations' objects live on every
+        // worker at once and meet at the heap's lock and collections: the
+        // peak grows with the threads for little or no time saved.
+        if (plan_body_check(lw, *plan) || (plan->allocs && !lw.opts.off("paralloc")) ||
             (!lw.loops.empty() && short_range(*f.iter, most, plan_total(*plan)))) {
             lower_for(lw, f.var, *f.iter, f.body, false, f.pos);
             return;

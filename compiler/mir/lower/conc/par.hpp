@@ -52,6 +52,8 @@ struct ParLoop {
     bool lanes = false;
     int64_t slow = 0;
     bool calls = false;
+    // An iteration may allocate past its pushes onto the built lists.
+    bool allocs = false;
     std::vector<ParBuild> builds;
     // Out of line (par.cpp): a loop's record holds its body.
     ZYL_COPY_MEMBERS(ParLoop)

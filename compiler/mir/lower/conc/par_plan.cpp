@@ -92,6 +92,22 @@ bool breaks_out(const std::vector<ast::Stmt>& body, int depth) {
     return false;
 }
 
+// Whether an iteration may allocate other than the values it pushes onto
+// the lists the loop builds: those are the result in any order, but other
+// objects would be live in every chunk at once.
+bool allocs_past_builds(const std::vector<ast::Stmt>& body, const std::vector<ParBuild>& builds) {
+    ast::LoopScan sc = ast::new_scan();
+    for (const auto& st : body) {
+        const auto* e = std::get_if<ast::Stmt::Eval>(&st.v);
+        const auto* m = e ? std::get_if<ast::Expr::Method>(&e->value.v) : nullptr;
+        if (m && m->name == "push" && m->args.size() == 1 && is_build(builds, name_of(*m->recv)))
+            ast::scan_expr(sc, m->args[0].value);
+        else
+            ast::scan_stmt(sc, st, 0);
+    }
+    return sc.allocs;
+}
+
 }  // namespace
 
 std::string name_of(const ast::Expr& e) {
@@ -148,13 +164,23 @@ int64_t callee_work(Lower& lw, const ast::LoopScan& sc, const std::string& pre, 
     return total;
 }
 
+bool calls_allocating(Lower& lw, const ast::LoopScan& sc, const std::string& pre) {
+    return std::any_of(sc.callees.begin(), sc.callees.end(),
+                       [&](const std::string& c) { return lw.tk.allocating.has(pre + c); });
+}
+
 int64_t fn_cost(Lower& lw, const std::string& key, int64_t depth) {
     if (const int64_t* c = lw.tk.costs.find(key)) {
         if (lw.tk.inexact.has(key)) lw.tk.unsure = true;
         return *c;
     }
-    if (lw.tk.costing.has(key) || depth > COST_DEPTH) {
+    if (lw.tk.costing.has(key)) {
         lw.tk.unsure = true;
+        return LOOPING_FLOOR;
+    }
+    if (depth > COST_DEPTH) {
+        lw.tk.unsure = true;
+        lw.tk.allocating.add(key);
         return LOOPING_FLOOR;
     }
     const ast::FnDecl* f = lw.fn_decl.find(key);
@@ -169,6 +195,7 @@ int64_t fn_cost(Lower& lw, const std::string& key, int64_t depth) {
     bool saved = lw.tk.unsure;
     lw.tk.unsure = false;
     int64_t w = cost_add(sc.work, callee_work(lw, sc, pre, depth + 1));
+    if (sc.allocs || calls_allocating(lw, sc, pre)) lw.tk.allocating.add(key);
     if (lw.tk.unsure || sc.loops || sc.allocs) {
         lw.tk.inexact.add(key);
         lw.tk.unsure = true;
@@ -274,6 +301,8 @@ std::optional<ParLoop> par_plan(Lower& lw, const std::string& var, const ast::Ex
     p.aliases = lw.aliases;
     p.self_ty = lw.self_ty;
     p.slow = sc.slow;
+    p.allocs = sc.callees.size() >= ast::MAX_CALLEES || calls_allocating(lw, sc, lw.prefix) ||
+               allocs_past_builds(body, p.builds);
     return p;
 }
 

@@ -176,8 +176,11 @@ void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const s
             return lw.pop_scope();
         }
         bool copied = false;
-        // No other name can change a stable root's storage.
-        if (!fresh && !mutable_ && iter_mutated(body, iter, lw.cells || lw.in_rt) && !rooted_stable(lw, iter)) {
+        // No other name can change a stable root's storage, nor a plain
+        // parameter's.
+        bool changed = param_rooted(lw, iter) ? block_mutates(body, *path_root(iter))
+                                              : iter_mutated(body, iter, lw.cells || lw.in_rt);
+        if (!fresh && !mutable_ && changed && !rooted_stable(lw, iter)) {
             walked = Val{lw.copy_list(walked), walked.ty};
             copied = true;
         }

@@ -95,6 +95,8 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
         }
         if (f.params[i].mutable_)
             mut_params.set(pk, {ps[k + i], is_cell_ty(t)});
+        else if (!is_cell_ty(t))
+            note_plain_param(*this, pk);
         else
             note_read_only(*this, pk);
         param_keys.add(pk);

@@ -9,6 +9,7 @@
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
 #include "mir/lower/own/unique.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
@@ -266,6 +267,24 @@ void note_let_move(Lower& lw, const std::string& name, const ast::Expr& e, const
 
 void note_read_only(Lower& lw, const std::string& key) { lw.read_only.add(lw.fn_name + "|" + key); }
 
+void note_plain_param(Lower& lw, const std::string& key) {
+    note_read_only(lw, key);
+    lw.plain_params.add(lw.fn_name + "|" + key);
+}
+
+bool param_rooted(Lower& lw, const ast::Expr& e) {
+    if (lw.cells || lw.in_rt || e.kind() == ast::Expr::Kind::Name || lw.opts.off("paramwalk")) return false;
+    // Calls copy a plain argument that overlaps one of their `mut` ones, but
+    // not on every path (a method with type parameters of its own and its
+    // `mut self`): with any `mut` parameter, a call may still reach it.
+    if (!lw.mut_params.empty()) return false;
+    auto root = path_root(e);
+    auto key = root ? lw.lookup(*root) : std::nullopt;
+    // A unique value may be given away, and its storage freed, by a call.
+    return key && lw.plain_params.has(lw.fn_name + "|" + *key) && path_ty(lw, e).has_value() &&
+           !is_uniq(lw, lw.var_ty.get_or(*key, Ty::Unknown()));
+}
+
 // The static type of a place, none when it is not a plain path of locals,
 // fields and elements or goes through a `ref` (storage others may change).
 std::optional<Ty> path_ty(Lower& lw, const ast::Expr& e) {
@@ -392,6 +411,7 @@ void note_for_elem(Lower& lw, const std::string& key, const ast::Expr& iter, con
     bool mark = rooted_stable(lw, iter);
     if (!mark && !lw.cells && !lw.in_rt && rk)
         mark = lw.owned.has(lw.fn_name + "|" + *rk) && path_ty(lw, iter) && !iter_mutated(body, iter, false);
+    if (!mark && param_rooted(lw, iter)) mark = !block_mutates(body, *root);
     if (!mark) return;
     // The loop variable shares the root's storage: its copies stay copies.
     if (rk) lw.movable.remove(lw.fn_name + "|" + *rk);

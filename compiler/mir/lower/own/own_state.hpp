@@ -28,6 +28,7 @@ struct OwnState {
     OrderedSet read_only;  // "function|variable" of locals and parameters nothing changes after binding
     OrderedSet owned;      // "function|variable" of locals bound to a value of their own
     OrderedSet stable;     // "function|variable" of immutable locals whose storage no other name changes
+    OrderedSet plain_params;  // "function|variable" of parameters taken without `mut`
     // "function|LINE:COL" of the one binding value that may be bound without
     // a copy, or empty: set before each statement (own/move.cpp).
     std::string let_mark;

@@ -12,6 +12,12 @@ bool bind_shared(Lower& lw, const ast::Stmt::Let& s, const Val& v);
 std::optional<Ty> path_ty(Lower& lw, const ast::Expr& e);
 bool rooted_read_only(Lower& lw, const ast::Expr& e);
 void note_read_only(Lower& lw, const std::string& key);
+// A parameter taken without `mut`: read-only.
+void note_plain_param(Lower& lw, const std::string& key);
+// A field or element path under such a parameter of a function that takes
+// nothing `mut`, where no ref cell or unsafe code can reach it: the body
+// changes it only by naming the root, and there are no module variables.
+bool param_rooted(Lower& lw, const ast::Expr& e);
 // A binding of a place rooted in an owned local that nothing after it in
 // its block changes may share the place's storage: marks it for bind_shared.
 void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at);
