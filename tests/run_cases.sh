@@ -322,7 +322,7 @@ run_job() {
       mkdir "$work" && cp "$dir/$name.zyl" "$work/"
     fi
   fi
-  local r=fail
+  local r=fail started=${EPOCHREALTIME:-}
   if [ -n "${ZYL_CASE_TARGET:-}" ] && [ -f "$dir/$name.host_only" ]; then
     : >"$s/log"
     r=skip
@@ -342,10 +342,13 @@ run_job() {
     run_case "$dir" "$name" "$args" "$work" "$s" >"$s/log" 2>&1 && r=pass
   fi
   # ZYL_CASE_CPU=FILE: a line per run with the processor time it took (user,
-  # system), to find the cases that cost a small machine most.
+  # system) and its wall time in seconds, to find the cases that cost a
+  # small machine most and those that mostly wait.
   if [ -n "${ZYL_CASE_CPU:-}" ]; then
     times >"$s/times"
-    echo "$(tail -n 1 "$s/times") ${VARIANT:-plain} ${dir#"$CASES/"}/$name" >>"$ZYL_CASE_CPU"
+    local wall=?
+    [ -n "$started" ] && wall="$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3fs", b - a }')"
+    echo "$(tail -n 1 "$s/times") $wall ${VARIANT:-plain} ${dir#"$CASES/"}/$name" >>"$ZYL_CASE_CPU"
   fi
   echo "$r" >"$s/done.new" && mv "$s/done.new" "$s/done"
 }
