@@ -289,8 +289,8 @@ case "${ZYL_CASE_TARGET:-}" in
     ;;
 esac
 
-# The runtime's parsed tree, the same for every case, is kept once for the
-# whole run rather than in each case's cache.
+# The runtime's parsed tree and the toolchain's digest, the same for every
+# case, are kept once for the whole run rather than in each case's cache.
 export ZYL_RUNTIME_STORE="$tmp/runtime"
 
 # run_job I: runs entry I of the queue in the scratch folder $tmp/I and

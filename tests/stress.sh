@@ -221,6 +221,9 @@ stress_case() {
 
 tmp="$(mktemp -d)"
 trap 'kill $(jobs -p) 2>/dev/null; wait; rm -rf "$tmp"' EXIT
+# The parsed runtime and the toolchain's digest, the same for every case,
+# are kept once for the whole round rather than in each case's cache.
+export ZYL_RUNTIME_STORE="$tmp/runtime"
 mapfile -t files < <(list_cases "$@")
 if [ ${#files[@]} = 0 ]; then
   echo "stress: no case"
