@@ -254,10 +254,18 @@ done
 # program the plain run built in its cache.
 if [ -z "${ZYL_OPT_OFF+set}" ] && [ "${ZYL_UPDATE:-}" != 1 ] && [ -z "${ZYL_CASE_TARGET:-}" ]; then
   plain=${#q_dir[@]}
+  # A program the checker refuses never reaches the optimiser or runs:
+  # its plain run says all there is.
+  refused() {
+    [ "$(cat "$1/$2.status" 2>/dev/null)" = 2 ] &&
+      head -n 1 "$1/$2.err" 2>/dev/null | grep -qE '^[^ :]+\.zyl:[0-9]+:[0-9]+: error\['
+  }
   queue_again() {
     local i
     for ((i = 0; i < plain; i++)); do
-      case "${q_dir[i]#"$CASES/"}/" in run/*) queue "${q_dir[i]}" "${q_name[i]}" "${q_kind[i]}" ;; esac
+      case "${q_dir[i]#"$CASES/"}/" in
+        run/*) refused "${q_dir[i]}" "${q_name[i]}" || queue "${q_dir[i]}" "${q_name[i]}" "${q_kind[i]}" ;;
+      esac
     done
   }
   # Every word of the pass table that keeps output.
