@@ -35,7 +35,8 @@
 # Each run has a private scratch folder: TMPDIR, HOME and the build cache
 # point into it, @TMP@ in NAME.env names its TMPDIR, and the outputs show
 # that TMPDIR as /tmp, so that a case never meets another run's files.
-# Cases run in parallel, ZYL_JOBS at a time (default: one per core); each
+# Cases run in parallel, ZYL_JOBS at a time (default: two per core, since
+# many of them wait on sleeps, time-outs, peers and child processes); each
 # case's report is printed whole, in the order the cases were listed.
 # ZYL_UPDATE=1 rewrites the expected files from the current output.
 # Arguments, when given, name what to run, relative to tests/cases: an area,
@@ -277,7 +278,7 @@ if [ -z "${ZYL_OPT_OFF+set}" ] && [ "${ZYL_UPDATE:-}" != 1 ] && [ -z "${ZYL_CASE
   ZYL_GC_STRESS=1 queue_again
 fi
 
-JOBS="${ZYL_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+JOBS="${ZYL_JOBS:-$(($(nproc 2>/dev/null || echo 1) * 2))}"
 tmp="$(mktemp -d)"
 # An interrupted run takes its running cases with it.
 trap 'kill $(jobs -p) 2>/dev/null; wait; rm -rf "$tmp"' EXIT
