@@ -23,7 +23,7 @@ for phase in "$@"; do
     main) cmd=(./zyl selftest) ;;
     a64) cmd=(env ZYL_CASE_TARGET=aarch64-linux ./zyl selftest run) ;;
     win) cmd=(env ZYL_CASE_TARGET=x86_64-windows ./zyl selftest "${win_folders[@]}") ;;
-    stress) cmd=(tests/stress.sh -n 7 -t 60 -j "$(nproc)" -s 31689,39608,47527) ;;
+    stress) cmd=(tests/stress.sh -n 7 -t 60 -j "$(($(nproc) * 2))" -s 31689,39608,47527) ;;
     fuzz) cmd=(./zyl selftest --fuzz 60 1) ;;
     *) echo "ci_cost: unknown phase $phase (main a64 win stress fuzz)" >&2; exit 2 ;;
   esac

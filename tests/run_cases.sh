@@ -35,7 +35,8 @@
 # Each run has a private scratch folder: TMPDIR, HOME and the build cache
 # point into it, @TMP@ in NAME.env names its TMPDIR, and the outputs show
 # that TMPDIR as /tmp, so that a case never meets another run's files.
-# Cases run in parallel, ZYL_JOBS at a time (default: one per core); each
+# Cases run in parallel, ZYL_JOBS at a time (default: two per core, since
+# many of them wait on sleeps, time-outs, peers and child processes); each
 # case's report is printed whole, in the order the cases were listed.
 # ZYL_UPDATE=1 rewrites the expected files from the current output.
 # Arguments, when given, name what to run, relative to tests/cases: an area,
@@ -254,10 +255,18 @@ done
 # program the plain run built in its cache.
 if [ -z "${ZYL_OPT_OFF+set}" ] && [ "${ZYL_UPDATE:-}" != 1 ] && [ -z "${ZYL_CASE_TARGET:-}" ]; then
   plain=${#q_dir[@]}
+  # A program the checker refuses never reaches the optimiser or runs:
+  # its plain run says all there is.
+  refused() {
+    [ "$(cat "$1/$2.status" 2>/dev/null)" = 2 ] &&
+      head -n 1 "$1/$2.err" 2>/dev/null | grep -qE '^[^ :]+\.zyl:[0-9]+:[0-9]+: error\['
+  }
   queue_again() {
     local i
     for ((i = 0; i < plain; i++)); do
-      case "${q_dir[i]#"$CASES/"}/" in run/*) queue "${q_dir[i]}" "${q_name[i]}" "${q_kind[i]}" ;; esac
+      case "${q_dir[i]#"$CASES/"}/" in
+        run/*) refused "${q_dir[i]}" "${q_name[i]}" || queue "${q_dir[i]}" "${q_name[i]}" "${q_kind[i]}" ;;
+      esac
     done
   }
   # Every word of the pass table that keeps output.
@@ -269,7 +278,7 @@ if [ -z "${ZYL_OPT_OFF+set}" ] && [ "${ZYL_UPDATE:-}" != 1 ] && [ -z "${ZYL_CASE
   ZYL_GC_STRESS=1 queue_again
 fi
 
-JOBS="${ZYL_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+JOBS="${ZYL_JOBS:-$(($(nproc 2>/dev/null || echo 1) * 2))}"
 tmp="$(mktemp -d)"
 # An interrupted run takes its running cases with it.
 trap 'kill $(jobs -p) 2>/dev/null; wait; rm -rf "$tmp"' EXIT
@@ -289,8 +298,8 @@ case "${ZYL_CASE_TARGET:-}" in
     ;;
 esac
 
-# The runtime's parsed tree, the same for every case, is kept once for the
-# whole run rather than in each case's cache.
+# The runtime's parsed tree and the toolchain's digest, the same for every
+# case, are kept once for the whole run rather than in each case's cache.
 export ZYL_RUNTIME_STORE="$tmp/runtime"
 
 # run_job I: runs entry I of the queue in the scratch folder $tmp/I and
@@ -322,7 +331,7 @@ run_job() {
       mkdir "$work" && cp "$dir/$name.zyl" "$work/"
     fi
   fi
-  local r=fail
+  local r=fail started=${EPOCHREALTIME:-}
   if [ -n "${ZYL_CASE_TARGET:-}" ] && [ -f "$dir/$name.host_only" ]; then
     : >"$s/log"
     r=skip
@@ -342,10 +351,13 @@ run_job() {
     run_case "$dir" "$name" "$args" "$work" "$s" >"$s/log" 2>&1 && r=pass
   fi
   # ZYL_CASE_CPU=FILE: a line per run with the processor time it took (user,
-  # system), to find the cases that cost a small machine most.
+  # system) and its wall time in seconds, to find the cases that cost a
+  # small machine most and those that mostly wait.
   if [ -n "${ZYL_CASE_CPU:-}" ]; then
     times >"$s/times"
-    echo "$(tail -n 1 "$s/times") ${VARIANT:-plain} ${dir#"$CASES/"}/$name" >>"$ZYL_CASE_CPU"
+    local wall=?
+    [ -n "$started" ] && wall="$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3fs", b - a }')"
+    echo "$(tail -n 1 "$s/times") $wall ${VARIANT:-plain} ${dir#"$CASES/"}/$name" >>"$ZYL_CASE_CPU"
   fi
   echo "$r" >"$s/done.new" && mv "$s/done.new" "$s/done"
 }

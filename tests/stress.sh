@@ -221,11 +221,26 @@ stress_case() {
 
 tmp="$(mktemp -d)"
 trap 'kill $(jobs -p) 2>/dev/null; wait; rm -rf "$tmp"' EXIT
+# The parsed runtime and the toolchain's digest, the same for every case,
+# are kept once for the whole round rather than in each case's cache.
+export ZYL_RUNTIME_STORE="$tmp/runtime"
 mapfile -t files < <(list_cases "$@")
 if [ ${#files[@]} = 0 ]; then
   echo "stress: no case"
   exit 1
 fi
+# A line every ten seconds with how many cases are done, so that a long
+# round never sits silent.
+(
+  trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+  while :; do
+    sleep 10 >/dev/null 2>&1 </dev/null &
+    nap=$!
+    wait "$nap"
+    echo "stress: $(compgen -G "$tmp/log.*.done" | wc -l) of ${#files[@]} cases done"
+  done
+) &
+ticker=$!
 running=0 i=0
 for f in "${files[@]}"; do
   if [ "$running" -ge "$JOBS" ]; then
@@ -236,7 +251,10 @@ for f in "${files[@]}"; do
   running=$((running + 1))
   i=$((i + 1))
 done
-wait
+# The cases still going: every job but the ticker.
+while [ "$(jobs -rp | wc -l)" -gt 1 ]; do wait -n; done
+kill "$ticker" 2>/dev/null
+wait "$ticker" 2>/dev/null
 pass=0 fail=0
 for ((i = 0; i < ${#files[@]}; i++)); do
   cat "$tmp/log.$i" 2>/dev/null

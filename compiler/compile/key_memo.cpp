@@ -53,7 +53,13 @@ bool private_file(const std::string& p) {
 }
 
 std::string memo_path(const std::string& kind, const std::string& of) {
-    return path::join(cache_dir(), kind + "-" + hash::sha256(of).substr(0, 16) + ".digest");
+    // The folder that the test runner shares between its cases, each of
+    // which has a cache of its own, keeps one memo for all of them: the
+    // toolchain's digest, made once more in each, cost a twelfth of its
+    // first build.
+    std::string dir = env::get("ZYL_RUNTIME_STORE").value_or("");
+    if (dir.empty()) dir = cache_dir();
+    return path::join(dir, kind + "-" + hash::sha256(of).substr(0, 16) + ".digest");
 }
 
 std::optional<std::string> memo_read(const std::string& memo) {

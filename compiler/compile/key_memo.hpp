@@ -21,7 +21,7 @@ struct MemoInputs {
 bool private_file(const std::string& path);
 
 // The memo of a digest named by KIND and what it is of (a path or paths),
-// inside the cache folder.
+// inside the cache folder, or the folder ZYL_RUNTIME_STORE names.
 std::string memo_path(const std::string& kind, const std::string& of);
 // The remembered digest, when the memo is private and every stamp in it
 // still holds.

@@ -59,9 +59,10 @@ bool length_kept(const std::vector<ast::Stmt>& body, const ast::Expr& iter) {
 // of theirs polls before its first step, while the stop bit is still set,
 // and so enters the poll again without end.
 static bool poll_machinery(const std::string& fn) {
-    static const std::set<std::string> t{"rt.limits_poll",     "rt.limits_tick",   "rt.deadline_check",
-                                         "rt.poll_stop",       "rt.poll_bit_set",  "rt.poll_bit_clear",
-                                         "rt.gc_safepoint",    "rt.gc_published",  "rt.gc_enter_blocking",
+    static const std::set<std::string> t{"rt.limits_poll",      "rt.limits_tick",       "rt.deadline_check",
+                                         "rt.deadline_poll",    "rt.deadline_defer",    "rt.others_running",
+                                         "rt.poll_stop",        "rt.poll_bit_set",      "rt.poll_bit_clear",
+                                         "rt.gc_safepoint",     "rt.gc_published",      "rt.gc_enter_blocking",
                                          "rt.gc_leave_blocking"};
     return t.count(fn) || t.count("rt." + fn);
 }
