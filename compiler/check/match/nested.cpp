@@ -104,6 +104,11 @@ void nbind(Checker& c, const Ty& t, const std::string& name, ast::Pos at, std::v
              .with_fix("match the variant `" + full + "`", {fix::replace(at, name, full)}));
 }
 
+// The name a pattern writes, with the module path before it (`net.Request`).
+static std::string written_name(const ast::OptBox<std::string>& qualifier, const std::string& name) {
+    return qualifier ? *qualifier + "." + name : name;
+}
+
 NCov npat(Checker& c, const Ty& t, const ast::Pattern& p, std::vector<Binding>& out) {
     WalkDepth g(c.depth);
     if (c.depth > WALK_DEPTH_LIMIT) {
@@ -141,7 +146,7 @@ NCov npat(Checker& c, const Ty& t, const ast::Pattern& p, std::vector<Binding>& 
                     return NCov::wild();
                 }
                 SubPats s{nullptr, x.bindings ? &*x.bindings : nullptr, nullptr};
-                if (t.is(K::Struct)) return nstruct(c, t, x.name, x.pos, s, out);
+                if (t.is(K::Struct)) return nstruct(c, t, written_name(x.qualifier, x.name), x.pos, s, out);
                 return nvariant(c, t, x.qualifier, x.name, x.pos, s, out);
             } else if constexpr (std::is_same_v<T, P::Range>) {
                 if (t.is(K::Unknown)) return NCov::wild();
@@ -165,11 +170,11 @@ NCov npat(Checker& c, const Ty& t, const ast::Pattern& p, std::vector<Binding>& 
                 return NCov::wild();
             } else if constexpr (std::is_same_v<T, P::Nested>) {
                 SubPats s{nullptr, nullptr, &x.fields};
-                if (t.is(K::Struct)) return nstruct(c, t, x.name, x.pos, s, out);
+                if (t.is(K::Struct)) return nstruct(c, t, written_name(x.qualifier, x.name), x.pos, s, out);
                 return nvariant(c, t, x.qualifier, x.name, x.pos, s, out);
             } else if constexpr (std::is_same_v<T, P::StructPat>) {
                 SubPats s{&x.labels, nullptr, &x.fields};
-                if (t.is(K::Struct)) return nstruct(c, t, x.name, x.pos, s, out);
+                if (t.is(K::Struct)) return nstruct(c, t, written_name(x.qualifier, x.name), x.pos, s, out);
                 return nvariant(c, t, x.qualifier, x.name, x.pos, s, out);
             } else {
                 static_assert(ast::always_false<T>, "a node kind this walker does not handle");
