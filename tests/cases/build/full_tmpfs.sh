@@ -20,6 +20,7 @@ printf 'pub export c fn add(a int, b int) int\n    return a + b\n\nfn main()\n  
 "$exe" header exports.zyl -o "$disk/exports.h" || exit 1
 printf 'fn main()\n    x := 1+2\n    print(x)\n' >"$disk/fmt.zyl"
 (cd "$disk" && "$exe" new --no-agent pol >/dev/null 2>&1) || exit 1
+ZYL_TRACE_OUT="$disk/app.trace" "$exe" run --trace app.zyl >/dev/null 2>&1 || exit 1
 printf 'previous grants\n' >"$disk/policy.txt"
 # What's left of the disk, taken by one file.
 cat /dev/zero >"$disk/fill" 2>/dev/null
@@ -40,6 +41,7 @@ header -o|"$exe" header exports.zyl -o "$disk/exports.h"
 fmt|"$exe" fmt "$disk/fmt.zyl"
 check --policy-out|"$exe" check "$disk/pol" --policy-out "$disk/policy.txt"
 new|cd "$disk" && "$exe" new proj
+run --trace|ZYL_TRACE_OUT="$disk/app.trace" "$exe" run --trace app.zyl 2>"$TMPDIR/trace"; s=$?; grep -v '^trace: summary' "$TMPDIR/trace" >&2; exit $s
 ROWS
 
 echo "== the disk afterwards"
