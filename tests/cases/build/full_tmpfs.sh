@@ -20,6 +20,7 @@ printf 'pub export c fn add(a int, b int) int\n    return a + b\n\nfn main()\n  
 "$exe" header exports.zyl -o "$disk/exports.h" || exit 1
 printf 'fn main()\n    x := 1+2\n    print(x)\n' >"$disk/fmt.zyl"
 (cd "$disk" && "$exe" new --no-agent pol >/dev/null 2>&1) || exit 1
+mkdir "$disk/old" && printf 'zyl 0.1\npackage old\n' >"$disk/old/zyl.pkg"
 ZYL_TRACE_OUT="$disk/app.trace" "$exe" run --trace app.zyl >/dev/null 2>&1 || exit 1
 printf 'previous grants\n' >"$disk/policy.txt"
 # What's left of the disk, taken by one file.
@@ -29,12 +30,15 @@ printf 'fn main()\n    print("the new build")\n' >app.zyl
 printf 'pub export c fn add(a int, b int) int\n    return a + b\n\npub export c fn sub(a int, b int) int\n    return a - b\n\nfn main()\n    print(add(1, 2))\n' >exports.zyl
 
 # A row: what is written, then the command that writes it.
-while IFS='|' read -r what cmd; do
-  echo "== $what"
-  (eval "$cmd") >/dev/null 2>"$TMPDIR/err"
-  echo "status $?"
-  head -n 1 "$TMPDIR/err"
-done <<'ROWS'
+rows() {
+  while IFS='|' read -r what cmd; do
+    echo "== $what"
+    (eval "$cmd") >/dev/null 2>"$TMPDIR/err"
+    echo "status $?"
+    head -n 1 "$TMPDIR/err"
+  done
+}
+rows <<'ROWS'
 build -o, from the cache|"$exe" build app.zyl -o "$disk/app"
 build --no-cache -o|"$exe" build --no-cache app.zyl -o "$disk/app"
 header -o|"$exe" header exports.zyl -o "$disk/exports.h"
@@ -47,3 +51,11 @@ ROWS
 echo "== the disk afterwards"
 "$disk/app"
 diff -r "$TMPDIR/before" "$disk" && echo "every file as it was, nothing beside them"
+
+echo "== the disk made read-only"
+mount -o remount,ro "$disk" || exit 1
+rows <<'ROWS'
+fix --migrate|cd "$disk/old" && "$exe" fix --migrate
+build -o|"$exe" build app.zyl -o "$disk/app"
+ROWS
+diff -r "$TMPDIR/before" "$disk" && echo "every file as it was"
