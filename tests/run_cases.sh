@@ -25,7 +25,8 @@
 # Two switches of the compiler serve such cases: ZYL_DISK_FULL_AFTER=N makes
 # its writes to regular files fail as on a full disk past N bytes, and
 # ZYL_KILL_AT=POINT kills it by SIGKILL at a named point (edit.wrote.K after
-# the K-th file an edit or move writes).
+# the K-th file an edit or move writes, replace.written once a file is
+# written beside the one it replaces, before the rename).
 # NAME.needs holds a shell command (run in the case's scratch folder) that
 # tells whether this machine can run the case (a private mount namespace, a
 # tool); when it fails the case is skipped and its note, the first comment

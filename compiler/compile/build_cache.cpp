@@ -391,7 +391,8 @@ void build_cached(Build b) {
     entry = cache_store(b, entry);
     cache_trim(cache_dir());
     if (auto w = cache_copy_out(entry, b.out, b.target); !w) {
-        io::eprint("error[" + std::string(RULE_BUILD_CACHE) + "]: can't write " + b.out + ": " + fs::kind_text(w.error()));
+        io::eprint("error[" + std::string(RULE_BUILD_CACHE) + "]: can't write " + b.out + ": " +
+                   fs::kind_text(w.error()));
         io::exit(2);
     }
 }

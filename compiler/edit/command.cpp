@@ -259,7 +259,8 @@ int command(const std::vector<std::string>& args, const std::string& std_dir, co
     // small function leaves gains a `use` line and a qualifier at each call.
     std::vector<size_t> order = changed;
     auto rank = [&](size_t i) {
-        return gains_declaration(original[i], work.texts[i]) ? 0 : gains_declaration(work.texts[i], original[i]) ? 2 : 1;
+        if (gains_declaration(original[i], work.texts[i])) return 0;
+        return gains_declaration(work.texts[i], original[i]) ? 2 : 1;
     };
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rank(a) < rank(b); });
     if (written)
