@@ -25,7 +25,12 @@
 # Two switches of the compiler serve such cases: ZYL_DISK_FULL_AFTER=N makes
 # its writes to regular files fail as on a full disk past N bytes, and
 # ZYL_KILL_AT=POINT kills it by SIGKILL at a named point (edit.wrote.K after
-# the K-th file an edit or move writes).
+# the K-th file an edit or move writes, replace.written once a file is
+# written beside the one it replaces, before the rename).
+# NAME.needs holds a shell command (run in the case's scratch folder) that
+# tells whether this machine can run the case (a private mount namespace, a
+# tool); when it fails the case is skipped and its note, the first comment
+# line of the file, is printed.
 # NAME.files lists files the run leaves (one path a line, @TMP@ as in
 # NAME.env, others relative to where it ran); after the run each follows the
 # standard output under a line "== PATH". A NAME.zyl with such a list runs on
@@ -335,6 +340,9 @@ run_job() {
   if [ -n "${ZYL_CASE_TARGET:-}" ] && [ -f "$dir/$name.host_only" ]; then
     : >"$s/log"
     r=skip
+  elif [ -f "$dir/$name.needs" ] && ! (cd "$s/tmp" && sh "$dir/$name.needs") >/dev/null 2>&1 </dev/null; then
+    echo "--- $dir/$name: skipped: $(sed -n 's/^# *//p' "$dir/$name.needs" | head -n 1)" >"$s/log"
+    r=skip
   elif [ -n "$skip_list" ] && grep -q "^${dir#"$CASES/"}/$name " "$skip_list"; then
     : >"$s/log"
     r=skip
@@ -423,7 +431,7 @@ done
 if [ "$skip" = 0 ]; then
   echo "cases: $pass passed, $fail failed"
 else
-  echo "cases: $pass passed, $fail failed, $skip skipped on $ZYL_CASE_TARGET"
+  echo "cases: $pass passed, $fail failed, $skip skipped${ZYL_CASE_TARGET:+ on $ZYL_CASE_TARGET}"
 fi
 # A run that found no case tested nothing.
 if [ $((pass + fail)) = 0 ]; then

@@ -27,7 +27,7 @@ namespace {
 
 const char* const KEY_VERSION = "zyl-native-cache-5";
 // The first line of an entry's list of the files its build read.
-const char* const FILES_HEAD = "zyl-cache-entry 1";
+const char* const FILES_HEAD = "zyl-cache-entry 2";
 // The include walk keys at most this many headers.
 constexpr size_t HEADER_LIMIT = 512;
 // 10^14 minus a modification time in milliseconds has 14 digits for every
@@ -281,6 +281,14 @@ std::string entry_of(const Build& b, bool whole, fs::ReadRecord first = {}) {
 
 std::string files_of(const std::string& entry) { return entry + ".files"; }
 
+// The list's head: the executable's size and fast digest, and the entry's
+// own name, so that another entry copied over this one, list and all, is
+// built again as well.
+std::string list_head(const std::string& entry, const std::string& exe) {
+    return std::string(FILES_HEAD) + "\nexe " + std::to_string(exe.size()) + " " + hash::fast64(exe) + " " +
+           path::base(entry) + "\n";
+}
+
 std::string canon_dir(const std::string& x) {
     std::error_code ec;
     return std::filesystem::weakly_canonical(x, ec).string() + "/";
@@ -352,12 +360,10 @@ bool cache_valid(const std::string& entry, const std::string& target) {
     auto bytes = fs::read_bytes(entry);
     fs::record_reads(record);
     if (!list || !bytes) return false;
-    auto lines = text::split(*list, "\n");
-    if (lines.size() < 2 || lines[0] != FILES_HEAD ||
-        lines[1] != "exe " + std::to_string(bytes->size()) + " " + hash::fast64(*bytes) ||
-        bytes->compare(0, magic.size(), magic) != 0)
-        return false;
-    for (size_t i = 2; i < lines.size(); ++i) {
+    std::string head = list_head(entry, *bytes);
+    if (list->compare(0, head.size(), head) != 0 || bytes->compare(0, magic.size(), magic) != 0) return false;
+    auto lines = text::split(list->substr(head.size()), "\n");
+    for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].empty()) continue;
         // "file SHA PATH": the bytes the build read must be there still.
         if (!text::starts_with(lines[i], "file ") || lines[i].size() < 71) return false;
@@ -376,7 +382,7 @@ void build_cached(Build b) {
     if (b.target.empty()) b.target = host_target();
     if (b.out.empty()) b.out = default_out(b.file);
     std::string entry = cache_entry(b);
-    if (cache_valid(entry, b.target) && cache_copy_out(entry, b.out, b.target)) {
+    if (cache_valid(entry, b.target) && cache_copy_out(entry, b.out, b.target).ok()) {
         (void)cache_touch(entry);
         show_cached_warnings(entry);
         return;
@@ -384,8 +390,9 @@ void build_cached(Build b) {
     make_cache_dir(cache_dir());
     entry = cache_store(b, entry);
     cache_trim(cache_dir());
-    if (!cache_copy_out(entry, b.out, b.target)) {
-        io::eprint("error[" + std::string(RULE_BUILD_CACHE) + "]: can't write " + b.out);
+    if (auto w = cache_copy_out(entry, b.out, b.target); !w) {
+        io::eprint("error[" + std::string(RULE_BUILD_CACHE) + "]: can't write " + b.out + ": " +
+                   fs::kind_text(w.error()));
         io::exit(2);
     }
 }
@@ -424,21 +431,20 @@ std::string cache_store(const Build& b, const std::string& asked) {
     std::string note = entry + WARNINGS_SUFFIX;
     if (warned.empty()) {
         (void)fs::remove(note);
-    } else if (!fs::write_text(tmp + WARNINGS_SUFFIX, warned) || !fs::rename(tmp + WARNINGS_SUFFIX, note)) {
-        (void)fs::remove(tmp + WARNINGS_SUFFIX);
+    } else {
+        (void)fs::replace_file(note, warned, 0600, fs::Durable::Unsynced);
     }
-    std::string list = std::string(FILES_HEAD) + "\n";
     auto built = fs::read_bytes(tmp);
-    list += "exe " + std::to_string(built ? built->size() : 0) + " " + hash::fast64(built ? *built : "") + "\n";
+    std::string list = list_head(entry, built ? *built : "");
     const std::pair<std::string, std::string> dirs{canon_dir(compiler_dir()),
                                                    canon_dir(path::join(path::dir(compiler_dir()), "std"))};
     for (const auto& [p, bytes] : record.files)
         if (!in_toolchain(p, dirs)) list += "file " + hash::sha256(bytes) + " " + p + "\n";
-    std::string list_tmp = tmp + ".files";
-    bool listed = fs::write_text(list_tmp, list).ok() && fs::set_mode(list_tmp, 0600).ok() &&
-                  fs::set_mode(tmp, 0700).ok() && fs::rename(list_tmp, files_of(entry)).ok();
+    // The list goes first: a kill between the two leaves a list that the
+    // executable there doesn't match, which is built again.
+    bool listed = fs::set_mode(tmp, 0700).ok() &&
+                  fs::replace_file(files_of(entry), list, 0600, fs::Durable::Unsynced).ok();
     if (listed && fs::rename(tmp, entry)) return entry;
-    (void)fs::remove(list_tmp);
     // Another build stored the same key, or the entry runs and cannot be
     // replaced: the entry there serves when it is whole.
     if (fs::exists(entry) && cache_valid(entry, b.target)) {
@@ -450,9 +456,16 @@ std::string cache_store(const Build& b, const std::string& asked) {
     io::exit(2);
 }
 
-bool cache_copy_out(const std::string& entry, const std::string& out, const std::string& target) {
+Result<Unit, fs::IoError> cache_put(const std::string& entry, const std::string& exe, const std::string& target) {
+    auto listed = fs::replace_file(files_of(entry), list_head(entry, exe), 0600, fs::Durable::Unsynced);
+    if (!listed) return listed;
+    return fs::replace_file(entry, exe, is_windows_target(target) ? 0600 : 0700, fs::Durable::Unsynced);
+}
+
+Result<Unit, fs::IoError> cache_copy_out(const std::string& entry, const std::string& out, const std::string& target) {
     auto bytes = fs::read_bytes(entry);
-    return bytes && fs::replace_file(out, *bytes, is_windows_target(target) ? 0644 : 0755).ok();
+    if (!bytes) return err(bytes.error());
+    return fs::replace_file(out, *bytes, is_windows_target(target) ? 0644 : 0755);
 }
 
 void show_cached_warnings(const std::string& entry) {

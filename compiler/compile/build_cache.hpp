@@ -6,6 +6,8 @@
 #include <string>
 
 #include "compile/compile.hpp"
+#include "host/result.hpp"
+#include "host/sys.hpp"
 
 namespace zyl::compile {
 
@@ -49,7 +51,12 @@ void build_cached(Build b);
 // Builds into the entry and returns it: the entry of a key made again from
 // every file when the asked one was taken from a memo (normally the same).
 std::string cache_store(const Build& b, const std::string& entry);
-bool cache_copy_out(const std::string& entry, const std::string& out, const std::string& target);
+// Stores an executable built another way (a test's) as the entry, with a
+// list that names no files: its key covers every text it was built from.
+// A later cache_valid tells it as it tells the build's own entries.
+Result<Unit, fs::IoError> cache_put(const std::string& entry, const std::string& exe, const std::string& target);
+// The entry's bytes written whole at `out`, or why not.
+Result<Unit, fs::IoError> cache_copy_out(const std::string& entry, const std::string& out, const std::string& target);
 bool cache_touch(const std::string& entry);
 // Prints the warnings stored beside a cache entry, when there are any.
 void show_cached_warnings(const std::string& entry);

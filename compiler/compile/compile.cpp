@@ -148,7 +148,7 @@ void write_executable(const std::string& bytes, const std::string& out, const st
     // Written beside and renamed over, so a failed write leaves the old file whole.
     auto w = fs::replace_file(out, bytes, is_windows_target(target) ? 0644 : 0755);
     if (!w) {
-        io::eprint(error_head(RULE_BUILD_IO) + "can't write " + out + ": " + w.error().to_str());
+        io::eprint(error_head(RULE_BUILD_IO) + "can't write " + out + ": " + fs::kind_text(w.error()));
         io::exit(2);
     }
 }

@@ -106,11 +106,7 @@ void memo_write(const std::string& memo, const std::string& digest, const MemoIn
         }
     // Written again within the stamps' step, an input would look unchanged.
     if (now_ns() - newest < settle_ms() * 1000000) return;
-    std::string tmp = memo + "." + random_hex(8) + ".tmp";
-    if (make_private_dirs(path::dir(memo)) && fs::write_text(tmp, text) && fs::set_mode(tmp, 0600) &&
-        fs::rename(tmp, memo))
-        return;
-    (void)fs::remove(tmp);
+    if (make_private_dirs(path::dir(memo))) (void)fs::replace_file(memo, text, 0600, fs::Durable::Unsynced);
 }
 
 void set_memo_settle_ms(int64_t ms) { settle_ms() = ms; }

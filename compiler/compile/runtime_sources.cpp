@@ -129,12 +129,7 @@ void store_runtime(const std::string& entry, const ast::Program& prog) {
     std::string dir = path::dir(entry);
     if (!make_private_dirs(dir)) return;
     std::string payload = ast::program_bytes(prog);
-    std::string tmp = entry + "." + random_hex(8) + ".tmp";
-    if (!(fs::write_bytes(tmp, store_head(entry, payload) + payload) && fs::set_mode(tmp, 0600) &&
-          fs::rename(tmp, entry))) {
-        (void)fs::remove(tmp);
-        return;
-    }
+    if (!fs::replace_file(entry, store_head(entry, payload) + payload, 0600, fs::Durable::Unsynced)) return;
     auto names = fs::list_dir(dir);
     if (!names) return;
     std::vector<std::pair<int64_t, std::string>> kept;

@@ -18,6 +18,27 @@
 
 namespace zyl::edit {
 
+namespace {
+
+// Whether `after` holds a top-level line (a declaration's head: not a
+// comment, not a `use` line) that `before` lacks.
+bool gains_declaration(const std::string& before, const std::string& after) {
+    auto heads = [](const std::string& t) {
+        std::vector<std::string> out;
+        for (const std::string& l : text::split(t, "\n"))
+            if (!l.empty() && l[0] != ' ' && l[0] != '\t' && l[0] != '#' && !text::starts_with(l, "use "))
+                out.push_back(l);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    std::vector<std::string> had = heads(before);
+    for (const std::string& l : heads(after))
+        if (!std::binary_search(had.begin(), had.end(), l)) return true;
+    return false;
+}
+
+}  // namespace
+
 const std::vector<std::string> USAGE{
     "usage: zyl edit PATH [--dry-run] [--diff] [--if-clean] [--test] [--json] < EDITS",
     "EDITS are hunks: an id line, then lines starting with `-` (remove), `+` (add) or a space (keep):",
@@ -232,12 +253,16 @@ int command(const std::vector<std::string>& args, const std::string& std_dir, co
 
     bool written = !dry && !(if_clean && errors > 0) && !worse;
     std::string write_err;
-    // The files that gain text go first and the ones that lose it last, so
-    // that a kill between two writes leaves a moved declaration in both
-    // files, never in neither.
+    // The files that gain a declaration go first and the ones that lose one
+    // last, so that a kill between two writes leaves a moved declaration in
+    // both files, never in neither. A file's size doesn't tell: the one a
+    // small function leaves gains a `use` line and a qualifier at each call.
     std::vector<size_t> order = changed;
-    std::stable_partition(order.begin(), order.end(),
-                          [&](size_t i) { return work.texts[i].size() >= original[i].size(); });
+    auto rank = [&](size_t i) {
+        if (gains_declaration(original[i], work.texts[i])) return 0;
+        return gains_declaration(work.texts[i], original[i]) ? 2 : 1;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rank(a) < rank(b); });
     if (written)
         for (size_t k = 0; k < order.size() && write_err.empty(); ++k) {
             size_t i = order[k];

@@ -197,7 +197,9 @@ Result<std::string, IoError> read_text(const std::string& path) {
     return std::move(*r);
 }
 
-Result<Unit, IoError> write_bytes(const std::string& path, const std::string& bytes) {
+// Truncates and writes: only for what is no regular file (a device, a pipe),
+// which can't be replaced by a rename.
+static Result<Unit, IoError> write_in_place(const std::string& path, const std::string& bytes) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return fail(path, errno);
     if (int e = put_all(fd, bytes)) {
@@ -206,6 +208,10 @@ Result<Unit, IoError> write_bytes(const std::string& path, const std::string& by
     }
     if (::close(fd) != 0) return fail(path, errno);
     return Unit{};
+}
+
+Result<Unit, IoError> write_bytes(const std::string& path, const std::string& bytes) {
+    return replace_file(path, bytes, std::nullopt);
 }
 
 Result<Unit, IoError> write_text(const std::string& path, const std::string& text) { return write_bytes(path, text); }
@@ -222,7 +228,8 @@ Result<Unit, IoError> replace_text(const std::string& path, const std::string& t
     return replace_file(path, text, std::nullopt);
 }
 
-Result<Unit, IoError> replace_file(const std::string& path, const std::string& text, std::optional<int> mode) {
+Result<Unit, IoError> replace_file(const std::string& path, const std::string& text, std::optional<int> mode,
+                                   Durable durable) {
     // Through a link the file it names is replaced; the link stays.
     std::string target = path;
     struct stat st;
@@ -233,22 +240,24 @@ Result<Unit, IoError> replace_file(const std::string& path, const std::string& t
         }
     }
     bool existed = ::stat(target.c_str(), &st) == 0;
-    if (existed && !S_ISREG(st.st_mode)) return write_bytes(path, text);
+    if (existed && S_ISDIR(st.st_mode)) return err(IoError{path, IoKind::IsDir});
+    if (existed && !S_ISREG(st.st_mode)) return write_in_place(path, text);
     size_t slash = target.rfind('/');
     std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string tmp;
     int fd = -1;
     for (int k = 0; fd < 0 && k < 100; ++k) {
-        tmp = dir + "." + leaf + ".zyl-new-" + std::to_string(::getpid()) + "-" + std::to_string(k);
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        tmp = dir + "." + leaf + TEMP_MARK + std::to_string(::getpid()) + "-" + std::to_string(k);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? mode_t(*mode) & 0600 : 0644);
         if (fd < 0 && errno != EEXIST) return fail(path, errno);
     }
     if (fd < 0) return err(IoError{path, IoKind::Exists});
     int e = put_all(fd, text);
     if (!e && (mode || existed) && ::fchmod(fd, mode ? mode_t(*mode) : st.st_mode & 07777) != 0) e = errno;
-    if (!e && ::fsync(fd) != 0) e = errno;
+    if (!e && durable == Durable::Synced && ::fsync(fd) != 0) e = errno;
     if (::close(fd) != 0 && !e) e = errno;
+    if (!e) kill_point("replace.written");
     if (!e && ::rename(tmp.c_str(), target.c_str()) != 0) e = errno;
     if (e) {
         ::unlink(tmp.c_str());

@@ -70,21 +70,33 @@ bool is_dir(const std::string& path);
 // as a source would never end or never come.
 Result<std::string, IoError> read_text(const std::string& path);
 Result<std::string, IoError> read_bytes(const std::string& path);
+// Every file the toolchain writes is written whole or not at all: the bytes
+// go to a new file beside it (the target of a link), which is renamed over
+// it once written, so a failed or killed write leaves the old file as it
+// was and no fragment beside it. A file there keeps its mode. A path that
+// names something other than a regular file or a folder (/dev/stdout) is
+// written in place.
 Result<Unit, IoError> write_text(const std::string& path, const std::string& text);
 Result<Unit, IoError> write_bytes(const std::string& path, const std::string& bytes);
-// Replaces a file's whole text so that a failed or killed write leaves the
-// old text in place: the text goes to a new file beside it (the target of a
-// link), is flushed to the disk and renamed over the file, which keeps its
-// mode. Every command that rewrites a source writes it this way.
+// As write_text, for a source that a command rewrites: a path that names no
+// regular file is refused.
 Result<Unit, IoError> replace_text(const std::string& path, const std::string& text);
-// The same for any file: `mode`, when given, is the new file's mode (an
-// executable's 0755); otherwise a file there keeps its own. A path that
-// names something other than a regular file (/dev/stdout) is written in
-// place, where `replace_text` refuses it.
+// Whether the new file is flushed to the disk before the rename. A cache's
+// files, each checked when read, need not be: a crash leaves one that the
+// check refuses.
+enum class Durable { Synced, Unsynced };
+// The new file beside one being replaced is named ".LEAF" TEMP_MARK "PID-K";
+// a process killed while writing leaves it.
+inline constexpr const char* TEMP_MARK = ".zyl-new-";
+// The one writer behind the others: `mode`, when given, is the new file's
+// mode (an executable's 0755, a private file's 0600); otherwise a file there
+// keeps its own.
+Result<Unit, IoError> replace_file(const std::string& path, const std::string& bytes, std::optional<int> mode,
+                                   Durable durable = Durable::Synced);
 // ZYL_KILL_AT=POINT ends the process by SIGKILL when it passes the point of
-// that name: the cases show what a kill between two writes leaves.
+// that name: the cases show what a kill between two writes leaves
+// ("replace.written": a file written beside, not yet renamed).
 void kill_point(const std::string& point);
-Result<Unit, IoError> replace_file(const std::string& path, const std::string& bytes, std::optional<int> mode);
 // Entry names of a directory, sorted by bytes.
 Result<std::vector<std::string>, IoError> list_dir(const std::string& path);
 // Every file path under a directory (directories themselves left out),

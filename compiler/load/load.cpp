@@ -212,10 +212,11 @@ syntax::Token end_token(const std::vector<ast::SourceFile>& files, const std::ve
 // the parser's input is copied to grow.
 std::vector<syntax::Token> joined(std::vector<std::vector<syntax::Token>>& parts, syntax::Token end) {
     size_t total = 1 + prelude_room();
-    for (auto& p : parts) total += p.size();
+    for (auto& p : parts) total += p.size() + 1;
     std::vector<syntax::Token> out;
     out.reserve(total);
     for (auto& p : parts) {
+        if (starts_indented(p)) out.push_back(line_end_before(p));
         out.insert(out.end(), std::make_move_iterator(p.begin()), std::make_move_iterator(p.end()));
         // Moved from, a file's tokens own nothing: their pages go back at
         // once, so the two lists don't take room together.
@@ -227,6 +228,14 @@ std::vector<syntax::Token> joined(std::vector<std::vector<syntax::Token>>& parts
 }
 
 }  // namespace
+
+bool starts_indented(const std::vector<syntax::Token>& part) {
+    return !part.empty() && part[0].tok.tag == syntax::TokTag::Indent;
+}
+
+syntax::Token line_end_before(const std::vector<syntax::Token>& part) {
+    return syntax::Token{syntax::Tok::of(syntax::TokTag::Newline), part[0].pos};
+}
 
 syntax::Lexed lex_at(const std::string& text, int64_t base) {
     syntax::Lexed lexed = syntax::lex(text);

@@ -142,6 +142,12 @@ LoadResult expand_derives(Loaded&& loaded, const std::vector<ImplHead>& heads,
                           const TextMap& generators, const Packages& k);
 // One file's tokens at its line base, without the end token.
 syntax::Lexed lex_at(const std::string& text, int64_t base);
+// Whether a file's tokens, put after another file's (or the prelude's),
+// need a line end between: a file whose first line is indented starts
+// with an indent, which would open a body of the last declaration before
+// it instead of reaching the top level as an unexpected indentation.
+bool starts_indented(const std::vector<syntax::Token>& part);
+syntax::Token line_end_before(const std::vector<syntax::Token>& part);
 // The token stream of a program's files from their texts (texts[k] of
 // files[k]), as loading built it, the end token last.
 std::vector<syntax::Token> lex_files(const std::vector<ast::SourceFile>& files, const std::vector<std::string>& texts);

@@ -152,6 +152,7 @@ LoadResult parse_program(std::vector<syntax::Token> tokens, const std::vector<as
     {
         std::vector<syntax::Token> lead = shift(std::move(syntax::lex(prelude_text(names)).tokens), ast::PRELUDE_BASE);
         if (!lead.empty()) lead.pop_back();
+        if (starts_indented(tokens)) lead.push_back(line_end_before(tokens));
         // Within the room the loader leaves, the program's tokens move up in
         // place instead of into a second list.
         tokens.insert(tokens.begin(), std::make_move_iterator(lead.begin()), std::make_move_iterator(lead.end()));

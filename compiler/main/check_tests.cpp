@@ -171,7 +171,10 @@ std::optional<std::string> build_test_exe(const load::Loaded& loaded, const std:
     for (const auto& [k, t] : texts) key_text += "\n" + std::to_string(k) + " " + hash::sha256(t);
     std::string key = hash::sha256(key_text);
     std::string entry = path::join(compile::cache_dir(), key + compile::exe_suffix(target));
-    if (fs::exists(entry) && (compile::cache_touch(entry) || fs::exists(entry))) return entry;
+    if (compile::cache_valid(entry, target)) {
+        (void)compile::cache_touch(entry);
+        return entry;
+    }
     std::string replacement;
     compile::FileTexts over;
     for (const auto& [k, t] : texts) {
@@ -196,19 +199,11 @@ std::optional<std::string> build_test_exe(const load::Loaded& loaded, const std:
         return std::nullopt;
     }
     compile::make_cache_dir(compile::cache_dir());
-    std::string tmp = entry + "." + std::to_string(time::now_ms()) + "-" + compile::random_hex(8) + ".tmp";
-    if (!fs::write_bytes(tmp, compile::executable_bytes(*m, b.file, target, b.settings)) ||
-        (!compile::is_windows_target(target) && !fs::set_mode(tmp, 0755))) {
-        (void)fs::remove(tmp);
-        why = "can't write " + tmp;
+    auto w = compile::cache_put(entry, compile::executable_bytes(*m, b.file, target, b.settings), target);
+    // Another run may have stored the same entry meanwhile.
+    if (!w && !compile::cache_valid(entry, target)) {
+        why = "can't store " + entry + ": " + fs::kind_text(w.error());
         return std::nullopt;
-    }
-    if (!fs::rename(tmp, entry)) {
-        (void)fs::remove(tmp);
-        if (!fs::exists(entry)) {
-            why = "can't store " + entry;
-            return std::nullopt;
-        }
     }
     compile::cache_trim(compile::cache_dir());
     return entry;
@@ -252,8 +247,8 @@ std::string case_key(const std::string& runner, const std::string& name, const s
 }
 
 void store_cache(const std::string& dir, const std::string& file, const std::string& text) {
-    if (!fs::exists(dir) && !fs::make_dir(dir)) return;
-    (void)fs::write_text(file, text);
+    if (!fs::exists(dir) && !compile::make_private_dirs(dir)) return;
+    (void)fs::replace_file(file, text, 0600, fs::Durable::Unsynced);
 }
 
 // What the run says, as text lines or, for `check --json`, as JSON lines on

@@ -159,8 +159,15 @@ int command(const std::vector<std::string>& words) {
         files.push_back({"AGENTS.md", agents_md()});
         files.push_back({".mcp.json", mcp_json()});
     }
-    for (const auto& [file, body] : files)
-        if (auto r = fs::write_text(name + "/" + file, body); !r) return io_failure(r.error(), "write");
+    // A project is made whole or not at all: a failed write (a full disk)
+    // takes back the folder and what went into it, so the name stays free.
+    for (size_t k = 0; k < files.size(); ++k) {
+        auto r = fs::write_text(name + "/" + files[k].first, files[k].second);
+        if (r) continue;
+        for (size_t j = 0; j < k; ++j) (void)fs::remove(name + "/" + files[j].first);
+        (void)fs::remove(name);
+        return io_failure(r.error(), "write");
+    }
     io::print("created " + name + "/ (" + (kit ? "zyl.pkg, main.zyl, AGENTS.md, .mcp.json" : "zyl.pkg, main.zyl") + ")");
     io::print("next: zyl run " + name + "    zyl test " + name + "/main.zyl");
     io::print("runs reach only files under " + name + "/ (no network, no other programs); `caps` in " + name +

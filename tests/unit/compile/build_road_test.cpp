@@ -706,7 +706,28 @@ TEST_F(CacheTrust, DamagedOrPlantedEntriesAreBuiltAgain) {
         const char* name;
         std::function<void(const std::string& entry)> harm;
     };
+    // Another program's entry, whole and with its list, to copy over.
+    says("planted\n");
+    std::string other = cli_prepare_with(t.put("prog/other.zyl", "fn main()\n    print(2)\n"), 0, 0, false,
+                                         mir::OptSwitches::read(zyl::env::text));
+    auto copy = [](const std::string& from, const std::string& to) {
+        auto bytes = fs::read_bytes(from);
+        ASSERT_TRUE(bytes.ok());
+        ASSERT_TRUE(fs::replace_file(to, *bytes, 0700).ok());
+    };
     std::vector<Case> cases{
+        {"changed at the same size", [&](const std::string& e) {
+             auto bytes = fs::read_bytes(e);
+             ASSERT_TRUE(bytes.ok() && bytes->size() > 200);
+             (*bytes)[200] = char((*bytes)[200] ^ 1);
+             ASSERT_TRUE(fs::replace_file(e, *bytes, 0700).ok());
+         }},
+        {"another entry copied over", [&](const std::string& e) { copy(other, e); }},
+        {"another entry copied over with its list", [&](const std::string& e) {
+             copy(other, e);
+             copy(other + ".files", e + ".files");
+             ASSERT_TRUE(fs::set_mode(e + ".files", 0600).ok());
+         }},
         {"cut short", [&](const std::string& e) { ASSERT_TRUE(fs::write_bytes(e, "\x7f" "ELF\x02\x01\x01").ok()); }},
         {"not an executable", [&](const std::string& e) { ASSERT_TRUE(fs::write_text(e, "#!/bin/sh\necho planted\n").ok()); }},
         {"without its list", [&](const std::string& e) { ASSERT_TRUE(fs::remove(e + ".files").ok()); }},

@@ -60,6 +60,7 @@ const std::vector<Row>& UNGUARDED() {
         {"rec_env_program", Why::Runtime, "ZYL_RUN_FILE on Windows, the program's own file"},
         {"tr_summary", Why::Runtime, "ZYL_TRACE_JSON, the form of the trace summary"},
         {"trace_exit", Why::Runtime, "the trace summary's form"},
+        {"tr_write_trace", Why::Runtime, "the random device, for the name of the trace written beside the last"},
         {"random_start_seed", Why::Runtime, "ZYL_SEED, else the random device"},
         {"random_next", Why::Runtime, "the first seed"},
         {"random_seed_once", Why::Runtime, "the first seed"},

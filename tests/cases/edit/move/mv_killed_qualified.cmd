@@ -1,0 +1,1 @@
+mv geo.area shapes

@@ -1,0 +1,1 @@
+header exports.zyl -o "$TMPDIR/exports.h" $(printf '/* the previous header */\n' >"$TMPDIR/exports.h")
