@@ -35,8 +35,8 @@ CASES = [
     ("- null\n- Null\n- NULL\n- ~\n-\n- nil\n- true\n- True\n- TRUE\n- false\n- yes\n- on\n", '[null,null,null,null,null,"nil",true,true,true,false,"yes","on"]'),
     ("- 0\n- -17\n- +5\n- 010\n- 0o17\n- 0x1F\n- 0b11\n- 1_000\n- -0x1\n- 9007199254740992\n", '[0,-17,5,10,15,31,"0b11","1_000","-0x1",9007199254740992.0]'),
     ("- 1.5\n- -0.25\n- .5\n- 1.\n- 1e3\n- -2.5E-3\n- .inf\n- -.Inf\n- +.INF\n- .nan\n- .NaN\n- 1.2.3\n- 1e\n- '1'\n- !!str 2\n", '[1.5,-0.25,0.5,1,1000,-0.0025,inf,-inf,inf,nan,nan,"1.2.3","1e","1","2"]'),
-    # Anchors, aliases and merge keys.
-    ("base: &b\n  x: 1\n  y: 2\nref: *b\nlist: [&v 7, *v]\nmerged:\n  <<: *b\n  y: 3\nmulti:\n  <<: [*b, {z: 4}]\n", '{"base":{"x":1,"y":2},"ref":{"x":1,"y":2},"list":[7,7],"merged":{"x":1,"y":3},"multi":{"x":1,"y":2,"z":4}}'),
+    # Anchors and aliases; `<<` is a key as any other.
+    ("base: &b\n  x: 1\n  y: 2\nref: *b\nlist: [&v 7, *v]\nmerged:\n  <<: *b\n  y: 3\nmulti:\n  <<: [*b, {z: 4}]\n", '{"base":{"x":1,"y":2},"ref":{"x":1,"y":2},"list":[7,7],"merged":{"<<":{"x":1,"y":2},"y":3},"multi":{"<<":[{"x":1,"y":2},{"z":4}]}}'),
     ("- &a one\n- *a\n- &a two\n- *a\n", '["one","one","two","two"]'),
     # Documents.
     ("---\na: 1\n...\n", '{"a":1}'),
@@ -125,7 +125,6 @@ BAD = [
     ("a: &x [1, *x]\n", "line 1, column 11: no anchor &x is defined before this alias"),
     ("*a : 1\n", "line 1, column 1: no anchor &a is defined before this alias"),
     ("a: |x\n  b\n", "line 1, column 5: a block scalar's header is '|' or '>' with an optional '-' or '+' and an indentation digit, found 'x'"),
-    ("<<: 1\n", "line 1, column 1: a merge key '<<' takes a mapping or a list of mappings"),
     ("a: 1\n---\nb: 2\n", "line 2, column 1: a second document starts here; yaml.parse_all reads every document of a stream"),
     ("a: 12345678901234567890\n", "line 1, column 4: the integer 12345678901234567890 is too large to keep exactly (beyond 2^53); quote it to keep it as text"),
     ("a: 1e400\n", "line 1, column 4: the float 1e400 is beyond the range of a float; quote it to keep it as text"),
