@@ -251,6 +251,7 @@ GROUPS = [
         ("text after an end", "a\n... x\n", E(2, 5)),
         ("handles last for one document", "%TAG !e! tag:yaml.org,2002:\n--- !e!str a\n...\n--- !e!str b\n", E(4, 5)),
         ("YAML directive without a version", "%YAML\n---\n", E(1, 6)),
+        ("anchors last for one document", "--- &a x\n--- *a\n", E(2, 5)),
     ]),
     ("positions", "one", [
         ("columns count characters", "\u00e9: [a,\nb]\n", E(2, 1)),
