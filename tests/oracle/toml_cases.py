@@ -3,7 +3,7 @@
 # of the documents that read as python's tomllib reads them, the messages of
 # those it refuses (tomllib must refuse them too), and the few places where
 # toml.parse refuses what tomllib takes.
-import datetime, math, os, sys, tomllib
+import datetime, json, math, os, sys, tomllib
 
 GOOD = [
     # Keys: bare, quoted, dotted, with spaces around the dots; comments.
@@ -212,3 +212,9 @@ src = ["# toml.parse reads documents as python's tomllib does (expected output m
        ]
 open(os.path.join(here, "std_toml.zyl"), "w").write("\n".join(src) + "\n")
 open(os.path.join(here, "std_toml.out"), "w").write("\n".join(out) + "\n")
+
+# The inputs are also the seeds of the fuzz round's toml mutants.
+fuzz = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "data", "toml", "cases.json")
+with open(fuzz, "w", encoding="utf-8") as f:
+    json.dump(GOOD + [t for t, _ in BAD + LAXER + STRICTER], f, ensure_ascii=False, indent=0)
+    f.write("\n")

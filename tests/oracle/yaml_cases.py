@@ -215,3 +215,9 @@ src = ["# yaml.parse reads the YAML a configuration file uses into Json values (
        ]
 open(os.path.join(here, "std_yaml.zyl"), "w").write("\n".join(src) + "\n")
 open(os.path.join(here, "std_yaml.out"), "w").write("\n".join(out) + "\n")
+
+# The inputs are also the seeds of the fuzz round's yaml mutants.
+fuzz = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "data", "yaml", "cases.json")
+with open(fuzz, "w", encoding="utf-8") as f:
+    json.dump([t for t, _ in CASES + BAD], f, ensure_ascii=False, indent=0)
+    f.write("\n")

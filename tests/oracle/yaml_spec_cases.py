@@ -6,7 +6,7 @@
 # The program compares every case itself and prints one line per group, and
 # a line for each case that disagrees. An error may also name a fragment its
 # message must hold (the tag it refuses, the reason a key can't be held).
-import math, os
+import json, math, os
 
 class E:
     def __init__(self, line, col, frag=""):
@@ -363,3 +363,9 @@ lines = []
 for group, how, cases in GROUPS:
     lines.append("%s: %d agree" % (group, len(cases)))
 open(os.path.join(here, "std_yaml_rules.out"), "w").write("\n".join(lines) + "\n")
+
+# The inputs are also the seeds of the fuzz round's yaml mutants.
+fuzz = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "data", "yaml", "rules.json")
+with open(fuzz, "w", encoding="utf-8") as f:
+    json.dump([t for _, _, cases in GROUPS for _, t, _ in cases], f, ensure_ascii=False, indent=0)
+    f.write("\n")
