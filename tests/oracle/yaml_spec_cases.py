@@ -38,6 +38,7 @@ GROUPS = [
         ("unknown escape", '"\\c"', E(1, 2)),
         ("short hex escape", '"\\x4g"', E(1, 2)),
         ("no closing quote", '"abc\n', E(1, 1)),
+        ("backslash at the end of the text", '"a\\', E(1, 1)),
         ("document marker inside", '"a\n---\nb"', E(2, 1)),
         ("text after the closing quote", '"a"b', E(1, 4)),
         ("comment without a blank before", '"a"#c', E(1, 4)),
