@@ -42,6 +42,8 @@ CASES = [
     ("---\na: 1\n...\n", '{"a":1}'),
     ("a: 1\n---\n---\n", '{"a":1}'),
     ("%YAML 1.2\n---\n- x\n", '["x"]'),
+    # A line of a plain scalar may start with '%'; only a document's prefix holds directives.
+    ("a\n%YAML 1.2\n---\n", '"a %YAML 1.2"'),
     ("--- |\n  text\n", '"text\\n"'),
     ("", "null"),
     ("# only a comment\n\n", "null"),
@@ -157,7 +159,6 @@ BAD = [
     ("%YAML 1.2\n%YAML 1.2\n---\n", "line 2, column 1: a second %YAML directive for one document"),
     ("%YAML 2.0\n---\n", "line 1, column 7: YAML 2.0 is not read; this reader reads YAML 1.x"),
     ("%YAML 1.2\n---\n%YAML 1.2\n---\n", "line 3, column 1: expected a value, found '%'"),
-    ("a\n%YAML 1.2\n---\n", "line 2, column 1: a directive inside a document; end the document with '...' before it"),
     ("%TAG !x! tag:a,2000:\n---\n- !y!b 1\n", "line 3, column 3: the tag handle !y! is not declared by a %TAG directive"),
     # Tags: a scalar of another kind than its tag says, and tags not read.
     ("a: !!int x\n", "line 1, column 10: 'x' is not an integer, as its tag !!int says"),
