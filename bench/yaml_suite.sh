@@ -7,8 +7,8 @@
 # A case passes when a text that is YAML gives the documents of in.json, and
 # when a text that is not YAML is refused. Apart from the failures it counts:
 # texts with no in.json (a value JSON can't hold) that yaml.parse_all
-# refuses because a collection would be a key, and texts refused for a tag
-# outside the core schema.
+# refuses because a collection would be a key or a key is there twice, and
+# texts refused for a tag outside the core schema.
 # Usage: bench/yaml_suite.sh DATA_DIR [ZYL_EXE]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -58,7 +58,7 @@ def documents(text):
         out.append(v)
 
 counts = {"pass": 0, "wrong value": 0, "valid refused": 0, "not YAML accepted": 0,
-          "collection key refused": 0, "tag refused": 0, "read, no in.json": 0}
+          "collection key refused": 0, "repeated key refused": 0, "tag refused": 0, "read, no in.json": 0}
 misses = []
 for line in open(results, encoding="utf-8"):
     parts = line.rstrip("\n").split("\t")
@@ -77,8 +77,10 @@ for line in open(results, encoding="utf-8"):
         continue
     if kind == "err":
         where, message = rest[0], rest[1] if len(rest) > 1 else ""
-        if "can't be a key" in message:
-            what = "collection key refused" if not os.path.exists(jpath) else "valid refused"
+        if "can't be a key" in message and not os.path.exists(jpath):
+            what = "collection key refused"
+        elif "defined twice" in message and not os.path.exists(jpath):
+            what = "repeated key refused"
         elif "is not read" in message and "tag" in message:
             what = "tag refused"
         else:

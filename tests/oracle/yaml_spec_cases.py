@@ -73,6 +73,7 @@ GROUPS = [
         ("backquote", "a: `b\n", E(1, 4)),
         ("percent at the start", "a: %b\n", E(1, 4)),
         ("key on a value's line", "a: b:\n", E(1, 4)),
+        ("keys that start with a colon", "::\n:a: b\n", {":": None, ":a": "b"}),
     ]),
     ("block scalars", "one", [
         ("headers", "- | # Empty header\n literal\n- >1 # Indentation indicator\n  folded\n- |+ # Chomping indicator\n keep\n\n"
