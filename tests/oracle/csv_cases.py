@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # Writes tests/cases/run/std/std_csv.zyl and its expected output, the rows
 # and written texts as python's csv module (strict) gives them.
-import csv, io, json, os, sys
+import csv, io, os, sys
+from zyl_text import write_seeds
 
 READS = [
     "a,b\nc,d",
@@ -103,8 +104,4 @@ src = ["# csv reads and writes texts as python's csv module does (expected outpu
 open(os.path.join(here, "std_csv.zyl"), "w").write("\n".join(src) + "\n")
 open(os.path.join(here, "std_csv.out"), "w").write("\n".join(out) + "\n")
 
-# The inputs are also the seeds of the fuzz round's csv mutants.
-fuzz = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "data", "csv", "cases.json")
-with open(fuzz, "w", encoding="utf-8") as f:
-    json.dump(READS + [t for t, _ in BAD], f, ensure_ascii=False, indent=0)
-    f.write("\n")
+write_seeds("csv", "cases", READS + [t for t, _ in BAD])

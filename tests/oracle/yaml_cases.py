@@ -4,6 +4,7 @@
 # by hand from YAML 1.2's rules; nan and the infinities show as nan, inf and
 # -inf. The script checks that each expected value is JSON.
 import json, os
+from zyl_text import lit, SHOW, write_seeds
 
 CASES = [
     # Block mappings and sequences nested by indentation, comments.
@@ -179,18 +180,6 @@ BAD = [
     ("a: \x01\n", "line 1, column 4: control character U+0001: YAML text holds printable characters, tabs and line ends only"),
 ]
 
-def lit(s):
-    out = []
-    for ch in s:
-        k = ord(ch)
-        if ch in "\\\"\n\r\t{":
-            out.append({"\\": "\\\\", '"': '\\"', "\n": "\\n", "\r": "\\r", "\t": "\\t", "{": "\\{"}[ch])
-        elif k < 0x20 or k == 0xFEFF:
-            out.append("\\u{%x}" % k)
-        else:
-            out.append(ch)
-    return '"' + "".join(out) + '"'
-
 for t, want in CASES:
     json.loads(want.replace("nan", "null").replace("-inf", "null").replace("inf", "null"))
 
@@ -199,12 +188,7 @@ here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cases", "
 src = ["# yaml.parse reads the YAML a configuration file uses into Json values (expected",
        "# output written by hand in tests/oracle/yaml_cases.py) and fails on bad text with",
        "# a line, a column and a message.",
-       "fn show(v Json) str",
-       "    match v",
-       "        Json.Num(n) => if n != n then \"nan\" elif n - n != 0.0 then (if n > 0.0 then \"inf\" else \"-inf\") else json_num(n)",
-       "        Json.Arr(items) => \"[{items.map(|x| show(x)).join(\",\")}]\"",
-       "        Json.Obj(members) => \"\\{{members.map(|m| \"{json_quote(m.key)}:{show(m.value)}\").join(\",\")}}\"",
-       "        Null | Bool | Str => v.to_text()",
+       ] + SHOW + [
        "",
        "fn main()",
        "    texts := [" + ", ".join(lit(t) for t, _ in CASES + BAD) + "]",
@@ -217,8 +201,4 @@ src = ["# yaml.parse reads the YAML a configuration file uses into Json values (
 open(os.path.join(here, "std_yaml.zyl"), "w").write("\n".join(src) + "\n")
 open(os.path.join(here, "std_yaml.out"), "w").write("\n".join(out) + "\n")
 
-# The inputs are also the seeds of the fuzz round's yaml mutants.
-fuzz = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "data", "yaml", "cases.json")
-with open(fuzz, "w", encoding="utf-8") as f:
-    json.dump([t for t, _ in CASES + BAD], f, ensure_ascii=False, indent=0)
-    f.write("\n")
+write_seeds("yaml", "cases", [t for t, _ in CASES + BAD])

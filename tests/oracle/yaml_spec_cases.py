@@ -6,7 +6,8 @@
 # The program compares every case itself and prints one line per group, and
 # a line for each case that disagrees. An error may also name a fragment its
 # message must hold (the tag it refuses, the reason a key can't be held).
-import json, math, os
+import os
+from zyl_text import lit, num, quote, SHOW, write_seeds
 
 class E:
     def __init__(self, line, col, frag=""):
@@ -264,20 +265,6 @@ GROUPS = [
     ]),
 ]
 
-def quote(s):
-    out = ['"']
-    for ch in s:
-        k = ord(ch)
-        if ch == '"':
-            out.append('\\"')
-        elif ch == "\\":
-            out.append("\\\\")
-        elif k < 0x20:
-            out.append({10: "\\n", 13: "\\r", 9: "\\t", 8: "\\b", 12: "\\f"}.get(k, "\\u%04x" % k))
-        else:
-            out.append(ch)
-    return "".join(out) + '"'
-
 # The value as the case program shows it: compact JSON, numbers as json_num
 # writes them, nan and the infinities as words.
 def show(v):
@@ -288,31 +275,12 @@ def show(v):
     if v is False:
         return "false"
     if isinstance(v, (int, float)):
-        f = float(v)
-        if math.isnan(f):
-            return "nan"
-        if math.isinf(f):
-            return "inf" if f > 0 else "-inf"
-        if f == math.floor(f) and abs(f) < 1e15:
-            return str(int(f))
-        return repr(f)
+        return num(v)
     if isinstance(v, str):
         return quote(v)
     if isinstance(v, list):
         return "[" + ",".join(show(x) for x in v) + "]"
     return "{" + ",".join(quote(k) + ":" + show(x) for k, x in v.items()) + "}"
-
-def lit(s):
-    out = []
-    for ch in s:
-        k = ord(ch)
-        if ch in "\\\"\n\r\t{":
-            out.append({"\\": "\\\\", '"': '\\"', "\n": "\\n", "\r": "\\r", "\t": "\\t", "{": "\\{"}[ch])
-        elif k < 0x20 or k == 0xFEFF or k == 0x7F:
-            out.append("\\u{%x}" % k)
-        else:
-            out.append(ch)
-    return '"' + "".join(out) + '"'
 
 rows = []
 for group, how, cases in GROUPS:
@@ -328,12 +296,7 @@ src = ["# YAML texts grouped by the rule they exercise, each with the value yaml
        "# (yaml.parse_all for a stream) gives or the line and column where it refuses",
        "# the text; written by tests/oracle/yaml_spec_cases.py. Prints a line per group,",
        "# and one for each case that disagrees.",
-       "fn show(v Json) str",
-       "    match v",
-       "        Json.Num(n) => if n != n then \"nan\" elif n - n != 0.0 then (if n > 0.0 then \"inf\" else \"-inf\") else json_num(n)",
-       "        Json.Arr(items) => \"[{items.map(|x| show(x)).join(\",\")}]\"",
-       "        Json.Obj(members) => \"\\{{members.map(|m| \"{json_quote(m.key)}:{show(m.value)}\").join(\",\")}}\"",
-       "        Null | Bool | Str => v.to_text()",
+       ] + SHOW + [
        "",
        "fn outcome(how str, text str) (str, str)",
        "    if how == \"all\"",
@@ -369,8 +332,4 @@ for group, how, cases in GROUPS:
     lines.append("%s: %d agree" % (group, len(cases)))
 open(os.path.join(here, "std_yaml_rules.out"), "w").write("\n".join(lines) + "\n")
 
-# The inputs are also the seeds of the fuzz round's yaml mutants.
-fuzz = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "data", "yaml", "rules.json")
-with open(fuzz, "w", encoding="utf-8") as f:
-    json.dump([t for _, _, cases in GROUPS for _, t, _ in cases], f, ensure_ascii=False, indent=0)
-    f.write("\n")
+write_seeds("yaml", "rules", [t for _, _, cases in GROUPS for _, t, _ in cases])
