@@ -13,7 +13,8 @@
 # slow, never endless.
 # Mutant I of seed N is always the same text, so `--seed N` repeats a round.
 # Between the programs, a data round mutates the inputs under
-# tests/fuzz/data/yaml, toml and csv (each parser in turn) and feeds them to
+# tests/fuzz/data/yaml, toml and csv (each parser in turn; a .json file there
+# is a list of inputs, the texts of the parser's case table) and feeds them to
 # tests/fuzz/data/driver.zyl, built once: any input must give a value or an
 # error, so a crash, a hang or an internal error is a finding too.
 # Usage: bench/fuzz_late.sh [--seconds S] [--seed N] [--out DIR] [ZYL_EXE]
@@ -57,7 +58,7 @@ OUT="$(cd "$OUT" && pwd)"
 
 exec python3 - "$ROOT" "$EXE" "$SECONDS_BUDGET" "$SEED" "$OUT" "$KEEP_OUT" \
   "${ZYL_FUZZ_CAP:-10}" "${ZYL_FUZZ_MEM_MB:-4096}" <<'PY'
-import os, random, re, resource, shlex, shutil, signal, subprocess, sys, tempfile, time
+import json, os, random, re, resource, shlex, shutil, signal, subprocess, sys, tempfile, time
 
 root, exe, budget, seed, out, keep_out, cap, mem_mb = sys.argv[1:9]
 budget, seed, cap, mem_mb, keep_out = int(budget), int(seed), float(cap), int(mem_mb), keep_out == "1"
@@ -171,7 +172,20 @@ def make_mutant(index):
 
 DATA = os.path.join(root, "tests", "fuzz", "data")
 PARSERS = ["yaml", "toml", "csv"]
-SEEDS = {k: sorted(os.path.join(DATA, k, n) for n in os.listdir(os.path.join(DATA, k))) for k in PARSERS}
+# The seeds of each parser: its files, and the inputs of its case table (a
+# JSON list of texts that tests/oracle writes), each one a seed of its own.
+def load_seeds(kind):
+    seeds = []
+    for n in sorted(os.listdir(os.path.join(DATA, kind))):
+        path = os.path.join(DATA, kind, n)
+        rel = os.path.relpath(path, root)
+        with open(path, encoding="utf-8") as f:
+            if n.endswith(".json"):
+                seeds += [("%s#%d" % (rel, i), t) for i, t in enumerate(json.load(f))]
+            else:
+                seeds.append((rel, f.read()))
+    return seeds
+SEEDS = {k: load_seeds(k) for k in PARSERS}
 # Characters that mean something to each format.
 SPECIAL = {"yaml": ":-?[]{},&*!|>#'\"\\%@` \t\n", "toml": "=[]{},.\"'#\\+-:_ \t\n", "csv": ",\"\r\n \t"}
 ODD = ["\u0000", "\u0001", "\u007f", "\u00a0", "\u2028", "\ufeff", "\ud7ff", "\U0001F600", "\r", "\t", "0", "9"]
@@ -215,15 +229,11 @@ def mutate_data(text, other, kind, rng):
 def make_data_mutant(index, j):
     rng = random.Random((seed * 1000003 + index) * 131 + j)
     kind = PARSERS[(index // 2) % len(PARSERS)]
-    src = rng.choice(SEEDS[kind])
-    other = rng.choice(SEEDS[kind])
-    with open(src, encoding="utf-8") as f:
-        text = f.read()
-    with open(other, encoding="utf-8") as f:
-        other_text = f.read()
+    src, text = rng.choice(SEEDS[kind])
+    _, other_text = rng.choice(SEEDS[kind])
     for _ in range(rng.choice([1, 1, 2, 3, 6])):
         text = mutate_data(text, other_text, kind, rng)
-    return kind, os.path.relpath(src, root), text
+    return kind, src, text
 
 INTERNAL = re.compile(r"(^|: )internal error", re.M)
 MEMORY = re.compile(r"std::bad_alloc|out of memory|Cannot allocate memory|memory exhausted")

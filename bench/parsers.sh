@@ -3,7 +3,10 @@
 # generated file of MB megabytes (20 by default: quoted fields with commas,
 # doubled quotes and line breaks, non-ASCII text) and std.toml on one of
 # MB / 4 (tables of keys, strings, numbers, booleans, arrays and inline
-# tables). Each program prints the same bytes; best wall time of 3,
+# tables), and std.yaml on one of MB / 4 (block mappings and sequences, flow
+# collections, plain, quoted and block scalars) beside Python's json on the
+# same data as JSON (Python has no YAML reader of its own). Each program
+# prints the same bytes; best wall time of 3,
 # the peak memory of that run, and memory per input byte.
 # Usage: bench/parsers.sh [ZYL_EXE] [MB]
 set -eu
@@ -43,21 +46,40 @@ while size < mb * 250000:
     i += 1
 with open(out + "/data.toml", "w", encoding="utf-8") as f:
     f.write("".join(parts))
+import json
+parts, size, i, doc = [], 0, 0, {}
+while size < mb * 250000:
+    a, b, c, d = rnd(), rnd() % 1000, rnd() % 50, rnd() % 100
+    t = ('item%d:\n  name: "item \\"%d\\" caf\u00e9"\n  id: %d\n  score: %d.5\n  active: %s\n  tags: [a%d, b, \'c d\']\n'
+         '  pos: {x: %d, y: -%d}\n  note: plain words, and more # a comment\n  text: |\n    line one\n    line two\n'
+         '  list:\n    - one\n    - null\n    - key: value\n      other: ~\n\n') % (i, a, i, b, "true" if a % 2 else "false", c, d, d)
+    doc["item%d" % i] = {"name": 'item "%d" caf\u00e9' % a, "id": i, "score": b + 0.5, "active": bool(a % 2),
+                         "tags": ["a%d" % c, "b", "c d"], "pos": {"x": d, "y": -d}, "note": "plain words, and more",
+                         "text": "line one\nline two\n", "list": ["one", None, {"key": "value", "other": None}]}
+    parts.append(t)
+    size += len(t.encode())
+    i += 1
+with open(out + "/data.yaml", "w", encoding="utf-8") as f:
+    f.write("".join(parts))
+with open(out + "/data.json", "w", encoding="utf-8") as f:
+    json.dump(doc, f, ensure_ascii=False)
 PY
 
-for p in csv toml; do
+for p in csv toml yaml; do
 	"$EXE" build "$src/$p.zyl" -o "$tmp/$p"
 done
 
 . "$ROOT/bench/measure.sh"
 
 printf '%-6s %9s %9s %8s %9s %9s %8s %12s\n' parser zyl_s py_s zyl/py zyl_KB py_KB mem/py 'B/byte zyl,py'
-for p in csv toml; do
+for p in csv toml yaml; do
 	data="$tmp/data.$p"
 	bytes="$(wc -c <"$data")"
 	best3 zyl "$tmp/$p" "$data"
 	zs="$best_s" zk="$best_kb"
-	best3 py python3 "$src/read_$p.py" "$data"
+	peer_data="$data"
+	[ "$p" != yaml ] || peer_data="$tmp/data.json"
+	best3 py python3 "$src/read_$p.py" "$peer_data"
 	ps="$best_s" pk="$best_kb"
 	cmp -s "$tmp/zyl.out" "$tmp/py.out" || { echo "$p: zyl and Python print different results"; diff "$tmp/zyl.out" "$tmp/py.out" | head; exit 1; }
 	awk -v p="$p" -v zs="$zs" -v ps="$ps" -v zk="$zk" -v pk="$pk" -v n="$bytes" 'BEGIN {

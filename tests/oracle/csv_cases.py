@@ -2,6 +2,7 @@
 # Writes tests/cases/run/std/std_csv.zyl and its expected output, the rows
 # and written texts as python's csv module (strict) gives them.
 import csv, io, os, sys
+from zyl_text import write_seeds
 
 READS = [
     "a,b\nc,d",
@@ -102,3 +103,5 @@ src = ["# csv reads and writes texts as python's csv module does (expected outpu
        ]
 open(os.path.join(here, "std_csv.zyl"), "w").write("\n".join(src) + "\n")
 open(os.path.join(here, "std_csv.out"), "w").write("\n".join(out) + "\n")
+
+write_seeds("csv", "cases", READS + [t for t, _ in BAD])

@@ -3,7 +3,8 @@
 # of the documents that read as python's tomllib reads them, the messages of
 # those it refuses (tomllib must refuse them too), and the few places where
 # toml.parse refuses what tomllib takes.
-import datetime, math, os, sys, tomllib
+import datetime, os, sys, tomllib
+from zyl_text import lit, num, quote, SHOW, write_seeds
 
 GOOD = [
     # Keys: bare, quoted, dotted, with spaces around the dots; comments.
@@ -120,30 +121,6 @@ STRICTER = [
     ('f = 1e400\n', "line 1, column 5: the float 1e400 is beyond the range of a float"),
 ]
 
-def num(n):
-    if math.isnan(n):
-        return "nan"
-    if math.isinf(n):
-        return "inf" if n > 0 else "-inf"
-    if n == math.floor(n) and abs(n) < 1e15:
-        return str(int(n))
-    return repr(float(n))
-
-def quote(s):
-    out = ['"']
-    for ch in s:
-        k = ord(ch)
-        if ch == '"':
-            out.append('\\"')
-        elif ch == "\\":
-            out.append("\\\\")
-        elif k >= 0x20:
-            out.append(ch)
-        else:
-            out.append({"\n": "\\n", "\r": "\\r", "\t": "\\t", "\b": "\\b", "\f": "\\f"}.get(ch, "\\u%04x" % k))
-    out.append('"')
-    return "".join(out)
-
 def show(v):
     if isinstance(v, bool):
         return "true" if v else "false"
@@ -159,18 +136,6 @@ def show(v):
     if isinstance(v, list):
         return "[" + ",".join(show(x) for x in v) + "]"
     return "{" + ",".join(quote(k) + ":" + show(x) for k, x in v.items()) + "}"
-
-def lit(s):
-    out = []
-    for ch in s:
-        k = ord(ch)
-        if ch in "\\\"\n\r\t{":
-            out.append({"\\": "\\\\", '"': '\\"', "\n": "\\n", "\r": "\\r", "\t": "\\t", "{": "\\{"}[ch])
-        elif k < 0x20 or k == 0xFEFF:
-            out.append("\\u{%x}" % k)
-        else:
-            out.append(ch)
-    return '"' + "".join(out) + '"'
 
 out = []
 for t in GOOD:
@@ -195,12 +160,7 @@ here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cases", "
 src = ["# toml.parse reads documents as python's tomllib does (expected output made by",
        "# tests/oracle/toml_cases.py) and fails on bad ones with a line, a column and a",
        "# message; toml.to_text writes objects that read back the same.",
-       "fn show(v Json) str",
-       "    match v",
-       "        Json.Num(n) => if n != n then \"nan\" elif n - n != 0.0 then (if n > 0.0 then \"inf\" else \"-inf\") else json_num(n)",
-       "        Json.Arr(items) => \"[{items.map(|x| show(x)).join(\",\")}]\"",
-       "        Json.Obj(members) => \"\\{{members.map(|m| \"{json_quote(m.key)}:{show(m.value)}\").join(\",\")}}\"",
-       "        Null | Bool | Str => v.to_text()",
+       ] + SHOW + [
        "",
        "fn main()",
        "    texts := [" + ", ".join(lit(t) for t in GOOD + [t for t, _ in BAD + LAXER + STRICTER]) + "]",
@@ -212,3 +172,5 @@ src = ["# toml.parse reads documents as python's tomllib does (expected output m
        ]
 open(os.path.join(here, "std_toml.zyl"), "w").write("\n".join(src) + "\n")
 open(os.path.join(here, "std_toml.out"), "w").write("\n".join(out) + "\n")
+
+write_seeds("toml", "cases", GOOD + [t for t, _ in BAD + LAXER + STRICTER])

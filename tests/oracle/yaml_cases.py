@@ -4,6 +4,7 @@
 # by hand from YAML 1.2's rules; nan and the infinities show as nan, inf and
 # -inf. The script checks that each expected value is JSON.
 import json, os
+from zyl_text import lit, SHOW, write_seeds
 
 CASES = [
     # Block mappings and sequences nested by indentation, comments.
@@ -35,13 +36,15 @@ CASES = [
     ("- null\n- Null\n- NULL\n- ~\n-\n- nil\n- true\n- True\n- TRUE\n- false\n- yes\n- on\n", '[null,null,null,null,null,"nil",true,true,true,false,"yes","on"]'),
     ("- 0\n- -17\n- +5\n- 010\n- 0o17\n- 0x1F\n- 0b11\n- 1_000\n- -0x1\n- 9007199254740992\n", '[0,-17,5,10,15,31,"0b11","1_000","-0x1",9007199254740992.0]'),
     ("- 1.5\n- -0.25\n- .5\n- 1.\n- 1e3\n- -2.5E-3\n- .inf\n- -.Inf\n- +.INF\n- .nan\n- .NaN\n- 1.2.3\n- 1e\n- '1'\n- !!str 2\n", '[1.5,-0.25,0.5,1,1000,-0.0025,inf,-inf,inf,nan,nan,"1.2.3","1e","1","2"]'),
-    # Anchors, aliases and merge keys.
-    ("base: &b\n  x: 1\n  y: 2\nref: *b\nlist: [&v 7, *v]\nmerged:\n  <<: *b\n  y: 3\nmulti:\n  <<: [*b, {z: 4}]\n", '{"base":{"x":1,"y":2},"ref":{"x":1,"y":2},"list":[7,7],"merged":{"x":1,"y":3},"multi":{"x":1,"y":2,"z":4}}'),
+    # Anchors and aliases; `<<` is a key as any other.
+    ("base: &b\n  x: 1\n  y: 2\nref: *b\nlist: [&v 7, *v]\nmerged:\n  <<: *b\n  y: 3\nmulti:\n  <<: [*b, {z: 4}]\n", '{"base":{"x":1,"y":2},"ref":{"x":1,"y":2},"list":[7,7],"merged":{"<<":{"x":1,"y":2},"y":3},"multi":{"<<":[{"x":1,"y":2},{"z":4}]}}'),
     ("- &a one\n- *a\n- &a two\n- *a\n", '["one","one","two","two"]'),
     # Documents.
     ("---\na: 1\n...\n", '{"a":1}'),
     ("a: 1\n---\n---\n", '{"a":1}'),
     ("%YAML 1.2\n---\n- x\n", '["x"]'),
+    # A line of a plain scalar may start with '%'; only a document's prefix holds directives.
+    ("a\n%YAML 1.2\n---\n", '"a %YAML 1.2"'),
     ("--- |\n  text\n", '"text\\n"'),
     ("", "null"),
     ("# only a comment\n\n", "null"),
@@ -125,7 +128,6 @@ BAD = [
     ("a: &x [1, *x]\n", "line 1, column 11: no anchor &x is defined before this alias"),
     ("*a : 1\n", "line 1, column 1: no anchor &a is defined before this alias"),
     ("a: |x\n  b\n", "line 1, column 5: a block scalar's header is '|' or '>' with an optional '-' or '+' and an indentation digit, found 'x'"),
-    ("<<: 1\n", "line 1, column 1: a merge key '<<' takes a mapping or a list of mappings"),
     ("a: 1\n---\nb: 2\n", "line 2, column 1: a second document starts here; yaml.parse_all reads every document of a stream"),
     ("a: 12345678901234567890\n", "line 1, column 4: the integer 12345678901234567890 is too large to keep exactly (beyond 2^53); quote it to keep it as text"),
     ("a: 1e400\n", "line 1, column 4: the float 1e400 is beyond the range of a float; quote it to keep it as text"),
@@ -158,7 +160,6 @@ BAD = [
     ("%YAML 1.2\n%YAML 1.2\n---\n", "line 2, column 1: a second %YAML directive for one document"),
     ("%YAML 2.0\n---\n", "line 1, column 7: YAML 2.0 is not read; this reader reads YAML 1.x"),
     ("%YAML 1.2\n---\n%YAML 1.2\n---\n", "line 3, column 1: expected a value, found '%'"),
-    ("a\n%YAML 1.2\n---\n", "line 2, column 1: a directive inside a document; end the document with '...' before it"),
     ("%TAG !x! tag:a,2000:\n---\n- !y!b 1\n", "line 3, column 3: the tag handle !y! is not declared by a %TAG directive"),
     # Tags: a scalar of another kind than its tag says, and tags not read.
     ("a: !!int x\n", "line 1, column 10: 'x' is not an integer, as its tag !!int says"),
@@ -179,18 +180,6 @@ BAD = [
     ("a: \x01\n", "line 1, column 4: control character U+0001: YAML text holds printable characters, tabs and line ends only"),
 ]
 
-def lit(s):
-    out = []
-    for ch in s:
-        k = ord(ch)
-        if ch in "\\\"\n\r\t{":
-            out.append({"\\": "\\\\", '"': '\\"', "\n": "\\n", "\r": "\\r", "\t": "\\t", "{": "\\{"}[ch])
-        elif k < 0x20 or k == 0xFEFF:
-            out.append("\\u{%x}" % k)
-        else:
-            out.append(ch)
-    return '"' + "".join(out) + '"'
-
 for t, want in CASES:
     json.loads(want.replace("nan", "null").replace("-inf", "null").replace("inf", "null"))
 
@@ -199,12 +188,7 @@ here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cases", "
 src = ["# yaml.parse reads the YAML a configuration file uses into Json values (expected",
        "# output written by hand in tests/oracle/yaml_cases.py) and fails on bad text with",
        "# a line, a column and a message.",
-       "fn show(v Json) str",
-       "    match v",
-       "        Json.Num(n) => if n != n then \"nan\" elif n - n != 0.0 then (if n > 0.0 then \"inf\" else \"-inf\") else json_num(n)",
-       "        Json.Arr(items) => \"[{items.map(|x| show(x)).join(\",\")}]\"",
-       "        Json.Obj(members) => \"\\{{members.map(|m| \"{json_quote(m.key)}:{show(m.value)}\").join(\",\")}}\"",
-       "        Null | Bool | Str => v.to_text()",
+       ] + SHOW + [
        "",
        "fn main()",
        "    texts := [" + ", ".join(lit(t) for t, _ in CASES + BAD) + "]",
@@ -216,3 +200,5 @@ src = ["# yaml.parse reads the YAML a configuration file uses into Json values (
        ]
 open(os.path.join(here, "std_yaml.zyl"), "w").write("\n".join(src) + "\n")
 open(os.path.join(here, "std_yaml.out"), "w").write("\n".join(out) + "\n")
+
+write_seeds("yaml", "cases", [t for t, _ in CASES + BAD])

@@ -1,0 +1,11 @@
+# Python's standard library has no YAML reader: the peer reads the same data
+# written as JSON, and walks it as bench/text/yaml.zyl does.
+import json, sys
+def walk(v):
+    if isinstance(v, str): return len(v.encode()) + 1
+    if isinstance(v, list): return 1 + sum(walk(x) for x in v)
+    if isinstance(v, dict): return 1 + sum(len(k.encode()) + walk(x) for k, x in v.items())
+    return 1
+with open(sys.argv[1], encoding="utf-8") as f:
+    v = json.load(f)
+print("walk %d" % walk(v))
