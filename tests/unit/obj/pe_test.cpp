@@ -344,6 +344,7 @@ TEST(PeDlls, EveryImportOfTheRuntimeAndSamples) {
         {"SetUnhandledExceptionFilter", "KERNEL32.dll"},
         {"SetFileAttributesW", "KERNEL32.dll"},
         {"SetFileTime", "KERNEL32.dll"},
+        {"SetFileInformationByHandle", "KERNEL32.dll"},
         {"SHFileOperationW", "SHELL32.dll"},
         {"RtlWaitOnAddress", "ntdll.dll"},
         {"RtlWakeAddressAll", "ntdll.dll"},
