@@ -345,6 +345,7 @@ TEST(PeDlls, EveryImportOfTheRuntimeAndSamples) {
         {"SetFileAttributesW", "KERNEL32.dll"},
         {"SetFileTime", "KERNEL32.dll"},
         {"SetFileInformationByHandle", "KERNEL32.dll"},
+        {"GetFileInformationByHandleEx", "KERNEL32.dll"},
         {"SHFileOperationW", "SHELL32.dll"},
         {"RtlWaitOnAddress", "ntdll.dll"},
         {"RtlWakeAddressAll", "ntdll.dll"},

@@ -1089,6 +1089,10 @@ TEST_F(Wine, Directories) {
               "[\"t/a.txt\", \"t/b.txt\", \"t/sub/c.txt\", \"t/\xc3\xa9t\xc3\xa9.txt\"]\n"
               "[\"not a directory\"]\n[\"missing\"]\n");
     EXPECT_EQ(r.status, 0) << r.err;
+    // Confined, the listings are read from handles of the checked folders.
+    Ran confined = run_exe(exe, "", "ZYL_ALLOW=fs=. ");
+    EXPECT_EQ(confined.out, r.out);
+    EXPECT_EQ(confined.status, 0) << confined.err;
 }
 
 // Paths written the Windows way reach the files: backslashes and a drive
