@@ -347,6 +347,8 @@ TEST(PeDlls, EveryImportOfTheRuntimeAndSamples) {
         {"SetFileInformationByHandle", "KERNEL32.dll"},
         {"GetFileInformationByHandleEx", "KERNEL32.dll"},
         {"SHFileOperationW", "SHELL32.dll"},
+        {"NtSetInformationFile", "ntdll.dll"},
+        {"RtlNtStatusToDosError", "ntdll.dll"},
         {"RtlWaitOnAddress", "ntdll.dll"},
         {"RtlWakeAddressAll", "ntdll.dll"},
         {"RtlWakeAddressSingle", "ntdll.dll"},
