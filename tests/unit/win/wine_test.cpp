@@ -1080,16 +1080,19 @@ TEST_F(Wine, Directories) {
           "    print(fs.list_dir(\"t\")?)\n"
           "    print(fs.walk(\"t\")?)\n"
           "    print(fs.list_dir(\"t/a.txt\") else [\"not a directory\"])\n"
-          "    print(fs.list_dir(\"nope\") else [\"missing\"])\n");
+          "    print(fs.list_dir(\"nope\") else [\"missing\"])\n"
+          "    fs.make_dir(\"t/a.txt/x\") else e\n"
+          "        print(\"make_dir: {e.kind}\")\n");
     std::string exe = dir + "/dirs.exe";
     ASSERT_EQ(build_windows(dir, "dirs"), "");
     Ran r = run_exe(exe);
     EXPECT_EQ(r.out,
               "[\"a.txt\", \"b.txt\", \"sub\", \"\xc3\xa9t\xc3\xa9.txt\"]\n"
               "[\"t/a.txt\", \"t/b.txt\", \"t/sub/c.txt\", \"t/\xc3\xa9t\xc3\xa9.txt\"]\n"
-              "[\"not a directory\"]\n[\"missing\"]\n");
+              "[\"not a directory\"]\n[\"missing\"]\nmake_dir: fs.IoKind.NotDir\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    // Confined, the listings are read from handles of the checked folders.
+    // Confined, the listings are read from handles of the checked folders
+    // and a folder is made in a handle of its parent.
     Ran confined = run_exe(exe, "", "ZYL_ALLOW=fs=. ");
     EXPECT_EQ(confined.out, r.out);
     EXPECT_EQ(confined.status, 0) << confined.err;
