@@ -62,7 +62,9 @@ std::string pe_dll_of(const std::string& f) {
     if (f == "GetNetworkParams" || f == "GetAdaptersAddresses") return "iphlpapi.dll";
     if (f == "SHFileOperationW") return "SHELL32.dll";
     if (f == "ProcessPrng") return "bcryptprimitives.dll";
-    if (f == "NtCreateFile" || f == "NtDeviceIoControlFile") return "ntdll.dll";
+    if (f == "NtCreateFile" || f == "NtDeviceIoControlFile" || f == "NtSetInformationFile" ||
+        f == "RtlNtStatusToDosError")
+        return "ntdll.dll";
     if (f == "RtlWaitOnAddress" || f == "RtlWakeAddressSingle" || f == "RtlWakeAddressAll") return "ntdll.dll";
     return "KERNEL32.dll";
 }

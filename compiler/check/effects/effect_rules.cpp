@@ -100,8 +100,8 @@ std::vector<Diag> check_denied(const Checker& c) {
         if (!holds(c.denied, e)) continue;
         std::string help =
             e == "unsafe" || e == "hw"
-                ? "unsafe code can step outside every `--allow` scope; remove it, or add `unsafe` to `--allow` (or "
-                  "`ZYL_ALLOW`) to accept that"
+                ? "unsafe code can step outside every `--allow` scope; remove it, or add `unsafe` to `--allow` to "
+                  "accept that"
                 : "remove the call, or allow `" + e + "` (`--allow " + e + "`, or `" + e +
                       "=SCOPE` where it takes one), or run without denying it";
         out.push_back(error(Rule::eff_cap_1, p.fns[*main].pos,

@@ -94,6 +94,24 @@ const std::vector<Row>& UNGUARDED() {
         {"os_walk_dir", Why::Callers, "opens the directories of a path its caller checked"},
         {"os_walk_step", Why::Callers, "opens a directory of a path its caller checked"},
         {"os_chmod_by_fd", Why::Callers, "sets the mode of a checked path"},
+        {"os_chmod_at", Why::Callers, "sets the mode of a checked path"},
+        {"os_open_checked", Why::Callers, "opens a path its caller checked"},
+        {"os_dir_of", Why::Callers, "opens the directory of a path its caller checked"},
+        {"fs_open_for", Why::Callers, "opens a path its caller checked"},
+        {"file_read_raw", Why::Callers, "reads a path its caller checked"},
+        {"file_read_bytes", Why::Callers, "reads a path its caller checked"},
+        {"file_read_text", Why::Callers, "reads a path its caller checked"},
+        {"image_dump", Why::Runtime, "the start-up image file the build asked for"},
+        {"image_dump_to", Why::Runtime, "the start-up image file the build asked for"},
+        {"stub_text", Why::Runtime, "the stubs file of ZYL_STUBS"},
+        {"stub_clock", Why::Runtime, "the stubs file's clock"},
+        {"stub_sleep", Why::Runtime, "the stubs file's clock"},
+        {"time_now_ms", Why::Runtime, "the stubs file's clock"},
+        {"time_sleep_ms", Why::Runtime, "the stubs file's clock"},
+        {"rec_time_now_ms", Why::Runtime, "the stubs file's clock"},
+        {"rec_time_sleep_ms", Why::Runtime, "the stubs file's clock"},
+        {"tz_read", Why::Runtime, "the system's time zone data"},
+        {"trash_date", Why::Runtime, "the system's time zone, for the trash record's date"},
         {"os_unlink_entry", Why::Callers, "removes a checked path"},
         {"os_statat", Why::Callers, "a checked path's status"},
         {"os_file_id", Why::Callers, "a checked path's device and file number"},
@@ -202,7 +220,8 @@ void note_line(Fn& f, const std::string& line) {
         std::string callee = line.substr(b, i - b);
         f.calls.insert(callee);
         if (ENV_READERS().count(callee)) f.direct = true;
-        if (text::starts_with(callee, "pol_")) f.guarded = true;
+        // The file layer's mode word says how to act on a checked path; it checks nothing.
+        if (text::starts_with(callee, "pol_") && !text::starts_with(callee, "pol_strict")) f.guarded = true;
         if (callee == "sys_no") {
             size_t e = i + 1;
             while (e < line.size() && std::isdigit((unsigned char)line[e])) ++e;

@@ -652,6 +652,12 @@ TEST_F(Wine, Files) {
               "  at files.zyl:15:27\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(fs::exists(dir + "/d/e"));
+    // Confined to its folder, where each file is reached through a checked
+    // handle, the program does just the same.
+    Ran confined = run_exe(exe, "", "ZYL_ALLOW=fs=. ");
+    EXPECT_EQ(confined.out, r.out);
+    EXPECT_EQ(confined.err, r.err);
+    EXPECT_EQ(confined.status, 1);
 }
 
 // Writing a file replaces it whole or not at all: with a file size limit
@@ -754,6 +760,9 @@ TEST_F(Wine, FileParts) {
               "sub: fs.IoKind.IsDir\nmissing: fs.IoKind.NotFound\nmissing: fs.IoKind.NotFound\n"
               "[true, true, true, true, true, true, true, true]\n");
     EXPECT_EQ(r.status, 0) << r.err;
+    Ran confined = run_exe(exe, "", "ZYL_ALLOW=fs=. ");
+    EXPECT_EQ(confined.out, r.out);
+    EXPECT_EQ(confined.status, 0) << confined.err;
 }
 
 // Processes through CreateProcessW: a command found by the system's search,
@@ -1071,15 +1080,22 @@ TEST_F(Wine, Directories) {
           "    print(fs.list_dir(\"t\")?)\n"
           "    print(fs.walk(\"t\")?)\n"
           "    print(fs.list_dir(\"t/a.txt\") else [\"not a directory\"])\n"
-          "    print(fs.list_dir(\"nope\") else [\"missing\"])\n");
+          "    print(fs.list_dir(\"nope\") else [\"missing\"])\n"
+          "    fs.make_dir(\"t/a.txt/x\") else e\n"
+          "        print(\"make_dir: {e.kind}\")\n");
     std::string exe = dir + "/dirs.exe";
     ASSERT_EQ(build_windows(dir, "dirs"), "");
     Ran r = run_exe(exe);
     EXPECT_EQ(r.out,
               "[\"a.txt\", \"b.txt\", \"sub\", \"\xc3\xa9t\xc3\xa9.txt\"]\n"
               "[\"t/a.txt\", \"t/b.txt\", \"t/sub/c.txt\", \"t/\xc3\xa9t\xc3\xa9.txt\"]\n"
-              "[\"not a directory\"]\n[\"missing\"]\n");
+              "[\"not a directory\"]\n[\"missing\"]\nmake_dir: fs.IoKind.NotDir\n");
     EXPECT_EQ(r.status, 0) << r.err;
+    // Confined, the listings are read from handles of the checked folders
+    // and a folder is made in a handle of its parent.
+    Ran confined = run_exe(exe, "", "ZYL_ALLOW=fs=. ");
+    EXPECT_EQ(confined.out, r.out);
+    EXPECT_EQ(confined.status, 0) << confined.err;
 }
 
 // Paths written the Windows way reach the files: backslashes and a drive
@@ -1202,6 +1218,11 @@ TEST_F(Wine, ModesTimesLinksAndVolumes) {
               "false\nmd/t.txt: fs.IoKind.NotFound\n");
     EXPECT_EQ(r.err, "trap[std.fs.29]: a mode is 0 to 4095\n  at modes.zyl:36:8\n");
     EXPECT_EQ(r.status, 1);
+    // Under a grant of the folder modes, times and removals go through
+    // handles of the checked entries: the same output.
+    Ran confined = run_exe(dir + "/modes.exe", "", "ZYL_ALLOW=fs=. XDG_DATA_HOME=" + quote(dir + "/modes/data") + " ");
+    EXPECT_EQ(confined.out, r.out);
+    EXPECT_EQ(confined.err, r.err);
 }
 
 // The Windows form of paths the access policy compares: drive, separators,
