@@ -48,20 +48,33 @@ bool overlaps_mut(const std::vector<ast::Arg>& args, size_t i) {
     return false;
 }
 
-bool takes_mut_self(const Lower& lw, const std::string& key) {
+namespace {
+
+const ast::FnDecl* decl_of(const Lower& lw, const std::string& key) {
     const ast::FnDecl* f = lw.fn_decl.find(key);
     if (const auto* inst = lw.gen.inst_of.find(key))
         if (const GenFn* gf = lw.gen.fns.find(inst->first)) f = &gf->decl;
+    return f;
+}
+
+}  // namespace
+
+bool takes_mut_self(const Lower& lw, const std::string& key) {
+    const ast::FnDecl* f = decl_of(lw, key);
     return f && f->receiver && f->receiver->mutable_;
 }
 
 // A plain argument that the `mut self` method could change under it while
 // it reads it.
-bool overlaps_recv(const Lower& lw, const std::string& key, const ast::Expr* recv, const ast::Arg& a) {
-    if (!recv || a.mutable_ || !takes_mut_self(lw, key)) return false;
+bool overlaps_recv(const ast::FnDecl* f, const ast::Expr* recv, const ast::Arg& a) {
+    if (!f || !recv || a.mutable_ || !f->receiver || !f->receiver->mutable_) return false;
     auto rp = place_path(*recv);
     auto ap = place_path(a.value);
     return rp && ap && paths_overlap(*rp, *ap);
+}
+
+bool overlaps_recv(const Lower& lw, const std::string& key, const ast::Expr* recv, const ast::Arg& a) {
+    return overlaps_recv(decl_of(lw, key), recv, a);
 }
 
 // The receiver of a method without `mut self` that a `mut` argument of
