@@ -272,17 +272,26 @@ void note_plain_param(Lower& lw, const std::string& key) {
     lw.plain_params.add(lw.fn_name + "|" + key);
 }
 
-bool param_rooted(Lower& lw, const ast::Expr& e) {
-    if (lw.cells || lw.in_rt || e.kind() == ast::Expr::Kind::Name || lw.opts.off("paramwalk")) return false;
-    // Calls copy a plain argument that overlaps one of their `mut` ones, but
-    // not on every path (a method with type parameters of its own and its
-    // `mut self`): with any `mut` parameter, a call may still reach it.
+namespace {
+
+// The parameter a place is rooted in is taken without `mut`, by a function
+// that takes nothing `mut` and where no ref cell or unsafe code exists.
+bool under_plain_param(Lower& lw, const ast::Expr& e) {
+    if (lw.cells || lw.in_rt) return false;
+    // Calls copy a plain argument that overlaps one of their `mut` ones;
+    // with any `mut` parameter, a call the check misses could still reach it.
     if (!lw.mut_params.empty()) return false;
     auto root = path_root(e);
     auto key = root ? lw.lookup(*root) : std::nullopt;
     // A unique value may be given away, and its storage freed, by a call.
     return key && lw.plain_params.has(lw.fn_name + "|" + *key) && path_ty(lw, e).has_value() &&
            !is_uniq(lw, lw.var_ty.get_or(*key, Ty::Unknown()));
+}
+
+}  // namespace
+
+bool param_rooted(Lower& lw, const ast::Expr& e) {
+    return e.kind() != ast::Expr::Kind::Name && !lw.opts.off("paramwalk") && under_plain_param(lw, e);
 }
 
 // The static type of a place, none when it is not a plain path of locals,
@@ -379,11 +388,11 @@ bool may_capture(const ast::Expr& e, int64_t depth) {
 
 bool rooted_read_only(Lower& lw, const ast::Expr& e) { return rooted_in(lw, e, lw.read_only); }
 
-bool rooted_stable(Lower& lw, const ast::Expr& e) { return rooted_in(lw, e, lw.stable); }
+bool rooted_stable(Lower& lw, const ast::Expr& e) { return !lw.opts.off("letshare") && rooted_in(lw, e, lw.stable); }
 
 void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at) {
     lw.let_mark.clear();
-    if (at >= body.size() || body[at].kind() != ast::Stmt::Kind::Let) return;
+    if (lw.opts.off("letshare") || at >= body.size() || body[at].kind() != ast::Stmt::Kind::Let) return;
     const auto& s = std::get<ast::Stmt::Let>(body[at].v);
     if (s.mutable_ || s.otherwise || !is_place(s.value) || rooted_read_only(lw, s.value)) return;
     // Where ref cells or unsafe code exist a call may reach the root too.
@@ -405,13 +414,13 @@ void note_owned_let(Lower& lw, const std::string& key, bool mutable_, const Ty& 
 
 void note_for_elem(Lower& lw, const std::string& key, const ast::Expr& iter, const Ty& elem,
                    const std::vector<ast::Stmt>& body) {
-    if (!is_shared_ty(elem) || is_uniq(lw, elem)) return;
+    if (lw.opts.off("letshare") || !is_shared_ty(elem) || is_uniq(lw, elem)) return;
     auto root = path_root(iter);
     auto rk = root ? lw.lookup(*root) : std::nullopt;
     bool mark = rooted_stable(lw, iter);
     if (!mark && !lw.cells && !lw.in_rt && rk)
         mark = lw.owned.has(lw.fn_name + "|" + *rk) && path_ty(lw, iter) && !iter_mutated(body, iter, false);
-    if (!mark && param_rooted(lw, iter)) mark = !block_mutates(body, *root);
+    if (!mark && under_plain_param(lw, iter)) mark = !block_mutates(body, *root);
     if (!mark) return;
     // The loop variable shares the root's storage: its copies stay copies.
     if (rk) lw.movable.remove(lw.fn_name + "|" + *rk);
@@ -423,7 +432,7 @@ void note_for_elem(Lower& lw, const std::string& key, const ast::Expr& iter, con
 // name shares the storage it reads. It is borrowed, so returning it copies,
 // and the root's own copies are no longer moves.
 bool bind_shared(Lower& lw, const ast::Stmt::Let& s, const Val& v) {
-    if (s.mutable_ || !is_shared_ty(v.ty) || is_uniq(lw, v.ty)) return false;
+    if (lw.opts.off("letshare") || s.mutable_ || !is_shared_ty(v.ty) || is_uniq(lw, v.ty)) return false;
     bool marked = is_let_mark(lw, s.value);
     if (!marked && !rooted_read_only(lw, s.value)) return false;
     bool also = marked || rooted_stable(lw, s.value);

@@ -17,6 +17,8 @@ void note_plain_param(Lower& lw, const std::string& key);
 // A field or element path under such a parameter of a function that takes
 // nothing `mut`, where no ref cell or unsafe code can reach it: the body
 // changes it only by naming the root, and there are no module variables.
+// The loop variable of a walk of such a place, or of the parameter
+// itself, is read-only and stable.
 bool param_rooted(Lower& lw, const ast::Expr& e);
 // A binding of a place rooted in an owned local that nothing after it in
 // its block changes may share the place's storage: marks it for bind_shared.
