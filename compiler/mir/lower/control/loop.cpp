@@ -121,8 +121,26 @@ void loop_back(Lower& lw, const std::vector<ast::Stmt>& body, int64_t header, in
     lw.cur = exit;
 }
 
+namespace {
+
+void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
+                  bool mutable_, const ast::Pos& fpos);
+
+}  // namespace
+
+// A `for mut` variable shares storage with the collection it walks: walks
+// of places under an owned local inside its body no longer count on naming.
 void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
                       const ast::Pos& fpos) {
+    if (mutable_) lw.mut_walks++;
+    lower_for_in(lw, var, iter, body, mutable_, fpos);
+    if (mutable_) lw.mut_walks--;
+}
+
+namespace {
+
+void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
+                  bool mutable_, const ast::Pos& fpos) {
     if (lower_chars_for(lw, var, iter, body, mutable_, fpos)) return;
     if (lower_enum_for(lw, var, iter, body, mutable_, fpos)) return;
     lw.push_scope();
@@ -179,8 +197,8 @@ void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const s
         bool copied = false;
         // No other name can change a stable root's storage, nor a plain
         // parameter's.
-        bool changed = param_rooted(lw, iter) ? block_mutates(body, *path_root(iter))
-                                              : iter_mutated(body, iter, lw.cells || lw.in_rt);
+        bool changed = param_rooted(lw, iter) || owned_rooted(lw, iter) ? block_mutates(body, *path_root(iter))
+                                                                        : iter_mutated(body, iter, lw.cells || lw.in_rt);
         if (!fresh && !mutable_ && changed && !rooted_stable(lw, iter)) {
             walked = Val{lw.copy_list(walked), walked.ty};
             copied = true;
@@ -259,6 +277,8 @@ void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const s
     lw.cur = exit;
     lw.pop_scope();
 }
+
+}  // namespace
 
 // ---- Mutation analysis ----
 

@@ -294,6 +294,14 @@ bool param_rooted(Lower& lw, const ast::Expr& e) {
     return e.kind() != ast::Expr::Kind::Name && !lw.opts.off("paramwalk") && under_plain_param(lw, e);
 }
 
+bool owned_rooted(Lower& lw, const ast::Expr& e) {
+    if (lw.cells || lw.in_rt || lw.mut_walks > 0 || e.kind() == ast::Expr::Kind::Name || lw.opts.off("ownwalk"))
+        return false;
+    auto root = path_root(e);
+    auto key = root ? lw.lookup(*root) : std::nullopt;
+    return key && lw.owned.has(lw.fn_name + "|" + *key) && path_ty(lw, e).has_value();
+}
+
 // The static type of a place, none when it is not a plain path of locals,
 // fields and elements or goes through a `ref` (storage others may change).
 std::optional<Ty> path_ty(Lower& lw, const ast::Expr& e) {
@@ -419,7 +427,8 @@ void note_for_elem(Lower& lw, const std::string& key, const ast::Expr& iter, con
     auto rk = root ? lw.lookup(*root) : std::nullopt;
     bool mark = rooted_stable(lw, iter);
     if (!mark && !lw.cells && !lw.in_rt && rk)
-        mark = lw.owned.has(lw.fn_name + "|" + *rk) && path_ty(lw, iter) && !iter_mutated(body, iter, false);
+        mark = lw.owned.has(lw.fn_name + "|" + *rk) && path_ty(lw, iter) &&
+               !(owned_rooted(lw, iter) ? block_mutates(body, *root) : iter_mutated(body, iter, false));
     if (!mark && under_plain_param(lw, iter)) mark = !block_mutates(body, *root);
     if (!mark) return;
     // The loop variable shares the root's storage: its copies stay copies.

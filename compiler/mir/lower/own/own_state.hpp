@@ -32,6 +32,7 @@ struct OwnState {
     // "function|LINE:COL" of the one binding value that may be bound without
     // a copy, or empty: set before each statement (own/move.cpp).
     std::string let_mark;
+    int64_t mut_walks = 0;  // `for mut` loops whose bodies are being lowered
     std::unordered_map<std::string, Ids> fn_moves;  // per function: noted copies
 
     ZYL_COPY_MEMBERS(OwnState)

@@ -20,6 +20,12 @@ void note_plain_param(Lower& lw, const std::string& key);
 // The loop variable of a walk of such a place, or of the parameter
 // itself, is read-only and stable.
 bool param_rooted(Lower& lw, const ast::Expr& e);
+// A field or element path under a local that owns its value, where no ref
+// cell or unsafe code exists, outside the body of any `for mut`: no other
+// name shares its storage in a way that could change it (bindings that
+// share it are read-only, closures capture copies), so the body changes it
+// only by naming the root.
+bool owned_rooted(Lower& lw, const ast::Expr& e);
 // A binding of a place rooted in an owned local that nothing after it in
 // its block changes may share the place's storage: marks it for bind_shared.
 void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at);
