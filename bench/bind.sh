@@ -1,7 +1,9 @@
 #!/bin/bash
-# Copy-free bindings: the programs of bench/bind/ (they bind lists and
-# records read from parameters, loop variables and locals) built as they
-# are and with ZYL_OPT_OFF=letshare, where every such binding copies: best
+# Copy-free bindings and walks: the programs of bench/bind/ (they bind lists
+# and records read from parameters, loop variables and locals, and walk
+# lists under them) built as they are and with ZYL_OPT_OFF=letshare,ownwalk,
+# where every such binding copies and so does every walk of a path under a
+# local whose body makes a method call: best
 # of three wall times with the peak memory of that run, and the
 # instructions of one run under callgrind (CALLGRIND=0 leaves those out).
 # Usage: bench/bind.sh [ZYL_EXE]
@@ -20,9 +22,9 @@ instr() {
 }
 
 printf '%-9s %8s %8s %7s %9s %9s %15s %15s %7s\n' program on_s off_s on/off on_KB off_KB on_instr off_instr on/off
-for p in dijkstra records; do
+for p in dijkstra records relax; do
 	"$EXE" build "$src/$p.zyl" -o "$tmp/${p}_on"
-	ZYL_OPT_OFF=letshare "$EXE" build "$src/$p.zyl" -o "$tmp/${p}_off"
+	ZYL_OPT_OFF=letshare,ownwalk "$EXE" build "$src/$p.zyl" -o "$tmp/${p}_off"
 	best3 on "$tmp/${p}_on"
 	os="$best_s" ok="$best_kb"
 	best3 off "$tmp/${p}_off"
