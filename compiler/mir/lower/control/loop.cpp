@@ -149,6 +149,7 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
     std::optional<Val> list;
     std::optional<HandleOf> handles;
     bool check_len = false;
+    std::string pinned;
     if (iter.kind() == ast::Expr::Kind::Range) {
         const auto& r = std::get<ast::Expr::Range>(iter.v);
         if (!r.lo || !r.hi) {
@@ -250,13 +251,15 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
         lw.param_keys.add(key);
         // The list a loop walks when its body changes the original shares the
         // elements' storage with it, so its variable is not marked for that.
-        if (!mutable_) note_for_elem(lw, key, iter, e, body);
+        if (!mutable_) pinned = note_for_elem(lw, key, iter, e, body);
         if (handles) declare_handle(lw, key, *handles);
         if (mutable_ && is_value_elem(e)) lw.for_mut.set(key, {list->id, counter});
     }
     lw.loops.push_back(LoopRec{cont, exit, fpos, lw.scopes.size(), polls});
     lw.lower_block(body, false);
     lw.loops.pop_back();
+    // The variable is gone: copies of the root after the loop may be moves.
+    if (!pinned.empty()) lw.movable.add(pinned);
     lw.jump(cont, {});
     lw.seal(cont);
     lw.cur = cont;

@@ -420,9 +420,9 @@ void note_owned_let(Lower& lw, const std::string& key, bool mutable_, const Ty& 
     if (!mutable_) lw.stable.add(lw.fn_name + "|" + key);
 }
 
-void note_for_elem(Lower& lw, const std::string& key, const ast::Expr& iter, const Ty& elem,
-                   const std::vector<ast::Stmt>& body) {
-    if (lw.opts.off("letshare") || !is_shared_ty(elem) || is_uniq(lw, elem)) return;
+std::string note_for_elem(Lower& lw, const std::string& key, const ast::Expr& iter, const Ty& elem,
+                          const std::vector<ast::Stmt>& body) {
+    if (lw.opts.off("letshare") || !is_shared_ty(elem) || is_uniq(lw, elem)) return "";
     auto root = path_root(iter);
     auto rk = root ? lw.lookup(*root) : std::nullopt;
     bool mark = rooted_stable(lw, iter);
@@ -430,11 +430,14 @@ void note_for_elem(Lower& lw, const std::string& key, const ast::Expr& iter, con
         mark = lw.owned.has(lw.fn_name + "|" + *rk) && path_ty(lw, iter) &&
                !(owned_rooted(lw, iter) ? block_mutates(body, *root) : iter_mutated(body, iter, false));
     if (!mark && under_plain_param(lw, iter)) mark = !block_mutates(body, *root);
-    if (!mark) return;
-    // The loop variable shares the root's storage: its copies stay copies.
-    if (rk) lw.movable.remove(lw.fn_name + "|" + *rk);
+    if (!mark) return "";
     lw.read_only.add(lw.fn_name + "|" + key);
     lw.stable.add(lw.fn_name + "|" + key);
+    // The loop variable shares the root's storage: the root's copies in the
+    // body stay copies.
+    if (!rk || !lw.movable.has(lw.fn_name + "|" + *rk)) return "";
+    lw.movable.remove(lw.fn_name + "|" + *rk);
+    return lw.fn_name + "|" + *rk;
 }
 
 // `a := p.items` where nothing can change p after its binding, nor a: the

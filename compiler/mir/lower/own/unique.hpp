@@ -34,9 +34,10 @@ void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at);
 void note_owned_let(Lower& lw, const std::string& key, bool mutable_, const Ty& t);
 bool rooted_stable(Lower& lw, const ast::Expr& e);
 // The loop variable of a `for` over a list that nothing in the body changes:
-// read-only and stable.
-void note_for_elem(Lower& lw, const std::string& key, const ast::Expr& iter, const Ty& elem,
-                   const std::vector<ast::Stmt>& body);
+// read-only and stable. Gives the entry of the root taken out of `movable`
+// for the body, or "": the loop puts it back after the body.
+std::string note_for_elem(Lower& lw, const std::string& key, const ast::Expr& iter, const Ty& elem,
+                          const std::vector<ast::Stmt>& body);
 void note_copy(Lower& lw, const ast::Expr& src, int64_t from, int64_t copied);
 void note_let_move(Lower& lw, const std::string& name, const ast::Expr& e, const Val& v);
 void note_assigned(Lower& lw, const std::string& key, const ast::Expr& e);
