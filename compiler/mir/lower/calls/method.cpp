@@ -234,7 +234,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
             if (!s) return std::nullopt;
             return Val{*s, Ty::Str()};
         }
-        return any_call(*this, t.n, *r, name, args, npos);
+        return any_call(*this, t.n, *r, name, args, npos, ref_cell >= 0 ? nullptr : &recv);
     }
     // A field that holds a function, called through a named value: `self.step()`.
     if (t.tag == TyTag::Struct && recv.kind() == ast::Expr::Kind::Name && slot_of(*this, t.n, name) >= 0) {

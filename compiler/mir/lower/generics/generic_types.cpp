@@ -275,7 +275,7 @@ OptVal trait_static(Lower& lw, const std::string& name, const std::vector<ast::A
     if (!v) return std::nullopt;
     std::vector<ast::Arg> rest(args.begin() + 1, args.end());
     // An `any` value dispatches through its trait.
-    if (v->ty.tag == TyTag::Any) return any_call(lw, v->ty.n, *v, name, rest, pos);
+    if (v->ty.tag == TyTag::Any) return any_call(lw, v->ty.n, *v, name, rest, pos, &args[0].value);
     if (!tag_in(v->ty, {TyTag::Struct, TyTag::Enum}))
         return lw.unsupported(pos, "a trait call on a `" + v->ty.name() + "`");
     std::string key = v->ty.n + "." + name;

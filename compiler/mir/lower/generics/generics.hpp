@@ -42,7 +42,7 @@ int64_t box_any(Lower& lw, const Val& v, const std::string& t, const ast::Pos& p
 // signature made the first time it is asked for.
 std::optional<std::string> any_method_key(Lower& lw, const std::string& t, const std::string& name);
 OptVal any_call(Lower& lw, const std::string& t, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
-                const ast::Pos& pos);
+                const ast::Pos& pos, const ast::Expr* recv_place = nullptr);
 void any_tail(Lower& lw, const std::string& tk, const Sig& target, const Ids& ps);
 void gen_any_copy(Lower& lw, int64_t x, const std::string& t);
 int64_t any_text(Lower& lw, const std::string& t, const Val& v);
