@@ -453,8 +453,19 @@ bool bind_shared(Lower& lw, const ast::Stmt::Let& s, const Val& v) {
     note_read_only(lw, key);
     if (also) lw.stable.add(lw.fn_name + "|" + key);
     if (auto root = path_root(s.value))
-        if (auto rk = lw.lookup(*root)) lw.movable.remove(lw.fn_name + "|" + *rk);
+        if (auto rk = lw.lookup(*root); rk && lw.movable.remove(lw.fn_name + "|" + *rk))
+            lw.let_pins.push_back({lw.scopes.size(), lw.fn_name + "|" + *rk});
     return true;
+}
+
+void unpin_scope(Lower& lw) {
+    std::string fn = lw.fn_name + "|";
+    auto& pins = lw.let_pins;
+    for (size_t k = pins.size(); k-- > 0;) {
+        if (pins[k].first <= lw.scopes.size() || !pins[k].second.starts_with(fn)) continue;
+        lw.movable.add(pins[k].second);
+        pins.erase(pins.begin() + (ptrdiff_t)k);
+    }
 }
 
 void note_assigned(Lower& lw, const std::string& key, const ast::Expr& e) {

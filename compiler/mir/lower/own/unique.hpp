@@ -9,6 +9,9 @@ bool is_uniq(const Lower& lw, const Ty& t);
 void drop_call(Lower& lw, int64_t v, const Ty& t);
 void gen_drop(Lower& lw, const std::string& name, const Ty& t);
 bool bind_shared(Lower& lw, const ast::Stmt::Let& s, const Val& v);
+// The scope of bindings that shared a root's storage has closed: copies of
+// the root may become moves again.
+void unpin_scope(Lower& lw);
 std::optional<Ty> path_ty(Lower& lw, const ast::Expr& e);
 bool rooted_read_only(Lower& lw, const ast::Expr& e);
 void note_read_only(Lower& lw, const std::string& key);
