@@ -216,7 +216,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (t.tag == TyTag::Struct && net_method(t.n + "." + name)) return lower_net_method(*this, t.n + "." + name, r, args, npos);
     if (auto key = instance_method(*this, t, name)) return call_fn(*key, name, *r, args, npos, npos, &recv);
     size_t before = problems.size();
-    if (auto v = own_generic_method(*this, *r, name, args, npos)) return v;
+    if (auto v = own_generic_method(*this, *r, name, args, npos, &recv)) return v;
     // Only a problem of that call ends this one; earlier ones are the function's.
     if (problems.size() > before) return std::nullopt;
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && (sigs.has(t.n + "." + name) || refused.has(t.n + "." + name))) {
@@ -234,7 +234,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
             if (!s) return std::nullopt;
             return Val{*s, Ty::Str()};
         }
-        return any_call(*this, t.n, *r, name, args, npos);
+        return any_call(*this, t.n, *r, name, args, npos, ref_cell >= 0 ? nullptr : &recv);
     }
     // A field that holds a function, called through a named value: `self.step()`.
     if (t.tag == TyTag::Struct && recv.kind() == ast::Expr::Kind::Name && slot_of(*this, t.n, name) >= 0) {

@@ -48,6 +48,10 @@ bool needs_copy_fn(const Ty& t) {
         case TyTag::Struct: return true;
         case TyTag::List: return t.e().is_coll() || needs_copy_fn(t.e());
         case TyTag::Map: return needs_copy_fn(t.v());
+        // A tuple holding a list, map, set, struct or another tuple, and an
+        // `any` value, own storage of their own that a copy must not share.
+        case TyTag::Tuple: return std::any_of(t.ts.begin(), t.ts.end(), [](const Ty& x) { return is_shared_ty(x); });
+        case TyTag::Any: return true;
         default: return false;
     }
 }

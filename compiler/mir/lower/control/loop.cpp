@@ -121,8 +121,26 @@ void loop_back(Lower& lw, const std::vector<ast::Stmt>& body, int64_t header, in
     lw.cur = exit;
 }
 
+namespace {
+
+void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
+                  bool mutable_, const ast::Pos& fpos);
+
+}  // namespace
+
+// A `for mut` variable shares storage with the collection it walks: walks
+// of places under an owned local inside its body no longer count on naming.
 void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
                       const ast::Pos& fpos) {
+    if (mutable_) lw.mut_walks++;
+    lower_for_in(lw, var, iter, body, mutable_, fpos);
+    if (mutable_) lw.mut_walks--;
+}
+
+namespace {
+
+void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
+                  bool mutable_, const ast::Pos& fpos) {
     if (lower_chars_for(lw, var, iter, body, mutable_, fpos)) return;
     if (lower_enum_for(lw, var, iter, body, mutable_, fpos)) return;
     lw.push_scope();
@@ -131,6 +149,7 @@ void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const s
     std::optional<Val> list;
     std::optional<HandleOf> handles;
     bool check_len = false;
+    std::string pinned;
     if (iter.kind() == ast::Expr::Kind::Range) {
         const auto& r = std::get<ast::Expr::Range>(iter.v);
         if (!r.lo || !r.hi) {
@@ -179,8 +198,8 @@ void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const s
         bool copied = false;
         // No other name can change a stable root's storage, nor a plain
         // parameter's.
-        bool changed = param_rooted(lw, iter) ? block_mutates(body, *path_root(iter))
-                                              : iter_mutated(body, iter, lw.cells || lw.in_rt);
+        bool changed = param_rooted(lw, iter) || owned_rooted(lw, iter) ? block_mutates(body, *path_root(iter))
+                                                                        : iter_mutated(body, iter, lw.cells || lw.in_rt);
         if (!fresh && !mutable_ && changed && !rooted_stable(lw, iter)) {
             walked = Val{lw.copy_list(walked), walked.ty};
             copied = true;
@@ -232,13 +251,15 @@ void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const s
         lw.param_keys.add(key);
         // The list a loop walks when its body changes the original shares the
         // elements' storage with it, so its variable is not marked for that.
-        if (!mutable_) note_for_elem(lw, key, iter, e, body);
+        if (!mutable_) pinned = note_for_elem(lw, key, iter, e, body);
         if (handles) declare_handle(lw, key, *handles);
         if (mutable_ && is_value_elem(e)) lw.for_mut.set(key, {list->id, counter});
     }
     lw.loops.push_back(LoopRec{cont, exit, fpos, lw.scopes.size(), polls});
     lw.lower_block(body, false);
     lw.loops.pop_back();
+    // The variable is gone: copies of the root after the loop may be moves.
+    if (!pinned.empty()) lw.movable.add(pinned);
     lw.jump(cont, {});
     lw.seal(cont);
     lw.cur = cont;
@@ -259,6 +280,8 @@ void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const s
     lw.cur = exit;
     lw.pop_scope();
 }
+
+}  // namespace
 
 // ---- Mutation analysis ----
 

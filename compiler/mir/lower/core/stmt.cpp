@@ -190,6 +190,7 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
             tail_name_copies = !key || param_keys.has(*key);
         }
     pop_scope();
+    unpin_scope(*this);
     if (result.id == NO_VALUE) return std::nullopt;
     return result;
 }

@@ -23,6 +23,7 @@ bool nocontracts(const Lower& lw);
 void check_mut_overlap(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos);
 bool takes_mut_self(const Lower& lw, const std::string& key);
 bool overlaps_recv(const Lower& lw, const std::string& key, const ast::Expr* recv, const ast::Arg& a);
+bool overlaps_recv(const ast::FnDecl* f, const ast::Expr* recv, const ast::Arg& a);
 int64_t shield_recv(Lower& lw, const std::string& key, const ast::Expr* recv, const std::vector<ast::Arg>& args,
                     const Val& v);
 void overlap_check(Lower& lw, const ast::Expr& a, const ast::Expr& b, const ast::Pos& pos);

@@ -181,7 +181,8 @@ Binds owner_binds(Lower& lw, const ast::FnDecl& f, const std::string& base, cons
 // type or on an ordinary owner: its own arguments name its instance,
 // "Pair[int, str].map[str]".
 OptVal generic_method_call(Lower& lw, const std::string& gk, const std::string& mkey, const Val& recv,
-                                  const std::vector<ast::Arg>& args, const ast::Pos& pos, Binds binds) {
+                                  const std::vector<ast::Arg>& args, const ast::Pos& pos, Binds binds,
+                                  const ast::Expr* recv_place) {
     GenFn gf = *lw.gen.fns.find(gk);
     const ast::FnDecl& f = gf.decl;
     auto mnames = generic_names(f.generics);
@@ -197,7 +198,8 @@ OptVal generic_method_call(Lower& lw, const std::string& gk, const std::string& 
         auto v = lw.lower_value(args[k].value, w);
         if (!v) return std::nullopt;
         unify(lw, pt, v->ty, mnames, binds);
-        if (is_shared_ty(v->ty) && overlaps_mut(args, k)) v->id = copy_value(lw, *v);
+        if (is_shared_ty(v->ty) && (overlaps_mut(args, k) || overlaps_recv(&f, recv_place, args[k])))
+            v->id = copy_value(lw, *v);
         vs.push_back(*v);
     }
     check_mut_overlap(lw, args, pos);
@@ -218,7 +220,8 @@ OptVal generic_method_call(Lower& lw, const std::string& gk, const std::string& 
     }
     std::vector<Cell> cells;
     Ids ids;
-    if (f.receiver) ids.push_back(lw.convert(recv, sig->params[0], pos));
+    if (f.receiver)
+        ids.push_back(shield_recv(lw, full, recv_place, args, Val{lw.convert(recv, sig->params[0], pos), recv.ty}));
     Ids rest = generic_arg_ids(lw, args, vs, sig->params, f.receiver ? 1 : 0, cells);
     ids.insert(ids.end(), rest.begin(), rest.end());
     check_requires(lw, full, ids, pos);
@@ -229,7 +232,7 @@ OptVal generic_method_call(Lower& lw, const std::string& gk, const std::string& 
 }
 
 OptVal own_generic_method(Lower& lw, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
-                                 const ast::Pos& pos) {
+                                 const ast::Pos& pos, const ast::Expr* recv_place) {
     std::string owner = r.ty.tag == TyTag::Int     ? "int"
                         : r.ty.tag == TyTag::Float ? "float"
                         : r.ty.tag == TyTag::Bool  ? "bool"
@@ -241,11 +244,11 @@ OptVal own_generic_method(Lower& lw, const Val& r, const std::string& name, cons
         const GenFn* gf = lw.gen.fns.find(*base + "." + name);
         if (!gf || gf->decl.generics.empty()) return std::nullopt;
         return generic_method_call(lw, *base + "." + name, owner + "." + name, r, args, pos,
-                                   owner_binds(lw, gf->decl, *base, owner));
+                                   owner_binds(lw, gf->decl, *base, owner), recv_place);
     }
     const GenFn* gf = lw.gen.fns.find(owner + "." + name);
     if (!gf || gf->decl.generics.empty()) return std::nullopt;
-    return generic_method_call(lw, owner + "." + name, owner + "." + name, r, args, pos, {});
+    return generic_method_call(lw, owner + "." + name, owner + "." + name, r, args, pos, {}, recv_place);
 }
 
 // A method declared on the generic owner `List[T]`, instantiated for the
@@ -272,7 +275,7 @@ OptVal trait_static(Lower& lw, const std::string& name, const std::vector<ast::A
     if (!v) return std::nullopt;
     std::vector<ast::Arg> rest(args.begin() + 1, args.end());
     // An `any` value dispatches through its trait.
-    if (v->ty.tag == TyTag::Any) return any_call(lw, v->ty.n, *v, name, rest, pos);
+    if (v->ty.tag == TyTag::Any) return any_call(lw, v->ty.n, *v, name, rest, pos, &args[0].value);
     if (!tag_in(v->ty, {TyTag::Struct, TyTag::Enum}))
         return lw.unsupported(pos, "a trait call on a `" + v->ty.name() + "`");
     std::string key = v->ty.n + "." + name;

@@ -42,7 +42,7 @@ int64_t box_any(Lower& lw, const Val& v, const std::string& t, const ast::Pos& p
 // signature made the first time it is asked for.
 std::optional<std::string> any_method_key(Lower& lw, const std::string& t, const std::string& name);
 OptVal any_call(Lower& lw, const std::string& t, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
-                const ast::Pos& pos);
+                const ast::Pos& pos, const ast::Expr* recv_place = nullptr);
 void any_tail(Lower& lw, const std::string& tk, const Sig& target, const Ids& ps);
 void gen_any_copy(Lower& lw, int64_t x, const std::string& t);
 int64_t any_text(Lower& lw, const std::string& t, const Val& v);
@@ -109,10 +109,13 @@ std::optional<std::string> self_type_key(Lower& lw, const ast::Expr& recv);
 std::optional<std::string> builtin_method(Lower& lw, const Ty& t, const std::string& name);
 OptVal trait_static(Lower& lw, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
 Binds owner_binds(Lower& lw, const ast::FnDecl& f, const std::string& base, const std::string& inst);
+// recv_place: the receiver's expression, whose place a plain argument may
+// overlap (none when unknown).
 OptVal generic_method_call(Lower& lw, const std::string& gk, const std::string& mkey, const Val& recv,
-                           const std::vector<ast::Arg>& args, const ast::Pos& pos, Binds binds);
+                           const std::vector<ast::Arg>& args, const ast::Pos& pos, Binds binds,
+                           const ast::Expr* recv_place = nullptr);
 OptVal own_generic_method(Lower& lw, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
-                          const ast::Pos& pos);
+                          const ast::Pos& pos, const ast::Expr* recv_place = nullptr);
 OptVal generic_static(Lower& lw, const std::string& g, const std::string& name, const std::vector<ast::Arg>& args,
                       const ast::Pos& pos, const std::optional<Ty>& want);
 

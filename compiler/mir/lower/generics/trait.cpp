@@ -190,12 +190,12 @@ std::optional<std::string> any_method_key(Lower& lw, const std::string& t, const
 }
 
 OptVal any_call(Lower& lw, const std::string& t, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
-                       const ast::Pos& pos) {
+                       const ast::Pos& pos, const ast::Expr* recv_place) {
     if (lw.trait_impls.get_or(t, {}).empty())
         return lw.unsupported(pos, "`." + name + "()` on `any " + t + "`, which nothing implements");
     auto key = any_method_key(lw, t, name);
     if (!key) return lw.unsupported(pos, "`." + name + "()` on `any " + t + "`");
-    return lw.call_fn(*key, name, r, args, pos, pos);
+    return lw.call_fn(*key, name, r, args, pos, pos, recv_place);
 }
 
 // Loads the wrapped value as the implementer's type and calls its method.

@@ -48,20 +48,45 @@ bool overlaps_mut(const std::vector<ast::Arg>& args, size_t i) {
     return false;
 }
 
-bool takes_mut_self(const Lower& lw, const std::string& key) {
+namespace {
+
+const ast::FnDecl* decl_of(const Lower& lw, const std::string& key) {
     const ast::FnDecl* f = lw.fn_decl.find(key);
     if (const auto* inst = lw.gen.inst_of.find(key))
         if (const GenFn* gf = lw.gen.fns.find(inst->first)) f = &gf->decl;
+    return f;
+}
+
+bool overlaps_place(const ast::Expr& a, const ast::Expr& b) {
+    auto pa = place_path(a);
+    auto pb = place_path(b);
+    return pa && pb && paths_overlap(*pa, *pb);
+}
+
+}  // namespace
+
+bool takes_mut_self(const Lower& lw, const std::string& key) {
+    // A call through an `any` value may reach every implementer's method;
+    // one whose declaration isn't at hand counts as changing its receiver.
+    if (const auto* d = lw.dispatch_fns.find(key)) {
+        for (const auto& impl : lw.trait_impls.get_or(d->first, {})) {
+            const ast::FnDecl* f = decl_of(lw, impl + "." + d->second);
+            if (!f || (f->receiver && f->receiver->mutable_)) return true;
+        }
+        return false;
+    }
+    const ast::FnDecl* f = decl_of(lw, key);
     return f && f->receiver && f->receiver->mutable_;
 }
 
 // A plain argument that the `mut self` method could change under it while
 // it reads it.
+bool overlaps_recv(const ast::FnDecl* f, const ast::Expr* recv, const ast::Arg& a) {
+    return f && f->receiver && f->receiver->mutable_ && recv && !a.mutable_ && overlaps_place(*recv, a.value);
+}
+
 bool overlaps_recv(const Lower& lw, const std::string& key, const ast::Expr* recv, const ast::Arg& a) {
-    if (!recv || a.mutable_ || !takes_mut_self(lw, key)) return false;
-    auto rp = place_path(*recv);
-    auto ap = place_path(a.value);
-    return rp && ap && paths_overlap(*rp, *ap);
+    return recv && !a.mutable_ && takes_mut_self(lw, key) && overlaps_place(*recv, a.value);
 }
 
 // The receiver of a method without `mut self` that a `mut` argument of

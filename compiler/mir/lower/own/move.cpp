@@ -272,17 +272,34 @@ void note_plain_param(Lower& lw, const std::string& key) {
     lw.plain_params.add(lw.fn_name + "|" + key);
 }
 
-bool param_rooted(Lower& lw, const ast::Expr& e) {
-    if (lw.cells || lw.in_rt || e.kind() == ast::Expr::Kind::Name || lw.opts.off("paramwalk")) return false;
-    // Calls copy a plain argument that overlaps one of their `mut` ones, but
-    // not on every path (a method with type parameters of its own and its
-    // `mut self`): with any `mut` parameter, a call may still reach it.
+namespace {
+
+// The parameter a place is rooted in is taken without `mut`, by a function
+// that takes nothing `mut` and where no ref cell or unsafe code exists.
+bool under_plain_param(Lower& lw, const ast::Expr& e) {
+    if (lw.cells || lw.in_rt) return false;
+    // Calls copy a plain argument that overlaps one of their `mut` ones;
+    // with any `mut` parameter, a call the check misses could still reach it.
     if (!lw.mut_params.empty()) return false;
     auto root = path_root(e);
     auto key = root ? lw.lookup(*root) : std::nullopt;
     // A unique value may be given away, and its storage freed, by a call.
     return key && lw.plain_params.has(lw.fn_name + "|" + *key) && path_ty(lw, e).has_value() &&
            !is_uniq(lw, lw.var_ty.get_or(*key, Ty::Unknown()));
+}
+
+}  // namespace
+
+bool param_rooted(Lower& lw, const ast::Expr& e) {
+    return e.kind() != ast::Expr::Kind::Name && !lw.opts.off("paramwalk") && under_plain_param(lw, e);
+}
+
+bool owned_rooted(Lower& lw, const ast::Expr& e) {
+    if (lw.cells || lw.in_rt || lw.mut_walks > 0 || e.kind() == ast::Expr::Kind::Name || lw.opts.off("ownwalk"))
+        return false;
+    auto root = path_root(e);
+    auto key = root ? lw.lookup(*root) : std::nullopt;
+    return key && lw.owned.has(lw.fn_name + "|" + *key) && path_ty(lw, e).has_value();
 }
 
 // The static type of a place, none when it is not a plain path of locals,
@@ -379,11 +396,11 @@ bool may_capture(const ast::Expr& e, int64_t depth) {
 
 bool rooted_read_only(Lower& lw, const ast::Expr& e) { return rooted_in(lw, e, lw.read_only); }
 
-bool rooted_stable(Lower& lw, const ast::Expr& e) { return rooted_in(lw, e, lw.stable); }
+bool rooted_stable(Lower& lw, const ast::Expr& e) { return !lw.opts.off("letshare") && rooted_in(lw, e, lw.stable); }
 
 void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at) {
     lw.let_mark.clear();
-    if (at >= body.size() || body[at].kind() != ast::Stmt::Kind::Let) return;
+    if (lw.opts.off("letshare") || at >= body.size() || body[at].kind() != ast::Stmt::Kind::Let) return;
     const auto& s = std::get<ast::Stmt::Let>(body[at].v);
     if (s.mutable_ || s.otherwise || !is_place(s.value) || rooted_read_only(lw, s.value)) return;
     // Where ref cells or unsafe code exist a call may reach the root too.
@@ -403,27 +420,31 @@ void note_owned_let(Lower& lw, const std::string& key, bool mutable_, const Ty& 
     if (!mutable_) lw.stable.add(lw.fn_name + "|" + key);
 }
 
-void note_for_elem(Lower& lw, const std::string& key, const ast::Expr& iter, const Ty& elem,
-                   const std::vector<ast::Stmt>& body) {
-    if (!is_shared_ty(elem) || is_uniq(lw, elem)) return;
+std::string note_for_elem(Lower& lw, const std::string& key, const ast::Expr& iter, const Ty& elem,
+                          const std::vector<ast::Stmt>& body) {
+    if (lw.opts.off("letshare") || !is_shared_ty(elem) || is_uniq(lw, elem)) return "";
     auto root = path_root(iter);
     auto rk = root ? lw.lookup(*root) : std::nullopt;
     bool mark = rooted_stable(lw, iter);
     if (!mark && !lw.cells && !lw.in_rt && rk)
-        mark = lw.owned.has(lw.fn_name + "|" + *rk) && path_ty(lw, iter) && !iter_mutated(body, iter, false);
-    if (!mark && param_rooted(lw, iter)) mark = !block_mutates(body, *root);
-    if (!mark) return;
-    // The loop variable shares the root's storage: its copies stay copies.
-    if (rk) lw.movable.remove(lw.fn_name + "|" + *rk);
+        mark = lw.owned.has(lw.fn_name + "|" + *rk) && path_ty(lw, iter) &&
+               !(owned_rooted(lw, iter) ? block_mutates(body, *root) : iter_mutated(body, iter, false));
+    if (!mark && under_plain_param(lw, iter)) mark = !block_mutates(body, *root);
+    if (!mark) return "";
     lw.read_only.add(lw.fn_name + "|" + key);
     lw.stable.add(lw.fn_name + "|" + key);
+    // The loop variable shares the root's storage: the root's copies in the
+    // body stay copies.
+    if (!rk || !lw.movable.has(lw.fn_name + "|" + *rk)) return "";
+    lw.movable.remove(lw.fn_name + "|" + *rk);
+    return lw.fn_name + "|" + *rk;
 }
 
 // `a := p.items` where nothing can change p after its binding, nor a: the
 // name shares the storage it reads. It is borrowed, so returning it copies,
 // and the root's own copies are no longer moves.
 bool bind_shared(Lower& lw, const ast::Stmt::Let& s, const Val& v) {
-    if (s.mutable_ || !is_shared_ty(v.ty) || is_uniq(lw, v.ty)) return false;
+    if (lw.opts.off("letshare") || s.mutable_ || !is_shared_ty(v.ty) || is_uniq(lw, v.ty)) return false;
     bool marked = is_let_mark(lw, s.value);
     if (!marked && !rooted_read_only(lw, s.value)) return false;
     bool also = marked || rooted_stable(lw, s.value);
@@ -432,8 +453,19 @@ bool bind_shared(Lower& lw, const ast::Stmt::Let& s, const Val& v) {
     note_read_only(lw, key);
     if (also) lw.stable.add(lw.fn_name + "|" + key);
     if (auto root = path_root(s.value))
-        if (auto rk = lw.lookup(*root)) lw.movable.remove(lw.fn_name + "|" + *rk);
+        if (auto rk = lw.lookup(*root); rk && lw.movable.remove(lw.fn_name + "|" + *rk))
+            lw.let_pins.push_back({lw.scopes.size(), lw.fn_name + "|" + *rk});
     return true;
+}
+
+void unpin_scope(Lower& lw) {
+    std::string fn = lw.fn_name + "|";
+    auto& pins = lw.let_pins;
+    for (size_t k = pins.size(); k-- > 0;) {
+        if (pins[k].first <= lw.scopes.size() || !pins[k].second.starts_with(fn)) continue;
+        lw.movable.add(pins[k].second);
+        pins.erase(pins.begin() + (ptrdiff_t)k);
+    }
 }
 
 void note_assigned(Lower& lw, const std::string& key, const ast::Expr& e) {

@@ -9,6 +9,9 @@ bool is_uniq(const Lower& lw, const Ty& t);
 void drop_call(Lower& lw, int64_t v, const Ty& t);
 void gen_drop(Lower& lw, const std::string& name, const Ty& t);
 bool bind_shared(Lower& lw, const ast::Stmt::Let& s, const Val& v);
+// The scope of bindings that shared a root's storage has closed: copies of
+// the root may become moves again.
+void unpin_scope(Lower& lw);
 std::optional<Ty> path_ty(Lower& lw, const ast::Expr& e);
 bool rooted_read_only(Lower& lw, const ast::Expr& e);
 void note_read_only(Lower& lw, const std::string& key);
@@ -17,7 +20,15 @@ void note_plain_param(Lower& lw, const std::string& key);
 // A field or element path under such a parameter of a function that takes
 // nothing `mut`, where no ref cell or unsafe code can reach it: the body
 // changes it only by naming the root, and there are no module variables.
+// The loop variable of a walk of such a place, or of the parameter
+// itself, is read-only and stable.
 bool param_rooted(Lower& lw, const ast::Expr& e);
+// A field or element path under a local that owns its value, where no ref
+// cell or unsafe code exists, outside the body of any `for mut`: no other
+// name shares its storage in a way that could change it (bindings that
+// share it are read-only, closures capture copies), so the body changes it
+// only by naming the root.
+bool owned_rooted(Lower& lw, const ast::Expr& e);
 // A binding of a place rooted in an owned local that nothing after it in
 // its block changes may share the place's storage: marks it for bind_shared.
 void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at);
@@ -26,9 +37,10 @@ void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at);
 void note_owned_let(Lower& lw, const std::string& key, bool mutable_, const Ty& t);
 bool rooted_stable(Lower& lw, const ast::Expr& e);
 // The loop variable of a `for` over a list that nothing in the body changes:
-// read-only and stable.
-void note_for_elem(Lower& lw, const std::string& key, const ast::Expr& iter, const Ty& elem,
-                   const std::vector<ast::Stmt>& body);
+// read-only and stable. Gives the entry of the root taken out of `movable`
+// for the body, or "": the loop puts it back after the body.
+std::string note_for_elem(Lower& lw, const std::string& key, const ast::Expr& iter, const Ty& elem,
+                          const std::vector<ast::Stmt>& body);
 void note_copy(Lower& lw, const ast::Expr& src, int64_t from, int64_t copied);
 void note_let_move(Lower& lw, const std::string& name, const ast::Expr& e, const Val& v);
 void note_assigned(Lower& lw, const std::string& key, const ast::Expr& e);

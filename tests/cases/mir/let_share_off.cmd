@@ -1,0 +1,1 @@
+mir let_share_forms.zyl
