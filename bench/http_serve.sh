@@ -18,13 +18,17 @@
 #    a peak that grows by under 2x the body.
 # 5. net.get and net.get_bytes of 30 MB of such bytes (from the Go server).
 # Needs wrk, ab, curl and go; a missing one leaves its lines out. PARTS
-# "blocking" runs part 3 alone.
-# Usage: bench/http_serve.sh [ZYL_EXE] [SECONDS] [all|blocking]
+# "blocking" runs part 3 alone. Part 1 runs ROUNDS rounds (default 3), the
+# two servers in turn in each, then the best round of each line: a busy
+# machine's load moves under a single run. The load average is printed
+# with it.
+# Usage: bench/http_serve.sh [ZYL_EXE] [SECONDS] [all|blocking] [ROUNDS]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
 SECS="${2:-5}"
 PARTS="${3:-all}"
+ROUNDS="${4:-3}"
 export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 tmp="$(mktemp -d)"
 pids=()
@@ -186,43 +190,72 @@ start() {
 }
 rss() { awk '/VmRSS/ {print $2 " KiB"}' "/proc/$1/status"; }
 hwm() { awk '/VmHWM/ {print $2 " KiB"}' "/proc/$1/status"; }
-# wrk_line LABEL ARGS...: answers a second, p50 and p99.
+# wrk_line LABEL ARGS...: answers a second, p50 and p99. With $best set,
+# the line is also kept there after its rate, for best_lines.
 wrk_line() {
   local label="$1"
   shift
   wrk --latency "$@" >"$tmp/wrk.out" 2>&1 || true
   awk -v l="$label" '/Requests\/sec/ {r=$2} /^ +50%/ {p50=$2} /^ +99%/ {p99=$2}
     /Transfer\/sec/ {t=$2}
-    END {printf "  %-34s %10s answers/s  p50 %8s  p99 %8s  %s/s\n", l, r, p50, p99, t}' "$tmp/wrk.out"
+    END {printf "  %-34s %10s answers/s  p50 %8s  p99 %8s  %s/s\n", l, r, p50, p99, t}' "$tmp/wrk.out" | keep_line
 }
 ab_line() {
   local label="$1"
   shift
   ab "$@" >"$tmp/ab.out" 2>&1 || true
   awk -v l="$label" '/Requests per second/ {r=$4} /^ +50%/ {p50=$2} /^ +99%/ {p99=$2} /^Failed requests/ {f=$3}
-    END {printf "  %-34s %10s answers/s  p50 %5s ms  p99 %5s ms  failed %s\n", l, r, p50, p99, f}' "$tmp/ab.out"
+    END {printf "  %-34s %10s answers/s  p50 %5s ms  p99 %5s ms  failed %s\n", l, r, p50, p99, f}' "$tmp/ab.out" | keep_line
+}
+best=""
+keep_line() {
+  local line
+  read -r line || return 0
+  echo "  $line"
+  if [ -n "$best" ]; then
+    echo "$line" | awk -v f="$best" '{for (i = 1; i <= NF; i++) if ($i == "answers/s") {print $(i - 1) "\t" $0 >> f; break}}'
+  fi
+}
+# best_lines FILE: the line of the highest rate of each label, in order.
+best_lines() {
+  [ -s "$1" ] || return 0
+  awk -F'\t' '{l = $2; sub(/ +[0-9.]+ answers\/s.*/, "", l); if (!(l in r) || $1 + 0 > r[l] + 0) {r[l] = $1; b[l] = $2}; if (!(l in seen)) {seen[l] = 1; o[++n] = l}}
+    END {for (i = 1; i <= n; i++) print "  " b[o[i]]}' "$1"
 }
 
 servers=(zyl)
 have go && servers+=(go)
 if [ "$PARTS" = all ]; then
-echo "== kept connections, short answers, 10 MiB answers ($SECS s each)"
+echo "== kept connections, short answers, 10 MiB answers ($SECS s each, $ROUNDS rounds in turn; load $(cut -d' ' -f1-3 /proc/loadavg))"
+for round in $(seq "$ROUNDS"); do
+  for name in "${servers[@]}"; do
+    exe="$tmp/zsrv"; [ "$name" = go ] && exe="$tmp/gsrv"
+    start "$name" "$exe"
+    best="$tmp/best.$name"
+    echo "$name, round $round:"
+    if have wrk; then
+      wrk_line "wrk -t4 -c200 /" -t4 -c200 -d"${SECS}s" "http://$addr/"
+      wrk_line "wrk -t2 -c4 /big (10 MiB)" -t2 -c4 -d"${SECS}s" "http://$addr/big"
+    fi
+    if have ab; then
+      ab_line "ab -k -c100 -n200000 /" -k -c100 -n200000 "http://$addr/"
+    fi
+    echo "  server resident after all that:      $(rss "$pid")"
+    best=""
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+  done
+done
+echo "best of $ROUNDS rounds (load now $(cut -d' ' -f1-3 /proc/loadavg)):"
+for name in "${servers[@]}"; do
+  echo "$name:"
+  best_lines "$tmp/best.$name"
+done
 for name in "${servers[@]}"; do
   exe="$tmp/zsrv"; [ "$name" = go ] && exe="$tmp/gsrv"
-  start "$name" "$exe"
-  echo "$name:"
-  if have wrk; then
-    wrk_line "wrk -t4 -c200 /" -t4 -c200 -d"${SECS}s" "http://$addr/"
-    wrk_line "wrk -t2 -c4 /big (10 MiB)" -t2 -c4 -d"${SECS}s" "http://$addr/big"
-  fi
-  if have ab; then
-    ab_line "ab -k -c100 -n200000 /" -k -c100 -n200000 "http://$addr/"
-  fi
-  echo "  server resident after all that:      $(rss "$pid")"
-  kill "$pid"
-  wait "$pid" 2>/dev/null || true
   if have curl; then
     # On a server of its own, so that its peak is the upload's.
+    echo "$name:"
     start "$name" "$exe"
     sleep 0.2
     before="$(hwm "$pid")"

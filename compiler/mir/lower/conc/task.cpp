@@ -26,6 +26,7 @@ constexpr size_t T_MAX_ARGS = 14;
 // The job numbers of the runtime's own chunk jobs.
 constexpr int64_t JOB_TENSOR = 0x40000000;
 constexpr int64_t JOB_SCAN = 0x40000001;
+constexpr int64_t JOB_PUSH = 0x40000002;
 
 const std::string& RULE_TASK_DEADLOCK = rules::code(Rule::conc_task_7);
 
@@ -360,6 +361,7 @@ void gen_task_dispatch(Lower& lw) {
     };
     test(JOB_TENSOR, lw.sigs.has("rt.tensor_chunk") ? "rt.tensor_chunk" : "");
     test(JOB_SCAN, lw.sigs.has("rt.scan_chunk") ? "rt.scan_chunk" : "");
+    test(JOB_PUSH, lw.sigs.has("rt.push_job") ? "rt.push_job" : "");
     for (int64_t k = 0; k < (int64_t)lw.tk.sites.size(); k++)
         test(k, "task." + std::to_string(k));
     lw.finish(return_of(-1));
