@@ -1,1 +1,0 @@
-mir opt_vecloop.zyl
