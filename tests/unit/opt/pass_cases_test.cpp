@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "mir/opt/passes.hpp"
