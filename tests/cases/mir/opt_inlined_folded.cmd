@@ -1,0 +1,1 @@
+mir opt_inlined_folded.zyl

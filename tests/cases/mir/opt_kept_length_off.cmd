@@ -1,0 +1,1 @@
+mir opt_kept_length.zyl

@@ -1,0 +1,1 @@
+mir opt_loop_test.zyl

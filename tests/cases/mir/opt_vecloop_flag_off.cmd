@@ -1,0 +1,1 @@
+mir opt_vecloop_flag.zyl

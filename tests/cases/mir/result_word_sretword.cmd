@@ -1,0 +1,1 @@
+mir result_word.zyl

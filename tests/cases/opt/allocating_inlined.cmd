@@ -1,0 +1,1 @@
+mir --passes allocinline small_calls.mir

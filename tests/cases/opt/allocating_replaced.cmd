@@ -1,0 +1,1 @@
+mir --passes allocinline,sroa small_calls.mir

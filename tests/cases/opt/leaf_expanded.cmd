@@ -1,0 +1,1 @@
+mir --passes expand leaf_expanded.mir

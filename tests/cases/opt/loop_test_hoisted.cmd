@@ -1,0 +1,1 @@
+mir --passes hoisttests small_calls.mir

@@ -1,0 +1,1 @@
+mir --passes marknonneg,usenonneg nonneg_divisions.mir

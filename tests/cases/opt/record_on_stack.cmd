@@ -1,0 +1,1 @@
+mir --passes stackify record_on_stack.mir

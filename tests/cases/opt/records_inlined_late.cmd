@@ -1,0 +1,1 @@
+mir --passes lateinline records_inlined_late.mir

@@ -1,0 +1,1 @@
+mir --passes share records_shared.mir

@@ -1,0 +1,1 @@
+mir --passes purefirst repeat_calls_first.mir
