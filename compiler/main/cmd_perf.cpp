@@ -25,9 +25,11 @@ struct PerfLine {
     std::string text;
 };
 
-std::string verdict_text(const check::LoopRow& r) {
+// `kept`: why the lowering keeps an independent loop in order, or empty.
+std::string verdict_text(const check::LoopRow& r, const std::string& kept) {
     if (r.verdict != "sequential") {
         if (r.par) return "yes, written `par for` (" + r.rule + ")";
+        if (!kept.empty()) return "no, the iterations are independent, but " + kept + "; it runs in order (" + r.rule + ")";
         return "yes, the iterations are independent; the loop goes to the pool when it is big enough (" + r.rule +
                ", conc.par.8)";
     }
@@ -159,7 +161,12 @@ int perf_command(const std::vector<std::string>& args) {
         }
         for (const PerfLine& l : lines)
             if (same(l) && l.kind == "vec") io::print("  vectorised: " + l.text);
-        for (const check::LoopRow* r : row_of[li]) io::print("  parallel: " + verdict_text(*r));
+        for (const check::LoopRow* r : row_of[li]) {
+            std::string kept;
+            for (const PerfLine& l : lines)
+                if (l.kind == "inorder" && l.path == lp.path && l.line == r->at.line) kept = l.text;
+            io::print("  parallel: " + verdict_text(*r, kept));
+        }
         for (const PerfLine& l : lines)
             if (same(l) && l.kind == "inline") io::print("  calls: " + l.text);
     }

@@ -137,11 +137,19 @@ void range_guard(Lower& lw, int64_t lo, int64_t hi, int64_t need, int64_t target
     lw.cur = go;
 }
 
+// Why a loop the check found independent stays in order, for `zyl perf
+// --explain` (a remark at the line of its `for`).
+void note_in_order(Lower& lw, const ast::Stmt::For& f, const std::string& why) {
+    if (why.empty() || lw.tk.in_chunk) return;
+    lw.remarks.push_back("perf\t" + lw.path + "\t" + std::to_string(f.pos.line) + "\tinorder\t" + why);
+}
+
 void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
     if (auto_ && lower_split(lw, f.var, *f.iter, f.body, f.pos)) return;
     auto plan = par_plan(lw, f.var, *f.iter, f.body, f.pos);
     if (!plan) {
         if (!auto_) warn_in_order(lw, f);
+        else note_in_order(lw, f, lw.tk.why);
         lower_for(lw, f.var, *f.iter, f.body, false, f.pos);
         return;
     }
@@ -150,8 +158,16 @@ void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
         // Chunks that allocate keep their iterations' objects live on every
         // worker at once and meet at the heap's lock and collections: the
         // peak grows with the threads for little or no time saved.
-        if (plan_body_check(lw, *plan) || (plan->allocs && !lw.opts.off("paralloc")) ||
-            (!lw.loops.empty() && short_range(*f.iter, most, plan_total(*plan)))) {
+        std::string why;
+        if (plan_body_check(lw, *plan))
+            why = "each iteration builds lists with too little work to pay for gathering the chunks' lists";
+        else if (plan->allocs && !lw.opts.off("paralloc"))
+            why = "each iteration allocates, and chunks on every worker would keep their objects live at once "
+                  "(`ZYL_OPT_OFF=paralloc` sends it to the pool)";
+        else if (!lw.loops.empty() && short_range(*f.iter, most, plan_total(*plan)))
+            why = "it is an inner loop over a range too short for the pool";
+        if (!why.empty()) {
+            note_in_order(lw, f, why);
             lower_for(lw, f.var, *f.iter, f.body, false, f.pos);
             return;
         }

@@ -1,0 +1,1 @@
+perf --explain widths allocs.zyl
