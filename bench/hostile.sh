@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
-# Hostile inputs: each program is generated at size N and 2N and its time
-# (seconds) and peak memory (KB) printed, so the growth from N to 2N shows;
-# near-linear work stays within about 2.5x. The five programs: a struct
-# literal with N surplus arguments (check), a function of N lines that each
-# name an unknown variable (check), a match of 5N integer arms (check), the
-# text of a 6.4N-node chain (run), and `==` on two structs nested 2N deep
-# through a List field, each built in a loop as `n = Node(kids: [n])` (run).
+# Hostile inputs: each program is generated at size N, 4N and 16N, its time
+# (seconds) and peak memory (KB) printed, then the growth from N to 16N of
+# both: linear work stays near 16 (a quadratic one nears 256). The five
+# programs: a struct literal with N surplus arguments (check), a function of
+# N lines that each name an unknown variable (check), a match of 5N integer
+# arms (check), the text of a 6.4N-node chain (run), and `==` on two structs
+# nested 2N deep through a List field, each built in a loop as
+# `n = Node(kids: [n])` (run).
 # Then the tools: N/100 record types each with two optional fields of the next
 # and a map keyed by the first (build), 100N characters the language doesn't
 # have (check), a line of 15N list elements past a million columns (fmt and
-# fix), 2N fixes in one round (fix), a function of 20N parameters (prove) and
-# a file of 300N lines (perf --explain, refused for its length).
-# Usage: bench/hostile.sh [ZYL_EXE] [N]   (N defaults to 10000)
+# fix), 2N fixes in one round (fix), N lines that each end in `;` and N
+# blocks in braces (check: broken lines and their fixes), a function of 20N
+# parameters (prove) and a file of 300N lines (perf --explain, refused for
+# its length).
+# Usage: bench/hostile.sh [ZYL_EXE] [N]   (N defaults to 2500)
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ZYL="${1:-$ROOT/.native/zyl}"
-N="${2:-10000}"
+N="${2:-2500}"
 export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
@@ -59,6 +62,12 @@ gen_longline() { # one list literal of $1 elements on one line
 gen_fixes() { # $1 calls of print with two arguments, each mended by a fix
     perl -e 'print "fn main()\n"; print "    print($_, \"$_\")\n" for 1..$ARGV[0]' "$1"
 }
+gen_semis() { # $1 lines that end in `;`, each a broken line with a fix
+    perl -e 'print "fn main()\n"; print "    x$_ := $_;\n" for 1..$ARGV[0]' "$1"
+}
+gen_braces() { # $1 blocks in braces, each an error with a fix
+    perl -e 'print "fn main()\n    x := 1\n"; print "    if x == $_ {\n        print($_)\n    }\n" for 1..$ARGV[0]' "$1"
+}
 gen_params() { # a function of $1 parameters with a contract to prove
     perl -e 'print "fn f(", join(", ", map {"a$_ int"} 0..$ARGV[0] - 1), ") int\n    requires a0 > 0\n"' "$1"
     printf '    ensures result > 0\n    a0\n\nfn main()\n    print(f(1))\n'
@@ -67,7 +76,7 @@ gen_lines() { # a program followed by $1 empty lines
     perl -e 'print "fn main()\n    print(1)\n", "\n" x $ARGV[0]' "$1"
 }
 
-measure() { # name command size
+measure() { # name command size: prints "seconds KB"
     local name="$1" cmd="$2" size="$3" f="$tmp/$1_$3.zyl"
     "gen_$name" "$size" >"$f"
     if [ "$cmd" = run ]; then "$ZYL" build "$f" -o "$tmp/exe" >/dev/null 2>&1 || true; fi
@@ -75,25 +84,38 @@ measure() { # name command size
         run) /usr/bin/time -o "$tmp/t" -f "%e %M" "$tmp/exe" >/dev/null 2>&1 || true ;;
         perf) ZYL_PERF_EXPLAIN=main /usr/bin/time -o "$tmp/t" -f "%e %M" "$ZYL" perf --explain main "$f" >/dev/null 2>&1 || true ;;
         build) /usr/bin/time -o "$tmp/t" -f "%e %M" "$ZYL" build --no-cache "$f" -o "$tmp/exe" >/dev/null 2>&1 || true ;;
+        check) /usr/bin/time -o "$tmp/t" -f "%e %M" "$ZYL" check --no-fix "$f" >/dev/null 2>&1 || true ;;
         *) /usr/bin/time -o "$tmp/t" -f "%e %M" "$ZYL" "$cmd" "$f" >/dev/null 2>&1 || true ;;
     esac
-    printf '%-8s %-6s n=%-7s %8s s %10s KB\n' "$name" "$cmd" "$size" $(tail -1 "$tmp/t")
+    tail -1 "$tmp/t"
 }
 
 # ONLY=NAME runs one of them.
-run_one() { # name command size 2*size
-    if [ -z "${ONLY:-}" ] || [ "$ONLY" = "$1" ]; then measure "$1" "$2" "$3"; measure "$1" "$2" "$4"; fi
+run_one() { # name command size
+    if [ -n "${ONLY:-}" ] && [ "$ONLY" != "$1" ]; then return; fi
+    local a b c
+    a=$(measure "$1" "$2" "$3")
+    b=$(measure "$1" "$2" $((4 * $3)))
+    c=$(measure "$1" "$2" $((16 * $3)))
+    printf '%-8s %-6s n=%-8s %8s s %10s KB\n' "$1" "$2" "$3" $a "$1" "$2" $((4 * $3)) $b "$1" "$2" $((16 * $3)) $c
+    # Growth from N to 16N: time, and memory above the 5 MB a bare start takes.
+    echo "$a $c" | awk -v name="$1" -v cmd="$2" '{
+        t = ($1 > 0.005) ? sprintf("%.1f", $3 / $1) : "-"
+        m = ($2 > 5000 && $4 > 5000) ? sprintf("%.1f", ($4 - 5000) / ($2 - 5000 > 1 ? $2 - 5000 : 1)) : "-"
+        printf "%-8s %-6s growth 16x: time %s, memory %s\n", name, cmd, t, m }'
 }
 
-run_one args check "$N" $((2 * N))
-run_one unknown check "$N" $((2 * N))
-run_one match check $((5 * N)) $((10 * N))
-run_one text run $((32 * N / 5)) $((64 * N / 5))
-run_one eq run $((2 * N)) $((4 * N))
-run_one types build $((N / 100)) $((N / 50))
-run_one foreign check $((100 * N)) $((200 * N))
-run_one longline fmt $((15 * N)) $((30 * N))
-run_one longline fix $((15 * N)) $((30 * N))
-run_one fixes fix $((2 * N)) $((4 * N))
-run_one params prove $((20 * N)) $((40 * N))
-run_one lines perf $((300 * N)) $((600 * N))
+run_one args check "$N"
+run_one unknown check "$N"
+run_one match check $((5 * N))
+run_one text run $((32 * N / 5))
+run_one eq run $((2 * N))
+run_one types build $((N / 100 > 0 ? N / 100 : 1))
+run_one foreign check $((100 * N))
+run_one longline fmt $((15 * N))
+run_one longline fix $((15 * N))
+run_one fixes fix $((2 * N))
+run_one semis check "$N"
+run_one braces check "$N"
+run_one params prove $((20 * N))
+run_one lines perf $((300 * N))
