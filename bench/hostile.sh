@@ -76,18 +76,22 @@ gen_lines() { # a program followed by $1 empty lines
     perl -e 'print "fn main()\n    print(1)\n", "\n" x $ARGV[0]' "$1"
 }
 
-measure() { # name command size: prints "seconds KB"
-    local name="$1" cmd="$2" size="$3" f="$tmp/$1_$3.zyl"
+measure() { # name command size: prints "seconds KB", the best of REPS runs (3)
+    local name="$1" cmd="$2" size="$3" f="$tmp/$1_$3.zyl" best="" r
     "gen_$name" "$size" >"$f"
     if [ "$cmd" = run ]; then "$ZYL" build "$f" -o "$tmp/exe" >/dev/null 2>&1 || true; fi
-    case "$cmd" in
-        run) /usr/bin/time -o "$tmp/t" -f "%e %M" "$tmp/exe" >/dev/null 2>&1 || true ;;
-        perf) ZYL_PERF_EXPLAIN=main /usr/bin/time -o "$tmp/t" -f "%e %M" "$ZYL" perf --explain main "$f" >/dev/null 2>&1 || true ;;
-        build) /usr/bin/time -o "$tmp/t" -f "%e %M" "$ZYL" build --no-cache "$f" -o "$tmp/exe" >/dev/null 2>&1 || true ;;
-        check) /usr/bin/time -o "$tmp/t" -f "%e %M" "$ZYL" check --no-fix "$f" >/dev/null 2>&1 || true ;;
-        *) /usr/bin/time -o "$tmp/t" -f "%e %M" "$ZYL" "$cmd" "$f" >/dev/null 2>&1 || true ;;
-    esac
-    tail -1 "$tmp/t"
+    for ((r = 0; r < ${REPS:-3}; r++)); do
+        case "$cmd" in
+            run) /usr/bin/time -o "$tmp/t" -f "%e %M" "$tmp/exe" >/dev/null 2>&1 || true ;;
+            perf) ZYL_PERF_EXPLAIN=main /usr/bin/time -o "$tmp/t" -f "%e %M" "$ZYL" perf --explain main "$f" >/dev/null 2>&1 || true ;;
+            build) /usr/bin/time -o "$tmp/t" -f "%e %M" "$ZYL" build --no-cache "$f" -o "$tmp/exe" >/dev/null 2>&1 || true ;;
+            check) /usr/bin/time -o "$tmp/t" -f "%e %M" "$ZYL" check --no-fix "$f" >/dev/null 2>&1 || true ;;
+            fix) cp "$f" "$tmp/fixed.zyl"; /usr/bin/time -o "$tmp/t" -f "%e %M" "$ZYL" fix "$tmp/fixed.zyl" >/dev/null 2>&1 || true ;;
+            *) /usr/bin/time -o "$tmp/t" -f "%e %M" "$ZYL" "$cmd" "$f" >/dev/null 2>&1 || true ;;
+        esac
+        best=$( (echo "$best"; tail -1 "$tmp/t") | awk 'NF == 2 && (t == "" || $1 < t) { t = $1; m = $2 } END { print t, m }')
+    done
+    echo "$best"
 }
 
 # ONLY=NAME runs one of them.
