@@ -7,8 +7,8 @@
 # arms (check), the text of a 6.4N-node chain (run), and `==` on two structs
 # nested 2N deep through a List field, each built in a loop as
 # `n = Node(kids: [n])` (run).
-# Then the tools: N/100 record types each with two optional fields of the next
-# and a map keyed by the first (build), 100N characters the language doesn't
+# Then the tools: N/10 record types each with two optional fields of the next,
+# the first a map key, printed and compared (build), 100N characters the language doesn't
 # have (check), a line of 15N list elements past a million columns (fmt and
 # fix), 2N fixes in one round (fix), N lines that each end in `;` and N
 # blocks in braces (check: broken lines and their fixes), a function of 20N
@@ -51,7 +51,7 @@ gen_eq() { # == on two chains $1 deep through a List field
 gen_types() { # $1 records, each with two optional fields of the next: 2^$1 paths to the last
     for ((i = 0; i < $1; i++)); do printf 'struct T%d\n    a T%d?\n    b T%d?\n\n' "$i" $((i + 1)) $((i + 1)); done
     printf 'struct T%d\n    v int\n\nfn main()\n    mut m := Map[T0, int]()\n' "$1"
-    printf '    m[T0(a: none, b: none)] = 1\n    print(m.len())\n'
+    printf '    x := T0(a: none, b: none)\n    m[x] = 1\n    print(m.len())\n    print(x)\n    print(x == x)\n'
 }
 gen_foreign() { # $1 characters that start no token, on lines of a hundred
     perl -e 'print "fn main()\n", ("    " . "\$" x 50 . "`" x 50 . "\n") x ($ARGV[0] / 100)' "$1"
@@ -114,7 +114,7 @@ run_one unknown check "$N"
 run_one match check $((5 * N))
 run_one text run $((32 * N / 5))
 run_one eq run $((2 * N))
-run_one types build $((N / 100 > 0 ? N / 100 : 1))
+run_one types build $((N / 10 > 0 ? N / 10 : 1))
 run_one foreign check $((100 * N))
 run_one longline fmt $((15 * N))
 run_one longline fix $((15 * N))
