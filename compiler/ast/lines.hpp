@@ -15,8 +15,10 @@ constexpr int64_t PRELUDE_BASE = 1073741824;  // 0x40000000
 
 inline bool in_prelude(Pos p) { return p.line >= PRELUDE_BASE; }
 
-// Orders positions by line, then column, as one number; columns stay below
-// 100000.
-inline int64_t pos_key(Pos p) { return int64_t(p.line) * 100000 + p.col; }
+// Orders positions by line, then column, as one number. A source line may
+// be far longer than any real one (a generated line of megabytes), so the
+// column takes 32 bits: with fewer, a position past them sorted after the
+// next line's.
+inline int64_t pos_key(Pos p) { return int64_t(p.line) * (int64_t(1) << 32) + p.col; }
 
 }  // namespace zyl::ast

@@ -106,17 +106,35 @@ std::vector<syntax::Diag> one_per_line(const std::vector<syntax::Diag>& diags) {
         return ast::pos_key(a.pos) < ast::pos_key(b.pos);
     });
     std::vector<syntax::Diag> out;
+    // The last end of the edits gathered into out.back(): edits that all
+    // start after it stand apart from them without a look at each, so a
+    // line of many fixes is gathered in linear time.
+    int64_t last_end = 0;
+    bool exact = true;  // whether every edit of out.back() is exact
+    auto ends_at = [](const std::vector<fix::Edit>& es) {
+        int64_t k = INT64_MIN;
+        for (auto& e : es) k = std::max(k, ast::pos_key(e.end));
+        return k;
+    };
     for (auto& d : sorted) {
         if (text::starts_with(d.rule, "lex.str.") || out.empty() || out.back().pos.line != d.pos.line) {
             out.push_back(d);
+            last_end = ends_at(d.edits);
+            exact = all_exact(d.edits);
             continue;
         }
         syntax::Diag& prev = out.back();
         if (d.fixed && !prev.fixed && d.pos == prev.pos) {
             prev = d;
-        } else if (d.fixed && prev.fixed && all_exact(d.edits) && all_exact(prev.edits) &&
-                   apart(prev.edits, d.edits)) {
-            prev.edits.insert(prev.edits.end(), d.edits.begin(), d.edits.end());
+            last_end = ends_at(d.edits);
+            exact = all_exact(d.edits);
+        } else if (d.fixed && prev.fixed && all_exact(d.edits) && exact) {
+            bool after = std::all_of(d.edits.begin(), d.edits.end(),
+                                     [&](const fix::Edit& e) { return ast::pos_key(e.pos) > last_end; });
+            if (after || apart(prev.edits, d.edits)) {
+                prev.edits.insert(prev.edits.end(), d.edits.begin(), d.edits.end());
+                last_end = std::max(last_end, ends_at(d.edits));
+            }
         }
     }
     return out;

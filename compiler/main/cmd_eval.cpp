@@ -140,20 +140,25 @@ int part_at(const Layout& l, const report::Diag& d) {
 // Errors as the compiler shows them, with `eval:N:COL` for column COL of
 // part N.
 int report_errors(const Layout& l, const std::vector<Part>& parts, const std::vector<report::Diag>& errors) {
+    report::Columns cols;
+    static const std::string none;
     for (const auto& d : errors) {
         int p = part_at(l, d);
         std::string head = "eval: ";
-        std::string src;
         int64_t col = 0;
         if (p >= 0) {
             col = std::max<int64_t>(1, d.pos.col - l.col[size_t(d.pos.line - 1)]);
             head = "eval:" + std::to_string(p + 1) + ":" + std::to_string(col) + ": ";
-            src = parts[size_t(p)].text;
         }
+        const std::string& src = p >= 0 ? parts[size_t(p)].text : none;
         io::eprint(head + "error[" + d.rule + "]: " + d.message);
         if (p >= 0 && src.find('\n') == std::string::npos) {
-            io::eprint("    " + src);
-            io::eprint("    " + std::string(size_t(std::min<int64_t>(col - 1, int64_t(src.size()))), ' ') + "^");
+            // A long part shows a window around the column, as a file's
+            // report does, not the whole part under each error.
+            report::Excerpt e = report::excerpt(src, col, &cols);
+            int64_t caret = e.text == src ? std::min<int64_t>(col - 1, int64_t(src.size())) : e.caret - 1;
+            io::eprint("    " + e.text);
+            io::eprint("    " + std::string(size_t(std::max<int64_t>(caret, 0)), ' ') + "^");
         }
         // A help that names the scratch program's own locals would mislead.
         if (d.help && d.help->find("__eval_") == std::string::npos) io::eprint("help: " + *d.help);

@@ -5,6 +5,10 @@
 #include "report/one_pass.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string_view>
 
 #include "ast/lines.hpp"
 #include "host/text.hpp"
@@ -36,28 +40,43 @@ const std::vector<std::string>& WHOLE_MATCH_RULES() {
 
 bool in(const std::vector<std::string>& xs, const std::string& x) { return std::find(xs.begin(), xs.end(), x) != xs.end(); }
 
-std::vector<std::string> words_of(const std::string& s) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (char32_t c : text::chars(s)) {
-        if (text::is_alpha(c) || (c >= '0' && c <= '9') || c == '_') {
-            cur += text::from_chars({c});
-        } else if (!cur.empty()) {
-            out.push_back(cur);
-            cur.clear();
+// Names looked up by the words of every checker diagnostic: a set, so that
+// thousands of broken lines don't make each lookup a scan.
+using Names = std::set<std::string, std::less<>>;
+
+// Calls `f` with each maximal run of letters, digits and "_" until it
+// answers true; the runs are views of `s`.
+template <class F>
+bool any_word(std::string_view s, F f) {
+    size_t start = std::string_view::npos;
+    for (size_t i = 0; i < s.size();) {
+        size_t at = i;
+        char32_t c = (unsigned char)s[i] < 0x80 ? char32_t((unsigned char)s[i++]) : text::decode(s, i);
+        bool word = text::is_alpha(c) || (c >= '0' && c <= '9') || c == '_';
+        if (word && start == std::string_view::npos) start = at;
+        if (!word && start != std::string_view::npos) {
+            if (f(s.substr(start, at - start))) return true;
+            start = std::string_view::npos;
         }
     }
-    if (!cur.empty()) out.push_back(cur);
+    return start != std::string_view::npos && f(s.substr(start));
+}
+
+std::vector<std::string> words_of(std::string_view s) {
+    std::vector<std::string> out;
+    any_word(s, [&](std::string_view w) {
+        out.emplace_back(w);
+        return false;
+    });
     return out;
 }
 
-bool mentions(const std::string& s, const std::vector<std::string>& names) {
-    for (const auto& w : words_of(s))
-        if (in(names, w)) return true;
-    return false;
+bool mentions(std::string_view s, const Names& names) {
+    if (names.empty()) return false;
+    return any_word(s, [&](std::string_view w) { return names.find(w) != names.end(); });
 }
 
-bool cites(const std::string& s, const std::vector<std::string>& names) {
+bool cites(const std::string& s, const Names& names) {
     if (names.empty()) return false;
     auto pieces = text::split(s, "`");
     for (size_t k = 1; k < pieces.size(); k += 2)
@@ -69,15 +88,6 @@ bool opens_segment(const Lines& lines, size_t row) {
     const std::string& l = lines[row - 1];
     if (l.empty() || l[0] == ' ' || l[0] == '\t' || l[0] == '#') return false;
     return row == 1 || !text::starts_with(lines[row - 2], "@");
-}
-
-Range segment_around(const Lines& lines, int64_t row) {
-    if (lines.empty()) return {1, 1};
-    size_t r = size_t(std::clamp<int64_t>(row, 1, int64_t(lines.size())));
-    size_t first = r, last = r;
-    while (first > 1 && !opens_segment(lines, first)) --first;
-    while (last < lines.size() && !opens_segment(lines, last + 1)) ++last;
-    return {int64_t(first), int64_t(last)};
 }
 
 int64_t indent_of(const std::string& l) {
@@ -178,17 +188,61 @@ std::vector<std::string> bound_names(const std::string& line) {
     return before.empty() ? std::vector<std::string>{} : std::vector<std::string>{before[0]};
 }
 
-std::optional<Range> body_around(const ast::Program& p, const Lines& lines, Range seg, int64_t row, int64_t base) {
+// One file's lines, split once, with the segment and the nearest function
+// headers of every row worked out in one walk each: every broken diagnostic
+// asks them, and a walk per diagnostic made a file of broken lines quadratic.
+struct FileIndex {
+    Lines lines;
+    std::vector<int64_t> seg_first, seg_last;  // by row - 1
+    std::vector<int64_t> header_above;         // the last header row at or above, 0 when none
+    std::vector<int64_t> header_below;         // the first header row below, rows + 1 when none
+
+    explicit FileIndex(const std::string& text) : lines(text::split(text, "\n")) {
+        size_t n = lines.size();
+        seg_first.resize(n);
+        seg_last.resize(n);
+        header_above.resize(n);
+        header_below.resize(n);
+        for (size_t r = 1; r <= n; ++r) {
+            seg_first[r - 1] = r == 1 || opens_segment(lines, r) ? int64_t(r) : seg_first[r - 2];
+            bool head = is_fn_header(lines[r - 1]);
+            header_above[r - 1] = head ? int64_t(r) : r == 1 ? 0 : header_above[r - 2];
+        }
+        for (size_t r = n; r >= 1; --r) {
+            seg_last[r - 1] = r == n || opens_segment(lines, r + 1) ? int64_t(r) : seg_last[r];
+            header_below[r - 1] = r == n ? int64_t(n) + 1 : header_above[r] == int64_t(r) + 1 ? int64_t(r) + 1 : header_below[r];
+        }
+    }
+
+    Range segment_around(int64_t row) const {
+        if (lines.empty()) return {1, 1};
+        size_t r = size_t(std::clamp<int64_t>(row, 1, int64_t(lines.size())));
+        return {seg_first[r - 1], seg_last[r - 1]};
+    }
+};
+
+// The files' indexes, made when a file is first asked about.
+struct Indexes {
+    const std::vector<std::string>& texts;
+    std::vector<std::unique_ptr<FileIndex>> made;
+
+    explicit Indexes(const std::vector<std::string>& t) : texts(t), made(t.size()) {}
+    const FileIndex& of(size_t k) {
+        if (!made[k]) made[k] = std::make_unique<FileIndex>(texts[k]);
+        return *made[k];
+    }
+};
+
+std::optional<Range> body_around(const std::set<int64_t>& fn_lines, const FileIndex& fx, Range seg, int64_t row,
+                                 int64_t base) {
+    const Lines& lines = fx.lines;
     if (row < seg.first || row > int64_t(lines.size())) return std::nullopt;
-    int64_t h = row;
-    while (h >= seg.first && !is_fn_header(lines[size_t(h - 1)])) --h;
+    int64_t h = fx.header_above[size_t(row - 1)];
     if (h < seg.first || h == row) return std::nullopt;
     const std::string& own = lines[size_t(row - 1)];
     if (!text::trim(own).empty() && indent_of(own) <= indent_of(lines[size_t(h - 1)])) return std::nullopt;
-    bool kept = std::any_of(p.fns.begin(), p.fns.end(), [&](const ast::FnDecl& f) { return f.pos.line == h + base; });
-    if (!kept) return std::nullopt;
-    int64_t last = h;
-    while (last < seg.second && !is_fn_header(lines[size_t(last)])) ++last;
+    if (!fn_lines.count(h + base)) return std::nullopt;
+    int64_t last = std::min(fx.header_below[size_t(h - 1)] - 1, seg.second);
     return Range{h, last};
 }
 
@@ -235,8 +289,7 @@ int64_t file_of(const std::vector<ast::SourceFile>& files, int64_t line) {
 
 // The top-level segments that mention a name a broken `use` line should
 // have brought in, spreading through the names those segments declare.
-std::vector<Range> tainted(const ast::Program& program, const std::vector<std::string>& file_texts,
-                           const std::vector<std::string>& unknown) {
+std::vector<Range> tainted(const ast::Program& program, Indexes& idx, const std::vector<std::string>& unknown) {
     if (unknown.empty()) return {};
     struct Seg {
         int64_t file;
@@ -245,16 +298,15 @@ std::vector<Range> tainted(const ast::Program& program, const std::vector<std::s
     };
     const auto& files = program.files;
     std::vector<Seg> segs;
-    std::vector<Lines> texts(files.size());
     for (size_t k = 0; k < files.size(); ++k) {
-        if (k >= file_texts.size() || text::starts_with(files[k].path, "<std>") ||
+        if (k >= idx.texts.size() || text::starts_with(files[k].path, "<std>") ||
             text::starts_with(files[k].path, "gen:"))
             continue;
-        texts[k] = text::split(file_texts[k], "\n");
-        const Lines& lines = texts[k];
+        const FileIndex& fx = idx.of(k);
+        const Lines& lines = fx.lines;
         for (size_t r = 1; r <= lines.size();) {
             if (opens_segment(lines, r) && !is_import(lines[r - 1])) {
-                Range seg = segment_around(lines, int64_t(r));
+                Range seg = fx.segment_around(int64_t(r));
                 segs.push_back(Seg{int64_t(k), seg});
                 r = size_t(seg.second) + 1;
             } else {
@@ -262,14 +314,14 @@ std::vector<Range> tainted(const ast::Program& program, const std::vector<std::s
             }
         }
     }
-    std::vector<std::string> names = unknown;
+    Names names(unknown.begin(), unknown.end());
     std::vector<Range> out;
     bool added = true;
     for (int pass = 0; pass < 4 && added; ++pass) {
         added = false;
         for (auto& seg : segs) {
             if (seg.hit) continue;
-            const Lines& lines = texts[size_t(seg.file)];
+            const Lines& lines = idx.of(size_t(seg.file)).lines;
             for (int64_t r = seg.rows.first; r <= seg.rows.second; ++r) {
                 const std::string& l = lines[size_t(r - 1)];
                 std::string code = text::starts_with(text::trim(l), "#") ? "" : l;
@@ -280,10 +332,7 @@ std::vector<Range> tainted(const ast::Program& program, const std::vector<std::s
                 const std::string& first = lines[size_t(seg.rows.first - 1)];
                 if (!is_fn_header(first) || mentions(first, names))
                     for (auto& n : declared_names(first))
-                        if (!in(names, n)) {
-                            names.push_back(n);
-                            added = true;
-                        }
+                        if (names.insert(n).second) added = true;
                 break;
             }
         }
@@ -292,12 +341,11 @@ std::vector<Range> tainted(const ast::Program& program, const std::vector<std::s
 }
 
 // Whether a broken line lies in the block of the statement at that line:
-// its header and the lines indented deeper below it.
-bool broken_in_block(const ast::Program& program, const std::vector<std::string>& file_texts, int64_t line,
-                     const std::vector<int64_t>& broken_lines) {
+// its header and the lines indented deeper below it. `broken_lines` is sorted.
+bool broken_in_block(const ast::Program& program, Indexes& idx, int64_t line, const std::vector<int64_t>& broken_lines) {
     int64_t fi = file_of(program.files, line);
-    if (fi < 0 || size_t(fi) >= file_texts.size()) return false;
-    Lines lines = text::split(file_texts[size_t(fi)], "\n");
+    if (fi < 0 || size_t(fi) >= idx.texts.size()) return false;
+    const Lines& lines = idx.of(size_t(fi)).lines;
     int64_t base = program.files[size_t(fi)].base, own = line - base;
     if (own < 1 || own > int64_t(lines.size())) return false;
     auto indent = [&](int64_t r) {
@@ -312,27 +360,52 @@ bool broken_in_block(const ast::Program& program, const std::vector<std::string>
         if (in_r <= head) break;
         last = r;
     }
-    return std::any_of(broken_lines.begin(), broken_lines.end(),
-                       [&](int64_t b) { return b >= own + base && b <= last + base; });
+    auto b = std::lower_bound(broken_lines.begin(), broken_lines.end(), own + base);
+    return b != broken_lines.end() && *b <= last + base;
 }
+
+// Closed ranges merged into sorted disjoint ones, so that a line is looked
+// up by bisection.
+struct Spans {
+    std::vector<Range> rs;
+
+    explicit Spans(std::vector<Range> in) {
+        std::sort(in.begin(), in.end());
+        for (const Range& r : in) {
+            if (!rs.empty() && r.first <= rs.back().second + 1) rs.back().second = std::max(rs.back().second, r.second);
+            else rs.push_back(r);
+        }
+    }
+    bool holds(int64_t line) const {
+        auto it = std::upper_bound(rs.begin(), rs.end(), Range{line, INT64_MAX});
+        return it != rs.begin() && std::prev(it)->second >= line;
+    }
+};
 
 }  // namespace
 
 std::vector<Diag> one_pass(const ast::Program& program, const std::vector<std::string>& file_texts,
                            int64_t syntax_count, const std::vector<Diag>& checks, const std::vector<Diag>& broken) {
     const auto& files = program.files;
+    Indexes idx(file_texts);
+    std::set<int64_t> fn_lines;
+    for (const auto& f : program.fns) fn_lines.insert(f.pos.line);
     std::vector<Range> ranges, stmts, bodies;
-    std::vector<std::string> lost, unknown, bound;
+    std::vector<std::string> unknown;
+    Names lost, bound;
     std::vector<int64_t> broken_lines;
+    // The segments whose names are lost already: each is read once.
+    std::set<std::pair<int64_t, int64_t>> lost_segs;
     for (size_t k = 0; k < broken.size(); ++k) {
         const auto& d = broken[k];
         bool parsed = int64_t(k) < syntax_count;
         int64_t fi = file_of(files, d.pos.line);
         if (fi < 0 || size_t(fi) >= file_texts.size()) return {};
-        Lines lines = text::split(file_texts[size_t(fi)], "\n");
+        const FileIndex& fx = idx.of(size_t(fi));
+        const Lines& lines = fx.lines;
         int64_t base = files[size_t(fi)].base;
         int64_t own = d.pos.line - base;
-        Range seg = segment_around(lines, own);
+        Range seg = fx.segment_around(own);
         const std::string head = lines.empty() ? "" : lines[size_t(seg.first - 1)];
         broken_lines.push_back(d.pos.line);
         if (is_import(head)) {
@@ -348,41 +421,43 @@ std::vector<Diag> one_pass(const ast::Program& program, const std::vector<std::s
         bool lexical = text::starts_with(d.rule, "lex.block.") || text::starts_with(d.rule, "lex.str.") ||
                        d.rule == rules::code(Rule::lex_stmt_2);
         if (!lexical && !lines.empty()) {
-            if (auto body = body_around(program, lines, seg, own, base)) {
+            if (auto body = body_around(fn_lines, fx, seg, own, base)) {
                 Range st = statement_lines(lines, std::clamp<int64_t>(own, 1, int64_t(lines.size())), body->first + 1);
                 stmts.push_back({st.first + base, st.second + base});
                 bodies.push_back({body->first + base, body->second + base});
-                for (auto& n : bound_names(lines[size_t(st.first - 1)])) bound.push_back(n);
+                for (auto& n : bound_names(lines[size_t(st.first - 1)])) bound.insert(n);
                 continue;
             }
         }
         ranges.push_back({seg.first + base, seg.second + base});
-        for (auto& n : declared_names(head)) lost.push_back(n);
+        if (!lost_segs.insert({fi, seg.first}).second) continue;
+        for (auto& n : declared_names(head)) lost.insert(n);
         if (text::starts_with(head, "trait ") || text::starts_with(head, "impl "))
             for (int64_t r = seg.first + 1; r <= seg.second && r <= int64_t(lines.size()); ++r) {
                 std::string t = text::trim(lines[size_t(r - 1)]);
                 if (text::starts_with(t, "fn "))
-                    for (auto& n : declared_names(t)) lost.push_back(n);
+                    for (auto& n : declared_names(t)) lost.insert(n);
             }
     }
-    for (const auto& r : tainted(program, file_texts, unknown)) ranges.push_back(r);
-    auto inside = [](const std::vector<Range>& rs, int64_t line) {
-        return std::any_of(rs.begin(), rs.end(), [&](const Range& r) { return r.first <= line && line <= r.second; });
-    };
+    for (const auto& r : tainted(program, idx, unknown)) ranges.push_back(r);
+    Names unknown_set(unknown.begin(), unknown.end());
+    ranges.insert(ranges.end(), stmts.begin(), stmts.end());
+    const Spans broken_code(std::move(ranges)), in_bodies(std::move(bodies));
+    std::sort(broken_lines.begin(), broken_lines.end());
+    auto is_broken_line = [&](int64_t line) { return std::binary_search(broken_lines.begin(), broken_lines.end(), line); };
     const std::vector<std::string>& body_rules = CASCADE_RULES();
     std::vector<Diag> kept;
     for (const auto& c : checks) {
         std::string txt = c.message + " " + c.help.value_or("");
         int64_t line = c.pos.line;
         if (c.warning || c.rule == rules::code(Rule::mod_main_1)) continue;
-        if (std::count(broken_lines.begin(), broken_lines.end(), line)) continue;
-        if (inside(ranges, line) || inside(stmts, line)) continue;
-        if (mentions(txt, lost) || cites(txt, unknown)) continue;
-        auto body = std::find_if(bodies.begin(), bodies.end(), [&](const Range& r) { return r.first <= line && line <= r.second; });
-        if (body != bodies.end() && (in(body_rules, c.rule) || cites(txt, bound))) continue;
-        if (in(WHOLE_MATCH_RULES(), c.rule) && broken_in_block(program, file_texts, c.pos.line, broken_lines)) continue;
+        if (is_broken_line(line)) continue;
+        if (broken_code.holds(line)) continue;
+        if (mentions(txt, lost) || cites(txt, unknown_set)) continue;
+        if (in_bodies.holds(line) && (in(body_rules, c.rule) || cites(txt, bound))) continue;
+        if (in(WHOLE_MATCH_RULES(), c.rule) && broken_in_block(program, idx, c.pos.line, broken_lines)) continue;
         bool noted = std::any_of(c.notes.begin(), c.notes.end(), [&](const check::Note& n) {
-            return inside(ranges, n.pos.line) || inside(stmts, n.pos.line) || mentions(n.text, lost);
+            return broken_code.holds(n.pos.line) || mentions(n.text, lost);
         });
         if (!noted) kept.push_back(c);
     }

@@ -34,7 +34,7 @@ static std::string trim_space(const std::string& s) {
 // The part of a long source line around column `col` (from 1), with "..."
 // where it is cut, and the caret's column in it. A report of a generated
 // line of megabytes shows a window of it, not the whole line per diagnostic.
-Excerpt excerpt(const std::string& line, int64_t col) {
+Excerpt excerpt(const std::string& line, int64_t col, Columns* cols) {
     const int64_t before = 60, width = 120;
     auto is_lead = [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; };
     // The byte offset of character `n`, or the line's length.
@@ -47,19 +47,20 @@ Excerpt excerpt(const std::string& line, int64_t col) {
     // A line of ordinary length is shown whole.
     if (offset(0, width + 40) == line.size()) return {line, col};
     int64_t first = std::max<int64_t>(col - 1 - before, 0);
-    size_t start = offset(0, first);
+    Columns own;
+    size_t start = (cols ? *cols : own).offset(line, first + 1);
     size_t end = offset(start, width);
     std::string text = (start > 0 ? "..." : "") + line.substr(start, end - start) + (end < line.size() ? "..." : "");
     return {text, col - first + (start > 0 ? 3 : 0)};
 }
 
 std::string to_text(const Diag& d, const std::string& path, const std::vector<std::string>& src,
-                    const fix::Lines& fix_src, bool follow) {
+                    const fix::Lines& fix_src, bool follow, Columns* cols) {
     std::vector<std::string> out;
     out.push_back(path + ":" + num(d.pos.line) + ":" + num(d.pos.col) + ": " + severity(d) + "[" + d.rule +
                   "]: " + d.message);
     if (d.pos.line >= 1 && d.pos.line <= static_cast<int64_t>(src.size())) {
-        Excerpt e = excerpt(src[d.pos.line - 1], d.pos.col);
+        Excerpt e = excerpt(src[d.pos.line - 1], d.pos.col, cols);
         out.push_back("    " + e.text);
         out.push_back("    " + spaces(e.caret - 1) + "^");
     }

@@ -2,6 +2,7 @@
 #include "report/report.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "ast/lines.hpp"
 #include "check/diag.hpp"
@@ -67,26 +68,57 @@ std::string chop_cr(const std::string& s) {
 
 bool is_word(char32_t c) { return text::is_ascii_digit(c) || text::is_alpha(c) || c == U'_'; }
 
-ast::Pos token_end(const std::vector<std::string>& token_lines, ast::Pos p) {
+// Only the characters from the column on are decoded, and only as far as
+// the token reaches: a line of megabytes with a diagnostic every few
+// columns was decoded whole for each of them.
+size_t Columns::offset(const std::string& l, int64_t c) {
+    if (line != &l || c < col) {
+        line = &l;
+        col = 1;
+        byte = 0;
+        while (byte < l.size() && (static_cast<unsigned char>(l[byte]) & 0xC0) == 0x80) ++byte;
+    }
+    for (; col < c && byte < l.size(); ++col)
+        for (++byte; byte < l.size() && (static_cast<unsigned char>(l[byte]) & 0xC0) == 0x80;) ++byte;
+    return col < c ? l.size() : byte;
+}
+
+ast::Pos token_end(const std::vector<std::string>& token_lines, ast::Pos p, Columns* cols) {
     if (p.line < 1 || p.line > static_cast<int64_t>(token_lines.size())) return p;
-    std::vector<char32_t> l = text::chars(token_lines[p.line - 1]);
-    int64_t n = static_cast<int64_t>(l.size());
+    const std::string& line = token_lines[p.line - 1];
     int64_t i = p.col > 0 ? p.col - 1 : 0;
-    if (i >= n) return p;
-    char32_t c = l[i];
+    Columns own;
+    size_t at = (cols ? *cols : own).offset(line, i + 1);
+    if (at >= line.size()) return p;
+    // The characters from the column on, decoded as they are asked for.
+    std::vector<char32_t> l;
+    size_t next = at;
+    auto char_at = [&](int64_t k) -> std::optional<char32_t> {
+        while (static_cast<int64_t>(l.size()) <= k - i && next < line.size()) l.push_back(text::decode(line, next));
+        if (k - i < static_cast<int64_t>(l.size())) return l[size_t(k - i)];
+        return std::nullopt;
+    };
+    char32_t c = *char_at(i);
     int64_t len = 1;
     if (is_word(c)) {
         int64_t j = i;
-        while (j < n && is_word(l[j])) ++j;
+        while (char_at(j) && is_word(*char_at(j))) ++j;
         len = j - i;
     } else if (c == U'"' || c == U'\'') {
         int64_t j = i + 1;
-        while (j < n && l[j] != c) j += l[j] == U'\\' ? 2 : 1;
-        len = std::min(j + 1, n) - i;
+        while (char_at(j) && *char_at(j) != c) j += *char_at(j) == U'\\' ? 2 : 1;
+        if (char_at(j)) {
+            len = j + 1 - i;
+        } else {
+            int64_t n = i + static_cast<int64_t>(l.size());
+            len = std::min(j + 1, n) - i;
+        }
     } else {
         for (const std::string& op : OPERATOR_TOKENS()) {
             std::vector<char32_t> oc = text::chars(op);
-            if (i + static_cast<int64_t>(oc.size()) <= n && std::equal(oc.begin(), oc.end(), l.begin() + i)) {
+            bool same = true;
+            for (size_t k = 0; k < oc.size() && same; ++k) same = char_at(i + int64_t(k)) == oc[k];
+            if (same) {
                 len = static_cast<int64_t>(oc.size());
                 break;
             }
@@ -123,10 +155,11 @@ std::vector<Placed> place(const std::vector<ast::SourceFile>& files, const std::
         std::vector<std::string> token_lines;
         for (const std::string& l : text::split(src, "\n")) token_lines.push_back(chop_cr(l));
         fix::Lines fix_lines = fix::split_lines(src);
+        Columns cols;
         for (const Diag& g : group) {
             Placed p{static_cast<int64_t>(fi), with_default_help(g), {}, {}};
             Diag& d = p.diag;
-            p.end = token_end(token_lines, d.pos);
+            p.end = token_end(token_lines, d.pos, &cols);
             if (!d.edits.empty()) {
                 std::vector<fix::Fix> kept;
                 for (const fix::Fix& f : d.edits)
@@ -148,6 +181,7 @@ std::string report_in(const std::vector<ast::SourceFile>& files, const std::vect
     int64_t at = -1;
     std::vector<std::string> src_lines;
     fix::Lines fix_lines;
+    Columns cols;
     for (const Placed& p : place(files, texts, diags)) {
         size_t fi = static_cast<size_t>(p.file);
         const std::string& path = fi < files.size() ? files[fi].path : "";
@@ -155,12 +189,13 @@ std::string report_in(const std::vector<ast::SourceFile>& files, const std::vect
             const std::string& src = fi < texts.size() ? texts[fi] : "";
             src_lines = text::lines(src);
             fix_lines = fix::split_lines(src);
+            cols = Columns{};
         }
         at = p.file;
         if (json)
             pieces.push_back(to_json(p.diag, p.end, path, follow, p.expects));
         else
-            pieces.push_back(to_text(p.diag, path, src_lines, fix_lines, follow));
+            pieces.push_back(to_text(p.diag, path, src_lines, fix_lines, follow, &cols));
     }
     return text::join(pieces, "\n");
 }

@@ -49,7 +49,17 @@ fix::Fix local_fix(const fix::Fix& f, int64_t base);
 
 std::string chop_cr(const std::string& s);
 bool is_word(char32_t c);
-ast::Pos token_end(const std::vector<std::string>& token_lines, ast::Pos p);
+// The byte offset of a character column of a line. Asked again about the
+// same line further on, it walks on from the last answer: a file's
+// diagnostics come in order, so a long line holding many of them is walked
+// once rather than once for each.
+struct Columns {
+    const std::string* line = nullptr;
+    int64_t col = 1;
+    size_t byte = 0;
+    size_t offset(const std::string& l, int64_t col);
+};
+ast::Pos token_end(const std::vector<std::string>& token_lines, ast::Pos p, Columns* cols = nullptr);
 
 // Default help.
 std::optional<std::string> syntax_help(const std::string& message);
@@ -66,10 +76,10 @@ struct Excerpt {
     std::string text;
     int64_t caret = 1;  // the caret's column in `text`, from 1
 };
-Excerpt excerpt(const std::string& line, int64_t col);
+Excerpt excerpt(const std::string& line, int64_t col, Columns* cols = nullptr);
 std::string quote(const std::string& s);
 std::string to_text(const Diag& d, const std::string& path, const std::vector<std::string>& src,
-                    const fix::Lines& fix_src, bool follow);
+                    const fix::Lines& fix_src, bool follow, Columns* cols = nullptr);
 std::string to_json(const Diag& d, ast::Pos token_end, const std::string& path, bool follow,
                     const std::vector<std::vector<std::string>>& expects);
 

@@ -558,6 +558,17 @@ public:
     bool opens_block(int64_t k) const;
     Edits brace_edits(int64_t start) const;
     std::optional<Edits> ternary_edits(int64_t start, int64_t q) const;
+
+    // The closing bracket of each opening one at or after `from`, kept for
+    // the token list of `size`: every braced block of a file asks for it,
+    // and making it anew each time walked the rest of the file per block.
+    struct Partners {
+        int64_t from = -1;
+        size_t size = 0;
+        std::vector<int64_t> of;
+    };
+    mutable Partners partners;
+    const Partners& partners_from(int64_t start) const;
 };
 
 // Helpers of the compound forms and of error-type messages.

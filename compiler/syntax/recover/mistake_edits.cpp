@@ -64,6 +64,27 @@ bool Parser::opens_block(int64_t k) const {
     return false;
 }
 
+// Partners as `matching` finds them, in one pass. An opening bracket's
+// partner depends only on the tokens after it, so a table made from an
+// earlier start serves a later one.
+const Parser::Partners& Parser::partners_from(int64_t start) const {
+    if (partners.from >= 0 && partners.from <= start && partners.size == tokens.size()) return partners;
+    int64_t n = (int64_t)tokens.size();
+    partners.from = start;
+    partners.size = tokens.size();
+    partners.of.assign(size_t(n - start), -1);
+    std::vector<int64_t> open;
+    for (int64_t k = start; k < n && tokens[k].tok.tag != TokTag::Eof; k++) {
+        if (opener(tokens[k])) {
+            open.push_back(k);
+        } else if (closer(tokens[k]) && !open.empty()) {
+            partners.of[size_t(open.back() - start)] = k;
+            open.pop_back();
+        }
+    }
+    return partners;
+}
+
 Edits Parser::brace_edits(int64_t start) const {
     // Only the braces of the block recognised at `start` (with its `else`
     // chain and the blocks inside it) are removed: a brace further on may
@@ -71,25 +92,15 @@ Edits Parser::brace_edits(int64_t start) const {
     Edits out;
     int64_t n = (int64_t)tokens.size();
     if (start < 0 || start >= n) return out;
-    // Partners as `matching` finds them, in one pass: nested blocks would
-    // otherwise walk the same tokens once per level.
-    std::vector<int64_t> partner(n - start, -1);
-    std::vector<int64_t> open;
-    for (int64_t k = start; k < n && tokens[k].tok.tag != TokTag::Eof; k++) {
-        if (opener(tokens[k])) {
-            open.push_back(k);
-        } else if (closer(tokens[k]) && !open.empty()) {
-            partner[open.back() - start] = k;
-            open.pop_back();
-        }
-    }
+    const Partners& pt = partners_from(start);
+    auto partner = [&](int64_t k) { return pt.of[size_t(k - pt.from)]; };
     int64_t limit = start;
     for (int64_t k = start; k < n && k <= limit; k++) {
         const Token& t = tokens[k];
         if (!sym_is_mistake_edits(t, "{") || !line_ends_at(k) || !opens_block(k)) continue;
         out.push_back(fix::trim_before(t.pos));
         std::optional<int64_t> close;
-        if (partner[k - start] >= 0) close = partner[k - start];
+        if (partner(k) >= 0) close = partner(k);
         if (!close) return {};
         limit = std::max(limit, *close);
         ast::Pos cp = tokens[*close].pos;

@@ -250,11 +250,21 @@ void flat_walk(const Lower& lw, const Ty& t, std::set<std::string>& seen, std::v
             if (!t.ts.empty()) flat_walk(lw, t.ts[0], seen, found);
             return;
         case TyTag::Struct:
+            if (const auto* known = lw.flat.held.find(t.n)) {
+                for (const auto& s : *known)
+                    if (std::find(found.begin(), found.end(), s) == found.end()) found.push_back(s);
+                return;
+            }
             if (!seen.insert(t.n).second) return;
             for (const auto& f : lw.structs.get_or(t.n, {}))
                 flat_walk(lw, f.second, seen, found);
             return;
         case TyTag::Enum:
+            if (const auto* known = lw.flat.held.find(t.n)) {
+                for (const auto& s : *known)
+                    if (std::find(found.begin(), found.end(), s) == found.end()) found.push_back(s);
+                return;
+            }
             if (!seen.insert("enum " + t.n).second) return;
             for (const auto& c : lw.enums.get_or(t.n, {}))
                 for (const auto& f : c.fields)
@@ -275,6 +285,11 @@ void flat_box_held(Lower& lw, const Ty& t) {
         std::set<std::string> seen;
         std::vector<std::string> found;
         flat_walk(lw, t, seen, found);
+        // With nothing found, every type the walk looked into holds no such
+        // list either: answered once, a chain of N records is walked once
+        // rather than once for each of them.
+        if (found.empty())
+            for (const auto& n : seen) lw.flat.held.set(text::starts_with(n, "enum ") ? n.substr(5) : n, {});
         lw.flat.held.set(key, found);
     }
     for (const auto& s : *lw.flat.held.find(key))

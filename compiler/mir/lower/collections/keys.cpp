@@ -16,9 +16,8 @@ namespace zyl::mir {
 namespace {
 
 int64_t name_at(const ShapeSeen& seen, const std::string& name) {
-    for (size_t k = 0; k < seen.names.size(); k++)
-        if (seen.names[k] == name) return (int64_t)k;
-    return -1;
+    auto it = seen.place.find(name);
+    return it == seen.place.end() ? -1 : it->second;
 }
 
 std::string back_ref(int64_t off) { return "@" + std::to_string(off) + ";"; }
@@ -28,8 +27,7 @@ std::string back_ref(int64_t off) { return "@" + std::to_string(off) + ";"; }
 std::string used_struct_shape(Lower& lw, const std::string& n, const std::vector<std::pair<std::string, Ty>>& slots,
                               const std::vector<std::string>& used, ShapeSeen& seen, int64_t base) {
     std::string head = "S" + std::to_string(slots.size()) + ";";
-    seen.names.push_back(n);
-    seen.offs.push_back(base);
+    seen.add(n, base);
     std::string out;
     for (const auto& [name, ty] : slots) {
         if (std::find(used.begin(), used.end(), name) == used.end()) {
@@ -95,8 +93,7 @@ std::string shape_from(Lower& lw, const Ty& t, ShapeSeen& seen, int64_t base) {
             std::vector<Ty> ts;
             for (const auto& s : *slots)
                 ts.push_back(s.second);
-            seen.names.push_back(t.n);
-            seen.offs.push_back(base);
+            seen.add(t.n, base);
             return shapes_from(lw, ts, seen, base);
         }
         case TyTag::Enum: {
@@ -105,8 +102,7 @@ std::string shape_from(Lower& lw, const Ty& t, ShapeSeen& seen, int64_t base) {
             if (k >= 0) return back_ref(seen.offs[size_t(k)]);
             const auto* cases = lw.enums.find(t.n);
             if (!cases) return "";
-            seen.names.push_back(t.n);
-            seen.offs.push_back(base);
+            seen.add(t.n, base);
             std::string out = "E" + std::to_string(cases->size()) + ";";
             for (const auto& c : *cases) {
                 std::string head = "V" + std::to_string(c.fields.size()) + ";";

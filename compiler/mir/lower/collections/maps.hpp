@@ -1,6 +1,8 @@
 #pragma once
 // Maps and sets: construction, reads, writes, the fast paths, keys, and maps
 // whose types are still open.
+#include <unordered_map>
+
 #include "mir/lower/core/ctx.hpp"
 
 namespace zyl::mir {
@@ -74,6 +76,14 @@ std::string key_shape(Lower& lw, const Ty& t);
 struct ShapeSeen {
     std::vector<std::string> names;
     std::vector<int64_t> offs;
+    // Each name's first place in `names`, so that a key type of thousands
+    // of records finds each one at once.
+    std::unordered_map<std::string, int64_t> place;
+    void add(const std::string& n, int64_t off) {
+        place.emplace(n, int64_t(names.size()));
+        names.push_back(n);
+        offs.push_back(off);
+    }
 };
 std::string shape_from(Lower& lw, const Ty& t, ShapeSeen& seen, int64_t base);
 std::string shapes_from(Lower& lw, const std::vector<Ty>& ts, ShapeSeen& seen, int64_t base);

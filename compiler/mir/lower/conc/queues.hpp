@@ -34,23 +34,27 @@ struct CtSteps {
 };
 
 // Calls gen once for every queued name not generated yet, including the
-// names that gen itself queues, in queue order.
+// names that gen itself queues, in queue order. The queue is walked by
+// place, so the names gen queues are reached in the same walk: a chain of
+// N types, each queueing the next, takes one walk, not N walks of the queue.
 template <class Gen>
 void drain(const OrderedMap<std::string, Ty>& queue, OrderedSet& done, Gen gen) {
-    for (bool more = true; more;) {
-        more = false;
-        for (const auto& name : queue.keys()) {
-            if (done.has(name)) continue;
-            done.add(name);
-            // A copy: the names gen queues can move the queue's storage.
-            Ty t = *queue.find(name);
-            gen(name, t);
-            more = true;
-        }
+    for (size_t k = 0; k < queue.size(); ++k) {
+        // Copies: the names gen queues can move the queue's storage.
+        std::string name = queue.entries()[k].first;
+        if (done.has(name)) continue;
+        done.add(name);
+        Ty t = queue.entries()[k].second;
+        gen(name, t);
     }
 }
 
 struct Queues {
+    // Why a type has no text ("" when it has one), by type name: every
+    // generated text function asks of its fields, and a walk for each made
+    // a chain of N records N^2 steps. Kept only for walks that met no `any`
+    // type, whose implementations later rounds may add to.
+    OrderedMap<std::string, std::string> text_gaps;
     // Generated "text." functions: the struct and enum keys queued, how many
     // of them are generated, and those whose text is being built.
     std::vector<std::string> text_queue;

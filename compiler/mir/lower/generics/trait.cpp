@@ -322,7 +322,8 @@ void put_any_text(Lower& lw, int64_t b, const std::string& t, const Val& v) {
 }
 
 // Why a value of this type has no text yet, or "" when it has one. Each
-// named type is looked into once, so types that hold themselves end.
+// named type is looked into once, so types that hold themselves end, and a
+// type already answered for answers at once.
 std::string text_gap(Lower& lw, const Ty& t, OrderedSet& seen) {
     switch (t.tag) {
         case TyTag::Int:
@@ -340,6 +341,7 @@ std::string text_gap(Lower& lw, const Ty& t, OrderedSet& seen) {
         case TyTag::Struct:
         case TyTag::Enum: {
             std::string key = t.name();
+            if (const std::string* g = lw.text_gaps.find(key)) return *g;
             if (seen.has(key)) return "";
             seen.add(key);
             if (t.tag == TyTag::Any) {
@@ -374,8 +376,19 @@ std::string text_gap(Lower& lw, const Ty& t, OrderedSet& seen) {
 }
 
 std::string text_gap(Lower& lw, const Ty& t) {
+    std::string key = t.name();
+    if (const std::string* g = lw.text_gaps.find(key)) return *g;
     OrderedSet seen;
-    return text_gap(lw, t, seen);
+    std::string g = text_gap(lw, t, seen);
+    std::vector<std::string> met = seen.keys();
+    if (std::any_of(met.begin(), met.end(), [](const std::string& k) { return text::starts_with(k, "any "); }))
+        return g;
+    lw.text_gaps.set(key, g);
+    // With no gap found, every type the walk looked into was looked into
+    // whole, and has none either.
+    if (g.empty())
+        for (const auto& k : met) lw.text_gaps.set(k, "");
+    return g;
 }
 
 int64_t value_text(Lower& lw, const Val& v) {

@@ -42,20 +42,29 @@ bool candidate(const Inst& i, const PcEffects& fx) {
 }
 
 // Drops from `set` every member that calls a non-member, until none does.
+// A worklist over the callers, so a chain of N calls settles in one pass
+// rather than N.
 void close_over_calls(std::set<std::string>& set, const std::map<std::string, PcFacts>& facts,
                       const std::vector<std::string>& order) {
-    bool removed = true;
-    while (removed) {
-        removed = false;
-        for (const std::string& name : order) {
-            if (!set.count(name)) continue;
-            for (const std::string& c : facts.at(name).calls)
-                if (!set.count(c)) {
-                    set.erase(name);
-                    removed = true;
-                    break;
-                }
+    std::map<std::string, std::vector<std::string>> callers;
+    std::vector<std::string> out;
+    for (const std::string& name : order) {
+        if (!set.count(name)) continue;
+        bool stays = true;
+        for (const std::string& c : facts.at(name).calls) {
+            callers[c].push_back(name);
+            stays = stays && set.count(c) > 0;
         }
+        if (!stays) out.push_back(name);
+    }
+    while (!out.empty()) {
+        std::string name = std::move(out.back());
+        out.pop_back();
+        if (!set.erase(name)) continue;
+        auto it = callers.find(name);
+        if (it == callers.end()) continue;
+        for (const std::string& caller : it->second)
+            if (set.count(caller)) out.push_back(caller);
     }
 }
 
@@ -211,20 +220,28 @@ PcEffects pc_effects(const Module& m) {
     std::map<std::string, bool> loops;
     for (const Func& f : m.funcs)
         if (ro.count(f.name) && !facts[f.name].traps && !loops.count(f.name)) loops[f.name] = pc_has_loop(f);
+    // Total: no loop, no trap, and every callee total. Each candidate waits
+    // for its distinct callees; the last one to settle hands it on.
     std::set<std::string> total;
-    bool added = true;
-    while (added) {
-        added = false;
-        for (const std::string& name : order) {
-            if (total.count(name)) continue;
-            auto it = loops.find(name);
-            if (it == loops.end() || it->second) continue;
-            bool all = true;
-            for (const std::string& c : facts[name].calls) all = all && total.count(c) > 0;
-            if (!all) continue;
-            total.insert(name);
-            added = true;
-        }
+    std::map<std::string, int64_t> waiting;
+    std::map<std::string, std::vector<std::string>> callers;
+    std::vector<std::string> ready;
+    for (const std::string& name : order) {
+        auto it = loops.find(name);
+        if (it == loops.end() || it->second) continue;
+        std::set<std::string> callees(facts[name].calls.begin(), facts[name].calls.end());
+        waiting[name] = int64_t(callees.size());
+        for (const std::string& c : callees) callers[c].push_back(name);
+        if (callees.empty()) ready.push_back(name);
+    }
+    while (!ready.empty()) {
+        std::string name = std::move(ready.back());
+        ready.pop_back();
+        total.insert(name);
+        auto it = callers.find(name);
+        if (it == callers.end()) continue;
+        for (const std::string& caller : it->second)
+            if (--waiting[caller] == 0) ready.push_back(caller);
     }
     PcEffects out;
     for (const Func& f : m.funcs)

@@ -1,0 +1,1 @@
+run $(perl -e '$n = 1500; print "struct T$_\n    a T", $_ + 1, "?\n    b T", $_ + 1, "?\n\n" for 0..$n - 1; print "struct T$n\n    v int\n\nfn main()\n    x := T0(a: T1(a: none, b: none), b: none)\n    mut m := Map[T0, int]()\n    m[x] = 1\n    print(\"{m.len()} {x == x} {x}\")\n"' >"$TMPDIR/chain.zyl"; echo "$TMPDIR/chain.zyl")

@@ -1,0 +1,1 @@
+check --no-fix $(perl -e 'print "fn main()\n    x := 1\n"; print "    y$_ := x + $_;\n    if y$_ == 0 {\n        print(y$_)\n    }\n" for 1..2000' >"$TMPDIR/broken.zyl"; "$EXE" fix "$TMPDIR/broken.zyl" >/dev/null 2>&1; echo "$TMPDIR/broken.zyl")
