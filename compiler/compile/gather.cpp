@@ -20,7 +20,8 @@ namespace zyl::compile {
 namespace {
 
 using Sources = std::vector<ParsedSource>;
-using Failable = Result<Unit, fs::IoError>;
+using Failable = Result<Unit, Unbuilt>;
+using Found = Result<Sources, Unbuilt>;
 
 std::vector<std::string> path_names(const ast::Use& u) {
     std::vector<std::string> out;
@@ -36,7 +37,7 @@ void append(Sources& to, Sources more) {
     for (ParsedSource& s : more) to.push_back(std::move(s));
 }
 
-Result<Sources, fs::IoError> root_sources(const std::string& path, const std::string& replacement,
+Found root_sources(const std::string& path, const std::string& replacement,
                                           const FileTexts& over) {
     if (!text::ends_with(path, ".zyl")) {
         auto paths = source_paths(path);
@@ -50,7 +51,9 @@ Result<Sources, fs::IoError> root_sources(const std::string& path, const std::st
     }
     std::set<std::string> names = prelude_generics();
     for (const std::string& n : syntax::generic_names(syntax::lex(replacement).tokens)) names.insert(n);
-    return Sources{parse_with("", path, replacement, names)};
+    auto one = parse_with("", path, replacement, names);
+    if (!one) return err(one.error());
+    return Sources{std::move(*one)};
 }
 
 // Standard modules the text names by their short name without a `use`.
@@ -79,7 +82,7 @@ ast::Pos first_mention(const std::string& text, const std::string& name) {
 
 // A standard module that the lowering reads from source, but whose source
 // the checkout doesn't hold yet, is refused where the program names it.
-[[noreturn]] void refuse_missing_std(const ParsedSource& src, ast::Pos at, const std::string& module) {
+Stop refuse_missing_std(const ParsedSource& src, ast::Pos at, const std::string& module) {
     // Uses the loader added for a bare `ui.f` sit on no `use` line.
     std::vector<std::string> lines = text::split(src.text, "\n");
     bool written = at.line >= 1 && size_t(at.line) <= lines.size() &&
@@ -88,12 +91,11 @@ ast::Pos first_mention(const std::string& text, const std::string& name) {
     mir::Problems p;
     p.items.push_back(mir::Problem{rules::code(Rule::native_subset_1), at, "not in the native subset yet: the standard module `" + module + "`"});
     p.files.push_back(src.path);
-    for (const std::string& line : refusal_lines(p, {src})) io::eprint(line);
-    io::exit(1);
+    return Stop{1, text::join(refusal_lines(p, {src}), "\n")};
 }
 
 // The sources one `use` adds; nothing for a module already followed.
-Result<Sources, fs::IoError> follow_use(const ParsedSource& src, const std::vector<std::string>& names,
+Found follow_use(const ParsedSource& src, const std::vector<std::string>& names,
                                         ast::Pos use_pos, const load::Packages& k, const std::string& std_dir,
                                         std::set<std::string>& seen, const FileTexts& over) {
     std::string module = text::join(names, ".");
@@ -103,14 +105,16 @@ Result<Sources, fs::IoError> follow_use(const ParsedSource& src, const std::vect
         // nothing; the use stays as it was written.
         auto text = load::c_module_for(load::header_of(module), dir_of(src.path));
         if (!text) return Sources{};
-        return Sources{parse_with(module, "<" + module + ">", *text, {})};
+        auto one = parse_with(module, "<" + module + ">", *text, {});
+        if (!one) return err(one.error());
+        return Sources{std::move(*one)};
     }
     if (names[0] == "std") {
         if (!seen.insert(module).second || std_dir.empty()) return Sources{};
         // The other standard modules are built into the lowering.
         const auto& written = mir::STD_ZYL();
         if (std::find(written.begin(), written.end(), module) == written.end()) return Sources{};
-        if (!fs::exists(std_file(std_dir, module))) refuse_missing_std(src, use_pos, module);
+        if (!fs::exists(std_file(std_dir, module))) return err(refuse_missing_std(src, use_pos, module));
         std::string file = std_file(std_dir, module);
         auto one = parse_source(module, file);
         if (!one) return err(one.error());
@@ -152,7 +156,7 @@ Failable follow_uses(Sources& sources, const load::Packages& k, const std::strin
 // module's file is parsed again with the generic names of the whole program.
 // The same lexing gives the names that choose the prelude's sections, as the
 // check's loader reads them from the program's tokens.
-void reparse_generic(Sources& sources, load::PreludeNames& mentions) {
+Failable reparse_generic(Sources& sources, load::PreludeNames& mentions) {
     std::set<std::string> names;
     for (const ParsedSource& s : sources) {
         auto tokens = syntax::lex(s.text).tokens;
@@ -168,10 +172,12 @@ void reparse_generic(Sources& sources, load::PreludeNames& mentions) {
         std::vector<ast::Use> implicit;
         for (const ast::Use& u : s.prog.uses)
             if (load::is_implicit_use(u)) implicit.push_back(u);
-        ParsedSource again = parse_with(s.module, s.path, s.text, names);
-        again.prog.uses.insert(again.prog.uses.end(), implicit.begin(), implicit.end());
-        s = std::move(again);
+        auto again = parse_with(s.module, s.path, s.text, names);
+        if (!again) return err(again.error());
+        again->prog.uses.insert(again->prog.uses.end(), implicit.begin(), implicit.end());
+        s = std::move(*again);
     }
+    return Unit{};
 }
 
 // A use of a package module names it by the package set's module name; the
@@ -193,26 +199,28 @@ void rename_package_uses(Sources& sources, const load::Packages& k) {
 
 // The impls the build's check derived, built-in and user ones alike, each
 // as the source of its own "gen:impl:" file; generators don't run again.
-Sources derived_sources(const load::Loaded& checked) {
+Found derived_sources(const load::Loaded& checked) {
     Sources out;
     const auto& files = checked.program.files;
     for (size_t k = 0; k < files.size() && k < checked.texts.size(); k++) {
         if (!text::starts_with(files[k].path, "gen:impl:")) continue;
         std::string label = files[k].path.substr(9);
-        out.push_back(derived_source(files[k].module, label, text::split(checked.texts[k], "\n")));
+        auto one = derived_source(files[k].module, label, text::split(checked.texts[k], "\n"));
+        if (!one) return err(one.error());
+        out.push_back(std::move(*one));
     }
     return out;
 }
 
 }  // namespace
 
-Result<Gathered, fs::IoError> gather_program(const std::string& path_in, const std::string& std_dir,
+Result<Gathered, Unbuilt> gather_program(const std::string& path_in, const std::string& std_dir,
                                              const std::string& replacement, const std::string& mode,
                                              const load::Loaded* checked, bool parallel) {
     return gather_program_over(path_in, std_dir, replacement, mode, {}, checked, parallel);
 }
 
-Result<Gathered, fs::IoError> gather_program_over(const std::string& path_in, const std::string& std_dir,
+Result<Gathered, Unbuilt> gather_program_over(const std::string& path_in, const std::string& std_dir,
                                                   const std::string& replacement, const std::string& mode,
                                                   const FileTexts& over, const load::Loaded* checked,
                                                   bool parallel) {
@@ -224,17 +232,24 @@ Result<Gathered, fs::IoError> gather_program_over(const std::string& path_in, co
     g.sources = std::move(*roots);
     // Derived code names standard modules as the code written by hand does
     // (`args.parse`), so its uses are followed too.
-    if (checked) append(g.sources, derived_sources(*checked));
+    if (checked) {
+        auto derived = derived_sources(*checked);
+        if (!derived) return err(derived.error());
+        append(g.sources, std::move(*derived));
+    }
     load::Packages k = load::read_packages(text::ends_with(path, ".zyl") ? dir_of(path) : path);
     auto followed = follow_uses(g.sources, k, std_dir, over);
     if (!followed) return err(followed.error());
     load::PreludeNames mentions;
-    reparse_generic(g.sources, mentions);
+    if (auto again = reparse_generic(g.sources, mentions); !again) return err(again.error());
     rename_package_uses(g.sources, k);
     g.program_count = int64_t(g.sources.size());
     std::vector<bool> wanted = load::wanted_sections(mentions);
-    if (std::find(wanted.begin(), wanted.end(), true) != wanted.end())
-        g.sources.push_back(parse_text("", "<prelude>", prelude_text_for(load::PRELUDE(), g.sources, wanted)));
+    if (std::find(wanted.begin(), wanted.end(), true) != wanted.end()) {
+        auto prelude = parse_text("", "<prelude>", prelude_text_for(load::PRELUDE(), g.sources, wanted));
+        if (!prelude) return err(prelude.error());
+        g.sources.push_back(std::move(*prelude));
+    }
     int64_t chars = 0;
     for (const ParsedSource& s : g.sources) chars += text::char_count(s.text);
     g.verdicts = loop_verdicts_for(path, std_dir, chars, checked, parallel);

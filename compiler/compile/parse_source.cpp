@@ -34,8 +34,8 @@ const std::vector<std::string>& PRELUDE_GENERIC_FNS() {
     return t;
 }
 
-ParsedSource parse_with(const std::string& module, const std::string& path, const std::string& text,
-                        const std::set<std::string>& names) {
+Stopping<ParsedSource> parse_with(const std::string& module, const std::string& path, const std::string& text,
+                                  const std::set<std::string>& names) {
     syntax::Lexed lexed = syntax::lex(text);
     std::set<std::string> all = names;
     for (const std::string& f : PRELUDE_GENERIC_FNS()) all.insert(f);
@@ -43,10 +43,7 @@ ParsedSource parse_with(const std::string& module, const std::string& path, cons
     std::vector<syntax::Diag> diags = lexed.diags;
     diags.insert(diags.end(), parsed.diags.begin(), parsed.diags.end());
     std::string report = syntax::report_text(path, text, diags);
-    if (!report.empty()) {
-        io::eprint(report);
-        io::exit(1);
-    }
+    if (!report.empty()) return err(Stop{1, report});
     ast::Program prog = std::move(parsed.prog);
     // Plain substring tests: a mention in a comment or a string counts.
     if (text::contains(text, "regex.") && !uses_regex(prog)) prog.uses.push_back(implicit_use("regex"));
@@ -54,11 +51,11 @@ ParsedSource parse_with(const std::string& module, const std::string& path, cons
     return ParsedSource{module, path, text, std::move(prog)};
 }
 
-ParsedSource parse_text(const std::string& module, const std::string& path, const std::string& text) {
+Stopping<ParsedSource> parse_text(const std::string& module, const std::string& path, const std::string& text) {
     return parse_with(module, path, text, {});
 }
 
-Result<std::vector<ParsedSource>, fs::IoError> parse_module(const std::string& module,
+Result<std::vector<ParsedSource>, Unbuilt> parse_module(const std::string& module,
                                                             const std::vector<std::string>& paths,
                                                             const FileTexts& over) {
     // Every module names the prelude's generic types as the root does.
@@ -72,11 +69,15 @@ Result<std::vector<ParsedSource>, fs::IoError> parse_module(const std::string& m
         texts.push_back(std::move(*t));
     }
     std::vector<ParsedSource> out;
-    for (size_t i = 0; i < paths.size(); ++i) out.push_back(parse_with(module, paths[i], texts[i], names));
+    for (size_t i = 0; i < paths.size(); ++i) {
+        auto one = parse_with(module, paths[i], texts[i], names);
+        if (!one) return err(one.error());
+        out.push_back(std::move(*one));
+    }
     return out;
 }
 
-Result<ParsedSource, fs::IoError> parse_source(const std::string& module, const std::string& path) {
+Result<ParsedSource, Unbuilt> parse_source(const std::string& module, const std::string& path) {
     auto r = parse_module(module, {path});
     if (!r) return err(r.error());
     return std::move(r->front());

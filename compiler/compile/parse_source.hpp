@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "compile/unbuilt.hpp"
 #include "host/result.hpp"
 #include "host/sys.hpp"
 #include "mir/lower/core/lower.hpp"
@@ -15,11 +16,11 @@ namespace zyl::compile {
 // One parsed text: module ("" for the root), path, the text, its program.
 using ParsedSource = mir::Source;
 
-// Writes the syntax report and ends the process with status 1 when the text
-// has any lexer or parser diagnostic.
-ParsedSource parse_with(const std::string& module, const std::string& path, const std::string& text,
-                        const std::set<std::string>& names);
-ParsedSource parse_text(const std::string& module, const std::string& path, const std::string& text);
+// Stops with the syntax report and status 1 when the text has any lexer or
+// parser diagnostic.
+Stopping<ParsedSource> parse_with(const std::string& module, const std::string& path, const std::string& text,
+                                  const std::set<std::string>& names);
+Stopping<ParsedSource> parse_text(const std::string& module, const std::string& path, const std::string& text);
 // Every file of one module is parsed with the generic names of all of them
 // (and, for the root module, those of the prelude).
 // A file's text given in memory instead of read from its path.
@@ -28,10 +29,10 @@ struct FileText {
     std::string text;
 };
 using FileTexts = std::vector<FileText>;
-Result<std::vector<ParsedSource>, fs::IoError> parse_module(const std::string& module,
-                                                            const std::vector<std::string>& paths,
-                                                            const FileTexts& over = {});
-Result<ParsedSource, fs::IoError> parse_source(const std::string& module, const std::string& path);
+Result<std::vector<ParsedSource>, Unbuilt> parse_module(const std::string& module,
+                                                        const std::vector<std::string>& paths,
+                                                        const FileTexts& over = {});
+Result<ParsedSource, Unbuilt> parse_source(const std::string& module, const std::string& path);
 
 // The prelude functions whose names open type arguments, not an index.
 const std::vector<std::string>& PRELUDE_GENERIC_FNS();

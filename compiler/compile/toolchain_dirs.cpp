@@ -21,14 +21,13 @@ std::string fwd(const std::string& p) {
     return p;
 }
 
-std::string compiler_dir() {
+Stopping<std::string> compiler_dir() {
     auto c = env::get("ZYL_COMPILER");
     if (c && !c->empty()) return *c;
     // A root set to the empty text is the current directory's `compiler`.
     auto r = env::get("ZYL_ROOT");
     if (r) return path::join(*r, "compiler");
-    io::eprint(missing_toolchain_text());
-    io::exit(2);
+    return err(Stop{2, missing_toolchain_text()});
 }
 
 std::optional<std::string> toolchain_root() {
@@ -41,6 +40,10 @@ std::optional<std::string> toolchain_root() {
     return path::dir(d);
 }
 
-std::string std_dir() { return path::join(path::dir(compiler_dir()), "std"); }
+Stopping<std::string> std_dir() {
+    auto c = compiler_dir();
+    if (!c) return c;
+    return path::join(path::dir(*c), "std");
+}
 
 }  // namespace zyl::compile

@@ -71,9 +71,9 @@ TEST(GatherProgram, ImplicitStdUsesSurviveTheGenericReparse) {
     EXPECT_EQ(prog.uses[1].path.back().name, "csv");
     EXPECT_EQ(prog.uses[1].pos.col, 0);
     // geo.Pair[int] reads as type arguments once Pair is known program-wide.
-    ast::Program again = parse_with("", path, main, {"Pair"}).prog;
+    ast::Program again = parse_with("", path, main, {"Pair"})->prog;
     EXPECT_EQ(prog.fns, again.fns);
-    EXPECT_NE(prog.fns, parse_text("", path, main).prog.fns);
+    EXPECT_NE(prog.fns, parse_text("", path, main)->prog.fns);
 }
 
 TEST(GatherProgram, PreludeComesLastAndOutsideTheProgramCount) {
@@ -138,7 +138,7 @@ TEST(GatherProgram, UnreadableInputIsAnError) {
     std::string missing_module = t.put("m.zyl", "use gone\nfn main()\n    gone.f()\n");
     auto r = gather_program(missing_module, "", "", "");
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().path, t.at("gone"));
+    EXPECT_EQ(r.error().io.path, t.at("gone"));
     std::string missing_std = t.put("s.zyl", "use std.regex\nfn main()\n    print(1)\n");
     EXPECT_TRUE(gather_program(missing_std, "", "", "").ok());
 }
@@ -149,19 +149,22 @@ TEST(GatherProgram, StandardModuleWithoutSourceIsRefusedWhereNamed) {
     build_test::Tree t;
     t.put("std/readme.txt", "");
     std::string used = t.put("s.zyl", "use std.regex\nfn main()\n    print(1)\n");
-    EXPECT_EXIT((void)gather_program(used, t.at("std"), "", ""), testing::ExitedWithCode(1),
-                "s.zyl:1:1: error\\[native.subset.1\\]: not in the native subset yet: the standard module "
-                "`std.regex`\n    use std.regex\n    \\^\nhelp: the checker knows");
+    std::string got = build_test::stopped(gather_program(used, t.at("std"), "", ""));
+    EXPECT_TRUE(build_test::stops_with(got, "^1 .*s.zyl:1:1: error\\[native.subset.1\\]: not in the native subset yet: "
+                                            "the standard module `std.regex`\n    use std.regex\n    \\^\nhelp: the "
+                                            "checker knows"))
+        << got;
     std::string bare = t.put("b.zyl", "# regex.x is not a mention\nfn main()\n    r := regex.compile(\"a\")\n");
-    EXPECT_EXIT((void)gather_program(bare, t.at("std"), "", ""), testing::ExitedWithCode(1),
-                "b.zyl:3:10: error\\[native.subset.1\\]: not in the native subset yet: the standard module "
-                "`std.regex`\n        r := regex.compile");
+    got = build_test::stopped(gather_program(bare, t.at("std"), "", ""));
+    EXPECT_TRUE(build_test::stops_with(got, "^1 .*b.zyl:3:10: error\\[native.subset.1\\]: not in the native subset "
+                                            "yet: the standard module `std.regex`\n        r := regex.compile"))
+        << got;
 }
 
 TEST(LowerFile, HandsTheSourcesAndTheRuntimeToTheLowering) {
     build_test::Tree t;
     std::string path = t.put("main.zyl", "fn main()\n    j := Json.Null\n");
-    ast::Program rt = parse_text("", "rt", "fn init()\n    print(0)\n").prog;
+    ast::Program rt = parse_text("", "rt", "fn init()\n    print(0)\n")->prog;
     auto m = lower_file(path, rt, "", {});
     ASSERT_TRUE(m.ok());
     EXPECT_EQ(m->path, path);
@@ -195,15 +198,13 @@ TEST(LowerFile, RefusalsEndTheRun) {
     mir::Problems p;
     p.items = {problem("native.subset.1", 2, 5, "`for mut` isn't in the native subset yet")};
     p.files = {path};
-    EXPECT_EXIT(
-        {
-            build_test::next_answer() = zyl::err(p);
-            (void)lower_file(path, std::nullopt, "", {});
-        },
-        testing::ExitedWithCode(1),
-        "main.zyl:2:5: error\\[native.subset.1\\]: `for mut` isn't in the native subset yet\n"
+    build_test::next_answer() = zyl::err(p);
+    std::string got = build_test::stopped(lower_file(path, std::nullopt, "", {}));
+    EXPECT_TRUE(build_test::stops_with(got,
+        "^1 .*main.zyl:2:5: error\\[native.subset.1\\]: `for mut` isn't in the native subset yet\n"
         "        print\\(1\\)\n        \\^\n"
-        "help: loop by index instead");
+        "help: loop by index instead"))
+        << got;
 }
 
 TEST(RefusalLines, OrderedByFileLineAndColumnWithHelp) {
