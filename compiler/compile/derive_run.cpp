@@ -138,7 +138,8 @@ ParsedSource user_main_renamed(ParsedSource s) {
 }
 
 Stopping<ParsedSource> derived_source(const std::string& module, const std::string& label,
-                                      const std::vector<std::string>& lines) {
+                                      const std::vector<std::string>& lines, TokenFacts* facts,
+                                      const std::string& std_dir) {
     // The label is the type's bare name, then the trait's name, which may
     // carry its module.
     std::string owner = label.substr(0, label.find('.'));
@@ -150,7 +151,7 @@ Stopping<ParsedSource> derived_source(const std::string& module, const std::stri
             text += line;
         text += "\n";
     }
-    return parse_text(module, "gen:impl:" + label, text);
+    return parse_text(module, "gen:impl:" + label, text, facts, std_dir);
 }
 
 Stopping<std::vector<std::string>> run_generators(const std::vector<ParsedSource>& sources,

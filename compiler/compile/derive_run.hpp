@@ -32,7 +32,8 @@ ParsedSource user_main_renamed(ParsedSource s);
 // A derived impl as a source of its own: every line "fn NAME" becomes
 // "fn OWNER.NAME", OWNER being the label's first part (the type's name).
 Stopping<ParsedSource> derived_source(const std::string& module, const std::string& label,
-                                      const std::vector<std::string>& lines);
+                                      const std::vector<std::string>& lines, TokenFacts* facts = nullptr,
+                                      const std::string& std_dir = "");
 
 // One text per job, in job order. Quiet: a generator program that doesn't
 // lower gives each job an "@@err" text instead of stopping. Every other

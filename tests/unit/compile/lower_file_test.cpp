@@ -4,6 +4,7 @@
 #include "compile/parse_source.hpp"
 #include "fixture.hpp"
 #include "host/text.hpp"
+#include "syntax/lex/token.hpp"
 
 using namespace zyl;
 using namespace zyl::compile;
@@ -55,6 +56,26 @@ TEST(GatherProgram, ModulesAreFollowedOnceInTheOrderReached) {
     EXPECT_EQ(with_std.program_count, 5);
     Gathered without_std = gather(t.at("app"));
     EXPECT_EQ(without_std.sources.size(), 4u);
+}
+
+// Each file is lexed once: its tree, its generic names, the prelude names
+// and the standard modules it names bare all come from that one lexing.
+TEST(GatherProgram, EachFileIsLexedOnce) {
+    build_test::Tree t;
+    t.put("app/a.zyl", "use util\nfn main()\n    b := util.Box[int](1)\n    print(csv.read(util.f()))\n");
+    t.put("app/util/u.zyl", "pub struct Box[T]\n    x T\n\npub fn f() str\n    \"x\"\n");
+    t.put("std/csv/csv.zyl", "pub fn read(p str) str\n    p\n");
+    // The prelude's own generic names are read once per process. Without
+    // parallel loops no verdict loads the program.
+    (void)gather_program(t.at("app"), t.at("std"), "", "", nullptr, false);
+    int64_t before = syntax::lex_count();
+    auto found = gather_program(t.at("app"), t.at("std"), "", "", nullptr, false);
+    ASSERT_TRUE(found.ok());
+    const Gathered& g = *found;
+    // a.zyl is lexed again only to parse it once Box is known as generic.
+    ASSERT_EQ(g.sources.size(), 3u);
+    EXPECT_EQ(g.sources[2].module, "std.csv");
+    EXPECT_EQ(syntax::lex_count() - before, 4);
 }
 
 TEST(GatherProgram, ImplicitStdUsesSurviveTheGenericReparse) {
