@@ -163,7 +163,7 @@ void set_key_compiler_exe(const std::string& p) { exe_override() = p; }
 
 // The digest of the compiler executable, remembered in the cache folder:
 // hashing megabytes on every cache hit would cost more than the rest of it.
-std::string compiler_digest(const std::string& exe) {
+std::string compiler_digest(const std::string& exe, const std::string& store) {
     // The linker's digest of the running executable serves for free; each
     // new cache folder would otherwise hash the compiler's megabytes again.
     if (exe == "/proc/self/exe")
@@ -174,7 +174,7 @@ std::string compiler_digest(const std::string& exe) {
     std::string real = exe == "/proc/self/exe" ? std::filesystem::read_symlink(exe, ec).string()
                                                : std::filesystem::weakly_canonical(exe, ec).string();
     if (ec || real.empty()) real = exe;
-    std::string memo = memo_path("compiler", real);
+    std::string memo = memo_path("compiler", real, store);
     if (auto seen = memo_read(memo)) return *seen;
     // Neither the executable nor the memo is an input the build reads.
     fs::ReadRecord* record = fs::record_reads(nullptr);
@@ -190,8 +190,8 @@ std::string compiler_digest(const std::string& exe) {
 // folder (the runtime's sources), the standard library, and the C headers
 // their files read. Remembered between builds while none of its files or
 // folders changes; `whole` reads and hashes them all again.
-std::string toolchain_digest(const std::string& root, const std::string& std, bool whole) {
-    std::string memo = memo_path("toolchain", root + "\n" + std);
+std::string toolchain_digest(const std::string& root, const std::string& std, bool whole, const std::string& store) {
+    std::string memo = memo_path("toolchain", root + "\n" + std, store);
     if (!whole)
         if (auto seen = memo_read(memo)) return *seen;
     MemoInputs inputs;
@@ -237,10 +237,10 @@ Stopping<std::string> key_text(const Build& b, bool whole) {
     std::string manifest =
         text_or_empty(path::join(prog_dir, "zyl.pkg")) + text_or_empty(path::join(b.file, "zyl.pkg"));
     std::vector<std::string> parts{text::join(head, " "),
-                                   "toolchain " + toolchain_digest(root, std, whole),
+                                   "toolchain " + toolchain_digest(root, std, whole, s.runtime_store_given),
                                    digest_lines("program", program),
                                    "lock " + hash::sha256(lock),
-                                   "compiler " + compiler_digest(key_compiler_exe()),
+                                   "compiler " + compiler_digest(key_compiler_exe(), s.runtime_store_given),
                                    "pkg " + hash::sha256(manifest),
                                    header_lines({program})};
     return text::join(parts, "\n");

@@ -127,10 +127,10 @@ std::string target_from(const std::string& os, const std::string& arch, const st
 }
 
 std::string host_target() {
-    std::string os = env::get("OS").value_or("");
-    std::string arch = env::get("PROCESSOR_ARCHITECTURE").value_or("");
+    std::string os = env::windows_host() ? "Windows_NT" : "";
+    std::string arch = env::windows_arch();
     std::optional<std::string> reply;
-    if (os != "Windows_NT") {
+    if (os.empty()) {
         // What `uname -sm` prints, without starting a process on every run.
         struct utsname u;
         if (::uname(&u) == 0) reply = std::string(u.sysname) + " " + u.machine;

@@ -16,8 +16,7 @@ std::string missing_toolchain_text() {
 }
 
 std::string fwd(const std::string& p) {
-    auto os = env::get("OS");
-    if (os && *os == "Windows_NT") return text::replace_all(p, "\\", "/");
+    if (env::windows_host()) return text::replace_all(p, "\\", "/");
     return p;
 }
 

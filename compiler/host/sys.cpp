@@ -447,6 +447,10 @@ std::string cwd() {
     return buf;
 }
 
+bool windows_host() { return text("OS") == "Windows_NT"; }
+
+std::string windows_arch() { return windows_host() ? text("PROCESSOR_ARCHITECTURE") : ""; }
+
 std::string program() {
     auto f = get("ZYL_RUN_FILE");
     if (f && !f->empty()) return *f;

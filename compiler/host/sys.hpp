@@ -139,6 +139,10 @@ void set(const std::string& name, const std::string& value);
 std::string cwd();
 // ZYL_RUN_FILE when set and not empty, else the first command-line word.
 std::string program();
+// Whether the process runs on Windows, as its OS variable says.
+bool windows_host();
+// The processor a Windows host names (PROCESSOR_ARCHITECTURE); empty elsewhere.
+std::string windows_arch();
 }  // namespace env
 
 namespace proc {

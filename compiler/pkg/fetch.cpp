@@ -21,7 +21,7 @@ std::string first_error_line(const std::string& err) {
     return "git failed";
 }
 
-bool windows() { return env::get("OS").value_or("") == "Windows_NT"; }
+bool windows() { return env::windows_host(); }
 
 // Clears the write bits of every file below dir, never following a link out
 // of it.
