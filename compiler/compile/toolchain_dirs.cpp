@@ -21,23 +21,11 @@ std::string fwd(const std::string& p) {
 }
 
 Stopping<std::string> compiler_dir() {
-    auto c = env::get("ZYL_COMPILER");
-    if (c && !c->empty()) return *c;
-    // A root set to the empty text is the current directory's `compiler`.
-    auto r = env::get("ZYL_ROOT");
-    if (r) return path::join(*r, "compiler");
+    if (auto c = env::compiler_folder()) return *c;
     return err(Stop{2, missing_toolchain_text()});
 }
 
-std::optional<std::string> toolchain_root() {
-    auto r = env::get("ZYL_ROOT");
-    if (r && !r->empty()) return *r;
-    auto c = env::get("ZYL_COMPILER");
-    if (!c || c->empty()) return std::nullopt;
-    std::string d = *c;
-    while (d.size() > 1 && d.back() == '/') d.pop_back();
-    return path::dir(d);
-}
+std::optional<std::string> toolchain_root() { return env::toolchain_root(); }
 
 Stopping<std::string> std_dir() {
     auto c = compiler_dir();

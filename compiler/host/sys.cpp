@@ -447,6 +447,29 @@ std::string cwd() {
     return buf;
 }
 
+std::optional<std::string> compiler_folder() {
+    auto c = get("ZYL_COMPILER");
+    if (c && !c->empty()) return *c;
+    auto r = get("ZYL_ROOT");
+    if (r) return path::join(*r, "compiler");
+    return std::nullopt;
+}
+
+std::optional<std::string> toolchain_root() {
+    auto r = get("ZYL_ROOT");
+    if (r && !r->empty()) return *r;
+    auto c = get("ZYL_COMPILER");
+    if (!c || c->empty()) return std::nullopt;
+    std::string d = *c;
+    while (d.size() > 1 && d.back() == '/') d.pop_back();
+    return path::dir(d);
+}
+
+std::string temp_dir() {
+    std::string t = text("TMPDIR");
+    return t.empty() ? "/tmp" : t;
+}
+
 bool windows_host() { return text("OS") == "Windows_NT"; }
 
 std::string windows_arch() { return windows_host() ? text("PROCESSOR_ARCHITECTURE") : ""; }
