@@ -142,13 +142,7 @@ std::string flag(bool b) { return b ? "true" : "false"; }
 
 }  // namespace
 
-std::string cache_dir() {
-    auto set = [](const char* name) { return env::get(name).value_or(""); };
-    if (!set("ZYL_CACHE_DIR").empty()) return set("ZYL_CACHE_DIR");
-    if (!set("XDG_CACHE_HOME").empty()) return path::join(set("XDG_CACHE_HOME"), "zyl/build");
-    if (!set("LOCALAPPDATA").empty()) return path::join(set("LOCALAPPDATA"), "zyl/build");
-    return path::join(env::get("HOME").value_or("."), ".cache/zyl/build");
-}
+std::string cache_dir() { return env::build_cache_dir(); }
 
 std::string tree_digest(const std::string& label, const std::string& dir) {
     return digest_lines(label, zyl_files(dir));

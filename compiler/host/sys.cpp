@@ -465,6 +465,22 @@ std::optional<std::string> toolchain_root() {
     return path::dir(d);
 }
 
+std::string build_cache_dir() {
+    if (!text("ZYL_CACHE_DIR").empty()) return text("ZYL_CACHE_DIR");
+    if (!text("XDG_CACHE_HOME").empty()) return path::join(text("XDG_CACHE_HOME"), "zyl/build");
+    if (!text("LOCALAPPDATA").empty()) return path::join(text("LOCALAPPDATA"), "zyl/build");
+    return path::join(get("HOME").value_or("."), ".cache/zyl/build");
+}
+
+std::string zyl_home() {
+    auto z = get("ZYL_HOME");
+    if (z && !z->empty()) return *z;
+    auto h = get("HOME");
+    if (!h || h->empty()) h = get("USERPROFILE");
+    if (h && !h->empty()) return path::join(*h, ".zyl");
+    return ".zyl";
+}
+
 std::string temp_dir() {
     std::string t = text("TMPDIR");
     return t.empty() ? "/tmp" : t;

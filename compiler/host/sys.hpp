@@ -146,6 +146,13 @@ std::string program();
 // dropped first) when that is not empty; none with neither.
 std::optional<std::string> compiler_folder();
 std::optional<std::string> toolchain_root();
+// The build cache's folder: ZYL_CACHE_DIR, else zyl/build under
+// XDG_CACHE_HOME or LOCALAPPDATA, else HOME/.cache/zyl/build (each when not
+// empty; "." for an unset HOME).
+std::string build_cache_dir();
+// The packages' home: ZYL_HOME, else .zyl under HOME or USERPROFILE (each
+// when not empty), else .zyl.
+std::string zyl_home();
 // A folder for temporary files: TMPDIR when not empty, else /tmp.
 std::string temp_dir();
 // Whether the process runs on Windows, as its OS variable says.
