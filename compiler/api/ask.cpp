@@ -365,7 +365,7 @@ int ask_command(const std::vector<std::string>& args, const std::string& std_dir
     }
     auto m = checked_model(program, std_dir, false, false, false,
                            " has errors, so it can't be asked about; fix them first (api.ask.6)");
-    if (!m) return 2;
+    if (!m) return int(reported(m.error()));
     Graph g = new_graph(m->loaded.program, m->analysis, true);
     std::map<std::string, std::string> sigs;
     if (q->kind == AskKind::Where) ask_signatures(g.model.items(), sigs);

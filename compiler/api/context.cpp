@@ -227,7 +227,7 @@ int context_command(const std::vector<std::string>& args, const std::string& std
     const std::string &program = pos[0], &symbol = pos[1];
     auto m = checked_model(program, std_dir, false, false, false,
                            " has errors, so it can't be read for context; fix them first (api.ctx.6)");
-    if (!m) return 2;
+    if (!m) return int(reported(m.error()));
     Graph g = new_graph(m->loaded.program, m->analysis, false);
     auto ids = g.candidates(symbol, {"fn:", "method:"});
     if (ids.empty()) {

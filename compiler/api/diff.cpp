@@ -341,7 +341,7 @@ Result<RevisionTree, DiffError> at_revision(const std::string& rev, const std::s
         return fail("git archive --format=tar " + rev + " .: " + text::trim(git->err));
     }
     std::string tar = "tar";
-    if (env::get("OS").value_or("") == "Windows_NT") {
+    if (env::windows_host()) {
         std::string root = env::get("SystemRoot").value_or("C:/Windows");
         for (auto& c : root)
             if (c == '\\') c = '/';

@@ -21,7 +21,7 @@ int errors_command(const std::vector<std::string>& args, const std::string& std_
         return 2;
     }
     auto m = checked_model(files[0], std_dir, json, false, true);
-    if (!m) return 2;
+    if (!m) return int(reported(m.error()));
     const auto& prog = m->loaded.program;
     auto model = new_api(prog, facts_of(m->analysis));
     const auto& flows = m->analysis.error_flows;

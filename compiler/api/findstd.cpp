@@ -22,14 +22,7 @@ const std::vector<std::string>& FIND_COMMON() {
     return w;
 }
 
-std::string std_root() {
-    if (auto r = env::get("ZYL_ROOT"); r && !r->empty()) return *r;
-    if (auto c = env::get("ZYL_COMPILER"); c && !c->empty()) {
-        std::string d = path::dir(*c);
-        return d.empty() ? "." : d;
-    }
-    return ".";
-}
+std::string std_root() { return env::toolchain_root().value_or("."); }
 
 static std::string under_root(const std::string& rel) { return std_root() + "/" + rel; }
 

@@ -20,20 +20,23 @@ Facts facts_of(const check::Analysis& a) {
     return f;
 }
 
-std::optional<CheckedModel> checked_model(const std::string& file, const std::string& std_dir, bool json,
-                                          bool expanded, bool newline, const std::string& refusal) {
+int64_t reported(const Stop& s) {
+    if (!s.text.empty()) io::eprint(s.text);
+    return s.status;
+}
+
+Stopping<CheckedModel> checked_model(const std::string& file, const std::string& std_dir, bool json, bool expanded,
+                                     bool newline, const std::string& refusal) {
     auto loaded = load::load(file, std_dir);
-    if (!loaded) {
-        io::eprint("error: " + loaded.error().message);
-        return std::nullopt;
-    }
+    if (!loaded) return err(Stop{2, "error: " + loaded.error().message});
     if (expanded) {
         bool only_ct = std::all_of(loaded->diags.begin(), loaded->diags.end(),
                                    [](const syntax::Diag& d) { return text::starts_with(d.rule, "ct."); });
         if (only_ct) {
             auto gens = derive::user_derive_texts(loaded->program, loaded->texts, file);
-            if (!gens.empty()) {
-                auto again = load::load_derived(file, std_dir, gens);
+            if (!gens) return err(gens.error());
+            if (!gens->empty()) {
+                auto again = load::load_derived(file, std_dir, *gens);
                 if (again) loaded = std::move(again);
             }
         }
@@ -51,9 +54,9 @@ std::optional<CheckedModel> checked_model(const std::string& file, const std::st
     }
     for (const auto& d : deciding)
         if (!d.warning) {
-            io::eprint(report::report(m.loaded.program.files, m.loaded.texts, deciding, json) + (newline ? "\n" : ""));
-            if (!refusal.empty()) io::eprint("error: " + file + refusal);
-            return std::nullopt;
+            std::string text = report::report(m.loaded.program.files, m.loaded.texts, deciding, json) + (newline ? "\n" : "");
+            if (!refusal.empty()) text += "\nerror: " + file + refusal;
+            return err(Stop{2, text});
         }
     return m;
 }

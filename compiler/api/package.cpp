@@ -74,7 +74,7 @@ std::string package_outline(const ast::Program& prog, const Facts& facts, const 
 
 int package_command(const std::string& dir, int form, const std::string& std_dir, bool symbols) {
     auto m = checked_model(dir, std_dir, false, false, true);
-    if (!m) return 2;
+    if (!m) return int(reported(m.error()));
     doc::DocMap docs;
     for (size_t k = 0; k < m->loaded.program.files.size() && k < m->loaded.texts.size(); ++k) {
         const auto& f = m->loaded.program.files[k];

@@ -368,7 +368,7 @@ int query_command(const std::vector<std::string>& args, const std::string& std_d
         return 2;
     }
     auto m = checked_model(target, std_dir, json, false, true);
-    if (!m) return 2;
+    if (!m) return int(reported(m.error()));
     const auto& prog = m->loaded.program;
     if (target != file && find_file(prog, file, target) < 0) {
         io::eprint("error: " + file + " is not part of the package " + target +

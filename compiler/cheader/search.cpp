@@ -94,7 +94,7 @@ std::optional<std::string> module_for(const std::string& header, const std::stri
     auto text = fs::read_text(*path);
     if (!text) return std::nullopt;
     // The width of `long` follows the machine that runs the compiler.
-    bool windows = env::get("OS").value_or("") == "Windows_NT";
+    bool windows = env::windows_host();
     return module_text(*text, windows);
 }
 

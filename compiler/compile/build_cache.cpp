@@ -142,13 +142,7 @@ std::string flag(bool b) { return b ? "true" : "false"; }
 
 }  // namespace
 
-std::string cache_dir() {
-    auto set = [](const char* name) { return env::get(name).value_or(""); };
-    if (!set("ZYL_CACHE_DIR").empty()) return set("ZYL_CACHE_DIR");
-    if (!set("XDG_CACHE_HOME").empty()) return path::join(set("XDG_CACHE_HOME"), "zyl/build");
-    if (!set("LOCALAPPDATA").empty()) return path::join(set("LOCALAPPDATA"), "zyl/build");
-    return path::join(env::get("HOME").value_or("."), ".cache/zyl/build");
-}
+std::string cache_dir() { return env::build_cache_dir(); }
 
 std::string tree_digest(const std::string& label, const std::string& dir) {
     return digest_lines(label, zyl_files(dir));
@@ -163,7 +157,7 @@ void set_key_compiler_exe(const std::string& p) { exe_override() = p; }
 
 // The digest of the compiler executable, remembered in the cache folder:
 // hashing megabytes on every cache hit would cost more than the rest of it.
-std::string compiler_digest(const std::string& exe) {
+std::string compiler_digest(const std::string& exe, const std::string& store) {
     // The linker's digest of the running executable serves for free; each
     // new cache folder would otherwise hash the compiler's megabytes again.
     if (exe == "/proc/self/exe")
@@ -174,7 +168,7 @@ std::string compiler_digest(const std::string& exe) {
     std::string real = exe == "/proc/self/exe" ? std::filesystem::read_symlink(exe, ec).string()
                                                : std::filesystem::weakly_canonical(exe, ec).string();
     if (ec || real.empty()) real = exe;
-    std::string memo = memo_path("compiler", real);
+    std::string memo = memo_path("compiler", real, store);
     if (auto seen = memo_read(memo)) return *seen;
     // Neither the executable nor the memo is an input the build reads.
     fs::ReadRecord* record = fs::record_reads(nullptr);
@@ -190,8 +184,8 @@ std::string compiler_digest(const std::string& exe) {
 // folder (the runtime's sources), the standard library, and the C headers
 // their files read. Remembered between builds while none of its files or
 // folders changes; `whole` reads and hashes them all again.
-std::string toolchain_digest(const std::string& root, const std::string& std, bool whole) {
-    std::string memo = memo_path("toolchain", root + "\n" + std);
+std::string toolchain_digest(const std::string& root, const std::string& std, bool whole, const std::string& store) {
+    std::string memo = memo_path("toolchain", root + "\n" + std, store);
     if (!whole)
         if (auto seen = memo_read(memo)) return *seen;
     MemoInputs inputs;
@@ -220,8 +214,10 @@ namespace {
 
 // `whole`: the toolchain's files are read and hashed again, not taken from
 // the memo.
-std::string key_text(const Build& b, bool whole) {
-    std::string root = compiler_dir();
+Stopping<std::string> key_text(const Build& b, bool whole) {
+    auto found = compiler_dir();
+    if (!found) return err(found.error());
+    const std::string& root = *found;
     std::string prog_dir = path::dir(b.file);
     std::string std = path::join(path::dir(root), "std");
     const mir::OptSwitches& s = b.settings;
@@ -235,10 +231,10 @@ std::string key_text(const Build& b, bool whole) {
     std::string manifest =
         text_or_empty(path::join(prog_dir, "zyl.pkg")) + text_or_empty(path::join(b.file, "zyl.pkg"));
     std::vector<std::string> parts{text::join(head, " "),
-                                   "toolchain " + toolchain_digest(root, std, whole),
+                                   "toolchain " + toolchain_digest(root, std, whole, s.runtime_store_given),
                                    digest_lines("program", program),
                                    "lock " + hash::sha256(lock),
-                                   "compiler " + compiler_digest(key_compiler_exe()),
+                                   "compiler " + compiler_digest(key_compiler_exe(), s.runtime_store_given),
                                    "pkg " + hash::sha256(manifest),
                                    header_lines({program})};
     return text::join(parts, "\n");
@@ -246,9 +242,13 @@ std::string key_text(const Build& b, bool whole) {
 
 }  // namespace
 
-std::string cache_key_text(const Build& b) { return key_text(b, false); }
+Stopping<std::string> cache_key_text(const Build& b) { return key_text(b, false); }
 
-std::string cache_key(const Build& b) { return hash::sha256(cache_key_text(b)); }
+Stopping<std::string> cache_key(const Build& b) {
+    auto text = cache_key_text(b);
+    if (!text) return text;
+    return hash::sha256(*text);
+}
 
 namespace {
 
@@ -266,14 +266,16 @@ std::map<std::string, Pending>& pending_reads() {
 }
 
 // `first`: what an earlier key of the same build read, read again from there.
-std::string entry_of(const Build& b, bool whole, fs::ReadRecord first = {}) {
-    check_cache_dir(cache_dir());
+Stopping<std::string> entry_of(const Build& b, bool whole, fs::ReadRecord first = {}) {
+    if (auto trusted = check_cache_dir(cache_dir()); !trusted) return err(trusted.error());
     Pending p;
     p.record = std::move(first);
     p.whole = whole;
     fs::ReadRecord* was = fs::record_reads(&p.record);
-    std::string key = hash::sha256(key_text(b, whole));
+    auto text = key_text(b, whole);
     fs::record_reads(was);
+    if (!text) return text;
+    std::string key = hash::sha256(*text);
     std::string entry = path::join(cache_dir(), key + exe_suffix(b.target));
     pending_reads()[entry] = std::move(p);
     return entry;
@@ -333,17 +335,15 @@ std::optional<std::string> cache_dir_problem(const std::string& dir) {
     return std::nullopt;
 }
 
-void check_cache_dir(const std::string& dir) {
-    if (auto why = cache_dir_problem(dir)) {
-        io::eprint("error[" + std::string(RULE_BUILD_CACHE) + "]: " + *why);
-        io::exit(2);
-    }
+Stopping<Unit> check_cache_dir(const std::string& dir) {
+    if (auto why = cache_dir_problem(dir)) return err(Stop{2, "error[" + std::string(RULE_BUILD_CACHE) + "]: " + *why});
+    return Unit{};
 }
 
-std::string cache_entry(const Build& b) { return entry_of(b, false); }
+Stopping<std::string> cache_entry(const Build& b) { return entry_of(b, false); }
 
-bool cache_valid(const std::string& entry, const std::string& target) {
-    check_cache_dir(cache_dir());
+Stopping<bool> cache_valid(const std::string& entry, const std::string& target) {
+    if (auto trusted = check_cache_dir(cache_dir()); !trusted) return err(trusted.error());
     // As private_file, with the size kept.
     auto exe = fs::link_metadata(entry);
     if (!exe || !exe->is_file || exe->owner != fs::user_id() || (exe->mode & 022) != 0 || exe->size == 0 ||
@@ -373,31 +373,38 @@ bool cache_valid(const std::string& entry, const std::string& target) {
     return true;
 }
 
-void make_cache_dir(const std::string& dir) {
+Stopping<Unit> make_cache_dir(const std::string& dir) {
     if (!make_private_dirs(dir)) io::eprint("error[" + std::string(RULE_BUILD_CACHE) + "]: can't make " + dir);
-    check_cache_dir(dir);
+    return check_cache_dir(dir);
 }
 
-void build_cached(Build b) {
+Stopping<Unit> build_cached(Build b) {
     if (b.target.empty()) b.target = host_target();
-    if (b.out.empty()) b.out = default_out(b.file);
-    std::string entry = cache_entry(b);
-    if (cache_valid(entry, b.target) && cache_copy_out(entry, b.out, b.target).ok()) {
-        (void)cache_touch(entry);
-        show_cached_warnings(entry);
-        return;
+    if (b.out.empty()) {
+        auto out = default_out(b.file);
+        if (!out) return err(out.error());
+        b.out = *out;
     }
-    make_cache_dir(cache_dir());
-    entry = cache_store(b, entry);
+    auto entry = cache_entry(b);
+    if (!entry) return err(entry.error());
+    auto valid = cache_valid(*entry, b.target);
+    if (!valid) return err(valid.error());
+    if (*valid && cache_copy_out(*entry, b.out, b.target).ok()) {
+        (void)cache_touch(*entry);
+        show_cached_warnings(*entry);
+        return Unit{};
+    }
+    if (auto made = make_cache_dir(cache_dir()); !made) return made;
+    auto stored = cache_store(b, *entry);
+    if (!stored) return err(stored.error());
     cache_trim(cache_dir());
-    if (auto w = cache_copy_out(entry, b.out, b.target); !w) {
-        io::eprint("error[" + std::string(RULE_BUILD_CACHE) + "]: can't write " + b.out + ": " +
-                   fs::kind_text(w.error()));
-        io::exit(2);
-    }
+    if (auto w = cache_copy_out(*stored, b.out, b.target); !w)
+        return err(Stop{2, "error[" + std::string(RULE_BUILD_CACHE) + "]: can't write " + b.out + ": " +
+                               fs::kind_text(w.error())});
+    return Unit{};
 }
 
-std::string cache_store(const Build& b, const std::string& asked) {
+Stopping<std::string> cache_store(const Build& b, const std::string& asked) {
     std::string entry = asked;
     // A key taken from the toolchain's memo read none of its files: made
     // again from them all (the program's as the first key read them), the
@@ -409,7 +416,9 @@ std::string cache_store(const Build& b, const std::string& asked) {
             first = std::move(pending->second.record);
             pending_reads().erase(pending);
         }
-        entry = entry_of(b, true, std::move(first));
+        auto again = entry_of(b, true, std::move(first));
+        if (!again) return again;
+        entry = *again;
     }
     std::string random = random_hex(8);
     std::string tmp = entry + "." + std::to_string(time::now_ms()) + "-" + random + ".tmp";
@@ -425,8 +434,10 @@ std::string cache_store(const Build& b, const std::string& asked) {
     fs::ReadRecord record = std::move(pending_reads()[entry].record);
     pending_reads().erase(entry);
     fs::ReadRecord* was = fs::record_reads(&record);
-    std::string warned = compile_fresh(fresh);
+    auto fresh_built = compile_fresh(fresh);
     fs::record_reads(was);
+    if (!fresh_built) return err(fresh_built.error());
+    const std::string& warned = *fresh_built;
     // A later hit shows the warnings as this build did.
     std::string note = entry + WARNINGS_SUFFIX;
     if (warned.empty()) {
@@ -436,8 +447,9 @@ std::string cache_store(const Build& b, const std::string& asked) {
     }
     auto built = fs::read_bytes(tmp);
     std::string list = list_head(entry, built ? *built : "");
-    const std::pair<std::string, std::string> dirs{canon_dir(compiler_dir()),
-                                                   canon_dir(path::join(path::dir(compiler_dir()), "std"))};
+    // The build found the compiler's folder.
+    const std::string root = *compiler_dir();
+    const std::pair<std::string, std::string> dirs{canon_dir(root), canon_dir(path::join(path::dir(root), "std"))};
     for (const auto& [p, bytes] : record.files)
         if (!in_toolchain(p, dirs)) list += "file " + hash::sha256(bytes) + " " + p + "\n";
     // The list goes first: a kill between the two leaves a list that the
@@ -447,13 +459,16 @@ std::string cache_store(const Build& b, const std::string& asked) {
     if (listed && fs::rename(tmp, entry)) return entry;
     // Another build stored the same key, or the entry runs and cannot be
     // replaced: the entry there serves when it is whole.
-    if (fs::exists(entry) && cache_valid(entry, b.target)) {
-        (void)fs::remove(tmp);
-        return entry;
+    if (fs::exists(entry)) {
+        auto valid = cache_valid(entry, b.target);
+        if (!valid) return err(valid.error());
+        if (*valid) {
+            (void)fs::remove(tmp);
+            return entry;
+        }
     }
     (void)fs::remove(tmp);
-    io::eprint("error[" + std::string(RULE_BUILD_CACHE) + "]: can't store " + entry);
-    io::exit(2);
+    return err(Stop{2, "error[" + std::string(RULE_BUILD_CACHE) + "]: can't store " + entry});
 }
 
 Result<Unit, fs::IoError> cache_put(const std::string& entry, const std::string& exe, const std::string& target) {

@@ -31,26 +31,26 @@ void set_key_compiler_exe(const std::string& path);
 std::optional<std::string> source_at(const std::string& file, const std::string& out);
 
 // What the key hashes, for a build whose target is filled in.
-std::string cache_key_text(const Build& b);
-std::string cache_key(const Build& b);
+Stopping<std::string> cache_key_text(const Build& b);
+Stopping<std::string> cache_key(const Build& b);
 // The entry of a build in the cache directory. The files read for its key
 // are kept, and the build that stores the entry reads those same bytes. The
 // toolchain's part of the key comes from its memo while that holds.
-std::string cache_entry(const Build& b);
+Stopping<std::string> cache_entry(const Build& b);
 // Whether the entry may run: a whole executable of the target that this
 // user made, privately, with every file its build read unchanged since.
-bool cache_valid(const std::string& entry, const std::string& target);
+Stopping<bool> cache_valid(const std::string& entry, const std::string& target);
 // Why the cache folder can't be trusted (another user's, or writable by
-// others), or none; check_cache_dir reports it and ends with status 2.
+// others), or none; check_cache_dir stops with it and status 2.
 std::optional<std::string> cache_dir_problem(const std::string& dir);
-void check_cache_dir(const std::string& dir);
+Stopping<Unit> check_cache_dir(const std::string& dir);
 
 // The `build` road through the cache; leaves the executable at b.out or
-// ends the process.
-void build_cached(Build b);
+// stops the command.
+Stopping<Unit> build_cached(Build b);
 // Builds into the entry and returns it: the entry of a key made again from
 // every file when the asked one was taken from a memo (normally the same).
-std::string cache_store(const Build& b, const std::string& entry);
+Stopping<std::string> cache_store(const Build& b, const std::string& entry);
 // Stores an executable built another way (a test's) as the entry, with a
 // list that names no files: its key covers every text it was built from.
 // A later cache_valid tells it as it tells the build's own entries.
@@ -62,7 +62,7 @@ bool cache_touch(const std::string& entry);
 void show_cached_warnings(const std::string& entry);
 void cache_trim(const std::string& dir);
 // The cache directory, made with mode 0700 when missing; a failure is
-// reported and the build goes on.
-void make_cache_dir(const std::string& dir);
+// reported and the build goes on, unless the folder can't be trusted.
+Stopping<Unit> make_cache_dir(const std::string& dir);
 
 }  // namespace zyl::compile

@@ -34,27 +34,24 @@ std::string rt_dir_of(const std::string& root) { return path::join(root, "rt/nat
 
 // The runtime's tree lives as long as the process: taking megabytes of
 // nodes apart just before the exit would cost more than lowering hello.
-const std::optional<ast::Program>& runtime_or_exit(const Build& b, const std::string& root,
-                                                   const load::Loaded* checked) {
+Stopping<const std::optional<ast::Program>*> runtime_kept(const Build& b, const std::string& root,
+                                                          const load::Loaded* checked) {
     auto rt = runtime_with(rt_dir_of(root), b.file, std::to_string(b.ms), std::to_string(b.mb), b.settings, checked);
-    if (!rt) {
-        io::eprint(error_head(RULE_BUILD_IO) + "can't read the runtime: " + rt.error().to_str());
-        io::exit(2);
-    }
+    if (!rt && rt.error().stop) return err(*rt.error().stop);
+    if (!rt) return err(Stop{2, error_head(RULE_BUILD_IO) + "can't read the runtime: " + rt.error().to_str()});
     static auto* kept = new std::list<std::optional<ast::Program>>();
     kept->emplace_back(std::move(*rt));
-    return kept->back();
+    return &kept->back();
 }
 
 }  // namespace
 
-std::string default_out(const std::string& file) {
+Stopping<std::string> default_out(const std::string& file) {
     std::string out = path::stem(file);
     if (out.empty() || fs::is_dir(out)) {
         std::string what = out.empty() ? "can't name the executable after " + file
                                        : "can't write the executable over the directory " + out;
-        io::eprint(error_head(RULE_BUILD_IO) + what + ": name it with -o OUT");
-        io::exit(2);
+        return err(Stop{2, error_head(RULE_BUILD_IO) + what + ": name it with -o OUT"});
     }
     return out;
 }
@@ -68,22 +65,22 @@ bool wants_const_image(const std::string& target, const mir::OptSwitches& settin
 
 namespace {
 
-void emit_with_image(const mir::Module& m, const std::string& file, const std::string& out,
-                     const std::string& target, const mir::OptSwitches& settings) {
+Stopping<Unit> emit_with_image(const mir::Module& m, const std::string& file, const std::string& out,
+                               const std::string& target, const mir::OptSwitches& settings) {
     std::string name = macho_name(file);
-    codegen::Image img = code_image(m, target, settings);
-    auto bytes = image_executable(img, name, image_make(img, name, settings.image_why));
-    if (!bytes) {
-        io::eprint("error[" + bytes.error().rule + "]: " + bytes.error().to_str());
-        io::exit(2);
-    }
-    write_executable(std::string(bytes->begin(), bytes->end()), out, target);
+    auto img = code_image(m, target, settings);
+    if (!img) return err(img.error());
+    auto bytes = image_executable(*img, name, image_make(*img, name, settings.image_why));
+    if (!bytes) return err(Stop{2, "error[" + bytes.error().rule + "]: " + bytes.error().to_str()});
+    return write_executable(std::string(bytes->begin(), bytes->end()), out, target);
 }
 
 // The warnings the lowering printed.
-std::string compile_checked(const Build& b, const std::string& root, const std::string& std,
-                            const load::Loaded* checked) {
-    const std::optional<ast::Program>& rt = runtime_or_exit(b, root, checked);
+Stopping<std::string> compile_checked(const Build& b, const std::string& root, const std::string& std,
+                                      const load::Loaded* checked) {
+    auto kept = runtime_kept(b, root, checked);
+    if (!kept) return err(kept.error());
+    const std::optional<ast::Program>& rt = **kept;
     std::string text;
     if (b.attach) {
         // A directory or an unreadable file has nothing to rewrite.
@@ -93,9 +90,10 @@ std::string compile_checked(const Build& b, const std::string& root, const std::
     if (!text.empty()) {
         auto m = lower_file_mode(b.file, rt, std, text, "", b.settings, checked);
         if (m) {
-            emit_executable(*m, b.file, b.out, b.target, b.settings);
+            if (auto w = emit_executable(*m, b.file, b.out, b.target, b.settings); !w) return err(w.error());
             return lowered_notes(*m);
         }
+        if (m.error().stop) return err(*m.error().stop);
         io::eprint("warning[" + std::string(RULE_ATTACH_OFF) + "]: attach is off for this run: " + m.error().to_str());
         Build again = b;
         again.attach = false;
@@ -103,54 +101,54 @@ std::string compile_checked(const Build& b, const std::string& root, const std::
     }
     std::string mode = wants_const_image(b.target, b.settings) ? CONST_IMAGE_MODE : "";
     auto m = lower_file_mode(b.file, rt, std, "", mode, b.settings, checked);
-    if (!m) {
-        io::eprint(error_head(RULE_BUILD_IO) + m.error().to_str());
-        io::exit(1);
-    }
+    if (!m && m.error().stop) return err(*m.error().stop);
+    if (!m) return err(Stop{1, error_head(RULE_BUILD_IO) + m.error().to_str()});
     // The lowering made the image functions: the constants may come from a
     // start-up image the program writes of itself.
-    if (m->image_dump)
-        emit_with_image(*m, b.file, b.out, b.target, b.settings);
-    else
-        emit_executable(*m, b.file, b.out, b.target, b.settings);
+    auto w = m->image_dump ? emit_with_image(*m, b.file, b.out, b.target, b.settings)
+                           : emit_executable(*m, b.file, b.out, b.target, b.settings);
+    if (!w) return err(w.error());
     return lowered_notes(*m);
 }
 
 }  // namespace
 
-std::string compile_fresh(const Build& b) {
-    std::string root = compiler_dir();
-    std::string std = path::join(path::dir(root), "std");
+Stopping<std::string> compile_fresh(const Build& b) {
+    auto root = compiler_dir();
+    if (!root) return err(root.error());
+    std::string std = path::join(path::dir(*root), "std");
     // Checked before anything is lowered or written; the load serves the
     // loop verdicts too.
-    BuildCheck checked = check_for_build(b.file, std, b.settings);
-    if (checked.loaded) {
-        const load::Loaded& l = *checked.loaded;
+    auto checked = check_for_build(b.file, std, b.settings);
+    if (!checked) return err(checked.error());
+    if (checked->loaded) {
+        const load::Loaded& l = *checked->loaded;
         auto bad = unresolved_c_fns(l.program, l.texts, b.target);
         if (!bad.empty()) {
             std::string text = report::report_next(l.program.files, l.texts, bad, false);
             if (text::ends_with(text, "\n")) text.pop_back();
-            io::eprint(text);
-            io::exit(2);
+            return err(Stop{2, text});
         }
     }
-    std::string notes = compile_checked(b, root, std, checked.loaded ? &*checked.loaded : nullptr);
-    if (notes.empty()) return checked.warnings;
-    return checked.warnings.empty() ? notes : checked.warnings + "\n" + notes;
+    auto notes = compile_checked(b, *root, std, checked->loaded ? &*checked->loaded : nullptr);
+    if (!notes) return err(notes.error());
+    const std::string& warnings = checked->warnings;
+    if (notes->empty()) return warnings;
+    return warnings.empty() ? *notes : warnings + "\n" + *notes;
 }
 
-void emit_executable(const mir::Module& m, const std::string& file, const std::string& out,
-                     const std::string& target, const mir::OptSwitches& settings) {
-    write_executable(executable_bytes(m, file, target, settings), out, target);
+Stopping<Unit> emit_executable(const mir::Module& m, const std::string& file, const std::string& out,
+                               const std::string& target, const mir::OptSwitches& settings) {
+    auto bytes = executable_bytes(m, file, target, settings);
+    if (!bytes) return err(bytes.error());
+    return write_executable(*bytes, out, target);
 }
 
-void write_executable(const std::string& bytes, const std::string& out, const std::string& target) {
+Stopping<Unit> write_executable(const std::string& bytes, const std::string& out, const std::string& target) {
     // Written beside and renamed over, so a failed write leaves the old file whole.
     auto w = fs::replace_file(out, bytes, is_windows_target(target) ? 0644 : 0755);
-    if (!w) {
-        io::eprint(error_head(RULE_BUILD_IO) + "can't write " + out + ": " + fs::kind_text(w.error()));
-        io::exit(2);
-    }
+    if (!w) return err(Stop{2, error_head(RULE_BUILD_IO) + "can't write " + out + ": " + fs::kind_text(w.error())});
+    return Unit{};
 }
 
 }  // namespace zyl::compile

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/stop.hpp"
 #include "mir/ir/mir.hpp"
 #include "mir/opt/switches.hpp"
 
@@ -24,17 +25,17 @@ struct Build {
 };
 
 // The default executable name of a program: its stem, beside the current
-// directory. Ends the process with a message when that names a directory
-// (or nothing), so a directory is never written over.
-std::string default_out(const std::string& file);
+// directory. Stops with a message when that names a directory (or
+// nothing), so a directory is never written over.
+Stopping<std::string> default_out(const std::string& file);
 
 // Writes the executable of b.file for b.target to b.out (b.cache unused),
-// or ends the process. Returns the warnings of the check it printed.
-std::string compile_fresh(const Build& b);
-void emit_executable(const mir::Module& m, const std::string& file, const std::string& out,
-                     const std::string& target, const mir::OptSwitches& settings);
+// or stops the command. Returns the warnings of the check it printed.
+Stopping<std::string> compile_fresh(const Build& b);
+Stopping<Unit> emit_executable(const mir::Module& m, const std::string& file, const std::string& out,
+                               const std::string& target, const mir::OptSwitches& settings);
 // Mode 0755 unless the target is a Windows one.
-void write_executable(const std::string& bytes, const std::string& out, const std::string& target);
+Stopping<Unit> write_executable(const std::string& bytes, const std::string& out, const std::string& target);
 bool wants_const_image(const std::string& target, const mir::OptSwitches& settings);
 
 }  // namespace zyl::compile

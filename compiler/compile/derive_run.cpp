@@ -69,9 +69,8 @@ std::string missing_text(size_t k) {
            " (did a generator end the process?)";
 }
 
-[[noreturn]] void fail(const std::string& rule, const std::string& text, int status) {
-    io::eprint("error[" + rule + "]: " + text);
-    io::exit(status);
+Stop fail(const std::string& rule, const std::string& text, int status) {
+    return Stop{status, "error[" + rule + "]: " + text};
 }
 
 void remove_scratch(const std::string& dir) {
@@ -138,8 +137,9 @@ ParsedSource user_main_renamed(ParsedSource s) {
     return s;
 }
 
-ParsedSource derived_source(const std::string& module, const std::string& label,
-                            const std::vector<std::string>& lines) {
+Stopping<ParsedSource> derived_source(const std::string& module, const std::string& label,
+                                      const std::vector<std::string>& lines, TokenFacts* facts,
+                                      const std::string& std_dir) {
     // The label is the type's bare name, then the trait's name, which may
     // carry its module.
     std::string owner = label.substr(0, label.find('.'));
@@ -151,56 +151,65 @@ ParsedSource derived_source(const std::string& module, const std::string& label,
             text += line;
         text += "\n";
     }
-    return parse_text(module, "gen:impl:" + label, text);
+    return parse_text(module, "gen:impl:" + label, text, facts, std_dir);
 }
 
-std::vector<std::string> run_generators(const std::vector<ParsedSource>& sources,
-                                        const std::vector<derive::UserJob>& jobs, const ast::Program& rt,
-                                        bool quiet, const mir::OptSwitches& settings) {
-    if (jobs.empty()) return {};
+Stopping<std::vector<std::string>> run_generators(const std::vector<ParsedSource>& sources,
+                                                  const std::vector<derive::UserJob>& jobs, const ast::Program& rt,
+                                                  bool quiet, const mir::OptSwitches& settings) {
+    if (jobs.empty()) return std::vector<std::string>{};
     GeneratorTexts g = generator_texts(jobs);
     std::vector<ParsedSource> program;
-    program.push_back(parse_text("", "gen:derive:main", g.main));
-    for (const auto& [module, text] : g.modules) program.push_back(parse_with(module, "gen:derive", text, {}));
+    auto main = parse_text("", "gen:derive:main", g.main);
+    if (!main) return err(main.error());
+    program.push_back(std::move(*main));
+    for (const auto& [module, text] : g.modules) {
+        auto one = parse_with(module, "gen:derive", text, {});
+        if (!one) return err(one.error());
+        program.push_back(std::move(*one));
+    }
     int64_t own = int64_t(program.size());
     for (const ParsedSource& s : sources) program.push_back(user_main_renamed(s));
-    program.push_back(parse_text("", "<prelude>", prelude_text_for(load::PRELUDE(), program)));
+    auto prelude = parse_text("", "<prelude>", prelude_text_for(load::PRELUDE(), program));
+    if (!prelude) return err(prelude.error());
+    program.push_back(std::move(*prelude));
     auto lowered = mir::lower_package(program, rt, own, settings);
     if (!lowered) {
         std::vector<std::string> lines = refusal_lines(lowered.error(), program);
-        if (!quiet) {
-            for (const std::string& line : lines) io::eprint(line);
-            io::exit(1);
-        }
+        if (!quiet) return err(Stop{1, text::join(lines, "\n")});
         std::string first = lowered.error().items.empty() ? "" : ": " + lowered.error().items[0].message;
         return std::vector<std::string>(jobs.size(), "@@err the generator program doesn't build" + first);
     }
     std::string target = host_target();
-    std::string bytes = executable_bytes(*lowered, "derive", target, settings);
+    auto bytes = executable_bytes(*lowered, "derive", target, settings);
+    if (!bytes) return err(bytes.error());
     auto dir = make_private_temp_dir("zyl-derive-");
-    if (!dir) fail(RULE_BUILD_IO, "can't run the generators: " + dir.error().to_str(), 2);
+    if (!dir) return err(fail(RULE_BUILD_IO, "can't run the generators: " + dir.error().to_str(), 2));
     std::string exe = path::join(*dir, "derive" + exe_suffix(target));
-    if (auto w = write_new_file(exe, bytes, 0755); !w) {
+    if (auto w = write_new_file(exe, *bytes, 0755); !w) {
         remove_scratch(*dir);
-        fail(RULE_BUILD_IO, "can't write " + exe + ": " + w.error().to_str(), 2);
+        return err(fail(RULE_BUILD_IO, "can't write " + exe + ": " + w.error().to_str(), 2));
     }
     auto ran = proc::run(exe, {});
     remove_scratch(*dir);
-    if (!ran) fail(RULE_BUILD_IO, "can't run the generators: " + ran.error().to_str(), 2);
-    if (ran->status != 0) fail(RULE_DERIVE, "a derive generator stopped unexpectedly: " + text::trim(ran->err), 1);
+    if (!ran) return err(fail(RULE_BUILD_IO, "can't run the generators: " + ran.error().to_str(), 2));
+    if (ran->status != 0)
+        return err(fail(RULE_DERIVE, "a derive generator stopped unexpectedly: " + text::trim(ran->err), 1));
     return job_texts(ran->out, jobs.size());
 }
 
-std::vector<std::string> run_user_derives(const ast::Program& loaded, const std::vector<std::string>& texts,
-                                          const std::string& path, const std::vector<derive::UserJob>& jobs,
-                                          bool quiet, const mir::OptSwitches& settings) {
+Stopping<std::vector<std::string>> run_user_derives(const ast::Program& loaded, const std::vector<std::string>& texts,
+                                                    const std::string& path, const std::vector<derive::UserJob>& jobs,
+                                                    bool quiet, const mir::OptSwitches& settings) {
     std::vector<std::string> out(jobs.size());
     if (jobs.empty()) return out;
     std::vector<ParsedSource> sources;
     for (size_t k = 0; k < loaded.files.size() && k < texts.size(); k++) {
         const auto& f = loaded.files[k];
         if (!text::ends_with(f.path, ".zyl") || texts[k].empty()) continue;
-        sources.push_back(parse_text(f.module, f.path, texts[k]));
+        auto one = parse_text(f.module, f.path, texts[k]);
+        if (!one) return err(one.error());
+        sources.push_back(std::move(*one));
     }
     if (sources.empty()) return out;
     std::vector<std::string> names;
@@ -218,14 +227,18 @@ std::vector<std::string> run_user_derives(const ast::Program& loaded, const std:
         at.push_back(k);
     }
     if (pure.empty()) return out;
-    auto rt = runtime_with(path::join(compiler_dir(), "rt/native"), path, "0", "0", settings);
+    auto dir = compiler_dir();
+    if (!dir) return err(dir.error());
+    auto rt = runtime_with(path::join(*dir, "rt/native"), path, "0", "0", settings);
+    if (!rt && rt.error().stop) return err(*rt.error().stop);
     if (!rt) {
-        if (!quiet) fail(RULE_BUILD_IO, "can't read the runtime: " + rt.error().to_str(), 2);
+        if (!quiet) return err(fail(RULE_BUILD_IO, "can't read the runtime: " + rt.error().to_str(), 2));
         for (size_t k : at) out[k] = "@@err the generator program can't be built: the runtime can't be read";
         return out;
     }
-    std::vector<std::string> got = run_generators(sources, pure, *rt, quiet, settings);
-    for (size_t n = 0; n < got.size() && n < at.size(); n++) out[at[n]] = got[n];
+    auto got = run_generators(sources, pure, *rt, quiet, settings);
+    if (!got) return err(got.error());
+    for (size_t n = 0; n < got->size() && n < at.size(); n++) out[at[n]] = (*got)[n];
     return out;
 }
 

@@ -31,24 +31,24 @@ ParsedSource user_main_renamed(ParsedSource s);
 
 // A derived impl as a source of its own: every line "fn NAME" becomes
 // "fn OWNER.NAME", OWNER being the label's first part (the type's name).
-ParsedSource derived_source(const std::string& module, const std::string& label,
-                            const std::vector<std::string>& lines);
+Stopping<ParsedSource> derived_source(const std::string& module, const std::string& label,
+                                      const std::vector<std::string>& lines, TokenFacts* facts = nullptr,
+                                      const std::string& std_dir = "");
 
 // One text per job, in job order. Quiet: a generator program that doesn't
-// lower gives each job an "@@err" text instead of ending the process.
-// Every other failure (can't write, start, or a generator that stops)
-// ends the process.
-std::vector<std::string> run_generators(const std::vector<ParsedSource>& sources,
-                                        const std::vector<derive::UserJob>& jobs, const ast::Program& rt,
-                                        bool quiet, const mir::OptSwitches& settings);
+// lower gives each job an "@@err" text instead of stopping. Every other
+// failure (can't write, start, or a generator that stops) stops the command.
+Stopping<std::vector<std::string>> run_generators(const std::vector<ParsedSource>& sources,
+                                                  const std::vector<derive::UserJob>& jobs, const ast::Program& rt,
+                                                  bool quiet, const mir::OptSwitches& settings);
 
 // The generator run of a loaded program: jobs whose generator isn't pure map
 // to "@@fx " and its effects and don't run; the rest run as above. An
-// unreadable runtime gives the runnable jobs no text when quiet and ends
-// the process otherwise.
-std::vector<std::string> run_user_derives(const ast::Program& loaded, const std::vector<std::string>& texts,
-                                          const std::string& path, const std::vector<derive::UserJob>& jobs,
-                                          bool quiet, const mir::OptSwitches& settings);
+// unreadable runtime gives the runnable jobs no text when quiet and stops
+// otherwise.
+Stopping<std::vector<std::string>> run_user_derives(const ast::Program& loaded, const std::vector<std::string>& texts,
+                                                    const std::string& path, const std::vector<derive::UserJob>& jobs,
+                                                    bool quiet, const mir::OptSwitches& settings);
 
 // Installs the quiet run, under the command's settings, as the derive
 // module's generator runner.

@@ -20,7 +20,31 @@ namespace zyl::compile {
 namespace {
 
 using Sources = std::vector<ParsedSource>;
-using Failable = Result<Unit, fs::IoError>;
+using Failable = Result<Unit, Unbuilt>;
+
+// Sources beside what their tokens said, one entry each.
+struct Parsed {
+    Sources sources;
+    std::vector<TokenFacts> facts;
+};
+using Found = Result<Parsed, Unbuilt>;
+
+Found one_found(Stopping<ParsedSource> one, TokenFacts facts) {
+    if (!one) return err(one.error());
+    Parsed p;
+    p.sources.push_back(std::move(*one));
+    p.facts.push_back(std::move(facts));
+    return p;
+}
+
+Found module_found(const std::string& module, const std::vector<std::string>& paths, const FileTexts& over,
+                   const std::string& std_dir) {
+    Parsed p;
+    auto sources = parse_module(module, paths, over, &p.facts, std_dir);
+    if (!sources) return err(sources.error());
+    p.sources = std::move(*sources);
+    return p;
+}
 
 std::vector<std::string> path_names(const ast::Use& u) {
     std::vector<std::string> out;
@@ -32,31 +56,31 @@ bool is_c_use(const std::vector<std::string>& names) {
     return names.size() == 1 && text::starts_with(names[0], "__c_");
 }
 
-void append(Sources& to, Sources more) {
-    for (ParsedSource& s : more) to.push_back(std::move(s));
+void append(Parsed& to, Parsed more) {
+    for (ParsedSource& s : more.sources) to.sources.push_back(std::move(s));
+    for (TokenFacts& f : more.facts) to.facts.push_back(std::move(f));
 }
 
-Result<Sources, fs::IoError> root_sources(const std::string& path, const std::string& replacement,
-                                          const FileTexts& over) {
+Found root_sources(const std::string& path, const std::string& replacement, const FileTexts& over,
+                   const std::string& std_dir) {
     if (!text::ends_with(path, ".zyl")) {
         auto paths = source_paths(path);
         if (!paths) return err(paths.error());
-        return parse_module("", *paths, over);
+        return module_found("", *paths, over, std_dir);
     }
-    if (replacement.empty()) {
-        auto one = parse_source("", path);
-        if (!one) return err(one.error());
-        return Sources{std::move(*one)};
-    }
+    if (replacement.empty()) return module_found("", {path}, {}, std_dir);
     std::set<std::string> names = prelude_generics();
-    for (const std::string& n : syntax::generic_names(syntax::lex(replacement).tokens)) names.insert(n);
-    return Sources{parse_with("", path, replacement, names)};
+    syntax::Lexed lexed = syntax::lex(replacement);
+    for (const std::string& n : syntax::generic_names(lexed.tokens)) names.insert(n);
+    TokenFacts facts;
+    auto one = parse_lexed("", path, replacement, std::move(lexed), names, &facts, std_dir);
+    return one_found(std::move(one), std::move(facts));
 }
 
 // Standard modules the text names by their short name without a `use`.
-void add_implicit_std(ParsedSource& src, const std::string& std_dir) {
+void add_implicit_std(ParsedSource& src, const TokenFacts& facts, const std::string& std_dir) {
     if (std_dir.empty() || text::starts_with(src.module, "std.") || !load::may_name_std(src.text)) return;
-    auto rows = load::std_mentions(syntax::lex(src.text).tokens, std_dir);
+    const std::vector<int64_t>& rows = facts.std_rows;
     auto kept = load::keep_implicit(load::implicit_uses(rows, 1), src.prog.uses, ast::FILE_LINES);
     src.prog.uses.insert(src.prog.uses.end(), kept.begin(), kept.end());
 }
@@ -79,7 +103,7 @@ ast::Pos first_mention(const std::string& text, const std::string& name) {
 
 // A standard module that the lowering reads from source, but whose source
 // the checkout doesn't hold yet, is refused where the program names it.
-[[noreturn]] void refuse_missing_std(const ParsedSource& src, ast::Pos at, const std::string& module) {
+Stop refuse_missing_std(const ParsedSource& src, ast::Pos at, const std::string& module) {
     // Uses the loader added for a bare `ui.f` sit on no `use` line.
     std::vector<std::string> lines = text::split(src.text, "\n");
     bool written = at.line >= 1 && size_t(at.line) <= lines.size() &&
@@ -88,39 +112,40 @@ ast::Pos first_mention(const std::string& text, const std::string& name) {
     mir::Problems p;
     p.items.push_back(mir::Problem{rules::code(Rule::native_subset_1), at, "not in the native subset yet: the standard module `" + module + "`"});
     p.files.push_back(src.path);
-    for (const std::string& line : refusal_lines(p, {src})) io::eprint(line);
-    io::exit(1);
+    return Stop{1, text::join(refusal_lines(p, {src}), "\n")};
 }
 
 // The sources one `use` adds; nothing for a module already followed.
-Result<Sources, fs::IoError> follow_use(const ParsedSource& src, const std::vector<std::string>& names,
+Found follow_use(const ParsedSource& src, const std::vector<std::string>& names,
                                         ast::Pos use_pos, const load::Packages& k, const std::string& std_dir,
                                         std::set<std::string>& seen, const FileTexts& over) {
     std::string module = text::join(names, ".");
     if (is_c_use(names)) {
-        if (!seen.insert(module).second) return Sources{};
+        if (!seen.insert(module).second) return Parsed{};
         // A header that cannot be found, read or turned into a module adds
         // nothing; the use stays as it was written.
         auto text = load::c_module_for(load::header_of(module), dir_of(src.path));
-        if (!text) return Sources{};
-        return Sources{parse_with(module, "<" + module + ">", *text, {})};
+        if (!text) return Parsed{};
+        TokenFacts facts;
+        auto one = parse_with(module, "<" + module + ">", *text, {}, &facts, std_dir);
+        return one_found(std::move(one), std::move(facts));
     }
     if (names[0] == "std") {
-        if (!seen.insert(module).second || std_dir.empty()) return Sources{};
+        if (!seen.insert(module).second || std_dir.empty()) return Parsed{};
         // The other standard modules are built into the lowering.
         const auto& written = mir::STD_ZYL();
-        if (std::find(written.begin(), written.end(), module) == written.end()) return Sources{};
-        if (!fs::exists(std_file(std_dir, module))) refuse_missing_std(src, use_pos, module);
-        std::string file = std_file(std_dir, module);
-        auto one = parse_source(module, file);
-        if (!one) return err(one.error());
+        if (std::find(written.begin(), written.end(), module) == written.end()) return Parsed{};
+        if (!fs::exists(std_file(std_dir, module))) return err(refuse_missing_std(src, use_pos, module));
+        auto one = module_found(module, {std_file(std_dir, module)}, {}, std_dir);
+        if (!one) return one;
         // Traps and refusals name it as the loader does, wherever the
         // checkout lies.
-        one->path = load::shown_path(one->path, std_dir);
-        return Sources{std::move(*one)};
+        ParsedSource& s = one->sources.front();
+        s.path = load::shown_path(s.path, std_dir);
+        return one;
     }
     load::Target t = load::target(k, src.module, names);
-    if (t.not_dep || !seen.insert(t.module).second) return Sources{};
+    if (t.not_dep || !seen.insert(t.module).second) return Parsed{};
     // The lowering reads `rt.NAME` as the runtime's own function, so a
     // program's module of that name would mix with the runtime and reach
     // its internals past the access checks.
@@ -129,20 +154,20 @@ Result<Sources, fs::IoError> follow_use(const ParsedSource& src, const std::vect
                                "`rt` is the runtime's module name; a program's module needs another name"));
     auto paths = source_paths(t.dir);
     if (!paths) return err(paths.error());
-    return parse_module(t.module, *paths, over);
+    return module_found(t.module, *paths, over, std_dir);
 }
 
 // Every source, those appended on the way included, has its uses followed.
-Failable follow_uses(Sources& sources, const load::Packages& k, const std::string& std_dir, const FileTexts& over) {
+Failable follow_uses(Parsed& found, const load::Packages& k, const std::string& std_dir, const FileTexts& over) {
     std::set<std::string> seen;
-    for (size_t i = 0; i < sources.size(); ++i) {
-        add_implicit_std(sources[i], std_dir);
-        std::vector<ast::Use> uses = sources[i].prog.uses;
+    for (size_t i = 0; i < found.sources.size(); ++i) {
+        add_implicit_std(found.sources[i], found.facts[i], std_dir);
+        std::vector<ast::Use> uses = found.sources[i].prog.uses;
         for (const ast::Use& u : uses) {
             if (u.path.empty()) continue;
-            auto more = follow_use(sources[i], path_names(u), u.pos, k, std_dir, seen, over);
+            auto more = follow_use(found.sources[i], path_names(u), u.pos, k, std_dir, seen, over);
             if (!more) return err(more.error());
-            append(sources, std::move(*more));
+            append(found, std::move(*more));
         }
     }
     return Unit{};
@@ -150,14 +175,13 @@ Failable follow_uses(Sources& sources, const load::Packages& k, const std::strin
 
 // A source that writes ".NAME[" for a generic type declared in another
 // module's file is parsed again with the generic names of the whole program.
-// The same lexing gives the names that choose the prelude's sections, as the
+// The first lexing gave the names that choose the prelude's sections, as the
 // check's loader reads them from the program's tokens.
-void reparse_generic(Sources& sources, load::PreludeNames& mentions) {
+Failable reparse_generic(Sources& sources, const std::vector<TokenFacts>& facts, load::PreludeNames& mentions) {
     std::set<std::string> names;
-    for (const ParsedSource& s : sources) {
-        auto tokens = syntax::lex(s.text).tokens;
-        for (const std::string& n : syntax::generic_names(tokens)) names.insert(n);
-        mentions.add(load::prelude_names(tokens));
+    for (const TokenFacts& f : facts) {
+        names.insert(f.generics.begin(), f.generics.end());
+        mentions.add(f.mentions);
     }
     for (ParsedSource& s : sources) {
         if (s.path == "<prelude>") continue;
@@ -168,10 +192,12 @@ void reparse_generic(Sources& sources, load::PreludeNames& mentions) {
         std::vector<ast::Use> implicit;
         for (const ast::Use& u : s.prog.uses)
             if (load::is_implicit_use(u)) implicit.push_back(u);
-        ParsedSource again = parse_with(s.module, s.path, s.text, names);
-        again.prog.uses.insert(again.prog.uses.end(), implicit.begin(), implicit.end());
-        s = std::move(again);
+        auto again = parse_with(s.module, s.path, s.text, names);
+        if (!again) return err(again.error());
+        again->prog.uses.insert(again->prog.uses.end(), implicit.begin(), implicit.end());
+        s = std::move(*again);
     }
+    return Unit{};
 }
 
 // A use of a package module names it by the package set's module name; the
@@ -193,48 +219,60 @@ void rename_package_uses(Sources& sources, const load::Packages& k) {
 
 // The impls the build's check derived, built-in and user ones alike, each
 // as the source of its own "gen:impl:" file; generators don't run again.
-Sources derived_sources(const load::Loaded& checked) {
-    Sources out;
+Found derived_sources(const load::Loaded& checked, const std::string& std_dir) {
+    Parsed out;
     const auto& files = checked.program.files;
     for (size_t k = 0; k < files.size() && k < checked.texts.size(); k++) {
         if (!text::starts_with(files[k].path, "gen:impl:")) continue;
         std::string label = files[k].path.substr(9);
-        out.push_back(derived_source(files[k].module, label, text::split(checked.texts[k], "\n")));
+        TokenFacts facts;
+        auto one = derived_source(files[k].module, label, text::split(checked.texts[k], "\n"), &facts, std_dir);
+        auto got = one_found(std::move(one), std::move(facts));
+        if (!got) return got;
+        append(out, std::move(*got));
     }
     return out;
 }
 
 }  // namespace
 
-Result<Gathered, fs::IoError> gather_program(const std::string& path_in, const std::string& std_dir,
+Result<Gathered, Unbuilt> gather_program(const std::string& path_in, const std::string& std_dir,
                                              const std::string& replacement, const std::string& mode,
                                              const load::Loaded* checked, bool parallel) {
     return gather_program_over(path_in, std_dir, replacement, mode, {}, checked, parallel);
 }
 
-Result<Gathered, fs::IoError> gather_program_over(const std::string& path_in, const std::string& std_dir,
+Result<Gathered, Unbuilt> gather_program_over(const std::string& path_in, const std::string& std_dir,
                                                   const std::string& replacement, const std::string& mode,
                                                   const FileTexts& over, const load::Loaded* checked,
                                                   bool parallel) {
     std::string path = fwd(path_in);
     // Files are read from disk unless `over` gives their text.
-    auto roots = root_sources(path, replacement, over);
+    auto roots = root_sources(path, replacement, over, std_dir);
     if (!roots) return err(roots.error());
-    Gathered g;
-    g.sources = std::move(*roots);
+    Parsed found = std::move(*roots);
     // Derived code names standard modules as the code written by hand does
     // (`args.parse`), so its uses are followed too.
-    if (checked) append(g.sources, derived_sources(*checked));
+    if (checked) {
+        auto derived = derived_sources(*checked, std_dir);
+        if (!derived) return err(derived.error());
+        append(found, std::move(*derived));
+    }
     load::Packages k = load::read_packages(text::ends_with(path, ".zyl") ? dir_of(path) : path);
-    auto followed = follow_uses(g.sources, k, std_dir, over);
+    auto followed = follow_uses(found, k, std_dir, over);
     if (!followed) return err(followed.error());
+    Gathered g;
+    g.sources = std::move(found.sources);
     load::PreludeNames mentions;
-    reparse_generic(g.sources, mentions);
+    if (auto again = reparse_generic(g.sources, found.facts, mentions); !again) return err(again.error());
     rename_package_uses(g.sources, k);
     g.program_count = int64_t(g.sources.size());
     std::vector<bool> wanted = load::wanted_sections(mentions);
-    if (std::find(wanted.begin(), wanted.end(), true) != wanted.end())
-        g.sources.push_back(parse_text("", "<prelude>", prelude_text_for(load::PRELUDE(), g.sources, wanted)));
+    if (std::find(wanted.begin(), wanted.end(), true) != wanted.end()) {
+        auto prelude = parse_text("", "<prelude>", prelude_text_for(load::PRELUDE(), g.sources, wanted));
+        if (!prelude) return err(prelude.error());
+        g.sources.push_back(std::move(*prelude));
+    }
     int64_t chars = 0;
     for (const ParsedSource& s : g.sources) chars += text::char_count(s.text);
     g.verdicts = loop_verdicts_for(path, std_dir, chars, checked, parallel);

@@ -52,13 +52,12 @@ bool private_file(const std::string& p) {
     return md && md->is_file && md->owner == fs::user_id() && (md->mode & 022) == 0 && md->size > 0;
 }
 
-std::string memo_path(const std::string& kind, const std::string& of) {
+std::string memo_path(const std::string& kind, const std::string& of, const std::string& store) {
     // The folder that the test runner shares between its cases, each of
     // which has a cache of its own, keeps one memo for all of them: the
     // toolchain's digest, made once more in each, cost a twelfth of its
     // first build.
-    std::string dir = env::get("ZYL_RUNTIME_STORE").value_or("");
-    if (dir.empty()) dir = cache_dir();
+    std::string dir = store.empty() ? cache_dir() : store;
     return path::join(dir, kind + "-" + hash::sha256(of).substr(0, 16) + ".digest");
 }
 

@@ -21,8 +21,9 @@ struct MemoInputs {
 bool private_file(const std::string& path);
 
 // The memo of a digest named by KIND and what it is of (a path or paths),
-// inside the cache folder, or the folder ZYL_RUNTIME_STORE names.
-std::string memo_path(const std::string& kind, const std::string& of);
+// inside the cache folder, or the store folder when one is given (the
+// settings' runtime_store_given, from ZYL_RUNTIME_STORE).
+std::string memo_path(const std::string& kind, const std::string& of, const std::string& store);
 // The remembered digest, when the memo is private and every stamp in it
 // still holds.
 std::optional<std::string> memo_read(const std::string& memo);

@@ -56,18 +56,15 @@ std::string lowered_notes(const mir::Module& m) {
     return kept;
 }
 
-Result<mir::Module, fs::IoError> lower_file_mode(const std::string& path, const std::optional<ast::Program>& rt,
-                                                 const std::string& std_dir, const std::string& replacement,
-                                                 const std::string& mode, const mir::OptSwitches& settings,
-                                                 const load::Loaded* checked) {
+Result<mir::Module, Unbuilt> lower_file_mode(const std::string& path, const std::optional<ast::Program>& rt,
+                                             const std::string& std_dir, const std::string& replacement,
+                                             const std::string& mode, const mir::OptSwitches& settings,
+                                             const load::Loaded* checked) {
     auto g = gather_program(path, std_dir, replacement, mode, checked, settings.auto_parallel);
     if (!g) return err(g.error());
     auto lowered =
         mir::lower_package_par(g->sources, rt, g->program_count, g->verdicts, settings, prover_for(g->sources));
-    if (!lowered) {
-        for (const std::string& line : refusal_lines(lowered.error(), g->sources)) io::eprint(line);
-        io::exit(1);
-    }
+    if (!lowered) return err(Stop{1, text::join(refusal_lines(lowered.error(), g->sources), "\n")});
     // Remark lines are left to the build and `perf`; with an explanation
     // asked for, the lowering's own remarks are shown.
     for (const std::string& note : lowered->remarks) {
@@ -79,8 +76,8 @@ Result<mir::Module, fs::IoError> lower_file_mode(const std::string& path, const 
     return std::move(*lowered);
 }
 
-Result<mir::Module, fs::IoError> lower_file(const std::string& path, const std::optional<ast::Program>& rt,
-                                            const std::string& std_dir, const mir::OptSwitches& settings) {
+Result<mir::Module, Unbuilt> lower_file(const std::string& path, const std::optional<ast::Program>& rt,
+                                        const std::string& std_dir, const mir::OptSwitches& settings) {
     return lower_file_mode(path, rt, std_dir, "", "", settings);
 }
 

@@ -30,23 +30,23 @@ struct Gathered {
 // the verdict set.
 // `checked`, when given, is the program as the build's check loaded it.
 // Without `parallel` (the settings' auto_parallel) no loop gets a verdict.
-Result<Gathered, fs::IoError> gather_program(const std::string& path, const std::string& std_dir,
-                                             const std::string& replacement, const std::string& mode,
-                                             const load::Loaded* checked = nullptr, bool parallel = true);
+Result<Gathered, Unbuilt> gather_program(const std::string& path, const std::string& std_dir,
+                                         const std::string& replacement, const std::string& mode,
+                                         const load::Loaded* checked = nullptr, bool parallel = true);
 // The same, with the texts of some files given instead of read.
-Result<Gathered, fs::IoError> gather_program_over(const std::string& path, const std::string& std_dir,
-                                                  const std::string& replacement, const std::string& mode,
-                                                  const FileTexts& over, const load::Loaded* checked = nullptr,
-                                                  bool parallel = true);
+Result<Gathered, Unbuilt> gather_program_over(const std::string& path, const std::string& std_dir,
+                                              const std::string& replacement, const std::string& mode,
+                                              const FileTexts& over, const load::Loaded* checked = nullptr,
+                                              bool parallel = true);
 
-// A lowering failure prints its refusals and ends the process with status 1.
+// A lowering failure stops with its refusals and status 1.
 // The build's settings reach the lowering, its pipeline and the verdicts.
-Result<mir::Module, fs::IoError> lower_file_mode(const std::string& path, const std::optional<ast::Program>& rt,
-                                                 const std::string& std_dir, const std::string& replacement,
-                                                 const std::string& mode, const mir::OptSwitches& settings,
-                                                 const load::Loaded* checked = nullptr);
-Result<mir::Module, fs::IoError> lower_file(const std::string& path, const std::optional<ast::Program>& rt,
-                                            const std::string& std_dir, const mir::OptSwitches& settings);
+Result<mir::Module, Unbuilt> lower_file_mode(const std::string& path, const std::optional<ast::Program>& rt,
+                                             const std::string& std_dir, const std::string& replacement,
+                                             const std::string& mode, const mir::OptSwitches& settings,
+                                             const load::Loaded* checked = nullptr);
+Result<mir::Module, Unbuilt> lower_file(const std::string& path, const std::optional<ast::Program>& rt,
+                                        const std::string& std_dir, const mir::OptSwitches& settings);
 
 // The lines of a failed lowering: each refusal as PATH:LINE:COL: error[RULE]:
 // MESSAGE, a native-subset refusal followed by its help line, ordered by the

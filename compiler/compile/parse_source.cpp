@@ -34,19 +34,22 @@ const std::vector<std::string>& PRELUDE_GENERIC_FNS() {
     return t;
 }
 
-ParsedSource parse_with(const std::string& module, const std::string& path, const std::string& text,
-                        const std::set<std::string>& names) {
-    syntax::Lexed lexed = syntax::lex(text);
+Stopping<ParsedSource> parse_lexed(const std::string& module, const std::string& path, const std::string& text,
+                                   syntax::Lexed lexed, const std::set<std::string>& names, TokenFacts* facts,
+                                   const std::string& std_dir) {
+    if (facts) {
+        facts->generics = syntax::generic_names(lexed.tokens);
+        facts->mentions = load::prelude_names(lexed.tokens);
+        if (!std_dir.empty() && !text::starts_with(module, "std.") && load::may_name_std(text))
+            facts->std_rows = load::std_mentions(lexed.tokens, std_dir);
+    }
     std::set<std::string> all = names;
     for (const std::string& f : PRELUDE_GENERIC_FNS()) all.insert(f);
     syntax::Parsed parsed = syntax::parse_tokens_with(std::move(lexed.tokens), all);
     std::vector<syntax::Diag> diags = lexed.diags;
     diags.insert(diags.end(), parsed.diags.begin(), parsed.diags.end());
     std::string report = syntax::report_text(path, text, diags);
-    if (!report.empty()) {
-        io::eprint(report);
-        io::exit(1);
-    }
+    if (!report.empty()) return err(Stop{1, report});
     ast::Program prog = std::move(parsed.prog);
     // Plain substring tests: a mention in a comment or a string counts.
     if (text::contains(text, "regex.") && !uses_regex(prog)) prog.uses.push_back(implicit_use("regex"));
@@ -54,31 +57,50 @@ ParsedSource parse_with(const std::string& module, const std::string& path, cons
     return ParsedSource{module, path, text, std::move(prog)};
 }
 
-ParsedSource parse_text(const std::string& module, const std::string& path, const std::string& text) {
-    return parse_with(module, path, text, {});
+Stopping<ParsedSource> parse_with(const std::string& module, const std::string& path, const std::string& text,
+                                  const std::set<std::string>& names, TokenFacts* facts, const std::string& std_dir) {
+    return parse_lexed(module, path, text, syntax::lex(text), names, facts, std_dir);
 }
 
-Result<std::vector<ParsedSource>, fs::IoError> parse_module(const std::string& module,
-                                                            const std::vector<std::string>& paths,
-                                                            const FileTexts& over) {
+Stopping<ParsedSource> parse_text(const std::string& module, const std::string& path, const std::string& text,
+                                  TokenFacts* facts, const std::string& std_dir) {
+    return parse_with(module, path, text, {}, facts, std_dir);
+}
+
+Result<std::vector<ParsedSource>, Unbuilt> parse_module(const std::string& module,
+                                                        const std::vector<std::string>& paths,
+                                                        const FileTexts& over, std::vector<TokenFacts>* facts,
+                                                        const std::string& std_dir) {
     // Every module names the prelude's generic types as the root does.
     std::set<std::string> names = prelude_generics();
     std::vector<std::string> texts;
+    // Each file's tokens wait for the names of all of them.
+    std::vector<syntax::Lexed> lexed;
     for (const std::string& p : paths) {
         auto given = std::find_if(over.begin(), over.end(), [&](const FileText& f) { return f.path == p; });
         auto t = given != over.end() ? Result<std::string, fs::IoError>(given->text) : fs::read_text(p);
         if (!t) return err(t.error());
-        for (const std::string& n : syntax::generic_names(syntax::lex(*t).tokens)) names.insert(n);
+        lexed.push_back(syntax::lex(*t));
+        for (const std::string& n : syntax::generic_names(lexed.back().tokens)) names.insert(n);
         texts.push_back(std::move(*t));
     }
     std::vector<ParsedSource> out;
-    for (size_t i = 0; i < paths.size(); ++i) out.push_back(parse_with(module, paths[i], texts[i], names));
+    for (size_t i = 0; i < paths.size(); ++i) {
+        TokenFacts got;
+        auto one = parse_lexed(module, paths[i], texts[i], std::move(lexed[i]), names, facts ? &got : nullptr, std_dir);
+        if (!one) return err(one.error());
+        out.push_back(std::move(*one));
+        if (facts) facts->push_back(std::move(got));
+    }
     return out;
 }
 
-Result<ParsedSource, fs::IoError> parse_source(const std::string& module, const std::string& path) {
-    auto r = parse_module(module, {path});
+Result<ParsedSource, Unbuilt> parse_source(const std::string& module, const std::string& path, TokenFacts* facts,
+                                           const std::string& std_dir) {
+    std::vector<TokenFacts> got;
+    auto r = parse_module(module, {path}, {}, facts ? &got : nullptr, std_dir);
     if (!r) return err(r.error());
+    if (facts) *facts = std::move(got.front());
     return std::move(r->front());
 }
 

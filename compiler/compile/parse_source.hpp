@@ -6,20 +6,39 @@
 #include <string>
 #include <vector>
 
+#include "compile/unbuilt.hpp"
 #include "host/result.hpp"
 #include "host/sys.hpp"
+#include "load/load.hpp"
 #include "mir/lower/core/lower.hpp"
+#include "syntax/lex/token.hpp"
 
 namespace zyl::compile {
 
 // One parsed text: module ("" for the root), path, the text, its program.
 using ParsedSource = mir::Source;
 
-// Writes the syntax report and ends the process with status 1 when the text
-// has any lexer or parser diagnostic.
-ParsedSource parse_with(const std::string& module, const std::string& path, const std::string& text,
-                        const std::set<std::string>& names);
-ParsedSource parse_text(const std::string& module, const std::string& path, const std::string& text);
+// What the gathering reads off a text's tokens besides its tree, taken while
+// they are at hand, so that each text is lexed once.
+struct TokenFacts {
+    std::set<std::string> generics;  // syntax::generic_names
+    load::PreludeNames mentions;     // load::prelude_names
+    // load::std_mentions, for a text outside the standard library that may
+    // name a standard module bare and a build that has one.
+    std::vector<int64_t> std_rows;
+};
+
+// Stops with the syntax report and status 1 when the text has any lexer or
+// parser diagnostic. `facts`, when given, gets what its tokens say besides;
+// `std_dir` is where the standard modules it names bare are looked for.
+Stopping<ParsedSource> parse_lexed(const std::string& module, const std::string& path, const std::string& text,
+                                   syntax::Lexed lexed, const std::set<std::string>& names,
+                                   TokenFacts* facts = nullptr, const std::string& std_dir = "");
+Stopping<ParsedSource> parse_with(const std::string& module, const std::string& path, const std::string& text,
+                                  const std::set<std::string>& names, TokenFacts* facts = nullptr,
+                                  const std::string& std_dir = "");
+Stopping<ParsedSource> parse_text(const std::string& module, const std::string& path, const std::string& text,
+                                  TokenFacts* facts = nullptr, const std::string& std_dir = "");
 // Every file of one module is parsed with the generic names of all of them
 // (and, for the root module, those of the prelude).
 // A file's text given in memory instead of read from its path.
@@ -28,10 +47,14 @@ struct FileText {
     std::string text;
 };
 using FileTexts = std::vector<FileText>;
-Result<std::vector<ParsedSource>, fs::IoError> parse_module(const std::string& module,
-                                                            const std::vector<std::string>& paths,
-                                                            const FileTexts& over = {});
-Result<ParsedSource, fs::IoError> parse_source(const std::string& module, const std::string& path);
+// `facts`, when given, gets one entry per file, in order.
+Result<std::vector<ParsedSource>, Unbuilt> parse_module(const std::string& module,
+                                                        const std::vector<std::string>& paths,
+                                                        const FileTexts& over = {},
+                                                        std::vector<TokenFacts>* facts = nullptr,
+                                                        const std::string& std_dir = "");
+Result<ParsedSource, Unbuilt> parse_source(const std::string& module, const std::string& path,
+                                           TokenFacts* facts = nullptr, const std::string& std_dir = "");
 
 // The prelude functions whose names open type arguments, not an index.
 const std::vector<std::string>& PRELUDE_GENERIC_FNS();

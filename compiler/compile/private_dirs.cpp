@@ -36,9 +36,7 @@ Result<Unit, fs::IoError> make_private_dirs(const std::string& p) {
 }
 
 Result<std::string, fs::IoError> make_private_temp_dir(const std::string& prefix) {
-    std::string tmp = env::get("TMPDIR").value_or("");
-    if (tmp.empty()) tmp = "/tmp";
-    std::string tmpl = path::join(tmp, prefix + "XXXXXX");
+    std::string tmpl = path::join(env::temp_dir(), prefix + "XXXXXX");
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     // mkdtemp creates the directory itself, with mode 0700, or fails.

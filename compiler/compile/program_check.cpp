@@ -13,13 +13,15 @@
 
 namespace zyl::compile {
 
-void with_user_derives(load::Loaded& loaded, const std::string& path, const std::string& std_dir,
-                       const mir::OptSwitches& settings) {
+Stopping<Unit> with_user_derives(load::Loaded& loaded, const std::string& path, const std::string& std_dir,
+                                 const mir::OptSwitches& settings) {
     for (const auto& d : loaded.diags)
-        if (!text::starts_with(d.rule, "ct.")) return;
+        if (!text::starts_with(d.rule, "ct.")) return Unit{};
     std::vector<derive::UserJob> jobs = derive::user_derive_jobs(loaded.program);
-    if (jobs.empty()) return;
-    std::vector<std::string> got = run_user_derives(loaded.program, loaded.texts, path, jobs, false, settings);
+    if (jobs.empty()) return Unit{};
+    auto ran = run_user_derives(loaded.program, loaded.texts, path, jobs, false, settings);
+    if (!ran) return err(ran.error());
+    const std::vector<std::string>& got = *ran;
     load::TextMap texts;
     for (size_t k = 0; k < jobs.size() && k < got.size(); k++) {
         const derive::UserJob& j = jobs[k];
@@ -30,13 +32,13 @@ void with_user_derives(load::Loaded& loaded, const std::string& path, const std:
             std::string file = at ? loaded.program.files[size_t(*at)].path : path;
             ast::Pos pos = j.pos;
             if (at) pos.line -= int32_t(loaded.program.files[size_t(*at)].base);
-            io::eprint(ast::place_text(file, pos) + ": error[" + rules::code(Rule::ct_derive_4) +
-                       "]: " + derive::derive_failure(j.label) + ": " + got[k].substr(6));
-            io::exit(1);
+            return err(Stop{1, ast::place_text(file, pos) + ": error[" + rules::code(Rule::ct_derive_4) +
+                                   "]: " + derive::derive_failure(j.label) + ": " + got[k].substr(6)});
         }
         texts.set(j.label, got[k]);
     }
     if (auto again = load::load_derived(path, std_dir, texts)) loaded = std::move(*again);
+    return Unit{};
 }
 
 std::vector<report::Diag> found_diags(const load::Loaded& loaded, const std::vector<std::string>& deny,
@@ -67,18 +69,16 @@ std::string read_failure(const fs::IoError& e) {
     }
 }
 
-BuildCheck check_for_build(const std::string& file, const std::string& std_dir, const mir::OptSwitches& settings) {
-    if (!settings.build_check) return {};
-    auto fail = [](const std::string& text) {
-        io::eprint("error: " + text);
-        io::exit(2);
-    };
+Stopping<BuildCheck> check_for_build(const std::string& file, const std::string& std_dir,
+                                     const mir::OptSwitches& settings) {
+    if (!settings.build_check) return BuildCheck{};
+    auto fail = [](const std::string& text) { return Stop{2, "error: " + text}; };
     // The loader's own message names no reason.
     if (!fs::is_dir(file))
-        if (auto t = fs::read_text(file); !t) fail("can't read `" + file + "`: " + read_failure(t.error()));
+        if (auto t = fs::read_text(file); !t) return err(fail("can't read `" + file + "`: " + read_failure(t.error())));
     auto loaded = load::load(file, std_dir);
-    if (!loaded) fail(loaded.error().message);
-    with_user_derives(*loaded, file, std_dir, settings);
+    if (!loaded) return err(fail(loaded.error().message));
+    if (auto derived = with_user_derives(*loaded, file, std_dir, settings); !derived) return err(derived.error());
     // The loop verdicts come from this same checking.
     check::ParSites sites;
     bool par = settings.auto_parallel && loaded->diags.empty();
@@ -95,9 +95,9 @@ BuildCheck check_for_build(const std::string& file, const std::string& std_dir, 
     if (!shown.empty()) {
         text = report::report_next(loaded->program.files, loaded->texts, shown, false);
         if (text::ends_with(text, "\n")) text.pop_back();
-        io::eprint(text);
     }
-    if (errors) io::exit(2);
+    if (errors) return err(Stop{2, text});
+    if (!text.empty()) io::eprint(text);
     return BuildCheck{std::move(*loaded), text};
 }
 

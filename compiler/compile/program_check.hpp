@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/stop.hpp"
 #include "host/sys.hpp"
 #include "load/load.hpp"
 #include "mir/opt/switches.hpp"
@@ -20,8 +21,9 @@ namespace zyl::compile {
 // The program again with what the user's derive generators write, when its
 // only load diagnostics are those of compile-time code; a failing second
 // load leaves the first.
-void with_user_derives(load::Loaded& loaded, const std::string& path, const std::string& std_dir,
-                       const mir::OptSwitches& settings);
+// A generator that fails stops the build.
+Stopping<Unit> with_user_derives(load::Loaded& loaded, const std::string& path, const std::string& std_dir,
+                                 const mir::OptSwitches& settings);
 
 // The report diagnostics of a load and check: its own, then the checker's
 // that report::one_pass keeps (all of them when the load had none of its own).
@@ -39,10 +41,11 @@ struct BuildCheck {
     std::string warnings;
 };
 
-// Loads and checks the program for a build and prints what the check
-// found. Ends the process with status 2 when the program can't be read or
-// loaded, or when the check found errors. Without the settings' build_check
-// the program is built unchecked.
-BuildCheck check_for_build(const std::string& file, const std::string& std_dir, const mir::OptSwitches& settings);
+// Loads and checks the program for a build and prints the warnings the
+// check found. Stops with status 2 when the program can't be read or
+// loaded, or with the report when the check found errors. Without the
+// settings' build_check the program is built unchecked.
+Stopping<BuildCheck> check_for_build(const std::string& file, const std::string& std_dir,
+                                     const mir::OptSwitches& settings);
 
 }  // namespace zyl::compile

@@ -251,10 +251,12 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
     // A problem is reported in its own file, each file checked alone: a
     // second parse of the whole runtime only when the joined one saw one.
     // Past the files' checks the joined parse's diagnostics say nothing new.
-    if (!lex_clean || !parsed.diags.empty())
-        for (const auto& [path, t] : read) check_runtime_file(path, t);
-    else if (!entry.empty())
+    if (!lex_clean || !parsed.diags.empty()) {
+        for (const auto& [path, t] : read)
+            if (auto clean = check_runtime_file(path, t); !clean) return err(clean.error());
+    } else if (!entry.empty()) {
         store_runtime(entry, parsed.prog);
+    }
     ast::Program prog = std::move(parsed.prog);
     prog.files = std::move(files);
     return prog;
@@ -321,15 +323,16 @@ std::string std_file(const std::string& std_dir, const std::string& module) {
     return std_dir + "/" + text::join(names, "/") + ".zyl";
 }
 
-void check_runtime_file(const std::string& path, const std::string& text) {
+Stopping<Unit> check_runtime_file(const std::string& path, const std::string& text) {
     syntax::Lexed lexed = syntax::lex(text);
     syntax::Parsed parsed = syntax::parse_tokens(std::move(lexed.tokens));
     std::vector<syntax::Diag> diags = lexed.diags;
     diags.insert(diags.end(), parsed.diags.begin(), parsed.diags.end());
-    if (diags.empty()) return;
+    if (diags.empty()) return Unit{};
+    std::vector<std::string> lines;
     for (const syntax::Diag& d : diags)
-        io::eprint(ast::place_text(path, d.pos) + ": error[" + d.rule + "]: " + d.message);
-    io::exit(1);
+        lines.push_back(ast::place_text(path, d.pos) + ": error[" + d.rule + "]: " + d.message);
+    return err(Stop{1, text::join(lines, "\n")});
 }
 
 }  // namespace zyl::compile

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ast/program.hpp"
+#include "compile/unbuilt.hpp"
 #include "host/result.hpp"
 #include "host/sys.hpp"
 #include "mir/opt/switches.hpp"
@@ -17,7 +18,7 @@ struct Loaded;
 
 namespace zyl::compile {
 
-using RuntimeResult = Result<ast::Program, fs::IoError>;
+using RuntimeResult = Result<ast::Program, Unbuilt>;
 
 // Limits are texts, "0" meaning none: milliseconds and megabytes. `loaded`,
 // when given, is the program as the build's check loaded it, so that the
@@ -51,9 +52,9 @@ std::string std_file(const std::string& std_dir, const std::string& module);
 // The module a `use` line names ("a.b" of "use a.b as x"); none for other
 // lines and for a bare "use ".
 std::optional<std::string> use_line_module(const std::string& line);
-// Prints each syntax diagnostic of a runtime file on a line of its own and
-// ends the process with status 1 when there is any.
-void check_runtime_file(const std::string& path, const std::string& text);
+// Each syntax diagnostic of a runtime file on a line of its own, to stop
+// with status 1 when there is any.
+Stopping<Unit> check_runtime_file(const std::string& path, const std::string& text);
 
 // All "/"-separated pieces of a path but the last, or "." for a bare name.
 std::string dir_of(const std::string& path);

@@ -38,7 +38,7 @@ codegen::Bytes image_run(const std::string& writer_bytes, bool why) {
     std::string stem = "zyl-image-" + std::to_string(time::now_ms());
     stem += "-" + random_hex(8);
     auto dir = make_private_temp_dir("zyl-image-");
-    if (!dir) return no_image("can't write " + path::join(env::get("TMPDIR").value_or("/tmp"), stem), why);
+    if (!dir) return no_image("can't write " + path::join(env::temp_dir(), stem), why);
     std::string writer = path::join(*dir, stem);
     std::string image = writer + ".img";
     auto done = [&](codegen::Bytes result) {

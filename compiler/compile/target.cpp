@@ -31,15 +31,11 @@ std::string lower(std::string s) {
 
 std::string name_of(TargetId id) { return target_row(id).name; }
 
-[[noreturn]] void unknown_target(const std::string& target) {
-    io::eprint("error[" + std::string(RULE_BUILD_IO) + "]: unknown target `" + target + "`");
-    io::exit(2);
+Stop unknown_target(const std::string& target) {
+    return Stop{2, "error[" + std::string(RULE_BUILD_IO) + "]: unknown target `" + target + "`"};
 }
 
-[[noreturn]] void back_end_fault(const codegen::Fault& f) {
-    io::eprint("error[" + f.rule + "]: " + f.to_str());
-    io::exit(2);
-}
+Stop back_end_fault(const codegen::Fault& f) { return Stop{2, "error[" + f.rule + "]: " + f.to_str()}; }
 
 int elf_machine(BackEnd b) {
     switch (b) {
@@ -131,10 +127,10 @@ std::string target_from(const std::string& os, const std::string& arch, const st
 }
 
 std::string host_target() {
-    std::string os = env::get("OS").value_or("");
-    std::string arch = env::get("PROCESSOR_ARCHITECTURE").value_or("");
+    std::string os = env::windows_host() ? "Windows_NT" : "";
+    std::string arch = env::windows_arch();
     std::optional<std::string> reply;
-    if (os != "Windows_NT") {
+    if (os.empty()) {
         // What `uname -sm` prints, without starting a process on every run.
         struct utsname u;
         if (::uname(&u) == 0) reply = std::string(u.sysname) + " " + u.machine;
@@ -159,37 +155,41 @@ std::string macho_name(const std::string& path) {
     return name;
 }
 
-codegen::Image code_image(const mir::Module& m, const std::string& target, const mir::OptSwitches& settings) {
+Stopping<codegen::Image> code_image(const mir::Module& m, const std::string& target,
+                                    const mir::OptSwitches& settings) {
     const Target* t = find_target(target);
     Generator gen = t ? generator(t->back_end, t->system) : nullptr;
-    if (!gen) unknown_target(target);
+    if (!gen) return err(unknown_target(target));
     auto img = gen(m, settings);
-    if (!img) back_end_fault(img.error());
+    if (!img) return err(back_end_fault(img.error()));
     return std::move(*img);
 }
 
-codegen::Bytes executable_list(const mir::Module& m, const std::string& path, const std::string& target,
-                               const mir::OptSwitches& settings) {
+Stopping<codegen::Bytes> executable_list(const mir::Module& m, const std::string& path, const std::string& target,
+                                         const mir::OptSwitches& settings) {
     const Target* t = find_target(target);
     Generator gen = t ? generator(t->back_end, t->system) : nullptr;
     WriterFn write = t ? writer(t->writer) : nullptr;
-    if (!gen || !write) unknown_target(target);
+    if (!gen || !write) return err(unknown_target(target));
     auto img = gen(m, settings);
-    if (!img) back_end_fault(img.error());
+    if (!img) return err(back_end_fault(img.error()));
     auto bytes = write(*img, *t, path);
-    if (!bytes) back_end_fault(bytes.error());
+    if (!bytes) return err(back_end_fault(bytes.error()));
     return std::move(*bytes);
 }
 
-std::string executable_hex(const mir::Module& m, const std::string& path, const std::string& target,
-                           const mir::OptSwitches& settings) {
-    return obj::hex(executable_list(m, path, target, settings));
+Stopping<std::string> executable_hex(const mir::Module& m, const std::string& path, const std::string& target,
+                                     const mir::OptSwitches& settings) {
+    auto b = executable_list(m, path, target, settings);
+    if (!b) return err(b.error());
+    return obj::hex(*b);
 }
 
-std::string executable_bytes(const mir::Module& m, const std::string& path, const std::string& target,
-                             const mir::OptSwitches& settings) {
-    codegen::Bytes b = executable_list(m, path, target, settings);
-    return std::string(b.begin(), b.end());
+Stopping<std::string> executable_bytes(const mir::Module& m, const std::string& path, const std::string& target,
+                                       const mir::OptSwitches& settings) {
+    auto b = executable_list(m, path, target, settings);
+    if (!b) return err(b.error());
+    return std::string(b->begin(), b->end());
 }
 
 }  // namespace zyl::compile

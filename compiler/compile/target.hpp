@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "codegen/image.hpp"
+#include "host/stop.hpp"
 #include "mir/ir/mir.hpp"
 #include "mir/opt/switches.hpp"
 
@@ -97,20 +98,20 @@ std::string exe_suffix(const std::string& target);
 std::string macho_name(const std::string& path);
 
 // The target's code generator alone, for a writer called apart (the
-// start-up image route); ends the process as executable_list does.
-codegen::Image code_image(const mir::Module& m, const std::string& target, const mir::OptSwitches& settings);
+// start-up image route); fails as executable_list does.
+Stopping<codegen::Image> code_image(const mir::Module& m, const std::string& target,
+                                    const mir::OptSwitches& settings);
 
 // A target without a back end or writer in this build, or outside the
-// table, prints the unknown-target error and ends the process with status
-// 2; a fault of the back end or the writer ends it with status 2 as an
-// internal error.
+// table, stops with the unknown-target error and status 2; a fault of the
+// back end or the writer stops with status 2 as an internal error.
 // The back end follows the build's settings.
-codegen::Bytes executable_list(const mir::Module& m, const std::string& path, const std::string& target,
-                               const mir::OptSwitches& settings);
-std::string executable_hex(const mir::Module& m, const std::string& path, const std::string& target,
-                           const mir::OptSwitches& settings);
+Stopping<codegen::Bytes> executable_list(const mir::Module& m, const std::string& path, const std::string& target,
+                                         const mir::OptSwitches& settings);
+Stopping<std::string> executable_hex(const mir::Module& m, const std::string& path, const std::string& target,
+                                     const mir::OptSwitches& settings);
 // The bytes as a text, for writing the file.
-std::string executable_bytes(const mir::Module& m, const std::string& path, const std::string& target,
-                             const mir::OptSwitches& settings);
+Stopping<std::string> executable_bytes(const mir::Module& m, const std::string& path, const std::string& target,
+                                       const mir::OptSwitches& settings);
 
 }  // namespace zyl::compile

@@ -16,31 +16,21 @@ std::string missing_toolchain_text() {
 }
 
 std::string fwd(const std::string& p) {
-    auto os = env::get("OS");
-    if (os && *os == "Windows_NT") return text::replace_all(p, "\\", "/");
+    if (env::windows_host()) return text::replace_all(p, "\\", "/");
     return p;
 }
 
-std::string compiler_dir() {
-    auto c = env::get("ZYL_COMPILER");
-    if (c && !c->empty()) return *c;
-    // A root set to the empty text is the current directory's `compiler`.
-    auto r = env::get("ZYL_ROOT");
-    if (r) return path::join(*r, "compiler");
-    io::eprint(missing_toolchain_text());
-    io::exit(2);
+Stopping<std::string> compiler_dir() {
+    if (auto c = env::compiler_folder()) return *c;
+    return err(Stop{2, missing_toolchain_text()});
 }
 
-std::optional<std::string> toolchain_root() {
-    auto r = env::get("ZYL_ROOT");
-    if (r && !r->empty()) return *r;
-    auto c = env::get("ZYL_COMPILER");
-    if (!c || c->empty()) return std::nullopt;
-    std::string d = *c;
-    while (d.size() > 1 && d.back() == '/') d.pop_back();
-    return path::dir(d);
-}
+std::optional<std::string> toolchain_root() { return env::toolchain_root(); }
 
-std::string std_dir() { return path::join(path::dir(compiler_dir()), "std"); }
+Stopping<std::string> std_dir() {
+    auto c = compiler_dir();
+    if (!c) return c;
+    return path::join(path::dir(*c), "std");
+}
 
 }  // namespace zyl::compile

@@ -10,6 +10,7 @@
 #include "derive/types.hpp"
 #include "host/omap.hpp"
 #include "host/result.hpp"
+#include "host/stop.hpp"
 
 namespace zyl::derive {
 
@@ -106,15 +107,15 @@ std::vector<UserJob> user_derive_jobs(const ast::Program& loaded);
 // texts of its files, its path and the jobs, it gives one text per job, in
 // order: the generated text, "@@err " and the generator's message, or "@@fx "
 // and the effects of a generator that isn't pure; fewer texts only when the
-// run stopped short.
-using GeneratorRunner = std::function<std::vector<std::string>(
+// run stopped short. A failure that ends the command comes back as a Stop.
+using GeneratorRunner = std::function<Stopping<std::vector<std::string>>(
     const ast::Program&, const std::vector<std::string>&, const std::string&, const std::vector<UserJob>&)>;
 void set_generator_runner(GeneratorRunner run);
 // The map of user generator outputs for a second load, by job label. Without
 // a runner each job maps to an error saying that generators can't run here.
-OrderedMap<std::string, std::string> user_derive_texts(const ast::Program& loaded,
-                                                       const std::vector<std::string>& texts,
-                                                       const std::string& path);
+Stopping<OrderedMap<std::string, std::string>> user_derive_texts(const ast::Program& loaded,
+                                                                 const std::vector<std::string>& texts,
+                                                                 const std::string& path);
 // "`Trait` can't be derived for `Type`" of a job label "Type.Trait".
 std::string derive_failure(const std::string& label);
 

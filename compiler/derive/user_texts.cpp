@@ -84,9 +84,9 @@ std::vector<UserJob> user_derive_jobs(const ast::Program& loaded) {
     return out;
 }
 
-OrderedMap<std::string, std::string> user_derive_texts(const ast::Program& loaded,
-                                                       const std::vector<std::string>& texts,
-                                                       const std::string& path) {
+Stopping<OrderedMap<std::string, std::string>> user_derive_texts(const ast::Program& loaded,
+                                                                 const std::vector<std::string>& texts,
+                                                                 const std::string& path) {
     OrderedMap<std::string, std::string> out;
     std::vector<UserJob> jobs = user_derive_jobs(loaded);
     if (jobs.empty()) return out;
@@ -97,8 +97,9 @@ OrderedMap<std::string, std::string> user_derive_texts(const ast::Program& loade
                                    "can't build one");
         return out;
     }
-    std::vector<std::string> got = runner()(loaded, texts, path, jobs);
-    for (size_t k = 0; k < jobs.size() && k < got.size(); k++) out.set(jobs[k].label, got[k]);
+    auto got = runner()(loaded, texts, path, jobs);
+    if (!got) return err(got.error());
+    for (size_t k = 0; k < jobs.size() && k < got->size(); k++) out.set(jobs[k].label, (*got)[k]);
     return out;
 }
 

@@ -22,7 +22,7 @@ std::string os_of(const std::string& host) {
     return "linux";
 }
 
-bool on_windows() { return env::get("OS").value_or("") == "Windows_NT"; }
+bool on_windows() { return env::windows_host(); }
 
 std::string path_line(const std::string& root) {
     if (on_windows()) return "$env:PATH = \"" + text::replace_all(root, "/", "\\") + ";\" + $env:PATH";

@@ -20,14 +20,11 @@ std::string read_error_text(const fs::IoError& e) {
     return "error: can't read " + e.path + ": " + fs::kind_text(e);
 }
 
-[[noreturn]] static void die(const fs::IoError& e) {
-    io::eprint(read_error_text(e));
-    io::exit(2);
-}
+static Stop unread(const fs::IoError& e) { return Stop{2, read_error_text(e)}; }
 
-std::string read(const std::string& path) {
+Stopping<std::string> read(const std::string& path) {
     auto t = fs::read_text(path);
-    if (!t) die(t.error());
+    if (!t) return err(unread(t.error()));
     return *t;
 }
 
@@ -48,9 +45,9 @@ Result<std::vector<Chapter>, fs::IoError> spec_files_in(const std::string& root)
     return out;
 }
 
-std::vector<Chapter> spec_files() {
+Stopping<std::vector<Chapter>> spec_files() {
     auto c = spec_files_in(root());
-    if (!c) die(c.error());
+    if (!c) return err(unread(c.error()));
     return *c;
 }
 
@@ -299,8 +296,10 @@ std::vector<std::vector<std::string>> subset_rows(const std::string& table) {
     return rows;
 }
 
-std::vector<std::vector<std::string>> subset_constructs() {
-    return subset_rows(read(path::join(root(), "docs/design/native-subset-constructs.md")));
+Stopping<std::vector<std::vector<std::string>>> subset_constructs() {
+    auto t = read(path::join(root(), "docs/design/native-subset-constructs.md"));
+    if (!t) return err(t.error());
+    return subset_rows(*t);
 }
 
 std::string json_str(const std::string& t) {
@@ -384,9 +383,11 @@ std::optional<Explanation> explanation_with(const std::vector<Chapter>& chapters
     return e;
 }
 
-std::optional<Explanation> explanation(const std::vector<Chapter>& chapters, const std::string& rule) {
-    if (rule != UNSUPPORTED && !find_rule(chapters, rule)) return std::nullopt;
-    return explanation_with(chapters, rule, read(path::join(root(), "docs/decisions/README.md")));
+Stopping<std::optional<Explanation>> explanation(const std::vector<Chapter>& chapters, const std::string& rule) {
+    if (rule != UNSUPPORTED && !find_rule(chapters, rule)) return std::optional<Explanation>{};
+    auto index = read(path::join(root(), "docs/decisions/README.md"));
+    if (!index) return err(index.error());
+    return explanation_with(chapters, rule, *index);
 }
 
 }  // namespace zyl::explain

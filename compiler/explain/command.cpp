@@ -9,7 +9,7 @@ namespace zyl::explain {
 
 static const char* const USAGE = "usage: zyl explain [RULE | FAMILY | WORD] [--json]";
 
-int command(const std::vector<std::string>& args) {
+Stopping<int> command(const std::vector<std::string>& args) {
     bool json = false;
     std::vector<std::string> rest;
     for (auto& a : args) {
@@ -17,7 +17,7 @@ int command(const std::vector<std::string>& args) {
         else rest.push_back(a);
     }
     if (rest.empty()) {
-        list(json);
+        if (auto listed = list(json); !listed) return err(listed.error());
         return 0;
     }
     if (rest.size() == 1) return run(rest[0], json);
@@ -25,8 +25,10 @@ int command(const std::vector<std::string>& args) {
     return 2;
 }
 
-void list(bool json) {
-    std::vector<RuleRow> rows = all_rows(spec_files());
+Stopping<Unit> list(bool json) {
+    auto chapters = spec_files();
+    if (!chapters) return err(chapters.error());
+    std::vector<RuleRow> rows = all_rows(*chapters);
     std::vector<std::string> fixable = fixable_ids();
     auto fix = [&](const std::string& r) { return std::find(fixable.begin(), fixable.end(), r) != fixable.end(); };
     size_t m = 0;
@@ -46,6 +48,7 @@ void list(bool json) {
         out += std::to_string(rows.size()) + " rules, " + std::to_string(m) + " with a fix";
     }
     emit(out);
+    return Unit{};
 }
 
 static void report(const std::string& arg, bool json, const std::string& message, const std::string& help) {
@@ -56,11 +59,20 @@ static void report(const std::string& arg, bool json, const std::string& message
         io::eprint("error: " + m + "\nhelp: " + help);
 }
 
-int run(const std::string& arg, bool json) {
-    std::vector<Chapter> chapters = spec_files();
-    if (auto e = explanation(chapters, arg)) {
-        if (json) io::print(to_json(*e));
-        else emit(to_text(*e));
+Stopping<int> run(const std::string& arg, bool json) {
+    auto found = spec_files();
+    if (!found) return err(found.error());
+    const std::vector<Chapter>& chapters = *found;
+    auto e = explanation(chapters, arg);
+    if (!e) return err(e.error());
+    if (*e) {
+        if (json) {
+            io::print(to_json(**e));
+        } else {
+            auto t = to_text(**e);
+            if (!t) return err(t.error());
+            emit(*t);
+        }
         return 0;
     }
     if (!is_rule_id(arg)) {
@@ -120,13 +132,15 @@ static std::string indented(const std::string& code) {
     return out;
 }
 
-std::string to_text(const Explanation& e) {
+Stopping<std::string> to_text(const Explanation& e) {
     std::string file = text::starts_with(e.file, "docs/spec/") ? e.file.substr(10) : e.file;
     std::string out = e.rule + " (" + file + ":" + std::to_string(e.line) + ")\n" + shorten(e.text) + "\n";
     bool subset = e.rule == SUBSET_RULE;
     if (subset) {
         out += "\noutside the subset:\n";
-        for (auto& row : subset_constructs()) out += "  " + row[0] + ": " + row[2] + "\n";
+        auto rows = subset_constructs();
+        if (!rows) return err(rows.error());
+        for (auto& row : *rows) out += "  " + row[0] + ": " + row[2] + "\n";
     }
     if (e.example && !subset) {
         std::vector<std::string> ls = text::split(*e.example, "\n");

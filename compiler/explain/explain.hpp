@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/result.hpp"
+#include "host/stop.hpp"
 #include "host/sys.hpp"
 #include "rules/rules.hpp"
 
@@ -66,11 +67,11 @@ const std::vector<std::string>& COMMON_WORDS();
 
 // ZYL_ROOT, else the toolchain directory that ZYL_COMPILER implies, else ".".
 std::string root();
-// The text of root-relative paths; a file that can't be read prints
-// "error: can't read PATH: fs.IoKind.K" and ends the process with status 2.
-std::string read(const std::string& path);
-// The ".md" chapters of ROOT/docs/spec, by name; ends the process like read.
-std::vector<Chapter> spec_files();
+// The text of root-relative paths; a file that can't be read stops with
+// "error: can't read PATH: fs.IoKind.K" and status 2.
+Stopping<std::string> read(const std::string& path);
+// The ".md" chapters of ROOT/docs/spec, by name; stops like read.
+Stopping<std::vector<Chapter>> spec_files();
 // The same for a given root, the error passed back.
 Result<std::vector<Chapter>, fs::IoError> spec_files_in(const std::string& root);
 std::string read_error_text(const fs::IoError& e);
@@ -90,7 +91,7 @@ std::vector<std::string> fixable_ids();
 bool is_fixable(const std::string& rule);
 
 // The explanation; the decision index is read for its records.
-std::optional<Explanation> explanation(const std::vector<Chapter>& chapters, const std::string& rule);
+Stopping<std::optional<Explanation>> explanation(const std::vector<Chapter>& chapters, const std::string& rule);
 // The same with the decision index's text given.
 std::optional<Explanation> explanation_with(const std::vector<Chapter>& chapters, const std::string& rule,
                                             const std::string& index);
@@ -101,7 +102,7 @@ std::string strip_links(const std::string& text);
 // The body of the code block whose fence line is lines[at].
 std::string block(const std::vector<std::string>& lines, size_t at);
 // The rows of docs/design/native-subset-constructs.md.
-std::vector<std::vector<std::string>> subset_constructs();
+Stopping<std::vector<std::vector<std::string>>> subset_constructs();
 std::vector<std::vector<std::string>> subset_rows(const std::string& table);
 std::string json_str(const std::string& text);
 
@@ -122,10 +123,11 @@ std::string sections_text(const std::string& query, const std::vector<Brief>& fa
 
 // ---- The command (command.cpp)
 
-int command(const std::vector<std::string>& args);
-int run(const std::string& arg, bool json);
-void list(bool json);
-std::string to_text(const Explanation& e);
+// The command's status, or what stops it.
+Stopping<int> command(const std::vector<std::string>& args);
+Stopping<int> run(const std::string& arg, bool json);
+Stopping<Unit> list(bool json);
+Stopping<std::string> to_text(const Explanation& e);
 std::string to_json(const Explanation& e);
 std::string shorten(const std::string& text);
 void emit(const std::string& text);

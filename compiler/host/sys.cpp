@@ -447,6 +447,49 @@ std::string cwd() {
     return buf;
 }
 
+std::optional<std::string> compiler_folder() {
+    auto c = get("ZYL_COMPILER");
+    if (c && !c->empty()) return *c;
+    auto r = get("ZYL_ROOT");
+    if (r) return path::join(*r, "compiler");
+    return std::nullopt;
+}
+
+std::optional<std::string> toolchain_root() {
+    auto r = get("ZYL_ROOT");
+    if (r && !r->empty()) return *r;
+    auto c = get("ZYL_COMPILER");
+    if (!c || c->empty()) return std::nullopt;
+    std::string d = *c;
+    while (d.size() > 1 && d.back() == '/') d.pop_back();
+    return path::dir(d);
+}
+
+std::string build_cache_dir() {
+    if (!text("ZYL_CACHE_DIR").empty()) return text("ZYL_CACHE_DIR");
+    if (!text("XDG_CACHE_HOME").empty()) return path::join(text("XDG_CACHE_HOME"), "zyl/build");
+    if (!text("LOCALAPPDATA").empty()) return path::join(text("LOCALAPPDATA"), "zyl/build");
+    return path::join(get("HOME").value_or("."), ".cache/zyl/build");
+}
+
+std::string zyl_home() {
+    auto z = get("ZYL_HOME");
+    if (z && !z->empty()) return *z;
+    auto h = get("HOME");
+    if (!h || h->empty()) h = get("USERPROFILE");
+    if (h && !h->empty()) return path::join(*h, ".zyl");
+    return ".zyl";
+}
+
+std::string temp_dir() {
+    std::string t = text("TMPDIR");
+    return t.empty() ? "/tmp" : t;
+}
+
+bool windows_host() { return text("OS") == "Windows_NT"; }
+
+std::string windows_arch() { return windows_host() ? text("PROCESSOR_ARCHITECTURE") : ""; }
+
 std::string program() {
     auto f = get("ZYL_RUN_FILE");
     if (f && !f->empty()) return *f;

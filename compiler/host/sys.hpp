@@ -139,6 +139,26 @@ void set(const std::string& name, const std::string& value);
 std::string cwd();
 // ZYL_RUN_FILE when set and not empty, else the first command-line word.
 std::string program();
+// The toolchain's folders as ZYL_COMPILER and ZYL_ROOT name them. The
+// compiler folder: ZYL_COMPILER when not empty, else ZYL_ROOT/compiler (an
+// empty root is the current directory); none with neither. The root:
+// ZYL_ROOT when not empty, else the folder of ZYL_COMPILER (a trailing "/"
+// dropped first) when that is not empty; none with neither.
+std::optional<std::string> compiler_folder();
+std::optional<std::string> toolchain_root();
+// The build cache's folder: ZYL_CACHE_DIR, else zyl/build under
+// XDG_CACHE_HOME or LOCALAPPDATA, else HOME/.cache/zyl/build (each when not
+// empty; "." for an unset HOME).
+std::string build_cache_dir();
+// The packages' home: ZYL_HOME, else .zyl under HOME or USERPROFILE (each
+// when not empty), else .zyl.
+std::string zyl_home();
+// A folder for temporary files: TMPDIR when not empty, else /tmp.
+std::string temp_dir();
+// Whether the process runs on Windows, as its OS variable says.
+bool windows_host();
+// The processor a Windows host names (PROCESSOR_ARCHITECTURE); empty elsewhere.
+std::string windows_arch();
 }  // namespace env
 
 namespace proc {

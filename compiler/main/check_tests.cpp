@@ -19,6 +19,7 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "main/driver.hpp"
+#include "main/stop.hpp"
 #include "mir/lower/core/lower.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
@@ -161,17 +162,17 @@ std::optional<std::string> build_test_exe(const load::Loaded& loaded, const std:
                                       const std::map<size_t, std::string>& texts, std::string& why) {
     std::string target = compile::host_target();
     std::string root = checktests::test_file(given);
-    std::string std = compile::std_dir();
+    std::string std = or_stop(compile::std_dir());
     std::string program_path = text::ends_with(given, ".zyl") || root.empty() ? given : root;
     compile::Build b;
     b.file = program_path;
     b.target = target;
     b.settings = settings();
-    std::string key_text = compile::cache_key_text(b) + "\ncheck test\n" + given;
+    std::string key_text = or_stop(compile::cache_key_text(b)) + "\ncheck test\n" + given;
     for (const auto& [k, t] : texts) key_text += "\n" + std::to_string(k) + " " + hash::sha256(t);
     std::string key = hash::sha256(key_text);
     std::string entry = path::join(compile::cache_dir(), key + compile::exe_suffix(target));
-    if (compile::cache_valid(entry, target)) {
+    if (or_stop(compile::cache_valid(entry, target))) {
         (void)compile::cache_touch(entry);
         return entry;
     }
@@ -183,13 +184,13 @@ std::optional<std::string> build_test_exe(const load::Loaded& loaded, const std:
     }
     auto g = compile::gather_program_over(given, std, replacement, "", over, nullptr, b.settings.auto_parallel);
     if (!g) {
-        why = g.error().to_str();
+        why = unread_or_stop(g.error()).to_str();
         return std::nullopt;
     }
-    auto rt = compile::runtime_with(path::join(compile::compiler_dir(), "rt/native"), b.file, "0", "0", b.settings,
+    auto rt = compile::runtime_with(path::join(or_stop(compile::compiler_dir()), "rt/native"), b.file, "0", "0", b.settings,
                                     nullptr, true);
     if (!rt) {
-        why = "can't read the runtime: " + rt.error().to_str();
+        why = "can't read the runtime: " + unread_or_stop(rt.error()).to_str();
         return std::nullopt;
     }
     auto m = mir::lower_package_par(g->sources, *rt, g->program_count, g->verdicts, b.settings);
@@ -198,10 +199,10 @@ std::optional<std::string> build_test_exe(const load::Loaded& loaded, const std:
         why = lines.empty() ? "the native build refuses it" : lines[0];
         return std::nullopt;
     }
-    compile::make_cache_dir(compile::cache_dir());
-    auto w = compile::cache_put(entry, compile::executable_bytes(*m, b.file, target, b.settings), target);
+    or_stop(compile::make_cache_dir(compile::cache_dir()));
+    auto w = compile::cache_put(entry, or_stop(compile::executable_bytes(*m, b.file, target, b.settings)), target);
     // Another run may have stored the same entry meanwhile.
-    if (!w && !compile::cache_valid(entry, target)) {
+    if (!w && !or_stop(compile::cache_valid(entry, target))) {
         why = "can't store " + entry + ": " + fs::kind_text(w.error());
         return std::nullopt;
     }
@@ -355,7 +356,7 @@ std::string test_runner() {
         // The tests are built with the runtime and the standard library
         // beside the compiler: a change there can change any result.
         std::string sources =
-            compile::tree_digest("rt", compile::compiler_dir()) + "\n" + compile::tree_digest("std", compile::std_dir());
+            compile::tree_digest("rt", or_stop(compile::compiler_dir())) + "\n" + compile::tree_digest("std", or_stop(compile::std_dir()));
         return stamp + " " + hash::sha256(sources) + " " + file_stamp(path::join(root, "tools/zyltest/zyltest.zyl"));
     }
     return "";

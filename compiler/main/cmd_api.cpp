@@ -92,7 +92,7 @@ int api_cmd(const std::vector<std::string>& args, const std::string& std_dir) {
     }
     if (!text::ends_with(*file, ".zyl")) return api::package_command(*file, form, std_dir, symbols);
     auto m = api::checked_model(*file, std_dir, json, expanded);
-    if (!m) return 2;
+    if (!m) return int(api::reported(m.error()));
     m->loaded.program = doc::attach(m->loaded.program, m->loaded.texts.empty() ? "" : m->loaded.texts[0]);
     auto facts = api::facts_of(m->analysis);
     std::string out = expanded ? api::expanded_outline(m->loaded.program, facts, m->loaded.texts, *file, form, symbols)

@@ -11,6 +11,7 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "main/driver.hpp"
+#include "main/stop.hpp"
 
 namespace zyl::main {
 
@@ -30,9 +31,9 @@ const char* const BOOT_TARGET = compile::TARGET_X64_LINUX;
 mir::Module boot_lower(const std::string& file, const std::string& rt_dir, const std::string& ms,
                        const std::string& mb, const std::string& std) {
     auto rt = compile::runtime_with(rt_dir, file, ms, mb, settings());
-    if (!rt) fail_main(rt.error().to_str());
+    if (!rt) fail_main(unread_or_stop(rt.error()).to_str());
     auto m = compile::lower_file(file, *rt, std, settings());
-    if (!m) fail_main(m.error().to_str());
+    if (!m) fail_main(unread_or_stop(m.error()).to_str());
     return std::move(*m);
 }
 
@@ -76,7 +77,7 @@ std::optional<compile::Build> read_build_args(const std::vector<std::string>& ar
 int build_cli(const std::vector<std::string>& args) {
     auto b = read_build_args(args);
     if (!b) usage();
-    if (b->out.empty()) b->out = compile::default_out(b->file);
+    if (b->out.empty()) b->out = or_stop(compile::default_out(b->file));
     // The Windows runtime has no worker pool yet: loops stay on the main thread.
     if (compile::is_windows_target(b->target.empty() ? compile::host_target() : b->target))
         b->settings.auto_parallel = false;
@@ -86,11 +87,11 @@ int build_cli(const std::vector<std::string>& args) {
         io::exit(2);
     }
     if (b->cache) {
-        compile::build_cached(*b);
+        or_stop(compile::build_cached(*b));
         return 0;
     }
     if (b->target.empty()) b->target = compile::host_target();
-    compile::compile_fresh(*b);
+    or_stop(compile::compile_fresh(*b));
     return 0;
 }
 
@@ -100,7 +101,7 @@ int bootstrap_build(const std::vector<std::string>& all) {
     std::string std = all.size() > 6 ? all[6] : "";
     mir::Module m = boot_lower(all[1], all[2], ms, mb, std);
     std::string target = all.size() > 3 ? all[3] : BOOT_TARGET;
-    io::print(compile::executable_hex(m, all[1], target, settings()));
+    io::print(or_stop(compile::executable_hex(m, all[1], target, settings())));
     return 0;
 }
 
@@ -112,7 +113,7 @@ int build_many(const std::vector<std::string>& rest) {
     for (size_t i = 5; i < rest.size(); ++i) {
         io::print("== " + rest[i]);
         mir::Module m = boot_lower(rest[i], rest[0], rest[2], rest[3], rest[4]);
-        io::print(compile::executable_hex(m, rest[i], rest[1], settings()));
+        io::print(or_stop(compile::executable_hex(m, rest[i], rest[1], settings())));
     }
     return 0;
 }

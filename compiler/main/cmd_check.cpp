@@ -21,6 +21,7 @@
 #include "host/text.hpp"
 #include "main/check_tests.hpp"
 #include "main/driver.hpp"
+#include "main/stop.hpp"
 #include "report/report.hpp"
 #include "rules/rules.hpp"
 #include "syntax/parse/parser.hpp"
@@ -137,7 +138,7 @@ int check_cmd(const std::vector<std::string>& args) {
         s.denied.insert(s.denied.end(), p.caps.begin(), p.caps.end());
     }
     const std::string& path = s.paths[0];
-    const std::string std = compile::std_dir();
+    const std::string std = or_stop(compile::std_dir());
     if (s.fix) {
         Repaired r = repair(path, std);
         if (r.code != 0) io::exit(r.code);

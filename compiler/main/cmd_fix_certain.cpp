@@ -17,6 +17,7 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "main/cmd_check.hpp"
+#include "main/stop.hpp"
 
 namespace zyl::main {
 
@@ -272,7 +273,7 @@ Found find_diags(const std::string& path, const std::string& std_dir, const load
     bool only_ct = true;
     for (const auto& d : loaded->diags) only_ct = only_ct && text::starts_with(d.rule, "ct.");
     if (only_ct)
-        if (auto gens = derive::user_derive_texts(loaded->program, loaded->texts, path); !gens.empty())
+        if (auto gens = or_stop(derive::user_derive_texts(loaded->program, loaded->texts, path)); !gens.empty())
             if (auto again = load::load_full(path, std_dir, gens, texts)) *loaded = std::move(*again);
     f.diags = compile::found_diags(*loaded, scope.deny, scope.driver);
     f.syntax_errors = int64_t(loaded->diags.size());

@@ -10,6 +10,7 @@
 #include "mir/ir/verify.hpp"
 #include "mir/opt/passes.hpp"
 #include "main/driver.hpp"
+#include "main/stop.hpp"
 
 namespace zyl::main {
 
@@ -63,12 +64,12 @@ int mir_command(const std::vector<std::string>&, const std::vector<std::string>&
     std::string std_dir;
     if (all.size() > 2) {
         auto r = compile::runtime(all[2], file, settings());
-        if (!r) fail_main(r.error().to_str());
+        if (!r) fail_main(unread_or_stop(r.error()).to_str());
         rt = std::move(*r);
         std_dir = all[2] + "/../../../std";
     }
     auto lowered = compile::lower_file(file, rt, std_dir, settings());
-    if (!lowered) fail_main(lowered.error().to_str());
+    if (!lowered) fail_main(unread_or_stop(lowered.error()).to_str());
     // A module's text is large: written whole, also into a pipe that is
     // slower than the compiler.
     io::write_all(1, mir::module_text(*lowered) + "\n");

@@ -10,6 +10,7 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "main/driver.hpp"
+#include "main/stop.hpp"
 #include "load/load.hpp"
 
 namespace zyl::main {
@@ -68,21 +69,21 @@ int perf_command(const std::vector<std::string>& args) {
     }
     // The program is read first: one refused for its length is refused
     // before the runtime is read and the whole is lowered.
-    std::string std_dir = compile::std_dir();
+    std::string std_dir = or_stop(compile::std_dir());
     auto loaded = load::load(file, std_dir);
     if (!loaded) {
         io::eprint("error: " + loaded.error().message);
         return 2;
     }
-    std::string dir = compile::compiler_dir();
+    std::string dir = or_stop(compile::compiler_dir());
     auto rt = compile::runtime_with(path::join(dir, "rt/native"), file, "0", "0", settings());
     if (!rt) {
-        io::eprint("error[native.build.3]: can't read the runtime: " + rt.error().to_str());
+        io::eprint("error[native.build.3]: can't read the runtime: " + unread_or_stop(rt.error()).to_str());
         return 2;
     }
     auto m = compile::lower_file(file, *rt, std_dir, settings());
     if (!m) {
-        io::eprint("error[native.build.3]: " + m.error().to_str());
+        io::eprint("error[native.build.3]: " + unread_or_stop(m.error()).to_str());
         return 1;
     }
     std::vector<std::string> names;

@@ -39,6 +39,7 @@
 #include "main/cmd_tokens.hpp"
 #include "main/driver.hpp"
 #include "main/prepare_run.hpp"
+#include "main/stop.hpp"
 #include "main/test_kit.hpp"
 #include "pkg/update.hpp"
 #include "scaffold/scaffold.hpp"
@@ -75,7 +76,7 @@ using Args = std::vector<std::string>;
 // otherwise the check command in its summary form.
 static int check_route(const Args& rest) {
     for (auto& a : rest)
-        if (a == "--errors") return api::errors_command(rest, compile::std_dir());
+        if (a == "--errors") return api::errors_command(rest, or_stop(compile::std_dir()));
     Args programs;
     bool dump = true;
     for (auto& a : rest) {
@@ -112,14 +113,14 @@ struct Route {
 static const std::vector<Route>& ROUTES() {
     static const std::vector<Route> routes{
         Route{"check", [](const Args& rest, const Args&) { return check_route(rest); }},
-        Route{"fix", [](const Args& rest, const Args&) { return fix_command(rest, compile::std_dir()); }},
+        Route{"fix", [](const Args& rest, const Args&) { return fix_command(rest, or_stop(compile::std_dir())); }},
         Route{"fmt", [](const Args& rest, const Args&) { return fmt::command(rest); }},
-        Route{"edit", [](const Args& rest, const Args&) { return edit::command(rest, compile::std_dir()); }},
+        Route{"edit", [](const Args& rest, const Args&) { return edit::command(rest, or_stop(compile::std_dir())); }},
         Route{"budget", [](const Args& rest, const Args&) { return budget::command(rest); }},
         Route{"docs", [](const Args& rest, const Args& all) { return docs_command(rest, all); }},
         Route{"doctests", [](const Args& rest, const Args& all) { return doctests_command(rest, all); }},
         Route{"testkit", [](const Args& rest, const Args&) { return testkit_command(rest); }},
-        Route{"explain", [](const Args& rest, const Args&) { return explain::command(rest); }},
+        Route{"explain", [](const Args& rest, const Args&) { return or_stop(explain::command(rest)); }},
         Route{"perf", [](const Args& rest, const Args&) { return perf_command(rest); }},
         Route{"new", [](const Args& rest, const Args&) { return scaffold::command(rest); }},
         Route{"tokens", [](const Args& rest, const Args& all) { return tokens_command(rest, all); }},
@@ -128,15 +129,15 @@ static const std::vector<Route>& ROUTES() {
         Route{"mir", [](const Args& rest, const Args& all) { return mir_command(rest, all); }},
         Route{"pe-mir-sample", [](const Args&, const Args&) { return pe_mir_sample_command(); }},
         Route{"pe-sample", [](const Args&, const Args&) { return pe_sample_command(); }},
-        Route{"load", [](const Args& rest, const Args&) { return load::load_dump(rest, compile::std_dir()); }},
+        Route{"load", [](const Args& rest, const Args&) { return load::load_dump(rest, or_stop(compile::std_dir())); }},
         Route{"check-program", [](const Args& rest, const Args&) { return check_cmd(rest); }},
         Route{"pkg", [](const Args& rest, const Args&) { return pkg::command(rest); }},
-        Route{"header", [](const Args& rest, const Args&) { return header_command(rest, compile::std_dir()); }},
-        Route{"effects", [](const Args& rest, const Args&) { return effects_command(rest, compile::std_dir()); }},
-        Route{"prove", [](const Args& rest, const Args&) { return prove_command(rest, compile::std_dir()); }},
-        Route{"eval", [](const Args& rest, const Args&) { return eval_command(rest, compile::std_dir()); }},
-        Route{"mv", [](const Args& rest, const Args&) { return mv_command(rest, compile::std_dir()); }},
-        Route{"try", [](const Args& rest, const Args&) { return try_command(rest, compile::std_dir()); }},
+        Route{"header", [](const Args& rest, const Args&) { return header_command(rest, or_stop(compile::std_dir())); }},
+        Route{"effects", [](const Args& rest, const Args&) { return effects_command(rest, or_stop(compile::std_dir())); }},
+        Route{"prove", [](const Args& rest, const Args&) { return prove_command(rest, or_stop(compile::std_dir())); }},
+        Route{"eval", [](const Args& rest, const Args&) { return eval_command(rest, or_stop(compile::std_dir())); }},
+        Route{"mv", [](const Args& rest, const Args&) { return mv_command(rest, or_stop(compile::std_dir())); }},
+        Route{"try", [](const Args& rest, const Args&) { return try_command(rest, or_stop(compile::std_dir())); }},
         // The compiler alone has no tools to serve.
         Route{"mcp", [](const Args&, const Args&) {
                   if (!compile::toolchain_root()) {
@@ -150,16 +151,16 @@ static const std::vector<Route>& ROUTES() {
                       io::eprint(standalone_help("lsp"));
                       return 2;
                   }
-                  return lsp_command(compile::std_dir());
+                  return lsp_command(or_stop(compile::std_dir()));
               }},
-        Route{"check-errors", [](const Args& rest, const Args&) { return api::errors_command(rest, compile::std_dir()); }},
-        Route{"api", [](const Args& rest, const Args&) { return api_cmd(rest, compile::std_dir()); }},
-        Route{"diff", [](const Args& rest, const Args&) { return api::semantic_diff_command(rest, compile::std_dir()); }},
+        Route{"check-errors", [](const Args& rest, const Args&) { return api::errors_command(rest, or_stop(compile::std_dir())); }},
+        Route{"api", [](const Args& rest, const Args&) { return api_cmd(rest, or_stop(compile::std_dir())); }},
+        Route{"diff", [](const Args& rest, const Args&) { return api::semantic_diff_command(rest, or_stop(compile::std_dir())); }},
         Route{"attach", [](const Args& rest, const Args&) { return attachcli::command(rest); }},
-        Route{"ask", [](const Args& rest, const Args&) { return api::ask_command(rest, compile::std_dir()); }},
+        Route{"ask", [](const Args& rest, const Args&) { return api::ask_command(rest, or_stop(compile::std_dir())); }},
         Route{"card", [](const Args& rest, const Args&) { return api::card_topic_command(rest); }},
-        Route{"context", [](const Args& rest, const Args&) { return api::context_command(rest, compile::std_dir()); }},
-        Route{"review", [](const Args& rest, const Args&) { return api::review_command(rest, compile::std_dir()); }},
+        Route{"context", [](const Args& rest, const Args&) { return api::context_command(rest, or_stop(compile::std_dir())); }},
+        Route{"review", [](const Args& rest, const Args&) { return api::review_command(rest, or_stop(compile::std_dir())); }},
         Route{"run", [](const Args& rest, const Args&) { return cli_run(rest); }},
         Route{"prepare", [](const Args& rest, const Args&) { return cli_prepare_cmd(rest); }},
         Route{"build", [](const Args&, const Args& all) { return build_route(all); }},
@@ -203,7 +204,7 @@ static int budgeted(const Args& args) {
         return 2;
     }
     bool json = std::find(args.begin(), args.begin() + long(end), "--json") != args.begin() + long(end);
-    return budget::run(t.budget, path::dir(compile::compiler_dir()) + "/zyl", wrapped, json);
+    return budget::run(t.budget, path::dir(or_stop(compile::compiler_dir())) + "/zyl", wrapped, json);
 }
 
 static bool set_nonempty(const char* name) {
@@ -232,7 +233,7 @@ int run_main(const std::vector<std::string>& args) {
         standalone(args);
     if (word == "doctor") {
         auto root = compile::toolchain_root();
-        if (!root) compile::compiler_dir();  // reports the missing toolchain
+        if (!root) or_stop(compile::compiler_dir());  // reports the missing toolchain
         return doctor::command(rest, root.value_or("."), compile::cache_dir(), compile::host_target());
     }
     // The test runner is a program of the checkout, run like any other;

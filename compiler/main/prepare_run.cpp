@@ -15,6 +15,7 @@
 #include "main/cmd_build.hpp"
 #include "main/cmd_check.hpp"
 #include "main/driver.hpp"
+#include "main/stop.hpp"
 #include "report/report.hpp"
 #include "rules/rules.hpp"
 
@@ -58,7 +59,7 @@ bool refuse_unconfined(const std::string& file, const std::string& allow) {
     for (const auto& piece : text::split(allow, ","))
         if (text::trim(piece) == "unsafe") return false;
     CheckScope scope{{"hw", "unsafe"}, false};
-    Found found = find_diags(file, compile::std_dir(), {}, scope);
+    Found found = find_diags(file, or_stop(compile::std_dir()), {}, scope);
     if (!found.loaded) return false;
     std::vector<report::Diag> refused;
     for (const auto& d : found.diags)
@@ -78,7 +79,7 @@ bool confined_by_env() { return !env::get("ZYL_ALLOW").value_or("").empty(); }
 std::string manifest_grant(const std::string& file) {
     std::string dir = fs::is_dir(file) ? file : path::dir(file);
     if (!fs::exists(path::join(dir, "zyl.pkg"))) return "";
-    auto loaded = load::load(file, compile::std_dir());
+    auto loaded = load::load(file, or_stop(compile::std_dir()));
     if (!loaded) return "";
     return check::grant_abs(loaded->program, env::cwd());
 }
@@ -99,17 +100,17 @@ std::string cli_prepare_with(const std::string& file, int64_t ms, int64_t mb, bo
     b.ms = ms;
     b.mb = mb;
     b.attach = attach;
-    std::string entry = compile::cache_entry(b);
+    std::string entry = or_stop(compile::cache_entry(b));
     // Explanations and the instrumentation's sites file come from the
     // lowering, so a run that asks for them builds.
     bool explain = settings.explaining() || (settings.instrumented() && !settings.instrument_sites.empty());
-    if (!explain && compile::cache_valid(entry, b.target)) {
+    if (!explain && or_stop(compile::cache_valid(entry, b.target))) {
         (void)compile::cache_touch(entry);
         compile::show_cached_warnings(entry);
         return entry;
     }
-    compile::make_cache_dir(compile::cache_dir());
-    entry = compile::cache_store(b, entry);
+    or_stop(compile::make_cache_dir(compile::cache_dir()));
+    entry = or_stop(compile::cache_store(b, entry));
     compile::cache_trim(compile::cache_dir());
     return entry;
 }
@@ -206,11 +207,11 @@ void run_when_cached(const std::vector<std::string>& args) {
     b.ms = r.ms;
     b.mb = r.mb;
     b.attach = r.attach;
-    std::string entry = compile::cache_entry(b);
+    std::string entry = or_stop(compile::cache_entry(b));
     // Every source of the compiler is looked at before a build; a cached
     // program is run after a look at their folders only, which costs a
     // hundredth of that.
-    if (!compile::cache_valid(entry, b.target)) {
+    if (!or_stop(compile::cache_valid(entry, b.target))) {
         rebuild_when_stale(args);
         return;
     }

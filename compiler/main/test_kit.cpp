@@ -13,6 +13,7 @@
 #include "main/check_tests.hpp"
 #include "main/cmd_check.hpp"
 #include "main/load_checked.hpp"
+#include "main/stop.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
 
@@ -434,10 +435,10 @@ void add_examples(Kit& k) {
 
 std::optional<Kit> open_kit(const std::string& given) {
     std::string program = program_of(given);
-    Checked c = load_quiet(program, compile::std_dir(), false, true);
+    Checked c = load_quiet(program, or_stop(compile::std_dir()), false, true);
     // A folder of separate programs, one of them main.zyl: that file alone.
     if (program != given && c.errors) {
-        Checked alone = load_quiet(given, compile::std_dir(), false, true);
+        Checked alone = load_quiet(given, or_stop(compile::std_dir()), false, true);
         if (!alone.errors) {
             c = std::move(alone);
             program = given;
@@ -644,7 +645,7 @@ std::optional<std::pair<int64_t, std::string>> example_error(const Kit& k, const
     doc::Augmented a = doc::augment(k.loaded.texts[d.file], {plain});
     load::TextMap texts;
     texts.set(file_path, a.text);
-    Found f = find_diags(k.given, compile::std_dir(), texts, {});
+    Found f = find_diags(k.given, or_stop(compile::std_dir()), texts, {});
     if (!f.loaded) return std::make_pair(ex.fence, "the example does not load: " + f.error);
     const auto& files = f.loaded->program.files;
     for (const auto& d : f.diags) {

@@ -21,7 +21,7 @@ std::string first_error_line(const std::string& err) {
     return "git failed";
 }
 
-bool windows() { return env::get("OS").value_or("") == "Windows_NT"; }
+bool windows() { return env::windows_host(); }
 
 // Clears the write bits of every file below dir, never following a link out
 // of it.
@@ -75,14 +75,7 @@ Fetched into_cache(const std::string& name, const Source& src, const std::option
 
 }  // namespace
 
-std::string home_dir() {
-    auto z = env::get("ZYL_HOME");
-    if (z && !z->empty()) return *z;
-    auto h = env::get("HOME");
-    if (!h || h->empty()) h = env::get("USERPROFILE");
-    if (h && !h->empty()) return path::join(*h, ".zyl");
-    return ".zyl";
-}
+std::string home_dir() { return env::zyl_home(); }
 
 std::string cache_dir() { return path::join(home_dir(), "deps"); }
 

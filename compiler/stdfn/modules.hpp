@@ -11,4 +11,9 @@ namespace zyl::stdfn {
 // table's order.
 const std::vector<std::string>& module_names();
 
+// The standard modules written in zyl (source_modules.def), with "std.", in
+// the table's order: all of them, and those the checker reads as packages.
+const std::vector<std::string>& source_module_names();
+const std::vector<std::string>& package_module_names();
+
 }  // namespace zyl::stdfn

@@ -7,19 +7,11 @@
 #include "check/core/uses.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
+#include "stdfn/modules.hpp"
 
 namespace zyl::check {
 
-const std::vector<std::string>& STD_PACKAGE_PATHS() {
-    static const std::vector<std::string> t{
-        "std.app",        "std.args",          "std.audio",         "std.audio.device", "std.audio.opus",
-        "std.bigint",     "std.attach",        "std.attach.serve",  "std.csv",          "std.file",
-        "std.gfx",        "std.gfx.host",      "std.gfx.watch",     "std.kv",           "std.log",
-        "std.mcp",        "std.media.webm",    "std.net.http",      "std.screen",       "std.screen.pixels",
-        "std.screen.cells", "std.screen.view", "std.net.jar",       "std.term",         "std.time.date",
-        "std.test",       "std.toml",          "std.ui.widgets",    "std.video.vp9",    "std.yaml"};
-    return t;
-}
+const std::vector<std::string>& STD_PACKAGE_PATHS() { return stdfn::package_module_names(); }
 
 std::string file_path_at(const Checker& c, ast::Pos at) {
     if (ast::in_prelude(at)) return "";

@@ -3,6 +3,7 @@
 #include "syntax/lex/lexer.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -344,7 +345,14 @@ ScaledLex lex_scaled(const std::string& source, int64_t scale, const TokenSink* 
 
 ZYL_COPY_MEMBERS_DEFS(Lexed)
 
+namespace {
+std::atomic<int64_t> lexed_texts{0};
+}  // namespace
+
+int64_t lex_count() { return lexed_texts.load(std::memory_order_relaxed); }
+
 Lexed lex(const std::string& source) {
+    lexed_texts.fetch_add(1, std::memory_order_relaxed);
     ScaledLex first = lex_scaled(source, 1);
     if (first.unit > 0) return lex_scaled(source, first.unit).lexed;
     return std::move(first.lexed);

@@ -243,6 +243,9 @@ bool is_layout(TokTag t);
 // Lexes a whole source text; a file indented in steps of 2 or 3 is lexed a
 // second time with that scale.
 Lexed lex(const std::string& source);
+// How many texts lex has taken in this process: a debug count, which the
+// build's tests read to see that each file is lexed once.
+int64_t lex_count();
 
 struct ScaledLex {
     Lexed lexed;

@@ -302,10 +302,10 @@ TEST_F(BuildRoad, AttachIsOffByDefault) {
     EXPECT_EQ(cli_prepare_cmd({app}), 0);
     std::fflush(stdout);
     std::string printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed, cache_entry(build_of(app)) + "\n");
+    EXPECT_EQ(printed, *cache_entry(build_of(app)) + "\n");
     Build attached = build_of(app);
     attached.attach = true;
-    EXPECT_NE(printed, cache_entry(attached) + "\n");
+    EXPECT_NE(printed, *cache_entry(attached) + "\n");
 }
 
 TEST_F(BuildRoad, EveryInputOfTheBuildIsInTheKey) {
@@ -349,14 +349,14 @@ TEST_F(BuildRoad, EveryInputOfTheBuildIsInTheKey) {
 
 TEST_F(BuildRoad, KeyHeaderAndSwitches) {
     Build plain = build_of("app.zyl");
-    std::string text = cache_key_text(plain);
+    std::string text = *cache_key_text(plain);
     EXPECT_EQ(text.substr(0, text.find('\n')), "zyl-native-cache-5 x86_64-linux 0 0 false app.zyl false false     false");
-    std::string key = cache_key(plain);
+    std::string key = *cache_key(plain);
     EXPECT_EQ(key.size(), 64u);
     auto with = [&](std::function<void(Build&)> change) {
         Build b = plain;
         change(b);
-        return cache_key(b);
+        return *cache_key(b);
     };
     EXPECT_NE(with([](Build& b) { b.ms = 100; }), key);
     EXPECT_NE(with([](Build& b) { b.attach = true; }), key);
@@ -424,11 +424,12 @@ TEST_F(BuildRoad, WhatTheBuildCreatesIsPrivate) {
 TEST_F(BuildRoad, DefaultNameNeverWritesOverADirectory) {
     std::string was = env::cwd();
     ASSERT_EQ(::chdir(t.at("").c_str()), 0);
-    EXPECT_EQ(default_out("prog/app.zyl"), "app");
-    EXPECT_EQ(default_out("elsewhere/tool"), "tool");
-    EXPECT_EXIT(default_out("prog"), ::testing::ExitedWithCode(2),
-                "error\\[native.build.3\\]: can't write the executable over the directory prog: name it with -o OUT");
-    EXPECT_EXIT(default_out("prog/"), ::testing::ExitedWithCode(2), "can't name the executable after prog/");
+    EXPECT_EQ(*default_out("prog/app.zyl"), "app");
+    EXPECT_EQ(*default_out("elsewhere/tool"), "tool");
+    EXPECT_EQ(build_test::stopped(default_out("prog")),
+              "2 error[native.build.3]: can't write the executable over the directory prog: name it with -o OUT");
+    EXPECT_EQ(build_test::stopped(default_out("prog/")),
+              "2 error[native.build.3]: can't name the executable after prog/: name it with -o OUT");
     ASSERT_EQ(::chdir(was.c_str()), 0);
 }
 
@@ -437,15 +438,19 @@ TEST_F(BuildRoad, FailuresEndTheBuild) {
     b.out = t.at("broken");
     b.attach = true;
     // The attach route gives up once, then the plain route reports the file.
-    EXPECT_EXIT(compile_fresh(b), ::testing::ExitedWithCode(1),
-                "^warning\\[attach.run.2\\]: attach is off for this run: fs.IoError\\(path: \"[^\"]*/prog/missing\", "
-                "kind: fs.IoKind.NotFound\\)\n"
-                "error\\[native.build.3\\]: fs.IoError\\(path: \"[^\"]*/prog/missing\", kind: fs.IoKind.NotFound\\)\n$");
+    ::testing::internal::CaptureStderr();
+    std::string got = build_test::stopped(compile_fresh(b));
+    EXPECT_TRUE(build_test::stops_with(::testing::internal::GetCapturedStderr(),
+                                       "^warning\\[attach.run.2\\]: attach is off for this run: fs.IoError\\(path: "
+                                       "\"[^\"]*/prog/missing\", kind: fs.IoKind.NotFound\\)\n$"));
+    EXPECT_TRUE(build_test::stops_with(got, "^1 error\\[native.build.3\\]: fs.IoError\\(path: \"[^\"]*/prog/missing\", "
+                                            "kind: fs.IoKind.NotFound\\)$"))
+        << got;
     // A wrong target is found only once the program is lowered.
     Build wrong = build_of(app);
     wrong.out = t.at("wrong");
     wrong.target = "x86_64-linux ";
-    EXPECT_EXIT(compile_fresh(wrong), ::testing::ExitedWithCode(2), "unknown target `x86_64-linux `");
+    EXPECT_EQ(build_test::stopped(compile_fresh(wrong)), "2 error[native.build.3]: unknown target `x86_64-linux `");
     EXPECT_FALSE(fs::exists(wrong.out));
 }
 
@@ -610,7 +615,7 @@ TEST(Targets, HostDetection) {
 
 TEST(Targets, EveryTargetOfTheTableWrites) {
     mir::Module m = program(0, "");
-    std::string hex = executable_hex(m, "a.zyl", "x86_64-linux", {});
+    std::string hex = *executable_hex(m, "a.zyl", "x86_64-linux", {});
     EXPECT_EQ(hex.find('\n'), 128u);
     // The file's magic and where its machine field lies (in bytes).
     struct Case {
@@ -629,14 +634,14 @@ TEST(Targets, EveryTargetOfTheTableWrites) {
         {"aarch64-windows", "4d5a", 0x84, "64aa"},
     };
     for (const Case& c : cases) {
-        std::string h = obj::hex(executable_list(m, "src/app.zyl", c.target, {}));
+        std::string h = obj::hex(*executable_list(m, "src/app.zyl", c.target, {}));
         h.erase(std::remove(h.begin(), h.end(), '\n'), h.end());
         EXPECT_EQ(h.substr(0, std::string(c.magic).size()), c.magic) << c.target;
         EXPECT_EQ(h.substr(2 * c.machine_at, std::string(c.machine).size()), c.machine) << c.target;
     }
     for (const char* target : {"x86_64-linux ", "X86_64-linux", "aarch64-darwin"})
-        EXPECT_EXIT(executable_list(m, "a.zyl", target, {}), ::testing::ExitedWithCode(2),
-                    "error\\[native.build.3\\]: unknown target `" + std::string(target) + "`") << target;
+        EXPECT_EQ(build_test::stopped(executable_list(m, "a.zyl", target, {})),
+                  "2 error[native.build.3]: unknown target `" + std::string(target) + "`");
 }
 
 TEST(BuildCache, DirectoryChoice) {
@@ -674,16 +679,16 @@ TEST_F(CacheTrust, AnEditDuringTheBuildIsNotStoredUnderTheOldText) {
     Build b = build_of(app);
     // The key is made from the first text; the source changes before the
     // build reads it, and the build must still read the first text.
-    std::string entry = cache_entry(b);
+    std::string entry = *cache_entry(b);
     t.put("prog/app.zyl", "use c \"lib.h\" as lib\n\nfn main()\n    print(99)\n");
-    make_cache_dir(cache_dir());
-    cache_store(b, entry);
+    ASSERT_TRUE(make_cache_dir(cache_dir()).ok());
+    ASSERT_TRUE(cache_store(b, entry).ok());
     EXPECT_EQ(build_test::last_call().input.at(0).text.find("print(99)"), std::string::npos);
     // The entry's list names the bytes it was built from: the new text
     // doesn't match it, the old one does.
-    EXPECT_FALSE(cache_valid(entry, TARGET_X64_LINUX));
+    EXPECT_FALSE(*cache_valid(entry, TARGET_X64_LINUX));
     t.put("prog/app.zyl", "use c \"lib.h\" as lib\n\nfn main()\n    print(1)\n");
-    EXPECT_TRUE(cache_valid(entry, TARGET_X64_LINUX));
+    EXPECT_TRUE(*cache_valid(entry, TARGET_X64_LINUX));
 }
 
 TEST_F(CacheTrust, AModuleThroughALinkIsSeenWhenItChanges) {
@@ -742,11 +747,11 @@ TEST_F(CacheTrust, DamagedOrPlantedEntriesAreBuiltAgain) {
         SCOPED_TRACE(c.name);
         std::string entry = cli_prepare_with(app, 0, 0, false, mir::OptSwitches::read(zyl::env::text));
         c.harm(entry);
-        EXPECT_FALSE(cache_valid(entry, TARGET_X64_LINUX));
+        EXPECT_FALSE(*cache_valid(entry, TARGET_X64_LINUX));
         int64_t calls = build_test::lower_calls();
         EXPECT_EQ(run_once(app), "whole\n");
         EXPECT_EQ(build_test::lower_calls(), calls + 1);
-        EXPECT_TRUE(cache_valid(entry, TARGET_X64_LINUX));
+        EXPECT_TRUE(*cache_valid(entry, TARGET_X64_LINUX));
         std::string out = t.at(std::string("out-") + c.name);
         c.harm(entry);
         EXPECT_EQ(build_cli({app, "-o", out}), 0);

@@ -6,13 +6,29 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "compile/unbuilt.hpp"
+#include "host/stop.hpp"
 #include "mir/lower/core/lower.hpp"
 
 namespace build_test {
+
+// "STATUS TEXT" of the failure a call stops its command with, as the
+// command prints it; "(none)" when it didn't stop.
+inline std::string stop_of(const zyl::Stop& s) { return std::to_string(s.status) + " " + s.text; }
+inline std::string stop_of(const zyl::compile::Unbuilt& u) { return u.stop ? stop_of(*u.stop) : "(none)"; }
+template <class T, class E>
+std::string stopped(const zyl::Result<T, E>& r) {
+    return r.ok() ? "(none)" : stop_of(r.error());
+}
+// Whether the stop's "STATUS TEXT" matches a pattern somewhere.
+inline bool stops_with(const std::string& got, const std::string& pattern) {
+    return std::regex_search(got, std::regex(pattern));
+}
 
 class Tree {
 public:

@@ -4,6 +4,7 @@
 #include "compile/parse_source.hpp"
 #include "fixture.hpp"
 #include "host/text.hpp"
+#include "syntax/lex/token.hpp"
 
 using namespace zyl;
 using namespace zyl::compile;
@@ -57,6 +58,26 @@ TEST(GatherProgram, ModulesAreFollowedOnceInTheOrderReached) {
     EXPECT_EQ(without_std.sources.size(), 4u);
 }
 
+// Each file is lexed once: its tree, its generic names, the prelude names
+// and the standard modules it names bare all come from that one lexing.
+TEST(GatherProgram, EachFileIsLexedOnce) {
+    build_test::Tree t;
+    t.put("app/a.zyl", "use util\nfn main()\n    b := util.Box[int](1)\n    print(csv.read(util.f()))\n");
+    t.put("app/util/u.zyl", "pub struct Box[T]\n    x T\n\npub fn f() str\n    \"x\"\n");
+    t.put("std/csv/csv.zyl", "pub fn read(p str) str\n    p\n");
+    // The prelude's own generic names are read once per process. Without
+    // parallel loops no verdict loads the program.
+    (void)gather_program(t.at("app"), t.at("std"), "", "", nullptr, false);
+    int64_t before = syntax::lex_count();
+    auto found = gather_program(t.at("app"), t.at("std"), "", "", nullptr, false);
+    ASSERT_TRUE(found.ok());
+    const Gathered& g = *found;
+    // a.zyl is lexed again only to parse it once Box is known as generic.
+    ASSERT_EQ(g.sources.size(), 3u);
+    EXPECT_EQ(g.sources[2].module, "std.csv");
+    EXPECT_EQ(syntax::lex_count() - before, 4);
+}
+
 TEST(GatherProgram, ImplicitStdUsesSurviveTheGenericReparse) {
     build_test::Tree t;
     const std::string main = "use geo\nfn main()\n    p := geo.Pair[int](1)\n    r := csv.read(\"x\")\n";
@@ -71,9 +92,9 @@ TEST(GatherProgram, ImplicitStdUsesSurviveTheGenericReparse) {
     EXPECT_EQ(prog.uses[1].path.back().name, "csv");
     EXPECT_EQ(prog.uses[1].pos.col, 0);
     // geo.Pair[int] reads as type arguments once Pair is known program-wide.
-    ast::Program again = parse_with("", path, main, {"Pair"}).prog;
+    ast::Program again = parse_with("", path, main, {"Pair"})->prog;
     EXPECT_EQ(prog.fns, again.fns);
-    EXPECT_NE(prog.fns, parse_text("", path, main).prog.fns);
+    EXPECT_NE(prog.fns, parse_text("", path, main)->prog.fns);
 }
 
 TEST(GatherProgram, PreludeComesLastAndOutsideTheProgramCount) {
@@ -138,7 +159,7 @@ TEST(GatherProgram, UnreadableInputIsAnError) {
     std::string missing_module = t.put("m.zyl", "use gone\nfn main()\n    gone.f()\n");
     auto r = gather_program(missing_module, "", "", "");
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().path, t.at("gone"));
+    EXPECT_EQ(r.error().io.path, t.at("gone"));
     std::string missing_std = t.put("s.zyl", "use std.regex\nfn main()\n    print(1)\n");
     EXPECT_TRUE(gather_program(missing_std, "", "", "").ok());
 }
@@ -149,19 +170,22 @@ TEST(GatherProgram, StandardModuleWithoutSourceIsRefusedWhereNamed) {
     build_test::Tree t;
     t.put("std/readme.txt", "");
     std::string used = t.put("s.zyl", "use std.regex\nfn main()\n    print(1)\n");
-    EXPECT_EXIT((void)gather_program(used, t.at("std"), "", ""), testing::ExitedWithCode(1),
-                "s.zyl:1:1: error\\[native.subset.1\\]: not in the native subset yet: the standard module "
-                "`std.regex`\n    use std.regex\n    \\^\nhelp: the checker knows");
+    std::string got = build_test::stopped(gather_program(used, t.at("std"), "", ""));
+    EXPECT_TRUE(build_test::stops_with(got, "^1 .*s.zyl:1:1: error\\[native.subset.1\\]: not in the native subset yet: "
+                                            "the standard module `std.regex`\n    use std.regex\n    \\^\nhelp: the "
+                                            "checker knows"))
+        << got;
     std::string bare = t.put("b.zyl", "# regex.x is not a mention\nfn main()\n    r := regex.compile(\"a\")\n");
-    EXPECT_EXIT((void)gather_program(bare, t.at("std"), "", ""), testing::ExitedWithCode(1),
-                "b.zyl:3:10: error\\[native.subset.1\\]: not in the native subset yet: the standard module "
-                "`std.regex`\n        r := regex.compile");
+    got = build_test::stopped(gather_program(bare, t.at("std"), "", ""));
+    EXPECT_TRUE(build_test::stops_with(got, "^1 .*b.zyl:3:10: error\\[native.subset.1\\]: not in the native subset "
+                                            "yet: the standard module `std.regex`\n        r := regex.compile"))
+        << got;
 }
 
 TEST(LowerFile, HandsTheSourcesAndTheRuntimeToTheLowering) {
     build_test::Tree t;
     std::string path = t.put("main.zyl", "fn main()\n    j := Json.Null\n");
-    ast::Program rt = parse_text("", "rt", "fn init()\n    print(0)\n").prog;
+    ast::Program rt = parse_text("", "rt", "fn init()\n    print(0)\n")->prog;
     auto m = lower_file(path, rt, "", {});
     ASSERT_TRUE(m.ok());
     EXPECT_EQ(m->path, path);
@@ -195,15 +219,13 @@ TEST(LowerFile, RefusalsEndTheRun) {
     mir::Problems p;
     p.items = {problem("native.subset.1", 2, 5, "`for mut` isn't in the native subset yet")};
     p.files = {path};
-    EXPECT_EXIT(
-        {
-            build_test::next_answer() = zyl::err(p);
-            (void)lower_file(path, std::nullopt, "", {});
-        },
-        testing::ExitedWithCode(1),
-        "main.zyl:2:5: error\\[native.subset.1\\]: `for mut` isn't in the native subset yet\n"
+    build_test::next_answer() = zyl::err(p);
+    std::string got = build_test::stopped(lower_file(path, std::nullopt, "", {}));
+    EXPECT_TRUE(build_test::stops_with(got,
+        "^1 .*main.zyl:2:5: error\\[native.subset.1\\]: `for mut` isn't in the native subset yet\n"
         "        print\\(1\\)\n        \\^\n"
-        "help: loop by index instead");
+        "help: loop by index instead"))
+        << got;
 }
 
 TEST(RefusalLines, OrderedByFileLineAndColumnWithHelp) {

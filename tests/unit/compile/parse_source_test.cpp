@@ -50,19 +50,21 @@ TEST(ParseSource, ImplicitUsesOfRegexAndUi) {
         {"", "fn main()\n    gui.x()\n", {}},
     };
     for (const Case& c : cases) {
-        ParsedSource s = parse_text(c.module, "a.zyl", c.text);
+        ParsedSource s = *parse_text(c.module, "a.zyl", c.text);
         EXPECT_EQ(use_names(s.prog), c.uses) << c.text;
         EXPECT_EQ(s.text, c.text);
         EXPECT_EQ(s.module, c.module);
     }
-    ast::Use added = parse_text("", "a.zyl", "fn main()\n    ui.run()\n").prog.uses.at(0);
+    ast::Use added = parse_text("", "a.zyl", "fn main()\n    ui.run()\n")->prog.uses.at(0);
     EXPECT_EQ(added.pos, (ast::Pos{1, 1}));
     EXPECT_FALSE(added.alias);
 }
 
 TEST(ParseSource, SyntaxErrorEndsTheRunWithTheReport) {
-    EXPECT_EXIT(parse_text("", "bad.zyl", "fn main(\n"), testing::ExitedWithCode(1),
-                "bad.zyl:1:8: error\\[lex.stmt.2\\]: this `\\(` is never closed\n    fn main\\(\n");
+    std::string got = build_test::stopped(parse_text("", "bad.zyl", "fn main(\n"));
+    EXPECT_TRUE(build_test::stops_with(
+        got, "^1 bad.zyl:1:8: error\\[lex.stmt.2\\]: this `\\(` is never closed\n    fn main\\(\n"))
+        << got;
 }
 
 TEST(ParseSource, ModuleFilesShareTheirGenericNames) {
@@ -76,13 +78,13 @@ TEST(ParseSource, ModuleFilesShareTheirGenericNames) {
     EXPECT_EQ((*parsed)[0].path, a);
     EXPECT_EQ((*parsed)[1].module, "m");
     // Pair[int] is a type argument list only when Pair is known as generic.
-    EXPECT_EQ((*parsed)[0].prog, parse_with("m", a, user, {"Pair"}).prog);
-    EXPECT_NE((*parsed)[0].prog, parse_text("m", a, user).prog);
+    EXPECT_EQ((*parsed)[0].prog, parse_with("m", a, user, {"Pair"})->prog);
+    EXPECT_NE((*parsed)[0].prog, parse_text("m", a, user)->prog);
 
     EXPECT_TRUE(parse_module("m", {})->empty());
     auto missing = parse_module("m", {a, t.at("m/none.zyl")});
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error().kind, fs::IoKind::NotFound);
+    EXPECT_EQ(missing.error().io.kind, fs::IoKind::NotFound);
 }
 
 // Every module, the root and the others alike, knows the prelude's generic
@@ -93,7 +95,7 @@ TEST(ParseSource, EveryModuleKnowsThePreludeGenerics) {
     build_test::Tree t;
     const std::string user = "fn f()\n    g := Grid[int](1)\n";
     std::string p = t.put("a.zyl", user);
-    EXPECT_EQ(parse_source("", p)->prog, parse_with("", p, user, {"Grid"}).prog);
-    EXPECT_EQ(parse_source("m", p)->prog, parse_with("m", p, user, {"Grid"}).prog);
-    EXPECT_NE(parse_source("m", p)->prog, parse_with("m", p, user, {}).prog);
+    EXPECT_EQ(parse_source("", p)->prog, parse_with("", p, user, {"Grid"})->prog);
+    EXPECT_EQ(parse_source("m", p)->prog, parse_with("m", p, user, {"Grid"})->prog);
+    EXPECT_NE(parse_source("m", p)->prog, parse_with("m", p, user, {})->prog);
 }

@@ -10,7 +10,7 @@ using namespace zyl::compile;
 
 namespace {
 
-ParsedSource unit(const std::string& module, const std::string& text) { return parse_text(module, "u.zyl", text); }
+ParsedSource unit(const std::string& module, const std::string& text) { return *parse_text(module, "u.zyl", text); }
 
 // The module sections whose header line survived.
 std::vector<std::string> kept_sections(const std::string& text) {

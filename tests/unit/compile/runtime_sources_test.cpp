@@ -124,15 +124,15 @@ TEST(RuntimeSources, ReadFailuresArePassedOn) {
     std::string prog = co.tree.put("main.zyl", "fn main()\n    print(1)\n");
     auto no_program = runtime(co.rt, co.tree.at("none.zyl"));
     ASSERT_FALSE(no_program.ok());
-    EXPECT_EQ(no_program.error().path, co.tree.at("none.zyl"));
+    EXPECT_EQ(no_program.error().io.path, co.tree.at("none.zyl"));
     auto no_dir = runtime(co.tree.at("nowhere"), prog);
     ASSERT_FALSE(no_dir.ok());
-    EXPECT_EQ(no_dir.error().kind, fs::IoKind::NotFound);
+    EXPECT_EQ(no_dir.error().io.kind, fs::IoKind::NotFound);
     // The first three files are always read, listed or not.
     std::filesystem::remove(co.tree.at("compiler/rt/native/math.zyl"));
     auto no_math = runtime(co.rt, prog);
     ASSERT_FALSE(no_math.ok());
-    EXPECT_EQ(no_math.error().path, co.rt + "/math.zyl");
+    EXPECT_EQ(no_math.error().io.path, co.rt + "/math.zyl");
 }
 
 TEST(RuntimeSources, ImportedTextFollowsUseLinesOnce) {
@@ -180,7 +180,8 @@ TEST(RuntimeSources, ABrokenRuntimeFileIsNamedWithItsOwnLine) {
     Checkout co;
     std::string prog = co.tree.put("main.zyl", "fn main()\n    print(1)\n");
     co.tree.put("compiler/rt/native/str.zyl", "fn str_here() int\n    0\n\nfn broken(\n");
-    EXPECT_EXIT((void)runtime(co.rt, prog), ::testing::ExitedWithCode(1), "rt/native/str\\.zyl:[45]:[0-9]+: error\\[");
+    std::string got = build_test::stopped(runtime(co.rt, prog));
+    EXPECT_TRUE(build_test::stops_with(got, "^1 .*rt/native/str\\.zyl:[45]:[0-9]+: error\\[")) << got;
 }
 
 namespace {
@@ -281,6 +282,7 @@ TEST(RuntimeSources, ABrokenRuntimeIsNeverKept) {
     std::string prog = co.tree.put("main.zyl", "fn main()\n    print(1)\n");
     co.tree.put("compiler/rt/native/str.zyl", "fn broken(\n");
     Store s;
-    EXPECT_EXIT((void)runtime(co.rt, prog, s.settings), ::testing::ExitedWithCode(1), "str\\.zyl");
+    std::string got = build_test::stopped(runtime(co.rt, prog, s.settings));
+    EXPECT_TRUE(build_test::stops_with(got, "^1 .*str\\.zyl")) << got;
     EXPECT_TRUE(s.entries().empty());
 }

@@ -9,13 +9,16 @@ using namespace zyl;
 TEST(Toolchain, CompilerDir) {
     setenv("ZYL_COMPILER", "/x/compiler", 1);
     setenv("ZYL_ROOT", "/r", 1);
-    EXPECT_EQ(compile::compiler_dir(), "/x/compiler");
+    EXPECT_EQ(*compile::compiler_dir(), "/x/compiler");
     setenv("ZYL_COMPILER", "", 1);  // empty counts as unset
-    EXPECT_EQ(compile::compiler_dir(), "/r/compiler");
+    EXPECT_EQ(*compile::compiler_dir(), "/r/compiler");
     setenv("ZYL_ROOT", "", 1);  // an empty root is the current directory
-    EXPECT_EQ(compile::compiler_dir(), "compiler");
+    EXPECT_EQ(*compile::compiler_dir(), "compiler");
     unsetenv("ZYL_ROOT");
-    EXPECT_EXIT(compile::compiler_dir(), testing::ExitedWithCode(2), "can't find the `compiler/` directory");
+    auto none = compile::compiler_dir();
+    ASSERT_FALSE(none.ok());
+    EXPECT_EQ(none.error().status, 2);
+    EXPECT_EQ(none.error().text, compile::missing_toolchain_text());
     unsetenv("ZYL_COMPILER");
     unsetenv("ZYL_ROOT");
 }

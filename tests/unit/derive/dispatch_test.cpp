@@ -226,7 +226,7 @@ TEST(Dispatch, UserTextsWhileGeneratorsCannotRun) {
     ASSERT_EQ(split.progs[1].traits.size(), 1u);
     EXPECT_EQ(split.progs[1].traits[0].name, "Show");
 
-    auto texts = derive::user_derive_texts(p, {}, "main.zyl");
+    auto texts = *derive::user_derive_texts(p, {}, "main.zyl");
     EXPECT_EQ(texts.keys(), std::vector<std::string>{"Item.Show"});
     ASSERT_NE(texts.find("Item.Show"), nullptr);
     EXPECT_EQ(texts.find("Item.Show")->rfind("@@err the generator `make_show` can't run here", 0), 0u);
@@ -237,9 +237,9 @@ TEST(Dispatch, UserTextsWhileGeneratorsCannotRun) {
     derive::set_generator_runner([&](const ast::Program&, const std::vector<std::string>&, const std::string&,
                                      const std::vector<derive::UserJob>& jobs) {
         for (auto& j : jobs) generators.push_back(j.generator_module + "." + j.generator);
-        return std::vector<std::string>{"fn show(self) str\n    \"item\"\n"};
+        return Stopping<std::vector<std::string>>(std::vector<std::string>{"fn show(self) str\n    \"item\"\n"});
     });
-    texts = derive::user_derive_texts(p, {}, "main.zyl");
+    texts = *derive::user_derive_texts(p, {}, "main.zyl");
     derive::set_generator_runner(nullptr);
     EXPECT_EQ(generators, std::vector<std::string>{"lib.make_show"});
     ASSERT_NE(texts.find("Item.Show"), nullptr);

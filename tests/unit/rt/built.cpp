@@ -35,15 +35,16 @@ std::string Built::build(const std::string& program, const std::string& target, 
     mir::OptSwitches settings;
     settings.instrument = mir::OptSwitches::read(zyl::env::text).instrument;
     auto rt = compile::runtime(rt_dir, src, settings);
-    if (!rt.ok()) return "can't read the runtime: " + rt.error().to_str();
+    if (!rt.ok()) return "can't read the runtime: " + (rt.error().stop ? rt.error().stop->text : rt.error().to_str());
     ast::Program prog = syntax::parse_tokens(syntax::lex(program).tokens).prog;
     auto m = mir::lower_sources({mir::Source{"", src, program, prog}}, *rt, settings);
     if (!m.ok()) {
         const auto& p = m.error().items.front();
         return m.error().files.front() + ":" + std::to_string(p.pos.line) + ": " + p.message;
     }
-    std::string bytes = compile::executable_bytes(*m, src, target, settings);
-    if (!fs::write_bytes(exe_, bytes).ok() || !fs::set_mode(exe_, 0755).ok()) return "can't write " + exe_;
+    auto bytes = compile::executable_bytes(*m, src, target, settings);
+    if (!bytes) return bytes.error().text;
+    if (!fs::write_bytes(exe_, *bytes).ok() || !fs::set_mode(exe_, 0755).ok()) return "can't write " + exe_;
     return "";
 }
 

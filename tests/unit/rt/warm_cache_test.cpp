@@ -57,7 +57,7 @@ TEST(WarmCache, BuildsTheBytesACold) {
         b.file = file;
         b.out = out;
         b.target = compile::TARGET_X64_LINUX;
-        compile::build_cached(b);
+        EXPECT_TRUE(compile::build_cached(b).ok());
         return bytes_of(out);
     };
     std::string cold, cold_third;

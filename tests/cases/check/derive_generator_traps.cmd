@@ -1,0 +1,1 @@
+check --no-fix ../run/derive/trapping.zyl
