@@ -88,7 +88,14 @@ std::optional<Func> fill_one(const Func& f, const std::vector<Def>& defs, const 
     int64_t base = store->a, index = store->b, v = store->c;
     if (inside(defs, lp, base)) return std::nullopt;
     if (index != c.p && !(r >= 0 && index == r)) return std::nullopt;
-    if (store->elem_off() != 0 || (store->imm != 1 && store->imm != 8)) return std::nullopt;
+    if (store->elem_off() != 0) return std::nullopt;
+    // 2- and 4-byte elements are filled as bytes, so only with zero.
+    bool narrow = store->imm == 2 || store->imm == 4;
+    if (store->imm != 1 && store->imm != 8 && !narrow) return std::nullopt;
+    if (narrow) {
+        auto z = const_of(f, defs, v);
+        if (!z || *z != 0 || f.vals.at(v).tag == TyTag::Float) return std::nullopt;
+    }
     std::optional<Inst> vconst;
     if (inside(defs, lp, v)) {
         auto d = inst_of(f, defs, v);
@@ -167,7 +174,15 @@ std::optional<Func> fill_one(const Func& f, const std::vector<Def>& defs, const 
         fb.insts.push_back(packed(bits, Opcode::Prim, {val}, 0, 0.0, "float_bits", -1));
         val = bits;
     }
-    fb.insts.push_back(packed(-1, Opcode::Call, {addr, n, val, w}, 0, 0.0, "rt.fill", -1));
+    if (narrow) {
+        int64_t bytes = new_val(g, Ty::Int());
+        fb.insts.push_back(inst(bytes, Opcode::Mul, {n, w}));
+        int64_t one = new_val(g, Ty::Int());
+        fb.insts.push_back(packed(one, Opcode::Const, {}, 1, 0.0, "", -1));
+        fb.insts.push_back(packed(-1, Opcode::Call, {addr, bytes, val, one}, 0, 0.0, "rt.fill", -1));
+    } else {
+        fb.insts.push_back(packed(-1, Opcode::Call, {addr, n, val, w}, 0, 0.0, "rt.fill", -1));
+    }
     int64_t rend = -1;
     if (r >= 0) {
         rend = new_val(g, Ty::Int());
