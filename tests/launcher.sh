@@ -123,6 +123,8 @@ for word in leak sanitize selftest version task replay run; do
       fail "$word $flag: status $st, $(head -n 1 "$T/out.txt" "$T/err.txt")"
   done
 done
+# A first word that begins with "-" asks for no command's help.
+[ "$(cd "$T" && "$ROOT/zyl" --version --help 2>&1)" = "$(cd "$T" && "$ROOT/zyl" --version)" ] || fail "--version --help: not the version"
 
 [ "$failed" = 0 ] && echo "launcher: all passed"
 exit "$failed"
