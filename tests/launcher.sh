@@ -113,5 +113,18 @@ for bad in "--seeds 1 calm.zyl" "--seeds x calm.zyl" "" "calm.zyl race.zyl" "--b
 done
 [ "$(ls "$T" | grep -c zyl-sanitize)" = 0 ] || fail "sanitize: left its folder behind"
 
+# WORD --help (or -h) is the usage of WORD, for the launcher's own words as
+# for the compiler's; a command not built yet still has its usage.
+for word in leak sanitize selftest version task replay run; do
+  for flag in --help -h; do
+    (cd "$T" && "$ROOT/zyl" "$word" "$flag" >out.txt 2>err.txt)
+    st=$?
+    { [ "$st" = 0 ] && head -n 1 "$T/out.txt" | grep -q "^usage: zyl $word" && [ ! -s "$T/err.txt" ]; } ||
+      fail "$word $flag: status $st, $(head -n 1 "$T/out.txt" "$T/err.txt")"
+  done
+done
+# A first word that begins with "-" asks for no command's help.
+[ "$(cd "$T" && "$ROOT/zyl" --version --help 2>&1)" = "$(cd "$T" && "$ROOT/zyl" --version)" ] || fail "--version --help: not the version"
+
 [ "$failed" = 0 ] && echo "launcher: all passed"
 exit "$failed"
