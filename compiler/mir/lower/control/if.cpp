@@ -90,12 +90,15 @@ OptVal lower_if(Lower& lw, const std::vector<ast::Branch>& branches, const ast::
             // Opened only where it is present.
             Val inner = failed_call ? *bound : unwrap(lw, *bound);
             const auto& bd = std::get<ast::Cond::Bind>(b.cond.v);
-            lw.declare(bd.name, inner.ty, inner.id);
+            std::string key = lw.declare(bd.name, inner.ty, inner.id);
             // A value made by the condition (a call) is owned by the name
-            // it binds; one read from a place stays with that place.
+            // it binds; one read from a place stays with that place, so
+            // returning the name copies.
             using EK = ast::Expr::Kind;
             if (bd.value.kind() != EK::Name && bd.value.kind() != EK::Member && bd.value.kind() != EK::Index)
                 uniq_declared(lw, bd.name, &bd.value);
+            else
+                lw.param_keys.add(key);
         }
         arm(b.body);
         lw.pop_scope();

@@ -294,7 +294,8 @@ void bind_fields_in(Lower& lw, const ast::Pattern& p, const Val& s) {
             for (size_t j = 0; j < v.bindings->size() && j < fields.size(); j++) {
                 const ast::Ident& b = (*v.bindings)[j];
                 if (b.name == "_") continue;
-                lw.declare(b.name, fields[j].ty, load(lw, s.id, (int64_t)j + 1, fields[j].ty));
+                // The name views the matched value; returning it copies.
+                lw.param_keys.add(lw.declare(b.name, fields[j].ty, load(lw, s.id, (int64_t)j + 1, fields[j].ty)));
             }
             return;
         }

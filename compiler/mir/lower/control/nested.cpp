@@ -174,7 +174,7 @@ void record_bind(Lower& lw, const std::vector<ast::Ident>& names, const Val& s) 
         if (b.name == "_") continue;
         for (size_t k = 0; k < slots.size(); k++)
             if (slots[k].first == b.name) {
-                lw.declare(b.name, slots[k].second, load(lw, s.id, (int64_t)k, slots[k].second));
+                lw.param_keys.add(lw.declare(b.name, slots[k].second, load(lw, s.id, (int64_t)k, slots[k].second)));
                 break;
             }
     }

@@ -124,11 +124,23 @@ bool place_tail(const ast::Expr& e, const std::function<bool(const std::string&)
                 if (body_place_tail(a.body, name_counts, depth)) return true;
             return false;
         }
+        // `x else y` and `x?` give what x or the fallback holds.
+        case ast::Expr::Kind::OrElse: {
+            const auto& o = std::get<ast::Expr::OrElse>(e.v);
+            if (place_tail(*o.value, name_counts, depth + 1)) return true;
+            const auto* f = std::get_if<ast::Else::Fallback>(&o.otherwise->v);
+            return f && place_tail(f->value, name_counts, depth + 1);
+        }
+        case ast::Expr::Kind::Try: return place_tail(*std::get<ast::Expr::Try>(e.v).expr, name_counts, depth + 1);
         default: return false;
     }
 }
 
 bool is_branching(const ast::Expr& e) { return e.kind() == ast::Expr::Kind::If || e.kind() == ast::Expr::Kind::Match; }
+
+bool gives_inner(const ast::Expr& e) {
+    return is_branching(e) || e.kind() == ast::Expr::Kind::OrElse || e.kind() == ast::Expr::Kind::Try;
+}
 
 // A value read from a variable, field or element, also through `?` and
 // `else`.
@@ -425,17 +437,21 @@ int64_t Lower::return_copy(const ast::Expr& src, const Val& v, std::optional<boo
         uniq_return_value(*this, src);
         return v.id;
     }
-    if (!is_shared_ty(v.ty) || in_rt) return v.id;
+    // An optional list or record read from a place is copied as the value
+    // alone would be: the caller owns what it gets back.
+    bool opt = v.ty.tag == TyTag::Opt && is_shared_ty(v.ty.t()) && !is_uniq(*this, v.ty.t());
+    if ((!is_shared_ty(v.ty) && !opt) || in_rt) return v.id;
+    auto copy = [&] { return opt ? copy_present(*this, v) : copy_value(*this, v); };
     auto name_copies = [&](const std::string& name) {
         auto key = lookup(name);
         return !key || param_keys.has(*key);
     };
     if (src.kind() == ast::Expr::Kind::Name) {
         bool copies = name_copies_known ? *name_copies_known : name_copies(std::get<ast::Expr::Name>(src.v).name);
-        return copies ? copy_value(*this, v) : v.id;
+        return copies ? copy() : v.id;
     }
-    if (src.kind() == ast::Expr::Kind::Member || src.kind() == ast::Expr::Kind::Index) return copy_value(*this, v);
-    if (is_branching(src) && place_tail(src, name_copies, 0)) return copy_value(*this, v);
+    if (src.kind() == ast::Expr::Kind::Member || src.kind() == ast::Expr::Kind::Index) return copy();
+    if (gives_inner(src) && place_tail(src, name_copies, 0)) return copy();
     return v.id;
 }
 

@@ -3,6 +3,7 @@
 // a record object holding slot k in word k.
 #include "mir/lower/core/consts.hpp"
 #include "mir/lower/errors/contracts.hpp"
+#include "mir/lower/errors/errors.hpp"
 #include "mir/lower/data/enums.hpp"
 #include "mir/lower/collections/flat.hpp"
 #include "mir/lower/generics/generics.hpp"
@@ -234,6 +235,22 @@ int64_t copy_value(Lower& lw, const Val& v) {
         lw.sigs.set(name, Sig{{v.ty}, v.ty, false});
     }
     return call_guarded(lw, name, {v.id}, v.ty);
+}
+
+// The copy of an optional's value where it is present; none stays none.
+int64_t copy_present(Lower& lw, const Val& v) {
+    int64_t join = lw.new_block();
+    int64_t p = lw.new_value(v.ty, "");
+    lw.blocks[join].params.push_back(p);
+    int64_t yes = lw.new_block();
+    lw.branch(lw.op(Opcode::Ne, {v.id, lw.konst(0, Ty::Int())}, Ty::Bool()), yes, {}, join, {v.id});
+    lw.seal(yes);
+    lw.cur = yes;
+    Val inner = unwrap(lw, v);
+    lw.jump(join, {some(lw, Val{copy_value(lw, inner), inner.ty}).id});
+    lw.seal(join);
+    lw.cur = join;
+    return p;
 }
 
 // Generated functions that walk a value call each other as deep as the

@@ -18,6 +18,7 @@ struct Cell {
 void declare_structs(Lower& lw, const ast::Program& prog);
 void gen_copy(Lower& lw, const std::string& name, const Ty& t);
 int64_t copy_value(Lower& lw, const Val& v);
+int64_t copy_present(Lower& lw, const Val& v);
 
 // Field assignment (data/fieldset.cpp).
 void assign_member(Lower& lw, const ast::Expr& recv, const std::string& name, const std::optional<ast::BinOp>& opr,
