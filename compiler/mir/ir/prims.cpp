@@ -1,0 +1,35 @@
+#include "mir/ir/prims.hpp"
+
+#include <unordered_map>
+
+namespace zyl::mir {
+
+namespace {
+
+constexpr bool prim_rows_agree() {
+    for (size_t k = 0; k < PRIM_COUNT; ++k) {
+        const PrimInfo& r = detail::PRIM_ROWS[k];
+        if (r.text.empty() || r.text.find(':') != std::string_view::npos) return false;
+        if (r.max >= 0 && r.max < r.min) return false;
+        for (size_t j = 0; j < k; ++j)
+            if (detail::PRIM_ROWS[j].text == r.text) return false;  // one row per name
+    }
+    return prim_info(Prim::Invalid).text.empty();
+}
+
+static_assert(sizeof(detail::PRIM_ROWS) / sizeof(detail::PRIM_ROWS[0]) == PRIM_COUNT + 1, "one row per primitive");
+static_assert(prim_rows_agree(), "prims.def: a row breaks a rule of the table");
+
+}  // namespace
+
+Prim prim_of(std::string_view name) {
+    static const std::unordered_map<std::string_view, Prim> BY_TEXT = [] {
+        std::unordered_map<std::string_view, Prim> m;
+        for (size_t k = 0; k < PRIM_COUNT; ++k) m.emplace(detail::PRIM_ROWS[k].text, Prim(k));
+        return m;
+    }();
+    auto it = BY_TEXT.find(name.substr(0, name.find(':')));
+    return it == BY_TEXT.end() ? Prim::Invalid : it->second;
+}
+
+}  // namespace zyl::mir
