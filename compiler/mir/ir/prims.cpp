@@ -22,14 +22,20 @@ static_assert(prim_rows_agree(), "prims.def: a row breaks a rule of the table");
 
 }  // namespace
 
-Prim prim_of(std::string_view name) {
+Prim prim_by_text(std::string_view text) {
     static const std::unordered_map<std::string_view, Prim> BY_TEXT = [] {
         std::unordered_map<std::string_view, Prim> m;
         for (size_t k = 0; k < PRIM_COUNT; ++k) m.emplace(detail::PRIM_ROWS[k].text, Prim(k));
         return m;
     }();
-    auto it = BY_TEXT.find(name.substr(0, name.find(':')));
+    auto it = BY_TEXT.find(text);
     return it == BY_TEXT.end() ? Prim::Invalid : it->second;
+}
+
+Prim prim_of(std::string_view name) {
+    size_t colon = name.find(':');
+    Prim p = prim_by_text(name.substr(0, colon));
+    return prim_info(p).sym == (colon != std::string_view::npos) ? p : Prim::Invalid;
 }
 
 }  // namespace zyl::mir

@@ -9,7 +9,7 @@
 namespace zyl::mir {
 
 enum class Prim : uint8_t {
-#define ZYL_PRIM(name, text, min, max, result, effects, rt) name,
+#define ZYL_PRIM(name, text, min, max, result, effects, rt, regs, sym) name,
 #include "mir/ir/prims.def"
 #undef ZYL_PRIM
     // A name that picks no row (a hand-written MIR text, or no "prim" at
@@ -21,6 +21,7 @@ inline constexpr size_t PRIM_COUNT = size_t(Prim::Invalid);
 
 enum class PrimRes : uint8_t { Int, Float, List, Str, Unit };
 enum class PrimFx : uint8_t { Pure, Reads, Writes, Control };
+enum class PrimRegs : uint8_t { Keeps, Clobbers };
 
 // One row of prims.def.
 struct PrimInfo {
@@ -30,23 +31,28 @@ struct PrimInfo {
     PrimRes result;
     PrimFx effects;
     bool rt;
+    PrimRegs regs;
+    bool sym;
 };
 
 namespace detail {
 inline constexpr bool Yes = true, No = false;
 inline constexpr PrimInfo PRIM_ROWS[] = {
-#define ZYL_PRIM(name, text, min, max, result, effects, rt) \
-    {text, int8_t(min), int8_t(max), PrimRes::result, PrimFx::effects, rt},
+#define ZYL_PRIM(name, text, min, max, result, effects, rt, regs, sym) \
+    {text, int8_t(min), int8_t(max), PrimRes::result, PrimFx::effects, rt, PrimRegs::regs, sym},
 #include "mir/ir/prims.def"
 #undef ZYL_PRIM
-    {"", 0, -1, PrimRes::Int, PrimFx::Control, false},
+    {"", 0, -1, PrimRes::Int, PrimFx::Control, false, PrimRegs::Keeps, false},
 };
 }  // namespace detail
 
 constexpr const PrimInfo& prim_info(Prim p) { return detail::PRIM_ROWS[size_t(p)]; }
 constexpr std::string_view prim_text(Prim p) { return prim_info(p).text; }
-// The row a primitive's name picks, the part before a ":" when it carries a
-// symbol; Invalid for any other name.
+constexpr bool prim_clobbers(Prim p) { return prim_info(p).regs == PrimRegs::Clobbers; }
+// The row whose text is `text`; Invalid for any other text.
+Prim prim_by_text(std::string_view text);
+// The row an instruction's name picks: its text, then ":" and the symbol
+// for a row that carries one; Invalid for any other name.
 Prim prim_of(std::string_view name);
 
 }  // namespace zyl::mir
