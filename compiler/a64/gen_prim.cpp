@@ -138,9 +138,9 @@ void Gen::prim(const mir::Inst& i) {
 void Gen::prim_symbol(const mir::Inst& i) {
     int d = out_gpr(i.dst, S1);
     if (i.prim == mir::Prim::FnAddr) {
-        a.adr_sym(d, i.name.substr(8));
+        a.adr_sym(d, mir::prim_symbol(i.name));
     } else {
-        a.adr_sym(d, codegen::weak_import_sym(i.name.substr(12)));
+        a.adr_sym(d, codegen::weak_import_sym(mir::prim_symbol(i.name)));
         a.ldr(d, d, 0);
     }
     put_gpr(i.dst, d);

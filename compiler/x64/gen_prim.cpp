@@ -71,9 +71,9 @@ void Gen::prim(const mir::Inst& i) {
 void Gen::prim_symbol(const mir::Inst& i) {
     Reg d = out_gpr(i.dst, RAX);
     if (i.prim == mir::Prim::FnAddr) {
-        a.lea(d, at_sym(i.name.substr(8), 0));
+        a.lea(d, at_sym(mir::prim_symbol(i.name), 0));
     } else {
-        a.mov_rm(d, at_sym(codegen::weak_import_sym(i.name.substr(12)), 0));
+        a.mov_rm(d, at_sym(codegen::weak_import_sym(mir::prim_symbol(i.name)), 0));
     }
     put_gpr(i.dst, d);
 }

@@ -32,6 +32,11 @@ Prim prim_by_text(std::string_view text) {
     return it == BY_TEXT.end() ? Prim::Invalid : it->second;
 }
 
+std::string prim_symbol(std::string_view name) {
+    size_t colon = name.find(':');
+    return colon == std::string_view::npos ? std::string() : std::string(name.substr(colon + 1));
+}
+
 Prim prim_of(std::string_view name) {
     size_t colon = name.find(':');
     Prim p = prim_by_text(name.substr(0, colon));

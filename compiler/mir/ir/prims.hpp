@@ -4,6 +4,7 @@
 // `Prim` without a `default:`.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace zyl::mir {
@@ -20,7 +21,7 @@ enum class Prim : uint8_t {
 inline constexpr size_t PRIM_COUNT = size_t(Prim::Invalid);
 
 enum class PrimRes : uint8_t { Int, Float, List, Str, Unit };
-enum class PrimFx : uint8_t { Pure, Reads, Writes, Control };
+enum class PrimFx : uint8_t { Pure, Inert, Reads, Writes, Control };
 enum class PrimRegs : uint8_t { Keeps, Clobbers };
 
 // One row of prims.def.
@@ -48,11 +49,14 @@ inline constexpr PrimInfo PRIM_ROWS[] = {
 
 constexpr const PrimInfo& prim_info(Prim p) { return detail::PRIM_ROWS[size_t(p)]; }
 constexpr std::string_view prim_text(Prim p) { return prim_info(p).text; }
+constexpr bool prim_pure(Prim p) { return prim_info(p).effects == PrimFx::Pure; }
 constexpr bool prim_clobbers(Prim p) { return prim_info(p).regs == PrimRegs::Clobbers; }
 // The row whose text is `text`; Invalid for any other text.
 Prim prim_by_text(std::string_view text);
 // The row an instruction's name picks: its text, then ":" and the symbol
 // for a row that carries one; Invalid for any other name.
 Prim prim_of(std::string_view name);
+// The symbol an instruction's name carries after its colon, as a string.
+std::string prim_symbol(std::string_view name);
 
 }  // namespace zyl::mir
