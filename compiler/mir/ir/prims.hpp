@@ -50,6 +50,10 @@ inline constexpr PrimInfo PRIM_ROWS[] = {
 constexpr const PrimInfo& prim_info(Prim p) { return detail::PRIM_ROWS[size_t(p)]; }
 constexpr std::string_view prim_text(Prim p) { return prim_info(p).text; }
 constexpr bool prim_pure(Prim p) { return prim_info(p).effects == PrimFx::Pure; }
+// A store of the plain kind: address (and index), then the value.
+constexpr bool prim_plain_store(Prim p) {
+    return p == Prim::Store64 || p == Prim::Store8 || p == Prim::Storef || p == Prim::Storef32;
+}
 constexpr bool prim_clobbers(Prim p) { return prim_info(p).regs == PrimRegs::Clobbers; }
 // The row whose text is `text`; Invalid for any other text.
 Prim prim_by_text(std::string_view text);
