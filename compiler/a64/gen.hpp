@@ -220,6 +220,16 @@ struct Gen {
 
     // Primitives.
     void prim(const mir::Inst& i);
+    void prim_symbol(const mir::Inst& i);
+    void prim_load(const mir::Inst& i);
+    void prim_store(const mir::Inst& i);
+    void prim_raw(const mir::Inst& i);
+    void prim_global(const mir::Inst& i);
+    void gc_regs(const mir::Inst& i);
+    void prim_machine(const mir::Inst& i);
+    void prim_atomic(const mir::Inst& i);
+    void prim_context(const mir::Inst& i);
+    void prim_bits(const mir::Inst& i);
     Addr address(const mir::Inst& i);
 
     // List element access and bounds checks.

@@ -216,7 +216,7 @@ void Gen::call_rows(const mir::Inst& i) {
 // call arch_prctl(ARCH_SET_GS, word): 158 is getgroups on AArch64, which the
 // runtime never calls, so here that request sets x18.
 bool Gen::is_depth_word(const mir::Inst& i) const {
-    if (i.opcode != mir::Opcode::Prim || i.name != "syscall" || i.n != 3 || os != LINUX) return false;
+    if (i.prim != mir::Prim::Syscall || i.n != 3 || os != LINUX) return false;
     auto nr = imm(i.arg(0)), code = imm(i.arg(1));
     return nr && *nr == 158 && code && *code == 4097;
 }

@@ -17,9 +17,7 @@ bool saves_at(const mir::Ids& wraps, int64_t b) { return std::find(wraps.begin()
 bool copyable(const mir::Inst& i) {
     if (i.opcode == mir::Opcode::Call) return keeps_registers(i);
     if (i.opcode == mir::Opcode::Icall) return false;
-    if (i.opcode == mir::Opcode::Prim)
-        return !(i.name == "syscall" || i.name == "clone" || i.name == "restart" || i.name == "sigreturn" ||
-                 i.name == "ctx_save" || i.name == "ctx_jump");
+    if (i.opcode == mir::Opcode::Prim) return !mir::prim_clobbers(i.prim);
     return true;
 }
 

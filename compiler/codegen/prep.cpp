@@ -175,7 +175,7 @@ std::map<int64_t, Ids> call_words(const Func& f) {
             Ids ws;
             for (size_t j = k + 1; j < b.insts.size() && ws.size() < 2; ++j) {
                 const mir::Inst& w = b.insts[j];
-                if (w.opcode != mir::Opcode::Prim || w.name != "word" + std::to_string(ws.size() + 1)) break;
+                if (w.prim != (ws.empty() ? mir::Prim::Word1 : mir::Prim::Word2)) break;
                 ws.push_back(w.dst);
             }
             if (!ws.empty()) out[c.dst] = ws;
@@ -186,9 +186,7 @@ std::map<int64_t, Ids> call_words(const Func& f) {
 bool is_call_like(const mir::Inst& i) {
     if (i.opcode == mir::Opcode::Call) return !mir::keeps_registers(i.name);
     if (i.opcode == mir::Opcode::Icall) return true;
-    if (i.opcode == mir::Opcode::Prim)
-        return i.name == "syscall" || i.name == "clone" || i.name == "restart" || i.name == "sigreturn" ||
-               i.name == "ctx_save" || i.name == "ctx_jump";
+    if (i.opcode == mir::Opcode::Prim) return mir::prim_clobbers(i.prim);
     return false;
 }
 

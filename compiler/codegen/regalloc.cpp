@@ -315,7 +315,7 @@ Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid, const
 bool captures_registers(const mir::Func& f) {
     for (const auto& b : f.blocks)
         for (const auto& i : b.insts)
-            if (i.opcode == mir::Opcode::Prim && i.name == "gc_regs") return true;
+            if (i.prim == mir::Prim::GcRegs) return true;
     return false;
 }
 

@@ -215,6 +215,17 @@ struct Gen {
     void shift(const mir::Inst& i);
     void ftoi(const mir::Inst& i);
     void prim(const mir::Inst& i);
+    void prim_symbol(const mir::Inst& i);
+    void prim_load(const mir::Inst& i);
+    void prim_store(const mir::Inst& i);
+    void prim_raw(const mir::Inst& i);
+    void prim_control(const mir::Inst& i);
+    void prim_teb(const mir::Inst& i);
+    void prim_global(const mir::Inst& i);
+    void prim_atomic(const mir::Inst& i);
+    void prim_machine(const mir::Inst& i);
+    void gc_regs(const mir::Inst& i);
+    void prim_bits(const mir::Inst& i);
     void atomic_cas(const mir::Inst& i);
     void clone_thread(const mir::Inst& i);
 

@@ -111,7 +111,8 @@ void Gen::indexed_store(const mir::Inst& i) {
 }
 
 Mem Gen::address(const mir::Inst& i) {
-    int64_t n = text::starts_with(i.name, "store") ? 3 : 2;
+    // With as many operands as its row allows, the address is base plus index.
+    int64_t n = mir::prim_info(i.prim).max;
     auto g = globs.find(i.a);
     bool folded = g != globs.end();
     if (i.n == n) {

@@ -123,9 +123,10 @@ void Gen::epilogue(int64_t block) {
 
 namespace {
 
-bool is_global_access(const std::string& name) {
-    return name == "load64" || name == "load8" || name == "loadf" || name == "store64" || name == "store8" ||
-           name == "storef";
+bool is_global_access(mir::Prim p) {
+    using mir::Prim;
+    return p == Prim::Load64 || p == Prim::Load8 || p == Prim::Loadf || p == Prim::Store64 || p == Prim::Store8 ||
+           p == Prim::Storef;
 }
 
 }  // namespace
@@ -157,10 +158,10 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     std::vector<int64_t> addr_uses(n, 0);
     for (const auto& blk : g.blocks)
         for (const auto& i : blk.insts)
-            if (i.opcode == mir::Opcode::Prim && is_global_access(i.name) && i.n > 0) addr_uses.at(i.a) += 1;
+            if (is_global_access(i.prim) && i.n > 0) addr_uses.at(i.a) += 1;
     for (const auto& blk : g.blocks)
         for (const auto& i : blk.insts) {
-            if (i.opcode != mir::Opcode::Prim || i.name != "global" || i.dst < 0 || i.n < 1) continue;
+            if (i.prim != mir::Prim::Global || i.dst < 0 || i.n < 1) continue;
             const mir::Inst& c = gen.remat.at(i.a);
             if (c.opcode == mir::Opcode::Const && addr_uses[i.dst] == gen.uses[i.dst] && gen.uses[i.dst] > 0)
                 gen.globs[i.dst] = c.imm;

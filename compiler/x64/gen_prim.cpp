@@ -2,108 +2,155 @@
 #include <algorithm>
 
 #include "codegen/image_tables.hpp"
-#include "host/text.hpp"
 #include "x64/gen.hpp"
 
 namespace zyl::x64 {
 
 void Gen::prim(const mir::Inst& i) {
-    const std::string& nm = i.name;
-    int64_t x = i.a, y = i.b;
-    // Moved out of the result registers by the call before them.
-    if (nm == "word1" || nm == "word2") return;
-    if (text::starts_with(nm, "fn_addr:")) {
-        Reg d = out_gpr(i.dst, RAX);
-        a.lea(d, at_sym(nm.substr(8), 0));
-        return put_gpr(i.dst, d);
+    using mir::Prim;
+    switch (i.prim) {
+        // Moved out of the result registers by the call before them.
+        case Prim::Word1:
+        case Prim::Word2: return;
+        case Prim::FnAddr:
+        case Prim::ImportAddr: return prim_symbol(i);
+        case Prim::Prefetch: return a.prefetch(at(gpr(i.a, S0), 0));
+        case Prim::Load64:
+        case Prim::Load8:
+        case Prim::Loadf:
+        case Prim::Loadf32: return prim_load(i);
+        case Prim::Store64:
+        case Prim::Store8:
+        case Prim::Storef:
+        case Prim::Storef32: return prim_store(i);
+        case Prim::Pload8:
+        case Prim::Pload16:
+        case Prim::Pload32:
+        case Prim::Pload64:
+        case Prim::Pstore8:
+        case Prim::Pstore16:
+        case Prim::Pstore32:
+        case Prim::Pstore64: return prim_raw(i);
+        case Prim::Pfence:
+        case Prim::PfenceIo: return a.mfence();
+        case Prim::Syscall:
+        case Prim::Clone:
+        case Prim::Sigreturn:
+        case Prim::Restart:
+        case Prim::CtxSave:
+        case Prim::CtxJump: return prim_control(i);
+        case Prim::Teb: return prim_teb(i);
+        case Prim::Global: return prim_global(i);
+        case Prim::AtomicLoad:
+        case Prim::AtomicStore:
+        case Prim::AtomicXchg:
+        case Prim::AtomicAdd: return prim_atomic(i);
+        case Prim::AtomicCas: return atomic_cas(i);
+        case Prim::Sp:
+        case Prim::FramePtr:
+        case Prim::WinArg0:
+        case Prim::GlobalsEnd:
+        case Prim::GcRegs:
+        case Prim::Target:
+        case Prim::Cpu:
+        case Prim::CodeTab: return prim_machine(i);
+        case Prim::StrAddr:
+        case Prim::StrAt:
+        case Prim::ListAddr:
+        case Prim::ListAt: return parallel({move_of(loc.at(i.dst), i.a)});
+        case Prim::FloatBits:
+        case Prim::BitsFloat:
+        case Prim::F32Round: return prim_bits(i);
+        // Lowered as a call, never an instruction.
+        case Prim::ImportCall:
+        case Prim::Invalid: break;
     }
-    if (text::starts_with(nm, "import_addr:")) {
-        Reg d = out_gpr(i.dst, RAX);
-        a.mov_rm(d, at_sym(codegen::weak_import_sym(nm.substr(12)), 0));
-        return put_gpr(i.dst, d);
+    a.fail("x64: unknown primitive " + i.name);
+}
+
+void Gen::prim_symbol(const mir::Inst& i) {
+    Reg d = out_gpr(i.dst, RAX);
+    if (i.prim == mir::Prim::FnAddr) {
+        a.lea(d, at_sym(mir::prim_symbol(i.name), 0));
+    } else {
+        a.mov_rm(d, at_sym(codegen::weak_import_sym(mir::prim_symbol(i.name)), 0));
     }
-    if (nm == "prefetch") return a.prefetch(at(gpr(x, S0), 0));
-    if (nm == "load64" || nm == "load8") {
-        Mem m = address(i);
+    put_gpr(i.dst, d);
+}
+
+void Gen::prim_load(const mir::Inst& i) {
+    using mir::Prim;
+    Mem m = address(i);
+    if (i.prim == Prim::Load64 || i.prim == Prim::Load8) {
         Reg d = out_gpr(i.dst, RAX);
-        if (nm == "load64") {
+        if (i.prim == Prim::Load64) {
             a.mov_rm(d, m);
         } else {
             a.movzx_rm8(d, m);
         }
         return put_gpr(i.dst, d);
     }
-    if (nm == "loadf" || nm == "loadf32") {
-        Mem m = address(i);
-        Xmm r = out_xmm(i.dst, X0);
-        if (nm == "loadf") {
-            a.vmovsd_rm(r, m);
-        } else {
-            a.vmovss_rm(r, m);
-            a.vcvtss2sd(r, r, r);
-        }
-        return put_xmm(i.dst, r);
+    Xmm r = out_xmm(i.dst, X0);
+    if (i.prim == Prim::Loadf) {
+        a.vmovsd_rm(r, m);
+    } else {
+        a.vmovss_rm(r, m);
+        a.vcvtss2sd(r, r, r);
     }
-    if (nm == "store64" || nm == "store8") {
+    put_xmm(i.dst, r);
+}
+
+void Gen::prim_store(const mir::Inst& i) {
+    using mir::Prim;
+    if (i.prim == Prim::Store64 || i.prim == Prim::Store8) {
         int64_t v = i.arg(i.n - 1);
         Mem m = address(i);
-        return store_at(m, v, nm == "store64" ? 8 : 1);
+        return store_at(m, v, i.prim == Prim::Store64 ? 8 : 1);
     }
-    if (nm == "storef" || nm == "storef32") {
-        Xmm s = xmm(i.arg(i.n - 1), X0);
-        if (nm == "storef32") {
-            a.vcvtsd2ss(X1, s, s);
-            s = X1;
-        }
-        Mem m = address(i);
-        if (nm == "storef") return a.vmovsd_mr(m, s);
-        return a.vmovss_mr(m, s);
+    Xmm s = xmm(i.arg(i.n - 1), X0);
+    if (i.prim == Prim::Storef32) {
+        a.vcvtsd2ss(X1, s, s);
+        s = X1;
     }
-    if (text::starts_with(nm, "pload")) {
-        Reg b = gpr(x, S0);
-        Reg d = out_gpr(i.dst, RAX);
-        if (nm == "pload8") {
-            a.movzx_rm8(d, at(b, 0));
-        } else if (nm == "pload16") {
-            a.movzx_rm16(d, at(b, 0));
-        } else if (nm == "pload32") {
-            a.mov_rm32(d, at(b, 0));
-        } else if (nm == "pload64") {
-            a.mov_rm(d, at(b, 0));
-        } else {
-            return a.fail("x64: unknown primitive " + nm);
-        }
-        return put_gpr(i.dst, d);
+    Mem m = address(i);
+    if (i.prim == Prim::Storef) return a.vmovsd_mr(m, s);
+    a.vmovss_mr(m, s);
+}
+
+// Raw memory at a pointer, of 1, 2, 4 or 8 bytes.
+void Gen::prim_raw(const mir::Inst& i) {
+    using mir::Prim;
+    Reg b = gpr(i.a, S0);
+    Mem m = at(b, 0);
+    if (i.prim == Prim::Pstore8) return store_byte(m, i.b);
+    if (i.prim == Prim::Pstore16) return a.mov_mr16(m, gpr(i.b, RAX));
+    if (i.prim == Prim::Pstore32) return a.mov_mr32(m, gpr(i.b, RAX));
+    if (i.prim == Prim::Pstore64) return store_qword(m, i.b);
+    Reg d = out_gpr(i.dst, RAX);
+    if (i.prim == Prim::Pload8) {
+        a.movzx_rm8(d, m);
+    } else if (i.prim == Prim::Pload16) {
+        a.movzx_rm16(d, m);
+    } else if (i.prim == Prim::Pload32) {
+        a.mov_rm32(d, m);
+    } else {
+        a.mov_rm(d, m);
     }
-    if (text::starts_with(nm, "pstore")) {
-        Reg b = gpr(x, S0);
-        Mem m = at(b, 0);
-        if (nm == "pstore8") return store_byte(m, y);
-        if (nm == "pstore16") return a.mov_mr16(m, gpr(y, RAX));
-        if (nm == "pstore32") return a.mov_mr32(m, gpr(y, RAX));
-        if (nm == "pstore64") return store_qword(m, y);
-        return a.fail("x64: unknown primitive " + nm);
-    }
-    if (nm == "pfence" || nm == "pfence_io") return a.mfence();
+    put_gpr(i.dst, d);
+}
+
+// System calls, threads, signal returns and resume points.
+void Gen::prim_control(const mir::Inst& i) {
+    using mir::Prim;
     // Windows has no system call instruction interface, threads of this
     // kind or signal returns: the runtime's Linux branches, never taken
     // there, stop at ud2 should they ever be reached.
-    if (win && (nm == "syscall" || nm == "clone" || nm == "sigreturn")) {
+    if (win && (i.prim == Prim::Syscall || i.prim == Prim::Clone || i.prim == Prim::Sigreturn)) {
         a.ud2();
         if (i.dst >= 0) put_gpr(i.dst, RAX);
         return;
     }
-    // The thread block (TEB) of the calling Windows thread.
-    if (nm == "teb") {
-        Reg d = out_gpr(i.dst, RAX);
-        if (win) {
-            a.mov_r_gs(d, 0x30);
-        } else {
-            a.ud2();
-        }
-        return put_gpr(i.dst, d);
-    }
-    if (nm == "syscall") {
+    if (i.prim == Prim::Syscall) {
         static const int64_t REGS[] = {RAX, RDI, RSI, RDX, R10, R8, R9};
         if (i.n > 7) return a.fail("x64: syscall with " + std::to_string(i.n) + " operands");
         std::vector<Move> moves;
@@ -112,144 +159,148 @@ void Gen::prim(const mir::Inst& i) {
         a.syscall();
         return put_gpr(i.dst, RAX);
     }
-    if (nm == "global") {
-        if (globs.count(i.dst)) return;
-        auto k = x >= 0 ? imm(x) : std::optional<int64_t>(0);
-        // A word index known only at run time is added scaled, not dropped.
-        Reg xi = k ? S0 : gpr(x, S0);
-        Reg d = out_gpr(i.dst, RAX);
-        if (!k && xi == d) {
-            a.mov_rr(S0, xi);
-            xi = S0;
-        }
-        a.lea(d, at_sym("globals", 8 * (k ? *k : 0)));
-        if (!k) a.lea(d, at_index(d, xi, 8, 0));
-        return put_gpr(i.dst, d);
-    }
-    if (nm == "atomic_load") {
-        Reg b = gpr(x, S0);
-        Reg d = out_gpr(i.dst, RAX);
-        a.mov_rm(d, at(b, 0));
-        return put_gpr(i.dst, d);
-    }
-    if (nm == "atomic_store" || nm == "atomic_xchg" || nm == "atomic_add") {
-        Reg b = gpr(x, S0);
-        parallel({move_of(RAX, y)});
-        if (nm == "atomic_add") {
-            a.lock_xadd(at(b, 0), RAX);
-        } else {
-            a.xchg_mr(at(b, 0), RAX);
-        }
-        return put_gpr(i.dst, RAX);
-    }
-    if (nm == "atomic_cas") return atomic_cas(i);
-    if (nm == "sp" || nm == "frame_ptr" || nm == "win_arg0") {
-        Reg d = out_gpr(i.dst, RAX);
-        a.mov_rr(d, nm == "sp" ? RSP : nm == "frame_ptr" ? RBP : RCX);
-        return put_gpr(i.dst, d);
-    }
-    if (nm == "clone") return clone_thread(i);
-    if (nm == "sigreturn") {
+    if (i.prim == Prim::Clone) return clone_thread(i);
+    if (i.prim == Prim::Sigreturn) {
         a.lea(RSP, at(RBP, 8));
         a.mov_ri(RAX, 15);
         a.syscall();
         return a.ud2();
     }
-    if (nm == "restart") {
-        parallel({move_of(RAX, x), move_of(RDI, y)});
+    if (i.prim == Prim::Restart) {
+        parallel({move_of(RAX, i.a), move_of(RDI, i.b)});
         a.mov_rr(RSP, RAX);
         a.alu_rr(Alu::xor_, RBP, RBP);
         a.call_sym("rt.worker_main");
+        return a.ud2();
+    }
+    const Reg regs[] = {RBX, R12, R13, R14, R15, RBP, RSP};
+    Reg b = gpr(i.a, S0);
+    if (i.prim == Prim::CtxJump) {
+        if (b != S0) a.mov_rr(S0, b);
+        for (int k = 0; k < 7; ++k) a.mov_rm(regs[k], at(S0, 8 * k));
+        a.mov_rm(RCX, at(S0, 56));
+        a.jmp_r(RCX);
         return a.ud2();
     }
     // A resume point: the callee-saved registers, the frame and stack
     // pointers and the address after this instruction. It gives 0 here and
     // 1 when ctx_jump comes back to it; being call-like, nothing lives in a
     // caller-saved register across it.
-    if (nm == "ctx_save") {
-        Reg b = gpr(x, S0);
-        const Reg regs[] = {RBX, R12, R13, R14, R15, RBP, RSP};
-        for (int k = 0; k < 7; ++k) a.mov_mr(at(b, 8 * k), regs[k]);
-        Reg t = b == RAX ? RCX : RAX;
-        int64_t back = a.new_label(), done = a.new_label();
-        a.lea_label(t, back);
-        a.mov_mr(at(b, 56), t);
+    for (int k = 0; k < 7; ++k) a.mov_mr(at(b, 8 * k), regs[k]);
+    Reg t = b == RAX ? RCX : RAX;
+    int64_t back = a.new_label(), done = a.new_label();
+    a.lea_label(t, back);
+    a.mov_mr(at(b, 56), t);
+    Reg d = out_gpr(i.dst, RAX);
+    a.mov_ri(d, 0);
+    a.jmp(done);
+    a.bind(back);
+    a.mov_ri(d, 1);
+    a.bind(done);
+    put_gpr(i.dst, d);
+}
+
+// The thread block (TEB) of the calling Windows thread.
+void Gen::prim_teb(const mir::Inst& i) {
+    Reg d = out_gpr(i.dst, RAX);
+    if (win) {
+        a.mov_r_gs(d, 0x30);
+    } else {
+        a.ud2();
+    }
+    put_gpr(i.dst, d);
+}
+
+void Gen::prim_global(const mir::Inst& i) {
+    if (globs.count(i.dst)) return;
+    int64_t x = i.a;
+    auto k = x >= 0 ? imm(x) : std::optional<int64_t>(0);
+    // A word index known only at run time is added scaled, not dropped.
+    Reg xi = k ? S0 : gpr(x, S0);
+    Reg d = out_gpr(i.dst, RAX);
+    if (!k && xi == d) {
+        a.mov_rr(S0, xi);
+        xi = S0;
+    }
+    a.lea(d, at_sym("globals", 8 * (k ? *k : 0)));
+    if (!k) a.lea(d, at_index(d, xi, 8, 0));
+    put_gpr(i.dst, d);
+}
+
+void Gen::prim_atomic(const mir::Inst& i) {
+    using mir::Prim;
+    Reg b = gpr(i.a, S0);
+    if (i.prim == Prim::AtomicLoad) {
         Reg d = out_gpr(i.dst, RAX);
-        a.mov_ri(d, 0);
-        a.jmp(done);
-        a.bind(back);
-        a.mov_ri(d, 1);
-        a.bind(done);
+        a.mov_rm(d, at(b, 0));
         return put_gpr(i.dst, d);
     }
-    if (nm == "ctx_jump") {
-        Reg b = gpr(x, S0);
-        if (b != S0) a.mov_rr(S0, b);
-        const Reg regs[] = {RBX, R12, R13, R14, R15, RBP, RSP};
-        for (int k = 0; k < 7; ++k) a.mov_rm(regs[k], at(S0, 8 * k));
-        a.mov_rm(RCX, at(S0, 56));
-        a.jmp_r(RCX);
-        return a.ud2();
+    parallel({move_of(RAX, i.b)});
+    if (i.prim == Prim::AtomicAdd) {
+        a.lock_xadd(at(b, 0), RAX);
+    } else {
+        a.xchg_mr(at(b, 0), RAX);
     }
-    if (nm == "globals_end") {
-        Reg d = out_gpr(i.dst, RAX);
+    put_gpr(i.dst, RAX);
+}
+
+// Registers, addresses and constants of the machine and the image.
+void Gen::prim_machine(const mir::Inst& i) {
+    using mir::Prim;
+    if (i.prim == Prim::GcRegs) return gc_regs(i);
+    Reg d = out_gpr(i.dst, RAX);
+    if (i.prim == Prim::Sp || i.prim == Prim::FramePtr || i.prim == Prim::WinArg0) {
+        a.mov_rr(d, i.prim == Prim::Sp ? RSP : i.prim == Prim::FramePtr ? RBP : RCX);
+    } else if (i.prim == Prim::GlobalsEnd) {
         a.lea(d, at_sym("globals", 8 * nglobals));
-        return put_gpr(i.dst, d);
-    }
-    if (nm == "gc_regs") {
-        // The callers' values: a register this function uses was pushed by
-        // its prologue (no shrink wrapping here), and that frame slot, not
-        // the register, holds what the caller left in it. The frame itself
-        // is gone once the function returns, so the capture must not miss it.
-        Reg b = gpr(x, S0);
-        Reg tmp = b == RAX ? R11 : RAX;
-        const Reg regs[] = {RBX, R12, R13, R14, R15};
-        for (int k = 0; k < 5; ++k) {
-            auto it = std::find(saved_ints.begin(), saved_ints.end(), regs[k]);
-            if (it == saved_ints.end()) {
-                a.mov_mr(at(b, 8 * k), regs[k]);
-            } else {
-                a.mov_rm(tmp, at(RBP, -8 * int64_t(it - saved_ints.begin() + 1)));
-                a.mov_mr(at(b, 8 * k), tmp);
-            }
-        }
-        Reg d = out_gpr(i.dst, RAX);
-        a.mov_rr(d, RSP);
-        return put_gpr(i.dst, d);
-    }
-    // The processor: 0 x86-64, 1 AArch64.
-    if (nm == "target" || nm == "cpu") {
-        Reg d = out_gpr(i.dst, RAX);
-        a.mov_ri(d, nm == "cpu" ? 0 : win ? 3 : 0);
-        return put_gpr(i.dst, d);
-    }
-    if (nm == "code_tab") {
-        Reg d = out_gpr(i.dst, RAX);
+    } else if (i.prim == Prim::Cpu || i.prim == Prim::Target) {
+        // The processor: 0 x86-64, 1 AArch64.
+        a.mov_ri(d, i.prim == Prim::Cpu ? 0 : win ? 3 : 0);
+    } else {
         a.lea(d, at_sym("trace.tab", 0));
-        return put_gpr(i.dst, d);
     }
-    if (nm == "str_addr" || nm == "str_at" || nm == "list_addr" || nm == "list_at")
-        return parallel({move_of(loc.at(i.dst), x)});
-    if (nm == "float_bits") {
-        Xmm s = xmm(x, X0);
-        Reg d = out_gpr(i.dst, RAX);
-        a.vmovq_rx(d, s);
-        return put_gpr(i.dst, d);
+    put_gpr(i.dst, d);
+}
+
+void Gen::gc_regs(const mir::Inst& i) {
+    // The callers' values: a register this function uses was pushed by
+    // its prologue (no shrink wrapping here), and that frame slot, not
+    // the register, holds what the caller left in it. The frame itself
+    // is gone once the function returns, so the capture must not miss it.
+    Reg b = gpr(i.a, S0);
+    Reg tmp = b == RAX ? R11 : RAX;
+    const Reg regs[] = {RBX, R12, R13, R14, R15};
+    for (int k = 0; k < 5; ++k) {
+        auto it = std::find(saved_ints.begin(), saved_ints.end(), regs[k]);
+        if (it == saved_ints.end()) {
+            a.mov_mr(at(b, 8 * k), regs[k]);
+        } else {
+            a.mov_rm(tmp, at(RBP, -8 * int64_t(it - saved_ints.begin() + 1)));
+            a.mov_mr(at(b, 8 * k), tmp);
+        }
     }
-    if (nm == "bits_float") {
-        Reg g = gpr(x, S0);
+    Reg d = out_gpr(i.dst, RAX);
+    a.mov_rr(d, RSP);
+    put_gpr(i.dst, d);
+}
+
+void Gen::prim_bits(const mir::Inst& i) {
+    if (i.prim == mir::Prim::BitsFloat) {
+        Reg g = gpr(i.a, S0);
         Xmm r = out_xmm(i.dst, X0);
         a.vmovq_xr(r, g);
         return put_xmm(i.dst, r);
     }
-    if (nm == "f32_round") {
-        Xmm s = xmm(x, X0);
-        Xmm r = out_xmm(i.dst, X0);
-        a.vcvtsd2ss(X1, s, s);
-        a.vcvtss2sd(r, X1, X1);
-        return put_xmm(i.dst, r);
+    Xmm s = xmm(i.a, X0);
+    if (i.prim == mir::Prim::FloatBits) {
+        Reg d = out_gpr(i.dst, RAX);
+        a.vmovq_rx(d, s);
+        return put_gpr(i.dst, d);
     }
-    a.fail("x64: unknown primitive " + nm);
+    Xmm r = out_xmm(i.dst, X0);
+    a.vcvtsd2ss(X1, s, s);
+    a.vcvtss2sd(r, X1, X1);
+    put_xmm(i.dst, r);
 }
 
 void Gen::atomic_cas(const mir::Inst& i) {

@@ -207,9 +207,7 @@ mir::Module win_sample() {
         return i;
     };
     auto named = [](int64_t dst, Opcode op, const mir::Ids& args, const std::string& name) {
-        mir::Inst i = mir::inst(dst, op, args);
-        i.name = name;
-        return i;
+        return mir::packed(dst, op, args, 0, 0.0, name, -1);
     };
     b.insts.push_back(konst(0, -11));
     b.insts.push_back(named(1, Opcode::Call, {0}, "libsys.GetStdHandle"));

@@ -42,6 +42,7 @@ Inst packed(int64_t dst, Opcode op, const Ids& args, int64_t imm, double fimm, c
     i.imm = imm;
     i.fimm = fimm;
     i.name = name;
+    if (op == Opcode::Prim) i.prim = prim_of(name);
     i.site = site;
     return i;
 }

@@ -9,6 +9,7 @@
 
 #include "host/members.hpp"
 #include "mir/ir/ops.hpp"
+#include "mir/ir/prims.hpp"
 #include "mir/ir/ty.hpp"
 
 namespace zyl::mir {
@@ -20,6 +21,7 @@ using Ids = std::vector<int64_t>;
 struct Inst {
     int64_t dst = -1;
     Opcode opcode = Opcode::Invalid;
+    Prim prim = Prim::Invalid;  // a "prim": the row its name picks
     int64_t n = 0;
     int64_t a = -1;
     int64_t b = -1;

@@ -53,7 +53,7 @@ int64_t globals_used(const Module& m) {
                 if (i.opcode == Opcode::Const && i.dst >= 0) consts[i.dst] = i.imm;
         for (const Block& b : f.blocks)
             for (const Inst& i : b.insts) {
-                if (i.opcode != Opcode::Prim || i.name != "global" || i.n != 1) continue;
+                if (i.prim != Prim::Global || i.n != 1) continue;
                 auto it = consts.find(i.a);
                 if (it != consts.end()) count = std::max(count, it->second + 1);
             }

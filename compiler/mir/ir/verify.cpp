@@ -123,10 +123,10 @@ std::vector<std::string> verify(const Func& f) {
             // A further result word is read right after its call, before
             // anything can change the result registers.
             const Inst& i = blk.insts[k];
-            if (i.opcode == Opcode::Prim && (i.name == "word1" || i.name == "word2")) {
+            if (i.prim == Prim::Word1 || i.prim == Prim::Word2) {
                 const Inst* before = k > 0 ? &blk.insts[k - 1] : nullptr;
-                bool after = before && (i.name == "word1" ? before->opcode == Opcode::Call && before->dst >= 0
-                                                          : before->opcode == Opcode::Prim && before->name == "word1");
+                bool after = before && (i.prim == Prim::Word1 ? before->opcode == Opcode::Call && before->dst >= 0
+                                                              : before->prim == Prim::Word1);
                 if (!after) problems.push_back(f.name + ": b" + num(b) + " reads " + i.name + " away from its call");
             }
         }

@@ -135,3 +135,36 @@ TEST(MirRead, ImmediatesOfCallsAndPrims) {
     // The text form drops them again.
     EXPECT_NE(func_text(*f).find("= prim load64(v0, v0)\n"), std::string::npos);
 }
+
+// A "prim" reads back as the row its name picks, and prints the name it
+// was read with; a symbol goes with the rows that carry one and no other.
+TEST(MirRead, PrimNamesPickTheirRow) {
+    const struct {
+        const char* name;
+        Prim prim;
+    } cases[] = {
+        {"load64", Prim::Load64},
+        {"pstore16", Prim::Pstore16},
+        {"word2", Prim::Word2},
+        {"fn_addr:rt.main", Prim::FnAddr},
+        {"import_addr:", Prim::ImportAddr},
+        {"fn_addr", Prim::Invalid},
+        {"load64:x", Prim::Invalid},
+        {"load", Prim::Invalid},
+        {"", Prim::Invalid},
+    };
+    for (const auto& c : cases) {
+        std::string line = std::string("    v1 int = prim ") + c.name + "(v0)\n";
+        auto f = read_func("fn t.f(v0 int) int\n  b0(v0 int):\n" + line + "    return v1");
+        ASSERT_TRUE(f.ok()) << c.name << ": " << f.error();
+        const Inst& i = f->blocks[0].insts[0];
+        EXPECT_EQ(i.prim, c.prim) << c.name;
+        EXPECT_NE(func_text(*f).find(line), std::string::npos) << c.name;
+    }
+    for (size_t k = 0; k < PRIM_COUNT; ++k) {
+        Prim p = Prim(k);
+        std::string name(prim_text(p));
+        EXPECT_EQ(prim_by_text(name), p) << name;
+        EXPECT_EQ(prim_of(prim_info(p).sym ? name + ":s" : name), p) << name;
+    }
+}

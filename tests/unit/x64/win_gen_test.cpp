@@ -163,8 +163,7 @@ TEST(WinGen, ThreadLimitInTheThreadBlock) {
     mir::Func g = calling("g", {}, "libsys.GetStdHandle");
     mir::Func f = calling("main", {}, "g");
     f.blocks[0].insts[0].site = 0;
-    mir::Inst t = mir::inst(int64_t(f.vals.size()), mir::Opcode::Prim, {});
-    t.name = "teb";
+    mir::Inst t = mir::packed(int64_t(f.vals.size()), mir::Opcode::Prim, {}, 0, 0.0, "teb", -1);
     f.vals.push_back(mir::Ty::Int());
     f.names.push_back("");
     f.blocks[0].insts.push_back(t);
@@ -236,8 +235,7 @@ TEST(WinGen, LinuxOnlyPrimitivesStopAtUd2) {
     if (!have_llvm_mc()) GTEST_SKIP() << "llvm-mc is not installed (package llvm)";
     mir::Func f = calling("main", {mir::Ty::Int(), mir::Ty::Int()}, "libsys._write");
     // The "libsys." call of a macOS symbol, then a system call primitive.
-    mir::Inst sc = mir::inst(int64_t(f.vals.size()), mir::Opcode::Prim, {0, 1});
-    sc.name = "syscall";
+    mir::Inst sc = mir::packed(int64_t(f.vals.size()), mir::Opcode::Prim, {0, 1}, 0, 0.0, "syscall", -1);
     f.vals.push_back(mir::Ty::Int());
     f.names.push_back("");
     f.blocks[0].insts.push_back(sc);

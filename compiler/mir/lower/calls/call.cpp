@@ -129,7 +129,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         if (n == "yield" && !in_rt) return lower_yield(*this, args, pos);
         if (ASSERT_NAMES().has(n) && !in_rt && !local) return lower_assert(*this, n, args, npos);
         if (n == "Atomic" && threaded && !in_rt) return lower_atomic_new(*this, nullptr, args, pos);
-        if (in_rt && PRIMS().has(n)) return lower_prim(*this, n, args);
+        if (in_rt && is_rt_prim(n)) return lower_prim(*this, n, args);
         if (n == "unreachable" && !in_rt && !local) return lower_unreachable(*this, args, pos);
         // A local whose binding was refused has reported its problem already.
         if (local && var_ty.get_or(*local, Ty::Unknown()).is_unknown()) {

@@ -122,7 +122,7 @@ void declare_fn(Lower& lw, const ast::FnDecl& f, const std::string& pfx) {
         if (t->is_float()) floats++;
         params.push_back(*t);
     }
-    if (floats > 8 && !(pfx == "rt." && PRIMS().has(f.name)))
+    if (floats > 8 && !(pfx == "rt." && is_rt_prim(f.name)))
         lw.problem(f.pos, "`" + f.name + "` has more than 8 float parameters");
     Ty result = Ty::Unit();
     bool fallible = false;

@@ -428,7 +428,7 @@ void Lower::lower_rt(const ast::Program& rt) {
         // The runtime's own dispatcher serves a program that generated none.
         bool generated = std::any_of(funcs.begin(), funcs.end(), [](const Func& g) { return g.name == "rt.dispatch"; });
         for (const auto& f : rt.fns) {
-            if (PRIMS().has(f.name)) continue;
+            if (is_rt_prim(f.name)) continue;
             if (f.name == "dispatch" && threaded && generated) continue;
             rt_decls.set("rt." + f.name, &f);
         }
@@ -440,10 +440,10 @@ void Lower::lower_rt(const ast::Program& rt) {
             for (const auto& b : funcs[rt_scan].blocks)
                 for (const auto& i : b.insts) {
                     if ((i.opcode == Opcode::Call || i.opcode == Opcode::Fnaddr) && rt_decls.has(i.name)) rt_queue.push_back(i.name);
-                    if (i.opcode == Opcode::Prim && (i.name == "clone" || i.name == "restart"))
+                    if (i.prim == Prim::Clone || i.prim == Prim::Restart)
                         rt_queue.push_back("rt.worker_main");
-                    if (i.opcode == Opcode::Prim && text::starts_with(i.name, "fn_addr:"))
-                        rt_queue.push_back(text::replace_all(i.name, "fn_addr:", ""));
+                    if (i.prim == Prim::FnAddr)
+                        rt_queue.push_back(prim_symbol(i.name));
                 }
             rt_scan++;
         }

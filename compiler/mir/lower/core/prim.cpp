@@ -6,46 +6,26 @@
 
 namespace zyl::mir {
 
-const OrderedMap<std::string, std::string>& PRIMS() {
-    static const OrderedMap<std::string, std::string> t = [] {
-        OrderedMap<std::string, std::string> m;
-        const char* const rows[][2] = {
-            {"load64", "int"},        {"store64", "unit"},    {"load8", "int"},
-            {"store8", "unit"},       {"loadf", "float"},     {"storef", "unit"},
-            {"loadf32", "float"},     {"storef32", "unit"},   {"syscall", "int"},
-            {"global", "int"},        {"str_addr", "int"},    {"list_addr", "int"},
-            {"list_at", "list"},      {"str_at", "str"},      {"float_bits", "int"},
-            {"bits_float", "float"},  {"f32_round", "float"}, {"target", "int"},
-            {"code_tab", "int"},      {"frame_ptr", "int"},   {"atomic_load", "int"},
-            {"atomic_store", "unit"}, {"atomic_xchg", "int"}, {"atomic_add", "int"},
-            {"atomic_cas", "int"},    {"sp", "int"},          {"clone", "int"},
-            {"restart", "unit"},      {"sigreturn", "unit"},  {"win_arg0", "int"},
-            {"import_call", "int"},   {"fn_addr", "int"},     {"gc_regs", "int"},
-            {"globals_end", "int"},   {"import_addr", "int"},   {"teb", "int"},
-            {"ctx_save", "int"},      {"ctx_jump", "unit"},     {"cpu", "int"},
-            {"prefetch", "unit"},
-        };
-        for (const auto& r : rows)
-            m.set(r[0], r[1]);
-        return m;
-    }();
-    return t;
-}
+bool is_rt_prim(const std::string& name) { return prim_info(prim_by_text(name)).rt; }
 
 namespace {
 
-Ty prim_ty(const std::string& name) {
-    if (name == "int") return Ty::Int();
-    if (name == "float") return Ty::Float();
-    if (name == "list") return Ty::List(Ty::Int());
-    if (name == "str") return Ty::Str();
+Ty prim_ty(PrimRes r) {
+    switch (r) {
+        case PrimRes::Int: return Ty::Int();
+        case PrimRes::Float: return Ty::Float();
+        case PrimRes::List: return Ty::List(Ty::Int());
+        case PrimRes::Str: return Ty::Str();
+        case PrimRes::Unit: break;
+    }
     return Ty::Unit();
 }
 
 }  // namespace
 
 OptVal lower_prim(Lower& lw, const std::string& name, const std::vector<ast::Arg>& args) {
-    bool symbolic = name == "import_call" || name == "fn_addr" || name == "import_addr";
+    Prim p = prim_by_text(name);
+    bool symbolic = prim_info(p).sym;
     std::string symbol;
     Ids ops;
     for (size_t k = 0; k < args.size(); k++) {
@@ -59,10 +39,10 @@ OptVal lower_prim(Lower& lw, const std::string& name, const std::vector<ast::Arg
         if (!v) return std::nullopt;
         ops.push_back(v->id);
     }
-    if (name == "import_call") return Val{lw.call("libsys." + symbol, ops, Ty::Int()), Ty::Int()};
+    if (p == Prim::ImportCall) return Val{lw.call("libsys." + symbol, ops, Ty::Int()), Ty::Int()};
     // A hint only: with the word off the runtime runs as if it were not there.
-    if (name == "prefetch" && lw.opts.off("prefetch")) return Val{-1, Ty::Unit()};
-    Ty t = prim_ty(*PRIMS().find(name));
+    if (p == Prim::Prefetch && lw.opts.off("prefetch")) return Val{-1, Ty::Unit()};
+    Ty t = prim_ty(prim_info(p).result);
     Inst i = packed(-1, Opcode::Prim, ops, 0, 0.0, symbolic ? name + ":" + symbol : name, -1);
     if (t.is_unit()) {
         lw.emit_void(i);

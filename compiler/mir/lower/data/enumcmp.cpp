@@ -27,7 +27,7 @@ std::optional<int64_t> singleton_tag(Lower& lw, int64_t v) {
     const Inst* ld = defs.find(v);
     if (!ld || ld->opcode != Opcode::Load || ld->imm != 0 || ld->argc() < 1) return std::nullopt;
     const Inst* g = defs.find(ld->arg(0));
-    if (!g || g->opcode != Opcode::Prim || g->name != "global" || g->argc() < 1) return std::nullopt;
+    if (!g || g->prim != Prim::Global || g->argc() < 1) return std::nullopt;
     const Inst* c = defs.find(g->arg(0));
     if (!c || c->opcode != Opcode::Const) return std::nullopt;
     for (const auto& s : lw.singletons) {

@@ -50,7 +50,7 @@ bool is_int_lit(const ast::Expr& e);
 // A float method that is the runtime entry "rt.float_" and its name
 // (data/intmeth.cpp).
 bool is_float_fn(const std::string& name, size_t nargs);
-// The primitive table: name to result type name (core/prim.cpp).
-const OrderedMap<std::string, std::string>& PRIMS();
+// Whether runtime code calling `name` calls a primitive (core/prim.cpp).
+bool is_rt_prim(const std::string& name);
 
 }  // namespace zyl::mir

@@ -146,7 +146,7 @@ bool view_stored(const Flow& w, const std::vector<bool>& in) {
         if (!in[v]) continue;
         for (const Inst* i : w.users[v]) {
             bool store = i->opcode == Opcode::Store || i->opcode == Opcode::Stx || i->opcode == Opcode::Set ||
-                         (i->opcode == Opcode::Prim && i->name.starts_with("store"));
+                         prim_plain_store(i->prim);
             if (!store) continue;
             Ids ops = i->operands();
             for (size_t k = 1; k < ops.size(); k++)

@@ -37,7 +37,7 @@ bool calls_nothing_else(const Func& g, const LoopInfo& lp, bool polls) {
     for (int64_t b : lp.blocks)
         for (const Inst& i : g.blocks[b].insts) {
             if (i.opcode == Opcode::Icall || i.opcode == Opcode::Utrap) return false;
-            if (i.opcode == Opcode::Prim && i.name == "syscall") return false;
+            if (i.prim == Prim::Syscall) return false;
             if (i.opcode == Opcode::Call && is_poll(i.name)) {
                 poll = true;
                 continue;

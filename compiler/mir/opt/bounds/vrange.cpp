@@ -130,7 +130,7 @@ VRange eval_raw(const VrState& s, const Inst& i, int64_t b) {
         case Opcode::Fne:
         case Opcode::Not: return {0, 1};
         case Opcode::Prim:
-            if (i.name == "load8") return {0, 255};
+            if (i.prim == Prim::Load8) return {0, 255};
             return vr_top();
         case Opcode::Add:
         case Opcode::Sub:

@@ -24,10 +24,10 @@ bool targets_entry_inline(const Term& t) {
     return false;
 }
 
-bool machine_prim(const std::string& name) {
-    static const std::set<std::string> MACHINE = {"syscall", "clone", "sp", "frame_ptr", "restart", "gc_regs",
-                                                  "code_tab", "ctx_save", "ctx_jump"};
-    return MACHINE.count(name) > 0;
+// Primitives tied to the frame or thread they run in.
+bool machine_prim(Prim p) {
+    return p == Prim::Syscall || p == Prim::Clone || p == Prim::Sp || p == Prim::FramePtr || p == Prim::Restart ||
+           p == Prim::GcRegs || p == Prim::CodeTab || p == Prim::CtxSave || p == Prim::CtxJump;
 }
 
 Inst copy_of(int64_t dst, int64_t v) { return packed(dst, Opcode::Copy, {v}, 0, 0.0, "", -1); }
@@ -255,9 +255,9 @@ bool inlinable_upto(const Func& f, bool allow_alloc, int64_t limit) {
             if (i.opcode == Opcode::Call && !(allow_alloc && i.name == "rt.obj_new") && !is_poll(i.name))
                 return false;
             if (i.opcode == Opcode::Icall) return false;
-            if (i.opcode == Opcode::Prim && (i.name == "syscall" || i.name == "clone")) return false;
+            if (i.prim == Prim::Syscall || i.prim == Prim::Clone) return false;
             // Code that reads its own frame or the machine state must keep it.
-            if (i.opcode == Opcode::Prim && machine_prim(i.name)) return false;
+            if (machine_prim(i.prim)) return false;
         }
         if (targets_entry_inline(b.term)) return false;
         size += count(b.insts);
@@ -433,7 +433,7 @@ int64_t wide_size(const Func& f) {
         n += count(b.insts);
         for (const Inst& i : b.insts) {
             if (i.opcode == Opcode::Icall) return -1;
-            if (i.opcode == Opcode::Prim && machine_prim(i.name)) return -1;
+            if (machine_prim(i.prim)) return -1;
         }
         if (targets_entry_inline(b.term)) return -1;
     }
@@ -455,8 +455,8 @@ WideSet wide_candidates(const Module& m, const std::set<std::string>& leaves, co
                     ++calls[i.name];
                     caller[i.name] = f.name;
                 }
-                if (i.opcode == Opcode::Fnaddr || (i.opcode == Opcode::Prim && text::starts_with(i.name, "fn_addr:")))
-                    addressed.insert(i.opcode == Opcode::Fnaddr ? i.name : i.name.substr(8));
+                if (i.opcode == Opcode::Fnaddr || i.prim == Prim::FnAddr)
+                    addressed.insert(i.opcode == Opcode::Fnaddr ? i.name : prim_symbol(i.name));
             }
     auto once_of = [&](const std::string& name) {
         auto c = calls.find(name);
@@ -552,7 +552,7 @@ void drop_unused(Module& m, const std::map<std::string, int64_t>& sizes) {
         for (const Block& b : f.blocks)
             for (const Inst& i : b.insts) {
                 if (i.opcode == Opcode::Call || i.opcode == Opcode::Fnaddr) named.insert(i.name);
-                if (i.opcode == Opcode::Prim && text::starts_with(i.name, "fn_addr:")) named.insert(i.name.substr(8));
+                if (i.prim == Prim::FnAddr) named.insert(prim_symbol(i.name));
             }
     // The function keeps its name and parameters with an empty body: trap
     // texts of its inlined copies name it, with or without parameters.
@@ -588,7 +588,7 @@ bool unroll_self_upto(Func& f, std::vector<Site>& sites, int64_t limit, const Op
         if (targets_entry_inline(b.term)) return false;
         for (const Inst& i : b.insts) {
             if (i.opcode == Opcode::Icall) return false;
-            if (i.opcode == Opcode::Prim && (i.name == "syscall" || i.name == "clone")) return false;
+            if (i.prim == Prim::Syscall || i.prim == Prim::Clone) return false;
             if (i.opcode != Opcode::Call) continue;
             if (i.name == f.name) {
                 if (i.dst < 0) return false;

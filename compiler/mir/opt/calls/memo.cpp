@@ -67,7 +67,7 @@ bool uses_clone(const Module& m) {
     for (const Func& f : m.funcs)
         for (const Block& b : f.blocks)
             for (const Inst& i : b.insts)
-                if (i.opcode == Opcode::Prim && i.name == "clone") return true;
+                if (i.prim == Prim::Clone) return true;
     return false;
 }
 

@@ -112,7 +112,7 @@ bool ob_calls(Func& f, const NameSet& conv) {
                 if (i.opcode == Opcode::Call && i.argc() == 1 && j == 0)
                     harmless = i.name == "rt.unbox" || i.name == "rt.unboxf" || i.name == "rt.unbox_bool";
                 if (i.opcode == Opcode::Prim && i.argc() == 1 && j == 0)
-                    harmless = i.name == "load64" || i.name == "loadf";
+                    harmless = i.prim == Prim::Load64 || i.prim == Prim::Loadf;
                 if (!harmless) spoilt[size_t(call)] = true;
             }
         for (int64_t v : b.term.uses())

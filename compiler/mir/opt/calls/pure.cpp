@@ -17,12 +17,6 @@ namespace {
 
 bool in_runtime_purecse(const Func& f) { return text::starts_with(f.name, "rt."); }
 
-bool pure_prim(const std::string& name) {
-    static const std::set<std::string> PURE = {"list_addr", "list_at",  "str_addr", "str_at",     "float_bits",
-                                               "bits_float", "target", "global",   "globals_end"};
-    return PURE.count(name) > 0;
-}
-
 bool scalar_ty(const Ty& t) {
     switch (t.tag) {
         case TyTag::Int:
@@ -184,7 +178,7 @@ PcFacts pc_facts(const Func& f) {
                        i.opcode == Opcode::Load || i.opcode == Opcode::Vldx) {
                 out.reads = true;
             } else if (i.opcode == Opcode::Prim) {
-                if (!pure_prim(i.name)) out.writes = true;
+                if (!prim_pure(i.prim)) out.writes = true;
             } else if (!is_pure_inst(i)) {
                 out.writes = true;
             }
@@ -263,7 +257,7 @@ bool pc_clobbers(const Inst& i, const PcEffects& fx) {
         case Opcode::Data:
         case Opcode::Load:
         case Opcode::Ftoi: return false;
-        case Opcode::Prim: return !pure_prim(i.name);
+        case Opcode::Prim: return !prim_pure(i.prim);
         default: return !is_pure_inst(i);
     }
 }

@@ -103,7 +103,7 @@ void rewrite_calls(Func& f, const std::map<std::string, int64_t>& set) {
             Ids ws{i.dst};
             for (int64_t w = 1; w < words; ++w) {
                 int64_t v = new_val(f, Ty::Int());
-                out.push_back(packed(v, Opcode::Prim, {}, 0, 0.0, "word" + std::to_string(w), -1));
+                out.push_back(packed(v, Opcode::Prim, {}, 0, 0.0, std::string(prim_text(w == 1 ? Prim::Word1 : Prim::Word2)), -1));
                 ws.push_back(v);
             }
             for (int64_t w = 0; w < words; ++w)

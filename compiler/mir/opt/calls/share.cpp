@@ -83,7 +83,7 @@ bool raw_record_stores(const Module& m) {
         if (text::starts_with(f.name, "rt.")) continue;
         for (const Block& b : f.blocks)
             for (const Inst& i : b.insts)
-                if (i.opcode == Opcode::Prim && text::starts_with(i.name, "store")) return true;
+                if (prim_plain_store(i.prim)) return true;
     }
     return false;
 }

@@ -135,8 +135,8 @@ std::set<std::string> fixed_signatures(const Module& m) {
                     taken.insert(i.name);
                 // The runtime's own way of taking an address: its callers
                 // pass no slot either.
-                else if (i.opcode == Opcode::Prim && text::starts_with(i.name, "fn_addr:"))
-                    taken.insert(i.name.substr(8));
+                else if (i.prim == Prim::FnAddr)
+                    taken.insert(prim_symbol(i.name));
     return taken;
 }
 

@@ -15,9 +15,8 @@ bool sub_overflows(int64_t a, int64_t b, int64_t& out) { return __builtin_sub_ov
 
 // The width of a memory primitive the pass folds into, or 0.
 int64_t prim_width(const Inst& i) {
-    if (i.opcode != Opcode::Prim) return 0;
-    if (i.name == "load64" || i.name == "loadf" || i.name == "store64" || i.name == "storef") return 8;
-    if (i.name == "load8" || i.name == "store8") return 1;
+    if (i.prim == Prim::Load64 || i.prim == Prim::Loadf || i.prim == Prim::Store64 || i.prim == Prim::Storef) return 8;
+    if (i.prim == Prim::Load8 || i.prim == Prim::Store8) return 1;
     return 0;
 }
 

@@ -58,20 +58,12 @@ bool fw_object(const Func& f, int64_t v) {
     return t == TyTag::Struct || t == TyTag::Enum || t == TyTag::Tuple;
 }
 
-bool fw_quiet_prim(const std::string& name) {
-    static const char* const QUIET[] = {"list_addr", "list_at", "str_addr",  "str_at",     "float_bits",
-                                        "bits_float", "target", "global",  "globals_end"};
-    for (const char* q : QUIET)
-        if (name == q) return true;
-    return false;
-}
-
 bool is_prim_load(const Inst& i) {
-    return i.opcode == Opcode::Prim && (i.name == "load64" || i.name == "load8" || i.name == "loadf");
+    return i.prim == Prim::Load64 || i.prim == Prim::Load8 || i.prim == Prim::Loadf;
 }
 
 bool is_prim_store(const Inst& i) {
-    return i.opcode == Opcode::Prim && (i.name == "store64" || i.name == "store8" || i.name == "storef");
+    return i.prim == Prim::Store64 || i.prim == Prim::Store8 || i.prim == Prim::Storef;
 }
 
 bool fw_keeps_checks(const std::string& name) {
@@ -205,7 +197,7 @@ int64_t remember(const Func& f, const std::vector<Def>& defs, const Inst& i, con
             return -1;
         case Opcode::Prim:
             if (is_prim_load(i)) return look(f, i, key_of("prim", args, i), k.raw);
-            if (is_prim_store(i) || !fw_quiet_prim(i.name)) fw_clear(k, false);
+            if (is_prim_store(i) || !prim_pure(i.prim)) fw_clear(k, false);
             return -1;
         case Opcode::Call:
             // The time-limit poll touches only the runtime's own words.
@@ -233,7 +225,7 @@ void fw_kill(const Func& f, const std::vector<Def>& defs, const FwOpts& o, FwSta
             else fw_clear(k, false);
             return;
         case Opcode::Prim:
-            if (is_prim_store(i) || !fw_quiet_prim(i.name)) fw_clear(k, false);
+            if (is_prim_store(i) || !prim_pure(i.prim)) fw_clear(k, false);
             return;
         case Opcode::Call:
             if (is_poll(i.name)) k.raw.clear();
@@ -330,7 +322,7 @@ void licm_loop(Func& g, const Func& f, const std::vector<Def>& defs, const LoopI
                 case Opcode::Utrap:
                 case Opcode::Trap: return;
                 case Opcode::Prim:
-                    if (!fw_quiet_prim(i.name)) return;
+                    if (!prim_pure(i.prim)) return;
                     break;
                 case Opcode::Store:
                     if (i.a < 0 || !fw_object(g, i.a)) return;
