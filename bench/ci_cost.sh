@@ -14,16 +14,19 @@ cd "$ROOT" || exit 2
 [ $# -gt 0 ] || set -- main a64 win stress fuzz
 ./zyl selftest tokens >/dev/null 2>&1 || { echo "ci_cost: the warm-up suite failed" >&2; exit 2; }
 log="$(mktemp)"
-trap 'rm -f "$log"' EXIT
+# As on CI, the stress round takes the main run's case caches (run alone,
+# it builds its programs first).
+cache="$(mktemp -d)"
+trap 'rm -rf "$log" "$cache"' EXIT
 total=0
 # The folders .ci/run's Windows phase runs, from its command there.
 read -r -a win_folders < <(sed -n '/^ZYL_CASE_TARGET=x86_64-windows/,/[^\\]$/p' .ci/run | tr '\\\n' '  ' | sed 's/.*selftest //')
 for phase in "$@"; do
   case "$phase" in
-    main) cmd=(./zyl selftest) ;;
+    main) cmd=(env ZYL_CASE_CACHE="$cache" ./zyl selftest) ;;
     a64) cmd=(env ZYL_CASE_TARGET=aarch64-linux ./zyl selftest run) ;;
     win) cmd=(env ZYL_CASE_TARGET=x86_64-windows ./zyl selftest "${win_folders[@]}") ;;
-    stress) cmd=(tests/stress.sh -n 7 -t 60 -j "$(($(nproc) * 2))" -s 31689,39608,47527) ;;
+    stress) cmd=(env ZYL_CASE_CACHE="$cache" tests/stress.sh -n 7 -t 60 -j "$(($(nproc) * 2))" -s 31689,39608,47527) ;;
     fuzz) cmd=(./zyl selftest --fuzz 60 1) ;;
     *) echo "ci_cost: unknown phase $phase (main a64 win stress fuzz)" >&2; exit 2 ;;
   esac

@@ -44,6 +44,8 @@
 # many of them wait on sleeps, time-outs, peers and child processes); each
 # case's report is printed whole, in the order the cases were listed.
 # ZYL_UPDATE=1 rewrites the expected files from the current output.
+# ZYL_CASE_CACHE=DIR keeps the cases' build caches in DIR, a folder per
+# case, after the run (tests/stress.sh then finds its programs built).
 # Arguments, when given, name what to run, relative to tests/cases: an area,
 # a case folder (all case folders below it too), or one case as FOLDER/NAME;
 # AREA/NAME finds the case NAME in any case folder of the area.
@@ -312,9 +314,10 @@ export ZYL_RUNTIME_STORE="$tmp/runtime"
 run_job() {
   local i="$1" dir="${q_dir[$1]}" name="${q_name[$1]}" s="$tmp/$1" args work
   mkdir -p "$s/tmp" "$s/home"
-  # A folder of the build cache per case, shared by the case's runs only.
+  # A folder of the build cache per case, shared by the case's runs only
+  # (and, under ZYL_CASE_CACHE, by a later stress round's build of it).
   local cache="${dir#"$CASES/"}/$name"
-  export TMPDIR="$s/tmp" HOME="$s/home" ZYL_CACHE_DIR="$tmp/cache/${cache//\//_}"
+  export TMPDIR="$s/tmp" HOME="$s/home" ZYL_CACHE_DIR="${ZYL_CASE_CACHE:-$tmp/cache}/${cache//\//_}"
   export ZYL_TARGET_OUT="$s/target"
   VARIANT=
   if [ "${q_off[i]}" != @unset@ ]; then export ZYL_OPT_OFF="${q_off[i]}"; VARIANT="ZYL_OPT_OFF=${q_off[i]}"; fi

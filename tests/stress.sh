@@ -25,6 +25,8 @@
 # tests/stress.skip lists cases left out, wholly or of the random schedules
 # only, each for the reason given there. A case whose .env chooses a schedule (ZYL_SCHEDULE,
 # ZYL_DETERMINISTIC) keeps it and varies only the pool size.
+# ZYL_CASE_CACHE=DIR: the case runner's build caches, kept there by a run of
+# the cases with the same setting (CI's), so each program is built already.
 # Needs ZYL_EXE (default .native/zyl of this checkout).
 set -u
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -161,7 +163,11 @@ stress_case() {
   dir="$(dirname "$f")" name="$(basename "$f" .zyl)"
   s="$(mktemp -d "$tmp/case.XXXXXX")"
   mkdir -p "$s/tmp" "$s/home"
-  export TMPDIR="$s/tmp" HOME="$s/home" ZYL_CACHE_DIR="$s/cache" ZYL_ROOT="$ROOT"
+  # The case runner's cache of the case when ZYL_CASE_CACHE names where it
+  # kept them: the program is then built already.
+  local cache="${dir#"$CASES/"}/$name"
+  cache="${ZYL_CASE_CACHE:+$ZYL_CASE_CACHE/${cache//\//_}}"
+  export TMPDIR="$s/tmp" HOME="$s/home" ZYL_CACHE_DIR="${cache:-$s/cache}" ZYL_ROOT="$ROOT"
   # The case's own environment, as the case runner reads it.
   local unset=() sets=() line own_schedule=""
   if [ -f "$dir/$name.env" ]; then
