@@ -4,7 +4,9 @@
 For each program of a corpus, runs `zyl check --no-fix` and `zyl build` (to
 a scratch folder) and reports every disagreement: a program that checks
 clean and doesn't build, one that check refuses and that builds, and an
-internal error or a signal death of either command. The corpora:
+internal error or a signal death of either command. A check that fails
+only by a failing @test counts as clean, and a module file (no `main`)
+needn't build. The corpora:
   cases     every .zyl under tests/cases (run in a copy of the tree, so the
             module folders beside a case come along)
   examples  every .zyl under examples/
@@ -181,6 +183,11 @@ def sweep_one(job):
     cwd, name = os.path.dirname(path), os.path.basename(path)
     status, text = run([EXE, "check", "--no-fix", name], cwd)
     check = verdict(status, text)
+    # Failing @test functions fail the check by design, not the build.
+    if check == "refused" and "error[" not in text and re.search(r"^tests: .* [1-9]\d* fail", text, re.M):
+        check = "ok"
+    with open(path, encoding="utf-8", errors="replace") as f:
+        has_main = re.search(r"^(pub )?(async )?fn main\(", f.read(), re.M)
     found = []
     if check == "broken":
         found.append(("check broken", first_error(text), path, None))
@@ -196,7 +203,7 @@ def sweep_one(job):
         where = " (--target %s)" % target if target else ""
         if build == "broken":
             found.append(("build broken" + where, first_error(btext), path, target))
-        elif check == "ok" and build == "refused":
+        elif check == "ok" and build == "refused" and has_main:
             found.append(("check ok, build refused" + where, first_error(btext), path, target))
         elif check == "refused" and build == "ok":
             found.append(("check refused, build ok" + where, first_error(text), path, target))

@@ -6,6 +6,7 @@
 #include "check/stdlib/std_names.hpp"
 #include "check/stdlib/stdlib.hpp"
 #include "check/ffi/unsafety.hpp"
+#include "check/calls/member.hpp"
 #include "check/checker.hpp"
 #include "check/testing/fixtures.hpp"
 #include "check/habits/habits.hpp"
@@ -61,7 +62,15 @@ Ty Checker::resolve_type(const ast::TypeRef& t) {
     switch (t.shape.kind()) {
         case S::Kind::Named: {
             const auto& n = std::get<S::Named>(t.shape.v);
-            return resolve_named(*this, n.name, n.args, t.pos);
+            Ty r = resolve_named(*this, n.name, n.args, t.pos);
+            // A tensor keeps its elements in the runtime, which stores numbers only.
+            if (is_tensor(*this, r) && r.args.size() == 1 && !tensor_elem_ok(r.args[0]) &&
+                !r.args[0].is(K::Unknown) && !r.args[0].is(K::Param)) {
+                err_help(Rule::std_tensor_1, t.pos, "a tensor holds `int` or `float` elements, not " + show(r.args[0]),
+                         "write `tensor.Tensor[int]`, `tensor.Tensor[float]` or `tensor.Tensor[f32]`");
+                return unknown_ty();
+            }
+            return r;
         }
         case S::Kind::Optional:
             return Ty::wrap(K::Opt, resolve_type(*std::get<S::Optional>(t.shape.v).inner));
