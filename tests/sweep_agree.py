@@ -184,7 +184,7 @@ def sweep_one(job):
     status, text = run([EXE, "check", "--no-fix", name], cwd)
     check = verdict(status, text)
     # Failing @test functions fail the check by design, not the build.
-    if check == "refused" and "error[" not in text and re.search(r"^tests: .* [1-9]\d* fail", text, re.M):
+    if check == "refused" and not re.search(r"^\S+:\d+:\d+: error\[", text, re.M) and re.search(r"^tests: .* [1-9]\d* fail", text, re.M):
         check = "ok"
     with open(path, encoding="utf-8", errors="replace") as f:
         has_main = re.search(r"^(pub )?(async )?fn main\(", f.read(), re.M)
