@@ -8,6 +8,7 @@
 #include "check/ffi/unsafety.hpp"
 #include "check/calls/member.hpp"
 #include "check/checker.hpp"
+#include "check/core/collect.hpp"
 #include "check/testing/fixtures.hpp"
 #include "check/habits/habits.hpp"
 #include "check/errors/errsets.hpp"
@@ -80,8 +81,8 @@ Ty Checker::resolve_type(const ast::TypeRef& t) {
             return unknown_ty();
         case S::Kind::AnyTrait: {
             const auto& a = std::get<S::AnyTrait>(t.shape.v);
-            if (const int64_t* k = trait_ids.find(a.trait_name)) return Ty::indexed(K::AnyOf, *k);
-            return gap("any of an unknown trait");
+            if (auto k = trait_named(*this, a.trait_name, t.pos, Rule::trait_any_1)) return Ty::indexed(K::AnyOf, *k);
+            return unknown_ty();
         }
         case S::Kind::RefTo: {
             const ast::TypeRef& in = *std::get<S::RefTo>(t.shape.v).inner;
