@@ -18,7 +18,7 @@ With --targets K, the first K programs of each corpus that check clean are
 built for aarch64-linux and x86_64-windows too: a refusal of one target
 only is a disagreement as well.
 Prints each distinct disagreement (grouped by its first error line, with
-numbers blurred) with up to three programs that show it, then the figures
+numbers and quoted names blurred) with up to three programs that show it, then the figures
 per corpus; exits 1 when there is one.
 
 usage: sweep_agree.py ZYL_EXE [--corpus NAME,...] [--mutants N] [--seed S] [--targets K] [--keep DIR]
@@ -231,7 +231,7 @@ def main():
             tried[corpus] += 1
             clean[corpus] += check == "ok"
             for kind, line, path, _ in found:
-                key = (kind, re.sub(r"\d+", "N", re.sub(r"^\S+:\d+:\d+: ", "", line))[:160])
+                key = (kind, re.sub(r"`[^`]*`", "`X`", re.sub(r"\d+", "N", re.sub(r"^\S+:\d+:\d+: ", "", line)))[:160])
                 groups.setdefault(key, []).append((corpus, path, line))
     for (kind, _), hits in sorted(groups.items()):
         print("%s: %d program(s)" % (kind, len(hits)))
