@@ -7,10 +7,12 @@
 #include "check/types/types.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include "ast/lines.hpp"
 #include "ast/walk.hpp"
 #include "host/text.hpp"
+#include "rules/err_tags.hpp"
 
 namespace zyl::check {
 
@@ -207,6 +209,24 @@ static void register_type(Checker& c, const std::string& n, ast::Pos p, TypeDef 
     c.type_defs.set(n, def);
 }
 
+// A handler tells error types apart by a tag hashed from the type's name:
+// two names with one tag would catch each other's errors.
+static void check_error_tags(Checker& c) {
+    std::map<int64_t, std::string> seen;
+    for (const auto& k : rules::STD_ERROR_KEYS()) seen.emplace(rules::err_tag_hash(k), k);
+    auto note = [&](const std::string& key, ast::Pos pos) {
+        auto [at, fresh] = seen.emplace(rules::err_tag_hash(key), key);
+        if (fresh || at->second == key) return;
+        c.push(Diag::new_(rules::code(Rule::native_tag_1), pos,
+                          "error types `" + at->second + "` and `" + key +
+                              "` have the same type tag, so a handler could not tell them apart; rename one"));
+    };
+    for (const auto& s : c.prog.structs)
+        if (s.is_error) note(s.name, s.pos);
+    for (const auto& e : c.prog.enums)
+        if (e.is_error) note(e.name, e.pos);
+}
+
 void collect_types(Checker& c) {
     for (size_t i = 0; i < c.prog.structs.size(); ++i)
         register_type(c, c.prog.structs[i].name, c.prog.structs[i].pos, TypeDef{TypeDef::Kind::DStruct, int64_t(i)});
@@ -216,6 +236,7 @@ void collect_types(Checker& c) {
     // aligned with the program's.
     for (const auto& s : c.prog.structs) c.struct_params.push_back(declare_generics(c, s.generics));
     for (const auto& e : c.prog.enums) c.enum_params.push_back(declare_generics(c, e.generics));
+    check_error_tags(c);
 }
 
 // The type parameters of a declaration become visible while its parts resolve.

@@ -6,7 +6,9 @@
 #include "check/stdlib/std_names.hpp"
 #include "check/stdlib/stdlib.hpp"
 #include "check/ffi/unsafety.hpp"
+#include "check/calls/member.hpp"
 #include "check/checker.hpp"
+#include "check/core/collect.hpp"
 #include "check/testing/fixtures.hpp"
 #include "check/habits/habits.hpp"
 #include "check/errors/errsets.hpp"
@@ -61,7 +63,15 @@ Ty Checker::resolve_type(const ast::TypeRef& t) {
     switch (t.shape.kind()) {
         case S::Kind::Named: {
             const auto& n = std::get<S::Named>(t.shape.v);
-            return resolve_named(*this, n.name, n.args, t.pos);
+            Ty r = resolve_named(*this, n.name, n.args, t.pos);
+            // A tensor keeps its elements in the runtime, which stores numbers only.
+            if (is_tensor(*this, r) && r.args.size() == 1 && !tensor_elem_ok(r.args[0]) &&
+                !r.args[0].is(K::Unknown) && !r.args[0].is(K::Param)) {
+                err_help(Rule::std_tensor_1, t.pos, "a tensor holds `int` or `float` elements, not " + show(r.args[0]),
+                         "write `tensor.Tensor[int]`, `tensor.Tensor[float]` or `tensor.Tensor[f32]`");
+                return unknown_ty();
+            }
+            return r;
         }
         case S::Kind::Optional:
             return Ty::wrap(K::Opt, resolve_type(*std::get<S::Optional>(t.shape.v).inner));
@@ -71,8 +81,8 @@ Ty Checker::resolve_type(const ast::TypeRef& t) {
             return unknown_ty();
         case S::Kind::AnyTrait: {
             const auto& a = std::get<S::AnyTrait>(t.shape.v);
-            if (const int64_t* k = trait_ids.find(a.trait_name)) return Ty::indexed(K::AnyOf, *k);
-            return gap("any of an unknown trait");
+            if (auto k = trait_named(*this, a.trait_name, t.pos, Rule::trait_any_1)) return Ty::indexed(K::AnyOf, *k);
+            return unknown_ty();
         }
         case S::Kind::RefTo: {
             const ast::TypeRef& in = *std::get<S::RefTo>(t.shape.v).inner;

@@ -69,10 +69,12 @@ std::optional<std::string> Lower::is_module_expr(const ast::Expr& e) {
 bool Lower::std_module_of(const ast::Expr& e, const std::string& m) {
     auto n = plain_name(e);
     if (!n || lookup(*n)) return false;
+    // A `use` line decides what the name stands for: `use net` is the
+    // program's own module, never the standard one of that name.
+    if (const std::string* full = aliases.find(*n)) return *full == "std." + m;
     if (*n == m) return true;
     if (auto s = std_alias(*n)) return *s == m;
-    const std::string* full = aliases.find(*n);
-    return full && (*full == m || *full == "std." + m);
+    return false;
 }
 
 void Lower::retype(const ast::Expr& e, const Ty& t) {

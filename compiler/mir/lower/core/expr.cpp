@@ -250,7 +250,10 @@ OptVal Lower::lower_call_expr(const ast::Expr& callee, const std::vector<ast::Ar
 OptVal Lower::lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos, const std::optional<Ty>& want) {
     if (opr == ast::UnOp::Spawn)
         return unsupported(pos, "a `spawn` outside a `let`, an `add`, a `wait` or a list comprehension");
-    if (opr == ast::UnOp::Neg && x.kind() == ast::Expr::Kind::Int) {
+    // `-(-9223372036854775808)` negates the smallest integer: the general
+    // negation below traps on its overflow at run time, as for a variable.
+    if (opr == ast::UnOp::Neg && x.kind() == ast::Expr::Kind::Int &&
+        !text::starts_with(std::get<ast::Expr::Int>(x.v).value, "-")) {
         // The smallest integer is written as a negated literal one past the
         // largest.
         const auto& lit = std::get<ast::Expr::Int>(x.v);

@@ -17,6 +17,7 @@
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
+#include "rules/err_tags.hpp"
 
 namespace zyl::mir {
 
@@ -346,8 +347,7 @@ OptVal lower_try(Lower& lw, const ast::Expr::Try& t) {
 // ---- Error types: registration, recognition, declared results ----
 
 void note_std_errors(Lower& lw, const ast::Program& prog) {
-    for (const char* k : {"fs.IoError", "proc.ProcError", "Trapped", "Cancelled", "Absent", "net.NetError",
-                          "compress.CompressError"}) {
+    for (const auto& k : rules::STD_ERROR_KEYS()) {
         lw.error_types.add(k);
         register_err_tag(lw, k, {1, 1});
     }

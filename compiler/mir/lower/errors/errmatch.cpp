@@ -9,17 +9,12 @@
 #include "mir/lower/core/rules.hpp"
 #include "mir/lower/control/match.hpp"
 #include "mir/lower/errors/traps.hpp"
+#include "rules/err_tags.hpp"
 #include "mir/lower/core/types.hpp"
 
 namespace zyl::mir {
 
-int64_t err_tag_hash(const std::string& name) {
-    int64_t h = 0;
-    size_t at = 0;
-    while (at < name.size())
-        h = (h * 31 + (int64_t)text::decode(name, at)) % 2147483647;
-    return h == 0 ? 1 : h;
-}
+int64_t err_tag_hash(const std::string& name) { return rules::err_tag_hash(name); }
 
 // Two error types whose tags agree would catch each other's errors.
 void register_err_tag(Lower& lw, const std::string& key, const ast::Pos& pos) {
