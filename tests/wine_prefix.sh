@@ -19,6 +19,9 @@ x86_64-w64-mingw32-gcc -shared -O2 -o "$dir/bcryptprimitives.dll" "$dir/prng.c" 
 # The boot's own server is let go before the lasting one starts: one started
 # while it winds down finds it still there and exits, leaving none.
 wineboot -i </dev/null >/dev/null 2>&1 || true
+# No debugger for a fault: wine's own late fault as a loaded process ends
+# would otherwise start winedbg, which can sit until the run's time-out.
+wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f </dev/null >/dev/null 2>&1 || true
 wineserver -w </dev/null >/dev/null 2>&1 || true
 cp "$dir/bcryptprimitives.dll" "$WINEPREFIX/drive_c/windows/system32/"
 wineserver -p </dev/null >/dev/null 2>&1
