@@ -89,6 +89,17 @@ void check_opcode(const Func& f, const Inst& i, int64_t b, std::vector<std::stri
                                    " bytes are accepted (rounded up to whole 8-byte slots)");
             break;
     }
+    // A primitive given too few or too many operands makes the back ends
+    // read a missing operand or drop one. A name that picks no row is left
+    // to the back ends, which refuse it by name.
+    if (i.opcode == Opcode::Prim && i.prim != Prim::Invalid) {
+        const PrimInfo& row = prim_info(i.prim);
+        if (i.n < row.min || (row.max >= 0 && i.n > row.max))
+            problems.push_back(where + " has " + num(i.n) + " operands; " + std::string(row.text) + " takes " +
+                               (row.min == row.max  ? num(row.min)
+                                : row.max < 0       ? "at least " + num(row.min)
+                                                    : num(row.min) + " to " + num(row.max)));
+    }
 }
 
 std::vector<std::string> verify(const Func& f) {

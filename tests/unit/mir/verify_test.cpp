@@ -254,3 +254,24 @@ TEST(MirVerify, RegisterKinds) {
     };
     for (const Case& c : cases) EXPECT_EQ(register_kind(c.ty), c.kind) << c.ty.name();
 }
+
+// Operand counts come from the primitive's row; a name of no row is left to
+// the back ends.
+TEST(MirVerify, PrimitiveOperandCounts) {
+    Func f = read(
+        "fn f(v0 int, v1 int) unit\n"
+        "  b0(v0 int, v1 int):\n"
+        "    v2 int = prim load64(v0)\n"
+        "    v3 int = prim load64(v0, v1)\n"
+        "    v4 int = prim load64(v0, v1, v1)\n"
+        "    v5 int = prim str_addr(v0, v1)\n"
+        "    v6 int = prim syscall(v0, v0, v0, v0, v0, v0, v0, v0)\n"
+        "    v7 int = prim syscall(v0)\n"
+        "    v8 int = prim no_such_thing(v0)\n"
+        "    return\n");
+    EXPECT_EQ(verify(f), (std::vector<std::string>{
+                             "f: `prim` in b0 has 3 operands; load64 takes 1 to 2",
+                             "f: `prim` in b0 has 2 operands; str_addr takes 1",
+                             "f: `prim` in b0 has 8 operands; syscall takes 1 to 7",
+                         }));
+}
