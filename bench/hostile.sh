@@ -12,8 +12,9 @@
 # have (check), a line of 15N list elements past a million columns (fmt and
 # fix), 2N fixes in one round (fix), N lines that each end in `;` and N
 # blocks in braces (check: broken lines and their fixes), a function of 20N
-# parameters (prove) and a file of 300N lines (perf --explain, refused for
-# its length).
+# parameters (prove), a file of 300N lines (perf --explain, check and fix,
+# each refused for its length) and a line of N calls each mended by a fix
+# (check: the fixes shown).
 # Usage: bench/hostile.sh [ZYL_EXE] [N]   (N defaults to 2500)
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -72,6 +73,9 @@ gen_params() { # a function of $1 parameters with a contract to prove
     perl -e 'print "fn f(", join(", ", map {"a$_ int"} 0..$ARGV[0] - 1), ") int\n    requires a0 > 0\n"' "$1"
     printf '    ensures result > 0\n    a0\n\nfn main()\n    print(f(1))\n'
 }
+gen_linefixes() { # one line of $1 calls of a misnamed method, each with a fix
+    perl -e 'print "fn main()\n    s := \"ab\"\n    xs := [", join(", ", ("s.length()") x $ARGV[0]), "]\n    print(xs.len())\n"' "$1"
+}
 gen_lines() { # a program followed by $1 empty lines
     perl -e 'print "fn main()\n    print(1)\n", "\n" x $ARGV[0]' "$1"
 }
@@ -123,3 +127,6 @@ run_one semis check "$N"
 run_one braces check "$N"
 run_one params prove $((20 * N))
 run_one lines perf $((300 * N))
+run_one lines check $((300 * N))
+run_one lines fix $((300 * N))
+run_one linefixes check "$N"

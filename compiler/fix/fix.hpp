@@ -70,9 +70,13 @@ std::optional<Edit> resolve_after_block(const Edit& e, const Lines& lines);
 
 // The lines a settled fix would write: (line number, new text of the line),
 // 1 to 3 of them in line order; none when that can't show the fix.
+// A written line of a long source line may be a window of it: `cut`
+// characters left out before the text, and `more` when some follow it.
 struct WrittenLine {
     int64_t line = 0;
     std::string text;
+    int64_t cut = 0;
+    bool more = false;
 };
 std::optional<std::vector<WrittenLine>> written_lines(const Fix& f, const Lines& lines);
 std::optional<int64_t> run_offset(const std::vector<int64_t>& starts, int64_t first, const Lines& lines, ast::Pos p);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "ast/lines.hpp"
 #include "host/json.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
@@ -41,6 +42,12 @@ Run begin(const std::vector<std::string>& args, Tools tools) {
         if (read.error().kind == fs::IoKind::IsDir)
             io::eprint("help: `zyl fix` fixes one file at a time: name a file of the folder, such as " +
                        path::join(run.path, "main.zyl"));
+        run.code = 2;
+        return run;
+    }
+    // A file too long to load is refused before it is formatted.
+    if (text::line_count(*read) >= ast::FILE_LINES) {
+        io::eprint("error: " + run.path + " has more than " + std::to_string(ast::FILE_LINES - 1) + " lines");
         run.code = 2;
         return run;
     }

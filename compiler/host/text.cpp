@@ -209,6 +209,11 @@ std::vector<std::string> lines(std::string_view s) {
     return out;
 }
 
+int64_t line_count(std::string_view s) {
+    int64_t n = static_cast<int64_t>(std::count(s.begin(), s.end(), '\n'));
+    return n + (!s.empty() && s.back() != '\n' ? 1 : 0);
+}
+
 // Trimming takes the whole White_Space set, as the language's trim does.
 std::string trim_start(std::string_view s) {
     size_t i = 0;

@@ -36,6 +36,8 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep);
 // Lines as the language's lines() splits them: at "\n", one "\r" before it
 // dropped, no empty last line for a final line end.
 std::vector<std::string> lines(std::string_view s);
+// How many lines lines(s) gives, without making them.
+int64_t line_count(std::string_view s);
 // Whether the first line of a text ends in CR LF.
 bool crlf_lines(std::string_view s);
 // The text with a CR before every line feed that lacks one.

@@ -76,12 +76,6 @@ bool is_user_file(const std::string& shown) {
 
 namespace {
 
-// The length of text::lines(s), without making the lines.
-int64_t line_count(const std::string& s) {
-    int64_t n = std::count(s.begin(), s.end(), '\n');
-    return n + (!s.empty() && s.back() != '\n' ? 1 : 0);
-}
-
 struct Queued {
     std::string module;
     std::vector<std::string> paths;
@@ -139,7 +133,7 @@ Result<Unit, LoadError> Reader::read(const std::string& module, const std::strin
         if (!r) return err(LoadError{"can't read " + shown});
         src = std::move(*r);
     }
-    if (line_count(src) >= ast::FILE_LINES)
+    if (text::line_count(src) >= ast::FILE_LINES)
         return err(LoadError{shown + " has more than " + std::to_string(ast::FILE_LINES - 1) + " lines"});
     int64_t base = count * ast::FILE_LINES;
     syntax::Lexed lexed = lex_at(src, base);
@@ -203,7 +197,7 @@ void Reader::follow(const std::string& module, const std::string& p, const std::
 
 syntax::Token end_token(const std::vector<ast::SourceFile>& files, const std::vector<std::string>& texts) {
     int64_t end_line = files.empty() || texts.empty() ? int64_t(files.size()) * ast::FILE_LINES
-                                                      : files.back().base + line_count(texts.back()) + 1;
+                                                      : files.back().base + text::line_count(texts.back()) + 1;
     return syntax::Token{syntax::Tok::of(syntax::TokTag::Eof), ast::Pos{end_line, 1}};
 }
 

@@ -4,6 +4,7 @@
 // program beside it. Loading the candidate confirms it: its files must
 // include the file.
 #include <algorithm>
+#include <string_view>
 
 #include "host/sys.hpp"
 #include "host/text.hpp"
@@ -23,24 +24,37 @@ std::string text_of(const std::string& path, const load::TextMap& texts) {
     return t ? *t : std::string();
 }
 
-bool declares_main(const std::string& text) {
-    for (const std::string& l : text::split(text, "\n"))
-        if (text::starts_with(l, "fn main(") || text::starts_with(l, "fn main (")) return true;
+// Calls `each` with every line of the text as a view, until it answers
+// true; a file of millions of lines is not split into strings for a look
+// at their starts.
+template <typename F>
+bool any_line(const std::string& text, F each) {
+    for (size_t at = 0; at <= text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        if (each(std::string_view(text).substr(at, end - at))) return true;
+        at = end + 1;
+    }
     return false;
+}
+
+bool declares_main(const std::string& text) {
+    return any_line(text, [](std::string_view l) { return l.starts_with("fn main(") || l.starts_with("fn main ("); });
 }
 
 // The first segment of each module a file's top-level `use` lines name
 // (standard and C header modules left out).
 std::vector<std::string> used_heads(const std::string& text) {
     std::vector<std::string> out;
-    for (const std::string& l : text::split(text, "\n")) {
-        if (!text::starts_with(l, "use ")) continue;
-        std::string rest = text::trim(l.substr(4));
+    any_line(text, [&](std::string_view l) {
+        if (!l.starts_with("use ")) return false;
+        std::string rest = text::trim(std::string(l.substr(4)));
         size_t end = 0;
         while (end < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[end])) || rest[end] == '_')) ++end;
         std::string head = rest.substr(0, end);
         if (!head.empty() && head != "std" && head != "c") out.push_back(head);
-    }
+        return false;
+    });
     return out;
 }
 

@@ -34,7 +34,11 @@ static std::string trim_space(const std::string& s) {
 // The part of a long source line around column `col` (from 1), with "..."
 // where it is cut, and the caret's column in it. A report of a generated
 // line of megabytes shows a window of it, not the whole line per diagnostic.
-Excerpt excerpt(const std::string& line, int64_t col, Columns* cols) {
+Excerpt excerpt(const std::string& line, int64_t col, Columns* cols) { return excerpt_of(line, col, 0, false, cols); }
+
+// As excerpt, of a window of a line: `cut` characters of it left out
+// before `line`, and more after it when `more`.
+Excerpt excerpt_of(const std::string& line, int64_t col, int64_t cut, bool more, Columns* cols) {
     const int64_t before = 60, width = 120;
     auto is_lead = [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; };
     // The byte offset of character `n`, or the line's length.
@@ -45,13 +49,15 @@ Excerpt excerpt(const std::string& line, int64_t col, Columns* cols) {
         return at;
     };
     // A line of ordinary length is shown whole.
-    if (offset(0, width + 40) == line.size()) return {line, col};
+    if (cut == 0 && !more && offset(0, width + 40) == line.size()) return {line, col};
     int64_t first = std::max<int64_t>(col - 1 - before, 0);
     Columns own;
-    size_t start = (cols ? *cols : own).offset(line, first + 1);
+    size_t start = (cols ? *cols : own).offset(line, std::max<int64_t>(first - cut, 0) + 1);
     size_t end = offset(start, width);
-    std::string text = (start > 0 ? "..." : "") + line.substr(start, end - start) + (end < line.size() ? "..." : "");
-    return {text, col - first + (start > 0 ? 3 : 0)};
+    bool cut_before = start > 0 || cut > 0;
+    std::string text =
+        (cut_before ? "..." : "") + line.substr(start, end - start) + (end < line.size() || more ? "..." : "");
+    return {text, col - first + (cut_before ? 3 : 0)};
 }
 
 std::string to_text(const Diag& d, const std::string& path, const std::vector<std::string>& src,
@@ -79,7 +85,7 @@ std::string to_text(const Diag& d, const std::string& path, const std::vector<st
             }
             std::string lead = k == 0 ? "fix: write" : "fix: or write";
             for (const fix::WrittenLine& w : *written) {
-                std::string t = trim_space(excerpt(w.text, w.line == d.pos.line ? d.pos.col : 1).text);
+                std::string t = trim_space(excerpt_of(w.text, w.line == d.pos.line ? d.pos.col : 1, w.cut, w.more).text);
                 if (t.empty())
                     out.push_back("fix: clear line " + num(w.line));
                 else if (w.line == d.pos.line)

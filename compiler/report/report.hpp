@@ -77,6 +77,7 @@ struct Excerpt {
     int64_t caret = 1;  // the caret's column in `text`, from 1
 };
 Excerpt excerpt(const std::string& line, int64_t col, Columns* cols = nullptr);
+Excerpt excerpt_of(const std::string& line, int64_t col, int64_t cut, bool more, Columns* cols = nullptr);
 std::string quote(const std::string& s);
 std::string to_text(const Diag& d, const std::string& path, const std::vector<std::string>& src,
                     const fix::Lines& fix_src, bool follow, Columns* cols = nullptr);

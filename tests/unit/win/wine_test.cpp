@@ -1225,6 +1225,28 @@ TEST_F(Wine, ModesTimesLinksAndVolumes) {
     EXPECT_EQ(confined.err, r.err);
 }
 
+// Under a grant a new link and the recycle bin take their entry by path,
+// with the checked folder held open against a rename or a link swapped in
+// meanwhile: a folder that is missing or a file fails before the call. (wine
+// makes no links: elsewhere its CreateSymbolicLinkW reports success.)
+TEST_F(Wine, ConfinedLinksAndTrashHoldTheirFolder) {
+    fs::create_directories(dir + "/held");
+    fs::create_directories(dir + "/hd");
+    write(dir + "/hd/f", "x");
+    write(dir + "/held/held.zyl",
+          "fn main() ! fs.IoError\n"
+          "    for p in [\"hd/none/l\", \"hd/f/l\"]\n"
+          "        fs.symlink(\"f\", p) else e\n"
+          "            print(\"{e.path}: {e.kind}\")\n"
+          "    fs.trash(\"hd/f\")?\n"
+          "    print(fs.exists(\"hd/f\"))\n");
+    ASSERT_EQ(build_windows(dir + "/held", "held"), "");
+    Ran r = run_exe(dir + "/held.exe", "", "ZYL_ALLOW=fs=hd XDG_DATA_HOME=" + quote(dir + "/held/data") + " ");
+    EXPECT_EQ(r.out, "hd/none/l: fs.IoKind.NotFound\nhd/f/l: fs.IoKind.NotDir\nfalse\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
 // The Windows form of paths the access policy compares: drive, separators,
 // case, `.` and `..`, and trailing dots and spaces are made one form;
 // shares, device and drive-relative paths, streams and device names have

@@ -1,0 +1,1 @@
+check --no-fix $(perl -e '$p = join(", ", 1..5000); print "fn main()\n    s := \"ab\"\n    xs := [s.length(), $p, s.size(), $p, s.length()]\n    print(xs.len())\n"' >"$TMPDIR/fixes.zyl"; echo "$TMPDIR/fixes.zyl")
