@@ -2,8 +2,11 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
 #include <stdexcept>
+#include <vector>
 
 namespace zyl::stack {
 
@@ -41,6 +44,56 @@ int run_big(const std::function<int()>& work, size_t bytes) {
     pthread_join(thread, nullptr);
     if (job.error) std::rethrow_exception(job.error);
     return job.result;
+}
+
+namespace {
+
+struct Shared {
+    const std::function<void(size_t)>* job = nullptr;
+    size_t count = 0;
+    std::atomic<size_t> next{0};
+    std::vector<std::exception_ptr> errors;  // by index
+};
+
+void take_jobs(Shared& s) {
+    for (size_t i = s.next.fetch_add(1); i < s.count; i = s.next.fetch_add(1)) {
+        try {
+            (*s.job)(i);
+        } catch (...) {
+            s.errors[i] = std::current_exception();
+        }
+    }
+}
+
+void* run_share(void* arg) {
+    take_jobs(*static_cast<Shared*>(arg));
+    return nullptr;
+}
+
+}  // namespace
+
+void run_each(size_t count, size_t threads, const std::function<void(size_t)>& job) {
+    Shared s;
+    s.job = &job;
+    s.count = count;
+    s.errors.resize(count);
+    std::vector<pthread_t> started;
+    size_t helpers = std::min(threads, count) > 1 ? std::min(threads, count) - 1 : 0;
+    for (size_t k = 0; k < helpers; ++k) {
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_t thread;
+        bool ok = pthread_attr_setstacksize(&attr, BIG_STACK) == 0 &&
+                  pthread_create(&thread, &attr, run_share, &s) == 0;
+        pthread_attr_destroy(&attr);
+        // A thread that can't start leaves its share to the others.
+        if (!ok) break;
+        started.push_back(thread);
+    }
+    take_jobs(s);
+    for (pthread_t t : started) pthread_join(t, nullptr);
+    for (const std::exception_ptr& e : s.errors)
+        if (e) std::rethrow_exception(e);
 }
 
 }  // namespace zyl::stack
