@@ -28,17 +28,23 @@ void* run_job(void* arg) {
     return nullptr;
 }
 
+// Starts `body(arg)` on a new thread with a stack of `bytes`; false when
+// the system gives no such thread.
+bool start_big(void* (*body)(void*), void* arg, size_t bytes, pthread_t& thread) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    bool started = pthread_attr_setstacksize(&attr, bytes) == 0 && pthread_create(&thread, &attr, body, arg) == 0;
+    pthread_attr_destroy(&attr);
+    return started;
+}
+
 }  // namespace
 
 int run_big(const std::function<int()>& work, size_t bytes) {
     Job job;
     job.work = &work;
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
     pthread_t thread;
-    bool started = pthread_attr_setstacksize(&attr, bytes) == 0 &&
-                   pthread_create(&thread, &attr, run_job, &job) == 0;
-    pthread_attr_destroy(&attr);
+    bool started = start_big(run_job, &job, bytes, thread);
     // Without a thread the work still runs, on the caller's stack.
     if (!started) return work();
     pthread_join(thread, nullptr);
@@ -80,14 +86,9 @@ void run_each(size_t count, size_t threads, const std::function<void(size_t)>& j
     std::vector<pthread_t> started;
     size_t helpers = std::min(threads, count) > 1 ? std::min(threads, count) - 1 : 0;
     for (size_t k = 0; k < helpers; ++k) {
-        pthread_attr_t attr;
-        pthread_attr_init(&attr);
         pthread_t thread;
-        bool ok = pthread_attr_setstacksize(&attr, BIG_STACK) == 0 &&
-                  pthread_create(&thread, &attr, run_share, &s) == 0;
-        pthread_attr_destroy(&attr);
         // A thread that can't start leaves its share to the others.
-        if (!ok) break;
+        if (!start_big(run_share, &s, BIG_STACK, thread)) break;
         started.push_back(thread);
     }
     take_jobs(s);
