@@ -264,8 +264,7 @@ std::vector<syntax::Token> lex_files(const std::vector<ast::SourceFile>& files, 
 LoadResult load_package(const std::string& root, const std::vector<std::string>& files,
                         const std::string& std_dir, const TextMap& generators, const TextMap& texts,
                         bool keep_tokens) {
-    Reader r{std_dir, texts, read_packages(root), {}, {}, {}, {}, {}, {}, {}, {}};
-    r.keep_tokens = keep_tokens;
+    Reader r{std_dir, texts, read_packages(root), {}, {}, {}, {}, {}, {}, {}, {}, keep_tokens, {}};
     r.seen.add("");
     r.queue.push_back({"", files});
     while (!r.queue.empty()) {
