@@ -84,7 +84,11 @@ void run_each(size_t count, size_t threads, const std::function<void(size_t)>& j
     s.count = count;
     s.errors.resize(count);
     std::vector<pthread_t> started;
-    size_t helpers = std::min(threads, count) > 1 ? std::min(threads, count) - 1 : 0;
+    // A thread costs about as much as working on a hundred small items, and
+    // each takes fresh pages for its heap.
+    constexpr size_t PER_THREAD = 128;
+    size_t most = std::min(threads, (count + PER_THREAD - 1) / PER_THREAD);
+    size_t helpers = most > 1 ? most - 1 : 0;
     for (size_t k = 0; k < helpers; ++k) {
         pthread_t thread;
         // A thread that can't start leaves its share to the others.

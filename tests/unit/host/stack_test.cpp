@@ -14,7 +14,7 @@ using namespace zyl;
 TEST(RunEach, EachIndexOnceAndTheFirstFailure) {
     const struct {
         size_t count, threads;
-    } cases[] = {{0, 4}, {1, 1}, {3, 8}, {200, 1}, {200, 4}};
+    } cases[] = {{0, 4}, {1, 1}, {3, 8}, {200, 1}, {200, 4}, {1000, 8}};
     for (const auto& c : cases) {
         std::vector<std::atomic<int>> runs(c.count);
         stack::run_each(c.count, c.threads, [&](size_t i) { runs[i].fetch_add(1); });
@@ -23,15 +23,15 @@ TEST(RunEach, EachIndexOnceAndTheFirstFailure) {
     for (size_t threads : {size_t(1), size_t(4)}) {
         std::atomic<int> done{0};
         try {
-            stack::run_each(100, threads, [&](size_t i) {
+            stack::run_each(1000, threads, [&](size_t i) {
                 done.fetch_add(1);
-                if (i == 70 || i == 30) throw std::runtime_error("at " + std::to_string(i));
+                if (i == 700 || i == 300) throw std::runtime_error("at " + std::to_string(i));
             });
             ADD_FAILURE() << "no failure came back";
         } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()), "at 30");
+            EXPECT_EQ(std::string(e.what()), "at 300");
         }
         // A failure stops no other index.
-        EXPECT_EQ(done.load(), 100);
+        EXPECT_EQ(done.load(), 1000);
     }
 }
