@@ -38,9 +38,9 @@ Found one_found(Stopping<ParsedSource> one, TokenFacts facts) {
 }
 
 Found module_found(const std::string& module, const std::vector<std::string>& paths, const FileTexts& over,
-                   const std::string& std_dir) {
+                   const std::string& std_dir, const load::Loaded* checked) {
     Parsed p;
-    auto sources = parse_module(module, paths, over, &p.facts, std_dir);
+    auto sources = parse_module(module, paths, over, &p.facts, std_dir, checked);
     if (!sources) return err(sources.error());
     p.sources = std::move(*sources);
     return p;
@@ -62,13 +62,13 @@ void append(Parsed& to, Parsed more) {
 }
 
 Found root_sources(const std::string& path, const std::string& replacement, const FileTexts& over,
-                   const std::string& std_dir) {
+                   const std::string& std_dir, const load::Loaded* checked) {
     if (!text::ends_with(path, ".zyl")) {
         auto paths = source_paths(path);
         if (!paths) return err(paths.error());
-        return module_found("", *paths, over, std_dir);
+        return module_found("", *paths, over, std_dir, checked);
     }
-    if (replacement.empty()) return module_found("", {path}, {}, std_dir);
+    if (replacement.empty()) return module_found("", {path}, {}, std_dir, checked);
     std::set<std::string> names = prelude_generics();
     syntax::Lexed lexed = syntax::lex(replacement);
     for (const std::string& n : syntax::generic_names(lexed.tokens)) names.insert(n);
@@ -118,7 +118,8 @@ Stop refuse_missing_std(const ParsedSource& src, ast::Pos at, const std::string&
 // The sources one `use` adds; nothing for a module already followed.
 Found follow_use(const ParsedSource& src, const std::vector<std::string>& names,
                                         ast::Pos use_pos, const load::Packages& k, const std::string& std_dir,
-                                        std::set<std::string>& seen, const FileTexts& over) {
+                                        std::set<std::string>& seen, const FileTexts& over,
+                                        const load::Loaded* checked) {
     std::string module = text::join(names, ".");
     if (is_c_use(names)) {
         if (!seen.insert(module).second) return Parsed{};
@@ -136,7 +137,7 @@ Found follow_use(const ParsedSource& src, const std::vector<std::string>& names,
         const auto& written = mir::STD_ZYL();
         if (std::find(written.begin(), written.end(), module) == written.end()) return Parsed{};
         if (!fs::exists(std_file(std_dir, module))) return err(refuse_missing_std(src, use_pos, module));
-        auto one = module_found(module, {std_file(std_dir, module)}, {}, std_dir);
+        auto one = module_found(module, {std_file(std_dir, module)}, {}, std_dir, checked);
         if (!one) return one;
         // Traps and refusals name it as the loader does, wherever the
         // checkout lies.
@@ -154,18 +155,19 @@ Found follow_use(const ParsedSource& src, const std::vector<std::string>& names,
                                "`rt` is the runtime's module name; a program's module needs another name"));
     auto paths = source_paths(t.dir);
     if (!paths) return err(paths.error());
-    return module_found(t.module, *paths, over, std_dir);
+    return module_found(t.module, *paths, over, std_dir, checked);
 }
 
 // Every source, those appended on the way included, has its uses followed.
-Failable follow_uses(Parsed& found, const load::Packages& k, const std::string& std_dir, const FileTexts& over) {
+Failable follow_uses(Parsed& found, const load::Packages& k, const std::string& std_dir, const FileTexts& over,
+                     const load::Loaded* checked) {
     std::set<std::string> seen;
     for (size_t i = 0; i < found.sources.size(); ++i) {
         add_implicit_std(found.sources[i], found.facts[i], std_dir);
         std::vector<ast::Use> uses = found.sources[i].prog.uses;
         for (const ast::Use& u : uses) {
             if (u.path.empty()) continue;
-            auto more = follow_use(found.sources[i], path_names(u), u.pos, k, std_dir, seen, over);
+            auto more = follow_use(found.sources[i], path_names(u), u.pos, k, std_dir, seen, over, checked);
             if (!more) return err(more.error());
             append(found, std::move(*more));
         }
@@ -177,7 +179,8 @@ Failable follow_uses(Parsed& found, const load::Packages& k, const std::string& 
 // module's file is parsed again with the generic names of the whole program.
 // The first lexing gave the names that choose the prelude's sections, as the
 // check's loader reads them from the program's tokens.
-Failable reparse_generic(Sources& sources, const std::vector<TokenFacts>& facts, load::PreludeNames& mentions) {
+Failable reparse_generic(Sources& sources, const std::vector<TokenFacts>& facts, load::PreludeNames& mentions,
+                         const std::string& std_dir, const load::Loaded* checked) {
     std::set<std::string> names;
     for (const TokenFacts& f : facts) {
         names.insert(f.generics.begin(), f.generics.end());
@@ -192,7 +195,7 @@ Failable reparse_generic(Sources& sources, const std::vector<TokenFacts>& facts,
         std::vector<ast::Use> implicit;
         for (const ast::Use& u : s.prog.uses)
             if (load::is_implicit_use(u)) implicit.push_back(u);
-        auto again = parse_with(s.module, s.path, s.text, names);
+        auto again = parse_lexed(s.module, s.path, s.text, lexed_text(checked, s.path, s.text, std_dir), names);
         if (!again) return err(again.error());
         again->prog.uses.insert(again->prog.uses.end(), implicit.begin(), implicit.end());
         s = std::move(*again);
@@ -248,7 +251,7 @@ Result<Gathered, Unbuilt> gather_program_over(const std::string& path_in, const 
                                                   bool parallel) {
     std::string path = fwd(path_in);
     // Files are read from disk unless `over` gives their text.
-    auto roots = root_sources(path, replacement, over, std_dir);
+    auto roots = root_sources(path, replacement, over, std_dir, checked);
     if (!roots) return err(roots.error());
     Parsed found = std::move(*roots);
     // Derived code names standard modules as the code written by hand does
@@ -259,12 +262,13 @@ Result<Gathered, Unbuilt> gather_program_over(const std::string& path_in, const 
         append(found, std::move(*derived));
     }
     load::Packages k = load::read_packages(text::ends_with(path, ".zyl") ? dir_of(path) : path);
-    auto followed = follow_uses(found, k, std_dir, over);
+    auto followed = follow_uses(found, k, std_dir, over, checked);
     if (!followed) return err(followed.error());
     Gathered g;
     g.sources = std::move(found.sources);
     load::PreludeNames mentions;
-    if (auto again = reparse_generic(g.sources, found.facts, mentions); !again) return err(again.error());
+    if (auto again = reparse_generic(g.sources, found.facts, mentions, std_dir, checked); !again)
+        return err(again.error());
     rename_package_uses(g.sources, k);
     g.program_count = int64_t(g.sources.size());
     std::vector<bool> wanted = load::wanted_sections(mentions);

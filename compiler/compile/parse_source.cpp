@@ -62,6 +62,22 @@ Stopping<ParsedSource> parse_with(const std::string& module, const std::string& 
     return parse_lexed(module, path, text, syntax::lex(text), names, facts, std_dir);
 }
 
+syntax::Lexed lexed_text(const load::Loaded* checked, const std::string& path, const std::string& text,
+                         const std::string& std_dir) {
+    if (checked && checked->diags.empty()) {
+        std::string shown = load::shown_path(path, std_dir);
+        const auto& files = checked->program.files;
+        size_t n = std::min({files.size(), checked->texts.size(), checked->file_tokens.size()});
+        for (size_t k = 0; k < n; ++k)
+            if ((files[k].path == path || files[k].path == shown) && checked->texts[k] == text) {
+                syntax::Lexed kept;
+                kept.tokens = checked->file_tokens[k];
+                return kept;
+            }
+    }
+    return syntax::lex(text);
+}
+
 Stopping<ParsedSource> parse_text(const std::string& module, const std::string& path, const std::string& text,
                                   TokenFacts* facts, const std::string& std_dir) {
     return parse_with(module, path, text, {}, facts, std_dir);
@@ -70,7 +86,7 @@ Stopping<ParsedSource> parse_text(const std::string& module, const std::string& 
 Result<std::vector<ParsedSource>, Unbuilt> parse_module(const std::string& module,
                                                         const std::vector<std::string>& paths,
                                                         const FileTexts& over, std::vector<TokenFacts>* facts,
-                                                        const std::string& std_dir) {
+                                                        const std::string& std_dir, const load::Loaded* checked) {
     // Every module names the prelude's generic types as the root does.
     std::set<std::string> names = prelude_generics();
     std::vector<std::string> texts;
@@ -80,7 +96,7 @@ Result<std::vector<ParsedSource>, Unbuilt> parse_module(const std::string& modul
         auto given = std::find_if(over.begin(), over.end(), [&](const FileText& f) { return f.path == p; });
         auto t = given != over.end() ? Result<std::string, fs::IoError>(given->text) : fs::read_text(p);
         if (!t) return err(t.error());
-        lexed.push_back(syntax::lex(*t));
+        lexed.push_back(lexed_text(checked, p, *t, std_dir));
         for (const std::string& n : syntax::generic_names(lexed.back().tokens)) names.insert(n);
         texts.push_back(std::move(*t));
     }

@@ -37,6 +37,10 @@ Stopping<ParsedSource> parse_lexed(const std::string& module, const std::string&
 Stopping<ParsedSource> parse_with(const std::string& module, const std::string& path, const std::string& text,
                                   const std::set<std::string>& names, TokenFacts* facts = nullptr,
                                   const std::string& std_dir = "");
+// The tokens of a file's text: those the build's check kept for it when it
+// read the same text, else a fresh lexing.
+syntax::Lexed lexed_text(const load::Loaded* checked, const std::string& path, const std::string& text,
+                         const std::string& std_dir);
 Stopping<ParsedSource> parse_text(const std::string& module, const std::string& path, const std::string& text,
                                   TokenFacts* facts = nullptr, const std::string& std_dir = "");
 // Every file of one module is parsed with the generic names of all of them
@@ -47,12 +51,14 @@ struct FileText {
     std::string text;
 };
 using FileTexts = std::vector<FileText>;
-// `facts`, when given, gets one entry per file, in order.
+// `facts`, when given, gets one entry per file, in order; `checked` gives
+// the tokens its check lexed.
 Result<std::vector<ParsedSource>, Unbuilt> parse_module(const std::string& module,
                                                         const std::vector<std::string>& paths,
                                                         const FileTexts& over = {},
                                                         std::vector<TokenFacts>* facts = nullptr,
-                                                        const std::string& std_dir = "");
+                                                        const std::string& std_dir = "",
+                                                        const load::Loaded* checked = nullptr);
 Result<ParsedSource, Unbuilt> parse_source(const std::string& module, const std::string& path,
                                            TokenFacts* facts = nullptr, const std::string& std_dir = "");
 

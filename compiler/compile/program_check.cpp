@@ -76,7 +76,7 @@ Stopping<BuildCheck> check_for_build(const std::string& file, const std::string&
     // The loader's own message names no reason.
     if (!fs::is_dir(file))
         if (auto t = fs::read_text(file); !t) return err(fail("can't read `" + file + "`: " + read_failure(t.error())));
-    auto loaded = load::load(file, std_dir);
+    auto loaded = load::load_for_build(file, std_dir);
     if (!loaded) return err(fail(loaded.error().message));
     if (auto derived = with_user_derives(*loaded, file, std_dir, settings); !derived) return err(derived.error());
     // The loop verdicts come from this same checking.

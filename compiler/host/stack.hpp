@@ -14,4 +14,10 @@ constexpr size_t BIG_STACK = size_t(1) << 30;
 // exception thrown by `work` is thrown again here.
 int run_big(const std::function<int()>& work, size_t bytes = BIG_STACK);
 
+// Runs job(0) .. job(count - 1) on up to `threads` threads with large
+// stacks, the caller's among them (fewer for few items), and waits for all. Each index runs once;
+// which thread takes it is not fixed, so a job writes only its own results.
+// The first exception by index is thrown again here.
+void run_each(size_t count, size_t threads, const std::function<void(size_t)>& job);
+
 }  // namespace zyl::stack

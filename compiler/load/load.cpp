@@ -27,8 +27,12 @@ LoadResult load_texts(const std::string& path, const std::string& std_dir, const
     return load_full(path, std_dir, {}, texts);
 }
 
+LoadResult load_for_build(const std::string& path, const std::string& std_dir) {
+    return load_full(path, std_dir, {}, {}, true);
+}
+
 LoadResult load_full(const std::string& path, const std::string& std_dir, const TextMap& generators,
-                     const TextMap& texts) {
+                     const TextMap& texts, bool keep_tokens) {
     std::string root;
     std::vector<std::string> files;
     if (text::ends_with(path, ".zyl")) {
@@ -45,7 +49,7 @@ LoadResult load_full(const std::string& path, const std::string& std_dir, const 
         files = source_files(path);
         if (files.empty()) return err(LoadError{path + " has no .zyl files (mod.unit.5)"});
     }
-    return load_package(root, files, std_dir, generators, texts);
+    return load_package(root, files, std_dir, generators, texts, keep_tokens);
 }
 
 std::vector<std::string> source_files(const std::string& dir) {
@@ -94,6 +98,10 @@ struct Reader {
     std::vector<std::vector<syntax::Token>> tokens;  // by file
     std::vector<syntax::Diag> lex_diags;
     std::vector<ast::Use> implicit;
+    // Each file's tokens at its own lines, for a build that parses the
+    // files again one by one; none unless asked for.
+    bool keep_tokens = false;
+    std::vector<std::vector<syntax::Token>> kept;
 
     Result<Unit, LoadError> read(const std::string& module, const std::string& p);
     void follow(const std::string& module, const std::string& p, const std::vector<std::string>& use);
@@ -136,7 +144,7 @@ Result<Unit, LoadError> Reader::read(const std::string& module, const std::strin
     if (text::line_count(src) >= ast::FILE_LINES)
         return err(LoadError{shown + " has more than " + std::to_string(ast::FILE_LINES - 1) + " lines"});
     int64_t base = count * ast::FILE_LINES;
-    syntax::Lexed lexed = lex_at(src, base);
+    syntax::Lexed lexed = lex_at(src, base, keep_tokens ? &kept.emplace_back() : nullptr);
     std::vector<syntax::Token>& toks = lexed.tokens;
     lex_diags.insert(lex_diags.end(), lexed.diags.begin(), lexed.diags.end());
     for (auto& use : scan_uses(toks)) follow(module, p, use);
@@ -231,8 +239,9 @@ syntax::Token line_end_before(const std::vector<syntax::Token>& part) {
     return syntax::Token{syntax::Tok::of(syntax::TokTag::Newline), part[0].pos};
 }
 
-syntax::Lexed lex_at(const std::string& text, int64_t base) {
+syntax::Lexed lex_at(const std::string& text, int64_t base, std::vector<syntax::Token>* kept) {
     syntax::Lexed lexed = syntax::lex(text);
+    if (kept) *kept = lexed.tokens;
     lexed.tokens = shift(std::move(lexed.tokens), base);
     if (!lexed.tokens.empty()) lexed.tokens.pop_back();
     for (auto& d : lexed.diags) d = at_line(d, base);
@@ -247,8 +256,9 @@ std::vector<syntax::Token> lex_files(const std::vector<ast::SourceFile>& files, 
 }
 
 LoadResult load_package(const std::string& root, const std::vector<std::string>& files,
-                        const std::string& std_dir, const TextMap& generators, const TextMap& texts) {
-    Reader r{std_dir, texts, read_packages(root), {}, {}, {}, {}, {}, {}, {}, {}};
+                        const std::string& std_dir, const TextMap& generators, const TextMap& texts,
+                        bool keep_tokens) {
+    Reader r{std_dir, texts, read_packages(root), {}, {}, {}, {}, {}, {}, {}, {}, keep_tokens, {}};
     r.seen.add("");
     r.queue.push_back({"", files});
     while (!r.queue.empty()) {
@@ -274,6 +284,7 @@ LoadResult load_package(const std::string& root, const std::vector<std::string>&
         if (!expanded) return err(expanded.error());
         out = std::move(*expanded);
     }
+    out.file_tokens = std::move(r.kept);
     out.tables.reset();
     out.prelude = {};
     out.generic_types.clear();

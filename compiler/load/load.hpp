@@ -54,6 +54,10 @@ struct Loaded {
     // when the build's own check has found them, so no stage checks the
     // program again for them.
     std::optional<std::set<std::string>> loop_sites;
+    // With load_for_build: file_tokens[k] are the tokens of texts[k] as
+    // lexed, at the file's own lines, so the build parses it without
+    // lexing it again.
+    std::vector<std::vector<syntax::Token>> file_tokens;
 
     // Defined once in load.cpp, not inline in every file that keeps one.
     ZYL_COPY_MEMBERS(Loaded)
@@ -65,10 +69,12 @@ using TextMap = OrderedMap<std::string, std::string>;
 LoadResult load(const std::string& path, const std::string& std_dir);
 LoadResult load_derived(const std::string& path, const std::string& std_dir, const TextMap& generators);
 LoadResult load_texts(const std::string& path, const std::string& std_dir, const TextMap& texts);
+LoadResult load_for_build(const std::string& path, const std::string& std_dir);
 LoadResult load_full(const std::string& path, const std::string& std_dir, const TextMap& generators,
-                     const TextMap& texts);
+                     const TextMap& texts, bool keep_tokens = false);
 LoadResult load_package(const std::string& root, const std::vector<std::string>& files,
-                        const std::string& std_dir, const TextMap& generators, const TextMap& texts);
+                        const std::string& std_dir, const TextMap& generators, const TextMap& texts,
+                        bool keep_tokens = false);
 std::vector<std::string> source_files(const std::string& dir);
 
 LoadResult parse_program(std::vector<syntax::Token> tokens, const std::vector<ast::SourceFile>& files,
@@ -141,7 +147,8 @@ LoadResult expand_derives(Loaded&& loaded, const std::vector<ImplHead>& heads,
                           const std::vector<ast::SourceFile>& files, const std::string& std_dir,
                           const TextMap& generators, const Packages& k);
 // One file's tokens at its line base, without the end token.
-syntax::Lexed lex_at(const std::string& text, int64_t base);
+// `kept`, when given, gets the tokens before they are moved to the lines.
+syntax::Lexed lex_at(const std::string& text, int64_t base, std::vector<syntax::Token>* kept = nullptr);
 // Whether a file's tokens, put after another file's (or the prelude's),
 // need a line end between: a file whose first line is indented starts
 // with an indent, which would open a body of the last declaration before

@@ -20,10 +20,11 @@ namespace {
 // takes a handful of system calls instead of thousands. Touching each new
 // page costs more than the rest of a small build where page faults are
 // dear, so the heap is grown once up front and asked for in huge pages
-// (which the system grants or not), shared by every thread, kept rather
-// than handed back, and used for big blocks too.
+// (which the system grants or not), kept rather than handed back, and used
+// for big blocks too. The threads that optimise and generate functions side
+// by side take heaps of their own: with one lock they would wait on it.
 void grow_heap() {
-    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_ARENA_MAX, 9);
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     mallopt(M_TOP_PAD, 64 << 20);

@@ -6,6 +6,7 @@
 #include "codegen/cycle_polls.hpp"
 #include "codegen/image_tables.hpp"
 #include "codegen/prep.hpp"
+#include "host/stack.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/ir/module_facts.hpp"
 #include "mir/opt/switch_words.hpp"
@@ -131,8 +132,25 @@ bool is_global_access(mir::Prim p) {
 
 }  // namespace
 
-Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList& sites, const mir::Func& f0,
-                             bool win, const mir::OptSwitches& opts) {
+namespace {
+
+// A function's code before it has its place in the image: what the image
+// takes of its generator.
+struct FuncCode {
+    std::string name;
+    bool aligned = false;
+    std::vector<uint8_t> code;
+    std::vector<Fixup> fixups;
+    std::vector<std::string> imports;
+    std::vector<double> fconsts;
+    std::vector<Stub> stubs;
+    std::vector<codegen::CallRow> calls;
+};
+
+// Reads the image's global count only, so functions may be generated side
+// by side and placed in their order afterwards.
+Result<FuncCode, Fault> gen_code(int64_t nglobals, SiteList& sites, const mir::Func& f0, bool win,
+                                 const mir::OptSwitches& opts) {
     bool many = opts.on("wrapmany");
     mir::Func g =
         codegen::split_for_calls(codegen::split_edges(opts.off("holdconst") ? f0 : mir::hold_consts(f0)), many);
@@ -151,7 +169,7 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     gen.opts = opts;
     gen.win = win;
     gen.sites = &sites;
-    gen.nglobals = img.globals;
+    gen.nglobals = nglobals;
     codegen::ValueUses vu = codegen::count_uses(g);
     gen.remat = std::move(vu.remat);
     gen.uses = std::move(vu.uses);
@@ -255,16 +273,30 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
         for (int64_t k : next.a.too_far)
             if (size_t(k) < count) banned[size_t(k)] = 1;
     }
-    if (jl)
+    return FuncCode{f0.name,        jl,           std::move(gen.a.code), std::move(gen.a.fixups),
+                    std::move(gen.imports), std::move(gen.fconsts), std::move(gen.stubs), std::move(gen.calls)};
+}
+
+void place_code(codegen::Image& img, const mir::Module& m, const FuncCode& c) {
+    if (c.aligned)
         while (img.code.size() % 32 != 0) img.code.push_back(0xCC);
-    for (const auto& name : gen.imports) codegen::import_slot(img, name);
-    for (double x : gen.fconsts) codegen::add_float(img, x);
-    for (const Stub& s : gen.stubs) codegen::add_trap_texts(img, m, s.site, s.op);
+    for (const auto& name : c.imports) codegen::import_slot(img, name);
+    for (double x : c.fconsts) codegen::add_float(img, x);
+    for (const Stub& s : c.stubs) codegen::add_trap_texts(img, m, s.site, s.op);
     int64_t base = int64_t(img.code.size());
-    for (const auto& c : gen.calls) img.calls.push_back(codegen::CallRow{c.off + base, c.pos, c.func});
-    img.funcs.set(f0.name, base);
-    img.code.insert(img.code.end(), gen.a.code.begin(), gen.a.code.end());
-    for (const Fixup& fx : gen.a.fixups) img.relocs.push_back(codegen::Reloc{fx.at + base, "rel32", fx.sym, fx.tail});
+    for (const auto& call : c.calls) img.calls.push_back(codegen::CallRow{call.off + base, call.pos, call.func});
+    img.funcs.set(c.name, base);
+    img.code.insert(img.code.end(), c.code.begin(), c.code.end());
+    for (const Fixup& fx : c.fixups) img.relocs.push_back(codegen::Reloc{fx.at + base, "rel32", fx.sym, fx.tail});
+}
+
+}  // namespace
+
+Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList& sites, const mir::Func& f0,
+                             bool win, const mir::OptSwitches& opts) {
+    auto c = gen_code(img.globals, sites, f0, win, opts);
+    if (!c) return err(c.error());
+    place_code(img, m, *c);
     return Unit{};
 }
 
@@ -296,15 +328,27 @@ Result<codegen::Image, Fault> generate(const mir::Module& m, const mir::OptSwitc
     for (const Fixup& fx : e.fixups) img.relocs.push_back(codegen::Reloc{fx.at, "rel32", fx.sym, fx.tail});
     const auto& kernels = KERNEL_NAMES();
     auto cycles = codegen::call_cycles(m);
-    for (const auto& f : m.funcs) {
-        if (std::find(kernels.begin(), kernels.end(), f.name) != kernels.end() && has_kernel(f.name)) {
-            auto k = gen_kernel(img, f.name, opts);
+    auto is_kernel = [&](const mir::Func& f) {
+        return std::find(kernels.begin(), kernels.end(), f.name) != kernels.end() && has_kernel(f.name);
+    };
+    // Each function is generated on its own; the image takes them in order.
+    std::vector<std::optional<Result<FuncCode, Fault>>> codes(m.funcs.size());
+    stack::run_each(m.funcs.size(), opts.threads, [&](size_t i) {
+        const mir::Func& f = m.funcs[i];
+        if (is_kernel(f)) return;
+        codes[i] = cycles.count(f.name)
+                       ? gen_code(img.globals, sites, codegen::poll_cycles(f, cycles, opts.on("pollcover")), false, opts)
+                       : gen_code(img.globals, sites, f, false, opts);
+    });
+    for (size_t i = 0; i < m.funcs.size(); ++i) {
+        if (!codes[i]) {
+            auto k = gen_kernel(img, m.funcs[i].name, opts);
             if (!k.ok()) return err(k.error());
             continue;
         }
-        auto r = cycles.count(f.name) ? gen_func(img, m, sites, codegen::poll_cycles(f, cycles, opts.on("pollcover")), false, opts)
-                                      : gen_func(img, m, sites, f, false, opts);
-        if (!r.ok()) return err(r.error());
+        if (!*codes[i]) return err(codes[i]->error());
+        place_code(img, m, **codes[i]);
+        codes[i].reset();
     }
     codegen::add_call_table(img, m);
     codegen::settle_weak_imports(img);

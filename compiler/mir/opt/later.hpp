@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mir/ir/mir.hpp"
+#include "mir/opt/func_lookup.hpp"
 #include "mir/opt/switches.hpp"
 
 namespace zyl::mir {
@@ -48,14 +49,14 @@ void known_flags(Func& f);
 void swap_loops(Func& f);
 // Module passes of the loop stage: the int parameters of functions called
 // only directly that every call passes a value never negative.
-void mark_nonneg_params(Module& m);
-// With a module, a list handed to a function that only reads or writes its
-// elements keeps its known length.
-Func known_lists(const Func& f, const OptSwitches& sw, const Module* m = nullptr);
-// With a module, the lengths known across calls count in the guards too;
+void mark_nonneg_params(Module& m, const OptSwitches& sw);
+// With a lookup of the module's functions, a list handed to a function that
+// only reads or writes its elements keeps its known length.
+Func known_lists(const Func& f, const OptSwitches& sw, const FuncLookup* m = nullptr);
+// With a lookup, the lengths known across calls count in the guards too;
 // plain_room lets pushes get their room where plain alone would not.
 Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, std::vector<std::string>& notes,
-                const OptSwitches& sw, const Module* m = nullptr, bool plain_room = false);
+                const OptSwitches& sw, const FuncLookup* m = nullptr, bool plain_room = false);
 Func iv_sums(const Func& f, const OptSwitches& sw);
 // With polls, a loop that polls and pushes only scalars counts too; the
 // fill then drops the poll with the loop.

@@ -13,6 +13,7 @@
 
 #include "mir/ir/loops.hpp"
 #include "mir/ir/mir.hpp"
+#include "mir/opt/func_lookup.hpp"
 #include "mir/ir/verify.hpp"
 #include "mir/opt/switch_words.hpp"
 
@@ -202,6 +203,8 @@ struct Pipe {
     Module& m;
     const OptSwitches& sw;
     PipelineEnv env;
+    // The other functions as the row working on one may read them.
+    const FuncLookup* look = nullptr;
     // Leaves and wide candidates with their bodies as the tables found
     // them, and what the runtime offers.
     std::set<std::string> leaves;

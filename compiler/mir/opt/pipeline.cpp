@@ -6,6 +6,7 @@
 #include <string>
 #include <type_traits>
 
+#include "host/stack.hpp"
 #include "host/text.hpp"
 #include "mir/opt/branches/ifconv.hpp"
 #include "mir/opt/later.hpp"
@@ -102,12 +103,114 @@ bool explains(const std::string& explain, const std::string& name) {
 // What the verifier said of each function after the last row, by name.
 using KnownPasses = std::map<std::string, std::vector<std::string>>;
 
+// The rows of one function in a sweep, skipped rows and the runtime's own
+// left out.
+void run_sweep_rows(Func& f, Pipe& p, const std::vector<Pass>& steps, size_t k, size_t end, bool check,
+                    KnownPasses& known, std::vector<std::string>& out) {
+    bool runtime = in_runtime_pipeline(f);
+    for (size_t j = k; j < end; ++j) {
+        Pass s = steps[j];
+        if (p.sw.skips(s) || (runtime && row(s).info.kind == PassKind::Program)) continue;
+        row(s).entry.run(f, p);
+        if (check) blame_new(f, s, known[f.name], out);
+    }
+}
+
+// Rows that read the inlining tables and add trap sites to the module as
+// they go: a sweep with one of them works through the functions in order.
+bool inlines(Pass s) { return s == Pass::expand || s == Pass::unroll; }
+
+// The other functions as a function of a side-by-side sweep sees them:
+// the module as the sweep found it, without the function itself, as the
+// function taken out of the list in an ordered sweep leaves it. Each
+// answer is noted so that the sweep can tell whether the ordered one
+// would have given the same.
+class SweepLookup : public FuncLookup {
+public:
+    SweepLookup(const Module& m, size_t self) : m_(m), self_(self) {}
+    const Func* find(const std::string& name) const override {
+        int64_t at = last_named(m_, name, self_);
+        asked.push_back({name, at});
+        return at < 0 ? nullptr : &m_.funcs[size_t(at)];
+    }
+    static int64_t last_named(const Module& m, const std::string& name, size_t self) {
+        int64_t at = -1;
+        for (size_t j = 0; j < m.funcs.size(); ++j)
+            if (j != self && m.funcs[j].name == name) at = int64_t(j);
+        return at;
+    }
+    struct Asked {
+        std::string name;
+        int64_t at;
+    };
+    mutable std::vector<Asked> asked;
+
+private:
+    const Module& m_;
+    size_t self_;
+};
+
+// One sweep over the functions side by side. Each works on a copy while the
+// module's list stays as the sweep found it; the results are stored back
+// in order. A function that looked into another one the ordered sweep
+// would have shown it changed already is worked on again, in order, as the
+// ordered sweep works on it, so the result is the same for any thread count.
+void sweep_side_by_side(Pipe& p, const std::vector<Pass>& steps, size_t k, size_t end) {
+    Module& m = p.m;
+    size_t count = m.funcs.size();
+    std::vector<Func> done(count);
+    std::vector<std::vector<SweepLookup::Asked>> asked(count);
+    stack::run_each(count, p.sw.threads, [&](size_t i) {
+        Pipe q{m, p.sw, p.env};
+        q.can_reserve = p.can_reserve;
+        q.plain = p.plain;
+        q.plain_room = p.plain_room;
+        q.has_fill = p.has_fill;
+        q.whole = p.whole;
+        SweepLookup look(m, i);
+        q.look = &look;
+        Func f = m.funcs[i];
+        KnownPasses none;
+        std::vector<std::string> unused;
+        run_sweep_rows(f, q, steps, k, end, false, none, unused);
+        done[i] = std::move(f);
+        asked[i] = std::move(look.asked);
+    });
+    std::vector<bool> looked_at(count, false), changed(count, false);
+    for (const auto& a : asked)
+        for (const SweepLookup::Asked& q : a)
+            if (q.at >= 0) looked_at[size_t(q.at)] = true;
+    ModuleLookup ordered(m);
+    for (size_t i = 0; i < count; ++i) {
+        bool same = true;
+        for (const SweepLookup::Asked& q : asked[i]) {
+            int64_t at = SweepLookup::last_named(m, q.name, i);
+            same = same && at == q.at && (at < 0 || size_t(at) > i || !changed[size_t(at)]);
+        }
+        if (!same) {
+            Func before = looked_at[i] ? m.funcs[i] : Func{};
+            Func f = std::move(m.funcs[i]);
+            p.at = Pipe::At{};
+            p.look = &ordered;
+            KnownPasses none;
+            std::vector<std::string> unused;
+            run_sweep_rows(f, p, steps, k, end, false, none, unused);
+            done[i] = std::move(f);
+            m.funcs[i] = std::move(before);
+        }
+        if (looked_at[i]) changed[i] = !(done[i] == m.funcs[i]);
+        m.funcs[i] = std::move(done[i]);
+    }
+}
+
 // Runs the rows of `steps` in their order: a module row over the module,
 // and function rows that follow each other as one sweep, all of them on a
 // function before the next. With `check` each row answers for what the
 // verifier finds new after it.
 void run_rows(Pipe& p, const std::vector<Pass>& steps, bool check, std::vector<std::string>& out) {
     Module& m = p.m;
+    ModuleLookup look(m);
+    p.look = &look;
     KnownPasses known;
     if (check)
         for (const Func& f : m.funcs) known.emplace(f.name, verify(f));
@@ -124,25 +227,27 @@ void run_rows(Pipe& p, const std::vector<Pass>& steps, bool check, std::vector<s
             continue;
         }
         size_t end = k;
-        while (end < steps.size() && row(steps[end]).info.kind != PassKind::Module) ++end;
+        bool ordered = check || p.sw.threads <= 1 || !p.env.explain.empty();
+        while (end < steps.size() && row(steps[end]).info.kind != PassKind::Module) {
+            ordered = ordered || inlines(steps[end]);
+            ++end;
+        }
+        if (!ordered) {
+            sweep_side_by_side(p, steps, k, end);
+            p.look = &look;
+            k = end;
+            continue;
+        }
         size_t count = m.funcs.size();
         for (size_t i = 0; i < count; ++i) {
-            // Each function is taken out, worked on and stored back; no row
-            // of functions reads the module's function list meanwhile, so the
-            // list only ever holds finished results where anyone looks. An
+            // Each function is taken out, worked on and stored back. An
             // explained function stays a copy: its remarks read the module.
             bool explaining = explains(p.env.explain, m.funcs[i].name);
             Func f = explaining ? m.funcs[i] : std::move(m.funcs[i]);
             p.at = Pipe::At{};
             p.at.explaining = explaining;
             if (p.at.explaining) p.at.before = p.at.reshaped = f;
-            bool runtime = in_runtime_pipeline(f);
-            for (size_t j = k; j < end; ++j) {
-                Pass s = steps[j];
-                if (p.sw.skips(s) || (runtime && row(s).info.kind == PassKind::Program)) continue;
-                row(s).entry.run(f, p);
-                if (check) blame_new(f, s, known[f.name], out);
-            }
+            run_sweep_rows(f, p, steps, k, end, check, known, out);
             m.funcs[i] = std::move(f);
         }
         k = end;

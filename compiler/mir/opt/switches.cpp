@@ -1,5 +1,9 @@
 #include "mir/opt/switch_words.hpp"
 
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
 namespace zyl::mir {
 
 OptSwitches OptSwitches::parse(const std::string& list) {
@@ -28,6 +32,9 @@ OptSwitches OptSwitches::read(Lookup var) {
     out.build_check = var("ZYL_BUILD_CHECK") != "0";
     out.image_why = !var("ZYL_IMAGE_WHY").empty();
     out.runtime_store_given = var("ZYL_RUNTIME_STORE");
+    std::string threads = var("ZYL_BUILD_THREADS");
+    out.threads = threads.empty() ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8)
+                                  : size_t(std::max(1L, std::strtol(threads.c_str(), nullptr, 10)));
     return out;
 }
 

@@ -58,6 +58,10 @@ struct OptSwitches {
     // Where the runtime's parse is kept between builds; empty parses it every
     // time. The build cache sets it for the builds it stores.
     std::string runtime_store;
+    // The threads that optimise and generate functions side by side:
+    // ZYL_BUILD_THREADS, else the machine's cores up to 8. The output is
+    // the same for any count.
+    size_t threads = 1;
 
     bool instrumented() const { return !instrument.empty(); }
     bool explaining() const { return !explain.empty(); }

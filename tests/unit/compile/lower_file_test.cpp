@@ -4,6 +4,7 @@
 #include "compile/parse_source.hpp"
 #include "fixture.hpp"
 #include "host/text.hpp"
+#include "load/load.hpp"
 #include "syntax/lex/token.hpp"
 
 using namespace zyl;
@@ -58,24 +59,41 @@ TEST(GatherProgram, ModulesAreFollowedOnceInTheOrderReached) {
     EXPECT_EQ(without_std.sources.size(), 4u);
 }
 
-// Each file is lexed once: its tree, its generic names, the prelude names
-// and the standard modules it names bare all come from that one lexing.
+// Each file is lexed once per build: the check's loader lexes it, and the
+// gathering parses the tokens it kept (for the tree, the generic names, the
+// prelude names and the standard modules named bare), once more for a
+// file that names a generic type of another module, without lexing again.
 TEST(GatherProgram, EachFileIsLexedOnce) {
     build_test::Tree t;
     t.put("app/a.zyl", "use util\nfn main()\n    b := util.Box[int](1)\n    print(csv.read(util.f()))\n");
     t.put("app/util/u.zyl", "pub struct Box[T]\n    x T\n\npub fn f() str\n    \"x\"\n");
     t.put("std/csv/csv.zyl", "pub fn read(p str) str\n    p\n");
-    // The prelude's own generic names are read once per process. Without
-    // parallel loops no verdict loads the program.
+    t.put("std/types.zyl", *fs::read_text(std::string(ZYL_SOURCE_DIR) + "/std/types.zyl"));
+    // The prelude's own generic names and size are read once per process.
+    // Without parallel loops no verdict loads the program.
     (void)gather_program(t.at("app"), t.at("std"), "", "", nullptr, false);
-    int64_t before = syntax::lex_count();
-    auto found = gather_program(t.at("app"), t.at("std"), "", "", nullptr, false);
+    (void)load::load_for_build(t.at("app"), t.at("std"));
+    auto loaded = load::load_for_build(t.at("app"), t.at("std"));
+    ASSERT_TRUE(loaded.ok()) << (loaded.ok() ? "" : loaded.error().message);
+    ASSERT_TRUE(loaded->diags.empty());
+    ASSERT_EQ(loaded->file_tokens.size(), 3u);
+    int64_t loaded_at = syntax::lex_count();
+    auto found = gather_program(t.at("app"), t.at("std"), "", "", &*loaded, false);
     ASSERT_TRUE(found.ok());
     const Gathered& g = *found;
-    // a.zyl is lexed again only to parse it once Box is known as generic.
     ASSERT_EQ(g.sources.size(), 3u);
     EXPECT_EQ(g.sources[2].module, "std.csv");
-    EXPECT_EQ(syntax::lex_count() - before, 4);
+    EXPECT_EQ(syntax::lex_count(), loaded_at);
+    // The same trees as a gathering that lexes each file itself.
+    auto alone = gather_program(t.at("app"), t.at("std"), "", "", nullptr, false);
+    ASSERT_TRUE(alone.ok());
+    ASSERT_EQ(alone->sources.size(), g.sources.size());
+    for (size_t k = 0; k < g.sources.size(); ++k) EXPECT_EQ(alone->sources[k].prog, g.sources[k].prog) << k;
+    // A text changed since the check is lexed afresh, not read off old tokens.
+    t.put("app/util/u.zyl", "pub struct Box[T]\n    y T\n\npub fn f() str\n    \"y\"\n");
+    auto changed = gather_program(t.at("app"), t.at("std"), "", "", &*loaded, false);
+    ASSERT_TRUE(changed.ok());
+    EXPECT_NE(changed->sources[1].prog, g.sources[1].prog);
 }
 
 TEST(GatherProgram, ImplicitStdUsesSurviveTheGenericReparse) {

@@ -145,3 +145,37 @@ TEST(Pipeline, VerifiesAfterEveryStepWhenAsked) {
     EXPECT_EQ(optimize(*m, sw), std::vector<std::string>{});
     EXPECT_EQ(run_pass(*m, Pass::recurse, true), std::vector<std::string>{});
 }
+
+// Functions worked on side by side come out as in an ordered sweep: a
+// length known across a call reads the callee as the ordered sweep leaves
+// it, whether the callee comes before the caller (and was tidied already)
+// or after it, and whether it calls itself.
+TEST(Pipeline, SideBySideAsInOrder) {
+    const std::string pushes = "    v0 List[int] = call rt.list_new()\n    v1 int = const 1\n"
+                               "    call rt.list_push(v0, v1)\n    call rt.list_push(v0, v1)\n";
+    // Reads only the length once the sweep has folded away the branch
+    // that hands the list on.
+    auto reader = [](const std::string& name, const std::string& self) {
+        return "fn " + name + "(v0 List[int]) int\n  b0(v0 List[int]):\n    v1 int = const 2\n"
+               "    v2 int = const 3\n    v3 bool = lt v1, v2\n    branch v3, b1(), b2()\n  b1:\n" + self +
+               "    v4 int = len v0\n    return v4\n  b2:\n    v6 int = call sink(v0)\n    return v6\n\n";
+    };
+    auto caller = [&](const std::string& name, const std::string& callee) {
+        return "fn " + name + "() int\n  b0:\n" + pushes + "    v2 int = call " + callee +
+               "(v0)\n    v3 int = len v0\n    v4 int = add v2, v3 !s0\n    return v4\n\n";
+    };
+    std::string text = "# MIR (unstable) of t.zyl\n\n" + reader("early", "") + caller("c1", "early") +
+                       caller("c2", "late") + reader("late", "") + reader("self", "    v5 int = call self(v0)\n") +
+                       caller("c3", "self") + caller("c4", "nosuch");
+    for (int i = 0; i < 8; ++i) text += caller("more" + std::to_string(i), i % 2 ? "early" : "late");
+    text.pop_back();
+    auto ordered = read_module(text);
+    ASSERT_TRUE(ordered.ok()) << ordered.error();
+    Module side = *ordered;
+    // Without inlining, the calls stay for the lengths to be read across.
+    OptSwitches one = OptSwitches::parse("expand,wide,lateinline,leaves,allocinline"), four = one;
+    four.threads = 4;
+    EXPECT_EQ(optimize(*ordered, one), std::vector<std::string>{});
+    EXPECT_EQ(optimize(side, four), std::vector<std::string>{});
+    EXPECT_EQ(module_text(side), module_text(*ordered));
+}

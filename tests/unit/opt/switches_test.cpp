@@ -73,10 +73,12 @@ TEST(OptSwitches, SettingsFromTheirVariables) {
     EXPECT_TRUE(plain.auto_parallel);
     EXPECT_TRUE(plain.build_check);
     EXPECT_FALSE(plain.image_why);
+    EXPECT_GE(plain.threads, 1u);
+    EXPECT_LE(plain.threads, 8u);
     const std::map<std::string, std::string> set{
         {"ZYL_INSTRUMENT", "trace"}, {"ZYL_INSTRUMENT_SITES", "s.txt"}, {"ZYL_PERF_EXPLAIN", "main"},
         {"ZYL_SANITIZE", "race"},    {"ZYL_SCHEDULE", "random:7"},      {"ZYL_PARALLEL", "0"},
-        {"ZYL_BUILD_CHECK", "0"},    {"ZYL_IMAGE_WHY", "1"}};
+        {"ZYL_BUILD_CHECK", "0"},    {"ZYL_IMAGE_WHY", "1"},            {"ZYL_BUILD_THREADS", "3"}};
     g_vars = &set;
     OptSwitches s = OptSwitches::read(var_of);
     EXPECT_EQ(s.instrument, "trace");
@@ -87,12 +89,16 @@ TEST(OptSwitches, SettingsFromTheirVariables) {
     EXPECT_FALSE(s.auto_parallel);
     EXPECT_FALSE(s.build_check);
     EXPECT_TRUE(s.image_why);
+    EXPECT_EQ(s.threads, 3u);
     // Another sanitizer is not the race one; a set ZYL_DETERMINISTIC keeps loops on one thread.
-    const std::map<std::string, std::string> other{{"ZYL_SANITIZE", "race,leak"}, {"ZYL_DETERMINISTIC", "1"}};
+    // A thread count below one or not a number runs on one thread.
+    const std::map<std::string, std::string> other{
+        {"ZYL_SANITIZE", "race,leak"}, {"ZYL_DETERMINISTIC", "1"}, {"ZYL_BUILD_THREADS", "0"}};
     g_vars = &other;
     OptSwitches o = OptSwitches::read(var_of);
     EXPECT_FALSE(o.race());
     EXPECT_FALSE(o.auto_parallel);
+    EXPECT_EQ(o.threads, 1u);
     g_vars = nullptr;
 }
 

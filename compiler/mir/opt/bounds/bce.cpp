@@ -223,7 +223,7 @@ std::string why_not(const LoopInfo& lp) {
 }  // namespace
 
 Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, std::vector<std::string>& notes,
-                const OptSwitches& sw, const Module* m, bool plain_room) {
+                const OptSwitches& sw, const FuncLookup* m, bool plain_room) {
     if (sw.off("bce") || f.blocks.empty()) return f;
     KnownLens known;
     if (sw.on("guardlen") && !text::starts_with(f.name, "rt.")) known = known_lengths(f, sw.on("lencalls") ? m : nullptr);
@@ -293,7 +293,7 @@ Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, st
 }
 
 void bce_step(Func& f, Pipe& p) {
-    f = bce_noting(f, p.can_reserve, p.plain, p.at.explaining, p.at.notes, p.sw, &p.m, p.plain_room);
+    f = bce_noting(f, p.can_reserve, p.plain, p.at.explaining, p.at.notes, p.sw, p.look, p.plain_room);
 }
 
 }  // namespace zyl::mir

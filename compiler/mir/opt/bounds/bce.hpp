@@ -12,6 +12,7 @@
 
 #include "mir/ir/loops.hpp"
 #include "mir/ir/mir.hpp"
+#include "mir/opt/func_lookup.hpp"
 #include "mir/ir/verify.hpp"
 #include "mir/opt/switches.hpp"
 
@@ -83,9 +84,10 @@ struct KnownLen {
     int64_t from = -1;
 };
 using KnownLens = std::map<int64_t, KnownLen>;
-// The lists of f whose length is known once they are filled; with a module,
-// also those handed to functions that only read or write their elements.
-KnownLens known_lengths(const Func& f, const Module* m);
+// The lists of f whose length is known once they are filled; with a lookup
+// of the module's functions, also those handed to functions that only read
+// or write their elements.
+KnownLens known_lengths(const Func& f, const FuncLookup* m);
 
 // The guard chain under construction.
 struct Guard {

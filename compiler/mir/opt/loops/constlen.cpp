@@ -35,11 +35,9 @@ void add_at(AtMap& m, int64_t v, At at) { m[v].push_back(at); }
 // The callee only reads the k-th parameter's length and reads or writes its
 // elements: it hands the list on to nothing (no call, edge or store), so the
 // list's length is the same after the call.
-bool keeps_length(const Module* m, const std::string& name, int64_t k) {
-    if (!m) return false;
-    const Func* callee = nullptr;
-    for (const Func& g : m->funcs)
-        if (g.name == name) callee = &g;
+bool keeps_length(const FuncLookup* look, const std::string& name, int64_t k) {
+    if (!look) return false;
+    const Func* callee = look->find(name);
     if (!callee || k >= int64_t(callee->params.size())) return false;
     int64_t p = callee->params[size_t(k)];
     for (const Block& b : callee->blocks) {
@@ -129,7 +127,7 @@ bool rewrite_access(Func& g, const Func& f, const std::vector<Def>& defs, const 
 
 }  // namespace
 
-KnownLens known_lengths(const Func& f, const Module* m) {
+KnownLens known_lengths(const Func& f, const FuncLookup* m) {
     KnownLens out;
     size_t nv = f.vals.size();
     std::vector<bool> cand(nv, false);
@@ -185,7 +183,7 @@ KnownLens known_lengths(const Func& f, const Module* m) {
     return out;
 }
 
-Func known_lists(const Func& f, const OptSwitches& sw, const Module* m) {
+Func known_lists(const Func& f, const OptSwitches& sw, const FuncLookup* m) {
     if (sw.off("constlen") || text::starts_with(f.name, "rt.")) return f;
     std::map<int64_t, int64_t> known;
     for (const auto& [x, k] : known_lengths(f, sw.on("lencalls") ? m : nullptr)) known[x] = k.n;
@@ -211,6 +209,6 @@ Func known_lists(const Func& f, const OptSwitches& sw, const Module* m) {
     return g;
 }
 
-void known_lists_step(Func& f, Pipe& p) { f = known_lists(f, p.sw, &p.m); }
+void known_lists_step(Func& f, Pipe& p) { f = known_lists(f, p.sw, p.look); }
 
 }  // namespace zyl::mir

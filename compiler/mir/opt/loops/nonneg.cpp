@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "host/stack.hpp"
 #include "host/text.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/opt/later.hpp"
@@ -162,7 +163,7 @@ std::map<std::string, size_t> called_only(const Module& m) {
 
 }  // namespace
 
-void mark_nonneg_params(Module& m) {
+void mark_nonneg_params(Module& m, const OptSwitches& sw) {
     std::map<std::string, size_t> only = called_only(m);
     if (only.empty()) return;
     // From every int parameter marked, calls that may pass a negative value
@@ -173,11 +174,30 @@ void mark_nonneg_params(Module& m) {
         for (size_t j = 0; j < f.params.size(); ++j)
             f.nonneg_params[j] = f.vals[size_t(f.params[j])].tag == TyTag::Int;
     }
+    // Only the callers of those functions can unmark, and a caller whose own
+    // marks stand as when it was last read finds nothing new: its table is
+    // made again only once they changed. The first tables are made side by
+    // side; one whose marks change before its turn is made again then.
+    std::vector<size_t> callers;
+    for (size_t k = 0; k < m.funcs.size(); ++k) {
+        bool calls = false;
+        for (const Block& b : m.funcs[k].blocks)
+            for (const Inst& i : b.insts) calls = calls || (i.opcode == Opcode::Call && only.count(i.name));
+        if (calls) callers.push_back(k);
+    }
+    std::vector<std::optional<std::vector<bool>>> tables(m.funcs.size());
+    std::vector<bool> stale(m.funcs.size(), false);
+    stack::run_each(callers.size(), sw.threads,
+                    [&](size_t c) { tables[callers[c]] = nonneg_table(m.funcs[callers[c]], NN_ROUNDS); });
     bool changed = true;
     for (int64_t round = 0; round < NN_ROUNDS && changed; ++round) {
         changed = false;
-        for (const Func& g : m.funcs) {
-            auto nn = nonneg_table(g, NN_ROUNDS);
+        for (size_t k : callers) {
+            if (round > 0 && !stale[k]) continue;
+            if (stale[k]) tables[k] = nonneg_table(m.funcs[k], NN_ROUNDS);
+            stale[k] = false;
+            const Func& g = m.funcs[k];
+            const auto& nn = tables[k];
             for (const Block& b : g.blocks)
                 for (const Inst& i : b.insts) {
                     if (i.opcode != Opcode::Call) continue;
@@ -190,6 +210,7 @@ void mark_nonneg_params(Module& m) {
                         bool fine = j < args.size() && nn && marked(*nn, args[j]);
                         if (fine) continue;
                         f.nonneg_params[j] = false;
+                        stale[it->second] = true;
                         changed = true;
                     }
                 }
