@@ -134,8 +134,9 @@ bool is_global_access(mir::Prim p) {
 Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList& sites, const mir::Func& f0,
                              bool win, const mir::OptSwitches& opts) {
     bool many = opts.on("wrapmany");
-    mir::Func g =
-        codegen::split_for_calls(codegen::split_edges(opts.off("holdconst") ? f0 : mir::hold_consts(f0)), many);
+    mir::Func held = opts.off("holdconst") ? f0 : mir::hold_consts(f0);
+    if (opts.on("narrowstore")) held = codegen::narrow_stores(std::move(held));
+    mir::Func g = codegen::split_for_calls(codegen::split_edges(std::move(held)), many);
     codegen::Target t = target();
     t.many_wraps = many;
     t.fused_compares = opts.on("fusedcmp");
