@@ -130,6 +130,7 @@ constexpr int64_t POOL_REACH = (int64_t{1} << 20) - 16;
 Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList& sites, const mir::Func& f0,
                              int64_t os, const mir::OptSwitches& opts) {
     mir::Func held = opts.off("holdconst") ? f0 : mir::hold_consts(f0);
+    if (opts.on("narrowstore")) held = codegen::narrow_stores(std::move(held));
     bool many = opts.on("wrapmany");
     mir::Func g = codegen::split_for_calls(codegen::split_edges(mir::split_vec4(held)), many);
     codegen::Target t = target();

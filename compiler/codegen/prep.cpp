@@ -11,10 +11,73 @@ namespace zyl::codegen {
 using mir::Block;
 using mir::Func;
 using mir::Ids;
+using mir::Opcode;
 
 bool is_forwarder(const Block& b) {
     return b.params.empty() && b.insts.empty() && b.term.kind == mir::TermKind::Jump && !b.term.args.empty() &&
            b.term.args[0].empty();
+}
+
+Func narrow_stores(Func g) {
+    std::vector<const mir::Inst*> def(g.vals.size(), nullptr);
+    std::vector<int64_t> uses(g.vals.size(), 0);
+    for (const Block& b : g.blocks) {
+        for (const mir::Inst& i : b.insts) {
+            if (i.dst >= 0) def[i.dst] = &i;
+            for (int64_t v : i.operands()) ++uses[v];
+        }
+        for (int64_t v : b.term.uses()) ++uses[v];
+    }
+    auto int_kind = [&](int64_t v) { return g.vals[v].tag != mir::TyTag::Float && g.vals[v].tag != mir::TyTag::Bool; };
+    // The value a w-byte store may take for v (-1: none), and the mask and
+    // copy it passes by.
+    auto unmasked = [&](int64_t v, int64_t w, Ids& chain) -> int64_t {
+        const mir::Inst* d = def[v];
+        chain = {v};
+        if (d && d->opcode == Opcode::Copy && d->n == 1 && int_kind(d->a)) {
+            chain.push_back(d->a);
+            d = def[d->a];
+        }
+        if (!d || d->opcode != Opcode::Band || d->n != 2) return -1;
+        uint64_t low = (uint64_t(1) << (8 * w)) - 1;
+        for (auto [m, x] : {std::pair{d->b, d->a}, std::pair{d->a, d->b}}) {
+            const mir::Inst* k = def[m];
+            if (k && k->opcode == Opcode::Const && (uint64_t(k->imm) & low) == low && int_kind(x)) return x;
+        }
+        return -1;
+    };
+    struct Swap {
+        size_t block, at;
+        int64_t x;
+        Ids chain;
+    };
+    std::vector<Swap> swaps;
+    for (size_t b = 0; b < g.blocks.size(); ++b)
+        for (size_t k = 0; k < g.blocks[b].insts.size(); ++k) {
+            const mir::Inst& i = g.blocks[b].insts[k];
+            if (i.opcode != Opcode::Stx || i.n != 3 || !(i.imm == 1 || i.imm == 2 || i.imm == 4)) continue;
+            Ids chain;
+            if (int64_t x = unmasked(i.c, i.imm, chain); x >= 0) swaps.push_back({b, k, x, chain});
+        }
+    if (swaps.empty()) return g;
+    // The masks and copies of the chains that nothing reads any more.
+    std::vector<bool> dead(g.vals.size(), false);
+    for (const Swap& s : swaps) {
+        --uses[s.chain[0]];
+        ++uses[s.x];
+        for (int64_t v : s.chain) {
+            if (uses[v] != 0 || dead[v]) break;
+            dead[v] = true;
+            for (int64_t o : def[v]->operands()) --uses[o];
+        }
+    }
+    for (const Swap& s : swaps) {
+        mir::Inst& i = g.blocks[s.block].insts[s.at];
+        i = i.with_arg(2, s.x);
+    }
+    for (Block& b : g.blocks)
+        std::erase_if(b.insts, [&](const mir::Inst& i) { return i.dst >= 0 && dead[i.dst]; });
+    return g;
 }
 
 Func split_edges(Func g) {

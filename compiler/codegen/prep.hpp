@@ -11,6 +11,11 @@
 namespace zyl::codegen {
 
 mir::Func split_edges(mir::Func g);
+// A store of 1, 2 or 4 bytes of a value masked to at least those bytes
+// (band with a constant, possibly then copied to a narrower int) stores
+// the unmasked value; the mask goes when nothing else reads it. Only the
+// back end may do it: the passes forward a stored value to later loads.
+mir::Func narrow_stores(mir::Func g);
 void thread_jumps(mir::Func& g);
 bool is_forwarder(const mir::Block& b);
 // Reverse post-order of the blocks reachable from block 0; a block's first

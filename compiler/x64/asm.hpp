@@ -200,6 +200,8 @@ struct Asm {
 
     // Integer moves, loads and stores.
     void mov_rr(Reg dst, Reg src);
+    // mov r32, r32: the low half, the high half cleared.
+    void mov_rr32(Reg dst, Reg src);
     void mov_ri(Reg r, int64_t v);
     void mov_ri_keep_flags(Reg r, int64_t v);
     void mov_rm(Reg dst, const Mem& m);

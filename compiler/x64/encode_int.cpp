@@ -31,6 +31,13 @@ void Asm::mov_rr(Reg dst, Reg src) {
     if (dst != src) op_rr(false, 0x8B, dst, src);
 }
 
+void Asm::mov_rr32(Reg dst, Reg src) {
+    Note note(*this);
+    rex(0, dst, 0, src, false);
+    byte(0x8B);
+    modrm_reg(dst, src);
+}
+
 void Asm::mov_ri(Reg r, int64_t v) {
     Note note(*this);
     if (v == 0) {

@@ -189,11 +189,21 @@ void Gen::stack_area(const mir::Inst& i) {
     put_gpr(i.dst, d);
 }
 
+constexpr int64_t LOW32 = 0xFFFFFFFF;
+
 void Gen::bitwise(const mir::Inst& i) {
     using mir::Opcode;
     Alu aop = i.opcode == Opcode::Band ? Alu::and_ : i.opcode == Opcode::Bor ? Alu::or_ : Alu::xor_;
     Reg d = out_gpr(i.dst, RAX);
     int64_t p = i.a, q = i.b;
+    // The low 32 bits: no and takes that mask as an immediate.
+    if (i.opcode == Opcode::Band && !opts.off("low32")) {
+        int64_t v = imm(q) == LOW32 ? p : imm(p) == LOW32 ? q : -1;
+        if (v >= 0) {
+            a.mov_rr32(d, gpr(v, d));
+            return put_gpr(i.dst, d);
+        }
+    }
     if (loc.at(q) == d && loc.at(p) != d) std::swap(p, q);
     if (auto k = imm32(q)) {
         a.mov_rr(d, gpr(p, d));

@@ -152,8 +152,9 @@ struct FuncCode {
 Result<FuncCode, Fault> gen_code(int64_t nglobals, SiteList& sites, const mir::Func& f0, bool win,
                                  const mir::OptSwitches& opts) {
     bool many = opts.on("wrapmany");
-    mir::Func g =
-        codegen::split_for_calls(codegen::split_edges(opts.off("holdconst") ? f0 : mir::hold_consts(f0)), many);
+    mir::Func held = opts.off("holdconst") ? f0 : mir::hold_consts(f0);
+    if (opts.on("narrowstore")) held = codegen::narrow_stores(std::move(held));
+    mir::Func g = codegen::split_for_calls(codegen::split_edges(std::move(held)), many);
     codegen::Target t = target();
     t.many_wraps = many;
     t.fused_compares = opts.on("fusedcmp");

@@ -66,6 +66,9 @@ Func fill(const Func& f, bool enabled, bool polls = false);
 // bounds as a `for` loop is bounded.
 // With "pollfew" on, also those of loops a constant test bounds to few trips.
 void drop_bounded_polls(Func& f, const OptSwitches& sw);
+// Once the checks are gone, also those of loops that store at their counter
+// into storage they keep: room for every store was made before the loop.
+void drop_stored_polls(Func& f, const OptSwitches& sw);
 Func hoist_headers(const Func& f, const OptSwitches& sw);
 // The lists a function can see whole: its parameters and call results.
 std::vector<bool> list_roots(const Func& f);

@@ -78,6 +78,9 @@ Ids rpo(const Func& f);
 // can only fail where the first has failed already. With `copies`, a copy of
 // an int or bool is replaced by its operand.
 void cse(Func& g, const Doms& dom, bool copies = false);
+// A remainder whose division by the same operands dominates it is made from
+// that quotient: a product and a difference instead of a second division.
+void rem_from_quotient(Func& g, const Doms& dom);
 
 // What a strict comparison tells about its side in the block an edge enters.
 struct BoundFact {

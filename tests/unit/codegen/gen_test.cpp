@@ -155,6 +155,31 @@ TEST(Gen, SwitchesArePassedIn) {
     unsetenv("ZYL_OPT_OFF");
 }
 
+// The low half of a word by its mask is one 32-bit move, from either
+// side of the and; with low32 off the mask is loaded and and-ed.
+TEST(Gen, LowHalfMaskIsAMove) {
+    for (std::string order : {"v0, v1", "v1, v0"}) {
+        auto m = mir::read_module(
+            "# MIR (unstable) of main.zyl\n\n"
+            "fn low(v0 int) int\n"
+            "  b0(v0 int):\n"
+            "    v1 int = const 4294967295\n"
+            "    v2 int = band " + order + "\n"
+            "    return v2");
+        ASSERT_TRUE(m.ok()) << m.error();
+        SiteList sites{m->sites};
+        codegen::Image on = codegen::new_image(), off = codegen::new_image();
+        ASSERT_TRUE(gen_func(on, *m, sites, m->funcs[0], false, mir::OptSwitches::parse("jumpline")).ok());
+        ASSERT_TRUE(gen_func(off, *m, sites, m->funcs[0], false, mir::OptSwitches::parse("jumpline,low32")).ok());
+        Bytes want = {0x55, 0x48, 0x8B, 0xEC,  // push rbp; mov rbp, rsp
+                      0x8B, 0xFF,              // mov edi, edi
+                      0x48, 0x8B, 0xC7,        // mov rax, rdi
+                      0x48, 0x8B, 0xE5, 0x5D, 0xC3};
+        EXPECT_EQ(on.code, want) << order;
+        EXPECT_GT(off.code.size(), want.size()) << order;
+    }
+}
+
 // A loop's forward exit and its checked additions' jumps to the stubs take
 // the 2-byte form when the body is laid out again, the backward jump
 // already had it: the body shrinks by what each near form cost.

@@ -156,6 +156,46 @@ TEST(Prep, HoldLoopValues) {
     EXPECT_EQ(hold_loop_values(calling), calling);
 }
 
+// A narrow store takes the unmasked value when the mask keeps every byte
+// it stores; the mask and its copy go when the store was their only reader.
+TEST(Prep, NarrowStores) {
+    struct Case {
+        std::string name, body, store;
+        bool kept;  // the band stays
+    };
+    std::vector<Case> cases = {
+        {"u32 copy of the low half", "    v4 int = band v2, v3\n    v5 u32 = copy v4\n", "stx v0, v1, v5 *4", false},
+        {"mask on the left", "    v4 int = band v3, v2\n    v5 u32 = copy v4\n", "stx v0, v1, v5 *4", false},
+        {"byte of a wider mask", "    v4 int = band v2, v3\n    v5 int = copy v4\n", "stx v0, v1, v5 *1", false},
+        {"mask read again", "    v4 int = band v2, v3\n    v5 int = add v4, v4\n", "stx v0, v1, v4 *4", true},
+    };
+    for (const Case& c : cases) {
+        mir::Func f = func("fn n(v0 int, v1 int, v2 int) int\n"
+                           "  b0(v0 int, v1 int, v2 int):\n"
+                           "    v3 int = const 4294967295\n" +
+                           c.body + "    " + c.store + "\n    return v2");
+        mir::Func g = narrow_stores(f);
+        const mir::Inst& st = g.blocks[0].insts.back();
+        EXPECT_EQ(st.opcode, mir::Opcode::Stx) << c.name;
+        EXPECT_EQ(st.c, 2) << c.name;
+        bool band = false;
+        for (const mir::Inst& i : g.blocks[0].insts) band = band || i.opcode == mir::Opcode::Band;
+        EXPECT_EQ(band, c.kept) << c.name;
+        EXPECT_TRUE(mir::verify(g).empty()) << c.name;
+    }
+    // Stores the mask does not cover, and full words, stay as they are.
+    for (std::string store : {"stx v0, v1, v4 *8", "stx v0, v1, v6 *4"}) {
+        mir::Func f = func("fn n(v0 int, v1 int, v2 int) int\n"
+                           "  b0(v0 int, v1 int, v2 int):\n"
+                           "    v3 int = const 4294967295\n"
+                           "    v4 int = band v2, v3\n"
+                           "    v7 int = const 65535\n"
+                           "    v6 int = band v2, v7\n"
+                           "    " + store + "\n    return v4");
+        EXPECT_EQ(narrow_stores(f), f) << store;
+    }
+}
+
 TEST(Loops, FindLoopsAndHoldConsts) {
     mir::Func f = func(
         "fn h(v0 int, v1 float) float\n"

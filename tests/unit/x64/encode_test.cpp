@@ -46,6 +46,8 @@ const std::vector<Enc>& table() {
         {"mov r10d, 0", "41 BA 00 00 00 00", [](Asm& a) { a.mov_ri_keep_flags(R10, 0); }},
         // Moves, loads, stores and addressing forms.
         {"mov rax, r12", "49 8B C4", [](Asm& a) { a.mov_rr(RAX, R12); }},
+        {"mov eax, r12d", "41 8B C4", [](Asm& a) { a.mov_rr32(RAX, R12); }},
+        {"mov r9d, r9d", "45 8B C9", [](Asm& a) { a.mov_rr32(R9, R9); }},
         {"mov rdx, qword ptr [rsp + 8]", "48 8B 54 24 08", [](Asm& a) { a.mov_rm(RDX, at(RSP, 8)); }},
         {"mov rcx, qword ptr [r12 + 8]", "49 8B 4C 24 08", [](Asm& a) { a.mov_rm(RCX, at(R12, 8)); }},
         {"mov qword ptr [rbp], rax", "48 89 45 00", [](Asm& a) { a.mov_mr(at(RBP, 0), RAX); }},

@@ -191,6 +191,7 @@ void fold_in(Func& g, const OptSwitches& sw) {
     drop_bounded(g, fo, dom);
     apply_ranges(g, dom, sw);
     cse(g, dom, sw.on("copyprop"));
+    if (sw.on("divrem")) rem_from_quotient(g, dom);
 }
 
 }  // namespace zyl::mir

@@ -119,6 +119,50 @@ void cse(Func& g, const Doms& dom, bool copies) {
     }
 }
 
+void rem_from_quotient(Func& g, const Doms& dom) {
+    // Quotients by (dividend, divisor) with the block that makes each.
+    std::map<std::pair<int64_t, int64_t>, std::vector<std::pair<int64_t, int64_t>>> quots;
+    // A remainder by a power of two stays: it is a mask for a dividend known
+    // to be non-negative.
+    std::vector<bool> power(g.vals.size(), false);
+    for (const Block& blk : g.blocks)
+        for (const Inst& c : blk.insts)
+            if (c.opcode == Opcode::Const && c.dst >= 0 && c.imm > 0 && (c.imm & (c.imm - 1)) == 0) power[c.dst] = true;
+    auto int_typed = [&](const Inst& i) {
+        return g.vals[i.dst] == Ty::Int() && g.vals[i.a] == Ty::Int() && g.vals[i.b] == Ty::Int();
+    };
+    for (int64_t b : rpo(g)) {
+        std::vector<Inst> out;
+        bool changed = false;
+        for (const Inst& i : g.blocks[b].insts) {
+            if (i.dst < 0 || i.n != 2 || !(i.opcode == Opcode::Div || i.opcode == Opcode::Rem) || !int_typed(i)) {
+                out.push_back(i);
+                continue;
+            }
+            if (i.opcode == Opcode::Div) {
+                quots[{i.a, i.b}].push_back({i.dst, b});
+                out.push_back(i);
+                continue;
+            }
+            int64_t q = -1;
+            if (i.b >= int64_t(power.size()) || !power[i.b])
+                for (auto [v, at] : quots[{i.a, i.b}])
+                    if (dom.has(b, at)) q = v;
+            if (q < 0) {
+                out.push_back(i);
+                continue;
+            }
+            // a - (a / b) * b: the product never exceeds the dividend's size
+            // and the division has trapped already where either could.
+            int64_t p = new_val(g, Ty::Int());
+            out.push_back(inst(p, Opcode::Mul, {q, i.b}));
+            out.push_back(inst(i.dst, Opcode::Sub, {i.a, p}));
+            changed = true;
+        }
+        if (changed) g.blocks[b].insts = std::move(out);
+    }
+}
+
 void drop_bounded(Func& g, const Folder& folder, const Doms& dom) {
     Ids preds(g.blocks.size(), 0);
     for (const Block& b : g.blocks)

@@ -165,7 +165,7 @@ bool few_trips(const Func& f, const std::vector<Def>& defs, const Doms& dom, con
 }
 
 bool bounded(const Func& f, const std::vector<Def>& defs, const Doms& dom, const std::vector<LoopInfo>& loops,
-             const LoopInfo& lp, bool few) {
+             const LoopInfo& lp, bool few, bool stores) {
     if (few && few_trips(f, defs, dom, lp)) return true;
     const Block& h = f.blocks[lp.header];
     std::vector<bool> ctr = counters(f, defs, loops, lp);
@@ -183,7 +183,7 @@ bool bounded(const Func& f, const std::vector<Def>& defs, const Doms& dom, const
         for (int64_t l : lp.latches) every = every && dom.has(l, b);
         if (!every) continue;
         for (const Inst& i : f.blocks[b].insts) {
-            if (i.site < 0) continue;
+            if (i.site < 0 && i.opcode != Opcode::Stx) continue;
             if (i.opcode == Opcode::Bounds && i.argc() == 2 && counted(i.a)) {
                 // A length read before the loop stays what it was.
                 auto n = inst_of(f, defs, i.b);
@@ -192,14 +192,16 @@ bool bounded(const Func& f, const std::vector<Def>& defs, const Doms& dom, const
             if ((i.opcode == Opcode::Get || i.opcode == Opcode::Set) && i.argc() >= 2 && counted(i.b) && kept &&
                 !inside(defs, lp, i.a))
                 return true;
+            // An unchecked store at the counter into storage the loop keeps
+            // stays within room made before it, as a fill's stores do.
+            if (stores && i.opcode == Opcode::Stx && i.argc() == 3 && counted(i.b) && !inside(defs, lp, i.a))
+                return true;
         }
     }
     return false;
 }
 
-}  // namespace
-
-void drop_bounded_polls(Func& f, const OptSwitches& sw) {
+void drop_polls(Func& f, const OptSwitches& sw, bool stores) {
     if (f.blocks.empty()) return;
     std::vector<LoopInfo> loops = find_loops(f);
     if (loops.empty()) return;
@@ -207,12 +209,18 @@ void drop_bounded_polls(Func& f, const OptSwitches& sw) {
     Doms dom = dominators(f);
     std::vector<bool> drop(f.blocks.size(), false);
     for (const LoopInfo& lp : loops)
-        if (is_innermost(loops, lp) && bounded(f, defs, dom, loops, lp, sw.on("pollfew")))
+        if (is_innermost(loops, lp) && bounded(f, defs, dom, loops, lp, sw.on("pollfew"), stores))
             for (int64_t b : lp.blocks) drop[b] = true;
     // Removed once every loop is decided: the definitions name positions.
     for (size_t b = 0; b < f.blocks.size(); ++b)
         if (drop[b])
             std::erase_if(f.blocks[b].insts, [](const Inst& i) { return i.opcode == Opcode::Call && is_poll(i.name); });
 }
+
+}  // namespace
+
+void drop_bounded_polls(Func& f, const OptSwitches& sw) { drop_polls(f, sw, false); }
+
+void drop_stored_polls(Func& f, const OptSwitches& sw) { drop_polls(f, sw, true); }
 
 }  // namespace zyl::mir

@@ -1,0 +1,1 @@
+mir divrem_pairs.zyl

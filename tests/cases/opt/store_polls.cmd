@@ -1,0 +1,1 @@
+mir --passes pollstores store_polls.mir
