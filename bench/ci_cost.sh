@@ -49,10 +49,10 @@ for phase in "$@"; do
   extra=0
   if [ "$phase" = build ]; then
     # Configure and link steps aside, the compile and link CPU of a cold build.
-    out="$(ZYL_CMAKE_FLAGS="-DZYL_WERROR=ON ${ZYL_CMAKE_FLAGS:-}" bench/build_time.sh "" "$(nproc)" 5 2>&1)" ||
+    out="$(ZYL_CMAKE_FLAGS="-DZYL_WERROR=ON ${ZYL_CMAKE_FLAGS:-}" bench/build_time.sh "" "${ZYL_JOBS:-$(nproc)}" 5 2>&1)" ||
       { echo "$out" >&2; echo "ci_cost: the build failed" >&2; exit 2; }
     cpu="$(sed -n 's/^cpu: [0-9]* steps, \([0-9.]*\) CPU s.*/\1/p' <<<"$out")"
-    printf '%-7s %8s        %8.1f CPU-s (%s)\n' build "" "$cpu" "$(sed -n 's/^  compiler: //p' <<<"$out")"
+    printf '%-7s %8s        %8.1f CPU-s (%s)\n' build "" "$cpu" "$(sed -n 's/^  \(compiler: \)/\1/p' <<<"$out")"
     total="$(awk -v t="$total" -v c="$cpu" 'BEGIN { printf "%.1f", t + c }')"
     continue
   fi
@@ -71,7 +71,7 @@ for phase in "$@"; do
     wine_cpu "$cache/win" &
     sampler=$!
   fi
-  /usr/bin/time -o "$log" -f "%e %U %S" "${cmd[@]}" >/dev/null 2>&1 || st=$?
+  /usr/bin/time -o "$log" -f "%e %U %S" "${cmd[@]}" >"$cache/$phase.out" 2>&1 || st=$?
   if [ -n "$sampler" ]; then
     : >"$cache/win/done"
     wait "$sampler"
@@ -83,5 +83,7 @@ for phase in "$@"; do
   total="$(awk -v t="$total" -v c="$cpu" 'BEGIN { printf "%.1f", t + c }')"
   printf '%-7s %8.1f s wall %8.1f CPU-s (%s user, %s system%s)%s\n' "$phase" "$wall" "$cpu" "$user" "$sys" \
     "$([ "$extra" = 0 ] || echo ", $extra wine server")" "$([ "$st" = 0 ] || echo "  status $st")"
+  # What failed, so that a failed phase's figure can be weighed.
+  [ "$st" = 0 ] || grep -E '^(--- |stress: |cases: [0-9]+ passed)' "$cache/$phase.out" | head -n 20
 done
 echo "all     $total CPU-s; on two cores at least $(awk -v t="$total" 'BEGIN { printf "%.0f", t / 2 }') s"
