@@ -126,5 +126,27 @@ done
 # A first word that begins with "-" asks for no command's help.
 [ "$(cd "$T" && "$ROOT/zyl" --version --help 2>&1)" = "$(cd "$T" && "$ROOT/zyl" --version)" ] || fail "--version --help: not the version"
 
+# The case runner, for another target, leaves the checker's refusals to the
+# host's run and sends the rest through the target's stand-in: a checkout of
+# two cases, whose stand-in notes each program it is asked to run.
+R="$T/runner"
+mkdir -p "$R/tests/cases/run/t"
+cp "$ROOT/tests/run_cases.sh" "$R/tests/"
+cat >"$R/tests/target_run.sh" <<'SH'
+#!/usr/bin/env bash
+echo "$*" >>"$ZYL_ROOT/asked"
+echo hi
+SH
+chmod +x "$R/tests/target_run.sh"
+echo 'run {}' >"$R/tests/cases/run/t/_cmd"
+echo 'fn main()' >"$R/tests/cases/run/t/ok.zyl"
+echo hi >"$R/tests/cases/run/t/ok.out"
+echo 'fn main(' >"$R/tests/cases/run/t/bad.zyl"
+printf 'bad.zyl:1:9: error[syntax.x.1]: an unclosed list\n' >"$R/tests/cases/run/t/bad.err"
+echo 2 >"$R/tests/cases/run/t/bad.status"
+out="$(ZYL_ROOT="$R" ZYL_EXE="$ROOT/zyl" ZYL_CASE_TARGET=aarch64-linux bash "$R/tests/run_cases.sh" run 2>&1)"
+{ [ "$(tail -n 1 <<<"$out")" = "cases: 1 passed, 0 failed, 1 skipped on aarch64-linux" ] &&
+  [ "$(cat "$R/asked")" = "run ok.zyl" ]; } || fail "cases for a target: $out; asked: $(cat "$R/asked" 2>&1)"
+
 [ "$failed" = 0 ] && echo "launcher: all passed"
 exit "$failed"

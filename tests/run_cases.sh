@@ -256,6 +256,12 @@ for t in "$@"; do
     exit 1
   fi
 done
+# refused DIR NAME: whether the case's program is one the checker refuses,
+# which stops it before anything that depends on the switches or the target.
+refused() {
+  [ "$(cat "$1/$2.status" 2>/dev/null)" = 2 ] &&
+    head -n 1 "$1/$2.err" 2>/dev/null | grep -qE '^[^ :]+\.zyl:[0-9]+:[0-9]+: error\['
+}
 # Programs must behave the same with the lowering's and the back end's
 # optimisation switches off, and with a collection every few KiB of
 # allocation. These runs come after all the others, so that each finds the
@@ -264,10 +270,6 @@ if [ -z "${ZYL_OPT_OFF+set}" ] && [ "${ZYL_UPDATE:-}" != 1 ] && [ -z "${ZYL_CASE
   plain=${#q_dir[@]}
   # A program the checker refuses never reaches the optimiser or runs:
   # its plain run says all there is.
-  refused() {
-    [ "$(cat "$1/$2.status" 2>/dev/null)" = 2 ] &&
-      head -n 1 "$1/$2.err" 2>/dev/null | grep -qE '^[^ :]+\.zyl:[0-9]+:[0-9]+: error\['
-  }
   queue_again() {
     local i
     for ((i = 0; i < plain; i++)); do
@@ -340,7 +342,9 @@ run_job() {
     fi
   fi
   local r=fail started=${EPOCHREALTIME:-}
-  if [ -n "${ZYL_CASE_TARGET:-}" ] && [ -f "$dir/$name.host_only" ]; then
+  if [ -n "${ZYL_CASE_TARGET:-}" ] && { [ -f "$dir/$name.host_only" ] || refused "$dir" "$name"; }; then
+    # The checker's refusal is the same for every target: the host's run
+    # shows it.
     : >"$s/log"
     r=skip
   elif [ -f "$dir/$name.needs" ] && ! (cd "$s/tmp" && sh "$dir/$name.needs") >/dev/null 2>&1 </dev/null; then
