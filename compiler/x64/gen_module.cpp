@@ -138,6 +138,7 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
         codegen::split_for_calls(codegen::split_edges(opts.off("holdconst") ? f0 : mir::hold_consts(f0)), many);
     codegen::Target t = target();
     t.many_wraps = many;
+    t.loop_next = opts.on("loopnext");
     t.fused_compares = opts.on("fusedcmp");
     t.share_copies = opts.on("regcopy");
     t.evict_callee = opts.on("regevict");

@@ -242,9 +242,11 @@ Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, st
     if (reserve) g = reserve_lists(g);
     std::set<int64_t> done;
     std::map<std::string, int64_t> cache;
+    // An outer loop's remark would take the key of its first inner loop.
+    bool outer = false;
     auto note = [&](const Func& h, const LoopInfo& lp, bool counted, bool fast, const std::string& why,
                     std::vector<RkBlocker> blockers) {
-        if (!explaining) return;
+        if (!explaining || outer) return;
         notes.push_back(note_text(RkNote{rk_key(h, lp), counted, fast, why, std::move(blockers)}));
     };
     // Each versioned loop restarts the scan over the whole function, so a
@@ -264,6 +266,7 @@ Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, st
             if (done.count(lp.header)) continue;
             bool inner = is_innermost(loops, lp);
             if (!inner && (sw.off("bceouter") || !inner_decided(loops, lp, done))) continue;
+            outer = !inner;
             done.insert(lp.header);
             if (sw.on("mexit")) {
                 if (auto r = bound_out(h, hd, lp)) {
