@@ -4,9 +4,12 @@
 # ratio: a count that a loaded machine doesn't blur, so a change that makes
 # the generated code do more work shows at once. Each program must print
 # what its C twin prints. Also the same program written with `for` loops
-# over ranges where bench/opt/NAME_for.zyl exists (its C twin is NAME.c).
-# Last measured (n = 10): fannkuch 1.08x; its `for` form 1.34x, where n is
-# a parameter of the function, not a constant of main (as in the C twin).
+# over ranges where bench/opt/NAME_for.zyl exists, and with the list's own
+# methods where NAME_swap.zyl does (their C twin is NAME.c). Last measured
+# (n = 10): fannkuch 1.08x; its `for` form 1.24x, where n is a parameter of
+# the function, not a constant of main (as in the C twin); its swap form
+# 1.95x, most of it the copy of the permutation each round allocates (it
+# was 4.2x while each swap was a call of the runtime).
 # Usage: bench/opt_instr.sh [ZYL_EXE] [NAME...]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -31,7 +34,7 @@ for n in "${names[@]}"; do
   gcc -O2 -ffp-contract=off -o "$tmp/$n.c.exe" "$ROOT/bench/opt/$n.c" -lm
   c=$(irefs "$tmp/$n.c.exe")
   cp "$tmp/last.out" "$tmp/$n.want"
-  for src in "$ROOT/bench/opt/$n.zyl" "$ROOT/bench/opt/${n}_for.zyl"; do
+  for src in "$ROOT/bench/opt/$n.zyl" "$ROOT/bench/opt/${n}_for.zyl" "$ROOT/bench/opt/${n}_swap.zyl"; do
     [ -f "$src" ] || continue
     base="$(basename "$src" .zyl)"
     "$EXE" build "$src" -o "$tmp/$base.exe" >/dev/null

@@ -135,6 +135,7 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
     mir::Func g = codegen::split_for_calls(codegen::split_edges(mir::split_vec4(held)), many);
     codegen::Target t = target();
     t.many_wraps = many;
+    t.loop_next = opts.on("loopnext");
     t.fused_compares = opts.on("fusedcmp");
     t.share_copies = opts.on("regcopy");
     t.evict_callee = opts.on("regevict");

@@ -115,10 +115,34 @@ void thread_jumps(Func& g) {
                 blk.term.targets[e] = fwd.at(blk.term.targets[e]);
 }
 
-Ids block_order(const Func& f) {
+namespace {
+
+// Per block, whether its branch's second target should follow it.
+std::vector<bool> stays_next(const Func& f) {
+    size_t n = f.blocks.size();
+    std::vector<bool> out(n, false);
+    std::vector<mir::LoopInfo> loops = mir::find_loops(f);
+    // The innermost loop of a block: the one of fewest blocks holding it.
+    std::vector<int64_t> in(n, -1);
+    for (size_t k = 0; k < loops.size(); ++k)
+        for (int64_t b : loops[k].blocks)
+            if (in[b] < 0 || loops[k].blocks.size() < loops[size_t(in[b])].blocks.size()) in[b] = int64_t(k);
+    for (size_t b = 0; b < n; ++b) {
+        const mir::Term& t = f.blocks[b].term;
+        if (in[b] < 0 || t.kind != mir::TermKind::Branch || t.targets.size() != 2) continue;
+        const mir::LoopInfo& lp = loops[size_t(in[b])];
+        out[b] = !lp.member.at(t.targets[0]) && lp.member.at(t.targets[1]) && t.targets[1] != lp.header;
+    }
+    return out;
+}
+
+}  // namespace
+
+Ids block_order(const Func& f, bool loop_next) {
     size_t n = f.blocks.size();
     Ids out;
     if (n == 0) return out;
+    std::vector<bool> flip = loop_next ? stays_next(f) : std::vector<bool>(n, false);
     std::vector<bool> seen(n, false);
     std::vector<size_t> next(n, 0);
     Ids stack{0};
@@ -127,7 +151,7 @@ Ids block_order(const Func& f) {
         int64_t b = stack.back();
         const Ids& ts = f.blocks[b].term.targets;
         if (next[b] < ts.size()) {
-            int64_t s = ts[ts.size() - 1 - next[b]];
+            int64_t s = flip[b] ? ts[next[b]] : ts[ts.size() - 1 - next[b]];
             next[b] += 1;
             if (!seen.at(s)) {
                 seen[s] = true;

@@ -19,8 +19,11 @@ mir::Func narrow_stores(mir::Func g);
 void thread_jumps(mir::Func& g);
 bool is_forwarder(const mir::Block& b);
 // Reverse post-order of the blocks reachable from block 0; a block's first
-// target is explored last, so it tends to follow the block.
-mir::Ids block_order(const mir::Func& f);
+// target is explored last, so it tends to follow the block. With
+// `loop_next`, a branch whose first target leaves the innermost loop around
+// it and whose second stays is laid out with the second next: the way
+// round falls through and only the way out jumps.
+mir::Ids block_order(const mir::Func& f, bool loop_next = false);
 mir::Func duplicate_returns(const mir::Func& f);
 int64_t wrap_block(const mir::Func& f, const mir::Ids& order, const mir::Doms& dom, const mir::Ids& marked);
 // Several wrap blocks, one closed region per group of marked blocks: for

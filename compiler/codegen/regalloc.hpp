@@ -38,6 +38,9 @@ struct Target {
     // Callee-saved registers may be saved at several blocks, each heading a
     // region that uses them (ZYL_OPT_OFF=wrapmany).
     bool many_wraps = true;
+    // Blocks are laid out with a loop's way round next to its branch
+    // (ZYL_OPT_OFF=loopnext).
+    bool loop_next = true;
     // A comparison that only its block's branch reads takes no register:
     // both back ends test it in the branch (ZYL_OPT_OFF=fusedcmp).
     bool fused_compares = true;

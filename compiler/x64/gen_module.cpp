@@ -157,6 +157,7 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, SiteList& sites, const mir::F
     mir::Func g = codegen::split_for_calls(codegen::split_edges(std::move(held)), many);
     codegen::Target t = target();
     t.many_wraps = many;
+    t.loop_next = opts.on("loopnext");
     t.fused_compares = opts.on("fusedcmp");
     t.share_copies = opts.on("regcopy");
     t.evict_callee = opts.on("regevict");

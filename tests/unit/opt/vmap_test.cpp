@@ -99,13 +99,22 @@ TEST(Vmap, TakesMapLoopsOnly) {
 }
 
 // The built loop: eleven new blocks, with a four-lane body of "vldx",
-// "vfmul" and "vstx" on byte offsets, and the splat of 2.0 before it.
+// "vfmul" and "vstx" on byte offsets, and the splat of 2.0 before it; and
+// a twelfth, the alignment test, that the test of the run's length leads to
+// when the run is long enough for the peel (fewer go to the lanes at once).
 TEST(Vmap, BuildsPeelFourTwoAndTail) {
+    auto g = read_func(loop(MAP));
+    ASSERT_TRUE(g.ok()) << g.error();
+    size_t n = g->blocks.size();
+    vmap_loops(*g, OptSwitches::parse("vmapfewfirst"));
+    ASSERT_EQ(g->blocks.size(), n + 11);
+    EXPECT_EQ(g->blocks[n + 1].term.targets, (Ids{int64_t(n + 2), int64_t(n + 3)}));
     auto f = read_func(loop(MAP));
     ASSERT_TRUE(f.ok()) << f.error();
-    size_t n = f->blocks.size();
     vmap_loops(*f, OptSwitches{});
-    ASSERT_EQ(f->blocks.size(), n + 11);
+    ASSERT_EQ(f->blocks.size(), n + 12);
+    EXPECT_EQ(f->blocks[n + 1].term.targets, (Ids{int64_t(n + 3), int64_t(n + 11)}));
+    EXPECT_EQ(f->blocks[n + 11].term.targets, (Ids{int64_t(n + 2), int64_t(n + 3)}));
     EXPECT_EQ(f->blocks[0].term.targets[0], int64_t(n));
     const auto& conv = f->blocks[n + 4].insts;
     EXPECT_EQ(conv.back().opcode, Opcode::Vsplat);

@@ -11,6 +11,7 @@
 #include "mir/lower/core/rules.hpp"
 #include "mir/lower/collections/maps.hpp"
 #include "mir/lower/text/strings.hpp"
+#include "mir/opt/switch_words.hpp"
 #include "mir/lower/data/tuples.hpp"
 #include "mir/lower/core/types.hpp"
 #include "mir/lower/own/unique.hpp"
@@ -217,9 +218,17 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
     }
     if (name == "swap" && n_args == 2) {
         int64_t i = lw.convert(vs[0], Ty::Int(), pos), j = lw.convert(vs[1], Ty::Int(), pos);
-        lw.checked(Opcode::Get, {r.id, i}, lw.bounds_site(pos), e);
-        lw.checked(Opcode::Get, {r.id, j}, lw.bounds_site(pos), e);
-        lw.call("rt.list_swap", {r.id, i, j, width_of(lw, e)}, Ty::Unit());
+        int64_t a = lw.checked(Opcode::Get, {r.id, i}, lw.bounds_site(pos), e);
+        int64_t b = lw.checked(Opcode::Get, {r.id, j}, lw.bounds_site(pos), e);
+        // Scalar elements swap in place, where the loop passes see the
+        // accesses; others go through the runtime.
+        bool plain = e.tag == TyTag::Int || e.tag == TyTag::Bool || e.is_float() || e.is_sized();
+        if (plain && lw.opts.on("swapinline")) {
+            lw.emit_void(packed(-1, Opcode::Set, {r.id, i, b}, 0, 0.0, "", -1));
+            lw.emit_void(packed(-1, Opcode::Set, {r.id, j, a}, 0, 0.0, "", -1));
+        } else {
+            lw.call("rt.list_swap", {r.id, i, j, width_of(lw, e)}, Ty::Unit());
+        }
         watch_note(lw, pos, r, "swap", std::nullopt, "index", Val{i, Ty::Int()}, Val{j, Ty::Int()});
         return unit;
     }

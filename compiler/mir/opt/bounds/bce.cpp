@@ -1,6 +1,8 @@
 // The bounds-check driver: checks made redundant by earlier accesses and
 // pushes go first, then room is reserved before counted loops, then every
-// innermost counted loop is offered to versioning.
+// innermost counted loop is offered to versioning, then each loop whose
+// inner loops are all decided: a check at the outer counter runs once per
+// trip of the outer loop, as often as the inner loop is entered.
 #include "mir/opt/bounds/bce.hpp"
 
 #include <string_view>
@@ -220,6 +222,13 @@ std::string why_not(const LoopInfo& lp) {
     return "the loop is not `for i in a..b` or `while i < n` stepping by a constant";
 }
 
+// Whether every loop inside lp was offered already.
+bool inner_decided(const std::vector<LoopInfo>& loops, const LoopInfo& lp, const std::set<int64_t>& done) {
+    for (const LoopInfo& o : loops)
+        if (o.header != lp.header && lp.member.at(o.header) && !done.count(o.header)) return false;
+    return true;
+}
+
 }  // namespace
 
 Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, std::vector<std::string>& notes,
@@ -233,9 +242,11 @@ Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, st
     if (reserve) g = reserve_lists(g);
     std::set<int64_t> done;
     std::map<std::string, int64_t> cache;
+    // An outer loop's remark would take the key of its first inner loop.
+    bool outer = false;
     auto note = [&](const Func& h, const LoopInfo& lp, bool counted, bool fast, const std::string& why,
                     std::vector<RkBlocker> blockers) {
-        if (!explaining) return;
+        if (!explaining || outer) return;
         notes.push_back(note_text(RkNote{rk_key(h, lp), counted, fast, why, std::move(blockers)}));
     };
     // Each versioned loop restarts the scan over the whole function, so a
@@ -253,7 +264,9 @@ Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, st
         bool restart = false;
         for (const LoopInfo& lp : loops) {
             if (done.count(lp.header)) continue;
-            if (!is_innermost(loops, lp)) continue;
+            bool inner = is_innermost(loops, lp);
+            if (!inner && (sw.off("bceouter") || !inner_decided(loops, lp, done))) continue;
+            outer = !inner;
             done.insert(lp.header);
             if (sw.on("mexit")) {
                 if (auto r = bound_out(h, hd, lp)) {
@@ -280,6 +293,10 @@ Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, st
                         if (left.count(b.rk_site)) bs.push_back(b);
                     note(h, lp, true, false, "", bs);
                 }
+                // The copy of an outer loop holds copies of its inner
+                // loops, decided with theirs.
+                if (!inner)
+                    for (size_t b = h.blocks.size(); b < v->func.blocks.size(); ++b) done.insert(int64_t(b));
                 g = v->func;
                 done.insert(v->header);
                 cache = v->cache;

@@ -46,6 +46,15 @@ namespace {
 
 bool list_val(const State& s, int64_t v) { return v >= 0 && is_list(s.f.vals.at(v)); }
 
+// The `data` a raw element store writes through, when the outer loops'
+// versioning may read it so.
+std::optional<Inst> data_base(const State& s, const Inst& i) {
+    if (i.opcode != Opcode::Stx || i.a < 0 || s.sw.off("bceouter")) return std::nullopt;
+    auto d = inst_of(s.f, s.defs, i.a);
+    if (!d || d->opcode != Opcode::Data || d->a < 0 || !is_list(s.f.vals.at(d->a))) return std::nullopt;
+    return d;
+}
+
 void marks(State& s) {
     size_t n = s.f.vals.size();
     s.lt.assign(n, false);
@@ -62,6 +71,11 @@ void marks(State& s) {
             } else if (i.opcode == Opcode::Set) {
                 taint(s.f, s.defs, i.a, s.written);
                 if (holds_lists(s.f.vals.at(i.a))) taint(s.f, s.defs, i.a, s.lt);
+            } else if (auto d = data_base(s, i)) {
+                // An element store through a list's data, as a versioned
+                // inner loop makes, changes no length.
+                taint(s.f, s.defs, d->a, s.written);
+                if (holds_lists(s.f.vals.at(d->a))) taint(s.f, s.defs, d->a, s.lt);
             } else if (i.opcode == Opcode::Stx || i.opcode == Opcode::Store || i.opcode == Opcode::Vstx) {
                 // A raw store may hit any list, its header included.
                 for (size_t v = 0; v < n; ++v)

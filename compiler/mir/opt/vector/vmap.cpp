@@ -265,9 +265,10 @@ std::vector<Block> vmap_blocks(Func& g, const VmapBody& t, const std::vector<Ins
 
 // known: the loop's bound when it is a constant the short-loop word lets
 // decide the tests (no peel then); start: the counter's first value when a
-// constant too.
+// constant too; short_first: a run of fewer than VMAP_NO_PEEL elements
+// skips the alignment test and the peel, as a known short bound does.
 void vmap_build(Func& g, const LoopInfo& lp, const CountedLoop& c, const std::vector<int>& steps,
-                std::optional<int64_t> known, std::optional<int64_t> start) {
+                std::optional<int64_t> known, std::optional<int64_t> start, bool short_first) {
     bool peel_off = known.has_value();
     const Block hb = g.blocks[size_t(lp.header)];
     const Block bb = g.blocks[size_t(c.body)];
@@ -406,12 +407,22 @@ void vmap_build(Func& g, const LoopInfo& lp, const CountedLoop& c, const std::ve
     nw[10].term = jump_to(lp.header, jp);
     if (b4.size() > 1) nw.push_back(b4[1]);
     if (b2.size() > 1) nw.push_back(b2[1]);
+    if (!peel_off && short_first) {
+        // nb + 1 tests the length of the run; the alignment test moves last.
+        int64_t at = nb + int64_t(nw.size());
+        nw.push_back(nw[1]);
+        int64_t left = new_val(g, Ty::Int()), most = new_val(g, Ty::Int()), few = new_val(g, Ty::Bool());
+        nw[1].insts = {inst(left, Opcode::Sub, {c.bound, tp[k]}), vmap_const(most, VMAP_NO_PEEL),
+                       inst(few, Opcode::Lt, {left, most})};
+        nw[1].term = branch_on(few, nb + 3, at);
+        nw[1].term.args = {tp, {}};
+    }
     for (Block& b : nw) g.blocks.push_back(std::move(b));
     g.blocks[size_t(lp.pre)].term.targets[0] = nb;
 }
 
 bool vmap_loop(Func& g, const std::vector<Def>& defs, const std::vector<LoopInfo>& loops, const LoopInfo& lp,
-               bool skip_short, bool short_no_peel) {
+               bool skip_short, bool short_no_peel, bool short_first) {
     if (lp.blocks.size() != 2) return false;
     for (const LoopInfo& o : loops)
         if (o.header != lp.header && in_loop_vmap(lp, o.header)) return false;
@@ -528,7 +539,7 @@ bool vmap_loop(Func& g, const std::vector<Def>& defs, const std::vector<LoopInfo
             if (!vmap_alias_apart(g, defs, vmap_alias_list(g, defs, x.a), vmap_alias_list(g, defs, y.a))) return false;
         }
     }
-    vmap_build(g, lp, *c, steps, decided, start);
+    vmap_build(g, lp, *c, steps, decided, start, short_first);
     return true;
 }
 
@@ -540,7 +551,7 @@ void vmap_loops(Func& g, const OptSwitches& sw) {
     if (loops.empty()) return;
     std::vector<Def> defs = defs_of(g);
     size_t count = loops.size();
-    for (size_t k = 0; k < count; ++k) vmap_loop(g, defs, loops, loops[k], sw.on("vmapshort"), sw.on("vmapnopeel"));
+    for (size_t k = 0; k < count; ++k) vmap_loop(g, defs, loops, loops[k], sw.on("vmapshort"), sw.on("vmapnopeel"), sw.on("vmapfewfirst"));
 }
 
 }  // namespace zyl::mir

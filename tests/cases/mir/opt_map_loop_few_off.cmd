@@ -1,0 +1,1 @@
+mir opt_map_loop.zyl

@@ -1,0 +1,1 @@
+mir outer_versioned.zyl

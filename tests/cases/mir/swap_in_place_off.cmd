@@ -1,0 +1,1 @@
+mir swap_in_place.zyl
