@@ -334,15 +334,23 @@ void flat_scan(Lower& lw) {
                 if (lw.flat.explain)
                     lw.flat.cause = "`" + lw.fn_name + "` gives a value that holds such a list to the runtime's `" +
                                  i.name.substr(3) + "`";
-                bool shallow = shallow_list_entry(i.name);
-                auto box = [&](const Ty& t) {
-                    if (!shallow) return flat_box_held(lw, t);
-                    if (t.tag == TyTag::List && t.e().tag == TyTag::Struct && flat_ok(lw, t.e().n))
-                        flat_box(lw, t.e().n);
-                };
+                if (shallow_list_entry(i.name)) {
+                    // Only a list of the records itself is read as words; the
+                    // element that a push or an insert stores is one word.
+                    int64_t word = i.name == "rt.list_push" ? 1 : i.name == "rt.list_insert" ? 2 : -1;
+                    auto direct = [&](int64_t v) {
+                        Ty t = ty_of(v);
+                        if (t.tag == TyTag::List && t.e().tag == TyTag::Struct && flat_ok(lw, t.e().n))
+                            flat_box(lw, t.e().n);
+                    };
+                    for (int64_t k = 0; k < i.argc(); k++)
+                        if (k != word) direct(i.arg(k));
+                    if (i.dst >= 0) direct(i.dst);
+                    continue;
+                }
                 for (int64_t a : i.operands())
-                    box(ty_of(a));
-                if (i.dst >= 0) box(ty_of(i.dst));
+                    flat_box_held(lw, ty_of(a));
+                if (i.dst >= 0) flat_box_held(lw, ty_of(i.dst));
             } else if (i.opcode == Opcode::Prim && i.argc() > 0) {
                 if (lw.flat.explain) lw.flat.cause = "`" + lw.fn_name + "` reads the memory of a value that holds such a list";
                 flat_box_held(lw, ty_of(i.arg(0)));
