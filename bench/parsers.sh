@@ -5,7 +5,8 @@
 # MB / 4 (tables of keys, strings, numbers, booleans, arrays and inline
 # tables), and std.yaml on one of MB / 4 (block mappings and sequences, flow
 # collections, plain, quoted and block scalars) beside Python's json on the
-# same data as JSON (Python has no YAML reader of its own). Each program
+# same data as JSON (Python has no YAML reader of its own), and beside
+# PyYAML on the YAML itself where it is installed. Each program
 # prints the same bytes; best wall time of 3,
 # the peak memory of that run, and memory per input byte.
 # Usage: bench/parsers.sh [ZYL_EXE] [MB]
@@ -86,3 +87,18 @@ for p in csv toml yaml; do
 		printf "%-6s %9.3f %9.3f %7.2fx %9d %9d %7.2fx %6.1f %5.1f\n", p, zs, ps, (ps > 0 ? zs / ps : 0),
 			zk, pk, zk / pk, zk * 1024 / n, pk * 1024 / n }'
 done
+
+# Beside a YAML reader of Python's where PyYAML is installed (its C loader
+# when built with libyaml), on the same YAML file.
+if python3 -c 'import yaml' 2>/dev/null; then
+	data="$tmp/data.yaml"
+	bytes="$(wc -c <"$data")"
+	best3 zyl "$tmp/yaml" "$data"
+	zs="$best_s" zk="$best_kb"
+	best3 py python3 "$src/read_yaml_lib.py" "$data"
+	ps="$best_s" pk="$best_kb"
+	cmp -s "$tmp/zyl.out" "$tmp/py.out" || { echo "yaml: zyl and PyYAML print different results"; diff "$tmp/zyl.out" "$tmp/py.out" | head; exit 1; }
+	awk -v zs="$zs" -v ps="$ps" -v zk="$zk" -v pk="$pk" -v n="$bytes" 'BEGIN {
+		printf "%-6s %9.3f %9.3f %7.2fx %9d %9d %7.2fx %6.1f %5.1f  (PyYAML)\n", "yaml", zs, ps, (ps > 0 ? zs / ps : 0),
+			zk, pk, zk / pk, zk * 1024 / n, pk * 1024 / n }'
+fi

@@ -2,8 +2,8 @@
 # Text workloads beside their Go and C twins (bench/text/): a word count over
 # a generated text of MB megabytes (40 by default: split on blanks, counted in
 # a `Map[str, int]`, the top 10), string operations (split, join, replace,
-# find, contains, interpolation, to_upper and to_lower) and a map keyed by
-# texts. Each twin prints the same bytes; best wall time of 3 and the
+# find, contains, interpolation, to_upper and to_lower), a map keyed by
+# texts and Dijkstra with a binary-heap priority queue. Each twin prints the same bytes; best wall time of 3 and the
 # peak memory of that run, as ratios to Go and C. CALLGRIND=1 adds each zyl
 # and C program's instruction count (one run under valgrind).
 # Usage: bench/text.sh [ZYL_EXE] [MB]
@@ -37,7 +37,7 @@ with open(path, "w") as f:
     f.write("\n".join(out) + "\n")
 PY
 
-for p in words strops strmap; do
+for p in words strops strmap dijkstra; do
 	"$EXE" build "$src/$p.zyl" -o "$tmp/$p"
 	gcc -O2 -o "$tmp/${p}_c" "$src/$p.c"
 	(cd "$tmp" && cp "$src/$p.go" . && go build -o "${p}_go" "$p.go")
@@ -52,7 +52,7 @@ instr() {
 }
 
 printf '%-8s %9s %9s %9s %8s %8s %9s %9s %9s %8s\n' workload zyl_s go_s c_s zyl/go zyl/c zyl_KB go_KB c_KB mem/go
-for p in words strops strmap; do
+for p in words strops strmap dijkstra; do
 	arg=""
 	[ "$p" = words ] && arg="$tmp/words.txt"
 	best3 zyl "$tmp/$p" $arg

@@ -796,6 +796,8 @@ std::string flat_rt() {
            "fn list_push(l List[int], v int)\n    return\n"
            "fn list_copy(l List[int], w int) List[int]\n    l\n"
            "fn list_slice(l List[int], lo int, hi int, w int) List[int]\n    l\n"
+           "fn flat_slice(l List[int], lo int, hi int, eb int) List[int]\n    l\n"
+           "fn list_flatten(l List[int], w int) List[int]\n    l\n"
            "fn obj_new(size int, kind int) int\n    0\n";
 }
 
@@ -886,16 +888,29 @@ TEST(LowerFlat, CopiesPickTheEntryByWhatTheRecordsHold) {
     EXPECT_EQ(calls_of(*copy, "rt.list_copy").size(), 1u);
 }
 
-TEST(LowerFlat, AUseWithoutAnInPlaceFormBoxesTheStructForTheNextRound) {
-    // The slice hands the list to the runtime: the next round keeps the
-    // records as objects, so the literal pushes pointers.
+TEST(LowerFlat, WhichUsesBoxTheStructForTheNextRound) {
+    // Flattening hands a list of such lists to the runtime: the next round
+    // keeps the records as objects, so the literals push pointers. A slice,
+    // and the push of the sliced list into a list of lists, keep them in the
+    // list: no record is pushed as an object.
+    const struct {
+        const char* body;
+        size_t list_pushes, flat_slices;
+    } cases[] = {
+        {"    ys := [xs, xs].flatten()\n    print(ys.len())\n", 4, 0},
+        {"    ys := xs[1..]\n    zs := [ys]\n    print(zs.len())\n", 1, 1},
+    };
     std::string rt = flat_rt();
-    auto r = lower({source("struct P\n    a int\nfn main()\n    xs := [P(a: 1), P(a: 2)]\n    ys := xs[1..]\n"
-                           "    print(ys.len())\n")},
-                   rt.c_str());
-    ASSERT_TRUE(r.ok()) << problems(r.error());
-    EXPECT_EQ(calls_of(*find_fn(*r, "main"), "rt.flat_push").size(), 0u);
-    EXPECT_EQ(calls_of(*find_fn(*r, "main"), "rt.list_push").size(), 2u);
+    for (const auto& c : cases) {
+        auto r = lower({source(std::string("struct P\n    a int\nfn main()\n    xs := [P(a: 1), P(a: 2)]\n") + c.body)},
+                       rt.c_str());
+        ASSERT_TRUE(r.ok()) << problems(r.error());
+        const auto& main = *find_fn(*r, "main");
+        EXPECT_EQ(calls_of(main, "rt.flat_push").size(), 0u) << c.body;
+        EXPECT_EQ(calls_of(main, "rt.list_push").size(), c.list_pushes) << c.body;
+        EXPECT_EQ(calls_of(main, "rt.flat_slice").size(), c.flat_slices) << c.body;
+        EXPECT_EQ(calls_of(main, "rt.list_slice").size(), 0u) << c.body;
+    }
 }
 
 TEST(LowerFlat, ExplanationsSayWhyEachListKindIsKeptSo) {

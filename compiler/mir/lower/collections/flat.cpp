@@ -40,12 +40,23 @@ bool flat_leaf(const Ty& t) {
                       TyTag::Vec2});
 }
 
+// Runtime entries that move a list's element words and never look into an
+// element: a value that holds an in-place list deeper down passes through
+// them as it is; only a list of the records themselves needs objects.
+bool shallow_list_entry(const std::string& name) {
+    static const OrderedSet t{"rt.list_new",     "rt.list_grow",      "rt.list_push",   "rt.list_copy",
+                              "rt.list_slice",   "rt.list_drop_last", "rt.list_clear",  "rt.list_reserve",
+                              "rt.list_extend",  "rt.list_insert",    "rt.list_remove_at", "rt.list_reverse",
+                              "rt.list_swap",    "rt.list_take"};
+    return t.has(name);
+}
+
 // Runtime entries that take in-place lists as they are.
 bool flat_aware_entry(const std::string& name) {
     static const OrderedSet t{"rt.obj_new",       "rt.list_new",     "rt.par_gather",     "rt.flat_push",
                               "rt.flat_copy",     "rt.flat_push_refs", "rt.flat_copy_refs", "rt.flat_new_refs",
                               "rt.flat_gather",   "rt.flat_new",       "rt.flat_empty",
-                              "rt.flat_lit_refs"};
+                              "rt.flat_lit_refs",   "rt.flat_slice",     "rt.flat_slice_refs"};
     return t.has(name);
 }
 
@@ -278,8 +289,10 @@ void flat_walk(const Lower& lw, const Ty& t, std::set<std::string>& seen, std::v
     }
 }
 
-void flat_box_held(Lower& lw, const Ty& t) {
-    if (flat_leaf(t)) return;
+// The in-place records a value holds, walked once per type.
+const std::vector<std::string>& flat_held_by(Lower& lw, const Ty& t) {
+    static const std::vector<std::string> none;
+    if (flat_leaf(t)) return none;
     std::string key = t.name();
     if (!lw.flat.held.has(key)) {
         std::set<std::string> seen;
@@ -292,7 +305,12 @@ void flat_box_held(Lower& lw, const Ty& t) {
             for (const auto& n : seen) lw.flat.held.set(text::starts_with(n, "enum ") ? n.substr(5) : n, {});
         lw.flat.held.set(key, found);
     }
-    for (const auto& s : *lw.flat.held.find(key))
+    return *lw.flat.held.find(key);
+}
+
+void flat_box_held(Lower& lw, const Ty& t) {
+    std::vector<std::string> held = flat_held_by(lw, t);
+    for (const auto& s : held)
         flat_box(lw, s);
 }
 
@@ -316,6 +334,20 @@ void flat_scan(Lower& lw) {
                 if (lw.flat.explain)
                     lw.flat.cause = "`" + lw.fn_name + "` gives a value that holds such a list to the runtime's `" +
                                  i.name.substr(3) + "`";
+                if (shallow_list_entry(i.name)) {
+                    // Only a list of the records itself is read as words; the
+                    // element that a push or an insert stores is one word.
+                    int64_t word = i.name == "rt.list_push" ? 1 : i.name == "rt.list_insert" ? 2 : -1;
+                    auto direct = [&](int64_t v) {
+                        Ty t = ty_of(v);
+                        if (t.tag == TyTag::List && t.e().tag == TyTag::Struct && flat_ok(lw, t.e().n))
+                            flat_box(lw, t.e().n);
+                    };
+                    for (int64_t k = 0; k < i.argc(); k++)
+                        if (k != word) direct(i.arg(k));
+                    if (i.dst >= 0) direct(i.dst);
+                    continue;
+                }
                 for (int64_t a : i.operands())
                     flat_box_held(lw, ty_of(a));
                 if (i.dst >= 0) flat_box_held(lw, ty_of(i.dst));
@@ -325,6 +357,10 @@ void flat_scan(Lower& lw) {
             } else if (i.opcode == Opcode::Copy && i.dst >= 0 && i.argc() > 0) {
                 Ty from = ty_of(i.arg(0)), to = ty_of(i.dst);
                 if ((flat_leaf(from) && flat_leaf(to)) || from.name() == to.name()) continue;
+                // Between two types that hold the same in-place lists (a
+                // value and its optional), every such list keeps its layout.
+                std::vector<std::string> held = flat_held_by(lw, from);
+                if (held == flat_held_by(lw, to)) continue;
                 if (lw.flat.explain) lw.flat.cause = "`" + lw.fn_name + "` uses a value that holds such a list as another type";
                 flat_box_held(lw, from);
                 flat_box_held(lw, to);
