@@ -267,6 +267,10 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
     if ((rt.is(K::Int) || rt.is(K::Float)) && (name == "abs_val" || name == "absolute") &&
         std::count(known.begin(), known.end(), "abs"))
         return done(d.with_help("write `.abs()`").with_sure_fix("write `abs`", {fix::replace(at, name, "abs")}));
+    // A set made a list keeps being a set without the call, and prints and
+    // indexes as one.
+    if (rt.is(K::SetOf) && (name == "to_vec" || name == "collect"))
+        return done(d.with_help("write `.to_list()`").with_sure_fix("write `to_list`", {fix::replace(at, name, "to_list")}));
     if (is_noop_conversion(rt, name))
         return done(d.with_help(dotted_method_help(rt, name).value_or("a list is iterable as it is"))
                         .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));
