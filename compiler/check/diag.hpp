@@ -16,6 +16,8 @@ namespace zyl::check {
 struct Note {
     ast::Pos pos;
     std::string text;
+    // Set once placed, for a note in another file than its diagnostic's.
+    std::string file;
 };
 
 struct Diag {

@@ -115,7 +115,10 @@ std::string prelude_text(const PreludeNames& names);
 // which of them the names want: the one choice of the check and the build.
 const std::vector<std::string>& PRELUDE_SECTIONS();
 std::vector<bool> wanted_sections(const PreludeNames& names);
-Result<Unit, LoadError> add_std_types(ast::Program& program, const std::string& std_dir);
+// A program's own module of a standard module's name keeps its own types:
+// the standard type of a name one of its files declares is left out.
+Result<Unit, LoadError> add_std_types(ast::Program& program, const std::string& std_dir,
+                                      const std::vector<ast::SourceFile>& files);
 
 // Implicit standard-module uses.
 using MemberMap = OrderedMap<std::string, std::vector<std::string>>;

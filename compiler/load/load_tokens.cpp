@@ -178,7 +178,7 @@ LoadResult parse_program(std::vector<syntax::Token> tokens, const std::vector<as
     syntax::Parsed parsed = syntax::parse_tokens(std::move(tokens));
     ast::Program program = std::move(parsed.prog);
     for (auto& u : keep_implicit(implicit, program.uses, ast::FILE_LINES)) program.uses.push_back(u);
-    auto added = add_std_types(program, std_dir);
+    auto added = add_std_types(program, std_dir, files);
     if (!added) return err(added.error());
     program.files = files;
     std::vector<syntax::Diag> all_diags = diags;

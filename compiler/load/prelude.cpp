@@ -145,7 +145,8 @@ std::string prelude_text(const PreludeNames& m) {
     return out;
 }
 
-Result<Unit, LoadError> add_std_types(ast::Program& program, const std::string& std_dir) {
+Result<Unit, LoadError> add_std_types(ast::Program& program, const std::string& std_dir,
+                                      const std::vector<ast::SourceFile>& files) {
     auto src = fs::read_text(path::join(std_dir, "types.zyl"));
     if (!src) return err(LoadError{"can't read the standard types"});
     syntax::Parsed parsed = syntax::parse_tokens(shift(std::move(syntax::lex(*src).tokens), STD_TYPES_LINE));
@@ -153,13 +154,23 @@ Result<Unit, LoadError> add_std_types(ast::Program& program, const std::string& 
         const std::string* m = STD_TYPES().find(name);
         return m ? *m + "." + name : name;
     };
+    std::unordered_set<std::string> own;
+    auto add_own = [&](const std::string& name, const ast::Pos& pos) {
+        if (pos.line < 1 || ast::in_prelude(pos)) return;
+        size_t k = size_t((pos.line - 1) / ast::FILE_LINES);
+        if (k < files.size() && !files[k].module.empty()) own.insert(files[k].module + "." + name);
+    };
+    for (const auto& s : program.structs)
+        add_own(s.name, s.pos);
+    for (const auto& e : program.enums)
+        add_own(e.name, e.pos);
     for (auto s : parsed.prog.structs) {
         s.name = named(s.name);
-        program.structs.push_back(std::move(s));
+        if (!own.count(s.name)) program.structs.push_back(std::move(s));
     }
     for (auto e : parsed.prog.enums) {
         e.name = named(e.name);
-        program.enums.push_back(std::move(e));
+        if (!own.count(e.name)) program.enums.push_back(std::move(e));
     }
     return Unit{};
 }

@@ -9,7 +9,9 @@
 #include <set>
 
 #include "ast/lines.hpp"
+#include "compile/c_symbols.hpp"
 #include "compile/program_check.hpp"
+#include "compile/target.hpp"
 #include "check/checker.hpp"
 #include "derive/derive.hpp"
 #include "fix/fix.hpp"
@@ -278,6 +280,13 @@ Found find_diags(const std::string& path, const std::string& std_dir, const load
     f.diags = compile::found_diags(*loaded, scope.deny, scope.driver);
     f.syntax_errors = int64_t(loaded->diags.size());
     for (const auto& d : f.diags) f.errors += d.warning ? 0 : 1;
+    // A clean program's C functions are looked up as a build for this
+    // machine looks them up, so that the check refuses what it would.
+    if (f.errors == 0)
+        for (auto& d : compile::unresolved_c_fns(loaded->program, loaded->texts, compile::host_target())) {
+            f.diags.push_back(std::move(d));
+            f.errors++;
+        }
     f.loaded = std::move(*loaded);
     return f;
 }

@@ -149,7 +149,11 @@ int perf_command(const std::vector<std::string>& args) {
     }
     for (size_t li = 0; li < loops.size(); ++li) {
         const PerfLine& lp = loops[li];
-        if (lp.line < 0)
+        // A `for` paired with the loop is shown at its own line, not at
+        // that of the first checked operation in its body.
+        if (!row_of[li].empty() && row_of[li][0]->at.line > 0)
+            io::print(lp.path + ":" + std::to_string(row_of[li][0]->at.line) + " loop (" + lp.text + ")");
+        else if (lp.line < 0)
             io::print(lp.path + " loop with no checked operation, so no line (" + lp.text + ")");
         else
             io::print(lp.path + ":" + std::to_string(lp.line) + " loop (" + lp.text + ")");

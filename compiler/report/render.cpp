@@ -71,8 +71,13 @@ std::string to_text(const Diag& d, const std::string& path, const std::vector<st
         out.push_back("    " + spaces(e.caret - 1) + "^");
     }
     if (d.help) out.push_back("help: " + *d.help);
-    for (const check::Note& n : d.notes)
-        out.push_back("note: " + path + ":" + num(n.pos.line) + ":" + num(n.pos.col) + ": " + n.text);
+    for (const check::Note& n : d.notes) {
+        // A note in another file shows that file's path before its own line and column.
+        std::string in = " (in " + n.file + ")";
+        bool other = !n.file.empty() && text::ends_with(n.text, in);
+        std::string said = other ? n.text.substr(0, n.text.size() - in.size()) : n.text;
+        out.push_back("note: " + (other ? n.file : path) + ":" + num(n.pos.line) + ":" + num(n.pos.col) + ": " + said);
+    }
     auto title_line = [&](const std::string& title) {
         if (!(d.help && *d.help == title)) out.push_back("fix: " + title);
     };

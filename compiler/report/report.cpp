@@ -139,7 +139,10 @@ std::vector<Placed> place(const std::vector<ast::SourceFile>& files, const std::
         c.pos = locate(files, d.pos).second;
         for (check::Note& n : c.notes) {
             int64_t ni = index_of(files, n.pos);
-            if (ni != fi && static_cast<size_t>(ni) < files.size() && !text::starts_with(files[ni].path, "gen:")) n.text += " (in " + files[ni].path + ")";
+            if (ni != fi && static_cast<size_t>(ni) < files.size() && !text::starts_with(files[ni].path, "gen:")) {
+                n.text += " (in " + files[ni].path + ")";
+                n.file = files[ni].path;
+            }
             n.pos = locate(files, n.pos).second;
         }
         groups[fi].push_back(std::move(c));

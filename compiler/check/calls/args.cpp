@@ -328,6 +328,12 @@ Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bin
     if (want && std::any_of(s.generics.begin(), s.generics.end(), [&](int64_t id) { return !bound_to(b, id); }))
         check::bind(s.ret, *want, b);
     finish(c, name, s.generics, b, at, c.diags.size() != before || untyped);
+    if (!s.generics.empty()) {
+        const int64_t* f = recv ? nullptr : c.fns.find(name);
+        auto m = recv ? c.impl_targets.find(check::pos_key(at)) : c.impl_targets.end();
+        if (m != c.impl_targets.end()) f = &m->second;
+        if (f) note_generic_call(c, *f, b);
+    }
     overlapping_mut_args(c, s, args, *slots, recv);
     return subst(s.ret, b);
 }

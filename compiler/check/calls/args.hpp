@@ -18,6 +18,12 @@ std::optional<std::vector<size_t>> arg_slots(Checker& c, const std::string& name
 void finish(Checker& c, const std::string& name, const std::vector<int64_t>& ids, std::vector<Bind>& b, ast::Pos at,
             bool reported);
 void refuse_label(Checker& c, const ast::Ident& label);
+// Notes a call of the generic function `callee` from a generic body that
+// passes the body's type parameters on; `refuse_growing_generics` then
+// refuses the functions, structs and enums whose instances would nest
+// ever deeper.
+void note_generic_call(Checker& c, int64_t callee, const std::vector<Bind>& b);
+void refuse_growing_generics(Checker& c);
 // type.opt.4 at a `none` that gets no optional type: `want` is the plain
 // type expected there, if any.
 void refuse_untyped_none(Checker& c, ast::Pos at, const std::optional<Ty>& want = std::nullopt);

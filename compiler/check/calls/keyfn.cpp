@@ -64,7 +64,12 @@ void key_not_function(Checker& ck, const ast::Arg& a) {
                  .with_help("write the key inline, e.g. `by: |p| p.age`, or `by: |p| f(p)` to use a function");
     auto* name = std::get_if<ast::Expr::Name>(&a.value.v);
     if (t.is(K::FnTy) && t.args.size() == 2 && name) {
-        std::string v = ck.local("x") ? "e" : "x";
+        // The parameter names neither a local nor the function itself.
+        std::string v = "x";
+        for (const char* n : {"x", "e", "k", "el"}) {
+            v = n;
+            if (!ck.local(v) && v != name->name) break;
+        }
         d = d.with_sure_fix("write the key as a closure",
                             {fix::replace(name->pos, name->name, "|" + v + "| " + name->name + "(" + v + ")")});
     }

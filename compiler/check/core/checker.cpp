@@ -1,6 +1,7 @@
 // The checker's state, its diagnostic helpers and the entry points with
 // their order of checks.
 #include "check/checker.hpp"
+#include "check/calls/args.hpp"
 #include "check/ffi/ffi_c.hpp"
 #include "check/body/body.hpp"
 #include "check/core/collect.hpp"
@@ -140,8 +141,10 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     }
     c.discard_sites.clear();
     c.discards.clear();
+    c.generic_calls.clear();
     c.recording = facts;
     for (size_t i = 0; i < c.prog.fns.size(); ++i) check_fn(c, int64_t(i));
+    refuse_growing_generics(c);
     attach_text_fixes(c);
     attach_error_set_fixes(c);
     c.recording = false;

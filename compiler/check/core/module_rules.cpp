@@ -150,6 +150,10 @@ void check_attrs(Checker& ck) {
         if (!test) continue;
         if (method)
             ck.err_help(Rule::test_attr_2, f.pos, "a test is a plain top-level function, not a method", "write `@test fn name()`");
+        // A build leaves the tests out, and a `main` with them.
+        else if (f.name == "main")
+            ck.err_help(Rule::test_attr_2, f.pos, "`main` is where the program starts, not a test",
+                        "give the test another name: `@test fn main_runs()`");
         else if (!f.generics.empty())
             ck.err_help(Rule::test_attr_2, f.generics[0].pos, "a test has no type parameters", "write `@test fn name()`");
         else {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ast/program.hpp"
@@ -120,6 +121,9 @@ struct Sites {
     // The `next` function each `for` loop over a program type calls, by
     // the loop's position key.
     std::map<int64_t, int64_t> next_calls;
+    // Calls of a generic function that pass the caller's type parameters
+    // on, by (caller, callee): true when one nests them in a bigger type.
+    std::map<std::pair<int64_t, int64_t>, bool> generic_calls;
 };
 
 }  // namespace zyl::check

@@ -501,6 +501,7 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
     }
     bool noop = args.empty() && is_noop_conversion(rt, name);
     if (!(noop && chain_reported(c, at))) no_method(c, rt, name, at, recv, swapped_join, args);
+    if (noop && rt.is(K::SetOf) && (name == "to_vec" || name == "collect")) return Ty::wrap(K::ListOf, rt.inner());
     return noop ? rt : unknown_ty();
 }
 

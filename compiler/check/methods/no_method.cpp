@@ -195,6 +195,26 @@ static bool known_misfit(const Checker& c, const Ty& rt, const std::string& name
     return false;
 }
 
+// Names, literals without holes, fields and lists of them: reading them
+// runs no code, so the order they are read in can't matter.
+static bool runs_nothing(const ast::Expr& e) {
+    using EK = ast::Expr::Kind;
+    switch (e.kind()) {
+        case EK::Str:
+        case EK::Int:
+        case EK::Float:
+        case EK::Char:
+        case EK::Bool:
+        case EK::Name: return true;
+        case EK::Member: return runs_nothing(*std::get<ast::Expr::Member>(e.v).recv);
+        case EK::ListLit: {
+            const auto& items = std::get<ast::Expr::ListLit>(e.v).items;
+            return std::all_of(items.begin(), items.end(), [](const ast::Expr& x) { return runs_nothing(x); });
+        }
+        default: return false;
+    }
+}
+
 void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join,
                const std::vector<ast::Arg>& args) {
     int64_t argc = int64_t(args.size());
@@ -247,12 +267,20 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
     if ((rt.is(K::Int) || rt.is(K::Float)) && (name == "abs_val" || name == "absolute") &&
         std::count(known.begin(), known.end(), "abs"))
         return done(d.with_help("write `.abs()`").with_sure_fix("write `abs`", {fix::replace(at, name, "abs")}));
+    // A set made a list keeps being a set without the call, and prints and
+    // indexes as one.
+    if (rt.is(K::SetOf) && (name == "to_vec" || name == "collect"))
+        return done(d.with_help("write `.to_list()`").with_sure_fix("write `to_list`", {fix::replace(at, name, "to_list")}));
     if (is_noop_conversion(rt, name))
         return done(d.with_help(dotted_method_help(rt, name).value_or("a list is iterable as it is"))
                         .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));
-    if (swapped_join)
-        return done(d.with_help("write `xs.join(sep)`: the list is the receiver and the separator is the argument")
-                        .with_sure_fix("write `xs.join(sep)`", {fix::join_swap_fix(at)}));
+    if (swapped_join) {
+        d = d.with_help("write `xs.join(sep)`: the list is the receiver and the separator is the argument");
+        // The swap evaluates the list first: where both sides may run code
+        // the order would change, and the rewrite is only shown.
+        bool calm = args.size() == 1 && (runs_nothing(recv) || runs_nothing(args[0].value));
+        return done(calm ? d.with_sure_fix("write `xs.join(sep)`", {fix::join_swap_fix(at)}) : d);
+    }
     if (auto word = method_word_help(rt, name)) {
         d = d.with_help("write `." + *word + "()`");
         std::vector<fix::Edit> edits{fix::replace(at, name, *word)};

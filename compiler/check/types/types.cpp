@@ -429,7 +429,8 @@ bool Checker::accepts(const Ty& want, const Ty& got) {
         case K::AnyOf:
             if (got.is(K::AnyOf)) return got.index == want.index;
             if (got.is(K::Unit) || got.is(K::Res)) return false;
-            return true;  // the trait check joins with the impls
+            // Only a value of a type that implements the trait can be held.
+            return implements(*this, got, want.index);
         case K::FnTy: {
             if (!got.is(K::FnTy)) return same(want, got);
             std::vector<Ty> ps(want.args.begin(), want.args.end() - 1), qs(got.args.begin(), got.args.end() - 1);
@@ -481,6 +482,11 @@ void Checker::type_mismatch(Rule code, ast::Pos at, const Ty& want, const Ty& go
     if (got.is(K::ListOf) && same(got.inner(), want))
         return push(d.with_help("pass the element itself, not a list of it")
                         .with_sure_fix("pass the element", {fix::unbracket_one_fix(at)}));
+    if (want.is(K::AnyOf) && !got.is(K::AnyOf)) {
+        const std::string& tr = prog.traits[size_t(want.index)].name;
+        return push(d.with_help(show(got) + " doesn't implement `" + tr + "`: write `impl " + tr + " for " + ty_name(got) +
+                                "`, or pass a value of a type that does"));
+    }
     if (auto h = conversion_help(*this, want, got)) return push(d.with_help(*h));
     push(std::move(d));
 }

@@ -71,7 +71,7 @@ TEST(Prelude, EveryPartParsesCleanly) {
 
 TEST(Prelude, StandardTypesUnderTheirModules) {
     ast::Program p;
-    ASSERT_TRUE(load::add_std_types(p, load_test::std_dir()).ok());
+    ASSERT_TRUE(load::add_std_types(p, load_test::std_dir(), {}).ok());
     size_t listed = 0;
     for (auto& s : p.structs) {
         EXPECT_GE(s.pos.line, load::STD_TYPES_LINE) << s.name;

@@ -57,7 +57,7 @@ TEST(Report, TwoFilesText) {
         "main.zyl:2:9: error[expr.call.3]: second\n"
         "        x = lenght\n"
         "            ^\n"
-        "note: main.zyl:1:4: declared here (in lib/geo.zyl)\n"
+        "note: lib/geo.zyl:1:4: declared here\n"
         "note: main.zyl:3:1: derived here\n"
         "note: main.zyl:1:2: same file\n"
         "next: zyl explain expr.call.3\n"

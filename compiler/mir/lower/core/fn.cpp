@@ -55,6 +55,26 @@ Ids Lower::begin_fn(const std::string& name, const Ty& result, const std::vector
 
 bool Lower::failing() const { return (int64_t)problems.size() > fn_mark || broken; }
 
+
+// Whether block `b` is reached from the entry along the finished blocks.
+static bool reached(const Lower& lw, int64_t b) {
+    std::vector<bool> seen(lw.blocks.size(), false);
+    std::vector<int64_t> todo{0};
+    seen[0] = true;
+    while (!todo.empty()) {
+        int64_t at = todo.back();
+        todo.pop_back();
+        if (at == b) return true;
+        if (!lw.closed[size_t(at)]) continue;
+        for (int64_t t : lw.blocks[size_t(at)].term.targets)
+            if (t >= 0 && size_t(t) < seen.size() && !seen[size_t(t)]) {
+                seen[size_t(t)] = true;
+                todo.push_back(t);
+            }
+    }
+    return false;
+}
+
 void Lower::lower_fn(const ast::FnDecl& f) {
     std::string key = decl_key(f, prefix);
     std::string owner = f.owner ? prefix_name(f.owner->name, prefix) : "";
@@ -123,6 +143,8 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
     decide_tail = true;
     tail_name_copies.reset();
     auto v = lower_block(body, want_value);
+    // Code past a `return` or an endless loop: its end is never reached.
+    if (!done() && !ret.is_unit() && !reached(*this, cur)) finish(unreachable_term());
     if (!done()) {
         if (ret.is_unit()) {
             check_ensures(*this, -1, tail_pos(f, body));

@@ -155,6 +155,13 @@ OptVal lower_cmp(Lower& lw, const Val& a, const Val& b, const ast::Pos& pos) {
 // with a NaN inside, both are false, as with plain floats.
 OptVal lt_operator(Lower& lw, ast::BinOp opr, const Val& a, const Val& b, const ast::Pos& pos) {
     if (opr < ast::BinOp::Lt || opr > ast::BinOp::Ge) return std::nullopt;
+    // A flat enum orders by its tag, read as an int.
+    if (a.ty.tag == TyTag::Enum && is_flat(lw, a.ty.n) && same_ty(a.ty, b.ty)) {
+        static const Opcode ops[] = {Opcode::Lt, Opcode::Le, Opcode::Gt, Opcode::Ge};
+        Opcode o = ops[(int)opr - (int)ast::BinOp::Lt];
+        return Val{lw.op(o, {lw.op(Opcode::Copy, {a.id}, Ty::Int()), lw.op(Opcode::Copy, {b.id}, Ty::Int())}, Ty::Bool()),
+                   Ty::Bool()};
+    }
     bool composite = a.ty.tag == TyTag::Struct || a.ty.tag == TyTag::List || a.ty.tag == TyTag::Tuple ||
                      (a.ty.tag == TyTag::Enum && !is_flat(lw, a.ty.n));
     if (!composite || (a.ty.tag == TyTag::List && a.ty.e().is_unknown())) return std::nullopt;

@@ -4,6 +4,7 @@
 // generic's key and the type names in brackets ("Pair[int, str]"), whose
 // body is lowered later in the same round. The calls of generic functions
 // are in generic_calls.cpp, the generic types in generic_types.cpp.
+#include "ast/limits.hpp"
 #include "host/text.hpp"
 #include "mir/lower/errors/contracts.hpp"
 #include "mir/lower/core/declare.hpp"
@@ -32,8 +33,9 @@ std::string instance_key(const std::string& g, const std::vector<Ty>& tys) {
 }
 
 // A generic that uses itself with ever larger type arguments would make
-// instances without end; past this nesting of brackets it is refused.
-constexpr int64_t MAX_TYPE_NESTING = 24;
+// instances without end; past this nesting of brackets it is refused. A
+// type as deep as a written one may nest still builds.
+constexpr int64_t MAX_TYPE_NESTING = ast::TYPE_DEPTH_LIMIT;
 
 bool too_nested(const std::string& key) {
     int64_t depth = 0;

@@ -1,0 +1,105 @@
+// Generic functions whose calls of each other nest their type parameters
+// ever deeper (`f[T]` calling `f[List[T]]`) would need an instance for every
+// depth; the build refuses them, and so does the check.
+#include <algorithm>
+#include <set>
+
+#include "check/calls/args.hpp"
+
+namespace zyl::check {
+
+namespace {
+
+const char* HELP = "pass the type parameters on as they are, not inside bigger types built of them";
+
+// 0: `t` holds none of the type parameters `ids`; 1: it is one of them;
+// 2: it holds one inside a bigger type.
+int holds_params(const Ty& t, const std::vector<int64_t>& ids) {
+    if (t.is(Ty::Kind::Param)) return std::count(ids.begin(), ids.end(), t.index) ? 1 : 0;
+    for (const auto& a : t.args)
+        if (holds_params(a, ids)) return 2;
+    for (const auto& e : t.errs)
+        if (holds_params(e, ids)) return 2;
+    return 0;
+}
+
+bool reaches(const Checker& c, int64_t from, int64_t to) {
+    std::set<int64_t> seen{from};
+    std::vector<int64_t> todo{from};
+    while (!todo.empty()) {
+        int64_t f = todo.back();
+        todo.pop_back();
+        if (f == to) return true;
+        for (auto it = c.generic_calls.lower_bound({f, INT64_MIN}); it != c.generic_calls.end() && it->first.first == f;
+             ++it)
+            if (seen.insert(it->first.second).second) todo.push_back(it->first.second);
+    }
+    return false;
+}
+
+// Whether `t` names the type `self` (of `kind`) with arguments that nest
+// its own parameters `ids` inside bigger types.
+bool nests_itself(const Ty& t, Ty::Kind kind, int64_t self, const std::vector<int64_t>& ids) {
+    if (t.is(kind) && t.index == self)
+        for (const auto& a : t.args)
+            if (holds_params(a, ids) == 2) return true;
+    for (const auto& a : t.args)
+        if (nests_itself(a, kind, self, ids)) return true;
+    return false;
+}
+
+void refuse_type(Checker& c, std::set<int64_t>& done, ast::Pos at, const std::string& name) {
+    if (!done.insert(check::pos_key(at)).second) return;
+    c.err_help(Rule::native_subset_1, at, "`" + name + "` needs ever deeper type arguments of itself", HELP);
+}
+
+}  // namespace
+
+void note_generic_call(Checker& c, int64_t callee, const std::vector<Bind>& b) {
+    if (c.cur_fn < 0 || size_t(c.cur_fn) >= c.sigs.size()) return;
+    const std::vector<int64_t>& own = c.sigs[size_t(c.cur_fn)].generics;
+    if (own.empty()) return;
+    int most = 0;
+    for (const auto& bind : b) most = std::max(most, holds_params(bind.ty, own));
+    if (most == 0) return;
+    bool& grows = c.generic_calls[{c.cur_fn, callee}];
+    grows = grows || most == 2;
+}
+
+void refuse_growing_generics(Checker& c) {
+    std::set<int64_t> refused, done;
+    for (const auto& [edge, grows] : c.generic_calls) {
+        auto [caller, callee] = edge;
+        if (!grows || refused.count(callee) || !reaches(c, callee, caller)) continue;
+        refused.insert(callee);
+        // A method's instances start with its type's, which nest first.
+        const ast::FnDecl& f = c.prog.fns[size_t(callee)];
+        const TypeDef* owner = f.owner ? c.type_defs.find(f.owner->name) : nullptr;
+        bool generic = owner && !(owner->kind == TypeDef::Kind::DStruct ? c.struct_params : c.enum_params)[size_t(owner->index)].empty();
+        if (!generic)
+            refuse_type(c, done, f.pos, f.name);
+        else if (owner->kind == TypeDef::Kind::DStruct)
+            refuse_type(c, done, c.prog.structs[size_t(owner->index)].pos, f.owner->name);
+        else
+            refuse_type(c, done, c.prog.enums[size_t(owner->index)].pos, f.owner->name);
+    }
+    for (size_t i = 0; i < c.field_types.size() && i < c.struct_params.size(); ++i) {
+        const auto& ids = c.struct_params[i];
+        if (ids.empty() || ast::in_prelude(c.prog.structs[i].pos)) continue;
+        for (const auto& t : c.field_types[i])
+            if (nests_itself(t, Ty::Kind::Struct, int64_t(i), ids)) {
+                refuse_type(c, done, c.prog.structs[i].pos, c.prog.structs[i].name);
+                break;
+            }
+    }
+    for (size_t i = 0; i < c.variant_types.size() && i < c.enum_params.size(); ++i) {
+        const auto& ids = c.enum_params[i];
+        if (ids.empty() || ast::in_prelude(c.prog.enums[i].pos)) continue;
+        bool found = false;
+        for (const auto& v : c.variant_types[i])
+            for (const auto& t : v) found = found || nests_itself(t, Ty::Kind::Enum, int64_t(i), ids);
+        if (found) refuse_type(c, done, c.prog.enums[i].pos, c.prog.enums[i].name);
+    }
+}
+
+}  // namespace zyl::check
