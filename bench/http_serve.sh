@@ -18,11 +18,11 @@
 #    a peak that grows by under 2x the body.
 # 5. net.get and net.get_bytes of 30 MB of such bytes (from the Go server).
 # Needs wrk, ab, curl and go; a missing one leaves its lines out. PARTS
-# "blocking" runs part 3 alone. Part 1 runs ROUNDS rounds (default 3), the
+# "blocking" runs part 3 alone, "kept" part 1 alone. Part 1 runs ROUNDS rounds (default 3), the
 # two servers in turn in each, then the best round of each line: a busy
 # machine's load moves under a single run. The load average is printed
 # with it.
-# Usage: bench/http_serve.sh [ZYL_EXE] [SECONDS] [all|blocking] [ROUNDS]
+# Usage: bench/http_serve.sh [ZYL_EXE] [SECONDS] [all|kept|blocking] [ROUNDS]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
@@ -225,7 +225,7 @@ best_lines() {
 
 servers=(zyl)
 have go && servers+=(go)
-if [ "$PARTS" = all ]; then
+if [ "$PARTS" = all ] || [ "$PARTS" = kept ]; then
 echo "== kept connections, short answers, 10 MiB answers ($SECS s each, $ROUNDS rounds in turn; load $(cut -d' ' -f1-3 /proc/loadavg))"
 for round in $(seq "$ROUNDS"); do
   for name in "${servers[@]}"; do
@@ -251,6 +251,8 @@ for name in "${servers[@]}"; do
   echo "$name:"
   best_lines "$tmp/best.$name"
 done
+fi
+if [ "$PARTS" = all ]; then
 for name in "${servers[@]}"; do
   exe="$tmp/zsrv"; [ "$name" = go ] && exe="$tmp/gsrv"
   if have curl; then
@@ -289,6 +291,7 @@ if have ab; then
 fi
 fi
 
+[ "$PARTS" = kept ] && exit 0
 echo "== handlers that block ($SECS s each, after 1 s of warm-up)"
 if have wrk && have go; then
   start backend "$tmp/gsrv"
