@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "ast/lines.hpp"
 #include "check/calls/args.hpp"
 
 namespace zyl::check {

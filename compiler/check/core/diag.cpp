@@ -19,7 +19,7 @@ Diag Diag::new_(std::string rule, ast::Pos pos, std::string message) {
 
 Diag Diag::with_note(ast::Pos at, std::string text) const {
     Diag d = *this;
-    d.notes.push_back(Note{at, std::move(text)});
+    d.notes.push_back(Note{at, std::move(text), ""});
     return d;
 }
 
