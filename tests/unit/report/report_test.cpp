@@ -40,7 +40,7 @@ TEST(Report, TwoFilesText) {
                                fix::Fix{"replace `lenght` with `length`", {fix::replace(P(2, 9), "lenght", "length")}, false});
     name.help = "did you mean `length`?";
     report::Diag second = D("expr.call.3", P(2, 9), "second");
-    second.notes = {{P(B + 1, 4), "declared here"}, {P(2 * B + 3, 1), "derived here"}, {P(1, 2), "same file"}};
+    second.notes = {{P(B + 1, 4), "declared here", ""}, {P(2 * B + 3, 1), "derived here", ""}, {P(1, 2), "same file", ""}};
     report::Diag elsewhere = with_fix(D("expr.call.3", P(1, 1), "fix in another file"),
                                     fix::Fix{"t", {fix::insert(P(1, 1), "a"), fix::insert(P(B + 1, 1), "b")}, false});
     std::string want =
@@ -116,7 +116,7 @@ TEST(Report, JsonLine) {
     Program p;
     report::Diag d = with_fix(D("expr.name.1", P(2, 9), "unknown \"x\""),
                             fix::sure_fix("rename", {fix::replace(P(2, 9), "lenght", "length")}));
-    d.notes = {{P(B + 1, 4), "here"}};
+    d.notes = {{P(B + 1, 4), "here", ""}};
     report::Diag w = D("mod.unit.1", P(B + 2, 5), "w");
     w.warning = true;
     std::string want =
