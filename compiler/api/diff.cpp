@@ -281,10 +281,7 @@ void drop_revision_tree(const std::string& p) {
 }
 
 static std::string scratch_base() {
-    std::string b;
-    if (auto t = env::get("TMPDIR"); t && !t->empty()) b = *t;
-    else if (auto t2 = env::get("TEMP"); t2 && !t2->empty()) b = *t2;
-    else b = "/tmp";
+    std::string b = env::any_temp_dir();
     for (auto& c : b)
         if (c == '\\') c = '/';
     return b;
@@ -342,9 +339,7 @@ Result<RevisionTree, DiffError> at_revision(const std::string& rev, const std::s
     }
     std::string tar = "tar";
     if (env::windows_host()) {
-        std::string root = env::get("SystemRoot").value_or("C:/Windows");
-        for (auto& c : root)
-            if (c == '\\') c = '/';
+        std::string root = env::windows_root();
         if (fs::exists(root + "/System32/tar.exe")) tar = root + "/System32/tar.exe";
     }
     auto listed = proc::run(tar, {"-t", "-f", archive}, opts);

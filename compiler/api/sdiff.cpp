@@ -148,13 +148,12 @@ static void sd_starts(const std::vector<Item>& items, std::vector<int64_t>& out)
     }
 }
 
-static std::pair<bool, std::vector<SdTest>> sd_tests(const std::string& path) {
-    auto zyl = env::get("ZYL");
-    if (!zyl || zyl->empty()) return {false, {}};
-    std::string tool = path::join(path::dir(*zyl), "tools/zyltest/zyltest.zyl");
+static std::pair<bool, std::vector<SdTest>> sd_tests(const std::string& path, const std::string& zyl) {
+    if (zyl.empty()) return {false, {}};
+    std::string tool = path::join(path::dir(zyl), "tools/zyltest/zyltest.zyl");
     // A checkout without the test tool runs no tests.
     if (!fs::exists(tool)) return {false, {}};
-    auto r = proc::run(*zyl, {"run", "--timeout", "10000", tool, "--json", path});
+    auto r = proc::run(zyl, {"run", "--timeout", "10000", tool, "--json", path});
     if (!r) return {false, {}};
     std::vector<SdTest> out;
     for (const auto& l : text::lines(r->out)) {
@@ -170,7 +169,9 @@ static std::pair<bool, std::vector<SdTest>> sd_tests(const std::string& path) {
     return {true, out};
 }
 
-static Result<SdSide, DiffError> sd_side(const std::string& path, bool tests, const std::string& std_dir) {
+// `zyl` is the toolchain that runs the tests; empty, none run.
+static Result<SdSide, DiffError> sd_side(const std::string& path, bool tests, const std::string& std_dir,
+                                         const std::string& zyl) {
     bool file = text::ends_with(path, ".zyl");
     std::string prefix = file ? path : (text::ends_with(path, "/") ? path.substr(0, path.size() - 1) : path) + "/";
     auto loaded = load::load(path, std_dir);
@@ -219,7 +220,7 @@ static Result<SdSide, DiffError> sd_side(const std::string& path, bool tests, co
             d.tokens = std::move(body.tokens);
         }
     }
-    if (tests && file && !errors) std::tie(side.tests_ran, side.tests) = sd_tests(path);
+    if (tests && file && !errors) std::tie(side.tests_ran, side.tests) = sd_tests(path, zyl);
     return side;
 }
 
@@ -443,6 +444,7 @@ static std::pair<std::string, int64_t> sd_render(const std::string& old_path, co
 }
 
 int semantic_diff_command(const std::vector<std::string>& args, const std::string& std_dir) {
+    const std::string zyl_exe = env::text("ZYL");
     bool tests = true, json = false;
     std::optional<std::string> rev;
     std::vector<std::string> paths;
@@ -466,13 +468,13 @@ int semantic_diff_command(const std::vector<std::string>& args, const std::strin
     auto sides = two_sides(rev, paths, SDIFF_USAGE, " (diff.out.5)");
     if (!sides) return 2;
     const auto& [old_path, new_path, scratch] = *sides;
-    auto o = sd_side(old_path, tests, std_dir);
+    auto o = sd_side(old_path, tests, std_dir, zyl_exe);
     if (!o) {
         drop_revision_tree(scratch);
         io::eprint("error: " + o.error().message);
         return 2;
     }
-    auto w = sd_side(new_path, tests, std_dir);
+    auto w = sd_side(new_path, tests, std_dir, zyl_exe);
     drop_revision_tree(scratch);
     if (!w) {
         io::eprint("error: " + w.error().message);

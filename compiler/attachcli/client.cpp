@@ -31,11 +31,7 @@ std::string usage() {
            "since=3; `zyl attach` alone lists the running programs";
 }
 
-std::string temp_dir() {
-    for (const char* name : {"TMPDIR", "TEMP"})
-        if (auto v = env::get(name)) return *v;
-    return "/tmp";
-}
+std::string temp_dir() { return env::any_temp_dir(); }
 
 std::optional<std::string> read_private(const std::string& path) {
     // Opened first and examined through the descriptor, so the file read is

@@ -69,7 +69,7 @@ const char* schema_type(const std::string& t) {
 }  // namespace
 
 std::string version() {
-    std::string root = env::get("ZYL_ROOT").value_or(".");
+    std::string root = env::toolchain_root().value_or(".");
     auto t = fs::read_text(root + "/tools/release/VERSION");
     if (!t) return "unknown";
     auto ls = text::lines(*t);

@@ -79,8 +79,7 @@ static Check fail(const std::string& name, const std::string& detail, const std:
     return Check{name, "fail", detail, fix, true};
 }
 
-static Check app_host(const std::string& root, const std::string& family) {
-    auto given = env::get("ZYL_APP_HOST");
+static Check app_host(const std::string& root, const std::string& family, const std::optional<std::string>& given) {
     if (given && !given->empty()) {
         if (fs::exists(*given)) return ok("app host", *given);
         return warn("app host", "ZYL_APP_HOST names " + *given + ", which does not exist",
@@ -103,8 +102,7 @@ static Check app_host(const std::string& root, const std::string& family) {
                 how + " (only programs that use std.app need it)");
 }
 
-static Check audio_host(const std::string& root, const std::string& family) {
-    auto given = env::get("ZYL_AUDIO_HOST");
+static Check audio_host(const std::string& root, const std::string& family, const std::optional<std::string>& given) {
     if (given && !given->empty()) {
         if (fs::exists(*given)) return ok("audio host", *given);
         return warn("audio host", "ZYL_AUDIO_HOST names " + *given + ", which does not exist",
@@ -120,7 +118,8 @@ static Check audio_host(const std::string& root, const std::string& family) {
                 "none: std.audio.device is not available here");
 }
 
-std::vector<Check> checks(const std::string& root, const std::string& cache_dir, const std::string& host) {
+std::vector<Check> checks(const std::string& root, const std::string& cache_dir, const std::string& host,
+                          const Hosts& hosts) {
     std::vector<Check> rows;
     rows.push_back(fs::exists(path::join(root, "compiler/main/entry.cpp"))
                        ? ok("toolchain", root)
@@ -160,8 +159,8 @@ std::vector<Check> checks(const std::string& root, const std::string& cache_dir,
     rows.push_back(can_write(cache_dir) ? ok("cache", cache_dir)
                                         : fail("cache", "can't write to " + cache_dir,
                                                "set ZYL_CACHE_DIR to a directory you can write to"));
-    rows.push_back(app_host(root, os_of(host)));
-    rows.push_back(audio_host(root, os_of(host)));
+    rows.push_back(app_host(root, os_of(host), hosts.app));
+    rows.push_back(audio_host(root, os_of(host), hosts.audio));
     return rows;
 }
 
@@ -182,7 +181,8 @@ int command(const std::vector<std::string>& args, const std::string& given_root,
             io::eprint("usage: zyl doctor [--json] [--path]");
             return 2;
         }
-    std::vector<Check> rows = checks(root, cache_dir, host);
+    Hosts hosts{env::get("ZYL_APP_HOST"), env::get("ZYL_AUDIO_HOST")};
+    std::vector<Check> rows = checks(root, cache_dir, host, hosts);
     bool failed = std::any_of(rows.begin(), rows.end(), [](const Check& c) { return c.required && c.status == "fail"; });
     if (has("--json")) {
         std::vector<std::string> objs;

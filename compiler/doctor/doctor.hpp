@@ -2,6 +2,7 @@
 // `zyl doctor`: whether this toolchain checkout and the machine hold what
 // the toolchain needs, a row per part with how to fix what is missing.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,12 @@ inline constexpr int64_t SAME_ROOT_MS = 5000;
 
 int command(const std::vector<std::string>& args, const std::string& root, const std::string& cache_dir,
             const std::string& host);
-std::vector<Check> checks(const std::string& root, const std::string& cache_dir, const std::string& host);
+// The hosts ZYL_APP_HOST and ZYL_AUDIO_HOST name, read where the command starts.
+struct Hosts {
+    std::optional<std::string> app, audio;
+};
+std::vector<Check> checks(const std::string& root, const std::string& cache_dir, const std::string& host,
+                          const Hosts& hosts);
 std::string norm(const std::string& path);
 std::string os_of(const std::string& host);
 bool on_windows();

@@ -152,6 +152,7 @@ static Result<Reviewed, std::string> review(const std::string& path, const std::
 }
 
 int command(const std::vector<std::string>& args, const std::string& std_dir, const std::string* edits) {
+    const auto zyl_exe = env::get("ZYL");
     bool dry = false, diff = false, if_clean = false, test = false, impact_on = false, json = false;
     std::vector<std::string> paths;
     for (auto& a : args) {
@@ -316,11 +317,10 @@ int command(const std::vector<std::string>& args, const std::string& std_dir, co
                    std::to_string(errors_before) + "; nothing was written");
     if (errors > 0 || !write_err.empty()) return 2;
     if (test && written) {
-        auto zyl = env::get("ZYL");
-        if (!zyl) return stop("error: can't run the tests: ZYL names no `zyl` to run; the edit is written");
+        if (!zyl_exe) return stop("error: can't run the tests: ZYL names no `zyl` to run; the edit is written");
         std::vector<std::string> targs{"test", work.is_dir ? test_target(path) : path};
         if (json) targs.push_back("--json");
-        auto r = proc::run(*zyl, targs);
+        auto r = proc::run(*zyl_exe, targs);
         if (!r) return stop("error: can't run the tests: " + r.error().to_str() + "; the edit is written");
         if (!r->out.empty()) io::print(drop_last(r->out));
         if (!r->err.empty()) io::eprint(drop_last(r->err));

@@ -171,10 +171,9 @@ void emit(const std::string& t) {
     io::print(t.back() == '\n' ? t.substr(0, t.size() - 1) : t);
 }
 
-bool fix_env(bool no_fix) {
+bool fix_env(bool no_fix, const std::optional<std::string>& zyl_fix) {
     if (no_fix) return false;
-    auto v = env::get("ZYL_FIX");
-    return !(v && *v == "0");
+    return !(zyl_fix && *zyl_fix == "0");
 }
 
 }  // namespace zyl::explain

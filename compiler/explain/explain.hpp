@@ -133,6 +133,6 @@ std::string shorten(const std::string& text);
 void emit(const std::string& text);
 std::vector<std::string> near(const std::vector<Chapter>& chapters, const std::string& text);
 // Whether `check` applies its certain fixes by itself.
-bool fix_env(bool no_fix);
+bool fix_env(bool no_fix, const std::optional<std::string>& zyl_fix);
 
 }  // namespace zyl::explain

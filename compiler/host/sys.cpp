@@ -486,9 +486,34 @@ std::string temp_dir() {
     return t.empty() ? "/tmp" : t;
 }
 
+std::string any_temp_dir() {
+    for (const char* name : {"TMPDIR", "TEMP"})
+        if (!text(name).empty()) return text(name);
+    return "/tmp";
+}
+
 bool windows_host() { return text("OS") == "Windows_NT"; }
 
 std::string windows_arch() { return windows_host() ? text("PROCESSOR_ARCHITECTURE") : ""; }
+
+bool check_gaps() { return get("ZYL_CHECK_GAPS").has_value(); }
+
+std::string windows_root() {
+    std::string root = get("SystemRoot").value_or("C:/Windows");
+    for (auto& c : root)
+        if (c == '\\') c = '/';
+    return root;
+}
+
+static bool flag(const char* name) {
+    std::string v = text(name);
+    return !v.empty() && v != "0";
+}
+
+PackageSwitches package_switches() {
+    return PackageSwitches{flag("ZYL_PKG_WRITE_LOCK"), flag("ZYL_PKG_FROZEN"), flag("ZYL_PKG_OFFLINE"),
+                           text("ZYL_PKG_REFRESH")};
+}
 
 std::string program() {
     auto f = get("ZYL_RUN_FILE");

@@ -155,10 +155,25 @@ std::string build_cache_dir();
 std::string zyl_home();
 // A folder for temporary files: TMPDIR when not empty, else /tmp.
 std::string temp_dir();
+// The same for a tool that also runs on Windows: TMPDIR, else TEMP (each
+// when not empty), else /tmp.
+std::string any_temp_dir();
 // Whether the process runs on Windows, as its OS variable says.
 bool windows_host();
 // The processor a Windows host names (PROCESSOR_ARCHITECTURE); empty elsewhere.
 std::string windows_arch();
+// Whether ZYL_CHECK_GAPS is set: the checker then names each gap it meets.
+bool check_gaps();
+// The Windows folder (SystemRoot, else C:/Windows) with "/" separators.
+std::string windows_root();
+// The package switches: ZYL_PKG_WRITE_LOCK, ZYL_PKG_FROZEN and
+// ZYL_PKG_OFFLINE are on when set, not empty and not "0"; ZYL_PKG_REFRESH
+// as it is set, empty when not.
+struct PackageSwitches {
+    bool write_lock = false, frozen = false, offline = false;
+    std::string refresh;
+};
+PackageSwitches package_switches();
 }  // namespace env
 
 namespace proc {

@@ -175,7 +175,7 @@ int check_cmd(const std::vector<std::string>& args) {
     };
     Found checked = find();
     mine(checked);
-    bool fixing = s.fix || (!s.json && explain::fix_env(s.no_fix));
+    bool fixing = s.fix || (!s.json && explain::fix_env(s.no_fix, env::get("ZYL_FIX")));
     if (fixing && s.fix_rounds < 5 && has_sure_fix(checked.diags)) {
         CertainOptions opts;
         opts.max_rounds = 5 - s.fix_rounds;

@@ -9,20 +9,15 @@
 
 namespace zyl::pkg {
 
-bool env_flag(const std::string& name) {
-    auto v = env::get(name);
-    return v && !v->empty() && *v != "0";
-}
-
 Options options() {
+    env::PackageSwitches s = env::package_switches();
     Options o;
-    o.write_lock = env_flag("ZYL_PKG_WRITE_LOCK");
-    o.frozen = env_flag("ZYL_PKG_FROZEN");
-    o.offline = env_flag("ZYL_PKG_OFFLINE");
-    auto r = env::get("ZYL_PKG_REFRESH");
-    if (r && !r->empty()) {
+    o.write_lock = s.write_lock;
+    o.frozen = s.frozen;
+    o.offline = s.offline;
+    if (!s.refresh.empty()) {
         o.refresh = std::vector<std::string>{};
-        if (*r != "*") o.refresh = text::split(*r, ",");
+        if (s.refresh != "*") o.refresh = text::split(s.refresh, ",");
     }
     return o;
 }

@@ -31,7 +31,6 @@ struct Options {
     std::optional<std::vector<std::string>> refresh;  // empty: every dependency
 };
 
-bool env_flag(const std::string& name);
 Options options();
 Lock read_lock(const std::string& dir);
 std::optional<std::string> locked_commit(const Lock& lock, const std::string& name, const Source& source,

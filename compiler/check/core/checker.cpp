@@ -48,7 +48,7 @@ void Checker::warn_help(Rule r, ast::Pos at, std::string message, std::string he
 
 Ty Checker::gap(const std::string& what) {
     gapped = true;
-    if (env::get("ZYL_CHECK_GAPS")) io::eprint("gap " + what);
+    if (show_gaps) io::eprint("gap " + what);
     return unknown_ty();
 }
 
@@ -84,6 +84,7 @@ bool is_builtin_type_name(const std::string& name) {
 Checker new_checker(const ast::Program& program) {
     Checker c;
     c.prog = program;
+    c.show_gaps = env::check_gaps();
     c.inferred.assign(program.fns.size(), {});
     c.const_types.assign(program.consts.size(), std::nullopt);
     c.const_busy.assign(program.consts.size(), false);

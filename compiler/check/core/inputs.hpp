@@ -11,6 +11,8 @@ namespace zyl::check {
 struct Inputs {
     ast::Program prog;
     std::vector<std::string> denied;
+    // Each gap the checker lets pass is named on standard error.
+    bool show_gaps = false;
 };
 
 }  // namespace zyl::check

@@ -49,6 +49,12 @@ Inst packed(int64_t dst, Opcode op, const Ids& args, int64_t imm, double fimm, c
 
 Inst inst(int64_t dst, Opcode op, const Ids& args) { return packed(dst, op, args, 0, 0.0, "", -1); }
 
+Inst prim_inst(Prim p, const Ids& args) {
+    Inst i = packed(-1, Opcode::Prim, args, 0, 0.0, std::string(prim_text(p)), -1);
+    i.prim = p;
+    return i;
+}
+
 int64_t Inst::arg(int64_t k) const {
     if (k == 0) return a;
     if (k == 1) return b;

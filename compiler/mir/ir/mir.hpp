@@ -45,6 +45,8 @@ struct Inst {
 Inst packed(int64_t dst, Opcode op, const Ids& args, int64_t imm, double fimm, const std::string& name,
             int64_t site);
 Inst inst(int64_t dst, Opcode op, const Ids& args);
+// A "prim" instruction of row p, named by the row's text.
+Inst prim_inst(Prim p, const Ids& args);
 int64_t nth(const Ids& xs, int64_t k);
 std::optional<Ids> tail_of(const Ids& xs);
 

@@ -192,15 +192,10 @@ TEST(Explain, Nearby) {
 }
 
 TEST(Explain, FixSwitch) {
-    EXPECT_FALSE(fix_env(true));
-    ::setenv("ZYL_FIX", "0", 1);
-    EXPECT_FALSE(fix_env(false));
-    for (const char* v : {"false", "no", "", "1"}) {
-        ::setenv("ZYL_FIX", v, 1);
-        EXPECT_TRUE(fix_env(false)) << v;
-    }
-    ::unsetenv("ZYL_FIX");
-    EXPECT_TRUE(fix_env(false));
+    EXPECT_FALSE(fix_env(true, std::nullopt));
+    EXPECT_FALSE(fix_env(false, "0"));
+    for (const char* v : {"false", "no", "", "1"}) EXPECT_TRUE(fix_env(false, v)) << v;
+    EXPECT_TRUE(fix_env(false, std::nullopt));
 }
 
 // ---- The checkout's catalogue

@@ -67,10 +67,10 @@ Val closure_object(Lower& lw, const std::string& name, const std::vector<Capture
 void load_captures(Lower& lw, int64_t env, const std::vector<Capture>& caps) {
     for (size_t j = 0; j < caps.size(); j++) {
         const Ty& t = caps[j].ty;
-        int64_t v = t.is_float() ? lw.emit(packed(-1, Opcode::Prim, {lw.op(Opcode::Add, {env, lw.konst(8 * ((int64_t)j + 1), Ty::Int())}, Ty::Int())},
-                                               0, 0.0, "loadf", -1),
-                                        t)
-                                 : load(lw, env, (int64_t)j + 1, t);
+        int64_t at = (int64_t)j + 1;
+        int64_t v = t.is_float()
+                        ? lw.emit(prim_inst(Prim::Loadf, {lw.op(Opcode::Add, {env, lw.konst(8 * at, Ty::Int())}, Ty::Int())}), t)
+                        : load(lw, env, at, t);
         lw.declare(caps[j].name, t, v);
     }
 }

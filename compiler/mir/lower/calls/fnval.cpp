@@ -11,7 +11,7 @@ namespace zyl::mir {
 
 Ids icall_head(Lower& lw, const Val& f) {
     if (lw.in_rt) return {f.id};
-    Inst ld = packed(-1, Opcode::Prim, {f.id}, 0, 0.0, "load64", -1);
+    Inst ld = prim_inst(Prim::Load64, {f.id});
     int64_t code = lw.emit(ld, Ty::Int());
     return {code, f.id};
 }

@@ -135,7 +135,7 @@ bool lower_bytes_for(Lower& lw, const std::string& var, const Val& b, const std:
                             const ast::Pos& pos) {
     if (mutable_ || b.ty.tag != TyTag::Bytes || lw.opts.off("bytewalk")) return false;
     int64_t n = lw.op(Opcode::Len, {b.id}, Ty::Int());
-    int64_t addr = lw.emit(packed(-1, Opcode::Prim, {b.id}, 0, 0.0, "str_addr", -1), Ty::Int());
+    int64_t addr = lw.emit(prim_inst(Prim::StrAddr, {b.id}), Ty::Int());
     int64_t data = lw.op(Opcode::Add, {addr, lw.konst(16, Ty::Int())}, Ty::Int());
     lw.nvars++;
     std::string counter = "#i" + std::to_string(lw.nvars);
@@ -151,7 +151,7 @@ bool lower_bytes_for(Lower& lw, const std::string& var, const Val& b, const std:
     lw.cur = inside;
     int64_t at = lw.op(Opcode::Add, {data, i}, Ty::Int());
     Ty u8 = Ty::Sized(IntKind::U8);
-    lw.declare(var, u8, lw.emit(packed(-1, Opcode::Prim, {at}, 0, 0.0, "load8", -1), u8));
+    lw.declare(var, u8, lw.emit(prim_inst(Prim::Load8, {at}), u8));
     lw.loops.push_back(LoopRec{cont, exit, pos, lw.scopes.size()});
     lw.lower_block(body, false);
     lw.loops.pop_back();

@@ -144,7 +144,7 @@ int64_t kind_val(Lower& lw, const Ty& kt) {
 
 // Keys travel as words: a float key as its bits.
 int64_t key_word(Lower& lw, int64_t k, const Ty& kt) {
-    return kt.tag == TyTag::Float ? rawop(lw, "float_bits", {k}, Ty::Int()) : k;
+    return kt.tag == TyTag::Float ? rawop(lw, Prim::FloatBits, {k}, Ty::Int()) : k;
 }
 
 int64_t stored_key(Lower& lw, const ast::Expr& ke, const Val& k, const Ty& kt, const ast::Pos& pos) {

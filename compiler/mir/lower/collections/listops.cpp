@@ -160,7 +160,7 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
         lw.emit_void(packed(-1, Opcode::Trap, {i, n}, 8, 0.0, "", site));
         lw.finish(unreachable_term());
         lw.cur = pass;
-        int64_t word = e.is_float() ? lw.emit(packed(-1, Opcode::Prim, {x}, 0, 0.0, "float_bits", -1), Ty::Int()) : x;
+        int64_t word = e.is_float() ? lw.emit(prim_inst(Prim::FloatBits, {x}), Ty::Int()) : x;
         lw.call("rt.list_insert", {r.id, i, word, width_of(lw, e)}, Ty::Unit());
         return unit;
     }

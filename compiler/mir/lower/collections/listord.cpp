@@ -54,7 +54,7 @@ int64_t widen_list(Lower& lw, const Val& l, const Ty& e) {
 int64_t elem_word(Lower& lw, const Val& v, const Ty& e, const ast::Pos& pos) {
     int64_t x = lw.convert(v, e, pos);
     if (!e.is_float()) return x;
-    return lw.emit(packed(-1, Opcode::Prim, {x}, 0, 0.0, "float_bits", -1), Ty::Int());
+    return lw.emit(prim_inst(Prim::FloatBits, {x}), Ty::Int());
 }
 
 // == and != of lists whose elements the runtime compares by itself.

@@ -172,8 +172,8 @@ void gen_map_copy(Lower& lw, const std::string& name, const Ty& t) {
     lw.end_fn(name, {1, 1});
 }
 
-int64_t rawop(Lower& lw, const std::string& name, const Ids& args, const Ty& t) {
-    Inst i = packed(-1, Opcode::Prim, args, 0, 0.0, name, -1);
+int64_t rawop(Lower& lw, Prim p, const Ids& args, const Ty& t) {
+    Inst i = prim_inst(p, args);
     if (!t.is_unit()) return lw.emit(i, t);
     lw.emit_void(i);
     return -1;
@@ -182,20 +182,20 @@ int64_t rawop(Lower& lw, const std::string& name, const Ids& args, const Ty& t) 
 int64_t entry_value(Lower& lw, int64_t e, const Ty& vt) {
     int64_t a = lw.op(Opcode::Add, {e, lw.konst(16, Ty::Int())}, Ty::Int());
     if (vt.tag == TyTag::Float || vt.tag == TyTag::F32) {
-        int64_t w = rawop(lw, "load64", {a}, Ty::Int());
-        return rawop(lw, "bits_float", {w}, Ty::Float());
+        int64_t w = rawop(lw, Prim::Load64, {a}, Ty::Int());
+        return rawop(lw, Prim::BitsFloat, {w}, Ty::Float());
     }
-    return rawop(lw, "load64", {a}, vt);
+    return rawop(lw, Prim::Load64, {a}, vt);
 }
 
 int64_t value_word(Lower& lw, int64_t x, const Ty& vt) {
-    if (vt.tag == TyTag::Float || vt.tag == TyTag::F32) return rawop(lw, "float_bits", {x}, Ty::Int());
+    if (vt.tag == TyTag::Float || vt.tag == TyTag::F32) return rawop(lw, Prim::FloatBits, {x}, Ty::Int());
     return x;
 }
 
 int64_t word_call(Lower& lw, const std::string& name, const Ids& args, const Ty& t) {
     if (t.tag == TyTag::Float || t.tag == TyTag::F32)
-        return rawop(lw, "bits_float", {lw.call(name, args, Ty::Int())}, Ty::Float());
+        return rawop(lw, Prim::BitsFloat, {lw.call(name, args, Ty::Int())}, Ty::Float());
     return lw.call(name, args, t);
 }
 
@@ -573,7 +573,7 @@ OptVal lower_coll_method(Lower& lw, const Val& r, const std::string& name, const
         if (name == "contains" && args.size() == 1) return pending_contains(lw, r, args, npos);
         if (name != "len") return lw.unsupported(npos, "an empty `{}` whose type isn't known");
     }
-    auto count = [&] { return rawop(lw, "load64", {r.id}, Ty::Int()); };
+    auto count = [&] { return rawop(lw, Prim::Load64, {r.id}, Ty::Int()); };
     if (name == "len" && args.empty()) return Val{count(), Ty::Int()};
     if (name == "is_empty" && args.empty())
         return Val{lw.op(Opcode::Eq, {count(), lw.konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
@@ -629,7 +629,7 @@ OptVal lower_coll_method(Lower& lw, const Val& r, const std::string& name, const
         if (!b) return std::nullopt;
         auto d = set_op(lw, r, "difference", *b, npos);
         if (!d) return std::nullopt;
-        return Val{lw.op(Opcode::Eq, {rawop(lw, "load64", {d->id}, Ty::Int()), lw.konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+        return Val{lw.op(Opcode::Eq, {rawop(lw, Prim::Load64, {d->id}, Ty::Int()), lw.konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
     }
     if ((name == "union" || name == "intersect" || name == "difference") && args.size() == 1) {
         auto b = lw.lower_value(args[0].value, std::nullopt);
@@ -910,7 +910,7 @@ OptVal map_entry_read(Lower& lw, const Val& m, const std::string& name, const st
     int64_t e = lw.op(Opcode::Add, {load_word(lw, mp, 40), at}, Ty::Int());
     if (name == "#live")
         return Val{lw.op(Opcode::Ne, {load_word(lw, e, 0), lw.konst(-1, Ty::Int())}, Ty::Bool()), Ty::Bool()};
-    if (name == "#key") return Val{rawop(lw, "load64", {lw.op(Opcode::Add, {e, lw.konst(8, Ty::Int())}, Ty::Int())}, m.ty.k()), m.ty.k()};
+    if (name == "#key") return Val{rawop(lw, Prim::Load64, {lw.op(Opcode::Add, {e, lw.konst(8, Ty::Int())}, Ty::Int())}, m.ty.k()), m.ty.k()};
     return Val{entry_value(lw, e, m.ty.v()), m.ty.v()};
 }
 

@@ -26,18 +26,18 @@ bool mapfast_on(const Lower& lw) { return !lw.in_rt && lw.opts.on("mapfast"); }
 
 int64_t load_word(Lower& lw, int64_t addr, int64_t off) {
     int64_t a = off == 0 ? addr : lw.op(Opcode::Add, {addr, lw.konst(off, Ty::Int())}, Ty::Int());
-    return rawop(lw, "load64", {a}, Ty::Int());
+    return rawop(lw, Prim::Load64, {a}, Ty::Int());
 }
 
 void store_word(Lower& lw, int64_t addr, int64_t off, int64_t v) {
     int64_t a = lw.op(Opcode::Add, {addr, lw.konst(off, Ty::Int())}, Ty::Int());
-    rawop(lw, "store64", {a, v}, Ty::Unit());
+    rawop(lw, Prim::Store64, {a, v}, Ty::Unit());
 }
 
 int64_t word_hash(Lower& lw, int64_t x) {
     auto k = [&](int64_t v) { return lw.konst(v, Ty::Int()); };
     int64_t hi = lw.op(Opcode::Band, {lw.op(Opcode::Shr, {x, k(32)}, Ty::Int()), k(4294967295)}, Ty::Int());
-    int64_t seed = rawop(lw, "load64", {global_addr(lw, HASH_SEED_WORD)}, Ty::Int());
+    int64_t seed = rawop(lw, Prim::Load64, {global_addr(lw, HASH_SEED_WORD)}, Ty::Int());
     int64_t keyed = lw.op(Opcode::Bxor, {lw.op(Opcode::Bxor, {x, hi}, Ty::Int()), seed}, Ty::Int());
     int64_t m = lw.op(Opcode::Mul, {keyed, k(FIB_K)}, Ty::Int());
     return lw.op(Opcode::Band, {lw.op(Opcode::Shr, {m, k(2)}, Ty::Int()), k(HASH_MASK)}, Ty::Int());
@@ -102,7 +102,7 @@ int64_t map_entry_word(Lower& lw, int64_t m, int64_t k, bool remember) {
     auto zero = [&] { return lw.konst(0, Ty::Int()); };
     for (int p = 0; p < 2; p++) {
         int64_t at = lw.op(Opcode::Add, {index, lw.op(Opcode::Shl, {i, lw.konst(3, Ty::Int())}, Ty::Int())}, Ty::Int());
-        int64_t slot = rawop(lw, "load64", {at}, Ty::Int());
+        int64_t slot = rawop(lw, Prim::Load64, {at}, Ty::Int());
         int64_t nb = lw.new_block();
         lw.branch(lw.op(Opcode::Ne, {slot, zero()}, Ty::Bool()), nb, {}, slow, {});
         lw.seal(nb);

@@ -23,7 +23,7 @@ OptVal lower_coll_new(Lower& lw, const std::string& name, const std::vector<ast:
 int64_t new_table(Lower& lw, const Ty& t);
 int64_t copy_table(Lower& lw, const Val& t);
 void gen_map_copy(Lower& lw, const std::string& name, const Ty& t);
-int64_t rawop(Lower& lw, const std::string& name, const Ids& args, const Ty& t);
+int64_t rawop(Lower& lw, Prim p, const Ids& args, const Ty& t);
 int64_t entry_value(Lower& lw, int64_t e, const Ty& vt);
 int64_t value_word(Lower& lw, int64_t x, const Ty& vt);
 int64_t word_call(Lower& lw, const std::string& name, const Ids& args, const Ty& t);

@@ -34,7 +34,7 @@ OptVal lower_atomic_new(Lower& lw, const std::vector<ast::TypeRef>* ts, const st
     if (want && want->name() != v->ty.name())
         return lw.unsupported(pos, "expected `" + want->name() + "`, found `" + v->ty.name() + "`");
     int64_t cell = lw.call("rt.alloc", {lw.konst(8, Ty::Int()), lw.konst(RAW_KIND, Ty::Int())}, Ty::Int());
-    prim_op(lw, "atomic_store", {cell, v->id}, Ty::Unit());
+    prim_op(lw, Prim::AtomicStore, {cell, v->id}, Ty::Unit());
     Ty t = Ty::Atomic(v->ty);
     return Val{lw.op(Opcode::Copy, {cell}, t), t};
 }
@@ -57,18 +57,18 @@ OptVal lower_atomic_method(Lower& lw, int64_t cell, const Ty& e, const std::stri
     // before every atomic method.
     if (lw.opts.random_schedule()) lw.call("rt.det_yield", {}, Ty::Unit());
     if (name == "load" && vs.empty()) {
-        int64_t v = prim_op(lw, "atomic_load", {cell}, e);
+        int64_t v = prim_op(lw, Prim::AtomicLoad, {cell}, e);
         race_hook(lw, cell, true, false);
         return Val{v, e};
     }
     if (name == "store" && vs.size() == 1) {
         race_hook(lw, cell, false, true);
-        prim_op(lw, "atomic_store", {cell, vs[0]}, Ty::Unit());
+        prim_op(lw, Prim::AtomicStore, {cell, vs[0]}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
     if (name == "cas" && vs.size() == 2) {
         race_hook(lw, cell, false, true);
-        int64_t got = prim_op(lw, "atomic_cas", {cell, vs[0], vs[1]}, Ty::Int());
+        int64_t got = prim_op(lw, Prim::AtomicCas, {cell, vs[0], vs[1]}, Ty::Int());
         race_hook(lw, cell, true, false);
         return Val{lw.op(Opcode::Eq, {got, vs[0]}, Ty::Bool()), Ty::Bool()};
     }
@@ -77,10 +77,10 @@ OptVal lower_atomic_method(Lower& lw, int64_t cell, const Ty& e, const std::stri
         int64_t head = lw.new_block(), done = lw.new_block();
         lw.jump(head, {});
         lw.cur = head;
-        int64_t old = prim_op(lw, "atomic_load", {cell}, Ty::Int());
+        int64_t old = prim_op(lw, Prim::AtomicLoad, {cell}, Ty::Int());
         int64_t site = lw.add_site(RULE_ATOMIC_ADD, SiteKind::Arith, "+", pos);
         int64_t next = lw.checked(Opcode::Add, {old, vs[0]}, site, Ty::Int());
-        int64_t got = prim_op(lw, "atomic_cas", {cell, old, next}, Ty::Int());
+        int64_t got = prim_op(lw, Prim::AtomicCas, {cell, old, next}, Ty::Int());
         lw.branch(lw.op(Opcode::Eq, {got, old}, Ty::Bool()), done, {}, head, {});
         lw.seal(head);
         lw.seal(done);

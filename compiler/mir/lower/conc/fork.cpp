@@ -176,7 +176,7 @@ void lower_fork_run(Lower& lw, const std::vector<ast::Stmt>& body, size_t from, 
         lw.seal(fail);
         lw.seal(good);
         lw.cur = good;
-        int64_t v = fl ? prim_op(lw, "bits_float", {word}, Ty::Float()) : word;
+        int64_t v = fl ? prim_op(lw, Prim::BitsFloat, {word}, Ty::Float()) : word;
         lw.write_var(keys[k], lw.cur, v);
         lw.jump(next, {});
         lw.cur = fail;

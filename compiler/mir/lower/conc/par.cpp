@@ -125,7 +125,7 @@ std::vector<Saved> save_written(Lower& lw, const ParLoop& p, const std::vector<s
 
 int64_t rec_word(Lower& lw, int64_t rec, int64_t n) {
     int64_t at = lw.op(Opcode::Add, {rec, lw.konst(T_ARGS + 8 * n, Ty::Int())}, Ty::Int());
-    return prim_op(lw, "load64", {at}, Ty::Int());
+    return prim_op(lw, Prim::Load64, {at}, Ty::Int());
 }
 
 void range_guard(Lower& lw, int64_t lo, int64_t hi, int64_t need, int64_t target) {
@@ -221,13 +221,13 @@ void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
         }
         vals.push_back({c, *v});
         int64_t at = lw.op(Opcode::Add, {env, lw.konst(8 * i, Ty::Int())}, Ty::Int());
-        prim_op(lw, float_word(c.ty) ? "storef" : "store64", {at, *v}, Ty::Unit());
+        prim_op(lw, float_word(c.ty) ? Prim::Storef : Prim::Store64, {at, *v}, Ty::Unit());
     }
     for (int64_t a = 0; a < naccs; a++) {
         auto key = lw.lookup(plan->accs[(size_t)a]);
         if (!key) continue;
         int64_t at = lw.op(Opcode::Add, {env, lw.konst(8 * (ncaps + a), Ty::Int())}, Ty::Int());
-        prim_op(lw, "store64", {at, lw.read_var(*key, lw.cur)}, Ty::Unit());
+        prim_op(lw, Prim::Store64, {at, lw.read_var(*key, lw.cur)}, Ty::Unit());
     }
     std::vector<Saved> saved = save_written(lw, *plan, vals);
     int64_t chunk_work = plan->heavy ? HEAVY_CHUNK_WORK : work;
@@ -269,7 +269,7 @@ void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
         auto key = lw.lookup(plan->accs[(size_t)a]);
         if (!key) continue;
         int64_t at = lw.op(Opcode::Add, {env, lw.konst(8 * (ncaps + a), Ty::Int())}, Ty::Int());
-        lw.write_var(*key, lw.cur, prim_op(lw, "load64", {at}, Ty::Int()));
+        lw.write_var(*key, lw.cur, prim_op(lw, Prim::Load64, {at}, Ty::Int()));
     }
     gather_builds(lw, pi, h);
     lw.jump(join, {});
@@ -298,7 +298,7 @@ void build_par_fn(Lower& lw, int64_t k, const ParLoop& p) {
     for (size_t i = 0; i < p.caps.size(); i++) {
         const Cap& c = p.caps[i];
         int64_t at = lw.op(Opcode::Add, {env, lw.konst(8 * (int64_t)i, Ty::Int())}, Ty::Int());
-        lw.declare(c.name, c.ty, prim_op(lw, float_word(c.ty) ? "loadf" : "load64", {at}, c.ty));
+        lw.declare(c.name, c.ty, prim_op(lw, float_word(c.ty) ? Prim::Loadf : Prim::Load64, {at}, c.ty));
     }
     lw.declare("__lo", Ty::Int(), rec_word(lw, rec, 1));
     lw.declare("__hi", Ty::Int(), rec_word(lw, rec, 2));
@@ -326,7 +326,7 @@ void build_par_fn(Lower& lw, int64_t k, const ParLoop& p) {
             if (!key) continue;
             int64_t at = lw.op(Opcode::Add, {rec, lw.konst(T_ARGS + 8 * (3 + 3 * (int64_t)a + part), Ty::Int())},
                                Ty::Int());
-            prim_op(lw, "store64", {at, lw.read_var(*key, lw.cur)}, Ty::Unit());
+            prim_op(lw, Prim::Store64, {at, lw.read_var(*key, lw.cur)}, Ty::Unit());
         }
     }
     chunk_builds_end(lw, rec, p);

@@ -125,7 +125,7 @@ void chunk_builds_end(Lower& lw, int64_t rec, const ParLoop& p) {
         auto key = lw.lookup(p.builds[k].name);
         if (!key) continue;
         int64_t at = lw.op(Opcode::Add, {rec, lw.konst(BUILD_BYTES + 8 * (int64_t)k, Ty::Int())}, Ty::Int());
-        prim_op(lw, "store64", {at, lw.read_var(*key, lw.cur)}, Ty::Unit());
+        prim_op(lw, Prim::Store64, {at, lw.read_var(*key, lw.cur)}, Ty::Unit());
     }
 }
 

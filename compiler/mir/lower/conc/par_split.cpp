@@ -211,7 +211,7 @@ bool lower_split(Lower& lw, const std::string& var, const ast::Expr& iter, const
             continue;
         }
         int64_t at = lw.op(Opcode::Add, {env, lw.konst(8 * i, Ty::Int())}, Ty::Int());
-        prim_op(lw, c.ty.is_float() ? "storef" : "store64", {at, *v}, Ty::Unit());
+        prim_op(lw, c.ty.is_float() ? Prim::Storef : Prim::Store64, {at, *v}, Ty::Unit());
     }
     int64_t h = lw.call("rt.par_start", {lw.konst(task, Ty::Int()), env, b2, e2, lw.konst(SPLIT_GRAIN, Ty::Int())},
                         Ty::Int());

@@ -80,7 +80,7 @@ Val group_results(Lower& lw, int64_t g, const Ty& e) {
     lw.cur = inside;
     int64_t w = lw.call("rt.group_result", {g, i}, Ty::Int());
     if (e.is_float()) {
-        w = prim_op(lw, "bits_float", {w}, Ty::Float());
+        w = prim_op(lw, Prim::BitsFloat, {w}, Ty::Float());
     } else {
         w = lw.op(Opcode::Copy, {w}, e);
         if (copied_out(e)) w = copy_value(lw, Val{w, e});

@@ -35,14 +35,14 @@ std::string handle_key(const Lower& lw, const std::string& key) { return lw.fn_n
 // A result word as a value of the task's result type.
 Val result_of(Lower& lw, int64_t r, const Ty& t) {
     if (t.is_unit()) return Val{-1, Ty::Unit()};
-    if (t.is_float()) return Val{prim_op(lw, "bits_float", {r}, Ty::Float()), Ty::Float()};
+    if (t.is_float()) return Val{prim_op(lw, Prim::BitsFloat, {r}, Ty::Float()), Ty::Float()};
     if (lw.vals[r] == t) return Val{r, t};
     return Val{lw.op(Opcode::Copy, {r}, t), t};
 }
 
 }  // namespace
 
-int64_t prim_op(Lower& lw, const std::string& name, const Ids& args, const Ty& t) { return rawop(lw, name, args, t); }
+int64_t prim_op(Lower& lw, Prim p, const Ids& args, const Ty& t) { return rawop(lw, p, args, t); }
 
 void trap_if_message(Lower& lw, int64_t m, const std::string& rule, const ast::Pos& pos) {
     int64_t fail = lw.new_block(), ok = lw.new_block();
@@ -232,7 +232,7 @@ OptVal spawn_call(Lower& lw, const std::string& full, const std::string& name, c
         id = lw.copy_if_place(args[j].value, Val{id, p});
         passed.push_back(id);
         int64_t at = lw.op(Opcode::Add, {rec, lw.konst(T_ARGS_TASK + 8 * (int64_t)j, Ty::Int())}, Ty::Int());
-        prim_op(lw, p.is_float() ? "storef" : "store64", {at, id}, Ty::Unit());
+        prim_op(lw, p.is_float() ? Prim::Storef : Prim::Store64, {at, id}, Ty::Unit());
     }
     lw.call("rt.task_start", {rec}, Ty::Unit());
     trace_spawn(lw, full, sig.params, passed, rec, pos);
@@ -309,14 +309,14 @@ void build_task_fns(Lower& lw) {
         for (size_t j = 0; j < site.params.size(); j++) {
             const Ty& p = site.params[j];
             int64_t at = lw.op(Opcode::Add, {rec, lw.konst(T_ARGS_TASK + 8 * (int64_t)j, Ty::Int())}, Ty::Int());
-            vs.push_back(prim_op(lw, p.is_float() ? "loadf" : "load64", {at}, p));
+            vs.push_back(prim_op(lw, p.is_float() ? Prim::Loadf : Prim::Load64, {at}, p));
         }
         // The record outlives the call in every handle to the task: once
         // unpacked, its argument words let go of what they held, so a value
         // the task dropped (an exchange it never answered, say) isn't kept.
         for (size_t j = 0; j < site.params.size(); j++) {
             int64_t at = lw.op(Opcode::Add, {rec, lw.konst(T_ARGS_TASK + 8 * (int64_t)j, Ty::Int())}, Ty::Int());
-            prim_op(lw, "store64", {at, lw.konst(0, Ty::Int())}, Ty::Unit());
+            prim_op(lw, Prim::Store64, {at, lw.konst(0, Ty::Int())}, Ty::Unit());
         }
         // Tasks that spawn and wait for each other recurse through the
         // runtime (a waiter runs a queued task itself): the entry's call gets
@@ -330,7 +330,7 @@ void build_task_fns(Lower& lw) {
             r = lw.emit(call, site.ret);
         if (!site.ret.is_unit()) {
             int64_t at = lw.op(Opcode::Add, {rec, lw.konst(T_RESULT, Ty::Int())}, Ty::Int());
-            prim_op(lw, site.ret.is_float() ? "storef" : "store64", {at, r}, Ty::Unit());
+            prim_op(lw, site.ret.is_float() ? Prim::Storef : Prim::Store64, {at, r}, Ty::Unit());
         }
         lw.finish(return_of(-1));
         lw.end_fn(name, {1, 1});

@@ -34,7 +34,7 @@ void note_spawn_comp(Lower& lw, size_t sites_before, int64_t id);
 void chan_deadlock_trap(Lower& lw, const ast::Pos& pos);
 // Traps with the message m under rule unless m is 0.
 void trap_if_message(Lower& lw, int64_t m, const std::string& rule, const ast::Pos& pos);
-int64_t prim_op(Lower& lw, const std::string& name, const Ids& args, const Ty& t);
+int64_t prim_op(Lower& lw, Prim p, const Ids& args, const Ty& t);
 
 // Task groups, mutexes, `with` and scope exits (conc/sync.cpp).
 std::optional<Ty> group_type_of(Lower& lw, const std::vector<ast::TypeRef>& ts);

@@ -82,7 +82,7 @@ int64_t new_global(Lower& lw, const std::string& key, const Ty& t) {
 
 int64_t global_addr(Lower& lw, int64_t slot) {
     int64_t k = lw.konst(slot, Ty::Int());
-    return lw.emit(packed(-1, Opcode::Prim, {k}, 0, 0.0, "global", -1), Ty::Int());
+    return lw.emit(prim_inst(Prim::Global, {k}), Ty::Int());
 }
 
 OptVal const_global_value(Lower& lw, const std::string& key) {

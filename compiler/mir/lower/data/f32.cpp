@@ -19,7 +19,7 @@ OptVal float_lit(Lower& lw, const std::optional<Ty>& want, double v) {
 }
 
 int64_t emit_f32_round(Lower& lw, int64_t v) {
-    return lw.emit(packed(-1, Opcode::Prim, {v}, 0, 0.0, "f32_round", -1), Ty::Float());
+    return lw.emit(prim_inst(Prim::F32Round, {v}), Ty::Float());
 }
 
 Val int_to_f32(Lower& lw, const Val& v) {

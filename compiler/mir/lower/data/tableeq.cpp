@@ -12,8 +12,8 @@ void gen_table_eq(Lower& lw, const std::string& name, const Ty& t) {
     Ids ps = lw.begin_fn(name, Ty::Bool(), {t, t});
     int64_t yes = lw.new_block(), no = lw.new_block();
     int64_t zero = lw.konst(0, Ty::Int());
-    int64_t ca = rawop(lw, "load64", {ps[0]}, Ty::Int());
-    int64_t cb = rawop(lw, "load64", {ps[1]}, Ty::Int());
+    int64_t ca = rawop(lw, Prim::Load64, {ps[0]}, Ty::Int());
+    int64_t cb = rawop(lw, Prim::Load64, {ps[1]}, Ty::Int());
     int64_t same = lw.new_block();
     lw.branch(lw.op(Opcode::Eq, {ca, cb}, Ty::Bool()), same, {}, no, {});
     lw.cur = same;
@@ -24,7 +24,7 @@ void gen_table_eq(Lower& lw, const std::string& name, const Ty& t) {
         int64_t live = lw.new_block(), next = lw.new_block();
         lw.branch(lw.op(Opcode::Ne, {ea, zero}, Ty::Bool()), live, {}, next, {});
         lw.cur = live;
-        int64_t key = rawop(lw, "load64", {lw.op(Opcode::Add, {ea, lw.konst(8, Ty::Int())}, Ty::Int())}, Ty::Int());
+        int64_t key = rawop(lw, Prim::Load64, {lw.op(Opcode::Add, {ea, lw.konst(8, Ty::Int())}, Ty::Int())}, Ty::Int());
         int64_t eb = lw.call("rt.map_find", {ps[1], key}, Ty::Int());
         int64_t found = lw.new_block();
         lw.branch(lw.op(Opcode::Eq, {eb, zero}, Ty::Bool()), no, {}, found, {});

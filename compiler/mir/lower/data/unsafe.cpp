@@ -45,11 +45,11 @@ void ptr_checks(Lower& lw, int64_t addr, const Ty& t, bool volatile_, const std:
 }
 
 // The raw access of 1, 2, 4 or 8 bytes.
-std::string raw_access(int64_t w, bool store) {
+Prim raw_access(int64_t w, bool store) {
     static constexpr Prim LOADS[] = {Prim::Pload8, Prim::Pload16, Prim::Pload32, Prim::Pload64};
     static constexpr Prim STORES[] = {Prim::Pstore8, Prim::Pstore16, Prim::Pstore32, Prim::Pstore64};
     size_t k = w == 1 ? 0 : w == 2 ? 1 : w == 4 ? 2 : 3;
-    return std::string(prim_text(store ? STORES[k] : LOADS[k]));
+    return store ? STORES[k] : LOADS[k];
 }
 
 Val ptr_read(Lower& lw, const Val& r, bool volatile_, const std::string& name, const ast::Pos& pos) {
@@ -58,7 +58,7 @@ Val ptr_read(Lower& lw, const Val& r, bool volatile_, const std::string& name, c
     ptr_checks(lw, r.id, t, volatile_, name, pos);
     race_access(lw, r.id, w, false, volatile_, pos);
     int64_t raw = prim_op(lw, raw_access(w, false), {r.id}, Ty::Int());
-    if (t.tag == TyTag::Float) return Val{prim_op(lw, "bits_float", {raw}, Ty::Float()), Ty::Float()};
+    if (t.tag == TyTag::Float) return Val{prim_op(lw, Prim::BitsFloat, {raw}, Ty::Float()), Ty::Float()};
     if (t.tag == TyTag::Bool) return Val{lw.op(Opcode::Ne, {raw, k(lw, 0)}, Ty::Bool()), Ty::Bool()};
     if (t.is_sized() && int_kind_signed(t.int_kind) && w < 8) {
         int64_t n = k(lw, 64 - 8 * w);
@@ -76,7 +76,7 @@ OptVal ptr_write(Lower& lw, const Val& r, const Val& v, bool volatile_, const st
     int64_t w = ptr_width(t);
     ptr_checks(lw, r.id, t, volatile_, name, pos);
     race_access(lw, r.id, w, true, volatile_, pos);
-    int64_t word = t.tag == TyTag::Float ? prim_op(lw, "float_bits", {v.id}, Ty::Int()) : v.id;
+    int64_t word = t.tag == TyTag::Float ? prim_op(lw, Prim::FloatBits, {v.id}, Ty::Int()) : v.id;
     prim_op(lw, raw_access(w, true), {r.id, word}, Ty::Unit());
     return Val{-1, Ty::Unit()};
 }
@@ -133,7 +133,7 @@ void check_msg(Lower& lw, int64_t cond, const std::string& rule_code, const std:
 OptVal lower_hw_call(Lower& lw, const std::string& name, const ast::Pos& pos, const std::vector<ast::Arg>& args) {
     if (name == "fence" || name == "fence_io") {
         if (!args.empty()) return lw.unsupported(pos, "`hw." + name + "` with arguments");
-        prim_op(lw, name == "fence" ? "pfence" : "pfence_io", {}, Ty::Unit());
+        prim_op(lw, name == "fence" ? Prim::Pfence : Prim::PfenceIo, {}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }
     if (name == "at" && args.size() == 2) {
@@ -231,7 +231,7 @@ OptVal lower_mem_call(Lower& lw, const std::string& name, const ast::Pos& pos, c
         if (ex->ty.tag == TyTag::Bool) {
             lw.call("rt.mem_fill_bool", {p, n, ex->id}, Ty::Unit());
         } else {
-            int64_t word = ex->ty.tag == TyTag::Float ? prim_op(lw, "float_bits", {ex->id}, Ty::Int()) : ex->id;
+            int64_t word = ex->ty.tag == TyTag::Float ? prim_op(lw, Prim::FloatBits, {ex->id}, Ty::Int()) : ex->id;
             lw.call("rt.mem_fill", {p, n, k(lw, w), word}, Ty::Unit());
         }
         return Val{p, pt};

@@ -453,7 +453,7 @@ int64_t plain_text(Lower& lw, const Val& v) {
         case TyTag::Atomic: {
             // Its current value: one atomic read of the cell.
             bool flag = v.ty.e().tag == TyTag::Bool;
-            int64_t w = rawop(lw, "atomic_load", {v.id}, flag ? Ty::Bool() : Ty::Int());
+            int64_t w = rawop(lw, Prim::AtomicLoad, {v.id}, flag ? Ty::Bool() : Ty::Int());
             return lw.call(flag ? "rt.fmt_bool" : "rt.fmt_int", {w}, Ty::Str());
         }
         default: return -1;

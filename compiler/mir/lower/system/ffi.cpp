@@ -247,7 +247,7 @@ OptVal cs_call(Lower& lw, int64_t addr, const Sig& s, const Ids& vs, const ast::
     int64_t r = lw.call("rt.ffi_cs", {addr, lw.str_value(code), block}, Ty::Int());
     const Ty& rt = s.ret;
     if (rt.is_unit()) return Val{-1, Ty::Unit()};
-    if (rt.is_float()) return Val{lw.emit(packed(-1, Opcode::Prim, {r}, 0, 0.0, "bits_float", -1), rt), rt};
+    if (rt.is_float()) return Val{lw.emit(prim_inst(Prim::BitsFloat, {r}), rt), rt};
     if (is_struct(rt)) return Val{lw.op(Opcode::Copy, {r}, rt), rt};
     return Val{from_c(lw, r, rt), rt};
 }

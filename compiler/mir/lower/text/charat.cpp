@@ -75,7 +75,7 @@ OptVal lower_char_at_else(Lower& lw, const ast::Expr& e, const ast::Else& other,
 }
 
 OptVal char_at_else(Lower& lw, const Val& s, int64_t i, const ast::Else& other, const ast::Pos& pos) {
-    int64_t a = lw.emit(packed(-1, Opcode::Prim, {s.id}, 0, 0.0, "str_addr", -1), Ty::Int());
+    int64_t a = lw.emit(prim_inst(Prim::StrAddr, {s.id}), Ty::Int());
     int64_t n = load(lw, a, 1, Ty::Int());
     int64_t join = lw.new_block();
     int64_t r = lw.new_value(Ty::Char(), "");
@@ -94,7 +94,7 @@ OptVal char_at_else(Lower& lw, const Val& s, int64_t i, const ast::Else& other, 
     lw.seal(slow);
     lw.cur = fast;
     int64_t at = lw.op(Opcode::Add, {lw.op(Opcode::Add, {a, lw.konst(16, Ty::Int())}, Ty::Int()), i}, Ty::Int());
-    int64_t ch = lw.emit(packed(-1, Opcode::Prim, {at}, 0, 0.0, "load8", -1), Ty::Char());
+    int64_t ch = lw.emit(prim_inst(Prim::Load8, {at}), Ty::Char());
     lw.jump(join, {ch});
     lw.cur = slow;
     Ty oc = Ty::Opt(Ty::Char());

@@ -139,14 +139,14 @@ bool chars_walk(Lower& lw, const std::string& x, const ast::Expr& recv, const st
     if (!s) return true;
     lw.push_scope();
     int64_t len = lw.call("rt.str_byte_len", {s->id}, Ty::Int());
-    int64_t addr = lw.emit(packed(-1, Opcode::Prim, {s->id}, 0, 0.0, "str_addr", -1), Ty::Int());
+    int64_t addr = lw.emit(prim_inst(Prim::StrAddr, {s->id}), Ty::Int());
     int64_t base = lw.op(Opcode::Add, {addr, lw.konst(16, Ty::Int())}, Ty::Int());
     OffsetLoop l = open_offsets(lw);
     int64_t i = l.i;
     lw.branch(lw.op(Opcode::Lt, {i, len}, Ty::Bool()), l.in, {}, l.exit, {});
     lw.seal(l.in);
     lw.cur = l.in;
-    int64_t b = lw.emit(packed(-1, Opcode::Prim, {lw.op(Opcode::Add, {base, i}, Ty::Int())}, 0, 0.0, "load8", -1), Ty::Int());
+    int64_t b = lw.emit(prim_inst(Prim::Load8, {lw.op(Opcode::Add, {base, i}, Ty::Int())}), Ty::Int());
     int64_t join = lw.new_block();
     int64_t ch = lw.new_value(Ty::Char(), "");
     int64_t nx = lw.new_value(Ty::Int(), "");

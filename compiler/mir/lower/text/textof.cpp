@@ -114,8 +114,8 @@ int64_t put_entry_text(Lower& lw, int64_t b, const Val& m, int64_t i, const std:
 // The word at the address read as a value of the type: floats from their
 // bits, bools as any non-zero word.
 int64_t table_word(Lower& lw, int64_t addr, const Ty& t) {
-    int64_t w = rawop(lw, "load64", {addr}, Ty::Int());
-    if (t.tag == TyTag::Float || t.tag == TyTag::F32) return rawop(lw, "bits_float", {w}, Ty::Float());
+    int64_t w = rawop(lw, Prim::Load64, {addr}, Ty::Int());
+    if (t.tag == TyTag::Float || t.tag == TyTag::F32) return rawop(lw, Prim::BitsFloat, {w}, Ty::Float());
     if (t.tag == TyTag::Bool) return lw.op(Opcode::Ne, {w, lw.konst(0, Ty::Int())}, Ty::Bool());
     return lw.op(Opcode::Copy, {w}, t);
 }
