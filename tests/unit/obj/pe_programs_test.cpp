@@ -302,7 +302,8 @@ TEST(PeFile, TaskWorkersStartOnCreateThread) {
 
 // Follows the code from instruction k on, the way it runs when entered with
 // unknown registers, and names the entry register whose low 32 bits the
-// first 32-bit mask takes ("" when the path leaves the few instructions it
+// first 32-bit mask (an `and` with 0xffffffff, or a 32-bit register move)
+// takes ("" when the path leaves the few instructions it
 // knows). Moves, constants, comparisons with constants and the branches on
 // them are followed; any other instruction that writes a register makes
 // its value unknown.
@@ -344,6 +345,13 @@ std::string masked_entry_register(const std::vector<built::Insn>& all, size_t k,
             }
         }
         ++k;
+        // A move between 32-bit registers clears the upper half: a mask too.
+        auto is_reg32 = [&](const std::string& o) {
+            if (!is_reg(o)) return false;
+            if (arm) return o[0] == 'w';
+            return (o.size() == 3 && o[0] == 'e') || (o.size() >= 3 && o[0] == 'r' && o.back() == 'd');
+        };
+        if (op == "mov" && ops.size() == 2 && is_reg32(ops[0]) && is_reg32(ops[1])) return get(ops[1]);
         if (op == "mov" && ops.size() == 2) {
             val[reg64(ops[0])] = is_reg(ops[1]) || ops[1][0] == '#' || std::isdigit(uint8_t(ops[1][0])) ? get(ops[1]) : "?";
         } else if (op == "xor" && ops.size() == 2 && ops[0] == ops[1]) {
