@@ -22,7 +22,7 @@ export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 OFF="inline,sroa,forward"
 VOFF="vmap,slp,vec,vecloop,interchange"
 names=("$@")
-[ ${#names[@]} -eq 0 ] && names=(nbody spectral fannkuch trees mandelbrot sieve wordcount json strbuild fib matmul nqueens sort hash)
+[ ${#names[@]} -eq 0 ] && names=(nbody spectral fannkuch trees mandelbrot sieve wordcount json strbuild fib matmul nqueens sort hash particles fasta)
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 export ZYL_CACHE_DIR="$tmp/cache"
