@@ -27,15 +27,19 @@ const alu = "GGCCGGGCGCGGTGGCTCACGCCTGTAATCCCAGCACTTTGG" +
 	"AGGCGGAGGTTGCAGTGAGCCGAGATCGCGCCACTGCACTCC" +
 	"AGCCTGGGCGACAGAGCGAGACTCCGTCTCAAAAA"
 
+func min(a, b int) int {
+	if a < b {
+		return a
+	}
+	return b
+}
+
 func repeatFasta(out *bufio.Writer, header string, s string, n int) {
 	out.WriteString(header + "\n")
 	k := 0
 	line := make([]byte, width+1)
 	for n > 0 {
-		m := width
-		if n < m {
-			m = n
-		}
+		m := min(n, width)
 		for i := 0; i < m; i++ {
 			line[i] = s[k]
 			k++
@@ -59,10 +63,7 @@ func randomFasta(out *bufio.Writer, header string, codes string, probs []float64
 	out.WriteString(header + "\n")
 	line := make([]byte, width+1)
 	for n > 0 {
-		m := width
-		if n < m {
-			m = n
-		}
+		m := min(n, width)
 		for i := 0; i < m; i++ {
 			r := random(1.0)
 			j := 0

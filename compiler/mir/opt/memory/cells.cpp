@@ -97,18 +97,8 @@ bool cells_in(Func& f) {
         }
         blk.insts = std::move(insts);
     }
-    for (Block& blk : f.blocks) {
-        for (Inst& i : blk.insts) {
-            Ids args = i.operands();
-            for (int64_t& a : args) a = resolve(repl, a);
-            i = i.with_args(args);
-        }
-        Term& t = blk.term;
-        if (t.cond >= 0) t.cond = resolve(repl, t.cond);
-        if (t.value >= 0) t.value = resolve(repl, t.value);
-        for (Ids& args : t.args)
-            for (int64_t& a : args) a = resolve(repl, a);
-    }
+    for (size_t v = 0; v < n; ++v) repl[v] = resolve(repl, int64_t(v));
+    rename(f, repl);
     return true;
 }
 

@@ -442,6 +442,11 @@ Func forward_loads(const Func& f0, const OptSwitches& sw) {
     return g;
 }
 
-void forward_loads_in(Func& f, const OptSwitches& sw) { f = forward_loads(f, sw); }
+void forward_loads_in(Func& f, const OptSwitches& sw) {
+    // The copies of hoisted headers and the addresses each access computed
+    // again are merged first: equal checks and loads then meet on one key.
+    if (sw.on("fwdclean")) simplify_fold(f, sw);
+    f = forward_loads(f, sw);
+}
 
 }  // namespace zyl::mir
