@@ -153,6 +153,7 @@ bool unroll_self_upto(Func& f, std::vector<Site>& sites, int64_t limit, const Op
 
 // Scalar replacement of records that a function builds and only reads.
 bool sroa_in(Func& f);
+bool cells_in(Func& f);
 
 // ---- Alias roots of lists
 
@@ -242,6 +243,7 @@ void inline_allocating(Module& m, const OptSwitches& sw);
 void expand_step(Func& f, Pipe& p);
 void unroll_step(Func& f, Pipe& p);
 void sroa_step(Func& f, Pipe& p);
+void cells_step(Func& f, Pipe& p);
 void tidy_step(Func& f, Pipe& p);
 void late_inline_step(Module& m, Pipe& p);
 void sret_step(Module& m, Pipe& p);

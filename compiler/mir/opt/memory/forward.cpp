@@ -442,6 +442,27 @@ Func forward_loads(const Func& f0, const OptSwitches& sw) {
     return g;
 }
 
-void forward_loads_in(Func& f, const OptSwitches& sw) { f = forward_loads(f, sw); }
+namespace {
+
+// A copy of a list's length or data pointer, as the header hoisting leaves.
+bool fw_header_copies(const Func& f) {
+    std::set<int64_t> heads;
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts)
+            if ((i.opcode == Opcode::Len || i.opcode == Opcode::Data) && i.dst >= 0) heads.insert(i.dst);
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts)
+            if (i.opcode == Opcode::Copy && i.n == 1 && heads.count(i.a)) return true;
+    return false;
+}
+
+}  // namespace
+
+void forward_loads_in(Func& f, const OptSwitches& sw) {
+    // The copies of hoisted headers and the addresses each access computed
+    // again are merged first: equal checks and loads then meet on one key.
+    if (sw.on("fwdclean") && fw_header_copies(f)) simplify_fold(f, sw);
+    f = forward_loads(f, sw);
+}
 
 }  // namespace zyl::mir

@@ -1,0 +1,1 @@
+mir opt_fwd_clean.zyl
