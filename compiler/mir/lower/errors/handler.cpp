@@ -6,6 +6,7 @@
 #include "mir/lower/text/strings.hpp"
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/core/tree.hpp"
+#include "mir/lower/own/unique.hpp"
 
 namespace zyl::mir {
 
@@ -205,9 +206,10 @@ OptVal lower_else_chain(Lower& lw, const ast::Expr& e, const ast::Else& otherwis
 void lower_bind_else(Lower& lw, const std::string& name, const ast::Pos& pos, const ast::Expr& value,
                             const ast::Else& otherwise) {
     auto v = lower_else(lw, value, otherwise, pos);
-    if (v && v->id >= 0)
+    if (v && v->id >= 0) {
         lw.declare(name, v->ty, lw.copy_if_place(value, *v));
-    else
+        note_else_move(lw, name, value, otherwise, *v);
+    } else
         lw.declare(name, Ty::Unknown(), -1);
 }
 

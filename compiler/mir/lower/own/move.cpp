@@ -9,13 +9,54 @@
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
 #include "mir/lower/own/unique.hpp"
+#include "mir/lower/errors/errors.hpp"
+#include "mir/lower/system/net.hpp"
 #include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
 namespace {
 
-bool is_move_source(const ast::Expr& e) {
+bool is_move_source(Lower& lw, const ast::Expr& e, int64_t depth = 0);
+
+// An `else` that leaves gives nothing in place of the value; a fallback or
+// a block's last value is not copied, so it must be fresh itself.
+bool else_fresh(Lower& lw, const ast::Else& otherwise, int64_t depth) {
+    switch (otherwise.kind()) {
+        case ast::Else::Kind::Leave: return true;
+        case ast::Else::Kind::Fallback: {
+            const ast::Expr& f = std::get<ast::Else::Fallback>(otherwise.v).value;
+            return !is_place_expr(f) && is_move_source(lw, f, depth + 1);
+        }
+        case ast::Else::Kind::Handler: {
+            const auto& body = std::get<ast::Else::Handler>(otherwise.v).body;
+            if (body.empty()) return false;
+            using S = ast::Stmt::Kind;
+            auto k = body.back().kind();
+            if (k == S::Return || k == S::Break || k == S::Continue) return true;
+            auto tail = final_expr(body.back());
+            return tail && !is_place_expr(*tail) && is_move_source(lw, *tail, depth + 1);
+        }
+    }
+    return false;
+}
+
+// A method whose result is handed over: a program function (a borrowed
+// value is copied on return) or a runtime entry that builds a new record.
+// A built-in method of a list, map or text may give an element in place.
+bool fresh_method(Lower& lw, const ast::Expr::Method& m) {
+    auto key = method_key(lw, *m.recv, m.name);
+    if (!key) return false;
+    if (lw.fn_decl.has(*key)) return true;
+    auto n = net_method(*key);
+    return n && n->ret.tag == TyTag::Struct;
+}
+
+// Whether a binding of e owns its value: a place is copied at the binding,
+// a literal, a call and a handing-over method give a new value, and `?`
+// and `else` keep what the value they wrap gives.
+bool is_move_source(Lower& lw, const ast::Expr& e, int64_t depth) {
+    if (depth > lower_depth_limit()) return false;
     using K = ast::Expr::Kind;
     switch (e.kind()) {
         case K::Name:
@@ -24,6 +65,15 @@ bool is_move_source(const ast::Expr& e) {
         case K::Member:
         case K::Index:
         case K::MapLit: return true;
+        case K::Method: return !lw.opts.off("freshtail") && fresh_method(lw, std::get<ast::Expr::Method>(e.v));
+        case K::Try: return !lw.opts.off("freshtail") && is_move_source(lw, *std::get<ast::Expr::Try>(e.v).expr, depth + 1);
+        case K::OrElse: {
+            if (lw.opts.off("freshtail")) return false;
+            const auto& o = std::get<ast::Expr::OrElse>(e.v);
+            // A place before `else` is copied with whatever the fallback gave.
+            if (is_place_expr(*o.value)) return true;
+            return is_move_source(lw, *o.value, depth + 1) && else_fresh(lw, *o.otherwise, depth);
+        }
         default: return false;
     }
 }
@@ -262,7 +312,15 @@ void note_copy(Lower& lw, const ast::Expr& src, int64_t from, int64_t copied) {
 // fresh or a copy.
 void note_let_move(Lower& lw, const std::string& name, const ast::Expr& e, const Val& v) {
     auto key = lw.lookup(name);
-    if (key && is_move_source(e) && !is_uniq(lw, v.ty)) lw.movable.add(lw.fn_name + "|" + *key);
+    if (key && is_move_source(lw, e) && !is_uniq(lw, v.ty)) lw.movable.add(lw.fn_name + "|" + *key);
+}
+
+void note_else_move(Lower& lw, const std::string& name, const ast::Expr& e, const ast::Else& otherwise, const Val& v) {
+    auto key = lw.lookup(name);
+    if (!key || is_uniq(lw, v.ty) || lw.opts.off("freshtail")) return;
+    // A place is copied at the binding, with whatever the fallback gave.
+    if (is_place_expr(e) || (is_move_source(lw, e) && else_fresh(lw, otherwise, 0)))
+        lw.movable.add(lw.fn_name + "|" + *key);
 }
 
 void note_read_only(Lower& lw, const std::string& key) { lw.read_only.add(lw.fn_name + "|" + key); }
@@ -469,7 +527,7 @@ void unpin_scope(Lower& lw) {
 }
 
 void note_assigned(Lower& lw, const std::string& key, const ast::Expr& e) {
-    if (!is_move_source(e)) lw.movable.remove(lw.fn_name + "|" + key);
+    if (!is_move_source(lw, e)) lw.movable.remove(lw.fn_name + "|" + key);
 }
 
 }  // namespace zyl::mir

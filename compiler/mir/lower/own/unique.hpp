@@ -43,6 +43,9 @@ std::string note_for_elem(Lower& lw, const std::string& key, const ast::Expr& it
                           const std::vector<ast::Stmt>& body);
 void note_copy(Lower& lw, const ast::Expr& src, int64_t from, int64_t copied);
 void note_let_move(Lower& lw, const std::string& name, const ast::Expr& e, const Val& v);
+// A binding `name := e else ...`: the same, when the `else` gives nothing
+// that shares storage with another name.
+void note_else_move(Lower& lw, const std::string& name, const ast::Expr& e, const ast::Else& otherwise, const Val& v);
 void note_assigned(Lower& lw, const std::string& key, const ast::Expr& e);
 void gen_drops(Lower& lw);
 const std::string* uniq_flag_of(const Lower& lw, const std::string& key);

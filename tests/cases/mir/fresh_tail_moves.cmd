@@ -1,0 +1,1 @@
+mir fresh_tail_moves.zyl "$ZYL_ROOT/compiler/rt/native"
