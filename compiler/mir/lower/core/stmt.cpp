@@ -404,7 +404,10 @@ void Lower::fallback_jump(const ast::Expr& x, const Ty& t, int64_t join, const a
         problem(expr_pos(x), "this expression has no value");
         return;
     }
-    jump(join, {convert(*v, t, pos)});
+    // A fallback read from a place is copied as a binding of it would be.
+    Val got = *v;
+    if (aliases_place(x) || place_tail(x, [](const std::string&) { return true; }, 0)) got.id = own_copy(*this, got);
+    jump(join, {convert(got, t, pos)});
 }
 
 int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
@@ -412,6 +415,7 @@ int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
         uniq_move(*this, src);
         return v.id;
     }
+    if (reads_element(*this, src)) return own_copy(*this, v);
     if (!is_shared_ty(v.ty)) return v.id;
     if (is_branching(src) && place_tail(
                                  src, [](const std::string&) { return true; }, 0))
