@@ -12,6 +12,7 @@
 #include "mir/lower/text/strings.hpp"
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/lower/own/unique.hpp"
 
 namespace zyl::mir {
 
@@ -146,6 +147,30 @@ bool lower_pop_stmt(Lower& lw, const ast::Expr& e) {
     return true;
 }
 
+// `xs.last()`, `m.get(k)` and the like, also through `?`: what the list or
+// map holds, not a copy of it.
+bool reads_element(Lower& lw, const ast::Expr& e) {
+    const ast::Expr* x = &e;
+    while (x->kind() == ast::Expr::Kind::Try) x = &*std::get<ast::Expr::Try>(x->v).expr;
+    if (!method_call(*x, {"first", "last", "get", "min", "max"})) return false;
+    const auto& m = std::get<ast::Expr::Method>(x->v);
+    if (auto key = method_key(lw, *m.recv, m.name); key && lw.sigs.has(*key)) return false;
+    auto t = place_ty(lw, *m.recv);
+    if (!t && m.recv->kind() == ast::Expr::Kind::Name)
+        if (auto key = lw.lookup(std::get<ast::Expr::Name>(m.recv->v).name)) t = lw.var_ty.get_or(*key, Ty::Unknown());
+    return t && (t->tag == TyTag::List || t->tag == TyTag::Map);
+}
+
+// The binding's own copy of a stored list, record or map (or of an
+// optional one where present).
+int64_t own_copy(Lower& lw, const Val& v) {
+    if (lw.in_rt) return v.id;
+    if (v.ty.tag == TyTag::Opt)
+        return is_shared_ty(v.ty.t()) && !is_uniq(lw, v.ty.t()) ? copy_present(lw, v) : v.id;
+    if (!is_shared_ty(v.ty) || is_uniq(lw, v.ty)) return v.id;
+    return copy_value(lw, v);
+}
+
 // `else` after a list read that may find nothing (`pop`, `first`, `last`,
 // `min`, `max`, `index_of`, `get`): the read's optional is opened, or the
 // else part runs. The receiver is evaluated once, by the read itself.
@@ -176,7 +201,10 @@ bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const
     lw.seal(yes);
     lw.seal(no);
     lw.cur = yes;
-    lw.jump(join, {unwrap_word(lw, *o)});
+    int64_t w = unwrap_word(lw, *o);
+    // A popped element leaves the list; the others stay in it.
+    if (m.name != "pop") w = own_copy(lw, Val{w, t});
+    lw.jump(join, {w});
     lw.cur = no;
     else_part(lw, els, t, join, pos);
     lw.seal(join);
@@ -204,7 +232,7 @@ OptVal list_get_else(Lower& lw, const Val& l, const ast::Expr& key, const Ty& e,
     lw.seal(in);
     lw.seal(missing);
     lw.cur = in;
-    lw.jump(join, {list_elem_in_range(lw, l.id, *i, e)});
+    lw.jump(join, {own_copy(lw, Val{list_elem_in_range(lw, l.id, *i, e), e})});
     lw.cur = missing;
     else_part(lw, els, e, join, pos);
     lw.seal(join);

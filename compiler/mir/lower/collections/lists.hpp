@@ -57,6 +57,8 @@ bool lower_pop_stmt(Lower& lw, const ast::Expr& e);
 OptVal list_get_else(Lower& lw, const Val& l, const ast::Expr& key, const Ty& e, const ast::Else& els,
                      const ast::Pos& pos);
 // Handles `else` after a list read; false when the value is no such read.
+bool reads_element(Lower& lw, const ast::Expr& e);
+int64_t own_copy(Lower& lw, const Val& v);
 bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out);
 
 // Element kinds, edits and arguments (collections/list.cpp, collections/listord.cpp,

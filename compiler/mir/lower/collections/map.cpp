@@ -551,7 +551,10 @@ OptVal lower_get_else(Lower& lw, const ast::Expr& callx, const ast::Else& otherw
     int64_t e = find_entry(lw, m->id, kid, kt, !remove);
     Split sp = split_entry(lw, e, vt);
     int64_t v = entry_value(lw, e, vt);
-    if (remove) lw.call("rt.map_remove", {m->id, kid}, Ty::Unit());
+    if (remove)
+        lw.call("rt.map_remove", {m->id, kid}, Ty::Unit());
+    else
+        v = own_copy(lw, Val{v, vt});
     split_miss(lw, sp, {v});
     lw.else_path(otherwise, vt, sp.join, pos);
     int64_t r = split_end(lw, sp, std::nullopt);

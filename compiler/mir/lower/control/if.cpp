@@ -1,5 +1,6 @@
 // `if` / `elif` / `else` as a statement or a value: every branch meets in
 // one join block, whose one parameter takes each branch's value.
+#include "mir/lower/collections/lists.hpp"
 #include "mir/lower/control/control.hpp"
 #include "mir/lower/errors/errors.hpp"
 #include "mir/lower/core/ctx.hpp"
@@ -90,6 +91,7 @@ OptVal lower_if(Lower& lw, const std::vector<ast::Branch>& branches, const ast::
             // Opened only where it is present.
             Val inner = failed_call ? *bound : unwrap(lw, *bound);
             const auto& bd = std::get<ast::Cond::Bind>(b.cond.v);
+            if (reads_element(lw, bd.value)) inner.id = own_copy(lw, inner);
             std::string key = lw.declare(bd.name, inner.ty, inner.id);
             // A value made by the condition (a call) is owned by the name
             // it binds; one read from a place stays with that place, so

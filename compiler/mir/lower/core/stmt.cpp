@@ -340,14 +340,20 @@ void Lower::lower_let_else(const std::string& name, const ast::Pos& pos, const a
             declare(name, Ty::Unknown(), -1);
         return;
     }
+    // The element a read gives is copied for the binding.
+    auto owns = [&](const OptVal& v, const std::string& key) {
+        if (v) note_else_owner(*this, key, otherwise, v->ty);
+    };
     if (is_get_else(*this, value)) {
         auto v = lower_get_else(*this, value, otherwise, pos);
-        declare(name, v ? v->ty : Ty::Unknown(), v ? v->id : -1);
+        std::string key = declare(name, v ? v->ty : Ty::Unknown(), v ? v->id : -1);
+        if (std::get<ast::Expr::Method>(value.v).name == "get") owns(v, key);
         return;
     }
     OptVal got;
     if (list_or_else(*this, value, otherwise, pos, got)) {
-        declare(name, got ? got->ty : Ty::Unknown(), got ? got->id : -1);
+        std::string key = declare(name, got ? got->ty : Ty::Unknown(), got ? got->id : -1);
+        if (std::get<ast::Expr::Method>(value.v).name != "pop") owns(got, key);
         // A popped element leaves the list: the binding owns it. The other
         // reads leave it in the list, which stays its owner.
         if (std::get<ast::Expr::Method>(value.v).name == "pop") uniq_declared(*this, name, &value);
@@ -404,7 +410,18 @@ void Lower::fallback_jump(const ast::Expr& x, const Ty& t, int64_t join, const a
         problem(expr_pos(x), "this expression has no value");
         return;
     }
-    jump(join, {convert(*v, t, pos)});
+    jump(join, {convert(Val{fallback_copy(*this, x, *v), v->ty}, t, pos)});
+}
+
+// A fallback read from a place is copied as a binding of it would be.
+int64_t fallback_copy(Lower& lw, const ast::Expr& x, const Val& v) {
+    if (aliases_place(x) || place_tail(x, [](const std::string&) { return true; }, 0)) return own_copy(lw, v);
+    return v.id;
+}
+
+int64_t handler_copy(Lower& lw, const std::vector<ast::Stmt>& body, const Val& v) {
+    auto tail = body.empty() ? std::nullopt : final_expr(body.back());
+    return tail ? fallback_copy(lw, *tail, v) : v.id;
 }
 
 int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
@@ -412,6 +429,7 @@ int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
         uniq_move(*this, src);
         return v.id;
     }
+    if (reads_element(*this, src)) return own_copy(*this, v);
     if (!is_shared_ty(v.ty)) return v.id;
     if (is_branching(src) && place_tail(
                                  src, [](const std::string&) { return true; }, 0))
@@ -441,6 +459,7 @@ int64_t Lower::return_copy(const ast::Expr& src, const Val& v, std::optional<boo
     // alone would be: the caller owns what it gets back.
     bool opt = v.ty.tag == TyTag::Opt && is_shared_ty(v.ty.t()) && !is_uniq(*this, v.ty.t());
     if ((!is_shared_ty(v.ty) && !opt) || in_rt) return v.id;
+    if (reads_element(*this, src)) return own_copy(*this, v);
     auto copy = [&] { return opt ? copy_present(*this, v) : copy_value(*this, v); };
     auto name_copies = [&](const std::string& name) {
         auto key = lookup(name);

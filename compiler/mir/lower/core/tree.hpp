@@ -10,6 +10,10 @@ namespace zyl::mir {
 
 // Statements and expressions (core/stmt.cpp, core/expr.cpp).
 std::optional<ast::Expr> final_expr(const ast::Stmt& s);
+// The copy a value from a fallback or an `else` block's tail needs when it
+// is read from a place.
+int64_t fallback_copy(Lower& lw, const ast::Expr& x, const Val& v);
+int64_t handler_copy(Lower& lw, const std::vector<ast::Stmt>& body, const Val& v);
 // The receiver of `x.to_int()` when x may be a string, whose `else` takes
 // the parse's failure directly.
 std::optional<ast::Expr> str_to_int_recv(Lower& lw, const ast::Expr& e);

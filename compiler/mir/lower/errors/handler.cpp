@@ -117,7 +117,7 @@ OptVal else_part(Lower& lw, const ast::Else& otherwise, bool opt, const Ty& err,
                 if (r < 0) {
                     lw.jump(join, {});
                 } else if (v) {
-                    lw.jump(join, {lw.convert(*v, t, h.pos)});
+                    lw.jump(join, {lw.convert(Val{handler_copy(lw, h.body, *v), v->ty}, t, h.pos)});
                 } else {
                     if (!lw.failing()) lw.problem(h.pos, "this `else` block needs a value");
                     lw.pop_scope();
@@ -229,7 +229,7 @@ void handler_jump(Lower& lw, const ast::Else::Handler& h, const Ty& want, int64_
         if (!lw.failing()) lw.problem(h.pos, "this `else` block needs a value");
         return;
     }
-    lw.jump(join, {lw.convert(*v, want, h.pos)});
+    lw.jump(join, {lw.convert(Val{handler_copy(lw, h.body, *v), v->ty}, want, h.pos)});
 }
 
 }  // namespace zyl::mir

@@ -20,13 +20,15 @@ namespace {
 bool is_move_source(Lower& lw, const ast::Expr& e, int64_t depth = 0);
 
 // An `else` that leaves gives nothing in place of the value; a fallback or
-// a block's last value is not copied, so it must be fresh itself.
+// a block's last value read from a place is copied, another must be fresh
+// itself.
 bool else_fresh(Lower& lw, const ast::Else& otherwise, int64_t depth) {
     switch (otherwise.kind()) {
         case ast::Else::Kind::Leave: return true;
         case ast::Else::Kind::Fallback: {
             const ast::Expr& f = std::get<ast::Else::Fallback>(otherwise.v).value;
-            return !is_place_expr(f) && is_move_source(lw, f, depth + 1);
+            // A place is copied where it is the fallback.
+            return is_place_expr(f) ? !lw.in_rt : is_move_source(lw, f, depth + 1);
         }
         case ast::Else::Kind::Handler: {
             const auto& body = std::get<ast::Else::Handler>(otherwise.v).body;
@@ -35,7 +37,7 @@ bool else_fresh(Lower& lw, const ast::Else& otherwise, int64_t depth) {
             auto k = body.back().kind();
             if (k == S::Return || k == S::Break || k == S::Continue) return true;
             auto tail = final_expr(body.back());
-            return tail && !is_place_expr(*tail) && is_move_source(lw, *tail, depth + 1);
+            return tail && (is_place_expr(*tail) ? !lw.in_rt : is_move_source(lw, *tail, depth + 1));
         }
     }
     return false;
@@ -321,6 +323,11 @@ void note_else_move(Lower& lw, const std::string& name, const ast::Expr& e, cons
     // A place is copied at the binding, with whatever the fallback gave.
     if (is_place_expr(e) || (is_move_source(lw, e) && else_fresh(lw, otherwise, 0)))
         lw.movable.add(lw.fn_name + "|" + *key);
+}
+
+void note_else_owner(Lower& lw, const std::string& key, const ast::Else& otherwise, const Ty& t) {
+    if (is_shared_ty(t) && !is_uniq(lw, t) && !lw.in_rt && !lw.opts.off("freshtail") && else_fresh(lw, otherwise, 0))
+        lw.movable.add(lw.fn_name + "|" + key);
 }
 
 void note_read_only(Lower& lw, const std::string& key) { lw.read_only.add(lw.fn_name + "|" + key); }

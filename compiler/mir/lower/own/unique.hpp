@@ -45,6 +45,9 @@ void note_copy(Lower& lw, const ast::Expr& src, int64_t from, int64_t copied);
 void note_let_move(Lower& lw, const std::string& name, const ast::Expr& e, const Val& v);
 // A binding `name := e else ...`: the same, when the `else` gives nothing
 // that shares storage with another name.
+// A binding of an element copy, with an else part that gives a fresh value
+// or leaves, owns what it holds.
+void note_else_owner(Lower& lw, const std::string& key, const ast::Else& otherwise, const Ty& t);
 void note_else_move(Lower& lw, const std::string& name, const ast::Expr& e, const ast::Else& otherwise, const Val& v);
 void note_assigned(Lower& lw, const std::string& key, const ast::Expr& e);
 void gen_drops(Lower& lw);
