@@ -18,7 +18,10 @@ static bool has(const std::vector<std::string>& xs, const std::string& x) {
 bool result_names_unknown(const Checker& c, const ast::FnDecl& f) {
     if (!f.ret) return false;
     for (const auto& d : c.diags)
-        if (d.pos.line == f.ret->pos.line && d.pos.col >= f.ret->pos.col && d.message.rfind("unknown type `", 0) == 0)
+        if (d.pos.line == f.ret->pos.line && d.pos.col >= f.ret->pos.col &&
+            (d.message.rfind("unknown type `", 0) == 0 || d.message.find("` has no type `") != std::string::npos ||
+             d.message.find("` is not imported") != std::string::npos ||
+             d.message.find("` is not an imported module") != std::string::npos))
             return true;
     return false;
 }

@@ -37,9 +37,13 @@ std::optional<std::string> Lower::type_key(const std::string& name) {
     if (k != name && enums.has(k)) return std::nullopt;
     if (structs.has(name)) return name;
     // A struct of an imported module, named through the module's alias.
-    if (size_t dot = name.find('.'); dot != std::string::npos)
+    if (size_t dot = name.find('.'); dot != std::string::npos) {
         if (const std::string* m = aliases.find(name.substr(0, dot)))
             if (structs.has(*m + name.substr(dot))) return *m + name.substr(dot);
+        // A built-in module's type through `use std.fs as files`.
+        if (auto m = std_alias(name.substr(0, dot)))
+            if (structs.has(*m + name.substr(dot))) return *m + name.substr(dot);
+    }
     return std::nullopt;
 }
 

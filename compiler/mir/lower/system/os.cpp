@@ -254,6 +254,7 @@ std::optional<std::string> std_kind_key(Lower& lw, const std::vector<std::string
     if (parts.size() != 2) return std::nullopt;
     std::string m = parts[0];
     if (const std::string* full = lw.aliases.find(m)) m = text::starts_with(*full, "std.") ? full->substr(4) : *full;
+    else if (auto b = lw.std_alias(m)) m = *b;
     std::string key = m + "." + parts[1];
     for (const auto& k : STD_KINDS())
         if (k == key) return key;
