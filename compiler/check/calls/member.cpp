@@ -133,6 +133,11 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
     } else if (auto* ta = std::get_if<ast::Expr::TypeArgs>(&recv.v)) {
         head = ta->name;
         targs = &ta->args;
+    } else if (auto* mb = std::get_if<ast::Expr::Member>(&recv.v)) {
+        // `fs.IoKind.NotFound`: a built-in module's enum, read by its variant.
+        auto* mod = std::get_if<ast::Expr::Name>(&mb->recv->v);
+        if (mod && !c.local(mod->name) && !pending_of(c, mod->name))
+            if (auto m = std_module(c, mod->name); m && c.type_defs.has(*m + "." + mb->name)) head = *m + "." + mb->name;
     }
     if (self_variant(c, recv, n)) return unknown_ty();
     // `Self` is no type name here: typed as a value, it is unknown.

@@ -67,8 +67,12 @@ std::optional<std::string> std_module(const Checker& c, const std::string& head)
     }
     if (!in_list(STD_MODULES(), head) || c.type_defs.has(head) || c.trait_ids.has(head) || c.const_ids.has(head) || c.fns.has(head))
         return std::nullopt;
-    for (const auto& u : c.prog.uses)
-        if ((u.alias && u.alias->name == head) || (!u.path.empty() && u.path.back().name == head)) return std::nullopt;
+    for (const auto& u : c.prog.uses) {
+        // `use std.fs as files` leaves `fs` the module it always is.
+        bool std_aliased = u.alias && u.path.size() == 2 && u.path[0].name == "std" && u.path[1].name == head;
+        if ((u.alias && u.alias->name == head) || (!u.path.empty() && u.path.back().name == head && !std_aliased))
+            return std::nullopt;
+    }
     return head;
 }
 

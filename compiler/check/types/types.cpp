@@ -255,14 +255,7 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
         std::string head = name.substr(0, dot);
         // A built-in module, by its name or a `use` alias: its types are
         // declared under the module's own name, and no other is one.
-        auto m = std_module(ck, head);
-        // `use std.net as web` keeps `net.Response` a type of that module.
-        if (!m && std::any_of(ck.prog.uses.begin(), ck.prog.uses.end(), [&](const ast::Use& u) {
-                return u.alias && u.path.size() == 2 && u.path[0].name == "std" && u.path[1].name == head &&
-                       std::count(STD_MODULES().begin(), STD_MODULES().end(), head);
-            }))
-            m = head;
-        if (m) {
+        if (auto m = std_module(ck, head)) {
             std::string item = name.substr(dot + 1);
             if (ck.type_defs.find(*m + "." + item)) return resolve_named(ck, *m + "." + item, args, at);
             ck.err(Rule::std_use_2, at, "module `" + head + "` has no type `" + item + "`");
