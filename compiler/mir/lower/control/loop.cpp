@@ -410,6 +410,8 @@ bool block_mutates(const std::vector<ast::Stmt>& body, const std::string& name) 
 
 bool stmt_mutates(const ast::Stmt& s, const std::string& name) { return stmt_mut(s, name, 0); }
 
+bool expr_mutates(const ast::Expr& e, const std::string& name) { return expr_mut(e, name, 0); }
+
 bool iter_mutated(const std::vector<ast::Stmt>& body, const ast::Expr& iter, bool cells) {
     if (iter.kind() == ast::Expr::Kind::Name) return block_mutates(body, std::get<ast::Expr::Name>(iter.v).name);
     if (iter.kind() == ast::Expr::Kind::Member || iter.kind() == ast::Expr::Kind::Index) {

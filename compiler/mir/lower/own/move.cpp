@@ -9,6 +9,7 @@
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
 #include "mir/lower/own/unique.hpp"
+#include "mir/lower/errors/contracts.hpp"
 #include "mir/lower/errors/errors.hpp"
 #include "mir/lower/system/net.hpp"
 #include "mir/opt/switch_words.hpp"
@@ -365,6 +366,78 @@ bool owned_rooted(Lower& lw, const ast::Expr& e) {
     auto root = path_root(e);
     auto key = root ? lw.lookup(*root) : std::nullopt;
     return key && lw.owned.has(lw.fn_name + "|" + *key) && path_ty(lw, e).has_value();
+}
+
+namespace {
+
+// The root of a place whose storage only its root's name can change while
+// a call runs: a local that owns its value, or a parameter taken without
+// `mut` in a function that takes nothing `mut`.
+std::optional<std::string> lendable_root(Lower& lw, const ast::Expr& e) {
+    using K = ast::Expr::Kind;
+    if (e.kind() != K::Name && e.kind() != K::Member && e.kind() != K::Index) return std::nullopt;
+    auto root = path_root(e);
+    auto key = root ? lw.lookup(*root) : std::nullopt;
+    auto t = key ? path_ty(lw, e) : std::nullopt;
+    if (!t || is_uniq(lw, *t)) return std::nullopt;
+    std::string entry = lw.fn_name + "|" + *key;
+    if (lw.owned.has(entry) || (lw.plain_params.has(entry) && lw.mut_params.empty())) return root;
+    return std::nullopt;
+}
+
+// The struct a call expression builds, when it names one directly.
+std::optional<std::string> built_struct(Lower& lw, const ast::Expr::Call& c) {
+    if (c.callee->kind() == ast::Expr::Kind::Name) {
+        const auto& n = std::get<ast::Expr::Name>(c.callee->v).name;
+        return lw.lookup(n) ? std::nullopt : lw.type_key(n);
+    }
+    return c.callee->kind() == ast::Expr::Kind::Member ? lw.struct_key_of(*c.callee) : std::nullopt;
+}
+
+}  // namespace
+
+void note_lent_record(Lower& lw, const std::string& key, const std::vector<ast::Arg>& args, size_t i, const Ty& p,
+                      bool has_recv, const ast::Expr* recv) {
+    lw.lend_args = nullptr;
+    const ast::Arg& a = args[i];
+    if (lw.opts.off("argshare") || lw.cells || lw.in_rt || lw.mut_walks > 0 || a.mutable_ || a.moved ||
+        p.tag != TyTag::Struct || is_uniq(lw, p) || a.value.kind() != ast::Expr::Kind::Call)
+        return;
+    // The callee must take it without `mut`: a plain parameter is borrowed,
+    // and whatever it keeps of it, it copies.
+    const ast::FnDecl* f = lw.fn_decl.find(key);
+    if (!f || (bool)f->receiver != has_recv || i >= f->params.size() || f->params[i].mutable_ || f->params[i].moved)
+        return;
+    const auto& c = std::get<ast::Expr::Call>(a.value.v);
+    if (built_struct(lw, c) != std::optional<std::string>(p.n)) return;
+    // A `mut self` receiver given by no place (the method's own self) may
+    // be anything.
+    bool mut_recv = has_recv && takes_mut_self(lw, key);
+    if (mut_recv && !recv) return;
+    std::vector<bool> lent(c.args.size(), false);
+    bool any = false;
+    for (size_t k = 0; k < c.args.size(); k++) {
+        auto root = lendable_root(lw, c.args[k].value);
+        if (!root || (mut_recv && root_is(*recv, *root))) continue;
+        // Nothing evaluated after the read, nor the call, may change it.
+        bool changed = false;
+        for (size_t j = 0; j < c.args.size() && !changed; j++)
+            changed = j != k && expr_mutates(c.args[j].value, *root);
+        for (size_t j = 0; j < args.size() && !changed; j++)
+            changed = j != i && ((args[j].mutable_ && root_is(args[j].value, *root)) ||
+                                 expr_mutates(args[j].value, *root));
+        lent[k] = !changed;
+        any = any || lent[k];
+    }
+    if (!any) return;
+    lw.lend_args = &c.args;
+    lw.lend_fields = std::move(lent);
+}
+
+std::vector<bool> take_lent_fields(Lower& lw, const std::vector<ast::Arg>& args) {
+    if (lw.lend_args != &args) return {};
+    lw.lend_args = nullptr;
+    return std::move(lw.lend_fields);
 }
 
 // The static type of a place, none when it is not a plain path of locals,

@@ -42,6 +42,14 @@ bool rooted_stable(Lower& lw, const ast::Expr& e);
 std::string note_for_elem(Lower& lw, const std::string& key, const ast::Expr& iter, const Ty& elem,
                           const std::vector<ast::Stmt>& body);
 void note_copy(Lower& lw, const ast::Expr& src, int64_t from, int64_t copied);
+// A record literal given to a plain parameter of a direct call lives only
+// while the callee borrows it: its fields that read places nothing can
+// change until the call returns may share their storage. Marks them for
+// new_struct, which takes the marks back with take_lent_fields (empty when
+// the record is not the marked one).
+void note_lent_record(Lower& lw, const std::string& key, const std::vector<ast::Arg>& args, size_t i, const Ty& p,
+                      bool has_recv, const ast::Expr* recv);
+std::vector<bool> take_lent_fields(Lower& lw, const std::vector<ast::Arg>& args);
 void note_let_move(Lower& lw, const std::string& name, const ast::Expr& e, const Val& v);
 // A binding `name := e else ...`: the same, when the `else` gives nothing
 // that shares storage with another name.
