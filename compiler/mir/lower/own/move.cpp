@@ -3,6 +3,8 @@
 // copies of bindings from owned locals are noted (never of parameters, loop
 // or pattern variables, or captured variables, which share storage with
 // someone else), so the source was a value of its own.
+#include <set>
+
 #include "ast/walk.hpp"
 #include "mir/lower/control/control.hpp"
 #include "mir/lower/core/ctx.hpp"
@@ -340,18 +342,83 @@ void note_plain_param(Lower& lw, const std::string& key) {
 
 namespace {
 
-// The parameter a place is rooted in is taken without `mut`, by a function
-// that takes nothing `mut` and where no ref cell or unsafe code exists.
+// Adds the names of the types of the objects a value of type t may be or
+// hold; false when it may hold anything (an `any` value, a function, a
+// cell, a channel) or a type the lowering has no table of.
+bool reach_types(Lower& lw, const Ty& t, std::set<std::string>& out, int64_t depth) {
+    if (depth > lower_depth_limit()) return false;
+    switch (t.tag) {
+        case TyTag::Int:
+        case TyTag::Float:
+        case TyTag::Bool:
+        case TyTag::Str:
+        case TyTag::U8:
+        case TyTag::Char:
+        case TyTag::F32:
+        case TyTag::Sized:
+        case TyTag::Vec2:
+        case TyTag::Vec4:
+        case TyTag::Unit: return true;
+        case TyTag::Bytes:
+        case TyTag::List:
+        case TyTag::Set:
+        case TyTag::Map:
+        case TyTag::Opt:
+        case TyTag::Tuple:
+            if (!out.insert(t.name()).second) return true;
+            for (const Ty& x : t.ts)
+                if (!reach_types(lw, x, out, depth + 1)) return false;
+            return true;
+        case TyTag::Struct: {
+            if (!out.insert(t.name()).second) return true;
+            const auto* slots = lw.structs.find(t.n);
+            if (!slots) return false;
+            for (const auto& sl : *slots)
+                if (!reach_types(lw, sl.second, out, depth + 1)) return false;
+            return true;
+        }
+        case TyTag::Enum: {
+            if (!out.insert(t.name()).second) return true;
+            const auto* cases = lw.enums.find(t.n);
+            if (!cases) return false;
+            for (const auto& c : *cases)
+                for (const auto& sl : c.fields)
+                    if (!reach_types(lw, sl.ty, out, depth + 1)) return false;
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// Whether a `mut` parameter (or `mut self`) may reach an object of a value
+// of type t: a change made through it, or through any call given it, can
+// only reach objects of the types its own type holds.
+bool mut_params_reach(Lower& lw, const Ty& t) {
+    if (lw.mut_params.empty()) return false;
+    if (lw.opts.off("mutapart")) return true;
+    std::set<std::string> mine;
+    if (!reach_types(lw, t, mine, 0)) return true;
+    for (const auto& [key, _] : lw.mut_params) {
+        std::set<std::string> theirs;
+        if (!reach_types(lw, lw.var_ty.get_or(key, Ty::Unknown()), theirs, 0)) return true;
+        for (const auto& n : theirs)
+            if (mine.count(n)) return true;
+    }
+    return false;
+}
+
+// The parameter a place is rooted in is taken without `mut`, where no ref
+// cell or unsafe code exists, and no `mut` parameter of the function can
+// reach the place's value: calls copy a plain argument that overlaps one
+// of their `mut` ones, but one the check misses could still reach it.
 bool under_plain_param(Lower& lw, const ast::Expr& e) {
     if (lw.cells || lw.in_rt) return false;
-    // Calls copy a plain argument that overlaps one of their `mut` ones;
-    // with any `mut` parameter, a call the check misses could still reach it.
-    if (!lw.mut_params.empty()) return false;
     auto root = path_root(e);
     auto key = root ? lw.lookup(*root) : std::nullopt;
+    auto t = key ? path_ty(lw, e) : std::nullopt;
     // A unique value may be given away, and its storage freed, by a call.
-    return key && lw.plain_params.has(lw.fn_name + "|" + *key) && path_ty(lw, e).has_value() &&
-           !is_uniq(lw, lw.var_ty.get_or(*key, Ty::Unknown()));
+    return t && lw.plain_params.has(lw.fn_name + "|" + *key) && !is_uniq(lw, lw.var_ty.get_or(*key, Ty::Unknown())) &&
+           !mut_params_reach(lw, *t);
 }
 
 }  // namespace
@@ -372,7 +439,7 @@ namespace {
 
 // The root of a place whose storage only its root's name can change while
 // a call runs: a local that owns its value, or a parameter taken without
-// `mut` in a function that takes nothing `mut`.
+// `mut` whose place no `mut` parameter can reach.
 std::optional<std::string> lendable_root(Lower& lw, const ast::Expr& e) {
     using K = ast::Expr::Kind;
     if (e.kind() != K::Name && e.kind() != K::Member && e.kind() != K::Index) return std::nullopt;
@@ -380,8 +447,7 @@ std::optional<std::string> lendable_root(Lower& lw, const ast::Expr& e) {
     auto key = root ? lw.lookup(*root) : std::nullopt;
     auto t = key ? path_ty(lw, e) : std::nullopt;
     if (!t || is_uniq(lw, *t)) return std::nullopt;
-    std::string entry = lw.fn_name + "|" + *key;
-    if (lw.owned.has(entry) || (lw.plain_params.has(entry) && lw.mut_params.empty())) return root;
+    if (lw.owned.has(lw.fn_name + "|" + *key) || under_plain_param(lw, e)) return root;
     return std::nullopt;
 }
 
