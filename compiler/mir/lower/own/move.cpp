@@ -462,12 +462,43 @@ std::optional<std::string> built_struct(Lower& lw, const ast::Expr::Call& c) {
 
 }  // namespace
 
+namespace {
+
+// Marks the fields of the record literal c that may share their places'
+// storage: their roots are lendable, and neither the record's other fields
+// nor the call's arguments other than `skip` (evaluated after the read)
+// change them, nor the callee through its `mut self` receiver.
+void lend_fields(Lower& lw, const ast::Expr::Call& c, const std::vector<ast::Arg>& args, size_t skip,
+                 const ast::Expr* mut_recv) {
+    std::vector<bool> lent(c.args.size(), false);
+    bool any = false;
+    for (size_t k = 0; k < c.args.size(); k++) {
+        auto root = lendable_root(lw, c.args[k].value);
+        if (!root || (mut_recv && root_is(*mut_recv, *root))) continue;
+        bool changed = false;
+        for (size_t j = 0; j < c.args.size() && !changed; j++)
+            changed = j != k && expr_mutates(c.args[j].value, *root);
+        for (size_t j = 0; j < args.size() && !changed; j++)
+            changed = j != skip && ((args[j].mutable_ && root_is(args[j].value, *root)) ||
+                                    expr_mutates(args[j].value, *root));
+        lent[k] = !changed;
+        any = any || lent[k];
+    }
+    if (!any) return;
+    lw.lend_args = &c.args;
+    lw.lend_fields = std::move(lent);
+}
+
+bool lends(Lower& lw) { return !lw.opts.off("argshare") && !lw.cells && !lw.in_rt && lw.mut_walks == 0; }
+
+}  // namespace
+
 void note_lent_record(Lower& lw, const std::string& key, const std::vector<ast::Arg>& args, size_t i, const Ty& p,
                       bool has_recv, const ast::Expr* recv) {
     lw.lend_args = nullptr;
     const ast::Arg& a = args[i];
-    if (lw.opts.off("argshare") || lw.cells || lw.in_rt || lw.mut_walks > 0 || a.mutable_ || a.moved ||
-        p.tag != TyTag::Struct || is_uniq(lw, p) || a.value.kind() != ast::Expr::Kind::Call)
+    if (!lends(lw) || a.mutable_ || a.moved || p.tag != TyTag::Struct || is_uniq(lw, p) ||
+        a.value.kind() != ast::Expr::Kind::Call)
         return;
     // The callee must take it without `mut`: a plain parameter is borrowed,
     // and whatever it keeps of it, it copies.
@@ -480,24 +511,18 @@ void note_lent_record(Lower& lw, const std::string& key, const std::vector<ast::
     // be anything.
     bool mut_recv = has_recv && takes_mut_self(lw, key);
     if (mut_recv && !recv) return;
-    std::vector<bool> lent(c.args.size(), false);
-    bool any = false;
-    for (size_t k = 0; k < c.args.size(); k++) {
-        auto root = lendable_root(lw, c.args[k].value);
-        if (!root || (mut_recv && root_is(*recv, *root))) continue;
-        // Nothing evaluated after the read, nor the call, may change it.
-        bool changed = false;
-        for (size_t j = 0; j < c.args.size() && !changed; j++)
-            changed = j != k && expr_mutates(c.args[j].value, *root);
-        for (size_t j = 0; j < args.size() && !changed; j++)
-            changed = j != i && ((args[j].mutable_ && root_is(args[j].value, *root)) ||
-                                 expr_mutates(args[j].value, *root));
-        lent[k] = !changed;
-        any = any || lent[k];
-    }
-    if (!any) return;
-    lw.lend_args = &c.args;
-    lw.lend_fields = std::move(lent);
+    lend_fields(lw, c, args, i, mut_recv ? recv : nullptr);
+}
+
+void note_lent_recv(Lower& lw, const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args) {
+    lw.lend_args = nullptr;
+    if (!lends(lw) || recv.kind() != ast::Expr::Kind::Call) return;
+    const auto& c = std::get<ast::Expr::Call>(recv.v);
+    auto s = built_struct(lw, c);
+    if (!s || is_uniq(lw, Ty::Struct(*s))) return;
+    const ast::FnDecl* f = lw.fn_decl.find(*s + "." + name);
+    if (!f || !f->receiver || f->receiver->mutable_ || f->receiver->moved) return;
+    lend_fields(lw, c, args, args.size(), nullptr);
 }
 
 std::vector<bool> take_lent_fields(Lower& lw, const std::vector<ast::Arg>& args) {

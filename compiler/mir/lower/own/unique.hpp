@@ -49,6 +49,8 @@ void note_copy(Lower& lw, const ast::Expr& src, int64_t from, int64_t copied);
 // the record is not the marked one).
 void note_lent_record(Lower& lw, const std::string& key, const std::vector<ast::Arg>& args, size_t i, const Ty& p,
                       bool has_recv, const ast::Expr* recv);
+// The same for a record literal that receives a method taking a plain self.
+void note_lent_recv(Lower& lw, const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args);
 std::vector<bool> take_lent_fields(Lower& lw, const std::vector<ast::Arg>& args);
 void note_let_move(Lower& lw, const std::string& name, const ast::Expr& e, const Val& v);
 // A binding `name := e else ...`: the same, when the `else` gives nothing
