@@ -347,47 +347,26 @@ namespace {
 // cell, a channel) or a type the lowering has no table of.
 bool reach_types(Lower& lw, const Ty& t, std::set<std::string>& out, int64_t depth) {
     if (depth > lower_depth_limit()) return false;
-    switch (t.tag) {
-        case TyTag::Int:
-        case TyTag::Float:
-        case TyTag::Bool:
-        case TyTag::Str:
-        case TyTag::U8:
-        case TyTag::Char:
-        case TyTag::F32:
-        case TyTag::Sized:
-        case TyTag::Vec2:
-        case TyTag::Vec4:
-        case TyTag::Unit: return true;
-        case TyTag::Bytes:
-        case TyTag::List:
-        case TyTag::Set:
-        case TyTag::Map:
-        case TyTag::Opt:
-        case TyTag::Tuple:
-            if (!out.insert(t.name()).second) return true;
-            for (const Ty& x : t.ts)
-                if (!reach_types(lw, x, out, depth + 1)) return false;
-            return true;
-        case TyTag::Struct: {
-            if (!out.insert(t.name()).second) return true;
-            const auto* slots = lw.structs.find(t.n);
-            if (!slots) return false;
-            for (const auto& sl : *slots)
-                if (!reach_types(lw, sl.second, out, depth + 1)) return false;
-            return true;
-        }
-        case TyTag::Enum: {
-            if (!out.insert(t.name()).second) return true;
-            const auto* cases = lw.enums.find(t.n);
-            if (!cases) return false;
-            for (const auto& c : *cases)
-                for (const auto& sl : c.fields)
-                    if (!reach_types(lw, sl.ty, out, depth + 1)) return false;
-            return true;
-        }
-        default: return false;
+    if (tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::U8, TyTag::Char, TyTag::F32, TyTag::Sized,
+                   TyTag::Vec2, TyTag::Vec4, TyTag::Unit}))
+        return true;
+    std::vector<Ty> inner;
+    if (tag_in(t, {TyTag::Bytes, TyTag::List, TyTag::Set, TyTag::Map, TyTag::Opt, TyTag::Tuple})) {
+        inner = t.ts;
+    } else if (t.tag == TyTag::Struct && lw.structs.has(t.n)) {
+        for (const auto& sl : lw.structs.get_or(t.n, {}))
+            inner.push_back(sl.second);
+    } else if (t.tag == TyTag::Enum && lw.enums.has(t.n)) {
+        for (const auto& c : lw.enums.get_or(t.n, {}))
+            for (const auto& sl : c.fields)
+                inner.push_back(sl.ty);
+    } else {
+        return false;
     }
+    if (!out.insert(t.name()).second) return true;
+    for (const Ty& x : inner)
+        if (!reach_types(lw, x, out, depth + 1)) return false;
+    return true;
 }
 
 // Whether a `mut` parameter (or `mut self`) may reach an object of a value
