@@ -199,7 +199,9 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
         // No other name can change a stable root's storage, nor a plain
         // parameter's.
         bool changed = param_rooted(lw, iter) || owned_rooted(lw, iter) ? block_mutates(body, *path_root(iter))
-                                                                        : iter_mutated(body, iter, lw.cells || lw.in_rt);
+                       : mut_param_rooted(lw, iter)                      ? body_mutates_path(lw, body, iter)
+                                                                        : iter_mutated(body, iter, lw.cells || lw.in_rt) ||
+                                                                              self_changed(lw, body, iter);
         if (!fresh && !mutable_ && changed && !rooted_stable(lw, iter)) {
             walked = Val{lw.copy_list(walked), walked.ty};
             copied = true;

@@ -372,12 +372,14 @@ bool reach_types(Lower& lw, const Ty& t, std::set<std::string>& out, int64_t dep
 // Whether a `mut` parameter (or `mut self`) may reach an object of a value
 // of type t: a change made through it, or through any call given it, can
 // only reach objects of the types its own type holds.
-bool mut_params_reach(Lower& lw, const Ty& t) {
-    if (lw.mut_params.empty()) return false;
+// The parameter `except` is left out.
+bool mut_params_reach(Lower& lw, const Ty& t, const std::string& except = "") {
+    if (lw.mut_params.empty() || (lw.mut_params.size() == 1 && lw.mut_params.has(except))) return false;
     if (lw.opts.off("mutapart")) return true;
     std::set<std::string> mine;
     if (!reach_types(lw, t, mine, 0)) return true;
     for (const auto& [key, _] : lw.mut_params) {
+        if (key == except) continue;
         std::set<std::string> theirs;
         if (!reach_types(lw, lw.var_ty.get_or(key, Ty::Unknown()), theirs, 0)) return true;
         for (const auto& n : theirs)
@@ -401,6 +403,103 @@ bool under_plain_param(Lower& lw, const ast::Expr& e) {
 }
 
 }  // namespace
+
+namespace {
+
+using Path = std::vector<std::string>;
+
+// A place whose path overlaps w; an expression that is no place at all
+// where a place is wanted counts as one.
+bool hits(const ast::Expr& x, const Path& w) {
+    auto p = place_path(x);
+    return !p || paths_overlap(*p, w);
+}
+
+bool path_mut(Lower& lw, const ast::Stmt& s, const Path& w, int64_t depth);
+
+bool args_hit(const std::vector<ast::Arg>& args, const Path& w) {
+    for (const auto& a : args)
+        if (a.mutable_ && hits(a.value, w)) return true;
+    return false;
+}
+
+// Whether evaluating e may change storage under the path w: a place that
+// overlaps it given `mut` or receiving a method (the place a chain of
+// method calls starts from), or a method of the function's own type
+// called without a receiver, which takes self.
+bool path_mut(Lower& lw, const ast::Expr& e, const Path& w, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    using K = ast::Expr::Kind;
+    if (e.kind() == K::Call) {
+        const auto& c = std::get<ast::Expr::Call>(e.v);
+        if (args_hit(c.args, w)) return true;
+        if (c.callee->kind() == K::Name && !lw.self_ty.empty() && w[0] == "self") {
+            const auto& n = std::get<ast::Expr::Name>(c.callee->v).name;
+            if (!lw.lookup(n) && takes_mut_self(lw, lw.self_ty + "." + n)) return true;
+        }
+    } else if (e.kind() == K::Method) {
+        const auto& m = std::get<ast::Expr::Method>(e.v);
+        if (args_hit(m.args, w)) return true;
+        const ast::Expr* base = &*m.recv;
+        while (base->kind() == K::Method) base = &*std::get<ast::Expr::Method>(base->v).recv;
+        auto p = place_path(*base);
+        if (p && m.name != "len" && paths_overlap(*p, w)) return true;
+    }
+    return ast::for_each_child(
+        e, [&](const ast::Expr& x) { return path_mut(lw, x, w, depth + 1); },
+        [&](const ast::Stmt& x) { return path_mut(lw, x, w, depth + 1); });
+}
+
+bool path_mut(Lower& lw, const ast::Stmt& s, const Path& w, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    using K = ast::Stmt::Kind;
+    switch (s.kind()) {
+        case K::Assign:
+            if (hits(*std::get<ast::Stmt::Assign>(s.v).target, w)) return true;
+            break;
+        case K::For: {
+            const auto& f = std::get<ast::Stmt::For>(s.v);
+            if (f.mutable_ && hits(*f.iter, w)) return true;
+            break;
+        }
+        case K::Unsafe:
+        case K::LocalFn:
+        case K::Select: return true;
+        default: break;
+    }
+    return ast::for_each_child(
+        s, [&](const ast::Expr& x) { return path_mut(lw, x, w, depth + 1); },
+        [&](const ast::Stmt& x) { return path_mut(lw, x, w, depth + 1); });
+}
+
+}  // namespace
+
+bool mut_param_rooted(Lower& lw, const ast::Expr& e) {
+    if (e.kind() == ast::Expr::Kind::Name || lw.cells || lw.in_rt || lw.mut_walks > 0 || lw.opts.off("pathwalk"))
+        return false;
+    auto root = path_root(e);
+    auto key = root ? lw.lookup(*root) : std::nullopt;
+    const auto* mp = key ? lw.mut_params.find(*key) : nullptr;
+    auto t = mp && !mp->second ? path_ty(lw, e) : std::nullopt;
+    if (!t || is_uniq(lw, lw.var_ty.get_or(*key, Ty::Unknown()))) return false;
+    // The other `mut` parameters must hold no object of the walked types.
+    return !mut_params_reach(lw, *t, *key);
+}
+
+bool body_mutates_path(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr& e) {
+    auto w = place_path(e);
+    if (!w) return true;
+    for (const auto& s : body)
+        if (path_mut(lw, s, *w, 0)) return true;
+    return false;
+}
+
+bool self_changed(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr& iter) {
+    if (lw.self_ty.empty() || !root_is(iter, "self")) return false;
+    for (const auto& s : body)
+        if (path_mut(lw, s, {"self"}, 0)) return true;
+    return false;
+}
 
 bool param_rooted(Lower& lw, const ast::Expr& e) {
     return e.kind() != ast::Expr::Kind::Name && !lw.opts.off("paramwalk") && under_plain_param(lw, e);

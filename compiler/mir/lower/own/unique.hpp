@@ -29,6 +29,14 @@ bool param_rooted(Lower& lw, const ast::Expr& e);
 // share it are read-only, closures capture copies), so the body changes it
 // only by naming the root.
 bool owned_rooted(Lower& lw, const ast::Expr& e);
+// A path under a `mut` parameter (or `mut self`) that the other `mut`
+// parameters can't reach: only a change made through an overlapping path
+// of the same root can change its storage (body_mutates_path).
+bool mut_param_rooted(Lower& lw, const ast::Expr& e);
+bool body_mutates_path(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr& e);
+// Whether a body may change the self that iter is rooted in, also by a call
+// of a `mut self` method written without `self.`.
+bool self_changed(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr& iter);
 // A binding of a place rooted in an owned local that nothing after it in
 // its block changes may share the place's storage: marks it for bind_shared.
 void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at);
