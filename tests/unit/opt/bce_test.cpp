@@ -251,7 +251,7 @@ TEST(Bce, ListMadeForTheLoopGetsItsRoomAtCreation) {
   b3:
     return v2:xs
 )");
-    std::string text = func_text(reserve_lists(f));
+    std::string text = func_text(reserve_lists(f, true));
     EXPECT_NE(text.find("call rt.list_new_for(v9, v1:n, v10, v11)"), std::string::npos) << text;
     EXPECT_EQ(text.find("rt.list_reserve"), std::string::npos) << text;
     EXPECT_NE(text.find("v9 int = const 3"), std::string::npos) << text;

@@ -94,7 +94,9 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
             ids.push_back(c->id);
             continue;
         }
+        note_lent_record(*this, key, args, i, p, recv.has_value(), recv_place);
         auto v = lower_value(a.value, p);
+        lend_args = nullptr;
         if (!v) return std::nullopt;
         if (p.tag == TyTag::List && !p.e().is_unknown() && v->ty.tag == TyTag::List && v->ty.e().is_unknown())
             retype(a.value, p);

@@ -13,6 +13,7 @@
 #include "mir/lower/instr/instr.hpp"
 #include "mir/lower/collections/lists.hpp"
 #include "mir/lower/core/ctx.hpp"
+#include "mir/lower/own/unique.hpp"
 #include "mir/lower/system/net.hpp"
 #include "mir/lower/collections/tensor.hpp"
 #include "mir/lower/core/rules.hpp"
@@ -159,7 +160,9 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         if (needs_c_call(*this, *m + "." + name)) return lower_variadic(*this, *m + "." + name, args, npos, npos);
         return call_fn(*m + "." + name, *n + "." + name, std::nullopt, args, npos, npos);
     }
+    note_lent_recv(*this, recv, name, args);
     auto r = lower_value(recv, std::nullopt);
+    lend_args = nullptr;
     if (!r) return std::nullopt;
     r = deref_use(*this, *r, npos);
     int64_t ref_cell = ref_recv;

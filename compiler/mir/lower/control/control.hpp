@@ -78,6 +78,7 @@ std::optional<std::string> path_root(const ast::Expr& e);
 bool root_is(const ast::Expr& e, const std::string& name);
 bool block_mutates(const std::vector<ast::Stmt>& body, const std::string& name);
 bool stmt_mutates(const ast::Stmt& s, const std::string& name);
+bool expr_mutates(const ast::Expr& e, const std::string& name);
 // The narrowing records of every source of a round (control/narrow.cpp).
 ast::NarrowMap narrow_sources(const std::vector<Source>& srcs);
 // Whether the declared result type is `never` (control/never.cpp).

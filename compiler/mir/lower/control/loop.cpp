@@ -199,7 +199,9 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
         // No other name can change a stable root's storage, nor a plain
         // parameter's.
         bool changed = param_rooted(lw, iter) || owned_rooted(lw, iter) ? block_mutates(body, *path_root(iter))
-                                                                        : iter_mutated(body, iter, lw.cells || lw.in_rt);
+                       : mut_param_rooted(lw, iter)                      ? body_mutates_path(lw, body, iter)
+                                                                        : iter_mutated(body, iter, lw.cells || lw.in_rt) ||
+                                                                              self_changed(lw, body, iter);
         if (!fresh && !mutable_ && changed && !rooted_stable(lw, iter)) {
             walked = Val{lw.copy_list(walked), walked.ty};
             copied = true;
@@ -409,6 +411,8 @@ bool root_is(const ast::Expr& e, const std::string& name) {
 bool block_mutates(const std::vector<ast::Stmt>& body, const std::string& name) { return block_mut(body, name, 0); }
 
 bool stmt_mutates(const ast::Stmt& s, const std::string& name) { return stmt_mut(s, name, 0); }
+
+bool expr_mutates(const ast::Expr& e, const std::string& name) { return expr_mut(e, name, 0); }
 
 bool iter_mutated(const std::vector<ast::Stmt>& body, const ast::Expr& iter, bool cells) {
     if (iter.kind() == ast::Expr::Kind::Name) return block_mutates(body, std::get<ast::Expr::Name>(iter.v).name);

@@ -106,6 +106,8 @@ void declare_self(Lower& lw, const ast::Receiver& r, const Ty& t, int64_t param)
     lw.param_keys.add(key);
     if (r.mutable_)
         lw.mut_params.set(key, {param, is_cell_ty(t)});
+    else if (!cell_ty(t) && !lw.opts.off("paramwalk"))
+        note_plain_param(lw, key);
     else
         note_read_only(lw, key);
 }

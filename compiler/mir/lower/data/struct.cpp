@@ -117,6 +117,7 @@ OptVal new_struct(Lower& lw, const std::string& key, const std::vector<ast::Arg>
     for (const auto& sl : slots)
         names.push_back(sl.first);
     std::vector<int64_t> at_slot = arg_fields(names, args);
+    std::vector<bool> lent = take_lent_fields(lw, args);
     for (size_t a = 0; a < args.size(); a++) {
         const ast::Arg& arg = args[a];
         size_t k = at_slot[a] < 0 ? slots.size() : (size_t)at_slot[a];
@@ -136,7 +137,7 @@ OptVal new_struct(Lower& lw, const std::string& key, const std::vector<ast::Arg>
         auto v = lw.lower_value(arg.value, slots[k].second);
         if (!v) return std::nullopt;
         int64_t id = lw.convert(*v, slots[k].second, expr_pos(arg.value));
-        vs[k] = lw.copy_if_place(arg.value, Val{id, slots[k].second});
+        vs[k] = a < lent.size() && lent[a] ? id : lw.copy_if_place(arg.value, Val{id, slots[k].second});
     }
     if (!fill_defaults(lw, key, slots, vs)) return std::nullopt;
     fill_response(lw, key, slots, vs);

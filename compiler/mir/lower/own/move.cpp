@@ -3,12 +3,15 @@
 // copies of bindings from owned locals are noted (never of parameters, loop
 // or pattern variables, or captured variables, which share storage with
 // someone else), so the source was a value of its own.
+#include <set>
+
 #include "ast/walk.hpp"
 #include "mir/lower/control/control.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
 #include "mir/lower/own/unique.hpp"
+#include "mir/lower/errors/contracts.hpp"
 #include "mir/lower/errors/errors.hpp"
 #include "mir/lower/system/net.hpp"
 #include "mir/opt/switch_words.hpp"
@@ -339,21 +342,164 @@ void note_plain_param(Lower& lw, const std::string& key) {
 
 namespace {
 
-// The parameter a place is rooted in is taken without `mut`, by a function
-// that takes nothing `mut` and where no ref cell or unsafe code exists.
+// Adds the names of the types of the objects a value of type t may be or
+// hold; false when it may hold anything (an `any` value, a function, a
+// cell, a channel) or a type the lowering has no table of.
+bool reach_types(Lower& lw, const Ty& t, std::set<std::string>& out, int64_t depth) {
+    if (depth > lower_depth_limit()) return false;
+    if (tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::U8, TyTag::Char, TyTag::F32, TyTag::Sized,
+                   TyTag::Vec2, TyTag::Vec4, TyTag::Unit}))
+        return true;
+    std::vector<Ty> inner;
+    if (tag_in(t, {TyTag::Bytes, TyTag::List, TyTag::Set, TyTag::Map, TyTag::Opt, TyTag::Tuple})) {
+        inner = t.ts;
+    } else if (t.tag == TyTag::Struct && lw.structs.has(t.n)) {
+        for (const auto& sl : lw.structs.get_or(t.n, {}))
+            inner.push_back(sl.second);
+    } else if (t.tag == TyTag::Enum && lw.enums.has(t.n)) {
+        for (const auto& c : lw.enums.get_or(t.n, {}))
+            for (const auto& sl : c.fields)
+                inner.push_back(sl.ty);
+    } else {
+        return false;
+    }
+    if (!out.insert(t.name()).second) return true;
+    for (const Ty& x : inner)
+        if (!reach_types(lw, x, out, depth + 1)) return false;
+    return true;
+}
+
+// Whether a `mut` parameter (or `mut self`) may reach an object of a value
+// of type t: a change made through it, or through any call given it, can
+// only reach objects of the types its own type holds.
+// The parameter `except` is left out.
+bool mut_params_reach(Lower& lw, const Ty& t, const std::string& except = "") {
+    if (lw.mut_params.empty() || (lw.mut_params.size() == 1 && lw.mut_params.has(except))) return false;
+    if (lw.opts.off("mutapart")) return true;
+    std::set<std::string> mine;
+    if (!reach_types(lw, t, mine, 0)) return true;
+    for (const auto& [key, _] : lw.mut_params) {
+        if (key == except) continue;
+        std::set<std::string> theirs;
+        if (!reach_types(lw, lw.var_ty.get_or(key, Ty::Unknown()), theirs, 0)) return true;
+        for (const auto& n : theirs)
+            if (mine.count(n)) return true;
+    }
+    return false;
+}
+
+// The parameter a place is rooted in is taken without `mut`, where no ref
+// cell or unsafe code exists, and no `mut` parameter of the function can
+// reach the place's value: calls copy a plain argument that overlaps one
+// of their `mut` ones, but one the check misses could still reach it.
 bool under_plain_param(Lower& lw, const ast::Expr& e) {
     if (lw.cells || lw.in_rt) return false;
-    // Calls copy a plain argument that overlaps one of their `mut` ones;
-    // with any `mut` parameter, a call the check misses could still reach it.
-    if (!lw.mut_params.empty()) return false;
     auto root = path_root(e);
     auto key = root ? lw.lookup(*root) : std::nullopt;
+    auto t = key ? path_ty(lw, e) : std::nullopt;
     // A unique value may be given away, and its storage freed, by a call.
-    return key && lw.plain_params.has(lw.fn_name + "|" + *key) && path_ty(lw, e).has_value() &&
-           !is_uniq(lw, lw.var_ty.get_or(*key, Ty::Unknown()));
+    return t && lw.plain_params.has(lw.fn_name + "|" + *key) && !is_uniq(lw, lw.var_ty.get_or(*key, Ty::Unknown())) &&
+           !mut_params_reach(lw, *t);
 }
 
 }  // namespace
+
+namespace {
+
+using Path = std::vector<std::string>;
+
+// A place whose path overlaps w; an expression that is no place at all
+// where a place is wanted counts as one.
+bool hits(const ast::Expr& x, const Path& w) {
+    auto p = place_path(x);
+    return !p || paths_overlap(*p, w);
+}
+
+bool path_mut(Lower& lw, const ast::Stmt& s, const Path& w, int64_t depth);
+
+bool args_hit(const std::vector<ast::Arg>& args, const Path& w) {
+    for (const auto& a : args)
+        if (a.mutable_ && hits(a.value, w)) return true;
+    return false;
+}
+
+// Whether evaluating e may change storage under the path w: a place that
+// overlaps it given `mut` or receiving a method (the place a chain of
+// method calls starts from), or a method of the function's own type
+// called without a receiver, which takes self.
+bool path_mut(Lower& lw, const ast::Expr& e, const Path& w, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    using K = ast::Expr::Kind;
+    if (e.kind() == K::Call) {
+        const auto& c = std::get<ast::Expr::Call>(e.v);
+        if (args_hit(c.args, w)) return true;
+        if (c.callee->kind() == K::Name && !lw.self_ty.empty() && w[0] == "self") {
+            const auto& n = std::get<ast::Expr::Name>(c.callee->v).name;
+            if (!lw.lookup(n) && takes_mut_self(lw, lw.self_ty + "." + n)) return true;
+        }
+    } else if (e.kind() == K::Method) {
+        const auto& m = std::get<ast::Expr::Method>(e.v);
+        if (args_hit(m.args, w)) return true;
+        const ast::Expr* base = &*m.recv;
+        while (base->kind() == K::Method) base = &*std::get<ast::Expr::Method>(base->v).recv;
+        auto p = place_path(*base);
+        if (p && m.name != "len" && paths_overlap(*p, w)) return true;
+    }
+    return ast::for_each_child(
+        e, [&](const ast::Expr& x) { return path_mut(lw, x, w, depth + 1); },
+        [&](const ast::Stmt& x) { return path_mut(lw, x, w, depth + 1); });
+}
+
+bool path_mut(Lower& lw, const ast::Stmt& s, const Path& w, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    using K = ast::Stmt::Kind;
+    switch (s.kind()) {
+        case K::Assign:
+            if (hits(*std::get<ast::Stmt::Assign>(s.v).target, w)) return true;
+            break;
+        case K::For: {
+            const auto& f = std::get<ast::Stmt::For>(s.v);
+            if (f.mutable_ && hits(*f.iter, w)) return true;
+            break;
+        }
+        case K::Unsafe:
+        case K::LocalFn:
+        case K::Select: return true;
+        default: break;
+    }
+    return ast::for_each_child(
+        s, [&](const ast::Expr& x) { return path_mut(lw, x, w, depth + 1); },
+        [&](const ast::Stmt& x) { return path_mut(lw, x, w, depth + 1); });
+}
+
+}  // namespace
+
+bool mut_param_rooted(Lower& lw, const ast::Expr& e) {
+    if (e.kind() == ast::Expr::Kind::Name || lw.cells || lw.in_rt || lw.mut_walks > 0 || lw.opts.off("pathwalk"))
+        return false;
+    auto root = path_root(e);
+    auto key = root ? lw.lookup(*root) : std::nullopt;
+    const auto* mp = key ? lw.mut_params.find(*key) : nullptr;
+    auto t = mp && !mp->second ? path_ty(lw, e) : std::nullopt;
+    if (!t || is_uniq(lw, lw.var_ty.get_or(*key, Ty::Unknown()))) return false;
+    // The other `mut` parameters must hold no object of the walked types.
+    return !mut_params_reach(lw, *t, *key);
+}
+
+bool body_mutates_path(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr& e) {
+    auto w = place_path(e);
+    if (!w) return true;
+    for (const auto& s : body)
+        if (path_mut(lw, s, *w, 0)) return true;
+    return false;
+}
+
+bool self_changed(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr& iter) {
+    if (lw.self_ty.empty() || !root_is(iter, "self")) return false;
+    for (const auto& s : body)
+        if (path_mut(lw, s, {"self"}, 0)) return true;
+    return false;
+}
 
 bool param_rooted(Lower& lw, const ast::Expr& e) {
     return e.kind() != ast::Expr::Kind::Name && !lw.opts.off("paramwalk") && under_plain_param(lw, e);
@@ -365,6 +511,102 @@ bool owned_rooted(Lower& lw, const ast::Expr& e) {
     auto root = path_root(e);
     auto key = root ? lw.lookup(*root) : std::nullopt;
     return key && lw.owned.has(lw.fn_name + "|" + *key) && path_ty(lw, e).has_value();
+}
+
+namespace {
+
+// The root of a place whose storage only its root's name can change while
+// a call runs: a local that owns its value, or a parameter taken without
+// `mut` whose place no `mut` parameter can reach.
+std::optional<std::string> lendable_root(Lower& lw, const ast::Expr& e) {
+    using K = ast::Expr::Kind;
+    if (e.kind() != K::Name && e.kind() != K::Member && e.kind() != K::Index) return std::nullopt;
+    auto root = path_root(e);
+    auto key = root ? lw.lookup(*root) : std::nullopt;
+    auto t = key ? path_ty(lw, e) : std::nullopt;
+    if (!t || is_uniq(lw, *t)) return std::nullopt;
+    if (lw.owned.has(lw.fn_name + "|" + *key) || under_plain_param(lw, e)) return root;
+    return std::nullopt;
+}
+
+// The struct a call expression builds, when it names one directly.
+std::optional<std::string> built_struct(Lower& lw, const ast::Expr::Call& c) {
+    if (c.callee->kind() == ast::Expr::Kind::Name) {
+        const auto& n = std::get<ast::Expr::Name>(c.callee->v).name;
+        return lw.lookup(n) ? std::nullopt : lw.type_key(n);
+    }
+    return c.callee->kind() == ast::Expr::Kind::Member ? lw.struct_key_of(*c.callee) : std::nullopt;
+}
+
+}  // namespace
+
+namespace {
+
+// Marks the fields of the record literal c that may share their places'
+// storage: their roots are lendable, and neither the record's other fields
+// nor the call's arguments other than `skip` (evaluated after the read)
+// change them, nor the callee through its `mut self` receiver.
+void lend_fields(Lower& lw, const ast::Expr::Call& c, const std::vector<ast::Arg>& args, size_t skip,
+                 const ast::Expr* mut_recv) {
+    std::vector<bool> lent(c.args.size(), false);
+    bool any = false;
+    for (size_t k = 0; k < c.args.size(); k++) {
+        auto root = lendable_root(lw, c.args[k].value);
+        if (!root || (mut_recv && root_is(*mut_recv, *root))) continue;
+        bool changed = false;
+        for (size_t j = 0; j < c.args.size() && !changed; j++)
+            changed = j != k && expr_mutates(c.args[j].value, *root);
+        for (size_t j = 0; j < args.size() && !changed; j++)
+            changed = j != skip && ((args[j].mutable_ && root_is(args[j].value, *root)) ||
+                                    expr_mutates(args[j].value, *root));
+        lent[k] = !changed;
+        any = any || lent[k];
+    }
+    if (!any) return;
+    lw.lend_args = &c.args;
+    lw.lend_fields = std::move(lent);
+}
+
+bool lends(Lower& lw) { return !lw.opts.off("argshare") && !lw.cells && !lw.in_rt && lw.mut_walks == 0; }
+
+}  // namespace
+
+void note_lent_record(Lower& lw, const std::string& key, const std::vector<ast::Arg>& args, size_t i, const Ty& p,
+                      bool has_recv, const ast::Expr* recv) {
+    lw.lend_args = nullptr;
+    const ast::Arg& a = args[i];
+    if (!lends(lw) || a.mutable_ || a.moved || p.tag != TyTag::Struct || is_uniq(lw, p) ||
+        a.value.kind() != ast::Expr::Kind::Call)
+        return;
+    // The callee must take it without `mut`: a plain parameter is borrowed,
+    // and whatever it keeps of it, it copies.
+    const ast::FnDecl* f = lw.fn_decl.find(key);
+    if (!f || (bool)f->receiver != has_recv || i >= f->params.size() || f->params[i].mutable_ || f->params[i].moved)
+        return;
+    const auto& c = std::get<ast::Expr::Call>(a.value.v);
+    if (built_struct(lw, c) != std::optional<std::string>(p.n)) return;
+    // A `mut self` receiver given by no place (the method's own self) may
+    // be anything.
+    bool mut_recv = has_recv && takes_mut_self(lw, key);
+    if (mut_recv && !recv) return;
+    lend_fields(lw, c, args, i, mut_recv ? recv : nullptr);
+}
+
+void note_lent_recv(Lower& lw, const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args) {
+    lw.lend_args = nullptr;
+    if (!lends(lw) || recv.kind() != ast::Expr::Kind::Call) return;
+    const auto& c = std::get<ast::Expr::Call>(recv.v);
+    auto s = built_struct(lw, c);
+    if (!s || is_uniq(lw, Ty::Struct(*s))) return;
+    const ast::FnDecl* f = lw.fn_decl.find(*s + "." + name);
+    if (!f || !f->receiver || f->receiver->mutable_ || f->receiver->moved) return;
+    lend_fields(lw, c, args, args.size(), nullptr);
+}
+
+std::vector<bool> take_lent_fields(Lower& lw, const std::vector<ast::Arg>& args) {
+    if (lw.lend_args != &args) return {};
+    lw.lend_args = nullptr;
+    return std::move(lw.lend_fields);
 }
 
 // The static type of a place, none when it is not a plain path of locals,

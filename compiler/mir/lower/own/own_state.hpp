@@ -37,6 +37,11 @@ struct OwnState {
     // the binding's scope depth and the root's entry.
     std::vector<std::pair<size_t, std::string>> let_pins;
     std::unordered_map<std::string, Ids> fn_moves;  // per function: noted copies
+    // The record literal being lowered as a call's argument that the callee
+    // only borrows (its argument list), and which of its fields may share
+    // the storage of the places they read (own/move.cpp).
+    const void* lend_args = nullptr;
+    std::vector<bool> lend_fields;
 
     ZYL_COPY_MEMBERS(OwnState)
 };

@@ -29,6 +29,14 @@ bool param_rooted(Lower& lw, const ast::Expr& e);
 // share it are read-only, closures capture copies), so the body changes it
 // only by naming the root.
 bool owned_rooted(Lower& lw, const ast::Expr& e);
+// A path under a `mut` parameter (or `mut self`) that the other `mut`
+// parameters can't reach: only a change made through an overlapping path
+// of the same root can change its storage (body_mutates_path).
+bool mut_param_rooted(Lower& lw, const ast::Expr& e);
+bool body_mutates_path(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr& e);
+// Whether a body may change the self that iter is rooted in, also by a call
+// of a `mut self` method written without `self.`.
+bool self_changed(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr& iter);
 // A binding of a place rooted in an owned local that nothing after it in
 // its block changes may share the place's storage: marks it for bind_shared.
 void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at);
@@ -42,6 +50,16 @@ bool rooted_stable(Lower& lw, const ast::Expr& e);
 std::string note_for_elem(Lower& lw, const std::string& key, const ast::Expr& iter, const Ty& elem,
                           const std::vector<ast::Stmt>& body);
 void note_copy(Lower& lw, const ast::Expr& src, int64_t from, int64_t copied);
+// A record literal given to a plain parameter of a direct call lives only
+// while the callee borrows it: its fields that read places nothing can
+// change until the call returns may share their storage. Marks them for
+// new_struct, which takes the marks back with take_lent_fields (empty when
+// the record is not the marked one).
+void note_lent_record(Lower& lw, const std::string& key, const std::vector<ast::Arg>& args, size_t i, const Ty& p,
+                      bool has_recv, const ast::Expr* recv);
+// The same for a record literal that receives a method taking a plain self.
+void note_lent_recv(Lower& lw, const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args);
+std::vector<bool> take_lent_fields(Lower& lw, const std::vector<ast::Arg>& args);
 void note_let_move(Lower& lw, const std::string& name, const ast::Expr& e, const Val& v);
 // A binding `name := e else ...`: the same, when the `else` gives nothing
 // that shares storage with another name.

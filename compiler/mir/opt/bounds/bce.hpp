@@ -73,7 +73,7 @@ struct Patch {
     int64_t per = 0;
     int64_t size = 0;
 };
-Func reserve_lists(const Func& f);
+Func reserve_lists(const Func& f, bool tail);
 std::optional<int64_t> reserve_width(const Func& f, const std::vector<Def>& defs, const Inst& i);
 int64_t konst_in(Func& g, int64_t block, int64_t k);
 

@@ -33,7 +33,8 @@ bool reads(const Term& t, int64_t x) {
 }
 
 bool made_for(const Func& f, const std::vector<Def>& defs, const Doms& doms, const LoopInfo& lp, const CountedLoop& c,
-              int64_t x, int64_t per, int64_t size, std::vector<Patch>& patches, std::set<int64_t>& patched) {
+              int64_t x, int64_t per, int64_t size, int64_t extra, std::vector<Patch>& patches,
+              std::set<int64_t>& patched) {
     auto xi = inst_of(f, defs, x);
     if (!xi || xi->opcode != Opcode::Call || xi->name != "rt.list_new" || xi->n != 1) return false;
     auto room = const_of(f, defs, xi->a);
@@ -46,7 +47,7 @@ bool made_for(const Func& f, const std::vector<Def>& defs, const Doms& doms, con
     if (h.block == d.block ? !(h.at < d.at) : !doms.has(d.block, h.block)) return false;
     if (!patched.count(x)) {
         patched.insert(x);
-        patches.push_back(Patch{d.block, d.at, *lo, c.hi, per, size});
+        patches.push_back(Patch{d.block, d.at, *lo - extra, c.hi, per, size});
     }
     if (d.block != lp.pre) return false;
     const auto& is = f.blocks.at(d.block).insts;
@@ -56,9 +57,33 @@ bool made_for(const Func& f, const std::vector<Def>& defs, const Doms& doms, con
     return !reads(f.blocks.at(d.block).term, x);
 }
 
+// The pushes onto x of the same kind and width that open the block the
+// loop leaves to, before anything else reads x: the loop's room is made for
+// them too (`tail`, iterations' worth, on top of the loop's own).
+int64_t tail_pushes(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp, int64_t x, int64_t width,
+                    bool flat) {
+    for (int64_t b : lp.blocks)
+        for (int64_t s : f.blocks.at(b).term.targets) {
+            if (lp.member.at(s)) continue;
+            int64_t n = 0;
+            for (const Inst& i : f.blocks.at(s).insts) {
+                auto w = reserve_width(f, defs, i);
+                bool push = w && i.n >= 1 && i.a == x && *w == width && is_push(i.name) != flat;
+                if (push) {
+                    n++;
+                    continue;
+                }
+                for (int64_t u : i.operands())
+                    if (u == x) return n;
+            }
+            return n;
+        }
+    return 0;
+}
+
 }  // namespace
 
-Func reserve_lists(const Func& f) {
+Func reserve_lists(const Func& f, bool tail) {
     if (f.blocks.empty()) return f;
     std::vector<LoopInfo> loops = find_loops(f);
     std::vector<Def> defs = defs_of(f);
@@ -100,12 +125,22 @@ Func reserve_lists(const Func& f) {
         }
         for (size_t k = 0; k < lists.size(); ++k) {
             if (per[k] > MAX_PER) continue;
-            if (!in_place[k] && made_for(f, defs, doms, lp, *c, lists[k], per[k], size[k], patches, patched))
+            // Iterations' worth of room for the pushes after the loop: one
+            // fewer from the low bound.
+            int64_t more = tail ? tail_pushes(f, defs, lp, lists[k], size[k], in_place[k]) : 0;
+            int64_t extra = std::min<int64_t>(MAX_PER, (more + per[k] - 1) / per[k]);
+            if (!in_place[k] &&
+                made_for(f, defs, doms, lp, *c, lists[k], per[k], size[k], extra, patches, patched))
                 continue;
             int64_t p = lp.pre;
+            int64_t lo = c->lo;
+            if (extra > 0) {
+                lo = new_val(g, Ty::Int());
+                g.blocks[p].insts.push_back(packed(lo, Opcode::Sub, {c->lo, konst_in(g, p, extra)}, 0, 0.0, "", -1));
+            }
             int64_t n_per = konst_in(g, p, per[k]);
             int64_t n_size = konst_in(g, p, size[k]);
-            g.blocks[p].insts.push_back(packed(-1, Opcode::Call, {lists[k], c->lo, c->hi, n_per, n_size}, 0, 0.0,
+            g.blocks[p].insts.push_back(packed(-1, Opcode::Call, {lists[k], lo, c->hi, n_per, n_size}, 0, 0.0,
                                                in_place[k] ? "rt.flat_reserve" : "rt.list_reserve", -1));
         }
     }

@@ -1,0 +1,1 @@
+mir record_args_share.zyl

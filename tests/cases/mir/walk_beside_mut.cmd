@@ -1,0 +1,1 @@
+mir walk_beside_mut.zyl

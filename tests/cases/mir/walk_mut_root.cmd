@@ -1,0 +1,1 @@
+mir walk_mut_root.zyl
