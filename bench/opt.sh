@@ -4,7 +4,9 @@
 # string building, doubly recursive calls, a matrix multiply over rows of
 # floats, n-queens by backtracking, sorting (ints, records by key, texts)
 # k-mer counting in a map of texts, particle records stepped in place in a
-# list and fasta's sequence generator (bench/opt/NAME.zyl), each beside its C twin (NAME.c, gcc -O2
+# list, fasta's sequence generator and fannkuch written as a user writes it
+# (flips: a copy per round, a slice of the prefix reversed per flip)
+# (bench/opt/NAME.zyl), each beside its C twin (NAME.c, gcc -O2
 # -ffp-contract=off) and its Go twin when `go` is on the machine. Every
 # program must print what its C twin prints. Best of three runs, run
 # interleaved; prints each program's time and ratio to C (and Go), the same
@@ -23,7 +25,7 @@ export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 OFF="inline,sroa,forward"
 VOFF="vmap,slp,vec,vecloop,interchange"
 names=("$@")
-[ ${#names[@]} -eq 0 ] && names=(nbody spectral fannkuch trees mandelbrot sieve wordcount json strbuild fib matmul nqueens sort hash particles fasta)
+[ ${#names[@]} -eq 0 ] && names=(nbody spectral fannkuch trees mandelbrot sieve wordcount json strbuild fib matmul nqueens sort hash particles fasta flips)
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 export ZYL_CACHE_DIR="$tmp/cache"

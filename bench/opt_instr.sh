@@ -17,7 +17,7 @@ EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
 shift || true
 export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 names=("$@")
-[ ${#names[@]} -eq 0 ] && names=(fannkuch nqueens sieve spectral nbody mandelbrot particles fasta)
+[ ${#names[@]} -eq 0 ] && names=(fannkuch nqueens sieve spectral nbody mandelbrot particles fasta flips)
 command -v valgrind >/dev/null || { echo "valgrind is not on this machine"; exit 0; }
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT

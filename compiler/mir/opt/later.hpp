@@ -29,7 +29,7 @@ void drop_slot_headers(Module& m, const OptSwitches& sw);
 void stackify(Module& m);
 void pure_calls(Module& m);
 void memoize(Module& m);
-void reuse_lists(Module& m);
+void reuse_lists(Module& m, const OptSwitches& sw = {});
 // Every call of a runtime list entry names a known one; with own, the
 // runtime's bodies are left out (they implement the entries).
 bool plain_lists(const Module& m, bool own = false);

@@ -440,6 +440,9 @@ void Lower::lower_rt(const ast::Program& rt) {
             for (const auto& b : funcs[rt_scan].blocks)
                 for (const auto& i : b.insts) {
                     if ((i.opcode == Opcode::Call || i.opcode == Opcode::Fnaddr) && rt_decls.has(i.name)) rt_queue.push_back(i.name);
+                    // The list reuse may copy into a list kept from before.
+                    if (i.opcode == Opcode::Call && i.name == "rt.list_copy") rt_queue.push_back("rt.list_copy_into");
+                    if (i.opcode == Opcode::Call && i.name == "rt.list_slice") rt_queue.push_back("rt.list_slice_into");
                     if (i.prim == Prim::Clone || i.prim == Prim::Restart)
                         rt_queue.push_back("rt.worker_main");
                     if (i.prim == Prim::FnAddr)

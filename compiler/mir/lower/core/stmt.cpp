@@ -20,6 +20,7 @@
 #include "mir/lower/text/strings.hpp"
 #include "mir/lower/core/types.hpp"
 #include "mir/lower/own/unique.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
@@ -144,6 +145,12 @@ bool gives_inner(const ast::Expr& e) {
 
 // A value read from a variable, field or element, also through `?` and
 // `else`.
+// A slice of a list: the lowering gives a new list that shares nothing.
+bool list_slice_expr(const Lower& lw, const ast::Expr& e, const Ty& t) {
+    return lw.opts.on("freshslice") && t.tag == TyTag::List && e.kind() == ast::Expr::Kind::Index &&
+           std::get<ast::Expr::Index>(e.v).index->kind() == ast::Expr::Kind::Range;
+}
+
 bool aliases_place(const ast::Expr& e) {
     const ast::Expr* x = &e;
     while (true) {
@@ -430,7 +437,7 @@ int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
         return v.id;
     }
     if (reads_element(*this, src)) return own_copy(*this, v);
-    if (!is_shared_ty(v.ty)) return v.id;
+    if (!is_shared_ty(v.ty) || list_slice_expr(*this, src, v.ty)) return v.id;
     if (is_branching(src) && place_tail(
                                  src, [](const std::string&) { return true; }, 0))
         return copy_value(*this, v);
@@ -469,6 +476,7 @@ int64_t Lower::return_copy(const ast::Expr& src, const Val& v, std::optional<boo
         bool copies = name_copies_known ? *name_copies_known : name_copies(std::get<ast::Expr::Name>(src.v).name);
         return copies ? copy() : v.id;
     }
+    if (list_slice_expr(*this, src, v.ty)) return v.id;
     if (src.kind() == ast::Expr::Kind::Member || src.kind() == ast::Expr::Kind::Index) return copy();
     if (gives_inner(src) && place_tail(src, name_copies, 0)) return copy();
     return v.id;

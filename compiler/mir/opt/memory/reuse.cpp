@@ -2,7 +2,9 @@
 // never leaves the function is made once and reset (its length word set to
 // 0, its storage kept) where it was built. A list the loop carries reuses
 // the previous iteration's list once nothing reads that any more; one it
-// does not carry is made in the preheader. Whether a list leaves the
+// does not carry is made in the preheader. A copy of another list made in
+// every iteration and carried by none (reusecopy) is copied into one list
+// made before the outermost loop around it. Whether a list leaves the
 // function is a union-find over values with an interprocedural fixpoint on
 // the parameters of the module's functions.
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include "mir/ir/verify.hpp"
 #include "mir/opt/later.hpp"
 #include "mir/opt/memory/reuse.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
@@ -24,7 +27,8 @@ const std::set<std::string>& NO_KEEP_CALLS() {
     static const std::set<std::string> names{
         "rt.list_push",      "rt.list_pushf",   "rt.list_pushb",      "rt.list_pushw",    "rt.list_pushd",
         "rt.list_copy",      "rt.list_copy_deep", "rt.list_join",     "rt.list_join_chars", "rt.out_join_chars",
-        "rt.out_join",       "rt.list_reserve", "rt.list_rows_min",   "rt.datarange_absmax"};
+        "rt.out_join",       "rt.list_reserve", "rt.list_rows_min",   "rt.datarange_absmax", "rt.list_slice",
+        "rt.list_reverse",   "rt.list_swap",    "rt.list_remove_at",  "rt.par_save",       "rt.par_restore"};
     return names;
 }
 
@@ -42,6 +46,49 @@ int64_t first_kept(Opcode op) {
         case Opcode::Store: return 1;
         default: return 0;
     }
+}
+
+bool par_call(const Inst& i) { return i.opcode == Opcode::Call && text::starts_with(i.name, "rt.par_"); }
+
+// The words of parallel loops' environments: made by rt.env_new, stored to
+// and handed to the pool's entries only. The loop's workers read them until
+// the loop ends, so a list stored there leaves nothing.
+std::set<int64_t> loop_env_words(const Func& f) {
+    std::vector<Def> defs = defs_of(f);
+    std::vector<int64_t> env_of(f.vals.size(), -1);
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts) {
+            if (i.dst < 0) continue;
+            if (i.opcode == Opcode::Call && i.name == "rt.env_new") env_of[size_t(i.dst)] = i.dst;
+        }
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Block& b : f.blocks)
+            for (const Inst& i : b.insts)
+                if (i.opcode == Opcode::Add && i.dst >= 0 && env_of[size_t(i.dst)] < 0 && i.argc() == 2 &&
+                    i.arg(0) >= 0 && env_of[size_t(i.arg(0))] >= 0 && cst(f, defs, i.arg(1))) {
+                    env_of[size_t(i.dst)] = env_of[size_t(i.arg(0))];
+                    grew = true;
+                }
+    }
+    std::set<int64_t> bad;
+    auto in_env = [&](int64_t v) { return v >= 0 && size_t(v) < env_of.size() && env_of[size_t(v)] >= 0; };
+    for (const Block& b : f.blocks) {
+        for (const Inst& i : b.insts)
+            for (int64_t j = 0; j < i.argc(); ++j) {
+                int64_t v = i.arg(j);
+                if (!in_env(v)) continue;
+                bool fine = (i.opcode == Opcode::Add && j == 0 && in_env(i.dst)) || par_call(i) ||
+                            (i.opcode == Opcode::Prim && i.name == "store64" && j == 0 && !in_env(i.arg(1)));
+                if (!fine) bad.insert(env_of[size_t(v)]);
+            }
+        for (int64_t v : b.term.uses())
+            if (in_env(v)) bad.insert(env_of[size_t(v)]);
+    }
+    std::set<int64_t> out;
+    for (size_t v = 0; v < env_of.size(); ++v)
+        if (env_of[v] >= 0 && !bad.count(env_of[v])) out.insert(int64_t(v));
+    return out;
 }
 
 }  // namespace
@@ -88,8 +135,10 @@ Escape escaping(const Func& f, const ReuseNames& by_name, const ReuseFree& free)
                 if (known(params[j]) && known(t.args[k][j])) e.join(params[j], t.args[k][j]);
         }
     }
+    std::set<int64_t> envs = loop_env_words(f);
     for (const Block& b : f.blocks) {
         for (const Inst& i : b.insts) {
+            if (i.opcode == Opcode::Prim && i.name == "store64" && i.argc() == 2 && envs.count(i.arg(0))) continue;
             int64_t from = first_kept(i.opcode);
             for (int64_t j = 0; j < i.argc(); ++j) {
                 int64_t v = i.arg(j);
@@ -185,9 +234,46 @@ void reset_into(Func& g, std::vector<Inst>& out, int64_t dst, int64_t from) {
     out.push_back(packed(dst, Opcode::Copy, {from}, 0, 0.0, "", -1));
 }
 
+const LoopInfo* outermost(const std::vector<LoopInfo>& loops, int64_t block) {
+    const LoopInfo* best = nullptr;
+    for (const LoopInfo& lp : loops) {
+        if (block < 0 || size_t(block) >= lp.member.size() || !lp.member[size_t(block)]) continue;
+        if (!best || lp.blocks.size() > best->blocks.size()) best = &lp;
+    }
+    return best;
+}
+
+// A list copy (or a slice) that no loop carries: no iteration reads the
+// copy an earlier one made, so all of them can copy into one list made
+// before the loops.
+bool copy_into_one(Func& g, const Escape& e, const std::vector<LoopInfo>& loops, const std::set<int64_t>& carried,
+                   int64_t b, const Inst& i, std::vector<Inst>& out) {
+    if (i.opcode != Opcode::Call || !e.holds(i.dst)) return false;
+    bool copy = i.name == "rt.list_copy" && i.argc() == 2;
+    if (!copy && !(i.name == "rt.list_slice" && i.argc() == 4)) return false;
+    int64_t r = e.root(i.dst);
+    if (e.escapes[size_t(r)] || carried.count(r) || (e.holds(i.arg(0)) && e.root(i.arg(0)) == r)) return false;
+    const LoopInfo* lp = outermost(loops, b);
+    if (!lp || lp->pre < 0) return false;
+    std::vector<Def> defs = defs_of(g);
+    int64_t w = i.arg(copy ? 1 : 3);
+    if (!cst(g, defs, w)) return false;
+    int64_t nl = new_val(g, g.vals[size_t(i.dst)]);
+    int64_t z = new_val(g, Ty::Int());
+    int64_t wk = new_val(g, Ty::Int());
+    Block& pre = g.blocks[size_t(lp->pre)];
+    pre.insts.push_back(packed(z, Opcode::Const, {}, 0, 0.0, "", -1));
+    pre.insts.push_back(packed(wk, Opcode::Const, {}, *cst(g, defs, w), 0.0, "", -1));
+    pre.insts.push_back(packed(nl, Opcode::Call, {z, wk}, 0, 0.0, "rt.list_alloc", -1));
+    Ids args{nl};
+    for (int64_t k = 0; k < i.argc(); ++k) args.push_back(i.arg(k));
+    out.push_back(packed(i.dst, Opcode::Call, args, 0, 0.0, copy ? "rt.list_copy_into" : "rt.list_slice_into", i.site));
+    return true;
+}
+
 }  // namespace
 
-void reuse_in(Func& g, const Escape& e) {
+void reuse_in(Func& g, const Escape& e, const OptSwitches& sw) {
     std::vector<LoopInfo> loops = find_loops(g);
     std::set<int64_t> carried, zeros;
     for (const LoopInfo& lp : loops)
@@ -202,11 +288,17 @@ void reuse_in(Func& g, const Escape& e) {
             Inst i = g.blocks[b].insts[at];
             bool candidate = i.opcode == Opcode::Call && is_list_maker(i.name) && e.holds(i.dst) &&
                              (i.name != "rt.list_new" || (i.argc() == 1 && zeros.count(i.arg(0))));
+            std::vector<Inst> out;
+            if (!candidate && sw.on("reusecopy") && copy_into_one(g, e, loops, carried, int64_t(b), i, out)) {
+                std::vector<Inst>& insts = g.blocks[b].insts;
+                insts[at] = out[0];
+                ++at;
+                continue;
+            }
             if (!candidate || e.escapes[size_t(e.root(i.dst))]) {
                 ++at;
                 continue;
             }
-            std::vector<Inst> out;
             if (carried.count(e.root(i.dst))) {
                 int64_t v = dead_member(g, e, int64_t(b), int64_t(at));
                 if (v < 0) {
@@ -235,7 +327,7 @@ void reuse_in(Func& g, const Escape& e) {
     }
 }
 
-void reuse_lists(Module& m) {
+void reuse_lists(Module& m, const OptSwitches& sw) {
     ReuseNames by_name;
     for (size_t k = 0; k < m.funcs.size(); ++k) by_name[m.funcs[k].name] = int64_t(k);
     ReuseFree free(m.funcs.size());
@@ -256,7 +348,7 @@ void reuse_lists(Module& m) {
     for (Func& f : m.funcs) {
         if (in_runtime_reuse(f.name)) continue;
         Escape e = escaping(f, by_name, free);
-        reuse_in(f, e);
+        reuse_in(f, e, sw);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "mir/ir/loops.hpp"
 #include "mir/ir/mir.hpp"
+#include "mir/opt/switches.hpp"
 
 namespace zyl::mir {
 
@@ -31,7 +32,7 @@ using ReuseFree = std::vector<std::vector<bool>>;
 
 Escape escaping(const Func& f, const ReuseNames& by_name, const ReuseFree& free);
 bool keeps_nothing(const Inst& call, int64_t pos, const ReuseNames& by_name, const ReuseFree& free);
-void reuse_in(Func& g, const Escape& e);
+void reuse_in(Func& g, const Escape& e, const OptSwitches& sw);
 const LoopInfo* innermost(const std::vector<LoopInfo>& loops, int64_t block);
 int64_t dead_member(const Func& f, const Escape& e, int64_t blk, int64_t at);
 std::set<int64_t> live_before(const Func& f, const std::set<int64_t>& members,
