@@ -189,7 +189,12 @@ fi
 # start NAME EXE [BACKEND]: runs the server, sets $addr and $pid.
 start() {
   rm -f "$tmp/$1.addr"
-  on_cpus "${SERVER_CPUS:-}" "$2" "$tmp/$1.addr" "${3:-http://127.0.0.1:1/}" "$tmp/up.bin" >/dev/null 2>&1 &
+  # taskset runs the server in its own place: $! is the server.
+  if [ -n "${SERVER_CPUS:-}" ]; then
+    taskset -c "$SERVER_CPUS" "$2" "$tmp/$1.addr" "${3:-http://127.0.0.1:1/}" "$tmp/up.bin" >/dev/null 2>&1 &
+  else
+    "$2" "$tmp/$1.addr" "${3:-http://127.0.0.1:1/}" "$tmp/up.bin" >/dev/null 2>&1 &
+  fi
   pid=$!
   pids+=("$pid")
   for _ in $(seq 200); do [ -s "$tmp/$1.addr" ] && break; sleep 0.05; done
