@@ -21,7 +21,9 @@
 # "blocking" runs part 3 alone, "kept" part 1 alone. Part 1 runs ROUNDS rounds (default 3), the
 # two servers in turn in each, then the best round of each line: a busy
 # machine's load moves under a single run. The load average is printed
-# with it.
+# with it. On a shared machine SERVER_CPUS and CLIENT_CPUS (taskset lists,
+# say 0-5 and 6-9) pin both servers to the same cores and the clients to
+# others, so that the two compare.
 # Usage: bench/http_serve.sh [ZYL_EXE] [SECONDS] [all|kept|blocking] [ROUNDS]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -39,6 +41,11 @@ cleanup() {
 trap cleanup EXIT
 export ZYL_CACHE_DIR="$tmp/cache"
 have() { command -v "$1" >/dev/null 2>&1; }
+on_cpus() {
+  local cpus="$1"
+  shift
+  if [ -n "$cpus" ]; then taskset -c "$cpus" "$@"; else "$@"; fi
+}
 
 cat >"$tmp/server.zyl" <<'ZYL'
 fn answer(x net.Exchange, backend str)
@@ -182,7 +189,12 @@ fi
 # start NAME EXE [BACKEND]: runs the server, sets $addr and $pid.
 start() {
   rm -f "$tmp/$1.addr"
-  "$2" "$tmp/$1.addr" "${3:-http://127.0.0.1:1/}" "$tmp/up.bin" >/dev/null 2>&1 &
+  # taskset runs the server in its own place: $! is the server.
+  if [ -n "${SERVER_CPUS:-}" ]; then
+    taskset -c "$SERVER_CPUS" "$2" "$tmp/$1.addr" "${3:-http://127.0.0.1:1/}" "$tmp/up.bin" >/dev/null 2>&1 &
+  else
+    "$2" "$tmp/$1.addr" "${3:-http://127.0.0.1:1/}" "$tmp/up.bin" >/dev/null 2>&1 &
+  fi
   pid=$!
   pids+=("$pid")
   for _ in $(seq 200); do [ -s "$tmp/$1.addr" ] && break; sleep 0.05; done
@@ -195,7 +207,7 @@ hwm() { awk '/VmHWM/ {print $2 " KiB"}' "/proc/$1/status"; }
 wrk_line() {
   local label="$1"
   shift
-  wrk --latency "$@" >"$tmp/wrk.out" 2>&1 || true
+  on_cpus "${CLIENT_CPUS:-}" wrk --latency "$@" >"$tmp/wrk.out" 2>&1 || true
   awk -v l="$label" '/Requests\/sec/ {r=$2} /^ +50%/ {p50=$2} /^ +99%/ {p99=$2}
     /Transfer\/sec/ {t=$2}
     END {printf "  %-34s %10s answers/s  p50 %8s  p99 %8s  %s/s\n", l, r, p50, p99, t}' "$tmp/wrk.out" | keep_line
@@ -203,7 +215,7 @@ wrk_line() {
 ab_line() {
   local label="$1"
   shift
-  ab "$@" >"$tmp/ab.out" 2>&1 || true
+  on_cpus "${CLIENT_CPUS:-}" ab "$@" >"$tmp/ab.out" 2>&1 || true
   awk -v l="$label" '/Requests per second/ {r=$4} /^ +50%/ {p50=$2} /^ +99%/ {p99=$2} /^Failed requests/ {f=$3}
     END {printf "  %-34s %10s answers/s  p50 %5s ms  p99 %5s ms  failed %s\n", l, r, p50, p99, f}' "$tmp/ab.out" | keep_line
 }
@@ -226,7 +238,7 @@ best_lines() {
 servers=(zyl)
 have go && servers+=(go)
 if [ "$PARTS" = all ] || [ "$PARTS" = kept ]; then
-echo "== kept connections, short answers, 10 MiB answers ($SECS s each, $ROUNDS rounds in turn; load $(cut -d' ' -f1-3 /proc/loadavg))"
+echo "== kept connections, short answers, 10 MiB answers ($SECS s each, $ROUNDS rounds in turn; load $(cut -d' ' -f1-3 /proc/loadavg); servers on cpus ${SERVER_CPUS:-any}, clients on ${CLIENT_CPUS:-any})"
 for round in $(seq "$ROUNDS"); do
   for name in "${servers[@]}"; do
     exe="$tmp/zsrv"; [ "$name" = go ] && exe="$tmp/gsrv"
