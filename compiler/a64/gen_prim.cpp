@@ -135,6 +135,14 @@ void Gen::prim(const mir::Inst& i) {
             a.umulh(d, x, y);
             return put_gpr(i.dst, d);
         }
+        case Prim::Ltu: {
+            int x = gpr(i.a, 16);
+            int y = gpr(i.b, S1);
+            a.cmp_rr(x, y);
+            int d = out_gpr(i.dst, S2);
+            a.cset(d, LO);
+            return put_gpr(i.dst, d);
+        }
         // Lowered as a call, never an instruction.
         case Prim::ImportCall:
         case Prim::Invalid: break;

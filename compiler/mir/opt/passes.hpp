@@ -84,6 +84,9 @@ void rem_from_quotient(Func& g, const Doms& dom);
 // The high word of an unsigned product written by 32-bit halves becomes one
 // "mulhu" primitive.
 void wide_products(Func& g);
+// The 0 or 1 of an unsigned comparison written by flipped sign bits becomes
+// one "ltu" primitive.
+void unsigned_below(Func& g);
 
 // What a strict comparison tells about its side in the block an edge enters.
 struct BoundFact {

@@ -1,5 +1,7 @@
-// The high word of an unsigned 64-bit product, as code without a wide
-// multiply writes it: four products of 32-bit halves and the carries of the
+// Unsigned word arithmetic as code with only signed words writes it, made
+// the machine's own instructions.
+//
+// The high word of an unsigned 64-bit product, written by four products of 32-bit halves and the carries of the
 // middle column,
 //
 //   al = a & M    ah = (a >> 32) & M    (the same for b; M = 2^32 - 1)
@@ -8,9 +10,14 @@
 //
 // in any order of the sums' terms and the products' factors. Such a `hi`
 // becomes one "mulhu" primitive, which the back ends make one instruction.
+//
+// The 0 or 1 of an unsigned comparison, `if x ^ MIN < y ^ MIN then 1 else 0`
+// (a carry or a borrow), becomes one "ltu" primitive: a compare and a set
+// on the unsigned condition.
 // The products and the outer sum must be unchecked (the words wrap there);
 // the middle sum never passes 2^34, so its checks never fail.
 #include <algorithm>
+#include <limits>
 
 #include "mir/opt/passes.hpp"
 
@@ -19,6 +26,7 @@ namespace zyl::mir {
 namespace {
 
 const int64_t LOW = 4294967295;
+const int64_t SIGN = std::numeric_limits<int64_t>::min();
 
 enum class Half : uint8_t { Low, High };
 
@@ -126,6 +134,26 @@ struct Halves {
         return p1 && p2 && ((*p1 == k1 && *p2 == k2) || (*p1 == k2 && *p2 == k1));
     }
 
+    // x for x ^ MIN.
+    std::optional<int64_t> flipped(int64_t v) const {
+        const Inst* d = def(v);
+        if (!d || d->opcode != Opcode::Bxor || d->n != 2) return std::nullopt;
+        if (is_const(d->b, SIGN)) return d->a;
+        if (is_const(d->a, SIGN)) return d->b;
+        return std::nullopt;
+    }
+
+    // (x, y) when v is 1 for x < y unsigned and 0 otherwise.
+    std::optional<std::pair<int64_t, int64_t>> below(const Inst& i) const {
+        if (i.opcode != Opcode::Select || i.n != 3 || !is_const(i.b, 1) || !is_const(i.c, 0)) return std::nullopt;
+        const Inst* c = def(i.a);
+        if (!c || c->n != 2 || (c->opcode != Opcode::Lt && c->opcode != Opcode::Gt)) return std::nullopt;
+        auto x = flipped(c->a), y = flipped(c->b);
+        if (!x || !y || !is_int(*x) || !is_int(*y)) return std::nullopt;
+        if (c->opcode == Opcode::Gt) std::swap(x, y);
+        return std::pair{*x, *y};
+    }
+
     // (a, b) when v is the high word of a * b written by halves.
     std::optional<std::pair<int64_t, int64_t>> match(int64_t v) const {
         Ids t;
@@ -154,6 +182,20 @@ struct Halves {
 };
 
 }  // namespace
+
+void unsigned_below(Func& g) {
+    Halves h(g);
+    std::vector<std::pair<Inst*, std::pair<int64_t, int64_t>>> found;
+    for (Block& b : g.blocks)
+        for (Inst& i : b.insts)
+            if (i.dst >= 0 && h.is_int(i.dst))
+                if (auto xy = h.below(i)) found.push_back({&i, *xy});
+    for (auto& [i, xy] : found) {
+        int64_t dst = i->dst;
+        *i = prim_inst(Prim::Ltu, {xy.first, xy.second});
+        i->dst = dst;
+    }
+}
 
 void wide_products(Func& g) {
     Halves h(g);
