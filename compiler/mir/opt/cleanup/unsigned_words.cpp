@@ -60,14 +60,17 @@ struct Halves {
 
     bool is_int(int64_t v) const { return v >= 0 && v < int64_t(g.vals.size()) && g.vals[v] == Ty::Int(); }
 
-    // x for x & M.
-    std::optional<int64_t> low(int64_t v) const {
+    // x for v = x op c, in either order.
+    std::optional<int64_t> with_const(int64_t v, Opcode op, int64_t c) const {
         const Inst* d = def(v);
-        if (!d || d->opcode != Opcode::Band || d->n != 2) return std::nullopt;
-        if (is_const(d->b, LOW)) return d->a;
-        if (is_const(d->a, LOW)) return d->b;
+        if (!d || d->opcode != op || d->n != 2) return std::nullopt;
+        if (is_const(d->b, c)) return d->a;
+        if (is_const(d->a, c)) return d->b;
         return std::nullopt;
     }
+
+    // x for x & M.
+    std::optional<int64_t> low(int64_t v) const { return with_const(v, Opcode::Band, LOW); }
 
     // x for (x >> 32) & M.
     std::optional<int64_t> high(int64_t v) const {
@@ -135,13 +138,7 @@ struct Halves {
     }
 
     // x for x ^ MIN.
-    std::optional<int64_t> flipped(int64_t v) const {
-        const Inst* d = def(v);
-        if (!d || d->opcode != Opcode::Bxor || d->n != 2) return std::nullopt;
-        if (is_const(d->b, SIGN)) return d->a;
-        if (is_const(d->a, SIGN)) return d->b;
-        return std::nullopt;
-    }
+    std::optional<int64_t> flipped(int64_t v) const { return with_const(v, Opcode::Bxor, SIGN); }
 
     // (x, y) when v is 1 for x < y unsigned and 0 otherwise.
     std::optional<std::pair<int64_t, int64_t>> below(const Inst& i) const {
@@ -181,35 +178,34 @@ struct Halves {
     }
 };
 
-}  // namespace
-
-void unsigned_below(Func& g) {
+// Each instruction `find` gives two operands for becomes the primitive p of
+// them, with the same result; the values only it read are left to the
+// clean-up.
+template <class Find>
+void replace_with(Func& g, Prim p, Find find) {
     Halves h(g);
     std::vector<std::pair<Inst*, std::pair<int64_t, int64_t>>> found;
     for (Block& b : g.blocks)
         for (Inst& i : b.insts)
             if (i.dst >= 0 && h.is_int(i.dst))
-                if (auto xy = h.below(i)) found.push_back({&i, *xy});
+                if (auto xy = find(h, i)) found.push_back({&i, *xy});
     for (auto& [i, xy] : found) {
         int64_t dst = i->dst;
-        *i = prim_inst(Prim::Ltu, {xy.first, xy.second});
+        *i = prim_inst(p, {xy.first, xy.second});
         i->dst = dst;
     }
 }
 
+}  // namespace
+
+void unsigned_below(Func& g) {
+    replace_with(g, Prim::Ltu, [](const Halves& h, const Inst& i) { return h.below(i); });
+}
+
 void wide_products(Func& g) {
-    Halves h(g);
-    std::vector<std::pair<Inst*, std::pair<int64_t, int64_t>>> found;
-    for (Block& b : g.blocks)
-        for (Inst& i : b.insts)
-            if (i.dst >= 0 && i.opcode == Opcode::Add && i.site < 0 && h.is_int(i.dst))
-                if (auto ab = h.match(i.dst)) found.push_back({&i, *ab});
-    // The halves left without readers go with the clean-up's dead values.
-    for (auto& [i, ab] : found) {
-        int64_t dst = i->dst;
-        *i = prim_inst(Prim::Mulhu, {ab.first, ab.second});
-        i->dst = dst;
-    }
+    replace_with(g, Prim::Mulhu, [](const Halves& h, const Inst& i) {
+        return i.opcode == Opcode::Add && i.site < 0 ? h.match(i.dst) : std::nullopt;
+    });
 }
 
 }  // namespace zyl::mir
