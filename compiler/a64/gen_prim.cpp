@@ -128,6 +128,21 @@ void Gen::prim(const mir::Inst& i) {
         case Prim::FloatBits:
         case Prim::BitsFloat:
         case Prim::F32Round: return prim_bits(i);
+        case Prim::Mulhu: {
+            int x = gpr(i.a, 16);
+            int y = gpr(i.b, S1);
+            int d = out_gpr(i.dst, S2);
+            a.umulh(d, x, y);
+            return put_gpr(i.dst, d);
+        }
+        case Prim::Ltu: {
+            int x = gpr(i.a, 16);
+            int y = gpr(i.b, S1);
+            a.cmp_rr(x, y);
+            int d = out_gpr(i.dst, S2);
+            a.cset(d, LO);
+            return put_gpr(i.dst, d);
+        }
         // Lowered as a call, never an instruction.
         case Prim::ImportCall:
         case Prim::Invalid: break;

@@ -147,7 +147,10 @@ Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid, const
                 touched.push_back(i.dst);
             }
             if (is_call_like(i)) calls.push_back(k);
-            if (i.opcode == mir::Opcode::Div || i.opcode == mir::Opcode::Rem) divs.push_back(k);
+            // The wide product writes the division registers too.
+            if (i.opcode == mir::Opcode::Div || i.opcode == mir::Opcode::Rem ||
+                (i.opcode == mir::Opcode::Prim && i.prim == mir::Prim::Mulhu))
+                divs.push_back(k);
             k += 2;
         }
         for (int64_t a : blk.term.uses()) last.at(a) = bend[b];

@@ -226,6 +226,8 @@ struct Gen {
     void prim_machine(const mir::Inst& i);
     void gc_regs(const mir::Inst& i);
     void prim_bits(const mir::Inst& i);
+    void prim_mulhu(const mir::Inst& i);
+    void prim_ltu(const mir::Inst& i);
     void atomic_cas(const mir::Inst& i);
     void clone_thread(const mir::Inst& i);
 

@@ -61,6 +61,8 @@ void Gen::prim(const mir::Inst& i) {
         case Prim::FloatBits:
         case Prim::BitsFloat:
         case Prim::F32Round: return prim_bits(i);
+        case Prim::Mulhu: return prim_mulhu(i);
+        case Prim::Ltu: return prim_ltu(i);
         // Lowered as a call, never an instruction.
         case Prim::ImportCall:
         case Prim::Invalid: break;
@@ -281,6 +283,25 @@ void Gen::gc_regs(const mir::Inst& i) {
     }
     Reg d = out_gpr(i.dst, RAX);
     a.mov_rr(d, RSP);
+    put_gpr(i.dst, d);
+}
+
+// mul leaves the product in rdx:rax; the allocator keeps no value in RDX
+// across it, as across a division.
+void Gen::prim_mulhu(const mir::Inst& i) {
+    Reg y = gpr(i.b, S0);
+    a.mov_rr(RAX, gpr(i.a, RAX));
+    a.mul_wide(y);
+    put_gpr(i.dst, RDX);
+}
+
+void Gen::prim_ltu(const mir::Inst& i) {
+    Reg y = gpr(i.b, S0);
+    Reg x = gpr(i.a, RAX);
+    a.alu_rr(Alu::cmp, x, y);
+    a.setcc(CC_B, RAX);
+    Reg d = out_gpr(i.dst, RAX);
+    a.movzx_rr8(d, RAX);
     put_gpr(i.dst, d);
 }
 

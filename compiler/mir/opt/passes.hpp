@@ -81,6 +81,12 @@ void cse(Func& g, const Doms& dom, bool copies = false);
 // A remainder whose division by the same operands dominates it is made from
 // that quotient: a product and a difference instead of a second division.
 void rem_from_quotient(Func& g, const Doms& dom);
+// The high word of an unsigned product written by 32-bit halves becomes one
+// "mulhu" primitive.
+void wide_products(Func& g);
+// The 0 or 1 of an unsigned comparison written by flipped sign bits becomes
+// one "ltu" primitive.
+void unsigned_below(Func& g);
 
 // What a strict comparison tells about its side in the block an edge enters.
 struct BoundFact {

@@ -192,6 +192,8 @@ void fold_in(Func& g, const OptSwitches& sw) {
     apply_ranges(g, dom, sw);
     cse(g, dom, sw.on("copyprop"));
     if (sw.on("divrem")) rem_from_quotient(g, dom);
+    if (sw.on("mulhi")) wide_products(g);
+    if (sw.on("ltu")) unsigned_below(g);
 }
 
 }  // namespace zyl::mir

@@ -1,0 +1,1 @@
+mir mul_hi_halves.zyl

@@ -1,0 +1,1 @@
+mir unsigned_below.zyl
