@@ -16,8 +16,9 @@
 # - regex.*: bench/regex/work.zyl's four workloads over a generated text.
 # - json.doc: a document of 200k values made, texted, parsed back and
 #   walked; json.file: a generated file of about TEXT_MB / 2 megabytes read,
-#   parsed and walked (bench/json.sh's two workloads).
-# - gc.churn, gc.trees: bench/gc_trees.sh's programs (trees at depth 18).
+#   parsed and walked (bench/json.sh's two programs, read from its text).
+# - gc.trees: bench/gc_trees.sh's binary trees (bench/opt/trees.zyl) at
+#   depth 18.
 # - trees: binary trees at depth 18 with `for` loops the build could make
 #   parallel (each iteration builds and checks a tree).
 # - par.churn: a written `par for` that builds and checks 12000 trees of
@@ -72,53 +73,16 @@ fn main()
     print("long lived {check(long)}")
 ZYL
 
-cat >"$tmp/json.zyl" <<'ZYL'
-fn walk(v Json) int
-    match v
-        Null => 1
-        Bool(b) => if b then 2 else 3
-        Num(n) => n.to_int() % 7
-        Str(s) => s.byte_len()
-        Arr(items) =>
-            mut t := 0
-            for x in items
-                t += walk(x)
-            t
-        Obj(members) =>
-            mut t := 0
-            for m in members
-                t += m.key.byte_len() + walk(m.value)
-            t
-
-fn build(n int) Json
-    mut items := List[Json]()
-    for i in 0..n / 4
-        mut ms := List[JsonMember]()
-        ms.push(JsonMember(key: "id", value: Json.Num(i.to_float())))
-        ms.push(JsonMember(key: "name", value: Json.Str("item \"{i}\"\t")))
-        ms.push(JsonMember(key: "ok", value: Json.Bool(i % 3 == 0)))
-        ms.push(JsonMember(key: "tags", value: Json.Arr([Json.Str("a"), Json.Null])))
-        items.push(Json.Obj(ms))
-    Json.Arr(items)
-
-fn main()
-    text := build(200000).to_text()
-    back := parse_json(text) else return
-    print("{text.byte_len()} {walk(back)} {back.to_text() == text}")
-ZYL
-
-# The file reader shares walk with the document program.
-{
-  printf 'use std.env\nuse std.fs\n\n'
-  sed -n '/^fn walk/,/^$/p' "$tmp/json.zyl"
-  cat <<'ZYL'
-fn main()
-    text := fs.read_text(env.args()[0]) else ""
-    v := parse_json(text) else return
-    n := if items := v.as_arr() then items.len() else 0
-    print("{n} records, walk {walk(v)}")
-ZYL
-} >"$tmp/jsonfile.zyl"
+# bench/json.sh's two programs, taken from its text: the walk, then the
+# document's part after it and the file reader's before it.
+json_part() {
+  awk -v start="$1" 'on && /^ZYL$/ { exit } on { print } index($0, start) == 1 { on = 1 }' "$ROOT/bench/json.sh"
+}
+json_part 'cat >"$tmp/walk.zyl"' >"$tmp/walk.zyl"
+{ cat "$tmp/walk.zyl"; json_part 'cat "$tmp/walk.zyl" - >'; } >"$tmp/json.zyl"
+{ json_part 'cat - "$tmp/walk.zyl" >'; cat "$tmp/walk.zyl"; } >"$tmp/jsonfile.zyl"
+grep -q '^fn walk' "$tmp/walk.zyl" && grep -q '^fn main' "$tmp/json.zyl" && grep -q '^fn main' "$tmp/jsonfile.zyl" ||
+  { echo "pool.sh: bench/json.sh's programs not found in its text"; exit 1; }
 
 pipeline() {
   cat <<ZYL
@@ -220,7 +184,7 @@ progs+=("text.words|$ROOT/bench/text/words.zyl|$tmp/words.txt")
 for n in strops strmap dijkstra; do progs+=("text.$n|$ROOT/bench/text/$n.zyl|"); done
 for m in words alt captures replace; do progs+=("regex.$m|$ROOT/bench/regex/work.zyl|$m $tmp/lines.txt"); done
 progs+=("json.doc|$tmp/json.zyl|" "json.file|$tmp/jsonfile.zyl|$tmp/data.json")
-progs+=("gc.churn|$tmp/churn.zyl|" "gc.trees|$tmp/gctrees.zyl|")
+progs+=("gc.trees|$tmp/gctrees.zyl|")
 progs+=("trees|$tmp/trees.zyl|" "par.churn|$tmp/parchurn.zyl|" "pipe|$tmp/pipe.zyl|" "pipework|$tmp/pipework.zyl|")
 
 wanted() {
@@ -230,40 +194,9 @@ wanted() {
   return 1
 }
 
-# bench/gc_trees.sh's programs, at depth 18.
+# bench/gc_trees.sh's binary trees (bench/opt/trees.zyl) at depth 18.
+sed 's/max_depth := 16/max_depth := 18/' "$ROOT/bench/opt/trees.zyl" >"$tmp/gctrees.zyl"
 tree_fns="$(sed -n '/^struct Node/,/^    n$/p' "$tmp/trees.zyl")"
-cat >"$tmp/churn.zyl" <<ZYL
-$tree_fns
-
-fn main()
-    long := make(10)
-    mut total := 0
-    mut i := 0
-    while i < 820
-        total += check(make(10))
-        i += 1
-    print("820 trees of depth 10, check {total}")
-    print("long lived tree of depth 10, check {check(long)}")
-ZYL
-cat >"$tmp/gctrees.zyl" <<ZYL
-$tree_fns
-
-fn main()
-    max_depth := 18
-    print("stretch {check(make(max_depth + 1))}")
-    long := make(max_depth)
-    mut d := 4
-    while d <= max_depth
-        iters := 1 << (max_depth - d + 4)
-        mut total := 0
-        mut i := 0
-        while i < iters
-            total += check(make(d))
-            i += 1
-        print("{iters} trees of depth {d}: {total}")
-        d += 2
-    print("long lived {check(long)}")
-ZYL
 
 # A written `par for` whose iterations each build and check a small tree
 # beside a long-lived one: the pool's threads allocate at once, the live
@@ -280,36 +213,10 @@ fn main()
     print("long lived tree of depth 18, check {check(long)}")
 ZYL
 
-# The inputs: bench/text.sh's words, bench/regex's lines, bench/json.sh's
-# records (smaller, so that a round stays short).
-python3 - "$TEXT_MB" "$tmp/words.txt" "$tmp/data.json" <<'PY2'
-import json, sys
-mb, words, data = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-seed = 12345
-def rnd():
-    global seed
-    seed = seed * 16807 % 2147483647
-    return seed
-letters = "abcdefghijklmnopqrstuvwxyz"
-vocab = ["".join(letters[rnd() % 26] for _ in range(1 + rnd() % 12)) for _ in range(30000)]
-out, size = [], 0
-while size < mb * 1000000:
-    line = " ".join(vocab[rnd() % 300] if rnd() % 2 else vocab[rnd() % 30000] for _ in range(12))
-    out.append(line)
-    size += len(line) + 1
-with open(words, "w") as f:
-    f.write("\n".join(out) + "\n")
-recs, size = [], 0
-while size < mb * 500000:
-    i = len(recs)
-    r = {"id": i, "score": rnd() % 100000 / 8, "name": "user %d \"q\"\t\u00e9\u4e2d" % rnd(),
-         "active": rnd() % 2 == 0, "tags": ["t%d" % (rnd() % 50) for _ in range(rnd() % 6)],
-         "pos": {"x": rnd() % 1000, "y": rnd() % 1000, "note": None}}
-    recs.append(r)
-    size += len(json.dumps(r, ensure_ascii=False).encode()) + 2
-with open(data, "w", encoding="utf-8") as f:
-    f.write(json.dumps(recs, ensure_ascii=False, indent=1))
-PY2
+# The inputs: bench/text.sh's words, bench/regex.sh's lines and
+# bench/json.sh's records (smaller, so that a round stays short).
+python3 "$ROOT/bench/text/gen_words.py" "$TEXT_MB" "$tmp/words.txt"
+python3 "$ROOT/bench/json/gen_records.py" $(( (TEXT_MB + 1) / 2 )) "$tmp/data.json"
 python3 "$ROOT/bench/regex/gen.py" "$tmp/lines.txt" $(( (TEXT_MB + 1) / 2 ))
 
 if wanted most; then
