@@ -15,25 +15,7 @@ export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 
-# The file: records with escapes, non-ASCII text, nesting and numbers.
-python3 - "$MB" "$tmp/data.json" <<'PY'
-import json, sys
-mb, path = int(sys.argv[1]), sys.argv[2]
-seed, recs, size = 12345, [], 0
-def rnd():
-    global seed
-    seed = seed * 16807 % 2147483647
-    return seed
-while size < mb * 1000000:
-    i = len(recs)
-    r = {"id": i, "score": rnd() % 100000 / 8, "name": "user %d \"q\"\t\u00e9\u4e2d" % rnd(),
-         "active": rnd() % 2 == 0, "tags": ["t%d" % (rnd() % 50) for _ in range(rnd() % 6)],
-         "pos": {"x": rnd() % 1000, "y": rnd() % 1000, "note": None}}
-    recs.append(r)
-    size += len(json.dumps(r, ensure_ascii=False).encode()) + 2
-with open(path, "w", encoding="utf-8") as f:
-    f.write(json.dumps(recs, ensure_ascii=False, indent=1))
-PY
+python3 "$ROOT/bench/json/gen_records.py" "$MB" "$tmp/data.json"
 
 cat >"$tmp/walk.zyl" <<'ZYL'
 fn walk(v Json) int

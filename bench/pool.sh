@@ -1,27 +1,43 @@
 #!/usr/bin/env bash
-# The worker pool against one thread: each program run with the default
-# pool and with ZYL_THREADS=1, best of ROUNDS runs interleaved; wall time,
-# CPU time (user + system) and peak memory, and the ratios pool / one thread.
+# The worker pool against one thread, on every program of bench/: each run
+# with the default pool and with ZYL_THREADS=1, ROUNDS rounds interleaved;
+# per program the medians of wall time, CPU time (user + system) and peak
+# memory, the most threads seen at once (/proc/PID/task), and the ratios
+# pool / one thread. The machine is shared: the load average is printed
+# before and after, and the medians keep a busy round from deciding.
 # Aims: peak memory with the pool within 1.10x of one thread on the
-# allocating programs (trees, json, strbuild, dijkstra), wall time no worse
-# than one thread's on any; with ZYL_THREADS=1 the pipelines use about one
-# core (CPU / wall near 1 or below on an idle machine).
-# 1. trees: binary trees at depth 18 with `for` loops the build could make
-#    parallel (each iteration builds and checks a tree).
-# 2. json: a document of 200k values made, texted, parsed back and walked
-#    (a recursive walk over lists of members).
-# 3. strbuild: bench/opt/strbuild.zyl.
-# 4. dijkstra: a binary-heap priority queue over 200k nodes, `for e in
-#    g.adj[u]` with the graph a parameter.
-# 5. pipe: nine tasks joined by channels of capacity 1, 100k values.
-# 6. pipework: nine tasks joined by channels of 16, each value worked on.
-# 7. most: the pipework pipeline counting the stages at work at once (a
-#    shared atomic), with ZYL_THREADS=1 and 2: the threads a program uses.
-# Usage: bench/pool.sh [ZYL_EXE] [ROUNDS]
+# allocating programs (marked MEM past it), wall time no worse than one
+# thread's on any (marked SLOW past 1.10x); with ZYL_THREADS=1 a program
+# uses about one core (CPU / wall near 1 or below on an idle machine).
+# The programs:
+# - opt.*: bench/opt/ (bench/opt.sh's set).
+# - text.*: bench/text/'s word count (over a generated text of TEXT_MB
+#   megabytes), string operations, a map keyed by texts, Dijkstra.
+# - regex.*: bench/regex/work.zyl's four workloads over a generated text.
+# - json.doc: a document of 200k values made, texted, parsed back and
+#   walked; json.file: a generated file of about TEXT_MB / 2 megabytes read,
+#   parsed and walked (bench/json.sh's two programs, read from its text).
+# - gc.trees: bench/gc_trees.sh's binary trees (bench/opt/trees.zyl) at
+#   depth 18.
+# - trees: binary trees at depth 18 with `for` loops the build could make
+#   parallel (each iteration builds and checks a tree).
+# - par.churn: a written `par for` that builds and checks 12000 trees of
+#   depth 10 beside a long-lived tree of depth 18.
+# - pipe: nine tasks joined by channels of capacity 1, 100k values;
+#   pipework: nine tasks joined by channels of 16, each value worked on.
+# - most: the pipework pipeline counting the stages at work at once (a
+#   shared atomic), with ZYL_THREADS=1 and 2: the threads a program uses.
+# BASE=DIR (a checkout with its compiler built) builds every program with
+# that compiler and runtime too, and runs them in the same rounds: a second
+# table, and the before / after ratios of the pool's wall time and peak.
+# Usage: bench/pool.sh [ZYL_EXE] [ROUNDS] [NAME...] (names as printed, e.g.
+# opt.fannkuch json.doc; all by default)
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
-ROUNDS="${2:-3}"
+ROUNDS="${2:-5}"
+shift 2 || shift $# || true
+only=("$@")
 export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
@@ -57,43 +73,16 @@ fn main()
     print("long lived {check(long)}")
 ZYL
 
-cat >"$tmp/json.zyl" <<'ZYL'
-fn walk(v Json) int
-    match v
-        Null => 1
-        Bool(b) => if b then 2 else 3
-        Num(n) => n.to_int() % 7
-        Str(s) => s.byte_len()
-        Arr(items) =>
-            mut t := 0
-            for x in items
-                t += walk(x)
-            t
-        Obj(members) =>
-            mut t := 0
-            for m in members
-                t += m.key.byte_len() + walk(m.value)
-            t
-
-fn build(n int) Json
-    mut items := List[Json]()
-    for i in 0..n / 4
-        mut ms := List[JsonMember]()
-        ms.push(JsonMember(key: "id", value: Json.Num(i.to_float())))
-        ms.push(JsonMember(key: "name", value: Json.Str("item \"{i}\"\t")))
-        ms.push(JsonMember(key: "ok", value: Json.Bool(i % 3 == 0)))
-        ms.push(JsonMember(key: "tags", value: Json.Arr([Json.Str("a"), Json.Null])))
-        items.push(Json.Obj(ms))
-    Json.Arr(items)
-
-fn main()
-    text := build(200000).to_text()
-    back := parse_json(text) else return
-    print("{text.byte_len()} {walk(back)} {back.to_text() == text}")
-ZYL
-
-cp "$ROOT/bench/opt/strbuild.zyl" "$tmp/strbuild.zyl"
-cp "$ROOT/bench/text/dijkstra.zyl" "$tmp/dijkstra.zyl"
+# bench/json.sh's two programs, taken from its text: the walk, then the
+# document's part after it and the file reader's before it.
+json_part() {
+  awk -v start="$1" 'on && /^ZYL$/ { exit } on { print } index($0, start) == 1 { on = 1 }' "$ROOT/bench/json.sh"
+}
+json_part 'cat >"$tmp/walk.zyl"' >"$tmp/walk.zyl"
+{ cat "$tmp/walk.zyl"; json_part 'cat "$tmp/walk.zyl" - >'; } >"$tmp/json.zyl"
+{ json_part 'cat - "$tmp/walk.zyl" >'; cat "$tmp/walk.zyl"; } >"$tmp/jsonfile.zyl"
+grep -q '^fn walk' "$tmp/walk.zyl" && grep -q '^fn main' "$tmp/json.zyl" && grep -q '^fn main' "$tmp/jsonfile.zyl" ||
+  { echo "pool.sh: bench/json.sh's programs not found in its text"; exit 1; }
 
 pipeline() {
   cat <<ZYL
@@ -182,40 +171,136 @@ fn main()
     _ := g.wait_all() else return
     print(most.load())
 ZYL
-"$EXE" build "$tmp/most.zyl" -o "$tmp/most" >/dev/null
-for t in 1 2; do
-  echo "most: with ZYL_THREADS=$t at most $(ZYL_THREADS=$t "$tmp/most") of 8 stages at work at once"
+
+TEXT_MB="${TEXT_MB:-10}"
+gcc -O2 -o "$tmp/runstat" "$ROOT/bench/runstat.c"
+
+# name|source|arguments: every program of the comparison.
+progs=()
+for n in nbody spectral fannkuch trees mandelbrot sieve wordcount json strbuild fib matmul nqueens sort hash particles fasta; do
+  progs+=("opt.$n|$ROOT/bench/opt/$n.zyl|")
+done
+progs+=("text.words|$ROOT/bench/text/words.zyl|$tmp/words.txt")
+for n in strops strmap dijkstra; do progs+=("text.$n|$ROOT/bench/text/$n.zyl|"); done
+for m in words alt captures replace; do progs+=("regex.$m|$ROOT/bench/regex/work.zyl|$m $tmp/lines.txt"); done
+progs+=("json.doc|$tmp/json.zyl|" "json.file|$tmp/jsonfile.zyl|$tmp/data.json")
+progs+=("gc.trees|$tmp/gctrees.zyl|")
+progs+=("trees|$tmp/trees.zyl|" "par.churn|$tmp/parchurn.zyl|" "pipe|$tmp/pipe.zyl|" "pipework|$tmp/pipework.zyl|")
+
+wanted() {
+  [ ${#only[@]} -eq 0 ] && return 0
+  local w
+  for w in "${only[@]}"; do [ "$w" = "$1" ] && return 0; done
+  return 1
+}
+
+# bench/gc_trees.sh's binary trees (bench/opt/trees.zyl) at depth 18.
+sed 's/max_depth := 16/max_depth := 18/' "$ROOT/bench/opt/trees.zyl" >"$tmp/gctrees.zyl"
+tree_fns="$(sed -n '/^struct Node/,/^    n$/p' "$tmp/trees.zyl")"
+
+# A written `par for` whose iterations each build and check a small tree
+# beside a long-lived one: the pool's threads allocate at once, the live
+# data stays that of one thread but for the trees in flight.
+cat >"$tmp/parchurn.zyl" <<ZYL
+$tree_fns
+
+fn main()
+    long := make(18)
+    mut total := 0
+    par for i in 0..12000
+        total += check(make(10))
+    print("12000 trees of depth 10, check {total}")
+    print("long lived tree of depth 18, check {check(long)}")
+ZYL
+
+# The inputs: bench/text.sh's words, bench/regex.sh's lines and
+# bench/json.sh's records (smaller, so that a round stays short).
+python3 "$ROOT/bench/text/gen_words.py" "$TEXT_MB" "$tmp/words.txt"
+python3 "$ROOT/bench/json/gen_records.py" $(( (TEXT_MB + 1) / 2 )) "$tmp/data.json"
+python3 "$ROOT/bench/regex/gen.py" "$tmp/lines.txt" $(( (TEXT_MB + 1) / 2 ))
+
+if wanted most; then
+  "$EXE" build "$tmp/most.zyl" -o "$tmp/most" >/dev/null
+  for t in 1 2; do
+    echo "most: with ZYL_THREADS=$t at most $(ZYL_THREADS=$t "$tmp/most") of 8 stages at work at once"
+  done
+fi
+
+builds=(new)
+[ -n "${BASE:-}" ] && builds=(base new)
+names=()
+declare -A exe args
+for p in "${progs[@]}"; do
+  IFS='|' read -r n src a <<<"$p"
+  wanted "$n" || continue
+  names+=("$n")
+  args[$n]="$a"
+  exe[new.$n]="$tmp/new.$n"
+  "$EXE" build "$src" -o "${exe[new.$n]}" >/dev/null
+  if [ -n "${BASE:-}" ]; then
+    exe[base.$n]="$tmp/base.$n"
+    ZYL_ROOT="$BASE" "$BASE/.native/zyl" build "$src" -o "${exe[base.$n]}" >/dev/null
+  fi
 done
 
-names=(trees json strbuild dijkstra pipe pipework)
-for n in "${names[@]}"; do
-  "$EXE" build "$tmp/$n.zyl" -o "$tmp/$n" >/dev/null
-done
-
-# best wall, its CPU seconds and the highest peak over the rounds
-declare -A wall cpu peak
+echo "$(nproc) cores; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+# One line per run in $tmp/runs: build.name mode wall cpu peak_kb threads.
+# The order of the modes alternates from round to round, so that a change
+# of the machine's load falls on both alike.
+: >"$tmp/runs"
 for r in $(seq "$ROUNDS"); do
   for n in "${names[@]}"; do
-    for mode in pool one; do
-      t=""
-      [ "$mode" = one ] && t=1
-      ZYL_THREADS=$t /usr/bin/time -f "%e %U %S %M" -o "$tmp/t" "$tmp/$n" >"$tmp/$n.$mode.out"
-      read -r e u s m <"$tmp/t"
-      k="$n.$mode"
-      if [ -z "${wall[$k]:-}" ] || awk -v a="$e" -v b="${wall[$k]}" 'BEGIN{exit !(a < b)}'; then
-        wall[$k]=$e
-        cpu[$k]=$(awk -v u="$u" -v s="$s" 'BEGIN{printf "%.2f", u + s}')
-      fi
-      if [ -z "${peak[$k]:-}" ] || [ "$m" -gt "${peak[$k]}" ]; then peak[$k]=$m; fi
+    for b in "${builds[@]}"; do
+      modes="pool one"
+      [ $((r % 2)) = 0 ] && modes="one pool"
+      for mode in $modes; do
+        t=""
+        [ "$mode" = one ] && t=1
+        # shellcheck disable=SC2086
+        ZYL_THREADS=$t "$tmp/runstat" "$tmp/t" "${exe[$b.$n]}" ${args[$n]} >"$tmp/$b.$n.$mode.out"
+        echo "$b.$n $mode $(cat "$tmp/t")" >>"$tmp/runs"
+      done
+      cmp -s "$tmp/$b.$n.pool.out" "$tmp/$b.$n.one.out" || echo "$b $n: the outputs differ"
     done
-    cmp -s "$tmp/$n.pool.out" "$tmp/$n.one.out" || echo "$n: the outputs differ"
+    [ -n "${BASE:-}" ] && { cmp -s "$tmp/base.$n.one.out" "$tmp/new.$n.one.out" || echo "$n: base and new outputs differ"; }
   done
 done
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-printf '%-9s %8s %8s %7s %7s %7s %7s %7s %7s %7s\n' program pool_s one_s wall_x pool_cpu one_cpu one_c/w pool_MB one_MB mem_x
-for n in "${names[@]}"; do
-  awk -v n="$n" -v pw="${wall[$n.pool]}" -v ow="${wall[$n.one]}" -v pc="${cpu[$n.pool]}" -v oc="${cpu[$n.one]}" \
-      -v pm="${peak[$n.pool]}" -v om="${peak[$n.one]}" 'BEGIN{
-    printf "%-9s %8.2f %8.2f %7.2f %7.2f %7.2f %7.2f %7.1f %7.1f %7.2f\n", n, pw, ow, pw / ow, pc, oc, oc / ow,
-      pm / 1024, om / 1024, pm / om }'
+# Medians of each column per program and mode.
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+col() { awk -v n="$1" -v m="$2" -v c="$3" '$1 == n && $2 == m { print $c }' "$tmp/runs" | median; }
+least() { awk -v n="$1" -v m="$2" -v c="$3" '$1 == n && $2 == m { print $c }' "$tmp/runs" | sort -g | head -n 1; }
+for b in "${builds[@]}"; do
+  echo "$b:"
+  printf '%-15s %7s %7s %6s %8s %8s %6s %7s %7s %6s %4s %4s\n' program pool_s one_s wall_x pool_cpu one_cpu one_c/w \
+    pool_MB one_MB mem_x thp th1
+  for n in "${names[@]}"; do
+    k="$b.$n"
+    awk -v n="$n" -v pw="$(col "$k" pool 3)" -v ow="$(col "$k" one 3)" -v pc="$(col "$k" pool 4)" \
+        -v oc="$(col "$k" one 4)" -v pm="$(col "$k" pool 5)" -v om="$(col "$k" one 5)" \
+        -v pt="$(col "$k" pool 6)" -v ot="$(col "$k" one 6)" -v lpw="$(least "$k" pool 3)" \
+        -v low="$(least "$k" one 3)" -v lpm="$(least "$k" pool 5)" -v lom="$(least "$k" one 5)" 'BEGIN {
+      # Marked where the medians and the least figures both are past the
+      # aim: a busy round, or the timing of the collector (its growth follows
+      # the share of time it takes), moves one of them alone.
+      mark = ""
+      if (pw > ow * 1.10 && lpw > low * 1.10 && pw - ow > 0.02) mark = mark " SLOW"
+      if (pm > om * 1.10 && lpm > lom * 1.10 && pm - om > 1024) mark = mark " MEM"
+      printf "%-15s %7.3f %7.3f %6.2f %8.2f %8.2f %6.2f %7.1f %7.1f %6.2f %4d %4d%s\n", n, pw, ow, pw / ow, pc, oc,
+        oc / ow, pm / 1024, om / 1024, pm / om, pt, ot, mark }'
+  done
 done
+if [ -n "${BASE:-}" ]; then
+  echo "new / base, the medians of each mode:"
+  printf '%-15s %7s %7s %7s %7s %7s %7s\n' program pool_s one_s pool_cpu one_cpu pool_MB one_MB
+  for n in "${names[@]}"; do
+    line="$n"
+    for c in "pool 3" "one 3" "pool 4" "one 4" "pool 5" "one 5"; do
+      set -- $c
+      line="$line $(awk -v a="$(col "new.$n" "$1" "$2")" -v b="$(col "base.$n" "$1" "$2")" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
+    done
+    # shellcheck disable=SC2086
+    printf '%-15s %7s %7s %7s %7s %7s %7s\n' $line
+  done
+fi
