@@ -35,21 +35,9 @@ stop_hogs() {
 trap 'stop_hogs; rm -rf "$tmp"' EXIT
 export ZYL_CACHE_DIR="$tmp/cache"
 
-cat >"$tmp/trees.zyl" <<'ZYL'
-struct Node
-    kids List[Node]
-
-fn make(d int) Node
-    if d == 0
-        return Node(kids: [])
-    Node(kids: [make(d - 1), make(d - 1)])
-
-fn check(t Node) int
-    mut n := 1
-    for k in t.kids
-        n += check(k)
-    n
-
+# The trees and their check from the binary-trees benchmark, another main.
+sed '/^fn main()/,$d' "$ROOT/bench/opt/trees.zyl" >"$tmp/trees.zyl"
+cat >>"$tmp/trees.zyl" <<'ZYL'
 fn work(d int) int
     mut total := 0
     for i in 0..4
