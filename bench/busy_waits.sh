@@ -21,7 +21,7 @@ set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 EXE="${ZYL_EXE:-$ROOT/.native/zyl}"
 BEFORE="${1:-}"
-ROUNDS="${2:-3}"
+ROUNDS="${2:-5}"
 HOGS="${3:-30}"
 export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 tmp="$(mktemp -d)"
