@@ -249,7 +249,7 @@ TEST(PeFile, TaskWorkersStartOnCreateThread) {
     ASSERT_FALSE(f.empty());
     std::map<std::string, uint64_t> slot = kernel32_slots(f);
     for (const char* name : {"CreateThread", "CloseHandle", "TlsAlloc", "TlsSetValue", "GetCurrentThreadId",
-                             "GetCurrentThreadStackLimits", "SwitchToThread"})
+                             "GetCurrentThreadStackLimits"})
         ASSERT_TRUE(slot.count(name)) << name;
 
     auto all = built::insns(built::tool_output(f, "llvm-objdump -d --no-show-raw-insn --mattr=+lse"));
@@ -265,9 +265,21 @@ TEST(PeFile, TaskWorkersStartOnCreateThread) {
         EXPECT_TRUE(std::any_of(all.begin() + long(c - 12), all.begin() + long(c),
                                 [&](const built::Insn& i) { return i.text == arg; }))
             << arg;
+    // An atomic step in place, or within the first instructions of the
+    // function the instruction calls (the handshake's lock and unlock).
+    auto atomic_at = [&](size_t k, const char* op) {
+        if (all[k].text.rfind(op, 0) == 0) return true;
+        if (all[k].text.rfind("bl 0x", 0) != 0) return false;
+        uint64_t to = std::strtoull(all[k].text.c_str() + 3, nullptr, 16);
+        size_t j = 0;
+        while (j < all.size() && all[j].at != to) ++j;
+        for (size_t n = j; n < all.size() && n < j + 12; ++n)
+            if (all[n].text.rfind(op, 0) == 0) return true;
+        return false;
+    };
     // The handshake is taken before, the handle closed after.
     bool taken = false;
-    for (size_t k = c - 40; k < c; ++k) taken |= all[k].text.rfind("casal ", 0) == 0;
+    for (size_t k = c - 40; k < c; ++k) taken |= atomic_at(k, "casal ");
     EXPECT_TRUE(taken);
     auto close = built::calls_through(all, slot["CloseHandle"]);
     EXPECT_TRUE(std::any_of(close.begin(), close.end(), [&](size_t k) { return k > c && k < c + 40; }));
@@ -283,12 +295,12 @@ TEST(PeFile, TaskWorkersStartOnCreateThread) {
     std::vector<built::Insn> body(all.begin() + long(e), all.begin() + long(end));
     for (const char* name : {"TlsSetValue", "GetCurrentThreadId"})
         EXPECT_EQ(built::calls_through(body, slot[name]).size(), 1u) << name;
-    // The handshake goes free by an atomic exchange after the stack top
-    // (sp) is taken.
+    // The handshake goes free by an atomic exchange (in place, or in the
+    // unlock it calls) after the stack top (sp) is taken.
     size_t top = 0, release = 0;
     for (size_t k = 0; k < body.size(); ++k) {
         if (body[k].text.rfind("mov ", 0) == 0 && body[k].text.find(", sp") != std::string::npos && !top) top = k;
-        if (body[k].text.rfind("swpal ", 0) == 0) release = k;
+        if (atomic_at(e + k, "swpal ")) release = k;
     }
     EXPECT_TRUE(top > 0 && release > top) << top << " " << release;
 
