@@ -279,12 +279,19 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, SiteList& sites, const mir::F
                     std::move(gen.imports), std::move(gen.fconsts), std::move(gen.stubs), std::move(gen.calls)};
 }
 
-void place_code(codegen::Image& img, const mir::Module& m, const FuncCode& c) {
+// The texts of the function's trap sites, which only read the image.
+std::vector<codegen::TrapTexts> stub_texts(const codegen::Image& img, const mir::Module& m, const FuncCode& c) {
+    std::vector<codegen::TrapTexts> out;
+    for (const Stub& s : c.stubs) out.push_back(codegen::trap_texts(img, m, s.site, s.op));
+    return out;
+}
+
+void place_code(codegen::Image& img, const FuncCode& c, const std::vector<codegen::TrapTexts>& texts) {
     if (c.aligned)
         while (img.code.size() % 32 != 0) img.code.push_back(0xCC);
     for (const auto& name : c.imports) codegen::import_slot(img, name);
     for (double x : c.fconsts) codegen::add_float(img, x);
-    for (const Stub& s : c.stubs) codegen::add_trap_texts(img, m, s.site, s.op);
+    for (const codegen::TrapTexts& t : texts) codegen::add_texts(img, t);
     int64_t base = int64_t(img.code.size());
     for (const auto& call : c.calls) img.calls.push_back(codegen::CallRow{call.off + base, call.pos, call.func});
     img.funcs.set(c.name, base);
@@ -298,7 +305,8 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
                              bool win, const mir::OptSwitches& opts) {
     auto c = gen_code(img.globals, sites, f0, win, opts);
     if (!c) return err(c.error());
-    place_code(img, m, *c);
+    codegen::fill_frame_params(img, m);
+    place_code(img, *c, stub_texts(img, m, *c));
     return Unit{};
 }
 
@@ -333,14 +341,18 @@ Result<codegen::Image, Fault> generate(const mir::Module& m, const mir::OptSwitc
     auto is_kernel = [&](const mir::Func& f) {
         return std::find(kernels.begin(), kernels.end(), f.name) != kernels.end() && has_kernel(f.name);
     };
-    // Each function is generated on its own; the image takes them in order.
+    // Each function is generated on its own, its trap texts too; the image
+    // takes them in order.
     std::vector<std::optional<Result<FuncCode, Fault>>> codes(m.funcs.size());
+    std::vector<std::vector<codegen::TrapTexts>> texts(m.funcs.size());
+    codegen::fill_frame_params(img, m);
     stack::run_each(m.funcs.size(), opts.threads, [&](size_t i) {
         const mir::Func& f = m.funcs[i];
         if (is_kernel(f)) return;
         codes[i] = cycles.count(f.name)
                        ? gen_code(img.globals, sites, codegen::poll_cycles(f, cycles, opts.on("pollcover")), false, opts)
                        : gen_code(img.globals, sites, f, false, opts);
+        if (*codes[i]) texts[i] = stub_texts(img, m, **codes[i]);
     });
     for (size_t i = 0; i < m.funcs.size(); ++i) {
         if (!codes[i]) {
@@ -349,8 +361,9 @@ Result<codegen::Image, Fault> generate(const mir::Module& m, const mir::OptSwitc
             continue;
         }
         if (!*codes[i]) return err(codes[i]->error());
-        place_code(img, m, **codes[i]);
+        place_code(img, **codes[i], texts[i]);
         codes[i].reset();
+        texts[i].clear();
     }
     codegen::add_call_table(img, m);
     codegen::settle_weak_imports(img);

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "host/stack.hpp"
 #include "host/text.hpp"
 #include "mir/ir/verify.hpp"
 #include "mir/opt/later.hpp"
@@ -235,7 +236,7 @@ void reuse_in(Func& g, const Escape& e) {
     }
 }
 
-void reuse_lists(Module& m) {
+void reuse_lists(Module& m, const OptSwitches& sw) {
     ReuseNames by_name;
     for (size_t k = 0; k < m.funcs.size(); ++k) by_name[m.funcs[k].name] = int64_t(k);
     ReuseFree free(m.funcs.size());
@@ -253,11 +254,10 @@ void reuse_lists(Module& m) {
             }
         }
     }
-    for (Func& f : m.funcs) {
-        if (in_runtime_reuse(f.name)) continue;
-        Escape e = escaping(f, by_name, free);
-        reuse_in(f, e);
-    }
+    stack::run_each(m.funcs.size(), sw.threads, [&](size_t k) {
+        Func& f = m.funcs[k];
+        if (!in_runtime_reuse(f.name)) reuse_in(f, escaping(f, by_name, free));
+    });
 }
 
 }  // namespace zyl::mir
