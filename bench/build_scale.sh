@@ -68,7 +68,9 @@ took() {
 lesser() { if [ -z "$1" ] || [ "$(echo "$2 < $1" | bc)" = 1 ]; then echo "$2"; else echo "$1"; fi; }
 
 cold_zyl() { rm -rf "$tmp/cache"; XDG_CACHE_HOME="$tmp/cache" HOME="$tmp/home" "$1" build "$2/p.zyl" -o "$2/$3"; }
-cold_go() { rm -rf "$GOCACHE"; (cd "$1" && go build -o pg p.go); }
+# An executable already there whose build id matches is kept without a
+# build: each round starts without it.
+cold_go() { rm -rf "$GOCACHE" "$1/pg"; (cd "$1" && go build -o pg p.go); }
 cold_c() { "$CC_EXE" -O0 -o "$1/pc" "$1/p.c"; }
 
 head="$(printf "%8s %10s %10s %8s %8s" lines zyl_s go_s zyl/go growth)"
