@@ -193,13 +193,9 @@ void Lower::end_fn(const std::string& name, const ast::Pos& pos) {
     fn.name = name;
     fn.params = blocks[0].params;
     fn.ret = ret;
-    // The next function starts from empty lists: the finished one takes them.
-    fn.blocks = std::move(blocks);
-    fn.vals = std::move(vals);
-    fn.names = std::move(names);
-    blocks.clear();
-    vals.clear();
-    names.clear();
+    fn.blocks = blocks;
+    fn.vals = vals;
+    fn.names = names;
     if (!moves.empty()) fn = elide_moves(fn, moves);
     if (clean_later) {
         unclean.push_back(CleanLater{funcs.size(), pos, in_rt ? RT_FILE : file});
