@@ -1,12 +1,14 @@
 // Module and function generation: the entry code, the register
 // description, the frame and the road of one function through the back end.
 #include <algorithm>
+#include <optional>
 
 #include "a64/gen.hpp"
 #include "a64/kernels.hpp"
 #include "codegen/cycle_polls.hpp"
 #include "codegen/image_tables.hpp"
 #include "codegen/prep.hpp"
+#include "host/stack.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/ir/module_facts.hpp"
 #include "mir/opt/switch_words.hpp"
@@ -125,10 +127,18 @@ namespace {
 // The 19-bit literal load reaches 1 MiB forwards; a little room is kept.
 constexpr int64_t POOL_REACH = (int64_t{1} << 20) - 16;
 
-}  // namespace
+// A function's code before it has a place in the image, with its trap
+// texts: made without the image, so functions can be made side by side.
+struct FuncCode {
+    std::string name;
+    Asm a;
+    std::vector<std::string> imports;
+    std::vector<codegen::CallRow> calls;
+    std::vector<codegen::TrapTexts> texts;
+};
 
-Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList& sites, const mir::Func& f0,
-                             int64_t os, const mir::OptSwitches& opts) {
+Result<FuncCode, Fault> gen_code(int64_t nglobals, const codegen::Image& img, const mir::Module& m, SiteList& sites,
+                                 const mir::Func& f0, int64_t os, const mir::OptSwitches& opts) {
     mir::Func held = opts.off("holdconst") ? f0 : mir::hold_consts(f0);
     if (opts.on("narrowstore")) held = codegen::narrow_stores(std::move(held));
     bool many = opts.on("wrapmany");
@@ -152,7 +162,7 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
         gen.opts = opts;
         gen.os = os;
         gen.sites = &sites;
-        gen.nglobals = img.globals;
+        gen.nglobals = nglobals;
         gen.use_pool = pool;
         gen.remat = vu.remat;
         gen.uses = vu.uses;
@@ -189,14 +199,30 @@ Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList
         (void)pool_at;
         auto res = gen.a.resolve_labels();
         if (!res.ok()) return err(res.error());
-        for (const auto& name : gen.imports) codegen::import_slot(img, name);
-        for (const Stub& s : gen.stubs) codegen::add_trap_texts(img, m, s.site, s.op);
-        int64_t base = int64_t(img.code.size());
-        for (const auto& c : gen.calls) img.calls.push_back(codegen::CallRow{c.off + base, c.pos, c.func});
-        add_code(img, gen.a, f0.name);
-        return Unit{};
+        FuncCode out{f0.name, std::move(gen.a), std::move(gen.imports), std::move(gen.calls), {}};
+        for (const Stub& s : gen.stubs) out.texts.push_back(codegen::trap_texts(img, m, s.site, s.op));
+        return out;
     }
     return err(Fault{"a64: the literal pool of " + f0.name + " is out of reach"});
+}
+
+void place_code(codegen::Image& img, const FuncCode& c) {
+    for (const auto& name : c.imports) codegen::import_slot(img, name);
+    for (const codegen::TrapTexts& t : c.texts) codegen::add_texts(img, t);
+    int64_t base = int64_t(img.code.size());
+    for (const auto& call : c.calls) img.calls.push_back(codegen::CallRow{call.off + base, call.pos, call.func});
+    add_code(img, c.a, c.name);
+}
+
+}  // namespace
+
+Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList& sites, const mir::Func& f0,
+                             int64_t os, const mir::OptSwitches& opts) {
+    codegen::fill_frame_params(img, m);
+    auto c = gen_code(img.globals, img, m, sites, f0, os, opts);
+    if (!c) return err(c.error());
+    place_code(img, *c);
+    return Unit{};
 }
 
 namespace {
@@ -239,8 +265,19 @@ Result<codegen::Image, Fault> generate(const mir::Module& m, int64_t os, const m
     img.entry = 0;
     // Calls inside a cycle of the call graph poll the time limit, as loops do.
     auto cycles = codegen::call_cycles(m);
-    for (const auto& f : m.funcs) {
-        if (has_kernel(f.name)) {
+    // Each function is generated on its own; the image takes them in order.
+    std::vector<std::optional<Result<FuncCode, Fault>>> codes(m.funcs.size());
+    codegen::fill_frame_params(img, m);
+    stack::run_each(m.funcs.size(), opts.threads, [&](size_t i) {
+        const mir::Func& f = m.funcs[i];
+        if (has_kernel(f.name)) return;
+        codes[i] = cycles.count(f.name)
+                       ? gen_code(img.globals, img, m, sites, codegen::poll_cycles(f, cycles, opts.on("pollcover")), os, opts)
+                       : gen_code(img.globals, img, m, sites, f, os, opts);
+    });
+    for (size_t i = 0; i < m.funcs.size(); ++i) {
+        const mir::Func& f = m.funcs[i];
+        if (!codes[i]) {
             Asm k = new_asm();
             gen_kernel(k, f.name);
             auto kr = k.resolve_labels();
@@ -248,9 +285,9 @@ Result<codegen::Image, Fault> generate(const mir::Module& m, int64_t os, const m
             add_code(img, k, f.name);
             continue;
         }
-        auto r = cycles.count(f.name) ? gen_func(img, m, sites, codegen::poll_cycles(f, cycles, opts.on("pollcover")), os, opts)
-                                      : gen_func(img, m, sites, f, os, opts);
-        if (!r.ok()) return err(r.error());
+        if (!*codes[i]) return err(codes[i]->error());
+        place_code(img, **codes[i]);
+        codes[i].reset();
     }
     codegen::add_call_table(img, m);
     codegen::settle_weak_imports(img);

@@ -77,16 +77,26 @@ void settle_weak_imports(Image& img) {
 
 namespace {
 
-bool frame_has_params(Image& img, const mir::Module& m, const std::string& name) {
-    if (img.frame_params.empty())
-        for (const auto& f : m.funcs)
-            if (!img.frame_params.has(f.name)) img.frame_params.set(f.name, f.source_params() ? 1 : 0);
-    return img.frame_params.get_or(name, 0) != 0;
-}
+bool frame_has_params(const Image& img, const std::string& name) { return img.frame_params.get_or(name, 0) != 0; }
 
 }  // namespace
 
+void fill_frame_params(Image& img, const mir::Module& m) {
+    if (img.frame_params.empty())
+        for (const auto& f : m.funcs)
+            if (!img.frame_params.has(f.name)) img.frame_params.set(f.name, f.source_params() ? 1 : 0);
+}
+
+void add_texts(Image& img, const TrapTexts& texts) {
+    for (const auto& [sym, text] : texts) add_str(img, sym, text);
+}
+
 void add_trap_texts(Image& img, const mir::Module& m, int64_t k, const std::string& op) {
+    fill_frame_params(img, m);
+    add_texts(img, trap_texts(img, m, k, op));
+}
+
+TrapTexts trap_texts(const Image& img, const mir::Module& m, int64_t k, const std::string& op) {
     const mir::Site& site = m.sites.at(k);
     int64_t nfiles = int64_t(m.files.size());
     bool in_files = site.file >= 0 && site.file < nfiles;
@@ -97,18 +107,20 @@ void add_trap_texts(Image& img, const mir::Module& m, int64_t k, const std::stri
         site.line >= 1 && site.line <= int64_t(lines.size()) ? lines[site.line - 1] : std::string();
     // An unreachable site's head stops at "trap[".
     bool unreachable = site.rule == rules::code(Rule::std_unreachable);
-    add_str(img, "d:h" + std::to_string(k), mir::trap_head(path, site.line, site.col, unreachable ? "" : site.rule));
+    TrapTexts out;
+    out.emplace_back("d:h" + std::to_string(k), mir::trap_head(path, site.line, site.col, unreachable ? "" : site.rule));
     std::string frames;
     const mir::Site* s = &site;
     for (int count = 0; count < 6; ++count) {
         bool root = s->file != 0 && s->file >= 0 && s->file < nfiles;
         frames += mir::trap_frame(root ? m.files[s->file] : std::string(), s->line, s->col,
-                                  mir::frame_name(s->func, frame_has_params(img, m, s->func)));
+                                  mir::frame_name(s->func, frame_has_params(img, s->func)));
         if (s->from < 0) break;
         s = &m.sites.at(s->from);
     }
-    add_str(img, "d:t" + std::to_string(k), mir::excerpt(line_text, site.line, site.col) + frames);
-    add_str(img, "d:o" + op, op);
+    out.emplace_back("d:t" + std::to_string(k), mir::excerpt(line_text, site.line, site.col) + frames);
+    out.emplace_back("d:o" + op, op);
+    return out;
 }
 
 namespace {

@@ -23,6 +23,13 @@ void align(Bytes& bytes, int64_t n);
 void put_u64(Bytes& bytes, int64_t v);
 Bytes utf8(const std::string& s);
 void add_trap_texts(Image& img, const mir::Module& m, int64_t k, const std::string& op);
+// The same in two steps, so that the texts of many sites can be made side by
+// side: with the image's frame facts filled, trap_texts only reads the image,
+// and add_texts stores what it made.
+using TrapTexts = std::vector<std::pair<std::string, std::string>>;
+void fill_frame_params(Image& img, const mir::Module& m);
+TrapTexts trap_texts(const Image& img, const mir::Module& m, int64_t k, const std::string& op);
+void add_texts(Image& img, const TrapTexts& texts);
 void add_call_table(Image& img, const mir::Module& m);
 
 }  // namespace zyl::codegen

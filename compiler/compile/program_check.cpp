@@ -46,8 +46,14 @@ std::vector<report::Diag> found_diags(const load::Loaded& loaded, const std::vec
     std::vector<report::Diag> broken;
     for (const auto& d : loaded.diags) broken.push_back(report::from_syntax_diag(d));
     std::vector<report::Diag> checks;
-    ast::Program program = loaded.program;
-    if (broken.empty() && driver) program.driver_allowed.push_back("");
+    // A copy only where the driver is allowed: a big program's tree costs
+    // time to copy and to free.
+    std::optional<ast::Program> with_driver;
+    if (broken.empty() && driver) {
+        with_driver = loaded.program;
+        with_driver->driver_allowed.push_back("");
+    }
+    const ast::Program& program = with_driver ? *with_driver : loaded.program;
     for (const auto& d : check::analyze_denying(program, false, deny, sites).checked.diags)
         checks.push_back(report::from_check_diag(d));
     if (broken.empty()) return checks;

@@ -5,6 +5,7 @@
 // RAX or XMM0). RAX, R10, XMM14 and XMM15 are never allocated: they are the
 // generator's scratch registers.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -277,6 +278,18 @@ Result<Vop, Fault> vi_op(mir::Opcode op);
 // `opts` are the build's optimisation switches, read once by the driver.
 Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList& sites, const mir::Func& f, bool win,
                              const mir::OptSwitches& opts);
+// Whether the function's body is one of the hand-written kernels.
+bool is_x64_kernel(const mir::Func& f);
+// The functions of a module generated side by side, then placed in order.
+// func_of(k, scratch) gives the function to generate in the place of
+// m.funcs[k] (a copy it may make in scratch), or null for none; place(k,
+// put) then places the k-th, where put (empty for none) appends its code
+// and trap texts to the image. The first fault in order stops.
+using FuncOf = std::function<const mir::Func*(size_t k, mir::Func& scratch)>;
+using PutCode = std::function<Result<Unit, Fault>()>;
+using PlaceCode = std::function<Result<Unit, Fault>(size_t k, const PutCode& put)>;
+Result<Unit, Fault> gen_each(codegen::Image& img, const mir::Module& m, SiteList& sites, bool win,
+                             const mir::OptSwitches& opts, const FuncOf& func_of, const PlaceCode& place);
 Result<codegen::Image, Fault> generate(const mir::Module& m, const mir::OptSwitches& opts);
 // The image of a Windows x86-64 program, for the PE32+ writer: its entry
 // routine ends in ExitProcess, system calls go through import slots and each

@@ -279,12 +279,19 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, SiteList& sites, const mir::F
                     std::move(gen.imports), std::move(gen.fconsts), std::move(gen.stubs), std::move(gen.calls)};
 }
 
-void place_code(codegen::Image& img, const mir::Module& m, const FuncCode& c) {
+// The texts of the function's trap sites, which only read the image.
+std::vector<codegen::TrapTexts> stub_texts(const codegen::Image& img, const mir::Module& m, const FuncCode& c) {
+    std::vector<codegen::TrapTexts> out;
+    for (const Stub& s : c.stubs) out.push_back(codegen::trap_texts(img, m, s.site, s.op));
+    return out;
+}
+
+void place_code(codegen::Image& img, const FuncCode& c, const std::vector<codegen::TrapTexts>& texts) {
     if (c.aligned)
         while (img.code.size() % 32 != 0) img.code.push_back(0xCC);
     for (const auto& name : c.imports) codegen::import_slot(img, name);
     for (double x : c.fconsts) codegen::add_float(img, x);
-    for (const Stub& s : c.stubs) codegen::add_trap_texts(img, m, s.site, s.op);
+    for (const codegen::TrapTexts& t : texts) codegen::add_texts(img, t);
     int64_t base = int64_t(img.code.size());
     for (const auto& call : c.calls) img.calls.push_back(codegen::CallRow{call.off + base, call.pos, call.func});
     img.funcs.set(c.name, base);
@@ -294,11 +301,46 @@ void place_code(codegen::Image& img, const mir::Module& m, const FuncCode& c) {
 
 }  // namespace
 
+bool is_x64_kernel(const mir::Func& f) {
+    const auto& kernels = KERNEL_NAMES();
+    return std::find(kernels.begin(), kernels.end(), f.name) != kernels.end() && has_kernel(f.name);
+}
+
+Result<Unit, Fault> gen_each(codegen::Image& img, const mir::Module& m, SiteList& sites, bool win,
+                             const mir::OptSwitches& opts, const FuncOf& func_of, const PlaceCode& place) {
+    size_t n = m.funcs.size();
+    std::vector<std::optional<Result<FuncCode, Fault>>> codes(n);
+    std::vector<std::vector<codegen::TrapTexts>> texts(n);
+    codegen::fill_frame_params(img, m);
+    stack::run_each(n, opts.threads, [&](size_t i) {
+        mir::Func scratch;
+        const mir::Func* f = func_of(i, scratch);
+        if (!f) return;
+        codes[i] = gen_code(img.globals, sites, *f, win, opts);
+        if (*codes[i]) texts[i] = stub_texts(img, m, **codes[i]);
+    });
+    for (size_t i = 0; i < n; ++i) {
+        PutCode put;
+        if (codes[i])
+            put = [&]() -> Result<Unit, Fault> {
+                if (!*codes[i]) return err(codes[i]->error());
+                place_code(img, **codes[i], texts[i]);
+                return Unit{};
+            };
+        auto r = place(i, put);
+        codes[i].reset();
+        texts[i].clear();
+        if (!r) return err(r.error());
+    }
+    return Unit{};
+}
+
 Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList& sites, const mir::Func& f0,
                              bool win, const mir::OptSwitches& opts) {
     auto c = gen_code(img.globals, sites, f0, win, opts);
     if (!c) return err(c.error());
-    place_code(img, m, *c);
+    codegen::fill_frame_params(img, m);
+    place_code(img, *c, stub_texts(img, m, *c));
     return Unit{};
 }
 
@@ -328,30 +370,18 @@ Result<codegen::Image, Fault> generate(const mir::Module& m, const mir::OptSwitc
     img.code = e.code;
     img.entry = 0;
     for (const Fixup& fx : e.fixups) img.relocs.push_back(codegen::Reloc{fx.at, "rel32", fx.sym, fx.tail});
-    const auto& kernels = KERNEL_NAMES();
     auto cycles = codegen::call_cycles(m);
-    auto is_kernel = [&](const mir::Func& f) {
-        return std::find(kernels.begin(), kernels.end(), f.name) != kernels.end() && has_kernel(f.name);
+    auto func_of = [&](size_t k, mir::Func& scratch) -> const mir::Func* {
+        const mir::Func& f = m.funcs[k];
+        if (is_x64_kernel(f)) return nullptr;
+        if (!cycles.count(f.name)) return &f;
+        scratch = codegen::poll_cycles(f, cycles, opts.on("pollcover"));
+        return &scratch;
     };
-    // Each function is generated on its own; the image takes them in order.
-    std::vector<std::optional<Result<FuncCode, Fault>>> codes(m.funcs.size());
-    stack::run_each(m.funcs.size(), opts.threads, [&](size_t i) {
-        const mir::Func& f = m.funcs[i];
-        if (is_kernel(f)) return;
-        codes[i] = cycles.count(f.name)
-                       ? gen_code(img.globals, sites, codegen::poll_cycles(f, cycles, opts.on("pollcover")), false, opts)
-                       : gen_code(img.globals, sites, f, false, opts);
+    auto placed = gen_each(img, m, sites, false, opts, func_of, [&](size_t k, const PutCode& put) -> Result<Unit, Fault> {
+        return put ? put() : gen_kernel(img, m.funcs[k].name, opts);
     });
-    for (size_t i = 0; i < m.funcs.size(); ++i) {
-        if (!codes[i]) {
-            auto k = gen_kernel(img, m.funcs[i].name, opts);
-            if (!k.ok()) return err(k.error());
-            continue;
-        }
-        if (!*codes[i]) return err(codes[i]->error());
-        place_code(img, m, **codes[i]);
-        codes[i].reset();
-    }
+    if (!placed) return err(placed.error());
     codegen::add_call_table(img, m);
     codegen::settle_weak_imports(img);
     return img;

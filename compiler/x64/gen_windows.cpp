@@ -157,32 +157,38 @@ Result<codegen::Image, Fault> generate_windows(const mir::Module& m, const mir::
     // address as it looks for a handler of an exception raised in C, and
     // reaches the unhandled-exception filter only by luck.
     img.frames.push_back(codegen::FrameRow{0, int64_t(e.code.size()), false, {}, 56, entry_prolog});
-    const auto& kernels = KERNEL_NAMES();
     auto cycles = codegen::call_cycles(m);
-    for (const auto& f0 : m.funcs) {
-        if (std::find(kernels.begin(), kernels.end(), f0.name) != kernels.end() && has_kernel(f0.name)) {
-            auto k = gen_kernel(img, f0.name, opts);
-            if (!k.ok()) return err(k.error());
-            add_frame_row(img, *img.funcs.find(f0.name));
-            continue;
+    // A "cb#" function's body goes under its name followed by ".zyl".
+    auto func_of = [&](size_t k, mir::Func& scratch) -> const mir::Func* {
+        const mir::Func& f0 = m.funcs[k];
+        if (is_x64_kernel(f0)) return nullptr;
+        bool cb = text::starts_with(f0.name, "cb#");
+        if (!cb && !cycles.count(f0.name)) return &f0;
+        scratch = cycles.count(f0.name) ? codegen::poll_cycles(f0, cycles, opts.on("pollcover")) : f0;
+        if (cb) scratch.name += ".zyl";
+        return &scratch;
+    };
+    auto placed = gen_each(img, m, sites, true, opts, func_of, [&](size_t k, const PutCode& put) -> Result<Unit, Fault> {
+        const std::string& name = m.funcs[k].name;
+        if (!put) {
+            auto g = gen_kernel(img, name, opts);
+            if (!g.ok()) return err(g.error());
+            add_frame_row(img, *img.funcs.find(name));
+            return Unit{};
         }
-        mir::Func polled;
-        if (cycles.count(f0.name)) polled = codegen::poll_cycles(f0, cycles, opts.on("pollcover"));
-        const mir::Func& f = cycles.count(f0.name) ? polled : f0;
-        if (text::starts_with(f.name, "cb#")) {
-            auto ad = gen_cb_adapter(img, f);
+        bool cb = text::starts_with(name, "cb#");
+        if (cb) {
+            const mir::Func& f0 = m.funcs[k];
+            auto ad = cycles.count(name) ? gen_cb_adapter(img, codegen::poll_cycles(f0, cycles, opts.on("pollcover")))
+                                         : gen_cb_adapter(img, f0);
             if (!ad.ok()) return err(ad.error());
-            mir::Func body = f;
-            body.name = f.name + ".zyl";
-            auto r = gen_func(img, m, sites, body, true, opts);
-            if (!r.ok()) return err(r.error());
-            add_frame_row(img, *img.funcs.find(body.name));
-            continue;
         }
-        auto r = gen_func(img, m, sites, f, true, opts);
+        auto r = put();
         if (!r.ok()) return err(r.error());
-        add_frame_row(img, *img.funcs.find(f.name));
-    }
+        add_frame_row(img, *img.funcs.find(cb ? name + ".zyl" : name));
+        return Unit{};
+    });
+    if (!placed) return err(placed.error());
     codegen::add_call_table(img, m);
     codegen::settle_weak_imports(img);
     return img;

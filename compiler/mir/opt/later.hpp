@@ -27,8 +27,9 @@ void words_in_registers(Module& m);
 // and written field by field and filled by callees that do the same.
 void drop_slot_headers(Module& m, const OptSwitches& sw);
 void stackify(Module& m);
-void pure_calls(Module& m);
-void memoize(Module& m);
+// These three work on the functions side by side on the switches' threads.
+void pure_calls(Module& m, const OptSwitches& sw = {});
+void memoize(Module& m, const OptSwitches& sw = {});
 void reuse_lists(Module& m, const OptSwitches& sw = {});
 // Every call of a runtime list entry names a known one; with own, the
 // runtime's bodies are left out (they implement the entries).

@@ -36,7 +36,7 @@ void build_tables(Module& m, Pipe& p) {
 std::set<std::string> memo_names(const Module& m, const OptSwitches& sw) {
     std::set<std::string> out;
     if (sw.off("memo") || uses_clone(m)) return out;
-    PcEffects fx = pc_effects(m);
+    PcEffects fx = pc_effects(m, sw.threads);
     for (const Func& f : m.funcs) {
         if (int64_t(out.size()) == MEMO_MAX_FUNCS) break;
         if (!text::starts_with(f.name, "rt.") && memo_candidate(f, fx)) out.insert(f.name);

@@ -140,6 +140,7 @@ bool lower_gen_fn(Lower& lw, const ast::FnDecl& f, const std::string& name, cons
     if (!lw.done()) lw.finish(return_of(-1));
     size_t funcs_before = lw.funcs.size();
     lw.end_fn(step, f.pos);
+    if (lw.funcs.size() > funcs_before) lw.clean_last();
     if (lw.problems.size() > mark || lw.failing() || lw.funcs.size() == funcs_before) return true;
     GenFrame g = gen_frame(lw.funcs.back(), plain ? elem : Ty::Opt(elem));
     for (const auto& t : verify(g.step))

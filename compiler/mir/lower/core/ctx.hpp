@@ -133,6 +133,10 @@ public:
     void lower_fn(const ast::FnDecl& f);
     Ids begin_fn(const std::string& name, const Ty& result, const std::vector<Ty>& params);
     void end_fn(const std::string& name, const ast::Pos& pos);
+    // The clean-ups end_fn left waiting, side by side, their problems in order.
+    void settle_clean();
+    // The last function's clean-up now, if it waits.
+    void clean_last();
     bool failing() const;
 
     // Statements (core/stmt.cpp).

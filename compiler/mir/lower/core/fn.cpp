@@ -16,9 +16,22 @@
 #include "mir/lower/core/types.hpp"
 #include "mir/lower/system/ui.hpp"
 #include "mir/lower/own/unique.hpp"
+#include "host/stack.hpp"
 #include "mir/opt/passes.hpp"
 
 namespace zyl::mir {
+
+namespace {
+
+// A finished function cleaned up and verified: the problems it raised.
+std::vector<std::string> cleaned(Func& fn, const OptSwitches& opts) {
+    std::vector<std::string> out;
+    for (const auto& t : clean_up(fn, opts)) out.push_back("internal error: invalid MIR " + t);
+    for (const auto& t : verify(fn)) out.push_back("internal error: invalid MIR: " + t);
+    return out;
+}
+
+}  // namespace
 
 Ids Lower::begin_fn(const std::string& name, const Ty& result, const std::vector<Ty>& params) {
     fn_name = name;
@@ -184,11 +197,34 @@ void Lower::end_fn(const std::string& name, const ast::Pos& pos) {
     fn.vals = vals;
     fn.names = names;
     if (!moves.empty()) fn = elide_moves(fn, moves);
-    for (const auto& t : clean_up(fn, opts))
-        problems.push_back(Problem{RULE_BUILD, pos, "internal error: invalid MIR " + t});
-    for (const auto& t : verify(fn))
-        problems.push_back(Problem{RULE_BUILD, pos, "internal error: invalid MIR: " + t});
+    if (clean_later) {
+        unclean.push_back(CleanLater{funcs.size(), pos, in_rt ? RT_FILE : file});
+        funcs.push_back(std::move(fn));
+        return;
+    }
+    for (auto& t : cleaned(fn, opts)) problems.push_back(Problem{RULE_BUILD, pos, std::move(t)});
     funcs.push_back(std::move(fn));
+}
+
+void Lower::settle_clean() {
+    if (unclean.empty()) return;
+    std::vector<std::vector<std::string>> found(unclean.size());
+    stack::run_each(unclean.size(), opts.threads,
+                    [&](size_t k) { found[k] = cleaned(funcs[unclean[k].at], opts); });
+    note_problem_files();
+    for (size_t k = 0; k < unclean.size(); ++k)
+        for (auto& t : found[k]) {
+            problems.push_back(Problem{RULE_BUILD, unclean[k].pos, std::move(t)});
+            problem_files.push_back(unclean[k].file);
+        }
+    unclean.clear();
+}
+
+void Lower::clean_last() {
+    if (unclean.empty() || unclean.back().at + 1 != funcs.size()) return;
+    CleanLater c = unclean.back();
+    unclean.pop_back();
+    for (auto& t : cleaned(funcs.back(), opts)) problems.push_back(Problem{RULE_BUILD, c.pos, std::move(t)});
 }
 
 }  // namespace zyl::mir

@@ -16,6 +16,7 @@
 
 #include "ast/lines.hpp"
 #include "ast/runtime_name.hpp"
+#include "host/stack.hpp"
 #include "host/text.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/ir/verify.hpp"
@@ -280,9 +281,14 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     gen_const_init(lw);
     settle_inferred(lw, srcs, std::min(lazy, n));
 
+    // The program's functions are cleaned up side by side in runs of this
+    // many: none of them reads another's body while it is lowered.
+    const size_t clean_run = 512 * std::max<size_t>(opts.threads, 1);
+    lw.clean_later = opts.threads > 1;
     for (int64_t k = 0; k < std::min(lazy, n); k++) {
         lw.enter_file(k, srcs);
         for (const auto& f : program_fns(srcs[k].prog)) {
+            if (lw.unclean.size() >= clean_run) lw.settle_clean();
             if (is_test(f)) continue;
             std::string owner = f.owner ? prefix_name(f.owner->name, lw.prefix) : "";
             std::string key = decl_key(f, lw.prefix);
@@ -299,6 +305,8 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         }
         lw.note_problem_files();
     }
+    lw.settle_clean();
+    lw.clean_later = false;
 
     lw.lower_lazy(srcs);
     lw.enter_file(0, srcs);
@@ -350,10 +358,12 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     std::vector<Problem> bad;
     for (const auto& t : optimize(m, opts))
         bad.push_back(Problem{RULE_BUILD, {1, 1}, "internal error: invalid MIR " + t});
-    for (const auto& f : m.funcs)
-        for (const auto& t : verify(f))
-            bad.push_back(
-                Problem{RULE_BUILD, {1, 1}, "internal error: invalid MIR after inlining: " + f.name + ": " + t});
+    std::vector<std::vector<std::string>> faults(m.funcs.size());
+    stack::run_each(m.funcs.size(), opts.threads, [&](size_t k) { faults[k] = verify(m.funcs[k]); });
+    for (size_t k = 0; k < m.funcs.size(); ++k)
+        for (const auto& t : faults[k])
+            bad.push_back(Problem{RULE_BUILD, {1, 1},
+                                  "internal error: invalid MIR after inlining: " + m.funcs[k].name + ": " + t});
     if (!bad.empty()) {
         std::vector<std::string> files(bad.size(), srcs[0].path);
         return err(fail_with(std::move(bad), std::move(files)));

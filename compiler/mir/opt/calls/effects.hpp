@@ -33,7 +33,8 @@ PcFacts pc_facts(const Func& f);
 bool pc_has_loop(const Func& f);
 bool pc_checked_op(Opcode op);
 bool pc_clobbers(const Inst& i, const PcEffects& fx);
-PcEffects pc_effects(const Module& m);
+// The facts of each function are found side by side on `threads` threads.
+PcEffects pc_effects(const Module& m, size_t threads = 1);
 // A call whose result an earlier dominating call with the same operands
 // already gives is dropped.
 Func pc_cse_calls(const Func& f, const PcEffects& fx);

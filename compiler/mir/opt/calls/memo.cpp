@@ -158,9 +158,9 @@ Func memo_wrapper(const Func& f, int64_t base) {
     return mb.g;
 }
 
-void memoize(Module& m) {
+void memoize(Module& m, const OptSwitches& sw) {
     if (uses_clone(m)) return;
-    PcEffects fx = pc_effects(m);
+    PcEffects fx = pc_effects(m, sw.threads);
     int64_t base = globals_used(m);
     size_t count = m.funcs.size();
     int64_t done = 0;

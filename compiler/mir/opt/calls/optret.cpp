@@ -5,6 +5,7 @@
 // cell is one per call instruction, so a result that reaches a block
 // parameter, a return or anything that may keep it calls the plain form.
 #include "mir/ir/loops.hpp"
+#include "host/stack.hpp"
 #include "host/text.hpp"
 #include "mir/opt/later.hpp"
 #include "mir/opt/calls/optret.hpp"
@@ -147,7 +148,23 @@ void ob_used(const Func& f, NameSet& used) {
             if (i.opcode == Opcode::Call && text::ends_with(i.name, "$out")) used.insert(i.name);
 }
 
-void ob_split_all(Module& m, const NameSet& conv) {
+namespace {
+
+// Each function outside the runtime changed by `change` on a copy of its
+// own, side by side: `change` reads nothing another call writes.
+template <typename Change>
+void change_each(Module& m, size_t threads, const Change& change) {
+    stack::run_each(m.funcs.size(), threads, [&](size_t k) {
+        Func& f = m.funcs[k];
+        if (in_runtime_optret(f.name)) return;
+        Func g = f;
+        if (change(g)) f = std::move(g);
+    });
+}
+
+}  // namespace
+
+void ob_split_all(Module& m, const NameSet& conv, size_t threads) {
     NameSet current;
     for (const Func& f : m.funcs)
         if (conv.count(f.name) && !in_runtime_optret(f.name) && oq_class(f.ret) > 0) current.insert(f.name);
@@ -166,11 +183,7 @@ void ob_split_all(Module& m, const NameSet& conv) {
     ClassMap classes;
     for (const Func& f : m.funcs)
         if (current.count(f.name)) classes[f.name] = oq_class(f.ret);
-    for (Func& f : m.funcs) {
-        if (in_runtime_optret(f.name)) continue;
-        Func g = f;
-        if (oq_split(g, classes)) f = std::move(g);
-    }
+    change_each(m, threads, [&](Func& g) { return oq_split(g, classes); });
 }
 
 void optret_convert(Module& m, const OptSwitches& sw) {
@@ -178,7 +191,7 @@ void optret_convert(Module& m, const OptSwitches& sw) {
     // Instrumented programs keep their functions as written.
     if (sw.instrumented()) return;
     NameSet conv;
-    std::vector<Func> funcs = m.funcs;
+    const std::vector<Func>& funcs = m.funcs;
     for (const Func& f : funcs)
         if (qualifies(f, conv)) conv.insert(f.name);
     if (conv.empty()) return;
@@ -190,16 +203,12 @@ void optret_convert(Module& m, const OptSwitches& sw) {
                 added = true;
             }
     }
-    if (sw.on("optphi")) ob_split_all(m, conv);
+    if (sw.on("optphi")) ob_split_all(m, conv, sw.threads);
 
     std::vector<Func> forms;
     for (const Func& f : m.funcs)
         if (conv.count(f.name)) forms.push_back(ob_clone(f, conv));
-    for (Func& f : m.funcs) {
-        if (in_runtime_optret(f.name)) continue;
-        Func g = f;
-        if (ob_calls(g, conv)) f = std::move(g);
-    }
+    change_each(m, sw.threads, [&](Func& g) { return ob_calls(g, conv); });
     for (Func& g : forms) {
         if (in_runtime_optret(g.name)) continue;
         Func h = g;

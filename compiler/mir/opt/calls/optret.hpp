@@ -42,6 +42,7 @@ int64_t ob_sites(const Func& f, const NameSet& conv);
 Func ob_clone(const Func& f, const NameSet& conv);
 bool ob_calls(Func& f, const NameSet& conv);
 void ob_used(const Func& f, NameSet& used);
-void ob_split_all(Module& m, const NameSet& conv);
+// The functions split on copies, side by side on `threads` threads.
+void ob_split_all(Module& m, const NameSet& conv, size_t threads = 1);
 
 }  // namespace zyl::mir

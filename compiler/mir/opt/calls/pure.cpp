@@ -3,7 +3,9 @@
 // operands shared along the dominator tree and loop-invariant calls moved
 // to the loop's preheader.
 #include <set>
+#include <string_view>
 
+#include "host/stack.hpp"
 #include "host/text.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/ir/verify.hpp"
@@ -196,15 +198,24 @@ bool pc_has_loop(const Func& f) {
     return false;
 }
 
-PcEffects pc_effects(const Module& m) {
+PcEffects pc_effects(const Module& m, size_t threads) {
     std::map<std::string, PcFacts> facts;
     std::vector<std::string> order;
     std::set<std::string> ro;
-    for (const Func& f : m.funcs) {
-        if (facts.count(f.name)) continue;
-        facts[f.name] = pc_facts(f);
-        order.push_back(f.name);
-        if (!facts[f.name].writes) ro.insert(f.name);
+    // Of functions sharing a name, the first one's facts count.
+    std::vector<size_t> firsts;
+    {
+        std::set<std::string_view> seen;
+        for (size_t k = 0; k < m.funcs.size(); ++k)
+            if (seen.insert(m.funcs[k].name).second) firsts.push_back(k);
+    }
+    std::vector<PcFacts> found(firsts.size());
+    stack::run_each(firsts.size(), threads, [&](size_t j) { found[j] = pc_facts(m.funcs[firsts[j]]); });
+    for (size_t j = 0; j < firsts.size(); ++j) {
+        const std::string& name = m.funcs[firsts[j]].name;
+        if (!found[j].writes) ro.insert(name);
+        facts[name] = std::move(found[j]);
+        order.push_back(name);
     }
     close_over_calls(ro, facts, order);
     std::set<std::string> noread;
@@ -212,8 +223,14 @@ PcEffects pc_effects(const Module& m) {
         if (!facts[name].reads) noread.insert(name);
     close_over_calls(noread, facts, order);
     std::map<std::string, bool> loops;
-    for (const Func& f : m.funcs)
-        if (ro.count(f.name) && !facts[f.name].traps && !loops.count(f.name)) loops[f.name] = pc_has_loop(f);
+    {
+        std::vector<size_t> asked;
+        for (size_t k : firsts)
+            if (ro.count(m.funcs[k].name) && !facts[m.funcs[k].name].traps) asked.push_back(k);
+        std::vector<char> has(asked.size());
+        stack::run_each(asked.size(), threads, [&](size_t j) { has[j] = pc_has_loop(m.funcs[asked[j]]); });
+        for (size_t j = 0; j < asked.size(); ++j) loops[m.funcs[asked[j]].name] = has[j];
+    }
     // Total: no loop, no trap, and every callee total. Each candidate waits
     // for its distinct callees; the last one to settle hands it on.
     std::set<std::string> total;
@@ -349,8 +366,8 @@ Func pc_hoist_calls(const Func& f, const PcEffects& fx) {
     return g;
 }
 
-void pure_calls(Module& m) {
-    PcEffects fx = pc_effects(m);
+void pure_calls(Module& m, const OptSwitches& sw) {
+    PcEffects fx = pc_effects(m, sw.threads);
     bool any = false;
     for (const Func& f : m.funcs) {
         if (in_runtime_purecse(f)) continue;
@@ -358,10 +375,10 @@ void pure_calls(Module& m) {
             for (const Inst& i : b.insts) any = any || candidate(i, fx);
     }
     if (!any) return;
-    for (Func& f : m.funcs) {
-        if (in_runtime_purecse(f)) continue;
-        f = pc_hoist_calls(pc_cse_calls(f, fx), fx);
-    }
+    stack::run_each(m.funcs.size(), sw.threads, [&](size_t k) {
+        Func& f = m.funcs[k];
+        if (!in_runtime_purecse(f)) f = pc_hoist_calls(pc_cse_calls(f, fx), fx);
+    });
 }
 
 }  // namespace zyl::mir

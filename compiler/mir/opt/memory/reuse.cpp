@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 
+#include "host/stack.hpp"
 #include "host/text.hpp"
 #include "mir/ir/verify.hpp"
 #include "mir/opt/later.hpp"
@@ -345,11 +346,10 @@ void reuse_lists(Module& m, const OptSwitches& sw) {
             }
         }
     }
-    for (Func& f : m.funcs) {
-        if (in_runtime_reuse(f.name)) continue;
-        Escape e = escaping(f, by_name, free);
-        reuse_in(f, e, sw);
-    }
+    stack::run_each(m.funcs.size(), sw.threads, [&](size_t k) {
+        Func& f = m.funcs[k];
+        if (!in_runtime_reuse(f.name)) reuse_in(f, escaping(f, by_name, free), sw);
+    });
 }
 
 }  // namespace zyl::mir
