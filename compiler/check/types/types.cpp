@@ -267,7 +267,7 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
         bool bound = std::any_of(ck.prog.uses.begin(), ck.prog.uses.end(), [&](const ast::Use& u) {
             return (u.alias && u.alias->name == head) || (!u.path.empty() && u.path.back().name == head);
         });
-        if (std_head && !bound && !std_module(ck, head)) {
+        if (std_head && !bound) {
             std_not_imported(ck, head, at);
             return unknown_ty();
         }
