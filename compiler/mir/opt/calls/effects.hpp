@@ -36,10 +36,10 @@ bool pc_clobbers(const Inst& i, const PcEffects& fx);
 // The facts of each function are found side by side on `threads` threads.
 PcEffects pc_effects(const Module& m, size_t threads = 1);
 // A call whose result an earlier dominating call with the same operands
-// already gives is dropped.
-Func pc_cse_calls(const Func& f, const PcEffects& fx);
+// already gives is dropped. A call whose result value `kept` marks stays.
+Func pc_cse_calls(const Func& f, const PcEffects& fx, const std::vector<char>* kept = nullptr);
 // Calls of total functions on loop-invariant operands move to the preheader.
-Func pc_hoist_calls(const Func& f, const PcEffects& fx);
+Func pc_hoist_calls(const Func& f, const PcEffects& fx, const std::vector<char>* kept = nullptr);
 
 inline constexpr int64_t MEMO_ENTRIES = 256;
 inline constexpr int64_t MEMO_MAX_FUNCS = 4;

@@ -31,10 +31,109 @@ bool scalar_ty(const Ty& t) {
     }
 }
 
-bool candidate(const Inst& i, const PcEffects& fx) {
+bool candidate(const Inst& i, const PcEffects& fx, const std::vector<char>* kept) {
     if (i.opcode != Opcode::Call || i.dst < 0) return false;
+    if (kept && size_t(i.dst) < kept->size() && (*kept)[i.dst]) return false;
     auto it = fx.find(i.name);
     return it != fx.end() && it->second.scalar;
+}
+
+// Runtime text entries that always end, never trap and change nothing:
+// they read only their operands, and a text never changes once made. The
+// list one gives is fresh, so its call is shared only where every use of
+// that list only reads it.
+struct TextEntry {
+    std::string_view name;
+    bool list;
+};
+constexpr TextEntry TEXT_ENTRIES[] = {
+    {"rt.str_len", false},        {"rt.str_byte_len", false},   {"rt.str_contains", false},
+    {"rt.str_starts_with", false}, {"rt.str_ends_with", false}, {"rt.str_to_upper", false},
+    {"rt.str_to_lower", false},   {"rt.str_trim", false},       {"rt.str_trim_start", false},
+    {"rt.str_trim_end", false},   {"rt.str_chars", true},       {"rt.str_lines", true},
+    {"rt.str_words", true},
+};
+
+bool text_list_entry(std::string_view name) {
+    for (const TextEntry& e : TEXT_ENTRIES)
+        if (e.list && e.name == name) return true;
+    return false;
+}
+
+// Runtime list entries that read their list operand at `at` and keep
+// nothing of the list itself (they may share its elements, texts or
+// characters that never change).
+struct ListReader {
+    std::string_view name;
+    int64_t at;
+};
+constexpr ListReader LIST_READERS[] = {
+    {"rt.list_copy", 0},     {"rt.list_copy_into", 1}, {"rt.list_slice", 0},     {"rt.list_slice_into", 1},
+    {"rt.list_eq", 0},       {"rt.list_eq", 1},        {"rt.list_index_of", 0},  {"rt.list_contains", 0},
+    {"rt.list_join_text", 0}, {"rt.list_join", 0},     {"rt.list_join_chars", 0},
+};
+
+bool reads_list_at(const Inst& i, int64_t k) {
+    if (i.opcode != Opcode::Call) return false;
+    for (const ListReader& r : LIST_READERS)
+        if (r.at == k && r.name == i.name) return true;
+    return false;
+}
+
+// The lists from text entries that some use may change or keep (anything
+// but reading an element, the length, the data for loads or a reading
+// entry): their calls keep a list of their own. Empty when f makes none.
+std::vector<char> text_lists_kept(const Func& f) {
+    size_t nv = f.vals.size();
+    Ids root(nv, -1);
+    bool any = false;
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts)
+            if (i.opcode == Opcode::Call && i.dst >= 0 && text_list_entry(i.name)) {
+                root[i.dst] = i.dst;
+                any = true;
+            }
+    if (!any) return {};
+    std::vector<char> data(nv, 0);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Block& b : f.blocks)
+            for (const Inst& i : b.insts) {
+                if (i.dst < 0 || root[i.dst] >= 0 || i.argc() < 1) continue;
+                int64_t a = i.arg(0);
+                if (a < 0 || root[a] < 0) continue;
+                if (i.opcode == Opcode::Copy || (i.opcode == Opcode::Data && !data[a])) {
+                    root[i.dst] = root[a];
+                    data[i.dst] = i.opcode == Opcode::Data || data[a];
+                    grew = true;
+                }
+            }
+    }
+    std::vector<char> kept(nv, 0);
+    auto keep = [&](int64_t v) {
+        if (v >= 0 && size_t(v) < nv && root[v] >= 0) kept[root[v]] = 1;
+    };
+    for (const Block& b : f.blocks) {
+        for (const Inst& i : b.insts)
+            for (int64_t k = 0; k < i.argc(); ++k) {
+                int64_t a = i.arg(k);
+                if (a < 0 || root[a] < 0) continue;
+                bool reads = false;
+                if (data[a])
+                    reads = k == 0 && (i.opcode == Opcode::Ldx || i.opcode == Opcode::Vldx || i.opcode == Opcode::Copy);
+                else
+                    reads = (k == 0 && (i.opcode == Opcode::Get || i.opcode == Opcode::Len || i.opcode == Opcode::Cap ||
+                                        i.opcode == Opcode::Data || i.opcode == Opcode::Copy)) ||
+                            reads_list_at(i, k);
+                if (!reads) keep(a);
+            }
+        const Term& t = b.term;
+        keep(t.cond);
+        keep(t.value);
+        for (const Ids& edge : t.args)
+            for (int64_t a : edge) keep(a);
+    }
+    return kept;
 }
 
 // Drops from `set` every member that calls a non-member, until none does.
@@ -78,6 +177,7 @@ std::string call_key(const Inst& i, const Ids& args, const PcEffect& e, int64_t 
 struct PcWalk {
     const Func* f = nullptr;
     const PcEffects* fx = nullptr;
+    const std::vector<char>* kept = nullptr;
     std::vector<Ids> kids;
     Ids preds;
     Ids idom;
@@ -102,7 +202,7 @@ std::vector<std::string> pc_visit(PcWalk& w, int64_t b) {
     const std::vector<Inst>& insts = w.f->blocks[b].insts;
     for (size_t at = 0; at < insts.size(); ++at) {
         const Inst& i = insts[at];
-        if (candidate(i, *w.fx)) {
+        if (candidate(i, *w.fx, w.kept)) {
             Ids args = i.operands();
             for (int64_t& a : args) a = resolve(w.repl, a);
             std::string key = call_key(i, args, w.fx->at(i.name), w.epoch);
@@ -279,7 +379,7 @@ bool pc_clobbers(const Inst& i, const PcEffects& fx) {
     }
 }
 
-Func pc_cse_calls(const Func& f, const PcEffects& fx) {
+Func pc_cse_calls(const Func& f, const PcEffects& fx, const std::vector<char>* kept) {
     if (f.blocks.empty()) return f;
     size_t n = f.blocks.size();
     Doms dom = dominators(f);
@@ -287,6 +387,7 @@ Func pc_cse_calls(const Func& f, const PcEffects& fx) {
     PcWalk w;
     w.f = &f;
     w.fx = &fx;
+    w.kept = kept;
     w.kids.resize(n);
     w.preds.assign(n, 0);
     w.idom.assign(n, -1);
@@ -326,7 +427,7 @@ Func pc_cse_calls(const Func& f, const PcEffects& fx) {
     return g;
 }
 
-Func pc_hoist_calls(const Func& f, const PcEffects& fx) {
+Func pc_hoist_calls(const Func& f, const PcEffects& fx, const std::vector<char>* kept) {
     std::vector<LoopInfo> loops = find_loops(f);
     if (loops.empty()) return f;
     Func g = f;
@@ -347,7 +448,7 @@ Func pc_hoist_calls(const Func& f, const PcEffects& fx) {
                 std::vector<Inst>& insts = g.blocks[b].insts;
                 for (size_t at = 0; at < insts.size();) {
                     const Inst& i = insts[at];
-                    bool go = candidate(i, fx) && fx.at(i.name).total && (fx.at(i.name).noread || !clob);
+                    bool go = candidate(i, fx, kept) && fx.at(i.name).total && (fx.at(i.name).noread || !clob);
                     if (go)
                         for (int64_t a : i.operands()) go = go && outside(a);
                     if (!go) {
@@ -368,16 +469,23 @@ Func pc_hoist_calls(const Func& f, const PcEffects& fx) {
 
 void pure_calls(Module& m, const OptSwitches& sw) {
     PcEffects fx = pc_effects(m, sw.threads);
+    bool texts = sw.on("puretext");
+    if (texts)
+        for (const TextEntry& e : TEXT_ENTRIES) fx[std::string(e.name)] = PcEffect{true, true, true, true};
     bool any = false;
     for (const Func& f : m.funcs) {
         if (in_runtime_purecse(f)) continue;
         for (const Block& b : f.blocks)
-            for (const Inst& i : b.insts) any = any || candidate(i, fx);
+            for (const Inst& i : b.insts) any = any || candidate(i, fx, nullptr);
     }
     if (!any) return;
     stack::run_each(m.funcs.size(), sw.threads, [&](size_t k) {
         Func& f = m.funcs[k];
-        if (!in_runtime_purecse(f)) f = pc_hoist_calls(pc_cse_calls(f, fx), fx);
+        if (in_runtime_purecse(f)) return;
+        std::vector<char> kept;
+        if (texts) kept = text_lists_kept(f);
+        const std::vector<char>* kp = kept.empty() ? nullptr : &kept;
+        f = pc_hoist_calls(pc_cse_calls(f, fx, kp), fx, kp);
     });
 }
 

@@ -1,0 +1,1 @@
+mir opt_pure_text.zyl
