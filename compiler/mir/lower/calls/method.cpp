@@ -1,6 +1,7 @@
 // Method-call syntax: standard-module functions and functions of imported
 // modules first, by the receiver as written; then methods by the type of
 // the receiver's value.
+#include "ast/walk.hpp"
 #include "host/text.hpp"
 #include "mir/lower/collections/bytes.hpp"
 #include "mir/lower/calls/closures.hpp"
@@ -25,6 +26,7 @@
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
@@ -88,6 +90,37 @@ void Lower::retype(const ast::Expr& e, const Ty& t) {
         for (int64_t v : *held_vals)
             if (v >= 0 && v < (int64_t)vals.size()) vals[v] = t;
 }
+
+namespace {
+
+// Whether evaluating e runs none of the program's code (no call, nothing
+// that holds a statement): it then can't change a map read before or after.
+bool calls_nothing(const ast::Expr& e, int depth = 0) {
+    using K = ast::Expr::Kind;
+    if (depth > ast::WALK_DEPTH_LIMIT) return false;
+    switch (e.kind()) {
+        case K::Call:
+        case K::Method:
+        case K::Try:
+        case K::Closure:
+        case K::Comp: return false;
+        default: break;
+    }
+    bool ok = true;
+    ast::for_each_child(
+        e,
+        [&](const ast::Expr& c) {
+            ok = calls_nothing(c, depth + 1);
+            return !ok;
+        },
+        [&](const ast::Stmt&) {
+            ok = false;
+            return true;
+        });
+    return ok;
+}
+
+}  // namespace
 
 OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const ast::Pos& npos,
                            const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
@@ -159,6 +192,16 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         if (structs.has(*m + "." + name)) return new_struct(*this, *m + "." + name, args, npos);
         if (needs_c_call(*this, *m + "." + name)) return lower_variadic(*this, *m + "." + name, args, npos, npos);
         return call_fn(*m + "." + name, *n + "." + name, std::nullopt, args, npos, npos);
+    }
+    // `m.keys().contains(k)` asks the map rather than searching a list made
+    // of its keys, where keys compare as map keys do (no float's zero or
+    // NaN) and k can't change the map after the keys would have been taken.
+    if (name == "contains" && args.size() == 1 && recv.kind() == ast::Expr::Kind::Method && !opts.off("keyscontains") &&
+        calls_nothing(args[0].value)) {
+        const auto& inner = std::get<ast::Expr::Method>(recv.v);
+        auto mt = inner.name == "keys" && inner.args.empty() ? static_ty(*this, *inner.recv) : std::nullopt;
+        if (mt && mt->tag == TyTag::Map && tag_in(mt->k(), {TyTag::Int, TyTag::Str, TyTag::Char, TyTag::Bool}))
+            return lower_method(*inner.recv, name, npos, args, want);
     }
     note_lent_recv(*this, recv, name, args);
     auto r = lower_value(recv, std::nullopt);

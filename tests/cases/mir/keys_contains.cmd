@@ -1,0 +1,1 @@
+mir keys_contains.zyl
