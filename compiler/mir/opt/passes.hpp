@@ -250,6 +250,10 @@ void expand_step(Func& f, Pipe& p);
 void unroll_step(Func& f, Pipe& p);
 void sroa_step(Func& f, Pipe& p);
 void cells_step(Func& f, Pipe& p);
+// The cells of `mut` parameters held as values where loops store them
+// (memory/heldcells.cpp); true when one was.
+bool held_cells_in(Func& f);
+void held_cells_step(Func& f, Pipe& p);
 void tidy_step(Func& f, Pipe& p);
 void late_inline_step(Module& m, Pipe& p);
 void sret_step(Module& m, Pipe& p);

@@ -28,6 +28,10 @@ std::optional<Bounds> slice_bounds(Lower& lw, int64_t len, const std::optional<B
                                    const std::optional<Box<ast::Expr>>& hi, bool inclusive, const ast::Pos& pos,
                                    const std::string& rule, int64_t trap);
 OptVal lower_slice(Lower& lw, const Val& list, const ast::Expr::Range& r, const ast::Pos& pos);
+// A slice of a list's prefix bound at body[i], reversed and copied back by
+// the next two statements, reversed in place instead: the statements
+// lowered (3), or 0 when they have another shape (collections/revslice.cpp).
+size_t reversed_prefix(Lower& lw, const std::vector<ast::Stmt>& body, size_t i);
 OptVal lower_zip(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos);
 VocabFn vocab_fn(Lower& lw, const ast::Arg& a, size_t per, const std::string& id, const ast::Pos& pos);
 OptVal lower_vocab(Lower& lw, const Val& r, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);

@@ -18,6 +18,7 @@
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/lower/own/unique.hpp"
 
 namespace zyl::mir {
 

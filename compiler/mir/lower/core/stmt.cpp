@@ -180,6 +180,10 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
     for (size_t i = 0; i < body.size(); i++) {
         const ast::Stmt& s = body[i];
         if (done()) dead_block();
+        if (size_t n = reversed_prefix(*this, body, i)) {
+            i += n - 1;
+            continue;
+        }
         note_let_rest(*this, body, i);
         if (fork_stmt(*this, body, i)) continue;
         stmt_hooks_before(*this, s);

@@ -1,0 +1,1 @@
+mir held_cells.zyl

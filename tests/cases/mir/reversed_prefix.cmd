@@ -1,0 +1,1 @@
+mir reversed_prefix.zyl
