@@ -99,5 +99,9 @@ std::string drop_fn(Lower& lw, const Ty& t);
 
 // The function with the noted copies turned into moves (own/move.cpp).
 Func elide_moves(const Func& f, const Ids& moves);
+// The function with the appends to strings that no one else holds, and
+// that nothing reads after them, made in place (`rt.str_append`,
+// `rt.sb_text_onto`).
+Func append_in_place(const Func& f);
 
 }  // namespace zyl::mir
