@@ -197,7 +197,9 @@ bool may_take(Lower& lw, const std::string& name, const ast::Expr& value, const 
         else
             return false;
     }
-    if (!is_shared_ty(vt) || is_uniq(lw, vt)) return false;
+    // A list, map or set is one word that points at its own header; a
+    // record may be read as a view of the storage that holds it.
+    if (!tag_in(vt, {TyTag::List, TyTag::Map, TyTag::Set}) || is_uniq(lw, vt)) return false;
     std::vector<std::string> keys;
     if (t->key && !stable_key(*t->key, keys, 0)) return false;
     // The index steps of the path are keys too.
