@@ -417,7 +417,13 @@ Func append_in_place(const Func& f) {
                         todo.push_back(n);
                     }
         }
-        if (!web_owned(f, w, web, appends)) continue;
+        // Only a string carried around a loop or joined from branches is
+        // grown again and again; a single append copies as a concatenation
+        // does, into a block of its exact size.
+        bool joined = false;
+        for (size_t y = 0; y < web.size() && !joined; y++)
+            joined = web[y] && w.def_at[y] < 0;
+        if (!joined || !web_owned(f, w, web, appends)) continue;
         // Nothing reads the old string after the append writes into it; the
         // append's own result and the values made after it are new, and a
         // literal is never written.
