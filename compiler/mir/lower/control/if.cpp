@@ -91,8 +91,12 @@ OptVal lower_if(Lower& lw, const std::vector<ast::Branch>& branches, const ast::
             // Opened only where it is present.
             Val inner = failed_call ? *bound : unwrap(lw, *bound);
             const auto& bd = std::get<ast::Cond::Bind>(b.cond.v);
-            if (reads_element(lw, bd.value)) inner.id = own_copy(lw, inner);
+            // An element the body stores back before reading the container
+            // again is taken, and the name owns it.
+            bool take = reads_element(lw, bd.value) && take_bind(lw, bd.name, bd.value, b.body);
+            if (reads_element(lw, bd.value) && !take) inner.id = own_copy(lw, inner);
             std::string key = lw.declare(bd.name, inner.ty, inner.id);
+            if (take) lw.movable.add(lw.fn_name + "|" + key);
             // A value made by the condition (a call) is owned by the name
             // it binds; one read from a place stays with that place, so
             // returning the name copies.

@@ -185,6 +185,7 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
             continue;
         }
         note_let_rest(*this, body, i);
+        note_take_rest(*this, body, i);
         if (fork_stmt(*this, body, i)) continue;
         stmt_hooks_before(*this, s);
         if (value && i + 1 == body.size()) {
@@ -301,7 +302,10 @@ void Lower::lower_let(const ast::Stmt::Let& s) {
         uniq_declared(*this, s.name, &s.value);
         return;
     }
-    int64_t copied = copy_if_place(s.value, *v);
+    // A place the block stores into again gives its value up.
+    bool take = (s.value.kind() == ast::Expr::Kind::Member || s.value.kind() == ast::Expr::Kind::Index) &&
+                takes_place(*this, s.value);
+    int64_t copied = take ? v->id : copy_if_place(s.value, *v);
     std::string key = declare(s.name, v->ty, copied);
     note_handle_list(*this, key, v->id);
     note_handle_let(*this, key, s.value);

@@ -3,6 +3,7 @@
 // copies of bindings from owned locals are noted (never of parameters, loop
 // or pattern variables, or captured variables, which share storage with
 // someone else), so the source was a value of its own.
+#include <algorithm>
 #include <set>
 
 #include "ast/walk.hpp"
@@ -300,6 +301,151 @@ Func elide_moves(const Func& f, const Ids& moves) {
         for (auto& edge : t.args)
             for (auto& a : edge)
                 if (a >= 0) a = moved(repl, a);
+    }
+    return g;
+}
+
+namespace {
+
+// Runtime entries that give a string block of their own, which no one
+// else holds until the function hands it on.
+bool fresh_str_call(const Inst& i) {
+    static const std::set<std::string> names{"rt.str_cat",  "rt.str_cat3", "rt.str_cat4",   "rt.str_cat5",
+                                             "rt.str_cat6", "rt.sb_text",  "rt.str_append", "rt.sb_text_onto"};
+    return i.opcode == Opcode::Call && names.count(i.name);
+}
+
+// Runtime entries that read a string and keep nothing of it.
+bool reads_str_only(const Inst& i) {
+    static const std::set<std::string> names{
+        "rt.str_byte_len",    "rt.str_len",        "rt.str_eq",       "rt.str_cmp",      "rt.str_contains",
+        "rt.str_starts_with", "rt.str_ends_with",  "rt.str_find_opt", "rt.out_str",      "rt.sb_str",
+        "rt.str_cat",         "rt.str_cat3",       "rt.str_cat4",     "rt.str_cat5",     "rt.str_cat6"};
+    return i.opcode == Opcode::Call && names.count(i.name);
+}
+
+// An append to the string value x: `rt.str_cat(x, b)`, or `rt.sb_str(x)`
+// first after `rt.sb_begin()` with the builder's `rt.sb_text()` later in
+// the block and no other builder start between (`text` is its place).
+struct Append {
+    size_t block = 0, at = 0, text = 0;
+    int64_t x = -1;
+    bool built = false;
+};
+
+std::optional<Append> append_at(const Block& blk, size_t b, size_t at) {
+    const Inst& i = blk.insts[at];
+    if (i.opcode != Opcode::Call || i.argc() < 1) return std::nullopt;
+    if (i.name == "rt.str_cat" && i.argc() == 2 && i.dst >= 0) return Append{b, at, at, i.arg(0), false};
+    if (i.name != "rt.sb_str" || at == 0 || blk.insts[at - 1].opcode != Opcode::Call ||
+        blk.insts[at - 1].name != "rt.sb_begin")
+        return std::nullopt;
+    for (size_t k = at + 1; k < blk.insts.size(); k++) {
+        const Inst& j = blk.insts[k];
+        if (j.opcode != Opcode::Call) continue;
+        if (j.name == "rt.sb_begin" || j.name == "rt.sb_reset") return std::nullopt;
+        if (j.name == "rt.sb_text") return j.dst >= 0 ? std::optional<Append>(Append{b, at, k, i.arg(0), true}) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool is_literal(const Flow& w, int64_t v) {
+    const Inst* d = w.def[(size_t)v];
+    return d && d->opcode == Opcode::Str;
+}
+
+// The string values x may be at the append and the values it flows into
+// through block parameters: each must be a literal or a fresh block, read
+// only by entries that keep nothing, by the appends, or passed on to
+// parameters of the web, or returned.
+bool web_owned(const Func& f, const Flow& w, const std::vector<bool>& web, const std::set<const Inst*>& appends) {
+    auto owned = [&](int64_t v) { return v >= 0 && web[(size_t)v] && !is_literal(w, v); };
+    for (size_t v = 0; v < web.size(); v++) {
+        if (!owned((int64_t)v)) continue;
+        const Inst* d = w.def[v];
+        if (w.def_at[v] >= 0 && !(d && (d->opcode == Opcode::Str || fresh_str_call(*d)))) return false;
+        // A parameter of the function is the caller's.
+        if (w.def_at[v] < 0 && (w.into[v].empty() || std::count(f.params.begin(), f.params.end(), (int64_t)v)))
+            return false;
+        for (int64_t a : w.into[v])
+            if (!web[(size_t)a]) return false;
+        for (const Inst* u : w.users[v])
+            if (!reads_str_only(*u) && !appends.count(u)) return false;
+        for (int64_t p : w.passed_to[v])
+            if (!web[(size_t)p]) return false;
+    }
+    for (const Block& blk : f.blocks) {
+        const Term& t = blk.term;
+        // A returned string has the caller for its one holder.
+        if (owned(t.cond)) return false;
+        if (t.targets.empty())
+            for (const auto& edge : t.args)
+                for (int64_t a : edge)
+                    if (owned(a)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Func append_in_place(const Func& f) {
+    Flow w = flow_of(f);
+    std::vector<Append> found;
+    for (size_t b = 0; b < f.blocks.size(); b++)
+        for (size_t at = 0; at < f.blocks[b].insts.size(); at++)
+            if (auto a = append_at(f.blocks[b], b, at); a && f.vals[(size_t)a->x].tag == TyTag::Str) found.push_back(*a);
+    if (found.empty()) return f;
+    std::set<const Inst*> appends;
+    for (const Append& a : found)
+        appends.insert(&f.blocks[a.block].insts[a.at]);
+    std::vector<Append> kept;
+    for (const Append& a : found) {
+        // The web: x, the values joined into it, and the parameters any of
+        // them is passed to.
+        std::vector<bool> web(f.vals.size(), false);
+        Ids todo{a.x};
+        web[(size_t)a.x] = true;
+        while (!todo.empty()) {
+            int64_t v = todo.back();
+            todo.pop_back();
+            // A literal joins nothing: no append writes into it.
+            if (is_literal(w, v)) continue;
+            for (const Ids* next : {&w.into[(size_t)v], &w.passed_to[(size_t)v]})
+                for (int64_t n : *next)
+                    if (n >= 0 && !web[(size_t)n]) {
+                        web[(size_t)n] = true;
+                        todo.push_back(n);
+                    }
+        }
+        // Only a string carried around a loop or joined from branches is
+        // grown again and again; a single append copies as a concatenation
+        // does, into a block of its exact size.
+        bool joined = false;
+        for (size_t y = 0; y < web.size() && !joined; y++)
+            joined = web[y] && w.def_at[y] < 0;
+        if (!joined || !web_owned(f, w, web, appends)) continue;
+        // Nothing reads the old string after the append writes into it; the
+        // append's own result and the values made after it are new, and a
+        // literal is never written.
+        bool later = false;
+        for (size_t y = 0; y < web.size() && !later; y++) {
+            bool made_after = w.def_block[y] == (int64_t)a.block && w.def_at[y] >= (int64_t)a.text;
+            if (web[y] && !made_after && !is_literal(w, (int64_t)y))
+                later = read_later(f, w, (int64_t)y, (int64_t)a.block, a.text);
+        }
+        if (!later) kept.push_back(a);
+    }
+    if (kept.empty()) return f;
+    Func g = f;
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+        auto& insts = g.blocks[it->block].insts;
+        if (!it->built) {
+            insts[it->at].name = "rt.str_append";
+            continue;
+        }
+        Inst& text = insts[it->text];
+        text = packed(text.dst, Opcode::Call, {it->x}, 0, 0.0, "rt.sb_text_onto", text.site);
+        insts.erase(insts.begin() + (ptrdiff_t)it->at);
     }
     return g;
 }

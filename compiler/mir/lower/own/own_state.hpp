@@ -32,6 +32,8 @@ struct OwnState {
     // "function|LINE:COL" of the one binding value that may be bound without
     // a copy, or empty: set before each statement (own/move.cpp).
     std::string let_mark;
+    // The same for a binding that may take its place's value (own/take.cpp).
+    std::string take_mark;
     int64_t mut_walks = 0;  // `for mut` loops whose bodies are being lowered
     // Roots taken out of `movable` while a binding shares their storage:
     // the binding's scope depth and the root's entry.

@@ -40,6 +40,14 @@ bool self_changed(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr
 // A binding of a place rooted in an owned local that nothing after it in
 // its block changes may share the place's storage: marks it for bind_shared.
 void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at);
+// A binding of a place (or of `get` on one) whose block stores into the
+// place on every path before anything reads its root or leaves may take
+// the value instead of copying it: marks it for takes_place (own/take.cpp).
+void note_take_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at);
+// Whether the binding value is the marked one; clears the mark.
+bool takes_place(Lower& lw, const ast::Expr& value);
+// The same for `if name := value` over the branch's body.
+bool take_bind(Lower& lw, const std::string& name, const ast::Expr& value, const std::vector<ast::Stmt>& body);
 // A `let` that copied: its variable owns the value, and when immutable no
 // other name can change it.
 void note_owned_let(Lower& lw, const std::string& key, bool mutable_, const Ty& t);
@@ -91,5 +99,9 @@ std::string drop_fn(Lower& lw, const Ty& t);
 
 // The function with the noted copies turned into moves (own/move.cpp).
 Func elide_moves(const Func& f, const Ids& moves);
+// The function with the appends to strings that no one else holds, and
+// that nothing reads after them, made in place (`rt.str_append`,
+// `rt.sb_text_onto`).
+Func append_in_place(const Func& f);
 
 }  // namespace zyl::mir

@@ -1,0 +1,259 @@
+// Taking a place's value: a binding `x := PLACE` (or `PLACE.get(k) else d`,
+// or `if x := PLACE.get(k)`) whose block stores into PLACE again on every
+// path, with nothing between that reads PLACE or its root or leaves, takes
+// the value instead of copying it. Until the store, the place holds a value
+// nobody observes; the store then overwrites it. The read-modify-write of a
+// list in a field, an element or a map entry costs no copy of the list.
+#include "ast/walk.hpp"
+#include "mir/lower/control/control.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/tree.hpp"
+#include "mir/lower/core/types.hpp"
+#include "mir/lower/own/unique.hpp"
+#include "mir/opt/switch_words.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+using K = ast::Expr::Kind;
+
+// A place read in pieces: the path to the container or the field itself,
+// and the key of a `get` (none for a plain place).
+struct Taken {
+    const ast::Expr* place = nullptr;
+    const ast::Expr* key = nullptr;
+};
+
+std::optional<Taken> taken_of(const ast::Expr& value) {
+    const ast::Expr* v = &value;
+    if (v->kind() == K::OrElse) v = &*std::get<ast::Expr::OrElse>(v->v).value;
+    if (v->kind() == K::Member || v->kind() == K::Index) return Taken{v, nullptr};
+    if (v->kind() != K::Method) return std::nullopt;
+    const auto& m = std::get<ast::Expr::Method>(v->v);
+    if (m.name != "get" || m.args.size() != 1 || m.args[0].label || m.args[0].mutable_) return std::nullopt;
+    return Taken{&*m.recv, &m.args[0].value};
+}
+
+// A key that gives the same value wherever it is evaluated while its names
+// keep their values: literals, names, fields and arithmetic of them.
+bool stable_key(const ast::Expr& e, std::vector<std::string>& names, int64_t depth) {
+    if (depth > lower_depth_limit()) return false;
+    switch (e.kind()) {
+        case K::Int:
+        case K::Str:
+        case K::Char:
+        case K::Bool: return true;
+        case K::Name: names.push_back(std::get<ast::Expr::Name>(e.v).name); return true;
+        case K::Member: return stable_key(*std::get<ast::Expr::Member>(e.v).recv, names, depth + 1);
+        case K::Unary: {
+            const auto& u = std::get<ast::Expr::Unary>(e.v);
+            return u.op != ast::UnOp::Spawn && stable_key(*u.operand, names, depth + 1);
+        }
+        case K::Binary: {
+            const auto& b = std::get<ast::Expr::Binary>(e.v);
+            return stable_key(*b.lhs, names, depth + 1) && stable_key(*b.rhs, names, depth + 1);
+        }
+        default: return false;
+    }
+}
+
+bool same_expr(const ast::Expr& a, const ast::Expr& b, int64_t depth) {
+    if (depth > lower_depth_limit() || a.kind() != b.kind()) return false;
+    switch (a.kind()) {
+        case K::Int: return std::get<ast::Expr::Int>(a.v).value == std::get<ast::Expr::Int>(b.v).value;
+        case K::Str: return std::get<ast::Expr::Str>(a.v).value == std::get<ast::Expr::Str>(b.v).value;
+        case K::Char: return std::get<ast::Expr::Char>(a.v).value == std::get<ast::Expr::Char>(b.v).value;
+        case K::Bool: return std::get<ast::Expr::Bool>(a.v).value == std::get<ast::Expr::Bool>(b.v).value;
+        case K::Name: return std::get<ast::Expr::Name>(a.v).name == std::get<ast::Expr::Name>(b.v).name;
+        case K::Member: {
+            const auto& x = std::get<ast::Expr::Member>(a.v);
+            const auto& y = std::get<ast::Expr::Member>(b.v);
+            return x.name == y.name && same_expr(*x.recv, *y.recv, depth + 1);
+        }
+        case K::Index: {
+            const auto& x = std::get<ast::Expr::Index>(a.v);
+            const auto& y = std::get<ast::Expr::Index>(b.v);
+            return same_expr(*x.recv, *y.recv, depth + 1) && same_expr(*x.index, *y.index, depth + 1);
+        }
+        case K::Unary: {
+            const auto& x = std::get<ast::Expr::Unary>(a.v);
+            const auto& y = std::get<ast::Expr::Unary>(b.v);
+            return x.op == y.op && same_expr(*x.operand, *y.operand, depth + 1);
+        }
+        case K::Binary: {
+            const auto& x = std::get<ast::Expr::Binary>(a.v);
+            const auto& y = std::get<ast::Expr::Binary>(b.v);
+            return x.op == y.op && same_expr(*x.lhs, *y.lhs, depth + 1) && same_expr(*x.rhs, *y.rhs, depth + 1);
+        }
+        default: return false;
+    }
+}
+
+// Whether the store target is the place taken: the same path, or the
+// container of a `get` indexed by the same key.
+bool stores_into(const ast::Expr& target, const Taken& t) {
+    if (!t.key) return same_expr(target, *t.place, 0);
+    if (target.kind() != K::Index) return false;
+    const auto& i = std::get<ast::Expr::Index>(target.v);
+    return same_expr(*i.recv, *t.place, 0) && same_expr(*i.index, *t.key, 0);
+}
+
+// Whether code may leave before the store or hand storage to code that runs
+// at another time: an exit, a `?`, an `else` that leaves or handles, a
+// closure, a task, a yield, a deferred or unsafe block.
+bool may_leave(const ast::Expr& e, int64_t depth);
+
+bool else_leaves(const ast::Else& o) { return o.kind() != ast::Else::Kind::Fallback; }
+
+bool may_leave(const ast::Stmt& s, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    using S = ast::Stmt::Kind;
+    switch (s.kind()) {
+        case S::Break:
+        case S::Continue:
+        case S::Return:
+        case S::Defer:
+        case S::With:
+        case S::Unsafe:
+        case S::LocalFn:
+        case S::Select: return true;
+        case S::Let:
+            if (const auto& l = std::get<ast::Stmt::Let>(s.v); l.otherwise && else_leaves(*l.otherwise)) return true;
+            break;
+        case S::Handle: return true;
+        default: break;
+    }
+    if (ast::yield_stmt_operand(s)) return true;
+    return ast::for_each_child(
+        s, [&](const ast::Expr& x) { return may_leave(x, depth + 1); },
+        [&](const ast::Stmt& x) { return may_leave(x, depth + 1); });
+}
+
+bool may_leave(const ast::Expr& e, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    switch (e.kind()) {
+        case K::Try:
+        case K::Closure: return true;
+        case K::OrElse:
+            if (else_leaves(*std::get<ast::Expr::OrElse>(e.v).otherwise)) return true;
+            break;
+        case K::Unary:
+            if (std::get<ast::Expr::Unary>(e.v).op == ast::UnOp::Spawn) return true;
+            break;
+        default: break;
+    }
+    if (ast::yield_operand(e)) return true;
+    return ast::for_each_child(
+        e, [&](const ast::Expr& x) { return may_leave(x, depth + 1); },
+        [&](const ast::Stmt& x) { return may_leave(x, depth + 1); });
+}
+
+// Whether a statement between the binding and the store may change what a
+// key's names give there: it changes one, or declares one anew.
+bool key_changed(const ast::Stmt& s, const std::vector<std::string>& keys) {
+    for (const auto& k : keys) {
+        if (stmt_mutates(s, k)) return true;
+        if (s.kind() == ast::Stmt::Kind::Let && std::get<ast::Stmt::Let>(s.v).name == k) return true;
+        if (s.kind() == ast::Stmt::Kind::LetTuple) {
+            OrderedSet names;
+            ast::stmt_names(s, names);
+            if (names.has(k)) return true;
+        }
+    }
+    return false;
+}
+
+// A deferred statement registered in the function (not a drop marker) may
+// read the root when a trap runs it.
+bool defers_pending(const Lower& lw) {
+    for (const auto& scope : lw.defers)
+        for (const auto& s : scope)
+            if (!marker_key(s)) return true;
+    return false;
+}
+
+// Whether the value bound from `value` may be taken from its place: the
+// place is rooted in a local that owns its value, and body[from..] stores
+// into it before anything reads the root, changes the key or leaves.
+bool may_take(Lower& lw, const std::string& name, const ast::Expr& value, const std::vector<ast::Stmt>& body,
+              size_t from) {
+    if (lw.opts.off("takeplace") || lw.cells || lw.in_rt || lw.mut_walks > 0 || defers_pending(lw)) return false;
+    auto t = taken_of(value);
+    if (!t) return false;
+    auto root = path_root(*t->place);
+    auto rk = root ? lw.lookup(*root) : std::nullopt;
+    if (!rk || !lw.owned.has(lw.fn_name + "|" + *rk) || is_uniq(lw, lw.var_ty.get_or(*rk, Ty::Unknown())))
+        return false;
+    // The taken value: the place's own type, or the element of a container.
+    auto pt = path_ty(lw, *t->place);
+    if (!pt) return false;
+    Ty vt = *pt;
+    if (t->key) {
+        if (pt->tag == TyTag::Map)
+            vt = pt->v();
+        else if (pt->tag == TyTag::List)
+            vt = pt->e();
+        else
+            return false;
+    }
+    // A list, map or set is one word that points at its own header; a
+    // record may be read as a view of the storage that holds it.
+    if (!tag_in(vt, {TyTag::List, TyTag::Map, TyTag::Set}) || is_uniq(lw, vt)) return false;
+    std::vector<std::string> keys;
+    if (t->key && !stable_key(*t->key, keys, 0)) return false;
+    // The index steps of the path are keys too.
+    for (const ast::Expr* p = t->place; p->kind() != K::Name;) {
+        if (p->kind() == K::Index) {
+            const auto& i = std::get<ast::Expr::Index>(p->v);
+            if (!stable_key(*i.index, keys, 0)) return false;
+            p = &*i.recv;
+        } else {
+            p = &*std::get<ast::Expr::Member>(p->v).recv;
+        }
+    }
+    for (const auto& k : keys)
+        if (k == *root || k == name) return false;
+    for (size_t j = from; j < body.size(); ++j) {
+        const ast::Stmt& s = body[j];
+        if (s.kind() == ast::Stmt::Kind::Assign) {
+            const auto& a = std::get<ast::Stmt::Assign>(s.v);
+            if (!a.op && stores_into(*a.target, *t)) {
+                OrderedSet names;
+                ast::expr_names(a.value, names);
+                return !names.has(*root) && !may_leave(a.value, 0);
+            }
+        }
+        OrderedSet names;
+        ast::stmt_names(s, names);
+        if (names.has(*root) || key_changed(s, keys) || may_leave(s, 0)) return false;
+    }
+    return false;
+}
+
+std::string mark_at(const Lower& lw, const ast::Expr& e) {
+    ast::Pos p = expr_pos(e);
+    return lw.fn_name + "|" + std::to_string(p.line) + ":" + std::to_string(p.col);
+}
+
+}  // namespace
+
+void note_take_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at) {
+    lw.take_mark.clear();
+    if (at >= body.size() || body[at].kind() != ast::Stmt::Kind::Let) return;
+    const auto& s = std::get<ast::Stmt::Let>(body[at].v);
+    if (s.otherwise && else_leaves(*s.otherwise)) return;
+    if (may_take(lw, s.name, s.value, body, at + 1)) lw.take_mark = mark_at(lw, s.value);
+}
+
+bool takes_place(Lower& lw, const ast::Expr& value) {
+    if (lw.take_mark.empty() || lw.take_mark != mark_at(lw, value)) return false;
+    lw.take_mark.clear();
+    return true;
+}
+
+bool take_bind(Lower& lw, const std::string& name, const ast::Expr& value, const std::vector<ast::Stmt>& body) {
+    return value.kind() == K::Method && may_take(lw, name, value, body, 0);
+}
+
+}  // namespace zyl::mir
