@@ -229,6 +229,7 @@ struct Asm {
     void push(Reg r);
     void pop(Reg r);
     void rep_stosb();
+    void rep_movsb();
     void rep_stosq();
     void mfence();
 

@@ -163,6 +163,12 @@ void Asm::rep_stosb() {
     byte(0xAA);
 }
 
+void Asm::rep_movsb() {
+    Note note(*this, false);
+    byte(0xF3);
+    byte(0xA4);
+}
+
 void Asm::rep_stosq() {
     Note note(*this, false);
     byte(0xF3);

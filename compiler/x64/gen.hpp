@@ -279,7 +279,7 @@ Result<Vop, Fault> vi_op(mir::Opcode op);
 Result<Unit, Fault> gen_func(codegen::Image& img, const mir::Module& m, SiteList& sites, const mir::Func& f, bool win,
                              const mir::OptSwitches& opts);
 // Whether the function's body is one of the hand-written kernels.
-bool is_x64_kernel(const mir::Func& f);
+bool is_x64_kernel(const mir::Func& f, const mir::OptSwitches& opts);
 // The functions of a module generated side by side, then placed in order.
 // func_of(k, scratch) gives the function to generate in the place of
 // m.funcs[k] (a copy it may make in scratch), or null for none; place(k,

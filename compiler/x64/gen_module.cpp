@@ -28,7 +28,7 @@ const std::vector<std::string>& KERNEL_NAMES() {
     static const std::vector<std::string> t = {
         "rt.vec_axpy",  "rt.vec_axpyi",  "rt.vec_axpyf",    "rt.vec_escape",   "rt.vec_zip",
         "rt.vec_scal",  "rt.vec_axpy32", "rt.vec_zip32",    "rt.vec_widen",    "rt.vec_narrow",
-        "rt.vec_scal32", "rt.vec_sum16", "rt.vec_sum16_32", "rt.vec_exp",      "rt.fill",
+        "rt.vec_scal32", "rt.vec_sum16", "rt.vec_sum16_32", "rt.vec_exp",      "rt.fill",      "rt.mem_copy_big",
         "rt.aes_hw_ok", "rt.aes_hw_blocks", "rt.aes_hw_ghash", "rt.ffi_ccall", "rt.ffi_ccall_win",
         "rt.aes_hw_ctr", "rt.aes_hw_ghash8", "rt.aes_hw_gcm", "rt.aes_hw_wide_ok", "rt.sha_hw_ok", "rt.sha_hw_blocks", "rt.sha_hw_blocks512", "rt.sha_hw_bmi2", "rt.chacha_hw_blocks", "rt.chacha_hw_wide", "rt.chacha_hw_ok", "rt.chacha_hw_poly", "rt.chacha_hw_seal", "rt.chacha_hw_wide8", "rt.chacha_hw_seal8",
     };
@@ -301,7 +301,8 @@ void place_code(codegen::Image& img, const FuncCode& c, const std::vector<codege
 
 }  // namespace
 
-bool is_x64_kernel(const mir::Func& f) {
+bool is_x64_kernel(const mir::Func& f, const mir::OptSwitches& opts) {
+    if (f.name == "rt.mem_copy_big" && !opts.on("copykernel")) return false;
     const auto& kernels = KERNEL_NAMES();
     return std::find(kernels.begin(), kernels.end(), f.name) != kernels.end() && has_kernel(f.name);
 }
@@ -373,7 +374,7 @@ Result<codegen::Image, Fault> generate(const mir::Module& m, const mir::OptSwitc
     auto cycles = codegen::call_cycles(m);
     auto func_of = [&](size_t k, mir::Func& scratch) -> const mir::Func* {
         const mir::Func& f = m.funcs[k];
-        if (is_x64_kernel(f)) return nullptr;
+        if (is_x64_kernel(f, opts)) return nullptr;
         if (!cycles.count(f.name)) return &f;
         scratch = codegen::poll_cycles(f, cycles, opts.on("pollcover"));
         return &scratch;

@@ -161,7 +161,7 @@ Result<codegen::Image, Fault> generate_windows(const mir::Module& m, const mir::
     // A "cb#" function's body goes under its name followed by ".zyl".
     auto func_of = [&](size_t k, mir::Func& scratch) -> const mir::Func* {
         const mir::Func& f0 = m.funcs[k];
-        if (is_x64_kernel(f0)) return nullptr;
+        if (is_x64_kernel(f0, opts)) return nullptr;
         bool cb = text::starts_with(f0.name, "cb#");
         if (!cb && !cycles.count(f0.name)) return &f0;
         scratch = cycles.count(f0.name) ? codegen::poll_cycles(f0, cycles, opts.on("pollcover")) : f0;

@@ -39,6 +39,14 @@ void fill_width(Asm& a, int64_t width, int64_t many, int64_t end) {
 
 }  // namespace
 
+// Copies rdx bytes from rsi to rdi, forwards: the string move, which the
+// processor runs in wide steps for the long copies that call it.
+void kernel_copy(Asm& a) {
+    a.mov_rr(RCX, RDX);
+    a.rep_movsb();
+    a.ret();
+}
+
 // Stores rdx n (rsi) times from rdi: 8-byte words when rcx is 8, else bytes.
 void kernel_fill(Asm& a) {
     int64_t words = a.new_label(), end = a.new_label();
@@ -67,7 +75,7 @@ const Emitter EMITTERS[] = {
     {"rt.vec_narrow", kernel_narrow}, {"rt.vec_scal32", kernel_scal32},
     {"rt.vec_sum16", [](Asm& a) { kernel_sum16(a, false); }},
     {"rt.vec_sum16_32", [](Asm& a) { kernel_sum16(a, true); }},
-    {"rt.vec_exp", kernel_exp},       {"rt.fill", kernel_fill},
+    {"rt.vec_exp", kernel_exp},       {"rt.fill", kernel_fill},       {"rt.mem_copy_big", kernel_copy},
     {"rt.aes_hw_ok", kernel_aes_ok},  {"rt.aes_hw_blocks", kernel_aes_blocks},
     {"rt.aes_hw_ghash", kernel_aes_ghash}, {"rt.aes_hw_ctr", kernel_aes_ctr},
     {"rt.aes_hw_ghash8", kernel_aes_ghash8}, {"rt.aes_hw_gcm", kernel_aes_gcm}, {"rt.aes_hw_wide_ok", kernel_aes_wide_ok}, {"rt.ffi_ccall", kernel_ffi_ccall},

@@ -183,6 +183,16 @@ bool is_push(const std::string& callee) {
 
 bool is_poll(const std::string& callee) { return callee == POLL_CALL; }
 
+bool is_list_new(const std::string& callee) { return callee == "rt.list_new" || callee == "rt.list_new_leaf"; }
+
+bool is_list_new_for(const std::string& callee) {
+    return callee == "rt.list_new_for" || callee == "rt.list_new_for_leaf";
+}
+
+const char* list_new_for_of(const std::string& list_new) {
+    return list_new == "rt.list_new_leaf" ? "rt.list_new_for_leaf" : "rt.list_new_for";
+}
+
 bool keeps_registers(const std::string& callee) { return is_push(callee) || is_poll(callee); }
 
 bool is_pure_inst(const Inst& i) {

@@ -176,6 +176,13 @@ int64_t pos_col(int64_t w);
 // Element bytes of a runtime list push entry.
 int64_t push_bytes(const std::string& callee);
 bool is_push(const std::string& callee);
+// The runtime entries that make an empty list, and those that size it for
+// a counted loop: each as rt.list_new(_for) or its form whose storage the
+// collector never scans (_leaf).
+bool is_list_new(const std::string& callee);
+bool is_list_new_for(const std::string& callee);
+// The counted loop's maker of the same storage as the empty list's maker.
+const char* list_new_for_of(const std::string& list_new);
 // The loop's time-limit poll: the back end makes it a test of the runtime's
 // poll word with the call on a cold path that keeps every register, so a
 // loop pays one compare and a branch not taken.

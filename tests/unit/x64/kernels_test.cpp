@@ -57,6 +57,7 @@ using Sum16 = void(const double* x, const double* y, int64_t n, double* out);
 using Sum16f = void(const float* x, int64_t n, double* out);
 using Exp = int64_t(double* out, const double* in, int64_t n);
 using Escape = void(const double* cr, int64_t* out, int64_t n, int64_t limit, double ci, double threshold);
+using Copy = void(uint8_t* dst, const uint8_t* src, int64_t n);
 
 const int64_t SENTINEL = 0x5A5A5A5A5A5A5A5A;
 
@@ -385,6 +386,30 @@ TEST(Kernels, ExponentialStopsBeforeBlocksItCannotDo) {
     std::vector<double> z = {0.5, 1.5, -2.0, 3.0};
     k.as<Exp>()(z.data(), z.data(), 4);
     EXPECT_EQ(z[2], exp_reference(-2.0));
+}
+
+// The runtime's long copy: exactly n bytes at any alignment, none around
+// them, and a move to a lower address over its own source (a list's
+// elements closing a gap) comes out whole.
+TEST(Kernels, CopyMovesExactlyItsBytes) {
+    Kernel k("rt.mem_copy_big");
+    for (int64_t n : {0, 1, 7, 8, 63, 64, 65, 255, 256, 4099}) {
+        for (int64_t off : {0, 1, 8, 13}) {
+            std::vector<uint8_t> src(size_t(n + 32)), dst(size_t(n + 32), 0xEE);
+            for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i * 7 + 3);
+            k.as<Copy>()(dst.data() + off, src.data() + 5, n);
+            for (int64_t i = 0; i < int64_t(dst.size()); ++i) {
+                uint8_t want = i >= off && i < off + n ? src[size_t(i - off + 5)] : 0xEE;
+                ASSERT_EQ(dst[size_t(i)], want) << "n " << n << " offset " << off << " at " << i;
+            }
+        }
+    }
+    std::vector<uint8_t> v(600);
+    for (size_t i = 0; i < v.size(); ++i) v[i] = uint8_t(i);
+    std::vector<uint8_t> want = v;
+    std::copy(want.begin() + 8, want.end(), want.begin());
+    k.as<Copy>()(v.data(), v.data() + 8, 592);
+    EXPECT_EQ(v, want);
 }
 
 }  // namespace kernels_cases

@@ -176,7 +176,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
             auto t = type_of(tr);
             if (!t) return unsupported(ta.pos, "this list type");
             int64_t zero = konst(0, Ty::Int());
-            return Val{call("rt.list_new", {zero}, *t), *t};
+            return Val{call(list_new_entry(*this, *t), {zero}, *t), *t};
         }
         if ((ta.name == "Map" || ta.name == "Set") && args.empty()) return lower_coll_new(*this, ta.name, ta.args, ta.pos);
         if (ta.name == "Channel" && !in_rt && !lookup(ta.name)) return lower_chan_new(*this, ta.args, args, pos);

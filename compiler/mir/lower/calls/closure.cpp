@@ -135,7 +135,7 @@ OptVal lower_list_fn(Lower& lw, const Val& r, const std::string& name, const std
         lw.var_ty.set(key, Ty::Int());
         lw.write_var(key, lw.cur, lw.konst(-1, Ty::Int()));
     } else {
-        out = lw.call("rt.list_new", {name == "map" ? len : lw.konst(0, Ty::Int())}, out_ty);
+        out = lw.call(list_new_entry(lw, out_ty), {name == "map" ? len : lw.konst(0, Ty::Int())}, out_ty);
     }
     Ty t = Ty::Unknown();
     bool ok = true;
@@ -364,7 +364,7 @@ OptVal lower_sorted(Lower& lw, const Val& r, const std::string& name, const std:
     } else {
         perm = lw.call("rt.sort_perm_by", {keys, key_lt(lw, kt)}, Ty::List(Ty::Int()));
     }
-    int64_t out = lw.call("rt.list_new", {len}, r.ty);
+    int64_t out = lw.call(list_new_entry(lw, r.ty), {len}, r.ty);
     count_loop(lw, len, [&](int64_t i) {
         int64_t j = lw.op(Opcode::Get, {perm, i}, Ty::Int());
         Val x{lw.op(Opcode::Get, {r.id, j}, e), e};

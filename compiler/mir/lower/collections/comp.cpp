@@ -39,7 +39,9 @@ OptVal lower_comp(Lower& lw, const ast::Expr::Comp& c, const std::optional<Ty>& 
     std::string acc = "#comp" + std::to_string(lw.nvars);
     Ty t = want && want->tag == TyTag::List ? *want : Ty::List(Ty::Unknown());
     lw.push_scope();
-    std::string key = lw.declare(acc, t, lw.call("rt.list_new", {lw.konst(0, Ty::Int())}, t));
+    std::string key = lw.declare(acc, t, lw.call(list_new_entry(lw, t), {lw.konst(0, Ty::Int())}, t));
+    const int64_t made_in = lw.cur;
+    const size_t made_at = lw.blocks[made_in].insts.size() - 1;
     ast::Expr push{ast::Expr::Method{ast::Expr{ast::Expr::Name{acc, c.pos}}, "push", c.pos,
                                      {ast::Arg{std::nullopt, false, false, *c.elem, std::nullopt}}}};
     size_t mark = lw.problems.size();
@@ -63,6 +65,10 @@ OptVal lower_comp(Lower& lw, const ast::Expr::Comp& c, const std::optional<Ty>& 
         lw.broken = true;
         return std::nullopt;
     }
+    // The element type settled only now: the list may still get storage
+    // the collector never scans.
+    Inst& made = lw.blocks[made_in].insts[made_at];
+    if (t.e().is_unknown() && made.opcode == Opcode::Call && made.name == "rt.list_new") made.name = list_new_entry(lw, got);
     return Val{v, got};
 }
 

@@ -47,7 +47,7 @@ bool shallow_list_entry(const std::string& name) {
     static const OrderedSet t{"rt.list_new",     "rt.list_grow",      "rt.list_push",   "rt.list_copy",
                               "rt.list_slice",   "rt.list_drop_last", "rt.list_clear",  "rt.list_reserve",
                               "rt.list_extend",  "rt.list_insert",    "rt.list_remove_at", "rt.list_reverse",
-                              "rt.list_swap",    "rt.list_take"};
+                              "rt.list_swap",    "rt.list_take",      "rt.list_new_leaf"};
     return t.has(name);
 }
 

@@ -103,7 +103,7 @@ OptVal lower_list(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos
         if (!kept.empty()) store(lw, list, 0, count);
         return Val{list, lt};
     }
-    int64_t list = lw.call("rt.list_new", {count}, lt);
+    int64_t list = lw.call(list_new_entry(lw, lt), {count}, lt);
     for (int64_t id : kept)
         lw.emit_void(packed(-1, Opcode::Call, {list, id}, 1, 0.0, push_entry(e), -1));
     return Val{list, lt};

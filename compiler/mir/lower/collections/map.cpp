@@ -688,7 +688,7 @@ OptVal map_push_word(Lower& lw, const Val& m, const Ty& vt, int64_t kid, const V
     int64_t e = find_entry_of(lw, m, kid, false);
     Split sp = split_entry(lw, e, vt);
     split_miss(lw, sp, {entry_value(lw, e, vt)});
-    int64_t nl = lw.call("rt.list_new", {lw.konst(0, Ty::Int())}, vt);
+    int64_t nl = lw.call(list_new_entry(lw, vt), {lw.konst(0, Ty::Int())}, vt);
     lw.call("rt.map_set", {m.id, kid, nl}, Ty::Unit());
     int64_t l = split_end(lw, sp, Ids{nl});
     lw.call(push_entry(et), {l, lw.convert(Val{xv, x.ty}, et, pos)}, Ty::Unit());

@@ -21,6 +21,12 @@ bool list_elem_ok(const Ty& t) {
                    TyTag::Tuple, TyTag::Any,   TyTag::Ref,  TyTag::Atomic, TyTag::Chan,   TyTag::Mutex, TyTag::Fn});
 }
 
+const char* list_new_entry(const Lower& lw, const Ty& t) {
+    bool leaf = t.tag == TyTag::List && !t.ts.empty() &&
+                tag_in(t.e(), {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::U8, TyTag::Char, TyTag::F32, TyTag::Sized});
+    return leaf && !lw.in_rt && !lw.opts.off("leafstore") ? "rt.list_new_leaf" : "rt.list_new";
+}
+
 bool can_be_optional(const Ty& t) {
     return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Bytes, TyTag::Char, TyTag::List,
                       TyTag::Map, TyTag::Set, TyTag::Opt, TyTag::Struct, TyTag::Enum, TyTag::Tensor, TyTag::F32,

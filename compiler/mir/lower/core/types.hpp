@@ -20,6 +20,10 @@ std::optional<Ty> cell_of(const Ty& t);
 std::optional<Ty> cell_ty(const Ty& t);
 // Types a list may hold.
 bool list_elem_ok(const Ty& t);
+// The runtime entry that makes an empty list of type t: storage the
+// collector never scans when its elements hold no references. The
+// runtime's own lists hold words of any kind and keep the scanned one.
+const char* list_new_entry(const Lower& lw, const Ty& t);
 bool is_const_expr(const ast::Expr& e);
 bool is_number(const Ty& t);
 bool is_shared_opt(const Ty& t);

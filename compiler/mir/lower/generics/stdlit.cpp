@@ -3,6 +3,7 @@
 #include "host/text.hpp"
 #include "mir/lower/data/enums.hpp"
 #include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/types.hpp"
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/collections/maps.hpp"
 
@@ -51,7 +52,7 @@ std::optional<int64_t> zero_field(Lower& lw, const Ty& t, int64_t depth) {
         case TyTag::Opt: return lw.konst(0, t);
         case TyTag::Float: return lw.fkonst(0.0);
         case TyTag::Str: return lw.str_value("");
-        case TyTag::List: return lw.call("rt.list_new", {lw.konst(0, Ty::Int())}, t);
+        case TyTag::List: return lw.call(list_new_entry(lw, t), {lw.konst(0, Ty::Int())}, t);
         case TyTag::Map:
         case TyTag::Set: return new_table(lw, t);
         case TyTag::Chan: return lw.call("rt.chan_new_cap", {lw.konst(1, Ty::Int())}, t);

@@ -36,7 +36,7 @@ bool made_for(const Func& f, const std::vector<Def>& defs, const Doms& doms, con
               int64_t x, int64_t per, int64_t size, int64_t extra, std::vector<Patch>& patches,
               std::set<int64_t>& patched) {
     auto xi = inst_of(f, defs, x);
-    if (!xi || xi->opcode != Opcode::Call || xi->name != "rt.list_new" || xi->n != 1) return false;
+    if (!xi || xi->opcode != Opcode::Call || !is_list_new(xi->name) || xi->n != 1) return false;
     auto room = const_of(f, defs, xi->a);
     if (!room || *room != 0) return false;
     auto lo = const_of(f, defs, c.lo);
@@ -162,7 +162,7 @@ Func reserve_lists(const Func& f, bool tail) {
         std::vector<Inst> moved(is.end() - 3, is.end());
         is.erase(is.end() - 3, is.end());
         Inst call = is[pt.at];
-        call.name = "rt.list_new_for";
+        call.name = list_new_for_of(call.name);
         call = call.with_args({n_lo, pt.hi, n_per, n_size});
         is[pt.at] = call;
         is.insert(is.begin() + pt.at, moved.begin(), moved.end());

@@ -134,7 +134,7 @@ KnownLens known_lengths(const Func& f, const FuncLookup* m) {
     bool any = false;
     for (const Block& b : f.blocks)
         for (const Inst& i : b.insts)
-            if (i.opcode == Opcode::Call && i.name == "rt.list_new" && i.dst >= 0 && size_t(i.dst) < nv &&
+            if (i.opcode == Opcode::Call && is_list_new(i.name) && i.dst >= 0 && size_t(i.dst) < nv &&
                 f.vals[i.dst].tag == TyTag::List) {
                 cand[i.dst] = true;
                 any = true;

@@ -70,7 +70,7 @@ int64_t data_loop(const Func& f, const std::vector<Def>& defs, const std::vector
     auto fresh = [&](int64_t v, const LoopInfo& o) {
         auto d = inst_of(f, defs, v);
         return d && in_loop(o, defs[v].block) && d->opcode == Opcode::Call &&
-               (d->name == "rt.list_new" || d->name == "rt.list_copy");
+               (is_list_new(d->name) || d->name == "rt.list_copy");
     };
     auto related = [&](int64_t v, const LoopInfo& o) {
         if (v < 0) return false;
@@ -117,7 +117,7 @@ bool row_is_fresh(const Func& f, const std::vector<Def>& defs, const LoopInfo& j
     if (d.at < 0 || d.block != jl.pre) return false;
     const Block& b = f.blocks[d.block];
     const Inst& i = b.insts[d.at];
-    if (i.opcode != Opcode::Call || i.name != "rt.list_new") return false;
+    if (i.opcode != Opcode::Call || !is_list_new(i.name)) return false;
     for (size_t k = size_t(d.at) + 1; k < b.insts.size(); ++k)
         if (has(b.insts[k].operands(), row)) return false;
     return !has(b.term.uses(), row);

@@ -43,7 +43,7 @@ int64_t alias_list(const Func& f, const std::vector<Def>& defs, int64_t v) {
 bool alias_fresh(const Func& f, const std::vector<Def>& defs, int64_t v) {
     const Inst* i = defining(f, defs, v);
     return i && i->opcode == Opcode::Call &&
-           (i->name == "rt.list_new" || i->name == "rt.list_new_for" || i->name == "rt.list_copy");
+           (is_list_new(i->name) || is_list_new_for(i->name) || i->name == "rt.list_copy");
 }
 
 bool alias_param(const Func& f, int64_t v) {

@@ -67,8 +67,8 @@ bool is_prim_store(const Inst& i) {
 }
 
 bool fw_keeps_checks(const std::string& name) {
-    return name == "rt.list_push" || name == "rt.list_pushf" || name == "rt.list_new" ||
-           name == "rt.list_reserve" || name == "rt.obj_new";
+    return name == "rt.list_push" || name == "rt.list_pushf" || is_list_new(name) || name == "rt.list_reserve" ||
+           name == "rt.obj_new";
 }
 
 // The calls a loop body may make and still keep the checks that passed.
@@ -288,7 +288,7 @@ bool licm_solid(const Func& g, const std::vector<Def>& defs, int64_t v) {
     const Inst& i = g.blocks.at(d.block).insts.at(d.at);
     if (i.opcode == Opcode::Load || i.opcode == Opcode::Get || i.opcode == Opcode::Ldx) return true;
     if (i.opcode != Opcode::Call) return false;
-    return !text::starts_with(i.name, "rt.") || i.name == "rt.list_new" || i.name == "rt.list_new_for" ||
+    return !text::starts_with(i.name, "rt.") || is_list_new(i.name) || is_list_new_for(i.name) ||
            i.name == "rt.list_copy" || i.name == "rt.obj_new";
 }
 

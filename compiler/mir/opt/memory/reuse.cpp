@@ -33,7 +33,7 @@ const std::set<std::string>& NO_KEEP_CALLS() {
     return names;
 }
 
-bool is_list_maker(const std::string& name) { return name == "rt.list_new" || name == "rt.list_new_for"; }
+bool is_list_maker(const std::string& name) { return is_list_new(name) || is_list_new_for(name); }
 
 bool in_runtime_reuse(const std::string& name) { return text::starts_with(name, "rt."); }
 
@@ -288,7 +288,7 @@ void reuse_in(Func& g, const Escape& e, const OptSwitches& sw) {
         for (size_t at = 0; at < g.blocks[b].insts.size();) {
             Inst i = g.blocks[b].insts[at];
             bool candidate = i.opcode == Opcode::Call && is_list_maker(i.name) && e.holds(i.dst) &&
-                             (i.name != "rt.list_new" || (i.argc() == 1 && zeros.count(i.arg(0))));
+                             (!is_list_new(i.name) || (i.argc() == 1 && zeros.count(i.arg(0))));
             std::vector<Inst> out;
             if (!candidate && sw.on("reusecopy") && copy_into_one(g, e, loops, carried, int64_t(b), i, out)) {
                 std::vector<Inst>& insts = g.blocks[b].insts;

@@ -74,7 +74,7 @@ bool vmap_alias_apart(const Func& g, const std::vector<Def>& defs, int64_t x, in
         if (g.vals[size_t(r)].tag != TyTag::List) return false;
         auto d = def_inst(g, defs, r);
         if (d && d->opcode == Opcode::Call &&
-            (d->name == "rt.list_new" || d->name == "rt.list_new_for" || d->name == "rt.list_copy"))
+            (is_list_new(d->name) || is_list_new_for(d->name) || d->name == "rt.list_copy"))
             return true;
         return vmap_alias_param(g, r);
     };

@@ -1,0 +1,1 @@
+mir list_leaf_storage.zyl
