@@ -201,8 +201,10 @@ void sweep_side_by_side(Pipe& p, const std::vector<Pass>& steps, size_t k, size_
             m.funcs[i] = std::move(before);
         }
         if (looked_at[i]) changed[i] = !(done[i] == m.funcs[i]);
-        m.funcs[i] = std::move(done[i]);
+        std::swap(m.funcs[i], done[i]);
     }
+    // The bodies the sweep replaced are let go side by side.
+    stack::run_each(count, p.sw.threads, [&](size_t i) { done[i] = Func{}; });
 }
 
 // Runs the rows of `steps` in their order: a module row over the module,
