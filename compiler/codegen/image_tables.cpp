@@ -30,10 +30,10 @@ void add_str(Image& img, const std::string& sym, const std::string& text) {
     if (img.data_syms.has(sym)) return;
     align(img.data, 16);
     img.data_syms.set(sym, int64_t(img.data.size()));
-    Bytes b = utf8(text);
-    put_u64(img.data, int64_t(b.size()));
+    // The text is UTF-8 already: its bytes go in as they are.
+    put_u64(img.data, int64_t(text.size()));
     put_u64(img.data, int64_t(text::char_count(text)));
-    img.data.insert(img.data.end(), b.begin(), b.end());
+    img.data.insert(img.data.end(), text.begin(), text.end());
 }
 
 std::string float_sym(double x) { return "d:f" + std::to_string(f64_bits(x)); }

@@ -127,17 +127,17 @@ bool inlines(Pass s) { return s == Pass::expand || s == Pass::unroll; }
 // would have given the same.
 class SweepLookup : public FuncLookup {
 public:
-    SweepLookup(const Module& m, size_t self) : m_(m), self_(self) {}
+    SweepLookup(const Module& m, const FuncNames& names, size_t self) : m_(m), names_(names), self_(self) {}
     const Func* find(const std::string& name) const override {
-        int64_t at = last_named(m_, name, self_);
+        int64_t at = last_named(names_, name, self_);
         asked.push_back({name, at});
         return at < 0 ? nullptr : &m_.funcs[size_t(at)];
     }
-    static int64_t last_named(const Module& m, const std::string& name, size_t self) {
-        int64_t at = -1;
-        for (size_t j = 0; j < m.funcs.size(); ++j)
-            if (j != self && m.funcs[j].name == name) at = int64_t(j);
-        return at;
+    static int64_t last_named(const FuncNames& names, const std::string& name, size_t self) {
+        const std::vector<size_t>& at = names.places(name);
+        for (size_t k = at.size(); k-- > 0;)
+            if (at[k] != self) return int64_t(at[k]);
+        return -1;
     }
     struct Asked {
         std::string name;
@@ -147,6 +147,7 @@ public:
 
 private:
     const Module& m_;
+    const FuncNames& names_;
     size_t self_;
 };
 
@@ -160,6 +161,7 @@ void sweep_side_by_side(Pipe& p, const std::vector<Pass>& steps, size_t k, size_
     size_t count = m.funcs.size();
     std::vector<Func> done(count);
     std::vector<std::vector<SweepLookup::Asked>> asked(count);
+    const FuncNames names(m);
     stack::run_each(count, p.sw.threads, [&](size_t i) {
         Pipe q{m, p.sw, p.env};
         q.can_reserve = p.can_reserve;
@@ -167,7 +169,7 @@ void sweep_side_by_side(Pipe& p, const std::vector<Pass>& steps, size_t k, size_
         q.plain_room = p.plain_room;
         q.has_fill = p.has_fill;
         q.whole = p.whole;
-        SweepLookup look(m, i);
+        SweepLookup look(m, names, i);
         q.look = &look;
         Func f = m.funcs[i];
         KnownPasses none;
@@ -184,7 +186,7 @@ void sweep_side_by_side(Pipe& p, const std::vector<Pass>& steps, size_t k, size_
     for (size_t i = 0; i < count; ++i) {
         bool same = true;
         for (const SweepLookup::Asked& q : asked[i]) {
-            int64_t at = SweepLookup::last_named(m, q.name, i);
+            int64_t at = SweepLookup::last_named(names, q.name, i);
             same = same && at == q.at && (at < 0 || size_t(at) > i || !changed[size_t(at)]);
         }
         if (!same) {
@@ -199,8 +201,10 @@ void sweep_side_by_side(Pipe& p, const std::vector<Pass>& steps, size_t k, size_
             m.funcs[i] = std::move(before);
         }
         if (looked_at[i]) changed[i] = !(done[i] == m.funcs[i]);
-        m.funcs[i] = std::move(done[i]);
+        std::swap(m.funcs[i], done[i]);
     }
+    // The bodies the sweep replaced are let go side by side.
+    stack::run_each(count, p.sw.threads, [&](size_t i) { done[i] = Func{}; });
 }
 
 // Runs the rows of `steps` in their order: a module row over the module,
@@ -209,8 +213,6 @@ void sweep_side_by_side(Pipe& p, const std::vector<Pass>& steps, size_t k, size_
 // verifier finds new after it.
 void run_rows(Pipe& p, const std::vector<Pass>& steps, bool check, std::vector<std::string>& out) {
     Module& m = p.m;
-    ModuleLookup look(m);
-    p.look = &look;
     KnownPasses known;
     if (check)
         for (const Func& f : m.funcs) known.emplace(f.name, verify(f));
@@ -234,10 +236,13 @@ void run_rows(Pipe& p, const std::vector<Pass>& steps, bool check, std::vector<s
         }
         if (!ordered) {
             sweep_side_by_side(p, steps, k, end);
-            p.look = &look;
+            p.look = nullptr;
             k = end;
             continue;
         }
+        // Taken after the module rows before it, which may add or drop functions.
+        ModuleLookup look(m);
+        p.look = &look;
         size_t count = m.funcs.size();
         for (size_t i = 0; i < count; ++i) {
             // Each function is taken out, worked on and stored back. An
@@ -250,6 +255,7 @@ void run_rows(Pipe& p, const std::vector<Pass>& steps, bool check, std::vector<s
             run_sweep_rows(f, p, steps, k, end, check, known, out);
             m.funcs[i] = std::move(f);
         }
+        p.look = nullptr;
         k = end;
     }
 }

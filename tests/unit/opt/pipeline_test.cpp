@@ -179,3 +179,24 @@ TEST(Pipeline, SideBySideAsInOrder) {
     EXPECT_EQ(optimize(side, four), std::vector<std::string>{});
     EXPECT_EQ(module_text(side), module_text(*ordered));
 }
+
+// A pass's lookup gives the last function of a name and none for a name no
+// function has or the function an ordered sweep has taken out; it compares
+// the names of that name's functions only, so a sweep in which every
+// function looks up another grows with the functions, not their square.
+TEST(Pipeline, LookupByName) {
+    Module m;
+    const size_t n = 2000;
+    m.funcs.resize(n + 1);
+    for (size_t k = 0; k < n; ++k) m.funcs[k].name = "f" + std::to_string(k);
+    m.funcs[n].name = "f7";
+    ModuleLookup look(m);
+    EXPECT_EQ(look.find("f7"), &m.funcs[n]);
+    EXPECT_EQ(look.find("nosuch"), nullptr);
+    Func taken = std::move(m.funcs[5]);
+    EXPECT_EQ(look.find("f5"), nullptr);
+    m.funcs[5] = std::move(taken);
+    look.compared = 0;
+    for (size_t k = 0; k < n; ++k) EXPECT_EQ(look.find("f" + std::to_string(k))->name, "f" + std::to_string(k));
+    EXPECT_LE(look.compared, n + 1);
+}

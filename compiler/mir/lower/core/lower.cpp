@@ -347,11 +347,10 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     m.funcs = std::move(lw.funcs);
     m.strs = std::move(lw.strs);
     m.sites = std::move(lw.sites);
-    m.lines = text::lines(srcs[0].text);
-    for (const auto& s : srcs) {
-        m.files.push_back(s.path);
-        m.file_lines.push_back(text::lines(s.text));
-    }
+    // The lines were split once as the round began.
+    m.lines = lw.src_lines[0];
+    for (const auto& s : srcs) m.files.push_back(s.path);
+    m.file_lines = std::move(lw.src_lines);
     m.remarks = std::move(lw.remarks);
     m.image_dump = lw.sigs.has("init.image.dump");
     if (!rt) m.rt_assumed = ALWAYS_RT();

@@ -4,7 +4,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "host/stack.hpp"
 #include "host/text.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/opt/passes.hpp"
@@ -445,9 +448,9 @@ WideSet wide_candidates(const Module& m, const std::set<std::string>& leaves, co
     WideSet out;
     if (instrument || sw.off("wide") || sw.off("inline")) return out;
     std::set<std::string> rec = recursive_names(m);
-    std::map<std::string, int64_t> calls;
-    std::map<std::string, std::string> caller;
-    std::set<std::string> addressed;
+    std::unordered_map<std::string, int64_t> calls;
+    std::unordered_map<std::string, std::string> caller;
+    std::unordered_set<std::string> addressed;
     for (const Func& f : m.funcs)
         for (const Block& b : f.blocks)
             for (const Inst& i : b.insts) {
@@ -471,9 +474,18 @@ WideSet wide_candidates(const Module& m, const std::set<std::string>& leaves, co
         const std::string& by = caller[name];
         return by != name && !in_runtime_inline(by) && !(rec.count(by) && once_of(by));
     };
-    for (const Func& f : m.funcs) {
-        if (leaves.count(f.name)) continue;
-        int64_t n = wide_size(f);
+    // Each function's size and whether it loops are found side by side.
+    std::vector<int64_t> size(m.funcs.size(), -1);
+    std::vector<char> loops(m.funcs.size(), 0);
+    stack::run_each(m.funcs.size(), sw.threads, [&](size_t k) {
+        const Func& f = m.funcs[k];
+        if (leaves.count(f.name)) return;
+        size[k] = wide_size(f);
+        if (size[k] >= 0 && size[k] <= 200 && !rec.count(f.name)) loops[k] = !find_loops(f).empty();
+    });
+    for (size_t k = 0; k < m.funcs.size(); ++k) {
+        const Func& f = m.funcs[k];
+        int64_t n = size[k];
         if (n < 0) continue;
         bool once = once_of(f.name);
         if (rec.count(f.name)) {
@@ -484,7 +496,7 @@ WideSet wide_candidates(const Module& m, const std::set<std::string>& leaves, co
             continue;
         }
         if (!(n <= 48 || (once && n <= 200))) continue;
-        if (!find_loops(f).empty()) continue;
+        if (loops[k]) continue;
         out.sizes[f.name] = n;
         if (once) out.once.insert(f.name);
     }

@@ -2,8 +2,10 @@
 // read, return for certain, give a scalar), then calls of them with equal
 // operands shared along the dominator tree and loop-invariant calls moved
 // to the loop's preheader.
+#include <algorithm>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 
 #include "host/stack.hpp"
 #include "host/text.hpp"
@@ -136,30 +138,28 @@ std::vector<char> text_lists_kept(const Func& f) {
     return kept;
 }
 
-// Drops from `set` every member that calls a non-member, until none does.
-// A worklist over the callers, so a chain of N calls settles in one pass
-// rather than N.
-void close_over_calls(std::set<std::string>& set, const std::map<std::string, PcFacts>& facts,
-                      const std::vector<std::string>& order) {
-    std::map<std::string, std::vector<std::string>> callers;
-    std::vector<std::string> out;
-    for (const std::string& name : order) {
-        if (!set.count(name)) continue;
+// Drops from `set` every member that calls a non-member (-1: no function
+// of the module), until none does. A worklist over the callers, so a chain
+// of N calls settles in one pass rather than N.
+void close_over_calls(std::vector<char>& set, const std::vector<std::vector<int64_t>>& calls) {
+    std::vector<std::vector<size_t>> callers(set.size());
+    std::vector<size_t> out;
+    for (size_t j = 0; j < set.size(); ++j) {
+        if (!set[j]) continue;
         bool stays = true;
-        for (const std::string& c : facts.at(name).calls) {
-            callers[c].push_back(name);
-            stays = stays && set.count(c) > 0;
+        for (int64_t c : calls[j]) {
+            if (c >= 0) callers[size_t(c)].push_back(j);
+            stays = stays && c >= 0 && set[size_t(c)];
         }
-        if (!stays) out.push_back(name);
+        if (!stays) out.push_back(j);
     }
     while (!out.empty()) {
-        std::string name = std::move(out.back());
+        size_t j = out.back();
         out.pop_back();
-        if (!set.erase(name)) continue;
-        auto it = callers.find(name);
-        if (it == callers.end()) continue;
-        for (const std::string& caller : it->second)
-            if (set.count(caller)) out.push_back(caller);
+        if (!set[j]) continue;
+        set[j] = false;
+        for (size_t caller : callers[j])
+            if (set[caller]) out.push_back(caller);
     }
 }
 
@@ -299,65 +299,62 @@ bool pc_has_loop(const Func& f) {
 }
 
 PcEffects pc_effects(const Module& m, size_t threads) {
-    std::map<std::string, PcFacts> facts;
-    std::vector<std::string> order;
-    std::set<std::string> ro;
-    // Of functions sharing a name, the first one's facts count.
+    // Of functions sharing a name, the first one's facts count; the
+    // functions are known by their place among these firsts.
     std::vector<size_t> firsts;
-    {
-        std::set<std::string_view> seen;
-        for (size_t k = 0; k < m.funcs.size(); ++k)
-            if (seen.insert(m.funcs[k].name).second) firsts.push_back(k);
-    }
-    std::vector<PcFacts> found(firsts.size());
-    stack::run_each(firsts.size(), threads, [&](size_t j) { found[j] = pc_facts(m.funcs[firsts[j]]); });
-    for (size_t j = 0; j < firsts.size(); ++j) {
-        const std::string& name = m.funcs[firsts[j]].name;
-        if (!found[j].writes) ro.insert(name);
-        facts[name] = std::move(found[j]);
-        order.push_back(name);
-    }
-    close_over_calls(ro, facts, order);
-    std::set<std::string> noread;
-    for (const std::string& name : ro)
-        if (!facts[name].reads) noread.insert(name);
-    close_over_calls(noread, facts, order);
-    std::map<std::string, bool> loops;
-    {
-        std::vector<size_t> asked;
-        for (size_t k : firsts)
-            if (ro.count(m.funcs[k].name) && !facts[m.funcs[k].name].traps) asked.push_back(k);
-        std::vector<char> has(asked.size());
-        stack::run_each(asked.size(), threads, [&](size_t j) { has[j] = pc_has_loop(m.funcs[asked[j]]); });
-        for (size_t j = 0; j < asked.size(); ++j) loops[m.funcs[asked[j]].name] = has[j];
-    }
+    std::unordered_map<std::string_view, int64_t> place;
+    for (size_t k = 0; k < m.funcs.size(); ++k)
+        if (place.emplace(m.funcs[k].name, int64_t(firsts.size())).second) firsts.push_back(k);
+    size_t n = firsts.size();
+    std::vector<PcFacts> facts(n);
+    std::vector<std::vector<int64_t>> calls(n);
+    stack::run_each(n, threads, [&](size_t j) {
+        facts[j] = pc_facts(m.funcs[firsts[j]]);
+        for (const std::string& c : facts[j].calls) {
+            auto it = place.find(c);
+            calls[j].push_back(it == place.end() ? -1 : it->second);
+        }
+    });
+    std::vector<char> ro(n), noread(n);
+    for (size_t j = 0; j < n; ++j) ro[j] = !facts[j].writes;
+    close_over_calls(ro, calls);
+    for (size_t j = 0; j < n; ++j) noread[j] = ro[j] && !facts[j].reads;
+    close_over_calls(noread, calls);
     // Total: no loop, no trap, and every callee total. Each candidate waits
     // for its distinct callees; the last one to settle hands it on.
-    std::set<std::string> total;
-    std::map<std::string, int64_t> waiting;
-    std::map<std::string, std::vector<std::string>> callers;
-    std::vector<std::string> ready;
-    for (const std::string& name : order) {
-        auto it = loops.find(name);
-        if (it == loops.end() || it->second) continue;
-        std::set<std::string> callees(facts[name].calls.begin(), facts[name].calls.end());
-        waiting[name] = int64_t(callees.size());
-        for (const std::string& c : callees) callers[c].push_back(name);
-        if (callees.empty()) ready.push_back(name);
+    std::vector<size_t> asked;
+    for (size_t j = 0; j < n; ++j)
+        if (ro[j] && !facts[j].traps) asked.push_back(j);
+    std::vector<char> looping(asked.size());
+    stack::run_each(asked.size(), threads, [&](size_t a) { looping[a] = pc_has_loop(m.funcs[firsts[asked[a]]]); });
+    std::vector<int64_t> waiting(n, -1);
+    std::vector<std::vector<size_t>> callers(n);
+    std::vector<size_t> ready;
+    for (size_t a = 0; a < asked.size(); ++a) {
+        if (looping[a]) continue;
+        size_t j = asked[a];
+        std::vector<int64_t> callees = calls[j];
+        std::sort(callees.begin(), callees.end());
+        callees.erase(std::unique(callees.begin(), callees.end()), callees.end());
+        waiting[j] = int64_t(callees.size());
+        // A callee outside the module never settles.
+        for (int64_t c : callees)
+            if (c >= 0) callers[size_t(c)].push_back(j);
+        if (callees.empty()) ready.push_back(j);
     }
+    std::vector<char> total(n);
     while (!ready.empty()) {
-        std::string name = std::move(ready.back());
+        size_t j = ready.back();
         ready.pop_back();
-        total.insert(name);
-        auto it = callers.find(name);
-        if (it == callers.end()) continue;
-        for (const std::string& caller : it->second)
+        total[j] = true;
+        for (size_t caller : callers[j])
             if (--waiting[caller] == 0) ready.push_back(caller);
     }
     PcEffects out;
-    for (const Func& f : m.funcs)
-        if (ro.count(f.name) && !out.count(f.name))
-            out[f.name] = PcEffect{true, noread.count(f.name) > 0, total.count(f.name) > 0, scalar_ty(f.ret)};
+    for (size_t j = 0; j < n; ++j) {
+        const Func& f = m.funcs[firsts[j]];
+        if (ro[j]) out[f.name] = PcEffect{true, noread[j] != 0, total[j] != 0, scalar_ty(f.ret)};
+    }
     return out;
 }
 

@@ -110,15 +110,23 @@ void Escape::mark(int64_t v) { escapes[size_t(root(v))] = true; }
 
 bool Escape::holds(int64_t v) const { return v >= 0 && size_t(v) < up.size(); }
 
-bool keeps_nothing(const Inst& call, int64_t pos, const ReuseNames& by_name, const ReuseFree& free) {
+namespace {
+
+// Whether the call keeps nothing of its operand at `pos`; `fn` is the
+// callee's place when its parameter's flag said so.
+bool keeps_nothing(const Inst& call, int64_t pos, const ReuseNames& by_name, const ReuseFree& free, int64_t& fn) {
+    fn = -1;
     if (NO_KEEP_CALLS().count(call.name)) return call.name != "rt.list_push" || pos == 0;
     auto it = by_name.find(call.name);
     if (it == by_name.end() || in_runtime_reuse(call.name)) return false;
     const std::vector<bool>& flags = free[size_t(it->second)];
+    fn = it->second;
     return pos >= 0 && pos < int64_t(flags.size()) && flags[size_t(pos)];
 }
 
-Escape escaping(const Func& f, const ReuseNames& by_name, const ReuseFree& free) {
+}  // namespace
+
+Escape escaping(const Func& f, const ReuseNames& by_name, const ReuseFree& free, std::vector<FreeUse>* free_uses) {
     Escape e;
     size_t n = f.vals.size();
     e.up.resize(n);
@@ -144,7 +152,11 @@ Escape escaping(const Func& f, const ReuseNames& by_name, const ReuseFree& free)
             for (int64_t j = 0; j < i.argc(); ++j) {
                 int64_t v = i.arg(j);
                 if (!known(v) || j < from) continue;
-                if (i.opcode == Opcode::Call && keeps_nothing(i, j, by_name, free)) continue;
+                int64_t fn = -1;
+                if (i.opcode == Opcode::Call && keeps_nothing(i, j, by_name, free, fn)) {
+                    if (free_uses && fn >= 0) free_uses->push_back({fn, j, v});
+                    continue;
+                }
                 e.mark(v);
             }
         }
@@ -334,11 +346,24 @@ void reuse_lists(Module& m, const OptSwitches& sw) {
     ReuseFree free(m.funcs.size());
     // A function without a body says nothing of what it keeps.
     for (size_t k = 0; k < m.funcs.size(); ++k) free[k].assign(m.funcs[k].params.size(), !m.funcs[k].blocks.empty());
+    // Each round works on the functions in order, each seeing the flags the
+    // functions before it cleared. The analyses run side by side on the
+    // flags as the round found them; in order, an operand let pass for a
+    // flag cleared since then is marked, which is what the analysis on the
+    // flags of that moment would have found (clearing a flag only adds marks).
+    std::vector<Escape> found(m.funcs.size());
+    std::vector<std::vector<FreeUse>> uses(m.funcs.size());
     for (bool changed = true; changed;) {
         changed = false;
+        stack::run_each(m.funcs.size(), sw.threads, [&](size_t k) {
+            uses[k].clear();
+            found[k] = escaping(m.funcs[k], by_name, free, &uses[k]);
+        });
         for (size_t k = 0; k < m.funcs.size(); ++k) {
             const Func& f = m.funcs[k];
-            Escape e = escaping(f, by_name, free);
+            Escape& e = found[k];
+            for (const FreeUse& u : uses[k])
+                if (!free[size_t(u.fn)][size_t(u.param)]) e.mark(u.v);
             for (size_t j = 0; j < f.params.size(); ++j) {
                 if (!free[k][j] || !e.holds(f.params[j]) || !e.escapes[size_t(e.root(f.params[j]))]) continue;
                 free[k][j] = false;
@@ -348,7 +373,8 @@ void reuse_lists(Module& m, const OptSwitches& sw) {
     }
     stack::run_each(m.funcs.size(), sw.threads, [&](size_t k) {
         Func& f = m.funcs[k];
-        if (!in_runtime_reuse(f.name)) reuse_in(f, escaping(f, by_name, free), sw);
+        // The last round cleared no flag: its analyses stand.
+        if (!in_runtime_reuse(f.name)) reuse_in(f, found[k], sw);
     });
 }
 

@@ -30,8 +30,14 @@ using ReuseNames = std::map<std::string, int64_t>;
 // Per function by position, per parameter: not found to escape yet.
 using ReuseFree = std::vector<std::vector<bool>>;
 
-Escape escaping(const Func& f, const ReuseNames& by_name, const ReuseFree& free);
-bool keeps_nothing(const Inst& call, int64_t pos, const ReuseNames& by_name, const ReuseFree& free);
+// A call operand left unmarked because its callee's parameter was free
+// then: should that parameter stop being free, the operand escapes.
+struct FreeUse {
+    int64_t fn, param, v;
+};
+// With `free_uses`, each operand let pass for a parameter's flag is noted.
+Escape escaping(const Func& f, const ReuseNames& by_name, const ReuseFree& free,
+                std::vector<FreeUse>* free_uses = nullptr);
 void reuse_in(Func& g, const Escape& e, const OptSwitches& sw);
 const LoopInfo* innermost(const std::vector<LoopInfo>& loops, int64_t block);
 int64_t dead_member(const Func& f, const Escape& e, int64_t blk, int64_t at);
