@@ -81,9 +81,9 @@ for p in json csv toml yaml; do
 	bytes="$(wc -c <"$data")"
 	best3 zyl "$tmp/$p" "$data"
 	zs="$best_s" zk="$best_kb"
-	peer_data="$data"
-	[ "$p" != yaml ] || peer_data="$tmp/data.json"
-	best3 py python3 "$src/read_$p.py" "$peer_data"
+	peer="$src/read_$p.py" peer_data="$data"
+	[ "$p" != yaml ] || peer="$src/read_json.py" peer_data="$tmp/data.json"
+	best3 py python3 "$peer" "$peer_data"
 	ps="$best_s" pk="$best_kb"
 	cmp -s "$tmp/zyl.out" "$tmp/py.out" || { echo "$p: zyl and Python print different results"; diff "$tmp/zyl.out" "$tmp/py.out" | head; exit 1; }
 	awk -v p="$p" -v zs="$zs" -v ps="$ps" -v zk="$zk" -v pk="$pk" -v n="$bytes" 'BEGIN {
