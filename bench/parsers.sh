@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Data-file parsers beside Python's (C-accelerated csv, tomllib): std.csv on a
-# generated file of MB megabytes (20 by default: quoted fields with commas,
-# doubled quotes and line breaks, non-ASCII text) and std.toml on one of
-# MB / 4 (tables of keys, strings, numbers, booleans, arrays and inline
-# tables), and std.yaml on one of MB / 4 (block mappings and sequences, flow
-# collections, plain, quoted and block scalars) beside Python's json on the
-# same data as JSON (Python has no YAML reader of its own), and beside
-# PyYAML on the YAML itself where it is installed. Each program
-# prints the same bytes; best wall time of 3,
-# the peak memory of that run, and memory per input byte.
+# Data-file parsers beside Python's (C-accelerated json, csv, tomllib):
+# parse_json on a generated file of records of MB megabytes (20 by default;
+# bench/json/gen_records.py), std.csv on one of MB megabytes (quoted fields
+# with commas, doubled quotes and line breaks, non-ASCII text), std.toml on
+# one of MB / 4 (tables of keys, strings, numbers, booleans, arrays and
+# inline tables), and std.yaml on one of MB / 4 (block mappings and
+# sequences, flow collections, plain, quoted and block scalars) beside
+# Python's json on the same data as JSON (Python has no YAML reader of its
+# own), and beside PyYAML on the YAML itself where it is installed. Each
+# program prints the same bytes; best wall time of 3, the peak memory of
+# that run, and memory per input byte.
 # Usage: bench/parsers.sh [ZYL_EXE] [MB]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -65,22 +66,24 @@ with open(out + "/data.yaml", "w", encoding="utf-8") as f:
 with open(out + "/data.json", "w", encoding="utf-8") as f:
     json.dump(doc, f, ensure_ascii=False)
 PY
+python3 "$ROOT/bench/json/gen_records.py" "$MB" "$tmp/records.json"
 
-for p in csv toml yaml; do
+for p in json csv toml yaml; do
 	"$EXE" build "$src/$p.zyl" -o "$tmp/$p"
 done
 
 . "$ROOT/bench/measure.sh"
 
 printf '%-6s %9s %9s %8s %9s %9s %8s %12s\n' parser zyl_s py_s zyl/py zyl_KB py_KB mem/py 'B/byte zyl,py'
-for p in csv toml yaml; do
+for p in json csv toml yaml; do
 	data="$tmp/data.$p"
+	[ "$p" != json ] || data="$tmp/records.json"
 	bytes="$(wc -c <"$data")"
 	best3 zyl "$tmp/$p" "$data"
 	zs="$best_s" zk="$best_kb"
-	peer_data="$data"
-	[ "$p" != yaml ] || peer_data="$tmp/data.json"
-	best3 py python3 "$src/read_$p.py" "$peer_data"
+	peer="$src/read_$p.py" peer_data="$data"
+	[ "$p" != yaml ] || peer="$src/read_json.py" peer_data="$tmp/data.json"
+	best3 py python3 "$peer" "$peer_data"
 	ps="$best_s" pk="$best_kb"
 	cmp -s "$tmp/zyl.out" "$tmp/py.out" || { echo "$p: zyl and Python print different results"; diff "$tmp/zyl.out" "$tmp/py.out" | head; exit 1; }
 	awk -v p="$p" -v zs="$zs" -v ps="$ps" -v zk="$zk" -v pk="$pk" -v n="$bytes" 'BEGIN {

@@ -1,5 +1,6 @@
-# Python's standard library has no YAML reader: the peer reads the same data
-# written as JSON, and walks it as bench/text/yaml.zyl does.
+# Python's json module on a JSON file, walked as bench/text/json.zyl and
+# yaml.zyl walk their values: the peer of parse_json, and of std.yaml on the
+# same data written as JSON (Python's standard library has no YAML reader).
 import json, sys
 def walk(v):
     if isinstance(v, str): return len(v.encode()) + 1
