@@ -31,7 +31,8 @@ std::string short_name(const std::string& full) {
 
 }  // namespace
 
-int64_t member_named(const Checker& c, const std::vector<Ty>& members, const std::string& n) {
+int64_t member_named(const Checker& c, const std::vector<Ty>& members, const std::string& written) {
+    std::string n = std_written(c, written);
     for (size_t k = 0; k < members.size(); ++k) {
         const Ty& m = members[k];
         if (m.is(K::Struct) && c.prog.structs[size_t(m.index)].name == n) return int64_t(k);

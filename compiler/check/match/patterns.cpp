@@ -14,6 +14,7 @@
 #include "check/match/patterns.hpp"
 #include "check/match/patterns_ops.hpp"
 #include "check/match/tuple_patterns.hpp"
+#include "check/stdlib/stdlib.hpp"
 #include "host/num.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
@@ -193,9 +194,16 @@ std::vector<Binding> pattern(Checker& c, int64_t e, const std::vector<Ty>& args,
     return out;
 }
 
+std::string std_written(const Checker& c, const std::string& q) {
+    auto dot = q.find('.');
+    if (dot == std::string::npos) return q;
+    auto m = std_module(c, q.substr(0, dot));
+    return m ? *m + q.substr(dot) : q;
+}
+
 std::vector<Binding> variant_pattern(Checker& c, const Ty& et, const ast::Pattern::Variant& x, Cov& cov) {
     const auto& en = c.prog.enums[size_t(et.index)];
-    if (x.qualifier && *x.qualifier != en.name) {
+    if (x.qualifier && std_written(c, *x.qualifier) != en.name) {
         c.err(Rule::expr_match_4, x.pos, "`" + *x.qualifier + "." + x.name + "` isn't a variant of `" + en.name + "`");
         return {};
     }
