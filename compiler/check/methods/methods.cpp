@@ -250,6 +250,16 @@ static bool base_type_value(const Checker& c, const std::string& head, const std
     return true;
 }
 
+static bool sized_type_head(const Checker& c, const std::string& head) {
+    auto ty = base_type_named(head);
+    if (!ty || !ty->is(K::Sized) || c.trait_ids.has(head)) return false;
+    for (const auto& s : c.scope)
+        if (s.name == head) return false;
+    for (const auto& u : c.prog.uses)
+        if ((u.alias && u.alias->name == head) || (!u.path.empty() && u.path.back().name == head)) return false;
+    return true;
+}
+
 // `int.default()` where no trait of the program gives it (the prelude's
 // `Default` isn't named): the plain value, as the build makes it. A
 // `from_json` without its trait is reported. Gives none for any other call.
@@ -382,6 +392,14 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
                                       : "an empty one is `" + head + (head == "Map" ? "[K, V]" : "[T]") + "()`");
             return unknown_ty();
         }
+        // No impl is made for a sized number, so it has no associated
+        // functions; the build would take the name for a value.
+        if (!targs && sized_type_head(c, head)) {
+            args_only(c, args);
+            c.err_help(Rule::expr_name_1, at, "`" + head + "` has no associated function `" + name + "`",
+                       "a `" + head + "` is made from another number: `n.to_" + head + "()`");
+            return unknown_ty();
+        }
         if (head == "char" && !targs) {
             if (name == "from_code")
                 return check_call(c, "char.from_code",
@@ -477,8 +495,21 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
                    rt.is(K::Char) || rt.is(K::Bytes) || rt.is(K::ListOf) || rt.is(K::MapOf) || rt.is(K::SetOf) ||
                    rt.is(K::Tuple) || rt.is(K::Opt);
     static const std::set<std::string> operator_traits{"Eq", "Add", "Sub", "Mul", "Div", "Rem", "Neg"};
-    // A type of the program's own has a JSON form only through an impl.
+    // A type of the program's own has a JSON form only through an impl; a
+    // built-in one only where the prelude gives it one.
     bool own_json = name == "to_json" && (rt.is(K::Struct) || rt.is(K::Enum)) && !std_declared(c, rt);
+    if (name == "to_json" && builtin)
+        if (auto tj = prelude_trait(c, "ToJson"); tj && !implements(c, rt, *tj)) {
+            args_only(c, args);
+            std::string how = rt.is(K::SetOf)                       ? "; write it as a list: `s.sorted().to_json()`"
+                              : rt.is(K::Sized) && rt.name == "f32" ? "; widen it first: `x.to_float().to_json()`"
+                              : rt.is(K::Sized)                     ? "; widen it first: `n.to_int().to_json()`"
+                                                                    : "";
+            c.err_help(Rule::expr_name_1, at, c.show(rt) + " has no method `to_json`",
+                       "it has no JSON form: `int`, `float`, `bool`, `str`, `Json`, lists, maps and optionals of "
+                       "those, and types with `impl ToJson` have one" + how);
+            return unknown_ty();
+        }
     bool prelude_method = false;
     for (const auto& tr : c.prog.traits)
         if (ast::in_prelude(tr.pos) && !(builtin && operator_traits.count(tr.name)) && !(own_json && tr.name == "ToJson"))
