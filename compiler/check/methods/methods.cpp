@@ -20,6 +20,7 @@
 #include "check/ffi/unsafety.hpp"
 #include "check/checker.hpp"
 #include "check/testing/assert.hpp"
+#include "check/testing/fixtures.hpp"
 #include "check/body/body.hpp"
 #include "check/core/decls.hpp"
 #include "check/late/lateext.hpp"
@@ -510,6 +511,18 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
                        "those, and types with `impl ToJson` have one" + how);
             return unknown_ty();
         }
+    // Only a unique type has a cleanup (and it runs by itself); `Drop`'s
+    // method is no method of any other value.
+    bool own_drop = !tn.empty() && impl_has_fn(c, tn, name);
+    for (size_t t = 0; t < c.prog.traits.size(); ++t)
+        own_drop = own_drop || (!ast::in_prelude(c.prog.traits[t].pos) && trait_method(c, int64_t(t), name));
+    if (name == "drop" && !is_unique(c, rt) && !own_drop) {
+        args_only(c, args);
+        c.err_help(Rule::expr_name_1, at, c.show(rt) + " has no method `drop`",
+                   "a value is freed by itself once nothing holds it; only a `unique` type has a cleanup, which "
+                   "runs by itself too");
+        return unknown_ty();
+    }
     bool prelude_method = false;
     for (const auto& tr : c.prog.traits)
         if (ast::in_prelude(tr.pos) && !(builtin && operator_traits.count(tr.name)) && !(own_json && tr.name == "ToJson"))
