@@ -310,7 +310,14 @@ static bool missing_module_use(Checker& c, const std::string& head, const ast::E
 // declares, one of an impl for it or of a prelude trait. Any other name is
 // refused here, or the build would be the first to say so.
 static bool std_may_have(const Checker& c, const Ty& rt, const std::string& tn, const std::string& name) {
-    if (c.methods.has(tn + "." + name) || impl_has_fn(c, tn, name) || rt.is(K::Enum)) return true;
+    if (c.methods.has(tn + "." + name) || impl_has_fn(c, tn, name)) return true;
+    // A JSON form only through an impl, a cleanup only of a unique type.
+    if (name == "to_json") {
+        auto tj = prelude_trait(c, "ToJson");
+        return tj && implements(c, rt, *tj);
+    }
+    if (name == "drop") return is_unique(c, rt);
+    if (rt.is(K::Enum)) return true;
     for (const auto& tr : c.prog.traits)
         for (int64_t f : tr.methods)
             if (c.prog.fns[size_t(f)].name == name) return true;
@@ -498,7 +505,8 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
     static const std::set<std::string> operator_traits{"Eq", "Add", "Sub", "Mul", "Div", "Rem", "Neg"};
     // A type of the program's own has a JSON form only through an impl; a
     // built-in one only where the prelude gives it one.
-    bool own_json = name == "to_json" && (rt.is(K::Struct) || rt.is(K::Enum)) && !std_declared(c, rt);
+    bool own_json = name == "to_json" && (rt.is(K::Struct) || rt.is(K::Enum)) &&
+                    (!std_declared(c, rt) || !std_may_have(c, rt, tn, name));
     if (name == "to_json" && builtin)
         if (auto tj = prelude_trait(c, "ToJson"); tj && !implements(c, rt, *tj)) {
             args_only(c, args);
