@@ -130,11 +130,30 @@ Ty associated(Checker& c, const TypeDef& d, const std::optional<std::vector<Bind
     if (!f) {
         if (auto t = impl_assoc_call(c, d, given, name, at, args, want)) return *t;
         if (auto t = distinct_assoc(c, d, name, at, args, want)) return *t;
-        if (impl_has_fn(c, tn, name) || trait_has_method(c, name) || is_distinct_type(c, d)) {
+        // A trait's associated function is one of the type only through an
+        // impl of the trait for it.
+        std::optional<int64_t> wanted_trait;
+        bool impl_gives = false;
+        for (size_t t = 0; t < c.prog.traits.size(); ++t) {
+            if (!assoc_fn(c, int64_t(t), name) && !trait_method(c, int64_t(t), name)) continue;
+            if (!wanted_trait) wanted_trait = int64_t(t);
+            for (const auto& im : c.prog.impls) {
+                const int64_t* k = c.trait_ids.find(im.trait_name);
+                impl_gives = impl_gives || (k && *k == int64_t(t) && im.target.name == tn);
+            }
+        }
+        if (impl_has_fn(c, tn, name) || impl_gives || is_distinct_type(c, d)) {
             type_args_after_error(c, args);
             return c.gap("an associated function of an impl");
         }
         args_only(c, args);
+        if (wanted_trait && assoc_fn(c, *wanted_trait, name)) {
+            Ty self = Ty::indexed(d.kind == TypeDef::Kind::DStruct ? K::Struct : K::Enum, d.index);
+            c.err_help(Rule::expr_name_1, at, "`" + tn + "` has no associated function `" + name + "`",
+                       "`" + name + "` comes with the trait `" + c.prog.traits[size_t(*wanted_trait)].name + "`: " +
+                           impl_help(c, self, *wanted_trait));
+            return unknown_ty();
+        }
         std::vector<std::string> known;
         for (const auto& [key, idx] : c.methods)
             if (text::starts_with(key, tn + ".")) known.push_back(key.substr(tn.size() + 1));
