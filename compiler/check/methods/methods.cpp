@@ -412,7 +412,9 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
             if (auto t = builtin_assoc_call(c, base, name, at, args, want)) return *t;
             if (auto t = unloaded_prelude_fn(c, head, base, name, at, args)) return *t;
         }
-        if (!targs && (head == "List" || head == "Map" || head == "Set")) {
+        // With type arguments too: `List[int].with_capacity(n)` is no call of
+        // the build's either.
+        if (head == "List" || head == "Map" || head == "Set") {
             args_only(c, args);
             c.err_help(Rule::expr_name_1, at, "`" + head + "` has no associated function `" + name + "`",
                        head == "List" ? "a list of `n` equal elements is `[x for _ in 0..n]`; an empty one is `List[T]()`"
