@@ -429,6 +429,15 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
                        "a `" + head + "` is made from another number: `n.to_" + head + "()`");
             return unknown_ty();
         }
+        if (head == "Channel" || head == "Mutex" || head == "Atomic" || head == "TaskGroup") {
+            args_only(c, args);
+            c.err_help(Rule::expr_name_1, at, "`" + head + "` has no associated function `" + name + "`",
+                       std::string("make one by calling the type: ") +
+                           (head == "Channel" ? "`Channel[int](8)`, with its capacity"
+                            : head == "TaskGroup" ? "`TaskGroup()`"
+                                                  : "`" + head + "(0)`, with the value it starts with"));
+            return unknown_ty();
+        }
         if (head == "char" && !targs) {
             if (name == "from_code")
                 return check_call(c, "char.from_code",
