@@ -444,6 +444,32 @@ static const char* op_text(ast::BinOp op) {
     return t[uint8_t(op)];
 }
 
+// Whether each `%` letter of a format text meets a value it prints as a
+// hole does: `d` or `i` an integer, `s` a text or an integer.
+static bool percent_letters_fit(const ast::Expr& format, const Ty& values) {
+    auto* s = std::get_if<ast::Expr::Str>(&format.v);
+    if (!s) return false;
+    std::vector<char> letters;
+    const std::string& t = s->value;
+    for (size_t k = 0; k < t.size(); ++k) {
+        if (t[k] != '%') continue;
+        if (k + 1 >= t.size()) return false;
+        if (t[k + 1] == '%') {
+            ++k;
+            continue;
+        }
+        letters.push_back(t[++k]);
+    }
+    std::vector<Ty> vs = values.is(K::Tuple) ? values.args : std::vector<Ty>{values};
+    if (letters.size() != vs.size()) return false;
+    for (size_t k = 0; k < vs.size(); ++k) {
+        bool integer = vs[k].is(K::Int) || (vs[k].is(K::Sized) && vs[k].name != "f32");
+        bool fits = (letters[k] == 'd' || letters[k] == 'i') ? integer : letters[k] == 's' && (integer || vs[k].is(K::Str));
+        if (!fits) return false;
+    }
+    return true;
+}
+
 // Whether `x or d` on an optional of `inner` gives what `x else d` does:
 // no value of `inner` counts as false for `or`, or the default is the one
 // value that does.
@@ -546,6 +572,14 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
         return std::holds_alternative<ast::Expr::Str>(e.v) || std::holds_alternative<ast::Expr::Interp>(e.v);
     };
     if (b.op == ast::BinOp::Add && !written_text(*b.lhs) && !written_text(*b.rhs))
+        for (size_t k = mark; k < c.diags.size(); ++k)
+            if (c.diags[k].rule == rules::code(Rule::trait_op_3))
+                for (auto& f : c.diags[k].fixes)
+                    if (f.title == "interpolate") f.sure = false;
+    // `"%d" % x` elsewhere prints `x` as its letter says, a float cut to an
+    // integer for `d`; a hole prints the value as it is, so only values the
+    // letters print unchanged are written into holes on their own.
+    if (b.op == ast::BinOp::Rem && lt.is(K::Str) && !percent_letters_fit(*b.lhs, rt))
         for (size_t k = mark; k < c.diags.size(); ++k)
             if (c.diags[k].rule == rules::code(Rule::trait_op_3))
                 for (auto& f : c.diags[k].fixes)

@@ -413,8 +413,12 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
             if (auto t = unloaded_prelude_fn(c, head, base, name, at, args)) return *t;
         }
         // With type arguments too: `List[int].with_capacity(n)` is no call of
-        // the build's either.
-        if (head == "List" || head == "Map" || head == "Set") {
+        // the build's either. A function the program declares for the type
+        // is refused where it is declared, and its calls pass quietly.
+        bool declared = std::any_of(c.prog.fns.begin(), c.prog.fns.end(), [&](const ast::FnDecl& f) {
+            return f.owner && f.owner->name == head && f.name == name;
+        });
+        if ((head == "List" || head == "Map" || head == "Set") && !(targs && declared)) {
             args_only(c, args);
             c.err_help(Rule::expr_name_1, at, "`" + head + "` has no associated function `" + name + "`",
                        head == "List" ? "a list of `n` equal elements is `[x for _ in 0..n]`; an empty one is `List[T]()`"
@@ -423,13 +427,13 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
         }
         // No impl is made for a sized number, so it has no associated
         // functions; the build would take the name for a value.
-        if (!targs && sized_type_head(c, head)) {
+        if (!targs && sized_type_head(c, head) && !declared) {
             args_only(c, args);
             c.err_help(Rule::expr_name_1, at, "`" + head + "` has no associated function `" + name + "`",
                        "a `" + head + "` is made from another number: `n.to_" + head + "()`");
             return unknown_ty();
         }
-        if (head == "Channel" || head == "Mutex" || head == "Atomic" || head == "TaskGroup") {
+        if ((head == "Channel" || head == "Mutex" || head == "Atomic" || head == "TaskGroup") && !declared) {
             args_only(c, args);
             c.err_help(Rule::expr_name_1, at, "`" + head + "` has no associated function `" + name + "`",
                        std::string("make one by calling the type: ") +
