@@ -24,6 +24,10 @@ const std::vector<std::string>& SURE_RULES();
 bool sure_rule(const std::string& rule);
 // Whether a lexer, parser or resolver fix of that rule and title is certain.
 bool is_sure(const std::string& rule, const std::string& title);
+// The title of a colon slice's fix when a bound is known only at run time.
+// The title of a `switch`'s fix when its cases stop at `break` or fall through.
+inline constexpr const char* SWITCH_UNSURE = "write `match` (its arms neither fall through nor stop at `break`)";
+inline constexpr const char* SLICE_BOUNDS_UNSURE = "write `..` (a bound below zero stops the program, not counting from the end)";
 
 Lines split_lines(const std::string& text);
 // Letters, ASCII digits and "_".

@@ -44,6 +44,8 @@ bool is_sure(const std::string& rule, const std::string& title) {
     // A typed declaration whose value may have another type than the one written.
     if (rule == rules::code(Rule::expr_bind_1) && title == "declare it with `:=` and let the value give the type")
         return false;
+    if (rule == rules::code(Rule::type_coll_4) && title == SLICE_BOUNDS_UNSURE) return false;
+    if (rule == rules::code(Rule::gram_foreign_1) && title == SWITCH_UNSURE) return false;
     return sure_rule(rule);
 }
 

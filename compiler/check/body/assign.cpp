@@ -284,7 +284,12 @@ void require_mutable(Checker& ck, const ast::Expr& e, Rule r, const std::string&
         d = d.with_note(*l->decl, "`" + l->name + "` is declared here");
     } else if (l->kind == 1) {
         if (const ast::Pos* p = ck.param_decls.find(l->name)) {
-            if (!refused && (ck.returns_nothing || ck.stored_params.count(l->name)) &&
+            // A new value given to the whole parameter and then read is a
+            // local's work elsewhere, where the caller never sees it: `mut`
+            // would change the caller's variable, so it is only shown.
+            bool rebinds = r == Rule::expr_bind_6 && std::holds_alternative<ast::Expr::Name>(e.v);
+            bool stored = ck.stored_params.count(l->name) > 0;
+            if (!refused && ((ck.returns_nothing && !rebinds) || stored) &&
                 !passes_non_place(ck.prog, ck.prog.fns[size_t(ck.cur_fn)], l->name))
                 d = d.with_sure_fix("declare the parameter `" + l->name + "` with `mut`", {fix::insert(*p, "mut ")});
             else

@@ -74,8 +74,11 @@ void positional_types(Checker& c, const std::string& label, const std::vector<as
             if (!(a == b) && !(has_param(a) && has_param(b))) continue;
             const std::string& fa = fields[size_t(slots[pos_args[i]].field)].name;
             const std::string& fb = fields[size_t(slots[pos_args[j]].field)].name;
+            // Types that differ only clash through their type parameters: name each.
+            std::string types_text = a == b ? "both " + c.show(a)
+                                            : c.show(a) + " and " + c.show(b) + ", which both depend on a type parameter";
             Diag d = Diag::new_(rules::code(Rule::type_struct_7), expr_pos(args[pos_args[j]].value),
-                                "fields `" + fa + "` and `" + fb + "` of `" + label + "` are both " + c.show(a) +
+                                "fields `" + fa + "` and `" + fb + "` of `" + label + "` are " + types_text +
                                     ", so they can't be given by position")
                          .with_help("name them: `" + label + "(" + fa + ": ..., " + fb + ": ...)`");
             bool all_positional = args.size() == fields.size() &&

@@ -154,9 +154,17 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
             return enum_member(c, d->index, *head, targs, n, at, want);
         }
         if (!targs && std_dotted(c, *head, n, expr_pos(recv), at, std::nullopt)) return unknown_ty();
-        // What is left (a trait, a type parameter, a `use` alias) has rules not modelled here; a
-        // built-in type such as `int` is typed as the value it isn't, which says so.
-        if (!targs && !c.fns.has(*head) && !is_builtin_type_name(*head)) return c.gap("a qualified name");
+        // What is left (a `use` alias) has rules not modelled here; a trait,
+        // a type parameter and a built-in type such as `int` are typed as
+        // the values they aren't, which says so.
+        bool type_param = std::any_of(c.scope.begin(), c.scope.end(), [&](const Scoped& s) { return s.name == *head; });
+        if (!targs && type_param && !c.fns.has(*head)) {
+            c.err_help(Rule::expr_name_1, expr_pos(recv), "`" + *head + "` is a type parameter, not a value",
+                       "a type has no fields; a function of a trait that bounds it is called as `" + *head + ".f(...)`");
+            return unknown_ty();
+        }
+        if (!targs && !c.fns.has(*head) && !is_builtin_type_name(*head) && !c.trait_ids.has(*head) && !type_param)
+            return c.gap("a qualified name");
     }
     Ty t = c.expr(recv);
     if (c.unhandled_receiver(t, expr_pos(recv), ast::Pos{at.line, at.col - 1}) || t.is(K::Unknown)) return unknown_ty();

@@ -444,6 +444,61 @@ static const char* op_text(ast::BinOp op) {
     return t[uint8_t(op)];
 }
 
+// Whether each `%` letter of a format text meets a value it prints as a
+// hole does: `d` or `i` an integer, `s` a text or an integer.
+static bool percent_letters_fit(const ast::Expr& format, const Ty& values) {
+    auto* s = std::get_if<ast::Expr::Str>(&format.v);
+    if (!s) return false;
+    std::vector<char> letters;
+    const std::string& t = s->value;
+    for (size_t k = 0; k < t.size(); ++k) {
+        if (t[k] != '%') continue;
+        if (k + 1 >= t.size()) return false;
+        if (t[k + 1] == '%') {
+            ++k;
+            continue;
+        }
+        letters.push_back(t[++k]);
+    }
+    std::vector<Ty> vs = values.is(K::Tuple) ? values.args : std::vector<Ty>{values};
+    if (letters.size() != vs.size()) return false;
+    for (size_t k = 0; k < vs.size(); ++k) {
+        bool integer = vs[k].is(K::Int) || (vs[k].is(K::Sized) && vs[k].name != "f32");
+        bool fits = (letters[k] == 'd' || letters[k] == 'i') ? integer : letters[k] == 's' && (integer || vs[k].is(K::Str));
+        if (!fits) return false;
+    }
+    return true;
+}
+
+// Whether `x or d` on an optional of `inner` gives what `x else d` does:
+// no value of `inner` counts as false for `or`, or the default is the one
+// value that does.
+static bool falls_back_alike(const Ty& inner, const ast::Expr& d) {
+    using E = ast::Expr;
+    if (inner.is(K::Struct) || inner.is(K::Enum) || inner.is(K::Char) || inner.is(K::Tuple)) return true;
+    if (inner.is(K::Int) || inner.is(K::Sized)) {
+        auto* n = std::get_if<E::Int>(&d.v);
+        return n && n->value == "0";
+    }
+    if (inner.is(K::Float)) {
+        auto* f = std::get_if<E::Float>(&d.v);
+        return f && f->value == 0.0;
+    }
+    if (inner.is(K::Str)) {
+        auto* s = std::get_if<E::Str>(&d.v);
+        return s && s->value.empty();
+    }
+    if (inner.is(K::Bool)) {
+        auto* v = std::get_if<E::Bool>(&d.v);
+        return v && !v->value;
+    }
+    if (inner.is(K::ListOf)) {
+        auto* l = std::get_if<E::ListLit>(&d.v);
+        return l && l->items.empty();
+    }
+    return false;
+}
+
 Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want) {
     std::string op = op_text(b.op);
     if (b.op == ast::BinOp::And || b.op == ast::BinOp::Or) {
@@ -453,9 +508,17 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
             if (c.accepts(Ty::of(K::Bool), t)) continue;
             Diag d = Diag::new_(rules::code(Rule::type_bool_1), expr_pos(*side),
                                 "`" + op + "` needs `bool` operands, found " + c.show(t));
-            if (t.is(K::Opt) && b.op == ast::BinOp::Or)
+            if (t.is(K::Opt) && b.op == ast::BinOp::Or) {
                 d = d.with_help("a default for a value that may be `none` is `x else d`")
                         .with_sure_fix("write `else`", {fix::operands_fix(b.pos, "or", "$l else $r")});
+                // `x or d` elsewhere falls back on a present `0` or `""` too,
+                // which `else` keeps: the rewrite is written only where that
+                // can't differ.
+                if (side != &*b.lhs || !falls_back_alike(t.inner(), *b.rhs)) {
+                    d.fixes.back().sure = false;
+                    *d.help += "; unlike `or` elsewhere, it keeps a present value such as `0` or `\"\"`";
+                }
+            }
             else if (t.is(K::Opt))
                 d = d.with_help("`" + op + "` takes `bool`; a default for a value that may be `none` is `x else d`");
             c.push(std::move(d));
@@ -509,6 +572,14 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
         return std::holds_alternative<ast::Expr::Str>(e.v) || std::holds_alternative<ast::Expr::Interp>(e.v);
     };
     if (b.op == ast::BinOp::Add && !written_text(*b.lhs) && !written_text(*b.rhs))
+        for (size_t k = mark; k < c.diags.size(); ++k)
+            if (c.diags[k].rule == rules::code(Rule::trait_op_3))
+                for (auto& f : c.diags[k].fixes)
+                    if (f.title == "interpolate") f.sure = false;
+    // `"%d" % x` elsewhere prints `x` as its letter says, a float cut to an
+    // integer for `d`; a hole prints the value as it is, so only values the
+    // letters print unchanged are written into holes on their own.
+    if (b.op == ast::BinOp::Rem && lt.is(K::Str) && !percent_letters_fit(*b.lhs, rt))
         for (size_t k = mark; k < c.diags.size(); ++k)
             if (c.diags[k].rule == rules::code(Rule::trait_op_3))
                 for (auto& f : c.diags[k].fixes)

@@ -70,8 +70,11 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
     if (argc)
         if (auto h = call_habits(name, *argc)) {
             fix::Edit e = fix::call_fix(at, name, h->pattern);
-            return c.push(name == "printf" ? d.with_help(h->help).with_fix("write `" + h->written + "`", {e})
-                                         : d.with_help(h->help).with_sure_fix("write `" + h->written + "`", {e}));
+            // `round(x)` elsewhere may round a half to even and give an
+            // integer; `x.round()` rounds it away from zero.
+            bool sure = name != "printf" && name != "round";
+            return c.push(sure ? d.with_help(h->help).with_sure_fix("write `" + h->written + "`", {e})
+                               : d.with_help(h->help).with_fix("write `" + h->written + "`", {e}));
         }
     if (auto h = type_call_words(name)) return c.push(d.with_help(*h));
     if (auto h = free_fn_words(name)) return c.push(d.with_help(*h));

@@ -31,7 +31,8 @@ std::string short_name(const std::string& full) {
 
 }  // namespace
 
-int64_t member_named(const Checker& c, const std::vector<Ty>& members, const std::string& n) {
+int64_t member_named(const Checker& c, const std::vector<Ty>& members, const std::string& written, ast::Pos at) {
+    std::string n = alias_written(c, written, at);
     for (size_t k = 0; k < members.size(); ++k) {
         const Ty& m = members[k];
         if (m.is(K::Struct) && c.prog.structs[size_t(m.index)].name == n) return int64_t(k);
@@ -96,7 +97,7 @@ std::optional<Ty> member_arm(Checker& c, const std::vector<Ty>& members, const a
         return std::nullopt;
     }
     std::string full = v->qualifier ? *v->qualifier + "." + v->name : v->name;
-    if (int64_t k = member_named(c, members, full); k >= 0) {
+    if (int64_t k = member_named(c, members, full, v->pos); k >= 0) {
         if (v->bindings)
             c.err_help(Rule::err_match_2, v->pos, "the member pattern `" + full + "` takes no fields",
                      "write `" + full + " =>`; in the arm, the matched name is a `" + full + "`");
@@ -106,7 +107,7 @@ std::optional<Ty> member_arm(Checker& c, const std::vector<Ty>& members, const a
         return members[size_t(k)];
     }
     if (v->qualifier) {
-        if (int64_t k = member_named(c, members, *v->qualifier); k >= 0) {
+        if (int64_t k = member_named(c, members, *v->qualifier, v->pos); k >= 0) {
             const Ty& m = members[size_t(k)];
             if (!m.is(K::Enum)) {
                 c.err_help(Rule::err_match_1, v->pos,

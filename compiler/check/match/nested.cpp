@@ -219,7 +219,7 @@ NCov nvariant(Checker& c, const Ty& t, const ast::OptBox<std::string>& qualifier
         return give_up(s, out);
     }
     const auto& en = c.prog.enums[size_t(t.index)];
-    if (qualifier && *qualifier != en.name) {
+    if (qualifier && alias_written(c, *qualifier, at) != en.name) {
         c.err(Rule::expr_match_4, at, "`" + *qualifier + "." + name + "` isn't a variant of `" + en.name + "`");
         return give_up(s, out);
     }
@@ -294,7 +294,7 @@ std::vector<Ty> struct_fields(const Checker& c, const Ty& t) {
 
 NCov nstruct(Checker& c, const Ty& t, const std::string& name, ast::Pos at, const SubPats& s, std::vector<Binding>& out) {
     const auto& sd = c.prog.structs[size_t(t.index)];
-    if (name != sd.name) {
+    if (alias_written(c, name, at) != sd.name) {
         c.err_help(Rule::expr_match_14, at, "`" + name + "` doesn't name the struct of this value, " + c.show(t),
                  "write `" + sd.name + "(field: pattern, ...)`, or `_`");
         return give_up(s, out);

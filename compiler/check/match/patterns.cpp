@@ -6,6 +6,7 @@
 #include "ast/visit.hpp"
 #include "check/checker.hpp"
 #include "check/body/body.hpp"
+#include "check/core/uses.hpp"
 #include "check/expr/expr.hpp"
 #include "check/late/lateknow.hpp"
 #include "check/match/errmatch.hpp"
@@ -14,6 +15,7 @@
 #include "check/match/patterns.hpp"
 #include "check/match/patterns_ops.hpp"
 #include "check/match/tuple_patterns.hpp"
+#include "check/stdlib/stdlib.hpp"
 #include "host/num.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
@@ -193,9 +195,25 @@ std::vector<Binding> pattern(Checker& c, int64_t e, const std::vector<Ty>& args,
     return out;
 }
 
+std::string alias_written(const Checker& c, const std::string& q, ast::Pos at) {
+    auto dot = q.find('.');
+    if (dot == std::string::npos) return q;
+    std::string head = q.substr(0, dot);
+    if (auto m = std_module(c, head)) return *m + q.substr(dot);
+    const std::string file = file_path_at(c, at);
+    for (const auto& u : c.prog.uses) {
+        if (!u.alias || u.alias->name != head || u.path.empty() || u.path[0].name == "std") continue;
+        if (file_path_at(c, u.pos) != file) continue;
+        std::vector<std::string> names;
+        for (const auto& n : u.path) names.push_back(n.name);
+        return text::join(names, ".") + q.substr(dot);
+    }
+    return q;
+}
+
 std::vector<Binding> variant_pattern(Checker& c, const Ty& et, const ast::Pattern::Variant& x, Cov& cov) {
     const auto& en = c.prog.enums[size_t(et.index)];
-    if (x.qualifier && *x.qualifier != en.name) {
+    if (x.qualifier && alias_written(c, *x.qualifier, x.pos) != en.name) {
         c.err(Rule::expr_match_4, x.pos, "`" + *x.qualifier + "." + x.name + "` isn't a variant of `" + en.name + "`");
         return {};
     }

@@ -18,6 +18,10 @@ bool allows_catch_all(const Checker& c);
 void catch_all_warning(Checker& c, const std::vector<std::string>& open, ast::Pos at);
 std::vector<Ty> variant_fields(const Checker& c, const Ty& e, int64_t v);
 std::vector<Binding> pattern(Checker& c, int64_t e, const std::vector<Ty>& args, const ast::Pattern& p, Cov& cov);
+// A pattern's qualifier with a module's alias read as the module, as the
+// file at `at` imports it: with `use std.fs as files`, `files.IoKind` names
+// `fs.IoKind`; with `use geo as g`, `g.Pt` names `geo.Pt`.
+std::string alias_written(const Checker& c, const std::string& q, ast::Pos at);
 std::vector<Binding> variant_pattern(Checker& c, const Ty& et, const ast::Pattern::Variant& x, Cov& cov);
 void no_variant(Checker& c, const ast::EnumDecl& en, const std::string& n, ast::Pos at);
 void field_count(Checker& c, const ast::Variant& decl, int64_t given, ast::Pos at);

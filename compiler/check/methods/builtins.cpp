@@ -418,9 +418,11 @@ std::optional<Ty> hand_checked(Checker& c, const Ty& rt, const std::string& n, a
     if (rt.is(K::Str) && one_of(n, {"trim", "trim_start", "trim_end"}) && na == 1) {
         args_only(c, args);
         Diag d = Diag::new_(rules::code(Rule::expr_call_1), at, "`" + n + "` takes no arguments, but one was given");
+        // Offered, not written: a trim that takes the one character to
+        // remove leaves the other blanks, which `trim()` removes too.
         if (blank_literal(args[0].value))
             d = d.with_help("`" + n + "()` already removes blanks: write `" + n + "()`")
-                    .with_sure_fix("drop the argument", {fix::call_fix(at, n, n + "()")});
+                    .with_fix("drop the argument", {fix::call_fix(at, n, n + "()")});
         else
             d = d.with_help("`" + n + "()` removes blanks only; to remove a prefix write `s.strip_prefix(p)`, which "
                             "gives a `str?`: `s.strip_prefix(p) else s`");

@@ -20,6 +20,7 @@
 #include "check/ffi/unsafety.hpp"
 #include "check/checker.hpp"
 #include "check/testing/assert.hpp"
+#include "check/testing/fixtures.hpp"
 #include "check/body/body.hpp"
 #include "check/core/decls.hpp"
 #include "check/late/lateext.hpp"
@@ -129,11 +130,30 @@ Ty associated(Checker& c, const TypeDef& d, const std::optional<std::vector<Bind
     if (!f) {
         if (auto t = impl_assoc_call(c, d, given, name, at, args, want)) return *t;
         if (auto t = distinct_assoc(c, d, name, at, args, want)) return *t;
-        if (impl_has_fn(c, tn, name) || trait_has_method(c, name) || is_distinct_type(c, d)) {
+        // A trait's associated function is one of the type only through an
+        // impl of the trait for it.
+        std::optional<int64_t> wanted_trait;
+        bool impl_gives = false;
+        for (size_t t = 0; t < c.prog.traits.size(); ++t) {
+            if (!assoc_fn(c, int64_t(t), name) && !trait_method(c, int64_t(t), name)) continue;
+            if (!wanted_trait) wanted_trait = int64_t(t);
+            for (const auto& im : c.prog.impls) {
+                const int64_t* k = c.trait_ids.find(im.trait_name);
+                impl_gives = impl_gives || (k && *k == int64_t(t) && im.target.name == tn);
+            }
+        }
+        if (impl_has_fn(c, tn, name) || impl_gives || is_distinct_type(c, d)) {
             type_args_after_error(c, args);
             return c.gap("an associated function of an impl");
         }
         args_only(c, args);
+        if (wanted_trait && assoc_fn(c, *wanted_trait, name)) {
+            Ty self = Ty::indexed(d.kind == TypeDef::Kind::DStruct ? K::Struct : K::Enum, d.index);
+            c.err_help(Rule::expr_name_1, at, "`" + tn + "` has no associated function `" + name + "`",
+                       "`" + name + "` comes with the trait `" + c.prog.traits[size_t(*wanted_trait)].name + "`: " +
+                           impl_help(c, self, *wanted_trait));
+            return unknown_ty();
+        }
         std::vector<std::string> known;
         for (const auto& [key, idx] : c.methods)
             if (text::starts_with(key, tn + ".")) known.push_back(key.substr(tn.size() + 1));
@@ -250,6 +270,16 @@ static bool base_type_value(const Checker& c, const std::string& head, const std
     return true;
 }
 
+static bool sized_type_head(const Checker& c, const std::string& head) {
+    auto ty = base_type_named(head);
+    if (!ty || !ty->is(K::Sized) || c.trait_ids.has(head)) return false;
+    for (const auto& s : c.scope)
+        if (s.name == head) return false;
+    for (const auto& u : c.prog.uses)
+        if ((u.alias && u.alias->name == head) || (!u.path.empty() && u.path.back().name == head)) return false;
+    return true;
+}
+
 // `int.default()` where no trait of the program gives it (the prelude's
 // `Default` isn't named): the plain value, as the build makes it. A
 // `from_json` without its trait is reported. Gives none for any other call.
@@ -299,7 +329,14 @@ static bool missing_module_use(Checker& c, const std::string& head, const ast::E
 // declares, one of an impl for it or of a prelude trait. Any other name is
 // refused here, or the build would be the first to say so.
 static bool std_may_have(const Checker& c, const Ty& rt, const std::string& tn, const std::string& name) {
-    if (c.methods.has(tn + "." + name) || impl_has_fn(c, tn, name) || rt.is(K::Enum)) return true;
+    if (c.methods.has(tn + "." + name) || impl_has_fn(c, tn, name)) return true;
+    // A JSON form only through an impl, a cleanup only of a unique type.
+    if (name == "to_json") {
+        auto tj = prelude_trait(c, "ToJson");
+        return tj && implements(c, rt, *tj);
+    }
+    if (name == "drop") return is_unique(c, rt);
+    if (rt.is(K::Enum)) return true;
     for (const auto& tr : c.prog.traits)
         for (int64_t f : tr.methods)
             if (c.prog.fns[size_t(f)].name == name) return true;
@@ -375,11 +412,34 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
             if (auto t = builtin_assoc_call(c, base, name, at, args, want)) return *t;
             if (auto t = unloaded_prelude_fn(c, head, base, name, at, args)) return *t;
         }
-        if (!targs && (head == "List" || head == "Map" || head == "Set")) {
+        // With type arguments too: `List[int].with_capacity(n)` is no call of
+        // the build's either. A function the program declares for the type
+        // is refused where it is declared, and its calls pass quietly.
+        bool declared = std::any_of(c.prog.fns.begin(), c.prog.fns.end(), [&](const ast::FnDecl& f) {
+            return f.owner && f.owner->name == head && f.name == name;
+        });
+        if ((head == "List" || head == "Map" || head == "Set") && !(targs && declared)) {
             args_only(c, args);
             c.err_help(Rule::expr_name_1, at, "`" + head + "` has no associated function `" + name + "`",
                        head == "List" ? "a list of `n` equal elements is `[x for _ in 0..n]`; an empty one is `List[T]()`"
                                       : "an empty one is `" + head + (head == "Map" ? "[K, V]" : "[T]") + "()`");
+            return unknown_ty();
+        }
+        // No impl is made for a sized number, so it has no associated
+        // functions; the build would take the name for a value.
+        if (!targs && sized_type_head(c, head) && !declared) {
+            args_only(c, args);
+            c.err_help(Rule::expr_name_1, at, "`" + head + "` has no associated function `" + name + "`",
+                       "a `" + head + "` is made from another number: `n.to_" + head + "()`");
+            return unknown_ty();
+        }
+        if ((head == "Channel" || head == "Mutex" || head == "Atomic" || head == "TaskGroup") && !declared) {
+            args_only(c, args);
+            c.err_help(Rule::expr_name_1, at, "`" + head + "` has no associated function `" + name + "`",
+                       std::string("make one by calling the type: ") +
+                           (head == "Channel" ? "`Channel[int](8)`, with its capacity"
+                            : head == "TaskGroup" ? "`TaskGroup()`"
+                                                  : "`" + head + "(0)`, with the value it starts with"));
             return unknown_ty();
         }
         if (head == "char" && !targs) {
@@ -477,8 +537,34 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
                    rt.is(K::Char) || rt.is(K::Bytes) || rt.is(K::ListOf) || rt.is(K::MapOf) || rt.is(K::SetOf) ||
                    rt.is(K::Tuple) || rt.is(K::Opt);
     static const std::set<std::string> operator_traits{"Eq", "Add", "Sub", "Mul", "Div", "Rem", "Neg"};
-    // A type of the program's own has a JSON form only through an impl.
-    bool own_json = name == "to_json" && (rt.is(K::Struct) || rt.is(K::Enum)) && !std_declared(c, rt);
+    // A type of the program's own has a JSON form only through an impl; a
+    // built-in one only where the prelude gives it one.
+    bool own_json = name == "to_json" && (rt.is(K::Struct) || rt.is(K::Enum)) &&
+                    (!std_declared(c, rt) || !std_may_have(c, rt, tn, name));
+    if (name == "to_json" && builtin)
+        if (auto tj = prelude_trait(c, "ToJson"); tj && !implements(c, rt, *tj)) {
+            args_only(c, args);
+            std::string how = rt.is(K::SetOf)                       ? "; write it as a list: `s.sorted().to_json()`"
+                              : rt.is(K::Sized) && rt.name == "f32" ? "; widen it first: `x.to_float().to_json()`"
+                              : rt.is(K::Sized)                     ? "; widen it first: `n.to_int().to_json()`"
+                                                                    : "";
+            c.err_help(Rule::expr_name_1, at, c.show(rt) + " has no method `to_json`",
+                       "it has no JSON form: `int`, `float`, `bool`, `str`, `Json`, lists, maps and optionals of "
+                       "those, and types with `impl ToJson` have one" + how);
+            return unknown_ty();
+        }
+    // Only a unique type has a cleanup (and it runs by itself); `Drop`'s
+    // method is no method of any other value.
+    bool own_drop = !tn.empty() && impl_has_fn(c, tn, name);
+    for (size_t t = 0; t < c.prog.traits.size(); ++t)
+        own_drop = own_drop || (!ast::in_prelude(c.prog.traits[t].pos) && trait_method(c, int64_t(t), name));
+    if (name == "drop" && !is_unique(c, rt) && !own_drop) {
+        args_only(c, args);
+        c.err_help(Rule::expr_name_1, at, c.show(rt) + " has no method `drop`",
+                   "a value is freed by itself once nothing holds it; only a `unique` type has a cleanup, which "
+                   "runs by itself too");
+        return unknown_ty();
+    }
     bool prelude_method = false;
     for (const auto& tr : c.prog.traits)
         if (ast::in_prelude(tr.pos) && !(builtin && operator_traits.count(tr.name)) && !(own_json && tr.name == "ToJson"))

@@ -178,7 +178,7 @@ void std_member_value(Checker& c, const std::string& head, const std::string& m,
     else if (auto h = std_home(n))
         d = d.with_help("`" + n + "` is a function of `std." + *h + "`: write `" + *h + "." + n + "()`");
     else
-        d = d.with_help("a module has functions, not values: `std." + head + "` provides " + list_names(std_functions(m)));
+        d = d.with_help("a module has functions, not values: `std." + m + "` provides " + list_names(std_functions(m)));
     c.push(std::move(d));
 }
 

@@ -62,7 +62,9 @@ std::string impl_help(const Checker& c, const Ty& t, int64_t tr) {
     if (is_to_json(c, tr))
         return "add `impl ToJson for " + n + "`; with no methods, it writes the fields by name (" +
                rules::code(Rule::json_derive_1) + ")";
-    return "add `impl " + c.prog.traits[size_t(tr)].name + " for " + n + "` with the trait's methods indented below";
+    const auto& trait = c.prog.traits[size_t(tr)];
+    if (trait.derive) return "add `impl " + trait.name + " for " + n + "`; with no methods, it is derived";
+    return "add `impl " + trait.name + " for " + n + "` with the trait's methods indented below";
 }
 
 std::optional<std::string> how_to_implement(const Checker& c, const Ty& t, int64_t tr) {

@@ -1,5 +1,6 @@
 // Prefix and postfix forms: signs, `~`, `ref`, `spawn`, calls, members,
 // indexing, `?` and explicit type arguments.
+#include "fix/fix.hpp"
 #include "syntax/parse/parser.hpp"
 
 namespace zyl::syntax {
@@ -170,8 +171,19 @@ OptExpr Parser::postfix_step(Expr&& e, bool& done) {
             index = Expr{Expr::TupleLit{std::move(items), pos}};
         }
         if (at_sym(":")) {
+            // Elsewhere a bound below zero counts from the end; here it stops
+            // the program. Only bounds written as literals show which it is
+            // (a negative one is then refused by the checker).
+            auto literal = [](const Expr& b) {
+                auto* u = std::get_if<Expr::Unary>(&b.v);
+                return std::holds_alternative<Expr::Int>((u && u->op == ast::UnOp::Neg ? *u->operand : b).v);
+            };
+            int64_t k = 1 + (sym_at_is(1, "-") ? 1 : 0);
+            bool stop_literal = sym_at_is(1, "]") || (tag_of(k) == TokTag::Int && sym_at_is(k + 1, "]"));
+            bool sure = literal(*index) && stop_literal;
             error_fix(rules::code(Rule::type_coll_4), here(), "a slice is written with `..`, not `:`",
-                      "write `xs[a..b]`, `xs[a..]` or `xs[..b]`", "write `..`",
+                      "write `xs[a..b]`, `xs[a..]` or `xs[..b]`",
+                      sure ? "write `..`" : std::string(fix::SLICE_BOUNDS_UNSURE),
                       {fix::span(here(), ast::Pos{here().line, here().col + 1}, "..")});
             return std::nullopt;
         }

@@ -500,6 +500,7 @@ public:
     HeaderTail header_tail(std::string_view after);
     bool foreign_stmt();
     bool pass_line_deletable() const;
+    bool switch_keeps_meaning() const;
     bool stray_after_statement(int64_t start);
     bool assign_ahead(int64_t k) const;
     std::optional<int64_t> arrow_params(int64_t k0) const;

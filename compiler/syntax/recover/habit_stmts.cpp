@@ -1,5 +1,6 @@
 // Statements written with other languages' statement words.
 #include "fix/edit.hpp"
+#include "fix/fix.hpp"
 #include "syntax/recover/habits.hpp"
 #include "syntax/parse/parser.hpp"
 
@@ -54,6 +55,52 @@ bool Parser::pass_line_deletable() const {
     return !(before == TokTag::Indent && (after == TokTag::Dedent || after == TokTag::Eof));
 }
 
+// Whether the `switch` at the cursor means what `match` would: no `break`
+// (which leaves the switch there, and the loop around a `match`), and no
+// case that falls into the next one, as a case not ending in `return` or
+// `continue` does in C.
+bool Parser::switch_keeps_meaning() const {
+    int64_t n = (int64_t)tokens.size(), k = i;
+    while (k < n && tokens[k].tok.tag != TokTag::Newline && tokens[k].tok.tag != TokTag::Eof) ++k;
+    if (k + 1 >= n || tokens[k + 1].tok.tag != TokTag::Indent) return true;
+    int64_t depth = 0;
+    bool line_start = false, open_case = false;
+    const Tok* last = nullptr;  // the first token of the current case's last statement
+    for (++k; k < n; ++k) {
+        const Tok& t = tokens[k].tok;
+        if (t.tag == TokTag::Indent) {
+            ++depth;
+            line_start = true;
+            continue;
+        }
+        if (t.tag == TokTag::Dedent) {
+            if (--depth == 0) break;
+            line_start = true;
+            continue;
+        }
+        if (t.tag == TokTag::Newline) {
+            line_start = true;
+            continue;
+        }
+        if (t.tag == TokTag::Eof) break;
+        if (t.tag == TokTag::Kw && t.text == "break") return false;
+        if (t.tag == TokTag::Ident && t.text == "fallthrough") return false;
+        bool starts_case = line_start && depth == 1 && t.tag == TokTag::Ident && (t.text == "case" || t.text == "default");
+        if (starts_case) {
+            if (open_case && !(last && last->tag == TokTag::Kw && (last->text == "return" || last->text == "continue")))
+                return false;
+            open_case = true;
+            last = nullptr;
+        } else if (line_start && depth == 2) {
+            last = &t;
+        } else if (depth == 1 && k > 0 && tokens[k - 1].tok.tag == TokTag::Sym && tokens[k - 1].tok.text == ":") {
+            last = &t;  // a body written on the case's own line
+        }
+        line_start = false;
+    }
+    return true;
+}
+
 bool Parser::foreign_stmt() {
     if (tag() != TokTag::Ident) return false;
     // Asked at most statements: the tag and the word are tested before any
@@ -77,7 +124,13 @@ bool Parser::foreign_stmt() {
     if (word == "loop" && next == "nl") repl = "while true";
     else if (word == "elseif" || word == "elsif" || word == "else_if") repl = "elif";
     else if (word == "switch" && next != "nl") repl = "match";
-    if (!repl.empty()) attach("write `" + repl + "`", {fix::span(pos, tok_end(i).value_or(pos), repl)});
+    std::string title = "write `" + repl + "`";
+    if (word == "switch" && !switch_keeps_meaning()) {
+        title = fix::SWITCH_UNSURE;
+        diags.back().help += "; an arm doesn't fall into the next, and a `break` in it leaves the loop around the "
+                             "`match`, so end each case's work without them";
+    }
+    if (!repl.empty()) attach(title, {fix::span(pos, tok_end(i).value_or(pos), repl)});
     skip_statement();
     return true;
 }

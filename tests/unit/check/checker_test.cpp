@@ -254,13 +254,17 @@ TEST(Checker, HelpsNotesAndFixes) {
     EXPECT_TRUE(d.fixes.empty());
     EXPECT_EQ(d.help, "write `mut p` in the signature (the caller sees the change), or copy it first: `mut c := p`");
     // The fix touches the declaration alone, never the uses of the name.
-    d = first("fn f(q int, p int)\n    p = q + p\n    print(p)\n\nfn main()\n    mut b := 2\n    f(1, mut b)\n");
+    d = first("fn f(q int, p int)\n    p = q + p\n\nfn main()\n    mut b := 2\n    f(1, mut b)\n");
     ASSERT_EQ(d.fixes.size(), 1u);
     ASSERT_EQ(d.fixes[0].edits.size(), 1u);
     EXPECT_EQ(d.fixes[0].edits[0].kind, "exact");
     EXPECT_EQ(d.fixes[0].edits[0].pos, (ast::Pos{1, 13}));
     EXPECT_EQ(d.fixes[0].edits[0].end, (ast::Pos{1, 13}));
     EXPECT_EQ(d.fixes[0].edits[0].text, "mut ");
+    // A new value that is read again works as a local elsewhere: `mut`
+    // would change the caller's variable, so only the help is given.
+    d = first("fn f(q int, p int)\n    p = q + p\n    print(p)\n\nfn main()\n    mut b := 2\n    f(1, mut b)\n");
+    EXPECT_TRUE(d.fixes.empty());
     d = first("fn f(p int) int\n    p = 1\n    p\n\nfn main()\n    print(f(1))\n");
     EXPECT_TRUE(d.fixes.empty());
     EXPECT_EQ(d.help, "write `mut p` in the signature (the caller sees the change), or copy it first: `mut c := p`");

@@ -163,6 +163,9 @@ TEST(Sure, Table) {
         {"mod.use.4", "", true},
         {"type.distinct.1", "anything", true},
         {"gram.foreign.1", "write `.swap`", true},
+        {"gram.foreign.1", fix::SWITCH_UNSURE, false},
+        {"type.coll.4", "write `..`", true},
+        {"type.coll.4", fix::SLICE_BOUNDS_UNSURE, false},
         {"expr.call.1", "anything", false},
     };
     for (const C& c : cases) EXPECT_EQ(fix::is_sure(c.rule, c.title), c.sure) << c.rule << " / " << c.title;
