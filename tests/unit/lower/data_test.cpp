@@ -250,7 +250,7 @@ TEST(LowerData, FieldDefaultsFollowTheGivenFields) {
               "  b0:\n"
               "    v0 int = call f()\n"
               "    v1 int = const 0\n"
-              "    v2 List[int] = call rt.list_new(v1)\n"
+              "    v2 List[int] = call rt.list_new_leaf(v1)\n"
               "    v3 int = call f()\n"
               "    v4 int = const 24\n"
               "    v5 int = const 4\n"
