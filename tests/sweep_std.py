@@ -161,7 +161,7 @@ def std_fn_rows():
 def sweep_items():
     items = []
     # The standard-function table.
-    for mod, name, params, result, _eff, _entry, typing, _low, optional in std_fn_rows():
+    for mod, name, params, result, _eff, _entry, typing, _low, optional, *_recorded in std_fn_rows():
         if not params and not result:
             continue
         g = Gen({"T": "int"})
