@@ -32,20 +32,15 @@ bool rp_zero_lo(const std::optional<Box<ast::Expr>>& lo) {
 
 // The same value when evaluated twice with no assignment between: literals,
 // names other than `except` and sums, differences and products of those.
-bool rp_same(const ast::Expr& a, const ast::Expr& b, const std::string& except, int depth) {
-    if (depth > 16 || a.kind() != b.kind()) return false;
-    switch (a.kind()) {
-        case ast::Expr::Kind::Int: return std::get<ast::Expr::Int>(a.v).value == std::get<ast::Expr::Int>(b.v).value;
-        case ast::Expr::Kind::Name: {
-            const std::string& n = std::get<ast::Expr::Name>(a.v).name;
-            return n != except && n == std::get<ast::Expr::Name>(b.v).name;
-        }
+bool rp_stable(const ast::Expr& e, const std::string& except, int depth) {
+    if (depth > 16) return false;
+    switch (e.kind()) {
+        case ast::Expr::Kind::Int: return true;
+        case ast::Expr::Kind::Name: return std::get<ast::Expr::Name>(e.v).name != except;
         case ast::Expr::Kind::Binary: {
-            const auto& x = std::get<ast::Expr::Binary>(a.v);
-            const auto& y = std::get<ast::Expr::Binary>(b.v);
+            const auto& x = std::get<ast::Expr::Binary>(e.v);
             bool arith = x.op == ast::BinOp::Add || x.op == ast::BinOp::Sub || x.op == ast::BinOp::Mul;
-            return arith && x.op == y.op && rp_same(*x.lhs, *y.lhs, except, depth + 1) &&
-                   rp_same(*x.rhs, *y.rhs, except, depth + 1);
+            return arith && rp_stable(*x.lhs, except, depth + 1) && rp_stable(*x.rhs, except, depth + 1);
         }
         default: return false;
     }
@@ -88,7 +83,7 @@ std::optional<RpShape> rp_shape(const std::vector<ast::Stmt>& body, size_t i) {
     if (!f || f->is_par || f->mutable_ || f->body.size() != 1 || f->var == h || f->var == *xs) return std::nullopt;
     const auto* fr = std::get_if<ast::Expr::Range>(&f->iter->v);
     if (!fr || !fr->hi || !fr->lo || !rp_zero_lo(fr->lo) || fr->inclusive != r->inclusive ||
-        !rp_same(**r->hi, **fr->hi, h, 0))
+        !rp_stable(**r->hi, h, 0) || !same_expr(**r->hi, **fr->hi))
         return std::nullopt;
     const auto* as = std::get_if<ast::Stmt::Assign>(&f->body[0].v);
     if (!as || as->op) return std::nullopt;

@@ -22,6 +22,9 @@ ast::Pos expr_pos(const ast::Expr& e);
 // The position the instrumentation and problems use for a statement.
 ast::Pos stmt_pos(const ast::Stmt& s);
 std::optional<std::string> path_of(const ast::Expr& e);
+// Whether two expressions are written alike, positions aside: literals,
+// names, fields, indexes and operators of those (own/take.cpp).
+bool same_expr(const ast::Expr& a, const ast::Expr& b, int64_t depth = 0);
 // Places (core/assign.cpp): the root variable, then "." and a field name
 // or "[]" per step; none for an expression that is no place.
 std::optional<std::vector<std::string>> place_path(const ast::Expr& e);

@@ -58,38 +58,6 @@ bool stable_key(const ast::Expr& e, std::vector<std::string>& names, int64_t dep
     }
 }
 
-bool same_expr(const ast::Expr& a, const ast::Expr& b, int64_t depth) {
-    if (depth > lower_depth_limit() || a.kind() != b.kind()) return false;
-    switch (a.kind()) {
-        case K::Int: return std::get<ast::Expr::Int>(a.v).value == std::get<ast::Expr::Int>(b.v).value;
-        case K::Str: return std::get<ast::Expr::Str>(a.v).value == std::get<ast::Expr::Str>(b.v).value;
-        case K::Char: return std::get<ast::Expr::Char>(a.v).value == std::get<ast::Expr::Char>(b.v).value;
-        case K::Bool: return std::get<ast::Expr::Bool>(a.v).value == std::get<ast::Expr::Bool>(b.v).value;
-        case K::Name: return std::get<ast::Expr::Name>(a.v).name == std::get<ast::Expr::Name>(b.v).name;
-        case K::Member: {
-            const auto& x = std::get<ast::Expr::Member>(a.v);
-            const auto& y = std::get<ast::Expr::Member>(b.v);
-            return x.name == y.name && same_expr(*x.recv, *y.recv, depth + 1);
-        }
-        case K::Index: {
-            const auto& x = std::get<ast::Expr::Index>(a.v);
-            const auto& y = std::get<ast::Expr::Index>(b.v);
-            return same_expr(*x.recv, *y.recv, depth + 1) && same_expr(*x.index, *y.index, depth + 1);
-        }
-        case K::Unary: {
-            const auto& x = std::get<ast::Expr::Unary>(a.v);
-            const auto& y = std::get<ast::Expr::Unary>(b.v);
-            return x.op == y.op && same_expr(*x.operand, *y.operand, depth + 1);
-        }
-        case K::Binary: {
-            const auto& x = std::get<ast::Expr::Binary>(a.v);
-            const auto& y = std::get<ast::Expr::Binary>(b.v);
-            return x.op == y.op && same_expr(*x.lhs, *y.lhs, depth + 1) && same_expr(*x.rhs, *y.rhs, depth + 1);
-        }
-        default: return false;
-    }
-}
-
 // Whether the store target is the place taken: the same path, or the
 // container of a `get` indexed by the same key.
 bool stores_into(const ast::Expr& target, const Taken& t) {
@@ -237,6 +205,39 @@ std::string mark_at(const Lower& lw, const ast::Expr& e) {
 }
 
 }  // namespace
+
+bool same_expr(const ast::Expr& a, const ast::Expr& b, int64_t depth) {
+    using K = ast::Expr::Kind;
+    if (depth > lower_depth_limit() || a.kind() != b.kind()) return false;
+    switch (a.kind()) {
+        case K::Int: return std::get<ast::Expr::Int>(a.v).value == std::get<ast::Expr::Int>(b.v).value;
+        case K::Str: return std::get<ast::Expr::Str>(a.v).value == std::get<ast::Expr::Str>(b.v).value;
+        case K::Char: return std::get<ast::Expr::Char>(a.v).value == std::get<ast::Expr::Char>(b.v).value;
+        case K::Bool: return std::get<ast::Expr::Bool>(a.v).value == std::get<ast::Expr::Bool>(b.v).value;
+        case K::Name: return std::get<ast::Expr::Name>(a.v).name == std::get<ast::Expr::Name>(b.v).name;
+        case K::Member: {
+            const auto& x = std::get<ast::Expr::Member>(a.v);
+            const auto& y = std::get<ast::Expr::Member>(b.v);
+            return x.name == y.name && same_expr(*x.recv, *y.recv, depth + 1);
+        }
+        case K::Index: {
+            const auto& x = std::get<ast::Expr::Index>(a.v);
+            const auto& y = std::get<ast::Expr::Index>(b.v);
+            return same_expr(*x.recv, *y.recv, depth + 1) && same_expr(*x.index, *y.index, depth + 1);
+        }
+        case K::Unary: {
+            const auto& x = std::get<ast::Expr::Unary>(a.v);
+            const auto& y = std::get<ast::Expr::Unary>(b.v);
+            return x.op == y.op && same_expr(*x.operand, *y.operand, depth + 1);
+        }
+        case K::Binary: {
+            const auto& x = std::get<ast::Expr::Binary>(a.v);
+            const auto& y = std::get<ast::Expr::Binary>(b.v);
+            return x.op == y.op && same_expr(*x.lhs, *y.lhs, depth + 1) && same_expr(*x.rhs, *y.rhs, depth + 1);
+        }
+        default: return false;
+    }
+}
 
 void note_take_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at) {
     lw.take_mark.clear();
