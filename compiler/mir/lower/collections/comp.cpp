@@ -66,9 +66,11 @@ OptVal lower_comp(Lower& lw, const ast::Expr::Comp& c, const std::optional<Ty>& 
         return std::nullopt;
     }
     // The element type settled only now: the list may still get storage
-    // the collector never scans.
+    // the collector never scans, unless its ints are task handles, which
+    // keep their tasks alive.
     Inst& made = lw.blocks[made_in].insts[made_at];
-    if (t.e().is_unknown() && made.opcode == Opcode::Call && made.name == "rt.list_new") made.name = list_new_entry(lw, got);
+    if (!spawns && t.e().is_unknown() && made.opcode == Opcode::Call && made.name == "rt.list_new")
+        made.name = list_new_entry(lw, got);
     return Val{v, got};
 }
 
