@@ -108,7 +108,9 @@ std::optional<Edit> resolve_after_expr(const Edit& e, const Lines& lines) {
             ++i;
             continue;
         }
-        if ((c == U')' || c == U']' || c == U'}' || c == U',') && depth == 0) break;
+        // A colon at depth 0 ends the expression too: a format specification
+        // after a hole's value, a map key, a label.
+        if ((c == U')' || c == U']' || c == U'}' || c == U',' || c == U':') && depth == 0) break;
         if (c == U')' || c == U']' || c == U'}') {
             --depth;
             ++i;

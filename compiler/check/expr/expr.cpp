@@ -87,6 +87,8 @@ static void format_spec(Checker& c, const ast::FormatSpec& f, const Ty& t, ast::
     // A hole takes the value's text, which the build can't make for every type.
     auto texted = [&](const ast::Expr& v) {
         Ty t = c.expr(v);
+        // A failure in a hole has no text: it must be handled first.
+        if (c.unhandled_failure(t, expr_pos(v))) return Ty::of(K::Unknown);
         if (t.is(K::Unit)) {
             const auto* call = std::get_if<ast::Expr::Call>(&v.v);
             const auto* n = call ? std::get_if<ast::Expr::Name>(&call->callee->v) : nullptr;

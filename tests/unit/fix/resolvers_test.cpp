@@ -67,6 +67,8 @@ TEST(PositionResolvers, Table) {
         {"after nested literal in hole", "s = \"a{g(\"b c\")} d\" + 1", fix::after_expr_fix(P(1, 5), "!"),
          "s = \"a{g(\"b c\")} d\"! + 1"},
         {"after expr stops at comma", "g(f(x), y)", fix::after_expr_fix(P(1, 3), ")"), "g(f(x)), y)"},
+        {"after hole value before its format", "s = \"v={f(x):>4}\"", fix::after_expr_fix(P(1, 9), "?"),
+         "s = \"v={f(x)?:>4}\""},
         {"after expr bad start", "x = +1", fix::after_expr_fix(P(1, 5), "?"), std::nullopt},
         {"after expr at col 1 runs to end", "f(x)", fix::after_expr_fix(P(1, 1), "?"), "f(x)?"},
         // line_end

@@ -6,6 +6,7 @@
 #include "mir/lower/control/control.hpp"
 #include "mir/lower/errors/errors.hpp"
 #include "mir/lower/collections/flat.hpp"
+#include "mir/lower/collections/lists.hpp"
 #include "mir/lower/instr/instr.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/collections/maps.hpp"
@@ -119,6 +120,7 @@ void lower_assign_body(Lower& lw, const ast::Expr& target, const std::optional<a
                 return;
             }
             Ty ty = lw.var_ty.get_or(*key, Ty::Unknown());
+            if (!opr && drop_front_assign(lw, target, ty, value)) return;
             // Expressions assign no variables: the value before the right
             // side is the value after it.
             auto stored = !opr && is_pending_map(ty) ? settle_coll(lw, *key, value, pos)
@@ -174,6 +176,8 @@ void lower_assign_body(Lower& lw, const ast::Expr& target, const std::optional<a
         }
         case ast::Expr::Kind::Member: {
             const auto& m = std::get<ast::Expr::Member>(target.v);
+            if (!opr)
+                if (auto t = place_ty(lw, target); t && drop_front_assign(lw, target, *t, value)) return;
             assign_member(lw, *m.recv, m.name, opr, value, m.name_pos, pos);
             return;
         }

@@ -81,17 +81,18 @@ std::vector<const ast::Expr*> printed_exprs(const std::vector<ast::Arg>& args) {
 
 }  // namespace
 
-// The output lock matters only when other threads may print too. The
-// values are computed before it is taken: one may wait for a task that
-// prints, or give the scheduler a turn.
+// Every value is computed before the first piece goes out, as the whole
+// text would be: a hole may print, leave with `?` or trap. The output lock
+// matters only when other threads may print too; it is taken after them,
+// since one may wait for a task that prints, or give the scheduler a turn.
 OptVal lower_print(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
-    if (!lw.threaded) return lower_print_body(lw, args, pos, nullptr);
     std::vector<Val> vals;
     for (const ast::Expr* x : printed_exprs(args)) {
         auto v = lw.lower_value(*x, std::nullopt);
         if (!v) return std::nullopt;
         vals.push_back(*v);
     }
+    if (!lw.threaded) return lower_print_body(lw, args, pos, &vals);
     lw.call("rt.out_lock", {}, Ty::Unit());
     OptVal v = lower_print_body(lw, args, pos, &vals);
     if (v) lw.call("rt.out_unlock", {}, Ty::Unit());

@@ -1,0 +1,66 @@
+// `q = q[k..]` on a list variable or field: the old list is gone once the new one is
+// stored, so its first k elements are dropped where the list lies instead
+// of copying the rest (a queue popped from the front stays linear).
+#include "mir/lower/collections/flat.hpp"
+#include "mir/lower/collections/lists.hpp"
+#include "mir/lower/control/control.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/rules.hpp"
+#include "mir/lower/core/tree.hpp"
+#include "mir/lower/core/types.hpp"
+#include "mir/lower/own/unique.hpp"
+#include "mir/opt/switch_words.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+// A field path on a variable, `q.items` or `a.b.items`: read twice, it
+// names one list.
+bool field_path(const ast::Expr& e) {
+    const ast::Expr* x = &e;
+    while (const auto* m = std::get_if<ast::Expr::Member>(&x->v)) x = &*m->recv;
+    return x->kind() == ast::Expr::Kind::Name;
+}
+
+// The range of `target[k..]`, or null.
+const ast::Expr::Range* drop_range(const ast::Expr& value, const ast::Expr& target) {
+    const auto* ix = std::get_if<ast::Expr::Index>(&value.v);
+    if (!ix || !same_expr(*ix->recv, target)) return nullptr;
+    const auto* r = std::get_if<ast::Expr::Range>(&ix->index->v);
+    if (!r || !r->lo || r->hi || r->inclusive) return nullptr;
+    return r;
+}
+
+}  // namespace
+
+bool drop_front_assign(Lower& lw, const ast::Expr& target, const Ty& ty, const ast::Expr& value) {
+    if (!lw.opts.on("dropfront") || ty.tag != TyTag::List || ty.e().is_unknown() || !field_path(target)) return false;
+    const auto* r = drop_range(value, target);
+    auto root = path_root(target);
+    // A bound that changes the list is evaluated after the list is read.
+    if (!r || !root || expr_mutates(**r->lo, *root)) return false;
+    auto key = lw.lookup(*root);
+    if (!key) return false;
+    // Records kept in place, lists that own resources, a loop's element
+    // written back and names that borrow their storage keep the copy; a
+    // `mut` parameter's list is the caller's to change.
+    bool borrowed = lw.param_keys.has(*key) && !lw.mut_params.find(*key);
+    if (flat_list_struct(lw, ty) || is_uniq(lw, ty) || is_uniq(lw, ty.e()) || lw.for_mut.find(*key) ||
+        borrowed || lw.tk.in_chunk)
+        return false;
+    auto l = lw.lower_value(target, std::nullopt);
+    if (!l) return true;
+    int64_t len = lw.op(Opcode::Len, {l->id}, Ty::Int());
+    // The slice's own checks and trap.
+    auto bs = slice_bounds(lw, len, r->lo, std::nullopt, false, r->pos, RULE_BOUNDS, 7);
+    if (!bs) return true;
+    lw.call("rt.list_drop_front", {l->id, bs->lo, width_of(lw, ty.e())}, Ty::Unit());
+    if (target.kind() == ast::Expr::Kind::Name) {
+        lw.write_var(*key, lw.cur, l->id);
+        note_assigned(lw, *key, value);
+    }
+    return true;
+}
+
+}  // namespace zyl::mir

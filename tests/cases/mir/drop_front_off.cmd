@@ -1,0 +1,1 @@
+mir drop_front.zyl
