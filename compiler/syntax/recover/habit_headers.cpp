@@ -1,5 +1,6 @@
 // What other languages leave at the end of a block header: a `:`, a `{`,
-// `if let` / `while let`, `=` as a comparison, `is`, and `in` as membership.
+// `if let` / `while let`, `=` as a comparison, `is`, and `in` or `not in` as
+// membership.
 #include "syntax/parse/parser.hpp"
 
 namespace zyl::syntax {
@@ -90,6 +91,16 @@ HeaderTail Parser::header_tail(std::string_view after) {
                              "write the test as a method on the collection: `xs.contains(x)`, `m.contains(key)`, "
                              "`s.contains(sub)`",
                              "write `.contains`", {fix::operands_fix(pos, "in", "$r.contains($l)")}});
+        return HeaderTail::Reported;
+    }
+
+    // ... and `not in`, its negation.
+    if (cond && tok_text(peek()) == "not" && tok_text(peek_at(1)) == "in") {
+        diags.push_back(Diag{rules::code(Rule::gram_foreign_1), pos, "ZYL has no `not in` operator for membership",
+                             true,
+                             "write the test as a method on the collection: `not xs.contains(x)`, "
+                             "`not m.contains(key)`, `not s.contains(sub)`",
+                             "write `not` and `.contains`", {fix::operands_fix(pos, "not in", "not $r.contains($l)")}});
         return HeaderTail::Reported;
     }
 
