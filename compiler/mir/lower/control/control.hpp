@@ -76,6 +76,11 @@ bool iter_mutated(const std::vector<ast::Stmt>& body, const ast::Expr& iter, boo
 bool mentions_word(const std::string& text, const std::string& word);
 std::optional<std::string> path_root(const ast::Expr& e);
 bool root_is(const ast::Expr& e, const std::string& name);
+// Lists of constants that `for` loops under a loop's body walk, made
+// before that loop when it is the function's outermost (control/forlits.cpp);
+// the one made for a loop's literal, or none.
+void hoist_for_lits(Lower& lw, const std::vector<ast::Stmt>& body);
+OptVal hoisted_lit(Lower& lw, const ast::Expr& iter);
 bool block_mutates(const std::vector<ast::Stmt>& body, const std::string& name);
 bool stmt_mutates(const ast::Stmt& s, const std::string& name);
 bool expr_mutates(const ast::Expr& e, const std::string& name);

@@ -90,6 +90,7 @@ void loop_poll(Lower& lw, const ast::Pos& pos) {
 }
 
 void lower_while(Lower& lw, const ast::Expr& cond, const std::vector<ast::Stmt>& body, const ast::Pos& pos) {
+    hoist_for_lits(lw, body);
     int64_t header = lw.new_block();
     lw.jump(header, {});
     lw.cur = header;
@@ -166,7 +167,8 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
         end = lw.convert(*hi, Ty::Int(), expr_pos(**r.hi));
         inclusive = r.inclusive;
     } else {
-        auto l0 = lw.lower_value(iter, std::nullopt);
+        auto l0 = hoisted_lit(lw, iter);
+        if (!l0) l0 = lw.lower_value(iter, std::nullopt);
         if (!l0) return lw.pop_scope();
         handles = handle_list_of(lw, iter, l0->id);
         if (lower_bytes_for(lw, var, *l0, body, mutable_, fpos)) return;
@@ -216,6 +218,7 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
         start = lw.konst(0, Ty::Int());
         end = lw.op(Opcode::Len, {walked.id}, Ty::Int());
     }
+    hoist_for_lits(lw, body);
     lw.nvars++;
     std::string counter = "#i" + std::to_string(lw.nvars);
     lw.var_ty.set(counter, Ty::Int());

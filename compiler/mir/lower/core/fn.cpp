@@ -56,6 +56,7 @@ Ids Lower::begin_fn(const std::string& name, const Ty& result, const std::vector
     self_val = -1;
     mut_params = {};
     for_mut = {};
+    for_lits = {};
     depth = 0;
     too_deep_seen = false;
     tail_ty.reset();

@@ -72,6 +72,9 @@ struct FnBuild {
     // Loop variables of `for mut` walks over value elements: the walked
     // list and the counter's key, so assignments store back.
     OrderedMap<std::string, std::pair<int64_t, std::string>> for_mut;
+    // Lists of constants that inner `for` loops walk, made once before the
+    // outermost loop: the literal's position -> the variable that holds it.
+    OrderedMap<std::string, std::string> for_lits;
     // Nesting of the walk over the function's syntax tree.
     int64_t depth = 0;
     bool too_deep_seen = false;

@@ -1,0 +1,1 @@
+mir for_literals.zyl
