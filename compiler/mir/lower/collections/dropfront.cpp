@@ -1,6 +1,8 @@
-// `q = q[k..]` on a list variable or field: the old list is gone once the new one is
-// stored, so its first k elements are dropped where the list lies instead
-// of copying the rest (a queue popped from the front stays linear).
+// `q = q[k..]` and `q = q.concat(ys)` on a list variable or field: the old
+// list is gone once the new one is stored, so its first k elements are
+// dropped, or ys appended, where the list lies instead of copying the rest
+// (a queue popped from the front, a list grown by concatenation, stay
+// linear).
 #include "mir/lower/collections/flat.hpp"
 #include "mir/lower/collections/lists.hpp"
 #include "mir/lower/control/control.hpp"
@@ -32,34 +34,67 @@ const ast::Expr::Range* drop_range(const ast::Expr& value, const ast::Expr& targ
     return r;
 }
 
+// The argument of `target.concat(ys)`, or null.
+const ast::Expr* concat_arg(const ast::Expr& value, const ast::Expr& target) {
+    const auto* m = std::get_if<ast::Expr::Method>(&value.v);
+    if (!m || m->name != "concat" || m->args.size() != 1 || m->args[0].label || m->args[0].mutable_ || m->args[0].moved ||
+        !same_expr(*m->recv, target))
+        return nullptr;
+    return &m->args[0].value;
+}
+
+// Whether the list at target may change where it lies: a local or a field
+// path on one, of a list kind the runtime edits in place. Records kept in
+// place, lists that own resources, a loop's element written back and names
+// that borrow their storage keep the copy; a `mut` parameter's list is the
+// caller's to change.
+bool in_place_list(Lower& lw, const ast::Expr& target, const Ty& ty, const std::string& key) {
+    bool borrowed = lw.param_keys.has(key) && !lw.mut_params.find(key);
+    return !(flat_list_struct(lw, ty) || is_uniq(lw, ty) || is_uniq(lw, ty.e()) || lw.for_mut.find(key) ||
+             borrowed || lw.tk.in_chunk) &&
+           field_path(target);
+}
+
+void rebound(Lower& lw, const ast::Expr& target, const std::string& key, const Val& l, const ast::Expr& value) {
+    if (target.kind() != ast::Expr::Kind::Name) return;
+    lw.write_var(key, lw.cur, l.id);
+    note_assigned(lw, key, value);
+}
+
 }  // namespace
 
 bool drop_front_assign(Lower& lw, const ast::Expr& target, const Ty& ty, const ast::Expr& value) {
-    if (!lw.opts.on("dropfront") || ty.tag != TyTag::List || ty.e().is_unknown() || !field_path(target)) return false;
-    const auto* r = drop_range(value, target);
+    if (!lw.opts.on("dropfront") || ty.tag != TyTag::List || ty.e().is_unknown()) return false;
     auto root = path_root(target);
-    // A bound that changes the list is evaluated after the list is read.
-    if (!r || !root || expr_mutates(**r->lo, *root)) return false;
-    auto key = lw.lookup(*root);
-    if (!key) return false;
-    // Records kept in place, lists that own resources, a loop's element
-    // written back and names that borrow their storage keep the copy; a
-    // `mut` parameter's list is the caller's to change.
-    bool borrowed = lw.param_keys.has(*key) && !lw.mut_params.find(*key);
-    if (flat_list_struct(lw, ty) || is_uniq(lw, ty) || is_uniq(lw, ty.e()) || lw.for_mut.find(*key) ||
-        borrowed || lw.tk.in_chunk)
-        return false;
+    auto key = root ? lw.lookup(*root) : std::nullopt;
+    if (!key || !in_place_list(lw, target, ty, *key)) return false;
+    if (const auto* r = drop_range(value, target)) {
+        // A bound that changes the list is evaluated after the list is read.
+        if (expr_mutates(**r->lo, *root)) return false;
+        auto l = lw.lower_value(target, std::nullopt);
+        if (!l) return true;
+        int64_t len = lw.op(Opcode::Len, {l->id}, Ty::Int());
+        // The slice's own checks and trap.
+        auto bs = slice_bounds(lw, len, r->lo, std::nullopt, false, r->pos, RULE_BOUNDS, 7);
+        if (!bs) return true;
+        lw.call("rt.list_drop_front", {l->id, bs->lo, width_of(lw, ty.e())}, Ty::Unit());
+        rebound(lw, target, *key, *l, value);
+        return true;
+    }
+    const ast::Expr* ys = concat_arg(value, target);
+    if (!ys || expr_mutates(*ys, *root)) return false;
     auto l = lw.lower_value(target, std::nullopt);
     if (!l) return true;
-    int64_t len = lw.op(Opcode::Len, {l->id}, Ty::Int());
-    // The slice's own checks and trap.
-    auto bs = slice_bounds(lw, len, r->lo, std::nullopt, false, r->pos, RULE_BOUNDS, 7);
-    if (!bs) return true;
-    lw.call("rt.list_drop_front", {l->id, bs->lo, width_of(lw, ty.e())}, Ty::Unit());
-    if (target.kind() == ast::Expr::Kind::Name) {
-        lw.write_var(*key, lw.cur, l->id);
-        note_assigned(lw, *key, value);
+    auto v = lw.lower_value(*ys, ty);
+    if (!v) return true;
+    if (!same_ty(v->ty, ty)) {
+        lw.unsupported(expr_pos(value), "`.concat()` of a `" + v->ty.name() + "` onto a `" + ty.name() + "`");
+        return true;
     }
+    // The elements of a list still named elsewhere are copied, as the new
+    // list's would be.
+    lw.call("rt.list_extend", {l->id, lw.copy_if_place(*ys, *v), width_of(lw, ty.e())}, Ty::Unit());
+    rebound(lw, target, *key, *l, value);
     return true;
 }
 
