@@ -302,10 +302,10 @@ TEST_F(BuildRoad, AttachIsOffByDefault) {
     EXPECT_EQ(cli_prepare_cmd({app}), 0);
     std::fflush(stdout);
     std::string printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed, *cache_entry(build_of(app)) + "\n");
+    EXPECT_EQ(printed, cache_entry(build_of(app))->path + "\n");
     Build attached = build_of(app);
     attached.attach = true;
-    EXPECT_NE(printed, *cache_entry(attached) + "\n");
+    EXPECT_NE(printed, cache_entry(attached)->path + "\n");
 }
 
 TEST_F(BuildRoad, EveryInputOfTheBuildIsInTheKey) {
@@ -679,10 +679,11 @@ TEST_F(CacheTrust, AnEditDuringTheBuildIsNotStoredUnderTheOldText) {
     Build b = build_of(app);
     // The key is made from the first text; the source changes before the
     // build reads it, and the build must still read the first text.
-    std::string entry = *cache_entry(b);
+    CacheEntry asked = *cache_entry(b);
+    std::string entry = asked.path;
     t.put("prog/app.zyl", "use c \"lib.h\" as lib\n\nfn main()\n    print(99)\n");
     ASSERT_TRUE(make_cache_dir(cache_dir()).ok());
-    ASSERT_TRUE(cache_store(b, entry).ok());
+    ASSERT_TRUE(cache_store(b, std::move(asked)).ok());
     EXPECT_EQ(build_test::last_call().input.at(0).text.find("print(99)"), std::string::npos);
     // The entry's list names the bytes it was built from: the new text
     // doesn't match it, the old one does.
