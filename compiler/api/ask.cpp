@@ -328,10 +328,10 @@ static std::string location(const Graph& g, const ast::Pos& pos, const std::stri
     return (path.empty() ? program : path) + ":" + std::to_string(line) + ":" + std::to_string(pos.col);
 }
 
-int ask_command(const std::vector<std::string>& args, const std::string& std_dir) {
+int ask_command(const std::vector<std::string>& args, const std::string& std_dir, bool show_gaps) {
     if (!args.empty() && args[0] == "how") return how_command(std::vector<std::string>(args.begin() + 1, args.end()));
     if (!args.empty() && args[0] == "std") return find_command(std::vector<std::string>(args.begin() + 1, args.end()));
-    if (std::find(args.begin(), args.end(), "--affected") != args.end()) return affected_command(args, std_dir);
+    if (std::find(args.begin(), args.end(), "--affected") != args.end()) return affected_command(args, std_dir, show_gaps);
     bool json = false;
     std::vector<std::string> pos;
     for (const auto& a : args) {
@@ -363,7 +363,7 @@ int ask_command(const std::vector<std::string>& args, const std::string& std_dir
         io::eprint("error: can't read the question `" + text::join(rest, " ") + "` (api.ask.1)\n" + ASK_USAGE);
         return 2;
     }
-    auto m = checked_model(program, std_dir, false, false, false,
+    auto m = checked_model(program, std_dir, show_gaps, false, false, false,
                            " has errors, so it can't be asked about; fix them first (api.ask.6)");
     if (!m) return int(reported(m.error()));
     Graph g = new_graph(m->loaded.program, m->analysis, true);

@@ -73,10 +73,10 @@ bool is_test_fn(const ast::FnDecl& f);
 bool is_foreign(const ast::Program& prog, int64_t line);
 void ask_signatures(const std::vector<Item>& items, std::map<std::string, std::string>& out);
 
-int ask_command(const std::vector<std::string>& args, const std::string& std_dir);
-int context_command(const std::vector<std::string>& args, const std::string& std_dir);
-int review_command(const std::vector<std::string>& args, const std::string& std_dir);
-int semantic_diff_command(const std::vector<std::string>& args, const std::string& std_dir);
+int ask_command(const std::vector<std::string>& args, const std::string& std_dir, bool show_gaps);
+int context_command(const std::vector<std::string>& args, const std::string& std_dir, bool show_gaps);
+int review_command(const std::vector<std::string>& args, const std::string& std_dir, bool show_gaps);
+int semantic_diff_command(const std::vector<std::string>& args, const std::string& std_dir, bool show_gaps);
 
 // Snapshots and impact.
 struct Snap {
@@ -129,7 +129,7 @@ struct Affected {
     check::Analysis analysis;
     bool has_errors = false;
 };
-std::optional<Affected> affected_load(const std::string& path, const std::string& std_dir, bool tolerant);
-int affected_command(const std::vector<std::string>& args, const std::string& std_dir);
+std::optional<Affected> affected_load(const std::string& path, const std::string& std_dir, bool show_gaps, bool tolerant);
+int affected_command(const std::vector<std::string>& args, const std::string& std_dir, bool show_gaps);
 
 }  // namespace zyl::api

@@ -142,7 +142,7 @@ static std::vector<std::pair<std::string, std::string>> card_examples(const std:
     return out;
 }
 
-Result<Card, CardError> card_build(const std::string& target, const std::string& std_dir, bool json) {
+Result<Card, CardError> card_build(const std::string& target, const std::string& std_dir, bool show_gaps, bool json) {
     std::string root;
     if (text::ends_with(target, ".zyl")) {
         auto parts = text::split(target, "/");
@@ -157,7 +157,7 @@ Result<Card, CardError> card_build(const std::string& target, const std::string&
     card.name = root == "." || root == ".." || last.empty() ? target : last;
     auto loaded = load::load(target, std_dir);
     if (!loaded) return err(CardError{loaded.error().message, ""});
-    auto a = check::analyze(loaded->program, true);
+    auto a = check::analyze(loaded->program, true, show_gaps);
     std::vector<report::Diag> diags;
     for (const auto& d : loaded->diags)
         if (d.rule != rules::code(Rule::mod_main_1)) diags.push_back(report::from_syntax_diag(d));
@@ -458,7 +458,7 @@ static std::string card_index(const Card& card, bool json) {
     return out;
 }
 
-int card_command(const std::vector<std::string>& args, const std::string& std_dir) {
+int card_command(const std::vector<std::string>& args, const std::string& std_dir, bool show_gaps) {
     int64_t budget = 4000;
     bool json = false, index = false;
     std::optional<std::string> module, target;
@@ -486,7 +486,7 @@ int card_command(const std::vector<std::string>& args, const std::string& std_di
         }
     }
     if (!target || (index && module)) return usage();
-    auto card = card_build(*target, std_dir, json);
+    auto card = card_build(*target, std_dir, show_gaps, json);
     if (!card) {
         io::eprint(!card.error().report.empty() ? card.error().report : "error: " + card.error().message);
         return 2;

@@ -50,10 +50,10 @@ struct CardError {
 };
 
 const std::vector<std::string>& DROPPED();
-Result<Card, CardError> card_build(const std::string& target, const std::string& std_dir, bool json);
+Result<Card, CardError> card_build(const std::string& target, const std::string& std_dir, bool show_gaps, bool json);
 std::string card_bare_signature(const std::string& sig, const std::vector<J>& params);
 std::string card_render(const Card& card, int level, bool json, int64_t budget, bool trailer);
 std::string card_fit(const Card& card, int64_t budget, bool json);
-int card_command(const std::vector<std::string>& args, const std::string& std_dir);
+int card_command(const std::vector<std::string>& args, const std::string& std_dir, bool show_gaps);
 
 }  // namespace zyl::api

@@ -195,7 +195,7 @@ static std::string cut_note(const std::vector<CtxPiece>& pieces, size_t shown, i
     return "cut: " + text::join(parts, ", ") + "; --budget " + std::to_string(needs) + " shows all";
 }
 
-int context_command(const std::vector<std::string>& args, const std::string& std_dir) {
+int context_command(const std::vector<std::string>& args, const std::string& std_dir, bool show_gaps) {
     int64_t budget = 2000;
     bool json = false;
     std::vector<std::string> pos;
@@ -225,7 +225,7 @@ int context_command(const std::vector<std::string>& args, const std::string& std
         return 2;
     }
     const std::string &program = pos[0], &symbol = pos[1];
-    auto m = checked_model(program, std_dir, false, false, false,
+    auto m = checked_model(program, std_dir, show_gaps, false, false, false,
                            " has errors, so it can't be read for context; fix them first (api.ctx.6)");
     if (!m) return int(reported(m.error()));
     Graph g = new_graph(m->loaded.program, m->analysis, false);

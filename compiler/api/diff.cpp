@@ -106,11 +106,11 @@ std::vector<Decl> public_decls(const ast::Program& prog, const Facts& facts, boo
     return out;
 }
 
-Result<std::vector<Decl>, DiffError> load_side(const std::string& path, const std::string& std_dir) {
+Result<std::vector<Decl>, DiffError> load_side(const std::string& path, const std::string& std_dir, bool show_gaps) {
     bool file = text::ends_with(path, ".zyl");
     auto loaded = load::load(path, std_dir);
     if (!loaded) return err(DiffError{loaded.error().message});
-    auto a = check::analyze(loaded->program, true);
+    auto a = check::analyze(loaded->program, true, show_gaps);
     std::vector<report::Diag> diags;
     for (const auto& d : loaded->diags) diags.push_back(report::from_syntax_diag(d));
     if (diags.empty())
@@ -371,7 +371,7 @@ std::optional<Sides> two_sides(const std::optional<std::string>& rev, const std:
     return Sides{tree->target, paths[0], tree->tmp};
 }
 
-int diff_command(const std::vector<std::string>& args, const std::string& std_dir) {
+int diff_command(const std::vector<std::string>& args, const std::string& std_dir, bool show_gaps) {
     std::optional<std::string> rev;
     bool json = false;
     int64_t budget = 0;
@@ -419,13 +419,13 @@ int diff_command(const std::vector<std::string>& args, const std::string& std_di
     auto sides = two_sides(rev, paths, DIFF_USAGE, " (api.diff.1)");
     if (!sides) return 2;
     const auto& [old_path, new_path, scratch] = *sides;
-    auto olds = load_side(old_path, std_dir);
+    auto olds = load_side(old_path, std_dir, show_gaps);
     if (!olds) {
         drop_revision_tree(scratch);
         io::eprint("error: " + olds.error().message);
         return 2;
     }
-    auto news = load_side(new_path, std_dir);
+    auto news = load_side(new_path, std_dir, show_gaps);
     drop_revision_tree(scratch);
     if (!news) {
         io::eprint("error: " + news.error().message);

@@ -36,7 +36,7 @@ bool subset_of(const std::set<std::string>& a, const std::set<std::string>& b);
 bool adds_defaulted_params(const std::string& old_sig, const std::string& new_sig);
 void flatten(const ast::Program& prog, const Item& item, bool inherit, std::vector<std::pair<bool, Decl>>& out);
 std::vector<Decl> public_decls(const ast::Program& prog, const Facts& facts, bool whole);
-Result<std::vector<Decl>, DiffError> load_side(const std::string& path, const std::string& std_dir);
+Result<std::vector<Decl>, DiffError> load_side(const std::string& path, const std::string& std_dir, bool show_gaps);
 std::pair<std::string, int64_t> render_diff(const std::string& old_label, const std::string& new_label,
                                             const std::vector<Decl>& olds, const std::vector<Decl>& news, bool json,
                                             int64_t budget);

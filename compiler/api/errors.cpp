@@ -9,7 +9,7 @@
 namespace zyl::api {
 
 
-int errors_command(const std::vector<std::string>& args, const std::string& std_dir) {
+int errors_command(const std::vector<std::string>& args, const std::string& std_dir, bool show_gaps) {
     bool json = false;
     std::vector<std::string> files;
     for (const auto& a : args) {
@@ -20,7 +20,7 @@ int errors_command(const std::vector<std::string>& args, const std::string& std_
         io::eprint("usage: zyl check --errors [--json] FILE");
         return 2;
     }
-    auto m = checked_model(files[0], std_dir, json, false, true);
+    auto m = checked_model(files[0], std_dir, show_gaps, json, false, true);
     if (!m) return int(reported(m.error()));
     const auto& prog = m->loaded.program;
     auto model = new_api(prog, facts_of(m->analysis));

@@ -25,7 +25,7 @@ int64_t reported(const Stop& s) {
     return s.status;
 }
 
-Stopping<CheckedModel> checked_model(const std::string& file, const std::string& std_dir, bool json, bool expanded,
+Stopping<CheckedModel> checked_model(const std::string& file, const std::string& std_dir, bool show_gaps, bool json, bool expanded,
                                      bool newline, const std::string& refusal) {
     auto loaded = load::load(file, std_dir);
     if (!loaded) return err(Stop{2, "error: " + loaded.error().message});
@@ -43,7 +43,7 @@ Stopping<CheckedModel> checked_model(const std::string& file, const std::string&
     }
     std::vector<report::Diag> syntax_diags;
     for (const auto& d : loaded->diags) syntax_diags.push_back(report::from_syntax_diag(d));
-    auto analysis = check::analyze(loaded->program, true);
+    auto analysis = check::analyze(loaded->program, true, show_gaps);
     CheckedModel m{std::move(*loaded), std::move(analysis)};
     std::vector<report::Diag> deciding;
     if (syntax_diags.empty()) {

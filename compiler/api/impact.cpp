@@ -414,13 +414,13 @@ std::string impact_json(const Impact& im) {
     return write_json(J::obj(std::move(m)), false, 0);
 }
 
-std::optional<Affected> affected_load(const std::string& path, const std::string& std_dir, bool tolerant) {
+std::optional<Affected> affected_load(const std::string& path, const std::string& std_dir, bool show_gaps, bool tolerant) {
     auto loaded = load::load(path, std_dir);
     if (!loaded) {
         io::eprint("error: " + loaded.error().message);
         return std::nullopt;
     }
-    auto analysis = check::analyze(loaded->program, true);
+    auto analysis = check::analyze(loaded->program, true, show_gaps);
     std::vector<report::Diag> deciding;
     bool from_loader = !loaded->diags.empty();
     if (from_loader) {
@@ -440,7 +440,7 @@ std::optional<Affected> affected_load(const std::string& path, const std::string
     return Affected{std::move(*loaded), std::move(analysis), errors};
 }
 
-int affected_command(const std::vector<std::string>& args, const std::string& std_dir) {
+int affected_command(const std::vector<std::string>& args, const std::string& std_dir, bool show_gaps) {
     std::string rev = "HEAD", against;
     bool json = false;
     std::vector<std::string> paths;
@@ -490,9 +490,9 @@ int affected_command(const std::vector<std::string>& args, const std::string& st
         io::eprint("error: " + against + " does not exist (api.impact.7)");
         return 2;
     }
-    auto before = affected_load(older, std_dir, false);
+    auto before = affected_load(older, std_dir, show_gaps, false);
     std::optional<Affected> after;
-    if (before) after = affected_load(paths[0], std_dir, true);
+    if (before) after = affected_load(paths[0], std_dir, show_gaps, true);
     if (!before || !after) {
         drop_revision_tree(scratch);
         return 2;

@@ -72,8 +72,8 @@ std::string package_outline(const ast::Program& prog, const Facts& facts, const 
     return write_json(J::obj(std::move(m)), form == 1, 0) + "\n";
 }
 
-int package_command(const std::string& dir, int form, const std::string& std_dir, bool symbols) {
-    auto m = checked_model(dir, std_dir, false, false, true);
+int package_command(const std::string& dir, int form, const std::string& std_dir, bool show_gaps, bool symbols) {
+    auto m = checked_model(dir, std_dir, show_gaps, false, false, true);
     if (!m) return int(reported(m.error()));
     doc::DocMap docs;
     for (size_t k = 0; k < m->loaded.program.files.size() && k < m->loaded.texts.size(); ++k) {

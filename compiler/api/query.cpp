@@ -331,7 +331,7 @@ static std::pair<std::vector<Kv>, std::string> answer_refs(const ast::Program& p
             ""};
 }
 
-int query_command(const std::vector<std::string>& args, const std::string& std_dir) {
+int query_command(const std::vector<std::string>& args, const std::string& std_dir, bool show_gaps) {
     std::string query = "--locals";
     bool pretty = false, json = false;
     std::vector<std::string> pos;
@@ -367,7 +367,7 @@ int query_command(const std::vector<std::string>& args, const std::string& std_d
         io::eprint("error: can't read " + file + ": " + src.error().to_str());
         return 2;
     }
-    auto m = checked_model(target, std_dir, json, false, true);
+    auto m = checked_model(target, std_dir, show_gaps, json, false, true);
     if (!m) return int(reported(m.error()));
     const auto& prog = m->loaded.program;
     if (target != file && find_file(prog, file, target) < 0) {

@@ -157,10 +157,10 @@ static std::vector<RvItem> rv_contracts(const std::vector<std::pair<bool, Decl>>
 
 static std::optional<std::pair<std::vector<RvItem>, bool>> review_sections(const std::string& old_path,
                                                                            const std::string& new_path,
-                                                                           const std::string& std_dir) {
-    auto ov = affected_load(old_path, std_dir, true);
+                                                                           const std::string& std_dir, bool show_gaps) {
+    auto ov = affected_load(old_path, std_dir, show_gaps, true);
     if (!ov) return std::nullopt;
-    auto nv = affected_load(new_path, std_dir, true);
+    auto nv = affected_load(new_path, std_dir, show_gaps, true);
     if (!nv) return std::nullopt;
     bool package = !text::ends_with(new_path, ".zyl");
     auto of = rv_flat(*ov, package), nf = rv_flat(*nv, package);
@@ -196,7 +196,7 @@ static std::string cut_line(const std::vector<RvItem>& items, size_t k, int64_t 
     return "cut: " + text::join(parts, ", ") + "; --budget " + std::to_string(n) + " shows all";
 }
 
-int review_command(const std::vector<std::string>& args, const std::string& std_dir) {
+int review_command(const std::vector<std::string>& args, const std::string& std_dir, bool show_gaps) {
     int64_t budget = 500;
     bool json = false, deny = false, files = false;
     std::vector<std::string> pos;
@@ -264,7 +264,7 @@ int review_command(const std::vector<std::string>& args, const std::string& std_
         new_tmp = head->tmp;
         label = pos[0];
     }
-    auto result = review_sections(old_path, new_path, std_dir);
+    auto result = review_sections(old_path, new_path, std_dir, show_gaps);
     drop_revision_tree(old_tmp);
     drop_revision_tree(new_tmp);
     if (!result) {

@@ -170,13 +170,13 @@ static std::pair<bool, std::vector<SdTest>> sd_tests(const std::string& path, co
 }
 
 // `zyl` is the toolchain that runs the tests; empty, none run.
-static Result<SdSide, DiffError> sd_side(const std::string& path, bool tests, const std::string& std_dir,
+static Result<SdSide, DiffError> sd_side(const std::string& path, bool tests, const std::string& std_dir, bool show_gaps,
                                          const std::string& zyl) {
     bool file = text::ends_with(path, ".zyl");
     std::string prefix = file ? path : (text::ends_with(path, "/") ? path.substr(0, path.size() - 1) : path) + "/";
     auto loaded = load::load(path, std_dir);
     if (!loaded) return err(DiffError{loaded.error().message});
-    auto a = check::analyze(loaded->program, true);
+    auto a = check::analyze(loaded->program, true, show_gaps);
     std::vector<report::Diag> diags;
     bool from_loader = !loaded->diags.empty();
     if (from_loader)
@@ -443,7 +443,7 @@ static std::pair<std::string, int64_t> sd_render(const std::string& old_path, co
     return {out, added + removed + changed + renamed + g + l + tests};
 }
 
-int semantic_diff_command(const std::vector<std::string>& args, const std::string& std_dir) {
+int semantic_diff_command(const std::vector<std::string>& args, const std::string& std_dir, bool show_gaps) {
     const std::string zyl_exe = env::text("ZYL");
     bool tests = true, json = false;
     std::optional<std::string> rev;
@@ -468,13 +468,13 @@ int semantic_diff_command(const std::vector<std::string>& args, const std::strin
     auto sides = two_sides(rev, paths, SDIFF_USAGE, " (diff.out.5)");
     if (!sides) return 2;
     const auto& [old_path, new_path, scratch] = *sides;
-    auto o = sd_side(old_path, tests, std_dir, zyl_exe);
+    auto o = sd_side(old_path, tests, std_dir, show_gaps, zyl_exe);
     if (!o) {
         drop_revision_tree(scratch);
         io::eprint("error: " + o.error().message);
         return 2;
     }
-    auto w = sd_side(new_path, tests, std_dir, zyl_exe);
+    auto w = sd_side(new_path, tests, std_dir, show_gaps, zyl_exe);
     drop_revision_tree(scratch);
     if (!w) {
         io::eprint("error: " + w.error().message);

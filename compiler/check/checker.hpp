@@ -322,14 +322,18 @@ struct Skip {
 Skip local_skip(const ast::Program& p, int64_t first, int64_t last);
 std::vector<Skip> skipped(const ast::Program& p, const Checked& c);
 
-Checker new_checker(const ast::Program& program);
-Checker checked_fns(const ast::Program& program, bool facts, const std::vector<std::string>& deny);
+// With show_gaps (the command's settings, never the environment), each gap
+// met is named on standard error.
+Checker new_checker(const ast::Program& program, bool show_gaps);
+Checker checked_fns(const ast::Program& program, bool facts, const std::vector<std::string>& deny, bool show_gaps);
 struct ParSites;
 // With sites, also what the build's parallel-loop verdicts need, taken from
 // the same checking (parallel_sites_of).
 Analysis analyze_denying(const ast::Program& program, bool facts, const std::vector<std::string>& deny,
-                         ParSites* sites = nullptr);
-Analysis analyze(const ast::Program& program, bool facts);
-Checked analyze_dump(const ast::Program& program);
+                         bool show_gaps, ParSites* sites = nullptr);
+Analysis analyze(const ast::Program& program, bool facts, bool show_gaps);
+Checked analyze_dump(const ast::Program& program, bool show_gaps);
+// How many whole-program checks this process has begun: a build makes one.
+int64_t check_count();
 
 }  // namespace zyl::check

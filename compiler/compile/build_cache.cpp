@@ -252,33 +252,19 @@ Stopping<std::string> cache_key(const Build& b) {
 
 namespace {
 
-// The files read while an entry's key was made, kept for its build so that
-// the build reads the very bytes the key covers; `whole` when the key read
-// the toolchain's files too.
-struct Pending {
-    fs::ReadRecord record;
-    bool whole = false;
-};
-
-std::map<std::string, Pending>& pending_reads() {
-    static std::map<std::string, Pending> m;
-    return m;
-}
-
 // `first`: what an earlier key of the same build read, read again from there.
-Stopping<std::string> entry_of(const Build& b, bool whole, fs::ReadRecord first = {}) {
+Stopping<CacheEntry> entry_of(const Build& b, bool whole, fs::ReadRecord first = {}) {
     if (auto trusted = check_cache_dir(cache_dir()); !trusted) return err(trusted.error());
-    Pending p;
-    p.record = std::move(first);
-    p.whole = whole;
-    fs::ReadRecord* was = fs::record_reads(&p.record);
+    CacheEntry e;
+    e.reads = std::move(first);
+    e.whole = whole;
+    fs::ReadRecord* was = fs::record_reads(&e.reads);
     auto text = key_text(b, whole);
     fs::record_reads(was);
-    if (!text) return text;
+    if (!text) return err(text.error());
     std::string key = hash::sha256(*text);
-    std::string entry = path::join(cache_dir(), key + exe_suffix(b.target));
-    pending_reads()[entry] = std::move(p);
-    return entry;
+    e.path = path::join(cache_dir(), key + exe_suffix(b.target));
+    return e;
 }
 
 std::string files_of(const std::string& entry) { return entry + ".files"; }
@@ -340,7 +326,7 @@ Stopping<Unit> check_cache_dir(const std::string& dir) {
     return Unit{};
 }
 
-Stopping<std::string> cache_entry(const Build& b) { return entry_of(b, false); }
+Stopping<CacheEntry> cache_entry(const Build& b) { return entry_of(b, false); }
 
 Stopping<bool> cache_valid(const std::string& entry, const std::string& target) {
     if (auto trusted = check_cache_dir(cache_dir()); !trusted) return err(trusted.error());
@@ -387,15 +373,15 @@ Stopping<Unit> build_cached(Build b) {
     }
     auto entry = cache_entry(b);
     if (!entry) return err(entry.error());
-    auto valid = cache_valid(*entry, b.target);
+    auto valid = cache_valid(entry->path, b.target);
     if (!valid) return err(valid.error());
-    if (*valid && cache_copy_out(*entry, b.out, b.target).ok()) {
-        (void)cache_touch(*entry);
-        show_cached_warnings(*entry);
+    if (*valid && cache_copy_out(entry->path, b.out, b.target).ok()) {
+        (void)cache_touch(entry->path);
+        show_cached_warnings(entry->path);
         return Unit{};
     }
     if (auto made = make_cache_dir(cache_dir()); !made) return made;
-    auto stored = cache_store(b, *entry);
+    auto stored = cache_store(b, std::move(*entry));
     if (!stored) return err(stored.error());
     cache_trim(cache_dir());
     if (auto w = cache_copy_out(*stored, b.out, b.target); !w)
@@ -404,22 +390,16 @@ Stopping<Unit> build_cached(Build b) {
     return Unit{};
 }
 
-Stopping<std::string> cache_store(const Build& b, const std::string& asked) {
-    std::string entry = asked;
+Stopping<std::string> cache_store(const Build& b, CacheEntry asked) {
     // A key taken from the toolchain's memo read none of its files: made
     // again from them all (the program's as the first key read them), the
     // build reads the very bytes the key hashed.
-    auto pending = pending_reads().find(entry);
-    if (pending == pending_reads().end() || !pending->second.whole) {
-        fs::ReadRecord first;
-        if (pending != pending_reads().end()) {
-            first = std::move(pending->second.record);
-            pending_reads().erase(pending);
-        }
-        auto again = entry_of(b, true, std::move(first));
-        if (!again) return again;
-        entry = *again;
+    if (!asked.whole) {
+        auto again = entry_of(b, true, std::move(asked.reads));
+        if (!again) return err(again.error());
+        asked = std::move(*again);
     }
+    const std::string& entry = asked.path;
     std::string random = random_hex(8);
     std::string tmp = entry + "." + std::to_string(time::now_ms()) + "-" + random + ".tmp";
     Build fresh = b;
@@ -431,8 +411,7 @@ Stopping<std::string> cache_store(const Build& b, const std::string& asked) {
     fresh.settings.runtime_store = given.empty() ? cache_dir() : given;
     // The build reads what the key read, byte for byte; what it reads
     // besides is listed with the entry, so a change there is seen too.
-    fs::ReadRecord record = std::move(pending_reads()[entry].record);
-    pending_reads().erase(entry);
+    fs::ReadRecord record = std::move(asked.reads);
     fs::ReadRecord* was = fs::record_reads(&record);
     auto fresh_built = compile_fresh(fresh);
     fs::record_reads(was);

@@ -33,10 +33,16 @@ std::optional<std::string> source_at(const std::string& file, const std::string&
 // What the key hashes, for a build whose target is filled in.
 Stopping<std::string> cache_key_text(const Build& b);
 Stopping<std::string> cache_key(const Build& b);
-// The entry of a build in the cache directory. The files read for its key
-// are kept, and the build that stores the entry reads those same bytes. The
-// toolchain's part of the key comes from its memo while that holds.
-Stopping<std::string> cache_entry(const Build& b);
+// The entry of a build in the cache directory, with the files read for its
+// key: the build that stores the entry reads those same bytes. The
+// toolchain's part of the key comes from its memo while that holds; `whole`
+// when the key read the toolchain's files too.
+struct CacheEntry {
+    std::string path;
+    fs::ReadRecord reads;
+    bool whole = false;
+};
+Stopping<CacheEntry> cache_entry(const Build& b);
 // Whether the entry may run: a whole executable of the target that this
 // user made, privately, with every file its build read unchanged since.
 Stopping<bool> cache_valid(const std::string& entry, const std::string& target);
@@ -48,9 +54,9 @@ Stopping<Unit> check_cache_dir(const std::string& dir);
 // The `build` road through the cache; leaves the executable at b.out or
 // stops the command.
 Stopping<Unit> build_cached(Build b);
-// Builds into the entry and returns it: the entry of a key made again from
-// every file when the asked one was taken from a memo (normally the same).
-Stopping<std::string> cache_store(const Build& b, const std::string& entry);
+// Builds into the entry and returns its path: the entry of a key made again
+// from every file when the asked one was taken from a memo (normally the same).
+Stopping<std::string> cache_store(const Build& b, CacheEntry entry);
 // Stores an executable built another way (a test's) as the entry, with a
 // list that names no files: its key covers every text it was built from.
 // A later cache_valid tells it as it tells the build's own entries.

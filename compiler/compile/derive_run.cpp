@@ -215,7 +215,7 @@ Stopping<std::vector<std::string>> run_user_derives(const ast::Program& loaded, 
     std::vector<std::string> names;
     for (const auto& j : jobs)
         names.push_back(j.generator_module.empty() ? j.generator : j.generator_module + "." + j.generator);
-    std::vector<std::string> effects = check::generator_effects(loaded, names);
+    std::vector<std::string> effects = check::generator_effects(loaded, names, settings.check_gaps);
     std::vector<derive::UserJob> pure;
     std::vector<size_t> at;
     for (size_t k = 0; k < jobs.size(); k++) {

@@ -241,14 +241,14 @@ Found derived_sources(const load::Loaded& checked, const std::string& std_dir) {
 
 Result<Gathered, Unbuilt> gather_program(const std::string& path_in, const std::string& std_dir,
                                              const std::string& replacement, const std::string& mode,
-                                             const load::Loaded* checked, bool parallel) {
-    return gather_program_over(path_in, std_dir, replacement, mode, {}, checked, parallel);
+                                             const load::Loaded* checked, bool parallel, bool show_gaps) {
+    return gather_program_over(path_in, std_dir, replacement, mode, {}, checked, parallel, show_gaps);
 }
 
 Result<Gathered, Unbuilt> gather_program_over(const std::string& path_in, const std::string& std_dir,
                                                   const std::string& replacement, const std::string& mode,
                                                   const FileTexts& over, const load::Loaded* checked,
-                                                  bool parallel) {
+                                                  bool parallel, bool show_gaps) {
     std::string path = fwd(path_in);
     // Files are read from disk unless `over` gives their text.
     auto roots = root_sources(path, replacement, over, std_dir, checked);
@@ -279,7 +279,7 @@ Result<Gathered, Unbuilt> gather_program_over(const std::string& path_in, const 
     }
     int64_t chars = 0;
     for (const ParsedSource& s : g.sources) chars += text::char_count(s.text);
-    g.verdicts = loop_verdicts_for(path, std_dir, chars, checked, parallel);
+    g.verdicts = loop_verdicts_for(path, std_dir, chars, checked, parallel, show_gaps);
     if (!mode.empty()) g.verdicts.insert(mode);
     return g;
 }

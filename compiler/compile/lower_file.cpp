@@ -60,7 +60,7 @@ Result<mir::Module, Unbuilt> lower_file_mode(const std::string& path, const std:
                                              const std::string& std_dir, const std::string& replacement,
                                              const std::string& mode, const mir::OptSwitches& settings,
                                              const load::Loaded* checked) {
-    auto g = gather_program(path, std_dir, replacement, mode, checked, settings.auto_parallel);
+    auto g = gather_program(path, std_dir, replacement, mode, checked, settings.auto_parallel, settings.check_gaps);
     if (!g) return err(g.error());
     auto lowered =
         mir::lower_package_par(g->sources, rt, g->program_count, g->verdicts, settings, prover_for(g->sources));

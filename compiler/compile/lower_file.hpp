@@ -29,15 +29,17 @@ struct Gathered {
 // stands for the text of a one-file program; a non-empty mode word joins
 // the verdict set.
 // `checked`, when given, is the program as the build's check loaded it.
-// Without `parallel` (the settings' auto_parallel) no loop gets a verdict.
+// Without `parallel` (the settings' auto_parallel) no loop gets a verdict;
+// show_gaps is their check_gaps.
 Result<Gathered, Unbuilt> gather_program(const std::string& path, const std::string& std_dir,
                                          const std::string& replacement, const std::string& mode,
-                                         const load::Loaded* checked = nullptr, bool parallel = true);
+                                         const load::Loaded* checked = nullptr, bool parallel = true,
+                                         bool show_gaps = false);
 // The same, with the texts of some files given instead of read.
 Result<Gathered, Unbuilt> gather_program_over(const std::string& path, const std::string& std_dir,
                                               const std::string& replacement, const std::string& mode,
                                               const FileTexts& over, const load::Loaded* checked = nullptr,
-                                              bool parallel = true);
+                                              bool parallel = true, bool show_gaps = false);
 
 // A lowering failure stops with its refusals and status 1.
 // The build's settings reach the lowering, its pipeline and the verdicts.

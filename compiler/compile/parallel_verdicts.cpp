@@ -9,9 +9,9 @@ namespace zyl::compile {
 bool within_verdict_limit(int64_t chars) { return chars <= VERDICT_SIZE_LIMIT; }
 
 std::set<std::string> loop_verdicts_for(const std::string& path, const std::string& std_dir, int64_t chars,
-                                        const load::Loaded* loaded, bool parallel) {
+                                        const load::Loaded* loaded, bool parallel, bool show_gaps) {
     if (!within_verdict_limit(chars)) return {};
-    return loop_verdicts(path, std_dir, loaded, parallel);
+    return loop_verdicts(path, std_dir, loaded, parallel, show_gaps);
 }
 
 std::set<std::string> site_keys(const ast::Program& p, const check::ParSites& sites) {
@@ -27,19 +27,19 @@ std::set<std::string> site_keys(const ast::Program& p, const check::ParSites& si
 
 // The keys of the split points and fork sites that the checker's
 // parallel-loop analysis finds in the loaded program.
-static std::set<std::string> analysed_sites(const load::Loaded& loaded) {
+static std::set<std::string> analysed_sites(const load::Loaded& loaded, bool show_gaps) {
     if (!loaded.diags.empty()) return {};
     if (loaded.loop_sites) return *loaded.loop_sites;
-    return site_keys(loaded.program, check::parallel_sites(loaded.program));
+    return site_keys(loaded.program, check::parallel_sites(loaded.program, show_gaps));
 }
 
 std::set<std::string> loop_verdicts(const std::string& path, const std::string& std_dir,
-                                    const load::Loaded* loaded, bool parallel) {
+                                    const load::Loaded* loaded, bool parallel, bool show_gaps) {
     if (!parallel) return {};
-    if (loaded) return analysed_sites(*loaded);
+    if (loaded) return analysed_sites(*loaded, show_gaps);
     auto again = load::load(path, std_dir);
     if (!again) return {};
-    return analysed_sites(*again);
+    return analysed_sites(*again, show_gaps);
 }
 
 }  // namespace zyl::compile

@@ -42,7 +42,7 @@ Stopping<Unit> with_user_derives(load::Loaded& loaded, const std::string& path, 
 }
 
 std::vector<report::Diag> found_diags(const load::Loaded& loaded, const std::vector<std::string>& deny,
-                                      bool driver, check::ParSites* sites) {
+                                      bool driver, bool show_gaps, check::ParSites* sites) {
     std::vector<report::Diag> broken;
     for (const auto& d : loaded.diags) broken.push_back(report::from_syntax_diag(d));
     std::vector<report::Diag> checks;
@@ -54,7 +54,7 @@ std::vector<report::Diag> found_diags(const load::Loaded& loaded, const std::vec
         with_driver->driver_allowed.push_back("");
     }
     const ast::Program& program = with_driver ? *with_driver : loaded.program;
-    for (const auto& d : check::analyze_denying(program, false, deny, sites).checked.diags)
+    for (const auto& d : check::analyze_denying(program, false, deny, show_gaps, sites).checked.diags)
         checks.push_back(report::from_check_diag(d));
     if (broken.empty()) return checks;
     std::vector<report::Diag> out = broken;
@@ -88,7 +88,7 @@ Stopping<BuildCheck> check_for_build(const std::string& file, const std::string&
     // The loop verdicts come from this same checking.
     check::ParSites sites;
     bool par = settings.auto_parallel && loaded->diags.empty();
-    std::vector<report::Diag> found = found_diags(*loaded, {}, false, par ? &sites : nullptr);
+    std::vector<report::Diag> found = found_diags(*loaded, {}, false, settings.check_gaps, par ? &sites : nullptr);
     if (par) loaded->loop_sites = site_keys(loaded->program, sites);
     bool errors = false;
     for (const auto& d : found) errors = errors || !d.warning;

@@ -28,8 +28,9 @@ Stopping<Unit> with_user_derives(load::Loaded& loaded, const std::string& path, 
 // The report diagnostics of a load and check: its own, then the checker's
 // that report::one_pass keeps (all of them when the load had none of its own).
 // With sites, the checking also finds the parallel-loop sites (check.ParSites).
+// show_gaps is the command's settings' check_gaps.
 std::vector<report::Diag> found_diags(const load::Loaded& loaded, const std::vector<std::string>& deny,
-                                      bool driver, check::ParSites* sites = nullptr);
+                                      bool driver, bool show_gaps, check::ParSites* sites = nullptr);
 
 // Why a program file can't be read, in words: "no such file", ...
 std::string read_failure(const fs::IoError& e);

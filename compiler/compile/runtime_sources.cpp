@@ -210,7 +210,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
     // Without the threaded runtime in the checkout the task-free one serves,
     // so a program that only names a type such as `Channel` still builds.
     bool threaded = pool && (needs_threads(all) || mentions_ui(all) ||
-                             !loop_verdicts_for(program, std_dir, text::char_count(all), loaded, settings.auto_parallel)
+                             !loop_verdicts_for(program, std_dir, text::char_count(all), loaded, settings.auto_parallel,
+                                                settings.check_gaps)
                                   .empty());
     bool instrumented = settings.instrumented();
     bool serves = text::contains(all, "serve");

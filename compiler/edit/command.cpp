@@ -133,13 +133,13 @@ struct Reviewed {
 // The program loaded from the texts given (or the disk) and checked, with
 // the diagnostics that count.
 static Result<Reviewed, std::string> review(const std::string& path, const std::string& std_dir,
-                                            const load::TextMap& over, bool is_dir) {
+                                            const load::TextMap& over, bool is_dir, bool show_gaps) {
     auto loaded = load::load_texts(path, std_dir, over);
     if (!loaded) return Err(loaded.error().message);
     Reviewed r{std::move(*loaded), {}, {}, false};
     for (const auto& d : r.loaded.diags) r.kept.push_back(report::from_syntax_diag(d));
     r.syntax = !r.kept.empty();
-    r.analysis = check::analyze(r.loaded.program, true);
+    r.analysis = check::analyze(r.loaded.program, true, show_gaps);
     if (!r.syntax)
         for (const auto& d : r.analysis.checked.diags) r.kept.push_back(report::from_check_diag(d));
     if (!is_dir) {
@@ -151,7 +151,7 @@ static Result<Reviewed, std::string> review(const std::string& path, const std::
     return r;
 }
 
-int command(const std::vector<std::string>& args, const std::string& std_dir, const std::string* edits) {
+int command(const std::vector<std::string>& args, const std::string& std_dir, bool show_gaps, const std::string* edits) {
     const auto zyl_exe = env::get("ZYL");
     bool dry = false, diff = false, if_clean = false, test = false, impact_on = false, json = false;
     std::vector<std::string> paths;
@@ -193,6 +193,7 @@ int command(const std::vector<std::string>& args, const std::string& std_dir, co
     work.root = path;
     work.is_dir = is_directory(path);
     work.std = std_dir;
+    work.show_gaps = show_gaps;
     for (auto& p : files_of(path)) {
         auto t = fs::read_text(p);
         if (!t) return stop("error: can't read " + p + ": " + fs::kind_text(t.error()));
@@ -219,7 +220,7 @@ int command(const std::vector<std::string>& args, const std::string& std_dir, co
 
     load::TextMap over;
     for (size_t i = 0; i < work.paths.size(); ++i) over.set(work.paths[i], work.texts[i]);
-    auto after = review(path, std_dir, over, work.is_dir);
+    auto after = review(path, std_dir, over, work.is_dir, show_gaps);
     if (!after) return stop("error: " + after.error());
     int64_t errors = 0, warnings = 0;
     for (auto& d : after->kept) (d.warning ? warnings : errors) += 1;
@@ -231,7 +232,7 @@ int command(const std::vector<std::string>& args, const std::string& std_dir, co
     std::optional<Reviewed> before;
     auto load_before = [&]() -> std::optional<std::string> {
         if (before) return std::nullopt;
-        auto b = review(path, std_dir, {}, work.is_dir);
+        auto b = review(path, std_dir, {}, work.is_dir, show_gaps);
         if (!b) return b.error();
         before = std::move(*b);
         return std::nullopt;

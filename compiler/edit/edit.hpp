@@ -82,6 +82,8 @@ struct Work {
     std::vector<std::string> texts;
     std::string err;
     std::string std;
+    // The command's settings' check_gaps, for each check of the program.
+    bool show_gaps = false;
     int64_t index(const std::string& file) const;
     std::string module(const std::string& path) const;
     void fail(const std::string& msg);
@@ -126,8 +128,9 @@ extern const std::vector<std::string> USAGE;
 std::string counted(int64_t n, const std::string& word);
 std::vector<std::string> files_of(const std::string& path);
 std::string test_target(const std::string& dir);
-// The edits come from standard input, or from `edits` when it is given.
-int command(const std::vector<std::string>& args, const std::string& std_dir,
+// The edits come from standard input, or from `edits` when it is given;
+// show_gaps is the command's settings' check_gaps.
+int command(const std::vector<std::string>& args, const std::string& std_dir, bool show_gaps,
             const std::string* edits = nullptr);
 
 }  // namespace zyl::edit

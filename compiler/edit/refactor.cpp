@@ -29,7 +29,7 @@ std::optional<Checked> checked(Work& work, const std::string& what, const std::s
         refuse(report::from_syntax_diag(loaded->diags[0]));
         return std::nullopt;
     }
-    auto analysis = check::analyze(loaded->program, true);
+    auto analysis = check::analyze(loaded->program, true, work.show_gaps);
     for (const auto& cd : analysis.checked.diags) {
         auto d = report::from_check_diag(cd);
         if (d.warning || (!work.is_dir && d.rule == rules::code(Rule::mod_main_1))) continue;

@@ -496,7 +496,6 @@ bool windows_host() { return text("OS") == "Windows_NT"; }
 
 std::string windows_arch() { return windows_host() ? text("PROCESSOR_ARCHITECTURE") : ""; }
 
-bool check_gaps() { return get("ZYL_CHECK_GAPS").has_value(); }
 
 std::string windows_root() {
     std::string root = get("SystemRoot").value_or("C:/Windows");

@@ -162,8 +162,6 @@ std::string any_temp_dir();
 bool windows_host();
 // The processor a Windows host names (PROCESSOR_ARCHITECTURE); empty elsewhere.
 std::string windows_arch();
-// Whether ZYL_CHECK_GAPS is set: the checker then names each gap it meets.
-bool check_gaps();
 // The Windows folder (SystemRoot, else C:/Windows) with "/" separators.
 std::string windows_root();
 // The package switches: ZYL_PKG_WRITE_LOCK, ZYL_PKG_FROZEN and

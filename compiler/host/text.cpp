@@ -249,12 +249,6 @@ std::string pad_right(std::string_view s, int64_t n) {
     for (int64_t k = char_count(s); k < n; ++k) out += ' ';
     return out;
 }
-std::string pad_left(std::string_view s, int64_t n) {
-    std::string out;
-    for (int64_t k = char_count(s); k < n; ++k) out += ' ';
-    out.append(s);
-    return out;
-}
 
 char32_t lower(char32_t c) {
     if (c >= 'A' && c <= 'Z') return c + 32;
@@ -274,32 +268,10 @@ char32_t lower(char32_t c) {
     return c;
 }
 
-char32_t upper(char32_t c) {
-    if (c >= 'a' && c <= 'z') return c - 32;
-    if (c < 0x80) return c;
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
-    if (c == 0xFF) return 0x178;
-    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
-        bool odd_upper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-        if (odd_upper) return (c % 2 == 0) ? c - 1 : c;
-        return (c % 2 == 1) ? c - 1 : c;
-    }
-    if (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) return c - 32;
-    if (c >= 0x430 && c <= 0x44F) return c - 32;
-    if (c >= 0x450 && c <= 0x45F) return c - 80;
-    return c;
-}
-
 std::string to_lower(std::string_view s) {
     std::string out;
     size_t i = 0;
     while (i < s.size()) append_utf8(out, lower(decode(s, i)));
-    return out;
-}
-std::string to_upper(std::string_view s) {
-    std::string out;
-    size_t i = 0;
-    while (i < s.size()) append_utf8(out, upper(decode(s, i)));
     return out;
 }
 

@@ -48,12 +48,9 @@ std::string trim_end(std::string_view s);
 std::string repeat(std::string_view s, int64_t n);
 // Pads on the right to n characters.
 std::string pad_right(std::string_view s, int64_t n);
-std::string pad_left(std::string_view s, int64_t n);
-// Full Unicode lower/upper casing of the characters this toolchain meets.
+// Full Unicode lower casing of the characters this toolchain meets.
 std::string to_lower(std::string_view s);
-std::string to_upper(std::string_view s);
 char32_t lower(char32_t c);
-char32_t upper(char32_t c);
 bool is_ascii_digit(char32_t c);
 bool is_space(char32_t c);
 // Letters: ASCII letters and the Unicode letter categories (L*), from the

@@ -16,8 +16,7 @@ static bool lists(const std::vector<std::string>* xs, const std::string& s) {
 
 Target target(const Packages& k, const std::string& importing, const std::vector<std::string>& parts) {
     Target t;
-    std::string first = text::split(importing, ".")[0];
-    std::string pkg = (!first.empty() && k.roots.has(first)) ? first : "";
+    std::string pkg = k.package_of(importing);
     std::string head = parts.empty() ? "" : parts[0];
     std::string joined = text::join(parts, ".");
     if (lists(k.deps.find(pkg), head) && k.roots.has(head)) {

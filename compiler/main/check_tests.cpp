@@ -182,7 +182,8 @@ std::optional<std::string> build_test_exe(const load::Loaded& loaded, const std:
         if (k == size_t(root_index) && text::ends_with(given, ".zyl")) replacement = t;
         else over.push_back(compile::FileText{compile::fwd(loaded.program.files[k].path), t});
     }
-    auto g = compile::gather_program_over(given, std, replacement, "", over, nullptr, b.settings.auto_parallel);
+    auto g = compile::gather_program_over(given, std, replacement, "", over, nullptr, b.settings.auto_parallel,
+                                          b.settings.check_gaps);
     if (!g) {
         why = unread_or_stop(g.error()).to_str();
         return std::nullopt;
@@ -382,7 +383,7 @@ int64_t run_check_tests(const load::Loaded& loaded, const std::string& given, bo
         say.not_run("the program is over " + std::to_string(LINE_LIMIT) + " lines");
         return 0;
     }
-    std::vector<std::vector<std::string>> effects = check::analyze(prog, true).effects;
+    std::vector<std::vector<std::string>> effects = check::analyze(prog, true, settings().check_gaps).effects;
     checktests::Reach g = checktests::graph(prog, loaded.texts, effects, compile::dir_of(root));
     std::vector<checktests::FnCase> cases = checktests::cases(prog, loaded.texts, effects, g, ri);
     add_doc_cases(loaded.texts[size_t(ri)], g.line_block[size_t(ri)], cases);

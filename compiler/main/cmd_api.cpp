@@ -11,6 +11,7 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "load/load.hpp"
+#include "main/driver.hpp"
 #include "syntax/lex/dump.hpp"
 #include "syntax/parse/parser.hpp"
 
@@ -64,11 +65,12 @@ int api_syntax(const std::vector<std::string>& args, const std::string& std_dir)
 }
 
 int api_cmd(const std::vector<std::string>& args, const std::string& std_dir) {
+    const bool gaps = settings().check_gaps;
     if (holds(args, "--tokens") || holds(args, "--ast")) return api_syntax(args, std_dir);
-    if (holds(args, "--diff")) return api::diff_command(args, std_dir);
+    if (holds(args, "--diff")) return api::diff_command(args, std_dir, gaps);
     if (holds(args, "--locals") || holds(args, "--type") || holds(args, "--refs"))
-        return api::query_command(args, std_dir);
-    if (holds(args, "--card")) return api::card_command(args, std_dir);
+        return api::query_command(args, std_dir, gaps);
+    if (holds(args, "--card")) return api::card_command(args, std_dir, gaps);
     int form = 0;
     bool json = false, expanded = false, symbols = false;
     std::optional<std::string> file;
@@ -90,8 +92,8 @@ int api_cmd(const std::vector<std::string>& args, const std::string& std_dir) {
         io::eprint(OUTLINE_USAGE);
         return 2;
     }
-    if (!text::ends_with(*file, ".zyl")) return api::package_command(*file, form, std_dir, symbols);
-    auto m = api::checked_model(*file, std_dir, json, expanded);
+    if (!text::ends_with(*file, ".zyl")) return api::package_command(*file, form, std_dir, gaps, symbols);
+    auto m = api::checked_model(*file, std_dir, gaps, json, expanded);
     if (!m) return int(api::reported(m.error()));
     m->loaded.program = doc::attach(m->loaded.program, m->loaded.texts.empty() ? "" : m->loaded.texts[0]);
     auto facts = api::facts_of(m->analysis);

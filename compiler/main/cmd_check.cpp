@@ -248,7 +248,7 @@ void check_dump(const std::string& path, bool stats) {
     auto program = ast::Program::from_json(*json);
     if (!program) fail_main(program.error().to_str());
     if (auto problem = check::untrusted(*program)) fail_main(path + ": " + *problem);
-    check::Checked checked = check::analyze_dump(*program);
+    check::Checked checked = check::analyze_dump(*program, settings().check_gaps);
     std::vector<check::Diag> diags = checked.diags;
     std::stable_sort(diags.begin(), diags.end(), [](const check::Diag& a, const check::Diag& b) {
         return ast::pos_key(a.pos) < ast::pos_key(b.pos);

@@ -3,6 +3,7 @@
 #include "check/effects/effects.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "main/driver.hpp"
 #include "main/load_checked.hpp"
 #include "main/parallel_report.hpp"
 
@@ -26,7 +27,7 @@ int effects_command(const std::vector<std::string>& args, const std::string& std
         io::print(text::trim_end(parallel_report(loaded->program, paths[0], json)));
         return 0;
     }
-    io::print(text::trim_end(check::effects_report(loaded->program, json)));
+    io::print(text::trim_end(check::effects_report(loaded->program, json, settings().check_gaps)));
     return 0;
 }
 

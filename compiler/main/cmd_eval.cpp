@@ -15,6 +15,7 @@
 #include "host/text.hpp"
 #include "load/load.hpp"
 #include "main/cmd_check.hpp"
+#include "main/driver.hpp"
 #include "main/prepare_run.hpp"
 #include "report/diag.hpp"
 #include "report/report.hpp"
@@ -127,7 +128,7 @@ Verdict check_text(const std::string& path, const std::string& text, const std::
         v.errors.push_back(d);
     }
     if (!types || !v.errors.empty()) return v;
-    for (const auto& r : check::analyze(f.loaded->program, true).local_rows)
+    for (const auto& r : check::analyze(f.loaded->program, true, settings().check_gaps).local_rows)
         if (text::starts_with(r.name, "__eval_")) v.types[r.name] = r.ty;
     return v;
 }

@@ -19,6 +19,7 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "main/cmd_check.hpp"
+#include "main/driver.hpp"
 #include "main/stop.hpp"
 
 namespace zyl::main {
@@ -277,7 +278,7 @@ Found find_diags(const std::string& path, const std::string& std_dir, const load
     if (only_ct)
         if (auto gens = or_stop(derive::user_derive_texts(loaded->program, loaded->texts, path)); !gens.empty())
             if (auto again = load::load_full(path, std_dir, gens, texts)) *loaded = std::move(*again);
-    f.diags = compile::found_diags(*loaded, scope.deny, scope.driver);
+    f.diags = compile::found_diags(*loaded, scope.deny, scope.driver, settings().check_gaps);
     f.syntax_errors = int64_t(loaded->diags.size());
     for (const auto& d : f.diags) f.errors += d.warning ? 0 : 1;
     // A clean program's C functions are looked up as a build for this

@@ -6,6 +6,7 @@
 #include "host/text.hpp"
 #include "load/c_header.hpp"
 #include "load/load.hpp"
+#include "main/driver.hpp"
 #include "report/diag.hpp"
 #include "report/report.hpp"
 
@@ -30,7 +31,7 @@ int header_command(const std::vector<std::string>& args, const std::string& std_
     std::vector<report::Diag> diags;
     for (const auto& d : loaded->diags) diags.push_back(report::from_syntax_diag(d));
     if (diags.empty())
-        for (const auto& d : check::analyze_dump(loaded->program).diags) diags.push_back(report::from_check_diag(d));
+        for (const auto& d : check::analyze_dump(loaded->program, settings().check_gaps).diags) diags.push_back(report::from_check_diag(d));
     if (!diags.empty()) {
         io::eprint(report::report(loaded->program.files, loaded->texts, diags, false));
         for (const auto& d : diags)

@@ -8,6 +8,7 @@
 #include "host/json.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "main/driver.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::main {
@@ -44,7 +45,7 @@ int mv_command(const std::vector<std::string>& args, const std::string& std_dir)
     edits += "]";
     std::vector<std::string> edit_args{dir};
     if (dry) edit_args.push_back("--dry-run");
-    return edit::command(edit_args, std_dir, &edits);
+    return edit::command(edit_args, std_dir, settings().check_gaps, &edits);
 }
 
 }  // namespace zyl::main

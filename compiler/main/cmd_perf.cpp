@@ -106,7 +106,7 @@ int perf_command(const std::vector<std::string>& args) {
         lines.push_back(PerfLine{p[1], num::parse_int(p[2]).value_or(0), p[3], p[4]});
     }
     std::vector<check::LoopRow> rows;
-    for (const auto& r : check::parallel_report_rows(loaded->program))
+    for (const auto& r : check::parallel_report_rows(loaded->program, settings().check_gaps))
         if (r.fn == "fn:" + fn || r.fn == "method:" + fn) rows.push_back(r);
     io::print("perf " + fn + " (" + file + ")");
     for (const PerfLine& l : lines)

@@ -10,6 +10,7 @@
 #include "host/json.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "main/driver.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::main {
@@ -153,7 +154,7 @@ int try_command(const std::vector<std::string>& args, const std::string& std_dir
     }
     if (!apply) return 0;
     std::string edits = texts[size_t(chosen)];
-    int st = edit::command({file}, std_dir, &edits);
+    int st = edit::command({file}, std_dir, settings().check_gaps, &edits);
     if (st == 0) io::print("try: applied " + sets[size_t(chosen)] + " to " + file);
     return st;
 }

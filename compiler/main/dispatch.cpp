@@ -76,7 +76,7 @@ using Args = std::vector<std::string>;
 // otherwise the check command in its summary form.
 static int check_route(const Args& rest) {
     for (auto& a : rest)
-        if (a == "--errors") return api::errors_command(rest, or_stop(compile::std_dir()));
+        if (a == "--errors") return api::errors_command(rest, or_stop(compile::std_dir()), settings().check_gaps);
     Args programs;
     bool dump = true;
     for (auto& a : rest) {
@@ -115,7 +115,7 @@ static const std::vector<Route>& ROUTES() {
         Route{"check", [](const Args& rest, const Args&) { return check_route(rest); }},
         Route{"fix", [](const Args& rest, const Args&) { return fix_command(rest, or_stop(compile::std_dir())); }},
         Route{"fmt", [](const Args& rest, const Args&) { return fmt::command(rest); }},
-        Route{"edit", [](const Args& rest, const Args&) { return edit::command(rest, or_stop(compile::std_dir())); }},
+        Route{"edit", [](const Args& rest, const Args&) { return edit::command(rest, or_stop(compile::std_dir()), settings().check_gaps); }},
         Route{"budget", [](const Args& rest, const Args&) { return budget::command(rest); }},
         Route{"docs", [](const Args& rest, const Args& all) { return docs_command(rest, all); }},
         Route{"doctests", [](const Args& rest, const Args& all) { return doctests_command(rest, all); }},
@@ -153,14 +153,14 @@ static const std::vector<Route>& ROUTES() {
                   }
                   return lsp_command(or_stop(compile::std_dir()));
               }},
-        Route{"check-errors", [](const Args& rest, const Args&) { return api::errors_command(rest, or_stop(compile::std_dir())); }},
+        Route{"check-errors", [](const Args& rest, const Args&) { return api::errors_command(rest, or_stop(compile::std_dir()), settings().check_gaps); }},
         Route{"api", [](const Args& rest, const Args&) { return api_cmd(rest, or_stop(compile::std_dir())); }},
-        Route{"diff", [](const Args& rest, const Args&) { return api::semantic_diff_command(rest, or_stop(compile::std_dir())); }},
+        Route{"diff", [](const Args& rest, const Args&) { return api::semantic_diff_command(rest, or_stop(compile::std_dir()), settings().check_gaps); }},
         Route{"attach", [](const Args& rest, const Args&) { return attachcli::command(rest); }},
-        Route{"ask", [](const Args& rest, const Args&) { return api::ask_command(rest, or_stop(compile::std_dir())); }},
+        Route{"ask", [](const Args& rest, const Args&) { return api::ask_command(rest, or_stop(compile::std_dir()), settings().check_gaps); }},
         Route{"card", [](const Args& rest, const Args&) { return api::card_topic_command(rest); }},
-        Route{"context", [](const Args& rest, const Args&) { return api::context_command(rest, or_stop(compile::std_dir())); }},
-        Route{"review", [](const Args& rest, const Args&) { return api::review_command(rest, or_stop(compile::std_dir())); }},
+        Route{"context", [](const Args& rest, const Args&) { return api::context_command(rest, or_stop(compile::std_dir()), settings().check_gaps); }},
+        Route{"review", [](const Args& rest, const Args&) { return api::review_command(rest, or_stop(compile::std_dir()), settings().check_gaps); }},
         Route{"run", [](const Args& rest, const Args&) { return cli_run(rest); }},
         Route{"prepare", [](const Args& rest, const Args&) { return cli_prepare_cmd(rest); }},
         Route{"build", [](const Args&, const Args& all) { return build_route(all); }},
@@ -213,7 +213,7 @@ static bool set_nonempty(const char* name) {
 }
 
 const mir::OptSwitches& settings() {
-    static const mir::OptSwitches read = mir::OptSwitches::read(env::text);
+    static const mir::OptSwitches read = mir::OptSwitches::read(env::get);
     return read;
 }
 

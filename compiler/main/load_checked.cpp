@@ -2,6 +2,7 @@
 
 #include "check/checker.hpp"
 #include "host/sys.hpp"
+#include "main/driver.hpp"
 #include "report/diag.hpp"
 #include "report/report.hpp"
 #include "rules/rules.hpp"
@@ -23,7 +24,7 @@ Checked load_quiet(const std::string& path, const std::string& std_dir, bool jso
     std::vector<report::Diag> diags;
     for (const auto& d : loaded->diags) diags.push_back(report::from_syntax_diag(d));
     if (diags.empty())
-        for (const auto& d : check::analyze_dump(loaded->program).diags)
+        for (const auto& d : check::analyze_dump(loaded->program, settings().check_gaps).diags)
             if (!library || !missing_main(d.rule, d.message)) diags.push_back(report::from_check_diag(d));
     if (!diags.empty()) c.report = report::report(loaded->program.files, loaded->texts, diags, json);
     for (const auto& d : diags)

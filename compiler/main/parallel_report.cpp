@@ -3,6 +3,7 @@
 #include "check/parallel/parallel.hpp"
 #include "host/json.hpp"
 #include "host/text.hpp"
+#include "main/driver.hpp"
 #include "report/report.hpp"
 #include "rules/rules.hpp"
 
@@ -18,7 +19,7 @@ std::string at_text(const ast::Program& p, const std::string& path, ast::Pos pos
 }  // namespace
 
 std::string parallel_report(const ast::Program& p, const std::string& path, bool json) {
-    std::vector<check::LoopRow> rows = check::parallel_report_rows(p);
+    std::vector<check::LoopRow> rows = check::parallel_report_rows(p, settings().check_gaps);
     if (json) {
         std::vector<std::string> objs;
         for (const auto& r : rows)
@@ -29,7 +30,7 @@ std::string parallel_report(const ast::Program& p, const std::string& path, bool
         return "{\"zyl_api\":1,\"loops\":[" + text::join(objs, ",") + "]}\n";
     }
     std::string out;
-    for (const auto& f : check::fork_report_rows(p))
+    for (const auto& f : check::fork_report_rows(p, settings().check_gaps))
         out += at_text(p, path, f.pos) + " " + f.fn + " calls " + text::join(f.callees, ", ") + ": " + f.verdict +
                " (" + rules::code(Rule::conc_par_15) + ": " + f.reason + ")\n";
     for (const auto& r : rows) {

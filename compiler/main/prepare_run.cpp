@@ -100,7 +100,8 @@ std::string cli_prepare_with(const std::string& file, int64_t ms, int64_t mb, bo
     b.ms = ms;
     b.mb = mb;
     b.attach = attach;
-    std::string entry = or_stop(compile::cache_entry(b));
+    compile::CacheEntry asked = or_stop(compile::cache_entry(b));
+    std::string entry = asked.path;
     // Explanations and the instrumentation's sites file come from the
     // lowering, so a run that asks for them builds.
     bool explain = settings.explaining() || (settings.instrumented() && !settings.instrument_sites.empty());
@@ -110,7 +111,7 @@ std::string cli_prepare_with(const std::string& file, int64_t ms, int64_t mb, bo
         return entry;
     }
     or_stop(compile::make_cache_dir(compile::cache_dir()));
-    entry = or_stop(compile::cache_store(b, entry));
+    entry = or_stop(compile::cache_store(b, std::move(asked)));
     compile::cache_trim(compile::cache_dir());
     return entry;
 }
@@ -207,7 +208,7 @@ void run_when_cached(const std::vector<std::string>& args) {
     b.ms = r.ms;
     b.mb = r.mb;
     b.attach = r.attach;
-    std::string entry = or_stop(compile::cache_entry(b));
+    std::string entry = or_stop(compile::cache_entry(b)).path;
     // Every source of the compiler is looked at before a build; a cached
     // program is run after a look at their folders only, which costs a
     // hundredth of that.

@@ -12,6 +12,7 @@
 #include "host/text.hpp"
 #include "main/check_tests.hpp"
 #include "main/cmd_check.hpp"
+#include "main/driver.hpp"
 #include "main/load_checked.hpp"
 #include "main/stop.hpp"
 #include "syntax/lex/lexer.hpp"
@@ -450,7 +451,7 @@ std::optional<Kit> open_kit(const std::string& given) {
     const ast::Program& prog = k.loaded.program;
     if (!k.root.empty()) k.ri = checktests::root_index(prog, k.loaded.texts, k.root);
     if (k.ri >= 0) {
-        std::vector<std::vector<std::string>> effects = check::analyze(prog, true).effects;
+        std::vector<std::vector<std::string>> effects = check::analyze(prog, true, settings().check_gaps).effects;
         checktests::Reach g = checktests::graph(prog, k.loaded.texts, effects, compile::dir_of(k.root));
         k.cases = checktests::cases(prog, k.loaded.texts, effects, g, k.ri);
     }

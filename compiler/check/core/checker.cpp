@@ -24,6 +24,7 @@
 #include "check/types/types.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include "ast/lines.hpp"
 #include "ast/runtime_name.hpp"
@@ -81,10 +82,10 @@ bool is_builtin_type_name(const std::string& name) {
     return ast::base_type(name) || std::find(generic.begin(), generic.end(), name) != generic.end();
 }
 
-Checker new_checker(const ast::Program& program) {
+Checker new_checker(const ast::Program& program, bool show_gaps) {
     Checker c;
     c.prog = program;
-    c.show_gaps = env::check_gaps();
+    c.show_gaps = show_gaps;
     c.inferred.assign(program.fns.size(), {});
     c.const_types.assign(program.consts.size(), std::nullopt);
     c.const_busy.assign(program.consts.size(), false);
@@ -99,8 +100,13 @@ static void check_runtime_names(Checker& c) {
         if (!ast::in_prelude(d.pos)) c.err(Rule::mod_unit_1, d.pos, ast::runtime_name_message(d));
 }
 
-Checker checked_fns(const ast::Program& program, bool facts, const std::vector<std::string>& deny) {
-    Checker c = new_checker(program);
+static std::atomic<int64_t> checks_begun{0};
+
+int64_t check_count() { return checks_begun.load(std::memory_order_relaxed); }
+
+Checker checked_fns(const ast::Program& program, bool facts, const std::vector<std::string>& deny, bool show_gaps) {
+    checks_begun.fetch_add(1, std::memory_order_relaxed);
+    Checker c = new_checker(program, show_gaps);
     c.denied = deny;
     c.list_param = c.add_tparam("T", {});
     collect_traits(c);
@@ -154,8 +160,8 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
 
 
 Analysis analyze_denying(const ast::Program& program, bool facts, const std::vector<std::string>& deny,
-                         ParSites* sites) {
-    Checker c = checked_fns(program, facts, deny);
+                         bool show_gaps, ParSites* sites) {
+    Checker c = checked_fns(program, facts, deny, show_gaps);
     if (sites) *sites = parallel_sites_of(c);
     check_drop_impls(c);
     for (auto& d : check_moves(c)) c.diags.push_back(std::move(d));
@@ -182,8 +188,10 @@ Analysis analyze_denying(const ast::Program& program, bool facts, const std::vec
     return a;
 }
 
-Analysis analyze(const ast::Program& program, bool facts) { return analyze_denying(program, facts, {}); }
+Analysis analyze(const ast::Program& program, bool facts, bool show_gaps) {
+    return analyze_denying(program, facts, {}, show_gaps);
+}
 
-Checked analyze_dump(const ast::Program& program) { return analyze(program, false).checked; }
+Checked analyze_dump(const ast::Program& program, bool show_gaps) { return analyze(program, false, show_gaps).checked; }
 
 }  // namespace zyl::check

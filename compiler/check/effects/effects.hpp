@@ -135,9 +135,10 @@ std::vector<Diag> check_constants(const Checker& c);
 std::vector<Diag> check_discards(const Checker& c);
 
 // The effects command's report, text or JSON.
-std::string effects_report(const ast::Program& p, bool json);
+std::string effects_report(const ast::Program& p, bool json, bool show_gaps);
 // Per generator name: "" when it may run, else what it would do or why
 // its code doesn't check.
-std::vector<std::string> generator_effects(const ast::Program& p, const std::vector<std::string>& names);
+std::vector<std::string> generator_effects(const ast::Program& p, const std::vector<std::string>& names,
+                                           bool show_gaps);
 
 }  // namespace zyl::check

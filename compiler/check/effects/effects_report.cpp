@@ -11,8 +11,8 @@
 
 namespace zyl::check {
 
-std::string effects_report(const ast::Program& p, bool json) {
-    Checker c = checked_fns(p, false, {});
+std::string effects_report(const ast::Program& p, bool json, bool show_gaps) {
+    Checker c = checked_fns(p, false, {}, show_gaps);
     Effects fx = infer_effects(c.prog, facts(c));
     std::map<std::string, std::vector<std::string>> ids;
     for (size_t i = 0; i < c.prog.fns.size(); ++i) {
@@ -44,15 +44,16 @@ std::string effects_report(const ast::Program& p, bool json) {
 // run it: code that doesn't check may do what its effects don't show, such
 // as an unsafe operation written outside an `unsafe` block. A generator
 // program needs no `main`.
-static std::string check_error(const ast::Program& p) {
-    for (const auto& d : analyze_dump(p).diags)
+static std::string check_error(const ast::Program& p, bool show_gaps) {
+    for (const auto& d : analyze_dump(p, show_gaps).diags)
         if (!d.warning && d.rule != rules::code(Rule::mod_main_1))
             return "its code doesn't check: " + d.message + " [" + d.rule + "]";
     return "";
 }
 
-std::vector<std::string> generator_effects(const ast::Program& p, const std::vector<std::string>& names) {
-    const std::string broken = check_error(p);
+std::vector<std::string> generator_effects(const ast::Program& p, const std::vector<std::string>& names,
+                                           bool show_gaps) {
+    const std::string broken = check_error(p, show_gaps);
     std::vector<std::string> out;
     // Code that doesn't check gives that reason for every generator found.
     if (!broken.empty()) {
@@ -64,7 +65,7 @@ std::vector<std::string> generator_effects(const ast::Program& p, const std::vec
         }
         return out;
     }
-    Checker c = new_checker(p);
+    Checker c = new_checker(p, show_gaps);
     c.list_param = c.add_tparam("T", {});
     collect_traits(c);
     collect_types(c);

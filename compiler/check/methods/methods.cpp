@@ -37,6 +37,7 @@
 #include "check/types/traits.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
+#include "stdfn/modules.hpp"
 
 namespace zyl::check {
 
@@ -70,15 +71,6 @@ std::vector<Bind> zip_binds(const std::vector<int64_t>& ids, const std::vector<T
     std::vector<Bind> out;
     for (size_t k = 0; k < ids.size() && k < types.size(); ++k) out.push_back(Bind{ids[k], types[k]});
     return out;
-}
-
-// Whether some trait has a method of the name; its calls need the impl
-// table to resolve, so they stay unmodelled.
-bool trait_has_method(const Checker& c, const std::string& name) {
-    for (const auto& t : c.prog.traits)
-        for (int64_t f : t.methods)
-            if (c.prog.fns[size_t(f)].name == name) return true;
-    return false;
 }
 
 // Whether an `impl` for the named type declares a function of the name.
@@ -232,12 +224,8 @@ Ty bytes_assoc(Checker& c, const std::string& name, ast::Pos at, const std::vect
     return unknown_ty();
 }
 
-const std::vector<std::string>& STD_MODULES() {
-    static const std::vector<std::string> t{"compress", "crypto", "env",    "fs",     "hash", "hw",   "mem",
-                                            "io",       "net",    "os",     "path",   "proc", "random", "regex",
-                                            "tensor",   "task",   "time",   "tz",     "ui"};
-    return t;
-}
+// The modules of the standard function table, in its order.
+const std::vector<std::string>& STD_MODULES() { return stdfn::module_names(); }
 
 // Whether a name before a dot is something other than a value: a module, a
 // type parameter, a trait or a built-in type.

@@ -11,7 +11,6 @@ namespace zyl::check {
 Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& want);
 std::string type_name_of(const Checker& c, const Ty& t);
 bool std_declared(const Checker& c, const Ty& t);
-bool trait_has_method(const Checker& c, const std::string& name);
 bool names_module_or_kind(const Checker& c, const std::string& head);
 bool impl_has_fn(const Checker& c, const std::string& type, const std::string& name);
 bool is_distinct_type(const Checker& c, const TypeDef& d);

@@ -184,7 +184,9 @@ std::vector<LoopRow> parallel_rows(const Checker& c) {
     return out;
 }
 
-ParSites parallel_sites(const ast::Program& p) { return parallel_sites_of(checked_fns(p, false, {})); }
+ParSites parallel_sites(const ast::Program& p, bool show_gaps) {
+    return parallel_sites_of(checked_fns(p, false, {}, show_gaps));
+}
 
 ParSites parallel_sites_of(const Checker& c) {
     ParSites out;
@@ -201,8 +203,12 @@ ParSites parallel_sites_of(const Checker& c) {
     return out;
 }
 
-std::vector<LoopRow> parallel_report_rows(const ast::Program& p) { return parallel_rows(checked_fns(p, false, {})); }
+std::vector<LoopRow> parallel_report_rows(const ast::Program& p, bool show_gaps) {
+    return parallel_rows(checked_fns(p, false, {}, show_gaps));
+}
 
-std::vector<ForkRow> fork_report_rows(const ast::Program& p) { return fork_rows(checked_fns(p, false, {})); }
+std::vector<ForkRow> fork_report_rows(const ast::Program& p, bool show_gaps) {
+    return fork_rows(checked_fns(p, false, {}, show_gaps));
+}
 
 }  // namespace zyl::check

@@ -228,12 +228,12 @@ struct ParSites {
     std::vector<ast::Pos> loops;
     std::vector<std::pair<ast::Pos, std::string>> forks;
 };
-ParSites parallel_sites(const ast::Program& p);
+ParSites parallel_sites(const ast::Program& p, bool show_gaps);
 // The same from a checker that checked_fns left, so a build that checks the
 // program anyway needn't check it again for its loops.
 ParSites parallel_sites_of(const Checker& c);
-std::vector<LoopRow> parallel_report_rows(const ast::Program& p);
-std::vector<ForkRow> fork_report_rows(const ast::Program& p);
+std::vector<LoopRow> parallel_report_rows(const ast::Program& p, bool show_gaps);
+std::vector<ForkRow> fork_report_rows(const ast::Program& p, bool show_gaps);
 
 // Whether writing `place`, whose root variable has type `root`, passes
 // through a `ref` cell before the part it writes.

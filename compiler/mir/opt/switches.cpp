@@ -19,7 +19,8 @@ OptSwitches OptSwitches::parse(const std::string& list) {
     }
 }
 
-OptSwitches OptSwitches::read(Lookup var) {
+OptSwitches OptSwitches::read(Lookup lookup) {
+    auto var = [lookup](const std::string& name) { return lookup(name).value_or(""); };
     OptSwitches out = parse(var("ZYL_OPT_OFF"));
     out.off_text = var("ZYL_OPT_OFF");
     out.verify_each = !var("ZYL_VERIFY_PASSES").empty();
@@ -31,6 +32,7 @@ OptSwitches OptSwitches::read(Lookup var) {
     out.auto_parallel = var("ZYL_PARALLEL") != "0" && var("ZYL_DETERMINISTIC").empty();
     out.build_check = var("ZYL_BUILD_CHECK") != "0";
     out.image_why = !var("ZYL_IMAGE_WHY").empty();
+    out.check_gaps = lookup("ZYL_CHECK_GAPS").has_value();
     out.runtime_store_given = var("ZYL_RUNTIME_STORE");
     std::string threads = var("ZYL_BUILD_THREADS");
     out.threads = threads.empty() ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8)

@@ -13,6 +13,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace zyl::mir {
@@ -52,6 +53,9 @@ struct OptSwitches {
     bool build_check = true;
     // ZYL_IMAGE_WHY: say why a program gets no start-up image.
     bool image_why = false;
+    // ZYL_CHECK_GAPS, present with any value (also empty): every check the
+    // command makes names each gap it meets on standard error.
+    bool check_gaps = false;
     // ZYL_RUNTIME_STORE: where the build cache keeps the parsed runtime
     // instead of its own folder (the test runner shares one between cases).
     std::string runtime_store_given;
@@ -76,9 +80,9 @@ struct OptSwitches {
     // A list split at ","; each entry names a row's word exactly. Words no
     // row gives, such as the names of passes that always run, turn nothing off.
     static OptSwitches parse(const std::string& list);
-    // Every setting above from the variables `var` gives (empty for unset):
+    // Every setting above from the variables `var` gives (none for unset):
     // a command passes the environment's, once, at its start.
-    using Lookup = std::string (*)(const std::string& name);
+    using Lookup = std::optional<std::string> (*)(const std::string& name);
     static OptSwitches read(Lookup var);
 };
 

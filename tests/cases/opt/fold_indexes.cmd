@@ -1,1 +1,1 @@
-mir --passes fold fold_indexes.mir
+mir --passes addrfold fold_indexes.mir

@@ -389,9 +389,9 @@ TEST(AskImpact, TextForm) {
 
 TEST(AskImpact, AffectedAgainstARevisionLeavesNothing) {
     Repo r;
-    EXPECT_EQ(api::affected_command({r.root + "/repo/a.zyl", "--affected", "--rev", "HEAD"}, ZYL_SOURCE_DIR "/std"), 0);
+    EXPECT_EQ(api::affected_command({r.root + "/repo/a.zyl", "--affected", "--rev", "HEAD"}, ZYL_SOURCE_DIR "/std", false), 0);
     EXPECT_EQ(r.leftovers(), 0u);
-    EXPECT_EQ(api::affected_command({r.root + "/repo/a.zyl", "--affected", "--rev", "nope"}, ZYL_SOURCE_DIR "/std"), 2);
+    EXPECT_EQ(api::affected_command({r.root + "/repo/a.zyl", "--affected", "--rev", "nope"}, ZYL_SOURCE_DIR "/std", false), 2);
     EXPECT_EQ(r.leftovers(), 0u);
 }
 
@@ -458,11 +458,11 @@ TEST(Review, RevisionFormsLeaveNothing) {
     Repo r;
     r.git({"commit", "-q", "-am", "two"});
     std::string file = r.root + "/repo/a.zyl";
-    EXPECT_EQ(api::review_command({"HEAD~1..HEAD", file}, ZYL_SOURCE_DIR "/std"), 0);
+    EXPECT_EQ(api::review_command({"HEAD~1..HEAD", file}, ZYL_SOURCE_DIR "/std", false), 0);
     EXPECT_EQ(r.leftovers(), 0u);
-    EXPECT_EQ(api::review_command({"HEAD..nope", file}, ZYL_SOURCE_DIR "/std"), 2);
+    EXPECT_EQ(api::review_command({"HEAD..nope", file}, ZYL_SOURCE_DIR "/std", false), 2);
     EXPECT_EQ(r.leftovers(), 0u);
-    EXPECT_EQ(api::review_command({"--x..HEAD", file}, ZYL_SOURCE_DIR "/std"), 2);
-    EXPECT_EQ(api::semantic_diff_command({"--rev", "HEAD~1", file, "--no-tests"}, ZYL_SOURCE_DIR "/std"), 1);
+    EXPECT_EQ(api::review_command({"--x..HEAD", file}, ZYL_SOURCE_DIR "/std", false), 2);
+    EXPECT_EQ(api::semantic_diff_command({"--rev", "HEAD~1", file, "--no-tests"}, ZYL_SOURCE_DIR "/std", false), 1);
     EXPECT_EQ(r.leftovers(), 0u);
 }

@@ -86,7 +86,7 @@ std::pair<ast::Program, int64_t> two_files(std::string first, const std::string&
 // "rule title (sure) line:col text" of each fix's first edit.
 std::vector<std::string> fixes_of(const ast::Program& p) {
     std::vector<std::string> got;
-    for (const auto& d : check::analyze_dump(p).diags)
+    for (const auto& d : check::analyze_dump(p, false).diags)
         for (const auto& f : d.fixes)
             got.push_back(d.rule + " " + f.title + (f.sure ? " (sure) " : " ") + std::to_string(f.edits[0].pos.line) +
                           ":" + std::to_string(f.edits[0].pos.col) + " " + f.edits[0].text);
@@ -118,12 +118,12 @@ TEST(Records, HandedOnWithTheFacts) {
     ast::Program p = check_test::parse_program(
         "use std.regex\n\nfn double(x int) int\n    x * 2\n\nfn apply(f fn(int) int, x int) int\n    f(x)\n\n"
         "fn main()\n    print(apply(double, 1))\n    re := regex.compile(\"a\") else return\n    print(re == re)\n");
-    check::Analysis a = check::analyze(p, true);
+    check::Analysis a = check::analyze(p, true, false);
     EXPECT_TRUE(a.checked.diags.empty());
     EXPECT_EQ(a.fn_values, (std::map<int64_t, int64_t>{{key(10, 17), 0}}));
     EXPECT_EQ(a.std_calls.at(key(11, 17)), "regex");
     EXPECT_GE(a.effect_marks, 1);
-    EXPECT_TRUE(check::analyze(p, false).fn_values.empty());
+    EXPECT_TRUE(check::analyze(p, false, false).fn_values.empty());
 }
 
 // The built-in types' associated functions the checker takes without the

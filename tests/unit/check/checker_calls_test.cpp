@@ -4,6 +4,7 @@
 // passes; deep trees.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -309,7 +310,7 @@ TEST(Checker, AssociatedFunctions) {
     };
     for (const auto& c : cases) EXPECT_EQ(found(c.src), c.want) << c.what;
     std::string both = decls + "fn b[T Make]() int\n    T.nothing()\n\nfn c[T]() int\n    T.nothing()\n\nfn main()\n    print(1)\n";
-    auto ds = check::analyze_dump(parse(both)).diags;
+    auto ds = check::analyze_dump(parse(both), false).diags;
     ASSERT_EQ(ds.size(), 2u);
     EXPECT_EQ(ds[0].help, "`T` is bound by `Make`; add a bound whose trait declares `fn nothing(...)` without `self`");
     EXPECT_EQ(ds[1].help, "add a bound whose trait declares `fn nothing(...)`: `[T Trait]`");
@@ -351,9 +352,9 @@ TEST(Checker, PublicErrorSets) {
         "error struct Oops\n    code int\n\nerror struct Bad\n    n int\n\npub fn f(x int) ! int\n    if x > 0\n        "
         "return Oops(code: 1)\n    if x < 0\n        return Bad(n: 1)\n    x\n\npub fn g() !\n    return Oops(code: "
         "2)\n\npub fn h() ! int\n    1\n\nfn k() ! int\n    1\n\npub fn main() !\n    print(1)\n");
-    EXPECT_TRUE(check::analyze_dump(p).diags.empty());
+    EXPECT_TRUE(check::analyze_dump(p, false).diags.empty());
     p.files = {ast::SourceFile{"a.zyl", "", 0}, ast::SourceFile{"b/b.zyl", "b", ast::FILE_LINES}};
-    auto ds = check::analyze_dump(p).diags;
+    auto ds = check::analyze_dump(p, false).diags;
     std::vector<std::string> got;
     for (const auto& d : ds) got.push_back(d.rule + " " + std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col));
     ASSERT_EQ(got, (std::vector<std::string>{"err.type.3 7:17", "err.type.3 14:12", "err.type.3 17:12"}));
@@ -483,7 +484,7 @@ TEST(Checker, OperatorHelps) {
          "local that is not `mut` is its value inside `if x != none` (type.opt.12)"},
     };
     for (const auto& c : cases) {
-        auto ds = check::analyze_dump(parse("fn b(v u8) u8\n    v\n\nfn main()\n" + c.body)).diags;
+        auto ds = check::analyze_dump(parse("fn b(v u8) u8\n    v\n\nfn main()\n" + c.body), false).diags;
         ASSERT_FALSE(ds.empty()) << c.body;
         EXPECT_EQ(ds[0].rule, c.rule) << c.body;
         if (!c.help.empty()) {
@@ -526,7 +527,7 @@ TEST(Checker, InferencePassesLeaveNothingBehind) {
         "error struct Oops\n    code int\n\nfn take(move s str)\n    print(s)\n\nfn g() int ! Oops\n    1\n\n"
         "fn f() !\n    s := \"x\"\n    take(move s)\n    n := g()?\n    print(undefined_one)\n\nfn main()\n    f() else "
         "return\n";
-    check::Checker c = check::checked_fns(parse(src), false, {});
+    check::Checker c = check::checked_fns(parse(src), false, {}, false);
     EXPECT_EQ(c.move_sites.size(), 1u);
     int unknown = 0;
     for (const auto& d : c.diags) unknown += d.rule == "expr.name.1";
@@ -555,10 +556,30 @@ TEST(Checker, DeepTreesEndInAGap) {
     // Commands run on a big stack; so does this walk.
     check::Checked c;
     stack::run_big([&] {
-        c = check::analyze_dump(p);
+        c = check::analyze_dump(p, false);
         return 0;
     });
     EXPECT_EQ(c.gapped_fns, (std::vector<int64_t>{0}));
+}
+
+// The gap trace follows the setting the command read at its start, not what
+// the environment says by the time the check runs; the gap is marked either way.
+TEST(Checker, GapTraceFollowsTheSettingNotTheEnvironment) {
+    ast::Program p = parse("type Meters = int\n\nfn main()\n    print(int(Meters.default()))\n");
+    struct Case {
+        bool setting;
+        const char* env;  // null: unset
+        const char* said;
+    };
+    for (const Case& c : {Case{false, "1", ""}, Case{false, "", ""}, Case{true, nullptr, "gap an associated function of an impl\n"}}) {
+        if (c.env) ::setenv("ZYL_CHECK_GAPS", c.env, 1);
+        else ::unsetenv("ZYL_CHECK_GAPS");
+        ::testing::internal::CaptureStderr();
+        check::Checked got = check::analyze_dump(p, c.setting);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said) << c.setting << " " << (c.env ? c.env : "unset");
+        EXPECT_EQ(got.gapped_fns, (std::vector<int64_t>{0}));
+    }
+    ::unsetenv("ZYL_CHECK_GAPS");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ inline ast::Program parse(const std::string& src) { return check_test::parse_pro
 // "rule line:col message", one per diagnostic in the checker's order.
 inline std::vector<std::string> found(const std::string& src) {
     std::vector<std::string> out;
-    for (const auto& d : check::analyze_dump(parse(src)).diags)
+    for (const auto& d : check::analyze_dump(parse(src), false).diags)
         out.push_back(d.rule + " " + std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col) + " " + d.message);
     return out;
 }
@@ -33,7 +33,7 @@ struct Case {
 
 // The diagnostic that the given source reports first.
 inline check::Diag first(const std::string& src) {
-    auto ds = check::analyze_dump(parse(src)).diags;
+    auto ds = check::analyze_dump(parse(src), false).diags;
     EXPECT_FALSE(ds.empty()) << src;
     return ds.empty() ? check::Diag{} : ds[0];
 }

@@ -346,7 +346,7 @@ TEST(Checker, LateSettledLocals) {
     // certain fix; the first fix wins.
     auto fixes_of = [](const std::string& src) {
         std::vector<std::string> out;
-        for (const auto& d : check::analyze_dump(parse(src)).diags)
+        for (const auto& d : check::analyze_dump(parse(src), false).diags)
             for (const auto& f : d.fixes)
                 out.push_back(d.rule + " " + f.title + (f.sure ? " (sure)" : "") + " " + f.edits[0].text + " at " +
                               std::to_string(f.edits[0].pos.line) + ":" + std::to_string(f.edits[0].pos.col));
@@ -429,7 +429,7 @@ TEST(Patterns, YieldWithoutValue) {
     auto& call = std::get<ast::Expr::Call>(std::get<ast::Stmt::Eval>(body[0].v).value.v);
     call.args.clear();
     std::vector<std::string> rules;
-    for (const auto& d : check::analyze_dump(p).diags) rules.push_back(d.rule + " " + d.message);
+    for (const auto& d : check::analyze_dump(p, false).diags) rules.push_back(d.rule + " " + d.message);
     EXPECT_EQ(rules, (std::vector<std::string>{
                          "expr.yield.2 `yield` hands on one element of the sequence, but no value is given"}));
 }

@@ -108,7 +108,7 @@ std::vector<check::Diag> of_rule(const std::vector<check::Diag>& ds, const std::
 }
 
 TEST(Grants, ACapabilityBeyondTheGrantIsReportedAtItsLine) {
-    auto ds = of_rule(check::analyze(two_packages({}, false), false).checked.diags, "eff.cap.");
+    auto ds = of_rule(check::analyze(two_packages({}, false), false, false).checked.diags, "eff.cap.");
     ASSERT_EQ(ds.size(), 1u);
     EXPECT_EQ(ds[0].rule, "eff.cap.4");
     EXPECT_EQ(ds[0].pos, (ast::Pos{102, 1}));
@@ -118,12 +118,12 @@ TEST(Grants, ACapabilityBeyondTheGrantIsReportedAtItsLine) {
     ASSERT_EQ(ds[0].notes.size(), 1u);
     EXPECT_EQ(ds[0].notes[0].text, "`dep_read` reaches `fs`");
 
-    EXPECT_TRUE(of_rule(check::analyze(two_packages({"fs"}, false), false).checked.diags, "eff.cap.").empty());
+    EXPECT_TRUE(of_rule(check::analyze(two_packages({"fs"}, false), false, false).checked.diags, "eff.cap.").empty());
 }
 
 TEST(Grants, ThePackageLineCoversTheProgramsOwnFunctions) {
     // `main` reaches `fs` through the dependency and prints.
-    auto ds = of_rule(check::analyze(two_packages({"fs", "io"}, true), false).checked.diags, "eff.cap.");
+    auto ds = of_rule(check::analyze(two_packages({"fs", "io"}, true), false, false).checked.diags, "eff.cap.");
     ASSERT_EQ(ds.size(), 1u);
     EXPECT_EQ(ds[0].rule, "eff.cap.5");
     EXPECT_EQ(ds[0].message.rfind("this package reaches the capability `fs`, which its `package` line", 0), 0u);
@@ -134,12 +134,12 @@ TEST(Grants, ThePackageLineCoversTheProgramsOwnFunctions) {
 TEST(UnsafePermission, ADependencyNeedsUnsafeAllow) {
     ast::Program p = two_packages({"fs"}, false);
     p.unsafe_allowed = std::vector<std::string>{""};
-    auto ds = of_rule(check::analyze(p, false).checked.diags, "unsafe.block.3");
+    auto ds = of_rule(check::analyze(p, false, false).checked.diags, "unsafe.block.3");
     ASSERT_EQ(ds.size(), 1u);
     EXPECT_EQ(ds[0].pos.line, 5);
     EXPECT_EQ(ds[0].message, "dependency `dep` contains `unsafe` code, which its manifest doesn't allow");
     p.unsafe_allowed = std::vector<std::string>{"dep"};
-    EXPECT_TRUE(of_rule(check::analyze(p, false).checked.diags, "unsafe.block.3").empty());
+    EXPECT_TRUE(of_rule(check::analyze(p, false, false).checked.diags, "unsafe.block.3").empty());
 }
 
 }  // namespace

@@ -37,11 +37,11 @@ fn fails(s str) int ! str
 TEST(Effects, AGeneratorWhoseCodeDoesntCheckMayNotRun) {
     // An unsafe operation outside `unsafe` has no effect of its own.
     auto unsafe = check::generator_effects(parse("fn poke(s str) str\n    p := mem.alloc(1, 0)\n    p.write(1)\n    return s\n"),
-                                           {"poke", "missing"});
+                                           {"poke", "missing"}, false);
     EXPECT_EQ(unsafe, (std::vector<std::string>{"its code doesn't check: `mem.alloc` is an unsafe operation, allowed "
                                                 "only inside an `unsafe` block [unsafe.op.1]",
                                                 ""}));
-    auto typed = check::generator_effects(parse("fn gen(s str) str\n    return s + \"!\"\n"), {"gen"});
+    auto typed = check::generator_effects(parse("fn gen(s str) str\n    return s + \"!\"\n"), {"gen"}, false);
     ASSERT_EQ(typed.size(), 1u);
     EXPECT_EQ(typed[0].rfind("its code doesn't check: ", 0), 0u) << typed[0];
 }
@@ -50,20 +50,20 @@ TEST(Effects, OnlyAPointersVolatileMethodsReachHardware) {
     std::string report = check::effects_report(parse("fn poke(q *int)\n    unsafe\n        q.write(2)\n"
                                                      "        q.write_volatile(3)\n\nfn plain(q *int)\n    unsafe\n"
                                                      "        q.write(2)\n"),
-                                               false);
+                                               false, false);
     EXPECT_NE(report.find("fn:poke {hw, unsafe}"), std::string::npos) << report;
     EXPECT_NE(report.find("fn:plain {unsafe}"), std::string::npos) << report;
 }
 
 TEST(Effects, GeneratorsThatMayNotRun) {
-    auto texts = check::generator_effects(parse(GENERATORS), {"quiet", "loud", "reads", "fails", "missing"});
+    auto texts = check::generator_effects(parse(GENERATORS), {"quiet", "loud", "reads", "fails", "missing"}, false);
     EXPECT_EQ(texts, (std::vector<std::string>{"", "has effect `io` via loud -> print",
                                                "has effects `fs` and `io` via reads -> fs.read_text", "", ""}));
 }
 
 TEST(Effects, AnUnlistedStandardFunctionMayDoAnything) {
     ast::Program p = parse("fn key() ui.KeyCode\n    return ui.key_code(\"a\")\n");
-    check::Checker c = check::checked_fns(p, false, {});
+    check::Checker c = check::checked_fns(p, false, {}, false);
     check::Effects fx = check::infer_effects(c.prog, check::facts(c));
     ASSERT_EQ(fx.sets.size(), c.prog.fns.size());
     size_t key = 0;

@@ -65,7 +65,7 @@ std::string at(ast::Pos p) { return std::to_string(p.line) + ":" + std::to_strin
 }  // namespace
 
 TEST(Facts, LocalsAndTheirAnchors) {
-    auto a = check::analyze(check_test::parse_program(SRC), true);
+    auto a = check::analyze(check_test::parse_program(SRC), true, false);
     std::vector<std::string> rows;
     for (const auto& r : a.local_rows)
         rows.push_back(r.name + " " + r.ty + " " + r.kind + (r.mutable_ ? " mut " : " ") + at(r.anchor) +
@@ -78,11 +78,11 @@ TEST(Facts, LocalsAndTheirAnchors) {
                                               "k int binding mut 37:9 decl", "c Color binding 39:5 decl"}))
         << testing::PrintToString(rows);
     // Without facts nothing is recorded.
-    EXPECT_TRUE(check::analyze(check_test::parse_program(SRC), false).local_rows.empty());
+    EXPECT_TRUE(check::analyze(check_test::parse_program(SRC), false, false).local_rows.empty());
 }
 
 TEST(Facts, WritesVariantsFlowsAndErrorSets) {
-    auto a = check::analyze(check_test::parse_program(SRC), true);
+    auto a = check::analyze(check_test::parse_program(SRC), true, false);
     std::vector<std::string> writes;
     for (const auto& w : a.write_rows) writes.push_back(at(w));
     // A field of a field gives both accesses, the outer first; an element
@@ -128,7 +128,7 @@ fn main()
     print(Cat(n: 1).label())
 )";
     ast::Program p = check_test::parse_program(src);
-    check::Checker c = check::checked_fns(p, false, {});
+    check::Checker c = check::checked_fns(p, false, {}, false);
     check::BodyFacts fx = check::facts(c);
     auto lines = [](const std::set<int64_t>& keys) {
         std::vector<std::string> out;
@@ -140,7 +140,7 @@ fn main()
     EXPECT_EQ(lines(fx.handle_uses), (std::vector<std::string>{"13:8", "15:5", "17:5", "20:14"}))
         << testing::PrintToString(lines(fx.handle_uses));
     EXPECT_EQ(lines(fx.atomic_calls), (std::vector<std::string>{"23:7"}));
-    auto a = check::analyze(p, true);
+    auto a = check::analyze(p, true, false);
     std::vector<std::string> weak;
     for (const auto& [k, v] : a.weak_symbols) weak.push_back(std::to_string(k / 65536) + " " + v);
     EXPECT_EQ(weak, (std::vector<std::string>{"24 method:Named.label"})) << testing::PrintToString(weak);

@@ -30,7 +30,7 @@ check::Checker with_generated(const std::string& gen) {
     ast::Program p;
     p.files = {ast::SourceFile{"a.zyl", "", 0}, ast::SourceFile{"gen:impl:P.ToJson", "", ast::FILE_LINES}};
     p.generated = {ast::Generated{1, ast::Pos{7, 1}, "P.ToJson", gen}};
-    return check::new_checker(p);
+    return check::new_checker(p, false);
 }
 
 const int64_t GEN = ast::FILE_LINES;

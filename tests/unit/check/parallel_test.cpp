@@ -21,7 +21,7 @@ ast::Program parse(const std::string& src) { return check_test::parse_program(sr
 // (indented by four spaces) after `pre`.
 std::string verdict(const std::string& body, const std::string& pre = "") {
     std::string src = pre + "fn main()\n    n := 4\n    mut out := [0, 0, 0, 0, 0]\n" + body;
-    for (const auto& r : check::parallel_report_rows(parse(src)))
+    for (const auto& r : check::parallel_report_rows(parse(src), false))
         if (r.fn == "fn:main") return r.verdict + " " + r.rule + ": " + r.reason;
     return "no loop";
 }
@@ -121,7 +121,7 @@ TEST(Parallel, CallsTheScanCantSeeInto) {
     auto rows = check::parallel_report_rows(parse(
         "trait Step\n    fn step(mut self)\n\nstruct Acc\n    total int\n\nimpl Step for Acc\n    fn step(mut self)\n"
         "        self.total += 1\n\nfn all[T Step](x T) T\n    mut one := x\n    for i in 0..3\n        one.step()\n"
-        "    one\n\nfn main()\n    print(all(Acc(total: 0)).total)\n"));
+        "    one\n\nfn main()\n    print(all(Acc(total: 0)).total)\n"), false);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].verdict + " " + rows[0].reason, "sequential writes `one`, which outlives the iteration");
 }
@@ -185,7 +185,7 @@ const char* const HEAVY = "fn heavy(n int) int\n    mut t := 0\n    for k in 0..
 
 // The head lengths of the split plans of `main`, whose body is `body`.
 std::vector<int64_t> heads(const std::string& body, const std::string& pre = "") {
-    check::Checker c = check::checked_fns(parse(std::string(HEAVY) + pre + "fn main()\n" + body), false, {});
+    check::Checker c = check::checked_fns(parse(std::string(HEAVY) + pre + "fn main()\n" + body), false, {}, false);
     std::vector<int64_t> out;
     for (const auto& p : check::split_plans(c)) out.push_back(p.head_len);
     return out;
@@ -248,7 +248,7 @@ TEST(Parallel, ForkRuns) {
         {"bound to `_` twice", "    _ := heavy(3)\n    _ := heavy(4)\n", {two}},
     };
     for (const auto& c : cases) {
-        check::Checker chk = check::checked_fns(parse(std::string(HEAVY) + c.pre + "fn main()\n" + c.body), false, {});
+        check::Checker chk = check::checked_fns(parse(std::string(HEAVY) + c.pre + "fn main()\n" + c.body), false, {}, false);
         std::vector<std::string> got;
         for (const auto& r : check::fork_rows(chk)) got.push_back(r.reason);
         EXPECT_EQ(got, c.want) << c.what;

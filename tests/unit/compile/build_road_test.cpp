@@ -138,7 +138,7 @@ Child run_child(const std::vector<std::string>& args) {
         ::close(in[1]);
         ::close(out[0]);
         ::close(calls[0]);
-        (void)cli_prepare_with(args[args[0] == "--no-attach" ? 1 : 0], 0, 0, false, mir::OptSwitches::read(zyl::env::text));
+        (void)cli_prepare_with(args[args[0] == "--no-attach" ? 1 : 0], 0, 0, false, mir::OptSwitches::read(zyl::env::get));
         std::string n = std::to_string(build_test::lower_calls());
         (void)!::write(calls[1], n.data(), n.size());
         ::close(calls[1]);
@@ -230,7 +230,7 @@ protected:
         Build b;
         b.file = file;
         b.target = TARGET_X64_LINUX;
-        b.settings = mir::OptSwitches::read(zyl::env::text);
+        b.settings = mir::OptSwitches::read(zyl::env::get);
         return b;
     }
 };
@@ -276,7 +276,7 @@ TEST_F(BuildRoad, RunShowsOutputAsItIsWrittenAndRunsInTheDriversPlace) {
     // The answer is written only once the prompt has arrived: a driver that
     // held the program's output back would never show it.
     EXPECT_EQ(c.read_exactly(6), "name? ");
-    EXPECT_EQ(fs::same_file("/proc/" + std::to_string(c.pid) + "/exe", cli_prepare_with(app, 0, 0, false, mir::OptSwitches::read(zyl::env::text))), true);
+    EXPECT_EQ(fs::same_file("/proc/" + std::to_string(c.pid) + "/exe", cli_prepare_with(app, 0, 0, false, mir::OptSwitches::read(zyl::env::get))), true);
     c.answer("ada\n");
     EXPECT_EQ(c.read_all(), "ada\n");
     EXPECT_EQ(c.wait(), 7);
@@ -291,7 +291,7 @@ TEST_F(BuildRoad, RunRefusesWhatItCannotStart) {
     EXPECT_EQ(build_test::lower_calls(), 0);
     EXPECT_NE(said.find("error: `--budget` is not built yet"), std::string::npos) << said;
     build_test::standing_module() = program(0, "");
-    std::string entry = cli_prepare_with(app, 0, 0, false, mir::OptSwitches::read(zyl::env::text));
+    std::string entry = cli_prepare_with(app, 0, 0, false, mir::OptSwitches::read(zyl::env::get));
     ASSERT_TRUE(fs::set_mode(entry, 0644).ok());
     EXPECT_EXIT(std::exit(cli_run({app})), ::testing::ExitedWithCode(2),
                 "error\\[native.build.3\\]: can't start .*kind: proc.ProcKind.Permission");
@@ -302,10 +302,10 @@ TEST_F(BuildRoad, AttachIsOffByDefault) {
     EXPECT_EQ(cli_prepare_cmd({app}), 0);
     std::fflush(stdout);
     std::string printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed, *cache_entry(build_of(app)) + "\n");
+    EXPECT_EQ(printed, cache_entry(build_of(app))->path + "\n");
     Build attached = build_of(app);
     attached.attach = true;
-    EXPECT_NE(printed, *cache_entry(attached) + "\n");
+    EXPECT_NE(printed, cache_entry(attached)->path + "\n");
 }
 
 TEST_F(BuildRoad, EveryInputOfTheBuildIsInTheKey) {
@@ -335,11 +335,11 @@ TEST_F(BuildRoad, EveryInputOfTheBuildIsInTheKey) {
         if (memos) settle.emplace();
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (memos ? " (memos trusted)" : ""));
-            std::string before = cli_prepare_with(app, 0, 0, false, mir::OptSwitches::read(zyl::env::text));
+            std::string before = cli_prepare_with(app, 0, 0, false, mir::OptSwitches::read(zyl::env::get));
             int64_t calls = build_test::lower_calls();
             if (memos) clock_moves_on(t);
             c.edit(memos ? "3" : "2");
-            std::string after = cli_prepare_with(app, 0, 0, false, mir::OptSwitches::read(zyl::env::text));
+            std::string after = cli_prepare_with(app, 0, 0, false, mir::OptSwitches::read(zyl::env::get));
             EXPECT_EQ(before != after, c.misses);
             EXPECT_EQ(build_test::lower_calls(), calls + (c.misses ? 1 : 0));
             EXPECT_TRUE(fs::exists(after));
@@ -666,7 +666,7 @@ class CacheTrust : public BuildRoad {
 protected:
     // Builds through the cache as `run` does and runs the entry.
     std::string run_once(const std::string& file) {
-        std::string entry = cli_prepare_with(file, 0, 0, false, mir::OptSwitches::read(zyl::env::text));
+        std::string entry = cli_prepare_with(file, 0, 0, false, mir::OptSwitches::read(zyl::env::get));
         auto ran = proc::run(entry, {});
         return ran.ok() ? ran->out : "(did not run)";
     }
@@ -679,10 +679,11 @@ TEST_F(CacheTrust, AnEditDuringTheBuildIsNotStoredUnderTheOldText) {
     Build b = build_of(app);
     // The key is made from the first text; the source changes before the
     // build reads it, and the build must still read the first text.
-    std::string entry = *cache_entry(b);
+    CacheEntry asked = *cache_entry(b);
+    std::string entry = asked.path;
     t.put("prog/app.zyl", "use c \"lib.h\" as lib\n\nfn main()\n    print(99)\n");
     ASSERT_TRUE(make_cache_dir(cache_dir()).ok());
-    ASSERT_TRUE(cache_store(b, entry).ok());
+    ASSERT_TRUE(cache_store(b, std::move(asked)).ok());
     EXPECT_EQ(build_test::last_call().input.at(0).text.find("print(99)"), std::string::npos);
     // The entry's list names the bytes it was built from: the new text
     // doesn't match it, the old one does.
@@ -714,7 +715,7 @@ TEST_F(CacheTrust, DamagedOrPlantedEntriesAreBuiltAgain) {
     // Another program's entry, whole and with its list, to copy over.
     says("planted\n");
     std::string other = cli_prepare_with(t.put("prog/other.zyl", "fn main()\n    print(2)\n"), 0, 0, false,
-                                         mir::OptSwitches::read(zyl::env::text));
+                                         mir::OptSwitches::read(zyl::env::get));
     auto copy = [](const std::string& from, const std::string& to) {
         auto bytes = fs::read_bytes(from);
         ASSERT_TRUE(bytes.ok());
@@ -745,7 +746,7 @@ TEST_F(CacheTrust, DamagedOrPlantedEntriesAreBuiltAgain) {
     says("whole\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string entry = cli_prepare_with(app, 0, 0, false, mir::OptSwitches::read(zyl::env::text));
+        std::string entry = cli_prepare_with(app, 0, 0, false, mir::OptSwitches::read(zyl::env::get));
         c.harm(entry);
         EXPECT_FALSE(*cache_valid(entry, TARGET_X64_LINUX));
         int64_t calls = build_test::lower_calls();

@@ -22,7 +22,7 @@ TEST(ParallelVerdicts, Switches) {
     for (const Case& c : cases) {
         build_test::EnvVar p("ZYL_PARALLEL", c.parallel);
         build_test::EnvVar d("ZYL_DETERMINISTIC", c.deterministic);
-        EXPECT_EQ(zyl::mir::OptSwitches::read(zyl::env::text).auto_parallel, c.on) << (c.parallel ? c.parallel : "unset") << " / "
+        EXPECT_EQ(zyl::mir::OptSwitches::read(zyl::env::get).auto_parallel, c.on) << (c.parallel ? c.parallel : "unset") << " / "
                                          << (c.deterministic ? c.deterministic : "unset");
     }
 }

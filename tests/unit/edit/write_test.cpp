@@ -35,7 +35,7 @@ TEST(EditWrite, AFailedWriteFailsAndLeavesTheFile) {
         ::signal(SIGXFSZ, SIG_IGN);
         rlimit lim{4096, 4096};
         ::setrlimit(RLIMIT_FSIZE, &lim);
-        ::_exit(command({src}, std::string(ZYL_SOURCE_DIR) + "/std"));
+        ::_exit(command({src}, std::string(ZYL_SOURCE_DIR) + "/std", false));
     }
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -16,7 +16,7 @@ mir::OptSwitches plain(const mir::OptSwitches& sw) {
     mir::OptSwitches out = sw;
     // What a test asks of the lowering through the environment, read as a
     // command reads it; the switches stay the test's own.
-    mir::OptSwitches env = mir::OptSwitches::read(zyl::env::text);
+    mir::OptSwitches env = mir::OptSwitches::read(zyl::env::get);
     out.instrument = env.instrument;
     out.instrument_sites = env.instrument_sites;
     out.explain = env.explain;

@@ -140,7 +140,7 @@ TEST(CheckCommand, OnePassKeepsWhatStandsClearOfBrokenCode) {
     auto loaded = load::load(file, STD);
     ASSERT_TRUE(loaded.ok());
     ASSERT_FALSE(loaded->diags.empty());
-    std::vector<report::Diag> found = compile::found_diags(*loaded, {}, false);
+    std::vector<report::Diag> found = compile::found_diags(*loaded, {}, false, false);
     std::vector<std::string> rules;
     for (const auto& d : found) rules.push_back(d.rule + "@" + std::to_string(d.pos.line));
     // The syntax error first; the immutable `n` in another function is kept.
@@ -157,7 +157,7 @@ TEST(CheckCommand, OnePassKeepsWhatStandsClearOfBrokenCode) {
     auto again = load::load(stmt, STD);
     ASSERT_TRUE(again.ok());
     std::vector<std::string> seen;
-    for (const auto& d : compile::found_diags(*again, {}, false)) seen.push_back(d.rule + "@" + std::to_string(d.pos.line));
+    for (const auto& d : compile::found_diags(*again, {}, false, false)) seen.push_back(d.rule + "@" + std::to_string(d.pos.line));
     EXPECT_EQ(seen, (std::vector<std::string>{"lex.stmt.1@2", "expr.bind.3@4"}));
 
     // A `use` that brings nothing in taints the segments that name what it
@@ -168,7 +168,7 @@ TEST(CheckCommand, OnePassKeepsWhatStandsClearOfBrokenCode) {
     auto third = load::load(t.at("c"), STD);
     ASSERT_TRUE(third.ok());
     seen.clear();
-    for (const auto& d : compile::found_diags(*third, {}, false)) seen.push_back(d.rule + "@" + std::to_string(d.pos.line));
+    for (const auto& d : compile::found_diags(*third, {}, false, false)) seen.push_back(d.rule + "@" + std::to_string(d.pos.line));
     EXPECT_EQ(seen, (std::vector<std::string>{"mod.use.4@1", "expr.bind.3@11"}));
 
     // A broken diagnostic outside the program's files keeps nothing.

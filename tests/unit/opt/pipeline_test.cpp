@@ -113,7 +113,9 @@ TEST(Pipeline, EveryPassRunsAloneByItsName) {
         for (const Func& f : m->funcs) EXPECT_EQ(verify(f), std::vector<std::string>{}) << name << " " << f.name;
     }
     EXPECT_EQ(pass_named("nosuch"), std::nullopt);
-    EXPECT_EQ(pass_named("fold"), Pass::addrfold);
+    // Address folding is named for what it folds; "fold" is only its switch word.
+    EXPECT_EQ(pass_named("addrfold"), Pass::addrfold);
+    EXPECT_EQ(pass_named("fold"), std::nullopt);
     EXPECT_EQ(pass_named("constfold"), Pass::constfold);
     EXPECT_EQ(PIPELINE().back(), Pass::recurse);
     // Alone, the expansion inlines the leaf with the tables of the module.

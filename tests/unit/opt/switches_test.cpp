@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -37,16 +38,21 @@ TEST(OptSwitches, ListsNameWordsExactly) {
 TEST(OptSwitches, ReadOncePerBuild) {
     setenv("ZYL_OPT_OFF", "mul3", 1);
     setenv("ZYL_VERIFY_PASSES", "1", 1);
-    OptSwitches read = OptSwitches::read(zyl::env::text);
+    unsetenv("ZYL_CHECK_GAPS");
+    OptSwitches read = OptSwitches::read(zyl::env::get);
     unsetenv("ZYL_OPT_OFF");
     unsetenv("ZYL_VERIFY_PASSES");
+    setenv("ZYL_CHECK_GAPS", "", 1);
     // The value holds what the environment said when it was read.
     EXPECT_TRUE(read.off("mul3"));
     EXPECT_EQ(read.off_text, "mul3");
     EXPECT_TRUE(read.verify_each);
-    OptSwitches later = OptSwitches::read(zyl::env::text);
+    EXPECT_FALSE(read.check_gaps);
+    OptSwitches later = OptSwitches::read(zyl::env::get);
+    unsetenv("ZYL_CHECK_GAPS");
     EXPECT_TRUE(later.none_off());
     EXPECT_FALSE(later.verify_each);
+    EXPECT_TRUE(later.check_gaps);
 }
 
 namespace {
@@ -54,9 +60,10 @@ namespace {
 // The variables a settings test reads, through a plain function as a
 // command's lookup is.
 const std::map<std::string, std::string>* g_vars = nullptr;
-std::string var_of(const std::string& name) {
+std::optional<std::string> var_of(const std::string& name) {
     auto at = g_vars->find(name);
-    return at == g_vars->end() ? "" : at->second;
+    if (at == g_vars->end()) return std::nullopt;
+    return at->second;
 }
 
 }  // namespace
@@ -73,12 +80,14 @@ TEST(OptSwitches, SettingsFromTheirVariables) {
     EXPECT_TRUE(plain.auto_parallel);
     EXPECT_TRUE(plain.build_check);
     EXPECT_FALSE(plain.image_why);
+    EXPECT_FALSE(plain.check_gaps);
     EXPECT_GE(plain.threads, 1u);
     EXPECT_LE(plain.threads, 8u);
     const std::map<std::string, std::string> set{
         {"ZYL_INSTRUMENT", "trace"}, {"ZYL_INSTRUMENT_SITES", "s.txt"}, {"ZYL_PERF_EXPLAIN", "main"},
         {"ZYL_SANITIZE", "race"},    {"ZYL_SCHEDULE", "random:7"},      {"ZYL_PARALLEL", "0"},
-        {"ZYL_BUILD_CHECK", "0"},    {"ZYL_IMAGE_WHY", "1"},            {"ZYL_BUILD_THREADS", "3"}};
+        {"ZYL_BUILD_CHECK", "0"},    {"ZYL_IMAGE_WHY", "1"},            {"ZYL_BUILD_THREADS", "3"},
+        {"ZYL_CHECK_GAPS", "1"}};
     g_vars = &set;
     OptSwitches s = OptSwitches::read(var_of);
     EXPECT_EQ(s.instrument, "trace");
@@ -89,13 +98,16 @@ TEST(OptSwitches, SettingsFromTheirVariables) {
     EXPECT_FALSE(s.auto_parallel);
     EXPECT_FALSE(s.build_check);
     EXPECT_TRUE(s.image_why);
+    EXPECT_TRUE(s.check_gaps);
     EXPECT_EQ(s.threads, 3u);
     // Another sanitizer is not the race one; a set ZYL_DETERMINISTIC keeps loops on one thread.
-    // A thread count below one or not a number runs on one thread.
+    // A thread count below one or not a number runs on one thread. The gap
+    // trace asks only that its variable be there, empty or not.
     const std::map<std::string, std::string> other{
-        {"ZYL_SANITIZE", "race,leak"}, {"ZYL_DETERMINISTIC", "1"}, {"ZYL_BUILD_THREADS", "0"}};
+        {"ZYL_SANITIZE", "race,leak"}, {"ZYL_DETERMINISTIC", "1"}, {"ZYL_BUILD_THREADS", "0"}, {"ZYL_CHECK_GAPS", ""}};
     g_vars = &other;
     OptSwitches o = OptSwitches::read(var_of);
+    EXPECT_TRUE(o.check_gaps);
     EXPECT_FALSE(o.race());
     EXPECT_FALSE(o.auto_parallel);
     EXPECT_EQ(o.threads, 1u);

@@ -33,7 +33,7 @@ std::string Built::build(const std::string& program, const std::string& target, 
     if (!fs::write_text(src, program).ok()) return "can't write " + src;
     // The instrumentation a test asks for, read as a command reads it.
     mir::OptSwitches settings;
-    settings.instrument = mir::OptSwitches::read(zyl::env::text).instrument;
+    settings.instrument = mir::OptSwitches::read(zyl::env::get).instrument;
     auto rt = compile::runtime(rt_dir, src, settings);
     if (!rt.ok()) return "can't read the runtime: " + (rt.error().stop ? rt.error().stop->text : rt.error().to_str());
     ast::Program prog = syntax::parse_tokens(syntax::lex(program).tokens).prog;

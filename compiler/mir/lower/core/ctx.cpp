@@ -41,6 +41,11 @@ std::string prefix_name(const std::string& name, const std::string& pfx) {
     return kept.has(name) ? name : pfx + name;
 }
 
+bool base_with_methods(const std::string& name) {
+    static const OrderedSet t{"int", "float", "bool", "str", "char"};
+    return t.has(name);
+}
+
 std::string decl_key(const ast::FnDecl& f, const std::string& pfx) {
     if (f.owner) return prefix_name(f.owner->name, pfx) + "." + f.name;
     return pfx + f.name;
@@ -92,9 +97,8 @@ void declare_fn(Lower& lw, const ast::FnDecl& f, const std::string& pfx) {
     lw.self_ty = f.owner ? prefix_name(f.owner->name, pfx) : "";
     std::vector<Ty> params;
     if (f.owner) {
-        static const OrderedSet builtin{"int", "float", "bool", "str", "char"};
         bool generic_owner = f.owner->params && !f.owner->params->empty();
-        if (generic_owner || !(lw.structs.has(lw.self_ty) || lw.enums.has(lw.self_ty) || builtin.has(f.owner->name))) {
+        if (generic_owner || !(lw.structs.has(lw.self_ty) || lw.enums.has(lw.self_ty) || base_with_methods(f.owner->name))) {
             lw.problem(f.pos, "`" + f.owner->name + "." + f.name + "`: methods of `" + f.owner->name +
                                "` aren't in the native subset yet");
             return;

@@ -32,7 +32,7 @@
 #include "mir/lower/core/inputs.hpp"
 #include "mir/lower/core/lazy.hpp"
 #include "mir/lower/core/lower.hpp"
-#include "mir/lower/conc/queues.hpp"
+#include "mir/lower/core/queues.hpp"
 #include "mir/lower/core/rt_demand.hpp"
 #include "mir/lower/errors/errors_state.hpp"
 #include "mir/lower/own/own_state.hpp"

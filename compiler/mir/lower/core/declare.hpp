@@ -12,6 +12,9 @@ namespace zyl::mir {
 // Declaration keys and names (core/ctx.cpp).
 std::string decl_key(const ast::FnDecl& f, const std::string& pfx);
 std::string prefix_name(const std::string& name, const std::string& pfx);
+// Whether a base type of this name may have methods and trait impls of the
+// program's own: int, float, bool, str and char.
+bool base_with_methods(const std::string& name);
 bool is_test(const ast::FnDecl& f);
 
 // The declaration pass (core/ctx.cpp); the problems of a lazy declaration

@@ -12,6 +12,7 @@
 #include "mir/lower/errors/errors.hpp"
 #include "mir/lower/generics/generics.hpp"
 #include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/declare.hpp"
 #include "mir/lower/collections/maps.hpp"
 #include "mir/lower/text/strings.hpp"
 #include "mir/lower/data/structs.hpp"
@@ -50,7 +51,6 @@ std::string trait_key(Lower& lw, const std::string& name) {
 void declare_impls(Lower& lw, const ast::Program& prog) {
     for (const auto& t : prog.traits)
         if (!lw.trait_impls.has(lw.prefix + t.name)) lw.trait_impls.set(lw.prefix + t.name, {});
-    static const OrderedSet builtin{"int", "float", "bool", "str", "char"};
     for (const auto& im : prog.impls) {
         if (im.trait_name == "Hash" && !im.uses.empty()) {
             std::string base = generic_type_key(lw, im.target.name).value_or(
@@ -75,7 +75,7 @@ void declare_impls(Lower& lw, const ast::Program& prog) {
             name = *k;
         else if (auto e = enum_key(lw, im.target.name))
             name = *e;
-        else if (builtin.has(im.target.name))
+        else if (base_with_methods(im.target.name))
             name = im.target.name;
         else
             continue;

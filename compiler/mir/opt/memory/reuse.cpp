@@ -80,7 +80,7 @@ std::set<int64_t> loop_env_words(const Func& f) {
                 int64_t v = i.arg(j);
                 if (!in_env(v)) continue;
                 bool fine = (i.opcode == Opcode::Add && j == 0 && in_env(i.dst)) || par_call(i) ||
-                            (i.opcode == Opcode::Prim && i.name == "store64" && j == 0 && !in_env(i.arg(1)));
+                            (i.opcode == Opcode::Prim && i.prim == Prim::Store64 && j == 0 && !in_env(i.arg(1)));
                 if (!fine) bad.insert(env_of[size_t(v)]);
             }
         for (int64_t v : b.term.uses())
@@ -147,7 +147,7 @@ Escape escaping(const Func& f, const ReuseNames& by_name, const ReuseFree& free,
     std::set<int64_t> envs = loop_env_words(f);
     for (const Block& b : f.blocks) {
         for (const Inst& i : b.insts) {
-            if (i.opcode == Opcode::Prim && i.name == "store64" && i.argc() == 2 && envs.count(i.arg(0))) continue;
+            if (i.opcode == Opcode::Prim && i.prim == Prim::Store64 && i.argc() == 2 && envs.count(i.arg(0))) continue;
             int64_t from = first_kept(i.opcode);
             for (int64_t j = 0; j < i.argc(); ++j) {
                 int64_t v = i.arg(j);
