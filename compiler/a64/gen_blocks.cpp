@@ -1,6 +1,7 @@
 // Blocks, fused shapes, comparisons, branches, switch tables and jump
 // duplication.
 #include "a64/gen.hpp"
+#include "codegen/carry.hpp"
 #include "codegen/regalloc.hpp"
 #include "mir/opt/switch_words.hpp"
 
@@ -165,13 +166,28 @@ void Gen::gen_block(int64_t b) {
             skip[j] = true;
             mul_of[k] = j;
         }
+    std::vector<bool> free(n);
+    for (size_t k = 0; k < n; ++k)
+        free[k] = int64_t(k) != fused && int64_t(k) != masked && !skip[k] && shape[k] == 0 && mul_of[k] < 0;
+    std::vector<codegen::Fuse> role = codegen::carry_roles(blk, uses, free, false, opts.on("carryflag"));
     if (codegen::saves_at(wraps, b)) save_saved(true, Saves::Late);
     for (const Move& mv : codegen::boundary_moves(boundary_moves, b, false)) emit_move(mv);
     clear_dead(b, -1);
     for (size_t k = 0; k < n; ++k) {
         if (int64_t(k) == fused || int64_t(k) == masked || skip[k]) continue;
         const mir::Inst& i = blk.insts[k];
-        if (mul_of[k] >= 0) {
+        using codegen::Fuse;
+        if (role[k] == Fuse::Source) {
+            carry_out = true;
+            gen_inst(i);
+            carry_out = false;
+        } else if (role[k] == Fuse::Read) {
+            carry_bit(i, blk.insts[k - 1], -1);
+        } else if (role[k] == Fuse::AddCarry) {
+            carry_bit(i, blk.insts[k - 2], blk.insts[k - 1].dst);
+        } else if (role[k] == Fuse::Drop) {
+            // Emitted with the add after it.
+        } else if (mul_of[k] >= 0) {
             mul_add(blk.insts[mul_of[k]], i);
         } else if (i.opcode == mir::Opcode::Select) {
             int s = shape[k];

@@ -260,6 +260,8 @@ struct Asm {
     void shlx(Reg dst, Reg src, Reg cnt);
     void sarx(Reg dst, Reg src, Reg cnt);
     void setcc(Cond cc, Reg r);
+    // r += the carry flag.
+    void adc_zero(Reg r);
 
     // Control flow and system.
     void jmp_r(Reg r);
