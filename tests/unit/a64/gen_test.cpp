@@ -1070,3 +1070,35 @@ TEST(A64Gen, VectorFaults) {
     ASSERT_TRUE(g.a.fault);
     EXPECT_EQ(g.a.fault->message, "a64: the four-lane value v0 was not split into pairs");
 }
+
+// The carries of a limb step, its instructions apart: ADDS and SUBS set C,
+// which CINC adds in (no compare, no CSET), and with the switch off each
+// carry is a compare and a CSET. The run case carry_chains checks the values.
+TEST(A64Gen, CarriesFromTheFlags) {
+    const std::string text = "fn f(v0 int, v1 int, v2 int, v3 int) int\n"
+        "  b0(v0 int, v1 int, v2 int, v3 int):\n"
+        "    v4 int = prim mulhu(v0, v1)\n"
+        "    v5 int = mul v1, v0\n"
+        "    v6 int = add v2, v5\n"
+        "    v8 int = add v6, v3\n"
+        "    v9 int = prim ltu(v8, v3)\n"
+        "    v7 int = prim ltu(v6, v5)\n"
+        "    v10 int = add v7, v4\n"
+        "    v11 int = add v9, v10\n"
+        "    v12 int = sub v11, v0\n"
+        "    v13 int = prim ltu(v11, v0)\n"
+        "    v14 int = add v12, v13\n"
+        "    v15 int = bxor v14, v8\n"
+        "    return v15\n";
+    auto on = code_of(text, "f");
+    std::string s = joined(on);
+    EXPECT_EQ(count_prefix(on, "adds "), 2) << s;
+    EXPECT_EQ(count_prefix(on, "subs "), 1) << s;
+    EXPECT_EQ(count_prefix(on, "cinc "), 3) << s;
+    EXPECT_EQ(count_prefix(on, "cmp ") + count_prefix(on, "cset "), 0) << s;
+    auto off = code_of(text, "f", "carryflag");
+    std::string o = joined(off);
+    EXPECT_EQ(count_prefix(off, "cmp "), 3) << o;
+    EXPECT_EQ(count_prefix(off, "cset "), 3) << o;
+    EXPECT_EQ(count_prefix(off, "adds ") + count_prefix(off, "subs ") + count_prefix(off, "cinc "), 0) << o;
+}
