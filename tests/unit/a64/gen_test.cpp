@@ -14,6 +14,8 @@
 #include "a64/gen.hpp"
 #include "a64/kernels.hpp"
 #include "codegen/regalloc.hpp"
+#include "host/sys.hpp"
+#include "host/text.hpp"
 #include "mir/ir/mir_read.hpp"
 #include "mir/opt/switches.hpp"
 
@@ -1071,34 +1073,32 @@ TEST(A64Gen, VectorFaults) {
     EXPECT_EQ(g.a.fault->message, "a64: the four-lane value v0 was not split into pairs");
 }
 
-// The carries of a limb step, its instructions apart: ADDS and SUBS set C,
-// which CINC adds in (no compare, no CSET), and with the switch off each
-// carry is a compare and a CSET. The run case carry_chains checks the values.
+// The limb steps of the run case carry_chains (which checks their values):
+// ADDS and SUBS set C, which CINC adds in or CSET reads, with no compare;
+// with the switch off each carry is a compare and a CSET.
 TEST(A64Gen, CarriesFromTheFlags) {
-    const std::string text = "fn f(v0 int, v1 int, v2 int, v3 int) int\n"
-        "  b0(v0 int, v1 int, v2 int, v3 int):\n"
-        "    v4 int = prim mulhu(v0, v1)\n"
-        "    v5 int = mul v1, v0\n"
-        "    v6 int = add v2, v5\n"
-        "    v8 int = add v6, v3\n"
-        "    v9 int = prim ltu(v8, v3)\n"
-        "    v7 int = prim ltu(v6, v5)\n"
-        "    v10 int = add v7, v4\n"
-        "    v11 int = add v9, v10\n"
-        "    v12 int = sub v11, v0\n"
-        "    v13 int = prim ltu(v11, v0)\n"
-        "    v14 int = add v12, v13\n"
-        "    v15 int = bxor v14, v8\n"
-        "    return v15\n";
-    auto on = code_of(text, "f");
-    std::string s = joined(on);
-    EXPECT_EQ(count_prefix(on, "adds "), 2) << s;
-    EXPECT_EQ(count_prefix(on, "subs "), 1) << s;
-    EXPECT_EQ(count_prefix(on, "cinc "), 3) << s;
-    EXPECT_EQ(count_prefix(on, "cmp ") + count_prefix(on, "cset "), 0) << s;
-    auto off = code_of(text, "f", "carryflag");
-    std::string o = joined(off);
-    EXPECT_EQ(count_prefix(off, "cmp "), 3) << o;
-    EXPECT_EQ(count_prefix(off, "cset "), 3) << o;
-    EXPECT_EQ(count_prefix(off, "adds ") + count_prefix(off, "subs ") + count_prefix(off, "cinc "), 0) << o;
+    auto file = fs::read_text(std::string(ZYL_SOURCE_DIR) + "/tests/cases/codegen/carry_chains.mir");
+    ASSERT_TRUE(file.ok());
+    // module_of puts back the empty lines between functions.
+    std::string text;
+    for (const std::string& l : text::lines(file->substr(file->find("fn mul_sum("))))
+        if (!l.empty()) text += l + "\n";
+    struct Case {
+        const char* fn;
+        int adds, subs, cinc, cset;
+    } cases[] = {{"mul_carry", 2, 0, 2, 0}, {"sub_borrow", 0, 2, 1, 1}};
+    for (const Case& c : cases) {
+        auto on = code_of(text, c.fn);
+        std::string s = joined(on);
+        EXPECT_EQ(count_prefix(on, "adds "), c.adds) << s;
+        EXPECT_EQ(count_prefix(on, "subs "), c.subs) << s;
+        EXPECT_EQ(count_prefix(on, "cinc "), c.cinc) << s;
+        EXPECT_EQ(count_prefix(on, "cset "), c.cset) << s;
+        EXPECT_EQ(count_prefix(on, "cmp "), 0) << s;
+        auto off = code_of(text, c.fn, "carryflag");
+        std::string o = joined(off);
+        EXPECT_EQ(count_prefix(off, "cmp "), 2) << o;
+        EXPECT_EQ(count_prefix(off, "cset "), 2) << o;
+        EXPECT_EQ(count_prefix(off, "adds ") + count_prefix(off, "subs ") + count_prefix(off, "cinc "), 0) << o;
+    }
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "codegen/image_tables.hpp"
+#include "host/sys.hpp"
 #include "mir/ir/mir_read.hpp"
 #include "x64/gen.hpp"
 
@@ -213,36 +214,23 @@ TEST(Gen, ShortJumpsShrinkTheBody) {
     EXPECT_GE(near - relaxed, 3 * 3);
 }
 
-// A limb step of a product, its instructions apart: the two words of x * y
-// come from one MUL (no IMUL), and the carries out of the adds and of the
-// subtract from the flags, into ADC (no compare, no SETcc). The run case
-// carry_chains checks the values.
+// The limb steps of the run case carry_chains (which checks their values),
+// the product's instructions apart: its two words come from one MUL (no
+// IMUL), and the carries out of the adds and subtracts from the flags, into
+// ADC or SETcc with no compare.
 TEST(Gen, CarriesFromTheFlags) {
-    auto m = mir::read_module(
-        "# MIR (unstable) of main.zyl\n\n"
-        "fn f(v0 int, v1 int, v2 int, v3 int) int\n"
-        "  b0(v0 int, v1 int, v2 int, v3 int):\n"
-        "    v5 int = mul v1, v0\n"
-        "    v6 int = add v2, v5\n"
-        "    v8 int = add v6, v3\n"
-        "    v4 int = prim mulhu(v0, v1)\n"
-        "    v9 int = prim ltu(v8, v3)\n"
-        "    v7 int = prim ltu(v6, v5)\n"
-        "    v10 int = add v7, v4\n"
-        "    v11 int = add v9, v10\n"
-        "    v12 int = sub v11, v0\n"
-        "    v13 int = prim ltu(v11, v0)\n"
-        "    v14 int = add v12, v13\n"
-        "    v15 int = bxor v14, v8\n"
-        "    return v15\n");
+    auto file = fs::read_text(std::string(ZYL_SOURCE_DIR) + "/tests/cases/codegen/carry_chains.mir");
+    ASSERT_TRUE(file.ok());
+    auto m = mir::read_module("# MIR (unstable) of main.zyl\n\n" + file->substr(file->find("fn mul_sum(")));
     ASSERT_TRUE(m.ok()) << m.error();
-    auto code = [&](const std::string& off) {
+    auto code = [&](const std::string& fn, const std::string& off) {
         SiteList sites{m->sites};
         codegen::Image img = codegen::new_image();
-        EXPECT_TRUE(gen_func(img, *m, sites, m->funcs[0], false, mir::OptSwitches::parse(off)).ok());
+        for (const mir::Func& f : m->funcs)
+            if (f.name == fn) EXPECT_TRUE(gen_func(img, *m, sites, f, false, mir::OptSwitches::parse(off)).ok());
         return img.code;
     };
-    // Two-byte opcodes and the register forms of MUL and ADC r, 0.
+    // Two-byte opcodes, and the register forms of CMP, MUL and ADC r, 0.
     auto count = [](const Bytes& c, auto is) {
         int n = 0;
         for (size_t k = 0; k + 2 < c.size(); ++k) n += is(c[k], c[k + 1], c[k + 2]) ? 1 : 0;
@@ -250,15 +238,20 @@ TEST(Gen, CarriesFromTheFlags) {
     };
     auto imul = [](uint8_t x, uint8_t y, uint8_t) { return x == 0x0F && y == 0xAF; };
     auto setb = [](uint8_t x, uint8_t y, uint8_t) { return x == 0x0F && y == 0x92; };
+    auto cmp = [](uint8_t x, uint8_t y, uint8_t z) { return (x & 0xF8) == 0x48 && y == 0x3B && z >= 0xC0; };
     auto mul = [](uint8_t x, uint8_t y, uint8_t z) { return (x & 0xF8) == 0x48 && y == 0xF7 && (z & 0xF8) == 0xE0; };
     auto adc = [](uint8_t x, uint8_t y, uint8_t z) { return (x & 0xF8) == 0x48 && y == 0x83 && (z & 0xF8) == 0xD0; };
-    Bytes on = code("");
+    Bytes on = code("mul_carry_s", "");
     EXPECT_EQ(count(on, mul), 1);
     EXPECT_EQ(count(on, imul), 0);
-    EXPECT_EQ(count(on, adc), 3);
-    EXPECT_EQ(count(on, setb), 0);
-    Bytes off = code("widemul,carryflag");
+    EXPECT_EQ(count(on, adc), 2);
+    EXPECT_EQ(count(on, setb) + count(on, cmp), 0);
+    Bytes off = code("mul_carry_s", "widemul,carryflag");
     EXPECT_EQ(count(off, imul), 1);
     EXPECT_EQ(count(off, adc), 0);
-    EXPECT_EQ(count(off, setb), 3);
+    EXPECT_EQ(count(off, setb), 2);
+    Bytes sub = code("sub_borrow", "");
+    EXPECT_EQ(count(sub, adc), 1);
+    EXPECT_EQ(count(sub, setb), 1);
+    EXPECT_EQ(count(sub, cmp), 0);
 }
