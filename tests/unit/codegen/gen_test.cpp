@@ -226,8 +226,11 @@ TEST(Gen, CarriesFromTheFlags) {
     auto code = [&](const std::string& fn, const std::string& off) {
         SiteList sites{m->sites};
         codegen::Image img = codegen::new_image();
-        for (const mir::Func& f : m->funcs)
-            if (f.name == fn) EXPECT_TRUE(gen_func(img, *m, sites, f, false, mir::OptSwitches::parse(off)).ok());
+        for (const mir::Func& f : m->funcs) {
+            if (f.name == fn) {
+                EXPECT_TRUE(gen_func(img, *m, sites, f, false, mir::OptSwitches::parse(off)).ok());
+            }
+        }
         return img.code;
     };
     // Two-byte opcodes, and the register forms of CMP, MUL and ADC r, 0.
