@@ -253,6 +253,7 @@ struct Asm {
     void neg(Reg r);
     void bit_not(Reg r);
     void mul_wide(Reg r);
+    void mul_wide_m(const Mem& m);
     void imul_wide(Reg r);
     void idiv(Reg r);
     void cqo();

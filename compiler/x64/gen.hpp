@@ -229,7 +229,8 @@ struct Gen {
     void prim_machine(const mir::Inst& i);
     void gc_regs(const mir::Inst& i);
     void prim_bits(const mir::Inst& i);
-    void prim_mulhu(const mir::Inst& i, const mir::Inst* low = nullptr);
+    void prim_mulhu(const mir::Inst& i, const mir::Inst* low = nullptr, const mir::Inst* load = nullptr);
+    bool folds_into_mul(const mir::Inst& load, const mir::Inst& hi) const;
     void carry_bit(const mir::Inst& i);
     void add_carry(const mir::Inst& i, int64_t carry);
     void prim_ltu(const mir::Inst& i);

@@ -113,6 +113,14 @@ void Gen::gen_block(int64_t b) {
     for (size_t k = 0; k < n; ++k) free[k] = int64_t(k) != fused && int64_t(k) != masked && !skip[k] && shape[k] == 0;
     std::vector<codegen::Fuse> role =
         codegen::carry_roles(blk, uses, free, opts.on("widemul"), opts.on("carryflag"));
+    // A wide multiply's operand loaded just before it, read nowhere else.
+    std::vector<bool> load_of(n, false);
+    for (size_t k = 1; k < n; ++k)
+        if (role[k] == codegen::Fuse::High && free[k - 1] && role[k - 1] == codegen::Fuse::None &&
+            opts.on("mulmem") && folds_into_mul(blk.insts[k - 1], blk.insts[k])) {
+            load_of[k] = true;
+            skip[k - 1] = true;
+        }
     if (codegen::saves_at(wraps, b)) save_registers(true, Saves::Late);
     for (const Move& mv : codegen::boundary_moves(spills, b, false)) emit_move(mv);
     clear_dead(b, -1);
@@ -121,7 +129,7 @@ void Gen::gen_block(int64_t b) {
         const mir::Inst& i = blk.insts[k];
         using codegen::Fuse;
         if (role[k] == Fuse::High) {
-            prim_mulhu(i, &blk.insts[k + 1]);
+            prim_mulhu(i, &blk.insts[k + 1], load_of[k] ? &blk.insts[k - 1] : nullptr);
         } else if (role[k] == Fuse::Source) {
             carry_out = true;
             gen_inst(i);

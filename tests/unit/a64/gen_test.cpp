@@ -1079,9 +1079,11 @@ TEST(A64Gen, VectorFaults) {
 TEST(A64Gen, CarriesFromTheFlags) {
     auto file = fs::read_text(std::string(ZYL_SOURCE_DIR) + "/tests/cases/codegen/carry_chains.mir");
     ASSERT_TRUE(file.ok());
-    // module_of puts back the empty lines between functions.
+    // module_of puts back the empty lines between functions; the steps
+    // through memory, last, are left out.
+    size_t from = file->find("fn mul_sum("), to = file->find("fn mem_sum(");
     std::string text;
-    for (const std::string& l : text::lines(file->substr(file->find("fn mul_sum("))))
+    for (const std::string& l : text::lines(file->substr(from, to - from)))
         if (!l.empty()) text += l + "\n";
     struct Case {
         const char* fn;
