@@ -158,18 +158,20 @@ void Gen::gen_block(int64_t b) {
         if (shape[k] >= 1) skip[k - 1] = true;
         if (shape[k] == 2) skip[k - 2] = true;
     }
+    // A carry from the flags goes before a multiply-add: ADDS and CINC take
+    // no more instructions than MADD, and spare the compare and CSET.
+    std::vector<bool> free(n);
+    for (size_t k = 0; k < n; ++k) free[k] = int64_t(k) != fused && int64_t(k) != masked && !skip[k] && shape[k] == 0;
+    std::vector<codegen::Fuse> role = codegen::carry_roles(blk, uses, free, false, opts.on("carryflag"));
+    auto unfused = [&](int64_t k) { return !skip[k] && k != fused && k != masked && role[k] == codegen::Fuse::None; };
     if (opts.on("madd"))
         for (size_t k = 1; k < n; ++k) {
-            if (skip[k] || int64_t(k) == fused || int64_t(k) == masked) continue;
+            if (!unfused(int64_t(k))) continue;
             int64_t j = madd_shape(blk, k);
-            if (j < 0 || skip[j] || j == fused || j == masked) continue;
+            if (j < 0 || !unfused(j)) continue;
             skip[j] = true;
             mul_of[k] = j;
         }
-    std::vector<bool> free(n);
-    for (size_t k = 0; k < n; ++k)
-        free[k] = int64_t(k) != fused && int64_t(k) != masked && !skip[k] && shape[k] == 0 && mul_of[k] < 0;
-    std::vector<codegen::Fuse> role = codegen::carry_roles(blk, uses, free, false, opts.on("carryflag"));
     if (codegen::saves_at(wraps, b)) save_saved(true, Saves::Late);
     for (const Move& mv : codegen::boundary_moves(boundary_moves, b, false)) emit_move(mv);
     clear_dead(b, -1);
