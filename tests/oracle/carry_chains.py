@@ -53,17 +53,10 @@ fn("mul_sum_s", 4, scrambled, "v8"); fn("mul_carry_s", 4, scrambled, "v11")
 # loop loads it.
 mem = """    v12 int = salloc 
     v13 int = const 1
-    v16 int = sub v13, {k}
+    v16 int = sub v13, v13
     stx v12, v16, v1 *8
     v14 int = ldx v12, v16 *8
-    v4 int = prim mulhu(v0, v14)
-    v5 int = mul v14, v0
-    v6 int = add v5, v2
-    v7 int = prim ltu(v6, v5)
-    v8 int = add v6, v3
-    v9 int = prim ltu(v8, v3)
-    v10 int = add v4, v7
-    v11 int = add v10, v9"""
+""" + ordered.replace("mulhu(v0, v1)", "mulhu(v0, v14)").replace("mul v0, v1", "mul v14, v0")
 fn("sub_diff", 3, sub, "v5"); fn("sub_borrow", 3, sub, "v7")
 # Carries of adds and subtracts of constants, each summed with the third
 # parameter by the carry add.
@@ -80,7 +73,7 @@ def imm_py(op, k, x, h):
     else: c = ltu(x, k)
     return (h + c) & M
 # Last: they alone need a stack area.
-fn("mem_sum", 4, mem.format(k="v13"), "v8"); fn("mem_carry", 4, mem.format(k="v13"), "v11")
+fn("mem_sum", 4, mem, "v8"); fn("mem_carry", 4, mem, "v11")
 main = ["fn main() int", "  b0:", "    v0 str = str #2"]
 expect = []
 nv = [1]
