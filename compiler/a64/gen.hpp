@@ -131,6 +131,8 @@ struct Gen {
     bool use_pool = true;
     int64_t first_pool_load = -1;
     mir::OptSwitches opts;
+    // The add or subtract being emitted must leave its carry in the flags.
+    bool carry_out = false;
 
     // Frame.
     void adjust_sp(AddSub op, int64_t n);
@@ -187,6 +189,7 @@ struct Gen {
     void gen_inst(const mir::Inst& i);
     void add_sub(const mir::Inst& i);
     void finish_add(const mir::Inst& i, int r, bool in_place);
+    void carry_bit(const mir::Inst& i, const mir::Inst& source, int64_t carry);
     void multiply(const mir::Inst& i);
     void bitwise(const mir::Inst& i);
     void negate(const mir::Inst& i);

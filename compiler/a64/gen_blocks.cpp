@@ -1,6 +1,7 @@
 // Blocks, fused shapes, comparisons, branches, switch tables and jump
 // duplication.
 #include "a64/gen.hpp"
+#include "codegen/carry.hpp"
 #include "codegen/regalloc.hpp"
 #include "mir/opt/switch_words.hpp"
 
@@ -157,11 +158,17 @@ void Gen::gen_block(int64_t b) {
         if (shape[k] >= 1) skip[k - 1] = true;
         if (shape[k] == 2) skip[k - 2] = true;
     }
+    // A carry from the flags goes before a multiply-add: ADDS and CINC take
+    // no more instructions than MADD, and spare the compare and CSET.
+    std::vector<bool> free(n);
+    for (size_t k = 0; k < n; ++k) free[k] = int64_t(k) != fused && int64_t(k) != masked && !skip[k] && shape[k] == 0;
+    std::vector<codegen::Fuse> role = codegen::carry_roles(blk, uses, free, false, opts.on("carryflag"));
+    auto unfused = [&](int64_t k) { return !skip[k] && k != fused && k != masked && role[k] == codegen::Fuse::None; };
     if (opts.on("madd"))
         for (size_t k = 1; k < n; ++k) {
-            if (skip[k] || int64_t(k) == fused || int64_t(k) == masked) continue;
+            if (!unfused(int64_t(k))) continue;
             int64_t j = madd_shape(blk, k);
-            if (j < 0 || skip[j] || j == fused || j == masked) continue;
+            if (j < 0 || !unfused(j)) continue;
             skip[j] = true;
             mul_of[k] = j;
         }
@@ -171,7 +178,18 @@ void Gen::gen_block(int64_t b) {
     for (size_t k = 0; k < n; ++k) {
         if (int64_t(k) == fused || int64_t(k) == masked || skip[k]) continue;
         const mir::Inst& i = blk.insts[k];
-        if (mul_of[k] >= 0) {
+        using codegen::Fuse;
+        if (role[k] == Fuse::Source) {
+            carry_out = true;
+            gen_inst(i);
+            carry_out = false;
+        } else if (role[k] == Fuse::Read) {
+            carry_bit(i, blk.insts[k - 1], -1);
+        } else if (role[k] == Fuse::AddCarry) {
+            carry_bit(i, blk.insts[k - 2], blk.insts[k - 1].dst);
+        } else if (role[k] == Fuse::Drop) {
+            // Emitted with the add after it.
+        } else if (mul_of[k] >= 0) {
             mul_add(blk.insts[mul_of[k]], i);
         } else if (i.opcode == mir::Opcode::Select) {
             int s = shape[k];

@@ -89,6 +89,7 @@ void Gen::gen_inst(const mir::Inst& i) {
 void Gen::add_sub(const mir::Inst& i) {
     bool checked = i.site >= 0;
     bool add = i.opcode == Opcode::Add;
+    bool flags = checked || carry_out;
     int64_t la = loc.at(i.a), lb = loc.at(i.b);
     bool in_place = checked && i.dst >= 0 && is_reg(loc.at(i.dst)) && loc[i.dst] == la && lb != la;
     int r = in_place ? int(loc[i.dst]) : out_checked(i.dst, i);
@@ -96,20 +97,37 @@ void Gen::add_sub(const mir::Inst& i) {
     if (kb && *kb >= -4095 && *kb <= 4095) {
         bool plus = add == (*kb >= 0);
         int64_t k = *kb < 0 ? -*kb : *kb;
-        AddSub op = plus ? (checked ? AddSub::adds : AddSub::add) : (checked ? AddSub::subs : AddSub::sub);
+        AddSub op = plus ? (flags ? AddSub::adds : AddSub::add) : (flags ? AddSub::subs : AddSub::sub);
         a.alu_ri(op, r, gpr(i.a, 16), k);
         return finish_add(i, r, in_place);
     }
     auto ka = imm(i.a);
     if (add && ka && *ka >= 0 && *ka <= 4095) {
-        a.alu_ri(checked ? AddSub::adds : AddSub::add, r, gpr(i.b, 16), *ka);
+        a.alu_ri(flags ? AddSub::adds : AddSub::add, r, gpr(i.b, 16), *ka);
         return finish_add(i, r, false);
     }
     int x = gpr(i.a, 16);
     int y = gpr(i.b, S1);
-    Alu op = add ? (checked ? Alu::adds : Alu::add) : (checked ? Alu::subs : Alu::sub);
+    Alu op = add ? (flags ? Alu::adds : Alu::add) : (flags ? Alu::subs : Alu::sub);
     a.alu_rr(op, r, x, y);
     finish_add(i, r, in_place);
+}
+
+// From the flags of the add or subtract `source` just emitted, where C is an
+// add's carry and the inverse of a subtract's borrow: the ltu i of it, or,
+// when `carry` names that ltu (which then emits nothing), the add i of a
+// value and it.
+void Gen::carry_bit(const mir::Inst& i, const mir::Inst& source, int64_t carry) {
+    int cond = source.opcode == Opcode::Add ? HS : LO;
+    if (carry < 0) {
+        int d = out_gpr(i.dst, S2);
+        a.cset(d, cond);
+        return put_gpr(i.dst, d);
+    }
+    int h = gpr(i.a == carry ? i.b : i.a, 16);
+    int d = out_gpr(i.dst, S2);
+    a.csinc(d, h, h, invert(cond));
+    put_gpr(i.dst, d);
 }
 
 void Gen::finish_add(const mir::Inst& i, int r, bool in_place) {

@@ -5,6 +5,7 @@
 
 #include "a64/gen.hpp"
 #include "a64/kernels.hpp"
+#include "codegen/carry.hpp"
 #include "codegen/cycle_polls.hpp"
 #include "codegen/image_tables.hpp"
 #include "codegen/prep.hpp"
@@ -141,6 +142,8 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, const codegen::Image& img, co
                                  const mir::Func& f0, int64_t os, const mir::OptSwitches& opts) {
     mir::Func held = opts.off("holdconst") ? f0 : mir::hold_consts(f0);
     if (opts.on("narrowstore")) held = codegen::narrow_stores(std::move(held));
+    // A product's words take two instructions here whatever their order.
+    if (opts.on("carryflag")) held = codegen::carry_order(std::move(held), false, true);
     bool many = opts.on("wrapmany");
     mir::Func g = codegen::split_for_calls(codegen::split_edges(mir::split_vec4(held)), many);
     codegen::Target t = target();

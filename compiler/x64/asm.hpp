@@ -253,6 +253,7 @@ struct Asm {
     void neg(Reg r);
     void bit_not(Reg r);
     void mul_wide(Reg r);
+    void mul_wide_m(const Mem& m);
     void imul_wide(Reg r);
     void idiv(Reg r);
     void cqo();
@@ -260,6 +261,8 @@ struct Asm {
     void shlx(Reg dst, Reg src, Reg cnt);
     void sarx(Reg dst, Reg src, Reg cnt);
     void setcc(Cond cc, Reg r);
+    // r += the carry flag.
+    void adc_zero(Reg r);
 
     // Control flow and system.
     void jmp_r(Reg r);

@@ -325,6 +325,21 @@ void Asm::shift_ri(Shift op, Reg r, int64_t n) {
 void Asm::shlx(Reg dst, Reg src, Reg cnt) { Note note(*this); vex_rr(1, 2, 1, 0xF7, dst, cnt, src); }
 void Asm::sarx(Reg dst, Reg src, Reg cnt) { Note note(*this); vex_rr(2, 2, 1, 0xF7, dst, cnt, src); }
 
+void Asm::mul_wide_m(const Mem& m) {
+    Note note(*this);
+    rex(1, 0, index_or_zero(m), base_or_zero(m), false);
+    byte(0xF7);
+    modrm_mem(4, m, 0);
+}
+
+void Asm::adc_zero(Reg r) {
+    Note note(*this);
+    rex(1, 0, 0, r, false);
+    byte(0x83);
+    modrm_reg(2, r);
+    byte(0);
+}
+
 void Asm::setcc(Cond cc, Reg r) {
     Note note(*this);
     rex(0, 0, 0, r, byte_reg(r));

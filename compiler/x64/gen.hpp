@@ -139,6 +139,8 @@ struct Gen {
     std::vector<std::vector<codegen::DeadClear>> clears;
     std::vector<std::string> imports;
     mir::OptSwitches opts;
+    // The add or subtract being emitted must leave its carry in the flags.
+    bool carry_out = false;
 
     // Frame.
     void prologue(int64_t slots);
@@ -227,7 +229,10 @@ struct Gen {
     void prim_machine(const mir::Inst& i);
     void gc_regs(const mir::Inst& i);
     void prim_bits(const mir::Inst& i);
-    void prim_mulhu(const mir::Inst& i);
+    void prim_mulhu(const mir::Inst& i, const mir::Inst* low = nullptr, const mir::Inst* load = nullptr);
+    bool folds_into_mul(const mir::Inst& load, const mir::Inst& hi) const;
+    void carry_bit(const mir::Inst& i);
+    void add_carry(const mir::Inst& i, int64_t carry);
     void prim_ltu(const mir::Inst& i);
     void atomic_cas(const mir::Inst& i);
     void clone_thread(const mir::Inst& i);

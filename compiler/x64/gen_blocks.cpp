@@ -1,4 +1,5 @@
 // Blocks, fused comparisons, branches, switch tables and jump inlining.
+#include "codegen/carry.hpp"
 #include "mir/opt/switch_words.hpp"
 #include "x64/gen.hpp"
 
@@ -108,13 +109,38 @@ void Gen::gen_block(int64_t b) {
     }
     // The branch into this block has decided its leading bounds check.
     if (size_t(b) < covered.size() && covered[b]) skip.at(0) = true;
+    std::vector<bool> free(n);
+    for (size_t k = 0; k < n; ++k) free[k] = int64_t(k) != fused && int64_t(k) != masked && !skip[k] && shape[k] == 0;
+    std::vector<codegen::Fuse> role =
+        codegen::carry_roles(blk, uses, free, opts.on("widemul"), opts.on("carryflag"));
+    // A wide multiply's operand loaded just before it, read nowhere else.
+    std::vector<bool> load_of(n, false);
+    for (size_t k = 1; k < n; ++k)
+        if (role[k] == codegen::Fuse::High && free[k - 1] && role[k - 1] == codegen::Fuse::None &&
+            opts.on("mulmem") && folds_into_mul(blk.insts[k - 1], blk.insts[k])) {
+            load_of[k] = true;
+            skip[k - 1] = true;
+        }
     if (codegen::saves_at(wraps, b)) save_registers(true, Saves::Late);
     for (const Move& mv : codegen::boundary_moves(spills, b, false)) emit_move(mv);
     clear_dead(b, -1);
     for (size_t k = 0; k < n; ++k) {
         if (int64_t(k) == fused || int64_t(k) == masked || skip[k]) continue;
         const mir::Inst& i = blk.insts[k];
-        if (shape[k] == 3) {
+        using codegen::Fuse;
+        if (role[k] == Fuse::High) {
+            prim_mulhu(i, &blk.insts[k + 1], load_of[k] ? &blk.insts[k - 1] : nullptr);
+        } else if (role[k] == Fuse::Source) {
+            carry_out = true;
+            gen_inst(i);
+            carry_out = false;
+        } else if (role[k] == Fuse::Read) {
+            carry_bit(i);
+        } else if (role[k] == Fuse::AddCarry) {
+            add_carry(i, blk.insts[k - 1].dst);
+        } else if (role[k] == Fuse::Low || role[k] == Fuse::Drop) {
+            // Emitted with the instruction before it.
+        } else if (shape[k] == 3) {
             absolute(i);
         } else if (i.opcode == mir::Opcode::Select) {
             pick_value(i, shape[k] >= 1 ? blk.insts[k - 1] : i, shape[k] == 2 ? blk.insts[k - 2] : i, shape[k]);

@@ -283,7 +283,7 @@ void Gen::arith(const mir::Inst& i) {
         }
         return;
     }
-    if (!checked && add && is_reg(lx)) {
+    if (!checked && add && is_reg(lx) && !carry_out) {
         if (ky) {
             a.lea(d, at(gpr_at(lx), *ky));
             return put_gpr(i.dst, d);
@@ -293,7 +293,7 @@ void Gen::arith(const mir::Inst& i) {
             return put_gpr(i.dst, d);
         }
     }
-    if (!checked && !add && !mul && is_reg(lx) && ky && fits_i32(-*ky)) {
+    if (!checked && !add && !mul && is_reg(lx) && ky && fits_i32(-*ky) && !carry_out) {
         a.lea(d, at(gpr_at(lx), -*ky));
         return put_gpr(i.dst, d);
     }

@@ -288,11 +288,54 @@ void Gen::gc_regs(const mir::Inst& i) {
 
 // mul leaves the product in rdx:rax; the allocator keeps no value in RDX
 // across it, as across a division.
-void Gen::prim_mulhu(const mir::Inst& i) {
-    Reg y = gpr(i.b, S0);
-    a.mov_rr(RAX, gpr(i.a, RAX));
-    a.mul_wide(y);
+// With `low`, the product of the same operands, whose word the one multiply
+// leaves in RAX; with `load`, the indexed load of one operand, read by the
+// multiply from memory.
+void Gen::prim_mulhu(const mir::Inst& i, const mir::Inst* low, const mir::Inst* load) {
+    if (load) {
+        Mem m = indexed_mem(*load);
+        a.mov_rr(RAX, gpr(i.a == load->dst ? i.b : i.a, RAX));
+        a.mul_wide_m(m);
+    } else {
+        Reg y = gpr(i.b, S0);
+        a.mov_rr(RAX, gpr(i.a, RAX));
+        a.mul_wide(y);
+    }
+    if (!low) return put_gpr(i.dst, RDX);
+    // Neither word is allocated RAX; the low one may be RDX.
+    int64_t l = loc.at(low->dst);
+    if (is_reg(l) && gpr_at(l) == RDX) {
+        put_gpr(i.dst, RDX);
+        return put_gpr(low->dst, RAX);
+    }
+    put_gpr(low->dst, RAX);
     put_gpr(i.dst, RDX);
+}
+
+// Whether the word `load` reads, which only the wide multiply hi and its low
+// word read, may be the multiply's memory operand: its address is in
+// registers the allocator gave, none of which the multiply's set-up writes.
+bool Gen::folds_into_mul(const mir::Inst& load, const mir::Inst& hi) const {
+    if (load.opcode != mir::Opcode::Ldx || load.dst < 0 || load.imm != 8 || is_float_val(load.dst)) return false;
+    if (hi.a == hi.b || (hi.a != load.dst && hi.b != load.dst) || uses.at(load.dst) != 2) return false;
+    return is_reg(loc.at(load.a)) && (imm32(load.b) || is_reg(loc.at(load.b)));
+}
+
+// An ltu of the add or subtract just emitted: its carry or borrow is CF.
+void Gen::carry_bit(const mir::Inst& i) {
+    a.setcc(CC_B, RAX);
+    Reg d = out_gpr(i.dst, RAX);
+    a.movzx_rr8(d, RAX);
+    put_gpr(i.dst, d);
+}
+
+// h + c for the ltu c of the add or subtract just emitted, which is CF.
+void Gen::add_carry(const mir::Inst& i, int64_t carry) {
+    int64_t h = i.a == carry ? i.b : i.a;
+    Reg d = out_gpr(i.dst, RAX);
+    load_keeping_flags(d, h);
+    a.adc_zero(d);
+    put_gpr(i.dst, d);
 }
 
 void Gen::prim_ltu(const mir::Inst& i) {

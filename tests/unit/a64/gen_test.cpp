@@ -14,6 +14,8 @@
 #include "a64/gen.hpp"
 #include "a64/kernels.hpp"
 #include "codegen/regalloc.hpp"
+#include "host/sys.hpp"
+#include "host/text.hpp"
 #include "mir/ir/mir_read.hpp"
 #include "mir/opt/switches.hpp"
 
@@ -1069,4 +1071,36 @@ TEST(A64Gen, VectorFaults) {
     emit(g);
     ASSERT_TRUE(g.a.fault);
     EXPECT_EQ(g.a.fault->message, "a64: the four-lane value v0 was not split into pairs");
+}
+
+// The limb steps of the run case carry_chains (which checks their values):
+// ADDS and SUBS set C, which CINC adds in or CSET reads, with no compare;
+// with the switch off each carry is a compare and a CSET.
+TEST(A64Gen, CarriesFromTheFlags) {
+    auto file = fs::read_text(std::string(ZYL_SOURCE_DIR) + "/tests/cases/codegen/carry_chains.mir");
+    ASSERT_TRUE(file.ok());
+    // module_of puts back the empty lines between functions; the steps
+    // through memory, last, are left out.
+    size_t from = file->find("fn mul_sum("), to = file->find("fn mem_sum(");
+    std::string text;
+    for (const std::string& l : text::lines(file->substr(from, to - from)))
+        if (!l.empty()) text += l + "\n";
+    struct Case {
+        const char* fn;
+        int adds, subs, cinc, cset;
+    } cases[] = {{"mul_carry", 2, 0, 2, 0}, {"sub_borrow", 0, 2, 1, 1}};
+    for (const Case& c : cases) {
+        auto on = code_of(text, c.fn);
+        std::string s = joined(on);
+        EXPECT_EQ(count_prefix(on, "adds "), c.adds) << s;
+        EXPECT_EQ(count_prefix(on, "subs "), c.subs) << s;
+        EXPECT_EQ(count_prefix(on, "cinc "), c.cinc) << s;
+        EXPECT_EQ(count_prefix(on, "cset "), c.cset) << s;
+        EXPECT_EQ(count_prefix(on, "cmp "), 0) << s;
+        auto off = code_of(text, c.fn, "carryflag");
+        std::string o = joined(off);
+        EXPECT_EQ(count_prefix(off, "cmp "), 2) << o;
+        EXPECT_EQ(count_prefix(off, "cset "), 2) << o;
+        EXPECT_EQ(count_prefix(off, "adds ") + count_prefix(off, "subs ") + count_prefix(off, "cinc "), 0) << o;
+    }
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "codegen/image_tables.hpp"
+#include "host/sys.hpp"
 #include "mir/ir/mir_read.hpp"
 #include "x64/gen.hpp"
 
@@ -211,4 +212,63 @@ TEST(Gen, ShortJumpsShrinkTheBody) {
     EXPECT_LT(relaxed, near);
     // Each jump saves 3 or 4 bytes; at most one jump of the loop is a jmp.
     EXPECT_GE(near - relaxed, 3 * 3);
+}
+
+// The limb steps of the run case carry_chains (which checks their values),
+// the product's instructions apart: its two words come from one MUL (no
+// IMUL), which reads a loaded factor from memory, and the carries out of the
+// adds and subtracts from the flags, into ADC or SETcc with no compare.
+TEST(Gen, CarriesFromTheFlags) {
+    auto file = fs::read_text(std::string(ZYL_SOURCE_DIR) + "/tests/cases/codegen/carry_chains.mir");
+    ASSERT_TRUE(file.ok());
+    auto m = mir::read_module("# MIR (unstable) of main.zyl\n\n" + file->substr(file->find("fn mul_sum(")));
+    ASSERT_TRUE(m.ok()) << m.error();
+    // The text form gives no area size; the run's reader makes it 32 bytes.
+    for (auto& f : m->funcs)
+        for (auto& b : f.blocks)
+            for (auto& i : b.insts)
+                if (i.opcode == mir::Opcode::Salloc) i.imm = 32;
+    auto code = [&](const std::string& fn, const std::string& off) {
+        SiteList sites{m->sites};
+        codegen::Image img = codegen::new_image();
+        for (const mir::Func& f : m->funcs) {
+            if (f.name == fn) {
+                auto r = gen_func(img, *m, sites, f, false, mir::OptSwitches::parse(off));
+                EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message);
+            }
+        }
+        return img.code;
+    };
+    // Two-byte opcodes, and the register forms of CMP, MUL and ADC r, 0.
+    auto count = [](const Bytes& c, auto is) {
+        int n = 0;
+        for (size_t k = 0; k + 2 < c.size(); ++k) n += is(c[k], c[k + 1], c[k + 2]) ? 1 : 0;
+        return n;
+    };
+    auto imul = [](uint8_t x, uint8_t y, uint8_t) { return x == 0x0F && y == 0xAF; };
+    auto setb = [](uint8_t x, uint8_t y, uint8_t) { return x == 0x0F && y == 0x92; };
+    auto cmp = [](uint8_t x, uint8_t y, uint8_t z) { return (x & 0xF8) == 0x48 && y == 0x3B && z >= 0xC0; };
+    auto mul = [](uint8_t x, uint8_t y, uint8_t z) { return (x & 0xF8) == 0x48 && y == 0xF7 && (z & 0xF8) == 0xE0; };
+    auto adc = [](uint8_t x, uint8_t y, uint8_t z) { return (x & 0xF8) == 0x48 && y == 0x83 && (z & 0xF8) == 0xD0; };
+    Bytes on = code("mul_carry_s", "");
+    EXPECT_EQ(count(on, mul), 1);
+    EXPECT_EQ(count(on, imul), 0);
+    EXPECT_EQ(count(on, adc), 2);
+    EXPECT_EQ(count(on, setb) + count(on, cmp), 0);
+    Bytes off = code("mul_carry_s", "widemul,carryflag");
+    EXPECT_EQ(count(off, imul), 1);
+    EXPECT_EQ(count(off, adc), 0);
+    EXPECT_EQ(count(off, setb), 2);
+    // The loaded factor is the multiply's memory operand.
+    auto mul_mem = [](uint8_t x, uint8_t y, uint8_t z) {
+        return (x & 0xF8) == 0x48 && y == 0xF7 && (z & 0x38) == 0x20 && z < 0xC0;
+    };
+    Bytes mem = code("mem_carry", "");
+    EXPECT_EQ(count(mem, mul_mem), 1);
+    EXPECT_EQ(count(mem, mul), 0);
+    EXPECT_EQ(count(code("mem_carry", "mulmem"), mul_mem), 0);
+    Bytes sub = code("sub_borrow", "");
+    EXPECT_EQ(count(sub, adc), 1);
+    EXPECT_EQ(count(sub, setb), 1);
+    EXPECT_EQ(count(sub, cmp), 0);
 }

@@ -1,0 +1,37 @@
+#pragma once
+// Instructions the back ends emit as one: the high and low words of one
+// unsigned product from one wide multiply, and the carry or borrow of an
+// add or subtract read from the flags it set, then added in by the
+// machine's add of the carry flag.
+#include <cstdint>
+#include <vector>
+
+#include "mir/ir/mir.hpp"
+
+namespace zyl::codegen {
+
+// Within each block: a product's low word moves next after its high word
+// ("prim mulhu" of the same operands) when `wide`; with `carry`, a "prim
+// ltu" that compares an add's result with one of its operands, or a
+// subtract's operands, moves next after it, and an add of that 0 or 1,
+// read nowhere else, moves next after the comparison. All of them are
+// unchecked and read no memory, so only their order changes.
+mir::Func carry_order(mir::Func g, bool wide, bool carry);
+
+enum class Fuse : uint8_t {
+    None,
+    High,      // mulhu, whose multiply also gives the low word of the next
+    Low,       // the product's low word: emitted with the mulhu before it
+    Source,    // add or subtract whose carry the next instruction reads
+    Read,      // ltu from the flags of the instruction before it
+    Drop,      // ltu only the next instruction reads: nothing emitted
+    AddCarry,  // a value plus the flags' carry (the ltu before it)
+};
+
+// The role of each instruction of a block in the shapes carry_order makes.
+// `free[k]` is false for instructions the back end emits with others of its
+// own; `uses` counts each value's reads in the function.
+std::vector<Fuse> carry_roles(const mir::Block& blk, const std::vector<int64_t>& uses, const std::vector<bool>& free,
+                              bool wide, bool carry);
+
+}  // namespace zyl::codegen
