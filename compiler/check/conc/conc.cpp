@@ -2,6 +2,7 @@
 // `Atomic(0)`, `TaskGroup()`; a task is started with `spawn` instead.
 #include <algorithm>
 
+#include "ast/lines.hpp"
 #include "check/calls/args.hpp"
 #include "check/conc/conc.hpp"
 #include "check/stdlib/sigtable.hpp"
@@ -22,6 +23,22 @@ bool atomic_elem_ok(Checker& c, const Ty& t, ast::Pos at) {
     c.err_help(Rule::conc_atomic_3, at, "an `Atomic` holds an `int` or a `bool`, not " + c.show(t),
              "share other values through a `Mutex`, e.g. `Mutex(value)`");
     return false;
+}
+
+// A capacity written as a number below 1 traps when the channel is made;
+// the check says so where the number is.
+static void refuse_literal_capacity(Checker& ck, const ast::Expr& cap) {
+    const ast::Expr* e = &cap;
+    bool neg = false;
+    if (const auto* u = std::get_if<ast::Expr::Unary>(&e->v); u && u->op == ast::UnOp::Neg) {
+        neg = true;
+        e = &*u->operand;
+    }
+    const auto* lit = std::get_if<ast::Expr::Int>(&e->v);
+    if (!lit || (!neg && lit->value != "0") || (neg && lit->value.empty())) return;
+    std::string found = (neg && lit->value != "0" ? "-" : "") + lit->value;
+    ck.err_help(Rule::conc_share_4, expr_pos(cap), "a channel's capacity must be at least 1, found " + found,
+                "`Channel[T](1)` holds one value at a time: a send waits until it is received");
 }
 
 Ty conc_constructor(Checker& ck, const std::string& n, const std::vector<ast::TypeRef>* targs,
@@ -73,6 +90,7 @@ Ty conc_constructor(Checker& ck, const std::string& n, const std::vector<ast::Ty
     if (n == "Channel") params = {Ty::of(K::Int)};
     else if (n == "Mutex" || n == "Atomic") params = {elem};
     check_call(ck, n, plain_sig(std::nullopt, params, Ty::of(K::Unit)), {}, args, nullptr, at, std::nullopt);
+    if (n == "Channel" && args.size() == 1) refuse_literal_capacity(ck, args[0].value);
     Ty c = Ty::wrap(K::Conc, elem);
     c.name = n;
     return c;
@@ -360,6 +378,80 @@ bool group_field_assign(Checker& c, const ast::Expr& target, const Ty& tt) {
     c.err_help(Rule::conc_task_10, m->name_pos, "the `TaskGroup` field `" + m->name + "` can't be assigned",
              "add tasks to it with `.add(spawn f())`; a struct's group is the one it was made with");
     return true;
+}
+
+}  // namespace zyl::check
+
+namespace zyl::check {
+
+namespace {
+
+// Whether a written type holds the built-in `Task`.
+bool writes_task(const ast::TypeRef& t, int depth) {
+    using TK = ast::TypeShape::Kind;
+    if (depth > 64) return false;
+    const auto& v = t.shape.v;
+    switch (t.shape.kind()) {
+        case TK::Named: {
+            const auto& n = std::get<ast::TypeShape::Named>(v);
+            if (n.name == "Task") return true;
+            return std::any_of(n.args.begin(), n.args.end(), [&](const ast::TypeRef& a) { return writes_task(a, depth + 1); });
+        }
+        case TK::Optional: return writes_task(*std::get<ast::TypeShape::Optional>(v).inner, depth + 1);
+        case TK::RefTo: return writes_task(*std::get<ast::TypeShape::RefTo>(v).inner, depth + 1);
+        case TK::PtrTo: return writes_task(*std::get<ast::TypeShape::PtrTo>(v).inner, depth + 1);
+        case TK::Fallible: {
+            const auto& f = std::get<ast::TypeShape::Fallible>(v);
+            return f.ok && writes_task(**f.ok, depth + 1);
+        }
+        case TK::FnType: {
+            const auto& f = std::get<ast::TypeShape::FnType>(v);
+            for (const auto& p : f.params)
+                if (writes_task(p, depth + 1)) return true;
+            return f.ret && writes_task(**f.ret, depth + 1);
+        }
+        case TK::TupleType: {
+            const auto& es = std::get<ast::TypeShape::TupleType>(v).elems;
+            return std::any_of(es.begin(), es.end(), [&](const ast::TypeRef& a) { return writes_task(a, depth + 1); });
+        }
+        case TK::AnyTrait: return false;
+    }
+    return false;
+}
+
+const char* TASK_TYPE_HELP =
+    "a task is waited in the function that spawned it: wait there and pass the results on (`[t.wait()? for t in ts]`), "
+    "or collect them with a `TaskGroup[T]` and `wait_all()?`";
+
+void refuse_fields(Checker& c, const std::vector<ast::Field>& fields) {
+    for (const auto& f : fields)
+        if (writes_task(f.ty, 0))
+            c.err_help(Rule::native_subset_1, f.pos, "field `" + f.name + "`: its type isn't in the native subset yet",
+                       TASK_TYPE_HELP);
+}
+
+}  // namespace
+
+// A task handle is a word the build follows only inside the function that
+// spawned it: a `Task` written into a signature or a field has no form
+// there, so the check refuses it where the build does, with its words.
+void refuse_task_types(Checker& c) {
+    if (c.type_defs.find("Task")) return;
+    for (const auto& f : c.prog.fns) {
+        if (ast::in_prelude(f.pos)) continue;
+        for (const auto& p : f.params)
+            if (writes_task(p.ty, 0))
+                c.err_help(Rule::native_subset_1, p.pos, "parameter `" + p.name + "`: its type isn't in the native subset yet",
+                           TASK_TYPE_HELP);
+        if (f.ret && writes_task(*f.ret, 0))
+            c.err_help(Rule::native_subset_1, f.ret->pos, "`" + f.name + "`: its result type isn't in the native subset yet",
+                       TASK_TYPE_HELP);
+    }
+    for (const auto& s : c.prog.structs)
+        if (!ast::in_prelude(s.pos)) refuse_fields(c, s.fields);
+    for (const auto& e : c.prog.enums)
+        if (!ast::in_prelude(e.pos))
+            for (const auto& v : e.variants) refuse_fields(c, v.fields);
 }
 
 }  // namespace zyl::check
