@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ast/visit.hpp"
+#include "check/core/collect.hpp"
 #include "check/calls/calls.hpp"
 #include "check/checker.hpp"
 #include "check/late/lateknow.hpp"
@@ -57,6 +58,9 @@ Ty closure(Checker& ck, const ast::Expr::Closure& c, const std::optional<Ty>& wa
         }
         out.args.push_back(t);
     }
+    if (std::count_if(out.args.begin(), out.args.end(), float_param) > 8)
+        ck.err_help(Rule::native_subset_1, c.pos, "not in the native subset yet: a function literal with more than 8 float parameters",
+                    FLOAT_PARAMS_HELP);
     auto saved_ret = ck.cur_ret;
     auto saved_lits = ck.fn_lits;
     auto saved_depth = ck.loop_depth;

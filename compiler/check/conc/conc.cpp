@@ -2,7 +2,6 @@
 // `Atomic(0)`, `TaskGroup()`; a task is started with `spawn` instead.
 #include <algorithm>
 
-#include "ast/lines.hpp"
 #include "check/calls/args.hpp"
 #include "check/conc/conc.hpp"
 #include "check/stdlib/sigtable.hpp"
@@ -214,6 +213,10 @@ Ty spawn_expr(Checker& ck, const ast::Expr& operand, ast::Pos at) {
     }
     if (target && size_t(*target) < ck.sigs.size()) {
         const Sig& s = ck.sigs[size_t(*target)];
+        // A task's record holds 14 argument words.
+        if (!callee.empty() && s.params.size() > 14)
+            ck.err_help(Rule::native_subset_1, at, "not in the native subset yet: `spawn` of a function with more than 14 parameters",
+                        "pass the values in a struct, which is one parameter");
         for (size_t k = 0; k < args->size() && k < s.params.size(); ++k)
             if (holds_ref(ck, s.params[k], 0))
                 ck.err_help(Rule::own_ref_2, expr_pos((*args)[k].value),
@@ -378,80 +381,6 @@ bool group_field_assign(Checker& c, const ast::Expr& target, const Ty& tt) {
     c.err_help(Rule::conc_task_10, m->name_pos, "the `TaskGroup` field `" + m->name + "` can't be assigned",
              "add tasks to it with `.add(spawn f())`; a struct's group is the one it was made with");
     return true;
-}
-
-}  // namespace zyl::check
-
-namespace zyl::check {
-
-namespace {
-
-// Whether a written type holds the built-in `Task`.
-bool writes_task(const ast::TypeRef& t, int depth) {
-    using TK = ast::TypeShape::Kind;
-    if (depth > 64) return false;
-    const auto& v = t.shape.v;
-    switch (t.shape.kind()) {
-        case TK::Named: {
-            const auto& n = std::get<ast::TypeShape::Named>(v);
-            if (n.name == "Task") return true;
-            return std::any_of(n.args.begin(), n.args.end(), [&](const ast::TypeRef& a) { return writes_task(a, depth + 1); });
-        }
-        case TK::Optional: return writes_task(*std::get<ast::TypeShape::Optional>(v).inner, depth + 1);
-        case TK::RefTo: return writes_task(*std::get<ast::TypeShape::RefTo>(v).inner, depth + 1);
-        case TK::PtrTo: return writes_task(*std::get<ast::TypeShape::PtrTo>(v).inner, depth + 1);
-        case TK::Fallible: {
-            const auto& f = std::get<ast::TypeShape::Fallible>(v);
-            return f.ok && writes_task(**f.ok, depth + 1);
-        }
-        case TK::FnType: {
-            const auto& f = std::get<ast::TypeShape::FnType>(v);
-            for (const auto& p : f.params)
-                if (writes_task(p, depth + 1)) return true;
-            return f.ret && writes_task(**f.ret, depth + 1);
-        }
-        case TK::TupleType: {
-            const auto& es = std::get<ast::TypeShape::TupleType>(v).elems;
-            return std::any_of(es.begin(), es.end(), [&](const ast::TypeRef& a) { return writes_task(a, depth + 1); });
-        }
-        case TK::AnyTrait: return false;
-    }
-    return false;
-}
-
-const char* TASK_TYPE_HELP =
-    "a task is waited in the function that spawned it: wait there and pass the results on (`[t.wait()? for t in ts]`), "
-    "or collect them with a `TaskGroup[T]` and `wait_all()?`";
-
-void refuse_fields(Checker& c, const std::vector<ast::Field>& fields) {
-    for (const auto& f : fields)
-        if (writes_task(f.ty, 0))
-            c.err_help(Rule::native_subset_1, f.pos, "field `" + f.name + "`: its type isn't in the native subset yet",
-                       TASK_TYPE_HELP);
-}
-
-}  // namespace
-
-// A task handle is a word the build follows only inside the function that
-// spawned it: a `Task` written into a signature or a field has no form
-// there, so the check refuses it where the build does, with its words.
-void refuse_task_types(Checker& c) {
-    if (c.type_defs.find("Task")) return;
-    for (const auto& f : c.prog.fns) {
-        if (ast::in_prelude(f.pos)) continue;
-        for (const auto& p : f.params)
-            if (writes_task(p.ty, 0))
-                c.err_help(Rule::native_subset_1, p.pos, "parameter `" + p.name + "`: its type isn't in the native subset yet",
-                           TASK_TYPE_HELP);
-        if (f.ret && writes_task(*f.ret, 0))
-            c.err_help(Rule::native_subset_1, f.ret->pos, "`" + f.name + "`: its result type isn't in the native subset yet",
-                       TASK_TYPE_HELP);
-    }
-    for (const auto& s : c.prog.structs)
-        if (!ast::in_prelude(s.pos)) refuse_fields(c, s.fields);
-    for (const auto& e : c.prog.enums)
-        if (!ast::in_prelude(e.pos))
-            for (const auto& v : e.variants) refuse_fields(c, v.fields);
 }
 
 }  // namespace zyl::check

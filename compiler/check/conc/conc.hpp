@@ -18,7 +18,5 @@ Ty conc_method(Checker& c, const std::string& k, const Ty& inner, const std::str
                std::vector<ast::Arg> args);
 void with_stmt(Checker& c, const ast::Stmt::With& w);
 bool group_field_assign(Checker& c, const ast::Expr& target, const Ty& tt);
-// Written `Task` types in signatures and fields, which the build has no form of.
-void refuse_task_types(Checker& c);
 
 }  // namespace zyl::check

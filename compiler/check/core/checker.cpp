@@ -4,7 +4,6 @@
 #include "check/calls/args.hpp"
 #include "check/ffi/ffi_c.hpp"
 #include "check/body/body.hpp"
-#include "check/conc/conc.hpp"
 #include "check/core/collect.hpp"
 #include "check/core/contracts.hpp"
 #include "check/expr/expr_walk.hpp"
@@ -147,7 +146,7 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     c.recording = facts;
     for (size_t i = 0; i < c.prog.fns.size(); ++i) check_fn(c, int64_t(i));
     refuse_growing_generics(c);
-    refuse_task_types(c);
+    refuse_unbuilt_decls(c);
     attach_text_fixes(c);
     attach_error_set_fixes(c);
     c.recording = false;
