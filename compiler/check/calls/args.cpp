@@ -347,14 +347,15 @@ void refuse_label(Checker& c, const ast::Ident& label) {
 }
 
 // The part of a type that has no text, so that printing a value of it can't
-// build: a function, a raw pointer, a channel or a mutex. A type with its own
-// `to_str` has text.
+// build: a function, a raw pointer, a channel, a mutex or a task group. A
+// type with its own `to_str` has text.
 static std::optional<Ty> no_text_part(const Checker& c, const Ty& t, std::vector<int64_t>& seen) {
     switch (t.kind) {
         case K::FnTy:
         case K::PtrOf: return t;
         // A task's handle has a rule of its own (it can only be waited).
-        case K::Conc: return t.name == "Channel" || t.name == "Mutex" ? std::optional<Ty>(t) : std::nullopt;
+        case K::Conc:
+            return t.name == "Channel" || t.name == "Mutex" || t.name == "TaskGroup" ? std::optional<Ty>(t) : std::nullopt;
         case K::RefOf:
         case K::Opt: return t.args.empty() ? std::nullopt : no_text_part(c, t.args[0], seen);
         case K::ListOf:
@@ -492,6 +493,7 @@ Ty collection_constructor(Checker& c, const std::string& name, const std::vector
     if (name == "Set") return Ty::wrap(K::SetOf, first);
     Ty m = Ty::of(K::MapOf);
     m.args = {first, c.resolve_type(targs[1])};
+    require_map_value(c, first, m.args[1], at);
     return m;
 }
 
