@@ -7,6 +7,7 @@
 
 #include "ast/lines.hpp"
 #include "ast/walk.hpp"
+#include "check/core/collect.hpp"
 #include "check/calls/args.hpp"
 #include "check/conc/conc.hpp"
 #include "check/ffi/ffi_c.hpp"
@@ -488,6 +489,10 @@ Ty collection_constructor(Checker& c, const std::string& name, const std::vector
         return unknown_ty();
     }
     Ty first = c.resolve_type(targs[0]);
+    // A list of handles is what a comprehension of spawns makes, not a call.
+    if (name == "List" && writes_task(c, targs[0]))
+        c.err_help(Rule::native_subset_1, at, "not in the native subset yet: this list type",
+                   "start one task per element with `[spawn f(x) for x in xs]`, or add them to a `TaskGroup[T]`");
     if (name == "List") return Ty::wrap(K::ListOf, first);
     require_key(c, first, at);
     if (name == "Set") return Ty::wrap(K::SetOf, first);

@@ -47,6 +47,9 @@ Ty closure(Checker& ck, const ast::Expr::Closure& c, const std::optional<Ty>& wa
         Ty t;
         if (p.ty) {
             t = ck.resolve_type(*p.ty);
+            if (writes_task(ck, *p.ty))
+                ck.err_help(Rule::native_subset_1, p.ty->pos, "not in the native subset yet: this parameter type",
+                            "a task is waited in the function that spawned it: wait it there and pass the result");
             if (!has_unknown(g) && !same(g, t)) ck.type_mismatch(Rule::type_fn_4, p.ty->pos, g, t);
         } else if (!has_unknown(g)) {
             t = g;

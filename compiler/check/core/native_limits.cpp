@@ -12,6 +12,14 @@ namespace zyl::check {
 
 namespace {
 
+bool writes_task(const ast::TypeRef& t, int depth);
+
+}  // namespace
+
+bool writes_task(const Checker& c, const ast::TypeRef& t) { return !c.type_defs.find("Task") && writes_task(t, 0); }
+
+namespace {
+
 // Whether a written type holds the built-in `Task`.
 bool writes_task(const ast::TypeRef& t, int depth) {
     using TK = ast::TypeShape::Kind;
