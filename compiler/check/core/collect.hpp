@@ -24,9 +24,10 @@ void check_main(Checker& c);
 // signatures and fields, more than 8 float parameters.
 void refuse_unbuilt_decls(Checker& c);
 bool float_param(const Ty& t);
-// Whether a written type holds the built-in `Task`.
+// Whether a written type holds the built-in `Task` (no type of the
+// program is named so).
 bool writes_task(const Checker& c, const ast::TypeRef& t);
-extern const char* FLOAT_PARAMS_HELP;
+extern const char* const FLOAT_PARAMS_HELP;
 // Whether the written result of f names a type that was reported unknown.
 bool result_names_unknown(const Checker& c, const ast::FnDecl& f);
 void check_attrs(Checker& c);

@@ -12,20 +12,12 @@ namespace zyl::check {
 
 namespace {
 
-bool writes_task(const ast::TypeRef& t, int depth);
-
-}  // namespace
-
-bool writes_task(const Checker& c, const ast::TypeRef& t) { return !c.type_defs.find("Task") && writes_task(t, 0); }
-
-namespace {
-
-// Whether a written type holds the built-in `Task`.
-bool writes_task(const ast::TypeRef& t, int depth) {
+// Whether a written type holds `Task`.
+bool holds_task(const ast::TypeRef& t, int depth) {
     using TK = ast::TypeShape::Kind;
     if (depth > 64) return false;
     auto any = [&](const std::vector<ast::TypeRef>& ts) {
-        return std::any_of(ts.begin(), ts.end(), [&](const ast::TypeRef& a) { return writes_task(a, depth + 1); });
+        return std::any_of(ts.begin(), ts.end(), [&](const ast::TypeRef& a) { return holds_task(a, depth + 1); });
     };
     const auto& v = t.shape.v;
     switch (t.shape.kind()) {
@@ -33,22 +25,28 @@ bool writes_task(const ast::TypeRef& t, int depth) {
             const auto& n = std::get<ast::TypeShape::Named>(v);
             return n.name == "Task" || any(n.args);
         }
-        case TK::Optional: return writes_task(*std::get<ast::TypeShape::Optional>(v).inner, depth + 1);
-        case TK::RefTo: return writes_task(*std::get<ast::TypeShape::RefTo>(v).inner, depth + 1);
-        case TK::PtrTo: return writes_task(*std::get<ast::TypeShape::PtrTo>(v).inner, depth + 1);
+        case TK::Optional: return holds_task(*std::get<ast::TypeShape::Optional>(v).inner, depth + 1);
+        case TK::RefTo: return holds_task(*std::get<ast::TypeShape::RefTo>(v).inner, depth + 1);
+        case TK::PtrTo: return holds_task(*std::get<ast::TypeShape::PtrTo>(v).inner, depth + 1);
         case TK::Fallible: {
             const auto& f = std::get<ast::TypeShape::Fallible>(v);
-            return f.ok && writes_task(**f.ok, depth + 1);
+            return f.ok && holds_task(**f.ok, depth + 1);
         }
         case TK::FnType: {
             const auto& f = std::get<ast::TypeShape::FnType>(v);
-            return any(f.params) || (f.ret && writes_task(**f.ret, depth + 1));
+            return any(f.params) || (f.ret && holds_task(**f.ret, depth + 1));
         }
         case TK::TupleType: return any(std::get<ast::TypeShape::TupleType>(v).elems);
         case TK::AnyTrait: return false;
     }
     return false;
 }
+
+}  // namespace
+
+bool writes_task(const Checker& c, const ast::TypeRef& t) { return !c.type_defs.find("Task") && holds_task(t, 0); }
+
+namespace {
 
 // A task handle is a word the build follows only inside the function that
 // spawned it.
@@ -58,20 +56,19 @@ const char* TASK_TYPE_HELP =
 
 void refuse_task_fields(Checker& c, const std::vector<ast::Field>& fields) {
     for (const auto& f : fields)
-        if (writes_task(f.ty, 0))
+        if (writes_task(c, f.ty))
             c.err_help(Rule::native_subset_1, f.pos, "field `" + f.name + "`: its type isn't in the native subset yet",
                        TASK_TYPE_HELP);
 }
 
 void refuse_task_types(Checker& c) {
-    if (c.type_defs.find("Task")) return;
     for (const auto& f : c.prog.fns) {
         if (ast::in_prelude(f.pos)) continue;
         for (const auto& p : f.params)
-            if (writes_task(p.ty, 0))
+            if (writes_task(c, p.ty))
                 c.err_help(Rule::native_subset_1, p.pos, "parameter `" + p.name + "`: its type isn't in the native subset yet",
                            TASK_TYPE_HELP);
-        if (f.ret && writes_task(*f.ret, 0))
+        if (f.ret && writes_task(c, *f.ret))
             c.err_help(Rule::native_subset_1, f.ret->pos, "`" + f.name + "`: its result type isn't in the native subset yet",
                        TASK_TYPE_HELP);
     }
@@ -86,7 +83,7 @@ void refuse_task_types(Checker& c) {
 
 bool float_param(const Ty& t) { return t.is(Ty::Kind::Float) || (t.is(Ty::Kind::Sized) && t.name == "f32"); }
 
-const char* FLOAT_PARAMS_HELP = "pass the numbers in a struct or a list, which is one parameter";
+const char* const FLOAT_PARAMS_HELP = "pass the numbers in a struct or a list, which is one parameter";
 
 void refuse_unbuilt_decls(Checker& c) {
     refuse_task_types(c);
