@@ -6,6 +6,7 @@
 
 #include "ast/lines.hpp"
 #include "ast/walk.hpp"
+#include "check/core/collect.hpp"
 #include "check/calls/args.hpp"
 #include "check/conc/conc.hpp"
 #include "check/conc/conc_select.hpp"
@@ -452,6 +453,8 @@ void local_fn(Checker& c, const ast::FnDecl& f) {
                      "it is called as a function value, by position; declare the function at the top level instead");
         params.push_back(c.resolve_type(p.ty));
     }
+    if (std::count_if(params.begin(), params.end(), float_param) > 8)
+        c.err_help(Rule::native_subset_1, f.pos, "`" + f.name + "` has more than 8 float parameters", FLOAT_PARAMS_HELP);
     Ty ret = f.ret ? resolve_ret(c, *f.ret, -1) : Ty::of(K::Unit);
     Ty fty = Ty::of(K::FnTy);
     fty.args = params;

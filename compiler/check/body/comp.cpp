@@ -72,6 +72,7 @@ Ty comprehension(Checker& ck, const ast::Expr::Comp& c, const std::optional<Ty>&
     if (c.form != ast::CompKind::ListComp && !has_unknown(elem) && !elem.is(K::Never))
         require_key(ck, elem, expr_pos(*c.elem));
     if (c.form == ast::CompKind::MapComp) {
+        require_map_value(ck, elem, value, expr_pos(*c.elem));
         Ty out = Ty::of(K::MapOf);
         out.args = {elem, value};
         return out;

@@ -7,6 +7,7 @@
 
 #include "ast/lines.hpp"
 #include "ast/walk.hpp"
+#include "check/core/collect.hpp"
 #include "check/calls/args.hpp"
 #include "check/conc/conc.hpp"
 #include "check/ffi/ffi_c.hpp"
@@ -347,14 +348,15 @@ void refuse_label(Checker& c, const ast::Ident& label) {
 }
 
 // The part of a type that has no text, so that printing a value of it can't
-// build: a function, a raw pointer, a channel or a mutex. A type with its own
-// `to_str` has text.
+// build: a function, a raw pointer, a channel, a mutex or a task group. A
+// type with its own `to_str` has text.
 static std::optional<Ty> no_text_part(const Checker& c, const Ty& t, std::vector<int64_t>& seen) {
     switch (t.kind) {
         case K::FnTy:
         case K::PtrOf: return t;
         // A task's handle has a rule of its own (it can only be waited).
-        case K::Conc: return t.name == "Channel" || t.name == "Mutex" ? std::optional<Ty>(t) : std::nullopt;
+        case K::Conc:
+            return t.name == "Channel" || t.name == "Mutex" || t.name == "TaskGroup" ? std::optional<Ty>(t) : std::nullopt;
         case K::RefOf:
         case K::Opt: return t.args.empty() ? std::nullopt : no_text_part(c, t.args[0], seen);
         case K::ListOf:
@@ -487,11 +489,16 @@ Ty collection_constructor(Checker& c, const std::string& name, const std::vector
         return unknown_ty();
     }
     Ty first = c.resolve_type(targs[0]);
+    // A list of handles is what a comprehension of spawns makes, not a call.
+    if (name == "List" && writes_task(c, targs[0]))
+        c.err_help(Rule::native_subset_1, at, "not in the native subset yet: this list type",
+                   "start one task per element with `[spawn f(x) for x in xs]`, or add them to a `TaskGroup[T]`");
     if (name == "List") return Ty::wrap(K::ListOf, first);
     require_key(c, first, at);
     if (name == "Set") return Ty::wrap(K::SetOf, first);
     Ty m = Ty::of(K::MapOf);
     m.args = {first, c.resolve_type(targs[1])};
+    require_map_value(c, first, m.args[1], at);
     return m;
 }
 

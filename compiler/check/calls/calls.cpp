@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ast/visit.hpp"
+#include "check/core/collect.hpp"
 #include "check/calls/calls.hpp"
 #include "check/checker.hpp"
 #include "check/late/lateknow.hpp"
@@ -46,6 +47,9 @@ Ty closure(Checker& ck, const ast::Expr::Closure& c, const std::optional<Ty>& wa
         Ty t;
         if (p.ty) {
             t = ck.resolve_type(*p.ty);
+            if (writes_task(ck, *p.ty))
+                ck.err_help(Rule::native_subset_1, p.ty->pos, "not in the native subset yet: this parameter type",
+                            "a task is waited in the function that spawned it: wait it there and pass the result");
             if (!has_unknown(g) && !same(g, t)) ck.type_mismatch(Rule::type_fn_4, p.ty->pos, g, t);
         } else if (!has_unknown(g)) {
             t = g;
@@ -57,6 +61,9 @@ Ty closure(Checker& ck, const ast::Expr::Closure& c, const std::optional<Ty>& wa
         }
         out.args.push_back(t);
     }
+    if (std::count_if(out.args.begin(), out.args.end(), float_param) > 8)
+        ck.err_help(Rule::native_subset_1, c.pos, "not in the native subset yet: a function literal with more than 8 float parameters",
+                    FLOAT_PARAMS_HELP);
     auto saved_ret = ck.cur_ret;
     auto saved_lits = ck.fn_lits;
     auto saved_depth = ck.loop_depth;

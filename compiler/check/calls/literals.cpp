@@ -363,6 +363,7 @@ Ty map_literal(Checker& c, const std::vector<ast::MapEntry>& entries, ast::Pos a
     Ty kt = elements(c, keys, kh, "map keys");
     Ty vt = elements(c, values, vh, "map values");
     require_key(c, kt, at);
+    require_map_value(c, kt, vt, at);
     duplicate_literals(c, keys, "key");
     Ty m = Ty::of(K::MapOf);
     m.args = {kt, vt};

@@ -24,6 +24,33 @@ bool atomic_elem_ok(Checker& c, const Ty& t, ast::Pos at) {
     return false;
 }
 
+// A capacity written as a number below 1 traps when the channel is made;
+// the check says so where the number is.
+static void refuse_literal_capacity(Checker& ck, const ast::Expr& cap) {
+    const ast::Expr* e = &cap;
+    bool neg = false;
+    if (const auto* u = std::get_if<ast::Expr::Unary>(&e->v); u && u->op == ast::UnOp::Neg) {
+        neg = true;
+        e = &*u->operand;
+    }
+    const auto* lit = std::get_if<ast::Expr::Int>(&e->v);
+    if (!lit || (!neg && lit->value != "0") || (neg && lit->value.empty())) return;
+    std::string found = (neg && lit->value != "0" ? "-" : "") + lit->value;
+    ck.err_help(Rule::conc_share_4, expr_pos(cap), "a channel's capacity must be at least 1, found " + found,
+                "`Channel[T](1)` holds one value at a time: a send waits until it is received");
+}
+
+// What a mutex holds is stored as one word with a form for "no value":
+// functions, optionals, `any` values, pointers and the concurrency objects
+// have none.
+static void refuse_mutex_elem(Checker& ck, const Ty& e, ast::Pos at) {
+    static const K refused[] = {K::FnTy, K::Opt, K::AnyOf, K::PtrOf, K::Conc, K::Unit, K::Never, K::Res, K::Union};
+    bool byte = e.is(K::Sized) && e.name == "u8";
+    if (!byte && std::find(std::begin(refused), std::end(refused), e.kind) == std::end(refused)) return;
+    ck.err_help(Rule::native_subset_1, at, "not in the native subset yet: a `Mutex` of `" + ck.ty_name(e) + "`",
+                "hold data in the mutex: numbers, text, collections, structs, enums or tuples");
+}
+
 Ty conc_constructor(Checker& ck, const std::string& n, const std::vector<ast::TypeRef>* targs,
                              const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& expect) {
     if (n == "Task") {
@@ -55,6 +82,7 @@ Ty conc_constructor(Checker& ck, const std::string& n, const std::vector<ast::Ty
         Ty t = ck.expr(v);
         if (ck.unhandled_failure(t, expr_pos(v))) return unknown_ty();
         if (n == "Atomic" && !atomic_elem_ok(ck, t, expr_pos(v))) return unknown_ty();
+        if (n == "Mutex") refuse_mutex_elem(ck, t, at);
         Ty c = Ty::wrap(K::Conc, t);
         c.name = n;
         return c;
@@ -69,10 +97,12 @@ Ty conc_constructor(Checker& ck, const std::string& n, const std::vector<ast::Ty
                  "write e.g. `" + n + "(0)`, or `" + n + "[int](0)` to name the type");
         return unknown_ty();
     }
+    if (n == "Mutex") refuse_mutex_elem(ck, elem, at);
     std::vector<Ty> params;
     if (n == "Channel") params = {Ty::of(K::Int)};
     else if (n == "Mutex" || n == "Atomic") params = {elem};
     check_call(ck, n, plain_sig(std::nullopt, params, Ty::of(K::Unit)), {}, args, nullptr, at, std::nullopt);
+    if (n == "Channel" && args.size() == 1) refuse_literal_capacity(ck, args[0].value);
     Ty c = Ty::wrap(K::Conc, elem);
     c.name = n;
     return c;
@@ -148,12 +178,15 @@ Ty spawn_not_call(Checker& c, ast::Pos at) {
     return unknown_ty();
 }
 
+static const char* SPAWN_PLAIN_HELP = "spawn a plain top-level function that makes the call, e.g. `fn job(x int) int`";
+
 Ty spawn_expr(Checker& ck, const ast::Expr& operand, ast::Pos at) {
     const std::vector<ast::Arg>* args = nullptr;
-    ast::Pos key_pos;
+    ast::Pos key_pos, call_pos;
     bool associated = false;
     std::string callee;
     if (auto* c = std::get_if<ast::Expr::Call>(&operand.v)) {
+        call_pos = c->pos;
         if (auto* n = std::get_if<ast::Expr::Name>(&c->callee->v)) {
             key_pos = n->pos;
             callee = n->name;
@@ -169,6 +202,7 @@ Ty spawn_expr(Checker& ck, const ast::Expr& operand, ast::Pos at) {
         else if (auto* ta = std::get_if<ast::Expr::TypeArgs>(&m->recv->v)) head = ta->name;
         if (!head.empty() || m->recv->kind() == ast::Expr::Kind::TypeArgs) {
             key_pos = m->name_pos;
+            call_pos = m->name_pos;
             associated = ck.type_defs.has(head);
             args = &m->args;
         }
@@ -196,6 +230,31 @@ Ty spawn_expr(Checker& ck, const ast::Expr& operand, ast::Pos at) {
     }
     if (target && size_t(*target) < ck.sigs.size()) {
         const Sig& s = ck.sigs[size_t(*target)];
+        // A task's record holds 14 argument words, one for each parameter
+        // in order, from the arguments as written.
+        bool labelled = std::any_of(args->begin(), args->end(), [](const ast::Arg& a) { return a.label.has_value(); });
+        // A task's entry calls one function of the program, known by name:
+        // not a generic one, whose instance the entry doesn't name, nor a
+        // type's function.
+        bool generic = !callee.empty() && !s.generics.empty();
+        if (generic && operand.kind() == ast::Expr::Kind::Call &&
+            std::get<ast::Expr::Call>(operand.v).callee->kind() == ast::Expr::Kind::TypeArgs)
+            ck.err_help(Rule::native_subset_1, call_pos, "not in the native subset yet: `spawn` of anything but a function",
+                        SPAWN_PLAIN_HELP);
+        else if (generic)
+            ck.err_help(Rule::native_subset_1, key_pos, "not in the native subset yet: calling `" + callee + "`", SPAWN_PLAIN_HELP);
+        else if (associated)
+            ck.err_help(Rule::native_subset_1, at, "not in the native subset yet: `spawn` of anything but a function call",
+                        SPAWN_PLAIN_HELP);
+        else if (!callee.empty() && s.params.size() > 14)
+            ck.err_help(Rule::native_subset_1, at, "not in the native subset yet: `spawn` of a function with more than 14 parameters",
+                        "pass the values in a struct, which is one parameter");
+        else if (!callee.empty() && labelled)
+            ck.err_help(Rule::native_subset_1, call_pos, "not in the native subset yet: labelled arguments",
+                        "a spawned call takes its arguments in order: drop the names");
+        else if (!callee.empty() && args->size() != s.params.size())
+            ck.err_help(Rule::native_subset_1, call_pos, "not in the native subset yet: this call",
+                        "a spawned call gives every parameter, the defaulted ones too");
         for (size_t k = 0; k < args->size() && k < s.params.size(); ++k)
             if (holds_ref(ck, s.params[k], 0))
                 ck.err_help(Rule::own_ref_2, expr_pos((*args)[k].value),

@@ -152,6 +152,7 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     c.recording = facts;
     for (size_t i = 0; i < c.prog.fns.size(); ++i) check_fn(c, int64_t(i));
     refuse_growing_generics(c);
+    refuse_unbuilt_decls(c);
     attach_text_fixes(c);
     attach_error_set_fixes(c);
     c.recording = false;

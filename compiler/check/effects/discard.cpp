@@ -12,6 +12,79 @@ namespace zyl::check {
 
 using K = Ty::Kind;
 
+namespace {
+
+bool plain_value(const Ty& t) {
+    return t.is(K::Int) || t.is(K::Sized) || t.is(K::Float) || t.is(K::Bool) || t.is(K::Char) || t.is(K::Str);
+}
+
+// Operators over locals and literals of the built-in value types: they
+// compute a value and do nothing else (another type's operator may run a
+// method of the program's).
+bool pure_operators(const Checker& c, const ast::Expr& e, int depth) {
+    if (depth > 64) return false;
+    switch (e.kind()) {
+        case ast::Expr::Kind::Int:
+        case ast::Expr::Kind::Float:
+        case ast::Expr::Kind::Bool:
+        case ast::Expr::Kind::Char:
+        case ast::Expr::Kind::Str: return true;
+        case ast::Expr::Kind::Name: {
+            const std::string& n = std::get<ast::Expr::Name>(e.v).name;
+            for (auto it = c.locals.rbegin(); it != c.locals.rend(); ++it)
+                if (it->name == n) return plain_value(it->ty);
+            return false;
+        }
+        case ast::Expr::Kind::Unary: {
+            const auto& u = std::get<ast::Expr::Unary>(e.v);
+            return u.op != ast::UnOp::Spawn && pure_operators(c, *u.operand, depth + 1);
+        }
+        case ast::Expr::Kind::Binary: {
+            const auto& b = std::get<ast::Expr::Binary>(e.v);
+            return pure_operators(c, *b.lhs, depth + 1) && pure_operators(c, *b.rhs, depth + 1);
+        }
+        default: return false;
+    }
+}
+
+// `--n`, C's decrement, negates twice here: the name it negates.
+const std::string* double_negation(const ast::Expr& e) {
+    const auto* u = std::get_if<ast::Expr::Unary>(&e.v);
+    const auto* v = u && u->op == ast::UnOp::Neg ? std::get_if<ast::Expr::Unary>(&u->operand->v) : nullptr;
+    const auto* n = v && v->op == ast::UnOp::Neg ? std::get_if<ast::Expr::Name>(&v->operand->v) : nullptr;
+    return n && v->pos.line == u->pos.line && v->pos.col == u->pos.col + 1 ? &n->name : nullptr;
+}
+
+// Where an operator tree's text begins: its leftmost operand or prefix.
+ast::Pos operator_start(const ast::Expr& e) {
+    const ast::Expr* x = &e;
+    while (const auto* b = std::get_if<ast::Expr::Binary>(&x->v)) x = &*b->lhs;
+    if (const auto* u = std::get_if<ast::Expr::Unary>(&x->v)) return u->pos;
+    return ast::expr_start(*x);
+}
+
+// An operator statement whose value nobody uses does nothing: reported at
+// once, as the facts of calls aren't needed.
+void operator_discard(Checker& c, const ast::Expr& e, ast::Pos at) {
+    if (const std::string* n = double_negation(e)) {
+        // The statement did nothing: a decrement is what was meant, most
+        // likely, but not surely.
+        c.push(Diag::new_(rules::code(Rule::eff_use_1), at,
+                          "`--" + *n + "` negates `" + *n + "` twice and throws the value away; ZYL has no `--`")
+                   .with_help("write `" + *n + " -= 1` to count it down")
+                   .with_fix("write `" + *n + " -= 1`", {fix::span(at, ast::Pos{at.line, at.col + 2 + int64_t(n->size())},
+                                                                     *n + " -= 1")}));
+        return;
+    }
+    bool compare = false;
+    if (const auto* b = std::get_if<ast::Expr::Binary>(&e.v)) compare = b->op == ast::BinOp::Eq;
+    c.push(Diag::new_(rules::code(Rule::eff_use_1), at, "the value of this expression is thrown away, and it does nothing else")
+               .with_help(compare ? "`==` compares; to change the variable, assign it with `=`"
+                                  : "use the value, or remove the line"));
+}
+
+}  // namespace
+
 void note_discard(Checker& c, const ast::Stmt& s, const Ty& t, bool last, bool as_value, int64_t marks_before) {
     if ((last && as_value) || c.effect_marks != marks_before || c.unsafe_depth != 0) return;
     if (t.is(K::Unit) || t.is(K::Never) || t.is(K::Unknown) || t.is(K::Res)) return;
@@ -19,9 +92,15 @@ void note_discard(Checker& c, const ast::Stmt& s, const Ty& t, bool last, bool a
     if (is_unique(c, t)) return;
     if (last && c.cur_ret.is(K::Res)) return;
     const auto* e = std::get_if<ast::Stmt::Eval>(&s.v);
-    if (!e || (e->value.kind() != ast::Expr::Kind::Call && e->value.kind() != ast::Expr::Kind::Method)) return;
+    if (!e) return;
     ast::Pos at = stmt_pos(s);
     if (ast::in_prelude(at)) return;
+    auto k = e->value.kind();
+    if ((k == ast::Expr::Kind::Unary || k == ast::Expr::Kind::Binary) && pure_operators(c, e->value, 0)) {
+        operator_discard(c, e->value, operator_start(e->value));
+        return;
+    }
+    if (k != ast::Expr::Kind::Call && k != ast::Expr::Kind::Method) return;
     c.discards.insert_or_assign(check::pos_key(at), Discard{at, e->value});
 }
 

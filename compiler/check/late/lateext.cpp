@@ -1,6 +1,7 @@
 // Method calls on pending locals: the calls that settle them (`push`, `add`,
 // `get_or`), the one that leaves them pending (`contains`), and the certain
 // fixes that a later call supplies for a literal reported unsettled.
+#include "ast/lines.hpp"
 #include "check/checker.hpp"
 #include "check/testing/fixtures.hpp"
 #include "check/late/lateext.hpp"
@@ -22,6 +23,14 @@ void require_key(Checker& c, const Ty& t, ast::Pos at) {
     c.err_help(Rule::type_map_2, at, c.show(t) + " can't be a map key or set element (it isn't `Hash`)",
              hashable_type(t) ? hash_cause(c, t)
                               : "key by a type that is `Hash`: an integer, `str`, `char`, `bool`, an enum, or a struct or tuple of those");
+}
+
+// A map stores its values in its own table, which has no form for the
+// shared concurrency objects; a list of them has one.
+void require_map_value(Checker& c, const Ty& k, const Ty& v, ast::Pos at) {
+    if (!v.is(K::Conc) || v.name == "Task" || ast::in_prelude(at)) return;
+    c.err_help(Rule::native_subset_1, at, "not in the native subset yet: a map of `" + c.ty_name(k) + "` to `" + c.ty_name(v) + "`",
+               "keep them in a list, `[" + c.ty_name(v) + "(...) for _ in 0..n]`, and map each key to its index");
 }
 
 void open_by_extend(Checker& c, const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args) {

@@ -7,6 +7,8 @@
 namespace zyl::check {
 
 void require_key(Checker& c, const Ty& t, ast::Pos at);
+// Map values the build can store.
+void require_map_value(Checker& c, const Ty& k, const Ty& v, ast::Pos at);
 void open_by_extend(Checker& c, const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args);
 void settle_open_call(Checker& c, const ast::Expr& recv, const std::string& name, const std::vector<ast::Arg>& args);
 // The type of a method call that a pending receiver decides, if any.

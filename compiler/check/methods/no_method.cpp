@@ -242,7 +242,11 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
                         .with_sure_fix("write `" + name + "(x, ...)`", *edits));
     if (auto h = opt_fallback_help(rt, name, recv)) {
         Diag x = d.with_help(*h);
-        if (auto f = opt_method_fix(rt, name, recv, at)) x = x.with_sure_fix(f->first, f->second);
+        // The call's argument ran first; after `else` it runs only when the
+        // value is `none`: where it may run code, the rewrite is only shown.
+        bool calm = std::all_of(args.begin(), args.end(), [](const ast::Arg& a) { return runs_nothing(a.value); });
+        if (auto f = opt_method_fix(rt, name, recv, at))
+            x = calm ? x.with_sure_fix(f->first, f->second) : x.with_fix(f->first, f->second);
         return done(x);
     }
     if (auto h = set_method_help(rt, name, recv, at)) {

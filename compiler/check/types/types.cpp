@@ -3,6 +3,7 @@
 
 #include "ast/lines.hpp"
 #include "ast/tables.hpp"
+#include "check/late/lateext.hpp"
 #include "check/stdlib/std_names.hpp"
 #include "check/stdlib/stdlib.hpp"
 #include "check/ffi/unsafety.hpp"
@@ -214,6 +215,7 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
         if (name == "Set") return Ty::wrap(K::SetOf, key);
         Ty m = Ty::of(K::MapOf);
         m.args = {key, arg(1)};
+        require_map_value(ck, key, m.args[1], at);
         return m;
     }
     if (name == "Task" || name == "TaskGroup" || name == "Channel" || name == "Mutex" || name == "Atomic") {

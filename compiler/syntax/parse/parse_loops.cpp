@@ -61,6 +61,24 @@ OptStmt Parser::par_for(ast::Pos pos) {
     return std::nullopt;
 }
 
+// `for i in 0..` ending its line: the `..` carries the statement on, so
+// the next line (the body) became the range's end and the block is gone.
+bool Parser::range_end_on_next_line(const Expr& iter, int64_t from) {
+    const auto* r = std::get_if<Expr::Range>(&iter.v);
+    if (!r || !r->hi) return false;
+    int64_t op = -1;
+    for (int64_t k = from; k < i; ++k)
+        if (tok_pos(k) == r->pos && tokens[size_t(k)].tok.tag == TokTag::Sym) op = k;
+    if (op < 0 || op + 1 >= i || tok_pos(op + 1).line == r->pos.line) return false;
+    // A body that follows the header after all is a range written over two lines.
+    if (tag() == TokTag::Newline && tag_of(1) == TokTag::Indent) return false;
+    std::string sym = r->inclusive ? "..=" : "..";
+    add_error(rules::code(Rule::expr_loop_1), r->pos,
+              "the range after `in` has no end on its line: `" + sym + "` carries the line on, so the next line was read as its end",
+              "write the end after `" + sym + "` on the `for` line, e.g. `for i in 0" + sym + "n`; a `for` over a range needs both ends");
+    return true;
+}
+
 OptStmt Parser::for_loop(bool is_par, ast::Pos pos) {
     int64_t start = i;
     i++;  // for
@@ -125,8 +143,10 @@ OptStmt Parser::for_loop(bool is_par, ast::Pos pos) {
         }
         return std::nullopt;
     }
+    int64_t iter_at = i;
     auto iter = range();
     if (!iter) return std::nullopt;
+    if (range_end_on_next_line(*iter, iter_at)) return std::nullopt;
     iter = else_expr(std::move(*iter));
     if (!iter) return std::nullopt;
     auto b = block("the `for` header", rules::code(Rule::expr_loop_1));

@@ -6,6 +6,7 @@
 #include "mir/lower/errors/errors.hpp"
 #include "mir/lower/system/ffi.hpp"
 #include "mir/lower/collections/lists.hpp"
+#include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/rules.hpp"
 #include "mir/lower/collections/maps.hpp"
@@ -101,10 +102,13 @@ OptVal apply_elem(Lower& lw, const ast::Expr& fn, const Val& x, const std::optio
     if (fn.kind() == ast::Expr::Kind::Closure) {
         const auto& c = std::get<ast::Expr::Closure>(fn.v);
         if (c.params.size() == 1 && !c.params[0].ty) {
+            auto handles = std::exchange(lw.tk.elem_handles, std::nullopt);
             lw.push_scope();
-            lw.declare(c.params[0].name, x.ty, x.id);
+            std::string key = lw.declare(c.params[0].name, x.ty, x.id);
+            if (handles) declare_handle(lw, key, *handles);
             auto v = lw.lower_value(*c.body, want);
             lw.pop_scope();
+            lw.tk.elem_handles = handles;
             return v;
         }
     }

@@ -243,7 +243,12 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         return lower_sorted(*this, *r, name, args, npos);
     if (t.tag == TyTag::List && (name == "min" || name == "max") && args.size() == 1 && args[0].param)
         return lower_sorted(*this, *r, name, args, npos);
-    if (t.tag == TyTag::List && LIST_FNS().has(name) && args.size() == 1) return lower_list_fn(*this, *r, name, args, npos);
+    if (t.tag == TyTag::List && LIST_FNS().has(name) && args.size() == 1) {
+        auto saved = std::exchange(tk.elem_handles, handle_list_of(*this, recv, r->id));
+        auto v = lower_list_fn(*this, *r, name, args, npos);
+        tk.elem_handles = saved;
+        return v;
+    }
     if (t.is_coll()) return lower_coll_method(*this, *r, name, npos, args, want);
     if (t.tag == TyTag::Chan) return lower_chan_method(*this, *r, name, npos, args);
     if (threaded && !in_rt) {

@@ -930,8 +930,13 @@ void for_pairs(Lower& lw, const std::string& x, const ast::Expr& iter, const Val
     ast::Pos p = expr_pos(iter);
     std::string num = std::to_string(n);
     std::string fm = "#fm" + num;
-    lw.declare(fm, m.ty, m.id);
-    if (!lw.in_rt && lw.opts.on("pairwalk") && walk_word(m.ty.k()) && walk_word(m.ty.v()) && quiet_body(body, 1, 0)) {
+    // A map of task handles: its copy and its values list hold them too,
+    // so the loop's value variable is a handle that may be waited.
+    auto handles = handle_list_of(lw, iter, m.id);
+    std::string fm_key = lw.declare(fm, m.ty, m.id);
+    if (handles) keep_handle_list(lw, fm_key, *handles);
+    if (!handles && !lw.in_rt && lw.opts.on("pairwalk") && walk_word(m.ty.k()) && walk_word(m.ty.v()) &&
+        quiet_body(body, 1, 0)) {
         walk_pairs(lw, pair, num, body, p, pos);
         return;
     }

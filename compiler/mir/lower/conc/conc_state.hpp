@@ -39,6 +39,9 @@ struct Tasks {
     // and the list value such a comprehension has just given.
     OrderedMap<std::string, HandleOf> handle_lists;
     std::optional<std::pair<int64_t, HandleOf>> fresh_handles;
+    // While a list method's element function is lowered over a list of
+    // handles: what a wait on its parameter gives.
+    std::optional<HandleOf> elem_handles;
     int64_t built = 0;        // sites whose entries exist
     int64_t dispatched = -1;  // sites the dispatcher tests, -1 before it exists
     // Parallel loops: the plans of chunk sites, the last decline's reason,

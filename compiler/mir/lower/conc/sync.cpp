@@ -61,6 +61,12 @@ std::optional<int64_t> group_member(Lower& lw, const ast::Expr& x) {
         }
         return lw.read_var(*key, lw.cur);
     }
+    // An element of a list or map of handles made by a comprehension.
+    if (is_handle_at(lw, x)) {
+        auto v = lw.lower_value(x, Ty::Int());
+        if (!v) return std::nullopt;
+        return v->id;
+    }
     lw.unsupported(expr_pos(x), "`add` of anything but a task");
     return std::nullopt;
 }

@@ -78,6 +78,10 @@ std::optional<HandleOf> handle_list_of(Lower& lw, const ast::Expr& list, int64_t
     // A slice of a list of handles holds handles too.
     if (const auto* ix = std::get_if<ast::Expr::Index>(&list.v); ix && !element_at(list))
         return handle_list_of(lw, *ix->recv, -1);
+    // So do the values of a map of handles, and the list reversed.
+    if (const auto* m = std::get_if<ast::Expr::Method>(&list.v);
+        m && (m->name == "values" || m->name == "reversed") && m->args.empty())
+        return handle_list_of(lw, *m->recv, -1);
     if (const auto* n = std::get_if<ast::Expr::Name>(&list.v)) {
         auto key = lw.lookup(n->name);
         if (key)
@@ -88,6 +92,10 @@ std::optional<HandleOf> handle_list_of(Lower& lw, const ast::Expr& list, int64_t
 }
 
 void note_handle_let(Lower& lw, const std::string& key, const ast::Expr& value) {
+    if (value.kind() == ast::Expr::Kind::Method || value.kind() == ast::Expr::Kind::Name) {
+        if (auto h = handle_list_of(lw, value, -1)) keep_handle_list(lw, key, *h);
+        return;
+    }
     const auto* ix = std::get_if<ast::Expr::Index>(&value.v);
     if (!ix) return;
     auto h = handle_list_of(lw, *ix->recv, -1);
@@ -97,6 +105,18 @@ void note_handle_let(Lower& lw, const std::string& key, const ast::Expr& value) 
     } else {
         lw.tk.handle_lists.set(handle_key(lw, key), *h);
     }
+}
+
+void note_handle_get(Lower& lw, const std::string& key, const ast::Expr& value) {
+    const auto* m = std::get_if<ast::Expr::Method>(&value.v);
+    bool one = m && ((m->name == "get" && m->args.size() == 1) ||
+                     ((m->name == "first" || m->name == "last") && m->args.empty()));
+    if (!one) return;
+    if (auto h = handle_list_of(lw, *m->recv, -1)) declare_handle(lw, key, *h);
+}
+
+void keep_handle_list(Lower& lw, const std::string& key, const HandleOf& h) {
+    lw.tk.handle_lists.set(handle_key(lw, key), h);
 }
 
 void note_handle_list(Lower& lw, const std::string& key, int64_t id) {

@@ -23,6 +23,10 @@ std::optional<std::string> task_key(Lower& lw, const std::string& name);
 // an element of one.
 std::optional<HandleOf> handle_list_of(Lower& lw, const ast::Expr& list, int64_t id);
 void note_handle_list(Lower& lw, const std::string& key, int64_t id);
+void keep_handle_list(Lower& lw, const std::string& key, const HandleOf& h);
+// `t := hs.get(k) else ...`, `hs.first()`, `hs.last()`: one handle of a
+// list or map of them.
+void note_handle_get(Lower& lw, const std::string& key, const ast::Expr& value);
 void note_handle_let(Lower& lw, const std::string& key, const ast::Expr& value);
 void declare_handle(Lower& lw, const std::string& key, const HandleOf& h);
 bool is_handle_at(Lower& lw, const ast::Expr& e);

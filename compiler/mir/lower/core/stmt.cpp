@@ -289,6 +289,7 @@ void Lower::lower_let(const ast::Stmt::Let& s) {
     }
     if (s.otherwise) {
         lower_let_else(s.name, s.pos, s.value, *s.otherwise);
+        if (auto key = lookup(s.name)) note_handle_get(*this, *key, s.value);
         return;
     }
     auto v = lower_value(s.value, std::nullopt);
@@ -299,6 +300,7 @@ void Lower::lower_let(const ast::Stmt::Let& s) {
     // Every binding of a place copies; a copy whose source is not read
     // again becomes a move at the end of the function.
     if (bind_shared(*this, s, *v)) {
+        if (auto key = lookup(s.name)) note_handle_let(*this, *key, s.value);
         uniq_declared(*this, s.name, &s.value);
         return;
     }

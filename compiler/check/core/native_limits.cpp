@@ -1,0 +1,102 @@
+// Declarations the build has no form of, refused by the check where the
+// build refuses them and in its words: a `Task` written into a signature or
+// a field, and more float parameters than the calling convention passes in
+// registers.
+#include <algorithm>
+
+#include "ast/lines.hpp"
+#include "check/checker.hpp"
+#include "check/core/collect.hpp"
+
+namespace zyl::check {
+
+namespace {
+
+// Whether a written type holds `Task`.
+bool holds_task(const ast::TypeRef& t, int depth) {
+    using TK = ast::TypeShape::Kind;
+    if (depth > 64) return false;
+    auto any = [&](const std::vector<ast::TypeRef>& ts) {
+        return std::any_of(ts.begin(), ts.end(), [&](const ast::TypeRef& a) { return holds_task(a, depth + 1); });
+    };
+    const auto& v = t.shape.v;
+    switch (t.shape.kind()) {
+        case TK::Named: {
+            const auto& n = std::get<ast::TypeShape::Named>(v);
+            return n.name == "Task" || any(n.args);
+        }
+        case TK::Optional: return holds_task(*std::get<ast::TypeShape::Optional>(v).inner, depth + 1);
+        case TK::RefTo: return holds_task(*std::get<ast::TypeShape::RefTo>(v).inner, depth + 1);
+        case TK::PtrTo: return holds_task(*std::get<ast::TypeShape::PtrTo>(v).inner, depth + 1);
+        case TK::Fallible: {
+            const auto& f = std::get<ast::TypeShape::Fallible>(v);
+            return f.ok && holds_task(**f.ok, depth + 1);
+        }
+        case TK::FnType: {
+            const auto& f = std::get<ast::TypeShape::FnType>(v);
+            return any(f.params) || (f.ret && holds_task(**f.ret, depth + 1));
+        }
+        case TK::TupleType: return any(std::get<ast::TypeShape::TupleType>(v).elems);
+        case TK::AnyTrait: return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool writes_task(const Checker& c, const ast::TypeRef& t) { return !c.type_defs.find("Task") && holds_task(t, 0); }
+
+namespace {
+
+// A task handle is a word the build follows only inside the function that
+// spawned it.
+const char* TASK_TYPE_HELP =
+    "a task is waited in the function that spawned it: wait there and pass the results on (`[t.wait()? for t in ts]`), "
+    "or collect them with a `TaskGroup[T]` and `wait_all()?`";
+
+void refuse_task_fields(Checker& c, const std::vector<ast::Field>& fields) {
+    for (const auto& f : fields)
+        if (writes_task(c, f.ty))
+            c.err_help(Rule::native_subset_1, f.pos, "field `" + f.name + "`: its type isn't in the native subset yet",
+                       TASK_TYPE_HELP);
+}
+
+void refuse_task_types(Checker& c) {
+    for (const auto& f : c.prog.fns) {
+        if (ast::in_prelude(f.pos)) continue;
+        for (const auto& p : f.params)
+            if (writes_task(c, p.ty))
+                c.err_help(Rule::native_subset_1, p.pos, "parameter `" + p.name + "`: its type isn't in the native subset yet",
+                           TASK_TYPE_HELP);
+        if (f.ret && writes_task(c, *f.ret))
+            c.err_help(Rule::native_subset_1, f.ret->pos, "`" + f.name + "`: its result type isn't in the native subset yet",
+                       TASK_TYPE_HELP);
+    }
+    for (const auto& s : c.prog.structs)
+        if (!ast::in_prelude(s.pos)) refuse_task_fields(c, s.fields);
+    for (const auto& e : c.prog.enums)
+        if (!ast::in_prelude(e.pos))
+            for (const auto& v : e.variants) refuse_task_fields(c, v.fields);
+}
+
+}  // namespace
+
+bool float_param(const Ty& t) { return t.is(Ty::Kind::Float) || (t.is(Ty::Kind::Sized) && t.name == "f32"); }
+
+const char* const FLOAT_PARAMS_HELP = "pass the numbers in a struct or a list, which is one parameter";
+
+void refuse_unbuilt_decls(Checker& c) {
+    refuse_task_types(c);
+    for (size_t i = 0; i < c.prog.fns.size() && i < c.sigs.size(); ++i) {
+        const ast::FnDecl& f = c.prog.fns[i];
+        const Sig& s = c.sigs[i];
+        if (ast::in_prelude(f.pos) || !f.body || s.params.size() != f.params.size()) continue;
+        int64_t floats = 0;
+        for (size_t k = 0; k < f.params.size(); ++k)
+            if (!f.params[k].mutable_ && float_param(s.params[k])) floats++;
+        if (floats > 8)
+            c.err_help(Rule::native_subset_1, f.pos, "`" + f.name + "` has more than 8 float parameters", FLOAT_PARAMS_HELP);
+    }
+}
+
+}  // namespace zyl::check
