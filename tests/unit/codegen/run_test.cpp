@@ -182,10 +182,8 @@ TEST(CodegenRun, HeldLoopExit) {
     // keeps a register inside the loop (holdexits); without, a stack slot.
     auto m = load_case(CASES + "/hold_loop_exit.mir");
     ASSERT_TRUE(m.ok()) << m.error();
-    const mir::Func* f = nullptr;
-    for (const auto& fn : m->funcs)
-        if (fn.name == "f") f = &fn;
-    ASSERT_NE(f, nullptr);
+    auto f = std::find_if(m->funcs.begin(), m->funcs.end(), [](const mir::Func& fn) { return fn.name == "f"; });
+    ASSERT_NE(f, m->funcs.end());
     // On x86-64, whose five callee-saved registers the case outnumbers (it
     // runs on both machines with the other cases).
     codegen::Target target = x64::target();
