@@ -155,6 +155,7 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, const codegen::Image& img, co
     t.hint_callee = opts.on("reghint");
     t.shrink_wrap = !codegen::captures_registers(g);
     t.sub_apart = opts.on("subapart");
+    t.hold_exits = opts.on("holdexits");
     codegen::Alloc al = opts.on("holdvals") ? codegen::allocate_holding(g, t) : codegen::allocate(g, t);
     auto clears = opts.on("deadclear") ? codegen::dead_clears(g, al, t.callee_ints)
                                           : std::vector<std::vector<codegen::DeadClear>>{};

@@ -375,7 +375,82 @@ Func split_for_calls(Func g, bool many) {
 // At most this many values held per loop: more would crowd the loop's own.
 constexpr size_t HOLD_MAX = 8;
 
-Func hold_loop_values(Func g, const std::vector<bool>& only) {
+namespace {
+
+// Every value a block's instructions and terminator read, through `to`.
+template <class F>
+void remap_reads(Block& blk, F to) {
+    for (auto& i : blk.insts) {
+        Ids ops = i.operands();
+        bool changed = false;
+        for (int64_t& v : ops) {
+            int64_t h = to(v);
+            changed = changed || h != v;
+            v = h;
+        }
+        if (changed) i = i.with_args(ops);
+    }
+    if (blk.term.cond >= 0) blk.term.cond = to(blk.term.cond);
+    if (blk.term.value >= 0) blk.term.value = to(blk.term.value);
+    for (Ids& edge : blk.term.args)
+        for (int64_t& v : edge) v = to(v);
+}
+
+// The one block outside lp its blocks branch to, when it has no parameters
+// and only lp's blocks reach it; else -1.
+int64_t sole_exit(const Func& g, const mir::LoopInfo& lp) {
+    int64_t exit = -1;
+    for (int64_t b : lp.blocks)
+        for (int64_t x : g.blocks[b].term.targets) {
+            if (lp.member[x]) continue;
+            if (exit >= 0 && exit != x) return -1;
+            exit = x;
+        }
+    if (exit < 0 || !g.blocks[exit].params.empty()) return -1;
+    for (size_t b = 0; b < g.blocks.size(); ++b)
+        for (int64_t x : g.blocks[b].term.targets)
+            if (x == exit && !lp.member[b]) return -1;
+    return exit;
+}
+
+// The values made in lp that blocks after it read are copied at the start
+// of its sole exit, and those blocks read the copies: a value carried round
+// the loop, and read after it across a call, keeps a register inside.
+bool copy_at_exit(Func& g, const mir::LoopInfo& lp, const std::vector<mir::Def>& defs, const mir::Doms& dom,
+                  size_t base, const std::vector<bool>& only) {
+    int64_t exit = sole_exit(g, lp);
+    if (exit < 0) return false;
+    std::vector<bool> read_after(g.vals.size(), false);
+    for (size_t b = 0; b < g.blocks.size(); ++b) {
+        if (lp.member[b]) continue;
+        remap_reads(g.blocks[b], [&](int64_t v) {
+            read_after.at(size_t(v)) = true;
+            return v;
+        });
+    }
+    std::map<int64_t, int64_t> copies;
+    std::vector<mir::Inst> head;
+    for (size_t v = 0; v < base; ++v) {
+        const mir::Def& d = defs[v];
+        if (!read_after[v] || d.block < 0 || !lp.member[d.block] || g.vals[v].is_vec()) continue;
+        if (!only.empty() && !only[v]) continue;
+        if (d.at >= 0 && mir::is_remat(g.blocks[d.block].insts[d.at].opcode)) continue;
+        if (!dom.has(exit, d.block)) continue;
+        int64_t c = mir::new_val(g, g.vals[v]);
+        head.push_back(mir::packed(c, mir::Opcode::Copy, {int64_t(v)}, 0, 0.0, "", -1));
+        copies[int64_t(v)] = c;
+    }
+    if (copies.empty()) return false;
+    for (size_t b = 0; b < g.blocks.size(); ++b)
+        if (!lp.member[b]) remap_reads(g.blocks[b], [&](int64_t v) { return mapped(copies, v); });
+    auto& is = g.blocks[exit].insts;
+    is.insert(is.begin(), head.begin(), head.end());
+    return true;
+}
+
+}  // namespace
+
+Func hold_loop_values(Func g, const std::vector<bool>& only, bool exits) {
     if (text::starts_with(g.name, "rt.")) return g;
     bool calls = false;
     for (const Block& b : g.blocks)
@@ -387,15 +462,20 @@ Func hold_loop_values(Func g, const std::vector<bool>& only) {
         return x.blocks.size() > y.blocks.size();
     });
     std::vector<mir::Def> defs = mir::defs_of(g);
+    mir::Doms dom = mir::dominators(g);
     size_t base = g.vals.size();
+    std::vector<bool> in_held(g.blocks.size(), false);
     for (const mir::LoopInfo& lp : loops) {
-        if (lp.pre < 0) continue;
-        const mir::Term& pt = g.blocks.at(lp.pre).term;
-        if (pt.kind != mir::TermKind::Jump || pt.targets.empty() || pt.targets[0] != lp.header) continue;
         bool free_of_calls = true;
         for (int64_t b : lp.blocks)
             for (const auto& i : g.blocks[b].insts) free_of_calls = free_of_calls && !is_call_like(i);
         if (!free_of_calls) continue;
+        // Only the outermost call-free loop: a loop inside it crosses no call.
+        if (exits && !in_held[lp.header] && copy_at_exit(g, lp, defs, dom, base, only)) defs = mir::defs_of(g);
+        for (int64_t b : lp.blocks) in_held[b] = true;
+        if (lp.pre < 0) continue;
+        const mir::Term& pt = g.blocks.at(lp.pre).term;
+        if (pt.kind != mir::TermKind::Jump || pt.targets.empty() || pt.targets[0] != lp.header) continue;
         std::map<int64_t, int64_t> held;
         auto hold = [&](int64_t v) {
             if (v < 0 || size_t(v) >= base || g.vals[v].is_vec() || (!only.empty() && !only[size_t(v)])) return v;
@@ -410,23 +490,7 @@ Func hold_loop_values(Func g, const std::vector<bool>& only) {
             held[v] = c;
             return c;
         };
-        for (int64_t b : lp.blocks) {
-            Block& blk = g.blocks[b];
-            for (auto& i : blk.insts) {
-                Ids ops = i.operands();
-                bool changed = false;
-                for (int64_t& v : ops) {
-                    int64_t h = hold(v);
-                    changed = changed || h != v;
-                    v = h;
-                }
-                if (changed) i = i.with_args(ops);
-            }
-            if (blk.term.cond >= 0) blk.term.cond = hold(blk.term.cond);
-            if (blk.term.value >= 0) blk.term.value = hold(blk.term.value);
-            for (Ids& edge : blk.term.args)
-                for (int64_t& v : edge) v = hold(v);
-        }
+        for (int64_t b : lp.blocks) remap_reads(g.blocks[b], hold);
     }
     return g;
 }

@@ -47,7 +47,9 @@ int64_t mapped(const std::map<int64_t, int64_t>& copies, int64_t v);
 // In a function with calls, the values a call-free loop reads from outside
 // (those flagged in `only`, when it is not empty) are copied at the end of
 // its preheader and the loop reads the copies: a value kept in a stack slot
-// across the calls is loaded once per entry of the loop.
-mir::Func hold_loop_values(mir::Func g, const std::vector<bool>& only = {});
+// across the calls is loaded once per entry of the loop. With `exits`, the
+// values the outermost call-free loops make and later blocks read are
+// copied at the loop's sole exit, and those blocks read the copies.
+mir::Func hold_loop_values(mir::Func g, const std::vector<bool>& only = {}, bool exits = false);
 
 }  // namespace zyl::codegen

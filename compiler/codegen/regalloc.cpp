@@ -99,7 +99,7 @@ Alloc allocate_holding(mir::Func& f, const Target& t) {
     for (size_t v = 0; v < f.vals.size(); ++v)
         if (al.loc[v] >= SLOT_BASE) slotted[v] = any = true;
     if (!any) return al;
-    mir::Func h = hold_loop_values(f, slotted);
+    mir::Func h = hold_loop_values(f, slotted, t.hold_exits);
     if (h.vals.size() == f.vals.size()) return al;
     Alloc ah = allocate(h, t);
     if (spill_cost(ah, use_weights(h)) >= spill_cost(al, use_weights(f))) return al;

@@ -55,6 +55,10 @@ struct Target {
     // value it takes away, which the trap still reads, so it is worked out
     // in its own register (ZYL_OPT_OFF=subapart).
     bool sub_apart = false;
+    // allocate_holding also copies the values a call-free loop makes at its
+    // exit, so that only the copy lives across the calls after it
+    // (ZYL_OPT_OFF=holdexits).
+    bool hold_exits = true;
 };
 
 // Whether the function captures the registers for the collector (gc_regs).

@@ -51,6 +51,8 @@ int64_t resolve(const Ids& repl, int64_t v);
 struct Folder {
     Ids defs;
     std::vector<Inst> insts;
+    // x * 1.0 is x ("fmulone").
+    bool unit_products = false;
 
     const Inst* def(int64_t v) const;
     std::optional<int64_t> int_of(int64_t v) const;

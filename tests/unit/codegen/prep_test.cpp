@@ -156,6 +156,57 @@ TEST(Prep, HoldLoopValues) {
     EXPECT_EQ(hold_loop_values(calling), calling);
 }
 
+// A value carried round a call-free loop and read after it across a call:
+// with exits, the loop's sole exit copies it first and what follows reads
+// the copy, so the value itself crosses no call.
+TEST(Prep, HoldLoopExits) {
+    const std::string text =
+        "fn e(v0 int) int\n"
+        "  b0(v0 int):\n"
+        "    v1 int = const 0\n"
+        "    jump b1(v1)\n"
+        "  b1(v2 int):\n"
+        "    v3 bool = lt v2, v0\n"
+        "    branch v3, b2(), b6()\n"
+        "  b2:\n"
+        "    jump b3(v2)\n"
+        "  b3(v4 int):\n"
+        "    v5 bool = lt v4, v0\n"
+        "    branch v5, b4(), b5()\n"
+        "  b4:\n"
+        "    v6 int = add v4, v0\n"
+        "    jump b3(v6)\n"
+        "  b5:\n"
+        "    v7 int = call g(v4)\n"
+        "    v8 int = add v7, v4\n"
+        "    jump b1(v8)\n"
+        "  b6:\n"
+        "    return v2";
+    mir::Func f = func(text);
+    mir::Func g = hold_loop_values(f, {}, true);
+    const auto& exit = g.blocks[5].insts;
+    ASSERT_EQ(exit.size(), 3u);
+    EXPECT_EQ(exit[0].opcode, mir::Opcode::Copy);
+    EXPECT_EQ(exit[0].a, 4);
+    EXPECT_EQ(exit[1].a, exit[0].dst);
+    EXPECT_EQ(exit[2].b, exit[0].dst);
+    // The loop itself still reads the value it carries.
+    EXPECT_EQ(g.blocks[3].insts[0].a, 4);
+    EXPECT_TRUE(mir::verify(g).empty());
+
+    // Without exits, or with v4 not among the values asked for, the exit stays.
+    EXPECT_EQ(hold_loop_values(f).blocks[5], f.blocks[5]);
+    std::vector<bool> only(f.vals.size(), false);
+    only[0] = true;
+    EXPECT_EQ(hold_loop_values(f, only, true).blocks[5], f.blocks[5]);
+    // A second way out of the loop: no block follows it alone.
+    std::string second = text;
+    second.replace(second.find("    jump b3(v6)"), 15, "    v9 bool = gt v6, v0\n    branch v9, b6(), b3(v6)");
+    mir::Func two = func(second);
+    ASSERT_TRUE(mir::verify(two).empty());
+    EXPECT_EQ(hold_loop_values(two, {}, true).blocks[5], two.blocks[5]);
+}
+
 // A narrow store takes the unmasked value when the mask keeps every byte
 // it stores; the mask and its copy go when the store was their only reader.
 TEST(Prep, NarrowStores) {

@@ -176,6 +176,26 @@ TEST(CodegenRun, ShrinkWrappedSaves) {
     EXPECT_FALSE(al.saved.empty());
 }
 
+TEST(CodegenRun, HeldLoopExit) {
+    // Too many values cross the call for the callee-saved registers, v20
+    // among them: copied at the loop's exit, v20 itself crosses no call and
+    // keeps a register inside the loop (holdexits); without, a stack slot.
+    auto m = load_case(CASES + "/hold_loop_exit.mir");
+    ASSERT_TRUE(m.ok()) << m.error();
+    auto f = std::find_if(m->funcs.begin(), m->funcs.end(), [](const mir::Func& fn) { return fn.name == "f"; });
+    ASSERT_NE(f, m->funcs.end());
+    // On x86-64, whose five callee-saved registers the case outnumbers (it
+    // runs on both machines with the other cases).
+    codegen::Target target = x64::target();
+    for (bool exits : {true, false}) {
+        target.hold_exits = exits;
+        mir::Func g = codegen::split_for_calls(codegen::split_edges(*f));
+        codegen::Alloc al = codegen::allocate_holding(g, target);
+        int64_t at = al.loc.at(20);
+        EXPECT_EQ(at >= 0 && at < codegen::SLOT_BASE, exits) << "holdexits " << exits << ": " << at;
+    }
+}
+
 TEST(CodegenRun, ShrinkWrappedManySaves) {
     // Two regions save: b1 (a call) and b3 (a loop with a call). The path
     // through b2 calls nothing and saves nothing; with one wrap block only

@@ -150,6 +150,10 @@ std::vector<Inst> Folder::rewrite(Func& g, const Inst& i) {
             r = konst(i.dst, *v);
         } else if (auto x = float_value(i)) {
             r = fkonst(i.dst, *x);
+        } else if (i.opcode == Opcode::Fmul && unit_products && (float_of(i.a) == 1.0 || float_of(i.b) == 1.0)) {
+            // The product by one is its operand; only a signalling NaN, which
+            // no safe code makes, would come back quiet.
+            r = inst(i.dst, Opcode::Copy, {float_of(i.b) == 1.0 ? i.a : i.b});
         } else if (i.opcode == Opcode::Div || i.opcode == Opcode::Rem) {
             // MIN / -1 overflows, so only that division keeps its check.
             auto d = int_of(i.b);
@@ -173,6 +177,7 @@ std::vector<Inst> Folder::rewrite(Func& g, const Inst& i) {
 
 void fold_in(Func& g, const OptSwitches& sw) {
     Folder fo;
+    fo.unit_products = sw.on("fmulone");
     fo.defs.assign(g.vals.size(), -1);
     for (const Block& b : g.blocks) {
         for (const Inst& i : b.insts) {

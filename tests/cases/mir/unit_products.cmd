@@ -1,0 +1,1 @@
+mir unit_products.zyl
