@@ -9,6 +9,7 @@
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/rules.hpp"
 #include "mir/lower/core/tree.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 

@@ -10,6 +10,7 @@
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/system/oscalls.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
