@@ -137,6 +137,7 @@ GROUPS = [
         ("extra closing bracket", "{a: b}}\n", E(1, 7)),
         ("text after the collection", "[a] b\n", E(1, 5)),
         ("two colons", "{a: b: c}\n", E(1, 6)),
+        ("a key given twice among many", "{a: 0, b: 1, c: 2, d: 3, e: 4, f: 5, g: 6, h: 7, i: 8, j: 9, j: 10}\n", E(1, 62)),
         ("pair's key over two lines", "[ key\n  : value ]\n", E(1, 3)),
         ("quoted pair's key over two lines", "[ \"key\"\n  :value ]\n", E(1, 3)),
         ("plain pair's key over two lines", "[ foo\n bar: invalid ]\n", E(1, 3)),
@@ -167,6 +168,8 @@ GROUPS = [
         ("trailing tabs", "a: b\t\nseq:\t\n - a\t\nc: d\t#X\n", {"a": "b", "seq": ["a"], "c": "d"}),
         ("a line of tabs", "a: 1\n\t\nb:\t\t2\n", {"a": 1, "b": 2}),
         ("sibling less indented", "a:\n    b: 1\n  c: 2\n", E(3, 3)),
+        ("a key given twice among many", "a: 0\nb: 1\nc: 2\nd: 3\ne: 4\nf: 5\ng: 6\nh: 7\ni: 8\nj: 9\nc: 10\n", E(11, 1)),
+        ("a key given twice among the first", "a: 1\nb: 2\na: 3\n", E(3, 1)),
         ("compact mapping's key more indented", "- a: 1\n   b: 2\n", E(2, 5)),
         ("mapping as an explicit key", "- sun: yellow\n- ? earth: blue\n  : moon: white\n", E(2, 3, NOT_KEY)),
         ("tab as indentation", "-\n\t- a\n", E(2, 1)),
@@ -261,6 +264,12 @@ GROUPS = [
     ]),
     ("positions", "one", [
         ("columns count characters", "\u00e9: [a,\nb]\n", E(2, 1)),
+        ("columns after characters outside ASCII", "\u00e9 \u00e9: b: c\n", E(1, 6)),
+        ("an escape of a character outside ASCII", 'k\u00e9: "caf\u00e9 \\\u00e9"\n', E(1, 11, "'\\\u00e9'")),
+        ("characters outside ASCII in every kind of scalar",
+         "- \"\u00e7a  \n  va\"\n- '\u00e9t\u00e9''s  \n  x'\n- |\n  \u00fc line\n   \u00f6 more\n"
+         "- [\u00e9, \u00fc: \u00f6, {\u4e2d\u6587: 1}]\n- &\u00f1 a\n- *\u00f1\n",
+         ["\u00e7a va", "\u00e9t\u00e9's x", "\u00fc line\n \u00f6 more\n", ["\u00e9", {"\u00fc": "\u00f6"}, {"\u4e2d\u6587": 1}], "a", "a"]),
         ("carriage returns end lines", "a: 1\rb: [\r c]\r\nd: \"\r \"\n", {"a": 1, "b": ["c"], "d": " "}),
     ]),
 ]
