@@ -23,7 +23,8 @@
 # machine's load moves under a single run. The load average is printed
 # with it. On a shared machine SERVER_CPUS and CLIENT_CPUS (taskset lists,
 # say 0-5 and 6-9) pin both servers to the same cores and the clients to
-# others, so that the two compare.
+# others, so that the two compare. Each round of the zyl server ends with
+# a line on its collections (from ZYL_GC_TRACE).
 # Usage: bench/http_serve.sh [ZYL_EXE] [SECONDS] [all|kept|blocking] [ROUNDS]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -186,14 +187,15 @@ if have go; then
   (cd "$tmp" && GO111MODULE=off go build -o "$tmp/gsleep" sleepers.go)
 fi
 
-# start NAME EXE [BACKEND]: runs the server, sets $addr and $pid.
+# start NAME EXE [BACKEND]: runs the server, sets $addr and $pid. The zyl
+# server traces its collections into $tmp/NAME.gc.
 start() {
-  rm -f "$tmp/$1.addr"
+  rm -f "$tmp/$1.addr" "$tmp/$1.gc"
   # taskset runs the server in its own place: $! is the server.
   if [ -n "${SERVER_CPUS:-}" ]; then
-    taskset -c "$SERVER_CPUS" "$2" "$tmp/$1.addr" "${3:-http://127.0.0.1:1/}" "$tmp/up.bin" >/dev/null 2>&1 &
+    ZYL_GC_TRACE=1 taskset -c "$SERVER_CPUS" "$2" "$tmp/$1.addr" "${3:-http://127.0.0.1:1/}" "$tmp/up.bin" >/dev/null 2>"$tmp/$1.gc" &
   else
-    "$2" "$tmp/$1.addr" "${3:-http://127.0.0.1:1/}" "$tmp/up.bin" >/dev/null 2>&1 &
+    ZYL_GC_TRACE=1 "$2" "$tmp/$1.addr" "${3:-http://127.0.0.1:1/}" "$tmp/up.bin" >/dev/null 2>"$tmp/$1.gc" &
   fi
   pid=$!
   pids+=("$pid")
@@ -201,6 +203,15 @@ start() {
   addr="$(cat "$tmp/$1.addr")"
 }
 rss() { awk '/VmRSS/ {print $2 " KiB"}' "/proc/$1/status"; }
+# gc_line FILE: the zyl server's collections from its trace: how many,
+# their pauses (stopping the other threads, marking and sweeping) by
+# length, the longest and the mean of each part.
+gc_line() {
+  awk '/^gc trace:/ {c++; s=$7; m=$10; w=$13; t=s+m+w; ts+=s; tm+=m; tw+=w; if (t>mx) mx=t
+      if (t<250) b[0]++; else if (t<500) b[1]++; else if (t<1000) b[2]++; else if (t<2000) b[3]++; else b[4]++}
+    END {if (c) printf "  collections %d, pauses <250us %d, <500us %d, <1ms %d, <2ms %d, longer %d; longest %d us; mean stop %d, mark %d, sweep %d us\n",
+      c, b[0], b[1], b[2], b[3], b[4], mx, ts/c, tm/c, tw/c}' "$1"
+}
 hwm() { awk '/VmHWM/ {print $2 " KiB"}' "/proc/$1/status"; }
 # wrk_line LABEL ARGS...: answers a second, p50 and p99. With $best set,
 # the line is also kept there after its rate, for best_lines.
@@ -256,6 +267,7 @@ for round in $(seq "$ROUNDS"); do
     best=""
     kill "$pid"
     wait "$pid" 2>/dev/null || true
+    [ "$name" = zyl ] && gc_line "$tmp/$name.gc"
   done
 done
 echo "best of $ROUNDS rounds (load now $(cut -d' ' -f1-3 /proc/loadavg)):"
