@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Json: (1) build a document of 200k values, text it, parse it back, walk it
-# and text it again; (2) read a generated file of about MB megabytes (26 by
+# and text it again, and the same for 200k records by derived `to_json` and
+# `from_json`; (2) read a generated file of about MB megabytes (26 by
 # default), parse and walk it. zyl's `Json` side by side with Go's
 # encoding/json and Python's json module: each program prints the same
 # bytes; best wall time of 3 and peak memory, as ratios to Go and Python;
@@ -175,9 +176,90 @@ with open(sys.argv[1], encoding="utf-8") as f:
 print("%d records, walk %d" % (len(v) if isinstance(v, list) else 0, walk(v)))
 PY
 
+# (1b) Records with derived `to_json` / `from_json`: 200k of them written as
+# one document, parsed back into records and written again.
+cat >"$tmp/derive.zyl" <<'ZYL'
+struct Item
+    id int
+    name str
+    price float
+    ok bool
+    tags List[str]
+
+impl ToJson for Item
+impl FromJson for Item
+
+fn main() ! JsonError
+    mut items := List[Item]()
+    for i in 0..200000
+        items.push(Item(id: i, name: "item {i}", price: (i % 1000).to_float() / 4.0, ok: i % 3 == 0, tags: ["a", "b{i % 7}"]))
+    text := items.to_json().to_text()
+    v := parse_json(text)?
+    mut back := List[Item]()
+    for x in v.as_arr() else []
+        back.push(Item.from_json(x)?)
+    mut t := 0
+    for it in back
+        t += it.id % 7 + it.name.byte_len() + it.tags.len()
+        if it.ok
+            t += 1
+    print("{text.byte_len()} {back.len()} {t} {back.to_json().to_text() == text}")
+ZYL
+cat >"$tmp/derive.go" <<'GO'
+package main
+
+import (
+	"encoding/json"
+	"fmt"
+)
+
+type Item struct {
+	Id    int      `json:"id"`
+	Name  string   `json:"name"`
+	Price float64  `json:"price"`
+	Ok    bool     `json:"ok"`
+	Tags  []string `json:"tags"`
+}
+
+func main() {
+	items := []Item{}
+	for i := 0; i < 200000; i++ {
+		items = append(items, Item{Id: i, Name: fmt.Sprintf("item %d", i), Price: float64(i%1000) / 4.0, Ok: i%3 == 0, Tags: []string{"a", fmt.Sprintf("b%d", i%7)}})
+	}
+	text, _ := json.Marshal(items)
+	var back []Item
+	if json.Unmarshal(text, &back) != nil {
+		return
+	}
+	t := 0
+	for _, it := range back {
+		t += it.Id%7 + len(it.Name) + len(it.Tags)
+		if it.Ok {
+			t += 1
+		}
+	}
+	again, _ := json.Marshal(back)
+	fmt.Printf("%d %d %d %v\n", len(text), len(back), t, string(again) == string(text))
+}
+GO
+cat >"$tmp/derive.py" <<'PY'
+import json
+def price(i):
+    p = (i % 1000) / 4
+    return int(p) if p == int(p) else p
+items = [{"id": i, "name": "item %d" % i, "price": price(i), "ok": i % 3 == 0, "tags": ["a", "b%d" % (i % 7)]} for i in range(200000)]
+text = json.dumps(items, separators=(",", ":"))
+back = json.loads(text)
+t = 0
+for it in back:
+    t += it["id"] % 7 + len(it["name"].encode()) + len(it["tags"]) + (1 if it["ok"] else 0)
+print(len(text.encode()), len(back), t, str(json.dumps(back, separators=(",", ":")) == text).lower())
+PY
+
 "$EXE" build "$tmp/doc.zyl" -o "$tmp/doc"
+"$EXE" build "$tmp/derive.zyl" -o "$tmp/derive"
 "$EXE" build "$tmp/file.zyl" -o "$tmp/file"
-(cd "$tmp" && go build -o doc_go doc.go && go build -o file_go file.go)
+(cd "$tmp" && go build -o doc_go doc.go && go build -o derive_go derive.go && go build -o file_go file.go)
 
 . "$ROOT/bench/measure.sh"
 
@@ -208,6 +290,7 @@ row() {
 }
 
 row doc
+row derive
 row file "$tmp/data.json" "$(wc -c <"$tmp/data.json")"
 
 # (3) What one value costs: a list of N values of one kind (a number, a
