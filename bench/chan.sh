@@ -6,7 +6,8 @@
 #   the cost of a hand-off.
 # - pipework: 50k values through channels of 16, each stage working on
 #   every value (2000 steps of a generator).
-# Columns: zyl with the default pool and with ZYL_THREADS=1; Go with a
+# Columns: zyl with the default pool and with ZYL_THREADS=1, each also
+# built with ZYL_OPT_OFF=fibers (a thread per waiting task); Go with a
 # buffer of the same capacity and unbuffered, each with the default
 # GOMAXPROCS and with GOMAXPROCS=1. Per column the median of ROUNDS rounds
 # (interleaved, so that a change of the machine's load falls on all) of wall
@@ -95,6 +96,7 @@ for p in "${progs[@]}"; do
   IFS='|' read -r n cap work vals <<<"$p"
   pipeline "$cap" "$work" "$vals" >"$tmp/$n.zyl"
   "$EXE" build "$tmp/$n.zyl" -o "$tmp/zyl.$n" >/dev/null
+  ZYL_OPT_OFF=fibers "$EXE" build "$tmp/$n.zyl" -o "$tmp/zylt.$n" >/dev/null
   if [ $have_go = 1 ]; then
     for g in buf unbuf; do
       c="$cap"
@@ -107,12 +109,14 @@ for p in "${progs[@]}"; do
 done
 
 # mode: what runs, and the setting it runs under.
-modes=(zyl_pool zyl_one)
+modes=(zyl_pool zyl_one zyl_tpool zyl_tone)
 [ $have_go = 1 ] && modes+=(go_buf go_buf1 go_unbuf go_unbuf1)
 run_mode() {
   case "$1" in
     zyl_pool) env -u ZYL_THREADS "$tmp/runstat" "$tmp/t" "$tmp/zyl.$2" ;;
     zyl_one) ZYL_THREADS=1 "$tmp/runstat" "$tmp/t" "$tmp/zyl.$2" ;;
+    zyl_tpool) env -u ZYL_THREADS "$tmp/runstat" "$tmp/t" "$tmp/zylt.$2" ;;
+    zyl_tone) ZYL_THREADS=1 "$tmp/runstat" "$tmp/t" "$tmp/zylt.$2" ;;
     go_buf | go_unbuf) env -u GOMAXPROCS "$tmp/runstat" "$tmp/t" "$tmp/${1/go_/go_}.$2" ;;
     go_buf1 | go_unbuf1) GOMAXPROCS=1 "$tmp/runstat" "$tmp/t" "$tmp/${1%1}.$2" ;;
   esac

@@ -65,8 +65,34 @@ int64_t spill_cost(const Alloc& al, const std::vector<int64_t>& weight) {
 
 }  // namespace
 
+namespace {
+
+// A function that saves a resume point may be left and come back on
+// another stack after other code ran on its thread: its frame keeps every
+// callee-saved register of its caller, floats too, which the resume point
+// itself does not hold.
+bool saves_context(const mir::Func& f) {
+    for (const auto& b : f.blocks)
+        for (const auto& i : b.insts)
+            if (i.prim == mir::Prim::CtxSave) return true;
+    return false;
+}
+
+}  // namespace
+
 Alloc allocate(const mir::Func& f, const Target& t) {
     Alloc al = allocate_loops(f, t, {});
+    if (saves_context(f)) {
+        for (int64_t r : t.callee_ints) al.saved.push_back(r);
+        for (int64_t r : t.callee_floats) al.saved.push_back(r);
+        std::sort(al.saved.begin(), al.saved.end());
+        al.saved.erase(std::unique(al.saved.begin(), al.saved.end()), al.saved.end());
+        al.wrap = -1;
+        al.wraps.clear();
+        al.early.clear();
+        al.region.clear();
+        return al;
+    }
     if (!t.many_wraps || (al.wrap >= 0 && al.early.empty()) || al.saved.empty()) return al;
     // The prologue saves because a value away from the calls took a
     // callee-saved register. Try again with those registers kept inside

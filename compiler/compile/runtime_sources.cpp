@@ -14,6 +14,7 @@
 #include "host/identity.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "mir/opt/switch_words.hpp"
 #include "stdfn/stdfns.hpp"
 #include "syntax/parse/parser.hpp"
 
@@ -38,6 +39,8 @@ const std::vector<std::string>& THREAD_MARKERS() {
 const char* const BAKED_TIMEOUT = "0 # BAKED_TIMEOUT_MS";
 const char* const BAKED_MEMORY = "0 # BAKED_MEMORY_MB";
 const char* const BAKED_TEST_GROUP = "false # BAKED_TEST_GROUP";
+// Tasks on stacks of their own (fiber.zyl), unless ZYL_OPT_OFF names them.
+const char* const BAKED_FIBERS = "true # BAKED_FIBERS";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -184,7 +187,7 @@ std::vector<std::string> runtime_files(const std::vector<std::string>& listing, 
     std::string excluded = threaded ? "notask.zyl" : "task.zyl";
     for (const std::string& n : source_names(listing)) {
         if (has(out, n) || n == excluded) continue;
-        if ((n == "sched.zyl" || n == "par.zyl") && !threaded) continue;
+        if ((n == "sched.zyl" || n == "par.zyl" || n == "fiber.zyl") && !threaded) continue;
         out.push_back(n);
     }
     return out;
@@ -226,6 +229,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (!t) return err(t.error());
         texts.push_back(bake_limits(*t, time_limit, memory_limit));
         if (test_group) texts.back() = text::replace_all(texts.back(), BAKED_TEST_GROUP, "true");
+        if (settings.off("fibers")) texts.back() = text::replace_all(texts.back(), BAKED_FIBERS, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");

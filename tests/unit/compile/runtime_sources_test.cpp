@@ -33,9 +33,9 @@ std::vector<std::string> fn_names(const ast::Program& p) {
 
 TEST(RuntimeSources, FileOrderByRuntimeKind) {
     const std::vector<std::string> listing{".zyl",      "str.zyl", "task.zyl", "notask.zyl", "math.zyl",
-                                           "sched.zyl", "a.md",    "core.zyl", "prim.zyl"};
-    EXPECT_EQ(runtime_files(listing, true),
-              (std::vector<std::string>{"prim.zyl", "core.zyl", "math.zyl", "sched.zyl", "str.zyl", "task.zyl"}));
+                                           "sched.zyl", "a.md",    "core.zyl", "prim.zyl",   "fiber.zyl"};
+    EXPECT_EQ(runtime_files(listing, true), (std::vector<std::string>{"prim.zyl", "core.zyl", "math.zyl", "fiber.zyl",
+                                                                      "sched.zyl", "str.zyl", "task.zyl"}));
     EXPECT_EQ(runtime_files(listing, false),
               (std::vector<std::string>{"prim.zyl", "core.zyl", "math.zyl", "notask.zyl", "str.zyl"}));
 }

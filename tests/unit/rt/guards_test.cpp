@@ -173,6 +173,7 @@ const std::vector<Row>& UNGUARDED() {
         {"scan_chunk", Why::Callers, "a subdirectory of a checked directory"},
         {"dispatch", Why::Callers, "runs scan chunks of checked directories"},
         {"run_job", Why::Callers, "runs scan chunks of checked directories"},
+        {"fiber_entry", Why::Callers, "runs a task's job through dispatch, as run_job does"},
         {"worker_main", Why::Callers, "runs scan chunks of checked directories"},
         {"det_worker_main", Why::Callers, "runs scan chunks of checked directories"},
         {"run_caught", Why::Callers, "a waiter may run a queued scan chunk of a checked directory"},

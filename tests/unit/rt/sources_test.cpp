@@ -33,7 +33,8 @@ std::vector<std::string> runtime_files() {
     for (const std::string& n : *names) {
         bool zyl = n.size() > 4 && n.substr(n.size() - 4) == ".zyl";
         bool listed = n == "prim.zyl" || n == "core.zyl" || n == "math.zyl";
-        if (zyl && !listed && n != "task.zyl" && n != "sched.zyl" && n != "par.zyl") files.push_back(n);
+        bool threaded = n == "task.zyl" || n == "sched.zyl" || n == "par.zyl" || n == "fiber.zyl";
+        if (zyl && !listed && !threaded) files.push_back(n);
     }
     return files;
 }
