@@ -1,8 +1,8 @@
-// `q = q[k..]` and `q = q.concat(ys)` on a list variable or field: the old
-// list is gone once the new one is stored, so its first k elements are
+// `q = q[a..b]` and `q = q.concat(ys)` on a list variable or field: the old
+// list is gone once the new one is stored, so the elements outside a..b are
 // dropped, or ys appended, where the list lies instead of copying the rest
-// (a queue popped from the front, a list grown by concatenation, stay
-// linear).
+// (a queue popped from the front, a stack cut from the back, a list grown
+// by concatenation, stay linear).
 #include "mir/lower/collections/flat.hpp"
 #include "mir/lower/collections/lists.hpp"
 #include "mir/lower/control/control.hpp"
@@ -25,13 +25,17 @@ bool field_path(const ast::Expr& e) {
     return x->kind() == ast::Expr::Kind::Name;
 }
 
-// The range of `target[k..]`, or null.
-const ast::Expr::Range* drop_range(const ast::Expr& value, const ast::Expr& target) {
+// The range of `target[a..b]` with either bound left out, or null.
+const ast::Expr::Range* keep_range(const ast::Expr& value, const ast::Expr& target) {
     const auto* ix = std::get_if<ast::Expr::Index>(&value.v);
     if (!ix || !same_expr(*ix->recv, target)) return nullptr;
     const auto* r = std::get_if<ast::Expr::Range>(&ix->index->v);
-    if (!r || !r->lo || r->hi || r->inclusive) return nullptr;
+    if (!r || (!r->lo && !r->hi)) return nullptr;
     return r;
+}
+
+bool bound_mutates(const std::optional<Box<ast::Expr>>& b, const std::string& root) {
+    return b && expr_mutates(**b, root);
 }
 
 // The argument of `target.concat(ys)`, or null.
@@ -68,16 +72,17 @@ bool drop_front_assign(Lower& lw, const ast::Expr& target, const Ty& ty, const a
     auto root = path_root(target);
     auto key = root ? lw.lookup(*root) : std::nullopt;
     if (!key || !in_place_list(lw, target, ty, *key)) return false;
-    if (const auto* r = drop_range(value, target)) {
+    if (const auto* r = keep_range(value, target)) {
         // A bound that changes the list is evaluated after the list is read.
-        if (expr_mutates(**r->lo, *root)) return false;
+        if (bound_mutates(r->lo, *root) || bound_mutates(r->hi, *root)) return false;
         auto l = lw.lower_value(target, std::nullopt);
         if (!l) return true;
         int64_t len = lw.op(Opcode::Len, {l->id}, Ty::Int());
         // The slice's own checks and trap.
-        auto bs = slice_bounds(lw, len, r->lo, std::nullopt, false, r->pos, RULE_BOUNDS, 7);
+        auto bs = slice_bounds(lw, len, r->lo, r->hi, r->inclusive, r->pos, RULE_BOUNDS, 7);
         if (!bs) return true;
-        lw.call("rt.list_drop_front", {l->id, bs->lo, width_of(lw, ty.e())}, Ty::Unit());
+        if (r->hi) lw.call("rt.list_truncate", {l->id, bs->end}, Ty::Unit());
+        if (r->lo) lw.call("rt.list_drop_front", {l->id, bs->lo, width_of(lw, ty.e())}, Ty::Unit());
         rebound(lw, target, *key, *l, value);
         return true;
     }

@@ -32,8 +32,9 @@ OptVal lower_slice(Lower& lw, const Val& list, const ast::Expr::Range& r, const 
 // the next two statements, reversed in place instead: the statements
 // lowered (3), or 0 when they have another shape (collections/revslice.cpp).
 size_t reversed_prefix(Lower& lw, const std::vector<ast::Stmt>& body, size_t i);
-// `q = q[k..]` or `a.q = a.q[k..]` on a list of type ty lowered as a drop
-// of its first k elements where it lies; false for any other assignment
+// `q = q[a..b]` or `a.q = a.q[a..b]` on a list of type ty lowered as a drop
+// of the elements outside a..b where it lies, `q = q.concat(ys)` as an
+// append; false for any other assignment
 // (collections/dropfront.cpp).
 bool drop_front_assign(Lower& lw, const ast::Expr& target, const Ty& ty, const ast::Expr& value);
 OptVal lower_zip(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos);
