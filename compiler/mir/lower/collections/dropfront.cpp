@@ -51,11 +51,12 @@ const ast::Expr* concat_arg(const ast::Expr& value, const ast::Expr& target) {
 // path on one, of a list kind the runtime edits in place. Records kept in
 // place, lists that own resources, a loop's element written back and names
 // that borrow their storage keep the copy; a `mut` parameter's list is the
-// caller's to change.
-bool in_place_list(Lower& lw, const ast::Expr& target, const Ty& ty, const std::string& key) {
+// caller's to change. Records kept in place may still be cut from the
+// back: only the length changes, and the collector reads no record past it.
+bool in_place_list(Lower& lw, const ast::Expr& target, const Ty& ty, const std::string& key, bool back_only) {
     bool borrowed = lw.param_keys.has(key) && !lw.mut_params.find(key);
-    return !(flat_list_struct(lw, ty) || is_uniq(lw, ty) || is_uniq(lw, ty.e()) || lw.for_mut.find(key) ||
-             borrowed || lw.tk.in_chunk) &&
+    return !((!back_only && flat_list_struct(lw, ty)) || is_uniq(lw, ty) || is_uniq(lw, ty.e()) ||
+             lw.for_mut.find(key) || borrowed || lw.tk.in_chunk) &&
            field_path(target);
 }
 
@@ -71,8 +72,10 @@ bool drop_front_assign(Lower& lw, const ast::Expr& target, const Ty& ty, const a
     if (!lw.opts.on("dropfront") || ty.tag != TyTag::List || ty.e().is_unknown()) return false;
     auto root = path_root(target);
     auto key = root ? lw.lookup(*root) : std::nullopt;
-    if (!key || !in_place_list(lw, target, ty, *key)) return false;
-    if (const auto* r = keep_range(value, target)) {
+    if (!key) return false;
+    const auto* r = keep_range(value, target);
+    if (!in_place_list(lw, target, ty, *key, r && !r->lo)) return false;
+    if (r) {
         // A bound that changes the list is evaluated after the list is read.
         if (bound_mutates(r->lo, *root) || bound_mutates(r->hi, *root)) return false;
         auto l = lw.lower_value(target, std::nullopt);
