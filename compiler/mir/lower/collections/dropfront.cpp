@@ -51,13 +51,23 @@ const ast::Expr* concat_arg(const ast::Expr& value, const ast::Expr& target) {
 // path on one, of a list kind the runtime edits in place. Records kept in
 // place, lists that own resources, a loop's element written back and names
 // that borrow their storage keep the copy; a `mut` parameter's list is the
-// caller's to change. Records kept in place may still be cut from the
-// back: only the length changes, and the collector reads no record past it.
-bool in_place_list(Lower& lw, const ast::Expr& target, const Ty& ty, const std::string& key, bool back_only) {
+// caller's to change. Records kept in place may still be cut to a range:
+// the collector reads no record past the length.
+bool in_place_list(Lower& lw, const ast::Expr& target, const Ty& ty, const std::string& key, bool range) {
     bool borrowed = lw.param_keys.has(key) && !lw.mut_params.find(key);
-    return !((!back_only && flat_list_struct(lw, ty)) || is_uniq(lw, ty) || is_uniq(lw, ty.e()) ||
+    return !((!range && flat_list_struct(lw, ty)) || is_uniq(lw, ty) || is_uniq(lw, ty.e()) ||
              lw.for_mut.find(key) || borrowed || lw.tk.in_chunk) &&
            field_path(target);
+}
+
+void drop_front(Lower& lw, const Ty& ty, int64_t list, int64_t k) {
+    if (auto fs = flat_list_struct(lw, ty)) {
+        int64_t eb = 8 * (int64_t)lw.structs.get_or(*fs, {}).size();
+        int64_t kind = flat_has_refs(lw, *fs) ? 32 + eb / 8 : 11;
+        lw.call("rt.flat_drop_front", {list, k, lw.konst(eb, Ty::Int()), lw.konst(kind, Ty::Int())}, Ty::Unit());
+        return;
+    }
+    lw.call("rt.list_drop_front", {list, k, width_of(lw, ty.e())}, Ty::Unit());
 }
 
 void rebound(Lower& lw, const ast::Expr& target, const std::string& key, const Val& l, const ast::Expr& value) {
@@ -74,7 +84,7 @@ bool drop_front_assign(Lower& lw, const ast::Expr& target, const Ty& ty, const a
     auto key = root ? lw.lookup(*root) : std::nullopt;
     if (!key) return false;
     const auto* r = keep_range(value, target);
-    if (!in_place_list(lw, target, ty, *key, r && !r->lo)) return false;
+    if (!in_place_list(lw, target, ty, *key, r != nullptr)) return false;
     if (r) {
         // A bound that changes the list is evaluated after the list is read.
         if (bound_mutates(r->lo, *root) || bound_mutates(r->hi, *root)) return false;
@@ -85,7 +95,7 @@ bool drop_front_assign(Lower& lw, const ast::Expr& target, const Ty& ty, const a
         auto bs = slice_bounds(lw, len, r->lo, r->hi, r->inclusive, r->pos, RULE_BOUNDS, 7);
         if (!bs) return true;
         if (r->hi) lw.call("rt.list_truncate", {l->id, bs->end}, Ty::Unit());
-        if (r->lo) lw.call("rt.list_drop_front", {l->id, bs->lo, width_of(lw, ty.e())}, Ty::Unit());
+        if (r->lo) drop_front(lw, ty, l->id, bs->lo);
         rebound(lw, target, *key, *l, value);
         return true;
     }

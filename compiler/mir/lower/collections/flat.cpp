@@ -56,7 +56,8 @@ bool flat_aware_entry(const std::string& name) {
     static const OrderedSet t{"rt.obj_new",       "rt.list_new",     "rt.par_gather",     "rt.flat_push",
                               "rt.flat_copy",     "rt.flat_push_refs", "rt.flat_copy_refs", "rt.flat_new_refs",
                               "rt.flat_gather",   "rt.flat_new",       "rt.flat_empty",
-                              "rt.flat_lit_refs",   "rt.flat_slice",     "rt.flat_slice_refs"};
+                              "rt.flat_lit_refs",   "rt.flat_slice",     "rt.flat_slice_refs",
+                              "rt.list_truncate",   "rt.flat_drop_front"};
     return t.has(name);
 }
 
