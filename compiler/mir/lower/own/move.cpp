@@ -4,6 +4,7 @@
 // or pattern variables, or captured variables, which share storage with
 // someone else), so the source was a value of its own.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "ast/walk.hpp"
@@ -354,11 +355,45 @@ bool is_literal(const Flow& w, int64_t v) {
     return d && d->opcode == Opcode::Str;
 }
 
+// Where each instruction of f is: its block and place.
+std::map<const Inst*, std::pair<size_t, size_t>> places_of(const Func& f) {
+    std::map<const Inst*, std::pair<size_t, size_t>> at;
+    for (size_t b = 0; b < f.blocks.size(); b++)
+        for (size_t k = 0; k < f.blocks[b].insts.size(); k++)
+            at[&f.blocks[b].insts[k]] = {b, k};
+    return at;
+}
+
+// Whether one of the appends may run after the instruction at place k of
+// block b: later in b, or in a block reached from it.
+bool append_after(const Func& f, size_t b, size_t k, const std::vector<std::pair<size_t, size_t>>& appends) {
+    for (const auto& [ab, ak] : appends)
+        if (ab == b && ak > k) return true;
+    std::vector<bool> seen(f.blocks.size(), false);
+    Ids stack(f.blocks[b].term.targets.begin(), f.blocks[b].term.targets.end());
+    while (!stack.empty()) {
+        int64_t s = stack.back();
+        stack.pop_back();
+        if (seen[(size_t)s]) continue;
+        seen[(size_t)s] = true;
+        for (const auto& a : appends)
+            if (a.first == (size_t)s) return true;
+        for (int64_t t : f.blocks[(size_t)s].term.targets)
+            stack.push_back(t);
+    }
+    return false;
+}
+
 // The string values x may be at the append and the values it flows into
 // through block parameters: each must be a literal or a fresh block, read
 // only by entries that keep nothing, by the appends, or passed on to
-// parameters of the web, or returned.
-bool web_owned(const Func& f, const Flow& w, const std::vector<bool>& web, const std::set<const Inst*>& appends) {
+// parameters of the web, or returned. Any other reader (one that may keep
+// the string or hand back the same block: a trim, a file write, a push)
+// is allowed where no append can follow it, as the text built in a loop
+// and used once done.
+bool web_owned(const Func& f, const Flow& w, const std::vector<bool>& web, const std::set<const Inst*>& appends,
+               const std::vector<std::pair<size_t, size_t>>& spots) {
+    auto places = places_of(f);
     auto owned = [&](int64_t v) { return v >= 0 && web[(size_t)v] && !is_literal(w, v); };
     for (size_t v = 0; v < web.size(); v++) {
         if (!owned((int64_t)v)) continue;
@@ -370,7 +405,9 @@ bool web_owned(const Func& f, const Flow& w, const std::vector<bool>& web, const
         for (int64_t a : w.into[v])
             if (!web[(size_t)a]) return false;
         for (const Inst* u : w.users[v])
-            if (!reads_str_only(*u) && !appends.count(u)) return false;
+            if (!reads_str_only(*u) && !appends.count(u) &&
+                append_after(f, places.at(u).first, places.at(u).second, spots))
+                return false;
         for (int64_t p : w.passed_to[v])
             if (!web[(size_t)p]) return false;
     }
@@ -396,8 +433,12 @@ Func append_in_place(const Func& f) {
             if (auto a = append_at(f.blocks[b], b, at); a && f.vals[(size_t)a->x].tag == TyTag::Str) found.push_back(*a);
     if (found.empty()) return f;
     std::set<const Inst*> appends;
-    for (const Append& a : found)
+    // Where each append writes: a builder's at its text.
+    std::vector<std::pair<size_t, size_t>> spots;
+    for (const Append& a : found) {
         appends.insert(&f.blocks[a.block].insts[a.at]);
+        spots.emplace_back(a.block, a.text);
+    }
     std::vector<Append> kept;
     for (const Append& a : found) {
         // The web: x, the values joined into it, and the parameters any of
@@ -423,7 +464,7 @@ Func append_in_place(const Func& f) {
         bool joined = false;
         for (size_t y = 0; y < web.size() && !joined; y++)
             joined = web[y] && w.def_at[y] < 0;
-        if (!joined || !web_owned(f, w, web, appends)) continue;
+        if (!joined || !web_owned(f, w, web, appends, spots)) continue;
         // Nothing reads the old string after the append writes into it; the
         // append's own result and the values made after it are new, and a
         // literal is never written.
