@@ -108,8 +108,8 @@ std::optional<Edit> resolve_after_expr(const Edit& e, const Lines& lines) {
             ++i;
             continue;
         }
-        // A colon at depth 0 ends the expression too: a format specification
-        // after a hole's value, a map key, a label.
+        // A colon at depth 0 ends the expression too: the format after a
+        // hole's value, a map key, a label.
         if ((c == U')' || c == U']' || c == U'}' || c == U',' || c == U':') && depth == 0) break;
         if (c == U')' || c == U']' || c == U'}') {
             --depth;
