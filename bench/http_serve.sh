@@ -68,10 +68,12 @@ fn answer(x net.Exchange, backend str)
 
 fn main() ! net.NetError | fs.IoError
     args := env.args()
+    # Made before the address is out, as its twin does: a client may come
+    # at once.
+    big := "x".repeat(10485760).to_bytes()
     s := net.serve("127.0.0.1:0")?
     s.set_body_limit(64000000)?
     fs.write_text(args[0], s.addr())?
-    big := "x".repeat(10485760).to_bytes()
     mut g := TaskGroup()
     while true
         x := s.accept()?
