@@ -33,7 +33,9 @@ void memoize(Module& m, const OptSwitches& sw = {});
 void reuse_lists(Module& m, const OptSwitches& sw = {});
 // Every call of a runtime list entry names a known one; with own, the
 // runtime's bodies are left out (they implement the entries).
-bool plain_lists(const Module& m, bool own = false);
+// own: the runtime's bodies left out; shrinking: the calls that only lower
+// a length count as known too.
+bool plain_lists(const Module& m, bool own = false, bool shrinking = false);
 
 // Function passes.
 Func hoist_loads(const Func& f, const OptSwitches& sw);

@@ -28,7 +28,9 @@ void build_tables(Module& m, Pipe& p) {
     p.can_reserve =
         names.count("rt.list_reserve") && names.count("rt.list_rows_min") && names.count("rt.list_new_for");
     p.plain = plain_lists(m);
-    p.plain_room = p.plain || (p.sw.on("pushpoll") && plain_lists(m, true));
+    // A pop or a truncation leaves the room of pushes; the checks that
+    // dominating accesses drop need the length never lowered.
+    p.plain_room = p.plain || (p.sw.on("pushpoll") && plain_lists(m, true, p.sw.on("shrinkroom")));
     p.has_fill = names.count("rt.fill") > 0;
     p.memo_first = p.whole ? memo_names(m, p.sw) : std::set<std::string>{};
 }

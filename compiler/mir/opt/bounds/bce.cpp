@@ -45,7 +45,7 @@ bool clean(const Func& f, const std::vector<Def>& defs, int64_t x, const std::ve
     return true;
 }
 
-bool plain_lists(const Module& m, bool own) {
+bool plain_lists(const Module& m, bool own, bool shrinking) {
     for (const Func& f : m.funcs) {
         if (own && text::starts_with(f.name, "rt.")) continue;
         for (const Block& b : f.blocks)
@@ -53,6 +53,8 @@ bool plain_lists(const Module& m, bool own) {
                 if (i.opcode != Opcode::Call || !text::starts_with(i.name, "rt.list_")) continue;
                 bool known = false;
                 for (const char* k : KNOWN_LIST_CALLS) known = known || i.name == k;
+                if (shrinking)
+                    for (const char* k : SHRINKING_LIST_CALLS) known = known || i.name == k;
                 if (!known) return false;
             }
     }

@@ -51,6 +51,10 @@ inline constexpr const char* KNOWN_LIST_CALLS[] = {
     "rt.list_alloc",      "rt.list_grow",      "rt.list_most",      "rt.list_new_leaf", "rt.list_new_for_leaf",
 };
 
+// Calls that only lower a list's length: its data and capacity stay, so
+// room reserved before a loop is still there after them.
+inline constexpr const char* SHRINKING_LIST_CALLS[] = {"rt.list_drop_last", "rt.list_truncate", "rt.list_clear"};
+
 bool push_call(const Inst& i);
 bool is_list(const Ty& t);
 bool holds_lists(const Ty& t);
