@@ -67,6 +67,9 @@ struct Queues {
     // Generated equality and ordering functions.
     OrderedMap<std::string, Ty> eq_tys;
     OrderedSet eqs_done;
+    // Generated "jsontext." writers of derived JSON text, by name.
+    OrderedMap<std::string, Ty> json_text_tys;
+    OrderedSet json_texts_done;
     OrderedMap<std::string, Ty> drop_tys;
     OrderedSet drops_done;
     // Trait dispatch functions (key to trait key and method) and how many
