@@ -83,6 +83,16 @@ struct Queues {
     // Unit variants that need a shared object, and how many are made.
     std::vector<VariantRef> singletons;
     int64_t singletons_done = 0;
+    // Variants whose fields are all constant scalars (`Json.Bool(true)`),
+    // one shared object each: the global's name, the variant, the words of
+    // its fields; and how many are made.
+    struct ConstVariant {
+        std::string name;
+        VariantRef v;
+        std::vector<int64_t> words;
+    };
+    std::vector<ConstVariant> const_variants;
+    int64_t const_variants_done = 0;
     CtSteps ctsteps;
     // Functions whose copies without contract checks are asked for.
     std::vector<std::string> unchecked_list;
