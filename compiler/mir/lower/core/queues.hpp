@@ -83,13 +83,15 @@ struct Queues {
     // Unit variants that need a shared object, and how many are made.
     std::vector<VariantRef> singletons;
     int64_t singletons_done = 0;
-    // Variants whose fields are all constant scalars (`Json.Bool(true)`),
-    // one shared object each: the global's name, the variant, the words of
-    // its fields; and how many are made.
+    // Variants whose fields are all constant scalars or string literals
+    // (`Json.Bool(true)`), one shared object each: the global's name, the
+    // variant, the words of its fields (a literal's index among the strings
+    // where texts[j] is set); and how many are made.
     struct ConstVariant {
         std::string name;
         VariantRef v;
         std::vector<int64_t> words;
+        std::vector<bool> texts;
     };
     std::vector<ConstVariant> const_variants;
     int64_t const_variants_done = 0;

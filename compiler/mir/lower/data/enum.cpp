@@ -137,8 +137,10 @@ OptVal variant_member(Lower& lw, const std::string& en, const std::string& name,
 namespace {
 
 // The word of a literal of the field's type: an int, a float (its bits) or
-// a bool, negated ones too; none for anything else.
-std::optional<int64_t> const_word(const ast::Expr& e, const Ty& ft) {
+// a bool, negated ones too, or a string literal's index; none for anything
+// else.
+std::optional<int64_t> const_word(Lower& lw, const ast::Expr& e, const Ty& ft) {
+    if (const auto* s = std::get_if<ast::Expr::Str>(&e.v); s && ft.tag == TyTag::Str) return lw.str_lit(s->value);
     const ast::Expr* x = &e;
     bool neg = false;
     if (const auto* u = std::get_if<ast::Expr::Unary>(&e.v); u && u->op == ast::UnOp::Neg) {
@@ -165,18 +167,21 @@ std::optional<int64_t> const_word(const ast::Expr& e, const Ty& ft) {
 OptVal const_variant(Lower& lw, const VariantRef& v, const Case& c, const std::vector<const ast::Expr*>& by_field) {
     if (lw.in_rt || !lw.opts.on("constvariant") || is_uniq(lw, Ty::Enum(v.en))) return std::nullopt;
     std::vector<int64_t> words;
+    std::vector<bool> texts;
     std::string name = "enum:" + v.en + "." + c.name + "(";
     for (size_t j = 0; j < c.fields.size(); j++) {
-        auto w = by_field[j] ? const_word(*by_field[j], c.fields[j].ty) : std::nullopt;
+        auto w = by_field[j] ? const_word(lw, *by_field[j], c.fields[j].ty) : std::nullopt;
         if (!w) return std::nullopt;
+        bool text = c.fields[j].ty.tag == TyTag::Str;
         words.push_back(*w);
-        name += (j > 0 ? "," : "") + std::to_string(*w);
+        texts.push_back(text);
+        name += (j > 0 ? "," : "") + std::string(text ? "#" : "") + std::to_string(*w);
     }
     name += ")";
     Ty t = Ty::Enum(v.en);
     const GlobalSlot* g = lw.globals.find(name);
     int64_t slot = g ? g->slot : new_global(lw, name, t);
-    if (!g) lw.const_variants.push_back({name, v, words});
+    if (!g) lw.const_variants.push_back({name, v, words, texts});
     return Val{load(lw, global_addr(lw, slot), 0, t), t};
 }
 
@@ -295,7 +300,10 @@ void gen_init_enums(Lower& lw) {
         int64_t size = lw.konst(8 * ((int64_t)cv.words.size() + 1), Ty::Int());
         int64_t o = lw.call("rt.obj_new", {size, lw.konst(VARIANT_KIND, Ty::Int())}, t);
         store(lw, o, 0, lw.konst(cv.v.k, Ty::Int()));
-        for (size_t j = 0; j < cv.words.size(); j++) store(lw, o, (int64_t)j + 1, lw.konst(cv.words[j], Ty::Int()));
+        for (size_t j = 0; j < cv.words.size(); j++) {
+            int64_t w = cv.texts[j] ? lw.str_value(lw.strs[size_t(cv.words[j])]) : lw.konst(cv.words[j], Ty::Int());
+            store(lw, o, (int64_t)j + 1, w);
+        }
         store(lw, global_addr(lw, lw.globals.find(cv.name)->slot), 0, o);
     }
     lw.finish(return_of(-1));
