@@ -74,6 +74,23 @@ int64_t enum_tag(Lower& lw, const std::string& en, int64_t v) {
     return load(lw, v, 0, Ty::Int());
 }
 
+bool tag_chain(Lower& lw, int64_t tag, size_t n, const std::function<bool(size_t)>& arm) {
+    for (size_t c = 0; c < n; c++) {
+        int64_t next = -1;
+        if (c + 1 < n) {
+            int64_t yes = lw.new_block();
+            next = lw.new_block();
+            lw.branch(lw.op(Opcode::Eq, {tag, lw.konst((int64_t)c, Ty::Int())}, Ty::Bool()), yes, {}, next, {});
+            lw.seal(yes);
+            lw.seal(next);
+            lw.cur = yes;
+        }
+        if (!arm(c)) return false;
+        if (next >= 0) lw.cur = next;
+    }
+    return true;
+}
+
 std::optional<std::string> enum_key(Lower& lw, const std::string& name) {
     auto parts = text::split(name, ".");
     if (auto k = std_kind_key(lw, parts)) return k;

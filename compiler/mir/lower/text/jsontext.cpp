@@ -100,73 +100,66 @@ int64_t put_members(Lower& lw, int64_t b, std::string head, const std::vector<st
     return ok;
 }
 
-// open, the pieces of 0 .. n-1 separated by ",", close; a piece gives the
-// flag that its ints fitted (-1: no int), and the loop their conjunction.
+// The loop's carried flags: whether a piece is written (the next one needs
+// a comma before it) and whether every int so far fitted.
+struct Carried {
+    int64_t any = -1;
+    int64_t ok = -1;
+};
+
+// open, the pieces of 0 .. n-1, close. A piece starts in the loop body with
+// the flags so far and gives them after it, in the block it ends in; the
+// loop gives the last flag that the ints fitted.
 int64_t put_json_loop(Lower& lw, int64_t b, int64_t n, const std::string& open, const std::string& close,
-                      const std::function<int64_t(int64_t, const std::function<void()>&)>& piece) {
+                      const std::function<Carried(int64_t, Carried)>& piece) {
     put_const(lw, b, open);
     int64_t head = lw.new_block();
     int64_t i = lw.new_value(Ty::Int(), "");
-    int64_t any = lw.new_value(Ty::Bool(), "");
-    int64_t ok = lw.new_value(Ty::Bool(), "");
-    lw.blocks[head].params = {i, any, ok};
+    Carried in{lw.new_value(Ty::Bool(), ""), lw.new_value(Ty::Bool(), "")};
+    lw.blocks[head].params = {i, in.any, in.ok};
     lw.jump(head, {lw.konst(0, Ty::Int()), lw.konst(0, Ty::Bool()), lw.konst(1, Ty::Bool())});
     lw.cur = head;
     int64_t body = lw.new_block(), exit = lw.new_block();
     lw.branch(lw.op(Opcode::Lt, {i, n}, Ty::Bool()), body, {}, exit, {});
     lw.seal(body);
     lw.cur = body;
-    int64_t fits = piece(i, [&] {
-        put_str(lw, b, lw.op(Opcode::Select, {any, lw.str_value(","), lw.str_value("")}, Ty::Str()));
-    });
-    int64_t ok1 = both(lw, ok, fits);
-    lw.jump(head, {lw.op(Opcode::Add, {i, lw.konst(1, Ty::Int())}, Ty::Int()), lw.konst(1, Ty::Bool()), ok1});
+    Carried out = piece(i, in);
+    lw.jump(head, {lw.op(Opcode::Add, {i, lw.konst(1, Ty::Int())}, Ty::Int()), out.any, out.ok});
     lw.seal(head);
     lw.seal(exit);
     lw.cur = exit;
     put_const(lw, b, close);
-    return ok;
+    return in.ok;
+}
+
+// The comma before a piece that is not the first.
+void put_comma(Lower& lw, int64_t b, int64_t any) {
+    put_str(lw, b, lw.op(Opcode::Select, {any, lw.str_value(","), lw.str_value("")}, Ty::Str()));
 }
 
 // A map's entries in order; a removed entry adds nothing, not even a comma.
 int64_t put_json_map(Lower& lw, int64_t b, const Val& m) {
     const Ty vt = m.ty.v();
     int64_t n = lw.call("rt.map_used", {m.id}, Ty::Int());
-    put_const(lw, b, "{");
-    int64_t head = lw.new_block();
-    int64_t i = lw.new_value(Ty::Int(), "");
-    int64_t any = lw.new_value(Ty::Bool(), "");
-    int64_t ok = lw.new_value(Ty::Bool(), "");
-    lw.blocks[head].params = {i, any, ok};
-    lw.jump(head, {lw.konst(0, Ty::Int()), lw.konst(0, Ty::Bool()), lw.konst(1, Ty::Bool())});
-    lw.cur = head;
-    int64_t body = lw.new_block(), exit = lw.new_block();
-    lw.branch(lw.op(Opcode::Lt, {i, n}, Ty::Bool()), body, {}, exit, {});
-    lw.seal(body);
-    lw.cur = body;
-    int64_t zero = lw.konst(0, Ty::Int());
-    int64_t e = lw.call("rt.map_live", {m.id, i}, Ty::Int());
-    int64_t live = lw.new_block(), next = lw.new_block();
-    int64_t next_any = lw.new_value(Ty::Bool(), "");
-    int64_t next_ok = lw.new_value(Ty::Bool(), "");
-    lw.blocks[next].params = {next_any, next_ok};
-    lw.branch(lw.op(Opcode::Ne, {e, zero}, Ty::Bool()), live, {}, next, {any, ok});
-    lw.seal(live);
-    lw.cur = live;
-    put_str(lw, b, lw.op(Opcode::Select, {any, lw.str_value(","), lw.str_value("")}, Ty::Str()));
-    int64_t key = table_word(lw, lw.op(Opcode::Add, {e, lw.konst(8, Ty::Int())}, Ty::Int()), Ty::Str());
-    lw.call("rt.tb_json_str", {b, key}, Ty::Unit());
-    put_const(lw, b, ":");
-    int64_t fits = put_json(lw, b, Val{table_word(lw, lw.op(Opcode::Add, {e, lw.konst(16, Ty::Int())}, Ty::Int()), vt), vt});
-    lw.jump(next, {lw.konst(1, Ty::Bool()), both(lw, ok, fits)});
-    lw.seal(next);
-    lw.cur = next;
-    lw.jump(head, {lw.op(Opcode::Add, {i, lw.konst(1, Ty::Int())}, Ty::Int()), next_any, next_ok});
-    lw.seal(head);
-    lw.seal(exit);
-    lw.cur = exit;
-    put_const(lw, b, "}");
-    return ok;
+    return put_json_loop(lw, b, n, "{", "}", [&](int64_t i, Carried in) {
+        int64_t e = lw.call("rt.map_live", {m.id, i}, Ty::Int());
+        int64_t live = lw.new_block(), next = lw.new_block();
+        Carried out{lw.new_value(Ty::Bool(), ""), lw.new_value(Ty::Bool(), "")};
+        lw.blocks[next].params = {out.any, out.ok};
+        lw.branch(lw.op(Opcode::Ne, {e, lw.konst(0, Ty::Int())}, Ty::Bool()), live, {}, next, {in.any, in.ok});
+        lw.seal(live);
+        lw.cur = live;
+        put_comma(lw, b, in.any);
+        int64_t key = table_word(lw, lw.op(Opcode::Add, {e, lw.konst(8, Ty::Int())}, Ty::Int()), Ty::Str());
+        lw.call("rt.tb_json_str", {b, key}, Ty::Unit());
+        put_const(lw, b, ":");
+        int64_t value = table_word(lw, lw.op(Opcode::Add, {e, lw.konst(16, Ty::Int())}, Ty::Int()), vt);
+        int64_t fits = put_json(lw, b, Val{value, vt});
+        lw.jump(next, {lw.konst(1, Ty::Bool()), both(lw, in.ok, fits)});
+        lw.seal(next);
+        lw.cur = next;
+        return out;
+    });
 }
 
 // The writer of a record or enum, made once per type.
@@ -225,10 +218,10 @@ int64_t put_json(Lower& lw, int64_t b, const Val& v) {
         }
         case TyTag::List: {
             int64_t n = lw.op(Opcode::Len, {v.id}, Ty::Int());
-            return put_json_loop(lw, b, n, "[", "]", [&](int64_t i, const std::function<void()>& sep) {
+            return put_json_loop(lw, b, n, "[", "]", [&](int64_t i, Carried in) {
                 Val x{list_elem_in_range(lw, v.id, i, t.e()), t.e()};
-                sep();
-                return put_json(lw, b, x);
+                put_comma(lw, b, in.any);
+                return Carried{lw.konst(1, Ty::Bool()), both(lw, in.ok, put_json(lw, b, x))};
             });
         }
         case TyTag::Map: return put_json_map(lw, b, v);
@@ -252,18 +245,7 @@ int64_t put_json_body(Lower& lw, int64_t b, const Val& v) {
     int64_t join = lw.new_block();
     int64_t ok = lw.new_value(Ty::Bool(), "");
     lw.blocks[join].params = {ok};
-    int64_t tag = enum_tag(lw, k, v.id);
-    size_t n = cases.size();
-    for (size_t c = 0; c < n; c++) {
-        int64_t next = -1;
-        if (c + 1 < n) {
-            int64_t yes = lw.new_block();
-            next = lw.new_block();
-            lw.branch(lw.op(Opcode::Eq, {tag, lw.konst((int64_t)c, Ty::Int())}, Ty::Bool()), yes, {}, next, {});
-            lw.seal(yes);
-            lw.seal(next);
-            lw.cur = yes;
-        }
+    tag_chain(lw, enum_tag(lw, k, v.id), cases.size(), [&](size_t c) {
         const Case& cs = cases[c];
         int64_t fits = -1;
         if (cs.fields.empty()) {
@@ -274,8 +256,8 @@ int64_t put_json_body(Lower& lw, int64_t b, const Val& v) {
             fits = put_members(lw, b, "{\"kind\":\"" + cs.name + "\"", slots, v.id, 1);
         }
         lw.jump(join, {fits < 0 ? lw.konst(1, Ty::Bool()) : fits});
-        if (next >= 0) lw.cur = next;
-    }
+        return true;
+    });
     lw.seal(join);
     lw.cur = join;
     return ok;
