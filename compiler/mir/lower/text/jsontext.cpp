@@ -1,10 +1,10 @@
-// `v.to_json().to_text()` of a value whose JSON form is derived writes the
-// text straight from the value into one builder: the tree that `to_json`
-// builds, a few objects for every field, is never made. The written text is
-// the tree's: members in field order, strings through the same quoting and
-// numbers through `json_num`. An int that a JSON number can't hold makes
-// the writer give up, and the tree is built after all, so that `to_json`
-// stops the run where it would have.
+// `v.to_json().to_text()` (or `.to_str()`, the same text) of a value whose
+// JSON form is derived writes the text straight from the value into one
+// builder: the tree that `to_json` builds, a few objects for every field, is
+// never made. The written text is the tree's: members in field order,
+// strings through the same quoting and numbers through `json_num`. An int
+// that a JSON number can't hold makes the writer give up, and the tree is
+// built after all, so that `to_json` stops the run where it would have.
 #include "host/text.hpp"
 #include "mir/lower/collections/flat.hpp"
 #include "mir/lower/core/ctx.hpp"
@@ -274,10 +274,28 @@ void gen_json_texts(Lower& lw) {
     });
 }
 
-std::optional<OptVal> json_text_direct(Lower& lw, const ast::Expr& recv, const ast::Pos& npos) {
+namespace {
+
+// `r.to_json().name()` of the value r already read, through the tree. The
+// value is named "#json...", a name no user writes, which keeps the text
+// of this call from being written straight again.
+OptVal by_tree(Lower& lw, const ast::Expr::Method& m, const Val& r, const std::string& name, const ast::Pos& npos) {
+    lw.push_scope();
+    lw.nvars++;
+    std::string held = "#json" + std::to_string(lw.nvars);
+    lw.declare(held, r.ty, r.id);
+    ast::Expr again{ast::Expr::Method{ast::Expr{ast::Expr::Name{held, m.name_pos}}, "to_json", m.name_pos, {}}};
+    auto s = lw.lower_method(again, name, npos, {}, Ty::Str());
+    lw.pop_scope();
+    return s;
+}
+
+}  // namespace
+
+std::optional<OptVal> json_text_direct(Lower& lw, const ast::Expr& recv, const std::string& name,
+                                       const ast::Pos& npos) {
     const auto* m = std::get_if<ast::Expr::Method>(&recv.v);
     if (!m || m->name != "to_json" || !m->args.empty() || lw.in_rt || !lw.opts.on("jsontext")) return std::nullopt;
-    // The fallback below names the value "#json...": a name no user writes.
     if (const auto* n = std::get_if<ast::Expr::Name>(&m->recv->v); n && text::starts_with(n->name, "#json"))
         return std::nullopt;
     auto t = static_ty(lw, *m->recv);
@@ -286,7 +304,7 @@ std::optional<OptVal> json_text_direct(Lower& lw, const ast::Expr& recv, const a
     auto r = lw.lower_value(*m->recv, std::nullopt);
     if (!r) return OptVal{};
     r = deref_use(lw, *r, m->name_pos);
-    if (!same_ty(r->ty, *t)) return OptVal{lw.lower_method(recv, "to_text", npos, {}, Ty::Str())};
+    if (!same_ty(r->ty, *t)) return by_tree(lw, *m, *r, name, npos);
     int64_t b = new_builder(lw);
     int64_t fits = put_json(lw, b, *r);
     if (fits < 0) return OptVal{Val{lw.call("rt.tb_take", {b}, Ty::Str()), Ty::Str()}};
@@ -298,15 +316,9 @@ std::optional<OptVal> json_text_direct(Lower& lw, const ast::Expr& recv, const a
     lw.seal(slow);
     lw.cur = fast;
     lw.jump(join, {lw.call("rt.tb_take", {b}, Ty::Str())});
+    // The tree after all, where `to_json` stops the run.
     lw.cur = slow;
-    // The tree after all, from the value already read, where `to_json` stops the run.
-    lw.push_scope();
-    lw.nvars++;
-    std::string held = "#json" + std::to_string(lw.nvars);
-    lw.declare(held, r->ty, r->id);
-    ast::Expr again{ast::Expr::Method{ast::Expr{ast::Expr::Name{held, m->name_pos}}, "to_json", m->name_pos, {}}};
-    auto s = lw.lower_method(again, "to_text", npos, {}, Ty::Str());
-    lw.pop_scope();
+    auto s = by_tree(lw, *m, *r, name, npos);
     if (!s) return OptVal{};
     if (!lw.done()) lw.jump(join, {s->id});
     lw.seal(join);
