@@ -27,14 +27,24 @@ std::string bare_name(const std::string& key) {
     return dot == std::string::npos ? key : key.substr(dot + 1);
 }
 
-// Whether the type's `to_json` is the derived one: its text is the derive's
-// own file, and it gives the prelude's Json.
-bool derived_to_json(Lower& lw, const std::string& key) {
+// Whether the type's `to_json` is the derived one: its text is a derive's
+// file, it gives the prelude's Json, and its body has the built-in derive's
+// shape (one `Json.Obj(...)` for a record, one `match` for an enum), which a
+// program's own generator of a trait of that name need not have.
+bool derived_to_json(Lower& lw, const std::string& key, bool is_enum) {
     const Sig* s = lw.sigs.find(key + ".to_json");
     if (!s || s->ret.tag != TyTag::Enum || s->ret.n != "Json") return false;
     int64_t f = lw.fn_file.get_or(key + ".to_json", -1);
     if (f < 0 || f >= (int64_t)lw.src_paths.size()) return false;
-    return lw.src_paths[size_t(f)] == "gen:impl:" + bare_name(key) + ".ToJson";
+    if (lw.src_paths[size_t(f)] != "gen:impl:" + bare_name(key) + ".ToJson") return false;
+    const ast::FnDecl* d = lw.fn_decl.find(key + ".to_json");
+    if (!d || !d->body || d->body->size() != 1) return false;
+    const auto* ev = std::get_if<ast::Stmt::Eval>(&(*d->body)[0].v);
+    if (!ev) return false;
+    if (is_enum) return ev->value.kind() == ast::Expr::Kind::Match;
+    const auto* m = std::get_if<ast::Expr::Method>(&ev->value.v);
+    const auto* n = m ? std::get_if<ast::Expr::Name>(&m->recv->v) : nullptr;
+    return m && m->name == "Obj" && n && n->name == "Json";
 }
 
 // Whether the text of every value of the type can be written without its
@@ -59,7 +69,7 @@ bool writable(Lower& lw, const Ty& t, OrderedSet& busy, int64_t depth) {
         case TyTag::Enum: {
             if (t.tag == TyTag::Enum && t.n == "Json") return true;
             if (busy.has(t.n)) return true;
-            if (!derived_to_json(lw, t.n)) return false;
+            if (!derived_to_json(lw, t.n, t.tag == TyTag::Enum)) return false;
             busy.add(t.n);
             if (const auto* slots = lw.structs.find(t.n)) {
                 for (const auto& [_, ft] : *slots)
