@@ -363,7 +363,8 @@ TEST(LowerData, EndlessConstantStopsAtTheStepLimit) {
 
 TEST(LowerData, EnumValues) {
     // A flat enum is its tag; a unit variant of any other enum is one
-    // shared object, loaded from its global slot at every use.
+    // shared object, loaded from its global slot at every use, and so is a
+    // variant whose fields are constants.
     auto r = lower({source("enum Dir\n"
                            "    Up\n"
                            "    Down\n"
@@ -385,18 +386,14 @@ TEST(LowerData, EnumValues) {
               "    v3:x E = load v2 +0\n"
               "    v5 int = prim global(v1)\n"
               "    v6:y E = load v5 +0\n"
-              "    v7 int = const 2\n"
-              "    v8 int = const 16\n"
-              "    v9 int = const 5\n"
-              "    v10:z E = call rt.obj_new(v8, v9)\n"
-              "    v11 int = const 1\n"
-              "    store v10:z, v11 +0\n"
-              "    store v10:z, v7 +8\n"
+              "    v7 int = const 75\n"
+              "    v8 int = prim global(v7)\n"
+              "    v9:z E = load v8 +0\n"
               // Against a unit variant, `==` is a test of the tag.
-              "    v12 int = load v3:x +0\n"
-              "    v13 int = const 0\n"
-              "    v14 bool = eq v12, v13\n"
-              "    call rt.out_bool(v14)\n"
+              "    v10 int = load v3:x +0\n"
+              "    v11 int = const 0\n"
+              "    v12 bool = eq v10, v11\n"
+              "    call rt.out_bool(v12)\n"
               "    call rt.out_nl()\n"
               "    return\n"
               "fn init.enums() unit\n"
@@ -409,6 +406,15 @@ TEST(LowerData, EnumValues) {
               "    v4 int = const 74\n"
               "    v5 int = prim global(v4)\n"
               "    store v5, v2 +0\n"
+              "    v6 int = const 16\n"
+              "    v8 E = call rt.obj_new(v6, v1)\n"
+              "    v9 int = const 1\n"
+              "    store v8, v9 +0\n"
+              "    v10 int = const 2\n"
+              "    store v8, v10 +8\n"
+              "    v11 int = const 75\n"
+              "    v12 int = prim global(v11)\n"
+              "    store v12, v8 +0\n"
               "    return");
 }
 

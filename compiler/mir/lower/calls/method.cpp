@@ -203,6 +203,8 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         if (mt && mt->tag == TyTag::Map && tag_in(mt->k(), {TyTag::Int, TyTag::Str, TyTag::Char, TyTag::Bool}))
             return lower_method(*inner.recv, name, npos, args, want);
     }
+    if ((name == "to_text" || name == "to_str") && args.empty())
+        if (auto v = json_text_direct(*this, recv, name, npos)) return *v;
     note_lent_recv(*this, recv, name, args);
     auto r = lower_value(recv, std::nullopt);
     lend_args = nullptr;

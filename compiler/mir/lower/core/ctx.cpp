@@ -208,6 +208,7 @@ void Lower::run_generators() {
     gen_ct_copies(*this);
     gen_unchecked(*this);
     gen_dispatch(*this);
+    gen_json_texts(*this);
     write_instr_sites(*this);
     gen_drops(*this);
     gen_copies(*this);

@@ -67,6 +67,9 @@ struct Queues {
     // Generated equality and ordering functions.
     OrderedMap<std::string, Ty> eq_tys;
     OrderedSet eqs_done;
+    // Generated "jsontext." writers of derived JSON text, by name.
+    OrderedMap<std::string, Ty> json_text_tys;
+    OrderedSet json_texts_done;
     OrderedMap<std::string, Ty> drop_tys;
     OrderedSet drops_done;
     // Trait dispatch functions (key to trait key and method) and how many
@@ -80,6 +83,18 @@ struct Queues {
     // Unit variants that need a shared object, and how many are made.
     std::vector<VariantRef> singletons;
     int64_t singletons_done = 0;
+    // Variants whose fields are all constant scalars or string literals
+    // (`Json.Bool(true)`), one shared object each: the global's name, the
+    // variant, the words of its fields (a literal's index among the strings
+    // where texts[j] is set); and how many are made.
+    struct ConstVariant {
+        std::string name;
+        VariantRef v;
+        std::vector<int64_t> words;
+        std::vector<bool> texts;
+    };
+    std::vector<ConstVariant> const_variants;
+    int64_t const_variants_done = 0;
     CtSteps ctsteps;
     // Functions whose copies without contract checks are asked for.
     std::vector<std::string> unchecked_list;

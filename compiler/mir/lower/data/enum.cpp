@@ -1,7 +1,11 @@
 // Enum values. A flat enum (no variant has fields) is its tag; any other
 // enum value is an object of kind 5 with the tag in word 0 and field j in
 // word j + 1, and its variants without fields are one shared object each,
-// made by "init.enums" and kept in a global slot.
+// made by "init.enums" and kept in a global slot; so are the values of a
+// variant built from constant scalars, which nothing can change.
+#include <cstring>
+
+#include "host/num.hpp"
 #include "host/text.hpp"
 #include "mir/lower/core/consts.hpp"
 #include "mir/lower/data/enums.hpp"
@@ -10,6 +14,7 @@
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/own/unique.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
@@ -67,6 +72,23 @@ int64_t case_index(const Lower& lw, const std::string& en, const std::string& na
 int64_t enum_tag(Lower& lw, const std::string& en, int64_t v) {
     if (is_flat(lw, en)) return v;
     return load(lw, v, 0, Ty::Int());
+}
+
+bool tag_chain(Lower& lw, int64_t tag, size_t n, const std::function<bool(size_t)>& arm) {
+    for (size_t c = 0; c < n; c++) {
+        int64_t next = -1;
+        if (c + 1 < n) {
+            int64_t yes = lw.new_block();
+            next = lw.new_block();
+            lw.branch(lw.op(Opcode::Eq, {tag, lw.konst((int64_t)c, Ty::Int())}, Ty::Bool()), yes, {}, next, {});
+            lw.seal(yes);
+            lw.seal(next);
+            lw.cur = yes;
+        }
+        if (!arm(c)) return false;
+        if (next >= 0) lw.cur = next;
+    }
+    return true;
 }
 
 std::optional<std::string> enum_key(Lower& lw, const std::string& name) {
@@ -129,6 +151,59 @@ OptVal variant_member(Lower& lw, const std::string& en, const std::string& name,
     return new_variant(lw, VariantRef{en, k}, nullptr, pos);
 }
 
+namespace {
+
+// The word of a literal of the field's type: an int, a float (its bits) or
+// a bool, negated ones too, or a string literal's index; none for anything
+// else.
+std::optional<int64_t> const_word(Lower& lw, const ast::Expr& e, const Ty& ft) {
+    if (const auto* s = std::get_if<ast::Expr::Str>(&e.v); s && ft.tag == TyTag::Str) return lw.str_lit(s->value);
+    const ast::Expr* x = &e;
+    bool neg = false;
+    if (const auto* u = std::get_if<ast::Expr::Unary>(&e.v); u && u->op == ast::UnOp::Neg) {
+        x = &*u->operand;
+        neg = true;
+    }
+    if (const auto* i = std::get_if<ast::Expr::Int>(&x->v); i && ft.tag == TyTag::Int) {
+        auto n = num::parse_int(i->value);
+        if (!n || (neg && *n == INT64_MIN)) return std::nullopt;
+        return neg ? -*n : *n;
+    }
+    if (const auto* f = std::get_if<ast::Expr::Float>(&x->v); f && ft.tag == TyTag::Float) {
+        double d = neg ? -f->value : f->value;
+        int64_t w = 0;
+        std::memcpy(&w, &d, sizeof w);
+        return w;
+    }
+    if (const auto* b = std::get_if<ast::Expr::Bool>(&x->v); b && !neg && ft.tag == TyTag::Bool) return b->value ? 1 : 0;
+    return std::nullopt;
+}
+
+// The shared object of a variant whose fields, in field order, are the
+// arguments' constant words; none unless every one is a constant.
+OptVal const_variant(Lower& lw, const VariantRef& v, const Case& c, const std::vector<const ast::Expr*>& by_field) {
+    if (lw.in_rt || !lw.opts.on("constvariant") || is_uniq(lw, Ty::Enum(v.en))) return std::nullopt;
+    std::vector<int64_t> words;
+    std::vector<bool> texts;
+    std::string name = "enum:" + v.en + "." + c.name + "(";
+    for (size_t j = 0; j < c.fields.size(); j++) {
+        auto w = by_field[j] ? const_word(lw, *by_field[j], c.fields[j].ty) : std::nullopt;
+        if (!w) return std::nullopt;
+        bool text = c.fields[j].ty.tag == TyTag::Str;
+        words.push_back(*w);
+        texts.push_back(text);
+        name += (j > 0 ? "," : "") + std::string(text ? "#" : "") + std::to_string(*w);
+    }
+    name += ")";
+    Ty t = Ty::Enum(v.en);
+    const GlobalSlot* g = lw.globals.find(name);
+    int64_t slot = g ? g->slot : new_global(lw, name, t);
+    if (!g) lw.const_variants.push_back({name, v, words, texts});
+    return Val{load(lw, global_addr(lw, slot), 0, t), t};
+}
+
+}  // namespace
+
 OptVal new_variant(Lower& lw, const VariantRef& v, const std::vector<ast::Arg>* args, const ast::Pos& pos) {
     Ty t = Ty::Enum(v.en);
     const Case c = (*lw.enums.find(v.en))[v.k];
@@ -167,6 +242,10 @@ OptVal new_variant(Lower& lw, const VariantRef& v, const std::vector<ast::Arg>* 
                 break;
             }
     }
+    std::vector<const ast::Expr*> by_field(c.fields.size(), nullptr);
+    for (size_t a = 0; a < args->size(); a++)
+        if (at[a] >= 0 && !by_field[at[a]]) by_field[at[a]] = &(*args)[a].value;
+    if (auto shared = const_variant(lw, v, c, by_field)) return shared;
     Ids vs(c.fields.size(), -1);
     for (size_t a = 0; a < args->size(); a++) {
         const ast::Arg& arg = (*args)[a];
@@ -214,11 +293,14 @@ int64_t singleton(Lower& lw, const VariantRef& v) {
 // functions they reach), so a later call makes the function again with
 // every variant listed by then.
 void gen_init_enums(Lower& lw) {
-    if (lw.singletons.empty() || lw.singletons_done == (int64_t)lw.singletons.size()) return;
+    if (lw.singletons_done == (int64_t)lw.singletons.size() &&
+        lw.const_variants_done == (int64_t)lw.const_variants.size())
+        return;
     int64_t old = -1;
     for (size_t k = 0; k < lw.funcs.size(); k++)
         if (lw.funcs[k].name == "init.enums") old = (int64_t)k;
     lw.singletons_done = (int64_t)lw.singletons.size();
+    lw.const_variants_done = (int64_t)lw.const_variants.size();
     lw.sigs.set("init.enums", Sig{{}, Ty::Unit(), false});
     lw.begin_fn("init.enums", Ty::Unit(), {});
     for (const auto& v : lw.singletons) {
@@ -229,6 +311,17 @@ void gen_init_enums(Lower& lw) {
         store(lw, o, 0, lw.konst(v.k, Ty::Int()));
         const GlobalSlot* g = lw.globals.find("enum:" + v.en + "." + (*lw.enums.find(v.en))[v.k].name);
         store(lw, global_addr(lw, g->slot), 0, o);
+    }
+    for (const auto& cv : lw.const_variants) {
+        Ty t = Ty::Enum(cv.v.en);
+        int64_t size = lw.konst(8 * ((int64_t)cv.words.size() + 1), Ty::Int());
+        int64_t o = lw.call("rt.obj_new", {size, lw.konst(VARIANT_KIND, Ty::Int())}, t);
+        store(lw, o, 0, lw.konst(cv.v.k, Ty::Int()));
+        for (size_t j = 0; j < cv.words.size(); j++) {
+            int64_t w = cv.texts[j] ? lw.str_value(lw.strs[size_t(cv.words[j])]) : lw.konst(cv.words[j], Ty::Int());
+            store(lw, o, (int64_t)j + 1, w);
+        }
+        store(lw, global_addr(lw, lw.globals.find(cv.name)->slot), 0, o);
     }
     lw.finish(return_of(-1));
     size_t before = lw.funcs.size();

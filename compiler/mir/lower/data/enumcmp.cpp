@@ -22,7 +22,8 @@ OrderedMap<int64_t, Inst> definitions(const std::vector<Block>& blocks) {
 
 }  // namespace
 
-std::optional<int64_t> singleton_tag(Lower& lw, int64_t v) {
+// The global slot whose word v was read from, if it was.
+static std::optional<int64_t> global_read(Lower& lw, int64_t v) {
     auto defs = definitions(lw.blocks);
     const Inst* ld = defs.find(v);
     if (!ld || ld->opcode != Opcode::Load || ld->imm != 0 || ld->argc() < 1) return std::nullopt;
@@ -30,9 +31,26 @@ std::optional<int64_t> singleton_tag(Lower& lw, int64_t v) {
     if (!g || g->prim != Prim::Global || g->argc() < 1) return std::nullopt;
     const Inst* c = defs.find(g->arg(0));
     if (!c || c->opcode != Opcode::Const) return std::nullopt;
+    return c->imm;
+}
+
+std::optional<int64_t> singleton_tag(Lower& lw, int64_t v) {
+    auto at = global_read(lw, v);
+    if (!at) return std::nullopt;
     for (const auto& s : lw.singletons) {
         const GlobalSlot* slot = lw.globals.find("enum:" + s.en + "." + (*lw.enums.find(s.en))[s.k].name);
-        if (slot && slot->slot == c->imm) return s.k;
+        if (slot && slot->slot == *at) return s.k;
+    }
+    return std::nullopt;
+}
+
+// The tag of a shared variant of constant fields that v was read as.
+static std::optional<int64_t> const_variant_tag(Lower& lw, int64_t v) {
+    auto at = global_read(lw, v);
+    if (!at) return std::nullopt;
+    for (const auto& cv : lw.const_variants) {
+        const GlobalSlot* slot = lw.globals.find(cv.name);
+        if (slot && slot->slot == *at) return cv.v.k;
     }
     return std::nullopt;
 }
@@ -83,8 +101,8 @@ int64_t enum_compare(Lower& lw, bool equal, const Val& l, const Val& r) {
     if (auto k = singleton_tag(lw, l.id)) return lw.op(test, {enum_tag(lw, en, r.id), lw.konst(*k, Ty::Int())}, Ty::Bool());
     std::optional<int64_t> built;
     int64_t x = l.id, b = r.id;
-    if ((built = built_tag(lw, r.id))) {
-    } else if ((built = built_tag(lw, l.id))) {
+    if ((built = built_tag(lw, r.id)) || (built = const_variant_tag(lw, r.id))) {
+    } else if ((built = built_tag(lw, l.id)) || (built = const_variant_tag(lw, l.id))) {
         x = r.id;
         b = l.id;
     }

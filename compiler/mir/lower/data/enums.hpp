@@ -12,6 +12,9 @@ void declare_ordering(Lower& lw);
 bool is_flat(const Lower& lw, const std::string& en);
 int64_t case_index(const Lower& lw, const std::string& en, const std::string& name);
 int64_t enum_tag(Lower& lw, const std::string& en, int64_t v);
+// A block for each tag 0 .. n-1, tested in turn (the last untested): arm(k)
+// fills tag k's block and leaves it; false from an arm ends the chain.
+bool tag_chain(Lower& lw, int64_t tag, size_t n, const std::function<bool(size_t)>& arm);
 std::optional<std::string> enum_key(Lower& lw, const std::string& name);
 std::optional<std::string> enum_ref(Lower& lw, const ast::Expr& e);
 std::optional<VariantRef> bare_variant(Lower& lw, const std::string& name, const std::optional<Ty>& want);

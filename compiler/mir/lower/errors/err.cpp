@@ -929,18 +929,7 @@ bool put_default_text(Lower& lw, int64_t b, const std::string& k, const Val& v, 
     const auto* cases = lw.enums.find(k);
     if (!cases) return false;
     int64_t join = lw.new_block();
-    int64_t tag = enum_tag(lw, k, v.id);
-    size_t n = cases->size();
-    for (size_t c = 0; c < n; c++) {
-        int64_t next = -1;
-        if (c + 1 < n) {
-            int64_t yes = lw.new_block();
-            next = lw.new_block();
-            lw.branch(lw.op(Opcode::Eq, {tag, lw.konst((int64_t)c, Ty::Int())}, Ty::Bool()), yes, {}, next, {});
-            lw.seal(yes);
-            lw.seal(next);
-            lw.cur = yes;
-        }
+    bool ok = tag_chain(lw, enum_tag(lw, k, v.id), cases->size(), [&](size_t c) {
         const Case& cs = (*cases)[c];
         if (cs.fields.empty()) {
             put_const(lw, b, shown + "." + cs.name);
@@ -951,8 +940,9 @@ bool put_default_text(Lower& lw, int64_t b, const std::string& k, const Val& v, 
             if (!put_fields(lw, b, shown + "." + cs.name + "(", slots, v.id, 1, pos)) return false;
         }
         lw.jump(join, {});
-        if (next >= 0) lw.cur = next;
-    }
+        return true;
+    });
+    if (!ok) return false;
     lw.seal(join);
     lw.cur = join;
     return true;

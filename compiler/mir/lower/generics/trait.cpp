@@ -299,23 +299,13 @@ int64_t any_text(Lower& lw, const std::string& t, const Val& v) {
 void put_any_text(Lower& lw, int64_t b, const std::string& t, const Val& v) {
     const auto impls = read_impls(lw, t);
     int64_t join = lw.new_block();
-    int64_t tag = load(lw, v.id, 0, Ty::Int());
-    for (size_t k = 0; k < impls.size(); k++) {
+    tag_chain(lw, load(lw, v.id, 0, Ty::Int()), impls.size(), [&](size_t k) {
         Ty st = impl_ty(lw, impls[k]);
-        int64_t no = -1;
-        if (k + 1 < impls.size()) {
-            int64_t yes = lw.new_block();
-            no = lw.new_block();
-            lw.branch(lw.op(Opcode::Eq, {tag, lw.konst((int64_t)k, Ty::Int())}, Ty::Bool()), yes, {}, no, {});
-            lw.seal(yes);
-            lw.seal(no);
-            lw.cur = yes;
-        }
         // Text inside an `any` is nested text: a string is quoted, as in a list.
         put_value_text(lw, b, Val{load(lw, v.id, 1, st), st});
         lw.jump(join, {});
-        if (no >= 0) lw.cur = no;
-    }
+        return true;
+    });
     if (!lw.done()) lw.jump(join, {});
     lw.seal(join);
     lw.cur = join;

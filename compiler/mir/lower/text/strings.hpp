@@ -21,6 +21,13 @@ bool print_join_direct(Lower& lw, const ast::Expr& e, const Val& v);
 // optional, made on first use; none for any other method or type.
 std::optional<std::string> json_method(Lower& lw, const Ty& t, const std::string& name);
 
+// The JSON text of a derived value written without its tree, for the
+// receiver of a `to_text` or `to_str` (name) (text/jsontext.cpp); none when
+// it doesn't apply, and then nothing is emitted.
+std::optional<OptVal> json_text_direct(Lower& lw, const ast::Expr& recv, const std::string& name,
+                                       const ast::Pos& npos);
+void gen_json_texts(Lower& lw);
+
 // Texts of lists, tuples, maps, sets and optionals (text/textof.cpp).
 // A text is written into a builder (the runtime's "rt.tb_" byte list) that
 // the text functions of nested values append to.

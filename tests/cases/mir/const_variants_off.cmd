@@ -1,0 +1,1 @@
+mir const_variants.zyl
