@@ -98,12 +98,14 @@ bool breaks_out(const std::vector<ast::Stmt>& body, int depth) {
 bool allocs_past_builds(const std::vector<ast::Stmt>& body, const std::vector<ParBuild>& builds) {
     ast::LoopScan sc = ast::new_scan();
     for (const auto& st : body) {
-        const auto* e = std::get_if<ast::Stmt::Eval>(&st.v);
-        const auto* m = e ? std::get_if<ast::Expr::Method>(&e->value.v) : nullptr;
-        if (m && m->name == "push" && m->args.size() == 1 && is_build(builds, name_of(*m->recv)))
+        std::vector<const ast::Expr*> conds;
+        const auto* m = build_push(st, &conds);
+        if (m && is_build(builds, name_of(*m->recv))) {
+            for (const auto* c : conds) ast::scan_expr(sc, *c);
             ast::scan_expr(sc, m->args[0].value);
-        else
+        } else {
             ast::scan_stmt(sc, st, 0);
+        }
     }
     return sc.allocs;
 }
