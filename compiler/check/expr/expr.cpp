@@ -634,6 +634,9 @@ Ty operator_on(Checker& ck, ast::BinOp bop, const Ty& lt, const Ty& rt, ast::Pos
                     .with_sure_fix("convert with `.to_int()`", {fix::operands_fix(at, op, "$l.to_int() " + op + " $r")});
         else if (arith && ((lt.is(K::Char) && rt.is(K::Int)) || (lt.is(K::Int) && rt.is(K::Char))))
             d = d.with_help(HELP_CHAR);
+        else if (bop == ast::BinOp::Lt && lt.is(K::Conc) && lt.name == "Channel")
+            // Go's `ch <- v` reads as `ch < -v`.
+            d = d.with_help("ZYL has no channel arrow `<-`: send with `ch.send(x)`, receive with `v := ch.recv() else break`");
         else if (auto h = distinct_mix(ck, lt, rt)) {
             d.rule = rules::code(Rule::type_distinct_4);
             d = d.with_help(*h);
