@@ -9,7 +9,8 @@
 # 3. A 1024 x 1024 float `matmul`. Aim: faster than the plain C triple loop,
 #    within 3x of OpenMP.
 # 4. A filtered comprehension, `[work(i) par for i in 0..n if i % 3 != 0]`:
-#    ZYL_THREADS=1 against =8, and Go. Aim: the speed-up of part 1.
+#    ZYL_THREADS=1 against =8, and Go; and one over the list a call gives.
+#    Aim: the speed-up of part 1.
 # Usage: bench/par.sh [ZYL_EXE]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -164,6 +165,21 @@ fn main()
     print(xs.len())
     print(xs.sum())
 ZYL
+cat >"$tmp/over.zyl" <<'ZYL'
+fn work(n int) int
+    mut h := n
+    for k in 0..2000
+        h = (h * 31 + k) % 1000003
+    h
+
+fn ids(n int) List[int]
+    [i for i in 0..n]
+
+fn main()
+    xs := [work(i) par for i in ids(200000)]
+    print(xs.len())
+    print(xs.sum())
+ZYL
 cat >"$tmp/kept.go" <<'GO'
 package main
 
@@ -255,6 +271,7 @@ for c in sum build; do
 done
 "$EXE" build "$tmp/auto.zyl" -o "$tmp/auto.bin" >/dev/null
 "$EXE" build "$tmp/kept.zyl" -o "$tmp/kept.bin" >/dev/null
+"$EXE" build "$tmp/over.zyl" -o "$tmp/over.bin" >/dev/null
 have_go=0
 if go version >/dev/null 2>&1; then
   have_go=1
@@ -318,3 +335,6 @@ if [ "$have_go" = 1 ]; then
   line="$line; Go ${best}s, zyl $(ratio "$eight" "$best")x of Go"
 fi
 echo "$line"
+best over_1 env ZYL_THREADS=1 "$tmp/over.bin"; one=$best; ref="$out"
+best over_8 env ZYL_THREADS=8 "$tmp/over.bin"; eight=$best; same "$ref" "$out"
+echo "comprehension over a call's list: ZYL_THREADS=1 ${one}s, =8 ${eight}s, speed-up $(ratio "$one" "$eight")x"

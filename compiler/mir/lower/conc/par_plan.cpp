@@ -225,6 +225,10 @@ std::optional<ParLoop> par_plan(Lower& lw, const std::string& var, const ast::Ex
         auto key = lw.lookup(n->name);
         if (!key) return decline(lw, "the loop is over " + tick_par_plan(n->name) + ", which is not a local list");
         auto e = lw.var_ty.get_or(*key, Ty::Unknown()).elem();
+        // A comprehension's bound iterable that is no list (a generator, a
+        // map's keys) is not over a list variable either.
+        if (!e && n->name.rfind("#pariter", 0) == 0)
+            return decline(lw, "the loop is not over `lo..hi` or a list variable");
         if (!e) return decline(lw, tick_par_plan(n->name) + " is not a list");
         if (e->tag == TyTag::List || iter_mutated(body, iter, true))
             return decline(lw, "the list " + tick_par_plan(n->name) + " is nested or changed in the body");
