@@ -165,21 +165,9 @@ fn main()
     print(xs.len())
     print(xs.sum())
 ZYL
-cat >"$tmp/over.zyl" <<'ZYL'
-fn work(n int) int
-    mut h := n
-    for k in 0..2000
-        h = (h * 31 + k) % 1000003
-    h
-
-fn ids(n int) List[int]
-    [i for i in 0..n]
-
-fn main()
-    xs := [work(i) par for i in ids(200000)]
-    print(xs.len())
-    print(xs.sum())
-ZYL
+# The same work over the list a call gives, unfiltered.
+sed 's/par for i in 0..200000 if i % 3 != 0/par for i in ids(200000)/' "$tmp/kept.zyl" >"$tmp/over.zyl"
+printf '\nfn ids(n int) List[int]\n    [i for i in 0..n]\n' >>"$tmp/over.zyl"
 cat >"$tmp/kept.go" <<'GO'
 package main
 
