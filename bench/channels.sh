@@ -9,6 +9,8 @@
 #    than 10% slower than the plain recursion `fib(n - 1) + fib(n - 2)`.
 # 3. A generator of 10 million ints read by `for`, beside the same loop
 #    written with `while`. Aim: within 3x.
+# 4. A `select` taking 2 million ints from two producers on `Channel[int](64)`s
+#    until both are closed, beside Go's `select`. Aim: within 5x of Go.
 # Usage: bench/channels.sh [ZYL_EXE]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -165,15 +167,78 @@ fn main()
     print(sum)
 ZYL
 
+cat >"$tmp/sel.zyl" <<'ZYL'
+fn prod(ch Channel[int], n int)
+    for i in 0..n
+        ch.send(i)
+    ch.close()
+
+fn main()
+    a := Channel[int](64)
+    b := Channel[int](64)
+    pa := spawn prod(a, 1000000)
+    pb := spawn prod(b, 1000000)
+    mut s := 0
+    while true
+        select
+            v := a.recv() =>
+                s += v
+            v := b.recv() =>
+                s += v
+            closed =>
+                break
+    pa.wait() else e
+        print(e)
+    pb.wait() else e
+        print(e)
+    print(s)
+ZYL
+cat >"$tmp/sel.go" <<'GO'
+package main
+
+import "fmt"
+
+func prod(ch chan int, n int) {
+	for i := 0; i < n; i++ {
+		ch <- i
+	}
+	close(ch)
+}
+
+func main() {
+	a, b := make(chan int, 64), make(chan int, 64)
+	go prod(a, 1000000)
+	go prod(b, 1000000)
+	s := 0
+	for a != nil || b != nil {
+		select {
+		case v, ok := <-a:
+			if !ok {
+				a = nil
+			} else {
+				s += v
+			}
+		case v, ok := <-b:
+			if !ok {
+				b = nil
+			} else {
+				s += v
+			}
+		}
+	}
+	fmt.Println(s)
+}
+GO
+
 for c in pipe fib; do gcc -O2 -pthread -o "$tmp/$c.cbin" "$tmp/$c.c"; done
-for c in pipe fib plain gen loop; do "$EXE" build "$tmp/$c.zyl" -o "$tmp/$c.bin" >/dev/null; done
+for c in pipe fib plain gen loop sel; do "$EXE" build "$tmp/$c.zyl" -o "$tmp/$c.bin" >/dev/null; done
 ZYL_PARALLEL=0 "$EXE" build "$tmp/fib.zyl" -o "$tmp/fib_off.bin" >/dev/null
 
 have_go=0
 if go version >/dev/null 2>&1; then
   have_go=1
   export GOCACHE="$tmp/gocache" GOPATH="$tmp/gopath" GOFLAGS=-mod=mod GO111MODULE=off
-  for c in pipe fib; do go build -o "$tmp/$c.gobin" "$tmp/$c.go"; done
+  for c in pipe fib sel; do go build -o "$tmp/$c.gobin" "$tmp/$c.go"; done
 fi
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "-"; else printf "%.2f", a / b }'; }
@@ -219,3 +284,13 @@ echo "$line"
 best gen "$tmp/gen.bin"; gs=$secs; gk=$peak_kb
 best loop "$tmp/loop.bin"; ls=$secs; same "$tmp/gen.out" "$out"
 echo "generator of 10M ints read by for: ${gs}s ${gk} KB, while loop ${ls}s; $(ratio "$gs" "$ls")x"
+
+best sel_z "$tmp/sel.bin"; zs=$secs
+line="select over two producers, 2M ints: zyl ${zs}s"
+if [ "$have_go" = 1 ]; then
+  best sel_go "$tmp/sel.gobin"; same "$tmp/sel_z.out" "$out"
+  line="$line, Go ${secs}s ($(ratio "$zs" "$secs")x of Go)"
+else
+  line="$line, go: not installed"
+fi
+echo "$line"

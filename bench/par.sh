@@ -8,6 +8,9 @@
 #    memory under twice the final list (80 MB).
 # 3. A 1024 x 1024 float `matmul`. Aim: faster than the plain C triple loop,
 #    within 3x of OpenMP.
+# 4. A filtered comprehension, `[work(i) par for i in 0..n if i % 3 != 0]`:
+#    ZYL_THREADS=1 against =8, and Go; and one over the list a call gives.
+#    Aim: the speed-up of part 1.
 # Usage: bench/par.sh [ZYL_EXE]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -150,6 +153,70 @@ func main() {
 }
 GO
 
+cat >"$tmp/kept.zyl" <<'ZYL'
+fn work(n int) int
+    mut h := n
+    for k in 0..2000
+        h = (h * 31 + k) % 1000003
+    h
+
+fn main()
+    xs := [work(i) par for i in 0..200000 if i % 3 != 0]
+    print(xs.len())
+    print(xs.sum())
+ZYL
+# The same work over the list a call gives, unfiltered.
+sed 's/par for i in 0..200000 if i % 3 != 0/par for i in ids(200000)/' "$tmp/kept.zyl" >"$tmp/over.zyl"
+printf '\nfn ids(n int) List[int]\n    [i for i in 0..n]\n' >>"$tmp/over.zyl"
+cat >"$tmp/kept.go" <<'GO'
+package main
+
+import (
+	"fmt"
+	"runtime"
+	"sync"
+)
+
+func work(n int) int {
+	h := n
+	for k := 0; k < 2000; k++ {
+		h = (h*31 + k) % 1000003
+	}
+	return h
+}
+
+func main() {
+	const n = 200000
+	w := runtime.NumCPU()
+	parts := make([][]int, w)
+	var wg sync.WaitGroup
+	for k := 0; k < w; k++ {
+		wg.Add(1)
+		go func(k int) {
+			defer wg.Done()
+			var p []int
+			for i := n * k / w; i < n*(k+1)/w; i++ {
+				if i%3 != 0 {
+					p = append(p, work(i))
+				}
+			}
+			parts[k] = p
+		}(k)
+	}
+	wg.Wait()
+	var xs []int
+	for _, p := range parts {
+		xs = append(xs, p...)
+	}
+	s := 0
+	for _, x := range xs {
+		s += x
+	}
+	fmt.Println(len(xs))
+	fmt.Println(s)
+}
+GO
+
 cat >"$tmp/mm.zyl" <<'ZYL'
 fn main()
     n := 1024
@@ -191,11 +258,13 @@ for c in sum build; do
   "$EXE" build "$tmp/$c.zyl" -o "$tmp/$c.bin" >/dev/null
 done
 "$EXE" build "$tmp/auto.zyl" -o "$tmp/auto.bin" >/dev/null
+"$EXE" build "$tmp/kept.zyl" -o "$tmp/kept.bin" >/dev/null
+"$EXE" build "$tmp/over.zyl" -o "$tmp/over.bin" >/dev/null
 have_go=0
 if go version >/dev/null 2>&1; then
   have_go=1
   export GOCACHE="$tmp/gocache" GOPATH="$tmp/gopath" GO111MODULE=off
-  for c in sum build; do go build -o "$tmp/$c.gobin" "$tmp/$c.go"; done
+  for c in sum build kept; do go build -o "$tmp/$c.gobin" "$tmp/$c.go"; done
 fi
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "-"; else printf "%.2f", a / b }'; }
@@ -245,3 +314,15 @@ best mm_z env ZYL_THREADS=8 "$tmp/mm.bin"; zs=$best
 best mm_c "$tmp/mm.cbin"; cs=$best
 best mm_omp env OMP_NUM_THREADS=8 "$tmp/mm.ompbin"; os=$best
 echo "1024 x 1024 matmul: zyl ${zs}s, plain C ${cs}s ($(ratio "$zs" "$cs")x), OpenMP ${os}s ($(ratio "$zs" "$os")x); sums $(cat "$tmp/mm_z.out") and $(cat "$tmp/mm_c.out")"
+
+best kept_1 env ZYL_THREADS=1 "$tmp/kept.bin"; one=$best; ref="$out"
+best kept_8 env ZYL_THREADS=8 "$tmp/kept.bin"; eight=$best; same "$ref" "$out"
+line="filtered comprehension: ZYL_THREADS=1 ${one}s, =8 ${eight}s, speed-up $(ratio "$one" "$eight")x"
+if [ "$have_go" = 1 ]; then
+  best kept_go env GOMAXPROCS=8 "$tmp/kept.gobin"; same "$ref" "$out"
+  line="$line; Go ${best}s, zyl $(ratio "$eight" "$best")x of Go"
+fi
+echo "$line"
+best over_1 env ZYL_THREADS=1 "$tmp/over.bin"; one=$best; ref="$out"
+best over_8 env ZYL_THREADS=8 "$tmp/over.bin"; eight=$best; same "$ref" "$out"
+echo "comprehension over a call's list: ZYL_THREADS=1 ${one}s, =8 ${eight}s, speed-up $(ratio "$one" "$eight")x"

@@ -11,6 +11,8 @@
 #    or more on 8 idle cores.
 # 4. A pointer-heavy loop built with and without ZYL_SANITIZE=race: the
 #    slowdown. Aim: under 10x.
+# 5. Eight tasks each taking one mutex 100,000 times under ZYL_THREADS=8,
+#    against eight goroutines on a sync.Mutex. Aim: within 5x of Go.
 # Usage: bench/tasks.sh [ZYL_EXE]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -210,6 +212,49 @@ func main() {
 }
 GO
 
+cat >"$tmp/crowd.zyl" <<'ZYL'
+fn work(m Mutex[int], k int)
+    for _ in 0..k
+        with m as mut c
+            c += 1
+
+fn main()
+    m := Mutex[int](0)
+    mut g := TaskGroup()
+    for _ in 0..8
+        g.add(spawn work(m, 100000))
+    g.wait_all() else e
+        print(e)
+    print(m.get())
+ZYL
+cat >"$tmp/crowd.go" <<'GO'
+package main
+
+import (
+	"fmt"
+	"sync"
+)
+
+func main() {
+	var m sync.Mutex
+	var c int64
+	var wg sync.WaitGroup
+	for w := 0; w < 8; w++ {
+		wg.Add(1)
+		go func() {
+			for i := 0; i < 100000; i++ {
+				m.Lock()
+				c++
+				m.Unlock()
+			}
+			wg.Done()
+		}()
+	}
+	wg.Wait()
+	fmt.Println(c)
+}
+GO
+
 cat >"$tmp/ptr.zyl" <<'ZYL'
 # Mutex: the threaded runtime, as a sanitized program has.
 fn main()
@@ -233,13 +278,14 @@ for c in spawn with cpu; do
   "$EXE" build "$tmp/$c.zyl" -o "$tmp/$c.bin" >/dev/null
 done
 "$EXE" build "$tmp/ptr.zyl" -o "$tmp/ptr.bin" >/dev/null
+"$EXE" build "$tmp/crowd.zyl" -o "$tmp/crowd.bin" >/dev/null
 ZYL_SANITIZE=race "$EXE" build "$tmp/ptr.zyl" -o "$tmp/ptr_race.bin" >/dev/null
 
 have_go=0
 if go version >/dev/null 2>&1; then
   have_go=1
   export GOCACHE="$tmp/gocache" GOPATH="$tmp/gopath" GOFLAGS=-mod=mod GO111MODULE=off
-  for c in spawn with cpu; do go build -o "$tmp/$c.gobin" "$tmp/$c.go"; done
+  for c in spawn with cpu crowd; do go build -o "$tmp/$c.gobin" "$tmp/$c.go"; done
 fi
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "-"; else printf "%.2f", a / b }'; }
@@ -272,3 +318,6 @@ echo "8 CPU-bound tasks: ZYL_THREADS=1 ${one}s, =8 ${eight}s, speed-up $(ratio "
 measure ptr_plain "$tmp/ptr.bin"; ps=$secs; zo=$out
 measure ptr_race "$tmp/ptr_race.bin"; rs=$secs; same "$zo" "$out"
 echo "pointer loop: plain ${ps}s, race sanitizer ${rs}s, slowdown $(ratio "$rs" "$ps")x"
+
+ZYL_THREADS=8 measure crowd_z "$tmp/crowd.bin"; zs=$secs; zk=$peak_kb
+echo "8 tasks crowding one mutex: zyl ${zs}s; $(GOMAXPROCS=8 go_col crowd "$zs" "$zk")"

@@ -33,6 +33,8 @@ bool operand_before(const Token* b) { return b && b->ends_operand(); }
 // (`| |` as `||`): the table never means to join them.
 bool would_glue(const Token& p, const Token& t) {
     if (p.kind != SYM || t.kind != SYM) return false;
+    // `? ?` unwraps twice; written `??` it reads as another language's fallback.
+    if (p.text == "?" && t.text == "?") return true;
     std::vector<char32_t> joined = text::chars(p.text + t.text);
     return syntax::symbol_at(syntax::Line(joined), 0).size() > p.text.size();
 }

@@ -320,8 +320,6 @@ Ty name_expr(Checker& c, const ast::Expr::Name& n, const std::optional<Ty>& want
                  "wrap it in a function you declare, then pass that function's name");
         return unknown_ty();
     }
-    // Modules and the standard library's names have rules of their own.
-    if (name.find('.') != std::string::npos) return c.gap("a module name used as a value");
     if (std::count(STD_MODULES().begin(), STD_MODULES().end(), name)) {
         c.err_help(Rule::expr_name_1, n.pos, "`" + name + "` is a module, not a value",
                    "name one of its items with a dot, `" + name + ".NAME(...)`; a `#` starts a comment");
@@ -336,6 +334,8 @@ Ty name_expr(Checker& c, const ast::Expr::Name& n, const std::optional<Ty>& want
                                                     : "use one of its variants, e.g. `" + name + "." + vs[0].name + "`");
         return unknown_ty();
     }
+    // Modules and the standard library's names have rules of their own.
+    if (name.find('.') != std::string::npos) return c.gap("a module name used as a value");
     if (c.trait_ids.has(name)) {
         c.err_help(Rule::expr_name_1, n.pos, "`" + name + "` is a trait, not a value",
                  "call its methods on a value, `x.method()`, or as `" + name + ".method(x)`");
@@ -634,6 +634,9 @@ Ty operator_on(Checker& ck, ast::BinOp bop, const Ty& lt, const Ty& rt, ast::Pos
                     .with_sure_fix("convert with `.to_int()`", {fix::operands_fix(at, op, "$l.to_int() " + op + " $r")});
         else if (arith && ((lt.is(K::Char) && rt.is(K::Int)) || (lt.is(K::Int) && rt.is(K::Char))))
             d = d.with_help(HELP_CHAR);
+        else if (bop == ast::BinOp::Lt && lt.is(K::Conc) && lt.name == "Channel")
+            // Go's `ch <- v` reads as `ch < -v`.
+            d = d.with_help("ZYL has no channel arrow `<-`: send with `ch.send(x)`, receive with `v := ch.recv() else break`");
         else if (auto h = distinct_mix(ck, lt, rt)) {
             d.rule = rules::code(Rule::type_distinct_4);
             d = d.with_help(*h);

@@ -35,6 +35,17 @@ std::optional<Ty> bare_variant_ty(const Checker& c, const ast::Expr& e) {
 }
 
 namespace {
+// The error type itself, `assert_err(call, BadInput)`: any error of it passes.
+std::optional<Ty> named_error_ty(const Checker& c, const ast::Expr& e) {
+    auto* n = std::get_if<ast::Expr::Name>(&e.v);
+    if (!n || c.local(n->name)) return std::nullopt;
+    const TypeDef* d = c.type_defs.find(n->name);
+    if (!d) return std::nullopt;
+    bool is_struct = d->kind == TypeDef::Kind::DStruct;
+    if (!(is_struct ? c.struct_params : c.enum_params)[size_t(d->index)].empty()) return std::nullopt;
+    return Ty::indexed(is_struct ? K::Struct : K::Enum, d->index);
+}
+
 std::string arity_help(const std::string& name) {
     if (name == "assert_eq") return "`assert_eq` takes the value found and the value expected, e.g. `assert_eq(xs.len(), 3)`";
     if (name == "assert_err")
@@ -101,8 +112,9 @@ Ty assert_call(Checker& ck, const std::string& name, const std::vector<ast::Arg>
             const auto& second = args[1].value;
             std::optional<Ty> hint;
             if (errs.size() == 1) hint = errs[0];
-            Ty st = bare_variant_ty(ck, second).value_or(unknown_ty());
-            if (!bare_variant_ty(ck, second)) st = ck.expr(second, hint);
+            std::optional<Ty> bare = bare_variant_ty(ck, second);
+            if (!bare) bare = named_error_ty(ck, second);
+            Ty st = bare ? *bare : ck.expr(second, hint);
             if (t.is(K::Res) && !quiet_assert(st) && !errs.empty() &&
                 std::none_of(errs.begin(), errs.end(), [&](const Ty& e) { return e == st; }))
                 ck.err_help(Rule::test_assert_3, expr_pos(second), "this call can't fail with " + ck.show(st),

@@ -202,9 +202,20 @@ OptExpr Parser::postfix_step(Expr&& e, bool& done) {
     }
     if (at_sym("?") && sym_at_is(1, "?") && touches(i + 1)) {
         ast::Pos q = here();
-        error_fix(rules::code(Rule::gram_foreign_1), q, "ZYL has no `??`",
-                  "the fallback of an optional is `else`: `x else d`, or `x?.field else d`", "write `else`",
-                  {fix::span(q, ast::Pos{q.line, q.col + 2}, "else")});
+        // With no operand after it, `x??` can only pass on two absences:
+        // an `else` there would leave no fallback.
+        const Tok& after = peek_at(2);
+        bool ends = after.tag == TokTag::Newline || after.tag == TokTag::Eof || after.tag == TokTag::Dedent ||
+                    sym_at_is(2, ")") || sym_at_is(2, "]") || sym_at_is(2, "}") || sym_at_is(2, ",");
+        if (ends)
+            error_fix(rules::code(Rule::gram_foreign_1), q, "ZYL has no `??`",
+                      "to pass on the absence of an optional inside an optional, write `? ?`; the fallback of an "
+                      "optional is `else`: `x else d`",
+                      "write `? ?`", {fix::span(q, ast::Pos{q.line, q.col + 2}, "? ?")});
+        else
+            error_fix(rules::code(Rule::gram_foreign_1), q, "ZYL has no `??`",
+                      "the fallback of an optional is `else`: `x else d`, or `x?.field else d`", "write `else`",
+                      {fix::span(q, ast::Pos{q.line, q.col + 2}, "else")});
         return std::nullopt;
     }
     if (at_sym("?")) {

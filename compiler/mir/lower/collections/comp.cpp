@@ -52,7 +52,21 @@ OptVal lower_comp(Lower& lw, const ast::Expr::Comp& c, const std::optional<Ty>& 
         std::get<ast::Expr::Method>(std::get<ast::Stmt::Eval>(body[0].v).value.v).args[0].value = spawns->second;
         body.insert(body.begin(), spawns->first);
     }
-    for (const auto& s : comp_loops(body, c.clauses, c.pos))
+    std::vector<ast::CompFor> clauses = c.clauses;
+    // A parallel loop runs in chunks over a range or a local list: a list
+    // that a call, a field or another comprehension gives is bound first.
+    if (clauses.size() == 1 && clauses[0].is_par && clauses[0].iter.kind() != ast::Expr::Kind::Name &&
+        clauses[0].iter.kind() != ast::Expr::Kind::Range) {
+        auto it = lw.lower_value(clauses[0].iter, std::nullopt);
+        if (!it) {
+            lw.pop_scope();
+            return std::nullopt;
+        }
+        std::string hidden = "#pariter" + std::to_string(lw.nvars);
+        lw.declare(hidden, it->ty, it->id);
+        clauses[0].iter = ast::Expr{ast::Expr::Name{hidden, expr_pos(clauses[0].iter)}};
+    }
+    for (const auto& s : comp_loops(body, clauses, c.pos))
         lw.lower_stmt(s);
     Ty got = lw.var_ty.get_or(key, t);
     int64_t v = lw.read_var(key, lw.cur);

@@ -82,6 +82,9 @@ bool big_build(const ParLoop& p);
 std::string name_of(const ast::Expr& e);
 
 // List builds (conc/par_build.cpp).
+// `n.push(x)` as a statement, alone or under an `if` that holds only it
+// (whose conditions, outermost last, go to conds when given); else null.
+const ast::Expr::Method* build_push(const ast::Stmt& st, std::vector<const ast::Expr*>* conds);
 bool skips_push(const std::vector<ast::Stmt>& body);
 std::vector<ParBuild> par_builds(Lower& lw, const ast::LoopScan& sc, const std::vector<ast::Stmt>& body,
                                  const std::string& var);

@@ -36,12 +36,11 @@ bool plain_elem_par_build(const Ty& t) {
     }
 }
 
-// The receiver name of `n.push(x)` as a statement, "" for anything else.
+// The receiver name of `n.push(x)` as a statement, or under an `if` that
+// holds only it, "" for anything else.
 std::string pushed_name(const ast::Stmt& st) {
-    const auto* e = std::get_if<ast::Stmt::Eval>(&st.v);
-    if (!e) return "";
-    const auto* m = std::get_if<ast::Expr::Method>(&e->value.v);
-    if (!m || m->name != "push" || m->args.size() != 1 || m->args[0].mutable_ || m->args[0].label) return "";
+    const auto* m = build_push(st, nullptr);
+    if (!m || m->args[0].mutable_ || m->args[0].label) return "";
     return name_of(*m->recv);
 }
 
@@ -49,6 +48,23 @@ std::string pushed_name(const ast::Stmt& st) {
 int64_t name_uses(const ast::LoopScan& sc, const std::string& n) { return sc.reads.get_or(n, 0); }
 
 }  // namespace
+
+const ast::Expr::Method* build_push(const ast::Stmt& st, std::vector<const ast::Expr*>* conds) {
+    const auto* e = std::get_if<ast::Stmt::Eval>(&st.v);
+    if (!e) return nullptr;
+    if (const auto* i = std::get_if<ast::Expr::If>(&e->value.v)) {
+        // A filtered comprehension: `if c` with one push and no other branch.
+        if (i->branches.size() != 1 || i->els || i->branches[0].body.size() != 1) return nullptr;
+        const auto* t = std::get_if<ast::Cond::Test>(&i->branches[0].cond.v);
+        if (!t) return nullptr;
+        const auto* m = build_push(i->branches[0].body[0], conds);
+        if (m && conds) conds->push_back(&t->value);
+        return m;
+    }
+    const auto* m = std::get_if<ast::Expr::Method>(&e->value.v);
+    if (!m || m->name != "push" || m->args.size() != 1) return nullptr;
+    return m;
+}
 
 bool skips_push(const std::vector<ast::Stmt>& body) {
     for (const auto& st : body) {
@@ -102,7 +118,7 @@ bool plan_body_check(Lower&, const ParLoop& p) {
     return std::any_of(p.builds.begin(), p.builds.end(), [](const ParBuild& b) { return !plain_elem_par_build(b.ty.e()); });
 }
 
-// Each iteration pushes exactly once, so a chunk's list gets room for its
+// Each iteration pushes at most once, so a chunk's list gets room for its
 // whole range up front; the gather then needs no more than the final list.
 void chunk_builds_begin(Lower& lw, const ParLoop& p) {
     for (const auto& b : p.builds) {

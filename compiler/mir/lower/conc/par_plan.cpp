@@ -98,12 +98,14 @@ bool breaks_out(const std::vector<ast::Stmt>& body, int depth) {
 bool allocs_past_builds(const std::vector<ast::Stmt>& body, const std::vector<ParBuild>& builds) {
     ast::LoopScan sc = ast::new_scan();
     for (const auto& st : body) {
-        const auto* e = std::get_if<ast::Stmt::Eval>(&st.v);
-        const auto* m = e ? std::get_if<ast::Expr::Method>(&e->value.v) : nullptr;
-        if (m && m->name == "push" && m->args.size() == 1 && is_build(builds, name_of(*m->recv)))
+        std::vector<const ast::Expr*> conds;
+        const auto* m = build_push(st, &conds);
+        if (m && is_build(builds, name_of(*m->recv))) {
+            for (const auto* c : conds) ast::scan_expr(sc, *c);
             ast::scan_expr(sc, m->args[0].value);
-        else
+        } else {
             ast::scan_stmt(sc, st, 0);
+        }
     }
     return sc.allocs;
 }
@@ -223,6 +225,10 @@ std::optional<ParLoop> par_plan(Lower& lw, const std::string& var, const ast::Ex
         auto key = lw.lookup(n->name);
         if (!key) return decline(lw, "the loop is over " + tick_par_plan(n->name) + ", which is not a local list");
         auto e = lw.var_ty.get_or(*key, Ty::Unknown()).elem();
+        // A comprehension's bound iterable that is no list (a generator, a
+        // map's keys) is not over a list variable either.
+        if (!e && n->name.rfind("#pariter", 0) == 0)
+            return decline(lw, "the loop is not over `lo..hi` or a list variable");
         if (!e) return decline(lw, tick_par_plan(n->name) + " is not a list");
         if (e->tag == TyTag::List || iter_mutated(body, iter, true))
             return decline(lw, "the list " + tick_par_plan(n->name) + " is nested or changed in the body");

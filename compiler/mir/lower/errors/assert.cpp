@@ -297,6 +297,16 @@ std::optional<int64_t> bare_data_variant(Lower& lw, const ast::Expr& e, const Ty
     return k;
 }
 
+// Whether e names the error type err itself, `assert_err(call, BadInput)`:
+// then any error of that type passes.
+bool names_err_type(Lower& lw, const ast::Expr& e, const Ty& err) {
+    auto p = path_of(e);
+    if (!p || lw.lookup(text::split(*p, ".")[0])) return false;
+    if (err.tag == TyTag::Struct) return lw.type_key(*p) == err.n;
+    if (err.tag == TyTag::Enum) return enum_key(lw, *p) == err.n;
+    return false;
+}
+
 // `assert_err(call)` and `assert_err(call, error)`: the call must fail, with
 // that error when one is given; the failure is handled here, so it never
 // reaches the caller.
@@ -315,7 +325,7 @@ OptVal lower_assert_err(Lower& lw, const std::vector<ast::Arg>& args, const ast:
     say(lw, "assertion failed: expected the call to fail, but it returned a value");
     trap_close(lw, pos);
     lw.cur = cont;
-    if (args.size() == 1) {
+    if (args.size() == 1 || names_err_type(lw, args[1].value, m->err)) {
         lw.call("rt.err_clear", {}, Ty::Unit());
         return Val{-1, Ty::Unit()};
     }

@@ -32,13 +32,21 @@ std::optional<Maybe> lower_maybe(Lower& lw, const ast::Expr& e) {
     return Maybe{*o, ok, true, Ty::Unknown()};
 }
 
+namespace {
+// A call that can fail, or a wait for a task or a group, which fails with
+// `Trapped`: `?` on it passes that on.
+bool fails_or_waits(Lower& lw, const ast::Expr& e) {
+    return fallible_call(lw, e) || (lw.threaded && !lw.in_rt && (is_wait_expr(e) || is_wait_all_expr(e)));
+}
+}  // namespace
+
 OptVal lower_or_else(Lower& lw, const ast::Expr::OrElse& o) { return lower_else(lw, *o.value, *o.otherwise, o.pos); }
 
 OptVal lower_else(Lower& lw, const ast::Expr& e, const ast::Else& otherwise, const ast::Pos& pos) {
     // `x? else y` on an optional hands the absence straight to the `else`: it
-    // is `x else y`. On a failable call `?` passes the error on and the
-    // `else` handles an optional value.
-    if (auto* t = std::get_if<ast::Expr::Try>(&e.v); t && !t->context && !fallible_call(lw, *t->expr))
+    // is `x else y`. On a failable call, a task's wait among them, `?`
+    // passes the error on and the `else` handles an optional value.
+    if (auto* t = std::get_if<ast::Expr::Try>(&e.v); t && !t->context && !fails_or_waits(lw, *t->expr))
         return lower_else(lw, *t->expr, otherwise, pos);
     if (auto recv = str_to_int_recv(lw, e)) return lw.lower_str_to_int_else(*recv, otherwise, pos);
     if (chain_try(lw, e)) return lower_else_chain(lw, e, otherwise, pos);
@@ -140,7 +148,7 @@ bool left_since(const Lower& lw, int64_t b) { return lw.done() || (lw.cur != b &
 bool receiver_try(Lower& lw, const ast::Expr& e) {
     if (e.kind() == ast::Expr::Kind::Try) {
         const ast::Expr& x = *std::get<ast::Expr::Try>(e.v).expr;
-        return fallible_call(lw, x) ? receiver_try(lw, x) : true;
+        return fails_or_waits(lw, x) ? receiver_try(lw, x) : true;
     }
     return chain_try(lw, e);
 }

@@ -1,0 +1,1 @@
+check --no-fix type_value_prog/main.zyl
