@@ -41,6 +41,8 @@ const char* const BAKED_MEMORY = "0 # BAKED_MEMORY_MB";
 const char* const BAKED_TEST_GROUP = "false # BAKED_TEST_GROUP";
 // Tasks on stacks of their own (fiber.zyl), unless ZYL_OPT_OFF names them.
 const char* const BAKED_FIBERS = "true # BAKED_FIBERS";
+// The main thread running tasks on fibers while the main task waits.
+const char* const BAKED_MAIN_PLACE = "true # BAKED_MAIN_PLACE";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -230,6 +232,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         texts.push_back(bake_limits(*t, time_limit, memory_limit));
         if (test_group) texts.back() = text::replace_all(texts.back(), BAKED_TEST_GROUP, "true");
         if (settings.off("fibers")) texts.back() = text::replace_all(texts.back(), BAKED_FIBERS, "false");
+        if (settings.off("mainfiber")) texts.back() = text::replace_all(texts.back(), BAKED_MAIN_PLACE, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");

@@ -1,0 +1,1 @@
+run main_runs_tasks.zyl
