@@ -20,7 +20,7 @@ trap 'rm -rf "$tmp"' EXIT
 
 # The sizes: each twin runs a few tenths of a second or more, save where a
 # form is linear in one language and quadratic in another.
-declare -A size=([positions]=200000 [records]=300000 [queues]=30000 [pieces]=100000 [buffer]=40000)
+declare -A size=([positions]=200000 [records]=1000000 [queues]=30000 [pieces]=100000 [buffer]=40000)
 for kv in ${SIZES:-}; do
 	size[${kv%%=*}]="${kv#*=}"
 done
@@ -34,7 +34,25 @@ for p in $forms; do
 	(cd "$tmp" && cp "$src/$p.go" . && go build -o "${p}_go" "$p.go")
 done
 
-. "$ROOT/bench/measure.sh"
+# best3 NAME CMD...: the least wall time of three runs in best_s, read by
+# the clock in nanoseconds (several forms run in milliseconds), the output
+# in $tmp/NAME.out.
+best3() {
+	local name="$1"
+	shift
+	best_s=""
+	for _ in 1 2 3; do
+		local t0 t1
+		t0="$(date +%s%N)"
+		"$@" >"$tmp/$name.out"
+		t1="$(date +%s%N)"
+		local s
+		s="$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')"
+		if [ -z "$best_s" ] || awk -v a="$s" -v b="$best_s" 'BEGIN { exit !(a < b) }'; then
+			best_s="$s"
+		fi
+	done
+}
 
 printf '%-10s %8s %9s %9s %9s %9s %8s %8s\n' form n zyl_s old_s go_s py_s zyl/go zyl/py
 for p in $forms; do
@@ -55,6 +73,6 @@ for p in $forms; do
 		cmp -s "$tmp/zyl.out" "$tmp/$o.out" || { echo "$p: zyl and $o print different results"; diff "$tmp/zyl.out" "$tmp/$o.out" | head; exit 1; }
 	done
 	awk -v p="$p" -v n="$n" -v zs="$zs" -v os="$os" -v gs="$gs" -v ps="$ps" 'BEGIN {
-		printf "%-10s %8d %9.3f %9s %9.3f %9.3f %7.2fx %7.2fx\n", p, n, zs, os, gs, ps,
+		printf "%-10s %8d %9.4f %9s %9.4f %9.4f %7.3fx %7.3fx\n", p, n, zs, os, gs, ps,
 			(gs > 0 ? zs / gs : 0), (ps > 0 ? zs / ps : 0) }'
 done

@@ -145,6 +145,29 @@ bool defers_pending(const Lower& lw) {
     return false;
 }
 
+// Whether the record `name` is read whole (bound, passed, shown, called a
+// method on) rather than through its fields; assigning it anew is no read.
+bool read_whole(const ast::Expr& e, const std::string& name, int64_t depth);
+
+bool read_whole(const ast::Stmt& s, const std::string& name, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    if (const auto* a = std::get_if<ast::Stmt::Assign>(&s.v); a && !a->op && a->target->kind() == K::Name &&
+                                                                std::get<ast::Expr::Name>(a->target->v).name == name)
+        return read_whole(a->value, name, depth + 1);
+    return ast::for_each_child(
+        s, [&](const ast::Expr& x) { return read_whole(x, name, depth + 1); },
+        [&](const ast::Stmt& x) { return read_whole(x, name, depth + 1); });
+}
+
+bool read_whole(const ast::Expr& e, const std::string& name, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    if (e.kind() == K::Name) return std::get<ast::Expr::Name>(e.v).name == name;
+    if (e.kind() == K::Member && std::get<ast::Expr::Member>(e.v).recv->kind() == K::Name) return false;
+    return ast::for_each_child(
+        e, [&](const ast::Expr& x) { return read_whole(x, name, depth + 1); },
+        [&](const ast::Stmt& x) { return read_whole(x, name, depth + 1); });
+}
+
 // Whether a statement of body[from..] names `name`.
 bool named_after(const std::vector<ast::Stmt>& body, size_t from, const std::string& name) {
     for (size_t j = from; j < body.size(); ++j) {
@@ -216,7 +239,11 @@ bool may_take(Lower& lw, const std::string& name, const ast::Expr& value, const 
         }
         OrderedSet names;
         ast::stmt_names(s, names);
-        if (names.has(*root) || key_changed(s, keys) || may_leave(s, 0) || (record && declares(s, name))) return false;
+        // A taken record is changed through its fields alone: a copy of it
+        // whole would be a view of the storage it is stored back into.
+        if (names.has(*root) || key_changed(s, keys) || may_leave(s, 0) ||
+            (record && (declares(s, name) || read_whole(s, name, 0))))
+            return false;
     }
     return false;
 }
@@ -283,7 +310,10 @@ bool takes_place(Lower& lw, const ast::Expr& value) {
 bool stores_taken(Lower& lw, const ast::Expr& value) {
     if (lw.stores_back.empty() || value.kind() != K::Name || lw.stores_back != mark_at(lw, value)) return false;
     lw.stores_back.clear();
-    return true;
+    // A binding that shares the record's storage (a field bound without a
+    // copy) pins it: the place then gets a copy of its own.
+    auto key = lw.lookup(std::get<ast::Expr::Name>(value.v).name);
+    return key && lw.movable.has(lw.fn_name + "|" + *key);
 }
 
 bool take_bind(Lower& lw, const std::string& name, const ast::Expr& value, const std::vector<ast::Stmt>& body) {
