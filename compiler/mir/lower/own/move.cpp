@@ -8,6 +8,7 @@
 #include <set>
 
 #include "ast/walk.hpp"
+#include "mir/ir/text_calls.hpp"
 #include "mir/lower/control/control.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/tree.hpp"
@@ -307,23 +308,6 @@ Func elide_moves(const Func& f, const Ids& moves) {
 }
 
 namespace {
-
-// Runtime entries that give a string block of their own, which no one
-// else holds until the function hands it on.
-bool fresh_str_call(const Inst& i) {
-    static const std::set<std::string> names{"rt.str_cat",  "rt.str_cat3", "rt.str_cat4",   "rt.str_cat5",
-                                             "rt.str_cat6", "rt.sb_text",  "rt.str_append", "rt.sb_text_onto"};
-    return i.opcode == Opcode::Call && names.count(i.name);
-}
-
-// Runtime entries that read a string and keep nothing of it.
-bool reads_str_only(const Inst& i) {
-    static const std::set<std::string> names{
-        "rt.str_byte_len",    "rt.str_len",        "rt.str_eq",       "rt.str_cmp",      "rt.str_contains",
-        "rt.str_starts_with", "rt.str_ends_with",  "rt.str_find_opt", "rt.out_str",      "rt.sb_str",
-        "rt.str_cat",         "rt.str_cat3",       "rt.str_cat4",     "rt.str_cat5",     "rt.str_cat6"};
-    return i.opcode == Opcode::Call && names.count(i.name);
-}
 
 // An append to the string value x: `rt.str_cat(x, b)`, or `rt.sb_str(x)`
 // first after `rt.sb_begin()` with the builder's `rt.sb_text()` later in

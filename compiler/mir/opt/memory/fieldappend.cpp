@@ -10,26 +10,12 @@
 #include <map>
 #include <set>
 
+#include "mir/ir/text_calls.hpp"
 #include "mir/opt/later.hpp"
 
 namespace zyl::mir {
 
 namespace {
-
-// Runtime entries that give a string of their own.
-bool fresh_text(const Inst& i) {
-    static const std::set<std::string> names{"rt.str_cat",  "rt.str_cat3", "rt.str_cat4",   "rt.str_cat5",
-                                             "rt.str_cat6", "rt.sb_text",  "rt.str_append", "rt.sb_text_onto"};
-    return i.opcode == Opcode::Call && names.count(i.name);
-}
-
-// Runtime entries that read a string and keep nothing of it.
-bool reads_only(const Inst& i) {
-    static const std::set<std::string> names{
-        "rt.str_byte_len",    "rt.str_len",       "rt.str_eq",       "rt.str_cmp", "rt.str_contains",
-        "rt.str_starts_with", "rt.str_ends_with", "rt.str_find_opt", "rt.out_str", "rt.sb_str"};
-    return i.opcode == Opcode::Call && names.count(i.name);
-}
 
 bool is_append(const Inst& i) { return i.opcode == Opcode::Call && i.name == "rt.str_cat" && i.argc() == 2 && i.dst >= 0; }
 
@@ -124,7 +110,7 @@ std::vector<Place> field_appends_of(const Func& f, const Uses& u, int64_t slot, 
         const Inst* d = u.def[(size_t)v];
         if (!d) return {};
         bool loaded = d->opcode == Opcode::Load;
-        if (loaded ? !touches(*d) : d->opcode != Opcode::Str && !fresh_text(*d)) return {};
+        if (loaded ? !touches(*d) : d->opcode != Opcode::Str && !fresh_str_call(*d)) return {};
         const Place dp = u.def_at[(size_t)v];
         std::optional<Place> appended, stored;
         // Every place that reads the text, through its address too.
@@ -144,7 +130,7 @@ std::vector<Place> field_appends_of(const Func& f, const Uses& u, int64_t slot, 
                 continue;
             }
             bool addr = i.opcode == Opcode::Prim && i.prim == Prim::StrAddr && i.dst >= 0;
-            if (addr ? !address_reads(f, u.reads, i.dst, r.block, reads, 0) : !reads_only(i)) return {};
+            if (addr ? !address_reads(f, u.reads, i.dst, r.block, reads, 0) : !reads_str_only(i)) return {};
         }
         // Nothing reads the text once an append may have written into it.
         if (appended)
