@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Forms users write that copy or walk where they need not (bench/forms/),
 # beside their Go and Python twins: character positions in a text outside
-# ASCII (find from the last match, char_at, slices), a record read from a
-# list, changed and stored back, queues popped by slicing in a list element
-# and a map entry, words cut from a text by `+=` and pushed, and a text grown
-# by a method (`self.buf += t`). Each twin prints the same bytes; best wall
-# time of 3, as ratios to Go and Python. ZYL_OLD=EXE:ROOT times a second
-# compiler (before a change) beside the first; FORMS="records queues" runs
-# some of the forms, SIZES="positions=20000" sets their sizes (a quadratic
-# form of an old compiler needs a small one).
+# ASCII (find from the last match, char_at, chars()[i], slices), a record
+# read from a list, changed and stored back, queues popped by slicing in a
+# list element and a map entry, words cut from a text by `+=` and pushed,
+# and a text grown by a method (`self.buf += t`). Each twin prints the same
+# bytes; best wall time of 3, as ratios to Go and Python. ZYL_OLD=EXE:ROOT
+# times a second compiler (before a change) beside the first;
+# FORMS="records queues" runs some of the forms, SIZES="positions=20000"
+# sets their sizes (a quadratic form of an old compiler needs a small one).
 # Usage: bench/forms.sh [ZYL_EXE]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

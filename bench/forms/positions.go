@@ -43,11 +43,17 @@ func main() {
 			accents++
 		}
 	}
+	ells := 0
+	for i := 0; i < len(rs); i++ {
+		if rs[i] == 'l' {
+			ells++
+		}
+	}
 	words := 0
 	for i := 0; i+6 <= len(rs); i += 6 {
 		if string(rs[i:i+5]) == "héllo" {
 			words++
 		}
 	}
-	fmt.Println(found, sum, accents, words)
+	fmt.Println(found, sum, accents, ells, words)
 }

@@ -13,10 +13,14 @@ accents = 0
 for i in range(len(s)):
     if s[i] == "é":
         accents += 1
+ells = 0
+for i in range(len(s)):
+    if s[i] == "l":
+        ells += 1
 words = 0
 i = 0
 while i + 6 <= len(s):
     if s[i:i + 5] == "héllo":
         words += 1
     i += 6
-print(found, total, accents, words)
+print(found, total, accents, ells, words)
