@@ -76,6 +76,24 @@ OptVal lower_char_at_else(Lower& lw, const ast::Expr& e, const ast::Else& other,
     return char_at_else(lw, *s, iv->id, other, pos);
 }
 
+namespace {
+
+// Branches on whether every character of the string at a (n of them) is
+// one byte: fast reads character i's byte and jumps to join with it; slow,
+// where the runtime is asked, is left the current block.
+void one_byte_char(Lower& lw, int64_t a, int64_t n, int64_t i, int64_t join, int64_t fast, int64_t slow) {
+    int64_t len = load(lw, a, 0, Ty::Int());
+    lw.branch(lw.op(Opcode::Eq, {len, n}, Ty::Bool()), fast, {}, slow, {});
+    lw.seal(fast);
+    lw.seal(slow);
+    lw.cur = fast;
+    int64_t at = lw.op(Opcode::Add, {lw.op(Opcode::Add, {a, lw.konst(16, Ty::Int())}, Ty::Int()), i}, Ty::Int());
+    lw.jump(join, {lw.emit(prim_inst(Prim::Load8, {at}), Ty::Char())});
+    lw.cur = slow;
+}
+
+}  // namespace
+
 OptVal char_at_else(Lower& lw, const Val& s, int64_t i, const ast::Else& other, const ast::Pos& pos) {
     int64_t a = lw.emit(prim_inst(Prim::StrAddr, {s.id}), Ty::Int());
     int64_t n = load(lw, a, 1, Ty::Int());
@@ -90,15 +108,7 @@ OptVal char_at_else(Lower& lw, const Val& s, int64_t i, const ast::Else& other, 
     lw.branch(lw.op(Opcode::Lt, {i, n}, Ty::Bool()), b2, {}, slow, {});
     lw.seal(b2);
     lw.cur = b2;
-    int64_t len = load(lw, a, 0, Ty::Int());
-    lw.branch(lw.op(Opcode::Eq, {len, n}, Ty::Bool()), fast, {}, slow, {});
-    lw.seal(fast);
-    lw.seal(slow);
-    lw.cur = fast;
-    int64_t at = lw.op(Opcode::Add, {lw.op(Opcode::Add, {a, lw.konst(16, Ty::Int())}, Ty::Int()), i}, Ty::Int());
-    int64_t ch = lw.emit(prim_inst(Prim::Load8, {at}), Ty::Char());
-    lw.jump(join, {ch});
-    lw.cur = slow;
+    one_byte_char(lw, a, n, i, join, fast, slow);
     Ty oc = Ty::Opt(Ty::Char());
     int64_t o = lw.call("rt.str_char_at", {s.id, i}, oc);
     lw.branch(lw.op(Opcode::Ne, {o, lw.konst(0, Ty::Int())}, Ty::Bool()), found, {}, absent, {});
@@ -130,14 +140,7 @@ OptVal chars_index(Lower& lw, const ast::Expr& recv, const ast::Expr& index, con
     int64_t r = lw.new_value(Ty::Char(), "");
     lw.blocks[join].params.push_back(r);
     int64_t fast = lw.new_block(), slow = lw.new_block();
-    int64_t len = load(lw, a, 0, Ty::Int());
-    lw.branch(lw.op(Opcode::Eq, {len, n}, Ty::Bool()), fast, {}, slow, {});
-    lw.seal(fast);
-    lw.seal(slow);
-    lw.cur = fast;
-    int64_t at = lw.op(Opcode::Add, {lw.op(Opcode::Add, {a, lw.konst(16, Ty::Int())}, Ty::Int()), i}, Ty::Int());
-    lw.jump(join, {lw.emit(prim_inst(Prim::Load8, {at}), Ty::Char())});
-    lw.cur = slow;
+    one_byte_char(lw, a, n, i, join, fast, slow);
     Ty oc = Ty::Opt(Ty::Char());
     int64_t o = lw.call("rt.str_char_at", {s->id, i}, oc);
     lw.jump(join, {unwrap(lw, Val{o, oc}).id});
