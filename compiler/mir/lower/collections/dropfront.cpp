@@ -1,8 +1,9 @@
-// `q = q[a..b]` and `q = q.concat(ys)` on a list variable or field: the old
-// list is gone once the new one is stored, so the elements outside a..b are
-// dropped, or ys appended, where the list lies instead of copying the rest
-// (a queue popped from the front, a stack cut from the back, a list grown
-// by concatenation, stay linear).
+// `q = q[a..b]` and `q = q.concat(ys)` on a list variable or field, or on a
+// list element or map entry (`b[i] = b[i][1..]`, `m[k] = m[k][1..]`): the
+// old list is gone once the new one is stored, so the elements outside a..b
+// are dropped, or ys appended, where the list lies instead of copying the
+// rest (a queue popped from the front, a stack cut from the back, a list
+// grown by concatenation, stay linear).
 #include "mir/lower/collections/flat.hpp"
 #include "mir/lower/collections/lists.hpp"
 #include "mir/lower/control/control.hpp"
@@ -34,8 +35,23 @@ const ast::Expr::Range* keep_range(const ast::Expr& value, const ast::Expr& targ
     return r;
 }
 
-bool bound_mutates(const std::optional<Box<ast::Expr>>& b, const std::string& root) {
-    return b && expr_mutates(**b, root);
+// An element or entry of a list or map on a field path, `b[i]` or
+// `a.m[k]`, its key of names, literals and arithmetic: read twice, it names
+// one list while the names keep their values (added to keys).
+bool element_path(const ast::Expr& e, std::vector<std::string>& keys) {
+    const auto* ix = std::get_if<ast::Expr::Index>(&e.v);
+    return ix && ix->index->kind() != ast::Expr::Kind::Range && field_path(*ix->recv) &&
+           stable_key(*ix->index, keys, 0);
+}
+
+bool mutates_any(const ast::Expr& e, const std::vector<std::string>& names) {
+    for (const auto& n : names)
+        if (expr_mutates(e, n)) return true;
+    return false;
+}
+
+bool bound_mutates(const std::optional<Box<ast::Expr>>& b, const std::vector<std::string>& names) {
+    return b && mutates_any(**b, names);
 }
 
 // The argument of `target.concat(ys)`, or null.
@@ -53,11 +69,10 @@ const ast::Expr* concat_arg(const ast::Expr& value, const ast::Expr& target) {
 // that borrow their storage keep the copy; a `mut` parameter's list is the
 // caller's to change. Records kept in place may still be cut to a range:
 // the collector reads no record past the length.
-bool in_place_list(Lower& lw, const ast::Expr& target, const Ty& ty, const std::string& key, bool range) {
+bool in_place_list(Lower& lw, const Ty& ty, const std::string& key, bool range) {
     bool borrowed = lw.param_keys.has(key) && !lw.mut_params.find(key);
     return !((!range && flat_list_struct(lw, ty)) || is_uniq(lw, ty) || is_uniq(lw, ty.e()) ||
-             lw.for_mut.find(key) || borrowed || lw.tk.in_chunk) &&
-           field_path(target);
+             lw.for_mut.find(key) || borrowed || lw.tk.in_chunk);
 }
 
 void drop_front(Lower& lw, const Ty& ty, int64_t list, int64_t k) {
@@ -83,12 +98,18 @@ bool drop_front_assign(Lower& lw, const ast::Expr& target, const Ty& ty, const a
     auto root = path_root(target);
     auto key = root ? lw.lookup(*root) : std::nullopt;
     if (!key) return false;
+    // The names a bound must leave alone: the root, and an element's key.
+    std::vector<std::string> names{*root};
+    if (!field_path(target) && !element_path(target, names)) return false;
     const auto* r = keep_range(value, target);
-    if (!in_place_list(lw, target, ty, *key, r != nullptr)) return false;
+    if (!in_place_list(lw, ty, *key, r != nullptr)) return false;
+    // The list is read where the right side reads it, with that read's
+    // checks and trap (an element out of range, a missing key).
+    auto read_list = [&](const ast::Expr& recv) { return lw.lower_value(recv, std::nullopt); };
     if (r) {
         // A bound that changes the list is evaluated after the list is read.
-        if (bound_mutates(r->lo, *root) || bound_mutates(r->hi, *root)) return false;
-        auto l = lw.lower_value(target, std::nullopt);
+        if (bound_mutates(r->lo, names) || bound_mutates(r->hi, names)) return false;
+        auto l = read_list(*std::get<ast::Expr::Index>(value.v).recv);
         if (!l) return true;
         int64_t len = lw.op(Opcode::Len, {l->id}, Ty::Int());
         // The slice's own checks and trap.
@@ -100,8 +121,8 @@ bool drop_front_assign(Lower& lw, const ast::Expr& target, const Ty& ty, const a
         return true;
     }
     const ast::Expr* ys = concat_arg(value, target);
-    if (!ys || expr_mutates(*ys, *root)) return false;
-    auto l = lw.lower_value(target, std::nullopt);
+    if (!ys || mutates_any(*ys, names)) return false;
+    auto l = read_list(*std::get<ast::Expr::Method>(value.v).recv);
     if (!l) return true;
     auto v = lw.lower_value(*ys, ty);
     if (!v) return true;

@@ -145,6 +145,8 @@ void lower_assign_body(Lower& lw, const ast::Expr& target, const std::optional<a
         }
         case ast::Expr::Kind::Index: {
             const auto& ix = std::get<ast::Expr::Index>(target.v);
+            if (!opr)
+                if (auto t = path_ty(lw, target); t && drop_front_assign(lw, target, *t, value)) return;
             if (auto cell = grid_place(lw, *ix.recv, *ix.index, ix.pos)) {
                 lower_assign_body(lw, *cell, opr, value, pos);
                 return;

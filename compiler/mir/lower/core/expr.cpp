@@ -468,6 +468,7 @@ int64_t Lower::bounds_site(const ast::Pos& pos) { return add_site(RULE_BOUNDS, S
 OptVal Lower::lower_index(const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos) {
     if (auto cell = grid_place(*this, recv, index, pos)) return lower_value(*cell, std::nullopt);
     if (auto d = deque_index(*this, recv, index, pos)) return d;
+    if (auto c = chars_index(*this, recv, index, pos)) return c;
     auto r = lower_value(recv, std::nullopt);
     if (!r) return std::nullopt;
     if (r->ty.tag == TyTag::Bytes) return bytes_index(*this, *r, index, pos);

@@ -452,6 +452,8 @@ void Lower::lower_rt(const ast::Program& rt) {
                     // The list reuse may copy into a list kept from before.
                     if (i.opcode == Opcode::Call && i.name == "rt.list_copy") rt_queue.push_back("rt.list_copy_into");
                     if (i.opcode == Opcode::Call && i.name == "rt.list_slice") rt_queue.push_back("rt.list_slice_into");
+                    // An append to a text field may write in place.
+                    if (i.opcode == Opcode::Call && i.name == "rt.str_cat") rt_queue.push_back("rt.str_append");
                     // A counted loop may size such a list up front.
                     if (i.opcode == Opcode::Call && i.name == "rt.list_new_leaf") rt_queue.push_back("rt.list_new_for_leaf");
                     if (i.prim == Prim::Clone || i.prim == Prim::Restart)

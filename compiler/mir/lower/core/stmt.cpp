@@ -447,7 +447,7 @@ int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
         return v.id;
     }
     if (reads_element(*this, src)) return own_copy(*this, v);
-    if (!is_shared_ty(v.ty) || list_slice_expr(*this, src, v.ty)) return v.id;
+    if (!is_shared_ty(v.ty) || list_slice_expr(*this, src, v.ty) || stores_taken(*this, src)) return v.id;
     if (is_branching(src) && place_tail(
                                  src, [](const std::string&) { return true; }, 0))
         return copy_value(*this, v);

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "ast/walk.hpp"
+#include "mir/ir/text_calls.hpp"
 #include "mir/lower/control/control.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/tree.hpp"
@@ -308,23 +309,6 @@ Func elide_moves(const Func& f, const Ids& moves) {
 
 namespace {
 
-// Runtime entries that give a string block of their own, which no one
-// else holds until the function hands it on.
-bool fresh_str_call(const Inst& i) {
-    static const std::set<std::string> names{"rt.str_cat",  "rt.str_cat3", "rt.str_cat4",   "rt.str_cat5",
-                                             "rt.str_cat6", "rt.sb_text",  "rt.str_append", "rt.sb_text_onto"};
-    return i.opcode == Opcode::Call && names.count(i.name);
-}
-
-// Runtime entries that read a string and keep nothing of it.
-bool reads_str_only(const Inst& i) {
-    static const std::set<std::string> names{
-        "rt.str_byte_len",    "rt.str_len",        "rt.str_eq",       "rt.str_cmp",      "rt.str_contains",
-        "rt.str_starts_with", "rt.str_ends_with",  "rt.str_find_opt", "rt.out_str",      "rt.sb_str",
-        "rt.str_cat",         "rt.str_cat3",       "rt.str_cat4",     "rt.str_cat5",     "rt.str_cat6"};
-    return i.opcode == Opcode::Call && names.count(i.name);
-}
-
 // An append to the string value x: `rt.str_cat(x, b)`, or `rt.sb_str(x)`
 // first after `rt.sb_begin()` with the builder's `rt.sb_text()` later in
 // the block and no other builder start between (`text` is its place).
@@ -390,11 +374,17 @@ bool append_after(const Func& f, size_t b, size_t k, const std::vector<std::pair
 // parameters of the web, or returned. Any other reader (one that may keep
 // the string or hand back the same block: a trim, a file write, a push)
 // is allowed where no append can follow it, as the text built in a loop
-// and used once done.
+// and used once done, or where no value of the web is read after it, as
+// the piece pushed and started afresh (`parts.push(cur)`, `cur = ""`).
 bool web_owned(const Func& f, const Flow& w, const std::vector<bool>& web, const std::set<const Inst*>& appends,
                const std::vector<std::pair<size_t, size_t>>& spots) {
     auto places = places_of(f);
     auto owned = [&](int64_t v) { return v >= 0 && web[(size_t)v] && !is_literal(w, v); };
+    auto web_read_after = [&](size_t b, size_t at) {
+        for (size_t y = 0; y < web.size(); y++)
+            if (owned((int64_t)y) && read_later(f, w, (int64_t)y, (int64_t)b, at)) return true;
+        return false;
+    };
     for (size_t v = 0; v < web.size(); v++) {
         if (!owned((int64_t)v)) continue;
         const Inst* d = w.def[v];
@@ -404,10 +394,11 @@ bool web_owned(const Func& f, const Flow& w, const std::vector<bool>& web, const
             return false;
         for (int64_t a : w.into[v])
             if (!web[(size_t)a]) return false;
-        for (const Inst* u : w.users[v])
-            if (!reads_str_only(*u) && !appends.count(u) &&
-                append_after(f, places.at(u).first, places.at(u).second, spots))
-                return false;
+        for (const Inst* u : w.users[v]) {
+            if (reads_str_only(*u) || appends.count(u)) continue;
+            auto [ub, uat] = places.at(u);
+            if (append_after(f, ub, uat, spots) && web_read_after(ub, uat)) return false;
+        }
         for (int64_t p : w.passed_to[v])
             if (!web[(size_t)p]) return false;
     }

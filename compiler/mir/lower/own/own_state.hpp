@@ -32,8 +32,12 @@ struct OwnState {
     // "function|LINE:COL" of the one binding value that may be bound without
     // a copy, or empty: set before each statement (own/move.cpp).
     std::string let_mark;
-    // The same for a binding that may take its place's value (own/take.cpp).
+    // The same for a binding that may take its place's value (own/take.cpp),
+    // and for a taken record the mark of its name where the block stores it
+    // back: noted with the binding's mark, then kept once the binding takes.
     std::string take_mark;
+    std::string take_store;
+    std::string stores_back;
     int64_t mut_walks = 0;  // `for mut` loops whose bodies are being lowered
     // Roots taken out of `movable` while a binding shares their storage:
     // the binding's scope depth and the root's entry.

@@ -35,8 +35,8 @@ std::optional<Taken> taken_of(const ast::Expr& value) {
     return Taken{&*m.recv, &m.args[0].value};
 }
 
-// A key that gives the same value wherever it is evaluated while its names
-// keep their values: literals, names, fields and arithmetic of them.
+}  // namespace
+
 bool stable_key(const ast::Expr& e, std::vector<std::string>& names, int64_t depth) {
     if (depth > lower_depth_limit()) return false;
     switch (e.kind()) {
@@ -57,6 +57,8 @@ bool stable_key(const ast::Expr& e, std::vector<std::string>& names, int64_t dep
         default: return false;
     }
 }
+
+namespace {
 
 // Whether the store target is the place taken: the same path, or the
 // container of a `get` indexed by the same key.
@@ -117,18 +119,20 @@ bool may_leave(const ast::Expr& e, int64_t depth) {
         [&](const ast::Stmt& x) { return may_leave(x, depth + 1); });
 }
 
+// Whether the statement declares `name` anew.
+bool declares(const ast::Stmt& s, const std::string& name) {
+    if (s.kind() == ast::Stmt::Kind::Let) return std::get<ast::Stmt::Let>(s.v).name == name;
+    if (s.kind() != ast::Stmt::Kind::LetTuple) return false;
+    OrderedSet names;
+    ast::stmt_names(s, names);
+    return names.has(name);
+}
+
 // Whether a statement between the binding and the store may change what a
 // key's names give there: it changes one, or declares one anew.
 bool key_changed(const ast::Stmt& s, const std::vector<std::string>& keys) {
-    for (const auto& k : keys) {
-        if (stmt_mutates(s, k)) return true;
-        if (s.kind() == ast::Stmt::Kind::Let && std::get<ast::Stmt::Let>(s.v).name == k) return true;
-        if (s.kind() == ast::Stmt::Kind::LetTuple) {
-            OrderedSet names;
-            ast::stmt_names(s, names);
-            if (names.has(k)) return true;
-        }
-    }
+    for (const auto& k : keys)
+        if (stmt_mutates(s, k) || declares(s, k)) return true;
     return false;
 }
 
@@ -141,11 +145,44 @@ bool defers_pending(const Lower& lw) {
     return false;
 }
 
+// Whether the record `name` is read whole (bound, passed, shown, called a
+// method on) rather than through its fields; assigning it anew is no read.
+bool read_whole(const ast::Expr& e, const std::string& name, int64_t depth);
+
+bool read_whole(const ast::Stmt& s, const std::string& name, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    if (const auto* a = std::get_if<ast::Stmt::Assign>(&s.v); a && !a->op && a->target->kind() == K::Name &&
+                                                                std::get<ast::Expr::Name>(a->target->v).name == name)
+        return read_whole(a->value, name, depth + 1);
+    return ast::for_each_child(
+        s, [&](const ast::Expr& x) { return read_whole(x, name, depth + 1); },
+        [&](const ast::Stmt& x) { return read_whole(x, name, depth + 1); });
+}
+
+bool read_whole(const ast::Expr& e, const std::string& name, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    if (e.kind() == K::Name) return std::get<ast::Expr::Name>(e.v).name == name;
+    if (e.kind() == K::Member && std::get<ast::Expr::Member>(e.v).recv->kind() == K::Name) return false;
+    return ast::for_each_child(
+        e, [&](const ast::Expr& x) { return read_whole(x, name, depth + 1); },
+        [&](const ast::Stmt& x) { return read_whole(x, name, depth + 1); });
+}
+
+// Whether a statement of body[from..] names `name`.
+bool named_after(const std::vector<ast::Stmt>& body, size_t from, const std::string& name) {
+    for (size_t j = from; j < body.size(); ++j) {
+        OrderedSet names;
+        ast::stmt_names(body[j], names);
+        if (names.has(name)) return true;
+    }
+    return false;
+}
+
 // Whether the value bound from `value` may be taken from its place: the
 // place is rooted in a local that owns its value, and body[from..] stores
 // into it before anything reads the root, changes the key or leaves.
 bool may_take(Lower& lw, const std::string& name, const ast::Expr& value, const std::vector<ast::Stmt>& body,
-              size_t from) {
+              size_t from, const ast::Expr** store = nullptr) {
     if (lw.opts.off("takeplace") || lw.cells || lw.in_rt || lw.mut_walks > 0 || defers_pending(lw)) return false;
     auto t = taken_of(value);
     if (!t) return false;
@@ -165,9 +202,11 @@ bool may_take(Lower& lw, const std::string& name, const ast::Expr& value, const 
         else
             return false;
     }
-    // A list, map or set is one word that points at its own header; a
-    // record may be read as a view of the storage that holds it.
-    if (!tag_in(vt, {TyTag::List, TyTag::Map, TyTag::Set}) || is_uniq(lw, vt)) return false;
+    // A list, map or set is one word that points at its own header. A
+    // record may be read as a view of the storage that holds it: taken, the
+    // binding stays that view after the store, so nothing may read it there.
+    bool record = vt.tag == TyTag::Struct;
+    if (!(record || tag_in(vt, {TyTag::List, TyTag::Map, TyTag::Set})) || is_uniq(lw, vt)) return false;
     std::vector<std::string> keys;
     if (t->key && !stable_key(*t->key, keys, 0)) return false;
     // The index steps of the path are keys too.
@@ -189,12 +228,22 @@ bool may_take(Lower& lw, const std::string& name, const ast::Expr& value, const 
             if (!a.op && stores_into(*a.target, *t)) {
                 OrderedSet names;
                 ast::expr_names(a.value, names);
-                return !names.has(*root) && !may_leave(a.value, 0);
+                if (names.has(*root) || may_leave(a.value, 0)) return false;
+                if (!record) return true;
+                if (named_after(body, j + 1, name)) return false;
+                // The record stored back is the view taken, or one made since.
+                if (store && a.value.kind() == K::Name && std::get<ast::Expr::Name>(a.value.v).name == name)
+                    *store = &a.value;
+                return true;
             }
         }
         OrderedSet names;
         ast::stmt_names(s, names);
-        if (names.has(*root) || key_changed(s, keys) || may_leave(s, 0)) return false;
+        // A taken record is changed through its fields alone: a copy of it
+        // whole would be a view of the storage it is stored back into.
+        if (names.has(*root) || key_changed(s, keys) || may_leave(s, 0) ||
+            (record && (declares(s, name) || read_whole(s, name, 0))))
+            return false;
     }
     return false;
 }
@@ -241,16 +290,30 @@ bool same_expr(const ast::Expr& a, const ast::Expr& b, int64_t depth) {
 
 void note_take_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at) {
     lw.take_mark.clear();
+    lw.take_store.clear();
     if (at >= body.size() || body[at].kind() != ast::Stmt::Kind::Let) return;
     const auto& s = std::get<ast::Stmt::Let>(body[at].v);
     if (s.otherwise && else_leaves(*s.otherwise)) return;
-    if (may_take(lw, s.name, s.value, body, at + 1)) lw.take_mark = mark_at(lw, s.value);
+    const ast::Expr* store = nullptr;
+    if (!may_take(lw, s.name, s.value, body, at + 1, &store)) return;
+    lw.take_mark = mark_at(lw, s.value);
+    if (store) lw.take_store = mark_at(lw, *store);
 }
 
 bool takes_place(Lower& lw, const ast::Expr& value) {
     if (lw.take_mark.empty() || lw.take_mark != mark_at(lw, value)) return false;
     lw.take_mark.clear();
+    lw.stores_back = lw.take_store;
     return true;
+}
+
+bool stores_taken(Lower& lw, const ast::Expr& value) {
+    if (lw.stores_back.empty() || value.kind() != K::Name || lw.stores_back != mark_at(lw, value)) return false;
+    lw.stores_back.clear();
+    // A binding that shares the record's storage (a field bound without a
+    // copy) pins it: the place then gets a copy of its own.
+    auto key = lw.lookup(std::get<ast::Expr::Name>(value.v).name);
+    return key && lw.movable.has(lw.fn_name + "|" + *key);
 }
 
 bool take_bind(Lower& lw, const std::string& name, const ast::Expr& value, const std::vector<ast::Stmt>& body) {

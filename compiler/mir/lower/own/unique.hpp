@@ -44,8 +44,15 @@ void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at);
 // place on every path before anything reads its root or leaves may take
 // the value instead of copying it: marks it for takes_place (own/take.cpp).
 void note_take_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at);
+// A key that gives the same value wherever it is evaluated while its names
+// (added to names) keep their values: literals, names, fields and
+// arithmetic of them.
+bool stable_key(const ast::Expr& e, std::vector<std::string>& names, int64_t depth);
 // Whether the binding value is the marked one; clears the mark.
 bool takes_place(Lower& lw, const ast::Expr& value);
+// Whether value is a taken record's binding stored back into the place it
+// views, which then needs no copy; clears the mark.
+bool stores_taken(Lower& lw, const ast::Expr& value);
 // The same for `if name := value` over the branch's body.
 bool take_bind(Lower& lw, const std::string& name, const ast::Expr& value, const std::vector<ast::Stmt>& body);
 // A `let` that copied: its variable owns the value, and when immutable no

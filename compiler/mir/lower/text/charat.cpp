@@ -1,9 +1,11 @@
-// `s.char_at(i) else ...`: a string whose characters are all one byte is
-// read directly; any other string, and an index outside it, asks the runtime.
+// `s.char_at(i) else ...` and `s.chars()[i]`: a string whose characters are
+// all one byte is read directly; any other string, and an index outside it,
+// asks the runtime.
 #include "mir/lower/errors/errors.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/text/strings.hpp"
 #include "mir/lower/data/structs.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
@@ -74,6 +76,24 @@ OptVal lower_char_at_else(Lower& lw, const ast::Expr& e, const ast::Else& other,
     return char_at_else(lw, *s, iv->id, other, pos);
 }
 
+namespace {
+
+// Branches on whether every character of the string at a (n of them) is
+// one byte: fast reads character i's byte and jumps to join with it; slow,
+// where the runtime is asked, is left the current block.
+void one_byte_char(Lower& lw, int64_t a, int64_t n, int64_t i, int64_t join, int64_t fast, int64_t slow) {
+    int64_t len = load(lw, a, 0, Ty::Int());
+    lw.branch(lw.op(Opcode::Eq, {len, n}, Ty::Bool()), fast, {}, slow, {});
+    lw.seal(fast);
+    lw.seal(slow);
+    lw.cur = fast;
+    int64_t at = lw.op(Opcode::Add, {lw.op(Opcode::Add, {a, lw.konst(16, Ty::Int())}, Ty::Int()), i}, Ty::Int());
+    lw.jump(join, {lw.emit(prim_inst(Prim::Load8, {at}), Ty::Char())});
+    lw.cur = slow;
+}
+
+}  // namespace
+
 OptVal char_at_else(Lower& lw, const Val& s, int64_t i, const ast::Else& other, const ast::Pos& pos) {
     int64_t a = lw.emit(prim_inst(Prim::StrAddr, {s.id}), Ty::Int());
     int64_t n = load(lw, a, 1, Ty::Int());
@@ -88,15 +108,7 @@ OptVal char_at_else(Lower& lw, const Val& s, int64_t i, const ast::Else& other, 
     lw.branch(lw.op(Opcode::Lt, {i, n}, Ty::Bool()), b2, {}, slow, {});
     lw.seal(b2);
     lw.cur = b2;
-    int64_t len = load(lw, a, 0, Ty::Int());
-    lw.branch(lw.op(Opcode::Eq, {len, n}, Ty::Bool()), fast, {}, slow, {});
-    lw.seal(fast);
-    lw.seal(slow);
-    lw.cur = fast;
-    int64_t at = lw.op(Opcode::Add, {lw.op(Opcode::Add, {a, lw.konst(16, Ty::Int())}, Ty::Int()), i}, Ty::Int());
-    int64_t ch = lw.emit(prim_inst(Prim::Load8, {at}), Ty::Char());
-    lw.jump(join, {ch});
-    lw.cur = slow;
+    one_byte_char(lw, a, n, i, join, fast, slow);
     Ty oc = Ty::Opt(Ty::Char());
     int64_t o = lw.call("rt.str_char_at", {s.id, i}, oc);
     lw.branch(lw.op(Opcode::Ne, {o, lw.konst(0, Ty::Int())}, Ty::Bool()), found, {}, absent, {});
@@ -106,6 +118,35 @@ OptVal char_at_else(Lower& lw, const Val& s, int64_t i, const ast::Else& other, 
     lw.jump(join, {unwrap(lw, Val{o, oc}).id});
     lw.cur = absent;
     return else_part(lw, other, true, Ty::Unknown(), join, r, Ty::Char(), pos);
+}
+
+OptVal chars_index(Lower& lw, const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos) {
+    using K = ast::Expr::Kind;
+    if (!lw.opts.on("charindex") || recv.kind() != K::Method || index.kind() == K::Range) return std::nullopt;
+    const auto& m = std::get<ast::Expr::Method>(recv.v);
+    if (m.name != "chars" || !m.args.empty()) return std::nullopt;
+    auto t = recv_ty(lw, *m.recv);
+    if (!t || t->tag != TyTag::Str) return std::nullopt;
+    auto s = lw.lower_value(*m.recv, std::nullopt);
+    if (!s) return std::nullopt;
+    auto iv = lw.lower_value(index, Ty::Int());
+    if (!iv) return std::nullopt;
+    if (iv->ty.tag != TyTag::Int) return lw.unsupported(expr_pos(index), "a character index needs an `int`");
+    int64_t i = iv->id;
+    int64_t a = lw.emit(prim_inst(Prim::StrAddr, {s->id}), Ty::Int());
+    int64_t n = load(lw, a, 1, Ty::Int());
+    lw.emit_void(packed(-1, Opcode::Bounds, {i, n}, 0, 0.0, "", lw.bounds_site(pos)));
+    int64_t join = lw.new_block();
+    int64_t r = lw.new_value(Ty::Char(), "");
+    lw.blocks[join].params.push_back(r);
+    int64_t fast = lw.new_block(), slow = lw.new_block();
+    one_byte_char(lw, a, n, i, join, fast, slow);
+    Ty oc = Ty::Opt(Ty::Char());
+    int64_t o = lw.call("rt.str_char_at", {s->id, i}, oc);
+    lw.jump(join, {unwrap(lw, Val{o, oc}).id});
+    lw.seal(join);
+    lw.cur = join;
+    return Val{r, Ty::Char()};
 }
 
 }  // namespace zyl::mir

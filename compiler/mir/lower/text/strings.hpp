@@ -84,6 +84,9 @@ std::optional<Ty> recv_ty(Lower& lw, const ast::Expr& e);
 bool is_char_at(Lower& lw, const ast::Expr& e);
 OptVal lower_char_at_else(Lower& lw, const ast::Expr& e, const ast::Else& other, const ast::Pos& pos);
 OptVal char_at_else(Lower& lw, const Val& s, int64_t i, const ast::Else& other, const ast::Pos& pos);
+// `s.chars()[i]` read as char_at reads, with the list index's check and
+// trap, the list never built; none for any other index (text/charat.cpp).
+OptVal chars_index(Lower& lw, const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos);
 bool lower_chars_for(Lower& lw, const std::string& x, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
                      const ast::Pos& pos);
 bool chars_walk(Lower& lw, const std::string& x, const ast::Expr& recv, const std::vector<ast::Stmt>& body,

@@ -1,0 +1,1 @@
+mir ../run/text/chars_index.zyl

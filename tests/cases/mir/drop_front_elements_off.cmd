@@ -1,0 +1,1 @@
+mir ../run/collections/drop_front_elements.zyl

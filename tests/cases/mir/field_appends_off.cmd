@@ -1,0 +1,1 @@
+mir ../run/text/field_appends.zyl
