@@ -143,7 +143,7 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
         lower_extern_body(*this, f, name, ps);
         return;
     }
-    if (ui_builtin_body(*this, f, key, name, ps)) return;
+    if (runtime_body(*this, f, key, name, ps)) return;
     race_init_main(*this);
     instr_call(*this, f, sig.params, ps);
     enter_contracts(*this, f);

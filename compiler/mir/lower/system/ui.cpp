@@ -1,36 +1,43 @@
-// Bodies of the UI module that the runtime provides. The clipboard calls
-// are recorded like the other standard-module calls; the readiness test
-// reads only the program's own channel, so it never is.
+// Bodies of standard-module functions that the runtime provides. The
+// clipboard calls are recorded like the other standard-module calls; the
+// readiness test reads only the program's own channel, and the memo of
+// compiled patterns keeps what the program would build again, so neither
+// ever is.
 #include "mir/lower/system/ui.hpp"
+
+#include "host/text.hpp"
 
 namespace zyl::mir {
 
 namespace {
 
-struct UiBody {
+struct RtBody {
     const char* key;
     const char* entry;
     const char* recorded;  // nullptr: never recorded
     bool unit;
 };
 
-const std::vector<UiBody>& UI_BODIES() {
-    static const std::vector<UiBody> t{
+const std::vector<RtBody>& RT_BODIES() {
+    static const std::vector<RtBody> t{
         {"std.ui.clipboard_set", "rt.ui_clip_set", "rt.rec_ui_clip_set", true},
         {"std.ui.clipboard_get", "rt.ui_clip_get", "rt.rec_ui_clip_get", false},
         {"std.ui.chan_ready", "rt.chan_ready", nullptr, false},
+        {"std.regex.memo_get", "rt.regex_memo_get", nullptr, false},
+        {"std.regex.memo_put", "rt.regex_memo_put", nullptr, true},
     };
     return t;
 }
 
 }  // namespace
 
-bool ui_builtin_body(Lower& lw, const ast::FnDecl& f, const std::string& key, const std::string& name,
-                     const Ids& params) {
-    const UiBody* row = nullptr;
-    for (const UiBody& b : UI_BODIES())
+bool runtime_body(Lower& lw, const ast::FnDecl& f, const std::string& key, const std::string& name,
+                  const Ids& params) {
+    const RtBody* row = nullptr;
+    for (const RtBody& b : RT_BODIES())
         if (key == b.key) row = &b;
-    if (!row) return false;
+    // With the memo off, std.regex's own bodies keep nothing and find nothing.
+    if (!row || (text::starts_with(key, "std.regex.") && lw.opts.off("regexmemo"))) return false;
     std::string entry = row->entry;
     if (row->recorded && lw.instr.rec) {
         lw.call("rt.rec_at", {lw.str_value(lw.path), lw.konst(f.pos.line, Ty::Int()), lw.konst(f.pos.col, Ty::Int())},
