@@ -69,8 +69,15 @@ case "$target" in
     # loader under wine report its own state as wine's process ended.
     { timeout -k 5 300 wine "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
     status=$?
-    grep -v -e '^wine client error:' -e '^wine: Unhandled page fault on .* starting debugger\.\.\.$' \
-      -e '^Inconsistency detected by ld\.so: dl-fini\.c: ' "$ZYL_TARGET_OUT/err" >&2
+    own='^wine client error:|^wine: Unhandled page fault on .* starting debugger\.\.\.$|^Inconsistency detected by ld\.so: dl-fini\.c: '
+    # Status 1 with nothing on standard error but wine's own lines is wine's
+    # client giving up (a case's program that fails with 1 says why), so
+    # those lines stay and the failed case shows its cause.
+    if [ "$status" = 1 ] && ! grep -qvE "$own" "$ZYL_TARGET_OUT/err"; then
+      cat "$ZYL_TARGET_OUT/err" >&2
+    else
+      grep -vE "$own" "$ZYL_TARGET_OUT/err" >&2
+    fi
     exit "$status" ;;
   *) exec "$out" "$@" ;;
 esac

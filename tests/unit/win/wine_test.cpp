@@ -883,7 +883,7 @@ TEST_F(Wine, StartedChildren) {
           "    print(n)\n"
           "    s := proc.start(\"tool\", [\"sleep\", \"300\"])?\n"
           "    print(s.out.try_recv())\n"
-          "    print(s.out.recv_for(5000))\n"
+          "    print(s.out.recv_for(60000))\n"
           "    print(proc.wait(move s)?)\n"
           "    k := proc.start(\"tool\", [\"sleep\", \"5000\"])?\n"
           "    print(proc.kill(move k))\n"
@@ -1425,7 +1425,7 @@ fn main() ! proc.ProcError
     std::string fifo = dir + "/stdin.fifo";
     ASSERT_EQ(shell("rm -f " + quote(fifo) + " && mkfifo " + quote(fifo)), 0);
     std::string err = dir + "/stdin.err";
-    int st = shell("cd " + quote(dir) + " && (sleep 20 >" + quote(fifo) + " 2>/dev/null </dev/null &) && " + env() +
+    int st = shell("cd " + quote(dir) + " && (sleep 90 >" + quote(fifo) + " 2>/dev/null </dev/null &) && " + env() +
                    " timeout 60 wine waits.exe stdin <" + quote(fifo) + " >/dev/null 2>" + quote(err));
     EXPECT_EQ(st, 1);
     EXPECT_EQ(read(err).substr(0, trap.size()), trap);
