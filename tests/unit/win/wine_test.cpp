@@ -122,6 +122,13 @@ protected:
     // The compiler, with a build cache of this run's own.
     static std::string zyl() { return "ZYL_CACHE_DIR=" + quote(dir + "/cache") + " " + quote(ROOT + "/zyl"); }
 
+    // Whether wine's standard error tells of its own client or server
+    // failing rather than the program's.
+    static bool wine_lost(const std::string& wine_err) {
+        return wine_err.find("wine client error") != std::string::npos ||
+               wine_err.find("wineserver") != std::string::npos || wine_err.find("wine server") != std::string::npos;
+    }
+
     // `vars` are extra NAME=VALUE words for the program's environment.
     static Ran run_exe(const std::string& exe, const std::string& args = "", const std::string& vars = "") {
         Ran r;
@@ -224,12 +231,20 @@ TEST_F(Wine, RunCasesMatchLinux) {
         std::string name = fs::path(c).filename().string();
         std::string exe = dir + "/" + name + ".exe";
         ASSERT_EQ(build_windows(fs::path(base).parent_path().string(), name), "") << c;
-        Ran r = run_exe(exe, "", fs::exists(base + ".env") ? case_vars(base + ".env") : "");
+        std::string vars = fs::exists(base + ".env") ? case_vars(base + ".env") : "";
+        Ran r = run_exe(exe, "", vars);
+        // A run whose wine client lost the suite's server says so on its
+        // standard error; it is run again on a fresh server, as the atomic
+        // write test does, never on the program's own failure.
+        for (int again = 0; again < 2 && wine_lost(r.wine_err); again++) {
+            start_server();
+            r = run_exe(exe, "", vars);
+        }
         std::string status = fs::exists(base + ".status") ? read(base + ".status") : "0";
-        EXPECT_EQ(r.out, fs::exists(base + ".out") ? read(base + ".out") : "") << c;
+        EXPECT_EQ(r.out, fs::exists(base + ".out") ? read(base + ".out") : "") << c << "\n" << r.wine_err;
         std::string err = fs::exists(base + ".err") ? read(base + ".err") : "";
-        EXPECT_EQ(r.err, err) << c;
-        EXPECT_EQ(std::to_string(r.status), status.substr(0, status.find_first_of("\n"))) << c;
+        EXPECT_EQ(r.err, err) << c << "\n" << r.wine_err;
+        EXPECT_EQ(std::to_string(r.status), status.substr(0, status.find_first_of("\n"))) << c << "\n" << r.wine_err;
     }
 }
 
@@ -701,8 +716,7 @@ TEST_F(Wine, FileWriteReplacesWhole) {
         start_server();
         st = shell("cd " + quote(dir) + " && " + env() + " bash -c \"trap '' XFSZ; ulimit -f 1; exec wine " +
                    quote(exe) + "\" </dev/null >" + quote(o) + " 2>" + quote(e));
-        if (read(e).find("wineserver") == std::string::npos && read(e).find("wine server") == std::string::npos)
-            break;
+        if (!wine_lost(read(e))) break;
     }
     EXPECT_EQ(read(o),
               "write failed: fs.IoKind.Other\nold contents and more\nshared\nfs.IoKind.IsDir\nfs.IoKind.NotFound\n"
