@@ -24,7 +24,8 @@
 #               to run only those.
 # tests/stress.skip lists cases left out, wholly or of the random schedules
 # only, each for the reason given there. A case whose .env chooses a schedule (ZYL_SCHEDULE,
-# ZYL_DETERMINISTIC) keeps it and varies only the pool size.
+# ZYL_DETERMINISTIC) keeps it and varies only the pool size; one whose .env
+# sets ZYL_THREADS keeps that size and varies only the schedule.
 # ZYL_CASE_CACHE=DIR: the case runner's build caches, kept there by a run of
 # the cases with the same setting (CI's), so each program is built already.
 # Needs ZYL_EXE (default .native/zyl of this checkout).
@@ -114,7 +115,7 @@ run_one() {
   (
     cd "$dir" || exit 1
     # shellcheck disable=SC2086
-    export $setting
+    [ -z "$setting" ] || export $setting
     if [ -n "$reader" ]; then
       { "${ENVS[@]}" "$bin" <"$input" 2>"$s/err" | sh -c "$reader" >"$s/out"; } 2>/dev/null
       exit "${PIPESTATUS[0]}"
@@ -169,7 +170,7 @@ stress_case() {
   cache="${ZYL_CASE_CACHE:+$ZYL_CASE_CACHE/${cache//\//_}}"
   export TMPDIR="$s/tmp" HOME="$s/home" ZYL_CACHE_DIR="${cache:-$s/cache}" ZYL_ROOT="$ROOT"
   # The case's own environment, as the case runner reads it.
-  local unset=() sets=() line own_schedule=""
+  local unset=() sets=() line own_schedule="" own_threads=""
   if [ -f "$dir/$name.env" ]; then
     while IFS= read -r line || [ -n "$line" ]; do
       [ -z "$line" ] && continue
@@ -177,7 +178,7 @@ stress_case() {
       case "$line" in
         -*) unset+=(-u "${line#-}") ;;
         ZYL_SCHEDULE=* | ZYL_DETERMINISTIC=*) own_schedule=1 sets+=("$line") ;;
-        ZYL_THREADS=*) ;;
+        ZYL_THREADS=*) own_threads=1 sets+=("$line") ;;
         *) sets+=("${line//@ROOT@/$ROOT}") ;;
       esac
     done <"$dir/$name.env"
@@ -201,6 +202,10 @@ stress_case() {
     for ((k = 0; k < RUNS; k++)); do
       if [ -n "$ONLY" ]; then
         setting="$ONLY"
+      elif [ $((k % 9)) -lt 4 ] && [ -n "$own_threads" ]; then
+        # A case whose output follows its own pool size keeps that size.
+        [ $((k % 9)) = 0 ] || continue
+        setting=""
       elif [ $((k % 9)) -lt 4 ]; then
         setting="ZYL_THREADS=${threads[k % 9]}"
       elif [ -n "$own_schedule" ] || [ -n "$no_random" ]; then

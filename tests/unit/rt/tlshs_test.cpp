@@ -276,7 +276,20 @@ int free_port() {
 // arguments, until the object goes.
 class Server {
 public:
-    Server(const std::string& leaf, const std::vector<std::string>& more) : port_(free_port()) {
+    // The port is free when picked but another process may take it before
+    // openssl binds it: a server that ends before it accepts is started
+    // again on another port.
+    Server(const std::string& leaf, const std::vector<std::string>& more) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (start(leaf, more)) return;
+        }
+    }
+    ~Server() { stop(); }
+    int port() const { return port_; }
+
+private:
+    bool start(const std::string& leaf, const std::vector<std::string>& more) {
+        port_ = free_port();
         std::string log = certs().path("server-" + std::to_string(port_) + ".log");
         std::vector<std::string> args{"openssl", "s_server", "-tls1_3", "-www", "-accept",
                                       "127.0.0.1:" + std::to_string(port_), "-cert", certs().path(leaf + ".pem"),
@@ -293,21 +306,26 @@ public:
             ::execvp("openssl", argv.data());
             ::_exit(127);
         }
-        // Ready once it says it accepts.
-        for (int k = 0; k < 200; ++k) {
+        // Ready once it says it accepts; a slow machine may take a while.
+        for (int k = 0; k < 2400; ++k) {
             auto t = fs::read_text(log);
-            if (t.ok() && t->find("ACCEPT") != std::string::npos) return;
+            if (t.ok() && t->find("ACCEPT") != std::string::npos) return true;
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                return false;
+            }
             ::usleep(25000);
         }
+        return true;
     }
-    ~Server() {
+    void stop() {
+        if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
     }
-    int port() const { return port_; }
 
-private:
-    int port_;
+    int port_ = 0;
     pid_t pid_ = -1;
 };
 
