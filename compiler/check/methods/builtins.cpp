@@ -423,9 +423,15 @@ std::optional<Ty> hand_checked(Checker& c, const Ty& rt, const std::string& n, a
         if (blank_literal(args[0].value))
             d = d.with_help("`" + n + "()` already removes blanks: write `" + n + "()`")
                     .with_fix("drop the argument", {fix::call_fix(at, n, n + "()")});
-        else
-            d = d.with_help("`" + n + "()` removes blanks only; to remove a prefix write `s.strip_prefix(p)`, which "
+        else if (n == "trim_end")
+            d = d.with_help("`trim_end()` removes blanks only; to remove a suffix write `s.strip_suffix(p)`, which "
+                            "gives a `str?`: `s.strip_suffix(p) else s`");
+        else if (n == "trim_start")
+            d = d.with_help("`trim_start()` removes blanks only; to remove a prefix write `s.strip_prefix(p)`, which "
                             "gives a `str?`: `s.strip_prefix(p) else s`");
+        else
+            d = d.with_help("`trim()` removes blanks only; to remove a prefix or a suffix write `s.strip_prefix(p)` or "
+                            "`s.strip_suffix(p)`, which give a `str?`: `s.strip_prefix(p) else s`");
         c.push(std::move(d));
         return sig.ret;
     }

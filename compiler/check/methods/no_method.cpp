@@ -286,6 +286,16 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         return done(calm ? d.with_sure_fix("write `xs.join(sep)`", {fix::join_swap_fix(at)}) : d);
     }
     if (auto word = method_word_help(rt, name)) {
+        // `rstrip("ms")` removes characters, not blanks: the renamed call
+        // would refuse the argument, so the help names the calls that take one.
+        bool strips = (name == "strip" || name == "lstrip" || name == "rstrip") && argc > 0;
+        if (strips && name == "lstrip")
+            return done(d.with_help("write `.trim_start()` for blanks; to remove a prefix write `s.strip_prefix(p) else s`"));
+        if (strips && name == "rstrip")
+            return done(d.with_help("write `.trim_end()` for blanks; to remove a suffix write `s.strip_suffix(p) else s`"));
+        if (strips)
+            return done(d.with_help("write `.trim()` for blanks; to remove a prefix or a suffix write "
+                                    "`s.strip_prefix(p) else s` or `s.strip_suffix(p) else s`"));
         d = d.with_help("write `." + *word + "()`");
         std::vector<fix::Edit> edits{fix::replace(at, name, *word)};
         // Where the renamed call would not check, or would do something
