@@ -193,7 +193,12 @@ std::vector<Job> find_jobs(const ast::Program& program, std::vector<syntax::Diag
 
 Result<std::string, derive::DeriveError> builtin_text(const Job& job) {
     if (job.generator == "derive_to_json") return derive::derive_to_json(job.info);
-    if (job.generator == "derive_from_json") return derive::derive_from_json(job.info);
+    if (job.generator == "derive_from_json") {
+        auto text = derive::derive_from_json(job.info);
+        if (!text) return text;
+        std::string direct = derive::json_direct_readers(job.info);
+        return direct.empty() ? *text : *text + "\n" + direct;
+    }
     if (job.generator == "derive_default") return derive::default_text(job.info, job.defaulted);
     return derive::derive_from_args(job.info);
 }
