@@ -3,7 +3,8 @@
 // it (`T.json_direct`, `T.json_direct_list` for `List[T]`): the tree of the
 // whole text is never made. The reader reads the text through the tree
 // after all where it meets anything it doesn't expect, so the value and
-// every failure are those of the written form.
+// every failure are those of the written form; so only where every reader
+// inside is derived.
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/text/strings.hpp"
 #include "mir/opt/switch_words.hpp"
@@ -18,14 +19,61 @@ const ast::Expr* sole_arg(const std::vector<ast::Arg>& args) {
     return &args[0].value;
 }
 
-// Whether key's method name was derived beside its `from_json`.
-bool derived_reader(Lower& lw, const std::string& key, const std::string& name) {
+// Whether key's method name is in the file that derived its `from_json`.
+bool derived_method(Lower& lw, const std::string& key, const std::string& name) {
     if (!lw.sigs.has(key + "." + name)) return false;
     int64_t f = lw.fn_file.get_or(key + "." + name, -1);
-    if (f < 0 || f >= (int64_t)lw.src_paths.size() || f != lw.fn_file.get_or(key + ".from_json", -2)) return false;
+    if (f < 0 || f >= (int64_t)lw.src_paths.size()) return false;
     size_t dot = key.rfind('.');
     std::string bare = dot == std::string::npos ? key : key.substr(dot + 1);
     return lw.src_paths[size_t(f)] == "gen:impl:" + bare + ".FromJson";
+}
+
+bool derived_from_json(Lower& lw, const std::string& key) { return derived_method(lw, key, "from_json"); }
+
+bool derived_reader(Lower& lw, const std::string& key, const std::string& name) {
+    return derived_from_json(lw, key) && derived_method(lw, key, name) &&
+           lw.fn_file.get_or(key + "." + name, -1) == lw.fn_file.get_or(key + ".from_json", -2);
+}
+
+// Whether every reader that reading a t calls is derived or the prelude's:
+// those only read, so a reader that gives up and reads again through the
+// tree can't be seen to have read twice. A `from_json` written by hand may
+// print or fail differently; with one inside, the tree is read once.
+bool derived_all_through(Lower& lw, const Ty& t, OrderedSet& busy, int64_t depth) {
+    if (depth > 64) return false;
+    switch (t.tag) {
+        case TyTag::Int:
+        case TyTag::Float:
+        case TyTag::Str:
+        case TyTag::Bool: return true;
+        case TyTag::Opt:
+        case TyTag::List: return derived_all_through(lw, t.ts[0], busy, depth + 1);
+        case TyTag::Map: return derived_all_through(lw, t.v(), busy, depth + 1);
+        case TyTag::Tuple:
+            for (const Ty& e : t.ts)
+                if (!derived_all_through(lw, e, busy, depth + 1)) return false;
+            return true;
+        case TyTag::Struct:
+        case TyTag::Enum: {
+            if (t.tag == TyTag::Enum && t.n == "Json") return true;
+            if (busy.has(t.n)) return true;
+            if (!derived_from_json(lw, t.n)) return false;
+            busy.add(t.n);
+            if (const auto* slots = lw.structs.find(t.n)) {
+                for (const auto& [_, ft] : *slots)
+                    if (!derived_all_through(lw, ft, busy, depth + 1)) return false;
+                return true;
+            }
+            const auto* cases = lw.enums.find(t.n);
+            if (!cases) return false;
+            for (const Case& c : *cases)
+                for (const Slot& f : c.fields)
+                    if (!derived_all_through(lw, f.ty, busy, depth + 1)) return false;
+            return true;
+        }
+        default: return false;
+    }
 }
 
 }  // namespace
@@ -56,7 +104,9 @@ std::optional<ast::Expr> json_read_direct(Lower& lw, const ast::Expr& e) {
     if (lw.lookup(owner.name)) return std::nullopt;
     ast::Expr recv{owner};
     auto key = lw.struct_key_of(recv);
-    if (!key || !derived_reader(lw, *key, name)) return std::nullopt;
+    if (!key || !derived_reader(lw, *key, name) || !lw.structs.has(*key)) return std::nullopt;
+    OrderedSet busy;
+    if (!derived_all_through(lw, Ty::Struct(*key), busy, 0)) return std::nullopt;
     ast::Arg arg = m->args[0];
     arg.value = *text;
     return ast::Expr{ast::Expr::Method{recv, name, m->name_pos, {arg}}};
