@@ -87,10 +87,28 @@ std::optional<ast::Expr> json_read_direct(Lower& lw, const ast::Expr& e) {
     const auto* f = c ? std::get_if<ast::Expr::Name>(&c->callee->v) : nullptr;
     const ast::Expr* text = c ? sole_arg(c->args) : nullptr;
     if (!f || f->name != "parse_json" || !text || lw.lookup("parse_json")) return std::nullopt;
-    // `Item.from_json(...)` or `List[Item].from_json(...)`.
+    // `Item.from_json(...)` or `List[Item].from_json(...)`, or `T.from_json(...)`
+    // in an instance whose T is such a type (`load_json`).
     ast::Expr::Name owner;
     std::string name = "json_direct";
-    if (const auto* n = std::get_if<ast::Expr::Name>(&m->recv->v)) {
+    std::optional<std::string> key;
+    const auto* n = std::get_if<ast::Expr::Name>(&m->recv->v);
+    const Ty* found = n && !lw.lookup(n->name) ? lw.gen.tsubst.find(n->name) : nullptr;
+    std::optional<Ty> bound = found ? std::optional<Ty>(*found) : std::nullopt;
+    if (bound) {
+        owner = *n;
+        if (bound->tag == TyTag::List && bound->e().tag == TyTag::Struct) {
+            // A name no program writes, bound to the element type.
+            owner.name = "#json.elem";
+            lw.gen.tsubst.set(owner.name, bound->e());
+            name = "json_direct_list";
+            key = bound->e().n;
+        } else if (bound->tag == TyTag::Struct) {
+            key = bound->n;
+        } else {
+            return std::nullopt;
+        }
+    } else if (n) {
         owner = *n;
     } else if (const auto* ta = std::get_if<ast::Expr::TypeArgs>(&m->recv->v)) {
         if (ta->name != "List" || ta->args.size() != 1) return std::nullopt;
@@ -103,7 +121,7 @@ std::optional<ast::Expr> json_read_direct(Lower& lw, const ast::Expr& e) {
     }
     if (lw.lookup(owner.name)) return std::nullopt;
     ast::Expr recv{owner};
-    auto key = lw.struct_key_of(recv);
+    if (!key) key = lw.struct_key_of(recv);
     if (!key || !derived_reader(lw, *key, name) || !lw.structs.has(*key)) return std::nullopt;
     OrderedSet busy;
     if (!derived_all_through(lw, Ty::Struct(*key), busy, 0)) return std::nullopt;
