@@ -177,7 +177,8 @@ print("%d records, walk %d" % (len(v) if isinstance(v, list) else 0, walk(v)))
 PY
 
 # (1b) Records with derived `to_json` / `from_json`: 200k of them written as
-# one document, parsed back into records and written again.
+# one document, read back into records (`List[Item].from_json(parse_json(
+# text)?)?`, which reads them straight from the text) and written again.
 cat >"$tmp/derive.zyl" <<'ZYL'
 struct Item
     id int
@@ -194,10 +195,7 @@ fn main() ! JsonError
     for i in 0..200000
         items.push(Item(id: i, name: "item {i}", price: (i % 1000).to_float() / 4.0, ok: i % 3 == 0, tags: ["a", "b{i % 7}"]))
     text := items.to_json().to_text()
-    v := parse_json(text)?
-    mut back := List[Item]()
-    for x in v.as_arr() else []
-        back.push(Item.from_json(x)?)
+    back := List[Item].from_json(parse_json(text)?)?
     mut t := 0
     for it in back
         t += it.id % 7 + it.name.byte_len() + it.tags.len()
@@ -258,8 +256,14 @@ PY
 
 "$EXE" build "$tmp/doc.zyl" -o "$tmp/doc"
 "$EXE" build "$tmp/derive.zyl" -o "$tmp/derive"
+# (1c) The same records read element by element out of the parsed tree.
+sed -e 's/^    back := List\[Item\].from_json(parse_json(text)?)?$/    v := parse_json(text)?\n    mut back := List[Item]()\n    for x in v.as_arr() else []\n        back.push(Item.from_json(x)?)/' "$tmp/derive.zyl" >"$tmp/derive_tree.zyl"
+grep -q 'for x in v.as_arr()' "$tmp/derive_tree.zyl" || { echo "json: derive_tree was not made"; exit 1; }
+cp "$tmp/derive.go" "$tmp/derive_tree.go"
+cp "$tmp/derive.py" "$tmp/derive_tree.py"
+"$EXE" build "$tmp/derive_tree.zyl" -o "$tmp/derive_tree"
 "$EXE" build "$tmp/file.zyl" -o "$tmp/file"
-(cd "$tmp" && go build -o doc_go doc.go && go build -o derive_go derive.go && go build -o file_go file.go)
+(cd "$tmp" && go build -o doc_go doc.go && go build -o derive_go derive.go && go build -o derive_tree_go derive_tree.go && go build -o file_go file.go)
 
 . "$ROOT/bench/measure.sh"
 
@@ -291,6 +295,7 @@ row() {
 
 row doc
 row derive
+row derive_tree
 row file "$tmp/data.json" "$(wc -c <"$tmp/data.json")"
 
 # (3) What one value costs: a list of N values of one kind (a number, a

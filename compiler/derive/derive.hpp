@@ -29,6 +29,10 @@ Text json_read(const std::string& type_text, const std::string& src, const std::
 Text json_optional(const std::string& inner, const std::string& src, const std::string& dest,
                    const std::string& path, const std::string& indent);
 std::optional<std::vector<std::string>> json_tuple_parts(const std::string& type_text);
+// The readers of a record straight from JSON text (`T.json_direct(text)`,
+// `T.json_direct_list(text)`), placed beside a derived `from_json`; empty
+// for a type they can't read.
+std::string json_direct_readers(const TypeInfo& t);
 
 // Default and FromArgs.
 std::string default_of(const std::string& type_text);

@@ -29,6 +29,7 @@ struct Job {
     derive::TypeInfo info;
     std::string trait_name;
     std::vector<std::string> defaulted;
+    bool direct = false;  // a derived from_json gets its readers straight from text
 };
 
 bool wanted(const std::vector<syntax::Token>& tokens);

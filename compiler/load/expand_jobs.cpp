@@ -27,6 +27,7 @@ struct Index {
     std::unordered_map<std::string, const ast::TraitDecl*> trait_named;    // first deriving trait of a name
     std::unordered_map<std::string, const ast::TraitDecl*> trait_ending;   // and of a last name
     std::unordered_set<std::string> free_fns;
+    std::unordered_set<std::string> methods;  // "Type.name", by the type's last name
     std::unordered_map<std::string, std::vector<size_t>> structs, enums;  // by last name, in order
     std::unordered_set<int64_t> public_lines;
 
@@ -38,6 +39,11 @@ struct Index {
         }
         for (auto& f : p.fns)
             if (!f.owner && f.within.kind() == ast::Within::Kind::TopLevel) free_fns.insert(f.name);
+        for (auto& f : p.fns)
+            if (f.owner) methods.insert(last(f.owner->name) + "." + f.name);
+        for (auto& im : p.impls)
+            for (int64_t m : im.methods)
+                if (m >= 0 && size_t(m) < p.fns.size()) methods.insert(last(im.target.name) + "." + p.fns[size_t(m)].name);
         for (size_t i = 0; i < p.structs.size(); i++) structs[last(p.structs[i].name)].push_back(i);
         for (size_t i = 0; i < p.enums.size(); i++) enums[last(p.enums[i].name)].push_back(i);
         public_lines.insert(p.public_.begin(), p.public_.end());
@@ -185,15 +191,25 @@ std::vector<Job> find_jobs(const ast::Program& program, std::vector<syntax::Diag
                                          "define the methods of `" + trait->name + "` in this `impl`"));
             continue;
         }
+        // The readers straight from JSON text sit beside a derived from_json
+        // unless the program has a method of one of their names.
+        bool direct = gen == "derive_from_json";
+        for (const char* r : {"json_direct", "json_direct_read", "json_direct_list", "json_direct_list_read"})
+            direct = direct && !index.methods.count(type + "." + r);
         jobs.push_back(Job{int64_t(i), gen, type + "." + trait->name, type, *info, trait->name,
-                           index.defaulted_fields(type)});
+                           index.defaulted_fields(type), direct});
     }
     return jobs;
 }
 
 Result<std::string, derive::DeriveError> builtin_text(const Job& job) {
     if (job.generator == "derive_to_json") return derive::derive_to_json(job.info);
-    if (job.generator == "derive_from_json") return derive::derive_from_json(job.info);
+    if (job.generator == "derive_from_json") {
+        auto text = derive::derive_from_json(job.info);
+        if (!text) return text;
+        std::string direct = job.direct ? derive::json_direct_readers(job.info) : "";
+        return direct.empty() ? *text : *text + "\n" + direct;
+    }
     if (job.generator == "derive_default") return derive::default_text(job.info, job.defaulted);
     return derive::derive_from_args(job.info);
 }

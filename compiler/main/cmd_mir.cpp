@@ -10,6 +10,7 @@
 #include "mir/ir/verify.hpp"
 #include "mir/opt/passes.hpp"
 #include "main/driver.hpp"
+#include "main/load_checked.hpp"
 #include "main/stop.hpp"
 
 namespace zyl::main {
@@ -61,14 +62,19 @@ int mir_command(const std::vector<std::string>&, const std::vector<std::string>&
     // Without a runtime, and without the standard library, only what the
     // file itself reaches; with a runtime folder, against the standard
     // library beside it, as a build lowers (the parallel loops included).
+    // With a runtime folder the program is checked first, as a build checks
+    // it, so that the impls the check derives are lowered too.
     std::string std_dir;
+    std::optional<load::Loaded> checked;
     if (all.size() > 2) {
         auto r = compile::runtime(all[2], file, settings());
         if (!r) fail_main(unread_or_stop(r.error()).to_str());
         rt = std::move(*r);
         std_dir = all[2] + "/../../../std";
+        checked = load_checked(file, std_dir, false);
+        if (!checked) return 2;
     }
-    auto lowered = compile::lower_file(file, rt, std_dir, settings());
+    auto lowered = compile::lower_file_mode(file, rt, std_dir, "", "", settings(), checked ? &*checked : nullptr);
     if (!lowered) fail_main(unread_or_stop(lowered.error()).to_str());
     // A module's text is large: written whole, also into a pipe that is
     // slower than the compiler.

@@ -64,11 +64,19 @@ void remap_generated(Checker& c) {
     for (size_t k = 0; k < from_impl.size(); ++k)
         if (from_impl[k] && is_json(c.diags[k])) named.push_back(c.diags[k].pos);
     if (named.empty()) return;
+    // The readers straight from text derived beside a from_json make its
+    // calls again: their json.derive diagnostics repeat its own.
     std::vector<Diag> kept;
+    std::vector<bool> kept_json;
     for (size_t k = 0; k < c.diags.size(); ++k) {
-        bool shadowed = k < from_impl.size() && from_impl[k] && !is_json(c.diags[k]) &&
-                        std::count(named.begin(), named.end(), c.diags[k].pos);
-        if (!shadowed) kept.push_back(c.diags[k]);
+        const Diag& d = c.diags[k];
+        bool mine = k < from_impl.size() && from_impl[k];
+        bool shadowed = mine && !is_json(d) && std::count(named.begin(), named.end(), d.pos);
+        for (size_t j = 0; j < kept.size() && mine && is_json(d) && !shadowed; ++j)
+            shadowed = kept_json[j] && kept[j].pos == d.pos && kept[j].rule == d.rule && kept[j].message == d.message;
+        if (shadowed) continue;
+        kept.push_back(d);
+        kept_json.push_back(mine && is_json(d));
     }
     c.diags = std::move(kept);
 }

@@ -174,6 +174,9 @@ void Lower::lower_lazy(const std::vector<Source>& srcs) {
     for (int64_t k = lazy_from; k < (int64_t)srcs.size(); k++)
         for (const auto& f : program_fns(srcs[k].prog))
             decls.set(decl_key(f, file_prefix[k]), {k, f});
+    for (int64_t k = 0; k < std::min(lazy_from, (int64_t)srcs.size()); k++)
+        for (const auto& f : program_fns(srcs[k].prog))
+            if (deferred_reader(srcs[k], f)) decls.set(decl_key(f, file_prefix[k]), {k, f});
     if (decls.empty()) return;
     int64_t scan = 0;
     // The text methods of the types the program holds come first: display

@@ -11,6 +11,14 @@
 
 namespace zyl::mir {
 
+// The readers straight from JSON text derived beside a `from_json` are
+// lowered, as the lazy prelude is, only once a call names them.
+inline bool deferred_reader(const Source& s, const ast::FnDecl& f) {
+    const std::string head = "gen:impl:", tail = ".FromJson";
+    return s.path.size() > head.size() + tail.size() && s.path.compare(0, head.size(), head) == 0 &&
+           s.path.compare(s.path.size() - tail.size(), tail.size(), tail) == 0 && f.name.rfind("json_direct", 0) == 0;
+}
+
 struct Lazy {
     int64_t lazy_from = 0;
     // Problems of lazy declarations, held until a call names the function.

@@ -289,7 +289,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         lw.enter_file(k, srcs);
         for (const auto& f : program_fns(srcs[k].prog)) {
             if (lw.unclean.size() >= clean_run) lw.settle_clean();
-            if (is_test(f)) continue;
+            if (is_test(f) || deferred_reader(srcs[k], f)) continue;
             std::string owner = f.owner ? prefix_name(f.owner->name, lw.prefix) : "";
             std::string key = decl_key(f, lw.prefix);
             if (auto home = default_home(srcs, k, f)) {

@@ -298,7 +298,8 @@ bool tail_error(Lower& lw, const ast::Expr& e) {
 // ---- `?` ----
 
 OptVal lower_try(Lower& lw, const ast::Expr::Try& t) {
-    const ast::Expr& x = *t.expr;
+    auto direct = t.context ? std::nullopt : json_read_direct(lw, *t.expr);
+    const ast::Expr& x = direct ? *direct : *t.expr;
     const ast::Expr* context = t.context ? &**t.context : nullptr;
     if (lw.threaded && !lw.in_rt && is_wait_expr(x)) return lower_wait(lw, x, t.pos);
     if (lw.threaded && !lw.in_rt && is_wait_all_expr(x)) {

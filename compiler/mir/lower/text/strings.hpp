@@ -28,6 +28,11 @@ std::optional<OptVal> json_text_direct(Lower& lw, const ast::Expr& recv, const s
                                        const ast::Pos& npos);
 void gen_json_texts(Lower& lw);
 
+// `T.from_json(parse_json(text)?)` of a record whose reader is derived, as
+// the call of its reader straight from the text (text/jsonread.cpp); none
+// when it doesn't apply.
+std::optional<ast::Expr> json_read_direct(Lower& lw, const ast::Expr& e);
+
 // Texts of lists, tuples, maps, sets and optionals (text/textof.cpp).
 // A text is written into a builder (the runtime's "rt.tb_" byte list) that
 // the text functions of nested values append to.
