@@ -101,14 +101,25 @@ OptVal char_at_else(Lower& lw, const Val& s, int64_t i, const ast::Else& other, 
     int64_t r = lw.new_value(Ty::Char(), "");
     lw.blocks[join].params.push_back(r);
     int64_t b1 = lw.new_block(), b2 = lw.new_block(), fast = lw.new_block(), slow = lw.new_block();
-    int64_t found = lw.new_block(), absent = lw.new_block();
-    lw.branch(lw.op(Opcode::Ge, {i, lw.konst(0, Ty::Int())}, Ty::Bool()), b1, {}, slow, {});
+    int64_t absent = lw.new_block();
+    // With charin an index outside the text goes straight to the fallback and
+    // the runtime is asked only for a character it knows is there.
+    bool in = lw.opts.on("charin");
+    int64_t out = in ? absent : slow;
+    lw.branch(lw.op(Opcode::Ge, {i, lw.konst(0, Ty::Int())}, Ty::Bool()), b1, {}, out, {});
     lw.seal(b1);
     lw.cur = b1;
-    lw.branch(lw.op(Opcode::Lt, {i, n}, Ty::Bool()), b2, {}, slow, {});
+    lw.branch(lw.op(Opcode::Lt, {i, n}, Ty::Bool()), b2, {}, out, {});
     lw.seal(b2);
     lw.cur = b2;
     one_byte_char(lw, a, n, i, join, fast, slow);
+    if (in) {
+        lw.jump(join, {lw.call("rt.str_char_in", {s.id, i}, Ty::Char())});
+        lw.seal(absent);
+        lw.cur = absent;
+        return else_part(lw, other, true, Ty::Unknown(), join, r, Ty::Char(), pos);
+    }
+    int64_t found = lw.new_block();
     Ty oc = Ty::Opt(Ty::Char());
     int64_t o = lw.call("rt.str_char_at", {s.id, i}, oc);
     lw.branch(lw.op(Opcode::Ne, {o, lw.konst(0, Ty::Int())}, Ty::Bool()), found, {}, absent, {});
@@ -141,9 +152,13 @@ OptVal chars_index(Lower& lw, const ast::Expr& recv, const ast::Expr& index, con
     lw.blocks[join].params.push_back(r);
     int64_t fast = lw.new_block(), slow = lw.new_block();
     one_byte_char(lw, a, n, i, join, fast, slow);
-    Ty oc = Ty::Opt(Ty::Char());
-    int64_t o = lw.call("rt.str_char_at", {s->id, i}, oc);
-    lw.jump(join, {unwrap(lw, Val{o, oc}).id});
+    if (lw.opts.on("charin")) {
+        lw.jump(join, {lw.call("rt.str_char_in", {s->id, i}, Ty::Char())});
+    } else {
+        Ty oc = Ty::Opt(Ty::Char());
+        int64_t o = lw.call("rt.str_char_at", {s->id, i}, oc);
+        lw.jump(join, {unwrap(lw, Val{o, oc}).id});
+    }
     lw.seal(join);
     lw.cur = join;
     return Val{r, Ty::Char()};
