@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Forms users write that copy or walk where they need not (bench/forms/),
 # beside their Go and Python twins: character positions in a text outside
-# ASCII (find from the last match, char_at, chars()[i], slices), a record
-# read from a list, changed and stored back, queues popped by slicing in a
-# list element and a map entry, words cut from a text by `+=` and pushed,
-# and a text grown by a method (`self.buf += t`). Each twin prints the same
+# ASCII (find from the last match, char_at, chars()[i], slices, two texts
+# read side by side), a record read from a list, changed and stored back,
+# queues popped by slicing in a list element and a map entry, words cut
+# from a text by `+=` and pushed, and a text grown by a method
+# (`self.buf += t`). Each twin prints the same
 # bytes; best wall time of 3, as ratios to Go and Python. ZYL_OLD=EXE:ROOT
 # times a second compiler (before a change) beside the first;
 # FORMS="records queues" runs some of the forms, SIZES="positions=20000"
@@ -20,7 +21,7 @@ trap 'rm -rf "$tmp"' EXIT
 
 # The sizes: each twin runs a few tenths of a second or more, save where a
 # form is linear in one language and quadratic in another.
-declare -A size=([positions]=200000 [records]=1000000 [queues]=30000 [pieces]=100000 [buffer]=40000)
+declare -A size=([positions]=1000000 [records]=1000000 [queues]=30000 [pieces]=100000 [buffer]=40000)
 for kv in ${SIZES:-}; do
 	size[${kv%%=*}]="${kv#*=}"
 done

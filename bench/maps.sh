@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Maps: N counts into a map of int keys (`m[k] += 1`), then N membership
-# tests and N reads through `get ... else`, in zyl and in C (an open
-# addressing table with Fibonacci hashing and linear probing, gcc -O2):
-# the time of both and the ratio.
+# tests and N reads through `get ... else`, in zyl, in C (an open
+# addressing table with Fibonacci hashing and linear probing, gcc -O2), in
+# Go (a map) and in Python (a dict): the time and peak of each and zyl's
+# ratios.
 # Usage: bench/maps.sh [ZYL_EXE] [N]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -84,16 +85,73 @@ int main(int argc, char **argv) {
 }
 C
 
+cat >"$tmp/maps.go" <<'GO'
+package main
+
+import (
+	"fmt"
+	"os"
+	"strconv"
+)
+
+func main() {
+	n := 2000000
+	if len(os.Args) > 1 {
+		n, _ = strconv.Atoi(os.Args[1])
+	}
+	m := map[int]int{}
+	for i := 0; i < n; i++ {
+		m[i*7919%1000003]++
+	}
+	hits, sum := 0, 0
+	for i := 0; i < n; i++ {
+		if _, ok := m[i]; ok {
+			hits++
+		}
+		sum += m[i%1000003]
+	}
+	fmt.Printf("%d keys, %d hits, sum %d\n", len(m), hits, sum)
+}
+GO
+
+cat >"$tmp/maps.py" <<'PY'
+import sys
+
+n = int(sys.argv[1])
+m = {}
+for i in range(n):
+    k = i * 7919 % 1000003
+    m[k] = m.get(k, 0) + 1
+hits = 0
+total = 0
+for i in range(n):
+    if i in m:
+        hits += 1
+    total += m.get(i % 1000003, 0)
+print(f"{len(m)} keys, {hits} hits, sum {total}")
+PY
+
 "$EXE" build "$tmp/maps.zyl" -o "$tmp/maps"
 gcc -O2 -o "$tmp/maps_c" "$tmp/maps.c"
+(cd "$tmp" && go build -o maps_go maps.go)
 
 . "$ROOT/bench/measure.sh"
 
-measure zyl "$tmp/maps"
-zs="$secs" zout="$out"
-measure c "$tmp/maps_c" "$N"
-cmp -s "$zout" "$out" || { echo "maps: zyl and C print different results"; diff "$zout" "$out"; exit 1; }
-echo "maps, $N counts, tests and reads: $(cat "$out")"
-echo "  zyl:      $zs s"
-echo "  gcc -O2:  $secs s"
-awk -v a="$zs" -v b="$secs" 'BEGIN { printf "  ratio:    %.1fx the time\n", (b > 0 ? a / b : 0) }'
+best3 zyl "$tmp/maps"
+zs="$best_s" zk="$best_kb"
+best3 c "$tmp/maps_c" "$N"
+cs="$best_s" ck="$best_kb"
+best3 go "$tmp/maps_go" "$N"
+gs="$best_s" gk="$best_kb"
+best3 py python3 "$tmp/maps.py" "$N"
+ps="$best_s" pk="$best_kb"
+for o in c go py; do
+	cmp -s "$tmp/zyl.out" "$tmp/$o.out" || { echo "maps: zyl and $o print different results"; diff "$tmp/zyl.out" "$tmp/$o.out"; exit 1; }
+done
+echo "maps, $N counts, tests and reads: $(cat "$tmp/zyl.out")"
+awk -v zs="$zs" -v cs="$cs" -v gs="$gs" -v ps="$ps" -v zk="$zk" -v ck="$ck" -v gk="$gk" -v pk="$pk" 'BEGIN {
+	printf "  %-8s %8s %10s %8s %8s\n", "", "s", "peak_KB", "zyl/x", "mem/x"
+	printf "  %-8s %8.3f %10d\n", "zyl", zs, zk
+	printf "  %-8s %8.3f %10d %7.2fx %7.2fx\n", "gcc -O2", cs, ck, zs / cs, zk / ck
+	printf "  %-8s %8.3f %10d %7.2fx %7.2fx\n", "go", gs, gk, zs / gs, zk / gk
+	printf "  %-8s %8.3f %10d %7.2fx %7.2fx\n", "python3", ps, pk, zs / ps, zk / pk }'

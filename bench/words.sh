@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Word counts: the words (runs of non-space characters) of a generated 5 MB
-# text counted in a `Map[str, int]`, in zyl and in C (an open-addressing
-# table of strings with FNV-1a hashing and linear probing, gcc -O2): the time
-# of both, with reading the file, and the ratio.
+# text counted in a `Map[str, int]`, in zyl, in C (an open-addressing
+# table of strings with FNV-1a hashing and linear probing, gcc -O2), in Go
+# (strings.Fields and a map) and in Python (split and a dict): the time of
+# each, with reading the file, and zyl's ratios.
 # Usage: bench/words.sh [ZYL_EXE] [MB]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -129,16 +130,69 @@ int main(int argc, char **argv) {
 }
 C
 
+cat >"$tmp/words.go" <<'GO'
+package main
+
+import (
+	"fmt"
+	"os"
+	"strings"
+)
+
+func main() {
+	data, err := os.ReadFile(os.Args[1])
+	if err != nil {
+		os.Exit(1)
+	}
+	counts := map[string]int{}
+	total := 0
+	for _, w := range strings.Fields(string(data)) {
+		counts[w]++
+		total++
+	}
+	squares := 0
+	for _, n := range counts {
+		squares += n * n
+	}
+	fmt.Printf("%d words, %d distinct, sum of squared counts %d\n", total, len(counts), squares)
+}
+GO
+
+cat >"$tmp/words.py" <<'PY'
+import sys
+
+with open(sys.argv[1], encoding="utf-8") as f:
+    text = f.read()
+counts = {}
+total = 0
+for w in text.split():
+    counts[w] = counts.get(w, 0) + 1
+    total += 1
+squares = sum(n * n for n in counts.values())
+print(f"{total} words, {len(counts)} distinct, sum of squared counts {squares}")
+PY
+
 "$EXE" build "$tmp/words.zyl" -o "$tmp/words"
 gcc -O2 -o "$tmp/words_c" "$tmp/words.c"
+(cd "$tmp" && go build -o words_go words.go)
 
 . "$ROOT/bench/measure.sh"
 
-measure zyl "$tmp/words" "$tmp/words.txt"
-zs="$secs" zout="$out"
-measure c "$tmp/words_c" "$tmp/words.txt"
-cmp -s "$zout" "$out" || { echo "words: zyl and C print different results"; diff "$zout" "$out"; exit 1; }
-echo "words, $(wc -c <"$tmp/words.txt") bytes: $(cat "$out")"
-echo "  zyl:      $zs s"
-echo "  gcc -O2:  $secs s"
-awk -v a="$zs" -v b="$secs" 'BEGIN { printf "  ratio:    %.1fx the time\n", (b > 0 ? a / b : 0) }'
+best3 zyl "$tmp/words" "$tmp/words.txt"
+zs="$best_s" zk="$best_kb"
+best3 c "$tmp/words_c" "$tmp/words.txt"
+cs="$best_s" ck="$best_kb"
+best3 go "$tmp/words_go" "$tmp/words.txt"
+gs="$best_s" gk="$best_kb"
+best3 py python3 "$tmp/words.py" "$tmp/words.txt"
+ps="$best_s" pk="$best_kb"
+for o in c go py; do
+	cmp -s "$tmp/zyl.out" "$tmp/$o.out" || { echo "words: zyl and $o print different results"; diff "$tmp/zyl.out" "$tmp/$o.out"; exit 1; }
+done
+echo "words, $(wc -c <"$tmp/words.txt") bytes: $(cat "$tmp/zyl.out")"
+awk -v zs="$zs" -v cs="$cs" -v gs="$gs" -v ps="$ps" -v zk="$zk" -v ck="$ck" -v gk="$gk" -v pk="$pk" 'BEGIN {
+	printf "  %-8s %8s %10s %8s %8s\n", "", "s", "peak_KB", "zyl/x", "mem/x"
+	printf "  %-8s %8.3f %10d\n", "zyl", zs, zk
+	printf "  %-8s %8.3f %10d %7.2fx %7.2fx\n", "gcc -O2", cs, ck, zs / cs, zk / ck
+	printf "  %-8s %8.3f %10d %7.2fx %7.2fx\n", "go", gs, gk, zs / gs, zk / gk
+	printf "  %-8s %8.3f %10d %7.2fx %7.2fx\n", "python3", ps, pk, zs / ps, zk / pk }'

@@ -55,5 +55,12 @@ func main() {
 			words++
 		}
 	}
-	fmt.Println(found, sum, accents, ells, words)
+	ts := []rune(strings.Repeat("hëllo ", n))
+	differ := 0
+	for k := 0; k < len(rs); k++ {
+		if rs[k] != ts[k] {
+			differ++
+		}
+	}
+	fmt.Println(found, sum, accents, ells, words, differ)
 }

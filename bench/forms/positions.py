@@ -23,4 +23,9 @@ while i + 6 <= len(s):
     if s[i:i + 5] == "héllo":
         words += 1
     i += 6
-print(found, total, accents, ells, words)
+t = "hëllo " * n
+differ = 0
+for k in range(len(s)):
+    if s[k] != t[k]:
+        differ += 1
+print(found, total, accents, ells, words, differ)

@@ -219,6 +219,7 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
         end = lw.op(Opcode::Len, {walked.id}, Ty::Int());
     }
     hoist_for_lits(lw, body);
+    size_t cursors = list ? 0 : open_text_cursors(lw, body);
     lw.nvars++;
     std::string counter = "#i" + std::to_string(lw.nvars);
     lw.var_ty.set(counter, Ty::Int());
@@ -264,6 +265,7 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
     lw.loops.push_back(LoopRec{cont, exit, fpos, lw.scopes.size(), polls});
     lw.lower_block(body, false);
     lw.loops.pop_back();
+    close_text_cursors(lw, cursors);
     // The variable is gone: copies of the root after the loop may be moves.
     if (!pinned.empty()) lw.movable.add(pinned);
     lw.jump(cont, {});

@@ -2,6 +2,7 @@
 // The builder state of the function being lowered: its blocks, values and
 // their names, sealing, variables, scopes and loops. A nested function is
 // lowered between a snapshot of this state and its restore.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -75,6 +76,10 @@ struct FnBuild {
     // Lists of constants that inner `for` loops walk, made once before the
     // outermost loop: the literal's position -> the variable that holds it.
     OrderedMap<std::string, std::string> for_lits;
+    // Cursors of the `for` ranges open, one per text their bodies read by
+    // index (text/charat.cpp): the text variable's key, then the keys of
+    // the address, the index and the byte offset last read there.
+    std::vector<std::array<std::string, 4>> text_cursors;
     // Nesting of the walk over the function's syntax tree.
     int64_t depth = 0;
     bool too_deep_seen = false;

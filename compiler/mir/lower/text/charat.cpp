@@ -1,6 +1,9 @@
 // `s.char_at(i) else ...` and `s.chars()[i]`: a string whose characters are
 // all one byte is read directly; any other string, and an index outside it,
 // asks the runtime.
+#include <algorithm>
+
+#include "ast/walk.hpp"
 #include "mir/lower/errors/errors.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/text/strings.hpp"
@@ -73,10 +76,99 @@ OptVal lower_char_at_else(Lower& lw, const ast::Expr& e, const ast::Else& other,
     if (!iv) return std::nullopt;
     if (iv->ty.tag != TyTag::Int)
         return lw.unsupported(m.name_pos, "`.char_at()` needs an `int`, found `" + iv->ty.name() + "`");
-    return char_at_else(lw, *s, iv->id, other, pos);
+    return char_at_else(lw, *s, iv->id, other, pos, &*m.recv);
 }
 
 namespace {
+
+void cursor_names(Lower& lw, const ast::Expr& e, std::vector<std::string>& out, int64_t depth);
+
+void cursor_names_in(Lower& lw, const ast::Stmt& st, std::vector<std::string>& out, int64_t depth) {
+    if (depth > lower_depth_limit()) return;
+    ast::for_each_child(
+        st, [&](const ast::Expr& x) { return cursor_names(lw, x, out, depth + 1), false; },
+        [&](const ast::Stmt& x) { return cursor_names_in(lw, x, out, depth + 1), false; });
+}
+
+// The name a read by index takes its text from: `n.char_at(i)`, and
+// `n.chars()[i]` where that is read as char_at reads.
+const ast::Expr* indexed_text(Lower& lw, const ast::Expr& e) {
+    using K = ast::Expr::Kind;
+    const ast::Expr* m = &e;
+    if (e.kind() == K::Index) {
+        const auto& ix = std::get<ast::Expr::Index>(e.v);
+        if (!lw.opts.on("charindex") || ix.index->kind() == K::Range) return nullptr;
+        m = &*ix.recv;
+    }
+    if (m->kind() != K::Method) return nullptr;
+    const auto& mm = std::get<ast::Expr::Method>(m->v);
+    bool read = e.kind() == K::Index ? mm.name == "chars" && mm.args.empty() : mm.name == "char_at";
+    return read && mm.recv->kind() == K::Name ? &*mm.recv : nullptr;
+}
+
+void cursor_names(Lower& lw, const ast::Expr& e, std::vector<std::string>& out, int64_t depth) {
+    if (depth > lower_depth_limit()) return;
+    if (const ast::Expr* r = indexed_text(lw, e)) {
+        const std::string& n = std::get<ast::Expr::Name>(r->v).name;
+        if (std::find(out.begin(), out.end(), n) == out.end()) out.push_back(n);
+    }
+    ast::for_each_child(
+        e, [&](const ast::Expr& x) { return cursor_names(lw, x, out, depth + 1), false; },
+        [&](const ast::Stmt& x) { return cursor_names_in(lw, x, out, depth + 1), false; });
+}
+
+// The cursor of the innermost open range for the text that recv names.
+const std::array<std::string, 4>* cursor_of(Lower& lw, const ast::Expr* recv) {
+    if (!recv || recv->kind() != ast::Expr::Kind::Name) return nullptr;
+    auto key = lw.lookup(std::get<ast::Expr::Name>(recv->v).name);
+    if (!key) return nullptr;
+    for (size_t k = lw.text_cursors.size(); k-- > 0;)
+        if (lw.text_cursors[k][0] == *key) return &lw.text_cursors[k];
+    return nullptr;
+}
+
+// Character i (in range) of the text s at a, not all one-byte, and on to
+// join with it: one step from the cursor's last read when that was the same
+// text at i - 1, else the runtime's offset; the cursor then names i. The
+// address kept is a plain word, so the text stays alive while the cursor
+// names it and an equal address is the same text.
+void cursor_char(Lower& lw, const std::array<std::string, 4>& c, int64_t s, int64_t a, int64_t i, int64_t join) {
+    auto block = [&]() { return lw.new_block(); };
+    int64_t ca = lw.read_var(c[1], lw.cur), ck = lw.read_var(c[2], lw.cur), co = lw.read_var(c[3], lw.cur);
+    int64_t same = block(), step = block(), one = block(), multi = block(), look = block(), at = block();
+    int64_t o = lw.new_value(Ty::Int(), "");
+    lw.blocks[at].params.push_back(o);
+    int64_t bytes = lw.op(Opcode::Add, {a, lw.konst(16, Ty::Int())}, Ty::Int());
+    lw.branch(lw.op(Opcode::Eq, {ca, a}, Ty::Bool()), same, {}, look, {});
+    lw.seal(same);
+    lw.cur = same;
+    int64_t next = lw.op(Opcode::Add, {ck, lw.konst(1, Ty::Int())}, Ty::Int());
+    lw.branch(lw.op(Opcode::Eq, {next, i}, Ty::Bool()), step, {}, look, {});
+    lw.seal(step);
+    lw.seal(look);
+    lw.cur = step;
+    int64_t lead = lw.emit(prim_inst(Prim::Load8, {lw.op(Opcode::Add, {bytes, co}, Ty::Int())}), Ty::Int());
+    lw.branch(lw.op(Opcode::Lt, {lead, lw.konst(128, Ty::Int())}, Ty::Bool()), one, {}, multi, {});
+    lw.seal(one);
+    lw.seal(multi);
+    lw.cur = one;
+    lw.jump(at, {lw.op(Opcode::Add, {co, lw.konst(1, Ty::Int())}, Ty::Int())});
+    lw.cur = multi;
+    lw.jump(at, {lw.call("rt.str_walk_next", {s, co}, Ty::Int())});
+    lw.cur = look;
+    lw.jump(at, {lw.call("rt.str_offset", {s, i}, Ty::Int())});
+    lw.seal(at);
+    lw.cur = at;
+    lw.write_var(c[1], at, a);
+    lw.write_var(c[2], at, i);
+    lw.write_var(c[3], at, o);
+    int64_t b = lw.emit(prim_inst(Prim::Load8, {lw.op(Opcode::Add, {bytes, o}, Ty::Int())}), Ty::Char());
+    int64_t wide = block();
+    lw.branch(lw.op(Opcode::Lt, {b, lw.konst(128, Ty::Char())}, Ty::Bool()), join, {b}, wide, {});
+    lw.seal(wide);
+    lw.cur = wide;
+    lw.jump(join, {lw.call("rt.str_walk_char", {s, o}, Ty::Char())});
+}
 
 // Branches on whether every character of the string at a (n of them) is
 // one byte: fast reads character i's byte and jumps to join with it; slow,
@@ -94,21 +186,60 @@ void one_byte_char(Lower& lw, int64_t a, int64_t n, int64_t i, int64_t join, int
 
 }  // namespace
 
-OptVal char_at_else(Lower& lw, const Val& s, int64_t i, const ast::Else& other, const ast::Pos& pos) {
+size_t open_text_cursors(Lower& lw, const std::vector<ast::Stmt>& body) {
+    if (!lw.opts.on("charin") || !lw.opts.on("charstep")) return 0;
+    std::vector<std::string> names;
+    for (const ast::Stmt& st : body) cursor_names_in(lw, st, names, 0);
+    size_t n = 0;
+    for (const std::string& name : names) {
+        auto key = lw.lookup(name);
+        if (!key || lw.var_ty.get_or(*key, Ty::Unknown()).tag != TyTag::Str) continue;
+        std::array<std::string, 4> c{*key, "", "", ""};
+        for (int k = 1; k < 4; k++) {
+            c[k] = "#c" + std::to_string(++lw.nvars);
+            lw.var_ty.set(c[k], Ty::Int());
+        }
+        lw.write_var(c[1], lw.cur, lw.konst(0, Ty::Int()));
+        lw.write_var(c[2], lw.cur, lw.konst(-2, Ty::Int()));
+        lw.write_var(c[3], lw.cur, lw.konst(0, Ty::Int()));
+        lw.text_cursors.push_back(std::move(c));
+        n++;
+    }
+    return n;
+}
+
+void close_text_cursors(Lower& lw, size_t n) { lw.text_cursors.resize(lw.text_cursors.size() - n); }
+
+OptVal char_at_else(Lower& lw, const Val& s, int64_t i, const ast::Else& other, const ast::Pos& pos,
+                    const ast::Expr* recv) {
     int64_t a = lw.emit(prim_inst(Prim::StrAddr, {s.id}), Ty::Int());
     int64_t n = load(lw, a, 1, Ty::Int());
     int64_t join = lw.new_block();
     int64_t r = lw.new_value(Ty::Char(), "");
     lw.blocks[join].params.push_back(r);
     int64_t b1 = lw.new_block(), b2 = lw.new_block(), fast = lw.new_block(), slow = lw.new_block();
-    int64_t found = lw.new_block(), absent = lw.new_block();
-    lw.branch(lw.op(Opcode::Ge, {i, lw.konst(0, Ty::Int())}, Ty::Bool()), b1, {}, slow, {});
+    int64_t absent = lw.new_block();
+    // With charin an index outside the text goes straight to the fallback and
+    // the runtime is asked only for a character it knows is there.
+    bool in = lw.opts.on("charin");
+    int64_t out = in ? absent : slow;
+    lw.branch(lw.op(Opcode::Ge, {i, lw.konst(0, Ty::Int())}, Ty::Bool()), b1, {}, out, {});
     lw.seal(b1);
     lw.cur = b1;
-    lw.branch(lw.op(Opcode::Lt, {i, n}, Ty::Bool()), b2, {}, slow, {});
+    lw.branch(lw.op(Opcode::Lt, {i, n}, Ty::Bool()), b2, {}, out, {});
     lw.seal(b2);
     lw.cur = b2;
     one_byte_char(lw, a, n, i, join, fast, slow);
+    if (in) {
+        if (const auto* c = cursor_of(lw, recv))
+            cursor_char(lw, *c, s.id, a, i, join);
+        else
+            lw.jump(join, {lw.call("rt.str_char_in", {s.id, i}, Ty::Char())});
+        lw.seal(absent);
+        lw.cur = absent;
+        return else_part(lw, other, true, Ty::Unknown(), join, r, Ty::Char(), pos);
+    }
+    int64_t found = lw.new_block();
     Ty oc = Ty::Opt(Ty::Char());
     int64_t o = lw.call("rt.str_char_at", {s.id, i}, oc);
     lw.branch(lw.op(Opcode::Ne, {o, lw.konst(0, Ty::Int())}, Ty::Bool()), found, {}, absent, {});
@@ -141,9 +272,15 @@ OptVal chars_index(Lower& lw, const ast::Expr& recv, const ast::Expr& index, con
     lw.blocks[join].params.push_back(r);
     int64_t fast = lw.new_block(), slow = lw.new_block();
     one_byte_char(lw, a, n, i, join, fast, slow);
-    Ty oc = Ty::Opt(Ty::Char());
-    int64_t o = lw.call("rt.str_char_at", {s->id, i}, oc);
-    lw.jump(join, {unwrap(lw, Val{o, oc}).id});
+    if (const auto* c = lw.opts.on("charin") ? cursor_of(lw, &*m.recv) : nullptr) {
+        cursor_char(lw, *c, s->id, a, i, join);
+    } else if (lw.opts.on("charin")) {
+        lw.jump(join, {lw.call("rt.str_char_in", {s->id, i}, Ty::Char())});
+    } else {
+        Ty oc = Ty::Opt(Ty::Char());
+        int64_t o = lw.call("rt.str_char_at", {s->id, i}, oc);
+        lw.jump(join, {unwrap(lw, Val{o, oc}).id});
+    }
     lw.seal(join);
     lw.cur = join;
     return Val{r, Ty::Char()};

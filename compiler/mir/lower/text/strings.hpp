@@ -88,7 +88,13 @@ OptVal lower_eprint(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos
 std::optional<Ty> recv_ty(Lower& lw, const ast::Expr& e);
 bool is_char_at(Lower& lw, const ast::Expr& e);
 OptVal lower_char_at_else(Lower& lw, const ast::Expr& e, const ast::Else& other, const ast::Pos& pos);
-OptVal char_at_else(Lower& lw, const Val& s, int64_t i, const ast::Else& other, const ast::Pos& pos);
+OptVal char_at_else(Lower& lw, const Val& s, int64_t i, const ast::Else& other, const ast::Pos& pos,
+                    const ast::Expr* recv = nullptr);
+// Cursors for the texts named as receivers of char_at and chars() in the
+// body of a `for` range about to be lowered, made before its header; the
+// number opened, which close_text_cursors takes back after the body.
+size_t open_text_cursors(Lower& lw, const std::vector<ast::Stmt>& body);
+void close_text_cursors(Lower& lw, size_t n);
 // `s.chars()[i]` read as char_at reads, with the list index's check and
 // trap, the list never built; none for any other index (text/charat.cpp).
 OptVal chars_index(Lower& lw, const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos);

@@ -1,0 +1,1 @@
+mir ../run/text/char_steps.zyl
