@@ -536,6 +536,10 @@ public:
     void field_pub(const std::string& rule);
     std::optional<ast::Use> use_path(ast::Pos pos);
     bool touches(int64_t k) const;
+    // For the fallback written after `??` from token k on: where its last
+    // operand starts when it joins operands with a binary operator at its
+    // top level, and that operand can be scanned to its end; else none.
+    std::optional<ast::Pos> fallback_last_operand(int64_t k) const;
 
     // Readers under the compound forms: holes, `if`, `match`, patterns,
     // `select` and C header uses.
