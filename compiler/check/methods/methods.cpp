@@ -568,6 +568,22 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
             c.push(std::move(d));
             return unknown_ty();
         }
+    // An operator trait's method on a struct or enum of the program that
+    // doesn't implement the trait: `p.add(q)` needs `impl Add for P` as
+    // `p + q` does.
+    if (rt.is(K::Struct) || rt.is(K::Enum))
+        for (size_t t = 0; t < c.prog.traits.size(); ++t) {
+            const auto& tr = c.prog.traits[t];
+            if (!ast::in_prelude(tr.pos) || tr.name == "Eq" || !operator_traits.count(tr.name) ||
+                !trait_method(c, int64_t(t), name) || implements(c, rt, int64_t(t)))
+                continue;
+            args_only(c, args);
+            Diag d = Diag::new_(rules::code(Rule::gen_bound_3), at,
+                                c.show(rt) + " doesn't implement `" + tr.name + "`, so it has no `" + name + "`");
+            if (auto h = how_to_implement(c, rt, int64_t(t))) d = d.with_help(*h);
+            c.push(std::move(d));
+            return unknown_ty();
+        }
     bool prelude_method = false;
     for (const auto& tr : c.prog.traits)
         if (ast::in_prelude(tr.pos) && !(builtin && operator_traits.count(tr.name)) && !(own_json && tr.name == "ToJson"))
