@@ -568,13 +568,13 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
             c.push(std::move(d));
             return unknown_ty();
         }
-    // An operator trait's method on a struct or enum of the program that
-    // doesn't implement the trait: `p.add(q)` needs `impl Add for P` as
-    // `p + q` does.
+    // An operator trait's method on a struct or enum that doesn't implement
+    // the trait: `p.add(q)` needs `impl Add for P` as `p + q` does, and
+    // `p.eq(q)` fields that `==` compares.
     if (rt.is(K::Struct) || rt.is(K::Enum))
         for (size_t t = 0; t < c.prog.traits.size(); ++t) {
             const auto& tr = c.prog.traits[t];
-            if (!ast::in_prelude(tr.pos) || tr.name == "Eq" || !operator_traits.count(tr.name) ||
+            if (!ast::in_prelude(tr.pos) || !operator_traits.count(tr.name) ||
                 !trait_method(c, int64_t(t), name) || implements(c, rt, int64_t(t)))
                 continue;
             args_only(c, args);
