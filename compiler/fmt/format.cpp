@@ -111,11 +111,15 @@ bool same_key(const Key& a, const Keys& as, const Key& b, const Keys& bs) {
 }
 
 // What the attribute walk asks of a key, for key texts and small keys alike.
+// `fn` is a word that may start the decorated line below an attribute line:
+// the parser joins the two there, and the layout writes them as one line.
 struct TextOps {
     bool sym(const std::string& k, const char* s) const { return k.size() > 4 && k.compare(0, 4, "sym:") == 0 && k.compare(4, std::string::npos, s) == 0; }
     bool nl(const std::string& k) const { return k == "nl"; }
     bool line_start(const std::string& k) const { return k == "nl" || k == "indent" || k == "dedent"; }
-    bool fn(const std::string& k) const { return k == "kw:fn"; }
+    bool fn(const std::string& k) const {
+        return k == "kw:fn" || k == "kw:unsafe" || k == "kw:extern" || k == "kw:pub";
+    }
     std::string name(const std::string& k) const { return k; }
 };
 
@@ -126,7 +130,9 @@ struct KeyOps {
     bool line_start(const Key& k) const {
         return k.tag == syntax::TokTag::Newline || k.tag == syntax::TokTag::Indent || k.tag == syntax::TokTag::Dedent;
     }
-    bool fn(const Key& k) const { return k.tag == syntax::TokTag::Kw && k.text == "fn"; }
+    bool fn(const Key& k) const {
+        return k.tag == syntax::TokTag::Kw && (k.text == "fn" || k.text == "unsafe" || k.text == "extern" || k.text == "pub");
+    }
     std::string name(const Key& k) const { return key_text(k, side); }
 };
 

@@ -130,8 +130,11 @@ bool attributes_only(const Toks& toks) {
 void mark_param_tuples(Toks& toks) {
     int64_t n = static_cast<int64_t>(toks.size());
     int64_t i = 0;
+    // `pub` may stand before the attributes or after them.
+    if (i < n && toks[size_t(i)].kw("pub")) ++i;
     while (i < n && toks[size_t(i)].sym("@")) i = attribute_end(toks, i);
     if (i < n && toks[size_t(i)].kw("pub")) ++i;
+    if (i < n && toks[size_t(i)].kw("unsafe")) ++i;
     if (i >= n || !toks[size_t(i)].kw("fn")) return;
     int64_t depth = 0;
     for (int64_t k = i; k < n; ++k) {

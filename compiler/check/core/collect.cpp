@@ -107,13 +107,20 @@ std::vector<int64_t> declare_generics(Checker& c, const std::vector<ast::Generic
         if (outer) {
             // `fn Box.add[T]` on `Box[T]`: the method has the type's `T` already.
             Diag d = Diag::new_(rules::code(Rule::gen_decl_2), g.pos,
-                                "the type parameter `" + g.name + "` is declared twice")
-                         .with_help("a method of a generic type has the type's parameters in scope: use `" + g.name +
-                                    "` without declaring it again, or give a parameter of the method's own another "
-                                    "name");
+                                "the type parameter `" + g.name + "` is declared twice");
+            if (g.bounds.empty() || g.is_const) {
+                d = d.with_help("a method of a generic type has the type's parameters in scope: use `" + g.name +
+                                "` without declaring it again, or give a parameter of the method's own another name");
+            } else {
+                // A bound on the type's own parameter goes after the type's name.
+                d = d.with_help("a method of a generic type has the type's parameters in scope; to require `" +
+                                g.bounds[0].name + "` of `" + g.name + "`, write it after the type's name: `fn Type[" +
+                                g.name + " " + g.bounds[0].name + "].method(...)`");
+            }
             // Whether the method's own `T` was meant as a second type is not
-            // known, so the removal is only offered.
-            if (gs.size() == 1)
+            // known, so the removal is only offered; with a bound it would
+            // drop the bound, and the text `[T]` would be another one.
+            if (gs.size() == 1 && g.bounds.empty() && !g.is_const)
                 d = d.with_fix("remove `[" + g.name + "]`",
                                {fix::replace(ast::Pos{g.pos.line, std::max<int64_t>(1, g.pos.col - 1)},
                                              "[" + g.name + "]", "")});

@@ -583,7 +583,7 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
     // letters print unchanged are written into holes on their own.
     if (b.op == ast::BinOp::Rem && lt.is(K::Str) && !percent_letters_fit(*b.lhs, rt))
         for (size_t k = mark; k < c.diags.size(); ++k)
-            if (c.diags[k].rule == rules::code(Rule::trait_op_3))
+            if (c.diags[k].rule == rules::code(Rule::trait_op_3) || c.diags[k].rule == rules::code(Rule::trait_op_1))
                 for (auto& f : c.diags[k].fixes)
                     if (f.title == "interpolate") f.sure = false;
     return out;
@@ -672,6 +672,11 @@ Ty operator_on(Checker& ck, ast::BinOp bop, const Ty& lt, const Ty& rt, ast::Pos
                  .with_sure_fix("subtract the codes", {fix::operands_fix(at, "-", "$l.code() - $r.code()")}));
     } else if (lt.is(K::Char)) {
         ck.err_help(Rule::trait_op_1, at, "`" + op + "` is not defined for `char`", HELP_CHAR);
+    } else if (lt.is(K::Str) && bop == ast::BinOp::Rem) {
+        // `"hi %s" % name`: the formatting habit with a text value.
+        ck.push(Diag::new_(rules::code(Rule::trait_op_1), at, "`%` is not defined for `str`")
+                 .with_help("ZYL has no `%` formatting; interpolate the values: \"n is {n}\"")
+                 .with_sure_fix("interpolate", {fix::operands_fix(at, "%", "$f")}));
     } else {
         ck.err(Rule::trait_op_1, at, "`" + op + "` is not defined for " + ck.show(lt));
     }

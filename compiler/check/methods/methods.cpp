@@ -553,6 +553,37 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
                    "runs by itself too");
         return unknown_ty();
     }
+    // A method of `impl Tr for Box[T Tr]` on a `Box` whose type arguments
+    // don't meet the impl's bounds: the impl gives it no such method.
+    if (!tn.empty())
+        for (size_t i = 0; i < c.prog.impls.size() && i < c.impl_info.size(); ++i) {
+            const auto& tr = c.impl_info[i].tr;
+            if (c.prog.impls[i].target.name != tn || !tr || !trait_method(c, *tr, name) || implements(c, rt, *tr))
+                continue;
+            args_only(c, args);
+            Diag d = Diag::new_(rules::code(Rule::gen_bound_3), at,
+                                c.show(rt) + " doesn't implement `" + c.prog.traits[size_t(*tr)].name + "`, so it has no `" +
+                                    name + "`");
+            if (auto h = how_to_implement(c, rt, *tr)) d = d.with_help(*h);
+            c.push(std::move(d));
+            return unknown_ty();
+        }
+    // An operator trait's method on a struct or enum that doesn't implement
+    // the trait: `p.add(q)` needs `impl Add for P` as `p + q` does, and
+    // `p.eq(q)` fields that `==` compares.
+    if (rt.is(K::Struct) || rt.is(K::Enum))
+        for (size_t t = 0; t < c.prog.traits.size(); ++t) {
+            const auto& tr = c.prog.traits[t];
+            if (!ast::in_prelude(tr.pos) || !operator_traits.count(tr.name) ||
+                !trait_method(c, int64_t(t), name) || implements(c, rt, int64_t(t)))
+                continue;
+            args_only(c, args);
+            Diag d = Diag::new_(rules::code(Rule::gen_bound_3), at,
+                                c.show(rt) + " doesn't implement `" + tr.name + "`, so it has no `" + name + "`");
+            if (auto h = how_to_implement(c, rt, int64_t(t))) d = d.with_help(*h);
+            c.push(std::move(d));
+            return unknown_ty();
+        }
     bool prelude_method = false;
     for (const auto& tr : c.prog.traits)
         if (ast::in_prelude(tr.pos) && !(builtin && operator_traits.count(tr.name)) && !(own_json && tr.name == "ToJson"))

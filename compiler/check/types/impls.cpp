@@ -67,6 +67,23 @@ std::string impl_help(const Checker& c, const Ty& t, int64_t tr) {
     return "add `impl " + trait.name + " for " + n + "` with the trait's methods indented below";
 }
 
+// An impl of the trait for the type that asks more of the type's arguments
+// than this type has: which parameter bound is not met.
+static std::optional<std::string> unmet_impl_bound(const Checker& c, const Ty& t, int64_t tr) {
+    auto key = impl_type_key(t);
+    if (!key) return std::nullopt;
+    const int64_t* i = c.impl_index.find(impl_lookup_key(tr, *key));
+    if (!i) return std::nullopt;
+    const ImplInfo& info = c.impl_info[size_t(*i)];
+    for (size_t k = 0; k < std::min(t.args.size(), info.params.size()); ++k)
+        for (int64_t b : c.tparams[size_t(info.params[k])].bounds)
+            if (std::vector<std::string> seen; !meets_bound(c, t.args[k], b, seen))
+                return "`impl " + c.prog.traits[size_t(tr)].name + " for " + type_decl_name(c, t) + "` needs `" +
+                       c.tparams[size_t(info.params[k])].name + "` to implement `" + c.prog.traits[size_t(b)].name +
+                       "`, and " + c.show(t.args[k]) + " doesn't";
+    return std::nullopt;
+}
+
 std::optional<std::string> how_to_implement(const Checker& c, const Ty& t, int64_t tr) {
     if (t.is(K::Param)) {
         const std::string& p = c.tparams[size_t(t.index)].name;
@@ -77,6 +94,7 @@ std::optional<std::string> how_to_implement(const Checker& c, const Ty& t, int64
         if (tr == c.eq) return c.show(t) + " has a field that can't be compared with `==`";
         ast::Pos at = t.is(K::Struct) ? c.prog.structs[size_t(t.index)].pos : c.prog.enums[size_t(t.index)].pos;
         if (ast::in_prelude(at)) return std::nullopt;
+        if (auto unmet = unmet_impl_bound(c, t, tr)) return *unmet;
         return impl_help(c, t, tr);
     }
     if ((t.is(K::ListOf) || t.is(K::Opt)) && is_to_json(c, tr)) return how_to_implement(c, t.inner(), tr);

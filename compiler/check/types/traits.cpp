@@ -227,19 +227,28 @@ void collect_impls(Checker& c) {
     }
 }
 
+// Numbers have the arithmetic operators of their own, though no impl of the
+// operator traits, so a bound such as `[T Mul]` takes an int, as the
+// operators inside the body do.
+static bool number_operator(const Checker& c, const Ty& t, int64_t tr) {
+    if (!(t.is(K::Int) || t.is(K::Float) || t.is(K::Sized))) return false;
+    for (const char* op : {"Add", "Sub", "Mul", "Div", "Rem", "Neg"})
+        if (auto p = prelude_trait(c, op); p && *p == tr) return true;
+    return false;
+}
+
+bool meets_bound(const Checker& c, const Ty& t, int64_t tr, std::vector<std::string>& seen) {
+    return number_operator(c, t, tr) || implements_in(c, t, tr, seen);
+}
+
 void require(Checker& c, const Ty& t, int64_t tr, ast::Pos at, const std::string& what) {
     if (tr < 0 || size_t(tr) >= c.prog.traits.size()) return;
     if (c.defer_bounds) {
         c.pending_bounds.push_back(PendingBound{t, tr, at, what});
         return;
     }
-    // Numbers have the arithmetic operators of their own, so a bound such
-    // as `[T Mul]` takes an int, as the operators inside the body do.
-    if (t.is(K::Int) || t.is(K::Float) || t.is(K::Sized))
-        for (const char* op : {"Add", "Sub", "Mul", "Div", "Rem", "Neg"})
-            if (auto p = prelude_trait(c, op); p && *p == tr) return;
     std::vector<std::string> seen;
-    if (implements_in(c, t, tr, seen)) return;
+    if (meets_bound(c, t, tr, seen)) return;
     const std::string& name = c.prog.traits[size_t(tr)].name;
     std::string message = what + " must implement `" + name + "`, but " + c.show(t) + " doesn't";
     if (auto help = how_to_implement(c, t, tr))
@@ -324,7 +333,8 @@ bool impl_applies(const Checker& c, int64_t i, const Ty& t, const std::string& c
     bool ok = true;
     for (size_t k = 0; ok && k < std::min(args.size(), params.size()); ++k)
         for (int64_t b : c.tparams[size_t(params[k])].bounds) {
-            ok = implements_in(c, args[k], b, seen);
+            // `impl Add for V2[T Add]` gives `V2[int]` its `+`.
+            ok = meets_bound(c, args[k], b, seen);
             if (!ok) break;
         }
     // The key stays: a type met again answers as it did here, so a type

@@ -10,6 +10,9 @@ void collect_impls(Checker& c);
 std::vector<int64_t> owner_params(Checker& c, const std::vector<int64_t>& declared, const ast::Owner& owner);
 bool implements(const Checker& c, const Ty& t, int64_t tr);
 bool implements_in(const Checker& c, const Ty& t, int64_t tr, std::vector<std::string>& seen);
+// What a bound `[T Tr]` takes: a type that implements the trait, or a number
+// for an operator trait.
+bool meets_bound(const Checker& c, const Ty& t, int64_t tr, std::vector<std::string>& seen);
 bool impl_applies(const Checker& c, int64_t i, const Ty& t, const std::string& con, std::vector<std::string>& seen);
 bool auto_derives(const Checker& c, const Ty& t, const std::string& con, int64_t tr, std::vector<std::string>& seen);
 bool custom_eq(const Checker& c, const Ty& t);

@@ -138,7 +138,7 @@ std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t 
         if (colon >= 0) {
             Line sc = line.subspan(static_cast<size_t>(colon + 1), static_cast<size_t>(close - colon - 1));
             spec = parse_spec(sc);
-            if (!spec)
+            if (!spec) {
                 diags.push_back(Diag{rules::code(Rule::lex_str_7),
                                      {line_no, colon + 2},
                                      "invalid format specification `" + text_of(sc, 0, static_cast<int64_t>(sc.size())) +
@@ -148,6 +148,8 @@ std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t 
                                      "`{n:>8}`, `{n:08}`, `{r:.2}`, `{n:,}`, `{n:b}`",
                                      "",
                                      {}});
+                type_letter_fix(sc, {line_no, close + 1});
+            }
         }
         if (code.size() == 1) {
             if (quoted) {
@@ -174,6 +176,25 @@ std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t 
         i = close + 1;
     }
     return std::nullopt;
+}
+
+void Lexer::type_letter_fix(Line spec, ast::Pos close) {
+    if (spec.empty() || diags.empty()) return;
+    char32_t letter = spec.back();
+    if (letter != 'f' && letter != 'd' && letter != 's') return;
+    auto rest = parse_spec(spec.first(spec.size() - 1));
+    if (!rest) return;
+    // `f` without `.N` prints six decimals; with it the decimals are given
+    // already, and a precision needs a float here as the letter did there.
+    std::string with = letter == 'f' && !rest->precision ? ".6" : "";
+    if (letter != 'f' && rest->precision) return;
+    Diag& d = diags.back();
+    d.fixed = true;
+    d.fix = with.empty() ? "drop the `" + text::from_code(letter) + "`" : "write `.6` for the `f`";
+    d.help = "`" + text::from_code(letter) + "` is another language's type letter; here the value's type decides";
+    // A letter alone goes with its colon: `{n:d}` becomes `{n}`.
+    ast::Pos at{close.line, close.col - (spec.size() == 1 ? 2 : 1)};
+    d.edits = {fix::span(at, close, with)};
 }
 
 std::vector<Token> Lexer::sub_lex(Line line, int64_t start, int64_t end, int64_t line_no) {

@@ -41,6 +41,19 @@ OptExpr Parser::closure() {
     auto body = expression();
     loops = std::move(saved);
     if (!body) return std::nullopt;
+    // `|x| total += x`: an assignment is a statement, and the locals that a
+    // literal reads are its own copies.
+    if (tag() == TokTag::Sym) {
+        std::string op = tok_text(peek());
+        if (op == "=" || compound_op(op) || !bit_compound_op(op).empty()) {
+            add_error(rules::code(Rule::type_fn_4), here(),
+                      "a function literal's body is one expression, so it can't assign with `" + op + "`",
+                      "an assignment is a statement: declare a function that makes the change and pass its name; "
+                      "the locals that a literal or a local function reads are copies, so to change one from "
+                      "there share a `ref` cell (`c := ref Counter(n: 0)`) and change that");
+            return std::nullopt;
+        }
+    }
     return Expr{Expr::Closure{std::move(params), Box<Expr>(std::move(*body)), pos}};
 }
 

@@ -267,9 +267,14 @@ std::optional<ast::FnDecl> Parser::attributed_function() {
             else if (!text.empty()) arg = "cap:" + text;
         } else arg = first_str;
         attrs.push_back(ast::Attr{name->name, name->pos, arg});
-        while (at_newline() && (sym_at_is(1, "@") || kw_at_is(1, "fn") || kw_at_is(1, "unsafe") || kw_at_is(1, "extern")))
+        while (at_newline() && (sym_at_is(1, "@") || kw_at_is(1, "fn") || kw_at_is(1, "unsafe") ||
+                                kw_at_is(1, "extern") || (kw_at_is(1, "pub") && fn_word_at(2))))
             i++;
     }
+    // `pub` between the attributes and `fn`: a module's function that carries
+    // attributes (`@deprecated`, `@inline`) can be public too.
+    bool is_pub = at_kw("pub") && fn_word_at(1);
+    if (is_pub) i++;
     if (!(at_kw("fn") || (at_kw("unsafe") && kw_at_is(1, "fn")) || at_extern_fn())) {
         add_error(rules::code(Rule::gram_attr_2), here(), rules::message(Rule::gram_attr_2),
                   "write `@test fn name()` or put the function on the next line");
@@ -278,6 +283,7 @@ std::optional<ast::FnDecl> Parser::attributed_function() {
     }
     auto f = function(ast::Within{ast::Within::TopLevel{}});
     if (!f) return std::nullopt;
+    if (is_pub) public_lines.insert(f->pos.line);
     attrs.insert(attrs.end(), f->attrs.begin(), f->attrs.end());
     f->attrs = std::move(attrs);
     return f;

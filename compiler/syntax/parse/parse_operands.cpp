@@ -1,5 +1,7 @@
 // Prefix and postfix forms: signs, `~`, `ref`, `spawn`, calls, members,
 // indexing, `?` and explicit type arguments.
+#include <set>
+
 #include "fix/fix.hpp"
 #include "syntax/parse/parser.hpp"
 
@@ -51,6 +53,48 @@ OptExpr Parser::unary_inner() {
         return Expr{Expr::Unary{ast::UnOp::Spawn, Box<Expr>(std::move(*v)), pos}};
     }
     return postfix();
+}
+
+std::optional<ast::Pos> Parser::fallback_last_operand(int64_t k) const {
+    static const std::set<std::string> binary = {"+",  "-",  "*",  "/",  "%",  "==", "!=", "<",  ">",
+                                                 "<=", ">=", "&&", "||", "&",  "|",  "^",  "<<", ">>"};
+    int64_t depth = 0;
+    bool operand_next = true, joined = false;
+    std::optional<int64_t> last;
+    for (; k < (int64_t)tokens.size(); k++) {
+        const Tok& t = tokens[k].tok;
+        bool closer = t.tag == TokTag::Sym && (t.text == ")" || t.text == "]" || t.text == "}");
+        if (depth == 0) {
+            if (t.tag == TokTag::Newline || t.tag == TokTag::Eof || t.tag == TokTag::Dedent ||
+                t.tag == TokTag::Indent || closer || (t.tag == TokTag::Sym && (t.text == "," || t.text == ":")) ||
+                (t.tag == TokTag::Kw && t.text != "and" && t.text != "or" && t.text != "not" && t.text != "true" &&
+                 t.text != "false" && t.text != "none" && t.text != "self"))
+                break;
+        }
+        bool opener = t.tag == TokTag::Sym && (t.text == "(" || t.text == "[" || t.text == "{");
+        if (depth == 0) {
+            bool op = (t.tag == TokTag::Sym && binary.count(std::string(t.text))) ||
+                      (t.tag == TokTag::Kw && (t.text == "and" || t.text == "or"));
+            if (op && !operand_next) {
+                joined = true;
+                operand_next = true;
+            } else if (operand_next && !(t.tag == TokTag::Sym && t.text == "-") &&
+                       !(t.tag == TokTag::Kw && t.text == "not")) {
+                last = k;
+                operand_next = false;
+            }
+        }
+        if (opener) depth++;
+        if (closer) depth--;
+    }
+    if (!joined || !last) return std::nullopt;
+    // The end is found in the text from the operand's first character.
+    const Tok& t = tokens[*last].tok;
+    bool scannable = t.tag == TokTag::Ident || t.tag == TokTag::Int || t.tag == TokTag::Float ||
+                     t.tag == TokTag::Str || t.tag == TokTag::Interp || t.tag == TokTag::Kw ||
+                     (t.tag == TokTag::Sym && (t.text == "(" || t.text == "["));
+    if (!scannable) return std::nullopt;
+    return tokens[*last].pos;
 }
 
 OptExpr Parser::postfix() {
@@ -207,15 +251,24 @@ OptExpr Parser::postfix_step(Expr&& e, bool& done) {
         const Tok& after = peek_at(2);
         bool ends = after.tag == TokTag::Newline || after.tag == TokTag::Eof || after.tag == TokTag::Dedent ||
                     sym_at_is(2, ")") || sym_at_is(2, "]") || sym_at_is(2, "}") || sym_at_is(2, ",");
-        if (ends)
+        if (ends) {
             error_fix(rules::code(Rule::gram_foreign_1), q, "ZYL has no `??`",
                       "to pass on the absence of an optional inside an optional, write `? ?`; the fallback of an "
                       "optional is `else`: `x else d`",
                       "write `? ?`", {fix::span(q, ast::Pos{q.line, q.col + 2}, "? ?")});
-        else
+        } else if (auto last = fallback_last_operand(i + 2)) {
+            // `??` takes a whole sum as its fallback, as `else` does; the
+            // parentheses say so, so that no later fix groups it otherwise.
+            const Token& first = tokens[size_t(i + 2)];
+            ast::Pos from = first.pos.line == q.line ? ast::Pos(first.pos) : ast::Pos{q.line, q.col + 2};
+            error_fix(rules::code(Rule::gram_foreign_1), q, "ZYL has no `??`",
+                      "the fallback of an optional is `else`: `x else d`, or `x?.field else d`", "write `else`",
+                      {fix::span(q, from, "else ("), fix::after_expr_fix(*last, ")")});
+        } else {
             error_fix(rules::code(Rule::gram_foreign_1), q, "ZYL has no `??`",
                       "the fallback of an optional is `else`: `x else d`, or `x?.field else d`", "write `else`",
                       {fix::span(q, ast::Pos{q.line, q.col + 2}, "else")});
+        }
         return std::nullopt;
     }
     if (at_sym("?")) {

@@ -169,13 +169,6 @@ std::optional<std::vector<ast::Arg>> Parser::call_args() {
         }
         if (at_sym("=")) {
             ast::Pos at = here();
-            if (value->kind() == ast::Expr::Kind::Closure) {
-                // `|x| c.n = x`: the `=` ends the literal's body, which is an expression.
-                add_error(rules::code(Rule::expr_call_1), at,
-                          "a function literal's body is one expression, and `=` assigns, which is a statement",
-                          "declare a function that makes the change and pass its name");
-                return std::nullopt;
-            }
             add_error(rules::code(Rule::expr_call_1), at, "a named argument is written `name: value`, not `name=value`",
                       "write `f(dx: 1, dy: 2)`", "write `:`");
             // Only `name=value` becomes `name: value`; any other left side is no label.

@@ -40,13 +40,19 @@ void Parser::top_level() {
         } else if (at_kw("pub")) {
             ast::Pos p = bump().pos;
             std::string w = kw_at(0);
-            bool decl = w == "fn" || w == "extern" || w == "struct" || w == "enum" || w == "error" || w == "unique" ||
+            bool decl = fn_word_at(0) || w == "struct" || w == "enum" || w == "error" || w == "unique" ||
                         w == "trait" ||
                         (tag() == TokTag::Ident && peek().text == "export" && at_export_fn()) ||
                         (tag() == TokTag::Ident && sym_at_is(1, ":=")) ||
                         (tag() == TokTag::Ident && peek().text == "type" && tag_of(1) == TokTag::Ident);
             if (decl) {
                 public_lines.insert(p.line);
+            } else if (at_sym("@") && peek_at(1).text != "derive") {
+                // `pub @inline fn f()`: the function is public wherever its own line is.
+                if (auto f = attributed_function()) {
+                    public_lines.insert(f->pos.line);
+                    add_fn(*this, std::move(*f));
+                }
             } else if (w == "impl") {
                 add_error(rules::code(Rule::mod_vis_2), p,
                           "an `impl` has no visibility of its own; its methods have the trait's visibility",

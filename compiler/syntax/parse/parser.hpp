@@ -389,6 +389,10 @@ public:
     std::optional<ast::FnDecl> function_inner(const ast::Within& within);
     std::optional<ast::FnDecl> function(const ast::Within& within);
     std::optional<ast::FnDecl> attributed_function();
+    // Token n starts a function after its visibility: `fn`, `unsafe fn` or `extern`.
+    bool fn_word_at(int64_t n) const {
+        return kw_at_is(n, "fn") || (kw_at_is(n, "unsafe") && kw_at_is(n + 1, "fn")) || kw_at_is(n, "extern");
+    }
     bool at_extern_fn() const;
     bool at_export_fn() const;
 
@@ -532,6 +536,10 @@ public:
     void field_pub(const std::string& rule);
     std::optional<ast::Use> use_path(ast::Pos pos);
     bool touches(int64_t k) const;
+    // For the fallback written after `??` from token k on: where its last
+    // operand starts when it joins operands with a binary operator at its
+    // top level, and that operand can be scanned to its end; else none.
+    std::optional<ast::Pos> fallback_last_operand(int64_t k) const;
 
     // Readers under the compound forms: holes, `if`, `match`, patterns,
     // `select` and C header uses.

@@ -123,8 +123,11 @@ TEST(Keys, LeaveOutWhatTheLayoutMayChange) {
         {"x := \"{a:>8}\"\n", "x := \"{ a:>8}\"\n", true},
         {"@b\n@a\nfn f()\n    pass\n", "@a @b fn f()\n    pass\n", true},
         {"@b(1, (2))\n@a\nfn f()\n    pass\n", "@a @b(1, (2)) fn f()\n    pass\n", true},
-        // Before `pub` the line break stays.
-        {"@a\npub fn f()\n    pass\n", "@a pub fn f()\n    pass\n", false},
+        // The words that may start the decorated line join it as `fn` does.
+        {"@a\npub fn f()\n    pass\n", "@a pub fn f()\n    pass\n", true},
+        {"@a\nunsafe fn f()\n    pass\n", "@a unsafe fn f()\n    pass\n", true},
+        {"@a\nextern c fn f()\n", "@a extern c fn f()\n", true},
+        {"@a\nstruct S\n", "@a struct S\n", false},
         {"x := 1\ny := 2\n", "x := 1\n\n\ny := 2\n", true},
         {"x := 1\n", "x = 1\n", false},
     };
