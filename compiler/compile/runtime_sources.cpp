@@ -43,6 +43,12 @@ const char* const BAKED_TEST_GROUP = "false # BAKED_TEST_GROUP";
 const char* const BAKED_FIBERS = "true # BAKED_FIBERS";
 // The main thread running tasks on fibers while the main task waits.
 const char* const BAKED_MAIN_PLACE = "true # BAKED_MAIN_PLACE";
+// A fiber woken with one run goes on next on its waker's thread.
+const char* const BAKED_HANDOFF = "true # BAKED_HANDOFF";
+// A channel's wake of a task waiting on a fiber makes no futex call.
+const char* const BAKED_NODEWAKE = "true # BAKED_NODEWAKE";
+// Idle and waiting threads look for work a few microseconds, not tens.
+const char* const BAKED_SPINSHORT = "true # BAKED_SPINSHORT";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -233,6 +239,9 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (test_group) texts.back() = text::replace_all(texts.back(), BAKED_TEST_GROUP, "true");
         if (settings.off("fibers")) texts.back() = text::replace_all(texts.back(), BAKED_FIBERS, "false");
         if (settings.off("mainfiber")) texts.back() = text::replace_all(texts.back(), BAKED_MAIN_PLACE, "false");
+        if (settings.off("handoff")) texts.back() = text::replace_all(texts.back(), BAKED_HANDOFF, "false");
+        if (settings.off("spinshort")) texts.back() = text::replace_all(texts.back(), BAKED_SPINSHORT, "false");
+        if (settings.off("nodewake")) texts.back() = text::replace_all(texts.back(), BAKED_NODEWAKE, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
