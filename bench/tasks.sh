@@ -13,6 +13,10 @@
 #    slowdown. Aim: under 10x.
 # 5. Eight tasks each taking one mutex 100,000 times under ZYL_THREADS=8,
 #    against eight goroutines on a sync.Mutex. Aim: within 5x of Go.
+# 6. A million tasks that add two ints, all in one `TaskGroup[int]`, their
+#    results summed after one wait_all, against a million goroutines on a
+#    WaitGroup: time and peak memory. Aim: memory within 1.5x of Go's.
+#    With ZYL_OPT_OFF=groupslim beside it (members keep their records).
 # Usage: bench/tasks.sh [ZYL_EXE]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -66,6 +70,46 @@ int main(void) {
     return 0;
 }
 C
+
+cat >"$tmp/million.zyl" <<'ZYL'
+fn add(a int, b int) int
+    a + b
+
+fn main()
+    mut g := TaskGroup[int]()
+    mut i := 0
+    while i < 1000000
+        g.add(spawn add(i, 1))
+        i += 1
+    rs := g.wait_all() else []
+    mut total := 0
+    for r in rs
+        total += r
+    print(total)
+ZYL
+cat >"$tmp/million.go" <<'GO'
+package main
+
+import (
+	"fmt"
+	"sync"
+)
+
+func main() {
+	res := make([]int64, 1000000)
+	var wg sync.WaitGroup
+	for i := 0; i < 1000000; i++ {
+		wg.Add(1)
+		go func(i int, a, b int64) { res[i] = a + b; wg.Done() }(i, int64(i), 1)
+	}
+	wg.Wait()
+	var total int64
+	for _, r := range res {
+		total += r
+	}
+	fmt.Println(total)
+}
+GO
 
 cat >"$tmp/with.zyl" <<'ZYL'
 fn main()
@@ -279,13 +323,15 @@ for c in spawn with cpu; do
 done
 "$EXE" build "$tmp/ptr.zyl" -o "$tmp/ptr.bin" >/dev/null
 "$EXE" build "$tmp/crowd.zyl" -o "$tmp/crowd.bin" >/dev/null
+"$EXE" build "$tmp/million.zyl" -o "$tmp/million.bin" >/dev/null
+ZYL_OPT_OFF=groupslim "$EXE" build "$tmp/million.zyl" -o "$tmp/million_off.bin" >/dev/null
 ZYL_SANITIZE=race "$EXE" build "$tmp/ptr.zyl" -o "$tmp/ptr_race.bin" >/dev/null
 
 have_go=0
 if go version >/dev/null 2>&1; then
   have_go=1
   export GOCACHE="$tmp/gocache" GOPATH="$tmp/gopath" GOFLAGS=-mod=mod GO111MODULE=off
-  for c in spawn with cpu crowd; do go build -o "$tmp/$c.gobin" "$tmp/$c.go"; done
+  for c in spawn with cpu crowd million; do go build -o "$tmp/$c.gobin" "$tmp/$c.go"; done
 fi
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "-"; else printf "%.2f", a / b }'; }
@@ -321,3 +367,7 @@ echo "pointer loop: plain ${ps}s, race sanitizer ${rs}s, slowdown $(ratio "$rs" 
 
 ZYL_THREADS=8 measure crowd_z "$tmp/crowd.bin"; zs=$secs; zk=$peak_kb
 echo "8 tasks crowding one mutex: zyl ${zs}s; $(GOMAXPROCS=8 go_col crowd "$zs" "$zk")"
+
+measure million_z "$tmp/million.bin"; zs=$secs; zk=$peak_kb
+measure million_off "$tmp/million_off.bin"; os=$secs; ok=$peak_kb; same "$tmp/million_z.out" "$out"
+echo "1M tasks in one group: zyl ${zs}s ${zk} KB (groupslim off ${os}s ${ok} KB); $(go_col million "$zs" "$zk")"

@@ -43,6 +43,8 @@ const char* const BAKED_TEST_GROUP = "false # BAKED_TEST_GROUP";
 const char* const BAKED_FIBERS = "true # BAKED_FIBERS";
 // The main thread running tasks on fibers while the main task waits.
 const char* const BAKED_MAIN_PLACE = "true # BAKED_MAIN_PLACE";
+// A task group's members that ended well keep only their results.
+const char* const BAKED_GROUP_SLIM = "true # BAKED_GROUP_SLIM";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -233,6 +235,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (test_group) texts.back() = text::replace_all(texts.back(), BAKED_TEST_GROUP, "true");
         if (settings.off("fibers")) texts.back() = text::replace_all(texts.back(), BAKED_FIBERS, "false");
         if (settings.off("mainfiber")) texts.back() = text::replace_all(texts.back(), BAKED_MAIN_PLACE, "false");
+        if (settings.off("groupslim")) texts.back() = text::replace_all(texts.back(), BAKED_GROUP_SLIM, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
