@@ -13,9 +13,9 @@
 #    slowdown. Aim: under 10x.
 # 5. Eight tasks each taking one mutex 100,000 times under ZYL_THREADS=8,
 #    against eight goroutines on a sync.Mutex. Aim: within 5x of Go.
-# 6. A million tasks that add two ints, all in one `TaskGroup[int]`, their
-#    results summed after one wait_all, against a million goroutines on a
-#    WaitGroup: time and peak memory. Aim: memory within 1.5x of Go's.
+# 6. Case 1 as one round of a million tasks, all in one `TaskGroup[int]`
+#    until its wait_all, against a million goroutines on a WaitGroup: time
+#    and peak memory. Aim: memory within 1.5x of Go's.
 #    With ZYL_OPT_OFF=groupslim beside it (members keep their records).
 # Usage: bench/tasks.sh [ZYL_EXE]
 set -eu
@@ -70,46 +70,6 @@ int main(void) {
     return 0;
 }
 C
-
-cat >"$tmp/million.zyl" <<'ZYL'
-fn add(a int, b int) int
-    a + b
-
-fn main()
-    mut g := TaskGroup[int]()
-    mut i := 0
-    while i < 1000000
-        g.add(spawn add(i, 1))
-        i += 1
-    rs := g.wait_all() else []
-    mut total := 0
-    for r in rs
-        total += r
-    print(total)
-ZYL
-cat >"$tmp/million.go" <<'GO'
-package main
-
-import (
-	"fmt"
-	"sync"
-)
-
-func main() {
-	res := make([]int64, 1000000)
-	var wg sync.WaitGroup
-	for i := 0; i < 1000000; i++ {
-		wg.Add(1)
-		go func(i int, a, b int64) { res[i] = a + b; wg.Done() }(i, int64(i), 1)
-	}
-	wg.Wait()
-	var total int64
-	for _, r := range res {
-		total += r
-	}
-	fmt.Println(total)
-}
-GO
 
 cat >"$tmp/with.zyl" <<'ZYL'
 fn main()
@@ -206,6 +166,10 @@ func main() {
 	fmt.Println(total)
 }
 GO
+# Row 6: the same programs as one round of a million tasks.
+for x in zyl go; do
+  sed -e 's/round < 100\b/round < 1/' -e 's/\b1000\b/1000000/g' "$tmp/spawn.$x" >"$tmp/million.$x"
+done
 cat >"$tmp/with.go" <<'GO'
 package main
 
