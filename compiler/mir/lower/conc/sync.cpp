@@ -52,8 +52,8 @@ int64_t mutex_release(Lower& lw, int64_t m, const Val& v) {
     bool raw = !lw.opts.off("mutexcell") &&
                (tag_in(v.ty, {TyTag::Int, TyTag::Char, TyTag::Sized}) ||
                 (v.ty.tag == TyTag::Enum && is_flat(lw, v.ty.n)));
-    if (raw) return lw.call("rt.mutex_unlock_raw", {m, v.id}, Ty::Int());
-    return lw.call("rt.mutex_unlock", {m, some(lw, v).id}, Ty::Int());
+    int64_t w = raw ? v.id : some(lw, v).id;
+    return lw.call("rt.mutex_unlock", {m, w, lw.konst(raw ? 1 : 0, Ty::Bool())}, Ty::Int());
 }
 
 void push_exit(Lower& lw, int64_t kind, const ast::Pos& pos, int64_t value, const std::string& name, const Ty& t) {
