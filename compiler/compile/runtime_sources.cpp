@@ -43,7 +43,8 @@ const char* const BAKED_TEST_GROUP = "false # BAKED_TEST_GROUP";
 const char* const BAKED_FIBERS = "true # BAKED_FIBERS";
 // The main thread running tasks on fibers while the main task waits.
 const char* const BAKED_MAIN_PLACE = "true # BAKED_MAIN_PLACE";
-// A task group's members that ended well keep only their results.
+// A task group's members that ended well keep only their results, and a
+// task's chain of children lets go of those that ended.
 const char* const BAKED_GROUP_SLIM = "true # BAKED_GROUP_SLIM";
 // A worker keeps the fiber of its last task for its next one.
 const char* const BAKED_FIBER_SPARE = "true # BAKED_FIBER_SPARE";
