@@ -17,6 +17,7 @@
 #    until its wait_all, against a million goroutines on a WaitGroup: time
 #    and peak memory. Aim: memory within 1.5x of Go's.
 #    With ZYL_OPT_OFF=groupslim beside it (members keep their records).
+# 7. Case 6 run by a task: its children are linked from it for a cancel.
 # Usage: bench/tasks.sh [ZYL_EXE]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -170,6 +171,8 @@ GO
 for x in zyl go; do
   sed -e 's/round < 100\b/round < 1/' -e 's/\b1000\b/1000000/g' "$tmp/spawn.$x" >"$tmp/million.$x"
 done
+sed 's/^fn main()/fn counted()/' "$tmp/million.zyl" >"$tmp/intask.zyl"
+printf '\nfn main() ! Trapped\n    t := spawn counted()\n    t.wait()?\n' >>"$tmp/intask.zyl"
 cat >"$tmp/with.go" <<'GO'
 package main
 
@@ -289,6 +292,8 @@ done
 "$EXE" build "$tmp/crowd.zyl" -o "$tmp/crowd.bin" >/dev/null
 "$EXE" build "$tmp/million.zyl" -o "$tmp/million.bin" >/dev/null
 ZYL_OPT_OFF=groupslim "$EXE" build "$tmp/million.zyl" -o "$tmp/million_off.bin" >/dev/null
+"$EXE" build "$tmp/intask.zyl" -o "$tmp/intask.bin" >/dev/null
+ZYL_OPT_OFF=groupslim "$EXE" build "$tmp/intask.zyl" -o "$tmp/intask_off.bin" >/dev/null
 ZYL_SANITIZE=race "$EXE" build "$tmp/ptr.zyl" -o "$tmp/ptr_race.bin" >/dev/null
 
 have_go=0
@@ -335,3 +340,7 @@ echo "8 tasks crowding one mutex: zyl ${zs}s; $(GOMAXPROCS=8 go_col crowd "$zs" 
 measure million_z "$tmp/million.bin"; zs=$secs; zk=$peak_kb
 measure million_off "$tmp/million_off.bin"; os=$secs; ok=$peak_kb; same "$tmp/million_z.out" "$out"
 echo "1M tasks in one group: zyl ${zs}s ${zk} KB (groupslim off ${os}s ${ok} KB); $(go_col million "$zs" "$zk")"
+
+measure intask_z "$tmp/intask.bin"; zs=$secs; zk=$peak_kb; same "$tmp/million_z.out" "$out"
+measure intask_off "$tmp/intask_off.bin"; os=$secs; ok=$peak_kb; same "$tmp/million_z.out" "$out"
+echo "1M tasks in one group, started by a task: zyl ${zs}s ${zk} KB (groupslim off ${os}s ${ok} KB); $(go_col million "$zs" "$zk")"
