@@ -48,8 +48,6 @@ const char* const BAKED_MAIN_PLACE = "true # BAKED_MAIN_PLACE";
 const char* const BAKED_GROUP_SLIM = "true # BAKED_GROUP_SLIM";
 // A worker keeps the fiber of its last task for its next one.
 const char* const BAKED_FIBER_SPARE = "true # BAKED_FIBER_SPARE";
-// A contended mutex is looked at a while before its taker sleeps.
-const char* const BAKED_MUTEX_SPIN = "true # BAKED_MUTEX_SPIN";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -242,7 +240,6 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("mainfiber")) texts.back() = text::replace_all(texts.back(), BAKED_MAIN_PLACE, "false");
         if (settings.off("groupslim")) texts.back() = text::replace_all(texts.back(), BAKED_GROUP_SLIM, "false");
         if (settings.off("fiberspare")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_SPARE, "false");
-        if (settings.off("mutexspin")) texts.back() = text::replace_all(texts.back(), BAKED_MUTEX_SPIN, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
