@@ -13,6 +13,11 @@
 #    slowdown. Aim: under 10x.
 # 5. Eight tasks each taking one mutex 100,000 times under ZYL_THREADS=8,
 #    against eight goroutines on a sync.Mutex. Aim: within 5x of Go.
+# 6. Case 1 as one round of a million tasks, all in one `TaskGroup[int]`
+#    until its wait_all, against a million goroutines on a WaitGroup: time
+#    and peak memory. Aim: memory within 1.5x of Go's.
+#    With ZYL_OPT_OFF=groupslim beside it (members keep their records).
+# 7. Case 6 run by a task: its children are linked from it for a cancel.
 # Usage: bench/tasks.sh [ZYL_EXE]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -162,6 +167,12 @@ func main() {
 	fmt.Println(total)
 }
 GO
+# Row 6: the same programs as one round of a million tasks.
+for x in zyl go; do
+  sed -e 's/round < 100\b/round < 1/' -e 's/\b1000\b/1000000/g' "$tmp/spawn.$x" >"$tmp/million.$x"
+done
+sed 's/^fn main()/fn counted()/' "$tmp/million.zyl" >"$tmp/intask.zyl"
+printf '\nfn main() ! Trapped\n    t := spawn counted()\n    t.wait()?\n' >>"$tmp/intask.zyl"
 cat >"$tmp/with.go" <<'GO'
 package main
 
@@ -279,13 +290,17 @@ for c in spawn with cpu; do
 done
 "$EXE" build "$tmp/ptr.zyl" -o "$tmp/ptr.bin" >/dev/null
 "$EXE" build "$tmp/crowd.zyl" -o "$tmp/crowd.bin" >/dev/null
+"$EXE" build "$tmp/million.zyl" -o "$tmp/million.bin" >/dev/null
+ZYL_OPT_OFF=groupslim "$EXE" build "$tmp/million.zyl" -o "$tmp/million_off.bin" >/dev/null
+"$EXE" build "$tmp/intask.zyl" -o "$tmp/intask.bin" >/dev/null
+ZYL_OPT_OFF=groupslim "$EXE" build "$tmp/intask.zyl" -o "$tmp/intask_off.bin" >/dev/null
 ZYL_SANITIZE=race "$EXE" build "$tmp/ptr.zyl" -o "$tmp/ptr_race.bin" >/dev/null
 
 have_go=0
 if go version >/dev/null 2>&1; then
   have_go=1
   export GOCACHE="$tmp/gocache" GOPATH="$tmp/gopath" GOFLAGS=-mod=mod GO111MODULE=off
-  for c in spawn with cpu crowd; do go build -o "$tmp/$c.gobin" "$tmp/$c.go"; done
+  for c in spawn with cpu crowd million; do go build -o "$tmp/$c.gobin" "$tmp/$c.go"; done
 fi
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "-"; else printf "%.2f", a / b }'; }
@@ -321,3 +336,11 @@ echo "pointer loop: plain ${ps}s, race sanitizer ${rs}s, slowdown $(ratio "$rs" 
 
 ZYL_THREADS=8 measure crowd_z "$tmp/crowd.bin"; zs=$secs; zk=$peak_kb
 echo "8 tasks crowding one mutex: zyl ${zs}s; $(GOMAXPROCS=8 go_col crowd "$zs" "$zk")"
+
+measure million_z "$tmp/million.bin"; zs=$secs; zk=$peak_kb
+measure million_off "$tmp/million_off.bin"; os=$secs; ok=$peak_kb; same "$tmp/million_z.out" "$out"
+echo "1M tasks in one group: zyl ${zs}s ${zk} KB (groupslim off ${os}s ${ok} KB); $(go_col million "$zs" "$zk")"
+
+measure intask_z "$tmp/intask.bin"; zs=$secs; zk=$peak_kb; same "$tmp/million_z.out" "$out"
+measure intask_off "$tmp/intask_off.bin"; os=$secs; ok=$peak_kb; same "$tmp/million_z.out" "$out"
+echo "1M tasks in one group, started by a task: zyl ${zs}s ${zk} KB (groupslim off ${os}s ${ok} KB); $(go_col million "$zs" "$zk")"

@@ -49,6 +49,11 @@ const char* const BAKED_HANDOFF = "true # BAKED_HANDOFF";
 const char* const BAKED_NODEWAKE = "true # BAKED_NODEWAKE";
 // Idle and waiting threads look for work a few microseconds, not tens.
 const char* const BAKED_SPINSHORT = "true # BAKED_SPINSHORT";
+// A task group's members that ended well keep only their results, and a
+// task's chain of children lets go of those that ended.
+const char* const BAKED_GROUP_SLIM = "true # BAKED_GROUP_SLIM";
+// A worker keeps the fiber of its last task for its next one.
+const char* const BAKED_FIBER_SPARE = "true # BAKED_FIBER_SPARE";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -242,6 +247,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("handoff")) texts.back() = text::replace_all(texts.back(), BAKED_HANDOFF, "false");
         if (settings.off("spinshort")) texts.back() = text::replace_all(texts.back(), BAKED_SPINSHORT, "false");
         if (settings.off("nodewake")) texts.back() = text::replace_all(texts.back(), BAKED_NODEWAKE, "false");
+        if (settings.off("groupslim")) texts.back() = text::replace_all(texts.back(), BAKED_GROUP_SLIM, "false");
+        if (settings.off("fiberspare")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_SPARE, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");

@@ -10,6 +10,7 @@
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/lower/data/enums.hpp"
 
 namespace zyl::mir {
 
@@ -41,6 +42,18 @@ Val loaded(Lower& lw, int64_t w, const Ty& e) {
     Val v = unwrap(lw, Val{w, Ty::Opt(e)});
     if (copied_out(e)) v.id = copy_value(lw, v);
     return v;
+}
+
+// The release of mutex m with value v. A value the mutex would keep in a
+// box of its own (an int, a character, a sized int, a flat enum) goes in
+// raw to the mutex's own cell, so that a `with` changing it allocates no
+// box at every release.
+int64_t mutex_release(Lower& lw, int64_t m, const Val& v) {
+    bool raw = !lw.opts.off("mutexcell") &&
+               (tag_in(v.ty, {TyTag::Int, TyTag::Char, TyTag::Sized}) ||
+                (v.ty.tag == TyTag::Enum && is_flat(lw, v.ty.n)));
+    int64_t w = raw ? v.id : some(lw, v).id;
+    return lw.call("rt.mutex_unlock", {m, w, lw.konst(raw ? 1 : 0, Ty::Bool())}, Ty::Int());
 }
 
 void push_exit(Lower& lw, int64_t kind, const ast::Pos& pos, int64_t value, const std::string& name, const Ty& t) {
@@ -250,19 +263,20 @@ OptVal lower_sync_method(Lower& lw, const Val& r, const std::string& name, const
         if (!v) return std::nullopt;
         if (!same_ty(v->ty, e))
             return lw.unsupported(pos, "`." + name + "()` of `" + v->ty.name() + "` on `" + t.name() + "`");
+        if (name == "unlock") {
+            int64_t id = lw.copy_if_place(args[0].value, *v);
+            trap_if_message(lw, mutex_release(lw, r.id, Val{id, v->ty}), RULE_LOCK, pos);
+            return none;
+        }
         int64_t w = stored(lw, args[0].value, *v);
         if (name == "set") {
             lw.call("rt.mutex_set", {r.id, w}, Ty::Unit());
             chan_deadlock_trap(lw, pos);
             return none;
         }
-        if (name == "swap") {
-            int64_t old = lw.call("rt.mutex_swap", {r.id, w}, o);
-            chan_deadlock_trap(lw, pos);
-            return loaded(lw, old, e);
-        }
-        trap_if_message(lw, lw.call("rt.mutex_unlock", {r.id, w}, Ty::Int()), RULE_LOCK, pos);
-        return none;
+        int64_t old = lw.call("rt.mutex_swap", {r.id, w}, o);
+        chan_deadlock_trap(lw, pos);
+        return loaded(lw, old, e);
     }
     return lw.unsupported(pos, "`." + name + "()` on `" + t.name() + "`");
 }
@@ -309,9 +323,8 @@ void lower_with(Lower& lw, const ast::Stmt::With& w) {
 void run_exit(Lower& lw, const ExitAction& a) {
     if (a.kind == 0) {
         int64_t v = lw.read_var(a.name, lw.cur);
-        int64_t word = some(lw, Val{v, a.ty}).id;
         // A release that fails is never silent, here as in `unlock`.
-        trap_if_message(lw, lw.call("rt.mutex_unlock", {a.value, word}, Ty::Int()), RULE_LOCK, a.pos);
+        trap_if_message(lw, mutex_release(lw, a.value, Val{v, a.ty}), RULE_LOCK, a.pos);
         return;
     }
     lw.call("rt.group_end", {a.value}, Ty::Unit());
