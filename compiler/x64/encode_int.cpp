@@ -340,6 +340,51 @@ void Asm::adc_zero(Reg r) {
     byte(0);
 }
 
+void Asm::alu_mr(Alu op, const Mem& m, Reg src) {
+    Note note(*this);
+    int64_t start = len();
+    op_rm(false, 8 * alu_digit(op) + 1, src, m);
+    mark_flags(start);
+}
+
+void Asm::mulx_rm(Reg hi, Reg lo, const Mem& m) { Note note(*this); vex_rm(3, 2, 1, 0xF6, hi, lo, m, 0); }
+
+// 66 (adcx) or F3 (adox), REX.W, 0F 38 F6.
+static void adx_head(Asm& a, int prefix, Reg reg, int x, int b) {
+    a.byte(prefix);
+    a.rex(1, reg, x, b, false);
+    a.byte(0x0F);
+    a.byte(0x38);
+    a.byte(0xF6);
+}
+
+void Asm::adcx_rr(Reg dst, Reg src) {
+    Note note(*this);
+    adx_head(*this, 0x66, dst, 0, src);
+    modrm_reg(dst, src);
+}
+
+void Asm::adcx_rm(Reg dst, const Mem& m) {
+    Note note(*this);
+    adx_head(*this, 0x66, dst, index_or_zero(m), base_or_zero(m));
+    modrm_mem(dst, m, 0);
+}
+
+void Asm::adox_rr(Reg dst, Reg src) {
+    Note note(*this);
+    adx_head(*this, 0xF3, dst, 0, src);
+    modrm_reg(dst, src);
+}
+
+void Asm::adox_rm(Reg dst, const Mem& m) {
+    Note note(*this);
+    adx_head(*this, 0xF3, dst, index_or_zero(m), base_or_zero(m));
+    modrm_mem(dst, m, 0);
+}
+
+void Asm::stc() { Note note(*this); byte(0xF9); }
+void Asm::cmc() { Note note(*this); byte(0xF5); }
+
 void Asm::setcc(Cond cc, Reg r) {
     Note note(*this);
     rex(0, 0, 0, r, byte_reg(r));

@@ -41,6 +41,8 @@ void kernel_avx2_ok(Asm& a, bool eight);
 void kernel_chacha_blocks8(Asm& a);
 void kernel_chapoly_seal8(Asm& a);
 void kernel_poly_blocks(Asm& a);
+void kernel_limb_row(Asm& a);
+void kernel_limb_adx_ok(Asm& a);
 // The C call kernels: System V, or the Windows x64 convention when win.
 void kernel_ffi_ccall(Asm& a, bool win);
 void kernel_ffi_ccall(Asm& a);

@@ -1,0 +1,158 @@
+// The row kernel of big-number products: the n words at z by the n words at
+// a times one word, stored, added or taken away, with the word carried out.
+// With BMI2 and ADX the products come from mulx and the carries run in two
+// chains, the carry flag's (adcx) and the overflow flag's (adox), four
+// words a step; without them from mul and add with carry, a word a step.
+#include "x64/gen.hpp"
+#include "x64/kernels.hpp"
+
+namespace zyl::x64 {
+
+namespace {
+
+// The three rows, as limb_hw_row numbers them.
+enum RowOp : int { Store = 0, Add = 1, Take = 2 };
+
+// m words of the mulx form from [rsi] and [rdi]: the carry word comes in and
+// leaves in r10, the flags clear at the start and folded into it at the
+// end. The high words alternate between r10 and r9 and the low ones
+// between rax and r8, so each step waits only on its own chain.
+void adx_words(Asm& a, RowOp op, int m) {
+    a.alu_rr(Alu::xor_, RAX, RAX);  // CF and OF clear
+    // For taking away, z + ~t + CF with CF set: CF clear means a borrow.
+    if (op == Take) a.stc();
+    Reg hi_in = R10;
+    for (int k = 0; k < m; ++k) {
+        Reg lo = k % 2 == 0 ? RAX : R8;
+        Reg hi_out = hi_in == R10 ? R9 : R10;
+        a.mulx_rm(hi_out, lo, at(RSI, 8 * k));
+        if (op == Store) {
+            a.adcx_rr(lo, hi_in);
+        } else {
+            a.adox_rr(lo, hi_in);
+            if (op == Take) a.bit_not(lo);
+            a.adcx_rm(lo, at(RDI, 8 * k));
+        }
+        a.mov_mr(at(RDI, 8 * k), lo);
+        hi_in = hi_out;
+    }
+    // The carry word, at most 2^64 - 2, takes both flags without passing
+    // 2^64: what the row carries out fits a word.
+    if (hi_in != R10) a.mov_rr(R10, hi_in);
+    a.mov_ri_keep_flags(R8, 0);
+    if (op != Store) a.adox_rr(R10, R8);
+    if (op == Take) a.cmc();
+    a.adcx_rr(R10, R8);
+}
+
+// The mulx rows: rdx y, rcx the steps of four words, r11 the words left.
+void adx_rows(Asm& a, RowOp op, int64_t done) {
+    int64_t four = a.new_label(), tail = a.new_label(), one = a.new_label();
+    a.test_rr(RCX, RCX);
+    a.jcc(CC_E, tail);
+    a.bind(four);
+    adx_words(a, op, 4);
+    a.alu_ri(Alu::add, RSI, 32);
+    a.alu_ri(Alu::add, RDI, 32);
+    a.alu_ri(Alu::sub, RCX, 1);
+    a.jcc(CC_NE, four);
+    a.bind(tail);
+    a.test_rr(R11, R11);
+    a.jcc(CC_E, done);
+    a.bind(one);
+    adx_words(a, op, 1);
+    a.alu_ri(Alu::add, RSI, 8);
+    a.alu_ri(Alu::add, RDI, 8);
+    a.alu_ri(Alu::sub, R11, 1);
+    a.jcc(CC_NE, one);
+    a.jmp(done);
+}
+
+// The mul rows, a word a step: rcx y, r11 the words, r10 the carry word.
+void plain_rows(Asm& a, RowOp op, int64_t done) {
+    int64_t step = a.new_label();
+    a.test_rr(R11, R11);
+    a.jcc(CC_E, done);
+    a.bind(step);
+    a.mov_rm(RAX, at(RSI, 0));
+    a.mul_wide(RCX);
+    a.alu_rr(Alu::add, RAX, R10);
+    a.adc_zero(RDX);
+    if (op == Store) {
+        a.mov_mr(at(RDI, 0), RAX);
+    } else {
+        // A carry out of the add, or a borrow out of the sub, is one more
+        // for the next word.
+        a.alu_mr(op == Add ? Alu::add : Alu::sub, at(RDI, 0), RAX);
+        a.adc_zero(RDX);
+    }
+    a.mov_rr(R10, RDX);
+    a.alu_ri(Alu::add, RSI, 8);
+    a.alu_ri(Alu::add, RDI, 8);
+    a.alu_ri(Alu::sub, R11, 1);
+    a.jcc(CC_NE, step);
+    a.jmp(done);
+}
+
+// Jumps to the row of each op; op Take falls through.
+void by_op(Asm& a, int64_t store, int64_t add) {
+    a.alu_ri(Alu::cmp, R8, Add);
+    a.jcc(CC_E, add);
+    a.alu_ri(Alu::cmp, R8, Store);
+    a.jcc(CC_E, store);
+}
+
+}  // namespace
+
+// z (rdi), a (rsi), n (rdx), y (rcx), op (r8), adx (r9); the carry word in
+// rax.
+void kernel_limb_row(Asm& a) {
+    int64_t done = a.new_label(), plain = a.new_label();
+    a.mov_rr(R11, RDX);
+    a.mov_ri(R10, 0);
+    a.test_rr(R9, R9);
+    a.jcc(CC_E, plain);
+    a.mov_rr(RDX, RCX);
+    a.mov_rr(RCX, R11);
+    a.shift_ri(Shift::shr, RCX, 2);
+    a.alu_ri(Alu::and_, R11, 3);
+    int64_t store = a.new_label(), add = a.new_label();
+    by_op(a, store, add);
+    adx_rows(a, Take, done);
+    a.bind(store);
+    adx_rows(a, Store, done);
+    a.bind(add);
+    adx_rows(a, Add, done);
+    a.bind(plain);
+    int64_t pstore = a.new_label(), padd = a.new_label();
+    by_op(a, pstore, padd);
+    plain_rows(a, Take, done);
+    a.bind(pstore);
+    plain_rows(a, Store, done);
+    a.bind(padd);
+    plain_rows(a, Add, done);
+    a.bind(done);
+    a.mov_rr(RAX, R10);
+    a.ret();
+}
+
+// 1 when cpuid's leaf 7 has BMI2 (ebx bit 8) and ADX (bit 19), else 0.
+void kernel_limb_adx_ok(Asm& a) {
+    int64_t no = a.new_label();
+    feature_leaf7(a, no);
+    a.mov_ri(RAX, 7);
+    a.mov_ri(RCX, 0);
+    a.cpuid();
+    a.alu_ri(Alu::and_, RBX, 0x80100);
+    a.alu_ri(Alu::cmp, RBX, 0x80100);
+    a.jcc(CC_NE, no);
+    a.mov_ri(RAX, 1);
+    a.pop(RBX);
+    a.ret();
+    a.bind(no);
+    a.mov_ri(RAX, 0);
+    a.pop(RBX);
+    a.ret();
+}
+
+}  // namespace zyl::x64
