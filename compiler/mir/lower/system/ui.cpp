@@ -29,6 +29,7 @@ const std::vector<RtBody>& RT_BODIES() {
         {"std.bigint.row_mul", "rt.bigint_row_mul", nullptr, false},
         {"std.bigint.row_mul_add", "rt.bigint_row_mul_add", nullptr, false},
         {"std.bigint.row_mul_sub", "rt.bigint_row_mul_sub", nullptr, false},
+        {"std.bigint.mag_mul_small", "rt.bigint_mul_small", nullptr, false},
     };
     return t;
 }
