@@ -349,38 +349,26 @@ void Asm::alu_mr(Alu op, const Mem& m, Reg src) {
 
 void Asm::mulx_rm(Reg hi, Reg lo, const Mem& m) { Note note(*this); vex_rm(3, 2, 1, 0xF6, hi, lo, m, 0); }
 
-// 66 (adcx) or F3 (adox), REX.W, 0F 38 F6.
-static void adx_head(Asm& a, int prefix, Reg reg, int x, int b) {
+// 66 (adcx) or F3 (adox), REX.W, 0F 38 F6, then the register or memory
+// operand.
+static void adx_rr(Asm& a, int prefix, Reg dst, Reg src) {
     a.byte(prefix);
-    a.rex(1, reg, x, b, false);
-    a.byte(0x0F);
-    a.byte(0x38);
-    a.byte(0xF6);
+    a.rex(1, dst, 0, src, false);
+    for (int b : {0x0F, 0x38, 0xF6}) a.byte(b);
+    a.modrm_reg(dst, src);
 }
 
-void Asm::adcx_rr(Reg dst, Reg src) {
-    Note note(*this);
-    adx_head(*this, 0x66, dst, 0, src);
-    modrm_reg(dst, src);
+static void adx_rm(Asm& a, int prefix, Reg dst, const Mem& m) {
+    a.byte(prefix);
+    a.rex(1, dst, index_or_zero(m), base_or_zero(m), false);
+    for (int b : {0x0F, 0x38, 0xF6}) a.byte(b);
+    a.modrm_mem(dst, m, 0);
 }
 
-void Asm::adcx_rm(Reg dst, const Mem& m) {
-    Note note(*this);
-    adx_head(*this, 0x66, dst, index_or_zero(m), base_or_zero(m));
-    modrm_mem(dst, m, 0);
-}
-
-void Asm::adox_rr(Reg dst, Reg src) {
-    Note note(*this);
-    adx_head(*this, 0xF3, dst, 0, src);
-    modrm_reg(dst, src);
-}
-
-void Asm::adox_rm(Reg dst, const Mem& m) {
-    Note note(*this);
-    adx_head(*this, 0xF3, dst, index_or_zero(m), base_or_zero(m));
-    modrm_mem(dst, m, 0);
-}
+void Asm::adcx_rr(Reg dst, Reg src) { Note note(*this); adx_rr(*this, 0x66, dst, src); }
+void Asm::adcx_rm(Reg dst, const Mem& m) { Note note(*this); adx_rm(*this, 0x66, dst, m); }
+void Asm::adox_rr(Reg dst, Reg src) { Note note(*this); adx_rr(*this, 0xF3, dst, src); }
+void Asm::adox_rm(Reg dst, const Mem& m) { Note note(*this); adx_rm(*this, 0xF3, dst, m); }
 
 void Asm::stc() { Note note(*this); byte(0xF9); }
 void Asm::cmc() { Note note(*this); byte(0xF5); }

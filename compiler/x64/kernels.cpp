@@ -129,6 +129,24 @@ void feature_leaf7(Asm& a, int64_t no) {
     a.jcc(CC_B, no);
 }
 
+void feature_leaf7_ebx(Asm& a, int64_t bits) {
+    int64_t no = a.new_label();
+    feature_leaf7(a, no);
+    a.mov_ri(RAX, 7);
+    a.mov_ri(RCX, 0);
+    a.cpuid();
+    a.alu_ri(Alu::and_, RBX, bits);
+    a.alu_ri(Alu::cmp, RBX, bits);
+    a.jcc(CC_NE, no);
+    a.mov_ri(RAX, 1);
+    a.pop(RBX);
+    a.ret();
+    a.bind(no);
+    a.mov_ri(RAX, 0);
+    a.pop(RBX);
+    a.ret();
+}
+
 void feature_ymm(Asm& a, int64_t no, bool keep_xcr0) {
     a.mov_ri(RAX, 1);
     a.cpuid();

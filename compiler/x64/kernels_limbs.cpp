@@ -47,24 +47,22 @@ void adx_words(Asm& a, RowOp op, int m) {
 
 // The mulx rows: rdx y, rcx the steps of four words, r11 the words left.
 void adx_rows(Asm& a, RowOp op, int64_t done) {
-    int64_t four = a.new_label(), tail = a.new_label(), one = a.new_label();
-    a.test_rr(RCX, RCX);
-    a.jcc(CC_E, tail);
-    a.bind(four);
-    adx_words(a, op, 4);
-    a.alu_ri(Alu::add, RSI, 32);
-    a.alu_ri(Alu::add, RDI, 32);
-    a.alu_ri(Alu::sub, RCX, 1);
-    a.jcc(CC_NE, four);
+    int64_t tail = a.new_label();
+    // Steps of `words` words while `count` is not 0.
+    auto steps = [&](Reg count, int words, int64_t after) {
+        int64_t step = a.new_label();
+        a.test_rr(count, count);
+        a.jcc(CC_E, after);
+        a.bind(step);
+        adx_words(a, op, words);
+        a.alu_ri(Alu::add, RSI, 8 * words);
+        a.alu_ri(Alu::add, RDI, 8 * words);
+        a.alu_ri(Alu::sub, count, 1);
+        a.jcc(CC_NE, step);
+    };
+    steps(RCX, 4, tail);
     a.bind(tail);
-    a.test_rr(R11, R11);
-    a.jcc(CC_E, done);
-    a.bind(one);
-    adx_words(a, op, 1);
-    a.alu_ri(Alu::add, RSI, 8);
-    a.alu_ri(Alu::add, RDI, 8);
-    a.alu_ri(Alu::sub, R11, 1);
-    a.jcc(CC_NE, one);
+    steps(R11, 1, done);
     a.jmp(done);
 }
 
@@ -137,22 +135,6 @@ void kernel_limb_row(Asm& a) {
 }
 
 // 1 when cpuid's leaf 7 has BMI2 (ebx bit 8) and ADX (bit 19), else 0.
-void kernel_limb_adx_ok(Asm& a) {
-    int64_t no = a.new_label();
-    feature_leaf7(a, no);
-    a.mov_ri(RAX, 7);
-    a.mov_ri(RCX, 0);
-    a.cpuid();
-    a.alu_ri(Alu::and_, RBX, 0x80100);
-    a.alu_ri(Alu::cmp, RBX, 0x80100);
-    a.jcc(CC_NE, no);
-    a.mov_ri(RAX, 1);
-    a.pop(RBX);
-    a.ret();
-    a.bind(no);
-    a.mov_ri(RAX, 0);
-    a.pop(RBX);
-    a.ret();
-}
+void kernel_limb_adx_ok(Asm& a) { feature_leaf7_ebx(a, 0x80100); }
 
 }  // namespace zyl::x64
