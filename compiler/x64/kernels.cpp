@@ -138,13 +138,16 @@ void feature_leaf7_ebx(Asm& a, int64_t bits) {
     a.alu_ri(Alu::and_, RBX, bits);
     a.alu_ri(Alu::cmp, RBX, bits);
     a.jcc(CC_NE, no);
-    a.mov_ri(RAX, 1);
-    a.pop(RBX);
-    a.ret();
-    a.bind(no);
-    a.mov_ri(RAX, 0);
-    a.pop(RBX);
-    a.ret();
+    feature_answer(a, no);
+}
+
+void feature_answer(Asm& a, int64_t no) {
+    for (int64_t v : {1, 0}) {
+        if (v == 0) a.bind(no);
+        a.mov_ri(RAX, v);
+        a.pop(RBX);
+        a.ret();
+    }
 }
 
 void feature_ymm(Asm& a, int64_t no, bool keep_xcr0) {

@@ -64,6 +64,9 @@ void feature_ymm(Asm& a, int64_t no, bool keep_xcr0);
 // A whole kernel: rax 1 when cpuid's leaf 7 sets every bit of `bits` in
 // ebx, else 0.
 void feature_leaf7_ebx(Asm& a, int64_t bits);
+// The end of a feature test: rax 1, rbx restored and a return, then at `no`
+// the same with 0.
+void feature_answer(Asm& a, int64_t no);
 
 // The operation of a code: 0 add, 1 subtract, 2 multiply, 3 divide.
 Fop fop_of_code(int code);

@@ -92,12 +92,18 @@ void plain_rows(Asm& a, RowOp op, int64_t done) {
     a.jmp(done);
 }
 
-// Jumps to the row of each op; op Take falls through.
-void by_op(Asm& a, int64_t store, int64_t add) {
+// The three rows of one form, chosen by op (r8).
+void by_op(Asm& a, void (*rows)(Asm&, RowOp, int64_t), int64_t done) {
+    int64_t store = a.new_label(), add = a.new_label();
     a.alu_ri(Alu::cmp, R8, Add);
     a.jcc(CC_E, add);
     a.alu_ri(Alu::cmp, R8, Store);
     a.jcc(CC_E, store);
+    rows(a, Take, done);
+    a.bind(store);
+    rows(a, Store, done);
+    a.bind(add);
+    rows(a, Add, done);
 }
 
 }  // namespace
@@ -114,21 +120,9 @@ void kernel_limb_row(Asm& a) {
     a.mov_rr(RCX, R11);
     a.shift_ri(Shift::shr, RCX, 2);
     a.alu_ri(Alu::and_, R11, 3);
-    int64_t store = a.new_label(), add = a.new_label();
-    by_op(a, store, add);
-    adx_rows(a, Take, done);
-    a.bind(store);
-    adx_rows(a, Store, done);
-    a.bind(add);
-    adx_rows(a, Add, done);
+    by_op(a, adx_rows, done);
     a.bind(plain);
-    int64_t pstore = a.new_label(), padd = a.new_label();
-    by_op(a, pstore, padd);
-    plain_rows(a, Take, done);
-    a.bind(pstore);
-    plain_rows(a, Store, done);
-    a.bind(padd);
-    plain_rows(a, Add, done);
+    by_op(a, plain_rows, done);
     a.bind(done);
     a.mov_rr(RAX, R10);
     a.ret();
