@@ -1,5 +1,6 @@
-// The row kernel of big-number products: the n words at z by the n words at
-// a times one word, stored, added or taken away, with the word carried out.
+// The row kernel of big numbers: the n words at z by the n words at a times
+// one word, stored, added or taken away, with the word carried out; or the
+// n words at a added to or taken from those at z, with the carry or borrow.
 // Two words a step: mul and umulh for each product, the product's words
 // joined by adds and adcs, then added (adds, adcs) or taken away (subs,
 // sbcs) at z; a last word alone.
@@ -9,9 +10,7 @@ namespace zyl::a64 {
 
 namespace {
 
-const int XZR = 31;
-
-enum RowOp : int { Store = 0, Add = 1, Take = 2 };
+enum RowOp : int { Store = 0, Add = 1, Take = 2, Sum = 3, Diff = 4 };
 
 // z (x0), a (x1), y (x3), the carry word in x10; x8 the pairs, x2 the word
 // left (0 or 1).
@@ -70,12 +69,45 @@ void rows(Asm& a, RowOp op, int64_t done) {
     a.b(done);
 }
 
+// z (x0) += or -= a (x1), n (x2) words: adcs or sbcs a word a step, the
+// loop's own steps leaving the flags alone; the carry or borrow in x0.
+void sum_rows(Asm& a) {
+    int64_t diff = a.new_label();
+    a.cmp_ri(4, Diff);
+    a.b_cond(EQ, diff);
+    for (RowOp op : {Sum, Diff}) {
+        int64_t step = a.new_label(), end = a.new_label();
+        if (op == Diff) a.bind(diff);
+        // The carry flag clear for a sum, set (no borrow) for a difference.
+        a.alu_rr(op == Sum ? Alu::adds : Alu::subs, XZR, XZR, XZR);
+        a.bind(step);
+        a.cbz(2, end);
+        a.ldr(11, 1, 0);
+        a.ldr(12, 0, 0);
+        if (op == Sum) {
+            a.adcs(12, 12, 11);
+        } else {
+            a.sbcs(12, 12, 11);
+        }
+        a.str(12, 0, 0);
+        a.alu_ri(AddSub::add, 0, 0, 8);
+        a.alu_ri(AddSub::add, 1, 1, 8);
+        a.alu_ri(AddSub::sub, 2, 2, 1);
+        a.b(step);
+        a.bind(end);
+        a.cset(0, op == Sum ? HS : LO);
+        a.ret();
+    }
+}
+
 }  // namespace
 
 // z (x0), a (x1), n (x2), y (x3), op (x4; x5, the x86-64 form's choice, is
 // not read); the carry word in x0.
 void kernel_limb_row(Asm& a) {
-    int64_t done = a.new_label(), store = a.new_label(), add = a.new_label();
+    int64_t done = a.new_label(), store = a.new_label(), add = a.new_label(), sums = a.new_label();
+    a.cmp_ri(4, Sum);
+    a.b_cond(HS, sums);
     a.mov_ri(10, 0);
     a.shift_ri(Shift::lsr, 8, 2, 1);
     a.logic_ri(Logic::and_, 2, 2, 1);
@@ -91,6 +123,8 @@ void kernel_limb_row(Asm& a) {
     a.bind(done);
     a.mov_rr(0, 10);
     a.ret();
+    a.bind(sums);
+    sum_rows(a);
 }
 
 }  // namespace zyl::a64

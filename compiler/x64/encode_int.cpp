@@ -347,6 +347,16 @@ void Asm::alu_mr(Alu op, const Mem& m, Reg src) {
     mark_flags(start);
 }
 
+void Asm::adc_mr(const Mem& m, Reg src) { Note note(*this); op_rm(false, 0x11, src, m); }
+void Asm::sbb_mr(const Mem& m, Reg src) { Note note(*this); op_rm(false, 0x19, src, m); }
+
+void Asm::inc(Reg r) {
+    Note note(*this);
+    rex(1, 0, 0, r, false);
+    byte(0xFF);
+    modrm_reg(0, r);
+}
+
 void Asm::mulx_rm(Reg hi, Reg lo, const Mem& m) { Note note(*this); vex_rm(3, 2, 1, 0xF6, hi, lo, m, 0); }
 
 // 66 (adcx) or F3 (adox), REX.W, 0F 38 F6, then the register or memory

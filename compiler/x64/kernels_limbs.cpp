@@ -1,5 +1,6 @@
-// The row kernel of big-number products: the n words at z by the n words at
-// a times one word, stored, added or taken away, with the word carried out.
+// The row kernel of big numbers: the n words at z by the n words at a times
+// one word, stored, added or taken away, with the word carried out; or the
+// n words at a added to or taken from those at z, with the carry or borrow.
 // With BMI2 and ADX the products come from mulx and the carries run in two
 // chains, the carry flag's (adcx) and the overflow flag's (adox), four
 // words a step; without them from mul and add with carry, a word a step.
@@ -10,8 +11,9 @@ namespace zyl::x64 {
 
 namespace {
 
-// The three rows, as limb_hw_row numbers them.
-enum RowOp : int { Store = 0, Add = 1, Take = 2 };
+// The rows, as limb_hw_row numbers them: three of products, then the sum
+// and the difference.
+enum RowOp : int { Store = 0, Add = 1, Take = 2, Sum = 3, Diff = 4 };
 
 // m words of the mulx form from [rsi] and [rdi]: the carry word comes in and
 // leaves in r10, the flags clear at the start and folded into it at the
@@ -106,12 +108,48 @@ void by_op(Asm& a, void (*rows)(Asm&, RowOp, int64_t), int64_t done) {
     rows(a, Add, done);
 }
 
+// z (rdi) += or -= a (rsi), n (rdx) words: adc or sbb a word a step, the
+// index counting up to 0 by inc, which keeps the carry flag; the carry or
+// borrow (0 or 1) in rax.
+void sum_rows(Asm& a) {
+    int64_t diff = a.new_label(), zero = a.new_label();
+    a.mov_ri(RAX, 0);
+    a.test_rr(RDX, RDX);
+    a.jcc(CC_E, zero);
+    a.lea(RDI, at_index(RDI, RDX, 8, 0));
+    a.lea(RSI, at_index(RSI, RDX, 8, 0));
+    a.mov_rr(RCX, RDX);
+    a.neg(RCX);
+    a.alu_ri(Alu::cmp, R8, Diff);
+    a.jcc(CC_E, diff);
+    for (RowOp op : {Sum, Diff}) {
+        int64_t step = a.new_label();
+        if (op == Diff) a.bind(diff);
+        a.alu_rr(Alu::xor_, R10, R10);  // the carry flag clear
+        a.bind(step);
+        a.mov_rm(R11, at_index(RSI, RCX, 8, 0));
+        if (op == Sum) {
+            a.adc_mr(at_index(RDI, RCX, 8, 0), R11);
+        } else {
+            a.sbb_mr(at_index(RDI, RCX, 8, 0), R11);
+        }
+        a.inc(RCX);
+        a.jcc(CC_NE, step);
+        a.adc_zero(RAX);
+        a.ret();
+    }
+    a.bind(zero);
+    a.ret();
+}
+
 }  // namespace
 
 // z (rdi), a (rsi), n (rdx), y (rcx), op (r8), adx (r9); the carry word in
 // rax.
 void kernel_limb_row(Asm& a) {
-    int64_t done = a.new_label(), plain = a.new_label();
+    int64_t done = a.new_label(), plain = a.new_label(), sums = a.new_label();
+    a.alu_ri(Alu::cmp, R8, Sum);
+    a.jcc(CC_AE, sums);
     a.mov_rr(R11, RDX);
     a.mov_ri(R10, 0);
     a.test_rr(R9, R9);
@@ -126,6 +164,8 @@ void kernel_limb_row(Asm& a) {
     a.bind(done);
     a.mov_rr(RAX, R10);
     a.ret();
+    a.bind(sums);
+    sum_rows(a);
 }
 
 // 1 when cpuid's leaf 7 has BMI2 (ebx bit 8) and ADX (bit 19), else 0.

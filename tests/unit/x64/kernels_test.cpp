@@ -417,10 +417,16 @@ TEST(Kernels, CopyMovesExactlyItsBytes) {
 namespace {
 
 // The row by 128-bit arithmetic: op 0 z = a y, 1 z += a y, 2 z -= a y; the
-// word carried out (for 2, the word to take from the next place).
+// word carried out (for 2, the word to take from the next place); op 3
+// z += a and 4 z -= a, the carry or borrow.
 uint64_t row_ref(std::vector<uint64_t>& z, const std::vector<uint64_t>& a, int64_t n, uint64_t y, int64_t op) {
     uint64_t c = 0;
-    for (size_t i = 0; i < size_t(n); ++i) {
+    for (size_t i = 0; i < size_t(n) && op >= 3; ++i) {
+        unsigned __int128 t = op == 3 ? (unsigned __int128)z[i] + a[i] + c : (unsigned __int128)z[i] - a[i] - c;
+        z[i] = uint64_t(t);
+        c = uint64_t(t >> 64) & 1;
+    }
+    for (size_t i = 0; i < size_t(n) && op < 3; ++i) {
         unsigned __int128 p = (unsigned __int128)a[i] * y + c;
         uint64_t t = uint64_t(p);
         c = uint64_t(p >> 64);
@@ -442,6 +448,7 @@ uint64_t row_ref(std::vector<uint64_t>& z, const std::vector<uint64_t>& a, int64
 // Both forms (the mulx one where this processor has BMI2 and ADX) on words
 // of all ones, which carry through every place, and on mixed words, for the
 // lengths around the four-word step; the words past n stay as they were.
+// The sums and differences take one form.
 TEST(Kernels, LimbRowsEqualWideArithmetic) {
     Kernel k("rt.limb_hw_row"), ok("rt.limb_hw_adx");
     const uint64_t ONES = ~uint64_t(0);
@@ -455,7 +462,7 @@ TEST(Kernels, LimbRowsEqualWideArithmetic) {
         return seed;
     };
     for (int64_t adx : forms)
-        for (int64_t op : {0, 1, 2})
+        for (int64_t op : {0, 1, 2, 3, 4})
             for (int64_t n = 0; n <= 13; ++n)
                 for (int fill = 0; fill < 3; ++fill) {
                     // 0: a, z and y all ones; 1: mixed; 2: a all ones, z zero, y mixed.

@@ -31,6 +31,8 @@ const std::vector<RtBody>& RT_BODIES() {
         {"std.bigint.row_mul_sub", "rt.bigint_row_mul_sub", nullptr, false},
         {"std.bigint.mag_mul_small", "rt.bigint_mul_small", nullptr, false},
         {"std.bigint.mul_school", "rt.bigint_mul_school", nullptr, true},
+        {"std.bigint.row_add", "rt.bigint_row_add", nullptr, false},
+        {"std.bigint.row_sub", "rt.bigint_row_sub", nullptr, false},
         {"std.bigint.sqr_rows", "rt.bigint_sqr_rows", nullptr, true},
     };
     return t;
