@@ -111,6 +111,10 @@ struct Asm {
     void cset(int d, int cond);
     void csel(int d, int n, int m, int cond);
     void csinc(int d, int n, int m, int cond);
+    // Add and subtract with the carry flag, the last two setting the flags.
+    void adc(int d, int n, int m);
+    void adcs(int d, int n, int m);
+    void sbcs(int d, int n, int m);
 
     // Loads and stores with a byte offset: the scaled form when it fits,
     // else the unscaled 9-bit one.

@@ -114,6 +114,9 @@ void Asm::shift_ri(Shift op, int d, int n, int k) {
 void Asm::cset(int d, int cond) { word(0x9A9F07E0u + u(invert(cond)) * 4096 + u(d)); }
 void Asm::csel(int d, int n, int m, int cond) { word(rrr(0x9A800000, d, n, m) + u(cond) * 4096); }
 void Asm::csinc(int d, int n, int m, int cond) { word(rrr(0x9A800400, d, n, m) + u(cond) * 4096); }
+void Asm::adc(int d, int n, int m) { word(rrr(0x9A000000, d, n, m)); }
+void Asm::adcs(int d, int n, int m) { word(rrr(0xBA000000, d, n, m)); }
+void Asm::sbcs(int d, int n, int m) { word(rrr(0xFA000000, d, n, m)); }
 
 // Offset forms: the scaled unsigned field when the offset is a non-negative
 // multiple of the size below 4096 units, else the unscaled 9-bit field.

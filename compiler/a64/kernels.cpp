@@ -34,6 +34,7 @@ const Emitter EMITTERS[] = {
     {"rt.vec_scal", kernel_scal},
     {"rt.ffi_ccall", kernel_ffi_ccall},
     {"rt.ffi_ccall_win", kernel_ffi_ccall},
+    {"rt.limb_hw_row", kernel_limb_row},
 };
 
 const int X8 = 8, X9 = 9, X10 = 10, X11 = 11;

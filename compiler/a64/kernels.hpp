@@ -28,6 +28,7 @@ void kernel_widen(Asm& a);
 void kernel_narrow(Asm& a);
 void kernel_sum16(Asm& a, bool f32);
 void kernel_mm(Asm& a);
+void kernel_limb_row(Asm& a);
 void kernel_mm32(Asm& a);
 void kernel_aes_blocks(Asm& a);
 void kernel_aes_ghash(Asm& a);

@@ -263,6 +263,22 @@ struct Asm {
     void setcc(Cond cc, Reg r);
     // r += the carry flag.
     void adc_zero(Reg r);
+    // [m] op= src: add or sub into memory; adc and sbb with the carry flag.
+    void alu_mr(Alu op, const Mem& m, Reg src);
+    void adc_mr(const Mem& m, Reg src);
+    void sbb_mr(const Mem& m, Reg src);
+    // r += 1, the carry flag kept.
+    void inc(Reg r);
+    // The carries of big-number rows: mulx hi:lo = rdx * [m] (BMI2, no
+    // flags); adcx and adox add with the carry or the overflow flag as the
+    // carry, touching only that flag (ADX); stc and cmc set and flip it.
+    void mulx_rm(Reg hi, Reg lo, const Mem& m);
+    void adcx_rr(Reg dst, Reg src);
+    void adcx_rm(Reg dst, const Mem& m);
+    void adox_rr(Reg dst, Reg src);
+    void adox_rm(Reg dst, const Mem& m);
+    void stc();
+    void cmc();
 
     // Control flow and system.
     void jmp_r(Reg r);

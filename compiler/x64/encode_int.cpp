@@ -340,6 +340,49 @@ void Asm::adc_zero(Reg r) {
     byte(0);
 }
 
+void Asm::alu_mr(Alu op, const Mem& m, Reg src) {
+    Note note(*this);
+    int64_t start = len();
+    op_rm(false, 8 * alu_digit(op) + 1, src, m);
+    mark_flags(start);
+}
+
+void Asm::adc_mr(const Mem& m, Reg src) { Note note(*this); op_rm(false, 0x11, src, m); }
+void Asm::sbb_mr(const Mem& m, Reg src) { Note note(*this); op_rm(false, 0x19, src, m); }
+
+void Asm::inc(Reg r) {
+    Note note(*this);
+    rex(1, 0, 0, r, false);
+    byte(0xFF);
+    modrm_reg(0, r);
+}
+
+void Asm::mulx_rm(Reg hi, Reg lo, const Mem& m) { Note note(*this); vex_rm(3, 2, 1, 0xF6, hi, lo, m, 0); }
+
+// 66 (adcx) or F3 (adox), REX.W, 0F 38 F6, then the register or memory
+// operand.
+static void adx_rr(Asm& a, int prefix, Reg dst, Reg src) {
+    a.byte(prefix);
+    a.rex(1, dst, 0, src, false);
+    for (int b : {0x0F, 0x38, 0xF6}) a.byte(b);
+    a.modrm_reg(dst, src);
+}
+
+static void adx_rm(Asm& a, int prefix, Reg dst, const Mem& m) {
+    a.byte(prefix);
+    a.rex(1, dst, index_or_zero(m), base_or_zero(m), false);
+    for (int b : {0x0F, 0x38, 0xF6}) a.byte(b);
+    a.modrm_mem(dst, m, 0);
+}
+
+void Asm::adcx_rr(Reg dst, Reg src) { Note note(*this); adx_rr(*this, 0x66, dst, src); }
+void Asm::adcx_rm(Reg dst, const Mem& m) { Note note(*this); adx_rm(*this, 0x66, dst, m); }
+void Asm::adox_rr(Reg dst, Reg src) { Note note(*this); adx_rr(*this, 0xF3, dst, src); }
+void Asm::adox_rm(Reg dst, const Mem& m) { Note note(*this); adx_rm(*this, 0xF3, dst, m); }
+
+void Asm::stc() { Note note(*this); byte(0xF9); }
+void Asm::cmc() { Note note(*this); byte(0xF5); }
+
 void Asm::setcc(Cond cc, Reg r) {
     Note note(*this);
     rex(0, 0, 0, r, byte_reg(r));

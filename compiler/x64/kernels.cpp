@@ -85,6 +85,7 @@ const Emitter EMITTERS[] = {
     {"rt.chacha_hw_wide", kernel_chacha_blocks_wide}, {"rt.chacha_hw_ok", kernel_avx2_ok},
     {"rt.chacha_hw_poly", kernel_poly_blocks}, {"rt.chacha_hw_seal", kernel_chapoly_seal},
     {"rt.chacha_hw_wide8", kernel_chacha_blocks8}, {"rt.chacha_hw_seal8", kernel_chapoly_seal8},
+    {"rt.limb_hw_row", kernel_limb_row}, {"rt.limb_hw_adx", kernel_limb_adx_ok},
 };
 
 const Emitter* emitter(const std::string& name) {
@@ -126,6 +127,27 @@ void feature_leaf7(Asm& a, int64_t no) {
     a.cpuid();
     a.alu_ri(Alu::cmp, RAX, 7);
     a.jcc(CC_B, no);
+}
+
+void feature_leaf7_ebx(Asm& a, int64_t bits) {
+    int64_t no = a.new_label();
+    feature_leaf7(a, no);
+    a.mov_ri(RAX, 7);
+    a.mov_ri(RCX, 0);
+    a.cpuid();
+    a.alu_ri(Alu::and_, RBX, bits);
+    a.alu_ri(Alu::cmp, RBX, bits);
+    a.jcc(CC_NE, no);
+    feature_answer(a, no);
+}
+
+void feature_answer(Asm& a, int64_t no) {
+    for (int64_t v : {1, 0}) {
+        if (v == 0) a.bind(no);
+        a.mov_ri(RAX, v);
+        a.pop(RBX);
+        a.ret();
+    }
 }
 
 void feature_ymm(Asm& a, int64_t no, bool keep_xcr0) {

@@ -41,6 +41,8 @@ void kernel_avx2_ok(Asm& a, bool eight);
 void kernel_chacha_blocks8(Asm& a);
 void kernel_chapoly_seal8(Asm& a);
 void kernel_poly_blocks(Asm& a);
+void kernel_limb_row(Asm& a);
+void kernel_limb_adx_ok(Asm& a);
 // The C call kernels: System V, or the Windows x64 convention when win.
 void kernel_ffi_ccall(Asm& a, bool win);
 void kernel_ffi_ccall(Asm& a);
@@ -59,6 +61,12 @@ void feature_leaf7(Asm& a, int64_t no);
 // bits 27 and 28, xgetbv bits 1 and 2); with `keep_xcr0`, xgetbv's low word
 // is left in r11 for tests of further state.
 void feature_ymm(Asm& a, int64_t no, bool keep_xcr0);
+// A whole kernel: rax 1 when cpuid's leaf 7 sets every bit of `bits` in
+// ebx, else 0.
+void feature_leaf7_ebx(Asm& a, int64_t bits);
+// The end of a feature test: rax 1, rbx restored and a return, then at `no`
+// the same with 0.
+void feature_answer(Asm& a, int64_t no);
 
 // The operation of a code: 0 add, 1 subtract, 2 multiply, 3 divide.
 Fop fop_of_code(int code);

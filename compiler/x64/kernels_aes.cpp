@@ -22,13 +22,7 @@ void kernel_aes_wide_ok(Asm& a) {
     a.alu_ri(Alu::and_, RCX, 0x600);
     a.alu_ri(Alu::cmp, RCX, 0x600);
     a.jcc(CC_NE, no);
-    a.mov_ri(RAX, 1);
-    a.pop(RBX);
-    a.ret();
-    a.bind(no);
-    a.mov_ri(RAX, 0);
-    a.pop(RBX);
-    a.ret();
+    feature_answer(a, no);
 }
 
 // rax = 1 when cpuid leaf 1 reports AES, SSSE3 and PCLMULQDQ.

@@ -45,7 +45,7 @@ std::string trap_frame(const std::string& path, int64_t line, int64_t col, const
 }
 
 int64_t globals_used(const Module& m) {
-    int64_t count = 75;
+    int64_t count = 76;
     for (const Func& f : m.funcs) {
         std::map<int64_t, int64_t> consts;
         for (const Block& b : f.blocks)

@@ -23,7 +23,7 @@ std::string const_frame_func(const std::string& key);
 // first file.
 std::string trap_head(const std::string& path, int64_t line, int64_t col, const std::string& rule);
 std::string trap_frame(const std::string& path, int64_t line, int64_t col, const std::string& frame);
-// At least 75: the runtime's own words, then every constant "global" index.
+// At least 76: the runtime's own words, then every constant "global" index.
 int64_t globals_used(const Module& m);
 
 }  // namespace zyl::mir

@@ -58,6 +58,8 @@ using Sum16f = void(const float* x, int64_t n, double* out);
 using Exp = int64_t(double* out, const double* in, int64_t n);
 using Escape = void(const double* cr, int64_t* out, int64_t n, int64_t limit, double ci, double threshold);
 using Copy = void(uint8_t* dst, const uint8_t* src, int64_t n);
+using LimbRow = uint64_t(uint64_t* z, const uint64_t* a, int64_t n, uint64_t y, int64_t op, int64_t adx);
+using Flag = int64_t();
 
 const int64_t SENTINEL = 0x5A5A5A5A5A5A5A5A;
 
@@ -410,6 +412,72 @@ TEST(Kernels, CopyMovesExactlyItsBytes) {
     std::copy(want.begin() + 8, want.end(), want.begin());
     k.as<Copy>()(v.data(), v.data() + 8, 592);
     EXPECT_EQ(v, want);
+}
+
+namespace {
+
+// The row by 128-bit arithmetic: op 0 z = a y, 1 z += a y, 2 z -= a y; the
+// word carried out (for 2, the word to take from the next place); op 3
+// z += a and 4 z -= a, the carry or borrow.
+uint64_t row_ref(std::vector<uint64_t>& z, const std::vector<uint64_t>& a, int64_t n, uint64_t y, int64_t op) {
+    uint64_t c = 0;
+    for (size_t i = 0; i < size_t(n) && op >= 3; ++i) {
+        unsigned __int128 t = op == 3 ? (unsigned __int128)z[i] + a[i] + c : (unsigned __int128)z[i] - a[i] - c;
+        z[i] = uint64_t(t);
+        c = uint64_t(t >> 64) & 1;
+    }
+    for (size_t i = 0; i < size_t(n) && op < 3; ++i) {
+        unsigned __int128 p = (unsigned __int128)a[i] * y + c;
+        uint64_t t = uint64_t(p);
+        c = uint64_t(p >> 64);
+        if (op == 0) {
+            z[i] = t;
+        } else if (op == 1) {
+            z[i] += t;
+            c += z[i] < t;
+        } else {
+            c += z[i] < t;
+            z[i] -= t;
+        }
+    }
+    return c;
+}
+
+}  // namespace
+
+// Both forms (the mulx one where this processor has BMI2 and ADX) on words
+// of all ones, which carry through every place, and on mixed words, for the
+// lengths around the four-word step; the words past n stay as they were.
+// The sums and differences take one form.
+TEST(Kernels, LimbRowsEqualWideArithmetic) {
+    Kernel k("rt.limb_hw_row"), ok("rt.limb_hw_adx");
+    const uint64_t ONES = ~uint64_t(0);
+    std::vector<int64_t> forms{0};
+    if (ok.as<Flag>()() == 1) forms.push_back(1);
+    uint64_t seed = 0x9E3779B97F4A7C15ULL;
+    auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (int64_t adx : forms)
+        for (int64_t op : {0, 1, 2, 3, 4})
+            for (int64_t n = 0; n <= 13; ++n)
+                for (int fill = 0; fill < 3; ++fill) {
+                    // 0: a, z and y all ones; 1: mixed; 2: a all ones, z zero, y mixed.
+                    std::vector<uint64_t> a(size_t(n) + 2, uint64_t(SENTINEL)), z(size_t(n) + 2, uint64_t(SENTINEL));
+                    uint64_t y = fill == 0 ? ONES : next();
+                    for (size_t i = 0; i < size_t(n); ++i) {
+                        a[i] = fill == 1 ? next() : ONES;
+                        z[i] = fill == 0 ? ONES : fill == 1 ? next() : 0;
+                    }
+                    std::vector<uint64_t> want = z;
+                    uint64_t c = row_ref(want, a, n, y, op);
+                    uint64_t got = k.as<LimbRow>()(z.data(), a.data(), n, y, op, adx);
+                    EXPECT_EQ(got, c) << "adx " << adx << " op " << op << " n " << n << " fill " << fill;
+                    EXPECT_EQ(z, want) << "adx " << adx << " op " << op << " n " << n << " fill " << fill;
+                }
 }
 
 }  // namespace kernels_cases

@@ -1,7 +1,8 @@
 // Bodies of standard-module functions that the runtime provides. The
 // clipboard calls are recorded like the other standard-module calls; the
-// readiness test reads only the program's own channel, and the memo of
-// compiled patterns keeps what the program would build again, so neither
+// readiness test reads only the program's own channel, the memo of
+// compiled patterns keeps what the program would build again and the rows
+// of big-number products compute what their loops would, so none of these
 // ever is.
 #include "mir/lower/system/ui.hpp"
 
@@ -25,6 +26,14 @@ const std::vector<RtBody>& RT_BODIES() {
         {"std.ui.chan_ready", "rt.chan_ready", nullptr, false},
         {"std.regex.memo_get", "rt.regex_memo_get", nullptr, false},
         {"std.regex.memo_put", "rt.regex_memo_put", nullptr, true},
+        {"std.bigint.row_mul", "rt.bigint_row_mul", nullptr, false},
+        {"std.bigint.row_mul_add", "rt.bigint_row_mul_add", nullptr, false},
+        {"std.bigint.row_mul_sub", "rt.bigint_row_mul_sub", nullptr, false},
+        {"std.bigint.mag_mul_small", "rt.bigint_mul_small", nullptr, false},
+        {"std.bigint.mul_school", "rt.bigint_mul_school", nullptr, true},
+        {"std.bigint.row_add", "rt.bigint_row_add", nullptr, false},
+        {"std.bigint.row_sub", "rt.bigint_row_sub", nullptr, false},
+        {"std.bigint.sqr_rows", "rt.bigint_sqr_rows", nullptr, true},
     };
     return t;
 }
@@ -36,8 +45,11 @@ bool runtime_body(Lower& lw, const ast::FnDecl& f, const std::string& key, const
     const RtBody* row = nullptr;
     for (const RtBody& b : RT_BODIES())
         if (key == b.key) row = &b;
-    // With the memo off, std.regex's own bodies keep nothing and find nothing.
-    if (!row || (text::starts_with(key, "std.regex.") && lw.opts.off("regexmemo"))) return false;
+    // With the memo off, std.regex's own bodies keep nothing and find nothing;
+    // with the limb kernel off, std.bigint's rows keep their loops.
+    if (!row || (text::starts_with(key, "std.regex.") && lw.opts.off("regexmemo")) ||
+        (text::starts_with(key, "std.bigint.") && lw.opts.off("limbrow")))
+        return false;
     std::string entry = row->entry;
     if (row->recorded && lw.instr.rec) {
         lw.call("rt.rec_at", {lw.str_value(lw.path), lw.konst(f.pos.line, Ty::Int()), lw.konst(f.pos.col, Ty::Int())},
