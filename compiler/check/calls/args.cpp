@@ -619,8 +619,12 @@ Ty call(Checker& ck, const ast::Expr::Call& c, const std::optional<Ty>& want) {
         Ty t = collection_constructor(ck, name, *targs, at);
         if (!args.empty()) {
             args_only(ck, args);
-            ck.err_help(Rule::type_coll_8, at, "`" + name + "[...]()` makes an empty collection and takes no arguments",
-                     "write the elements as a literal, e.g. `[1, 2]`");
+            // The literal of the collection asked for: a list's brackets
+            // would make the wrong kind for a set or a map.
+            std::string help = name == "Set"   ? "write the elements as a literal, e.g. `{1, 2}`, or gather a list's: `{x for x in xs}`"
+                               : name == "Map" ? "write the entries as a literal, e.g. `{\"a\": 1}`, or gather them: `{p.0: p.1 for p in pairs}`"
+                                               : "write the elements as a literal, e.g. `[1, 2]`";
+            ck.err_help(Rule::type_coll_8, at, "`" + name + "[...]()` makes an empty collection and takes no arguments", help);
         }
         return t;
     }
