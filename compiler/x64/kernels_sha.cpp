@@ -46,6 +46,33 @@ void bswap(Asm& a, Reg r) {
     a.byte(0xC8 + (r & 7));
 }
 
+// The start of a kernel over count (rdx) blocks: straight to done when there
+// are none, else 48 bytes of stack whose first 16 hold the pshufb mask of
+// the two words lo and hi.
+void blocks_enter(Asm& a, int64_t done, int64_t lo, int64_t hi) {
+    a.test_rr(RDX, RDX);
+    a.jcc(CC_E, done);
+    a.alu_ri(Alu::sub, RSP, 48);
+    a.mov_ri(R10, lo);
+    a.mov_mr(at(RSP, 0), R10);
+    a.mov_ri(R10, hi);
+    a.mov_mr(at(RSP, 8), R10);
+}
+
+// On to the next 64-byte block while count (rdx) lasts.
+void blocks_next(Asm& a, int64_t block) {
+    a.alu_ri(Alu::add, RSI, 64);
+    a.alu_ri(Alu::sub, RDX, 1);
+    a.jcc(CC_NE, block);
+}
+
+// The end of a kernel that blocks_enter began.
+void blocks_leave(Asm& a, int64_t done) {
+    a.alu_ri(Alu::add, RSP, 48);
+    a.bind(done);
+    a.ret();
+}
+
 }  // namespace
 
 // rax = 1 when cpuid reports the SHA extensions (leaf 7, ebx bit 29),
@@ -89,13 +116,7 @@ void kernel_sha_blocks(Asm& a) {
     const Xmm MSG = XMM0, S0 = XMM1, S1 = XMM2, TMP = XMM7;
     const Xmm T[4] = {XMM3, XMM4, XMM5, XMM6};
     int64_t block = a.new_label(), done = a.new_label();
-    a.test_rr(RDX, RDX);
-    a.jcc(CC_E, done);
-    a.alu_ri(Alu::sub, RSP, 48);
-    a.mov_ri(R10, 0x0405060700010203);
-    a.mov_mr(at(RSP, 0), R10);
-    a.mov_ri(R10, 0x0c0d0e0f08090a0b);
-    a.mov_mr(at(RSP, 8), R10);
+    blocks_enter(a, done, 0x0405060700010203, 0x0c0d0e0f08090a0b);
     // DCBA and HGFE to ABEF and CDGH.
     a.movdqu_rm(S0, at(RDI, 0));
     a.movdqu_rm(S1, at(RDI, 16));
@@ -132,9 +153,7 @@ void kernel_sha_blocks(Asm& a) {
     paddd_kernels_sha(a, S0, TMP);
     a.movdqu_rm(TMP, at(RSP, 32));
     paddd_kernels_sha(a, S1, TMP);
-    a.alu_ri(Alu::add, RSI, 64);
-    a.alu_ri(Alu::sub, RDX, 1);
-    a.jcc(CC_NE, block);
+    blocks_next(a, block);
     // Back to DCBA and HGFE.
     pshufd_kernels_sha(a, S0, S0, 0x1B);
     pshufd_kernels_sha(a, S1, S1, 0xB1);
@@ -143,9 +162,7 @@ void kernel_sha_blocks(Asm& a) {
     palignr(a, S1, TMP, 8);
     a.movdqu_mr(at(RDI, 0), S0);
     a.movdqu_mr(at(RDI, 16), S1);
-    a.alu_ri(Alu::add, RSP, 48);
-    a.bind(done);
-    a.ret();
+    blocks_leave(a, done);
 }
 
 namespace {
@@ -172,14 +189,8 @@ void kernel_sha1_blocks(Asm& a) {
     const Xmm E[2] = {XMM2, XMM3};
     const Xmm M[4] = {XMM4, XMM5, XMM6, XMM7};
     int64_t block = a.new_label(), done = a.new_label();
-    a.test_rr(RDX, RDX);
-    a.jcc(CC_E, done);
-    a.alu_ri(Alu::sub, RSP, 48);
     // All sixteen bytes reversed: the first word big-endian in the top lane.
-    a.mov_ri(R10, 0x08090a0b0c0d0e0f);
-    a.mov_mr(at(RSP, 0), R10);
-    a.mov_ri(R10, 0x0001020304050607);
-    a.mov_mr(at(RSP, 8), R10);
+    blocks_enter(a, done, 0x08090a0b0c0d0e0f, 0x0001020304050607);
     a.movdqu_rm(ABCD, at(RDI, 0));
     pshufd_kernels_sha(a, ABCD, ABCD, 0x1B);
     a.movdqu_rm(E[0], at(RDI, 16));
@@ -208,15 +219,11 @@ void kernel_sha1_blocks(Asm& a) {
     sha1nexte(a, E[0], TMP);
     a.movdqu_rm(TMP, at(RSP, 16));
     paddd_kernels_sha(a, ABCD, TMP);
-    a.alu_ri(Alu::add, RSI, 64);
-    a.alu_ri(Alu::sub, RDX, 1);
-    a.jcc(CC_NE, block);
+    blocks_next(a, block);
     pshufd_kernels_sha(a, ABCD, ABCD, 0x1B);
     a.movdqu_mr(at(RDI, 0), ABCD);
     a.movdqu_mr(at(RDI, 16), E[0]);
-    a.alu_ri(Alu::add, RSP, 48);
-    a.bind(done);
-    a.ret();
+    blocks_leave(a, done);
 }
 
 namespace {
