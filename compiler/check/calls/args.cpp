@@ -174,6 +174,19 @@ std::optional<std::vector<size_t>> arg_slots(Checker& c, const std::string& name
                 d = d.with_help("`" + name + "` is `" + name + "(" + text::join(ps, ", ") + ")`; pass one value for each");
             } else if (np == 0) {
                 d = d.with_help("`" + name + "` takes no arguments: write `" + name + "()`");
+            } else {
+                // Built-in methods and standard functions have no parameter
+                // names: their types still say what to pass, when known.
+                std::vector<std::string> ps;
+                bool known = true;
+                for (size_t k = 0; k < np; ++k) {
+                    std::string t = c.show(s.params[k]);
+                    if (t.size() >= 2 && t.front() == '`' && t.back() == '`') t = t.substr(1, t.size() - 2);
+                    known = known && t.find('?') == std::string::npos;
+                    ps.push_back(t);
+                }
+                if (known)
+                    d = d.with_help("`" + name + "` is `" + name + "(" + text::join(ps, ", ") + ")`; pass one value for each");
             }
             c.push(std::move(d));
             return std::nullopt;
