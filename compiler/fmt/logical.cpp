@@ -144,6 +144,9 @@ void mark_param_tuples(Toks& toks) {
             const Token& two = toks[size_t(k - 2)];
             if (before.kind == WORD && before.space_after && (two.sym(",") || two.sym("("))) t.param_tuple = true;
         }
+        // A tuple result right after the parameter list keeps its space too:
+        // `fn pair() (int, str)`, not `fn pair()(int, str)`.
+        if (t.sym("(") && depth == 0 && k > i + 1 && toks[size_t(k - 1)].sym(")")) t.param_tuple = true;
         if (t.opens()) ++depth;
         if (t.closes()) --depth;
     }

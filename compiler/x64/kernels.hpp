@@ -28,6 +28,7 @@ void kernel_aes_gcm(Asm& a);
 void kernel_aes_wide_ok(Asm& a);
 void kernel_sha_ok(Asm& a);
 void kernel_sha_blocks(Asm& a);
+void kernel_sha1_blocks(Asm& a);
 void kernel_sha512_blocks(Asm& a);
 // With vec false, the rounds of level 2 run as level 1.
 void kernel_sha512_blocks(Asm& a, bool vec);

@@ -1,6 +1,7 @@
-// The SHA-256 kernels: a feature test and the compression of whole blocks
-// with the SHA extensions. Legacy SSE encodings in xmm0 to xmm7 only (xmm0
-// is the round instruction's implicit operand), so no vzeroupper.
+// The SHA kernels: a feature test and the compression of whole blocks of
+// SHA-256 and SHA-1 with the SHA extensions. Legacy SSE encodings in xmm0
+// to xmm7 only (xmm0 is the round instruction's implicit operand), so no
+// vzeroupper.
 #include <functional>
 #include <vector>
 
@@ -43,6 +44,33 @@ void bswap(Asm& a, Reg r) {
     a.rex(1, 0, 0, r, false);
     a.byte(0x0F);
     a.byte(0xC8 + (r & 7));
+}
+
+// The start of a kernel over count (rdx) blocks: straight to done when there
+// are none, else 48 bytes of stack whose first 16 hold the pshufb mask of
+// the two words lo and hi.
+void blocks_enter(Asm& a, int64_t done, int64_t lo, int64_t hi) {
+    a.test_rr(RDX, RDX);
+    a.jcc(CC_E, done);
+    a.alu_ri(Alu::sub, RSP, 48);
+    a.mov_ri(R10, lo);
+    a.mov_mr(at(RSP, 0), R10);
+    a.mov_ri(R10, hi);
+    a.mov_mr(at(RSP, 8), R10);
+}
+
+// On to the next 64-byte block while count (rdx) lasts.
+void blocks_next(Asm& a, int64_t block) {
+    a.alu_ri(Alu::add, RSI, 64);
+    a.alu_ri(Alu::sub, RDX, 1);
+    a.jcc(CC_NE, block);
+}
+
+// The end of a kernel that blocks_enter began.
+void blocks_leave(Asm& a, int64_t done) {
+    a.alu_ri(Alu::add, RSP, 48);
+    a.bind(done);
+    a.ret();
 }
 
 }  // namespace
@@ -88,13 +116,7 @@ void kernel_sha_blocks(Asm& a) {
     const Xmm MSG = XMM0, S0 = XMM1, S1 = XMM2, TMP = XMM7;
     const Xmm T[4] = {XMM3, XMM4, XMM5, XMM6};
     int64_t block = a.new_label(), done = a.new_label();
-    a.test_rr(RDX, RDX);
-    a.jcc(CC_E, done);
-    a.alu_ri(Alu::sub, RSP, 48);
-    a.mov_ri(R10, 0x0405060700010203);
-    a.mov_mr(at(RSP, 0), R10);
-    a.mov_ri(R10, 0x0c0d0e0f08090a0b);
-    a.mov_mr(at(RSP, 8), R10);
+    blocks_enter(a, done, 0x0405060700010203, 0x0c0d0e0f08090a0b);
     // DCBA and HGFE to ABEF and CDGH.
     a.movdqu_rm(S0, at(RDI, 0));
     a.movdqu_rm(S1, at(RDI, 16));
@@ -131,9 +153,7 @@ void kernel_sha_blocks(Asm& a) {
     paddd_kernels_sha(a, S0, TMP);
     a.movdqu_rm(TMP, at(RSP, 32));
     paddd_kernels_sha(a, S1, TMP);
-    a.alu_ri(Alu::add, RSI, 64);
-    a.alu_ri(Alu::sub, RDX, 1);
-    a.jcc(CC_NE, block);
+    blocks_next(a, block);
     // Back to DCBA and HGFE.
     pshufd_kernels_sha(a, S0, S0, 0x1B);
     pshufd_kernels_sha(a, S1, S1, 0xB1);
@@ -142,9 +162,68 @@ void kernel_sha_blocks(Asm& a) {
     palignr(a, S1, TMP, 8);
     a.movdqu_mr(at(RDI, 0), S0);
     a.movdqu_mr(at(RDI, 16), S1);
-    a.alu_ri(Alu::add, RSP, 48);
-    a.bind(done);
-    a.ret();
+    blocks_leave(a, done);
+}
+
+namespace {
+
+void sha1rnds4(Asm& a, Xmm d, Xmm s, int64_t f) {
+    a.sse_rr(0, 2, 0xCC, d, s);
+    a.imm8(f);
+}
+void sha1nexte(Asm& a, Xmm d, Xmm s) { a.sse_rr(0, 1, 0xC8, d, s); }
+void sha1msg1(Asm& a, Xmm d, Xmm s) { a.sse_rr(0, 1, 0xC9, d, s); }
+void sha1msg2(Asm& a, Xmm d, Xmm s) { a.sse_rr(0, 1, 0xCA, d, s); }
+void pxor_kernels_sha(Asm& a, Xmm d, Xmm s) { a.sse_rr(0x66, 0, 0xEF, d, s); }
+
+}  // namespace
+
+// The SHA-1 state at rdi updated by count (rdx) 64-byte blocks at rsi. The
+// state is a to d as four 32-bit words, then e as the top word of a second
+// 16 bytes whose lower three words are zero (and stay so).
+// Twenty groups of four rounds: each group's message quarter is in one of
+// xmm4 to xmm7, and the schedule of the quarters three groups on is built
+// beside the rounds.
+void kernel_sha1_blocks(Asm& a) {
+    const Xmm ABCD = XMM1, TMP = XMM0;
+    const Xmm E[2] = {XMM2, XMM3};
+    const Xmm M[4] = {XMM4, XMM5, XMM6, XMM7};
+    int64_t block = a.new_label(), done = a.new_label();
+    // All sixteen bytes reversed: the first word big-endian in the top lane.
+    blocks_enter(a, done, 0x08090a0b0c0d0e0f, 0x0001020304050607);
+    a.movdqu_rm(ABCD, at(RDI, 0));
+    pshufd_kernels_sha(a, ABCD, ABCD, 0x1B);
+    a.movdqu_rm(E[0], at(RDI, 16));
+    a.bind(block);
+    a.movdqu_mr(at(RSP, 16), ABCD);
+    a.movdqu_mr(at(RSP, 32), E[0]);
+    for (int g = 0; g < 20; ++g) {
+        Xmm cur = M[g % 4], e = E[g % 2], other = E[(g + 1) % 2];
+        if (g < 4) {
+            a.movdqu_rm(cur, at(RSI, g * 16));
+            a.movdqu_rm(TMP, at(RSP, 0));
+            a.pshufb(cur, TMP);
+        }
+        if (g == 0)
+            paddd_kernels_sha(a, e, cur);
+        else
+            sha1nexte(a, e, cur);
+        a.movdqa_rr(other, ABCD);
+        if (g >= 3 && g <= 18) sha1msg2(a, M[(g + 1) % 4], cur);
+        sha1rnds4(a, ABCD, e, g / 5);
+        if (g >= 1 && g <= 16) sha1msg1(a, M[(g + 3) % 4], cur);
+        if (g >= 2 && g <= 17) pxor_kernels_sha(a, M[(g + 2) % 4], cur);
+    }
+    // After group 19 the next block's e waits in E[0], still to be rotated.
+    a.movdqu_rm(TMP, at(RSP, 32));
+    sha1nexte(a, E[0], TMP);
+    a.movdqu_rm(TMP, at(RSP, 16));
+    paddd_kernels_sha(a, ABCD, TMP);
+    blocks_next(a, block);
+    pshufd_kernels_sha(a, ABCD, ABCD, 0x1B);
+    a.movdqu_mr(at(RDI, 0), ABCD);
+    a.movdqu_mr(at(RDI, 16), E[0]);
+    blocks_leave(a, done);
 }
 
 namespace {

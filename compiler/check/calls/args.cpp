@@ -174,6 +174,19 @@ std::optional<std::vector<size_t>> arg_slots(Checker& c, const std::string& name
                 d = d.with_help("`" + name + "` is `" + name + "(" + text::join(ps, ", ") + ")`; pass one value for each");
             } else if (np == 0) {
                 d = d.with_help("`" + name + "` takes no arguments: write `" + name + "()`");
+            } else {
+                // Built-in methods and standard functions have no parameter
+                // names: their types still say what to pass, when known.
+                std::vector<std::string> ps;
+                bool known = true;
+                for (size_t k = 0; k < np; ++k) {
+                    std::string t = c.show(s.params[k]);
+                    if (t.size() >= 2 && t.front() == '`' && t.back() == '`') t = t.substr(1, t.size() - 2);
+                    known = known && t.find('?') == std::string::npos;
+                    ps.push_back(t);
+                }
+                if (known)
+                    d = d.with_help("`" + name + "` is `" + name + "(" + text::join(ps, ", ") + ")`; pass one value for each");
             }
             c.push(std::move(d));
             return std::nullopt;
@@ -619,8 +632,12 @@ Ty call(Checker& ck, const ast::Expr::Call& c, const std::optional<Ty>& want) {
         Ty t = collection_constructor(ck, name, *targs, at);
         if (!args.empty()) {
             args_only(ck, args);
-            ck.err_help(Rule::type_coll_8, at, "`" + name + "[...]()` makes an empty collection and takes no arguments",
-                     "write the elements as a literal, e.g. `[1, 2]`");
+            // The literal of the collection asked for: a list's brackets
+            // would make the wrong kind for a set or a map.
+            std::string help = name == "Set"   ? "write the elements as a literal, e.g. `{1, 2}`, or gather a list's: `{x for x in xs}`"
+                               : name == "Map" ? "write the entries as a literal, e.g. `{\"a\": 1}`, or gather them: `{p.0: p.1 for p in pairs}`"
+                                               : "write the elements as a literal, e.g. `[1, 2]`";
+            ck.err_help(Rule::type_coll_8, at, "`" + name + "[...]()` makes an empty collection and takes no arguments", help);
         }
         return t;
     }

@@ -3,6 +3,8 @@
 // names exist; a few functions have argument rules of their own.
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <string_view>
 
 #include "check/calls/args.hpp"
 #include "check/stdlib/sigtable.hpp"
@@ -140,6 +142,32 @@ void std_unknown_fn(Checker& c, const std::string& head, const std::string& m, c
     c.push(d);
 }
 
+// `proc.run("ls -la")`: a command line where the program and its arguments
+// go apart. A literal of plain words gets them split as a fix; no shell
+// runs, so quotes, globs and pipes are left to the help.
+static Ty run_one_line(Checker& c, const std::string& name, const ast::Arg& a, ast::Pos at) {
+    args_only(c, {a});
+    Diag d = Diag::new_(rules::code(Rule::expr_call_1), at, "`" + name + "` takes 2 arguments, but 1 was given");
+    d = d.with_help("`" + name + "` takes the program and a list of its arguments, and no shell splits the text: write `" +
+                    name + "(\"ls\", [\"-la\"])`, or `" + name + "(\"sh\", [\"-c\", line])` for a shell line");
+    if (auto* s = std::get_if<ast::Expr::Str>(&a.value.v)) {
+        std::vector<std::string> words;
+        for (const auto& w : text::split(s->value, " "))
+            if (!w.empty()) words.push_back(w);
+        bool plain = !words.empty() && std::all_of(s->value.begin(), s->value.end(), [](unsigned char ch) {
+            return std::isalnum(ch) || std::string_view(" ./_-=:,+@%").find(char(ch)) != std::string_view::npos;
+        });
+        if (plain) {
+            std::vector<std::string> rest;
+            for (size_t k = 1; k < words.size(); ++k) rest.push_back("\"" + words[k] + "\"");
+            d = d.with_fix("split the words", {fix::replace(s->pos, "\"" + s->value + "\"",
+                                                            "\"" + words[0] + "\", [" + text::join(rest, ", ") + "]")});
+        }
+    }
+    c.push(d);
+    return unknown_ty();
+}
+
 std::optional<Ty> std_call(Checker& c, const std::string& head, const std::string& n, ast::Pos at,
                                     const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
     auto m = std_module(c, head);
@@ -179,6 +207,8 @@ std::optional<Ty> std_call(Checker& c, const std::string& head, const std::strin
         if (n == "at") return hw_at(c, args, at, want);
     }
     if (*m == "tensor") return tensor_call(c, n, args, at, want);
+    if (*m == "proc" && (n == "run" || n == "run_bytes") && args.size() == 1 && !args[0].label)
+        return run_one_line(c, head + "." + n, args[0], at);
     StdSig t = std_signature(c, *m, n);
     // Trailing parameters the call leaves out are not checked.
     const stdfn::Row* row = stdfn::find(*m, n);

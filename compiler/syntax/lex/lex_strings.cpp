@@ -1,6 +1,7 @@
 // String literals and interpolation holes. The code of a hole is lexed by
 // the line lexer itself, so holes nest; NEST_LIMIT bounds that.
 #include <deque>
+#include <string_view>
 
 #include "host/text.hpp"
 #include "syntax/lex/lexer.hpp"
@@ -139,13 +140,20 @@ std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t 
             Line sc = line.subspan(static_cast<size_t>(colon + 1), static_cast<size_t>(close - colon - 1));
             spec = parse_spec(sc);
             if (!spec) {
+                std::string help =
+                    "a specification is `[[fill]align][+][0][width][,][.decimals][x|b|e]`, e.g. "
+                    "`{n:>8}`, `{n:08}`, `{r:.2}`, `{n:,}`, `{n:b}`";
+                // A blank that is no fill (`{x: y}`) is text such as YAML
+                // that was never meant as a hole.
+                std::string st = text_of(sc, 0, static_cast<int64_t>(sc.size()));
+                size_t blank = st.find(' ');
+                bool fill = blank == 0 && st.size() > 1 && std::string_view("<>^").find(st[1]) != std::string_view::npos;
+                if (blank != std::string::npos && !fill) help += "; a brace meant as text is written `\\{`";
                 diags.push_back(Diag{rules::code(Rule::lex_str_7),
                                      {line_no, colon + 2},
-                                     "invalid format specification `" + text_of(sc, 0, static_cast<int64_t>(sc.size())) +
-                                         "`: " + spec_why(sc),
+                                     "invalid format specification `" + st + "`: " + spec_why(sc),
                                      false,
-                                     "a specification is `[[fill]align][+][0][width][,][.decimals][x|b|e]`, e.g. "
-                                     "`{n:>8}`, `{n:08}`, `{r:.2}`, `{n:,}`, `{n:b}`",
+                                     help,
                                      "",
                                      {}});
                 type_letter_fix(sc, {line_no, close + 1});

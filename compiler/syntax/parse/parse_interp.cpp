@@ -72,8 +72,13 @@ OptExpr Parser::sub_expression(const std::vector<Token>& code) {
     sub.module_names = module_names;
     sub.kw_names = kw_names;
     auto e = sub.expression();
-    if (e && sub.tag() != TokTag::Eof)
+    if (e && sub.tag() != TokTag::Eof) {
+        size_t before = sub.diags.size();
         sub.unexpected("`}` after the interpolated expression", rules::code(Rule::lex_str_2));
+        // Braces meant as text (a regex count, JSON) read as a hole here.
+        if (sub.diags.size() > before && sub.diags.back().help.empty())
+            sub.diags.back().help = "a hole holds one expression; a brace meant as text is written `\\{` (`\"a\\{2,3}\"`), or the whole text is a raw string `r\"a{2,3}\"`";
+    }
     if (sub.chain_peak > chain_peak) chain_peak = sub.chain_peak;
     bool clean = sub.diags.empty();
     diags.insert(diags.end(), sub.diags.begin(), sub.diags.end());

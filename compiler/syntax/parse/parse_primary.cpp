@@ -188,7 +188,20 @@ std::optional<std::vector<ast::Arg>> Parser::call_args() {
         args->emplace_back(std::move(label), mutable_, moved, std::move(*value), std::move(param));
         if (!eat_sym(",")) break;
     }
-    if (!expect_sym(")", "`)` or `,` in the argument list", rules::code(Rule::expr_call_1))) return std::nullopt;
+    size_t before = diags.size();
+    if (!expect_sym(")", "`)` or `,` in the argument list", rules::code(Rule::expr_call_1))) {
+        // An `else e` whose handler block follows on the next lines reads as
+        // the fallback `e` with more of the call after it.
+        if (diags.size() > before && diags.back().help.empty()) {
+            auto end = tok_end(i - 1);
+            bool block = !args->empty() && args->back().value.kind() == ast::Expr::Kind::OrElse && end &&
+                         tok_pos(i).line > end->line;
+            diags.back().help = block ? "a handler block can't go inside a call's parentheses: bind the value first, "
+                                        "`v := f() else e` with the block below it, then pass `v`"
+                                      : "separate the arguments with `,` and close the list with `)`";
+        }
+        return std::nullopt;
+    }
     return args.take();
 }
 
