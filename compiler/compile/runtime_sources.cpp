@@ -43,6 +43,11 @@ const char* const BAKED_TEST_GROUP = "false # BAKED_TEST_GROUP";
 const char* const BAKED_FIBERS = "true # BAKED_FIBERS";
 // The main thread running tasks on fibers while the main task waits.
 const char* const BAKED_MAIN_PLACE = "true # BAKED_MAIN_PLACE";
+// A server's kept connections with nothing to look at left out of its
+// rounds (http.zyl's quiet list).
+const char* const BAKED_QUIET_WAIT = "true # BAKED_QUIET_WAIT";
+// A busy server's accept looking again for a moment before it sleeps.
+const char* const BAKED_POLL_SPIN = "true # BAKED_POLL_SPIN";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -233,6 +238,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (test_group) texts.back() = text::replace_all(texts.back(), BAKED_TEST_GROUP, "true");
         if (settings.off("fibers")) texts.back() = text::replace_all(texts.back(), BAKED_FIBERS, "false");
         if (settings.off("mainfiber")) texts.back() = text::replace_all(texts.back(), BAKED_MAIN_PLACE, "false");
+        if (settings.off("quietwait")) texts.back() = text::replace_all(texts.back(), BAKED_QUIET_WAIT, "false");
+        if (settings.off("pollspin")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_SPIN, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
