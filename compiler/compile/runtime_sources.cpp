@@ -54,6 +54,13 @@ const char* const BAKED_SPINSHORT = "true # BAKED_SPINSHORT";
 const char* const BAKED_GROUP_SLIM = "true # BAKED_GROUP_SLIM";
 // A worker keeps the fiber of its last task for its next one.
 const char* const BAKED_FIBER_SPARE = "true # BAKED_FIBER_SPARE";
+// A server's kept connections with nothing to look at left out of its
+// rounds (http.zyl's quiet list).
+const char* const BAKED_QUIET_WAIT = "true # BAKED_QUIET_WAIT";
+// A busy server's accept looking again for a moment before it sleeps.
+const char* const BAKED_POLL_SPIN = "true # BAKED_POLL_SPIN";
+// A task's sleep parking its fiber (task.zyl's sleep_parked).
+const char* const BAKED_SLEEP_PARK = "true # BAKED_SLEEP_PARK";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -249,6 +256,9 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("nodewake")) texts.back() = text::replace_all(texts.back(), BAKED_NODEWAKE, "false");
         if (settings.off("groupslim")) texts.back() = text::replace_all(texts.back(), BAKED_GROUP_SLIM, "false");
         if (settings.off("fiberspare")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_SPARE, "false");
+        if (settings.off("quietwait")) texts.back() = text::replace_all(texts.back(), BAKED_QUIET_WAIT, "false");
+        if (settings.off("pollspin")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_SPIN, "false");
+        if (settings.off("sleeppark")) texts.back() = text::replace_all(texts.back(), BAKED_SLEEP_PARK, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
