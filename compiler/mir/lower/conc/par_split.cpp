@@ -223,7 +223,11 @@ bool lower_split(Lower& lw, const std::string& var, const ast::Expr& iter, const
         int64_t at = lw.op(Opcode::Add, {env, lw.konst(8 * i, Ty::Int())}, Ty::Int());
         prim_op(lw, c.ty.is_float() ? Prim::Storef : Prim::Store64, {at, *v}, Ty::Unit());
     }
-    int64_t h = lw.call("rt.par_start", {lw.konst(task, Ty::Int()), env, b2, e2, lw.konst(SPLIT_GRAIN, Ty::Int())},
+    // A block is one chunk per worker: cut finer, its few thousand
+    // iterations cost more in hand-offs than the chunks even out
+    // (`ZYL_OPT_OFF=splitgrain` cuts it as for iterations of SPLIT_GRAIN work).
+    int64_t grain = lw.opts.off("splitgrain") ? SPLIT_GRAIN : 1;
+    int64_t h = lw.call("rt.par_start", {lw.konst(task, Ty::Int()), env, b2, e2, lw.konst(grain, Ty::Int())},
                         Ty::Int());
     lw.branch(lw.call("rt.par_wait", {h}, Ty::Bool()), combined, {}, seq, {});
     lw.seal(combined);
