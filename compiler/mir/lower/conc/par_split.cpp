@@ -114,12 +114,25 @@ bool lower_split(Lower& lw, const std::string& var, const ast::Expr& iter, const
         first = lw.konst(0, Ty::Int());
         end = lw.op(Opcode::Len, {l->id}, Ty::Int());
     }
+    // The save lists exist only on the path that splits a block: a loop the
+    // plan keeps in order, or a block too short for the pool, allocates
+    // nothing (`ZYL_OPT_OFF=splitlate` makes them at the loop's entry and at
+    // every block).
+    bool late = !lw.opts.off("splitlate");
     std::vector<std::string> saves_of;
     for (size_t j = 0; j < kept.size(); j++) {
         std::string sv = "#sv" + id + "_" + std::to_string(j);
         saves_of.push_back(sv);
-        lw.declare(sv, Ty::List(Ty::Unknown()), lw.call("rt.list_new", {lw.konst(0, Ty::Int())}, Ty::List(Ty::Unknown())));
+        int64_t v = late ? -1 : lw.call("rt.list_new", {lw.konst(0, Ty::Int())}, Ty::List(Ty::Unknown()));
+        lw.declare(sv, Ty::List(Ty::Unknown()), v);
     }
+    auto fresh_saves = [&] {
+        for (const auto& sv : saves_of) {
+            auto key = lw.lookup(sv);
+            Ty t = lw.var_ty.get_or(*key, Ty::List(Ty::Unknown()));
+            lw.write_var(*key, lw.cur, lw.call("rt.list_new", {lw.konst(0, Ty::Int())}, t));
+        }
+    };
     std::string k_var = over_list ? "#sk" + id : var;
     std::vector<ast::Stmt> prefix;
     if (over_list) prefix.push_back(let_s(var, false, index_e(name_e("#sl" + id, pos), name_e(k_var, pos), pos), pos));
@@ -181,11 +194,7 @@ bool lower_split(Lower& lw, const std::string& var, const ast::Expr& iter, const
     lw.seal(merge);
     lw.cur = merge;
     int64_t b2 = lw.read_var(sb, lw.cur), e2 = lw.read_var(se, lw.cur);
-    for (const auto& sv : saves_of) {
-        auto key = lw.lookup(sv);
-        Ty t = lw.var_ty.get_or(*key, Ty::List(Ty::Unknown()));
-        lw.write_var(*key, lw.cur, lw.call("rt.list_new", {lw.konst(0, Ty::Int())}, t));
-    }
+    if (!late) fresh_saves();
     int64_t start = lw.new_block(), combined = lw.new_block(), gathered = lw.new_block(), seq = lw.new_block(),
             plain = lw.new_block(), next = lw.new_block();
     int64_t work = lw.konst(plan->work, Ty::Int());
@@ -194,6 +203,7 @@ bool lower_split(Lower& lw, const std::string& var, const ast::Expr& iter, const
     lw.branch(ok, start, {}, plain, {});
     lw.seal(start);
     lw.cur = start;
+    if (late) fresh_saves();
     int64_t n = (int64_t)plan->caps.size();
     int64_t env = lw.call("rt.env_new", {lw.konst(n, Ty::Int())}, Ty::Int());
     for (int64_t i = 0; i < n; i++) {
@@ -213,7 +223,11 @@ bool lower_split(Lower& lw, const std::string& var, const ast::Expr& iter, const
         int64_t at = lw.op(Opcode::Add, {env, lw.konst(8 * i, Ty::Int())}, Ty::Int());
         prim_op(lw, c.ty.is_float() ? Prim::Storef : Prim::Store64, {at, *v}, Ty::Unit());
     }
-    int64_t h = lw.call("rt.par_start", {lw.konst(task, Ty::Int()), env, b2, e2, lw.konst(SPLIT_GRAIN, Ty::Int())},
+    // A block is one chunk per worker: cut finer, its few thousand
+    // iterations cost more in hand-offs than the chunks even out
+    // (`ZYL_OPT_OFF=splitgrain` cuts it as for iterations of SPLIT_GRAIN work).
+    int64_t grain = lw.opts.off("splitgrain") ? SPLIT_GRAIN : 1;
+    int64_t h = lw.call("rt.par_start", {lw.konst(task, Ty::Int()), env, b2, e2, lw.konst(grain, Ty::Int())},
                         Ty::Int());
     lw.branch(lw.call("rt.par_wait", {h}, Ty::Bool()), combined, {}, seq, {});
     lw.seal(combined);
