@@ -40,40 +40,10 @@ bool derived_reader(Lower& lw, const std::string& key, const std::string& name) 
 // those only read, so a reader that gives up and reads again through the
 // tree can't be seen to have read twice. A `from_json` written by hand may
 // print or fail differently; with one inside, the tree is read once.
+bool derived_reads(Lower& lw, const std::string& key, bool) { return derived_from_json(lw, key); }
+
 bool derived_all_through(Lower& lw, const Ty& t, OrderedSet& busy, int64_t depth) {
-    if (depth > 64) return false;
-    switch (t.tag) {
-        case TyTag::Int:
-        case TyTag::Float:
-        case TyTag::Str:
-        case TyTag::Bool: return true;
-        case TyTag::Opt:
-        case TyTag::List: return derived_all_through(lw, t.ts[0], busy, depth + 1);
-        case TyTag::Map: return derived_all_through(lw, t.v(), busy, depth + 1);
-        case TyTag::Tuple:
-            for (const Ty& e : t.ts)
-                if (!derived_all_through(lw, e, busy, depth + 1)) return false;
-            return true;
-        case TyTag::Struct:
-        case TyTag::Enum: {
-            if (t.tag == TyTag::Enum && t.n == "Json") return true;
-            if (busy.has(t.n)) return true;
-            if (!derived_from_json(lw, t.n)) return false;
-            busy.add(t.n);
-            if (const auto* slots = lw.structs.find(t.n)) {
-                for (const auto& [_, ft] : *slots)
-                    if (!derived_all_through(lw, ft, busy, depth + 1)) return false;
-                return true;
-            }
-            const auto* cases = lw.enums.find(t.n);
-            if (!cases) return false;
-            for (const Case& c : *cases)
-                for (const Slot& f : c.fields)
-                    if (!derived_all_through(lw, f.ty, busy, depth + 1)) return false;
-            return true;
-        }
-        default: return false;
-    }
+    return json_types_through(lw, t, busy, depth, false, derived_reads);
 }
 
 }  // namespace

@@ -50,41 +50,8 @@ bool derived_to_json(Lower& lw, const std::string& key, bool is_enum) {
 // Whether the text of every value of the type can be written without its
 // tree: scalars, `Json`, lists, optionals, maps of str keys and tuples of
 // such, and records and enums with derived writers whose fields are such.
-// busy holds the types being asked about, which count as writable.
 bool writable(Lower& lw, const Ty& t, OrderedSet& busy, int64_t depth) {
-    if (depth > 64) return false;
-    switch (t.tag) {
-        case TyTag::Int:
-        case TyTag::Float:
-        case TyTag::Str:
-        case TyTag::Bool: return true;
-        case TyTag::Opt:
-        case TyTag::List: return writable(lw, t.ts[0], busy, depth + 1);
-        case TyTag::Map: return t.k().tag == TyTag::Str && writable(lw, t.v(), busy, depth + 1);
-        case TyTag::Tuple:
-            for (const Ty& e : t.ts)
-                if (!writable(lw, e, busy, depth + 1)) return false;
-            return true;
-        case TyTag::Struct:
-        case TyTag::Enum: {
-            if (t.tag == TyTag::Enum && t.n == "Json") return true;
-            if (busy.has(t.n)) return true;
-            if (!derived_to_json(lw, t.n, t.tag == TyTag::Enum)) return false;
-            busy.add(t.n);
-            if (const auto* slots = lw.structs.find(t.n)) {
-                for (const auto& [_, ft] : *slots)
-                    if (!writable(lw, ft, busy, depth + 1)) return false;
-                return true;
-            }
-            const auto* cases = lw.enums.find(t.n);
-            if (!cases) return false;
-            for (const Case& c : *cases)
-                for (const Slot& s : c.fields)
-                    if (!writable(lw, s.ty, busy, depth + 1)) return false;
-            return true;
-        }
-        default: return false;
-    }
+    return json_types_through(lw, t, busy, depth, true, derived_to_json);
 }
 
 int64_t both(Lower& lw, int64_t ok, int64_t more) {
@@ -334,6 +301,43 @@ std::optional<OptVal> json_text_direct(Lower& lw, const ast::Expr& recv, const s
     lw.seal(join);
     lw.cur = join;
     return OptVal{Val{res, Ty::Str()}};
+}
+
+bool json_types_through(Lower& lw, const Ty& t, OrderedSet& busy, int64_t depth, bool str_keys, JsonDerived derived) {
+    if (depth > 64) return false;
+    auto through = [&](const Ty& u) { return json_types_through(lw, u, busy, depth + 1, str_keys, derived); };
+    switch (t.tag) {
+        case TyTag::Int:
+        case TyTag::Float:
+        case TyTag::Str:
+        case TyTag::Bool: return true;
+        case TyTag::Opt:
+        case TyTag::List: return through(t.ts[0]);
+        case TyTag::Map: return (!str_keys || t.k().tag == TyTag::Str) && through(t.v());
+        case TyTag::Tuple:
+            for (const Ty& e : t.ts)
+                if (!through(e)) return false;
+            return true;
+        case TyTag::Struct:
+        case TyTag::Enum: {
+            if (t.tag == TyTag::Enum && t.n == "Json") return true;
+            if (busy.has(t.n)) return true;
+            if (!derived(lw, t.n, t.tag == TyTag::Enum)) return false;
+            busy.add(t.n);
+            if (const auto* slots = lw.structs.find(t.n)) {
+                for (const auto& [_, ft] : *slots)
+                    if (!through(ft)) return false;
+                return true;
+            }
+            const auto* cases = lw.enums.find(t.n);
+            if (!cases) return false;
+            for (const Case& c : *cases)
+                for (const Slot& f : c.fields)
+                    if (!through(f.ty)) return false;
+            return true;
+        }
+        default: return false;
+    }
 }
 
 }  // namespace zyl::mir

@@ -28,6 +28,14 @@ std::optional<OptVal> json_text_direct(Lower& lw, const ast::Expr& recv, const s
                                        const ast::Pos& npos);
 void gen_json_texts(Lower& lw);
 
+// Whether every type a value of t holds is a scalar, `Json`, a list,
+// optional, tuple or map of such (maps with str keys only when str_keys),
+// or a record or enum that derived(lw, name, is_enum) accepts and whose
+// fields are such (text/jsontext.cpp). busy holds the types being asked
+// about, which count as accepted.
+using JsonDerived = bool (*)(Lower& lw, const std::string& name, bool is_enum);
+bool json_types_through(Lower& lw, const Ty& t, OrderedSet& busy, int64_t depth, bool str_keys, JsonDerived derived);
+
 // `T.from_json(parse_json(text)?)` of a record whose reader is derived, as
 // the call of its reader straight from the text (text/jsonread.cpp); none
 // when it doesn't apply.
