@@ -153,7 +153,7 @@ struct Lexer {
     void report(const std::string& rule, ast::Pos pos, std::string message, std::string help, bool fixed,
                 std::string fix);
     void attach(std::vector<fix::Edit> edits);
-    // Another language's type letter at the end of a hole's specification
+    // Another language's type letter at the end of a hole's format spec
     // (`{x:.2f}`, `{n:5d}`): the fix of the lex.str.7 just reported.
     void type_letter_fix(Line spec, ast::Pos close);
     void comment(Line line, int64_t start, int64_t line_no);
