@@ -137,21 +137,6 @@ gcc -O2 -o "$tmp/maps_c" "$tmp/maps.c"
 
 . "$ROOT/bench/measure.sh"
 
-best3 zyl "$tmp/maps"
-zs="$best_s" zk="$best_kb"
-best3 c "$tmp/maps_c" "$N"
-cs="$best_s" ck="$best_kb"
-best3 go "$tmp/maps_go" "$N"
-gs="$best_s" gk="$best_kb"
-best3 py python3 "$tmp/maps.py" "$N"
-ps="$best_s" pk="$best_kb"
-for o in c go py; do
-	cmp -s "$tmp/zyl.out" "$tmp/$o.out" || { echo "maps: zyl and $o print different results"; diff "$tmp/zyl.out" "$tmp/$o.out"; exit 1; }
-done
+peers maps "$tmp/maps" "$tmp/maps_c" "$tmp/maps_go" "$tmp/maps.py" "$N" || exit 1
 echo "maps, $N counts, tests and reads: $(cat "$tmp/zyl.out")"
-awk -v zs="$zs" -v cs="$cs" -v gs="$gs" -v ps="$ps" -v zk="$zk" -v ck="$ck" -v gk="$gk" -v pk="$pk" 'BEGIN {
-	printf "  %-8s %8s %10s %8s %8s\n", "", "s", "peak_KB", "zyl/x", "mem/x"
-	printf "  %-8s %8.3f %10d\n", "zyl", zs, zk
-	printf "  %-8s %8.3f %10d %7.2fx %7.2fx\n", "gcc -O2", cs, ck, zs / cs, zk / ck
-	printf "  %-8s %8.3f %10d %7.2fx %7.2fx\n", "go", gs, gk, zs / gs, zk / gk
-	printf "  %-8s %8.3f %10d %7.2fx %7.2fx\n", "python3", ps, pk, zs / ps, zk / pk }'
+echo "$peers_table"

@@ -178,21 +178,6 @@ gcc -O2 -o "$tmp/words_c" "$tmp/words.c"
 
 . "$ROOT/bench/measure.sh"
 
-best3 zyl "$tmp/words" "$tmp/words.txt"
-zs="$best_s" zk="$best_kb"
-best3 c "$tmp/words_c" "$tmp/words.txt"
-cs="$best_s" ck="$best_kb"
-best3 go "$tmp/words_go" "$tmp/words.txt"
-gs="$best_s" gk="$best_kb"
-best3 py python3 "$tmp/words.py" "$tmp/words.txt"
-ps="$best_s" pk="$best_kb"
-for o in c go py; do
-	cmp -s "$tmp/zyl.out" "$tmp/$o.out" || { echo "words: zyl and $o print different results"; diff "$tmp/zyl.out" "$tmp/$o.out"; exit 1; }
-done
+peers words "$tmp/words" "$tmp/words_c" "$tmp/words_go" "$tmp/words.py" "$tmp/words.txt" || exit 1
 echo "words, $(wc -c <"$tmp/words.txt") bytes: $(cat "$tmp/zyl.out")"
-awk -v zs="$zs" -v cs="$cs" -v gs="$gs" -v ps="$ps" -v zk="$zk" -v ck="$ck" -v gk="$gk" -v pk="$pk" 'BEGIN {
-	printf "  %-8s %8s %10s %8s %8s\n", "", "s", "peak_KB", "zyl/x", "mem/x"
-	printf "  %-8s %8.3f %10d\n", "zyl", zs, zk
-	printf "  %-8s %8.3f %10d %7.2fx %7.2fx\n", "gcc -O2", cs, ck, zs / cs, zk / ck
-	printf "  %-8s %8.3f %10d %7.2fx %7.2fx\n", "go", gs, gk, zs / gs, zk / gk
-	printf "  %-8s %8.3f %10d %7.2fx %7.2fx\n", "python3", ps, pk, zs / ps, zk / pk }'
+echo "$peers_table"
