@@ -74,11 +74,12 @@ std::optional<ast::Arm> Parser::arm() {
                 return std::nullopt;
             }
             unexpected("`=>` after the pattern", rules::code(Rule::expr_match_1));
-            // A `switch` case (`case` dropped) is a pattern alone over its
-            // indented body: only the `=>` is missing, and `default` is `_`.
-            if (tag() != TokTag::Newline || peek_at(1).tag != TokTag::Indent || guard) return std::nullopt;
+            // A pattern (and guard) alone over its indented body, as a
+            // `switch` case with `case` dropped: only the `=>` is missing,
+            // and a bare `default` is `_`.
+            if (tag() != TokTag::Newline || peek_at(1).tag != TokTag::Indent) return std::nullopt;
             ast::Pos p = here();
-            if (v && !v->qualifier && !v->bindings && v->name == "default" && v->pos.line == p.line)
+            if (!guard && v && !v->qualifier && !v->bindings && v->name == "default" && v->pos.line == p.line)
                 attach("write `_ =>`", {fix::span(v->pos, p, "_ =>")});
             else
                 attach("write `=>`", {fix::insert(p, " =>")});
