@@ -80,8 +80,19 @@ std::optional<SigFix> signature_fix(const Checker& c, const std::vector<Ty>& err
     }
     text::sort(names);
     names.erase(std::unique(names.begin(), names.end()), names.end());
+    // A name must resolve where the signature is: through a `use` of its
+    // module, or as a type of the prelude's modules, which every file has
+    // (`fs.IoError`).
+    auto in_prelude = [&](const std::string& n) {
+        const TypeDef* d = c.type_defs.find(n);
+        if (!d) return false;
+        ast::Pos at = d->kind == TypeDef::Kind::DStruct ? c.prog.structs[size_t(d->index)].pos
+                                                        : c.prog.enums[size_t(d->index)].pos;
+        return ast::in_prelude(at);
+    };
     for (const auto& n : names)
-        if (auto dot = n.find('.'); dot != std::string::npos && !alias_used(c, n.substr(0, dot), f.pos)) return std::nullopt;
+        if (auto dot = n.find('.'); dot != std::string::npos && !alias_used(c, n.substr(0, dot), f.pos) && !in_prelude(n))
+            return std::nullopt;
     // `main` fails only with error types; any other failure it passes on
     // under the bare `!`, whose errors are inferred.
     bool main_fn = f.name == "main" && !f.owner;

@@ -147,8 +147,9 @@ const std::vector<std::string>& STD_MODULES() {
     return t;
 }
 
-// `use std.fs as files` records "std:files" -> "fs"; std modules compiled
-// from source keep their plain alias only.
+// `use std.fs as files` records "std:files" -> "fs"; a built-in module
+// compiled from source keeps its own name beside the alias, as every file
+// has it (`regex.RegexError` beside `use std.regex as rx`).
 void Lower::share_std_aliases(const std::vector<Source>& srcs) {
     const auto& built_in = STD_MODULES();
     const auto& from_source = STD_ZYL();
@@ -157,7 +158,10 @@ void Lower::share_std_aliases(const std::vector<Source>& srcs) {
             if (!u.alias || u.path.size() != 2 || u.path[0].name != "std") continue;
             const std::string& m = u.path[1].name;
             if (std::find(built_in.begin(), built_in.end(), m) == built_in.end()) continue;
-            if (std::find(from_source.begin(), from_source.end(), "std." + m) != from_source.end()) continue;
+            if (std::find(from_source.begin(), from_source.end(), "std." + m) != from_source.end()) {
+                if (!file_aliases[k].has(m)) file_aliases[k].set(m, "std." + m);
+                continue;
+            }
             file_aliases[k].set("std:" + u.alias->name, m);
         }
 }
