@@ -137,9 +137,7 @@ Ty ptr_method(Checker& c, const Ty& ptr, const std::string& n, ast::Pos at, cons
                                                   "write_volatile"};
     if (std::find(METHODS.begin(), METHODS.end(), n) == METHODS.end()) {
         args_only(c, args);
-        std::vector<std::string> quoted;
-        for (const auto& m : METHODS) quoted.push_back("`" + m + "`");
-        c.err_help(Rule::unsafe_ptr_3, at, "a raw pointer has no method `" + n + "`", "its methods are " + list_names(quoted));
+        c.err_help(Rule::unsafe_ptr_3, at, "a raw pointer has no method `" + n + "`", "its methods are " + list_names(METHODS));
         return unknown_ty();
     }
     const Ty& t = ptr.inner();

@@ -173,7 +173,7 @@ std::optional<Ty> builtin_assoc_call(Checker& c, const Ty& ty, const std::string
     }
     c.impl_targets[check::pos_key(at)] = *f;
     c.symbols[check::pos_key(at)] = "method:" + c.show(ty) + "." + n;
-    Ty out = check_call(c, c.show(ty) + "." + n, s, b, args, nullptr, at, expect);
+    Ty out = check_call(c, c.ty_name(ty) + "." + n, s, b, args, nullptr, at, expect);
     c.trait_calls[check::pos_key(at)] = *tr;
     return out;
 }
