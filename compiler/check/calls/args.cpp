@@ -637,6 +637,10 @@ Ty call(Checker& ck, const ast::Expr::Call& c, const std::optional<Ty>& want) {
             std::string help = name == "Set"   ? "write the elements as a literal, e.g. `{1, 2}`, or gather a list's: `{x for x in xs}`"
                                : name == "Map" ? "write the entries as a literal, e.g. `{\"a\": 1}`, or gather them: `{p.0: p.1 for p in pairs}`"
                                                : "write the elements as a literal, e.g. `[1, 2]`";
+            // A literal's elements share one type, so `any` ones are pushed.
+            if (name == "List" && t.is(K::ListOf) && t.inner().is(K::AnyOf))
+                help = "a list of `" + ck.ty_name(t.inner()) + "` values starts as `" + ck.ty_name(t) +
+                       "()` and grows with `push`";
             ck.err_help(Rule::type_coll_8, at, "`" + name + "[...]()` makes an empty collection and takes no arguments", help);
         }
         return t;
