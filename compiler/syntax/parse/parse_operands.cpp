@@ -48,6 +48,15 @@ OptExpr Parser::unary_inner() {
     }
     if (at_kw("spawn")) {
         ast::Pos pos = bump().pos;
+        // Another language's `go func() {...}()`: a task runs a declared
+        // function, so say that rather than that `fn` starts a statement.
+        if (at_kw("fn")) {
+            add_error(rules::code(Rule::conc_task_1), pos,
+                      "`spawn` takes a call of a declared function, e.g. `spawn work(x)`",
+                      "declare the body as a function, `fn work(x int) int`, and spawn a call of it; to wait at "
+                      "once, bind it: `t := spawn work(x)`");
+            return std::nullopt;
+        }
         auto v = postfix();
         if (!v) return std::nullopt;
         return Expr{Expr::Unary{ast::UnOp::Spawn, Box<Expr>(std::move(*v)), pos}};
