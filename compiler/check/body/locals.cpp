@@ -82,7 +82,9 @@ bool declare(Checker& c, const std::string& name, ast::Pos at) {
                  .with_help("choose a different name for the local");
     if (note) d = d.with_note(*note, "`" + name + "` is declared here");
     c.push(std::move(d));
-    return false;
+    // Bound all the same, so that its later uses don't each report that
+    // it isn't declared or is no value.
+    return true;
 }
 
 void bind(Checker& c, const Local& l, ast::Pos at) {
