@@ -384,6 +384,8 @@ OptVal list_static(Lower& lw, const ast::Expr& recv, const std::string& name, co
 
 OptVal list_method(Lower& lw, const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
                    const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written) {
+    if (&recv == lw.raw_read_recv && args.empty())
+        if (auto v = raw_end_read(lw, r, elem, name)) return v;
     if (name == "len" && args.empty()) return Val{lw.op(Opcode::Len, {r.id}, Ty::Int()), Ty::Int()};
     if (name == "join" && args.size() == 1 && args[0].ty.tag == TyTag::Str)
         if (auto v = join_shown(lw, r, elem, args[0].id)) return v;

@@ -13,6 +13,7 @@
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/core/types.hpp"
 #include "mir/lower/own/unique.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
@@ -171,6 +172,36 @@ int64_t own_copy(Lower& lw, const Val& v) {
     return copy_value(lw, v);
 }
 
+// `pop`, `first` or `last` of a list of scalars for an `else` that opens
+// it at once: the element (zero when there is none) and a found flag, with
+// no optional boxed between them.
+OptVal raw_end_read(Lower& lw, const Val& r, const Ty& e, const std::string& name) {
+    lw.raw_read_recv = nullptr;
+    if (name != "pop" && name != "first" && name != "last") return std::nullopt;
+    if (!tag_in(e, {TyTag::Int, TyTag::Char, TyTag::Sized, TyTag::Bool, TyTag::Float})) return std::nullopt;
+    int64_t zero = lw.konst(0, Ty::Int());
+    int64_t n = lw.op(Opcode::Len, {r.id}, Ty::Int());
+    int64_t join = lw.new_block();
+    int64_t p = lw.new_value(e, ""), found = lw.new_value(Ty::Bool(), "");
+    lw.blocks[join].params.push_back(p);
+    lw.blocks[join].params.push_back(found);
+    int64_t yes = lw.new_block(), no = lw.new_block();
+    lw.branch(lw.op(Opcode::Lt, {zero, n}, Ty::Bool()), yes, {}, no, {});
+    lw.seal(yes);
+    lw.seal(no);
+    lw.cur = yes;
+    int64_t i = name == "first" ? zero : lw.op(Opcode::Sub, {n, lw.konst(1, Ty::Int())}, Ty::Int());
+    int64_t v = list_elem_in_range(lw, r.id, i, e);
+    if (name == "pop") lw.call("rt.list_drop_last", {r.id}, Ty::Unit());
+    lw.jump(join, {v, lw.konst(1, Ty::Bool())});
+    lw.cur = no;
+    lw.jump(join, {e.tag == TyTag::Float ? lw.fkonst(0.0) : lw.konst(0, e), lw.konst(0, Ty::Bool())});
+    lw.seal(join);
+    lw.cur = join;
+    lw.raw_found = found;
+    return Val{p, e};
+}
+
 // `else` after a list read that may find nothing (`pop`, `first`, `last`,
 // `min`, `max`, `index_of`, `get`): the read's optional is opened, or the
 // else part runs. The receiver is evaluated once, by the read itself.
@@ -186,8 +217,31 @@ bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const
     // A type's own method of the name is an ordinary call.
     if (auto key = method_key(lw, *m.recv, m.name); key && lw.sigs.has(*key)) return false;
     out = std::nullopt;
+    if (m.args.empty() && lw.opts.on("rawread")) lw.raw_read_recv = &*m.recv;
+    lw.raw_found = -1;
     auto o = lw.lower_value(value, std::nullopt);
+    lw.raw_read_recv = nullptr;
+    int64_t found = lw.raw_found;
+    lw.raw_found = -1;
     if (!o) return true;
+    if (found >= 0) {
+        // The read gave its element and flag: the `else` takes the flag.
+        int64_t join = lw.new_block();
+        int64_t p = lw.new_value(o->ty, "");
+        lw.blocks[join].params.push_back(p);
+        int64_t yes = lw.new_block(), no = lw.new_block();
+        lw.branch(found, yes, {}, no, {});
+        lw.seal(yes);
+        lw.seal(no);
+        lw.cur = yes;
+        lw.jump(join, {o->id});
+        lw.cur = no;
+        else_part(lw, els, o->ty, join, pos);
+        lw.seal(join);
+        lw.cur = join;
+        out = Val{p, o->ty};
+        return true;
+    }
     if (o->ty.tag != TyTag::Opt) {
         out = lw.unsupported(pos, "`." + m.name + "() else` on a `" + o->ty.name() + "`");
         return true;

@@ -69,6 +69,7 @@ OptVal list_get_else(Lower& lw, const Val& l, const ast::Expr& key, const Ty& e,
 bool reads_element(Lower& lw, const ast::Expr& e);
 int64_t own_copy(Lower& lw, const Val& v);
 bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out);
+OptVal raw_end_read(Lower& lw, const Val& r, const Ty& e, const std::string& name);
 
 // Element kinds, edits and arguments (collections/list.cpp, collections/listord.cpp,
 // collections/listops.cpp, collections/listget.cpp).

@@ -67,6 +67,11 @@ struct FnBuild {
     int64_t fn_mark = 0;
     bool broken = false;
     int64_t self_val = -1;
+    // `xs.pop() else d` (and `first`, `last`): the read whose receiver is
+    // this expression gives its element and a found flag, not an optional
+    // that the `else` opens at once (collections/listget.cpp).
+    const ast::Expr* raw_read_recv = nullptr;
+    int64_t raw_found = -1;
     // `mut` parameters by variable key: the raw parameter value, and whether
     // it is a cell that assignments store through.
     OrderedMap<std::string, std::pair<int64_t, bool>> mut_params;

@@ -1,0 +1,1 @@
+mir ../run/collections/end_reads_else.zyl
