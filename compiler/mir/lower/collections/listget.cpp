@@ -205,59 +205,60 @@ OptVal raw_end_read(Lower& lw, const Val& r, const Ty& e, const std::string& nam
 // `else` after a list read that may find nothing (`pop`, `first`, `last`,
 // `min`, `max`, `index_of`, `get`): the read's optional is opened, or the
 // else part runs. The receiver is evaluated once, by the read itself.
-bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out) {
-    if (!method_call(value, {"pop", "first", "last", "min", "max", "index_of", "get"})) return false;
+// The list read of `value` (pop, first, last, min, max, index_of, get) when
+// it is one, not a type's own method or a module's.
+const ast::Expr::Method* list_read_call(Lower& lw, const ast::Expr& value) {
+    if (!method_call(value, {"pop", "first", "last", "min", "max", "index_of", "get"})) return nullptr;
     const auto& m = std::get<ast::Expr::Method>(value.v);
-    if (lw.struct_key_of(*m.recv) || lw.is_module_expr(*m.recv) || !std_receiver_module(lw, *m.recv).empty()) return false;
-    if (auto t = place_ty(lw, *m.recv); t && t->tag != TyTag::List) return false;
+    if (lw.struct_key_of(*m.recv) || lw.is_module_expr(*m.recv) || !std_receiver_module(lw, *m.recv).empty())
+        return nullptr;
+    if (auto t = place_ty(lw, *m.recv); t && t->tag != TyTag::List) return nullptr;
     // `(a else b).get() else d`: the fallback's type decides what `get` is.
-    if (m.recv->kind() == ast::Expr::Kind::OrElse) return false;
+    if (m.recv->kind() == ast::Expr::Kind::OrElse) return nullptr;
     // `o?.get() else d`: the `?` leaves for the `else`, whatever `get` is.
-    if (receiver_try(lw, *m.recv)) return false;
+    if (receiver_try(lw, *m.recv)) return nullptr;
     // A type's own method of the name is an ordinary call.
-    if (auto key = method_key(lw, *m.recv, m.name); key && lw.sigs.has(*key)) return false;
-    out = std::nullopt;
+    if (auto key = method_key(lw, *m.recv, m.name); key && lw.sigs.has(*key)) return nullptr;
+    return &m;
+}
+
+// The read itself: with rawread, pop, first and last of a list of scalars
+// give the element and `found` its flag; every other read its optional,
+// with `found` -1.
+OptVal read_with_flag(Lower& lw, const ast::Expr& value, const ast::Expr::Method& m, int64_t& found) {
     if (m.args.empty() && lw.opts.on("rawread")) lw.raw_read_recv = &*m.recv;
     lw.raw_found = -1;
     auto o = lw.lower_value(value, std::nullopt);
     lw.raw_read_recv = nullptr;
-    int64_t found = lw.raw_found;
+    found = lw.raw_found;
     lw.raw_found = -1;
+    return o;
+}
+
+bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out) {
+    const ast::Expr::Method* m = list_read_call(lw, value);
+    if (!m) return false;
+    out = std::nullopt;
+    int64_t found = -1;
+    auto o = read_with_flag(lw, value, *m, found);
     if (!o) return true;
-    if (found >= 0) {
-        // The read gave its element and flag: the `else` takes the flag.
-        int64_t join = lw.new_block();
-        int64_t p = lw.new_value(o->ty, "");
-        lw.blocks[join].params.push_back(p);
-        int64_t yes = lw.new_block(), no = lw.new_block();
-        lw.branch(found, yes, {}, no, {});
-        lw.seal(yes);
-        lw.seal(no);
-        lw.cur = yes;
-        lw.jump(join, {o->id});
-        lw.cur = no;
-        else_part(lw, els, o->ty, join, pos);
-        lw.seal(join);
-        lw.cur = join;
-        out = Val{p, o->ty};
+    if (found < 0 && o->ty.tag != TyTag::Opt) {
+        out = lw.unsupported(pos, "`." + m->name + "() else` on a `" + o->ty.name() + "`");
         return true;
     }
-    if (o->ty.tag != TyTag::Opt) {
-        out = lw.unsupported(pos, "`." + m.name + "() else` on a `" + o->ty.name() + "`");
-        return true;
-    }
-    const Ty& t = o->ty.t();
+    const Ty t = found >= 0 ? o->ty : o->ty.t();
     int64_t join = lw.new_block();
     int64_t p = lw.new_value(t, "");
     lw.blocks[join].params.push_back(p);
     int64_t yes = lw.new_block(), no = lw.new_block();
-    lw.branch(lw.op(Opcode::Ne, {o->id, lw.konst(0, o->ty)}, Ty::Bool()), yes, {}, no, {});
+    int64_t test = found >= 0 ? found : lw.op(Opcode::Ne, {o->id, lw.konst(0, o->ty)}, Ty::Bool());
+    lw.branch(test, yes, {}, no, {});
     lw.seal(yes);
     lw.seal(no);
     lw.cur = yes;
-    int64_t w = unwrap_word(lw, *o);
+    int64_t w = found >= 0 ? o->id : unwrap_word(lw, *o);
     // A popped element leaves the list; the others stay in it.
-    if (m.name != "pop") w = own_copy(lw, Val{w, t});
+    if (m->name != "pop") w = own_copy(lw, Val{w, t});
     lw.jump(join, {w});
     lw.cur = no;
     else_part(lw, els, t, join, pos);

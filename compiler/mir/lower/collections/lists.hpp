@@ -70,6 +70,8 @@ bool reads_element(Lower& lw, const ast::Expr& e);
 int64_t own_copy(Lower& lw, const Val& v);
 bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out);
 OptVal raw_end_read(Lower& lw, const Val& r, const Ty& e, const std::string& name);
+const ast::Expr::Method* list_read_call(Lower& lw, const ast::Expr& value);
+OptVal read_with_flag(Lower& lw, const ast::Expr& value, const ast::Expr::Method& m, int64_t& found);
 
 // Element kinds, edits and arguments (collections/list.cpp, collections/listord.cpp,
 // collections/listops.cpp, collections/listget.cpp).

@@ -533,6 +533,29 @@ bool is_get_else(Lower& lw, const ast::Expr& x) {
     return false;
 }
 
+// `if v := m.get(k)` on a local map of scalar values: the key's entry (0
+// when it is absent), read where the value is bound, with no optional
+// boxed between; -1 when the read takes its usual form.
+int64_t map_get_entry(Lower& lw, const ast::Expr& value, Ty& vt) {
+    if (!lw.opts.on("rawread") || !is_get_else(lw, value)) return -1;
+    const auto& mc = std::get<ast::Expr::Method>(value.v);
+    if (mc.name != "get" || mc.recv->kind() != ast::Expr::Kind::Name) return -1;
+    auto key = lw.lookup(std::get<ast::Expr::Name>(mc.recv->v).name);
+    if (!key) return -1;
+    Ty t = lw.var_ty.get_or(*key, Ty::Unknown());
+    if (t.tag != TyTag::Map || is_pending_map(t)) return -1;
+    if (!tag_in(t.v(), {TyTag::Int, TyTag::Char, TyTag::Sized, TyTag::Bool, TyTag::Float})) return -1;
+    auto m = lw.lower_value(*mc.recv, std::nullopt);
+    if (!m || m->ty.tag != TyTag::Map) return -1;
+    const Ty kt = m->ty.k();
+    vt = m->ty.v();
+    auto k = lw.lower_value(mc.args[0].value, kt);
+    if (!k) return -1;
+    *k = join_key(lw, *m, *k);
+    int64_t kid = key_word(lw, lw.convert(*k, kt, expr_pos(mc.args[0].value)), kt);
+    return find_entry(lw, m->id, kid, kt, true);
+}
+
 OptVal lower_get_else(Lower& lw, const ast::Expr& callx, const ast::Else& otherwise, const ast::Pos& pos) {
     const auto& mc = std::get<ast::Expr::Method>(callx.v);
     const ast::Expr& key = mc.args[0].value;

@@ -39,6 +39,7 @@ Split split_entry(Lower& lw, int64_t e, const Ty& t);
 void split_miss(Lower& lw, const Split& s, const Ids& hit_args);
 int64_t split_end(Lower& lw, const Split& s, const std::optional<Ids>& miss_args);
 bool is_get_else(Lower& lw, const ast::Expr& x);
+int64_t map_get_entry(Lower& lw, const ast::Expr& value, Ty& vt);
 OptVal lower_get_else(Lower& lw, const ast::Expr& call, const ast::Else& otherwise, const ast::Pos& pos);
 OptVal map_push(Lower& lw, const Val& m, const Ty& kt, const Ty& vt, const std::vector<ast::Arg>& args,
                 const ast::Pos& pos);

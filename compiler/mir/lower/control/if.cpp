@@ -1,6 +1,7 @@
 // `if` / `elif` / `else` as a statement or a value: every branch meets in
 // one join block, whose one parameter takes each branch's value.
 #include "mir/lower/collections/lists.hpp"
+#include "mir/lower/collections/maps.hpp"
 #include "mir/lower/control/control.hpp"
 #include "mir/lower/errors/errors.hpp"
 #include "mir/lower/core/ctx.hpp"
@@ -66,19 +67,38 @@ OptVal lower_if(Lower& lw, const std::vector<ast::Branch>& branches, const ast::
     for (const auto& b : branches) {
         std::optional<Val> bound;
         int64_t test;
-        bool failed_call = false;
+        bool failed_call = false, raw = false;
+        int64_t entry = -1;
+        Ty entry_ty;
         if (b.cond.kind() == ast::Cond::Kind::Test) {
             auto c = lw.lower_value(std::get<ast::Cond::Test>(b.cond.v).value, Ty::Bool());
             if (!c) return std::nullopt;
             test = lw.convert(*c, Ty::Bool(), pos);
         } else {
             const auto& bd = std::get<ast::Cond::Bind>(b.cond.v);
-            auto m = lower_maybe(lw, bd.value);
-            if (!m) return std::nullopt;
-            bound = m->val;
-            test = m->ok;
-            failed_call = !m->opt;
-            if (failed_call && !err_ty) err_ty = m->err;
+            Ty vt;
+            if (int64_t e = map_get_entry(lw, bd.value, vt); e >= 0) {
+                entry = e;
+                entry_ty = vt;
+                test = lw.op(Opcode::Ne, {e, lw.konst(0, Ty::Int())}, Ty::Bool());
+            } else if (const auto* rd = list_read_call(lw, bd.value)) {
+                // A list read: pop, first and last of scalars give the
+                // element and its flag with no optional between.
+                int64_t found = -1;
+                auto o = read_with_flag(lw, bd.value, *rd, found);
+                if (!o) return std::nullopt;
+                if (found < 0 && o->ty.tag != TyTag::Opt) return lw.unsupported(pos, "this `if` binding");
+                bound = *o;
+                raw = found >= 0;
+                test = raw ? found : lw.op(Opcode::Ne, {o->id, lw.konst(0, o->ty)}, Ty::Bool());
+            } else {
+                auto m = lower_maybe(lw, bd.value);
+                if (!m) return std::nullopt;
+                bound = m->val;
+                test = m->ok;
+                failed_call = !m->opt;
+                if (failed_call && !err_ty) err_ty = m->err;
+            }
         }
         int64_t yes = lw.new_block();
         int64_t no = lw.new_block();
@@ -87,9 +107,13 @@ OptVal lower_if(Lower& lw, const std::vector<ast::Branch>& branches, const ast::
         lw.seal(no);
         lw.cur = yes;
         lw.push_scope();
+        if (entry >= 0) {
+            bound = Val{entry_value(lw, entry, entry_ty), entry_ty};
+            raw = true;
+        }
         if (bound) {
             // Opened only where it is present.
-            Val inner = failed_call ? *bound : unwrap(lw, *bound);
+            Val inner = failed_call || raw ? *bound : unwrap(lw, *bound);
             const auto& bd = std::get<ast::Cond::Bind>(b.cond.v);
             // An element the body stores back before reading the container
             // again is taken, and the name owns it.

@@ -1,0 +1,1 @@
+mir ../run/collections/bound_reads.zyl
