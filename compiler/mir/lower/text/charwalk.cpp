@@ -146,21 +146,25 @@ bool chars_walk(Lower& lw, const std::string& x, const ast::Expr& recv, const st
     lw.branch(lw.op(Opcode::Lt, {i, len}, Ty::Bool()), l.in, {}, l.exit, {});
     lw.seal(l.in);
     lw.cur = l.in;
-    int64_t b = lw.emit(prim_inst(Prim::Load8, {lw.op(Opcode::Add, {base, i}, Ty::Int())}), Ty::Int());
     int64_t join = lw.new_block();
     int64_t ch = lw.new_value(Ty::Char(), "");
     int64_t nx = lw.new_value(Ty::Int(), "");
     lw.blocks[join].params = {ch, nx};
-    int64_t one = lw.new_block(), multi = lw.new_block();
-    lw.branch(lw.op(Opcode::Lt, {b, lw.konst(128, Ty::Int())}, Ty::Bool()), one, {}, multi, {});
-    lw.seal(one);
-    lw.seal(multi);
-    lw.cur = one;
-    lw.jump(join, {lw.op(Opcode::Copy, {b}, Ty::Char()), lw.op(Opcode::Add, {i, lw.konst(1, Ty::Int())}, Ty::Int())});
-    lw.cur = multi;
-    int64_t c = lw.call("rt.str_walk_char", {s->id, i}, Ty::Char());
-    int64_t n = lw.call("rt.str_walk_next", {s->id, i}, Ty::Int());
-    lw.jump(join, {c, n});
+    if (lw.opts.on("charnext")) {
+        decode_char(lw, s->id, base, i, join);
+    } else {
+        int64_t b = lw.emit(prim_inst(Prim::Load8, {lw.op(Opcode::Add, {base, i}, Ty::Int())}), Ty::Int());
+        int64_t one = lw.new_block(), multi = lw.new_block();
+        lw.branch(lw.op(Opcode::Lt, {b, lw.konst(128, Ty::Int())}, Ty::Bool()), one, {}, multi, {});
+        lw.seal(one);
+        lw.seal(multi);
+        lw.cur = one;
+        lw.jump(join, {lw.op(Opcode::Copy, {b}, Ty::Char()), lw.op(Opcode::Add, {i, lw.konst(1, Ty::Int())}, Ty::Int())});
+        lw.cur = multi;
+        int64_t c = lw.call("rt.str_walk_char", {s->id, i}, Ty::Char());
+        int64_t n = lw.call("rt.str_walk_next", {s->id, i}, Ty::Int());
+        lw.jump(join, {c, n});
+    }
     lw.seal(join);
     lw.cur = join;
     lw.declare(x, Ty::Char(), ch);
