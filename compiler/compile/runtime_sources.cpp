@@ -61,6 +61,12 @@ const char* const BAKED_QUIET_WAIT = "true # BAKED_QUIET_WAIT";
 const char* const BAKED_POLL_SPIN = "true # BAKED_POLL_SPIN";
 // A task's sleep parking its fiber (task.zyl's sleep_parked).
 const char* const BAKED_SLEEP_PARK = "true # BAKED_SLEEP_PARK";
+// A text slice's end and a match's index counted from the position just
+// found (str.zyl's pos_reuse).
+const char* const BAKED_POS_REUSE = "true # BAKED_POS_REUSE";
+// A character's offset within a word found by its lead bytes' bits
+// (str.zyl's utf8_skip).
+const char* const BAKED_LEAD_BITS = "true # BAKED_LEAD_BITS";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -259,6 +265,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("quietwait")) texts.back() = text::replace_all(texts.back(), BAKED_QUIET_WAIT, "false");
         if (settings.off("pollspin")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_SPIN, "false");
         if (settings.off("sleeppark")) texts.back() = text::replace_all(texts.back(), BAKED_SLEEP_PARK, "false");
+        if (settings.off("posreuse")) texts.back() = text::replace_all(texts.back(), BAKED_POS_REUSE, "false");
+        if (settings.off("leadbits")) texts.back() = text::replace_all(texts.back(), BAKED_LEAD_BITS, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");

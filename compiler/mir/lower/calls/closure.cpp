@@ -13,6 +13,7 @@
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
@@ -363,7 +364,10 @@ OptVal lower_sorted(Lower& lw, const Val& r, const std::string& name, const std:
     int64_t keys = k->list;
     Ty kt = k->ty;
     int64_t perm;
-    if (kt.tag == TyTag::Int || kt.is_unknown()) {
+    if (lw.opts.on("keyprefix") && (kt.tag == TyTag::Int || kt.tag == TyTag::Str)) {
+        int64_t texts = lw.konst(kt.tag == TyTag::Str ? 1 : 0, Ty::Bool());
+        perm = lw.call("rt.sort_perm_words", {keys, texts}, Ty::List(Ty::Int()));
+    } else if (kt.tag == TyTag::Int || kt.is_unknown()) {
         perm = lw.call("rt.sort_perm", {keys}, Ty::List(Ty::Int()));
     } else {
         perm = lw.call("rt.sort_perm_by", {keys, key_lt(lw, kt)}, Ty::List(Ty::Int()));

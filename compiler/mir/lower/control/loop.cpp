@@ -11,6 +11,7 @@
 #include "mir/lower/data/enums.hpp"
 #include "mir/lower/collections/flat.hpp"
 #include "mir/lower/core/ctx.hpp"
+#include "mir/opt/switch_words.hpp"
 #include "mir/lower/core/rules.hpp"
 #include "mir/lower/collections/maps.hpp"
 #include "mir/lower/system/oscalls.hpp"
@@ -91,6 +92,9 @@ void loop_poll(Lower& lw, const ast::Pos& pos) {
 
 void lower_while(Lower& lw, const ast::Expr& cond, const std::vector<ast::Stmt>& body, const ast::Pos& pos) {
     hoist_for_lits(lw, body);
+    // A text read by an index the loop moves on steps from its last read,
+    // as in a range.
+    size_t cursors = lw.opts.on("whilestep") ? open_text_cursors(lw, body) : 0;
     int64_t header = lw.new_block();
     lw.jump(header, {});
     lw.cur = header;
@@ -102,12 +106,13 @@ void lower_while(Lower& lw, const ast::Expr& cond, const std::vector<ast::Stmt>&
         lw.jump(body_b, {});
     } else {
         auto c = lw.lower_value(cond, Ty::Bool());
-        if (!c) return;
+        if (!c) return close_text_cursors(lw, cursors);
         lw.branch(lw.convert(*c, Ty::Bool(), expr_pos(cond)), body_b, {}, exit, {});
     }
     lw.seal(body_b);
     lw.cur = body_b;
     loop_back(lw, body, header, exit, pos);
+    close_text_cursors(lw, cursors);
     if (endless && lw.preds[exit].empty()) lw.finish(unreachable_term());
 }
 

@@ -321,6 +321,7 @@ OptVal Lower::lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::E
     if (l.kind() == ast::Expr::Kind::NoneLit || r.kind() == ast::Expr::Kind::NoneLit)
         return lower_none_cmp(*this, opr, l, r, pos);
     if (auto fused = try_fuse(*this, opr, l, r, pos, want)) return fused;
+    if (auto v = slice_eq(*this, opr, l, r, pos)) return v;
     bool arith = opr <= ast::BinOp::Rem;
     if (is_int_lit(l)) {
         // A literal on the left takes the type of the right operand.

@@ -170,6 +170,35 @@ void cursor_char(Lower& lw, const std::array<std::string, 4>& c, int64_t s, int6
     lw.jump(join, {lw.call("rt.str_walk_char", {s, o}, Ty::Char())});
 }
 
+// The same with the cursor naming the offset after its last character,
+// which the read of that character knows: a step reads its character at
+// once.
+void cursor_next(Lower& lw, const std::array<std::string, 4>& c, int64_t s, int64_t a, int64_t i, int64_t join) {
+    int64_t ca = lw.read_var(c[1], lw.cur), ck = lw.read_var(c[2], lw.cur), cn = lw.read_var(c[3], lw.cur);
+    int64_t same = lw.new_block(), look = lw.new_block(), at = lw.new_block(), fin = lw.new_block();
+    int64_t o = lw.new_value(Ty::Int(), "");
+    lw.blocks[at].params.push_back(o);
+    int64_t ch = lw.new_value(Ty::Char(), ""), nx = lw.new_value(Ty::Int(), "");
+    lw.blocks[fin].params = {ch, nx};
+    lw.branch(lw.op(Opcode::Eq, {ca, a}, Ty::Bool()), same, {}, look, {});
+    lw.seal(same);
+    lw.cur = same;
+    int64_t step = lw.op(Opcode::Eq, {lw.op(Opcode::Add, {ck, lw.konst(1, Ty::Int())}, Ty::Int()), i}, Ty::Bool());
+    lw.branch(step, at, {cn}, look, {});
+    lw.seal(look);
+    lw.cur = look;
+    lw.jump(at, {lw.call("rt.str_offset", {s, i}, Ty::Int())});
+    lw.seal(at);
+    lw.cur = at;
+    decode_char(lw, s, lw.op(Opcode::Add, {a, lw.konst(16, Ty::Int())}, Ty::Int()), o, fin);
+    lw.seal(fin);
+    lw.cur = fin;
+    lw.write_var(c[1], fin, a);
+    lw.write_var(c[2], fin, i);
+    lw.write_var(c[3], fin, nx);
+    lw.jump(join, {ch});
+}
+
 // Branches on whether every character of the string at a (n of them) is
 // one byte: fast reads character i's byte and jumps to join with it; slow,
 // where the runtime is asked, is left the current block.
@@ -208,6 +237,29 @@ size_t open_text_cursors(Lower& lw, const std::vector<ast::Stmt>& body) {
     return n;
 }
 
+void decode_char(Lower& lw, int64_t s, int64_t base, int64_t o, int64_t join) {
+    auto k = [&](int64_t v) { return lw.konst(v, Ty::Int()); };
+    int64_t b = lw.emit(prim_inst(Prim::Load8, {lw.op(Opcode::Add, {base, o}, Ty::Int())}), Ty::Int());
+    int64_t one = lw.new_block(), multi = lw.new_block(), two = lw.new_block(), wide = lw.new_block();
+    lw.branch(lw.op(Opcode::Lt, {b, k(128)}, Ty::Bool()), one, {}, multi, {});
+    lw.seal(one);
+    lw.seal(multi);
+    lw.cur = one;
+    lw.jump(join, {lw.op(Opcode::Copy, {b}, Ty::Char()), lw.op(Opcode::Add, {o, k(1)}, Ty::Int())});
+    lw.cur = multi;
+    lw.branch(lw.op(Opcode::Lt, {b, k(224)}, Ty::Bool()), two, {}, wide, {});
+    lw.seal(two);
+    lw.seal(wide);
+    lw.cur = two;
+    int64_t b1 = lw.emit(prim_inst(Prim::Load8, {lw.op(Opcode::Add, {base, lw.op(Opcode::Add, {o, k(1)}, Ty::Int())}, Ty::Int())}), Ty::Int());
+    int64_t hi = lw.op(Opcode::Shl, {lw.op(Opcode::Band, {b, k(31)}, Ty::Int()), k(6)}, Ty::Int());
+    int64_t c2 = lw.op(Opcode::Bor, {hi, lw.op(Opcode::Band, {b1, k(63)}, Ty::Int())}, Ty::Int());
+    lw.jump(join, {lw.op(Opcode::Copy, {c2}, Ty::Char()), lw.op(Opcode::Add, {o, k(2)}, Ty::Int())});
+    lw.cur = wide;
+    int64_t c = lw.call("rt.str_walk_char", {s, o}, Ty::Char());
+    lw.jump(join, {c, lw.call("rt.str_walk_next", {s, o}, Ty::Int())});
+}
+
 void close_text_cursors(Lower& lw, size_t n) { lw.text_cursors.resize(lw.text_cursors.size() - n); }
 
 OptVal char_at_else(Lower& lw, const Val& s, int64_t i, const ast::Else& other, const ast::Pos& pos,
@@ -232,7 +284,7 @@ OptVal char_at_else(Lower& lw, const Val& s, int64_t i, const ast::Else& other, 
     one_byte_char(lw, a, n, i, join, fast, slow);
     if (in) {
         if (const auto* c = cursor_of(lw, recv))
-            cursor_char(lw, *c, s.id, a, i, join);
+            lw.opts.on("charnext") ? cursor_next(lw, *c, s.id, a, i, join) : cursor_char(lw, *c, s.id, a, i, join);
         else
             lw.jump(join, {lw.call("rt.str_char_in", {s.id, i}, Ty::Char())});
         lw.seal(absent);
@@ -273,7 +325,10 @@ OptVal chars_index(Lower& lw, const ast::Expr& recv, const ast::Expr& index, con
     int64_t fast = lw.new_block(), slow = lw.new_block();
     one_byte_char(lw, a, n, i, join, fast, slow);
     if (const auto* c = lw.opts.on("charin") ? cursor_of(lw, &*m.recv) : nullptr) {
-        cursor_char(lw, *c, s->id, a, i, join);
+        if (lw.opts.on("charnext"))
+            cursor_next(lw, *c, s->id, a, i, join);
+        else
+            cursor_char(lw, *c, s->id, a, i, join);
     } else if (lw.opts.on("charin")) {
         lw.jump(join, {lw.call("rt.str_char_in", {s->id, i}, Ty::Char())});
     } else {

@@ -54,6 +54,66 @@ void close_offsets(Lower& lw, const OffsetLoop& l, const std::vector<ast::Stmt>&
     lw.pop_scope();
 }
 
+// The reads of a name in a loop's body: all of them, and those that are
+// the key of `m[x]` for one name m throughout.
+struct KeyUses {
+    int64_t all = 0, keyed = 0;
+    std::string map;
+    bool mixed = false;
+};
+
+void key_uses(const ast::Expr& e, const std::string& x, KeyUses& u, int64_t depth);
+
+void key_uses_in(const ast::Stmt& st, const std::string& x, KeyUses& u, int64_t depth) {
+    if (depth > lower_depth_limit()) {
+        u.mixed = true;
+        return;
+    }
+    ast::for_each_child(
+        st, [&](const ast::Expr& e) { return key_uses(e, x, u, depth + 1), false; },
+        [&](const ast::Stmt& s) { return key_uses_in(s, x, u, depth + 1), false; });
+}
+
+void key_uses(const ast::Expr& e, const std::string& x, KeyUses& u, int64_t depth) {
+    using K = ast::Expr::Kind;
+    if (depth > lower_depth_limit()) {
+        u.mixed = true;
+        return;
+    }
+    if (e.kind() == K::Name && std::get<ast::Expr::Name>(e.v).name == x) u.all++;
+    if (e.kind() == K::Index) {
+        const auto& ix = std::get<ast::Expr::Index>(e.v);
+        if (ix.index->kind() == K::Name && std::get<ast::Expr::Name>(ix.index->v).name == x) {
+            if (ix.recv->kind() != K::Name) {
+                u.mixed = true;
+            } else {
+                const std::string& m = std::get<ast::Expr::Name>(ix.recv->v).name;
+                if (!u.map.empty() && u.map != m) u.mixed = true;
+                u.map = m;
+                u.keyed++;
+            }
+        }
+    }
+    ast::for_each_child(
+        e, [&](const ast::Expr& c) { return key_uses(c, x, u, depth + 1), false; },
+        [&](const ast::Stmt& s) { return key_uses_in(s, x, u, depth + 1), false; });
+}
+
+// The map a piece is only ever a key of in the body, when it is a local
+// keyed by texts: the piece is then that map's own key where it holds one,
+// so that a piece seen before builds no text.
+std::optional<std::string> key_map(Lower& lw, const std::string& x, const std::vector<ast::Stmt>& body) {
+    if (!lw.opts.on("piecekey") || lw.in_rt) return std::nullopt;
+    KeyUses u;
+    for (const ast::Stmt& st : body) key_uses_in(st, x, u, 0);
+    if (u.mixed || u.keyed == 0 || u.all != u.keyed || u.map == x) return std::nullopt;
+    auto key = lw.lookup(u.map);
+    if (!key) return std::nullopt;
+    Ty t = lw.var_ty.get_or(*key, Ty::Unknown());
+    if (t.tag != TyTag::Map || t.k().tag != TyTag::Str) return std::nullopt;
+    return key;
+}
+
 // A walk of the pieces of a text: from offset i, `start` gives where the next
 // piece begins (-1: none; absent: i itself while i is within the text, or up
 // to its end when `to_end`), `end` where it ends (given the separator when
@@ -108,7 +168,10 @@ bool pieces_walk(Lower& lw, const std::string& x, const ast::Expr::Method& m, co
     Ids end_args{s->id, begin};
     if (sep >= 0) end_args.push_back(sep);
     int64_t end = lw.call(w.end, end_args, Ty::Int());
-    lw.declare(x, Ty::Str(), lw.call(w.cut, {s->id, begin, end}, Ty::Str()));
+    auto keyed = std::string(w.cut) == "rt.str_byte_slice" ? key_map(lw, x, body) : std::nullopt;
+    int64_t piece = keyed ? lw.call("rt.mapkey_bytes", {lw.read_var(*keyed, lw.cur), s->id, begin, end, lw.konst(0, Ty::Bool())}, Ty::Str())
+                          : lw.call(w.cut, {s->id, begin, end}, Ty::Str());
+    lw.declare(x, Ty::Str(), piece);
     close_offsets(lw, l, body, pos, [&] { return lw.op(Opcode::Add, {end, step}, Ty::Int()); });
     return true;
 }
@@ -146,21 +209,25 @@ bool chars_walk(Lower& lw, const std::string& x, const ast::Expr& recv, const st
     lw.branch(lw.op(Opcode::Lt, {i, len}, Ty::Bool()), l.in, {}, l.exit, {});
     lw.seal(l.in);
     lw.cur = l.in;
-    int64_t b = lw.emit(prim_inst(Prim::Load8, {lw.op(Opcode::Add, {base, i}, Ty::Int())}), Ty::Int());
     int64_t join = lw.new_block();
     int64_t ch = lw.new_value(Ty::Char(), "");
     int64_t nx = lw.new_value(Ty::Int(), "");
     lw.blocks[join].params = {ch, nx};
-    int64_t one = lw.new_block(), multi = lw.new_block();
-    lw.branch(lw.op(Opcode::Lt, {b, lw.konst(128, Ty::Int())}, Ty::Bool()), one, {}, multi, {});
-    lw.seal(one);
-    lw.seal(multi);
-    lw.cur = one;
-    lw.jump(join, {lw.op(Opcode::Copy, {b}, Ty::Char()), lw.op(Opcode::Add, {i, lw.konst(1, Ty::Int())}, Ty::Int())});
-    lw.cur = multi;
-    int64_t c = lw.call("rt.str_walk_char", {s->id, i}, Ty::Char());
-    int64_t n = lw.call("rt.str_walk_next", {s->id, i}, Ty::Int());
-    lw.jump(join, {c, n});
+    if (lw.opts.on("charnext")) {
+        decode_char(lw, s->id, base, i, join);
+    } else {
+        int64_t b = lw.emit(prim_inst(Prim::Load8, {lw.op(Opcode::Add, {base, i}, Ty::Int())}), Ty::Int());
+        int64_t one = lw.new_block(), multi = lw.new_block();
+        lw.branch(lw.op(Opcode::Lt, {b, lw.konst(128, Ty::Int())}, Ty::Bool()), one, {}, multi, {});
+        lw.seal(one);
+        lw.seal(multi);
+        lw.cur = one;
+        lw.jump(join, {lw.op(Opcode::Copy, {b}, Ty::Char()), lw.op(Opcode::Add, {i, lw.konst(1, Ty::Int())}, Ty::Int())});
+        lw.cur = multi;
+        int64_t c = lw.call("rt.str_walk_char", {s->id, i}, Ty::Char());
+        int64_t n = lw.call("rt.str_walk_next", {s->id, i}, Ty::Int());
+        lw.jump(join, {c, n});
+    }
     lw.seal(join);
     lw.cur = join;
     lw.declare(x, Ty::Char(), ch);

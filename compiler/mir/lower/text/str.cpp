@@ -8,6 +8,7 @@
 #include "mir/lower/text/strings.hpp"
 #include "mir/lower/errors/traps.hpp"
 #include "mir/lower/core/tree.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
@@ -265,6 +266,39 @@ OptVal lower_str_method(Lower& lw, const Val& r, const std::string& name, const 
         }
     }
     return refuse_str_method(lw, name, pos);
+}
+
+OptVal slice_eq(Lower& lw, ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos) {
+    using K = ast::Expr::Kind;
+    if ((opr != ast::BinOp::Eq && opr != ast::BinOp::Ne) || !lw.opts.on("sliceeq")) return std::nullopt;
+    if (l.kind() != K::Method || (r.kind() != K::Str && r.kind() != K::Name)) return std::nullopt;
+    const auto& m = std::get<ast::Expr::Method>(l.v);
+    if (m.name != "slice" || m.args.size() != 2 || m.args[0].label || m.args[1].label) return std::nullopt;
+    auto st = recv_ty(lw, *m.recv);
+    auto ot = recv_ty(lw, r);
+    if (!st || st->tag != TyTag::Str || !ot || ot->tag != TyTag::Str) return std::nullopt;
+    auto a = lw.lower_value(l, std::nullopt);
+    if (!a) return std::nullopt;
+    // A literal or a local read after the slice's call has no effect, so
+    // the comparison can take the call's place.
+    auto& insts = lw.blocks[lw.cur].insts;
+    bool fresh = a->ty.tag == TyTag::Str && !insts.empty() && insts.back().dst == a->id &&
+                 insts.back().opcode == Opcode::Call && insts.back().name == "rt.str_slice" && insts.back().argc() == 5;
+    std::optional<Inst> sl;
+    if (fresh) {
+        sl = insts.back();
+        insts.pop_back();
+    }
+    auto b = lw.lower_value(r, a->ty);
+    if (!b) return std::nullopt;
+    if (!sl || b->ty.tag != TyTag::Str) {
+        if (sl) lw.blocks[lw.cur].insts.push_back(*sl);
+        return lw.binary(opr, *a, *b, pos);
+    }
+    Ids ops = sl->operands();
+    int64_t eq = lw.call("rt.str_slice_eq", {ops[0], ops[1], ops[2], b->id, ops[3], ops[4]}, Ty::Bool());
+    if (opr == ast::BinOp::Ne) eq = lw.op(Opcode::Not, {eq}, Ty::Bool());
+    return Val{eq, Ty::Bool()};
 }
 
 // s[a..b], s[a..=b], s[a..] and s[..b]: characters, as `slice` counts them

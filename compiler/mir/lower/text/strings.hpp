@@ -65,6 +65,9 @@ OptVal str_method(Lower& lw, const Val& r, const std::string& name, const ast::P
 OptVal lower_str_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& pos,
                         const std::vector<Val>& args);
 OptVal refuse_str_method(Lower& lw, const std::string& name, const ast::Pos& pos);
+// `s.slice(a, b) == t` (and `!=`) with t a literal or a local: compared in
+// place, no slice made; nothing when the form is another.
+OptVal slice_eq(Lower& lw, ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos);
 OptVal str_range(Lower& lw, const Val& r, const ast::Expr::Range& range, const ast::Pos& pos);
 OptVal parsed_opt(Lower& lw, int64_t n);
 OptVal str_to_int_opt(Lower& lw, const Val& r);
@@ -101,6 +104,10 @@ OptVal char_at_else(Lower& lw, const Val& s, int64_t i, const ast::Else& other, 
 // Cursors for the texts named as receivers of char_at and chars() in the
 // body of a `for` range about to be lowered, made before its header; the
 // number opened, which close_text_cursors takes back after the body.
+// Reads the character at byte offset o of the text s (its bytes at base)
+// and jumps to join with it and the offset after it: one or two bytes
+// decoded here, a longer one by the runtime.
+void decode_char(Lower& lw, int64_t s, int64_t base, int64_t o, int64_t join);
 size_t open_text_cursors(Lower& lw, const std::vector<ast::Stmt>& body);
 void close_text_cursors(Lower& lw, size_t n);
 // `s.chars()[i]` read as char_at reads, with the list index's check and
