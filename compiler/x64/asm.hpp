@@ -78,7 +78,7 @@ int base_or_zero(const Mem& m);
 // family's encoder switches over its enumeration, so a misspelt or missing
 // operation is a compile error. (`or_`, `and_`, `xor_`: C++ words.)
 enum class Alu : uint8_t { add, or_, and_, sub, xor_, cmp };
-enum class Shift : uint8_t { shl, shr, sar };
+enum class Shift : uint8_t { shl, shr, sar, rol };
 // The float family's scalar, packed and 256-bit forms share one opcode per
 // operation.
 enum class Fop : uint8_t { fadd, fmul, fsub, fdiv, sqrt };

@@ -20,6 +20,7 @@ int shift_digit(Shift op) {
         case Shift::shl: return 4;
         case Shift::shr: return 5;
         case Shift::sar: return 7;
+        case Shift::rol: return 0;
     }
     return 0;
 }
