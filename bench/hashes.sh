@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # hash.sha3_256, hash.sha3_512, hash.crc32 and hash.md5_legacy over N bytes
 # (100 MB) of varied text, zyl with its kernels and with them off
-# (ZYL_OPT_OFF=crcfold,keccakrol), beside Python's hashlib and zlib and Go's
+# (ZYL_OPT_OFF=crcfold,keccakrol,md5regs), beside Python's hashlib and zlib and Go's
 # hash/crc32 and crypto/md5. Each program times its own calls over the
 # same bytes; the programs run RUNS (5) times interleaved and each figure
 # is the median of those runs, in ms, with zyl's ratio to Python. The
@@ -41,7 +41,7 @@ fn main() ! fs.IoError
     print("md5 {t4 - t3} {d}")
 EOF
 "$EXE" build "$tmp/h.zyl" -o "$tmp/zon" >/dev/null
-ZYL_OPT_OFF=crcfold,keccakrol "$EXE" build "$tmp/h.zyl" -o "$tmp/zoff" >/dev/null
+ZYL_OPT_OFF=crcfold,keccakrol,md5regs "$EXE" build "$tmp/h.zyl" -o "$tmp/zoff" >/dev/null
 
 cat >"$tmp/h.py" <<'EOF'
 import hashlib, sys, time, zlib

@@ -88,7 +88,7 @@ const Emitter EMITTERS[] = {
     {"rt.chacha_hw_wide8", kernel_chacha_blocks8}, {"rt.chacha_hw_seal8", kernel_chapoly_seal8},
     {"rt.limb_hw_row", kernel_limb_row}, {"rt.limb_hw_adx", kernel_limb_adx_ok},
     {"rt.crc_hw_ok", kernel_crc_ok}, {"rt.crc_hw_fold", kernel_crc_fold},
-    {"rt.keccak_hw_f", kernel_keccak},
+    {"rt.keccak_hw_f", kernel_keccak}, {"rt.md5_hw_blocks", kernel_md5_blocks},
 };
 
 const Emitter* emitter(const std::string& name) {
