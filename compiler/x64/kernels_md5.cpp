@@ -21,21 +21,19 @@ const int64_t K[64] = {
 };
 const int SHIFT[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
+// eax = z ^ (x & (y ^ z)): y where x has ones, z elsewhere.
+void choose(Asm& a, Reg x, Reg y, Reg z) {
+    a.mov_rr32(RAX, z);
+    a.alu_rr32(Alu::xor_, RAX, y);
+    a.alu_rr32(Alu::and_, RAX, x);
+    a.alu_rr32(Alu::xor_, RAX, z);
+}
+
 // The step's function of b, c and d into eax.
 void mix(Asm& a, int round, Reg b, Reg c, Reg d) {
     switch (round) {
-        case 0:
-            a.mov_rr32(RAX, d);
-            a.alu_rr32(Alu::xor_, RAX, c);
-            a.alu_rr32(Alu::and_, RAX, b);
-            a.alu_rr32(Alu::xor_, RAX, d);
-            break;
-        case 1:
-            a.mov_rr32(RAX, c);
-            a.alu_rr32(Alu::xor_, RAX, b);
-            a.alu_rr32(Alu::and_, RAX, d);
-            a.alu_rr32(Alu::xor_, RAX, c);
-            break;
+        case 0: choose(a, b, c, d); break;
+        case 1: choose(a, d, b, c); break;
         case 2:
             a.mov_rr32(RAX, b);
             a.alu_rr32(Alu::xor_, RAX, c);
