@@ -78,7 +78,7 @@ int base_or_zero(const Mem& m);
 // family's encoder switches over its enumeration, so a misspelt or missing
 // operation is a compile error. (`or_`, `and_`, `xor_`: C++ words.)
 enum class Alu : uint8_t { add, or_, and_, sub, xor_, cmp };
-enum class Shift : uint8_t { shl, shr, sar };
+enum class Shift : uint8_t { shl, shr, sar, rol };
 // The float family's scalar, packed and 256-bit forms share one opcode per
 // operation.
 enum class Fop : uint8_t { fadd, fmul, fsub, fdiv, sqrt };
@@ -236,6 +236,12 @@ struct Asm {
     // ALU, multiply, divide and shifts (64-bit).
     void alu_rr(Alu op, Reg dst, Reg src);
     void alu_rm(Alu op, Reg dst, const Mem& m);
+    // The 32-bit forms: the result's high half cleared.
+    void alu_rr32(Alu op, Reg dst, Reg src);
+    void alu_rm32(Alu op, Reg dst, const Mem& m);
+    void alu_ri32(Alu op, Reg r, int64_t v);
+    void shift_ri32(Shift op, Reg r, int64_t n);
+    void not32(Reg r);
     // cmp rsp, qword gs:[disp]: the calling thread's call-depth limit (gs
     // is the limit word itself on Linux, the thread block on Windows).
     void cmp_rsp_gs(int32_t disp);

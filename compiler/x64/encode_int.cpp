@@ -20,6 +20,7 @@ int shift_digit(Shift op) {
         case Shift::shl: return 4;
         case Shift::shr: return 5;
         case Shift::sar: return 7;
+        case Shift::rol: return 0;
     }
     return 0;
 }
@@ -195,6 +196,50 @@ void Asm::alu_rm(Alu op, Reg dst, const Mem& m) {
     int64_t start = len();
     op_rm(false, 8 * alu_digit(op) + 3, dst, m);
     mark_flags(start);
+}
+
+void Asm::alu_rr32(Alu op, Reg dst, Reg src) {
+    Note note(*this);
+    int64_t start = len();
+    rex(0, dst, 0, src, false);
+    byte(8 * alu_digit(op) + 3);
+    modrm_reg(dst, src);
+    mark_flags(start);
+}
+
+void Asm::alu_rm32(Alu op, Reg dst, const Mem& m) {
+    Note note(*this);
+    int64_t start = len();
+    rex(0, dst, index_or_zero(m), base_or_zero(m), false);
+    byte(8 * alu_digit(op) + 3);
+    modrm_mem(dst, m, 0);
+    mark_flags(start);
+}
+
+void Asm::alu_ri32(Alu op, Reg r, int64_t v) {
+    Note note(*this);
+    int64_t start = len();
+    rex(0, 0, 0, r, false);
+    byte(0x81);
+    modrm_reg(alu_digit(op), r);
+    imm32(v);
+    mark_flags(start);
+}
+
+void Asm::shift_ri32(Shift op, Reg r, int64_t n) {
+    Note note(*this);
+    rex(0, 0, 0, r, false);
+    byte(0xC1);
+    modrm_reg(shift_digit(op), r);
+    if (n < 0 || n > 31) fail("shift count " + std::to_string(n) + " is outside 0..31");
+    byte(n);
+}
+
+void Asm::not32(Reg r) {
+    Note note(*this);
+    rex(0, 0, 0, r, false);
+    byte(0xF7);
+    modrm_reg(2, r);
 }
 
 void Asm::cmp_rsp_gs(int32_t disp) {

@@ -87,6 +87,8 @@ const Emitter EMITTERS[] = {
     {"rt.chacha_hw_poly", kernel_poly_blocks}, {"rt.chacha_hw_seal", kernel_chapoly_seal},
     {"rt.chacha_hw_wide8", kernel_chacha_blocks8}, {"rt.chacha_hw_seal8", kernel_chapoly_seal8},
     {"rt.limb_hw_row", kernel_limb_row}, {"rt.limb_hw_adx", kernel_limb_adx_ok},
+    {"rt.crc_hw_ok", kernel_crc_ok}, {"rt.crc_hw_fold", kernel_crc_fold},
+    {"rt.keccak_hw_f", kernel_keccak}, {"rt.md5_hw_blocks", kernel_md5_blocks},
 };
 
 const Emitter* emitter(const std::string& name) {
@@ -104,10 +106,13 @@ Result<Unit, Fault> gen_kernel(codegen::Image& img, const std::string& name, con
     a.window = opts.on("jumpline") ? 32 : 0;
     const Emitter* e = emitter(name);
     if (!e) return err(Fault{"x64: no kernel " + name});
-    // The vector message schedule of SHA-512 and ChaCha20's eight-block
-    // kernels have their own switch words.
+    // The vector message schedule of SHA-512, ChaCha20's eight-block kernels
+    // and the CRC-32 fold have their own switch words.
     if (name == "rt.sha_hw_blocks512" && !opts.on("sha512vec")) {
         kernel_sha512_blocks(a, false);
+    } else if (name == "rt.crc_hw_ok" && !opts.on("crcfold")) {
+        a.mov_ri(RAX, 0);
+        a.ret();
     } else if (name == "rt.chacha_hw_ok" && !opts.on("chacha8")) {
         kernel_avx2_ok(a, false);
     } else {

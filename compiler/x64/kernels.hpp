@@ -44,6 +44,10 @@ void kernel_chapoly_seal8(Asm& a);
 void kernel_poly_blocks(Asm& a);
 void kernel_limb_row(Asm& a);
 void kernel_limb_adx_ok(Asm& a);
+void kernel_crc_ok(Asm& a);
+void kernel_crc_fold(Asm& a);
+void kernel_keccak(Asm& a);
+void kernel_md5_blocks(Asm& a);
 // The C call kernels: System V, or the Windows x64 convention when win.
 void kernel_ffi_ccall(Asm& a, bool win);
 void kernel_ffi_ccall(Asm& a);

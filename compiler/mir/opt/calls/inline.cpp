@@ -249,7 +249,7 @@ bool inlinable_upto(const Func& f, bool allow_alloc, int64_t limit) {
     const std::string& n = f.name;
     if (text::starts_with(n, "rt.vec_") || n == "rt.fill" || n == "rt.mem_copy_big" || text::starts_with(n, "rt.aes_hw_") ||
         text::starts_with(n, "rt.sha_hw_") || text::starts_with(n, "rt.chacha_hw_") || text::starts_with(n, "rt.limb_hw_") ||
-        text::starts_with(n, "rt.ffi_ccall"))
+        text::starts_with(n, "rt.crc_hw_") || text::starts_with(n, "rt.keccak_hw_") || text::starts_with(n, "rt.md5_hw_") || text::starts_with(n, "rt.ffi_ccall"))
         return false;
     int64_t size = 0;
     for (const Block& b : f.blocks) {

@@ -239,6 +239,48 @@ void sink_bounds(Func& g) {
     }
 }
 
+// A bounds check first in its block (constants and copies aside) that only
+// the false edge of `lt j, n` reaches, of that j and n, always fails: the
+// block ends there. So the block after a scan such as `while j < n and ...`
+// has one road fewer, and the element its test read reaches it.
+bool end_failing_bounds(Func& g) {
+    size_t nb = g.blocks.size();
+    std::vector<Ids> preds(nb);
+    for (size_t b = 0; b < nb; ++b)
+        for (int64_t t : g.blocks[b].term.targets) preds[size_t(t)].push_back(int64_t(b));
+    std::vector<int64_t> root(g.vals.size(), -1);
+    std::vector<const Inst*> def(g.vals.size(), nullptr);
+    for (size_t v = 0; v < root.size(); ++v) root[v] = int64_t(v);
+    for (const Block& blk : g.blocks)
+        for (const Inst& i : blk.insts)
+            if (i.dst >= 0) def[size_t(i.dst)] = &i;
+    for (int round = 0; round < 4; ++round)
+        for (const Block& blk : g.blocks)
+            for (const Inst& i : blk.insts)
+                if (i.opcode == Opcode::Copy && i.dst >= 0 && i.a >= 0) root[size_t(i.dst)] = root[size_t(i.a)];
+    std::vector<std::pair<size_t, size_t>> ends;
+    for (size_t b = 1; b < nb; ++b) {
+        if (preds[b].size() != 1) continue;
+        const Term& t = g.blocks[size_t(preds[b][0])].term;
+        if (t.kind != TermKind::Branch || t.targets.size() != 2 || t.targets[1] != int64_t(b) ||
+            t.targets[0] == int64_t(b) || t.cond < 0)
+            continue;
+        const Inst* c = def[size_t(t.cond)];
+        if (!c || c->opcode != Opcode::Lt || c->a < 0 || c->b < 0) continue;
+        const std::vector<Inst>& insts = g.blocks[b].insts;
+        size_t k = 0;
+        while (k < insts.size() && (insts[k].opcode == Opcode::Const || insts[k].opcode == Opcode::Copy)) ++k;
+        if (k >= insts.size() || insts[k].opcode != Opcode::Bounds || insts[k].site < 0) continue;
+        if (root[size_t(insts[k].a)] != root[size_t(c->a)] || root[size_t(insts[k].b)] != root[size_t(c->b)]) continue;
+        ends.push_back({b, k});
+    }
+    for (auto [b, k] : ends) {
+        g.blocks[b].insts.resize(k + 1);
+        g.blocks[b].term = Term{};
+    }
+    return !ends.empty();
+}
+
 }  // namespace
 
 Func forward_list_headers(const Func& f, const OptSwitches& sw) {
@@ -246,6 +288,7 @@ Func forward_list_headers(const Func& f, const OptSwitches& sw) {
     Func g = f;
     if (!forward_headers(g)) return f;
     if (sw.on("bsink")) sink_bounds(g);
+    if (sw.on("deadbounds")) end_failing_bounds(g);
     return g;
 }
 
