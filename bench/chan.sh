@@ -9,8 +9,11 @@
 # Columns: zyl with the default pool and with ZYL_THREADS=1, each also
 # built with ZYL_OPT_OFF=mainfiber (the main task's waits sleep instead of
 # running tasks on the main thread), with ZYL_OPT_OFF=fibers (a thread
-# per waiting task) and with ZYL_OPT_OFF=handoff (a woken task goes through
-# the pool's queue instead of on next on its waker's thread); Go with a
+# per waiting task), with ZYL_OPT_OFF=handoff (a woken task goes through
+# the pool's queue instead of on next on its waker's thread) and with
+# ZYL_OPT_OFF=fiberswitch,fibernode (a parking task goes back to its
+# thread's loop instead of straight into the task it woke, and allocates
+# a waiter node at every channel wait); Go with a
 # buffer of the same capacity and unbuffered, each with the default
 # GOMAXPROCS and with GOMAXPROCS=1. Per column the median of ROUNDS rounds
 # (interleaved, so that a change of the machine's load falls on all) of wall
@@ -102,6 +105,7 @@ for p in "${progs[@]}"; do
   ZYL_OPT_OFF=mainfiber "$EXE" build "$tmp/$n.zyl" -o "$tmp/zylm.$n" >/dev/null
   ZYL_OPT_OFF=fibers "$EXE" build "$tmp/$n.zyl" -o "$tmp/zylt.$n" >/dev/null
   ZYL_OPT_OFF=handoff "$EXE" build "$tmp/$n.zyl" -o "$tmp/zylh.$n" >/dev/null
+  ZYL_OPT_OFF=fiberswitch,fibernode "$EXE" build "$tmp/$n.zyl" -o "$tmp/zyls.$n" >/dev/null
   if [ $have_go = 1 ]; then
     for g in buf unbuf; do
       c="$cap"
@@ -114,7 +118,7 @@ for p in "${progs[@]}"; do
 done
 
 # mode: what runs, and the setting it runs under.
-modes=(zyl_pool zyl_one zyl_mpool zyl_mone zyl_tpool zyl_tone zyl_hpool zyl_hone)
+modes=(zyl_pool zyl_one zyl_mpool zyl_mone zyl_tpool zyl_tone zyl_hpool zyl_hone zyl_spool zyl_sone)
 [ $have_go = 1 ] && modes+=(go_buf go_buf1 go_unbuf go_unbuf1)
 run_mode() {
   case "$1" in
@@ -126,6 +130,8 @@ run_mode() {
     zyl_tone) ZYL_THREADS=1 "$tmp/runstat" "$tmp/t" "$tmp/zylt.$2" ;;
     zyl_hpool) env -u ZYL_THREADS "$tmp/runstat" "$tmp/t" "$tmp/zylh.$2" ;;
     zyl_hone) ZYL_THREADS=1 "$tmp/runstat" "$tmp/t" "$tmp/zylh.$2" ;;
+    zyl_spool) env -u ZYL_THREADS "$tmp/runstat" "$tmp/t" "$tmp/zyls.$2" ;;
+    zyl_sone) ZYL_THREADS=1 "$tmp/runstat" "$tmp/t" "$tmp/zyls.$2" ;;
     go_buf | go_unbuf) env -u GOMAXPROCS "$tmp/runstat" "$tmp/t" "$tmp/${1/go_/go_}.$2" ;;
     go_buf1 | go_unbuf1) GOMAXPROCS=1 "$tmp/runstat" "$tmp/t" "$tmp/${1%1}.$2" ;;
   esac

@@ -7,6 +7,7 @@
 #    Aim: within 2x of Go.
 # 2. 10 million uncontended `with` blocks against pthread_mutex_lock and
 #    unlock. Aim: within 1.5x of pthread_mutex and of Go's sync.Mutex.
+#    With ZYL_OPT_OFF=mutexfast beside it (runtime calls, not inline).
 # 3. Eight CPU-bound tasks under ZYL_THREADS=1 and =8: the speed-up. Aim: 6x
 #    or more on 8 idle cores.
 # 4. A pointer-heavy loop built with and without ZYL_SANITIZE=race: the
@@ -295,6 +296,7 @@ ZYL_OPT_OFF=groupslim "$EXE" build "$tmp/million.zyl" -o "$tmp/million_off.bin" 
 "$EXE" build "$tmp/intask.zyl" -o "$tmp/intask.bin" >/dev/null
 ZYL_OPT_OFF=groupslim "$EXE" build "$tmp/intask.zyl" -o "$tmp/intask_off.bin" >/dev/null
 ZYL_SANITIZE=race "$EXE" build "$tmp/ptr.zyl" -o "$tmp/ptr_race.bin" >/dev/null
+ZYL_OPT_OFF=mutexfast "$EXE" build "$tmp/with.zyl" -o "$tmp/with_off.bin" >/dev/null
 
 have_go=0
 if go version >/dev/null 2>&1; then
@@ -323,7 +325,8 @@ echo "spawn+wait 100,000 tasks: zyl ${zs}s ${zk} KB, C ${cs}s ${ck} KB; time $(r
 
 measure with_z "$tmp/with.bin"; zs=$secs; zk=$peak_kb; zo=$out
 measure with_c "$tmp/with.cbin"; cs=$secs; same "$zo" "$out"
-echo "10M uncontended with blocks: zyl ${zs}s, pthread_mutex ${cs}s; $(ratio "$zs" "$cs")x; $(go_col with "$zs" "$zk")"
+measure with_off "$tmp/with_off.bin"; os=$secs; same "$zo" "$out"
+echo "10M uncontended with blocks: zyl ${zs}s (mutexfast off ${os}s), pthread_mutex ${cs}s; $(ratio "$zs" "$cs")x; $(go_col with "$zs" "$zk")"
 
 ZYL_THREADS=1 measure cpu_1 "$tmp/cpu.bin"; one=$secs; zo=$out
 ZYL_THREADS=8 measure cpu_z "$tmp/cpu.bin"; eight=$secs; zk=$peak_kb; same "$zo" "$out"

@@ -67,6 +67,10 @@ const char* const BAKED_POS_REUSE = "true # BAKED_POS_REUSE";
 // A character's offset within a word found by its lead bytes' bits
 // (str.zyl's utf8_skip).
 const char* const BAKED_LEAD_BITS = "true # BAKED_LEAD_BITS";
+// A task parking on a fiber switches straight into the one it woke.
+const char* const BAKED_FIBER_SWITCH = "true # BAKED_FIBER_SWITCH";
+// A channel wait on a fiber uses the waiter node of the fiber's header.
+const char* const BAKED_FIBER_NODE = "true # BAKED_FIBER_NODE";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -267,6 +271,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("sleeppark")) texts.back() = text::replace_all(texts.back(), BAKED_SLEEP_PARK, "false");
         if (settings.off("posreuse")) texts.back() = text::replace_all(texts.back(), BAKED_POS_REUSE, "false");
         if (settings.off("leadbits")) texts.back() = text::replace_all(texts.back(), BAKED_LEAD_BITS, "false");
+        if (settings.off("fiberswitch")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_SWITCH, "false");
+        if (settings.off("fibernode")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_NODE, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");

@@ -44,16 +44,114 @@ Val loaded(Lower& lw, int64_t w, const Ty& e) {
     return v;
 }
 
-// The release of mutex m with value v. A value the mutex would keep in a
-// box of its own (an int, a character, a sized int, a flat enum) goes in
-// raw to the mutex's own cell, so that a `with` changing it allocates no
-// box at every release.
-int64_t mutex_release(Lower& lw, int64_t m, const Val& v) {
-    bool raw = !lw.opts.off("mutexcell") &&
-               (tag_in(v.ty, {TyTag::Int, TyTag::Char, TyTag::Sized}) ||
-                (v.ty.tag == TyTag::Enum && is_flat(lw, v.ty.n)));
+// Whether the mutex keeps a value of type t raw in its own cell: an int, a
+// character, a sized int, a flat enum, which it would box otherwise.
+bool kept_raw(Lower& lw, const Ty& t) {
+    return !lw.opts.off("mutexcell") &&
+           (tag_in(t, {TyTag::Int, TyTag::Char, TyTag::Sized}) || (t.tag == TyTag::Enum && is_flat(lw, t.n)));
+}
+
+// The words of the runtime's mutex record and globals that the inline
+// paths below touch (task.zyl): the value word, the owner, the next held
+// mutex, the waiter count, the own cell; the pool, the race detector's
+// state and the main thread's list of held mutexes.
+constexpr int64_t MX_VALUE = 8, MX_OWNER = 16, MX_NEXT = 32, MX_WAITERS = 40, MX_CELL = 48;
+constexpr int64_t G_POOL = 30, G_RACE = 33, G_HELD = 52;
+
+int64_t at(Lower& lw, int64_t base, int64_t off) {
+    return lw.op(Opcode::Add, {base, lw.konst(off, Ty::Int())}, Ty::Int());
+}
+
+int64_t global_word(Lower& lw, int64_t k) { return prim_op(lw, Prim::Global, {lw.konst(k, Ty::Int())}, Ty::Int()); }
+
+// Lock and unlock of a mutex of a plain value inline while no pool has
+// started (the caller is then the only thread, the main one, owner 1) and
+// the race detector is off: a compare-and-swap and the held list's head
+// instead of two runtime calls with their owner lookups. Everything else
+// takes the runtime's way.
+bool mutex_inline(Lower& lw, const Ty& e) {
+    return !lw.opts.off("mutexfast") && !race_enabled(lw) && kept_raw(lw, e);
+}
+
+// The branch to `fast` when no pool runs and the race detector is off.
+void when_alone(Lower& lw, int64_t fast, int64_t slow) {
+    int64_t pool = prim_op(lw, Prim::Load64, {global_word(lw, G_POOL)}, Ty::Int());
+    int64_t race = prim_op(lw, Prim::Load64, {global_word(lw, G_RACE)}, Ty::Int());
+    int64_t either = lw.op(Opcode::Bor, {pool, race}, Ty::Int());
+    lw.branch(lw.op(Opcode::Eq, {either, lw.konst(0, Ty::Int())}, Ty::Bool()), fast, {}, slow, {});
+}
+
+// The value word of mutex m, locked for the caller (0 with a fault pending).
+int64_t mutex_lock_word(Lower& lw, int64_t mx, const Ty& e) {
+    const Ty o = Ty::Opt(e);
+    if (!mutex_inline(lw, e)) return lw.call("rt.mutex_lock", {mx}, o);
+    int64_t m = lw.op(Opcode::Copy, {mx}, Ty::Int());
+    int64_t take = lw.new_block(), fast = lw.new_block(), slow = lw.new_block(), join = lw.new_block();
+    int64_t word = lw.new_value(o, "");
+    lw.blocks[join].params.push_back(word);
+    when_alone(lw, take, slow);
+    lw.seal(take);
+    lw.cur = take;
+    int64_t got = prim_op(lw, Prim::AtomicCas, {at(lw, m, MX_OWNER), lw.konst(0, Ty::Int()), lw.konst(1, Ty::Int())},
+                          Ty::Int());
+    lw.branch(lw.op(Opcode::Eq, {got, lw.konst(0, Ty::Int())}, Ty::Bool()), fast, {}, slow, {});
+    lw.seal(fast);
+    lw.seal(slow);
+    lw.cur = fast;
+    int64_t held = global_word(lw, G_HELD);
+    prim_op(lw, Prim::Store64, {at(lw, m, MX_NEXT), prim_op(lw, Prim::Load64, {held}, Ty::Int())}, Ty::Unit());
+    prim_op(lw, Prim::Store64, {held, m}, Ty::Unit());
+    lw.jump(join, {prim_op(lw, Prim::Load64, {at(lw, m, MX_VALUE)}, o)});
+    lw.cur = slow;
+    lw.jump(join, {lw.call("rt.mutex_lock", {mx}, o)});
+    lw.seal(join);
+    lw.cur = join;
+    return word;
+}
+
+// The release of mutex m with value v: 0, or the text of the fault. A value
+// kept raw goes to the mutex's own cell, so that a `with` changing it
+// allocates no box at every release.
+int64_t mutex_release(Lower& lw, int64_t mx, const Val& v) {
+    bool raw = kept_raw(lw, v.ty);
     int64_t w = raw ? v.id : some(lw, v).id;
-    return lw.call("rt.mutex_unlock", {m, w, lw.konst(raw ? 1 : 0, Ty::Bool())}, Ty::Int());
+    if (!mutex_inline(lw, v.ty))
+        return lw.call("rt.mutex_unlock", {mx, w, lw.konst(raw ? 1 : 0, Ty::Bool())}, Ty::Int());
+    int64_t m = lw.op(Opcode::Copy, {mx}, Ty::Int());
+    int64_t look = lw.new_block(), fast = lw.new_block(), pass = lw.new_block(), slow = lw.new_block();
+    int64_t join = lw.new_block();
+    int64_t r = lw.new_value(Ty::Int(), "");
+    lw.blocks[join].params.push_back(r);
+    when_alone(lw, look, slow);
+    lw.seal(look);
+    lw.cur = look;
+    // The caller holds it when it heads the held list: a mutex locked
+    // inline is always its head until it is unlocked.
+    int64_t held = global_word(lw, G_HELD);
+    int64_t head = prim_op(lw, Prim::Load64, {held}, Ty::Int());
+    lw.branch(lw.op(Opcode::Eq, {head, m}, Ty::Bool()), fast, {}, slow, {});
+    lw.seal(fast);
+    lw.seal(slow);
+    lw.cur = fast;
+    int64_t cell = at(lw, m, MX_CELL);
+    prim_op(lw, Prim::Store64, {cell, w}, Ty::Unit());
+    prim_op(lw, Prim::Store64, {at(lw, m, MX_VALUE), cell}, Ty::Unit());
+    int64_t next = at(lw, m, MX_NEXT);
+    prim_op(lw, Prim::Store64, {held, prim_op(lw, Prim::Load64, {next}, Ty::Int())}, Ty::Unit());
+    prim_op(lw, Prim::Store64, {next, lw.konst(0, Ty::Int())}, Ty::Unit());
+    prim_op(lw, Prim::AtomicXchg, {at(lw, m, MX_OWNER), lw.konst(0, Ty::Int())}, Ty::Int());
+    int64_t waiters = prim_op(lw, Prim::Load64, {at(lw, m, MX_WAITERS)}, Ty::Int());
+    lw.branch(lw.op(Opcode::Eq, {waiters, lw.konst(0, Ty::Int())}, Ty::Bool()), join, {lw.konst(0, Ty::Int())}, pass,
+              {});
+    lw.seal(pass);
+    lw.cur = pass;
+    lw.call("rt.mutex_pass", {mx}, Ty::Unit());
+    lw.jump(join, {lw.konst(0, Ty::Int())});
+    lw.cur = slow;
+    lw.jump(join, {lw.call("rt.mutex_unlock", {mx, w, lw.konst(1, Ty::Bool())}, Ty::Int())});
+    lw.seal(join);
+    lw.cur = join;
+    return r;
 }
 
 void push_exit(Lower& lw, int64_t kind, const ast::Pos& pos, int64_t value, const std::string& name, const Ty& t) {
@@ -254,7 +352,7 @@ OptVal lower_sync_method(Lower& lw, const Val& r, const std::string& name, const
         return loaded(lw, w, e);
     }
     if (args.empty() && name == "lock") {
-        int64_t w = lw.call("rt.mutex_lock", {r.id}, o);
+        int64_t w = mutex_lock_word(lw, r.id, e);
         mutex_fault_check(lw, w, pos);
         return loaded(lw, w, e);
     }
@@ -308,7 +406,7 @@ void lower_with(Lower& lw, const ast::Stmt::With& w) {
         return;
     }
     const Ty e = m->ty.e();
-    int64_t word = lw.call("rt.mutex_lock", {m->id}, Ty::Opt(e));
+    int64_t word = mutex_lock_word(lw, m->id, e);
     mutex_fault_check(lw, word, w.pos);
     Val v = loaded(lw, word, e);
     lw.push_scope();
