@@ -295,6 +295,7 @@ std::string shift_text(Shift op) {
         case Shift::shl: return "shl";
         case Shift::shr: return "shr";
         case Shift::sar: return "sar";
+        case Shift::rol: return "rol";
     }
     return "";
 }
@@ -336,7 +337,7 @@ std::string sse_shift_text(SseShift op) {
 }
 
 const Alu ALU_OPS[] = {Alu::add, Alu::or_, Alu::and_, Alu::sub, Alu::xor_, Alu::cmp};
-const Shift SHIFT_OPS[] = {Shift::shl, Shift::shr, Shift::sar};
+const Shift SHIFT_OPS[] = {Shift::shl, Shift::shr, Shift::sar, Shift::rol};
 const Fop FOPS[] = {Fop::fadd, Fop::fmul, Fop::fsub, Fop::fdiv, Fop::sqrt};
 const Vop VOPS[] = {Vop::andpd, Vop::andnpd, Vop::xorpd, Vop::paddq, Vop::psubq, Vop::pand, Vop::por, Vop::pxor};
 const SseShift SSE_SHIFTS[] = {SseShift::pslld, SseShift::psrld, SseShift::pslldq, SseShift::psrldq};
@@ -517,7 +518,7 @@ TEST(Encode, OperationDigits) {
     const std::pair<Alu, int> alu[] = {{Alu::add, 0}, {Alu::or_, 1}, {Alu::and_, 4},
                                        {Alu::sub, 5}, {Alu::xor_, 6}, {Alu::cmp, 7}};
     for (auto [op, digit] : alu) EXPECT_EQ(alu_digit(op), digit) << int(op);
-    const std::pair<Shift, int> shifts[] = {{Shift::shl, 4}, {Shift::shr, 5}, {Shift::sar, 7}};
+    const std::pair<Shift, int> shifts[] = {{Shift::shl, 4}, {Shift::shr, 5}, {Shift::sar, 7}, {Shift::rol, 0}};
     for (auto [op, digit] : shifts) EXPECT_EQ(shift_digit(op), digit) << int(op);
     const std::pair<Fop, int> fops[] = {
         {Fop::fadd, 0x58}, {Fop::fmul, 0x59}, {Fop::fsub, 0x5C}, {Fop::fdiv, 0x5E}, {Fop::sqrt, 0x51}};
