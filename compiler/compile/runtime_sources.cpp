@@ -61,6 +61,8 @@ const char* const BAKED_QUIET_WAIT = "true # BAKED_QUIET_WAIT";
 const char* const BAKED_POLL_SPIN = "true # BAKED_POLL_SPIN";
 // A task's sleep parking its fiber (task.zyl's sleep_parked).
 const char* const BAKED_SLEEP_PARK = "true # BAKED_SLEEP_PARK";
+// A new fiber's stack pages given outside the fiber table's lock.
+const char* const BAKED_FIBER_PAGES = "true # BAKED_FIBER_PAGES";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -259,6 +261,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("quietwait")) texts.back() = text::replace_all(texts.back(), BAKED_QUIET_WAIT, "false");
         if (settings.off("pollspin")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_SPIN, "false");
         if (settings.off("sleeppark")) texts.back() = text::replace_all(texts.back(), BAKED_SLEEP_PARK, "false");
+        if (settings.off("fiberpages")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_PAGES, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
