@@ -71,6 +71,8 @@ const char* const BAKED_LEAD_BITS = "true # BAKED_LEAD_BITS";
 const char* const BAKED_FIBER_SWITCH = "true # BAKED_FIBER_SWITCH";
 // A channel wait on a fiber uses the waiter node of the fiber's header.
 const char* const BAKED_FIBER_NODE = "true # BAKED_FIBER_NODE";
+// A new fiber's stack pages given outside the fiber table's lock.
+const char* const BAKED_FIBER_PAGES = "true # BAKED_FIBER_PAGES";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -273,6 +275,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("leadbits")) texts.back() = text::replace_all(texts.back(), BAKED_LEAD_BITS, "false");
         if (settings.off("fiberswitch")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_SWITCH, "false");
         if (settings.off("fibernode")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_NODE, "false");
+        if (settings.off("fiberpages")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_PAGES, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
