@@ -76,6 +76,8 @@ const std::vector<Row>& UNGUARDED() {
         {"tlshs_certificate", Why::Runtime, "the trusted roots the server's certificate must reach"},
         {"tlshs_server_flight", Why::Runtime, "the trusted roots the server's certificate must reach"},
         {"pol_allow", Why::Runtime, "the grants themselves"},
+        {"fiber_guarded", Why::Runtime, "no file: its path is a fiber's guard page, asked whether the page is closed"},
+        {"fiber_init", Why::Runtime, "fiber_guarded's probe of a guard page"},
         {"sock_attach_files_remove", Why::Runtime,
          "the attach discovery files of the program's own listening sockets, removed as a signal ends it"},
         {"out_on_signal", Why::Runtime, "the attach discovery files the program published"},
