@@ -68,6 +68,13 @@ void declare_impls(Lower& lw, const ast::Program& prog) {
             list.push_back(base);
             lw.generic_impls.set(tk, list);
             lw.impl_at.set(tk + " " + base, {im.pos, lw.file});
+            std::vector<std::vector<std::string>> bounds;
+            for (const auto& gp : *im.target.params) {
+                bounds.emplace_back();
+                if (!gp.is_const)
+                    for (const auto& b : gp.bounds) bounds.back().push_back(b.name);
+            }
+            lw.impl_bounds.set(tk + " " + base, {bounds, lw.file});
             continue;
         }
         std::string name;
