@@ -325,8 +325,7 @@ bool has_trait(const Lower& lw, const Ty& t, const std::string& tk, std::set<std
 // a method's owner) writes, by position; a bound the tables can't tell
 // about counts as met.
 bool args_meet(const Lower& lw, const std::vector<std::vector<std::string>>& bounds, int64_t file,
-               const std::string& inst, std::set<std::string>& seen) {
-    const auto targs = lw.gen.targs.get_or(inst, {});
+               const std::vector<Ty>& targs, std::set<std::string>& seen) {
     for (size_t k = 0; k < bounds.size() && k < targs.size(); k++)
         for (const auto& b : bounds[k])
             if (!has_trait(lw, targs[k], bound_trait(lw, b, file), seen)) return false;
@@ -338,7 +337,9 @@ bool args_meet(const Lower& lw, const std::vector<std::vector<std::string>>& bou
 bool impl_of(const Lower& lw, const Ty& t, const std::string& tk, std::set<std::string>& seen) {
     if (const std::string* base = lw.gen.bases.find(t.n)) {
         const auto* ib = lw.impl_bounds.find(tk + " " + *base);
-        if (ib) return !seen.insert(tk + " " + t.n).second || args_meet(lw, ib->first, ib->second, t.n, seen);
+        if (ib)
+            return !seen.insert(tk + " " + t.n).second ||
+                   args_meet(lw, ib->first, ib->second, lw.gen.targs.get_or(t.n, {}), seen);
     }
     const auto names = lw.trait_impls.get_or(tk, {});
     return std::find(names.begin(), names.end(), t.n) != names.end();
@@ -371,14 +372,17 @@ bool has_trait(const Lower& lw, const Ty& t, const std::string& tk, std::set<std
             default: return true;
         }
     }
-    // Nothing is known of a prelude trait the round doesn't declare.
-    if (!lw.trait_keys.has(tk)) return true;
+    // The prelude's other traits are left to the check.
+    if (!lw.own_traits.has(tk)) return true;
     if (named) return impl_of(lw, t, tk, seen);
-    if (tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Char})) {
-        const auto names = lw.trait_impls.get_or(tk, {});
-        return std::find(names.begin(), names.end(), t.name()) != names.end();
+    if (t.tag == TyTag::List) {
+        // `impl Named for List[T Named]`.
+        const auto* ib = lw.impl_bounds.find(tk + " List");
+        return ib && !t.e().is_unknown() && args_meet(lw, ib->first, ib->second, {t.e()}, seen);
     }
-    return true;
+    if (t.tag == TyTag::Any) return t.n == tk;
+    const auto names = lw.trait_impls.get_or(tk, {});
+    return std::find(names.begin(), names.end(), t.name()) != names.end();
 }
 
 // Whether a method of a generic type's impl (`impl ToStr for Box[T Named]`)
@@ -392,7 +396,7 @@ bool owner_bounds_met(const Lower& lw, const ast::FnDecl& f, int64_t file, const
             for (const auto& b : gp.bounds) bounds.back().push_back(b.name);
     }
     std::set<std::string> seen;
-    return args_meet(lw, bounds, file, inst, seen);
+    return args_meet(lw, bounds, file, lw.gen.targs.get_or(inst, {}), seen);
 }
 
 }  // namespace
