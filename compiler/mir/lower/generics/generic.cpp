@@ -91,7 +91,7 @@ FnList program_fns(const ast::Program& prog) {
 void declare_generic_types(Lower& lw, const ast::Program& prog) {
     for (const auto& t : prog.traits) {
         lw.trait_keys.add(lw.prefix + t.name);
-        if (!ast::in_prelude(t.pos)) lw.own_traits.add(lw.prefix + t.name);
+        if (!ast::in_prelude(t.pos) && lw.file < lw.lazy_from) lw.own_traits.add(lw.prefix + t.name);
     }
     for (const auto& s : prog.structs)
         if (!s.generics.empty()) lw.gen.types.set(lw.prefix + s.name, GenType{generic_names(s.generics), lw.file, s, {}});

@@ -332,17 +332,37 @@ bool args_meet(const Lower& lw, const std::vector<std::vector<std::string>>& bou
     return true;
 }
 
+// The keys an impl of trait tk for the type named n may be listed under: an
+// impl written in a module lists a prelude trait with the module's prefix.
+std::vector<std::string> impl_keys(const std::string& tk, const std::string& n) {
+    std::vector<std::string> out{tk};
+    std::string head = n.substr(0, n.find('['));
+    size_t dot = head.rfind('.');
+    if (dot != std::string::npos && tk.find('.') == std::string::npos) out.push_back(head.substr(0, dot + 1) + tk);
+    return out;
+}
+
+// The bounds of the generic impl of tk that covers the instance t, if any.
+const std::pair<std::vector<std::vector<std::string>>, int64_t>* generic_impl(const Lower& lw, const Ty& t,
+                                                                               const std::string& tk) {
+    const std::string* base = lw.gen.bases.find(t.n);
+    if (!base) return nullptr;
+    for (const auto& k : impl_keys(tk, t.n))
+        if (const auto* ib = lw.impl_bounds.find(k + " " + *base)) return ib;
+    return nullptr;
+}
+
 // A struct or enum has a trait by an impl of its own, or by a generic impl
 // whose bounds its arguments meet.
 bool impl_of(const Lower& lw, const Ty& t, const std::string& tk, std::set<std::string>& seen) {
-    if (const std::string* base = lw.gen.bases.find(t.n)) {
-        const auto* ib = lw.impl_bounds.find(tk + " " + *base);
-        if (ib)
-            return !seen.insert(tk + " " + t.n).second ||
-                   args_meet(lw, ib->first, ib->second, lw.gen.targs.get_or(t.n, {}), seen);
+    if (const auto* ib = generic_impl(lw, t, tk))
+        return !seen.insert(tk + " " + t.n).second ||
+               args_meet(lw, ib->first, ib->second, lw.gen.targs.get_or(t.n, {}), seen);
+    for (const auto& k : impl_keys(tk, t.n)) {
+        const auto names = lw.trait_impls.get_or(k, {});
+        if (std::find(names.begin(), names.end(), t.n) != names.end()) return true;
     }
-    const auto names = lw.trait_impls.get_or(tk, {});
-    return std::find(names.begin(), names.end(), t.n) != names.end();
+    return false;
 }
 
 // What the checker lets a bound take, as far as the round's tables tell.
@@ -356,8 +376,7 @@ bool has_trait(const Lower& lw, const Ty& t, const std::string& tk, std::set<std
     if (tk == "Eq" || tk == "Hash") {
         // Equality and hashing come field by field unless a generic impl
         // says otherwise.
-        const std::string* base = named ? lw.gen.bases.find(t.n) : nullptr;
-        return !base || !lw.impl_bounds.has(tk + " " + *base) || impl_of(lw, t, tk, seen);
+        return !named || !generic_impl(lw, t, tk) || impl_of(lw, t, tk, seen);
     }
     if (tk == "Ord") {
         switch (t.tag) {
@@ -372,9 +391,10 @@ bool has_trait(const Lower& lw, const Ty& t, const std::string& tk, std::set<std
             default: return true;
         }
     }
-    // The prelude's other traits are left to the check.
-    if (!lw.own_traits.has(tk)) return true;
+    // A struct or enum has no other trait without an impl; of the built-in
+    // types, what the prelude's traits take is left to the check.
     if (named) return impl_of(lw, t, tk, seen);
+    if (!lw.own_traits.has(tk)) return true;
     if (t.tag == TyTag::List) {
         // `impl Named for List[T Named]`.
         const auto* ib = lw.impl_bounds.find(tk + " List");
