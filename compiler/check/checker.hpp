@@ -221,7 +221,6 @@ bool c_callback_ty(const Ty& t);
 bool rename_keeps_meaning(const std::string& name, int64_t argc);
 bool is_entry_read(const ast::Expr& value, bool has_else);
 bool target_only_roots(const ast::Expr& target, const std::string& root, int64_t guard = 0);
-bool elem_lacks(const Ty& t, ElemNeed need);
 std::optional<ast::TypeRef> key_written_type(const ast::Arg& a);
 bool wants_key(const std::vector<ast::Arg>& args, const std::string& n);
 bool tensor_elem_ok(const Ty& t);

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "check/calls/keyfn.hpp"
+#include "check/methods/builtins.hpp"
 #include "check/methods/methods.hpp"
 #include "check/checker.hpp"
 #include "check/body/body.hpp"
@@ -125,7 +126,7 @@ Ty keyed_call(Checker& c, const ast::Expr& recv, const Ty& rt, const std::string
     c.push_local(Local{a.param->name, *elem, false, 4, std::nullopt});
     Ty key = c.expr(key_body(a));
     end_scope(c, mark);
-    if (!key.is(K::Unknown) && elem_lacks(key, ElemNeed::Ord))
+    if (!key.is(K::Unknown) && elem_lacks(c, key, ElemNeed::Ord))
         c.err_help(Rule::expr_key_3, expr_pos(a.value),
                  "a sort key must be ordered (`Ord`), and this is " + c.show(key),
                  "use a number, string or `Ord` type as the key");

@@ -13,6 +13,7 @@
 #include "check/expr/expr.hpp"
 #include "check/late/lateknow.hpp"
 #include "check/core/privacy.hpp"
+#include "check/types/assoc.hpp"
 #include "check/types/distinct.hpp"
 #include "rules/rules.hpp"
 
@@ -115,6 +116,21 @@ namespace {
 // The method another language's field word stands for. The method-word
 // table leaves `length` and `size` on `bytes` out (there a call of them is
 // not renamed), but as a field the only reading is the byte count.
+// `s.length` on a value whose own methods, or whose bounds, give `len`:
+// the length habit, as on the built-in collections.
+bool len_habit(const Checker& c, const Ty& t, const std::string& n) {
+    if (n != "length" && n != "size") return false;
+    if (t.is(K::Param) && size_t(t.index) < c.tparams.size()) {
+        for (int64_t b : c.tparams[size_t(t.index)].bounds) {
+            if (trait_method(c, b, "len")) return true;
+            for (int64_t up : c.supers[size_t(b)])
+                if (trait_method(c, up, "len")) return true;
+        }
+        return false;
+    }
+    return (t.is(K::Struct) || t.is(K::Enum)) && has_method_named(c, t, "len");
+}
+
 std::optional<std::string> field_method(const Ty& t, const std::string& n) {
     if (t.is(Ty::Kind::Bytes) && (n == "length" || n == "size")) return "len";
     return method_word_help(t, n);
@@ -200,6 +216,9 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
         if (auto r = renamed_field(s.name + "." + n)) {
             d = d.with_help("`" + s.name + "` has the field `" + *r + "`")
                     .with_fix("write `" + *r + "`", {fix::replace(at, n, *r)});
+        } else if (len_habit(c, t, n)) {
+            d = d.with_help("`" + n + "` isn't a field; write the method `.len()`")
+                    .with_fix("write `len()`", {fix::replace(at, n, "len()")});
         } else if (auto near = suggest(n, names)) {
             d = d.replace_fix(n, *near);
         } else if (names.empty()) {
@@ -215,6 +234,9 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
         // A text that names a file has a size apart from its length.
         d = d.with_help("a `str` has no fields: its length is `.len()`; when it names a file, the file's size is "
                         "`fs.metadata(path)?.size`");
+    } else if (len_habit(c, t, n)) {
+        d = d.with_help("`" + n + "` isn't a field; write the method `.len()`")
+                .with_fix("write `len()`", {fix::replace(at, n, "len()")});
     } else if (auto m = field_method(t, n)) {
         d = d.with_help("`" + n + "` isn't a field; write the method `." + *m + "()`")
                 .with_fix("write `" + *m + "()`", {fix::replace(at, n, *m + "()")});

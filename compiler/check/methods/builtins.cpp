@@ -10,6 +10,8 @@
 #include "check/checker.hpp"
 #include "check/body/body.hpp"
 #include "check/own/ownership.hpp"
+#include "check/types/impls.hpp"
+#include "check/types/traits.hpp"
 #include "host/num.hpp"
 #include "rules/rules.hpp"
 
@@ -318,7 +320,22 @@ static bool lacks(const Ty& t, ElemNeed need) {
     return false;
 }
 
-bool elem_lacks(const Ty& t, ElemNeed need) { return lacks(t, need); }
+int64_t need_trait(const Checker& c, ElemNeed need) {
+    switch (need) {
+        case ElemNeed::Eq: return c.eq;
+        case ElemNeed::Ord: return c.ord;
+        case ElemNeed::Hash: return c.std_hash;
+        default: return -1;
+    }
+}
+
+// With the impl table: a conditional impl (`impl Ord for Box[T Named]`) or
+// a struct with no `impl Ord` lacks the trait as the operators see it.
+bool elem_lacks(const Checker& c, const Ty& t, ElemNeed need) {
+    int64_t tr = need_trait(c, need);
+    if (tr < 0) return lacks(t, need);
+    return lacks(t, need) || !implements(c, t, tr);
+}
 
 static const char* need_text(ElemNeed n) {
     switch (n) {
@@ -481,8 +498,15 @@ Ty builtin_call(Checker& c, const ast::Expr& recv, const Ty& rt, const std::stri
     }
     if (auto t = hand_checked(c, rt, n, at, args, *sig)) return *t;
     Ty elem = rt.is(K::ListOf) || rt.is(K::SetOf) ? rt.inner() : unknown_ty();
-    if (lacks(elem, sig->needs))
-        c.err(Rule::gen_bound_3, at, "`" + n + "` needs " + need_text(sig->needs) + ", and " + c.show(rt) + " has " + c.show(elem));
+    if (elem_lacks(c, elem, sig->needs)) {
+        std::string message = "`" + n + "` needs " + need_text(sig->needs) + ", and " + c.show(rt) + " has " + c.show(elem);
+        std::optional<std::string> help;
+        if (int64_t tr = need_trait(c, sig->needs); tr >= 0) help = how_to_implement(c, elem, tr);
+        if (help)
+            c.err_help(Rule::gen_bound_3, at, message, *help);
+        else
+            c.err(Rule::gen_bound_3, at, message);
+    }
     if (sig->mutates) require_mutable(c, recv, Rule::trait_method_3, "the receiver of `" + n + "`");
     Sig s = plain_sig(sig->mutates, sig->params, sig->ret);
     // A parameter that takes an element of a unique type takes it by move.

@@ -91,10 +91,11 @@ std::optional<std::string> how_to_implement(const Checker& c, const Ty& t, int64
     }
     if (tr == c.std_hash) return hash_cause(c, t);
     if (t.is(K::Struct) || t.is(K::Enum)) {
-        if (tr == c.eq) return c.show(t) + " has a field that can't be compared with `==`";
         ast::Pos at = t.is(K::Struct) ? c.prog.structs[size_t(t.index)].pos : c.prog.enums[size_t(t.index)].pos;
+        if (!ast::in_prelude(at))
+            if (auto unmet = unmet_impl_bound(c, t, tr)) return *unmet;
+        if (tr == c.eq) return c.show(t) + " has a field that can't be compared with `==`";
         if (ast::in_prelude(at)) return std::nullopt;
-        if (auto unmet = unmet_impl_bound(c, t, tr)) return *unmet;
         return impl_help(c, t, tr);
     }
     if ((t.is(K::ListOf) || t.is(K::Opt)) && is_to_json(c, tr)) return how_to_implement(c, t.inner(), tr);

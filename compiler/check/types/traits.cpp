@@ -98,7 +98,8 @@ std::vector<int64_t> owner_params(Checker& c, const std::vector<int64_t>& declar
         for (const auto& n : names) joined += (joined.empty() ? "" : ", ") + n;
         c.err_help(Rule::gen_method_2, owner.pos,
                  "`" + owner.name + has + "; a method or `impl` names them in order, to add constraints",
-                 "write `" + owner.name + "` alone, or e.g. `" + owner.name + "[" + joined + " Ord]`");
+                 names.empty() ? "write `" + owner.name + "` alone"
+                               : "write `" + owner.name + "` alone, or e.g. `" + owner.name + "[" + joined + " Ord]`");
     }
     std::vector<int64_t> out;
     for (size_t k = 0; k < declared.size(); ++k) {

@@ -97,6 +97,20 @@ std::optional<ast::SelectOp> Parser::select_op() {
                   word == "case" ? ARM_FORMS : "an arm that runs at once when nothing else is ready is `after 0 =>`");
         return std::nullopt;
     }
+    // `let v = ch.recv() =>`: another language's binding, read as the
+    // receive arm it means.
+    bool foreign = (word == "let" || word == "var" || word == "const") && tag_of(1) == TokTag::Ident && sym_at_is(2, "=");
+    if (foreign) {
+        ast::Pos np = tok_pos(i + 1);
+        ast::Pos ep = tok_pos(i + 2);
+        std::string title = "declare it with `:=`";
+        add_error(rules::code(Rule::expr_bind_1), pos, "ZYL has no `" + word + "`; a receive arm binds with `:=`",
+                  "write `v := ch.recv() =>`", title);
+        attach(title, {fix::delete_(pos, np), fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")});
+        i++;
+        word = peek().text;
+        next = ":=";
+    }
     if (!word.empty() && next == ":=") {
         ast::Pos var_pos = bump().pos;
         i++;  // :=

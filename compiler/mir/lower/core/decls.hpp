@@ -111,9 +111,15 @@ struct Decls {
     // (`impl Shape for Box[T]`), and the traits whose implementer list some
     // code has read (an instance added later would miss that code).
     OrderedMap<std::string, std::vector<std::string>> generic_impls;
+    // Per "trait base" of such an impl, the bounds its target writes on each
+    // type parameter (`impl ToStr for Box[T Named]`) and the file they are
+    // written in: an instance whose arguments lack one has no such impl.
+    OrderedMap<std::string, std::pair<std::vector<std::vector<std::string>>, int64_t>> impl_bounds;
     OrderedSet any_read;
-    // Trait keys, for static calls through a trait: `Shape.area(c)`.
+    // Trait keys, for static calls through a trait: `Shape.area(c)`; those
+    // declared outside the prelude, whose impls the round has all seen.
     OrderedSet trait_keys;
+    OrderedSet own_traits;
     // Generic tables and instances (generics/generic.cpp, generics/infer.cpp),
     // and the generics whose instances raised a problem.
     Generics gen;

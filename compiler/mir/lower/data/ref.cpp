@@ -1,6 +1,7 @@
 // `ref` values: a struct, list, map or set is shared as the heap object it
 // already is (after the copy that value semantics asks for); a number,
-// bool, char or string goes into a fresh one-word cell.
+// bool, char, string, enum, optional, bytes or tuple goes into a fresh
+// one-word cell.
 #include "mir/lower/generics/generics.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/rules.hpp"
@@ -13,13 +14,13 @@ namespace zyl::mir {
 
 namespace {
 
-bool ref_inner_ok(const Ty& t) {
-    return tag_in(t, {TyTag::Struct, TyTag::List, TyTag::Map, TyTag::Set, TyTag::Int, TyTag::Float, TyTag::Bool,
-                      TyTag::Str, TyTag::Char, TyTag::Sized});
+bool is_cell_content(const Ty& t) {
+    return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Char, TyTag::Sized, TyTag::Enum,
+                      TyTag::Opt, TyTag::Bytes, TyTag::Tuple});
 }
 
-bool is_cell_content(const Ty& t) {
-    return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Char, TyTag::Sized});
+bool ref_inner_ok(const Ty& t) {
+    return tag_in(t, {TyTag::Struct, TyTag::List, TyTag::Map, TyTag::Set}) || is_cell_content(t);
 }
 
 }  // namespace
@@ -129,17 +130,16 @@ OptVal lower_new_ref(Lower& lw, const ast::Expr::NewRef& r, const std::optional<
         case TyTag::List:
         case TyTag::Map:
         case TyTag::Set: return Val{lw.op(Opcode::Copy, {lw.copy_if_place(*r.value, *v)}, t), t};
-        case TyTag::Int:
-        case TyTag::Float:
-        case TyTag::Bool:
-        case TyTag::Str:
-        case TyTag::Char:
-        case TyTag::Sized: {
+        default: {
+            // Any other value the check lets a `ref` hold goes into a cell
+            // of its own: an enum, an optional, bytes or a tuple (copied,
+            // since a tuple's elements can be assigned).
+            if (!is_cell_content(v->ty)) return lw.unsupported(r.pos, "`ref` of a `" + v->ty.name() + "`");
+            int64_t inner = v->ty.tag == TyTag::Tuple ? lw.copy_if_place(*r.value, *v) : v->id;
             int64_t c = lw.call("rt.obj_new", {lw.konst(8, Ty::Int()), lw.konst(RECORD_KIND, Ty::Int())}, t);
-            store(lw, c, 0, v->id);
+            store(lw, c, 0, inner);
             return Val{c, t};
         }
-        default: return lw.unsupported(r.pos, "`ref` of a `" + v->ty.name() + "`");
     }
 }
 

@@ -423,10 +423,9 @@ void enter_contracts(Lower& lw, const ast::FnDecl& f) {
             if (is_uniq(lw, v->ty)) {
                 // Never copied: the snapshot is the value itself, which its
                 // owner drops (the caller for a borrowed parameter).
-            } else if (v->ty.tag == TyTag::List || v->ty.tag == TyTag::Struct) {
-                saved = copy_value(lw, *v);
             } else if (is_shared_ty(v->ty)) {
-                lw.unsupported(expr_pos(o.value), "`old(..)` of a `" + v->ty.name() + "`");
+                // A value the body may change: the snapshot is a copy.
+                saved = copy_value(lw, *v);
             }
             std::string hk = lw.declare(o.name, v->ty, saved);
             lw.ens_vars.push_back(NameKey{o.name, hk});

@@ -5,6 +5,7 @@
 // body is lowered later in the same round. The calls of generic functions
 // are in generic_calls.cpp, the generic types in generic_types.cpp.
 #include "ast/limits.hpp"
+#include "ast/lines.hpp"
 #include "host/text.hpp"
 #include "mir/lower/errors/contracts.hpp"
 #include "mir/lower/core/declare.hpp"
@@ -88,8 +89,10 @@ FnList program_fns(const ast::Program& prog) {
 }
 
 void declare_generic_types(Lower& lw, const ast::Program& prog) {
-    for (const auto& t : prog.traits)
+    for (const auto& t : prog.traits) {
         lw.trait_keys.add(lw.prefix + t.name);
+        if (!ast::in_prelude(t.pos) && lw.file < lw.lazy_from) lw.own_traits.add(lw.prefix + t.name);
+    }
     for (const auto& s : prog.structs)
         if (!s.generics.empty()) lw.gen.types.set(lw.prefix + s.name, GenType{generic_names(s.generics), lw.file, s, {}});
     for (const auto& e : prog.enums)

@@ -1,6 +1,9 @@
 // Generic structs and enums: values of their instances, their variants and
 // the methods of generic types, instantiated for the owner's type
 // arguments.
+#include <algorithm>
+#include <set>
+
 #include "host/text.hpp"
 #include "mir/lower/errors/contracts.hpp"
 #include "mir/lower/core/declare.hpp"
@@ -299,6 +302,125 @@ std::optional<std::string> self_type_key(Lower& lw, const ast::Expr& recv) {
     return std::nullopt;
 }
 
+namespace {
+
+// The key of the trait a bound written in file f names.
+std::string bound_trait(const Lower& lw, const std::string& name, int64_t f) {
+    bool known = f >= 0 && f < (int64_t)lw.file_prefix.size() && f < (int64_t)lw.file_aliases.size();
+    auto parts = text::split(name, ".");
+    if (known && parts.size() >= 2)
+        if (const std::string* mod = lw.file_aliases[size_t(f)].find(parts[0])) {
+            std::vector<std::string> rest(parts.begin() + 1, parts.end());
+            std::string k = *mod + "." + text::join(rest, ".");
+            if (lw.trait_keys.has(k)) return k;
+        }
+    if (known && lw.trait_keys.has(lw.file_prefix[size_t(f)] + name)) return lw.file_prefix[size_t(f)] + name;
+    // A trait of the prelude, which the round declares only when it lowers it.
+    return name;
+}
+
+bool has_trait(const Lower& lw, const Ty& t, const std::string& tk, std::set<std::string>& seen);
+
+// Whether the arguments of an instance meet the bounds an impl's target (or
+// a method's owner) writes, by position; a bound the tables can't tell
+// about counts as met.
+bool args_meet(const Lower& lw, const std::vector<std::vector<std::string>>& bounds, int64_t file,
+               const std::vector<Ty>& targs, std::set<std::string>& seen) {
+    for (size_t k = 0; k < bounds.size() && k < targs.size(); k++)
+        for (const auto& b : bounds[k])
+            if (!has_trait(lw, targs[k], bound_trait(lw, b, file), seen)) return false;
+    return true;
+}
+
+// The keys an impl of trait tk for the type named n may be listed under: an
+// impl written in a module lists a prelude trait with the module's prefix.
+std::vector<std::string> impl_keys(const std::string& tk, const std::string& n) {
+    std::vector<std::string> out{tk};
+    std::string head = n.substr(0, n.find('['));
+    size_t dot = head.rfind('.');
+    if (dot != std::string::npos && tk.find('.') == std::string::npos) out.push_back(head.substr(0, dot + 1) + tk);
+    return out;
+}
+
+// The bounds of the generic impl of tk that covers the instance t, if any.
+const std::pair<std::vector<std::vector<std::string>>, int64_t>* generic_impl(const Lower& lw, const Ty& t,
+                                                                               const std::string& tk) {
+    const std::string* base = lw.gen.bases.find(t.n);
+    if (!base) return nullptr;
+    for (const auto& k : impl_keys(tk, t.n))
+        if (const auto* ib = lw.impl_bounds.find(k + " " + *base)) return ib;
+    return nullptr;
+}
+
+// A struct or enum has a trait by an impl of its own, or by a generic impl
+// whose bounds its arguments meet.
+bool impl_of(const Lower& lw, const Ty& t, const std::string& tk, std::set<std::string>& seen) {
+    if (const auto* ib = generic_impl(lw, t, tk))
+        return !seen.insert(tk + " " + t.n).second ||
+               args_meet(lw, ib->first, ib->second, lw.gen.targs.get_or(t.n, {}), seen);
+    for (const auto& k : impl_keys(tk, t.n)) {
+        const auto names = lw.trait_impls.get_or(k, {});
+        if (std::find(names.begin(), names.end(), t.n) != names.end()) return true;
+    }
+    return false;
+}
+
+// What the checker lets a bound take, as far as the round's tables tell.
+bool has_trait(const Lower& lw, const Ty& t, const std::string& tk, std::set<std::string>& seen) {
+    if (tk == "ToStr") return true;
+    // Numbers have the arithmetic operators without an impl.
+    static const std::set<std::string> arith{"Add", "Sub", "Mul", "Div", "Rem", "Neg"};
+    bool named = tag_in(t, {TyTag::Struct, TyTag::Enum});
+    if (arith.count(tk))
+        return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Sized, TyTag::U8, TyTag::F32}) || (named && impl_of(lw, t, tk, seen));
+    if (tk == "Eq" || tk == "Hash") {
+        // Equality and hashing come field by field unless a generic impl
+        // says otherwise.
+        return !named || !generic_impl(lw, t, tk) || impl_of(lw, t, tk, seen);
+    }
+    if (tk == "Ord") {
+        switch (t.tag) {
+            case TyTag::Bool: return false;
+            case TyTag::List: return t.e().is_unknown() || has_trait(lw, t.e(), tk, seen);
+            case TyTag::Tuple:
+                for (const Ty& e : t.ts)
+                    if (!has_trait(lw, e, tk, seen)) return false;
+                return true;
+            case TyTag::Struct:
+            case TyTag::Enum: return impl_of(lw, t, tk, seen);
+            default: return true;
+        }
+    }
+    // A struct or enum has no other trait without an impl; of the built-in
+    // types, what the prelude's traits take is left to the check.
+    if (named) return impl_of(lw, t, tk, seen);
+    if (!lw.own_traits.has(tk)) return true;
+    if (t.tag == TyTag::List) {
+        // `impl Named for List[T Named]`.
+        const auto* ib = lw.impl_bounds.find(tk + " List");
+        return ib && !t.e().is_unknown() && args_meet(lw, ib->first, ib->second, {t.e()}, seen);
+    }
+    if (t.tag == TyTag::Any) return t.n == tk;
+    const auto names = lw.trait_impls.get_or(tk, {});
+    return std::find(names.begin(), names.end(), t.name()) != names.end();
+}
+
+// Whether a method of a generic type's impl (`impl ToStr for Box[T Named]`)
+// is the instance's: its arguments meet the bounds written on the owner.
+bool owner_bounds_met(const Lower& lw, const ast::FnDecl& f, int64_t file, const std::string& inst) {
+    if (!f.owner || !f.owner->params) return true;
+    std::vector<std::vector<std::string>> bounds;
+    for (const auto& gp : *f.owner->params) {
+        bounds.emplace_back();
+        if (!gp.is_const)
+            for (const auto& b : gp.bounds) bounds.back().push_back(b.name);
+    }
+    std::set<std::string> seen;
+    return args_meet(lw, bounds, file, lw.gen.targs.get_or(inst, {}), seen);
+}
+
+}  // namespace
+
 std::optional<std::string> instance_method(Lower& lw, const Ty& t, const std::string& name) {
     if (!tag_in(t, {TyTag::Struct, TyTag::Enum})) return std::nullopt;
     const std::string* base = lw.gen.bases.find(t.n);
@@ -307,7 +429,7 @@ std::optional<std::string> instance_method(Lower& lw, const Ty& t, const std::st
     const GenFn* gf = lw.gen.fns.find(gk);
     if (!gf) return std::nullopt;
     GenFn fn = *gf;
-    if (!fn.decl.generics.empty()) return std::nullopt;
+    if (!fn.decl.generics.empty() || !owner_bounds_met(lw, fn.decl, fn.file, t.n)) return std::nullopt;
     Binds binds = owner_binds(lw, fn.decl, *base, t.n);
     std::string key = t.n + "." + name;
     if (!instance_sig(lw, key, fn.decl, binds, t.n, fn.file)) return std::nullopt;
@@ -329,7 +451,7 @@ bool declares_method(const Lower& lw, const Ty& t, const std::string& name) {
     const std::string* base = lw.gen.bases.find(t.n);
     if (!base) return false;
     const GenFn* gf = lw.gen.fns.find(*base + "." + name);
-    return gf && gf->decl.generics.empty();
+    return gf && gf->decl.generics.empty() && owner_bounds_met(lw, gf->decl, gf->file, t.n);
 }
 
 OptVal generic_static(Lower& lw, const std::string& g, const std::string& name, const std::vector<ast::Arg>& args,

@@ -68,6 +68,13 @@ void declare_impls(Lower& lw, const ast::Program& prog) {
             list.push_back(base);
             lw.generic_impls.set(tk, list);
             lw.impl_at.set(tk + " " + base, {im.pos, lw.file});
+            std::vector<std::vector<std::string>> bounds;
+            for (const auto& gp : *im.target.params) {
+                bounds.emplace_back();
+                if (!gp.is_const)
+                    for (const auto& b : gp.bounds) bounds.back().push_back(b.name);
+            }
+            lw.impl_bounds.set(tk + " " + base, {bounds, lw.file});
             continue;
         }
         std::string name;
@@ -102,7 +109,10 @@ namespace {
 // the trait's list; -1 when no impl does, or when code already read the
 // list (then the next round starts with the instance known).
 int64_t add_any_instance(Lower& lw, const std::string& t, const std::string& name) {
+    static const std::string LIST = "List";
     const std::string* base = lw.gen.bases.find(name);
+    // `impl Named for List[T Named]` covers the lists.
+    if (!base && lw.gen.builtin_tys.has(name)) base = &LIST;
     if (!base) return -1;
     const auto bases = lw.generic_impls.get_or(t, {});
     if (std::find(bases.begin(), bases.end(), *base) == bases.end()) return -1;
@@ -136,6 +146,7 @@ std::optional<Ty> any_type_of(Lower& lw, const std::string& name) {
 }
 
 Ty impl_ty(Lower& lw, const std::string& name) {
+    if (const Ty* b = lw.gen.builtin_tys.find(name)) return *b;
     if (name == "int") return Ty::Int();
     if (name == "float") return Ty::Float();
     if (name == "bool") return Ty::Bool();
@@ -151,6 +162,10 @@ int64_t box_any(Lower& lw, const Val& v, const std::string& t, const ast::Pos& p
         name = v.ty.n;
     else if (tag_in(v.ty, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Char}))
         name = v.ty.name();
+    else if (v.ty.tag == TyTag::List && !v.ty.e().is_unknown()) {
+        name = v.ty.name();
+        lw.gen.builtin_tys.set(name, v.ty);
+    }
     if (name.empty()) {
         lw.unsupported(pos, "converting a `" + v.ty.name() + "` to `any " + t + "`");
         return v.id;
@@ -165,19 +180,29 @@ int64_t box_any(Lower& lw, const Val& v, const std::string& t, const ast::Pos& p
         lw.unsupported(pos, "converting a `" + name + "` to `any " + t + "`");
         return v.id;
     }
-    int64_t inner = v.ty.tag == TyTag::Struct ? copy_value(lw, v) : v.id;
+    int64_t inner = tag_in(v.ty, {TyTag::Struct, TyTag::List}) ? copy_value(lw, v) : v.id;
     int64_t obj = lw.call("rt.obj_new", {lw.konst(ANY_BYTES, Ty::Int()), lw.konst(RECORD_KIND, Ty::Int())}, Ty::Any(t));
     store(lw, obj, 0, lw.konst(tag, Ty::Int()));
     store(lw, obj, 1, inner);
     return obj;
 }
 
+namespace {
+
+// The method an implementer's impl gives it: a list's from `impl T for List[...]`.
+std::optional<std::string> impl_method(Lower& lw, const Ty& t, const std::string& name) {
+    if (t.tag == TyTag::List) return builtin_method(lw, t, name);
+    return own_method(lw, t, name);
+}
+
+}  // namespace
+
 std::optional<std::string> any_method_key(Lower& lw, const std::string& t, const std::string& name) {
     const auto impls = lw.trait_impls.get_or(t, {});
     if (impls.empty()) return std::nullopt;
     std::string key = "any." + t + "." + name;
     if (lw.sigs.has(key)) return key;
-    auto first_key = own_method(lw, impl_ty(lw, impls[0]), name).value_or(impls[0] + "." + name);
+    auto first_key = impl_method(lw, impl_ty(lw, impls[0]), name).value_or(impls[0] + "." + name);
     const Sig* first = lw.sigs.find(first_key);
     if (!first || first->params.empty()) return std::nullopt;
     Sig d = *first;
@@ -221,7 +246,7 @@ void gen_dispatch(Lower& lw) {
         int64_t tag = load(lw, ps[0], 0, Ty::Int());
         const auto impls = read_impls(lw, t);
         for (size_t k = 0; k < impls.size(); k++) {
-            std::string tk = own_method(lw, impl_ty(lw, impls[k]), name).value_or(impls[k] + "." + name);
+            std::string tk = impl_method(lw, impl_ty(lw, impls[k]), name).value_or(impls[k] + "." + name);
             const Sig* target = lw.sigs.find(tk);
             // An impl method that doesn't take the trait's parameters (no
             // `self`, say) is refused by check; unchecked lowering says so too.
@@ -279,7 +304,7 @@ void gen_any_copy(Lower& lw, int64_t x, const std::string& t) {
             lw.cur = yes;
         }
         int64_t inner = load(lw, x, 1, st);
-        if (st.tag == TyTag::Struct) inner = copy_value(lw, Val{inner, st});
+        if (tag_in(st, {TyTag::Struct, TyTag::List})) inner = copy_value(lw, Val{inner, st});
         store(lw, out, 1, inner);
         lw.finish(return_of(out));
         if (no >= 0) lw.cur = no;
