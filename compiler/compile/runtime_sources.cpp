@@ -61,6 +61,10 @@ const char* const BAKED_QUIET_WAIT = "true # BAKED_QUIET_WAIT";
 const char* const BAKED_POLL_SPIN = "true # BAKED_POLL_SPIN";
 // A task's sleep parking its fiber (task.zyl's sleep_parked).
 const char* const BAKED_SLEEP_PARK = "true # BAKED_SLEEP_PARK";
+// The collector bounding a large heap near twice its live bytes.
+const char* const BAKED_GC_BOUND = "true # BAKED_GC_BOUND";
+// The mark loading the headers it tests a few candidates ahead.
+const char* const BAKED_GC_PREFETCH = "true # BAKED_GC_PREFETCH";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -259,6 +263,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("quietwait")) texts.back() = text::replace_all(texts.back(), BAKED_QUIET_WAIT, "false");
         if (settings.off("pollspin")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_SPIN, "false");
         if (settings.off("sleeppark")) texts.back() = text::replace_all(texts.back(), BAKED_SLEEP_PARK, "false");
+        if (settings.off("gcbound")) texts.back() = text::replace_all(texts.back(), BAKED_GC_BOUND, "false");
+        if (settings.off("gcprefetch")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PREFETCH, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
