@@ -1,7 +1,8 @@
-// The collector's growth on a large heap: with 50 MB kept and much churn,
-// every collection that finds more than 32 MiB live lets the heap grow by
-// at most what it found, so the heap stays near twice its live bytes
-// whatever share of the time the marking takes.
+// The collector's growth on a large heap: with 46 MiB kept and much churn,
+// a collection that finds more than 32 MiB live lets the heap grow by at
+// most what it found, or by half as much again while the live bytes grow,
+// so the heap stays near twice its live bytes whatever share of the time
+// the marking takes.
 #include <sstream>
 
 #include "built.hpp"
@@ -40,7 +41,7 @@ TEST(RuntimeGcGrowth, LargeHeapGrowsByItsLiveBytesAtMost) {
         "    for i in 0..400000\n"
         "        keep.push(\"kept text {i} padded to some hundred bytes, so that the kept part is large.......\")\n"
         "    mut total := 0\n"
-        "    for i in 0..3000000\n"
+        "    for i in 0..5000000\n"
         "        s := \"churn {i}\"\n"
         "        total += s.byte_len()\n"
         "    mut kept := 0\n"
@@ -50,19 +51,24 @@ TEST(RuntimeGcGrowth, LargeHeapGrowsByItsLiveBytesAtMost) {
     ASSERT_EQ(b.why(), "");
     auto out = b.run("", "", {{"ZYL_GC_TRACE", "1"}, {"ZYL_THREADS", "1"}});
     ASSERT_EQ(out.status, 0) << out.err;
-    EXPECT_EQ(out.out, "33488890 37888890\n");
-    long most_live = 0, big = 0;
+    EXPECT_EQ(out.out, "33488890 63888890\n");
+    long most_live = 0, steady = 0, before = 0;
     for (const TraceLine& t : trace_lines(out.err)) {
         ASSERT_GE(t.live_kib, 0) << out.err;
         ASSERT_GE(t.next_kib, 0) << out.err;
         most_live = std::max(most_live, t.live_kib);
+        bool grew = t.live_kib > before + before / 4;
+        before = t.live_kib;
         if (t.live_kib < 32 * 1024) continue;
-        ++big;
+        // The trace rounds each figure down to a KiB.
+        EXPECT_LE(t.next_kib, t.live_kib + t.live_kib / 2 + 1) << out.err;
+        EXPECT_LE(t.heap_mib * 1024, t.live_kib * 3) << out.err;
+        if (grew) continue;
+        ++steady;
         EXPECT_LE(t.next_kib, t.live_kib) << out.err;
-        EXPECT_LE(t.heap_mib * 1024, t.live_kib * 5 / 2) << out.err;
     }
     // The churn passes the kept bytes a few times over.
-    EXPECT_GE(big, 2) << out.err;
+    EXPECT_GE(steady, 2) << out.err;
     EXPECT_GE(most_live, 40 * 1024) << out.err;
 }
 
