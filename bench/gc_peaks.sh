@@ -31,11 +31,15 @@ done
 awk -f "$ROOT/bench/logs/gen.awk" >"$tmp/log.txt"
 cp "$ROOT/bench/logs/logs.zyl" "$tmp/logs.zyl"
 (cd "$tmp" && cp "$ROOT/bench/logs/logs.go" logs.go && go build -o logs.go.exe logs.go)
-# The Json programs as bench/json.sh writes them.
+# The Json programs as bench/json.sh writes them (its text, unexpanded).
+# shellcheck disable=SC2016
 sed -n '/^cat >"\$tmp\/walk.zyl"/,/^} >"\$tmp\/file.go"/p' "$ROOT/bench/json.sh" >"$tmp/json_progs.sh"
 # shellcheck disable=SC1091
 . "$tmp/json_progs.sh"
-[ -s "$tmp/doc.zyl" ] && [ -s "$tmp/file.go" ] || { echo "gc_peaks: bench/json.sh's programs not found"; exit 1; }
+if [ ! -s "$tmp/doc.zyl" ] || [ ! -s "$tmp/file.go" ]; then
+  echo "gc_peaks: bench/json.sh's programs not found"
+  exit 1
+fi
 (cd "$tmp" && go build -o doc.go.exe doc.go && go build -o file.go.exe file.go)
 python3 "$ROOT/bench/json/gen_records.py" 26 "$tmp/data.json"
 for n in strbuild wordcount; do
