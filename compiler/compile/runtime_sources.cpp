@@ -73,6 +73,10 @@ const char* const BAKED_FIBER_SWITCH = "true # BAKED_FIBER_SWITCH";
 const char* const BAKED_FIBER_NODE = "true # BAKED_FIBER_NODE";
 // A new fiber's stack pages given outside the fiber table's lock.
 const char* const BAKED_FIBER_PAGES = "true # BAKED_FIBER_PAGES";
+// The collector bounding a large heap near twice its live bytes.
+const char* const BAKED_GC_BOUND = "true # BAKED_GC_BOUND";
+// The mark loading the headers it tests a few candidates ahead.
+const char* const BAKED_GC_PREFETCH = "true # BAKED_GC_PREFETCH";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -276,6 +280,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("fiberswitch")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_SWITCH, "false");
         if (settings.off("fibernode")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_NODE, "false");
         if (settings.off("fiberpages")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_PAGES, "false");
+        if (settings.off("gcbound")) texts.back() = text::replace_all(texts.back(), BAKED_GC_BOUND, "false");
+        if (settings.off("gcprefetch")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PREFETCH, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
