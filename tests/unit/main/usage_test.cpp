@@ -81,7 +81,8 @@ TEST(Usage, WordAlone) {
         // A typo is no command: said so, with the nearest one when there is one.
         {{"chek"},
          "unknown command chek; did you mean `zyl check` (check a program without running it)? usage: zyl check "
-         "[--json] [--fix] [--no-fix] [--no-tests] [--errors] [--deny CAPS] [--allow LIST] [--budget [N]] FILE|DIR\n"},
+         "[--json] [--fix] [--no-fix] [--tests] [--no-tests] [--errors] [--deny CAPS] [--allow LIST] [--deterministic] "
+         "[--budget [N]] FILE|DIR\n"},
         {{"frobnicate", "x"}, "unknown command frobnicate; run `zyl help`\n"},
         {{"-x", "--help"}, "unknown command -x; run `zyl help`\n"},
     };
