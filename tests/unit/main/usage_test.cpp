@@ -66,7 +66,7 @@ TEST(Usage, WordAlone) {
          "usage: zyl review BASE..HEAD [PATH] [--budget N] [--json] [--deny-new]   e.g. zyl review main..HEAD\n"
          "       zyl review --files OLD NEW [--budget N] [--json] [--deny-new]   (two files, or two package "
          "directories)\n"},
-        {{"api"}, "usage: zyl api [--outline] FILE [--text | --pretty] [--symbols]\n"},
+        {{"api"}, "usage: zyl api [--outline] FILE|DIR [--text | --pretty] [--symbols] [--expanded] [--json]\n"},
         {{"budget"}, "usage: compiler budget --budget [N] [--from K] [--json] -- EXE ARGS...\n"},
         {{"ask"},
          "usage: zyl ask PROGRAM QUESTION... [--json]   e.g. zyl ask app.zyl who writes field total\n"
