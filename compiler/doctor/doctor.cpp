@@ -178,7 +178,7 @@ int command(const std::vector<std::string>& args, const std::string& given_root,
     }
     for (auto& a : args)
         if (a != "--json") {
-            io::eprint("usage: zyl doctor [--json] [--path]");
+            io::eprint("usage: zyl doctor [--json] [--path | --print-root]");
             return 2;
         }
     Hosts hosts{env::get("ZYL_APP_HOST"), env::get("ZYL_AUDIO_HOST")};

@@ -29,6 +29,9 @@ std::string overview(const std::vector<CommandRow>& rows) {
     lines.push_back("`zyl help COMMAND` shows one command's usage and the rule to give `zyl explain`.");
     lines.push_back("`zyl help --json` is the same table as one JSON array.");
     lines.push_back("Find a std function: `zyl ask std WORDS`. List a rule family: `zyl explain std.io`.");
+    lines.push_back("Not listed: prepare, budget, tokens, parse, diagnose, load, mir, docs, doctests and check-errors,");
+    lines.push_back("for tools and work on the compiler (compiler/README.md says what each does), and testkit,");
+    lines.push_back("check-program, build-many, pe-sample and pe-mir-sample, which the toolchain runs itself.");
     return text::join(lines, "\n");
 }
 

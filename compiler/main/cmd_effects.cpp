@@ -18,7 +18,7 @@ int effects_command(const std::vector<std::string>& args, const std::string& std
         else if (!text::starts_with(a, "--")) paths.push_back(a);
     }
     if (paths.size() != 1) {
-        io::eprint("usage: zyl effects [--json] FILE|DIR");
+        io::eprint("usage: zyl effects [--json] [--parallel] FILE|DIR");
         return 2;
     }
     auto loaded = load_checked(paths[0], std_dir, json);

@@ -66,7 +66,7 @@ TEST(Usage, WordAlone) {
          "usage: zyl review BASE..HEAD [PATH] [--budget N] [--json] [--deny-new]   e.g. zyl review main..HEAD\n"
          "       zyl review --files OLD NEW [--budget N] [--json] [--deny-new]   (two files, or two package "
          "directories)\n"},
-        {{"api"}, "usage: zyl api [--outline] FILE [--text | --pretty] [--symbols]\n"},
+        {{"api"}, "usage: zyl api [--outline] FILE|DIR [--text | --pretty] [--symbols] [--expanded] [--json]\n"},
         {{"budget"}, "usage: compiler budget --budget [N] [--from K] [--json] -- EXE ARGS...\n"},
         {{"ask"},
          "usage: zyl ask PROGRAM QUESTION... [--json]   e.g. zyl ask app.zyl who writes field total\n"
@@ -81,7 +81,8 @@ TEST(Usage, WordAlone) {
         // A typo is no command: said so, with the nearest one when there is one.
         {{"chek"},
          "unknown command chek; did you mean `zyl check` (check a program without running it)? usage: zyl check "
-         "[--json] [--fix] [--no-fix] [--no-tests] [--errors] [--deny CAPS] [--allow LIST] [--budget [N]] FILE|DIR\n"},
+         "[--json] [--fix] [--no-fix] [--tests] [--no-tests] [--errors] [--deny CAPS] [--allow LIST] [--deterministic] "
+         "[--budget [N]] FILE|DIR\n"},
         {{"frobnicate", "x"}, "unknown command frobnicate; run `zyl help`\n"},
         {{"-x", "--help"}, "unknown command -x; run `zyl help`\n"},
     };
