@@ -255,9 +255,15 @@ int run_main(const std::vector<std::string>& args) {
     }
     if (args.size() == 1 && word == "new") return scaffold::command({});
     if (args.size() == 1 && word == "card") return api::card_topic_command({});
-    // A word alone gets the usage text; the commands whose own usage covers
-    // the case print theirs.
+    // A word alone gets its command's usage, as `zyl help WORD` gives it
+    // (the compiler-alone forms' text for a word help has no row for); the
+    // commands whose own usage covers the case print theirs.
     if (args.size() == 1 && !std::count(OWN_USAGE().begin(), OWN_USAGE().end(), word)) {
+        for (const auto& row : help::commands())
+            if (row.name == word) {
+                io::eprint(help::usage_text(row));
+                return 2;
+            }
         io::eprint(USAGE);
         return 2;
     }

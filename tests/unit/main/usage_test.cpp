@@ -76,8 +76,16 @@ TEST(Usage, WordAlone) {
          "ask how WORDS\n"},
         {{"fmt"}, "usage: zyl fmt [--check | --stdout] PATH...\n"},
         {{"pkg"}, "usage: zyl pkg update [NAME...]\n"},
-        {{"build"}, COMPILER_USAGE},
-        {{"header"}, COMPILER_USAGE},
+        // A command of the help table says its own usage, as `zyl help WORD`.
+        {{"build"},
+         "usage: zyl build FILE|DIR [-o OUT] [--target T] [--no-cache] [--timeout MS] [--max-memory MB] [--attach]\n"
+         "build: make a native executable\n"
+         "rule: native.build.5 (zyl explain native.build.5)\n"},
+        {{"header"},
+         "usage: zyl header FILE|DIR [-o OUT.h]\nheader: write a C header for a program's exports\n"
+         "rule: ffi.export.3 (zyl explain ffi.export.3)\n"},
+        // The compiler-alone forms keep the text that names them.
+        {{"tokens"}, COMPILER_USAGE},
         // A typo is no command: said so, with the nearest one when there is one.
         {{"chek"},
          "unknown command chek; did you mean `zyl check` (check a program without running it)? usage: zyl check "
