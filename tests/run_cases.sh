@@ -412,19 +412,30 @@ echo 0 >"$tmp/flushed"
   done
 ) &
 ticker=$!
-running=0
+# The runs going: every running job but the ticker.
+runs() {
+  local p
+  for p in $(jobs -rp); do
+    [ "$p" = "$ticker" ] || echo "$p"
+  done
+}
+# Waits for a run to end, unless none is going. A bare `wait -n` misses a
+# run that ended while a command ran in the foreground (the shell reaped it
+# then), and with none left it waited for the ticker, which never ends.
+wait_run() {
+  local p
+  p="$(runs)"
+  [ -z "$p" ] || wait -n $p 2>/dev/null
+}
 for ((i = 0; i < total; i++)); do
-  if [ "$running" -ge "$JOBS" ]; then
-    wait -n
-    running=$((running - 1))
+  while [ "$(runs | wc -l)" -ge "$JOBS" ]; do
+    wait_run
     flush
-  fi
+  done
   run_job "$i" &
-  running=$((running + 1))
 done
-# The runs still going: every job but the ticker.
-while [ "$(jobs -rp | wc -l)" -gt 1 ]; do
-  wait -n
+while [ -n "$(runs)" ]; do
+  wait_run
   flush
 done
 kill "$ticker" 2>/dev/null

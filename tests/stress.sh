@@ -252,18 +252,28 @@ fi
   done
 ) &
 ticker=$!
-running=0 i=0
+# The cases going: every running job but the ticker.
+going() {
+  local p
+  for p in $(jobs -rp); do
+    [ "$p" = "$ticker" ] || echo "$p"
+  done
+}
+# Waits for a case to end, unless none is going. A bare `wait -n` misses a
+# case that ended while a command ran in the foreground (the shell reaped
+# it then), and with none left it waited for the ticker, which never ends.
+wait_case() {
+  local p
+  p="$(going)"
+  [ -z "$p" ] || wait -n $p 2>/dev/null
+}
+i=0
 for f in "${files[@]}"; do
-  if [ "$running" -ge "$JOBS" ]; then
-    wait -n
-    running=$((running - 1))
-  fi
+  while [ "$(going | wc -l)" -ge "$JOBS" ]; do wait_case; done
   stress_case "$f" "$tmp/log.$i" &
-  running=$((running + 1))
   i=$((i + 1))
 done
-# The cases still going: every job but the ticker.
-while [ "$(jobs -rp | wc -l)" -gt 1 ]; do wait -n; done
+while [ -n "$(going)" ]; do wait_case; done
 kill "$ticker" 2>/dev/null
 wait "$ticker" 2>/dev/null
 pass=0 fail=0
