@@ -131,7 +131,7 @@ done
 # two cases, whose stand-in notes each program it is asked to run.
 R="$T/runner"
 mkdir -p "$R/tests/cases/run/t"
-cp "$ROOT/tests/run_cases.sh" "$R/tests/"
+cp "$ROOT/tests/run_cases.sh" "$ROOT/tests/wait_jobs.sh" "$R/tests/"
 cat >"$R/tests/target_run.sh" <<'SH'
 #!/usr/bin/env bash
 echo "$*" >>"$ZYL_ROOT/asked"

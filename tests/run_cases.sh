@@ -62,6 +62,7 @@
 set -u
 ROOT="${ZYL_ROOT:?}"
 CASES="$ROOT/tests/cases"
+. "$(dirname "${BASH_SOURCE[0]}")/wait_jobs.sh"
 
 # run_case DIR NAME ARGS WORK SCRATCH: prints what differs; fails when
 # anything does.
@@ -411,35 +412,20 @@ echo 0 >"$tmp/flushed"
     echo "cases: ${shown:-0} of $total done"
   done
 ) &
-ticker=$!
-# The runs going: every running job but the ticker.
-runs() {
-  local p
-  for p in $(jobs -rp); do
-    [ "$p" = "$ticker" ] || echo "$p"
-  done
-}
-# Waits for a run to end, unless none is going. A bare `wait -n` misses a
-# run that ended while a command ran in the foreground (the shell reaped it
-# then), and with none left it waited for the ticker, which never ends.
-wait_run() {
-  local p
-  p="$(runs)"
-  [ -z "$p" ] || wait -n $p 2>/dev/null
-}
+TICKER=$!
 for ((i = 0; i < total; i++)); do
-  while [ "$(runs | wc -l)" -ge "$JOBS" ]; do
-    wait_run
+  while [ "$(own_jobs | wc -l)" -ge "$JOBS" ]; do
+    wait_own
     flush
   done
   run_job "$i" &
 done
-while [ -n "$(runs)" ]; do
-  wait_run
+while [ -n "$(own_jobs)" ]; do
+  wait_own
   flush
 done
-kill "$ticker" 2>/dev/null
-wait "$ticker" 2>/dev/null
+kill "$TICKER" 2>/dev/null
+wait "$TICKER" 2>/dev/null
 flush
 # A run that left no verdict (killed, or its scratch folder lost) failed.
 for ((; next < total; next++)); do

@@ -32,6 +32,7 @@
 set -u
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 CASES="$ROOT/tests/cases"
+. "$ROOT/tests/wait_jobs.sh"
 EXE="${ZYL_EXE:-$ROOT/.native/zyl}"
 EXE="$(cd "$(dirname "$EXE")" && pwd)/$(basename "$EXE")"
 RUNS=9 LIMIT=30 JOBS="${ZYL_JOBS:-2}" SEEDS=31689,39608,47527,55446,63365 ONLY=""
@@ -251,31 +252,16 @@ fi
     echo "stress: $(compgen -G "$tmp/log.*.done" | wc -l) of ${#files[@]} cases done"
   done
 ) &
-ticker=$!
-# The cases going: every running job but the ticker.
-going() {
-  local p
-  for p in $(jobs -rp); do
-    [ "$p" = "$ticker" ] || echo "$p"
-  done
-}
-# Waits for a case to end, unless none is going. A bare `wait -n` misses a
-# case that ended while a command ran in the foreground (the shell reaped
-# it then), and with none left it waited for the ticker, which never ends.
-wait_case() {
-  local p
-  p="$(going)"
-  [ -z "$p" ] || wait -n $p 2>/dev/null
-}
+TICKER=$!
 i=0
 for f in "${files[@]}"; do
-  while [ "$(going | wc -l)" -ge "$JOBS" ]; do wait_case; done
+  while [ "$(own_jobs | wc -l)" -ge "$JOBS" ]; do wait_own; done
   stress_case "$f" "$tmp/log.$i" &
   i=$((i + 1))
 done
-while [ -n "$(going)" ]; do wait_case; done
-kill "$ticker" 2>/dev/null
-wait "$ticker" 2>/dev/null
+while [ -n "$(own_jobs)" ]; do wait_own; done
+kill "$TICKER" 2>/dev/null
+wait "$TICKER" 2>/dev/null
 pass=0 fail=0
 for ((i = 0; i < ${#files[@]}; i++)); do
   cat "$tmp/log.$i" 2>/dev/null
