@@ -131,7 +131,7 @@ done
 # two cases, whose stand-in notes each program it is asked to run.
 R="$T/runner"
 mkdir -p "$R/tests/cases/run/t"
-cp "$ROOT/tests/run_cases.sh" "$R/tests/"
+cp "$ROOT/tests/run_cases.sh" "$ROOT/tests/wait_jobs.sh" "$R/tests/"
 cat >"$R/tests/target_run.sh" <<'SH'
 #!/usr/bin/env bash
 echo "$*" >>"$ZYL_ROOT/asked"
@@ -147,6 +147,34 @@ echo 2 >"$R/tests/cases/run/t/bad.status"
 out="$(ZYL_ROOT="$R" ZYL_EXE="$ROOT/zyl" ZYL_CASE_TARGET=aarch64-linux bash "$R/tests/run_cases.sh" run 2>&1)"
 { [ "$(tail -n 1 <<<"$out")" = "cases: 1 passed, 0 failed, 1 skipped on aarch64-linux" ] &&
   [ "$(cat "$R/asked")" = "run ok.zyl" ]; } || fail "cases for a target: $out; asked: $(cat "$R/asked" 2>&1)"
+
+# A header written while the build compiles what includes it: the build
+# ends with a compiler of the new text, and so does the next (a compiler
+# that sees the write asks for one), not with ccache's object of the old.
+# A checkout of one source, whose stand-in compiler writes the header once
+# it has compiled the old one.
+if command -v ccache >/dev/null 2>&1; then
+  F="$T/raced"
+  # The launcher looks for module and test folders.
+  mkdir -p "$F/compiler/main/inc" "$F/cmake" "$F/tests/unit/none" "$F/bin"
+  cp "$ROOT/zyl" "$F/zyl"
+  printf 'cmake_minimum_required(VERSION 3.16)\nproject(raced CXX)\nadd_executable(zyl compiler/main/main.cpp)\n' >"$F/CMakeLists.txt"
+  printf '#include <cstdio>\n#include "inc/v.hpp"\nint main() { std::printf("%%d\\n", V); }\n' >"$F/compiler/main/main.cpp"
+  echo '#define V 1' >"$F/compiler/main/inc/v.hpp"
+  cxx="$(command -v c++ || command -v g++)"
+  cat >"$F/bin/g++" <<SH
+#!/usr/bin/env bash
+"$cxx" "\$@" || exit
+case " \$* " in *main.cpp*) if [ -f "$F/write" ]; then rm -f "$F/write"; echo '#define V 2' >"$F/compiler/main/inc/v.hpp"; fi ;; esac
+SH
+  chmod +x "$F/bin/g++"
+  : >"$F/write"
+  raced() { (cd "$F" && env -u ZYL_CMAKE_FLAGS CXX="$F/bin/g++" CCACHE_DIR="$T/ccache" "$@" ./zyl 2>>"$T/raced.err"); }
+  first="$(raced)"
+  next="$(raced ZYL_LAUNCHER_STALE=1)"
+  { [ ! -f "$F/write" ] && [ "$first" = 2 ] && [ "$next" = 2 ]; } ||
+    { fail "a header written during the build: the compiler prints $first, then $next, not 2"; tail -n 5 "$T/raced.err"; }
+fi
 
 [ "$failed" = 0 ] && echo "launcher: all passed"
 exit "$failed"

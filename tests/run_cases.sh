@@ -62,6 +62,7 @@
 set -u
 ROOT="${ZYL_ROOT:?}"
 CASES="$ROOT/tests/cases"
+. "$(dirname "${BASH_SOURCE[0]}")/wait_jobs.sh"
 
 # run_case DIR NAME ARGS WORK SCRATCH: prints what differs; fails when
 # anything does.
@@ -411,24 +412,20 @@ echo 0 >"$tmp/flushed"
     echo "cases: ${shown:-0} of $total done"
   done
 ) &
-ticker=$!
-running=0
+TICKER=$!
 for ((i = 0; i < total; i++)); do
-  if [ "$running" -ge "$JOBS" ]; then
-    wait -n
-    running=$((running - 1))
+  while [ "$(own_jobs | wc -l)" -ge "$JOBS" ]; do
+    wait_own
     flush
-  fi
+  done
   run_job "$i" &
-  running=$((running + 1))
 done
-# The runs still going: every job but the ticker.
-while [ "$(jobs -rp | wc -l)" -gt 1 ]; do
-  wait -n
+while [ -n "$(own_jobs)" ]; do
+  wait_own
   flush
 done
-kill "$ticker" 2>/dev/null
-wait "$ticker" 2>/dev/null
+kill "$TICKER" 2>/dev/null
+wait "$TICKER" 2>/dev/null
 flush
 # A run that left no verdict (killed, or its scratch folder lost) failed.
 for ((; next < total; next++)); do

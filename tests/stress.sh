@@ -32,6 +32,7 @@
 set -u
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 CASES="$ROOT/tests/cases"
+. "$ROOT/tests/wait_jobs.sh"
 EXE="${ZYL_EXE:-$ROOT/.native/zyl}"
 EXE="$(cd "$(dirname "$EXE")" && pwd)/$(basename "$EXE")"
 RUNS=9 LIMIT=30 JOBS="${ZYL_JOBS:-2}" SEEDS=31689,39608,47527,55446,63365 ONLY=""
@@ -251,21 +252,16 @@ fi
     echo "stress: $(compgen -G "$tmp/log.*.done" | wc -l) of ${#files[@]} cases done"
   done
 ) &
-ticker=$!
-running=0 i=0
+TICKER=$!
+i=0
 for f in "${files[@]}"; do
-  if [ "$running" -ge "$JOBS" ]; then
-    wait -n
-    running=$((running - 1))
-  fi
+  while [ "$(own_jobs | wc -l)" -ge "$JOBS" ]; do wait_own; done
   stress_case "$f" "$tmp/log.$i" &
-  running=$((running + 1))
   i=$((i + 1))
 done
-# The cases still going: every job but the ticker.
-while [ "$(jobs -rp | wc -l)" -gt 1 ]; do wait -n; done
-kill "$ticker" 2>/dev/null
-wait "$ticker" 2>/dev/null
+while [ -n "$(own_jobs)" ]; do wait_own; done
+kill "$TICKER" 2>/dev/null
+wait "$TICKER" 2>/dev/null
 pass=0 fail=0
 for ((i = 0; i < ${#files[@]}; i++)); do
   cat "$tmp/log.$i" 2>/dev/null
