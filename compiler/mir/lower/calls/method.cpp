@@ -384,8 +384,18 @@ OptVal list_static(Lower& lw, const ast::Expr& recv, const std::string& name, co
 
 OptVal list_method(Lower& lw, const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
                    const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written) {
-    if (&recv == lw.raw_read_recv && args.empty())
-        if (auto v = raw_end_read(lw, r, elem, name)) return v;
+    if (&recv == lw.raw_read_recv) {
+        if (args.empty())
+            if (auto v = raw_end_read(lw, r, elem, name)) return v;
+        lw.raw_read_recv = nullptr;
+        // The reads that build their optional in opt_at give it raw there.
+        if (name == "min" || name == "max" || name == "index_of") {
+            lw.raw_opt = true;
+            auto v = list_method(lw, recv, elem, r, name, pos, args, written);
+            lw.raw_opt = false;
+            return v;
+        }
+    }
     if (name == "len" && args.empty()) return Val{lw.op(Opcode::Len, {r.id}, Ty::Int()), Ty::Int()};
     if (name == "join" && args.size() == 1 && args[0].ty.tag == TyTag::Str)
         if (auto v = join_shown(lw, r, elem, args[0].id)) return v;

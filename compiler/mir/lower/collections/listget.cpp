@@ -173,38 +173,17 @@ int64_t own_copy(Lower& lw, const Val& v) {
 }
 
 // `pop`, `first` or `last` of a list of scalars for an `else` that opens
-// it at once: the element (zero when there is none) and a found flag, with
-// no optional boxed between them.
+// it at once: the element and its found flag (flagged_at).
 OptVal raw_end_read(Lower& lw, const Val& r, const Ty& e, const std::string& name) {
     lw.raw_read_recv = nullptr;
-    if (name != "pop" && name != "first" && name != "last") return std::nullopt;
-    if (!tag_in(e, {TyTag::Int, TyTag::Char, TyTag::Sized, TyTag::Bool, TyTag::Float})) return std::nullopt;
+    if ((name != "pop" && name != "first" && name != "last") || !raw_scalar(e)) return std::nullopt;
     int64_t zero = lw.konst(0, Ty::Int());
     int64_t n = lw.op(Opcode::Len, {r.id}, Ty::Int());
-    int64_t join = lw.new_block();
-    int64_t p = lw.new_value(e, ""), found = lw.new_value(Ty::Bool(), "");
-    lw.blocks[join].params.push_back(p);
-    lw.blocks[join].params.push_back(found);
-    int64_t yes = lw.new_block(), no = lw.new_block();
-    lw.branch(lw.op(Opcode::Lt, {zero, n}, Ty::Bool()), yes, {}, no, {});
-    lw.seal(yes);
-    lw.seal(no);
-    lw.cur = yes;
+    int64_t c = lw.op(Opcode::Lt, {zero, n}, Ty::Bool());
     int64_t i = name == "first" ? zero : lw.op(Opcode::Sub, {n, lw.konst(1, Ty::Int())}, Ty::Int());
-    int64_t v = list_elem_in_range(lw, r.id, i, e);
-    if (name == "pop") lw.call("rt.list_drop_last", {r.id}, Ty::Unit());
-    lw.jump(join, {v, lw.konst(1, Ty::Bool())});
-    lw.cur = no;
-    lw.jump(join, {e.tag == TyTag::Float ? lw.fkonst(0.0) : lw.konst(0, e), lw.konst(0, Ty::Bool())});
-    lw.seal(join);
-    lw.cur = join;
-    lw.raw_found = found;
-    return Val{p, e};
+    return flagged_at(lw, r, c, i, e, false, name == "pop");
 }
 
-// `else` after a list read that may find nothing (`pop`, `first`, `last`,
-// `min`, `max`, `index_of`, `get`): the read's optional is opened, or the
-// else part runs. The receiver is evaluated once, by the read itself.
 // The list read of `value` (pop, first, last, min, max, index_of, get) when
 // it is one, not a type's own method or a module's.
 const ast::Expr::Method* list_read_call(Lower& lw, const ast::Expr& value) {
@@ -226,15 +205,21 @@ const ast::Expr::Method* list_read_call(Lower& lw, const ast::Expr& value) {
 // give the element and `found` its flag; every other read its optional,
 // with `found` -1.
 OptVal read_with_flag(Lower& lw, const ast::Expr& value, const ast::Expr::Method& m, int64_t& found) {
-    if (m.args.empty() && lw.opts.on("rawread")) lw.raw_read_recv = &*m.recv;
+    // A read inside an argument of this one (`xs.index_of(ys.pop() else 0)`)
+    // leaves the outer read's receiver for it.
+    const ast::Expr* outer = lw.raw_read_recv;
+    if (lw.opts.on("rawread") && (m.args.empty() || m.name == "index_of")) lw.raw_read_recv = &*m.recv;
     lw.raw_found = -1;
     auto o = lw.lower_value(value, std::nullopt);
-    lw.raw_read_recv = nullptr;
+    lw.raw_read_recv = outer;
     found = lw.raw_found;
     lw.raw_found = -1;
     return o;
 }
 
+// `else` after a list read that may find nothing: the read's element is
+// taken, or the else part runs. The receiver is evaluated once, by the read
+// itself.
 bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out) {
     const ast::Expr::Method* m = list_read_call(lw, value);
     if (!m) return false;

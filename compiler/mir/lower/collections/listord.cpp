@@ -89,8 +89,38 @@ int64_t unwrap_word(Lower& lw, const Val& o) {
     return lw.op(Opcode::Copy, {o.id}, t);
 }
 
+bool raw_scalar(const Ty& t) { return tag_in(t, {TyTag::Int, TyTag::Char, TyTag::Sized, TyTag::Bool, TyTag::Float}); }
+
+// The element at i where c holds (i itself with flag), zero of its type
+// elsewhere, and the found flag in `raw_found`: for an `else` or an `if`
+// that opens the read at once, with no optional between.
+Val flagged_at(Lower& lw, const Val& r, int64_t c, int64_t i, const Ty& t, bool flag, bool drop_last) {
+    int64_t join = lw.new_block();
+    int64_t p = lw.new_value(t, ""), found = lw.new_value(Ty::Bool(), "");
+    lw.blocks[join].params.push_back(p);
+    lw.blocks[join].params.push_back(found);
+    int64_t yes = lw.new_block(), no = lw.new_block();
+    lw.branch(c, yes, {}, no, {});
+    lw.seal(yes);
+    lw.seal(no);
+    lw.cur = yes;
+    int64_t v = flag ? i : list_elem_in_range(lw, r.id, i, t);
+    if (drop_last) lw.call("rt.list_drop_last", {r.id}, Ty::Unit());
+    lw.jump(join, {v, lw.konst(1, Ty::Bool())});
+    lw.cur = no;
+    lw.jump(join, {t.tag == TyTag::Float ? lw.fkonst(0.0) : lw.konst(0, t), lw.konst(0, Ty::Bool())});
+    lw.seal(join);
+    lw.cur = join;
+    lw.raw_found = found;
+    return Val{p, t};
+}
+
 OptVal opt_at(Lower& lw, const Val& r, int64_t c, int64_t i, const Ty& t, bool flag, const ast::Pos& pos) {
     if (!has_optional_form(t)) return lw.unsupported(pos, "an optional `" + t.name() + "`");
+    if (lw.raw_opt && raw_scalar(t)) {
+        lw.raw_opt = false;
+        return flagged_at(lw, r, c, i, t, flag, false);
+    }
     Ty o = Ty::Opt(t);
     int64_t join = lw.new_block();
     int64_t p = lw.new_value(o, "");

@@ -72,6 +72,8 @@ struct FnBuild {
     // that the `else` opens at once (collections/listget.cpp).
     const ast::Expr* raw_read_recv = nullptr;
     int64_t raw_found = -1;
+    // The same for the optional of the read under way (min, max, index_of).
+    bool raw_opt = false;
     // `mut` parameters by variable key: the raw parameter value, and whether
     // it is a cell that assignments store through.
     OrderedMap<std::string, std::pair<int64_t, bool>> mut_params;
