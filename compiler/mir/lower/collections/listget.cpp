@@ -173,7 +173,7 @@ int64_t own_copy(Lower& lw, const Val& v) {
 }
 
 // `pop`, `first` or `last` of a list of scalars for an `else` that opens
-// it at once: the element and its found flag (flagged_at).
+// it at once: the element and its found flag (read_where).
 OptVal raw_end_read(Lower& lw, const Val& r, const Ty& e, const std::string& name) {
     lw.raw_read_recv = nullptr;
     if ((name != "pop" && name != "first" && name != "last") || !raw_scalar(e)) return std::nullopt;
@@ -181,7 +181,7 @@ OptVal raw_end_read(Lower& lw, const Val& r, const Ty& e, const std::string& nam
     int64_t n = lw.op(Opcode::Len, {r.id}, Ty::Int());
     int64_t c = lw.op(Opcode::Lt, {zero, n}, Ty::Bool());
     int64_t i = name == "first" ? zero : lw.op(Opcode::Sub, {n, lw.konst(1, Ty::Int())}, Ty::Int());
-    return flagged_at(lw, r, c, i, e, false, name == "pop");
+    return read_where(lw, r, c, i, e, false, name == "pop", true);
 }
 
 // The list read of `value` (pop, first, last, min, max, index_of, get) when

@@ -91,14 +91,15 @@ int64_t unwrap_word(Lower& lw, const Val& o) {
 
 bool raw_scalar(const Ty& t) { return tag_in(t, {TyTag::Int, TyTag::Char, TyTag::Sized, TyTag::Bool, TyTag::Float}); }
 
-// The element at i where c holds (i itself with flag), zero of its type
-// elsewhere, and the found flag in `raw_found`: for an `else` or an `if`
-// that opens the read at once, with no optional between.
-Val flagged_at(Lower& lw, const Val& r, int64_t c, int64_t i, const Ty& t, bool flag, bool drop_last) {
+// The element at i where c holds (i itself with flag), else none; raw, the
+// element or zero of its type with the found flag in `raw_found`, for an
+// `else` or an `if` that opens the read at once with no optional between.
+Val read_where(Lower& lw, const Val& r, int64_t c, int64_t i, const Ty& t, bool flag, bool drop_last, bool raw) {
+    Ty o = raw ? t : Ty::Opt(t);
     int64_t join = lw.new_block();
-    int64_t p = lw.new_value(t, ""), found = lw.new_value(Ty::Bool(), "");
+    int64_t p = lw.new_value(o, ""), found = raw ? lw.new_value(Ty::Bool(), "") : -1;
     lw.blocks[join].params.push_back(p);
-    lw.blocks[join].params.push_back(found);
+    if (raw) lw.blocks[join].params.push_back(found);
     int64_t yes = lw.new_block(), no = lw.new_block();
     lw.branch(c, yes, {}, no, {});
     lw.seal(yes);
@@ -106,37 +107,26 @@ Val flagged_at(Lower& lw, const Val& r, int64_t c, int64_t i, const Ty& t, bool 
     lw.cur = yes;
     int64_t v = flag ? i : list_elem_in_range(lw, r.id, i, t);
     if (drop_last) lw.call("rt.list_drop_last", {r.id}, Ty::Unit());
-    lw.jump(join, {v, lw.konst(1, Ty::Bool())});
+    if (raw)
+        lw.jump(join, {v, lw.konst(1, Ty::Bool())});
+    else
+        lw.jump(join, {present(lw, Val{v, t}).id});
     lw.cur = no;
-    lw.jump(join, {t.tag == TyTag::Float ? lw.fkonst(0.0) : lw.konst(0, t), lw.konst(0, Ty::Bool())});
+    if (raw)
+        lw.jump(join, {t.tag == TyTag::Float ? lw.fkonst(0.0) : lw.konst(0, t), lw.konst(0, Ty::Bool())});
+    else
+        lw.jump(join, {lw.konst(0, o)});
     lw.seal(join);
     lw.cur = join;
-    lw.raw_found = found;
-    return Val{p, t};
+    if (raw) lw.raw_found = found;
+    return Val{p, o};
 }
 
 OptVal opt_at(Lower& lw, const Val& r, int64_t c, int64_t i, const Ty& t, bool flag, const ast::Pos& pos) {
     if (!has_optional_form(t)) return lw.unsupported(pos, "an optional `" + t.name() + "`");
-    if (lw.raw_opt && raw_scalar(t)) {
-        lw.raw_opt = false;
-        return flagged_at(lw, r, c, i, t, flag, false);
-    }
-    Ty o = Ty::Opt(t);
-    int64_t join = lw.new_block();
-    int64_t p = lw.new_value(o, "");
-    lw.blocks[join].params.push_back(p);
-    int64_t yes = lw.new_block(), no = lw.new_block();
-    lw.branch(c, yes, {}, no, {});
-    lw.seal(yes);
-    lw.seal(no);
-    lw.cur = yes;
-    int64_t v = flag ? i : list_elem_in_range(lw, r.id, i, t);
-    lw.jump(join, {present(lw, Val{v, t}).id});
-    lw.cur = no;
-    lw.jump(join, {lw.konst(0, o)});
-    lw.seal(join);
-    lw.cur = join;
-    return Val{p, o};
+    bool raw = lw.raw_opt && raw_scalar(t);
+    lw.raw_opt = false;
+    return read_where(lw, r, c, i, t, flag, false, raw);
 }
 
 // The else part of a read that found nothing: a fallback value jumps to the

@@ -71,7 +71,7 @@ int64_t own_copy(Lower& lw, const Val& v);
 bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out);
 OptVal raw_end_read(Lower& lw, const Val& r, const Ty& e, const std::string& name);
 bool raw_scalar(const Ty& t);
-Val flagged_at(Lower& lw, const Val& r, int64_t c, int64_t i, const Ty& t, bool flag, bool drop_last);
+Val read_where(Lower& lw, const Val& r, int64_t c, int64_t i, const Ty& t, bool flag, bool drop_last, bool raw);
 const ast::Expr::Method* list_read_call(Lower& lw, const ast::Expr& value);
 OptVal read_with_flag(Lower& lw, const ast::Expr& value, const ast::Expr::Method& m, int64_t& found);
 
