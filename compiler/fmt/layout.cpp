@@ -65,8 +65,10 @@ struct Layouter {
             const Token& k = t[size_t(i)];
             if (level == 0) {
                 if (c && k.kw("for")) {
-                    if (i > start) els.push_back(Span{start, i});
-                    start = i;
+                    // `par` belongs to its `for`: the part starts with both.
+                    int64_t at = i > start && t[size_t(i - 1)].kw("par") ? i - 1 : i;
+                    if (at > start) els.push_back(Span{start, at});
+                    start = at;
                 } else if (!c && k.sym(",")) {
                     els.push_back(Span{start, i});
                     start = i + 1;
