@@ -7,6 +7,7 @@
 // thing stored there, or only read before the field next changes, then no
 // one but the field holds its text: the append may write into the text's
 // block (`rt.str_append`) instead of copying it every time.
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -161,7 +162,7 @@ std::vector<Place> field_appends_of(const Func& f, const Uses& u, int64_t slot, 
 
 }  // namespace
 
-void field_appends(Func& f) {
+void field_appends(Func& f, const OptSwitches& sw) {
     Uses u = uses_of(f);
     std::vector<Place> found;
     for (const Block& blk : f.blocks)
@@ -189,7 +190,28 @@ void field_appends(Func& f) {
                 found.insert(found.end(), more.begin(), more.end());
             }
         }
-    for (const Place& p : found) f.blocks[p.block].insts[p.at].name = "rt.str_append";
+    // Later places first, so that an erased append leaves the earlier ones
+    // where they were.
+    std::sort(found.begin(), found.end(),
+              [](const Place& a, const Place& b) { return a.block != b.block ? a.block > b.block : a.at > b.at; });
+    found.erase(std::unique(found.begin(), found.end(),
+                            [](const Place& a, const Place& b) { return a.block == b.block && a.at == b.at; }),
+                found.end());
+    for (const Place& p : found) {
+        auto& insts = f.blocks[p.block].insts;
+        Inst& cat = insts[p.at];
+        cat.name = "rt.str_append";
+        // An interpolation made just before and read by nothing else goes
+        // onto the text from the builder.
+        if (sw.off("textonto") || p.at == 0) continue;
+        const Inst& text = insts[p.at - 1];
+        int64_t t = cat.arg(1);
+        if (text.opcode != Opcode::Call || text.name != "rt.sb_text" || text.dst != t || t < 0 ||
+            u.reads[(size_t)t].size() != 1 || u.in_term[(size_t)t])
+            continue;
+        insts[p.at - 1] = packed(cat.dst, Opcode::Call, {cat.arg(0)}, 0, 0.0, "rt.sb_text_onto", cat.site);
+        insts.erase(insts.begin() + (ptrdiff_t)p.at);
+    }
 }
 
 }  // namespace zyl::mir
