@@ -22,11 +22,11 @@ trap 'rm -rf "$tmp"' EXIT
 
 # The sizes: each twin runs a few tenths of a second or more, save where a
 # form is linear in one language and quadratic in another.
-declare -A size=([positions]=1000000 [records]=1000000 [queues]=30000 [pieces]=100000 [buffer]=40000 [keys]=300000)
+declare -A size=([positions]=1000000 [records]=1000000 [queues]=30000 [pieces]=100000 [buffer]=40000 [keys]=300000 [interp]=1000000)
 for kv in ${SIZES:-}; do
 	size[${kv%%=*}]="${kv#*=}"
 done
-forms="${FORMS:-positions records queues pieces buffer keys}"
+forms="${FORMS:-positions records queues pieces buffer keys interp}"
 
 for p in $forms; do
 	"$EXE" build "$src/$p.zyl" -o "$tmp/$p"

@@ -85,7 +85,7 @@ Uses uses_of(const Func& f) {
 
 // The appends of one text field (the slot's offset off) that may write in
 // place, or none when any reader or writer of the field fails the terms.
-std::vector<Place> field_appends_of(const Func& f, const Uses& u, int64_t slot, int64_t off) {
+std::vector<Place> field_appends_of(const Func& f, const Uses& u, int64_t slot, int64_t off, bool shared_literals) {
     const auto at = [&](const Place& p) -> const Inst& { return f.blocks[p.block].insts[p.at]; };
     auto touches = [&](const Inst& i) {
         return (i.opcode == Opcode::Load || i.opcode == Opcode::Store) && i.a == slot && i.imm == off;
@@ -107,9 +107,12 @@ std::vector<Place> field_appends_of(const Func& f, const Uses& u, int64_t slot, 
             texts.insert(i.opcode == Opcode::Load ? i.dst : i.b);
         }
     for (int64_t v : texts) {
-        if (v < 0 || f.vals[(size_t)v].tag != TyTag::Str || u.in_term[(size_t)v]) return {};
+        if (v < 0 || f.vals[(size_t)v].tag != TyTag::Str) return {};
         const Inst* d = u.def[(size_t)v];
-        if (!d) return {};
+        // A literal is never written in place, whoever else holds it (the
+        // same "" may start another text too).
+        if (d && d->opcode == Opcode::Str && shared_literals) continue;
+        if (!d || u.in_term[(size_t)v]) return {};
         bool loaded = d->opcode == Opcode::Load;
         if (loaded ? !touches(*d) : d->opcode != Opcode::Str && !fresh_str_call(*d)) return {};
         const Place dp = u.def_at[(size_t)v];
@@ -186,7 +189,7 @@ void field_appends(Func& f, const OptSwitches& sw) {
             }
             if (!kept) continue;
             for (int64_t off : offs) {
-                auto more = field_appends_of(f, u, s.dst, off);
+                auto more = field_appends_of(f, u, s.dst, off, !sw.off("fieldlit"));
                 found.insert(found.end(), more.begin(), more.end());
             }
         }
