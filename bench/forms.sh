@@ -6,7 +6,9 @@
 # queues popped by slicing in a list element and a map entry, words cut
 # from a text by `+=` and pushed, and a text grown by a method
 # (`self.buf += t`), and lists sorted by a key (texts by themselves and by
-# their length, ints negated). Each twin prints the same
+# their length, ints negated), and texts grown by interpolations (a local
+# by a character, a text field by a method; quadratic in Python, whose
+# field append copies). Each twin prints the same
 # bytes; best wall time of 3, as ratios to Go and Python. ZYL_OLD=EXE:ROOT
 # times a second compiler (before a change) beside the first;
 # FORMS="records queues" runs some of the forms, SIZES="positions=20000"
@@ -22,11 +24,11 @@ trap 'rm -rf "$tmp"' EXIT
 
 # The sizes: each twin runs a few tenths of a second or more, save where a
 # form is linear in one language and quadratic in another.
-declare -A size=([positions]=1000000 [records]=1000000 [queues]=30000 [pieces]=100000 [buffer]=40000 [keys]=300000)
+declare -A size=([positions]=1000000 [records]=1000000 [queues]=30000 [pieces]=100000 [buffer]=40000 [keys]=300000 [interp]=100000)
 for kv in ${SIZES:-}; do
 	size[${kv%%=*}]="${kv#*=}"
 done
-forms="${FORMS:-positions records queues pieces buffer keys}"
+forms="${FORMS:-positions records queues pieces buffer keys interp}"
 
 for p in $forms; do
 	"$EXE" build "$src/$p.zyl" -o "$tmp/$p"

@@ -48,7 +48,7 @@ void merge_twin_counters(Func& f);
 void known_flags(Func& f);
 // Appends to a text field of a record in the frame that only the field
 // holds write into the text's block.
-void field_appends(Func& f);
+void field_appends(Func& f, const OptSwitches& sw);
 // A loop that swaps a list's elements at lo and hi while lo < hi, stepping
 // them towards each other, and whose exit reads the element at lo: its first
 // swap goes in front of it and the read takes the value stored there.

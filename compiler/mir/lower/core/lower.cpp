@@ -458,6 +458,8 @@ void Lower::lower_rt(const ast::Program& rt) {
                     if (i.opcode == Opcode::Call && i.name == "rt.list_slice") rt_queue.push_back("rt.list_slice_into");
                     // An append to a text field may write in place.
                     if (i.opcode == Opcode::Call && i.name == "rt.str_cat") rt_queue.push_back("rt.str_append");
+                    // and take an interpolation from the builder.
+                    if (i.opcode == Opcode::Call && i.name == "rt.sb_text") rt_queue.push_back("rt.sb_text_onto");
                     // A counted loop may size such a list up front.
                     if (i.opcode == Opcode::Call && i.name == "rt.list_new_leaf") rt_queue.push_back("rt.list_new_for_leaf");
                     if (i.prim == Prim::Clone || i.prim == Prim::Restart)

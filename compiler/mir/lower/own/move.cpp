@@ -416,7 +416,21 @@ bool web_owned(const Func& f, const Flow& w, const std::vector<bool>& web, const
 
 }  // namespace
 
-Func append_in_place(const Func& f) {
+// The text of an interpolation made just before it is appended, read by
+// nothing else: the builder's bytes can go onto the string at once.
+bool text_for_append(const Flow& w, const Block& blk, size_t at) {
+    if (at == 0) return false;
+    const Inst& text = blk.insts[at - 1];
+    int64_t t = blk.insts[at].arg(1);
+    if (text.opcode != Opcode::Call || text.name != "rt.sb_text" || text.dst < 0 || text.dst != t) return false;
+    if (w.users[(size_t)t].size() != 1 || w.read_in[(size_t)t].size() != 1 || !w.passed_to[(size_t)t].empty())
+        return false;
+    for (int64_t v : blk.term.uses())
+        if (v == t) return false;
+    return true;
+}
+
+Func append_in_place(const Func& f, bool onto_text) {
     Flow w = flow_of(f);
     std::vector<Append> found;
     for (size_t b = 0; b < f.blocks.size(); b++)
@@ -472,6 +486,12 @@ Func append_in_place(const Func& f) {
     for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
         auto& insts = g.blocks[it->block].insts;
         if (!it->built) {
+            if (onto_text && text_for_append(w, f.blocks[it->block], it->at)) {
+                Inst& app = insts[it->at];
+                insts[it->at - 1] = packed(app.dst, Opcode::Call, {it->x}, 0, 0.0, "rt.sb_text_onto", app.site);
+                insts.erase(insts.begin() + (ptrdiff_t)it->at);
+                continue;
+            }
             insts[it->at].name = "rt.str_append";
             continue;
         }

@@ -108,7 +108,8 @@ std::string drop_fn(Lower& lw, const Ty& t);
 Func elide_moves(const Func& f, const Ids& moves);
 // The function with the appends to strings that no one else holds, and
 // that nothing reads after them, made in place (`rt.str_append`,
-// `rt.sb_text_onto`).
-Func append_in_place(const Func& f);
+// `rt.sb_text_onto`); onto_text also puts an interpolation appended at once
+// straight onto the string.
+Func append_in_place(const Func& f, bool onto_text);
 
 }  // namespace zyl::mir

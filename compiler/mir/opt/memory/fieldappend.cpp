@@ -7,6 +7,7 @@
 // thing stored there, or only read before the field next changes, then no
 // one but the field holds its text: the append may write into the text's
 // block (`rt.str_append`) instead of copying it every time.
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -84,7 +85,7 @@ Uses uses_of(const Func& f) {
 
 // The appends of one text field (the slot's offset off) that may write in
 // place, or none when any reader or writer of the field fails the terms.
-std::vector<Place> field_appends_of(const Func& f, const Uses& u, int64_t slot, int64_t off) {
+std::vector<Place> field_appends_of(const Func& f, const Uses& u, int64_t slot, int64_t off, bool shared_literals) {
     const auto at = [&](const Place& p) -> const Inst& { return f.blocks[p.block].insts[p.at]; };
     auto touches = [&](const Inst& i) {
         return (i.opcode == Opcode::Load || i.opcode == Opcode::Store) && i.a == slot && i.imm == off;
@@ -106,9 +107,12 @@ std::vector<Place> field_appends_of(const Func& f, const Uses& u, int64_t slot, 
             texts.insert(i.opcode == Opcode::Load ? i.dst : i.b);
         }
     for (int64_t v : texts) {
-        if (v < 0 || f.vals[(size_t)v].tag != TyTag::Str || u.in_term[(size_t)v]) return {};
+        if (v < 0 || f.vals[(size_t)v].tag != TyTag::Str) return {};
         const Inst* d = u.def[(size_t)v];
-        if (!d) return {};
+        // A literal is never written in place, whoever else holds it (the
+        // same "" may start another text too).
+        if (d && d->opcode == Opcode::Str && shared_literals) continue;
+        if (!d || u.in_term[(size_t)v]) return {};
         bool loaded = d->opcode == Opcode::Load;
         if (loaded ? !touches(*d) : d->opcode != Opcode::Str && !fresh_str_call(*d)) return {};
         const Place dp = u.def_at[(size_t)v];
@@ -161,7 +165,7 @@ std::vector<Place> field_appends_of(const Func& f, const Uses& u, int64_t slot, 
 
 }  // namespace
 
-void field_appends(Func& f) {
+void field_appends(Func& f, const OptSwitches& sw) {
     Uses u = uses_of(f);
     std::vector<Place> found;
     for (const Block& blk : f.blocks)
@@ -185,11 +189,32 @@ void field_appends(Func& f) {
             }
             if (!kept) continue;
             for (int64_t off : offs) {
-                auto more = field_appends_of(f, u, s.dst, off);
+                auto more = field_appends_of(f, u, s.dst, off, !sw.off("fieldlit"));
                 found.insert(found.end(), more.begin(), more.end());
             }
         }
-    for (const Place& p : found) f.blocks[p.block].insts[p.at].name = "rt.str_append";
+    // Later places first, so that an erased append leaves the earlier ones
+    // where they were.
+    std::sort(found.begin(), found.end(),
+              [](const Place& a, const Place& b) { return a.block != b.block ? a.block > b.block : a.at > b.at; });
+    found.erase(std::unique(found.begin(), found.end(),
+                            [](const Place& a, const Place& b) { return a.block == b.block && a.at == b.at; }),
+                found.end());
+    for (const Place& p : found) {
+        auto& insts = f.blocks[p.block].insts;
+        Inst& cat = insts[p.at];
+        cat.name = "rt.str_append";
+        // An interpolation made just before and read by nothing else goes
+        // onto the text from the builder.
+        if (sw.off("textonto") || p.at == 0) continue;
+        const Inst& text = insts[p.at - 1];
+        int64_t t = cat.arg(1);
+        if (text.opcode != Opcode::Call || text.name != "rt.sb_text" || text.dst != t || t < 0 ||
+            u.reads[(size_t)t].size() != 1 || u.in_term[(size_t)t])
+            continue;
+        insts[p.at - 1] = packed(cat.dst, Opcode::Call, {cat.arg(0)}, 0, 0.0, "rt.sb_text_onto", cat.site);
+        insts.erase(insts.begin() + (ptrdiff_t)p.at);
+    }
 }
 
 }  // namespace zyl::mir

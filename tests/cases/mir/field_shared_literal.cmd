@@ -1,0 +1,1 @@
+mir field_shared_literal.zyl
