@@ -385,9 +385,9 @@ OptVal list_static(Lower& lw, const ast::Expr& recv, const std::string& name, co
 OptVal list_method(Lower& lw, const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
                    const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written) {
     if (&recv == lw.raw_read_recv) {
+        lw.raw_read_recv = nullptr;
         if (args.empty())
             if (auto v = raw_end_read(lw, r, elem, name)) return v;
-        lw.raw_read_recv = nullptr;
         // The reads that build their optional in opt_at give it raw there.
         if (name == "min" || name == "max" || name == "index_of") {
             lw.raw_opt = true;

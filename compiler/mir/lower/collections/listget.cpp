@@ -175,7 +175,6 @@ int64_t own_copy(Lower& lw, const Val& v) {
 // `pop`, `first` or `last` of a list of scalars for an `else` that opens
 // it at once: the element and its found flag (read_where).
 OptVal raw_end_read(Lower& lw, const Val& r, const Ty& e, const std::string& name) {
-    lw.raw_read_recv = nullptr;
     if ((name != "pop" && name != "first" && name != "last") || !raw_scalar(e)) return std::nullopt;
     int64_t zero = lw.konst(0, Ty::Int());
     int64_t n = lw.op(Opcode::Len, {r.id}, Ty::Int());
@@ -201,9 +200,9 @@ const ast::Expr::Method* list_read_call(Lower& lw, const ast::Expr& value) {
     return &m;
 }
 
-// The read itself: with rawread, pop, first and last of a list of scalars
-// give the element and `found` its flag; every other read its optional,
-// with `found` -1.
+// The read itself: with rawread, pop, first, last, min, max and index_of
+// of a list of scalars give the element (or index) and `found` its flag;
+// every other read its optional, with `found` -1.
 OptVal read_with_flag(Lower& lw, const ast::Expr& value, const ast::Expr::Method& m, int64_t& found) {
     // A read inside an argument of this one (`xs.index_of(ys.pop() else 0)`)
     // leaves the outer read's receiver for it.

@@ -82,8 +82,8 @@ OptVal lower_if(Lower& lw, const std::vector<ast::Branch>& branches, const ast::
                 entry_ty = vt;
                 test = lw.op(Opcode::Ne, {e, lw.konst(0, Ty::Int())}, Ty::Bool());
             } else if (const auto* rd = list_read_call(lw, bd.value)) {
-                // A list read: pop, first and last of scalars give the
-                // element and its flag with no optional between.
+                // A list read: those of scalars give the element (or
+                // index) and its flag with no optional between.
                 int64_t found = -1;
                 auto o = read_with_flag(lw, bd.value, *rd, found);
                 if (!o) return std::nullopt;
