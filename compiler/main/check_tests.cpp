@@ -56,8 +56,9 @@ void splice(std::string& line, int64_t col, int64_t len, const std::string& with
 }  // namespace
 
 std::optional<std::string> fixture_call(const ast::Program& prog, const ast::FnDecl& test, const std::string& module,
-                                        const ast::Param& p, bool& fails) {
+                                        const ast::Param& p, bool& fails, const std::string& call) {
     std::string prefix = module.empty() ? "" : module + ".";
+    std::string called = module.empty() ? "" : (call.empty() ? module : call) + ".";
     bool listed = std::any_of(test.attrs.begin(), test.attrs.end(), [&](const ast::Attr& a) {
         return a.name == "needs" && a.arg.value_or("") == p.name;
     });
@@ -67,15 +68,17 @@ std::optional<std::string> fixture_call(const ast::Program& prog, const ast::FnD
     if (!fx) return std::nullopt;
     bool fallible = fx->ret && std::holds_alternative<ast::TypeShape::Fallible>(fx->ret->shape.v);
     fails = fails || fallible;
-    return prefix + p.name + "()" + (fallible ? "?" : "");
+    return called + p.name + "()" + (fallible ? "?" : "");
 }
 
-std::string fixture_teardown(const ast::Program& prog, const std::string& module, const ast::Param& p) {
+std::string fixture_teardown(const ast::Program& prog, const std::string& module, const ast::Param& p,
+                             const std::string& call) {
     std::string prefix = module.empty() ? "" : module + ".";
+    std::string called = module.empty() ? "" : (call.empty() ? module : call) + ".";
     for (const auto& f : prog.fns) {
         if (f.owner || f.name != prefix + p.name) continue;
         for (const auto& a : f.attrs)
-            if (a.name == "fixture" && a.arg && !a.arg->empty()) return prefix + *a.arg;
+            if (a.name == "fixture" && a.arg && !a.arg->empty()) return called + *a.arg;
     }
     return "";
 }
@@ -134,9 +137,9 @@ std::map<size_t, std::string> with_entry(const load::Loaded& loaded, size_t root
 }
 
 std::map<size_t, std::string> as_main(const load::Loaded& loaded, size_t root, const ast::FnDecl& test,
-                                      const std::string& module, const Texts& args, bool fails) {
+                                      const std::string& module, const Texts& args, bool fails, const std::string& call) {
     fails = fails || test.ret.has_value();
-    std::string callee = (module.empty() ? "" : module + ".") + checktests::last_part(test.name);
+    std::string callee = (module.empty() ? "" : (call.empty() ? module : call) + ".") + checktests::last_part(test.name);
     Texts entry{std::string("fn main()") + (fails ? " !" : "")}, locals;
     // Each fixture's value is held and its teardown deferred, so the
     // teardown gets it after the test, also when the test returns an error
@@ -146,7 +149,7 @@ std::map<size_t, std::string> as_main(const load::Loaded& loaded, size_t root, c
         std::string local = "zyt_f" + std::to_string(i);
         entry.push_back("    io.eprint(\"zyltest: fixture " + args[i].substr(0, args[i].find('(')) + "\")");
         entry.push_back("    " + local + " := " + args[i]);
-        std::string t = i < test.params.size() ? fixture_teardown(loaded.program, module, test.params[i]) : "";
+        std::string t = i < test.params.size() ? fixture_teardown(loaded.program, module, test.params[i], call) : "";
         if (!t.empty()) entry.push_back("    defer " + t + "(" + local + ")");
         locals.push_back(local);
     }

@@ -28,11 +28,13 @@ std::string first_line(const std::string& text);
 
 // The call that fills parameter p of a test from the fixture its `@needs`
 // names (with `?` when setup can fail, which sets fails); none when p is a
-// generated parameter.
+// generated parameter. A test of a module is called through `call`, the
+// name the calling file gives the module (the module itself when empty).
 std::optional<std::string> fixture_call(const ast::Program& prog, const ast::FnDecl& test, const std::string& module,
-                                        const ast::Param& p, bool& fails);
+                                        const ast::Param& p, bool& fails, const std::string& call = "");
 // The teardown named by the `@fixture` that fills p, or "".
-std::string fixture_teardown(const ast::Program& prog, const std::string& module, const ast::Param& p);
+std::string fixture_teardown(const ast::Program& prog, const std::string& module, const ast::Param& p,
+                             const std::string& call = "");
 // The entry's last line: the runner counts a test that ends the program
 // with status 0 before this line (an `io.exit(0)`) as failed, not passed.
 inline const char* const RETURNED = "    io.eprint(\"zyltest: returned\")";
@@ -43,7 +45,8 @@ std::map<size_t, std::string> with_entry(const load::Loaded& loaded, size_t root
                                          const std::vector<std::string>& entry);
 // The same with a `main` that calls the test with the given arguments.
 std::map<size_t, std::string> as_main(const load::Loaded& loaded, size_t root, const ast::FnDecl& test,
-                                      const std::string& module, const std::vector<std::string>& args, bool fails);
+                                      const std::string& module, const std::vector<std::string>& args, bool fails,
+                                      const std::string& call = "");
 // The executable of a program whose texts are changed as given, from the
 // build cache or built and stored there; none with the reason in why.
 std::optional<std::string> build_test_exe(const load::Loaded& loaded, const std::string& given, int64_t root_index,

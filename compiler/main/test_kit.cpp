@@ -1,6 +1,7 @@
 #include "main/test_kit.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 
 #include "compile/runtime_sources.hpp"
@@ -299,9 +300,44 @@ struct Kit {
     std::vector<Left> left;
 };
 
+// A test of a module is named by the module's whole path, which may have
+// dots of its own: the test's name is what follows the last dot.
 std::string module_of(const std::string& name) {
-    size_t dot = name.find('.');
+    size_t dot = name.rfind('.');
     return dot == std::string::npos ? "" : name.substr(0, dot);
+}
+
+// The program's own modules that a text's `use` lines name, each with the
+// name the text calls it by: its alias, or else its path's last part.
+std::vector<std::pair<std::string, std::string>> own_uses(const std::string& t) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& line : text::split(t, "\n")) {
+        if (!text::starts_with(line, "use ")) continue;
+        std::string rest = text::trim(line.substr(4));
+        size_t hash = rest.find('#');
+        if (hash != std::string::npos) rest = text::trim(rest.substr(0, hash));
+        std::string module = rest, as;
+        size_t cut = rest.find(" as ");
+        if (cut != std::string::npos) {
+            module = text::trim(rest.substr(0, cut));
+            as = text::trim(rest.substr(cut + 4));
+        }
+        if (module.empty() || text::starts_with(module, "std.") || module == "std") continue;
+        if (!std::all_of(module.begin(), module.end(), [](char c) { return c == '.' || c == '_' || std::isalnum((unsigned char)c); }))
+            continue;
+        if (as.empty()) as = module.substr(module.rfind('.') + 1);
+        if (std::none_of(out.begin(), out.end(), [&](const auto& u) { return u.first == module; })) out.push_back({module, as});
+    }
+    return out;
+}
+
+// The name a file calls a module by, for the entry written into it.
+std::string call_name(const load::Loaded& loaded, size_t host, const std::string& module) {
+    if (module.empty()) return "";
+    if (host < loaded.texts.size())
+        for (const auto& [m, as] : own_uses(loaded.texts[host]))
+            if (m == module) return as;
+    return module.substr(module.rfind('.') + 1);
 }
 
 bool is_property(const Kit& k, const ast::FnDecl& f, const std::string& module) {
@@ -361,8 +397,8 @@ void add_folder_tests(Kit& k) {
     Texts used;
     for (size_t i = 0; i < prog.files.size() && i < k.loaded.texts.size(); ++i)
         if (prog.files[i].module.empty())
-            for (const auto& m : checktests::used_modules(k.loaded.texts[i]))
-                if (std::find(used.begin(), used.end(), m) == used.end()) used.push_back(m);
+            for (const auto& u : own_uses(k.loaded.texts[i]))
+                if (std::find(used.begin(), used.end(), u.first) == used.end()) used.push_back(u.first);
     auto taken = [&](const std::string& name) {
         return std::any_of(k.cases.begin(), k.cases.end(), [&](const auto& c) { return c.c.name == name; }) ||
                std::any_of(k.left.begin(), k.left.end(), [&](const auto& l) { return l.name == name; });
@@ -378,7 +414,7 @@ void add_folder_tests(Kit& k) {
         if (taken(name)) continue;
         if (!mod.empty() && std::find(used.begin(), used.end(), mod) == used.end())
             k.left.push_back({name, int64_t(i),
-                              "its module `" + mod + "` is not named by a one-word `use` line of the program's files"});
+                              "its module `" + mod + "` is not named by a `use` line of the program's files"});
         else
             k.cases.push_back(checktests::FnCase{checktests::Case{name, -1, false, false}, int64_t(i)});
     }
@@ -420,15 +456,15 @@ void add_examples(Kit& k) {
         const std::string& mod = prog.files[i].module;
         if (mod.empty() || !own(i)) continue;
         auto host = std::find_if(hosts.begin(), hosts.end(), [&](size_t j) {
-            Texts used = checktests::used_modules(k.loaded.texts[j]);
-            return std::find(used.begin(), used.end(), mod) != used.end();
+            auto used = own_uses(k.loaded.texts[j]);
+            return std::any_of(used.begin(), used.end(), [&](const auto& u) { return u.first == mod; });
         });
         size_t from = k.examples.size();
         add(i, host == hosts.end() ? i : *host, mod);
         if (host != hosts.end()) continue;
         for (size_t e = from; e < k.examples.size(); ++e)
             k.left.push_back({k.examples[e].ex.name, -1,
-                              "its module `" + mod + "` is not named by a one-word `use` line of the program's files", i,
+                              "its module `" + mod + "` is not named by a `use` line of the program's files", i,
                               k.examples[e].ex.fence});
         k.examples.resize(from);
     }
@@ -552,6 +588,7 @@ bool quoted(const ast::TypeRef& t) {
 // printing each before its case runs; `replay TAPE` runs one and prints
 // the input it makes.
 Texts property_entry(const Kit& k, const ast::FnDecl& f, const std::string& module) {
+    std::string call = call_name(k.loaded, host_of(k, f), module);
     Gens gens{k.loaded.program, {}, {}};
     bool fails = f.ret.has_value();
     Texts call_args, shown, locals, texts, setup;
@@ -559,11 +596,11 @@ Texts property_entry(const Kit& k, const ast::FnDecl& f, const std::string& modu
         const auto& p = f.params[i];
         // A fixture is set up for each case and its teardown deferred, as
         // for a plain test.
-        if (auto c = fixture_call(k.loaded.program, f, module, p, fails)) {
+        if (auto c = fixture_call(k.loaded.program, f, module, p, fails, call)) {
             std::string local = "zyt_f" + std::to_string(i);
             setup.push_back("    io.eprint(\"zyltest: fixture " + c->substr(0, c->find('(')) + "\")");
             setup.push_back("    " + local + " := " + *c);
-            std::string down = fixture_teardown(k.loaded.program, module, p);
+            std::string down = fixture_teardown(k.loaded.program, module, p, call);
             if (!down.empty()) setup.push_back("    defer " + down + "(" + local + ")");
             call_args.push_back(local);
             continue;
@@ -596,7 +633,7 @@ Texts property_entry(const Kit& k, const ast::FnDecl& f, const std::string& modu
     out.push_back("        io.eprint(\"zyltest: input " + text::join(shown, ", ") + "\")");
     out.push_back("    else");
     out.push_back("        io.eprint(\"zyltest: tape {zyt_tape_text(g.tape)}\")");
-    std::string callee = (module.empty() ? "" : module + ".") + checktests::last_part(f.name);
+    std::string callee = (module.empty() ? "" : call + ".") + checktests::last_part(f.name);
     out.push_back("    " + callee + "(" + text::join(call_args, ", ") + ")" + (f.ret ? "?" : ""));
     out.push_back("");
     for (const std::string& l : Texts{
@@ -677,8 +714,9 @@ int build_one(const Kit& k, const std::string& name) {
         } else {
             bool fails = false;
             Texts args;
-            for (const auto& p : f.params) args.push_back(*fixture_call(k.loaded.program, f, module, p, fails));
-            texts = as_main(k.loaded, host_of(k, f), f, module, args, fails);
+            std::string call = call_name(k.loaded, host_of(k, f), module);
+            for (const auto& p : f.params) args.push_back(*fixture_call(k.loaded.program, f, module, p, fails, call));
+            texts = as_main(k.loaded, host_of(k, f), f, module, args, fails, call);
         }
         host = int64_t(host_of(k, f));
         found = true;
@@ -703,7 +741,7 @@ int build_one(const Kit& k, const std::string& name) {
             continue;
         }
         // A module's example: a function of its file, which `main` calls.
-        texts = with_entry(k.loaded, d.host, nullptr, {"fn main()", "    " + d.module + ".zyt_doc_example()", RETURNED});
+        texts = with_entry(k.loaded, d.host, nullptr, {"fn main()", "    " + call_name(k.loaded, d.host, d.module) + ".zyt_doc_example()", RETURNED});
         std::string own = texts.count(d.file) ? texts[d.file] : k.loaded.texts[d.file];
         texts[d.file] = own + "\n\npub fn zyt_doc_example()\n" + text::join(body, "\n") + "\n";
     }

@@ -1,1 +1,1 @@
-run "$ZYL_ROOT/tools/zyltest/zyltest.zyl" --filter deep left
+run "$ZYL_ROOT/tools/zyltest/zyltest.zyl" --filter deeper left
