@@ -77,6 +77,8 @@ const char* const BAKED_FIBER_PAGES = "true # BAKED_FIBER_PAGES";
 const char* const BAKED_GC_BOUND = "true # BAKED_GC_BOUND";
 // The mark loading the headers it tests a few candidates ahead.
 const char* const BAKED_GC_PREFETCH = "true # BAKED_GC_PREFETCH";
+// A server's accept running the tasks it started before it waits.
+const char* const BAKED_ACCEPT_RUN = "true # BAKED_ACCEPT_RUN";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -282,6 +284,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("fiberpages")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_PAGES, "false");
         if (settings.off("gcbound")) texts.back() = text::replace_all(texts.back(), BAKED_GC_BOUND, "false");
         if (settings.off("gcprefetch")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PREFETCH, "false");
+        if (settings.off("acceptrun")) texts.back() = text::replace_all(texts.back(), BAKED_ACCEPT_RUN, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
