@@ -12,6 +12,7 @@
 #include "host/text.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/ir/verify.hpp"
+#include "mir/opt/bounds/ranges.hpp"
 #include "mir/opt/passes.hpp"
 #include "mir/opt/switch_words.hpp"
 
@@ -66,17 +67,6 @@ struct At {
     int64_t p = -1;
     int64_t e = -1;
 };
-
-Opcode flipped(Opcode op) {
-    switch (op) {
-        case Opcode::Lt: return Opcode::Ge;
-        case Opcode::Le: return Opcode::Gt;
-        case Opcode::Gt: return Opcode::Le;
-        case Opcode::Ge: return Opcode::Lt;
-        case Opcode::Eq: return Opcode::Ne;
-        default: return Opcode::Eq;
-    }
-}
 
 bool is_cmp(Opcode op) {
     return op == Opcode::Lt || op == Opcode::Le || op == Opcode::Gt || op == Opcode::Ge || op == Opcode::Eq ||
@@ -216,7 +206,7 @@ private:
         const Inst* c = def(t.cond);
         if (!c || !is_cmp(c->opcode) || c->n != 2 || !is_int(c->a) || !is_int(c->b)) return;
         for (int64_t e = 0; e < 2; ++e) {
-            Opcode op = e == 0 ? c->opcode : flipped(c->opcode);
+            Opcode op = e == 0 ? c->opcode : vr_negated(c->opcode);
             int64_t to = t.targets[e];
             bool region = to != 0 && in_[to].size() == 1;
             std::vector<Fact> fs;

@@ -229,11 +229,8 @@ bool headers_calm(const Func& g, const LoopInfo& lp) {
     return true;
 }
 
-}  // namespace
-
-Func hoist_headers(const Func& f, const OptSwitches& sw) {
-    if (sw.off("hoist") || text::starts_with(f.name, "rt.")) return f;
-    std::vector<bool> cand = list_roots(f);
+// Outer loops first; with `calm`, only loops that change no list header.
+Func hoist_loops(const Func& f, const std::vector<bool>& cand, bool calm) {
     if (std::find(cand.begin(), cand.end(), true) == cand.end()) return f;
     std::vector<LoopInfo> loops = find_loops(f);
     if (loops.empty()) return f;
@@ -245,28 +242,21 @@ Func hoist_headers(const Func& f, const OptSwitches& sw) {
         if (lp.pre < 0) continue;
         const Term& pt = g.blocks.at(lp.pre).term;
         if (pt.kind != TermKind::Jump || pt.targets.empty() || pt.targets[0] != lp.header) continue;
-        hoist_in(g, lp, cand, defs);
+        if (!calm || headers_calm(g, lp)) hoist_in(g, lp, cand, defs);
     }
     return g;
 }
 
+}  // namespace
+
+Func hoist_headers(const Func& f, const OptSwitches& sw) {
+    if (sw.off("hoist") || text::starts_with(f.name, "rt.")) return f;
+    return hoist_loops(f, list_roots(f), false);
+}
+
 Func hoist_field_headers(const Func& f) {
     if (text::starts_with(f.name, "rt.")) return f;
-    std::vector<bool> cand = field_lists(f);
-    if (std::find(cand.begin(), cand.end(), true) == cand.end()) return f;
-    std::vector<LoopInfo> loops = find_loops(f);
-    if (loops.empty()) return f;
-    std::vector<Def> defs = defs_of(f);
-    Func g = f;
-    std::stable_sort(loops.begin(), loops.end(),
-                     [](const LoopInfo& x, const LoopInfo& y) { return x.blocks.size() > y.blocks.size(); });
-    for (const LoopInfo& lp : loops) {
-        if (lp.pre < 0) continue;
-        const Term& pt = g.blocks.at(lp.pre).term;
-        if (pt.kind != TermKind::Jump || pt.targets.empty() || pt.targets[0] != lp.header) continue;
-        if (headers_calm(g, lp)) hoist_in(g, lp, cand, defs);
-    }
-    return g;
+    return hoist_loops(f, field_lists(f), true);
 }
 
 }  // namespace zyl::mir
