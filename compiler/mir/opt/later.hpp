@@ -76,6 +76,9 @@ void drop_bounded_polls(Func& f, const OptSwitches& sw);
 // into storage they keep: room for every store was made before the loop.
 void drop_stored_polls(Func& f, const OptSwitches& sw);
 Func hoist_headers(const Func& f, const OptSwitches& sw);
+// The same for lists read from a record's fields, in loops that change no
+// list header at all (no calls): a call could reach the list through the record.
+Func hoist_field_headers(const Func& f);
 // The lists a function can see whole: its parameters and call results.
 std::vector<bool> list_roots(const Func& f);
 // Checked element reads outside loops against the header values read before

@@ -269,6 +269,8 @@ void iv_sums_step(Func& f, Pipe& p);
 void keep_step(Func& f, Pipe& p);
 void fill_step(Func& f, Pipe& p);
 void hoist_headers_step(Func& f, Pipe& p);
+void field_headers_step(Func& f, Pipe& p);
+void while_bounds_step(Func& f, Pipe& p);
 void forward_headers_step(Func& f, Pipe& p);
 void leaf_tidy_step(Func& f, Pipe& p);
 void explain_step(Func& f, Pipe& p);

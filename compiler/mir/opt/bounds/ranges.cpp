@@ -43,6 +43,17 @@ VrOut remainder(const VRange& a, const VRange& b) {
 
 }  // namespace
 
+Opcode vr_negated(Opcode op) {
+    switch (op) {
+        case Opcode::Lt: return Opcode::Ge;
+        case Opcode::Le: return Opcode::Gt;
+        case Opcode::Gt: return Opcode::Le;
+        case Opcode::Ge: return Opcode::Lt;
+        case Opcode::Eq: return Opcode::Ne;
+        default: return Opcode::Eq;  // of "ne"
+    }
+}
+
 VRange vr_top() { return {VR_MIN, VR_MAX}; }
 
 bool vr_same(const VRange& a, const VRange& b) { return a.lo == b.lo && a.hi == b.hi; }

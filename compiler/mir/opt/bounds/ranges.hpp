@@ -33,6 +33,8 @@ struct VrOut {
     VRange r;
 };
 
+// The comparison that holds where a comparison of ints fails.
+Opcode vr_negated(Opcode op);
 VRange vr_top();
 bool vr_same(const VRange& a, const VRange& b);
 // Exact a + b, a - b, a * b; none when the result leaves the int range.

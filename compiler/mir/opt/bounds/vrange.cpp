@@ -35,17 +35,6 @@ struct VrState {
     bool chars = false;
 };
 
-Opcode negated(Opcode op) {
-    switch (op) {
-        case Opcode::Lt: return Opcode::Ge;
-        case Opcode::Le: return Opcode::Gt;
-        case Opcode::Gt: return Opcode::Le;
-        case Opcode::Ge: return Opcode::Lt;
-        case Opcode::Eq: return Opcode::Ne;
-        default: return Opcode::Eq;  // of "ne"
-    }
-}
-
 Opcode vr_swap_op(Opcode op) {
     switch (op) {
         case Opcode::Lt: return Opcode::Gt;
@@ -257,7 +246,7 @@ void branch_facts(const Func& g, const Tables& t, VrState& s) {
         const Inst& d = g.blocks[t.where[c]].insts[t.at[c]];
         if (!int_pair(g, d, s.chars)) continue;
         for (int64_t e = 0; e < 2; ++e) {
-            Opcode op = e == 0 ? d.opcode : negated(d.opcode);
+            Opcode op = e == 0 ? d.opcode : vr_negated(d.opcode);
             if (op == Opcode::Ne) continue;
             int64_t to = term.targets[e];
             VrFact one{to, d.a, op, d.b};

@@ -10,6 +10,7 @@
 
 #include "host/text.hpp"
 #include "mir/ir/loops.hpp"
+#include "mir/ir/prims.hpp"
 #include "mir/opt/later.hpp"
 #include "mir/opt/switch_words.hpp"
 
@@ -193,9 +194,43 @@ Func hoist_tests(const Func& f, const OptSwitches& sw) {
     return g;
 }
 
-Func hoist_headers(const Func& f, const OptSwitches& sw) {
-    if (sw.off("hoist") || text::starts_with(f.name, "rt.")) return f;
-    std::vector<bool> cand = list_roots(f);
+namespace {
+
+// A list read from a record's field: another value (the record, passed to a
+// call) reaches the same list, so only a loop that changes no list header
+// at all may read its length and data pointer once.
+std::vector<bool> field_lists(const Func& f) {
+    std::vector<bool> out(f.vals.size(), false);
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts)
+            if (i.opcode == Opcode::Load && i.dst >= 0 && f.vals[i.dst].tag == TyTag::List && i.n == 1 &&
+                i.a >= 0 && f.vals[i.a].tag == TyTag::Struct)
+                out[i.dst] = true;
+    return out;
+}
+
+// No call but the poll, no store but into a record's field and no raw
+// write: element stores and loads leave every list's header as it is.
+bool headers_calm(const Func& g, const LoopInfo& lp) {
+    for (int64_t b : lp.blocks)
+        for (const Inst& i : g.blocks[b].insts) switch (i.opcode) {
+                case Opcode::Call:
+                    if (!is_poll(i.name)) return false;
+                    break;
+                case Opcode::Icall: return false;
+                case Opcode::Store:
+                    if (i.a < 0 || g.vals.at(i.a).tag != TyTag::Struct) return false;
+                    break;
+                case Opcode::Prim:
+                    if (!prim_pure(i.prim)) return false;
+                    break;
+                default: break;
+            }
+    return true;
+}
+
+// Outer loops first; with `calm`, only loops that change no list header.
+Func hoist_loops(const Func& f, const std::vector<bool>& cand, bool calm) {
     if (std::find(cand.begin(), cand.end(), true) == cand.end()) return f;
     std::vector<LoopInfo> loops = find_loops(f);
     if (loops.empty()) return f;
@@ -207,9 +242,21 @@ Func hoist_headers(const Func& f, const OptSwitches& sw) {
         if (lp.pre < 0) continue;
         const Term& pt = g.blocks.at(lp.pre).term;
         if (pt.kind != TermKind::Jump || pt.targets.empty() || pt.targets[0] != lp.header) continue;
-        hoist_in(g, lp, cand, defs);
+        if (!calm || headers_calm(g, lp)) hoist_in(g, lp, cand, defs);
     }
     return g;
+}
+
+}  // namespace
+
+Func hoist_headers(const Func& f, const OptSwitches& sw) {
+    if (sw.off("hoist") || text::starts_with(f.name, "rt.")) return f;
+    return hoist_loops(f, list_roots(f), false);
+}
+
+Func hoist_field_headers(const Func& f) {
+    if (text::starts_with(f.name, "rt.")) return f;
+    return hoist_loops(f, field_lists(f), true);
 }
 
 }  // namespace zyl::mir

@@ -287,6 +287,8 @@ bool licm_solid(const Func& g, const std::vector<Def>& defs, int64_t v) {
     if (d.block < 0 || d.at < 0) return false;
     const Inst& i = g.blocks.at(d.block).insts.at(d.at);
     if (i.opcode == Opcode::Load || i.opcode == Opcode::Get || i.opcode == Opcode::Ldx) return true;
+    // A record in the frame stays at its slot.
+    if (i.opcode == Opcode::Salloc) return true;
     if (i.opcode != Opcode::Call) return false;
     return !text::starts_with(i.name, "rt.") || is_list_new(i.name) || is_list_new_for(i.name) ||
            i.name == "rt.list_copy" || i.name == "rt.obj_new";

@@ -1,0 +1,1 @@
+mir heap_sift.zyl

@@ -1,0 +1,1 @@
+mir --passes fieldheaders,whilebounds field_headers.mir

@@ -1,0 +1,1 @@
+mir --passes whilebounds while_bounds.mir
