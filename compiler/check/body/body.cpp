@@ -65,6 +65,20 @@ static const ast::Expr* tail_value(const ast::Stmt& s) {
     return nullptr;
 }
 
+// An error value that ends the body of a function with no result is the
+// function's failure, as `return` of it would be: one of its errors.
+static void fail_tail(Checker& c, const std::vector<ast::Stmt>& body) {
+    const auto* ev = body.empty() ? nullptr : std::get_if<ast::Stmt::Eval>(&body.back().v);
+    if (!ev || ev->value.kind() == ast::Expr::Kind::OrElse || !c.dropped || !is_error_type(c, *c.dropped)) return;
+    const Ty t = *c.dropped;
+    ast::Pos at = expr_pos(ev->value);
+    note_error_flow(c, at, "return", "", nullptr, {t}, false);
+    if (c.accepts(c.cur_ret, t)) return;
+    auto w = widened_errors(c, {t});
+    c.err_help(Rule::err_ret_3, at, "`" + c.ty_name(t) + "` isn't one of the errors this function can fail with",
+               w ? "add it to the return type: `" + *w + "`" : "add it to the return type");
+}
+
 void check_fn(Checker& c, int64_t i) {
     const ast::FnDecl& f = c.prog.fns[size_t(i)];
     if (ast::in_prelude(f.pos)) return;
@@ -163,6 +177,7 @@ void check_fn(Checker& c, int64_t i) {
             }
         }
     }
+    if (!no_result && !c.gen_elem && c.returns_nothing && c.cur_ret.is(K::Res)) fail_tail(c, *f.body);
     record_locals(c, 0);
     if (!no_result && only_text_errors(c.cur_ret)) str_tail_fixes(c, *f.body);
     report_unused(c);
