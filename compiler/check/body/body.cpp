@@ -65,6 +65,35 @@ static const ast::Expr* tail_value(const ast::Stmt& s) {
     return nullptr;
 }
 
+// The values that end the branches of an `if` or `match` that ends a body,
+// and so on inward.
+static void note_branch_tails(Checker& c, const std::vector<ast::Stmt>& body, bool top) {
+    const auto* ev = body.empty() ? nullptr : std::get_if<ast::Stmt::Eval>(&body.back().v);
+    if (!ev) return;
+    if (const auto* i = std::get_if<ast::Expr::If>(&ev->value.v)) {
+        for (const auto& b : i->branches) note_branch_tails(c, b.body, false);
+        if (i->els) note_branch_tails(c, *i->els, false);
+    } else if (const auto* m = std::get_if<ast::Expr::Match>(&ev->value.v)) {
+        for (const auto& a : m->arms) note_branch_tails(c, a.body, false);
+    } else if (!top) {
+        c.branch_tails.insert(check::pos_key(expr_pos(ev->value)));
+    }
+}
+
+// An error value that ends the body of a function with no result is the
+// function's failure, as `return` of it would be: one of its errors.
+static void fail_tail(Checker& c, const std::vector<ast::Stmt>& body) {
+    const auto* ev = body.empty() ? nullptr : std::get_if<ast::Stmt::Eval>(&body.back().v);
+    if (!ev || ev->value.kind() == ast::Expr::Kind::OrElse || !c.dropped || !is_error_type(c, *c.dropped)) return;
+    const Ty t = *c.dropped;
+    ast::Pos at = expr_pos(ev->value);
+    note_error_flow(c, at, "return", "", nullptr, {t}, false);
+    if (c.accepts(c.cur_ret, t)) return;
+    auto w = widened_errors(c, {t});
+    c.err_help(Rule::err_ret_3, at, "`" + c.ty_name(t) + "` isn't one of the errors this function can fail with",
+               w ? "add it to the return type: `" + *w + "`" : "add it to the return type");
+}
+
 void check_fn(Checker& c, int64_t i) {
     const ast::FnDecl& f = c.prog.fns[size_t(i)];
     if (ast::in_prelude(f.pos)) return;
@@ -126,6 +155,8 @@ void check_fn(Checker& c, int64_t i) {
     c.str_tails.clear();
     c.text_tail_ifs.clear();
     if (only_text_errors(c.cur_ret)) note_text_tail_if(c, *f.body);
+    c.branch_tails.clear();
+    if (c.returns_nothing && c.cur_ret.is(K::Res) && !c.gen_elem) note_branch_tails(c, *f.body, true);
     size_t before = c.diags.size();
     bool never = c.cur_ret.is(K::Never) && !c.gen_elem;
     if (never) never_falls_through(c, f, *f.body);
@@ -163,6 +194,7 @@ void check_fn(Checker& c, int64_t i) {
             }
         }
     }
+    if (!no_result && !c.gen_elem && c.returns_nothing && c.cur_ret.is(K::Res)) fail_tail(c, *f.body);
     record_locals(c, 0);
     if (!no_result && only_text_errors(c.cur_ret)) str_tail_fixes(c, *f.body);
     report_unused(c);
@@ -207,6 +239,17 @@ static void held_call_fix(Checker& c, const std::vector<ast::Stmt>& body, size_t
          fix::delete_(ast::Pos{i->pos.line, 1}, ast::Pos{i->pos.line + 1, 1})});
 }
 
+// An error value that ends a branch is thrown away: only the value that
+// ends the body itself fails the function, and `return` does anywhere.
+static void branch_tail_error(Checker& c, const ast::Stmt& s, const Ty& t) {
+    const auto* ev = std::get_if<ast::Stmt::Eval>(&s.v);
+    if (!ev || !is_error_type(c, t) || !c.branch_tails.count(check::pos_key(expr_pos(ev->value)))) return;
+    c.push(Diag::new_(rules::code(Rule::eff_use_1), expr_pos(ev->value),
+                      "this `" + c.ty_name(t) + "` is thrown away: the end of a branch doesn't fail the function")
+               .with_help("write `return` before it to fail with it")
+               .with_fix("fail with it", {fix::insert(ast::expr_start(ev->value), "return ")}));
+}
+
 Ty Checker::block(const std::vector<ast::Stmt>& body, bool as_value) {
     WalkDepth g(depth);
     if (depth > WALK_DEPTH_LIMIT) return gap("a block nested too deeply");
@@ -223,6 +266,7 @@ Ty Checker::block(const std::vector<ast::Stmt>& body, bool as_value) {
         Ty t = stmt(body[k], k + 1 == body.size(), as_value);
         if (!held.empty()) held_call_fix(*this, body, k, held);
         hold_name.clear();
+        if (dropped && k + 1 == body.size() && !branch_tails.empty()) branch_tail_error(*this, body[k], *dropped);
         if (dropped) note_discard(*this, body[k], *dropped, k + 1 == body.size(), as_value, marks);
         if (t.is(K::Never)) diverged = true;
         out = t;

@@ -64,6 +64,9 @@ struct TextFailState {
     // The `if`s and `match`es that end a `T ! str` body, by position key,
     // whose branch texts are read as meant failures too.
     std::set<int64_t> text_tail_ifs;
+    // In a function with no result that can fail: the values that end a
+    // branch of the `if` or `match` ending its body, by position key.
+    std::set<int64_t> branch_tails;
     bool no_value_branch = false;
 };
 

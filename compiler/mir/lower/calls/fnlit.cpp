@@ -256,10 +256,8 @@ void lower_local_fn(Lower& lw, const ast::FnDecl& decl) {
     const auto& body = decl.body ? *decl.body : empty;
     bool want_value = !r.is_unit();
     std::optional<ast::Expr> last = body.empty() ? std::nullopt : final_expr(body.back());
-    if (want_value) {
-        lw.tail_ty = r;
-        if (last) lw.tail_at = expr_pos(*last);
-    }
+    if (want_value) lw.tail_ty = r;
+    if (last) lw.tail_at = expr_pos(*last);
     lw.decide_tail = true;
     lw.tail_name_copies.reset();
     auto v = lw.lower_block(body, want_value);

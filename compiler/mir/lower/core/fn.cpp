@@ -150,10 +150,8 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
     const auto& body = *f.body;
     bool want_value = !ret.is_unit();
     std::optional<ast::Expr> last = body.empty() ? std::nullopt : final_expr(body.back());
-    if (want_value) {
-        tail_ty = ret;
-        if (last) tail_at = expr_pos(*last);
-    }
+    if (want_value) tail_ty = ret;
+    if (last) tail_at = expr_pos(*last);
     decide_tail = true;
     tail_name_copies.reset();
     auto v = lower_block(body, want_value);

@@ -174,6 +174,9 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
     tail_ty.reset();
     bool decide = decide_tail;
     decide_tail = false;
+    // A function body that returns nothing: an error value that ends it is
+    // the function's failure.
+    bool fn_tail = scopes.size() == 1 && fails && ret.is_unit();
     push_scope();
     defer_enter(*this);
     Val result{NO_VALUE, Ty::Unit()};
@@ -188,6 +191,8 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
         note_take_rest(*this, body, i);
         if (fork_stmt(*this, body, i)) continue;
         stmt_hooks_before(*this, s);
+        if (fn_tail && i + 1 == body.size())
+            if (auto e = final_expr(s); e && tail_error(*this, *e)) continue;
         if (value && i + 1 == body.size()) {
             if (auto e = final_expr(s)) {
                 if (tail_error(*this, *e)) continue;
