@@ -1,0 +1,1 @@
+ask print parse_json assert_near
