@@ -53,21 +53,22 @@ case "$target" in
     export QEMU_RESERVED_VA="${QEMU_RESERVED_VA:-8G}"
     # qemu adds a line of its own to standard error when the program dies
     # of a signal; the program's own text is what the cases compare. A run
-    # that hangs fails after five minutes instead of holding up the others.
-    { timeout -k 5 300 qemu-aarch64 "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
+    # that hangs fails after ten minutes instead of holding up the others
+    # (on a busy machine runs of some seconds alone took over five).
+    { timeout -k 5 600 qemu-aarch64 "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
     status=$?
     grep -v '^qemu: uncaught target signal' "$ZYL_TARGET_OUT/err" >&2
     exit "$status" ;;
   x86_64-windows)
     # The wine prefix the case runner made (tests/wine_prefix.sh); a run
-    # that hangs fails after five minutes instead of holding up the others.
+    # that hangs fails after ten minutes instead of holding up the others.
     # wine's own client can note a lost server connection as threads end at
     # exit, and under a heavy load it has reported a page fault as a process
     # ended, after the program's whole output and with the program's status;
     # the program's text and status are what the cases compare (a fault that
     # stops the program changes them). The same load has made the Linux
     # loader under wine report its own state as wine's process ended.
-    { timeout -k 5 300 wine "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
+    { timeout -k 5 600 wine "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
     status=$?
     own='^wine client error:|^wine: Unhandled page fault on .* starting debugger\.\.\.$|^Inconsistency detected by ld\.so: dl-fini\.c: '
     # Status 1 with nothing on standard error but wine's own lines is wine's
