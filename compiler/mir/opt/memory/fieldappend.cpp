@@ -13,6 +13,7 @@
 
 #include "mir/ir/text_calls.hpp"
 #include "mir/opt/later.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
