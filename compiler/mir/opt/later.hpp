@@ -72,6 +72,9 @@ Func fill(const Func& f, bool enabled, bool polls = false);
 // bounds as a `for` loop is bounded.
 // With "pollfew" on, also those of loops a constant test bounds to few trips.
 void drop_bounded_polls(Func& f, const OptSwitches& sw);
+// Checked products feeding a checked sum in loops, behind one test of the
+// factor that picks an unchecked pair.
+void guard_products(Func& f, const OptSwitches& sw);
 // Once the checks are gone, also those of loops that store at their counter
 // into storage they keep: room for every store was made before the loop.
 void drop_stored_polls(Func& f, const OptSwitches& sw);

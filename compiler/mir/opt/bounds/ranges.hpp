@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "mir/ir/mir.hpp"
 #include "mir/ir/verify.hpp"
@@ -55,5 +56,9 @@ bool vr_pow2(int64_t x);
 // for it: edits instructions in place and never the block structure.
 // "vrange" off leaves g alone; "vrcmp" off keeps every comparison.
 void apply_ranges(Func& g, const Doms& dom, const OptSwitches& sw);
+
+// The range of every value where it is defined, the full range where the
+// pass knows nothing; empty when its fixed point does not settle.
+std::vector<VRange> value_ranges(const Func& g, const Doms& dom, bool chars);
 
 }  // namespace zyl::mir

@@ -33,7 +33,18 @@ struct VrState {
     std::vector<std::vector<VrFact>> facts;          // region facts per value
     std::vector<std::vector<std::vector<VrFact>>> edge;  // per block, per target
     bool chars = false;
+    // A checked product that completes lies between its corner products,
+    // each held at the int range's ends.
+    bool held_products = false;
 };
+
+VRange held_product(const VRange& a, const VRange& b) {
+    auto at = [](__int128 x) {
+        return int64_t(std::clamp(x, __int128(VR_MIN), __int128(VR_MAX)));
+    };
+    __int128 c[] = {__int128(a.lo) * b.lo, __int128(a.lo) * b.hi, __int128(a.hi) * b.lo, __int128(a.hi) * b.hi};
+    return {at(*std::min_element(c, c + 4)), at(*std::max_element(c, c + 4))};
+}
 
 Opcode vr_swap_op(Opcode op) {
     switch (op) {
@@ -121,9 +132,11 @@ VRange eval_raw(const VrState& s, const Inst& i, int64_t b) {
         case Opcode::Prim:
             if (i.prim == Prim::Load8) return {0, 255};
             return vr_top();
+        case Opcode::Mul:
+            if (s.held_products && i.site >= 0) return held_product(a, c);
+            return checked_or_top(vr_arith(i.opcode, a, c), i);
         case Opcode::Add:
         case Opcode::Sub:
-        case Opcode::Mul:
         case Opcode::Div:
         case Opcode::Rem: return checked_or_top(vr_arith(i.opcode, a, c), i);
         case Opcode::Neg: return checked_or_top(vr_arith(Opcode::Neg, a, vr_top()), i);
@@ -356,24 +369,51 @@ bool can_drop_site(const Inst& i, const VRange& a, const VRange& b) {
     }
 }
 
+// The ranges at their fixed point; `ok` false when it did not settle.
+struct Settled {
+    VrState s;
+    Tables t;
+    Ids order;
+    std::vector<bool> reached;
+    bool ok = false;
+
+    Settled(const Func& g, const Doms& dom, bool chars, bool held) {
+        size_t n = g.vals.size();
+        s.r.assign(n, vr_top());
+        s.has.assign(n, false);
+        s.doms = &dom;
+        s.chars = chars;
+        s.held_products = held;
+        s.facts.resize(n);
+        t = tables_of(g, s);
+        branch_facts(g, t, s);
+        order = rpo(g);
+        reached.assign(g.blocks.size(), false);
+        ok = settle(g, t, order, reached, s);
+    }
+};
+
 }  // namespace
+
+std::vector<VRange> value_ranges(const Func& g, const Doms& dom, bool chars) {
+    if (g.blocks.empty()) return {};
+    Settled st(g, dom, chars, true);
+    if (!st.ok) return {};
+    for (size_t v = 0; v < g.vals.size(); ++v)
+        if (!st.s.has[v]) st.s.r[v] = vr_top();
+    return st.s.r;
+}
 
 void apply_ranges(Func& g, const Doms& dom, const OptSwitches& sw) {
     bool nocmp = sw.off("vrcmp");
     bool chars = sw.on("vrchar");
     if (sw.off("vrange") || g.blocks.empty() || !worth_a_look(g, !nocmp, chars)) return;
-    size_t n = g.vals.size();
-    VrState s;
-    s.r.assign(n, vr_top());
-    s.has.assign(n, false);
-    s.doms = &dom;
-    s.chars = chars;
-    s.facts.resize(n);
-    Tables t = tables_of(g, s);
-    branch_facts(g, t, s);
-    Ids order = rpo(g);
-    std::vector<bool> reached(g.blocks.size(), false);
-    if (!settle(g, t, order, reached, s)) return;
+    Settled st(g, dom, chars, false);
+    if (!st.ok) return;
+    VrState& s = st.s;
+    const Tables& t = st.t;
+    const Ids& order = st.order;
+    const std::vector<bool>& reached = st.reached;
 
     bool rt = text::starts_with(g.name, "rt.");
     auto const_of = [&](int64_t v) -> std::optional<int64_t> {

@@ -1,0 +1,167 @@
+// Checked products that feed a checked sum, as `n * 10 + d` accumulates a
+// number digit by digit, inside loops: when the ranges bound the addend
+// and the lower end of the factor, one test of the factor against the
+// largest value that cannot overflow picks the unchecked pair; the checked
+// pair stays beside it for the rest, so an overflow traps as it did.
+#include <algorithm>
+#include <optional>
+
+#include "mir/ir/loops.hpp"
+#include "mir/ir/verify.hpp"
+#include "mir/opt/bounds/ranges.hpp"
+#include "mir/opt/later.hpp"
+#include "mir/opt/switch_words.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+// The largest factor worth a guard: beyond it the products are rare.
+constexpr int64_t FACTOR_MAX = int64_t{1} << 20;
+constexpr int64_t LIMIT_MAX = (int64_t{1} << 31) - 1;
+
+struct Candidate {
+    int64_t block = -1;
+    size_t mul = 0;   // the product's position
+    size_t add = 0;   // the sum's position, after it
+    int64_t n = -1;   // the factor that varies
+    int64_t limit = 0;
+};
+
+void rename(Func& f, int64_t from, int64_t to) {
+    auto swap = [&](int64_t& v) {
+        if (v == from) v = to;
+    };
+    for (Block& b : f.blocks) {
+        for (Inst& i : b.insts) {
+            if (i.argc() == 0) continue;
+            Ids args = i.operands();
+            bool any = false;
+            for (int64_t& a : args)
+                if (a == from) {
+                    a = to;
+                    any = true;
+                }
+            if (any) i = i.with_args(args);
+        }
+        swap(b.term.cond);
+        swap(b.term.value);
+        for (Ids& as : b.term.args)
+            for (int64_t& a : as) swap(a);
+    }
+}
+
+std::vector<int64_t> use_counts(const Func& f) {
+    std::vector<int64_t> n(f.vals.size(), 0);
+    for (const Block& b : f.blocks) {
+        for (const Inst& i : b.insts)
+            for (int64_t a : i.operands())
+                if (a >= 0 && size_t(a) < n.size()) n[size_t(a)] += 1;
+        for (int64_t a : b.term.uses())
+            if (a >= 0 && size_t(a) < n.size()) n[size_t(a)] += 1;
+    }
+    return n;
+}
+
+// The candidate at `blk`'s product k, if the ranges allow one.
+std::optional<Candidate> candidate(const Func& f, const std::vector<Def>& defs, const std::vector<VRange>& r,
+                                   const std::vector<int64_t>& uses, int64_t blk, size_t k) {
+    const std::vector<Inst>& insts = f.blocks[blk].insts;
+    const Inst& m = insts[k];
+    if (m.opcode != Opcode::Mul || m.site < 0 || m.argc() != 2 || m.dst < 0 || uses[m.dst] != 1) return std::nullopt;
+    auto ca = const_of(f, defs, m.a), cb = const_of(f, defs, m.b);
+    int64_t n = cb ? m.a : m.b;
+    auto c = cb ? cb : ca;
+    if (!c || *c < 2 || *c > FACTOR_MAX || f.vals[n].tag != TyTag::Int) return std::nullopt;
+    for (size_t j = k + 1; j < insts.size(); ++j) {
+        const Inst& s = insts[j];
+        if (s.opcode != Opcode::Add || s.argc() != 2 || (s.a != m.dst && s.b != m.dst)) continue;
+        if (s.site < 0 || s.dst < 0) return std::nullopt;
+        int64_t d = s.a == m.dst ? s.b : s.a;
+        if (d == m.dst) return std::nullopt;
+        const VRange& dr = r[d];
+        const VRange& nr = r[n];
+        if (dr.hi == VR_MAX || dr.lo == VR_MIN || nr.lo == VR_MIN) return std::nullopt;
+        // The smallest factor and addend must not overflow either.
+        auto low = vr_mul(nr.lo, *c);
+        if (!low || !vr_add(*low, dr.lo)) return std::nullopt;
+        // Held within 32 bits the test takes its bound as an immediate; a
+        // larger factor takes the checked pair, as it did before.
+        int64_t limit = std::min((VR_MAX - std::max(dr.hi, int64_t{0})) / *c, LIMIT_MAX);
+        // Already safe everywhere: the range pass drops such checks.
+        if (nr.hi <= limit || limit < nr.lo) return std::nullopt;
+        return Candidate{blk, k, j, n, limit};
+    }
+    return std::nullopt;
+}
+
+// b: the code before the product, then the test; the two pairs on their
+// own blocks; the rest of b on a block that takes the sum.
+void split(Func& f, const Candidate& cd) {
+    int64_t sum = new_val(f, f.vals[f.blocks[cd.block].insts[cd.add].dst]);
+    rename(f, f.blocks[cd.block].insts[cd.add].dst, sum);
+    Block& b = f.blocks[cd.block];
+    std::vector<Inst> before(b.insts.begin(), b.insts.begin() + long(cd.add));
+    std::vector<Inst> after(b.insts.begin() + long(cd.add) + 1, b.insts.end());
+    Inst mul = before[cd.mul];
+    before.erase(before.begin() + long(cd.mul));
+    Inst add = b.insts[cd.add];
+    Term term = b.term;
+
+    int64_t limit = new_val(f, Ty::Int());
+    int64_t ok = new_val(f, Ty::Bool());
+    before.push_back(packed(limit, Opcode::Const, {}, cd.limit, 0.0, "", -1));
+    before.push_back(packed(ok, Opcode::Le, {cd.n, limit}, 0, 0.0, "", -1));
+
+    int64_t fast_mul = new_val(f, f.vals[mul.dst]);
+    int64_t fast_add = new_val(f, f.vals[add.dst]);
+    Inst fm = mul;
+    fm.dst = fast_mul;
+    fm.site = -1;
+    fm.name = "nw";
+    Inst fa = add.with_args({add.a == mul.dst ? fast_mul : add.a, add.b == mul.dst ? fast_mul : add.b});
+    fa.dst = fast_add;
+    fa.site = -1;
+    fa.name = "nw";
+
+    int64_t fast = int64_t(f.blocks.size());
+    int64_t slow = fast + 1;
+    int64_t rest = fast + 2;
+    f.blocks[cd.block].insts = std::move(before);
+    f.blocks[cd.block].term = branch_on(ok, fast, slow);
+    f.blocks.emplace_back(Ids{}, std::vector<Inst>{fm, fa}, jump_to(rest, {fast_add}));
+    f.blocks.emplace_back(Ids{}, std::vector<Inst>{mul, add}, jump_to(rest, {add.dst}));
+    f.blocks.emplace_back(Ids{sum}, std::move(after), std::move(term));
+}
+
+}  // namespace
+
+void guard_products(Func& f, const OptSwitches& sw) {
+    if (f.blocks.empty()) return;
+    std::vector<LoopInfo> loops = find_loops(f);
+    if (loops.empty()) return;
+    std::vector<bool> in_loop(f.blocks.size(), false);
+    for (const LoopInfo& lp : loops)
+        for (int64_t b : lp.blocks) in_loop[b] = true;
+    bool any = false;
+    for (size_t b = 0; b < f.blocks.size() && !any; ++b)
+        for (const Inst& i : f.blocks[b].insts) any = any || (in_loop[b] && i.opcode == Opcode::Mul && i.site >= 0);
+    if (!any) return;
+    std::vector<VRange> r = value_ranges(f, dominators(f), sw.on("vrchar"));
+    if (r.empty()) return;
+    std::vector<Def> defs = defs_of(f);
+    std::vector<int64_t> uses = use_counts(f);
+    std::vector<Candidate> found;
+    for (size_t b = 0; b < f.blocks.size(); ++b) {
+        if (!in_loop[b]) continue;
+        // One guard per block: the rest of it moves to a block of its own.
+        for (size_t k = 0; k < f.blocks[b].insts.size(); ++k)
+            if (auto c = candidate(f, defs, r, uses, int64_t(b), k)) {
+                found.push_back(*c);
+                break;
+            }
+    }
+    for (const Candidate& c : found) split(f, c);
+}
+
+}  // namespace zyl::mir
