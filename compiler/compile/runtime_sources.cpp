@@ -77,6 +77,10 @@ const char* const BAKED_FIBER_PAGES = "true # BAKED_FIBER_PAGES";
 const char* const BAKED_GC_BOUND = "true # BAKED_GC_BOUND";
 // The mark loading the headers it tests a few candidates ahead.
 const char* const BAKED_GC_PREFETCH = "true # BAKED_GC_PREFETCH";
+// The collector's floor held near twice a small heap's live bytes.
+const char* const BAKED_GC_FLOOR_LIVE = "true # BAKED_GC_FLOOR_LIVE";
+// A sort's scratch, keys and order given back as soon as it is done.
+const char* const BAKED_SORT_FREE = "true # BAKED_SORT_FREE";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -282,6 +286,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("fiberpages")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_PAGES, "false");
         if (settings.off("gcbound")) texts.back() = text::replace_all(texts.back(), BAKED_GC_BOUND, "false");
         if (settings.off("gcprefetch")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PREFETCH, "false");
+        if (settings.off("gcfloor")) texts.back() = text::replace_all(texts.back(), BAKED_GC_FLOOR_LIVE, "false");
+        if (settings.off("sortfree")) texts.back() = text::replace_all(texts.back(), BAKED_SORT_FREE, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
