@@ -121,26 +121,6 @@ OptVal apply_elem(Lower& lw, const ast::Expr& fn, const Val& x, const std::optio
     return icall_vals(lw, *f, {lw.convert(x, f->ty.params()[0], pos)}, pos);
 }
 
-namespace {
-
-// Appends a copy of the in-place record at `at` to the in-place list out:
-// its words, each nested value copied first when deep asks for it.
-void flat_push_copy(Lower& lw, int64_t out, const std::string& s, int64_t at, bool deep) {
-    const auto slots = lw.structs.get_or(s, {});
-    Ids words;
-    for (size_t k = 0; k < slots.size(); k++) {
-        int64_t w = load(lw, at, (int64_t)k, slots[k].second);
-        if (deep && is_shared_ty(slots[k].second)) w = copy_value(lw, Val{w, slots[k].second});
-        words.push_back(w);
-    }
-    int64_t eb = lw.konst(8 * (int64_t)slots.size(), Ty::Int());
-    int64_t to = lw.call(flat_has_refs(lw, s) ? "rt.flat_push_refs" : "rt.flat_push", {out, eb}, Ty::Struct(s));
-    for (size_t k = 0; k < slots.size(); k++)
-        store(lw, to, (int64_t)k, words[k]);
-}
-
-}  // namespace
-
 OptVal lower_list_fn(Lower& lw, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
                             const ast::Pos& pos) {
     if (args.size() != 1 || args[0].label) return lw.unsupported(pos, "`." + name + "()` with these arguments");
@@ -175,10 +155,7 @@ OptVal lower_list_fn(Lower& lw, const Val& r, const std::string& name, const std
     lw.branch(lw.op(Opcode::Lt, {i, len}, Ty::Bool()), body, {}, exit, {});
     lw.seal(body);
     lw.cur = body;
-    // `find` gives the element itself, so its records stay objects.
-    std::optional<std::string> flat;
-    if (name != "find" && lw.opts.on("flatsort")) flat = flat_list_struct(lw, r.ty);
-    Val x{flat ? list_elem_in_range(lw, r.id, i, e) : lw.op(Opcode::Get, {r.id, i}, e), e};
+    Val x{lw.op(Opcode::Get, {r.id, i}, e), e};
     auto v = apply_elem(lw, args[0].value, x, tests ? std::optional<Ty>(Ty::Bool()) : std::nullopt, pos);
     if (!v) {
         ok = false;
@@ -193,10 +170,7 @@ OptVal lower_list_fn(Lower& lw, const Val& r, const std::string& name, const std
             lw.branch(c, hit, {}, next, {});
         lw.seal(hit);
         lw.cur = hit;
-        if (name == "filter" && flat) {
-            flat_push_copy(lw, out, *flat, x.id, true);
-            lw.jump(next, {});
-        } else if (name == "filter") {
+        if (name == "filter") {
             lw.call(push_entry(e), {out, is_shared_ty(e) ? copy_value(lw, x) : x.id}, Ty::Unit());
             lw.jump(next, {});
         } else {
@@ -389,6 +363,22 @@ namespace {
 // A list that the lowering made for itself and reads no more.
 void release_list(Lower& lw, int64_t l) {
     if (lw.opts.on("sortfree")) lw.call("rt.list_release", {l}, Ty::Unit());
+}
+
+// Appends a copy of the in-place record at `at` to the in-place list out:
+// its words, each nested value copied first when deep asks for it.
+void flat_push_copy(Lower& lw, int64_t out, const std::string& s, int64_t at, bool deep) {
+    const auto slots = lw.structs.get_or(s, {});
+    Ids words;
+    for (size_t k = 0; k < slots.size(); k++) {
+        int64_t w = load(lw, at, (int64_t)k, slots[k].second);
+        if (deep && is_shared_ty(slots[k].second)) w = copy_value(lw, Val{w, slots[k].second});
+        words.push_back(w);
+    }
+    int64_t eb = lw.konst(8 * (int64_t)slots.size(), Ty::Int());
+    int64_t to = lw.call(flat_has_refs(lw, s) ? "rt.flat_push_refs" : "rt.flat_push", {out, eb}, Ty::Struct(s));
+    for (size_t k = 0; k < slots.size(); k++)
+        store(lw, to, (int64_t)k, words[k]);
 }
 
 // The records of an in-place list in the order of perm, in new in-place
