@@ -2,9 +2,10 @@
 # The collector's growth against Go's, on programs with large heaps: binary
 # trees at depths 16 and 18, the access-log analysis of bench/logs (about
 # 222,000 addresses counted in a map of texts), the Json document and file
-# programs of bench/json.sh, and string building and the word count of
-# bench/opt. Each row runs ROUNDS times (default 5) interleaved with its Go
-# twin, which prints the same bytes; the table gives the median wall time,
+# programs of bench/json.sh, string building and the word count of
+# bench/opt, and 300,000 records sorted twice by a key (bench/recsort).
+# Each row runs ROUNDS times (default 5) interleaved with its Go twin,
+# which prints the same bytes; the table gives the median wall time,
 # the median CPU time (user + system) and the largest peak resident size.
 # The aim: a peak at most 1.5 times Go's in no more time than Go's.
 # Usage: bench/gc_peaks.sh [ZYL_EXE [BEFORE_EXE BEFORE_ROOT]]
@@ -46,10 +47,12 @@ for n in strbuild wordcount; do
   cp "$ROOT/bench/opt/$n.zyl" "$tmp/$n.zyl"
   (cd "$tmp" && cp "$ROOT/bench/opt/$n.go" "$n.go" && go build -o "$n.go.exe" "$n.go")
 done
+cp "$ROOT/bench/recsort/recsort.zyl" "$tmp/recsort.zyl"
+(cd "$tmp" && cp "$ROOT/bench/recsort/recsort.go" recsort.go && go build -o recsort.go.exe recsort.go)
 
 # name:source:Go's arguments:the arguments of both
 rows="trees16:trees16:16: trees18:trees18:18: logs:logs::$tmp/log.txt json_doc:doc::
-json_file:file::$tmp/data.json strbuild:strbuild:: wordcount:wordcount::"
+json_file:file::$tmp/data.json strbuild:strbuild:: wordcount:wordcount:: recsort:recsort::"
 for row in $rows; do
   IFS=: read -r name src _ _ <<<"$row"
   "$EXE" build "$tmp/$src.zyl" -o "$tmp/$name.exe"

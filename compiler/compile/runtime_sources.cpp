@@ -79,6 +79,10 @@ const char* const BAKED_GC_BOUND = "true # BAKED_GC_BOUND";
 const char* const BAKED_GC_PREFETCH = "true # BAKED_GC_PREFETCH";
 // A server's accept running the tasks it started before it waits.
 const char* const BAKED_ACCEPT_RUN = "true # BAKED_ACCEPT_RUN";
+// The collector's floor held near twice a small heap's live bytes.
+const char* const BAKED_GC_FLOOR_LIVE = "true # BAKED_GC_FLOOR_LIVE";
+// A sort's scratch, keys and order given back as soon as it is done.
+const char* const BAKED_SORT_FREE = "true # BAKED_SORT_FREE";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -285,6 +289,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gcbound")) texts.back() = text::replace_all(texts.back(), BAKED_GC_BOUND, "false");
         if (settings.off("gcprefetch")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PREFETCH, "false");
         if (settings.off("acceptrun")) texts.back() = text::replace_all(texts.back(), BAKED_ACCEPT_RUN, "false");
+        if (settings.off("gcfloor")) texts.back() = text::replace_all(texts.back(), BAKED_GC_FLOOR_LIVE, "false");
+        if (settings.off("sortfree")) texts.back() = text::replace_all(texts.back(), BAKED_SORT_FREE, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");

@@ -3,6 +3,7 @@
 // most what it found, or by half as much again while the live bytes grow,
 // so the heap stays near twice its live bytes whatever share of the time
 // the marking takes.
+#include <algorithm>
 #include <sstream>
 
 #include "built.hpp"
@@ -70,6 +71,76 @@ TEST(RuntimeGcGrowth, LargeHeapGrowsByItsLiveBytesAtMost) {
     // The churn passes the kept bytes a few times over.
     EXPECT_GE(steady, 2) << out.err;
     EXPECT_GE(most_live, 40 * 1024) << out.err;
+}
+
+// A small heap of many small objects beside much churn, where the marking
+// takes a large share of the time: however large that share, the next
+// collection comes within 4 MiB and twice the live bytes (or the growth
+// factor's most, three times them; the trace rounds to a KiB), so the
+// heap stays small.
+TEST(RuntimeGcGrowth, SmallHeapFloorFollowsItsLiveBytes) {
+    Built b(
+        "struct Node\n"
+        "    kids List[Node]\n"
+        "\n"
+        "fn make(d int) Node\n"
+        "    if d == 0\n"
+        "        return Node(kids: [])\n"
+        "    Node(kids: [make(d - 1), make(d - 1)])\n"
+        "\n"
+        "fn count(t Node) int\n"
+        "    mut n := 1\n"
+        "    for k in t.kids\n"
+        "        n += count(k)\n"
+        "    n\n"
+        "\n"
+        "fn main()\n"
+        "    long := make(16)\n"
+        "    mut total := 0\n"
+        "    for i in 0..20000\n"
+        "        total += count(make(6))\n"
+        "    print(\"{count(long)} {total}\")\n");
+    ASSERT_EQ(b.why(), "");
+    auto out = b.run("", "", {{"ZYL_GC_TRACE", "1"}, {"ZYL_THREADS", "1"}});
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(out.out, "131071 2540000\n");
+    auto lines = trace_lines(out.err);
+    ASSERT_GE(lines.size(), 8u) << out.err;
+    long most_heap = 0;
+    for (const TraceLine& t : lines) {
+        EXPECT_LE(t.next_kib, std::max(4096 + 2 * t.live_kib, 3 * t.live_kib) + 4) << out.err;
+        most_heap = std::max(most_heap, t.heap_mib);
+    }
+    EXPECT_LE(most_heap, 24) << out.err;
+}
+
+// Sorting by a key makes its keys, its order and its scratch, and gives
+// them back when it is done: sorts one after another reuse the same
+// storage, so the heap stays near the lists that the program keeps.
+TEST(RuntimeGcGrowth, SortsGiveTheirScratchBack) {
+    Built b(
+        "struct Rec\n"
+        "    id int\n"
+        "    score float\n"
+        "\n"
+        "fn main()\n"
+        "    mut rs := List[Rec]()\n"
+        "    for i in 0..200000\n"
+        "        rs.push(Rec(id: i, score: ((i * 7919) % 1000).to_float()))\n"
+        "    mut total := 0\n"
+        "    for round in 0..6\n"
+        "        s := rs.sorted(by: |r| r.score * (round % 2 * 2 - 1).to_float())\n"
+        "        total += s[0].id + s[199999].id\n"
+        "    print(total)\n");
+    ASSERT_EQ(b.why(), "");
+    auto out = b.run("", "", {{"ZYL_GC_TRACE", "1"}, {"ZYL_THREADS", "1"}});
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(out.out, "1195926\n");
+    long most_heap = 0;
+    for (const TraceLine& t : trace_lines(out.err))
+        most_heap = std::max(most_heap, t.heap_mib);
+    // The records take 3 MiB, a sorted copy as much again.
+    EXPECT_LE(most_heap, 16) << out.err;
 }
 
 }  // namespace

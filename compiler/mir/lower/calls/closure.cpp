@@ -5,6 +5,7 @@
 #include "mir/lower/data/equality.hpp"
 #include "mir/lower/errors/errors.hpp"
 #include "mir/lower/system/ffi.hpp"
+#include "mir/lower/collections/flat.hpp"
 #include "mir/lower/collections/lists.hpp"
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/core/ctx.hpp"
@@ -283,7 +284,10 @@ std::optional<Keys> collect_keys(Lower& lw, const Val& r, const std::string& nam
     bool ok = true;
     count_loop(lw, k.len, [&](int64_t i) {
         lw.push_scope();
-        lw.declare(a.param->name, e, lw.op(Opcode::Get, {r.id, i}, e));
+        // An in-place record is read where it lies: a key that keeps it
+        // (a struct key pushed to the list of keys) still boxes it.
+        int64_t x = lw.opts.on("flatsort") ? list_elem_in_range(lw, r.id, i, e) : lw.op(Opcode::Get, {r.id, i}, e);
+        lw.declare(a.param->name, e, x);
         auto v = lw.lower_value(key_body(a), Ty::Int());
         lw.pop_scope();
         if (!v) {
@@ -354,6 +358,47 @@ int64_t key_lt(Lower& lw, const Ty& kt) {
     return lw.emit(packed(-1, Opcode::Fnaddr, {}, 0, 0.0, lt, -1), cmp);
 }
 
+namespace {
+
+// A list that the lowering made for itself and reads no more.
+void release_list(Lower& lw, int64_t l) {
+    if (lw.opts.on("sortfree")) lw.call("rt.list_release", {l}, Ty::Unit());
+}
+
+// Appends a copy of the in-place record at `at` to the in-place list out:
+// its words, each nested value copied first when deep asks for it.
+void flat_push_copy(Lower& lw, int64_t out, const std::string& s, int64_t at, bool deep) {
+    const auto slots = lw.structs.get_or(s, {});
+    Ids words;
+    for (size_t k = 0; k < slots.size(); k++) {
+        int64_t w = load(lw, at, (int64_t)k, slots[k].second);
+        if (deep && is_shared_ty(slots[k].second)) w = copy_value(lw, Val{w, slots[k].second});
+        words.push_back(w);
+    }
+    int64_t eb = lw.konst(8 * (int64_t)slots.size(), Ty::Int());
+    int64_t to = lw.call(flat_has_refs(lw, s) ? "rt.flat_push_refs" : "rt.flat_push", {out, eb}, Ty::Struct(s));
+    for (size_t k = 0; k < slots.size(); k++)
+        store(lw, to, (int64_t)k, words[k]);
+}
+
+// The records of an in-place list in the order of perm, in new in-place
+// storage: a sorted list copies only its records' nested values, and a
+// sort in place moves the words back.
+OptVal flat_sorted(Lower& lw, const Val& r, const std::string& name, const std::string& s, int64_t len, int64_t perm) {
+    int64_t eb = lw.konst(8 * (int64_t)lw.structs.get_or(s, {}).size(), Ty::Int());
+    int64_t out = lw.call(flat_has_refs(lw, s) ? "rt.flat_new_refs" : "rt.flat_new", {len, eb}, r.ty);
+    count_loop(lw, len, [&](int64_t i) {
+        flat_push_copy(lw, out, s, flat_at(lw, r.id, lw.op(Opcode::Get, {perm, i}, Ty::Int()), s, -1), name == "sorted");
+    });
+    release_list(lw, perm);
+    if (name == "sorted") return Val{out, r.ty};
+    count_loop(lw, len, [&](int64_t i) { flat_fill(lw, flat_at(lw, r.id, i, s, -1), flat_at(lw, out, i, s, -1), s); });
+    release_list(lw, out);
+    return Val{-1, Ty::Unit()};
+}
+
+}  // namespace
+
 OptVal lower_sorted(Lower& lw, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
                            const ast::Pos& pos) {
     if (name == "min" || name == "max") return lower_extreme_by(lw, r, name, args, pos);
@@ -372,6 +417,8 @@ OptVal lower_sorted(Lower& lw, const Val& r, const std::string& name, const std:
     } else {
         perm = lw.call("rt.sort_perm_by", {keys, key_lt(lw, kt)}, Ty::List(Ty::Int()));
     }
+    release_list(lw, keys);
+    if (auto s = lw.opts.on("flatsort") ? flat_list_struct(lw, r.ty) : std::nullopt) return flat_sorted(lw, r, name, *s, len, perm);
     int64_t out = lw.call(list_new_entry(lw, r.ty), {len}, r.ty);
     count_loop(lw, len, [&](int64_t i) {
         int64_t j = lw.op(Opcode::Get, {perm, i}, Ty::Int());
@@ -379,8 +426,10 @@ OptVal lower_sorted(Lower& lw, const Val& r, const std::string& name, const std:
         int64_t w = name == "sorted" && is_shared_ty(e) ? copy_value(lw, x) : x.id;
         lw.call(push_entry(e), {out, w}, Ty::Unit());
     });
+    release_list(lw, perm);
     if (name == "sorted") return Val{out, r.ty};
     count_loop(lw, len, [&](int64_t i) { lw.emit_void(packed(-1, Opcode::Set, {r.id, i, lw.op(Opcode::Get, {out, i}, e)}, 0, 0.0, "", -1)); });
+    release_list(lw, out);
     return Val{-1, Ty::Unit()};
 }
 

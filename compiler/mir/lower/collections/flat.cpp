@@ -57,7 +57,7 @@ bool flat_aware_entry(const std::string& name) {
                               "rt.flat_copy",     "rt.flat_push_refs", "rt.flat_copy_refs", "rt.flat_new_refs",
                               "rt.flat_gather",   "rt.flat_new",       "rt.flat_empty",
                               "rt.flat_lit_refs",   "rt.flat_slice",     "rt.flat_slice_refs",
-                              "rt.list_truncate",   "rt.flat_drop_front"};
+                              "rt.list_truncate",   "rt.flat_drop_front", "rt.list_release"};
     return t.has(name);
 }
 
