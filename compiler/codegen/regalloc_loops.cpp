@@ -98,7 +98,12 @@ std::vector<Hole> carve_holes(const mir::Func& f, const Ids& order, const std::v
                     }
                 }
                 ranges[v] = nr;
-                holes.push_back(Hole{v, lp.pre, exits});
+                // Reloaded only where it is live: at another exit its
+                // register may already hold a value of the loop.
+                Ids back;
+                for (int64_t x : exits)
+                    if (has(live_in[x], v)) back.push_back(x);
+                holes.push_back(Hole{v, lp.pre, back});
             }
         }
     }
