@@ -84,7 +84,11 @@ static void note_branch_tails(Checker& c, const std::vector<ast::Stmt>& body, bo
 // function's failure, as `return` of it would be: one of its errors.
 static void fail_tail(Checker& c, const std::vector<ast::Stmt>& body) {
     const auto* ev = body.empty() ? nullptr : std::get_if<ast::Stmt::Eval>(&body.back().v);
-    if (!ev || ev->value.kind() == ast::Expr::Kind::OrElse || !c.dropped || !is_error_type(c, *c.dropped)) return;
+    if (!ev || !c.dropped || !is_error_type(c, *c.dropped)) return;
+    // An `if` or `match` is no error value itself; its branches are looked at
+    // as they are checked (branch_tail_error).
+    using EK = ast::Expr::Kind;
+    if (auto k = ev->value.kind(); k == EK::OrElse || k == EK::If || k == EK::Match) return;
     const Ty t = *c.dropped;
     ast::Pos at = expr_pos(ev->value);
     note_error_flow(c, at, "return", "", nullptr, {t}, false);
