@@ -4,7 +4,8 @@
 # each request in a task added to a plain TaskGroup, as a server is
 # naturally written.
 # 1. Kept connections: `wrk -t4 -c200` and `ab -k -c100` on a short answer
-#    (answers a second, p50 and p99), and a 10 MiB answer with `wrk -c4`.
+#    (answers a second, p50 and p99), `ab -k -c1` (one request at a time),
+#    and a 10 MiB answer with `wrk -c4`.
 #    Aim: Go's rate or more, p99 at most Go's.
 # 2. Memory under a task per request: the zyl server's resident size after
 #    10,000 and after 1,000,000 requests. Aim: within 10%.
@@ -264,6 +265,8 @@ for round in $(seq "$ROUNDS"); do
     fi
     if have ab; then
       ab_line "ab -k -c100 -n200000 /" -k -c100 -n200000 "http://$addr/"
+      # One request at a time: the latency of each hop on the server's way.
+      ab_line "ab -k -c1 -n20000 /" -k -c1 -n20000 "http://$addr/"
     fi
     echo "  server resident after all that:      $(rss "$pid")"
     best=""
