@@ -59,6 +59,8 @@ tail -n 1 "$T/err.txt" | grep -qE '^\{"summary":true,"collections":[0-9]+,"live_
 
 # sanitize: runs whose results depend on the schedule are told apart, with
 # the seed to run again; a program whose result doesn't depend on it passes.
+# Each run's limit is raised from sanitize's 10 s: on a busy machine a run
+# of the tests passed it and counted as a result of its own.
 cat >"$T/race.zyl" <<'ZYL'
 fn send_all(ch Channel[int], lo int)
     for i in lo..lo + 3
@@ -94,14 +96,14 @@ fn main()
 fn add(a int, b int) int
     a + b
 ZYL
-(cd "$T" && "$ROOT/zyl" sanitize race.zyl >out.txt 2>err.txt)
+(cd "$T" && ZYL_TIMEOUT_MS=600000 "$ROOT/zyl" sanitize race.zyl >out.txt 2>err.txt)
 st=$?
 { [ "$st" = 1 ] && grep -qE '^sanitize\[san.sched.1\]: race.zyl gave [0-9]+ different results on 8 schedules$' "$T/out.txt" &&
   grep -qE '^    output part at line 1: ' "$T/out.txt" && grep -qE '^  again: ZYL_SCHEDULE=random:[0-9]+ zyl run race.zyl$' "$T/out.txt"; } ||
   { fail "sanitize FILE: status $st"; cat "$T/out.txt" "$T/err.txt"; }
-(cd "$T" && "$ROOT/zyl" sanitize --seeds 3 calm.zyl >out.txt 2>err.txt)
+(cd "$T" && ZYL_TIMEOUT_MS=600000 "$ROOT/zyl" sanitize --seeds 3 calm.zyl >out.txt 2>err.txt)
 [ $? = 0 ] && [ "$(cat "$T/out.txt")" = "sanitize: calm.zyl gave the same result on 3 schedules" ] || fail "sanitize calm: $(cat "$T/out.txt" "$T/err.txt")"
-(cd "$T" && "$ROOT/zyl" sanitize --tests --json race.zyl >out.txt 2>err.txt)
+(cd "$T" && ZYL_TIMEOUT_MS=600000 "$ROOT/zyl" sanitize --tests --json race.zyl >out.txt 2>err.txt)
 st=$?
 { [ "$st" = 1 ] && grep -q '^{"api":1,"severity":"error","rule":"san.sched.1","file":"race.zyl","test":"first_is_zero","results":\[{"seeds":\[' "$T/out.txt" &&
   ! grep -q '"test":"six_values"' "$T/out.txt" && tail -n 1 "$T/out.txt" | grep -qx '{"summary":true,"schedules":8,"tests":2,"differ":1}'; } ||
