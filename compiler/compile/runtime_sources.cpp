@@ -77,6 +77,13 @@ const char* const BAKED_FIBER_PAGES = "true # BAKED_FIBER_PAGES";
 const char* const BAKED_GC_BOUND = "true # BAKED_GC_BOUND";
 // The mark loading the headers it tests a few candidates ahead.
 const char* const BAKED_GC_PREFETCH = "true # BAKED_GC_PREFETCH";
+// A fiber's wait word hashed with its slot's number, not its low bits alone.
+const char* const BAKED_FIBER_HASH = "true # BAKED_FIBER_HASH";
+// A channel wait on a fiber checks once that its task may leave its thread.
+const char* const BAKED_WAIT_KNOWN = "true # BAKED_WAIT_KNOWN";
+// A hand-off between the pool's tasks leaves the woken one to its waker's
+// thread, a looking worker or one watching, instead of waking an idle one.
+const char* const BAKED_WAKE_LATE = "true # BAKED_WAKE_LATE";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -282,6 +289,9 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("fiberpages")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_PAGES, "false");
         if (settings.off("gcbound")) texts.back() = text::replace_all(texts.back(), BAKED_GC_BOUND, "false");
         if (settings.off("gcprefetch")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PREFETCH, "false");
+        if (settings.off("fiberhash")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_HASH, "false");
+        if (settings.off("waitknown")) texts.back() = text::replace_all(texts.back(), BAKED_WAIT_KNOWN, "false");
+        if (settings.off("wakelate")) texts.back() = text::replace_all(texts.back(), BAKED_WAKE_LATE, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
