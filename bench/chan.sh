@@ -13,7 +13,9 @@
 # the pool's queue instead of on next on its waker's thread) and with
 # ZYL_OPT_OFF=fiberswitch,fibernode (a parking task goes back to its
 # thread's loop instead of straight into the task it woke, and allocates
-# a waiter node at every channel wait); Go with a
+# a waiter node at every channel wait) and with ZYL_OPT_OFF=wakelate (a
+# hand-off between the pool's tasks wakes an idle worker when none looks
+# for work, and a task's channel wait spins before it parks); Go with a
 # buffer of the same capacity and unbuffered, each with the default
 # GOMAXPROCS and with GOMAXPROCS=1. Per column the median of ROUNDS rounds
 # (interleaved, so that a change of the machine's load falls on all) of wall
@@ -106,6 +108,7 @@ for p in "${progs[@]}"; do
   ZYL_OPT_OFF=fibers "$EXE" build "$tmp/$n.zyl" -o "$tmp/zylt.$n" >/dev/null
   ZYL_OPT_OFF=handoff "$EXE" build "$tmp/$n.zyl" -o "$tmp/zylh.$n" >/dev/null
   ZYL_OPT_OFF=fiberswitch,fibernode "$EXE" build "$tmp/$n.zyl" -o "$tmp/zyls.$n" >/dev/null
+  ZYL_OPT_OFF=wakelate "$EXE" build "$tmp/$n.zyl" -o "$tmp/zylw.$n" >/dev/null
   if [ $have_go = 1 ]; then
     for g in buf unbuf; do
       c="$cap"
@@ -118,7 +121,7 @@ for p in "${progs[@]}"; do
 done
 
 # mode: what runs, and the setting it runs under.
-modes=(zyl_pool zyl_one zyl_mpool zyl_mone zyl_tpool zyl_tone zyl_hpool zyl_hone zyl_spool zyl_sone)
+modes=(zyl_pool zyl_one zyl_mpool zyl_mone zyl_tpool zyl_tone zyl_hpool zyl_hone zyl_spool zyl_sone zyl_wpool zyl_wone)
 [ $have_go = 1 ] && modes+=(go_buf go_buf1 go_unbuf go_unbuf1)
 run_mode() {
   case "$1" in
@@ -132,6 +135,8 @@ run_mode() {
     zyl_hone) ZYL_THREADS=1 "$tmp/runstat" "$tmp/t" "$tmp/zylh.$2" ;;
     zyl_spool) env -u ZYL_THREADS "$tmp/runstat" "$tmp/t" "$tmp/zyls.$2" ;;
     zyl_sone) ZYL_THREADS=1 "$tmp/runstat" "$tmp/t" "$tmp/zyls.$2" ;;
+    zyl_wpool) env -u ZYL_THREADS "$tmp/runstat" "$tmp/t" "$tmp/zylw.$2" ;;
+    zyl_wone) ZYL_THREADS=1 "$tmp/runstat" "$tmp/t" "$tmp/zylw.$2" ;;
     go_buf | go_unbuf) env -u GOMAXPROCS "$tmp/runstat" "$tmp/t" "$tmp/${1/go_/go_}.$2" ;;
     go_buf1 | go_unbuf1) GOMAXPROCS=1 "$tmp/runstat" "$tmp/t" "$tmp/${1%1}.$2" ;;
   esac

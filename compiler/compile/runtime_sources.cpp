@@ -83,6 +83,11 @@ const char* const BAKED_ACCEPT_RUN = "true # BAKED_ACCEPT_RUN";
 const char* const BAKED_GC_FLOOR_LIVE = "true # BAKED_GC_FLOOR_LIVE";
 // A sort's scratch, keys and order given back as soon as it is done.
 const char* const BAKED_SORT_FREE = "true # BAKED_SORT_FREE";
+// A channel wait on a fiber checks once that its task may leave its thread.
+const char* const BAKED_WAIT_KNOWN = "true # BAKED_WAIT_KNOWN";
+// A hand-off between the pool's tasks leaves the woken one to its waker's
+// thread, a looking worker or one watching, instead of waking an idle one.
+const char* const BAKED_WAKE_LATE = "true # BAKED_WAKE_LATE";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -291,6 +296,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("acceptrun")) texts.back() = text::replace_all(texts.back(), BAKED_ACCEPT_RUN, "false");
         if (settings.off("gcfloor")) texts.back() = text::replace_all(texts.back(), BAKED_GC_FLOOR_LIVE, "false");
         if (settings.off("sortfree")) texts.back() = text::replace_all(texts.back(), BAKED_SORT_FREE, "false");
+        if (settings.off("waitknown")) texts.back() = text::replace_all(texts.back(), BAKED_WAIT_KNOWN, "false");
+        if (settings.off("wakelate")) texts.back() = text::replace_all(texts.back(), BAKED_WAKE_LATE, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
