@@ -254,6 +254,39 @@ bool Gen::lea_mul(const mir::Inst& i) {
     return true;
 }
 
+bool Gen::lea_mul_add(const mir::Inst& m, const mir::Inst& s) {
+    if (opts.off("mullea") || m.opcode != mir::Opcode::Mul || m.site >= 0 || m.dst < 0 || m.argc() != 2)
+        return false;
+    if (s.opcode != mir::Opcode::Add || s.site >= 0 || s.dst < 0 || s.argc() != 2 || carry_out) return false;
+    if (uses.at(m.dst) != 1 || (s.a == m.dst) == (s.b == m.dst)) return false;
+    auto k = imm(m.b);
+    int64_t v = m.a;
+    if (!k) {
+        k = imm(m.a);
+        v = m.b;
+    }
+    if (!k || *k < 2) return false;
+    int64_t odd = *k, twos = 0;
+    while (odd % 2 == 0 && twos < 4) {
+        odd /= 2;
+        twos += 1;
+    }
+    if (twos < 1 || twos > 3 || (odd != 1 && odd != 3 && odd != 5 && odd != 9)) return false;
+    int64_t e = s.a == m.dst ? s.b : s.a;
+    if (!is_reg(loc.at(e)) || (odd != 1 && !is_reg(loc.at(m.dst)))) return false;
+    // x * (o << t) + e: the odd factor's lea, then one that scales and adds.
+    Reg x = gpr(v, S0);
+    if (odd != 1) {
+        Reg t = gpr_at(loc.at(m.dst));
+        a.lea(t, at_index(x, x, int(odd - 1), 0));
+        x = t;
+    }
+    Reg d = out_gpr(s.dst, RAX);
+    a.lea(d, at_index(gpr_at(loc.at(e)), x, int(int64_t{1} << twos), 0));
+    put_gpr(s.dst, d);
+    return true;
+}
+
 void Gen::arith(const mir::Inst& i) {
     using mir::Opcode;
     bool checked = i.site >= 0;
