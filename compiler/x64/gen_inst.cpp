@@ -229,24 +229,12 @@ bool Gen::lea_mul(const mir::Inst& i) {
     }
     if (opts.off("mul3")) return false;
     int64_t p = n >= 2 && n <= 1073741824 ? power_of_two(n) : -1;
-    // 3, 5 or 9 times a power of two: a lea, then a shift (an add for 2),
-    // shorter on the chain than a multiply, as `n * 10` is.
-    int64_t odd = n, twos = 0;
-    while (odd > 1 && odd % 2 == 0 && twos < 30) {
-        odd /= 2;
-        twos += 1;
-    }
-    bool leashift = p < 0 && twos > 0 && (odd == 3 || odd == 5 || odd == 9) && opts.on("mullea");
-    if (p < 0 && n != 3 && n != 5 && n != 9 && !leashift) return false;
+    if (p < 0 && n != 3 && n != 5 && n != 9) return false;
     Reg s = gpr(v, S0);
     Reg d = out_gpr(i.dst, RAX);
     if (p > 0) {
         a.mov_rr(d, s);
         a.shift_ri(Shift::shl, d, p);
-    } else if (leashift) {
-        a.lea(d, at_index(s, s, int(odd - 1), 0));
-        if (twos == 1) a.alu_rr(Alu::add, d, d);
-        else a.shift_ri(Shift::shl, d, twos);
     } else {
         a.lea(d, at_index(s, s, int(n - 1), 0));
     }
