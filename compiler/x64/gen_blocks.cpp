@@ -180,7 +180,9 @@ void Gen::gen_block(int64_t b) {
                 cc = *flags_of(blk.insts[fused].opcode);
             } else if (loaded >= 0) {
                 const mir::Inst& c = blk.insts[fused];
-                a.alu_mi(Alu::cmp, indexed_mem(blk.insts[loaded]), *imm32(c.a == blk.insts[loaded].dst ? c.b : c.a));
+                const mir::Inst& l = blk.insts[loaded];
+                Mem m = l.opcode == mir::Opcode::Get ? list_index(l, 8) : indexed_mem(l);
+                a.alu_mi(Alu::cmp, m, *imm32(c.a == l.dst ? c.b : c.a));
                 cc = *flags_of(c.opcode);
             } else if (fused >= 0 && !(size_t(b) < covers.size() && covers[b] >= 0) &&
                        range_test(b, blk.insts[fused], yes, no)) {
