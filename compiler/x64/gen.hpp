@@ -212,6 +212,9 @@ struct Gen {
     void stack_area(const mir::Inst& i);
     void arith(const mir::Inst& i);
     bool lea_mul(const mir::Inst& i);
+    // An unchecked product by 2, 4 or 8 times 1, 3, 5 or 9 read only by the
+    // unchecked sum after it: one or two leas for the pair.
+    bool lea_mul_add(const mir::Inst& m, const mir::Inst& s);
     void divide(const mir::Inst& i);
     void shift_divide(const mir::Inst& i, int64_t k);
     void magic_divide(const mir::Inst& i, int64_t c);
@@ -231,6 +234,7 @@ struct Gen {
     void prim_bits(const mir::Inst& i);
     void prim_mulhu(const mir::Inst& i, const mir::Inst* low = nullptr, const mir::Inst* load = nullptr);
     bool folds_into_mul(const mir::Inst& load, const mir::Inst& hi) const;
+    bool folds_into_cmp(int64_t b, const mir::Inst& load, const mir::Inst& cmp) const;
     void carry_bit(const mir::Inst& i);
     void add_carry(const mir::Inst& i, int64_t carry);
     void prim_ltu(const mir::Inst& i);

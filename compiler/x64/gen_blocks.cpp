@@ -94,7 +94,16 @@ void Gen::gen_block(int64_t b) {
             fused = int64_t(n) - 1;
     }
     if (fused >= 1 && is_band_test(*this, blk.insts[fused], blk.insts[fused - 1])) masked = fused - 1;
+    // A word loaded only for the equality test that ends the block.
+    int64_t loaded = -1;
+    if (fused >= 1 && masked < 0 && !(size_t(b) < covers.size() && covers[b] >= 0)) {
+        // Constants between them are made where they are read.
+        int64_t k = fused - 1;
+        while (k > 0 && blk.insts[size_t(k)].opcode == mir::Opcode::Const) k -= 1;
+        if (folds_into_cmp(b, blk.insts[size_t(k)], blk.insts[size_t(fused)])) loaded = k;
+    }
     std::vector<bool> skip(n, false);
+    if (loaded >= 0) skip[size_t(loaded)] = true;
     std::vector<int> shape(n, 0);
     for (size_t k = 0; k < n; ++k) {
         if (blk.insts[k].opcode != mir::Opcode::Select) continue;
@@ -144,6 +153,10 @@ void Gen::gen_block(int64_t b) {
             absolute(i);
         } else if (i.opcode == mir::Opcode::Select) {
             pick_value(i, shape[k] >= 1 ? blk.insts[k - 1] : i, shape[k] == 2 ? blk.insts[k - 2] : i, shape[k]);
+        } else if (k + 1 < n && role[k] == Fuse::None && role[k + 1] == Fuse::None && free[k + 1] &&
+                   !load_of[k + 1] && lea_mul_add(i, blk.insts[k + 1])) {
+            clear_dead(b, int64_t(k));
+            k += 1;
         } else {
             gen_inst(i);
         }
@@ -165,6 +178,12 @@ void Gen::gen_block(int64_t b) {
                     a.test_rr(r, gpr(m.b, RAX));
                 }
                 cc = *flags_of(blk.insts[fused].opcode);
+            } else if (loaded >= 0) {
+                const mir::Inst& c = blk.insts[fused];
+                const mir::Inst& l = blk.insts[loaded];
+                Mem m = l.opcode == mir::Opcode::Get ? list_index(l, 8) : indexed_mem(l);
+                a.alu_mi(Alu::cmp, m, *imm32(c.a == l.dst ? c.b : c.a));
+                cc = *flags_of(c.opcode);
             } else if (fused >= 0 && !(size_t(b) < covers.size() && covers[b] >= 0) &&
                        range_test(b, blk.insts[fused], yes, no)) {
                 return;

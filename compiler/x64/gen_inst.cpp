@@ -229,28 +229,49 @@ bool Gen::lea_mul(const mir::Inst& i) {
     }
     if (opts.off("mul3")) return false;
     int64_t p = n >= 2 && n <= 1073741824 ? power_of_two(n) : -1;
-    // 3, 5 or 9 times a power of two: a lea, then a shift (an add for 2),
-    // shorter on the chain than a multiply, as `n * 10` is.
-    int64_t odd = n, twos = 0;
-    while (odd > 1 && odd % 2 == 0 && twos < 30) {
-        odd /= 2;
-        twos += 1;
-    }
-    bool leashift = p < 0 && twos > 0 && (odd == 3 || odd == 5 || odd == 9) && opts.on("mullea");
-    if (p < 0 && n != 3 && n != 5 && n != 9 && !leashift) return false;
+    if (p < 0 && n != 3 && n != 5 && n != 9) return false;
     Reg s = gpr(v, S0);
     Reg d = out_gpr(i.dst, RAX);
     if (p > 0) {
         a.mov_rr(d, s);
         a.shift_ri(Shift::shl, d, p);
-    } else if (leashift) {
-        a.lea(d, at_index(s, s, int(odd - 1), 0));
-        if (twos == 1) a.alu_rr(Alu::add, d, d);
-        else a.shift_ri(Shift::shl, d, twos);
     } else {
         a.lea(d, at_index(s, s, int(n - 1), 0));
     }
     put_gpr(i.dst, d);
+    return true;
+}
+
+bool Gen::lea_mul_add(const mir::Inst& m, const mir::Inst& s) {
+    if (opts.off("mullea") || m.opcode != mir::Opcode::Mul || m.site >= 0 || m.dst < 0 || m.argc() != 2)
+        return false;
+    if (s.opcode != mir::Opcode::Add || s.site >= 0 || s.dst < 0 || s.argc() != 2 || carry_out) return false;
+    if (uses.at(m.dst) != 1 || (s.a == m.dst) == (s.b == m.dst)) return false;
+    auto k = imm(m.b);
+    int64_t v = m.a;
+    if (!k) {
+        k = imm(m.a);
+        v = m.b;
+    }
+    if (!k || *k < 2) return false;
+    int64_t odd = *k, twos = 0;
+    while (odd % 2 == 0 && twos < 4) {
+        odd /= 2;
+        twos += 1;
+    }
+    if (twos < 1 || twos > 3 || (odd != 1 && odd != 3 && odd != 5 && odd != 9)) return false;
+    int64_t e = s.a == m.dst ? s.b : s.a;
+    if (!is_reg(loc.at(e)) || (odd != 1 && !is_reg(loc.at(m.dst)))) return false;
+    // x * (o << t) + e: the odd factor's lea, then one that scales and adds.
+    Reg x = gpr(v, S0);
+    if (odd != 1) {
+        Reg t = gpr_at(loc.at(m.dst));
+        a.lea(t, at_index(x, x, int(odd - 1), 0));
+        x = t;
+    }
+    Reg d = out_gpr(s.dst, RAX);
+    a.lea(d, at_index(gpr_at(loc.at(e)), x, int(int64_t{1} << twos), 0));
+    put_gpr(s.dst, d);
     return true;
 }
 

@@ -321,6 +321,20 @@ bool Gen::folds_into_mul(const mir::Inst& load, const mir::Inst& hi) const {
     return is_reg(loc.at(load.a)) && (imm32(load.b) || is_reg(loc.at(load.b)));
 }
 
+// Whether the word `load` reads, which only the equality test `cmp` after
+// it reads, may be the test's memory operand against its constant: nothing
+// moves between them at the block's end, where the test is emitted.
+bool Gen::folds_into_cmp(int64_t b, const mir::Inst& load, const mir::Inst& cmp) const {
+    if (opts.off("cmpmem") || load.dst < 0 || is_float_val(load.dst) || uses.at(load.dst) != 1) return false;
+    // A checked read of a list's element checks and finds it at the test.
+    bool get = load.opcode == mir::Opcode::Get && load.argc() == 2 && f.vals.at(load.dst).elem_bytes() == 8;
+    if (!get && (load.opcode != mir::Opcode::Ldx || load.imm != 8)) return false;
+    if (cmp.opcode != mir::Opcode::Eq && cmp.opcode != mir::Opcode::Ne) return false;
+    if ((cmp.a == load.dst) == (cmp.b == load.dst) || !imm32(cmp.a == load.dst ? cmp.b : cmp.a)) return false;
+    if (codegen::has_boundary_moves(spills, b)) return false;
+    return get || (is_reg(loc.at(load.a)) && (imm32(load.b) || is_reg(loc.at(load.b))));
+}
+
 // An ltu of the add or subtract just emitted: its carry or borrow is CF.
 void Gen::carry_bit(const mir::Inst& i) {
     a.setcc(CC_B, RAX);
