@@ -178,8 +178,8 @@ OptStmt Parser::return_stmt(ast::Pos pos) {
     i++;
     TokTag t = tag();
     if (t == TokTag::Newline || t == TokTag::Dedent || t == TokTag::Eof) return stmt_in_place<Stmt::Return>(std::nullopt, pos);
-    // `f(x else return)`: a closing bracket can't start the value.
-    if (at_sym(")") || at_sym("]") || at_sym("}")) return stmt_in_place<Stmt::Return>(std::nullopt, pos);
+    // `f(x else return, y)`: a closing bracket or a comma can't start the value.
+    if (at_sym(")") || at_sym("]") || at_sym("}") || at_sym(",")) return stmt_in_place<Stmt::Return>(std::nullopt, pos);
     ast::Pos first = here();
     auto v = expression();
     if (!v) return std::nullopt;
