@@ -3,6 +3,7 @@
 // calls stayed calls. Lines are "perf", path, line, kind and text, apart by
 // tabs; `zyl perf --explain` groups and prints them.
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "host/text.hpp"
@@ -37,6 +38,8 @@ std::string rk_index_text(const Func& f, const std::vector<Def>& defs, int64_t v
     if (!i) return "the index";
     if (i->opcode == Opcode::Const) return std::to_string(i->imm);
     if (depth <= 0) return "an expression";
+    if (i->opcode == Opcode::Get && i->n >= 2)
+        return rk_name(f, i->a) + "[" + rk_index_text(f, defs, i->b, depth - 1) + "]";
     if ((i->opcode == Opcode::Add || i->opcode == Opcode::Sub) && i->n >= 2)
         return rk_index_text(f, defs, i->a, depth - 1) + (i->opcode == Opcode::Add ? " + " : " - ") +
                rk_index_text(f, defs, i->b, depth - 1);
@@ -64,9 +67,9 @@ RkShape rk_shape(const Func& f, const std::vector<Def>& defs, int64_t v) {
     }
 }
 
-RkBlocker rk_blocker(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp, const Inst& i) {
+RkBlocker rk_blocker(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp, const Inst& i,
+                     const std::string& name) {
     int64_t list = i.a;
-    std::string name = rk_name(f, list);
     std::string shown = tick_remarks(name + "[" + rk_index_text(f, defs, i.b, 2) + "]");
     RkBlocker out;
     out.rk_site = i.site;
@@ -109,6 +112,50 @@ RkBlocker rk_blocker(const Func& f, const std::vector<Def>& defs, const LoopInfo
         out.rk_fix = "bound the loop by the list: " + tick_remarks("for i in 0.." + name + ".len()");
     }
     return out;
+}
+
+// Why a check stays in a loop that isn't counted, whose other checks the
+// tests before them dropped: a fix that bounds a `for` doesn't apply.
+RkBlocker rk_tested_blocker(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp, const Inst& i,
+                            const std::string& name, bool tested) {
+    RkBlocker out = rk_blocker(f, defs, lp, i, name);
+    if (!tested) {
+        out.rk_what = tick_remarks(name + "[" + rk_index_text(f, defs, i.b, 2) + "]") +
+                      ": the checks a loop's tests imply are kept (ZYL_OPT_OFF names whilebounds)";
+        out.rk_fix = "";
+        return out;
+    }
+    std::string kind = rk_shape(f, defs, i.b).rk_kind;
+    if (kind == "data" || kind == "call" || kind == "sum") return out;
+    for (int64_t b : lp.blocks)
+        for (const Inst& j : f.blocks.at(b).insts)
+            if (j.opcode == Opcode::Call || j.opcode == Opcode::Prim) {
+                Ids ops = j.operands();
+                if (std::find(ops.begin(), ops.end(), i.a) != ops.end()) return out;
+            }
+    out.rk_what = tick_remarks(name + "[" + rk_index_text(f, defs, i.b, 2) + "]") +
+                  ": no test before it keeps the index below the length of " + tick_remarks(name);
+    out.rk_fix = "test the index against " + tick_remarks(name + ".len()") + " before the access";
+    return out;
+}
+
+// A list with no name of its own (a record's field) as the source writes
+// it before the `[` of the access at the site.
+std::optional<std::string> rk_source_list(const Module& m, int64_t site) {
+    if (site < 0 || site >= int64_t(m.sites.size())) return std::nullopt;
+    const Site& s = m.sites[site];
+    if (s.file < 0 || s.file >= int64_t(m.file_lines.size()) || s.line <= 0 ||
+        s.line > int64_t(m.file_lines[s.file].size()) || s.col <= 0)
+        return std::nullopt;
+    const std::string& t = m.file_lines[s.file][s.line - 1];
+    size_t at = t.find('[', size_t(s.col - 1));
+    if (at == std::string::npos) return std::nullopt;
+    size_t from = at;
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; };
+    while (from > 0 && word(t[from - 1])) from -= 1;
+    std::string path = t.substr(from, at - from);
+    if (path.empty() || path.find('.') == std::string::npos || path.front() == '.') return std::nullopt;
+    return path;
 }
 
 std::optional<RkPlace> rk_place(const Func& f, const LoopInfo& lp, const std::vector<Site>& sites,
@@ -167,6 +214,30 @@ std::vector<std::string> rk_kernels(const Func& f) {
     return out;
 }
 
+// The trap sites of the bounds checks a function still makes: list reads
+// and writes that keep their site, and bounds instructions.
+std::set<int64_t> rk_checks_left(const Func& f) {
+    std::set<int64_t> out;
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts) {
+            bool list = (i.opcode == Opcode::Get || i.opcode == Opcode::Set) && i.a >= 0 && is_list(f.vals.at(i.a));
+            if (i.site >= 0 && (list || (i.opcode == Opcode::Bounds && i.n == 2))) out.insert(i.site);
+        }
+    return out;
+}
+
+// The checked list accesses of a loop, one per site, in block order.
+std::vector<const Inst*> rk_checked(const Func& f, const LoopInfo& lp) {
+    std::vector<const Inst*> out;
+    std::set<int64_t> seen;
+    for (int64_t b : lp.blocks)
+        for (const Inst& i : f.blocks.at(b).insts)
+            if ((i.opcode == Opcode::Get || i.opcode == Opcode::Set) && i.site >= 0 && i.a >= 0 &&
+                is_list(f.vals.at(i.a)) && seen.insert(i.site).second)
+                out.push_back(&i);
+    return out;
+}
+
 int64_t inst_count(const Func& f) {
     int64_t n = 0;
     for (const Block& b : f.blocks) n += int64_t(b.insts.size());
@@ -204,13 +275,13 @@ std::vector<RkBlocker> rk_blockers(const Func& f, const std::vector<Def>& defs, 
             if ((i.opcode != Opcode::Get && i.opcode != Opcode::Set) || i.site < 0 || seen.count(i.site)) continue;
             if (i.a < 0 || !is_list(f.vals.at(i.a))) continue;
             seen.insert(i.site);
-            out.push_back(rk_blocker(f, defs, lp, i));
+            out.push_back(rk_blocker(f, defs, lp, i, rk_name(f, i.a)));
         }
     return out;
 }
 
 std::vector<std::string> rk_explain(const std::string& name, const Func& before, const Func& xf, const Func& after,
-                                    const std::vector<std::string>& note_lines, const Module& m) {
+                                    const std::vector<std::string>& note_lines, const Module& m, bool tested) {
     std::vector<std::string> out;
     std::vector<RkNote> notes;
     for (const std::string& l : note_lines)
@@ -267,6 +338,10 @@ std::vector<std::string> rk_explain(const std::string& name, const Func& before,
         }
 
     }
+    // The remarks say what the end result checks: passes after the one
+    // that wrote the notes may drop checks the notes call kept.
+    std::set<int64_t> left = rk_checks_left(after);
+    std::vector<Def> xdefs = defs_of(xf);
     std::vector<LoopInfo> loops = find_loops(xf);
     for (const LoopInfo& lp : loops) {
         RkPlace place = rk_place(xf, lp, m.sites, name).value_or(rk_unplaced(m.sites, name, lp.header));
@@ -283,11 +358,31 @@ std::vector<std::string> rk_explain(const std::string& name, const Func& before,
         if (key >= 0 && inner)
             for (const RkNote& n : notes)
                 if (n.rk_key == key) found = &n;
+        std::vector<const Inst*> checked = inner ? rk_checked(xf, lp) : std::vector<const Inst*>{};
+        std::vector<const Inst*> kept;
+        for (const Inst* i : checked)
+            if (left.count(i->site)) kept.push_back(i);
+        bool counted = found && found->rk_counted;
+        auto site_line = [&](int64_t s) { return s >= 0 && s < int64_t(m.sites.size()) ? m.sites[s].line : 0; };
         if (rk_accesses(xf, lp) == 0 && inner) {
             line("bce", "none to remove: the loop has no list access");
         } else if (found && found->rk_fast) {
             line("bce", "removed behind one guard; when the guard fails the checked loop runs and traps at the same "
                         "access (native.bce.1)");
+        } else if (!checked.empty() && kept.empty()) {
+            line("bce", "removed: the loop's tests and the way its indices change keep every index in range, or an "
+                        "earlier check of the same index covers it");
+        } else if (!checked.empty() && kept.size() < checked.size()) {
+            line("bce", "stay at " + std::to_string(kept.size()) + " of " + std::to_string(checked.size()) +
+                            " accesses; for the others the loop's tests and the way its indices change keep the index in "
+                            "range, or an earlier check of the same index covers it");
+            for (const Inst* i : kept) {
+                std::string name = rk_name(xf, i->a);
+                if (name == "a list") name = rk_source_list(m, i->site).value_or(name);
+                RkBlocker b = counted ? rk_blocker(xf, xdefs, lp, *i, name) : rk_tested_blocker(xf, xdefs, lp, *i, name, tested);
+                line("bce", "line " + std::to_string(site_line(i->site)) + ": " + b.rk_what);
+                if (!b.rk_fix.empty()) line("fix", "line " + std::to_string(site_line(i->site)) + ": " + b.rk_fix);
+            }
         } else if (found && !found->rk_counted) {
             line("bce", "stay: " + found->rk_why);
         } else if (found) {
@@ -325,7 +420,8 @@ std::vector<std::string> rk_explain(const std::string& name, const Func& before,
 
 void explain_step(Func& f, Pipe& p) {
     if (!p.at.explaining) return;
-    std::vector<std::string> lines = rk_explain(p.at.before.name, p.at.before, p.at.reshaped, f, p.at.notes, p.m);
+    std::vector<std::string> lines = rk_explain(p.at.before.name, p.at.before, p.at.reshaped, f, p.at.notes, p.m,
+                                                !p.sw.off("whilebounds"));
     p.m.remarks.insert(p.m.remarks.end(), lines.begin(), lines.end());
 }
 
