@@ -32,8 +32,13 @@ std::string rk_name(const Func& f, int64_t v) {
     return "a list";
 }
 
+// A name the lowering made (`__plo`, a range's start) is not the source's.
+bool rk_own_name(const Func& f, int64_t v) {
+    return v >= 0 && v < int64_t(f.names.size()) && !f.names[v].empty() && !text::starts_with(f.names[v], "__");
+}
+
 std::string rk_index_text(const Func& f, const std::vector<Def>& defs, int64_t v, int64_t depth) {
-    if (v >= 0 && v < int64_t(f.names.size()) && !f.names[v].empty()) return f.names[v];
+    if (rk_own_name(f, v)) return f.names[v];
     auto i = v >= 0 ? inst_of(f, defs, v) : std::nullopt;
     if (!i) return "the index";
     if (i->opcode == Opcode::Const) return std::to_string(i->imm);
@@ -67,6 +72,20 @@ RkShape rk_shape(const Func& f, const std::vector<Def>& defs, int64_t v) {
     }
 }
 
+// The constant a loop's counter v starts from: what the entry edge passes
+// to the header's parameter.
+std::optional<int64_t> rk_start(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp, int64_t v) {
+    if (lp.pre < 0 || lp.header < 0) return std::nullopt;
+    const Ids& ps = f.blocks.at(lp.header).params;
+    auto at = std::find(ps.begin(), ps.end(), v);
+    if (at == ps.end()) return std::nullopt;
+    const Term& t = f.blocks.at(lp.pre).term;
+    for (size_t k = 0; k < t.targets.size() && k < t.args.size(); ++k)
+        if (t.targets[k] == lp.header && size_t(at - ps.begin()) < t.args[k].size())
+            return const_of(f, defs, t.args[k][size_t(at - ps.begin())]);
+    return std::nullopt;
+}
+
 RkBlocker rk_blocker(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp, const Inst& i,
                      const std::string& name) {
     int64_t list = i.a;
@@ -96,8 +115,16 @@ RkBlocker rk_blocker(const Func& f, const std::vector<Def>& defs, const LoopInfo
                      " stays below " + tick_remarks("n");
     } else if (s.rk_kind == "off" && s.rk_k < 0) {
         std::string k = std::to_string(-s.rk_k);
-        out.rk_what = shown + " reaches " + k + " below the counter, so the first iterations may be negative (native.bce.8)";
-        out.rk_fix = "start the loop at " + k + " (" + tick_remarks("for i in " + k + "..n") + ")";
+        auto d = inst_of(f, defs, i.b);
+        auto from = d ? rk_start(f, defs, lp, d->a) : std::nullopt;
+        if (from && *from >= -s.rk_k) {
+            // Starting the loop later is no fix when it starts late enough.
+            out.rk_what = shown + " reaches " + k + " below the counter; the loop starts at " + std::to_string(*from) +
+                          ", so it is never negative, yet the check was not proven to hold (native.bce.8)";
+        } else {
+            out.rk_what = shown + " reaches " + k + " below the counter, so the first iterations may be negative (native.bce.8)";
+            out.rk_fix = "start the loop at " + k + " (" + tick_remarks("for i in " + k + "..n") + ")";
+        }
     } else if (s.rk_kind == "stride") {
         out.rk_what = shown + " multiplies the counter, and only a constant step is tracked (native.bce.9)";
         out.rk_fix = "step the counter (`i += s`, with `s` unchanged in the loop) instead of multiplying it";
