@@ -27,14 +27,16 @@ struct RkShape {
 
 std::string tick_remarks(const std::string& s) { return "`" + s + "`"; }
 
-std::string rk_name(const Func& f, int64_t v) {
-    if (v >= 0 && v < int64_t(f.names.size()) && !f.names[v].empty()) return f.names[v];
-    return "a list";
+// A name the lowering made (`__plo`, a range's start; `#comp3`, a list
+// built in place) is not the source's.
+bool rk_own_name(const Func& f, int64_t v) {
+    return v >= 0 && v < int64_t(f.names.size()) && !f.names[v].empty() && !text::starts_with(f.names[v], "__") &&
+           !text::starts_with(f.names[v], "#");
 }
 
-// A name the lowering made (`__plo`, a range's start) is not the source's.
-bool rk_own_name(const Func& f, int64_t v) {
-    return v >= 0 && v < int64_t(f.names.size()) && !f.names[v].empty() && !text::starts_with(f.names[v], "__");
+std::string rk_name(const Func& f, int64_t v) {
+    if (rk_own_name(f, v)) return f.names[v];
+    return "a list";
 }
 
 std::string rk_index_text(const Func& f, const std::vector<Def>& defs, int64_t v, int64_t depth) {
@@ -68,6 +70,7 @@ RkShape rk_shape(const Func& f, const std::vector<Def>& defs, int64_t v) {
         case Opcode::Get:
         case Opcode::Ldx: return {"data", 0};
         case Opcode::Call: return {"call", 0};
+        case Opcode::Load: return {"field", 0};
         default: return {"other", 0};
     }
 }
@@ -130,6 +133,8 @@ RkBlocker rk_blocker(const Func& f, const std::vector<Def>& defs, const LoopInfo
         out.rk_fix = "step the counter (`i += s`, with `s` unchanged in the loop) instead of multiplying it";
     } else if (s.rk_kind == "data") {
         out.rk_what = shown + ": the index is read from a list, so no bound on it is known";
+    } else if (s.rk_kind == "field") {
+        out.rk_what = shown + ": the index is read from a record's field, so no bound on it is known";
     } else if (s.rk_kind == "call") {
         out.rk_what = shown + ": the index is a call's result";
     } else if (s.rk_kind == "sum") {
@@ -153,7 +158,7 @@ RkBlocker rk_tested_blocker(const Func& f, const std::vector<Def>& defs, const L
         return out;
     }
     std::string kind = rk_shape(f, defs, i.b).rk_kind;
-    if (kind == "data" || kind == "call" || kind == "sum") return out;
+    if (kind == "data" || kind == "field" || kind == "call" || kind == "sum") return out;
     for (int64_t b : lp.blocks)
         for (const Inst& j : f.blocks.at(b).insts)
             if (j.opcode == Opcode::Call || j.opcode == Opcode::Prim) {
@@ -166,8 +171,8 @@ RkBlocker rk_tested_blocker(const Func& f, const std::vector<Def>& defs, const L
     return out;
 }
 
-// A list with no name of its own (a record's field) as the source writes
-// it before the `[` of the access at the site.
+// A list with no name of its own (a record's field, a list built in place)
+// as the source writes it before the `[` of the access at the site.
 std::optional<std::string> rk_source_list(const Module& m, int64_t site) {
     if (site < 0 || site >= int64_t(m.sites.size())) return std::nullopt;
     const Site& s = m.sites[site];
@@ -181,7 +186,7 @@ std::optional<std::string> rk_source_list(const Module& m, int64_t site) {
     auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; };
     while (from > 0 && word(t[from - 1])) from -= 1;
     std::string path = t.substr(from, at - from);
-    if (path.empty() || path.find('.') == std::string::npos || path.front() == '.') return std::nullopt;
+    if (path.empty() || path.front() == '.' || std::isdigit(static_cast<unsigned char>(path.front()))) return std::nullopt;
     return path;
 }
 
