@@ -59,7 +59,7 @@ checked() {
       inner = 0
       if ($0 ~ /none to remove/) next
       n++
-      if ($0 !~ /removed behind one guard/) k++
+      if ($0 !~ /removed behind one guard|checks: removed:/) k++
     }
     END { printf "%d of %d\n", k, n }'
 }

@@ -3,6 +3,7 @@
 // calls stayed calls. Lines are "perf", path, line, kind and text, apart by
 // tabs; `zyl perf --explain` groups and prints them.
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "host/text.hpp"
@@ -26,17 +27,26 @@ struct RkShape {
 
 std::string tick_remarks(const std::string& s) { return "`" + s + "`"; }
 
+// A name the lowering made (`__plo`, a range's start; `#comp3`, a list
+// built in place) is not the source's.
+bool rk_own_name(const Func& f, int64_t v) {
+    return v >= 0 && v < int64_t(f.names.size()) && !f.names[v].empty() && !text::starts_with(f.names[v], "__") &&
+           !text::starts_with(f.names[v], "#");
+}
+
 std::string rk_name(const Func& f, int64_t v) {
-    if (v >= 0 && v < int64_t(f.names.size()) && !f.names[v].empty()) return f.names[v];
+    if (rk_own_name(f, v)) return f.names[v];
     return "a list";
 }
 
 std::string rk_index_text(const Func& f, const std::vector<Def>& defs, int64_t v, int64_t depth) {
-    if (v >= 0 && v < int64_t(f.names.size()) && !f.names[v].empty()) return f.names[v];
+    if (rk_own_name(f, v)) return f.names[v];
     auto i = v >= 0 ? inst_of(f, defs, v) : std::nullopt;
     if (!i) return "the index";
     if (i->opcode == Opcode::Const) return std::to_string(i->imm);
     if (depth <= 0) return "an expression";
+    if (i->opcode == Opcode::Get && i->n >= 2)
+        return rk_name(f, i->a) + "[" + rk_index_text(f, defs, i->b, depth - 1) + "]";
     if ((i->opcode == Opcode::Add || i->opcode == Opcode::Sub) && i->n >= 2)
         return rk_index_text(f, defs, i->a, depth - 1) + (i->opcode == Opcode::Add ? " + " : " - ") +
                rk_index_text(f, defs, i->b, depth - 1);
@@ -60,13 +70,28 @@ RkShape rk_shape(const Func& f, const std::vector<Def>& defs, int64_t v) {
         case Opcode::Get:
         case Opcode::Ldx: return {"data", 0};
         case Opcode::Call: return {"call", 0};
+        case Opcode::Load: return {"field", 0};
         default: return {"other", 0};
     }
 }
 
-RkBlocker rk_blocker(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp, const Inst& i) {
+// The constant a loop's counter v starts from: what the entry edge passes
+// to the header's parameter.
+std::optional<int64_t> rk_start(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp, int64_t v) {
+    if (lp.pre < 0 || lp.header < 0) return std::nullopt;
+    const Ids& ps = f.blocks.at(lp.header).params;
+    auto at = std::find(ps.begin(), ps.end(), v);
+    if (at == ps.end()) return std::nullopt;
+    const Term& t = f.blocks.at(lp.pre).term;
+    for (size_t k = 0; k < t.targets.size() && k < t.args.size(); ++k)
+        if (t.targets[k] == lp.header && size_t(at - ps.begin()) < t.args[k].size())
+            return const_of(f, defs, t.args[k][size_t(at - ps.begin())]);
+    return std::nullopt;
+}
+
+RkBlocker rk_blocker(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp, const Inst& i,
+                     const std::string& name) {
     int64_t list = i.a;
-    std::string name = rk_name(f, list);
     std::string shown = tick_remarks(name + "[" + rk_index_text(f, defs, i.b, 2) + "]");
     RkBlocker out;
     out.rk_site = i.site;
@@ -93,13 +118,23 @@ RkBlocker rk_blocker(const Func& f, const std::vector<Def>& defs, const LoopInfo
                      " stays below " + tick_remarks("n");
     } else if (s.rk_kind == "off" && s.rk_k < 0) {
         std::string k = std::to_string(-s.rk_k);
-        out.rk_what = shown + " reaches " + k + " below the counter, so the first iterations may be negative (native.bce.8)";
-        out.rk_fix = "start the loop at " + k + " (" + tick_remarks("for i in " + k + "..n") + ")";
+        auto d = inst_of(f, defs, i.b);
+        auto from = d ? rk_start(f, defs, lp, d->a) : std::nullopt;
+        if (from && *from >= -s.rk_k) {
+            // Starting the loop later is no fix when it starts late enough.
+            out.rk_what = shown + " reaches " + k + " below the counter; the loop starts at " + std::to_string(*from) +
+                          ", so it is never negative, yet the check was not proven to hold (native.bce.8)";
+        } else {
+            out.rk_what = shown + " reaches " + k + " below the counter, so the first iterations may be negative (native.bce.8)";
+            out.rk_fix = "start the loop at " + k + " (" + tick_remarks("for i in " + k + "..n") + ")";
+        }
     } else if (s.rk_kind == "stride") {
         out.rk_what = shown + " multiplies the counter, and only a constant step is tracked (native.bce.9)";
         out.rk_fix = "step the counter (`i += s`, with `s` unchanged in the loop) instead of multiplying it";
     } else if (s.rk_kind == "data") {
         out.rk_what = shown + ": the index is read from a list, so no bound on it is known";
+    } else if (s.rk_kind == "field") {
+        out.rk_what = shown + ": the index is read from a record's field, so no bound on it is known";
     } else if (s.rk_kind == "call") {
         out.rk_what = shown + ": the index is a call's result";
     } else if (s.rk_kind == "sum") {
@@ -109,6 +144,50 @@ RkBlocker rk_blocker(const Func& f, const std::vector<Def>& defs, const LoopInfo
         out.rk_fix = "bound the loop by the list: " + tick_remarks("for i in 0.." + name + ".len()");
     }
     return out;
+}
+
+// Why a check stays in a loop that isn't counted, whose other checks the
+// tests before them dropped: a fix that bounds a `for` doesn't apply.
+RkBlocker rk_tested_blocker(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp, const Inst& i,
+                            const std::string& name, bool tested) {
+    RkBlocker out = rk_blocker(f, defs, lp, i, name);
+    if (!tested) {
+        out.rk_what = tick_remarks(name + "[" + rk_index_text(f, defs, i.b, 2) + "]") +
+                      ": the checks a loop's tests imply are kept (ZYL_OPT_OFF names whilebounds)";
+        out.rk_fix = "";
+        return out;
+    }
+    std::string kind = rk_shape(f, defs, i.b).rk_kind;
+    if (kind == "data" || kind == "field" || kind == "call" || kind == "sum") return out;
+    for (int64_t b : lp.blocks)
+        for (const Inst& j : f.blocks.at(b).insts)
+            if (j.opcode == Opcode::Call || j.opcode == Opcode::Prim) {
+                Ids ops = j.operands();
+                if (std::find(ops.begin(), ops.end(), i.a) != ops.end()) return out;
+            }
+    out.rk_what = tick_remarks(name + "[" + rk_index_text(f, defs, i.b, 2) + "]") +
+                  ": no test before it keeps the index below the length of " + tick_remarks(name);
+    out.rk_fix = "test the index against " + tick_remarks(name + ".len()") + " before the access";
+    return out;
+}
+
+// A list with no name of its own (a record's field, a list built in place)
+// as the source writes it before the `[` of the access at the site.
+std::optional<std::string> rk_source_list(const Module& m, int64_t site) {
+    if (site < 0 || site >= int64_t(m.sites.size())) return std::nullopt;
+    const Site& s = m.sites[site];
+    if (s.file < 0 || s.file >= int64_t(m.file_lines.size()) || s.line <= 0 ||
+        s.line > int64_t(m.file_lines[s.file].size()) || s.col <= 0)
+        return std::nullopt;
+    const std::string& t = m.file_lines[s.file][s.line - 1];
+    size_t at = t.find('[', size_t(s.col - 1));
+    if (at == std::string::npos) return std::nullopt;
+    size_t from = at;
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; };
+    while (from > 0 && word(t[from - 1])) from -= 1;
+    std::string path = t.substr(from, at - from);
+    if (path.empty() || path.front() == '.' || std::isdigit(static_cast<unsigned char>(path.front()))) return std::nullopt;
+    return path;
 }
 
 std::optional<RkPlace> rk_place(const Func& f, const LoopInfo& lp, const std::vector<Site>& sites,
@@ -167,6 +246,30 @@ std::vector<std::string> rk_kernels(const Func& f) {
     return out;
 }
 
+// The trap sites of the bounds checks a function still makes: list reads
+// and writes that keep their site, and bounds instructions.
+std::set<int64_t> rk_checks_left(const Func& f) {
+    std::set<int64_t> out;
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts) {
+            bool list = (i.opcode == Opcode::Get || i.opcode == Opcode::Set) && i.a >= 0 && is_list(f.vals.at(i.a));
+            if (i.site >= 0 && (list || (i.opcode == Opcode::Bounds && i.n == 2))) out.insert(i.site);
+        }
+    return out;
+}
+
+// The checked list accesses of a loop, one per site, in block order.
+std::vector<const Inst*> rk_checked(const Func& f, const LoopInfo& lp) {
+    std::vector<const Inst*> out;
+    std::set<int64_t> seen;
+    for (int64_t b : lp.blocks)
+        for (const Inst& i : f.blocks.at(b).insts)
+            if ((i.opcode == Opcode::Get || i.opcode == Opcode::Set) && i.site >= 0 && i.a >= 0 &&
+                is_list(f.vals.at(i.a)) && seen.insert(i.site).second)
+                out.push_back(&i);
+    return out;
+}
+
 int64_t inst_count(const Func& f) {
     int64_t n = 0;
     for (const Block& b : f.blocks) n += int64_t(b.insts.size());
@@ -204,13 +307,13 @@ std::vector<RkBlocker> rk_blockers(const Func& f, const std::vector<Def>& defs, 
             if ((i.opcode != Opcode::Get && i.opcode != Opcode::Set) || i.site < 0 || seen.count(i.site)) continue;
             if (i.a < 0 || !is_list(f.vals.at(i.a))) continue;
             seen.insert(i.site);
-            out.push_back(rk_blocker(f, defs, lp, i));
+            out.push_back(rk_blocker(f, defs, lp, i, rk_name(f, i.a)));
         }
     return out;
 }
 
 std::vector<std::string> rk_explain(const std::string& name, const Func& before, const Func& xf, const Func& after,
-                                    const std::vector<std::string>& note_lines, const Module& m) {
+                                    const std::vector<std::string>& note_lines, const Module& m, bool tested) {
     std::vector<std::string> out;
     std::vector<RkNote> notes;
     for (const std::string& l : note_lines)
@@ -267,6 +370,10 @@ std::vector<std::string> rk_explain(const std::string& name, const Func& before,
         }
 
     }
+    // The remarks say what the end result checks: passes after the one
+    // that wrote the notes may drop checks the notes call kept.
+    std::set<int64_t> left = rk_checks_left(after);
+    std::vector<Def> xdefs = defs_of(xf);
     std::vector<LoopInfo> loops = find_loops(xf);
     for (const LoopInfo& lp : loops) {
         RkPlace place = rk_place(xf, lp, m.sites, name).value_or(rk_unplaced(m.sites, name, lp.header));
@@ -283,11 +390,31 @@ std::vector<std::string> rk_explain(const std::string& name, const Func& before,
         if (key >= 0 && inner)
             for (const RkNote& n : notes)
                 if (n.rk_key == key) found = &n;
+        std::vector<const Inst*> checked = inner ? rk_checked(xf, lp) : std::vector<const Inst*>{};
+        std::vector<const Inst*> kept;
+        for (const Inst* i : checked)
+            if (left.count(i->site)) kept.push_back(i);
+        bool counted = found && found->rk_counted;
+        auto site_line = [&](int64_t s) { return s >= 0 && s < int64_t(m.sites.size()) ? m.sites[s].line : 0; };
         if (rk_accesses(xf, lp) == 0 && inner) {
             line("bce", "none to remove: the loop has no list access");
         } else if (found && found->rk_fast) {
             line("bce", "removed behind one guard; when the guard fails the checked loop runs and traps at the same "
                         "access (native.bce.1)");
+        } else if (!checked.empty() && kept.empty()) {
+            line("bce", "removed: the loop's tests and the way its indices change keep every index in range, or an "
+                        "earlier check of the same index covers it");
+        } else if (!checked.empty() && kept.size() < checked.size()) {
+            line("bce", "stay at " + std::to_string(kept.size()) + " of " + std::to_string(checked.size()) +
+                            " accesses; for the others the loop's tests and the way its indices change keep the index in "
+                            "range, or an earlier check of the same index covers it");
+            for (const Inst* i : kept) {
+                std::string name = rk_name(xf, i->a);
+                if (name == "a list") name = rk_source_list(m, i->site).value_or(name);
+                RkBlocker b = counted ? rk_blocker(xf, xdefs, lp, *i, name) : rk_tested_blocker(xf, xdefs, lp, *i, name, tested);
+                line("bce", "line " + std::to_string(site_line(i->site)) + ": " + b.rk_what);
+                if (!b.rk_fix.empty()) line("fix", "line " + std::to_string(site_line(i->site)) + ": " + b.rk_fix);
+            }
         } else if (found && !found->rk_counted) {
             line("bce", "stay: " + found->rk_why);
         } else if (found) {
@@ -325,7 +452,8 @@ std::vector<std::string> rk_explain(const std::string& name, const Func& before,
 
 void explain_step(Func& f, Pipe& p) {
     if (!p.at.explaining) return;
-    std::vector<std::string> lines = rk_explain(p.at.before.name, p.at.before, p.at.reshaped, f, p.at.notes, p.m);
+    std::vector<std::string> lines = rk_explain(p.at.before.name, p.at.before, p.at.reshaped, f, p.at.notes, p.m,
+                                                !p.sw.off("whilebounds"));
     p.m.remarks.insert(p.m.remarks.end(), lines.begin(), lines.end());
 }
 

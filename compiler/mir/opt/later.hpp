@@ -109,9 +109,10 @@ void vmap_loops(Func& f, const OptSwitches& sw);
 void slp_pairs(Func& f);
 void promote(Func& f, const OptSwitches& sw);
 Func rewrite_nonneg(const Func& f);
-// The remark lines of one explained function.
+// The remark lines of one explained function; `tested`: whether the checks
+// that a loop's tests imply were dropped (whilebounds ran).
 std::vector<std::string> rk_explain(const std::string& name, const Func& before, const Func& reshaped,
                                     const Func& after, const std::vector<std::string>& notes,
-                                    const Module& m);
+                                    const Module& m, bool tested = true);
 
 }  // namespace zyl::mir

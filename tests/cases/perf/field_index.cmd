@@ -1,0 +1,1 @@
+perf --explain relax edges.zyl

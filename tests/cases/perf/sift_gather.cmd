@@ -1,0 +1,1 @@
+perf --explain gather sift.zyl

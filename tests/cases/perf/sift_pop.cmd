@@ -1,0 +1,1 @@
+perf --explain Heap.pop sift.zyl
