@@ -53,12 +53,18 @@ void splice(std::string& line, int64_t col, int64_t len, const std::string& with
     line = line.substr(0, from) + with + line.substr(to);
 }
 
+// How the entry names what a module holds: by the name the calling file
+// gives the module, or by the module itself.
+std::string call_prefix(const std::string& module, const std::string& call) {
+    return module.empty() ? "" : (call.empty() ? module : call) + ".";
+}
+
 }  // namespace
 
 std::optional<std::string> fixture_call(const ast::Program& prog, const ast::FnDecl& test, const std::string& module,
                                         const ast::Param& p, bool& fails, const std::string& call) {
     std::string prefix = module.empty() ? "" : module + ".";
-    std::string called = module.empty() ? "" : (call.empty() ? module : call) + ".";
+    std::string called = call_prefix(module, call);
     bool listed = std::any_of(test.attrs.begin(), test.attrs.end(), [&](const ast::Attr& a) {
         return a.name == "needs" && a.arg.value_or("") == p.name;
     });
@@ -74,7 +80,7 @@ std::optional<std::string> fixture_call(const ast::Program& prog, const ast::FnD
 std::string fixture_teardown(const ast::Program& prog, const std::string& module, const ast::Param& p,
                              const std::string& call) {
     std::string prefix = module.empty() ? "" : module + ".";
-    std::string called = module.empty() ? "" : (call.empty() ? module : call) + ".";
+    std::string called = call_prefix(module, call);
     for (const auto& f : prog.fns) {
         if (f.owner || f.name != prefix + p.name) continue;
         for (const auto& a : f.attrs)
@@ -139,7 +145,7 @@ std::map<size_t, std::string> with_entry(const load::Loaded& loaded, size_t root
 std::map<size_t, std::string> as_main(const load::Loaded& loaded, size_t root, const ast::FnDecl& test,
                                       const std::string& module, const Texts& args, bool fails, const std::string& call) {
     fails = fails || test.ret.has_value();
-    std::string callee = (module.empty() ? "" : (call.empty() ? module : call) + ".") + checktests::last_part(test.name);
+    std::string callee = call_prefix(module, call) + checktests::last_part(test.name);
     Texts entry{std::string("fn main()") + (fails ? " !" : "")}, locals;
     // Each fixture's value is held and its teardown deferred, so the
     // teardown gets it after the test, also when the test returns an error

@@ -4,12 +4,14 @@
 // largest value that cannot overflow picks the unchecked pair; the checked
 // pair stays beside it for the rest, so an overflow traps as it did.
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "mir/ir/loops.hpp"
 #include "mir/ir/verify.hpp"
 #include "mir/opt/bounds/ranges.hpp"
 #include "mir/opt/later.hpp"
+#include "mir/opt/passes.hpp"
 #include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
@@ -27,29 +29,6 @@ struct Candidate {
     int64_t n = -1;   // the factor that varies
     int64_t limit = 0;
 };
-
-void rename(Func& f, int64_t from, int64_t to) {
-    auto swap = [&](int64_t& v) {
-        if (v == from) v = to;
-    };
-    for (Block& b : f.blocks) {
-        for (Inst& i : b.insts) {
-            if (i.argc() == 0) continue;
-            Ids args = i.operands();
-            bool any = false;
-            for (int64_t& a : args)
-                if (a == from) {
-                    a = to;
-                    any = true;
-                }
-            if (any) i = i.with_args(args);
-        }
-        swap(b.term.cond);
-        swap(b.term.value);
-        for (Ids& as : b.term.args)
-            for (int64_t& a : as) swap(a);
-    }
-}
 
 std::vector<int64_t> use_counts(const Func& f) {
     std::vector<int64_t> n(f.vals.size(), 0);
@@ -99,7 +78,7 @@ std::optional<Candidate> candidate(const Func& f, const std::vector<Def>& defs, 
 // own blocks; the rest of b on a block that takes the sum.
 void split(Func& f, const Candidate& cd) {
     int64_t sum = new_val(f, f.vals[f.blocks[cd.block].insts[cd.add].dst]);
-    rename(f, f.blocks[cd.block].insts[cd.add].dst, sum);
+    rename(f, std::map<int64_t, int64_t>{{f.blocks[cd.block].insts[cd.add].dst, sum}});
     Block& b = f.blocks[cd.block];
     std::vector<Inst> before(b.insts.begin(), b.insts.begin() + long(cd.add));
     std::vector<Inst> after(b.insts.begin() + long(cd.add) + 1, b.insts.end());
