@@ -104,6 +104,9 @@ struct InstrModes {
     OrderedMap<std::string, int64_t> site_ids;
     std::vector<std::string> sites;
     OrderedSet site_fns;
+    // Function, path and line of the statements being lowered, innermost
+    // last: what the lowering makes of a loop's header lands on its line.
+    std::vector<std::string> open;
 };
 InstrModes new_instr(const std::string& modes);
 Probe probe_spec(const std::string& modes);

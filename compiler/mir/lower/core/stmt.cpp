@@ -182,6 +182,12 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
     Val result{NO_VALUE, Ty::Unit()};
     for (size_t i = 0; i < body.size(); i++) {
         const ast::Stmt& s = body[i];
+        // The statement's line is open while it is lowered (instr/instr.cpp).
+        struct Open {
+            std::vector<std::string>& open;
+            size_t n;
+            ~Open() { open.resize(n); }
+        } opened{instr.open, instr.open.size()};
         if (done()) dead_block();
         if (size_t n = reversed_prefix(*this, body, i)) {
             i += n - 1;

@@ -115,6 +115,14 @@ bool printable_in(const Ty& t, const Lower& lw, bool flat, int depth) {
 
 void step_and_site(Lower& lw, const ast::Stmt& s) {
     ast::Pos pos = stmt_pos(s);
+    // A statement the lowering made from the one around it (the bindings of
+    // `for k, v in m`, a map walk's live test) is that statement's work:
+    // it ran once, not once more per entry.
+    const std::string& owner = lw.tk.chunk_of.empty() ? lw.fn_name : lw.tk.chunk_of;
+    std::string at = owner + "\t" + lw.path + ":" + std::to_string(pos.line);
+    bool inner = !lw.instr.open.empty() && lw.instr.open.back() == at;
+    lw.instr.open.push_back(at);
+    if (inner) return;
     if (lw.instr.steps) {
         int64_t f = lw.str_value(lw.path);
         int64_t line = lw.konst(pos.line, Ty::Int());
@@ -125,8 +133,11 @@ void step_and_site(Lower& lw, const ast::Stmt& s) {
     std::string key = lw.path + ":" + std::to_string(pos.line);
     auto& in = lw.instr;
     int64_t site = in.site_ids.get_or(key, (int64_t)in.sites.size());
-    // A parallel loop's chunk counts as the function that holds the loop.
-    const std::string& fn = lw.tk.chunk_of.empty() ? lw.fn_name : lw.tk.chunk_of;
+    // A parallel loop's chunk counts as the function that holds the loop,
+    // a generator's step function as the generator.
+    std::string fn = owner;
+    if (text::starts_with(fn, "gen.")) fn = fn.substr(4);
+    if (text::ends_with(fn, "$plain")) fn.resize(fn.size() - 6);
     bool seen = in.site_fns.has(fn);
     auto row = [&](bool first) {
         return std::to_string(site) + "\t" + lw.path + "\t" + std::to_string(pos.line) + "\t" + fn + "\t" +
