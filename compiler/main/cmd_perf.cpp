@@ -24,6 +24,7 @@ struct PerfLine {
     int64_t line = 0;
     std::string kind;
     std::string text;
+    size_t at = 0;  // its place among the remarks
 };
 
 // `kept`: why the lowering keeps an independent loop in order, or empty.
@@ -103,7 +104,7 @@ int perf_command(const std::vector<std::string>& args) {
     for (const std::string& r : m->remarks) {
         std::vector<std::string> p = tabs(r);
         if (p.size() != 5 || p[0] != "perf") continue;
-        lines.push_back(PerfLine{p[1], num::parse_int(p[2]).value_or(0), p[3], p[4]});
+        lines.push_back(PerfLine{p[1], num::parse_int(p[2]).value_or(0), p[3], p[4], lines.size()});
     }
     std::vector<check::LoopRow> rows;
     for (const auto& r : check::parallel_report_rows(loaded->program, settings().check_gaps))
@@ -157,7 +158,13 @@ int perf_command(const std::vector<std::string>& args) {
             io::print(lp.path + " loop with no checked operation, so no line (" + lp.text + ")");
         else
             io::print(lp.path + ":" + std::to_string(lp.line) + " loop (" + lp.text + ")");
-        auto same = [&](const PerfLine& l) { return l.path == lp.path && l.line == lp.line; };
+        // A loop's remarks follow its own "loop" remark: two loops placed
+        // on one line each show theirs alone.
+        size_t end = lp.at + 1;
+        while (end < lines.size() && lines[end].kind != "loop") ++end;
+        auto same = [&](const PerfLine& l) {
+            return l.at > lp.at && l.at < end && l.path == lp.path && l.line == lp.line;
+        };
         for (const PerfLine& l : lines) {
             if (!same(l)) continue;
             if (l.kind == "bce") io::print("  bounds checks: " + l.text);

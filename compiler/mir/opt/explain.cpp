@@ -375,32 +375,46 @@ std::vector<std::string> rk_explain(const std::string& name, const Func& before,
     std::set<int64_t> left = rk_checks_left(after);
     std::vector<Def> xdefs = defs_of(xf);
     std::vector<LoopInfo> loops = find_loops(xf);
+    std::vector<bool> placed;
+    for (const LoopInfo& lp : loops) placed.push_back(rk_place(xf, lp, m.sites, name).has_value());
     for (const LoopInfo& lp : loops) {
         RkPlace place = rk_place(xf, lp, m.sites, name).value_or(rk_unplaced(m.sites, name, lp.header));
         auto line = [&](const std::string& kind, const std::string& text) {
             out.push_back(rk_line_of(m.files, place, kind, text));
         };
         bool inner = is_innermost(loops, lp);
-        line("loop", std::string(inner ? "innermost" : "outer") + ", nesting depth " +
-                         std::to_string(rk_depth(loops, lp) + 1));
+        // The loops inside this one all lack a checked operation: such as
+        // an inlined text compare, which the source does not show as a loop.
+        bool only_unplaced = !inner;
+        for (size_t k = 0; k < loops.size() && only_unplaced; ++k)
+            if (loops[k].header != lp.header && lp.member.at(loops[k].header) && placed[k]) only_unplaced = false;
+        std::string shape = inner ? "innermost" : only_unplaced ? "holds only loops with no checked operation, such as "
+                                                                   "an inlined text compare"
+                                                                 : "outer";
+        line("loop", shape + ", nesting depth " + std::to_string(rk_depth(loops, lp) + 1));
         int64_t key = rk_key(xf, lp);
         const RkNote* found = nullptr;
         // Only innermost loops are examined; an outer loop shares its
         // smallest site with an inner one but never has a note of its own.
-        if (key >= 0 && inner)
+        // A loop that holds only such loops is examined as the innermost.
+        bool examine = inner || only_unplaced;
+        if (key >= 0 && examine)
             for (const RkNote& n : notes)
                 if (n.rk_key == key) found = &n;
-        std::vector<const Inst*> checked = inner ? rk_checked(xf, lp) : std::vector<const Inst*>{};
+        std::vector<const Inst*> checked = examine ? rk_checked(xf, lp) : std::vector<const Inst*>{};
         std::vector<const Inst*> kept;
         for (const Inst* i : checked)
             if (left.count(i->site)) kept.push_back(i);
         bool counted = found && found->rk_counted;
         auto site_line = [&](int64_t s) { return s >= 0 && s < int64_t(m.sites.size()) ? m.sites[s].line : 0; };
-        if (rk_accesses(xf, lp) == 0 && inner) {
+        if (rk_accesses(xf, lp) == 0 && examine) {
             line("bce", "none to remove: the loop has no list access");
         } else if (found && found->rk_fast) {
             line("bce", "removed behind one guard; when the guard fails the checked loop runs and traps at the same "
                         "access (native.bce.1)");
+        } else if (examine && checked.empty()) {
+            line("bce", "none to remove: the loop's list accesses carry no check (a `for` over a list reads its "
+                        "elements in range)");
         } else if (!checked.empty() && kept.empty()) {
             line("bce", "removed: the loop's tests and the way its indices change keep every index in range, or an "
                         "earlier check of the same index covers it");
@@ -424,8 +438,10 @@ std::vector<std::string> rk_explain(const std::string& name, const Func& before,
                 line("bce", "line " + std::to_string(l) + ": " + b.rk_what);
                 if (!b.rk_fix.empty()) line("fix", "line " + std::to_string(l) + ": " + b.rk_fix);
             }
-        } else if (inner) {
+        } else if (examine) {
             line("bce", "not analysed (ZYL_OPT_OFF names bce, or this loop is a copy the optimizer made)");
+        } else if (rk_checked(xf, lp).empty()) {
+            line("bce", "none to remove: no list access in the loop or the loops inside it carries a check");
         } else {
             line("bce", "outer loop: checks are removed in the innermost loops (native.bce.1)");
         }
@@ -443,7 +459,7 @@ std::vector<std::string> rk_explain(const std::string& name, const Func& before,
                 if (i.opcode == Opcode::Call && !text::starts_with(i.name, "rt.") &&
                     std::find(callees.begin(), callees.end(), i.name) == callees.end())
                     callees.push_back(i.name);
-        if (inner && callees.empty()) line("inline", "no calls left in the loop");
+        if (examine && callees.empty()) line("inline", "no calls left in the loop");
         for (const std::string& c : callees)
             line("inline", tick_remarks(c) + " is called, not inlined: " + rk_inline_why(m.funcs, name, c) + " (ADR 0391)");
     }

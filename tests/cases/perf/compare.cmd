@@ -1,0 +1,1 @@
+perf --explain count compare.zyl
