@@ -250,6 +250,14 @@ int cli_run(const std::vector<std::string>& args) {
     std::vector<std::pair<std::string, std::string>> env;
     if (r.allow_given) env.emplace_back("ZYL_ALLOW", r.allow);
     instr_outputs_beside(r.file, built, env);
+    // The events reach a file of their own, which the summary at the end
+    // does not name.
+    if (r.trace) {
+        std::string out = env::get("ZYL_TRACE_OUT").value_or("");
+        for (const auto& [var, value] : env)
+            if (var == "ZYL_TRACE_OUT") out = value;
+        io::eprint("trace: the events go to " + out);
+    }
     // The program takes this process's place: its output reaches the
     // terminal as it is written, signals reach it, and its status is ours.
     proc::ProcError e = proc::exec(exe, r.args, env);

@@ -81,18 +81,24 @@ TEST(RuntimeInstr, TheHitsFileNeedsAGrantToWriteIt) {
     EXPECT_EQ(contents(b.exe() + ".hits"), "0\n1\n2\n3\n");
 }
 
-TEST(RuntimeInstr, TraceAndHitsFilesAreTheOwnersOnly) {
+// Mode 0666 less the umask, the trace replaced through a file beside it
+// and the hits appended alike.
+TEST(RuntimeInstr, TraceAndHitsFilesTakeTheUmask) {
     Modes m("lines,steps");
     Built b(PROGRAM);
     ASSERT_EQ(b.why(), "");
-    ::umask(0);
-    proc::Output out = b.run("");
-    ::umask(022);
-    ASSERT_EQ(out.status, 0) << out.err;
-    for (const char* suffix : {".hits", ".trace"}) {
-        auto md = fs::metadata(b.exe() + suffix);
-        ASSERT_TRUE(md.ok()) << suffix;
-        EXPECT_EQ(md->mode & 0777, 0600) << suffix;
+    for (auto [mask, want] : {std::pair{0, 0666}, std::pair{077, 0600}}) {
+        std::remove((b.exe() + ".hits").c_str());
+        std::remove((b.exe() + ".trace").c_str());
+        ::umask(mode_t(mask));
+        proc::Output out = b.run("");
+        ::umask(022);
+        ASSERT_EQ(out.status, 0) << out.err;
+        for (const char* suffix : {".hits", ".trace"}) {
+            auto md = fs::metadata(b.exe() + suffix);
+            ASSERT_TRUE(md.ok()) << suffix;
+            EXPECT_EQ(md->mode & 0777, want) << suffix << " under umask " << mask;
+        }
     }
 }
 
