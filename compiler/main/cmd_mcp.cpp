@@ -143,7 +143,9 @@ Json call_tool(const Json& params, int cancel_fd) {
         if (auto f = need("filter")) args.insert(args.end(), {"--filter", *f});
         args.push_back(*path);
     } else if (name == "zyl_run") {
-        args = {"run", "--timeout", std::to_string(number("timeout_ms").value_or(10000)), *path};
+        // `zyl run FILE -- ARGS` drops that one `--`: the program gets its
+        // arguments as given, a `--` of its own too.
+        args = {"run", "--timeout", std::to_string(number("timeout_ms").value_or(10000)), *path, "--"};
         const Json* given_args = a.get("args");
         if (given_args && given_args->tag == Json::Str) {
             words_of(given_args->s, args);
