@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -225,12 +226,20 @@ bool lists_tool(const McpServer& server, const std::string& name) {
     return false;
 }
 
-Taken take(const std::string& line, const McpServer& server) {
+// The protocol versions this server speaks; a client that asks for another
+// is answered with the last, which it may take or leave.
+const char* const VERSIONS[] = {"2024-11-05", "2025-03-26", "2025-06-18"};
+
+std::string version_for(const std::string& asked) {
+    for (const char* v : VERSIONS)
+        if (asked == v) return asked;
+    return VERSIONS[std::size(VERSIONS) - 1];
+}
+
+Taken take_one(const Json* doc, const McpServer& server) {
     Taken t;
-    if (text::trim(line).empty()) return t;
-    auto doc = parse_json(line);
-    if (!doc) {
-        t.answer = reply_error(Json::null(), -32700, doc.error().message);
+    if (doc->tag != Json::Obj) {
+        t.answer = reply_error(Json::null(), -32600, "a request is a JSON object");
         return t;
     }
     const Json* given = doc->get("params");
@@ -245,7 +254,7 @@ Taken take(const std::string& line, const McpServer& server) {
     t.id = *id_at;
     const Json& id = t.id;
     if (method == "initialize") {
-        std::string pv = params.str_of("protocolVersion").value_or("2025-03-26");
+        std::string pv = version_for(params.str_of("protocolVersion").value_or("2025-03-26"));
         Json caps = member_obj({{"tools", Json::obj()}});
         Json info = member_obj({{"name", Json::str(server.name)}, {"version", Json::str(version())}});
         t.answer =
@@ -265,6 +274,33 @@ Taken take(const std::string& line, const McpServer& server) {
     } else {
         t.answer = reply_error(id, -32601, "unknown method " + method);
     }
+    return t;
+}
+
+Taken take(const std::string& line, const McpServer& server) {
+    Taken t;
+    if (text::trim(line).empty()) return t;
+    auto doc = parse_json(line);
+    if (!doc) {
+        t.answer = reply_error(Json::null(), -32700, doc.error().message);
+        return t;
+    }
+    if (doc->tag != Json::Arr) return take_one(&*doc, server);
+    // A batch is answered with one array of the answers of its requests,
+    // in order, once its calls have ended; its notifications answer
+    // nothing, and a batch of notifications only, nothing at all.
+    if (doc->items.empty()) {
+        t.answer = reply_error(Json::null(), -32600, "a batch holds at least one request");
+        return t;
+    }
+    std::string answers;
+    for (const Json& item : doc->items) {
+        Taken one = take_one(&item, server);
+        if (one.cancel) t.cancel = one.cancel;
+        std::string a = one.call ? reply(one.id, server.call(*one.call, -1)) : one.answer;
+        if (!a.empty()) answers += (answers.empty() ? "" : ",") + a;
+    }
+    if (!answers.empty()) t.answer = "[" + answers + "]";
     return t;
 }
 
