@@ -136,6 +136,7 @@ Json lsp_diag(const report::Placed& p, const std::vector<std::string>& lines) {
 struct Server {
     std::map<std::string, std::string> open;  // uri -> text
     std::string std_dir;
+    bool started = false;  // `initialize` came
     bool shut = false;
     // By program: the files its last check read (absolute paths).
     std::map<std::string, std::set<std::string>> read_by;
@@ -251,7 +252,14 @@ struct Server {
         Json params = given ? *given : Json::obj();
         const Json* doc = params.get("textDocument");
         std::string uri = doc ? doc->str_of("uri").value_or("") : "";
+        // Before `initialize` a request is refused and a notification
+        // dropped; after `shutdown` only `exit` is taken.
+        if (method != "exit" && ((!started && method != "initialize") || shut)) {
+            if (id) reply_error(*id, shut ? -32600 : -32002, shut ? "the server is shut down" : "the server is not initialized");
+            return true;
+        }
         if (method == "initialize") {
+            started = true;
             Json sync = obj({{"openClose", Json::boolean(true)}, {"change", Json::num(1)},
                              {"save", obj({{"includeText", Json::boolean(false)}})}});
             Json caps = obj({{"textDocumentSync", sync}, {"documentFormattingProvider", Json::boolean(true)}});

@@ -110,6 +110,9 @@ def main():
             f.write(text)
     uri = {name: "file://" + os.path.join(root, name).replace(" ", "%20") for name in files}
     s = Server([zyl] + args)
+    s.send({"id": 0, "method": "textDocument/formatting", "params": {"textDocument": {"uri": "file:///x.zyl"}}})
+    got = s.read()
+    check("a request before initialize is refused (-32002)", got.get("error", {}).get("code") == -32002, got)
     s.send({"id": 1, "method": "initialize", "params": {"rootUri": "file://" + root, "capabilities": {}}})
     s.read()
     s.send({"method": "initialized", "params": {}})
@@ -154,6 +157,9 @@ def main():
 
     s.send({"id": 2, "method": "shutdown"})
     s.read()
+    s.send({"id": 3, "method": "textDocument/formatting", "params": {"textDocument": {"uri": uri["main.zyl"]}}})
+    got = s.read()
+    check("a request after shutdown is refused (-32600)", got.get("error", {}).get("code") == -32600, got)
     s.send({"method": "exit"})
     check("the server ends with status 0 after shutdown and exit", s.p.wait(timeout=120) == 0, s.p.returncode)
     sys.exit(1 if failed else 0)
