@@ -30,7 +30,7 @@ std::string overview(const std::vector<CommandRow>& rows) {
     lines.push_back("`zyl help --json` is the same table as one JSON array.");
     lines.push_back("Find a std function: `zyl ask std WORDS`. List a rule family: `zyl explain std.io`.");
     lines.push_back("Not listed: prepare, budget, tokens, parse, diagnose, load, mir, docs, doctests and check-errors,");
-    lines.push_back("for tools and work on the compiler (compiler/README.md says what each does), and testkit,");
+    lines.push_back("for tools and work on the compiler (`zyl help WORD` and compiler/README.md say what each does), and testkit,");
     lines.push_back("check-program, build-many, pe-sample and pe-mir-sample, which the toolchain runs itself.");
     return text::join(lines, "\n");
 }
@@ -79,6 +79,34 @@ std::string nearest(const std::vector<CommandRow>& rows, const std::string& word
     return best;
 }
 
+namespace {
+
+struct Unlisted {
+    const char* name;
+    const char* usage;
+    const char* summary;
+};
+
+// The commands the table leaves out, for tools and work on the compiler
+// (compiler/README.md lists them too).
+const Unlisted UNLISTED[] = {
+    {"prepare", "zyl prepare [--no-attach] [--timeout MS] [--max-memory MB] FILE",
+     "build the program into the cache as `zyl run` would and print the executable's path"},
+    {"budget", "zyl budget --budget [N] [--from K] [--json] -- EXE ARGS...", "run EXE with its output cut to a token budget"},
+    {"tokens", "zyl tokens FILE...", "the lexer's tokens"},
+    {"parse", "zyl parse FILE...", "the parser's tree"},
+    {"diagnose", "zyl diagnose FILE...", "the lexer's and the parser's diagnostics alone"},
+    {"load", "zyl load FILE", "the loaded program, prelude and standard modules included, as JSON"},
+    {"mir", "zyl mir FILE [RTDIR] | zyl mir --passes A,B FILE.mir | zyl mir --switches",
+     "the optimised MIR; without RTDIR (the checkout's compiler/rt/native) lowered without the runtime or the "
+     "standard library, so not what a build compiles"},
+    {"docs", "zyl docs FILE...", "each declaration's doc comment, by line"},
+    {"doctests", "zyl doctests FILE...", "the doc examples and the test functions they become"},
+    {"check-errors", "zyl check-errors FILE", "where errors and absent values flow in each failable function, as JSON"},
+};
+
+}  // namespace
+
 std::string unknown_command(const std::vector<CommandRow>& rows, const std::string& word) {
     std::string n = nearest(rows, word);
     for (auto& r : rows)
@@ -126,6 +154,16 @@ int command(const std::vector<std::string>& args) {
             io::print(json ? row_json(r) : usage_text(r));
             return 0;
         }
+    }
+    for (const Unlisted& u : UNLISTED) {
+        if (wanted != u.name) continue;
+        std::string summary = std::string(u.summary) + " (not in the table: for tools and work on the compiler)";
+        if (json)
+            io::print("{\"name\":" + json_text(u.name) + ",\"group\":null,\"summary\":" + json_text(summary) +
+                      ",\"usage\":" + json_text(u.usage) + ",\"rules\":[]}");
+        else
+            io::print("usage: " + std::string(u.usage) + "\n" + u.name + ": " + summary);
+        return 0;
     }
     io::eprint(unknown_command(rows, w));
     return 2;
