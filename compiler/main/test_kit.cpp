@@ -470,7 +470,14 @@ void add_examples(Kit& k) {
     }
 }
 
-std::optional<Kit> open_kit(const std::string& given) {
+std::optional<Kit> open_kit(const std::string& given_path) {
+    // A file of a module that a program above it uses is tested as part of
+    // that program, as `zyl check` checks it: its module's tests only.
+    std::string given = given_path, module;
+    if (auto home = module_home(given_path, or_stop(compile::std_dir()), {}, true); home && !home->module.empty()) {
+        given = home->program;
+        module = home->module;
+    }
     std::string program = program_of(given);
     Checked c = load_quiet(program, or_stop(compile::std_dir()), false, true);
     // A folder of separate programs, one of them main.zyl: that file alone.
@@ -493,6 +500,12 @@ std::optional<Kit> open_kit(const std::string& given) {
     }
     add_folder_tests(k);
     add_examples(k);
+    if (!module.empty()) {
+        auto other = [&](const std::string& name) { return module_of(name) != module; };
+        std::erase_if(k.cases, [&](const auto& c) { return other(c.c.name); });
+        std::erase_if(k.examples, [&](const DocCase& d) { return other(d.ex.name); });
+        std::erase_if(k.left, [&](const auto& l) { return other(l.name); });
+    }
     return k;
 }
 
