@@ -24,7 +24,8 @@ int effects_command(const std::vector<std::string>& args, const std::string& std
     auto loaded = load_checked(paths[0], std_dir, json);
     if (!loaded) return 2;
     if (parallel) {
-        io::print(text::trim_end(parallel_report(loaded->program, paths[0], json)));
+        std::string report = text::trim_end(parallel_report(loaded->program, paths[0], json));
+        io::print(report.empty() ? "no loops" : report);
         return 0;
     }
     io::print(text::trim_end(check::effects_report(loaded->program, json, settings().check_gaps)));
