@@ -165,6 +165,11 @@ RunLine read_run_args(const std::vector<std::string>& args) {
             r.trace = true;
         } else if (a == "--budget") {
             return stop("error: `" + a + "` is not built yet");
+        } else if (a == "--attach-input") {
+            // `zyl attach` names it for input and tool calls, which no
+            // program takes through its socket yet.
+            return stop("error: `zyl run --attach-input` is not built yet: no program takes input or tool calls "
+                        "through its attach socket");
         } else if (text::starts_with(a, "-")) {
             return stop(run_usage());
         } else {

@@ -1,0 +1,1 @@
+run --attach-input trait_no_result.zyl
