@@ -95,7 +95,13 @@ static std::string param_type(const std::string& text) {
 
 Shape find_shape(const std::string& text) {
     size_t open = text.find('(');
-    if (open == std::string::npos) return {{}, ""};
+    // Without parentheses, `str, int -> bool` as other tools write a shape,
+    // or the parameter types alone.
+    if (open == std::string::npos) {
+        size_t arrow = text.find("->");
+        std::string head = arrow == std::string::npos ? text : text.substr(0, arrow);
+        return find_shape("(" + head + ")" + (arrow == std::string::npos ? "" : " " + text.substr(arrow + 2)));
+    }
     std::vector<std::string> params;
     std::string cur;
     int64_t depth = 0;
