@@ -115,13 +115,16 @@ bool printable_in(const Ty& t, const Lower& lw, bool flat, int depth) {
 
 void step_and_site(Lower& lw, const ast::Stmt& s) {
     ast::Pos pos = stmt_pos(s);
-    // A statement the lowering made from the one around it (the bindings of
-    // `for k, v in m`, a map walk's live test) is that statement's work:
-    // it ran once, not once more per entry.
+    // A statement the lowering made from a loop's header (the bindings of
+    // `for k, v in m`, a map walk's live test) sits on the header's line:
+    // it is the header's work, which ran once, not once more per entry.
+    // Any other statement on its parent's line (`x := f() else return`)
+    // is the source's own and counts.
     const std::string& owner = lw.tk.chunk_of.empty() ? lw.fn_name : lw.tk.chunk_of;
     std::string at = owner + "\t" + lw.path + ":" + std::to_string(pos.line);
     bool inner = !lw.instr.open.empty() && lw.instr.open.back() == at;
-    lw.instr.open.push_back(at);
+    bool loop = s.kind() == ast::Stmt::Kind::For || s.kind() == ast::Stmt::Kind::While;
+    lw.instr.open.push_back(inner || loop ? at : "");
     if (inner) return;
     if (lw.instr.steps) {
         int64_t f = lw.str_value(lw.path);
