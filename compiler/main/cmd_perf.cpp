@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "compile/lower_file.hpp"
+#include "compile/program_check.hpp"
 #include "compile/runtime_sources.hpp"
 #include "compile/toolchain_dirs.hpp"
 #include "check/parallel/parallel.hpp"
@@ -71,6 +72,9 @@ int perf_command(const std::vector<std::string>& args) {
     // The program is read first: one refused for its length is refused
     // before the runtime is read and the whole is lowered.
     std::string std_dir = or_stop(compile::std_dir());
+    // Checked as a build checks it: a program the build refuses is told
+    // by the check's diagnostics, not by what the lowering makes of them.
+    (void)or_stop(compile::check_for_build(file, std_dir, settings()));
     auto loaded = load::load(file, std_dir);
     if (!loaded) {
         io::eprint("error: " + loaded.error().message);
