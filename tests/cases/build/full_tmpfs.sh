@@ -45,7 +45,7 @@ header -o|"$exe" header exports.zyl -o "$disk/exports.h"
 fmt|"$exe" fmt "$disk/fmt.zyl"
 check --policy-out|"$exe" check "$disk/pol" --policy-out "$disk/policy.txt"
 new|cd "$disk" && "$exe" new proj
-run --trace|ZYL_TRACE_OUT="$disk/app.trace" "$exe" run --trace app.zyl 2>"$TMPDIR/trace"; s=$?; grep -v '^trace: summary' "$TMPDIR/trace" >&2; exit $s
+run --trace|ZYL_TRACE_OUT="$disk/app.trace" "$exe" run --trace app.zyl 2>"$TMPDIR/trace"; s=$?; grep -v '^trace: \(summary\|the events go\)' "$TMPDIR/trace" >&2; exit $s
 ROWS
 
 echo "== the disk afterwards"
