@@ -41,7 +41,8 @@ void counter_differences(Func& f, const OptSwitches& sw) {
     if (loops.empty()) return;
     std::map<int64_t, int64_t> to;
     for (const LoopInfo& lp : loops) {
-        if (!is_innermost(loops, lp)) continue;
+        // The entry's parameters are the function's own.
+        if (!is_innermost(loops, lp) || lp.header == 0) continue;
         std::vector<Def> defs = defs_of(f);
         Doms doms = dominators(f);
         int64_t h = lp.header;
