@@ -75,6 +75,9 @@ void drop_bounded_polls(Func& f, const OptSwitches& sw);
 // Checked products feeding a checked sum in loops, behind one test of the
 // factor that picks an unchecked pair.
 void guard_products(Func& f, const OptSwitches& sw);
+// An unchecked x - i of a loop's counter i and an x from outside it, read
+// on every way round, as a counter of its own stepped at the latches.
+void counter_differences(Func& f, const OptSwitches& sw);
 // Once the checks are gone, also those of loops that store at their counter
 // into storage they keep: room for every store was made before the loop.
 void drop_stored_polls(Func& f, const OptSwitches& sw);

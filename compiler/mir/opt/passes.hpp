@@ -136,6 +136,9 @@ void expand_allocating(Module& m, const OptSwitches& sw);
 void late_inline(Module& m, const OptSwitches& sw, bool instrument);
 // Leaf inlining once more, after results travel through caller cells.
 void inline_converted_leaves(Module& m, const OptSwitches& sw);
+// Call-free, loop-free runtime functions of a few instructions inlined into
+// the runtime's own callers.
+void inline_runtime_leaves(Module& m, const OptSwitches& sw);
 bool takes_struct(const Func& f);
 std::set<int64_t> fresh_objects(const Func& f);
 bool gives_fresh_to_self(const Func& f, const std::set<int64_t>& fresh);

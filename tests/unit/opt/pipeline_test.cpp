@@ -92,7 +92,8 @@ TEST(Pipeline, KeepsItsOrderRules) {
               (std::vector<std::string>{"recurse after the last expand: the recursion marks read the calls that are left",
                                         "recurse after the last leaves: the recursion marks read the calls that are left",
                                         "recurse after the last lateinline: the recursion marks read the calls that are left",
-                                        "recurse after the last dropwide: the recursion marks read the calls that are left"}));
+                                        "recurse after the last dropwide: the recursion marks read the calls that are left",
+                                        "recurse after the last rtleaves: the recursion marks read the calls that are left"}));
     std::vector<Pass> late_tables = PIPELINE();
     auto tables = std::find(late_tables.begin(), late_tables.end(), Pass::tables);
     std::rotate(tables, tables + 1, std::find(late_tables.begin(), late_tables.end(), Pass::expand) + 1);

@@ -428,6 +428,34 @@ void inline_converted_leaves(Module& m, const OptSwitches& sw) {
     expand_leaves(m, sw, set, false);
 }
 
+// The runtime's own accessors (a global's word, a field of a header, a
+// shift with its edge case) called from the runtime: no pass above inlines
+// across the runtime's functions, so each such call kept a frame and the
+// registers it clobbers around one load. Only bodies that call nothing and
+// loop nowhere, so no poll, trap or allocation moves into the caller.
+void inline_runtime_leaves(Module& m, const OptSwitches& sw) {
+    if (sw.off("rtleaves")) return;
+    LeafSet set;
+    for (const Func& f : m.funcs) {
+        if (!in_runtime_inline(f.name) || !inlinable_upto(f, false, 12)) continue;
+        bool calls = false;
+        for (const Block& b : f.blocks)
+            for (const Inst& i : b.insts) calls = calls || i.opcode == Opcode::Call;
+        if (calls || !find_loops(f).empty()) continue;
+        set.names.insert(f.name);
+        set.bodies[f.name] = f;
+    }
+    if (set.names.empty()) return;
+    for (Func& f : m.funcs) {
+        if (!in_runtime_inline(f.name)) continue;
+        Func g = f;
+        if (expand_calls(g, set.names, set.bodies, m.sites) == EXPAND_BUDGET) continue;
+        simplify_fold(g, sw);
+        merge_blocks_in(g);
+        f = std::move(g);
+    }
+}
+
 // ---- Wide inlining
 
 int64_t wide_size(const Func& f) {

@@ -1,0 +1,1 @@
+mir --passes ivdiff counter_differences.mir
