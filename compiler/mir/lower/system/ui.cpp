@@ -45,7 +45,8 @@ bool runtime_body(Lower& lw, const ast::FnDecl& f, const std::string& key, const
     // A standard module's test of a strategy of its own gives false when
     // the strategy's word is off.
     if ((key == "std.bigint.pow_down" && lw.opts.off("powdown")) ||
-        (key == "std.regex.track_runs" && lw.opts.off("trackrun"))) {
+        (key == "std.regex.track_runs" && lw.opts.off("trackrun")) ||
+        (key == "std.regex.anchor_start" && lw.opts.off("anchorstart"))) {
         lw.finish(return_of(lw.konst(0, Ty::Bool())));
         lw.end_fn(name, f.pos);
         return true;
