@@ -11,7 +11,7 @@
 # and of an alternation, `captures` on every line, `replace` with groups;
 # side by side with Go's regexp and C's <regex.h>, each printing the same
 # bytes (best of three for zyl and Go, one run for C), as ratios of time
-# and peak memory.
+# and peak memory; then the fields of every line of an access log.
 # Usage: bench/regex.sh [ZYL_EXE] [MEGABYTES] [TEXT_MB]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -129,6 +129,23 @@ for mode in words alt captures replace; do
   best3 go "$tmp/work_go" "$mode" "$tmp/lines.txt"
   gs="$best_s" gk="$best_kb"
   measure c env LC_ALL=C "$tmp/work_c" "$mode" "$tmp/lines.txt"
+  cs="$secs" ck="$peak_kb"
+  cmp -s "$tmp/zyl.out" "$tmp/go.out" || { echo "regex $mode: zyl and Go print different results"; exit 1; }
+  cmp -s "$tmp/zyl.out" "$tmp/c.out" || { echo "regex $mode: zyl and C print different results"; exit 1; }
+  awk -v m="$mode" -v zs="$zs" -v gs="$gs" -v cs="$cs" -v zk="$zk" -v gk="$gk" -v ck="$ck" 'BEGIN {
+    printf "  %-9s %7.2f %7.2f %7.2f %7.1f %7.1f %7.1f   %5.2fx %5.2fx %5.2fx %5.2fx\n", m, zs, gs, cs,
+      zk / 1024, gk / 1024, ck / 1024, (gs > 0 ? zs / gs : 0), zk / gk, (cs > 0 ? zs / cs : 0), zk / ck }'
+done
+
+# The same three on an access log of LOG_LINES lines (bench/logs/gen.awk),
+# each line's fields taken by one pattern of six groups.
+awk -v lines="${LOG_LINES:-500000}" -f "$ROOT/bench/logs/gen.awk" >"$tmp/log.txt"
+for mode in logs; do
+  best3 zyl "$tmp/work" "$mode" "$tmp/log.txt"
+  zs="$best_s" zk="$best_kb"
+  best3 go "$tmp/work_go" "$mode" "$tmp/log.txt"
+  gs="$best_s" gk="$best_kb"
+  measure c env LC_ALL=C "$tmp/work_c" "$mode" "$tmp/log.txt"
   cs="$secs" ck="$peak_kb"
   cmp -s "$tmp/zyl.out" "$tmp/go.out" || { echo "regex $mode: zyl and Go print different results"; exit 1; }
   cmp -s "$tmp/zyl.out" "$tmp/c.out" || { echo "regex $mode: zyl and C print different results"; exit 1; }

@@ -51,6 +51,25 @@ int main(int argc, char** argv) {
             line = nl + 1;
         }
         printf("%ld %ld\n", hits, total);
+    } else if (!strcmp(mode, "logs")) {
+        // The log holds no tabs: [^ ] is \S there.
+        regmatch_t g[7];
+        regcomp(&r, "^([^ ]+) [^ ]+ [^ ]+ \\[([^]]+)\\] \"([^ ]+) ([^ ]+) [^\"]*\" ([0-9]+) ([0-9]+)", REG_EXTENDED);
+        long hits = 0, sent = 0, errors = 0, total = 0;
+        char* line = text;
+        while (*line) {
+            char* nl = strchr(line, '\n');
+            if (nl) *nl = 0;
+            if (regexec(&r, line, 7, g, 0) == 0) {
+                hits++;
+                sent += atol(line + g[6].rm_so);
+                if (atol(line + g[5].rm_so) >= 400) errors++;
+                total += (g[1].rm_eo - g[1].rm_so) + (g[2].rm_eo - g[2].rm_so) + (g[4].rm_eo - g[4].rm_so);
+            }
+            if (!nl) break;
+            line = nl + 1;
+        }
+        printf("%ld %ld %ld %ld\n", hits, sent, errors, total);
     } else {
         regcomp(&r, "([0-9]+)-([0-9]+)-([0-9]+)", REG_EXTENDED);
         size_t cap = n + n / 2 + 65, len = 0;

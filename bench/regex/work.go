@@ -5,6 +5,7 @@ import (
 	"fmt"
 	"os"
 	"regexp"
+	"strconv"
 	"strings"
 )
 
@@ -40,6 +41,21 @@ func main() {
 			}
 		}
 		fmt.Printf("%d %d\n", hits, total)
+	case "logs":
+		r := regexp.MustCompile(`^(\S+) \S+ \S+ \[([^\]]+)\] "(\S+) (\S+) [^"]*" (\d+) (\d+)`)
+		hits, sent, errors, total := 0, 0, 0, 0
+		for _, line := range strings.Split(strings.TrimSuffix(text, "\n"), "\n") {
+			if g := r.FindStringSubmatch(line); g != nil {
+				hits++
+				b, _ := strconv.Atoi(g[6])
+				sent += b
+				if s, _ := strconv.Atoi(g[5]); s >= 400 {
+					errors++
+				}
+				total += len(g[1]) + len(g[2]) + len(g[4])
+			}
+		}
+		fmt.Printf("%d %d %d %d\n", hits, sent, errors, total)
 	case "replace":
 		r := regexp.MustCompile(`([0-9]+)-([0-9]+)-([0-9]+)`)
 		out := r.ReplaceAllString(text, "$3.$2.$1")

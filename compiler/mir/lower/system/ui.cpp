@@ -42,6 +42,15 @@ const std::vector<RtBody>& RT_BODIES() {
 
 bool runtime_body(Lower& lw, const ast::FnDecl& f, const std::string& key, const std::string& name,
                   const Ids& params) {
+    // A standard module's test of a strategy of its own gives false when
+    // the strategy's word is off.
+    if ((key == "std.bigint.pow_down" && lw.opts.off("powdown")) ||
+        (key == "std.regex.track_runs" && lw.opts.off("trackrun")) ||
+        (key == "std.regex.anchor_start" && lw.opts.off("anchorstart"))) {
+        lw.finish(return_of(lw.konst(0, Ty::Bool())));
+        lw.end_fn(name, f.pos);
+        return true;
+    }
     const RtBody* row = nullptr;
     for (const RtBody& b : RT_BODIES())
         if (key == b.key) row = &b;
