@@ -25,7 +25,6 @@ struct PerfLine {
     int64_t line = 0;
     std::string kind;
     std::string text;
-    size_t at = 0;  // its place among the remarks
 };
 
 // `kept`: why the lowering keeps an independent loop in order, or empty.
@@ -74,7 +73,13 @@ int perf_command(const std::vector<std::string>& args) {
     std::string std_dir = or_stop(compile::std_dir());
     // Checked as a build checks it: a program the build refuses is told
     // by the check's diagnostics, not by what the lowering makes of them.
-    (void)or_stop(compile::check_for_build(file, std_dir, settings()));
+    if (auto checked = compile::check_for_build(file, std_dir, settings()); !checked) {
+        // A fault of the program ends as the lowering's report would, with
+        // status 1; a program that can't be read or loaded keeps its 2.
+        Stop s = checked.error();
+        if (!text::starts_with(s.text, "error: ")) s.status = 1;
+        stop(s);
+    }
     auto loaded = load::load(file, std_dir);
     if (!loaded) {
         io::eprint("error: " + loaded.error().message);
@@ -108,7 +113,7 @@ int perf_command(const std::vector<std::string>& args) {
     for (const std::string& r : m->remarks) {
         std::vector<std::string> p = tabs(r);
         if (p.size() != 5 || p[0] != "perf") continue;
-        lines.push_back(PerfLine{p[1], num::parse_int(p[2]).value_or(0), p[3], p[4], lines.size()});
+        lines.push_back(PerfLine{p[1], num::parse_int(p[2]).value_or(0), p[3], p[4]});
     }
     std::vector<check::LoopRow> rows;
     for (const auto& r : check::parallel_report_rows(loaded->program, settings().check_gaps))
@@ -162,13 +167,8 @@ int perf_command(const std::vector<std::string>& args) {
             io::print(lp.path + " loop with no checked operation, so no line (" + lp.text + ")");
         else
             io::print(lp.path + ":" + std::to_string(lp.line) + " loop (" + lp.text + ")");
-        // A loop's remarks follow its own "loop" remark: two loops placed
-        // on one line each show theirs alone.
-        size_t end = lp.at + 1;
-        while (end < lines.size() && lines[end].kind != "loop") ++end;
-        auto same = [&](const PerfLine& l) {
-            return l.at > lp.at && l.at < end && l.path == lp.path && l.line == lp.line;
-        };
+        // Two loops placed on one line each show all that line's remarks.
+        auto same = [&](const PerfLine& l) { return l.path == lp.path && l.line == lp.line; };
         for (const PerfLine& l : lines) {
             if (!same(l)) continue;
             if (l.kind == "bce") io::print("  bounds checks: " + l.text);
