@@ -88,6 +88,8 @@ const char* const BAKED_WAIT_KNOWN = "true # BAKED_WAIT_KNOWN";
 // A hand-off between the pool's tasks leaves the woken one to its waker's
 // thread, a looking worker or one watching, instead of waking an idle one.
 const char* const BAKED_WAKE_LATE = "true # BAKED_WAKE_LATE";
+// Small lists made for words keep them in the list's own block.
+const char* const BAKED_LIST_INLINE = "true # BAKED_LIST_INLINE";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -298,6 +300,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("sortfree")) texts.back() = text::replace_all(texts.back(), BAKED_SORT_FREE, "false");
         if (settings.off("waitknown")) texts.back() = text::replace_all(texts.back(), BAKED_WAIT_KNOWN, "false");
         if (settings.off("wakelate")) texts.back() = text::replace_all(texts.back(), BAKED_WAKE_LATE, "false");
+        if (settings.off("listinline")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_INLINE, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");

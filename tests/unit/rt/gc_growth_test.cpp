@@ -97,13 +97,13 @@ TEST(RuntimeGcGrowth, SmallHeapFloorFollowsItsLiveBytes) {
         "fn main()\n"
         "    long := make(16)\n"
         "    mut total := 0\n"
-        "    for i in 0..20000\n"
+        "    for i in 0..40000\n"
         "        total += count(make(6))\n"
         "    print(\"{count(long)} {total}\")\n");
     ASSERT_EQ(b.why(), "");
     auto out = b.run("", "", {{"ZYL_GC_TRACE", "1"}, {"ZYL_THREADS", "1"}});
     ASSERT_EQ(out.status, 0) << out.err;
-    EXPECT_EQ(out.out, "131071 2540000\n");
+    EXPECT_EQ(out.out, "131071 5080000\n");
     auto lines = trace_lines(out.err);
     ASSERT_GE(lines.size(), 8u) << out.err;
     long most_heap = 0;

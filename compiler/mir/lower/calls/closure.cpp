@@ -155,7 +155,10 @@ OptVal lower_list_fn(Lower& lw, const Val& r, const std::string& name, const std
     lw.branch(lw.op(Opcode::Lt, {i, len}, Ty::Bool()), body, {}, exit, {});
     lw.seal(body);
     lw.cur = body;
-    Val x{lw.op(Opcode::Get, {r.id, i}, e), e};
+    // A test that only reads the element reads an in-place record where it
+    // lies; `filter` and `map` keep what they are given, so they box it.
+    bool reads = name == "any" || name == "all" || name == "find";
+    Val x{reads && lw.opts.on("flatfind") ? list_elem_in_range(lw, r.id, i, e) : lw.op(Opcode::Get, {r.id, i}, e), e};
     auto v = apply_elem(lw, args[0].value, x, tests ? std::optional<Ty>(Ty::Bool()) : std::nullopt, pos);
     if (!v) {
         ok = false;
@@ -193,9 +196,9 @@ OptVal lower_list_fn(Lower& lw, const Val& r, const std::string& name, const std
     lw.cur = exit;
     if (!ok) return std::nullopt;
     if (name == "any" || name == "all") return Val{lw.read_var(key, lw.cur), Ty::Bool()};
-    if (name == "find") {
-        return found_elem(lw, r, lw.read_var(key, lw.cur), false, pos);
-    }
+    // What `find` gives is a value of its own: a later change to the
+    // element must not show through it.
+    if (name == "find") return found_elem(lw, r, lw.read_var(key, lw.cur), true, pos);
     if (name == "map") {
         if (t.is_unknown()) {
             lw.broken = true;
@@ -341,7 +344,10 @@ OptVal found_elem(Lower& lw, const Val& r, int64_t idx, bool copy, const ast::Po
     lw.seal(found);
     lw.seal(none);
     lw.cur = found;
-    Val x{lw.op(Opcode::Get, {r.id, idx}, e), e};
+    // An in-place record is read where it lies and copied out (every caller
+    // asks for a copy of a shared element).
+    bool flat = copy && lw.opts.on("flatfind") && flat_struct_of(lw, e);
+    Val x{flat ? list_elem_in_range(lw, r.id, idx, e) : lw.op(Opcode::Get, {r.id, idx}, e), e};
     lw.jump(join, {convert_opt(lw, Val{copy && is_shared_ty(e) ? copy_value(lw, x) : x.id, e}, ot, pos)});
     lw.cur = none;
     lw.jump(join, {lw.konst(0, ot)});

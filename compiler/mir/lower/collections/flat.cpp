@@ -369,6 +369,51 @@ void flat_scan(Lower& lw) {
         }
 }
 
+// An empty literal of in-place records shares one header outside the heap
+// (length, capacity and storage 0) when no function of the program can grow
+// a list of those records: a tree's leaves then cost no object at all. A
+// list grows through an entry or a store that takes it; lists those entries
+// just made are new objects and may grow. Entries that leave an empty list
+// as it is (copies, slices, truncations) read it or write its zeros again.
+void flat_share_empty(Lower& lw) {
+    if (lw.opts.off("flatshare") || !lw.sigs.has("rt.flat_none")) return;
+    static const OrderedSet made{"rt.flat_new",        "rt.flat_new_refs", "rt.flat_lit_refs", "rt.flat_copy",
+                                 "rt.flat_copy_refs",  "rt.flat_slice",    "rt.flat_slice_refs", "rt.list_new"};
+    static const OrderedSet keeps{"rt.flat_empty", "rt.list_truncate", "rt.flat_drop_front", "rt.list_release",
+                                  "rt.obj_new"};
+    std::set<std::string> grown;
+    for (const Func& f : lw.funcs) {
+        std::set<int64_t> fresh;
+        for (const auto& b : f.blocks)
+            for (const auto& i : b.insts)
+                if (i.opcode == Opcode::Call && i.dst >= 0 && made.has(i.name)) fresh.insert(i.dst);
+        auto note = [&](int64_t v) {
+            if (v < 0 || v >= (int64_t)f.vals.size() || fresh.count(v)) return;
+            const Ty& t = f.vals[v];
+            if (t.tag == TyTag::List && t.e().tag == TyTag::Struct) grown.insert(t.e().n);
+        };
+        for (const auto& b : f.blocks)
+            for (const auto& i : b.insts) {
+                if (i.opcode == Opcode::Call && text::starts_with(i.name, "rt.") && !made.has(i.name) &&
+                    !keeps.has(i.name)) {
+                    for (int64_t a : i.operands()) note(a);
+                } else if ((i.opcode == Opcode::Store || i.opcode == Opcode::Stx || i.opcode == Opcode::Set ||
+                            i.opcode == Opcode::Vstx) &&
+                           i.argc() > 0) {
+                    note(i.arg(0));
+                }
+            }
+    }
+    for (Func& f : lw.funcs)
+        for (auto& b : f.blocks)
+            for (auto& i : b.insts) {
+                if (i.opcode != Opcode::Call || i.name != "rt.flat_empty" || i.dst < 0 || i.dst >= (int64_t)f.vals.size())
+                    continue;
+                const Ty& t = f.vals[i.dst];
+                if (t.tag == TyTag::List && t.e().tag == TyTag::Struct && !grown.count(t.e().n)) i.name = "rt.flat_none";
+            }
+}
+
 std::string flat_why_not(const Lower& lw, const std::string& s) {
     const auto* slots = lw.structs.find(s);
     if (!slots) return "it is not a struct of the program";

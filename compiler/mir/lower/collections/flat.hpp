@@ -23,6 +23,7 @@ void flat_box(Lower& lw, const std::string& s);
 void flat_walk(const Lower& lw, const Ty& t, std::set<std::string>& seen, std::vector<std::string>& found);
 void flat_box_held(Lower& lw, const Ty& t);
 void flat_scan(Lower& lw);
+void flat_share_empty(Lower& lw);
 std::string flat_why_not(const Lower& lw, const std::string& s);
 void flat_report(Lower& lw);
 

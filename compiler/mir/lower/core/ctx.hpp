@@ -51,7 +51,7 @@ struct StdFn;
 inline constexpr int64_t NO_VALUE = -2;
 
 // Program slots follow the runtime's words.
-inline constexpr int64_t FIRST_GLOBAL = 77;
+inline constexpr int64_t FIRST_GLOBAL = 80;
 // Object kinds of records and of enum values with fields.
 inline constexpr int64_t RECORD_KIND = 4;
 inline constexpr int64_t VARIANT_KIND = 5;

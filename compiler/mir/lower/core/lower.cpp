@@ -328,6 +328,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
 
     if (lw.flat.retry || lw.flat.any_retry)
         return RoundResult{std::nullopt, lw.flat.boxed, lw.flat.reasons, lw.flat.any_instances, lw.flat.any_enums};
+    flat_share_empty(lw);
 
     if (rt) {
         // Runtime code may ask for generated functions, and generated code
