@@ -15,7 +15,10 @@
 # thread's loop instead of straight into the task it woke, and allocates
 # a waiter node at every channel wait) and with ZYL_OPT_OFF=wakelate (a
 # hand-off between the pool's tasks wakes an idle worker when none looks
-# for work, and a task's channel wait spins before it parks); Go with a
+# for work, and a task's channel wait spins before it parks) and with
+# ZYL_OPT_OFF=localrun (a task displaced from its waker's next word goes
+# to the pool's queue, and one the main task wakes goes there too, instead
+# of staying on the thread); Go with a
 # buffer of the same capacity and unbuffered, each with the default
 # GOMAXPROCS and with GOMAXPROCS=1. Per column the median of ROUNDS rounds
 # (interleaved, so that a change of the machine's load falls on all) of wall
@@ -109,6 +112,7 @@ for p in "${progs[@]}"; do
   ZYL_OPT_OFF=handoff "$EXE" build "$tmp/$n.zyl" -o "$tmp/zylh.$n" >/dev/null
   ZYL_OPT_OFF=fiberswitch,fibernode "$EXE" build "$tmp/$n.zyl" -o "$tmp/zyls.$n" >/dev/null
   ZYL_OPT_OFF=wakelate "$EXE" build "$tmp/$n.zyl" -o "$tmp/zylw.$n" >/dev/null
+  ZYL_OPT_OFF=localrun "$EXE" build "$tmp/$n.zyl" -o "$tmp/zyll.$n" >/dev/null
   if [ $have_go = 1 ]; then
     for g in buf unbuf; do
       c="$cap"
@@ -121,7 +125,7 @@ for p in "${progs[@]}"; do
 done
 
 # mode: what runs, and the setting it runs under.
-modes=(zyl_pool zyl_one zyl_mpool zyl_mone zyl_tpool zyl_tone zyl_hpool zyl_hone zyl_spool zyl_sone zyl_wpool zyl_wone)
+modes=(zyl_pool zyl_one zyl_mpool zyl_mone zyl_tpool zyl_tone zyl_hpool zyl_hone zyl_spool zyl_sone zyl_wpool zyl_wone zyl_lpool zyl_lone)
 [ $have_go = 1 ] && modes+=(go_buf go_buf1 go_unbuf go_unbuf1)
 run_mode() {
   case "$1" in
@@ -137,6 +141,8 @@ run_mode() {
     zyl_sone) ZYL_THREADS=1 "$tmp/runstat" "$tmp/t" "$tmp/zyls.$2" ;;
     zyl_wpool) env -u ZYL_THREADS "$tmp/runstat" "$tmp/t" "$tmp/zylw.$2" ;;
     zyl_wone) ZYL_THREADS=1 "$tmp/runstat" "$tmp/t" "$tmp/zylw.$2" ;;
+    zyl_lpool) env -u ZYL_THREADS "$tmp/runstat" "$tmp/t" "$tmp/zyll.$2" ;;
+    zyl_lone) ZYL_THREADS=1 "$tmp/runstat" "$tmp/t" "$tmp/zyll.$2" ;;
     go_buf | go_unbuf) env -u GOMAXPROCS "$tmp/runstat" "$tmp/t" "$tmp/${1/go_/go_}.$2" ;;
     go_buf1 | go_unbuf1) GOMAXPROCS=1 "$tmp/runstat" "$tmp/t" "$tmp/${1%1}.$2" ;;
   esac

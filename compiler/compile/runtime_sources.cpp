@@ -90,6 +90,11 @@ const char* const BAKED_WAIT_KNOWN = "true # BAKED_WAIT_KNOWN";
 const char* const BAKED_WAKE_LATE = "true # BAKED_WAKE_LATE";
 // Small lists made for words keep them in the list's own block.
 const char* const BAKED_LIST_INLINE = "true # BAKED_LIST_INLINE";
+// Tasks that run a moment between hand-offs stay on their thread: one
+// displaced from a worker's next word waits on that worker's run list, not
+// the pool's queue, and one the main task wakes is kept for the main
+// thread's next wait.
+const char* const BAKED_LOCAL_RUN = "true # BAKED_LOCAL_RUN";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -301,6 +306,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("waitknown")) texts.back() = text::replace_all(texts.back(), BAKED_WAIT_KNOWN, "false");
         if (settings.off("wakelate")) texts.back() = text::replace_all(texts.back(), BAKED_WAKE_LATE, "false");
         if (settings.off("listinline")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_INLINE, "false");
+        if (settings.off("localrun")) texts.back() = text::replace_all(texts.back(), BAKED_LOCAL_RUN, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
