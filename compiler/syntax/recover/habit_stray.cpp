@@ -324,4 +324,43 @@ bool Parser::stray_after_statement(int64_t start) {
     return false;
 }
 
+// `c ? a : b` as an argument or a list element, with the cursor just
+// after the part the expression parser took (`c?`, or `c ? "yes"`).
+// vstart is the element's first token; the edits stay inside the element.
+bool Parser::ternary_in_list(int64_t vstart) {
+    if (i < 1 || i >= (int64_t)tokens.size() || line_end(tokens[i])) return false;
+    const Token& before = tokens[i - 1];
+    bool text_arm = sym_is(tokens[i], ":") && i - 2 >= vstart && sym_is(tokens[i - 2], "?") &&
+                    (before.tok.tag == TokTag::Str || before.tok.tag == TokTag::Interp);
+    if (!text_arm && !sym_is(before, "?")) return false;
+    if (sym_is(tokens[i], ",") || sym_is(tokens[i], ")") || sym_is(tokens[i], "]")) return false;
+    int64_t q = text_arm ? i - 2 : i - 1;
+    if (q <= vstart) return false;
+    add_error(rules::code(Rule::gram_foreign_1), tokens[q].pos, "ZYL has no `?:` conditional operator",
+              "use an `if` expression: `x := if n > 0 then a else b`", "");
+    // The one colon of this element at depth 0, up to the element's `,` or
+    // the list's closing bracket; a second `?` or `:` (nested conditionals)
+    // gets no fix.
+    int64_t depth = 0, colon = -1;
+    bool plain = true;
+    for (int64_t k = q + 1; k < (int64_t)tokens.size(); k++) {
+        const Token& t = tokens[k];
+        if (line_end(t) || t.tok.tag == TokTag::Indent || t.tok.tag == TokTag::Dedent) break;
+        if (sym_is(t, "(") || sym_is(t, "[") || sym_is(t, "{")) depth++;
+        else if (sym_is(t, ")") || sym_is(t, "]") || sym_is(t, "}")) {
+            if (depth == 0) break;
+            depth--;
+        } else if (depth == 0 && sym_is(t, ",")) break;
+        else if (depth == 0 && (sym_is(t, "?") || (sym_is(t, ":") && colon >= 0))) plain = false;
+        else if (depth == 0 && sym_is(t, ":")) colon = k;
+    }
+    if (plain && colon > q + 1) {
+        ast::Pos qp = tokens[q].pos, cp = tokens[colon].pos;
+        attach("write it as `if c then a else b`",
+               {fix::insert(tokens[vstart].pos, "if "), fix::span(qp, ast::Pos{qp.line, qp.col + 1}, "then"),
+                fix::span(cp, ast::Pos{cp.line, cp.col + 1}, "else")});
+    }
+    return true;
+}
+
 }  // namespace zyl::syntax
