@@ -88,11 +88,13 @@ static std::string joined(const std::vector<std::string>& xs, const std::string&
     return out;
 }
 
-void catch_all_warning(Checker& c, const std::vector<std::string>& open, ast::Pos at) {
+void catch_all_warning(Checker& c, const std::vector<std::string>& open, ast::Pos at,
+                       const std::vector<std::string>& rest, const std::vector<std::string>& written) {
     if (allows_catch_all(c)) return;
+    std::string others = rest.empty() ? "" : " (and the values of " + list_names(rest) + " that no arm above takes)";
     c.warn_help(Rule::expr_match_3, at,
-              "`_` covers " + list_names(open) + ", so a variant added later won't be flagged here",
-              "write `" + joined(open, " | ") + " =>` instead of `_`, or mark the function `@allow(\"" +
+              "`_` covers " + list_names(open) + others + ", so a variant added later won't be flagged here",
+              "write `" + joined(rest.empty() ? open : written, " | ") + " =>` instead of `_`, or mark the function `@allow(\"" +
                   rules::code(Rule::expr_match_3) + "\")` to keep the catch-all");
 }
 

@@ -333,14 +333,12 @@ bool Parser::ternary_in_list(int64_t vstart) {
     bool text_arm = sym_is(tokens[i], ":") && i - 2 >= vstart && sym_is(tokens[i - 2], "?") &&
                     (before.tok.tag == TokTag::Str || before.tok.tag == TokTag::Interp);
     if (!text_arm && !sym_is(before, "?")) return false;
-    if (sym_is(tokens[i], ",") || sym_is(tokens[i], ")") || sym_is(tokens[i], "]")) return false;
     int64_t q = text_arm ? i - 2 : i - 1;
     if (q <= vstart) return false;
-    add_error(rules::code(Rule::gram_foreign_1), tokens[q].pos, "ZYL has no `?:` conditional operator",
-              "use an `if` expression: `x := if n > 0 then a else b`", "");
-    // The one colon of this element at depth 0, up to the element's `,` or
-    // the list's closing bracket; a second `?` or `:` (nested conditionals)
-    // gets no fix.
+    // The element's colons and further `?`s at depth 0, up to its `,` or the
+    // list's closing bracket: without a colon this is no conditional (`f(x)?
+    // for x in xs` is a comprehension); with more than one `?` or colon
+    // (nested conditionals) it gets no fix.
     int64_t depth = 0, colon = -1;
     bool plain = true;
     for (int64_t k = q + 1; k < (int64_t)tokens.size(); k++) {
@@ -354,6 +352,9 @@ bool Parser::ternary_in_list(int64_t vstart) {
         else if (depth == 0 && (sym_is(t, "?") || (sym_is(t, ":") && colon >= 0))) plain = false;
         else if (depth == 0 && sym_is(t, ":")) colon = k;
     }
+    if (colon < 0) return false;
+    add_error(rules::code(Rule::gram_foreign_1), tokens[q].pos, "ZYL has no `?:` conditional operator",
+              "use an `if` expression: `x := if n > 0 then a else b`", "");
     if (plain && colon > q + 1) {
         ast::Pos qp = tokens[q].pos, cp = tokens[colon].pos;
         attach("write it as `if c then a else b`",
