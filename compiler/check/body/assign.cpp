@@ -129,7 +129,8 @@ void assign(Checker& c, const ast::Stmt::Assign& s) {
             return;
         }
         Diag d = Diag::new_(rules::code(Rule::expr_bind_3), n->pos, "`" + n->name + "` isn't declared")
-                     .with_help("declare it with `mut " + n->name + " := ...`");
+                     .with_help(n->name == "_" ? "a value is dropped with `_ := ...`; `_` is no variable to assign"
+                                               : "declare it with `mut " + n->name + " := ...`");
         // `totl = total + x` under `mut total := 0` misspells the variable
         // it changes: declaring `totl` would leave `total` unchanged.
         std::vector<std::string> names;
