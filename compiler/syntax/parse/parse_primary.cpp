@@ -86,6 +86,15 @@ OptExpr Parser::primary_symbol(ast::Pos pos) {
                   "`ch.send(x)` (conc.chan.1)");
         return std::nullopt;
     }
+    // `a ** b`: the second `*` is read where an operand belongs.
+    if (s == "*" && i > 0 && touches(i) && tokens[i - 1].tok.tag == TokTag::Sym && tokens[i - 1].tok.text == "*") {
+        ast::Pos at = tokens[i - 1].pos;
+        add_error(rules::code(Rule::gram_foreign_1), at, "ZYL has no `**` operator",
+                  "raise to a power with a method: `a.pow(b)`, an `int` by an `int`, a `float` by a `float`",
+                  "write `.pow`");
+        attach("write `.pow`", {fix::operands_fix(at, "**", "$l.pow($r)")});
+        return std::nullopt;
+    }
     if (s == "=" && i > 0 && touches(i)) {
         const Tok& prev = tokens[i - 1].tok;
         if (prev.tag == TokTag::Sym && (prev.text == "==" || prev.text == "!=")) {
