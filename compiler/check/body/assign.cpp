@@ -275,6 +275,9 @@ void require_mutable(Checker& ck, const ast::Expr& e, Rule r, const std::string&
             rule = Rule::expr_loop_4;
             start = "the loop variable `" + l->name + "` is immutable";
             help = "copy it into a `mut` binding first";
+            if (auto it = ck.loop_lists.find(l->name); it != ck.loop_lists.end())
+                help = "to change the elements of `" + it->second + "`, loop with `for mut " + l->name + " in " +
+                       it->second + "`; a changed copy of `" + l->name + "` is lost at the end of each turn";
             break;
     }
     if (caller_rule) rule = r;

@@ -118,6 +118,7 @@ void check_fn(Checker& c, int64_t i) {
     c.broken_loops.clear();
     c.block_starts.clear();
     c.refused_names.clear();
+    c.loop_lists.clear();
     c.param_decls = {};
     c.stored_params.clear();
     c.loop_depth = 0;
