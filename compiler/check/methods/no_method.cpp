@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ast/lines.hpp"
+#include "ast/walk.hpp"
 #include "check/calls/args.hpp"
 #include "check/methods/builtins.hpp"
 #include "check/conc/conc.hpp"
@@ -224,10 +225,14 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         bool holds_fn = struct_fields(c, rt)[size_t(fi)].is(K::FnTy);
         auto* n = std::get_if<ast::Expr::Name>(&recv.v);
         std::string place = "(" + (n ? n->name : std::string("value")) + "." + name + ")(...)";
-        c.err_help(Rule::expr_name_1, at, "`" + name + "` is a field of " + c.show(rt) + ", not a method",
-                 holds_fn ? "the field holds a function; call it with the field in parentheses: `" + place + "`"
-                          : "remove the `()`");
-        return;
+        Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "`" + name + "` is a field of " + c.show(rt) + ", not a method")
+                     .with_help(holds_fn ? "the field holds a function; call it with the field in parentheses: `" + place + "`"
+                                         : "remove the `()`");
+        ast::Pos from = ast::expr_start(recv);
+        if (holds_fn && from.line == at.line)
+            d = d.with_sure_fix("put the field in parentheses",
+                                {fix::insert(from, "("), fix::insert(ast::Pos{at.line, at.col + int64_t(name.size())}, ")")});
+        return c.push(std::move(d));
     }
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, c.show(rt) + " has no method `" + name + "`");
     ast::Pos dot{at.line, std::max<int64_t>(0, at.col - 1)};
