@@ -210,6 +210,16 @@ OptExpr Parser::postfix_step(Expr&& e, bool& done) {
     }
     if (at_sym("[")) {
         ast::Pos pos = bump().pos;
+        // `xs[:b]`: a slice from the start, written as elsewhere.
+        if (at_sym(":")) {
+            int64_t k = 1 + (sym_at_is(1, "-") ? 1 : 0);
+            bool sure = sym_at_is(1, "]") || (tag_of(k) == TokTag::Int && sym_at_is(k + 1, "]"));
+            error_fix(rules::code(Rule::type_coll_4), here(), "a slice is written with `..`, not `:`",
+                      "write `xs[a..b]`, `xs[a..]` or `xs[..b]`",
+                      sure ? "write `..`" : std::string(fix::SLICE_BOUNDS_UNSURE),
+                      {fix::span(here(), ast::Pos{here().line, here().col + 1}, "..")});
+            return std::nullopt;
+        }
         auto index = range();
         if (!index) return std::nullopt;
         if (at_sym(",")) {
