@@ -36,6 +36,8 @@ bool is_sure(const std::string& rule, const std::string& title) {
     if (rule == rules::code(Rule::expr_match_7)) return title == "test the float in a guard";
     // `&mut T` loses the change a `mut` parameter would keep.
     if (rule == rules::code(Rule::gram_foreign_1) && title == "remove the `&mut`") return false;
+    // C's `f(&x)` may have `f` change `x`; a copy leaves it as it was.
+    if (rule == rules::code(Rule::gram_foreign_1) && title == "pass the value itself") return false;
     // A keyword replaced in a line that stays another language's; a module
     // of the program that may not be there.
     if (rule == rules::code(Rule::gram_foreign_1) &&

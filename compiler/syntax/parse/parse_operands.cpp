@@ -35,9 +35,13 @@ OptExpr Parser::unary_inner() {
         return Expr{Expr::Method{Box<Expr>(std::move(*operand)), "bit_not", pos, {}}};
     }
     if (at_sym("&")) {
-        add_error(rules::code(Rule::gram_foreign_1), here(), "ZYL has no `&x` reference",
+        ast::Pos at = here();
+        add_error(rules::code(Rule::gram_foreign_1), at, "ZYL has no `&x` reference",
                   "values are passed by value and `mut` marks changes at the call; `a & b` is the bitwise and of two "
                   "values (expr.bit.3)");
+        // `&x` read as the value itself; `&mut x` says more than that.
+        if (touches(i + 1) && !kw_at_is(1, "mut") && (tag_of(1) == TokTag::Ident || sym_at_is(1, "(")))
+            attach("pass the value itself", {fix::delete_(at, ast::Pos{at.line, at.col + 1})});
         return std::nullopt;
     }
     if (at_kw("ref")) {
