@@ -448,7 +448,9 @@ Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& wa
         c.unhandled_failure(st, sp);
     } else if (!st.is(K::Unknown)) {
         c.err_help(Rule::expr_match_4, sp, "a `match` works on an enum, `int`, `char`, `str` or `bool`, not " + c.show(st),
-                 "use `if` and `==` instead");
+                 st.is(K::Opt) ? "take the value with `if v := x`, whose block runs when it is there, and an `else` "
+                                 "for `none`; `x else d` gives a fallback"
+                               : "use `if` and `==` instead");
     }
     Cov cov;
     NestState ns;
