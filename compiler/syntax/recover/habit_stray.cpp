@@ -364,4 +364,23 @@ bool Parser::ternary_in_list(int64_t vstart) {
     return true;
 }
 
+// `xs.map(x => x * 2)`: an arrow function as an argument, with the cursor
+// on the `=>`; the head within the argument becomes `|x|`.
+bool Parser::arrow_in_args(int64_t vstart) {
+    if (!at_sym("=>")) return false;
+    ast::Pos pos = here();
+    add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL writes a function literal `|x| x + 1`, not `=>`",
+              "put the parameters between bars and the body after them, on the same line", "");
+    if (auto first = arrow_params(i); first && *first >= vstart) {
+        std::vector<std::string> names;
+        for (int64_t k = *first; k < i; k++)
+            if (tokens[k].tok.tag == TokTag::Ident) names.push_back(tokens[k].tok.text);
+        std::string head = "|";
+        for (size_t j = 0; j < names.size(); j++) head += (j ? ", " : "") + names[j];
+        head += "|";
+        attach("write `" + head + "`", {fix::span(tokens[*first].pos, tok_end(i).value_or(pos), head)});
+    }
+    return true;
+}
+
 }  // namespace zyl::syntax
