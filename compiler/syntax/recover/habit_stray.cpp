@@ -14,6 +14,18 @@ bool sym_is(const Token& t, const char* s) { return t.tok.tag == TokTag::Sym && 
 bool id_is(const Token& t, const char* s) { return t.tok.tag == TokTag::Ident && t.tok.text == s; }
 bool line_end(const Token& t) { return t.tok.tag == TokTag::Newline || t.tok.tag == TokTag::Eof; }
 
+// `|a, b|`: the names of an arrow function's head, tokens [first, arrow).
+std::string arrow_head(const TokenList& ts, int64_t first, int64_t arrow) {
+    std::string head = "|";
+    bool more = false;
+    for (int64_t k = first; k < arrow; k++)
+        if (ts[k].tok.tag == TokTag::Ident) {
+            head += (more ? ", " : "") + ts[k].tok.text;
+            more = true;
+        }
+    return head + "|";
+}
+
 // The type of a one-token literal, "" for any other token.
 std::string literal_type(const Token& t) {
     switch (t.tok.tag) {
@@ -291,12 +303,7 @@ bool Parser::stray_after_statement(int64_t start) {
         add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL writes a function literal `|x| x + 1`, not `=>`",
                   "put the parameters between bars and the body after them, on the same line", "");
         if (auto first_param = arrow_params(k0)) {
-            std::vector<std::string> names;
-            for (int64_t k = *first_param; k < k0; k++)
-                if (tokens[k].tok.tag == TokTag::Ident) names.push_back(tokens[k].tok.text);
-            std::string head = "|";
-            for (size_t j = 0; j < names.size(); j++) head += (j ? ", " : "") + names[j];
-            head += "|";
+            std::string head = arrow_head(tokens, *first_param, k0);
             attach("write `" + head + "`", {fix::span(tokens[*first_param].pos, tok_end(k0).value_or(pos), head)});
         }
         return true;
@@ -372,12 +379,7 @@ bool Parser::arrow_in_args(int64_t vstart) {
     add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL writes a function literal `|x| x + 1`, not `=>`",
               "put the parameters between bars and the body after them, on the same line", "");
     if (auto first = arrow_params(i); first && *first >= vstart) {
-        std::vector<std::string> names;
-        for (int64_t k = *first; k < i; k++)
-            if (tokens[k].tok.tag == TokTag::Ident) names.push_back(tokens[k].tok.text);
-        std::string head = "|";
-        for (size_t j = 0; j < names.size(); j++) head += (j ? ", " : "") + names[j];
-        head += "|";
+        std::string head = arrow_head(tokens, *first, i);
         attach("write `" + head + "`", {fix::span(tokens[*first].pos, tok_end(i).value_or(pos), head)});
     }
     return true;
