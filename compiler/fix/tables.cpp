@@ -36,6 +36,8 @@ bool is_sure(const std::string& rule, const std::string& title) {
     if (rule == rules::code(Rule::expr_match_7)) return title == "test the float in a guard";
     // `&mut T` loses the change a `mut` parameter would keep.
     if (rule == rules::code(Rule::gram_foreign_1) && title == "remove the `&mut`") return false;
+    // C's `f(&x)` may have `f` change `x`; a copy leaves it as it was.
+    if (rule == rules::code(Rule::gram_foreign_1) && title == "pass the value itself") return false;
     // A keyword replaced in a line that stays another language's; a module
     // of the program that may not be there.
     if (rule == rules::code(Rule::gram_foreign_1) &&
@@ -46,6 +48,8 @@ bool is_sure(const std::string& rule, const std::string& title) {
         return false;
     if (rule == rules::code(Rule::type_coll_4) && title == SLICE_BOUNDS_UNSURE) return false;
     if (rule == rules::code(Rule::gram_foreign_1) && title == SWITCH_UNSURE) return false;
+    // `2 ** 0.5` raises an `int` by a `float`, which `pow` doesn't take.
+    if (rule == rules::code(Rule::gram_foreign_1) && title == "write `.pow`") return false;
     return sure_rule(rule);
 }
 

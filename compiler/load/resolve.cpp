@@ -217,10 +217,19 @@ void Pass::bind_use(const ast::Use& u) {
     }
     if (const Import* earlier = imp.find(nm.name)) {
         bool both_std = earlier->kind == Import::Kind::Std && to && to->kind == Import::Kind::Std;
-        if (!(both_std && !unresolved[fi].count(nm.name)))
-            diags.push_back(resolve_diag(rules::code(Rule::mod_use_6), nm.pos,
-                                         "`" + nm.name + "` is already imported in this file",
-                                         "write `use " + path + " as OTHER` to give it another name"));
+        if (!(both_std && !unresolved[fi].count(nm.name))) {
+            syntax::Diag d = resolve_diag(rules::code(Rule::mod_use_6), nm.pos,
+                                          "`" + nm.name + "` is already imported in this file",
+                                          "write `use " + path + " as OTHER` to give it another name");
+            // The same module imported twice under one name: the line goes.
+            if (to && *to == *earlier && to->kind == Import::Kind::Module) {
+                d.help = "it is imported above already; remove this line";
+                d.fixed = true;
+                d.fix = "remove the second import";
+                d.edits.push_back(fix::line_delete(ast::Pos{u.path[0].pos.line, 1}));
+            }
+            diags.push_back(d);
+        }
     } else if (has_item(items, module, nm.name)) {
         diags.push_back(resolve_diag(rules::code(Rule::mod_use_6), nm.pos,
                                      "`" + nm.name + "` is already the name of an item in this module",

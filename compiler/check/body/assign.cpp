@@ -129,7 +129,8 @@ void assign(Checker& c, const ast::Stmt::Assign& s) {
             return;
         }
         Diag d = Diag::new_(rules::code(Rule::expr_bind_3), n->pos, "`" + n->name + "` isn't declared")
-                     .with_help("declare it with `mut " + n->name + " := ...`");
+                     .with_help(n->name == "_" ? "a value is dropped with `_ := ...`; `_` is no variable to assign"
+                                               : "declare it with `mut " + n->name + " := ...`");
         // `totl = total + x` under `mut total := 0` misspells the variable
         // it changes: declaring `totl` would leave `total` unchanged.
         std::vector<std::string> names;
@@ -274,6 +275,9 @@ void require_mutable(Checker& ck, const ast::Expr& e, Rule r, const std::string&
             rule = Rule::expr_loop_4;
             start = "the loop variable `" + l->name + "` is immutable";
             help = "copy it into a `mut` binding first";
+            if (auto it = ck.loop_lists.find(l->name); it != ck.loop_lists.end())
+                help = "to change the elements of `" + it->second + "`, loop with `for mut " + l->name + " in " +
+                       it->second + "`; a changed copy of `" + l->name + "` is lost at the end of each turn";
             break;
     }
     if (caller_rule) rule = r;

@@ -118,6 +118,7 @@ void check_fn(Checker& c, int64_t i) {
     c.broken_loops.clear();
     c.block_starts.clear();
     c.refused_names.clear();
+    c.loop_lists.clear();
     c.param_decls = {};
     c.stored_params.clear();
     c.loop_depth = 0;
@@ -526,8 +527,11 @@ void local_fn(Checker& c, const ast::FnDecl& f) {
     c.loop_depth = 0;
     c.catching = 0;
     c.loops.clear();
+    // A parameter written `mut` was refused above; it is taken as changeable
+    // here, so that its uses are not reported again (with a fix that would
+    // write a second `mut`).
     for (size_t k = 0; k < f.params.size(); ++k)
-        bind(c, Local{f.params[k].name, params[k], false, 1, f.params[k].pos}, f.params[k].pos);
+        bind(c, Local{f.params[k].name, params[k], f.params[k].mutable_, 1, f.params[k].pos}, f.params[k].pos);
     c.returns_nothing = ret.is(K::Unit) || (ret.is(K::Res) && ret.inner().is(K::Unit));
     c.block_hint = ret.is(K::Res) ? ret.inner() : ret;
     c.hint_res = ret.is(K::Res) ? std::optional<Ty>(ret) : std::nullopt;

@@ -48,12 +48,16 @@ bool declare(Checker& c, const std::string& name, ast::Pos at) {
         // hide, and assigning it would change it after the block too.
         auto it = std::find_if(c.locals.rbegin(), c.locals.rend(), [&](const Local& l) { return l.name == name; });
         size_t index = size_t(c.locals.rend() - it - 1);
-        bool same_block = prev->kind == 0 && (c.block_starts.empty() || index >= c.block_starts.back());
+        // A local outside the function literal or local function being
+        // checked is its copy: it can't be assigned from here either.
+        bool outside = c.fn_lits.first >= 0 && int64_t(index) < c.fn_lits.first;
+        bool same_block =
+            prev->kind == 0 && (c.block_starts.empty() || index >= c.block_starts.back()) && !outside;
         if (!same_block) c.refused_names.insert(name);
         if (prev->mutable_ && same_block)
             d = d.with_help("`" + name + "` is a `mut` variable; to change it, write `" + name + " = ...`")
                     .with_fix("assign to `" + name + "` with `=`", {fix::replace(at, ":=", "=")});
-        else if (prev->mutable_)
+        else if (prev->mutable_ && !outside)
             d = d.with_help("`" + name + "` is a `mut` variable of an outer block; choose a different name here, "
                             "or write `" + name + " = ...` to change that one");
         else

@@ -3,6 +3,7 @@
 // inference of its type parameters; `print`; struct and variant literals
 // (whose fields literals.cpp matches).
 #include <algorithm>
+#include <cctype>
 #include <functional>
 
 #include "ast/lines.hpp"
@@ -594,6 +595,19 @@ Ty call(Checker& ck, const ast::Expr::Call& c, const std::optional<Ty>& want) {
         at = ta->pos;
         targs = &ta->args;
     } else {
+        // `Vec[int]()`, `Chan[int](4)`: another language's generic type,
+        // which reads as an index, named as the type it is.
+        if (auto* ix = std::get_if<ast::Expr::Index>(&c.callee->v))
+            if (auto* n = std::get_if<ast::Expr::Name>(&ix->recv->v);
+                n && !ck.local(n->name) && !ck.fns.has(n->name) && !ck.type_defs.find(n->name))
+                if (auto w = type_words(n->name); w && std::isupper((unsigned char)(*w)[0])) {
+                    std::string title = "write `" + *w + "`";
+                    ck.push(Diag::new_(rules::code(Rule::expr_name_1), n->pos, "unknown type `" + n->name + "`")
+                                .with_help(title)
+                                .with_fix(title, {fix::replace(n->pos, n->name, *w)}));
+                    args_only(ck, c.args);
+                    return unknown_ty();
+                }
         Ty f = ck.expr(*c.callee);
         return call_value(ck, "this value", f, c.args, expr_pos(*c.callee));
     }

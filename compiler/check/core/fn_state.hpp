@@ -120,6 +120,9 @@ struct FnState {
     // a name may mean the refused one, so no fix makes the first one `mut`.
     std::vector<size_t> block_starts;
     std::set<std::string> refused_names;
+    // The variable of a `for` over a `mut` list local, with that list's
+    // name: a change to the variable alone is lost, `for mut` keeps it.
+    std::map<std::string, std::string> loop_lists;
     // Not in the language's record: the depth of the walk under way and the
     // loops around the statement being checked.
     int64_t depth = 0;

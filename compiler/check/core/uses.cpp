@@ -22,7 +22,15 @@ std::string file_path_at(const Checker& c, ast::Pos at) {
 }
 
 void check_uses(Checker& c) {
+    // The source modules (`std.csv`) are imported as packages; a misspelt
+    // one is told of them too.
+    std::vector<std::string> sources;
+    for (const auto& p : STD_PACKAGE_PATHS())
+        if (std::count(p.begin(), p.end(), '.') == 1) sources.push_back(p.substr(4));
+    std::vector<std::string> all = STD_MODULES();
+    all.insert(all.end(), sources.begin(), sources.end());
     const std::string listed = "the standard modules are " + list_names(STD_MODULES());
+    const std::string listed_all = listed + ", and the source modules " + list_names(sources);
     std::vector<std::pair<std::string, ast::Pos>> seen;
     for (const auto& u : c.prog.uses) {
         if (u.path.empty() || u.path[0].name != "std") continue;
@@ -37,9 +45,9 @@ void check_uses(Checker& c) {
             if (package) continue;
             const ast::Ident& m = u.path[1];
             if (!std::count(STD_MODULES().begin(), STD_MODULES().end(), m.name)) {
-                auto near = suggest(m.name, STD_MODULES());
+                auto near = suggest(m.name, all);
                 c.err_help(Rule::std_use_1, m.pos, "there is no standard module `std." + m.name + "`",
-                         near ? "did you mean `use std." + *near + "`?" : listed);
+                         near ? "did you mean `use std." + *near + "`?" : listed_all);
                 continue;
             }
             const ast::Ident& bound = u.alias ? *u.alias : m;

@@ -349,7 +349,7 @@ Ty name_expr(Checker& c, const ast::Expr::Name& n, const std::optional<Ty>& want
                                  "it is not a value");
         return unknown_ty();
     }
-    unknown_name(c, name, n.pos, std::nullopt);
+    unknown_name(c, name, n.pos, std::nullopt, nullptr, want);
     return unknown_ty();
 }
 

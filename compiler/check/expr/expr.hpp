@@ -27,7 +27,8 @@ Ty if_expr(Checker& c, const ast::Expr::If& e, const std::optional<Ty>& want, bo
 void agree_block(Checker& c, struct Agree& a, const std::vector<ast::Stmt>& body, ast::Pos at);
 Ty const_type(Checker& c, int64_t i);
 // `args`, when given, are the call's, so a rename is offered only where they fit.
+// `want`, when given, is the type the place expects of the name's value.
 void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optional<int64_t> argc,
-                  const std::vector<ast::Arg>* args = nullptr);
+                  const std::vector<ast::Arg>* args = nullptr, const std::optional<Ty>& want = std::nullopt);
 
 }  // namespace zyl::check

@@ -54,8 +54,18 @@ std::string plural(int64_t n, const std::string& word) {
     return n == 1 ? "1 " + word : std::to_string(n) + " " + word + "s";
 }
 
+// Whether `none` checks where `want` is expected: a plain type such as the
+// `str` of `s == null` can't be absent.
+static bool none_fits(const std::optional<Ty>& want) {
+    if (!want) return true;
+    static const K plain[] = {K::Int,  K::Sized, K::Float,  K::Str,   K::Bytes, K::Char,  K::Bool,
+                              K::Struct, K::Enum, K::ListOf, K::MapOf, K::SetOf, K::Tuple, K::FnTy};
+    if (want->is(K::Res) && !want->args.empty()) return none_fits(want->args[0]);
+    return std::find(std::begin(plain), std::end(plain), want->kind) == std::end(plain);
+}
+
 void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optional<int64_t> argc,
-                  const std::vector<ast::Arg>* args) {
+                  const std::vector<ast::Arg>* args, const std::optional<Ty>& want) {
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "unknown name `" + name + "`");
     if (auto w = literal_words(name)) {
         // `println(a, b)` as `print(a, b)` checks only once a second fix
@@ -65,6 +75,8 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
         if (w->word == "print" && argc && *argc > 1) return c.push(d.with_help(w->help).with_fix(title, {e}));
         // `this` becomes `self` only where there is one: in a method.
         if (w->word == "self" && !c.local("self")) return c.push(d.with_help(w->help));
+        // `none` where a plain type is expected would not check either.
+        if (w->word == "none" && !none_fits(want)) return c.push(d.with_help(w->help).with_fix(title, {e}));
         return c.push(d.with_help(w->help).with_sure_fix(title, {e}));
     }
     if (argc)

@@ -21,7 +21,7 @@ void require_key(Checker& c, const Ty& t, ast::Pos at) {
     if (t.is(K::Param) && c.std_hash >= 0 && implements(c, t, c.std_hash)) return;
     // A struct or enum kept out by one of its parts says which.
     c.err_help(Rule::type_map_2, at, c.show(t) + " can't be a map key or set element (it isn't `Hash`)",
-             hashable_type(t) ? hash_cause(c, t)
+             hashable_type(t) || t.is(K::Param) ? hash_cause(c, t)
                               : "key by a type that is `Hash`: an integer, `str`, `char`, `bool`, an enum, or a struct or tuple of those");
 }
 

@@ -80,11 +80,25 @@ std::vector<Binding> nest_arm(Checker& c, const Ty& st, const ast::Arm& arm, Nes
 
 void nest_wild_warn(Checker& c, const Ty& st, const NestState& ns, ast::Pos at) {
     if (!st.is(K::Enum)) return;
-    std::vector<std::string> open;
+    std::vector<std::string> open, rest, written;
     const auto& vs = c.prog.enums[size_t(st.index)].variants;
-    for (size_t k = 0; k < vs.size() && k < ns.named.size(); ++k)
-        if (!ns.named[k]) open.push_back(vs[k].name);
-    if (!open.empty()) catch_all_warning(c, open, at);
+    for (size_t k = 0; k < vs.size() && k < ns.named.size(); ++k) {
+        if (!ns.named[k]) {
+            open.push_back(vs[k].name);
+            written.push_back(vs[k].name);
+            continue;
+        }
+        // A variant named only with some of its values (`Circle(0)`) is
+        // left to the `_` for the others: the arm that replaces `_` needs it.
+        NRow whole{NCov::con("v" + std::to_string(k), std::vector<NCov>(vs[k].fields.size()))};
+        if (!vs[k].fields.empty() && np_useful(c, ns.rows, whole, {st})) {
+            rest.push_back(vs[k].name);
+            std::string blanks;
+            for (size_t f = 0; f < vs[k].fields.size(); ++f) blanks += f ? ", _" : "_";
+            written.push_back(vs[k].name + "(" + blanks + ")");
+        }
+    }
+    if (!open.empty()) catch_all_warning(c, open, at, rest, written);
 }
 
 std::optional<int64_t> top_variant(const Checker& c, const Ty& st, const ast::Pattern& p) {

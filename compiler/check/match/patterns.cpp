@@ -88,11 +88,13 @@ static std::string joined(const std::vector<std::string>& xs, const std::string&
     return out;
 }
 
-void catch_all_warning(Checker& c, const std::vector<std::string>& open, ast::Pos at) {
+void catch_all_warning(Checker& c, const std::vector<std::string>& open, ast::Pos at,
+                       const std::vector<std::string>& rest, const std::vector<std::string>& written) {
     if (allows_catch_all(c)) return;
+    std::string others = rest.empty() ? "" : " (and the values of " + list_names(rest) + " that no arm above takes)";
     c.warn_help(Rule::expr_match_3, at,
-              "`_` covers " + list_names(open) + ", so a variant added later won't be flagged here",
-              "write `" + joined(open, " | ") + " =>` instead of `_`, or mark the function `@allow(\"" +
+              "`_` covers " + list_names(open) + others + ", so a variant added later won't be flagged here",
+              "write `" + joined(rest.empty() ? open : written, " | ") + " =>` instead of `_`, or mark the function `@allow(\"" +
                   rules::code(Rule::expr_match_3) + "\")` to keep the catch-all");
 }
 
@@ -446,7 +448,9 @@ Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& wa
         c.unhandled_failure(st, sp);
     } else if (!st.is(K::Unknown)) {
         c.err_help(Rule::expr_match_4, sp, "a `match` works on an enum, `int`, `char`, `str` or `bool`, not " + c.show(st),
-                 "use `if` and `==` instead");
+                 st.is(K::Opt) ? "take the value with `if v := x`, whose block runs when it is there, and an `else` "
+                                 "for `none`; `x else d` gives a fallback"
+                               : "use `if` and `==` instead");
     }
     Cov cov;
     NestState ns;

@@ -15,7 +15,10 @@ Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& wa
 // tuple_patterns.cpp, errmatch.cpp).
 int64_t error_count(const Checker& c);
 bool allows_catch_all(const Checker& c);
-void catch_all_warning(Checker& c, const std::vector<std::string>& open, ast::Pos at);
+// `rest` are the variants an arm names only with some of their values;
+// `written` is then the arm that would take the place of `_`.
+void catch_all_warning(Checker& c, const std::vector<std::string>& open, ast::Pos at,
+                       const std::vector<std::string>& rest = {}, const std::vector<std::string>& written = {});
 std::vector<Ty> variant_fields(const Checker& c, const Ty& e, int64_t v);
 std::vector<Binding> pattern(Checker& c, int64_t e, const std::vector<Ty>& args, const ast::Pattern& p, Cov& cov);
 // A pattern's qualifier with a module's alias read as the module, as the

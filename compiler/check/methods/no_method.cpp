@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ast/lines.hpp"
+#include "ast/walk.hpp"
 #include "check/calls/args.hpp"
 #include "check/methods/builtins.hpp"
 #include "check/conc/conc.hpp"
@@ -224,10 +225,14 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         bool holds_fn = struct_fields(c, rt)[size_t(fi)].is(K::FnTy);
         auto* n = std::get_if<ast::Expr::Name>(&recv.v);
         std::string place = "(" + (n ? n->name : std::string("value")) + "." + name + ")(...)";
-        c.err_help(Rule::expr_name_1, at, "`" + name + "` is a field of " + c.show(rt) + ", not a method",
-                 holds_fn ? "the field holds a function; call it with the field in parentheses: `" + place + "`"
-                          : "remove the `()`");
-        return;
+        Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "`" + name + "` is a field of " + c.show(rt) + ", not a method")
+                     .with_help(holds_fn ? "the field holds a function; call it with the field in parentheses: `" + place + "`"
+                                         : "remove the `()`");
+        ast::Pos from = ast::expr_start(recv);
+        if (holds_fn && from.line == at.line)
+            d = d.with_sure_fix("put the field in parentheses",
+                                {fix::insert(from, "("), fix::insert(ast::Pos{at.line, at.col + int64_t(name.size())}, ")")});
+        return c.push(std::move(d));
     }
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, c.show(rt) + " has no method `" + name + "`");
     ast::Pos dot{at.line, std::max<int64_t>(0, at.col - 1)};
@@ -326,9 +331,18 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         return done(d.with_help("an error's message is `" + short_text(recv).value_or("e") + ".to_str()`, or `\"{" +
                                 short_text(recv).value_or("e") + "}\"` in a text")
                         .with_fix("write `to_str`", {fix::replace(at, name, "to_str")}));
-    if (rt.is(K::Param))
-        return done(d.with_help("a type parameter has only the methods of its constraints; add one, e.g. `[" +
-                                c.tparams[size_t(rt.index)].name + " Trait]`"));
+    if (rt.is(K::Param)) {
+        // The program's traits that declare the method, by name.
+        std::vector<std::string> having;
+        for (const auto& t : c.prog.traits)
+            if (!ast::in_prelude(t.pos) &&
+                std::any_of(t.methods.begin(), t.methods.end(), [&](int64_t f) { return c.prog.fns[size_t(f)].name == name; }))
+                having.push_back(t.name);
+        const std::string& p = c.tparams[size_t(rt.index)].name;
+        return done(d.with_help("a type parameter has only the methods of its constraints; add one, e.g. `[" + p + " " +
+                                (having.size() == 1 ? having[0] : std::string("Trait")) + "]`" +
+                                (having.size() > 1 ? " (`" + name + "` is declared by " + list_names(having) + ")" : "")));
+    }
     if (rt.is(K::Opt)) {
         std::string x = short_text(recv).value_or("x");
         return done(d.with_help("a value that can be `none` has no methods yet: get the value first, `v := " + x +

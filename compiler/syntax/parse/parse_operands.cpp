@@ -35,9 +35,13 @@ OptExpr Parser::unary_inner() {
         return Expr{Expr::Method{Box<Expr>(std::move(*operand)), "bit_not", pos, {}}};
     }
     if (at_sym("&")) {
-        add_error(rules::code(Rule::gram_foreign_1), here(), "ZYL has no `&x` reference",
+        ast::Pos at = here();
+        add_error(rules::code(Rule::gram_foreign_1), at, "ZYL has no `&x` reference",
                   "values are passed by value and `mut` marks changes at the call; `a & b` is the bitwise and of two "
                   "values (expr.bit.3)");
+        // `&x` read as the value itself; `&mut x` says more than that.
+        if (touches(i + 1) && !kw_at_is(1, "mut") && (tag_of(1) == TokTag::Ident || sym_at_is(1, "(")))
+            attach("pass the value itself", {fix::delete_(at, ast::Pos{at.line, at.col + 1})});
         return std::nullopt;
     }
     if (at_kw("ref")) {
@@ -210,6 +214,16 @@ OptExpr Parser::postfix_step(Expr&& e, bool& done) {
     }
     if (at_sym("[")) {
         ast::Pos pos = bump().pos;
+        // `xs[:b]`: a slice from the start, written as elsewhere.
+        if (at_sym(":")) {
+            int64_t k = 1 + (sym_at_is(1, "-") ? 1 : 0);
+            bool sure = sym_at_is(1, "]") || (tag_of(k) == TokTag::Int && sym_at_is(k + 1, "]"));
+            error_fix(rules::code(Rule::type_coll_4), here(), "a slice is written with `..`, not `:`",
+                      "write `xs[a..b]`, `xs[a..]` or `xs[..b]`",
+                      sure ? "write `..`" : std::string(fix::SLICE_BOUNDS_UNSURE),
+                      {fix::span(here(), ast::Pos{here().line, here().col + 1}, "..")});
+            return std::nullopt;
+        }
         auto index = range();
         if (!index) return std::nullopt;
         if (at_sym(",")) {

@@ -86,6 +86,15 @@ OptExpr Parser::primary_symbol(ast::Pos pos) {
                   "`ch.send(x)` (conc.chan.1)");
         return std::nullopt;
     }
+    // `a ** b`: the second `*` is read where an operand belongs.
+    if (s == "*" && i > 0 && touches(i) && tokens[i - 1].tok.tag == TokTag::Sym && tokens[i - 1].tok.text == "*") {
+        ast::Pos at = tokens[i - 1].pos;
+        add_error(rules::code(Rule::gram_foreign_1), at, "ZYL has no `**` operator",
+                  "raise to a power with a method: `a.pow(b)`, an `int` by an `int`, a `float` by a `float`",
+                  "write `.pow`");
+        attach("write `.pow`", {fix::operands_fix(at, "**", "$l.pow($r)")});
+        return std::nullopt;
+    }
     if (s == "=" && i > 0 && touches(i)) {
         const Tok& prev = tokens[i - 1].tok;
         if (prev.tag == TokTag::Sym && (prev.text == "==" || prev.text == "!=")) {
@@ -102,17 +111,21 @@ OptExpr Parser::primary_symbol(ast::Pos pos) {
 
 OptExpr Parser::paren_group(ast::Pos pos) {
     i++;  // (
+    int64_t vstart = i;
     OptExpr inner = at_kw("if") ? if_expr() : range();
     if (!inner) return std::nullopt;
     inner = else_expr(std::move(*inner));
     if (!inner) return std::nullopt;
+    if (ternary_in_list(vstart)) return std::nullopt;
     if (at_sym(",")) {
         auto items = item_pool.list();
         items->push_back(std::move(*inner));
         while (eat_sym(",")) {
             if (at_sym(")")) break;
+            int64_t mstart = i;
             auto more = expression();
             if (!more) return std::nullopt;
+            if (ternary_in_list(mstart)) return std::nullopt;
             items->push_back(std::move(*more));
         }
         if (!expect_sym(")", "`)` or `,` in the tuple", rules::code(Rule::type_tuple_2))) return std::nullopt;
@@ -158,8 +171,10 @@ std::optional<std::vector<ast::Arg>> Parser::call_args() {
                       "values are independent copies: `b := a`, then `b.y = 5` (declare `mut b := a` to change it)");
             return std::nullopt;
         }
+        int64_t vstart = i;
         auto value = expression();
         if (!value) return std::nullopt;
+        if (ternary_in_list(vstart) || arrow_in_args(vstart)) return std::nullopt;
         if (at_sym("@")) {
             ast::Pos at = here();
             add_error(rules::code(Rule::gram_foreign_1), at, "ZYL has no `@` operator",
@@ -209,8 +224,10 @@ OptExpr Parser::list_literal(ast::Pos pos) {
     i++;  // [
     auto items = item_pool.list();
     while (!at_sym("]")) {
+        int64_t vstart = i;
         auto e = expression();
         if (!e) return std::nullopt;
+        if (ternary_in_list(vstart)) return std::nullopt;
         items->push_back(std::move(*e));
         if (items->size() == 1 && at_comp_for()) {
             auto clauses = comp_clauses();

@@ -4,6 +4,16 @@
 namespace zyl::syntax {
 
 bool Parser::members_open(const std::string& rule, std::string_view what) {
+    // `struct P {` with its members on the lines below, as blocks are
+    // braced elsewhere.
+    if (at_sym("{") && line_ends_at(i)) {
+        add_error(rules::code(Rule::gram_foreign_1), here(), "ZYL doesn't use braces around blocks",
+                  "a block is the lines indented 4 spaces below its header, with no closing line", "");
+        Edits edits = brace_edits(i);
+        if (!edits.empty()) attach("remove the braces", edits);
+        skip_statement();
+        return false;
+    }
     if (!at_newline()) {
         unexpected("end of line after " + std::string(what), rule);
         skip_statement();
@@ -17,6 +27,17 @@ bool Parser::members_open(const std::string& rule, std::string_view what) {
 
 void Parser::member_end() {
     if (eat_newline()) return;
+    // `x int,` or `Red,`: a member line ends without a separator; the
+    // members after it are still read.
+    if (at_sym(",") && (tag_of(1) == TokTag::Newline || line_ends_at(i))) {
+        ast::Pos at = here();
+        error_fix(rules::code(Rule::gram_foreign_1), at, "a member line ends without `,`",
+                  "write one field or variant a line, with nothing after it", "remove the `,`",
+                  {fix::trim_before(at)});
+        i++;
+        // After a `,` the lexer goes on with the next line as this one.
+        if (eat_newline() || here().line > at.line) return;
+    }
     member_end_failed();
 }
 

@@ -507,6 +507,8 @@ public:
     bool pass_line_deletable() const;
     bool switch_keeps_meaning() const;
     bool stray_after_statement(int64_t start);
+    bool ternary_in_list(int64_t vstart);
+    bool arrow_in_args(int64_t vstart);
     bool assign_ahead(int64_t k) const;
     std::optional<int64_t> arrow_params(int64_t k0) const;
     bool macro_call(int64_t k0);

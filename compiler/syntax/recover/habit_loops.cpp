@@ -65,7 +65,12 @@ std::optional<Edits> Parser::js_for_edits() const {
     bool of = word.tag == TokTag::Ident && word.text == "of";
     if (!of && !(word.tag == TokTag::Kw && word.text == "in")) return std::nullopt;
     auto close = matching(i);
-    if (!close || *close + 1 >= n || tokens[*close + 1].tok.tag != TokTag::Newline) return std::nullopt;
+    // The header may end in a block's `{`, which its own fix takes away.
+    auto ends_header = [&](int64_t j) {
+        const Tok& t = tokens[j].tok;
+        return t.tag == TokTag::Newline || (t.tag == TokTag::Sym && t.text == "{" && line_ends_at(j));
+    };
+    if (!close || *close + 1 >= n || !ends_header(*close + 1)) return std::nullopt;
     Edits out{fix::delete_(tok_pos(i), tok_pos(k))};
     if (of) out.push_back(fix::span(tok_pos(k + 1), tok_end(k + 1).value_or(tok_pos(k + 1)), "in"));
     ast::Pos cp = tok_pos(*close);

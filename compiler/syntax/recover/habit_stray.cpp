@@ -14,6 +14,18 @@ bool sym_is(const Token& t, const char* s) { return t.tok.tag == TokTag::Sym && 
 bool id_is(const Token& t, const char* s) { return t.tok.tag == TokTag::Ident && t.tok.text == s; }
 bool line_end(const Token& t) { return t.tok.tag == TokTag::Newline || t.tok.tag == TokTag::Eof; }
 
+// `|a, b|`: the names of an arrow function's head, tokens [first, arrow).
+std::string arrow_head(const TokenList& ts, int64_t first, int64_t arrow) {
+    std::string head = "|";
+    bool more = false;
+    for (int64_t k = first; k < arrow; k++)
+        if (ts[k].tok.tag == TokTag::Ident) {
+            head += (more ? ", " : "") + ts[k].tok.text;
+            more = true;
+        }
+    return head + "|";
+}
+
 // The type of a one-token literal, "" for any other token.
 std::string literal_type(const Token& t) {
     switch (t.tok.tag) {
@@ -291,12 +303,7 @@ bool Parser::stray_after_statement(int64_t start) {
         add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL writes a function literal `|x| x + 1`, not `=>`",
                   "put the parameters between bars and the body after them, on the same line", "");
         if (auto first_param = arrow_params(k0)) {
-            std::vector<std::string> names;
-            for (int64_t k = *first_param; k < k0; k++)
-                if (tokens[k].tok.tag == TokTag::Ident) names.push_back(tokens[k].tok.text);
-            std::string head = "|";
-            for (size_t j = 0; j < names.size(); j++) head += (j ? ", " : "") + names[j];
-            head += "|";
+            std::string head = arrow_head(tokens, *first_param, k0);
             attach("write `" + head + "`", {fix::span(tokens[*first_param].pos, tok_end(k0).value_or(pos), head)});
         }
         return true;
@@ -322,6 +329,60 @@ bool Parser::stray_after_statement(int64_t start) {
         return true;
     }
     return false;
+}
+
+// `c ? a : b` as an argument or a list element, with the cursor just
+// after the part the expression parser took (`c?`, or `c ? "yes"`).
+// vstart is the element's first token; the edits stay inside the element.
+bool Parser::ternary_in_list(int64_t vstart) {
+    if (i < 1 || i >= (int64_t)tokens.size() || line_end(tokens[i])) return false;
+    const Token& before = tokens[i - 1];
+    bool text_arm = sym_is(tokens[i], ":") && i - 2 >= vstart && sym_is(tokens[i - 2], "?") &&
+                    (before.tok.tag == TokTag::Str || before.tok.tag == TokTag::Interp);
+    if (!text_arm && !sym_is(before, "?")) return false;
+    int64_t q = text_arm ? i - 2 : i - 1;
+    if (q <= vstart) return false;
+    // The element's colons and further `?`s at depth 0, up to its `,` or the
+    // list's closing bracket: without a colon this is no conditional (`f(x)?
+    // for x in xs` is a comprehension); with more than one `?` or colon
+    // (nested conditionals) it gets no fix.
+    int64_t depth = 0, colon = -1;
+    bool plain = true;
+    for (int64_t k = q + 1; k < (int64_t)tokens.size(); k++) {
+        const Token& t = tokens[k];
+        if (line_end(t) || t.tok.tag == TokTag::Indent || t.tok.tag == TokTag::Dedent) break;
+        if (sym_is(t, "(") || sym_is(t, "[") || sym_is(t, "{")) depth++;
+        else if (sym_is(t, ")") || sym_is(t, "]") || sym_is(t, "}")) {
+            if (depth == 0) break;
+            depth--;
+        } else if (depth == 0 && sym_is(t, ",")) break;
+        else if (depth == 0 && (sym_is(t, "?") || (sym_is(t, ":") && colon >= 0))) plain = false;
+        else if (depth == 0 && sym_is(t, ":")) colon = k;
+    }
+    if (colon < 0) return false;
+    add_error(rules::code(Rule::gram_foreign_1), tokens[q].pos, "ZYL has no `?:` conditional operator",
+              "use an `if` expression: `x := if n > 0 then a else b`", "");
+    if (plain && colon > q + 1) {
+        ast::Pos qp = tokens[q].pos, cp = tokens[colon].pos;
+        attach("write it as `if c then a else b`",
+               {fix::insert(tokens[vstart].pos, "if "), fix::span(qp, ast::Pos{qp.line, qp.col + 1}, "then"),
+                fix::span(cp, ast::Pos{cp.line, cp.col + 1}, "else")});
+    }
+    return true;
+}
+
+// `xs.map(x => x * 2)`: an arrow function as an argument, with the cursor
+// on the `=>`; the head within the argument becomes `|x|`.
+bool Parser::arrow_in_args(int64_t vstart) {
+    if (!at_sym("=>")) return false;
+    ast::Pos pos = here();
+    add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL writes a function literal `|x| x + 1`, not `=>`",
+              "put the parameters between bars and the body after them, on the same line", "");
+    if (auto first = arrow_params(i); first && *first >= vstart) {
+        std::string head = arrow_head(tokens, *first, i);
+        attach("write `" + head + "`", {fix::span(tokens[*first].pos, tok_end(i).value_or(pos), head)});
+    }
+    return true;
 }
 
 }  // namespace zyl::syntax

@@ -1,0 +1,1 @@
+fix main.zyl
