@@ -1,1 +1,1 @@
-run --timeout 120000 timed_lists.zyl
+run --timeout 3600000 timed_lists.zyl

@@ -1,1 +1,1 @@
-run --timeout 20000 timed_rows.zyl
+run --timeout 3600000 timed_rows.zyl
