@@ -123,33 +123,27 @@ gcc -O2 -o "$tmp/work_c" "$ROOT/bench/regex/work.c"
 
 echo "library workloads over $TEXT_MB MB: seconds, peak MB, and zyl's ratios (time, memory)"
 printf '  %-9s %7s %7s %7s %7s %7s %7s   %-13s %-13s\n' workload zyl go c zyl_MB go_MB c_MB zyl/Go zyl/C
-for mode in words alt captures replace; do
-  best3 zyl "$tmp/work" "$mode" "$tmp/lines.txt"
+# One row: MODE over INPUT by the three programs, which must print the same.
+row() {
+  local mode="$1" input="$2"
+  best3 zyl "$tmp/work" "$mode" "$input"
   zs="$best_s" zk="$best_kb"
-  best3 go "$tmp/work_go" "$mode" "$tmp/lines.txt"
+  best3 go "$tmp/work_go" "$mode" "$input"
   gs="$best_s" gk="$best_kb"
-  measure c env LC_ALL=C "$tmp/work_c" "$mode" "$tmp/lines.txt"
+  measure c env LC_ALL=C "$tmp/work_c" "$mode" "$input"
   cs="$secs" ck="$peak_kb"
   cmp -s "$tmp/zyl.out" "$tmp/go.out" || { echo "regex $mode: zyl and Go print different results"; exit 1; }
   cmp -s "$tmp/zyl.out" "$tmp/c.out" || { echo "regex $mode: zyl and C print different results"; exit 1; }
   awk -v m="$mode" -v zs="$zs" -v gs="$gs" -v cs="$cs" -v zk="$zk" -v gk="$gk" -v ck="$ck" 'BEGIN {
     printf "  %-9s %7.2f %7.2f %7.2f %7.1f %7.1f %7.1f   %5.2fx %5.2fx %5.2fx %5.2fx\n", m, zs, gs, cs,
       zk / 1024, gk / 1024, ck / 1024, (gs > 0 ? zs / gs : 0), zk / gk, (cs > 0 ? zs / cs : 0), zk / ck }'
+}
+
+for mode in words alt captures replace; do
+  row "$mode" "$tmp/lines.txt"
 done
 
 # The same three on an access log of LOG_LINES lines (bench/logs/gen.awk),
 # each line's fields taken by one pattern of six groups.
 awk -v lines="${LOG_LINES:-500000}" -f "$ROOT/bench/logs/gen.awk" >"$tmp/log.txt"
-for mode in logs; do
-  best3 zyl "$tmp/work" "$mode" "$tmp/log.txt"
-  zs="$best_s" zk="$best_kb"
-  best3 go "$tmp/work_go" "$mode" "$tmp/log.txt"
-  gs="$best_s" gk="$best_kb"
-  measure c env LC_ALL=C "$tmp/work_c" "$mode" "$tmp/log.txt"
-  cs="$secs" ck="$peak_kb"
-  cmp -s "$tmp/zyl.out" "$tmp/go.out" || { echo "regex $mode: zyl and Go print different results"; exit 1; }
-  cmp -s "$tmp/zyl.out" "$tmp/c.out" || { echo "regex $mode: zyl and C print different results"; exit 1; }
-  awk -v m="$mode" -v zs="$zs" -v gs="$gs" -v cs="$cs" -v zk="$zk" -v gk="$gk" -v ck="$ck" 'BEGIN {
-    printf "  %-9s %7.2f %7.2f %7.2f %7.1f %7.1f %7.1f   %5.2fx %5.2fx %5.2fx %5.2fx\n", m, zs, gs, cs,
-      zk / 1024, gk / 1024, ck / 1024, (gs > 0 ? zs / gs : 0), zk / gk, (cs > 0 ? zs / cs : 0), zk / ck }'
-done
+row logs "$tmp/log.txt"
