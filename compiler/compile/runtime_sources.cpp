@@ -95,6 +95,9 @@ const char* const BAKED_LIST_INLINE = "true # BAKED_LIST_INLINE";
 // the pool's queue, and one the main task wakes is kept for the main
 // thread's next wait.
 const char* const BAKED_LOCAL_RUN = "true # BAKED_LOCAL_RUN";
+// A push onto an in-place record list with room, and a drop from its front,
+// take a short path: no division for the room, no second call.
+const char* const BAKED_FLAT_QUICK = "true # BAKED_FLAT_QUICK";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -307,6 +310,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("wakelate")) texts.back() = text::replace_all(texts.back(), BAKED_WAKE_LATE, "false");
         if (settings.off("listinline")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_INLINE, "false");
         if (settings.off("localrun")) texts.back() = text::replace_all(texts.back(), BAKED_LOCAL_RUN, "false");
+        if (settings.off("flatquick")) texts.back() = text::replace_all(texts.back(), BAKED_FLAT_QUICK, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
