@@ -5,7 +5,8 @@
 # (an array and a head index, gcc -O2) and Go twin (slices) when `go` is on
 # the machine. Best of three at N (default 2000000) elements; then zyl at
 # N/100 with and without the in-place edits (ZYL_OPT_OFF=dropfront), where
-# each step copies what is left.
+# each step copies what is left; and zyl at N without the short paths of a
+# record list's push and drop (ZYL_OPT_OFF=flatquick).
 # Usage: bench/queues.sh [ZYL_EXE] [N]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -29,11 +30,13 @@ best() {
 gcc -O2 -o "$tmp/c" "$SRC/queues.c"
 "$EXE" build "$SRC/queues.zyl" -o "$tmp/z" >/dev/null
 ZYL_OPT_OFF=dropfront "$EXE" build "$SRC/queues.zyl" -o "$tmp/z_off" >/dev/null
+ZYL_OPT_OFF=flatquick "$EXE" build "$SRC/queues.zyl" -o "$tmp/z_quick_off" >/dev/null
 want="$("$tmp/c" "$N")"
 [ "$("$tmp/z" "$N")" = "$want" ] || { echo "queues: zyl prints other output than C" >&2; exit 1; }
 printf '%-24s %8s\n' "N=$N" seconds
 printf '%-24s %8s\n' C "$(best "$tmp/c" "$N")"
 printf '%-24s %8s\n' zyl "$(best "$tmp/z" "$N")"
+printf '%-24s %8s\n' "zyl flatquick off" "$(best "$tmp/z_quick_off" "$N")"
 if command -v go >/dev/null; then
   (cd "$tmp" && cp "$SRC/queues.go" . && go build -o g queues.go)
   printf '%-24s %8s\n' Go "$(best "$tmp/g" "$N")"
