@@ -116,7 +116,9 @@ void let_stmt(Checker& c, const ast::Stmt::Let& s) {
     } else {
         bool held = c.hold_name == s.name;
         c.hold_name.clear();
+        c.none_may_stand = s.mutable_ && std::holds_alternative<ast::Expr::Name>(s.value.v);
         t = c.expr(s.value);
+        c.none_may_stand = false;
         // Nothing later can give a plain local bound to `none` its type.
         if (auto* n = std::get_if<ast::Expr::NoneLit>(&s.value.v)) {
             refuse_untyped_none(c, n->pos);

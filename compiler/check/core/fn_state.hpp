@@ -115,6 +115,9 @@ struct FnState {
     // The binding the block check holds for the fix that tests its call in
     // the `if` on the next line; "" when none.
     std::string hold_name;
+    // Whether the expression being checked is the whole value of a `mut`
+    // binding, the one place a bare `none` with no expected type checks.
+    bool none_may_stand = false;
     // Where the locals of each open block begin, innermost last, and the
     // names a second declaration of which was refused: an assignment to such
     // a name may mean the refused one, so no fix makes the first one `mut`.

@@ -75,8 +75,10 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
         if (w->word == "print" && argc && *argc > 1) return c.push(d.with_help(w->help).with_fix(title, {e}));
         // `this` becomes `self` only where there is one: in a method.
         if (w->word == "self" && !c.local("self")) return c.push(d.with_help(w->help));
-        // `none` where a plain type is expected would not check either.
-        if (w->word == "none" && !none_fits(want)) return c.push(d.with_help(w->help).with_fix(title, {e}));
+        // `none` where a plain type is expected would not check either, nor
+        // where nothing gives it a type (`print(null)`) but a `mut` binding.
+        if (w->word == "none" && (!none_fits(want) || (!want && !c.none_may_stand)))
+            return c.push(d.with_help(w->help).with_fix(title, {e}));
         return c.push(d.with_help(w->help).with_sure_fix(title, {e}));
     }
     if (argc)

@@ -430,8 +430,12 @@ TEST(Checker, WordsOfOtherLanguages) {
         bool sure = false;
     };
     const std::vector<W> words{
+        // `a := none` doesn't check: nothing later gives a plain binding's
+        // `none` a type, as it does a `mut` one's.
         {"    a := null\n", "the absent value is `none`, and the type must say it can be absent: `int?`", "write `none`",
-         true},
+         false},
+        {"    mut a := null\n    a = 3\n", "the absent value is `none`, and the type must say it can be absent: `int?`",
+         "write `none`", true},
         {"    b := True\n", "booleans are `true` and `false`", "write `true`", true},
         {"    println(1)\n", "`print(value)` writes a value and a newline", "write `print`", true},
         {"    n := len([1])\n", "`len` is a method: write `xs.len()`", "write `xs.len()`", true},
