@@ -421,7 +421,12 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
             if (open.empty() && in_interp == 0) push_tag(TokTag::Newline, pos);
             ++i;
         } else if (c == '/' && next == '/') {
-            if (blank_before(line, i)) {
+            if (blank_before(line, i) && at(line, i + 2) == '/' && at(line, i + 3) != '/') {
+                // `///` documents what follows, as `##` does here; `#/` would keep a stray slash.
+                fixable(rules::code(Rule::gram_foreign_1), pos, "`//` isn't a comment or an operator in ZYL",
+                        "comments start with `#`, doc comments with `##`", "write `##`");
+                attach({fix::span(pos, {line_no, i + 4}, "##")});
+            } else if (blank_before(line, i)) {
                 fixable(rules::code(Rule::gram_foreign_1), pos, "`//` isn't a comment or an operator in ZYL",
                         "comments start with `#`", "write `#`");
                 attach({fix::span(pos, {line_no, i + 3}, "#")});

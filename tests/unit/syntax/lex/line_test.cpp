@@ -32,6 +32,8 @@ const LineCase LINES[] = {
     {"a -> b => c && d || e ^= f ~g @h ?", "id:a sym:-> id:b sym:=> id:c sym:&& id:d sym:|| id:e sym:^= id:f sym:~ id:g sym:@ id:h sym:? nl eof", ""},
     {"x = a //b", "id:x sym:= id:a nl eof", "gram.foreign.1 1:7 `//` isn't a comment or an operator in ZYL"},
     {"// note", "eof", "gram.foreign.1 1:1 `//` isn't a comment or an operator in ZYL [1:1-1:3 exact \"#\"]"},
+    {"/// doc", "eof", "gram.foreign.1 1:1 `//` isn't a comment or an operator in ZYL [1:1-1:4 exact \"##\"]"},
+    {"//// rule", "eof", "gram.foreign.1 1:1 `//` isn't a comment or an operator in ZYL [1:1-1:3 exact \"#\"]"},
     {"a /* b */", "id:a nl eof", "gram.foreign.1 1:3 `/*` doesn't start a comment in ZYL"},
     {"x = a + \\  \nb", "id:x sym:= id:a sym:+ id:b nl eof",
      "gram.foreign.1 1:9 ZYL doesn't use `\\` to continue a line [1:9-1:9 trim_before \"\"]"},
