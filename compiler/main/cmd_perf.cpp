@@ -157,7 +157,25 @@ int perf_command(const std::vector<std::string>& args) {
         if (pick < 0) pick = spare;
         if (pick >= 0) row_of[size_t(pick)].push_back(r);
     }
-    for (size_t li = 0; li < loops.size(); ++li) {
+    // A loop with no checked operation has no line, so the verdict of its
+    // `for` ran on to the next loop that has one; that loop keeps the last
+    // verdict that reached it, the earlier ones go to the loops without a
+    // line, in order.
+    for (size_t k : order) {
+        for (size_t u = 0; u < loops.size() && row_of[k].size() > 1; ++u) {
+            if (loops[u].line >= 0 || !row_of[u].empty()) continue;
+            row_of[u].push_back(row_of[k].front());
+            row_of[k].erase(row_of[k].begin());
+        }
+    }
+    // In the order of the lines shown: a loop paired with its `for` at that line.
+    auto shown_line = [&](size_t k) {
+        return !row_of[k].empty() && row_of[k][0]->at.line > 0 ? row_of[k][0]->at.line : loops[k].line;
+    };
+    std::vector<size_t> shown(loops.size());
+    for (size_t k = 0; k < loops.size(); ++k) shown[k] = k;
+    std::stable_sort(shown.begin(), shown.end(), [&](size_t a, size_t b) { return shown_line(a) < shown_line(b); });
+    for (size_t li : shown) {
         const PerfLine& lp = loops[li];
         // A `for` paired with the loop is shown at its own line, not at
         // that of the first checked operation in its body.

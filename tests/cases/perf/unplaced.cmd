@@ -1,1 +1,1 @@
-perf --explain spin loops.zyl
+perf --explain fill unplaced.zyl
