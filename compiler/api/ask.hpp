@@ -3,6 +3,7 @@
 // graph the answers come from, snapshots of two versions and the impact of
 // an edit between them.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -76,7 +77,16 @@ void ask_signatures(const std::vector<Item>& items, std::map<std::string, std::s
 int ask_command(const std::vector<std::string>& args, const std::string& std_dir, bool show_gaps);
 int context_command(const std::vector<std::string>& args, const std::string& std_dir, bool show_gaps);
 int review_command(const std::vector<std::string>& args, const std::string& std_dir, bool show_gaps);
-int semantic_diff_command(const std::vector<std::string>& args, const std::string& std_dir, bool show_gaps);
+// The program a module's file (one without `main`) or folder is part of,
+// and the file or folder as that program's loader names it; none for a
+// program's own file or folder.
+struct ModuleFile {
+    std::string program, file;
+    bool folder = false;
+};
+using ModuleFileOf = std::function<std::optional<ModuleFile>(const std::string& path)>;
+int semantic_diff_command(const std::vector<std::string>& args, const std::string& std_dir, bool show_gaps,
+                          const ModuleFileOf& module_file = {});
 
 // Snapshots and impact.
 struct Snap {

@@ -170,11 +170,17 @@ static std::pair<bool, std::vector<SdTest>> sd_tests(const std::string& path, co
 }
 
 // `zyl` is the toolchain that runs the tests; empty, none run.
+// A module's file is read as part of its program, as `zyl check FILE` reads
+// it, and only its own declarations and diagnostics are kept.
 static Result<SdSide, DiffError> sd_side(const std::string& path, bool tests, const std::string& std_dir, bool show_gaps,
-                                         const std::string& zyl) {
+                                         const std::string& zyl, const ModuleFileOf& module_file) {
     bool file = text::ends_with(path, ".zyl");
     std::string prefix = file ? path : (text::ends_with(path, "/") ? path.substr(0, path.size() - 1) : path) + "/";
-    auto loaded = load::load(path, std_dir);
+    std::optional<ModuleFile> home = module_file ? module_file(path) : std::nullopt;
+    auto in_home = [&](const std::string& where) {
+        return home->folder ? text::starts_with(where, home->file + "/") : where == home->file;
+    };
+    auto loaded = load::load(home ? home->program : path, std_dir);
     if (!loaded) return err(DiffError{loaded.error().message});
     auto a = check::analyze(loaded->program, true, show_gaps);
     std::vector<report::Diag> diags;
@@ -189,7 +195,11 @@ static Result<SdSide, DiffError> sd_side(const std::string& path, bool tests, co
     for (const auto& d : diags) {
         if (file && d.rule == rules::code(Rule::mod_main_1)) continue;
         auto [where, line] = query_file_of(prog0, d.pos.line);
-        std::string f = where == prefix ? "" : text::starts_with(where, prefix) ? where.substr(prefix.size()) : where;
+        if (home && !in_home(where)) continue;
+        std::string f = home ? (home->folder ? where.substr(home->file.size() + 1) : "")
+                        : where == prefix                  ? ""
+                        : text::starts_with(where, prefix) ? where.substr(prefix.size())
+                                                           : where;
         side.diags.push_back(SdDiag{d.warning ? "warning" : "error", d.rule, f, line, d.message});
         if (!d.warning) errors = true;
     }
@@ -204,12 +214,14 @@ static Result<SdSide, DiffError> sd_side(const std::string& path, bool tests, co
         ast::Program prog = doc::attach_lines(prog0, docs);
         Facts f{a.effects, {}, {}, {}};
         for (const auto& [k, v] : a.error_sets) f.fails[k] = v;
-        auto model = file ? new_api(prog, f) : new_api_of(prog, f);
+        auto model = file && !home ? new_api(prog, f) : new_api_of(prog, f);
         auto items = model.items();
         std::vector<int64_t> starts;
         sd_starts(items, starts);
         std::sort(starts.begin(), starts.end());
         for (const auto& it : items) sd_flatten(prog, it, side.decls, 0);
+        if (home)
+            std::erase_if(side.decls, [&](const SdDecl& d) { return !in_home(query_file_of(prog, d.line).first); });
         std::map<int64_t, std::vector<std::string>> split;
         for (auto& d : side.decls) {
             if (!sd_is_fn(d)) continue;
@@ -443,7 +455,8 @@ static std::pair<std::string, int64_t> sd_render(const std::string& old_path, co
     return {out, added + removed + changed + renamed + g + l + tests};
 }
 
-int semantic_diff_command(const std::vector<std::string>& args, const std::string& std_dir, bool show_gaps) {
+int semantic_diff_command(const std::vector<std::string>& args, const std::string& std_dir, bool show_gaps,
+                          const ModuleFileOf& module_file) {
     const std::string zyl_exe = env::text("ZYL");
     bool tests = true, json = false;
     std::optional<std::string> rev;
@@ -465,16 +478,37 @@ int semantic_diff_command(const std::vector<std::string>& args, const std::strin
             paths.push_back(a);
         }
     }
-    auto sides = two_sides(rev, paths, SDIFF_USAGE, " (diff.out.5)");
+    std::optional<Sides> sides;
+    // A module's file as of a revision needs its program's folder as of
+    // then, wherever the command runs.
+    if (rev && paths.size() == 1 && !text::starts_with(*rev, "-") && module_file)
+        if (auto home = module_file(paths[0])) {
+            std::string root = fs::is_dir(home->program) ? home->program : path::dir(home->program);
+            if (text::starts_with(home->file, root + "/")) {
+                auto tree = at_revision(*rev, root);
+                if (!tree) {
+                    io::eprint("error: " + tree.error().message + " (diff.out.5)");
+                    return 2;
+                }
+                std::string old_file = path::join(tree->target, home->file.substr(root.size() + 1));
+                if (!fs::exists(old_file)) {
+                    drop_revision_tree(tree->tmp);
+                    io::eprint("error: " + paths[0] + " does not exist at " + *rev + " (diff.out.5)");
+                    return 2;
+                }
+                sides = Sides{old_file, paths[0], tree->tmp};
+            }
+        }
+    if (!sides) sides = two_sides(rev, paths, SDIFF_USAGE, " (diff.out.5)");
     if (!sides) return 2;
     const auto& [old_path, new_path, scratch] = *sides;
-    auto o = sd_side(old_path, tests, std_dir, show_gaps, zyl_exe);
+    auto o = sd_side(old_path, tests, std_dir, show_gaps, zyl_exe, module_file);
     if (!o) {
         drop_revision_tree(scratch);
         io::eprint("error: " + o.error().message);
         return 2;
     }
-    auto w = sd_side(new_path, tests, std_dir, show_gaps, zyl_exe);
+    auto w = sd_side(new_path, tests, std_dir, show_gaps, zyl_exe, module_file);
     drop_revision_tree(scratch);
     if (!w) {
         io::eprint("error: " + w.error().message);

@@ -155,7 +155,26 @@ static const std::vector<Route>& ROUTES() {
               }},
         Route{"check-errors", [](const Args& rest, const Args&) { return api::errors_command(rest, or_stop(compile::std_dir()), settings().check_gaps); }},
         Route{"api", [](const Args& rest, const Args&) { return api_cmd(rest, or_stop(compile::std_dir())); }},
-        Route{"diff", [](const Args& rest, const Args&) { return api::semantic_diff_command(rest, or_stop(compile::std_dir()), settings().check_gaps); }},
+        Route{"diff", [](const Args& rest, const Args&) {
+                  std::string std_dir = or_stop(compile::std_dir());
+                  // A module's folder goes by its first file.
+                  auto home = [std_dir](const std::string& path) -> std::optional<api::ModuleFile> {
+                      bool folder = fs::is_dir(path);
+                      std::string file = path;
+                      if (folder) {
+                          auto names = fs::list_dir(path);
+                          if (!names) return std::nullopt;
+                          auto first = std::find_if(names->begin(), names->end(),
+                                                    [](const std::string& n) { return text::ends_with(n, ".zyl"); });
+                          if (first == names->end()) return std::nullopt;
+                          file = path::join(path, *first);
+                      }
+                      auto h = module_home(file, std_dir, load::TextMap{}, false);
+                      if (!h) return std::nullopt;
+                      return api::ModuleFile{h->program, folder ? path::dir(h->file) : h->file, folder};
+                  };
+                  return api::semantic_diff_command(rest, std_dir, settings().check_gaps, home);
+              }},
         Route{"attach", [](const Args& rest, const Args&) { return attachcli::command(rest); }},
         Route{"ask", [](const Args& rest, const Args&) { return api::ask_command(rest, or_stop(compile::std_dir()), settings().check_gaps); }},
         Route{"card", [](const Args& rest, const Args&) { return api::card_topic_command(rest); }},

@@ -1,0 +1,1 @@
+diff --rev HEAD shapes.zyl
