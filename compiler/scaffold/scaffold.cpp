@@ -77,7 +77,7 @@ std::string agents_md() {
              "commands as well.",
              "- `zyl fmt FILE` formats; `zyl test FILE` runs the `@test` functions.",
              "- `.mcp.json` registers `zyl mcp`: the same tools as MCP calls (`zyl_ask`, `zyl_check`, `zyl_context`, "
-             "...), kept warm between calls.",
+             "...), each answered with what its command prints and its status.",
          })
         ls.push_back(l);
     return lines(ls);
