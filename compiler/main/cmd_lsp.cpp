@@ -230,6 +230,25 @@ struct Server {
         std::set<std::string> progs = touched_by(uri);
         progs.insert(before.begin(), before.end());
         check(progs);
+        strays(uri);
+    }
+
+    // After an edit of `uri`: the other documents checked as part of its
+    // program are looked for again, since the edit may have dropped the
+    // `use` that reached them; one that is no longer part of it is checked
+    // as what it is now.
+    void strays(const std::string& uri) {
+        auto it = program.find(uri);
+        if (it == program.end()) return;
+        std::string prog = it->second;
+        load::TextMap texts = buffers();
+        std::set<std::string> again;
+        for (auto& [u, p] : program) {
+            if (u == uri || p != prog) continue;
+            find_program(u, texts);
+            if (p != prog) again.insert(p);
+        }
+        if (!again.empty()) check(again);
     }
 
     Json formatting(const std::string& uri) {
@@ -286,7 +305,14 @@ struct Server {
             open.erase(uri);
             program.erase(uri);
             send(diagnostics_of(uri, {}));
-            // The others now read the file from the disk.
+            // The others now read the file from the disk, which may make a
+            // document part of a program again.
+            load::TextMap texts = buffers();
+            for (auto& [u, prog] : program) {
+                std::string was = prog;
+                find_program(u, texts);
+                if (prog != was) progs.insert(prog);
+            }
             check(progs);
         } else if (method == "textDocument/formatting") {
             if (id) reply(*id, formatting(uri));

@@ -155,6 +155,19 @@ def main():
     check("closing the module's buffer puts the file on disk back under the main file",
           got.get(uri["geo/shapes.zyl"]) == [] and got.get(uri["main.zyl"]) == want, got)
 
+    open_doc("geo/shapes.zyl")
+    alone = "fn main()\n    print(1)\n"
+    change("main.zyl", alone, 4)
+    got = s.settle()
+    want = expected(zyl, root, {"main.zyl": alone}, "geo/shapes.zyl")
+    check("dropping the `use` re-publishes the module's file as the program it now is",
+          len(want) == 1 and want[0]["code"] == "mod.main.1" and got.get(uri["geo/shapes.zyl"]) == want, got)
+
+    s.send({"method": "textDocument/didClose", "params": {"textDocument": {"uri": uri["main.zyl"]}}})
+    got = s.settle()
+    check("closing the main file's buffer makes the module part of the file on disk again",
+          got.get(uri["geo/shapes.zyl"]) == [] and got.get(uri["main.zyl"]) == [], got)
+
     s.send({"id": 2, "method": "shutdown"})
     s.read()
     s.send({"id": 3, "method": "textDocument/formatting", "params": {"textDocument": {"uri": uri["main.zyl"]}}})
