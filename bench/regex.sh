@@ -11,7 +11,8 @@
 # and of an alternation, `captures` on every line, `replace` with groups;
 # side by side with Go's regexp and C's <regex.h>, each printing the same
 # bytes (best of three for zyl and Go, one run for C), as ratios of time
-# and peak memory; then the fields of every line of an access log.
+# and peak memory; then the fields of every line of an access log, and of
+# one whose paths are partly outside ASCII.
 # Usage: bench/regex.sh [ZYL_EXE] [MEGABYTES] [TEXT_MB]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -147,3 +148,7 @@ done
 # each line's fields taken by one pattern of six groups.
 awk -v lines="${LOG_LINES:-500000}" -f "$ROOT/bench/logs/gen.awk" >"$tmp/log.txt"
 row logs "$tmp/log.txt"
+# Every fourth item page's path outside ASCII, the fields by a pattern
+# anchored at both ends.
+sed '0~4s|/api/items/|/api/éléments/|' "$tmp/log.txt" >"$tmp/wide.txt"
+row fields "$tmp/wide.txt"

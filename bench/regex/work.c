@@ -70,6 +70,24 @@ int main(int argc, char** argv) {
             line = nl + 1;
         }
         printf("%ld %ld %ld %ld\n", hits, sent, errors, total);
+    } else if (!strcmp(mode, "fields")) {
+        regmatch_t g[9];
+        regcomp(&r, "^([^ ]+) [^ ]+ [^ ]+ \\[([^:]+):([0-9][0-9]):[^]]*\\] \"([A-Za-z0-9_]+) ([^ ]+) [^\"]*\" ([0-9]{3}) ([0-9]+) \"[^\"]*\" \"([^\"]*)\"$", REG_EXTENDED);
+        long hits = 0, sent = 0, hours = 0, total = 0;
+        char* line = text;
+        while (*line) {
+            char* nl = strchr(line, '\n');
+            if (nl) *nl = 0;
+            if (regexec(&r, line, 9, g, 0) == 0) {
+                hits++;
+                sent += atol(line + g[7].rm_so);
+                hours += atol(line + g[3].rm_so);
+                total += (g[5].rm_eo - g[5].rm_so) + (g[8].rm_eo - g[8].rm_so);
+            }
+            if (!nl) break;
+            line = nl + 1;
+        }
+        printf("%ld %ld %ld %ld\n", hits, sent, hours, total);
     } else {
         regcomp(&r, "([0-9]+)-([0-9]+)-([0-9]+)", REG_EXTENDED);
         size_t cap = n + n / 2 + 65, len = 0;

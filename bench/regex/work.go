@@ -56,6 +56,20 @@ func main() {
 			}
 		}
 		fmt.Printf("%d %d %d %d\n", hits, sent, errors, total)
+	case "fields":
+		r := regexp.MustCompile(`^(\S+) \S+ \S+ \[([^:]+):(\d\d):[^\]]*\] "(\w+) ([^ ]+) [^"]*" (\d{3}) (\d+) "[^"]*" "([^"]*)"$`)
+		hits, sent, hours, total := 0, 0, 0, 0
+		for _, line := range strings.Split(strings.TrimSuffix(text, "\n"), "\n") {
+			if g := r.FindStringSubmatch(line); g != nil {
+				hits++
+				b, _ := strconv.Atoi(g[7])
+				sent += b
+				h, _ := strconv.Atoi(g[3])
+				hours += h
+				total += len(g[5]) + len(g[8])
+			}
+		}
+		fmt.Printf("%d %d %d %d\n", hits, sent, hours, total)
 	case "replace":
 		r := regexp.MustCompile(`([0-9]+)-([0-9]+)-([0-9]+)`)
 		out := r.ReplaceAllString(text, "$3.$2.$1")

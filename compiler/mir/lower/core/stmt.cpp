@@ -59,7 +59,11 @@ std::optional<ast::Expr> str_to_int_recv(Lower& lw, const ast::Expr& e) {
     if (e.kind() != ast::Expr::Kind::Method) return std::nullopt;
     const auto& m = std::get<ast::Expr::Method>(e.v);
     if (m.name != "to_int" || !m.args.empty()) return std::nullopt;
-    // A `to_int` of another type (a struct's own method) is an ordinary call.
+    // A `to_int` of another type (a struct's own method) is an ordinary call;
+    // so is one of an operator's result, which is never a text (`+` joins
+    // none) but may be a struct's, as `(a - b).to_int()` of big integers.
+    auto rk = m.recv->kind();
+    if (rk == ast::Expr::Kind::Binary || rk == ast::Expr::Kind::Unary) return std::nullopt;
     auto t = recv_ty(lw, *m.recv);
     if (t && t->tag != TyTag::Str && t->tag != TyTag::Unknown) return std::nullopt;
     // `o?.to_int() else d`: the `?` leaves for the `else`, whatever `to_int` is.

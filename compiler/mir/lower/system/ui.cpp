@@ -46,7 +46,9 @@ bool runtime_body(Lower& lw, const ast::FnDecl& f, const std::string& key, const
     // the strategy's word is off.
     if ((key == "std.bigint.pow_down" && lw.opts.off("powdown")) ||
         (key == "std.regex.track_runs" && lw.opts.off("trackrun")) ||
-        (key == "std.regex.anchor_start" && lw.opts.off("anchorstart"))) {
+        (key == "std.regex.anchor_start" && lw.opts.off("anchorstart")) ||
+        (key == "std.regex.fold_context" && lw.opts.off("cxfold")) ||
+        (key == "std.regex.anchor_track" && lw.opts.off("anchortrack"))) {
         lw.finish(return_of(lw.konst(0, Ty::Bool())));
         lw.end_fn(name, f.pos);
         return true;
