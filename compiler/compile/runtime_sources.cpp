@@ -101,6 +101,9 @@ const char* const BAKED_SLICE_HOT = "true # BAKED_SLICE_HOT";
 // A push onto an in-place record list with room, and a drop from its front,
 // take a short path: no division for the room, no second call.
 const char* const BAKED_FLAT_QUICK = "true # BAKED_FLAT_QUICK";
+// A server's round reads its reported connections on the pool from a few
+// on, rather than only from many.
+const char* const BAKED_READS_WIDE = "true # BAKED_READS_WIDE";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -315,6 +318,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("localrun")) texts.back() = text::replace_all(texts.back(), BAKED_LOCAL_RUN, "false");
         if (settings.off("slicehot")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_HOT, "false");
         if (settings.off("flatquick")) texts.back() = text::replace_all(texts.back(), BAKED_FLAT_QUICK, "false");
+        if (settings.off("readswide")) texts.back() = text::replace_all(texts.back(), BAKED_READS_WIDE, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
