@@ -111,7 +111,7 @@ void Gen::poll(const mir::Inst& i) {
     a.ldr(16, 16, 8 * mir::POLL_SLOT);
     a.cbnz(16, slow);
     a.bind(back);
-    colds.push_back(Cold{slow, back, i.name, -1, -1, false, i});
+    colds.push_back(Cold{slow, back, i.name, -1, -1, false, i, false, {}, -1});
 }
 
 void Gen::push(const mir::Inst& i) {
@@ -138,7 +138,7 @@ void Gen::push(const mir::Inst& i) {
         a.bind(done);
         // The cold path reads the value from a register: the zero register
         // stands for the constant 0.
-        colds.push_back(Cold{slow, done, i.name, l, v, fl, i});
+        colds.push_back(Cold{slow, done, i.name, l, v, fl, i, false, {}, -1});
     }
 }
 

@@ -23,19 +23,20 @@ void Gen::flat_end(const mir::Inst& i) {
     int64_t slow = a.new_label(), back = a.new_label();
     colds.push_back(Cold{slow, back, i});
     bool drop = mir::flat_end_entry(i.name) == "rt.flat_drop_front";
-    auto k = drop ? imm(i.arg(1)) : std::optional<int64_t>(1);
-    auto eb = imm(i.arg(drop ? 2 : 1));
-    std::optional<int64_t> kind = drop ? imm(i.arg(3)) : std::optional<int64_t>();
-    if (!drop && eb) kind = mir::flat_end_entry(i.name) == "rt.flat_push" ? 11 : 32 + *eb / 8;
-    if (!is_reg(loc.at(i.a)) || !k || !eb || !kind) {
+    auto k_arg = drop ? imm(i.arg(1)) : std::optional<int64_t>(1);
+    auto eb_arg = imm(i.arg(drop ? 2 : 1));
+    auto kind_arg = drop ? imm(i.arg(3)) : std::optional<int64_t>(0);
+    if (!is_reg(loc.at(i.a)) || !k_arg || !eb_arg || !kind_arg) {
         a.jmp(slow);
         a.bind(back);
         return;
     }
+    int64_t k = *k_arg, eb = *eb_arg;
+    int64_t kind = drop ? *kind_arg : mir::flat_end_entry(i.name) == "rt.flat_push" ? 11 : 32 + eb / 8;
     Reg l = gpr_at(loc.at(i.a));
-    int64_t step = *k * *eb;
+    int64_t step = k * eb;
     if (drop) {
-        a.alu_mi(Alu::cmp, at(l, 0), *k);
+        a.alu_mi(Alu::cmp, at(l, 0), k);
         a.jcc(CC_LE, slow);
     }
     a.mov_rm(S0, at(l, 16));
@@ -43,38 +44,38 @@ void Gen::flat_end(const mir::Inst& i) {
         a.test_rr(S0, S0);
         a.jcc(CC_E, slow);
     }
-    if (*kind % 8 == 0) {
+    if (kind % 8 == 0) {
         a.lea(RAX, at(l, 24));
         a.alu_rr(Alu::cmp, S0, RAX);
         a.jcc(CC_E, slow);
     }
     a.movzx_rm8(RAX, at(S0, -8));
-    a.alu_ri(Alu::cmp, RAX, *kind);
+    a.alu_ri(Alu::cmp, RAX, kind);
     a.jcc(CC_NE, slow);
     if (drop) {
         a.mov_rm(RAX, at(S0, -8));
         a.alu_ri(Alu::and_, RAX, -65536);
         a.alu_ri(Alu::sub, RAX, step << 16);
-        a.alu_ri(Alu::or_, RAX, *kind);
+        a.alu_ri(Alu::or_, RAX, kind);
         a.mov_mr(at(S0, step - 8), RAX);
         a.alu_ri(Alu::add, S0, step);
         a.mov_mr(at(l, 16), S0);
-        a.alu_mi(Alu::sub, at(l, 8), *k);
-        a.alu_mi(Alu::sub, at(l, 0), *k);
+        a.alu_mi(Alu::sub, at(l, 8), k);
+        a.alu_mi(Alu::sub, at(l, 0), k);
     } else {
         // (len + 1) * eb against the size field, shifted up past the mark and kind.
         a.mov_rm(RAX, at(l, 0));
         a.alu_ri(Alu::add, RAX, 1);
-        if (int64_t p = power_of_two(*eb); p >= 0) {
+        if (int64_t p = power_of_two(eb); p >= 0) {
             a.shift_ri(Shift::shl, RAX, p + 16);
         } else {
-            a.imul_rri(RAX, RAX, *eb);
+            a.imul_rri(RAX, RAX, eb);
             a.shift_ri(Shift::shl, RAX, 16);
         }
         a.alu_rm(Alu::cmp, RAX, at(S0, -8));
         a.jcc(CC_G, slow);
         a.shift_ri(Shift::shr, RAX, 16);
-        a.lea(RAX, at_index(S0, RAX, 1, -*eb));
+        a.lea(RAX, at_index(S0, RAX, 1, -eb));
         a.alu_mi(Alu::add, at(l, 0), 1);
         put_gpr(i.dst, RAX);
     }
