@@ -6,7 +6,8 @@
 # the machine. Best of three at N (default 2000000) elements; then zyl at
 # N/100 with and without the in-place edits (ZYL_OPT_OFF=dropfront), where
 # each step copies what is left; and zyl at N without the short paths of a
-# record list's push and drop (ZYL_OPT_OFF=flatquick).
+# record list's push and drop (ZYL_OPT_OFF=flatquick), and with them in the
+# runtime's entries rather than written inline (ZYL_OPT_OFF=flatends).
 # Usage: bench/queues.sh [ZYL_EXE] [N]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -31,12 +32,14 @@ gcc -O2 -o "$tmp/c" "$SRC/queues.c"
 "$EXE" build "$SRC/queues.zyl" -o "$tmp/z" >/dev/null
 ZYL_OPT_OFF=dropfront "$EXE" build "$SRC/queues.zyl" -o "$tmp/z_off" >/dev/null
 ZYL_OPT_OFF=flatquick "$EXE" build "$SRC/queues.zyl" -o "$tmp/z_quick_off" >/dev/null
+ZYL_OPT_OFF=flatends "$EXE" build "$SRC/queues.zyl" -o "$tmp/z_ends_off" >/dev/null
 want="$("$tmp/c" "$N")"
 [ "$("$tmp/z" "$N")" = "$want" ] || { echo "queues: zyl prints other output than C" >&2; exit 1; }
 printf '%-24s %8s\n' "N=$N" seconds
 printf '%-24s %8s\n' C "$(best "$tmp/c" "$N")"
 printf '%-24s %8s\n' zyl "$(best "$tmp/z" "$N")"
 printf '%-24s %8s\n' "zyl flatquick off" "$(best "$tmp/z_quick_off" "$N")"
+printf '%-24s %8s\n' "zyl flatends off" "$(best "$tmp/z_ends_off" "$N")"
 if command -v go >/dev/null; then
   (cd "$tmp" && cp "$SRC/queues.go" . && go build -o g queues.go)
   printf '%-24s %8s\n' Go "$(best "$tmp/g" "$N")"

@@ -83,6 +83,11 @@ struct Cold {
     int value = -1;
     bool is_float = false;
     mir::Inst inst;  // the call it stands for
+    // A record-list edit of mir::is_flat_end: its constant arguments after
+    // the list, its result (-1 for none) set once the registers are back.
+    bool flat = false;
+    std::vector<int64_t> consts;
+    int64_t dst = -1;
 };
 
 // The address of a plain load or store: base register, index register or
@@ -214,6 +219,9 @@ struct Gen {
     // Calls and cold blocks.
     void gen_call(const mir::Inst& i);
     void push(const mir::Inst& i);
+    // A record-list push or front drop of mir::is_flat_end, written inline.
+    void flat_end(const mir::Inst& i);
+    void flat_cold(const Cold& c);
     void poll(const mir::Inst& i);
     void call_out(const mir::Inst& i);
     bool is_depth_word(const mir::Inst& i) const;

@@ -12,7 +12,97 @@ using codegen::FLOAT_BASE;
 void Gen::gen_call(const mir::Inst& i) {
     if (codegen::is_push_call(i)) return push(i);
     if (i.opcode == mir::Opcode::Call && mir::is_poll(i.name)) return poll(i);
+    if (i.opcode == mir::Opcode::Call && mir::is_flat_end(i.name)) return flat_end(i);
     call_out(i);
+}
+
+// The usual case of the runtime's entry: storage of its own (not the
+// list's block, which is 8-aligned, so its low byte never matches an odd
+// kind) of the records' kind, with room for one more record or more than
+// k records left. A push leaves the new record's address; a drop moves
+// the data pointer past k records and writes a header for the rest there,
+// as the runtime does. Anything else takes the entry on the cold path.
+// x0 is never allocated: it holds a record size that is no power of two.
+void Gen::flat_end(const mir::Inst& i) {
+    int64_t slow = a.new_label(), back = a.new_label();
+    std::string entry = mir::flat_end_entry(i.name);
+    bool drop = entry == "rt.flat_drop_front";
+    Cold c{slow, back, entry, -1, -1, false, i, true, {}, drop ? -1 : i.dst};
+    bool known = true;
+    for (int64_t k = 1; k < i.n; ++k) {
+        auto v = imm(i.arg(k));
+        known = known && v.has_value();
+        c.consts.push_back(v.value_or(0));
+    }
+    if (!known) return a.fail("a64: a record-list edit without constant sizes");
+    int64_t l = loc.at(i.a);
+    if (!is_reg(l)) {
+        // The cold path reads the list from its register.
+        int r = gpr(i.a, S1);
+        c.list = r;
+        colds.push_back(c);
+        a.b(slow);
+        a.bind(back);
+        return;
+    }
+    c.list = int(l);
+    colds.push_back(c);
+    int64_t k = drop ? c.consts[0] : 1;
+    int64_t eb = c.consts[drop ? 1 : 0];
+    int64_t kind = drop ? c.consts[2] : entry == "rt.flat_push" ? 11 : 32 + eb / 8;
+    int64_t step = k * eb;
+    int lr = int(l);
+    if (drop) {
+        a.ldr(S2, lr, 0);
+        a.cmp_ri(S2, k);
+        a.b_cond(LE, slow);
+    }
+    a.ldr(S1, lr, 16);
+    if (!drop) a.cbz(S1, slow);
+    if (kind % 8 == 0) {
+        a.alu_ri(AddSub::add, 16, lr, 24);
+        a.cmp_rr(S1, 16);
+        a.b_cond(EQ, slow);
+    }
+    a.ldr(16, S1, -8);
+    a.logic_ri(Logic::and_, S2, 16, 255);
+    a.cmp_ri(S2, kind);
+    a.b_cond(NE, slow);
+    if (drop) {
+        a.shift_ri(Shift::lsr, 16, 16, 16);
+        a.alu_ri(AddSub::sub, 16, 16, step);
+        a.shift_ri(Shift::lsl, 16, 16, 16);
+        a.alu_ri(AddSub::add, 16, 16, kind);
+        a.alu_ri(AddSub::add, S1, S1, step);
+        a.str(16, S1, -8);
+        a.str(S1, lr, 16);
+        a.ldr(S2, lr, 8);
+        a.alu_ri(AddSub::sub, S2, S2, k);
+        a.str(S2, lr, 8);
+        a.ldr(S2, lr, 0);
+        a.alu_ri(AddSub::sub, S2, S2, k);
+        a.str(S2, lr, 0);
+    } else {
+        // (len + 1) * eb against the size field.
+        a.ldr(S2, lr, 0);
+        a.alu_ri(AddSub::add, S2, S2, 1);
+        if (int64_t p = power_of_two(eb); p >= 0) {
+            a.shift_ri(Shift::lsl, S2, S2, int(p));
+        } else {
+            a.mov_ri(0, eb);
+            a.mul(S2, S2, 0);
+        }
+        a.shift_ri(Shift::lsr, 16, 16, 16);
+        a.cmp_rr(S2, 16);
+        a.b_cond(GT, slow);
+        a.alu_rr(Alu::add, S1, S1, S2);
+        a.alu_ri(AddSub::sub, S1, S1, eb);
+        a.ldr(S2, lr, 0);
+        a.alu_ri(AddSub::add, S2, S2, 1);
+        a.str(S2, lr, 0);
+        put_gpr(i.dst, S1);
+    }
+    a.bind(back);
 }
 
 void Gen::poll(const mir::Inst& i) {
@@ -21,7 +111,7 @@ void Gen::poll(const mir::Inst& i) {
     a.ldr(16, 16, 8 * mir::POLL_SLOT);
     a.cbnz(16, slow);
     a.bind(back);
-    colds.push_back(Cold{slow, back, i.name, -1, -1, false, i});
+    colds.push_back(Cold{slow, back, i.name, -1, -1, false, i, false, {}, -1});
 }
 
 void Gen::push(const mir::Inst& i) {
@@ -48,7 +138,7 @@ void Gen::push(const mir::Inst& i) {
         a.bind(done);
         // The cold path reads the value from a register: the zero register
         // stands for the constant 0.
-        colds.push_back(Cold{slow, done, i.name, l, v, fl, i});
+        colds.push_back(Cold{slow, done, i.name, l, v, fl, i, false, {}, -1});
     }
 }
 
@@ -224,6 +314,10 @@ bool Gen::is_depth_word(const mir::Inst& i) const {
 void Gen::gen_colds() {
     for (const Cold& c : colds) {
         a.bind(c.label);
+        if (c.flat) {
+            flat_cold(c);
+            continue;
+        }
         bool poll_call = c.list < 0;
         if (!poll_call) {
             if (c.list != S1) a.mov_rr(S1, c.list);
@@ -255,6 +349,25 @@ void Gen::gen_colds() {
         if (size > 0) adjust_sp(AddSub::add, size);
         a.b(c.back);
     }
+}
+
+// The runtime entry with the list and the constants; its result, kept in
+// a scratch register while the others come back, then set.
+void Gen::flat_cold(const Cold& c) {
+    if (c.list != S1) a.mov_rr(S1, c.list);
+    int64_t size = (8 * int64_t(caller_used.size()) + 15) / 16 * 16;
+    if (size > 0) {
+        adjust_sp(AddSub::sub, size);
+        for (size_t k = 0; k < caller_used.size(); ++k) save(caller_used[k], 8 * int64_t(k), true);
+    }
+    a.mov_rr(0, S1);
+    for (size_t k = 0; k < c.consts.size(); ++k) a.mov_ri(int(k) + 1, c.consts[k]);
+    a.bl(c.callee);
+    a.mov_rr(S2, 0);
+    for (size_t k = 0; k < caller_used.size(); ++k) save(caller_used[k], 8 * int64_t(k), false);
+    if (size > 0) adjust_sp(AddSub::add, size);
+    put_gpr(c.dst, S2);
+    a.b(c.back);
 }
 
 void Gen::gen_stubs() {

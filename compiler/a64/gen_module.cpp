@@ -142,6 +142,7 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, const codegen::Image& img, co
                                  const mir::Func& f0, int64_t os, const mir::OptSwitches& opts) {
     mir::Func held = opts.off("holdconst") ? f0 : mir::hold_consts(f0);
     if (opts.on("narrowstore")) held = codegen::narrow_stores(std::move(held));
+    if (opts.on("flatends")) held = codegen::inline_flat_ends(std::move(held));
     // A product's words take two instructions here whatever their order.
     if (opts.on("carryflag")) held = codegen::carry_order(std::move(held), false, true);
     bool many = opts.on("wrapmany");

@@ -1,6 +1,7 @@
 #include "codegen/prep.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "host/text.hpp"
@@ -275,6 +276,28 @@ bool is_call_like(const mir::Inst& i) {
     if (i.opcode == mir::Opcode::Icall) return true;
     if (i.opcode == mir::Opcode::Prim) return mir::prim_clobbers(i.prim);
     return false;
+}
+
+Func inline_flat_ends(Func g) {
+    std::vector<std::optional<int64_t>> konst(g.vals.size());
+    for (const auto& blk : g.blocks)
+        for (const auto& i : blk.insts)
+            if (i.opcode == Opcode::Const && i.dst >= 0) konst.at(i.dst) = i.imm;
+    auto k_of = [&](const mir::Inst& i, int64_t k) { return i.n > k && i.arg(k) >= 0 ? konst.at(i.arg(k)) : std::nullopt; };
+    // Record sizes whose kind byte fits (32 + words for records with references).
+    auto record = [](std::optional<int64_t> eb) { return eb && *eb >= 8 && *eb % 8 == 0 && *eb <= 8 * 223; };
+    for (auto& blk : g.blocks)
+        for (auto& i : blk.insts) {
+            if (i.opcode != Opcode::Call) continue;
+            bool push = (i.name == "rt.flat_push" || i.name == "rt.flat_push_refs") && i.n == 2 && i.dst >= 0 &&
+                        record(k_of(i, 1));
+            auto k = k_of(i, 1), eb = k_of(i, 2), kind = k_of(i, 3);
+            // The header's size field drops by k * eb, an immediate below 2^31 once shifted.
+            bool drop = i.name == "rt.flat_drop_front" && i.n == 4 && k && *k >= 1 && *k < 4096 && record(eb) &&
+                        *k * *eb < 32768 && kind && *kind >= 0 && *kind < 256;
+            if (push || drop) i.name = mir::flat_end_name(i.name);
+        }
+    return g;
 }
 
 int64_t mapped(const std::map<int64_t, int64_t>& copies, int64_t v) {

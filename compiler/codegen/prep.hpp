@@ -33,6 +33,11 @@ int64_t wrap_block(const mir::Func& f, const mir::Ids& order, const mir::Doms& d
 // some marked block has no such candidate.
 mir::Ids wrap_blocks(const mir::Func& f, const mir::Ids& order, const mir::Doms& dom, const mir::Ids& marked);
 
+// A push onto an in-place record list, or a drop of k records from its
+// front, whose record size, kind and k are constants: renamed by
+// mir::flat_end_name, so the back end writes the usual case inline and
+// calls the runtime entry on a cold path that keeps every register.
+mir::Func inline_flat_ends(mir::Func g);
 // Calls that clobber the caller-saved registers (list pushes do not).
 bool is_call_like(const mir::Inst& i);
 // Per call whose result has further words ("prim word1", "prim word2" right

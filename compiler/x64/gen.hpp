@@ -244,6 +244,8 @@ struct Gen {
     // Calls, cold paths and trap stubs.
     void gen_call(const mir::Inst& i);
     void push(const mir::Inst& i);
+    // A record-list push or front drop of mir::is_flat_end, written inline.
+    void flat_end(const mir::Inst& i);
     void poll(const mir::Inst& i);
     void call_out(const mir::Inst& i);
     // A "libsys." call on Windows: through its import slot, Windows x64 convention.

@@ -9,7 +9,77 @@ namespace zyl::x64 {
 void Gen::gen_call(const mir::Inst& i) {
     if (codegen::is_push_call(i)) return push(i);
     if (i.opcode == mir::Opcode::Call && mir::is_poll(i.name)) return poll(i);
+    if (i.opcode == mir::Opcode::Call && mir::is_flat_end(i.name)) return flat_end(i);
     call_out(i);
+}
+
+// The usual case of the runtime's entry: storage of its own (not the
+// list's block, which is 8-aligned, so its low byte never matches an odd
+// kind) of the records' kind, with room for one more record or more than
+// k records left. A push leaves the new record's address; a drop moves
+// the data pointer past k records and writes a header for the rest there,
+// as the runtime does. Anything else takes the entry on the cold path.
+void Gen::flat_end(const mir::Inst& i) {
+    int64_t slow = a.new_label(), back = a.new_label();
+    colds.push_back(Cold{slow, back, i});
+    bool drop = mir::flat_end_entry(i.name) == "rt.flat_drop_front";
+    auto k_arg = drop ? imm(i.arg(1)) : std::optional<int64_t>(1);
+    auto eb_arg = imm(i.arg(drop ? 2 : 1));
+    auto kind_arg = drop ? imm(i.arg(3)) : std::optional<int64_t>(0);
+    if (!is_reg(loc.at(i.a)) || !k_arg || !eb_arg || !kind_arg) {
+        a.jmp(slow);
+        a.bind(back);
+        return;
+    }
+    int64_t k = *k_arg, eb = *eb_arg;
+    int64_t kind = drop ? *kind_arg : mir::flat_end_entry(i.name) == "rt.flat_push" ? 11 : 32 + eb / 8;
+    Reg l = gpr_at(loc.at(i.a));
+    int64_t step = k * eb;
+    if (drop) {
+        a.alu_mi(Alu::cmp, at(l, 0), k);
+        a.jcc(CC_LE, slow);
+    }
+    a.mov_rm(S0, at(l, 16));
+    if (!drop) {
+        a.test_rr(S0, S0);
+        a.jcc(CC_E, slow);
+    }
+    if (kind % 8 == 0) {
+        a.lea(RAX, at(l, 24));
+        a.alu_rr(Alu::cmp, S0, RAX);
+        a.jcc(CC_E, slow);
+    }
+    a.movzx_rm8(RAX, at(S0, -8));
+    a.alu_ri(Alu::cmp, RAX, kind);
+    a.jcc(CC_NE, slow);
+    if (drop) {
+        a.mov_rm(RAX, at(S0, -8));
+        a.alu_ri(Alu::and_, RAX, -65536);
+        a.alu_ri(Alu::sub, RAX, step << 16);
+        a.alu_ri(Alu::or_, RAX, kind);
+        a.mov_mr(at(S0, step - 8), RAX);
+        a.alu_ri(Alu::add, S0, step);
+        a.mov_mr(at(l, 16), S0);
+        a.alu_mi(Alu::sub, at(l, 8), k);
+        a.alu_mi(Alu::sub, at(l, 0), k);
+    } else {
+        // (len + 1) * eb against the size field, shifted up past the mark and kind.
+        a.mov_rm(RAX, at(l, 0));
+        a.alu_ri(Alu::add, RAX, 1);
+        if (int64_t p = power_of_two(eb); p >= 0) {
+            a.shift_ri(Shift::shl, RAX, p + 16);
+        } else {
+            a.imul_rri(RAX, RAX, eb);
+            a.shift_ri(Shift::shl, RAX, 16);
+        }
+        a.alu_rm(Alu::cmp, RAX, at(S0, -8));
+        a.jcc(CC_G, slow);
+        a.shift_ri(Shift::shr, RAX, 16);
+        a.lea(RAX, at_index(S0, RAX, 1, -eb));
+        a.alu_mi(Alu::add, at(l, 0), 1);
+        put_gpr(i.dst, RAX);
+    }
+    a.bind(back);
 }
 
 void Gen::poll(const mir::Inst& i) {
@@ -211,10 +281,19 @@ void Gen::gen_colds() {
             a.alu_ri(Alu::sub, RSP, room);
             for (size_t k = 0; k < floats.size(); ++k) a.vmovsd_mr(at(RSP, 8 * int64_t(k)), floats[k]);
         }
-        call_out(c.inst);
+        // A record-list edit's result lands once its registers are back:
+        // RAX is never allocated.
+        bool flat = mir::is_flat_end(c.inst.name);
+        mir::Inst call = c.inst;
+        if (flat) {
+            call.name = mir::flat_end_entry(call.name);
+            call.dst = -1;
+        }
+        call_out(call);
         for (size_t k = 0; k < floats.size(); ++k) a.vmovsd_rm(floats[k], at(RSP, 8 * int64_t(k)));
         if (room > 0) a.alu_ri(Alu::add, RSP, room);
         for (size_t k = ints.size(); k > 0; --k) a.pop(ints[k - 1]);
+        if (flat && mir::flat_end_entry(c.inst.name) != "rt.flat_drop_front") put_gpr(c.inst.dst, RAX);
         a.jmp(c.back);
     }
     for (const BoundsOut& o : bounds_outs) {

@@ -156,6 +156,7 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, SiteList& sites, const mir::F
     bool many = opts.on("wrapmany");
     mir::Func held = opts.off("holdconst") ? f0 : mir::hold_consts(f0);
     if (opts.on("narrowstore")) held = codegen::narrow_stores(std::move(held));
+    if (opts.on("flatends")) held = codegen::inline_flat_ends(std::move(held));
     if (opts.on("widemul") || opts.on("carryflag"))
         held = codegen::carry_order(std::move(held), opts.on("widemul"), opts.on("carryflag"));
     mir::Func g = codegen::split_for_calls(codegen::split_edges(std::move(held)), many);

@@ -183,6 +183,12 @@ bool is_push(const std::string& callee) {
 
 bool is_poll(const std::string& callee) { return callee == POLL_CALL; }
 
+std::string flat_end_name(const std::string& entry) { return entry + "#in"; }
+
+bool is_flat_end(const std::string& callee) { return text::ends_with(callee, "#in"); }
+
+std::string flat_end_entry(const std::string& callee) { return callee.substr(0, callee.size() - 3); }
+
 bool is_list_new(const std::string& callee) { return callee == "rt.list_new" || callee == "rt.list_new_leaf"; }
 
 bool is_list_new_for(const std::string& callee) {
@@ -193,7 +199,7 @@ const char* list_new_for_of(const std::string& list_new) {
     return list_new == "rt.list_new_leaf" ? "rt.list_new_for_leaf" : "rt.list_new_for";
 }
 
-bool keeps_registers(const std::string& callee) { return is_push(callee) || is_poll(callee); }
+bool keeps_registers(const std::string& callee) { return is_push(callee) || is_poll(callee) || is_flat_end(callee); }
 
 bool is_pure_inst(const Inst& i) {
     switch (op_info(i.opcode).pure) {

@@ -176,6 +176,12 @@ int64_t pos_col(int64_t w);
 // Element bytes of a runtime list push entry.
 int64_t push_bytes(const std::string& callee);
 bool is_push(const std::string& callee);
+// The back end's name for a push onto, or a drop from the front of, an
+// in-place record list that it writes inline (codegen::inline_flat_ends):
+// the runtime entry's name marked, and the entry the way out calls.
+std::string flat_end_name(const std::string& entry);
+bool is_flat_end(const std::string& callee);
+std::string flat_end_entry(const std::string& callee);
 // The runtime entries that make an empty list, and those that size it for
 // a counted loop: each as rt.list_new(_for) or its form whose storage the
 // collector never scans (_leaf).
@@ -189,7 +195,8 @@ const char* list_new_for_of(const std::string& list_new);
 inline const char* const POLL_CALL = "rt.limits_poll";
 inline constexpr int64_t POLL_SLOT = 45;  // the runtime's poll word
 bool is_poll(const std::string& callee);
-// Calls that keep every register: list pushes and the loop poll.
+// Calls that keep every register: list pushes, the loop poll and the
+// record-list edits the back end writes inline.
 bool keeps_registers(const std::string& callee);
 
 // Pure instructions may be removed when unused, shared and moved freely.
