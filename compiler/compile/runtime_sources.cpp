@@ -101,6 +101,8 @@ const char* const BAKED_SLICE_HOT = "true # BAKED_SLICE_HOT";
 // A push onto an in-place record list with room, and a drop from its front,
 // take a short path: no division for the room, no second call.
 const char* const BAKED_FLAT_QUICK = "true # BAKED_FLAT_QUICK";
+// A growing large heap's room held to its live bytes, as a steady one's.
+const char* const BAKED_GC_ROOM_LIVE = "true # BAKED_GC_ROOM_LIVE";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -315,6 +317,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("localrun")) texts.back() = text::replace_all(texts.back(), BAKED_LOCAL_RUN, "false");
         if (settings.off("slicehot")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_HOT, "false");
         if (settings.off("flatquick")) texts.back() = text::replace_all(texts.back(), BAKED_FLAT_QUICK, "false");
+        if (settings.off("gcroom")) texts.back() = text::replace_all(texts.back(), BAKED_GC_ROOM_LIVE, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
