@@ -60,8 +60,17 @@ struct Owners {
     }
 };
 
-Owners find_owners(const mir::Func& f, const Alloc& al, const std::vector<int64_t>& callee) {
+Owners find_owners(const mir::Func& f, const Alloc& al, const std::vector<int64_t>& callee, bool data) {
     size_t n = f.vals.size();
+    // A list's data pointer is an int to the lowering, yet it holds the
+    // list's elements alive as the list itself does: a loop leaves it in a
+    // register after its last use.
+    std::vector<bool> ref(n, false);
+    for (size_t v = 0; v < n; ++v) ref[v] = holds_ref(f.vals[v]);
+    if (data)
+        for (const auto& blk : f.blocks)
+            for (const auto& i : blk.insts)
+                if (i.opcode == Opcode::Data && i.dst >= 0 && size_t(i.dst) < n) ref[size_t(i.dst)] = true;
     Owners w;
     w.of.assign(n, -1);
     w.off.assign(n, false);
@@ -103,14 +112,14 @@ Owners find_owners(const mir::Func& f, const Alloc& al, const std::vector<int64_
     // A spilled reference keeps its slot; one that points into an area
     // holds a stack address, which keeps nothing.
     for (size_t v = 0; v < n && v < al.loc.size(); ++v)
-        if (al.loc[v] >= SLOT_BASE && w.of[v] < 0 && holds_ref(f.vals[v]) && !al.sallocs.count(int64_t(v))) {
+        if (al.loc[v] >= SLOT_BASE && w.of[v] < 0 && ref[v] && !al.sallocs.count(int64_t(v))) {
             w.of[v] = int64_t(v);
             w.any = true;
         }
     // So does a callee-saved register, which the next callee stores in its
     // frame; a caller-saved one is the callee's to overwrite.
     for (size_t v = 0; v < n && v < al.loc.size(); ++v)
-        if (w.of[v] < 0 && holds_ref(f.vals[v]) && !al.sallocs.count(int64_t(v)) &&
+        if (w.of[v] < 0 && ref[v] && !al.sallocs.count(int64_t(v)) &&
             std::find(callee.begin(), callee.end(), al.loc[v]) != callee.end()) {
             w.of[v] = int64_t(v);
             w.any = true;
@@ -194,10 +203,10 @@ void keep_safe_locations(const mir::Func& f, const Alloc& al, const std::vector<
 }  // namespace
 
 std::vector<std::vector<DeadClear>> dead_clears(const mir::Func& f, const Alloc& al,
-                                                const std::vector<int64_t>& callee) {
+                                                const std::vector<int64_t>& callee, bool data) {
     size_t nb = f.blocks.size(), n = f.vals.size();
     std::vector<std::vector<DeadClear>> out(nb);
-    Owners w = find_owners(f, al, callee);
+    Owners w = find_owners(f, al, callee, data);
     if (!w.any) return out;
 
     std::vector<bool> calls(nb, false), ahead(nb, false);

@@ -24,9 +24,10 @@ struct DeadClear {
 };
 
 // Per block, the clears in instruction order.
-// `callee` lists the target's callee-saved integer registers.
+// `callee` lists the target's callee-saved integer registers; `data` also
+// clears a list's data pointer, which the lowering types as an int.
 std::vector<std::vector<DeadClear>> dead_clears(const mir::Func& f, const Alloc& al,
-                                                const std::vector<int64_t>& callee);
+                                                const std::vector<int64_t>& callee, bool data);
 
 // A type whose values may point into the heap.
 bool holds_ref(const mir::Ty& t);

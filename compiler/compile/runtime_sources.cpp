@@ -104,6 +104,10 @@ const char* const BAKED_FLAT_QUICK = "true # BAKED_FLAT_QUICK";
 // A server's round reads its reported connections on the pool from a few
 // on, rather than only from many.
 const char* const BAKED_READS_WIDE = "true # BAKED_READS_WIDE";
+// A growing large heap's room held to its live bytes, as a steady one's.
+const char* const BAKED_GC_ROOM_LIVE = "true # BAKED_GC_ROOM_LIVE";
+// The bound on a large heap's growth from 16 MiB of live bytes, not 32.
+const char* const BAKED_GC_LOW_BOUND = "true # BAKED_GC_LOW_BOUND";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -319,6 +323,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("slicehot")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_HOT, "false");
         if (settings.off("flatquick")) texts.back() = text::replace_all(texts.back(), BAKED_FLAT_QUICK, "false");
         if (settings.off("readswide")) texts.back() = text::replace_all(texts.back(), BAKED_READS_WIDE, "false");
+        if (settings.off("gcroom")) texts.back() = text::replace_all(texts.back(), BAKED_GC_ROOM_LIVE, "false");
+        if (settings.off("gcboundlow")) texts.back() = text::replace_all(texts.back(), BAKED_GC_LOW_BOUND, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");

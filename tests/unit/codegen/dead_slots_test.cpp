@@ -16,7 +16,7 @@ namespace {
 
 // The clears of the prepared function (of stack areas, or with `regs` of
 // registers), each as "after call NAME", "after OP" or "start of bN".
-std::vector<std::string> clears_of(const std::string& text, bool regs = false) {
+std::vector<std::string> clears_of(const std::string& text, bool regs = false, bool data = true) {
     auto r = mir::read_func(text);
     EXPECT_TRUE(r.ok()) << r.error();
     if (!r.ok()) return {};
@@ -25,7 +25,7 @@ std::vector<std::string> clears_of(const std::string& text, bool regs = false) {
             if (i.opcode == mir::Opcode::Salloc) i.imm = 8;
     mir::Func f = codegen::split_for_calls(codegen::split_edges(mir::hold_consts(*r)));
     codegen::Alloc al = codegen::allocate(f, x64::target());
-    auto cs = codegen::dead_clears(f, al, x64::target().callee_ints);
+    auto cs = codegen::dead_clears(f, al, x64::target().callee_ints, data);
     std::vector<std::string> out;
     for (size_t b = 0; b < cs.size(); ++b)
         for (const auto& c : cs[b]) {
@@ -170,4 +170,21 @@ TEST(DeadSlots, CalleeSavedRegisterClearedWhereItsReferenceDies) {
         "    return\n",
         true);
     EXPECT_TRUE(ints.empty());
+}
+
+TEST(DeadSlots, ListDataPointerClearedWhereItDies) {
+    // A loop over a list keeps the list's data pointer, an int to the
+    // lowering, in a callee-saved register; left there after the loop it
+    // holds every element alive through what follows.
+    const std::string text =
+        "fn main() unit\n"
+        "  b0:\n"
+        "    v1 List[int] = call make()\n"
+        "    v2 int = data v1\n"
+        "    call tick()\n"
+        "    v3 int = load v2 +0\n"
+        "    call rt.out_int(v3)\n"
+        "    return\n";
+    EXPECT_EQ(clears_of(text, true), std::vector<std::string>{"after load"});
+    EXPECT_TRUE(clears_of(text, true, false).empty());
 }
