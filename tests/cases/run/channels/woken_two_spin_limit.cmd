@@ -1,0 +1,1 @@
+run --timeout 600000 woken_two_spin.zyl

@@ -1,0 +1,1 @@
+run --timeout 600000 spin_chain.zyl
