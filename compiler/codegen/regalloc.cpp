@@ -224,7 +224,8 @@ Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid, const
         for (const auto& i : blk.insts)
             if (i.opcode == mir::Opcode::Mul && i.site != -1 && i.dst >= 0) {
                 apart[i.dst] = i.operands();
-            } else if (t.sub_apart && i.opcode == mir::Opcode::Sub && i.site != -1 && i.dst >= 0 && i.n == 2) {
+            } else if (t.sub_apart && i.opcode == mir::Opcode::Sub && (i.site != -1 || t.sub_apart_plain) && i.dst >= 0 &&
+                       i.n == 2) {
                 apart[i.dst] = {i.b};
             }
 

@@ -55,6 +55,10 @@ struct Target {
     // value it takes away, which the trap still reads, so it is worked out
     // in its own register (ZYL_OPT_OFF=subapart).
     bool sub_apart = false;
+    // So does a subtraction's without a check, where the target's two-address
+    // form would work it out in a scratch register and copy it over
+    // (ZYL_OPT_OFF=subplain).
+    bool sub_apart_plain = false;
     // allocate_holding also copies the values a call-free loop makes at its
     // exit, so that only the copy lives across the calls after it
     // (ZYL_OPT_OFF=holdexits).

@@ -169,6 +169,7 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, SiteList& sites, const mir::F
     t.hint_callee = opts.on("reghint");
     t.shrink_wrap = !codegen::captures_registers(g);
     t.sub_apart = opts.on("subapart");
+    t.sub_apart_plain = opts.on("subplain");
     t.hold_exits = opts.on("holdexits");
     codegen::Alloc al = opts.on("holdvals") ? codegen::allocate_holding(g, t) : codegen::allocate(g, t);
     size_t n = g.vals.size();

@@ -101,6 +101,10 @@ struct Func {
     // Per parameter, whether every call passes a value that is never
     // negative (set late, from all the calls there are; empty: none known).
     std::vector<bool> nonneg_params;
+    // Per parameter, whether it is a list of ints whose elements are never
+    // negative: every call passes one, and the function itself only pushes
+    // such values or pops (set late; empty: none known).
+    std::vector<bool> nonneg_elems;
 
     ZYL_MEMBERS(Func)
     bool source_params() const { return int64_t(params.size()) > slot_params; }

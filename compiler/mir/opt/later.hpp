@@ -56,6 +56,10 @@ void swap_loops(Func& f);
 // Module passes of the loop stage: the int parameters of functions called
 // only directly that every call passes a value never negative.
 void mark_nonneg_params(Module& m, const OptSwitches& sw);
+// The same for lists of ints that calls hand on and the functions only read,
+// push values never negative onto or pop; the reads of their elements then
+// count as never negative in the value ranges, which run again there.
+void mark_nonneg_elems(Module& m, const OptSwitches& sw);
 // With a lookup of the module's functions, a list handed to a function that
 // only reads or writes its elements keeps its known length.
 Func known_lists(const Func& f, const OptSwitches& sw, const FuncLookup* m = nullptr);

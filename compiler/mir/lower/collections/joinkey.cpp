@@ -6,6 +6,7 @@
 // Also the name of `to_json` on maps and optionals.
 #include "mir/lower/generics/generics.hpp"
 #include "mir/lower/core/ctx.hpp"
+#include "mir/lower/collections/maps.hpp"
 #include "mir/lower/text/strings.hpp"
 #include "mir/opt/switch_words.hpp"
 
@@ -48,6 +49,28 @@ void slice_key_added(Lower& lw, const Val& k, ast::BinOp opr, const ast::Expr& v
     auto& insts = lw.blocks[lw.cur].insts;
     if (insts.empty() || insts.back().dst != k.id || insts.back().name != "rt.mapkey_slice") return;
     insts.back().name = "rt.mapkey_slice_add";
+}
+
+// `m[s.slice(a, b)] += c` on a map of ints or floats, c a literal: the
+// lookup gives the key's entry itself, whose value word the addition reads
+// and writes with nothing between them that could touch the map, where the
+// key's lookup would find the entry again.
+bool slice_entry_added(Lower& lw, const Val& m, const Val& k, ast::BinOp opr, const ast::Expr& value,
+                       const ast::Pos& pos) {
+    if (!mapfast_on(lw) || !lw.opts.on("sliceentry") || m.ty.tag != TyTag::Map) return false;
+    const Ty vt = m.ty.v();
+    if (vt.tag != TyTag::Int && vt.tag != TyTag::Float) return false;
+    auto& insts = lw.blocks[lw.cur].insts;
+    if (insts.empty() || insts.back().dst != k.id || insts.back().name != "rt.mapkey_slice_add") return false;
+    Ids args = insts.back().operands();
+    insts.pop_back();
+    int64_t e = lw.call("rt.mapkey_slice_entry", args, Ty::Int());
+    auto r = lw.lower_value(value, vt);
+    if (!r) return true;
+    auto n = lw.binary(opr, Val{entry_value(lw, e, vt), vt}, *r, pos);
+    if (!n) return true;
+    store_word(lw, e, 16, value_word(lw, lw.convert(*n, vt, pos), vt));
+    return true;
 }
 
 bool print_join_direct(Lower& lw, const ast::Expr& e, const Val& v) {

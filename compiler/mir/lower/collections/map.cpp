@@ -459,7 +459,10 @@ void lower_map_assign(Lower& lw, const Val& m0, const ast::Expr& index, const st
     if (!k) return;
     if (!pending) {
         *k = join_key(lw, m, *k);
-        if (opr) slice_key_added(lw, *k, *opr, value);
+        if (opr) {
+            slice_key_added(lw, *k, *opr, value);
+            if (slice_entry_added(lw, m, *k, *opr, value, pos)) return;
+        }
     }
     OptVal r;
     if (pending) {

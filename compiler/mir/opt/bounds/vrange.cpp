@@ -33,6 +33,7 @@ struct VrState {
     std::vector<std::vector<VrFact>> facts;          // region facts per value
     std::vector<std::vector<std::vector<VrFact>>> edge;  // per block, per target
     bool chars = false;
+    std::vector<bool> nn_data;  // data of a list whose elements are never negative
     // A checked product that completes lies between its corner products,
     // each held at the int range's ends.
     bool held_products = false;
@@ -162,6 +163,9 @@ VRange eval_raw(const VrState& s, const Inst& i, int64_t b) {
 }
 
 VRange vr_eval(const VrState& s, const Func& g, const Inst& i, int64_t b) {
+    if (i.opcode == Opcode::Ldx && i.arg(0) >= 0 && size_t(i.arg(0)) < s.nn_data.size() && s.nn_data[size_t(i.arg(0))] &&
+        i.dst >= 0 && g.vals[size_t(i.dst)].tag == TyTag::Int)
+        return {0, VR_MAX};
     VRange r = eval_raw(s, i, b);
     if (i.dst >= 0 && g.vals[i.dst].tag == TyTag::U8) {
         int64_t lo = std::max(r.lo, int64_t{0}), hi = std::min(r.hi, int64_t{255});
@@ -385,6 +389,12 @@ struct Settled {
         s.chars = chars;
         s.held_products = held;
         s.facts.resize(n);
+        s.nn_data.assign(n, false);
+        for (size_t j = 0; j < g.nonneg_elems.size() && j < g.params.size(); ++j)
+            if (g.nonneg_elems[j])
+                for (const Block& b : g.blocks)
+                    for (const Inst& i : b.insts)
+                        if (i.opcode == Opcode::Data && i.arg(0) == g.params[j] && i.dst >= 0) s.nn_data[size_t(i.dst)] = true;
         t = tables_of(g, s);
         branch_facts(g, t, s);
         order = rpo(g);

@@ -2,6 +2,7 @@
 // constant needs no sign correction. The marking proves it per value and
 // writes "nn" (power-of-two divisor) or "nnm" (other constants) on the
 // division; the rewrite later turns "nn" divisions into shifts and masks.
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -9,6 +10,7 @@
 #include "host/stack.hpp"
 #include "host/text.hpp"
 #include "mir/ir/loops.hpp"
+#include "mir/ir/verify.hpp"
 #include "mir/opt/later.hpp"
 #include "mir/opt/loops/nonneg.hpp"
 #include "mir/opt/bounds/ranges.hpp"
@@ -222,6 +224,178 @@ void mark_nonneg_params(Module& m, const OptSwitches& sw) {
         bool any = false;
         for (bool x : f.nonneg_params) any = any || x;
         if (changed || !any) f.nonneg_params.clear();
+    }
+}
+
+}  // namespace zyl::mir
+
+namespace zyl::mir {
+
+namespace {
+
+using Cand = std::pair<size_t, size_t>;  // function, parameter
+
+struct ElemUses {
+    bool ok = true;
+    std::vector<Cand> passes;  // calls that hand the list on
+};
+
+bool is_int_list(const Ty& t) { return t.tag == TyTag::List && t.ts.size() == 1 && t.e().tag == TyTag::Int; }
+
+// How the list v is used in f: only its length and capacity read, its data
+// read by indexed loads, pushes of values the table marks, its length
+// lowered through its header (a pop: the header's first word less a
+// constant), room made for pushes and calls of the functions of `only` that take it as a list of
+// ints. Anything else, a terminator's use among them, may write or keep it.
+ElemUses elem_uses(const Func& f, int64_t v, const std::vector<bool>& nn, const std::map<std::string, size_t>& only,
+                   const Module& m) {
+    ElemUses u;
+    std::vector<const Inst*> def(f.vals.size(), nullptr);
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts)
+            if (i.dst >= 0 && size_t(i.dst) < def.size()) def[size_t(i.dst)] = &i;
+    auto is_const_nonneg = [&](int64_t x) { return x >= 0 && def[size_t(x)] && def[size_t(x)]->opcode == Opcode::Const && def[size_t(x)]->imm >= 0; };
+    std::vector<int64_t> datas, heads;
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts) {
+            Ids ops = i.operands();
+            if (std::find(ops.begin(), ops.end(), v) == ops.end()) continue;
+            if ((i.opcode == Opcode::Len || i.opcode == Opcode::Cap) && ops.size() == 1) continue;
+            if (i.opcode == Opcode::Data && ops.size() == 1) {
+                datas.push_back(i.dst);
+                continue;
+            }
+            if (i.opcode == Opcode::Prim && i.prim == Prim::ListAddr && ops.size() == 1) {
+                heads.push_back(i.dst);
+                continue;
+            }
+            if (i.opcode == Opcode::Call && i.name == "rt.list_push" && ops.size() == 2 && ops[0] == v && ops[1] != v &&
+                marked(nn, ops[1]))
+                continue;
+            // Room made for later pushes keeps the elements as they are.
+            if (i.opcode == Opcode::Call && i.name == "rt.list_reserve" && ops[0] == v &&
+                std::count(ops.begin(), ops.end(), v) == 1)
+                continue;
+            if (i.opcode == Opcode::Call && only.count(i.name)) {
+                size_t k = only.at(i.name);
+                const Func& g = m.funcs[k];
+                for (size_t p = 0; p < ops.size(); ++p) {
+                    if (ops[p] != v) continue;
+                    if (p >= g.params.size() || !is_int_list(g.vals[size_t(g.params[p])])) u.ok = false;
+                    u.passes.push_back({k, p});
+                }
+                continue;
+            }
+            u.ok = false;
+        }
+    for (const Block& b : f.blocks) {
+        Ids t = b.term.uses();
+        for (int64_t x : t)
+            if (x == v || std::find(datas.begin(), datas.end(), x) != datas.end() ||
+                std::find(heads.begin(), heads.end(), x) != heads.end())
+                u.ok = false;
+        for (const Inst& i : b.insts) {
+            Ids ops = i.operands();
+            for (size_t p = 0; p < ops.size(); ++p) {
+                int64_t x = ops[p];
+                if (std::find(datas.begin(), datas.end(), x) != datas.end() &&
+                    !(i.opcode == Opcode::Ldx && p == 0 && ops.size() >= 2 && ops[1] != x))
+                    u.ok = false;
+                if (std::find(heads.begin(), heads.end(), x) == heads.end()) continue;
+                if (i.opcode == Opcode::Prim && i.prim == Prim::Load64 && p == 0) continue;
+                bool lowered = false;
+                if (i.opcode == Opcode::Prim && i.prim == Prim::Store64 && ops.size() == 2 && p == 0 && ops[1] >= 0) {
+                    const Inst* s = def[size_t(ops[1])];
+                    const Inst* l = s && s->opcode == Opcode::Sub && s->arg(0) >= 0 ? def[size_t(s->arg(0))] : nullptr;
+                    lowered = l && is_const_nonneg(s->arg(1)) && l->opcode == Opcode::Prim && l->prim == Prim::Load64 &&
+                              l->n == 1 && l->arg(0) == x;
+                }
+                if (!lowered) u.ok = false;
+            }
+        }
+    }
+    return u;
+}
+
+}  // namespace
+
+void mark_nonneg_elems(Module& m, const OptSwitches& sw) {
+    std::map<std::string, size_t> only = called_only(m);
+    if (only.empty()) return;
+    std::map<Cand, bool> mark;
+    for (auto& [n, k] : only) {
+        const Func& f = m.funcs[k];
+        for (size_t j = 0; j < f.params.size(); ++j)
+            if (is_int_list(f.vals[size_t(f.params[j])])) mark[{k, j}] = true;
+    }
+    if (mark.empty()) return;
+    std::vector<std::optional<std::vector<bool>>> tables(m.funcs.size());
+    auto table = [&](size_t k) -> const std::vector<bool>& {
+        if (!tables[k]) tables[k] = nonneg_table(m.funcs[k], NN_ROUNDS).value_or(std::vector<bool>{});
+        return *tables[k];
+    };
+    // What each candidate does with its list, and what every call passes it:
+    // a candidate of the caller, or a list the caller made empty and uses as
+    // a candidate may. Each holds while what it depends on holds.
+    std::map<Cand, std::vector<Cand>> needs;
+    for (auto& [c, on] : mark) {
+        const Func& f = m.funcs[c.first];
+        ElemUses u = elem_uses(f, f.params[c.second], table(c.first), only, m);
+        if (!u.ok) on = false;
+        needs[c] = u.passes;
+    }
+    for (size_t g = 0; g < m.funcs.size(); ++g) {
+        const Func& f = m.funcs[g];
+        std::vector<const Inst*> def(f.vals.size(), nullptr);
+        for (const Block& b : f.blocks)
+            for (const Inst& i : b.insts)
+                if (i.dst >= 0 && size_t(i.dst) < def.size()) def[size_t(i.dst)] = &i;
+        for (const Block& b : f.blocks)
+            for (const Inst& i : b.insts) {
+                if (i.opcode != Opcode::Call || !only.count(i.name)) continue;
+                size_t k = only.at(i.name);
+                Ids ops = i.operands();
+                for (size_t p = 0; p < ops.size(); ++p) {
+                    auto it = mark.find({k, p});
+                    if (it == mark.end() || ops[p] < 0) continue;
+                    int64_t a = ops[p];
+                    auto at = std::find(f.params.begin(), f.params.end(), a);
+                    if (at != f.params.end()) {
+                        Cand from{g, size_t(at - f.params.begin())};
+                        if (mark.count(from)) needs[it->first].push_back(from);
+                        else it->second = false;
+                        continue;
+                    }
+                    const Inst* d = def[size_t(a)];
+                    bool fresh = d && d->opcode == Opcode::Call && (d->name == "rt.list_new" || d->name == "rt.list_new_leaf");
+                    ElemUses u = fresh ? elem_uses(f, a, table(g), only, m) : ElemUses{false, {}};
+                    if (!u.ok) it->second = false;
+                    for (const Cand& c : u.passes) needs[it->first].push_back(c);
+                }
+            }
+    }
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (auto& [c, on] : mark) {
+            if (!on) continue;
+            for (const Cand& d : needs[c])
+                if (!mark.count(d) || !mark[d]) {
+                    on = false;
+                    changed = true;
+                    break;
+                }
+        }
+    }
+    for (auto& [n, k] : only) {
+        Func& f = m.funcs[k];
+        bool any = false;
+        for (size_t j = 0; j < f.params.size(); ++j) any = any || (mark.count({k, j}) && mark[{k, j}]);
+        if (!any) continue;
+        f.nonneg_elems.assign(f.params.size(), false);
+        for (size_t j = 0; j < f.params.size(); ++j) f.nonneg_elems[j] = mark.count({k, j}) && mark[{k, j}];
+        // The checks of the reads' differences and sums go now.
+        apply_ranges(f, dominators(f), sw);
     }
 }
 

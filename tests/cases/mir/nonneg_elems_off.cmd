@@ -1,0 +1,1 @@
+mir ../run/optimiser/nonneg_elems.zyl "$ZYL_ROOT/compiler/rt/native"
