@@ -404,6 +404,20 @@ static bool unsettled_none(const Ty& t) {
     return false;
 }
 
+static std::optional<ast::Pos> bare_none(const ast::Expr& e) {
+    if (auto* n = std::get_if<ast::Expr::NoneLit>(&e.v)) return n->pos;
+    const std::vector<ast::Expr>* items = nullptr;
+    if (auto* t = std::get_if<ast::Expr::TupleLit>(&e.v)) items = &t->items;
+    else if (auto* l = std::get_if<ast::Expr::ListLit>(&e.v)) items = &l->items;
+    else if (auto* st = std::get_if<ast::Expr::SetLit>(&e.v)) items = &st->items;
+    if (items)
+        for (const auto& x : *items)
+            if (auto p = bare_none(x)) return p;
+    return std::nullopt;
+}
+
+ast::Pos none_place(const ast::Expr& e) { return bare_none(e).value_or(expr_pos(e)); }
+
 // A `none` that nothing gave a type (`print(none)`, `xs := [none]`) leaves
 // the build without one; after another error an unknown part is that error's.
 bool refuse_unsettled_none(Checker& c, const Ty& t, ast::Pos at) {
@@ -428,8 +442,9 @@ void refuse_untyped_none(Checker& c, ast::Pos at, const std::optional<Ty>& want)
 
 // Refuses a value whose type has no text where its text is wanted (`to`
 // says where: "to print", "to put in a string"); says whether it did.
-bool refuse_textless(Checker& c, const Ty& t, ast::Pos at, Rule rule, const std::string& to) {
-    if (refuse_unsettled_none(c, t, at)) return true;
+bool refuse_textless(Checker& c, const Ty& t, const ast::Expr& v, Rule rule, const std::string& to) {
+    if (refuse_unsettled_none(c, t, none_place(v))) return true;
+    ast::Pos at = expr_pos(v);
     std::vector<int64_t> seen;
     auto g = no_text_part(c, t, seen);
     if (!g) return false;
@@ -471,7 +486,7 @@ Ty print_call(Checker& ck, const std::vector<ast::Arg>& args, ast::Pos at) {
         else
             ck.err(Rule::mod_main_3, expr_pos(v), "this expression produces no value to print");
     } else if (!ck.unhandled_failure(t, expr_pos(v))) {
-        refuse_textless(ck, t, expr_pos(v), Rule::mod_main_3, "to print");
+        refuse_textless(ck, t, v, Rule::mod_main_3, "to print");
     }
     return Ty::of(K::Unit);
 }

@@ -101,7 +101,7 @@ static void format_spec(Checker& c, const ast::FormatSpec& f, const Ty& t, ast::
                 c.err(Rule::mod_main_3, expr_pos(v), "this expression produces no value to put in a string");
             return t;
         }
-        refuse_textless(c, t, expr_pos(v), Rule::mod_main_3, "to put in a string");
+        refuse_textless(c, t, v, Rule::mod_main_3, "to put in a string");
         return t;
     };
     for (const auto& p : s.parts) {
