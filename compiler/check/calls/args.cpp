@@ -306,11 +306,7 @@ Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bin
                        const ast::Expr* recv, ast::Pos at, const std::optional<Ty>& want) {
     auto slots = arg_slots(c, name, s, args, at);
     if (!slots) {
-        // The arguments fit no parameters, so a function literal among them
-        // learns no parameter types: that is the call's error only.
-        ++c.fn_lits.after_error;
         args_only(c, args);
-        --c.fn_lits.after_error;
         return substituted(s.ret, b, true, &s.generics);
     }
     size_t before = c.diags.size();
@@ -322,13 +318,10 @@ Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bin
         Ty hint = subst_unknown(decl, b);
         std::optional<Ty> h;
         if (!hint.is(K::Unknown)) h = hint;
-        size_t own = c.diags.size();
         Ty t = c.expr(a.value, h);
         // A value the checker couldn't type fixes nothing, and is no reason
         // to blame the call.
         untyped = untyped || has_unknown(t);
-        // Nor is one whose own errors left it partly unknown.
-        bool blamed = c.diags.size() > own && has_unknown(t);
         move_arg(c, a, p < s.moves.size() && s.moves[p]);
         check::bind(decl, t, b);
         Ty wanted = subst_unknown(decl, b);
@@ -345,7 +338,7 @@ Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bin
         } else if (a.mutable_) {
             c.err_help(Rule::own_param_2, ap, "this parameter isn't `mut`", "remove the `mut`");
         }
-        if (!blamed && !c.accepts(wanted, t)) c.type_mismatch(Rule::expr_call_2, ap, wanted, t);
+        if (!c.accepts(wanted, t)) c.type_mismatch(Rule::expr_call_2, ap, wanted, t);
     }
     if (want && std::any_of(s.generics.begin(), s.generics.end(), [&](int64_t id) { return !bound_to(b, id); }))
         check::bind(s.ret, *want, b);
