@@ -602,11 +602,7 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
     if (rt.is(K::Str) && name == "join" && args.size() == 1 && !args[0].label) {
         swapped_join = c.expr(args[0].value).is(K::ListOf);
     } else {
-        // The method is missing, so a function literal's parameters get no
-        // types from it: that is this error's, not one of their own.
-        ++c.fn_lits.after_error;
         args_only(c, args);
-        --c.fn_lits.after_error;
     }
     bool noop = args.empty() && is_noop_conversion(rt, name);
     if (!(noop && chain_reported(c, at))) no_method(c, rt, name, at, recv, swapped_join, args);
