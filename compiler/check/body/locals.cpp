@@ -123,7 +123,7 @@ void let_stmt(Checker& c, const ast::Stmt::Let& s) {
         if (auto* n = std::get_if<ast::Expr::NoneLit>(&s.value.v)) {
             refuse_untyped_none(c, n->pos);
             t = unknown_ty();
-        } else if (refuse_unsettled_none(c, t, expr_pos(s.value))) {
+        } else if (refuse_unsettled_none(c, t, none_place(s.value))) {
             t = unknown_ty();
         } else if (held && t.is(K::Res)) {
             c.err_help(Rule::err_use_1, expr_pos(s.value), "this can fail, and the failure isn't handled",

@@ -404,6 +404,20 @@ static bool unsettled_none(const Ty& t) {
     return false;
 }
 
+static std::optional<ast::Pos> bare_none(const ast::Expr& e) {
+    if (auto* n = std::get_if<ast::Expr::NoneLit>(&e.v)) return n->pos;
+    const std::vector<ast::Expr>* items = nullptr;
+    if (auto* t = std::get_if<ast::Expr::TupleLit>(&e.v)) items = &t->items;
+    else if (auto* l = std::get_if<ast::Expr::ListLit>(&e.v)) items = &l->items;
+    else if (auto* st = std::get_if<ast::Expr::SetLit>(&e.v)) items = &st->items;
+    if (items)
+        for (const auto& x : *items)
+            if (auto p = bare_none(x)) return p;
+    return std::nullopt;
+}
+
+ast::Pos none_place(const ast::Expr& e) { return bare_none(e).value_or(expr_pos(e)); }
+
 // A `none` that nothing gave a type (`print(none)`, `xs := [none]`) leaves
 // the build without one; after another error an unknown part is that error's.
 bool refuse_unsettled_none(Checker& c, const Ty& t, ast::Pos at) {
@@ -428,8 +442,9 @@ void refuse_untyped_none(Checker& c, ast::Pos at, const std::optional<Ty>& want)
 
 // Refuses a value whose type has no text where its text is wanted (`to`
 // says where: "to print", "to put in a string"); says whether it did.
-bool refuse_textless(Checker& c, const Ty& t, ast::Pos at, Rule rule, const std::string& to) {
-    if (refuse_unsettled_none(c, t, at)) return true;
+bool refuse_textless(Checker& c, const Ty& t, const ast::Expr& v, Rule rule, const std::string& to) {
+    if (refuse_unsettled_none(c, t, none_place(v))) return true;
+    ast::Pos at = expr_pos(v);
     std::vector<int64_t> seen;
     auto g = no_text_part(c, t, seen);
     if (!g) return false;
@@ -471,7 +486,7 @@ Ty print_call(Checker& ck, const std::vector<ast::Arg>& args, ast::Pos at) {
         else
             ck.err(Rule::mod_main_3, expr_pos(v), "this expression produces no value to print");
     } else if (!ck.unhandled_failure(t, expr_pos(v))) {
-        refuse_textless(ck, t, expr_pos(v), Rule::mod_main_3, "to print");
+        refuse_textless(ck, t, v, Rule::mod_main_3, "to print");
     }
     return Ty::of(K::Unit);
 }
@@ -583,6 +598,70 @@ static std::optional<std::pair<int64_t, int64_t>> prelude_type_yields(const Chec
     return found[0];
 }
 
+// The source form of a type written where a value goes (`str`,
+// `List[int]`, `geo.Rect`), or none.
+static std::optional<std::string> type_arg_text(const ast::Expr& e) {
+    if (auto* n = std::get_if<ast::Expr::Name>(&e.v)) return n->name;
+    if (auto* ta = std::get_if<ast::Expr::TypeArgs>(&e.v)) {
+        std::vector<std::string> parts;
+        for (const auto& a : ta->args) {
+            std::string w = written_type(a);
+            if (w.empty()) return std::nullopt;
+            parts.push_back(w);
+        }
+        return ta->name + "[" + text::join(parts, ", ") + "]";
+    }
+    if (auto* m = std::get_if<ast::Expr::Member>(&e.v)) {
+        auto r = type_arg_text(*m->recv);
+        if (r) return *r + "." + m->name;
+    }
+    return std::nullopt;
+}
+
+// `Box.new[int](x)`: the type arguments of a generic type's associated
+// function written after the function, where they read as an index;
+// they belong after the type's name. Says whether it reported.
+static bool misplaced_type_args(Checker& ck, const ast::Expr::Call& c) {
+    auto* ix = std::get_if<ast::Expr::Index>(&c.callee->v);
+    auto* mb = ix ? std::get_if<ast::Expr::Member>(&ix->recv->v) : nullptr;
+    auto* tn = mb ? std::get_if<ast::Expr::Name>(&mb->recv->v) : nullptr;
+    if (!tn || ck.local(tn->name) || pending_of(ck, tn->name)) return false;
+    const TypeDef* d = ck.type_defs.find(tn->name);
+    if (!d) return false;
+    const auto& owner = d->kind == TypeDef::Kind::DStruct ? ck.prog.structs[size_t(d->index)].generics
+                                                          : ck.prog.enums[size_t(d->index)].generics;
+    const int64_t* f = ck.methods.find(tn->name + "." + mb->name);
+    if (owner.empty() || !f) return false;
+    if (ck.sigs[size_t(*f)].has_self || !ck.prog.fns[size_t(*f)].generics.empty()) return false;
+    std::vector<const ast::Expr*> items;
+    if (auto* tl = std::get_if<ast::Expr::TupleLit>(&ix->index->v))
+        for (const auto& x : tl->items) items.push_back(&x);
+    else
+        items.push_back(&*ix->index);
+    std::vector<std::string> parts;
+    for (const ast::Expr* x : items)
+        if (auto t = type_arg_text(*x)) parts.push_back(*t);
+    bool fits = parts.size() == items.size() && parts.size() == owner.size();
+    if (!fits) {
+        parts.clear();
+        for (const auto& g : owner) parts.push_back(g.name);
+    }
+    std::string want = tn->name + "[" + text::join(parts, ", ") + "]." + mb->name;
+    Diag dg = Diag::new_(rules::code(Rule::type_struct_6), ix->pos,
+                         "the type arguments of `" + tn->name + "` follow the type's name, not its function `" +
+                             mb->name + "`")
+                  .with_help("write `" + want + "(...)`" +
+                             (fits ? "" : ", a type for each of `" + tn->name + "`'s parameters"));
+    // The brackets move as a whole when each argument reads back and their
+    // count is the type's.
+    if (fits && ix->pos.line == c.pos.line && tn->pos.line == c.pos.line)
+        dg = dg.with_sure_fix("move the type arguments",
+                              {fix::replace(tn->pos, tn->name + "." + mb->name, want), fix::delete_(ix->pos, c.pos)});
+    ck.push(std::move(dg));
+    args_only(ck, c.args);
+    return true;
+}
+
 Ty call(Checker& ck, const ast::Expr::Call& c, const std::optional<Ty>& want) {
     std::string name;
     ast::Pos at;
@@ -608,6 +687,7 @@ Ty call(Checker& ck, const ast::Expr::Call& c, const std::optional<Ty>& want) {
                     args_only(ck, c.args);
                     return unknown_ty();
                 }
+        if (misplaced_type_args(ck, c)) return unknown_ty();
         Ty f = ck.expr(*c.callee);
         return call_value(ck, "this value", f, c.args, expr_pos(*c.callee));
     }

@@ -28,7 +28,10 @@ void refuse_growing_generics(Checker& c);
 // type expected there, if any.
 void refuse_untyped_none(Checker& c, ast::Pos at, const std::optional<Ty>& want = std::nullopt);
 bool refuse_unsettled_none(Checker& c, const Ty& t, ast::Pos at);
-bool refuse_textless(Checker& c, const Ty& t, ast::Pos at, Rule rule, const std::string& to);
+// Where a value's untyped `none` is written: the first bare `none` among
+// the elements of a tuple, list or set literal, or the value's own place.
+ast::Pos none_place(const ast::Expr& e);
+bool refuse_textless(Checker& c, const Ty& t, const ast::Expr& v, Rule rule, const std::string& to);
 Ty print_call(Checker& c, const std::vector<ast::Arg>& args, ast::Pos at);
 std::vector<Bind> explicit_args(Checker& c, const std::string& name, const std::vector<int64_t>& ids,
                                 const std::vector<ast::TypeRef>& targs, ast::Pos at);

@@ -240,6 +240,11 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
     } else if (auto m = field_method(t, n)) {
         d = d.with_help("`" + n + "` isn't a field; write the method `." + *m + "()`")
                 .with_fix("write `" + *m + "()`", {fix::replace(at, n, *m + "()")});
+    } else if (t.is(K::Opt) && !t.args.empty() && has_field(c, t.args[0], n)) {
+        // The field is the present value's: the optional is taken apart first.
+        std::string x = short_text(recv).value_or("x");
+        d = d.with_help("a value that can be `none` has no fields yet: get the value first, `v := " + x +
+                        " else default` or `v := " + x + " else return`, then read `v." + n + "`");
     } else {
         d = d.with_help("only structs have fields; the built-in types have methods, written with `()`");
     }

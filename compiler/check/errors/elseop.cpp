@@ -159,6 +159,12 @@ Ty else_part(Checker& c, const Ty& vt, const ast::Expr& value, const ast::Else& 
         if (c.accepts(ok, dt)) return ok;
         if (else_no_value(c, d, dt, ok)) return ok;
         c.type_mismatch(Rule::err_else_1, dp, ok, dt);
+        // The `else` is in its place here; only the fallback's type is wrong.
+        if (!c.diags.empty() && c.diags.back().rule == rules::code(Rule::err_else_1) && !c.diags.back().help)
+            c.diags.back() = c.diags.back().with_help(
+                "the fallback stands in for the value, so it must be " + c.show(ok) + ": give one of that type" +
+                (vt.is(K::Res) ? ", or handle the failure in a block, `else e` and the lines indented below"
+                               : ", or leave with `else return`"));
         text_fallback_fix(c, d, dt, ok);
         auto* f = std::get_if<ast::Expr::Float>(&d.v);
         if (f && ok.is(K::Int) && !c.diags.empty() && c.diags.back().rule == rules::code(Rule::err_else_1) &&

@@ -101,7 +101,7 @@ static void format_spec(Checker& c, const ast::FormatSpec& f, const Ty& t, ast::
                 c.err(Rule::mod_main_3, expr_pos(v), "this expression produces no value to put in a string");
             return t;
         }
-        refuse_textless(c, t, expr_pos(v), Rule::mod_main_3, "to put in a string");
+        refuse_textless(c, t, v, Rule::mod_main_3, "to put in a string");
         return t;
     };
     for (const auto& p : s.parts) {
@@ -559,6 +559,16 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
     if (lt.is(K::Unknown) || lt.is(K::Never) || rt.is(K::Unknown) || rt.is(K::Never)) return fallback;
     if (c.unhandled_failure(lt, expr_pos(*b.lhs)) || c.unhandled_failure(rt, expr_pos(*b.rhs))) return unknown_ty();
     if (rt.is(K::Str) && enum_text_operand(c, b.op, lt, *b.rhs)) return Ty::of(K::Bool);
+    // `c == "a"`: a character compared with text, most often a character
+    // written in double quotes. A `+` keeps the interpolation of text below.
+    if (lt.is(K::Char) && rt.is(K::Str) && !is_arith(b.op)) {
+        c.push(Diag::new_(rules::code(Rule::trait_op_3), b.pos,
+                          std::string("`") + op_text(b.op) + "` needs operands of one type, found " + c.show(lt) + " and " +
+                              c.show(rt))
+                   .with_help("a character is written in single quotes: 'a'")
+                   .with_sure_fix("write a character literal", {fix::char_literal_fix(expr_pos(*b.rhs))}));
+        return Ty::of(K::Bool);
+    }
     size_t mark = c.diags.size();
     Ty out = operator_on(c, b.op, lt, rt, b.pos);
     // Where an `int` is wanted, making the operation a `float` only moves the

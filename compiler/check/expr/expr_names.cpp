@@ -126,6 +126,11 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
         if (f && args) return c.push(rename_or_hint(d, name, *s, sig_misfit(c.sigs[size_t(*f)], *args)));
         return c.push(rename_or_hint(d, name, *s, !f || sig_takes(c.sigs[size_t(*f)], *argc), argc.value_or(0)));
     }
+    // `contniue` alone on a line: a misspelt loop word read as a name.
+    if (!argc)
+        if (auto k = suggest(name, {"break", "continue", "return"}))
+            return c.push(d.with_help("did you mean `" + *k + "`? `" + name + "` is not a keyword")
+                              .with_fix("write `" + *k + "`", {fix::replace(at, name, *k)}));
     if (argc && upper(name))
         return c.push(d.with_help("no type or variant named `" + name +
                                 "` is in scope here; declare it with `struct`, `enum` or `error enum`, or import its "

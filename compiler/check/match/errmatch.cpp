@@ -98,9 +98,12 @@ std::optional<Ty> member_arm(Checker& c, const std::vector<Ty>& members, const a
     }
     std::string full = v->qualifier ? *v->qualifier + "." + v->name : v->name;
     if (int64_t k = member_named(c, members, full, v->pos); k >= 0) {
-        if (v->bindings)
+        if (v->bindings) {
             c.err_help(Rule::err_match_2, v->pos, "the member pattern `" + full + "` takes no fields",
                      "write `" + full + " =>`; in the arm, the matched name is a `" + full + "`");
+            // The names written stay known, so their uses in the arm add no errors.
+            for (const auto& b : *v->bindings) binds.push_back(Binding{b.name, b.pos, unknown_ty()});
+        }
         if (member_covered(u, cell, size_t(k)))
             c.err(Rule::expr_match_5, v->pos, "this arm can never match; `" + full + "` is already covered");
         u.whole[size_t(k)] = true;
@@ -160,8 +163,12 @@ Ty union_match(Checker& ck, const ast::Expr& scrutinee, const std::vector<Ty>& m
         else wildcard = cell;
         size_t mark = ck.locals.size();
         if (mt && !bound.empty()) ck.push_local(Local{bound, *mt, false, 0, std::nullopt});
-        for (const auto& b : binds)
-            if (b.name != "_") bind(ck, Local{b.name, b.ty, false, 0, b.pos}, b.pos);
+        for (const auto& b : binds) {
+            if (b.name == "_") continue;
+            // A name of a refused pattern is only kept known, never judged.
+            if (b.ty.is(K::Unknown)) ck.push_local(Local{b.name, b.ty, false, 0, std::nullopt});
+            else bind(ck, Local{b.name, b.ty, false, 0, b.pos}, b.pos);
+        }
         if (arm.guard) condition(ck, *arm.guard);
         agree_block(ck, a, arm.body, at);
         end_scope(ck, mark);

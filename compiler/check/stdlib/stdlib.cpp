@@ -274,7 +274,7 @@ Ty eprint_call(Checker& c, const std::vector<ast::Arg>& args, ast::Pos at) {
     if (t.is(K::Unit))
         c.err(Rule::std_io_3, expr_pos(v), "this expression produces no value to print");
     else if (!c.unhandled_failure(t, expr_pos(v)))
-        refuse_textless(c, t, expr_pos(v), Rule::std_io_3, "to print");
+        refuse_textless(c, t, v, Rule::std_io_3, "to print");
     return Ty::of(K::Unit);
 }
 

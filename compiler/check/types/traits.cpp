@@ -25,6 +25,12 @@ const std::vector<std::string>& FOREIGN_OPERATOR_TRAITS() {
     return t;
 }
 
+// Other languages' names of the trait that gives a value its text.
+static const std::vector<std::string>& FOREIGN_TEXT_TRAITS() {
+    static const std::vector<std::string> t{"Display", "Debug", "Show", "Stringer", "ToString", "Printable", "Str"};
+    return t;
+}
+
 std::optional<std::string> impl_type_key(const Ty& t) {
     switch (t.kind) {
         case K::Int: return "int";
@@ -162,6 +168,10 @@ void collect_impls(Checker& c) {
                 for (const auto& other : c.prog.impls)
                     twice = twice || (other.trait_name == *s && other.target.name == imp.target.name);
                 d = twice ? d.did_you_mean(*s) : d.replace_fix(tn, *s);
+            } else if (std::count(FOREIGN_TEXT_TRAITS().begin(), FOREIGN_TEXT_TRAITS().end(), tn)) {
+                d = d.with_help("a value's text, as `print` and `\"{x}\"` show it, comes from the standard trait "
+                                "`ToStr`: write `impl ToStr for " + imp.target.name + "` with `fn to_str(self) str`")
+                        .with_fix("write `ToStr`", {fix::replace(imp.trait_pos, tn, "ToStr")});
             }
             c.push(std::move(d));
         }

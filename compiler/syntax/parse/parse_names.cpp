@@ -148,7 +148,22 @@ std::optional<std::vector<ast::GenericParam>> Parser::generic_params() {
         out.push_back(ast::GenericParam{name->name, name->pos, std::move(bounds), is_const});
         if (!eat_sym(",")) break;
     }
-    if (!expect_sym("]", "`]` or `,` in the type parameters", rules::code(Rule::gen_decl_1))) return std::nullopt;
+    // `[K Hash Ord]`: a second bound written without the `+`.
+    bool second_bound = !at_sym("]") && tag() == TokTag::Ident && !out.empty() && !out.back().bounds.empty();
+    ast::Pos at = here();
+    std::string word = second_bound ? tok_text(peek()) : "";
+    size_t reported = diags.size();
+    if (!expect_sym("]", "`]` or `,` in the type parameters", rules::code(Rule::gen_decl_1))) {
+        if (second_bound && diags.size() > reported) {
+            Diag& d = diags.back();
+            d.help = "a parameter's bounds are joined by `+`: `" + out.back().name + " " +
+                     out.back().bounds.back().name + " + " + word + "`";
+            d.fixed = true;
+            d.fix = "join the bounds with `+`";
+            d.edits = {fix::insert(at, "+ ")};
+        }
+        return std::nullopt;
+    }
     return out;
 }
 

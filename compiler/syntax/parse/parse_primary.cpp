@@ -182,6 +182,20 @@ std::optional<std::vector<ast::Arg>> Parser::call_args() {
             attach("write `.matmul`", {fix::operands_fix(at, "@", "$l.matmul($r)")});
             return std::nullopt;
         }
+        // `print(x in xs)`: a membership test as another language writes it.
+        if (tok_text(peek()) == "in" || (tok_text(peek()) == "not" && tok_text(peek_at(1)) == "in")) {
+            bool neg = tok_text(peek()) == "not";
+            std::string op = neg ? "not in" : "in";
+            diags.push_back(Diag{rules::code(Rule::gram_foreign_1), here(),
+                                 "ZYL has no `" + op + "` operator for membership", true,
+                                 neg ? "write the test as a method on the collection: `not xs.contains(x)`, "
+                                       "`not m.contains(key)`, `not s.contains(sub)`"
+                                     : "write the test as a method on the collection: `xs.contains(x)`, "
+                                       "`m.contains(key)`, `s.contains(sub)`",
+                                 neg ? "write `not` and `.contains`" : "write `.contains`",
+                                 {fix::operands_fix(here(), op, neg ? "not $r.contains($l)" : "$r.contains($l)")}});
+            return std::nullopt;
+        }
         if (at_sym("=")) {
             ast::Pos at = here();
             add_error(rules::code(Rule::expr_call_1), at, "a named argument is written `name: value`, not `name=value`",

@@ -23,9 +23,14 @@ OptStmt Parser::statement() {
         // `esle` alone on the line above: a misspelt block word read as a name.
         if (i >= 2 && tokens[i - 1].tok.tag == TokTag::Newline && tokens[i - 2].tok.tag == TokTag::Ident &&
             (i == 2 || ends_line(tokens[i - 3].tok)))
-            if (auto k = misspelt_word(tokens[i - 2].tok.text, {"else", "unsafe"}))
-                diags.back().help = "the line above is `" + tokens[i - 2].tok.text.str() + "`: did you mean `" + *k +
-                                    "`? Only a line that opens a block can be followed by an indented line";
+            if (auto k = misspelt_word(tokens[i - 2].tok.text, {"else", "unsafe"})) {
+                Diag& d = diags.back();
+                d.help = "the line above is `" + tokens[i - 2].tok.text.str() + "`: did you mean `" + *k +
+                         "`? Only a line that opens a block can be followed by an indented line";
+                d.fixed = true;
+                d.fix = "write `" + *k + "`";
+                d.edits = {fix::replace(tokens[i - 2].pos, tokens[i - 2].tok.text.str(), *k)};
+            }
         skip_block();
         return std::nullopt;
     }
@@ -56,7 +61,14 @@ OptStmt Parser::statement() {
             // `retrun x`: a misspelt keyword read as a name, then text.
             const Tok& first = tokens[start].tok;
             if (first.tag == TokTag::Ident)
-                if (auto help = misspelt_statement_word(first.text)) diags.back().help = *help;
+                if (auto help = misspelt_statement_word(first.text)) {
+                    Diag& d = diags.back();
+                    d.help = *help;
+                    std::string word = *misspelt_statement_keyword(first.text);
+                    d.fixed = true;
+                    d.fix = "write `" + word + "`";
+                    d.edits = {fix::replace(tokens[start].pos, tok_text(first), word)};
+                }
             // C's cast `(int)x`: a type in parentheses before a value.
             static const std::vector<std::string> cast_types{"int", "float", "double", "long", "short", "i64", "i32",
                                                              "u8", "u32", "u64", "f32", "f64", "char", "str", "bool"};

@@ -132,7 +132,15 @@ void Parser::top_level() {
             unexpected("a declaration (`fn`, `struct`, `enum`, `error`, `unique`, `trait`, `impl` or a constant)",
                        rules::code(Rule::gram_syntax_1));
             if (t.tag == TokTag::Ident)
-                if (auto help = misspelt_decl_word(t.text)) diags.back().help = *help;
+                if (auto help = misspelt_decl_word(t.text)) {
+                    Diag& d = diags.back();
+                    d.help = *help;
+                    if (auto word = misspelt_decl_keyword(t.text)) {
+                        d.fixed = true;
+                        d.fix = "write `" + *word + "`";
+                        d.edits = {fix::replace(tokens[i].pos, tok_text(t), *word)};
+                    }
+                }
             skip_statement();
         }
         // Every pass must make progress; a reader that stopped on its first

@@ -24,7 +24,11 @@ std::optional<std::string> misspelt_word(const std::string& word, const std::vec
 // The help for a line that starts with a misspelt statement or declaration
 // keyword (`retrun x`, `fucntion f()`), or none.
 std::optional<std::string> misspelt_statement_word(const std::string& word);
+// The statement keyword a misspelt first word of a line stands for.
+std::optional<std::string> misspelt_statement_keyword(const std::string& word);
 std::optional<std::string> misspelt_decl_word(const std::string& word);
+// The declaration keyword to write for a misspelt one, when the word alone changes.
+std::optional<std::string> misspelt_decl_keyword(const std::string& word);
 
 // An identifier whose text starts with an upper-case character.
 bool upper_ident(const Tok& t);

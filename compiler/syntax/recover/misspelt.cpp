@@ -27,19 +27,37 @@ std::optional<std::string> misspelt_word(const std::string& word, const std::vec
     return best;
 }
 
-std::optional<std::string> misspelt_statement_word(const std::string& word) {
+std::optional<std::string> misspelt_statement_keyword(const std::string& word) {
     static const std::vector<std::string> words{"return", "while", "for",  "if",     "elif",  "else",  "match",
                                                 "break",  "continue", "defer", "spawn", "select", "yield", "with"};
-    auto k = misspelt_word(word, words);
+    return misspelt_word(word, words);
+}
+
+std::optional<std::string> misspelt_statement_word(const std::string& word) {
+    auto k = misspelt_statement_keyword(word);
     if (!k) return std::nullopt;
     return "did you mean `" + *k + "`? `" + word + "` is not a keyword";
 }
 
-std::optional<std::string> misspelt_decl_word(const std::string& word) {
+static const std::vector<std::string>& DECL_WORDS() {
     // The words of other languages count too: `fucntion` means `function`.
     static const std::vector<std::string> words{"fn",    "struct", "enum",     "error", "unique", "trait",
                                                 "impl",  "use",    "function", "func",  "class",  "import"};
-    auto k = misspelt_word(word, words);
+    return words;
+}
+
+std::optional<std::string> misspelt_decl_keyword(const std::string& word) {
+    auto k = misspelt_word(word, DECL_WORDS());
+    if (!k) return std::nullopt;
+    // A function's header reads the same after `fn`; a class or an import
+    // has more to change than its word.
+    if (*k == "function" || *k == "func") return "fn";
+    if (*k == "class" || *k == "import") return std::nullopt;
+    return k;
+}
+
+std::optional<std::string> misspelt_decl_word(const std::string& word) {
+    auto k = misspelt_word(word, DECL_WORDS());
     if (!k) return std::nullopt;
     if (auto kw = foreign_decl_keyword(*k); kw && !kw->empty() && *kw != "-")
         return "did you mean `" + *kw + "`? `" + word + "` is not a keyword; " + foreign_decl_text(*k).second;

@@ -148,7 +148,8 @@ bool is_arm_ok(const Func& g, const Func& orig, const std::vector<Def>& defs, co
 // The value cell (addr, off) holds at the end of block b, or -1.
 int64_t is_known_slot(const Func& g, int64_t b, int64_t addr, int64_t off);
 // va when it equals vb, else a new select behind its own compare copy.
+// ty is a copy: callers pass a type of g.vals, which the comparison's copy may grow.
 int64_t is_pick(Func& g, std::vector<Inst>& fast, const std::optional<Inst>& cmp, int64_t cond, int64_t va, int64_t vb,
-                const Ty& ty);
+                Ty ty);
 
 }  // namespace zyl::mir

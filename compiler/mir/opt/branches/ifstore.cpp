@@ -71,7 +71,7 @@ int64_t is_known_slot(const Func& g, int64_t b, int64_t addr, int64_t off) {
 }
 
 int64_t is_pick(Func& g, std::vector<Inst>& fast, const std::optional<Inst>& cmp, int64_t cond, int64_t va, int64_t vb,
-                const Ty& ty) {
+                Ty ty) {
     if (va == vb) return va;
     int64_t c = cmp ? ic_cmp_copy(g, *cmp, std::nullopt, fast) : cond;
     int64_t r = ic_new_val(g, ty);
