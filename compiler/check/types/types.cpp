@@ -1,5 +1,6 @@
 // Type resolution, type text, acceptance and the mismatch report.
 #include <algorithm>
+#include <charconv>
 
 #include "ast/lines.hpp"
 #include "ast/tables.hpp"
@@ -195,8 +196,10 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
     auto arg = [&](size_t k) { return k < args.size() ? ck.resolve_type(args[k]) : unknown_ty(); };
     // A number in a type argument list stands for a const parameter.
     if (!name.empty() && name[0] >= '0' && name[0] <= '9') {
-        bool digits = name.size() < 19 && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
-        return Ty::indexed(K::ConstArg, digits ? std::stoll(name) : 0);
+        // Every 64-bit value is its own argument: a cut-off here would make wide ones equal.
+        int64_t v = 0;
+        auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), v);
+        return Ty::indexed(K::ConstArg, ec == std::errc() && end == name.data() + name.size() ? v : 0);
     }
     for (auto it = ck.scope.rbegin(); it != ck.scope.rend(); ++it)
         if (it->name == name) return Ty::indexed(K::Param, it->id);

@@ -91,10 +91,59 @@ int64_t Lexer::bytes_literal(Line line, int64_t start, int64_t line_no) {
     return len;
 }
 
+// After a raw string that closed on `\"`: does the line go on as if that
+// quote were meant to stay in the text? Text, a backslash, a quote or a `(`
+// can't follow a string, but `in`, `if`, `and`... can (`r"C:\dir\" if x else y`).
+static bool quote_meant(Line line, int64_t j) {
+    while (at(line, j) == ' ') ++j;
+    char32_t c = at(line, j);
+    if (c == '"' || c == '\\' || c == '(') return true;
+    if (!name_char(c)) return false;
+    for (const char* w : {"and", "or", "not", "in", "is", "as", "if", "else", "for"})
+        if (word_at(line, j, w)) return false;
+    return true;
+}
+
+// A raw string written with `\"` for its quotes: one report at the first
+// `\"`, and the whole literal read up to its last quote so the rest of the
+// line reads as the user meant it.
+int64_t Lexer::raw_quote(Line line, int64_t start, int64_t k, int64_t line_no) {
+    int64_t len = static_cast<int64_t>(line.size());
+    Chars value;
+    bool plain = true;  // no other backslash or brace: dropping the `r` keeps the text
+    int64_t end = -1;
+    for (int64_t i = start + 2; i < len; ++i) {
+        char32_t c = line[i];
+        if (c == '\\' && at(line, i + 1) == '"') {
+            value.push_back('"');
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            end = i;
+            break;
+        }
+        if (c == '\\' || c == '{' || c == '}') plain = false;
+        value.push_back(c);
+    }
+    report(rules::code(Rule::lex_str_1), {line_no, k},
+           "a raw string ends at its first `\"`, so `\\\"` can't put a quote in it",
+           "drop the `r` to write the quote as the escape `\\\"`, or put the text between `r\"\"\"` and `\"\"\"`",
+           plain && end >= 0, "drop the `r`");
+    if (plain && end >= 0) attach({fix::delete_({line_no, start + 1}, {line_no, start + 2})});
+    if (end < 0) {
+        forget_line_brackets(line_no);
+        return len;
+    }
+    push(Tok::with_text(TokTag::Str, text_of(value)), {line_no, start + 1});
+    return end + 1;
+}
+
 int64_t Lexer::raw_string(Line line, int64_t start, int64_t line_no) {
     ast::Pos pos{line_no, start + 1};
     int64_t len = static_cast<int64_t>(line.size());
     int64_t k = index_of(line, len, start + 2, '"');
+    if (k > start + 2 && line[k - 1] == '\\' && quote_meant(line, k + 1)) return raw_quote(line, start, k, line_no);
     if (k >= 0) {
         push(Tok::with_text(TokTag::Str, text_of(line, start + 2, k)), pos);
         return k + 1;

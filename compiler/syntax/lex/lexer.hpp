@@ -186,6 +186,7 @@ struct Lexer {
     void forget_line_brackets(int64_t line_no);
     int64_t bytes_literal(Line line, int64_t start, int64_t line_no);
     int64_t raw_string(Line line, int64_t start, int64_t line_no);
+    int64_t raw_quote(Line line, int64_t start, int64_t k, int64_t line_no);
     Resume multiline(const SourceLines& lines, int64_t first, int64_t col, bool raw);
     bool quote_escape_report(Line line, int64_t to, int64_t lb, int64_t line_no);
     void placeholders(Line line, int64_t q, int64_t close, int64_t line_no, const std::vector<ast::Pos>& found);

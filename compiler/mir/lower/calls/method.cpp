@@ -331,6 +331,8 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         case TyTag::Float: return float_method(*this, *r, name, npos, vs);
         case TyTag::F32: return f32_method(*this, *r, name, npos, vs);
         case TyTag::Bytes:
+            if (auto st = bytes_slice_text(*this, recv, *r, name, vs)) return st;
+            return bytes_method(*this, *r, name, vs, npos);
         case TyTag::U8: return bytes_method(*this, *r, name, vs, npos);
         case TyTag::Sized:
             if (auto c = int_checked(*this, *r, name, vs)) return c;

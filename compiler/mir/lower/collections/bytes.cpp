@@ -64,6 +64,23 @@ OptVal bytes_slice(Lower& lw, const Val& b, const ast::Expr::Range& r, const ast
     return Val{lw.call("rt.bytes_slice", {b.id, bs->lo, bs->end}, Ty::Bytes()), Ty::Bytes()};
 }
 
+// `b[lo..hi].text()` reads the slice's bytes as text in one step: a parser's
+// field is one allocation, not a bytes value and then its text.
+OptVal bytes_slice_text(Lower& lw, const ast::Expr& recv, const Val& r, const std::string& name,
+                        const std::vector<Val>& args) {
+    if (name != "text" || !args.empty() || r.ty.tag != TyTag::Bytes || recv.kind() != ast::Expr::Kind::Index ||
+        !lw.opts.on("slicetext"))
+        return std::nullopt;
+    if (std::get<ast::Expr::Index>(recv.v).index->kind() != ast::Expr::Kind::Range) return std::nullopt;
+    auto& insts = lw.blocks[lw.cur].insts;
+    if (insts.empty() || insts.back().dst != r.id || insts.back().opcode != Opcode::Call ||
+        insts.back().name != "rt.bytes_slice" || insts.back().argc() != 3)
+        return std::nullopt;
+    Ids ops = insts.back().operands();
+    insts.pop_back();
+    return Val{lw.call("rt.bytes_slice_text", {ops[0], ops[1], ops[2]}, Ty::Str()), Ty::Str()};
+}
+
 Val bytes_concat(Lower& lw, const Val& l, const Val& r) {
     return Val{lw.call("rt.bytes_concat", {l.id, r.id}, Ty::Bytes()), Ty::Bytes()};
 }

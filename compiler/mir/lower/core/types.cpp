@@ -1,5 +1,7 @@
 // Written types to MIR types, and whether a value of one type may stand
 // where another is wanted.
+#include <charconv>
+
 #include "mir/lower/data/enums.hpp"
 #include "mir/lower/errors/errors.hpp"
 #include "mir/lower/generics/generics.hpp"
@@ -130,8 +132,11 @@ bool is_const_arg(const std::string& name) { return !name.empty() && name[0] >= 
 OptVal const_param_value(Lower& lw, const std::string& name) {
     const Ty* t = lw.gen.tsubst.find(name);
     if (!t || t->tag != TyTag::Struct || !is_const_arg(t->n)) return std::nullopt;
-    if (t->n.size() > 18 || t->n.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-    return Val{lw.konst(std::stoll(t->n), Ty::Int()), Ty::Int()};
+    // The checker let the argument through as an int, so every 64-bit value is taken.
+    int64_t v = 0;
+    auto [end, ec] = std::from_chars(t->n.data(), t->n.data() + t->n.size(), v);
+    if (ec != std::errc() || end != t->n.data() + t->n.size()) return std::nullopt;
+    return Val{lw.konst(v, Ty::Int()), Ty::Int()};
 }
 
 Ty Lower::named_ty(const std::string& key) {

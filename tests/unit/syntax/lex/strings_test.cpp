@@ -79,6 +79,16 @@ const StrCase STRINGS[] = {
     {"bytes unterminated", "(b\"ab", "sym:(", "lex.bytes.1 1:2 unterminated `bytes` literal"},
     {"raw string", "r\"C:\\dir\\{x}\"", "str:\"C:\\\\dir\\\\{x}\"", ""},
     {"raw unterminated", "r\"abc", "", "lex.str.1 1:1 unterminated string literal [1:6-1:6 exact \"\\\"\"]"},
+    // `\"` doesn't escape in a raw string; when the line goes on as if it
+    // did, one report, the literal read whole, and the `r` dropped only when
+    // that keeps the text.
+    {"raw with escaped quotes", "r\"say \\\"hi\\\"\"", "str:\"say \\\"hi\\\"\"",
+     "lex.str.1 1:7 a raw string ends at its first `\"`, so `\\\"` can't put a quote in it [1:1-1:2 exact \"\"]"},
+    {"raw escaped quote and a pattern", "r\"\\\"(\\w+)\\\"\"", "str:\"\\\"(\\\\w+)\\\"\"",
+     "lex.str.1 1:3 a raw string ends at its first `\"`, so `\\\"` can't put a quote in it"},
+    {"raw escaped quote never closed", "(r\"a\\\"b", "sym:(",
+     "lex.str.1 1:5 a raw string ends at its first `\"`, so `\\\"` can't put a quote in it"},
+    {"raw ending in a backslash", "r\"C:\\dir\\\" + x", "str:\"C:\\\\dir\\\\\" sym:+ id:x", ""},
     {"one-line triple", "\"\"\"a\"\"\"\"", "str:\"a\\\"\"", ""},
     {"triple in a hole", "\"{x + \"\"\"\"}\"", "interp[code id:x sym:+ eof]",
      "lex.str.3 1:7 a multi-line string can't appear inside `{...}` in a string"},
