@@ -291,7 +291,7 @@ fi
 JOBS="${ZYL_JOBS:-$(($(nproc 2>/dev/null || echo 1) * 2))}"
 tmp="$(mktemp -d)"
 # An interrupted run takes its running cases with it.
-trap 'kill $(jobs -p) 2>/dev/null; wait; rm -rf "$tmp"' EXIT
+trap 'stop_ticker; kill $(jobs -p) 2>/dev/null; wait; rm -rf "$tmp"' EXIT
 # The cases a Windows build doesn't run, each with its reason.
 skip_list=
 case "${ZYL_CASE_TARGET:-}" in
@@ -304,7 +304,7 @@ case "${ZYL_CASE_TARGET:-}" in
       exit 1
     fi
     export WINEPREFIX="$tmp/wine/prefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
-    trap 'kill $(jobs -p) 2>/dev/null; wait; wineserver -k >/dev/null 2>&1; rm -rf "$tmp"' EXIT
+    trap 'stop_ticker; kill $(jobs -p) 2>/dev/null; wait; wineserver -k >/dev/null 2>&1; rm -rf "$tmp"' EXIT
     ;;
 esac
 
@@ -400,19 +400,13 @@ flush() {
 # A line every ten seconds with how many runs are done, so that a long run
 # never sits silent; the runs done but not yet reported count too.
 echo 0 >"$tmp/flushed"
-(
-  trap 'kill "$nap" 2>/dev/null; exit 0' TERM
-  while :; do
-    sleep 10 >/dev/null 2>&1 </dev/null &
-    nap=$!
-    wait "$nap"
-    # A run reported and removed between the two looks counts in neither.
-    n=$(($(cat "$tmp/flushed" 2>/dev/null || echo 0) + $(compgen -G "$tmp/[0-9]*/done" | wc -l)))
-    [ "$n" -gt "${shown:-0}" ] && shown=$n
-    echo "cases: ${shown:-0} of $total done"
-  done
-) &
-TICKER=$!
+tick() {
+  # A run reported and removed between the two looks counts in neither.
+  local n=$(($(cat "$tmp/flushed" 2>/dev/null || echo 0) + $(compgen -G "$tmp/[0-9]*/done" | wc -l)))
+  [ "$n" -gt "${shown:-0}" ] && shown=$n
+  echo "cases: ${shown:-0} of $total done"
+}
+start_ticker tick
 for ((i = 0; i < total; i++)); do
   while [ "$(own_jobs | wc -l)" -ge "$JOBS" ]; do
     wait_own
@@ -424,8 +418,7 @@ while [ -n "$(own_jobs)" ]; do
   wait_own
   flush
 done
-kill "$TICKER" 2>/dev/null
-wait "$TICKER" 2>/dev/null
+stop_ticker
 flush
 # A run that left no verdict (killed, or its scratch folder lost) failed.
 for ((; next < total; next++)); do

@@ -232,7 +232,7 @@ stress_case() {
 }
 
 tmp="$(mktemp -d)"
-trap 'kill $(jobs -p) 2>/dev/null; wait; rm -rf "$tmp"' EXIT
+trap 'stop_ticker; kill $(jobs -p) 2>/dev/null; wait; rm -rf "$tmp"' EXIT
 # The parsed runtime and the toolchain's digest, the same for every case,
 # are kept once for the whole round rather than in each case's cache.
 export ZYL_RUNTIME_STORE="$tmp/runtime"
@@ -243,16 +243,8 @@ if [ ${#files[@]} = 0 ]; then
 fi
 # A line every ten seconds with how many cases are done, so that a long
 # round never sits silent.
-(
-  trap 'kill "$nap" 2>/dev/null; exit 0' TERM
-  while :; do
-    sleep 10 >/dev/null 2>&1 </dev/null &
-    nap=$!
-    wait "$nap"
-    echo "stress: $(compgen -G "$tmp/log.*.done" | wc -l) of ${#files[@]} cases done"
-  done
-) &
-TICKER=$!
+tick() { echo "stress: $(compgen -G "$tmp/log.*.done" | wc -l) of ${#files[@]} cases done"; }
+start_ticker tick
 i=0
 for f in "${files[@]}"; do
   while [ "$(own_jobs | wc -l)" -ge "$JOBS" ]; do wait_own; done
@@ -260,8 +252,7 @@ for f in "${files[@]}"; do
   i=$((i + 1))
 done
 while [ -n "$(own_jobs)" ]; do wait_own; done
-kill "$TICKER" 2>/dev/null
-wait "$TICKER" 2>/dev/null
+stop_ticker
 pass=0 fail=0
 for ((i = 0; i < ${#files[@]}; i++)); do
   cat "$tmp/log.$i" 2>/dev/null

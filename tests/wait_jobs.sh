@@ -1,6 +1,40 @@
 # Waiting for a script's own background jobs while a ticker (its pid in
 # TICKER) runs beside them; sourced by the case runner and the stress round.
 
+# Starts the ticker: every ten seconds it runs the function named, until
+# stop_ticker or the script's end. It is not one of the shell's children: a
+# `wait -n` whose jobs had all been reaped before it could fall back to
+# waiting for any child, and with the ticker one, that wait never returned
+# (a busy machine's run sat at its last count for good).
+start_ticker() {
+  local f
+  f="$(mktemp)"
+  (
+    (
+      trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+      while :; do
+        sleep 10 >/dev/null 2>&1 </dev/null &
+        nap=$!
+        wait "$nap"
+        kill -0 $$ 2>/dev/null || exit 0
+        "$1"
+      done
+    ) &
+    echo $! >"$f"
+  )
+  TICKER="$(cat "$f")"
+  rm -f "$f"
+}
+
+# Ends the ticker and waits until it has, so that it prints no line after
+# the script's own.
+stop_ticker() {
+  [ -n "${TICKER:-}" ] || return 0
+  kill "$TICKER" 2>/dev/null
+  while kill -0 "$TICKER" 2>/dev/null; do sleep 0.02; done
+  TICKER=
+}
+
 # The pids of the running jobs but the ticker.
 own_jobs() {
   local p
