@@ -43,8 +43,9 @@
 # Cases run in parallel, ZYL_JOBS at a time (default: two per core, since
 # many of them wait on sleeps, time-outs, peers and child processes); each
 # case's report is printed whole, in the order the cases were listed. A run
-# still going after ZYL_CASE_LIMIT seconds (default 900) is a hang: it is
-# stopped and fails, its threads' stacks in the report.
+# still going after ZYL_CASE_LIMIT seconds (default 900, 1800 for another
+# target) is a hang: it is stopped and fails, its threads' stacks in the
+# report.
 # ZYL_UPDATE=1 rewrites the expected files from the current output.
 # ZYL_CASE_CACHE=DIR keeps the cases' build caches in DIR, a folder per
 # case, after the run (tests/stress.sh then finds its programs built).
@@ -67,10 +68,13 @@ CASES="$ROOT/tests/cases"
 . "$(dirname "${BASH_SOURCE[0]}")/wait_jobs.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/hang.sh"
 # A run of a case (or of its check or build) still going after LIMIT
-# seconds hangs: ZYL_CASE_LIMIT (default 900: past the emulators' own ten
-# minutes, which a busy machine's slow runs need) times ZYL_TIME_SCALE, as
-# the stress round scales its limit.
-LIMIT=$((${ZYL_CASE_LIMIT:-900} * ${ZYL_TIME_SCALE:-1}))
+# seconds hangs: ZYL_CASE_LIMIT times ZYL_TIME_SCALE, as the stress round
+# scales its limit. By default 900, and 1800 for another target: a case's
+# build and its run under the emulator, which may take ten minutes of its
+# own (on two busy cores timed_lists' build and run under qemu took over
+# 900 s).
+if [ -n "${ZYL_CASE_TARGET:-}" ]; then LIMIT=1800; else LIMIT=900; fi
+LIMIT=$((${ZYL_CASE_LIMIT:-$LIMIT} * ${ZYL_TIME_SCALE:-1}))
 
 # watch PID WHAT: waits for the run PID (started in the background, its
 # shell's stderr closed) and sets status to its status; one still going
