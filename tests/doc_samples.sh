@@ -10,6 +10,8 @@ DOCS=("$ROOT/docs/language-card-core.md" "$ROOT/docs/language-card.md" "$ROOT/do
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 failed=0 count=0
+# A sample's run still going after this many seconds hangs, as a case's does.
+limit=$((${ZYL_CASE_LIMIT:-900} * ${ZYL_TIME_SCALE:-1}))
 
 # split_samples FILE DIR: writes DIR/N.zyl, DIR/N.want and DIR/N.line for
 # each sample; a sample without output gets no N.want.
@@ -44,8 +46,13 @@ for doc in "${DOCS[@]}"; do
     mkdir -p "$work/tmp"
     cp "$src" "$work/sample.zyl"
     (cd "$work" && env -u ZYL_ALLOW TMPDIR="$work/tmp" HOME="$work" ZYL_ROOT="$ROOT" \
-      "$EXE" run sample.zyl >"$work/out" 2>"$work/err" </dev/null)
+      timeout -k 10 "$limit" "$EXE" run sample.zyl >"$work/out" 2>"$work/err" </dev/null)
     status=$?
+    if [ "$status" = 124 ]; then
+      echo "FAIL $name:$line: the sample still ran after $limit s: stopped as a hang (ZYL_CASE_LIMIT sets the limit)"
+      failed=1
+      continue
+    fi
     diff -u "$d/$k.want" "$work/out" >"$work/diff"
     same=$?
     if [ "$status" != 0 ] || [ "$same" != 0 ]; then

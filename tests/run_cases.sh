@@ -42,7 +42,10 @@
 # that TMPDIR as /tmp, so that a case never meets another run's files.
 # Cases run in parallel, ZYL_JOBS at a time (default: two per core, since
 # many of them wait on sleeps, time-outs, peers and child processes); each
-# case's report is printed whole, in the order the cases were listed.
+# case's report is printed whole, in the order the cases were listed. A run
+# still going after ZYL_CASE_LIMIT seconds (default 900, 1800 for another
+# target) is a hang: it is stopped and fails, its threads' stacks in the
+# report.
 # ZYL_UPDATE=1 rewrites the expected files from the current output.
 # ZYL_CASE_CACHE=DIR keeps the cases' build caches in DIR, a folder per
 # case, after the run (tests/stress.sh then finds its programs built).
@@ -63,6 +66,32 @@ set -u
 ROOT="${ZYL_ROOT:?}"
 CASES="$ROOT/tests/cases"
 . "$(dirname "${BASH_SOURCE[0]}")/wait_jobs.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/hang.sh"
+# A run of a case (or of its check or build) still going after LIMIT
+# seconds hangs: ZYL_CASE_LIMIT times ZYL_TIME_SCALE, as the stress round
+# scales its limit. By default 900, and 1800 for another target: a case's
+# build and its run under the emulator, which may take ten minutes of its
+# own (on two busy cores timed_lists' build and run under qemu took over
+# 900 s).
+if [ -n "${ZYL_CASE_TARGET:-}" ]; then LIMIT=1800; else LIMIT=900; fi
+LIMIT=$((${ZYL_CASE_LIMIT:-$LIMIT} * ${ZYL_TIME_SCALE:-1}))
+
+# watch PID WHAT: waits for the run PID (started in the background, its
+# shell's stderr closed) and sets status to its status; one still going
+# after LIMIT seconds is stopped and reported, with its stacks, as a hang of
+# WHAT, and fails.
+watch() {
+  if outlives "$1" "$LIMIT"; then
+    echo "--- $2: still running after ${LIMIT} s: stopped as a hang (ZYL_CASE_LIMIT sets the limit)"
+    stacks "$1"
+    stop_below "$1"
+    wait "$1" 2>/dev/null
+    status=124
+    return 1
+  fi
+  wait "$1" 2>/dev/null
+  status=$?
+}
 
 # run_case DIR NAME ARGS WORK SCRATCH: prints what differs; fails when
 # anything does.
@@ -88,28 +117,29 @@ run_case() {
     local reader input=/dev/null
     reader="$(cat "$dir/$name.pipe")"
     [ -f "$dir/$name.in" ] && input="$dir/$name.in"
-    (cd "$work" && eval "set -- $args" &&
+    { (cd "$work" && eval "set -- $args" &&
       "${envs[@]}" perl -e 'use Fcntl; fcntl(STDOUT, F_SETFL, fcntl(STDOUT, F_GETFL, 0) | O_NONBLOCK); exec @ARGV' \
         "$EXE" "$@" 2>"$s/err" <"$input" | sh -c "$reader" >"$s/out"
-      exit "${PIPESTATUS[0]}")
+      exit "${PIPESTATUS[0]}") & } 2>/dev/null
   elif [ -f "$dir/$name.client" ]; then
     local client
     client="$(cat "$dir/$name.client")"
-    { (cd "$work" && eval "set -- $args" && "${envs[@]}" sh -c "$client" client "$EXE" "$@" >"$s/out" 2>"$s/err" </dev/null); } 2>/dev/null
+    { (cd "$work" && eval "set -- $args" && "${envs[@]}" sh -c "$client" client "$EXE" "$@" >"$s/out" 2>"$s/err" </dev/null) & } 2>/dev/null
   elif [ -f "$dir/$name.sink" ]; then
     local sink
     sink="$(cat "$dir/$name.sink")"
     : >"$s/out"
-    (cd "$work" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$sink" 2>"$s/err" </dev/null)
+    { (cd "$work" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$sink" 2>"$s/err" </dev/null) & } 2>/dev/null
   else
     # NAME.in, when present, is the run's standard input.
     local input=/dev/null
     [ -f "$dir/$name.in" ] && input="$dir/$name.in"
     # The shell's own note of a death by a signal stays out of the log: the
     # status tells it.
-    { (cd "$work" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$s/out" 2>"$s/err" <"$input"); } 2>/dev/null
+    { (cd "$work" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$s/out" 2>"$s/err" <"$input") & } 2>/dev/null
   fi
-  status=$?
+  # A hang says so, not how its cut-off output differs.
+  watch "$!" "$dir/$name${VARIANT:+ ($VARIANT)}" || return 1
   [ -f "$dir/_fixed" ] && [ "$work" != "$dir" ] && cat "$work/$name.zyl" >>"$s/out"
   if [ -f "$dir/$name.files" ]; then
     local file
@@ -168,12 +198,17 @@ run_case() {
 # clean and then build; prints why when it doesn't.
 agree_case() {
   local dir="$1" name="$2" s="$3"
-  if ! (cd "$dir" && "$EXE" check --no-fix "$name.zyl" >"$s/check" 2>&1 </dev/null); then
+  local status
+  (cd "$dir" && "$EXE" check --no-fix "$name.zyl" >"$s/check" 2>&1 </dev/null) &
+  watch "$!" "$dir/$name (\`zyl check\`)" || return 1
+  if [ "$status" != 0 ]; then
     echo "--- $dir/$name: \`zyl check\` reports errors"
     head -n 20 "$s/check"
     return 1
   fi
-  if ! (cd "$dir" && "$EXE" build "$name.zyl" -o "$s/agreed" >"$s/build" 2>&1 </dev/null); then
+  (cd "$dir" && "$EXE" build "$name.zyl" -o "$s/agreed" >"$s/build" 2>&1 </dev/null) &
+  watch "$!" "$dir/$name (\`zyl build\`)" || return 1
+  if [ "$status" != 0 ]; then
     echo "--- $dir/$name: checks clean, but the build refuses it"
     head -n 20 "$s/build"
     return 1

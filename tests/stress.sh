@@ -33,6 +33,7 @@ set -u
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 CASES="$ROOT/tests/cases"
 . "$ROOT/tests/wait_jobs.sh"
+. "$ROOT/tests/hang.sh"
 EXE="${ZYL_EXE:-$ROOT/.native/zyl}"
 EXE="$(cd "$(dirname "$EXE")" && pwd)/$(basename "$EXE")"
 RUNS=9 LIMIT=30 JOBS="${ZYL_JOBS:-2}" SEEDS=31689,39608,47527,55446,63365 ONLY=""
@@ -84,27 +85,6 @@ list_cases() {
   done
 }
 
-# descendants PID: PID and every process below it.
-descendants() {
-  local c
-  echo "$1"
-  for c in $(ps -o pid= --ppid "$1" 2>/dev/null); do descendants "$c"; done
-}
-
-# stacks PID: every thread's stack of the program's processes below PID.
-stacks() {
-  local p
-  for p in $(descendants "$1"); do
-    [ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$2" ] || continue
-    if command -v gdb >/dev/null; then
-      timeout 60 gdb -batch -nx -p "$p" -ex "info threads" -ex "thread apply all bt 30" 2>&1 |
-        grep -E '^(Thread |#[0-9]|\*? *[0-9]+ +(Thread|process|LWP))' | head -n 400
-    else
-      echo "(no gdb: no stacks for process $p)"
-    fi
-  done
-}
-
 # run_one DIR NAME BIN S SETTING: one run of the built case under SETTING
 # (VAR=VALUE words); prints what went wrong and fails, or passes silently.
 run_one() {
@@ -125,13 +105,11 @@ run_one() {
     { "${ENVS[@]}" "$bin" <"$input" >"$s/out" 2>"$s/err"; } 2>/dev/null
   ) &
   local pid=$! status hung=""
-  # tail ends when the run does; timeout ends it when the run hangs.
-  if ! timeout "$LIMIT" tail -s 0.02 --pid="$pid" -f /dev/null; then
+  if outlives "$pid" "$LIMIT"; then
     hung=1
     echo "--- ${dir#"$CASES/"}/$name ($setting): still running after ${LIMIT}s"
     stacks "$pid" "$bin"
-    # The processes below the run's shell, which then ends by itself.
-    for p in $(descendants "$pid" | tail -n +2); do kill -9 "$p" 2>/dev/null; done
+    stop_below "$pid"
   fi
   wait "$pid"
   status=$?

@@ -15,6 +15,7 @@
 #include "mir/ir/mir_read.hpp"
 #include "mir/ir/verify.hpp"
 #include "obj/elf.hpp"
+#include "run_limit.hpp"
 #include "x64/gen.hpp"
 
 namespace zyl::testing_codegen {
@@ -366,7 +367,7 @@ Ran build_and_run(const mir::Module& m, const std::vector<std::pair<std::string,
         return r;
     }
     proc::Options opts;
-    opts.timeout_ms = 10000;
+    opts.timeout_ms = zyl::test_support::RUN_LIMIT_MS;
     auto out = arch == Arch::A64 ? proc::run("qemu-aarch64", {p}, opts) : proc::run(p, {}, opts);
     (void)fs::remove(p);
     if (!out.ok()) {

@@ -3,6 +3,7 @@
 #include "compile/runtime_sources.hpp"
 #include "host/sys.hpp"
 #include "mir/lower/core/lower.hpp"
+#include "run_limit.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
 
@@ -20,7 +21,7 @@ Built::~Built() { std::filesystem::remove_all(dir_); }
 proc::Output Built::run(const std::string& grants, const std::string& gc_stress,
                         const std::vector<std::pair<std::string, std::string>>& env) const {
     proc::Options opts;
-    opts.timeout_ms = 20000;
+    opts.timeout_ms = zyl::test_support::RUN_LIMIT_MS;
     opts.env = {{"ZYL_ALLOW", grants}, {"ZYL_GC_STRESS", gc_stress}};
     opts.env.insert(opts.env.end(), env.begin(), env.end());
     auto out = proc::run(exe_, {}, opts);

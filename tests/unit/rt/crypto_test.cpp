@@ -4,6 +4,7 @@
 // calls the entries through the runtime's module name, one result a line.
 // The vectors of other lengths were made with an independent implementation.
 #include "built.hpp"
+#include "run_limit.hpp"
 
 using namespace zyl;
 
@@ -431,7 +432,7 @@ TEST(RuntimeCiphers, LongChachaPolyRowsAgreeOnAarch64) {
     Built b(program, "aarch64-linux");
     ASSERT_EQ(b.why(), "");
     proc::Options opts;
-    opts.timeout_ms = 60000;
+    opts.timeout_ms = zyl::test_support::RUN_LIMIT_MS;
     auto o = proc::run(qemu, {b.exe()}, opts);
     ASSERT_TRUE(o.ok());
     ASSERT_EQ(o->status, 0) << o->err;

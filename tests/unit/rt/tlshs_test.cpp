@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include "built.hpp"
+#include "run_limit.hpp"
 
 using namespace zyl;
 
@@ -236,7 +237,7 @@ public:
     bool sh(const std::string& cmd) const {
         proc::Options o;
         o.cwd = dir_;
-        o.timeout_ms = 20000;
+        o.timeout_ms = zyl::test_support::RUN_LIMIT_MS;
         auto r = proc::run("/bin/sh", {"-c", cmd + " 2>/dev/null"}, o);
         return r.ok() && r->status == 0;
     }

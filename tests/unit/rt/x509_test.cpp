@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "built.hpp"
+#include "run_limit.hpp"
 
 using namespace zyl;
 
@@ -105,7 +106,7 @@ proc::Output run_with(const Built& b, const std::string& roots, const std::strin
                       const std::string& grants = "", const std::string& gc_stress = "",
                       const std::string& dir = "") {
     proc::Options opts;
-    opts.timeout_ms = 60000;
+    opts.timeout_ms = zyl::test_support::RUN_LIMIT_MS;
     opts.env = {{"SSL_CERT_FILE", roots}, {"SSL_CERT_DIR", dir},         {"ZYL_STUBS", stubs},
                 {"ZYL_ALLOW", grants},    {"ZYL_GC_STRESS", gc_stress}};
     auto out = proc::run(b.exe(), {}, opts);

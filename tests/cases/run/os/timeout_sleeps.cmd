@@ -1,1 +1,1 @@
-run --timeout 60000 timeout_sleeps.zyl
+run --timeout 600000 timeout_sleeps.zyl

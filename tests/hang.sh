@@ -1,0 +1,44 @@
+# What the case runner and the stress round do with a run that hangs: its
+# threads' stacks for the report, then the end of every process below it.
+# Sourced by both.
+
+# descendants PID: PID and every process below it.
+descendants() {
+  local c
+  echo "$1"
+  for c in $(ps -o pid= --ppid "$1" 2>/dev/null); do descendants "$c"; done
+}
+
+# stacks PID [EXE]: every thread's stack of the processes below PID that run
+# EXE; without EXE, of all of them but the shells and the runner's own tools
+# (what hangs there may be the compiler, a built program, qemu or wine).
+stacks() {
+  local p exe
+  for p in $(descendants "$1"); do
+    exe="$(readlink "/proc/$p/exe" 2>/dev/null)" || continue
+    if [ -n "${2:-}" ]; then
+      [ "$exe" = "$2" ] || continue
+    else
+      case "${exe##*/}" in bash | sh | dash | env | perl | timeout | tail | sleep) continue ;; esac
+    fi
+    if command -v gdb >/dev/null; then
+      echo "stacks of process $p ($exe):"
+      timeout 60 gdb -batch -nx -p "$p" -ex "info threads" -ex "thread apply all bt 30" 2>&1 |
+        grep -E '^(Thread |#[0-9]|\*? *[0-9]+ +(Thread|process|LWP))' | head -n 400
+    else
+      echo "(no gdb: no stacks for process $p, $exe)"
+    fi
+  done
+}
+
+# stop_below PID: kills every process below PID, whose shell then ends.
+stop_below() {
+  local p
+  for p in $(descendants "$1" | tail -n +2); do kill -9 "$p" 2>/dev/null; done
+}
+
+# outlives PID SECONDS: whether the process PID still runs after SECONDS
+# (it is not waited for: the caller reaps it).
+outlives() {
+  ! timeout "$2" tail -s 0.02 --pid="$1" -f /dev/null
+}
