@@ -194,6 +194,9 @@ Result<std::string, IoError> read_text(const std::string& path) {
     auto r = read_bytes(path);
     if (!r) return err(r.error());
     if (!text::valid_utf8(*r)) return err(IoError{path, IoKind::InvalidUtf8});
+    // Some editors start a UTF-8 file with a byte-order mark: it marks the
+    // encoding and is no part of the text.
+    if (r->starts_with("\xEF\xBB\xBF")) r->erase(0, 3);
     return std::move(*r);
 }
 

@@ -67,7 +67,8 @@ ReadRecord* record_reads(ReadRecord* r);
 bool exists(const std::string& path);
 bool is_dir(const std::string& path);
 // Reads only regular files, up to MAX_READ_BYTES: a device or a pipe named
-// as a source would never end or never come.
+// as a source would never end or never come. read_text wants UTF-8 and
+// drops a byte-order mark at the start.
 Result<std::string, IoError> read_text(const std::string& path);
 Result<std::string, IoError> read_bytes(const std::string& path);
 // Every file the toolchain writes is written whole or not at all: the bytes

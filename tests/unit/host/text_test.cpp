@@ -149,6 +149,10 @@ TEST(Fs, ReadWriteAndErrors) {
     EXPECT_EQ(fs::read_text(dir).error().kind, fs::IoKind::IsDir);
     ASSERT_TRUE(fs::write_bytes(path::join(dir, "bad"), "\xff").ok());
     EXPECT_EQ(fs::read_text(path::join(dir, "bad")).error().kind, fs::IoKind::InvalidUtf8);
+    // A byte-order mark goes only at the very start; bytes keep it.
+    ASSERT_TRUE(fs::write_bytes(path::join(dir, "bom"), "\xEF\xBB\xBF" "a\xEF\xBB\xBF").ok());
+    EXPECT_EQ(*fs::read_text(path::join(dir, "bom")), "a\xEF\xBB\xBF");
+    EXPECT_EQ(fs::read_bytes(path::join(dir, "bom"))->size(), 7u);
     proc::run("rm", {"-rf", dir});
 }
 
