@@ -85,6 +85,7 @@ struct Unlisted {
     const char* name;
     const char* usage;
     const char* summary;
+    bool internal = false;  // run by the toolchain itself, not by hand
 };
 
 // The commands the table leaves out, for tools and work on the compiler
@@ -103,6 +104,14 @@ const Unlisted UNLISTED[] = {
     {"docs", "zyl docs FILE...", "each declaration's doc comment, by line"},
     {"doctests", "zyl doctests FILE...", "the doc examples and the test functions they become"},
     {"check-errors", "zyl check-errors FILE", "where errors and absent values flow in each failable function, as JSON"},
+    {"testkit", "zyl testkit list PATH | zyl testkit build PATH NAME...",
+     "the test runner's questions: a program's tests, and an executable for each", true},
+    {"check-program", "zyl check-program FILE|DIR",
+     "a program's diagnostics alone: no fixes written, no tests run, nothing printed when it is clean", true},
+    {"build-many", "zyl build-many RT TARGET MS MB STD PATH...", "the bootstrap build of several programs, as hexadecimal",
+     true},
+    {"pe-sample", "zyl pe-sample", "a sample Windows executable from the PE writer, as hexadecimal", true},
+    {"pe-mir-sample", "zyl pe-mir-sample", "a sample Windows executable from the code generator, as hexadecimal", true},
 };
 
 }  // namespace
@@ -157,7 +166,8 @@ int command(const std::vector<std::string>& args) {
     }
     for (const Unlisted& u : UNLISTED) {
         if (wanted != u.name) continue;
-        std::string summary = std::string(u.summary) + " (not in the table: for tools and work on the compiler)";
+        std::string summary = std::string(u.summary) + (u.internal ? " (not in the table: the toolchain runs it itself)"
+                                                                   : " (not in the table: for tools and work on the compiler)");
         if (json)
             io::print("{\"name\":" + json_text(u.name) + ",\"group\":null,\"summary\":" + json_text(summary) +
                       ",\"usage\":" + json_text(u.usage) + ",\"rules\":[]}");

@@ -149,8 +149,13 @@ int report_errors(const Layout& l, const std::vector<Part>& parts, const std::ve
         int64_t col = 0;
         if (p >= 0) {
             col = std::max<int64_t>(1, d.pos.col - l.col[size_t(d.pos.line - 1)]);
-            head = "eval:" + std::to_string(p + 1) + ":" + std::to_string(col) + ": ";
+        } else if (d.pos.line > int64_t(l.part.size()) && !l.part.empty() && l.part.back() >= 0) {
+            // Past the scratch program's end: the last part ended too soon
+            // (`1 +`), so the place is just after its text.
+            p = l.part.back();
+            col = int64_t(text::char_count(parts[size_t(p)].text)) + 1;
         }
+        if (p >= 0) head = "eval:" + std::to_string(p + 1) + ":" + std::to_string(col) + ": ";
         const std::string& src = p >= 0 ? parts[size_t(p)].text : none;
         io::eprint(head + "error[" + d.rule + "]: " + d.message);
         if (p >= 0 && src.find('\n') == std::string::npos) {

@@ -98,6 +98,15 @@ std::optional<std::string> uri_path(const std::string& uri) {
     return out;
 }
 
+// A buffer may start with a byte-order mark, which `zyl check` skips in a
+// file: the check sees the text without it, while the editor counts it as
+// the first character of line 0.
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+
+bool has_bom(const std::string& t) { return t.starts_with(BOM); }
+
+std::string without_bom(const std::string& t) { return has_bom(t) ? t.substr(BOM.size()) : t; }
+
 // A column counted in characters (from 1) as UTF-16 units from 0, as the
 // protocol counts them.
 int64_t units(const std::string& line, int64_t col) {
@@ -120,10 +129,14 @@ Json diagnostics_of(const std::string& uri, std::vector<Json> ds) {
 }
 
 // The protocol's form of a diagnostic placed in its file, whose lines are
-// `lines`: the span and the text (message, then help) of `zyl check`.
-Json lsp_diag(const report::Placed& p, const std::vector<std::string>& lines) {
+// `lines` (as checked, so without a byte-order mark; `bom` says the buffer
+// has one): the span and the text (message, then help) of `zyl check`.
+Json lsp_diag(const report::Placed& p, const std::vector<std::string>& lines, bool bom) {
     auto line_of = [&](int64_t l) { return l >= 1 && l <= int64_t(lines.size()) ? lines[size_t(l - 1)] : std::string(); };
-    auto at = [&](ast::Pos q) { return position(std::max<int64_t>(q.line - 1, 0), units(line_of(q.line), q.col)); };
+    auto at = [&](ast::Pos q) {
+        int64_t line = std::max<int64_t>(q.line - 1, 0);
+        return position(line, units(line_of(q.line), q.col) + (bom && line == 0 ? 1 : 0));
+    };
     const report::Diag& d = p.diag;
     std::string message = d.message + (d.help ? "\nhelp: " + *d.help : "");
     return obj({{"range", obj({{"start", at(d.pos)}, {"end", at(p.end)}})},
@@ -147,8 +160,17 @@ struct Server {
     load::TextMap buffers() const {
         load::TextMap texts;
         for (const auto& [u, t] : open)
-            if (auto p = uri_path(u)) texts.set(pkg::canonical(*p), t);
+            if (auto p = uri_path(u)) texts.set(pkg::canonical(*p), without_bom(t));
         return texts;
+    }
+
+    // The absolute paths of the open documents that start with a
+    // byte-order mark.
+    std::set<std::string> marked() const {
+        std::set<std::string> out;
+        for (const auto& [u, t] : open)
+            if (auto p = uri_path(u); p && has_bom(t)) out.insert(pkg::canonical(*p));
+        return out;
     }
 
     // The program an open document is checked as part of: its own, or the
@@ -164,6 +186,7 @@ struct Server {
     // documents.
     void check(const std::set<std::string>& programs) {
         load::TextMap texts = buffers();
+        std::set<std::string> bom = marked();
         std::map<std::string, std::vector<std::string>> docs;  // program -> uris
         for (const auto& [u, prog] : program)
             if (programs.count(prog)) docs[prog].push_back(u);
@@ -190,7 +213,8 @@ struct Server {
                         lines[p.file] = size_t(p.file) < f.loaded->texts.size()
                                             ? text::split(f.loaded->texts[size_t(p.file)], "\n")
                                             : std::vector<std::string>{};
-                    out[pkg::canonical(files[size_t(p.file)].path)].push_back(lsp_diag(p, lines[p.file]));
+                    std::string abs = pkg::canonical(files[size_t(p.file)].path);
+                    out[abs].push_back(lsp_diag(p, lines[p.file], bom.count(abs) > 0));
                 }
             }
             for (const auto& u : uris) send(diagnostics_of(u, out[pkg::canonical(*uri_path(u))]));
@@ -254,9 +278,13 @@ struct Server {
     Json formatting(const std::string& uri) {
         auto it = open.find(uri);
         if (it == open.end()) return Json::arr();
-        auto f = fmt::format(it->second);
-        if (f.outcome != fmt::Outcome::Ok || f.text == it->second) return Json::arr();
-        auto lines = text::split(it->second, "\n");
+        // The mark stays: the edit replaces the whole buffer, and `zyl fmt`
+        // formats the text after it.
+        const std::string& text = it->second;
+        auto f = fmt::format(without_bom(text));
+        if (f.outcome != fmt::Outcome::Ok || f.text == without_bom(text)) return Json::arr();
+        if (has_bom(text)) f.text.insert(0, BOM);
+        auto lines = text::split(text, "\n");
         int64_t last = int64_t(lines.size()) - 1;
         Json range = obj({{"start", position(0, 0)},
                           {"end", position(last, units(lines.back(), int64_t(text::chars(lines.back()).size()) + 1))}});

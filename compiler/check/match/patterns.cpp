@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ast/visit.hpp"
+#include "ast/walk.hpp"
 #include "check/checker.hpp"
 #include "check/body/body.hpp"
 #include "check/core/uses.hpp"
@@ -296,6 +297,15 @@ static bool has_bool(const Cov& cov, bool v) { return cov.literals.count(literal
 
 static bool both_bools(const Ty& t, const Cov& cov) { return t.is(K::Bool) && has_bool(cov, true) && has_bool(cov, false); }
 
+// A name in a pattern matched against an `int`, a `char`, a `str` or a
+// `bool`.
+static Diag name_on_value(Checker& c, const std::string& name, ast::Pos at, const Ty& t) {
+    return Diag::new_(rules::code(Rule::expr_match_4), at,
+                      "`" + name + "` is a variant pattern, but the value matched is " + c.show(t))
+        .with_help("a name in a pattern is a variant, not a variable: test the matched value with a guard, e.g. "
+                   "`_ if n > 0 =>`");
+}
+
 void literal_pattern(Checker& c, const Ty& t, const ast::Pattern& p, Cov& cov) {
     WalkDepth g(c.depth);
     if (c.depth > WALK_DEPTH_LIMIT) {
@@ -332,9 +342,7 @@ void literal_pattern(Checker& c, const Ty& t, const ast::Pattern& p, Cov& cov) {
                         literal_pattern(c, t, a, cov);
                 }
             } else if constexpr (std::is_same_v<T, P::Variant>) {
-                c.err_help(Rule::expr_match_4, x.pos, "`" + x.name + "` is a variant pattern, but the value matched is " + c.show(t),
-                         "a name in a pattern is a variant, not a variable: test the matched value with a guard, e.g. "
-                         "`_ if n > 0 =>`");
+                c.push(name_on_value(c, x.name, x.pos, t));
             } else if constexpr (std::is_same_v<T, P::Range>) {
                 range_pattern(c, t, x.lo, x.hi, x.inclusive, x.pos, cov.wildcard);
             } else if constexpr (ast::is_one_of<T, P::TuplePat, P::BindName>) {
@@ -425,6 +433,45 @@ Ty with_nones(Checker& c, const Agree& a, Ty t, const std::string& what) {
     return unknown_ty();
 }
 
+// Where `e` names `name`; false when it holds a block or an `else` part,
+// where the name may stand for something else.
+static bool plain_uses(const ast::Expr& e, const std::string& name, std::vector<ast::Pos>& at) {
+    if (auto* n = std::get_if<ast::Expr::Name>(&e.v)) {
+        if (n->name == name) at.push_back(n->pos);
+        return true;
+    }
+    bool plain = true;
+    ast::for_each_part(
+        e, [&](const ast::Expr& x) { plain = plain_uses(x, name, at) && plain; },
+        [&](const std::vector<ast::Stmt>&) { plain = false; }, [&](const ast::Else&) { plain = false; });
+    return plain;
+}
+
+// `x if x > 3 =>` on an `int`: a name in the pattern is no variable, but the
+// guard says it was meant as one. The name stands for the value in the arm,
+// so that its uses don't each report an unknown name, and when the value
+// matched is a name (and the body doesn't use the pattern's), the fix tests
+// that in the guard.
+static std::optional<Binding> guard_binding(Checker& c, const ast::Expr& scrutinee, const ast::Arm& arm, const Ty& t) {
+    auto* v = std::get_if<P::Variant>(&arm.pat.v);
+    if (!arm.guard || !v || v->qualifier || v->bindings) return std::nullopt;
+    std::vector<ast::Pos> uses;
+    bool plain = plain_uses(*arm.guard, v->name, uses);
+    if (uses.empty()) return std::nullopt;
+    Diag d = name_on_value(c, v->name, v->pos, t);
+    auto* n = std::get_if<ast::Expr::Name>(&scrutinee.v);
+    OrderedSet in_body;
+    ast::block_names(arm.body, in_body);
+    if (n && plain && n->name != v->name && !in_body.has(v->name)) {
+        auto len = int64_t(text::char_count(v->name));
+        std::vector<fix::Edit> edits{fix::span(v->pos, {v->pos.line, v->pos.col + len}, "_")};
+        for (const auto& u : uses) edits.push_back(fix::span(u, {u.line, u.col + len}, n->name));
+        d = d.with_fix("match `_` and test `" + n->name + "` in the guard", std::move(edits));
+    }
+    c.push(std::move(d));
+    return Binding{v->name, v->pos, t};
+}
+
 Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& want, bool need) {
     std::optional<Ty> res = std::exchange(c.tail_res, std::nullopt);
     Ty st = c.expr(*m.scrutinee);
@@ -471,6 +518,10 @@ Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& wa
             case Route::Enum: binds = pattern(c, st.index, st.args, arm.pat, cov); break;
             case Route::Tuple: binds = tuple_arm(c, st.args, arm.pat, cov); break;
             case Route::Literal:
+                if (auto b = guard_binding(c, *m.scrutinee, arm, st)) {
+                    binds.push_back(std::move(*b));
+                    break;
+                }
                 literal_pattern(c, st, arm.pat, cov);
                 if (arm.pat.kind() == P::Kind::TuplePat || arm.pat.kind() == P::Kind::Nested ||
                     arm.pat.kind() == P::Kind::StructPat)

@@ -392,6 +392,15 @@ std::optional<Ty> hand_checked(Checker& c, const Ty& rt, const std::string& n, a
         }
         return sig.ret;
     }
+    if (rt.is(K::Str) && n == "split" && na == 0) {
+        // Python's `s.split()` cuts at runs of blanks, which is `words()`.
+        c.push(Diag::new_(rules::code(Rule::expr_call_1), at,
+                          "`split` takes " + plural(1, "argument") + ", but " + was_were(0) + " given")
+                   .with_help("to split at runs of blanks, write `s.words()`; `split` takes the separator: "
+                              "`s.split(\",\")`")
+                   .with_fix("write `words()`", {fix::call_fix(at, "split", "words()")}));
+        return sig.ret;
+    }
     if (rt.is(K::Str) && n == "replace" && na == 2) {
         for (const auto& a : args) {
             Ty t = hand_arg(c, a, std::nullopt);

@@ -142,6 +142,8 @@ bool Lexer::continuation(Line line, int64_t lead, bool continues) {
     return continues;
 }
 
+static const char* closer_of(char32_t c);
+
 // Whether the last token leaves its logical line unfinished.
 static bool unfinished(const std::vector<Token>& tokens) {
     if (tokens.empty()) return false;
@@ -166,6 +168,17 @@ static bool unfinished(const std::vector<Token>& tokens) {
 
 void Lexer::end_line(Line line, int64_t line_no, size_t count, bool joined, bool& continues) {
     bool added = tokens.size() > count;
+    if (dropped_line == line_no) {
+        // A `//` or `/*` after code dropped the rest of the line, closers
+        // included: the brackets the line opened end with it, or the lines
+        // below would be read as this one going on.
+        ast::Pos stop{line_no, static_cast<int64_t>(line.size()) + 1};
+        while (!open.empty() && open.back().pos.line == line_no) {
+            push(Tok::with_text(TokTag::Sym, closer_of(open.back().c)), stop);
+            open.pop_back();
+        }
+        if (!open.empty() && dropped_comma) push(Tok::with_text(TokTag::Sym, ","), stop);
+    }
     if (!open.empty()) {
         continues = joined;
         return;

@@ -334,6 +334,13 @@ int64_t lex_word(Lexer& lx, const LineTables& tables, Line line, int64_t i, int6
 
 }  // namespace
 
+void Lexer::drop_rest(Line line, int64_t line_no) {
+    dropped_line = line_no;
+    size_t e = line.size();
+    while (e > 0 && (line[e - 1] == ' ' || line[e - 1] == '\t')) --e;
+    dropped_comma = e > 0 && line[e - 1] == ',';
+}
+
 std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line_no) {
     const LineTables tables;
     const CharClasses& classes = tables.classes;
@@ -433,13 +440,13 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
             } else {
                 fixable(rules::code(Rule::gram_foreign_1), pos, "`//` isn't a comment or an operator in ZYL",
                         "write `#` for a comment; `/` is integer division and rounds toward zero", "");
-                dropped_line = line_no;
+                drop_rest(line, line_no);
             }
             return std::nullopt;
         } else if (c == '/' && next == '*') {
             fixable(rules::code(Rule::gram_foreign_1), pos, "`/*` doesn't start a comment in ZYL",
                     "comments start with `#` and run to the end of the line", "");
-            dropped_line = line_no;
+            drop_rest(line, line_no);
             return std::nullopt;
         } else if (c == '\\' && rest_is_space(line, i + 1)) {
             fixable(rules::code(Rule::gram_foreign_1), pos, "ZYL doesn't use `\\` to continue a line",

@@ -120,6 +120,9 @@ struct Lexer {
     // The last line whose rest a `//` or `/*` after code dropped: a bracket
     // it left open is that error's, not one of its own.
     int64_t dropped_line = 0;
+    // Whether that line ended in `,`: in a list that goes on below, the
+    // separator stays.
+    bool dropped_comma = false;
     // The indentation of the line the current statement began on: a line
     // that a bracket or a multi-line string carries on has its own.
     std::string stmt_lead;
@@ -161,6 +164,8 @@ struct Lexer {
 
     // One line.
     std::optional<TripleStart> lex_line(Line line, int64_t from, int64_t line_no);
+    // After a `//` or `/*` that dropped the rest of the line.
+    void drop_rest(Line line, int64_t line_no);
     void symbol(std::string_view s, ast::Pos pos);
 
     // Layout.

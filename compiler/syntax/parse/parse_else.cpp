@@ -48,11 +48,39 @@ bool Parser::wrapped(int64_t lo, int64_t hi) const {
     return true;
 }
 
+// `with v := m`, the variable first as in a binding: the mutex comes first
+// and the variable after `as mut`. The cursor is at `:=`.
+OptStmt Parser::with_binding(Expr&& first) {
+    const std::string rule = rules::code(Rule::conc_share_6);
+    const std::string message = "a `with` block names its variable after the mutex, as `with m as mut x`";
+    auto* name = std::get_if<Expr::Name>(&first.v);
+    ast::Pos at = here();
+    i++;  // :=
+    ast::Pos mutex_at = here();
+    int64_t start = i;
+    std::optional<Expr> mutex;
+    if (name && !(mutex = range())) return std::nullopt;
+    auto end = i > start ? tok_end(i - 1) : std::nullopt;
+    if (!name || tag() != TokTag::Newline || !end || end->line != mutex_at.line) {
+        add_error(rule, at, message,
+                  "write `with m as mut x`: the block changes `x`, and the mutex gets it back when the block ends");
+        return std::nullopt;
+    }
+    std::string title = "write `with ... as mut " + name->name + "`";
+    add_error(rule, at, message,
+              "write `with m as mut " + name->name + "`: the block changes `" + name->name +
+                  "`, and the mutex gets it back when the block ends",
+              title);
+    attach(title, {fix::delete_(name->pos, mutex_at), fix::insert(*end, " as mut " + name->name)});
+    return std::nullopt;
+}
+
 OptStmt Parser::with_stmt(ast::Pos pos) {
     i++;  // with
     auto mutex = range();
     if (!mutex) return std::nullopt;
     if (!at_kw("as")) {
+        if (at_sym(":=")) return with_binding(std::move(*mutex));
         unexpected("`as mut NAME` after the mutex", rules::code(Rule::conc_share_6));
         return std::nullopt;
     }

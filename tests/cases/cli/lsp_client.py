@@ -25,6 +25,15 @@ fn add(a int, b int) int
 SHAPES = """pub fn area(w float, h float) float
     w * h
 """
+# An editor may keep a file's byte-order mark as the buffer's first
+# character; the `use` on that line still counts, as in `zyl check`.
+MARKED = """\ufeffuse std.nothere
+fn main()
+    print(add(1,  "two"))
+
+fn add(a int, b int) int
+    a + b
+"""
 RENAMED = SHAPES.replace("area", "surface")
 BROKEN = SHAPES.replace("w * h", "w * h + \"x\"")
 
@@ -84,7 +93,7 @@ def expected(zyl, root, texts, rel):
     copy = tempfile.mkdtemp()
     shutil.copytree(root, copy, dirs_exist_ok=True)
     for name, text in texts.items():
-        with open(os.path.join(copy, name), "w") as f:
+        with open(os.path.join(copy, name), "w", encoding="utf-8") as f:
             f.write(text)
     r = subprocess.run([zyl, "check", "--json", "--no-fix", rel], cwd=copy, capture_output=True, text=True)
     out = []
@@ -167,6 +176,33 @@ def main():
     got = s.settle()
     check("closing the main file's buffer makes the module part of the file on disk again",
           got.get(uri["geo/shapes.zyl"]) == [] and got.get(uri["main.zyl"]) == [], got)
+
+    # The check skips the mark, as `zyl check` skips it in the file; the
+    # editor counts it as the first character of line 0, so the spans there
+    # start one later, and formatting keeps it.
+    marked_root = tempfile.mkdtemp()
+    marked = os.path.join(marked_root, "main.zyl")
+    with open(marked, "w", encoding="utf-8") as f:
+        f.write(MARKED)
+    marked_uri = "file://" + marked
+    s.send({"method": "textDocument/didOpen",
+            "params": {"textDocument": {"uri": marked_uri, "languageId": "zyl", "version": 1, "text": MARKED}}})
+    got = s.settle()
+    want = expected(zyl, marked_root, {}, "main.zyl")
+    for d in want:
+        for end in ("start", "end"):
+            if d["range"][end]["line"] == 0:
+                d["range"][end]["character"] += 1
+    check("a buffer that starts with a byte-order mark gets zyl check's diagnostics, line 0 one character on",
+          [d["code"] for d in want] == ["std.use.1", "expr.call.2"] and want[0]["range"]["start"]["character"] == 9
+          and got.get(marked_uri) == want, got)
+    s.send({"id": 4, "method": "textDocument/formatting", "params": {"textDocument": {"uri": marked_uri}}})
+    got = s.read()
+    formatted = subprocess.run([zyl, "fmt", "--stdout", marked], capture_output=True, text=True, encoding="utf-8").stdout
+    edits = got.get("result") or [{}]
+    check("formatting a marked buffer formats the text after the mark and keeps it",
+          len(edits) == 1 and "add(1, " in formatted and edits[0].get("newText") == "\ufeff" + formatted
+          and edits[0].get("range", {}).get("end") == {"line": MARKED.count("\n"), "character": 0}, got)
 
     s.send({"id": 2, "method": "shutdown"})
     s.read()

@@ -35,6 +35,12 @@ const LineCase LINES[] = {
     {"/// doc", "eof", "gram.foreign.1 1:1 `//` isn't a comment or an operator in ZYL [1:1-1:4 exact \"##\"]"},
     {"//// rule", "eof", "gram.foreign.1 1:1 `//` isn't a comment or an operator in ZYL [1:1-1:3 exact \"#\"]"},
     {"a /* b */", "id:a nl eof", "gram.foreign.1 1:3 `/*` doesn't start a comment in ZYL"},
+    // The dropped rest took the closers with it: the line's brackets end
+    // with it, and an older one stays open, the line's `,` kept.
+    {"f(g(a // 2))\nb", "id:f sym:( id:g sym:( id:a sym:) sym:) nl id:b nl eof",
+     "gram.foreign.1 1:7 `//` isn't a comment or an operator in ZYL"},
+    {"f(\n    a /* 2 */,\n    b)", "id:f sym:( id:a sym:, id:b sym:) nl eof",
+     "gram.foreign.1 2:7 `/*` doesn't start a comment in ZYL"},
     {"x = a + \\  \nb", "id:x sym:= id:a sym:+ id:b nl eof",
      "gram.foreign.1 1:9 ZYL doesn't use `\\` to continue a line [1:9-1:9 trim_before \"\"]"},
     {"a \\ b", "id:a id:b nl eof",
