@@ -111,6 +111,9 @@ const char* const BAKED_GC_LOW_BOUND = "true # BAKED_GC_LOW_BOUND";
 // The turn watcher leaves alone a pool whose every run holds a job that is
 // no task (a parallel loop's chunks).
 const char* const BAKED_CHUNK_RUNS = "true # BAKED_CHUNK_RUNS";
+// A root range's words that point outside the heap passed over in a loop
+// of their own.
+const char* const BAKED_GC_SKIP = "true # BAKED_GC_SKIP";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -329,6 +332,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gcroom")) texts.back() = text::replace_all(texts.back(), BAKED_GC_ROOM_LIVE, "false");
         if (settings.off("gcboundlow")) texts.back() = text::replace_all(texts.back(), BAKED_GC_LOW_BOUND, "false");
         if (settings.off("chunkruns")) texts.back() = text::replace_all(texts.back(), BAKED_CHUNK_RUNS, "false");
+        if (settings.off("gcskip")) texts.back() = text::replace_all(texts.back(), BAKED_GC_SKIP, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");

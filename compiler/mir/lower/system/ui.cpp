@@ -45,6 +45,9 @@ bool runtime_body(Lower& lw, const ast::FnDecl& f, const std::string& key, const
     // A standard module's test of a strategy of its own gives false when
     // the strategy's word is off.
     if ((key == "std.bigint.pow_down" && lw.opts.off("powdown")) ||
+        (key == "std.bigint.div_inverse" && lw.opts.off("divinv")) ||
+        (key == "std.bigint.chunk_wide" && lw.opts.off("chunk19")) ||
+        (key == "std.bigint.odd_powers" && lw.opts.off("oddpow")) ||
         (key == "std.regex.track_runs" && lw.opts.off("trackrun")) ||
         (key == "std.regex.anchor_start" && lw.opts.off("anchorstart")) ||
         (key == "std.regex.fold_context" && lw.opts.off("cxfold")) ||
