@@ -114,6 +114,9 @@ const char* const BAKED_CHUNK_RUNS = "true # BAKED_CHUNK_RUNS";
 // A root range's words that point outside the heap passed over in a loop
 // of their own.
 const char* const BAKED_GC_SKIP = "true # BAKED_GC_SKIP";
+// A map's entries are marked through their map and scanned over the keys
+// and values of the used entries only.
+const char* const BAKED_GC_MAP_ENTRIES = "true # BAKED_GC_MAP_ENTRIES";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -333,6 +336,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gcboundlow")) texts.back() = text::replace_all(texts.back(), BAKED_GC_LOW_BOUND, "false");
         if (settings.off("chunkruns")) texts.back() = text::replace_all(texts.back(), BAKED_CHUNK_RUNS, "false");
         if (settings.off("gcskip")) texts.back() = text::replace_all(texts.back(), BAKED_GC_SKIP, "false");
+        if (settings.off("gcmapscan")) texts.back() = text::replace_all(texts.back(), BAKED_GC_MAP_ENTRIES, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
