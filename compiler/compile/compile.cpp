@@ -121,7 +121,8 @@ Stopping<std::string> compile_fresh(const Build& b) {
     // loop verdicts too.
     auto checked = check_for_build(b.file, std, b.settings);
     if (!checked) return err(checked.error());
-    if (checked->loaded) {
+    // Unchecked, a C function no library has traps when it is called.
+    if (checked->loaded && b.settings.build_check) {
         const load::Loaded& l = *checked->loaded;
         auto bad = unresolved_c_fns(l.program, l.texts, b.target);
         if (!bad.empty()) {

@@ -77,7 +77,14 @@ std::string read_failure(const fs::IoError& e) {
 
 Stopping<BuildCheck> check_for_build(const std::string& file, const std::string& std_dir,
                                      const mir::OptSwitches& settings) {
-    if (!settings.build_check) return BuildCheck{};
+    if (!settings.build_check) {
+        // Unchecked, the build still takes the impls that derives write
+        // from the loaded program; one that can't load is left to the build.
+        auto loaded = load::load_for_build(file, std_dir);
+        if (!loaded) return BuildCheck{};
+        if (auto derived = with_user_derives(*loaded, file, std_dir, settings); !derived) return err(derived.error());
+        return BuildCheck{std::move(*loaded), ""};
+    }
     auto fail = [](const std::string& text) { return Stop{2, "error: " + text}; };
     // The loader's own message names no reason.
     if (!fs::is_dir(file))

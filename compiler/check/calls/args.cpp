@@ -25,6 +25,7 @@
 #include "check/late/lateknow.hpp"
 #include "check/body/unused.hpp"
 #include "check/match/nested.hpp"
+#include "check/match/patterns_ops.hpp"
 #include "check/own/overlap.hpp"
 #include "check/own/ownership.hpp"
 #include "check/types/traits.hpp"
@@ -361,6 +362,16 @@ void refuse_label(Checker& c, const ast::Ident& label) {
              "pass the arguments positionally: `f(a, b)`");
 }
 
+// Whether the struct or enum named n gives its own text.
+static bool has_own_to_str(const Checker& c, const std::string& n) {
+    if (c.methods.has(n + ".to_str")) return true;
+    for (const auto& im : c.prog.impls)
+        if (im.target.name == n)
+            for (int64_t f : im.methods)
+                if (c.prog.fns[size_t(f)].name == "to_str") return true;
+    return false;
+}
+
 // The part of a type that has no text, so that printing a value of it can't
 // build: a function, a raw pointer, a channel, a mutex or a task group. A
 // type with its own `to_str` has text.
@@ -383,14 +394,21 @@ static std::optional<Ty> no_text_part(const Checker& c, const Ty& t, std::vector
         case K::Struct: {
             if (std::count(seen.begin(), seen.end(), t.index)) return std::nullopt;
             seen.push_back(t.index);
-            const std::string& n = c.prog.structs[size_t(t.index)].name;
-            if (c.methods.has(n + ".to_str")) return std::nullopt;
-            for (const auto& im : c.prog.impls)
-                if (im.target.name == n)
-                    for (int64_t f : im.methods)
-                        if (c.prog.fns[size_t(f)].name == "to_str") return std::nullopt;
+            if (has_own_to_str(c, c.prog.structs[size_t(t.index)].name)) return std::nullopt;
             for (const auto& f : struct_fields(c, t))
                 if (auto g = no_text_part(c, f, seen)) return g;
+            return std::nullopt;
+        }
+        case K::Enum: {
+            // Seen apart from the structs: the two number their types alike.
+            int64_t key = -1 - t.index;
+            if (std::count(seen.begin(), seen.end(), key) || size_t(t.index) >= c.variant_types.size())
+                return std::nullopt;
+            seen.push_back(key);
+            if (has_own_to_str(c, c.prog.enums[size_t(t.index)].name)) return std::nullopt;
+            for (size_t v = 0; v < c.variant_types[size_t(t.index)].size(); v++)
+                for (const auto& f : variant_fields(c, t, int64_t(v)))
+                    if (auto g = no_text_part(c, f, seen)) return g;
             return std::nullopt;
         }
         default: return std::nullopt;

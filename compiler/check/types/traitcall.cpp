@@ -63,6 +63,10 @@ std::optional<Ty> candidate_call(Checker& ck, const ast::Expr& recv, const Ty& r
                              "call it on the type: `" + ck.ty_name(rt) + "." + name + "(...)`");
                     return unknown_ty();
                 }
+                // The text every type has by `ToStr` needs text for each part.
+                if (c.index == ck.to_str && name == "to_str" && args.empty() &&
+                    refuse_textless(ck, rt, recv, Rule::mod_main_3, "for `to_str`"))
+                    return Ty::of(K::Str);
                 return trait_call(ck, c.index, rt, recv, name, at, args, want);
             }
         }

@@ -1,5 +1,7 @@
 // Interpolated strings: each hole is parsed by a parser of its own whose
 // reports, asked holes and else operators are merged back.
+#include <algorithm>
+
 #include "syntax/parse/parser.hpp"
 
 namespace zyl::syntax {
@@ -21,9 +23,19 @@ OptExpr Parser::interpolation(const std::vector<Part>& parts, ast::Pos pos) {
                            (part.open_col == 0 || code[0].pos.col == part.open_col + 1);
             if (doubled) {
                 ast::Pos inner = code[0].pos;
-                diags.push_back(Diag{rules::code(Rule::lex_str_2), inner, "`{{` in a string isn't an escaped brace",
-                                     true, "write `\\{` for a literal `{`, or use a raw string `r\"...\"`",
-                                     "escape the brace with a backslash", escape_brace_edits(code, inner)});
+                // A string inside the braces would end the outer one once they
+                // are text: there the escape is no fix (a map literal meant as
+                // a hole is written `{ {...} }`).
+                bool quoted = std::any_of(code.begin(), code.end(), [](const Token& t) {
+                    return t.tok.tag == TokTag::Str || t.tok.tag == TokTag::Bytes || t.tok.tag == TokTag::Interp;
+                });
+                Diag d{rules::code(Rule::lex_str_2), inner, "`{{` in a string isn't an escaped brace", !quoted,
+                       "write `\\{` for a literal `{`, or use a raw string `r\"...\"`"};
+                if (!quoted) {
+                    d.fix = "escape the brace with a backslash";
+                    d.edits = escape_brace_edits(code, inner);
+                }
+                diags.push_back(std::move(d));
                 ok = false;
             } else if (auto e = sub_expression(code)) {
                 out.push_back(ast::InterpPart{ast::InterpPart::Hole{std::move(*e)}});

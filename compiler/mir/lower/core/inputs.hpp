@@ -48,6 +48,9 @@ struct Flat {
     // round (any_retry), unless this round is the last.
     OrderedMap<std::string, std::vector<std::string>> any_instances;
     OrderedSet any_enums;
+    // Per such instance, its generic type and arguments: code that reads
+    // the implementers may meet one before anything named its type.
+    OrderedMap<std::string, std::pair<std::string, std::vector<Ty>>> any_args;
     bool any_retry = false;
     bool last = false;
 };
@@ -58,6 +61,7 @@ struct RoundResult {
     OrderedMap<std::string, std::string> reasons;
     OrderedMap<std::string, std::vector<std::string>> any_instances;
     OrderedSet any_enums;
+    OrderedMap<std::string, std::pair<std::string, std::vector<Ty>>> any_args;
 };
 
 // The probe of a "probe=FILE:LINE:NAMES" entry; line 0 when there is none.

@@ -48,10 +48,12 @@ const std::vector<std::string>& ALWAYS_RT() {
 Flat new_flat(bool on, const OrderedMap<std::string, bool>& boxed,
               const OrderedMap<std::string, std::string>& reasons, const OptSwitches& opts,
               const OrderedMap<std::string, std::vector<std::string>>& any_instances, const OrderedSet& any_enums,
+              const OrderedMap<std::string, std::pair<std::string, std::vector<Ty>>>& any_args,
               bool last) {
     Flat f;
     f.any_instances = any_instances;
     f.any_enums = any_enums;
+    f.any_args = any_args;
     f.last = last;
     f.on = on && opts.on("flat");
     f.by_ref = opts.on("flatref");
@@ -327,7 +329,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     }
 
     if (lw.flat.retry || lw.flat.any_retry)
-        return RoundResult{std::nullopt, lw.flat.boxed, lw.flat.reasons, lw.flat.any_instances, lw.flat.any_enums};
+        return RoundResult{std::nullopt, lw.flat.boxed, lw.flat.reasons, lw.flat.any_instances, lw.flat.any_enums, lw.flat.any_args};
     flat_share_empty(lw);
 
     if (rt) {
@@ -343,7 +345,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         }
     }
 
-    if (lw.flat.any_retry) return RoundResult{std::nullopt, lw.flat.boxed, lw.flat.reasons, lw.flat.any_instances, lw.flat.any_enums};
+    if (lw.flat.any_retry) return RoundResult{std::nullopt, lw.flat.boxed, lw.flat.reasons, lw.flat.any_instances, lw.flat.any_enums, lw.flat.any_args};
     if (!lw.problems.empty()) return err(sorted_problems(lw));
     flat_report(lw);
 
@@ -372,7 +374,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         std::vector<std::string> files(bad.size(), srcs[0].path);
         return err(fail_with(std::move(bad), std::move(files)));
     }
-    return RoundResult{std::move(m), lw.flat.boxed, lw.flat.reasons, lw.flat.any_instances, lw.flat.any_enums};
+    return RoundResult{std::move(m), lw.flat.boxed, lw.flat.reasons, lw.flat.any_instances, lw.flat.any_enums, lw.flat.any_args};
 }
 
 // A program name `rt` would share the keys of the runtime's entries, so
@@ -490,16 +492,18 @@ Result<Module, Problems> lower_input(const std::vector<Source>& input, const std
     OrderedMap<std::string, std::string> reasons;
     OrderedMap<std::string, std::vector<std::string>> any_instances;
     OrderedSet any_enums;
+    OrderedMap<std::string, std::pair<std::string, std::vector<Ty>>> any_args;
     for (int round = 0; round < 3; round++) {
-        auto r = lower_round(input, rt, lazy, auto_par, new_flat(true, boxed, reasons, opts, any_instances, any_enums, false), opts, prover);
+        auto r = lower_round(input, rt, lazy, auto_par, new_flat(true, boxed, reasons, opts, any_instances, any_enums, any_args, false), opts, prover);
         if (!r.ok()) return err(std::move(r.error()));
         if (r->module) return std::move(*r->module);
         boxed = r->boxed;
         reasons = r->reasons;
         any_instances = r->any_instances;
         any_enums = r->any_enums;
+        any_args = r->any_args;
     }
-    auto r = lower_round(input, rt, lazy, auto_par, new_flat(false, boxed, reasons, opts, any_instances, any_enums, true), opts, prover);
+    auto r = lower_round(input, rt, lazy, auto_par, new_flat(false, boxed, reasons, opts, any_instances, any_enums, any_args, true), opts, prover);
     if (!r.ok()) return err(std::move(r.error()));
     if (r->module) return std::move(*r->module);
     return err(fail_with({Problem{RULE_BUILD, {1, 1}, "internal error: lowering with every list boxed did not finish"}},

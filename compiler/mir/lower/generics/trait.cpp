@@ -59,21 +59,25 @@ void declare_impls(Lower& lw, const ast::Program& prog) {
             for (const auto& u : im.uses) names.push_back(u.name);
             lw.hashed_fields.set(base, names);
         }
-        if (im.target.params && !im.target.params->empty()) {
+        // `impl T for Box` names a generic type without its parameters, as
+        // `impl T for Box[T]` does.
+        auto generic = generic_type_key(lw, im.target.name);
+        if ((im.target.params && !im.target.params->empty()) || generic) {
             // Every instance implements the trait; an instance joins the
             // list when a value of it first becomes `any`.
-            std::string base = generic_type_key(lw, im.target.name).value_or(lw.prefix + im.target.name);
+            std::string base = generic.value_or(lw.prefix + im.target.name);
             std::string tk = trait_key(lw, im.trait_name);
             auto list = lw.generic_impls.get_or(tk, {});
             list.push_back(base);
             lw.generic_impls.set(tk, list);
             lw.impl_at.set(tk + " " + base, {im.pos, lw.file});
             std::vector<std::vector<std::string>> bounds;
-            for (const auto& gp : *im.target.params) {
-                bounds.emplace_back();
-                if (!gp.is_const)
-                    for (const auto& b : gp.bounds) bounds.back().push_back(b.name);
-            }
+            if (im.target.params)
+                for (const auto& gp : *im.target.params) {
+                    bounds.emplace_back();
+                    if (!gp.is_const)
+                        for (const auto& b : gp.bounds) bounds.back().push_back(b.name);
+                }
             lw.impl_bounds.set(tk + " " + base, {bounds, lw.file});
             continue;
         }
@@ -120,6 +124,7 @@ int64_t add_any_instance(Lower& lw, const std::string& t, const std::string& nam
     if (std::find(found.begin(), found.end(), name) == found.end()) found.push_back(name);
     lw.flat.any_instances.set(t, found);
     if (lw.enums.has(name)) lw.flat.any_enums.add(name);
+    if (const auto* targs = lw.gen.targs.find(name)) lw.flat.any_args.set(name, {*base, *targs});
     if (lw.any_read.has(t)) {
         if (!lw.flat.last) lw.flat.any_retry = true;
         return -1;
@@ -192,6 +197,12 @@ namespace {
 // The method an implementer's impl gives it: a list's from `impl T for List[...]`.
 std::optional<std::string> impl_method(Lower& lw, const Ty& t, const std::string& name) {
     if (t.tag == TyTag::List) return builtin_method(lw, t, name);
+    // An instance a past round held in `any` is made here when nothing has
+    // named its type yet.
+    if (const auto* a = lw.flat.any_args.find(t.n); a && !lw.gen.bases.has(t.n)) {
+        auto args = *a;
+        instance_type(lw, args.first, args.second);
+    }
     return own_method(lw, t, name);
 }
 
@@ -216,8 +227,13 @@ std::optional<std::string> any_method_key(Lower& lw, const std::string& t, const
 
 OptVal any_call(Lower& lw, const std::string& t, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
                        const ast::Pos& pos, const ast::Expr* recv_place) {
-    if (lw.trait_impls.get_or(t, {}).empty())
+    if (lw.trait_impls.get_or(t, {}).empty()) {
+        // Instances of a generic implementer join the list as they become
+        // `any`, maybe later in the round: one that does asks for a round
+        // that knows it from the start.
+        if (lw.generic_impls.has(t)) lw.any_read.add(t);
         return lw.unsupported(pos, "`." + name + "()` on `any " + t + "`, which nothing implements");
+    }
     auto key = any_method_key(lw, t, name);
     if (!key) return lw.unsupported(pos, "`." + name + "()` on `any " + t + "`");
     return lw.call_fn(*key, name, r, args, pos, pos, recv_place);
