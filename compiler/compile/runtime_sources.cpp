@@ -108,6 +108,8 @@ const char* const BAKED_READS_WIDE = "true # BAKED_READS_WIDE";
 const char* const BAKED_GC_ROOM_LIVE = "true # BAKED_GC_ROOM_LIVE";
 // The bound on a large heap's growth from 16 MiB of live bytes, not 32.
 const char* const BAKED_GC_LOW_BOUND = "true # BAKED_GC_LOW_BOUND";
+// A short slice of references kept in its list's own block.
+const char* const BAKED_SLICE_INLINE = "true # BAKED_SLICE_INLINE";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -325,6 +327,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("readswide")) texts.back() = text::replace_all(texts.back(), BAKED_READS_WIDE, "false");
         if (settings.off("gcroom")) texts.back() = text::replace_all(texts.back(), BAKED_GC_ROOM_LIVE, "false");
         if (settings.off("gcboundlow")) texts.back() = text::replace_all(texts.back(), BAKED_GC_LOW_BOUND, "false");
+        if (settings.off("sliceinline")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_INLINE, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
