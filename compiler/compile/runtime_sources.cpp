@@ -108,6 +108,8 @@ const char* const BAKED_READS_WIDE = "true # BAKED_READS_WIDE";
 const char* const BAKED_GC_ROOM_LIVE = "true # BAKED_GC_ROOM_LIVE";
 // The bound on a large heap's growth from 16 MiB of live bytes, not 32.
 const char* const BAKED_GC_LOW_BOUND = "true # BAKED_GC_LOW_BOUND";
+// A builder's large block grown where it lies, not copied.
+const char* const BAKED_GROW_PLACE = "true # BAKED_GROW_PLACE";
 // A short slice of references kept in its list's own block.
 const char* const BAKED_SLICE_INLINE = "true # BAKED_SLICE_INLINE";
 // Where an instrumented program's exit writes what it collected, and where
@@ -327,6 +329,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("readswide")) texts.back() = text::replace_all(texts.back(), BAKED_READS_WIDE, "false");
         if (settings.off("gcroom")) texts.back() = text::replace_all(texts.back(), BAKED_GC_ROOM_LIVE, "false");
         if (settings.off("gcboundlow")) texts.back() = text::replace_all(texts.back(), BAKED_GC_LOW_BOUND, "false");
+        if (settings.off("growplace")) texts.back() = text::replace_all(texts.back(), BAKED_GROW_PLACE, "false");
         if (settings.off("sliceinline")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_INLINE, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
