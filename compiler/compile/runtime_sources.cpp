@@ -117,6 +117,10 @@ const char* const BAKED_GC_SKIP = "true # BAKED_GC_SKIP";
 // A map's entries are marked through their map and scanned over the keys
 // and values of the used entries only.
 const char* const BAKED_GC_MAP_ENTRIES = "true # BAKED_GC_MAP_ENTRIES";
+// A builder's large block grown where it lies, not copied.
+const char* const BAKED_GROW_PLACE = "true # BAKED_GROW_PLACE";
+// A short slice of references kept in its list's own block.
+const char* const BAKED_SLICE_INLINE = "true # BAKED_SLICE_INLINE";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -337,6 +341,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("chunkruns")) texts.back() = text::replace_all(texts.back(), BAKED_CHUNK_RUNS, "false");
         if (settings.off("gcskip")) texts.back() = text::replace_all(texts.back(), BAKED_GC_SKIP, "false");
         if (settings.off("gcmapscan")) texts.back() = text::replace_all(texts.back(), BAKED_GC_MAP_ENTRIES, "false");
+        if (settings.off("growplace")) texts.back() = text::replace_all(texts.back(), BAKED_GROW_PLACE, "false");
+        if (settings.off("sliceinline")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_INLINE, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");

@@ -139,6 +139,15 @@ int64_t put_json_map(Lower& lw, int64_t b, const Val& m) {
     });
 }
 
+// The number text of json_num, written straight into the builder rather
+// than made a string first: a record's numbers left a string each behind.
+void put_num(Lower& lw, int64_t b, int64_t f) {
+    if (lw.opts.on("jsonnum"))
+        lw.call("rt.tb_json_num", {b, f}, Ty::Unit());
+    else
+        put_str(lw, b, lw.call("json_num", {f}, Ty::Str()));
+}
+
 // The writer of a record or enum, made once per type.
 int64_t put_json_fn(Lower& lw, int64_t b, const Val& v) {
     std::string name = "jsontext." + v.ty.n;
@@ -156,12 +165,12 @@ int64_t put_json(Lower& lw, int64_t b, const Val& v) {
     switch (t.tag) {
         case TyTag::Int: {
             int64_t f = lw.op(Opcode::Itof, {v.id}, Ty::Float());
-            put_str(lw, b, lw.call("json_num", {f}, Ty::Str()));
+            put_num(lw, b, f);
             int64_t hi = lw.op(Opcode::Le, {v.id, lw.konst(JSON_INT_MAX, Ty::Int())}, Ty::Bool());
             int64_t lo = lw.op(Opcode::Ge, {v.id, lw.konst(-JSON_INT_MAX, Ty::Int())}, Ty::Bool());
             return both(lw, hi, lo);
         }
-        case TyTag::Float: put_str(lw, b, lw.call("json_num", {v.id}, Ty::Str())); return -1;
+        case TyTag::Float: put_num(lw, b, v.id); return -1;
         case TyTag::Bool:
             put_str(lw, b, lw.op(Opcode::Select, {v.id, lw.str_value("true"), lw.str_value("false")}, Ty::Str()));
             return -1;
