@@ -17,26 +17,7 @@ src="$ROOT/bench/text"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 
-python3 - "$MB" "$tmp/data.csv" <<'PY'
-import sys
-mb, out = int(sys.argv[1]), sys.argv[2]
-seed = 12345
-def rnd():
-    global seed
-    seed = seed * 16807 % 2147483647
-    return seed
-lines, size = [], 0
-while size < mb * 1000000:
-    i = len(lines)
-    row = [str(i), "name %d" % rnd(), '"city, %d"' % (rnd() % 500), str(rnd() % 100000 / 8),
-           '"said ""hi"" %d"' % (rnd() % 7) if rnd() % 3 == 0 else "plain", "caf\u00e9 \u4e2d" if rnd() % 5 == 0 else "",
-           '"two\nlines"' if rnd() % 11 == 0 else "x"]
-    line = ",".join(row)
-    lines.append(line)
-    size += len(line.encode()) + 2
-with open(out, "w", encoding="utf-8", newline="") as f:
-    f.write("\r\n".join(lines) + "\r\n")
-PY
+python3 "$src/gen_csv.py" "$MB" "$tmp/data.csv"
 
 "$EXE" build "$src/csv_sum.zyl" -o "$tmp/zyl_csv"
 (cd "$tmp" && cp "$src/csv_sum.go" main.go && GOFLAGS=-mod=mod GO111MODULE=off go build -o go_csv main.go)

@@ -20,25 +20,14 @@ src="$ROOT/bench/text"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 
-python3 - "$MB" "$tmp" <<'PY'
+python3 - "$MB" "$tmp" "$src" <<'PY'
 import sys
 mb, out = int(sys.argv[1]), sys.argv[2]
-seed = 12345
-def rnd():
-    global seed
-    seed = seed * 16807 % 2147483647
-    return seed
-lines, size = [], 0
-while size < mb * 1000000:
-    i = len(lines)
-    row = [str(i), "name %d" % rnd(), '"city, %d"' % (rnd() % 500), str(rnd() % 100000 / 8),
-           '"said ""hi"" %d"' % (rnd() % 7) if rnd() % 3 == 0 else "plain", "caf\u00e9 \u4e2d" if rnd() % 5 == 0 else "",
-           '"two\nlines"' if rnd() % 11 == 0 else "x"]
-    line = ",".join(row)
-    lines.append(line)
-    size += len(line.encode()) + 2
-with open(out + "/data.csv", "w", encoding="utf-8", newline="") as f:
-    f.write("\r\n".join(lines) + "\r\n")
+sys.dont_write_bytecode = True
+sys.path.insert(0, sys.argv[3])
+import gen_csv
+from gen_csv import rnd
+gen_csv.write_csv(mb, out + "/data.csv")
 parts, size, i = [], 0, 0
 while size < mb * 250000:
     t = '[item%d]\nname = "item \\"%d\\" caf\u00e9"\nid = %d\nscore = %d.5\nactive = %s\ntags = ["a%d", "b", "c"]\npos = { x = %d, y = %d }\n\n' % (
