@@ -35,18 +35,12 @@ stop_ticker() {
   TICKER=
 }
 
-# The pids of the running jobs but the ticker.
-own_jobs() {
-  local p
-  for p in $(jobs -rp); do
-    [ "$p" = "$TICKER" ] || echo "$p"
-  done
-}
+# The pids of the running jobs (the ticker is none of them).
+own_jobs() { jobs -rp; }
 
 # Waits for one of them to end, unless none is running. A bare `wait -n`
 # misses a job that ended while a command ran in the foreground (the shell
-# reaped it then), and with none left it waited for the ticker, which never
-# ends.
+# reaped it then).
 wait_own() {
   local p
   p="$(own_jobs)"
