@@ -40,6 +40,16 @@ if [ -n "${ZYL_INSTRUMENT:-}" ]; then
   [ -n "${ZYL_INSTRUMENT_OUT:-}" ] || export ZYL_INSTRUMENT_OUT="$base.hits"
   [ -n "${ZYL_TRACE_OUT:-}" ] || export ZYL_TRACE_OUT="$base.trace"
 fi
+# What the emulator's own limit ended says so: a bare 124 or 137 tells
+# nothing of why the case failed.
+LIMIT=600
+said_limit() {
+  if [ "$1" = 124 ] || [ "$1" = 137 ]; then
+    [ $((SECONDS - started)) -lt "$LIMIT" ] ||
+      echo "target_run: the run was stopped after $LIMIT s under $2 (status $1)" >&2
+  fi
+}
+started=$SECONDS
 case "$target" in
   aarch64-linux)
     export QEMU_LD_PREFIX="${QEMU_LD_PREFIX:-/usr/aarch64-linux-gnu}"
@@ -55,9 +65,10 @@ case "$target" in
     # of a signal; the program's own text is what the cases compare. A run
     # that hangs fails after ten minutes instead of holding up the others
     # (on a busy machine runs of some seconds alone took over five).
-    { timeout -k 5 600 qemu-aarch64 "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
+    { timeout -k 5 "$LIMIT" qemu-aarch64 "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
     status=$?
     grep -v '^qemu: uncaught target signal' "$ZYL_TARGET_OUT/err" >&2
+    said_limit "$status" qemu
     exit "$status" ;;
   x86_64-windows)
     # The wine prefix the case runner made (tests/wine_prefix.sh); a run
@@ -68,8 +79,9 @@ case "$target" in
     # the program's text and status are what the cases compare (a fault that
     # stops the program changes them). The same load has made the Linux
     # loader under wine report its own state as wine's process ended.
-    { timeout -k 5 600 wine "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
+    { timeout -k 5 "$LIMIT" wine "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
     status=$?
+    said_limit "$status" wine
     own='^wine client error:|^wine: Unhandled page fault on .* starting debugger\.\.\.$|^Inconsistency detected by ld\.so: dl-fini\.c: '
     # Status 1 with nothing on standard error but wine's own lines is wine's
     # client giving up (a case's program that fails with 1 says why), so
