@@ -159,8 +159,17 @@ Ty else_part(Checker& c, const Ty& vt, const ast::Expr& value, const ast::Else& 
         if (c.accepts(ok, dt)) return ok;
         if (else_no_value(c, d, dt, ok)) return ok;
         c.type_mismatch(Rule::err_else_1, dp, ok, dt);
+        bool last_mismatch = !c.diags.empty() && c.diags.back().rule == rules::code(Rule::err_else_1);
+        // `f() else none` on a failable call: `none` is no value of the
+        // result, and in a function that gives an optional it means to leave.
+        if (last_mismatch && vt.is(K::Res) && std::holds_alternative<ast::Expr::NoneLit>(d.v))
+            c.diags.back() = c.diags.back().with_help(
+                "this can fail, not be absent, so `none` is no fallback for its " + c.show(ok) +
+                (c.cur_ret.is(K::Opt) ? ": to give `none` when it fails, write `else return none`"
+                                      : ": give a fallback of that type, or handle the failure in a block, `else e` and "
+                                        "the lines indented below"));
         // The `else` is in its place here; only the fallback's type is wrong.
-        if (!c.diags.empty() && c.diags.back().rule == rules::code(Rule::err_else_1) && !c.diags.back().help)
+        if (last_mismatch && !c.diags.back().help)
             c.diags.back() = c.diags.back().with_help(
                 "the fallback stands in for the value, so it must be " + c.show(ok) + ": give one of that type" +
                 (vt.is(K::Res) ? ", or handle the failure in a block, `else e` and the lines indented below"
