@@ -377,7 +377,18 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
                     consume(*this, *e, t);
                     return t;
                 }
+            size_t before = diags.size();
             handle(*this, h.value, *h.otherwise);
+            // The block's value is wanted here: `_ := ...` would throw it
+            // away and leave the block without one.
+            if (last && as_value)
+                for (size_t k = before; k < diags.size(); ++k)
+                    if (diags[k].rule == rules::code(Rule::err_else_4) && diags[k].pos == expr_pos(h.value)) {
+                        diags[k].fixes.clear();
+                        diags[k] = diags[k].with_help(
+                            "the block ends here, so its value is this one: bind it, `v := ... else e` with the block "
+                            "below, and end with `v`; as the last line, `... else return ...` gives the value (err.else.7)");
+                    }
             return Ty::of(K::Unit);
         }
         case ast::Stmt::Kind::Defer: {
