@@ -124,7 +124,7 @@ int command(const std::vector<std::string>& args) {
             continue;
         }
         if (to_stdout) {
-            emit(f.text);
+            emit(fs::starts_with_bom(e.path) ? std::string(fs::BOM) + f.text : f.text);
             continue;
         }
         if (f.text == content) continue;

@@ -196,7 +196,7 @@ Result<std::string, IoError> read_text(const std::string& path) {
     if (!text::valid_utf8(*r)) return err(IoError{path, IoKind::InvalidUtf8});
     // Some editors start a UTF-8 file with a byte-order mark: it marks the
     // encoding and is no part of the text.
-    if (r->starts_with("\xEF\xBB\xBF")) r->erase(0, 3);
+    if (r->starts_with(BOM)) r->erase(0, BOM.size());
     return std::move(*r);
 }
 
@@ -228,7 +228,19 @@ Result<Unit, IoError> replace_text(const std::string& path, const std::string& t
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return err(IoError{path, IoKind::Other, "not a regular file"});
+    // read_text drops a leading byte-order mark; a rewrite puts it back, so
+    // only the edit changes the file's bytes.
+    if (!text.starts_with(BOM) && starts_with_bom(path)) return replace_file(path, std::string(BOM) + text, std::nullopt);
     return replace_file(path, text, std::nullopt);
+}
+
+bool starts_with_bom(const std::string& path) {
+    char head[3] = {};
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool marked = ::read(fd, head, 3) == 3 && std::string_view(head, 3) == BOM;
+    ::close(fd);
+    return marked;
 }
 
 Result<Unit, IoError> replace_file(const std::string& path, const std::string& text, std::optional<int> mode,

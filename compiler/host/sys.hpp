@@ -70,6 +70,8 @@ bool is_dir(const std::string& path);
 // as a source would never end or never come. read_text wants UTF-8 and
 // drops a byte-order mark at the start.
 Result<std::string, IoError> read_text(const std::string& path);
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+bool starts_with_bom(const std::string& path);
 Result<std::string, IoError> read_bytes(const std::string& path);
 // Every file the toolchain writes is written whole or not at all: the bytes
 // go to a new file beside it (the target of a link), which is renamed over
@@ -80,7 +82,7 @@ Result<std::string, IoError> read_bytes(const std::string& path);
 Result<Unit, IoError> write_text(const std::string& path, const std::string& text);
 Result<Unit, IoError> write_bytes(const std::string& path, const std::string& bytes);
 // As write_text, for a source that a command rewrites: a path that names no
-// regular file is refused.
+// regular file is refused, and a byte-order mark the file starts with stays.
 Result<Unit, IoError> replace_text(const std::string& path, const std::string& text);
 // Whether the new file is flushed to the disk before the rename. A cache's
 // files, each checked when read, need not be: a crash leaves one that the

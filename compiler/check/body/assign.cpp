@@ -114,6 +114,21 @@ static bool changed_later(const Checker& c, const std::string& name, ast::Pos af
     return std::any_of(f.body->begin(), f.body->end(), [&](const ast::Stmt& x) { return st(x); });
 }
 
+// `(a, b) = (b, a + b)` is another language's multiple assignment: point
+// at the temporary that does it here.
+static std::optional<std::string> tuple_target_help(const ast::Expr& target) {
+    auto* t = std::get_if<ast::Expr::TupleLit>(&target.v);
+    if (!t) return std::nullopt;
+    const std::string tail = "; `x, y := f()` takes a tuple apart into new names";
+    std::optional<std::string> a = t->items.size() == 2 ? short_text(t->items[0]) : std::nullopt;
+    std::optional<std::string> b = t->items.size() == 2 ? short_text(t->items[1]) : std::nullopt;
+    if (!a || !b)
+        return "ZYL has no multiple assignment: assign each target on its own line, keeping in a temporary any new "
+               "value that reads a target assigned before it" + tail;
+    return "ZYL has no multiple assignment: keep the new value of `" + *b + "` in a temporary, then assign one at a time (`t := ...`, `" +
+           *a + " = ...`, `" + *b + " = t`)" + tail;
+}
+
 void assign(Checker& c, const ast::Stmt::Assign& s) {
     if (tensor_element_target(c, *s.target)) {
         c.expr(s.value);
@@ -159,8 +174,13 @@ void assign(Checker& c, const ast::Stmt::Assign& s) {
         return;
     }
     if (!root) {
-        if (!tt.is(K::Unknown))
-            c.err(Rule::expr_bind_6, expr_pos(*s.target), "only a variable, or a field or element of one, can be assigned");
+        if (!tt.is(K::Unknown)) {
+            const std::string msg = "only a variable, or a field or element of one, can be assigned";
+            if (auto help = tuple_target_help(*s.target))
+                c.err_help(Rule::expr_bind_6, expr_pos(*s.target), msg, *help);
+            else
+                c.err(Rule::expr_bind_6, expr_pos(*s.target), msg);
+        }
         c.expr(s.value);
         return;
     }

@@ -216,9 +216,18 @@ static const ast::Expr::If* stmt_if(const ast::Stmt& s) {
 }
 
 // `x := f()` followed by `if v := x`: the binding's name, else "".
+// Whether the statement after `n := f()` handles `n` with an `else`
+// (`v := n else e`): the failure belongs to the call's own line.
+static bool else_let_next(const std::vector<ast::Stmt>& body, size_t k, const std::string& n) {
+    auto* next = std::get_if<ast::Stmt::Let>(&body[k + 1].v);
+    auto* v = next && next->otherwise && next->name != n ? std::get_if<ast::Expr::Name>(&next->value.v) : nullptr;
+    return v && v->name == n;
+}
+
 static std::string held_let_name(const std::vector<ast::Stmt>& body, size_t k) {
     auto* let = std::get_if<ast::Stmt::Let>(&body[k].v);
     if (!let || let->otherwise || k + 1 >= body.size()) return "";
+    if (else_let_next(body, k, let->name)) return let->name;
     auto* i = stmt_if(body[k + 1]);
     if (!i || i->branches.empty()) return "";
     auto* b = std::get_if<ast::Cond::Bind>(&i->branches[0].cond.v);
@@ -232,7 +241,7 @@ static void held_call_fix(Checker& c, const std::vector<ast::Stmt>& body, size_t
     if (c.diags.empty() || c.diags.back().rule != rules::code(Rule::err_use_1) || !c.diags.back().fixes.empty()) return;
     const auto& let = std::get<ast::Stmt::Let>(body[k].v);
     const ast::Expr::If* i = stmt_if(body[k + 1]);
-    if (let.mutable_ || i->branches.size() != 1) return;
+    if (!i || let.mutable_ || i->branches.size() != 1) return;
     if (i->pos.line != let.pos.line + 1 || i->pos.col != let.pos.col) return;
     if (held_block_names(i->branches[0].body, n)) return;
     if (i->els && held_block_names(*i->els, n)) return;
@@ -267,10 +276,12 @@ Ty Checker::block(const std::vector<ast::Stmt>& body, bool as_value) {
         int64_t marks = effect_marks;
         dropped.reset();
         hold_name = held_let_name(body, k);
+        hold_else = !hold_name.empty() && else_let_next(body, k, hold_name);
         std::string held = hold_name;
         Ty t = stmt(body[k], k + 1 == body.size(), as_value);
         if (!held.empty()) held_call_fix(*this, body, k, held);
         hold_name.clear();
+        hold_else = false;
         if (dropped && k + 1 == body.size() && !branch_tails.empty()) branch_tail_error(*this, body[k], *dropped);
         if (dropped) note_discard(*this, body[k], *dropped, k + 1 == body.size(), as_value, marks);
         if (t.is(K::Never)) diverged = true;
@@ -366,7 +377,18 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
                     consume(*this, *e, t);
                     return t;
                 }
+            size_t before = diags.size();
             handle(*this, h.value, *h.otherwise);
+            // The block's value is wanted here: `_ := ...` would throw it
+            // away and leave the block without one.
+            if (last && as_value)
+                for (size_t k = before; k < diags.size(); ++k)
+                    if (diags[k].rule == rules::code(Rule::err_else_4) && diags[k].pos == expr_pos(h.value)) {
+                        diags[k].fixes.clear();
+                        diags[k] = diags[k].with_help(
+                            "the block ends here, so its value is this one: bind it, `v := ... else e` with the block "
+                            "below, and end with `v`; as the last line, `... else return ...` gives the value (err.else.7)");
+                    }
             return Ty::of(K::Unit);
         }
         case ast::Stmt::Kind::Defer: {

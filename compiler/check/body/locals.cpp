@@ -114,8 +114,9 @@ void let_stmt(Checker& c, const ast::Stmt::Let& s) {
         t = else_part(c, vt, s.value, *s.otherwise);
         if (s.name == "_") discard_fallback_fix(c, vt, *s.otherwise, before);
     } else {
-        bool held = c.hold_name == s.name;
+        bool held = c.hold_name == s.name, held_else = held && c.hold_else;
         c.hold_name.clear();
+        c.hold_else = false;
         c.none_may_stand = s.mutable_ && std::holds_alternative<ast::Expr::Name>(s.value.v);
         t = c.expr(s.value);
         c.none_may_stand = false;
@@ -127,8 +128,10 @@ void let_stmt(Checker& c, const ast::Stmt::Let& s) {
             t = unknown_ty();
         } else if (held && t.is(K::Res)) {
             c.err_help(Rule::err_use_1, expr_pos(s.value), "this can fail, and the failure isn't handled",
-                       "bind and test in one step: delete the line `" + s.name + " := f()` and write `if t := f()` with "
-                       "its block, then `else e` and a block that uses `e`; `" + s.name + "` needs no line of its own");
+                       held_else ? "a local holds no failure for the `else` on the next line: handle it on the call's "
+                                   "own line, `v := f() else e` with its block, in place of the line `" + s.name + " := f()`"
+                                 : "bind and test in one step: delete the line `" + s.name + " := f()` and write `if t := f()` with "
+                                   "its block, then `else e` and a block that uses `e`; `" + s.name + "` needs no line of its own");
             t = unknown_ty();
         } else if (t.is(K::Unit)) {
             Diag d = Diag::new_(rules::code(Rule::expr_bind_1), expr_pos(s.value),

@@ -115,6 +115,8 @@ struct FnState {
     // The binding the block check holds for the fix that tests its call in
     // the `if` on the next line; "" when none.
     std::string hold_name;
+    // Whether that next line is a binding that handles it with `else` instead.
+    bool hold_else = false;
     // Whether the expression being checked is the whole value of a `mut`
     // binding, the one place a bare `none` with no expected type checks.
     bool none_may_stand = false;

@@ -100,6 +100,18 @@ static std::string block_example(const Ty& t) {
     return "";
 }
 
+// `m[k] else d` on a local map: the fallback was meant for `m.get(k)`.
+static void map_get_fix(Checker& c, const ast::Expr& e) {
+    auto* ix = std::get_if<ast::Expr::Index>(&e.v);
+    if (!ix || c.diags.empty()) return;
+    auto* n = std::get_if<ast::Expr::Name>(&ix->recv->v);
+    if (!n) return;
+    auto l = c.local(n->name);
+    if (!l || !l->ty.is(K::MapOf)) return;
+    c.diags.back() = c.diags.back().with_sure_fix("write `" + n->name + ".get(...)`",
+                                                  {fix::brackets_fix(n->pos, n->name, n->name + ".get($1)")});
+}
+
 Ty else_part(Checker& c, const Ty& vt, const ast::Expr& value, const ast::Else& otherwise) {
     ast::Pos at = expr_pos(value);
     Ty ok = vt;
@@ -119,8 +131,12 @@ Ty else_part(Checker& c, const Ty& vt, const ast::Expr& value, const ast::Else& 
                      "use `while cond` for a `bool` condition, or make `e` return a `T?`");
         } else {
             std::string msg = "`else` handles a value that can be absent (`T?`) or fail (`T ! E`), but this is " + c.show(vt);
-            if (auto h = else_never_help(value)) c.err_help(Rule::err_else_1, at, msg, *h);
-            else c.err(Rule::err_else_1, at, msg);
+            if (auto h = else_never_help(value)) {
+                c.err_help(Rule::err_else_1, at, msg, *h);
+                map_get_fix(c, value);
+            } else {
+                c.err(Rule::err_else_1, at, msg);
+            }
         }
     }
     if (vt.is(K::Opt) || vt.is(K::Res)) {
@@ -159,8 +175,17 @@ Ty else_part(Checker& c, const Ty& vt, const ast::Expr& value, const ast::Else& 
         if (c.accepts(ok, dt)) return ok;
         if (else_no_value(c, d, dt, ok)) return ok;
         c.type_mismatch(Rule::err_else_1, dp, ok, dt);
+        bool last_mismatch = !c.diags.empty() && c.diags.back().rule == rules::code(Rule::err_else_1);
+        // `f() else none` on a failable call: `none` is no value of the
+        // result, and in a function that gives an optional it means to leave.
+        if (last_mismatch && vt.is(K::Res) && std::holds_alternative<ast::Expr::NoneLit>(d.v))
+            c.diags.back() = c.diags.back().with_help(
+                "this can fail, not be absent, so `none` is no fallback for its " + c.show(ok) +
+                (c.cur_ret.is(K::Opt) ? ": to give `none` when it fails, write `else return none`"
+                                      : ": give a fallback of that type, or handle the failure in a block, `else e` and "
+                                        "the lines indented below"));
         // The `else` is in its place here; only the fallback's type is wrong.
-        if (!c.diags.empty() && c.diags.back().rule == rules::code(Rule::err_else_1) && !c.diags.back().help)
+        if (last_mismatch && !c.diags.back().help)
             c.diags.back() = c.diags.back().with_help(
                 "the fallback stands in for the value, so it must be " + c.show(ok) + ": give one of that type" +
                 (vt.is(K::Res) ? ", or handle the failure in a block, `else e` and the lines indented below"

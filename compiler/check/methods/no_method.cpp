@@ -180,6 +180,9 @@ static std::string method_misfit(const Checker& c, const Ty& rt, const std::stri
         if (!builtin_takes(rt, name, argc)) return count_misfit(argc);
         // Of the built-in methods only the keyed ones take a label, `by:`.
         bool keyed = name == "sorted" || name == "sort" || name == "min" || name == "max";
+        // `max_by(|x| key)` renamed to `max(|x| key)` would still not check.
+        if (keyed && std::any_of(args.begin(), args.end(), [](const ast::Arg& a) { return !a.label; }))
+            return "It takes a key function by name, `" + name + "(by: |x| key)`";
         return label_misfit(args, [&](const std::string& l) { return l == "by" && keyed; });
     }
     if (auto f = trait_method(c, rt, name)) return sig_misfit(c.sigs[size_t(*f)], args);

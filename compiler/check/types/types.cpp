@@ -13,6 +13,7 @@
 #include "check/core/collect.hpp"
 #include "check/testing/fixtures.hpp"
 #include "check/habits/habits.hpp"
+#include "check/body/gen.hpp"
 #include "check/errors/errsets.hpp"
 #include "check/types/traits.hpp"
 #include "check/types/types.hpp"
@@ -473,7 +474,9 @@ static std::optional<std::string> conversion_help(const Checker& c, const Ty& wa
     if ((want.is(K::Int) || want.is(K::Float)) && got.is(K::Sized))
         return std::string("no implicit conversion: write `x.") + (want.is(K::Int) ? "to_int" : "to_float") + "()`";
     if (want.is(K::Str) && got.is(K::Char)) return "make a one-character string with \"{c}\"";
-    (void)c;
+    if (want.is(K::ListOf) && seq_elem(c, got))
+        return "a generator hands out its values one at a time, and isn't a list: `.collect()` gathers them into "
+               "one, or read it with `for x in ...`";
     return std::nullopt;
 }
 

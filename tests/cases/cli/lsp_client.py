@@ -179,7 +179,7 @@ def main():
 
     # The check skips the mark, as `zyl check` skips it in the file; the
     # editor counts it as the first character of line 0, so the spans there
-    # start one later, and formatting keeps it.
+    # start one later, and formatting keeps it as `zyl fmt --stdout` does.
     marked_root = tempfile.mkdtemp()
     marked = os.path.join(marked_root, "main.zyl")
     with open(marked, "w", encoding="utf-8") as f:
@@ -201,7 +201,8 @@ def main():
     formatted = subprocess.run([zyl, "fmt", "--stdout", marked], capture_output=True, text=True, encoding="utf-8").stdout
     edits = got.get("result") or [{}]
     check("formatting a marked buffer formats the text after the mark and keeps it",
-          len(edits) == 1 and "add(1, " in formatted and edits[0].get("newText") == "\ufeff" + formatted
+          len(edits) == 1 and "add(1, " in formatted and formatted.startswith("\ufeff")
+          and edits[0].get("newText") == formatted
           and edits[0].get("range", {}).get("end") == {"line": MARKED.count("\n"), "character": 0}, got)
 
     s.send({"id": 2, "method": "shutdown"})
