@@ -121,6 +121,8 @@ const char* const BAKED_GC_MAP_ENTRIES = "true # BAKED_GC_MAP_ENTRIES";
 const char* const BAKED_GROW_PLACE = "true # BAKED_GROW_PLACE";
 // A short slice of references kept in its list's own block.
 const char* const BAKED_SLICE_INLINE = "true # BAKED_SLICE_INLINE";
+// A short copy of references kept in its list's own block.
+const char* const BAKED_COPY_INLINE = "true # BAKED_COPY_INLINE";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -343,6 +345,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gcmapscan")) texts.back() = text::replace_all(texts.back(), BAKED_GC_MAP_ENTRIES, "false");
         if (settings.off("growplace")) texts.back() = text::replace_all(texts.back(), BAKED_GROW_PLACE, "false");
         if (settings.off("sliceinline")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_INLINE, "false");
+        if (settings.off("copyinline")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_INLINE, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
