@@ -32,6 +32,22 @@ std::optional<Func> bound_out(const Func& f, const std::vector<Def>& defs, const
 }
 
 std::optional<Func> thread_exits(const Func& f, const LoopInfo& lp) {
+    // Only a loop with a checked access to a list other than the one whose
+    // length the header tests has a copy worth making: the later passes
+    // drop the checks of that one without a copy.
+    int64_t bound_list = -1;
+    const Block& hb = f.blocks.at(lp.header);
+    for (const Inst& i : hb.insts)
+        if (i.dst == hb.term.cond && i.opcode == Opcode::Lt && i.n == 2)
+            for (const Block& blk : f.blocks)
+                for (const Inst& l : blk.insts)
+                    if (l.dst == i.b && l.opcode == Opcode::Len) bound_list = l.a;
+    bool checks = false;
+    for (int64_t b : lp.blocks)
+        for (const Inst& i : f.blocks.at(b).insts)
+            checks = checks || ((i.opcode == Opcode::Get || i.opcode == Opcode::Set) && i.site >= 0 && i.a >= 0 &&
+                                i.a != bound_list && f.vals.at(i.a).tag == TyTag::List);
+    if (!checks) return std::nullopt;
     size_t nb = f.blocks.size();
     std::vector<Ids> preds(nb);
     for (size_t b = 0; b < nb; ++b)
