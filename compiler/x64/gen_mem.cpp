@@ -116,6 +116,14 @@ Mem Gen::address(const mir::Inst& i) {
     auto g = globs.find(i.a);
     bool folded = g != globs.end();
     if (i.n == n) {
+        int64_t scale = int64_t(1) << (i.imm & 15), disp = i.imm >> 4;
+        // A constant operand is a displacement, not a register to fill.
+        if (opts.on("dispconst")) {
+            auto kb = imm32(i.b);
+            if (kb && fits_i32(*kb * scale + disp) && !folded) return at(gpr(i.a, S0), *kb * scale + disp);
+            auto ka = imm32(i.a);
+            if (ka && scale == 1 && fits_i32(*ka + disp) && !folded) return at(gpr(i.b, S1), *ka + disp);
+        }
         Reg base;
         if (folded) {
             a.lea(S0, at_sym("globals", 8 * g->second));
@@ -126,7 +134,7 @@ Mem Gen::address(const mir::Inst& i) {
         Reg x = gpr(i.b, S1);
         // The packed form: low four bits the scale's log2, the rest the
         // displacement, which may be negative.
-        return at_index(base, x, 1 << (i.imm & 15), i.imm >> 4);
+        return at_index(base, x, int(scale), disp);
     }
     if (folded) return at_sym("globals", 8 * g->second + i.imm);
     return at(gpr(i.a, S0), i.imm);

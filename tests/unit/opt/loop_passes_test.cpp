@@ -269,7 +269,9 @@ TEST(LoopPasses, HeaderHoisting) {
                        "    jump b1(v5)\n  b3:\n    return v4\n";
     auto f = read_func(four);
     ASSERT_TRUE(f.ok()) << f.error();
-    Func g = hoist_headers(*f, ALL_ON);
+    // Without the lifting of invariant copies, which would take the
+    // copies of the three lengths out as well.
+    Func g = hoist_headers(*f, OptSwitches::parse("liftpure"));
     EXPECT_EQ(g.blocks[0].insts.size(), 6u);
     EXPECT_EQ(g.blocks[2].insts[3], f->blocks[2].insts[3]);
     EXPECT_EQ(func_text(hoist_headers(*f, OptSwitches::parse("hoist"))), func_text(*f));

@@ -270,13 +270,14 @@ Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, st
             if (!inner && (sw.off("bceouter") || !inner_decided(loops, lp, done))) continue;
             outer = !inner;
             done.insert(lp.header);
-            if (sw.on("mexit")) {
-                if (auto r = bound_out(h, hd, lp)) {
-                    h = *r;
-                    hd = defs_of(h);
-                    hdoms = dominators(h);
-                }
-            }
+            auto take = [&](std::optional<Func> r) {
+                if (!r) return;
+                h = std::move(*r);
+                hd = defs_of(h);
+                hdoms = dominators(h);
+            };
+            if (sw.on("mexit")) take(bound_out(h, hd, lp));
+            if (sw.on("exitthread")) take(thread_exits(h, lp));
             auto c = counted_multi(h, hd, lp);
             if (!c || (lp.exits != 1 && sw.off("mexit"))) {
                 note(h, lp, false, false, why_not(lp), {});

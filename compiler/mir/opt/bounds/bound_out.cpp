@@ -1,5 +1,9 @@
 // A loop whose header compares with a constant made inside the loop gets
-// that constant made in the preheader, so the loop counts as counted.
+// that constant made in the preheader, so the loop counts as counted; a
+// loop that leaves through an empty block leaves without it, so its exits
+// can be rewired for the unchecked copy.
+#include <algorithm>
+
 #include "mir/opt/bounds/bce.hpp"
 
 namespace zyl::mir {
@@ -25,6 +29,63 @@ std::optional<Func> bound_out(const Func& f, const std::vector<Def>& defs, const
         return g;
     }
     return std::nullopt;
+}
+
+std::optional<Func> thread_exits(const Func& f, const LoopInfo& lp) {
+    // Only a loop with a checked access to a list other than the one whose
+    // length the header tests has a copy worth making: the later passes
+    // drop the checks of that one without a copy.
+    int64_t bound_list = -1;
+    const Block& hb = f.blocks.at(lp.header);
+    for (const Inst& i : hb.insts)
+        if (i.dst == hb.term.cond && i.opcode == Opcode::Lt && i.n == 2)
+            for (const Block& blk : f.blocks)
+                for (const Inst& l : blk.insts)
+                    if (l.dst == i.b && l.opcode == Opcode::Len) bound_list = l.a;
+    bool checks = false;
+    for (int64_t b : lp.blocks)
+        for (const Inst& i : f.blocks.at(b).insts)
+            checks = checks || ((i.opcode == Opcode::Get || i.opcode == Opcode::Set) && i.site >= 0 && i.a >= 0 &&
+                                i.a != bound_list && f.vals.at(i.a).tag == TyTag::List);
+    if (!checks) return std::nullopt;
+    size_t nb = f.blocks.size();
+    std::vector<Ids> preds(nb);
+    for (size_t b = 0; b < nb; ++b)
+        for (int64_t t : f.blocks[b].term.targets) preds.at(t).push_back(int64_t(b));
+    std::vector<bool> direct(nb, false);
+    for (int64_t b : lp.blocks)
+        for (int64_t t : f.blocks.at(b).term.targets)
+            if (!lp.member.at(t)) direct[t] = true;
+    // The empty block, its only way on and no values passed on the way.
+    auto hop = [&](int64_t t) -> int64_t {
+        const Block& e = f.blocks.at(t);
+        if (!e.params.empty() || !e.insts.empty() || e.term.kind != TermKind::Jump || e.term.targets.size() != 1)
+            return -1;
+        if (!e.term.args.empty() && !e.term.args[0].empty()) return -1;
+        int64_t u = e.term.targets[0];
+        if (u == t || lp.member.at(u) || !direct[u] || !f.blocks.at(u).params.empty()) return -1;
+        for (int64_t p : preds[t])
+            if (!lp.member.at(p)) return -1;
+        return u;
+    };
+    Func g = f;
+    bool changed = false;
+    for (int64_t b : lp.blocks) {
+        Term& t = g.blocks.at(b).term;
+        for (size_t k = 0; k < t.targets.size(); ++k) {
+            int64_t x = t.targets[k];
+            if (lp.member.at(x)) continue;
+            if (k < t.args.size() && !t.args[k].empty()) continue;
+            int64_t u = hop(x);
+            if (u < 0 || std::find(t.targets.begin(), t.targets.end(), u) != t.targets.end()) continue;
+            t.targets[k] = u;
+            Block& e = g.blocks.at(x);
+            e.term = Term{};
+            changed = true;
+        }
+    }
+    if (!changed) return std::nullopt;
+    return g;
 }
 
 }  // namespace zyl::mir

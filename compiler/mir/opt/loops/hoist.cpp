@@ -120,7 +120,7 @@ void hoist_in(Func& g, const LoopInfo& lp, const std::vector<bool>& cand, const 
 // The header's test `p < len x` (or `len x > p`) whose list the loop only
 // reads and writes element by element, as a `while` over a length lowers:
 // the length moves to the preheader, so the loop counts to a fixed bound.
-bool hoist_test(Func& g, const LoopInfo& lp, const std::vector<bool>& cand, const std::vector<Def>& defs) {
+bool hoist_test(Func& g, const LoopInfo& lp, const std::vector<bool>& cand, const std::vector<Def>& defs, bool lifts) {
     Block& h = g.blocks[lp.header];
     const Term& t = h.term;
     if (t.kind != TermKind::Branch || t.cond < 0) return false;
@@ -128,6 +128,13 @@ bool hoist_test(Func& g, const LoopInfo& lp, const std::vector<bool>& cand, cons
     if (ci == h.insts.end() || (ci->opcode != Opcode::Lt && ci->opcode != Opcode::Gt) || ci->n != 2) return false;
     int64_t hi = ci->opcode == Opcode::Lt ? ci->b : ci->a;
     auto li = std::find_if(h.insts.begin(), h.insts.end(), [&](const Inst& i) { return i.dst == hi; });
+    // `p < len x - k`, as `while j < xs.len() - 1` lowers: the length moves
+    // out all the same, the subtraction after it (lift_pure).
+    if (li != h.insts.end() && li->opcode == Opcode::Sub && li->site < 0 && li->n == 2 && lifts &&
+        (!inside(defs, lp, li->b) || const_of(g, defs, li->b))) {
+        hi = li->a;
+        li = std::find_if(h.insts.begin(), h.insts.end(), [&](const Inst& i) { return i.dst == hi; });
+    }
     if (li == h.insts.end() || li->opcode != Opcode::Len || li->n != 1) return false;
     int64_t x = li->a;
     if (x < 0 || size_t(x) >= cand.size() || !cand[x]) return false;
@@ -178,8 +185,129 @@ std::vector<bool> list_roots(const Func& f) {
     return cand;
 }
 
+namespace {
+
+// Arithmetic that can neither trap nor read memory: checked operations
+// (those with a site) and divisions stay, since a division proven safe may
+// be safe only under the branch it sits in. Tests stay by their branches,
+// where the back end fuses the two.
+bool liftable(const Func& g, const Inst& i) {
+    if (i.dst < 0) return false;
+    TyTag t = g.vals.at(i.dst).tag;
+    if (t != TyTag::Int && t != TyTag::Float) return false;
+    switch (i.opcode) {
+        case Opcode::Add:
+        case Opcode::Sub:
+        case Opcode::Mul:
+        case Opcode::Neg:
+        case Opcode::Shl:
+        case Opcode::Shr: return i.site < 0;
+        case Opcode::Band:
+        case Opcode::Bor:
+        case Opcode::Bxor:
+        case Opcode::Bnot:
+        case Opcode::Itof:
+        case Opcode::Fadd:
+        case Opcode::Fsub:
+        case Opcode::Fmul:
+        case Opcode::Fdiv:
+        case Opcode::Fneg:
+        case Opcode::Copy:
+        case Opcode::Select: return true;
+        default: return false;
+    }
+}
+
+// Loop-invariant arithmetic moves to the preheader, inner loops first so a
+// value lifted out of one loop can leave the loop around it too. A bound
+// such as `len - 1` then reads as fixed, which the bounds passes want. The
+// constants a lifted value reads go with it.
+void lift_pure(Func& g) {
+    std::vector<LoopInfo> loops = find_loops(g);
+    if (loops.empty()) return;
+    std::stable_sort(loops.begin(), loops.end(),
+                     [](const LoopInfo& x, const LoopInfo& y) { return x.blocks.size() < y.blocks.size(); });
+    std::vector<Def> defs = defs_of(g);
+    Ids home(g.vals.size(), -1);
+    for (size_t v = 0; v < defs.size() && v < home.size(); ++v) home[v] = defs[v].block;
+    for (const LoopInfo& lp : loops) {
+        if (lp.pre < 0) continue;
+        const Term& pt = g.blocks.at(lp.pre).term;
+        if (pt.kind != TermKind::Jump || pt.targets.empty() || pt.targets[0] != lp.header) continue;
+        auto outside = [&](int64_t v) {
+            return v >= 0 && size_t(v) < home.size() && home[v] >= 0 && !lp.member[home[v]];
+        };
+        std::map<int64_t, std::pair<int64_t, size_t>> consts;  // value -> its block and place
+        for (int64_t b : lp.blocks) {
+            const auto& insts = g.blocks[b].insts;
+            for (size_t k = 0; k < insts.size(); ++k)
+                if (insts[k].dst >= 0 && (insts[k].opcode == Opcode::Const || insts[k].opcode == Opcode::Fconst))
+                    consts[insts[k].dst] = {b, k};
+        }
+        std::set<int64_t> moved;
+        std::vector<Inst> lifted;
+        std::set<std::pair<int64_t, size_t>> gone;
+        bool grew = true;
+        while (grew) {
+            grew = false;
+            for (int64_t b : lp.blocks) {
+                const auto& insts = g.blocks[b].insts;
+                for (size_t k = 0; k < insts.size(); ++k) {
+                    const Inst& i = insts[k];
+                    if (gone.count({b, k}) || !liftable(g, i)) continue;
+                    bool ok = i.argc() > 0;
+                    bool reads_value = false;
+                    for (int64_t a = 0; a < i.argc() && ok; ++a) {
+                        int64_t v = i.arg(a);
+                        if (consts.count(v)) continue;
+                        if (!moved.count(v) && !outside(v)) ok = false;
+                        reads_value = true;
+                    }
+                    // All-constant operands are the folder's business.
+                    if (!ok || !reads_value) continue;
+                    for (int64_t a = 0; a < i.argc(); ++a) {
+                        auto c = consts.find(i.arg(a));
+                        if (c == consts.end() || moved.count(c->first)) continue;
+                        lifted.push_back(g.blocks[c->second.first].insts[c->second.second]);
+                        gone.insert(c->second);
+                        moved.insert(c->first);
+                    }
+                    lifted.push_back(i);
+                    gone.insert({b, k});
+                    moved.insert(i.dst);
+                    grew = true;
+                }
+            }
+        }
+        if (lifted.empty()) continue;
+        for (int64_t b : lp.blocks) {
+            std::vector<Inst> keep;
+            const auto& insts = g.blocks[b].insts;
+            for (size_t k = 0; k < insts.size(); ++k)
+                if (!gone.count({b, k})) keep.push_back(insts[k]);
+            g.blocks[b].insts = std::move(keep);
+        }
+        std::vector<Inst>& pre = g.blocks[lp.pre].insts;
+        pre.insert(pre.end(), lifted.begin(), lifted.end());
+        for (const Inst& i : lifted) home[i.dst] = lp.pre;
+    }
+}
+
+Func hoist_tests_only(const Func& f, bool lifts);
+
+}  // namespace
+
 Func hoist_tests(const Func& f, const OptSwitches& sw) {
     if (sw.off("hoist") || text::starts_with(f.name, "rt.")) return f;
+    bool lifts = sw.on("liftpure");
+    Func g = hoist_tests_only(f, lifts);
+    if (lifts) lift_pure(g);
+    return g;
+}
+
+namespace {
+
+Func hoist_tests_only(const Func& f, bool lifts) {
     std::vector<bool> cand = list_roots(f);
     if (std::find(cand.begin(), cand.end(), true) == cand.end()) return f;
     std::vector<LoopInfo> loops = find_loops(f);
@@ -189,10 +317,12 @@ Func hoist_tests(const Func& f, const OptSwitches& sw) {
         if (lp.pre < 0) continue;
         const Term& pt = g.blocks.at(lp.pre).term;
         if (pt.kind != TermKind::Jump || pt.targets.empty() || pt.targets[0] != lp.header) continue;
-        hoist_test(g, lp, cand, defs);
+        hoist_test(g, lp, cand, defs, lifts);
     }
     return g;
 }
+
+}  // namespace
 
 namespace {
 
@@ -251,7 +381,9 @@ Func hoist_loops(const Func& f, const std::vector<bool>& cand, bool calm) {
 
 Func hoist_headers(const Func& f, const OptSwitches& sw) {
     if (sw.off("hoist") || text::starts_with(f.name, "rt.")) return f;
-    return hoist_loops(f, list_roots(f), false);
+    Func g = hoist_loops(f, list_roots(f), false);
+    if (!sw.off("liftpure")) lift_pure(g);
+    return g;
 }
 
 Func hoist_field_headers(const Func& f) {

@@ -1,0 +1,1 @@
+mir --passes bce and_exit_versioned.mir

@@ -1,0 +1,1 @@
+mir --passes hoisttests invariant_arith_lifted.mir
