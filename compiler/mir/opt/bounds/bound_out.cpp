@@ -42,11 +42,32 @@ std::optional<Func> thread_exits(const Func& f, const LoopInfo& lp) {
             for (const Block& blk : f.blocks)
                 for (const Inst& l : blk.insts)
                     if (l.dst == i.b && l.opcode == Opcode::Len) bound_list = l.a;
+    // And only one whose index steps with the loop (a header value, or one
+    // plus or minus a constant): an index read from a list or computed
+    // otherwise keeps its check in the copy too, which is then only longer.
+    std::vector<const Inst*> def_inst(f.vals.size(), nullptr);
+    for (const Block& blk : f.blocks)
+        for (const Inst& l : blk.insts)
+            if (l.dst >= 0 && size_t(l.dst) < def_inst.size()) def_inst[size_t(l.dst)] = &l;
+    auto header_value = [&](int64_t v) {
+        return std::find(hb.params.begin(), hb.params.end(), v) != hb.params.end();
+    };
+    auto steps = [&](int64_t v) {
+        if (v < 0) return false;
+        if (header_value(v)) return true;
+        const Inst* d = size_t(v) < def_inst.size() ? def_inst[size_t(v)] : nullptr;
+        if (!d || (d->opcode != Opcode::Add && d->opcode != Opcode::Sub) || d->n != 2) return false;
+        auto is_const = [&](int64_t w) {
+            const Inst* c = w >= 0 && size_t(w) < def_inst.size() ? def_inst[size_t(w)] : nullptr;
+            return c && c->opcode == Opcode::Const;
+        };
+        return (header_value(d->a) && is_const(d->b)) || (header_value(d->b) && is_const(d->a));
+    };
     bool checks = false;
     for (int64_t b : lp.blocks)
         for (const Inst& i : f.blocks.at(b).insts)
             checks = checks || ((i.opcode == Opcode::Get || i.opcode == Opcode::Set) && i.site >= 0 && i.a >= 0 &&
-                                i.a != bound_list && f.vals.at(i.a).tag == TyTag::List);
+                                i.a != bound_list && f.vals.at(i.a).tag == TyTag::List && steps(i.b));
     if (!checks) return std::nullopt;
     size_t nb = f.blocks.size();
     std::vector<Ids> preds(nb);
