@@ -277,7 +277,7 @@ Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, st
                 hdoms = dominators(h);
             };
             if (sw.on("mexit")) take(bound_out(h, hd, lp));
-            if (sw.on("exitthread")) take(thread_exits(h, lp));
+            if (sw.on("exitthread")) take(thread_exits(h, hd, lp));
             auto c = counted_multi(h, hd, lp);
             if (!c || (lp.exits != 1 && sw.off("mexit"))) {
                 note(h, lp, false, false, why_not(lp), {});

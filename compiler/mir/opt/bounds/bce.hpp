@@ -144,7 +144,7 @@ int64_t data_loop(const Func& f, const std::vector<Def>& defs, const std::vector
 std::optional<Func> bound_out(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp);
 // Exits through an empty block into a block the loop also leaves to
 // directly (the two ways out of `while a and b`) go there directly.
-std::optional<Func> thread_exits(const Func& f, const LoopInfo& lp);
+std::optional<Func> thread_exits(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp);
 
 struct Versioned {
     Func func;

@@ -31,37 +31,27 @@ std::optional<Func> bound_out(const Func& f, const std::vector<Def>& defs, const
     return std::nullopt;
 }
 
-std::optional<Func> thread_exits(const Func& f, const LoopInfo& lp) {
+std::optional<Func> thread_exits(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp) {
     // Only a loop with a checked access to a list other than the one whose
     // length the header tests has a copy worth making: the later passes
     // drop the checks of that one without a copy.
     int64_t bound_list = -1;
     const Block& hb = f.blocks.at(lp.header);
-    for (const Inst& i : hb.insts)
-        if (i.dst == hb.term.cond && i.opcode == Opcode::Lt && i.n == 2)
-            for (const Block& blk : f.blocks)
-                for (const Inst& l : blk.insts)
-                    if (l.dst == i.b && l.opcode == Opcode::Len) bound_list = l.a;
+    if (hb.term.cond >= 0 && defs.at(hb.term.cond).block == lp.header) {
+        auto ci = inst_of(f, defs, hb.term.cond);
+        if (ci && ci->opcode == Opcode::Lt && ci->n == 2)
+            if (auto l = inst_of(f, defs, ci->b); l && l->opcode == Opcode::Len) bound_list = l->a;
+    }
     // And only one whose index steps with the loop (a header value, or one
     // plus or minus a constant): an index read from a list or computed
     // otherwise keeps its check in the copy too, which is then only longer.
-    std::vector<const Inst*> def_inst(f.vals.size(), nullptr);
-    for (const Block& blk : f.blocks)
-        for (const Inst& l : blk.insts)
-            if (l.dst >= 0 && size_t(l.dst) < def_inst.size()) def_inst[size_t(l.dst)] = &l;
-    auto header_value = [&](int64_t v) {
-        return std::find(hb.params.begin(), hb.params.end(), v) != hb.params.end();
-    };
+    auto header_value = [&](int64_t v) { return param_index(hb, v) >= 0; };
     auto steps = [&](int64_t v) {
         if (v < 0) return false;
         if (header_value(v)) return true;
-        const Inst* d = size_t(v) < def_inst.size() ? def_inst[size_t(v)] : nullptr;
+        auto d = inst_of(f, defs, v);
         if (!d || (d->opcode != Opcode::Add && d->opcode != Opcode::Sub) || d->n != 2) return false;
-        auto is_const = [&](int64_t w) {
-            const Inst* c = w >= 0 && size_t(w) < def_inst.size() ? def_inst[size_t(w)] : nullptr;
-            return c && c->opcode == Opcode::Const;
-        };
-        return (header_value(d->a) && is_const(d->b)) || (header_value(d->b) && is_const(d->a));
+        return (header_value(d->a) && const_of(f, defs, d->b)) || (header_value(d->b) && const_of(f, defs, d->a));
     };
     bool checks = false;
     for (int64_t b : lp.blocks)
