@@ -123,6 +123,9 @@ const char* const BAKED_GROW_PLACE = "true # BAKED_GROW_PLACE";
 const char* const BAKED_SLICE_INLINE = "true # BAKED_SLICE_INLINE";
 // A short copy of references kept in its list's own block.
 const char* const BAKED_COPY_INLINE = "true # BAKED_COPY_INLINE";
+// The HTTP client keeps a plain connection whose answer was read whole for
+// the next request to its host.
+const char* const BAKED_HTTP_KEEP = "true # BAKED_HTTP_KEEP";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -346,6 +349,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("growplace")) texts.back() = text::replace_all(texts.back(), BAKED_GROW_PLACE, "false");
         if (settings.off("sliceinline")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_INLINE, "false");
         if (settings.off("copyinline")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_INLINE, "false");
+        if (settings.off("httpkeep")) texts.back() = text::replace_all(texts.back(), BAKED_HTTP_KEEP, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
