@@ -49,7 +49,8 @@ fn main() ! net.NetError | fs.IoError
     print("{peak()?} ({ok} answers)")
 ZYL
 "$EXE" build "$tmp/server.zyl" -o "$tmp/server" >/dev/null
-"$EXE" build "$tmp/client.zyl" -o "$tmp/client" >/dev/null
+# Without kept connections the client makes a new one for each request.
+ZYL_OPT_OFF=httpkeep "$EXE" build "$tmp/client.zyl" -o "$tmp/client" >/dev/null
 
 for n in 1000 20000; do
   rm -f "$tmp/addr"
