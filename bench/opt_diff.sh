@@ -7,6 +7,7 @@
 #   bench/opt_diff.sh [-w WORD,WORD...] [PATH...]
 #
 # PATH narrows the programs to those under it (a folder or a .zyl file).
+# A case whose .env unsets ZYL_OPT_OFF (a line "-ZYL_OPT_OFF") is left out.
 # Ends with "N passed, N failed" (a program passes when every word agrees);
 # the status is 1 when any failed. Runs ZYL_JOBS programs at a time.
 set -u
@@ -37,10 +38,17 @@ export ZYL_CACHE_DIR="$tmp/cache" ZYL_OPT_WORDS="$WORDS" ZYL_BIN="$ZYL"
 one() {
   local zyl="$1" dir name s bad=0
   dir="$(dirname "$zyl")" name="$(basename "$zyl" .zyl)"
+  # A case that unsets ZYL_OPT_OFF shows what a strategy does (connections
+  # kept, exchanges dropped): its output is meant to tell them apart.
+  if [ -f "$dir/$name.env" ] && grep -qx -- '-ZYL_OPT_OFF' "$dir/$name.env"; then
+    echo "skip $zyl (its .env unsets ZYL_OPT_OFF)"
+    return
+  fi
   s="$(mktemp -d "$TMPDIR/p.XXXXXX")"
   mkdir -p "$s/tmp" "$s/home"
   run() {
-    local input=/dev/null sets=()
+    # The word before the program's arguments take the place of "$1".
+    local word="$1" input=/dev/null sets=()
     [ -f "$dir/$name.in" ] && input="$dir/$name.in"
     if [ -f "$dir/$name.env" ]; then
       while IFS= read -r line || [ -n "$line" ]; do
@@ -57,7 +65,7 @@ one() {
       at="$s/work"
       rm -rf "$at" && mkdir -p "$at" && cp "$dir/$name.zyl" "$at/"
     fi
-    (cd "$at" && eval "set -- $args" && env TMPDIR="$s/tmp" HOME="$s/home" "${sets[@]}" ZYL_OPT_OFF="$1" \
+    (cd "$at" && eval "set -- $args" && env TMPDIR="$s/tmp" HOME="$s/home" "${sets[@]}" ZYL_OPT_OFF="$word" \
       timeout 120 "$ZYL_BIN" "$@" <"$input" >"$s/out" 2>"$s/err"
      echo "status $?" >>"$s/err")
     sed "s|$s/tmp|/tmp|g" "$s/out" "$s/err" | sed "s|$s|@S@|g"
