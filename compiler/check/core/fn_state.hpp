@@ -117,6 +117,9 @@ struct FnState {
     std::string hold_name;
     // Whether that next line is a binding that handles it with `else` instead.
     bool hold_else = false;
+    // The operator of the `x ^= y` being checked; its value is the method
+    // call `x.bit_xor(y)`, which a report names by the operator written.
+    std::optional<ast::Pos> bit_assign_at;
     // Whether the expression being checked is the whole value of a `mut`
     // binding, the one place a bare `none` with no expected type checks.
     bool none_may_stand = false;
