@@ -226,15 +226,21 @@ std::string bit_operator(const Checker& c, const std::string& name, ast::Pos at,
                                                             {"shl", "<<"},    {"shr", ">>"},   {"bit_not", "~"}};
     auto s = symbols.find(name);
     if (s == symbols.end()) return "";
+    // Where an operand starts; a literal, a bracketed or an operator
+    // expression gives only its own position, which is never before it.
+    auto start = [](const ast::Expr& e) {
+        ast::Pos p = ast::expr_start(e);
+        return p.line > 0 ? p : expr_pos(e);
+    };
     if (name == "bit_not") {  // `~x` stands before its operand, `x.bit_not()` after it
-        ast::Pos r = ast::expr_start(recv);
+        ast::Pos r = start(recv);
         return args.empty() && (r.line > at.line || (r.line == at.line && r.col > at.col)) ? "~" : "";
     }
     if (args.size() != 1 || args[0].label) return "";
     if (c.bit_assign_at && *c.bit_assign_at == at) return s->second + "=";
     // Written with its name, the argument follows `name(`; an operator
     // leaves less room than that before it.
-    ast::Pos a = ast::expr_start(args[0].value);
+    ast::Pos a = start(args[0].value);
     return a.line == at.line && a.col > at.col && a.col - at.col <= int64_t(name.size()) ? s->second : "";
 }
 
