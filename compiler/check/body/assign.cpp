@@ -129,7 +129,18 @@ static std::optional<std::string> tuple_target_help(const ast::Expr& target) {
            *a + " = ...`, `" + *b + " = t`)" + tail;
 }
 
+static void assign_checked(Checker& c, const ast::Stmt::Assign& s);
+
 void assign(Checker& c, const ast::Stmt::Assign& s) {
+    // `x ^= y` holds the call `x.bit_xor(y)` at its operator.
+    const auto* m = std::get_if<ast::Expr::Method>(&s.value.v);
+    std::optional<ast::Pos> outer = c.bit_assign_at;
+    c.bit_assign_at = !s.op && m && m->name_pos == s.pos ? std::optional<ast::Pos>(s.pos) : std::nullopt;
+    assign_checked(c, s);
+    c.bit_assign_at = outer;
+}
+
+static void assign_checked(Checker& c, const ast::Stmt::Assign& s) {
     if (tensor_element_target(c, *s.target)) {
         c.expr(s.value);
         c.err_help(Rule::std_tensor_15, expr_pos(*s.target), "a tensor's elements can't be assigned: a tensor is a value",

@@ -164,6 +164,7 @@ void check_fn(Checker& c, int64_t i) {
     if (c.returns_nothing && c.cur_ret.is(K::Res) && !c.gen_elem) note_branch_tails(c, *f.body, true);
     size_t before = c.diags.size();
     bool never = c.cur_ret.is(K::Never) && !c.gen_elem;
+    c.fn_body = &*f.body;
     if (never) never_falls_through(c, f, *f.body);
     Ty body = never ? Ty::of(K::Never) : c.block(*f.body, wants_value);
     gen_lock_rules(c, f);
@@ -254,10 +255,14 @@ static void held_call_fix(Checker& c, const std::vector<ast::Stmt>& body, size_t
 }
 
 // An error value that ends a branch is thrown away: only the value that
-// ends the body itself fails the function, and `return` does anywhere.
-static void branch_tail_error(Checker& c, const ast::Stmt& s, const Ty& t) {
-    const auto* ev = std::get_if<ast::Stmt::Eval>(&s.v);
-    if (!ev || !is_error_type(c, t) || !c.branch_tails.count(check::pos_key(expr_pos(ev->value)))) return;
+// ends the body itself fails the function, and `return` does anywhere. So
+// is one that ends any other block of a failable function (a branch of an
+// `if` that more lines follow, a loop's body).
+static void branch_tail_error(Checker& c, const std::vector<ast::Stmt>& body, const Ty& t) {
+    const auto* ev = std::get_if<ast::Stmt::Eval>(&body.back().v);
+    if (!ev || !is_error_type(c, t)) return;
+    bool inner = &body != c.fn_body && c.cur_ret.is(K::Res);
+    if (!inner && !c.branch_tails.count(check::pos_key(expr_pos(ev->value)))) return;
     c.push(Diag::new_(rules::code(Rule::eff_use_1), expr_pos(ev->value),
                       "this `" + c.ty_name(t) + "` is thrown away: the end of a branch doesn't fail the function")
                .with_help("write `return` before it to fail with it")
@@ -282,7 +287,7 @@ Ty Checker::block(const std::vector<ast::Stmt>& body, bool as_value) {
         if (!held.empty()) held_call_fix(*this, body, k, held);
         hold_name.clear();
         hold_else = false;
-        if (dropped && k + 1 == body.size() && !branch_tails.empty()) branch_tail_error(*this, body[k], *dropped);
+        if (dropped && k + 1 == body.size()) branch_tail_error(*this, body, *dropped);
         if (dropped) note_discard(*this, body[k], *dropped, k + 1 == body.size(), as_value, marks);
         if (t.is(K::Never)) diverged = true;
         out = t;
@@ -557,7 +562,10 @@ void local_fn(Checker& c, const ast::FnDecl& f) {
     c.returns_nothing = ret.is(K::Unit) || (ret.is(K::Res) && ret.inner().is(K::Unit));
     c.block_hint = ret.is(K::Res) ? ret.inner() : ret;
     c.hint_res = ret.is(K::Res) ? std::optional<Ty>(ret) : std::nullopt;
+    auto saved_body = c.fn_body;
+    c.fn_body = &*f.body;
     Ty body = c.block(*f.body, !c.returns_nothing);
+    c.fn_body = saved_body;
     if (!c.returns_nothing && !c.accepts(ret, body)) {
         const ast::Stmt* last = f.body->empty() ? nullptr : &f.body->back();
         const ast::Expr* tail = last ? tail_value(*last) : nullptr;

@@ -117,6 +117,9 @@ struct FnState {
     std::string hold_name;
     // Whether that next line is a binding that handles it with `else` instead.
     bool hold_else = false;
+    // The operator of the `x ^= y` being checked; its value is the method
+    // call `x.bit_xor(y)`, which a report names by the operator written.
+    std::optional<ast::Pos> bit_assign_at;
     // Whether the expression being checked is the whole value of a `mut`
     // binding, the one place a bare `none` with no expected type checks.
     bool none_may_stand = false;
@@ -124,6 +127,9 @@ struct FnState {
     // names a second declaration of which was refused: an assignment to such
     // a name may mean the refused one, so no fix makes the first one `mut`.
     std::vector<size_t> block_starts;
+    // The body of the function being checked, local functions included: the
+    // value that ends it is the function's own, not one a block drops.
+    const std::vector<ast::Stmt>* fn_body = nullptr;
     std::set<std::string> refused_names;
     // The variable of a `for` over a `mut` list local, with that list's
     // name: a change to the variable alone is lost, `for mut` keeps it.

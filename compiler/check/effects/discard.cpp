@@ -29,6 +29,14 @@ bool pure_operators(const Checker& c, const ast::Expr& e, int depth) {
         case ast::Expr::Kind::Bool:
         case ast::Expr::Kind::Char:
         case ast::Expr::Kind::Str: return true;
+        case ast::Expr::Kind::Interp:
+            for (const auto& part : std::get<ast::Expr::Interp>(e.v).parts) {
+                const auto* h = std::get_if<ast::InterpPart::Hole>(&part.v);
+                const auto* f = std::get_if<ast::InterpPart::Fmt>(&part.v);
+                if ((h && !pure_operators(c, h->value, depth + 1)) || (f && !pure_operators(c, f->value, depth + 1)))
+                    return false;
+            }
+            return true;
         case ast::Expr::Kind::Name: {
             const std::string& n = std::get<ast::Expr::Name>(e.v).name;
             for (auto it = c.locals.rbegin(); it != c.locals.rend(); ++it)
@@ -76,6 +84,15 @@ void operator_discard(Checker& c, const ast::Expr& e, ast::Pos at) {
                                                                      *n + " -= 1")}));
         return;
     }
+    bool text = e.kind() == ast::Expr::Kind::Str || e.kind() == ast::Expr::Kind::Interp;
+    if (text && only_text_errors(c.cur_ret)) {
+        // Most likely a failure that lacks its `return`; but the function
+        // goes on past the line now, so the fix is only offered.
+        c.push(Diag::new_(rules::code(Rule::eff_use_1), at, "this text is thrown away: a text on a line of its own doesn't fail the function")
+                   .with_help("in a `T ! str` function the failure is `return TEXT`")
+                   .with_fix("fail with `return`", {fix::insert(at, "return ")}));
+        return;
+    }
     bool compare = false;
     if (const auto* b = std::get_if<ast::Expr::Binary>(&e.v)) compare = b->op == ast::BinOp::Eq;
     c.push(Diag::new_(rules::code(Rule::eff_use_1), at, "the value of this expression is thrown away, and it does nothing else")
@@ -90,13 +107,17 @@ void note_discard(Checker& c, const ast::Stmt& s, const Ty& t, bool last, bool a
     if (t.is(K::Unit) || t.is(K::Never) || t.is(K::Unknown) || t.is(K::Res)) return;
     // A unique value thrown away runs its cleanup there and then.
     if (is_unique(c, t)) return;
-    if (last && c.cur_ret.is(K::Res)) return;
     const auto* e = std::get_if<ast::Stmt::Eval>(&s.v);
     if (!e) return;
+    auto k = e->value.kind();
+    bool text = k == ast::Expr::Kind::Str || k == ast::Expr::Kind::Interp;
+    // What ends a block of a failable function may be its failure; a text
+    // is not, where the function fails with text and has a value besides.
+    bool text_fails = text && only_text_errors(c.cur_ret) && !c.cur_ret.inner().is(K::Unit);
+    if (last && c.cur_ret.is(K::Res) && !text_fails) return;
     ast::Pos at = stmt_pos(s);
     if (ast::in_prelude(at)) return;
-    auto k = e->value.kind();
-    if ((k == ast::Expr::Kind::Unary || k == ast::Expr::Kind::Binary) && pure_operators(c, e->value, 0)) {
+    if ((k == ast::Expr::Kind::Unary || k == ast::Expr::Kind::Binary || text) && pure_operators(c, e->value, 0)) {
         operator_discard(c, e->value, operator_start(e->value));
         return;
     }

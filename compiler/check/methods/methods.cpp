@@ -595,7 +595,7 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
     }
     if (distinct_base(c, rt)) {
         args_only(c, args);
-        distinct_no_method(c, rt, name, at);
+        distinct_no_method(c, rt, name, at, bit_operator(c, name, at, recv, args));
         return unknown_ty();
     }
     bool swapped_join = false;

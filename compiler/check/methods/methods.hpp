@@ -24,6 +24,11 @@ std::optional<std::vector<fix::Edit>> free_call_edits(const Checker& c, const Ty
 std::vector<std::string> known_methods(const Checker& c, const Ty& rt);
 void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join,
                const std::vector<ast::Arg>& args);
+// The operator that a bit method's call was written with (`a ^ b` is the
+// call `a.bit_xor(b)`, `a ^= b` gives "^="), or "" for a call written with
+// the method's name.
+std::string bit_operator(const Checker& c, const std::string& name, ast::Pos at, const ast::Expr& recv,
+                         const std::vector<ast::Arg>& args);
 // Whether a call with `argc` arguments fits the signature's parameter count.
 bool sig_takes(const Sig& s, int64_t argc);
 // Why the call's arguments don't fit the signature (their count, or a label

@@ -2,6 +2,7 @@
 // help that says what to write instead (a conversion other languages need,
 // a free function, a near name, the arguments a method takes).
 #include <algorithm>
+#include <map>
 
 #include "ast/lines.hpp"
 #include "ast/walk.hpp"
@@ -219,8 +220,50 @@ static bool runs_nothing(const ast::Expr& e) {
     }
 }
 
+std::string bit_operator(const Checker& c, const std::string& name, ast::Pos at, const ast::Expr& recv,
+                         const std::vector<ast::Arg>& args) {
+    static const std::map<std::string, std::string> symbols{{"bit_and", "&"}, {"bit_or", "|"}, {"bit_xor", "^"},
+                                                            {"shl", "<<"},    {"shr", ">>"},   {"bit_not", "~"}};
+    auto s = symbols.find(name);
+    if (s == symbols.end()) return "";
+    // Where an operand starts; a literal, a bracketed or an operator
+    // expression gives only its own position, which is never before it.
+    auto start = [](const ast::Expr& e) {
+        ast::Pos p = ast::expr_start(e);
+        return p.line > 0 ? p : expr_pos(e);
+    };
+    if (name == "bit_not") {  // `~x` stands before its operand, `x.bit_not()` after it
+        ast::Pos r = start(recv);
+        return args.empty() && (r.line > at.line || (r.line == at.line && r.col > at.col)) ? "~" : "";
+    }
+    if (args.size() != 1 || args[0].label) return "";
+    if (c.bit_assign_at && *c.bit_assign_at == at) return s->second + "=";
+    // Written with its name, the argument follows `name(`; an operator
+    // leaves less room than that before it.
+    ast::Pos a = start(args[0].value);
+    return a.line == at.line && a.col > at.col && a.col - at.col <= int64_t(name.size()) ? s->second : "";
+}
+
+// A bit operator on a type that has none: said of the operator written,
+// not of the method it stands for.
+static void no_bit_operator(Checker& c, const Ty& rt, const std::string& op, ast::Pos at, const ast::Expr& recv) {
+    std::string help = "the bit operators `&`, `|`, `^`, `<<`, `>>` and `~` work on `int`";
+    std::string base = op.substr(0, op.size() > 1 && op.back() == '=' ? op.size() - 1 : op.size());
+    if (rt.is(K::Bool) && (base == "&" || base == "|" || base == "^"))
+        help = base == "&"   ? "`bool` values combine with `and`: write `a and b`"
+               : base == "|" ? "`bool` values combine with `or`: write `a or b`"
+                             : "two `bool` values differ when `a != b`: write that for their exclusive or";
+    else if (rt.is(K::Sized) && c.ty_name(rt) != "f32")
+        help += ": convert the operands with `.to_int()` first and the result back with `.to_" + c.ty_name(rt) + "()`";
+    else if (rt.is(K::Opt))
+        help = "a value that can be `none` has no operators yet: get the value first, `v := " +
+               short_text(recv).value_or("x") + " else default`, then write `v " + base + " ...`";
+    c.push(Diag::new_(rules::code(Rule::expr_name_1), at, "`" + op + "` is not defined for " + c.show(rt)).with_help(help));
+}
+
 void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join,
                const std::vector<ast::Arg>& args) {
+    if (std::string op = bit_operator(c, name, at, recv, args); !op.empty()) return no_bit_operator(c, rt, op, at, recv);
     int64_t argc = int64_t(args.size());
     std::vector<std::string> known = known_methods(c, rt);
     if (int64_t fi = rt.is(K::Struct) ? field_index(c.prog.structs[size_t(rt.index)].fields, name) : -1; fi >= 0) {

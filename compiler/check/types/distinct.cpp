@@ -99,9 +99,16 @@ bool distinct_field(Checker& c, const Ty& t, const std::string& n, ast::Pos at) 
     return true;
 }
 
-bool distinct_no_method(Checker& c, const Ty& t, const std::string& n, ast::Pos at) {
+bool distinct_no_method(Checker& c, const Ty& t, const std::string& n, ast::Pos at, const std::string& op) {
     auto b = distinct_base(c, t);
     if (!b) return false;
+    if (!op.empty()) {
+        std::string base = c.ty_name(*b), sym = op.size() > 1 && op.back() == '=' ? op.substr(0, op.size() - 1) : op;
+        std::string shown = sym == "~" ? "~" + base + "(a)" : base + "(a) " + sym + " " + base + "(b)";
+        c.err_help(Rule::type_distinct_3, at, c.show(t) + " is a distinct type, so it has no operator `" + op + "`",
+                   "apply it to the values: `" + shown + "`, then wrap the result again if it is a `" + c.ty_name(t) + "`");
+        return true;
+    }
     c.err_help(Rule::type_distinct_3, at, c.show(t) + " is a distinct type, so it has no method `" + n + "`",
              "call the method on its value: `" + c.ty_name(*b) + "(x)." + n +
                  "(...)`, then wrap the result again if it is a `" + c.ty_name(t) + "`");

@@ -12,7 +12,8 @@ bool has_distinct(const Checker& c);
 Ty distinct_literal(Checker& c, int64_t s, const std::vector<ast::Arg>& args, ast::Pos at);
 std::optional<Ty> distinct_unwrap(Checker& c, const std::string& name, const std::vector<ast::Arg>& args, ast::Pos at);
 bool distinct_field(Checker& c, const Ty& t, const std::string& n, ast::Pos at);
-bool distinct_no_method(Checker& c, const Ty& t, const std::string& n, ast::Pos at);
+// `op`: the bit operator the call was written with, "" for a method's name.
+bool distinct_no_method(Checker& c, const Ty& t, const std::string& n, ast::Pos at, const std::string& op = "");
 std::optional<Ty> distinct_arith(Checker& c, ast::BinOp op, const Ty& t, ast::Pos at);
 std::optional<std::string> distinct_mix(const Checker& c, const Ty& lt, const Ty& rt);
 std::optional<Ty> distinct_unary(const Checker& c, bool is_neg, const Ty& t);
