@@ -345,7 +345,7 @@ case "${ZYL_CASE_TARGET:-}" in
     # explorer, device and menu processes, the registry read anew), which on
     # two busy cores was most of the phase's load. tests/target_run.sh links
     # the folder into the case's TMPDIR.
-    if [ -f "$WINEPREFIX/wineserver" ]; then
+    if [ -f "$WINEPREFIX/wineserver" ] && [ -d "${TMPDIR:-/tmp}/$(cat "$WINEPREFIX/wineserver")" ]; then
       export ZYL_WINE_SERVER_DIR="${TMPDIR:-/tmp}/$(cat "$WINEPREFIX/wineserver")"
     fi
     trap 'stop_ticker; kill $(jobs -p) 2>/dev/null; wait; wineserver -k >/dev/null 2>&1; rm -rf "$tmp"' EXIT
