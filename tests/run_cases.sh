@@ -339,6 +339,15 @@ case "${ZYL_CASE_TARGET:-}" in
       exit 1
     fi
     export WINEPREFIX="$tmp/wine/prefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+    # Debian's wine finds the server in a folder below TMPDIR that the
+    # prefix names, and each case has a TMPDIR of its own: every run started
+    # a server and a whole wine session beside the shared one (services,
+    # explorer, device and menu processes, the registry read anew), which on
+    # two busy cores was most of the phase's load. tests/target_run.sh links
+    # the folder into the case's TMPDIR.
+    if [ -f "$WINEPREFIX/wineserver" ] && [ -d "${TMPDIR:-/tmp}/$(cat "$WINEPREFIX/wineserver")" ]; then
+      export ZYL_WINE_SERVER_DIR="${TMPDIR:-/tmp}/$(cat "$WINEPREFIX/wineserver")"
+    fi
     trap 'stop_ticker; kill $(jobs -p) 2>/dev/null; wait; wineserver -k >/dev/null 2>&1; rm -rf "$tmp"' EXIT
     ;;
 esac

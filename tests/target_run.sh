@@ -79,7 +79,23 @@ case "$target" in
     # the program's text and status are what the cases compare (a fault that
     # stops the program changes them). The same load has made the Linux
     # loader under wine report its own state as wine's process ended.
-    { timeout -k 5 "$LIMIT" wine "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
+    # The run's wine server is the shared one (see tests/run_cases.sh).
+    if [ -n "${ZYL_WINE_SERVER_DIR:-}" ]; then
+      link="${TMPDIR:-/tmp}/${ZYL_WINE_SERVER_DIR##*/}"
+      [ -e "$link" ] || ln -s "$ZYL_WINE_SERVER_DIR" "$link" 2>/dev/null
+      unset ZYL_WINE_SERVER_DIR
+    fi
+    # A death by a signal says so: a bare 137 is alike for a program's own
+    # exit code (TerminateProcess) and for a kill of wine's process.
+    { timeout -k 5 "$LIMIT" perl -e '
+        my $p = fork() // exit 126;
+        if (!$p) { exec { $ARGV[0] } @ARGV; exit 127 }
+        $SIG{$_} = "IGNORE" for qw(HUP INT QUIT TERM);
+        waitpid($p, 0);
+        my $sig = $? & 127;
+        exit($? >> 8) unless $sig;
+        print STDERR "target_run: wine'"'"'s process was killed by signal $sig\n";
+        exit(128 + $sig)' wine "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
     status=$?
     said_limit "$status" wine
     own='^wine client error:|^wine: Unhandled page fault on .* starting debugger\.\.\.$|^Inconsistency detected by ld\.so: dl-fini\.c: '
