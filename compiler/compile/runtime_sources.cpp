@@ -128,6 +128,8 @@ const char* const BAKED_COPY_INLINE = "true # BAKED_COPY_INLINE";
 const char* const BAKED_HTTP_KEEP = "true # BAKED_HTTP_KEEP";
 // An empty map's tables made at its first key, not with it.
 const char* const BAKED_LAZY_MAP = "true # BAKED_LAZY_MAP";
+// A short copy of words into a list with room done in place, two a step.
+const char* const BAKED_COPY_WORDS = "true # BAKED_COPY_WORDS";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -353,6 +355,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("copyinline")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_INLINE, "false");
         if (settings.off("httpkeep")) texts.back() = text::replace_all(texts.back(), BAKED_HTTP_KEEP, "false");
         if (settings.off("lazymap")) texts.back() = text::replace_all(texts.back(), BAKED_LAZY_MAP, "false");
+        if (settings.off("copywords")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_WORDS, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");

@@ -28,7 +28,9 @@ std::vector<mir::Pass> passes_named(const std::string& list) {
 }
 
 // The input must verify; the verifier runs again after every pass, and the
-// first pass it finds fault with ends the run.
+// first pass it finds fault with ends the run. ZYL_OPT_OFF holds as in a
+// build: a named pass whose word it lists is left out, and so is a strategy
+// inside a pass, so a case shows what switching one off leaves.
 int run_passes(const std::string& list, const std::string& file) {
     std::vector<mir::Pass> passes = passes_named(list);
     auto src = fs::read_text(file);
@@ -40,7 +42,7 @@ int run_passes(const std::string& list, const std::string& file) {
         for (const std::string& t : mir::verify(f)) unsound.push_back(t);
     if (!unsound.empty()) fail_main(file + ": invalid MIR before the passes: " + unsound[0]);
     for (mir::Pass p : passes) {
-        auto bad = mir::run_pass(*m, p, true);
+        auto bad = mir::run_pass(*m, p, true, settings());
         if (bad.empty()) continue;
         for (const std::string& t : bad) io::eprint("error: invalid MIR " + t);
         return 1;

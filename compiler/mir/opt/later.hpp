@@ -68,9 +68,10 @@ Func known_lists(const Func& f, const OptSwitches& sw, const FuncLookup* m = nul
 Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, std::vector<std::string>& notes,
                 const OptSwitches& sw, const FuncLookup* m = nullptr, bool plain_room = false);
 Func iv_sums(const Func& f, const OptSwitches& sw);
-// With polls, a loop that polls and pushes only scalars counts too; the
-// fill then drops the poll with the loop.
-Func keep_lengths(const Func& f, bool polls = false);
+// With polls, a loop that polls and pushes only scalars counts too (sized
+// numbers among them with `sized`); the fill then drops the poll with the
+// loop.
+Func keep_lengths(const Func& f, bool polls = false, bool sized = false);
 Func fill(const Func& f, bool enabled, bool polls = false);
 // Drops the time-limit polls of innermost loops that a checked list access
 // bounds as a `for` loop is bounded.

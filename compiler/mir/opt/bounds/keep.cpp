@@ -23,16 +23,18 @@ bool in_loop_pushes(const LoopInfo& lp, int64_t b) { return b >= 0 && size_t(b) 
 
 bool unchecked_push(const Inst& i) { return i.opcode == Opcode::Call && i.imm == 1 && is_push(i.name); }
 
-bool scalar(const Func& g, int64_t v) {
+// A sized number (`48.to_u8()`) holds no reference either; `sized` off
+// counts it as one.
+bool scalar(const Func& g, int64_t v, bool sized) {
     if (v < 0 || size_t(v) >= g.vals.size()) return false;
     TyTag t = g.vals[v].tag;
     return t == TyTag::Int || t == TyTag::Float || t == TyTag::Bool || t == TyTag::U8 || t == TyTag::Char ||
-           t == TyTag::F32;
+           t == TyTag::F32 || (sized && g.vals[v].is_sized());
 }
 
 // A time-limit poll may stay in the loop when every push stores a scalar:
 // a collection stopped there finds no reference past the length word.
-bool calls_nothing_else(const Func& g, const LoopInfo& lp, bool polls) {
+bool calls_nothing_else(const Func& g, const LoopInfo& lp, bool polls, bool sized) {
     bool refs = false, poll = false;
     for (int64_t b : lp.blocks)
         for (const Inst& i : g.blocks[b].insts) {
@@ -43,7 +45,7 @@ bool calls_nothing_else(const Func& g, const LoopInfo& lp, bool polls) {
                 continue;
             }
             if (i.opcode == Opcode::Call && !unchecked_push(i)) return false;
-            if (i.opcode == Opcode::Call) refs = refs || i.n != 2 || !scalar(g, i.b);
+            if (i.opcode == Opcode::Call) refs = refs || i.n != 2 || !scalar(g, i.b, sized);
         }
     return !poll || (polls && !refs);
 }
@@ -133,7 +135,7 @@ Func keep_length(const Func& g0, const Doms& dom, const std::vector<LoopInfo>& l
 
 }  // namespace
 
-Func keep_lengths(const Func& f, bool polls) {
+Func keep_lengths(const Func& f, bool polls, bool sized) {
     if (f.blocks.empty()) return f;
     std::vector<LoopInfo> loops = find_loops(f);
     std::vector<Def> defs = defs_of(f);
@@ -144,7 +146,7 @@ Func keep_lengths(const Func& f, bool polls) {
         if (g.blocks[lp.pre].term.kind != TermKind::Jump) continue;
         const Term& ht = g.blocks[lp.header].term;
         if (ht.kind != TermKind::Branch || !in_loop_pushes(lp, ht.targets[0]) || in_loop_pushes(lp, ht.targets[1])) continue;
-        if (!calls_nothing_else(g, lp, polls)) continue;
+        if (!calls_nothing_else(g, lp, polls, sized)) continue;
         int64_t latch = lp.latches[0];
         Ids lists;
         for (int64_t b : lp.blocks)
@@ -163,7 +165,7 @@ Func keep_lengths(const Func& f, bool polls) {
 }
 
 void keep_step(Func& f, Pipe& p) {
-    if (p.can_reserve && p.plain_room) f = keep_lengths(f, p.sw.on("pushpoll"));
+    if (p.can_reserve && p.plain_room) f = keep_lengths(f, p.sw.on("pushpoll"), p.sw.on("pushsized"));
 }
 
 }  // namespace zyl::mir

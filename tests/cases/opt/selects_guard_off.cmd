@@ -1,0 +1,1 @@
+mir --passes select branches_to_selects.mir
