@@ -123,6 +123,8 @@ const char* const BAKED_GROW_PLACE = "true # BAKED_GROW_PLACE";
 const char* const BAKED_SLICE_INLINE = "true # BAKED_SLICE_INLINE";
 // A short copy of references kept in its list's own block.
 const char* const BAKED_COPY_INLINE = "true # BAKED_COPY_INLINE";
+// Copies below 2 KiB by steps of words rather than the string copy.
+const char* const BAKED_COPY_STEPS = "true # BAKED_COPY_STEPS";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -346,6 +348,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("growplace")) texts.back() = text::replace_all(texts.back(), BAKED_GROW_PLACE, "false");
         if (settings.off("sliceinline")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_INLINE, "false");
         if (settings.off("copyinline")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_INLINE, "false");
+        if (settings.off("copysteps")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_STEPS, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
