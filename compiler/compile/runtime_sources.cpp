@@ -130,6 +130,8 @@ const char* const BAKED_HTTP_KEEP = "true # BAKED_HTTP_KEEP";
 const char* const BAKED_LAZY_MAP = "true # BAKED_LAZY_MAP";
 // A short copy of words into a list with room done in place, two a step.
 const char* const BAKED_COPY_WORDS = "true # BAKED_COPY_WORDS";
+// Copies below 2 KiB by steps of words rather than the string copy.
+const char* const BAKED_COPY_STEPS = "true # BAKED_COPY_STEPS";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -356,6 +358,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("httpkeep")) texts.back() = text::replace_all(texts.back(), BAKED_HTTP_KEEP, "false");
         if (settings.off("lazymap")) texts.back() = text::replace_all(texts.back(), BAKED_LAZY_MAP, "false");
         if (settings.off("copywords")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_WORDS, "false");
+        if (settings.off("copysteps")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_STEPS, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");

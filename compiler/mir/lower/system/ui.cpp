@@ -30,6 +30,9 @@ const std::vector<RtBody>& RT_BODIES() {
         {"std.bigint.row_mul_add", "rt.bigint_row_mul_add", nullptr, false},
         {"std.bigint.row_mul_sub", "rt.bigint_row_mul_sub", nullptr, false},
         {"std.bigint.mag_mul_small", "rt.bigint_mul_small", nullptr, false},
+        {"std.bigint.mag_add", "rt.bigint_add", nullptr, false},
+        {"std.bigint.mag_sub", "rt.bigint_sub", nullptr, false},
+        {"std.bigint.limbs_copy", "rt.bigint_copy", nullptr, false},
         {"std.bigint.mul_school", "rt.bigint_mul_school", nullptr, true},
         {"std.bigint.row_add", "rt.bigint_row_add", nullptr, false},
         {"std.bigint.row_sub", "rt.bigint_row_sub", nullptr, false},
@@ -50,6 +53,7 @@ bool runtime_body(Lower& lw, const ast::FnDecl& f, const std::string& key, const
         (key == "std.bigint.odd_powers" && lw.opts.off("oddpow")) ||
         (key == "std.bigint.shift_once" && lw.opts.off("limbshift")) ||
         (key == "std.bigint.digit_pairs" && lw.opts.off("digitpairs")) ||
+        (key == "std.csv.read_pieces" && lw.opts.off("csvpieces")) ||
         (key == "std.regex.track_runs" && lw.opts.off("trackrun")) ||
         (key == "std.regex.anchor_start" && lw.opts.off("anchorstart")) ||
         (key == "std.regex.fold_context" && lw.opts.off("cxfold")) ||
@@ -64,9 +68,12 @@ bool runtime_body(Lower& lw, const ast::FnDecl& f, const std::string& key, const
     for (const RtBody& b : RT_BODIES())
         if (key == b.key) row = &b;
     // With the memo off, std.regex's own bodies keep nothing and find nothing;
-    // with the limb kernel off, std.bigint's rows keep their loops.
+    // with the limb kernel off, std.bigint's rows keep their loops, and with
+    // limbsum off its sums, differences and copies of limbs.
     if (!row || (text::starts_with(key, "std.regex.") && lw.opts.off("regexmemo")) ||
-        (text::starts_with(key, "std.bigint.") && lw.opts.off("limbrow")))
+        (text::starts_with(key, "std.bigint.") && lw.opts.off("limbrow")) ||
+        ((key == "std.bigint.mag_add" || key == "std.bigint.mag_sub" || key == "std.bigint.limbs_copy") &&
+         lw.opts.off("limbsum")))
         return false;
     std::string entry = row->entry;
     if (row->recorded && lw.instr.rec) {
