@@ -5,6 +5,8 @@
 #    connections the backend saw for them.
 # 2. TASKS tasks (goroutines in Go) that each make N/TASKS gets at once:
 #    the gets a second, and the backend's connections.
+# 3. The same two over https (TLS 1.3, the backend's own certificate for
+#    127.0.0.1 trusted by both clients).
 # Each line is the best of ROUNDS rounds, zyl and Go in turn in each.
 # CLIENT_CPUS and SERVER_CPUS (taskset lists) pin the clients and the
 # backend apart on a shared machine.
@@ -37,12 +39,21 @@ cat >"$tmp/backend/main.go" <<'GO'
 package main
 
 import (
+	"crypto/ecdsa"
+	"crypto/elliptic"
+	"crypto/rand"
+	"crypto/tls"
+	"crypto/x509"
+	"crypto/x509/pkix"
+	"encoding/pem"
 	"fmt"
 	"io"
+	"math/big"
 	"net"
 	"net/http"
 	"os"
 	"sync/atomic"
+	"time"
 )
 
 func main() {
@@ -51,6 +62,22 @@ func main() {
 	if err != nil {
 		panic(err)
 	}
+	tln, err := net.Listen("tcp", "127.0.0.1:0")
+	if err != nil {
+		panic(err)
+	}
+	// A certificate of its own for 127.0.0.1, written for the clients to trust.
+	key, _ := ecdsa.GenerateKey(elliptic.P256(), rand.Reader)
+	tmpl := x509.Certificate{
+		SerialNumber: big.NewInt(1), Subject: pkix.Name{CommonName: "127.0.0.1"},
+		NotBefore: time.Now().Add(-time.Hour), NotAfter: time.Now().Add(24 * time.Hour),
+		IPAddresses: []net.IP{net.ParseIP("127.0.0.1")}, IsCA: true, BasicConstraintsValid: true,
+		KeyUsage:    x509.KeyUsageDigitalSignature | x509.KeyUsageCertSign,
+		ExtKeyUsage: []x509.ExtKeyUsage{x509.ExtKeyUsageServerAuth},
+	}
+	der, _ := x509.CreateCertificate(rand.Reader, &tmpl, &tmpl, &key.PublicKey, key)
+	os.WriteFile(os.Args[2], pem.EncodeToMemory(&pem.Block{Type: "CERTIFICATE", Bytes: der}), 0o644)
+	os.WriteFile(os.Args[3], []byte(tln.Addr().String()), 0o644)
 	os.WriteFile(os.Args[1], []byte(ln.Addr().String()), 0o644)
 	srv := &http.Server{
 		ConnState: func(c net.Conn, s http.ConnState) {
@@ -67,6 +94,11 @@ func main() {
 			io.WriteString(w, "hello, world")
 		}),
 	}
+	// HTTP/1.1 only, as zyl's client speaks: no HTTP/2 offered to Go's.
+	tsrv := &http.Server{Handler: srv.Handler, ConnState: srv.ConnState,
+		TLSNextProto: map[string]func(*http.Server, *tls.Conn, http.Handler){},
+		TLSConfig:    &tls.Config{Certificates: []tls.Certificate{{Certificate: [][]byte{der}, PrivateKey: key}}}}
+	go tsrv.ServeTLS(tln, "", "")
 	srv.Serve(ln)
 }
 GO
@@ -74,6 +106,8 @@ cat >"$tmp/goget/main.go" <<'GO'
 package main
 
 import (
+	"crypto/tls"
+	"crypto/x509"
 	"fmt"
 	"io"
 	"net/http"
@@ -96,6 +130,11 @@ func main() {
 	url := os.Args[1]
 	n, _ := strconv.Atoi(os.Args[2])
 	tasks, _ := strconv.Atoi(os.Args[3])
+	if pem, err := os.ReadFile(os.Getenv("SSL_CERT_FILE")); err == nil {
+		pool := x509.NewCertPool()
+		pool.AppendCertsFromPEM(pem)
+		http.DefaultTransport.(*http.Transport).TLSClientConfig = &tls.Config{RootCAs: pool}
+	}
 	t0 := time.Now()
 	if tasks == 1 {
 		for i := 0; i < n; i++ {
@@ -153,23 +192,27 @@ ZYL
 
 # taskset runs the backend in its own place, so that $! is the backend.
 if [ -n "${SERVER_CPUS:-}" ]; then
-  taskset -c "$SERVER_CPUS" "$tmp/gback" "$tmp/addr" >/dev/null &
+  taskset -c "$SERVER_CPUS" "$tmp/gback" "$tmp/addr" "$tmp/cert.pem" "$tmp/tls_addr" >/dev/null &
 else
-  "$tmp/gback" "$tmp/addr" >/dev/null &
+  "$tmp/gback" "$tmp/addr" "$tmp/cert.pem" "$tmp/tls_addr" >/dev/null &
 fi
 pid=$!
 for _ in $(seq 200); do [ -s "$tmp/addr" ] && break; sleep 0.05; done
 addr="$(cat "$tmp/addr")"
 conns() { curl -s "http://$addr/conns"; }
+export SSL_CERT_FILE="$tmp/cert.pem"
+base="http://$addr/"
 
 # one CLIENT TASKS: "ms conns" of one run.
 one() {
   conns >/dev/null
   local ms
-  ms="$(on_cpus "${CLIENT_CPUS:-}" "$1" "http://$addr/" "$N" "$2")"
+  ms="$(on_cpus "${CLIENT_CPUS:-}" "$1" "$base" "$N" "$2")"
   echo "$ms $(conns)"
 }
 echo "== $N gets of a 12-byte answer from a Go backend (load $(cut -d' ' -f1-3 /proc/loadavg); clients on cpus ${CLIENT_CPUS:-any}, backend on ${SERVER_CPUS:-any})"
+for scheme in http https; do
+[ "$scheme" = https ] && base="https://$(cat "$tmp/tls_addr")/" && echo "  https:"
 for tasks in 1 "$TASKS"; do
   zb="" gb="" zc="" gc=""
   for _ in $(seq "$ROUNDS"); do
@@ -185,4 +228,5 @@ for tasks in 1 "$TASKS"; do
     printf '  %d tasks at once:  zyl %6d gets/s (%d connections)   go %6d gets/s (%d connections)   go/zyl time %.2f\n' \
       "$tasks" $((N * 1000 / (zb > 0 ? zb : 1))) "$zc" $((N * 1000 / (gb > 0 ? gb : 1))) "$gc" "$(echo "$gb / $zb" | bc -l)"
   fi
+done
 done
