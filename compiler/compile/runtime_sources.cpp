@@ -132,6 +132,10 @@ const char* const BAKED_LAZY_MAP = "true # BAKED_LAZY_MAP";
 const char* const BAKED_COPY_WORDS = "true # BAKED_COPY_WORDS";
 // Copies below 2 KiB by steps of words rather than the string copy.
 const char* const BAKED_COPY_STEPS = "true # BAKED_COPY_STEPS";
+// A single-threaded block of up to 8 KiB taken on the allocator's fast path.
+const char* const BAKED_MID_FAST = "true # BAKED_MID_FAST";
+// A leaf list made for a known small capacity keeps its words in its own block.
+const char* const BAKED_LEAF_INLINE = "true # BAKED_LEAF_INLINE";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -359,6 +363,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("lazymap")) texts.back() = text::replace_all(texts.back(), BAKED_LAZY_MAP, "false");
         if (settings.off("copywords")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_WORDS, "false");
         if (settings.off("copysteps")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_STEPS, "false");
+        if (settings.off("midfast")) texts.back() = text::replace_all(texts.back(), BAKED_MID_FAST, "false");
+        if (settings.off("leafinline")) texts.back() = text::replace_all(texts.back(), BAKED_LEAF_INLINE, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
