@@ -3,7 +3,8 @@
 // keys, the pointer cache for string keys, and stores through an entry
 // already found. The emitted code reads the map record at
 // the runtime's byte offsets: 24 mask, 40 entries, 48 index, 72 and 80 the
-// last-key memo, 104 shift, 112 the string pointer cache.
+// last-key memo, 104 shift, 112 the address of the string pointer cache
+// (its mask word, then its slots).
 #include <algorithm>
 
 #include "mir/lower/core/consts.hpp"
@@ -137,9 +138,12 @@ int64_t map_entry_word(Lower& lw, int64_t m, int64_t k, bool remember) {
 int64_t map_entry_str(Lower& lw, int64_t m, int64_t k, bool remember) {
     int64_t mp = lw.op(Opcode::Copy, {m}, Ty::Int());
     int64_t kw = lw.op(Opcode::Copy, {k}, Ty::Int());
-    int64_t slot = lw.op(Opcode::Band, {lw.op(Opcode::Shr, {kw, lw.konst(5, Ty::Int())}, Ty::Int()), lw.konst(31, Ty::Int())}, Ty::Int());
-    int64_t at = lw.op(Opcode::Add, {mp, lw.op(Opcode::Shl, {slot, lw.konst(3, Ty::Int())}, Ty::Int())}, Ty::Int());
-    int64_t c = load_word(lw, at, 112);
+    // The cache's mask word, then the slot of the key's address after it.
+    int64_t cache = load_word(lw, mp, 112);
+    int64_t mask = load_word(lw, cache, 0);
+    int64_t slot = lw.op(Opcode::Band, {lw.op(Opcode::Shr, {kw, lw.konst(5, Ty::Int())}, Ty::Int()), mask}, Ty::Int());
+    int64_t at = lw.op(Opcode::Add, {cache, lw.op(Opcode::Shl, {slot, lw.konst(3, Ty::Int())}, Ty::Int())}, Ty::Int());
+    int64_t c = load_word(lw, at, 8);
     int64_t r = -1;
     int64_t join = join_of(lw, Ty::Int(), r);
     int64_t b1 = lw.new_block();
