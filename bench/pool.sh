@@ -30,6 +30,9 @@
 # BASE=DIR (a checkout with its compiler built) builds every program with
 # that compiler and runtime too, and runs them in the same rounds: a second
 # table, and the before / after ratios of the pool's wall time and peak.
+# LOCK=FILE holds an flock on FILE for the timed rounds only (the builds
+# and inputs come before it); CPUS=LIST runs every timed program under
+# taskset -c LIST (its default pool is then that many threads).
 # Usage: bench/pool.sh [ZYL_EXE] [ROUNDS] [NAME...] (names as printed, e.g.
 # opt.fannkuch json.doc; all by default)
 set -eu
@@ -243,7 +246,13 @@ for p in "${progs[@]}"; do
   fi
 done
 
-echo "$(nproc) cores; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+pin=()
+[ -n "${CPUS:-}" ] && pin=(taskset -c "$CPUS")
+if [ -n "${LOCK:-}" ]; then
+  exec 9>>"$LOCK"
+  flock 9
+fi
+echo "$(nproc) cores${CPUS:+, the programs on CPUs $CPUS}; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 # One line per run in $tmp/runs: build.name mode wall cpu peak_kb threads.
 # The order of the modes alternates from round to round, so that a change
 # of the machine's load falls on both alike.
@@ -257,7 +266,7 @@ for r in $(seq "$ROUNDS"); do
         t=""
         [ "$mode" = one ] && t=1
         # shellcheck disable=SC2086
-        ZYL_THREADS=$t "$tmp/runstat" "$tmp/t" "${exe[$b.$n]}" ${args[$n]} >"$tmp/$b.$n.$mode.out"
+        ZYL_THREADS=$t "${pin[@]}" "$tmp/runstat" "$tmp/t" "${exe[$b.$n]}" ${args[$n]} >"$tmp/$b.$n.$mode.out"
         echo "$b.$n $mode $(cat "$tmp/t")" >>"$tmp/runs"
       done
       cmp -s "$tmp/$b.$n.pool.out" "$tmp/$b.$n.one.out" || echo "$b $n: the outputs differ"
@@ -266,6 +275,7 @@ for r in $(seq "$ROUNDS"); do
   done
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+[ -n "${LOCK:-}" ] && exec 9>&-
 
 # Medians of each column per program and mode.
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
