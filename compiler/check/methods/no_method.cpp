@@ -272,7 +272,7 @@ bool failable_fallback(Checker& c, const Ty& rt, const std::string& name, ast::P
                  .with_help("a failable result takes its fallback with `else`: write `" + x + " else d` in place of `" + x +
                             "." + name + "(d)`, in parentheses inside a larger expression");
     ast::Pos dot{at.line, std::max<int64_t>(0, at.col - 1)};
-    std::vector<fix::Edit> edits{fix::insert(expr_pos(recv), "("), fix::call_fix(dot, "." + name, " else $p)")};
+    std::vector<fix::Edit> edits{fix::insert(ast::expr_start(recv), "("), fix::call_fix(dot, "." + name, " else $p)")};
     std::string title = "write `" + short_text(recv).value_or("...") + " else ...`";
     // After `else` the fallback runs only on a failure: one that may run
     // code is only shown.
