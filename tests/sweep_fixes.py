@@ -285,6 +285,7 @@ MISTAKES = [
     ("basics", ("print(v)", "print(v);")),
     ("basics", ("total -= 1", "total -= 1;")),
     ("shapes", ("for s in shapes", "for s in shapes:")),
+    ("shapes", ("for s in shapes", "foreach (s in shapes)")),
     ("shapes", ("Shape.Circle(r) => 3.0 * r * r", "case Shape.Circle(r): 3.0 * r * r")),
     ("shapes", ('return ParseError(why: "empty")', 'raise ParseError(why: "empty")')),
     ("shapes", ('if t == ""', 'if len(t) == 0')),
