@@ -357,6 +357,7 @@ MISTAKES = [
     ("shapes", ('return ParseError(why: "empty")', 'return Err(ParseError(why: "empty"))')),
     ("shapes", ('a := parse("12") else 0', 'a := parse("12").unwrap()')),
     ("shapes", ('a := parse("12") else 0', 'a := parse("12").unwrap_or(0)')),
+    ("shapes", ('a := parse("12") else 0', 'a := parse("12") or 0')),
     ("shapes", ("fn bump(mut n int)", "fn bump(n &mut int)")),
     ("shapes", ("bump(mut z)", "bump(&mut z)")),
     ("shapes", ("print(i.to_float() / 4.0)", "print(i as float / 4.0)")),
