@@ -49,14 +49,20 @@ CASES = os.path.join(ROOT, "tests", "cases")
 
 # Errors that a fragment shows once its syntax error is mended, and those
 # of a value whose type the mended error left unknown (a method of an
-# unordered type, a private field, arguments given by position).
+# unordered type, a private field, arguments given by position). So are
+# the next slips of a habit once its first is mended, each with an offered
+# fix of its own: the fields `x: int,` of a struct whose braces are gone,
+# the negative bound of a Python slice once written with `..`.
 HIDDEN = re.compile(r"unknown (name|type)|isn't declared|has no `main`|isn't known here|no method|has no field|"
                     r"there is no module|without a matching|so they can't be given by position|"
-                    r"doesn't implement `Ord`|is private to its module")
+                    r"doesn't implement `Ord`|is private to its module|fields are written `name Type`, without a colon|"
+                    r"a list has no negative indexes")
 # Inputs that are fragments of programs: the fix is right, the program
 # around it was never written (a pattern arm without `=>`, a `g` that
-# returns `a || b` as an `int`, a bare variant compared without `Ord`).
+# returns `a || b` as an `int`, a bare variant compared without `Ord`, arms
+# that give values to a `match` in a function without a result).
 FRAGMENTS = {
+    "diagnose/match.zyl",
     "habits/stmt_switch.zyl",
     "parse/errors.zyl",
     "run/text/enum_names.zyl",
@@ -279,6 +285,7 @@ MISTAKES = [
     ("basics", ("print(v)", "print(v);")),
     ("basics", ("total -= 1", "total -= 1;")),
     ("shapes", ("for s in shapes", "for s in shapes:")),
+    ("shapes", ("for s in shapes", "foreach (s in shapes)")),
     ("shapes", ("Shape.Circle(r) => 3.0 * r * r", "case Shape.Circle(r): 3.0 * r * r")),
     ("shapes", ('return ParseError(why: "empty")', 'raise ParseError(why: "empty")')),
     ("shapes", ('if t == ""', 'if len(t) == 0')),
@@ -349,6 +356,8 @@ MISTAKES = [
     ("shapes", ("fn parse(t str) int ! ParseError", "fn parse(t str) Result[int, ParseError]")),
     ("shapes", ('return ParseError(why: "empty")', 'return Err(ParseError(why: "empty"))')),
     ("shapes", ('a := parse("12") else 0', 'a := parse("12").unwrap()')),
+    ("shapes", ('a := parse("12") else 0', 'a := parse("12").unwrap_or(0)')),
+    ("shapes", ('a := parse("12") else 0', 'a := parse("12") or 0')),
     ("shapes", ("fn bump(mut n int)", "fn bump(n &mut int)")),
     ("shapes", ("bump(mut z)", "bump(&mut z)")),
     ("shapes", ("print(i.to_float() / 4.0)", "print(i as float / 4.0)")),

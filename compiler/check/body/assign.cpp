@@ -245,9 +245,17 @@ void settle_by_assign(Checker& c, const ast::Stmt::Assign& s) {
     }
     auto k = pending_of_expr(c, *s.target);
     if (!k || s.op) return;
+    const Pending before = c.pending[*k];
     Ty vt = quiet_type(c, s.value);
     k = pending_of_expr(c, *s.target);
-    if (!k) return;
+    if (!k) {
+        // `xs = xs + [1]`, `n = (n else 0) + 1`: the value read the local
+        // before anything fixed its type, and the quiet typing dropped that
+        // report. Pending again, the target's own read reports it.
+        Local& l = c.locals[size_t(before.index)];
+        if (l.name == before.name && l.ty.is(K::Unknown)) c.pending.push_back(before);
+        return;
+    }
     const Pending& p = c.pending[*k];
     if (p.opt) {
         if (!vt.is(K::Unknown) && has_value(vt)) settle(c, *k, vt.is(K::Opt) ? vt : Ty::wrap(K::Opt, vt));

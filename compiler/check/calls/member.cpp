@@ -179,7 +179,11 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
                        "a type has no fields; a function of a trait that bounds it is called as `" + *head + ".f(...)`");
             return unknown_ty();
         }
-        if (!targs && !c.fns.has(*head) && !is_builtin_type_name(*head) && !c.trait_ids.has(*head) && !type_param)
+        // A built-in function (`print.x`) is typed as the value it can't be.
+        const auto& builtins = BUILTIN_FN_NAMES();
+        bool builtin_fn = std::find(builtins.begin(), builtins.end(), *head) != builtins.end();
+        if (!targs && !c.fns.has(*head) && !is_builtin_type_name(*head) && !c.trait_ids.has(*head) && !type_param &&
+            !builtin_fn)
             return c.gap("a qualified name");
     }
     Ty t = c.expr(recv);

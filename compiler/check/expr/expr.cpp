@@ -506,6 +506,21 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
     if (b.op == ast::BinOp::And || b.op == ast::BinOp::Or) {
         for (const ast::Expr* side : {&*b.lhs, &*b.rhs}) {
             Ty t = c.expr(*side, Ty::of(K::Bool));
+            // `r or d` on a failable r is a fallback, as for an optional: the
+            // `?` fix of the plain report would pass the error on instead.
+            if (t.is(K::Res) && b.op == ast::BinOp::Or && side == &*b.lhs && !t.args.empty()) {
+                Diag d = Diag::new_(rules::code(Rule::err_use_1), expr_pos(*side),
+                                    "this can fail, and the failure isn't handled")
+                             .with_help("a fallback for a value that can fail is `x else d`")
+                             .with_sure_fix("write `else`", {fix::operands_fix(b.pos, "or", "$l else $r")});
+                if (!falls_back_alike(t.inner(), *b.rhs)) {
+                    d.fixes.back().sure = false;
+                    *d.help += "; unlike `or` elsewhere, it keeps a value such as `0` or `\"\"`";
+                }
+                c.push(std::move(d));
+                c.expr(*b.rhs);
+                return unknown_ty();
+            }
             if (c.unhandled_failure(t, expr_pos(*side))) continue;
             if (c.accepts(Ty::of(K::Bool), t)) continue;
             Diag d = Diag::new_(rules::code(Rule::type_bool_1), expr_pos(*side),

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "ast/walk.hpp"
 #include "check/checker.hpp"
 #include "rules/rules.hpp"
 
@@ -84,7 +85,7 @@ std::optional<std::pair<std::string, std::vector<fix::Edit>>> opt_method_fix(con
     else return std::nullopt;
     std::string title = "write `" + *t + " else " + (templ == " else $p)" ? "..." : "unreachable(...)") + "`";
     ast::Pos dot{at.line, std::max<int64_t>(0, at.col - 1)};
-    return std::pair{title, std::vector<fix::Edit>{fix::insert(expr_pos(recv), "("), fix::call_fix(dot, "." + n, templ)}};
+    return std::pair{title, std::vector<fix::Edit>{fix::insert(ast::expr_start(recv), "("), fix::call_fix(dot, "." + n, templ)}};
 }
 
 std::optional<MethodHelp> set_method_help(const Ty& ty, const std::string& n, const ast::Expr& recv, ast::Pos at) {

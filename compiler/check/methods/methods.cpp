@@ -460,6 +460,10 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
         }
     }
     Ty rt = c.expr(recv);
+    if (failable_fallback(c, rt, name, at, recv, args)) {
+        type_args_after_error(c, args);
+        return unknown_ty();
+    }
     if (c.unhandled_receiver(rt, expr_pos(recv), ast::Pos{at.line, at.col - 1}) || rt.is(K::Unknown)) {
         // Without the receiver's type any method of that name may run.
         if (rt.is(K::Unknown)) c.blind_calls.emplace(check::pos_key(at), false);

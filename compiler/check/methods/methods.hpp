@@ -22,6 +22,9 @@ Ty bytes_assoc(Checker& c, const std::string& name, ast::Pos at, const std::vect
 bool chain_reported(const Checker& c, ast::Pos at);
 std::optional<std::vector<fix::Edit>> free_call_edits(const Checker& c, const Ty& rt, const std::string& name, ast::Pos at);
 std::vector<std::string> known_methods(const Checker& c, const Ty& rt);
+// `r.unwrap_or(d)` on a failable r: err.use.1 with the `r else d` fix.
+bool failable_fallback(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv,
+                       const std::vector<ast::Arg>& args);
 void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join,
                const std::vector<ast::Arg>& args);
 // The operator that a bit method's call was written with (`a ^ b` is the

@@ -261,6 +261,25 @@ static void no_bit_operator(Checker& c, const Ty& rt, const std::string& op, ast
     c.push(Diag::new_(rules::code(Rule::expr_name_1), at, "`" + op + "` is not defined for " + c.show(rt)).with_help(help));
 }
 
+bool failable_fallback(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv,
+                       const std::vector<ast::Arg>& args) {
+    if (!rt.is(K::Res) || !is_fallback_method(name) || args.size() != 1 || args[0].label || args[0].mutable_)
+        return false;
+    // `r.unwrap_or(d)` means `r else d`: passing the error on with `?`
+    // would change what the program does when `r` fails.
+    std::string x = short_text(recv).value_or("x");
+    Diag d = Diag::new_(rules::code(Rule::err_use_1), expr_pos(recv), "this can fail, and the failure isn't handled")
+                 .with_help("a failable result takes its fallback with `else`: write `" + x + " else d` in place of `" + x +
+                            "." + name + "(d)`, in parentheses inside a larger expression");
+    ast::Pos dot{at.line, std::max<int64_t>(0, at.col - 1)};
+    std::vector<fix::Edit> edits{fix::insert(ast::expr_start(recv), "("), fix::call_fix(dot, "." + name, " else $p)")};
+    std::string title = "write `" + short_text(recv).value_or("...") + " else ...`";
+    // After `else` the fallback runs only on a failure: one that may run
+    // code is only shown.
+    c.push(runs_nothing(args[0].value) ? d.with_sure_fix(title, edits) : d.with_fix(title, edits));
+    return true;
+}
+
 void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join,
                const std::vector<ast::Arg>& args) {
     if (std::string op = bit_operator(c, name, at, recv, args); !op.empty()) return no_bit_operator(c, rt, op, at, recv);

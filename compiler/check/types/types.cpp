@@ -10,6 +10,7 @@
 #include "check/ffi/unsafety.hpp"
 #include "check/calls/member.hpp"
 #include "check/checker.hpp"
+#include "host/text.hpp"
 #include "check/core/collect.hpp"
 #include "check/testing/fixtures.hpp"
 #include "check/habits/habits.hpp"
@@ -202,11 +203,38 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
         auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), v);
         return Ty::indexed(K::ConstArg, ec == std::errc() && end == name.data() + name.size() ? v : 0);
     }
+    // A written count of type arguments that the type doesn't take would
+    // leave the missing ones unknown, which accepts anything.
+    auto no_args = [&](bool param) {
+        if (args.empty()) return;
+        if (param)
+            ck.err(Rule::gen_decl_1, at, "the type parameter `" + name + "` takes no type arguments");
+        else
+            ck.err(Rule::gram_generic_1, at, "`" + name + "` takes no type arguments");
+    };
     for (auto it = ck.scope.rbegin(); it != ck.scope.rend(); ++it)
-        if (it->name == name) return Ty::indexed(K::Param, it->id);
-    if (auto b = base_type_named(name)) return *b;
+        if (it->name == name) {
+            no_args(true);
+            return Ty::indexed(K::Param, it->id);
+        }
+    if (auto b = base_type_named(name)) {
+        no_args(false);
+        return *b;
+    }
     if (name == "never") return Ty::of(K::Never);
-    if (name == "Self" && ck.self_ty) return *ck.self_ty;
+    if (name == "Self" && ck.self_ty) {
+        no_args(false);
+        return *ck.self_ty;
+    }
+    if ((name == "List" && args.size() != 1) || (name == "Set" && args.size() != 1) ||
+        (name == "Map" && args.size() != 2)) {
+        size_t want = name == "Map" ? 2 : 1;
+        ck.err_help(Rule::gram_generic_1, at,
+                    "`" + name + "` takes " + plural(int64_t(want), "type argument") + ", but " +
+                        was_were(int64_t(args.size())) + " given",
+                    "write e.g. `" + std::string(name == "List" ? "List[int]" : name == "Map" ? "Map[str, int]" : "Set[str]") + "`");
+        return unknown_ty();
+    }
     if (name == "Self" && !ast::in_prelude(at)) {
         ck.err_help(Rule::trait_self_1, at, "`Self` is only a type in a trait, a method, or an `impl` block",
                     "write the type's name");
@@ -241,6 +269,23 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
         return unknown_ty();
     }
     if (const TypeDef* d = ck.type_defs.find(name)) {
+        const auto& want = d->kind == TypeDef::Kind::DStruct ? ck.struct_params[size_t(d->index)]
+                                                             : ck.enum_params[size_t(d->index)];
+        if (args.size() != want.size()) {
+            const std::string& shown = d->kind == TypeDef::Kind::DStruct ? ck.prog.structs[size_t(d->index)].name
+                                                                         : ck.prog.enums[size_t(d->index)].name;
+            if (want.empty()) {
+                ck.err(Rule::gram_generic_1, at, "`" + shown + "` takes no type arguments");
+            } else {
+                std::vector<std::string> names;
+                for (int64_t id : want) names.push_back(ck.tparams[size_t(id)].name);
+                ck.err_help(Rule::gen_decl_1, at,
+                            "`" + shown + "` takes " + plural(int64_t(want.size()), "type argument") + ", but " +
+                                was_were(int64_t(args.size())) + " given",
+                            "write `" + shown + "[" + text::join(names, ", ") + "]` with types in place of the parameters");
+            }
+            return unknown_ty();
+        }
         std::vector<Ty> targs;
         for (size_t k = 0; k < args.size(); ++k) targs.push_back(arg(k));
         for (size_t k = 0; k < args.size(); ++k) no_unique(ck, targs[k], args[k].pos, "a type argument");

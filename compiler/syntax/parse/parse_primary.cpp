@@ -109,6 +109,42 @@ OptExpr Parser::primary_symbol(ast::Pos pos) {
     return std::nullopt;
 }
 
+// `foreach (x in xs)` at the start of a statement (a call or a bracketed
+// group to the parser) is a loop header, not a membership test.
+bool Parser::foreach_header(int64_t vstart, ast::Pos ip) {
+    int64_t fe = vstart - 2;
+    if (fe < 0 || tokens[fe].tok.tag != TokTag::Ident || tokens[fe].tok.text.str() != "foreach" ||
+        tokens[fe + 1].tok.tag != TokTag::Sym || tokens[fe + 1].tok.text.str() != "(" ||
+        (fe > 0 && tokens[fe - 1].tok.tag != TokTag::Newline && tokens[fe - 1].tok.tag != TokTag::Indent &&
+         tokens[fe - 1].tok.tag != TokTag::Dedent))
+        return false;
+    int64_t close = -1, depth = 0;
+    for (int64_t k = i; k < int64_t(tokens.size()) && tokens[k].pos.line == ip.line; ++k) {
+        const auto& t = tokens[k].tok;
+        if (t.tag != TokTag::Sym) continue;
+        const std::string& s = t.text.str();
+        if (s == "(" || s == "[" || s == "{") {
+            ++depth;
+        } else if (s == ")" || s == "]" || s == "}") {
+            if (depth == 0) {
+                close = s == ")" ? k : -1;
+                break;
+            }
+            --depth;
+        }
+    }
+    bool ends = close >= 0 && (close + 1 >= int64_t(tokens.size()) || tokens[close + 1].tok.tag == TokTag::Newline);
+    add_error(rules::code(Rule::gram_foreign_1), tokens[fe].pos, "ZYL has no `foreach`; a loop is written `for x in xs`",
+              "write `for x in xs`, without parentheses; the block is the lines indented below it",
+              ends ? "write `for`" : "");
+    if (ends) {
+        ast::Pos cp = tokens[close].pos;
+        attach("write `for`", {fix::span(tokens[fe].pos, tokens[vstart].pos, "for "),
+                               fix::delete_(cp, ast::Pos{cp.line, cp.col + 1})});
+    }
+    return true;
+}
+
 OptExpr Parser::paren_group(ast::Pos pos) {
     i++;  // (
     int64_t vstart = i;
@@ -138,6 +174,7 @@ OptExpr Parser::paren_group(ast::Pos pos) {
     }
     if (at_kw("in")) {
         ast::Pos ip = here();
+        if (foreach_header(vstart, ip)) return std::nullopt;
         error_fix(rules::code(Rule::gram_foreign_1), ip, "ZYL has no `in` operator for membership",
                   "write the test as a method on the collection: `xs.contains(x)`, `m.contains(key)`, `s.contains(sub)`",
                   "write `.contains`", {fix::operands_fix(ip, "in", "$r.contains($l)")});
@@ -183,6 +220,7 @@ std::optional<std::vector<ast::Arg>> Parser::call_args() {
             return std::nullopt;
         }
         // `print(x in xs)`: a membership test as another language writes it.
+        if (tok_text(peek()) == "in" && foreach_header(vstart, here())) return std::nullopt;
         if (tok_text(peek()) == "in" || (tok_text(peek()) == "not" && tok_text(peek_at(1)) == "in")) {
             bool neg = tok_text(peek()) == "not";
             std::string op = neg ? "not in" : "in";

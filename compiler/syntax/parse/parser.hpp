@@ -316,6 +316,8 @@ public:
     void error_fix(const std::string& rule, ast::Pos pos, std::string message, std::string help, std::string title,
                    Edits edits);
     void unexpected(std::string_view what, const std::string& rule);
+    // `foreach (x in xs)`: reported as a loop header with its `for` fix.
+    bool foreach_header(int64_t vstart, ast::Pos in_at);
     std::string found_text(const Tok& t) const;
     void unexpected_indent();
     void intmin_error(ast::Pos pos);

@@ -466,10 +466,17 @@ void lower_map_assign(Lower& lw, const Val& m0, const ast::Expr& index, const st
     }
     OptVal r;
     if (pending) {
-        r = lw.lower_value(value, std::nullopt);
-        if (!r) return;
-        if (!settle_map_assign(lw, m, k->ty, r->ty, ipos)) return;
-        m.ty = Ty::Map(k->ty, r->ty);
+        // A value that reads the map itself (`(m.get(k) else 0) + 1`) needs
+        // the map's types before it is lowered.
+        if (auto g = self_read_value_ty(lw, m, value)) {
+            if (!settle_map_assign(lw, m, k->ty, *g, ipos)) return;
+            m.ty = Ty::Map(k->ty, *g);
+        } else {
+            r = lw.lower_value(value, std::nullopt);
+            if (!r) return;
+            if (!settle_map_assign(lw, m, k->ty, r->ty, ipos)) return;
+            m.ty = Ty::Map(k->ty, r->ty);
+        }
     }
     const Ty kt = m.ty.k(), vt = m.ty.v();
     int64_t kid = stored_key(lw, index, *k, kt, ipos);

@@ -100,6 +100,8 @@ std::optional<std::string> var_of(Lower& lw, int64_t v);
 void settle_pending(Lower& lw, int64_t v, const Ty& t);
 void patch_table(Lower& lw, int64_t v, const Ty& t);
 bool settle_map_assign(Lower& lw, const Val& m, const Ty& kt, const Ty& vt, const ast::Pos& pos);
+// The value type of `m[k] = value` on a pending m when the value reads m.
+std::optional<Ty> self_read_value_ty(Lower& lw, const Val& m, const ast::Expr& value);
 OptVal settle_set_add(Lower& lw, const Val& m, const std::vector<ast::Arg>& args, const ast::Pos& pos);
 OptVal settle_map_push(Lower& lw, const Val& m, const std::vector<ast::Arg>& args, const ast::Pos& pos);
 OptVal settle_map_get_or(Lower& lw, const Val& m, const std::vector<ast::Arg>& args, const ast::Pos& pos);
