@@ -192,9 +192,9 @@ ZYL
 
 # taskset runs the backend in its own place, so that $! is the backend.
 if [ -n "${SERVER_CPUS:-}" ]; then
-  taskset -c "$SERVER_CPUS" "$tmp/gback" "$tmp/addr" "$tmp/cert.pem" "$tmp/tls_addr" >/dev/null &
+  taskset -c "$SERVER_CPUS" "$tmp/gback" "$tmp/addr" "$tmp/cert.pem" "$tmp/tls_addr" >/dev/null 2>&1 &
 else
-  "$tmp/gback" "$tmp/addr" "$tmp/cert.pem" "$tmp/tls_addr" >/dev/null &
+  "$tmp/gback" "$tmp/addr" "$tmp/cert.pem" "$tmp/tls_addr" >/dev/null 2>&1 &
 fi
 pid=$!
 for _ in $(seq 200); do [ -s "$tmp/addr" ] && break; sleep 0.05; done
