@@ -23,6 +23,7 @@ WORDS+=",deaddata,gcroom,gcboundlow,cxfold,anchortrack,readswide,sliceentry,subp
 WORDS+=",midfast,leafinline"
 WORDS+=",keycache"
 WORDS+=",pollmain"
+WORDS+=",sumpass"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -1,6 +1,7 @@
 // The row kernel of big numbers: the n words at z by the n words at a times
 // one word, stored, added or taken away, with the word carried out; or the
-// n words at a added to or taken from those at z, with the carry or borrow.
+// n words at a added to or taken from those at z (or the sum or difference
+// of a and a third row stored at z), with the carry or borrow.
 // Two words a step: mul and umulh for each product, the product's words
 // joined by adds and adcs, then added (adds, adcs) or taken away (subs,
 // sbcs) at z; a last word alone.
@@ -10,7 +11,7 @@ namespace zyl::a64 {
 
 namespace {
 
-enum RowOp : int { Store = 0, Add = 1, Take = 2, Sum = 3, Diff = 4 };
+enum RowOp : int { Store = 0, Add = 1, Take = 2, Sum = 3, Diff = 4, Sum3 = 5, Diff3 = 6 };
 
 // z (x0), a (x1), y (x3), the carry word in x10; x8 the pairs, x2 the word
 // left (0 or 1).
@@ -69,25 +70,44 @@ void rows(Asm& a, RowOp op, int64_t done) {
     a.b(done);
 }
 
-// z (x0) += or -= a (x1), n (x2) words: adcs or sbcs a word a step, the
-// loop's own steps leaving the flags alone; the carry or borrow in x0.
+// z (x0) += or -= a (x1), n (x2) words, or z = a + or - the words at y
+// (x3): adcs or sbcs a word a step, the loop's own steps leaving the flags
+// alone; the carry or borrow in x0.
 void sum_rows(Asm& a) {
-    int64_t diff = a.new_label();
+    int64_t diff = a.new_label(), sum3 = a.new_label(), diff3 = a.new_label();
     a.cmp_ri(4, Diff);
     a.b_cond(EQ, diff);
-    for (RowOp op : {Sum, Diff}) {
+    a.cmp_ri(4, Sum3);
+    a.b_cond(EQ, sum3);
+    a.cmp_ri(4, Diff3);
+    a.b_cond(EQ, diff3);
+    for (RowOp op : {Sum, Diff, Sum3, Diff3}) {
         int64_t step = a.new_label(), end = a.new_label();
+        bool three = op == Sum3 || op == Diff3;
+        bool sum = op == Sum || op == Sum3;
         if (op == Diff) a.bind(diff);
+        if (op == Sum3) a.bind(sum3);
+        if (op == Diff3) a.bind(diff3);
         // The carry flag clear for a sum, set (no borrow) for a difference.
-        a.alu_rr(op == Sum ? Alu::adds : Alu::subs, XZR, XZR, XZR);
+        a.alu_rr(sum ? Alu::adds : Alu::subs, XZR, XZR, XZR);
         a.bind(step);
         a.cbz(2, end);
         a.ldr(11, 1, 0);
-        a.ldr(12, 0, 0);
-        if (op == Sum) {
-            a.adcs(12, 12, 11);
+        if (three) {
+            a.ldr(12, 3, 0);
+            if (sum) {
+                a.adcs(12, 11, 12);
+            } else {
+                a.sbcs(12, 11, 12);
+            }
+            a.alu_ri(AddSub::add, 3, 3, 8);
         } else {
-            a.sbcs(12, 12, 11);
+            a.ldr(12, 0, 0);
+            if (sum) {
+                a.adcs(12, 12, 11);
+            } else {
+                a.sbcs(12, 12, 11);
+            }
         }
         a.str(12, 0, 0);
         a.alu_ri(AddSub::add, 0, 0, 8);
@@ -95,7 +115,7 @@ void sum_rows(Asm& a) {
         a.alu_ri(AddSub::sub, 2, 2, 1);
         a.b(step);
         a.bind(end);
-        a.cset(0, op == Sum ? HS : LO);
+        a.cset(0, sum ? HS : LO);
         a.ret();
     }
 }

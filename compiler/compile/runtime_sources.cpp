@@ -142,6 +142,8 @@ const char* const BAKED_COPY_STEPS = "true # BAKED_COPY_STEPS";
 const char* const BAKED_MID_FAST = "true # BAKED_MID_FAST";
 // A leaf list made for a known small capacity keeps its words in its own block.
 const char* const BAKED_LEAF_INLINE = "true # BAKED_LEAF_INLINE";
+// A sum or difference of big numbers' limbs in one pass over both.
+const char* const BAKED_SUM_PASS = "true # BAKED_SUM_PASS";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -373,6 +375,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("copysteps")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_STEPS, "false");
         if (settings.off("midfast")) texts.back() = text::replace_all(texts.back(), BAKED_MID_FAST, "false");
         if (settings.off("leafinline")) texts.back() = text::replace_all(texts.back(), BAKED_LEAF_INLINE, "false");
+        if (settings.off("sumpass")) texts.back() = text::replace_all(texts.back(), BAKED_SUM_PASS, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");

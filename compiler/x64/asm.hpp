@@ -273,6 +273,9 @@ struct Asm {
     void alu_mr(Alu op, const Mem& m, Reg src);
     void adc_mr(const Mem& m, Reg src);
     void sbb_mr(const Mem& m, Reg src);
+    // dst op= [m] with the carry flag.
+    void adc_rm(Reg dst, const Mem& m);
+    void sbb_rm(Reg dst, const Mem& m);
     // r += 1, the carry flag kept.
     void inc(Reg r);
     // The carries of big-number rows: mulx hi:lo = rdx * [m] (BMI2, no

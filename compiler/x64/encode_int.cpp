@@ -394,6 +394,8 @@ void Asm::alu_mr(Alu op, const Mem& m, Reg src) {
 
 void Asm::adc_mr(const Mem& m, Reg src) { Note note(*this); op_rm(false, 0x11, src, m); }
 void Asm::sbb_mr(const Mem& m, Reg src) { Note note(*this); op_rm(false, 0x19, src, m); }
+void Asm::adc_rm(Reg dst, const Mem& m) { Note note(*this); op_rm(false, 0x13, dst, m); }
+void Asm::sbb_rm(Reg dst, const Mem& m) { Note note(*this); op_rm(false, 0x1B, dst, m); }
 
 void Asm::inc(Reg r) {
     Note note(*this);

@@ -1,9 +1,10 @@
 // The row kernel of big numbers: the n words at z by the n words at a times
 // one word, stored, added or taken away, with the word carried out; or the
-// n words at a added to or taken from those at z, with the carry or borrow.
-// With BMI2 and ADX the products come from mulx and the carries run in two
-// chains, the carry flag's (adcx) and the overflow flag's (adox), four
-// words a step; without them from mul and add with carry, a word a step.
+// n words at a added to or taken from those at z (or the sum or difference
+// of a and a third row stored at z), with the carry or borrow. With BMI2
+// and ADX the products come from mulx and the carries run in two chains,
+// the carry flag's (adcx) and the overflow flag's (adox), four words a
+// step; without them from mul and add with carry, a word a step.
 #include "x64/gen.hpp"
 #include "x64/kernels.hpp"
 
@@ -12,8 +13,8 @@ namespace zyl::x64 {
 namespace {
 
 // The rows, as limb_hw_row numbers them: three of products, then the sum
-// and the difference.
-enum RowOp : int { Store = 0, Add = 1, Take = 2, Sum = 3, Diff = 4 };
+// and the difference in place and of two rows into a third.
+enum RowOp : int { Store = 0, Add = 1, Take = 2, Sum = 3, Diff = 4, Sum3 = 5, Diff3 = 6 };
 
 // m words of the mulx form from [rsi] and [rdi]: the carry word comes in and
 // leaves in r10, the flags clear at the start and folded into it at the
@@ -108,30 +109,44 @@ void by_op(Asm& a, void (*rows)(Asm&, RowOp, int64_t), int64_t done) {
     rows(a, Add, done);
 }
 
-// z (rdi) += or -= a (rsi), n (rdx) words: adc or sbb a word a step, the
-// index counting up to 0 by inc, which keeps the carry flag; the carry or
-// borrow (0 or 1) in rax.
+// z (rdi) += or -= a (rsi), n (rdx) words, or z = a + or - the words at y
+// (rcx): adc or sbb a word a step, the index counting up to 0 by inc,
+// which keeps the carry flag; the carry or borrow (0 or 1) in rax.
 void sum_rows(Asm& a) {
-    int64_t diff = a.new_label(), zero = a.new_label();
+    int64_t diff = a.new_label(), sum3 = a.new_label(), diff3 = a.new_label(), zero = a.new_label();
     a.mov_ri(RAX, 0);
     a.test_rr(RDX, RDX);
     a.jcc(CC_E, zero);
     a.lea(RDI, at_index(RDI, RDX, 8, 0));
     a.lea(RSI, at_index(RSI, RDX, 8, 0));
+    a.lea(R9, at_index(RCX, RDX, 8, 0));
     a.mov_rr(RCX, RDX);
     a.neg(RCX);
     a.alu_ri(Alu::cmp, R8, Diff);
     a.jcc(CC_E, diff);
-    for (RowOp op : {Sum, Diff}) {
+    a.alu_ri(Alu::cmp, R8, Sum3);
+    a.jcc(CC_E, sum3);
+    a.alu_ri(Alu::cmp, R8, Diff3);
+    a.jcc(CC_E, diff3);
+    for (RowOp op : {Sum, Diff, Sum3, Diff3}) {
         int64_t step = a.new_label();
         if (op == Diff) a.bind(diff);
+        if (op == Sum3) a.bind(sum3);
+        if (op == Diff3) a.bind(diff3);
         a.alu_rr(Alu::xor_, R10, R10);  // the carry flag clear
         a.bind(step);
         a.mov_rm(R11, at_index(RSI, RCX, 8, 0));
         if (op == Sum) {
             a.adc_mr(at_index(RDI, RCX, 8, 0), R11);
-        } else {
+        } else if (op == Diff) {
             a.sbb_mr(at_index(RDI, RCX, 8, 0), R11);
+        } else {
+            if (op == Sum3) {
+                a.adc_rm(R11, at_index(R9, RCX, 8, 0));
+            } else {
+                a.sbb_rm(R11, at_index(R9, RCX, 8, 0));
+            }
+            a.mov_mr(at_index(RDI, RCX, 8, 0), R11);
         }
         a.inc(RCX);
         a.jcc(CC_NE, step);

@@ -418,10 +418,16 @@ namespace {
 
 // The row by 128-bit arithmetic: op 0 z = a y, 1 z += a y, 2 z -= a y; the
 // word carried out (for 2, the word to take from the next place); op 3
-// z += a and 4 z -= a, the carry or borrow.
-uint64_t row_ref(std::vector<uint64_t>& z, const std::vector<uint64_t>& a, int64_t n, uint64_t y, int64_t op) {
+// z += a and 4 z -= a, 5 z = a + w and 6 z = a - w, the carry or borrow.
+uint64_t row_ref(std::vector<uint64_t>& z, const std::vector<uint64_t>& a, int64_t n, uint64_t y, int64_t op,
+                 const std::vector<uint64_t>& w) {
     uint64_t c = 0;
-    for (size_t i = 0; i < size_t(n) && op >= 3; ++i) {
+    for (size_t i = 0; i < size_t(n) && op >= 5; ++i) {
+        unsigned __int128 t = op == 5 ? (unsigned __int128)a[i] + w[i] + c : (unsigned __int128)a[i] - w[i] - c;
+        z[i] = uint64_t(t);
+        c = uint64_t(t >> 64) & 1;
+    }
+    for (size_t i = 0; i < size_t(n) && (op == 3 || op == 4); ++i) {
         unsigned __int128 t = op == 3 ? (unsigned __int128)z[i] + a[i] + c : (unsigned __int128)z[i] - a[i] - c;
         z[i] = uint64_t(t);
         c = uint64_t(t >> 64) & 1;
@@ -462,18 +468,22 @@ TEST(Kernels, LimbRowsEqualWideArithmetic) {
         return seed;
     };
     for (int64_t adx : forms)
-        for (int64_t op : {0, 1, 2, 3, 4})
+        for (int64_t op : {0, 1, 2, 3, 4, 5, 6})
             for (int64_t n = 0; n <= 13; ++n)
                 for (int fill = 0; fill < 3; ++fill) {
-                    // 0: a, z and y all ones; 1: mixed; 2: a all ones, z zero, y mixed.
+                    // 0: a, z, y and w all ones; 1: mixed; 2: a all ones, z zero, y and w mixed.
                     std::vector<uint64_t> a(size_t(n) + 2, uint64_t(SENTINEL)), z(size_t(n) + 2, uint64_t(SENTINEL));
+                    std::vector<uint64_t> w(size_t(n) + 2, uint64_t(SENTINEL));
                     uint64_t y = fill == 0 ? ONES : next();
                     for (size_t i = 0; i < size_t(n); ++i) {
                         a[i] = fill == 1 ? next() : ONES;
                         z[i] = fill == 0 ? ONES : fill == 1 ? next() : 0;
+                        w[i] = fill == 0 ? ONES : next();
                     }
+                    // The two-row sums read their second row at y.
+                    if (op >= 5) y = uint64_t(reinterpret_cast<uintptr_t>(w.data()));
                     std::vector<uint64_t> want = z;
-                    uint64_t c = row_ref(want, a, n, y, op);
+                    uint64_t c = row_ref(want, a, n, y, op, w);
                     uint64_t got = k.as<LimbRow>()(z.data(), a.data(), n, y, op, adx);
                     EXPECT_EQ(got, c) << "adx " << adx << " op " << op << " n " << n << " fill " << fill;
                     EXPECT_EQ(z, want) << "adx " << adx << " op " << op << " n " << n << " fill " << fill;
