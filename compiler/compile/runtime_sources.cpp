@@ -131,6 +131,9 @@ const char* const BAKED_LAZY_MAP = "true # BAKED_LAZY_MAP";
 // A text-keyed map found by a key's own address gets a pointer cache of
 // one slot per entry of room.
 const char* const BAKED_KEY_CACHE = "true # BAKED_KEY_CACHE";
+// The entries of a text-keyed map are a kind of their own, whose keys the
+// collector marks as leaves in place.
+const char* const BAKED_GC_TEXT_KEYS = "true # BAKED_GC_TEXT_KEYS";
 // A short copy of words into a list with room done in place, two a step.
 const char* const BAKED_COPY_WORDS = "true # BAKED_COPY_WORDS";
 // Copies below 2 KiB by steps of words rather than the string copy.
@@ -361,6 +364,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("httpkeep")) texts.back() = text::replace_all(texts.back(), BAKED_HTTP_KEEP, "false");
         if (settings.off("lazymap")) texts.back() = text::replace_all(texts.back(), BAKED_LAZY_MAP, "false");
         if (settings.off("keycache")) texts.back() = text::replace_all(texts.back(), BAKED_KEY_CACHE, "false");
+        if (settings.off("gckeys")) texts.back() = text::replace_all(texts.back(), BAKED_GC_TEXT_KEYS, "false");
         if (settings.off("copywords")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_WORDS, "false");
         if (settings.off("copysteps")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_STEPS, "false");
         if (instrumented)
