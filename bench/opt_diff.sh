@@ -24,6 +24,7 @@ WORDS+=",midfast,leafinline"
 WORDS+=",keycache"
 WORDS+=",pollmain"
 WORDS+=",sumpass"
+WORDS+=",gckeys"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
