@@ -131,6 +131,8 @@ const char* const BAKED_LAZY_MAP = "true # BAKED_LAZY_MAP";
 // A loop poll off the main thread leaves at once while only the main
 // thread's bits of the poll word are set.
 const char* const BAKED_POLL_MAIN = "true # BAKED_POLL_MAIN";
+// The counters every hand-off moves kept off the poll word's line.
+const char* const BAKED_COUNTERS_APART = "true # BAKED_COUNTERS_APART";
 // A short copy of words into a list with room done in place, two a step.
 const char* const BAKED_COPY_WORDS = "true # BAKED_COPY_WORDS";
 // Copies below 2 KiB by steps of words rather than the string copy.
@@ -361,6 +363,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("httpkeep")) texts.back() = text::replace_all(texts.back(), BAKED_HTTP_KEEP, "false");
         if (settings.off("lazymap")) texts.back() = text::replace_all(texts.back(), BAKED_LAZY_MAP, "false");
         if (settings.off("pollmain")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_MAIN, "false");
+        if (settings.off("hotapart")) texts.back() = text::replace_all(texts.back(), BAKED_COUNTERS_APART, "false");
         if (settings.off("copywords")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_WORDS, "false");
         if (settings.off("copysteps")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_STEPS, "false");
         if (instrumented)
