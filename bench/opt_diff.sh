@@ -25,6 +25,7 @@ WORDS+=",keycache"
 WORDS+=",pollmain"
 WORDS+=",sumpass"
 WORDS+=",gckeys"
+WORDS+=",hotapart"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
