@@ -199,6 +199,21 @@ static void assign_checked(Checker& c, const ast::Stmt::Assign& s) {
         c.expr(s.value);
         return;
     }
+    // `a += n` on an `Atomic[int]`: the atomic changes through `add`, which
+    // needs no `mut`; the `mut` fix would only lead to the operator error.
+    if (s.op && (*s.op == ast::BinOp::Add || *s.op == ast::BinOp::Sub) && std::holds_alternative<ast::Expr::Name>(s.target->v))
+        if (auto l = c.local(root->name); l && l->ty.is(K::Conc) && l->ty.name == "Atomic" && l->ty.inner().is(K::Int)) {
+            Ty vt = c.expr(s.value, Ty::of(K::Int));
+            std::string sym = *s.op == ast::BinOp::Add ? "+" : "-";
+            Diag d = Diag::new_(rules::code(Rule::trait_op_3), s.pos,
+                                "`" + sym + "` needs operands of one type, found " + c.show(l->ty) + " and " + c.show(vt))
+                         .with_help("an `Atomic` changes through its methods: `" + root->name + ".add(n)` adds to it at once "
+                                    "for every task (`.add(-n)` subtracts)");
+            if (*s.op == ast::BinOp::Add && vt.is(K::Int))
+                d = d.with_sure_fix("write `.add`", {fix::operands_fix(s.pos, "+=", "$l.add($r)")});
+            c.push(std::move(d));
+            return;
+        }
     if (root->name != "self" || c.local("self")) require_mutable(c, *s.target, Rule::expr_bind_6, "assigned");
     Ty vt = c.expr(s.value, tt);
     consume(c, s.value, vt);

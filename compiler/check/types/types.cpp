@@ -206,7 +206,7 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
     // A written count of type arguments that the type doesn't take would
     // leave the missing ones unknown, which accepts anything.
     auto no_args = [&](bool param) {
-        if (args.empty()) return;
+        if (args.empty() || ast::in_prelude(at)) return;
         if (param)
             ck.err(Rule::gen_decl_1, at, "the type parameter `" + name + "` takes no type arguments");
         else
@@ -226,8 +226,9 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
         no_args(false);
         return *ck.self_ty;
     }
-    if ((name == "List" && args.size() != 1) || (name == "Set" && args.size() != 1) ||
-        (name == "Map" && args.size() != 2)) {
+    if (((name == "List" && args.size() != 1) || (name == "Set" && args.size() != 1) ||
+         (name == "Map" && args.size() != 2)) &&
+        !ast::in_prelude(at)) {
         size_t want = name == "Map" ? 2 : 1;
         ck.err_help(Rule::gram_generic_1, at,
                     "`" + name + "` takes " + plural(int64_t(want), "type argument") + ", but " +
@@ -271,7 +272,11 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
     if (const TypeDef* d = ck.type_defs.find(name)) {
         const auto& want = d->kind == TypeDef::Kind::DStruct ? ck.struct_params[size_t(d->index)]
                                                              : ck.enum_params[size_t(d->index)];
-        if (args.size() != want.size()) {
+        // The standard types' own fields name their types bare, which a
+        // program's type of that name may take over (`fs.Entry` beside a
+        // program's `Entry[K, V]`): their count isn't the program's to fix.
+        // A module's type (`tensor.Tensor[f32]`) has rules of its own.
+        if (args.size() != want.size() && !ast::in_prelude(at) && name.find('.') == std::string::npos) {
             const std::string& shown = d->kind == TypeDef::Kind::DStruct ? ck.prog.structs[size_t(d->index)].name
                                                                          : ck.prog.enums[size_t(d->index)].name;
             if (want.empty()) {
