@@ -356,6 +356,7 @@ struct Asm {
     void vmovups_mr(const Mem& m, Xmm src);
     void vroundsd(Xmm dst, Xmm a, Xmm b, int64_t mode);
     void vucomisd(Xmm a, Xmm b);
+    void vucomisd_rm(Xmm a, const Mem& m);
     void vcvtsd2ss(Xmm dst, Xmm a, Xmm b);
     void vcvtss2sd(Xmm dst, Xmm a, Xmm b);
     void vcvtsi2sd(Xmm dst, Reg src);
