@@ -26,6 +26,7 @@ WORDS+=",pollmain"
 WORDS+=",sumpass"
 WORDS+=",gckeys"
 WORDS+=",hotapart"
+WORDS+=",padcold,fcmpmem"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -135,7 +135,12 @@ void Asm::bind(int64_t l) {
         if (l == jump_label && !fixups.empty() && fixups.back().at == jump_at + 1 && fixups.back().label == l) {
             fixups.pop_back();
             code.resize(size_t(jump_at));
-            for (int64_t e : after_jump) labels[e] = jump_at;
+            for (int64_t e : after_jump) {
+                labels[e] = jump_at;
+                if (size_t(e) < label_cost.size()) label_cost[size_t(e)] = weight;
+            }
+            dead_at = -1;
+            bind_at = -1;
             if (since > jump_at) since = jump_at;
             if (!spans.empty() && spans.back().to > jump_at) spans.pop_back();
             jump_at = -1;
@@ -146,6 +151,12 @@ void Asm::bind(int64_t l) {
     if (label_ok(l)) {
         labels[l] = len();
         if (pad_early || pad_prefix) bound.push_back(l);
+        // What runs nops in front of the label: what falls into it, the
+        // same for every label bound at one place.
+        if (bind_at != len()) bind_cost = dead_at == len() ? 0 : weight;
+        bind_at = len();
+        if (label_cost.size() < labels.size()) label_cost.resize(labels.size(), 0);
+        label_cost[size_t(l)] = bind_cost;
     }
     flag_end = -1;
 }
@@ -198,8 +209,9 @@ void Asm::jmp(int64_t l) {
     if (reaches_back(l)) {
         byte(0xEB);
         byte(0);
-        keep_in_window(start, true);
+        keep_in_window(start, true, l);
         close_short(l);
+        dead_end();
         return;
     }
     bool near = !marked_short(k);
@@ -211,6 +223,7 @@ void Asm::jmp(int64_t l) {
         rel8_label(l, k);
     }
     keep_in_window(start, true);
+    dead_end();
     if (drop_next_jumps && label_ok(l) && labels[l] < 0) {
         jump_len = near ? 5 : 2;
         jump_at = len() - jump_len;
@@ -226,7 +239,7 @@ void Asm::jcc(Cond cc, int64_t l) {
     if (reaches_back(l)) {
         byte(0x70 + cc);
         byte(0);
-        keep_in_window(start, true);
+        keep_in_window(start, true, l);
         close_short(l);
     } else if (marked_short(k)) {
         byte(0x70 + cc);
@@ -241,7 +254,68 @@ void Asm::jcc(Cond cc, int64_t l) {
     }
 }
 
-void Asm::keep_in_window(int64_t start, bool jump) {
+void Asm::dead_end() {
+    dead_at = len();
+    since_cost = 0;
+}
+
+int64_t Asm::nop_count(int64_t n) const {
+    int64_t most = long_nops ? 11 : 8;
+    return (n + most - 1) / most;
+}
+
+Asm::NopPlace Asm::cold_nops(int64_t start, int64_t end, int64_t back, int64_t left,
+                                           const std::vector<std::pair<int64_t, int64_t>>& puts) {
+    int64_t w = window;
+    auto in_window = [&](int64_t a, int64_t b) { return a % w == 0 || (a / w == (b - 1) / w && b % w != 0); };
+    // Whether n nop bytes at q (in front of any label there) leave every
+    // jump since `far` in its window and every short jump back in reach.
+    auto fits = [&](int64_t q, int64_t n) {
+        auto moved = [&](int64_t x) {
+            int64_t d = x >= q ? n : 0;
+            for (const auto& p : puts)
+                if (p.first < x) d += p.second;
+            return d;
+        };
+        int64_t d = moved(start);
+        if (!in_window(start + d, end + d)) return false;
+        if (back >= 0 && !fits_i8(labels[back] + moved(labels[back]) - (end + d))) return false;
+        for (const Span& sp : spans) {
+            if (sp.to <= q) continue;
+            int64_t m = moved(sp.from);
+            if (!in_window(sp.from + m, sp.to + m)) return false;
+        }
+        for (const Back& bk : backs) {
+            int64_t to = labels[bk.label];
+            if (bk.at < q || to >= q) continue;
+            if (!fits_i8(to + moved(to) - (bk.at + moved(bk.at) + 1))) return false;
+        }
+        return true;
+    };
+    // A place goes before the end of the last branch only where it runs
+    // less by the estimate and takes no more nops: the estimate (8 rounds
+    // per loop) is rough, a loop that runs a round or two per entry runs
+    // its entry about as often as its body.
+    int64_t best_at = since, best_n = left, best = since_cost;
+    int64_t most = nop_count(left);
+    for (int64_t l : bound) {
+        int64_t q = labels[l];
+        if (q < far || q > start || q == since || size_t(l) >= label_cost.size()) continue;
+        int64_t c = label_cost[size_t(l)];
+        if (c >= best) continue;
+        for (int64_t n = left; n < left + w && nop_count(n) <= most; ++n) {
+            if (fits(q, n)) {
+                best = c;
+                best_at = q;
+                best_n = n;
+                break;
+            }
+        }
+    }
+    return NopPlace{best_at, best_n, best * nop_count(best_n)};
+}
+
+void Asm::keep_in_window(int64_t start, bool jump, int64_t back) {
     int64_t end = len(), w = window;
     if (w == 0 || start % w == 0 || (start / w == (end - 1) / w && end % w != 0)) {
         end_jump(start, jump);
@@ -249,6 +323,7 @@ void Asm::keep_in_window(int64_t start, bool jump) {
     }
     int64_t pad = w - start % w;
     if ((!pad_early && !pad_prefix) || since > start) {
+        nop_cost += weight * nop_count(pad);
         std::vector<uint8_t> saved(code.begin() + start, code.end());
         code.resize(size_t(start));
         nops(pad);
@@ -328,13 +403,23 @@ void Asm::keep_in_window(int64_t start, bool jump) {
     // instructions before it (an instruction's own prefixes move its start
     // label onto them).
     int64_t at_nops = pad_early ? since : start;
+    if (left > 0) nop_cost += (pad_early ? since_cost : weight) * nop_count(left);
+    if (pad_cold && pad_early && left > 0) {
+        std::vector<std::pair<int64_t, int64_t>> ps;
+        for (const Put& p : puts) ps.emplace_back(p.at, p.k);
+        auto [q, n, cost] = cold_nops(start, end, back, left, ps);
+        nop_cost += cost - since_cost * nop_count(left);
+        if (q != since) cold_moves += 1;
+        at_nops = q;
+        left = n;
+    }
     auto shift = [&](int64_t x, bool label) {
         int64_t d = x >= at_nops ? left : 0;
         for (const Put& p : puts)
             if (p.at < x || (!label && p.at == x)) d += p.k;
         return d;
     };
-    int64_t from = puts.empty() ? since : std::min(since, puts.front().at);
+    int64_t from = std::min(puts.empty() ? since : std::min(since, puts.front().at), at_nops);
     std::vector<uint8_t> saved(code.begin() + from, code.end());
     code.resize(size_t(from));
     size_t next = 0;
@@ -378,23 +463,31 @@ void Asm::end_jump(int64_t start, bool jump) {
         return;
     }
     since = len();
+    since_cost = weight;
     spans.push_back(Span{start, len()});
-    // Three jumps back at most, so each placement looks at a few.
+    // Prefixes go back three jumps at most and nops (`pad_cold`) eight, so
+    // each placement looks at a few.
+    size_t keep = pad_cold ? 8 : 3;
     if (spans.size() > 3) {
-        region = spans.front().to;
-        spans.erase(spans.begin());
+        region = spans[spans.size() - 4].to;
         starts.erase(std::remove_if(starts.begin(), starts.end(), [&](const Start& s) { return s.at < region; }),
                      starts.end());
-        bound.erase(std::remove_if(bound.begin(), bound.end(), [&](int64_t l) { return labels[l] < region; }),
+    }
+    if (spans.size() > keep) {
+        far = spans.front().to;
+        spans.erase(spans.begin());
+        bound.erase(std::remove_if(bound.begin(), bound.end(), [&](int64_t l) { return labels[l] < far; }),
                     bound.end());
-        backs.erase(std::remove_if(backs.begin(), backs.end(), [&](const Back& b) { return b.at < region; }),
+        backs.erase(std::remove_if(backs.begin(), backs.end(), [&](const Back& b) { return b.at < far; }),
                     backs.end());
     }
 }
 
 void Asm::barrier() {
     since = len();
+    since_cost = weight;
     region = len();
+    far = len();
     starts.clear();
     bound.clear();
     spans.clear();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codegen/fault.hpp"
@@ -115,6 +116,22 @@ struct Asm {
     // conditional jump.
     bool pad_back = false;
     bool long_nops = false;       // NOPs of up to 11 bytes, not 8
+    // With `pad_cold` the nops left over may go in front of a label further
+    // back (to `far`, a few jumps before `region`), or after the last
+    // branch as before, wherever they run least: in front of a label that
+    // only jumps reach they never run, in front of a loop's head only as
+    // the loop is entered. `weight` is how often the code being emitted
+    // runs, as the generator estimates it per block; each label keeps the
+    // weight of what falls into it (`label_cost`, 0 after a jump or a
+    // return), the end of the last branch its own (`since_cost`).
+    bool pad_cold = false;
+    int64_t weight = 1;
+    std::vector<int64_t> label_cost;
+    int64_t since_cost = 1;
+    int64_t dead_at = -1;         // the end of the last jump or return
+    int64_t bind_at = -1, bind_cost = 0;
+    int64_t nop_cost = 0;         // the nops placed in windows, each by its weight
+    int64_t cold_moves = 0;       // nops `pad_cold` placed elsewhere than behind the branch
     // With `drop_next_jumps` a near jump that its label turns out to follow
     // right away goes again as the label is bound.
     bool drop_next_jumps = false;
@@ -150,6 +167,7 @@ struct Asm {
     std::vector<Span> spans;
     std::vector<Back> backs;
     int64_t region = 0;           // what may still move under `pad_back`
+    int64_t far = 0;              // what nops may still move under `pad_cold`
 
     // Bytes and operands. The field-level helpers take field numbers (a
     // register's number or an opcode digit); every encoder after them takes
@@ -179,7 +197,21 @@ struct Asm {
     void close_short(int64_t l);
     void jmp(int64_t l);
     void jcc(Cond cc, int64_t l);
-    void keep_in_window(int64_t start, bool jump = false);
+    // back: the label of a short jump back being placed, whose reach the
+    // padding must keep (-1 for none).
+    void keep_in_window(int64_t start, bool jump = false, int64_t back = -1);
+    // Under `pad_cold`, where `left` nop bytes cost least, with the
+    // prefixes `puts` (place, count) in front of the jump at [start, end):
+    // the place and the bytes, which may be more than `left` to keep the
+    // jumps between in their windows.
+    struct NopPlace {
+        int64_t at, n, cost;
+    };
+    NopPlace cold_nops(int64_t start, int64_t end, int64_t back, int64_t left,
+                       const std::vector<std::pair<int64_t, int64_t>>& puts);
+    int64_t nop_count(int64_t n) const;
+    // An unconditional jump or return ends here: nothing falls through.
+    void dead_end();
     void nops(int64_t n);
     // Nothing before this point moves any more: the end of a branch, a call
     // whose return address is recorded, data inside the code.
@@ -327,6 +359,7 @@ struct Asm {
     void vmovups_mr(const Mem& m, Xmm src);
     void vroundsd(Xmm dst, Xmm a, Xmm b, int64_t mode);
     void vucomisd(Xmm a, Xmm b);
+    void vucomisd_rm(Xmm a, const Mem& m);
     void vcvtsd2ss(Xmm dst, Xmm a, Xmm b);
     void vcvtss2sd(Xmm dst, Xmm a, Xmm b);
     void vcvtsi2sd(Xmm dst, Reg src);

@@ -10,6 +10,7 @@ void Asm::jmp_r(Reg r) {
     byte(0xFF);
     byte(0xE0 + low(r));
     keep_in_window(start);
+    dead_end();
 }
 
 void Asm::call_r(Reg r) {
@@ -42,6 +43,7 @@ void Asm::ret() {
     Note note(*this);
     byte(0xC3);
     keep_in_window(len() - 1);
+    dead_end();
 }
 
 void Asm::syscall() {
@@ -55,6 +57,7 @@ void Asm::ud2() {
     Note note(*this, false);
     byte(0x0F);
     byte(0x0B);
+    dead_at = len();
 }
 
 void Asm::cpuid() {

@@ -101,6 +101,7 @@ void Asm::vroundsd(Xmm dst, Xmm a, Xmm b, int64_t mode) {
 }
 
 void Asm::vucomisd(Xmm a, Xmm b) { Note note(*this); vex_rr(1, 1, 0, 0x2E, a, 0, b); }
+void Asm::vucomisd_rm(Xmm a, const Mem& m) { Note note(*this); vex_rm(1, 1, 0, 0x2E, a, 0, m, 0); }
 void Asm::vcvtsd2ss(Xmm dst, Xmm a, Xmm b) { Note note(*this); vex_rr(3, 1, 0, 0x5A, dst, a, b); }
 void Asm::vcvtss2sd(Xmm dst, Xmm a, Xmm b) { Note note(*this); vex_rr(2, 1, 0, 0x5A, dst, a, b); }
 void Asm::vcvtsi2sd(Xmm dst, Reg src) { Note note(*this); vex_rr(3, 1, 1, 0x2A, dst, dst, src); }

@@ -235,6 +235,8 @@ struct Gen {
     void prim_mulhu(const mir::Inst& i, const mir::Inst* low = nullptr, const mir::Inst* load = nullptr);
     bool folds_into_mul(const mir::Inst& load, const mir::Inst& hi) const;
     bool folds_into_cmp(int64_t b, const mir::Inst& load, const mir::Inst& cmp) const;
+    bool folds_into_fcmp(int64_t b, const mir::Inst& load, const mir::Inst& cmp) const;
+    Flags compare_loaded(const mir::Inst& cmp, const mir::Inst& load);
     void carry_bit(const mir::Inst& i);
     void add_carry(const mir::Inst& i, int64_t carry);
     void prim_ltu(const mir::Inst& i);

@@ -102,8 +102,14 @@ void Gen::gen_block(int64_t b) {
         while (k > 0 && blk.insts[size_t(k)].opcode == mir::Opcode::Const) k -= 1;
         if (folds_into_cmp(b, blk.insts[size_t(k)], blk.insts[size_t(fused)])) loaded = k;
     }
+    // A float loaded only for the float compare that ends the block.
+    int64_t floaded = -1;
+    if (fused >= 1 && loaded < 0 && !(size_t(b) < covers.size() && covers[b] >= 0) &&
+        folds_into_fcmp(b, blk.insts[size_t(fused - 1)], blk.insts[size_t(fused)]))
+        floaded = fused - 1;
     std::vector<bool> skip(n, false);
     if (loaded >= 0) skip[size_t(loaded)] = true;
+    if (floaded >= 0) skip[size_t(floaded)] = true;
     std::vector<int> shape(n, 0);
     for (size_t k = 0; k < n; ++k) {
         if (blk.insts[k].opcode != mir::Opcode::Select) continue;
@@ -184,6 +190,8 @@ void Gen::gen_block(int64_t b) {
                 Mem m = l.opcode == mir::Opcode::Get ? list_index(l, 8) : indexed_mem(l);
                 a.alu_mi(Alu::cmp, m, *imm32(c.a == l.dst ? c.b : c.a));
                 cc = *flags_of(c.opcode);
+            } else if (floaded >= 0) {
+                cc = compare_loaded(blk.insts[fused], blk.insts[floaded]);
             } else if (fused >= 0 && !(size_t(b) < covers.size() && covers[b] >= 0) &&
                        range_test(b, blk.insts[fused], yes, no)) {
                 return;

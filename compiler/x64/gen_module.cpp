@@ -216,12 +216,21 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, SiteList& sites, const mir::F
     gen.find_covered_bounds();
     gen.words = codegen::call_words(g);
     bool jl = opts.on("jumpline");
-    auto lay_out = [&](Gen& gen) {
+    // How often each block runs, for where padding goes: 8 per loop around
+    // it (at most 8^6).
+    std::vector<int64_t> weights(g.blocks.size(), 1);
+    bool cold = jl && opts.on("padcold");
+    if (cold)
+        for (const auto& lp : mir::find_loops(g))
+            for (int64_t b : lp.blocks)
+                if (weights.at(size_t(b)) < (int64_t(1) << 18)) weights[size_t(b)] *= 8;
+    auto lay_out = [&](Gen& gen, bool cold_pads) {
         gen.a.window = jl ? 32 : 0;
         gen.a.pad_early = jl && opts.on("padearly");
         gen.a.pad_prefix = jl && opts.on("padprefix");
         gen.a.pad_back = jl && opts.on("padback");
         gen.a.long_nops = opts.on("longnop");
+        gen.a.pad_cold = cold_pads && gen.a.pad_early && gen.a.pad_prefix && gen.a.pad_back;
         gen.a.drop_next_jumps = opts.on("jmpnext");
         gen.prologue(al.slots);
         gen.entry_moves();
@@ -232,6 +241,7 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, SiteList& sites, const mir::F
             int64_t b = al.order[k];
             gen.next_block = k + 1 < al.order.size() ? al.order[k + 1] : -1;
             gen.a.bind(gen.blabels[b]);
+            gen.a.weight = weights[size_t(b)];
             gen.gen_block(b);
         }
         gen.a.window = 0;
@@ -247,40 +257,58 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, SiteList& sites, const mir::F
     bool relax = opts.on("jmpshort");
     // The body is read only: the copy leaves it out, each layout borrows it.
     std::optional<Gen> fresh;
-    if (relax) {
+    if (relax || cold) {
         mir::Func body = std::move(gen.f);
         gen.f = mir::Func{};
         fresh = gen;
         gen.f = std::move(body);
     }
-    auto res = lay_out(gen);
-    if (!res.ok()) return err(Fault{f0.name + ": " + res.error().message});
-    std::vector<uint8_t> marks, banned;
-    for (int round = 0; relax && round < 2; ++round) {
-        size_t count = size_t(gen.a.jumps);
-        std::vector<uint8_t> want = marks;
-        want.resize(count, 0);
-        banned.resize(count, 0);
-        bool more = false;
-        for (int64_t k : gen.a.could_short) {
-            if (banned[size_t(k)] || want[size_t(k)]) continue;
-            want[size_t(k)] = 1;
-            more = true;
+    auto settle = [&](Gen& gen, bool cold_pads) -> Result<Unit, Fault> {
+        auto res = lay_out(gen, cold_pads);
+        if (!res.ok()) return err(Fault{f0.name + ": " + res.error().message});
+        std::vector<uint8_t> marks, banned;
+        for (int round = 0; relax && round < 2; ++round) {
+            size_t count = size_t(gen.a.jumps);
+            std::vector<uint8_t> want = marks;
+            want.resize(count, 0);
+            banned.resize(count, 0);
+            bool more = false;
+            for (int64_t k : gen.a.could_short) {
+                if (banned[size_t(k)] || want[size_t(k)]) continue;
+                want[size_t(k)] = 1;
+                more = true;
+            }
+            if (!more) break;
+            Gen next = *fresh;
+            next.f = std::move(gen.f);
+            next.a.short_jumps = want;
+            auto r = lay_out(next, cold_pads);
+            if (r.ok()) {
+                gen = std::move(next);
+                marks = std::move(want);
+                continue;
+            }
+            gen.f = std::move(next.f);
+            if (next.a.too_far.empty()) return err(Fault{f0.name + ": " + r.error().message});
+            for (int64_t k : next.a.too_far)
+                if (size_t(k) < count) banned[size_t(k)] = 1;
         }
-        if (!more) break;
-        Gen next = *fresh;
-        next.f = std::move(gen.f);
-        next.a.short_jumps = want;
-        auto r = lay_out(next);
-        if (r.ok()) {
-            gen = std::move(next);
-            marks = std::move(want);
-            continue;
+        return Unit{};
+    };
+    auto done = settle(gen, cold);
+    if (!done.ok()) return err(done.error());
+    // The nops placed where they run least, one jump at a time, shift the
+    // code after them and so every later window: the function keeps the
+    // layout whose nops weigh less in all.
+    if (cold && gen.a.cold_moves > 0 && gen.a.nop_cost > 0) {
+        Gen plain = *fresh;
+        plain.f = std::move(gen.f);
+        auto r = settle(plain, false);
+        if (r.ok() && plain.a.nop_cost < gen.a.nop_cost) {
+            gen = std::move(plain);
+        } else {
+            gen.f = std::move(plain.f);
         }
-        gen.f = std::move(next.f);
-        if (next.a.too_far.empty()) return err(Fault{f0.name + ": " + r.error().message});
-        for (int64_t k : next.a.too_far)
-            if (size_t(k) < count) banned[size_t(k)] = 1;
     }
     return FuncCode{f0.name,        jl,           std::move(gen.a.code), std::move(gen.a.fixups),
                     std::move(gen.imports), std::move(gen.fconsts), std::move(gen.stubs), std::move(gen.calls)};

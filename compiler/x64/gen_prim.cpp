@@ -335,6 +335,32 @@ bool Gen::folds_into_cmp(int64_t b, const mir::Inst& load, const mir::Inst& cmp)
     return get || (is_reg(loc.at(load.a)) && (imm32(load.b) || is_reg(loc.at(load.b))));
 }
 
+// Whether the float `load` reads, which only the float compare `cmp` that
+// ends the block reads, may be the compare's memory operand: the operand
+// that vucomisd takes second once < and <= swap theirs, read at the
+// block's end with nothing moved in between.
+bool Gen::folds_into_fcmp(int64_t b, const mir::Inst& load, const mir::Inst& cmp) const {
+    if (opts.off("fcmpmem") || load.opcode != mir::Opcode::Ldx || load.imm != 8 || load.dst < 0) return false;
+    if (!is_float_val(load.dst) || uses.at(load.dst) != 1 || !is_float_compare(cmp.opcode) || cmp.a == cmp.b)
+        return false;
+    mir::Rel rel = mir::op_info(cmp.opcode).cmp;
+    bool swapped = rel == mir::Rel::Lt || rel == mir::Rel::Le;
+    bool either = rel == mir::Rel::Eq || rel == mir::Rel::Ne;
+    if (!(either && (cmp.a == load.dst || cmp.b == load.dst)) && (swapped ? cmp.a : cmp.b) != load.dst) return false;
+    return !codegen::has_boundary_moves(spills, b);
+}
+
+Flags Gen::compare_loaded(const mir::Inst& cmp, const mir::Inst& load) {
+    Flags cc = *flags_of(cmp.opcode);
+    int64_t x = cmp.a == load.dst ? cmp.b : cmp.a;
+    Xmm p = xmm(x, X0);
+    Mem m = indexed_mem(load);
+    int64_t start = a.len();
+    a.vucomisd_rm(p, m);
+    a.mark_flags(start);
+    return cc;
+}
+
 // An ltu of the add or subtract just emitted: its carry or borrow is CF.
 void Gen::carry_bit(const mir::Inst& i) {
     a.setcc(CC_B, RAX);

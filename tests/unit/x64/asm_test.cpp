@@ -464,3 +464,58 @@ TEST(Window, PaddingReachesBackOverAJump) {
         EXPECT_EQ(a.code[size_t(since + grew - 4)], a.labels[out] - (since + grew)) << c.what;
     }
 }
+
+// With `pad_cold` the nops left over go in front of a label further back
+// when less falls into it than runs behind the last branch (a loop's head
+// entered from outside, a label behind a jump), if every jump between keeps
+// its window with no more nops than behind the branch.
+TEST(Window, NopsGoWhereTheyRunLeast) {
+    struct Case {
+        const char* what;
+        bool cold, dead;
+        int mid, gap;    // raw bytes after the label, and between the jumps
+        int64_t head;    // where the label lands
+        int64_t nop_at;  // where the nops go
+        B nops;
+    } cases[] = {
+        {"off: behind the last branch", false, false, 9, 3, 5, 24, {0x0F, 0x1F, 0x44, 0x00, 0x00}},
+        {"in front of the loop's head", true, false, 9, 3, 10, 5, {0x0F, 0x1F, 0x44, 0x00, 0x00}},
+        {"behind a jump, where nothing falls in", true, true, 9, 3, 10, 5, {0x0F, 0x1F, 0x44, 0x00, 0x00}},
+        // Two bytes in front of the head would end the first jump on its
+        // window's last byte, and eleven more take a second nop.
+        {"the first jump keeps its window", true, false, 15, 0, 5, 30, {0x66, 0x90}},
+    };
+    for (const Case& c : cases) {
+        Asm a = new_asm();
+        a.window = 32;
+        a.pad_early = a.pad_prefix = a.pad_back = a.long_nops = true;
+        a.pad_cold = c.cold;
+        int64_t head = a.new_label(), out = a.new_label();
+        // The loop runs 8 times for each entry; behind a jump, as often as
+        // what comes before it.
+        a.weight = c.dead ? 8 : 1;
+        if (c.dead) {
+            a.jmp(out);  // 0..5
+        } else {
+            fill(a, 5);
+        }
+        a.bind(head);
+        a.weight = 8;
+        fill(a, c.mid);
+        a.alu_ri(Alu::cmp, RAX, 1);
+        a.jcc(CC_E, out);
+        fill(a, c.gap);
+        a.alu_ri(Alu::cmp, RCX, 2);
+        a.jcc(CC_NE, out);  // crosses 32 as placed
+        a.bind(out);
+        EXPECT_EQ(a.labels[head], c.head) << c.what;
+        EXPECT_EQ(slice(a, c.nop_at, c.nop_at + int64_t(c.nops.size())), c.nops) << c.what;
+        EXPECT_EQ(slice(a, 32, 36), (B{0x48, 0x83, 0xF9, 0x02})) << c.what;
+        ASSERT_TRUE(a.resolve_labels().ok()) << c.what;
+        // The first jump still reaches `out`, right behind the second.
+        int64_t first = a.labels[head] + c.mid + 4;
+        EXPECT_EQ(slice(a, first, first + 2), (B{0x0F, 0x84})) << c.what;
+        EXPECT_EQ(a.code[size_t(first + 2)], a.labels[out] - (first + 6)) << c.what;
+        EXPECT_EQ(a.labels[out], 42) << c.what;
+    }
+}
