@@ -7,7 +7,7 @@
 # many reads showed what lies there. Usage: bench/policy_race.sh [ZYL_EXE]
 # [FILTER [FLIPS [CHILDREN]]] (FILTER keeps the rows that contain it, such
 # as "set_mode", or "" for all; FLIPS and CHILDREN raise each row's least
-# flips and children above the case's 200 and 30).
+# flips and children above the case's 200 and 35).
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
