@@ -51,7 +51,7 @@ struct Case {
 }  // namespace
 
 TEST(RuntimeSignals, PendingOutputIsWrittenBeforeTheSignalEndsTheProgram) {
-    Built b("use rt\nfn main()\n    print(\"started\")\n    rt.time_sleep_ms(30000)\n    print(\"late\")\n");
+    Built b("use rt\nfn main()\n    print(\"started\")\n    rt.time_sleep_ms(600000)\n    print(\"late\")\n");
     ASSERT_EQ(b.why(), "");
     const std::vector<Case> cases{
         {0, {SIGINT}, SIGINT},

@@ -129,8 +129,20 @@ protected:
                wine_err.find("wineserver") != std::string::npos || wine_err.find("wine server") != std::string::npos;
     }
 
-    // `vars` are extra NAME=VALUE words for the program's environment.
+    // `vars` are extra NAME=VALUE words for the program's environment. A
+    // run whose wine client lost the suite's server says so on its standard
+    // error; it is run again on a fresh server (twice at most), never on the
+    // program's own failure.
     static Ran run_exe(const std::string& exe, const std::string& args = "", const std::string& vars = "") {
+        Ran r = run_once(exe, args, vars);
+        for (int again = 0; again < 2 && wine_lost(r.wine_err); again++) {
+            start_server();
+            r = run_once(exe, args, vars);
+        }
+        return r;
+    }
+
+    static Ran run_once(const std::string& exe, const std::string& args, const std::string& vars) {
         Ran r;
         std::string o = dir + "/run.out", e = dir + "/run.err";
         r.status = shell("cd " + quote(dir) + " && " + env() + vars + " wine " + quote(exe) + " " + args +
@@ -233,13 +245,6 @@ TEST_F(Wine, RunCasesMatchLinux) {
         ASSERT_EQ(build_windows(fs::path(base).parent_path().string(), name), "") << c;
         std::string vars = fs::exists(base + ".env") ? case_vars(base + ".env") : "";
         Ran r = run_exe(exe, "", vars);
-        // A run whose wine client lost the suite's server says so on its
-        // standard error; it is run again on a fresh server, as the atomic
-        // write test does, never on the program's own failure.
-        for (int again = 0; again < 2 && wine_lost(r.wine_err); again++) {
-            start_server();
-            r = run_exe(exe, "", vars);
-        }
         std::string status = fs::exists(base + ".status") ? read(base + ".status") : "0";
         EXPECT_EQ(r.out, fs::exists(base + ".out") ? read(base + ".out") : "") << c << "\n" << r.wine_err;
         std::string err = fs::exists(base + ".err") ? read(base + ".err") : "";
