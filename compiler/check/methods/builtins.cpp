@@ -482,6 +482,17 @@ bool builtin_takes(const Ty& rt, const std::string& n, int64_t argc) {
     return one_of(n, {"sorted", "sort", "min", "max"}) && argc <= 1;
 }
 
+// The type parameters a receiver's type holds, each bound to itself: in a
+// generic body the element type `T` of a `List[T]` is the body's own, not
+// one the call may infer from its arguments (`out.push(5)` is no `T`).
+static void rigid_params(const Ty& t, std::vector<Bind>& b) {
+    if (t.is(K::Param)) {
+        if (std::none_of(b.begin(), b.end(), [&](const Bind& x) { return x.param == t.index; })) b.push_back(Bind{t.index, t});
+        return;
+    }
+    for (const auto& a : t.args) rigid_params(a, b);
+}
+
 Ty builtin_call(Checker& c, const ast::Expr& recv, const Ty& rt, const std::string& n, ast::Pos at,
                          const std::vector<ast::Arg>& args) {
     auto sig = builtin_sig(rt, n);
@@ -520,7 +531,9 @@ Ty builtin_call(Checker& c, const ast::Expr& recv, const Ty& rt, const std::stri
     Sig s = plain_sig(sig->mutates, sig->params, sig->ret);
     // A parameter that takes an element of a unique type takes it by move.
     if (std::any_of(moves.begin(), moves.end(), [](bool b) { return b; })) s.moves = moves;
-    return check_call(c, n, s, {}, args, &recv, at, std::nullopt);
+    std::vector<Bind> rigid;
+    rigid_params(rt, rigid);
+    return check_call(c, n, s, std::move(rigid), args, &recv, at, std::nullopt);
 }
 
 }  // namespace zyl::check

@@ -532,6 +532,9 @@ static std::optional<std::string> conversion_help(const Checker& c, const Ty& wa
 
 void Checker::type_mismatch(Rule code, ast::Pos at, const Ty& want, const Ty& got) {
     if (!want.is(K::Res) && unhandled_failure(got, at)) return;
+    // Two type parameters of one name: the second declaration is refused
+    // where it stands, and "expected `T`, found `T`" would only puzzle.
+    if (want.is(K::Param) && got.is(K::Param) && tparams[size_t(want.index)].name == tparams[size_t(got.index)].name) return;
     std::string message = "expected " + show(want) + ", found " + show(got);
     Diag d = Diag::new_(rules::code(code), at, message);
     if (want.is(K::Res)) {
