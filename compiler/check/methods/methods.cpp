@@ -105,6 +105,8 @@ Ty inherent_call(Checker& c, int64_t f, const ast::Expr& recv, const Ty& rt, con
     return check_call(c, name, s, zip_binds(owner, rt.args), args, &recv, at, want);
 }
 
+static bool base_has_assoc(const Checker& c, const Ty& base, const std::string& name);
+
 Ty associated(Checker& c, const TypeDef& d, const std::optional<std::vector<Bind>>& given, const std::string& name,
                        ast::Pos at, const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
     std::string tn = d.kind == TypeDef::Kind::DStruct ? c.prog.structs[size_t(d.index)].name : c.prog.enums[size_t(d.index)].name;
@@ -134,6 +136,16 @@ Ty associated(Checker& c, const TypeDef& d, const std::optional<std::vector<Bind
                 impl_gives = impl_gives || (k && *k == int64_t(t) && im.target.name == tn);
             }
         }
+        // The build erases a distinct type to its base, so its associated
+        // functions are the base's: `Meters.true()` is `int.true()`.
+        if (is_distinct_type(c, d) && !impl_has_fn(c, tn, name) && !impl_gives)
+            if (auto b = distinct_base(c, Ty::indexed(K::Struct, d.index)); b && !base_has_assoc(c, *b, name)) {
+                args_only(c, args);
+                c.err_help(Rule::expr_name_1, at, "`" + tn + "` has no associated function `" + name + "`",
+                           "`" + tn + "` is a distinct " + c.show(*b) + " and has the associated functions of `" +
+                               c.ty_name(*b) + "`, which has no `" + name + "`; a value is made with `" + tn + "(x)`");
+                return unknown_ty();
+            }
         if (impl_has_fn(c, tn, name) || impl_gives || is_distinct_type(c, d)) {
             type_args_after_error(c, args);
             return c.gap("an associated function of an impl");
@@ -266,6 +278,19 @@ static bool sized_type_head(const Checker& c, const std::string& head) {
     for (const auto& u : c.prog.uses)
         if ((u.alias && u.alias->name == head) || (!u.path.empty() && u.path.back().name == head)) return false;
     return true;
+}
+
+// Whether `B.name(...)` names an associated function of the base type B,
+// by the rules the calls written on B follow below.
+static bool base_has_assoc(const Checker& c, const Ty& base, const std::string& name) {
+    std::string head = c.ty_name(base);
+    if (base.is(K::Sized))
+        return std::any_of(c.prog.fns.begin(), c.prog.fns.end(),
+                           [&](const ast::FnDecl& f) { return f.owner && f.owner->name == head && f.name == name; });
+    if (base.is(K::Char)) return name == "from_code";
+    if (base.is(K::Bytes)) return name == "from_list" || name == "from_hex" || name == "from_base64" || name == "zeros";
+    if (!is_builtin_type_name(head)) return true;
+    return impl_has_fn(c, head, name) || !base_type_value(c, head, name);
 }
 
 // `int.default()` where no trait of the program gives it (the prelude's
