@@ -554,6 +554,11 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
     if (refuse_none_compare(c, b.op, lt, *b.rhs)) return Ty::of(K::Bool);
     Ty rt = c.expr(*b.rhs, lt);
     if (refuse_none_compare(c, b.op, rt, *b.lhs)) return Ty::of(K::Bool);
+    // `g == none` tests presence, whatever the inner type: the build compares
+    // the word with zero, so the inner type needs no `Eq`.
+    if ((b.op == ast::BinOp::Eq || b.op == ast::BinOp::Ne) && (lt.is(K::Opt) || rt.is(K::Opt)) &&
+        (std::holds_alternative<ast::Expr::NoneLit>(b.lhs->v) || std::holds_alternative<ast::Expr::NoneLit>(b.rhs->v)))
+        return Ty::of(K::Bool);
     char_code_fix(c, *b.lhs, *b.rhs);
     if (lt.is(K::Int) && rt.is(K::Float) && std::holds_alternative<ast::Expr::Int>(b.lhs->v)) lt = rt;
     if (lt.is(K::Int) && rt.is(K::Sized) && std::holds_alternative<ast::Expr::Int>(b.lhs->v)) {

@@ -426,7 +426,14 @@ std::string Checker::ty_name(const Ty& t) const {
         case K::MapOf: return "Map[" + ty_name(t.args[0]) + ", " + ty_name(t.args[1]) + "]";
         case K::SetOf: return "Set[" + ty_name(t.inner()) + "]";
         // The `none` literal: an optional whose inner type nothing has settled.
-        case K::Opt: return t.inner().is(K::Unknown) ? "none" : ty_name(t.inner()) + "?";
+        // `fn(int) int?` would read as a function that gives `int?`, and
+        // `A | B?` as a union with `B?`: such an inner type is bracketed.
+        case K::Opt: {
+            const Ty& in = t.inner();
+            if (in.is(K::Unknown)) return "none";
+            bool trailing = (in.is(K::FnTy) && !in.args.back().is(K::Unit)) || in.is(K::Union) || in.is(K::Res);
+            return trailing ? "(" + ty_name(in) + ")?" : ty_name(in) + "?";
+        }
         case K::Res: {
             auto errs = names(errs_of(*this, t));
             std::string okt = t.inner().is(K::Unit) ? "" : ty_name(t.inner()) + " ";

@@ -39,7 +39,12 @@ std::string Ty::name() const {
     case TyTag::List: return "List[" + e().name() + "]";
     case TyTag::Map: return "Map[" + k().name() + ", " + v().name() + "]";
     case TyTag::Set: return "Set[" + e().name() + "]";
-    case TyTag::Opt: return t().name() + "?";
+    case TyTag::Opt: {
+        // `fn(int) int?` would read as a function that gives `int?`.
+        const Ty& in = t();
+        bool trailing = in.tag == TyTag::Fn && (!in.ret().is_unit() || !in.err().is_unit());
+        return trailing ? "(" + in.name() + ")?" : in.name() + "?";
+    }
     case TyTag::Struct:
     case TyTag::Enum: return n;
     case TyTag::Sized: return int_kind_text(int_kind);
