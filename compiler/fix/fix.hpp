@@ -27,6 +27,8 @@ bool is_sure(const std::string& rule, const std::string& title);
 // The title of a colon slice's fix when a bound is known only at run time.
 // The title of a `switch`'s fix when its cases stop at `break` or fall through.
 inline constexpr const char* SWITCH_UNSURE = "write `match` (its arms neither fall through nor stop at `break`)";
+// The end of a `lambda`'s fix title where the bars leave its parameters untyped.
+inline constexpr const char* LAMBDA_UNTYPED = " (the parameters need types)";
 inline constexpr const char* SLICE_BOUNDS_UNSURE = "write `..` (a bound below zero stops the program, not counting from the end)";
 
 Lines split_lines(const std::string& text);

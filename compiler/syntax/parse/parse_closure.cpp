@@ -1,5 +1,6 @@
 // Function literals, the `lambda` habit, local functions and the `for`
 // clauses of comprehensions.
+#include "fix/fix.hpp"
 #include "host/text.hpp"
 #include "syntax/parse/parser.hpp"
 
@@ -70,6 +71,7 @@ int64_t Parser::lambda_colon() const {
 
 OptExpr Parser::python_lambda() {
     ast::Pos start = here();
+    bool bound = sym_at_is(-1, ":=");
     int64_t colon = i + lambda_colon();
     i++;  // lambda
     std::vector<ast::ClosureParam> params;
@@ -86,9 +88,16 @@ OptExpr Parser::python_lambda() {
     i++;  // :
     std::string bars = "|" + text::join(names, ", ") + "|";
     std::string title = "write `" + bars + "`";
+    std::string help = "the parameters go between bars and the body follows on the same line, `|x| x + 1`";
+    // A literal bound with `:=` has no type to give its parameters theirs,
+    // so the bars alone leave it an error: offered, not written.
+    if (!names.empty() && bound) {
+        title += std::string(fix::LAMBDA_UNTYPED);
+        help += "; bound to a name, a literal's parameters take no type from anywhere: write them, `|" + names[0] +
+                " int| ...`";
+    }
     add_error(rules::code(Rule::gram_foreign_1), start,
-              "ZYL has no `lambda`; a function literal is written `" + bars + " ...`",
-              "the parameters go between bars and the body follows on the same line, `|x| x + 1`", title);
+              "ZYL has no `lambda`; a function literal is written `" + bars + " ...`", help, title);
     attach(title, {fix::span(start, *end, bars)});
     auto body = expression();
     if (!body) return std::nullopt;
