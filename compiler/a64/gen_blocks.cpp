@@ -297,8 +297,10 @@ void Gen::pick_value(const mir::Inst& i, const mir::Inst& cmp, const mir::Inst& 
 
 int64_t Gen::past(int64_t to) {
     if (opts.off("jumppast")) return to;
-    return codegen::jump_past(blocks(), loc, remat, to,
-                              [this](int64_t b) { return size_t(b) < clears.size() && !clears[b].empty(); });
+    return codegen::jump_past(blocks(), loc, remat, to, false, [this](int64_t b) {
+        return (size_t(b) < clears.size() && !clears[b].empty()) ||
+               codegen::dispatch_chain(blocks(), f.blocks.at(b).term.targets.at(0), dup_left, opts.on("taildup"));
+    });
 }
 
 void Gen::branch_reg(bool nz, int r, int64_t yes, int64_t no) {

@@ -332,9 +332,10 @@ bool Gen::range_test(int64_t b, const mir::Inst& low, int64_t yes, int64_t no) {
 
 int64_t Gen::past(int64_t to) {
     if (opts.off("jumppast")) return to;
-    return codegen::jump_past(blocks(), loc, remat, to, [this](int64_t b) {
+    return codegen::jump_past(blocks(), loc, remat, to, true, [this](int64_t b) {
         return (size_t(b) < absorbed.size() && absorbed[b]) || (size_t(b) < clears.size() && !clears[b].empty()) ||
-               (size_t(b) < covered.size() && covered[b]);
+               (size_t(b) < covered.size() && covered[b]) ||
+               codegen::dispatch_chain(blocks(), f.blocks.at(b).term.targets.at(0), dup_left, opts.on("taildup"));
     });
 }
 

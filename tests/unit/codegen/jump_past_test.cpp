@@ -44,11 +44,11 @@ TEST(JumpPast, EmptyBlocks) {
         loc[0] = 3;
         loc[2] = c.loc_v2;
         auto busy = [&](int64_t b) { return c.busy_b4 && b == 4; };
-        EXPECT_EQ(codegen::jump_past(bs, loc, remat, c.from, c.busy_b4 ? std::function<bool(int64_t)>(busy) : none),
+        EXPECT_EQ(codegen::jump_past(bs, loc, remat, c.from, true, c.busy_b4 ? std::function<bool(int64_t)>(busy) : none),
                   c.want);
     }
     // A constant is made at each jump, so its block stays.
     std::vector<int64_t> loc(f->vals.size(), 3);
     remat[0].opcode = mir::Opcode::Const;
-    EXPECT_EQ(codegen::jump_past(bs, loc, remat, 1, none), 1);
+    EXPECT_EQ(codegen::jump_past(bs, loc, remat, 1, true, none), 1);
 }
