@@ -147,10 +147,14 @@ void hoist_in(Func& g, const LoopInfo& lp, const std::vector<bool>& cand, const 
         }
         g.blocks[b].insts = std::move(out);
     }
-    // A length only unchecked accesses wanted is not read at all.
+    // A length only unchecked accesses wanted is not read at all; one a
+    // check taken out of the loop reads stays.
     std::set<int64_t> read;
     for (int64_t b : lp.blocks)
         for (const Inst& i : g.blocks[b].insts)
+            for (int64_t v : i.operands()) read.insert(v);
+    for (const Inst& i : g.blocks[lp.pre].insts)
+        if (i.opcode == Opcode::Bounds)
             for (int64_t v : i.operands()) read.insert(v);
     std::vector<Inst>& pre = g.blocks[lp.pre].insts;
     for (const auto& [x, l] : lens)
