@@ -278,6 +278,14 @@ TEST(LoopPasses, HeaderHoisting) {
          "    v6 int = ldx v11, v1 *8\n    v4 bool = lt v2, v6\n    branch v4, b2(), b3()\n  b2:\n"
          "    v7 int = ldx v11, v1 *8\n    bounds v2, v10 !s4\n    stx v11, v2, v7 *8\n    v5 int = const 1\n"
          "    v3 int = add v2, v5\n    jump b1(v3)\n  b3:\n    return v1\n"},
+        {"the length only the moved check reads stays before the loop",
+         "fn f(v0 List[int], v1 int) int\n  b0(v0 List[int], v1 int):\n    v9 int = const 0\n    jump b1(v9)\n"
+         "  b1(v2 int):\n    v6 int = get v0, v1 !s3\n    v4 bool = lt v2, v6\n    branch v4, b2(), b3()\n  b2:\n"
+         "    v5 int = const 1\n    v3 int = add v2, v5\n    jump b1(v3)\n  b3:\n    return v1\n",
+         "fn f(v0 List[int], v1 int) int\n  b0(v0 List[int], v1 int):\n    v9 int = const 0\n    v10 int = len v0\n"
+         "    v11 int = data v0\n    bounds v1, v10 !s3\n    jump b1(v9)\n  b1(v2 int):\n    v6 int = ldx v11, v1 *8\n"
+         "    v4 bool = lt v2, v6\n    branch v4, b2(), b3()\n  b2:\n    v5 int = const 1\n    v3 int = add v2, v5\n"
+         "    jump b1(v3)\n  b3:\n    return v1\n"},
         {"a check before it in the header, which may fail first, keeps it in the loop",
          head_get("    v8 int = get v0, v2 !s6\n"),
          "fn f(v0 List[int], v1 int) int\n  b0(v0 List[int], v1 int):\n    v9 int = const 0\n    v10 int = len v0\n"
