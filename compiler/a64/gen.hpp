@@ -186,6 +186,10 @@ struct Gen {
     void branch_to(int cc, int64_t yes, int64_t no);
     void switch_jump(const mir::Term& t);
     void goto_block(int64_t t, const mir::Ids& args, bool inline_ok);
+    // The block a jump into `to` may go to instead (codegen::jump_past).
+    int64_t past(int64_t to);
+    // Whether a jump into `to` needs no jump instruction at all.
+    bool falls_into(int64_t to) { return to == next_block || past(to) == next_block; }
     void replay_dispatch(int64_t b);
     // What the shared layout decisions read of this function.
     codegen::Blocks blocks() const { return {f, wraps, boundary_moves, uses}; }

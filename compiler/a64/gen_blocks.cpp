@@ -295,27 +295,35 @@ void Gen::pick_value(const mir::Inst& i, const mir::Inst& cmp, const mir::Inst& 
     put_gpr(i.dst, d);
 }
 
+int64_t Gen::past(int64_t to) {
+    if (opts.off("jumppast")) return to;
+    return codegen::jump_past(blocks(), loc, remat, to, false, [this](int64_t b) {
+        return (size_t(b) < clears.size() && !clears[b].empty()) ||
+               codegen::dispatch_chain(blocks(), f.blocks.at(b).term.targets.at(0), dup_left, opts.on("taildup"));
+    });
+}
+
 void Gen::branch_reg(bool nz, int r, int64_t yes, int64_t no) {
-    if (yes == next_block) {
+    if (falls_into(yes)) {
         if (nz) {
-            a.cbz(r, blabels.at(no));
+            a.cbz(r, blabels.at(past(no)));
         } else {
-            a.cbnz(r, blabels.at(no));
+            a.cbnz(r, blabels.at(past(no)));
         }
         return;
     }
     if (nz) {
-        a.cbnz(r, blabels.at(yes));
+        a.cbnz(r, blabels.at(past(yes)));
     } else {
-        a.cbz(r, blabels.at(yes));
+        a.cbz(r, blabels.at(past(yes)));
     }
-    if (no != next_block) a.b(blabels.at(no));
+    if (!falls_into(no)) a.b(blabels.at(past(no)));
 }
 
 void Gen::branch_to(int cc, int64_t yes, int64_t no) {
-    if (yes == next_block) return a.b_cond(invert(cc), blabels.at(no));
-    a.b_cond(cc, blabels.at(yes));
-    if (no != next_block) a.b(blabels.at(no));
+    if (falls_into(yes)) return a.b_cond(invert(cc), blabels.at(past(no)));
+    a.b_cond(cc, blabels.at(past(yes)));
+    if (!falls_into(no)) a.b(blabels.at(past(no)));
 }
 
 void Gen::switch_jump(const mir::Term& t) {
@@ -372,7 +380,7 @@ void Gen::goto_block(int64_t t, const mir::Ids& args, bool inline_ok) {
         for (const auto& i : blk.insts) gen_inst(i);
         return goto_block(blk.term.targets.at(0), blk.term.args.at(0), false);
     }
-    a.b(blabels.at(t));
+    if (past(t) != next_block) a.b(blabels.at(past(t)));
 }
 
 }  // namespace zyl::a64

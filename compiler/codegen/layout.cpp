@@ -78,4 +78,25 @@ std::vector<std::pair<int64_t, int64_t>> arg_moves(const mir::Func& f, const std
     return out;
 }
 
+int64_t jump_past(const Blocks& bs, const std::vector<int64_t>& loc, const std::vector<mir::Inst>& remat, int64_t to,
+                  bool polls, const std::function<bool(int64_t)>& busy) {
+    auto in_place = [&](int64_t dst, int64_t v) {
+        if (dst < 0 || v < 0 || size_t(v) >= loc.size() || loc[v] != dst) return false;
+        mir::Opcode op = size_t(v) < remat.size() ? remat[v].opcode : mir::Opcode::Invalid;
+        return op != mir::Opcode::Const && op != mir::Opcode::Str && op != mir::Opcode::Fnaddr &&
+               op != mir::Opcode::Fconst;
+    };
+    for (int hop = 0; hop < 4; ++hop) {
+        const mir::Block& b = bs.f.blocks.at(to);
+        if (!b.insts.empty() || !b.params.empty() || b.term.kind != mir::TermKind::Jump) return to;
+        if (saves_at(bs.wraps, to) || has_boundary_moves(bs.moves, to) || busy(to)) return to;
+        int64_t t = b.term.targets.at(0);
+        if (t == to || rotates(bs, t, polls) || tail_block(bs, t)) return to;
+        for (auto [dst, v] : arg_moves(bs.f, loc, t, b.term.args.at(0)))
+            if (!in_place(dst, v)) return to;
+        to = t;
+    }
+    return to;
+}
+
 }  // namespace zyl::codegen

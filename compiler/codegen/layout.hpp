@@ -4,6 +4,7 @@
 // tail block, a chain of jumps ending in a switch), under one budget per
 // function. The back ends encode what these decide.
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -53,5 +54,14 @@ bool tail_block(const Blocks& bs, int64_t to);
 // the value the jump passes it.
 std::vector<std::pair<int64_t, int64_t>> arg_moves(const mir::Func& f, const std::vector<int64_t>& loc, int64_t to,
                                                    const mir::Ids& args);
+
+// Where a jump into `to` lands in effect: past at most four empty blocks
+// without parameters, register saves or boundary moves, each passing its
+// values on in the locations they already have, and jumping where a jump
+// runs nothing itself (a rotated test, a copied tail; `polls` as for
+// rotates). `busy` names a block that does more as it starts (clears a
+// frame word, was emitted elsewhere) or whose jump the back end replays.
+int64_t jump_past(const Blocks& bs, const std::vector<int64_t>& loc, const std::vector<mir::Inst>& remat, int64_t to,
+                  bool polls, const std::function<bool(int64_t)>& busy);
 
 }  // namespace zyl::codegen

@@ -190,6 +190,10 @@ struct Gen {
     void switch_jump(const mir::Term& t);
     int64_t stub(int64_t kind, int64_t a, int64_t b, int64_t site, const std::string& op);
     void goto_block(int64_t to, const mir::Ids& args, bool inline_ok);
+    // The block a jump into `to` may go to instead (codegen::jump_past).
+    int64_t past(int64_t to);
+    // Whether a jump into `to` needs no jump instruction at all.
+    bool falls_into(int64_t to) { return to == next_block || past(to) == next_block; }
     void replay_dispatch(int64_t b);
     // What the shared layout decisions read of this function.
     codegen::Blocks blocks() const { return {f, wraps, spills, uses}; }

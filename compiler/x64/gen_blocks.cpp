@@ -330,26 +330,36 @@ bool Gen::range_test(int64_t b, const mir::Inst& low, int64_t yes, int64_t no) {
     return true;
 }
 
+int64_t Gen::past(int64_t to) {
+    if (opts.off("jumppast")) return to;
+    return codegen::jump_past(blocks(), loc, remat, to, true, [this](int64_t b) {
+        return (size_t(b) < absorbed.size() && absorbed[b]) || (size_t(b) < clears.size() && !clears[b].empty()) ||
+               (size_t(b) < covered.size() && covered[b]) ||
+               codegen::dispatch_chain(blocks(), f.blocks.at(b).term.targets.at(0), dup_left, opts.on("taildup"));
+    });
+}
+
 void Gen::branch_to(const Flags& t, int64_t yes, int64_t no) {
+    int64_t ly = blabels[past(yes)], ln = blabels[past(no)];
     switch (t.kind) {
         case Flags::FloatEq:
-            a.jcc(CC_P, blabels[no]);
-            a.jcc(CC_E, blabels[yes]);
-            if (no != next_block) a.jmp(blabels[no]);
+            a.jcc(CC_P, ln);
+            a.jcc(CC_E, ly);
+            if (!falls_into(no)) a.jmp(ln);
             return;
         case Flags::FloatNe:
-            a.jcc(CC_P, blabels[yes]);
-            a.jcc(CC_NE, blabels[yes]);
-            if (no != next_block) a.jmp(blabels[no]);
+            a.jcc(CC_P, ly);
+            a.jcc(CC_NE, ly);
+            if (!falls_into(no)) a.jmp(ln);
             return;
         case Flags::Single: break;
     }
-    if (yes == next_block) {
-        a.jcc(invert(t.cc), blabels[no]);
+    if (falls_into(yes)) {
+        a.jcc(invert(t.cc), ln);
         return;
     }
-    a.jcc(t.cc, blabels[yes]);
-    if (no != next_block) a.jmp(blabels[no]);
+    a.jcc(t.cc, ly);
+    if (!falls_into(no)) a.jmp(ln);
 }
 
 // A test `x < n` of a length n whose true side is entered from nowhere
@@ -564,7 +574,7 @@ void Gen::goto_block(int64_t to, const mir::Ids& args, bool inline_ok) {
         goto_block(blk.term.targets.at(0), blk.term.args.at(0), false);
         return;
     }
-    a.jmp(blabels[to]);
+    if (past(to) != next_block) a.jmp(blabels[past(to)]);
 }
 
 }  // namespace zyl::x64

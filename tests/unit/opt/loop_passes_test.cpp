@@ -261,6 +261,45 @@ TEST(LoopPasses, HeaderHoisting) {
          "    jump b1(v3)\n",
          ""},
     });
+    // A header that polls, then reads xs[v1] for a v1 from outside the loop.
+    auto head_get = [](const std::string& before) {
+        return "fn f(v0 List[int], v1 int) int\n  b0(v0 List[int], v1 int):\n    v9 int = const 0\n    jump b1(v9)\n"
+               "  b1(v2 int):\n    call rt.limits_poll()\n" +
+               before +
+               "    v6 int = get v0, v1 !s3\n    v4 bool = lt v2, v6\n    branch v4, b2(), b3()\n  b2:\n"
+               "    v7 int = get v0, v1 !s5\n    set v0, v2, v7 !s4\n    v5 int = const 1\n    v3 int = add v2, v5\n"
+               "    jump b1(v3)\n  b3:\n    return v1\n";
+    };
+    run_cases(hoist, {
+        {"the header's check of an index from outside runs once before the loop and covers the body's too",
+         head_get(""),
+         "fn f(v0 List[int], v1 int) int\n  b0(v0 List[int], v1 int):\n    v9 int = const 0\n    v10 int = len v0\n"
+         "    v11 int = data v0\n    bounds v1, v10 !s3\n    jump b1(v9)\n  b1(v2 int):\n    call rt.limits_poll()\n"
+         "    v6 int = ldx v11, v1 *8\n    v4 bool = lt v2, v6\n    branch v4, b2(), b3()\n  b2:\n"
+         "    v7 int = ldx v11, v1 *8\n    bounds v2, v10 !s4\n    stx v11, v2, v7 *8\n    v5 int = const 1\n"
+         "    v3 int = add v2, v5\n    jump b1(v3)\n  b3:\n    return v1\n"},
+        {"the length only the moved check reads stays before the loop",
+         "fn f(v0 List[int], v1 int) int\n  b0(v0 List[int], v1 int):\n    v9 int = const 0\n    jump b1(v9)\n"
+         "  b1(v2 int):\n    v6 int = get v0, v1 !s3\n    v4 bool = lt v2, v6\n    branch v4, b2(), b3()\n  b2:\n"
+         "    v5 int = const 1\n    v3 int = add v2, v5\n    jump b1(v3)\n  b3:\n    return v1\n",
+         "fn f(v0 List[int], v1 int) int\n  b0(v0 List[int], v1 int):\n    v9 int = const 0\n    v10 int = len v0\n"
+         "    v11 int = data v0\n    bounds v1, v10 !s3\n    jump b1(v9)\n  b1(v2 int):\n    v6 int = ldx v11, v1 *8\n"
+         "    v4 bool = lt v2, v6\n    branch v4, b2(), b3()\n  b2:\n    v5 int = const 1\n    v3 int = add v2, v5\n"
+         "    jump b1(v3)\n  b3:\n    return v1\n"},
+        {"a check before it in the header, which may fail first, keeps it in the loop",
+         head_get("    v8 int = get v0, v2 !s6\n"),
+         "fn f(v0 List[int], v1 int) int\n  b0(v0 List[int], v1 int):\n    v9 int = const 0\n    v10 int = len v0\n"
+         "    v11 int = data v0\n    jump b1(v9)\n  b1(v2 int):\n    call rt.limits_poll()\n    bounds v2, v10 !s6\n"
+         "    v8 int = ldx v11, v2 *8\n    bounds v1, v10 !s3\n    v6 int = ldx v11, v1 *8\n    v4 bool = lt v2, v6\n"
+         "    branch v4, b2(), b3()\n  b2:\n    bounds v1, v10 !s5\n    v7 int = ldx v11, v1 *8\n    bounds v2, v10 !s4\n"
+         "    stx v11, v2, v7 *8\n    v5 int = const 1\n    v3 int = add v2, v5\n    jump b1(v3)\n  b3:\n    return v1\n"},
+    });
+    {
+        auto f = read_func(head_get(""));
+        ASSERT_TRUE(f.ok()) << f.error();
+        Func g = hoist_headers(*f, OptSwitches::parse("checkonce"));
+        EXPECT_EQ(g.blocks[0].insts.size(), 3u);
+    }
     // Four lists that all need their length: three fit the budget of six.
     std::string four = "fn f(v0 List[int], v1 List[int], v2 List[int], v3 List[int], v4 int) int\n"
                        "  b0(v0 List[int], v1 List[int], v2 List[int], v3 List[int], v4 int):\n    jump b1(v4)\n"

@@ -23,7 +23,18 @@ constexpr size_t MAX_LISTS = 4;
 constexpr int64_t HOIST_BUDGET = 6;
 
 
-void hoist_in(Func& g, const LoopInfo& lp, const std::vector<bool>& cand, const std::vector<Def>& defs) {
+// Whether the header may run i and still hold back a check taken out of
+// the loop: it neither traps nor writes (the poll traps only on a limit).
+bool quiet_before_check(const Inst& i) {
+    if (i.opcode == Opcode::Call) return is_poll(i.name);
+    const OpInfo& o = op_info(i.opcode);
+    if (i.site >= 0 || o.trap != Trap::None) return false;
+    return o.pure != Pure::No || i.opcode == Opcode::Load || i.opcode == Opcode::Ldx || i.opcode == Opcode::Data ||
+           i.opcode == Opcode::Vldx;
+}
+
+void hoist_in(Func& g, const LoopInfo& lp, const std::vector<bool>& cand, const std::vector<Def>& defs,
+              bool pre_checks) {
     size_t nc = cand.size();
     size_t nv = g.vals.size();
     Ids count(nv, 0);
@@ -74,12 +85,42 @@ void hoist_in(Func& g, const LoopInfo& lp, const std::vector<bool>& cand, const 
         total += cost;
     }
     if (datas.empty()) return;
+    // A checked access of the header with an index from outside the loop
+    // that nothing before it in the header can overtake: its check passes
+    // or fails the same on every round, so it runs once in the preheader
+    // and covers the same access everywhere in the loop.
+    // A check an outer loop's hoisting left with both values from outside
+    // goes the same way.
+    std::set<std::pair<int64_t, int64_t>> checked_before;
+    std::set<size_t> moved_checks;
+    if (pre_checks) {
+        const std::vector<Inst>& hi = g.blocks[lp.header].insts;
+        for (size_t k = 0; k < hi.size(); ++k) {
+            const Inst& i = hi[k];
+            bool elem = i.opcode == Opcode::Get || i.opcode == Opcode::Set;
+            if (elem && i.site >= 0 && lens.count(i.a) && datas.count(i.a) && !inside(defs, lp, i.arg(1))) {
+                if (checked_before.insert({i.a, i.arg(1)}).second)
+                    g.blocks[lp.pre].insts.push_back(
+                        packed(-1, Opcode::Bounds, {i.arg(1), lens[i.a]}, 0, 0.0, "", i.site));
+                continue;
+            }
+            if (i.opcode == Opcode::Bounds && !inside(defs, lp, i.a) && !inside(defs, lp, i.b)) {
+                g.blocks[lp.pre].insts.push_back(i);
+                moved_checks.insert(k);
+                continue;
+            }
+            if (!quiet_before_check(i)) break;
+        }
+    }
     for (int64_t b : lp.blocks) {
         std::vector<Inst> out;
         // (list, index) pairs an earlier access of this block has shown in
         // range; the loop never changes these lists' lengths.
-        std::set<std::pair<int64_t, int64_t>> passed;
-        for (const Inst& i : g.blocks[b].insts) {
+        std::set<std::pair<int64_t, int64_t>> passed = checked_before;
+        const std::vector<Inst>& insts = g.blocks[b].insts;
+        for (size_t k = 0; k < insts.size(); ++k) {
+            const Inst& i = insts[k];
+            if (b == lp.header && moved_checks.count(k)) continue;
             int64_t x = i.a;
             bool has_len = i.argc() > 0 && lens.count(x);
             bool has_data = i.argc() > 0 && datas.count(x);
@@ -106,10 +147,14 @@ void hoist_in(Func& g, const LoopInfo& lp, const std::vector<bool>& cand, const 
         }
         g.blocks[b].insts = std::move(out);
     }
-    // A length only unchecked accesses wanted is not read at all.
+    // A length only unchecked accesses wanted is not read at all; one a
+    // check taken out of the loop reads stays.
     std::set<int64_t> read;
     for (int64_t b : lp.blocks)
         for (const Inst& i : g.blocks[b].insts)
+            for (int64_t v : i.operands()) read.insert(v);
+    for (const Inst& i : g.blocks[lp.pre].insts)
+        if (i.opcode == Opcode::Bounds)
             for (int64_t v : i.operands()) read.insert(v);
     std::vector<Inst>& pre = g.blocks[lp.pre].insts;
     for (const auto& [x, l] : lens)
@@ -360,7 +405,7 @@ bool headers_calm(const Func& g, const LoopInfo& lp) {
 }
 
 // Outer loops first; with `calm`, only loops that change no list header.
-Func hoist_loops(const Func& f, const std::vector<bool>& cand, bool calm) {
+Func hoist_loops(const Func& f, const std::vector<bool>& cand, bool calm, bool pre_checks) {
     if (std::find(cand.begin(), cand.end(), true) == cand.end()) return f;
     std::vector<LoopInfo> loops = find_loops(f);
     if (loops.empty()) return f;
@@ -372,7 +417,7 @@ Func hoist_loops(const Func& f, const std::vector<bool>& cand, bool calm) {
         if (lp.pre < 0) continue;
         const Term& pt = g.blocks.at(lp.pre).term;
         if (pt.kind != TermKind::Jump || pt.targets.empty() || pt.targets[0] != lp.header) continue;
-        if (!calm || headers_calm(g, lp)) hoist_in(g, lp, cand, defs);
+        if (!calm || headers_calm(g, lp)) hoist_in(g, lp, cand, defs, pre_checks);
     }
     return g;
 }
@@ -381,14 +426,14 @@ Func hoist_loops(const Func& f, const std::vector<bool>& cand, bool calm) {
 
 Func hoist_headers(const Func& f, const OptSwitches& sw) {
     if (sw.off("hoist") || text::starts_with(f.name, "rt.")) return f;
-    Func g = hoist_loops(f, list_roots(f), false);
+    Func g = hoist_loops(f, list_roots(f), false, sw.on("checkonce"));
     if (!sw.off("liftpure")) lift_pure(g);
     return g;
 }
 
 Func hoist_field_headers(const Func& f) {
     if (text::starts_with(f.name, "rt.")) return f;
-    return hoist_loops(f, field_lists(f), true);
+    return hoist_loops(f, field_lists(f), true, false);
 }
 
 }  // namespace zyl::mir
