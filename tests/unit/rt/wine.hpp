@@ -25,6 +25,15 @@ inline std::string read_file(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A wine run whose program never ran (a failed status with nothing on
+// either stream: wine itself gave up starting it, now and then on a loaded
+// machine) is run again, twice at most; these programs always print.
+inline int wine_shell(const std::string& cmd, const std::string& out, const std::string& err) {
+    int st = shell(cmd);
+    for (int again = 0; again < 2 && st != 0 && read_file(out).empty() && read_file(err).empty(); again++) st = shell(cmd);
+    return st;
+}
+
 class WinePrefix : public ::testing::Test {
 protected:
     struct Prefix {
