@@ -296,15 +296,11 @@ static std::vector<std::string> spec_lines() {
     return out;
 }
 
-static std::string find_full(const std::string& rule_text, const std::string& name) {
+static std::string find_full(const std::string& rule_text, const std::string& sig, const std::string& name) {
     auto sentences = find_sentences(find_clean(rule_text));
     if (sentences.empty()) return "";
-    size_t start = 0;
-    for (size_t k = 0; k < sentences.size(); ++k)
-        if (find_mentions(sentences[k], name)) {
-            start = k;
-            break;
-        }
+    size_t start = find_naming(sentences, sig, name);
+    if (start >= sentences.size()) start = 0;
     auto clean = [](std::string s) {
         if (text::starts_with(s, "- ")) s = s.substr(2);
         return text::trim(s);
@@ -355,7 +351,7 @@ static void print_full(const FindEntry& f, const std::vector<RuleText>& rules, c
                        bool again) {
     io::print(find_show(f) + "   (" + f.rule + ")");
     if (again) return;
-    std::string full = find_full(find_rule_text(rules, f.rule), f.name);
+    std::string full = find_full(find_rule_text(rules, f.rule), find_show(f), f.name);
     if (!full.empty()) io::print("    " + full);
     else if (!f.desc.empty()) io::print("    " + f.desc);
     for (const auto& e : find_example(lines, f.rule, f.name)) io::print("    e.g. " + e);

@@ -40,7 +40,12 @@ std::vector<std::string> find_sentences(const std::string& text);
 std::string find_drop_sigs(const std::string& sentence);
 std::string find_cap(const std::string& desc);
 bool find_mentions(const std::string& sentence, const std::string& name);
-std::string find_desc(const std::string& text, const std::string& name, bool fallback);
+// The sentence that names a method: the first that names it with its
+// type (`Listener.accept(`, from the signature's head), else the first that
+// names it at all; npos for none. A rule of several types' methods of one
+// name says what each does apart.
+size_t find_naming(const std::vector<std::string>& sentences, const std::string& sig, const std::string& name);
+std::string find_desc(const std::string& text, const std::string& name, bool fallback, const std::string& sig = "");
 std::vector<FindEntry> find_index(const std::vector<RuleText>& rules);
 std::string find_cite(const std::string& text);
 

@@ -252,14 +252,20 @@ std::string find_cap(const std::string& desc) {
     return text::from_chars(chars, 0, cut) + "...";
 }
 
-std::string find_desc(const std::string& text, const std::string& name, bool fallback) {
+size_t find_naming(const std::vector<std::string>& sentences, const std::string& sig, const std::string& name) {
+    std::string head = text::trim(sig.substr(0, sig.find('(')));
+    if (head.find('.') != std::string::npos)
+        for (size_t k = 0; k < sentences.size(); ++k)
+            if (find_mentions(sentences[k], head)) return k;
+    for (size_t k = 0; k < sentences.size(); ++k)
+        if (find_mentions(sentences[k], name)) return k;
+    return std::string::npos;
+}
+
+std::string find_desc(const std::string& text, const std::string& name, bool fallback, const std::string& sig) {
     auto sentences = find_sentences(find_clean(text));
-    const std::string* pick = nullptr;
-    for (const auto& s : sentences)
-        if (find_mentions(s, name)) {
-            pick = &s;
-            break;
-        }
+    size_t k = find_naming(sentences, sig, name);
+    const std::string* pick = k < sentences.size() ? &sentences[k] : nullptr;
     if (!pick && fallback && !sentences.empty()) pick = &sentences[0];
     if (!pick) return "";
     std::string d = find_drop_sigs(*pick);
@@ -275,7 +281,7 @@ static void find_add(std::vector<FindEntry>& out, const std::string& id, const s
         parts.size() > 2 ? text::join(std::vector<std::string>(parts.begin() + 1, parts.end() - 1), ".") : "";
     for (const auto& s : sigs) {
         std::string name = find_name_of(s);
-        out.push_back(FindEntry{owner, s, id, name, find_words(text), "", find_desc(text, name, true)});
+        out.push_back(FindEntry{owner, s, id, name, find_words(text), "", find_desc(text, name, true, s)});
     }
 }
 
@@ -291,7 +297,7 @@ static void find_add_prelude(std::vector<FindEntry>& out, const std::string& id,
         std::string sig = find_drop_self(s).first;
         std::string name = find_name_of(sig);
         std::string recv = text::starts_with(s, ty + ".") ? ty : "";
-        out.push_back(FindEntry{owner, sig, id, name, words, recv, find_desc(text, name, true)});
+        out.push_back(FindEntry{owner, sig, id, name, words, recv, find_desc(text, name, true, sig)});
     }
 }
 
@@ -320,7 +326,7 @@ std::vector<FindEntry> find_methods(const std::vector<RuleText>& rules) {
         std::string rule = text::trim(cells[1]);
         auto rt = by_id.find(rule);
         out.push_back(FindEntry{owner, sig, rule, name, find_words(cells[2]), recv,
-                                find_desc(rt == by_id.end() ? "" : rt->second, raw, false)});
+                                find_desc(rt == by_id.end() ? "" : rt->second, raw, false, head)});
     }
     return out;
 }
