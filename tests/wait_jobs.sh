@@ -38,11 +38,15 @@ stop_ticker() {
 # The pids of the running jobs (the ticker is none of them).
 own_jobs() { jobs -rp; }
 
-# Waits for one of them to end, unless none is running. A bare `wait -n`
-# misses a job that ended while a command ran in the foreground (the shell
-# reaped it then).
+# Waits for one of them to end, unless none is running. It looks every
+# 50 ms rather than in `wait -n`: a bare one misses a job that ended while a
+# command ran in the foreground (the shell reaped it then), and given the
+# pids, one whose jobs had all ended between the look and the wait blocked
+# for good on a busy machine, with no child left. The shell reaps its jobs
+# as they end, so the count of running ones falls without a wait.
 wait_own() {
-  local p
-  p="$(own_jobs)"
-  [ -z "$p" ] || wait -n $p 2>/dev/null
+  local n
+  n="$(own_jobs | wc -l)"
+  [ "$n" -gt 0 ] || return 0
+  while [ "$(own_jobs | wc -l)" -ge "$n" ]; do sleep 0.05; done
 }
