@@ -324,6 +324,36 @@ OptVal owned_big_sum(Lower& lw, ast::BinOp opr, const ast::Expr& l, const ast::E
     return Val{lw.call(key, args, a.ty), a.ty};
 }
 
+// `bigint.from_int(e)`: the int e when the call names std.bigint's.
+const ast::Expr* from_int_arg(Lower& lw, const ast::Expr& e) {
+    if (e.kind() != ast::Expr::Kind::Method) return nullptr;
+    const auto& m = std::get<ast::Expr::Method>(e.v);
+    if (m.name != "from_int" || m.args.size() != 1 || m.args[0].label || m.args[0].mutable_ || m.args[0].moved ||
+        !lw.std_module_of(*m.recv, "bigint"))
+        return nullptr;
+    return &m.args[0].value;
+}
+
+// A big integer times, plus or minus `bigint.from_int(e)`: std.bigint's
+// mul_int, add_int and sub_int take e itself, with no value of one limb
+// made for it (smallint); add_int and sub_int may write into a left operand
+// that is a temporary as above.
+OptVal big_with_int(Lower& lw, ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const Val& a) {
+    if (opr != ast::BinOp::Add && opr != ast::BinOp::Sub && opr != ast::BinOp::Mul) return std::nullopt;
+    if (a.ty.tag != TyTag::Struct || a.ty.n != BIG_INT || lw.opts.off("smallint")) return std::nullopt;
+    const ast::Expr* e = from_int_arg(lw, r);
+    if (!e) return std::nullopt;
+    bool own = opr != ast::BinOp::Mul && fresh_big(l) && lw.opts.on("ownsum");
+    std::string key = opr == ast::BinOp::Mul ? "std.bigint.mul_int"
+                      : opr == ast::BinOp::Add ? (own ? "std.bigint.own_add_int" : "std.bigint.add_int")
+                                               : (own ? "std.bigint.own_sub_int" : "std.bigint.sub_int");
+    if (!lw.sigs.has(key)) return std::nullopt;
+    auto n = lw.lower_value(*e, Ty::Int());
+    if (!n) return std::nullopt;
+    if (n->ty.tag != TyTag::Int) return std::nullopt;
+    return Val{lw.call(key, {a.id, n->id}, a.ty), a.ty};
+}
+
 }  // namespace
 
 OptVal Lower::lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos,
@@ -368,6 +398,7 @@ OptVal Lower::lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::E
     auto a = lower_value(l, arith ? want : std::nullopt);
     if (!a) return std::nullopt;
     if (!a->ty.is_unknown()) settle_open_opt(*this, r, a->ty);
+    if (auto v = big_with_int(*this, opr, l, r, *a)) return v;
     auto b = lower_value(r, a->ty.is_unknown() ? std::nullopt : std::optional<Ty>(a->ty));
     if (!b) return std::nullopt;
     if (auto v = owned_big_sum(*this, opr, l, r, *a, *b)) return v;
