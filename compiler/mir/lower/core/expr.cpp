@@ -11,6 +11,7 @@
 #include "mir/lower/data/enums.hpp"
 #include "mir/lower/data/equality.hpp"
 #include "mir/lower/errors/errors.hpp"
+#include "mir/opt/switch_words.hpp"
 #include "mir/lower/collections/flat.hpp"
 #include "mir/lower/generics/generics.hpp"
 #include "mir/lower/collections/lists.hpp"
@@ -294,6 +295,67 @@ OptVal Lower::lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos
     return unsupported(pos, "`-` on `" + v->ty.name() + "`");
 }
 
+namespace {
+
+const char* const BIG_INT = "std.bigint.BigInt";
+
+// A big integer's sum, difference or product: std.bigint makes its limbs
+// afresh, and a value no name holds dies where it is used.
+bool fresh_big(const ast::Expr& e) {
+    if (e.kind() != ast::Expr::Kind::Binary) return false;
+    ast::BinOp o = std::get<ast::Expr::Binary>(e.v).op;
+    return o == ast::BinOp::Add || o == ast::BinOp::Sub || o == ast::BinOp::Mul;
+}
+
+// A sum or difference of big integers whose left operand (or either one of
+// a sum) is such a temporary: std.bigint's own_add and own_sub may write
+// the result into that operand's storage (ownsum).
+OptVal owned_big_sum(Lower& lw, ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const Val& a, const Val& b) {
+    if (opr != ast::BinOp::Add && opr != ast::BinOp::Sub) return std::nullopt;
+    if (a.ty.tag != TyTag::Struct || b.ty.tag != TyTag::Struct || a.ty.n != BIG_INT || b.ty.n != BIG_INT ||
+        lw.opts.off("ownsum"))
+        return std::nullopt;
+    bool left = fresh_big(l);
+    if (!left && !(opr == ast::BinOp::Add && fresh_big(r))) return std::nullopt;
+    std::string key = opr == ast::BinOp::Add ? "std.bigint.own_add" : "std.bigint.own_sub";
+    if (!lw.sigs.has(key)) return std::nullopt;
+    // Sums are the same either way round.
+    Ids args = left ? Ids{a.id, b.id} : Ids{b.id, a.id};
+    return Val{lw.call(key, args, a.ty), a.ty};
+}
+
+// `bigint.from_int(e)`: the int e when the call names std.bigint's.
+const ast::Expr* from_int_arg(Lower& lw, const ast::Expr& e) {
+    if (e.kind() != ast::Expr::Kind::Method) return nullptr;
+    const auto& m = std::get<ast::Expr::Method>(e.v);
+    if (m.name != "from_int" || m.args.size() != 1 || m.args[0].label || m.args[0].mutable_ || m.args[0].moved ||
+        !lw.std_module_of(*m.recv, "bigint"))
+        return nullptr;
+    return &m.args[0].value;
+}
+
+// A big integer times, plus or minus `bigint.from_int(e)`: std.bigint's
+// mul_int, add_int and sub_int take e itself, with no value of one limb
+// made for it (smallint); add_int and sub_int may write into a left operand
+// that is a temporary as above.
+OptVal big_with_int(Lower& lw, ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const Val& a) {
+    if (opr != ast::BinOp::Add && opr != ast::BinOp::Sub && opr != ast::BinOp::Mul) return std::nullopt;
+    if (a.ty.tag != TyTag::Struct || a.ty.n != BIG_INT || lw.opts.off("smallint")) return std::nullopt;
+    const ast::Expr* e = from_int_arg(lw, r);
+    if (!e) return std::nullopt;
+    bool own = opr != ast::BinOp::Mul && fresh_big(l) && lw.opts.on("ownsum");
+    std::string key = opr == ast::BinOp::Mul ? "std.bigint.mul_int"
+                      : opr == ast::BinOp::Add ? (own ? "std.bigint.own_add_int" : "std.bigint.add_int")
+                                               : (own ? "std.bigint.own_sub_int" : "std.bigint.sub_int");
+    if (!lw.sigs.has(key)) return std::nullopt;
+    auto n = lw.lower_value(*e, Ty::Int());
+    if (!n) return std::nullopt;
+    if (n->ty.tag != TyTag::Int) return std::nullopt;
+    return Val{lw.call(key, {a.id, n->id}, a.ty), a.ty};
+}
+
+}  // namespace
+
 OptVal Lower::lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos,
                                 const std::optional<Ty>& want) {
     if (opr == ast::BinOp::And || opr == ast::BinOp::Or) {
@@ -336,8 +398,10 @@ OptVal Lower::lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::E
     auto a = lower_value(l, arith ? want : std::nullopt);
     if (!a) return std::nullopt;
     if (!a->ty.is_unknown()) settle_open_opt(*this, r, a->ty);
+    if (auto v = big_with_int(*this, opr, l, r, *a)) return v;
     auto b = lower_value(r, a->ty.is_unknown() ? std::nullopt : std::optional<Ty>(a->ty));
     if (!b) return std::nullopt;
+    if (auto v = owned_big_sum(*this, opr, l, r, *a, *b)) return v;
     return binary(opr, *a, *b, pos);
 }
 

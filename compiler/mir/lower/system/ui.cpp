@@ -32,6 +32,10 @@ const std::vector<RtBody>& RT_BODIES() {
         {"std.bigint.mag_mul_small", "rt.bigint_mul_small", nullptr, false},
         {"std.bigint.mag_add", "rt.bigint_add", nullptr, false},
         {"std.bigint.mag_sub", "rt.bigint_sub", nullptr, false},
+        {"std.bigint.mag_add_in", "rt.bigint_add_in", nullptr, false},
+        {"std.bigint.mag_sub_in", "rt.bigint_sub_in", nullptr, false},
+        {"std.bigint.mag_add_word", "rt.bigint_add_word", nullptr, false},
+        {"std.bigint.mag_sub_word", "rt.bigint_sub_word", nullptr, false},
         {"std.bigint.limbs_copy", "rt.bigint_copy", nullptr, false},
         {"std.bigint.mul_school", "rt.bigint_mul_school", nullptr, true},
         {"std.bigint.row_add", "rt.bigint_row_add", nullptr, false},
@@ -72,7 +76,9 @@ bool runtime_body(Lower& lw, const ast::FnDecl& f, const std::string& key, const
     // limbsum off its sums, differences and copies of limbs.
     if (!row || (text::starts_with(key, "std.regex.") && lw.opts.off("regexmemo")) ||
         (text::starts_with(key, "std.bigint.") && lw.opts.off("limbrow")) ||
-        ((key == "std.bigint.mag_add" || key == "std.bigint.mag_sub" || key == "std.bigint.limbs_copy") &&
+        ((key == "std.bigint.mag_add" || key == "std.bigint.mag_sub" || key == "std.bigint.limbs_copy" ||
+          key == "std.bigint.mag_add_in" || key == "std.bigint.mag_sub_in" || key == "std.bigint.mag_add_word" ||
+          key == "std.bigint.mag_sub_word") &&
          lw.opts.off("limbsum")))
         return false;
     std::string entry = row->entry;
