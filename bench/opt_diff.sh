@@ -22,6 +22,7 @@ WORDS+=",swaps,padearly,padprefix,longnop,pollcover,popframe,jmpnext,vrchar,hdrf
 WORDS+=",deaddata,gcroom,gcboundlow,cxfold,anchortrack,readswide,sliceentry,subplain,listnonneg,slicetext,chunkruns,gcskip,divinv,chunk19,oddpow,gcmapscan,sliceinline,growplace,jsonnum,trackfirst,copyinline,limbshift,digitpairs,liftpure,exitthread,dispconst,httpkeep,lazymap,trackjoin,pushsized,copywords,csvpieces,copysteps,limbsum"
 WORDS+=",midfast,leafinline,keycache,pollmain,sumpass,gckeys,hotapart,padcold,fcmpmem,checkonce,jumppast"
 WORDS+=",ownsum,smallint"
+WORDS+=",rotload,rangelen,lenafter"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -23,12 +23,21 @@ bool copyable(const mir::Inst& i) {
 
 bool is_poll_inst(const mir::Inst& i) { return i.opcode == mir::Opcode::Call && mir::is_poll(i.name); }
 
+bool replayable_read(const mir::Inst& i) {
+    return (i.opcode == mir::Opcode::Ldx || i.opcode == mir::Opcode::Load) && i.dst >= 0 && i.site < 0;
+}
+
 bool rotates(const Blocks& bs, int64_t to, bool polls) {
     const mir::Block& h = bs.f.blocks.at(to);
     if (h.term.kind != mir::TermKind::Branch || h.insts.empty()) return false;
     if (saves_at(bs.wraps, to) || has_boundary_moves(bs.moves, to)) return false;
-    for (size_t k = 0; k + 1 < h.insts.size(); ++k)
-        if (!is_remat(h.insts[k]) && !(polls && is_poll_inst(h.insts[k]))) return false;
+    int reads = 0;
+    for (size_t k = 0; k + 1 < h.insts.size(); ++k) {
+        const mir::Inst& i = h.insts[k];
+        if (is_remat(i) || (polls && is_poll_inst(i))) continue;
+        if (!bs.reads || !replayable_read(i) || ++reads > 2) return false;
+    }
+    if (reads > 0 && size_t(to) < bs.reads->size() && !(*bs.reads)[size_t(to)].empty()) return false;
     const mir::Inst& last = h.insts.back();
     return last.dst >= 0 && last.dst == h.term.cond && bs.uses.at(last.dst) == 1 && mir::is_compare(last.opcode);
 }

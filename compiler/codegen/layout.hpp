@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "codegen/dead_slots.hpp"
 #include "codegen/regalloc.hpp"
 #include "mir/ir/mir.hpp"
 
@@ -26,6 +27,9 @@ struct Blocks {
     const mir::Ids& wraps;                // the blocks that save the callee's registers
     const std::vector<SpillMove>& moves;  // the allocator's moves at block boundaries
     const std::vector<int64_t>& uses;     // reads per value
+    // Headers that read memory rotate too (their reads replayed at the
+    // jump): the blocks whose frame words are cleared on the way, if any.
+    const std::vector<std::vector<DeadClear>>* reads = nullptr;
 };
 
 // Whether block b saves the callee's registers as it starts.
@@ -39,9 +43,13 @@ bool copyable(const mir::Inst& i);
 bool is_poll_inst(const mir::Inst& i);
 
 // A header whose test a jump can run itself: only rematerialised values
-// (and loop polls, when `polls`) before the compare its branch reads, and
-// no register saves or boundary moves that the jump would skip.
+// (and loop polls, when `polls`; at most two plain loads, when the Blocks
+// allow reads) before the compare its branch reads, and no register saves,
+// boundary moves or cleared words that the jump would skip. A replayed load
+// reads where the header would, right after the jump: nothing runs between.
 bool rotates(const Blocks& bs, int64_t to, bool polls);
+// A load a rotated header may replay: an unchecked read, no trap site.
+bool replayable_read(const mir::Inst& i);
 // A chain of at most four jump blocks from b ending in a switch, small
 // enough to replay at a jump's source within what is left of the budget.
 bool dispatch_chain(const Blocks& bs, int64_t b, int64_t dup_left, bool taildup);

@@ -113,6 +113,8 @@ struct Gen {
     // the branch decides, or -1; and whether a block's check is so decided.
     std::vector<int64_t> covers;
     std::vector<bool> covered;
+    // Per value: a list's length (or a copy of one), never negative.
+    std::vector<bool> lens;
     std::vector<Reg> saved_ints;
     std::vector<Xmm> saved_floats;
     // Per entry of saved_ints and saved_floats: stored by the prologue even
@@ -196,7 +198,7 @@ struct Gen {
     bool falls_into(int64_t to) { return to == next_block || past(to) == next_block; }
     void replay_dispatch(int64_t b);
     // What the shared layout decisions read of this function.
-    codegen::Blocks blocks() const { return {f, wraps, spills, uses}; }
+    codegen::Blocks blocks() const;
 
     // Instructions: gen_inst dispatches on the opcode, one case per row of
     // ops.def.

@@ -278,7 +278,15 @@ Cond Gen::cond_of(const Flags& t) {
 // same false side is one unsigned compare of x - lo against hi - lo: one
 // jump in place of two. The true side's block stays for its other entries.
 bool Gen::range_test(int64_t b, const mir::Inst& low, int64_t yes, int64_t no) {
-    if (opts.off("rangecmp") || low.opcode != mir::Opcode::Ge) return false;
+    if (opts.off("rangecmp")) return false;
+    // `x >= lo`, or `lo <= x` (a slice's start checked against 0).
+    int64_t x = low.a, lov = low.b;
+    if (low.opcode == mir::Opcode::Le && opts.on("rangelen") && imm32(low.a) && !imm32(low.b)) {
+        x = low.b;
+        lov = low.a;
+    } else if (low.opcode != mir::Opcode::Ge) {
+        return false;
+    }
     const mir::Block& y = f.blocks.at(yes);
     if (!y.params.empty() || y.term.kind != mir::TermKind::Branch || y.insts.empty()) return false;
     // The false sides are one block, or two copies of one empty return.
@@ -294,7 +302,7 @@ bool Gen::range_test(int64_t b, const mir::Inst& low, int64_t yes, int64_t no) {
     }
     const mir::Inst& high = y.insts.back();
     if (high.opcode != mir::Opcode::Le || high.dst < 0 || high.dst != y.term.cond || uses.at(high.dst) != 1 ||
-        high.a != low.a)
+        high.a != x)
         return false;
     for (size_t k = 0; k + 1 < y.insts.size(); ++k)
         if (y.insts[k].opcode != mir::Opcode::Const) return false;
@@ -303,8 +311,11 @@ bool Gen::range_test(int64_t b, const mir::Inst& low, int64_t yes, int64_t no) {
     if (codegen::saves_at(wraps, yes) || codegen::has_boundary_moves(spills, yes)) return false;
     if (size_t(yes) < clears.size() && !clears[yes].empty()) return false;
     if (size_t(yes) < covered.size() && covered[yes]) return false;
-    auto lo = imm32(low.b), hi = imm32(high.b);
-    if (!lo || !hi || *hi < *lo || *hi - *lo > INT32_MAX || *lo == INT32_MIN) return false;
+    auto lo = imm32(lov), hi = imm32(high.b);
+    // 0 <= x <= n for a length n is x <= n unsigned.
+    bool upto_len = lo && *lo == 0 && !hi && opts.on("rangelen") && size_t(high.b) < lens.size() && lens[high.b] &&
+                    !imm32(x);
+    if (!upto_len && (!lo || !hi || *hi < *lo || *hi - *lo > INT32_MAX || *lo == INT32_MIN)) return false;
     // Entered from here alone, and from no copy of this test (a loop head
     // repeated at its latch jumps to the true side), the true side needs no
     // code: what follows it in the layout follows this block.
@@ -317,9 +328,18 @@ bool Gen::range_test(int64_t b, const mir::Inst& low, int64_t yes, int64_t no) {
     bool repeated = jumped && codegen::rotates(blocks(), b, true);
     bool alone = entries == 1 && !repeated && size_t(yes) < absorbed.size() && !absorbed[yes];
     if (next_block == yes && !alone) return false;
-    Reg r = gpr(low.a, S0);
-    a.lea(RAX, at(r, -*lo));
-    a.alu_ri(Alu::cmp, RAX, *hi - *lo);
+    if (upto_len) {
+        Reg r = gpr(x, S0);
+        if (is_slot(loc.at(high.b))) {
+            a.alu_rm(Alu::cmp, r, slot(loc[high.b]));
+        } else {
+            a.alu_rr(Alu::cmp, r, gpr(high.b, RAX));
+        }
+    } else {
+        Reg r = gpr(x, S0);
+        a.lea(RAX, at(r, -*lo));
+        a.alu_ri(Alu::cmp, RAX, *hi - *lo);
+    }
     int64_t next = next_block;
     if (alone) {
         absorbed[yes] = true;
@@ -329,6 +349,8 @@ bool Gen::range_test(int64_t b, const mir::Inst& low, int64_t yes, int64_t no) {
     next_block = next;
     return true;
 }
+
+codegen::Blocks Gen::blocks() const { return {f, wraps, spills, uses, opts.on("rotload") ? &clears : nullptr}; }
 
 int64_t Gen::past(int64_t to) {
     if (opts.off("jumppast")) return to;
@@ -370,10 +392,10 @@ void Gen::find_covered_bounds() {
     size_t nb = f.blocks.size();
     covers.assign(nb, -1);
     covered.assign(nb, false);
-    if (opts.off("ubounds")) return;
     std::vector<int64_t> into(nb, 0);
     // Lengths and their copies (the call splitting copies values across calls).
-    std::vector<bool> is_len(f.vals.size(), false);
+    std::vector<bool>& is_len = lens;
+    is_len.assign(f.vals.size(), false);
     for (bool grew = true; grew;) {
         grew = false;
         for (const auto& blk : f.blocks)
@@ -383,6 +405,7 @@ void Gen::find_covered_bounds() {
                     is_len.at(size_t(i.dst)) = grew = true;
             }
     }
+    if (opts.off("ubounds")) return;
     for (const auto& blk : f.blocks)
         for (int64_t t : blk.term.targets) ++into.at(size_t(t));
     for (size_t h = 0; h < nb; ++h) {
@@ -550,9 +573,29 @@ void Gen::goto_block(int64_t to, const mir::Ids& args, bool inline_ok) {
     if (codegen::rotates(blocks(), to, true)) {
         const mir::Block& h = f.blocks[to];
         int64_t y = h.term.targets.at(0), n = h.term.targets.at(1);
-        for (const auto& i : h.insts)
-            if (codegen::is_poll_inst(i)) poll(i);
-        Flags cc = compare(h.insts.back());
+        // A load read only by the test is its memory operand, as where
+        // the header stands.
+        const mir::Inst& test = h.insts.back();
+        int64_t folded = -1;
+        if (!(size_t(to) < covers.size() && covers[to] >= 0))
+            for (size_t k = 0; k + 1 < h.insts.size(); ++k)
+                if (codegen::replayable_read(h.insts[k]) && folds_into_cmp(to, h.insts[k], test)) folded = int64_t(k);
+        for (size_t k = 0; k + 1 < h.insts.size(); ++k) {
+            const mir::Inst& i = h.insts[k];
+            if (codegen::is_poll_inst(i)) {
+                poll(i);
+            } else if (codegen::replayable_read(i) && int64_t(k) != folded) {
+                gen_inst(i);
+            }
+        }
+        Flags cc;
+        if (folded >= 0) {
+            const mir::Inst& l = h.insts[size_t(folded)];
+            a.alu_mi(Alu::cmp, indexed_mem(l), *imm32(test.a == l.dst ? test.b : test.a));
+            cc = *flags_of(test.opcode);
+        } else {
+            cc = compare(test);
+        }
         bool replay = inline_ok && codegen::dispatch_chain(blocks(), y, dup_left, opts.on("taildup"));
         if (cc.kind == Flags::Single && replay) {
             a.jcc(invert(cc.cc), blabels[n]);

@@ -75,7 +75,7 @@ bool is_cmp(Opcode op) {
 
 class Prover {
 public:
-    explicit Prover(const Func& f) : f_(f), defs_(defs_of(f)), doms_(dominators(f)) {
+    Prover(const Func& f, const OptSwitches& sw) : f_(f), sw_(sw), defs_(defs_of(f)), doms_(dominators(f)) {
         size_t nb = f.blocks.size();
         in_.resize(nb);
         edge_.resize(nb);
@@ -85,6 +85,8 @@ public:
             for (size_t e = 0; e < t.targets.size(); ++e) in_[t.targets[e]].push_back({int64_t(b), int64_t(e)});
         }
         for (size_t b = 0; b < nb; ++b) branch_facts(int64_t(b));
+        if (!sw_.off("lenafter"))
+            for (size_t b = 0; b < nb; ++b) read_facts(int64_t(b));
         settle_nonneg();
     }
 
@@ -101,11 +103,15 @@ public:
 
 private:
     const Func& f_;
+    const OptSwitches& sw_;
     std::vector<Def> defs_;
     Doms doms_;
     std::vector<std::vector<std::pair<int64_t, int64_t>>> in_;
     std::vector<std::vector<std::vector<Fact>>> edge_;
     std::vector<Fact> facts_;
+    // i + 1 <= n for a length n read right after a checked `get l, i`:
+    // true wherever n is, so only a goal about n reads them.
+    std::vector<Fact> lens_;
     std::vector<Apart> aparts_;
     std::vector<Goal> assumed_;
     std::set<std::array<int64_t, 8>> failed_, open_;
@@ -239,6 +245,26 @@ private:
         }
     }
 
+    // A checked read of list l at i, then `n = len l` with nothing between
+    // that may change a length (a call, a store): i < n.
+    void read_facts(int64_t b) {
+        const std::vector<Inst>& is = f_.blocks[b].insts;
+        for (size_t k = 0; k < is.size(); ++k) {
+            const Inst& g = is[k];
+            if (g.opcode != Opcode::Get || g.site < 0 || g.argc() != 2 || !is_int(g.b)) continue;
+            for (size_t j = k + 1; j < is.size(); ++j) {
+                const Inst& i = is[j];
+                if (i.opcode == Opcode::Len && i.a == g.a && i.dst >= 0) {
+                    lens_.push_back({b, g.b, 1, i.dst});
+                    break;
+                }
+                if (i.opcode == Opcode::Call || i.opcode == Opcode::Icall || i.opcode == Opcode::Prim ||
+                    i.opcode == Opcode::Store || i.opcode == Opcode::Stx || i.opcode == Opcode::Set)
+                    break;
+            }
+        }
+    }
+
     bool holds_at(int64_t region, const At& at) const { return doms_.has(at.p >= 0 ? at.p : at.blk, region); }
 
     using Key = std::array<int64_t, 8>;
@@ -277,6 +303,8 @@ private:
         if (at.p >= 0)
             for (const Fact& ft : edge_[at.p][at.e])
                 if (use(ft)) return true;
+        for (const Fact& ft : lens_)
+            if (b.v >= 0 && ft.y == b.v && le(a, val(ft.x), off - ft.off, at, depth + 1)) return true;
         // x != y with x <= y shown gives x + 1 <= y.
         for (const Apart& ap : aparts_) {
             if (a.v < 0 || b.v < 0 || !holds_at(ap.blk, at)) continue;
@@ -492,9 +520,9 @@ bool has_bounds(const Func& f) {
 
 }  // namespace
 
-void drop_implied_bounds(Func& f) {
+void drop_implied_bounds(Func& f, const OptSwitches& sw) {
     if (f.blocks.empty() || !has_bounds(f)) return;
-    Prover pr(f);
+    Prover pr(f, sw);
     std::vector<std::vector<bool>> gone(f.blocks.size());
     bool any = false;
     for (size_t b = 0; b < f.blocks.size(); ++b) {
@@ -517,7 +545,7 @@ void drop_implied_bounds(Func& f) {
 
 void while_bounds_step(Func& f, Pipe& p) {
     if (p.sw.off("whilebounds") || text::starts_with(f.name, "rt.")) return;
-    drop_implied_bounds(f);
+    drop_implied_bounds(f, p.sw);
 }
 
 }  // namespace zyl::mir

@@ -1,0 +1,1 @@
+mir --passes whilebounds len_after_get.mir
