@@ -23,6 +23,7 @@ WORDS+=",deaddata,gcroom,gcboundlow,cxfold,anchortrack,readswide,sliceentry,subp
 WORDS+=",midfast,leafinline,keycache,pollmain,sumpass,gckeys,hotapart,padcold,fcmpmem,checkonce,jumppast"
 WORDS+=",ownsum,smallint"
 WORDS+=",rotload,rangelen,lenafter"
+WORDS+=",sliceprobe,slotkeep"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -149,6 +149,7 @@ const char* const BAKED_MID_FAST = "true # BAKED_MID_FAST";
 const char* const BAKED_LEAF_INLINE = "true # BAKED_LEAF_INLINE";
 // A sum or difference of big numbers' limbs in one pass over both.
 const char* const BAKED_SUM_PASS = "true # BAKED_SUM_PASS";
+const char* const BAKED_SLOT_KEEP = "true # BAKED_SLOT_KEEP";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -383,6 +384,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("midfast")) texts.back() = text::replace_all(texts.back(), BAKED_MID_FAST, "false");
         if (settings.off("leafinline")) texts.back() = text::replace_all(texts.back(), BAKED_LEAF_INLINE, "false");
         if (settings.off("sumpass")) texts.back() = text::replace_all(texts.back(), BAKED_SUM_PASS, "false");
+        if (settings.off("slotkeep")) texts.back() = text::replace_all(texts.back(), BAKED_SLOT_KEEP, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");

@@ -5,6 +5,7 @@
 // looks only at the last instruction just emitted; no match changes nothing.
 // Also the name of `to_json` on maps and optionals.
 #include "mir/lower/generics/generics.hpp"
+#include "mir/lower/core/consts.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/collections/maps.hpp"
 #include "mir/lower/text/strings.hpp"
@@ -51,6 +52,100 @@ void slice_key_added(Lower& lw, const Val& k, ast::BinOp opr, const ast::Expr& v
     insts.back().name = "rt.mapkey_slice_add";
 }
 
+namespace {
+
+constexpr int64_t FIB_K = -7046029254386353131;  // 0x9E3779B97F4A7C15
+constexpr int64_t HASH_MASK = 0x3FFFFFFFFFFFFFFF;
+
+// The entry of the key s.slice(a, b) (args: m, s, a, b and the trap's two
+// texts) for a key of 1 to 8 bytes of an ASCII text whose word at a lies in
+// the text's storage: the runtime's one-word hash and probe (its
+// mapkey_slice_entry, the same words of the map record) in the caller's
+// loop, where the text's words and the bound's mask stay in registers; a
+// new key goes in through rt.mapkey_slice_new, any other case through
+// rt.mapkey_slice_entry itself.
+int64_t slice_entry_inline(Lower& lw, const Ids& args) {
+    auto k = [&](int64_t v) { return lw.konst(v, Ty::Int()); };
+    auto I = Ty::Int();
+    auto B = Ty::Bool();
+    int64_t mp = lw.op(Opcode::Copy, {args[0]}, I);
+    int64_t sp = lw.op(Opcode::Copy, {args[1]}, I);
+    int64_t a = args[2], b = args[3];
+    int64_t r = -1;
+    int64_t join = join_of(lw, I, r);
+    int64_t slow = lw.new_block();
+    auto need = [&](int64_t c) {
+        int64_t nb = lw.new_block();
+        lw.branch(c, nb, {}, slow, {});
+        lw.seal(nb);
+        lw.cur = nb;
+    };
+    int64_t n = lw.op(Opcode::Sub, {b, a}, I);
+    // n in 1..8: n - 1 has no bit above the low three.
+    need(lw.op(Opcode::Eq, {lw.op(Opcode::Band, {lw.op(Opcode::Sub, {n, k(1)}, I), k(-8)}, I), k(0)}, B));
+    need(lw.op(Opcode::Ge, {a, k(0)}, B));
+    int64_t count = load_word(lw, sp, 8);
+    need(lw.op(Opcode::Le, {b, count}, B));
+    need(lw.op(Opcode::Eq, {load_word(lw, sp, 0), count}, B));
+    // The word at a is read whole: it must end inside the storage.
+    int64_t room = lw.op(Opcode::Band, {lw.op(Opcode::Add, {count, k(7)}, I), k(-8)}, I);
+    need(lw.op(Opcode::Le, {lw.op(Opcode::Add, {a, k(8)}, I), room}, B));
+    need(lw.op(Opcode::Eq, {load_word(lw, mp, 32), k(1)}, B));
+    // The low n bytes: 2 << (8n - 1) is 0 for n = 8.
+    int64_t bits = lw.op(Opcode::Sub, {lw.op(Opcode::Shl, {n, k(3)}, I), k(1)}, I);
+    int64_t mask = lw.op(Opcode::Sub, {lw.op(Opcode::Shl, {k(2), bits}, I), k(1)}, I);
+    int64_t p = lw.op(Opcode::Add, {lw.op(Opcode::Add, {sp, k(16)}, I), a}, I);
+    int64_t w = lw.op(Opcode::Band, {rawop(lw, Prim::Load64, {p}, I), mask}, I);
+    int64_t seed = rawop(lw, Prim::Load64, {global_addr(lw, 72)}, I);
+    int64_t g = lw.op(Opcode::Mul, {lw.op(Opcode::Bxor, {lw.op(Opcode::Bxor, {n, seed}, I), w}, I), k(FIB_K)}, I);
+    g = lw.op(Opcode::Add, {g, lw.op(Opcode::Shr, {g, k(29)}, I)}, I);
+    g = lw.op(Opcode::Mul, {lw.op(Opcode::Bxor, {g, lw.op(Opcode::Shr, {g, k(32)}, I)}, I), k(FIB_K)}, I);
+    g = lw.op(Opcode::Band, {lw.op(Opcode::Bxor, {g, lw.op(Opcode::Shr, {g, k(29)}, I)}, I), k(HASH_MASK)}, I);
+    int64_t tag = lw.op(Opcode::Shl, {lw.op(Opcode::Shr, {g, k(30)}, I), k(32)}, I);
+    int64_t x0 = lw.op(Opcode::Shr, {g, load_word(lw, mp, 104)}, I);
+    int64_t x = -1;
+    int64_t head = join_of(lw, I, x);
+    int64_t fresh = lw.new_block();
+    int64_t next = lw.new_block();
+    lw.jump(head, {x0});
+    lw.cur = head;
+    int64_t at = lw.op(Opcode::Add, {load_word(lw, mp, 48), lw.op(Opcode::Shl, {x, k(3)}, I)}, I);
+    int64_t slot = rawop(lw, Prim::Load64, {at}, I);
+    int64_t used = lw.new_block();
+    lw.branch(lw.op(Opcode::Eq, {slot, k(0)}, B), fresh, {}, used, {});
+    lw.seal(used);
+    lw.cur = used;
+    auto same = [&](int64_t c) {
+        int64_t nb = lw.new_block();
+        lw.branch(c, nb, {}, next, {});
+        lw.seal(nb);
+        lw.cur = nb;
+    };
+    same(lw.op(Opcode::Eq, {lw.op(Opcode::Shr, {lw.op(Opcode::Bxor, {slot, tag}, I), k(32)}, I), k(0)}, B));
+    int64_t nth = lw.op(Opcode::Sub, {lw.op(Opcode::Band, {slot, k(4294967295)}, I), k(1)}, I);
+    int64_t e = lw.op(Opcode::Add, {load_word(lw, mp, 40), lw.op(Opcode::Mul, {nth, k(24)}, I)}, I);
+    same(lw.op(Opcode::Eq, {load_word(lw, e, 0), g}, B));
+    int64_t key = load_word(lw, e, 8);
+    same(lw.op(Opcode::Eq, {load_word(lw, key, 0), n}, B));
+    same(lw.op(Opcode::Eq, {lw.op(Opcode::Band, {lw.op(Opcode::Bxor, {load_word(lw, key, 16), w}, I), mask}, I), k(0)}, B));
+    lw.jump(join, {e});
+    lw.seal(next);
+    lw.cur = next;
+    lw.jump(head, {lw.op(Opcode::Band, {lw.op(Opcode::Add, {x, k(1)}, I), load_word(lw, mp, 24)}, I)});
+    lw.seal(head);
+    lw.seal(fresh);
+    lw.cur = fresh;
+    lw.jump(join, {lw.call("rt.mapkey_slice_new", {args[0], args[1], a, n, g, x}, I)});
+    lw.seal(slow);
+    lw.cur = slow;
+    lw.jump(join, {lw.call("rt.mapkey_slice_entry", args, I)});
+    lw.seal(join);
+    lw.cur = join;
+    return r;
+}
+
+}  // namespace
+
 // `m[s.slice(a, b)] += c` on a map of ints or floats, c a literal: the
 // lookup gives the key's entry itself, whose value word the addition reads
 // and writes with nothing between them that could touch the map, where the
@@ -64,7 +159,7 @@ bool slice_entry_added(Lower& lw, const Val& m, const Val& k, ast::BinOp opr, co
     if (insts.empty() || insts.back().dst != k.id || insts.back().name != "rt.mapkey_slice_add") return false;
     Ids args = insts.back().operands();
     insts.pop_back();
-    int64_t e = lw.call("rt.mapkey_slice_entry", args, Ty::Int());
+    int64_t e = lw.opts.on("sliceprobe") ? slice_entry_inline(lw, args) : lw.call("rt.mapkey_slice_entry", args, Ty::Int());
     auto r = lw.lower_value(value, vt);
     if (!r) return true;
     auto n = lw.binary(opr, Val{entry_value(lw, e, vt), vt}, *r, pos);
