@@ -21,6 +21,7 @@ WORDS+=",vrange,vrcmp,ubounds,holdconst,deadclear,pollfree,sretword,widecycle,fl
 WORDS+=",swaps,padearly,padprefix,longnop,pollcover,popframe,jmpnext,vrchar,hdrfwd,bsink,leaftidy,vmapshort,retword,slothead,lencalls,guardlen,fwdconst,reghint,pollfew,wrapmany,pushpoll,slicekey,pairwalk,copyprop,twins,absmov,holdvals,holdexits,fmulone,subapart,knownflag,nonnegargs,vmapnopeel,prefetch,vecflag,jmpshort,padback,divrem,low32,narrowstore,pollstores,reusecopy,freshslice,widemul,carryflag,mulmem,dropfront,forlits,flatshare,listinline,flatfind,flatquick,flatends"
 WORDS+=",deaddata,gcroom,gcboundlow,cxfold,anchortrack,readswide,sliceentry,subplain,listnonneg,slicetext,chunkruns,gcskip,divinv,chunk19,oddpow,gcmapscan,sliceinline,growplace,jsonnum,trackfirst,copyinline,limbshift,digitpairs,liftpure,exitthread,dispconst,httpkeep,lazymap,trackjoin,pushsized,copywords,csvpieces,copysteps,limbsum"
 WORDS+=",midfast,leafinline,keycache,pollmain,sumpass,gckeys,hotapart,padcold,fcmpmem,checkonce,jumppast"
+WORDS+=",chunkspan"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
