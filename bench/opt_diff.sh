@@ -24,6 +24,7 @@ WORDS+=",midfast,leafinline,keycache,pollmain,sumpass,gckeys,hotapart,padcold,fc
 WORDS+=",ownsum,smallint"
 WORDS+=",rotload,rangelen,lenafter"
 WORDS+=",sliceprobe,slotkeep"
+WORDS+=",chunkspan"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -23,6 +23,9 @@
 #   parallel (each iteration builds and checks a tree).
 # - par.churn: a written `par for` that builds and checks 12000 trees of
 #   depth 10 beside a long-lived tree of depth 18.
+# - par.comp: a written `par for` of arithmetic alone (no allocation, no
+#   shared word): the CPU time a parallel loop costs the machine itself,
+#   against which par.churn's and the pipelines' CPU ratios are read.
 # - pipe: nine tasks joined by channels of capacity 1, 100k values;
 #   pipework: nine tasks joined by channels of 16, each value worked on.
 # - most: the pipework pipeline counting the stages at work at once (a
@@ -188,7 +191,7 @@ for n in strops strmap dijkstra; do progs+=("text.$n|$ROOT/bench/text/$n.zyl|");
 for m in words alt captures replace; do progs+=("regex.$m|$ROOT/bench/regex/work.zyl|$m $tmp/lines.txt"); done
 progs+=("json.doc|$tmp/json.zyl|" "json.file|$tmp/jsonfile.zyl|$tmp/data.json")
 progs+=("gc.trees|$tmp/gctrees.zyl|")
-progs+=("trees|$tmp/trees.zyl|" "par.churn|$tmp/parchurn.zyl|" "pipe|$tmp/pipe.zyl|" "pipework|$tmp/pipework.zyl|")
+progs+=("trees|$tmp/trees.zyl|" "par.churn|$tmp/parchurn.zyl|" "par.comp|$tmp/parcomp.zyl|" "pipe|$tmp/pipe.zyl|" "pipework|$tmp/pipework.zyl|")
 
 wanted() {
   [ ${#only[@]} -eq 0 ] && return 0
@@ -214,6 +217,20 @@ fn main()
         total += check(make(10))
     print("12000 trees of depth 10, check {total}")
     print("long lived tree of depth 18, check {check(long)}")
+ZYL
+
+cat >"$tmp/parcomp.zyl" <<'ZYL'
+fn work(v int) int
+    mut x := v
+    for i in 0..20000
+        x = (x * 1103515245 + 12345) % 2147483648
+    x
+
+fn main()
+    mut total := 0
+    par for i in 0..12000
+        total += work(i) % 7
+    print(total)
 ZYL
 
 # The inputs: bench/text.sh's words, bench/regex.sh's lines and

@@ -19,6 +19,20 @@ namespace zyl::mir {
 
 ZYL_COPY_MEMBERS_DEFS(ParLoop)
 
+// An end of a range written as an integer literal (its decimal text).
+std::optional<int64_t> literal_end(const std::optional<Box<ast::Expr>>& e) {
+    if (!e) return std::nullopt;
+    const auto* k = std::get_if<ast::Expr::Int>(&(*e)->v);
+    if (!k) return std::nullopt;
+    try {
+        size_t used = 0;
+        int64_t v = std::stoll(k->value, &used);
+        if (used == k->value.size()) return v;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 constexpr int64_t T_ARGS = 80;
@@ -35,6 +49,25 @@ ast::Expr range_of(const std::string& lo, const std::string& hi, const ast::Pos&
     r.inclusive = false;
     r.pos = pos;
     return ast::Expr{std::move(r)};
+}
+
+// A chunk's bound raised to at least k (`past` Lt) or lowered to at most k
+// (Gt). The runtime hands out parts of the range only, so the branch is
+// never taken; it gives the body's ranges what the loop in order knows
+// from its literal ends (an index that stays small, or is never
+// negative, needs no overflow check and divides the cheap way).
+int64_t chunk_bound(Lower& lw, const std::string& name, int64_t v, int64_t k, Opcode past) {
+    std::string key = lw.declare(name, Ty::Int(), v);
+    int64_t kv = lw.konst(k, Ty::Int());
+    int64_t set = lw.new_block(), join = lw.new_block();
+    lw.branch(lw.op(past, {v, kv}, Ty::Bool()), set, {}, join, {});
+    lw.seal(set);
+    lw.cur = set;
+    lw.write_var(key, lw.cur, kv);
+    lw.jump(join, {});
+    lw.seal(join);
+    lw.cur = join;
+    return lw.read_var(key, lw.cur);
 }
 
 bool float_word(const Ty& t) { return t.tag == TyTag::Float || t.tag == TyTag::F32; }
@@ -181,8 +214,11 @@ void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
         lw.declare("__plist", l->ty, l->id);
         lo = lw.konst(0, Ty::Int());
         hi = lw.op(Opcode::Len, {l->id}, Ty::Int());
+        plan->span_lo = 0;
     } else {
         const auto& r = std::get<ast::Expr::Range>(f.iter->v);
+        plan->span_lo = literal_end(r.lo);
+        if (!r.inclusive) plan->span_hi = literal_end(r.hi);
         auto a = lw.lower_value(**r.lo, Ty::Int());
         if (!a) return lw.pop_scope();
         auto b = lw.lower_value(**r.hi, Ty::Int());
@@ -300,8 +336,13 @@ void build_par_fn(Lower& lw, int64_t k, const ParLoop& p) {
         int64_t at = lw.op(Opcode::Add, {env, lw.konst(8 * (int64_t)i, Ty::Int())}, Ty::Int());
         lw.declare(c.name, c.ty, prim_op(lw, float_word(c.ty) ? Prim::Loadf : Prim::Load64, {at}, c.ty));
     }
-    lw.declare("__lo", Ty::Int(), rec_word(lw, rec, 1));
-    lw.declare("__hi", Ty::Int(), rec_word(lw, rec, 2));
+    int64_t lo = rec_word(lw, rec, 1), hi = rec_word(lw, rec, 2);
+    if (!lw.opts.off("chunkspan")) {
+        if (p.span_lo) lo = chunk_bound(lw, "__lo#span", lo, *p.span_lo, Opcode::Lt);
+        if (p.span_hi) hi = chunk_bound(lw, "__hi#span", hi, *p.span_hi, Opcode::Gt);
+    }
+    lw.declare("__lo", Ty::Int(), lo);
+    lw.declare("__hi", Ty::Int(), hi);
     chunk_builds_begin(lw, p);
     for (const auto& n : p.accs) {
         lw.declare(n, Ty::Int(), lw.konst(0, Ty::Int()));

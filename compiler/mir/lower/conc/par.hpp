@@ -55,6 +55,9 @@ struct ParLoop {
     // An iteration may allocate past its pushes onto the built lists.
     bool allocs = false;
     std::vector<ParBuild> builds;
+    // The range's ends where written as literals: a chunk's bounds lie
+    // within them, which its body's ranges learn from (chunk_bounds).
+    std::optional<int64_t> span_lo, span_hi;
     // Out of line (par.cpp): a loop's record holds its body.
     ZYL_COPY_MEMBERS(ParLoop)
 };
@@ -76,6 +79,8 @@ int64_t callee_work(Lower& lw, const ast::LoopScan& sc, const std::string& pre, 
 int64_t fn_cost(Lower& lw, const std::string& key, int64_t depth);
 int64_t par_need(int64_t work, int64_t total);
 bool short_range(const ast::Expr& iter, int64_t work, int64_t total);
+// An end of a range written as an integer literal.
+std::optional<int64_t> literal_end(const std::optional<Box<ast::Expr>>& e);
 bool lanes_store(Lower& lw, const std::vector<ast::Stmt>& body, const std::string& var);
 int64_t plan_total(const ParLoop& p);
 bool big_build(const ParLoop& p);

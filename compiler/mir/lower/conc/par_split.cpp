@@ -163,6 +163,14 @@ bool lower_split(Lower& lw, const std::string& var, const ast::Expr& iter, const
         return true;
     };
     if (!plan) return sequential();
+    // Its blocks lie within the loop's range, as the chunks of a `par for`.
+    if (over_list) {
+        plan->span_lo = 0;
+    } else {
+        const auto& r = std::get<ast::Expr::Range>(iter.v);
+        plan->span_lo = literal_end(r.lo);
+        plan->span_hi = literal_end(r.hi);
+    }
     bool tuple_cap = false;
     for (const auto& c : plan->caps) tuple_cap = tuple_cap || c.ty.tag == TyTag::Tuple;
     int64_t w = std::max<int64_t>(plan->work, 1);

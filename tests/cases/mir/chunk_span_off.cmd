@@ -1,0 +1,1 @@
+mir chunk_span.zyl "$ZYL_ROOT/compiler/rt/native"
