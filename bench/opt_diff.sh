@@ -7,7 +7,8 @@
 #   bench/opt_diff.sh [-w WORD,WORD...] [PATH...]
 #
 # PATH narrows the programs to those under it (a folder or a .zyl file).
-# A case whose .env unsets ZYL_OPT_OFF (a line "-ZYL_OPT_OFF") is left out.
+# A case whose .env unsets ZYL_OPT_OFF (a line "-ZYL_OPT_OFF") is left out;
+# one whose .env sets it keeps those words off in every run, the word added.
 # Ends with "N passed, N failed" (a program passes when every word agrees);
 # the status is 1 when any failed. Runs ZYL_JOBS programs at a time.
 set -u
@@ -53,13 +54,20 @@ one() {
   mkdir -p "$s/tmp" "$s/home"
   run() {
     # The word before the program's arguments take the place of "$1".
-    local word="$1" input=/dev/null sets=()
+    local word="$1" input=/dev/null sets=() pinned=""
     [ -f "$dir/$name.in" ] && input="$dir/$name.in"
     if [ -f "$dir/$name.env" ]; then
       while IFS= read -r line || [ -n "$line" ]; do
-        case "$line" in "" | -*) ;; *) sets+=("${line//@TMP@/$s/tmp}") ;; esac
+        case "$line" in
+          "" | -*) ;;
+          # Words the case itself keeps off (a layout its expected output
+          # rests on) stay off: the word joins them.
+          ZYL_OPT_OFF=*) pinned="${line#ZYL_OPT_OFF=}" ;;
+          *) sets+=("${line//@TMP@/$s/tmp}") ;;
+        esac
       done <"$dir/$name.env"
     fi
+    word="$pinned${pinned:+${word:+,}}$word"
     local args="run {}"
     [ -f "$dir/_cmd" ] && args="$(cat "$dir/_cmd")"
     args="${args//\{\}/$name.zyl}"

@@ -17,21 +17,31 @@ start_ticker() {
         nap=$!
         wait "$nap"
         kill -0 $$ 2>/dev/null || exit 0
+        [ -e "$f" ] || exit 0
         "$1"
       done
     ) &
     echo $! >"$f"
   )
   TICKER="$(cat "$f")"
-  rm -f "$f"
+  TICKER_FILE="$f"
 }
 
 # Ends the ticker and waits until it has, so that it prints no line after
-# the script's own.
+# the script's own. A TERM that comes while the ticker runs its function
+# can be lost (bash 5.2, in about a third of the stops made then; the wait
+# for its end never returned), so the ticker also ends once its file has
+# gone, and the TERM is sent again every half second until it has.
 stop_ticker() {
   [ -n "${TICKER:-}" ] || return 0
+  local n=0
+  rm -f "$TICKER_FILE"
   kill "$TICKER" 2>/dev/null
-  while kill -0 "$TICKER" 2>/dev/null; do sleep 0.02; done
+  while kill -0 "$TICKER" 2>/dev/null; do
+    sleep 0.02
+    n=$((n + 1))
+    [ $((n % 25)) -ne 0 ] || kill "$TICKER" 2>/dev/null
+  done
   TICKER=
 }
 

@@ -1,0 +1,1 @@
+run std_allow_swaps.zyl part 2 3
