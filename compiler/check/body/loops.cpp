@@ -102,9 +102,9 @@ Ty iter_error(Checker& c, const Ty& t, ast::Pos at, const ast::Expr& e) {
 // `for k, v in m.items()` on a map: dropping the call keeps the meaning
 // here, where the map is iterated, so here the fix is certain. Elsewhere
 // (`pairs := m.items()`) the map is not what the code wants, and the
-// method check reports the call without a fix. Go's `for k, v := range m`
-// comes out of its habit fix as `m.enumerate()`, which only the types here
-// can tell from a list's; dropping it is offered, not certain.
+// method check reports the call without a fix. A written `m.enumerate()`
+// may have meant an index beside each entry: dropping it is offered, not
+// certain.
 static std::optional<Ty> iterated_map_items(Checker& c, const ast::Expr& e, bool several) {
     const auto* m = std::get_if<ast::Expr::Method>(&e.v);
     if (!m || !m->args.empty() || (m->name != "items" && m->name != "entries" && m->name != "enumerate"))
@@ -197,9 +197,51 @@ Ty mut_iterable(Checker& c, const ast::Expr& e) {
     return unknown_ty();
 }
 
+// Go's `for a, b := range xs`, which the parser read on past its error:
+// over a list the names are the index and the element, over a map the key
+// and the value, so the fix that keeps the meaning depends on the type. The
+// parser's diagnostic takes this one's fix; each name gets what Go gives it.
+static Ty range_clause(Checker& c, const ast::Stmt::For& s) {
+    Ty t = c.expr(*s.iter);
+    const auto* unpack = s.body.empty() ? nullptr : std::get_if<ast::Stmt::LetTuple>(&s.body[0].v);
+    Diag d = Diag::new_(rules::code(Rule::gram_foreign_1), s.pos, "ZYL has no `range` clause")
+                 .with_help("loop over the collection: `for x in xs`; with the index `for i, x in xs.enumerate()`; a "
+                            "count is `for i in 0..n`");
+    bool list = t.is(K::ListOf), map = t.is(K::MapOf);
+    if (!unpack || unpack->names.size() != 2 || (!list && !map)) {
+        c.push(std::move(d));
+        return unknown_ty();
+    }
+    const std::string& value = unpack->names[1].name;
+    ast::Pos start = ast::expr_start(*s.iter);
+    std::vector<fix::Edit> edits;
+    std::string title;
+    if (unpack->names[0].name == "_") {
+        edits.push_back(fix::span(s.var_pos, s.range_end, value + " in"));
+        title = "write `for " + value + " in`";
+        if (map) {
+            edits.push_back(fix::after_expr_fix(start.line ? start : expr_pos(*s.iter), ".values()"));
+            title += " and `.values()`";
+        }
+    } else if (list) {
+        edits = {fix::span(s.range_at, s.range_end, "in"),
+                 fix::after_expr_fix(start.line ? start : expr_pos(*s.iter), ".enumerate()")};
+        title = "write `in` and `.enumerate()`";
+    } else {
+        edits = {fix::span(s.range_at, s.range_end, "in")};
+        title = "write `in`";
+    }
+    c.push(d.with_sure_fix(title, edits));
+    Ty pair = Ty::of(K::Tuple);
+    pair.args = map ? t.args : std::vector<Ty>{Ty::of(K::Int), t.inner()};
+    return pair;
+}
+
 void for_stmt(Checker& c, const ast::Stmt::For& s) {
     bool several = s.var.size() > 1 && s.var[0] == '(';
-    Ty it = s.mutable_ ? mut_iterable(c, *s.iter) : iterable(c, *s.iter, several);
+    Ty it = s.range_at.line ? range_clause(c, s)
+            : s.mutable_    ? mut_iterable(c, *s.iter)
+                            : iterable(c, *s.iter, several);
     size_t mark = c.locals.size();
     if (several) {
         // The first statement of the body takes the tuple apart.
