@@ -32,6 +32,7 @@
 #include "check/own/ownership.hpp"
 #include "check/parallel/parallel.hpp"
 #include "check/types/types.hpp"
+#include "fix/fix.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -204,9 +205,7 @@ Ty mut_iterable(Checker& c, const ast::Expr& e) {
 static Ty range_clause(Checker& c, const ast::Stmt::For& s) {
     Ty t = c.expr(*s.iter);
     const auto* unpack = s.body.empty() ? nullptr : std::get_if<ast::Stmt::LetTuple>(&s.body[0].v);
-    Diag d = Diag::new_(rules::code(Rule::gram_foreign_1), s.pos, "ZYL has no `range` clause")
-                 .with_help("loop over the collection: `for x in xs`; with the index `for i, x in xs.enumerate()`; a "
-                            "count is `for i in 0..n`");
+    Diag d = Diag::new_(rules::code(Rule::gram_foreign_1), s.pos, fix::RANGE_CLAUSE).with_help(fix::RANGE_CLAUSE_HELP);
     bool list = t.is(K::ListOf), map = t.is(K::MapOf);
     if (!unpack || unpack->names.size() != 2 || (!list && !map)) {
         c.push(std::move(d));

@@ -1,5 +1,6 @@
 // Macro calls left after a statement, and `for` headers written the way
 // other languages write them.
+#include "fix/fix.hpp"
 #include "fix/resolvers.hpp"
 #include "syntax/parse/parser.hpp"
 
@@ -100,10 +101,7 @@ bool Parser::for_foreign(int64_t for_i, const std::vector<ast::Binder>& vars, bo
     ast::Pos fp = tok_pos(for_i);
     int64_t n = (int64_t)tokens.size();
     if (cur == ":=" && tag_of(1) == TokTag::Ident && peek_at(1).text == "range") {
-        add_error(rules::code(Rule::gram_foreign_1), fp, "ZYL has no `range` clause",
-                  "loop over the collection: `for x in xs`; with the index `for i, x in xs.enumerate()`; a count is "
-                  "`for i in 0..n`",
-                  "");
+        add_error(rules::code(Rule::gram_foreign_1), fp, fix::RANGE_CLAUSE, fix::RANGE_CLAUSE_HELP, "");
         int64_t last = i + 1;
         while (last + 1 < n && tokens[last + 1].tok.tag != TokTag::Newline && tokens[last + 1].tok.tag != TokTag::Eof)
             last++;
