@@ -123,8 +123,8 @@ struct For {
     std::vector<Stmt> body;
     Pos pos;  // of `for`, or of `par`
     // A `for a, b := range xs` read on past its error: the span from `:=`
-    // to the end of `range`, which the checker's fix rewrites once it
-    // knows what xs is. Line 0 for every other loop.
+    // to the start of xs, which the checker's fix rewrites once it knows
+    // what xs is. Line 0 for every other loop.
     Pos range_at;
     Pos range_end;
     bool operator==(const For&) const = default;

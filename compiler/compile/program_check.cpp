@@ -60,18 +60,16 @@ std::vector<report::Diag> found_diags(const load::Loaded& loaded, const std::vec
         checks.push_back(report::from_check_diag(d));
     if (broken.empty()) return checks;
     // A syntax error whose fix only the types can tell (Go's `range` over a
-    // list or a map) is reported again by the checker, with the fix: that
-    // fix takes the place of the parser's guess.
+    // list or a map) is reported again by the checker, with the fix or
+    // none: that takes the place of the parser's guess.
     for (auto& b : broken) {
         if (!b.edits.empty() && b.edits[0].sure) continue;
         auto same = std::find_if(checks.begin(), checks.end(), [&](const report::Diag& d) {
             return d.rule == b.rule && d.pos == b.pos && d.message == b.message;
         });
         if (same == checks.end()) continue;
-        if (!same->edits.empty()) {
-            b.fix_titles = same->fix_titles;
-            b.edits = same->edits;
-        }
+        b.fix_titles = same->fix_titles;
+        b.edits = same->edits;
         checks.erase(same);
     }
     std::vector<report::Diag> out = broken;

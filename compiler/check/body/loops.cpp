@@ -198,6 +198,51 @@ Ty mut_iterable(Checker& c, const ast::Expr& e) {
     return unknown_ty();
 }
 
+// Whether `.name()` written after the expression's text applies to all of
+// it (`a + b` would take it on `b` alone).
+static bool takes_suffix(const ast::Expr& e) {
+    using EK = ast::Expr::Kind;
+    switch (e.kind()) {
+        case EK::Name:
+        case EK::Call:
+        case EK::Method:
+        case EK::Member:
+        case EK::Index:
+        case EK::ListLit:
+        case EK::MapLit: return true;
+        default: return false;
+    }
+}
+
+// Go's `for i := range xs`: the index of a list, the key of a map, the
+// count up to an `int`, the values of a channel.
+static Ty range_one(Checker& c, const ast::Stmt::For& s, const Ty& t, Diag d) {
+    std::vector<fix::Edit> edits;
+    std::string title;
+    Ty out = unknown_ty();
+    if (t.is(K::ListOf)) {
+        edits = {fix::span(s.range_at, s.range_end, "in 0.."), fix::after_expr_fix(s.range_end, ".len()")};
+        title = "write `in 0..` and `.len()`";
+        out = Ty::of(K::Int);
+    } else if (t.is(K::MapOf)) {
+        edits = {fix::span(s.range_at, s.range_end, "in "), fix::after_expr_fix(s.range_end, ".keys()")};
+        title = "write `in` and `.keys()`";
+        out = t.args.at(0);
+    } else if (t.is(K::Int)) {
+        edits = {fix::span(s.range_at, s.range_end, "in 0..")};
+        title = "write `in 0..`";
+        out = t;
+    } else if (t.is(K::Conc) && t.name == "Channel") {
+        edits = {fix::span(s.range_at, s.range_end, "in ")};
+        title = "write `in`";
+        c.sync_sites.insert(check::pos_key(expr_pos(*s.iter)));
+        out = t.inner();
+    }
+    bool suffixed = edits.size() > 1;
+    c.push(edits.empty() || (suffixed && !takes_suffix(*s.iter)) ? std::move(d) : d.with_sure_fix(title, edits));
+    return out;
+}
+
 // Go's `for a, b := range xs`, which the parser read on past its error:
 // over a list the names are the index and the element, over a map the key
 // and the value, so the fix that keeps the meaning depends on the type. The
@@ -206,31 +251,31 @@ static Ty range_clause(Checker& c, const ast::Stmt::For& s) {
     Ty t = c.expr(*s.iter);
     const auto* unpack = s.body.empty() ? nullptr : std::get_if<ast::Stmt::LetTuple>(&s.body[0].v);
     Diag d = Diag::new_(rules::code(Rule::gram_foreign_1), s.pos, fix::RANGE_CLAUSE).with_help(fix::RANGE_CLAUSE_HELP);
+    bool several = s.var.size() > 1 && s.var[0] == '(';
+    if (!several && s.var != "_") return range_one(c, s, t, std::move(d));
     bool list = t.is(K::ListOf), map = t.is(K::MapOf);
-    if (!unpack || unpack->names.size() != 2 || (!list && !map)) {
+    if (!several || !unpack || unpack->names.size() != 2 || (!list && !map)) {
         c.push(std::move(d));
         return unknown_ty();
     }
     const std::string& value = unpack->names[1].name;
-    ast::Pos start = ast::expr_start(*s.iter);
     std::vector<fix::Edit> edits;
     std::string title;
     if (unpack->names[0].name == "_") {
-        edits.push_back(fix::span(s.var_pos, s.range_end, value + " in"));
+        edits.push_back(fix::span(s.var_pos, s.range_end, value + " in "));
         title = "write `for " + value + " in`";
         if (map) {
-            edits.push_back(fix::after_expr_fix(start.line ? start : expr_pos(*s.iter), ".values()"));
+            edits.push_back(fix::after_expr_fix(s.range_end, ".values()"));
             title += " and `.values()`";
         }
     } else if (list) {
-        edits = {fix::span(s.range_at, s.range_end, "in"),
-                 fix::after_expr_fix(start.line ? start : expr_pos(*s.iter), ".enumerate()")};
+        edits = {fix::span(s.range_at, s.range_end, "in "), fix::after_expr_fix(s.range_end, ".enumerate()")};
         title = "write `in` and `.enumerate()`";
     } else {
-        edits = {fix::span(s.range_at, s.range_end, "in")};
+        edits = {fix::span(s.range_at, s.range_end, "in ")};
         title = "write `in`";
     }
-    c.push(d.with_sure_fix(title, edits));
+    c.push(edits.size() > 1 && !takes_suffix(*s.iter) ? std::move(d) : d.with_sure_fix(title, edits));
     Ty pair = Ty::of(K::Tuple);
     pair.args = map ? t.args : std::vector<Ty>{Ty::of(K::Int), t.inner()};
     return pair;

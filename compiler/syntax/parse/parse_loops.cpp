@@ -145,8 +145,8 @@ OptStmt Parser::for_loop(bool is_par, ast::Pos pos) {
         }
         if (!range_on) return std::nullopt;
         range_at = tok_pos(i);
-        range_end = tok_end(i + 1).value_or(tok_pos(i + 1));
         i += 2;
+        range_end = tok_pos(i);
     }
     int64_t iter_at = i;
     auto iter = range();

@@ -108,9 +108,10 @@ bool Parser::for_foreign(int64_t for_i, const std::vector<ast::Binder>& vars, bo
         // Over a list the names are the index and the element, over a map
         // the key and the value: the checker writes the fix that keeps
         // that meaning once it has the type.
-        range_on = last > i + 1 && vars.size() == 2 && vars[1].name != "_";
+        bool pair = vars.size() == 2 && vars[1].name != "_";
+        range_on = last > i + 1 && (pair || vars.empty());
         // Until then the fix for a list is offered.
-        if (range_on) {
+        if (range_on && pair) {
             ast::Pos range_end = tok_end(i + 1).value_or(tok_pos(i + 1));
             if (vars[0].name == "_") {
                 attach("write `for " + vars[1].name + " in`",
