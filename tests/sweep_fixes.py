@@ -331,6 +331,8 @@ MISTAKES = [
     ("basics", ("ys.push(5)", "ys = append(ys, 5)")),
     ("shapes", ("for s in shapes", "for _, s := range shapes")),
     ("basics", ("for k, c in m", "for k, c := range m")),
+    ("basics", ("for i in 0..3", "for i := range 3")),
+    ("basics", ("for k, c in m\n", "for k := range m\n        c := m[k]\n")),
     ("basics", ("for c in m.values()", "for _, c := range m")),
     ("basics", ("for i, x in xs.enumerate()", "for i, x := range xs")),
     ("basics", ("for i, x in xs.enumerate()\n", "for i, x := range xs {\n"), ('print("{i}:{x}")\n', 'print("{i}:{x}")\n    }\n')),
