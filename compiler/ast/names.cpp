@@ -2,6 +2,7 @@
 // names: callers intersect it with the locals they know.
 #include <algorithm>
 
+#include "ast/limits.hpp"
 #include "ast/walk.hpp"
 #include "host/text.hpp"
 
@@ -89,5 +90,41 @@ void expr_names(const Expr& e, OrderedSet& out) { Names{out}.expr(e); }
 void block_names(const std::vector<Stmt>& body, OrderedSet& out) { Names{out}.block(body); }
 void stmt_names(const Stmt& s, OrderedSet& out) { Names{out}.stmt(s); }
 void add_unhidden(const Expr& e, const OrderedSet& hidden, OrderedSet& out) { Names{out}.unhidden(e, hidden); }
+
+static bool self_read_walk(const Expr& e, const std::string& n, const std::function<bool(const Expr&)>& part,
+                           int64_t depth) {
+    if (depth > EXPR_DEPTH_LIMIT) return false;
+    OrderedSet names;
+    expr_names(e, names);
+    if (!names.has(n)) return part(e);
+    if (const auto* b = std::get_if<Expr::Binary>(&e.v)) {
+        if (b->op != BinOp::Add && b->op != BinOp::Sub && b->op != BinOp::Mul && b->op != BinOp::Div &&
+            b->op != BinOp::Rem)
+            return false;
+        return self_read_walk(*b->lhs, n, part, depth + 1) || self_read_walk(*b->rhs, n, part, depth + 1);
+    }
+    if (const auto* o = std::get_if<Expr::OrElse>(&e.v)) {
+        const auto* f = std::get_if<Else::Fallback>(&o->otherwise->v);
+        return f && self_read_walk(f->value, n, part, depth + 1);
+    }
+    if (const auto* m = std::get_if<Expr::Method>(&e.v))
+        return m->name == "get_or" && m->args.size() == 2 && self_read_walk(m->args[1].value, n, part, depth + 1);
+    if (const auto* i = std::get_if<Expr::If>(&e.v)) {
+        // Each branch's value: the expression that ends its body.
+        auto last = [](const std::vector<Stmt>& body) -> const Expr* {
+            const auto* ev = body.empty() ? nullptr : std::get_if<Stmt::Eval>(&body.back().v);
+            return ev ? &ev->value : nullptr;
+        };
+        for (const auto& br : i->branches)
+            if (const Expr* v = last(br.body); v && self_read_walk(*v, n, part, depth + 1)) return true;
+        const Expr* v = i->els ? last(*i->els) : nullptr;
+        return v && self_read_walk(*v, n, part, depth + 1);
+    }
+    return false;
+}
+
+bool self_read_parts(const Expr& e, const std::string& n, const std::function<bool(const Expr&)>& part) {
+    return self_read_walk(e, n, part, 0);
+}
 
 }  // namespace zyl::ast

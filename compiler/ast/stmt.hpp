@@ -122,6 +122,11 @@ struct For {
     Box<Expr> iter;
     std::vector<Stmt> body;
     Pos pos;  // of `for`, or of `par`
+    // A `for a, b := range xs` read on past its error: the span from `:=`
+    // to the start of xs, which the checker's fix rewrites once it knows
+    // what xs is. Line 0 for every other loop.
+    Pos range_at;
+    Pos range_end;
     bool operator==(const For&) const = default;
 };
 // `target` is the `pos` of the labelled loop; absent means the innermost.

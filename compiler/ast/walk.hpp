@@ -3,6 +3,7 @@
 // and the tools: the children of a node, start positions, the value form of a
 // handle statement, the names code mentions, the parts of a `select`, and
 // yield statements.
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -243,6 +244,11 @@ void block_names(const std::vector<Stmt>& body, OrderedSet& out);
 void stmt_names(const Stmt& s, OrderedSet& out);
 // The names of e, sorted, without those in `hidden`.
 void add_unhidden(const Expr& e, const OrderedSet& hidden, OrderedSet& out);
+// The parts of `m[k] = e`'s value e that don't read the map `n`, which may
+// give the map's value type: `(m.get(k) else 0) + 1` has the part `0`. The
+// checker and the lowering settle the map alike from them: `part` is
+// called with each, in order, until it answers true.
+bool self_read_parts(const Expr& e, const std::string& n, const std::function<bool(const Expr&)>& part);
 
 // The expressions heading the arms (channels, sent values, timeouts) and the
 // arm bodies, in arm order.

@@ -1,5 +1,7 @@
 #include "compile/program_check.hpp"
 
+#include <algorithm>
+
 #include "compile/derive_run.hpp"
 #include "compile/parallel_verdicts.hpp"
 #include "check/parallel/parallel.hpp"
@@ -57,6 +59,19 @@ std::vector<report::Diag> found_diags(const load::Loaded& loaded, const std::vec
     for (const auto& d : check::analyze_denying(program, false, deny, show_gaps, sites).checked.diags)
         checks.push_back(report::from_check_diag(d));
     if (broken.empty()) return checks;
+    // A syntax error whose fix only the types can tell (Go's `range` over a
+    // list or a map) is reported again by the checker, with the fix or
+    // none: that takes the place of the parser's guess.
+    for (auto& b : broken) {
+        if (!b.edits.empty() && b.edits[0].sure) continue;
+        auto same = std::find_if(checks.begin(), checks.end(), [&](const report::Diag& d) {
+            return d.rule == b.rule && d.pos == b.pos && d.message == b.message;
+        });
+        if (same == checks.end()) continue;
+        b.fix_titles = same->fix_titles;
+        b.edits = same->edits;
+        checks.erase(same);
+    }
     std::vector<report::Diag> out = broken;
     for (auto& d : report::one_pass(loaded.program, loaded.texts, loaded.syntax_count, checks, broken))
         out.push_back(std::move(d));

@@ -29,6 +29,11 @@ bool is_sure(const std::string& rule, const std::string& title);
 inline constexpr const char* SWITCH_UNSURE = "write `match` (its arms neither fall through nor stop at `break`)";
 // The end of a `lambda`'s fix title where the bars leave its parameters untyped.
 inline constexpr const char* LAMBDA_UNTYPED = " (the parameters need types)";
+// Go's `range` clause: the parser reports it, and the checker again with
+// the fix the iterated type calls for, which the parser's report takes.
+inline constexpr const char* RANGE_CLAUSE = "ZYL has no `range` clause";
+inline constexpr const char* RANGE_CLAUSE_HELP =
+    "loop over the collection: `for x in xs`; with the index `for i, x in xs.enumerate()`; a count is `for i in 0..n`";
 inline constexpr const char* SLICE_BOUNDS_UNSURE = "write `..` (a bound below zero stops the program, not counting from the end)";
 
 Lines split_lines(const std::string& text);

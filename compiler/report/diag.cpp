@@ -16,7 +16,7 @@ Diag from_syntax_diag(const syntax::Diag& d) {
     if (!d.help.empty()) out.help = d.help;
     if (d.fixed && !d.fix.empty()) out.fix_titles.push_back(d.fix);
     // Edits make a fix even without a title.
-    if (!d.edits.empty()) out.edits.push_back(fix::Fix{d.fix, d.edits, fix::is_sure(d.rule, d.fix)});
+    if (!d.edits.empty()) out.edits.push_back(fix::Fix{d.fix, d.edits, !d.guess && fix::is_sure(d.rule, d.fix)});
     return out;
 }
 

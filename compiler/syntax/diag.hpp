@@ -18,6 +18,9 @@ struct Diag {
     std::string help;     // "" for none
     std::string fix;      // the fix title, "" for none
     std::vector<fix::Edit> edits;
+    // The fix is a guess the checker may replace (it needs the types):
+    // offered, whatever its rule and title say.
+    bool guess = false;
 
     // Out of line (report_text.cpp): every phase keeps lists of these.
     ZYL_COPY_MEMBERS(Diag)

@@ -32,6 +32,7 @@
 #include "check/own/ownership.hpp"
 #include "check/parallel/parallel.hpp"
 #include "check/types/types.hpp"
+#include "fix/fix.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -102,9 +103,9 @@ Ty iter_error(Checker& c, const Ty& t, ast::Pos at, const ast::Expr& e) {
 // `for k, v in m.items()` on a map: dropping the call keeps the meaning
 // here, where the map is iterated, so here the fix is certain. Elsewhere
 // (`pairs := m.items()`) the map is not what the code wants, and the
-// method check reports the call without a fix. Go's `for k, v := range m`
-// comes out of its habit fix as `m.enumerate()`, which only the types here
-// can tell from a list's; dropping it is offered, not certain.
+// method check reports the call without a fix. A written `m.enumerate()`
+// may have meant an index beside each entry: dropping it is offered, not
+// certain.
 static std::optional<Ty> iterated_map_items(Checker& c, const ast::Expr& e, bool several) {
     const auto* m = std::get_if<ast::Expr::Method>(&e.v);
     if (!m || !m->args.empty() || (m->name != "items" && m->name != "entries" && m->name != "enumerate"))
@@ -197,9 +198,94 @@ Ty mut_iterable(Checker& c, const ast::Expr& e) {
     return unknown_ty();
 }
 
+// Whether `.name()` written after the expression's text applies to all of
+// it (`a + b` would take it on `b` alone).
+static bool takes_suffix(const ast::Expr& e) {
+    using EK = ast::Expr::Kind;
+    switch (e.kind()) {
+        case EK::Name:
+        case EK::Call:
+        case EK::Method:
+        case EK::Member:
+        case EK::Index:
+        case EK::ListLit:
+        case EK::MapLit: return true;
+        default: return false;
+    }
+}
+
+// Go's `for i := range xs`: the index of a list, the key of a map, the
+// count up to an `int`, the values of a channel.
+static Ty range_one(Checker& c, const ast::Stmt::For& s, const Ty& t, Diag d) {
+    std::vector<fix::Edit> edits;
+    std::string title;
+    Ty out = unknown_ty();
+    if (t.is(K::ListOf)) {
+        edits = {fix::span(s.range_at, s.range_end, "in 0.."), fix::after_expr_fix(s.range_end, ".len()")};
+        title = "write `in 0..` and `.len()`";
+        out = Ty::of(K::Int);
+    } else if (t.is(K::MapOf)) {
+        edits = {fix::span(s.range_at, s.range_end, "in "), fix::after_expr_fix(s.range_end, ".keys()")};
+        title = "write `in` and `.keys()`";
+        out = t.args.at(0);
+    } else if (t.is(K::Int)) {
+        edits = {fix::span(s.range_at, s.range_end, "in 0..")};
+        title = "write `in 0..`";
+        out = t;
+    } else if (t.is(K::Conc) && t.name == "Channel") {
+        edits = {fix::span(s.range_at, s.range_end, "in ")};
+        title = "write `in`";
+        c.sync_sites.insert(check::pos_key(expr_pos(*s.iter)));
+        out = t.inner();
+    }
+    bool suffixed = edits.size() > 1;
+    c.push(edits.empty() || (suffixed && !takes_suffix(*s.iter)) ? std::move(d) : d.with_sure_fix(title, edits));
+    return out;
+}
+
+// Go's `for a, b := range xs`, which the parser read on past its error:
+// over a list the names are the index and the element, over a map the key
+// and the value, so the fix that keeps the meaning depends on the type. The
+// parser's diagnostic takes this one's fix; each name gets what Go gives it.
+static Ty range_clause(Checker& c, const ast::Stmt::For& s) {
+    Ty t = c.expr(*s.iter);
+    const auto* unpack = s.body.empty() ? nullptr : std::get_if<ast::Stmt::LetTuple>(&s.body[0].v);
+    Diag d = Diag::new_(rules::code(Rule::gram_foreign_1), s.pos, fix::RANGE_CLAUSE).with_help(fix::RANGE_CLAUSE_HELP);
+    bool several = s.var.size() > 1 && s.var[0] == '(';
+    if (!several && s.var != "_") return range_one(c, s, t, std::move(d));
+    bool list = t.is(K::ListOf), map = t.is(K::MapOf);
+    if (!several || !unpack || unpack->names.size() != 2 || (!list && !map)) {
+        c.push(std::move(d));
+        return unknown_ty();
+    }
+    const std::string& value = unpack->names[1].name;
+    std::vector<fix::Edit> edits;
+    std::string title;
+    if (unpack->names[0].name == "_") {
+        edits.push_back(fix::span(s.var_pos, s.range_end, value + " in "));
+        title = "write `for " + value + " in`";
+        if (map) {
+            edits.push_back(fix::after_expr_fix(s.range_end, ".values()"));
+            title += " and `.values()`";
+        }
+    } else if (list) {
+        edits = {fix::span(s.range_at, s.range_end, "in "), fix::after_expr_fix(s.range_end, ".enumerate()")};
+        title = "write `in` and `.enumerate()`";
+    } else {
+        edits = {fix::span(s.range_at, s.range_end, "in ")};
+        title = "write `in`";
+    }
+    c.push(edits.size() > 1 && !takes_suffix(*s.iter) ? std::move(d) : d.with_sure_fix(title, edits));
+    Ty pair = Ty::of(K::Tuple);
+    pair.args = map ? t.args : std::vector<Ty>{Ty::of(K::Int), t.inner()};
+    return pair;
+}
+
 void for_stmt(Checker& c, const ast::Stmt::For& s) {
     bool several = s.var.size() > 1 && s.var[0] == '(';
-    Ty it = s.mutable_ ? mut_iterable(c, *s.iter) : iterable(c, *s.iter, several);
+    Ty it = s.range_at.line ? range_clause(c, s)
+            : s.mutable_    ? mut_iterable(c, *s.iter)
+                            : iterable(c, *s.iter, several);
     size_t mark = c.locals.size();
     if (several) {
         // The first statement of the body takes the tuple apart.

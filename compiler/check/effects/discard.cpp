@@ -155,6 +155,9 @@ std::vector<Diag> check_discards(const Checker& c) {
         EffectMap found = fx.of_walk(p, w);
         found.remove("fail");
         if (!found.empty()) continue;
+        // A write through a `ref` argument changes what the caller shares,
+        // though no `mut` marks it at the call.
+        if (fx.reaches_ref_write(w)) continue;
         const auto* m = std::get_if<ast::Expr::Method>(&d.call.v);
         const std::string* n = called_name(d.call);
         std::string what = m ? "`" + m->name + "()`" : n ? "`" + *n + "(...)`" : "this call";

@@ -78,6 +78,7 @@ struct Walked {
     const std::vector<int64_t>* implicit = nullptr;  // the group, once a site may run it
     int64_t implicit_at = -1;          // where in the order the group comes
     int64_t depth = 0;
+    bool wrote_ref = false;            // a write through a `ref`, which no `mut` at a call shows
     ZYL_COPY_MEMBERS(Walked)
 
     // Every call, the group's in their place.
@@ -99,9 +100,12 @@ struct Effects {
     std::vector<int64_t> implicit_at;             // -1: the function runs no implicit method
     std::vector<int64_t> implicit;                // the implicit group
     std::vector<std::vector<std::string>> sets;
+    std::vector<bool> ref_writers;                // per function: its own body writes through a `ref`
     ZYL_COPY_MEMBERS(Effects)
 
     std::vector<int64_t> calls(size_t i) const { return expand_calls(own_calls[i], implicit_at[i], implicit); }
+    // Whether the walk, or a function it may call, writes through a `ref`.
+    bool reaches_ref_write(const Walked& w) const;
 
     EffectMap of_walk(const ast::Program& p, const Walked& w) const;
     std::string chain(const ast::Program& p, int64_t from, const std::string& e) const;

@@ -26,6 +26,7 @@ Effects infer_effects(const ast::Program& p, const BodyFacts& bf) {
         fx.own_calls.push_back(w.own_calls);
         fx.implicit_at.push_back(w.implicit ? w.implicit_at : -1);
         fx.sets.push_back(sorted_keys_effects(w.direct));
+        fx.ref_writers.push_back(w.wrote_ref);
     }
     fx.implicit = bf.implicit_fns;
     for (bool changed = true; changed;) {
@@ -91,6 +92,22 @@ EffectMap Effects::of_walk(const ast::Program& p, const Walked& w) const {
         for (const auto& e : sets.at(size_t(j)))
             if (impure(e) && !m.has(e)) m.set(e, chain(p, j, e));
     return m;
+}
+
+bool Effects::reaches_ref_write(const Walked& w) const {
+    if (w.wrote_ref) return true;
+    std::vector<int64_t> todo = w.calls();
+    std::vector<bool> seen(ref_writers.size(), false);
+    while (!todo.empty()) {
+        int64_t j = todo.back();
+        todo.pop_back();
+        if (seen.at(size_t(j))) continue;
+        seen[size_t(j)] = true;
+        if (ref_writers[size_t(j)]) return true;
+        for (int64_t k : calls(size_t(j)))
+            if (!seen.at(size_t(k))) todo.push_back(k);
+    }
+    return false;
 }
 
 void add_to_group(std::vector<EffectGroup>& groups, const std::string& e, const std::string& ch) {

@@ -41,7 +41,9 @@ void Walked::add_implicit(const BodyFacts& bf) {
 }
 
 void Walked::ref_write(const BodyFacts& bf, const ast::Expr& place) {
-    if (bf.ref_writes.count(check::pos_key(expr_pos(place)))) add_effect("mutates", "a write through a `ref`");
+    if (!bf.ref_writes.count(check::pos_key(expr_pos(place)))) return;
+    add_effect("mutates", "a write through a `ref`");
+    wrote_ref = true;
 }
 
 void Walked::block(const ast::Program& p, const BodyFacts& bf, const std::vector<ast::Stmt>& body) {

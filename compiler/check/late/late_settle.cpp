@@ -54,41 +54,14 @@ void settle_by_operand(Checker& c, const ast::Expr& lhs, const ast::Expr& rhs) {
     settle_from(c, rhs, lhs);
 }
 
-std::optional<Ty> self_read_guess(Checker& c, const ast::Expr& e, const std::string& n, int64_t depth) {
-    if (depth > EXPR_DEPTH_LIMIT) return std::nullopt;
-    if (!mentions_name(e, n)) {
-        Ty t = quiet_type(c, e);
-        if (is_settled_value(t)) return t;
-        return std::nullopt;
-    }
-    auto last_eval = [](const std::vector<ast::Stmt>& body) -> const ast::Expr* {
-        if (body.empty()) return nullptr;
-        auto* ev = std::get_if<ast::Stmt::Eval>(&body.back().v);
-        return ev ? &ev->value : nullptr;
-    };
-    if (auto* b = std::get_if<ast::Expr::Binary>(&e.v)) {
-        using O = ast::BinOp;
-        if (b->op != O::Add && b->op != O::Sub && b->op != O::Mul && b->op != O::Div && b->op != O::Rem)
-            return std::nullopt;
-        if (auto g = self_read_guess(c, *b->lhs, n, depth + 1)) return g;
-        return self_read_guess(c, *b->rhs, n, depth + 1);
-    }
-    if (auto* o = std::get_if<ast::Expr::OrElse>(&e.v)) {
-        if (auto* f = std::get_if<ast::Else::Fallback>(&o->otherwise->v)) return self_read_guess(c, f->value, n, depth + 1);
-        return std::nullopt;
-    }
-    if (auto* m = std::get_if<ast::Expr::Method>(&e.v)) {
-        if (m->name == "get_or" && m->args.size() == 2) return self_read_guess(c, m->args[1].value, n, depth + 1);
-        return std::nullopt;
-    }
-    if (auto* i = std::get_if<ast::Expr::If>(&e.v)) {
-        for (const auto& br : i->branches)
-            if (const ast::Expr* v = last_eval(br.body))
-                if (auto g = self_read_guess(c, *v, n, depth + 1)) return g;
-        if (i->els)
-            if (const ast::Expr* v = last_eval(*i->els)) return self_read_guess(c, *v, n, depth + 1);
-    }
-    return std::nullopt;
+std::optional<Ty> self_read_guess(Checker& c, const ast::Expr& e, const std::string& n) {
+    std::optional<Ty> out;
+    ast::self_read_parts(e, n, [&](const ast::Expr& part) {
+        Ty t = quiet_type(c, part);
+        if (is_settled_value(t)) out = t;
+        return out.has_value();
+    });
+    return out;
 }
 
 void settle_self_read(Checker& c, const std::string& n, const Ty& kt, const ast::Expr& index, const ast::Expr& value) {
@@ -100,7 +73,7 @@ void settle_self_read(Checker& c, const std::string& n, const Ty& kt, const ast:
     l.ty = map_of(kt, unknown_ty());
     Ty vt = quiet_type(c, value);
     if (!is_settled_value(vt)) {
-        if (auto g = self_read_guess(c, value, n, 0)) {
+        if (auto g = self_read_guess(c, value, n)) {
             c.locals[size_t(p.index)].ty = map_of(kt, *g);
             Ty again = quiet_type(c, value);
             vt = is_settled_value(again) && c.accepts(*g, again) ? *g : unknown_ty();

@@ -123,8 +123,10 @@ OptStmt Parser::for_loop(bool is_par, ast::Pos pos) {
         unpack = std::move(*bs);
         var = tuple_var_name(unpack);
     }
+    ast::Pos range_at, range_end;
+    bool range_on = false;
     if (!eat_kw("in")) {
-        if (!for_foreign(start, unpack)) {
+        if (!for_foreign(start, unpack, range_on)) {
             unexpected("`in` after the loop variable", rules::code(Rule::expr_loop_1));
             if (auto help = three_clause_help(start)) {
                 diags.back().help = *help;
@@ -141,7 +143,10 @@ OptStmt Parser::for_loop(bool is_par, ast::Pos pos) {
                 }
             }
         }
-        return std::nullopt;
+        if (!range_on) return std::nullopt;
+        range_at = tok_pos(i);
+        i += 2;
+        range_end = tok_pos(i);
     }
     int64_t iter_at = i;
     auto iter = range();
@@ -159,7 +164,8 @@ OptStmt Parser::for_loop(bool is_par, ast::Pos pos) {
         body.push_back(Stmt{Stmt::LetTuple{unpack, Expr{Expr::Name{var, first->pos}}, first->pos}});
         for (auto& s : *b) body.push_back(std::move(s));
     }
-    return stmt_in_place<Stmt::For>(is_par, var, first->pos, mutable_, std::move(*iter), std::move(body), pos);
+    return stmt_in_place<Stmt::For>(is_par, var, first->pos, mutable_, std::move(*iter), std::move(body), pos, range_at,
+                                    range_end);
 }
 
 OptStmt Parser::leave_stmt(bool is_break, ast::Pos pos) {

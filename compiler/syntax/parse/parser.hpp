@@ -527,7 +527,9 @@ public:
     std::optional<Edits> js_for_edits() const;
     // `for (a, b) in xs` or `for (x) in xs`: the edits that drop the parentheses.
     std::optional<Edits> tuple_for_edits() const;
-    bool for_foreign(int64_t start, const std::vector<ast::Binder>& unpack);
+    // With `range_on` set, a `range` clause whose fix the iterated type
+    // decides: the loop is read on, its clause skipped.
+    bool for_foreign(int64_t start, const std::vector<ast::Binder>& unpack, bool& range_on);
     // The help for `for i := 0; i < n; i++` without parentheses: the range
     // loop it counts, or none when the line has no three clauses.
     std::optional<std::string> three_clause_help(int64_t for_i) const;

@@ -1,5 +1,6 @@
 // Macro calls left after a statement, and `for` headers written the way
 // other languages write them.
+#include "fix/fix.hpp"
 #include "fix/resolvers.hpp"
 #include "syntax/parse/parser.hpp"
 
@@ -94,19 +95,23 @@ std::optional<Edits> Parser::tuple_for_edits() const {
     return Edits{fix::delete_(tok_pos(i), tok_pos(i + 1)), fix::delete_(cp, tok_end(*close).value_or(cp))};
 }
 
-bool Parser::for_foreign(int64_t for_i, const std::vector<ast::Binder>& vars) {
+bool Parser::for_foreign(int64_t for_i, const std::vector<ast::Binder>& vars, bool& range_on) {
+    range_on = false;
     std::string cur = sym_at(0);
     ast::Pos fp = tok_pos(for_i);
     int64_t n = (int64_t)tokens.size();
     if (cur == ":=" && tag_of(1) == TokTag::Ident && peek_at(1).text == "range") {
-        add_error(rules::code(Rule::gram_foreign_1), fp, "ZYL has no `range` clause",
-                  "loop over the collection: `for x in xs`; with the index `for i, x in xs.enumerate()`; a count is "
-                  "`for i in 0..n`",
-                  "");
+        add_error(rules::code(Rule::gram_foreign_1), fp, fix::RANGE_CLAUSE, fix::RANGE_CLAUSE_HELP, "");
         int64_t last = i + 1;
         while (last + 1 < n && tokens[last + 1].tok.tag != TokTag::Newline && tokens[last + 1].tok.tag != TokTag::Eof)
             last++;
-        if (last > i + 1 && vars.size() == 2 && vars[1].name != "_") {
+        // Over a list the names are the index and the element, over a map
+        // the key and the value: the checker writes the fix that keeps
+        // that meaning once it has the type.
+        bool pair = vars.size() == 2 && vars[1].name != "_";
+        range_on = last > i + 1 && (pair || vars.empty());
+        // Until then the fix for a list is offered.
+        if (range_on && pair) {
             ast::Pos range_end = tok_end(i + 1).value_or(tok_pos(i + 1));
             if (vars[0].name == "_") {
                 attach("write `for " + vars[1].name + " in`",
@@ -116,6 +121,19 @@ bool Parser::for_foreign(int64_t for_i, const std::vector<ast::Binder>& vars) {
                        {fix::span(here(), range_end, "in"),
                         fix::insert(tok_end(last).value_or(tok_pos(last)), ".enumerate()")});
             }
+            diags.back().guess = true;
+        }
+        // Go's braces go first (the lines they hold read as one with the
+        // header): the loop they leave is then read on.
+        for (int64_t k = i + 2; range_on && k <= last; ++k) {
+            const Tok& t = tokens[k].tok;
+            if (t.tag != TokTag::Sym || t.text != "{" || !line_ends_at(k)) continue;
+            Edits edits = brace_edits(k);
+            if (!edits.empty()) {
+                attach("remove the braces", edits);
+                diags.back().guess = false;
+            }
+            break;
         }
         return true;
     }

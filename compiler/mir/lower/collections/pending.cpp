@@ -91,47 +91,20 @@ bool reads(const ast::Expr& e, const std::string& n) {
 }
 
 // The value type of `m[k] = e` where e reads m, from the parts of e that
-// don't: `(m.get(k) else 0) + 1` is an int, as the checker settles it.
-std::optional<Ty> self_read_guess(Lower& lw, const ast::Expr& e, const std::string& n, int depth) {
-    if (depth > 64) return std::nullopt;
-    if (!reads(e, n)) {
+// don't, as the checker settles it: `(m.get(k) else 0) + 1` is an int.
+std::optional<Ty> self_read_guess(Lower& lw, const ast::Expr& e, const std::string& n) {
+    std::optional<Ty> out;
+    ast::self_read_parts(e, n, [&](const ast::Expr& part) {
         // Lowered aside, into a block nothing reaches, only for its type.
         int64_t back = lw.cur;
         lw.dead_block();
-        auto v = lw.lower_value(e, std::nullopt);
+        auto v = lw.lower_value(part, std::nullopt);
         if (!lw.done()) lw.finish(unreachable_term());
         lw.cur = back;
-        if (!v || v->ty.is_unknown()) return std::nullopt;
-        return v->ty;
-    }
-    if (auto* b = std::get_if<ast::Expr::Binary>(&e.v)) {
-        using O = ast::BinOp;
-        if (b->op != O::Add && b->op != O::Sub && b->op != O::Mul && b->op != O::Div && b->op != O::Rem)
-            return std::nullopt;
-        if (auto g = self_read_guess(lw, *b->lhs, n, depth + 1)) return g;
-        return self_read_guess(lw, *b->rhs, n, depth + 1);
-    }
-    if (auto* o = std::get_if<ast::Expr::OrElse>(&e.v)) {
-        if (auto* f = std::get_if<ast::Else::Fallback>(&o->otherwise->v)) return self_read_guess(lw, f->value, n, depth + 1);
-        return std::nullopt;
-    }
-    if (auto* m = std::get_if<ast::Expr::Method>(&e.v)) {
-        if (m->name == "get_or" && m->args.size() == 2) return self_read_guess(lw, m->args[1].value, n, depth + 1);
-        return std::nullopt;
-    }
-    if (auto* i = std::get_if<ast::Expr::If>(&e.v)) {
-        auto last = [](const std::vector<ast::Stmt>& body) -> const ast::Expr* {
-            if (body.empty()) return nullptr;
-            auto* ev = std::get_if<ast::Stmt::Eval>(&body.back().v);
-            return ev ? &ev->value : nullptr;
-        };
-        for (const auto& br : i->branches)
-            if (const ast::Expr* v = last(br.body))
-                if (auto g = self_read_guess(lw, *v, n, depth + 1)) return g;
-        if (i->els)
-            if (const ast::Expr* v = last(*i->els)) return self_read_guess(lw, *v, n, depth + 1);
-    }
-    return std::nullopt;
+        if (v && !v->ty.is_unknown()) out = v->ty;
+        return out.has_value();
+    });
+    return out;
 }
 
 }  // namespace
@@ -141,7 +114,7 @@ std::optional<Ty> self_read_value_ty(Lower& lw, const Val& m, const ast::Expr& v
     if (!key) return std::nullopt;
     std::string n = key->substr(0, key->find('#'));
     if (!reads(value, n)) return std::nullopt;
-    return self_read_guess(lw, value, n, 0);
+    return self_read_guess(lw, value, n);
 }
 
 OptVal settle_set_add(Lower& lw, const Val& m, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
