@@ -186,7 +186,7 @@ std::vector<StmtRow> stmt_rows() {
     row(Stmt{Stmt::Let{"x", {}, false, N("a"), std::nullopt}}, "a");
     row(Stmt{Stmt::Assign{N("a"), BinOp::Add, N("b"), {}}}, "a b");
     row(Stmt{Stmt::While{N("a"), {S("b")}, {}}}, "a {b}", "a [{b}]");
-    row(Stmt{Stmt::For{false, "x", {}, false, N("a"), {S("b")}, {}}}, "a {b}", "a [{b}]");
+    row(Stmt{Stmt::For{false, "x", {}, false, N("a"), {S("b")}, {}, {}, {}}}, "a {b}", "a [{b}]");
     row(Stmt{Stmt::Break{{}, std::nullopt}}, "");
     row(Stmt{Stmt::Continue{{}, std::nullopt}}, "");
     row(Stmt{Stmt::Return{N("a"), {}}}, "a");

@@ -131,7 +131,7 @@ std::vector<Stmt> Build::stmts() {
     s.push_back(Stmt{Stmt::Assign{name("x"), std::nullopt, num("3"), p()}});
     s.push_back(Stmt{Stmt::While{Expr{Expr::Bool{true, p()}}, {brk()}, p()}});
     s.push_back(Stmt{Stmt::For{true, "i", p(), true, Expr{Expr::Range{num("0"), name("n"), false, p()}},
-                               {Stmt{Stmt::Continue{p(), p()}}}, p()}});
+                               {Stmt{Stmt::Continue{p(), p()}}}, p(), {}, {}}});
     s.push_back(Stmt{Stmt::Break{p(), p()}});
     s.push_back(Stmt{Stmt::Continue{p(), std::nullopt}});
     s.push_back(Stmt{Stmt::Return{num("1"), p()}});

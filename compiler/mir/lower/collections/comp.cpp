@@ -28,7 +28,7 @@ std::vector<ast::Stmt> comp_loops(const std::vector<ast::Stmt>& body, const std:
             ast::Stmt bind{ast::Stmt::LetTuple{c.unpack, ast::Expr{ast::Expr::Name{c.var, pos}}, pos}};
             cur.insert(cur.begin(), bind);
         }
-        cur = {ast::Stmt{ast::Stmt::For{c.is_par, c.var, c.var_pos, false, c.iter, cur, pos}}};
+        cur = {ast::Stmt{ast::Stmt::For{c.is_par, c.var, c.var_pos, false, c.iter, cur, pos, {}, {}}}};
     }
     return cur;
 }

@@ -122,7 +122,7 @@ OptVal counts_loop(Lower& lw, const Val& r, const Ty& e, const ast::Pos& pos) {
     lw.declare(m, mt, new_table(lw, mt));
     ast::Expr slot{ast::Expr::Index{name(m), name(x), pos}};
     ast::Stmt add{ast::Stmt::Assign{slot, ast::BinOp::Add, ast::Expr{ast::Expr::Int{"1", pos}}, pos}};
-    lw.lower_stmt(ast::Stmt{ast::Stmt::For{false, x, pos, false, name(s), {add}, pos}});
+    lw.lower_stmt(ast::Stmt{ast::Stmt::For{false, x, pos, false, name(s), {add}, pos, {}, {}}});
     auto v = lw.lower_value(name(m), mt);
     lw.pop_scope();
     return v;

@@ -78,7 +78,7 @@ OptVal list_sum_loop(Lower& lw, const Val& r, const ast::Pos& pos) {
     lw.declare(acc, e, zero_of(lw, e));
     auto name = [&](const std::string& n) { return ast::Expr{ast::Expr::Name{n, pos}}; };
     ast::Stmt add{ast::Stmt::Assign{name(acc), ast::BinOp::Add, name(x), pos}};
-    lw.lower_stmt(ast::Stmt{ast::Stmt::For{false, x, pos, false, name(list), {add}, pos}});
+    lw.lower_stmt(ast::Stmt{ast::Stmt::For{false, x, pos, false, name(list), {add}, pos, {}, {}}});
     auto v = lw.lower_value(name(acc), e);
     lw.pop_scope();
     return v;

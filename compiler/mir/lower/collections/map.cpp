@@ -931,7 +931,7 @@ void walk_pairs(Lower& lw, const std::vector<ast::Binder>& pair, const std::stri
     ast::Expr hi = method_of(map_local(fm, p), "#used", p);
     ast::Expr range{ast::Expr::Range{Box<ast::Expr>(lo), Box<ast::Expr>(hi), false, p}};
     std::vector<ast::Stmt> loop{ast::Stmt{ast::Stmt::Eval{ast::Expr{live}}}};
-    lw.lower_stmt(ast::Stmt{ast::Stmt::For{false, fi, p, false, range, loop, pos}});
+    lw.lower_stmt(ast::Stmt{ast::Stmt::For{false, fi, p, false, range, loop, pos, {}, {}}});
 }
 
 }  // namespace
@@ -990,7 +990,7 @@ void for_pairs(Lower& lw, const std::string& x, const ast::Expr& iter, const Val
     ast::Expr lo{ast::Expr::Int{"0", p}};
     ast::Expr hi = method_of(map_local("#fkeys" + num, p), "len", p);
     ast::Expr range{ast::Expr::Range{Box<ast::Expr>(lo), Box<ast::Expr>(hi), false, p}};
-    lw.lower_stmt(ast::Stmt{ast::Stmt::For{false, "#fi" + num, p, false, range, inner, pos}});
+    lw.lower_stmt(ast::Stmt{ast::Stmt::For{false, "#fi" + num, p, false, range, inner, pos, {}, {}}});
 }
 
 }  // namespace zyl::mir

@@ -38,7 +38,7 @@ Stmt vif(const Expr& c, std::vector<Stmt> body, const ast::Pos& p) {
     return Stmt{Stmt::Eval{Expr{Expr::If{{b}, std::nullopt, std::nullopt, p}}}};
 }
 Stmt vfor(const std::string& var, const Expr& iter, std::vector<Stmt> body, const ast::Pos& p) {
-    return Stmt{Stmt::For{false, var, p, false, iter, std::move(body), p}};
+    return Stmt{Stmt::For{false, var, p, false, iter, std::move(body), p, {}, {}}};
 }
 Expr vrange(const Expr& lo, const Expr& hi, const ast::Pos& p) {
     return Expr{Expr::Range{lo, hi, false, p}};

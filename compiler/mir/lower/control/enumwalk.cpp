@@ -49,7 +49,7 @@ bool lower_enum_for(Lower& lw, const std::string& var, const ast::Expr& iter, co
     inner.insert(inner.end(), body.begin() + 1, body.end());
     lw.push_scope();
     lw.lower_stmt(let_of(counter, p, true, ast::Expr{ast::Expr::Int{"0", p}}));
-    lw.lower_stmt(ast::Stmt{ast::Stmt::For{false, own ? x.name : elem, x.pos, false, *m.recv, inner, pos}});
+    lw.lower_stmt(ast::Stmt{ast::Stmt::For{false, own ? x.name : elem, x.pos, false, *m.recv, inner, pos, {}, {}}});
     lw.pop_scope();
     return true;
 }

@@ -105,7 +105,7 @@ Stmt assign(Expr target, Expr value, std::optional<BinOp> op) {
 }
 Stmt while_(Expr cond, Body body) { return Stmt{Stmt::While{std::move(cond), std::move(body), {}}}; }
 Stmt for_(std::string var, Expr iter, Body body, bool is_mut) {
-    return Stmt{Stmt::For{false, std::move(var), {}, is_mut, std::move(iter), std::move(body), {}}};
+    return Stmt{Stmt::For{false, std::move(var), {}, is_mut, std::move(iter), std::move(body), {}, {}, {}}};
 }
 Stmt brk(bool labelled) {
     return Stmt{Stmt::Break{{}, labelled ? std::optional<Pos>(at(1)) : std::nullopt}};

@@ -111,7 +111,7 @@ TEST(RewriteSelf, LocalsHideFieldsForTheirScope) {
                                                                  Box<Expr>(num(3, 26)), Pos{3, 24}}});
     Stmt loop{Stmt::While{nm("size", 2, 11), {inner_let, eval(nm("count", 4, 9))}, Pos{2, 5}}};
     // for count in xs: count; after: count
-    Stmt for_loop{Stmt::For{false, "count", Pos{5, 9}, false, nm("xs", 5, 18), {eval(nm("count", 6, 9))}, Pos{5, 5}}};
+    Stmt for_loop{Stmt::For{false, "count", Pos{5, 9}, false, nm("xs", 5, 18), {eval(nm("count", 6, 9))}, Pos{5, 5}, {}, {}}};
     auto r = rewrite_self(counter({method("Counter", "run", {loop, for_loop, eval(nm("count", 7, 5))})}));
     const auto& body = *r.prog.fns[0].body;
     const auto& w = std::get<Stmt::While>(body[0].v);
