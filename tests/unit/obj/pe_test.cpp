@@ -321,6 +321,7 @@ TEST(PeDlls, EveryImportOfTheRuntimeAndSamples) {
         {"CreateThread", "KERNEL32.dll"},
         {"GetCurrentThreadId", "KERNEL32.dll"},
         {"GetTickCount64", "KERNEL32.dll"},
+        {"GetProcessTimes", "KERNEL32.dll"},
         {"TlsAlloc", "KERNEL32.dll"},
         {"TlsSetValue", "KERNEL32.dll"},
         {"FlushFileBuffers", "KERNEL32.dll"},
