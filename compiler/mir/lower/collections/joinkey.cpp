@@ -54,9 +54,6 @@ void slice_key_added(Lower& lw, const Val& k, ast::BinOp opr, const ast::Expr& v
 
 namespace {
 
-constexpr int64_t FIB_K = -7046029254386353131;  // 0x9E3779B97F4A7C15
-constexpr int64_t HASH_MASK = 0x3FFFFFFFFFFFFFFF;
-
 // The entry of the key s.slice(a, b) (args: m, s, a, b and the trap's two
 // texts) for a key of 1 to 8 bytes of an ASCII text whose word at a lies in
 // the text's storage: the runtime's one-word hash and probe (its
@@ -96,7 +93,7 @@ int64_t slice_entry_inline(Lower& lw, const Ids& args) {
     int64_t mask = lw.op(Opcode::Sub, {lw.op(Opcode::Shl, {k(2), bits}, I), k(1)}, I);
     int64_t p = lw.op(Opcode::Add, {lw.op(Opcode::Add, {sp, k(16)}, I), a}, I);
     int64_t w = lw.op(Opcode::Band, {rawop(lw, Prim::Load64, {p}, I), mask}, I);
-    int64_t seed = rawop(lw, Prim::Load64, {global_addr(lw, 72)}, I);
+    int64_t seed = rawop(lw, Prim::Load64, {global_addr(lw, HASH_SEED_WORD)}, I);
     int64_t g = lw.op(Opcode::Mul, {lw.op(Opcode::Bxor, {lw.op(Opcode::Bxor, {n, seed}, I), w}, I), k(FIB_K)}, I);
     g = lw.op(Opcode::Add, {g, lw.op(Opcode::Shr, {g, k(29)}, I)}, I);
     g = lw.op(Opcode::Mul, {lw.op(Opcode::Bxor, {g, lw.op(Opcode::Shr, {g, k(32)}, I)}, I), k(FIB_K)}, I);

@@ -14,15 +14,6 @@
 
 namespace zyl::mir {
 
-namespace {
-
-constexpr int64_t FIB_K = -7046029254386353131;  // 0x9E3779B97F4A7C15
-constexpr int64_t HASH_MASK = 0x3FFFFFFFFFFFFFFF;
-// The runtime's global word of the process's hash seed (prim.zyl).
-constexpr int64_t HASH_SEED_WORD = 72;
-
-}  // namespace
-
 bool mapfast_on(const Lower& lw) { return !lw.in_rt && lw.opts.on("mapfast"); }
 
 int64_t load_word(Lower& lw, int64_t addr, int64_t off) {

@@ -55,6 +55,11 @@ bool is_pair_loop(Lower& lw, const std::string& x, const Val& m, const std::vect
 void for_pairs(Lower& lw, const std::string& x, const ast::Expr& iter, const Val& m, const std::vector<ast::Stmt>& body,
                const ast::Pos& pos);
 bool mapfast_on(const Lower& lw);
+// The runtime's hash of words (map.zyl): its multiplier and mask, and the
+// global word of the process's seed (prim.zyl), for the inline lookups.
+inline constexpr int64_t FIB_K = -7046029254386353131;  // 0x9E3779B97F4A7C15
+inline constexpr int64_t HASH_MASK = 0x3FFFFFFFFFFFFFFF;
+inline constexpr int64_t HASH_SEED_WORD = 72;
 int64_t find_entry(Lower& lw, int64_t m, int64_t k, const Ty& kt, bool remember);
 int64_t find_entry_of(Lower& lw, const Val& m, int64_t k, bool remember);
 Val map_has_fast(Lower& lw, const Val& m, int64_t k, bool remember);

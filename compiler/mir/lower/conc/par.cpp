@@ -5,6 +5,7 @@
 // The chunk functions "task.K" are built from the plans after the round's
 // functions are lowered.
 #include "ast/loop_scan.hpp"
+#include "host/num.hpp"
 #include "mir/lower/control/control.hpp"
 #include "mir/lower/collections/flat.hpp"
 #include "mir/lower/core/ctx.hpp"
@@ -24,13 +25,7 @@ std::optional<int64_t> literal_end(const std::optional<Box<ast::Expr>>& e) {
     if (!e) return std::nullopt;
     const auto* k = std::get_if<ast::Expr::Int>(&(*e)->v);
     if (!k) return std::nullopt;
-    try {
-        size_t used = 0;
-        int64_t v = std::stoll(k->value, &used);
-        if (used == k->value.size()) return v;
-    } catch (...) {
-    }
-    return std::nullopt;
+    return num::parse_int(k->value);
 }
 
 namespace {

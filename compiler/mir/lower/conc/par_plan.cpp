@@ -126,18 +126,9 @@ int64_t par_need(int64_t work, int64_t total) {
 
 bool short_range(const ast::Expr& iter, int64_t work, int64_t total) {
     const auto* r = std::get_if<ast::Expr::Range>(&iter.v);
-    if (!r || !r->lo || !r->hi) return false;
-    const auto* lo = std::get_if<ast::Expr::Int>(&(*r->lo)->v);
-    const auto* hi = std::get_if<ast::Expr::Int>(&(*r->hi)->v);
-    if (!lo || !hi) return false;
-    int64_t a = 0, b = 0;
-    try {
-        a = std::stoll(lo->value);
-        b = std::stoll(hi->value);
-    } catch (...) {
-        return false;
-    }
-    return b - a < par_need(work, total);
+    if (!r) return false;
+    auto a = literal_end(r->lo), b = literal_end(r->hi);
+    return a && b && *b - *a < par_need(work, total);
 }
 
 bool lanes_store(Lower& lw, const std::vector<ast::Stmt>& body, const std::string& var) {
