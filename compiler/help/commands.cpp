@@ -50,7 +50,9 @@ std::vector<CommandRow> commands() {
           "zyl explain [RULE | FAMILY | WORD] [--json]", {Rule::explain_show_1, Rule::explain_find_1}),
         c("api", A, "a program's outline, symbols, cards and trees",
           "zyl api [--text | --pretty] [--symbols] [--expanded] [--json] FILE|DIR | zyl api --card [--budget N] FILE|DIR "
-          "| zyl api --refs|--type|--locals [DIR] FILE LINE COL | zyl api --diff OLD NEW | zyl api --tokens|--ast FILE", {Rule::api_id_1}),
+          "| zyl api --refs|--type|--locals [DIR] FILE LINE COL | zyl api --diff OLD NEW [--budget N] "
+          "| zyl api --diff --rev REV PATH | zyl api --tokens|--ast FILE",
+          {Rule::api_id_1}),
         c("ask", A, "what a std function does; who calls, writes, tests or uses something",
           "zyl ask NAME... | zyl ask FILE QUESTION... [--json] | zyl ask FILE --affected [--rev REV | --against OLD] | "
           "zyl ask std WORDS | zyl ask std --sig SHAPE | zyl ask how WORDS",
