@@ -59,7 +59,7 @@ std::vector<CommandRow> commands() {
           {Rule::api_ask_1, Rule::api_ask_9, Rule::api_find_9}),
         c("card", A, "the language card, or one topic of it", "zyl card [TOPIC]", {Rule::tool_card_1}),
         c("context", A, "what an edit to one function needs, cut to a budget",
-          "zyl context FILE FN [--budget N] [--json]", {Rule::api_ctx_1}),
+          "zyl context FILE|DIR FN [--budget N] [--json]", {Rule::api_ctx_1}),
         c("review", A, "a change by meaning: capabilities, API breaks, untested code",
           "zyl review BASE..HEAD [PATH] [--budget N] [--json] [--deny-new] | zyl review --files OLD NEW [...]", {Rule::api_rev_1}),
         c("perf", A, "where a run spends its statements; why each loop of a function is fast or slow",
