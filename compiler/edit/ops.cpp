@@ -318,7 +318,7 @@ void apply(Work& work, const J& op) {
         span_edit(work, op);
     } else {
         work.fail("unknown op `" + w +
-                  "`; the ops are replace_body, replace, insert, delete, rename, import, change_sig, extract, move "
+                  "`; the ops are replace_body, replace, insert, delete, hunk, rename, import, change_sig, extract, move "
                   "and span (edit.in.1)");
     }
 }

@@ -50,14 +50,16 @@ std::vector<CommandRow> commands() {
           "zyl explain [RULE | FAMILY | WORD] [--json]", {Rule::explain_show_1, Rule::explain_find_1}),
         c("api", A, "a program's outline, symbols, cards and trees",
           "zyl api [--text | --pretty] [--symbols] [--expanded] [--json] FILE|DIR | zyl api --card [--budget N] FILE|DIR "
-          "| zyl api --refs|--type|--locals FILE LINE COL | zyl api --diff OLD NEW | zyl api --tokens|--ast FILE", {Rule::api_id_1}),
+          "| zyl api --refs|--type|--locals [DIR] FILE LINE COL | zyl api --diff OLD NEW [--budget N] "
+          "| zyl api --diff --rev REV PATH | zyl api --tokens|--ast FILE",
+          {Rule::api_id_1}),
         c("ask", A, "what a std function does; who calls, writes, tests or uses something",
           "zyl ask NAME... | zyl ask FILE QUESTION... [--json] | zyl ask FILE --affected [--rev REV | --against OLD] | "
           "zyl ask std WORDS | zyl ask std --sig SHAPE | zyl ask how WORDS",
           {Rule::api_ask_1, Rule::api_ask_9, Rule::api_find_9}),
         c("card", A, "the language card, or one topic of it", "zyl card [TOPIC]", {Rule::tool_card_1}),
         c("context", A, "what an edit to one function needs, cut to a budget",
-          "zyl context FILE FN [--budget N] [--json]", {Rule::api_ctx_1}),
+          "zyl context FILE|DIR FN [--budget N] [--json]", {Rule::api_ctx_1}),
         c("review", A, "a change by meaning: capabilities, API breaks, untested code",
           "zyl review BASE..HEAD [PATH] [--budget N] [--json] [--deny-new] | zyl review --files OLD NEW [...]", {Rule::api_rev_1}),
         c("perf", A, "where a run spends its statements; why each loop of a function is fast or slow",

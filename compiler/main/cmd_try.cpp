@@ -51,6 +51,19 @@ std::optional<Json> summary_of(const std::string& out) {
     return std::nullopt;
 }
 
+// The first error of a JSON check report, as " (first: FILE:LINE:COL:
+// MESSAGE [RULE])", so that a set whose check fails says why.
+std::string first_error(const std::string& err) {
+    for (const auto& j : parse_json_lines(err)) {
+        if (j.tag != Json::Obj || j.str_of("severity").value_or("") != "error") continue;
+        std::string at = j.str_of("file").value_or("");
+        if (auto l = j.int_of("line")) at += ":" + std::to_string(*l) + ":" + std::to_string(j.int_of("col").value_or(1));
+        return " (first: " + (at.empty() ? "" : at + ": ") + j.str_of("message").value_or("") + " [" +
+               j.str_of("rule").value_or("") + "])";
+    }
+    return "";
+}
+
 Verdict try_set(const std::string& root, const std::string& target, const std::vector<std::string>& files,
                 const std::string& edits) {
     Verdict v;
@@ -82,6 +95,7 @@ Verdict try_set(const std::string& root, const std::string& target, const std::v
         int64_t warnings = cs ? cs->int_of("warnings").value_or(0) : 0;
         v.clean = cs && errors == 0;
         v.line = "applied; check: " + edit::counted(errors, "error") + ", " + edit::counted(warnings, "warning");
+        if (cs && errors > 0) v.line += first_error(c.err);
         if (!cs) v.line = "applied; check failed: " + first_line(c.err + c.out);
         if (v.clean) {
             auto t = step({"test", "--json", target}, *dir);

@@ -276,6 +276,20 @@ TEST(Catalogue, RulesAreDefinedOnce) {
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
 }
 
+TEST(Catalogue, BoldCodesAreRuleLines) {
+    // A paragraph that opens with a bold code which is no rule id is not a
+    // rule line: its text would run on as the end of the rule above it.
+    for (auto& c : checkout().chapters)
+        for (auto& l : text::lines(c.text)) {
+            if (!text::starts_with(l, "**")) continue;
+            size_t k = l.find("**", 2);
+            if (k == std::string::npos) continue;
+            std::string id = l.substr(2, k - 2);
+            if (id.find('.') == std::string::npos || id.find(' ') != std::string::npos) continue;
+            EXPECT_TRUE(is_rule_id(id)) << c.name << ": `" << id << "` opens a paragraph but is no rule id";
+        }
+}
+
 TEST(Catalogue, TheExecutableListsTheCatalogue) {
     if (!listed()) GTEST_SKIP() << "no .native/zyl in this checkout";
     EXPECT_EQ(listed()->size(), rule_ids(checkout().chapters).size());

@@ -1,0 +1,1 @@
+run --allow fs.read=.,envv=HOME allow/env_read.zyl

@@ -1,0 +1,1 @@
+try try_lib/lib.zyl --set try_lib/A.edit
