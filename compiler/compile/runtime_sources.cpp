@@ -150,6 +150,9 @@ const char* const BAKED_LEAF_INLINE = "true # BAKED_LEAF_INLINE";
 // A sum or difference of big numbers' limbs in one pass over both.
 const char* const BAKED_SUM_PASS = "true # BAKED_SUM_PASS";
 const char* const BAKED_SLOT_KEEP = "true # BAKED_SLOT_KEEP";
+// A new text key of a map takes its block from its class's bump region in
+// place, with no call of the allocator.
+const char* const BAKED_KEY_BUMP = "true # BAKED_KEY_BUMP";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -385,6 +388,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("leafinline")) texts.back() = text::replace_all(texts.back(), BAKED_LEAF_INLINE, "false");
         if (settings.off("sumpass")) texts.back() = text::replace_all(texts.back(), BAKED_SUM_PASS, "false");
         if (settings.off("slotkeep")) texts.back() = text::replace_all(texts.back(), BAKED_SLOT_KEEP, "false");
+        if (settings.off("keybump")) texts.back() = text::replace_all(texts.back(), BAKED_KEY_BUMP, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
