@@ -137,6 +137,8 @@ const char* const BAKED_POLL_MAIN = "true # BAKED_POLL_MAIN";
 // The entries of a text-keyed map are a kind of their own, whose keys the
 // collector marks as leaves in place.
 const char* const BAKED_GC_TEXT_KEYS = "true # BAKED_GC_TEXT_KEYS";
+// The keys of a map of texts marked a chunk's run at a time.
+const char* const BAKED_GC_KEY_RUNS = "true # BAKED_GC_KEY_RUNS";
 // The counters every hand-off moves kept off the poll word's line.
 const char* const BAKED_COUNTERS_APART = "true # BAKED_COUNTERS_APART";
 // A short copy of words into a list with room done in place, two a step.
@@ -150,6 +152,9 @@ const char* const BAKED_LEAF_INLINE = "true # BAKED_LEAF_INLINE";
 // A sum or difference of big numbers' limbs in one pass over both.
 const char* const BAKED_SUM_PASS = "true # BAKED_SUM_PASS";
 const char* const BAKED_SLOT_KEEP = "true # BAKED_SLOT_KEEP";
+// A new text key of a map takes its block from its class's bump region in
+// place, with no call of the allocator.
+const char* const BAKED_KEY_BUMP = "true # BAKED_KEY_BUMP";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -378,6 +383,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("keycache")) texts.back() = text::replace_all(texts.back(), BAKED_KEY_CACHE, "false");
         if (settings.off("pollmain")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_MAIN, "false");
         if (settings.off("gckeys")) texts.back() = text::replace_all(texts.back(), BAKED_GC_TEXT_KEYS, "false");
+        if (settings.off("gckeyruns")) texts.back() = text::replace_all(texts.back(), BAKED_GC_KEY_RUNS, "false");
         if (settings.off("hotapart")) texts.back() = text::replace_all(texts.back(), BAKED_COUNTERS_APART, "false");
         if (settings.off("copywords")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_WORDS, "false");
         if (settings.off("copysteps")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_STEPS, "false");
@@ -385,6 +391,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("leafinline")) texts.back() = text::replace_all(texts.back(), BAKED_LEAF_INLINE, "false");
         if (settings.off("sumpass")) texts.back() = text::replace_all(texts.back(), BAKED_SUM_PASS, "false");
         if (settings.off("slotkeep")) texts.back() = text::replace_all(texts.back(), BAKED_SLOT_KEEP, "false");
+        if (settings.off("keybump")) texts.back() = text::replace_all(texts.back(), BAKED_KEY_BUMP, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");

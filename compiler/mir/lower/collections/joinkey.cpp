@@ -60,8 +60,9 @@ namespace {
 // mapkey_slice_entry, the same words of the map record) in the caller's
 // loop, where the text's words and the bound's mask stay in registers; a
 // new key goes in through rt.mapkey_slice_new, any other case through
-// rt.mapkey_slice_entry itself.
-int64_t slice_entry_inline(Lower& lw, const Ids& args) {
+// rt.mapkey_slice_entry itself; with find, a missing key gives 0 and the
+// other cases go through rt.mapkey_slice_find.
+int64_t slice_entry_inline(Lower& lw, const Ids& args, bool find) {
     auto k = [&](int64_t v) { return lw.konst(v, Ty::Int()); };
     auto I = Ty::Int();
     auto B = Ty::Bool();
@@ -132,10 +133,10 @@ int64_t slice_entry_inline(Lower& lw, const Ids& args) {
     lw.seal(head);
     lw.seal(fresh);
     lw.cur = fresh;
-    lw.jump(join, {lw.call("rt.mapkey_slice_new", {args[0], args[1], a, n, g, x}, I)});
+    lw.jump(join, {find ? k(0) : lw.call("rt.mapkey_slice_new", {args[0], args[1], a, n, g, x}, I)});
     lw.seal(slow);
     lw.cur = slow;
-    lw.jump(join, {lw.call("rt.mapkey_slice_entry", args, I)});
+    lw.jump(join, {lw.call(find ? "rt.mapkey_slice_find" : "rt.mapkey_slice_entry", args, I)});
     lw.seal(join);
     lw.cur = join;
     return r;
@@ -143,26 +144,51 @@ int64_t slice_entry_inline(Lower& lw, const Ids& args) {
 
 }  // namespace
 
+// Whether a key written as the slice call itself, whose text no name holds:
+// only then may its lookup drop the text (`k := s.slice(a, b)` then `m[k]`
+// keeps k).
+static bool fresh_slice(const ast::Expr& key) {
+    return key.kind() == ast::Expr::Kind::Method && std::get<ast::Expr::Method>(key.v).name == "slice";
+}
+
 // `m[s.slice(a, b)] += c` on a map of ints or floats, c a literal: the
 // lookup gives the key's entry itself, whose value word the addition reads
 // and writes with nothing between them that could touch the map, where the
 // key's lookup would find the entry again.
-bool slice_entry_added(Lower& lw, const Val& m, const Val& k, ast::BinOp opr, const ast::Expr& value,
-                       const ast::Pos& pos) {
-    if (!mapfast_on(lw) || !lw.opts.on("sliceentry") || m.ty.tag != TyTag::Map) return false;
+bool slice_entry_added(Lower& lw, const Val& m, const ast::Expr& key, const Val& k, ast::BinOp opr,
+                       const ast::Expr& value, const ast::Pos& pos) {
+    if (!mapfast_on(lw) || !lw.opts.on("sliceentry") || m.ty.tag != TyTag::Map || !fresh_slice(key)) return false;
     const Ty vt = m.ty.v();
     if (vt.tag != TyTag::Int && vt.tag != TyTag::Float) return false;
     auto& insts = lw.blocks[lw.cur].insts;
     if (insts.empty() || insts.back().dst != k.id || insts.back().name != "rt.mapkey_slice_add") return false;
     Ids args = insts.back().operands();
     insts.pop_back();
-    int64_t e = lw.opts.on("sliceprobe") ? slice_entry_inline(lw, args) : lw.call("rt.mapkey_slice_entry", args, Ty::Int());
+    int64_t e = lw.opts.on("sliceprobe") ? slice_entry_inline(lw, args, false) : lw.call("rt.mapkey_slice_entry", args, Ty::Int());
     auto r = lw.lower_value(value, vt);
     if (!r) return true;
     auto n = lw.binary(opr, Val{entry_value(lw, e, vt), vt}, *r, pos);
     if (!n) return true;
     store_word(lw, e, 16, value_word(lw, lw.convert(*n, vt, pos), vt));
     return true;
+}
+
+// A read of a slice key (`m[s.slice(a, b)]`, `.get`, `.contains`) whose key
+// join_key has just made with rt.mapkey_slice: that call goes, and the
+// lookup gives the key's entry or 0 by the inline probe of a short key or
+// rt.mapkey_slice_find, with no text made for a missing key. `slice`, when
+// given, takes rt.str_slice's arguments, for a text of the key on a miss.
+std::optional<int64_t> slice_found(Lower& lw, const Val& m, const ast::Expr& key, const Val& k, Ids* slice) {
+    if (!mapfast_on(lw) || !lw.opts.on("slicefind") || m.ty.tag != TyTag::Map || !fresh_slice(key)) return std::nullopt;
+    auto& insts = lw.blocks[lw.cur].insts;
+    if (insts.empty() || insts.back().opcode != Opcode::Call || insts.back().dst != k.id ||
+        insts.back().name != "rt.mapkey_slice")
+        return std::nullopt;
+    Ids args = insts.back().operands();
+    insts.pop_back();
+    if (slice) *slice = Ids(args.begin() + 1, args.end());
+    if (lw.opts.on("sliceprobe")) return slice_entry_inline(lw, args, true);
+    return lw.call("rt.mapkey_slice_find", args, Ty::Int());
 }
 
 bool print_join_direct(Lower& lw, const ast::Expr& e, const Val& v) {

@@ -387,6 +387,15 @@ OptVal lower_coll_index(Lower& lw, const Val& m, const ast::Expr& index, const a
     auto k = lw.lower_value(index, kt);
     if (!k) return std::nullopt;
     *k = join_key(lw, m, *k);
+    Ids slice;
+    if (auto e = slice_found(lw, m, index, *k, &slice)) {
+        // A missing key's trap names it: its text is made then.
+        Ids texts = trap_texts(lw, RULE_MAP_KEY, pos);
+        Split sp = split_entry(lw, *e, vt.tag == TyTag::F32 ? Ty::Float() : vt);
+        split_miss(lw, sp, {entry_value(lw, *e, vt)});
+        int64_t key = key_word(lw, lw.call("rt.str_slice", slice, Ty::Str()), kt);
+        return Val{split_end(lw, sp, Ids{word_call(lw, "rt.map_at", {m.id, key, texts[0], texts[1]}, vt)}), vt};
+    }
     int64_t kid = key_word(lw, lw.convert(*k, kt, expr_pos(index)), kt);
     Ids texts = trap_texts(lw, RULE_MAP_KEY, pos);
     if (is_scalar_key(kt)) return map_at_fast(lw, m, kid, vt, texts);
@@ -407,8 +416,12 @@ Ids trap_texts(Lower& lw, const std::string& code, const ast::Pos& pos) {
 
 OptVal map_get(Lower& lw, const Val& m, int64_t kid, const Ty& vt, const ast::Pos& pos) {
     if (!can_be_optional(vt)) return lw.unsupported(pos, "`.get(k)` on a map of " + tick(vt.name()));
+    return map_get_found(lw, find_entry_of(lw, m, kid, true), vt, pos);
+}
+
+OptVal map_get_found(Lower& lw, int64_t e, const Ty& vt, const ast::Pos& pos) {
+    if (!can_be_optional(vt)) return lw.unsupported(pos, "`.get(k)` on a map of " + tick(vt.name()));
     Ty ot = Ty::Opt(vt);
-    int64_t e = find_entry_of(lw, m, kid, true);
     Split sp = split_entry(lw, e, ot);
     split_miss(lw, sp, {opt_some(lw, Val{entry_value(lw, e, vt), vt})});
     return Val{split_end(lw, sp, Ids{lw.konst(0, ot)}), ot};
@@ -461,7 +474,7 @@ void lower_map_assign(Lower& lw, const Val& m0, const ast::Expr& index, const st
         *k = join_key(lw, m, *k);
         if (opr) {
             slice_key_added(lw, *k, *opr, value);
-            if (slice_entry_added(lw, m, *k, *opr, value, pos)) return;
+            if (slice_entry_added(lw, m, index, *k, *opr, value, pos)) return;
         }
     }
     OptVal r;
@@ -562,6 +575,7 @@ int64_t map_get_entry(Lower& lw, const ast::Expr& value, Ty& vt) {
     auto k = lw.lower_value(mc.args[0].value, kt);
     if (!k) return -1;
     *k = join_key(lw, *m, *k);
+    if (auto e = slice_found(lw, *m, mc.args[0].value, *k, nullptr)) return *e;
     int64_t kid = key_word(lw, lw.convert(*k, kt, expr_pos(mc.args[0].value)), kt);
     return find_entry(lw, m->id, kid, kt, true);
 }
@@ -579,9 +593,13 @@ OptVal lower_get_else(Lower& lw, const ast::Expr& callx, const ast::Else& otherw
     const Ty kt = m->ty.k(), vt = m->ty.v();
     auto k = lw.lower_value(key, kt);
     if (!k) return std::nullopt;
-    if (!remove) *k = join_key(lw, *m, *k);
-    int64_t kid = key_word(lw, lw.convert(*k, kt, expr_pos(key)), kt);
-    int64_t e = find_entry(lw, m->id, kid, kt, !remove);
+    std::optional<int64_t> found;
+    if (!remove) {
+        *k = join_key(lw, *m, *k);
+        found = slice_found(lw, *m, key, *k, nullptr);
+    }
+    int64_t kid = found ? -1 : key_word(lw, lw.convert(*k, kt, expr_pos(key)), kt);
+    int64_t e = found ? *found : find_entry(lw, m->id, kid, kt, !remove);
     Split sp = split_entry(lw, e, vt);
     int64_t v = entry_value(lw, e, vt);
     if (remove)
@@ -591,7 +609,7 @@ OptVal lower_get_else(Lower& lw, const ast::Expr& callx, const ast::Else& otherw
     split_miss(lw, sp, {v});
     lw.else_path(otherwise, vt, sp.join, pos);
     int64_t r = split_end(lw, sp, std::nullopt);
-    if (!remove) note_entry(lw, *mc.recv, key, otherwise, k->id, kid, e);
+    if (!remove && !found) note_entry(lw, *mc.recv, key, otherwise, k->id, kid, e);
     return Val{r, vt};
 }
 
@@ -629,7 +647,14 @@ OptVal lower_coll_method(Lower& lw, const Val& r, const std::string& name, const
         }
         if (name == "#used" || ((name == "#live" || name == "#key" || name == "#value") && vs.size() == 1))
             return map_entry_read(lw, r, name, vs);
-        if (name == "get" && vs.size() == 1) vs[0] = join_key(lw, r, vs[0]);
+        std::optional<int64_t> found;
+        if ((name == "get" || (name == "contains" && lw.opts.on("slicefind"))) && vs.size() == 1) {
+            vs[0] = join_key(lw, r, vs[0]);
+            found = slice_found(lw, r, args[0].value, vs[0], nullptr);
+        }
+        if (found && name == "contains")
+            return Val{lw.op(Opcode::Ne, {*found, lw.konst(0, Ty::Int())}, Ty::Bool()), Ty::Bool()};
+        if (found) return map_get_found(lw, *found, vt, npos);
         auto key = [&] { return key_word(lw, lw.convert(vs[0], kt, expr_pos(args[0].value)), kt); };
         if (name == "contains" && vs.size() == 1) return map_has_fast(lw, r, key(), true);
         if (name == "remove" && vs.size() == 1) {

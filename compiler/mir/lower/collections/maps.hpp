@@ -31,6 +31,8 @@ int64_t opt_some(Lower& lw, const Val& v);
 OptVal lower_coll_index(Lower& lw, const Val& m, const ast::Expr& index, const ast::Pos& pos);
 Ids trap_texts(Lower& lw, const std::string& code, const ast::Pos& pos);
 OptVal map_get(Lower& lw, const Val& m, int64_t kid, const Ty& vt, const ast::Pos& pos);
+// The optional value of entry e (0 for none).
+OptVal map_get_found(Lower& lw, int64_t e, const Ty& vt, const ast::Pos& pos);
 int64_t map_get_or(Lower& lw, const Val& m, int64_t kid, int64_t d, const Ty& vt);
 OptVal map_remove_value(Lower& lw, const Val& m, int64_t kid, const Ty& vt, const ast::Pos& pos);
 int64_t entry_or(Lower& lw, int64_t e, const Ty& vt, int64_t d);

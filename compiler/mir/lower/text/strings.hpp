@@ -14,9 +14,10 @@ OptVal out(Lower& lw, const Val& v, const ast::Pos& pos);
 // Join rewrites (collections/joinkey.cpp).
 bool is_empty_text(Lower& lw, int64_t v);
 Val join_key(Lower& lw, const Val& m, const Val& k);
+std::optional<int64_t> slice_found(Lower& lw, const Val& m, const ast::Expr& key, const Val& k, Ids* slice);
 void slice_key_added(Lower& lw, const Val& k, ast::BinOp opr, const ast::Expr& value);
-bool slice_entry_added(Lower& lw, const Val& m, const Val& k, ast::BinOp opr, const ast::Expr& value,
-                       const ast::Pos& pos);
+bool slice_entry_added(Lower& lw, const Val& m, const ast::Expr& key, const Val& k, ast::BinOp opr,
+                       const ast::Expr& value, const ast::Pos& pos);
 bool print_join_direct(Lower& lw, const ast::Expr& e, const Val& v);
 
 // The instance of the prelude's generic `to_json` of a map or an
