@@ -59,7 +59,7 @@ std::vector<std::string> source_files(const std::string& dir) {
     text::sort_bytes(sorted);
     std::vector<std::string> out;
     for (auto& n : sorted)
-        if (text::ends_with(n, ".zyl") && n != ".zyl") out.push_back(path::join(dir, n));
+        if (text::ends_with(n, ".zyl") && n != ".zyl") out.push_back(path::tidy(path::join(dir, n)));
     return out;
 }
 

@@ -473,6 +473,8 @@ public:
     // Whether a call, member, index or `?` follows.
     bool postfix_next() const;
     OptExpr postfix_step(Expr&& e, bool& done);
+    // `xs[a:b]` at its colon, with the start bound when one was written.
+    void slice_colon(const Expr& recv, const Expr* lo);
 
     // Else fallbacks and `with`.
     OptExpr else_expr(Expr&& value);
