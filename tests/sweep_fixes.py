@@ -123,9 +123,17 @@ HABITS = {
     "pre_incr": (r"^(\s*)(\w+) \+= 1$", r"\1++\2"), "arm_comma": (r"^(\s+[^\s#].* => .*[^,\s])$", r"\1,"),
     # A string with holes written as a template, quotes and all.
     "template": (r'"([^"\\{}`$]*)\{(\w+)\}([^"\\{}`$]*)"', r"`\1${\2}\3`"),
+    "py_len": (r"\b(\w+)\.len\(\)", r"len(\1)"), "not_nil": (r" != none\b", " != nil"),
+    "range": (r"^(\s*)for (\w+) in 0\.\.(\w+)$", r"\1for \2 in range(\3)"),
+    "go_for": (r"^(\s*)for (\w+) in 0\.\.(\w+)$", r"\1for \2 := 0; \2 < \3; \2++"),
+    "slice_from": (r"\[(\w+)\.\.\]", r"[\1:]"), "slice_to": (r"\[\.\.(\w+)\]", r"[:\1]"),
+    "println": (r"^(\s*)print\(", r"\1fmt.Println("),
+    "ternary": (r"\bif (\w+(?: [<>=!]=? \w+)?) then (\S+) else (\S+)$", r"\1 ? \2 : \3"),
+    # A string with holes as a Python f-string.
+    "fstring": (r'print\("([^"\\]*\{\w+\}[^"\\]*)"\)', r'print(f"\1")'),
 }
 # Habits that rewrite the whole code of a line, its strings included.
-WHOLE_LINE = {"template", "arm_comma"}
+WHOLE_LINE = {"template", "arm_comma", "fstring"}
 
 
 def code_end(line):

@@ -23,9 +23,11 @@ std::optional<Ty> prelude_elem(const ast::Program& p, const Ty& t, const std::st
 }
 
 // `-1`: a minus applied directly to an integer literal.
+// `-0` is zero, here as elsewhere.
 bool negative_literal(const ast::Expr& e) {
     auto* u = std::get_if<ast::Expr::Unary>(&e.v);
-    return u && u->op == ast::UnOp::Neg && std::holds_alternative<ast::Expr::Int>(u->operand->v);
+    auto* n = u && u->op == ast::UnOp::Neg ? std::get_if<ast::Expr::Int>(&u->operand->v) : nullptr;
+    return n && n->value != "0";
 }
 }  // namespace
 

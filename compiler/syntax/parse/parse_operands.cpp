@@ -192,8 +192,9 @@ void Parser::slice_colon(const Expr& recv, const Expr* lo) {
     std::optional<std::string> name = expr_name(recv);
     bool sure = true;
     auto from_end = [&](ast::Pos minus, const std::string& value) {
-        // `-0` is no count from the end.
-        if (!name || value == "0") sure = false;
+        // `-0` is zero, there as here.
+        if (value == "0") return;
+        if (!name) sure = false;
         else edits.push_back(fix::replace(minus, "-", *name + ".len() - "));
     };
     if (lo) {
