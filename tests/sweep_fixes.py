@@ -123,7 +123,7 @@ HABITS = {
     "pre_incr": (r"^(\s*)(\w+) \+= 1$", r"\1++\2"), "arm_comma": (r"^(\s+[^\s#].* => .*[^,\s])$", r"\1,"),
     # A string with holes written as a template, quotes and all.
     "template": (r'"([^"\\{}`$]*)\{(\w+)\}([^"\\{}`$]*)"', r"`\1${\2}\3`"),
-    "py_len": (r"\b(\w+)\.len\(\)", r"len(\1)"), "not_nil": (r" != none\b", " != nil"),
+    "py_len": (r"(?<![\w.])(\w+)\.len\(\)", r"len(\1)"), "not_nil": (r" != none\b", " != nil"),
     "range": (r"^(\s*)for (\w+) in 0\.\.(\w+)$", r"\1for \2 in range(\3)"),
     "go_for": (r"^(\s*)for (\w+) in 0\.\.(\w+)$", r"\1for \2 := 0; \2 < \3; \2++"),
     "slice_from": (r"\[(\w+)\.\.\]", r"[\1:]"), "slice_to": (r"\[\.\.(\w+)\]", r"[:\1]"),
