@@ -199,6 +199,10 @@ def sweep_habit(job):
     broken = with_habit(text, habit)
     if broken is None:
         return None
+    # A program with a `len` of its own (a local, a method of the type whose
+    # method it is in) reads `len(x)` as that one.
+    if habit == "py_len" and re.search(r"(?<![.\w])len\b(?!\()|^fn \w+\.len\(", text, re.M):
+        return None
     work = tempfile.mkdtemp(prefix="sweep_habits")
     try:
         # What the program reads beside it: its modules, a C header.
