@@ -501,6 +501,12 @@ MISTAKES = [
     ("loops", ('mut acc := ""', 'acc := ""')),
     ("loops", ('mut acc := ""', 'let mut acc = String::new();')),
     ("loops", ('mut acc := ""', 'var acc = ""')),
+    ("loops", ("for ch in s.chars()", "for ch in s")),
+    ("loops", ("for ch in s.chars()", "for ch in s"), ('rev = "{ch}{rev}"', "rev = ch + rev")),
+    ("loops", ('rev = "{ch}{rev}"', "rev = ch + rev")),
+    ("loops", ('rev = "{ch}{rev}"', 'rev = "{ch}" + rev')),
+    ("loops", ('rev = "{ch}{rev}"', "rev = ch.to_string() + rev")),
+    ("loops", ('rev = "{ch}{rev}"', "rev = str(ch) + rev")),
 ]
 
 
