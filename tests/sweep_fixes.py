@@ -67,7 +67,9 @@ FRAGMENTS = {
     "tokens/literals.zyl",
 }
 
-ENV = dict(os.environ, ZYL_ROOT=ROOT)
+# Builds go to a cache of the sweep's own, never the user's.
+CACHE = tempfile.mkdtemp(prefix="sweep_fixes_cache")
+ENV = dict(os.environ, ZYL_ROOT=ROOT, ZYL_CACHE_DIR=CACHE)
 ENV.pop("ZYL_FIX", None)
 
 
@@ -575,6 +577,7 @@ def main():
                 found += 1
                 print(r + "\n----", flush=True)
     print(f"sweep_fixes: {found} finding(s) in {len(jobs)} inputs")
+    shutil.rmtree(CACHE, ignore_errors=True)
     return 1 if found else 0
 
 

@@ -181,7 +181,6 @@ bool Parser::postfix_next() const {
     }
 }
 
-// One postfix form applied to `e`; `done` is set when none follows.
 // A slice written with a colon: `..` says it here. Elsewhere a bound below
 // zero counts from the end, and here it stops the program, so a negative
 // literal becomes `xs.len() - K` when the list is a name (read twice, the
@@ -214,6 +213,7 @@ void Parser::slice_colon(const Expr& recv, const Expr* lo) {
               sure ? edits : Edits{edits[0]});
 }
 
+// One postfix form applied to `e`; `done` is set when none follows.
 OptExpr Parser::postfix_step(Expr&& e, bool& done) {
     if (at_sym("(")) {
         ast::Pos pos = bump().pos;
