@@ -209,7 +209,9 @@ void Parser::slice_colon(const Expr& recv, const Expr* lo) {
         else if (minus) from_end(tok_pos(i + 1), std::to_string(peek_at(k).i()));
     }
     error_fix(rules::code(Rule::type_coll_4), colon, "a slice is written with `..`, not `:`",
-              "write `xs[a..b]`, `xs[a..]` or `xs[..b]`", sure ? "write `..`" : std::string(fix::SLICE_BOUNDS_UNSURE),
+              "write `xs[a..b]`, `xs[a..]` or `xs[..b]`",
+              !sure ? std::string(fix::SLICE_BOUNDS_UNSURE)
+                    : edits.size() > 1 ? "write `..` and count from the end with `.len()`" : "write `..`",
               sure ? edits : Edits{edits[0]});
 }
 
