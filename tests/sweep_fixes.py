@@ -51,12 +51,10 @@ CASES = os.path.join(ROOT, "tests", "cases")
 # of a value whose type the mended error left unknown (a method of an
 # unordered type, a private field, arguments given by position). So are
 # the next slips of a habit once its first is mended, each with an offered
-# fix of its own: the fields `x: int,` of a struct whose braces are gone,
-# the negative bound of a Python slice once written with `..`.
+# fix of its own: the fields `x: int,` of a struct whose braces are gone.
 HIDDEN = re.compile(r"unknown (name|type)|isn't declared|has no `main`|isn't known here|no method|has no field|"
                     r"there is no module|without a matching|so they can't be given by position|"
-                    r"doesn't implement `Ord`|is private to its module|fields are written `name Type`, without a colon|"
-                    r"a list has no negative indexes")
+                    r"doesn't implement `Ord`|is private to its module|fields are written `name Type`, without a colon")
 # Inputs that are fragments of programs: the fix is right, the program
 # around it was never written (a pattern arm without `=>`, a `g` that
 # returns `a || b` as an `int`, a bare variant compared without `Ord`, arms
@@ -69,7 +67,9 @@ FRAGMENTS = {
     "tokens/literals.zyl",
 }
 
-ENV = dict(os.environ, ZYL_ROOT=ROOT)
+# Builds go to a cache of the sweep's own, never the user's.
+CACHE = tempfile.mkdtemp(prefix="sweep_fixes_cache")
+ENV = dict(os.environ, ZYL_ROOT=ROOT, ZYL_CACHE_DIR=CACHE)
 ENV.pop("ZYL_FIX", None)
 
 
@@ -125,9 +125,17 @@ HABITS = {
     "pre_incr": (r"^(\s*)(\w+) \+= 1$", r"\1++\2"), "arm_comma": (r"^(\s+[^\s#].* => .*[^,\s])$", r"\1,"),
     # A string with holes written as a template, quotes and all.
     "template": (r'"([^"\\{}`$]*)\{(\w+)\}([^"\\{}`$]*)"', r"`\1${\2}\3`"),
+    "py_len": (r"(?<![\w.])(\w+)\.len\(\)", r"len(\1)"), "not_nil": (r" != none\b", " != nil"),
+    "range": (r"^(\s*)for (\w+) in 0\.\.(\w+)$", r"\1for \2 in range(\3)"),
+    "go_for": (r"^(\s*)for (\w+) in 0\.\.(\w+)$", r"\1for \2 := 0; \2 < \3; \2++"),
+    "slice_from": (r"\[(\w+)\.\.\]", r"[\1:]"), "slice_to": (r"\[\.\.(\w+)\]", r"[:\1]"),
+    "println": (r"^(\s*)print\(", r"\1fmt.Println("),
+    "ternary": (r"\bif (\w+(?: [<>=!]=? \w+)?) then (\S+) else (\S+)$", r"\1 ? \2 : \3"),
+    # A string with holes as a Python f-string.
+    "fstring": (r'print\("([^"\\]*\{\w+\}[^"\\]*)"\)', r'print(f"\1")'),
 }
 # Habits that rewrite the whole code of a line, its strings included.
-WHOLE_LINE = {"template", "arm_comma"}
+WHOLE_LINE = {"template", "arm_comma", "fstring"}
 
 
 def code_end(line):
@@ -192,6 +200,10 @@ def sweep_habit(job):
     text = open(path).read()
     broken = with_habit(text, habit)
     if broken is None:
+        return None
+    # A program with a `len` of its own (a local, a method of the type whose
+    # method it is in) reads `len(x)` as that one.
+    if habit == "py_len" and re.search(r"(?<![.\w])len\b(?!\()|^fn \w+\.len\(", text, re.M):
         return None
     work = tempfile.mkdtemp(prefix="sweep_habits")
     try:
@@ -404,6 +416,99 @@ MISTAKES = [
     ("shapes", ("Shape.Circle(r: 1.0), Shape.Square(side: 2.0)", "Circle(r: 1.0), Square(side: 2.0)")),
     ("text", ('d := Dog(name: "rex")', 'd := Dog("rex")')),
     ("text", ("print(add(2, 3))", "print(add(a: 2, 3))")),
+    # Slices, loops, conditions and text as each language writes them
+    ("loops", ("print(xs[..xs.len() - 1])", "print(xs[:-1])")),
+    ("loops", ("print(xs[..xs.len() - 1])", "print(xs[0:-1])")),
+    ("loops", ("print(xs[..xs.len() - 1])", "print(xs[..-1])")),
+    ("loops", ("print(xs[1..])", "print(xs[1:])")),
+    ("loops", ("print(xs[..2])", "print(xs[:2])")),
+    ("loops", ("print(xs[xs.len() - 2..])", "print(xs[-2:])")),
+    ("loops", ("print(xs[xs.len() - 2..])", "print(xs[-2..])")),
+    ("loops", ("print(xs[1..3])", "print(xs[1:3])")),
+    ("loops", ("print(xs[1..3])", "print(xs[1:3:1])")),
+    ("loops", ("print(xs[1..3])", "print(&xs[1..3])")),
+    ("loops", ("n := xs.len()", "n := len(xs)")),
+    ("loops", ("n := xs.len()", "n := xs.length")),
+    ("loops", ("n := xs.len()", "n := xs.size()")),
+    ("loops", ("for i in 0..n", "for i in range(n)")),
+    ("loops", ("for i in 0..n", "for i in range(n):")),
+    ("loops", ("for i in 0..n", "for i in range(0, n)")),
+    ("loops", ("for i in 0..n", "for i := 0; i < n; i++")),
+    ("loops", ("for i in 0..n", "for (i := 0; i < n; i++)")),
+    ("loops", ("for i in 0..n", "for (int i = 0; i < n; i++)")),
+    ("loops", ("for i in 0..n", "for (let i = 0; i < n; i++)")),
+    ("loops", ("for i in 0..n", "for i in 0..<n")),
+    ("loops", ("for i in 0..n", "for i := range n")),
+    ("loops", ("total += xs[i]", "total = total + xs[i]")),
+    ("loops", ("total += xs[i]", "total += xs[i];")),
+    ("loops", ("k += 1", "k++")),
+    ("loops", ("k += 1", "++k")),
+    ("loops", ("k += 1", "k++;")),
+    ("loops", ("mut k := 0", "var k = 0")),
+    ("loops", ("mut k := 0", "let mut k = 0;")),
+    ("loops", ("mut k := 0", "int k = 0;")),
+    ("loops", ("if w != none", "if w != nil")),
+    ("loops", ("if w != none", "if w != null")),
+    ("loops", ("if w != none", "if w !== null")),
+    ("loops", ("if w != none", "if w is not None")),
+    ("loops", ("if w != none", "if w != None")),
+    ("loops", ("if w != none", "if (w != NULL)")),
+    ("loops", ("if w != none", "if w.is_some()")),
+    ("loops", ("if a and b", "if a && b")),
+    ("loops", ("if a and b", "if (a && b)")),
+    ("loops", ("if a and b", "if a && b {")),
+    ("loops", ("if a or not b", "if a || !b")),
+    ("loops", ("if a or not b", "if (a || !b)")),
+    ("loops", ('label := if total > 5 then "big" else "small"', 'label := total > 5 ? "big" : "small"')),
+    ('loops', ('label := if total > 5 then "big" else "small"', 'label := (total > 5) ? "big" : "small"')),
+    ('loops', ('label := if total > 5 then "big" else "small"', 'label := "big" if total > 5 else "small"')),
+    ('loops', ('label := if total > 5 then "big" else "small"', 'label := if total > 5 { "big" } else { "small" }')),
+    ('loops', ('label := if total > 5 then "big" else "small"', 'label := if total > 5 "big" else "small"')),
+    ("loops", ("    elif total > 5\n", "    else if total > 5\n")),
+    ("loops", ("    elif total > 5\n", "    elif total > 5:\n")),
+    ("loops", ("    elif total > 5\n", "    elsif total > 5\n")),
+    ("loops", ("    elif total > 5\n", "    else if (total > 5)\n")),
+    ("loops", ('print("hi {name}")', 'print(f"hi {name}")')),
+    ("loops", ('print("hi {name}")', "print(f'hi {name}')")),
+    ("loops", ('print("hi {name}")', 'print("hi {}".format(name))')),
+    ("loops", ('print("hi {name}")', 'fmt.Println("hi", name)')),
+    ("loops", ('print("hi {name}")', 'fmt.Printf("hi %s\\n", name)')),
+    ("loops", ('print("hi {name}")', 'println!("hi {}", name);')),
+    ("loops", ('print("hi {name}")', 'console.log(`hi ${name}`)')),
+    ("loops", ('print("hi {name}")', 'printf("hi %s\\n", name);')),
+    ("loops", ('print("{name} has {total}")', 'print(name + " has " + total)')),
+    ("loops", ('print("{name} has {total}")', 'print(name + " has " + str(total))')),
+    ("loops", ('print("{name} has {total}")', 'print(f"{name} has {total}")')),
+    ("loops", ('print("{name} has {total}")', 'fmt.Println(name, "has", total)')),
+    ("loops", ("print(total)", "fmt.Println(total)")),
+    ("loops", ("print(total)", "System.out.println(total);")),
+    ("loops", ("print(total)", "puts(total)")),
+    ("loops", ("acc += word", "acc = acc + word")),
+    ("loops", ("acc += word", "acc += word;")),
+    ("loops", ("acc += word", "acc.push_str(word)")),
+    ("loops", ("acc += word", "acc.push_str(&word);")),
+    ("loops", ("acc += word", "acc = acc.concat(word)")),
+    ("loops", ("acc += word", "acc += str(word)")),
+    ("loops", ("for word in words", "for word in words:")),
+    ("loops", ("for word in words", "for _, word := range words")),
+    ("loops", ("for word in words", "for (const word of words)")),
+    ("loops", ("for word in words", "for word of words")),
+    ("loops", ("for word in words", "for (auto word : words)")),
+    ("loops", ("print(s.len())", "print(len(s))")),
+    ("loops", ("print(s.len())", "print(s.length)")),
+    ("loops", ("print(s.len())", "print(s.length())")),
+    ("loops", ("print(s.len())", "print(strlen(s))")),
+    ("loops", ('print(s.chars()[1..].join(""))', "print(s[1:])")),
+    ("loops", ('print(s.chars()[1..].join(""))', "print(s[1..])")),
+    ("loops", ('mut acc := ""', 'acc := ""')),
+    ("loops", ('mut acc := ""', 'let mut acc = String::new();')),
+    ("loops", ('mut acc := ""', 'var acc = ""')),
+    ("loops", ("for ch in s.chars()", "for ch in s")),
+    ("loops", ("for ch in s.chars()", "for ch in s"), ('rev = "{ch}{rev}"', "rev = ch + rev")),
+    ("loops", ('rev = "{ch}{rev}"', "rev = ch + rev")),
+    ("loops", ('rev = "{ch}{rev}"', 'rev = "{ch}" + rev')),
+    ("loops", ('rev = "{ch}{rev}"', "rev = ch.to_string() + rev")),
+    ("loops", ('rev = "{ch}{rev}"', "rev = str(ch) + rev")),
 ]
 
 
@@ -472,6 +577,7 @@ def main():
                 found += 1
                 print(r + "\n----", flush=True)
     print(f"sweep_fixes: {found} finding(s) in {len(jobs)} inputs")
+    shutil.rmtree(CACHE, ignore_errors=True)
     return 1 if found else 0
 
 

@@ -84,7 +84,8 @@ std::vector<std::string> files_of(const std::string& path) {
         bool keep = true;
         for (size_t k = 0; k + 1 < parts.size(); ++k)
             if (text::starts_with(parts[k], ".") || parts[k] == "target") keep = false;
-        if (keep) out.push_back(p);
+        // Named as the loader names them.
+        if (keep) out.push_back(path::tidy(p));
     }
     return out;
 }

@@ -66,6 +66,11 @@ std::optional<Edit> resolve_c_for(const Edit& e, const Lines& lines) {
     int64_t n = static_cast<int64_t>(line.size());
     int64_t open = e.pos.col - 1;
     int64_t close = code_end(line) - 1;
+    // `for (...) {`: the brace has edits of its own.
+    if (close > 0 && line[close] == U'{') {
+        --close;
+        while (close > 0 && text::is_space(line[close])) --close;
+    }
     if (close < 0 || open < 0 || open >= n || line[open] != U'(' || line[close] != U')' || close <= open)
         return std::nullopt;
     auto range = c_for_range(text_of(line, open + 1, close));
@@ -80,6 +85,11 @@ std::optional<Edit> resolve_go_for(const Edit& e, const Lines& lines) {
     int64_t start = e.pos.col - 1;
     if (start < 0 || !starts_at(line, start, "for ")) return std::nullopt;
     int64_t end = std::max(code_end(line), start);
+    // `for ... {`: the brace has edits of its own.
+    if (end > start && line[end - 1] == U'{') {
+        --end;
+        while (end > start && text::is_space(line[end - 1])) --end;
+    }
     std::string inside = text_of(line, start + 4, end);
     if (text::contains(inside, "#") || text::contains(inside, "{")) return std::nullopt;
     auto range = c_for_range(inside);

@@ -48,7 +48,8 @@ std::vector<std::string> collect(const std::string& dir) {
         bool excluded = false;
         for (size_t k = 0; k + 1 < parts.size() && !excluded; ++k)
             excluded = text::starts_with(parts[k], ".") || parts[k] == "target";
-        if (!excluded) out.push_back(p);
+        // Named as the other commands name a file.
+        if (!excluded) out.push_back(path::tidy(p));
     }
     return out;
 }

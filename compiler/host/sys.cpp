@@ -410,6 +410,28 @@ std::string join(const std::string& a, const std::string& b) {
     return a + "/" + b;
 }
 
+std::string tidy(const std::string& p) {
+    if (p.empty() || p[0] == '/') return p;
+    std::vector<std::string> parts;
+    for (const std::string& seg : text::split(p, "/"))
+        if (!seg.empty() && seg != ".") parts.push_back(seg);
+    size_t ups = 0;
+    while (ups < parts.size() && parts[ups] == "..") ++ups;
+    if (ups > 0 && ups < parts.size()) {
+        // The working folder is a physical path, so its parent's child of
+        // its own name is itself.
+        std::vector<std::string> here;
+        for (const std::string& seg : text::split(env::cwd(), "/"))
+            if (!seg.empty()) here.push_back(seg);
+        size_t back = 0;
+        while (back < ups && ups + back < parts.size() && ups <= here.size() &&
+               parts[ups + back] == here[here.size() - ups + back])
+            ++back;
+        parts.erase(parts.begin() + int64_t(ups - back), parts.begin() + int64_t(ups + back));
+    }
+    return parts.empty() ? "." : text::join(parts, "/");
+}
+
 std::string dir(const std::string& p) {
     size_t i = p.rfind('/');
     if (i == std::string::npos) return ".";

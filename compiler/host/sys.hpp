@@ -126,6 +126,11 @@ std::string join(const std::string& a, const std::string& b);
 std::string dir(const std::string& p);
 std::string base(const std::string& p);
 std::string stem(const std::string& p);
+// A relative path as the user standing in the working folder would write
+// it: no `.` steps, and a `../NAME` that comes back into the working
+// folder dropped (`../geo/a.zyl` from inside `geo` is `a.zyl`). Absolute
+// paths are unchanged.
+std::string tidy(const std::string& p);
 }  // namespace path
 
 namespace env {

@@ -59,7 +59,7 @@ std::vector<std::string> source_files(const std::string& dir) {
     text::sort_bytes(sorted);
     std::vector<std::string> out;
     for (auto& n : sorted)
-        if (text::ends_with(n, ".zyl") && n != ".zyl") out.push_back(path::join(dir, n));
+        if (text::ends_with(n, ".zyl") && n != ".zyl") out.push_back(path::tidy(path::join(dir, n)));
     return out;
 }
 
@@ -125,6 +125,15 @@ void add_derived_mentions(const std::vector<syntax::Token>& toks, const std::str
 
 }  // namespace
 
+// The text given for a file, also under another spelling of its path
+// (`./geo/a.zyl` for `geo/a.zyl`, as a walk of `.` names it).
+static const std::string* given_text(const TextMap& texts, const std::string& p) {
+    if (auto t = texts.find(p)) return t;
+    for (const auto& [k, v] : texts)
+        if (path::tidy(k) == p) return &v;
+    return nullptr;
+}
+
 Result<Unit, LoadError> Reader::read(const std::string& module, const std::string& p) {
     int64_t count = int64_t(files.size());
     // A file past the limit would share its lines with the prelude.
@@ -132,7 +141,7 @@ Result<Unit, LoadError> Reader::read(const std::string& module, const std::strin
         return err(LoadError{"the program has more than " + std::to_string(count) + " files"});
     std::string shown = shown_path(p, std_dir);
     std::string src;
-    if (auto t = texts.find(p)) {
+    if (auto t = given_text(texts, p)) {
         src = *t;
     } else if (auto m = made.find(module)) {
         src = *m;

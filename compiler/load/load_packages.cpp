@@ -23,10 +23,14 @@ Target target(const Packages& k, const std::string& importing, const std::vector
         t.module = joined;
         t.dir = *k.roots.find(head);
         for (size_t i = 1; i < parts.size(); ++i) t.dir = path::join(t.dir, parts[i]);
+        t.dir = path::tidy(t.dir);
         return t;
     }
     t.dir = k.roots.get_or(pkg, "");
     for (auto& p : parts) t.dir = path::join(t.dir, p);
+    // `./geo` of a program named `main.zyl`: files are named as the user
+    // standing here would name them.
+    t.dir = path::tidy(t.dir);
     t.module = pkg.empty() ? joined : pkg + "." + joined;
     t.not_dep = head != pkg && k.roots.has(head);
     return t;

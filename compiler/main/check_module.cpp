@@ -66,13 +66,22 @@ std::vector<std::string> sources_in(const std::string& dir) {
     return out;
 }
 
-// A path as the user would write it: relative to the working folder when it
-// lies below it.
+// A path as the user would write it: relative to the working folder, up
+// through `..` when it lies in a folder above.
 std::string shown(const std::string& abs) {
-    std::string cwd = pkg::canonical(env::cwd());
-    if (abs == cwd) return ".";
-    if (text::starts_with(abs, cwd + "/")) return abs.substr(cwd.size() + 1);
-    return abs;
+    std::vector<std::string> here, there;
+    for (const std::string& seg : text::split(pkg::canonical(env::cwd()), "/"))
+        if (!seg.empty()) here.push_back(seg);
+    for (const std::string& seg : text::split(abs, "/"))
+        if (!seg.empty()) there.push_back(seg);
+    size_t common = 0;
+    while (common < here.size() && common < there.size() && here[common] == there[common]) ++common;
+    // A program is looked for a few folders above the file at most; one
+    // further off is named in full.
+    if (here.size() - common > size_t(UP_LIMIT) + 1) return abs;
+    std::vector<std::string> out(here.size() - common, "..");
+    out.insert(out.end(), there.begin() + int64_t(common), there.end());
+    return out.empty() ? "." : text::join(out, "/");
 }
 
 }  // namespace
@@ -104,7 +113,8 @@ std::optional<ModuleHome> module_home(const std::string& file, const std::string
             }
         }
         for (const std::string& c : candidates) {
-            std::string program = relative ? shown(c) : c;
+            // An absolute path given stays absolute.
+            std::string program = relative && !text::starts_with(file, "/") ? shown(c) : c;
             auto loaded = load::load_texts(program, std_dir, texts);
             if (!loaded) continue;
             for (const auto& f : loaded->program.files)

@@ -177,6 +177,7 @@ RunLine read_run_args(const std::vector<std::string>& args) {
         }
     }
     if (i >= args.size()) return stop(run_usage());
+<<<<<<< ours
     // A misspelt item would grant nothing and surface only as a refused call
     // at run time: the list takes what `zyl check --allow` takes.
     if (r.allow_given) {
@@ -185,11 +186,30 @@ RunLine read_run_args(const std::vector<std::string>& args) {
     }
     // An empty ZYL_ALLOW turns the policy off, so a list that names nothing
     // passes an item that grants nothing.
+=======
+>>>>>>> theirs
     if (r.allow_given) {
-        bool names = false;
-        for (const auto& piece : text::split(r.allow, ","))
-            if (!text::trim(piece).empty()) names = true;
-        if (!names) r.allow = "none";
+        // The list means what it means to `zyl check --allow`, and `all`
+        // lifts the policy as `zyl test --allow all` does.
+        check::CapParse parsed = check::parse_allow(r.allow);
+        if (!parsed.error.empty()) return stop("error: " + parsed.error);
+        std::vector<std::string> grants;
+        for (const auto& piece : text::split(r.allow, ",")) {
+            std::string item = text::trim(piece);
+            if (item == "all") {
+                r.lifted = true;
+                grants.clear();
+                break;
+            }
+            // Serving is granted as the network is: the runtime asks `net`
+            // before it listens.
+            if (item == "net.serve" || text::starts_with(item, "net.serve="))
+                item = "net" + item.substr(9);
+            if (!item.empty()) grants.push_back(item);
+        }
+        // An empty ZYL_ALLOW turns the policy off, so a list that names
+        // nothing passes an item that grants nothing.
+        r.allow = r.lifted ? "" : grants.empty() ? "none" : text::join(grants, ",");
     }
     r.file = args[i];
     // `zyl run FILE -- ARGS`: the `--` ends zyl's words, not the program's.
@@ -249,7 +269,7 @@ int cli_run(const std::vector<std::string>& args) {
             r.allow_given = true;
         }
     }
-    if ((r.allow_given && refuse_unconfined(r.file, r.allow)) ||
+    if ((r.allow_given && !r.lifted && refuse_unconfined(r.file, r.allow)) ||
         (!r.allow_given && confined_by_env() && refuse_unconfined(r.file, *env::get("ZYL_ALLOW"))))
         return 2;
     // Calls, returns and contract checks, and the calls of the system's

@@ -25,6 +25,7 @@ struct RunLine {
     bool attach = false;
     std::string allow;  // for ZYL_ALLOW, when given
     bool allow_given = false;
+    bool lifted = false;  // `--allow all`: no policy, even one ZYL_ALLOW sets
     bool trace = false;  // --trace: built with trace events, written beside the source
     std::vector<std::string> args;
     std::string error;  // the message of a command line that is refused

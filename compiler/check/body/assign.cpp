@@ -230,6 +230,12 @@ static void assign_checked(Checker& c, const ast::Stmt::Assign& s) {
         operator_on(c, *s.op, tt, vt, s.pos);
         // Operand rewrites read `a op b`; on `a op= b` they would split the symbol.
         for (size_t k = before; k < c.diags.size(); ++k) c.diags[k].fixes.clear();
+        // `out += c` with a character `c` (the loop variable of `for c in
+        // s.chars()`) appends it, as a one-letter text does elsewhere.
+        auto* ch = std::get_if<ast::Expr::Name>(&s.value.v);
+        if (s.op == ast::BinOp::Add && tt.is(K::Str) && vt.is(K::Char) && ch && c.diags.size() == before + 1)
+            c.diags.back().fixes.push_back(
+                fix::sure_fix("interpolate", {fix::replace(ch->pos, ch->name, "\"{" + ch->name + "}\"")}));
         return;
     }
     if (!c.accepts(tt, vt)) c.type_mismatch(Rule::expr_bind_6, expr_pos(s.value), tt, vt);

@@ -23,9 +23,11 @@ std::optional<Ty> prelude_elem(const ast::Program& p, const Ty& t, const std::st
 }
 
 // `-1`: a minus applied directly to an integer literal.
+// `-0` is zero, here as elsewhere.
 bool negative_literal(const ast::Expr& e) {
     auto* u = std::get_if<ast::Expr::Unary>(&e.v);
-    return u && u->op == ast::UnOp::Neg && std::holds_alternative<ast::Expr::Int>(u->operand->v);
+    auto* n = u && u->op == ast::UnOp::Neg ? std::get_if<ast::Expr::Int>(&u->operand->v) : nullptr;
+    return n && n->value != "0";
 }
 }  // namespace
 
@@ -175,9 +177,14 @@ Ty index_expr(Checker& ck, const ast::Expr& recv, const ast::Expr& index, ast::P
         ast::Pos at = expr_pos(recv);
         Diag d = Diag::new_(rules::code(Rule::type_str_2), at, "a `str` can't be indexed")
                      .with_help("index its characters: `s.chars()[i]`, or `s.chars()[a..b].join(\"\")` for a part");
-        if (auto* n = std::get_if<ast::Expr::Name>(&recv.v))
-            d = d.with_fix("index the characters",
-                           {fix::brackets_fix(at, n->name, n->name + ".chars()[$1]" + (range ? ".join(\"\")" : ""))});
+        // A part of the text taken as its characters is what a slice of
+        // text means everywhere else; one character indexed is a `char`,
+        // where another language gives a `str`.
+        if (auto* n = std::get_if<ast::Expr::Name>(&recv.v)) {
+            std::vector<fix::Edit> e{
+                fix::brackets_fix(at, n->name, n->name + ".chars()[$1]" + (range ? ".join(\"\")" : ""))};
+            d = range ? d.with_sure_fix("slice the characters", e) : d.with_fix("index the characters", e);
+        }
         ck.push(d);
         return unknown_ty();
     }

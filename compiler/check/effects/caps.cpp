@@ -63,6 +63,10 @@ CapParse parse_allow(const std::string& text) {
     const std::string code = rules::code(Rule::eff_allow_2);
     for (const auto& p : pieces(text)) {
         if (p.empty() || p == "none") continue;
+        if (p == "all") {
+            names = ALLOW_NAMES();
+            continue;
+        }
         std::string name = p;
         bool scoped = false;
         if (auto eq = p.find('='); eq != std::string::npos) {
@@ -74,7 +78,7 @@ CapParse parse_allow(const std::string& text) {
         }
         if (!in(ALLOW_NAMES(), name))
             return CapParse{{}, "`" + name + "` is not something `--allow` takes; use " +
-                                    text::join(ALLOW_NAMES(), ", ") + " (" + code + ")"};
+                                    text::join(ALLOW_NAMES(), ", ") + ", or `all` (" + code + ")"};
         if (scoped && !in(SCOPED_ALLOW_NAMES(), name))
             return CapParse{{}, "`" + name + "` has no scopes; write `" + name + "` alone (" + code + ")"};
         names.push_back(name);

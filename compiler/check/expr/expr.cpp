@@ -603,7 +603,9 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
     auto written_text = [](const ast::Expr& e) {
         return std::holds_alternative<ast::Expr::Str>(e.v) || std::holds_alternative<ast::Expr::Interp>(e.v);
     };
-    if (b.op == ast::BinOp::Add && !written_text(*b.lhs) && !written_text(*b.rhs))
+    // Text and a character are joined by every language that adds them.
+    bool text_and_char = (lt.is(K::Str) && rt.is(K::Char)) || (lt.is(K::Char) && rt.is(K::Str));
+    if (b.op == ast::BinOp::Add && !written_text(*b.lhs) && !written_text(*b.rhs) && !text_and_char)
         for (size_t k = mark; k < c.diags.size(); ++k)
             if (c.diags[k].rule == rules::code(Rule::trait_op_3))
                 for (auto& f : c.diags[k].fixes)

@@ -104,7 +104,17 @@ OptStmt Parser::for_loop(bool is_par, ast::Pos pos) {
                       "loop over a range: `for i in 0..n` (excludes `n`) or `for i in 1..=n` (includes it); use "
                       "`while` for other conditions",
                       "write the range loop");
-            attach("write the range loop", {fix::c_for_fix(pp)});
+            // A header that opens a block with a brace loses the brace
+            // and the block's closing line with it.
+            Edits range_edits{fix::c_for_fix(pp)};
+            for (int64_t k = i; k < (int64_t)tokens.size() && tok_pos(k).line == pp.line; ++k)
+                if (sym_at_is(k - i, "{") && line_ends_at(k)) {
+                    Edits braces = brace_edits(k);
+                    if (braces.empty()) range_edits.clear();
+                    range_edits.insert(range_edits.end(), braces.begin(), braces.end());
+                    break;
+                }
+            if (!range_edits.empty()) attach("write the range loop", range_edits);
         }
         return std::nullopt;
     }
@@ -130,8 +140,19 @@ OptStmt Parser::for_loop(bool is_par, ast::Pos pos) {
             unexpected("`in` after the loop variable", rules::code(Rule::expr_loop_1));
             if (auto help = three_clause_help(start)) {
                 diags.back().help = *help;
-                if (text::contains(*help, "write the range loop"))
-                    attach("write the range loop", {fix::go_for_fix(tok_pos(start))});
+                if (text::contains(*help, "write the range loop")) {
+                    // Go's brace after the header goes with its closing line.
+                    Edits edits{fix::go_for_fix(tok_pos(start))};
+                    int64_t line = tok_pos(start).line;
+                    for (int64_t k = i; k < (int64_t)tokens.size() && tok_pos(k).line == line; ++k)
+                        if (sym_at_is(k - i, "{") && line_ends_at(k)) {
+                            Edits braces = brace_edits(k);
+                            if (braces.empty()) edits.clear();
+                            edits.insert(edits.end(), braces.begin(), braces.end());
+                            break;
+                        }
+                    if (!edits.empty()) attach("write the range loop", edits);
+                }
                 // Step over the clauses, so that the statement skipped is the
                 // whole header with its block, not the text after a `;`.
                 int64_t line = tok_pos(start).line, n = (int64_t)tokens.size();

@@ -181,6 +181,40 @@ bool Parser::postfix_next() const {
     }
 }
 
+// A slice written with a colon: `..` says it here. Elsewhere a bound below
+// zero counts from the end, and here it stops the program, so a negative
+// literal becomes `xs.len() - K` when the list is a name (read twice, the
+// same list); only literal bounds show which they are.
+void Parser::slice_colon(const Expr& recv, const Expr* lo) {
+    ast::Pos colon = here();
+    Edits edits{fix::span(colon, ast::Pos{colon.line, colon.col + 1}, "..")};
+    std::optional<std::string> name = expr_name(recv);
+    bool sure = true;
+    auto from_end = [&](ast::Pos minus, const std::string& value) {
+        // `-0` is zero, there as here.
+        if (value == "0") return;
+        if (!name) sure = false;
+        else edits.push_back(fix::replace(minus, "-", *name + ".len() - "));
+    };
+    if (lo) {
+        auto* u = std::get_if<Expr::Unary>(&lo->v);
+        auto* neg = u && u->op == ast::UnOp::Neg ? std::get_if<Expr::Int>(&u->operand->v) : nullptr;
+        if (neg) from_end(u->pos, neg->value);
+        else if (!std::holds_alternative<Expr::Int>(lo->v)) sure = false;
+    }
+    bool minus = sym_at_is(1, "-");
+    int64_t k = 1 + (minus ? 1 : 0);
+    if (!sym_at_is(1, "]")) {
+        if (tag_of(k) != TokTag::Int || !sym_at_is(k + 1, "]")) sure = false;
+        else if (minus) from_end(tok_pos(i + 1), std::to_string(peek_at(k).i()));
+    }
+    error_fix(rules::code(Rule::type_coll_4), colon, "a slice is written with `..`, not `:`",
+              "write `xs[a..b]`, `xs[a..]` or `xs[..b]`",
+              !sure ? std::string(fix::SLICE_BOUNDS_UNSURE)
+                    : edits.size() > 1 ? "write `..` and count from the end with `.len()`" : "write `..`",
+              sure ? edits : Edits{edits[0]});
+}
+
 // One postfix form applied to `e`; `done` is set when none follows.
 OptExpr Parser::postfix_step(Expr&& e, bool& done) {
     if (at_sym("(")) {
@@ -216,12 +250,7 @@ OptExpr Parser::postfix_step(Expr&& e, bool& done) {
         ast::Pos pos = bump().pos;
         // `xs[:b]`: a slice from the start, written as elsewhere.
         if (at_sym(":")) {
-            int64_t k = 1 + (sym_at_is(1, "-") ? 1 : 0);
-            bool sure = sym_at_is(1, "]") || (tag_of(k) == TokTag::Int && sym_at_is(k + 1, "]"));
-            error_fix(rules::code(Rule::type_coll_4), here(), "a slice is written with `..`, not `:`",
-                      "write `xs[a..b]`, `xs[a..]` or `xs[..b]`",
-                      sure ? "write `..`" : std::string(fix::SLICE_BOUNDS_UNSURE),
-                      {fix::span(here(), ast::Pos{here().line, here().col + 1}, "..")});
+            slice_colon(e, nullptr);
             return std::nullopt;
         }
         auto index = range();
@@ -238,20 +267,7 @@ OptExpr Parser::postfix_step(Expr&& e, bool& done) {
             index = Expr{Expr::TupleLit{std::move(items), pos}};
         }
         if (at_sym(":")) {
-            // Elsewhere a bound below zero counts from the end; here it stops
-            // the program. Only bounds written as literals show which it is
-            // (a negative one is then refused by the checker).
-            auto literal = [](const Expr& b) {
-                auto* u = std::get_if<Expr::Unary>(&b.v);
-                return std::holds_alternative<Expr::Int>((u && u->op == ast::UnOp::Neg ? *u->operand : b).v);
-            };
-            int64_t k = 1 + (sym_at_is(1, "-") ? 1 : 0);
-            bool stop_literal = sym_at_is(1, "]") || (tag_of(k) == TokTag::Int && sym_at_is(k + 1, "]"));
-            bool sure = literal(*index) && stop_literal;
-            error_fix(rules::code(Rule::type_coll_4), here(), "a slice is written with `..`, not `:`",
-                      "write `xs[a..b]`, `xs[a..]` or `xs[..b]`",
-                      sure ? "write `..`" : std::string(fix::SLICE_BOUNDS_UNSURE),
-                      {fix::span(here(), ast::Pos{here().line, here().col + 1}, "..")});
+            slice_colon(e, &*index);
             return std::nullopt;
         }
         if (at_kw("else")) {

@@ -473,6 +473,8 @@ public:
     // Whether a call, member, index or `?` follows.
     bool postfix_next() const;
     OptExpr postfix_step(Expr&& e, bool& done);
+    // `xs[a:b]` at its colon, with the start bound when one was written.
+    void slice_colon(const Expr& recv, const Expr* lo);
 
     // Else fallbacks and `with`.
     OptExpr else_expr(Expr&& value);
@@ -575,6 +577,9 @@ public:
     bool opens_block(int64_t k) const;
     Edits brace_edits(int64_t start) const;
     std::optional<Edits> ternary_edits(int64_t start, int64_t q) const;
+    // Where the body of a function literal starting at token k begins (k
+    // itself when none starts there), looked for before token limit.
+    int64_t closure_body(int64_t k, int64_t limit) const;
 
     // The closing bracket of each opening one at or after `from`, kept for
     // the token list of `size`: every braced block of a file asks for it,

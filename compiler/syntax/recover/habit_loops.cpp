@@ -172,6 +172,8 @@ std::optional<std::string> Parser::three_clause_help(int64_t for_i) const {
         header.pop_back();
         --clauses;
     }
+    // Go's brace that opens the block is no part of the step.
+    if (header.size() >= 2 && header.compare(header.size() - 2, 2, " {") == 0) header.resize(header.size() - 2);
     if (clauses != 3) return std::nullopt;
     if (auto range = fix::c_for_range(header)) return "ZYL has no C-style `for`: write the range loop `for " + *range + "`";
     return "ZYL has no C-style `for`: loop over a range, `for i in 0..n` (excludes `n`) or `for i in 1..=n` (includes "

@@ -286,12 +286,23 @@ bool Parser::stray_after_statement(int64_t start) {
         return true;
     }
 
-    // 9. `c ? a : b`. A string after the `?` is read as the `?`'s own text,
-    // so `c ? "yes" : "no"` stops only at the `:`.
-    bool text_arm = cur == ":" && k0 - 2 >= start && sym_is(tokens[k0 - 2], "?") &&
-                    (before.tok.tag == TokTag::Str || before.tok.tag == TokTag::Interp);
-    if ((sym_is(before, "?") && tag() != TokTag::Newline) || text_arm) {
-        int64_t q = text_arm ? k0 - 2 : k0 - 1;
+    // 9. `c ? a : b`. What follows the `?` may be read with it, as its own
+    // text (`c ? "yes" : "no"`), a sum (`c ? -x : x`) or a call (`c ? (a) :
+    // b`), so the line may stop only at the `:`: its `?` is the last one
+    // outside brackets before it.
+    int64_t arm_q = -1;
+    if (cur == ":") {
+        int64_t depth = 0;
+        for (int64_t k = k0 - 1; k >= start && arm_q < 0; k--) {
+            const Token& t = tokens[k];
+            if (sym_is(t, ")") || sym_is(t, "]") || sym_is(t, "}")) depth++;
+            else if (sym_is(t, "(") || sym_is(t, "[") || sym_is(t, "{")) {
+                if (depth-- == 0) break;
+            } else if (depth == 0 && sym_is(t, "?") && k + 1 < k0) arm_q = k;
+        }
+    }
+    if ((sym_is(before, "?") && tag() != TokTag::Newline) || arm_q >= 0) {
+        int64_t q = arm_q >= 0 ? arm_q : k0 - 1;
         add_error(rules::code(Rule::gram_foreign_1), tokens[q].pos, "ZYL has no `?:` conditional operator",
                   "use an `if` expression: `x := if n > 0 then a else b`", "");
         if (auto edits = ternary_edits(start, q)) attach("write it as `if c then a else b`", *edits);
@@ -362,10 +373,12 @@ bool Parser::ternary_in_list(int64_t vstart) {
     if (colon < 0) return false;
     add_error(rules::code(Rule::gram_foreign_1), tokens[q].pos, "ZYL has no `?:` conditional operator",
               "use an `if` expression: `x := if n > 0 then a else b`", "");
-    if (plain && colon > q + 1) {
+    // The condition of a function literal's body starts after its head.
+    int64_t cond = closure_body(vstart, q);
+    if (plain && colon > q + 1 && cond < q) {
         ast::Pos qp = tokens[q].pos, cp = tokens[colon].pos;
         attach("write it as `if c then a else b`",
-               {fix::insert(tokens[vstart].pos, "if "), fix::span(qp, ast::Pos{qp.line, qp.col + 1}, "then"),
+               {fix::insert(tokens[cond].pos, "if "), fix::span(qp, ast::Pos{qp.line, qp.col + 1}, "then"),
                 fix::span(cp, ast::Pos{cp.line, cp.col + 1}, "else")});
     }
     return true;

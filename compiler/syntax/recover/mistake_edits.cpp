@@ -124,6 +124,15 @@ Edits Parser::brace_edits(int64_t start) const {
     return out;
 }
 
+int64_t Parser::closure_body(int64_t k, int64_t limit) const {
+    if (k >= limit) return k;
+    if (sym_is_mistake_edits(tokens[k], "||")) return k + 1;
+    if (!sym_is_mistake_edits(tokens[k], "|")) return k;
+    for (int64_t j = k + 1; j < limit; j++)
+        if (sym_is_mistake_edits(tokens[j], "|")) return j + 1;
+    return limit;
+}
+
 std::optional<Edits> Parser::ternary_edits(int64_t start, int64_t q) const {
     int64_t b = -1;
     for (int64_t k = start; k < q && k < (int64_t)tokens.size(); k++) {
@@ -136,7 +145,9 @@ std::optional<Edits> Parser::ternary_edits(int64_t start, int64_t q) const {
     if (b < 0) return std::nullopt;
     for (int64_t k = start; k < b; k++)
         if (opener(tokens[k])) return std::nullopt;
-    if (b + 1 >= q) return std::nullopt;
+    // `f := |x| c ? a : b`: the condition starts after the function's head.
+    int64_t cond = closure_body(b + 1, q);
+    if (cond >= q) return std::nullopt;
     int64_t depth = 0, colon = -1;
     for (int64_t k = q + 1; k < (int64_t)tokens.size(); k++) {
         const Token& t = tokens[k];
@@ -153,7 +164,7 @@ std::optional<Edits> Parser::ternary_edits(int64_t start, int64_t q) const {
     }
     if (colon <= q + 1) return std::nullopt;
     ast::Pos qp = tokens[q].pos, cp = tokens[colon].pos;
-    return Edits{fix::insert(tokens[b + 1].pos, "if "), fix::span(qp, ast::Pos{qp.line, qp.col + 1}, "then"),
+    return Edits{fix::insert(tokens[cond].pos, "if "), fix::span(qp, ast::Pos{qp.line, qp.col + 1}, "then"),
                  fix::span(cp, ast::Pos{cp.line, cp.col + 1}, "else")};
 }
 

@@ -517,7 +517,6 @@ TEST(RunArgs, CommandLine) {
         {{"--budget", "a.zyl"}, "error: `--budget` is not built yet"},
         // An item the check's list refuses would grant nothing at run time.
         {{"--allow", "fs=.", "--allow", "evn=HOME", "a.zyl"}, "error: `evn` is not something `--allow` takes"},
-        {{"--allow", "all", "a.zyl"}, "error: `all` is not something `--allow` takes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -76,6 +76,30 @@ TEST(Path, Operations) {
     }
 }
 
+// Paths as the user standing in the working folder names them: a `..`
+// that comes back into it goes, with the name that comes back.
+TEST(Path, Tidy) {
+    std::vector<std::string> here = text::split(env::cwd(), "/");
+    if (here.size() < 3) GTEST_SKIP() << "the working folder needs two folders above it";
+    std::string me = here.back(), up = here[here.size() - 2];
+    struct Case {
+        std::string in, want;
+    } cases[] = {
+        {"./x.zyl", "x.zyl"},
+        {".", "."},
+        {"a/./b//c", "a/b/c"},
+        {"../" + me + "/x.zyl", "x.zyl"},
+        {"../" + me, "."},
+        {"../../" + up + "/" + me + "/g/x.zyl", "g/x.zyl"},
+        {"../../" + up + "/zz_other/x.zyl", "../zz_other/x.zyl"},
+        {"../zz_other/x.zyl", "../zz_other/x.zyl"},
+        // A `..` inside stays: the folder before it may be a link.
+        {"a/../b", "a/../b"},
+        {"/abs/./x", "/abs/./x"},
+    };
+    for (auto& c : cases) EXPECT_EQ(path::tidy(c.in), c.want) << c.in;
+}
+
 TEST(Hash, Sha256) {
     EXPECT_EQ(hash::sha256(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(hash::sha256("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");

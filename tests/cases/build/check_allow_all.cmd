@@ -1,0 +1,1 @@
+check --allow all allow/net_connect.zyl

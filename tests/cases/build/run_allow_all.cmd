@@ -1,0 +1,1 @@
+run --allow all allow/net_connect.zyl

@@ -1,0 +1,1 @@
+run --allow all allow/c_getenv.zyl

@@ -1,0 +1,1 @@
+run --allow net.serve allow/net_serve.zyl

@@ -1,0 +1,1 @@
+run --allow fs.reed allow/net_connect.zyl
