@@ -26,7 +26,7 @@ WORDS+=",ownsum,smallint"
 WORDS+=",rotload,rangelen,lenafter"
 WORDS+=",sliceprobe,slotkeep"
 WORDS+=",chunkspan"
-WORDS+=",anymove,cellpass"
+WORDS+=",anymove,cellpass,bigmulin"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
