@@ -27,6 +27,7 @@ WORDS+=",rotload,rangelen,lenafter"
 WORDS+=",sliceprobe,slotkeep"
 WORDS+=",chunkspan"
 WORDS+=",keybump,slicefind,gckeyruns"
+WORDS+=",anymove,cellpass,bigmulin"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

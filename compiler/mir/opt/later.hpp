@@ -98,6 +98,9 @@ Func forward_list_headers(const Func& f, const OptSwitches& sw);
 // Calls of a struct's copy function become the record itself when no record
 // of that struct changes after it is built.
 void share_copies(Module& m);
+// The copy of a record that dies at it, holding values nobody else holds,
+// is the record itself.
+void move_dying_copies(Func& f, const OptSwitches& sw);
 // A one-word number: int, float, bool, byte, char or f32.
 bool number_ty(const Ty& t);
 // Struct types whose records may change after they are built, or whose

@@ -45,47 +45,66 @@ std::optional<int64_t> const_of(const mir::Func& f, int64_t v) {
 }
 
 TEST(LowerData, CellsCarryMutArguments) {
-    // The caller fills a cell, the callee stores through it at each
-    // assignment, and a `mut` parameter passed on writes the inner result
+    // The caller fills a cell and the callee stores through it at each
+    // assignment. A `mut` parameter passed on lends its own cell; with
+    // cellpass off it travels in a fresh cell whose result is written
     // through to its own caller's cell.
-    auto r = lower({source("fn bump(mut n int)\n"
-                           "    n = n + 1\n"
-                           "fn twice(mut n int)\n"
-                           "    bump(mut n)\n"
-                           "    bump(mut n)\n"
-                           "fn main()\n"
-                           "    mut k := 1\n"
-                           "    twice(mut k)\n"
-                           "    print(k)\n")});
-    EXPECT_EQ(fns(r, {"twice", "main"}),
-              "fn twice(v0 *(int)) unit\n"
-              "  b0(v0 *(int)):\n"
-              "    v1:n int = load v0 +0\n"
-              "    v2 int = const 8\n"
-              "    v3 int = const 4\n"
-              "    v4 int = call rt.alloc(v2, v3)\n"
-              "    store v4, v1:n +0\n"
-              "    call bump(v4)\n"
-              "    v5 int = load v4 +0\n"
-              "    store v0, v5 +0\n"
-              "    v8 int = call rt.alloc(v2, v3)\n"
-              "    store v8, v5 +0\n"
-              "    call bump(v8)\n"
-              "    v9 int = load v8 +0\n"
-              "    store v0, v9 +0\n"
-              "    return\n"
-              "fn main() unit\n"
-              "  b0:\n"
-              "    v0:k int = const 1\n"
-              "    v1 int = const 8\n"
-              "    v2 int = const 4\n"
-              "    v3 int = call rt.alloc(v1, v2)\n"
-              "    store v3, v0:k +0\n"
-              "    call twice(v3)\n"
-              "    v4 int = load v3 +0\n"
-              "    call rt.out_int(v4)\n"
-              "    call rt.out_nl()\n"
-              "    return");
+    const std::string src = "fn bump(mut n int)\n"
+                            "    n = n + 1\n"
+                            "fn twice(mut n int)\n"
+                            "    bump(mut n)\n"
+                            "    bump(mut n)\n"
+                            "fn main()\n"
+                            "    mut k := 1\n"
+                            "    twice(mut k)\n"
+                            "    print(k)\n";
+    const std::string main_fn = "fn main() unit\n"
+                                "  b0:\n"
+                                "    v0:k int = const 1\n"
+                                "    v1 int = const 8\n"
+                                "    v2 int = const 4\n"
+                                "    v3 int = call rt.alloc(v1, v2)\n"
+                                "    store v3, v0:k +0\n"
+                                "    call twice(v3)\n"
+                                "    v4 int = load v3 +0\n"
+                                "    call rt.out_int(v4)\n"
+                                "    call rt.out_nl()\n"
+                                "    return";
+    struct Case {
+        const char* off;
+        const char* twice;
+    };
+    for (const Case& c : {Case{"",
+                               "fn twice(v0 *(int)) unit\n"
+                               "  b0(v0 *(int)):\n"
+                               "    v1:n int = load v0 +0\n"
+                               "    call bump(v0)\n"
+                               "    v2 int = load v0 +0\n"
+                               "    store v0, v2 +0\n"
+                               "    call bump(v0)\n"
+                               "    v3 int = load v0 +0\n"
+                               "    store v0, v3 +0\n"
+                               "    return\n"},
+                          Case{"cellpass",
+                               "fn twice(v0 *(int)) unit\n"
+                               "  b0(v0 *(int)):\n"
+                               "    v1:n int = load v0 +0\n"
+                               "    v2 int = const 8\n"
+                               "    v3 int = const 4\n"
+                               "    v4 int = call rt.alloc(v2, v3)\n"
+                               "    store v4, v1:n +0\n"
+                               "    call bump(v4)\n"
+                               "    v5 int = load v4 +0\n"
+                               "    store v0, v5 +0\n"
+                               "    v8 int = call rt.alloc(v2, v3)\n"
+                               "    store v8, v5 +0\n"
+                               "    call bump(v8)\n"
+                               "    v9 int = load v8 +0\n"
+                               "    store v0, v9 +0\n"
+                               "    return\n"}}) {
+        auto r = lower({source(src)}, PRINT_RT, mir::OptSwitches::parse(c.off));
+        EXPECT_EQ(fns(r, {"twice", "main"}), std::string(c.twice) + main_fn) << c.off;
+    }
 }
 
 TEST(LowerData, CellsOfPointersAreScanned) {

@@ -8,6 +8,11 @@ namespace zyl::mir {
 // Assignments (core/assign.cpp).
 void lower_assign(Lower& lw, const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
                   const ast::Pos& pos);
+// `k = k * bigint.from_int(n) ...` where k is an owned local read nowhere
+// else on the right: the product may write into k's limbs (bigmulin).
+// Marks k for the next such product lowered; the mark is dropped after.
+bool mark_dying_big(Lower& lw, const std::string& key, const std::string& name, const ast::Expr& value);
+void clear_dying_big();
 void lower_assign_body(Lower& lw, const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
                        const ast::Pos& pos);
 std::optional<int64_t> assigned(Lower& lw, const std::optional<ast::BinOp>& opr, int64_t old, const ast::Expr& value,

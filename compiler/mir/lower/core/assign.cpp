@@ -121,12 +121,14 @@ void lower_assign_body(Lower& lw, const ast::Expr& target, const std::optional<a
             }
             Ty ty = lw.var_ty.get_or(*key, Ty::Unknown());
             if (!opr && drop_front_assign(lw, target, ty, value)) return;
+            if (!opr) mark_dying_big(lw, *key, n.name, value);
             // Expressions assign no variables: the value before the right
             // side is the value after it.
             auto stored = !opr && is_pending_map(ty) ? settle_coll(lw, *key, value, pos)
                           : !opr && ty.tag == TyTag::Opt && ty.t().is_unknown()
                               ? assign_open_opt(lw, target, value, ty, pos)
                               : assigned(lw, opr, opr ? lw.read_var(*key, lw.cur) : -1, value, ty, pos);
+            clear_dying_big();
             if (!stored) return;
             int64_t id = *stored;
             id = assign_param(lw, *key, ty, id, pos);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/num.hpp"
+#include "ast/walk.hpp"
 #include "host/text.hpp"
 #include "mir/lower/collections/bytes.hpp"
 #include "mir/lower/calls/closures.hpp"
@@ -334,6 +335,24 @@ const ast::Expr* from_int_arg(Lower& lw, const ast::Expr& e) {
     return &m.args[0].value;
 }
 
+// The variable whose old value dies at the assignment being lowered, for
+// its product by a small int (mark_dying_big).
+thread_local std::string dying_big;
+
+// The leftmost product of a chain of sums, differences and products.
+const ast::Expr* leftmost_product(const ast::Expr& e, const std::string& name, int64_t depth) {
+    if (e.kind() != ast::Expr::Kind::Binary || depth > lower_depth_limit()) return nullptr;
+    const auto& b = std::get<ast::Expr::Binary>(e.v);
+    OrderedSet names;
+    ast::expr_names(*b.rhs, names);
+    if (names.has(name)) return nullptr;
+    if (b.op == ast::BinOp::Mul && b.lhs->kind() == ast::Expr::Kind::Name &&
+        std::get<ast::Expr::Name>(b.lhs->v).name == name)
+        return &e;
+    if (b.op != ast::BinOp::Add && b.op != ast::BinOp::Sub && b.op != ast::BinOp::Mul) return nullptr;
+    return leftmost_product(*b.lhs, name, depth + 1);
+}
+
 // A big integer times, plus or minus `bigint.from_int(e)`: std.bigint's
 // mul_int, add_int and sub_int take e itself, with no value of one limb
 // made for it (smallint); add_int and sub_int may write into a left operand
@@ -344,7 +363,13 @@ OptVal big_with_int(Lower& lw, ast::BinOp opr, const ast::Expr& l, const ast::Ex
     const ast::Expr* e = from_int_arg(lw, r);
     if (!e) return std::nullopt;
     bool own = opr != ast::BinOp::Mul && fresh_big(l) && lw.opts.on("ownsum");
-    std::string key = opr == ast::BinOp::Mul ? "std.bigint.mul_int"
+    bool dies = false;
+    if (opr == ast::BinOp::Mul && !dying_big.empty() && l.kind() == ast::Expr::Kind::Name) {
+        auto k = lw.lookup(std::get<ast::Expr::Name>(l.v).name);
+        dies = k && *k == dying_big;
+    }
+    dying_big.clear();
+    std::string key = opr == ast::BinOp::Mul ? (dies ? "std.bigint.own_mul_int" : "std.bigint.mul_int")
                       : opr == ast::BinOp::Add ? (own ? "std.bigint.own_add_int" : "std.bigint.add_int")
                                                : (own ? "std.bigint.own_sub_int" : "std.bigint.sub_int");
     if (!lw.sigs.has(key)) return std::nullopt;
@@ -355,6 +380,22 @@ OptVal big_with_int(Lower& lw, ast::BinOp opr, const ast::Expr& l, const ast::Ex
 }
 
 }  // namespace
+
+bool mark_dying_big(Lower& lw, const std::string& key, const std::string& name, const ast::Expr& value) {
+    dying_big.clear();
+    if (lw.in_rt || lw.opts.off("bigmulin") || lw.param_keys.has(key) || lw.for_mut.has(key) ||
+        !lw.movable.has(lw.fn_name + "|" + key))
+        return false;
+    // A deferred block holds the values it names as they were.
+    for (const auto& d : lw.defers)
+        if (!d.empty()) return false;
+    const Ty ty = lw.var_ty.get_or(key, Ty::Unknown());
+    if (ty.tag != TyTag::Struct || ty.n != BIG_INT || !leftmost_product(value, name, 0)) return false;
+    dying_big = key;
+    return true;
+}
+
+void clear_dying_big() { dying_big.clear(); }
 
 OptVal Lower::lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos,
                                 const std::optional<Ty>& want) {

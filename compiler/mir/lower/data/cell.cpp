@@ -48,6 +48,13 @@ OptVal cell_arg(Lower& lw, const ast::Arg& a, const Ty& t, std::vector<Cell>& ce
     if (a.value.kind() == ast::Expr::Kind::Name) key = lw.lookup(std::get<ast::Expr::Name>(a.value.v).name);
     if (key) {
         rec.key = *key;
+        // A `mut` parameter passed on as `mut` lends its own cell, which every
+        // assignment keeps current: the write-back after the call is the same.
+        if (const auto* mp = lw.mut_params.find(*key); mp && mp->second && lw.opts.on("cellpass")) {
+            rec.cell = mp->first;
+            cells.push_back(rec);
+            return Val{rec.cell, Ty::Ptr(Ty::Tuple({t}))};
+        }
     } else if (place_path(a.value) && a.value.kind() != ast::Expr::Kind::Name) {
         // The indexes are computed once: the write-back after the call
         // reaches the same element the call read.

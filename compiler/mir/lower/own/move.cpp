@@ -974,6 +974,14 @@ void unpin_scope(Lower& lw) {
 }
 
 void note_assigned(Lower& lw, const std::string& key, const ast::Expr& e) {
+    // A sum, difference or product of big integers is std.bigint's new value.
+    if (e.kind() == ast::Expr::Kind::Binary && lw.opts.on("bigmulin")) {
+        ast::BinOp o = std::get<ast::Expr::Binary>(e.v).op;
+        const Ty t = lw.var_ty.get_or(key, Ty::Unknown());
+        if ((o == ast::BinOp::Add || o == ast::BinOp::Sub || o == ast::BinOp::Mul) && t.tag == TyTag::Struct &&
+            t.n == "std.bigint.BigInt")
+            return;
+    }
     if (!is_move_source(lw, e)) lw.movable.remove(lw.fn_name + "|" + key);
 }
 

@@ -30,6 +30,7 @@ const std::vector<RtBody>& RT_BODIES() {
         {"std.bigint.row_mul_add", "rt.bigint_row_mul_add", nullptr, false},
         {"std.bigint.row_mul_sub", "rt.bigint_row_mul_sub", nullptr, false},
         {"std.bigint.mag_mul_small", "rt.bigint_mul_small", nullptr, false},
+        {"std.bigint.mag_mul_small_in", "rt.bigint_mul_small_in", nullptr, false},
         {"std.bigint.mag_add", "rt.bigint_add", nullptr, false},
         {"std.bigint.mag_sub", "rt.bigint_sub", nullptr, false},
         {"std.bigint.mag_add_in", "rt.bigint_add_in", nullptr, false},

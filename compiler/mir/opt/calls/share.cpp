@@ -107,3 +107,70 @@ void share_copies(Module& m) {
 }
 
 }  // namespace zyl::mir
+
+namespace zyl::mir {
+
+namespace {
+
+// A value the record may keep without a copy: a number or a text, or a
+// value read nowhere else that a program function or an allocation gave
+// (program functions hand back values of their own).
+bool owned_field(const Func& f, const std::vector<int64_t>& uses, const std::vector<const Inst*>& def, int64_t v) {
+    if (v < 0 || size_t(v) >= f.vals.size()) return false;
+    const Ty& t = f.vals[size_t(v)];
+    if (number_ty(t) || t.tag == TyTag::Str) return true;
+    const Inst* d = def[size_t(v)];
+    if (!d || uses[size_t(v)] != 1 || d->opcode != Opcode::Call) return false;
+    return !text::starts_with(d->name, "rt.") || d->name == "rt.obj_new";
+}
+
+}  // namespace
+
+// A record built in this block and copied once, read by nothing else, holds
+// only values nobody else holds: the copy may be the record itself. This is
+// the struct literal that becomes an `any` value, whose deep copy otherwise
+// copies every subtree again at each level of a tree.
+void move_dying_copies(Func& f, const OptSwitches& sw) {
+    if (sw.off("anymove")) return;
+    std::vector<int64_t> uses(f.vals.size(), 0);
+    std::vector<const Inst*> def(f.vals.size(), nullptr);
+    for (const Block& b : f.blocks) {
+        for (int64_t p : b.params)
+            if (p >= 0 && size_t(p) < uses.size()) uses[size_t(p)] += 2;
+        for (const Inst& i : b.insts) {
+            if (i.dst >= 0 && size_t(i.dst) < def.size()) def[size_t(i.dst)] = &i;
+            for (int64_t k = 0; k < i.argc(); ++k)
+                if (int64_t v = i.arg(k); v >= 0 && size_t(v) < uses.size()) uses[size_t(v)]++;
+        }
+        for (int64_t v : b.term.uses())
+            if (v >= 0 && size_t(v) < uses.size()) uses[size_t(v)] += 2;
+    }
+    for (Block& b : f.blocks) {
+        // Per record made in this block: its stores so far, and whether they
+        // keep only owned values.
+        std::map<int64_t, std::pair<int64_t, bool>> made;
+        for (Inst& i : b.insts) {
+            if (i.opcode == Opcode::Call && i.name == "rt.obj_new" && i.dst >= 0 &&
+                f.vals[size_t(i.dst)].tag == TyTag::Struct) {
+                made[i.dst] = {0, true};
+                continue;
+            }
+            if (i.opcode == Opcode::Store) {
+                auto it = made.find(i.a);
+                if (it != made.end()) {
+                    it->second.first++;
+                    it->second.second = it->second.second && i.b != i.a && owned_field(f, uses, def, i.b);
+                }
+                continue;
+            }
+            if (i.opcode != Opcode::Call || i.dst < 0 || i.argc() != 1 || !text::starts_with(i.name, "copy.")) continue;
+            auto it = made.find(i.a);
+            if (it == made.end() || !it->second.second) continue;
+            // Read by its stores and this copy only.
+            if (uses[size_t(i.a)] != it->second.first + 1 || f.vals[size_t(i.dst)] != f.vals[size_t(i.a)]) continue;
+            i = packed(i.dst, Opcode::Copy, {i.a}, 0, 0.0, "", -1);
+        }
+    }
+}
+
+}  // namespace zyl::mir

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Programs written as a user would from the docs (bench/users/), beside their
+# Go twins and, where they have one, C and Python twins that print the same
+# bytes: an expression tokenizer and evaluator, log aggregation, a flood fill,
+# an LRU cache, closure pipelines, a trait-object interpreter and number
+# formatting. Best wall time of 3 and the peak memory of that run, as ratios
+# zyl/Go, zyl/C and zyl/Python. CALLGRIND=1 adds zyl's and Go's instruction
+# counts (one run under valgrind).
+# Usage: bench/users.sh [ZYL_EXE] [PROGRAM...]
+set -eu
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
+[ $# -gt 0 ] && shift
+export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
+src="$ROOT/bench/users"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+progs="${*:-expr logs flood lru closures interp fmt}"
+
+for p in $progs; do
+	"$EXE" build "$src/$p.zyl" -o "$tmp/$p"
+	(cd "$tmp" && cp "$src/$p.go" . && go build -o "${p}_go" "$p.go")
+	[ -f "$src/$p.c" ] && gcc -O2 -o "$tmp/${p}_c" "$src/$p.c"
+done
+
+. "$ROOT/bench/measure.sh"
+
+instr() {
+	valgrind --tool=callgrind --callgrind-out-file="$tmp/cg.out" "$@" 2>&1 >/dev/null |
+		awk '/Collected/ { print $NF }'
+}
+
+printf '%-9s %7s %7s %7s %7s %7s %7s %7s %8s %8s %7s %7s\n' program zyl_s go_s c_s py_s \
+	zyl/go zyl/c zyl/py zyl_KB go_KB mem/go mem/c
+for p in $progs; do
+	best3 zyl "$tmp/$p"
+	zs="$best_s" zk="$best_kb"
+	best3 go "$tmp/${p}_go"
+	gs="$best_s" gk="$best_kb"
+	cs=0 ck=0 ps=0
+	if [ -f "$src/$p.c" ]; then
+		best3 c "$tmp/${p}_c"
+		cs="$best_s" ck="$best_kb"
+	fi
+	if [ -f "$src/$p.py" ]; then
+		best3 py python3 "$src/$p.py"
+		ps="$best_s"
+	fi
+	for o in go c py; do
+		[ -f "$tmp/$o.out" ] || continue
+		cmp -s "$tmp/zyl.out" "$tmp/$o.out" || { echo "$p: zyl and $o print different results"; diff "$tmp/zyl.out" "$tmp/$o.out" | head; exit 1; }
+		rm -f "$tmp/$o.out"
+	done
+	awk -v p="$p" -v zs="$zs" -v gs="$gs" -v cs="$cs" -v ps="$ps" -v zk="$zk" -v gk="$gk" -v ck="$ck" '
+	function r(a, b) { return b > 0 ? sprintf("%6.2fx", a / b) : "      -" }
+	function t(a) { return a > 0 ? sprintf("%7.3f", a) : "      -" }
+	BEGIN {
+		printf "%-9s %7.3f %7.3f %s %s %s %s %s %8d %8d %s %s\n", p, zs, gs, t(cs), t(ps),
+			r(zs, gs), r(zs, cs), r(zs, ps), zk, gk, r(zk, gk), r(zk, ck) }'
+	if [ "${CALLGRIND:-0}" = 1 ]; then
+		echo "  instructions: zyl $(instr "$tmp/$p"), Go $(instr "$tmp/${p}_go")"
+	fi
+done

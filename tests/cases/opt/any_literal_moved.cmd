@@ -1,0 +1,1 @@
+mir --passes anymove any_literal_moved.mir
