@@ -86,14 +86,15 @@ void branch_tests(const Func& f, const std::vector<Def>& defs, const LoopInfo& l
         }
         auto d = inst_of(f, defs, t.cond);
         if (!d || d->n != 2 || int_rel(d->opcode) == Rel::None || d->site >= 0) continue;
-        if (!defined_outside(defs, lp, d->a) || !defined_outside(defs, lp, d->b)) continue;
+        auto fixed = [&](int64_t v) { return defined_outside(defs, lp, v) || const_of(f, defs, v).has_value(); };
+        if (!fixed(d->a) || !fixed(d->b)) continue;
         p.tests.push_back(Test{-1, d->opcode, 0, d});
         p.folded.insert(b);
     }
 }
 
-// The range the latches pass for header parameter j, when it is bounded
-// at both ends and the start is not known to lie in it already.
+// The range the latches pass for header parameter j with the start's known
+// ends, when it is bounded and the start is not known to lie in it.
 std::optional<VRange> state_range(const Func& f, const LoopInfo& lp, const std::vector<VRange>& r, size_t j) {
     const Block& h = f.blocks[lp.header];
     int64_t prm = h.params[j];
@@ -112,7 +113,11 @@ std::optional<VRange> state_range(const Func& f, const LoopInfo& lp, const std::
     if (!join || join->lo == VR_MIN || join->hi == VR_MAX) return std::nullopt;
     const Ids& in = entry_args(f, lp);
     if (in.size() <= j) return std::nullopt;
+    // The start's known ends belong to the range: a guard tests only the
+    // ends the ranges do not know.
     VRange s = r.at(in[j]);
+    if (s.lo != VR_MIN) join->lo = std::min(join->lo, s.lo);
+    if (s.hi != VR_MAX) join->hi = std::max(join->hi, s.hi);
     if (s.lo >= join->lo && s.hi <= join->hi) return std::nullopt;
     return join;
 }
@@ -123,8 +128,8 @@ void state_tests(const Func& f, const LoopInfo& lp, const std::vector<VRange>& r
         auto R = state_range(f, lp, r, j);
         if (!R) continue;
         // A state never negative divides and indexes more cheaply.
-        if (nonneg && R->lo < 0 && R->hi >= 0) R->lo = 0;
         VRange s = r.at(in[j]);
+        if (nonneg && R->lo < 0 && R->hi >= 0 && s.hi >= 0) R->lo = 0;
         if (s.lo < R->lo && p.tests.size() < TESTS_MAX) p.tests.push_back(Test{in[j], Opcode::Ge, R->lo, std::nullopt});
         if (s.hi > R->hi && p.tests.size() < TESTS_MAX) p.tests.push_back(Test{in[j], Opcode::Le, R->hi, std::nullopt});
     }
@@ -250,8 +255,16 @@ std::optional<Copied> version(const Func& f, const std::vector<Def>& defs, const
         std::vector<Inst> insts;
         int64_t cond = t.v;
         if (t.cmp) {
-            cond = fresh(Ty::Bool(), "");
+            // A constant operand the loop makes is made again here.
             Inst ci = *t.cmp;
+            for (int64_t a = 0; a < 2; ++a) {
+                int64_t v = ci.arg(a);
+                if (defined_outside(defs, lp, v)) continue;
+                int64_t kv = fresh(f.vals[v], "");
+                insts.push_back(packed(kv, Opcode::Const, {}, *const_of(f, defs, v), 0.0, "", -1));
+                ci = ci.with_arg(a, kv);
+            }
+            cond = fresh(Ty::Bool(), "");
             ci.dst = cond;
             insts.push_back(ci);
         } else if (t.op != Opcode::Ne) {
