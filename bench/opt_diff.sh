@@ -26,7 +26,7 @@ WORDS+=",ownsum,smallint"
 WORDS+=",rotload,rangelen,lenafter"
 WORDS+=",sliceprobe,slotkeep"
 WORDS+=",chunkspan"
-WORDS+=",entryver"
+WORDS+=",entryver,cmpbyte"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
