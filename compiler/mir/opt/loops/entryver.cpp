@@ -23,6 +23,7 @@ namespace zyl::mir {
 namespace {
 
 constexpr int64_t LOOP_MAX = 120;    // instructions of a loop worth a copy
+constexpr int64_t FOLDS_MAX = 48;    // the same when the copy drops no check
 constexpr int64_t GROWTH_MAX = 240;  // instructions copied per function
 constexpr int64_t VERSIONS_MAX = 4;
 constexpr size_t TESTS_MAX = 6;
@@ -307,9 +308,12 @@ std::optional<Copied> version(const Func& f, const std::vector<Def>& defs, const
 
 // What the copy saves: checks the ranges drop in it and not in the loop
 // as it was, and the tests it takes as known.
-int64_t gain_of(Copied& c, const LoopInfo& lp, const Plan& p, const OptSwitches& sw) {
+// Tests alone are worth a copy of a small loop only: in a large one they
+// are seldom what its time goes to.
+int64_t gain_of(Copied& c, const LoopInfo& lp, const Plan& p, int64_t size, const OptSwitches& sw) {
     apply_ranges(c.f, dominators(c.f), sw);
     int64_t saved = checked_in(c.f, lp.blocks) - checked_in(c.f, c.copy);
+    if (saved <= 0 && size > FOLDS_MAX) return 0;
     return saved + int64_t(p.folded.size());
 }
 
@@ -351,7 +355,7 @@ void version_on_entry(Func& f, const OptSwitches& sw) {
                 if (p.tests.empty()) break;
                 auto c = version(f, defs, lp, p);
                 if (!c) break;
-                int64_t gain = gain_of(*c, lp, p, sw);
+                int64_t gain = gain_of(*c, lp, p, size, sw);
                 if (gain > best_gain) {
                     best_gain = gain;
                     best = std::move(c);
@@ -371,7 +375,10 @@ void version_on_entry(Func& f, const OptSwitches& sw) {
         }
         if (!changed) break;
     }
-    if (growth > 0) simplify_fold(f, sw);
+    if (growth == 0) return;
+    // The copy's tests taken as jumps leave chains of blocks.
+    simplify_fold(f, sw);
+    merge_blocks_in(f);
 }
 
 }  // namespace zyl::mir
