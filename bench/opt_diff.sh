@@ -28,6 +28,7 @@ WORDS+=",sliceprobe,slotkeep"
 WORDS+=",chunkspan"
 WORDS+=",keybump,slicefind,gckeyruns"
 WORDS+=",anymove,cellpass,bigmulin"
+WORDS+=",entryver,cmpbyte"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

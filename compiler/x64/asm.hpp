@@ -283,6 +283,8 @@ struct Asm {
     void alu_ri(Alu op, Reg r, int64_t v);
     void alu_ri_in(Alu op, Reg r, int64_t v);
     void alu_mi(Alu op, const Mem& m, int64_t v);
+    // cmp byte [m], v
+    void cmp_mi8(const Mem& m, int64_t v);
     void test_rr(Reg a, Reg b);
     void test_ri(Reg r, int64_t v);
     void imul_rr(Reg dst, Reg src);

@@ -304,6 +304,16 @@ void Asm::alu_mi(Alu op, const Mem& m, int64_t v) {
     }
 }
 
+void Asm::cmp_mi8(const Mem& m, int64_t v) {
+    Note note(*this);
+    int64_t start = len();
+    rex(0, 0, index_or_zero(m), base_or_zero(m), false);
+    byte(0x80);
+    modrm_mem(7, m, 1);
+    imm8(v);
+    mark_flags(start);
+}
+
 void Asm::test_rr(Reg a, Reg b) {
     Note note(*this);
     int64_t start = len();

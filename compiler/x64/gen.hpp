@@ -242,6 +242,7 @@ struct Gen {
     bool folds_into_mul(const mir::Inst& load, const mir::Inst& hi) const;
     bool folds_into_cmp(int64_t b, const mir::Inst& load, const mir::Inst& cmp) const;
     bool folds_into_fcmp(int64_t b, const mir::Inst& load, const mir::Inst& cmp) const;
+    bool folds_into_test(int64_t b, const mir::Inst& load, int64_t cond) const;
     Flags compare_loaded(const mir::Inst& cmp, const mir::Inst& load);
     void carry_bit(const mir::Inst& i);
     void add_carry(const mir::Inst& i, int64_t carry);

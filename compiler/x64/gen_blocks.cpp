@@ -107,8 +107,14 @@ void Gen::gen_block(int64_t b) {
     if (fused >= 1 && loaded < 0 && !(size_t(b) < covers.size() && covers[b] >= 0) &&
         folds_into_fcmp(b, blk.insts[size_t(fused - 1)], blk.insts[size_t(fused)]))
         floaded = fused - 1;
+    // A bool read from memory only for the branch that ends the block.
+    int64_t bloaded = -1;
+    if (blk.term.kind == mir::TermKind::Branch && n > 0 && fused < 0 && !(size_t(b) < covers.size() && covers[b] >= 0) &&
+        folds_into_test(b, blk.insts[n - 1], blk.term.cond))
+        bloaded = int64_t(n) - 1;
     std::vector<bool> skip(n, false);
     if (loaded >= 0) skip[size_t(loaded)] = true;
+    if (bloaded >= 0) skip[size_t(bloaded)] = true;
     if (floaded >= 0) skip[size_t(floaded)] = true;
     std::vector<int> shape(n, 0);
     for (size_t k = 0; k < n; ++k) {
@@ -192,6 +198,9 @@ void Gen::gen_block(int64_t b) {
                 cc = *flags_of(c.opcode);
             } else if (floaded >= 0) {
                 cc = compare_loaded(blk.insts[fused], blk.insts[floaded]);
+            } else if (bloaded >= 0) {
+                a.cmp_mi8(indexed_mem(blk.insts[bloaded]), 0);
+                cc = single(CC_NE);
             } else if (fused >= 0 && !(size_t(b) < covers.size() && covers[b] >= 0) &&
                        range_test(b, blk.insts[fused], yes, no)) {
                 return;

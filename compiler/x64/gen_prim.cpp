@@ -335,6 +335,17 @@ bool Gen::folds_into_cmp(int64_t b, const mir::Inst& load, const mir::Inst& cmp)
     return get || (is_reg(loc.at(load.a)) && (imm32(load.b) || is_reg(loc.at(load.b))));
 }
 
+// Whether the byte `load` reads, which only the branch that ends the block
+// tests, may be the test's memory operand: a flag read from a list of bools
+// is compared where it lies, with nothing moved in between.
+bool Gen::folds_into_test(int64_t b, const mir::Inst& load, int64_t cond) const {
+    if (opts.off("cmpbyte") || load.opcode != mir::Opcode::Ldx || load.imm != 1 || load.dst < 0 || load.dst != cond)
+        return false;
+    if (f.vals.at(load.dst).tag != mir::TyTag::Bool || uses.at(load.dst) != 1) return false;
+    if (codegen::has_boundary_moves(spills, b)) return false;
+    return is_reg(loc.at(load.a)) && (imm32(load.b) || is_reg(loc.at(load.b)));
+}
+
 // Whether the float `load` reads, which only the float compare `cmp` that
 // ends the block reads, may be the compare's memory operand: the operand
 // that vucomisd takes second once < and <= swap theirs, read at the

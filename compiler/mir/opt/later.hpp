@@ -77,6 +77,9 @@ Func fill(const Func& f, bool enabled, bool polls = false);
 // bounds as a `for` loop is bounded.
 // With "pollfew" on, also those of loops a constant test bounds to few trips.
 void drop_bounded_polls(Func& f, const OptSwitches& sw);
+// Loops behind guards of the range a carried state keeps and of the tests
+// of values they never change, with a copy that takes those as known.
+void version_on_entry(Func& f, const OptSwitches& sw);
 // Checked products feeding a checked sum in loops, behind one test of the
 // factor that picks an unchecked pair.
 void guard_products(Func& f, const OptSwitches& sw);

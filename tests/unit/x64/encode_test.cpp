@@ -102,6 +102,8 @@ const std::vector<Enc>& table() {
         {"add qword ptr [rax], 1", "48 83 00 01", [](Asm& a) { a.alu_mi(Alu::add, at(RAX, 0), 1); }},
         {"cmp qword ptr [rsp + 16], 1000", "48 81 7C 24 10 E8 03 00 00",
          [](Asm& a) { a.alu_mi(Alu::cmp, at(RSP, 16), 1000); }},
+        {"cmp byte ptr [rdi + r8], 0", "42 80 3C 07 00", [](Asm& a) { a.cmp_mi8(at_index(RDI, R8, 1, 0), 0); }},
+        {"cmp byte ptr [r13 + 3], 0", "41 80 7D 03 00", [](Asm& a) { a.cmp_mi8(at(R13, 3), 0); }},
         {"test rax, rcx", "48 85 C8", [](Asm& a) { a.test_rr(RAX, RCX); }},
         {"test rdx, 1", "48 F7 C2 01 00 00 00", [](Asm& a) { a.test_ri(RDX, 1); }},
         {"imul rax, r10", "49 0F AF C2", [](Asm& a) { a.imul_rr(RAX, R10); }},

@@ -1,0 +1,1 @@
+mir --passes entryver entry_versions.mir
