@@ -177,17 +177,6 @@ RunLine read_run_args(const std::vector<std::string>& args) {
         }
     }
     if (i >= args.size()) return stop(run_usage());
-<<<<<<< ours
-    // A misspelt item would grant nothing and surface only as a refused call
-    // at run time: the list takes what `zyl check --allow` takes.
-    if (r.allow_given) {
-        check::CapParse p = check::parse_allow(r.allow);
-        if (!p.error.empty()) return stop("error: " + p.error);
-    }
-    // An empty ZYL_ALLOW turns the policy off, so a list that names nothing
-    // passes an item that grants nothing.
-=======
->>>>>>> theirs
     if (r.allow_given) {
         // The list means what it means to `zyl check --allow`, and `all`
         // lifts the policy as `zyl test --allow all` does.
