@@ -325,6 +325,7 @@ fi
 
 JOBS="${ZYL_JOBS:-$(($(nproc 2>/dev/null || echo 1) * 2))}"
 tmp="$(mktemp -d)"
+WAIT_DIR="$tmp"
 # An interrupted run takes its running cases with it.
 trap 'stop_ticker; kill $(jobs -p) 2>/dev/null; wait; rm -rf "$tmp"' EXIT
 # The cases a Windows build doesn't run, each with its reason.
@@ -428,17 +429,23 @@ skip=0
 next=0
 total=${#q_dir[@]}
 # Prints the reports of the finished runs, in queue order.
+# A passing run's report is empty, and the verdict is read by the shell
+# itself: behind a long run thousands of them wait, and on two busy cores
+# each program started (a cat, a subshell, an rm) took 0.2 s.
 flush() {
+  local gone=() verdict
   while [ "$next" -lt "$total" ] && [ -f "$tmp/$next/done" ]; do
-    cat "$tmp/$next/log"
-    case "$(cat "$tmp/$next/done")" in
+    [ -s "$tmp/$next/log" ] && cat "$tmp/$next/log"
+    read -r verdict <"$tmp/$next/done"
+    case "$verdict" in
       pass) pass=$((pass + 1)) ;;
       skip) skip=$((skip + 1)) ;;
       *) fail=$((fail + 1)) ;;
     esac
-    rm -rf "${tmp:?}/$next"
+    gone+=("${tmp:?}/$next")
     next=$((next + 1))
   done
+  [ ${#gone[@]} -eq 0 ] || rm -rf "${gone[@]}"
   echo "$next" >"$tmp/flushed"
 }
 # A line every ten seconds with how many runs are done, so that a long run
@@ -452,13 +459,13 @@ tick() {
 }
 start_ticker tick
 for ((i = 0; i < total; i++)); do
-  while [ "$(own_jobs | wc -l)" -ge "$JOBS" ]; do
+  while own_count && [ "$OWN" -ge "$JOBS" ]; do
     wait_own
     flush
   done
   run_job "$i" &
 done
-while [ -n "$(own_jobs)" ]; do
+while own_count && [ "$OWN" -gt 0 ]; do
   wait_own
   flush
 done

@@ -210,6 +210,7 @@ stress_case() {
 }
 
 tmp="$(mktemp -d)"
+WAIT_DIR="$tmp"
 trap 'stop_ticker; kill $(jobs -p) 2>/dev/null; wait; rm -rf "$tmp"' EXIT
 # The parsed runtime and the toolchain's digest, the same for every case,
 # are kept once for the whole round rather than in each case's cache.
@@ -225,11 +226,11 @@ tick() { echo "stress: $(compgen -G "$tmp/log.*.done" | wc -l) of ${#files[@]} c
 start_ticker tick
 i=0
 for f in "${files[@]}"; do
-  while [ "$(own_jobs | wc -l)" -ge "$JOBS" ]; do wait_own; done
+  while own_count && [ "$OWN" -ge "$JOBS" ]; do wait_own; done
   stress_case "$f" "$tmp/log.$i" &
   i=$((i + 1))
 done
-while [ -n "$(own_jobs)" ]; do wait_own; done
+while own_count && [ "$OWN" -gt 0 ]; do wait_own; done
 stop_ticker
 pass=0 fail=0
 for ((i = 0; i < ${#files[@]}; i++)); do

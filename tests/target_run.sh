@@ -40,14 +40,76 @@ if [ -n "${ZYL_INSTRUMENT:-}" ]; then
   [ -n "${ZYL_INSTRUMENT_OUT:-}" ] || export ZYL_INSTRUMENT_OUT="$base.hits"
   [ -n "${ZYL_TRACE_OUT:-}" ] || export ZYL_TRACE_OUT="$base.trace"
 fi
-# What the emulator's own limit ended says so: a bare 124 or 137 tells
-# nothing of why the case failed.
+# A run is stopped once it has taken LIMIT seconds of processor time and
+# LIMIT seconds have passed: on busy cores a run waits for a processor
+# most of its time (under qemu at a load of hundreds, runs of 8 s took
+# over ten minutes), and that wait is no fault of the program. A run that
+# waits for ever takes no processor time: the case runner's own hang
+# limit (ZYL_CASE_LIMIT) stops it, with its threads' stacks.
 LIMIT=600
-said_limit() {
-  if [ "$1" = 124 ] || [ "$1" = 137 ]; then
-    [ $((SECONDS - started)) -lt "$LIMIT" ] ||
-      echo "target_run: the run was stopped after $LIMIT s under $2 (status $1)" >&2
+TCK="$(getconf CLK_TCK 2>/dev/null || echo 100)"
+# cpu_ticks PID: the processor time, in clock ticks, of PID (its threads
+# and the children it has reaped) and of every process below it.
+cpu_ticks() {
+  local line f t=0 c k
+  read -r line <"/proc/$1/stat" 2>/dev/null || { echo 0; return; }
+  read -r -a f <<<"${line##*) }"
+  t=$((f[11] + f[12] + f[13] + f[14]))
+  for c in $(cat /proc/"$1"/task/*/children 2>/dev/null); do
+    k="$(cpu_ticks "$c")"
+    t=$((t + k))
+  done
+  echo "$t"
+}
+# tree PID: PID and every process below it, the deepest first.
+tree() {
+  local c
+  for c in $(cat /proc/"$1"/task/*/children 2>/dev/null); do tree "$c"; done
+  echo "$1"
+}
+# limited CMD...: runs CMD on this standard input and sets status to its
+# status, 124 when the limit stopped it (a TERM to each of its processes,
+# then a KILL 5 s later).
+limited() {
+  local mark="$ZYL_TARGET_OUT/limit" pid watcher
+  rm -f "$mark"
+  exec 3<&0
+  "$@" <&3 3<&- &
+  pid=$!
+  exec 3<&-
+  (
+    trap 'exit 0' TERM
+    start=$SECONDS
+    while :; do
+      sleep 5 &
+      wait $!
+      kill -0 "$pid" 2>/dev/null || exit 0
+      [ $((SECONDS - start)) -ge "$LIMIT" ] || continue
+      [ "$(cpu_ticks "$pid")" -ge $((LIMIT * TCK)) ] || continue
+      : >"$mark"
+      pids="$(tree "$pid")"
+      kill -TERM $pids 2>/dev/null
+      sleep 5 &
+      wait $!
+      kill -KILL $pids 2>/dev/null
+      exit 0
+    done
+  ) </dev/null >/dev/null 2>&1 &
+  watcher=$!
+  wait "$pid"
+  status=$?
+  kill -TERM "$watcher" 2>/dev/null
+  wait "$watcher" 2>/dev/null
+  if [ -e "$mark" ]; then
+    status=124
+    rm -f "$mark"
   fi
+}
+# What the limit ended says so: a bare 124 or 137 tells nothing of why the
+# case failed.
+said_limit() {
+  [ "$status" = 124 ] && [ $((SECONDS - started)) -ge "$LIMIT" ] &&
+    echo "target_run: the run was stopped after $((SECONDS - started)) s and $LIMIT s of processor time under $1 (status $status)" >&2
 }
 started=$SECONDS
 case "$target" in
@@ -63,16 +125,15 @@ case "$target" in
     export QEMU_RESERVED_VA="${QEMU_RESERVED_VA:-8G}"
     # qemu adds a line of its own to standard error when the program dies
     # of a signal; the program's own text is what the cases compare. A run
-    # that hangs fails after ten minutes instead of holding up the others
-    # (on a busy machine runs of some seconds alone took over five).
-    { timeout -k 5 "$LIMIT" qemu-aarch64 "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
-    status=$?
+    # that runs on and on is stopped by the limit above.
+    { limited qemu-aarch64 "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
     grep -v '^qemu: uncaught target signal' "$ZYL_TARGET_OUT/err" >&2
-    said_limit "$status" qemu
+    said_limit qemu
     exit "$status" ;;
   x86_64-windows)
     # The wine prefix the case runner made (tests/wine_prefix.sh); a run
-    # that hangs fails after ten minutes instead of holding up the others.
+    # that runs on and on is stopped by the limit above (the shared wine
+    # server's time is not the run's).
     # wine's own client can note a lost server connection as threads end at
     # exit, and under a heavy load it has reported a page fault as a process
     # ended, after the program's whole output and with the program's status;
@@ -87,7 +148,7 @@ case "$target" in
     fi
     # A death by a signal says so: a bare 137 is alike for a program's own
     # exit code (TerminateProcess) and for a kill of wine's process.
-    { timeout -k 5 "$LIMIT" perl -e '
+    { limited perl -e '
         my $p = fork() // exit 126;
         if (!$p) { exec { $ARGV[0] } @ARGV; exit 127 }
         $SIG{$_} = "IGNORE" for qw(HUP INT QUIT TERM);
@@ -96,8 +157,7 @@ case "$target" in
         exit($? >> 8) unless $sig;
         print STDERR "target_run: wine'"'"'s process was killed by signal $sig\n";
         exit(128 + $sig)' wine "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
-    status=$?
-    said_limit "$status" wine
+    said_limit wine
     own='^wine client error:|^wine: Unhandled page fault on .* starting debugger\.\.\.$|^Inconsistency detected by ld\.so: dl-fini\.c: '
     # Status 1 with nothing on standard error but wine's own lines is wine's
     # client giving up (a case's program that fails with 1 says why), so

@@ -48,6 +48,26 @@ stop_ticker() {
 # The pids of the running jobs (the ticker is none of them).
 own_jobs() { jobs -rp; }
 
+# The count of running jobs in OWN, with no process started: own_jobs in a
+# command substitution forks, and `wc` and `sleep` are programs to start;
+# on two busy cores each start took 0.2 s, and the runners looked every
+# 50 ms. WAIT_DIR is a scratch folder of the caller's.
+own_count() {
+  jobs -rp >"$WAIT_DIR/own"
+  mapfile -t OWN_PIDS <"$WAIT_DIR/own"
+  OWN=${#OWN_PIDS[@]}
+}
+
+# Sleeps 50 ms in the shell itself: a read that times out on a pipe that
+# nobody writes.
+nap() {
+  if [ -z "${NAP_FD:-}" ]; then
+    mkfifo "$WAIT_DIR/nap"
+    exec {NAP_FD}<>"$WAIT_DIR/nap"
+  fi
+  read -rt 0.05 -u "$NAP_FD" _ || :
+}
+
 # Waits for one of them to end, unless none is running. It looks every
 # 50 ms rather than in `wait -n`: a bare one misses a job that ended while a
 # command ran in the foreground (the shell reaped it then), and given the
@@ -55,8 +75,8 @@ own_jobs() { jobs -rp; }
 # for good on a busy machine, with no child left. The shell reaps its jobs
 # as they end, so the count of running ones falls without a wait.
 wait_own() {
-  local n
-  n="$(own_jobs | wc -l)"
+  own_count
+  local n=$OWN
   [ "$n" -gt 0 ] || return 0
-  while [ "$(own_jobs | wc -l)" -ge "$n" ]; do sleep 0.05; done
+  while own_count && [ "$OWN" -ge "$n" ]; do nap; done
 }

@@ -140,6 +140,9 @@ struct FuncCode {
 
 Result<FuncCode, Fault> gen_code(int64_t nglobals, const codegen::Image& img, const mir::Module& m, SiteList& sites,
                                  const mir::Func& f0, int64_t os, const mir::OptSwitches& opts) {
+    // A word past the area would be the data after it (the import slots).
+    std::string outside = mir::global_outside(f0, nglobals);
+    if (!outside.empty()) return err(Fault{"a64: " + outside});
     mir::Func held = opts.off("holdconst") ? f0 : mir::hold_consts(f0);
     if (opts.on("narrowstore")) held = codegen::narrow_stores(std::move(held));
     if (opts.on("flatends")) held = codegen::inline_flat_ends(std::move(held));

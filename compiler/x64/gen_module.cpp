@@ -153,6 +153,9 @@ struct FuncCode {
 // by side and placed in their order afterwards.
 Result<FuncCode, Fault> gen_code(int64_t nglobals, SiteList& sites, const mir::Func& f0, bool win,
                                  const mir::OptSwitches& opts) {
+    // A word past the area would be the data after it (the import slots).
+    std::string outside = mir::global_outside(f0, nglobals);
+    if (!outside.empty()) return err(Fault{"x64: " + outside});
     bool many = opts.on("wrapmany");
     mir::Func held = opts.off("holdconst") ? f0 : mir::hold_consts(f0);
     if (opts.on("narrowstore")) held = codegen::narrow_stores(std::move(held));

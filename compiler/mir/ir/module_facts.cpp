@@ -44,21 +44,40 @@ std::string trap_frame(const std::string& path, int64_t line, int64_t col, const
     return "  at " + where + ast::pos_text(ast::Pos{line, col}) + " in " + frame + "\n";
 }
 
+namespace {
+
+// Calls at(index) for each constant word index of the function's "global"
+// primitives.
+template <class At>
+void each_const_global(const Func& f, At&& at) {
+    std::map<int64_t, int64_t> consts;
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts)
+            if (i.opcode == Opcode::Const && i.dst >= 0) consts[i.dst] = i.imm;
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts) {
+            if (i.prim != Prim::Global || i.n != 1) continue;
+            auto it = consts.find(i.a);
+            if (it != consts.end()) at(it->second);
+        }
+}
+
+}  // namespace
+
 int64_t globals_used(const Module& m) {
-    int64_t count = 76;
-    for (const Func& f : m.funcs) {
-        std::map<int64_t, int64_t> consts;
-        for (const Block& b : f.blocks)
-            for (const Inst& i : b.insts)
-                if (i.opcode == Opcode::Const && i.dst >= 0) consts[i.dst] = i.imm;
-        for (const Block& b : f.blocks)
-            for (const Inst& i : b.insts) {
-                if (i.prim != Prim::Global || i.n != 1) continue;
-                auto it = consts.find(i.a);
-                if (it != consts.end()) count = std::max(count, it->second + 1);
-            }
-    }
+    int64_t count = RUNTIME_WORDS;
+    for (const Func& f : m.funcs) each_const_global(f, [&](int64_t k) { count = std::max(count, k + 1); });
     return count;
+}
+
+std::string global_outside(const Func& f, int64_t words) {
+    std::string out;
+    each_const_global(f, [&](int64_t k) {
+        if (out.empty() && (k < 0 || k >= words))
+            out = f.name + ": global word " + std::to_string(k) + " lies outside the image's " + std::to_string(words) +
+                  " words";
+    });
+    return out;
 }
 
 }  // namespace zyl::mir

@@ -23,7 +23,17 @@ std::string const_frame_func(const std::string& key);
 // first file.
 std::string trap_head(const std::string& path, int64_t line, int64_t col, const std::string& rule);
 std::string trap_frame(const std::string& path, int64_t line, int64_t col, const std::string& frame);
-// At least 76: the runtime's own words, then every constant "global" index.
+// The runtime's own global words, 0 to RUNTIME_WORDS - 1; the program's
+// slots (module constants, shared enum values, memo tables) follow them.
+// A runtime that needs another word raises this: the lowering refuses a
+// runtime word at or past it.
+inline constexpr int64_t RUNTIME_WORDS = 80;
+// The global words an image of the module holds: the runtime's, then up to
+// the highest constant "global" index; every back end sizes its globals
+// area by it and refuses an index past it.
 int64_t globals_used(const Module& m);
+// Why a constant "global" index of the function lies outside an area of
+// `words` words; empty when none does.
+std::string global_outside(const Func& f, int64_t words);
 
 }  // namespace zyl::mir

@@ -21,6 +21,7 @@
 #include "host/omap.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/ir/mir.hpp"
+#include "mir/ir/module_facts.hpp"
 #include "mir/lower/calls/calls_state.hpp"
 #include "mir/lower/collections/collections_state.hpp"
 #include "mir/lower/conc/conc_state.hpp"
@@ -51,7 +52,7 @@ struct StdFn;
 inline constexpr int64_t NO_VALUE = -2;
 
 // Program slots follow the runtime's words.
-inline constexpr int64_t FIRST_GLOBAL = 80;
+inline constexpr int64_t FIRST_GLOBAL = RUNTIME_WORDS;
 // Object kinds of records and of enum values with fields.
 inline constexpr int64_t RECORD_KIND = 4;
 inline constexpr int64_t VARIANT_KIND = 5;

@@ -1,4 +1,6 @@
 // Primitives: calls in runtime code that become one "prim" instruction.
+#include <algorithm>
+
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/data/numbers.hpp"
 #include "mir/lower/core/tree.hpp"
@@ -25,6 +27,19 @@ Ty prim_ty(PrimRes r) {
 
 OptVal lower_prim(Lower& lw, const std::string& name, const std::vector<ast::Arg>& args) {
     Prim p = prim_by_text(name);
+    // The runtime's words are numbered by hand; one past the last would be
+    // the program's first constant slot.
+    if (p == Prim::Global && !args.empty()) {
+        const ast::Expr& x = args[0].value;
+        const auto* lit = std::get_if<ast::Expr::Int>(&x.v);
+        bool digits = lit && !lit->value.empty() && lit->value.size() < 10 &&
+                      std::all_of(lit->value.begin(), lit->value.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!digits || std::stoll(lit->value) >= RUNTIME_WORDS) {
+            lw.problem(expr_pos(x), "a runtime global word is a number below " + std::to_string(RUNTIME_WORDS) +
+                                        " (RUNTIME_WORDS in mir/ir/module_facts.hpp; raise it for more words)");
+            return std::nullopt;
+        }
+    }
     bool symbolic = prim_info(p).sym;
     std::string symbol;
     Ids ops;
