@@ -69,7 +69,8 @@ syntax::Lexed lexed_text(const load::Loaded* checked, const std::string& path, c
         const auto& files = checked->program.files;
         size_t n = std::min({files.size(), checked->texts.size(), checked->file_tokens.size()});
         for (size_t k = 0; k < n; ++k)
-            if ((files[k].path == path || files[k].path == shown) && checked->texts[k] == text) {
+            if ((files[k].path == path || files[k].path == shown || files[k].path == path::tidy(path)) &&
+                checked->texts[k] == text) {
                 syntax::Lexed kept;
                 kept.tokens = checked->file_tokens[k];
                 return kept;
@@ -93,7 +94,10 @@ Result<std::vector<ParsedSource>, Unbuilt> parse_module(const std::string& modul
     // Each file's tokens wait for the names of all of them.
     std::vector<syntax::Lexed> lexed;
     for (const std::string& p : paths) {
-        auto given = std::find_if(over.begin(), over.end(), [&](const FileText& f) { return f.path == p; });
+        // The loader names a file as the user would (`geo/a.zyl` for
+        // `./geo/a.zyl`), so a text given under either spelling is found.
+        auto given = std::find_if(over.begin(), over.end(),
+                                  [&](const FileText& f) { return f.path == p || path::tidy(f.path) == path::tidy(p); });
         auto t = given != over.end() ? Result<std::string, fs::IoError>(given->text) : fs::read_text(p);
         if (!t) return err(t.error());
         lexed.push_back(lexed_text(checked, p, *t, std_dir));
