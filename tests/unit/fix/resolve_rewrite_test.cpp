@@ -48,7 +48,8 @@ TEST(ResolveCFor, Headers) {
         {{"    for (i := 0; i < n; i++)"}, "(", "    for i in 0..n"},
         {{"for (i = 0; i <= n; i += 1)  "}, "(", "for i in 0..=n  "},
         {{"for (k = 1; k < xs.len(); k = k + 1)"}, "(", "for k in 1..xs.len()"},
-        {{"for (i := 0; i < n; i++) {"}, "(", std::nullopt},
+        // The brace and its closing line have edits of their own.
+        {{"for (i := 0; i < n; i++) {"}, "(", "for i in 0..n {"},
         {{"for (i := 0; i < n; i++):"}, "(", std::nullopt},
         {{"for (i := 0; i > n; i--)"}, "(", std::nullopt},
         {{"for (i := 0; i < n; i--)"}, "(", std::nullopt},

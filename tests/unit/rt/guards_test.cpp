@@ -209,6 +209,17 @@ const std::vector<Row>& UNGUARDED() {
         {"dns_stub_file", Why::Runtime, "the system's hosts file and resolver configuration, or their stubs"},
         {"net_open_socket_ms", Why::Runtime, "the system's name lookup files"},
         {"net_open_socket", Why::Runtime, "the system's name lookup files"},
+        {"fd_grow_job", Why::Runtime, "grows the table of descriptors on the pool, which it starts"},
+        {"fd_table_note", Why::Runtime, "grows the table of descriptors on the pool, which it starts"},
+        {"net_accept", Why::Runtime, "grows the table of descriptors on the pool, which it starts"},
+        {"net_accept_rec", Why::Runtime, "grows the table of descriptors on the pool, which it starts"},
+        {"rec_net_accept", Why::Runtime, "grows the table of descriptors on the pool, which it starts"},
+        {"serve_epoll", Why::Runtime, "grows the table of descriptors on the pool, which it starts"},
+        {"serve_wait", Why::Runtime, "grows the table of descriptors on the pool, which it starts"},
+        {"serve_wait_poll", Why::Runtime, "grows the table of descriptors on the pool, which it starts"},
+        {"sock_accept", Why::Runtime, "grows the table of descriptors on the pool, which it starts"},
+        {"sock_open", Why::Runtime, "grows the table of descriptors on the pool, which it starts"},
+        {"sock_wake_new", Why::Runtime, "grows the table of descriptors on the pool, which it starts"},
     };
     return t;
 }
