@@ -96,7 +96,8 @@ limited() {
     done
   ) </dev/null >/dev/null 2>&1 &
   watcher=$!
-  wait "$pid"
+  # The shell's note of a death by a signal stays out: the status tells it.
+  wait "$pid" 2>/dev/null
   status=$?
   kill -TERM "$watcher" 2>/dev/null
   wait "$watcher" 2>/dev/null
