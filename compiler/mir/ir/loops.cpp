@@ -300,4 +300,64 @@ Func hold_consts(const Func& f) {
     return g;
 }
 
+std::optional<LoopExits> loop_exits(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp,
+                                    const Doms& doms) {
+    LoopExits x;
+    int64_t n = int64_t(f.blocks.size());
+    for (int64_t b : lp.blocks)
+        for (int64_t t : f.blocks.at(b).term.targets)
+            if (!lp.member.at(t) && std::find(x.outs.begin(), x.outs.end(), t) == x.outs.end()) x.outs.push_back(t);
+    for (int64_t b = 0; b < n; ++b) {
+        if (lp.member[b]) continue;
+        for (int64_t t : f.blocks[b].term.targets)
+            if (std::find(x.outs.begin(), x.outs.end(), t) != x.outs.end()) return std::nullopt;
+    }
+    x.out_of.assign(size_t(n), -1);
+    x.live.assign(x.outs.size(), Ids{});
+    auto in_loop = [&](int64_t v) {
+        int64_t b = v >= 0 && v < int64_t(defs.size()) ? defs[v].block : -1;
+        return b >= 0 && lp.member.at(b);
+    };
+    for (int64_t b = 0; b < n; ++b) {
+        if (lp.member[b]) continue;
+        for (size_t j = 0; j < x.outs.size(); ++j)
+            if (doms.has(b, x.outs[j])) {
+                x.out_of[b] = int64_t(j);
+                break;
+            }
+        Ids used;
+        for (const Inst& i : f.blocks[b].insts)
+            for (int64_t u : i.operands()) used.push_back(u);
+        for (int64_t u : f.blocks[b].term.uses()) used.push_back(u);
+        for (int64_t u : used) {
+            if (!in_loop(u)) continue;
+            if (x.out_of[b] < 0) return std::nullopt;
+            Ids& l = x.live[x.out_of[b]];
+            if (std::find(l.begin(), l.end(), u) == l.end()) l.push_back(u);
+        }
+    }
+    return x;
+}
+
+Ids ids_through(const std::map<int64_t, int64_t>& m, const Ids& xs) {
+    Ids out;
+    for (int64_t v : xs) {
+        auto it = m.find(v);
+        out.push_back(it == m.end() ? v : it->second);
+    }
+    return out;
+}
+
+Term term_through(const Term& t, const std::map<int64_t, int64_t>& m) {
+    Term out = t;
+    auto one = [&](int64_t v) {
+        auto it = m.find(v);
+        return it == m.end() ? v : it->second;
+    };
+    if (out.cond >= 0) out.cond = one(out.cond);
+    if (out.value >= 0) out.value = one(out.value);
+    for (Ids& a : out.args) a = ids_through(m, a);
+    return out;
+}
+
 }  // namespace zyl::mir

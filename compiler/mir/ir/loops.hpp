@@ -31,6 +31,25 @@ struct LoopInfo {
     int64_t exits = 0;
 };
 
+struct Doms;
+
+// Where a loop goes on to and what it leaves there, for passes that copy a
+// loop beside itself: the blocks it exits to (none is reached from outside
+// the loop, else none at all), for each block outside the loop the exit
+// that dominates it (-1 for none), and per exit the loop's values used
+// below it (none used where no exit dominates, else none at all).
+struct LoopExits {
+    Ids outs;
+    Ids out_of;
+    std::vector<Ids> live;
+};
+std::optional<LoopExits> loop_exits(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp,
+                                    const Doms& doms);
+// Values, and a terminator's, taken through a renaming (a value it doesn't
+// name stays).
+Ids ids_through(const std::map<int64_t, int64_t>& m, const Ids& xs);
+Term term_through(const Term& t, const std::map<int64_t, int64_t>& m);
+
 // The value's constant when it is older than the definition list.
 std::optional<int64_t> cst(const Func& f, const std::vector<Def>& defs, int64_t v);
 // Per block parameter, the constant each incoming edge passes (-1 for a

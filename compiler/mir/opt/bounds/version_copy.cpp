@@ -3,64 +3,22 @@
 // loop value used after the loop.
 #include <algorithm>
 
+#include "mir/ir/loops.hpp"
 #include "mir/ir/verify.hpp"
 #include "mir/opt/bounds/version_state.hpp"
 
 namespace zyl::mir::vers {
 
 bool exits_of(State& s) {
-    const Func& f = s.f;
-    const LoopInfo& lp = s.lp;
-    for (int64_t b : lp.blocks)
-        for (int64_t t : f.blocks.at(b).term.targets)
-            if (!lp.member.at(t) && std::find(s.outs.begin(), s.outs.end(), t) == s.outs.end()) s.outs.push_back(t);
-    for (size_t b = 0; b < f.blocks.size(); ++b) {
-        if (lp.member[b]) continue;
-        for (int64_t t : f.blocks[b].term.targets)
-            if (std::find(s.outs.begin(), s.outs.end(), t) != s.outs.end()) return false;
-    }
-    const Doms& doms = *s.fdoms;
-    s.out_of.assign(f.blocks.size(), -1);
-    s.live.assign(s.outs.size(), Ids{});
-    for (size_t b = 0; b < f.blocks.size(); ++b) {
-        if (lp.member[b]) continue;
-        for (size_t j = 0; j < s.outs.size(); ++j)
-            if (doms.has(int64_t(b), s.outs[j])) {
-                s.out_of[b] = int64_t(j);
-                break;
-            }
-    }
-    for (size_t b = 0; b < f.blocks.size(); ++b) {
-        if (lp.member[b]) continue;
-        Ids used;
-        for (const Inst& i : f.blocks[b].insts)
-            for (int64_t u : i.operands()) used.push_back(u);
-        for (int64_t u : f.blocks[b].term.uses()) used.push_back(u);
-        for (int64_t u : used) {
-            if (!s.inl(u)) continue;
-            if (s.out_of[b] < 0) return false;
-            Ids& l = s.live[s.out_of[b]];
-            if (std::find(l.begin(), l.end(), u) == l.end()) l.push_back(u);
-        }
-    }
+    auto x = loop_exits(s.f, s.defs, s.lp, *s.fdoms);
+    if (!x) return false;
+    s.outs = std::move(x->outs);
+    s.out_of = std::move(x->out_of);
+    s.live = std::move(x->live);
     return true;
 }
 
 namespace {
-
-Ids through(const std::map<int64_t, int64_t>& m, const Ids& xs) {
-    Ids out;
-    for (int64_t v : xs) out.push_back(v < 0 ? v : mapped(m, v));
-    return out;
-}
-
-Term term_through(const Term& t, const std::map<int64_t, int64_t>& m) {
-    Term out = t;
-    if (out.cond >= 0) out.cond = mapped(m, out.cond);
-    if (out.value >= 0) out.value = mapped(m, out.value);
-    for (Ids& a : out.args) a = through(m, a);
-    return out;
-}
 
 int64_t out_place(const State& s, int64_t t) {
     auto it = std::find(s.outs.begin(), s.outs.end(), t);
@@ -125,7 +83,7 @@ Versioned copy_of(State& s, Guard& gd) {
         if (lp.member.at(b)) continue;
         const auto& m = s.out_of.at(b) >= 0 ? qmaps[s.out_of[b]] : none;
         if (m.empty()) continue;
-        for (Inst& i : blocks[b].insts) i = i.with_args(through(m, i.operands()));
+        for (Inst& i : blocks[b].insts) i = i.with_args(ids_through(m, i.operands()));
         blocks[b].term = term_through(blocks[b].term, m);
     }
     // 7. The checked loop's exit edges pass its values.
@@ -149,7 +107,7 @@ Versioned copy_of(State& s, Guard& gd) {
             std::string pos = k_of(b, int64_t(k));
             if (i.dst >= 0 && s.hidx.count(i.dst)) continue;
             if (i.opcode == Opcode::Bounds && s.relax.count(pos) && s.bounds_at.count(pos)) continue;
-            Inst ci = i.with_args(through(vm, i.operands()));
+            Inst ci = i.with_args(ids_through(vm, i.operands()));
             if (i.dst >= 0) ci.dst = vm.at(i.dst);
             if (s.relax.count(pos)) ci.site = -1;
             if (s.room_at.count(pos)) ci.imm = 1;

@@ -136,27 +136,6 @@ void state_tests(const Func& f, const LoopInfo& lp, const std::vector<VRange>& r
     }
 }
 
-Ids through(const std::map<int64_t, int64_t>& m, const Ids& xs) {
-    Ids out;
-    for (int64_t v : xs) {
-        auto it = m.find(v);
-        out.push_back(it == m.end() ? v : it->second);
-    }
-    return out;
-}
-
-Term term_through(const Term& t, const std::map<int64_t, int64_t>& m) {
-    Term out = t;
-    auto one = [&](int64_t v) {
-        auto it = m.find(v);
-        return it == m.end() ? v : it->second;
-    };
-    if (out.cond >= 0) out.cond = one(out.cond);
-    if (out.value >= 0) out.value = one(out.value);
-    for (Ids& a : out.args) a = through(m, a);
-    return out;
-}
-
 struct Copied {
     Func f;
     Ids copy;  // the copy's blocks
@@ -167,36 +146,11 @@ struct Copied {
 // outside it, or a value of the loop is used where no exit dominates.
 std::optional<Copied> version(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp, const Plan& p) {
     int64_t n = int64_t(f.blocks.size());
-    Ids outs;
-    for (int64_t b : lp.blocks)
-        for (int64_t t : f.blocks[b].term.targets)
-            if (!lp.member[t] && std::find(outs.begin(), outs.end(), t) == outs.end()) outs.push_back(t);
-    for (int64_t b = 0; b < n; ++b) {
-        if (lp.member[b]) continue;
-        for (int64_t t : f.blocks[b].term.targets)
-            if (std::find(outs.begin(), outs.end(), t) != outs.end()) return std::nullopt;
-    }
-    Doms doms = dominators(f);
-    Ids out_of(size_t(n), -1);
-    std::vector<Ids> live(outs.size());
-    for (int64_t b = 0; b < n; ++b) {
-        if (lp.member[b]) continue;
-        for (size_t j = 0; j < outs.size(); ++j)
-            if (doms.has(b, outs[j])) {
-                out_of[b] = int64_t(j);
-                break;
-            }
-        Ids used;
-        for (const Inst& i : f.blocks[b].insts)
-            for (int64_t u : i.operands()) used.push_back(u);
-        for (int64_t u : f.blocks[b].term.uses()) used.push_back(u);
-        for (int64_t u : used) {
-            if (u < 0 || size_t(u) >= defs.size() || defs[u].block < 0 || !lp.member[defs[u].block]) continue;
-            if (out_of[b] < 0) return std::nullopt;
-            Ids& l = live[out_of[b]];
-            if (std::find(l.begin(), l.end(), u) == l.end()) l.push_back(u);
-        }
-    }
+    auto exits = loop_exits(f, defs, lp, dominators(f));
+    if (!exits) return std::nullopt;
+    const Ids& outs = exits->outs;
+    const Ids& out_of = exits->out_of;
+    const std::vector<Ids>& live = exits->live;
 
     Copied c;
     c.f = f;
@@ -234,7 +188,7 @@ std::optional<Copied> version(const Func& f, const std::vector<Def>& defs, const
     for (int64_t b = 0; b < n; ++b) {
         if (lp.member[b] || out_of[b] < 0 || qmaps[out_of[b]].empty()) continue;
         const auto& m = qmaps[out_of[b]];
-        for (Inst& i : g.blocks[b].insts) i = i.with_args(through(m, i.operands()));
+        for (Inst& i : g.blocks[b].insts) i = i.with_args(ids_through(m, i.operands()));
         g.blocks[b].term = term_through(g.blocks[b].term, m);
     }
     auto out_place = [&](int64_t t) {
@@ -284,7 +238,7 @@ std::optional<Copied> version(const Func& f, const std::vector<Def>& defs, const
         Block nb;
         for (int64_t q : ob.params) nb.params.push_back(vm.at(q));
         for (const Inst& i : ob.insts) {
-            Inst ci = i.with_args(through(vm, i.operands()));
+            Inst ci = i.with_args(ids_through(vm, i.operands()));
             if (i.dst >= 0) ci.dst = vm.at(i.dst);
             nb.insts.push_back(ci);
         }
