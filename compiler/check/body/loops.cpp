@@ -87,8 +87,16 @@ Ty iter_error(Checker& c, const Ty& t, ast::Pos at, const ast::Expr& e) {
     if (t.is(K::Int)) {
         d = d.with_help("iterate over a range, e.g. `0..n`");
     } else if (t.is(K::Opt)) {
-        d = d.with_help("`recv()` gives one value or `none`; to receive until the channel is closed, write `for v in ch`");
         auto* m = std::get_if<ast::Expr::Method>(&e.v);
+        // The channel's help only fits a receive; an absent list (`doc.arr(k)`,
+        // `m.get(k)`) needs the absence handled, not a channel.
+        bool recv = m && m->name == "recv";
+        bool list = !t.args.empty() && t.inner().is(K::ListOf);
+        if (!recv && list)
+            d = d.with_help("the value may be absent (`none`): write `for x in EXPR else []` to loop over nothing then, "
+                            "or `EXPR?` to pass the absence on");
+        else
+            d = d.with_help("`recv()` gives one value or `none`; to receive until the channel is closed, write `for v in ch`");
         auto* n = m && m->name == "recv" && m->args.empty() ? std::get_if<ast::Expr::Name>(&m->recv->v) : nullptr;
         auto l = n ? c.local(n->name) : std::nullopt;
         if (l && l->ty.is(K::Conc) && l->ty.name == "Channel")
