@@ -270,6 +270,9 @@ GROUPS = [
          "- \"\u00e7a  \n  va\"\n- '\u00e9t\u00e9''s  \n  x'\n- |\n  \u00fc line\n   \u00f6 more\n"
          "- [\u00e9, \u00fc: \u00f6, {\u4e2d\u6587: 1}]\n- &\u00f1 a\n- *\u00f1\n",
          ["\u00e7a va", "\u00e9t\u00e9's x", "\u00fc line\n \u00f6 more\n", ["\u00e9", {"\u00fc": "\u00f6"}, {"\u4e2d\u6587": 1}], "a", "a"]),
+        ("characters of two, three and four bytes at indicators",
+         "\U0001F600a: [\U0001F600, b\U0001F600: \U0001D11E, {\u20ac: \u00a2}]\n\U0001D11E: |\n  \U0001F600\n&\u00e4 \u20acx: *\u00e4\n",
+         {"\U0001F600a": ["\U0001F600", {"b\U0001F600": "\U0001D11E"}, {"\u20ac": "\u00a2"}], "\U0001D11E": "\U0001F600\n", "\u20acx": "\u20acx"}),
         ("carriage returns end lines", "a: 1\rb: [\r c]\r\nd: \"\r \"\n", {"a": 1, "b": ["c"], "d": " "}),
     ]),
 ]
