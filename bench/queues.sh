@@ -8,6 +8,7 @@
 # each step copies what is left; and zyl at N without the short paths of a
 # record list's push and drop (ZYL_OPT_OFF=flatquick), and with them in the
 # runtime's entries rather than written inline (ZYL_OPT_OFF=flatends).
+# Each row at N gives the peak memory of its best run beside the time.
 # Usage: bench/queues.sh [ZYL_EXE] [N]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,14 +19,15 @@ SRC="$ROOT/bench/queues"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 
+# best CMD...: the least wall time of three runs, then the peak KB of that run.
 best() {
-  local b="" t
+  local b="" k="" t m
   for _ in 1 2 3; do
-    /usr/bin/time -f %e -o "$tmp/time" "$@" >"$tmp/out"
-    t="$(cat "$tmp/time")"
-    if [ -z "$b" ] || awk -v a="$t" -v b="$b" 'BEGIN { exit !(a < b) }'; then b="$t"; fi
+    /usr/bin/time -f "%e %M" -o "$tmp/time" "$@" >"$tmp/out"
+    read -r t m <"$tmp/time"
+    if [ -z "$b" ] || awk -v a="$t" -v b="$b" 'BEGIN { exit !(a < b) }'; then b="$t" k="$m"; fi
   done
-  echo "$b"
+  printf '%8s %9s' "$b" "$k"
 }
 
 gcc -O2 -o "$tmp/c" "$SRC/queues.c"
@@ -35,7 +37,7 @@ ZYL_OPT_OFF=flatquick "$EXE" build "$SRC/queues.zyl" -o "$tmp/z_quick_off" >/dev
 ZYL_OPT_OFF=flatends "$EXE" build "$SRC/queues.zyl" -o "$tmp/z_ends_off" >/dev/null
 want="$("$tmp/c" "$N")"
 [ "$("$tmp/z" "$N")" = "$want" ] || { echo "queues: zyl prints other output than C" >&2; exit 1; }
-printf '%-24s %8s\n' "N=$N" seconds
+printf '%-24s %8s %9s\n' "N=$N" seconds peak_KB
 printf '%-24s %8s\n' C "$(best "$tmp/c" "$N")"
 printf '%-24s %8s\n' zyl "$(best "$tmp/z" "$N")"
 printf '%-24s %8s\n' "zyl flatquick off" "$(best "$tmp/z_quick_off" "$N")"

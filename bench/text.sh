@@ -3,9 +3,11 @@
 # a generated text of MB megabytes (40 by default: split on blanks, counted in
 # a `Map[str, int]`, the top 10), string operations (split, join, replace,
 # find, contains, interpolation, to_upper and to_lower), a map keyed by
-# texts and Dijkstra with a binary-heap priority queue. Each twin prints the same bytes; best wall time of 3 and the
-# peak memory of that run, as ratios to Go and C. CALLGRIND=1 adds each zyl
-# and C program's instruction count (one run under valgrind).
+# texts, Dijkstra with a binary-heap priority queue and trait dispatch over a
+# mixed list of a million shapes (`List[any Shape]`). Each twin prints the
+# same bytes; best wall time of 3 and the peak memory of that run, as ratios
+# to Go and C. CALLGRIND=1 adds each zyl and C program's instruction count
+# (one run under valgrind).
 # Usage: bench/text.sh [ZYL_EXE] [MB]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,7 +20,7 @@ trap 'rm -rf "$tmp"' EXIT
 
 python3 "$src/gen_words.py" "$MB" "$tmp/words.txt"
 
-for p in words strops strmap dijkstra; do
+for p in words strops strmap dijkstra shapes; do
 	"$EXE" build "$src/$p.zyl" -o "$tmp/$p"
 	gcc -O2 -o "$tmp/${p}_c" "$src/$p.c"
 	(cd "$tmp" && cp "$src/$p.go" . && go build -o "${p}_go" "$p.go")
@@ -33,7 +35,7 @@ instr() {
 }
 
 printf '%-8s %9s %9s %9s %8s %8s %9s %9s %9s %8s\n' workload zyl_s go_s c_s zyl/go zyl/c zyl_KB go_KB c_KB mem/go
-for p in words strops strmap dijkstra; do
+for p in words strops strmap dijkstra shapes; do
 	arg=""
 	[ "$p" = words ] && arg="$tmp/words.txt"
 	best3 zyl "$tmp/$p" $arg

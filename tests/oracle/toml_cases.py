@@ -29,6 +29,7 @@ GOOD = [
     'crlf = """a\r\nb"""\r\nk = 1\r\n',
     # Integers in every base, with underscores and signs.
     'a = +99\nb = -17\nc = 0\nd = +0\ne = -0\nf = 1_000_000\ng = 0xDEAD_beef\nh = 0o755\ni = 0b1101_0110\nj = 9007199254740992\nk = -9007199254740992\n',
+    'p = 999999999999999\nq = -99999999999999\nr = +99999999999999\ns = 1234567890123456\nt = 10.25\nu = 0.5\nv = 5\n[w]\nx = 1\ny.z = 2\n',
     # Floats, exponents, specials.
     'a = 3.1415\nb = -0.01\nsign = +1.5\nc = 5e+22\nd = 1e06\ne = -2E-2\nf = 6.626e-34\ng = 224_617.445_991\nh = 1e1_0\ni = 0.0\nj = -0.0\nk = 1.7976931348623157e308\n',
     'a = inf\nb = +inf\nc = -inf\nd = nan\ne = +nan\nf = -nan\n',

@@ -235,6 +235,9 @@ GROUPS = [
         ("twice", "<<: {a: 1}\n<<: {b: 2}\n", E(2, 1)),
     ]),
     ("core schema", "one", [
+        ("integers about the length read in place",
+         "[999999999999999, -99999999999999, +99999999999999, 1234567890123456, -1234567890123456, 012.5, 10.25, 1.5e1, -0]\n",
+         [999999999999999, -99999999999999, 99999999999999, 1234567890123456, -1234567890123456, 12.5, 10.25, 15, 0]),
         ("numbers", "[0o8, 0x, +0x1, -.5, +12, 012, 1_0, .e3, 1e3, 6.8523015e+5, ., +, 0.]\n",
          ["0o8", "0x", "+0x1", -0.5, 12, 12, "1_0", ".e3", 1000, 685230.15, ".", "+", 0]),
         ("special floats", "[.inf, -.inf, +.Inf, .NaN, -.nan, .iNf]\n", [INF, -INF, INF, NAN, "-.nan", ".iNf"]),
@@ -270,6 +273,9 @@ GROUPS = [
          "- \"\u00e7a  \n  va\"\n- '\u00e9t\u00e9''s  \n  x'\n- |\n  \u00fc line\n   \u00f6 more\n"
          "- [\u00e9, \u00fc: \u00f6, {\u4e2d\u6587: 1}]\n- &\u00f1 a\n- *\u00f1\n",
          ["\u00e7a va", "\u00e9t\u00e9's x", "\u00fc line\n \u00f6 more\n", ["\u00e9", {"\u00fc": "\u00f6"}, {"\u4e2d\u6587": 1}], "a", "a"]),
+        ("characters of two, three and four bytes at indicators",
+         "\U0001F600a: [\U0001F600, b\U0001F600: \U0001D11E, {\u20ac: \u00a2}]\n\U0001D11E: |\n  \U0001F600\n&\u00e4 \u20acx: *\u00e4\n",
+         {"\U0001F600a": ["\U0001F600", {"b\U0001F600": "\U0001D11E"}, {"\u20ac": "\u00a2"}], "\U0001D11E": "\U0001F600\n", "\u20acx": "\u20acx"}),
         ("carriage returns end lines", "a: 1\rb: [\r c]\r\nd: \"\r \"\n", {"a": 1, "b": ["c"], "d": " "}),
     ]),
 ]
