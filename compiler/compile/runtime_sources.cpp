@@ -147,6 +147,11 @@ const char* const BAKED_COPY_WORDS = "true # BAKED_COPY_WORDS";
 const char* const BAKED_COPY_STEPS = "true # BAKED_COPY_STEPS";
 // A single-threaded block of up to 8 KiB taken on the allocator's fast path.
 const char* const BAKED_MID_FAST = "true # BAKED_MID_FAST";
+// The thread heaps taken at the first worker's start, not at the pool's.
+const char* const BAKED_SHARE_LATE = "true # BAKED_SHARE_LATE";
+// A pool thread's allocation finds its class slots from the stack pointer
+// with no call.
+const char* const BAKED_SLOTS_QUICK = "true # BAKED_SLOTS_QUICK";
 // A leaf list made for a known small capacity keeps its words in its own block.
 const char* const BAKED_LEAF_INLINE = "true # BAKED_LEAF_INLINE";
 // A sum or difference of big numbers' limbs in one pass over both.
@@ -392,6 +397,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("sumpass")) texts.back() = text::replace_all(texts.back(), BAKED_SUM_PASS, "false");
         if (settings.off("slotkeep")) texts.back() = text::replace_all(texts.back(), BAKED_SLOT_KEEP, "false");
         if (settings.off("keybump")) texts.back() = text::replace_all(texts.back(), BAKED_KEY_BUMP, "false");
+        if (settings.off("sharelate")) texts.back() = text::replace_all(texts.back(), BAKED_SHARE_LATE, "false");
+        if (settings.off("slotsquick")) texts.back() = text::replace_all(texts.back(), BAKED_SLOTS_QUICK, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
