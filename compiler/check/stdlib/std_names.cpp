@@ -2,6 +2,7 @@
 // what it offers: `exit`, `sys.argv`, `eprintln`, `BigInt`, a standard module
 // used as a value, and a dotted name whose head names no module in scope.
 #include <algorithm>
+#include <cctype>
 
 #include "ast/lines.hpp"
 #include "check/stdlib/sigtable.hpp"
@@ -130,22 +131,57 @@ ast::Pos head_pos(const std::string& head, ast::Pos at) {
     return col < 1 ? at : ast::Pos{at.line, col};
 }
 
+namespace {
+bool local_word_at(const Checker& c, const std::string& t, size_t k) {
+    size_t end = k;
+    while (end < t.size() && (std::isalnum(static_cast<unsigned char>(t[end])) || t[end] == '_')) ++end;
+    return end > k && !std::isdigit(static_cast<unsigned char>(t[k])) && c.local(t.substr(k, end - k)).has_value();
+}
+
+bool dollar_local(const Checker& c, const std::string& t) {
+    for (size_t k = t.find('$'); k != std::string::npos; k = t.find('$', k + 1))
+        if (local_word_at(c, t, k + 1)) return true;
+    return false;
+}
+}  // namespace
+
+bool foreign_template(const Checker& c, const std::vector<ast::Arg>* args) {
+    if (!args) return false;
+    for (const auto& a : *args) {
+        if (auto* s = std::get_if<ast::Expr::Str>(&a.value.v))
+            if (dollar_local(c, s->value)) return true;
+        if (auto* in = std::get_if<ast::Expr::Interp>(&a.value.v))
+            for (size_t k = 0; k < in->parts.size(); ++k) {
+                auto* lit = std::get_if<ast::InterpPart::Lit>(&in->parts[k].v);
+                if (!lit) continue;
+                if (dollar_local(c, lit->text)) return true;
+                if (k + 1 < in->parts.size() && text::ends_with(lit->text, "#") &&
+                    in->parts[k + 1].kind() != ast::InterpPart::Kind::Lit)
+                    return true;
+            }
+    }
+    return false;
+}
+
 // Another language's call renamed: certain where the new name takes its
-// arguments (`io.exit` and `io.eprint` take one); `print` of several is
-// renamed too, not certainly, since a second fix makes them one
-// interpolated string; otherwise the name is only shown.
-Diag renamed_call(const Diag& d, const ForeignName& e, int64_t argc, const fix::Edit& edit) {
+// arguments (`io.exit` and `io.eprint` take one) and they mean here what
+// they meant there; `print` of several is renamed too, not certainly,
+// since a second fix makes them one interpolated string; otherwise the
+// name is only shown.
+Diag renamed_call(const Checker& c, const Diag& d, const ForeignName& e, int64_t argc, const fix::Edit& edit,
+                  const std::vector<ast::Arg>* args) {
     std::string title = "write `" + e.text + "`";
-    if (argc == 1) return d.with_sure_fix(title, {edit});
+    if (argc == 1 && !foreign_template(c, args)) return d.with_sure_fix(title, {edit});
+    if (argc == 1) return d.with_help((d.help ? *d.help + "; " : "") + TEMPLATE_HELP).with_fix(title, {edit});
     if (e.text == "print" && argc > 1) return d.with_fix(title, {edit});
     return d;
 }
 
-std::optional<Diag> std_name_help(const Checker&, const Diag& d, const std::string& n, ast::Pos at,
-                                  std::optional<int64_t> argc) {
+std::optional<Diag> std_name_help(const Checker& c, const Diag& d, const std::string& n, ast::Pos at,
+                                  std::optional<int64_t> argc, const std::vector<ast::Arg>* args) {
     if (auto e = foreign_std_name(n)) {
         Diag out = d.with_help(e->help);
-        if (e->call && argc) out = renamed_call(out, *e, *argc, fix::replace(at, n, e->text));
+        if (e->call && argc) out = renamed_call(c, out, *e, *argc, fix::replace(at, n, e->text), args);
         return out;
     }
     if (argc)
@@ -204,7 +240,7 @@ void head_help(Checker& c, const std::string& head, ast::Pos head_at) {
 }  // namespace
 
 bool std_dotted(Checker& c, const std::string& head, const std::string& n, ast::Pos head_at, ast::Pos at,
-                std::optional<int64_t> argc) {
+                std::optional<int64_t> argc, const std::vector<ast::Arg>* args) {
     if (auto m = std_module(c, head)) {
         if (argc || !variant_owners(c, head).empty() || is_const_param(c, head)) return false;
         // `fs.IoKind` names a type of the module, whose members come next.
@@ -221,7 +257,7 @@ bool std_dotted(Checker& c, const std::string& head, const std::string& n, ast::
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), head_at, "unknown name `" + head + "`");
     if (auto e = foreign_std_name(dotted)) {
         d = d.with_help("`" + dotted + "` is written `" + e->text + "` in ZYL: " + e->help);
-        if (e->call && argc) d = renamed_call(d, *e, *argc, fix::replace(head_at, dotted, e->text));
+        if (e->call && argc) d = renamed_call(c, d, *e, *argc, fix::replace(head_at, dotted, e->text), args);
         c.push(std::move(d));
         return true;
     }

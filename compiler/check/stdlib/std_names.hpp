@@ -33,13 +33,19 @@ bool free_head(const Checker& c, const std::string& head);
 std::vector<std::string> module_candidates(const Checker& c, const std::string& h);
 // The position of the head before `.member` at `at`.
 ast::Pos head_pos(const std::string& head, ast::Pos at);
+// Whether a text among the arguments holds another language's template:
+// `$name` of a local (Kotlin, shell) or `#{...}` (Ruby), which a call
+// renamed to `print` would write as it stands.
+bool foreign_template(const Checker& c, const std::vector<ast::Arg>* args);
+inline constexpr const char* TEMPLATE_HELP = "a value goes in the text as `{name}`, without `$` or `#`";
 // `d` with the fix that renames another language's call of `argc` arguments, where one keeps it checking.
-Diag renamed_call(const Diag& d, const ForeignName& e, int64_t argc, const fix::Edit& edit);
+Diag renamed_call(const Checker& c, const Diag& d, const ForeignName& e, int64_t argc, const fix::Edit& edit,
+                  const std::vector<ast::Arg>* args = nullptr);
 std::optional<Diag> std_name_help(const Checker& c, const Diag& d, const std::string& n, ast::Pos at,
-                                  std::optional<int64_t> argc);
+                                  std::optional<int64_t> argc, const std::vector<ast::Arg>* args = nullptr);
 // Judges `head.n`; true when it reported the expression.
 bool std_dotted(Checker& c, const std::string& head, const std::string& n, ast::Pos head_at, ast::Pos at,
-                std::optional<int64_t> argc);
+                std::optional<int64_t> argc, const std::vector<ast::Arg>* args = nullptr);
 std::optional<std::string> std_move_help(const std::string& m, const std::string& n);
 
 }  // namespace zyl::check
