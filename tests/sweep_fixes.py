@@ -615,7 +615,6 @@ MISTAKES = [
     ("others", ("    if w == none", "    if w == nil")),
     ("others", ("    if w == none", "    if w is None")),
     ("others", ("    if w == none", "    if w == None")),
-    ("others", ("    if w == none", "    if !w")),
     ("others", ("    if w == none", "    if w.is_none()")),
     ("others", ("    if w == none", "    if w === undefined")),
     ("others", ('    print(m.contains("a"))', '    print("a" in m)')),

@@ -75,8 +75,8 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
         if (w->word == "print" && argc && *argc > 1) return c.push(d.with_help(w->help).with_fix(title, {e}));
         // Kotlin's `println("n is $n")`, Ruby's `puts "n is #{n}"`: renamed,
         // the text would show the `$n` or a `#`.
-        if (w->word == "print" && foreign_template(c, args))
-            return c.push(d.with_help(w->help + "; " + TEMPLATE_HELP).with_fix(title, {e}));
+        if (w->word == "print")
+            if (auto holes = template_edits(c, args)) return c.push(template_rename(d.with_help(w->help), title, e, *holes));
         // `this` becomes `self` only where there is one: in a method.
         if (w->word == "self" && !c.local("self")) return c.push(d.with_help(w->help));
         // `none` where a plain type is expected would not check either, nor

@@ -132,47 +132,86 @@ ast::Pos head_pos(const std::string& head, ast::Pos at) {
 }
 
 namespace {
-bool local_word_at(const Checker& c, const std::string& t, size_t k) {
+// The local named at byte k of t, or "".
+std::string local_word_at(const Checker& c, const std::string& t, size_t k) {
     size_t end = k;
     while (end < t.size() && (std::isalnum(static_cast<unsigned char>(t[end])) || t[end] == '_')) ++end;
-    return end > k && !std::isdigit(static_cast<unsigned char>(t[k])) && c.local(t.substr(k, end - k)).has_value();
+    if (end == k || std::isdigit(static_cast<unsigned char>(t[k]))) return "";
+    std::string w = t.substr(k, end - k);
+    return c.local(w) ? w : "";
 }
 
-bool dollar_local(const Checker& c, const std::string& t) {
-    for (size_t k = t.find('$'); k != std::string::npos; k = t.find('$', k + 1))
-        if (local_word_at(c, t, k + 1)) return true;
-    return false;
+int64_t chars_before(const std::string& t, size_t k) {
+    int64_t n = 0;
+    for (size_t i = 0; i < k; ++i) n += (static_cast<unsigned char>(t[i]) & 0xC0) != 0x80;
+    return n;
 }
 }  // namespace
 
-bool foreign_template(const Checker& c, const std::vector<ast::Arg>* args) {
-    if (!args) return false;
+std::optional<std::vector<fix::Edit>> template_edits(const Checker& c, const std::vector<ast::Arg>* args) {
+    if (!args) return std::nullopt;
+    std::optional<std::vector<fix::Edit>> out;
+    bool whole = true;
     for (const auto& a : *args) {
-        if (auto* s = std::get_if<ast::Expr::Str>(&a.value.v))
-            if (dollar_local(c, s->value)) return true;
-        if (auto* in = std::get_if<ast::Expr::Interp>(&a.value.v))
+        if (auto* s = std::get_if<ast::Expr::Str>(&a.value.v)) {
+            for (size_t k = s->value.find('$'); k != std::string::npos; k = s->value.find('$', k + 1)) {
+                std::string w = local_word_at(c, s->value, k + 1);
+                if (w.empty()) continue;
+                if (!out) out.emplace();
+                // An escape before it moves it right: the edit looks for
+                // `$name` from where it would stand without one.
+                ast::Pos at{s->pos.line, s->pos.col + 1 + chars_before(s->value, k)};
+                out->push_back(fix::replace(at, "$" + w, "{" + w + "}"));
+            }
+        }
+        if (auto* in = std::get_if<ast::Expr::Interp>(&a.value.v)) {
+            int64_t hashes = 0;
             for (size_t k = 0; k < in->parts.size(); ++k) {
                 auto* lit = std::get_if<ast::InterpPart::Lit>(&in->parts[k].v);
                 if (!lit) continue;
-                if (dollar_local(c, lit->text)) return true;
+                for (size_t j = lit->text.find('$'); j != std::string::npos; j = lit->text.find('$', j + 1))
+                    if (!local_word_at(c, lit->text, j + 1).empty()) {
+                        if (!out) out.emplace();
+                        whole = false;
+                    }
                 if (k + 1 < in->parts.size() && text::ends_with(lit->text, "#") &&
                     in->parts[k + 1].kind() != ast::InterpPart::Kind::Lit)
-                    return true;
+                    ++hashes;
             }
+            if (hashes) {
+                if (!out) out.emplace();
+                // Ruby's `#{n}`: the first `#{` of the text is the one.
+                if (hashes == 1)
+                    out->push_back(fix::replace(in->pos, "#{", "{"));
+                else
+                    whole = false;
+            }
+        }
     }
-    return false;
+    if (out && !whole) out->clear();
+    return out;
+}
+
+Diag template_rename(const Diag& d, const std::string& title, const fix::Edit& rename,
+                     const std::vector<fix::Edit>& holes) {
+    Diag out = d.with_help((d.help ? *d.help + "; " : "") + TEMPLATE_HELP);
+    if (holes.empty()) return out;
+    std::vector<fix::Edit> edits{rename};
+    edits.insert(edits.end(), holes.begin(), holes.end());
+    return out.with_sure_fix(title + " with the values as holes", edits);
 }
 
 // Another language's call renamed: certain where the new name takes its
-// arguments (`io.exit` and `io.eprint` take one) and they mean here what
-// they meant there; `print` of several is renamed too, not certainly,
-// since a second fix makes them one interpolated string; otherwise the
-// name is only shown.
+// arguments (`io.exit` and `io.eprint` take one), and with its text's
+// `$n` or `#{n}` written as a hole; `print` of several is renamed too,
+// not certainly, since a second fix makes them one interpolated string;
+// otherwise the name is only shown.
 Diag renamed_call(const Checker& c, const Diag& d, const ForeignName& e, int64_t argc, const fix::Edit& edit,
                   const std::vector<ast::Arg>* args) {
     std::string title = "write `" + e.text + "`";
-    if (argc == 1 && !foreign_template(c, args)) return d.with_sure_fix(title, {edit});
-    if (argc == 1) return d.with_help((d.help ? *d.help + "; " : "") + TEMPLATE_HELP).with_fix(title, {edit});
+    auto holes = template_edits(c, args);
+    if (argc == 1 && holes) return template_rename(d, title, edit, *holes);
+    if (argc == 1) return d.with_sure_fix(title, {edit});
     if (e.text == "print" && argc > 1) return d.with_fix(title, {edit});
     return d;
 }

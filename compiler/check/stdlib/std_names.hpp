@@ -33,10 +33,14 @@ bool free_head(const Checker& c, const std::string& head);
 std::vector<std::string> module_candidates(const Checker& c, const std::string& h);
 // The position of the head before `.member` at `at`.
 ast::Pos head_pos(const std::string& head, ast::Pos at);
-// Whether a text among the arguments holds another language's template:
-// `$name` of a local (Kotlin, shell) or `#{...}` (Ruby), which a call
-// renamed to `print` would write as it stands.
-bool foreign_template(const Checker& c, const std::vector<ast::Arg>* args);
+// Another language's template in the text arguments, which a call renamed
+// to `print` would write as it stands: `$name` of a local (Kotlin, shell)
+// or `#{...}` (Ruby). None when there is none; else the edits that make
+// them holes, or no edits when they can't all be placed.
+std::optional<std::vector<fix::Edit>> template_edits(const Checker& c, const std::vector<ast::Arg>* args);
+// `d` with the rename and the edits of a template, certain when they are all there.
+Diag template_rename(const Diag& d, const std::string& title, const fix::Edit& rename,
+                     const std::vector<fix::Edit>& holes);
 inline constexpr const char* TEMPLATE_HELP = "a value goes in the text as `{name}`, without `$` or `#`";
 // `d` with the fix that renames another language's call of `argc` arguments, where one keeps it checking.
 Diag renamed_call(const Checker& c, const Diag& d, const ForeignName& e, int64_t argc, const fix::Edit& edit,
