@@ -222,7 +222,9 @@ bool Parser::logical_typo(std::string_view sym_text, std::string_view word_text)
 }
 
 // `name || "-"` is JavaScript's fallback, whose `or` would not check: with
-// an operand that can't be a `bool`, the word is offered, not written.
+// an operand that can't be a `bool`, the word is offered, not written, and
+// a fallback value after `||` gets `else`, which checks where the left side
+// is an optional.
 void Parser::logical_operands(ast::Pos at, const Expr& left, const Expr& right, bool or_) {
     auto plain = [](const Expr& e) {
         switch (e.kind()) {
@@ -236,7 +238,12 @@ void Parser::logical_operands(ast::Pos at, const Expr& left, const Expr& right, 
     for (auto d = diags.rbegin(); d != diags.rend(); ++d)
         if (d->rule == rules::code(Rule::expr_op_1) && d->pos == at) {
             d->guess = true;
-            if (or_) d->help += "; a fallback for an absent value is written `v else d`";
+            if (!or_) return;
+            d->help += "; a fallback for an absent value is written `v else d`";
+            if (plain(right) && !plain(left) && d->edits.size() == 1) {
+                d->fix = "write `else`";
+                d->edits[0].text = "else";
+            }
             return;
         }
 }
