@@ -664,6 +664,11 @@ MISTAKES = [
     ("others", ("    k := 3", "    final k = 3")),
     ("others", ("    k := 3", "    k = 3")),
     ("others", ("    k := 3", "    auto k = 3;")),
+    ("others", ("    for i in 0..10", "    for (let i = 0; i < 10; i += 1)")),
+    ("others", ('    print("total is {total}")', '    println("total is ${total}")')),
+    ("others", ('    print("total is {total}")', '    puts("total is #{total}")')),
+    ("others", ('    print("total is {total}")', '    console.log("total is $total")')),
+    ("others", ('    print("total is {total}")', '    echo("total is $total")')),
 ]
 
 
