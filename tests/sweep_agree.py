@@ -14,6 +14,12 @@ needn't build. The corpora:
   docs      every ```zyl block of the documents (docs/, README.md)
   mutants   mutants of the case programs, made by the fuzzer's mutation
             (bench/fuzz_late.sh), --mutants N of them, seed --seed S
+  slips     the case programs with one slip a user makes (SLIPS: a field
+            given a value of another type, a match arm left out, a value
+            used after its move, a list changed while a loop reads it, ...),
+            --mutants N of them, seed --seed S; a slip that checks clean is
+            also run when its case is a run case, and a trap is reported
+            (`check ok, run traps`) so a static rule it shows can be judged
 With --targets K, the first K programs of each corpus that check clean are
 built for aarch64-linux and x86_64-windows too: a refusal of one target
 only is a disagreement as well.
@@ -38,7 +44,7 @@ args = sys.argv[1:]
 if not args or args[0].startswith("-"):
     sys.exit(USAGE)
 EXE = os.path.abspath(args.pop(0))
-opts = {"--corpus": "cases,examples,std,docs,mutants", "--mutants": "1500", "--seed": "1", "--targets": "0",
+opts = {"--corpus": "cases,examples,std,docs,mutants,slips", "--mutants": "1500", "--seed": "1", "--targets": "0",
         "--keep": ""}
 while args:
     flag = args.pop(0)
@@ -152,6 +158,280 @@ def mutant_programs(cases):
     return out
 
 
+# Slips: each takes the lines of a program and a random source and gives
+# the lines with one slip written in, or None when the program has no
+# place for it. They are what users write by mistake, not random tokens.
+def indent_of(line):
+    return len(line) - len(line.lstrip(" "))
+
+
+def block_end(lines, i):
+    """The index after the block that the line i opens (its deeper lines)."""
+    j = i + 1
+    while j < len(lines) and (not lines[j].strip() or indent_of(lines[j]) > indent_of(lines[i])):
+        j += 1
+    return j
+
+
+def pick(rng, hits):
+    return rng.choice(hits) if hits else None
+
+
+LITERAL = r'"(?:\\.|[^"\\])*"|-?\d+\.\d+|-?\d+|true|false'
+OTHER_TYPE = {"str": ["7", "true", "1.5"], "int": ['"7"', "1.5", "true"], "float": ["7", '"7"'],
+              "bool": ["1", '"yes"']}
+
+
+def literal_type(v):
+    return "str" if v.startswith('"') else "float" if "." in v else "bool" if v in ("true", "false") else "int"
+
+
+def slip_field_type(lines, rng):
+    hits = [(i, m) for i, l in enumerate(lines) for m in re.finditer(r"\b[A-Z]\w*\((?:[^()]*?\b)?(\w+): (" + LITERAL + ")", l)]
+    hit = pick(rng, hits)
+    if not hit:
+        return None
+    i, m = hit
+    v = m.group(2)
+    lines[i] = lines[i][:m.start(2)] + rng.choice(OTHER_TYPE[literal_type(v)]) + lines[i][m.end(2):]
+    return lines
+
+
+def slip_drop_arm(lines, rng):
+    hits = []
+    for i, l in enumerate(lines):
+        if re.match(r"\s*(.*\s)?match\b", l) and not l.rstrip().endswith(("=>", ",")):
+            j, arms = i + 1, []
+            while j < len(lines) and (not lines[j].strip() or indent_of(lines[j]) > indent_of(l)):
+                if lines[j].strip() and indent_of(lines[j]) == indent_of(l) + 4 and "=>" in lines[j] \
+                        and not lines[j].strip().startswith("_"):
+                    arms.append(j)
+                j += 1
+            hits += arms if len(arms) > 1 else []
+    i = pick(rng, hits)
+    if i is None:
+        return None
+    del lines[i:block_end(lines, i)]
+    return lines
+
+
+def slip_use_after_move(lines, rng):
+    hits = [(i, m.group(1)) for i, l in enumerate(lines) for m in re.finditer(r"\bmove (\w+)\b(?!\s+\w)", l)
+            if not l.lstrip().startswith(("fn ", "pub fn"))]
+    hit = pick(rng, hits)
+    if not hit:
+        return None
+    i, name = hit
+    lead = " " * indent_of(lines[i])
+    lines.insert(i + 1, rng.choice([lines[i], lead + "print(%s)" % name, lead + "_k := %s" % name]))
+    return lines
+
+
+def slip_change_while_iterating(lines, rng):
+    muts = set(re.findall(r"^\s*mut (\w+) := (?:[\[{]|List\[|Map\[|Set\[)", "\n".join(lines), re.M))
+    hits = [(i, m) for i, l in enumerate(lines) for m in [re.match(r"(\s*)for (\w+)(?:, (\w+))? in (\w+)$", l)]
+            if m and m.group(4) in muts]
+    hit = pick(rng, hits)
+    if not hit:
+        return None
+    i, m = hit
+    lead, xs = m.group(1) + "    ", m.group(4)
+    lines.insert(i + 1, lead + rng.choice(["%s.push(%s)" % (xs, m.group(3) or m.group(2)), "%s.clear()" % xs,
+                                           "%s = []" % xs, "_p := %s.pop()" % xs,
+                                           "%s.remove(%s)" % (xs, m.group(2))]))
+    return lines
+
+
+def slip_drop_trait_method(lines, rng):
+    hits = []
+    for i, l in enumerate(lines):
+        if re.match(r"impl \w+(\[.*\])? for ", l):
+            hits += [j for j in range(i + 1, block_end(lines, i)) if re.match(r"    fn ", lines[j])]
+    i = pick(rng, hits)
+    if i is None:
+        return None
+    del lines[i:block_end(lines, i)]
+    return lines
+
+
+def slip_generic_arity(lines, rng):
+    hits = [(i, m) for i, l in enumerate(lines) for m in re.finditer(r"\b(List|Set|Map|Seq|Task|Chan|[A-Z]\w*)\[([^\[\]]+)\]", l)]
+    hit = pick(rng, hits)
+    if not hit:
+        return None
+    i, m = hit
+    args = [a.strip() for a in m.group(2).split(",")]
+    args = args[:-1] if len(args) > 1 and rng.random() < 0.5 else args + [rng.choice(["int", args[0]])]
+    lines[i] = lines[i][:m.start(2)] + ", ".join(args) + lines[i][m.end(2):]
+    return lines
+
+
+def slip_closure_result(lines, rng):
+    hits = [(i, m) for i, l in enumerate(lines) for m in re.finditer(r"\|(\w+)(?:, \w+)*\| ([^,()|]+)(?=[),]|$)", l)]
+    hit = pick(rng, hits)
+    if not hit:
+        return None
+    i, m = hit
+    body = rng.choice(['"{%s}"' % m.group(1), "%s > 0" % m.group(1), "none", "1.5", "[%s]" % m.group(1)])
+    lines[i] = lines[i][:m.start(2)] + body + lines[i][m.end(2):]
+    return lines
+
+
+def slip_const_overflow(lines, rng):
+    hits = [(i, m) for i, l in enumerate(lines) for m in [re.match(r"^(pub )?([A-Z_][A-Z0-9_]*) := (-?\d+)$", l)] if m]
+    if not hits:
+        hits = [(i, m) for i, l in enumerate(lines) for m in [re.match(r"^(\s+)(?:mut )?(\w+) := (\d+)$", l)] if m]
+    hit = pick(rng, hits)
+    if not hit:
+        return None
+    i, m = hit
+    big = rng.choice(["9223372036854775807 + %s" % m.group(3), "%s * 4611686018427387904" % (m.group(3) or "3"),
+                      "-9223372036854775807 - 2", "(1 << 63)", "9223372036854775808", "%s - 9223372036854775807 - 9" % m.group(3)])
+    lines[i] = lines[i][:m.start(3)] + big + lines[i][m.end(3):]
+    return lines
+
+
+def slip_unreachable(lines, rng):
+    hits = [i for i, l in enumerate(lines) if re.match(r"\s+(return\b.*|break|continue)$", l)
+            and (i + 1 >= len(lines) or indent_of(lines[i + 1]) < indent_of(l) or not lines[i + 1].strip())]
+    i = pick(rng, hits)
+    if i is None:
+        return None
+    lead = " " * indent_of(lines[i])
+    lines.insert(i + 1, lead + rng.choice(['print("after")', "x_after := 1", lines[i].strip()]))
+    return lines
+
+
+def slip_shadow(lines, rng):
+    hits = [(i, m) for i, l in enumerate(lines) for m in [re.match(r"(\s+)(mut )?(\w+) := (.+)$", l)] if m]
+    hit = pick(rng, hits)
+    if not hit:
+        return None
+    i, m = hit
+    lead, name = m.group(1), m.group(3)
+    end = block_end(lines, i - 1) if i else len(lines)
+    later = [j for j in range(i + 1, end) if re.search(r"\b%s\b" % re.escape(name), lines[j])
+             and indent_of(lines[j]) > len(lead)]
+    choice = rng.random()
+    if later and choice < 0.4:
+        # An inner block binds the name again, so a change of it there
+        # leaves the outer one as it was.
+        j = rng.choice(later)
+        lines.insert(j, " " * indent_of(lines[j]) + "%s := %s" % (name, m.group(4)))
+    elif choice < 0.7:
+        lines.insert(i + 1, lead + "%s := %s" % (name, rng.choice(['"%s"' % name, "0", "none", "[]"])))
+    else:
+        lines.insert(i + 1, lead + "%s = %s" % (name, m.group(4)))
+    return lines
+
+
+def slip_any(lines, rng):
+    text = "\n".join(lines)
+    traits = re.findall(r"^trait (\w+)", text, re.M)
+    hits = [(i, m) for i, l in enumerate(lines) for m in re.finditer(r"\bany (\w+)", l)]
+    hit = pick(rng, hits)
+    if not hit:
+        # A value given as `any` of a trait its type doesn't implement.
+        hits = [(i, m) for i, l in enumerate(lines) for m in [re.match(r"(\s+)(\w+) := ([A-Z]\w*\(.*\))$", l)] if m]
+        hit = pick(rng, hits)
+        if not hit or not traits:
+            return None
+        i, m = hit
+        lines.insert(i + 1, m.group(1) + "%s_any := %s as any %s" % (m.group(2), m.group(2), rng.choice(traits)))
+        return lines
+    i, m = hit
+    new = rng.choice([t for t in traits if t != m.group(1)] + ["Ord", "Hash", "Eq", "Show", "ToJson", "Named"])
+    lines[i] = lines[i][:m.start(1)] + new + lines[i][m.end(1):]
+    return lines
+
+
+def slip_result_type(lines, rng):
+    hits = [(i, m) for i, l in enumerate(lines) for m in [re.match(r"(\s+)return (.+)$", l)] if m]
+    hit = pick(rng, hits)
+    if not hit:
+        return None
+    i, m = hit
+    lines[i] = m.group(1) + "return " + rng.choice(['"%s"' % m.group(2).replace('"', "'"), "none", "0", "1.0",
+                                                     "(%s, 1)" % m.group(2), "[%s]" % m.group(2)])
+    return lines
+
+
+def slip_drop_mut(lines, rng):
+    hits = [(i, m) for i, l in enumerate(lines) for m in re.finditer(r"\bmut (?=\w)", l)]
+    hit = pick(rng, hits)
+    if not hit:
+        return None
+    i, m = hit
+    lines[i] = lines[i][:m.start()] + lines[i][m.end():]
+    return lines
+
+
+def slip_drop_handling(lines, rng):
+    hits = [(i, m) for i, l in enumerate(lines) for m in re.finditer(r"\)(\?| else [^\n]+$)", l)]
+    hit = pick(rng, hits)
+    if not hit:
+        return None
+    i, m = hit
+    lines[i] = lines[i][:m.start() + 1] + lines[i][m.end():]
+    return lines
+
+
+def slip_arguments(lines, rng):
+    hits = [(i, m) for i, l in enumerate(lines) for m in re.finditer(r"\b([a-z_]\w*)\(([^()]+), ([^()]+)\)", l)
+            if m.group(1) not in ("print", "fn")]
+    hit = pick(rng, hits)
+    if not hit:
+        return None
+    i, m = hit
+    args = rng.choice([m.group(2), "%s, %s" % (m.group(3), m.group(2)), "%s, %s, %s" % (m.group(2), m.group(3), m.group(3))])
+    lines[i] = lines[i][:m.start(2)] + args + lines[i][m.end(3):]
+    return lines
+
+
+def slip_optional(lines, rng):
+    hits = [(i, m) for i, l in enumerate(lines) for m in [re.match(r"(\s+\w+ := .*\)) else [^\s].*$", l)] if m]
+    hit = pick(rng, hits)
+    if not hit:
+        return None
+    i, m = hit
+    lines[i] = m.group(1)
+    return lines
+
+
+SLIPS = {"field_type": slip_field_type, "drop_arm": slip_drop_arm, "use_after_move": slip_use_after_move,
+         "change_while_iterating": slip_change_while_iterating, "drop_trait_method": slip_drop_trait_method,
+         "generic_arity": slip_generic_arity, "closure_result": slip_closure_result,
+         "const_overflow": slip_const_overflow, "unreachable": slip_unreachable, "shadow": slip_shadow,
+         "any": slip_any, "result_type": slip_result_type, "drop_mut": slip_drop_mut,
+         "drop_handling": slip_drop_handling, "arguments": slip_arguments, "optional": slip_optional}
+
+
+def slip_programs(cases):
+    import random
+    seed, count = int(opts["--seed"]), int(opts["--mutants"])
+    sources = [p for p in cases if "/run/" in p or "/check/" in p or "/agree/" in p]
+    out, names = [], sorted(SLIPS)
+    for index in range(count):
+        rng = random.Random(seed * 1000033 + index)
+        name = names[index % len(names)]
+        for _ in range(20):
+            src = rng.choice(sources)
+            with open(src, encoding="utf-8", errors="replace") as f:
+                lines = f.read().split("\n")
+            slipped = SLIPS[name](lines, rng)
+            if slipped is not None:
+                break
+        if slipped is None:
+            continue
+        path = os.path.join(os.path.dirname(src), "zz_slip_%d_%s.zyl" % (index, name))
+        out.append(write(path, "\n".join(slipped)))
+        SLIP_SOURCE[path] = src
+    return out
+
+
+SLIP_SOURCE = {}
+
+
 def run(argv, cwd):
     try:
         p = subprocess.run(argv, cwd=cwd, env=ENV, capture_output=True, text=True, errors="replace",
@@ -178,6 +458,28 @@ def first_error(text):
     return next((line.strip() for line in text.split("\n") if line.strip()), "(no output)")
 
 
+def runnable(src):
+    """A run case that prints what its .out says and needs nothing else."""
+    stem = src[:-4]
+    return "/run/" in src and os.path.exists(stem + ".out") and not any(
+        os.path.exists(stem + e) for e in (".status", ".env", ".in", ".err", ".files", ".cmd", ".pipe", ".sink"))
+
+
+def run_trap(exe, cwd):
+    """The first line of a trap of the built slip, or None when it ran through."""
+    work = tempfile.mkdtemp(dir=os.path.join(scratch, "tmp"))
+    try:
+        p = subprocess.run([exe], cwd=work, env=ENV, capture_output=True, text=True, errors="replace", timeout=20,
+                           stdin=subprocess.DEVNULL)
+    except subprocess.TimeoutExpired:
+        return None
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if p.returncode == 0:
+        return None
+    return next((l.strip() for l in p.stderr.split("\n") if l.strip()), "status %d" % p.returncode)
+
+
 def sweep_one(job):
     corpus, path, targets = job
     cwd, name = os.path.dirname(path), os.path.basename(path)
@@ -197,6 +499,10 @@ def sweep_one(job):
         argv = [EXE, "build", name, "-o", exe] + (["--target", target] if target else [])
         bstatus, btext = run(argv, cwd)
         build = verdict(bstatus, btext)
+        if target is None and build == "ok" and check == "ok" and runnable(SLIP_SOURCE.get(path, "")):
+            trap = run_trap(exe, cwd)
+            if trap:
+                found.append(("check ok, run traps", trap, path, None))
         for leftover in (exe, exe + ".exe"):
             if os.path.exists(leftover):
                 os.remove(leftover)
@@ -214,8 +520,9 @@ def sweep_one(job):
 
 def main():
     cases = case_programs()
-    lists = {"cases": lambda: [p for p in cases if "/zz_mutant_" not in p], "examples": example_programs,
-             "std": std_programs, "docs": doc_programs, "mutants": lambda: mutant_programs(cases)}
+    lists = {"cases": lambda: [p for p in cases if "/zz_" not in p], "examples": example_programs,
+             "std": std_programs, "docs": doc_programs, "mutants": lambda: mutant_programs(cases),
+             "slips": lambda: slip_programs(cases)}
     jobs = []
     for corpus in CORPORA:
         if corpus not in lists:
@@ -240,10 +547,13 @@ def main():
     for c in CORPORA:
         n = sum(len([h for h in hits if h[0] == c]) for hits in groups.values())
         print("%-8s %5d programs, %5d check clean, %3d disagreement(s)" % (c, tried[c], clean[c], n))
-    print("distinct disagreements: %d%s" % (len(groups), " (programs kept in %s)" % scratch if opts["--keep"] else ""))
+    # A trap may be the slip's own doing (an index past the end): shown to
+    # be judged, not a disagreement.
+    real = [k for k in groups if k[0] != "check ok, run traps"]
+    print("distinct disagreements: %d%s" % (len(real), " (programs kept in %s)" % scratch if opts["--keep"] else ""))
     if not opts["--keep"]:
         shutil.rmtree(scratch, ignore_errors=True)
-    return 1 if groups else 0
+    return 1 if real else 0
 
 
 sys.exit(main())

@@ -6,6 +6,8 @@
 #include "check/body/comp.hpp"
 #include "check/late/lateext.hpp"
 #include "check/late/lateknow.hpp"
+#include "check/own/ownership.hpp"
+#include "check/testing/fixtures.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -68,6 +70,10 @@ Ty comprehension(Checker& ck, const ast::Expr::Comp& c, const std::optional<Ty>&
     }
     Ty elem = comp_part(ck, *c.elem, elem_hint);
     Ty value = c.value ? comp_part(ck, **c.value, value_hint) : unknown_ty();
+    // A unique element (or map value) given as a local is moved into the
+    // result, once per element: the move checker reports the repetition.
+    if (c.form == ast::CompKind::ListComp && is_unique(ck, elem)) take(ck, *c.elem, Rule::own_uniq_8);
+    if (c.form == ast::CompKind::MapComp && c.value && is_unique(ck, value)) take(ck, **c.value, Rule::own_uniq_8);
     --ck.loop_depth;
     end_scope(ck, mark);
     if (c.form != ast::CompKind::ListComp && !has_unknown(elem) && !elem.is(K::Never))

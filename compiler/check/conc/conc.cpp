@@ -8,6 +8,8 @@
 #include "check/checker.hpp"
 #include "check/body/body.hpp"
 #include "check/late/lateknow.hpp"
+#include "check/own/ownership.hpp"
+#include "check/testing/fixtures.hpp"
 #include "check/own/overlap.hpp"
 #include "check/types/traits.hpp"
 #include "check/types/types.hpp"
@@ -83,6 +85,8 @@ Ty conc_constructor(Checker& ck, const std::string& n, const std::vector<ast::Ty
         if (ck.unhandled_failure(t, expr_pos(v))) return unknown_ty();
         if (n == "Atomic" && !atomic_elem_ok(ck, t, expr_pos(v))) return unknown_ty();
         if (n == "Mutex") refuse_mutex_elem(ck, t, at);
+        // The mutex holds a unique value from here on.
+        if (n == "Mutex" && is_unique(ck, t)) take(ck, v, Rule::own_uniq_2);
         Ty c = Ty::wrap(K::Conc, t);
         c.name = n;
         return c;
@@ -102,6 +106,7 @@ Ty conc_constructor(Checker& ck, const std::string& n, const std::vector<ast::Ty
     if (n == "Channel") params = {Ty::of(K::Int)};
     else if (n == "Mutex" || n == "Atomic") params = {elem};
     check_call(ck, n, plain_sig(std::nullopt, params, Ty::of(K::Unit)), {}, args, nullptr, at, std::nullopt);
+    if (n == "Mutex" && args.size() == 1 && is_unique(ck, elem)) take(ck, args[0].value, Rule::own_uniq_2);
     if (n == "Channel" && args.size() == 1) refuse_literal_capacity(ck, args[0].value);
     Ty c = Ty::wrap(K::Conc, elem);
     c.name = n;
@@ -393,7 +398,17 @@ Ty conc_method(Checker& c, const std::string& k, const Ty& inner, const std::str
                  "its methods are " + conc_methods(k, inner));
         return unknown_ty();
     }
-    return check_call(c, n, plain_sig(false, row->params, row->ret), {}, args, nullptr, at, std::nullopt);
+    Ty out = check_call(c, n, plain_sig(false, row->params, row->ret), {}, args, nullptr, at, std::nullopt);
+    // A unique value handed to a channel or a mutex is theirs: the local
+    // is moved, and `get` would copy the held one out.
+    if (is_unique(c, inner)) {
+        bool hands = (k == "Channel" && n == "send") || (k == "Mutex" && (n == "set" || n == "unlock" || n == "swap"));
+        if (hands && !args.empty()) take(c, args[0].value, Rule::own_uniq_2);
+        if (k == "Mutex" && n == "get")
+            c.err_help(Rule::own_uniq_10, at, "`get` would copy the mutex's value, and " + c.show(inner) + " is unique",
+                       "change it where it is with `with m as mut v`, or take it out with `m.swap(new)`");
+    }
+    return out;
 }
 
 void with_stmt(Checker& c, const ast::Stmt::With& w) {

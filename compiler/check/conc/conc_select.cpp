@@ -6,6 +6,8 @@
 #include "check/checker.hpp"
 #include "check/body/body.hpp"
 #include "check/late/lateknow.hpp"
+#include "check/own/ownership.hpp"
+#include "check/testing/fixtures.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -41,6 +43,7 @@ Ty select_stmt(Checker& c, const std::vector<ast::SelectArm>& arms, ast::Pos at)
             ast::Arg a;
             a.value = s->value;
             check_call(c, "send", plain_sig(false, {elem}, Ty::of(K::Unit)), {}, {a}, nullptr, arm.pos, std::nullopt);
+            if (is_unique(c, elem)) take(c, s->value, Rule::own_uniq_2);
             ++moving;
         } else if (auto* af = std::get_if<ast::SelectOp::After>(&arm.op.v)) {
             Ty t = c.expr(af->ms, Ty::of(K::Int));

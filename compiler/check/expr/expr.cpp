@@ -235,7 +235,12 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
         }
         case E::Kind::MapLit: {
             const auto& m = std::get<E::MapLit>(e.v);
-            return map_literal(*this, m.entries, m.pos, want);
+            Ty t = map_literal(*this, m.entries, m.pos, want);
+            // The map holds its unique values as a list literal holds its
+            // elements: a local given as one is moved into it.
+            if (t.is(K::MapOf) && t.args.size() == 2 && is_unique(*this, t.args[1]))
+                for (const auto& en : m.entries) take(*this, en.value, Rule::own_uniq_8);
+            return t;
         }
         case E::Kind::SetLit: {
             const auto& m = std::get<E::SetLit>(e.v);

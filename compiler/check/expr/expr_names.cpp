@@ -73,6 +73,10 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
         fix::Edit e = fix::replace(at, name, w->word);
         std::string title = "write `" + w->word + "`";
         if (w->word == "print" && argc && *argc > 1) return c.push(d.with_help(w->help).with_fix(title, {e}));
+        // Kotlin's `println("n is $n")`, Ruby's `puts "n is #{n}"`: renamed,
+        // the text would show the `$n` or a `#`.
+        if (w->word == "print")
+            if (auto holes = template_edits(c, args)) return c.push(template_rename(d.with_help(w->help), title, e, *holes));
         // `this` becomes `self` only where there is one: in a method.
         if (w->word == "self" && !c.local("self")) return c.push(d.with_help(w->help));
         // `none` where a plain type is expected would not check either, nor
@@ -102,7 +106,7 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
                             .with_fix("add `self`", {fix::replace(f.pos, "(", f.params.empty() ? "(self" : "(self, ")}));
     }
     if (auto m = imported_item_help(c, d, name, at)) return c.push(*m);
-    if (auto m = std_name_help(c, d, name, at, argc)) return c.push(*m);
+    if (auto m = std_name_help(c, d, name, at, argc, args)) return c.push(*m);
     // `BigInt(3)` builds the standard big integer under another language's name.
     if (argc)
         if (auto m = bigint_help(c, d, name, at)) return c.push(*m);

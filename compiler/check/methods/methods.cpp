@@ -496,6 +496,12 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
         return unknown_ty();
     }
     if (rt.is(K::RefOf)) rt = rt.inner();
+    // `join` writes each element's text, as `print` does: a `none` nothing
+    // gave a type (`xs.map(|v| none).join(",")`) has none to write.
+    if (rt.is(K::ListOf) && name == "join" && refuse_textless(c, rt.inner(), recv, Rule::mod_main_3, "to join")) {
+        args_only(c, args);
+        return Ty::of(K::Str);
+    }
     if (rt.is(K::Conc)) {
         ++c.effect_marks;
         (rt.name == "Atomic" ? c.atomic_sites : c.sync_sites).insert(check::pos_key(at));

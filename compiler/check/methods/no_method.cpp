@@ -122,6 +122,9 @@ static std::optional<std::string> prefix_near(const std::string& name, const std
 bool rename_keeps_meaning(const std::string& name, int64_t argc) {
     if (name == "strip" || name == "lstrip" || name == "rstrip") return argc == 0;
     if (name == "substr" || name == "substring") return argc == 1;
+    // `indexOf` gives -1 for an absent one, `find` and `index_of` give
+    // `none`: printed, the renamed call would show `none` instead of -1.
+    if (name == "indexOf") return false;
     return true;
 }
 
@@ -366,7 +369,8 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         if (strips)
             return done(d.with_help("write `.trim()` for blanks; to remove a prefix or a suffix write "
                                     "`s.strip_prefix(p) else s` or `s.strip_suffix(p) else s`"));
-        d = d.with_help("write `." + *word + "()`");
+        d = d.with_help("write `." + *word + "()`" +
+                        (name == "indexOf" ? ", which gives an `int?`: `none` where `indexOf` gives -1" : ""));
         std::vector<fix::Edit> edits{fix::replace(at, name, *word)};
         // Where the renamed call would not check, or would do something
         // else (`strip(chars)`), the name is only shown: `zyl fix` applies

@@ -29,8 +29,17 @@ void Mover::stmt(const ast::Stmt& s) {
                     expr(*x.target);
                 }
             } else if constexpr (std::is_same_v<T, ast::Stmt::While>) {
+                // The condition runs again before each iteration: what it
+                // moves must have a new value by the end of the body.
+                MoveFlow pre = flow;
                 expr(x.cond);
-                loop_body(x.body, std::nullopt, x.pos);
+                std::vector<std::string> tested;
+                if (flow.live)
+                    for (const auto& [n, m] : flow.names) {
+                        const Moved* was = pre.live ? pre.names.find(n) : nullptr;
+                        if (!was || !(was->at == m.at)) tested.push_back(n);
+                    }
+                loop_body(x.body, std::nullopt, x.pos, tested);
             } else if constexpr (std::is_same_v<T, ast::Stmt::For>) {
                 expr(*x.iter);
                 loop_body(x.body, x.var, x.pos);

@@ -63,7 +63,9 @@ struct Mover {
     void use_name(const std::string& n, ast::Pos at);
     void block(const std::vector<ast::Stmt>& body);
     int64_t loop_index(const std::optional<ast::Pos>& target) const;
-    void loop_body(const std::vector<ast::Stmt>& body, const std::optional<std::string>& var, ast::Pos at);
+    // `tested`: the names a `while` condition moved, which it moves again.
+    void loop_body(const std::vector<ast::Stmt>& body, const std::optional<std::string>& var, ast::Pos at,
+                   const std::vector<std::string>& tested = {});
     void otherwise(const ast::Else& e);
     // Nesting beyond the walkers' bound is left unchecked.
     bool too_deep() const { return depth >= ast::WALK_DEPTH_LIMIT; }

@@ -123,7 +123,8 @@ int64_t Mover::loop_index(const std::optional<ast::Pos>& target) const {
     return -1;
 }
 
-void Mover::loop_body(const std::vector<ast::Stmt>& body, const std::optional<std::string>& var, ast::Pos at) {
+void Mover::loop_body(const std::vector<ast::Stmt>& body, const std::optional<std::string>& var, ast::Pos at,
+                      const std::vector<std::string>& tested) {
     MoveFlow before = flow;
     size_t mark = names_in.size();
     if (var) bind(*var);
@@ -139,7 +140,8 @@ void Mover::loop_body(const std::vector<ast::Stmt>& body, const std::optional<st
         for (const auto& [n, m] : back.names) {
             bool outer = std::find(names_in.begin(), names_in.begin() + long(std::min(l.outer, names_in.size())),
                                    n) != names_in.begin() + long(std::min(l.outer, names_in.size()));
-            if (outer && !(before.live && before.names.has(n))) again.emplace_back(n, m);
+            bool retested = std::find(tested.begin(), tested.end(), n) != tested.end();
+            if (outer && (retested || !(before.live && before.names.has(n)))) again.emplace_back(n, m);
         }
         repeat_reports(again, "a loop, so the next iteration would use it after the move", "loop");
     }

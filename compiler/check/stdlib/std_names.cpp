@@ -2,6 +2,7 @@
 // what it offers: `exit`, `sys.argv`, `eprintln`, `BigInt`, a standard module
 // used as a value, and a dotted name whose head names no module in scope.
 #include <algorithm>
+#include <cctype>
 
 #include "ast/lines.hpp"
 #include "check/stdlib/sigtable.hpp"
@@ -130,22 +131,96 @@ ast::Pos head_pos(const std::string& head, ast::Pos at) {
     return col < 1 ? at : ast::Pos{at.line, col};
 }
 
+namespace {
+// The local named at byte k of t, or "".
+std::string local_word_at(const Checker& c, const std::string& t, size_t k) {
+    size_t end = k;
+    while (end < t.size() && (std::isalnum(static_cast<unsigned char>(t[end])) || t[end] == '_')) ++end;
+    if (end == k || std::isdigit(static_cast<unsigned char>(t[k]))) return "";
+    std::string w = t.substr(k, end - k);
+    return c.local(w) ? w : "";
+}
+
+int64_t chars_before(const std::string& t, size_t k) {
+    int64_t n = 0;
+    for (size_t i = 0; i < k; ++i) n += (static_cast<unsigned char>(t[i]) & 0xC0) != 0x80;
+    return n;
+}
+}  // namespace
+
+std::optional<std::vector<fix::Edit>> template_edits(const Checker& c, const std::vector<ast::Arg>* args) {
+    if (!args) return std::nullopt;
+    std::optional<std::vector<fix::Edit>> out;
+    bool whole = true;
+    for (const auto& a : *args) {
+        if (auto* s = std::get_if<ast::Expr::Str>(&a.value.v)) {
+            for (size_t k = s->value.find('$'); k != std::string::npos; k = s->value.find('$', k + 1)) {
+                std::string w = local_word_at(c, s->value, k + 1);
+                if (w.empty()) continue;
+                if (!out) out.emplace();
+                // An escape before it moves it right: the edit looks for
+                // `$name` from where it would stand without one.
+                ast::Pos at{s->pos.line, s->pos.col + 1 + chars_before(s->value, k)};
+                out->push_back(fix::replace(at, "$" + w, "{" + w + "}"));
+            }
+        }
+        if (auto* in = std::get_if<ast::Expr::Interp>(&a.value.v)) {
+            int64_t hashes = 0;
+            for (size_t k = 0; k < in->parts.size(); ++k) {
+                auto* lit = std::get_if<ast::InterpPart::Lit>(&in->parts[k].v);
+                if (!lit) continue;
+                for (size_t j = lit->text.find('$'); j != std::string::npos; j = lit->text.find('$', j + 1))
+                    if (!local_word_at(c, lit->text, j + 1).empty()) {
+                        if (!out) out.emplace();
+                        whole = false;
+                    }
+                if (k + 1 < in->parts.size() && text::ends_with(lit->text, "#") &&
+                    in->parts[k + 1].kind() != ast::InterpPart::Kind::Lit)
+                    ++hashes;
+            }
+            if (hashes) {
+                if (!out) out.emplace();
+                // Ruby's `#{n}`: the first `#{` of the text is the one.
+                if (hashes == 1)
+                    out->push_back(fix::replace(in->pos, "#{", "{"));
+                else
+                    whole = false;
+            }
+        }
+    }
+    if (out && !whole) out->clear();
+    return out;
+}
+
+Diag template_rename(const Diag& d, const std::string& title, const fix::Edit& rename,
+                     const std::vector<fix::Edit>& holes) {
+    Diag out = d.with_help((d.help ? *d.help + "; " : "") + TEMPLATE_HELP);
+    if (holes.empty()) return out;
+    std::vector<fix::Edit> edits{rename};
+    edits.insert(edits.end(), holes.begin(), holes.end());
+    return out.with_sure_fix(title + " with the values as holes", edits);
+}
+
 // Another language's call renamed: certain where the new name takes its
-// arguments (`io.exit` and `io.eprint` take one); `print` of several is
-// renamed too, not certainly, since a second fix makes them one
-// interpolated string; otherwise the name is only shown.
-Diag renamed_call(const Diag& d, const ForeignName& e, int64_t argc, const fix::Edit& edit) {
+// arguments (`io.exit` and `io.eprint` take one), and with its text's
+// `$n` or `#{n}` written as a hole; `print` of several is renamed too,
+// not certainly, since a second fix makes them one interpolated string;
+// otherwise the name is only shown.
+Diag renamed_call(const Checker& c, const Diag& d, const ForeignName& e, int64_t argc, const fix::Edit& edit,
+                  const std::vector<ast::Arg>* args) {
     std::string title = "write `" + e.text + "`";
+    auto holes = template_edits(c, args);
+    if (argc == 1 && holes) return template_rename(d, title, edit, *holes);
     if (argc == 1) return d.with_sure_fix(title, {edit});
     if (e.text == "print" && argc > 1) return d.with_fix(title, {edit});
     return d;
 }
 
-std::optional<Diag> std_name_help(const Checker&, const Diag& d, const std::string& n, ast::Pos at,
-                                  std::optional<int64_t> argc) {
+std::optional<Diag> std_name_help(const Checker& c, const Diag& d, const std::string& n, ast::Pos at,
+                                  std::optional<int64_t> argc, const std::vector<ast::Arg>* args) {
     if (auto e = foreign_std_name(n)) {
         Diag out = d.with_help(e->help);
-        if (e->call && argc) out = renamed_call(out, *e, *argc, fix::replace(at, n, e->text));
+        if (e->call && argc) out = renamed_call(c, out, *e, *argc, fix::replace(at, n, e->text), args);
         return out;
     }
     if (argc)
@@ -204,7 +279,7 @@ void head_help(Checker& c, const std::string& head, ast::Pos head_at) {
 }  // namespace
 
 bool std_dotted(Checker& c, const std::string& head, const std::string& n, ast::Pos head_at, ast::Pos at,
-                std::optional<int64_t> argc) {
+                std::optional<int64_t> argc, const std::vector<ast::Arg>* args) {
     if (auto m = std_module(c, head)) {
         if (argc || !variant_owners(c, head).empty() || is_const_param(c, head)) return false;
         // `fs.IoKind` names a type of the module, whose members come next.
@@ -221,7 +296,7 @@ bool std_dotted(Checker& c, const std::string& head, const std::string& n, ast::
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), head_at, "unknown name `" + head + "`");
     if (auto e = foreign_std_name(dotted)) {
         d = d.with_help("`" + dotted + "` is written `" + e->text + "` in ZYL: " + e->help);
-        if (e->call && argc) d = renamed_call(d, *e, *argc, fix::replace(head_at, dotted, e->text));
+        if (e->call && argc) d = renamed_call(c, d, *e, *argc, fix::replace(head_at, dotted, e->text), args);
         c.push(std::move(d));
         return true;
     }

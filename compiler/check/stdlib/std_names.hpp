@@ -33,13 +33,23 @@ bool free_head(const Checker& c, const std::string& head);
 std::vector<std::string> module_candidates(const Checker& c, const std::string& h);
 // The position of the head before `.member` at `at`.
 ast::Pos head_pos(const std::string& head, ast::Pos at);
+// Another language's template in the text arguments, which a call renamed
+// to `print` would write as it stands: `$name` of a local (Kotlin, shell)
+// or `#{...}` (Ruby). None when there is none; else the edits that make
+// them holes, or no edits when they can't all be placed.
+std::optional<std::vector<fix::Edit>> template_edits(const Checker& c, const std::vector<ast::Arg>* args);
+// `d` with the rename and the edits of a template, certain when they are all there.
+Diag template_rename(const Diag& d, const std::string& title, const fix::Edit& rename,
+                     const std::vector<fix::Edit>& holes);
+inline constexpr const char* TEMPLATE_HELP = "a value goes in the text as `{name}`, without `$` or `#`";
 // `d` with the fix that renames another language's call of `argc` arguments, where one keeps it checking.
-Diag renamed_call(const Diag& d, const ForeignName& e, int64_t argc, const fix::Edit& edit);
+Diag renamed_call(const Checker& c, const Diag& d, const ForeignName& e, int64_t argc, const fix::Edit& edit,
+                  const std::vector<ast::Arg>* args = nullptr);
 std::optional<Diag> std_name_help(const Checker& c, const Diag& d, const std::string& n, ast::Pos at,
-                                  std::optional<int64_t> argc);
+                                  std::optional<int64_t> argc, const std::vector<ast::Arg>* args = nullptr);
 // Judges `head.n`; true when it reported the expression.
 bool std_dotted(Checker& c, const std::string& head, const std::string& n, ast::Pos head_at, ast::Pos at,
-                std::optional<int64_t> argc);
+                std::optional<int64_t> argc, const std::vector<ast::Arg>* args = nullptr);
 std::optional<std::string> std_move_help(const std::string& m, const std::string& n);
 
 }  // namespace zyl::check

@@ -132,7 +132,8 @@ void std_unknown_fn(Checker& c, const std::string& head, const std::string& m, c
         return;
     }
     if (auto e = foreign_std_name(head + "." + n); e && e->call)
-        d = renamed_call(d, *e, int64_t(args.size()), fix::replace(head_pos(head, at), head + "." + n, e->text));
+        d = renamed_call(c, d, *e, int64_t(args.size()), fix::replace(head_pos(head, at), head + "." + n, e->text),
+                         &args);
     if (auto h = std_move_help(m, n))
         d = d.with_help(*h);
     else if (auto near = suggest(n, fns_of))
@@ -172,7 +173,7 @@ std::optional<Ty> std_call(Checker& c, const std::string& head, const std::strin
                                     const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
     auto m = std_module(c, head);
     if (!m) {
-        if (!std_dotted(c, head, n, head_pos(head, at), at, int64_t(args.size()))) return std::nullopt;
+        if (!std_dotted(c, head, n, head_pos(head, at), at, int64_t(args.size()), &args)) return std::nullopt;
         args_only(c, args);
         return unknown_ty();
     }

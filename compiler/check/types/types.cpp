@@ -252,6 +252,17 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
         return m;
     }
     if (name == "Task" || name == "TaskGroup" || name == "Channel" || name == "Mutex" || name == "Atomic") {
+        // A second argument would be dropped unread: `Channel[int, str]`
+        // checked as a channel of `int`, which the build then refused.
+        if (args.size() > 1 && !ast::in_prelude(at)) {
+            if (name == "TaskGroup")
+                ck.err(Rule::gram_generic_1, at, "`TaskGroup` takes at most 1 type argument, the type its tasks return");
+            else
+                ck.err_help(Rule::gram_generic_1, at,
+                            "`" + name + "` takes 1 type argument, but " + was_were(int64_t(args.size())) + " given",
+                            "write e.g. `" + name + "[int]`");
+            return unknown_ty();
+        }
         Ty c = Ty::wrap(K::Conc, args.empty() ? Ty::of(K::Unit) : arg(0));
         c.name = name;
         if (name == "Channel" && !args.empty()) refuse_channel_elem(ck, c.inner(), args[0].pos);

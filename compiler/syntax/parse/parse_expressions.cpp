@@ -171,12 +171,14 @@ OptExpr Parser::or_chain() {
             left.reset();
             return left;
         }
+        bool typo = at_sym("||");
         ast::Pos pos = bump().pos;
         auto right = and_expr();
         if (!right) {
             left.reset();
             return left;
         }
+        if (typo) logical_operands(pos, *left, *right, true);
         scope.joined();
         left = binary(ast::BinOp::Or, std::move(*left), std::move(*right), pos);
     }
@@ -193,12 +195,14 @@ OptExpr Parser::and_expr() {
             left.reset();
             return left;
         }
+        bool typo = at_sym("&&");
         ast::Pos pos = bump().pos;
         auto right = not_expr();
         if (!right) {
             left.reset();
             return left;
         }
+        if (typo) logical_operands(pos, *left, *right, false);
         scope.joined();
         left = binary(ast::BinOp::And, std::move(*left), std::move(*right), pos);
     }
@@ -215,6 +219,33 @@ bool Parser::logical_typo(std::string_view sym_text, std::string_view word_text)
     error_fix(rules::code(Rule::expr_op_1), start, "ZYL writes `" + sym + "` as `" + word + "`", "write `" + word + "`",
               "write `" + word + "`", {fix::span(start, end, with)});
     return true;
+}
+
+// `name || "-"` is JavaScript's fallback, whose `or` would not check: with
+// an operand that can't be a `bool`, the word is offered, not written, and
+// a fallback value after `||` gets `else`, which checks where the left side
+// is an optional.
+void Parser::logical_operands(ast::Pos at, const Expr& left, const Expr& right, bool or_) {
+    auto plain = [](const Expr& e) {
+        switch (e.kind()) {
+            case Expr::Kind::Str: case Expr::Kind::Bytes: case Expr::Kind::Interp: case Expr::Kind::Int:
+            case Expr::Kind::Float: case Expr::Kind::Char: case Expr::Kind::NoneLit: case Expr::Kind::ListLit:
+            case Expr::Kind::MapLit: case Expr::Kind::SetLit: case Expr::Kind::TupleLit: return true;
+            default: return false;
+        }
+    };
+    if (!plain(left) && !plain(right)) return;
+    for (auto d = diags.rbegin(); d != diags.rend(); ++d)
+        if (d->rule == rules::code(Rule::expr_op_1) && d->pos == at) {
+            d->guess = true;
+            if (!or_) return;
+            d->help += "; a fallback for an absent value is written `v else d`";
+            if (plain(right) && !plain(left) && d->edits.size() == 1) {
+                d->fix = "write `else`";
+                d->edits[0].text = "else";
+            }
+            return;
+        }
 }
 
 OptExpr Parser::not_expr() {

@@ -315,6 +315,8 @@ public:
     void attach(std::string title, Edits edits);
     void error_fix(const std::string& rule, ast::Pos pos, std::string message, std::string help, std::string title,
                    Edits edits);
+    void logical_operands(ast::Pos at, const Expr& left, const Expr& right, bool or_);
+    bool elvis(int64_t q);
     void unexpected(std::string_view what, const std::string& rule);
     // `foreach (x in xs)`: reported as a loop header with its `for` fix.
     bool foreach_header(int64_t vstart, ast::Pos in_at);

@@ -290,6 +290,7 @@ bool Parser::stray_after_statement(int64_t start) {
     // text (`c ? "yes" : "no"`), a sum (`c ? -x : x`) or a call (`c ? (a) :
     // b`), so the line may stop only at the `:`: its `?` is the last one
     // outside brackets before it.
+    if (cur == ":" && sym_is(before, "?") && elvis(k0 - 1)) return true;
     int64_t arm_q = -1;
     if (cur == ":") {
         int64_t depth = 0;
@@ -303,6 +304,7 @@ bool Parser::stray_after_statement(int64_t start) {
     }
     if ((sym_is(before, "?") && tag() != TokTag::Newline) || arm_q >= 0) {
         int64_t q = arm_q >= 0 ? arm_q : k0 - 1;
+        if (elvis(q)) return true;
         add_error(rules::code(Rule::gram_foreign_1), tokens[q].pos, "ZYL has no `?:` conditional operator",
                   "use an `if` expression: `x := if n > 0 then a else b`", "");
         if (auto edits = ternary_edits(start, q)) attach("write it as `if c then a else b`", *edits);
@@ -342,6 +344,18 @@ bool Parser::stray_after_statement(int64_t start) {
     return false;
 }
 
+// Kotlin's `v ?: d`, the `?` and the `:` side by side: the fallback of an
+// absent value, which is `else`.
+bool Parser::elvis(int64_t q) {
+    if (q + 1 >= (int64_t)tokens.size() || !sym_is(tokens[q + 1], ":")) return false;
+    ast::Pos qp = tokens[q].pos, cp = tokens[q + 1].pos;
+    if (cp.line != qp.line || cp.col != qp.col + 1) return false;
+    add_error(rules::code(Rule::gram_foreign_1), qp, "ZYL writes Kotlin's `?:` as `else`",
+              "the fallback of an optional is `else`: `x else d`", "");
+    attach("write `else`", {fix::span(qp, ast::Pos{cp.line, cp.col + 1}, "else")});
+    return true;
+}
+
 // `c ? a : b` as an argument or a list element, with the cursor just
 // after the part the expression parser took (`c?`, or `c ? "yes"`).
 // vstart is the element's first token; the edits stay inside the element.
@@ -371,6 +385,7 @@ bool Parser::ternary_in_list(int64_t vstart) {
         else if (depth == 0 && sym_is(t, ":")) colon = k;
     }
     if (colon < 0) return false;
+    if (elvis(q)) return true;
     add_error(rules::code(Rule::gram_foreign_1), tokens[q].pos, "ZYL has no `?:` conditional operator",
               "use an `if` expression: `x := if n > 0 then a else b`", "");
     // The condition of a function literal's body starts after its head.

@@ -182,16 +182,25 @@ std::optional<int64_t> group_member(Lower& lw, const ast::Expr& x) {
     return std::nullopt;
 }
 
-Val group_results(Lower& lw, int64_t g, const Ty& e) {
+// With `ok` (not -1), the results are read only when the wait went well:
+// a member that trapped left no result, and copying its empty word out as
+// a list or a text would read through null.
+Val group_results(Lower& lw, int64_t g, const Ty& e, int64_t ok) {
     int64_t n = lw.call("rt.group_count", {g}, Ty::Int());
     Ty lt = Ty::List(e);
     int64_t list = lw.call("rt.list_new", {n}, lt);
     int64_t head = lw.new_block();
     int64_t i = lw.new_value(Ty::Int(), "");
     lw.blocks[head].params.push_back(i);
+    int64_t inside = lw.new_block(), out = lw.new_block();
+    if (ok >= 0) {
+        int64_t start = lw.new_block();
+        lw.branch(ok, start, {}, out, {});
+        lw.seal(start);
+        lw.cur = start;
+    }
     lw.jump(head, {lw.konst(0, Ty::Int())});
     lw.cur = head;
-    int64_t inside = lw.new_block(), out = lw.new_block();
     lw.branch(lw.op(Opcode::Lt, {i, n}, Ty::Bool()), inside, {}, out, {});
     lw.seal(inside);
     lw.cur = inside;
@@ -392,7 +401,7 @@ std::optional<Maybe> wait_all_maybe(Lower& lw, const ast::Expr& e) {
     lw.call("rt.group_wait", {g->id, trace_line(lw, m->name_pos)}, Ty::Unit());
     chan_deadlock_trap(lw, m->name_pos);
     int64_t ok = lw.op(Opcode::Not, {lw.call("rt.failed", {}, Ty::Bool())}, Ty::Bool());
-    Val v = g->ty.tag == TyTag::GroupOf ? group_results(lw, g->id, g->ty.e()) : Val{-1, Ty::Unit()};
+    Val v = g->ty.tag == TyTag::GroupOf ? group_results(lw, g->id, g->ty.e(), ok) : Val{-1, Ty::Unit()};
     return Maybe{v, ok, false, Ty::Struct("Trapped")};
 }
 

@@ -157,6 +157,11 @@ OptVal lower_if(Lower& lw, const std::vector<ast::Branch>& branches, const ast::
 
 Ty arm_end(Lower& lw, int64_t join, bool gives, const OptVal& v, const ast::Pos& pos, const Ty& t) {
     if (lw.done()) return t;
+    // The arm left by `return` before its last statements: they give nothing.
+    if (lw.unreached()) {
+        lw.finish(Term{});
+        return t;
+    }
     if (!gives) {
         lw.jump(join, {});
         return t;

@@ -117,6 +117,8 @@ public:
     int64_t str_lit(const std::string& s);
     int64_t add_site(const std::string& rule, SiteKind kind, const std::string& opname, const ast::Pos& pos);
     bool done() const;
+    // The current block is one that nothing reaches: code after a `return`.
+    bool unreached() const;
     void finish(const Term& t);
     void jump(int64_t target, const Ids& args);
     void branch(int64_t c, int64_t yes, const Ids& yes_args, int64_t no, const Ids& no_args);

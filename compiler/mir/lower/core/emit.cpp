@@ -139,6 +139,7 @@ int64_t Lower::add_site(const std::string& rule, SiteKind kind, const std::strin
 }
 
 bool Lower::done() const { return closed[cur]; }
+bool Lower::unreached() const { return cur != 0 && sealed[cur] && preds[cur].empty(); }
 
 void Lower::finish(const Term& t) {
     if (closed[cur]) return;
