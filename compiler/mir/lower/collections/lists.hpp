@@ -48,7 +48,8 @@ bool elem_read_in_place(Lower& lw, const ast::Expr& recv, const ast::Expr& index
 OptVal slice_elem(Lower& lw, const ast::Expr::Index& ix, const ast::Expr& index, const ast::Pos& pos);
 // A slice given to a parameter taken without `mut`, which only borrows it,
 // when no other argument can change its list: marks it as lent.
-void note_lent_slice_arg(Lower& lw, const std::vector<ast::Arg>& args, size_t i, const Ty& p);
+void note_lent_slice_arg(Lower& lw, const std::string& key, const std::vector<ast::Arg>& args, size_t i, const Ty& p,
+                         bool has_recv);
 // Whether r is the lent slice; clears the mark.
 bool take_lent_slice(Lower& lw, const ast::Expr::Range& r);
 // A slice of a list's prefix bound at body[i], reversed and copied back by

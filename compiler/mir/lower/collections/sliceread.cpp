@@ -98,9 +98,18 @@ bool elem_read_in_place(Lower& lw, const ast::Expr& recv, const ast::Expr& index
     return ix && !is_shared_ty(recv_ty(lw, *ix->recv)->e());
 }
 
-void note_lent_slice_arg(Lower& lw, const std::vector<ast::Arg>& args, size_t i, const Ty& p) {
+void note_lent_slice_arg(Lower& lw, const std::string& key, const std::vector<ast::Arg>& args, size_t i, const Ty& p,
+                         bool has_recv) {
     const ast::Arg& a = args[i];
     if (a.mutable_ || a.moved || p.tag != TyTag::List || !lw.opts.on("slicelend")) return;
+    // A function of the program's that takes it without `mut` borrows it:
+    // whatever it keeps of it, it copies.
+    const ast::FnDecl* f = lw.fn_decl.find(key);
+    if (const auto* inst = lw.gen.inst_of.find(key))
+        if (const GenFn* gf = lw.gen.fns.find(inst->first)) f = &gf->decl;
+    if (!f || key.starts_with("rt.") || (bool)f->receiver != has_recv || i >= f->params.size() ||
+        f->params[i].mutable_ || f->params[i].moved)
+        return;
     const auto* ix = list_slice_of(lw, a.value);
     if (!ix || !is_shared_ty(p.e()) || !args_keep(lw, *ix, args, i)) return;
     lw.lent_slice = &*ix->index;
