@@ -194,7 +194,7 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
         start = lw.convert(*lo, Ty::Int(), expr_pos(**r.lo));
         end = lw.convert(*hi, Ty::Int(), expr_pos(**r.hi));
         inclusive = r.inclusive;
-    } else if (const auto* ix = walkable_slice(lw, iter, body); ix && !mutable_) {
+    } else if (const auto* ix = mutable_ ? nullptr : walkable_slice(lw, iter, body)) {
         // The slice is read where it lies: a body that can't change the
         // list sees what a copy of the slice would hold.
         auto s = slice_span(lw, *ix);
