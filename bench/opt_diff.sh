@@ -30,6 +30,7 @@ WORDS+=",keybump,slicefind,gckeyruns"
 WORDS+=",anymove,cellpass,bigmulin"
 WORDS+=",entryver,cmpbyte"
 WORDS+=",sharelate,slotsquick"
+WORDS+=",slicewalk,slicelend"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -95,8 +95,10 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
             continue;
         }
         note_lent_record(*this, key, args, i, p, recv.has_value(), recv_place);
+        note_lent_slice_arg(*this, key, args, i, p, recv.has_value());
         auto v = lower_value(a.value, p);
         lend_args = nullptr;
+        lent_slice = nullptr;
         if (!v) return std::nullopt;
         if (p.tag == TyTag::List && !p.e().is_unknown() && v->ty.tag == TyTag::List && v->ty.e().is_unknown())
             retype(a.value, p);

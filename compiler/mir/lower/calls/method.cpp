@@ -205,9 +205,11 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     }
     if ((name == "to_text" || name == "to_str") && args.empty())
         if (auto v = json_text_direct(*this, recv, name, npos)) return *v;
+    if (auto v = slice_read(*this, recv, name, args, npos)) return *v;
     note_lent_recv(*this, recv, name, args);
     auto r = lower_value(recv, std::nullopt);
     lend_args = nullptr;
+    lent_slice = nullptr;
     if (!r) return std::nullopt;
     r = deref_use(*this, *r, npos);
     int64_t ref_cell = ref_recv;

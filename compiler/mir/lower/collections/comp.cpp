@@ -152,19 +152,21 @@ OptVal lower_slice(Lower& lw, const Val& list, const ast::Expr::Range& r, const 
     auto bs = slice_bounds(lw, len, r.lo, r.hi, r.inclusive, pos, RULE_BOUNDS, 7);
     if (!bs) return std::nullopt;
     const Ty& e = list.ty.e();
+    // A slice only read may share its elements with the list.
+    bool lent = take_lent_slice(lw, r);
     if (auto fs = flat_list_struct(lw, list.ty)) {
         // Records kept in place are copied as they lie; their deep fields
         // are copied again below, as a copy of the list copies them.
         int64_t eb = lw.konst(8 * (int64_t)lw.structs.get_or(*fs, {}).size(), Ty::Int());
         const char* entry = flat_has_refs(lw, *fs) ? "rt.flat_slice_refs" : "rt.flat_slice";
         int64_t s = lw.call(entry, {list.id, bs->lo, bs->end, eb}, list.ty);
-        if (flat_deep(lw, *fs)) s = copy_value(lw, Val{s, list.ty});
+        if (flat_deep(lw, *fs) && !lent) s = copy_value(lw, Val{s, list.ty});
         return Val{s, list.ty};
     }
     int64_t w = lw.konst(e.elem_bytes(), Ty::Int());
     int64_t s = lw.call("rt.list_slice", {list.id, bs->lo, bs->end, w}, list.ty);
     // The slice must not share its elements' objects with the list.
-    if (is_shared_ty(e)) s = copy_value(lw, Val{s, list.ty});
+    if (is_shared_ty(e) && !lent) s = copy_value(lw, Val{s, list.ty});
     return Val{s, list.ty};
 }
 

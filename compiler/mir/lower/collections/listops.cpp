@@ -68,17 +68,24 @@ int64_t list_index_eq(Lower& lw, const Val& r, const Ty& e, int64_t v) {
 // A whole-list reduction written as an ordinary loop over the list, so that
 // its additions carry the usual overflow checks.
 OptVal list_sum_loop(Lower& lw, const Val& r, const ast::Pos& pos) {
-    lw.nvars++;
-    std::string tag = std::to_string(lw.nvars);
-    std::string list = "#sl" + tag, acc = "#sa" + tag, x = "#sx" + tag;
-    const Ty& e = r.ty.e();
+    std::string list = "#sl" + std::to_string(++lw.nvars);
     lw.push_scope();
     lw.declare(list, r.ty, r.id);
+    auto v = sum_loop(lw, ast::Expr{ast::Expr::Name{list, pos}}, r.ty.e(), pos);
+    lw.pop_scope();
+    return v;
+}
+
+OptVal sum_loop(Lower& lw, const ast::Expr& iter, const Ty& e, const ast::Pos& pos) {
+    lw.nvars++;
+    std::string tag = std::to_string(lw.nvars);
+    std::string acc = "#sa" + tag, x = "#sx" + tag;
+    lw.push_scope();
     // The total has the element type, so a sized sum overflows as its kind does.
     lw.declare(acc, e, zero_of(lw, e));
     auto name = [&](const std::string& n) { return ast::Expr{ast::Expr::Name{n, pos}}; };
     ast::Stmt add{ast::Stmt::Assign{name(acc), ast::BinOp::Add, name(x), pos}};
-    lw.lower_stmt(ast::Stmt{ast::Stmt::For{false, x, pos, false, name(list), {add}, pos, {}, {}}});
+    lw.lower_stmt(ast::Stmt{ast::Stmt::For{false, x, pos, false, iter, {add}, pos, {}, {}}});
     auto v = lw.lower_value(name(acc), e);
     lw.pop_scope();
     return v;

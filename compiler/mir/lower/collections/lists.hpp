@@ -11,6 +11,12 @@ struct Bounds {
     int64_t end = -1;
 };
 
+// A slice read where it lies: the list and the checked bounds.
+struct SliceSpan {
+    Val list;
+    Bounds b;
+};
+
 struct VocabFn {
     std::vector<std::string> names;
     ast::Expr body;
@@ -28,6 +34,24 @@ std::optional<Bounds> slice_bounds(Lower& lw, int64_t len, const std::optional<B
                                    const std::optional<Box<ast::Expr>>& hi, bool inclusive, const ast::Pos& pos,
                                    const std::string& rule, int64_t trap);
 OptVal lower_slice(Lower& lw, const Val& list, const ast::Expr::Range& r, const ast::Pos& pos);
+// Slices only read (collections/sliceread.cpp). `xs[a..b]` of a list whose
+// static type is known, or null.
+const ast::Expr::Index* list_slice_of(Lower& lw, const ast::Expr& e);
+// The list lowered and the slice's bounds checked as the slice checks them.
+std::optional<SliceSpan> slice_span(Lower& lw, const ast::Expr::Index& ix);
+// `.len()`, `.is_empty()` and `.sum()` of a slice without one; for a search,
+// marks the slice as lent and gives none. None when the call is no such.
+std::optional<OptVal> slice_read(Lower& lw, const ast::Expr& recv, const std::string& name,
+                                 const std::vector<ast::Arg>& args, const ast::Pos& pos);
+// `xs[a..b][i]` read as xs[a + i] when the element is a word.
+bool elem_read_in_place(Lower& lw, const ast::Expr& recv, const ast::Expr& index);
+OptVal slice_elem(Lower& lw, const ast::Expr::Index& ix, const ast::Expr& index, const ast::Pos& pos);
+// A slice given to a parameter taken without `mut`, which only borrows it,
+// when no other argument can change its list: marks it as lent.
+void note_lent_slice_arg(Lower& lw, const std::string& key, const std::vector<ast::Arg>& args, size_t i, const Ty& p,
+                         bool has_recv);
+// Whether r is the lent slice; clears the mark.
+bool take_lent_slice(Lower& lw, const ast::Expr::Range& r);
 // A slice of a list's prefix bound at body[i], reversed and copied back by
 // the next two statements, reversed in place instead: the statements
 // lowered (3), or 0 when they have another shape (collections/revslice.cpp).
@@ -53,6 +77,8 @@ int64_t unwrap_word(Lower& lw, const Val& o);
 OptVal opt_at(Lower& lw, const Val& r, int64_t c, int64_t i, const Ty& t, bool flag, const ast::Pos& pos);
 int64_t list_index_eq(Lower& lw, const Val& r, const Ty& e, int64_t v);
 OptVal list_sum_loop(Lower& lw, const Val& r, const ast::Pos& pos);
+// The sum of the elements e that a `for` over iter walks.
+OptVal sum_loop(Lower& lw, const ast::Expr& iter, const Ty& e, const ast::Pos& pos);
 OptVal counts_loop(Lower& lw, const Val& r, const Ty& e, const ast::Pos& pos);
 OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& name, const ast::Pos& pos,
                        const std::vector<ast::Arg>& written, const std::vector<Val>& vs);

@@ -10,6 +10,7 @@
 #include "mir/lower/core/subsystems.hpp"
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/core/tree.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 

@@ -11,6 +11,7 @@
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
 #include "mir/lower/data/enums.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 

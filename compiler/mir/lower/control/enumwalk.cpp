@@ -1,7 +1,9 @@
 // `for (i, x) in xs.enumerate()` over a list becomes a loop over the list
 // itself with a hidden counter, read into the index before it is raised so
 // that `continue` cannot skip the raise.
+#include "mir/lower/collections/lists.hpp"
 #include "mir/lower/data/enums.hpp"
+#include "mir/lower/text/strings.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/opt/switch_words.hpp"
 
@@ -23,11 +25,16 @@ bool lower_enum_for(Lower& lw, const std::string& var, const ast::Expr& iter, co
     if (iter.kind() != ast::Expr::Kind::Method) return false;
     const auto& m = std::get<ast::Expr::Method>(iter.v);
     if (m.name != "enumerate" || !m.args.empty()) return false;
-    // The receiver's type without lowering it: a local list.
-    if (m.recv->kind() != ast::Expr::Kind::Name) return false;
-    auto key = lw.lookup(std::get<ast::Expr::Name>(m.recv->v).name);
-    if (!key) return false;
-    Ty rt = lw.var_ty.get_or(*key, Ty::Unknown());
+    // The receiver's type without lowering it: a local list, or a slice of
+    // a list, which the loop then walks where it lies when it may.
+    Ty rt = Ty::Unknown();
+    if (m.recv->kind() == ast::Expr::Kind::Name) {
+        auto key = lw.lookup(std::get<ast::Expr::Name>(m.recv->v).name);
+        if (!key) return false;
+        rt = lw.var_ty.get_or(*key, Ty::Unknown());
+    } else if (const auto* ix = lw.opts.on("slicewalk") ? list_slice_of(lw, *m.recv) : nullptr) {
+        rt = *recv_ty(lw, *ix->recv);
+    }
     if (rt.tag != TyTag::List || rt.e().is_unknown()) return false;
     if (body[0].kind() != ast::Stmt::Kind::LetTuple) return false;
     const auto& lt = std::get<ast::Stmt::LetTuple>(body[0].v);

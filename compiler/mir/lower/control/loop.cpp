@@ -10,6 +10,7 @@
 #include "mir/lower/control/control.hpp"
 #include "mir/lower/data/enums.hpp"
 #include "mir/lower/collections/flat.hpp"
+#include "mir/lower/collections/lists.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/opt/switch_words.hpp"
 #include "mir/lower/core/rules.hpp"
@@ -50,6 +51,25 @@ bool length_kept(const std::vector<ast::Stmt>& body, const ast::Expr& iter) {
     auto root = path_root(iter);
     if (!root) return false;
     return !block_mutates(body, *root) && !block_mutates(body, "#call");
+}
+
+// Whether the body may change the list iter names, so that a walk of the
+// list itself would see the change where a copy taken before the loop
+// would not. No other name can change a stable root's storage, nor a plain
+// parameter's.
+bool walk_changed(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr& iter) {
+    if (param_rooted(lw, iter) || owned_rooted(lw, iter)) return block_mutates(body, *path_root(iter));
+    if (mut_param_rooted(lw, iter)) return body_mutates_path(lw, body, iter);
+    return iter_mutated(body, iter, lw.cells || lw.in_rt) || self_changed(lw, body, iter);
+}
+
+// `xs[a..b]` of a list whose elements a loop may read in place: the
+// indexing, or null.
+const ast::Expr::Index* walkable_slice(Lower& lw, const ast::Expr& iter, const std::vector<ast::Stmt>& body) {
+    const auto* ix = lw.opts.on("slicewalk") ? list_slice_of(lw, iter) : nullptr;
+    // Handles keep their own bookkeeping of the list they came in.
+    if (!ix || handle_list_of(lw, iter, -1)) return nullptr;
+    return walk_changed(lw, body, *ix->recv) ? nullptr : ix;
 }
 
 }  // namespace
@@ -157,6 +177,9 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
     std::optional<HandleOf> handles;
     bool check_len = false;
     std::string pinned;
+    // The expression whose list the loop reads: a slice's list when the
+    // slice is read in place.
+    const ast::Expr* walk_iter = &iter;
     if (iter.kind() == ast::Expr::Kind::Range) {
         const auto& r = std::get<ast::Expr::Range>(iter.v);
         if (!r.lo || !r.hi) {
@@ -171,6 +194,16 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
         start = lw.convert(*lo, Ty::Int(), expr_pos(**r.lo));
         end = lw.convert(*hi, Ty::Int(), expr_pos(**r.hi));
         inclusive = r.inclusive;
+    } else if (const auto* ix = mutable_ ? nullptr : walkable_slice(lw, iter, body)) {
+        // The slice is read where it lies: a body that can't change the
+        // list sees what a copy of the slice would hold.
+        auto s = slice_span(lw, *ix);
+        if (!s) return lw.pop_scope();
+        walk_iter = &*ix->recv;
+        check_len = !length_kept(body, *ix->recv);
+        list = s->list;
+        start = s->b.lo;
+        end = s->b.end;
     } else {
         auto l0 = hoisted_lit(lw, iter);
         if (!l0) l0 = lw.lower_value(iter, std::nullopt);
@@ -204,13 +237,9 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
             return lw.pop_scope();
         }
         bool copied = false;
-        // No other name can change a stable root's storage, nor a plain
-        // parameter's.
-        bool changed = param_rooted(lw, iter) || owned_rooted(lw, iter) ? block_mutates(body, *path_root(iter))
-                       : mut_param_rooted(lw, iter)                      ? body_mutates_path(lw, body, iter)
-                                                                        : iter_mutated(body, iter, lw.cells || lw.in_rt) ||
-                                                                              self_changed(lw, body, iter);
-        if (!fresh && !mutable_ && changed && !rooted_stable(lw, iter)) {
+        // A slice the lowering made is the loop's own.
+        if (lw.opts.on("slicewalk") && list_slice_expr(lw, iter, walked.ty)) fresh = true;
+        if (!fresh && !mutable_ && walk_changed(lw, body, iter) && !rooted_stable(lw, iter)) {
             walked = Val{lw.copy_list(walked), walked.ty};
             copied = true;
         }
@@ -263,7 +292,7 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
         lw.param_keys.add(key);
         // The list a loop walks when its body changes the original shares the
         // elements' storage with it, so its variable is not marked for that.
-        if (!mutable_) pinned = note_for_elem(lw, key, iter, e, body);
+        if (!mutable_) pinned = note_for_elem(lw, key, *walk_iter, e, body);
         if (handles) declare_handle(lw, key, *handles);
         if (mutable_ && is_value_elem(e)) lw.for_mut.set(key, {list->id, counter});
     }

@@ -575,6 +575,8 @@ OptVal Lower::lower_index(const ast::Expr& recv, const ast::Expr& index, const a
     if (auto cell = grid_place(*this, recv, index, pos)) return lower_value(*cell, std::nullopt);
     if (auto d = deque_index(*this, recv, index, pos)) return d;
     if (auto c = chars_index(*this, recv, index, pos)) return c;
+    if (elem_read_in_place(*this, recv, index))
+        return slice_elem(*this, std::get<ast::Expr::Index>(recv.v), index, pos);
     auto r = lower_value(recv, std::nullopt);
     if (!r) return std::nullopt;
     if (r->ty.tag == TyTag::Bytes) return bytes_index(*this, *r, index, pos);

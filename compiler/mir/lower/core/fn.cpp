@@ -18,6 +18,7 @@
 #include "mir/lower/own/unique.hpp"
 #include "host/stack.hpp"
 #include "mir/opt/passes.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 

@@ -147,14 +147,17 @@ bool gives_inner(const ast::Expr& e) {
     return is_branching(e) || e.kind() == ast::Expr::Kind::OrElse || e.kind() == ast::Expr::Kind::Try;
 }
 
-// A value read from a variable, field or element, also through `?` and
-// `else`.
-// A slice of a list: the lowering gives a new list that shares nothing.
+}  // namespace
+
 bool list_slice_expr(const Lower& lw, const ast::Expr& e, const Ty& t) {
     return lw.opts.on("freshslice") && t.tag == TyTag::List && e.kind() == ast::Expr::Kind::Index &&
            std::get<ast::Expr::Index>(e.v).index->kind() == ast::Expr::Kind::Range;
 }
 
+namespace {
+
+// A value read from a variable, field or element, also through `?` and
+// `else`.
 bool aliases_place(const ast::Expr& e) {
     const ast::Expr* x = &e;
     while (true) {

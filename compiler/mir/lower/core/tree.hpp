@@ -18,6 +18,8 @@ int64_t handler_copy(Lower& lw, const std::vector<ast::Stmt>& body, const Val& v
 // the parse's failure directly.
 std::optional<ast::Expr> str_to_int_recv(Lower& lw, const ast::Expr& e);
 bool is_place_expr(const ast::Expr& e);
+// A slice of a list: the lowering gives a new list that shares nothing.
+bool list_slice_expr(const Lower& lw, const ast::Expr& e, const Ty& t);
 ast::Pos expr_pos(const ast::Expr& e);
 // The position the instrumentation and problems use for a statement.
 ast::Pos stmt_pos(const ast::Stmt& s);

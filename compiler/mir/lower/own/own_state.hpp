@@ -48,6 +48,10 @@ struct OwnState {
     // the storage of the places they read (own/move.cpp).
     const void* lend_args = nullptr;
     std::vector<bool> lend_fields;
+    // The range of the slice being lowered as an operand that only reads it
+    // (a search's receiver, a plain parameter's argument), whose elements
+    // may then stay shared with the list (collections/sliceread.cpp).
+    const void* lent_slice = nullptr;
 
     ZYL_COPY_MEMBERS(OwnState)
 };

@@ -5,6 +5,7 @@
 // of big-number products compute what their loops would, so none of these
 // ever is.
 #include "mir/lower/system/ui.hpp"
+#include "mir/opt/switch_words.hpp"
 
 #include "host/text.hpp"
 

@@ -1,0 +1,1 @@
+mir slices_read.zyl
