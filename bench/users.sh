@@ -2,8 +2,10 @@
 # Programs written as a user would from the docs (bench/users/), beside their
 # Go twins and, where they have one, C and Python twins that print the same
 # bytes: an expression tokenizer and evaluator, log aggregation, a flood fill,
-# an LRU cache, closure pipelines, a trait-object interpreter and number
-# formatting. Best wall time of 3 and the peak memory of that run, as ratios
+# an LRU cache, closure pipelines, a trait-object interpreter, number
+# formatting, a CSV sales report, a JSON config transform, a regex log
+# scanner, a line diff by LCS, a bank ledger of enums and trait objects and a
+# Markov text generator. Best wall time of 3 and the peak memory of that run, as ratios
 # zyl/Go, zyl/C and zyl/Python. CALLGRIND=1 adds zyl's and Go's instruction
 # counts (one run under valgrind).
 # Usage: bench/users.sh [ZYL_EXE] [PROGRAM...]
@@ -15,7 +17,7 @@ export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 src="$ROOT/bench/users"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-progs="${*:-expr logs flood lru closures interp fmt}"
+progs="${*:-expr logs flood lru closures interp fmt sales config scan diff ledger markov}"
 
 for p in $progs; do
 	"$EXE" build "$src/$p.zyl" -o "$tmp/$p"
