@@ -29,6 +29,7 @@ WORDS+=",chunkspan"
 WORDS+=",keybump,slicefind,gckeyruns"
 WORDS+=",anymove,cellpass,bigmulin"
 WORDS+=",entryver,cmpbyte"
+WORDS+=",getshare"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

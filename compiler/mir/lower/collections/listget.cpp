@@ -255,7 +255,7 @@ bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const
 // `l.get(i) else ...` on a list already lowered, whatever expression reached
 // it: the element when 0 <= i < len, else the else part.
 OptVal list_get_else(Lower& lw, const Val& l, const ast::Expr& key, const Ty& e, const ast::Else& els,
-                     const ast::Pos& pos) {
+                     const ast::Pos& pos, bool share) {
     auto iv = lw.lower_value(key, Ty::Int());
     if (!iv) return std::nullopt;
     auto i = int_arg(lw, *iv, "get", pos);
@@ -271,7 +271,8 @@ OptVal list_get_else(Lower& lw, const Val& l, const ast::Expr& key, const Ty& e,
     lw.seal(in);
     lw.seal(missing);
     lw.cur = in;
-    lw.jump(join, {own_copy(lw, Val{list_elem_in_range(lw, l.id, *i, e), e})});
+    int64_t x = list_elem_in_range(lw, l.id, *i, e);
+    lw.jump(join, {share ? x : own_copy(lw, Val{x, e})});
     lw.cur = missing;
     else_part(lw, els, e, join, pos);
     lw.seal(join);

@@ -64,7 +64,7 @@ bool lower_pop_stmt(Lower& lw, const ast::Expr& e);
 
 // `get` with `else` on a lowered list l of elements e.
 OptVal list_get_else(Lower& lw, const Val& l, const ast::Expr& key, const Ty& e, const ast::Else& els,
-                     const ast::Pos& pos);
+                     const ast::Pos& pos, bool share = false);
 // Handles `else` after a list read; false when the value is no such read.
 bool reads_element(Lower& lw, const ast::Expr& e);
 int64_t own_copy(Lower& lw, const Val& v);

@@ -377,8 +377,10 @@ void Lower::lower_let_else(const std::string& name, const ast::Pos& pos, const a
         if (v) note_else_owner(*this, key, otherwise, v->ty);
     };
     if (is_get_else(*this, value)) {
-        auto v = lower_get_else(*this, value, otherwise, pos);
+        bool share = get_marked(*this, value);
+        auto v = lower_get_else(*this, value, otherwise, pos, share);
         std::string key = declare(name, v ? v->ty : Ty::Unknown(), v ? v->id : -1);
+        if (share && v && share_got(*this, value, key, v->ty)) return;
         if (std::get<ast::Expr::Method>(value.v).name == "get") owns(v, key);
         return;
     }

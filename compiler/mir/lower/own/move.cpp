@@ -9,6 +9,7 @@
 
 #include "ast/walk.hpp"
 #include "mir/ir/text_calls.hpp"
+#include "mir/lower/collections/maps.hpp"
 #include "mir/lower/control/control.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/tree.hpp"
@@ -907,16 +908,45 @@ void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at) {
     lw.let_mark.clear();
     if (lw.opts.off("letshare") || at >= body.size() || body[at].kind() != ast::Stmt::Kind::Let) return;
     const auto& s = std::get<ast::Stmt::Let>(body[at].v);
-    if (s.mutable_ || s.otherwise || !is_place(s.value) || rooted_read_only(lw, s.value)) return;
+    // `v := m.get(k) else ...` asks the same of the receiver's root.
+    const ast::Expr* src = &s.value;
+    if (s.otherwise) {
+        if (!get_shares(lw, s.value)) return;
+        src = &*std::get<ast::Expr::Method>(s.value.v).recv;
+    }
+    if (s.mutable_ || !is_place(*src)) return;
+    if (rooted_read_only(lw, *src)) {
+        if (src != &s.value) lw.let_mark = mark_of(lw, s.value);
+        return;
+    }
     // Where ref cells or unsafe code exist a call may reach the root too.
     if (lw.cells || lw.in_rt) return;
-    auto root = path_root(s.value);
+    auto root = path_root(*src);
     if (!root) return;
     auto key = lw.lookup(*root);
-    if (!key || !lw.owned.has(lw.fn_name + "|" + *key) || !path_ty(lw, s.value)) return;
+    if (!key || !lw.owned.has(lw.fn_name + "|" + *key) || !path_ty(lw, *src)) return;
     for (size_t j = at + 1; j < body.size(); ++j)
         if (stmt_mutates(body[j], *root) || may_capture(body[j], 0)) return;
     lw.let_mark = mark_of(lw, s.value);
+}
+
+bool get_shares(Lower& lw, const ast::Expr& value) {
+    if (lw.opts.off("letshare") || lw.opts.off("getshare") || value.kind() != ast::Expr::Kind::Method) return false;
+    const auto& mc = std::get<ast::Expr::Method>(value.v);
+    return mc.name == "get" && is_get_else(lw, value);
+}
+
+bool get_marked(Lower& lw, const ast::Expr& value) { return get_shares(lw, value) && is_let_mark(lw, value); }
+
+bool share_got(Lower& lw, const ast::Expr& value, const std::string& key, const Ty& t) {
+    if (!is_shared_ty(t) || is_uniq(lw, t)) return false;
+    lw.param_keys.add(key);
+    note_read_only(lw, key);
+    lw.stable.add(lw.fn_name + "|" + key);
+    if (auto root = path_root(*std::get<ast::Expr::Method>(value.v).recv))
+        if (auto rk = lw.lookup(*root); rk && lw.movable.remove(lw.fn_name + "|" + *rk))
+            lw.let_pins.push_back({lw.scopes.size(), lw.fn_name + "|" + *rk});
+    return true;
 }
 
 void note_owned_let(Lower& lw, const std::string& key, bool mutable_, const Ty& t) {
