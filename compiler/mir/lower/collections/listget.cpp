@@ -272,7 +272,7 @@ OptVal list_get_else(Lower& lw, const Val& l, const ast::Expr& key, const Ty& e,
     lw.seal(missing);
     lw.cur = in;
     int64_t x = list_elem_in_range(lw, l.id, *i, e);
-    lw.jump(join, {share ? x : own_copy(lw, Val{x, e})});
+    lw.jump(join, {share && get_share_ty(lw, e) ? x : own_copy(lw, Val{x, e})});
     lw.cur = missing;
     else_part(lw, els, e, join, pos);
     lw.seal(join);

@@ -902,32 +902,44 @@ bool may_capture(const ast::Expr& e, int64_t depth) {
 
 bool rooted_read_only(Lower& lw, const ast::Expr& e) { return rooted_in(lw, e, lw.read_only); }
 
+namespace {
+
+// Whether the place src is rooted in an owned local that none of
+// body[from..] changes or hands to code that runs later.
+bool rest_keeps(Lower& lw, const ast::Expr& src, const std::vector<ast::Stmt>& body, size_t from) {
+    // Where ref cells or unsafe code exist a call may reach the root too.
+    if (lw.cells || lw.in_rt) return false;
+    auto root = path_root(src);
+    if (!root) return false;
+    auto key = lw.lookup(*root);
+    if (!key || !lw.owned.has(lw.fn_name + "|" + *key) || !path_ty(lw, src)) return false;
+    for (size_t j = from; j < body.size(); ++j)
+        if (stmt_mutates(body[j], *root) || may_capture(body[j], 0)) return false;
+    return true;
+}
+
+}  // namespace
+
 bool rooted_stable(Lower& lw, const ast::Expr& e) { return !lw.opts.off("letshare") && rooted_in(lw, e, lw.stable); }
 
 void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at) {
     lw.let_mark.clear();
     if (lw.opts.off("letshare") || at >= body.size() || body[at].kind() != ast::Stmt::Kind::Let) return;
     const auto& s = std::get<ast::Stmt::Let>(body[at].v);
+    if (s.mutable_) return;
     // `v := m.get(k) else ...` asks the same of the receiver's root.
-    const ast::Expr* src = &s.value;
     if (s.otherwise) {
-        if (!get_shares(lw, s.value)) return;
-        src = &*std::get<ast::Expr::Method>(s.value.v).recv;
-    }
-    if (s.mutable_ || !is_place(*src)) return;
-    if (rooted_read_only(lw, *src)) {
-        if (src != &s.value) lw.let_mark = mark_of(lw, s.value);
+        if (get_shares(lw, s.value) && get_in_place(lw, s.value, body, at + 1)) lw.let_mark = mark_of(lw, s.value);
         return;
     }
-    // Where ref cells or unsafe code exist a call may reach the root too.
-    if (lw.cells || lw.in_rt) return;
-    auto root = path_root(*src);
-    if (!root) return;
-    auto key = lw.lookup(*root);
-    if (!key || !lw.owned.has(lw.fn_name + "|" + *key) || !path_ty(lw, *src)) return;
-    for (size_t j = at + 1; j < body.size(); ++j)
-        if (stmt_mutates(body[j], *root) || may_capture(body[j], 0)) return;
-    lw.let_mark = mark_of(lw, s.value);
+    if (!is_place(s.value) || rooted_read_only(lw, s.value)) return;
+    if (rest_keeps(lw, s.value, body, at + 1)) lw.let_mark = mark_of(lw, s.value);
+}
+
+bool get_in_place(Lower& lw, const ast::Expr& value, const std::vector<ast::Stmt>& body, size_t from) {
+    const ast::Expr& recv = *std::get<ast::Expr::Method>(value.v).recv;
+    if (!is_place(recv)) return false;
+    return rooted_read_only(lw, recv) || rest_keeps(lw, recv, body, from);
 }
 
 bool get_shares(Lower& lw, const ast::Expr& value) {
@@ -938,8 +950,10 @@ bool get_shares(Lower& lw, const ast::Expr& value) {
 
 bool get_marked(Lower& lw, const ast::Expr& value) { return get_shares(lw, value) && is_let_mark(lw, value); }
 
+bool get_share_ty(Lower& lw, const Ty& t) { return is_shared_ty(t) && !is_uniq(lw, t); }
+
 bool share_got(Lower& lw, const ast::Expr& value, const std::string& key, const Ty& t) {
-    if (!is_shared_ty(t) || is_uniq(lw, t)) return false;
+    if (!get_share_ty(lw, t)) return false;
     lw.param_keys.add(key);
     note_read_only(lw, key);
     lw.stable.add(lw.fn_name + "|" + key);
