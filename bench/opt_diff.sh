@@ -29,7 +29,7 @@ WORDS+=",chunkspan"
 WORDS+=",keybump,slicefind,gckeyruns"
 WORDS+=",anymove,cellpass,bigmulin"
 WORDS+=",entryver,cmpbyte"
-WORDS+=",getshare"
+WORDS+=",getshare,getelse"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

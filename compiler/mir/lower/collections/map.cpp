@@ -580,6 +580,15 @@ int64_t map_get_entry(Lower& lw, const ast::Expr& value, Ty& vt) {
     return find_entry(lw, m->id, kid, kt, true);
 }
 
+bool scalar_get_else(Lower& lw, const ast::Expr& value) {
+    if (lw.opts.off("getelse") || !is_get_else(lw, value)) return false;
+    const auto& mc = std::get<ast::Expr::Method>(value.v);
+    if (mc.name != "get") return false;
+    auto t = path_ty(lw, *mc.recv);
+    if (!t || t->tag != TyTag::Map || is_pending_map(*t)) return false;
+    return tag_in(t->v(), {TyTag::Int, TyTag::Char, TyTag::Sized, TyTag::Bool, TyTag::Float});
+}
+
 OptVal lower_get_else(Lower& lw, const ast::Expr& callx, const ast::Else& otherwise, const ast::Pos& pos,
                       bool share) {
     const auto& mc = std::get<ast::Expr::Method>(callx.v);
