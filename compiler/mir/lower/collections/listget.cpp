@@ -219,7 +219,8 @@ OptVal read_with_flag(Lower& lw, const ast::Expr& value, const ast::Expr::Method
 // `else` after a list read that may find nothing: the read's element is
 // taken, or the else part runs. The receiver is evaluated once, by the read
 // itself.
-bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out) {
+bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out,
+                  bool share) {
     const ast::Expr::Method* m = list_read_call(lw, value);
     if (!m) return false;
     out = std::nullopt;
@@ -242,7 +243,7 @@ bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const
     lw.cur = yes;
     int64_t w = found >= 0 ? o->id : unwrap_word(lw, *o);
     // A popped element leaves the list; the others stay in it.
-    if (m->name != "pop") w = own_copy(lw, Val{w, t});
+    if (m->name != "pop" && !(share && get_share_ty(lw, t))) w = own_copy(lw, Val{w, t});
     lw.jump(join, {w});
     lw.cur = no;
     else_part(lw, els, t, join, pos);

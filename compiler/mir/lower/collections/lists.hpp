@@ -68,7 +68,9 @@ OptVal list_get_else(Lower& lw, const Val& l, const ast::Expr& key, const Ty& e,
 // Handles `else` after a list read; false when the value is no such read.
 bool reads_element(Lower& lw, const ast::Expr& e);
 int64_t own_copy(Lower& lw, const Val& v);
-bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out);
+// share: the element is bound without a copy (the binding borrows it).
+bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out,
+                  bool share = false);
 OptVal raw_end_read(Lower& lw, const Val& r, const Ty& e, const std::string& name);
 bool raw_scalar(const Ty& t);
 Val read_where(Lower& lw, const Val& r, int64_t c, int64_t i, const Ty& t, bool flag, bool drop_last, bool raw);

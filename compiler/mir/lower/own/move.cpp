@@ -9,6 +9,7 @@
 
 #include "ast/walk.hpp"
 #include "mir/ir/text_calls.hpp"
+#include "mir/lower/collections/lists.hpp"
 #include "mir/lower/collections/maps.hpp"
 #include "mir/lower/control/control.hpp"
 #include "mir/lower/core/ctx.hpp"
@@ -945,7 +946,9 @@ bool get_in_place(Lower& lw, const ast::Expr& value, const std::vector<ast::Stmt
 bool get_shares(Lower& lw, const ast::Expr& value) {
     if (lw.opts.off("letshare") || lw.opts.off("getshare") || value.kind() != ast::Expr::Kind::Method) return false;
     const auto& mc = std::get<ast::Expr::Method>(value.v);
-    return mc.name == "get" && is_get_else(lw, value);
+    if (mc.name == "get" && is_get_else(lw, value)) return true;
+    // A local list's reads that leave the element in it.
+    return (mc.name == "get" || mc.name == "first" || mc.name == "last") && list_read_call(lw, value);
 }
 
 bool get_marked(Lower& lw, const ast::Expr& value) { return get_shares(lw, value) && is_let_mark(lw, value); }
