@@ -31,6 +31,7 @@ WORDS+=",anymove,cellpass,bigmulin"
 WORDS+=",entryver,cmpbyte"
 WORDS+=",sharelate,slotsquick"
 WORDS+=",slicewalk,slicelend"
+WORDS+=",getshare,getelse"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

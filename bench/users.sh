@@ -3,8 +3,10 @@
 # Go twins and, where they have one, C and Python twins that print the same
 # bytes: an expression tokenizer and evaluator, log aggregation, a flood fill,
 # an LRU cache, closure pipelines, a trait-object interpreter, number
-# formatting and a forest of record lists walked through slices. Best wall
-# time of 3 and the peak memory of that run, as ratios zyl/Go, zyl/C and
+# formatting, a forest of record lists walked through slices, a CSV sales
+# report, a JSON config transform, a regex log scanner, a line diff by LCS, a
+# bank ledger of enums and trait objects and a Markov text generator. Best
+# wall time of 3 and the peak memory of that run, as ratios zyl/Go, zyl/C and
 # zyl/Python. CALLGRIND=1 adds zyl's and Go's instruction counts (one run
 # under valgrind).
 # Usage: bench/users.sh [ZYL_EXE] [PROGRAM...]
@@ -16,7 +18,7 @@ export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 src="$ROOT/bench/users"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-progs="${*:-expr logs flood lru closures interp fmt forest}"
+progs="${*:-expr logs flood lru closures interp fmt forest sales config scan diff ledger markov}"
 
 for p in $progs; do
 	"$EXE" build "$src/$p.zyl" -o "$tmp/$p"

@@ -219,7 +219,8 @@ OptVal read_with_flag(Lower& lw, const ast::Expr& value, const ast::Expr::Method
 // `else` after a list read that may find nothing: the read's element is
 // taken, or the else part runs. The receiver is evaluated once, by the read
 // itself.
-bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out) {
+bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out,
+                  bool share) {
     const ast::Expr::Method* m = list_read_call(lw, value);
     if (!m) return false;
     out = std::nullopt;
@@ -242,7 +243,7 @@ bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const
     lw.cur = yes;
     int64_t w = found >= 0 ? o->id : unwrap_word(lw, *o);
     // A popped element leaves the list; the others stay in it.
-    if (m->name != "pop") w = own_copy(lw, Val{w, t});
+    if (m->name != "pop" && !(share && get_share_ty(lw, t))) w = own_copy(lw, Val{w, t});
     lw.jump(join, {w});
     lw.cur = no;
     else_part(lw, els, t, join, pos);
@@ -255,7 +256,7 @@ bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const
 // `l.get(i) else ...` on a list already lowered, whatever expression reached
 // it: the element when 0 <= i < len, else the else part.
 OptVal list_get_else(Lower& lw, const Val& l, const ast::Expr& key, const Ty& e, const ast::Else& els,
-                     const ast::Pos& pos) {
+                     const ast::Pos& pos, bool share) {
     auto iv = lw.lower_value(key, Ty::Int());
     if (!iv) return std::nullopt;
     auto i = int_arg(lw, *iv, "get", pos);
@@ -271,7 +272,8 @@ OptVal list_get_else(Lower& lw, const Val& l, const ast::Expr& key, const Ty& e,
     lw.seal(in);
     lw.seal(missing);
     lw.cur = in;
-    lw.jump(join, {own_copy(lw, Val{list_elem_in_range(lw, l.id, *i, e), e})});
+    int64_t x = list_elem_in_range(lw, l.id, *i, e);
+    lw.jump(join, {share && get_share_ty(lw, e) ? x : own_copy(lw, Val{x, e})});
     lw.cur = missing;
     else_part(lw, els, e, join, pos);
     lw.seal(join);

@@ -90,11 +90,13 @@ bool lower_pop_stmt(Lower& lw, const ast::Expr& e);
 
 // `get` with `else` on a lowered list l of elements e.
 OptVal list_get_else(Lower& lw, const Val& l, const ast::Expr& key, const Ty& e, const ast::Else& els,
-                     const ast::Pos& pos);
+                     const ast::Pos& pos, bool share = false);
 // Handles `else` after a list read; false when the value is no such read.
 bool reads_element(Lower& lw, const ast::Expr& e);
 int64_t own_copy(Lower& lw, const Val& v);
-bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out);
+// share: the element is bound without a copy (the binding borrows it).
+bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out,
+                  bool share = false);
 OptVal raw_end_read(Lower& lw, const Val& r, const Ty& e, const std::string& name);
 bool raw_scalar(const Ty& t);
 Val read_where(Lower& lw, const Val& r, int64_t c, int64_t i, const Ty& t, bool flag, bool drop_last, bool raw);

@@ -580,14 +580,24 @@ int64_t map_get_entry(Lower& lw, const ast::Expr& value, Ty& vt) {
     return find_entry(lw, m->id, kid, kt, true);
 }
 
-OptVal lower_get_else(Lower& lw, const ast::Expr& callx, const ast::Else& otherwise, const ast::Pos& pos) {
+bool scalar_get_else(Lower& lw, const ast::Expr& value) {
+    if (lw.opts.off("getelse") || !is_get_else(lw, value)) return false;
+    const auto& mc = std::get<ast::Expr::Method>(value.v);
+    if (mc.name != "get") return false;
+    auto t = path_ty(lw, *mc.recv);
+    if (!t || t->tag != TyTag::Map || is_pending_map(*t)) return false;
+    return tag_in(t->v(), {TyTag::Int, TyTag::Char, TyTag::Sized, TyTag::Bool, TyTag::Float});
+}
+
+OptVal lower_get_else(Lower& lw, const ast::Expr& callx, const ast::Else& otherwise, const ast::Pos& pos,
+                      bool share) {
     const auto& mc = std::get<ast::Expr::Method>(callx.v);
     const ast::Expr& key = mc.args[0].value;
     bool remove = mc.name == "remove";
     auto m = lw.lower_value(*mc.recv, std::nullopt);
     if (!m) return std::nullopt;
     if (m->ty.tag == TyTag::List && !remove && !m->ty.e().is_unknown())
-        return list_get_else(lw, *m, key, m->ty.e(), otherwise, pos);
+        return list_get_else(lw, *m, key, m->ty.e(), otherwise, pos, share);
     if (m->ty.tag != TyTag::Map || is_pending_map(m->ty))
         return lw.unsupported(pos, "`." + mc.name + "(k) else` on a " + tick(m->ty.name()));
     const Ty kt = m->ty.k(), vt = m->ty.v();
@@ -604,7 +614,7 @@ OptVal lower_get_else(Lower& lw, const ast::Expr& callx, const ast::Else& otherw
     int64_t v = entry_value(lw, e, vt);
     if (remove)
         lw.call("rt.map_remove", {m->id, kid}, Ty::Unit());
-    else if (!takes_place(lw, callx))
+    else if (!(share && get_share_ty(lw, vt)) && !takes_place(lw, callx))
         v = own_copy(lw, Val{v, vt});
     split_miss(lw, sp, {v});
     lw.else_path(otherwise, vt, sp.join, pos);

@@ -41,8 +41,14 @@ Split split_entry(Lower& lw, int64_t e, const Ty& t);
 void split_miss(Lower& lw, const Split& s, const Ids& hit_args);
 int64_t split_end(Lower& lw, const Split& s, const std::optional<Ids>& miss_args);
 bool is_get_else(Lower& lw, const ast::Expr& x);
+// `m.get(k) else d` inside an expression, on a map of scalar values: read
+// from the key's entry as a binding's `else` reads it, with no optional
+// boxed between (ZYL_OPT_OFF=getelse).
+bool scalar_get_else(Lower& lw, const ast::Expr& value);
 int64_t map_get_entry(Lower& lw, const ast::Expr& value, Ty& vt);
-OptVal lower_get_else(Lower& lw, const ast::Expr& call, const ast::Else& otherwise, const ast::Pos& pos);
+// share: the element is bound without a copy (the binding borrows it).
+OptVal lower_get_else(Lower& lw, const ast::Expr& call, const ast::Else& otherwise, const ast::Pos& pos,
+                      bool share = false);
 OptVal map_push(Lower& lw, const Val& m, const Ty& kt, const Ty& vt, const std::vector<ast::Arg>& args,
                 const ast::Pos& pos);
 OptVal map_push_vals(Lower& lw, const Val& m, const Ty& vt, int64_t kid, const Val& x, const ast::Expr& xe,

@@ -118,14 +118,19 @@ OptVal lower_if(Lower& lw, const std::vector<ast::Branch>& branches, const ast::
             // An element the body stores back before reading the container
             // again is taken, and the name owns it.
             bool take = reads_element(lw, bd.value) && take_bind(lw, bd.name, bd.value, b.body);
-            if (reads_element(lw, bd.value) && !take) inner.id = own_copy(lw, inner);
+            // `if v := m.get(k)` whose body leaves the map as it is binds the element in place.
+            bool share = !take && !raw && !failed_call && get_shares(lw, bd.value) &&
+                         get_in_place(lw, bd.value, b.body, 0) && get_share_ty(lw, inner.ty);
+            if (reads_element(lw, bd.value) && !take && !share) inner.id = own_copy(lw, inner);
             std::string key = lw.declare(bd.name, inner.ty, inner.id);
             if (take) lw.movable.add(lw.fn_name + "|" + key);
             // A value made by the condition (a call) is owned by the name
             // it binds; one read from a place stays with that place, so
             // returning the name copies.
             using EK = ast::Expr::Kind;
-            if (bd.value.kind() != EK::Name && bd.value.kind() != EK::Member && bd.value.kind() != EK::Index)
+            if (share)
+                share_got(lw, bd.value, key, inner.ty);
+            else if (bd.value.kind() != EK::Name && bd.value.kind() != EK::Member && bd.value.kind() != EK::Index)
                 uniq_declared(lw, bd.name, &bd.value);
             else
                 lw.param_keys.add(key);

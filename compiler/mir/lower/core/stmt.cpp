@@ -379,15 +379,18 @@ void Lower::lower_let_else(const std::string& name, const ast::Pos& pos, const a
     auto owns = [&](const OptVal& v, const std::string& key) {
         if (v) note_else_owner(*this, key, otherwise, v->ty);
     };
+    bool share = get_marked(*this, value);
     if (is_get_else(*this, value)) {
-        auto v = lower_get_else(*this, value, otherwise, pos);
+        auto v = lower_get_else(*this, value, otherwise, pos, share);
         std::string key = declare(name, v ? v->ty : Ty::Unknown(), v ? v->id : -1);
+        if (share && v && share_got(*this, value, key, v->ty)) return;
         if (std::get<ast::Expr::Method>(value.v).name == "get") owns(v, key);
         return;
     }
     OptVal got;
-    if (list_or_else(*this, value, otherwise, pos, got)) {
+    if (list_or_else(*this, value, otherwise, pos, got, share)) {
         std::string key = declare(name, got ? got->ty : Ty::Unknown(), got ? got->id : -1);
+        if (share && got && share_got(*this, value, key, got->ty)) return;
         if (std::get<ast::Expr::Method>(value.v).name != "pop") owns(got, key);
         // A popped element leaves the list: the binding owns it. The other
         // reads leave it in the list, which stays its owner.

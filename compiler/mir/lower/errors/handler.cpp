@@ -2,6 +2,7 @@
 // that leaves, or a block that handles the error, bound to a name or not.
 // Handling a failure clears the pending error on every path that takes it.
 #include "mir/lower/errors/errors.hpp"
+#include "mir/lower/collections/maps.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/text/strings.hpp"
 #include "mir/lower/conc/tasks.hpp"
@@ -51,6 +52,7 @@ OptVal lower_else(Lower& lw, const ast::Expr& e, const ast::Else& otherwise, con
     if (auto recv = str_to_int_recv(lw, e)) return lw.lower_str_to_int_else(*recv, otherwise, pos);
     if (chain_try(lw, e)) return lower_else_chain(lw, e, otherwise, pos);
     if (is_char_at(lw, e)) return lower_char_at_else(lw, e, otherwise, pos);
+    if (scalar_get_else(lw, e)) return lower_get_else(lw, e, otherwise, pos);
     auto m = lower_maybe(lw, e);
     if (!m) return std::nullopt;
     Ty t = m->val.ty;

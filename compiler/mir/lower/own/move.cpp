@@ -9,6 +9,8 @@
 
 #include "ast/walk.hpp"
 #include "mir/ir/text_calls.hpp"
+#include "mir/lower/collections/lists.hpp"
+#include "mir/lower/collections/maps.hpp"
 #include "mir/lower/control/control.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/tree.hpp"
@@ -901,22 +903,67 @@ bool may_capture(const ast::Expr& e, int64_t depth) {
 
 bool rooted_read_only(Lower& lw, const ast::Expr& e) { return rooted_in(lw, e, lw.read_only); }
 
+namespace {
+
+// Whether the place src is rooted in an owned local that none of
+// body[from..] changes or hands to code that runs later.
+bool rest_keeps(Lower& lw, const ast::Expr& src, const std::vector<ast::Stmt>& body, size_t from) {
+    // Where ref cells or unsafe code exist a call may reach the root too.
+    if (lw.cells || lw.in_rt) return false;
+    auto root = path_root(src);
+    if (!root) return false;
+    auto key = lw.lookup(*root);
+    if (!key || !lw.owned.has(lw.fn_name + "|" + *key) || !path_ty(lw, src)) return false;
+    for (size_t j = from; j < body.size(); ++j)
+        if (stmt_mutates(body[j], *root) || may_capture(body[j], 0)) return false;
+    return true;
+}
+
+}  // namespace
+
 bool rooted_stable(Lower& lw, const ast::Expr& e) { return !lw.opts.off("letshare") && rooted_in(lw, e, lw.stable); }
 
 void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at) {
     lw.let_mark.clear();
     if (lw.opts.off("letshare") || at >= body.size() || body[at].kind() != ast::Stmt::Kind::Let) return;
     const auto& s = std::get<ast::Stmt::Let>(body[at].v);
-    if (s.mutable_ || s.otherwise || !is_place(s.value) || rooted_read_only(lw, s.value)) return;
-    // Where ref cells or unsafe code exist a call may reach the root too.
-    if (lw.cells || lw.in_rt) return;
-    auto root = path_root(s.value);
-    if (!root) return;
-    auto key = lw.lookup(*root);
-    if (!key || !lw.owned.has(lw.fn_name + "|" + *key) || !path_ty(lw, s.value)) return;
-    for (size_t j = at + 1; j < body.size(); ++j)
-        if (stmt_mutates(body[j], *root) || may_capture(body[j], 0)) return;
-    lw.let_mark = mark_of(lw, s.value);
+    if (s.mutable_) return;
+    // `v := m.get(k) else ...` asks the same of the receiver's root.
+    if (s.otherwise) {
+        if (get_shares(lw, s.value) && get_in_place(lw, s.value, body, at + 1)) lw.let_mark = mark_of(lw, s.value);
+        return;
+    }
+    if (!is_place(s.value) || rooted_read_only(lw, s.value)) return;
+    if (rest_keeps(lw, s.value, body, at + 1)) lw.let_mark = mark_of(lw, s.value);
+}
+
+bool get_in_place(Lower& lw, const ast::Expr& value, const std::vector<ast::Stmt>& body, size_t from) {
+    const ast::Expr& recv = *std::get<ast::Expr::Method>(value.v).recv;
+    if (!is_place(recv)) return false;
+    return rooted_read_only(lw, recv) || rest_keeps(lw, recv, body, from);
+}
+
+bool get_shares(Lower& lw, const ast::Expr& value) {
+    if (lw.opts.off("letshare") || lw.opts.off("getshare") || value.kind() != ast::Expr::Kind::Method) return false;
+    const auto& mc = std::get<ast::Expr::Method>(value.v);
+    if (mc.name == "get" && is_get_else(lw, value)) return true;
+    // A local list's reads that leave the element in it.
+    return (mc.name == "get" || mc.name == "first" || mc.name == "last") && list_read_call(lw, value);
+}
+
+bool get_marked(Lower& lw, const ast::Expr& value) { return get_shares(lw, value) && is_let_mark(lw, value); }
+
+bool get_share_ty(Lower& lw, const Ty& t) { return is_shared_ty(t) && !is_uniq(lw, t); }
+
+bool share_got(Lower& lw, const ast::Expr& value, const std::string& key, const Ty& t) {
+    if (!get_share_ty(lw, t)) return false;
+    lw.param_keys.add(key);
+    note_read_only(lw, key);
+    lw.stable.add(lw.fn_name + "|" + key);
+    if (auto root = path_root(*std::get<ast::Expr::Method>(value.v).recv))
+        if (auto rk = lw.lookup(*root); rk && lw.movable.remove(lw.fn_name + "|" + *rk))
+            lw.let_pins.push_back({lw.scopes.size(), lw.fn_name + "|" + *rk});
+    return true;
 }
 
 void note_owned_let(Lower& lw, const std::string& key, bool mutable_, const Ty& t) {

@@ -40,6 +40,20 @@ bool self_changed(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr
 // A binding of a place rooted in an owned local that nothing after it in
 // its block changes may share the place's storage: marks it for bind_shared.
 void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at);
+// Whether `v := m.get(k) else ...` may share the element with its map or
+// list when nothing after it changes the receiver (ZYL_OPT_OFF=getshare).
+bool get_shares(Lower& lw, const ast::Expr& value);
+// Whether the element of such a `get` may be bound in place for the
+// statements body[from..] (the receiver's root read-only, or owned and
+// neither changed nor captured by them).
+bool get_in_place(Lower& lw, const ast::Expr& value, const std::vector<ast::Stmt>& body, size_t from);
+// Whether note_let_rest found that this one may.
+bool get_marked(Lower& lw, const ast::Expr& value);
+// Whether a value of type t is one such a binding shares (a list or record, not a unique one).
+bool get_share_ty(Lower& lw, const Ty& t);
+// Marks such a binding as borrowed:
+// its stores and returns copy, as a parameter's do.
+bool share_got(Lower& lw, const ast::Expr& value, const std::string& key, const Ty& t);
 // A binding of a place (or of `get` on one) whose block stores into the
 // place on every path before anything reads its root or leaves may take
 // the value instead of copying it: marks it for takes_place (own/take.cpp).

@@ -1,0 +1,1 @@
+mir get_share_forms.zyl
