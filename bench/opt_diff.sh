@@ -29,6 +29,7 @@ WORDS+=",chunkspan"
 WORDS+=",keybump,slicefind,gckeyruns"
 WORDS+=",anymove,cellpass,bigmulin"
 WORDS+=",entryver,cmpbyte"
+WORDS+=",freecredit,shorthash,sliceroom,subsum"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
