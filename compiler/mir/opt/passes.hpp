@@ -83,9 +83,6 @@ void cse(Func& g, const Doms& dom, bool copies = false);
 // A remainder whose division by the same operands dominates it is made from
 // that quotient: a product and a difference instead of a second division.
 void rem_from_quotient(Func& g, const Doms& dom);
-// (x + y) - x is y: a slice's length from its two ends (`s.slice(i, i + k)`)
-// is the k a loop holds, not a value of each step.
-void sub_of_sum(Func& g);
 // The high word of an unsigned product written by 32-bit halves becomes one
 // "mulhu" primitive.
 void wide_products(Func& g);

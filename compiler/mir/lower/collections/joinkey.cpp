@@ -54,6 +54,18 @@ void slice_key_added(Lower& lw, const Val& k, ast::BinOp opr, const ast::Expr& v
 
 namespace {
 
+// y when b is a + y (or y + a), else -1. The sum's own check, if it has
+// one, has trapped where it would overflow, so b - a is y.
+int64_t addend_of(Lower& lw, int64_t b, int64_t a) {
+    for (const auto& blk : lw.blocks)
+        for (const Inst& i : blk.insts)
+            if (i.dst == b) {
+                if (i.opcode != Opcode::Add || i.n != 2) return -1;
+                return i.arg(0) == a ? i.arg(1) : i.arg(1) == a ? i.arg(0) : -1;
+            }
+    return -1;
+}
+
 // The entry of the key s.slice(a, b) (args: m, s, a, b and the trap's two
 // texts) for a key of 1 to 8 bytes of an ASCII text whose word at a lies in
 // the text's storage: the runtime's one-word hash and probe (its
@@ -78,7 +90,10 @@ int64_t slice_entry_inline(Lower& lw, const Ids& args, bool find) {
         lw.seal(nb);
         lw.cur = nb;
     };
-    int64_t n = lw.op(Opcode::Sub, {b, a}, I);
+    // The length of s.slice(i, i + k) is k itself, which a loop holds: its
+    // tests and masks then leave the loop.
+    int64_t n = lw.opts.on("subsum") ? addend_of(lw, b, a) : -1;
+    if (n < 0) n = lw.op(Opcode::Sub, {b, a}, I);
     // n in 1..8: n - 1 has no bit above the low three.
     need(lw.op(Opcode::Eq, {lw.op(Opcode::Band, {lw.op(Opcode::Sub, {n, k(1)}, I), k(-8)}, I), k(0)}, B));
     need(lw.op(Opcode::Ge, {a, k(0)}, B));
@@ -107,7 +122,7 @@ int64_t slice_entry_inline(Lower& lw, const Ids& args, bool find) {
         // The runtime's short_hash of one word: the halves of the product
         // of the keyed word and the keyed multiplier, folded.
         int64_t x = lw.op(Opcode::Bxor, {w, seed}, I);
-        int64_t y = lw.op(Opcode::Bxor, {lw.op(Opcode::Bxor, {seed, k(FIB_K)}, I), lw.op(Opcode::Shl, {n, k(56)}, I)}, I);
+        int64_t y = lw.op(Opcode::Bxor, {seed, lw.op(Opcode::Shl, {n, k(56)}, I)}, I);
         int64_t hi = rawop(lw, Prim::Mulhu, {x, y}, I);
         int64_t lo = lw.op(Opcode::Mul, {x, y}, I);
         g = lw.op(Opcode::Band, {lw.op(Opcode::Bxor, {lo, hi}, I), k(HASH_MASK)}, I);

@@ -194,7 +194,6 @@ void fold_in(Func& g, const OptSwitches& sw) {
     }
     Doms dom = dominators(g);
     drop_bounded(g, fo, dom);
-    if (sw.on("subsum")) sub_of_sum(g);
     apply_ranges(g, dom, sw);
     cse(g, dom, sw.on("copyprop"));
     if (sw.on("divrem")) rem_from_quotient(g, dom);

@@ -163,28 +163,6 @@ void rem_from_quotient(Func& g, const Doms& dom) {
     }
 }
 
-void sub_of_sum(Func& g) {
-    std::vector<Inst> def(g.vals.size());
-    std::vector<bool> has(g.vals.size(), false);
-    for (const Block& b : g.blocks)
-        for (const Inst& i : b.insts)
-            if (i.dst >= 0 && i.opcode == Opcode::Add && i.n == 2) {
-                def[(size_t)i.dst] = i;
-                has[(size_t)i.dst] = true;
-            }
-    auto is_int = [&](int64_t v) { return v >= 0 && v < (int64_t)g.vals.size() && g.vals[(size_t)v] == Ty::Int(); };
-    for (Block& b : g.blocks)
-        for (Inst& i : b.insts) {
-            if (i.opcode != Opcode::Sub || i.n != 2 || !is_int(i.dst) || !is_int(i.a) || !has[(size_t)i.a]) continue;
-            const Inst& s = def[(size_t)i.a];
-            // A checked difference of a wrapping sum traps where the sum wrapped.
-            if (i.site >= 0 && s.site < 0) continue;
-            int64_t y = s.a == i.b ? s.b : s.b == i.b ? s.a : -1;
-            if (!is_int(y)) continue;
-            i = inst(i.dst, Opcode::Copy, {y});
-        }
-}
-
 void drop_bounded(Func& g, const Folder& folder, const Doms& dom) {
     Ids preds(g.blocks.size(), 0);
     for (const Block& b : g.blocks)
