@@ -32,6 +32,7 @@ WORDS+=",entryver,cmpbyte"
 WORDS+=",sharelate,slotsquick"
 WORDS+=",slicewalk,slicelend"
 WORDS+=",getshare,getelse"
+WORDS+=",freecredit,shorthash,sliceroom,subsum"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

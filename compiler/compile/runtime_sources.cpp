@@ -160,6 +160,11 @@ const char* const BAKED_SLOT_KEEP = "true # BAKED_SLOT_KEEP";
 // A new text key of a map takes its block from its class's bump region in
 // place, with no call of the allocator.
 const char* const BAKED_KEY_BUMP = "true # BAKED_KEY_BUMP";
+// A large block freed at once (a grown table's old one) takes its bytes off
+// the count toward the next collection.
+const char* const BAKED_FREE_CREDIT = "true # BAKED_FREE_CREDIT";
+// A text key of 1 to 16 bytes hashes with one 128-bit product of its words.
+const char* const BAKED_SHORT_HASH = "true # BAKED_SHORT_HASH";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -399,6 +404,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("keybump")) texts.back() = text::replace_all(texts.back(), BAKED_KEY_BUMP, "false");
         if (settings.off("sharelate")) texts.back() = text::replace_all(texts.back(), BAKED_SHARE_LATE, "false");
         if (settings.off("slotsquick")) texts.back() = text::replace_all(texts.back(), BAKED_SLOTS_QUICK, "false");
+        if (settings.off("freecredit")) texts.back() = text::replace_all(texts.back(), BAKED_FREE_CREDIT, "false");
+        if (settings.off("shorthash")) texts.back() = text::replace_all(texts.back(), BAKED_SHORT_HASH, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");

@@ -54,6 +54,18 @@ void slice_key_added(Lower& lw, const Val& k, ast::BinOp opr, const ast::Expr& v
 
 namespace {
 
+// y when b is a + y (or y + a), else -1. The sum's own check, if it has
+// one, has trapped where it would overflow, so b - a is y.
+int64_t addend_of(Lower& lw, int64_t b, int64_t a) {
+    for (const auto& blk : lw.blocks)
+        for (const Inst& i : blk.insts)
+            if (i.dst == b) {
+                if (i.opcode != Opcode::Add || i.n != 2) return -1;
+                return i.arg(0) == a ? i.arg(1) : i.arg(1) == a ? i.arg(0) : -1;
+            }
+    return -1;
+}
+
 // The entry of the key s.slice(a, b) (args: m, s, a, b and the trap's two
 // texts) for a key of 1 to 8 bytes of an ASCII text whose word at a lies in
 // the text's storage: the runtime's one-word hash and probe (its
@@ -78,16 +90,26 @@ int64_t slice_entry_inline(Lower& lw, const Ids& args, bool find) {
         lw.seal(nb);
         lw.cur = nb;
     };
-    int64_t n = lw.op(Opcode::Sub, {b, a}, I);
+    // The length of s.slice(i, i + k) is k itself, which a loop holds: its
+    // tests and masks then leave the loop.
+    int64_t n = lw.opts.on("subsum") ? addend_of(lw, b, a) : -1;
+    if (n < 0) n = lw.op(Opcode::Sub, {b, a}, I);
     // n in 1..8: n - 1 has no bit above the low three.
     need(lw.op(Opcode::Eq, {lw.op(Opcode::Band, {lw.op(Opcode::Sub, {n, k(1)}, I), k(-8)}, I), k(0)}, B));
     need(lw.op(Opcode::Ge, {a, k(0)}, B));
     int64_t count = load_word(lw, sp, 8);
-    need(lw.op(Opcode::Le, {b, count}, B));
-    need(lw.op(Opcode::Eq, {load_word(lw, sp, 0), count}, B));
-    // The word at a is read whole: it must end inside the storage.
-    int64_t room = lw.op(Opcode::Band, {lw.op(Opcode::Add, {count, k(7)}, I), k(-8)}, I);
-    need(lw.op(Opcode::Le, {lw.op(Opcode::Add, {a, k(8)}, I), room}, B));
+    if (lw.opts.on("sliceroom")) {
+        // The word at a inside the text itself holds b <= count too; the
+        // windows of a text's last 7 bytes go to the runtime.
+        need(lw.op(Opcode::Le, {lw.op(Opcode::Add, {a, k(8)}, I), count}, B));
+        need(lw.op(Opcode::Eq, {load_word(lw, sp, 0), count}, B));
+    } else {
+        need(lw.op(Opcode::Le, {b, count}, B));
+        need(lw.op(Opcode::Eq, {load_word(lw, sp, 0), count}, B));
+        // The word at a is read whole: it must end inside the storage.
+        int64_t room = lw.op(Opcode::Band, {lw.op(Opcode::Add, {count, k(7)}, I), k(-8)}, I);
+        need(lw.op(Opcode::Le, {lw.op(Opcode::Add, {a, k(8)}, I), room}, B));
+    }
     need(lw.op(Opcode::Eq, {load_word(lw, mp, 32), k(1)}, B));
     // The low n bytes: 2 << (8n - 1) is 0 for n = 8.
     int64_t bits = lw.op(Opcode::Sub, {lw.op(Opcode::Shl, {n, k(3)}, I), k(1)}, I);
@@ -95,10 +117,21 @@ int64_t slice_entry_inline(Lower& lw, const Ids& args, bool find) {
     int64_t p = lw.op(Opcode::Add, {lw.op(Opcode::Add, {sp, k(16)}, I), a}, I);
     int64_t w = lw.op(Opcode::Band, {rawop(lw, Prim::Load64, {p}, I), mask}, I);
     int64_t seed = rawop(lw, Prim::Load64, {global_addr(lw, HASH_SEED_WORD)}, I);
-    int64_t g = lw.op(Opcode::Mul, {lw.op(Opcode::Bxor, {lw.op(Opcode::Bxor, {n, seed}, I), w}, I), k(FIB_K)}, I);
-    g = lw.op(Opcode::Add, {g, lw.op(Opcode::Shr, {g, k(29)}, I)}, I);
-    g = lw.op(Opcode::Mul, {lw.op(Opcode::Bxor, {g, lw.op(Opcode::Shr, {g, k(32)}, I)}, I), k(FIB_K)}, I);
-    g = lw.op(Opcode::Band, {lw.op(Opcode::Bxor, {g, lw.op(Opcode::Shr, {g, k(29)}, I)}, I), k(HASH_MASK)}, I);
+    int64_t g = -1;
+    if (lw.opts.on("shorthash")) {
+        // The runtime's short_hash of one word: the halves of the product
+        // of the keyed word and the keyed multiplier, folded.
+        int64_t x = lw.op(Opcode::Bxor, {w, seed}, I);
+        int64_t y = lw.op(Opcode::Bxor, {seed, lw.op(Opcode::Shl, {n, k(56)}, I)}, I);
+        int64_t hi = rawop(lw, Prim::Mulhu, {x, y}, I);
+        int64_t lo = lw.op(Opcode::Mul, {x, y}, I);
+        g = lw.op(Opcode::Band, {lw.op(Opcode::Bxor, {lo, hi}, I), k(HASH_MASK)}, I);
+    } else {
+        g = lw.op(Opcode::Mul, {lw.op(Opcode::Bxor, {lw.op(Opcode::Bxor, {n, seed}, I), w}, I), k(FIB_K)}, I);
+        g = lw.op(Opcode::Add, {g, lw.op(Opcode::Shr, {g, k(29)}, I)}, I);
+        g = lw.op(Opcode::Mul, {lw.op(Opcode::Bxor, {g, lw.op(Opcode::Shr, {g, k(32)}, I)}, I), k(FIB_K)}, I);
+        g = lw.op(Opcode::Band, {lw.op(Opcode::Bxor, {g, lw.op(Opcode::Shr, {g, k(29)}, I)}, I), k(HASH_MASK)}, I);
+    }
     int64_t tag = lw.op(Opcode::Shl, {lw.op(Opcode::Shr, {g, k(30)}, I), k(32)}, I);
     int64_t x0 = lw.op(Opcode::Shr, {g, load_word(lw, mp, 104)}, I);
     int64_t x = -1;

@@ -1,0 +1,1 @@
+mir slice_len.zyl
