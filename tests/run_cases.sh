@@ -7,11 +7,12 @@
 # or a NAME.cmd; other folders (a program's modules) are inputs only.
 # Expected results sit beside it: NAME.out, NAME.err (missing means empty)
 # and NAME.status (missing means 0); NAME.in is fed to standard input. NAME.env
-# holds extra VAR=VALUE lines; a line "-VAR" unsets VAR. NAME.pipe holds a
-# reader command: standard output then goes non-blocking into a pipe to it
-# (`LC_ALL=C sort` where the order of lines is free). NAME.sink holds a path
-# that standard output is written to instead (/dev/full shows what a failed
-# write does).
+# holds extra VAR=VALUE lines; a line "-VAR" unsets VAR; @EXE@ names the
+# compiler under test (so does ZYL, unless NAME.env sets or unsets it).
+# NAME.pipe holds a reader command: standard output then goes non-blocking
+# into a pipe to it (`LC_ALL=C sort` where the order of lines is free).
+# NAME.sink holds a path that standard output is written to instead
+# (/dev/full shows what a failed write does).
 # NAME.client holds a client command (a server's protocol driven as an editor
 # or an agent drives it): it runs instead of zyl, with the executable and
 # the arguments of NAME.cmd as its own arguments, and what it prints, and
@@ -102,6 +103,7 @@ run_case() {
     while IFS= read -r line || [ -n "$line" ]; do
       [ -z "$line" ] && continue
       line="${line//@TMP@/$TMPDIR}"
+      line="${line//@EXE@/$EXE}"
       case "$line" in
         -*) unset+=(-u "${line#-}") ;;
         *) sets+=("${line//@ROOT@/$ROOT}") ;;
@@ -109,6 +111,11 @@ run_case() {
     done <"$dir/$name.env"
   fi
   case " ${unset[*]} " in *" ZYL_ROOT "*) ;; *) sets=("ZYL_ROOT=$ROOT" "${sets[@]}") ;; esac
+  # The commands that run tests (check, test, edit --test, diff) start ZYL
+  # again, else the checkout's launcher, which rebuilds .native/zyl when a
+  # source is newer than it: a case would then build the compiler (and say
+  # so on its standard error) and run another compiler than the one tested.
+  case " ${unset[*]} ${sets[*]%%=*} " in *" ZYL "*) ;; *) sets=("ZYL=$EXE" "${sets[@]}") ;; esac
   local envs=(env "${unset[@]}" "${sets[@]}")
   local status
   if [ -f "$dir/$name.pipe" ]; then

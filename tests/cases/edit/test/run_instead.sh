@@ -1,4 +1,5 @@
 #!/bin/sh
-# Stands in for the launcher: runs the edited program instead of its tests.
+# Stands in for the launcher: runs the edited program instead of its tests,
+# with the compiler under test (the checkout's launcher might rebuild).
 [ "$1" = test ] || exit 9
-exec "$ZYL_ROOT/zyl" run "$2"
+exec "$ZYL_CASE_EXE" run "$2"

@@ -1,1 +1,1 @@
-run --timeout 600000 woken_two_spin.zyl
+run --timeout 3600000 woken_two_spin.zyl

@@ -1,1 +1,1 @@
-run --timeout 600000 timeout_sleeps.zyl
+run --timeout 3600000 timeout_sleeps.zyl

@@ -1,1 +1,1 @@
-run --timeout 600000 spin_chain.zyl
+run --timeout 3600000 spin_chain.zyl

@@ -1,0 +1,1 @@
+run --timeout 3600000 woken_held_spin.zyl
