@@ -136,7 +136,13 @@ RkBlocker rk_blocker(const Func& f, const std::vector<Def>& defs, const LoopInfo
             return out;
         }
     RkShape s = rk_shape(f, defs, i.b);
-    if (s.rk_kind == "off" && s.rk_k > 0) {
+    auto c = counted_multi(f, defs, lp);
+    auto moved = s.rk_kind == "off" ? inst_of(f, defs, i.b) : std::nullopt;
+    if (moved && (!c || moved->a != c->p)) {
+        // Stopping or starting the loop k away only fits the counter plus k.
+        out.rk_what = shown + ": the index is a constant away from a value other than the counter, and only the "
+                              "counter plus a constant is tracked (native.bce.8)";
+    } else if (s.rk_kind == "off" && s.rk_k > 0) {
         std::string k = std::to_string(s.rk_k);
         out.rk_what = shown + " reaches " + k + " past the counter, which the loop bound doesn't cover (native.bce.8)";
         out.rk_fix = "stop the loop " + k + " earlier (" + tick_remarks("for i in 0..n - " + k) + ") so that " + tick_remarks("i + " + k) +
@@ -163,8 +169,14 @@ RkBlocker rk_blocker(const Func& f, const std::vector<Def>& defs, const LoopInfo
     } else if (s.rk_kind == "call") {
         out.rk_what = shown + ": the index is a call's result";
     } else if (s.rk_kind == "sum") {
-        out.rk_what = shown + ": the index adds two values that change in the loop";
-    } else if (auto c = counted_multi(f, defs, lp); c && rk_walks(f, defs, lp, c->p, i.b, 4)) {
+        auto d = inst_of(f, defs, i.b);
+        auto fixed = [&](int64_t x) { return x >= 0 && !inside(defs, lp, x); };
+        if (d && (fixed(d->b) || (d->opcode == Opcode::Add && fixed(d->a))))
+            out.rk_what = shown + ": the index moves by a value that is fixed in the loop but not a constant, and "
+                                  "only constant offsets are tracked (native.bce.8)";
+        else
+            out.rk_what = shown + ": the index adds two values that change in the loop";
+    } else if (c && rk_walks(f, defs, lp, c->p, i.b, 4)) {
         out.rk_what = shown + ": the loop's bound isn't tied to the length of " + tick_remarks(name) + " (native.bce.1)";
         out.rk_fix = "bound the loop by the list: " + tick_remarks("for i in 0.." + name + ".len()");
     } else if (auto d = inst_of(f, defs, i.b); d && d->opcode == Opcode::Rem) {
@@ -221,6 +233,17 @@ std::optional<std::string> rk_source_list(const Module& m, int64_t site) {
     std::string path = t.substr(from, at - from);
     if (path.empty() || path.front() == '.' || std::isdigit(static_cast<unsigned char>(path.front()))) return std::nullopt;
     return path;
+}
+
+// A remark's text with the list it calls "a list" named: only where the
+// name stands, in backticks or a suggested bound.
+std::string rk_named(const std::string& t, const std::string& path) {
+    std::string out = t;
+    const std::pair<std::string, std::string> subs[] = {{"`a list", "`" + path}, {"..a list.", ".." + path + "."}};
+    for (const auto& [from, to] : subs)
+        for (size_t k = out.find(from); k != std::string::npos; k = out.find(from, k + to.size()))
+            out.replace(k, from.size(), to);
+    return out;
 }
 
 std::optional<RkPlace> rk_place(const Func& f, const LoopInfo& lp, const std::vector<Site>& sites,
@@ -501,8 +524,15 @@ std::vector<std::string> rk_explain(const std::string& name, const Func& before,
             line("bce", "stay: no list access in this loop was proven in range");
             for (const RkBlocker& b : found->rk_blockers) {
                 int64_t l = b.rk_site >= 0 && b.rk_site < int64_t(m.sites.size()) ? m.sites[b.rk_site].line : 0;
-                line("bce", "line " + std::to_string(l) + ": " + b.rk_what);
-                if (!b.rk_fix.empty()) line("fix", "line " + std::to_string(l) + ": " + b.rk_fix);
+                std::string what = b.rk_what, fix = b.rk_fix;
+                // The notes were written without the source: a list with
+                // no name of its own takes the one written at the access.
+                if (auto path = rk_source_list(m, b.rk_site)) {
+                    what = rk_named(what, *path);
+                    fix = rk_named(fix, *path);
+                }
+                line("bce", "line " + std::to_string(l) + ": " + what);
+                if (!fix.empty()) line("fix", "line " + std::to_string(l) + ": " + fix);
             }
         } else if (examine) {
             line("bce", "not analysed (ZYL_OPT_OFF names bce, or this loop is a copy the optimizer made)");
