@@ -169,8 +169,15 @@ int perf_command(const std::vector<std::string>& args) {
         }
     }
     // In the order of the lines shown: a loop paired with its `for` at that line.
-    auto shown_line = [&](size_t k) {
-        return !row_of[k].empty() && row_of[k][0]->at.line > 0 ? row_of[k][0]->at.line : loops[k].line;
+    auto after_of = [&](const PerfLine& lp) {
+        for (const PerfLine& l : lines)
+            if (l.kind == "after" && l.path == lp.path && l.line == lp.line) return l.text;
+        return std::string();
+    };
+    auto shown_line = [&](size_t k) -> int64_t {
+        if (!row_of[k].empty() && row_of[k][0]->at.line > 0) return row_of[k][0]->at.line;
+        std::string after = loops[k].line < 0 ? after_of(loops[k]) : "";
+        return after.empty() ? loops[k].line : std::stoll(after);
     };
     std::vector<size_t> shown(loops.size());
     for (size_t k = 0; k < loops.size(); ++k) shown[k] = k;
@@ -179,12 +186,19 @@ int perf_command(const std::vector<std::string>& args) {
         const PerfLine& lp = loops[li];
         // A `for` paired with the loop is shown at its own line, not at
         // that of the first checked operation in its body.
-        if (!row_of[li].empty() && row_of[li][0]->at.line > 0)
+        if (!row_of[li].empty() && row_of[li][0]->at.line > 0) {
             io::print(lp.path + ":" + std::to_string(row_of[li][0]->at.line) + " loop (" + lp.text + ")");
-        else if (lp.line < 0)
-            io::print(lp.path + " loop with no checked operation, so no line (" + lp.text + ")");
-        else
+        } else if (lp.line < 0) {
+            // Lines come from operations that can fail; a loop without one
+            // is placed by the last line before it.
+            std::string after = after_of(lp);
+            io::print(lp.path + " loop with no line of its own" +
+                      (after.empty() ? "" : ", at or after line " + after) +
+                      ": nothing in it can fail (a plain counting loop, or one made for a text compare, a join "
+                      "or a map's keys) (" + lp.text + ")");
+        } else {
             io::print(lp.path + ":" + std::to_string(lp.line) + " loop (" + lp.text + ")");
+        }
         // Two loops placed on one line each show all that line's remarks.
         auto same = [&](const PerfLine& l) { return l.path == lp.path && l.line == lp.line; };
         for (const PerfLine& l : lines) {

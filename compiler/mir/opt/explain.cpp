@@ -89,6 +89,31 @@ std::optional<int64_t> rk_start(const Func& f, const std::vector<Def>& defs, con
     return std::nullopt;
 }
 
+// Whether index v walks with the loop's counter: the counter itself, or the
+// counter moved, scaled or divided by a value fixed in the loop. Only such
+// an index is kept in range by bounding the loop by the list.
+bool rk_walks(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp, int64_t counter, int64_t v,
+              int64_t depth) {
+    if (v < 0) return false;
+    if (v == counter) return true;
+    auto i = inst_of(f, defs, v);
+    if (!i || depth <= 0 || i->n < 2) return false;
+    auto fixed = [&](int64_t x) { return x >= 0 && !inside(defs, lp, x); };
+    switch (i->opcode) {
+        case Opcode::Add:
+            return (rk_walks(f, defs, lp, counter, i->a, depth - 1) && fixed(i->b)) ||
+                   (fixed(i->a) && rk_walks(f, defs, lp, counter, i->b, depth - 1));
+        case Opcode::Mul:
+            return (rk_walks(f, defs, lp, counter, i->a, depth - 1) && fixed(i->b)) ||
+                   (fixed(i->a) && rk_walks(f, defs, lp, counter, i->b, depth - 1));
+        case Opcode::Sub:
+        case Opcode::Div:
+        case Opcode::Shl:
+        case Opcode::Shr: return rk_walks(f, defs, lp, counter, i->a, depth - 1) && fixed(i->b);
+        default: return false;
+    }
+}
+
 RkBlocker rk_blocker(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp, const Inst& i,
                      const std::string& name) {
     int64_t list = i.a;
@@ -111,7 +136,13 @@ RkBlocker rk_blocker(const Func& f, const std::vector<Def>& defs, const LoopInfo
             return out;
         }
     RkShape s = rk_shape(f, defs, i.b);
-    if (s.rk_kind == "off" && s.rk_k > 0) {
+    auto c = counted_multi(f, defs, lp);
+    auto moved = s.rk_kind == "off" ? inst_of(f, defs, i.b) : std::nullopt;
+    if (moved && (!c || moved->a != c->p)) {
+        // Stopping or starting the loop k away only fits the counter plus k.
+        out.rk_what = shown + ": the index is a constant away from a value other than the counter, and only the "
+                              "counter plus a constant is tracked (native.bce.8)";
+    } else if (s.rk_kind == "off" && s.rk_k > 0) {
         std::string k = std::to_string(s.rk_k);
         out.rk_what = shown + " reaches " + k + " past the counter, which the loop bound doesn't cover (native.bce.8)";
         out.rk_fix = "stop the loop " + k + " earlier (" + tick_remarks("for i in 0..n - " + k) + ") so that " + tick_remarks("i + " + k) +
@@ -138,10 +169,24 @@ RkBlocker rk_blocker(const Func& f, const std::vector<Def>& defs, const LoopInfo
     } else if (s.rk_kind == "call") {
         out.rk_what = shown + ": the index is a call's result";
     } else if (s.rk_kind == "sum") {
-        out.rk_what = shown + ": the index adds two values that change in the loop";
-    } else {
+        auto d = inst_of(f, defs, i.b);
+        auto fixed = [&](int64_t x) { return x >= 0 && !inside(defs, lp, x); };
+        if (d && (fixed(d->b) || (d->opcode == Opcode::Add && fixed(d->a))))
+            out.rk_what = shown + ": the index moves by a value that is fixed in the loop but not a constant, and "
+                                  "only constant offsets are tracked (native.bce.8)";
+        else
+            out.rk_what = shown + ": the index adds two values that change in the loop";
+    } else if (c && rk_walks(f, defs, lp, c->p, i.b, 4)) {
         out.rk_what = shown + ": the loop's bound isn't tied to the length of " + tick_remarks(name) + " (native.bce.1)";
         out.rk_fix = "bound the loop by the list: " + tick_remarks("for i in 0.." + name + ".len()");
+    } else if (auto d = inst_of(f, defs, i.b); d && d->opcode == Opcode::Rem) {
+        out.rk_what = shown + ": the index is a remainder, which is negative when the number divided is, so no bound "
+                              "on it is known";
+    } else if (i.b >= 0 && !inside(defs, lp, i.b)) {
+        out.rk_what = shown + ": the index doesn't change in the loop, and nothing before the loop keeps it below "
+                              "the length of " + tick_remarks(name);
+    } else {
+        out.rk_what = shown + ": the index doesn't walk with the loop's counter, so no bound on it is known";
     }
     return out;
 }
@@ -190,6 +235,17 @@ std::optional<std::string> rk_source_list(const Module& m, int64_t site) {
     return path;
 }
 
+// A remark's text with the list it calls "a list" named: only where the
+// name stands, in backticks or a suggested bound.
+std::string rk_named(const std::string& t, const std::string& path) {
+    std::string out = t;
+    const std::pair<std::string, std::string> subs[] = {{"`a list", "`" + path}, {"..a list.", ".." + path + "."}};
+    for (const auto& [from, to] : subs)
+        for (size_t k = out.find(from); k != std::string::npos; k = out.find(from, k + to.size()))
+            out.replace(k, from.size(), to);
+    return out;
+}
+
 std::optional<RkPlace> rk_place(const Func& f, const LoopInfo& lp, const std::vector<Site>& sites,
                                 const std::string& name) {
     std::optional<RkPlace> own, any;
@@ -212,6 +268,37 @@ RkPlace rk_unplaced(const std::vector<Site>& sites, const std::string& name, int
             break;
         }
     return p;
+}
+
+// The source line just before a loop that has none of its own: the last
+// placed instruction met walking back from its header, outside it.
+std::optional<int64_t> rk_before(const Func& f, const std::vector<LoopInfo>& loops, const LoopInfo& lp,
+                                 const std::vector<Site>& sites, const std::string& name) {
+    // The back edge of an enclosing loop leads from the end of its body,
+    // not from before; that of an earlier loop does.
+    auto back = [&](int64_t from, int64_t to) {
+        for (const LoopInfo& o : loops)
+            if (o.header == to && o.member.at(from) && o.member.at(lp.header)) return true;
+        return false;
+    };
+    std::vector<Ids> preds(f.blocks.size());
+    for (size_t b = 0; b < f.blocks.size(); ++b)
+        for (int64_t t : f.blocks[b].term.targets) preds.at(t).push_back(int64_t(b));
+    std::vector<bool> seen(f.blocks.size(), false);
+    Ids work = preds.at(lp.header);
+    for (size_t w = 0; w < work.size() && w < 256; ++w) {
+        int64_t b = work[w];
+        if (seen.at(b) || lp.member.at(b)) continue;
+        seen[b] = true;
+        const std::vector<Inst>& is = f.blocks.at(b).insts;
+        for (size_t k = is.size(); k-- > 0;) {
+            int64_t s = is[k].site;
+            if (s >= 0 && s < int64_t(sites.size()) && sites[s].line > 0 && sites[s].func == name) return sites[s].line;
+        }
+        for (int64_t q : preds.at(b))
+            if (!back(q, b)) work.push_back(q);
+    }
+    return std::nullopt;
 }
 
 int64_t rk_depth(const std::vector<LoopInfo>& loops, const LoopInfo& lp) {
@@ -392,6 +479,8 @@ std::vector<std::string> rk_explain(const std::string& name, const Func& before,
                                                                    "an inlined text compare"
                                                                  : "outer";
         line("loop", shape + ", nesting depth " + std::to_string(rk_depth(loops, lp) + 1));
+        if (place.rk_line < 0)
+            if (auto at = rk_before(xf, loops, lp, m.sites, name)) line("after", std::to_string(*at));
         int64_t key = rk_key(xf, lp);
         const RkNote* found = nullptr;
         // Only innermost loops are examined; an outer loop shares its
@@ -435,8 +524,15 @@ std::vector<std::string> rk_explain(const std::string& name, const Func& before,
             line("bce", "stay: no list access in this loop was proven in range");
             for (const RkBlocker& b : found->rk_blockers) {
                 int64_t l = b.rk_site >= 0 && b.rk_site < int64_t(m.sites.size()) ? m.sites[b.rk_site].line : 0;
-                line("bce", "line " + std::to_string(l) + ": " + b.rk_what);
-                if (!b.rk_fix.empty()) line("fix", "line " + std::to_string(l) + ": " + b.rk_fix);
+                std::string what = b.rk_what, fix = b.rk_fix;
+                // The notes were written without the source: a list with
+                // no name of its own takes the one written at the access.
+                if (auto path = rk_source_list(m, b.rk_site)) {
+                    what = rk_named(what, *path);
+                    fix = rk_named(fix, *path);
+                }
+                line("bce", "line " + std::to_string(l) + ": " + what);
+                if (!fix.empty()) line("fix", "line " + std::to_string(l) + ": " + fix);
             }
         } else if (examine) {
             line("bce", "not analysed (ZYL_OPT_OFF names bce, or this loop is a copy the optimizer made)");

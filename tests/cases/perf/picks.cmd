@@ -1,0 +1,1 @@
+perf --explain picks picks.zyl
