@@ -33,6 +33,7 @@ WORDS+=",sharelate,slotsquick"
 WORDS+=",slicewalk,slicelend"
 WORDS+=",getshare,getelse"
 WORDS+=",freecredit,shorthash,sliceroom,subsum"
+WORDS+=",textcut"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
