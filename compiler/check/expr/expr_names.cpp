@@ -76,7 +76,7 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
         // Kotlin's `println("n is $n")`, Ruby's `puts "n is #{n}"`: renamed,
         // the text would show the `$n` or a `#`.
         if (w->word == "print")
-            if (auto holes = template_edits(c, args)) return c.push(template_rename(d.with_help(w->help), title, e, *holes));
+            if (auto holes = template_edits(c, args, name == "puts")) return c.push(template_rename(d.with_help(w->help), title, e, *holes));
         // `this` becomes `self` only where there is one: in a method.
         if (w->word == "self" && !c.local("self")) return c.push(d.with_help(w->help));
         // `none` where a plain type is expected would not check either, nor

@@ -148,7 +148,7 @@ int64_t chars_before(const std::string& t, size_t k) {
 }
 }  // namespace
 
-std::optional<std::vector<fix::Edit>> template_edits(const Checker& c, const std::vector<ast::Arg>* args) {
+std::optional<std::vector<fix::Edit>> template_edits(const Checker& c, const std::vector<ast::Arg>* args, bool ruby) {
     if (!args) return std::nullopt;
     std::optional<std::vector<fix::Edit>> out;
     bool whole = true;
@@ -174,7 +174,7 @@ std::optional<std::vector<fix::Edit>> template_edits(const Checker& c, const std
                         if (!out) out.emplace();
                         whole = false;
                     }
-                if (k + 1 < in->parts.size() && text::ends_with(lit->text, "#") &&
+                if (ruby && k + 1 < in->parts.size() && text::ends_with(lit->text, "#") &&
                     in->parts[k + 1].kind() != ast::InterpPart::Kind::Lit)
                     ++hashes;
             }

@@ -37,7 +37,10 @@ ast::Pos head_pos(const std::string& head, ast::Pos at);
 // to `print` would write as it stands: `$name` of a local (Kotlin, shell)
 // or `#{...}` (Ruby). None when there is none; else the edits that make
 // them holes, or no edits when they can't all be placed.
-std::optional<std::vector<fix::Edit>> template_edits(const Checker& c, const std::vector<ast::Arg>* args);
+// ruby: the call is Ruby's `puts`, whose `#{n}` is a hole; elsewhere `#` before
+// a hole is the text's own.
+std::optional<std::vector<fix::Edit>> template_edits(const Checker& c, const std::vector<ast::Arg>* args,
+                                                    bool ruby = false);
 // `d` with the rename and the edits of a template, certain when they are all there.
 Diag template_rename(const Diag& d, const std::string& title, const fix::Edit& rename,
                      const std::vector<fix::Edit>& holes);
