@@ -211,7 +211,7 @@ std::optional<std::vector<ast::Arg>> Parser::call_args() {
         int64_t vstart = i;
         auto value = expression();
         if (!value) return std::nullopt;
-        if (ternary_in_list(vstart) || arrow_in_args(vstart)) return std::nullopt;
+        if (ternary_in_list(vstart) || arrow_in_args(vstart) || struct_braces_in_args()) return std::nullopt;
         if (at_sym("@")) {
             ast::Pos at = here();
             add_error(rules::code(Rule::gram_foreign_1), at, "ZYL has no `@` operator",
