@@ -71,7 +71,8 @@ std::string evident_type(const TokenList& ts, int64_t from, int64_t to) {
 std::string rust_type_text(const TokenList& ts, int64_t from, int64_t to) {
     if (to - from == 1) {
         static const std::pair<const char*, const char*> names[] = {
-            {"i64", "int"}, {"isize", "int"}, {"f64", "float"}, {"bool", "bool"}, {"char", "char"}, {"String", "str"}};
+            {"i64", "int"}, {"isize", "int"}, {"f64", "float"}, {"bool", "bool"}, {"char", "char"}, {"String", "str"},
+            {"int", "int"}, {"float", "float"}, {"str", "str"}};
         for (auto [rust, zyl] : names)
             if (ts[from].tok.text == rust) return zyl;
         return "";
