@@ -148,6 +148,8 @@ static std::optional<std::pair<ast::Pos, ast::Pos>> append_to_itself(const ast::
 void assign(Checker& c, const ast::Stmt::Assign& s) {
     auto outer_append = c.append_assign;
     c.append_assign = append_to_itself(s);
+    // A target not declared gets its own fix, which this one would undo.
+    if (c.append_assign && !c.local(std::get<ast::Expr::Name>(s.target->v).name)) c.append_assign.reset();
     // `x ^= y` holds the call `x.bit_xor(y)` at its operator.
     const auto* m = std::get_if<ast::Expr::Method>(&s.value.v);
     std::optional<ast::Pos> outer = c.bit_assign_at;
