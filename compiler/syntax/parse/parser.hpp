@@ -518,7 +518,7 @@ public:
     bool ternary_in_list(int64_t vstart);
     bool arrow_in_args(int64_t vstart);
     bool struct_braces(int64_t k0);
-    bool struct_braces_in_args();
+    bool struct_braces_in_list();
     bool go_slice_literal(int64_t open);
     bool assign_ahead(int64_t k) const;
     std::optional<int64_t> arrow_params(int64_t k0) const;

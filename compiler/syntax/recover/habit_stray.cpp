@@ -369,8 +369,8 @@ bool Parser::struct_braces(int64_t k0) {
     return true;
 }
 
-// `Point{x: 1}` as an argument, with the cursor on the brace.
-bool Parser::struct_braces_in_args() {
+// `Point{x: 1}` as an argument or an element, with the cursor on the brace.
+bool Parser::struct_braces_in_list() {
     if (!at_sym("{") || i < 1 || !upper_ident(tokens[i - 1].tok)) return false;
     return struct_braces(i);
 }
@@ -401,7 +401,14 @@ bool Parser::go_slice_literal(int64_t open) {
     // literal of the type written, or a struct's list holds no braces.
     bool sure = true;
     for (int64_t j = k + 1; j < *close; j++) {
-        if (sym_is(tokens[j], "{")) return true;
+        // A struct's braces inside have a fix of their own; Go's bare `{1, 2}`
+        // element has none.
+        if (sym_is(tokens[j], "{")) {
+            auto inner = matching(j);
+            if (!inner || !upper_ident(tokens[j - 1].tok)) return true;
+            j = *inner;
+            continue;
+        }
         if (sym_is(tokens[j], ",")) continue;
         if (!upper_ident(t) && literal_type(tokens[j]) != elem) sure = false;
     }
