@@ -57,7 +57,19 @@ OptExpr Parser::unary_inner() {
         std::string after = sym_at(2);
         bool stores = assign_ahead(i) || (after.size() >= 2 && after.back() == '=' && after != "==" && after != "<=" &&
                                           after != ">=" && after != "!=");
-        if (!stores) attach("write `" + name + "`", {fix::delete_(at, ast::Pos{at.line, at.col + 1})});
+        // Python's `print(*xs)` spreads the list, which `print(xs)` shows whole.
+        int64_t open = i - 1;
+        for (int64_t depth = 0; open >= 0 && tokens[open].tok.tag != TokTag::Newline; open--) {
+            const Tok& t = tokens[open].tok;
+            if (t.tag != TokTag::Sym) continue;
+            if (t.text == ")" || t.text == "]" || t.text == "}") depth++;
+            else if ((t.text == "(" || t.text == "[" || t.text == "{") && depth-- == 0) break;
+        }
+        bool spread = open > 0 && tokens[open].tok.text == "(" && tokens[open - 1].tok.tag == TokTag::Ident &&
+                      tokens[open - 1].tok.text == "print";
+        if (!stores)
+            attach("write `" + name + "`" + (spread ? fix::SPREAD_UNSURE : ""),
+                   {fix::delete_(at, ast::Pos{at.line, at.col + 1})});
         return std::nullopt;
     }
     if (at_kw("ref")) {

@@ -1,6 +1,7 @@
 // Text left on a statement's line that another language would have taken:
 // `assert x`, `go f()`, `a, b = b, a`, `x: int = 5`, `::` paths, `new`,
-// `c ? a : b`, `=>` function literals, struct braces and macro calls.
+// `c ? a : b`, `=>` function literals, struct braces, Go's `[]T{a, b}` and
+// macro calls.
 #include <set>
 #include "host/text.hpp"
 #include "syntax/recover/habits.hpp"
@@ -376,12 +377,12 @@ bool Parser::struct_braces_in_list() {
 }
 
 bool Parser::go_slice_literal(int64_t open) {
-    int64_t n = (int64_t)tokens.size(), k = open + 2;
+    int64_t k = open + 3;
     ast::Pos pos = tok_pos(open);
     add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL writes a list as `[a, b]`, not Go's `[]T{a, b}`",
               "a list literal is `[1, 2]`; an empty list names its type: `List[Point]()`", "");
-    while (k < n && (tokens[k].tok.tag == TokTag::Ident || sym_is(tokens[k], ".")) && !line_end(tokens[k])) k++;
-    if (k >= n || !sym_is(tokens[k], "{") || k != open + 3) return true;
+    // `[]T{`, with a type of one word.
+    if (k >= (int64_t)tokens.size() || !sym_is(tokens[k], "{")) return true;
     auto close = matching(k);
     if (!close) return true;
     // Go's element types in ZYL's spelling; a struct keeps its name.
@@ -398,7 +399,7 @@ bool Parser::go_slice_literal(int64_t open) {
         return true;
     }
     // The list takes its type from its elements: certain when each is a
-    // literal of the type written, or a struct's list holds no braces.
+    // literal of the type written, or the type is a struct's.
     bool sure = true;
     for (int64_t j = k + 1; j < *close; j++) {
         // A struct's braces inside have a fix of their own; Go's bare `{1, 2}`
