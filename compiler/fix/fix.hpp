@@ -34,6 +34,8 @@ inline constexpr const char* LAMBDA_UNTYPED = " (the parameters need types)";
 inline constexpr const char* RANGE_CLAUSE = "ZYL has no `range` clause";
 inline constexpr const char* RANGE_CLAUSE_HELP =
     "loop over the collection: `for x in xs`; with the index `for i, x in xs.enumerate()`; a count is `for i in 0..n`";
+// The end of `*x`'s fix title in a `print` call, where Python's `*xs` spread a list.
+inline constexpr const char* SPREAD_UNSURE = " (Python's `*xs` spreads a list, which `print` shows whole)";
 inline constexpr const char* SLICE_BOUNDS_UNSURE = "write `..` (a bound below zero stops the program, not counting from the end)";
 
 Lines split_lines(const std::string& text);

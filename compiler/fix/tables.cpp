@@ -49,6 +49,10 @@ bool is_sure(const std::string& rule, const std::string& title) {
     if (rule == rules::code(Rule::type_coll_4) && title == SLICE_BOUNDS_UNSURE) return false;
     if (rule == rules::code(Rule::gram_foreign_1) && title == SWITCH_UNSURE) return false;
     if (rule == rules::code(Rule::gram_foreign_1) && text::ends_with(title, LAMBDA_UNTYPED)) return false;
+    if (rule == rules::code(Rule::gram_foreign_1) && text::ends_with(title, SPREAD_UNSURE)) return false;
+    // `[]float64{1, 2}` in brackets holds `int`s.
+    if (rule == rules::code(Rule::gram_foreign_1) && title == "write the list in brackets (its elements give its type)")
+        return false;
     // `2 ** 0.5` raises an `int` by a `float`, which `pow` doesn't take.
     if (rule == rules::code(Rule::gram_foreign_1) && title == "write `.pow`") return false;
     return sure_rule(rule);

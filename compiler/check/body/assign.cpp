@@ -131,13 +131,32 @@ static std::optional<std::string> tuple_target_help(const ast::Expr& target) {
 
 static void assign_checked(Checker& c, const ast::Stmt::Assign& s);
 
+// `xs = append(xs, x)`: the same list, grown in place.
+static std::optional<std::pair<ast::Pos, ast::Pos>> append_to_itself(const ast::Stmt::Assign& s) {
+    const auto* n = std::get_if<ast::Expr::Name>(&s.target->v);
+    const auto* call = std::get_if<ast::Expr::Call>(&s.value.v);
+    if (s.op || !n || !call || call->args.size() != 2) return std::nullopt;
+    const auto* callee = std::get_if<ast::Expr::Name>(&call->callee->v);
+    if (!callee || callee->name != "append") return std::nullopt;
+    for (const ast::Arg& a : call->args)
+        if (a.label || a.mutable_ || a.moved) return std::nullopt;
+    const auto* first = std::get_if<ast::Expr::Name>(&call->args[0].value.v);
+    if (!first || first->name != n->name) return std::nullopt;
+    return std::make_pair(callee->pos, n->pos);
+}
+
 void assign(Checker& c, const ast::Stmt::Assign& s) {
+    auto outer_append = c.append_assign;
+    c.append_assign = append_to_itself(s);
+    // A target not declared gets its own fix, which this one would undo.
+    if (c.append_assign && !c.local(std::get<ast::Expr::Name>(s.target->v).name)) c.append_assign.reset();
     // `x ^= y` holds the call `x.bit_xor(y)` at its operator.
     const auto* m = std::get_if<ast::Expr::Method>(&s.value.v);
     std::optional<ast::Pos> outer = c.bit_assign_at;
     c.bit_assign_at = !s.op && m && m->name_pos == s.pos ? std::optional<ast::Pos>(s.pos) : std::nullopt;
     assign_checked(c, s);
     c.bit_assign_at = outer;
+    c.append_assign = outer_append;
 }
 
 static void assign_checked(Checker& c, const ast::Stmt::Assign& s) {

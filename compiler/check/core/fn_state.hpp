@@ -120,6 +120,9 @@ struct FnState {
     // The operator of the `x ^= y` being checked; its value is the method
     // call `x.bit_xor(y)`, which a report names by the operator written.
     std::optional<ast::Pos> bit_assign_at;
+    // Go's `xs = append(xs, x)`: the callee's and the target's positions
+    // while its value is checked, where `xs.push(x)` says the same.
+    std::optional<std::pair<ast::Pos, ast::Pos>> append_assign;
     // Whether the expression being checked is the whole value of a `mut`
     // binding, the one place a bare `none` with no expected type checks.
     bool none_may_stand = false;

@@ -94,7 +94,12 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
             return c.push(sure ? d.with_help(h->help).with_sure_fix("write `" + h->written + "`", {e})
                                : d.with_help(h->help).with_fix("write `" + h->written + "`", {e}));
         }
-    if (auto h = type_call_words(name)) return c.push(d.with_help(*h));
+    if (auto h = type_call_words(name)) {
+        if (name == "append" && c.append_assign && c.append_assign->first == at)
+            return c.push(d.with_help(*h).with_sure_fix(
+                "write `.push`", {fix::delete_(c.append_assign->second, at), fix::call_fix(at, name, "$r1.push($2)")}));
+        return c.push(d.with_help(*h));
+    }
     if (auto h = free_fn_words(name)) return c.push(d.with_help(*h));
     if (size_t(c.cur_fn) < c.prog.fns.size()) {
         const ast::FnDecl& f = c.prog.fns[size_t(c.cur_fn)];

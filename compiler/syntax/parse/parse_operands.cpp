@@ -42,6 +42,34 @@ OptExpr Parser::unary_inner() {
         // `&x` read as the value itself; `&mut x` says more than that.
         if (touches(i + 1) && !kw_at_is(1, "mut") && (tag_of(1) == TokTag::Ident || sym_at_is(1, "(")))
             attach("pass the value itself", {fix::delete_(at, ast::Pos{at.line, at.col + 1})});
+        // `f(&mut a)` is `f(mut a)`: a parameter that isn't `mut` refuses it.
+        else if (kw_at_is(1, "mut") && touches(i + 1) && tag_of(2) == TokTag::Ident)
+            attach("write `mut " + tok_text(peek_at(2)) + "`", {fix::delete_(at, ast::Pos{at.line, at.col + 1})});
+        return std::nullopt;
+    }
+    if (at_sym("*") && tag_of(1) == TokTag::Ident && touches(i + 1)) {
+        ast::Pos at = here();
+        std::string name = tok_text(peek_at(1));
+        add_error(rules::code(Rule::gram_foreign_1), at, "ZYL has no `*x` dereference",
+                  "a value is used by its name: write `" + name + "`; `mut` at a call lets the callee change a variable");
+        // Read, `*x` is the value; written to (`*p = 5`), it changed the
+        // caller's variable, which a plain assignment doesn't.
+        std::string after = sym_at(2);
+        bool stores = assign_ahead(i) || (after.size() >= 2 && after.back() == '=' && after != "==" && after != "<=" &&
+                                          after != ">=" && after != "!=");
+        // Python's `print(*xs)` spreads the list, which `print(xs)` shows whole.
+        int64_t open = i - 1;
+        for (int64_t depth = 0; open >= 0 && tokens[open].tok.tag != TokTag::Newline; open--) {
+            const Tok& t = tokens[open].tok;
+            if (t.tag != TokTag::Sym) continue;
+            if (t.text == ")" || t.text == "]" || t.text == "}") depth++;
+            else if ((t.text == "(" || t.text == "[" || t.text == "{") && depth-- == 0) break;
+        }
+        bool spread = open > 0 && tokens[open].tok.text == "(" && tokens[open - 1].tok.tag == TokTag::Ident &&
+                      tokens[open - 1].tok.text == "print";
+        if (!stores)
+            attach("write `" + name + "`" + (spread ? fix::SPREAD_UNSURE : ""),
+                   {fix::delete_(at, ast::Pos{at.line, at.col + 1})});
         return std::nullopt;
     }
     if (at_kw("ref")) {

@@ -152,7 +152,7 @@ OptExpr Parser::paren_group(ast::Pos pos) {
     if (!inner) return std::nullopt;
     inner = else_expr(std::move(*inner));
     if (!inner) return std::nullopt;
-    if (ternary_in_list(vstart)) return std::nullopt;
+    if (ternary_in_list(vstart) || struct_braces_in_list()) return std::nullopt;
     if (at_sym(",")) {
         auto items = item_pool.list();
         items->push_back(std::move(*inner));
@@ -161,7 +161,7 @@ OptExpr Parser::paren_group(ast::Pos pos) {
             int64_t mstart = i;
             auto more = expression();
             if (!more) return std::nullopt;
-            if (ternary_in_list(mstart)) return std::nullopt;
+            if (ternary_in_list(mstart) || struct_braces_in_list()) return std::nullopt;
             items->push_back(std::move(*more));
         }
         if (!expect_sym(")", "`)` or `,` in the tuple", rules::code(Rule::type_tuple_2))) return std::nullopt;
@@ -211,7 +211,7 @@ std::optional<std::vector<ast::Arg>> Parser::call_args() {
         int64_t vstart = i;
         auto value = expression();
         if (!value) return std::nullopt;
-        if (ternary_in_list(vstart) || arrow_in_args(vstart)) return std::nullopt;
+        if (ternary_in_list(vstart) || arrow_in_args(vstart) || struct_braces_in_list()) return std::nullopt;
         if (at_sym("@")) {
             ast::Pos at = here();
             add_error(rules::code(Rule::gram_foreign_1), at, "ZYL has no `@` operator",
@@ -279,7 +279,7 @@ OptExpr Parser::list_literal(ast::Pos pos) {
         int64_t vstart = i;
         auto e = expression();
         if (!e) return std::nullopt;
-        if (ternary_in_list(vstart)) return std::nullopt;
+        if (ternary_in_list(vstart) || struct_braces_in_list()) return std::nullopt;
         items->push_back(std::move(*e));
         if (items->size() == 1 && at_comp_for()) {
             auto clauses = comp_clauses();
@@ -301,7 +301,7 @@ OptExpr Parser::brace_literal(ast::Pos pos) {
     if (!first) return std::nullopt;
     if (eat_sym(":")) {
         auto value = expression();
-        if (!value) return std::nullopt;
+        if (!value || struct_braces_in_list()) return std::nullopt;
         if (at_comp_for()) {
             auto clauses = comp_clauses();
             if (!clauses) return std::nullopt;
@@ -320,7 +320,7 @@ OptExpr Parser::brace_literal(ast::Pos pos) {
                 return std::nullopt;
             }
             auto v = expression();
-            if (!v) return std::nullopt;
+            if (!v || struct_braces_in_list()) return std::nullopt;
             entries.push_back(ast::MapEntry{std::move(*k), std::move(*v)});
         }
         if (!expect_sym("}", "`}` or `,` in the map", rules::code(Rule::type_coll_2))) return std::nullopt;
@@ -339,7 +339,7 @@ OptExpr Parser::brace_literal(ast::Pos pos) {
     while (eat_sym(",")) {
         if (at_sym("}")) break;
         auto e = expression();
-        if (!e) return std::nullopt;
+        if (!e || struct_braces_in_list()) return std::nullopt;
         items->push_back(std::move(*e));
     }
     if (!expect_sym("}", "`}` or `,` in the set", rules::code(Rule::type_coll_2))) return std::nullopt;

@@ -341,8 +341,38 @@ OptStmt Parser::foreign_binding() {
         std::vector<fix::Edit> edits{first, fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")};
         for (auto& e : line_semicolon(i + 2)) edits.push_back(e);
         attach(title, edits);
+    } else if (sym_at_is(2, ":")) {
+        typed_foreign_binding(w == "var");
     }
     return std::nullopt;
+}
+
+// `let v: Vec<i64> = vec![1, 2, 3];` is `v := [1, 2, 3]`, certain when the
+// value shows the type written; the `vec!` has a fix of its own.
+void Parser::typed_foreign_binding(bool changeable) {
+    int64_t n = (int64_t)tokens.size(), eq = i + 3, depth = 0;
+    for (; eq < n && tokens[eq].tok.tag != TokTag::Newline && tokens[eq].tok.tag != TokTag::Eof; eq++) {
+        const Tok& t = tokens[eq].tok;
+        if (t.tag != TokTag::Sym) continue;
+        if (t.text == "(" || t.text == "[") depth++;
+        else if (t.text == ")" || t.text == "]") depth--;
+        else if (t.text == "=" && depth == 0) break;
+    }
+    if (eq >= n || !(tokens[eq].tok.tag == TokTag::Sym && tokens[eq].tok.text == "=") || eq == i + 3) return;
+    int64_t end = eq + 1;
+    while (end < n && tokens[end].tok.tag != TokTag::Newline && tokens[end].tok.tag != TokTag::Eof) end++;
+    int64_t from = eq + 1;
+    if (from + 1 < end && tokens[from].tok.text == "vec" && tokens[from + 1].tok.tag == TokTag::Sym && tokens[from + 1].tok.text == "!") from += 2;
+    if (from >= end) return;
+    std::string written = rust_type_text(tokens, i + 3, eq);
+    std::string shown = evident_type(tokens, from, end);
+    bool sure = !written.empty() && written == shown;
+    ast::Pos pos = here(), np = tok_pos(i + 1);
+    ast::Pos name_end = tok_end(i + 1).value_or(np), eq_end = tok_end(eq).value_or(tok_pos(eq));
+    fix::Edit first = changeable ? fix::span(pos, np, "mut ") : fix::delete_(pos, np);
+    std::vector<fix::Edit> edits{first, fix::span(name_end, eq_end, " :=")};
+    for (auto& e : line_semicolon(eq)) edits.push_back(e);
+    attach(sure ? "declare it with `:=`" : "declare it with `:=` and let the value give the type", edits);
 }
 
 OptStmt Parser::let_mut() {

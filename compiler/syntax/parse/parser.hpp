@@ -418,6 +418,7 @@ public:
     OptStmt tuple_binding(bool first_mut);
     OptStmt foreign_binding();
     OptStmt let_mut();
+    void typed_foreign_binding(bool changeable);
     OptStmt return_stmt(ast::Pos pos);
     bool otherwise(std::optional<ast::Else>& out);
     bool at_let_tuple() const;
@@ -516,6 +517,9 @@ public:
     bool stray_after_statement(int64_t start);
     bool ternary_in_list(int64_t vstart);
     bool arrow_in_args(int64_t vstart);
+    bool struct_braces(int64_t k0);
+    bool struct_braces_in_list();
+    bool go_slice_literal(int64_t open);
     bool assign_ahead(int64_t k) const;
     std::optional<int64_t> arrow_params(int64_t k0) const;
     bool macro_call(int64_t k0);

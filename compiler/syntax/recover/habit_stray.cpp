@@ -1,6 +1,7 @@
 // Text left on a statement's line that another language would have taken:
 // `assert x`, `go f()`, `a, b = b, a`, `x: int = 5`, `::` paths, `new`,
-// `c ? a : b`, `=>` function literals, struct braces and macro calls.
+// `c ? a : b`, `=>` function literals, struct braces, Go's `[]T{a, b}` and
+// macro calls.
 #include <set>
 #include "host/text.hpp"
 #include "syntax/recover/habits.hpp"
@@ -37,9 +38,8 @@ std::string literal_type(const Token& t) {
     }
 }
 
-// The type that the value in tokens [from, to) shows by itself, as written
-// in an annotation: a literal, a list of literals of one type, a struct
-// built by its name. "" when the value alone doesn't tell.
+}  // namespace
+
 std::string evident_type(const TokenList& ts, int64_t from, int64_t to) {
     if (to - from == 1) return literal_type(ts[from]);
     if (to - from == 2 && sym_is(ts[from], "-")) {
@@ -68,6 +68,24 @@ std::string evident_type(const TokenList& ts, int64_t from, int64_t to) {
     }
     return "";
 }
+
+std::string rust_type_text(const TokenList& ts, int64_t from, int64_t to) {
+    if (to - from == 1) {
+        static const std::pair<const char*, const char*> names[] = {
+            {"i64", "int"}, {"isize", "int"}, {"f64", "float"}, {"bool", "bool"}, {"char", "char"}, {"String", "str"},
+            {"int", "int"}, {"float", "float"}, {"str", "str"}};
+        for (auto [rust, zyl] : names)
+            if (ts[from].tok.text == rust) return zyl;
+        return "";
+    }
+    if (to - from == 4 && ts[from].tok.text == "Vec" && sym_is(ts[from + 1], "<") && sym_is(ts[to - 1], ">")) {
+        std::string elem = rust_type_text(ts, from + 2, from + 3);
+        return elem.empty() ? "" : "List[" + elem + "]";
+    }
+    return "";
+}
+
+namespace {
 
 // Whether the value of `name: T = value` may take its type from T, so that
 // dropping T changes it: `m: Map[str, float] = {"a": 1}` would hold `int`s,
@@ -323,25 +341,81 @@ bool Parser::stray_after_statement(int64_t start) {
     }
 
     // 11. Braces around a struct's fields.
-    if (cur == "{" && upper_ident(before.tok)) {
-        add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL builds a struct with parentheses, not braces",
-                  "write `Point(x: 1, y: 2)`: the name, then `field: value` pairs in parentheses", "");
-        if (auto close = matching(k0)) {
-            ast::Pos cp = tokens[*close].pos;
-            // `P { x: 1 }` becomes `P(x: 1)`: the blanks inside and before go
-            // with the braces, a closing brace's indentation stays.
-            ast::Pos from = pos, open_end{pos.line, pos.col + 1};
-            if (auto e = tok_end(k0 - 1); e && e->line == pos.line) from = *e;
-            if (*close > k0 + 1 && tokens[k0 + 1].pos.line == pos.line) open_end = tokens[k0 + 1].pos;
-            bool own_line = tokens[*close - 1].pos.line != cp.line;
-            attach("use parentheses",
-                   {fix::span(from, open_end, "("),
-                    own_line ? fix::span(cp, ast::Pos{cp.line, cp.col + 1}, ")")
-                             : fix::make_edit(cp, cp, std::nullopt, "trim_before", ")")});
-        }
+    if (cur == "{" && upper_ident(before.tok)) return struct_braces(k0);
+
+    // 12. Go's `[]T{a, b}`: the `[]` read as an empty list, the type left.
+    if (tok_is_ident(k0) && sym_is(before, "]") && k0 >= 2 && sym_is(tokens[k0 - 2], "[") && adjacent(k0 - 2) &&
+        adjacent(k0 - 1))
+        return go_slice_literal(k0 - 2);
+    return false;
+}
+
+bool Parser::struct_braces(int64_t k0) {
+    ast::Pos pos = tok_pos(k0);
+    add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL builds a struct with parentheses, not braces",
+              "write `Point(x: 1, y: 2)`: the name, then `field: value` pairs in parentheses", "");
+    if (auto close = matching(k0)) {
+        ast::Pos cp = tokens[*close].pos;
+        // `P { x: 1 }` becomes `P(x: 1)`: the blanks inside and before go
+        // with the braces, a closing brace's indentation stays.
+        ast::Pos from = pos, open_end{pos.line, pos.col + 1};
+        if (auto e = tok_end(k0 - 1); e && e->line == pos.line) from = *e;
+        if (*close > k0 + 1 && tokens[k0 + 1].pos.line == pos.line) open_end = tokens[k0 + 1].pos;
+        bool own_line = tokens[*close - 1].pos.line != cp.line;
+        attach("use parentheses",
+               {fix::span(from, open_end, "("),
+                own_line ? fix::span(cp, ast::Pos{cp.line, cp.col + 1}, ")")
+                         : fix::make_edit(cp, cp, std::nullopt, "trim_before", ")")});
+    }
+    return true;
+}
+
+// `Point{x: 1}` as an argument or an element, with the cursor on the brace.
+bool Parser::struct_braces_in_list() {
+    if (!at_sym("{") || i < 1 || !upper_ident(tokens[i - 1].tok)) return false;
+    return struct_braces(i);
+}
+
+bool Parser::go_slice_literal(int64_t open) {
+    int64_t k = open + 3;
+    ast::Pos pos = tok_pos(open);
+    add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL writes a list as `[a, b]`, not Go's `[]T{a, b}`",
+              "a list literal is `[1, 2]`; an empty list names its type: `List[Point]()`", "");
+    // `[]T{`, with a type of one word.
+    if (k >= (int64_t)tokens.size() || !sym_is(tokens[k], "{")) return true;
+    auto close = matching(k);
+    if (!close) return true;
+    // Go's element types in ZYL's spelling; a struct keeps its name.
+    static const std::pair<const char*, const char*> names[] = {
+        {"int", "int"}, {"int64", "int"}, {"string", "str"}, {"float64", "float"}, {"bool", "bool"}, {"rune", "char"}};
+    const Tok& t = tokens[open + 2].tok;
+    std::string elem = upper_ident(t) ? t.text : "";
+    for (auto [go, zyl] : names)
+        if (t.text == go) elem = zyl;
+    if (elem.empty()) return true;
+    ast::Pos cp = tokens[*close].pos, ce{cp.line, cp.col + 1};
+    if (*close == k + 1) {
+        attach("write `List[" + elem + "]()`", {fix::span(pos, ce, "List[" + elem + "]()")});
         return true;
     }
-    return false;
+    // The list takes its type from its elements: certain when each is a
+    // literal of the type written, or the type is a struct's.
+    bool sure = true;
+    for (int64_t j = k + 1; j < *close; j++) {
+        // A struct's braces inside have a fix of their own; Go's bare `{1, 2}`
+        // element has none.
+        if (sym_is(tokens[j], "{")) {
+            auto inner = matching(j);
+            if (!inner || !upper_ident(tokens[j - 1].tok)) return true;
+            j = *inner;
+            continue;
+        }
+        if (sym_is(tokens[j], ",")) continue;
+        if (!upper_ident(t) && literal_type(tokens[j]) != elem) sure = false;
+    }
+    attach(sure ? "write the list in brackets" : "write the list in brackets (its elements give its type)",
+           {fix::span(pos, ast::Pos{tokens[k].pos.line, tokens[k].pos.col + 1}, "["), fix::span(cp, ce, "]")});
+    return true;
 }
 
 // Kotlin's `v ?: d`, the `?` and the `:` side by side: the fallback of an

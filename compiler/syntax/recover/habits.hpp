@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "syntax/lex/token.hpp"
+#include "syntax/parse/token_list.hpp"
 
 namespace zyl::syntax {
 
@@ -29,6 +30,14 @@ std::optional<std::string> misspelt_statement_keyword(const std::string& word);
 std::optional<std::string> misspelt_decl_word(const std::string& word);
 // The declaration keyword to write for a misspelt one, when the word alone changes.
 std::optional<std::string> misspelt_decl_keyword(const std::string& word);
+
+// The type that the value in tokens [from, to) shows by itself, as written
+// in an annotation: a literal, a list of literals of one type, a struct
+// built by its name. "" when the value alone doesn't tell.
+std::string evident_type(const TokenList& ts, int64_t from, int64_t to);
+// Rust's spelling of a type in ZYL's (`Vec<i64>` is `List[int]`), "" when
+// the tokens [from, to) hold something else.
+std::string rust_type_text(const TokenList& ts, int64_t from, int64_t to);
 
 // An identifier whose text starts with an upper-case character.
 bool upper_ident(const Tok& t);

@@ -119,7 +119,23 @@ TEST(ParserStatements, MessagesAndFixes) {
     ASSERT_EQ(d.edits.size(), 2u);
     EXPECT_EQ(d.edits[0].text, "mut");
     EXPECT_EQ(d.edits[1].text, ":=");
-    EXPECT_EQ(first("let x: int = 1").fixed, false);
+    // A typed `let` drops the type: certain only when the value shows it.
+    struct Typed {
+        const char* body;
+        const char* title;
+    };
+    const Typed typed[] = {
+        {"let x: int = 1", "declare it with `:=`"},
+        {"let v: Vec<i64> = vec![1, 2];", "declare it with `:=`"},
+        {"let v: Vec<f64> = vec![1, 2]", "declare it with `:=` and let the value give the type"},
+        {"let v: Vec<i64> = Vec::new()", "declare it with `:=` and let the value give the type"},
+    };
+    for (const Typed& t : typed) {
+        d = first(t.body);
+        EXPECT_EQ(d.fix, t.title) << t.body;
+        ASSERT_GE(d.edits.size(), 2u) << t.body;
+        EXPECT_EQ(d.edits[1].text, " :=") << t.body;
+    }
     d = first("break outer");
     EXPECT_EQ(d.message, "`break outer` is outside a loop");
     d = first("for x in xs\n        break outer");
