@@ -283,6 +283,21 @@ bool failable_fallback(Checker& c, const Ty& rt, const std::string& name, ast::P
     return true;
 }
 
+// The fields a use at `at` may read, as a tail for the list of methods: a
+// std struct's results (`p.rest` of `args.Parsed`) are often fields.
+std::string readable_fields(const Checker& c, const Ty& rt, ast::Pos at) {
+    if (!rt.is(K::Struct)) return "";
+    const ast::StructDecl& decl = c.prog.structs[size_t(rt.index)];
+    bool home = module_of(c.prog, decl.pos.line) == module_of(c.prog, at.line);
+    std::vector<std::string> names;
+    for (const auto& f : decl.fields)
+        if (home || std::binary_search(c.prog.public_.begin(), c.prog.public_.end(), f.pos.line))
+            names.push_back(f.name);
+    if (names.empty()) return "";
+    return names.size() == 1 ? "; its field (read without `()`) is " + list_names(names)
+                             : "; its fields (read without `()`) are " + list_names(names);
+}
+
 void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join,
                const std::vector<ast::Arg>& args) {
     if (std::string op = bit_operator(c, name, at, recv, args); !op.empty()) return no_bit_operator(c, rt, op, at, recv);
@@ -428,6 +443,7 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         if (more) known.resize(24);
         text::sort(known);
         return done(d.with_help(c.show(rt) + " has " + list_names(known) + (more ? ", ..." : "") +
+                                readable_fields(c, rt, at) +
                                 "; `zyl ask std \"WORDS\"` finds a method by what it does"));
     }
     done(d.with_help(c.show(rt) + " has no methods; `zyl ask std \"WORDS\"` finds a std function by what it does"));

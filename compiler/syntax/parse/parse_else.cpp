@@ -1,4 +1,5 @@
 // `else` fallbacks inside expressions and the `with` statement.
+#include "fix/fix.hpp"
 #include "syntax/parse/parser.hpp"
 
 namespace zyl::syntax {
@@ -11,6 +12,8 @@ OptExpr Parser::else_expr(Expr&& value) {
         auto s = statement_inner();
         if (!s) return std::nullopt;
         part.v = ast::Else::Leave{Box<Stmt>(std::move(*s))};
+    } else if (rust_error_bars()) {
+        return std::nullopt;
     } else {
         int64_t start = i;
         auto fallback = expression();
@@ -19,6 +22,22 @@ OptExpr Parser::else_expr(Expr&& value) {
         part.v = ast::Else::Fallback{std::move(*fallback)};
     }
     return Expr{Expr::OrElse{Box<Expr>(std::move(value)), Box<ast::Else>(std::move(part)), epos}};
+}
+
+// `f() else |e|` with the handler block below: Rust's closure bars around
+// the error's name. The name alone binds it.
+bool Parser::rust_error_bars() {
+    if (!at_sym("|") || tag_of(1) != TokTag::Ident || !sym_at_is(2, "|")) return false;
+    if (tag_of(3) != TokTag::Newline || tag_of(4) != TokTag::Indent) return false;
+    std::string name = tok_text(tokens[i + 1].tok);
+    std::optional<ast::Pos> end = tok_end(i + 2);
+    if (!end) return false;
+    std::string title = "write `else " + name + "`";
+    add_error(rules::code(Rule::gram_foreign_1), here(),
+              "`else` binds the error by its name alone, with no bars: `else " + name + "`",
+              "`v := f() else " + name + "` followed by an indented block handles the error `" + name + "`", title);
+    attach(title, {fix::span(here(), *end, name)});
+    return true;
 }
 
 bool Parser::else_block_follows() const {

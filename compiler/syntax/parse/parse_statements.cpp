@@ -410,6 +410,7 @@ bool Parser::otherwise(std::optional<ast::Else>& out) {
         out = ast::Else{ast::Else::Leave{Box<Stmt>(std::move(*s))}};
         return true;
     }
+    if (rust_error_bars()) return false;
     int64_t start = i;
     auto v = expression();
     if (!v) return false;

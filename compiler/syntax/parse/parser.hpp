@@ -482,6 +482,7 @@ public:
     // Else fallbacks and `with`.
     OptExpr else_expr(Expr&& value);
     bool else_block_follows() const;
+    bool rust_error_bars();
     void record_else_op(int64_t start, const Expr& fallback);
     bool wrapped(int64_t lo, int64_t hi) const;
     OptStmt with_stmt(ast::Pos pos);
