@@ -395,8 +395,12 @@ static void add_source(std::vector<FindEntry>& out, const std::vector<RuleText>&
     std::string doc_desc;
     if (auto s = find_sentences(find_clean(doc)); !s.empty()) doc_desc = find_cap(s[0]);
     if (find_words(doc_desc).size() < 2) doc_desc.clear();
+    auto [sig, recv] = find_drop_self(raw);
+    // A method named like a function of its module (`Parsed.flag` beside
+    // `flag`) is an entry of its own, or the card never shows it.
     for (auto& e : out)
-        if (e.owner == owner && e.name == name) {
+        if (e.owner == owner && e.name == name && (e.recv == recv || (e.recv.empty() && !recv.empty() &&
+                                                                      e.sig.find(recv + ".") != std::string::npos))) {
             if (e.desc.empty() && !doc_desc.empty()) e.desc = doc_desc;
             return;
         }
@@ -412,7 +416,6 @@ static void add_source(std::vector<FindEntry>& out, const std::vector<RuleText>&
     std::string rtext = rule.empty() ? "" : find_rule_text(rules, rule);
     std::string desc = !doc_desc.empty() ? doc_desc : !rtext.empty() ? find_desc(rtext, name, false) : "";
     if (rule.empty()) rule = owner == dir ? "std." + dir : "std." + dir + "." + owner;
-    auto [sig, recv] = find_drop_self(raw);
     out.push_back(FindEntry{owner, sig, rule, name,
                             find_words(text::replace_all(name, "_", " ") + " " + doc + " " + rtext), recv, desc});
 }
