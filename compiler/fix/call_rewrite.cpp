@@ -26,6 +26,20 @@ static std::optional<std::string> plain_literal_inner(const std::string& a) {
     return text::from_chars(cs, 1, cs.size() - 1);
 }
 
+// An argument without its label: `key=f` or `key: f` as `f`.
+static std::string unlabelled(const std::string& a) {
+    Line cs = text::chars(a);
+    size_t k = 0;
+    while (k < cs.size() && is_word(cs[k])) ++k;
+    if (k == 0 || k >= cs.size()) return a;
+    if (cs[k] == U':' || (cs[k] == U'=' && (k + 1 >= cs.size() || cs[k + 1] != U'='))) {
+        ++k;
+        while (k < cs.size() && cs[k] == U' ') ++k;
+        return text::from_chars(cs, k, cs.size());
+    }
+    return a;
+}
+
 static std::optional<std::string> expand(const std::string& templ, const std::vector<std::string>& args) {
     Line t = text::chars(templ);
     // An argument placed inside an interpolation hole must not hold a quote.
@@ -39,9 +53,12 @@ static std::optional<std::string> expand(const std::string& templ, const std::ve
             continue;
         }
         ++i;
-        bool recv = false;
+        bool recv = false, bare = false;
         if (i < t.size() && t[i] == U'r') {
             recv = true;
+            ++i;
+        } else if (i < t.size() && t[i] == U'v') {
+            bare = true;
             ++i;
         }
         if (i >= t.size()) return std::nullopt;
@@ -51,7 +68,7 @@ static std::optional<std::string> expand(const std::string& templ, const std::ve
             if (k >= args.size()) return std::nullopt;
             const std::string& a = args[k];
             if (in_hole && text::contains(a, "\"")) return std::nullopt;
-            out += recv ? receiver(a) : a;
+            out += recv ? receiver(a) : bare ? unlabelled(a) : a;
         } else if (d == U'a') {
             out += text::join(args, ", ");
         } else if (d == U'p') {

@@ -64,6 +64,21 @@ static bool none_fits(const std::optional<Ty>& want) {
     return std::find(std::begin(plain), std::end(plain), want->kind) == std::end(plain);
 }
 
+// Python's `sorted(xs, key=f)`, `max(xs, key=f)`: the key goes to the
+// method's `by:`. A sorted copy keeps equal keys in order as Python's does;
+// `max`/`min` give an optional, so that rewrite is only offered.
+static std::optional<Diag> keyed_call(const Diag& d, const std::string& name, ast::Pos at,
+                                      const std::vector<ast::Arg>& args) {
+    if (name != "sorted" && name != "max" && name != "min") return std::nullopt;
+    if (args.size() != 2 || args[0].label || !args[1].label || args[1].label->name != "key") return std::nullopt;
+    std::string written = "xs." + name + "(by: f)";
+    std::string help = "`" + name + "` is a method whose key goes after `by:`: write `" + written + "`" +
+                       (name == "sorted" ? "" : ", which gives `none` for an empty list");
+    fix::Edit e = fix::call_fix(at, name, "$r1." + name + "(by: $v2)");
+    std::string title = "write `" + written + "`";
+    return name == "sorted" ? d.with_help(help).with_sure_fix(title, {e}) : d.with_help(help).with_fix(title, {e});
+}
+
 void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optional<int64_t> argc,
                   const std::vector<ast::Arg>* args, const std::optional<Ty>& want) {
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "unknown name `" + name + "`");
@@ -85,6 +100,8 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
             return c.push(d.with_help(w->help).with_fix(title, {e}));
         return c.push(d.with_help(w->help).with_sure_fix(title, {e}));
     }
+    if (args)
+        if (auto m = keyed_call(d, name, at, *args)) return c.push(*m);
     if (argc)
         if (auto h = call_habits(name, *argc)) {
             fix::Edit e = fix::call_fix(at, name, h->pattern);
