@@ -195,6 +195,17 @@ void check_fn(Checker& c, int64_t i) {
                                     "`" + f.name + "` returns " + c.show(want) + ", but its body ends with " + c.show(body));
                 if (want.is(K::Int) && body.is(K::Float))
                     d = d.with_help("convert the value with `x.to_int()`, or declare the return type `float` instead");
+                if (want.is(K::Float) && body.is(K::Int)) {
+                    // Python's `sum(xs) / len(xs)`: `/` of two ints is an int.
+                    auto* b = std::get_if<ast::Expr::Binary>(&tail->v);
+                    if (b && b->op == ast::BinOp::Div)
+                        d = d.with_help("`/` of two `int` values is an `int` that drops the remainder; for the quotient "
+                                        "as a `float`, convert both: `a.to_float() / b.to_float()`")
+                                .with_fix("convert with `.to_float()`",
+                                          {fix::operands_fix(b->pos, "/", "$l.to_float() / $r.to_float()")});
+                    else
+                        d = d.with_help("convert the value with `x.to_float()`, or declare the return type `int` instead");
+                }
                 if (f.ret) d = d.with_note(f.ret->pos, "the return type is declared here");
                 c.push(std::move(d));
             }
