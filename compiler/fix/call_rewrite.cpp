@@ -14,7 +14,12 @@ std::string receiver(const std::string& arg) {
         if (!plain) break;
         plain = is_word(c) || c == U'.' || c == U'(' || c == U')' || c == U'[' || c == U']' || c == U'"';
     }
-    return plain ? arg : "(" + arg + ")";
+    if (plain || cs.empty() || text::is_ascii_digit(cs.front())) return plain ? arg : "(" + arg + ")";
+    // A call, an index or a list literal whose brackets hold blanks is one
+    // operand still: `zip(a, b).enumerate()`, `[x for x in xs].sorted()`.
+    int64_t n = static_cast<int64_t>(cs.size());
+    auto end = cs.front() == U'[' ? skip_brackets(cs, 0) : atom_after(cs, 0);
+    return end && *end == n ? arg : "(" + arg + ")";
 }
 
 // A string literal with no double quote inside: its inner text.

@@ -305,8 +305,15 @@ std::optional<std::vector<ast::Binder>> Parser::more_binders(ast::Binder first, 
     std::vector<ast::Binder> out{std::move(first)};
     while (eat_sym(",")) {
         bool m = rule == rules::code(Rule::type_tuple_4) && eat_kw("mut");
+        bool nested = at_sym("(");
         auto n = take_name("a name or `_` for the element", rule);
-        if (!n) return std::nullopt;
+        if (!n) {
+            // Python's `for i, (a, b) in ...`: one level is taken apart.
+            if (nested && rule == rules::code(Rule::type_tuple_5) && !diags.empty())
+                diags.back().help = "a `for` takes each element apart one level: name the inner tuple, `for i, p in "
+                                    "xs.enumerate()`, and take it apart in the body, `a, b := p`";
+            return std::nullopt;
+        }
         out.push_back(ast::Binder{n->name, n->pos, m});
     }
     return out;
