@@ -70,6 +70,7 @@ Edit header_init_fix(ast::Pos pos) { return kind_at(pos, "header_init"); }
 Edit empty_decl_fix(ast::Pos pos) { return kind_at(pos, "empty_decl"); }
 Edit char_literal_fix(ast::Pos pos) { return kind_at(pos, "char_literal"); }
 Edit join_swap_fix(ast::Pos pos) { return kind_at(pos, "join_swap"); }
+Edit each_loop_fix(ast::Pos pos) { return kind_at(pos, "each_loop"); }
 Edit int_text_fix(ast::Pos pos) { return kind_at(pos, "int_text"); }
 Edit float_guard_fix(ast::Pos pos) { return kind_at(pos, "float_guard"); }
 Edit unbracket_one_fix(ast::Pos pos) { return kind_at(pos, "unbracket_one"); }

@@ -70,6 +70,8 @@ Edit int_text_fix(ast::Pos pos);
 Edit float_guard_fix(ast::Pos pos);
 Edit unbracket_one_fix(ast::Pos pos);
 Edit unparen_fix(ast::Pos pos);
+// At the method of `xs.forEach(|x| body)` alone on its line: a `for` loop.
+Edit each_loop_fix(ast::Pos pos);
 Edit paren_index_fix(ast::Pos pos);
 Edit tuple_swap_fix(ast::Pos pos);
 Edit tuple_temp_fix(ast::Pos pos);

@@ -40,6 +40,7 @@ static const std::unordered_map<std::string, Resolver>& RESOLVERS() {
         {"spread_list", resolve_spread},
         {"tuple_temp", resolve_tuple_temp},
         {"line_delete", resolve_line_delete},
+        {"each_loop", resolve_each_loop},
     };
     return t;
 }

@@ -394,6 +394,15 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
                      !known_misfit(c, rt, *word, args);
         return done(keeps ? d.with_sure_fix("write `" + *word + "`", edits) : d);
     }
+    if ((name == "forEach" || name == "for_each" || name == "each") && argc == 1 &&
+        (rt.is(K::ListOf) || rt.is(K::SetOf))) {
+        auto* lit = std::get_if<ast::Expr::Closure>(&args[0].value.v);
+        bool one = lit && lit->params.size() == 1 && !lit->params[0].ty;
+        std::string x = one ? lit->params[0].name : "x";
+        d = d.with_help("there is no `" + name + "`: loop over the elements, `for " + x +
+                        " in xs`, with the body on the lines below");
+        return done(one ? d.with_sure_fix("write a `for` loop", {fix::each_loop_fix(at)}) : d);
+    }
     if (auto h = dotted_method_help(rt, name)) return done(d.with_help(*h));
     if (auto near = suggest(name, known))
         return done(rename_or_hint(d, name, *near, method_misfit(c, rt, *near, args)));

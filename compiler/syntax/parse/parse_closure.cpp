@@ -8,6 +8,7 @@ namespace zyl::syntax {
 
 OptExpr Parser::closure() {
     ast::Pos pos = here();
+    int64_t opened = i;
     std::vector<ast::ClosureParam> params;
     if (!eat_sym("||")) {
         i++;  // |
@@ -47,6 +48,20 @@ OptExpr Parser::closure() {
     if (tag() == TokTag::Sym) {
         std::string op = tok_text(peek());
         if (op == "=" || compound_op(op) || !bit_compound_op(op).empty()) {
+            // `xs.forEach(|x| total += x)`: the loop it stands for.
+            if (opened >= 3 && tok_text(tokens[opened - 1].tok) == "(" && tokens[opened - 3].tok.tag == TokTag::Sym &&
+                tok_text(tokens[opened - 3].tok) == "." && tokens[opened - 2].tok.tag == TokTag::Ident) {
+                const std::string& m = tokens[opened - 2].tok.text;
+                if ((m == "forEach" || m == "for_each" || m == "each") && params.size() == 1 && !params[0].ty) {
+                    add_error(rules::code(Rule::type_fn_4), here(),
+                              "a function literal's body is one expression, so it can't assign with `" + op + "`",
+                              "there is no `" + m + "`: loop over the elements, `for " + params[0].name +
+                                  " in xs`, with the body on the lines below",
+                              "write a `for` loop");
+                    attach("write a `for` loop", {fix::each_loop_fix(tokens[opened - 2].pos)});
+                    return std::nullopt;
+                }
+            }
             add_error(rules::code(Rule::type_fn_4), here(),
                       "a function literal's body is one expression, so it can't assign with `" + op + "`",
                       "an assignment is a statement: declare a function that makes the change and pass its name; "
