@@ -419,7 +419,10 @@ Ty unary(Checker& c, const ast::Expr::Unary& u, const std::optional<Ty>& want) {
     if (c.unhandled_failure(t, expr_pos(*u.operand))) return unknown_ty();
     if (t.is(K::Unknown) || t.is(K::Never)) return t;
     if (neg)
-        if (auto r = neg_trait_result(c, t)) return *r;
+        if (auto r = neg_trait_result(c, t)) {
+            if (refuse_derived_operator(c, "Neg", "-", t, u.pos)) return unknown_ty();
+            return *r;
+        }
     if (neg && t.is(K::Float)) return t;
     if (neg && tensor_elem(c, t)) return t;
     if (auto r = distinct_unary(c, neg, t)) return *r;
@@ -683,7 +686,10 @@ Ty operator_on(Checker& ck, ast::BinOp bop, const Ty& lt, const Ty& rt, ast::Pos
     }
     if (!arith) return comparison(ck, bop, lt, at);
     if (auto t = distinct_arith(ck, bop, lt, at)) return *t;
-    if (auto t = op_trait_result(ck, bop, lt)) return *t;
+    if (auto t = op_trait_result(ck, bop, lt)) {
+        if (refuse_derived_operator(ck, op_trait_name(bop), op, lt, at)) return unknown_ty();
+        return *t;
+    }
     if (lt.is(K::Int)) return lt;
     if (lt.is(K::Sized) && !(lt.name == "f32" && bop == ast::BinOp::Rem)) return lt;
     if (lt.is(K::Float) && bop != ast::BinOp::Rem) return lt;

@@ -8,6 +8,7 @@
 #include "check/core/collect.hpp"
 #include "check/types/distinct.hpp"
 #include "check/types/impls.hpp"
+#include "check/types/optrait.hpp"
 #include "check/types/traits.hpp"
 #include "check/types/types.hpp"
 #include "rules/rules.hpp"
@@ -259,8 +260,16 @@ void require(Checker& c, const Ty& t, int64_t tr, ast::Pos at, const std::string
         return;
     }
     std::vector<std::string> seen;
-    if (meets_bound(c, t, tr, seen)) return;
     const std::string& name = c.prog.traits[size_t(tr)].name;
+    if (meets_bound(c, t, tr, seen)) {
+        // The generic body's operator would call a method the build doesn't make.
+        if (ast::in_prelude(c.prog.traits[size_t(tr)].pos) && derived_operator(c, name, t))
+            c.err_help(Rule::native_subset_1, at,
+                       "not in the native subset yet: the derived `" + name + "` of `" + c.ty_name(t) + "`, which " +
+                           what + " needs",
+                       "write the operator's method in the `impl " + name + "`");
+        return;
+    }
     std::string message = what + " must implement `" + name + "`, but " + c.show(t) + " doesn't";
     if (auto help = how_to_implement(c, t, tr))
         c.err_help(Rule::gen_bound_3, at, message, *help);

@@ -60,6 +60,19 @@ bool is_numeric(const Ty& t) { return t.is(K::Int) || t.is(K::Float) || t.is(K::
 bool has_value(const Ty& t) { return !t.is(K::Unit) && !t.is(K::Never); }
 
 
+// The build forms `any` of a standard trait from the impls it meets: the
+// program's own, or the standard ones for the base types (`impl ToJson for
+// int`); a trait with neither (`Eq`, `Ord`, `ToStr`) has no `any` form.
+static bool any_of_standard_trait_built(const Checker& c, int64_t tr) {
+    if (!ast::in_prelude(c.prog.traits[size_t(tr)].pos)) return true;
+    for (const auto& im : c.prog.impls) {
+        auto k = c.trait_ids.find(im.trait_name);
+        if (!k || *k != tr) continue;
+        if (!ast::in_prelude(im.pos) || base_type_named(im.target.name)) return true;
+    }
+    return false;
+}
+
 Ty Checker::resolve_type(const ast::TypeRef& t) {
     WalkDepth g(depth);
     if (depth > WALK_DEPTH_LIMIT) return gap("a type nested too deeply");
@@ -85,7 +98,16 @@ Ty Checker::resolve_type(const ast::TypeRef& t) {
             return unknown_ty();
         case S::Kind::AnyTrait: {
             const auto& a = std::get<S::AnyTrait>(t.shape.v);
-            if (auto k = trait_named(*this, a.trait_name, t.pos, Rule::trait_any_1)) return Ty::indexed(K::AnyOf, *k);
+            if (auto k = trait_named(*this, a.trait_name, t.pos, Rule::trait_any_1)) {
+                if (!ast::in_prelude(t.pos) && !any_of_standard_trait_built(*this, *k)) {
+                    err_help(Rule::native_subset_1, t.pos, "not in the native subset yet: `any " + a.trait_name + "`",
+                             "the build holds `any` values of the program's own traits and of a standard trait that the "
+                             "program implements: declare a trait with the methods you call, or use a type parameter `[T " +
+                                 a.trait_name + "]`");
+                    return unknown_ty();
+                }
+                return Ty::indexed(K::AnyOf, *k);
+            }
             return unknown_ty();
         }
         case S::Kind::RefTo: {
@@ -286,10 +308,17 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
         // The standard types' own fields name their types bare, which a
         // program's type of that name may take over (`fs.Entry` beside a
         // program's `Entry[K, V]`): their count isn't the program's to fix.
-        // A module's type (`tensor.Tensor[f32]`) has rules of its own.
-        if (args.size() != want.size() && !ast::in_prelude(at) && name.find('.') == std::string::npos) {
-            const std::string& shown = d->kind == TypeDef::Kind::DStruct ? ck.prog.structs[size_t(d->index)].name
-                                                                         : ck.prog.enums[size_t(d->index)].name;
+        // A tensor is declared without parameters and takes its element type.
+        const std::string& shown = d->kind == TypeDef::Kind::DStruct ? ck.prog.structs[size_t(d->index)].name
+                                                                     : ck.prog.enums[size_t(d->index)].name;
+        bool tensor = d->kind == TypeDef::Kind::DStruct && shown == "tensor.Tensor";
+        if (tensor && args.size() != 1 && !ast::in_prelude(at)) {
+            ck.err_help(Rule::gram_generic_1, at,
+                        "`tensor.Tensor` takes 1 type argument, but " + was_were(int64_t(args.size())) + " given",
+                        "write `tensor.Tensor[int]`, `tensor.Tensor[float]` or `tensor.Tensor[f32]`");
+            return unknown_ty();
+        }
+        if (args.size() != want.size() && !tensor && !ast::in_prelude(at)) {
             if (want.empty()) {
                 ck.err(Rule::gram_generic_1, at, "`" + shown + "` takes no type arguments");
             } else {

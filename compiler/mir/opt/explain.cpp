@@ -47,9 +47,20 @@ std::string rk_index_text(const Func& f, const std::vector<Def>& defs, int64_t v
     if (depth <= 0) return "an expression";
     if (i->opcode == Opcode::Get && i->n >= 2)
         return rk_name(f, i->a) + "[" + rk_index_text(f, defs, i->b, depth - 1) + "]";
-    if ((i->opcode == Opcode::Add || i->opcode == Opcode::Sub) && i->n >= 2)
-        return rk_index_text(f, defs, i->a, depth - 1) + (i->opcode == Opcode::Add ? " + " : " - ") +
-               rk_index_text(f, defs, i->b, depth - 1);
+    // The operators an index is computed with, so that a named operand shows.
+    const char* sign = i->opcode == Opcode::Add ? " + " : i->opcode == Opcode::Sub ? " - " : i->opcode == Opcode::Mul ? " * "
+                     : i->opcode == Opcode::Div ? " / " : i->opcode == Opcode::Rem ? " % " : nullptr;
+    if (!sign || i->n < 2) return "an expression";
+    bool product = i->opcode == Opcode::Mul || i->opcode == Opcode::Div || i->opcode == Opcode::Rem;
+    auto part = [&](int64_t v, bool right) {
+        std::string t = rk_index_text(f, defs, v, depth - 1);
+        auto j = rk_own_name(f, v) || v < 0 ? std::nullopt : inst_of(f, defs, v);
+        bool sum = j && (j->opcode == Opcode::Add || j->opcode == Opcode::Sub) && t != "an expression";
+        return sum && (product || right) ? "(" + t + ")" : t;
+    };
+    std::string t = part(i->a, false) + sign + part(i->b, i->opcode != Opcode::Add);
+    // A product of unknown parts is an inlined call's arithmetic, not the source's.
+    return product && t.find("an expression") != std::string::npos ? "an expression" : t;
     return "an expression";
 }
 
@@ -117,7 +128,7 @@ bool rk_walks(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp, i
 RkBlocker rk_blocker(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp, const Inst& i,
                      const std::string& name) {
     int64_t list = i.a;
-    std::string shown = tick_remarks(name + "[" + rk_index_text(f, defs, i.b, 2) + "]");
+    std::string shown = tick_remarks(name + "[" + rk_index_text(f, defs, i.b, 3) + "]");
     RkBlocker out;
     out.rk_site = i.site;
     for (int64_t b : lp.blocks)
@@ -197,7 +208,7 @@ RkBlocker rk_tested_blocker(const Func& f, const std::vector<Def>& defs, const L
                             const std::string& name, bool tested) {
     RkBlocker out = rk_blocker(f, defs, lp, i, name);
     if (!tested) {
-        out.rk_what = tick_remarks(name + "[" + rk_index_text(f, defs, i.b, 2) + "]") +
+        out.rk_what = tick_remarks(name + "[" + rk_index_text(f, defs, i.b, 3) + "]") +
                       ": the checks a loop's tests imply are kept (ZYL_OPT_OFF names whilebounds)";
         out.rk_fix = "";
         return out;
@@ -210,7 +221,7 @@ RkBlocker rk_tested_blocker(const Func& f, const std::vector<Def>& defs, const L
                 Ids ops = j.operands();
                 if (std::find(ops.begin(), ops.end(), i.a) != ops.end()) return out;
             }
-    out.rk_what = tick_remarks(name + "[" + rk_index_text(f, defs, i.b, 2) + "]") +
+    out.rk_what = tick_remarks(name + "[" + rk_index_text(f, defs, i.b, 3) + "]") +
                   ": no test before it keeps the index below the length of " + tick_remarks(name);
     out.rk_fix = "test the index against " + tick_remarks(name + ".len()") + " before the access";
     return out;
@@ -258,6 +269,32 @@ std::optional<RkPlace> rk_place(const Func& f, const LoopInfo& lp, const std::ve
             if (!any || s.line < any->rk_line) any = RkPlace{s.file, s.line};
         }
     return own ? own : any;
+}
+
+// A `while` condition has no checked operation, so the loop's first one is
+// in its body: its header is the nearest line above that opens a loop at a
+// smaller indentation, past the headers of the loops inside it that hold
+// that operation too (`skip`). Other loops keep the line they have.
+int64_t rk_while_header(const Module& m, const RkPlace& p, int64_t skip) {
+    if (p.rk_file < 0 || p.rk_file >= int64_t(m.file_lines.size()) || p.rk_line <= 0 ||
+        p.rk_line > int64_t(m.file_lines[p.rk_file].size()))
+        return p.rk_line;
+    const std::vector<std::string>& lines = m.file_lines[p.rk_file];
+    auto indent = [](const std::string& t) { return int64_t(t.find_first_not_of(' ')); };
+    int64_t least = indent(lines[p.rk_line - 1]);
+    for (int64_t l = p.rk_line - 1; l >= 1 && least > 0; --l) {
+        const std::string& t = lines[l - 1];
+        int64_t in = indent(t);
+        if (in < 0 || t[size_t(in)] == '#' || in >= least) continue;
+        least = in;
+        std::string head = t.substr(size_t(in));
+        bool loop = text::starts_with(head, "while ") || text::starts_with(head, "for ") ||
+                    text::starts_with(head, "par for ");
+        if (!loop) continue;
+        if (skip-- > 0) continue;
+        return text::starts_with(head, "while ") ? l : p.rk_line;
+    }
+    return p.rk_line;
 }
 
 RkPlace rk_unplaced(const std::vector<Site>& sites, const std::string& name, int64_t header) {
@@ -466,6 +503,13 @@ std::vector<std::string> rk_explain(const std::string& name, const Func& before,
     for (const LoopInfo& lp : loops) placed.push_back(rk_place(xf, lp, m.sites, name).has_value());
     for (const LoopInfo& lp : loops) {
         RkPlace place = rk_place(xf, lp, m.sites, name).value_or(rk_unplaced(m.sites, name, lp.header));
+        if (place.rk_line > 0) {
+            int64_t skip = 0;
+            for (const LoopInfo& o : loops)
+                if (o.header != lp.header && lp.member.at(o.header))
+                    if (auto q = rk_place(xf, o, m.sites, name); q && q->rk_line == place.rk_line) skip++;
+            place.rk_line = rk_while_header(m, place, skip);
+        }
         auto line = [&](const std::string& kind, const std::string& text) {
             out.push_back(rk_line_of(m.files, place, kind, text));
         };

@@ -22,6 +22,18 @@ bool starts_declaration(Line line) {
     return false;
 }
 
+// `*p = 5` stores through C's pointer: a product going on can't be assigned
+// to, so the line is a statement of its own, which the parser names.
+static bool pointer_store(Line line, int64_t start) {
+    int64_t k = start + 1;
+    if (!(text::is_alpha(at(line, k)) || at(line, k) == '_')) return false;
+    while (text::is_alpha(at(line, k)) || text::is_ascii_digit(at(line, k)) || at(line, k) == '_' || at(line, k) == '.') k++;
+    while (at(line, k) == ' ') k++;
+    char32_t a = at(line, k), b = at(line, k + 1);
+    if (a == '=') return b != '=';
+    return b == '=' && (a == '+' || a == '-' || a == '*' || a == '/' || a == '%');
+}
+
 bool leading_operator(Line line, int64_t start) {
     char32_t c = at(line, start);
     char32_t next = at(line, start + 1);
@@ -32,7 +44,7 @@ bool leading_operator(Line line, int64_t start) {
         case '>': return true;
         // A line that starts with `++` is C's `++i`, not a sum going on.
         case '+': return next != '=' && next != '+';
-        case '*':
+        case '*': return next != '=' && !pointer_store(line, start);
         case '/':
         case '%': return next != '=';
         default: return false;
