@@ -111,6 +111,8 @@ std::string callee_name(const ast::Expr& e);
 const std::string* named_callee(const ast::Expr& callee);
 // The local a place (a name, or a field or element of one) starts from.
 const ast::Expr::Name* place_root(const ast::Expr& e, int64_t guard = 0);
+// Whether a place goes through a slice (`xs[1..]`, `xs[..2][0].f`).
+bool holds_slice(const ast::Expr& e, int64_t guard = 0);
 
 // A method a call's name may denote on its receiver: a built-in one, the
 // type's own (`index` its function) or a trait's (`index` the trait).

@@ -38,13 +38,23 @@ namespace zyl::check {
 
 using K = Ty::Kind;
 
-// The name of the local at the root of a place: `x`, `x.f`, `x[i].f`.
+// The name of the local at the root of a place: `x`, `x.f`, `x[i].f`. A
+// slice is a new list, so it and what lies in it have none.
 const ast::Expr::Name* place_root(const ast::Expr& e, int64_t guard) {
     if (guard > WALK_DEPTH_LIMIT) return nullptr;
     if (auto* n = std::get_if<ast::Expr::Name>(&e.v)) return n;
     if (auto* m = std::get_if<ast::Expr::Member>(&e.v)) return place_root(*m->recv, guard + 1);
-    if (auto* i = std::get_if<ast::Expr::Index>(&e.v)) return place_root(*i->recv, guard + 1);
+    if (auto* i = std::get_if<ast::Expr::Index>(&e.v))
+        return std::holds_alternative<ast::Expr::Range>(i->index->v) ? nullptr : place_root(*i->recv, guard + 1);
     return nullptr;
+}
+
+bool holds_slice(const ast::Expr& e, int64_t guard) {
+    if (guard > WALK_DEPTH_LIMIT) return false;
+    if (auto* m = std::get_if<ast::Expr::Member>(&e.v)) return holds_slice(*m->recv, guard + 1);
+    if (auto* i = std::get_if<ast::Expr::Index>(&e.v))
+        return std::holds_alternative<ast::Expr::Range>(i->index->v) || holds_slice(*i->recv, guard + 1);
+    return false;
 }
 
 // Whether some call of the function `f` passes its parameter `param` a
@@ -208,6 +218,10 @@ static void assign_checked(Checker& c, const ast::Stmt::Assign& s) {
             const std::string msg = "only a variable, or a field or element of one, can be assigned";
             if (auto help = tuple_target_help(*s.target))
                 c.err_help(Rule::expr_bind_6, expr_pos(*s.target), msg, *help);
+            else if (holds_slice(*s.target))
+                c.err_help(Rule::expr_bind_6, expr_pos(*s.target), msg,
+                           "a slice is a new list, so the change would be lost: assign to the list itself, "
+                           "`xs[a + i] = ...`");
             else
                 c.err(Rule::expr_bind_6, expr_pos(*s.target), msg);
         }
@@ -310,7 +324,12 @@ void require_mutable(Checker& ck, const ast::Expr& e, Rule r, const std::string&
     // Assignment passes expr.bind.6 as its fallback rule; the kinds name their own.
     bool caller_rule = r != Rule::expr_bind_6;
     if (!root) {
-        ck.err(r, expr_pos(e), "only a variable, or a field or element of one, can be " + wording);
+        if (holds_slice(e))
+            ck.err_help(r, expr_pos(e), "only a variable, or a field or element of one, can be " + wording,
+                        "a slice is a new list, so its changes would be lost: change the list itself, through its "
+                        "indexes (`xs[i] = ...`)");
+        else
+            ck.err(r, expr_pos(e), "only a variable, or a field or element of one, can be " + wording);
         return;
     }
     record_write(ck, e);

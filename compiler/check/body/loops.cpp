@@ -190,15 +190,6 @@ Ty iterable(Checker& c, const ast::Expr& e, bool several) {
     }
 }
 
-// A slice is a new list: `for mut x in xs[1..]` would change a copy.
-static bool holds_slice(const ast::Expr& e, int64_t guard = 0) {
-    if (guard > WALK_DEPTH_LIMIT) return false;
-    if (auto* m = std::get_if<ast::Expr::Member>(&e.v)) return holds_slice(*m->recv, guard + 1);
-    if (auto* i = std::get_if<ast::Expr::Index>(&e.v))
-        return std::holds_alternative<ast::Expr::Range>(i->index->v) || holds_slice(*i->recv, guard + 1);
-    return false;
-}
-
 Ty mut_iterable(Checker& c, const ast::Expr& e) {
     if (auto* r = std::get_if<ast::Expr::Range>(&e.v)) {
         c.err_help(Rule::expr_loop_6, r->pos, "`for mut` changes the elements of a list, and a range has none",
