@@ -146,6 +146,9 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
     // A capitalised call builds a value of a type; a function close in
     // spelling (`Point(1, 2)` and `print`) is not what was meant.
     if (s && argc && upper(name) && !upper(*s)) s = std::nullopt;
+    // Nor is a type the value a lower-case name meant: `accounts.insert(...)`
+    // whose binding did not parse is no call of `Account`'s.
+    if (s && !upper(name) && upper(*s) && c.type_defs.find(*s)) s = std::nullopt;
     if (s) {
         // A call renamed to a function of another parameter count would not check.
         const int64_t* f = argc && !c.local(*s) ? c.fns.find(*s) : nullptr;

@@ -420,6 +420,12 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
             report(rules::code(Rule::lex_stmt_3), pos, rules::message(Rule::lex_stmt_3),
                    "`;` doesn't separate anything inside parentheses; write one statement a line", false, "");
             ++i;
+        } else if (c == ';' && std::any_of(open.begin(), open.end(), [](const Open& o) { return o.c == '{'; })) {
+            // Inside another language's braces the statement's own line and
+            // indentation are unknown: a split there lands at the brace's.
+            report(rules::code(Rule::lex_stmt_3), pos, rules::message(Rule::lex_stmt_3),
+                   "remove the `;` and put the next statement on its own line", false, "");
+            ++i;
         } else if (c == ';') {
             fixable(rules::code(Rule::lex_stmt_3), pos, rules::message(Rule::lex_stmt_3),
                     "remove the `;` and put the next statement on its own line",

@@ -140,6 +140,14 @@ OptStmt Parser::statement_core() {
         return foreign_binding();
     if (id && text_is(t, TokTag::Ident, "let") && kw_at_is(1, "mut") && tag_of(2) == TokTag::Ident && sym_at_is(3, "="))
         return let_mut();
+    // Rust's `let mut total: i64 = 0;`
+    if (id && text_is(t, TokTag::Ident, "let") && kw_at_is(1, "mut") && tag_of(2) == TokTag::Ident && sym_at_is(3, ":")) {
+        add_error(rules::code(Rule::expr_bind_1), here(),
+                  "ZYL has no `let mut`; a changeable binding is declared with `mut name :=`",
+                  "write `mut name := value`; `mut` marks the binding as changeable");
+        typed_foreign_binding(true, 2);
+        return std::nullopt;
+    }
     if ((id || t.tag == TokTag::Kw) && sym_at_is(1, ",")) {
         auto ks = keyword_names_declared(i);
         if (!ks.empty()) {
@@ -356,8 +364,8 @@ OptStmt Parser::foreign_binding() {
 
 // `let v: Vec<i64> = vec![1, 2, 3];` is `v := [1, 2, 3]`, certain when the
 // value shows the type written; the `vec!` has a fix of its own.
-void Parser::typed_foreign_binding(bool changeable) {
-    int64_t n = (int64_t)tokens.size(), eq = i + 3, depth = 0;
+void Parser::typed_foreign_binding(bool changeable, int64_t name_off) {
+    int64_t n = (int64_t)tokens.size(), eq = i + name_off + 2, depth = 0;
     for (; eq < n && tokens[eq].tok.tag != TokTag::Newline && tokens[eq].tok.tag != TokTag::Eof; eq++) {
         const Tok& t = tokens[eq].tok;
         if (t.tag != TokTag::Sym) continue;
@@ -365,19 +373,29 @@ void Parser::typed_foreign_binding(bool changeable) {
         else if (t.text == ")" || t.text == "]") depth--;
         else if (t.text == "=" && depth == 0) break;
     }
-    if (eq >= n || !(tokens[eq].tok.tag == TokTag::Sym && tokens[eq].tok.text == "=") || eq == i + 3) return;
+    if (eq >= n || !(tokens[eq].tok.tag == TokTag::Sym && tokens[eq].tok.text == "=") || eq == i + name_off + 2) return;
     int64_t end = eq + 1;
     while (end < n && tokens[end].tok.tag != TokTag::Newline && tokens[end].tok.tag != TokTag::Eof) end++;
     int64_t from = eq + 1;
     if (from + 1 < end && tokens[from].tok.text == "vec" && tokens[from + 1].tok.tag == TokTag::Sym && tokens[from + 1].tok.text == "!") from += 2;
     if (from >= end) return;
-    std::string written = rust_type_text(tokens, i + 3, eq);
+    std::string written = rust_type_text(tokens, i + name_off + 2, eq);
     std::string shown = evident_type(tokens, from, end);
     bool sure = !written.empty() && written == shown;
-    ast::Pos pos = here(), np = tok_pos(i + 1);
-    ast::Pos name_end = tok_end(i + 1).value_or(np), eq_end = tok_end(eq).value_or(tok_pos(eq));
+    // `let v: Vec<String> = Vec::new();`: the written type's constructor.
+    auto sym_is = [](const Token& t, const char* x) { return t.tok.tag == TokTag::Sym && t.tok.text == x; };
+    bool made = end - from == 6 && tokens[from].tok.tag == TokTag::Ident && sym_is(tokens[from + 1], ":") &&
+                sym_is(tokens[from + 2], ":") && tokens[from + 3].tok.text == "new" && sym_is(tokens[from + 4], "(") &&
+                sym_is(tokens[from + 5], ")") && !written.empty() &&
+                (written.rfind("List[", 0) == 0 || written.rfind("Map[", 0) == 0 || written.rfind("Set[", 0) == 0);
+    ast::Pos pos = here(), np = tok_pos(i + name_off);
+    ast::Pos name_end = tok_end(i + name_off).value_or(np), eq_end = tok_end(eq).value_or(tok_pos(eq));
     fix::Edit first = changeable ? fix::span(pos, np, "mut ") : fix::delete_(pos, np);
     std::vector<fix::Edit> edits{first, fix::span(name_end, eq_end, " :=")};
+    if (made) {
+        edits.push_back(fix::span(tok_pos(from), tok_end(end - 1).value_or(tok_pos(end - 1)), written + "()"));
+        sure = true;
+    }
     for (auto& e : line_semicolon(eq)) edits.push_back(e);
     attach(sure ? "declare it with `:=`" : "declare it with `:=` and let the value give the type", edits);
 }

@@ -418,7 +418,7 @@ public:
     OptStmt tuple_binding(bool first_mut);
     OptStmt foreign_binding();
     OptStmt let_mut();
-    void typed_foreign_binding(bool changeable);
+    void typed_foreign_binding(bool changeable, int64_t name_off = 1);
     OptStmt return_stmt(ast::Pos pos);
     bool otherwise(std::optional<ast::Else>& out);
     bool at_let_tuple() const;

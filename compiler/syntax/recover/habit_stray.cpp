@@ -69,20 +69,62 @@ std::string evident_type(const TokenList& ts, int64_t from, int64_t to) {
     return "";
 }
 
-std::string rust_type_text(const TokenList& ts, int64_t from, int64_t to) {
+namespace {
+
+// A Rust type's words, `>>` split in two, as this language writes it.
+std::string rust_type_words(const std::vector<std::string>& w, size_t from, size_t to) {
     if (to - from == 1) {
         static const std::pair<const char*, const char*> names[] = {
-            {"i64", "int"}, {"isize", "int"}, {"f64", "float"}, {"bool", "bool"}, {"char", "char"}, {"String", "str"},
-            {"int", "int"}, {"float", "float"}, {"str", "str"}};
+            {"i64", "int"}, {"isize", "int"}, {"usize", "int"}, {"f64", "float"}, {"bool", "bool"}, {"char", "char"},
+            {"String", "str"}, {"int", "int"}, {"float", "float"}, {"str", "str"}, {"i32", "i32"}, {"u32", "u32"},
+            {"u8", "u8"}, {"u64", "u64"}, {"i8", "i8"}, {"i16", "i16"}, {"u16", "u16"}};
         for (auto [rust, zyl] : names)
-            if (ts[from].tok.text == rust) return zyl;
+            if (w[from] == rust) return zyl;
         return "";
     }
-    if (to - from == 4 && ts[from].tok.text == "Vec" && sym_is(ts[from + 1], "<") && sym_is(ts[to - 1], ">")) {
-        std::string elem = rust_type_text(ts, from + 2, from + 3);
-        return elem.empty() ? "" : "List[" + elem + "]";
+    // `Vec<T>`, `HashMap<K, V>`, `HashSet<T>` and their B-tree kin, nested.
+    if (to - from < 4 || w[from + 1] != "<" || w[to - 1] != ">") return "";
+    static const std::pair<const char*, const char*> kinds[] = {
+        {"Vec", "List"}, {"VecDeque", "List"}, {"HashMap", "Map"}, {"BTreeMap", "Map"}, {"HashSet", "Set"}, {"BTreeSet", "Set"}};
+    std::string kind;
+    for (auto [rust, zyl] : kinds)
+        if (w[from] == rust) kind = zyl;
+    if (kind.empty()) return "";
+    std::vector<std::string> args;
+    int64_t depth = 0;
+    size_t start = from + 2;
+    for (size_t k = from + 2; k < to; ++k) {
+        bool last = k == to - 1;
+        if (!last && w[k] == "<") ++depth;
+        if (!last && w[k] == ">") --depth;
+        if (last || (depth == 0 && w[k] == ",")) {
+            if (k == start) return "";
+            std::string a = rust_type_words(w, start, k);
+            if (a.empty()) return "";
+            args.push_back(a);
+            start = k + 1;
+        }
     }
-    return "";
+    if (args.size() != (kind == "Map" ? 2u : 1u)) return "";
+    std::string out = kind + "[" + args[0];
+    for (size_t k = 1; k < args.size(); ++k) out += ", " + args[k];
+    return out + "]";
+}
+
+}  // namespace
+
+std::string rust_type_text(const TokenList& ts, int64_t from, int64_t to) {
+    std::vector<std::string> w;
+    for (int64_t k = from; k < to; ++k) {
+        const std::string& t = ts[k].tok.text;
+        if (sym_is(ts[k], ">>")) {
+            w.push_back(">");
+            w.push_back(">");
+        } else {
+            w.push_back(t);
+        }
+    }
+    return w.empty() ? "" : rust_type_words(w, 0, w.size());
 }
 
 namespace {
