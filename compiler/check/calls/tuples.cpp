@@ -139,7 +139,10 @@ void let_tuple(Checker& c, const std::vector<ast::Binder>& names, const ast::Exp
         c.err_help(rule, at, "several names take a tuple apart, but the value is " + c.show(v),
                  pair ? "ZYL has no `(value, err)` pairs: a call that can fail is `v := f()?` to pass the error on, or "
                         "`v := f() else d`; `T ! E` is the result type (" + rules::code(Rule::err_type_1) + ")"
-                      : "bind it to one name");
+                      : v.is(K::Opt) && v.inner().is(K::Tuple)
+                            ? "the value can be absent: take it first, `p := ... else return` (or `else break` in "
+                              "a loop), then take it apart, `a, b := p`"
+                            : "bind it to one name");
     }
     for (size_t k = 0; k < n; ++k)
         if (names[k].name != "_")

@@ -167,6 +167,19 @@ std::optional<ast::TypeRef> Parser::named_type(std::string_view expected, const 
         std::vector<ast::TypeRef> elems;
         if (!type_list(*this, elems, "an element type", rules::code(Rule::type_tuple_1))) return std::nullopt;
         if (!expect_sym(")", "`)` or `,` in the tuple type", rules::code(Rule::type_tuple_1))) return std::nullopt;
+        if (elems.empty()) {
+            // Rust's unit `()`: nothing to write. `TaskGroup[()]` is the group
+            // of tasks that return nothing, `TaskGroup()`.
+            int64_t open = i - 2;
+            bool group = open >= 2 && at_sym("]") && tok_text(tokens[open - 1].tok) == "[" &&
+                         tokens[open - 2].tok.text == "TaskGroup";
+            add_error(rules::code(Rule::type_tuple_1), start, "`()` is no type: nothing is written for no value",
+                      "a function that returns nothing has no result type, and a group of tasks that return nothing "
+                      "is `TaskGroup()`",
+                      group ? "write `TaskGroup()`" : "");
+            if (group) attach("write `TaskGroup()`", {fix::delete_(tokens[open - 1].pos, after_on_line(1))});
+            return std::nullopt;
+        }
         if (elems.size() < 2) {
             add_error(rules::code(Rule::type_tuple_1), start, "a tuple type has two or more elements",
                       "write the element type alone, or `(A, B)`");
