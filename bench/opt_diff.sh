@@ -34,7 +34,7 @@ WORDS+=",slicewalk,slicelend"
 WORDS+=",getshare,getelse"
 WORDS+=",freecredit,shorthash,sliceroom,subsum"
 WORDS+=",textcut"
-WORDS+=",mapplace,gctwice"
+WORDS+=",mapplace,lentfree"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -81,9 +81,6 @@ const char* const BAKED_GC_PREFETCH = "true # BAKED_GC_PREFETCH";
 const char* const BAKED_ACCEPT_RUN = "true # BAKED_ACCEPT_RUN";
 // The collector's floor held near twice a small heap's live bytes.
 const char* const BAKED_GC_FLOOR_LIVE = "true # BAKED_GC_FLOOR_LIVE";
-// The floor of the room between collections holds a small heap only up
-// to twice its live bytes (4 MiB at least), not 4 MiB more than that.
-const char* const BAKED_GC_FLOOR_TWICE = "true # BAKED_GC_FLOOR_TWICE";
 // A sort's scratch, keys and order given back as soon as it is done.
 const char* const BAKED_SORT_FREE = "true # BAKED_SORT_FREE";
 // A channel wait on a fiber checks once that its task may leave its thread.
@@ -378,7 +375,6 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gcprefetch")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PREFETCH, "false");
         if (settings.off("acceptrun")) texts.back() = text::replace_all(texts.back(), BAKED_ACCEPT_RUN, "false");
         if (settings.off("gcfloor")) texts.back() = text::replace_all(texts.back(), BAKED_GC_FLOOR_LIVE, "false");
-        if (settings.off("gctwice")) texts.back() = text::replace_all(texts.back(), BAKED_GC_FLOOR_TWICE, "false");
         if (settings.off("sortfree")) texts.back() = text::replace_all(texts.back(), BAKED_SORT_FREE, "false");
         if (settings.off("waitknown")) texts.back() = text::replace_all(texts.back(), BAKED_WAIT_KNOWN, "false");
         if (settings.off("wakelate")) texts.back() = text::replace_all(texts.back(), BAKED_WAKE_LATE, "false");
