@@ -165,6 +165,9 @@ const char* const BAKED_KEY_BUMP = "true # BAKED_KEY_BUMP";
 const char* const BAKED_FREE_CREDIT = "true # BAKED_FREE_CREDIT";
 // A text key of 1 to 16 bytes hashes with one 128-bit product of its words.
 const char* const BAKED_SHORT_HASH = "true # BAKED_SHORT_HASH";
+// A map whose removed entries make its room squeezes them out in place,
+// and doubles only when seven eighths of its entries are live.
+const char* const BAKED_MAP_PLACE = "true # BAKED_MAP_PLACE";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -406,6 +409,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("slotsquick")) texts.back() = text::replace_all(texts.back(), BAKED_SLOTS_QUICK, "false");
         if (settings.off("freecredit")) texts.back() = text::replace_all(texts.back(), BAKED_FREE_CREDIT, "false");
         if (settings.off("shorthash")) texts.back() = text::replace_all(texts.back(), BAKED_SHORT_HASH, "false");
+        if (settings.off("mapplace")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_PLACE, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");

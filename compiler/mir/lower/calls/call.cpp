@@ -18,6 +18,7 @@
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
 #include "mir/lower/own/unique.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
@@ -57,6 +58,21 @@ std::optional<std::string> Lower::struct_key_of(const ast::Expr& e) {
     return std::nullopt;
 }
 
+namespace {
+
+// A result that is a plain word, or none: it can hold nothing of an argument.
+bool word_result(const Ty& t) {
+    switch (t.tag) {
+        case TyTag::Int: case TyTag::Float: case TyTag::Bool: case TyTag::U8: case TyTag::Char:
+        case TyTag::F32: case TyTag::Sized: case TyTag::Unit:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::optional<Val> recv,
                       const std::vector<ast::Arg>& args, const ast::Pos& pos, const ast::Pos& npos,
                       const ast::Expr* recv_place) {
@@ -76,6 +92,7 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
     Ids ids;
     std::vector<Cell> cells;
     std::vector<Val> lent;
+    Ids given_back;
     if (recv && recv_place && cell_ty(sig.params[0])) {
         auto c = cell_arg(*this, ast::Arg{std::nullopt, true, false, *recv_place, std::nullopt}, *cell_ty(sig.params[0]), cells);
         if (!c) return std::nullopt;
@@ -96,9 +113,12 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
         }
         note_lent_record(*this, key, args, i, p, recv.has_value(), recv_place);
         note_lent_slice_arg(*this, key, args, i, p, recv.has_value());
+        lent_made = -1;
         auto v = lower_value(a.value, p);
         lend_args = nullptr;
         lent_slice = nullptr;
+        int64_t made = lent_made;
+        lent_made = -1;
         if (!v) return std::nullopt;
         if (p.tag == TyTag::List && !p.e().is_unknown() && v->ty.tag == TyTag::List && v->ty.e().is_unknown())
             retype(a.value, p);
@@ -107,6 +127,7 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
             id = copy_value(*this, Val{id, v->ty});
         if (a.moved) uniq_move(*this, a.value);
         if (uniq_lent(*this, key, i, a, p)) lent.push_back(Val{id, p});
+        if (made >= 0 && id == made && word_result(sig.ret) && opts.on("lentfree")) given_back.push_back(id);
         ids.push_back(id);
     }
     check_mut_overlap(*this, args, npos);
@@ -123,6 +144,10 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
     cells_back(*this, cells);
     for (const Val& t : lent)
         drop_call(*this, t.id, t.ty);
+    // A shallow slice lent to the callee is dead once it returns: what the
+    // callee keeps of it, it copies, and its result holds no reference.
+    for (int64_t s : given_back)
+        call("rt.list_lent_free", {s}, Ty::Unit());
     if (sig.ret.is_unit()) return Val{-1, Ty::Unit()};
     return Val{r, sig.ret};
 }

@@ -161,12 +161,14 @@ OptVal lower_slice(Lower& lw, const Val& list, const ast::Expr::Range& r, const 
         const char* entry = flat_has_refs(lw, *fs) ? "rt.flat_slice_refs" : "rt.flat_slice";
         int64_t s = lw.call(entry, {list.id, bs->lo, bs->end, eb}, list.ty);
         if (flat_deep(lw, *fs) && !lent) s = copy_value(lw, Val{s, list.ty});
+        if (lent) lw.lent_made = s;
         return Val{s, list.ty};
     }
     int64_t w = lw.konst(e.elem_bytes(), Ty::Int());
     int64_t s = lw.call("rt.list_slice", {list.id, bs->lo, bs->end, w}, list.ty);
     // The slice must not share its elements' objects with the list.
     if (is_shared_ty(e) && !lent) s = copy_value(lw, Val{s, list.ty});
+    if (lent) lw.lent_made = s;
     return Val{s, list.ty};
 }
 

@@ -52,6 +52,9 @@ struct OwnState {
     // (a search's receiver, a plain parameter's argument), whose elements
     // may then stay shared with the list (collections/sliceread.cpp).
     const void* lent_slice = nullptr;
+    // The shallow slice that range made, or -1: a call whose result holds
+    // no reference gives it back once it returns (calls/call.cpp).
+    int64_t lent_made = -1;
 
     ZYL_COPY_MEMBERS(OwnState)
 };
