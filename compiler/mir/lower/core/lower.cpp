@@ -465,7 +465,8 @@ void Lower::lower_rt(const ast::Program& rt) {
                     // and take an interpolation from the builder.
                     if (i.opcode == Opcode::Call && i.name == "rt.sb_text") rt_queue.push_back("rt.sb_text_onto");
                     // A counted loop may size such a list up front.
-                    if (i.opcode == Opcode::Call && i.name == "rt.list_new_leaf") rt_queue.push_back("rt.list_new_for_leaf");
+                    if (i.opcode == Opcode::Call && i.name != "rt.list_new" && is_list_new(i.name))
+                        rt_queue.push_back("rt.list_new_for_leaf");
                     if (i.prim == Prim::Clone || i.prim == Prim::Restart)
                         rt_queue.push_back("rt.worker_main");
                     if (i.prim == Prim::FnAddr)
