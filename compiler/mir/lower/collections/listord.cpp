@@ -14,8 +14,8 @@ int64_t ord_kind(const Ty& t) {
     switch (t.tag) {
         case TyTag::Int:
         case TyTag::Char: return 0;
-        // u64 words order unsigned; the other sized kinds hold their value
-        // in a word (signed) or zero-extended in narrow storage (unsigned).
+        // u64 words order unsigned; the other sized kinds reach the runtime
+        // as words holding their value (narrow lists widened first).
         case TyTag::Sized: return t.is_sized(IntKind::U64) ? 3 : 0;
         case TyTag::Str: return 1;
         case TyTag::Float:
