@@ -257,6 +257,8 @@ struct Gen {
     void indexed_load(const mir::Inst& i);
     void indexed_store(const mir::Inst& i);
     void load_elem(int d, int base, int idx, int64_t k, int64_t bytes);
+    void load_signed(int d, int base, int idx, int64_t k, int64_t bytes);
+    bool signed_elem(int64_t v, int64_t bytes) const;
     void store_elem(int r, int base, int idx, int64_t k, int64_t bytes);
 
     // Trap stubs.

@@ -3,6 +3,23 @@
 
 namespace zyl::a64 {
 
+// A narrow element of a signed kind is read sign-extended (ldrsb, ldrsh,
+// ldrsw into the whole register), as its value is held in a word.
+bool Gen::signed_elem(int64_t v, int64_t bytes) const {
+    const mir::Ty& t = f.vals.at(v);
+    return bytes < 8 && t.is_sized() && mir::int_kind_signed(t.int_kind) && t.elem_bytes() == bytes;
+}
+
+void Gen::load_signed(int d, int base, int idx, int64_t k, int64_t bytes) {
+    if (idx >= 0) {
+        uint32_t op = bytes == 1 ? 0x38A06800u : bytes == 2 ? 0x78A07800u : 0xB8A07800u;
+        return a.word(rrr(op, d, base, idx));
+    }
+    if (k < 0 || k > 4095) return a.fail("a64: field " + std::to_string(k) + " of a signed load is outside 0 to 4095");
+    uint32_t op = bytes == 1 ? 0x39800000u : bytes == 2 ? 0x79800000u : 0xB9800000u;
+    a.word(op + uint32_t(base) * 32 + uint32_t(d) + uint32_t(k) * 1024);
+}
+
 void Gen::load_elem(int d, int base, int idx, int64_t k, int64_t bytes) {
     if (idx >= 0) {
         switch (bytes) {
@@ -71,7 +88,12 @@ void Gen::list_get(const mir::Inst& i) {
         return put_fpr(i.dst, d);
     }
     int d = out_gpr(i.dst, S1);
-    load_elem(d, S2, x, off / 8, f.vals.at(i.dst).elem_bytes());
+    int64_t bytes = f.vals.at(i.dst).elem_bytes();
+    if (signed_elem(i.dst, bytes)) {
+        load_signed(d, S2, x, off / 8, bytes);
+    } else {
+        load_elem(d, S2, x, off / 8, bytes);
+    }
     put_gpr(i.dst, d);
 }
 
@@ -141,7 +163,11 @@ void Gen::indexed_load(const mir::Inst& i) {
         return put_fpr(i.dst, d);
     }
     int d = out_gpr(i.dst, S1);
-    load_elem(d, base, x, p, i.imm);
+    if (signed_elem(i.dst, i.imm)) {
+        load_signed(d, base, x, p, i.imm);
+    } else {
+        load_elem(d, base, x, p, i.imm);
+    }
     put_gpr(i.dst, d);
 }
 

@@ -272,7 +272,8 @@ struct Gen {
     void indexed_load(const mir::Inst& i);
     void indexed_store(const mir::Inst& i);
     Mem address(const mir::Inst& i);
-    void load_sized(Reg d, const Mem& m, int64_t size);
+    void load_sized(Reg d, const Mem& m, int64_t size, bool sign = false);
+    bool signed_elem(int64_t v, int64_t size) const;
     void store_at(const Mem& m, int64_t v, int64_t size);
     bool needs_reg(int64_t v, int64_t size) const;
     void store_sized(const Mem& m, int64_t v, int64_t size);

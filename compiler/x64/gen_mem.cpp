@@ -42,7 +42,7 @@ void Gen::list_get(const mir::Inst& i) {
     int64_t size = f.vals.at(i.dst).elem_bytes();
     Mem m = list_index(i, size);
     Reg d = out_gpr(i.dst, S1);
-    load_sized(d, m, size);
+    load_sized(d, m, size, signed_elem(i.dst, size));
     put_gpr(i.dst, d);
 }
 
@@ -95,7 +95,7 @@ void Gen::indexed_load(const mir::Inst& i) {
         return put_xmm(i.dst, r);
     }
     Reg d = out_gpr(i.dst, S1);
-    load_sized(d, m, i.imm);
+    load_sized(d, m, i.imm, signed_elem(i.dst, i.imm));
     put_gpr(i.dst, d);
 }
 
@@ -140,8 +140,21 @@ Mem Gen::address(const mir::Inst& i) {
     return at(gpr(i.a, S0), i.imm);
 }
 
-void Gen::load_sized(Reg d, const Mem& m, int64_t size) {
-    if (size == 1) {
+// A narrow element of a signed kind is read sign-extended, as its value
+// is held in a word; every other narrow load zero-extends.
+bool Gen::signed_elem(int64_t v, int64_t size) const {
+    const mir::Ty& t = f.vals.at(v);
+    return size < 8 && t.is_sized() && mir::int_kind_signed(t.int_kind) && t.elem_bytes() == size;
+}
+
+void Gen::load_sized(Reg d, const Mem& m, int64_t size, bool sign) {
+    if (sign && size == 1) {
+        a.op_rm(true, 0xBE, d, m);  // movsx r64, m8
+    } else if (sign && size == 2) {
+        a.op_rm(true, 0xBF, d, m);  // movsx r64, m16
+    } else if (sign && size == 4) {
+        a.movsxd_rm(d, m);
+    } else if (size == 1) {
         a.movzx_rm8(d, m);
     } else if (size == 2) {
         a.movzx_rm16(d, m);

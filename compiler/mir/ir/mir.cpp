@@ -189,14 +189,25 @@ bool is_flat_end(const std::string& callee) { return text::ends_with(callee, "#i
 
 std::string flat_end_entry(const std::string& callee) { return callee.substr(0, callee.size() - 3); }
 
-bool is_list_new(const std::string& callee) { return callee == "rt.list_new" || callee == "rt.list_new_leaf"; }
+namespace {
+
+// rt.list_new_n1, _n2 and _n4 make lists of narrow numbers, storage sized by their width.
+bool is_narrow_new(const std::string& callee) {
+    return callee == "rt.list_new_n1" || callee == "rt.list_new_n2" || callee == "rt.list_new_n4";
+}
+
+}  // namespace
+
+bool is_list_new(const std::string& callee) {
+    return callee == "rt.list_new" || callee == "rt.list_new_leaf" || is_narrow_new(callee);
+}
 
 bool is_list_new_for(const std::string& callee) {
     return callee == "rt.list_new_for" || callee == "rt.list_new_for_leaf";
 }
 
 const char* list_new_for_of(const std::string& list_new) {
-    return list_new == "rt.list_new_leaf" ? "rt.list_new_for_leaf" : "rt.list_new_for";
+    return list_new == "rt.list_new_leaf" || is_narrow_new(list_new) ? "rt.list_new_for_leaf" : "rt.list_new_for";
 }
 
 bool keeps_registers(const std::string& callee) { return is_push(callee) || is_poll(callee) || is_flat_end(callee); }

@@ -1,5 +1,9 @@
 #include "mir/ir/ty.hpp"
 
+#include <atomic>
+
+#include "mir/ir/width.hpp"
+
 namespace zyl::mir {
 
 ZYL_MEMBERS_DEFS(Ty)
@@ -78,9 +82,20 @@ std::optional<Ty> Ty::elem() const {
     return std::nullopt;
 }
 
+namespace {
+std::atomic<bool> g_narrow_signed{true};
+}
+
+void set_narrow_signed(bool on) { g_narrow_signed.store(on, std::memory_order_relaxed); }
+bool narrow_signed() { return g_narrow_signed.load(std::memory_order_relaxed); }
+
 int64_t Ty::elem_bytes() const {
     if (tag == TyTag::Bool) return 1;
-    if (tag == TyTag::Sized) return int_kind_bytes(int_kind);
+    if (tag == TyTag::Sized) {
+        if (int_kind_signed(int_kind) && int_kind_bits(int_kind) < 64 && narrow_signed())
+            return int_kind_bits(int_kind) / 8;
+        return int_kind_bytes(int_kind);
+    }
     return 8;
 }
 

@@ -134,6 +134,8 @@ OptVal lower_list_fn(Lower& lw, const Val& r, const std::string& name, const std
     std::string key = "#lf" + std::to_string(++lw.nvars);
     Ty out_ty = name == "map" ? Ty::List(Ty::Unknown()) : r.ty;
     int64_t out = -1;
+    int64_t made_in = -1;
+    size_t made_at = 0;
     if (name == "any" || name == "all") {
         lw.var_ty.set(key, Ty::Bool());
         lw.write_var(key, lw.cur, lw.konst(name == "all" ? 1 : 0, Ty::Bool()));
@@ -142,6 +144,8 @@ OptVal lower_list_fn(Lower& lw, const Val& r, const std::string& name, const std
         lw.write_var(key, lw.cur, lw.konst(-1, Ty::Int()));
     } else {
         out = lw.call(list_new_entry(lw, out_ty), {name == "map" ? len : lw.konst(0, Ty::Int())}, out_ty);
+        made_in = lw.cur;
+        made_at = lw.blocks[lw.cur].insts.size() - 1;
     }
     Ty t = Ty::Unknown();
     bool ok = true;
@@ -205,6 +209,11 @@ OptVal lower_list_fn(Lower& lw, const Val& r, const std::string& name, const std
             return std::nullopt;
         }
         lw.vals[out] = Ty::List(t);
+        // Known only now: a list of narrow numbers gets storage of their
+        // width, which the collector never scans.
+        Inst& made = lw.blocks[made_in].insts[made_at];
+        if (t.elem_bytes() < 8 && made.opcode == Opcode::Call && made.name == "rt.list_new" && made.dst == out)
+            made.name = list_new_entry(lw, Ty::List(t));
         return Val{out, Ty::List(t)};
     }
     return Val{out, r.ty};

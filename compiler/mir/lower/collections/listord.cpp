@@ -14,15 +14,18 @@ int64_t ord_kind(const Ty& t) {
     switch (t.tag) {
         case TyTag::Int:
         case TyTag::Char: return 0;
-        // u64 words order unsigned; the other sized kinds hold their value
-        // in a word (signed) or zero-extended in narrow storage (unsigned).
+        // u64 words order unsigned; the other sized kinds reach the runtime
+        // as words holding their value (narrow lists widened first).
         case TyTag::Sized: return t.is_sized(IntKind::U64) ? 3 : 0;
         case TyTag::Str: return 1;
         case TyTag::Float:
         case TyTag::F32: return 2;
         case TyTag::List: {
             int64_t k = ord_kind(t.e());
-            if (k < 0 || k >= 8 || t.e().elem_bytes() < 8) return -1;
+            if (k < 0 || k >= 8) return -1;
+            // Rows in narrow storage: their width and signedness above the kind.
+            int64_t w = t.e().elem_bytes();
+            if (w < 8) k += 64 * w + (narrow_signed_elem(t.e()) ? 32 : 0);
             return k + 8;
         }
         default: return -1;
@@ -45,9 +48,14 @@ bool has_optional_form(const Ty& t) {
 
 int64_t width_of(Lower& lw, const Ty& e) { return lw.konst(e.elem_bytes(), Ty::Int()); }
 
+bool narrow_signed_elem(const Ty& e) {
+    return e.is_sized() && int_kind_signed(e.int_kind) && e.elem_bytes() < 8;
+}
+
 int64_t widen_list(Lower& lw, const Val& l, const Ty& e) {
     if (e.elem_bytes() == 8) return l.id;
-    return lw.call("rt.list_widen", {l.id, width_of(lw, e)}, l.ty);
+    const char* entry = narrow_signed_elem(e) ? "rt.list_widen_signed" : "rt.list_widen";
+    return lw.call(entry, {l.id, width_of(lw, e)}, l.ty);
 }
 
 // The word a runtime search compares: floats by their bits.

@@ -69,6 +69,8 @@ OptVal lower_vocab(Lower& lw, const Val& r, const std::string& name, const std::
 int64_t width_of(Lower& lw, const Ty& e);
 OptVal list_equal(Lower& lw, ast::BinOp opr, const Val& l, const Val& r);
 int64_t widen_list(Lower& lw, const Val& l, const Ty& e);
+// An i8, i16 or i32 element kept in its own width, read sign-extended.
+bool narrow_signed_elem(const Ty& e);
 int64_t elem_word(Lower& lw, const Val& v, const Ty& e, const ast::Pos& pos);
 
 // The present optional of a value, and the value inside a present optional.

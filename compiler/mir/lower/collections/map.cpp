@@ -782,8 +782,8 @@ std::optional<int64_t> as_set(Lower& lw, const Val& v, const Ty& e, const ast::P
         int64_t l = v.id;
         // The runtime reads 8-byte words.
         if (e.elem_bytes() < 8) {
-            Ty wide = Ty::List(Ty::Int());
-            l = lw.call("rt.list_widen", {v.id, lw.konst(e.elem_bytes(), Ty::Int())}, wide);
+            const char* entry = narrow_signed_elem(e) ? "rt.list_widen_signed" : "rt.list_widen";
+            l = lw.call(entry, {v.id, lw.konst(e.elem_bytes(), Ty::Int())}, Ty::List(Ty::Int()));
         }
         return lw.call("rt.set_from_list", {kind_val(lw, e), l}, Ty::Set(e));
     }
@@ -813,6 +813,7 @@ std::string text_desc(const Ty& t) {
         case TyTag::Char: return "c";
         case TyTag::Bytes: return "y";
         case TyTag::Sized:
+            if (narrow_signed_elem(t)) return t.elem_bytes() == 1 ? "j" : t.elem_bytes() == 2 ? "k" : "n";
             if (t.elem_bytes() != 8) return std::to_string(t.elem_bytes());
             return t.is_sized(IntKind::U64) ? "" : "i";
         case TyTag::List: {

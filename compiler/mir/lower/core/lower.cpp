@@ -1,6 +1,7 @@
 // The lowering entry and its rounds: declare the runtime and the program,
 // lower every function, generate what was queued by name, lower the runtime
 // functions the result reaches, then check and optimise the module.
+#include "mir/ir/width.hpp"
 #include "mir/lower/core/consts.hpp"
 #include "mir/lower/control/control.hpp"
 #include "mir/lower/core/declare.hpp"
@@ -464,7 +465,8 @@ void Lower::lower_rt(const ast::Program& rt) {
                     // and take an interpolation from the builder.
                     if (i.opcode == Opcode::Call && i.name == "rt.sb_text") rt_queue.push_back("rt.sb_text_onto");
                     // A counted loop may size such a list up front.
-                    if (i.opcode == Opcode::Call && i.name == "rt.list_new_leaf") rt_queue.push_back("rt.list_new_for_leaf");
+                    if (i.opcode == Opcode::Call && i.name != "rt.list_new" && is_list_new(i.name))
+                        rt_queue.push_back("rt.list_new_for_leaf");
                     if (i.prim == Prim::Clone || i.prim == Prim::Restart)
                         rt_queue.push_back("rt.worker_main");
                     if (i.prim == Prim::FnAddr)
@@ -487,6 +489,8 @@ Result<Module, Problems> lower_input(const std::vector<Source>& input, const std
                                      int64_t lazy, const std::set<std::string>& auto_par, const OptSwitches& opts,
                                      bool program, const ContractProver& prover) {
     if (auto clash = runtime_name_clashes(input)) return err(std::move(*clash));
+    // List widths of i8/i16/i32 hold for the lowering and the back end alike.
+    set_narrow_signed(opts.on("narrowint"));
     if (auto bad = decl_problems(input, lazy, program)) return err(std::move(*bad));
     OrderedMap<std::string, bool> boxed;
     OrderedMap<std::string, std::string> reasons;

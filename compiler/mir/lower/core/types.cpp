@@ -27,7 +27,16 @@ bool list_elem_ok(const Ty& t) {
 const char* list_new_entry(const Lower& lw, const Ty& t) {
     bool leaf = t.tag == TyTag::List && !t.ts.empty() &&
                 tag_in(t.e(), {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::U8, TyTag::Char, TyTag::F32, TyTag::Sized});
-    return leaf && !lw.in_rt && !lw.opts.off("leafstore") ? "rt.list_new_leaf" : "rt.list_new";
+    if (!leaf || lw.in_rt || lw.opts.off("leafstore")) return "rt.list_new";
+    // Narrow numbers get storage of their own width, not a word each.
+    if (lw.opts.on("narrowint")) {
+        switch (t.e().elem_bytes()) {
+            case 1: return "rt.list_new_n1";
+            case 2: return "rt.list_new_n2";
+            case 4: return "rt.list_new_n4";
+        }
+    }
+    return "rt.list_new_leaf";
 }
 
 bool can_be_optional(const Ty& t) {

@@ -22,9 +22,10 @@ int64_t deep_kind(const Ty& t) {
         case TyTag::F32: return 5;
         case TyTag::Sized:
             switch (t.int_kind) {
-                case IntKind::I8:
-                case IntKind::I16:
-                case IntKind::I32: return 0;
+                // Signed kinds in narrow storage read sign-extended.
+                case IntKind::I8: return t.elem_bytes() == 1 ? 10 : 0;
+                case IntKind::I16: return t.elem_bytes() == 2 ? 11 : 0;
+                case IntKind::I32: return t.elem_bytes() == 4 ? 12 : 0;
                 case IntKind::U8: return 6;
                 case IntKind::U16: return 7;
                 case IntKind::U32: return 8;

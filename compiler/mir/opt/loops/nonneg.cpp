@@ -367,7 +367,7 @@ void mark_nonneg_elems(Module& m, const OptSwitches& sw) {
                         continue;
                     }
                     const Inst* d = def[size_t(a)];
-                    bool fresh = d && d->opcode == Opcode::Call && (d->name == "rt.list_new" || d->name == "rt.list_new_leaf");
+                    bool fresh = d && d->opcode == Opcode::Call && is_list_new(d->name);
                     ElemUses u = fresh ? elem_uses(f, a, table(g), only, m) : ElemUses{false, {}};
                     if (!u.ok) it->second = false;
                     for (const Cand& c : u.passes) needs[it->first].push_back(c);
