@@ -187,6 +187,22 @@ bool Parser::stray_after_statement(int64_t start) {
         return true;
     }
 
+    // A block's last line `a, b`: the value of several parts is a tuple, as
+    // `return a, b` is.
+    if (cur == "," && k0 > start) {
+        int64_t e = k0;
+        while (e < n && !line_end(tokens[e])) e++;
+        bool last = e < n && tokens[e].tok.tag == TokTag::Newline &&
+                    (e + 1 >= n || tokens[e + 1].tok.tag == TokTag::Dedent || tokens[e + 1].tok.tag == TokTag::Eof);
+        if (last) {
+            add_error(rules::code(Rule::lex_stmt_1), pos, "a value of several parts is a tuple",
+                      "write `(a, b)`, with the result type `(A, B)`; the caller takes it apart with `a, b := f()`",
+                      "write a tuple");
+            attach("write a tuple", {fix::insert(first.pos, "("), fix::at_line_end(first.pos, ")")});
+            return true;
+        }
+    }
+
     // 6. A declaration with a type annotation.
     if (first.tok.tag == TokTag::Ident && cur == ":" && k0 == start + 1) {
         const std::string& name = first.tok.text;
