@@ -16,6 +16,7 @@ struct Keys {
     int64_t len = -1;
     int64_t list = -1;
     Ty ty = Ty::Int();
+    int64_t width = 1;  // words a key: a tuple key of whole numbers lies in the list word by word
 };
 
 FnState save_fn(const Lower& lw);
