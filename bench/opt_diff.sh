@@ -36,6 +36,7 @@ WORDS+=",freecredit,shorthash,sliceroom,subsum"
 WORDS+=",textcut"
 WORDS+=",mapplace,lentfree"
 WORDS+=",narrowint"
+WORDS+=",tuplekey"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

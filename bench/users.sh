@@ -5,7 +5,11 @@
 # an LRU cache, closure pipelines, a trait-object interpreter, number
 # formatting, a forest of record lists walked through slices, a CSV sales
 # report, a JSON config transform, a regex log scanner, a line diff by LCS, a
-# bank ledger of enums and trait objects and a Markov text generator. Best
+# bank ledger of enums and trait objects, a Markov text generator, a sudoku
+# solver, Kruskal's spanning forest by union-find, an inventory and order
+# report, std.bigint digits and modular powers, a text template engine and a
+# pipeline of tasks over channels. PROGRAM@N runs zyl with ZYL_THREADS=N and
+# Go with GOMAXPROCS=N. Best
 # wall time of 3 and the peak memory of that run, as ratios zyl/Go, zyl/C and
 # zyl/Python. CALLGRIND=1 adds zyl's and Go's instruction counts (one run
 # under valgrind).
@@ -18,9 +22,9 @@ export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 src="$ROOT/bench/users"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-progs="${*:-expr logs flood lru closures interp fmt forest sales config scan diff ledger markov}"
+progs="${*:-expr logs flood lru closures interp fmt forest sales config scan diff ledger markov sudoku kruskal orders bignum template pipeline pipeline@1}"
 
-for p in $progs; do
+for p in $(printf '%s\n' $progs | sed 's/@.*//' | sort -u); do
 	"$EXE" build "$src/$p.zyl" -o "$tmp/$p"
 	(cd "$tmp" && cp "$src/$p.go" . && go build -o "${p}_go" "$p.go")
 	[ -f "$src/$p.c" ] && gcc -O2 -o "$tmp/${p}_c" "$src/$p.c"
@@ -35,17 +39,19 @@ instr() {
 
 printf '%-9s %7s %7s %7s %7s %7s %7s %7s %8s %8s %7s %7s\n' program zyl_s go_s c_s py_s \
 	zyl/go zyl/c zyl/py zyl_KB go_KB mem/go mem/c
-for p in $progs; do
-	best3 zyl "$tmp/$p"
+for row in $progs; do
+	p="${row%@*}" threads=""
+	[ "$p" != "$row" ] && threads="${row#*@}"
+	best3 zyl env ${threads:+ZYL_THREADS=$threads} "$tmp/$p"
 	zs="$best_s" zk="$best_kb"
-	best3 go "$tmp/${p}_go"
+	best3 go env ${threads:+GOMAXPROCS=$threads} "$tmp/${p}_go"
 	gs="$best_s" gk="$best_kb"
 	cs=0 ck=0 ps=0
-	if [ -f "$src/$p.c" ]; then
+	if [ -f "$src/$p.c" ] && [ -z "$threads" ]; then
 		best3 c "$tmp/${p}_c"
 		cs="$best_s" ck="$best_kb"
 	fi
-	if [ -f "$src/$p.py" ]; then
+	if [ -f "$src/$p.py" ] && [ -z "$threads" ]; then
 		best3 py python3 "$src/$p.py"
 		ps="$best_s"
 	fi
@@ -54,7 +60,7 @@ for p in $progs; do
 		cmp -s "$tmp/zyl.out" "$tmp/$o.out" || { echo "$p: zyl and $o print different results"; diff "$tmp/zyl.out" "$tmp/$o.out" | head; exit 1; }
 		rm -f "$tmp/$o.out"
 	done
-	awk -v p="$p" -v zs="$zs" -v gs="$gs" -v cs="$cs" -v ps="$ps" -v zk="$zk" -v gk="$gk" -v ck="$ck" '
+	awk -v p="$row" -v zs="$zs" -v gs="$gs" -v cs="$cs" -v ps="$ps" -v zk="$zk" -v gk="$gk" -v ck="$ck" '
 	function r(a, b) { return b > 0 ? sprintf("%6.2fx", a / b) : "      -" }
 	function t(a) { return a > 0 ? sprintf("%7.3f", a) : "      -" }
 	BEGIN {

@@ -63,7 +63,8 @@ Score find_score_words(const FindEntry& f, const std::vector<std::string>& q) {
             score += 3;
             matched = true;
         }
-        if (w == f.owner) {
+        // Owners such as `Channel` and `Json` are capitalised; the query is not.
+        if (w == lower_ascii(f.owner)) {
             score += 2;
             matched = true;
             if (q.size() == 1) strong = true;

@@ -32,7 +32,7 @@ bool is_sure(const std::string& rule, const std::string& title) {
     if (rule == rules::code(Rule::lex_str_2))
         return title == "escape the literal brace" || title == "remove the backslashes before the quotes";
     if (rule == rules::code(Rule::lex_str_1)) return title == "remove the backslash";
-    if (rule == rules::code(Rule::lex_stmt_1)) return title == "return a tuple";
+    if (rule == rules::code(Rule::lex_stmt_1)) return title == "return a tuple" || title == "write a tuple";
     if (rule == rules::code(Rule::expr_match_7)) return title == "test the float in a guard";
     // `&mut T` loses the change a `mut` parameter would keep.
     if (rule == rules::code(Rule::gram_foreign_1) && title == "remove the `&mut`") return false;

@@ -229,6 +229,31 @@ bool Parser::stray_after_statement(int64_t start) {
         return true;
     }
 
+    // `a, b` as a block's last line, `x := a, b`, `x = a, b` and `yield a, b`:
+    // the value of several parts is a tuple, as `return a, b` is.
+    if (cur == "," && k0 > start) {
+        int64_t e = k0;
+        while (e < n && !line_end(tokens[e])) e++;
+        bool last = e < n && tokens[e].tok.tag == TokTag::Newline &&
+                    (e + 1 >= n || tokens[e + 1].tok.tag == TokTag::Dedent || tokens[e + 1].tok.tag == TokTag::Eof);
+        int64_t from = start, depth = 0;
+        for (int64_t k = start; k < k0; k++) {
+            if (sym_is(tokens[k], "(") || sym_is(tokens[k], "[") || sym_is(tokens[k], "{")) depth++;
+            else if (sym_is(tokens[k], ")") || sym_is(tokens[k], "]") || sym_is(tokens[k], "}")) depth--;
+            else if (depth == 0 && (sym_is(tokens[k], ":=") || sym_is(tokens[k], "="))) from = k + 1;
+        }
+        if (first.tok.tag == TokTag::Kw) {
+            if (first.tok.text == "yield" && from == start) from = start + 1;
+            else if (first.tok.text != "mut" || from == start) from = -1;
+        }
+        if (from > start || (from == start && last)) {
+            add_error(rules::code(Rule::lex_stmt_1), pos, "a value of several parts is a tuple",
+                      "write `(a, b)`, with the type `(A, B)`; `a, b := f()` takes one apart", "write a tuple");
+            attach("write a tuple", {fix::insert(tokens[from].pos, "("), fix::at_line_end(tokens[from].pos, ")")});
+            return true;
+        }
+    }
+
     // 6. A declaration with a type annotation.
     if (first.tok.tag == TokTag::Ident && cur == ":" && k0 == start + 1) {
         const std::string& name = first.tok.text;

@@ -291,9 +291,17 @@ std::optional<Keys> collect_keys(Lower& lw, const Val& r, const std::string& nam
         lw.unsupported(pos, "`." + name + "()` with this argument");
         return std::nullopt;
     }
+    // A sort by a tuple of whole numbers and texts keeps each key as its words
+    // side by side, so that no tuple stays behind per element (`tuplekey`).
+    const bool tuple_words = (name == "sort" || name == "sorted") && lw.opts.on("tuplekey");
+    const auto* lit = std::get_if<ast::Expr::TupleLit>(&key_body(a).v);
     Keys k{lw.op(Opcode::Len, {r.id}, Ty::Int()), -1, Ty::Int()};
-    k.list = lw.call("rt.list_new", {k.len}, Ty::List(Ty::Int()));
+    int64_t room = tuple_words && lit ? lw.op(Opcode::Mul, {k.len, lw.konst((int64_t)lit->items.size(), Ty::Int())}, Ty::Int()) : k.len;
+    k.list = lw.call("rt.list_new", {room}, Ty::List(Ty::Int()));
     bool ok = true;
+    auto word_like = [](const Ty& t) {
+        return t.tag == TyTag::Int || t.tag == TyTag::Char || t.tag == TyTag::Str || (t.is_sized() && !t.is_sized(IntKind::U64));
+    };
     count_loop(lw, k.len, [&](int64_t i) {
         lw.push_scope();
         // An in-place record is read where it lies: a key that keeps it
@@ -308,6 +316,19 @@ std::optional<Keys> collect_keys(Lower& lw, const Val& r, const std::string& nam
         }
         Ty t = v->ty;
         int64_t w = v->id;
+        if (tuple_words && t.tag == TyTag::Tuple && t.ts.size() >= 2 && t.ts.size() < 63 &&
+            std::all_of(t.ts.begin(), t.ts.end(), word_like)) {
+            k.texts = 0;
+            for (size_t j = 0; j < t.ts.size(); j++) {
+                int64_t x = load(lw, w, (int64_t)j, t.ts[j]);
+                if (t.ts[j].tag == TyTag::Str) k.texts |= int64_t(1) << j;
+                else if (t.ts[j].tag != TyTag::Int) x = lw.op(Opcode::Copy, {x}, Ty::Int());
+                lw.call(push_entry(t.ts[j].tag == TyTag::Str ? t.ts[j] : Ty::Int()), {k.list, x}, Ty::Unit());
+            }
+            k.ty = t;
+            k.width = (int64_t)t.ts.size();
+            return;
+        }
         if (t.tag == TyTag::Char || (t.is_sized() && !t.is_sized(IntKind::U64))) {
             w = lw.op(Opcode::Copy, {w}, Ty::Int());
             t = Ty::Int();
@@ -424,7 +445,10 @@ OptVal lower_sorted(Lower& lw, const Val& r, const std::string& name, const std:
     int64_t keys = k->list;
     Ty kt = k->ty;
     int64_t perm;
-    if (lw.opts.on("keyprefix") && (kt.tag == TyTag::Int || kt.tag == TyTag::Str)) {
+    if (k->width > 1) {
+        perm = lw.call("rt.sort_perm_lex", {keys, lw.konst(k->width, Ty::Int()), lw.konst(k->texts, Ty::Int())},
+                       Ty::List(Ty::Int()));
+    } else if (lw.opts.on("keyprefix") && (kt.tag == TyTag::Int || kt.tag == TyTag::Str)) {
         int64_t texts = lw.konst(kt.tag == TyTag::Str ? 1 : 0, Ty::Bool());
         perm = lw.call("rt.sort_perm_words", {keys, texts}, Ty::List(Ty::Int()));
     } else if (kt.tag == TyTag::Int || kt.is_unknown()) {

@@ -16,6 +16,8 @@ struct Keys {
     int64_t len = -1;
     int64_t list = -1;
     Ty ty = Ty::Int();
+    int64_t width = 1;  // words a key: a tuple key of whole numbers and texts lies in the list word by word
+    int64_t texts = 0;  // the bits of the words that are texts
 };
 
 FnState save_fn(const Lower& lw);

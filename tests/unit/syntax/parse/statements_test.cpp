@@ -150,6 +150,18 @@ TEST(ParserStatements, MessagesAndFixes) {
     EXPECT_EQ(d.fix, "return a tuple");
     ASSERT_EQ(d.edits.size(), 2u);
     EXPECT_EQ(d.edits[1].kind, "line_end");
+    // The block's last line, not the middle of it, where `a, b` is no value.
+    d = first("x := 1\n    x, x + 1");
+    EXPECT_EQ(d.fix, "write a tuple");
+    ASSERT_EQ(d.edits.size(), 2u);
+    EXPECT_EQ(d.edits[1].kind, "line_end");
+    EXPECT_EQ(first("a, b\n    print(a)").fix, "");
+    // A binding's value is the tuple, not the line: `x := (a, b)`.
+    d = first("x := a, b\n    print(x)");
+    EXPECT_EQ(d.fix, "write a tuple");
+    ASSERT_EQ(d.edits.size(), 2u);
+    EXPECT_EQ(d.edits[0].pos.col, 10);
+    EXPECT_EQ(first("break a, b").fix, "");
     d = first("error := 3\n    print(error)");
     EXPECT_EQ(d.fix, "rename `error` to `err`");
     EXPECT_EQ(d.edits.size(), 2u);
