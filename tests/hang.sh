@@ -42,3 +42,31 @@ stop_below() {
 outlives() {
   ! timeout "$2" tail -s 0.02 --pid="$1" -f /dev/null
 }
+
+# waited_s PID: the seconds that PID and the processes below it have waited
+# for a processor, all their threads added up (Linux schedstat; none where
+# it can't be read).
+waited_s() {
+  local p f w sum=0
+  for p in $(descendants "$1"); do
+    for f in /proc/"$p"/task/*/schedstat; do
+      { read -r _ w _ <"$f"; } 2>/dev/null && [[ "$w" =~ ^[0-9]+$ ]] && sum=$((sum + w))
+    done
+  done
+  echo $((sum / 1000000000))
+}
+
+# hangs PID SECONDS: whether the run PID goes on past SECONDS of its own
+# time, the clock's less what its processes wait for a processor (on busy
+# cores a sound run waits longer than any limit foresees), or past three
+# times SECONDS of the clock. It is not waited for: the caller reaps it.
+hangs() {
+  local start=$SECONDS spent
+  outlives "$1" "$2" || return 1
+  while :; do
+    spent=$((SECONDS - start))
+    [ "$spent" -lt $((3 * $2)) ] || return 0
+    [ $((spent - $(waited_s "$1"))) -lt "$2" ] || return 0
+    outlives "$1" 5 || return 1
+  done
+}

@@ -44,9 +44,10 @@
 # Cases run in parallel, ZYL_JOBS at a time (default: two per core, since
 # many of them wait on sleeps, time-outs, peers and child processes); each
 # case's report is printed whole, in the order the cases were listed. A run
-# still going after ZYL_CASE_LIMIT seconds (default 900, 1800 for another
-# target) is a hang: it is stopped and fails, its threads' stacks in the
-# report.
+# still going after ZYL_CASE_LIMIT seconds of its own (default 900, 1800
+# for another target; the clock's less its processes' waits for a
+# processor, three times it of the clock at most) is a hang: it is stopped
+# and fails, its threads' stacks in the report.
 # ZYL_UPDATE=1 rewrites the expected files from the current output.
 # ZYL_CASE_CACHE=DIR keeps the cases' build caches in DIR, a folder per
 # case, after the run (tests/stress.sh then finds its programs built).
@@ -79,11 +80,11 @@ LIMIT=$((${ZYL_CASE_LIMIT:-$LIMIT} * ${ZYL_TIME_SCALE:-1}))
 
 # watch PID WHAT: waits for the run PID (started in the background, its
 # shell's stderr closed) and sets status to its status; one still going
-# after LIMIT seconds is stopped and reported, with its stacks, as a hang of
-# WHAT, and fails.
+# after LIMIT seconds of its own (hang.sh's hangs) is stopped and reported,
+# with its stacks, as a hang of WHAT, and fails.
 watch() {
-  if outlives "$1" "$LIMIT"; then
-    echo "--- $2: still running after ${LIMIT} s: stopped as a hang (ZYL_CASE_LIMIT sets the limit)"
+  if hangs "$1" "$LIMIT"; then
+    echo "--- $2: still running after ${LIMIT} s of its own: stopped as a hang (ZYL_CASE_LIMIT sets the limit)"
     stacks "$1"
     stop_below "$1"
     wait "$1" 2>/dev/null

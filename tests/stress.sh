@@ -15,7 +15,9 @@
 #               schedules. A failed run prints its seed.
 #   -e SETTING  every run under this one setting (VAR=VALUE words), such as
 #               ZYL_SCHEDULE=random:SEED that a failed run printed.
-#   -t SECONDS  the time a run may take (default 30), times ZYL_TIME_SCALE
+#   -t SECONDS  the time of its own a run may take (default 30; the clock's
+#               less its waits for a processor, three times it of the clock
+#               at most), times ZYL_TIME_SCALE
 #               (default 1) for a slow machine; a run still going then is a
 #               hang: every thread's stack is printed (gdb, when present)
 #               and it fails the round.
@@ -105,9 +107,9 @@ run_one() {
     { "${ENVS[@]}" "$bin" <"$input" >"$s/out" 2>"$s/err"; } 2>/dev/null
   ) &
   local pid=$! status hung=""
-  if outlives "$pid" "$LIMIT"; then
+  if hangs "$pid" "$LIMIT"; then
     hung=1
-    echo "--- ${dir#"$CASES/"}/$name ($setting): still running after ${LIMIT}s"
+    echo "--- ${dir#"$CASES/"}/$name ($setting): still running after ${LIMIT}s of its own"
     stacks "$pid" "$bin"
     stop_below "$pid"
   fi

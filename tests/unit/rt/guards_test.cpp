@@ -43,6 +43,8 @@ const std::set<std::string>& ENV_READERS() {
 enum class Why {
     Callers,  // a helper reached only from checked callers; never a std entry
     Runtime,  // what it reads is the runtime's, not the program's
+    Own,      // the process's own records in /proc, for the runtime's own
+              // accounting: nothing of them reaches its callers
 };
 
 struct Row {
@@ -85,6 +87,8 @@ const std::vector<Row>& UNGUARDED() {
         {"out_on_int", Why::Runtime, "the attach discovery files the program published"},
         {"out_on_pipe", Why::Runtime, "the attach discovery files the program published"},
         {"out_on_term", Why::Runtime, "the attach discovery files the program published"},
+        {"threads_waited_ns", Why::Own, "its threads' waits for a processor, which a test's time limit leaves out"},
+        {"thread_waited_ns", Why::Own, "a thread's wait for a processor"},
         {"env_raw", Why::Callers, "the variable's reader"},
         {"env_nonempty", Why::Callers, "the variable's reader"},
         {"os_open", Why::Callers, "opens a path its caller checked"},
@@ -332,6 +336,12 @@ TEST(RuntimeGuards, EveryReaderAsksThePolicyOrHasAReason) {
     ASSERT_GT(fns.size(), 500u) << "the runtime's functions were not found";
     // The scan sees the policy's own entries.
     ASSERT_TRUE(fns.count("env_get") && fns["env_get"].guarded && fns["env_get"].direct);
+    // What an Own row reads stays with it: its callers read nothing.
+    for (const Row& r : UNGUARDED())
+        if (r.why == Why::Own && fns.count(r.fn)) {
+            EXPECT_TRUE(fns[r.fn].direct && !fns[r.fn].guarded) << r.fn << ": the row is stale (it reads nothing itself)";
+            fns[r.fn].guarded = true;
+        }
     auto reach = unguarded(fns);
     std::map<std::string, Row> rows;
     for (const Row& r : UNGUARDED()) rows.emplace(r.fn, r);
@@ -342,6 +352,11 @@ TEST(RuntimeGuards, EveryReaderAsksThePolicyOrHasAReason) {
     auto entries = std_entries();
     ASSERT_TRUE(entries.count("fs_temp_dir"));
     for (const Row& r : UNGUARDED()) {
+        if (r.why == Why::Own) {
+            EXPECT_TRUE(fns.count(r.fn)) << r.fn << ": the row is stale (no such function)";
+            EXPECT_FALSE(entries.count(r.fn)) << r.fn << " is called by programs; what it reads would reach them";
+            continue;
+        }
         EXPECT_TRUE(reach.count(r.fn)) << r.fn << ": the row is stale (it asks the policy now, or reads nothing)";
         if (r.why == Why::Callers) {
             EXPECT_FALSE(entries.count(r.fn)) << r.fn << " is called by programs; it can't leave the check to callers";

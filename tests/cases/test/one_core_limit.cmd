@@ -1,0 +1,1 @@
+run "$ZYL_ROOT/tools/zyltest/zyltest.zyl" one_core/tasks.zyl
