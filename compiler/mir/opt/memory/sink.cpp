@@ -1,6 +1,7 @@
 // Allocation sinking: a record or enum value that "rt.obj_new" makes and
 // its own block only fills is made instead where it is first needed, in
-// the block that dominates every use, when that block runs no more often.
+// the block that dominates every use, when that block runs no more often
+// and some path from the allocation passes it by.
 // `mut tx := Tx.Deposit(b, n)` followed by branches that mostly assign
 // another value then allocates only on the path that keeps the first one;
 // a value no one reads is not made at all.
@@ -21,6 +22,27 @@ std::vector<std::vector<bool>> loops_of(const Func& f, const std::vector<LoopInf
         for (size_t b = 0; b < loops[l].member.size() && b < f.blocks.size(); ++b)
             if (loops[l].member[b]) in[b][l] = true;
     return in;
+}
+
+// Whether some path from block b returns or comes back to b without
+// passing through block `to` (a path that traps does not count): else every
+// run of b reaches `to`, and moving the allocation there saves nothing but
+// lengthens the lives of the values it stores.
+bool avoidable(const Func& f, int64_t b, int64_t to) {
+    std::vector<bool> seen(f.blocks.size(), false);
+    Ids work = f.blocks[size_t(b)].term.targets;
+    if (f.blocks[size_t(b)].term.kind == TermKind::Return) return true;
+    while (!work.empty()) {
+        int64_t x = work.back();
+        work.pop_back();
+        if (x == to || seen[size_t(x)]) continue;
+        if (x == b) return true;
+        seen[size_t(x)] = true;
+        const Term& t = f.blocks[size_t(x)].term;
+        if (t.kind == TermKind::Return) return true;
+        work.insert(work.end(), t.targets.begin(), t.targets.end());
+    }
+    return false;
 }
 
 int64_t common_dom(const Doms& d, int64_t x, int64_t y) {
@@ -93,7 +115,7 @@ bool sink_one(Func& f) {
                 // of, or it would make a fresh value on each turn.
                 bool deeper = false;
                 for (size_t l = 0; l < loops.size(); ++l) deeper = deeper || (in_loop[size_t(to)][l] && !in_loop[b][l]);
-                if (deeper) continue;
+                if (deeper || !avoidable(f, int64_t(b), to)) continue;
                 moved.push_back(a);
                 for (size_t q : fills) moved.push_back(insts[q]);
             }
