@@ -37,6 +37,7 @@ WORDS+=",textcut"
 WORDS+=",mapplace,lentfree"
 WORDS+=",narrowint"
 WORDS+=",tuplekey"
+WORDS+=",allocsink"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -255,6 +255,10 @@ void expand_step(Func& f, Pipe& p);
 void unroll_step(Func& f, Pipe& p);
 void sroa_step(Func& f, Pipe& p);
 void cells_step(Func& f, Pipe& p);
+// Allocations only filled in their block, made in the block below that
+// dominates their uses (memory/sink.cpp); true when one moved.
+bool sink_allocations_in(Func& f);
+void sink_allocations(Func& f, Pipe& p);
 // The cells of `mut` parameters held as values where loops store them
 // (memory/heldcells.cpp); true when one was.
 bool held_cells_in(Func& f);

@@ -1,0 +1,1 @@
+mir --passes allocsink allocs_sunk.mir
