@@ -34,7 +34,7 @@ WORDS+=",slicewalk,slicelend"
 WORDS+=",getshare,getelse"
 WORDS+=",freecredit,shorthash,sliceroom,subsum"
 WORDS+=",textcut"
-WORDS+=",syswait,turnkeep"
+WORDS+=",syswait,turnkeep,pipequick"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
