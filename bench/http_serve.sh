@@ -5,7 +5,8 @@
 # naturally written.
 # 1. Kept connections: `wrk -t4 -c200` and `ab -k -c100` on a short answer
 #    (answers a second, p50 and p99), `ab -k -c1` (one request at a time),
-#    and a 10 MiB answer with `wrk -c4`.
+#    a 10 MiB answer with `wrk -c4`, and on `wrk -t4 -c200` a new
+#    connection a request (`Connection: close`) and requests pipelined by 4.
 #    Aim: Go's rate or more, p99 at most Go's.
 # 2. Memory under a task per request: the zyl server's resident size after
 #    10,000 and after 1,000,000 requests. Aim: within 10%.
@@ -181,6 +182,14 @@ func main() {
 }
 GO
 
+cat >"$tmp/pipe4.lua" <<'LUA'
+init = function(args)
+  local r = {}
+  for i = 1, 4 do r[i] = wrk.format(nil, "/") end
+  req = table.concat(r)
+end
+request = function() return req end
+LUA
 "$EXE" build "$tmp/server.zyl" -o "$tmp/zsrv" >/dev/null
 "$EXE" build "$tmp/sleepers.zyl" -o "$tmp/zsleep" >/dev/null
 "$EXE" build "$tmp/getter.zyl" -o "$tmp/zget" >/dev/null
@@ -262,6 +271,9 @@ for round in $(seq "$ROUNDS"); do
     if have wrk; then
       wrk_line "wrk -t4 -c200 /" -t4 -c200 -d"${SECS}s" "http://$addr/"
       wrk_line "wrk -t2 -c4 /big (10 MiB)" -t2 -c4 -d"${SECS}s" "http://$addr/big"
+      # A new connection a request, and 4 requests sent at once a turn.
+      wrk_line "wrk -t4 -c200 / Connection: close" -t4 -c200 -d"${SECS}s" -H "Connection: close" "http://$addr/"
+      wrk_line "wrk -t4 -c200 / pipelined by 4" -t4 -c200 -d"${SECS}s" -s "$tmp/pipe4.lua" "http://$addr/"
     fi
     if have ab; then
       ab_line "ab -k -c100 -n200000 /" -k -c100 -n200000 "http://$addr/"

@@ -38,6 +38,7 @@ WORDS+=",mapplace,lentfree"
 WORDS+=",narrowint"
 WORDS+=",tuplekey"
 WORDS+=",allocsink"
+WORDS+=",syswait,turnkeep,pipequick"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -111,6 +111,16 @@ const char* const BAKED_GC_LOW_BOUND = "true # BAKED_GC_LOW_BOUND";
 // The turn watcher leaves alone a pool whose every run holds a job that is
 // no task (a parallel loop's chunks).
 const char* const BAKED_CHUNK_RUNS = "true # BAKED_CHUNK_RUNS";
+// A call of the system that may wait (a file's open, read, write, sync) is
+// marked as a call into C, so that a worker held in it counts as blocked.
+const char* const BAKED_SYS_WAIT = "true # BAKED_SYS_WAIT";
+// The turn watcher keeps the runs it added to the target until the pool
+// stayed calm through its looks up to the longest, rather than giving
+// them back at the first calm look.
+const char* const BAKED_TURN_KEEP = "true # BAKED_TURN_KEEP";
+// A server parses a pipelined request that came whole with the one before
+// without a read first.
+const char* const BAKED_PIPE_QUICK = "true # BAKED_PIPE_QUICK";
 // A root range's words that point outside the heap passed over in a loop
 // of their own.
 const char* const BAKED_GC_SKIP = "true # BAKED_GC_SKIP";
@@ -386,6 +396,9 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gcroom")) texts.back() = text::replace_all(texts.back(), BAKED_GC_ROOM_LIVE, "false");
         if (settings.off("gcboundlow")) texts.back() = text::replace_all(texts.back(), BAKED_GC_LOW_BOUND, "false");
         if (settings.off("chunkruns")) texts.back() = text::replace_all(texts.back(), BAKED_CHUNK_RUNS, "false");
+        if (settings.off("syswait")) texts.back() = text::replace_all(texts.back(), BAKED_SYS_WAIT, "false");
+        if (settings.off("turnkeep")) texts.back() = text::replace_all(texts.back(), BAKED_TURN_KEEP, "false");
+        if (settings.off("pipequick")) texts.back() = text::replace_all(texts.back(), BAKED_PIPE_QUICK, "false");
         if (settings.off("gcskip")) texts.back() = text::replace_all(texts.back(), BAKED_GC_SKIP, "false");
         if (settings.off("gcmapscan")) texts.back() = text::replace_all(texts.back(), BAKED_GC_MAP_ENTRIES, "false");
         if (settings.off("growplace")) texts.back() = text::replace_all(texts.back(), BAKED_GROW_PLACE, "false");
