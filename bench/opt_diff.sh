@@ -34,6 +34,7 @@ WORDS+=",slicewalk,slicelend"
 WORDS+=",getshare,getelse"
 WORDS+=",freecredit,shorthash,sliceroom,subsum"
 WORDS+=",textcut"
+WORDS+=",pollnest"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -7,6 +7,7 @@
 // whose counter starts at constants, grows by a small constant on every way
 // back and is tested against a constant on every way round, when that
 // allows few trips.
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -201,6 +202,65 @@ bool bounded(const Func& f, const std::vector<Def>& defs, const Doms& dom, const
     return false;
 }
 
+bool polls_in(const Block& b) {
+    return std::any_of(b.insts.begin(), b.insts.end(), [](const Inst& i) { return i.opcode == Opcode::Call && is_poll(i.name); });
+}
+
+// The loops of lp one level down: no other loop of lp holds them.
+std::vector<const LoopInfo*> children(const std::vector<LoopInfo>& loops, const LoopInfo& lp) {
+    auto within = [](const LoopInfo& in, const LoopInfo& out) {
+        return in.header != out.header && out.member[size_t(in.header)];
+    };
+    std::vector<const LoopInfo*> out;
+    for (const LoopInfo& c : loops) {
+        if (!within(c, lp)) continue;
+        bool deeper = false;
+        for (const LoopInfo& d : loops) deeper = deeper || (within(c, d) && within(d, lp));
+        if (!deeper) out.push_back(&c);
+    }
+    return out;
+}
+
+// An outer loop that the same bound holds to at most a list's length of
+// trips needs no poll of its own on the trips that enter no inner loop:
+// they are as short as a walk of the list. Its poll goes to the way into
+// each inner loop that no longer polls itself, so that what runs between
+// two polls is that walk and one run of an inner loop. A sieve's scan for
+// the next unmarked number then runs as tight as C's.
+void sink_polls(Func& f, const std::vector<LoopInfo>& loops, const std::vector<const LoopInfo*>& outer) {
+    auto is_poll_call = [](const Inst& i) { return i.opcode == Opcode::Call && is_poll(i.name); };
+    // Every header's poll goes first: an outer loop's inner loop may be
+    // one of them.
+    std::vector<std::pair<const LoopInfo*, Inst>> moved;
+    for (const LoopInfo* lp : outer) {
+        std::vector<Inst>& hin = f.blocks[size_t(lp->header)].insts;
+        auto at = std::find_if(hin.begin(), hin.end(), is_poll_call);
+        if (at == hin.end()) continue;
+        moved.emplace_back(lp, *at);
+        hin.erase(at);
+    }
+    for (const auto& [lp, poll] : moved)
+        for (const LoopInfo* c : children(loops, *lp)) {
+            if (polls_in(f.blocks[size_t(c->header)])) continue;
+            for (int64_t p : lp->blocks) {
+                if (c->member[size_t(p)]) continue;
+                for (size_t e = 0; e < f.blocks[size_t(p)].term.targets.size(); ++e) {
+                    Term& t = f.blocks[size_t(p)].term;
+                    if (t.targets[e] != c->header) continue;
+                    if (t.kind == TermKind::Jump) {
+                        f.blocks[size_t(p)].insts.push_back(poll);
+                        continue;
+                    }
+                    // A way in among others gets a block of its own.
+                    Term to = jump_to(c->header, t.args[e]);
+                    t.targets[e] = int64_t(f.blocks.size());
+                    t.args[e] = {};
+                    f.blocks.emplace_back(Ids{}, std::vector<Inst>{poll}, std::move(to));
+                }
+            }
+        }
+}
+
 void drop_polls(Func& f, const OptSwitches& sw, bool stores) {
     if (f.blocks.empty()) return;
     std::vector<LoopInfo> loops = find_loops(f);
@@ -208,13 +268,22 @@ void drop_polls(Func& f, const OptSwitches& sw, bool stores) {
     std::vector<Def> defs = defs_of(f);
     Doms dom = dominators(f);
     std::vector<bool> drop(f.blocks.size(), false);
-    for (const LoopInfo& lp : loops)
-        if (is_innermost(loops, lp) && bounded(f, defs, dom, loops, lp, sw.on("pollfew"), stores))
-            for (int64_t b : lp.blocks) drop[b] = true;
+    std::vector<const LoopInfo*> outer;
+    for (const LoopInfo& lp : loops) {
+        bool inner = is_innermost(loops, lp);
+        if (!inner && !sw.on("pollnest")) continue;
+        if (!bounded(f, defs, dom, loops, lp, sw.on("pollfew"), stores)) continue;
+        if (!inner) {
+            outer.push_back(&lp);
+            continue;
+        }
+        for (int64_t b : lp.blocks) drop[b] = true;
+    }
     // Removed once every loop is decided: the definitions name positions.
     for (size_t b = 0; b < f.blocks.size(); ++b)
         if (drop[b])
             std::erase_if(f.blocks[b].insts, [](const Inst& i) { return i.opcode == Opcode::Call && is_poll(i.name); });
+    sink_polls(f, loops, outer);
 }
 
 }  // namespace
