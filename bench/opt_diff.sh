@@ -35,6 +35,7 @@ WORDS+=",getshare,getelse"
 WORDS+=",freecredit,shorthash,sliceroom,subsum"
 WORDS+=",textcut"
 WORDS+=",pollnest"
+WORDS+=",pollfewnest"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
