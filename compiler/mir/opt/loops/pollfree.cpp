@@ -6,7 +6,8 @@
 // the enclosing loop or call cycle polls for it. So is an innermost loop
 // whose counter starts at constants, grows by a small constant on every way
 // back and is tested against a constant on every way round, when that
-// allows few trips.
+// allows few trips. An outer loop bounded the same ways keeps its poll
+// only on the ways into its inner loops (sink_polls).
 #include <algorithm>
 #include <limits>
 #include <optional>
