@@ -6,7 +6,9 @@
 // the enclosing loop or call cycle polls for it. So is an innermost loop
 // whose counter starts at constants, grows by a small constant on every way
 // back and is tested against a constant on every way round, when that
-// allows few trips.
+// allows few trips. An outer loop bounded the same ways keeps its poll
+// only on the ways into its inner loops (sink_polls).
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -124,7 +126,47 @@ constexpr int64_t FEW_TRIPS = 256;
 // The trips of a loop whose header parameter p enters as constants, grows by
 // a constant of 1..FEW_TRIPS on every way back, and leaves unless p < k (or
 // p <= k) with k constant, in a block every way round passes.
-bool few_trips(const Func& f, const std::vector<Def>& defs, const Doms& dom, const LoopInfo& lp) {
+// The least value the header parameter q of loop o takes: the least of the
+// constants it enters with, when no way back moves it down.
+std::optional<int64_t> floor_of(const Func& f, const std::vector<Def>& defs, const LoopInfo& o, int64_t q) {
+    int64_t k = param_index(f.blocks[o.header], q);
+    if (k < 0) return std::nullopt;
+    std::optional<int64_t> lo;
+    for (size_t b = 0; b < f.blocks.size(); ++b) {
+        const Term& t = f.blocks[b].term;
+        for (size_t e = 0; e < t.targets.size(); ++e) {
+            if (t.targets[e] != o.header) continue;
+            if (size_t(k) >= t.args[e].size()) return std::nullopt;
+            auto c = o.member[b] ? offset_of(f, defs, t.args[e][size_t(k)], q) : const_of(f, defs, t.args[e][size_t(k)]);
+            if (!c || (o.member[b] && *c < 0)) return std::nullopt;
+            if (!o.member[b]) lo = lo ? std::min(*lo, *c) : *c;
+        }
+    }
+    return lo;
+}
+
+// The least value v may take when it is a constant, or the counter of a
+// loop around lp plus a constant (as `j := i + 1` starts an inner loop).
+std::optional<int64_t> start_floor(const Func& f, const std::vector<Def>& defs, const std::vector<LoopInfo>* loops,
+                                   const LoopInfo& lp, int64_t v) {
+    if (auto c = const_of(f, defs, v)) return c;
+    if (!loops) return std::nullopt;
+    for (const LoopInfo& o : *loops) {
+        if (o.header == lp.header || !o.member[size_t(lp.header)]) continue;
+        for (int64_t q : f.blocks[o.header].params) {
+            auto c = offset_of(f, defs, v, q);
+            if (!c) continue;
+            auto lo = floor_of(f, defs, o, q);
+            int64_t at = 0;
+            if (lo && !__builtin_add_overflow(*lo, *c, &at)) return at;
+        }
+    }
+    return std::nullopt;
+}
+
+// With loops, a start may be an outer counter plus a constant.
+bool few_trips(const Func& f, const std::vector<Def>& defs, const Doms& dom, const LoopInfo& lp,
+               const std::vector<LoopInfo>* loops = nullptr) {
     const Block& h = f.blocks[lp.header];
     if (lp.latches.empty()) return false;
     for (size_t k = 0; k < h.params.size(); ++k) {
@@ -141,7 +183,7 @@ bool few_trips(const Func& f, const std::vector<Def>& defs, const Doms& dom, con
                     auto c = offset_of(f, defs, t.args[e][k], p);
                     ok = c && *c >= 1 && *c <= FEW_TRIPS;
                 } else {
-                    auto c = const_of(f, defs, t.args[e][k]);
+                    auto c = start_floor(f, defs, loops, lp, t.args[e][k]);
                     ok = c.has_value();
                     if (ok) lo = lo ? std::min(*lo, *c) : *c;
                 }
@@ -157,7 +199,10 @@ bool few_trips(const Func& f, const std::vector<Def>& defs, const Doms& dom, con
             auto c = inst_of(f, defs, t.cond);
             if (!c || (c->opcode != Opcode::Lt && c->opcode != Opcode::Le) || c->argc() != 2 || c->a != p) continue;
             auto hi = const_of(f, defs, c->b);
-            if (!hi || *hi > *lo + FEW_TRIPS || *hi < *lo - FEW_TRIPS) continue;
+            if (!hi || *lo > std::numeric_limits<int64_t>::max() - FEW_TRIPS ||
+                *lo < std::numeric_limits<int64_t>::min() + FEW_TRIPS || *hi > *lo + FEW_TRIPS ||
+                *hi < *lo - FEW_TRIPS)
+                continue;
             return true;
         }
     }
@@ -165,8 +210,8 @@ bool few_trips(const Func& f, const std::vector<Def>& defs, const Doms& dom, con
 }
 
 bool bounded(const Func& f, const std::vector<Def>& defs, const Doms& dom, const std::vector<LoopInfo>& loops,
-             const LoopInfo& lp, bool few, bool stores) {
-    if (few && few_trips(f, defs, dom, lp)) return true;
+             const LoopInfo& lp, bool few, bool stores, bool nested_few) {
+    if (few && few_trips(f, defs, dom, lp, nested_few ? &loops : nullptr)) return true;
     const Block& h = f.blocks[lp.header];
     std::vector<bool> ctr = counters(f, defs, loops, lp);
     // The index is a counter, or a counter plus a constant.
@@ -201,6 +246,70 @@ bool bounded(const Func& f, const std::vector<Def>& defs, const Doms& dom, const
     return false;
 }
 
+bool polls_in(const Block& b) {
+    return std::any_of(b.insts.begin(), b.insts.end(), [](const Inst& i) { return i.opcode == Opcode::Call && is_poll(i.name); });
+}
+
+// The loops of lp one level down: no other loop of lp holds them.
+std::vector<const LoopInfo*> children(const std::vector<LoopInfo>& loops, const LoopInfo& lp) {
+    auto within = [](const LoopInfo& in, const LoopInfo& out) {
+        return in.header != out.header && out.member[size_t(in.header)];
+    };
+    std::vector<const LoopInfo*> out;
+    for (const LoopInfo& c : loops) {
+        if (!within(c, lp)) continue;
+        bool deeper = false;
+        for (const LoopInfo& d : loops) deeper = deeper || (within(c, d) && within(d, lp));
+        if (!deeper) out.push_back(&c);
+    }
+    return out;
+}
+
+// An outer loop that the same bound holds to at most a list's length of
+// trips needs no poll of its own on the trips that enter no inner loop:
+// they are as short as a walk of the list. Its poll goes to the way into
+// each inner loop that no longer polls itself, so that what runs between
+// two polls is that walk and one run of an inner loop. A sieve's scan for
+// the next unmarked number then runs as tight as C's.
+// few: the loops of few trips. An inner loop of few trips in an outer
+// loop of few trips is one short stretch with it: it takes no poll.
+void sink_polls(Func& f, const std::vector<LoopInfo>& loops, const std::vector<const LoopInfo*>& outer,
+                const std::vector<bool>& few) {
+    auto few_of = [&](const LoopInfo* lp) { return few[size_t(lp - loops.data())]; };
+    auto is_poll_call = [](const Inst& i) { return i.opcode == Opcode::Call && is_poll(i.name); };
+    // Every header's poll goes first: an outer loop's inner loop may be
+    // one of them.
+    std::vector<std::pair<const LoopInfo*, Inst>> moved;
+    for (const LoopInfo* lp : outer) {
+        std::vector<Inst>& hin = f.blocks[size_t(lp->header)].insts;
+        auto at = std::find_if(hin.begin(), hin.end(), is_poll_call);
+        if (at == hin.end()) continue;
+        moved.emplace_back(lp, *at);
+        hin.erase(at);
+    }
+    for (const auto& [lp, poll] : moved)
+        for (const LoopInfo* c : children(loops, *lp)) {
+            if (polls_in(f.blocks[size_t(c->header)])) continue;
+            if (few_of(lp) && few_of(c) && is_innermost(loops, *c)) continue;
+            for (int64_t p : lp->blocks) {
+                if (c->member[size_t(p)]) continue;
+                for (size_t e = 0; e < f.blocks[size_t(p)].term.targets.size(); ++e) {
+                    Term& t = f.blocks[size_t(p)].term;
+                    if (t.targets[e] != c->header) continue;
+                    if (t.kind == TermKind::Jump) {
+                        f.blocks[size_t(p)].insts.push_back(poll);
+                        continue;
+                    }
+                    // A way in among others gets a block of its own.
+                    Term to = jump_to(c->header, t.args[e]);
+                    t.targets[e] = int64_t(f.blocks.size());
+                    t.args[e] = {};
+                    f.blocks.emplace_back(Ids{}, std::vector<Inst>{poll}, std::move(to));
+                }
+            }
+        }
+}
+
 void drop_polls(Func& f, const OptSwitches& sw, bool stores) {
     if (f.blocks.empty()) return;
     std::vector<LoopInfo> loops = find_loops(f);
@@ -208,13 +317,25 @@ void drop_polls(Func& f, const OptSwitches& sw, bool stores) {
     std::vector<Def> defs = defs_of(f);
     Doms dom = dominators(f);
     std::vector<bool> drop(f.blocks.size(), false);
-    for (const LoopInfo& lp : loops)
-        if (is_innermost(loops, lp) && bounded(f, defs, dom, loops, lp, sw.on("pollfew"), stores))
-            for (int64_t b : lp.blocks) drop[b] = true;
+    std::vector<const LoopInfo*> outer;
+    bool nested_few = sw.on("pollfew") && sw.on("pollfewnest");
+    std::vector<bool> few(loops.size(), false);
+    for (size_t k = 0; k < loops.size() && nested_few; ++k) few[k] = few_trips(f, defs, dom, loops[k], &loops);
+    for (const LoopInfo& lp : loops) {
+        bool inner = is_innermost(loops, lp);
+        if (!inner && !sw.on("pollnest")) continue;
+        if (!bounded(f, defs, dom, loops, lp, sw.on("pollfew"), stores, nested_few)) continue;
+        if (!inner) {
+            outer.push_back(&lp);
+            continue;
+        }
+        for (int64_t b : lp.blocks) drop[b] = true;
+    }
     // Removed once every loop is decided: the definitions name positions.
     for (size_t b = 0; b < f.blocks.size(); ++b)
         if (drop[b])
             std::erase_if(f.blocks[b].insts, [](const Inst& i) { return i.opcode == Opcode::Call && is_poll(i.name); });
+    sink_polls(f, loops, outer, few);
 }
 
 }  // namespace
