@@ -98,6 +98,16 @@ OptStmt Parser::with_stmt(ast::Pos pos) {
     i++;  // with
     auto mutex = range();
     if (!mutex) return std::nullopt;
+    // Python's `with open(path) as f:` is no mutex's block.
+    if (auto* call = std::get_if<Expr::Call>(&mutex->v)) {
+        auto* callee = std::get_if<Expr::Name>(&call->callee->v);
+        if (callee && callee->name == "open") {
+            add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `with open(...)`: a file is read or written whole",
+                      "read it with `text := fs.read_text(path)?` or `lines := fs.read_lines(path)?`, write it with "
+                      "`fs.write_text(path, text)?`; `with` takes a mutex");
+            return std::nullopt;
+        }
+    }
     if (!at_kw("as")) {
         if (at_sym(":=")) return with_binding(std::move(*mutex));
         unexpected("`as mut NAME` after the mutex", rules::code(Rule::conc_share_6));
