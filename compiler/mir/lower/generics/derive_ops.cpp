@@ -39,10 +39,35 @@ Expr field_of(const std::string& value, const std::string& field, const ast::Pos
     return Expr{Expr::Member{Expr{Expr::Name{value, pos}}, field, pos}};
 }
 
-const ast::StructDecl* struct_named(const ast::Program& p, const std::string& name) {
+const ast::StructDecl* struct_in(const ast::Program& p, const std::string& name) {
     for (const auto& s : p.structs)
         if (s.name == name && !s.is_distinct) return &s;
     return nullptr;
+}
+
+// The struct an impl names: its own source's, or a used module's
+// (`impl Add for geo.Vec`, also through an alias).
+const ast::StructDecl* struct_named(const std::vector<Source>& srcs, const ast::Program& p, const std::string& name) {
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return struct_in(p, name);
+    std::string alias = name.substr(0, dot);
+    for (const auto& src : srcs)
+        if (src.module == alias) return struct_in(src.prog, name.substr(dot + 1));
+    for (const auto& u : p.uses) {
+        if (u.path.empty() || (u.alias ? u.alias->name : u.path.back().name) != alias) continue;
+        std::string full;
+        for (const auto& id : u.path) full += (full.empty() ? "" : ".") + id.name;
+        for (const auto& src : srcs)
+            if (src.module == full) return struct_in(src.prog, name.substr(dot + 1));
+    }
+    return nullptr;
+}
+
+// `geo.Vec` as an expression: the module's name, then the member.
+Expr type_expr(const std::string& name, const ast::Pos& pos) {
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return Expr{Expr::Name{name, pos}};
+    return Expr{Expr::Member{type_expr(name.substr(0, dot), pos), name.substr(dot + 1), pos}};
 }
 
 bool own_trait(const ast::Program& p, const std::string& name) {
@@ -76,7 +101,7 @@ ast::FnDecl derived_method(const ast::ImplDecl& im, int64_t index, const ast::St
                      : Expr{Expr::Binary{op_of(m), mine, field_of("other", fd.name, pos), pos}};
         fields.push_back(ast::Arg{ast::Ident{fd.name, pos}, false, false, v, std::nullopt});
     }
-    Expr made{Expr::Call{Expr{Expr::Name{im.target.name, pos}}, std::move(fields), pos}};
+    Expr made{Expr::Call{type_expr(im.target.name, pos), std::move(fields), pos}};
     f.body = std::vector<ast::Stmt>{ast::Stmt{ast::Stmt::Eval{made}}};
     return f;
 }
@@ -90,7 +115,7 @@ void derive_operators(std::vector<Source>& srcs) {
             ast::ImplDecl& im = p.impls[i];
             const char* m = im.methods.empty() ? op_method(im.trait_name) : nullptr;
             if (!m || own_trait(p, im.trait_name)) continue;
-            const ast::StructDecl* s = struct_named(p, im.target.name);
+            const ast::StructDecl* s = struct_named(srcs, p, im.target.name);
             if (!s) continue;
             p.fns.push_back(derived_method(im, (int64_t)i, *s, m));
             im.methods.push_back((int64_t)p.fns.size() - 1);

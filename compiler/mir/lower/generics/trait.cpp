@@ -32,6 +32,16 @@ constexpr int64_t ANY_BYTES = 16;
 void impl_owned(std::vector<Source>& srcs) {
     for (auto& src : srcs) {
         ast::Program& p = src.prog;
+        // `impl Add for g.Vec` under `use geo as g` owns `geo.Vec.add`.
+        for (auto& im : p.impls)
+            if (size_t dot = im.target.name.find('.'); dot != std::string::npos)
+                for (const auto& u : p.uses) {
+                    if (!u.alias || u.alias->name != im.target.name.substr(0, dot)) continue;
+                    std::vector<std::string> parts;
+                    for (const auto& id : u.path) parts.push_back(id.name);
+                    im.target.name = text::join(parts, ".") + im.target.name.substr(dot);
+                    break;
+                }
         for (const auto& im : p.impls)
             for (int64_t m : im.methods)
                 if (m >= 0 && m < (int64_t)p.fns.size() && !p.fns[m].owner) p.fns[m].owner = im.target;
