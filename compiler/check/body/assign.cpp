@@ -31,6 +31,7 @@
 #include "check/own/overlap.hpp"
 #include "check/own/ownership.hpp"
 #include "check/parallel/parallel.hpp"
+#include "check/types/distinct.hpp"
 #include "check/types/types.hpp"
 #include "rules/rules.hpp"
 
@@ -169,6 +170,18 @@ void assign(Checker& c, const ast::Stmt::Assign& s) {
     c.append_assign = outer_append;
 }
 
+// `m[k] op= v` starts a missing key at the value type's zero, which the
+// build has only for numbers.
+static void refuse_entry_op_assign(Checker& c, const ast::Expr& target, const Ty& tt, ast::Pos at) {
+    auto* ix = std::get_if<ast::Expr::Index>(&target.v);
+    if (!ix || !quiet_type(c, *ix->recv).is(K::MapOf)) return;
+    Ty vt = distinct_base(c, tt).value_or(tt);
+    if (vt.is(K::Int) || vt.is(K::Float) || vt.is(K::Sized) || vt.is(K::Unknown) || vt.is(K::Never)) return;
+    c.err_help(Rule::native_subset_1, at, "`" + c.ty_name(tt) + "` has no `op=` for a missing key",
+               "change the entry through a local: `mut v := m[k]`, then `v += x` and `m[k] = v`");
+}
+
+
 static void assign_checked(Checker& c, const ast::Stmt::Assign& s) {
     if (tensor_element_target(c, *s.target)) {
         c.expr(s.value);
@@ -257,12 +270,16 @@ static void assign_checked(Checker& c, const ast::Stmt::Assign& s) {
         if (typed && (c.unhandled_failure(tt, expr_pos(*s.target)) || c.unhandled_failure(vt, expr_pos(s.value))))
             return;
         // `s += t` appends to a text in place; the build lowers it.
-        if (s.op == ast::BinOp::Add && tt.is(K::Str) && vt.is(K::Str)) return;
+        if (s.op == ast::BinOp::Add && tt.is(K::Str) && vt.is(K::Str)) {
+            if (typed) refuse_entry_op_assign(c, *s.target, tt, s.pos);
+            return;
+        }
         // `a op= b` is `a = a op b`, so the operator decides, operator traits included.
         size_t before = c.diags.size();
         operator_on(c, *s.op, tt, vt, s.pos);
         // Operand rewrites read `a op b`; on `a op= b` they would split the symbol.
         for (size_t k = before; k < c.diags.size(); ++k) c.diags[k].fixes.clear();
+        if (typed && c.diags.size() == before) refuse_entry_op_assign(c, *s.target, tt, s.pos);
         // `out += c` with a character `c` (the loop variable of `for c in
         // s.chars()`) appends it, as a one-letter text does elsewhere.
         auto* ch = std::get_if<ast::Expr::Name>(&s.value.v);

@@ -30,7 +30,9 @@ void check_derived(Checker& c, int64_t i, int64_t tr, const Ty& target) {
     }
     const std::string& tn = c.prog.traits[size_t(tr)].name;
     for (const auto& [name, ty] : parts) {
-        if (implements(c, ty, tr)) continue;
+        // A number field has the operators a derived operator trait applies.
+        std::vector<std::string> seen;
+        if (meets_bound(c, ty, tr, seen)) continue;
         c.err_help(Rule::trait_derive_1, imp.pos,
                  "`" + tn + "` can't be derived for `" + imp.target.name + "`: the field `" + name + "` is " + c.show(ty) +
                      ", which doesn't implement `" + tn + "`",

@@ -10,6 +10,7 @@
 #include "check/body/body.hpp"
 #include "check/types/assoc.hpp"
 #include "check/types/impls.hpp"
+#include "check/types/optrait.hpp"
 #include "check/types/traitcall.hpp"
 #include "check/types/traits.hpp"
 #include "rules/rules.hpp"
@@ -95,6 +96,10 @@ Ty trait_call(Checker& c, int64_t tr, const Ty& rt, const ast::Expr& recv, const
         return unknown_ty();
     }
     if (s.receiver && *s.receiver) require_mutable(c, recv, Rule::trait_method_3, "the receiver of a `mut self` method");
+    if (refuse_derived_method(c, tr, rt, name, at)) {
+        args_only(c, args);
+        return unknown_ty();
+    }
     c.trait_calls[check::pos_key(at)] = tr;
     c.weak_symbols[check::pos_key(at)] = "method:" + c.prog.traits[size_t(tr)].name + "." + name;
     if (auto key = impl_type_key(rt))

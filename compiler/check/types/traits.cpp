@@ -241,11 +241,17 @@ void collect_impls(Checker& c) {
 
 // Numbers have the arithmetic operators of their own, though no impl of the
 // operator traits, so a bound such as `[T Mul]` takes an int, as the
-// operators inside the body do.
+// operators inside the body do; floats have no `%` and unsigned numbers
+// no unary `-`.
 static bool number_operator(const Checker& c, const Ty& t, int64_t tr) {
     if (!(t.is(K::Int) || t.is(K::Float) || t.is(K::Sized))) return false;
+    bool fractional = t.is(K::Float) || (t.is(K::Sized) && t.name == "f32");
+    bool is_signed = !t.is(K::Sized) || t.name == "i8" || t.name == "i16" || t.name == "i32" || t.name == "f32";
     for (const char* op : {"Add", "Sub", "Mul", "Div", "Rem", "Neg"})
-        if (auto p = prelude_trait(c, op); p && *p == tr) return true;
+        if (auto p = prelude_trait(c, op); p && *p == tr) {
+            std::string o = op;
+            return !(fractional && o == "Rem") && !(!is_signed && o == "Neg");
+        }
     return false;
 }
 
@@ -263,11 +269,12 @@ void require(Checker& c, const Ty& t, int64_t tr, ast::Pos at, const std::string
     const std::string& name = c.prog.traits[size_t(tr)].name;
     if (meets_bound(c, t, tr, seen)) {
         // The generic body's operator would call a method the build doesn't make.
-        if (ast::in_prelude(c.prog.traits[size_t(tr)].pos) && derived_operator(c, name, t))
-            c.err_help(Rule::native_subset_1, at,
-                       "not in the native subset yet: the derived `" + name + "` of `" + c.ty_name(t) + "`, which " +
-                           what + " needs",
-                       "write the operator's method in the `impl " + name + "`");
+        if (ast::in_prelude(c.prog.traits[size_t(tr)].pos))
+            if (auto e = underived_operator(c, name, t))
+                c.err_help(Rule::native_subset_1, at,
+                           "not in the native subset yet: the derived `" + name + "` of `" + c.ty_name(*e) +
+                               "`, which " + what + " needs",
+                           "write the operator's method in the enum's `impl " + name + "`");
         return;
     }
     std::string message = what + " must implement `" + name + "`, but " + c.show(t) + " doesn't";

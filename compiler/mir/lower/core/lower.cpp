@@ -217,6 +217,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     std::vector<Source> rewritten = input;
     erase_distinct_in(rewritten);
     impl_owned(rewritten);
+    derive_operators(rewritten);
     share_trait_defaults(rewritten);
     with_error_owners(rewritten);
     const std::vector<Source>& srcs = rewritten;

@@ -158,4 +158,8 @@ FnList program_fns(const ast::Program& prog);
 // (generics/trait.cpp).
 void impl_owned(std::vector<Source>& srcs);
 
+// The method of each operator trait's impl that leaves it out, derived
+// field by field, added to the impl in place (generics/derive_ops.cpp).
+void derive_operators(std::vector<Source>& srcs);
+
 }  // namespace zyl::mir

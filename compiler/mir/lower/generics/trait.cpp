@@ -23,6 +23,12 @@ namespace zyl::mir {
 namespace {
 
 constexpr int64_t ANY_BYTES = 16;
+const std::string TO_STR = "ToStr";
+
+// `to_str` of an implementer of `ToStr` without a method of its own: its text.
+bool text_to_str(Lower& lw, const std::string& t, const std::string& name, const std::string& key) {
+    return t == TO_STR && name == "to_str" && !lw.sigs.has(key);
+}
 
 }  // namespace
 
@@ -32,6 +38,16 @@ constexpr int64_t ANY_BYTES = 16;
 void impl_owned(std::vector<Source>& srcs) {
     for (auto& src : srcs) {
         ast::Program& p = src.prog;
+        // `impl Add for g.Vec` under `use geo as g` owns `geo.Vec.add`.
+        for (auto& im : p.impls)
+            if (size_t dot = im.target.name.find('.'); dot != std::string::npos)
+                for (const auto& u : p.uses) {
+                    if (!u.alias || u.alias->name != im.target.name.substr(0, dot)) continue;
+                    std::vector<std::string> parts;
+                    for (const auto& id : u.path) parts.push_back(id.name);
+                    im.target.name = text::join(parts, ".") + im.target.name.substr(dot);
+                    break;
+                }
         for (const auto& im : p.impls)
             for (int64_t m : im.methods)
                 if (m >= 0 && m < (int64_t)p.fns.size() && !p.fns[m].owner) p.fns[m].owner = im.target;
@@ -116,15 +132,18 @@ int64_t add_any_instance(Lower& lw, const std::string& t, const std::string& nam
     static const std::string LIST = "List";
     const std::string* base = lw.gen.bases.find(name);
     // `impl Named for List[T Named]` covers the lists.
-    if (!base && lw.gen.builtin_tys.has(name)) base = &LIST;
-    if (!base) return -1;
+    if (const Ty* b = lw.gen.builtin_tys.find(name); !base && b && b->tag == TyTag::List) base = &LIST;
+    // Every value has a text: any type implements `ToStr`, by its own
+    // `to_str` or by the text `print` shows.
+    bool text = t == TO_STR;
+    if (!base && !text) return -1;
     const auto bases = lw.generic_impls.get_or(t, {});
-    if (std::find(bases.begin(), bases.end(), *base) == bases.end()) return -1;
+    if (!text && std::find(bases.begin(), bases.end(), *base) == bases.end()) return -1;
     auto found = lw.flat.any_instances.get_or(t, {});
     if (std::find(found.begin(), found.end(), name) == found.end()) found.push_back(name);
     lw.flat.any_instances.set(t, found);
     if (lw.enums.has(name)) lw.flat.any_enums.add(name);
-    if (const auto* targs = lw.gen.targs.find(name)) lw.flat.any_args.set(name, {*base, *targs});
+    if (const auto* targs = lw.gen.targs.find(name); targs && base) lw.flat.any_args.set(name, {*base, *targs});
     if (lw.any_read.has(t)) {
         if (!lw.flat.last) lw.flat.any_retry = true;
         return -1;
@@ -132,7 +151,7 @@ int64_t add_any_instance(Lower& lw, const std::string& t, const std::string& nam
     auto list = lw.trait_impls.get_or(t, {});
     list.push_back(name);
     lw.trait_impls.set(t, list);
-    lw.impl_at.set(t + " " + name, lw.impl_at.get_or(t + " " + *base, {ast::Pos{1, 1}, 0}));
+    lw.impl_at.set(t + " " + name, lw.impl_at.get_or(t + " " + (base ? *base : name), {ast::Pos{1, 1}, 0}));
     return (int64_t)list.size() - 1;
 }
 
@@ -170,6 +189,11 @@ int64_t box_any(Lower& lw, const Val& v, const std::string& t, const ast::Pos& p
     else if (v.ty.tag == TyTag::List && !v.ty.e().is_unknown()) {
         name = v.ty.name();
         lw.gen.builtin_tys.set(name, v.ty);
+    } else if (t == TO_STR && tag_in(v.ty, {TyTag::Sized, TyTag::F32, TyTag::Bytes, TyTag::Opt, TyTag::Map, TyTag::Set,
+                                            TyTag::Tuple})) {
+        // Any value has a text; the ones below are implementers by name.
+        name = v.ty.name();
+        lw.gen.builtin_tys.set(name, v.ty);
     }
     if (name.empty()) {
         lw.unsupported(pos, "converting a `" + v.ty.name() + "` to `any " + t + "`");
@@ -185,7 +209,11 @@ int64_t box_any(Lower& lw, const Val& v, const std::string& t, const ast::Pos& p
         lw.unsupported(pos, "converting a `" + name + "` to `any " + t + "`");
         return v.id;
     }
-    int64_t inner = tag_in(v.ty, {TyTag::Struct, TyTag::List}) ? copy_value(lw, v) : v.id;
+    int64_t inner = tag_in(v.ty, {TyTag::Struct, TyTag::List, TyTag::Map, TyTag::Set, TyTag::Tuple}) ? copy_value(lw, v)
+                    : v.ty.tag == TyTag::Opt && tag_in(v.ty.t(), {TyTag::Struct, TyTag::List, TyTag::Map, TyTag::Set,
+                                                                  TyTag::Tuple})
+                        ? copy_present(lw, v)
+                        : v.id;
     int64_t obj = lw.call("rt.obj_new", {lw.konst(ANY_BYTES, Ty::Int()), lw.konst(RECORD_KIND, Ty::Int())}, Ty::Any(t));
     store(lw, obj, 0, lw.konst(tag, Ty::Int()));
     store(lw, obj, 1, inner);
@@ -214,6 +242,11 @@ std::optional<std::string> any_method_key(Lower& lw, const std::string& t, const
     std::string key = "any." + t + "." + name;
     if (lw.sigs.has(key)) return key;
     auto first_key = impl_method(lw, impl_ty(lw, impls[0]), name).value_or(impls[0] + "." + name);
+    if (text_to_str(lw, t, name, first_key)) {
+        lw.sigs.set(key, Sig{{Ty::Any(t)}, Ty::Str(), false});
+        lw.dispatch_fns.set(key, {t, name});
+        return key;
+    }
     const Sig* first = lw.sigs.find(first_key);
     if (!first || first->params.empty()) return std::nullopt;
     Sig d = *first;
@@ -263,6 +296,20 @@ void gen_dispatch(Lower& lw) {
         const auto impls = read_impls(lw, t);
         for (size_t k = 0; k < impls.size(); k++) {
             std::string tk = impl_method(lw, impl_ty(lw, impls[k]), name).value_or(impls[k] + "." + name);
+            if (text_to_str(lw, t, name, tk)) {
+                int64_t here = -1, no = -1;
+                if (k + 1 < impls.size()) {
+                    here = lw.new_block(), no = lw.new_block();
+                    lw.branch(lw.op(Opcode::Eq, {tag, lw.konst((int64_t)k, Ty::Int())}, Ty::Bool()), here, {}, no, {});
+                    lw.sealed[here] = lw.sealed[no] = true;
+                    lw.cur = here;
+                }
+                Ty st = impl_ty(lw, impls[k]);
+                Val inner{load(lw, ps[0], 1, st), st};
+                lw.finish(return_of(is_compound_text(st) ? compound_text(lw, inner) : plain_text(lw, inner)));
+                if (no >= 0) lw.cur = no;
+                continue;
+            }
             const Sig* target = lw.sigs.find(tk);
             // An impl method that doesn't take the trait's parameters (no
             // `self`, say) is refused by check; unchecked lowering says so too.

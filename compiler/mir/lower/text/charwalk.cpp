@@ -5,6 +5,7 @@
 // (ZYL_OPT_OFF=textwalk).
 #include <functional>
 
+#include "ast/walk.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/rules.hpp"
 #include "mir/lower/text/strings.hpp"

@@ -1,0 +1,1 @@
+run derived_operators_modules/main.zyl
