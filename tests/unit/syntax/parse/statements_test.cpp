@@ -119,7 +119,8 @@ TEST(ParserStatements, MessagesAndFixes) {
     ASSERT_EQ(d.edits.size(), 2u);
     EXPECT_EQ(d.edits[0].text, "mut");
     EXPECT_EQ(d.edits[1].text, ":=");
-    // A typed `let` drops the type: certain only when the value shows it.
+    // A typed `let` drops the type: certain only when the value shows it
+    // or becomes the type's constructor.
     struct Typed {
         const char* body;
         const char* title;
@@ -128,7 +129,9 @@ TEST(ParserStatements, MessagesAndFixes) {
         {"let x: int = 1", "declare it with `:=`"},
         {"let v: Vec<i64> = vec![1, 2];", "declare it with `:=`"},
         {"let v: Vec<f64> = vec![1, 2]", "declare it with `:=` and let the value give the type"},
-        {"let v: Vec<i64> = Vec::new()", "declare it with `:=` and let the value give the type"},
+        {"let v: Vec<f64> = some_list()", "declare it with `:=` and let the value give the type"},
+        // The written type's constructor keeps the type.
+        {"let v: Vec<i64> = Vec::new()", "declare it with `:=`"},
     };
     for (const Typed& t : typed) {
         d = first(t.body);
