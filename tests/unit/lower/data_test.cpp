@@ -271,14 +271,8 @@ TEST(LowerData, FieldDefaultsFollowTheGivenFields) {
               "    v1 int = const 0\n"
               "    v2 List[int] = call rt.list_new_leaf(v1)\n"
               "    v3 int = call f()\n"
-              "    v4 int = const 24\n"
-              "    v5 int = const 4\n"
-              // p never leaves main: a stack slot, whose header nothing reads.
-              "    v7 int = const 1572868\n"
-              "    v6:p P = salloc \n"
-              "    store v6:p, v0 +0\n"
-              "    store v6:p, v2 +8\n"
-              "    store v6:p, v3 +16\n"
+              // p is never read: its values are made, in field order, and
+              // the record itself is not.
               "    return");
 }
 

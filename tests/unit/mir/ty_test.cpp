@@ -65,8 +65,10 @@ TEST(MirTy, ElemBytes) {
         {Ty::Sized(IntKind::U16), 2},
         {Ty::Sized(IntKind::U32), 4},
         {Ty::Sized(IntKind::U64), 8},
-        {Ty::Sized(IntKind::I16), 8},
-        {Ty::Sized(IntKind::I8), 8},
+        // Signed narrow elements keep their width, read sign-extended.
+        {Ty::Sized(IntKind::I32), 4},
+        {Ty::Sized(IntKind::I16), 2},
+        {Ty::Sized(IntKind::I8), 1},
         {Ty::U8(), 8},
         {Ty::F32(), 8},
         {Ty::Char(), 8},

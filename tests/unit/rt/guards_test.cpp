@@ -102,6 +102,7 @@ const std::vector<Row>& UNGUARDED() {
         {"os_chmod_by_fd", Why::Callers, "sets the mode of a checked path"},
         {"os_chmod_at", Why::Callers, "sets the mode of a checked path"},
         {"os_open_checked", Why::Callers, "opens a path its caller checked"},
+        {"os_open_checked_at", Why::Callers, "opens a path its caller checked, as os_open_checked's wait"},
         {"os_dir_of", Why::Callers, "opens the directory of a path its caller checked"},
         {"fs_open_for", Why::Callers, "opens a path its caller checked"},
         {"file_read_raw", Why::Callers, "reads a path its caller checked"},
