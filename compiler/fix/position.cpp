@@ -128,7 +128,7 @@ std::optional<Edit> resolve_after_expr(const Edit& e, const Lines& lines) {
 // Where the code of a line ends: before a comment and trailing blanks, with
 // strings (and the holes in them) stepped over, so that a `#` or a quote in
 // a text is no end. -1 when a string doesn't close on the line.
-static int64_t code_end(const Line& l) {
+static int64_t tail_end(const Line& l) {
     int64_t n = len(l), i = 0;
     std::vector<int64_t> holes;  // brace depths of the open holes
     int64_t depth = 0;
@@ -176,7 +176,7 @@ std::optional<Edit> resolve_line_end(const Edit& e, const Lines& lines) {
     const Line* lp = line_at(lines, e.pos.line);
     if (!lp) return std::nullopt;
     const Line& l = *lp;
-    int64_t c = code_end(l);
+    int64_t c = tail_end(l);
     if (c <= 0) return std::nullopt;
     char32_t last = l[c - 1];
     if (last != U')' && last != U']' && last != U'"' && last != U'\'' && !is_word(last)) return std::nullopt;

@@ -108,7 +108,13 @@ bool Parser::foreign_stmt() {
     TokTag t = tag_of(1);
     bool takes = t == TokTag::Newline || t == TokTag::Ident || t == TokTag::Str || t == TokTag::Interp ||
                  t == TokTag::Int || t == TokTag::Kw;
-    if (!takes || !is_foreign_stmt_word(peek().text)) return false;
+    // C's and Java's `switch (x) {`, `try {` and `catch (e) {`: the word is
+    // the habit, whatever bracket follows it.
+    bool braced = t == TokTag::Sym && (peek_at(1).text == "(" || peek_at(1).text == "{");
+    if ((!takes && !braced) || !is_foreign_stmt_word(peek().text)) return false;
+    if (braced && peek().text != "switch" && peek().text != "try" && peek().text != "catch" &&
+        peek().text != "finally")
+        return false;
     std::string next = tag_at(1);
     std::string word = peek().text;
     auto [message, help] = foreign_stmt_text(word);
@@ -123,7 +129,11 @@ bool Parser::foreign_stmt() {
     std::string repl;
     if (word == "loop" && next == "nl") repl = "while true";
     else if (word == "elseif" || word == "elsif" || word == "else_if") repl = "elif";
-    else if (word == "switch" && next != "nl") repl = "match";
+    else if (word == "switch" && next != "nl" && !braced) repl = "match";
+    if (braced && word == "switch")
+        diags.back().help += ", no braces, `case` or `break`: `match x`, then `1 => print(\"one\")` below it";
+    else if (braced)
+        diags.back().help += "; a block has no braces";
     std::string title = "write `" + repl + "`";
     if (word == "switch" && !switch_keeps_meaning()) {
         title = fix::SWITCH_UNSURE;
