@@ -125,59 +125,14 @@ std::optional<Edit> resolve_after_expr(const Edit& e, const Lines& lines) {
     return exact(at, at, e.text);
 }
 
-// Where the code of a line ends: before a comment and trailing blanks, with
-// strings (and the holes in them) stepped over, so that a `#` or a quote in
-// a text is no end. -1 when a string doesn't close on the line.
-static int64_t tail_end(const Line& l) {
-    int64_t n = len(l), i = 0;
-    std::vector<int64_t> holes;  // brace depths of the open holes
-    int64_t depth = 0;
-    bool in_str = false, raw = false;
-    while (i < n) {
-        char32_t c = l[i];
-        if (in_str) {
-            if (c == U'\\' && !raw) ++i;
-            else if (c == U'"') in_str = false;
-            else if (c == U'{' && !raw) {
-                holes.push_back(depth);
-                depth = 0;
-                in_str = false;
-            }
-            ++i;
-            continue;
-        }
-        if (c == U'"') {
-            raw = i > 0 && l[i - 1] == U'r' && (i < 2 || !is_word(l[i - 2]));
-            in_str = true;
-        } else if (c == U'\'' && i + 2 < n && l[i + 2] == U'\'') {
-            i += 2;
-        } else if (c == U'#' && holes.empty()) {
-            break;
-        } else if (c == U'{') {
-            ++depth;
-        } else if (c == U'}') {
-            if (depth == 0 && !holes.empty()) {
-                depth = holes.back();
-                holes.pop_back();
-                in_str = true;
-                raw = false;
-            } else {
-                --depth;
-            }
-        }
-        ++i;
-    }
-    if (in_str || !holes.empty()) return -1;
-    while (i > 0 && text::is_space(l[i - 1])) --i;
-    return i;
-}
-
 std::optional<Edit> resolve_line_end(const Edit& e, const Lines& lines) {
     const Line* lp = line_at(lines, e.pos.line);
     if (!lp) return std::nullopt;
     const Line& l = *lp;
-    int64_t c = tail_end(l);
-    if (c <= 0) return std::nullopt;
+    // A string open at the line's end (a multi-line one) has no end to add to.
+    auto end = closed_code_end(l);
+    if (!end || *end <= 0) return std::nullopt;
+    int64_t c = *end;
     char32_t last = l[c - 1];
     if (last != U')' && last != U']' && last != U'"' && last != U'\'' && !is_word(last)) return std::nullopt;
     ast::Pos at{e.pos.line, c + 1};

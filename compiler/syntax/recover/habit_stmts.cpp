@@ -110,7 +110,19 @@ bool Parser::foreign_stmt() {
                  t == TokTag::Int || t == TokTag::Kw;
     // C's and Java's `switch (x) {`, `try {` and `catch (e) {`: the word is
     // the habit, whatever bracket follows it.
-    bool braced = t == TokTag::Sym && (peek_at(1).text == "(" || peek_at(1).text == "{");
+    bool braced = t == TokTag::Sym && peek_at(1).text == "{";
+    if (t == TokTag::Sym && peek_at(1).text == "(") {
+        // `try(x)` may call a function of that name: a blank before the
+        // parenthesis or a brace after its `)` makes it the statement.
+        int64_t k = 1, depth = 0;
+        for (; tag_of(k) != TokTag::Newline && tag_of(k) != TokTag::Eof; ++k) {
+            if (tag_of(k) != TokTag::Sym) continue;
+            if (peek_at(k).text == "(") ++depth;
+            if (peek_at(k).text == ")" && --depth == 0) break;
+        }
+        braced = tokens[i + 1].pos.col > tokens[i].pos.col + static_cast<int64_t>(peek().text.size()) ||
+                 (depth == 0 && tag_of(k + 1) == TokTag::Sym && peek_at(k + 1).text == "{");
+    }
     if ((!takes && !braced) || !is_foreign_stmt_word(peek().text)) return false;
     if (braced && peek().text != "switch" && peek().text != "try" && peek().text != "catch" &&
         peek().text != "finally")
