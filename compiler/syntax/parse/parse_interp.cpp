@@ -34,7 +34,7 @@ OptExpr Parser::interpolation(const std::vector<Part>& parts, ast::Pos pos) {
                        "for the text `{{` write `\\{\\{` (a template's `{{name}}` is `\\{\\{name}}`; `}` is never "
                        "escaped), `\\{` for a literal `{`, or use a raw string `r\"...\"`"};
                 if (keeps) {
-                    d.fix = "escape both braces";
+                    d.fix = "escape the literal brace";
                     d.edits = escape_brace_edits(inner);
                 }
                 diags.push_back(std::move(d));
