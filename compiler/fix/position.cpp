@@ -129,13 +129,12 @@ std::optional<Edit> resolve_line_end(const Edit& e, const Lines& lines) {
     const Line* lp = line_at(lines, e.pos.line);
     if (!lp) return std::nullopt;
     const Line& l = *lp;
-    int64_t c = len(l);
-    while (c > 0 && text::is_space(l[c - 1])) --c;
-    if (c == 0) return std::nullopt;
-    for (char32_t ch : l)
-        if (ch == U'#') return std::nullopt;
+    // A string open at the line's end (a multi-line one) has no end to add to.
+    auto end = closed_code_end(l);
+    if (!end || *end <= 0) return std::nullopt;
+    int64_t c = *end;
     char32_t last = l[c - 1];
-    if (last != U')' && last != U']' && !is_word(last)) return std::nullopt;
+    if (last != U')' && last != U']' && last != U'"' && last != U'\'' && !is_word(last)) return std::nullopt;
     ast::Pos at{e.pos.line, c + 1};
     return exact(at, at, e.text);
 }

@@ -44,9 +44,11 @@ bool has_word(const Line& line, const std::string& word);
 bool uses_word(const std::string& text, const std::string& word);
 int64_t lead_spaces(const Line& line);
 bool is_blank(const Line& line);
-// Where the code of the line ends: before a `#` comment outside a string,
-// trailing blanks left out.
+// Where the code of the line ends: before a `#` comment outside a string
+// (and the holes in it), trailing blanks left out; the closed form is none
+// when a string is still open at the line's end.
 int64_t code_end(const Line& line);
+std::optional<int64_t> closed_code_end(const Line& line);
 // The line with every word `self` in code written as name; none for a
 // string literal inside a hole or an apostrophe that starts no literal.
 std::optional<std::string> swap_self(const Line& line, const std::string& name);

@@ -37,19 +37,55 @@ bool is_blank(const Line& line) {
     return true;
 }
 
-int64_t code_end(const Line& line) {
-    int64_t n = static_cast<int64_t>(line.size()), end = 0;
-    for (int64_t i = 0; i < n; ++i) {
-        char32_t c = line[i];
-        if (c == U'#') break;
-        if (c == U'"') {
-            int64_t j = i + 1;
-            while (j < n && line[j] != U'"') j += line[j] == U'\\' ? 2 : 1;
-            i = std::min(j, n - 1);
+std::optional<int64_t> closed_code_end(const Line& l) {
+    int64_t n = static_cast<int64_t>(l.size()), i = 0;
+    std::vector<int64_t> holes;  // brace depths of the open holes
+    int64_t depth = 0;
+    bool in_str = false, raw = false;
+    while (i < n) {
+        char32_t c = l[i];
+        if (in_str) {
+            if (c == U'\\' && !raw) ++i;
+            else if (c == U'"') in_str = false;
+            else if (c == U'{' && !raw) {
+                holes.push_back(depth);
+                depth = 0;
+                in_str = false;
+            }
+            ++i;
+            continue;
         }
-        if (!text::is_space(c)) end = i + 1;
+        if (c == U'"') {
+            raw = i > 0 && l[i - 1] == U'r' && (i < 2 || !is_word(l[i - 2]));
+            in_str = true;
+        } else if (c == U'\'' && i + 2 < n && l[i + 2] == U'\'') {
+            i += 2;
+        } else if (c == U'#' && holes.empty()) {
+            break;
+        } else if (c == U'{') {
+            ++depth;
+        } else if (c == U'}') {
+            if (depth == 0 && !holes.empty()) {
+                depth = holes.back();
+                holes.pop_back();
+                in_str = true;
+                raw = false;
+            } else {
+                --depth;
+            }
+        }
+        ++i;
     }
-    return end;
+    if (in_str || !holes.empty()) return std::nullopt;
+    while (i > 0 && text::is_space(l[i - 1])) --i;
+    return i;
+}
+
+int64_t code_end(const Line& line) {
+    if (auto end = closed_code_end(line)) return *end;
+    int64_t n = static_cast<int64_t>(line.size());
+    while (n > 0 && text::is_space(line[n - 1])) --n;
+    return n;
 }
 
 std::optional<std::string> swap_self(const Line& line, const std::string& name) {

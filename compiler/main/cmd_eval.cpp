@@ -6,6 +6,7 @@
 // runs as a statement; a value with no text form shows its type alone.
 #include "main/cmd_eval.hpp"
 
+#include <algorithm>
 #include <set>
 
 #include "check/checker.hpp"
@@ -20,6 +21,7 @@
 #include "report/diag.hpp"
 #include "report/report.hpp"
 #include "rules/rules.hpp"
+#include "stdfn/modules.hpp"
 
 namespace zyl::main {
 
@@ -226,6 +228,17 @@ int eval_command(const std::vector<std::string>& args, const std::string& std_di
         Part p;
         p.text = t;
         p.kind = text::starts_with(t, "use ") ? Kind::Use : is_binding(t) ? Kind::Binding : Kind::Value;
+        // The scratch program has no modules of its own: `use bigint` can
+        // only mean the standard one, which a file writes `use std.bigint`.
+        if (p.kind == Kind::Use) {
+            std::string m = text::trim(t.substr(4));
+            const auto& builtin = stdfn::module_names();
+            const auto& sources = stdfn::source_module_names();
+            if (!text::starts_with(m, "std.") &&
+                (std::find(builtin.begin(), builtin.end(), m) != builtin.end() ||
+                 std::find(sources.begin(), sources.end(), "std." + m) != sources.end()))
+                p.text = "use std." + m;
+        }
         parts.push_back(p);
     }
     bool values = false;

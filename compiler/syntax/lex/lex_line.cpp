@@ -366,7 +366,8 @@ std::optional<TripleStart> Lexer::lex_line(Line line, int64_t from, int64_t line
         ast::Pos pos{line_no, i + 1};
         if (c == '#') {
             if (in_interp > 0) {
-                error(rules::code(Rule::lex_str_2), pos, "a comment can't appear inside `{...}` in a string", "");
+                if (in_interp != doubled_hole)
+                    error(rules::code(Rule::lex_str_2), pos, "a comment can't appear inside `{...}` in a string", "");
                 ++i;
             } else {
                 comment(line, i, line_no);

@@ -134,7 +134,10 @@ std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t 
             attach({fix::delete_({line_no, i}, {line_no, i + 1})});
         }
         int64_t colon = spec_colon(line, close, i + 1);
+        int64_t outer_doubled = doubled_hole;
+        if (colon < 0 && line[i + 1] == '{') doubled_hole = in_interp + 1;
         std::vector<Token> code = sub_lex(line, i + 1, colon >= 0 ? colon : close, line_no);
+        doubled_hole = outer_doubled;
         std::optional<ast::FormatSpec> spec;
         if (colon >= 0) {
             Line sc = line.subspan(static_cast<size_t>(colon + 1), static_cast<size_t>(close - colon - 1));

@@ -105,6 +105,9 @@ struct Lexer {
     std::vector<Diag> diags;
     std::vector<Open> open;
     int64_t in_interp = 0;
+    // The hole depth of a `{{...}}` hole, whose text is a template's, not
+    // code: its `#` is text (`{{#each}}`), and the parser reports the `{{`.
+    int64_t doubled_hole = -1;
     std::vector<Comment> comments;
     int64_t scale = 1;
     // Every indented line, kept only when re-lexing at a scale (for the

@@ -23,17 +23,19 @@ OptExpr Parser::interpolation(const std::vector<Part>& parts, ast::Pos pos) {
                            (part.open_col == 0 || code[0].pos.col == part.open_col + 1);
             if (doubled) {
                 ast::Pos inner = code[0].pos;
-                // A string inside the braces would end the outer one once they
-                // are text: there the escape is no fix (a map literal meant as
-                // a hole is written `{ {...} }`).
-                bool quoted = std::any_of(code.begin(), code.end(), [](const Token& t) {
-                    return t.tok.tag == TokTag::Str || t.tok.tag == TokTag::Bytes || t.tok.tag == TokTag::Interp;
+                // A template's `{{name}}` keeps its text when both braces are
+                // escaped; a string or another `{` inside would then end the
+                // literal or open a hole, so there the escape is no fix.
+                bool keeps = std::none_of(code.begin() + 1, code.end(), [](const Token& t) {
+                    return t.tok.tag == TokTag::Str || t.tok.tag == TokTag::Bytes || t.tok.tag == TokTag::Interp ||
+                           (t.tok.tag == TokTag::Sym && t.tok.text == "{");
                 });
-                Diag d{rules::code(Rule::lex_str_2), inner, "`{{` in a string isn't an escaped brace", !quoted,
-                       "write `\\{` for a literal `{`, or use a raw string `r\"...\"`"};
-                if (!quoted) {
-                    d.fix = "escape the brace with a backslash";
-                    d.edits = escape_brace_edits(code, inner);
+                Diag d{rules::code(Rule::lex_str_2), inner, "`{{` in a string isn't an escaped brace", keeps,
+                       "for the text `{{` write `\\{\\{` (a template's `{{name}}` is `\\{\\{name}}`; `}` is never "
+                       "escaped), `\\{` for a literal `{`, or use a raw string `r\"...\"`"};
+                if (keeps) {
+                    d.fix = "escape the literal brace";
+                    d.edits = escape_brace_edits(inner);
                 }
                 diags.push_back(std::move(d));
                 ok = false;
@@ -100,16 +102,9 @@ OptExpr Parser::sub_expression(const std::vector<Token>& code) {
     return e;
 }
 
-Edits escape_brace_edits(const std::vector<Token>& code, ast::Pos inner) {
-    Edits out;
-    out.push_back(fix::span({inner.line, inner.col - 1}, {inner.line, inner.col + 1}, "\\{"));
-    if (code.size() >= 2) {
-        const Token& last = code[code.size() - 2];
-        if (last.tok.tag == TokTag::Sym && last.tok.text == "}") {
-            out.push_back(fix::span({last.pos.line, last.pos.col + 1}, {last.pos.line, last.pos.col + 2}, ""));
-        }
-    }
-    return out;
+Edits escape_brace_edits(ast::Pos inner) {
+    // Both braces escaped: `{{x}}` becomes `\{\{x}}`, whose text is the same.
+    return {fix::span({inner.line, inner.col - 1}, {inner.line, inner.col + 1}, "\\{\\{")};
 }
 
 }  // namespace zyl::syntax

@@ -601,7 +601,7 @@ public:
 };
 
 // Helpers of the compound forms and of error-type messages.
-Edits escape_brace_edits(const std::vector<Token>& code, ast::Pos inner);
+Edits escape_brace_edits(ast::Pos inner);
 std::optional<Expr> call_receiver(const Expr& e, const std::string& name, int64_t count);
 Expr send_value(const Expr& e);
 const std::vector<std::string>& MESSAGE_WORDS();

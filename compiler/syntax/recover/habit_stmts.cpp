@@ -108,7 +108,25 @@ bool Parser::foreign_stmt() {
     TokTag t = tag_of(1);
     bool takes = t == TokTag::Newline || t == TokTag::Ident || t == TokTag::Str || t == TokTag::Interp ||
                  t == TokTag::Int || t == TokTag::Kw;
-    if (!takes || !is_foreign_stmt_word(peek().text)) return false;
+    // C's and Java's `switch (x) {`, `try {` and `catch (e) {`: the word is
+    // the habit, whatever bracket follows it.
+    bool braced = t == TokTag::Sym && peek_at(1).text == "{";
+    if (t == TokTag::Sym && peek_at(1).text == "(") {
+        // `try(x)` may call a function of that name: a blank before the
+        // parenthesis or a brace after its `)` makes it the statement.
+        int64_t k = 1, depth = 0;
+        for (; tag_of(k) != TokTag::Newline && tag_of(k) != TokTag::Eof; ++k) {
+            if (tag_of(k) != TokTag::Sym) continue;
+            if (peek_at(k).text == "(") ++depth;
+            if (peek_at(k).text == ")" && --depth == 0) break;
+        }
+        braced = tokens[i + 1].pos.col > tokens[i].pos.col + static_cast<int64_t>(peek().text.size()) ||
+                 (depth == 0 && tag_of(k + 1) == TokTag::Sym && peek_at(k + 1).text == "{");
+    }
+    if ((!takes && !braced) || !is_foreign_stmt_word(peek().text)) return false;
+    if (braced && peek().text != "switch" && peek().text != "try" && peek().text != "catch" &&
+        peek().text != "finally")
+        return false;
     std::string next = tag_at(1);
     std::string word = peek().text;
     auto [message, help] = foreign_stmt_text(word);
@@ -123,7 +141,11 @@ bool Parser::foreign_stmt() {
     std::string repl;
     if (word == "loop" && next == "nl") repl = "while true";
     else if (word == "elseif" || word == "elsif" || word == "else_if") repl = "elif";
-    else if (word == "switch" && next != "nl") repl = "match";
+    else if (word == "switch" && next != "nl" && !braced) repl = "match";
+    if (braced && word == "switch")
+        diags.back().help += ", no braces, `case` or `break`: `match x`, then `1 => print(\"one\")` below it";
+    else if (braced)
+        diags.back().help += "; a block has no braces";
     std::string title = "write `" + repl + "`";
     if (word == "switch" && !switch_keeps_meaning()) {
         title = fix::SWITCH_UNSURE;

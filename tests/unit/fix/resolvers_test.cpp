@@ -73,7 +73,12 @@ TEST(PositionResolvers, Table) {
         {"after expr at col 1 runs to end", "f(x)", fix::after_expr_fix(P(1, 1), "?"), "f(x)?"},
         // line_end
         {"line end after paren", "fn f(a int)   ", fix::at_line_end(P(1, 3), " ! E"), "fn f(a int) ! E   "},
-        {"line end hash in string", "print(\"#\")", fix::at_line_end(P(1, 1), ")"), std::nullopt},
+        // Strings and their holes are stepped over: the end is the code's,
+        // before a comment; a string still open has none.
+        {"line end hash in string", "print(\"#\")", fix::at_line_end(P(1, 1), ")"), "print(\"#\"))"},
+        {"line end text then comment", "return n, \"{f(\"}\")}#\"  # c", fix::at_line_end(P(1, 1), ")"),
+         "return n, \"{f(\"}\")}#\")  # c"},
+        {"line end open string", "s := \"\"\"ab", fix::at_line_end(P(1, 1), ")"), std::nullopt},
         {"line end comma", "f(a,", fix::at_line_end(P(1, 1), ")"), std::nullopt},
         {"line end blank line", "   ", fix::at_line_end(P(1, 1), ")"), std::nullopt},
         // after_block

@@ -31,8 +31,11 @@ TEST(Edits, Table) {
         const char* want;
     };
     const Case cases[] = {
-        // `{{x}}`: the two braces become `\{` and the hole's closing brace goes.
-        {"fn f()\n    s := \"{{x}}\"\n", "lex.str.2", "2:11-2:13 exact \"\\{\"; 2:15-2:16 exact \"\""},
+        // `{{x}}`: both braces are escaped, so the text stays `{{x}}`; a
+        // template's `#` inside is text, and another `{` inside gets no fix.
+        {"fn f()\n    s := \"{{x}}\"\n", "lex.str.2", "2:11-2:13 exact \"\\{\\{\""},
+        {"fn f()\n    s := \"{{#each xs}}\"\n", "lex.str.2", "2:11-2:13 exact \"\\{\\{\""},
+        {"fn f()\n    s := \"{{a{b}}}\"\n", "lex.str.2", ""},
         {"fn f()\n    s := lambda x, y: x + y\n", "gram.foreign.1", "2:10-2:22 exact \"|x, y|\""},
         {"fn f()\n    with m as x\n        x()\n", "conc.share.6", "2:15-2:15 exact \"mut \""},
         {"fn f()\n    if a\n        b()\n    else if c\n        d()\n", "expr.if.1",

@@ -115,6 +115,9 @@ TEST(Habits, ForeignStatements) {
         {"fn main()\n    elsif x > 0\n        f()\n", "gram.foreign.1", "ZYL writes `elseif` as `elif`", "write `elif`",
          "fn main()\n    elif x > 0\n        f()\n"},
         {"fn main()\n    goto end\n", "gram.foreign.1", "this keyword from another language has no ZYL form", "", ""},
+        // C's braced forms: the word is the habit, with no fix (`match (x) {` would keep the braces).
+        {"fn main()\n    switch(x) {\n        case 1:\n    }\n", "gram.foreign.1", "ZYL has no `switch`", "", ""},
+        {"fn main()\n    try {\n", "gram.foreign.1", "ZYL has no exceptions", "", ""},
     };
     for (const Case& c : cases) check(c);
 }
