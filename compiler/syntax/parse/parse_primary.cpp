@@ -28,7 +28,8 @@ OptExpr Parser::primary() {
             return Expr{Expr::Char{s, pos}};
         }
         case TokTag::Ident:
-            if (t.text == "make" && sym_at_is(1, "(") && tag_of(2) == TokTag::Ident && peek_at(2).text == "chan")
+            if (t.text == "make" && sym_at_is(1, "(") && tag_of(2) == TokTag::Ident && peek_at(2).text == "chan" &&
+                (tag_of(3) == TokTag::Ident || sym_at_is(3, "[") || sym_at_is(3, "<") || sym_at_is(3, "*")))
                 return go_make_chan(pos);
             return OptExpr(std::in_place, Expr::Name{bump().tok.text, pos});
         case TokTag::Kw: return primary_keyword(pos);

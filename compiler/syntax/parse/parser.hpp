@@ -536,7 +536,8 @@ public:
     bool at_go_chan_type() const;
     std::optional<ast::TypeRef> go_chan_type();
     OptExpr go_make_chan(ast::Pos pos);
-    void go_send(const Expr& lhs, int64_t op_index);
+    // `ch <- v` alone on its line, reported; false leaves the cursor as it was.
+    bool go_send(const Expr& lhs, int64_t op_index);
     void go_recv(ast::Pos pos);
     std::optional<Edits> result_type_edits();
     std::optional<Edits> js_for_edits() const;

@@ -604,23 +604,34 @@ OptExpr Parser::go_make_chan(ast::Pos pos) {
     return std::nullopt;
 }
 
-void Parser::go_send(const Expr& lhs, int64_t op_index) {
+bool Parser::go_send(const Expr& lhs, int64_t op_index) {
+    // Only a whole statement, `ch <- v` alone on its line: elsewhere `a <-1`
+    // compares, and a channel there is the checker's to report.
     ast::Pos at = tokens[op_index].pos;
-    i = op_index + 2;
-    ast::Pos value_at = here();
-    auto rhs = additive();
-    add_error(rules::code(Rule::gram_foreign_1), at, "ZYL sends on a channel with `ch.send(v)`, not `ch <- v`",
-              "`ch.send(v)` waits while the channel is full and stops the program when it is closed");
-    if (!rhs) return;
-    // Only a whole statement: `ch <- v` alone on its line.
-    ast::Pos first = start_of(lhs);
     int64_t k = op_index;
     while (k > 0 && tokens[k - 1].pos.line == at.line && tokens[k - 1].tok.tag != TokTag::Newline &&
            tokens[k - 1].tok.tag != TokTag::Indent && tokens[k - 1].tok.tag != TokTag::Dedent)
         k--;
-    auto lhs_end = tok_end(op_index - 1);
-    bool alone = tokens[k].pos == first && (tag() == TokTag::Newline || tag() == TokTag::Eof || tag() == TokTag::Dedent);
-    if (alone && lhs_end) attach("write `.send(...)`", {fix::span(*lhs_end, value_at, ".send("), fix::at_line_end(at, ")")});
+    if (tokens[k].pos != start_of(lhs)) return false;
+    int64_t back = i;
+    size_t reported = diags.size();
+    i = op_index + 2;
+    ast::Pos value_at = here();
+    auto rhs = additive();
+    if (!rhs || !(tag() == TokTag::Newline || tag() == TokTag::Eof || tag() == TokTag::Dedent)) {
+        diags.erase(diags.begin() + int64_t(reported), diags.end());
+        i = back;
+        return false;
+    }
+    add_error(rules::code(Rule::gram_foreign_1), at, "ZYL sends on a channel with `ch.send(v)`, not `ch <- v`",
+              "`ch.send(v)` waits while the channel is full and stops the program when it is closed");
+    // A lone operand (a string literal too) closes after itself; a longer
+    // value closes at the end of the line.
+    bool lone = i == op_index + 3;
+    if (auto lhs_end = tok_end(op_index - 1))
+        attach("write `.send(...)`", {fix::span(*lhs_end, value_at, ".send("),
+                                      lone ? fix::after_expr_fix(value_at, ")") : fix::at_line_end(at, ")")});
+    return true;
 }
 
 void Parser::go_recv(ast::Pos pos) {
