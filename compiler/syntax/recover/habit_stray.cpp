@@ -209,7 +209,8 @@ bool Parser::stray_after_statement(int64_t start) {
                   "starts the tasks and write `g.add(spawn f(x))` in it; the end of the group's block waits for "
                   "its tasks (`g.wait_all()?` waits sooner), where Go's `main` leaves goroutines running; "
                   "`go func() {...}()` becomes a declared function spawned the same way (conc.task.5)");
-        attach("spawn it into a group (the end of its block waits for the task)", {fix::go_task_fix(first.pos)});
+        if (tokens[k0].tok.text != "func")
+            attach("spawn it into a group (the end of its block waits for the task)", {fix::go_task_fix(first.pos)});
         return true;
     }
 
@@ -643,7 +644,12 @@ void Parser::go_recv(ast::Pos pos) {
               "leaves a loop there, `ch.recv() else 0` takes the zero value Go gives, and `for v in ch` takes every "
               "value; `v, ok := <-ch` is `if v := ch.recv()`");
     auto end = tok_end(i - 1);
-    if (v && end) attach("write `.recv()` (it gives `none` once the channel is closed: add `else`)",
+    // `v, ok := <-ch`: the pair is the optional itself, `if v := ch.recv()`.
+    int64_t arrow = i;
+    while (arrow > 0 && tokens[arrow].pos != pos) arrow--;
+    bool pair = arrow >= 4 && sym_is(tokens[arrow - 1], ":=") && tokens[arrow - 2].tok.tag == TokTag::Ident &&
+                sym_is(tokens[arrow - 3], ",");
+    if (v && end && !pair) attach("write `.recv()` (it gives `none` once the channel is closed: add `else`)",
                          {fix::delete_(pos, operand_at), fix::insert(*end, ".recv()")});
 }
 
