@@ -107,6 +107,11 @@ std::optional<Edit> resolve_go_task(const Edit& e, const Lines& lines) {
         if (starts_at(l, cur, "for ") || starts_at(l, cur, "while ")) top = k, top_indent = cur;
     }
     if (header < 0 || !starts_at(lines[size_t(header)], 0, "fn ")) return std::nullopt;
+    // One `go` of a function a round: the next one sees the group's name taken.
+    for (int64_t k = header + 1; k < go_line; ++k) {
+        const Line& l = lines[size_t(k)];
+        if (starts_at(l, lead_spaces(l), "go ")) return std::nullopt;
+    }
     int64_t last = go_line + 1, count = static_cast<int64_t>(lines.size());
     while (last < count && (is_blank(lines[size_t(last)]) || lead_spaces(lines[size_t(last)]) > 0)) ++last;
     std::string group;
