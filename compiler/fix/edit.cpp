@@ -67,6 +67,7 @@ Edit range_list_method_fix(ast::Pos pos, std::string method) {
 Edit c_for_fix(ast::Pos pos) { return kind_at(pos, "c_for"); }
 Edit go_for_fix(ast::Pos pos) { return kind_at(pos, "go_for"); }
 Edit header_init_fix(ast::Pos pos) { return kind_at(pos, "header_init"); }
+Edit go_task_fix(ast::Pos pos) { return kind_at(pos, "go_task"); }
 Edit empty_decl_fix(ast::Pos pos) { return kind_at(pos, "empty_decl"); }
 Edit char_literal_fix(ast::Pos pos) { return kind_at(pos, "char_literal"); }
 Edit join_swap_fix(ast::Pos pos) { return kind_at(pos, "join_swap"); }

@@ -63,6 +63,9 @@ Edit go_for_fix(ast::Pos pos);
 // At the `;` of `if NAME := EXPR; COND`: the statement moved to a line of
 // its own above the header.
 Edit header_init_fix(ast::Pos pos);
+// At the `go` of `go f(x)`: the call spawned into a group declared above
+// the outermost loop around it.
+Edit go_task_fix(ast::Pos pos);
 Edit empty_decl_fix(ast::Pos pos);
 Edit char_literal_fix(ast::Pos pos);
 Edit join_swap_fix(ast::Pos pos);

@@ -67,3 +67,67 @@ std::optional<Edit> resolve_header_init(const Edit& e, const Lines& lines) {
 }
 
 }  // namespace zyl::fix
+
+namespace zyl::fix {
+
+// Go's `go f(x)`: the task goes into a group declared above the outermost
+// loop around the statement (above the statement when there is none), so
+// that the group outlives every task the loop starts.
+std::optional<Edit> resolve_go_task(const Edit& e, const Lines& lines) {
+    const Line* lp = line_of(e, lines);
+    if (!lp) return std::nullopt;
+    const Line& line = *lp;
+    int64_t at = e.pos.col - 1, go_line = e.pos.line - 1;
+    if (at < 0 || lead_spaces(line) != at || !starts_at(line, at, "go ")) return std::nullopt;
+    int64_t name = at + 3, end = code_end(line);
+    int64_t open = name;
+    while (open < end && is_word(line[open])) ++open;
+    if (open == name || open >= end || line[open] != U'(') return std::nullopt;
+    auto after = skip_brackets(line, open);
+    if (!after || *after != end) return std::nullopt;
+    // Blank-indented lines only: tabs are mended first.
+    auto indent_of = [&](int64_t k) -> std::optional<int64_t> {
+        const Line& l = lines[size_t(k)];
+        int64_t s = lead_spaces(l);
+        if (s < (int64_t)l.size() && l[size_t(s)] == U'\t') return std::nullopt;
+        return s;
+    };
+    int64_t top = go_line, top_indent = at, cur = at, header = -1;
+    for (int64_t k = go_line - 1; k >= 0; --k) {
+        const Line& l = lines[size_t(k)];
+        if (is_blank(l)) continue;
+        auto s = indent_of(k);
+        if (!s) return std::nullopt;
+        if (*s >= cur || l[size_t(*s)] == U'#') continue;
+        cur = *s;
+        if (cur == 0) {
+            header = k;
+            break;
+        }
+        if (starts_at(l, cur, "for ") || starts_at(l, cur, "while ")) top = k, top_indent = cur;
+    }
+    if (header < 0 || !starts_at(lines[size_t(header)], 0, "fn ")) return std::nullopt;
+    // One `go` of a function a round: the next one sees the group's name taken.
+    for (int64_t k = header + 1; k < go_line; ++k) {
+        const Line& l = lines[size_t(k)];
+        if (starts_at(l, lead_spaces(l), "go ")) return std::nullopt;
+    }
+    int64_t last = go_line + 1, count = static_cast<int64_t>(lines.size());
+    while (last < count && (is_blank(lines[size_t(last)]) || lead_spaces(lines[size_t(last)]) > 0)) ++last;
+    std::string group;
+    for (const char* w : {"g", "group", "tasks"}) {
+        bool used = false;
+        for (int64_t k = header; k < last && !used; ++k) used = has_word(lines[size_t(k)], w);
+        if (!used) {
+            group = w;
+            break;
+        }
+    }
+    if (group.empty()) return std::nullopt;
+    std::string out = std::string(size_t(top_indent), ' ') + "mut " + group + " := TaskGroup()\n";
+    for (int64_t k = top; k < go_line; ++k) out += text_of(lines[size_t(k)], 0, (int64_t)lines[size_t(k)].size()) + "\n";
+    out += std::string(size_t(at), ' ') + group + ".add(spawn " + text_of(line, name, end) + ")";
+    return exact(ast::Pos{top + 1, 1}, ast::Pos{go_line + 1, end + 1}, out);
+}
+
+}  // namespace zyl::fix

@@ -84,16 +84,31 @@ std::optional<Edit> resolve_go_for(const Edit& e, const Lines& lines) {
     const Line& line = *lp;
     int64_t start = e.pos.col - 1;
     if (start < 0 || !starts_at(line, start, "for ")) return std::nullopt;
-    int64_t end = std::max(code_end(line), start);
+    int64_t end = std::max(code_end(line), start), last = end;
     // `for ... {`: the brace has edits of its own.
     if (end > start && line[end - 1] == U'{') {
         --end;
+        while (end > start && text::is_space(line[end - 1])) --end;
+    }
+    // `for ...; ...; ... { x += 1 }`: the one statement of the body goes on a
+    // line of its own, once the line is indented with blanks.
+    std::string body;
+    if (end > start && line[end - 1] == U'}') {
+        int64_t open = start + 4;
+        while (open < end && line[open] != U'{') ++open;
+        if (open >= end || lead_spaces(line) != start) return std::nullopt;
+        body = trim_text(line, open + 1, end - 1);
+        for (const char* c : {"{", "}", ";", "#"})
+            if (text::contains(body, c)) return std::nullopt;
+        if (body.empty()) return std::nullopt;
+        end = open;
         while (end > start && text::is_space(line[end - 1])) --end;
     }
     std::string inside = text_of(line, start + 4, end);
     if (text::contains(inside, "#") || text::contains(inside, "{")) return std::nullopt;
     auto range = c_for_range(inside);
     if (!range) return std::nullopt;
+    if (!body.empty()) return placed(e, start + 4, last, *range + "\n" + std::string(size_t(start + 4), ' ') + body);
     return placed(e, start + 4, end, *range);
 }
 

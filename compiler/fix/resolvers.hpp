@@ -21,6 +21,7 @@ std::optional<std::string> c_for_range(const std::string& inside);
 // above the header; none when a name it binds is also used outside the
 // header's chain in its function, where the moved binding would meet it.
 std::optional<Edit> resolve_header_init(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_go_task(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_empty_decl(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_char_literal(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_float_guard(const Edit& e, const Lines& lines);

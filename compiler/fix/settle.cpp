@@ -25,6 +25,7 @@ static const std::unordered_map<std::string, Resolver>& RESOLVERS() {
         {"c_for", resolve_c_for},
         {"go_for", resolve_go_for},
         {"header_init", resolve_header_init},
+        {"go_task", resolve_go_task},
         {"empty_decl", resolve_empty_decl},
         {"char_literal", resolve_char_literal},
         {"float_guard", resolve_float_guard},

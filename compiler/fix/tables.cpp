@@ -55,6 +55,15 @@ bool is_sure(const std::string& rule, const std::string& title) {
         return false;
     // `2 ** 0.5` raises an `int` by a `float`, which `pow` doesn't take.
     if (rule == rules::code(Rule::gram_foreign_1) && title == "write `.pow`") return false;
+    // Go's channels: an unbuffered one hands over at once, a capacity known
+    // at run time may be 0, a receive gives an optional, a goroutine that
+    // Go's `main` would leave running is now waited for.
+    if (rule == rules::code(Rule::gram_foreign_1) &&
+        (text::ends_with(title, "(a send no longer waits for its receiver)") ||
+         text::ends_with(title, "(a capacity below 1 stops the program)") ||
+         text::ends_with(title, "(it gives `none` once the channel is closed: add `else`)") ||
+         text::ends_with(title, "(the end of its block waits for the task)")))
+        return false;
     return sure_rule(rule);
 }
 

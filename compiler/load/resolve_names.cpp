@@ -116,8 +116,17 @@ std::string Resolver::type_name(const std::string& name, ast::Pos pos) {
     const auto& builtin = stdfn::module_names();
     if (std::find(builtin.begin(), builtin.end(), head) != builtin.end()) return name;
     std::string u = is_std_source("std." + head) ? "std." + head : head;
-    diags.push_back(resolve_diag(rules::code(Rule::mod_use_2), pos, "`" + head + "` is not an imported module",
-                                 "add `use " + u + "` at the top of this file"));
+    // Go's `sync` types are the language's own, not a module's.
+    std::string help = "add `use " + u + "` at the top of this file";
+    if (head == "sync" && !is_std_source("std.sync")) {
+        if (rest == "Mutex" || rest == "RWMutex")
+            help = "a `Mutex[T]` is built in and holds the value it guards: a field `count Mutex[int]` made with "
+                   "`Mutex(0)`, and `with m as mut v` in place of `Lock()` ... `Unlock()` (conc.share.6)";
+        else if (rest == "WaitGroup")
+            help = "tasks are waited for with the built-in `TaskGroup`: `mut g := TaskGroup()`, `g.add(spawn f(x))` "
+                   "for `Add(1)` and `go`, and `g.wait_all()?` for `Wait()` (conc.task.5)";
+    }
+    diags.push_back(resolve_diag(rules::code(Rule::mod_use_2), pos, "`" + head + "` is not an imported module", help));
     return name;
 }
 

@@ -280,6 +280,16 @@ static void assign_checked(Checker& c, const ast::Stmt::Assign& s) {
         // Operand rewrites read `a op b`; on `a op= b` they would split the symbol.
         for (size_t k = before; k < c.diags.size(); ++k) c.diags[k].fixes.clear();
         if (typed && c.diags.size() == before) refuse_entry_op_assign(c, *s.target, tt, s.pos);
+        // Go's `sum += <-ch`, read as `sum += ch.recv()`: Go takes the zero
+        // value from a closed channel, which `else` writes; only offered.
+        auto* rv = std::get_if<ast::Expr::Method>(&s.value.v);
+        if (rv && rv->name == "recv" && rv->args.empty() && vt.is(K::Opt) && same(vt.inner(), tt) &&
+            c.diags.size() == before + 1) {
+            std::string zero = tt.is(K::Int) ? "0" : tt.is(K::Float) ? "0.0" : tt.is(K::Str) ? "\"\"" : "";
+            if (!zero.empty())
+                c.diags.back().fixes.push_back(fix::Fix{"take Go's zero value once the channel is closed: `else " + zero + "`",
+                                                        {fix::at_line_end(expr_pos(s.value), " else " + zero)}});
+        }
         // `out += c` with a character `c` (the loop variable of `for c in
         // s.chars()`) appends it, as a one-letter text does elsewhere.
         auto* ch = std::get_if<ast::Expr::Name>(&s.value.v);

@@ -394,8 +394,19 @@ Ty conc_method(Checker& c, const std::string& k, const Ty& inner, const std::str
     }
     if (!row) {
         args_only(c, args);
+        // Go's names for the same work say what zyl writes instead.
+        std::string go;
+        if (k == "TaskGroup" && (n == "Add" || n == "Done"))
+            go = "Go's `Add(1)` and `defer Done()` are not written: `g.add(spawn f(x))` starts a task in the group; ";
+        else if (k == "TaskGroup" && n == "Wait")
+            go = "Go's `Wait()` is `g.wait_all()?`, and the end of the group's block waits too; ";
+        else if (k == "Mutex" && (n == "Lock" || n == "Unlock" || n == "RLock" || n == "RUnlock"))
+            go = "Go's `Lock()` ... `Unlock()` is `with m as mut v` over an indented block: `v` is the value, stored "
+                 "back when the block ends; ";
+        else if (k == "Channel" && n == "Close")
+            go = "a channel closes with `ch.close()`; ";
         c.err_help(Rule::expr_name_1, at, "`" + k + "` has no method `" + n + "`",
-                 "its methods are " + conc_methods(k, inner));
+                 go + "its methods are " + conc_methods(k, inner));
         return unknown_ty();
     }
     Ty out = check_call(c, n, plain_sig(false, row->params, row->ret), {}, args, nullptr, at, std::nullopt);

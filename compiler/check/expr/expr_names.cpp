@@ -102,6 +102,15 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
     }
     if (args)
         if (auto m = keyed_call(d, name, at, *args)) return c.push(*m);
+    // Go's `close(ch)`: a channel closes by its method.
+    if (name == "close" && args && args->size() == 1) {
+        const auto* n = std::get_if<ast::Expr::Name>(&(*args)[0].value.v);
+        auto l = n ? c.local(n->name) : std::nullopt;
+        if (l && l->ty.is(Ty::Kind::Conc) && l->ty.name == "Channel")
+            return c.push(d.with_help("a channel is closed with its method: `ch.close()`; receivers take what it "
+                                      "holds, then `none`")
+                              .with_sure_fix("write `" + n->name + ".close()`", {fix::call_fix(at, name, "$r1.close()")}));
+    }
     if (argc)
         if (auto h = call_habits(name, *argc)) {
             fix::Edit e = fix::call_fix(at, name, h->pattern);

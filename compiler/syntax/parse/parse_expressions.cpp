@@ -277,6 +277,7 @@ OptExpr Parser::comparison_tail(Expr&& lhs) {
     auto op = comparison_op(sym_at(0));
     int64_t op_index = i;
     ast::Pos pos = bump().pos;
+    if (*op == ast::BinOp::Lt && at_sym("-") && adjacent(op_index) && go_send(*left, op_index)) return std::nullopt;
     if (*op == ast::BinOp::Lt && at_sym(">") && adjacent(op_index)) {
         error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL writes `<>` as `!=`", "write `!=`", "write `!=`",
                   {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, "!=")});

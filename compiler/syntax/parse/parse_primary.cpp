@@ -27,7 +27,11 @@ OptExpr Parser::primary() {
             text::append_utf8(s, bump().tok.ch());
             return Expr{Expr::Char{s, pos}};
         }
-        case TokTag::Ident: return OptExpr(std::in_place, Expr::Name{bump().tok.text, pos});
+        case TokTag::Ident:
+            if (t.text == "make" && sym_at_is(1, "(") && tag_of(2) == TokTag::Ident && peek_at(2).text == "chan" &&
+                (tag_of(3) == TokTag::Ident || sym_at_is(3, "[") || sym_at_is(3, "<") || sym_at_is(3, "*")))
+                return go_make_chan(pos);
+            return OptExpr(std::in_place, Expr::Name{bump().tok.text, pos});
         case TokTag::Kw: return primary_keyword(pos);
         case TokTag::Sym: return primary_symbol(pos);
         default: unexpected("an expression", rules::code(Rule::gram_syntax_1)); return std::nullopt;
@@ -81,9 +85,7 @@ OptExpr Parser::primary_symbol(ast::Pos pos) {
     if (s == "[") return list_literal(pos);
     if (s == "{") return brace_literal(pos);
     if (s == "<" && sym_at_is(1, "-") && touches(i + 1)) {
-        add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL has no channel arrow `<-`",
-                  "receive with `v := ch.recv() else break` (`none` once the channel is closed and empty); send with "
-                  "`ch.send(x)` (conc.chan.1)");
+        go_recv(pos);
         return std::nullopt;
     }
     // `a ** b`: the second `*` is read where an operand belongs.

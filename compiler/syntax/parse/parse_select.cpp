@@ -30,6 +30,13 @@ Expr send_value(const Expr& e) {
 
 OptStmt Parser::select_stmt(ast::Pos pos) {
     i++;  // select
+    if (at_sym("{")) {
+        add_error(rules::code(Rule::conc_select_2), here(), "ZYL's `select` has no braces and no `case`",
+                  "write `select` alone on its line and one arm per line below it: Go's `case v := <-ch:` is "
+                  "`v := ch.recv() =>`, `case ch <- x:` is `ch.send(x) =>`, `default:` is `after 0 =>`, and a "
+                  "`select` that receives has a `closed =>` arm for when its channels are closed and empty");
+        return std::nullopt;
+    }
     if (!eat_newline()) {
         unexpected("end of line after `select`", rules::code(Rule::conc_select_2));
         return std::nullopt;

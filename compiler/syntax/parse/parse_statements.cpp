@@ -347,6 +347,26 @@ OptStmt Parser::foreign_binding() {
     std::string w = peek().text;
     bool eq = sym_at_is(2, "=");
     std::string title = eq ? "declare it with `:=`" : "";
+    // Go's `var wg sync.WaitGroup`, `var mu sync.Mutex`: the zyl forms differ
+    // in more than the declaration.
+    if (tag_of(1) == TokTag::Ident && tag_of(2) == TokTag::Ident && peek_at(2).text == "sync" && sym_at_is(3, ".") &&
+        tag_of(4) == TokTag::Ident) {
+        std::string t = peek_at(4).text, name = peek_at(1).text;
+        if (t == "WaitGroup") {
+            add_error(rules::code(Rule::expr_bind_1), pos, "ZYL waits for tasks with a `TaskGroup`, not a `sync.WaitGroup`",
+                      "write `mut " + name + " := TaskGroup()`; `" + name + ".Add(1)` and `go f(x)` together are `" + name +
+                          ".add(spawn f(x))`, `defer " + name + ".Done()` is not written, and `" + name +
+                          ".Wait()` is `" + name + ".wait_all()?` (the end of the group's block waits too) (conc.task.5)");
+            return std::nullopt;
+        }
+        if (t == "Mutex" || t == "RWMutex") {
+            add_error(rules::code(Rule::expr_bind_1), pos, "ZYL's `Mutex` holds the value it guards",
+                      "make it from that value, `" + name + " := Mutex(0)`, and in place of `" + name + ".Lock()` ... `" +
+                          name + ".Unlock()` write `with " + name + " as mut v` over an indented block: `v` is the value, "
+                          "stored back when the block ends (conc.share.6)");
+            return std::nullopt;
+        }
+    }
     add_error(rules::code(Rule::expr_bind_1), pos, "ZYL has no `" + w + "`; bindings are declared with `:=`",
               "write `name := value`, or `mut name := value` to allow reassignment", title);
     if (eq) {

@@ -138,6 +138,7 @@ std::optional<ast::TypeRef> Parser::named_type(std::string_view expected, const 
         ~Leave() { n--; }
     } leave{type_nest};
     ast::Pos start = here();
+    if (at_go_chan_type()) return go_chan_type();
     if (at_kw("error")) {
         add_error(rules::code(Rule::err_type_1), start, "`error` is not a type in ZYL",
                   "a function that can fail ends its signature with `! MyError`, where `MyError` is declared "

@@ -532,6 +532,13 @@ public:
     std::string import_path(int64_t k) const;
     bool derive_trait();
     bool go_receiver();
+    // Go's channels: `chan T` as a type, `make(chan T, n)`, `ch <- v` and `<-ch`.
+    bool at_go_chan_type() const;
+    std::optional<ast::TypeRef> go_chan_type();
+    OptExpr go_make_chan(ast::Pos pos);
+    // `ch <- v` alone on its line, reported; false leaves the cursor as it was.
+    bool go_send(const Expr& lhs, int64_t op_index);
+    void go_recv(ast::Pos pos);
     std::optional<Edits> result_type_edits();
     std::optional<Edits> js_for_edits() const;
     // `for (a, b) in xs` or `for (x) in xs`: the edits that drop the parentheses.

@@ -172,6 +172,11 @@ std::optional<std::string> Parser::three_clause_help(int64_t for_i) const {
         header.pop_back();
         --clauses;
     }
+    // A block written on the header's line, `{ x += 1 }`, is no part of the step.
+    if (!header.empty() && header.back() == '}') {
+        size_t open = header.find(" {");
+        if (open != std::string::npos) header.resize(open + 2);
+    }
     // Go's brace that opens the block is no part of the step.
     if (header.size() >= 2 && header.compare(header.size() - 2, 2, " {") == 0) header.resize(header.size() - 2);
     if (clauses != 3) return std::nullopt;

@@ -204,10 +204,13 @@ bool Parser::stray_after_statement(int64_t start) {
 
     // 3. `go f()`.
     if (id_is(first, "go") && k0 == start + 1 && tok_is_ident(k0)) {
-        add_error(rules::code(Rule::gram_foreign_1), first.pos, "ZYL has no `go`",
-                  "start a task with `t := spawn work(1)` and wait for it with `t.wait()`; a task handle must be "
-                  "waited or added to a `TaskGroup` (conc.task.2)",
-                  "");
+        add_error(rules::code(Rule::gram_foreign_1), first.pos, "ZYL starts a task with `spawn`, not `go`",
+                  "a task must be waited or added to a group: declare `mut g := TaskGroup()` before the loop that "
+                  "starts the tasks and write `g.add(spawn f(x))` in it; the end of the group's block waits for "
+                  "its tasks (`g.wait_all()?` waits sooner), where Go's `main` leaves goroutines running; "
+                  "`go func() {...}()` becomes a declared function spawned the same way (conc.task.5)");
+        if (tokens[k0].tok.text != "func")
+            attach("spawn it into a group (the end of its block waits for the task)", {fix::go_task_fix(first.pos)});
         return true;
     }
 
@@ -552,6 +555,127 @@ bool Parser::arrow_in_args(int64_t vstart) {
         attach("write `" + head + "`", {fix::span(tokens[*first].pos, tok_end(i).value_or(pos), head)});
     }
     return true;
+}
+
+// Go's channel syntax: `chan T` (and its directions) as a type,
+// `make(chan T, n)`, the send statement `ch <- v` and the receive `<-ch`.
+
+namespace {
+
+const char* CHAN_TYPE_HELP =
+    "a `Channel[T]` both sends and receives, so Go's directions `<-chan T` and `chan<- T` are not written; make one "
+    "with `Channel[T](capacity)`";
+
+}  // namespace
+
+bool Parser::at_go_chan_type() const {
+    if (tag() == TokTag::Ident && peek().text == "chan")
+        return (sym_at_is(1, "<") && sym_at_is(2, "-")) || tag_of(1) == TokTag::Ident || sym_at_is(1, "[") ||
+               sym_at_is(1, "*") || sym_at_is(1, "(");
+    return at_sym("<") && sym_at_is(1, "-") && tag_of(2) == TokTag::Ident && peek_at(2).text == "chan";
+}
+
+std::optional<ast::TypeRef> Parser::go_chan_type() {
+    ast::Pos start = here();
+    if (at_sym("<")) i += 2;
+    i++;  // chan
+    if (at_sym("<") && sym_at_is(1, "-")) i += 2;
+    ast::Pos inner_at = here();
+    auto inner = optional_type("the channel's element type", rules::code(Rule::gram_foreign_1));
+    if (!inner) return std::nullopt;
+    auto end = tok_end(i - 1);
+    add_error(rules::code(Rule::gram_foreign_1), start, "ZYL writes a channel type `Channel[T]`", CHAN_TYPE_HELP);
+    // Dropping a direction only lifts a restriction a correct program keeps.
+    if (end) attach("write `Channel[...]`", {fix::span(start, inner_at, "Channel["), fix::insert(*end, "]")});
+    ast::TypeRef t{ast::TypeShape{ast::TypeShape::Named{"Channel", {}}}, start};
+    std::get<ast::TypeShape::Named>(t.shape.v).args.push_back(std::move(*inner));
+    return t;
+}
+
+OptExpr Parser::go_make_chan(ast::Pos pos) {
+    i += 3;  // make ( chan
+    if (at_sym("<") && sym_at_is(1, "-")) i += 2;
+    ast::Pos inner_at = here();
+    auto inner = optional_type("the channel's element type", rules::code(Rule::gram_foreign_1));
+    if (!inner) return std::nullopt;
+    auto end = tok_end(i - 1);
+    std::optional<ast::Pos> cap_at;
+    bool one_or_more = false, zero = false;
+    if (eat_sym(",")) {
+        cap_at = here();
+        if (tag() == TokTag::Int && sym_at_is(1, ")")) {
+            one_or_more = peek().i() >= 1;
+            zero = peek().i() == 0;
+        }
+        if (!expression()) return std::nullopt;
+    }
+    ast::Pos close = here();
+    if (!expect_sym(")", "`)` after the channel's capacity", rules::code(Rule::gram_foreign_1))) return std::nullopt;
+    bool unbuffered = !cap_at || zero;
+    add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL makes a channel with `Channel[T](capacity)`",
+              unbuffered ? "a channel holds at least one value: `Channel[T](1)` is the nearest to Go's unbuffered "
+                           "channel, but its send returns before a receiver takes the value"
+                         : "the capacity is how many values a send may leave unreceived; it must be at least 1");
+    if (!end) return std::nullopt;
+    Edits edits{fix::span(pos, inner_at, "Channel[")};
+    if (!cap_at) edits.push_back(fix::span(close, ast::Pos{close.line, close.col + 1}, "](1)"));
+    else if (zero) edits.push_back(fix::span(*end, ast::Pos{cap_at->line, cap_at->col + 1}, "](1"));
+    else edits.push_back(fix::span(*end, *cap_at, "]("));
+    // An unbuffered channel hands a value over at once, one of capacity 1
+    // lets the sender run ahead; a capacity known only at run time may be 0.
+    attach(unbuffered     ? "write `Channel[...](1)` (a send no longer waits for its receiver)"
+           : one_or_more ? "write `Channel[...](n)`"
+                         : "write `Channel[...](n)` (a capacity below 1 stops the program)",
+           std::move(edits));
+    return std::nullopt;
+}
+
+bool Parser::go_send(const Expr& lhs, int64_t op_index) {
+    // Only a whole statement, `ch <- v` alone on its line: elsewhere `a <-1`
+    // compares, and a channel there is the checker's to report.
+    ast::Pos at = tokens[op_index].pos;
+    int64_t k = op_index;
+    while (k > 0 && tokens[k - 1].pos.line == at.line && tokens[k - 1].tok.tag != TokTag::Newline &&
+           tokens[k - 1].tok.tag != TokTag::Indent && tokens[k - 1].tok.tag != TokTag::Dedent)
+        k--;
+    if (tokens[k].pos != start_of(lhs)) return false;
+    int64_t back = i;
+    size_t reported = diags.size();
+    i = op_index + 2;
+    ast::Pos value_at = here();
+    auto rhs = additive();
+    if (!rhs || !(tag() == TokTag::Newline || tag() == TokTag::Eof || tag() == TokTag::Dedent)) {
+        diags.erase(diags.begin() + int64_t(reported), diags.end());
+        i = back;
+        return false;
+    }
+    add_error(rules::code(Rule::gram_foreign_1), at, "ZYL sends on a channel with `ch.send(v)`, not `ch <- v`",
+              "`ch.send(v)` waits while the channel is full and stops the program when it is closed");
+    // A lone operand (a string literal too) closes after itself; a longer
+    // value closes at the end of the line.
+    bool lone = i == op_index + 3;
+    if (auto lhs_end = tok_end(op_index - 1))
+        attach("write `.send(...)`", {fix::span(*lhs_end, value_at, ".send("),
+                                      lone ? fix::after_expr_fix(value_at, ")") : fix::at_line_end(at, ")")});
+    return true;
+}
+
+void Parser::go_recv(ast::Pos pos) {
+    i += 2;
+    ast::Pos operand_at = here();
+    auto v = postfix();
+    add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL receives from a channel with `ch.recv()`, not `<-ch`",
+              "`ch.recv()` gives `T?`, `none` once the channel is closed and empty: `v := ch.recv() else break` "
+              "leaves a loop there, `ch.recv() else 0` takes the zero value Go gives, and `for v in ch` takes every "
+              "value; `v, ok := <-ch` is `if v := ch.recv()`");
+    auto end = tok_end(i - 1);
+    // `v, ok := <-ch`: the pair is the optional itself, `if v := ch.recv()`.
+    int64_t arrow = i;
+    while (arrow > 0 && tokens[arrow].pos != pos) arrow--;
+    bool pair = arrow >= 4 && sym_is(tokens[arrow - 1], ":=") && tokens[arrow - 2].tok.tag == TokTag::Ident &&
+                sym_is(tokens[arrow - 3], ",");
+    if (v && end && !pair) attach("write `.recv()` (it gives `none` once the channel is closed: add `else`)",
+                         {fix::delete_(pos, operand_at), fix::insert(*end, ".recv()")});
 }
 
 }  // namespace zyl::syntax
