@@ -39,7 +39,6 @@ WORDS+=",narrowint"
 WORDS+=",tuplekey"
 WORDS+=",allocsink"
 WORDS+=",syswait,turnkeep,pipequick"
-WORDS+=",herecount"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
