@@ -11,7 +11,8 @@
 # pipeline of tasks over channels. PROGRAM@N runs zyl with ZYL_THREADS=N and
 # Go with GOMAXPROCS=N. Best
 # wall time of 3 and the peak memory of that run, as ratios zyl/Go, zyl/C and
-# zyl/Python. CALLGRIND=1 adds zyl's and Go's instruction counts (one run
+# zyl/Python; zyl_cpu and go_cpu are that run's CPU time (user plus system)
+# over its wall time, which shows threads that spin while they wait. CALLGRIND=1 adds zyl's and Go's instruction counts (one run
 # under valgrind).
 # Usage: bench/users.sh [ZYL_EXE] [PROGRAM...]
 set -eu
@@ -37,15 +38,15 @@ instr() {
 		awk '/Collected/ { print $NF }'
 }
 
-printf '%-9s %7s %7s %7s %7s %7s %7s %7s %8s %8s %7s %7s\n' program zyl_s go_s c_s py_s \
-	zyl/go zyl/c zyl/py zyl_KB go_KB mem/go mem/c
+printf '%-9s %7s %7s %7s %7s %7s %7s %7s %8s %8s %7s %7s %7s %7s\n' program zyl_s go_s c_s py_s \
+	zyl/go zyl/c zyl/py zyl_KB go_KB mem/go mem/c zyl_cpu go_cpu
 for row in $progs; do
 	p="${row%@*}" threads=""
 	[ "$p" != "$row" ] && threads="${row#*@}"
 	best3 zyl env ${threads:+ZYL_THREADS=$threads} "$tmp/$p"
-	zs="$best_s" zk="$best_kb"
+	zs="$best_s" zk="$best_kb" zc="$best_cpu"
 	best3 go env ${threads:+GOMAXPROCS=$threads} "$tmp/${p}_go"
-	gs="$best_s" gk="$best_kb"
+	gs="$best_s" gk="$best_kb" gc="$best_cpu"
 	cs=0 ck=0 ps=0
 	if [ -f "$src/$p.c" ] && [ -z "$threads" ]; then
 		best3 c "$tmp/${p}_c"
@@ -60,12 +61,12 @@ for row in $progs; do
 		cmp -s "$tmp/zyl.out" "$tmp/$o.out" || { echo "$p: zyl and $o print different results"; diff "$tmp/zyl.out" "$tmp/$o.out" | head; exit 1; }
 		rm -f "$tmp/$o.out"
 	done
-	awk -v p="$row" -v zs="$zs" -v gs="$gs" -v cs="$cs" -v ps="$ps" -v zk="$zk" -v gk="$gk" -v ck="$ck" '
+	awk -v p="$row" -v zs="$zs" -v gs="$gs" -v cs="$cs" -v ps="$ps" -v zk="$zk" -v gk="$gk" -v ck="$ck" -v zc="$zc" -v gc="$gc" '
 	function r(a, b) { return b > 0 ? sprintf("%6.2fx", a / b) : "      -" }
 	function t(a) { return a > 0 ? sprintf("%7.3f", a) : "      -" }
 	BEGIN {
-		printf "%-9s %7.3f %7.3f %s %s %s %s %s %8d %8d %s %s\n", p, zs, gs, t(cs), t(ps),
-			r(zs, gs), r(zs, cs), r(zs, ps), zk, gk, r(zk, gk), r(zk, ck) }'
+		printf "%-9s %7.3f %7.3f %s %s %s %s %s %8d %8d %s %s %s %s\n", p, zs, gs, t(cs), t(ps),
+			r(zs, gs), r(zs, cs), r(zs, ps), zk, gk, r(zk, gk), r(zk, ck), r(zc, zs), r(gc, gs) }'
 	if [ "${CALLGRIND:-0}" = 1 ]; then
 		echo "  instructions: zyl $(instr "$tmp/$p"), Go $(instr "$tmp/${p}_go")"
 	fi
