@@ -39,7 +39,8 @@ WORDS+=",narrowint"
 WORDS+=",tuplekey"
 WORDS+=",allocsink"
 WORDS+=",syswait,turnkeep,pipequick"
-WORDS+=",pipekeep"
+WORDS+=",pollnest"
+WORDS+=",pollfewnest"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

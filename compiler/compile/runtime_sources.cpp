@@ -121,8 +121,6 @@ const char* const BAKED_TURN_KEEP = "true # BAKED_TURN_KEEP";
 // A server parses a pipelined request that came whole with the one before
 // without a read first.
 const char* const BAKED_PIPE_QUICK = "true # BAKED_PIPE_QUICK";
-// An answer's thread parses the next pipelined request of its connection.
-const char* const BAKED_PIPE_KEEP = "true # BAKED_PIPE_KEEP";
 // A root range's words that point outside the heap passed over in a loop
 // of their own.
 const char* const BAKED_GC_SKIP = "true # BAKED_GC_SKIP";
@@ -401,7 +399,6 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("syswait")) texts.back() = text::replace_all(texts.back(), BAKED_SYS_WAIT, "false");
         if (settings.off("turnkeep")) texts.back() = text::replace_all(texts.back(), BAKED_TURN_KEEP, "false");
         if (settings.off("pipequick")) texts.back() = text::replace_all(texts.back(), BAKED_PIPE_QUICK, "false");
-        if (settings.off("pipekeep")) texts.back() = text::replace_all(texts.back(), BAKED_PIPE_KEEP, "false");
         if (settings.off("gcskip")) texts.back() = text::replace_all(texts.back(), BAKED_GC_SKIP, "false");
         if (settings.off("gcmapscan")) texts.back() = text::replace_all(texts.back(), BAKED_GC_MAP_ENTRIES, "false");
         if (settings.off("growplace")) texts.back() = text::replace_all(texts.back(), BAKED_GROW_PLACE, "false");
