@@ -39,8 +39,6 @@ WORDS+=",narrowint"
 WORDS+=",tuplekey"
 WORDS+=",allocsink"
 WORDS+=",syswait,turnkeep,pipequick"
-WORDS+=",pollnest"
-WORDS+=",pollfewnest"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
