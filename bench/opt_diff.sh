@@ -39,6 +39,7 @@ WORDS+=",narrowint"
 WORDS+=",tuplekey"
 WORDS+=",allocsink"
 WORDS+=",syswait,turnkeep,pipequick"
+WORDS+=",quickalloc"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
