@@ -41,6 +41,7 @@ WORDS+=",allocsink"
 WORDS+=",syswait,turnkeep,pipequick"
 WORDS+=",pollnest"
 WORDS+=",pollfewnest"
+WORDS+=",quickalloc"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -157,6 +157,8 @@ const char* const BAKED_COPY_WORDS = "true # BAKED_COPY_WORDS";
 const char* const BAKED_COPY_STEPS = "true # BAKED_COPY_STEPS";
 // A single-threaded block of up to 8 KiB taken on the allocator's fast path.
 const char* const BAKED_MID_FAST = "true # BAKED_MID_FAST";
+// A small allocation's common case tested and bumped with no call.
+const char* const BAKED_QUICK_ALLOC = "true # BAKED_QUICK_ALLOC";
 // The thread heaps taken at the first worker's start, not at the pool's.
 const char* const BAKED_SHARE_LATE = "true # BAKED_SHARE_LATE";
 // A pool thread's allocation finds its class slots from the stack pointer
@@ -414,6 +416,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("copywords")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_WORDS, "false");
         if (settings.off("copysteps")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_STEPS, "false");
         if (settings.off("midfast")) texts.back() = text::replace_all(texts.back(), BAKED_MID_FAST, "false");
+        if (settings.off("quickalloc")) texts.back() = text::replace_all(texts.back(), BAKED_QUICK_ALLOC, "false");
         if (settings.off("leafinline")) texts.back() = text::replace_all(texts.back(), BAKED_LEAF_INLINE, "false");
         if (settings.off("sumpass")) texts.back() = text::replace_all(texts.back(), BAKED_SUM_PASS, "false");
         if (settings.off("slotkeep")) texts.back() = text::replace_all(texts.back(), BAKED_SLOT_KEEP, "false");
