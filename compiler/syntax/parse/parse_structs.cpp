@@ -14,6 +14,14 @@ bool Parser::members_open(const std::string& rule, std::string_view what) {
         skip_statement();
         return false;
     }
+    // Python's `class Stack:` made `struct Stack:`: the block needs no colon.
+    if (at_sym(":") && tag_of(1) == TokTag::Newline) {
+        ast::Pos c = here();
+        error_fix(rules::code(Rule::gram_foreign_1), c, "a header ends without a `:` in ZYL",
+                  "the members are the lines indented 4 spaces below " + std::string(what), "remove the `:`",
+                  {fix::delete_(c, ast::Pos{c.line, c.col + 1})});
+        i++;
+    }
     if (!at_newline()) {
         unexpected("end of line after " + std::string(what), rule);
         skip_statement();
@@ -93,6 +101,28 @@ std::optional<ast::StructDecl> Parser::struct_decl(bool is_error) {
                     auto c = contract_line(false);
                     ok = c.has_value();
                     if (c) s.invariants.push_back(std::move(*c));
+                } else if ((at_kw("fn") || (tag() == TokTag::Ident && (peek().text == "def" || peek().text == "func" ||
+                                                                      peek().text == "function"))) &&
+                           tag_of(1) == TokTag::Ident && sym_at_is(2, "(")) {
+                    // A class's method written inside it: the struct holds
+                    // fields only, and its block goes with the method.
+                    std::string m = tok_text(peek_at(1));
+                    bool init = m == "__init__" || m == "constructor" || m == "init" || m == "new";
+                    add_error(rules::code(Rule::gram_foreign_1), here(), "a struct holds only its fields",
+                              init ? "a struct is built by its own name, `" + s.name +
+                                         "(field: value)`; write each field as `name Type`, one per line, with a "
+                                         "default where the constructor set one: `items List[int] = []`"
+                                   : "declare each method after the struct, with the struct's name before its own: `fn " +
+                                         s.name + "." + m + "(self, ...)`; a field is `name Type`, one per line");
+                    skip_statement();
+                    if (at_newline() && tag_of(1) == TokTag::Indent) {
+                        i += 2;
+                        for (int64_t depth = 1; depth > 0 && tag() != TokTag::Eof; i++) {
+                            if (tag() == TokTag::Indent) depth++;
+                            if (tag() == TokTag::Dedent) depth--;
+                        }
+                    }
+                    continue;
                 } else {
                     auto f = field_decl(rules::code(Rule::type_struct_2));
                     ok = f.has_value();
