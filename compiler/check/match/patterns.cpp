@@ -472,6 +472,33 @@ static std::optional<Binding> guard_binding(Checker& c, const ast::Expr& scrutin
     return Binding{v->name, v->pos, t};
 }
 
+// Arms written for Rust's `Result` or `Option`: `Ok(v)`, `Err(e)`,
+// `Some(x)`, `None`, bare or under `Result.`/`Option.`.
+static bool result_arms(const std::vector<ast::Arm>& arms) {
+    return std::any_of(arms.begin(), arms.end(), [](const ast::Arm& a) {
+        auto* v = std::get_if<P::Variant>(&a.pat.v);
+        if (!v || (v->qualifier && *v->qualifier != "Result" && *v->qualifier != "Option")) return false;
+        return v->name == "Ok" || v->name == "Err" || v->name == "Some" || v->name == "None";
+    });
+}
+
+static std::string arm_binding(const std::vector<ast::Arm>& arms, const char* name, const char* fallback) {
+    for (const auto& a : arms) {
+        auto* v = std::get_if<P::Variant>(&a.pat.v);
+        if (v && v->name == name && v->bindings && v->bindings->size() == 1 && (*v->bindings)[0].name != "_")
+            return (*v->bindings)[0].name;
+    }
+    return fallback;
+}
+
+static void result_arm_help(Checker& c, const ast::Expr::Match& m, ast::Pos sp) {
+    std::string v = arm_binding(m.arms, "Ok", "v"), e = arm_binding(m.arms, "Err", "e");
+    c.err_help(Rule::gram_foreign_1, sp,
+               "ZYL has no `Ok`/`Err` arms: a call that can fail is taken apart with `else`",
+               "write `" + v + " := CALL else " + e + "` with the `Err` arm's lines indented below it (the block "
+               "must leave, e.g. with `return`), then the `Ok` arm's lines after it; `CALL else d` gives a fallback");
+}
+
 Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& want, bool need) {
     std::optional<Ty> res = std::exchange(c.tail_res, std::nullopt);
     Ty st = c.expr(*m.scrutinee);
@@ -492,7 +519,15 @@ Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& wa
     } else if (st.is(K::Tuple)) {
         route = Route::Tuple;
     } else if (st.is(K::Res)) {
-        c.unhandled_failure(st, sp);
+        // Arms for Rust's `Ok`/`Err` already handle both outcomes: `?`
+        // would pass the failure on instead, so the help shows `else`.
+        if (result_arms(m.arms)) result_arm_help(c, m, sp);
+        else c.unhandled_failure(st, sp);
+    } else if (st.is(K::Opt) && result_arms(m.arms)) {
+        c.err_help(Rule::expr_match_4, sp, "a `match` doesn't take an optional apart: " + c.show(st) +
+                                               " is a value or `none`, with no `Ok`, `Err`, `Some` or `None`",
+                   "take the value with `v := x else return ...` (or `else d` for a fallback), or `if v := x` whose "
+                   "block runs when it is there and an `else` for `none`");
     } else if (!st.is(K::Unknown)) {
         c.err_help(Rule::expr_match_4, sp, "a `match` works on an enum, `int`, `char`, `str` or `bool`, not " + c.show(st),
                  st.is(K::Opt) ? "take the value with `if v := x`, whose block runs when it is there, and an `else` "

@@ -258,6 +258,10 @@ OptExpr Parser::postfix_step(Expr&& e, bool& done) {
         }
         auto name = member_name("a field or method name after `.`", rules::code(Rule::gram_syntax_1));
         if (!name) return std::nullopt;
+        if (at_sym(":") && sym_at_is(1, ":") && sym_at_is(2, "<") && adjacent(i)) {
+            turbofish(name->name, name->pos);
+            return std::nullopt;
+        }
         if (at_sym("[")) {
             auto recv_name = expr_name(e);
             if (recv_name && module_names.count(*recv_name) && generic_types.count(name->name)) {
