@@ -196,6 +196,11 @@ void Parser::turbofish(const std::string& method, ast::Pos at) {
                   "type arguments go in brackets after the name, `" + method + "[" + ty +
                       "](...)`, and most calls infer them",
                   "");
+        // Whether the call infers the same type is for its types to say.
+        if (depth == 0 && k < n && sym_is(tokens[k], "(")) {
+            attach("drop the `::<" + ty + ">`", {fix::span(colons, tokens[k].pos, "")});
+            diags.back().guess = true;
+        }
     }
     while (i < n && !line_end(tokens[i])) i++;
 }
