@@ -128,7 +128,7 @@ TEST(ParserStatements, MessagesAndFixes) {
         {"let x: int = 1", "declare it with `:=`"},
         {"let v: Vec<i64> = vec![1, 2];", "declare it with `:=`"},
         {"let v: Vec<f64> = vec![1, 2]", "declare it with `:=` and let the value give the type"},
-        {"let v: Vec<i64> = Vec::new()", "declare it with `:=` and let the value give the type"},
+        {"let v: Vec<i64> = Vec::new()", "declare it with `:=`"},  // the value becomes `List[int]()`
     };
     for (const Typed& t : typed) {
         d = first(t.body);
