@@ -49,12 +49,17 @@ CASES = os.path.join(ROOT, "tests", "cases")
 
 # Errors that a fragment shows once its syntax error is mended, and those
 # of a value whose type the mended error left unknown (a method of an
-# unordered type, a private field, arguments given by position). So are
+# unordered type, a private field, arguments given by position), and a
+# `match` with Rust's `Some`/`Ok` arms once their `println!` is mended,
+# and what a Rust program's braces hid: a variant's unnamed field, a struct
+# built with braces, `vec!`. So are
 # the next slips of a habit once its first is mended, each with an offered
 # fix of its own: the fields `x: int,` of a struct whose braces are gone.
 HIDDEN = re.compile(r"unknown (name|type)|isn't declared|has no `main`|isn't known here|no method|has no field|"
                     r"there is no module|without a matching|so they can't be given by position|"
-                    r"doesn't implement `Ord`|is private to its module|fields are written `name Type`, without a colon")
+                    r"doesn't implement `Ord`|is private to its module|fields are written `name Type`, without a colon|"
+                    r"doesn't take an optional apart|has no `Ok`/`Err` arms|"
+                    r"a variant's field needs a name before its type|builds a struct with parentheses|has no `vec!`")
 # Inputs that are fragments of programs: the fix is right, the program
 # around it was never written (a pattern arm without `=>`, a `g` that
 # returns `a || b` as an `int`, a bare variant compared without `Ord`, arms

@@ -38,6 +38,8 @@ std::optional<Edit> resolve_tuple_temp(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_spread(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_line_delete(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_each_loop(const Edit& e, const Lines& lines);
+// At an `Ok(v) =>` arm over its `Err(e) =>` arm (`end`): the handler block of `else`.
+std::optional<Edit> resolve_else_arms(const Edit& e, const Lines& lines);
 
 // Scanners the call rewrites use.
 // The end of the operand that starts at index i, or none.

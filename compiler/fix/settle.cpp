@@ -42,6 +42,7 @@ static const std::unordered_map<std::string, Resolver>& RESOLVERS() {
         {"tuple_temp", resolve_tuple_temp},
         {"line_delete", resolve_line_delete},
         {"each_loop", resolve_each_loop},
+        {"else_arms", resolve_else_arms},
     };
     return t;
 }

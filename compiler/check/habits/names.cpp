@@ -258,7 +258,8 @@ std::optional<std::string> type_call_words(const std::string& name) {
         {{"isinstance", "typeof", "type"},
          "ZYL is statically typed; use `match` on an enum or a trait method instead of a type test"},
         {{"assert"}, "`assert` works inside an `@test` function (spec chapter 19)"},
-        {{"Err"}, "a failure is not wrapped: declare `fn f() T ! MyError` and write `return MyError.Variant` (err.type.1)"},
+        {{"Err"}, "a failure is not wrapped: in `fn f() T ! E`, `Err(x)` is `return x` (a `str` in `T ! str`, or "
+                  "`return MyError.Variant`) and `Ok(v)` is `v` (err.type.1)"},
         {{"append"},
          "a list grows in place: write `xs.push(x)` on a `mut` list; `xs.extend(ys)` adds a whole list (type.coll.6)"},
         {{"Set", "List", "Map"},

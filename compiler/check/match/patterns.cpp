@@ -472,6 +472,134 @@ static std::optional<Binding> guard_binding(Checker& c, const ast::Expr& scrutin
     return Binding{v->name, v->pos, t};
 }
 
+// Arms written for Rust's `Result` or `Option`: `Ok(v)`, `Err(e)`,
+// `Some(x)`, `None`, bare or under `Result.`/`Option.`.
+static bool result_arms(const std::vector<ast::Arm>& arms) {
+    return std::any_of(arms.begin(), arms.end(), [](const ast::Arm& a) {
+        auto* v = std::get_if<P::Variant>(&a.pat.v);
+        if (!v || (v->qualifier && *v->qualifier != "Result" && *v->qualifier != "Option")) return false;
+        return v->name == "Ok" || v->name == "Err" || v->name == "Some" || v->name == "None";
+    });
+}
+
+static std::string arm_binding(const std::vector<ast::Arm>& arms, const char* name, const char* fallback) {
+    for (const auto& a : arms) {
+        auto* v = std::get_if<P::Variant>(&a.pat.v);
+        if (v && v->name == name && v->bindings && v->bindings->size() == 1 && (*v->bindings)[0].name != "_")
+            return (*v->bindings)[0].name;
+    }
+    return fallback;
+}
+
+// `match x` over `Ok(v) => A` and then `Err(_) => B` (or `Some(v)` and
+// `None`), each arm one line: `if v := x` runs A when x has a value and
+// its `else` runs B, in the same order. An error the `Err` arm names and
+// uses has no place in that form.
+static void result_if_fix(Checker& c, const ast::Expr::Match& m, ast::Pos sp, const char* yes, const char* no,
+                          bool sure) {
+    if (m.arms.size() != 2 || c.diags.empty()) return;
+    const ast::Arm &a = m.arms[0], &b = m.arms[1];
+    auto* va = std::get_if<P::Variant>(&a.pat.v);
+    auto* vb = std::get_if<P::Variant>(&b.pat.v);
+    if (!va || !vb || a.guard || b.guard || va->qualifier || vb->qualifier || va->name != yes || vb->name != no)
+        return;
+    if (!va->bindings || va->bindings->size() != 1 || (*va->bindings)[0].name == "_") return;
+    std::string v = (*va->bindings)[0].name, err_pat = no;
+    if (vb->bindings) {
+        if (vb->bindings->size() != 1) return;
+        const std::string& e = (*vb->bindings)[0].name;
+        OrderedSet used;
+        ast::block_names(b.body, used);
+        if (e != "_" && used.has(e)) return;
+        err_pat += "(" + e + ")";
+    }
+    if (a.body.size() != 1 || b.body.size() != 1 || va->pos.line != m.pos.line + 1 || vb->pos.line != m.pos.line + 2 ||
+        va->pos.col != m.pos.col + 4 || vb->pos.col != va->pos.col || stmt_pos(a.body[0]).line != va->pos.line ||
+        stmt_pos(b.body[0]).line != vb->pos.line || sp.line != m.pos.line)
+        return;
+    std::vector<fix::Edit> edits{fix::replace(m.pos, "match ", "if " + v + " := "),
+                                 fix::replace(va->pos, std::string(yes) + "(" + v + ") => ", ""),
+                                 fix::insert(ast::Pos{vb->pos.line, 1}, std::string(size_t(m.pos.col - 1), ' ') + "else\n"),
+                                 fix::replace(vb->pos, err_pat + " => ", "")};
+    std::string title = "write `if " + v + " := ...` and `else`";
+    Diag& d = c.diags.back();
+    d = sure ? d.with_sure_fix(title, std::move(edits)) : d.with_fix(title, std::move(edits));
+}
+
+static void result_arm_help(Checker& c, const ast::Expr::Match& m, ast::Pos sp, bool need) {
+    std::string v = arm_binding(m.arms, "Ok", "v"), e = arm_binding(m.arms, "Err", "e");
+    c.err_help(Rule::gram_foreign_1, sp,
+               "ZYL has no `Ok`/`Err` arms: a call that can fail is taken apart with `else`",
+               "write `" + v + " := CALL else " + e + "` with the `Err` arm's lines indented below it (the block "
+               "must leave, e.g. with `return`), then the `Ok` arm's lines after it; `if " + v + " := CALL` runs "
+               "its block when the call succeeds; `CALL else d` gives a fallback");
+    result_if_fix(c, m, sp, "Ok", "Err", !need);
+    if (need || !c.diags.back().fixes.empty()) return;
+    // The `Err` arm uses the error: as the last statement of a function
+    // with no result, the arms become `else e`'s block and a `return`,
+    // then the `Ok` arm's line.
+    const auto* body = c.fn_body;
+    const auto* last = body && !body->empty() ? std::get_if<ast::Stmt::Eval>(&body->back().v) : nullptr;
+    if (!last || std::get_if<ast::Expr::Match>(&last->value.v) != &m || !c.cur_ret.is(K::Unit)) return;
+    if (m.arms.size() != 2 || m.arms[0].guard || m.arms[1].guard) return;
+    auto* va = std::get_if<P::Variant>(&m.arms[0].pat.v);
+    auto* vb = std::get_if<P::Variant>(&m.arms[1].pat.v);
+    if (!va || !vb || va->qualifier || vb->qualifier || va->name != "Ok" || vb->name != "Err") return;
+    if (!va->bindings || !vb->bindings || va->bindings->size() != 1 || vb->bindings->size() != 1) return;
+    const std::string &ok = (*va->bindings)[0].name, &err = (*vb->bindings)[0].name;
+    if (ok == "_" || err == "_") return;
+    const auto &a = m.arms[0].body, &b = m.arms[1].body;
+    if (a.size() != 1 || b.size() != 1 || std::holds_alternative<ast::Stmt::Return>(b[0].v)) return;
+    if (va->pos.line != m.pos.line + 1 || vb->pos.line != va->pos.line + 1 || va->pos.col != m.pos.col + 4 ||
+        vb->pos.col != va->pos.col || stmt_pos(a[0]).line != va->pos.line || stmt_pos(b[0]).line != vb->pos.line ||
+        sp.line != m.pos.line)
+        return;
+    Diag& d = c.diags.back();
+    d = d.with_sure_fix("write `" + ok + " := ... else " + err + "` and its block",
+                        {fix::replace(m.pos, "match ", ok + " := "), fix::at_line_end(m.pos, " else " + err),
+                         fix::else_arms_fix(va->pos, vb->pos, "Ok(" + ok + ") => ", "Err(" + err + ") => \treturn")});
+}
+
+// An optional matched with `Some(v)`/`Ok(v)` and then `None`/`Err(_)` as
+// the value of a failable function, whose second arm fails it (`Err(x)`
+// or a `return`): `v := x else` with that return below, then the first
+// arm's value.
+static void optional_tail_fix(Checker& c, const ast::Expr::Match& m, ast::Pos sp) {
+    const auto* body = c.fn_body;
+    const auto* last = body && !body->empty() ? std::get_if<ast::Stmt::Eval>(&body->back().v) : nullptr;
+    if (!last || std::get_if<ast::Expr::Match>(&last->value.v) != &m || !c.cur_ret.is(K::Res)) return;
+    if (c.diags.empty() || !c.diags.back().fixes.empty()) return;
+    if (m.arms.size() != 2 || m.arms[0].guard || m.arms[1].guard) return;
+    auto* va = std::get_if<P::Variant>(&m.arms[0].pat.v);
+    auto* vb = std::get_if<P::Variant>(&m.arms[1].pat.v);
+    if (!va || !vb || va->qualifier || vb->qualifier || (va->name != "Ok" && va->name != "Some")) return;
+    if (!va->bindings || va->bindings->size() != 1 || (*va->bindings)[0].name == "_") return;
+    std::string head;
+    if (vb->name == "None" && !vb->bindings) head = "None => ";
+    else if (vb->name == "Err" && vb->bindings && vb->bindings->size() == 1 && (*vb->bindings)[0].name == "_")
+        head = "Err(_) => ";
+    else return;
+    const auto &a = m.arms[0].body, &b = m.arms[1].body;
+    if (a.size() != 1 || b.size() != 1) return;
+    std::string mode;
+    if (!std::holds_alternative<ast::Stmt::Return>(b[0].v)) {
+        auto* ev = std::get_if<ast::Stmt::Eval>(&b[0].v);
+        auto* call = ev ? std::get_if<ast::Expr::Call>(&ev->value.v) : nullptr;
+        auto* callee = call ? std::get_if<ast::Expr::Name>(&call->callee->v) : nullptr;
+        if (!callee || callee->name != "Err" || call->args.size() != 1) return;
+        mode = "wrap";
+    }
+    if (va->pos.line != m.pos.line + 1 || vb->pos.line != va->pos.line + 1 || va->pos.col != m.pos.col + 4 ||
+        vb->pos.col != va->pos.col || stmt_pos(a[0]).line != va->pos.line || stmt_pos(b[0]).line != vb->pos.line ||
+        sp.line != m.pos.line)
+        return;
+    const std::string& v = (*va->bindings)[0].name;
+    Diag& d = c.diags.back();
+    d = d.with_sure_fix("write `" + v + " := ... else` and its `return`",
+                        {fix::replace(m.pos, "match ", v + " := "), fix::at_line_end(m.pos, " else"),
+                         fix::else_arms_fix(va->pos, vb->pos, va->name + "(" + v + ") => ", head + "\t" + mode)});
+}
+
 Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& want, bool need) {
     std::optional<Ty> res = std::exchange(c.tail_res, std::nullopt);
     Ty st = c.expr(*m.scrutinee);
@@ -492,7 +620,17 @@ Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& wa
     } else if (st.is(K::Tuple)) {
         route = Route::Tuple;
     } else if (st.is(K::Res)) {
-        c.unhandled_failure(st, sp);
+        // Arms for Rust's `Ok`/`Err` already handle both outcomes: `?`
+        // would pass the failure on instead, so the help shows `else`.
+        if (result_arms(m.arms)) result_arm_help(c, m, sp, need);
+        else c.unhandled_failure(st, sp);
+    } else if (st.is(K::Opt) && result_arms(m.arms)) {
+        c.err_help(Rule::expr_match_4, sp, "a `match` doesn't take an optional apart: " + c.show(st) +
+                                               " is a value or `none`, with no `Ok`, `Err`, `Some` or `None`",
+                   "take the value with `v := x else return ...` (or `else d` for a fallback), or `if v := x` whose "
+                   "block runs when it is there and an `else` for `none`");
+        optional_tail_fix(c, m, sp);
+        if (c.diags.back().fixes.empty()) result_if_fix(c, m, sp, "Some", "None", !need);
     } else if (!st.is(K::Unknown)) {
         c.err_help(Rule::expr_match_4, sp, "a `match` works on an enum, `int`, `char`, `str` or `bool`, not " + c.show(st),
                  st.is(K::Opt) ? "take the value with `if v := x`, whose block runs when it is there, and an `else` "

@@ -17,6 +17,19 @@ OptExpr Parser::match_expr() {
         add_error(rules::code(Rule::expr_match_1), here(), "ZYL doesn't use braces around the arms of a `match`",
                   "end the line after the value and write one `pattern => result` arm per line, indented 4 spaces, "
                   "with no closing brace");
+        // `x = match v {` with its arms below and `}` (or `};`) alone on
+        // the last line: the braces go, the arms stay where they are.
+        const Partners& pt = partners_from(i);
+        int64_t close = pt.of[size_t(i - pt.from)];
+        if (line_ends_at(i) && close > i && tokens[close - 1].pos.line < tokens[close].pos.line) {
+            int64_t after = close + 1;
+            if (after < (int64_t)tokens.size() && tokens[after].tok.tag == TokTag::Sym && tokens[after].tok.text == ";")
+                after++;
+            TokTag at = after < (int64_t)tokens.size() ? tokens[after].tok.tag : TokTag::Eof;
+            if (at == TokTag::Newline || at == TokTag::Eof || at == TokTag::Dedent ||
+                tokens[after].pos.line != tokens[close].pos.line)
+                attach("remove the braces", {fix::trim_before(here()), fix::line_delete(ast::Pos{tokens[close].pos.line, 1})});
+        }
         return std::nullopt;
     }
     if (!eat_newline()) {
@@ -94,6 +107,8 @@ std::optional<ast::Arm> Parser::arm() {
     if (!s) return std::nullopt;
     if (!after_block()) {
         if (tag() != TokTag::Newline) {
+            // `Ok(v) => println!("{}", v)`: the arm's statement is a macro call.
+            if (macro_after_arm()) return std::nullopt;
             unexpected("end of line after the arm", rules::code(Rule::expr_match_1));
             return std::nullopt;
         }

@@ -205,8 +205,25 @@ bool Parser::postfix_next() const {
         case TokText::word_of(".", 1):
         case TokText::word_of("[", 1):
         case TokText::word_of("?", 1): return true;
+        case TokText::word_of(":", 1): return path_colons();
         default: return false;
     }
+}
+
+// `Op::Deposit(5)` or `Counter::new()` inside an expression or a pattern:
+// Rust's path, which is a `.` here.
+bool Parser::path_colons() const {
+    return at_sym(":") && sym_at_is(1, ":") && adjacent(i) && i + 2 < (int64_t)tokens.size() &&
+           tokens[i + 2].tok.tag == TokTag::Ident && adjacent(i + 1);
+}
+
+bool Parser::eat_path_colons() {
+    if (!path_colons()) return false;
+    ast::Pos pos = here();
+    error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL writes paths with `.`, not `::`", "write `Color.Red`, `std.fs`",
+              "write `.`", {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, ".")});
+    i += 2;
+    return true;
 }
 
 // A slice written with a colon: `..` says it here. Elsewhere a bound below
@@ -251,13 +268,17 @@ OptExpr Parser::postfix_step(Expr&& e, bool& done) {
         if (!args) return std::nullopt;
         return call_or_old(std::move(e), std::move(*args), pos);
     }
-    if (eat_sym(".")) {
+    if (eat_sym(".") || eat_path_colons()) {
         if (tag() == TokTag::Int) {
             Token t = bump();
             return OptExpr(std::in_place, Expr::Member{Box<Expr>(std::move(e)), std::to_string(t.tok.i()), t.pos});
         }
         auto name = member_name("a field or method name after `.`", rules::code(Rule::gram_syntax_1));
         if (!name) return std::nullopt;
+        if (at_sym(":") && sym_at_is(1, ":") && sym_at_is(2, "<") && adjacent(i)) {
+            turbofish(name->name, name->pos);
+            return std::nullopt;
+        }
         if (at_sym("[")) {
             auto recv_name = expr_name(e);
             if (recv_name && module_names.count(*recv_name) && generic_types.count(name->name)) {

@@ -99,7 +99,7 @@ std::optional<ast::Pattern> Parser::plain_pattern() {
         i++;
         if (first == "_") return ast::Pattern{ast::Pattern::Wildcard{pos}};
         std::vector<std::string> path{first};
-        while (eat_sym(".")) {
+        while (eat_sym(".") || eat_path_colons()) {
             auto n = take_name("a variant name after `.`", rules::code(Rule::expr_match_4));
             if (!n) return std::nullopt;
             path.push_back(n->name);

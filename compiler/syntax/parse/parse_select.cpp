@@ -75,6 +75,8 @@ std::optional<ast::SelectArm> Parser::select_arm() {
     if (!s) return std::nullopt;
     if (!after_block()) {
         if (tag() != TokTag::Newline) {
+            // `Ok(v) => println!("{}", v)`: the arm's statement is a macro call.
+            if (macro_after_arm()) return std::nullopt;
             unexpected("end of line after the arm", rules::code(Rule::conc_select_2));
             return std::nullopt;
         }

@@ -250,6 +250,11 @@ std::optional<ast::Field> Parser::field_decl(const std::string& rule) {
         add_error(rules::code(Rule::type_enum_2), name->pos,
                   "a variant's field needs a name before its type; `" + name->name + "` alone is read as a name",
                   "write `name Type`, such as `value " + name->name + "`");
+        // Rust's `Deposit(i64)`: a lone field is built and matched by
+        // position either way, so naming it keeps every use.
+        if (at_sym(")") && i >= 2 && tokens[i - 2].tok.tag == TokTag::Sym && tokens[i - 2].tok.text == "(" &&
+            tokens[i - 1].pos == name->pos)
+            attach("name the field `value`", {fix::insert(name->pos, "value ")});
         return std::nullopt;
     }
     auto ty = type_ref("the field's type (written `name Type`)", rule);

@@ -291,6 +291,19 @@ void Parser::impl_decl() {
         impls[index].methods = std::move(methods);
         return;
     }
+    if (at_sym("{") && line_ends_at(i)) {
+        // Rust's inherent `impl T {`: once the braces go, the block below
+        // is the form whose methods the next round moves out.
+        add_error(rules::code(Rule::gram_foreign_1), here(), "ZYL doesn't use braces around blocks",
+                  "a block is the lines indented 4 spaces below its header, with no closing line; methods of a "
+                  "struct are plain functions: `fn " +
+                      trait->name + ".name(self) T`",
+                  "");
+        Edits edits = brace_edits(i);
+        if (!edits.empty()) attach("remove the braces", edits);
+        skip_statement();
+        return;
+    }
     if (at_newline()) {
         add_error(rules::code(Rule::trait_impl_1), tok_pos(i - 1),
                   "`impl " + trait->name + "` needs `for Type`: `impl` implements a trait",

@@ -559,6 +559,10 @@ public:
     void field_pub(const std::string& rule);
     std::optional<ast::Use> use_path(ast::Pos pos);
     bool touches(int64_t k) const;
+    bool macro_after_arm();
+    bool path_colons() const;
+    bool eat_path_colons();
+    void turbofish(const std::string& method, ast::Pos at);
     // For the fallback written after `??` from token k on: where its last
     // operand starts when it joins operands with a binary operator at its
     // top level, and that operand can be scanned to its end; else none.

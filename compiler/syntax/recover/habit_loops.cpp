@@ -16,6 +16,13 @@ bool one_of_habit_loops(const std::string& s, std::initializer_list<const char*>
 
 }  // namespace
 
+bool Parser::macro_after_arm() {
+    int64_t n = (int64_t)tokens.size();
+    if (i < 1 || i + 1 >= n || !at_sym("!") || tokens[i - 1].tok.tag != TokTag::Ident || !touches(i)) return false;
+    if (!sym_at_is(1, "(") && !sym_at_is(1, "[")) return false;
+    return macro_call(i);
+}
+
 bool Parser::macro_call(int64_t k0) {
     std::string name = tok_text(tokens[k0 - 1].tok);
     ast::Pos np = tok_pos(k0 - 1), bang = tok_pos(k0);

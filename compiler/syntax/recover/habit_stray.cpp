@@ -154,6 +154,57 @@ int64_t end_of_line(const TokenList& ts, int64_t k) {
 
 }  // namespace
 
+// Rust's `s.parse::<i64>()`: the text's own conversions name their type,
+// and other type arguments go in brackets. Only a target that is `int` or
+// `float` itself keeps the meaning when renamed; a sized one is offered.
+void Parser::turbofish(const std::string& method, ast::Pos at) {
+    int64_t n = (int64_t)tokens.size();
+    ast::Pos colons = here();
+    int64_t k = i + 3, depth = 1;
+    std::string ty;
+    for (; k < n && depth > 0 && !line_end(tokens[k]); k++) {
+        const Token& t = tokens[k];
+        if (sym_is(t, "<")) depth++;
+        else if (sym_is(t, ">")) depth--;
+        else if (sym_is(t, ">>")) depth -= 2;
+        if (depth > 0) ty += tok_text(t.tok);
+    }
+    static const std::set<std::string> ints{"i64", "isize", "usize", "i32", "i16", "i8", "u64", "u32", "u16", "u8"};
+    bool as_int = method == "parse" && ints.count(ty), as_float = method == "parse" && (ty == "f64" || ty == "f32");
+    bool empty_call = depth == 0 && k + 1 < n && sym_is(tokens[k], "(") && sym_is(tokens[k + 1], ")");
+    if (as_int || as_float) {
+        std::string to = as_int ? "to_int" : "to_float";
+        add_error(rules::code(Rule::gram_foreign_1), colons, "ZYL has no `parse::<" + ty + ">()`",
+                  "`s." + to + "()` reads the text as " + (as_int ? "an `int`" : "a `float`") +
+                      " and gives `none` when it isn't one: take it with `v := s." + to +
+                      "() else d`, or `else return ...`",
+                  "");
+        if (empty_call) {
+            auto end = tok_end(k + 1);
+            bool same = ty == "i64" || ty == "isize" || ty == "f64";
+            if (end && same) attach("write `." + to + "()`", {fix::span(at, *end, to + "()")});
+            else if (end) {
+                attach("write `." + to + "()`", {fix::span(at, *end, to + "()")});
+                diags.back().guess = true;
+            }
+        }
+    } else if (method == "collect") {
+        add_error(rules::code(Rule::gram_foreign_1), colons, "ZYL has no `collect::<...>()`",
+                  "list methods give lists: `xs.map(|x| x * 2)` is a `List`, and `[f(x) for x in xs]` builds one", "");
+    } else {
+        add_error(rules::code(Rule::gram_foreign_1), colons, "ZYL writes no `::<...>` before a call",
+                  "type arguments go in brackets after the name, `" + method + "[" + ty +
+                      "](...)`, and most calls infer them",
+                  "");
+        // Whether the call infers the same type is for its types to say.
+        if (depth == 0 && k < n && sym_is(tokens[k], "(")) {
+            attach("drop the `::<" + ty + ">`", {fix::span(colons, tokens[k].pos, "")});
+            diags.back().guess = true;
+        }
+    }
+    while (i < n && !line_end(tokens[i])) i++;
+}
+
 bool Parser::assign_ahead(int64_t k) const {
     int64_t depth = 0;
     for (; k >= 0 && k < (int64_t)tokens.size() && !line_end(tokens[k]); k++) {

@@ -190,10 +190,12 @@ std::optional<Edits> Parser::methods_out(int64_t start, const std::string& name)
             at_line_start = true;
             continue;
         }
-        if (at_line_start && t.pos.line != last_line) {
+        // A line inside brackets (a braced `match` that is a value) moves
+        // with its method too.
+        if (t.pos.line != last_line) {
             if (t.pos.col < 5) return std::nullopt;
             out.push_back(fix::delete_(ast::Pos{t.pos.line, 1}, ast::Pos{t.pos.line, 5}));
-            if (depth == 0) {
+            if (depth == 0 && at_line_start) {
                 int64_t j = k;
                 if (kw_is(tokens[j], "pub")) j++;
                 if (j + 2 >= (int64_t)tokens.size() || !kw_is(tokens[j], "fn") ||
