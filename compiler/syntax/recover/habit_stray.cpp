@@ -80,7 +80,11 @@ std::string rust_type_words(const std::vector<std::string>& w, size_t from, size
             {"u8", "u8"}, {"u64", "u64"}, {"i8", "i8"}, {"i16", "i16"}, {"u16", "u16"}};
         for (auto [rust, zyl] : names)
             if (w[from] == rust) return zyl;
-        return "";
+        // The program's own type keeps its name.
+        const std::string& t = w[from];
+        bool own = !t.empty() && t[0] >= 'A' && t[0] <= 'Z' &&
+                   std::all_of(t.begin(), t.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+        return own && t != "Self" ? t : "";
     }
     // `Vec<T>`, `HashMap<K, V>`, `HashSet<T>` and their B-tree kin, nested.
     if (to - from < 4 || w[from + 1] != "<" || w[to - 1] != ">") return "";
