@@ -101,11 +101,12 @@ std::optional<ast::StructDecl> Parser::struct_decl(bool is_error) {
                     auto c = contract_line(false);
                     ok = c.has_value();
                     if (c) s.invariants.push_back(std::move(*c));
-                } else if ((at_kw("fn") || (tag() == TokTag::Ident && (peek().text == "def" || peek().text == "func" ||
-                                                                      peek().text == "function"))) &&
+                } else if (tag() == TokTag::Ident &&
+                           (peek().text == "def" || peek().text == "func" || peek().text == "function") &&
                            tag_of(1) == TokTag::Ident && sym_at_is(2, "(")) {
-                    // A class's method written inside it: the struct holds
-                    // fields only, and its block goes with the method.
+                    // Another language's method written inside a class: the
+                    // struct holds fields only, and its block goes with the
+                    // method. (An `fn` here has its own fix that moves it out.)
                     std::string m = tok_text(peek_at(1));
                     bool init = m == "__init__" || m == "constructor" || m == "init" || m == "new";
                     add_error(rules::code(Rule::gram_foreign_1), here(), "a struct holds only its fields",
