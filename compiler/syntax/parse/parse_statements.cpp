@@ -403,10 +403,9 @@ void Parser::typed_foreign_binding(bool changeable, int64_t name_off) {
     std::string shown = evident_type(tokens, from, end);
     bool sure = !written.empty() && written == shown;
     // `let v: Vec<String> = Vec::new();`: the written type's constructor.
-    auto sym_is = [](const Token& t, const char* x) { return t.tok.tag == TokTag::Sym && t.tok.text == x; };
-    bool made = end - from == 6 && tokens[from].tok.tag == TokTag::Ident && sym_is(tokens[from + 1], ":") &&
-                sym_is(tokens[from + 2], ":") && tokens[from + 3].tok.text == "new" && sym_is(tokens[from + 4], "(") &&
-                sym_is(tokens[from + 5], ")") && !written.empty() &&
+    auto sym = [&](int64_t k, const char(&x)[2]) { return text_is(tokens[k].tok, TokTag::Sym, x); };
+    bool made = end - from == 6 && tokens[from].tok.tag == TokTag::Ident && sym(from + 1, ":") && sym(from + 2, ":") &&
+                tokens[from + 3].tok.text == "new" && sym(from + 4, "(") && sym(from + 5, ")") && !written.empty() &&
                 (written.rfind("List[", 0) == 0 || written.rfind("Map[", 0) == 0 || written.rfind("Set[", 0) == 0);
     ast::Pos pos = here(), np = tok_pos(i + name_off);
     ast::Pos name_end = tok_end(i + name_off).value_or(np), eq_end = tok_end(eq).value_or(tok_pos(eq));
