@@ -42,6 +42,8 @@ WORDS+=",syswait,turnkeep,pipequick"
 WORDS+=",pollnest"
 WORDS+=",pollfewnest"
 WORDS+=",quickalloc"
+WORDS+=",gcsmall"
+WORDS+=",narrowchar"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

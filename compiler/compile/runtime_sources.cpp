@@ -81,6 +81,10 @@ const char* const BAKED_GC_PREFETCH = "true # BAKED_GC_PREFETCH";
 const char* const BAKED_ACCEPT_RUN = "true # BAKED_ACCEPT_RUN";
 // The collector's floor held near twice a small heap's live bytes.
 const char* const BAKED_GC_FLOOR_LIVE = "true # BAKED_GC_FLOOR_LIVE";
+// The collector's least room between collections 2 MiB, not 4.
+const char* const BAKED_GC_SMALL = "true # BAKED_GC_SMALL";
+// Chars in a list in 4 bytes each, not a word.
+const char* const BAKED_NARROW_CHAR = "true # BAKED_NARROW_CHAR";
 // A sort's scratch, keys and order given back as soon as it is done.
 const char* const BAKED_SORT_FREE = "true # BAKED_SORT_FREE";
 // A channel wait on a fiber checks once that its task may leave its thread.
@@ -387,6 +391,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gcprefetch")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PREFETCH, "false");
         if (settings.off("acceptrun")) texts.back() = text::replace_all(texts.back(), BAKED_ACCEPT_RUN, "false");
         if (settings.off("gcfloor")) texts.back() = text::replace_all(texts.back(), BAKED_GC_FLOOR_LIVE, "false");
+        if (settings.off("gcsmall")) texts.back() = text::replace_all(texts.back(), BAKED_GC_SMALL, "false");
+        if (settings.off("narrowchar")) texts.back() = text::replace_all(texts.back(), BAKED_NARROW_CHAR, "false");
         if (settings.off("sortfree")) texts.back() = text::replace_all(texts.back(), BAKED_SORT_FREE, "false");
         if (settings.off("waitknown")) texts.back() = text::replace_all(texts.back(), BAKED_WAIT_KNOWN, "false");
         if (settings.off("wakelate")) texts.back() = text::replace_all(texts.back(), BAKED_WAKE_LATE, "false");

@@ -84,13 +84,17 @@ std::optional<Ty> Ty::elem() const {
 
 namespace {
 std::atomic<bool> g_narrow_signed{true};
+std::atomic<bool> g_narrow_char{true};
 }
 
 void set_narrow_signed(bool on) { g_narrow_signed.store(on, std::memory_order_relaxed); }
 bool narrow_signed() { return g_narrow_signed.load(std::memory_order_relaxed); }
+void set_narrow_char(bool on) { g_narrow_char.store(on, std::memory_order_relaxed); }
+bool narrow_char() { return g_narrow_char.load(std::memory_order_relaxed); }
 
 int64_t Ty::elem_bytes() const {
     if (tag == TyTag::Bool) return 1;
+    if (tag == TyTag::Char && narrow_char()) return 4;
     if (tag == TyTag::Sized) {
         if (int_kind_signed(int_kind) && int_kind_bits(int_kind) < 64 && narrow_signed())
             return int_kind_bits(int_kind) / 8;

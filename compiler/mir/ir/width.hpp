@@ -7,5 +7,8 @@ namespace zyl::mir {
 
 void set_narrow_signed(bool on);
 bool narrow_signed();
+// The same for chars: 4 bytes each, zero-extended, or a word each.
+void set_narrow_char(bool on);
+bool narrow_char();
 
 }  // namespace zyl::mir

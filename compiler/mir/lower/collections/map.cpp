@@ -725,9 +725,14 @@ OptVal lower_coll_method(Lower& lw, const Val& r, const std::string& name, const
     }
     if (name == "sorted" && vs.empty() && tag_in(e, {TyTag::Int, TyTag::Str, TyTag::Char})) {
         Ty lt = Ty::List(e);
-        int64_t keys = lw.call("rt.map_keys", {r.id}, lt);
+        int64_t w = e.elem_bytes();
+        int64_t keys = lw.call("rt.map_keys", {r.id}, w < 8 ? Ty::List(Ty::Int()) : lt);
         lw.call("rt.list_sort", {keys, lw.konst(e.tag == TyTag::Str ? 1 : 0, Ty::Int())}, Ty::Unit());
-        return Val{keys, lt};
+        if (w == 8) return Val{keys, lt};
+        // Chars in narrow storage: the sorted words written at their width.
+        int64_t narrow = keys_list(lw, r.id, e);
+        lw.call("rt.list_narrow_into", {narrow, keys, lw.konst(w, Ty::Int())}, Ty::Unit());
+        return Val{narrow, lt};
     }
     return refuse();
 }

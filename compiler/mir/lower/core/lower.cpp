@@ -492,6 +492,7 @@ Result<Module, Problems> lower_input(const std::vector<Source>& input, const std
     if (auto clash = runtime_name_clashes(input)) return err(std::move(*clash));
     // List widths of i8/i16/i32 hold for the lowering and the back end alike.
     set_narrow_signed(opts.on("narrowint"));
+    set_narrow_char(opts.on("narrowchar"));
     if (auto bad = decl_problems(input, lazy, program)) return err(std::move(*bad));
     OrderedMap<std::string, bool> boxed;
     OrderedMap<std::string, std::string> reasons;

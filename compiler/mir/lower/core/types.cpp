@@ -29,7 +29,7 @@ const char* list_new_entry(const Lower& lw, const Ty& t) {
                 tag_in(t.e(), {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::U8, TyTag::Char, TyTag::F32, TyTag::Sized});
     if (!leaf || lw.in_rt || lw.opts.off("leafstore")) return "rt.list_new";
     // Narrow numbers get storage of their own width, not a word each.
-    if (lw.opts.on("narrowint")) {
+    if (lw.opts.on("narrowint") || t.e().tag == TyTag::Char) {
         switch (t.e().elem_bytes()) {
             case 1: return "rt.list_new_n1";
             case 2: return "rt.list_new_n2";

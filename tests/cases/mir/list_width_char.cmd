@@ -1,0 +1,1 @@
+mir list_width_char.zyl
