@@ -71,7 +71,8 @@ TEST(MirTy, ElemBytes) {
         {Ty::Sized(IntKind::I8), 1},
         {Ty::U8(), 8},
         {Ty::F32(), 8},
-        {Ty::Char(), 8},
+        // A char is a code point, at most 21 bits.
+        {Ty::Char(), 4},
         {Ty::Int(), 8},
         {Ty::List(Ty::Bool()), 8},
     };

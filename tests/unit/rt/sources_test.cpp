@@ -59,7 +59,8 @@ const std::set<std::string>& prims() {
         "float_bits", "bits_float",  "f32_round",  "target",      "code_tab",   "frame_ptr",    "atomic_load",
         "atomic_store", "atomic_xchg", "atomic_add", "atomic_cas", "sp",        "clone",        "restart",
         "sigreturn",  "win_arg0",    "import_call", "fn_addr",    "gc_regs",    "globals_end",
-        "teb",        "ctx_save",    "ctx_jump",    "cpu",         "prefetch",     "mulhu"};
+        "teb",        "ctx_save",    "ctx_jump",    "cpu",         "prefetch",     "mulhu",
+        "pload32",    "pstore32"};
     return names;
 }
 
