@@ -8,8 +8,8 @@
 #    a 10 MiB answer with `wrk -c4`, and on `wrk -t4 -c200` a new
 #    connection a request (`Connection: close`) and requests pipelined by 4.
 #    Aim: Go's rate or more, p99 at most Go's.
-# 2. Memory under a task per request: the zyl server's resident size after
-#    10,000 and after 1,000,000 requests. Aim: within 10%.
+# 2. Memory under a task per request: each server's resident size after
+#    10,000 and after 1,000,000 more requests. Aim: within 10%.
 # 3. Handlers that block, under `wrk -t4 -c200` after a 1 s warm-up: a
 #    route that sleeps 100 ms, and a route that reads: it asks a Go backend
 #    for an answer the backend gives after 100 ms and passes it on. And 400
@@ -18,7 +18,8 @@
 # 4. A 30 MB upload of bytes that aren't UTF-8 (curl), on a fresh server:
 #    time and the server's peak memory before and after. Aim: Go's time,
 #    a peak that grows by under 2x the body.
-# 5. net.get and net.get_bytes of 30 MB of such bytes (from the Go server).
+# 5. net.get and net.get_bytes of 30 MB of such bytes (from the Go server),
+#    and Go's own client beside.
 # Needs wrk, ab, curl and go; a missing one leaves its lines out. PARTS
 # "blocking" runs part 3 alone, "kept" part 1 alone. Part 1 runs ROUNDS rounds (default 3), the
 # two servers in turn in each, then the best round of each line: a busy
@@ -161,6 +162,29 @@ fn main()
         print("failed")
     print("{time.now_ms() - t0} ")
 ZYL
+mkdir -p "$tmp/goget"
+cat >"$tmp/goget/main.go" <<'GO'
+package main
+
+import (
+	"fmt"
+	"io"
+	"net/http"
+	"os"
+	"time"
+)
+
+func main() {
+	t0 := time.Now()
+	r, err := http.Get(os.Args[1])
+	if err != nil {
+		panic(err)
+	}
+	b, _ := io.ReadAll(r.Body)
+	r.Body.Close()
+	fmt.Printf("  Go http.Get + io.ReadAll %d bytes: %d ms\n", len(b), time.Since(t0).Milliseconds())
+}
+GO
 cat >"$tmp/sleepers.go" <<'GO'
 package main
 
@@ -197,6 +221,7 @@ head -c 30000000 /dev/urandom >"$tmp/up.bin"
 if have go; then
   (cd "$tmp/gosrv" && GOFLAGS=-mod=mod GO111MODULE=off go build -o "$tmp/gsrv" main.go)
   (cd "$tmp" && GO111MODULE=off go build -o "$tmp/gsleep" sleepers.go)
+  (cd "$tmp/goget" && GO111MODULE=off go build -o "$tmp/gget" main.go)
 fi
 
 # start NAME EXE [BACKEND]: runs the server, sets $addr and $pid. The zyl
@@ -315,20 +340,24 @@ if have go; then
   echo "== a 30 MB answer of bytes that aren't UTF-8, from the Go server, to zyl's client"
   start gobin "$tmp/gsrv"
   "$tmp/zget" "http://$addr/bin"
+  "$tmp/gget" "http://$addr/bin"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
 fi
 
-echo "== memory of a task per request (zyl)"
+echo "== memory of a task per request (Go: a goroutine per connection)"
 if have ab; then
-  start zmem "$tmp/zsrv"
-  ab -k -c50 -n10000 "http://$addr/" >/dev/null 2>&1 || true
-  a="$(rss "$pid")"
-  ab -k -c50 -n1000000 "http://$addr/" >/dev/null 2>&1 || true
-  b="$(rss "$pid")"
-  echo "  resident after 10,000 requests: $a   after 1,010,000 more: $b"
-  kill "$pid"
-  wait "$pid" 2>/dev/null || true
+  for name in "${servers[@]}"; do
+    exe="$tmp/zsrv"; [ "$name" = go ] && exe="$tmp/gsrv"
+    start "${name}mem" "$exe"
+    ab -k -c50 -n10000 "http://$addr/" >/dev/null 2>&1 || true
+    a="$(rss "$pid")"
+    ab -k -c50 -n1000000 "http://$addr/" >/dev/null 2>&1 || true
+    b="$(rss "$pid")"
+    printf '  %-4s resident after 10,000 requests: %s   after 1,010,000 more: %s\n' "$name" "$a" "$b"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+  done
 fi
 fi
 

@@ -125,6 +125,12 @@ const char* const BAKED_TURN_KEEP = "true # BAKED_TURN_KEEP";
 // A server parses a pipelined request that came whole with the one before
 // without a read first.
 const char* const BAKED_PIPE_QUICK = "true # BAKED_PIPE_QUICK";
+// The turn watcher runs on Windows too, where it grows the target for
+// tasks kept from a run by one that never waits.
+const char* const BAKED_TURN_WIN = "true # BAKED_TURN_WIN";
+// A server's eldest waiting connection, the one that reads past the
+// buffer budget, is one throughout: ties of deadlines go by record.
+const char* const BAKED_ELDEST_ONCE = "true # BAKED_ELDEST_ONCE";
 // A root range's words that point outside the heap passed over in a loop
 // of their own.
 const char* const BAKED_GC_SKIP = "true # BAKED_GC_SKIP";
@@ -407,6 +413,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("syswait")) texts.back() = text::replace_all(texts.back(), BAKED_SYS_WAIT, "false");
         if (settings.off("turnkeep")) texts.back() = text::replace_all(texts.back(), BAKED_TURN_KEEP, "false");
         if (settings.off("pipequick")) texts.back() = text::replace_all(texts.back(), BAKED_PIPE_QUICK, "false");
+        if (settings.off("turnwin")) texts.back() = text::replace_all(texts.back(), BAKED_TURN_WIN, "false");
+        if (settings.off("eldestonce")) texts.back() = text::replace_all(texts.back(), BAKED_ELDEST_ONCE, "false");
         if (settings.off("gcskip")) texts.back() = text::replace_all(texts.back(), BAKED_GC_SKIP, "false");
         if (settings.off("gcmapscan")) texts.back() = text::replace_all(texts.back(), BAKED_GC_MAP_ENTRIES, "false");
         if (settings.off("growplace")) texts.back() = text::replace_all(texts.back(), BAKED_GROW_PLACE, "false");
