@@ -1,18 +1,18 @@
 // Bit-counting loops as the machine's own counts. An innermost two-block
 // loop over a word x and a counter n becomes one primitive of x0, the word
-// it starts with, when its body is one of
+// it starts with, when it is one of
 //
 //   while x != 0: x = x & (x - 1); n += 1      ones: n0 + popcount(x0)
 //   while x != 0: n += x & 1; x = x >> 1       ones: n0 + popcount(x0)
-//   while (x & 1) == 0: x = x >> 1; n += 1     trailing zeros: n0 + ctz(x0)
-//   while x > 0: x = x >> 1; n += 1            bits: n0 + 64 - clz(x0)
+//   while x != 0: x = x >> 1; n += 1           bit length: n0 + 64 - clz(x0)
 //   while x > 1: x = x >> 1; n += 1            log2: n0 + 63 - clz(x0)
+//   while (x & 1) == 0: x = x >> 1; n += 1     trailing zeros: n0 + ctz(x0)
 //
-// (`x > 0` for `x != 0` in the first two as well). Where the loop would do
-// something else for some x0 (trap at `MIN - 1`, shift a negative word
-// forever, stop at once) a test in front keeps the loop for those x0, so
-// every program prints what it printed; the test goes where x0 is known
-// never negative.
+// with `x > 0` for `x != 0`, `x / 2` for `x >> 1` and `x % 2` for `x & 1`
+// alike. Where the loop does something else for some x0 (traps at
+// `MIN - 1`, shifts a negative word forever, stops at once) a test in front
+// keeps the loop for those x0, so every program prints what it printed; no
+// test where x0 is known never negative and the loop differs only below 0.
 #include <map>
 #include <optional>
 
@@ -167,9 +167,8 @@ std::optional<Found> match(const Matcher& m, int64_t body) {
             fd.less = t;
             return fd;
         }
-        if (int64_t b = m.other(nn, Opcode::Add, n); nonzero && b >= 0 && m.halved(nx, x)) {
+        if (int64_t b = m.other(nn, Opcode::Add, n); nonzero && b >= 0 && m.halved(nx, x) && m.low_bit(b, x)) {
             // n += x & 1
-            if (!m.low_bit(b, x)) continue;
             fd.count = Count::Ones;
             fd.keep = Keep::Negative;
             fd.n_checked = m.def(nn)->site >= 0;
@@ -185,8 +184,9 @@ std::optional<Found> match(const Matcher& m, int64_t body) {
             fd.keep = Keep::Zero;
             return fd;
         }
-        // 63 - clz(0) is no count of the loop's; 64 - clz(0) is.
-        if (rel && rel->first == Opcode::Gt && (rel->second == 0 || rel->second == 1)) {
+        // 63 - clz(0) is no count of the loop's; 64 - clz(0) is. A negative
+        // word is shifted forever while it is not zero.
+        if (nonzero || (rel && rel->first == Opcode::Gt && rel->second == 1)) {
             fd.count = rel->second == 0 ? Count::Bits : Count::Log2;
             fd.keep = rel->second == 0 ? Keep::Negative : Keep::BelowOne;
             return fd;
