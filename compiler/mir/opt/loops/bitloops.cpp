@@ -46,7 +46,22 @@ struct Matcher {
     const std::vector<Def>& defs;
     const LoopInfo& lp;
 
-    std::optional<Inst> def(int64_t v) const { return inst_of(f, defs, v); }
+    // The instruction behind v and the copies that pass it on (a sized
+    // word's changes of type).
+    std::optional<Inst> def(int64_t v) const {
+        auto d = inst_of(f, defs, v);
+        for (int k = 0; d && d->opcode == Opcode::Copy && d->n == 1 && k < 4; ++k) d = inst_of(f, defs, d->a);
+        return d;
+    }
+
+    int64_t strip(int64_t v) const {
+        for (int k = 0; k < 4; ++k) {
+            auto d = inst_of(f, defs, v);
+            if (!d || d->opcode != Opcode::Copy || d->n != 1) break;
+            v = d->a;
+        }
+        return v;
+    }
 
     bool is_k(int64_t v, int64_t k) const {
         auto c = const_of(f, defs, v);
@@ -57,24 +72,45 @@ struct Matcher {
     int64_t other(int64_t v, Opcode op, int64_t x) const {
         auto d = def(v);
         if (!d || d->opcode != op || d->n != 2) return -1;
-        if (d->a == x) return d->b;
-        if (d->b == x) return d->a;
+        if (strip(d->a) == x) return d->b;
+        if (strip(d->b) == x) return d->a;
         return -1;
     }
 
     // Whether v = x >> 1 (or x / 2, the same where the loop counts a word
-    // that is never negative), which never traps.
-    bool halved(int64_t v, int64_t x) const {
+    // that is never negative), which never traps; `logical` when the bit
+    // shifted in is cleared, so the loop ends for every word.
+    bool halved(int64_t v, int64_t x, bool* logical = nullptr) const {
+        if (logical) *logical = false;
+        if (int64_t m = other_of_shift(v, x); m >= 0) {
+            if (logical) *logical = true;
+            return true;
+        }
         auto d = def(v);
-        if (!d || d->n != 2 || d->a != x || d->site >= 0) return false;
+        if (!d || d->n != 2 || strip(d->a) != x || d->site >= 0) return false;
         return (d->opcode == Opcode::Shr && is_k(d->b, 1)) || (d->opcode == Opcode::Div && is_k(d->b, 2));
+    }
+
+    // The mask of (x >> 1) & MAX, a u64 word's halving; -1 for none.
+    int64_t other_of_shift(int64_t v, int64_t x) const {
+        auto d = def(v);
+        if (!d || d->opcode != Opcode::Band || d->n != 2) return -1;
+        const int64_t MAX = int64_t(~uint64_t(0) >> 1);
+        for (int side = 0; side < 2; ++side) {
+            int64_t s = side ? d->b : d->a, m = side ? d->a : d->b;
+            auto sh = def(s);
+            if (is_k(m, MAX) && sh && sh->opcode == Opcode::Shr && sh->n == 2 && sh->site < 0 &&
+                strip(sh->a) == x && is_k(sh->b, 1))
+                return m;
+        }
+        return -1;
     }
 
     // Whether v = x & 1 (or x % 2).
     bool low_bit(int64_t v, int64_t x) const {
         auto d = def(v);
         if (!d || d->n != 2 || d->site >= 0) return false;
-        if (d->opcode == Opcode::Rem) return d->a == x && is_k(d->b, 2);
+        if (d->opcode == Opcode::Rem) return strip(d->a) == x && is_k(d->b, 2);
         int64_t one = other(v, Opcode::Band, x);
         return one >= 0 && is_k(one, 1);
     }
@@ -151,7 +187,7 @@ std::optional<Found> match(const Matcher& m, int64_t body) {
         Found fd;
         fd.x = hb.params[xk];
         fd.n = hb.params[1 - xk];
-        int64_t x = fd.x, n = fd.n, nx = latch[xk], nn = latch[1 - xk];
+        int64_t x = fd.x, n = fd.n, nx = m.strip(latch[xk]), nn = m.strip(latch[1 - xk]);
         bool checked = false;
         auto rel = going_on(m, hb, x, body);
         bool nonzero = rel && ((rel->first == Opcode::Ne && rel->second == 0) ||
@@ -159,7 +195,7 @@ std::optional<Found> match(const Matcher& m, int64_t body) {
         if (int64_t t = m.other(nx, Opcode::Band, x); nonzero && t >= 0 && m.stepped(nn, n, checked)) {
             // x & (x - 1)
             auto s = m.def(t);
-            if (!s || s->opcode != Opcode::Sub || s->n != 2 || s->a != x || !m.is_k(s->b, 1)) continue;
+            if (!s || s->opcode != Opcode::Sub || s->n != 2 || m.strip(s->a) != x || !m.is_k(s->b, 1)) continue;
             fd.count = Count::Ones;
             fd.keep = s->site >= 0 || rel->first == Opcode::Gt ? Keep::Negative : Keep::None;
             fd.n_checked = checked;
@@ -167,15 +203,17 @@ std::optional<Found> match(const Matcher& m, int64_t body) {
             fd.less = t;
             return fd;
         }
-        if (int64_t b = m.other(nn, Opcode::Add, n); nonzero && b >= 0 && m.halved(nx, x) && m.low_bit(b, x)) {
+        bool logical = false;
+        if (int64_t b = m.other(nn, Opcode::Add, n);
+            nonzero && b >= 0 && m.halved(nx, x, &logical) && m.low_bit(b, x)) {
             // n += x & 1
             fd.count = Count::Ones;
-            fd.keep = Keep::Negative;
+            fd.keep = logical && rel->first == Opcode::Ne ? Keep::None : Keep::Negative;
             fd.n_checked = m.def(nn)->site >= 0;
             fd.step = nn;
             return fd;
         }
-        if (!m.halved(nx, x) || !m.stepped(nn, n, checked)) continue;
+        if (!m.halved(nx, x, &logical) || !m.stepped(nn, n, checked)) continue;
         fd.n_checked = checked;
         fd.step = nn;
         if (even_test(m, hb, x, body)) {
@@ -188,7 +226,8 @@ std::optional<Found> match(const Matcher& m, int64_t body) {
         // word is shifted forever while it is not zero.
         if (nonzero || (rel && rel->first == Opcode::Gt && rel->second == 1)) {
             fd.count = rel->second == 0 ? Count::Bits : Count::Log2;
-            fd.keep = rel->second == 0 ? Keep::Negative : Keep::BelowOne;
+            bool ends = logical && rel->first == Opcode::Ne;
+            fd.keep = rel->second == 1 ? Keep::BelowOne : ends ? Keep::None : Keep::Negative;
             return fd;
         }
     }
@@ -234,7 +273,7 @@ std::optional<Func> rewrite(const Func& f, const std::vector<Def>& defs, const L
     }
     const Block& bb = f.blocks[body];
     for (const Inst& i : bb.insts) {
-        bool ok = i.opcode == Opcode::Const || i.opcode == Opcode::Band || i.opcode == Opcode::Sub ||
+        bool ok = i.opcode == Opcode::Const || i.opcode == Opcode::Copy || i.opcode == Opcode::Band || i.opcode == Opcode::Sub ||
                   i.opcode == Opcode::Add || i.opcode == Opcode::Shr || i.opcode == Opcode::Div ||
                   i.opcode == Opcode::Rem;
         if (!ok || i.dst < 0) return std::nullopt;
