@@ -45,6 +45,7 @@ WORDS+=",quickalloc"
 WORDS+=",gcsmall"
 WORDS+=",narrowchar"
 WORDS+=",turnwin,eldestonce"
+WORDS+=",bitcount,u64pow2"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

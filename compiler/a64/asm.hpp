@@ -103,6 +103,8 @@ struct Asm {
     void mul(int d, int n, int m);
     void smulh(int d, int n, int m);
     void umulh(int d, int n, int m);
+    void rbit(int d, int n);
+    void clz(int d, int n);
     void madd(int d, int n, int m, int a);
     void msub(int d, int n, int m, int a);
     void sdiv(int d, int n, int m);
@@ -217,6 +219,9 @@ struct Asm {
     void vins_hi(int d, int n);
     void vlane_hi(int d, int n);
     void umov_hi(int d, int n);
+    // cnt d.8b, n.8b; addv d (a byte), n.8b: a word's one bits by bytes.
+    void cnt8(int d, int n);
+    void addv8(int d, int n);
     void vcvtn(int d, int n);
     void vcvtn2(int d, int n);
     void vcvtl(int d, int n);

@@ -89,6 +89,8 @@ void Asm::add_lsl(int d, int n, int m, int k) {
 void Asm::mul(int d, int n, int m) { word(rrr(0x9B007C00, d, n, m)); }
 void Asm::smulh(int d, int n, int m) { word(rrr(0x9B407C00, d, n, m)); }
 void Asm::umulh(int d, int n, int m) { word(rrr(0x9BC07C00, d, n, m)); }
+void Asm::rbit(int d, int n) { word(0xDAC00000u + u(n) * 32 + u(d)); }
+void Asm::clz(int d, int n) { word(0xDAC01000u + u(n) * 32 + u(d)); }
 void Asm::madd(int d, int n, int m, int a) { word(rrr(0x9B000000, d, n, m) + u(a) * 1024); }
 void Asm::msub(int d, int n, int m, int a) { word(rrr(0x9B008000, d, n, m) + u(a) * 1024); }
 void Asm::sdiv(int d, int n, int m) { word(rrr(0x9AC00C00, d, n, m)); }

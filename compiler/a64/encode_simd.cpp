@@ -74,6 +74,8 @@ void Asm::scvtf(int d, int n) { word(dn(0x9E620000, d, n)); }
 void Asm::fcvtzs(int d, int n) { word(dn(0x9E780000, d, n)); }
 void Asm::fmov_xd(int d, int n) { word(dn(0x9E660000, d, n)); }
 void Asm::fmov_dx(int d, int n) { word(dn(0x9E670000, d, n)); }
+void Asm::cnt8(int d, int n) { word(dn(0x0E205800, d, n)); }
+void Asm::addv8(int d, int n) { word(dn(0x0E31B800, d, n)); }
 
 // The scaled form takes multiples of 16 up to 65520, the unscaled one -256
 // to 255; anything else would land in the wrong bits.

@@ -143,6 +143,28 @@ void Gen::prim(const mir::Inst& i) {
             a.cset(d, LO);
             return put_gpr(i.dst, d);
         }
+        case Prim::Popcount: {
+            // Through the vector unit's byte counts (v31 is scratch).
+            int x = gpr(i.a, 16);
+            a.fmov_dx(31, x);
+            a.cnt8(31, 31);
+            a.addv8(31, 31);
+            int d = out_gpr(i.dst, S2);
+            a.fmov_xd(d, 31);
+            return put_gpr(i.dst, d);
+        }
+        case Prim::Ctz:
+        case Prim::Clz: {
+            int x = gpr(i.a, 16);
+            int d = out_gpr(i.dst, S2);
+            if (i.prim == Prim::Ctz) {
+                a.rbit(d, x);
+                a.clz(d, d);
+            } else {
+                a.clz(d, x);
+            }
+            return put_gpr(i.dst, d);
+        }
         // Lowered as a call, never an instruction.
         case Prim::ImportCall:
         case Prim::Invalid: break;

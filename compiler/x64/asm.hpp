@@ -288,6 +288,8 @@ struct Asm {
     void test_rr(Reg a, Reg b);
     void test_ri(Reg r, int64_t v);
     void imul_rr(Reg dst, Reg src);
+    // popcnt, tzcnt, lzcnt (F3 0F B8, BC, BD) of 64 bits.
+    void bitcount_rr(int op, Reg dst, Reg src);
     void imul_rm(Reg dst, const Mem& m);
     void imul_rri(Reg dst, Reg src, int64_t v);
     void neg(Reg r);

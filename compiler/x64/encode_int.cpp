@@ -331,6 +331,12 @@ void Asm::test_ri(Reg r, int64_t v) {
 }
 
 void Asm::imul_rr(Reg dst, Reg src) { Note note(*this); op_rr(true, 0xAF, dst, src); }
+
+void Asm::bitcount_rr(int op, Reg dst, Reg src) {
+    Note note(*this);
+    byte(0xF3);
+    op_rr(true, op, dst, src);
+}
 void Asm::imul_rm(Reg dst, const Mem& m) { Note note(*this); op_rm(true, 0xAF, dst, m); }
 
 void Asm::imul_rri(Reg dst, Reg src, int64_t v) {

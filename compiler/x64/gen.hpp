@@ -247,6 +247,7 @@ struct Gen {
     void carry_bit(const mir::Inst& i);
     void add_carry(const mir::Inst& i, int64_t carry);
     void prim_ltu(const mir::Inst& i);
+    void prim_count(const mir::Inst& i);
     void atomic_cas(const mir::Inst& i);
     void clone_thread(const mir::Inst& i);
 

@@ -63,6 +63,9 @@ void Gen::prim(const mir::Inst& i) {
         case Prim::F32Round: return prim_bits(i);
         case Prim::Mulhu: return prim_mulhu(i);
         case Prim::Ltu: return prim_ltu(i);
+        case Prim::Popcount:
+        case Prim::Ctz:
+        case Prim::Clz: return prim_count(i);
         // Lowered as a call, never an instruction.
         case Prim::ImportCall:
         case Prim::Invalid: break;
@@ -396,6 +399,18 @@ void Gen::prim_ltu(const mir::Inst& i) {
     a.setcc(CC_B, RAX);
     Reg d = out_gpr(i.dst, RAX);
     a.movzx_rr8(d, RAX);
+    put_gpr(i.dst, d);
+}
+
+// The back end's baseline has BMI1, LZCNT and POPCNT (it uses BMI2's shlx
+// and AVX throughout, which no processor has without them).
+void Gen::prim_count(const mir::Inst& i) {
+    int op = i.prim == mir::Prim::Popcount ? 0xB8 : i.prim == mir::Prim::Ctz ? 0xBC : 0xBD;
+    Reg x = gpr(i.a, RAX);
+    Reg d = out_gpr(i.dst, RAX);
+    // Some processors wait for the destination's old value: none to wait for.
+    if (d != x) a.alu_rr(Alu::xor_, d, d);
+    a.bitcount_rr(op, d, x);
     put_gpr(i.dst, d);
 }
 

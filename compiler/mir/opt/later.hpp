@@ -53,6 +53,9 @@ void field_appends(Func& f, const OptSwitches& sw);
 // them towards each other, and whose exit reads the element at lo: its first
 // swap goes in front of it and the read takes the value stored there.
 void swap_loops(Func& f);
+// Loops that count a word's one bits, trailing zeros or bit length, made
+// one primitive each (loops/bitloops.cpp).
+void bit_loops(Func& f);
 // Module passes of the loop stage: the int parameters of functions called
 // only directly that every call passes a value never negative.
 void mark_nonneg_params(Module& m, const OptSwitches& sw);

@@ -53,6 +53,9 @@ struct Folder {
     std::vector<Inst> insts;
     // x * 1.0 is x ("fmulone").
     bool unit_products = false;
+    // A u64 quotient or remainder by a power of two is a shift or a mask
+    // ("u64pow2").
+    bool u64_pow2 = false;
 
     const Inst* def(int64_t v) const;
     std::optional<int64_t> int_of(int64_t v) const;

@@ -136,6 +136,21 @@ std::optional<int64_t> Folder::low_bits(int64_t v) const {
 
 std::vector<Inst> Folder::rewrite(Func& g, const Inst& i) {
     Inst r = i;
+    if (u64_pow2 && i.opcode == Opcode::Call && i.n == 2 && i.dst >= 0 &&
+        (i.name == "rt.u64_div" || i.name == "rt.u64_rem")) {
+        // The word's unsigned quotient by 2^k is its logical shift: the
+        // arithmetic one with the k bits it shifted in cleared.
+        auto p = int_of(i.b);
+        if (p && *p >= 2 && *p <= (int64_t(1) << 62) && (*p & (*p - 1)) == 0) {
+            int k = std::countr_zero(uint64_t(*p));
+            int64_t m = new_int_val(g, *this);
+            if (i.name == "rt.u64_rem") return {konst(m, *p - 1), inst(i.dst, Opcode::Band, {i.a, m})};
+            int64_t kv = new_int_val(g, *this);
+            int64_t s = new_int_val(g, *this);
+            return {konst(kv, k), inst(s, Opcode::Shr, {i.a, kv}), konst(m, int64_t(~uint64_t(0) >> k)),
+                    inst(i.dst, Opcode::Band, {s, m})};
+        }
+    }
     if (i.n == 1) {
         if (auto c = int_of(i.a)) {
             if (auto folded = fold_int1(i, *c)) r = *folded;
@@ -178,6 +193,7 @@ std::vector<Inst> Folder::rewrite(Func& g, const Inst& i) {
 void fold_in(Func& g, const OptSwitches& sw) {
     Folder fo;
     fo.unit_products = sw.on("fmulone");
+    fo.u64_pow2 = sw.on("u64pow2");
     fo.defs.assign(g.vals.size(), -1);
     for (const Block& b : g.blocks) {
         for (const Inst& i : b.insts) {

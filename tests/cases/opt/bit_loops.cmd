@@ -1,0 +1,1 @@
+mir --passes bitloops bit_loops.mir

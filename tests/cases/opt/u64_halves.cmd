@@ -1,0 +1,1 @@
+mir --passes constfold u64_halves.mir
