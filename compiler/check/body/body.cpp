@@ -371,7 +371,9 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
             tail_res.reset();
             if (value_used && (e.kind() == ast::Expr::Kind::If || e.kind() == ast::Expr::Kind::Match)) tail_res = hint_res;
             value_needed = value_used;
+            dropped_expr = value_used ? nullptr : &e;
             Ty t = expr(e, want);
+            dropped_expr = nullptr;
             if (!value_used) {
                 dropped = t;
                 unhandled_failure(t, expr_pos(e));
