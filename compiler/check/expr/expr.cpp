@@ -509,6 +509,67 @@ static bool falls_back_alike(const Ty& inner, const ast::Expr& d) {
     return false;
 }
 
+// The value of an integer written with literals alone (`-5`, `(2 + 3) * 4`);
+// none when a part is something else or the value doesn't fit, whose trap
+// its own operation reports.
+static std::optional<int64_t> literal_int(const ast::Expr& e, int64_t depth = 0) {
+    if (depth > 64) return std::nullopt;
+    if (auto* i = std::get_if<ast::Expr::Int>(&e.v)) {
+        int64_t v = 0;
+        bool neg = !i->value.empty() && i->value[0] == '-';
+        if (i->value.size() == size_t(neg) || i->value.size() > 20) return std::nullopt;
+        for (size_t k = size_t(neg); k < i->value.size(); ++k) {
+            char d = i->value[k];
+            if (d < '0' || d > '9' || __builtin_mul_overflow(v, int64_t(10), &v) ||
+                __builtin_sub_overflow(v, int64_t(d - '0'), &v))
+                return std::nullopt;
+        }
+        if (!neg && __builtin_sub_overflow(int64_t(0), v, &v)) return std::nullopt;
+        return v;
+    }
+    if (auto* u = std::get_if<ast::Expr::Unary>(&e.v); u && u->op == ast::UnOp::Neg) {
+        auto v = literal_int(*u->operand, depth + 1);
+        int64_t r = 0;
+        if (!v || __builtin_sub_overflow(int64_t(0), *v, &r)) return std::nullopt;
+        return r;
+    }
+    auto* b = std::get_if<ast::Expr::Binary>(&e.v);
+    if (!b) return std::nullopt;
+    auto l = literal_int(*b->lhs, depth + 1), r = literal_int(*b->rhs, depth + 1);
+    if (!l || !r) return std::nullopt;
+    int64_t out = 0;
+    switch (b->op) {
+        case ast::BinOp::Add: return __builtin_add_overflow(*l, *r, &out) ? std::nullopt : std::optional(out);
+        case ast::BinOp::Sub: return __builtin_sub_overflow(*l, *r, &out) ? std::nullopt : std::optional(out);
+        case ast::BinOp::Mul: return __builtin_mul_overflow(*l, *r, &out) ? std::nullopt : std::optional(out);
+        case ast::BinOp::Div:
+        case ast::BinOp::Rem:
+            if (*r == 0 || (*r == -1 && *l == INT64_MIN)) return std::nullopt;
+            return b->op == ast::BinOp::Div ? *l / *r : *l % *r;
+        default: return std::nullopt;
+    }
+}
+
+// An operation on literals alone that traps whenever it runs: said at check
+// time, in the trap's words; the build still goes on.
+static void literal_trap(Checker& c, const ast::Expr::Binary& b) {
+    auto l = literal_int(*b.lhs), r = literal_int(*b.rhs);
+    if (!l || !r) return;
+    std::string op = op_text(b.op);
+    std::string text = std::to_string(*l) + " " + op + " " + std::to_string(*r);
+    int64_t out = 0;
+    bool over = (b.op == ast::BinOp::Add && __builtin_add_overflow(*l, *r, &out)) ||
+                (b.op == ast::BinOp::Sub && __builtin_sub_overflow(*l, *r, &out)) ||
+                (b.op == ast::BinOp::Mul && __builtin_mul_overflow(*l, *r, &out)) ||
+                ((b.op == ast::BinOp::Div || b.op == ast::BinOp::Rem) && *r == -1 && *l == INT64_MIN);
+    if (over)
+        c.warn_help(Rule::expr_arith_1, b.pos, "`" + text + "` overflows `int`, so this traps whenever it runs",
+                    "an `int` holds -9223372036854775808 to 9223372036854775807: use `std.bigint` for larger values");
+    else if ((b.op == ast::BinOp::Div || b.op == ast::BinOp::Rem) && *r == 0)
+        c.warn_help(Rule::expr_arith_3, b.pos, "division by zero in `" + text + "`, so this traps whenever it runs",
+                    "divide by a value that can't be zero");
+}
+
 Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want) {
     std::string op = op_text(b.op);
     if (b.op == ast::BinOp::And || b.op == ast::BinOp::Or) {
@@ -599,6 +660,7 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
     }
     size_t mark = c.diags.size();
     Ty out = operator_on(c, b.op, lt, rt, b.pos);
+    if (out.is(K::Int) && lt.is(K::Int) && rt.is(K::Int)) literal_trap(c, b);
     // Where an `int` is wanted, making the operation a `float` only moves the
     // error: the conversion is offered, not written.
     if (want && want->is(K::Int))
