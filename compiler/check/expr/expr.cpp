@@ -561,8 +561,12 @@ std::optional<int64_t> literal_int(const ast::Expr& e, int64_t depth) {
 // time, in the trap's words; the build still goes on.
 static void literal_trap(Checker& c, const ast::Expr::Binary& b) {
     auto l = literal_int(*b.lhs), r = literal_int(*b.rhs);
-    if (!l || !r) return;
     std::string op = op_text(b.op);
+    // A zero divisor traps whatever the value it divides.
+    if (!l && r && *r == 0 && (b.op == ast::BinOp::Div || b.op == ast::BinOp::Rem))
+        return c.warn_help(Rule::expr_arith_3, b.pos, "this divides by zero, so it traps whenever it runs",
+                           "divide by a value that can't be zero");
+    if (!l || !r) return;
     std::string text = std::to_string(*l) + " " + op + " " + std::to_string(*r);
     int64_t out = 0;
     bool over = (b.op == ast::BinOp::Add && __builtin_add_overflow(*l, *r, &out)) ||
@@ -578,9 +582,11 @@ static void literal_trap(Checker& c, const ast::Expr::Binary& b) {
 }
 
 void literal_call_trap(Checker& c, const ast::Expr::Method& m) {
-    auto v = literal_int(*m.recv);
-    if (!v) return;
-    if ((m.name == "shl" || m.name == "shr") && m.args.size() == 1 && !m.args[0].label) {
+    // A shift count outside 0..=63 traps whatever `int` it shifts.
+    auto* n = std::get_if<ast::Expr::Name>(&m.recv->v);
+    auto l = n ? c.local(n->name) : std::nullopt;
+    bool int_recv = literal_int(*m.recv) || (l && l->ty.is(K::Int));
+    if ((m.name == "shl" || m.name == "shr") && int_recv && m.args.size() == 1 && !m.args[0].label) {
         auto n = literal_int(m.args[0].value);
         if (n && (*n < 0 || *n > 63))
             c.warn_help(Rule::expr_bit_2, m.name_pos,
@@ -588,6 +594,8 @@ void literal_call_trap(Checker& c, const ast::Expr::Method& m) {
                         "a shift moves the 64 bits of an `int` by 0 to 63 places");
         return;
     }
+    auto v = literal_int(*m.recv);
+    if (!v) return;
     static const std::vector<std::tuple<const char*, int64_t, int64_t>> ranges = {
         {"to_i8", -128, 127},       {"to_i16", -32768, 32767}, {"to_i32", INT32_MIN, INT32_MAX}, {"to_u8", 0, 255},
         {"to_u16", 0, 65535},       {"to_u32", 0, 4294967295}, {"to_u64", 0, INT64_MAX},
