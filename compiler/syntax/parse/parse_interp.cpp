@@ -30,12 +30,13 @@ OptExpr Parser::interpolation(const std::vector<Part>& parts, ast::Pos pos) {
                     return t.tok.tag == TokTag::Str || t.tok.tag == TokTag::Bytes || t.tok.tag == TokTag::Interp ||
                            (t.tok.tag == TokTag::Sym && t.tok.text == "{");
                 });
-                // A key and value or a list inside (`{{name: x}}`) reads as
+                // A key and value or a list inside (`{{name: x}}`), or
+                // nothing (`{{}}`, Rust's and Python's escaped `{}`), reads as
                 // Python's or Rust's escaped `{name: x}` as well as a
                 // template's text: either fix changes one reading, so the
                 // one-brace text is only offered.
                 int64_t depth = 0;
-                bool record = false;
+                bool record = code.size() == 3;
                 for (size_t k = 1; k + 1 < code.size(); ++k) {
                     const Token& t = code[k];
                     if (t.tok.tag != TokTag::Sym) continue;
