@@ -20,6 +20,14 @@ needn't build. The corpora:
             --mutants N of them, seed --seed S; a slip that checks clean is
             also run when its case is a run case, and a trap is reported
             (`check ok, run traps`) so a static rule it shows can be judged
+  shapes    programs made of SHAPES the cases seldom hold (generic functions
+            over traits with default methods, closures kept in structs,
+            nested optionals and results, `any Trait` in maps, methods of a
+            generic struct of a module reached by its alias, `match` on
+            tuples of enums, `with` blocks, module constants of struct type,
+            tasks giving structs, channels of enums), --mutants N of them,
+            seed --seed S; every other one gets a slip; a clean one is run
+            and a trap reported as for slips
 With --targets K, the first K programs of each corpus that check clean are
 built for aarch64-linux and x86_64-windows too: a refusal of one target
 only is a disagreement as well.
@@ -44,7 +52,7 @@ args = sys.argv[1:]
 if not args or args[0].startswith("-"):
     sys.exit(USAGE)
 EXE = os.path.abspath(args.pop(0))
-opts = {"--corpus": "cases,examples,std,docs,mutants,slips", "--mutants": "1500", "--seed": "1", "--targets": "0",
+opts = {"--corpus": "cases,examples,std,docs,mutants,slips,shapes", "--mutants": "1500", "--seed": "1", "--targets": "0",
         "--keep": ""}
 while args:
     flag = args.pop(0)
@@ -432,6 +440,185 @@ def slip_programs(cases):
 SLIP_SOURCE = {}
 
 
+# Shapes: each takes a random source and a tag (a suffix that keeps its
+# names apart from the other shapes of the program) and gives the lines of
+# its declarations and of its part of `main`. Values and types vary with
+# the source, so that one shape meets the builder in several forms.
+SCALARS = [("int", lambda r: str(r.randint(-9, 99))), ("str", lambda r: '"w%d"' % r.randint(0, 9)),
+           ("float", lambda r: "%d.5" % r.randint(0, 9)), ("bool", lambda r: r.choice(["true", "false"]))]
+
+
+def shape_trait_defaults(rng, k):
+    ty, val = rng.choice(SCALARS)
+    decls = ["trait Tr%s" % k, "    fn value(self) %s" % ty, "    fn label(self) str", '        "v={self.value()}"', "",
+             "struct A%s" % k, "    v %s" % ty, "", "struct B%s" % k, "    w List[%s]" % ty, "",
+             "impl Tr%s for A%s" % (k, k), "    fn value(self) %s" % ty, "        self.v", "",
+             "impl Tr%s for B%s" % (k, k), "    fn value(self) %s" % ty, "        self.w[0]",
+             "    fn label(self) str", '        "b{self.w.len()}"', ""]
+    decls += ["fn show%s[T Tr%s](xs List[T]) str" % (k, k), '    [x.label() for x in xs].join(",")', "",
+              "fn first%s[T Tr%s](x T, y T) %s" % (k, k, ty), "    x.value()", ""]
+    body = ["    print(show%s([A%s(v: %s), A%s(v: %s)]))" % (k, k, val(rng), k, val(rng)),
+            "    print(show%s([B%s(w: [%s, %s])]))" % (k, k, val(rng), val(rng)),
+            "    print(first%s(B%s(w: [%s]), B%s(w: [%s])))" % (k, k, val(rng), k, val(rng))]
+    return decls, body
+
+
+def shape_closure_struct(rng, k):
+    n = rng.randint(1, 9)
+    op = rng.choice(["+", "*", "-"])
+    decls = ["struct Step%s" % k, "    name str", "    run fn(int) int", "",
+             "struct Chain%s" % k, "    steps List[Step%s]" % k, "    seed int", "",
+             "fn Chain%s.go(self) int" % k, "    mut v := self.seed", "    for s in self.steps", "        v = (s.run)(v)", "    v", "",
+             "fn maker%s(n int) fn(int) int" % k, "    |x| x %s n" % op, ""]
+    body = ["    cap%s := %d" % (k, n),
+            '    c%s := Chain%s(steps: [Step%s(name: "a", run: maker%s(%d)), Step%s(name: "b", run: |x| x + cap%s)], seed: %d)'
+            % (k, k, k, k, rng.randint(1, 5), k, k, rng.randint(0, 9)),
+            "    print(c%s.go())" % k, "    f%s := c%s.steps[%d].run" % (k, k, rng.randint(0, 1)), "    print(f%s(2))" % k]
+    return decls, body
+
+
+def shape_nested_optional(rng, k):
+    decls = ["error struct Bad%s" % k, "    why str", "",
+             "fn parse%s(s str) int ! Bad%s" % (k, k), "    s.to_int() else return Bad%s(why: s)" % k, "",
+             "fn maybe%s(s str) int? ! Bad%s" % (k, k), "    n := parse%s(s)?" % k, "    if n %% %d == 0" % rng.randint(2, 3),
+             "        return none", "    n", "",
+             "fn look%s(m Map[str, int?], key str) str" % k, '    inner := m.get(key) else return "absent"',
+             '    v := inner else return "none"', '    "v{v}"', ""]
+    words = ['"%s"' % rng.choice(["1", "2", "3", "4", "x", "-6"]) for _ in range(3)]
+    body = ["    mut m%s := Map[str, int?]()" % k, '    m%s["a"] = %d' % (k, rng.randint(0, 9)), '    m%s["b"] = none' % k,
+            '    print(look%s(m%s, "%s"))' % (k, k, rng.choice(["a", "b", "c"]))]
+    body += ["    print(maybe%s(%s) else none)" % (k, w) for w in words[1:]]
+    body += ["    r%s := maybe%s(%s) else e" % (k, k, words[0]), "        print(e.why)", "        return", "    print(r%s)" % k]
+    return decls, body
+
+
+def shape_any_map(rng, k):
+    decls = ["trait Say%s" % k, "    fn say(self) str", "",
+             "struct Dog%s" % k, "    name str", "", "struct Cat%s" % k, "    lives int", "",
+             "impl Say%s for Dog%s" % (k, k), "    fn say(self) str", '        "{self.name} woofs"', "",
+             "impl Say%s for Cat%s" % (k, k), "    fn say(self) str", '        "{self.lives} lives"', ""]
+    body = ["    mut zoo%s := Map[str, any Say%s]()" % (k, k), '    zoo%s["d"] = Dog%s(name: "rex")' % (k, k),
+            '    zoo%s["c"] = Cat%s(lives: %d)' % (k, k, rng.randint(1, 9)),
+            "    for key, v in zoo%s" % k, '        print("{key}: {v.say()}")',
+            '    if zoo%s.contains("c")' % k, '        print(zoo%s["c"].say())' % k,
+            "    print([v.say() for v in zoo%s.values()])" % k]
+    return decls, body
+
+
+def shape_alias_generic(rng, k):
+    ty, val = rng.choice(SCALARS[:3])
+    alias = rng.choice(["bx", "boxes"])
+    decls = ["use boxes%s as %s" % (k, alias)] if alias == "bx" else ["use boxes%s" % k]
+    mod = alias if alias == "bx" else "boxes%s" % k
+    body = ["    mut b%s := %s.Box[%s](items: [])" % (k, mod, ty), "    b%s.add(%s)" % (k, val(rng)),
+            "    b%s.add(%s)" % (k, val(rng)), "    print(b%s.size())" % k, "    print(b%s.first() else %s)" % (k, val(rng)),
+            "    p%s := %s.Pair[%s, int](a: %s, b: %d)" % (k, mod, ty, val(rng), rng.randint(0, 9)),
+            "    print(p%s.swap().a)" % k, "    print(%s.make_box(%s).size())" % (mod, val(rng))]
+    module = ["pub struct Box[T]", "    pub items List[T]", "", "pub fn Box.add(mut self, x T)", "    self.items.push(x)", "",
+              "pub fn Box.size(self) int", "    self.items.len()", "", "pub fn Box.first(self) T?", "    self.items.get(0)", "",
+              "pub struct Pair[A, B]", "    pub a A", "    pub b B", "",
+              "pub fn Pair.swap(self) Pair[B, A]", "    Pair[B, A](a: self.b, b: self.a)", "",
+              "pub fn make_box[T](x T) Box[T]", "    Box[T](items: [x])", ""]
+    return decls, body, ("boxes%s" % k, module)
+
+
+def shape_tuple_match(rng, k):
+    decls = ["enum Li%s" % k, "    Red", "    Amber", "    Green", "",
+             "enum Act%s" % k, "    Stop", "    Go(speed int)", "",
+             "fn next%s(a Li%s, b Act%s) str" % (k, k, k), "    match (a, b)",
+             '        (Li%s.Red, Act%s.Stop) => "wait"' % (k, k),
+             '        (Li%s.Red, Act%s.Go(s)) => "run {s}"' % (k, k),
+             '        (Li%s.Green, Act%s.Go(s)) if s > %d => "fast"' % (k, k, rng.randint(10, 60)),
+             '        (Li%s.Green, _) => "fine"' % k, '        (_, _) => "careful"', ""]
+    body = []
+    for _ in range(3):
+        li = rng.choice(["Red", "Amber", "Green"])
+        act = rng.choice(["Act%s.Stop" % k, "Act%s.Go(%d)" % (k, rng.randint(0, 90))])
+        body.append("    print(next%s(Li%s.%s, %s))" % (k, k, li, act))
+    return decls, body
+
+
+def shape_with(rng, k):
+    n = rng.randint(2, 5)
+    decls = ["fn bump%s(m Mutex[int], i int) int" % k, "    with m as mut v", "        v += i", "    i", ""]
+    body = ["    mx%s := Mutex[int](%d)" % (k, rng.randint(0, 9)), "    mut g%s := TaskGroup[int]()" % k,
+            "    for i in 0..%d" % n, "        g%s.add(spawn bump%s(mx%s, i))" % (k, k, k),
+            "    print((g%s.wait_all() else []).sum())" % k, "    with mx%s as mut v%s" % (k, k), "        v%s *= 2" % k,
+            "    print(mx%s.get())" % k]
+    return decls, body
+
+
+def shape_const_struct(rng, k):
+    decls = ["struct Conf%s" % k, "    name str", "    size int", "    tags List[str]", "",
+             'DEF%s := Conf%s(name: "base", size: %d, tags: ["a", "b"])' % (k, k, rng.randint(0, 99)),
+             "SIZES%s := [%d, %d]" % (k, rng.randint(0, 9), rng.randint(0, 9)),
+             'PAIR%s := (%d, "p")' % (k, rng.randint(0, 9)), ""]
+    body = ["    print(DEF%s.name)" % k, "    print(DEF%s.size + SIZES%s.sum())" % (k, k), "    c%s := DEF%s" % (k, k),
+            "    print(c%s.tags)" % k, "    print(PAIR%s.1)" % k]
+    return decls, body
+
+
+def shape_task_struct(rng, k):
+    decls = ["struct Stat%s" % k, "    n int", "    total int", "",
+             "fn count%s(xs List[int]) Stat%s" % (k, k), "    Stat%s(n: xs.len(), total: xs.sum())" % k, ""]
+    body = ["    t%s := spawn count%s([%d, %d])" % (k, k, rng.randint(0, 9), rng.randint(0, 9)),
+            "    s%s := t%s.wait() else Stat%s(n: 0, total: 0)" % (k, k, k), '    print("{s%s.n} {s%s.total}")' % (k, k),
+            "    mut g%s := TaskGroup[Stat%s]()" % (k, k), "    for j in 1..=%d" % rng.randint(1, 4),
+            "        g%s.add(spawn count%s([j, j]))" % (k, k),
+            "    print([r.total for r in (g%s.wait_all() else [])])" % k]
+    return decls, body
+
+
+def shape_chan_enum(rng, k):
+    decls = ["enum Msg%s" % k, "    Add(n int)", "    Say(text str)", "    Quit", "",
+             "fn prod%s(c Channel[Msg%s])" % (k, k)]
+    for _ in range(rng.randint(1, 3)):
+        decls.append("    c.send(%s)" % rng.choice(["Msg%s.Add(%d)" % (k, rng.randint(0, 9)), 'Msg%s.Say("hi")' % k]))
+    decls += ["    c.send(Msg%s.Quit)" % k, ""]
+    body = ["    ch%s := Channel[Msg%s](%d)" % (k, k, rng.randint(1, 4)), "    pt%s := spawn prod%s(ch%s)" % (k, k, k),
+            "    mut sum%s := 0" % k, "    while true", "        m := ch%s.recv() else break" % k, "        match m",
+            "            Msg%s.Add(n) => sum%s += n" % (k, k), "            Msg%s.Say(w) => print(w)" % k,
+            "            Msg%s.Quit => break" % k, "    print(sum%s)" % k, "    pt%s.wait() else return" % k]
+    return decls, body
+
+
+SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
+          shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum]
+
+
+def shape_programs():
+    import random
+    seed, count = int(opts["--seed"]), int(opts["--mutants"])
+    out, names = [], sorted(SLIPS)
+    for index in range(count):
+        rng = random.Random(seed * 1000037 + index)
+        uses, decls, body, modules = [], [], [], []
+        for j, shape in enumerate(rng.sample(SHAPES, rng.randint(2, 4))):
+            got = shape(rng, "%d" % j)
+            d = got[0]
+            uses += [l for l in d if l.startswith("use ")]
+            decls += [l for l in d if not l.startswith("use ")]
+            body += got[1]
+            if len(got) > 2:
+                modules.append(got[2])
+        lines = uses + ([""] if uses else []) + decls + ["fn main()"] + body
+        name = "shape"
+        if index % 2:
+            slip = names[(index // 2) % len(names)]
+            slipped = SLIPS[slip](list(lines), rng)
+            if slipped is not None:
+                lines, name = slipped, "shape_slip_" + slip
+        folder = os.path.join(scratch, "progs", "shapes", "%d" % index)
+        for mod, text in modules:
+            write(os.path.join(folder, mod, mod + ".zyl"), "\n".join(text))
+        path = write(os.path.join(folder, "zz_%s_%d.zyl" % (name, index)), "\n".join(lines) + "\n")
+        SHAPE_PROGRAMS.add(path)
+    return sorted(SHAPE_PROGRAMS)
+
+
+SHAPE_PROGRAMS = set()
+
+
 def run(argv, cwd):
     try:
         p = subprocess.run(argv, cwd=cwd, env=ENV, capture_output=True, text=True, errors="replace",
@@ -499,9 +686,12 @@ def sweep_one(job):
         argv = [EXE, "build", name, "-o", exe] + (["--target", target] if target else [])
         bstatus, btext = run(argv, cwd)
         build = verdict(bstatus, btext)
-        if target is None and build == "ok" and check == "ok" and runnable(SLIP_SOURCE.get(path, "")):
+        if target is None and build == "ok" and check == "ok" and (path in SHAPE_PROGRAMS or
+                                                                    runnable(SLIP_SOURCE.get(path, ""))):
             trap = run_trap(exe, cwd)
-            if trap:
+            # A trap the check named at its place (a warning of its rule) is no news.
+            named = re.match(r"\S+:(\d+:\d+): trap\[([\w.]+)\]", trap or "")
+            if trap and not (named and ":%s: warning[%s]" % named.groups() in text):
                 found.append(("check ok, run traps", trap, path, None))
         for leftover in (exe, exe + ".exe"):
             if os.path.exists(leftover):
@@ -522,7 +712,7 @@ def main():
     cases = case_programs()
     lists = {"cases": lambda: [p for p in cases if "/zz_" not in p], "examples": example_programs,
              "std": std_programs, "docs": doc_programs, "mutants": lambda: mutant_programs(cases),
-             "slips": lambda: slip_programs(cases)}
+             "slips": lambda: slip_programs(cases), "shapes": shape_programs}
     jobs = []
     for corpus in CORPORA:
         if corpus not in lists:

@@ -316,9 +316,13 @@ static bool is_true(const ast::Expr& e) {
 
 Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
     switch (s.kind()) {
-        case ast::Stmt::Kind::Let:
-            let_stmt(*this, std::get<ast::Stmt::Let>(s.v));
+        case ast::Stmt::Kind::Let: {
+            const auto& let = std::get<ast::Stmt::Let>(s.v);
+            let_stmt(*this, let);
+            if (auto* l = std::get_if<ast::Expr::ListLit>(&let.value.v); l && !let.mutable_ && !let.otherwise)
+                literal_lens[check::pos_key(let.pos)] = int64_t(l->items.size());
             return Ty::of(K::Unit);
+        }
         case ast::Stmt::Kind::Assign:
             assign(*this, std::get<ast::Stmt::Assign>(s.v));
             return Ty::of(K::Unit);
@@ -371,7 +375,9 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
             tail_res.reset();
             if (value_used && (e.kind() == ast::Expr::Kind::If || e.kind() == ast::Expr::Kind::Match)) tail_res = hint_res;
             value_needed = value_used;
+            dropped_expr = value_used ? nullptr : &e;
             Ty t = expr(e, want);
+            dropped_expr = nullptr;
             if (!value_used) {
                 dropped = t;
                 unhandled_failure(t, expr_pos(e));

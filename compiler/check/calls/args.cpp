@@ -303,6 +303,26 @@ void finish(Checker& c, const std::string& name, const std::vector<int64_t>& ids
     }
 }
 
+static bool unsettled_none(const Ty& t);
+static std::optional<ast::Pos> bare_none(const ast::Expr& e);
+
+// A type parameter that only a bare `none` gave a type (`wrap(none)`,
+// `s.map(|x| none)`) leaves the build without one: the `none` is refused
+// where it stands, a function literal's result included.
+static void untyped_none_arg(Checker& c, const Sig& s, const std::vector<Bind>& b, const std::vector<ast::Arg>& args,
+                             const std::vector<size_t>& slots) {
+    bool open = std::any_of(s.generics.begin(), s.generics.end(), [&](int64_t id) {
+        const Ty* t = bound_to(b, id);
+        return !t || unsettled_none(*t);
+    });
+    if (!open) return;
+    for (size_t i : slots) {
+        const ast::Expr* v = &args[i].value;
+        if (auto* f = std::get_if<ast::Expr::Closure>(&v->v)) v = &*f->body;
+        if (auto at = bare_none(*v)) return refuse_untyped_none(c, *at);
+    }
+}
+
 Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bind> b, const std::vector<ast::Arg>& args,
                        const ast::Expr* recv, ast::Pos at, const std::optional<Ty>& want) {
     auto slots = arg_slots(c, name, s, args, at);
@@ -343,6 +363,7 @@ Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bin
     }
     if (want && std::any_of(s.generics.begin(), s.generics.end(), [&](int64_t id) { return !bound_to(b, id); }))
         check::bind(s.ret, *want, b);
+    if (c.diags.size() == before) untyped_none_arg(c, s, b, args, *slots);
     finish(c, name, s.generics, b, at, c.diags.size() != before || untyped);
     if (!s.generics.empty()) {
         const int64_t* f = recv ? nullptr : c.fns.find(name);

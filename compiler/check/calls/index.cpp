@@ -3,6 +3,7 @@
 // `bytes`, and the refusals for `str` and everything else.
 #include "ast/lines.hpp"
 #include "check/calls/index.hpp"
+#include "check/expr/expr.hpp"
 #include "check/calls/member.hpp"
 #include "check/checker.hpp"
 #include "check/body/body.hpp"
@@ -154,6 +155,17 @@ Ty index_expr(Checker& ck, const ast::Expr& recv, const ast::Expr& index, ast::P
         range_bounds(ck, range->lo, range->hi);
     } else {
         Ty found = ck.expr(index, Ty::of(K::Int));
+        // A literal index past the end of a list that a binding without
+        // `mut` holds from a literal traps whenever it runs.
+        auto* n = std::get_if<ast::Expr::Name>(&recv.v);
+        auto l = n && t.is(K::ListOf) ? ck.local(n->name) : std::nullopt;
+        auto len = l && !l->mutable_ && l->decl ? ck.literal_lens.find(check::pos_key(*l->decl)) : ck.literal_lens.end();
+        if (auto i = literal_int(index); i && *i >= 0 && len != ck.literal_lens.end() && *i >= len->second)
+            ck.warn_help(Rule::type_coll_4, open,
+                         "index " + std::to_string(*i) + " is out of bounds for a list of length " +
+                             std::to_string(len->second) + ", so this traps whenever it runs",
+                         "`" + n->name + "` holds " + std::to_string(len->second) + " elements, indexed from 0; `" +
+                             n->name + ".get(i)` gives `none` past the end");
         if (!ck.accepts(Ty::of(K::Int), found) && !t.is(K::Unknown)) {
             ast::Pos at = expr_pos(index);
             std::string msg = " index must be `int`, found " + ck.show(found);

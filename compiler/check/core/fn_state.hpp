@@ -112,6 +112,12 @@ struct FnState {
     std::set<int64_t> bind_seen;
     // The type of the value the statement just checked dropped, if any.
     std::optional<Ty> dropped;
+    // The expression of the statement being checked when its value is
+    // dropped: a call there may be rewritten as an assignment.
+    const ast::Expr* dropped_expr = nullptr;
+    // The length of each list that a binding without `mut` holds from a
+    // list literal, by the binding's position key: it never changes.
+    std::map<int64_t, int64_t> literal_lens;
     // The binding the block check holds for the fix that tests its call in
     // the `if` on the next line; "" when none.
     std::string hold_name;

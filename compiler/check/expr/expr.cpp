@@ -418,6 +418,11 @@ Ty unary(Checker& c, const ast::Expr::Unary& u, const std::optional<Ty>& want) {
     Ty t = c.expr(*u.operand, w);
     if (c.unhandled_failure(t, expr_pos(*u.operand))) return unknown_ty();
     if (t.is(K::Unknown) || t.is(K::Never)) return t;
+    if (neg && t.is(K::Int))
+        if (auto v = literal_int(*u.operand); v && *v == INT64_MIN)
+            c.warn_help(Rule::expr_arith_1, u.pos,
+                        "`-(-9223372036854775808)` overflows `int`, so this traps whenever it runs",
+                        "an `int` holds -9223372036854775808 to 9223372036854775807: use `std.bigint` for larger values");
     if (neg)
         if (auto r = neg_trait_result(c, t)) {
             if (refuse_derived_operator(c, "Neg", "-", t, u.pos)) return unknown_ty();
@@ -507,6 +512,101 @@ static bool falls_back_alike(const Ty& inner, const ast::Expr& d) {
         return l && l->items.empty();
     }
     return false;
+}
+
+// The value of an integer written with literals alone (`-5`, `(2 + 3) * 4`);
+// none when a part is something else or the value doesn't fit, whose trap
+// its own operation reports.
+std::optional<int64_t> literal_int(const ast::Expr& e, int64_t depth) {
+    if (depth > 64) return std::nullopt;
+    if (auto* i = std::get_if<ast::Expr::Int>(&e.v)) {
+        int64_t v = 0;
+        bool neg = !i->value.empty() && i->value[0] == '-';
+        if (i->value.size() == size_t(neg) || i->value.size() > 20) return std::nullopt;
+        for (size_t k = size_t(neg); k < i->value.size(); ++k) {
+            char d = i->value[k];
+            if (d < '0' || d > '9' || __builtin_mul_overflow(v, int64_t(10), &v) ||
+                __builtin_sub_overflow(v, int64_t(d - '0'), &v))
+                return std::nullopt;
+        }
+        if (!neg && __builtin_sub_overflow(int64_t(0), v, &v)) return std::nullopt;
+        return v;
+    }
+    if (auto* u = std::get_if<ast::Expr::Unary>(&e.v); u && u->op == ast::UnOp::Neg) {
+        // The smallest `int` is written as the negation of a literal one past the largest.
+        if (auto* i = std::get_if<ast::Expr::Int>(&u->operand->v); i && i->value == "9223372036854775808") return INT64_MIN;
+        auto v = literal_int(*u->operand, depth + 1);
+        int64_t r = 0;
+        if (!v || __builtin_sub_overflow(int64_t(0), *v, &r)) return std::nullopt;
+        return r;
+    }
+    auto* b = std::get_if<ast::Expr::Binary>(&e.v);
+    if (!b) return std::nullopt;
+    auto l = literal_int(*b->lhs, depth + 1), r = literal_int(*b->rhs, depth + 1);
+    if (!l || !r) return std::nullopt;
+    int64_t out = 0;
+    switch (b->op) {
+        case ast::BinOp::Add: return __builtin_add_overflow(*l, *r, &out) ? std::nullopt : std::optional(out);
+        case ast::BinOp::Sub: return __builtin_sub_overflow(*l, *r, &out) ? std::nullopt : std::optional(out);
+        case ast::BinOp::Mul: return __builtin_mul_overflow(*l, *r, &out) ? std::nullopt : std::optional(out);
+        case ast::BinOp::Div:
+        case ast::BinOp::Rem:
+            if (*r == 0 || (*r == -1 && *l == INT64_MIN)) return std::nullopt;
+            return b->op == ast::BinOp::Div ? *l / *r : *l % *r;
+        default: return std::nullopt;
+    }
+}
+
+// An operation on literals alone that traps whenever it runs: said at check
+// time, in the trap's words; the build still goes on.
+static void literal_trap(Checker& c, const ast::Expr::Binary& b) {
+    auto l = literal_int(*b.lhs), r = literal_int(*b.rhs);
+    std::string op = op_text(b.op);
+    // A zero divisor traps whatever the value it divides.
+    if (!l && r && *r == 0 && (b.op == ast::BinOp::Div || b.op == ast::BinOp::Rem))
+        return c.warn_help(Rule::expr_arith_3, b.pos, "this divides by zero, so it traps whenever it runs",
+                           "divide by a value that can't be zero");
+    if (!l || !r) return;
+    std::string text = std::to_string(*l) + " " + op + " " + std::to_string(*r);
+    int64_t out = 0;
+    bool over = (b.op == ast::BinOp::Add && __builtin_add_overflow(*l, *r, &out)) ||
+                (b.op == ast::BinOp::Sub && __builtin_sub_overflow(*l, *r, &out)) ||
+                (b.op == ast::BinOp::Mul && __builtin_mul_overflow(*l, *r, &out)) ||
+                ((b.op == ast::BinOp::Div || b.op == ast::BinOp::Rem) && *r == -1 && *l == INT64_MIN);
+    if (over)
+        c.warn_help(Rule::expr_arith_1, b.pos, "`" + text + "` overflows `int`, so this traps whenever it runs",
+                    "an `int` holds -9223372036854775808 to 9223372036854775807: use `std.bigint` for larger values");
+    else if ((b.op == ast::BinOp::Div || b.op == ast::BinOp::Rem) && *r == 0)
+        c.warn_help(Rule::expr_arith_3, b.pos, "division by zero in `" + text + "`, so this traps whenever it runs",
+                    "divide by a value that can't be zero");
+}
+
+void literal_call_trap(Checker& c, const ast::Expr::Method& m) {
+    // A shift count outside 0..=63 traps whatever `int` it shifts.
+    auto* n = std::get_if<ast::Expr::Name>(&m.recv->v);
+    auto l = n ? c.local(n->name) : std::nullopt;
+    bool int_recv = literal_int(*m.recv) || (l && l->ty.is(K::Int));
+    if ((m.name == "shl" || m.name == "shr") && int_recv && m.args.size() == 1 && !m.args[0].label) {
+        auto n = literal_int(m.args[0].value);
+        if (n && (*n < 0 || *n > 63))
+            c.warn_help(Rule::expr_bit_2, m.name_pos,
+                        "shift count `" + std::to_string(*n) + "` is outside `0..=63`, so this traps whenever it runs",
+                        "a shift moves the 64 bits of an `int` by 0 to 63 places");
+        return;
+    }
+    auto v = literal_int(*m.recv);
+    if (!v) return;
+    static const std::vector<std::tuple<const char*, int64_t, int64_t>> ranges = {
+        {"to_i8", -128, 127},       {"to_i16", -32768, 32767}, {"to_i32", INT32_MIN, INT32_MAX}, {"to_u8", 0, 255},
+        {"to_u16", 0, 65535},       {"to_u32", 0, 4294967295}, {"to_u64", 0, INT64_MAX},
+    };
+    if (!m.args.empty()) return;
+    for (const auto& [name, lo, hi] : ranges)
+        if (m.name == name && (*v < lo || *v > hi))
+            c.warn_help(Rule::type_num_15, m.name_pos,
+                        "`" + std::to_string(*v) + "` doesn't fit in `" + std::string(name + 3) +
+                            "`, so this traps whenever it runs",
+                        "`" + std::string(name + 3) + "` holds " + std::to_string(lo) + " to " + std::to_string(hi));
 }
 
 Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want) {
@@ -599,6 +699,7 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
     }
     size_t mark = c.diags.size();
     Ty out = operator_on(c, b.op, lt, rt, b.pos);
+    if (out.is(K::Int) && lt.is(K::Int) && rt.is(K::Int)) literal_trap(c, b);
     // Where an `int` is wanted, making the operation a `float` only moves the
     // error: the conversion is offered, not written.
     if (want && want->is(K::Int))

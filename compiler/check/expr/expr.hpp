@@ -20,6 +20,11 @@ Ty name_expr(Checker& c, const ast::Expr::Name& n, const std::optional<Ty>& want
 Ty int_literal(Checker& c, const ast::Expr::Int& n, const std::optional<Ty>& want);
 void sized_literal(Checker& c, const std::string& text, bool neg, ast::Pos at, const std::string& k);
 Ty unary(Checker& c, const ast::Expr::Unary& u, const std::optional<Ty>& want);
+// The value of an integer written with literals alone, none when it has
+// another part or doesn't fit.
+std::optional<int64_t> literal_int(const ast::Expr& e, int64_t depth = 0);
+// A shift or a sized conversion of literals alone that traps whenever it runs.
+void literal_call_trap(Checker& c, const ast::Expr::Method& m);
 Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want);
 Ty operator_on(Checker& c, ast::BinOp op, const Ty& lt, const Ty& rt, ast::Pos at);
 Ty comparison(Checker& c, ast::BinOp op, const Ty& lt, ast::Pos at);

@@ -12,6 +12,7 @@
 #include "check/calls/keyfn.hpp"
 #include "check/calls/member.hpp"
 #include "check/methods/methods.hpp"
+#include "check/expr/expr.hpp"
 #include "check/stdlib/net.hpp"
 #include "check/stdlib/regex_method.hpp"
 #include "check/stdlib/stdlib.hpp"
@@ -379,6 +380,7 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
         if (auto l = c.local(r->name); l && l->decl) note_read(c, *l->decl);
     if (auto t = pending_method(c, m)) return *t;
     if (range_to_list(c, m)) return Ty::wrap(K::ListOf, Ty::of(K::Int));
+    literal_call_trap(c, m);
     const ast::Expr& recv = *m.recv;
     const std::string& name = m.name;
     ast::Pos at = m.name_pos;

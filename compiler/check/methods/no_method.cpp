@@ -298,6 +298,19 @@ std::string readable_fields(const Checker& c, const Ty& rt, ast::Pos at) {
                              : "; its fields (read without `()`) are " + list_names(names);
 }
 
+// `m.insert(k, v)`, `m.put(k, v)` or `m.set(k, v)` on a map that is a
+// place, as the whole of a statement whose value is dropped.
+static bool map_set_call(const Checker& c, const Ty& rt, const std::string& name, const ast::Expr& recv,
+                         const std::vector<ast::Arg>& args) {
+    if (!rt.is(K::MapOf) || (name != "insert" && name != "put" && name != "set") || args.size() != 2) return false;
+    if (std::any_of(args.begin(), args.end(), [](const ast::Arg& a) { return a.label || a.mutable_; })) return false;
+    auto* stmt = c.dropped_expr ? std::get_if<ast::Expr::Method>(&c.dropped_expr->v) : nullptr;
+    if (!stmt || &*stmt->recv != &recv) return false;
+    const ast::Expr* place = &recv;
+    while (auto* m = std::get_if<ast::Expr::Member>(&place->v)) place = &*m->recv;
+    return std::holds_alternative<ast::Expr::Name>(place->v) && short_text(recv).has_value();
+}
+
 void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join,
                const std::vector<ast::Arg>& args) {
     if (std::string op = bit_operator(c, name, at, recv, args); !op.empty()) return no_bit_operator(c, rt, op, at, recv);
@@ -340,6 +353,16 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
     if (auto h = set_method_help(rt, name, recv, at)) {
         Diag x = d.with_help(h->help);
         if (!h->edits.empty()) x = x.with_sure_fix(h->title, h->edits);
+        else if (map_set_call(c, rt, name, recv, args)) {
+            // `m.insert(k, v)` as a statement sets the entry as `m[k] = v`
+            // does; where its result is used (Rust's and Java's old value)
+            // it is no assignment. Arguments that may run code could run in
+            // another order.
+            std::vector<fix::Edit> edits{fix::call_fix(dot, "." + name, "[$1] = $2")};
+            bool calm = runs_nothing(args[0].value) && runs_nothing(args[1].value);
+            std::string title = "write `" + *short_text(recv) + "[k] = v`";
+            x = calm ? x.with_sure_fix(title, edits) : x.with_fix(title, edits);
+        }
         return done(x);
     }
     // Only a loop over the call may drop it (the loop check says so); here

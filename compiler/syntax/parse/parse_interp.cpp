@@ -30,12 +30,35 @@ OptExpr Parser::interpolation(const std::vector<Part>& parts, ast::Pos pos) {
                     return t.tok.tag == TokTag::Str || t.tok.tag == TokTag::Bytes || t.tok.tag == TokTag::Interp ||
                            (t.tok.tag == TokTag::Sym && t.tok.text == "{");
                 });
-                Diag d{rules::code(Rule::lex_str_2), inner, "`{{` in a string isn't an escaped brace", keeps,
+                // A key and value or a list inside (`{{name: x}}`), or
+                // nothing (`{{}}`, Rust's and Python's escaped `{}`), reads as
+                // Python's or Rust's escaped `{name: x}` as well as a
+                // template's text: either fix changes one reading, so the
+                // one-brace text is only offered.
+                int64_t depth = 0;
+                bool record = code.size() == 3;
+                for (size_t k = 1; k + 1 < code.size(); ++k) {
+                    const Token& t = code[k];
+                    if (t.tok.tag != TokTag::Sym) continue;
+                    const std::string& s = t.tok.text;
+                    if (s == "(" || s == "[" || s == "{") ++depth;
+                    else if (s == ")" || s == "]" || s == "}") --depth;
+                    else if (depth == 0 && (s == ":" || s == ",")) record = true;
+                }
+                const Token* shut = code.size() >= 2 ? &code[code.size() - 2] : nullptr;
+                bool one_brace = record && keeps && shut && shut->tok.tag == TokTag::Sym && shut->tok.text == "}" &&
+                                 shut->pos.line == inner.line;
+                Diag d{rules::code(Rule::lex_str_2), inner, "`{{` in a string isn't an escaped brace",
+                       keeps && (!record || one_brace),
                        "for the text `{{` write `\\{\\{` (a template's `{{name}}` is `\\{\\{name}}`; `}` is never "
                        "escaped), `\\{` for a literal `{`, or use a raw string `r\"...\"`"};
-                if (keeps) {
+                if (keeps && !record) {
                     d.fix = "escape the literal brace";
                     d.edits = escape_brace_edits(inner);
+                } else if (one_brace) {
+                    d.fix = "write `\\{` for a literal `{`";
+                    d.edits = {fix::span({inner.line, inner.col - 1}, {inner.line, inner.col + 1}, "\\{"),
+                               fix::span(shut->pos, {shut->pos.line, shut->pos.col + 1}, "")};
                 }
                 diags.push_back(std::move(d));
                 ok = false;
