@@ -131,7 +131,8 @@ void Parser::top_level() {
         } else {
             unexpected("a declaration (`fn`, `struct`, `enum`, `error`, `unique`, `trait`, `impl` or a constant)",
                        rules::code(Rule::gram_syntax_1));
-            if (t.tag == TokTag::Ident)
+            // `stuct Point`: a keyword is followed by a name; `usage()` is a call.
+            if (t.tag == TokTag::Ident && tag_of(1) == TokTag::Ident)
                 if (auto help = misspelt_decl_word(t.text)) {
                     Diag& d = diags.back();
                     d.help = *help;

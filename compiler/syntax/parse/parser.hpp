@@ -594,6 +594,11 @@ public:
     ast::Pos colon_end(int64_t k, ast::Pos pos, bool last_on_line) const;
     bool opens_block(int64_t k) const;
     Edits brace_edits(int64_t start) const;
+    // `if c { a } else { b }` all on one line, from the `{` at k: the
+    // bodies on lines of their own (a statement) or `if c then a else b`
+    // (a value, `value` set); none when a body holds braces or the line
+    // goes on past the last `}`.
+    std::optional<Edits> one_line_brace_edits(int64_t k, bool if_chain, bool& value) const;
     std::optional<Edits> ternary_edits(int64_t start, int64_t q) const;
     // Where the body of a function literal starting at token k begins (k
     // itself when none starts there), looked for before token limit.
