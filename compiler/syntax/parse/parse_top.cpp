@@ -128,6 +128,8 @@ void Parser::top_level() {
             const_keyword(t.text);
         } else if (t.tag == TokTag::Ident && foreign_decl(t.text)) {
             // reported by the recogniser
+        } else if (main_call_line()) {
+            // reported, with the lines to delete
         } else {
             unexpected("a declaration (`fn`, `struct`, `enum`, `error`, `unique`, `trait`, `impl` or a constant)",
                        rules::code(Rule::gram_syntax_1));
@@ -149,6 +151,49 @@ void Parser::top_level() {
         if (i == before && tag() != TokTag::Eof) skip_statement();
         if (i == before && tag() != TokTag::Eof) i++;
     }
+}
+
+// What starts a script in other languages, at the top level: Python's
+// `if __name__ == "__main__":` over `main()`, JavaScript's `main();`. A
+// program here starts at `main` by itself.
+bool Parser::main_call_line() {
+    int64_t n = (int64_t)tokens.size();
+    auto sym = [&](int64_t k, const char* s) { return k < n && tokens[k].tok.tag == TokTag::Sym && tokens[k].tok.text == s; };
+    auto ends = [&](int64_t k) { return k >= n || ends_line(tokens[k].tok); };
+    auto main_call = [&](int64_t k) {
+        if (k >= n || tokens[k].tok.tag != TokTag::Ident || tokens[k].tok.text != "main" || !sym(k + 1, "(") ||
+            !sym(k + 2, ")"))
+            return int64_t(-1);
+        int64_t e = k + 3;
+        if (sym(e, ";")) ++e;
+        return ends(e) ? e : int64_t(-1);
+    };
+    const std::string why = "a program starts at its `main` function by itself";
+    if (int64_t e = main_call(i); e >= 0) {
+        error_fix(rules::code(Rule::gram_foreign_1), here(), "ZYL calls `main` itself", why, "delete the call",
+                  {fix::line_delete(ast::Pos{tokens[i].pos.line, 1})});
+        i = e;
+        skip_statement();
+        return true;
+    }
+    // if __name__ == "__main__": NEWLINE INDENT main() NEWLINE DEDENT
+    if (!at_kw("if") || i + 5 >= n || tokens[i + 1].tok.tag != TokTag::Ident || tokens[i + 1].tok.text != "__name__" ||
+        !sym(i + 2, "==") || tokens[i + 3].tok.tag != TokTag::Str || !sym(i + 4, ":"))
+        return false;
+    int64_t k = i + 5;
+    if (k >= n || tokens[k].tok.tag != TokTag::Newline) return false;
+    ++k;
+    if (k >= n || tokens[k].tok.tag != TokTag::Indent) return false;
+    int64_t e = main_call(k + 1);
+    if (e < 0) return false;
+    int64_t after = e;
+    if (after < n && tokens[after].tok.tag == TokTag::Newline) ++after;
+    if (after < n && tokens[after].tok.tag != TokTag::Dedent && tokens[after].tok.tag != TokTag::Eof) return false;
+    error_fix(rules::code(Rule::gram_foreign_1), here(), "ZYL has no `__name__` test: " + why, why,
+              "delete the test and its call",
+              {fix::line_delete(ast::Pos{tokens[i].pos.line, 1}), fix::line_delete(ast::Pos{tokens[k + 1].pos.line, 1})});
+    i = after < n && tokens[after].tok.tag == TokTag::Dedent ? after + 1 : after;
+    return true;
 }
 
 void Parser::release_behind() {

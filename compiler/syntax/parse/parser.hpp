@@ -512,6 +512,9 @@ public:
 
     // Recognisers of other languages' habits and the helpers of the recovery.
     HeaderTail header_tail(std::string_view after);
+    // A top-level call of `main` (or Python's `__name__` test over one):
+    // reported with its deletion and skipped.
+    bool main_call_line();
     bool foreign_stmt();
     bool pass_line_deletable() const;
     bool switch_keeps_meaning() const;
