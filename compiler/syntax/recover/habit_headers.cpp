@@ -85,12 +85,20 @@ HeaderTail Parser::header_tail(std::string_view after) {
         return HeaderTail::Reported;
     }
 
+    // Python's header colon after the membership test goes with it.
+    auto with_colon = [&](Edits e) {
+        int64_t k = k0;
+        while (k + 1 < n && tokens[k + 1].pos.line == pos.line && !ends_line(tokens[k + 1].tok)) ++k;
+        if (k > k0 && sym_is(k, ":")) e.push_back(fix::trim_before(tokens[k].pos));
+        return e;
+    };
+
     // 5. `in` as a membership test.
     if (cond && tok_text(peek()) == "in") {
         diags.push_back(Diag{rules::code(Rule::gram_foreign_1), pos, "ZYL has no `in` operator for membership", true,
                              "write the test as a method on the collection: `xs.contains(x)`, `m.contains(key)`, "
                              "`s.contains(sub)`",
-                             "write `.contains`", {fix::operands_fix(pos, "in", "$r.contains($l)")}});
+                             "write `.contains`", with_colon({fix::operands_fix(pos, "in", "$r.contains($l)")})});
         return HeaderTail::Reported;
     }
 
@@ -100,7 +108,8 @@ HeaderTail Parser::header_tail(std::string_view after) {
                              true,
                              "write the test as a method on the collection: `not xs.contains(x)`, "
                              "`not m.contains(key)`, `not s.contains(sub)`",
-                             "write `not` and `.contains`", {fix::operands_fix(pos, "not in", "not $r.contains($l)")}});
+                             "write `not` and `.contains`",
+                             with_colon({fix::operands_fix(pos, "not in", "not $r.contains($l)")})});
         return HeaderTail::Reported;
     }
 
