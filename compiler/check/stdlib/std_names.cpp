@@ -54,7 +54,7 @@ const OrderedMap<std::string, ForeignName>& FOREIGN_STD_NAMES() {
               "`env.args()[0]` (std.env.1)",
               false}},
             {{"println"}, {"print", "`print(value)` writes a value and a newline", true}},
-            {{"console.log", "console.info", "fmt.Println"},
+            {{"console.log", "console.info", "fmt.Println", "Console.WriteLine"},
              {"print",
               "`print(value)` writes a value and a newline to standard output; text with values is interpolated: "
               "`print(\"n is {n}\")`",

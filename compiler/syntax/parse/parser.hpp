@@ -516,6 +516,7 @@ public:
     // reported with its deletion and skipped.
     bool main_call_line();
     bool go_header_lines(const std::string& text);
+    bool main_class();
     bool foreign_stmt();
     bool pass_line_deletable() const;
     bool switch_keeps_meaning() const;

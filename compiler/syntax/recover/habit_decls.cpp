@@ -169,6 +169,15 @@ bool Parser::foreign_decl(const std::string& text) {
 // no import, so the lines go.
 bool Parser::go_header_lines(const std::string& text) {
     int64_t n = (int64_t)tokens.size();
+    // A dotted path, with Java's `.*` and `;` at its end.
+    auto plain_import_semi = [&](int64_t k) {
+        for (; k < n && !ends_line(tokens[k].tok); ++k) {
+            const Tok& t = tokens[k].tok;
+            if (t.tag != TokTag::Ident && !(t.tag == TokTag::Sym && (t.text == "." || t.text == "*" || t.text == ";")))
+                return false;
+        }
+        return true;
+    };
     auto ends = [&](int64_t j) { return j >= n || ends_line(tokens[j].tok); };
     auto std_path = [&](int64_t j) {
         if (j >= n || tokens[j].tok.tag != TokTag::Str) return false;
@@ -182,6 +191,12 @@ bool Parser::go_header_lines(const std::string& text) {
         message = "ZYL has no `package` line: a program is its `main` function";
         title = "delete the line";
         k += 1;
+    } else if (k < n && tokens[k].tok.tag == TokTag::Ident &&
+               (tokens[k].tok.text == "java" || tokens[k].tok.text == "javax") && plain_import_semi(k)) {
+        // Java's library classes (`java.util.List`) are the built-in collections and functions here.
+        message = "ZYL's collections and standard modules need no import";
+        title = "delete the import";
+        while (!ends(k)) ++k;
     } else if (std_path(k) && ends(k + 1)) {
         message = "ZYL's standard modules need no import";
         title = "delete the import";
