@@ -126,6 +126,8 @@ void Parser::top_level() {
         } else if (t.tag == TokTag::Ident && (t.text == "const" || t.text == "let" || t.text == "var") &&
                    tag_of(1) == TokTag::Ident) {
             const_keyword(t.text);
+        } else if (t.tag == TokTag::Ident && t.text == "using" && go_header_lines("using")) {
+            // C#'s `using System;`, reported with its deletion
         } else if (t.tag == TokTag::Ident && main_class()) {
             // reported, with the class taken away around its `main`
         } else if (t.tag == TokTag::Ident && foreign_decl(t.text)) {

@@ -319,7 +319,7 @@ public:
     bool elvis(int64_t q);
     void unexpected(std::string_view what, const std::string& rule);
     // `foreach (x in xs)`: reported as a loop header with its `for` fix.
-    bool foreach_header(int64_t vstart, ast::Pos in_at);
+    bool foreach_header(int64_t vstart, ast::Pos in_at, int64_t name = -1);  // name: the loop name after C#'s `var`
     std::string found_text(const Tok& t) const;
     void unexpected_indent();
     void intmin_error(ast::Pos pos);

@@ -165,8 +165,9 @@ bool Parser::foreign_decl(const std::string& text) {
 }
 
 // Go's `package main` and its imports of standard packages, `import "fmt"`
-// or a parenthesised list of paths: this language's standard modules need
-// no import, so the lines go.
+// or a parenthesised list of paths, Java's `import java.util.List;` and C#'s
+// `using System;`: this language's standard modules need no import, so the
+// lines go.
 bool Parser::go_header_lines(const std::string& text) {
     int64_t n = (int64_t)tokens.size();
     // A dotted path, with Java's `.*` and `;` at its end.
@@ -192,7 +193,9 @@ bool Parser::go_header_lines(const std::string& text) {
         title = "delete the line";
         k += 1;
     } else if (k < n && tokens[k].tok.tag == TokTag::Ident &&
-               (tokens[k].tok.text == "java" || tokens[k].tok.text == "javax") && plain_import_semi(k)) {
+               (text == "using" ? tokens[k].tok.text == "System"
+                                : tokens[k].tok.text == "java" || tokens[k].tok.text == "javax") &&
+               plain_import_semi(k)) {
         // Java's library classes (`java.util.List`) are the built-in collections and functions here.
         message = "ZYL's collections and standard modules need no import";
         title = "delete the import";
