@@ -160,6 +160,11 @@ std::string sig_misfit(const Sig& s, const std::vector<ast::Arg>& args) {
 }
 
 Diag rename_or_hint(const Diag& d, const std::string& name, const std::string& near, const std::string& misfit) {
+    // Rust's `get_mut` lends the element to change in place; `get` gives a
+    // copy, so a change through it would be lost: no rename is written.
+    if (misfit.empty() && name == near + "_mut")
+        return d.with_help("did you mean `" + near + "`? It gives a copy of the element: change the copy and store it "
+                           "back (`m[k] = v`, `xs[i] = v`), or change the element in place (`m[k].field += 1`)");
     if (misfit.empty()) return d.replace_fix(name, near);
     return d.with_help("did you mean `" + near + "`? " + misfit + ", so check what the call should pass");
 }
