@@ -165,6 +165,29 @@ std::optional<Edits> Parser::one_line_brace_edits(int64_t k, bool if_chain, bool
         out.push_back(fix::trim_before(p));
         out.push_back(fix::span(ast::Pos{p.line, p.col + 1}, tokens[b + 1].pos, inner));
     };
+    // The lexer drops a `;` between braces: `{ a += 1; print(a) }` reaches
+    // here as `a += 1 print(a)`. A value's end followed by a statement's
+    // start is where it stood; the gap between them (the `;`) becomes the
+    // line break. False when the boundary can't be placed.
+    auto boundary = [&](int64_t b, bool& ok) {
+        const Tok& prev = tokens[b - 1].tok;
+        const Tok& cur = tokens[b].tok;
+        bool ends_value = prev.tag == TokTag::Ident || prev.tag == TokTag::Int || prev.tag == TokTag::Float ||
+                          prev.tag == TokTag::Str || prev.tag == TokTag::Interp ||
+                          (prev.tag == TokTag::Sym && (prev.text == ")" || prev.text == "]"));
+        bool starts = cur.tag == TokTag::Ident ||
+                      (cur.tag == TokTag::Kw && (cur.text == "return" || cur.text == "break" || cur.text == "continue"));
+        if (!ends_value || !starts) return false;
+        auto e = tok_end(b - 1);
+        // A number keeps only its value; written in decimal, its digits end it.
+        if (!e && prev.tag == TokTag::Int) {
+            const Token& t = tokens[b - 1];
+            e = ast::Pos{t.pos.line, t.pos.col + int64_t(std::to_string(t.tok.i()).size())};
+        }
+        if (!e || e->line != tokens[b].pos.line || e->col >= tokens[b].pos.col) ok = false;
+        else out.push_back(fix::span(*e, tokens[b].pos, inner));
+        return true;
+    };
     bool has_else = false;
     int64_t j = k;
     while (true) {
@@ -173,8 +196,11 @@ std::optional<Edits> Parser::one_line_brace_edits(int64_t k, bool if_chain, bool
         ++j;
         if (!on_line(j) || sym_is(j, "}")) return std::nullopt;
         make_brace_open(open, value);
+        int64_t body_first = j;
         while (on_line(j) && !sym_is(j, "}")) {
             if (sym_is(j, "{")) return std::nullopt;
+            bool placed = true;
+            if (j > body_first && boundary(j, placed) && (value || !placed)) return std::nullopt;
             if (sym_is(j, ";")) {
                 if (value) return std::nullopt;
                 out.push_back(fix::trim_before(tokens[j].pos));
@@ -221,8 +247,11 @@ std::optional<Edits> Parser::one_line_brace_edits(int64_t k, bool if_chain, bool
             out.push_back(fix::trim_before(tokens[open2].pos));
         else
             make_brace_open(open2, false);
+        int64_t else_first = j;
         while (on_line(j) && !sym_is(j, "}")) {
             if (sym_is(j, "{")) return std::nullopt;
+            bool placed = true;
+            if (j > else_first && boundary(j, placed) && (value || !placed)) return std::nullopt;
             if (sym_is(j, ";")) {
                 if (value) return std::nullopt;
                 out.push_back(fix::trim_before(tokens[j].pos));
