@@ -87,7 +87,9 @@ def errors(name, cwd):
 
 def sweep(path):
     rel = os.path.relpath(path, CASES)
-    if rel in FRAGMENTS:
+    # Whole programs in another language's shapes: each certain fix uncovers
+    # the next line's habit, which their cases record.
+    if rel in FRAGMENTS or rel.startswith("fix/newcomer/"):
         return None
     folder, name = os.path.split(path)
     work = tempfile.mkdtemp(prefix="sweep_fixes")

@@ -82,8 +82,8 @@ static std::optional<std::string> expand(const std::string& templ, const std::ve
             auto end = atom_after(ac, 0);
             bool atom = end && *end == static_cast<int64_t>(ac.size());
             out += atom ? args[0] : "(" + args[0] + ")";
-        } else if (d == U'%') {
-            auto s = printf_text(args);
+        } else if (d == U'%' || d == U'&') {
+            auto s = printf_text(args, d == U'&');
             if (!s) return std::nullopt;
             out += *s;
         } else if (d == U'*') {

@@ -165,13 +165,13 @@ std::optional<Edit> resolve_int_text(const Edit& e, const Lines& lines) {
     return placed(e, *recv, name - 1, "\"{" + text_of(line, *recv, name - 1) + "}\"");
 }
 
-std::optional<std::string> printf_text(const std::vector<std::string>& args) {
+std::optional<std::string> printf_text(const std::vector<std::string>& args, bool keep_newline) {
     if (args.empty()) return std::nullopt;
     Line first = text::chars(args[0]);
     if (first.size() < 2 || first.front() != U'"' || first.back() != U'"') return std::nullopt;
     Line lit(first.begin() + 1, first.end() - 1);
     if (has_any(text::from_chars(lit), "\"{}")) return std::nullopt;
-    if (lit.size() >= 2 && lit[lit.size() - 2] == U'\\' && lit.back() == U'n') lit.resize(lit.size() - 2);
+    if (!keep_newline && lit.size() >= 2 && lit[lit.size() - 2] == U'\\' && lit.back() == U'n') lit.resize(lit.size() - 2);
 
     std::string out = "\"";
     size_t next = 1;

@@ -45,6 +45,7 @@ std::optional<Edit> resolve_else_arms(const Edit& e, const Lines& lines);
 // The end of the operand that starts at index i, or none.
 std::optional<int64_t> atom_after(const Line& line, int64_t i);
 // One string literal's text made of printf-style call arguments, or none.
-std::optional<std::string> printf_text(const std::vector<std::string>& args);
+// `keep_newline`: Go's `Sprintf` keeps a last `\n`, which `Printf`'s `print` writes itself.
+std::optional<std::string> printf_text(const std::vector<std::string>& args, bool keep_newline = false);
 
 }  // namespace zyl::fix

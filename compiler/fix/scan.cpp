@@ -219,6 +219,8 @@ bool ends_expression(const Line& line, int64_t k) {
     if (k >= size_of(line)) return true;
     char32_t c = line[k];
     if (c == U')' || c == U']' || c == U',' || c == U'#') return true;
+    // A header's `:` that ends the line (Python's `if x in d:`).
+    if (c == U':' && forward_over_spaces(line, k + 1) >= size_of(line)) return true;
     std::string w = word_at(line, k);
     return w == "and" || w == "or";
 }

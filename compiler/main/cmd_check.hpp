@@ -68,7 +68,7 @@ struct Certain {
     int64_t rounds = 0;
 };
 struct CertainOptions {
-    int64_t max_rounds = 5;
+    int64_t max_rounds = 20;  // a program in another language's shapes takes many
     fixrun::Run* root = nullptr;  // the fix command's own run of the root file, stepped in place
     bool only_root = false;       // fix no other file (a dry run writes nothing else)
     std::vector<std::string> only_files;  // when not empty: fix only these (by the loader's path)

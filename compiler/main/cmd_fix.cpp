@@ -113,6 +113,10 @@ static bool doubtful(const Diagnosed& after, const Diagnosed& before, int64_t n)
 // nothing or the text no longer loads. A doubtful round is taken back and
 // its fixes tried one at a time; a fix that adds errors is left out, its
 // diagnostic stays with the fix offered, and a note says so.
+// A program written in another language's shapes takes many rounds: one
+// fix often only uncovers the next line's.
+constexpr int FIX_ROUNDS = 20;
+
 static std::vector<std::string> rounds(fixrun::Run& run, const std::string& program, bool json,
                                        const std::string& std_dir) {
     std::vector<std::string> notes;
@@ -145,7 +149,7 @@ static std::vector<std::string> rounds(fixrun::Run& run, const std::string& prog
         }
     };
     Diagnosed current = diagnose(program, run.path, run.text, json, std_dir);
-    for (int k = 0; k < 5 && current.loaded; ++k) {
+    for (int k = 0; k < FIX_ROUNDS && current.loaded; ++k) {
         lines = text::split(run.text, "\n");
         fixrun::Diagnosis picks = current.diagnosis;
         picks.diags.clear();

@@ -200,10 +200,18 @@ static void assign_checked(Checker& c, const ast::Stmt::Assign& s) {
                      .with_help(n->name == "_" ? "a value is dropped with `_ := ...`; `_` is no variable to assign"
                                                : "declare it with `mut " + n->name + " := ...`");
         // `totl = total + x` under `mut total := 0` misspells the variable
-        // it changes: declaring `totl` would leave `total` unchanged.
+        // it changes: declaring `totl` would leave `total` unchanged. A
+        // plain `item = f(line)` beside `items` that doesn't read it is
+        // Python's first assignment of a new name.
         std::vector<std::string> names;
         for (const Local& l : c.locals) names.push_back(l.name);
-        if (auto near = suggest(n->name, names))
+        auto near = suggest(n->name, names);
+        if (near && !s.op) {
+            OrderedSet read;
+            ast::expr_names(s.value, read);
+            if (!read.has(*near)) near.reset();
+        }
+        if (near)
             d = d.replace_fix(n->name, *near);
         else if (!s.op && changed_later(c, n->name, n->pos))
             d = d.with_fix("declare `" + n->name + "` with `mut " + n->name + " :=`",

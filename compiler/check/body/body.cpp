@@ -461,6 +461,19 @@ void return_stmt(Checker& c, const ast::Stmt::Return& s) {
             c.err(Rule::expr_block_2, s.pos, "this function returns " + c.show(c.cur_ret) + ", so `return` needs a value");
         return;
     }
+    // Rust's `return Err(x)` in a function that can fail: the failure is
+    // `return x`, written so where `x` can't be read as the success value.
+    if (auto* call = std::get_if<ast::Expr::Call>(&s.value->v); call && c.cur_ret.is(K::Res) && call->args.size() == 1 &&
+                                                                !call->args[0].label && !c.fns.has("Err") && !c.local("Err"))
+        if (auto* callee = std::get_if<ast::Expr::Name>(&call->callee->v); callee && callee->name == "Err") {
+            Ty t = c.expr(call->args[0].value);
+            Diag d = Diag::new_(rules::code(Rule::expr_name_1), callee->pos, "unknown name `Err`")
+                         .with_help("a failure is not wrapped: in `fn f() T ! E`, `return Err(x)` is `return x`");
+            if (!t.is(K::Unknown) && !c.accepts(c.cur_ret.inner(), t) && (is_error_type(c, t) || (t.is(K::Str) && only_text_errors(c.cur_ret))))
+                d = d.with_sure_fix("write `return x`", {fix::call_fix(callee->pos, "Err", "$1")});
+            c.push(std::move(d));
+            return;
+        }
     if (c.cur_ret.is(K::Unit)) {
         Ty t = c.expr(*s.value);
         if (is_error_type(c, t))

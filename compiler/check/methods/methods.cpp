@@ -389,6 +389,20 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
         args_only(c, args);
         return unknown_ty();
     }
+    // Java's `System.out.println(x)` is a print.
+    if (auto* mem = std::get_if<ast::Expr::Member>(&recv.v))
+        if (auto* sys = std::get_if<ast::Expr::Name>(&mem->recv->v);
+            sys && sys->name == "System" && !c.local("System") && !c.type_defs.find("System") && mem->name == "out" &&
+            name == "println") {
+            args_only(c, args);
+            Diag d = Diag::new_(rules::code(Rule::expr_name_1), sys->pos, "unknown name `System`")
+                         .with_help("`System.out.println` is written `print` in ZYL: `print(value)` writes a value and a "
+                                    "newline; text with values is interpolated: `print(\"n is {n}\")`");
+            if (args.size() == 1 && !args[0].label)
+                d = d.with_sure_fix("write `print`", {fix::replace(sys->pos, "System.out.println", "print")});
+            c.push(std::move(d));
+            return unknown_ty();
+        }
     std::string head;
     const std::vector<ast::TypeRef>* targs = nullptr;
     if (auto* n = std::get_if<ast::Expr::Name>(&recv.v); n && !c.local(n->name)) head = n->name;

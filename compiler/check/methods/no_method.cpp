@@ -46,9 +46,17 @@ const std::vector<std::string>& CONVERSION_NAMES() {
     return t;
 }
 
+// `n.to_int()` on an `int` (what `n as i64` becomes): the value is already
+// what the call asks for.
+static bool same_type_conversion(const Ty& t, const std::string& name) {
+    return (t.is(K::Int) && (name == "to_int" || name == "to_i64")) ||
+           (t.is(K::Float) && (name == "to_float" || name == "to_f64"));
+}
+
 bool is_noop_conversion(const Ty& t, const std::string& name) {
-    return (t.is(K::ListOf) || t.is(K::SetOf)) &&
-           std::count(CONVERSION_NAMES().begin(), CONVERSION_NAMES().end(), name);
+    return ((t.is(K::ListOf) || t.is(K::SetOf)) &&
+            std::count(CONVERSION_NAMES().begin(), CONVERSION_NAMES().end(), name)) ||
+           same_type_conversion(t, name);
 }
 
 bool is_pad_name(const std::string& n) {
@@ -152,6 +160,11 @@ std::string sig_misfit(const Sig& s, const std::vector<ast::Arg>& args) {
 }
 
 Diag rename_or_hint(const Diag& d, const std::string& name, const std::string& near, const std::string& misfit) {
+    // Rust's `get_mut` lends the element to change in place; `get` gives a
+    // copy, so a change through it would be lost: no rename is written.
+    if (misfit.empty() && name == near + "_mut")
+        return d.with_help("did you mean `" + near + "`? It gives a copy of the element: change the copy and store it "
+                           "back (`m[k] = v`, `xs[i] = v`), or change the element in place (`m[k].field += 1`)");
     if (misfit.empty()) return d.replace_fix(name, near);
     return d.with_help("did you mean `" + near + "`? " + misfit + ", so check what the call should pass");
 }
@@ -386,6 +399,15 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
     // indexes as one.
     if (rt.is(K::SetOf) && (name == "to_vec" || name == "collect"))
         return done(d.with_help("write `.to_list()`").with_sure_fix("write `to_list`", {fix::replace(at, name, "to_list")}));
+    // A float reaches a sized integer through `int` (Rust's `x as i32`).
+    static const std::vector<std::string> SIZED_INTS{"to_i8", "to_i16", "to_i32", "to_u8", "to_u16", "to_u32", "to_u64"};
+    if (rt.is(K::Float) && args.empty() && std::count(SIZED_INTS.begin(), SIZED_INTS.end(), name))
+        return done(d.with_help("a `float` becomes a sized integer through `int`: `.to_int()." + name +
+                                "()` (toward zero)")
+                        .with_sure_fix("write `.to_int()." + name + "()`", {fix::replace(dot, call, ".to_int()" + call)}));
+    if (same_type_conversion(rt, name) && args.empty())
+        return done(d.with_help("the value is already " + c.show(rt) + ": drop the call")
+                        .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));
     if (is_noop_conversion(rt, name))
         return done(d.with_help(dotted_method_help(rt, name).value_or("a list is iterable as it is"))
                         .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));

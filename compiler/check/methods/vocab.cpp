@@ -64,9 +64,13 @@ Ty vocab_call(Checker& c, const Ty& rt, const std::string& n, ast::Pos at, const
         if (n == "fold")
             c.err_help(Rule::expr_call_1, at, "`fold` takes a starting value and a function, `xs.fold(0, |acc, x| acc + x)`",
                      "pass the starting value, then the function, with no label, `mut` or `move`");
-        else if (n == "count")
-            c.err_help(Rule::expr_call_1, at, "`count` takes a function and counts the elements it accepts",
-                     "write `xs.count(|x| x == v)` for a value, or `xs.len()` for the number of elements");
+        else if (n == "count") {
+            Diag d = Diag::new_(rules::code(Rule::expr_call_1), at, "`count` takes a function and counts the elements it accepts")
+                         .with_help("write `xs.count(|x| x == v)` for a value, or `xs.len()` for the number of elements");
+            // Rust's `iter.count()`, or `.filter(f).count()`: the number of elements.
+            if (args.empty()) d = d.with_sure_fix("write `len`", {fix::replace(at, "count", "len")});
+            c.push(std::move(d));
+        }
         else
             c.err_help(Rule::expr_call_1, at, "`" + n + "` takes one argument", "pass one argument, with no label, `mut` or `move`");
         return unknown_ty();

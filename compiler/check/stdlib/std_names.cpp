@@ -54,7 +54,7 @@ const OrderedMap<std::string, ForeignName>& FOREIGN_STD_NAMES() {
               "`env.args()[0]` (std.env.1)",
               false}},
             {{"println"}, {"print", "`print(value)` writes a value and a newline", true}},
-            {{"console.log", "console.info", "fmt.Println"},
+            {{"console.log", "console.info", "fmt.Println", "Console.WriteLine"},
              {"print",
               "`print(value)` writes a value and a newline to standard output; text with values is interpolated: "
               "`print(\"n is {n}\")`",
@@ -278,6 +278,47 @@ void head_help(Checker& c, const std::string& head, ast::Pos head_at) {
 }
 }  // namespace
 
+namespace {
+struct GoCall {
+    std::string pattern, written, help;
+    bool sure = true;
+};
+
+// Go's package functions over text and lists are methods of the value here.
+std::optional<GoCall> go_package_call(const std::string& dotted, int64_t argc) {
+    static const struct {
+        const char* go;
+        int64_t argc;
+        const char* pattern;
+        const char* written;
+    } rows[] = {
+        {"strings.Split", 2, "$r1.split($2)", "s.split(sep)"},
+        {"strings.Join", 2, "$r1.join($2)", "xs.join(sep)"},
+        {"strings.Fields", 1, "$r1.words()", "s.words()"},
+        {"strings.ToLower", 1, "$r1.to_lower()", "s.to_lower()"},
+        {"strings.ToUpper", 1, "$r1.to_upper()", "s.to_upper()"},
+        {"strings.TrimSpace", 1, "$r1.trim()", "s.trim()"},
+        {"strings.Contains", 2, "$r1.contains($2)", "s.contains(sub)"},
+        {"strings.HasPrefix", 2, "$r1.starts_with($2)", "s.starts_with(p)"},
+        {"strings.HasSuffix", 2, "$r1.ends_with($2)", "s.ends_with(p)"},
+        {"strconv.Itoa", 1, "\"{$1}\"", "\"{n}\""},
+    };
+    for (const auto& r : rows)
+        if (dotted == r.go && argc == r.argc) return GoCall{r.pattern, r.written, "", true};
+    // A bare `%f` prints six decimals in Go and the shortest form here, and
+    // `%v` has no one spelling: the rewrite is offered.
+    if (dotted == "fmt.Sprintf" && argc >= 1)
+        return GoCall{"$&", "\"n is {n}\"",
+                      ": a format is an interpolated string, with a width or precision after a colon (`{x:.2}`)", false};
+    if (dotted == "fmt.Printf" && argc >= 1)
+        return GoCall{"print($%)", "print(\"n is {n}\")",
+                      ": `print` writes one interpolated string and ends the line, with a width or precision after a "
+                      "colon (`{x:.2}`)",
+                      false};
+    return std::nullopt;
+}
+}  // namespace
+
 bool std_dotted(Checker& c, const std::string& head, const std::string& n, ast::Pos head_at, ast::Pos at,
                 std::optional<int64_t> argc, const std::vector<ast::Arg>* args) {
     if (auto m = std_module(c, head)) {
@@ -294,6 +335,14 @@ bool std_dotted(Checker& c, const std::string& head, const std::string& n, ast::
     }
     const std::string dotted = head + "." + n;
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), head_at, "unknown name `" + head + "`");
+    if (argc)
+        if (auto g = go_package_call(dotted, *argc)) {
+            std::string title = "write `" + g->written + "`";
+            fix::Edit e = fix::call_fix(head_at, dotted, g->pattern);
+            d = d.with_help("`" + dotted + "` is written `" + g->written + "` in ZYL" + g->help);
+            c.push(g->sure ? d.with_sure_fix(title, {e}) : d.with_fix(title, {e}));
+            return true;
+        }
     if (auto e = foreign_std_name(dotted)) {
         d = d.with_help("`" + dotted + "` is written `" + e->text + "` in ZYL: " + e->help);
         if (e->call && argc) d = renamed_call(c, d, *e, *argc, fix::replace(head_at, dotted, e->text), args);

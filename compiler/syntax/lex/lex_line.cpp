@@ -311,6 +311,13 @@ int64_t lex_word(Lexer& lx, const LineTables& tables, Line line, int64_t i, int6
     if (n == 0) [[unlikely]] {
         if (!lx.foreign_shown(pos)) return i + 1;
         if (line[i] == '`') return template_string(lx, line, i, line_no);
+        // C#'s `$"n is {n}"`: every string here interpolates its holes.
+        if (line[i] == '$' && i + 1 < static_cast<int64_t>(line.size()) && line[i + 1] == '"') {
+            lx.fixable(rules::code(Rule::gram_foreign_1), pos, "`$\"...\"` isn't a string prefix in ZYL",
+                       "every string interpolates `{expression}`; write the string without the `$`", "remove the `$`");
+            lx.attach({fix::delete_(pos, {line_no, i + 2})});
+            return i + 1;
+        }
         not_a_symbol(lx, line[i], pos);
         return i + 1;
     }

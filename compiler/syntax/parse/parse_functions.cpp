@@ -77,6 +77,17 @@ std::optional<Signature> parameter_list(Parser& p, bool ext, bool has_owner, con
                             {fix::insert(name->pos, w + " "), fix::span(wp, p.next_on_line(), "")});
                 p.i++;
             }
+            // Rust's `acc: &mut Account`: a parameter that changes the
+            // caller's value is `mut acc Account`.
+            if (!mutable_ && !moved && p.at_sym("&") && p.kw_at_is(1, "mut")) {
+                ast::Pos ap = p.here();
+                p.error_fix(rules::code(Rule::gram_fn_2), ap, "ZYL has no references: a parameter that changes is `mut`",
+                            "write `mut " + name->name + " Type`; the caller passes it as `f(mut v)` and sees the change",
+                            "write `mut " + name->name + "`",
+                            {fix::insert(name->pos, "mut "), fix::span(ap, p.tok_pos(p.i + 2), "")});
+                p.i += 2;
+                mutable_ = true;
+            }
             auto ty = p.type_ref("the parameter's type (written `name Type`)", rules::code(Rule::gram_fn_2));
             if (!ty) return std::nullopt;
             ast::Param param{name->name, name->pos, mutable_, moved, std::move(*ty), std::nullopt};

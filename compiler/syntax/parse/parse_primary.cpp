@@ -113,8 +113,9 @@ OptExpr Parser::primary_symbol(ast::Pos pos) {
 
 // `foreach (x in xs)` at the start of a statement (a call or a bracketed
 // group to the parser) is a loop header, not a membership test.
-bool Parser::foreach_header(int64_t vstart, ast::Pos ip) {
+bool Parser::foreach_header(int64_t vstart, ast::Pos ip, int64_t name) {
     int64_t fe = vstart - 2;
+    if (name < 0) name = vstart;
     if (fe < 0 || tokens[fe].tok.tag != TokTag::Ident || tokens[fe].tok.text.str() != "foreach" ||
         tokens[fe + 1].tok.tag != TokTag::Sym || tokens[fe + 1].tok.text.str() != "(" ||
         (fe > 0 && tokens[fe - 1].tok.tag != TokTag::Newline && tokens[fe - 1].tok.tag != TokTag::Indent &&
@@ -135,13 +136,19 @@ bool Parser::foreach_header(int64_t vstart, ast::Pos ip) {
             --depth;
         }
     }
-    bool ends = close >= 0 && (close + 1 >= int64_t(tokens.size()) || tokens[close + 1].tok.tag == TokTag::Newline);
+    // C#'s block brace after the header has a fix of its own.
+    auto brace_end = [&](int64_t k) {
+        return k + 1 < int64_t(tokens.size()) && tokens[k].tok.tag == TokTag::Sym && tokens[k].tok.text.str() == "{" &&
+               (tokens[k + 1].tok.tag == TokTag::Newline || tokens[k + 1].pos.line > tokens[k].pos.line);
+    };
+    bool ends = close >= 0 && (close + 1 >= int64_t(tokens.size()) || tokens[close + 1].tok.tag == TokTag::Newline ||
+                               brace_end(close + 1));
     add_error(rules::code(Rule::gram_foreign_1), tokens[fe].pos, "ZYL has no `foreach`; a loop is written `for x in xs`",
               "write `for x in xs`, without parentheses; the block is the lines indented below it",
               ends ? "write `for`" : "");
     if (ends) {
         ast::Pos cp = tokens[close].pos;
-        attach("write `for`", {fix::span(tokens[fe].pos, tokens[vstart].pos, "for "),
+        attach("write `for`", {fix::span(tokens[fe].pos, tokens[name].pos, "for "),
                                fix::delete_(cp, ast::Pos{cp.line, cp.col + 1})});
     }
     return true;
@@ -214,6 +221,13 @@ std::optional<std::vector<ast::Arg>> Parser::call_args() {
         auto value = expression();
         if (!value) return std::nullopt;
         if (ternary_in_list(vstart) || arrow_in_args(vstart) || struct_braces_in_list()) return std::nullopt;
+        // C#'s `foreach (var x in xs)`: the element's type or `var` goes too.
+        if (i == vstart + 1 && tag() == TokTag::Ident && tok_text(peek_at(1)) == "in" && tokens[vstart].tok.tag == TokTag::Ident) {
+            int64_t name = i;
+            i++;
+            if (foreach_header(vstart, here(), name)) return std::nullopt;
+            i = name;
+        }
         if (at_sym("@")) {
             ast::Pos at = here();
             add_error(rules::code(Rule::gram_foreign_1), at, "ZYL has no `@` operator",

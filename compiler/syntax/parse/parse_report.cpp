@@ -55,6 +55,9 @@ std::string conversion_method(const std::string& w) {
     if (w == "float" || w == "f64") return "to_float";
     if (w == "int" || w == "i64" || w == "usize" || w == "isize" || w == "u64") return "to_int";
     if (w == "str" || w == "string" || w == "String") return "to_str";
+    // The sized types have their own conversions.
+    for (const char* t : {"i8", "i16", "i32", "u8", "u16", "u32", "f32"})
+        if (w == t) return std::string("to_") + t;
     return "";
 }
 
@@ -81,7 +84,12 @@ void Parser::unexpected(std::string_view what, const std::string& rule) {
         std::string m = conversion_method(tok_text(peek_at(1)));
         auto from = tok_end(i - 1);
         auto to = tok_end(i + 1);
-        if (!m.empty() && tokens[i - 1].tok.tag == TokTag::Ident && from && to)
+        // The value before `as` ends at a name, a literal or a closing
+        // bracket; a method call binds it as tightly as `as` does.
+        const Tok& before = tokens[i - 1].tok;
+        bool value_end = before.tag == TokTag::Ident || before.tag == TokTag::Int || before.tag == TokTag::Float ||
+                         (before.tag == TokTag::Sym && (before.text == ")" || before.text == "]"));
+        if (!m.empty() && value_end && from && to)
             attach("write `." + m + "()`", {fix::span(*from, *to, "." + m + "()")});
         return;
     }

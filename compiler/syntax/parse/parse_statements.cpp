@@ -58,9 +58,11 @@ OptStmt Parser::statement() {
         if (tag() == TokTag::Eof) return s;
         if (!stray_after_statement(start)) {
             unexpected("end of line after the statement", rules::code(Rule::lex_stmt_1));
-            // `retrun x`: a misspelt keyword read as a name, then text.
+            // `retrun x`: a misspelt keyword read as a name, then text. Only
+            // when the name alone was the statement: `whole := b as i32`
+            // stops at `as`, and its `whole` is a name.
             const Tok& first = tokens[start].tok;
-            if (first.tag == TokTag::Ident)
+            if (first.tag == TokTag::Ident && i == start + 1)
                 if (auto help = misspelt_statement_word(first.text)) {
                     Diag& d = diags.back();
                     d.help = *help;

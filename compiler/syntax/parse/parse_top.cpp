@@ -126,12 +126,19 @@ void Parser::top_level() {
         } else if (t.tag == TokTag::Ident && (t.text == "const" || t.text == "let" || t.text == "var") &&
                    tag_of(1) == TokTag::Ident) {
             const_keyword(t.text);
+        } else if (t.tag == TokTag::Ident && t.text == "using" && go_header_lines("using")) {
+            // C#'s `using System;`, reported with its deletion
+        } else if (t.tag == TokTag::Ident && main_class()) {
+            // reported, with the class taken away around its `main`
         } else if (t.tag == TokTag::Ident && foreign_decl(t.text)) {
             // reported by the recogniser
+        } else if (main_call_line()) {
+            // reported, with the lines to delete
         } else {
             unexpected("a declaration (`fn`, `struct`, `enum`, `error`, `unique`, `trait`, `impl` or a constant)",
                        rules::code(Rule::gram_syntax_1));
-            if (t.tag == TokTag::Ident)
+            // `stuct Point`: a keyword is followed by a name; `usage()` is a call.
+            if (t.tag == TokTag::Ident && tag_of(1) == TokTag::Ident)
                 if (auto help = misspelt_decl_word(t.text)) {
                     Diag& d = diags.back();
                     d.help = *help;
@@ -148,6 +155,111 @@ void Parser::top_level() {
         if (i == before && tag() != TokTag::Eof) skip_statement();
         if (i == before && tag() != TokTag::Eof) i++;
     }
+}
+
+// What starts a script in other languages, at the top level: Python's
+// `if __name__ == "__main__":` over `main()`, JavaScript's `main();`. A
+// program here starts at `main` by itself.
+bool Parser::main_call_line() {
+    int64_t n = (int64_t)tokens.size();
+    auto sym = [&](int64_t k, const char* s) { return k < n && tokens[k].tok.tag == TokTag::Sym && tokens[k].tok.text == s; };
+    auto ends = [&](int64_t k) { return k >= n || ends_line(tokens[k].tok); };
+    auto main_call = [&](int64_t k) {
+        if (k >= n || tokens[k].tok.tag != TokTag::Ident || tokens[k].tok.text != "main" || !sym(k + 1, "(") ||
+            !sym(k + 2, ")"))
+            return int64_t(-1);
+        int64_t e = k + 3;
+        if (sym(e, ";")) ++e;
+        return ends(e) ? e : int64_t(-1);
+    };
+    const std::string why = "a program starts at its `main` function by itself";
+    if (int64_t e = main_call(i); e >= 0) {
+        error_fix(rules::code(Rule::gram_foreign_1), here(), "ZYL calls `main` itself", why, "delete the call",
+                  {fix::line_delete(ast::Pos{tokens[i].pos.line, 1})});
+        i = e;
+        skip_statement();
+        return true;
+    }
+    // if __name__ == "__main__": NEWLINE INDENT main() NEWLINE DEDENT
+    if (!at_kw("if") || i + 5 >= n || tokens[i + 1].tok.tag != TokTag::Ident || tokens[i + 1].tok.text != "__name__" ||
+        !sym(i + 2, "==") || tokens[i + 3].tok.tag != TokTag::Str || !sym(i + 4, ":"))
+        return false;
+    int64_t k = i + 5;
+    if (k >= n || tokens[k].tok.tag != TokTag::Newline) return false;
+    ++k;
+    if (k >= n || tokens[k].tok.tag != TokTag::Indent) return false;
+    int64_t e = main_call(k + 1);
+    if (e < 0) return false;
+    int64_t after = e;
+    if (after < n && tokens[after].tok.tag == TokTag::Newline) ++after;
+    if (after < n && tokens[after].tok.tag != TokTag::Dedent && tokens[after].tok.tag != TokTag::Eof) return false;
+    error_fix(rules::code(Rule::gram_foreign_1), here(), "ZYL has no `__name__` test: " + why, why,
+              "delete the test and its call",
+              {fix::line_delete(ast::Pos{tokens[i].pos.line, 1}), fix::line_delete(ast::Pos{tokens[k + 1].pos.line, 1})});
+    i = after < n && tokens[after].tok.tag == TokTag::Dedent ? after + 1 : after;
+    return true;
+}
+
+// Java's `public class Main {` and C#'s `class Program {` around nothing but
+// `public static void main(String[] args) {`: the class goes, and its `main`
+// is the program's, one level out. Only when the body doesn't read `args`,
+// which this language reads through `env.args()`.
+bool Parser::main_class() {
+    int64_t n = (int64_t)tokens.size();
+    auto word = [&](int64_t k, const char* w) { return k < n && tok_text(tokens[k].tok) == w; };
+    auto layout = [&](int64_t k) { return k < n && (tokens[k].tok.tag == TokTag::Newline || is_layout(tokens[k].tok.tag)); };
+    auto eol = [&](int64_t j) {
+        return j + 1 >= n || ends_line(tokens[j + 1].tok) || tokens[j + 1].pos.line > tokens[j].pos.line;
+    };
+    int64_t k = i;
+    while (word(k, "public") || word(k, "final") || word(k, "static") || word(k, "internal")) ++k;
+    if (!word(k, "class") || k + 2 >= n || tokens[k + 1].tok.tag != TokTag::Ident || !word(k + 2, "{")) return false;
+    int64_t open = k + 2;
+    auto close = matching(open);
+    if (!close || !eol(open)) return false;
+    int64_t h = open + 1;
+    while (layout(h)) ++h;
+    int64_t head = h;
+    while (word(h, "public") || word(h, "static") || word(h, "private")) ++h;
+    if (!word(h, "void") || !(word(h + 1, "main") || word(h + 1, "Main")) || !word(h + 2, "(")) return false;
+    int64_t p = h + 3;
+    std::string param;
+    if (!word(p, ")")) {
+        if (!(word(p, "String") || word(p, "string")) || !word(p + 1, "[") || !word(p + 2, "]") || p + 3 >= n ||
+            tokens[p + 3].tok.tag != TokTag::Ident || !word(p + 4, ")"))
+            return false;
+        param = tokens[p + 3].tok.text;
+        p += 4;
+    }
+    if (!word(p + 1, "{") || !eol(p + 1)) return false;
+    auto body_end = matching(p + 1);
+    if (!body_end) return false;
+    // Nothing but layout between main's `}` and the class's; each brace alone on its line.
+    for (int64_t j = *body_end + 1; j < *close; ++j)
+        if (!layout(j)) return false;
+    auto alone = [&](int64_t j) {
+        return (j == 0 || tokens[j - 1].pos.line < tokens[j].pos.line || layout(j - 1)) && eol(j);
+    };
+    if (!alone(*body_end) || !alone(*close)) return false;
+    for (int64_t j = p + 2; j < *body_end; ++j)
+        if (!param.empty() && tokens[j].tok.tag == TokTag::Ident && tokens[j].tok.text == param) return false;
+    int64_t cls = tokens[i].pos.line, hl = tokens[head].pos.line, bl = tokens[*body_end].pos.line;
+    int64_t width = tokens[head].pos.col - 1;
+    Edits edits{fix::line_delete(ast::Pos{cls, 1}), fix::span(ast::Pos{hl, 1}, *tok_end(p + 1), "fn main()")};
+    int64_t last = 0;
+    for (int64_t j = p + 2; j < *body_end; ++j) {
+        const Token& t = tokens[j];
+        if (layout(j) || t.pos.line <= last || t.pos.line <= hl) continue;
+        last = t.pos.line;
+        if (t.pos.col - 1 >= width && width > 0) edits.push_back(fix::delete_(ast::Pos{t.pos.line, 1}, ast::Pos{t.pos.line, 1 + width}));
+    }
+    edits.push_back(fix::line_delete(ast::Pos{bl, 1}));
+    edits.push_back(fix::line_delete(ast::Pos{tokens[*close].pos.line, 1}));
+    error_fix(rules::code(Rule::gram_foreign_1), here(), "ZYL has no class around `main`",
+              "a program starts at its top-level `fn main()`; the program's arguments are `env.args()`",
+              "take `main` out of the class", edits);
+    i = *close + 1;
+    return true;
 }
 
 void Parser::release_behind() {

@@ -319,7 +319,7 @@ public:
     bool elvis(int64_t q);
     void unexpected(std::string_view what, const std::string& rule);
     // `foreach (x in xs)`: reported as a loop header with its `for` fix.
-    bool foreach_header(int64_t vstart, ast::Pos in_at);
+    bool foreach_header(int64_t vstart, ast::Pos in_at, int64_t name = -1);  // name: the loop name after C#'s `var`
     std::string found_text(const Tok& t) const;
     void unexpected_indent();
     void intmin_error(ast::Pos pos);
@@ -512,6 +512,11 @@ public:
 
     // Recognisers of other languages' habits and the helpers of the recovery.
     HeaderTail header_tail(std::string_view after);
+    // A top-level call of `main` (or Python's `__name__` test over one):
+    // reported with its deletion and skipped.
+    bool main_call_line();
+    bool go_header_lines(const std::string& text);
+    bool main_class();
     bool foreign_stmt();
     bool pass_line_deletable() const;
     bool switch_keeps_meaning() const;
@@ -594,6 +599,11 @@ public:
     ast::Pos colon_end(int64_t k, ast::Pos pos, bool last_on_line) const;
     bool opens_block(int64_t k) const;
     Edits brace_edits(int64_t start) const;
+    // `if c { a } else { b }` all on one line, from the `{` at k: the
+    // bodies on lines of their own (a statement) or `if c then a else b`
+    // (a value, `value` set); none when a body holds braces or the line
+    // goes on past the last `}`.
+    std::optional<Edits> one_line_brace_edits(int64_t k, bool if_chain, bool& value) const;
     std::optional<Edits> ternary_edits(int64_t start, int64_t q) const;
     // Where the body of a function literal starting at token k begins (k
     // itself when none starts there), looked for before token limit.

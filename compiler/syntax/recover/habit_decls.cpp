@@ -131,6 +131,7 @@ bool Parser::rest_is_plain(int64_t k, bool fn) const {
 }
 
 bool Parser::foreign_decl(const std::string& text) {
+    if ((text == "package" || text == "import") && go_header_lines(text)) return true;
     const Tok& next = peek_at(1);
     if (next.tag == TokTag::Sym)
         for (const char* s : {":=", "=", "(", ".", "["})
@@ -160,6 +161,67 @@ bool Parser::foreign_decl(const std::string& text) {
     } else {
         skip_statement();
     }
+    return true;
+}
+
+// Go's `package main` and its imports of standard packages, `import "fmt"`
+// or a parenthesised list of paths, Java's `import java.util.List;` and C#'s
+// `using System;`: this language's standard modules need no import, so the
+// lines go.
+bool Parser::go_header_lines(const std::string& text) {
+    int64_t n = (int64_t)tokens.size();
+    // A dotted path, with Java's `.*` and `;` at its end.
+    auto plain_import_semi = [&](int64_t k) {
+        for (; k < n && !ends_line(tokens[k].tok); ++k) {
+            const Tok& t = tokens[k].tok;
+            if (t.tag != TokTag::Ident && !(t.tag == TokTag::Sym && (t.text == "." || t.text == "*" || t.text == ";")))
+                return false;
+        }
+        return true;
+    };
+    auto ends = [&](int64_t j) { return j >= n || ends_line(tokens[j].tok); };
+    auto std_path = [&](int64_t j) {
+        if (j >= n || tokens[j].tok.tag != TokTag::Str) return false;
+        std::string p = tokens[j].tok.text;
+        return !p.empty() && p.find('.') == std::string::npos;
+    };
+    int64_t first = tokens[i].pos.line, last = first, k = i + 1;
+    std::string message, title;
+    if (text == "package") {
+        if (k >= n || tokens[k].tok.tag != TokTag::Ident || tokens[k].tok.text != "main" || !ends(k + 1)) return false;
+        message = "ZYL has no `package` line: a program is its `main` function";
+        title = "delete the line";
+        k += 1;
+    } else if (k < n && tokens[k].tok.tag == TokTag::Ident &&
+               (text == "using" ? tokens[k].tok.text == "System"
+                                : tokens[k].tok.text == "java" || tokens[k].tok.text == "javax") &&
+               plain_import_semi(k)) {
+        // Java's library classes (`java.util.List`) are the built-in collections and functions here.
+        message = "ZYL's collections and standard modules need no import";
+        title = "delete the import";
+        while (!ends(k)) ++k;
+    } else if (std_path(k) && ends(k + 1)) {
+        message = "ZYL's standard modules need no import";
+        title = "delete the import";
+        k += 1;
+    } else if (k < n && tokens[k].tok.tag == TokTag::Sym && tokens[k].tok.text == "(") {
+        ++k;
+        while (k < n && (std_path(k) || tokens[k].tok.tag == TokTag::Newline)) ++k;
+        if (k >= n || tokens[k].tok.tag != TokTag::Sym || tokens[k].tok.text != ")" || !ends(k + 1) || k == i + 2)
+            return false;
+        last = tokens[k].pos.line;
+        message = "ZYL's standard modules need no import";
+        title = "delete the imports";
+        k += 1;
+    } else {
+        return false;
+    }
+    Edits edits;
+    for (int64_t l = first; l <= last; ++l) edits.push_back(fix::line_delete(ast::Pos{l, 1}));
+    error_fix(rules::code(Rule::gram_foreign_1), here(), message,
+              "`fmt`, `strings`, `sort` and the others are built in or are methods of the values", title, edits);
+    i = k;
+    skip_statement();
     return true;
 }
 

@@ -85,12 +85,20 @@ HeaderTail Parser::header_tail(std::string_view after) {
         return HeaderTail::Reported;
     }
 
+    // Python's header colon after the membership test goes with it.
+    auto with_colon = [&](Edits e) {
+        int64_t k = k0;
+        while (k + 1 < n && tokens[k + 1].pos.line == pos.line && !ends_line(tokens[k + 1].tok)) ++k;
+        if (k > k0 && sym_is(k, ":")) e.push_back(fix::trim_before(tokens[k].pos));
+        return e;
+    };
+
     // 5. `in` as a membership test.
     if (cond && tok_text(peek()) == "in") {
         diags.push_back(Diag{rules::code(Rule::gram_foreign_1), pos, "ZYL has no `in` operator for membership", true,
                              "write the test as a method on the collection: `xs.contains(x)`, `m.contains(key)`, "
                              "`s.contains(sub)`",
-                             "write `.contains`", {fix::operands_fix(pos, "in", "$r.contains($l)")}});
+                             "write `.contains`", with_colon({fix::operands_fix(pos, "in", "$r.contains($l)")})});
         return HeaderTail::Reported;
     }
 
@@ -100,7 +108,8 @@ HeaderTail Parser::header_tail(std::string_view after) {
                              true,
                              "write the test as a method on the collection: `not xs.contains(x)`, "
                              "`not m.contains(key)`, `not s.contains(sub)`",
-                             "write `not` and `.contains`", {fix::operands_fix(pos, "not in", "not $r.contains($l)")}});
+                             "write `not` and `.contains`",
+                             with_colon({fix::operands_fix(pos, "not in", "not $r.contains($l)")})});
         return HeaderTail::Reported;
     }
 
@@ -112,7 +121,155 @@ HeaderTail Parser::header_tail(std::string_view after) {
         if (!edits.empty()) attach("remove the braces", edits);
         return HeaderTail::Reported;
     }
+    // 7. A braced body on the header's own line: `if c { n += 1 }`, Rust's
+    // `if c { a } else { b }` as a value.
+    if (s == "{" && (cond || after.find("`for`") != std::string::npos)) {
+        bool value = false;
+        bool if_chain = after.find("`if`") != std::string::npos;
+        if (auto edits = one_line_brace_edits(k0, if_chain, value)) {
+            error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL doesn't use braces around blocks",
+                      value ? "a choice of a value on one line is `if c then a else b`"
+                            : "a block is the lines indented 4 spaces below its header",
+                      value ? "write `if c then a else b`" : "put the body on its own lines", *edits);
+            return HeaderTail::Reported;
+        }
+    }
     return HeaderTail::Nothing;
+}
+
+std::optional<Edits> Parser::one_line_brace_edits(int64_t k, bool if_chain, bool& value) const {
+    int64_t n = (int64_t)tokens.size();
+    auto sym_is = [&](int64_t j, const char* t) {
+        return j >= 0 && j < n && tokens[j].tok.tag == TokTag::Sym && tokens[j].tok.text == t;
+    };
+    auto kw = [&](int64_t j, const char* t) { return j >= 0 && j < n && tokens[j].tok.tag == TokTag::Kw && tokens[j].tok.text == t; };
+    int64_t line = tokens[k].pos.line;
+    auto on_line = [&](int64_t j) { return j < n && tokens[j].pos.line == line && !ends_line(tokens[j].tok); };
+    // The header's keyword: the nearest `if`, `for` or `while` before the brace.
+    int64_t head = k - 1;
+    while (head >= 0 && on_line(head) && !kw(head, "if") && !kw(head, "for") && !kw(head, "while")) --head;
+    if (head < 0 || !on_line(head)) return std::nullopt;
+    bool first = head == 0 || ends_line(tokens[head - 1].tok) || tokens[head - 1].pos.line != line;
+    value = !first;
+    if (value && !if_chain) return std::nullopt;
+    std::string ind(size_t(tokens[head].pos.col - 1), ' ');
+    std::string inner = "\n" + ind + "    ";
+    Edits out;
+    // A body's `{`: `then` before a value, a line break before statements.
+    auto make_brace_open = [&](int64_t b, bool then) {
+        ast::Pos p = tokens[b].pos;
+        if (then) {
+            out.push_back(fix::make_edit(p, p, std::nullopt, "trim_before", " then"));
+            return;
+        }
+        out.push_back(fix::trim_before(p));
+        out.push_back(fix::span(ast::Pos{p.line, p.col + 1}, tokens[b + 1].pos, inner));
+    };
+    // The lexer drops a `;` between braces: `{ a += 1; print(a) }` reaches
+    // here as `a += 1 print(a)`. A value's end followed by a statement's
+    // start is where it stood; the gap between them (the `;`) becomes the
+    // line break. False when the boundary can't be placed.
+    auto boundary = [&](int64_t b, bool& ok) {
+        const Tok& prev = tokens[b - 1].tok;
+        const Tok& cur = tokens[b].tok;
+        bool ends_value = prev.tag == TokTag::Ident || prev.tag == TokTag::Int || prev.tag == TokTag::Float ||
+                          prev.tag == TokTag::Str || prev.tag == TokTag::Interp ||
+                          (prev.tag == TokTag::Sym && (prev.text == ")" || prev.text == "]"));
+        bool starts = cur.tag == TokTag::Ident ||
+                      (cur.tag == TokTag::Kw && (cur.text == "return" || cur.text == "break" || cur.text == "continue"));
+        if (!ends_value || !starts) return false;
+        auto e = tok_end(b - 1);
+        // A number keeps only its value; written in decimal, its digits end it.
+        if (!e && prev.tag == TokTag::Int) {
+            const Token& t = tokens[b - 1];
+            e = ast::Pos{t.pos.line, t.pos.col + int64_t(std::to_string(t.tok.i()).size())};
+        }
+        if (!e || e->line != tokens[b].pos.line || e->col >= tokens[b].pos.col) ok = false;
+        else out.push_back(fix::span(*e, tokens[b].pos, inner));
+        return true;
+    };
+    bool has_else = false;
+    int64_t j = k;
+    while (true) {
+        // j is at a body's `{`.
+        int64_t open = j;
+        ++j;
+        if (!on_line(j) || sym_is(j, "}")) return std::nullopt;
+        make_brace_open(open, value);
+        int64_t body_first = j;
+        while (on_line(j) && !sym_is(j, "}")) {
+            if (sym_is(j, "{")) return std::nullopt;
+            bool placed = true;
+            if (j > body_first && boundary(j, placed) && (value || !placed)) return std::nullopt;
+            if (sym_is(j, ";")) {
+                if (value) return std::nullopt;
+                out.push_back(fix::trim_before(tokens[j].pos));
+                if (on_line(j + 1) && !sym_is(j + 1, "}"))
+                    out.push_back(fix::span(ast::Pos{tokens[j].pos.line, tokens[j].pos.col + 1}, tokens[j + 1].pos, inner));
+            } else if (value && (kw(j, "return") || kw(j, "break") || kw(j, "continue") || sym_is(j, "=") ||
+                                 sym_is(j, ":=") || sym_is(j, "+=") || sym_is(j, "-="))) {
+                return std::nullopt;
+            }
+            ++j;
+        }
+        if (!sym_is(j, "}")) return std::nullopt;
+        int64_t close = j++;
+        if (!on_line(j)) {
+            out.push_back(fix::trim_before(tokens[close].pos));
+            break;
+        }
+        if (!if_chain || !kw(j, "else")) return std::nullopt;
+        has_else = true;
+        int64_t els = j++;
+        if (value) {
+            out.push_back(fix::trim_before(tokens[close].pos));
+        } else {
+            out.push_back(fix::trim_before(tokens[close].pos));
+            out.push_back(fix::span(ast::Pos{tokens[close].pos.line, tokens[close].pos.col + 1}, tokens[els].pos, "\n" + ind));
+        }
+        if (kw(j, "if")) {
+            auto e = tok_end(j);
+            if (!e) return std::nullopt;
+            out.push_back(fix::span(tokens[els].pos, *e, "elif"));
+            ++j;
+            while (on_line(j) && !sym_is(j, "{")) {
+                if (sym_is(j, "}") || sym_is(j, ";")) return std::nullopt;
+                ++j;
+            }
+            if (!sym_is(j, "{")) return std::nullopt;
+            continue;
+        }
+        if (!sym_is(j, "{")) return std::nullopt;
+        // The `else` body.
+        int64_t open2 = j++;
+        if (!on_line(j) || sym_is(j, "}")) return std::nullopt;
+        if (value)
+            out.push_back(fix::trim_before(tokens[open2].pos));
+        else
+            make_brace_open(open2, false);
+        int64_t else_first = j;
+        while (on_line(j) && !sym_is(j, "}")) {
+            if (sym_is(j, "{")) return std::nullopt;
+            bool placed = true;
+            if (j > else_first && boundary(j, placed) && (value || !placed)) return std::nullopt;
+            if (sym_is(j, ";")) {
+                if (value) return std::nullopt;
+                out.push_back(fix::trim_before(tokens[j].pos));
+                if (on_line(j + 1) && !sym_is(j + 1, "}"))
+                    out.push_back(fix::span(ast::Pos{tokens[j].pos.line, tokens[j].pos.col + 1}, tokens[j + 1].pos, inner));
+            } else if (value && (kw(j, "return") || kw(j, "break") || kw(j, "continue") || sym_is(j, "=") ||
+                                 sym_is(j, ":=") || sym_is(j, "+=") || sym_is(j, "-="))) {
+                return std::nullopt;
+            }
+            ++j;
+        }
+        if (!sym_is(j, "}") || on_line(j + 1)) return std::nullopt;
+        out.push_back(fix::trim_before(tokens[j].pos));
+        break;
+    }
+    // A value needs its `else`.
+    if (value && !has_else) return std::nullopt;
+    return out;
 }
 
 }  // namespace zyl::syntax

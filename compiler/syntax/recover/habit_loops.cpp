@@ -67,10 +67,17 @@ bool Parser::macro_call(int64_t k0) {
 std::optional<Edits> Parser::js_for_edits() const {
     int64_t n = (int64_t)tokens.size();
     int64_t k = i + 1;
-    if (k < n && tokens[k].tok.tag == TokTag::Ident && one_of_habit_loops(tokens[k].tok.text, {"const", "let", "var"})) k++;
+    if (k < n && tokens[k].tok.tag == TokTag::Ident && one_of_habit_loops(tokens[k].tok.text, {"const", "let", "var", "final"})) k++;
     if (k + 1 >= n || tokens[k].tok.tag != TokTag::Ident) return std::nullopt;
+    // Java's `for (Shape s : shapes)`: the element's type goes too.
+    auto loop_word = [&](int64_t j) {
+        const Tok& w = tokens[j].tok;
+        return (w.tag == TokTag::Ident && w.text == "of") || (w.tag == TokTag::Kw && w.text == "in") ||
+               (w.tag == TokTag::Sym && w.text == ":");
+    };
+    if (k + 2 < n && tokens[k + 1].tok.tag == TokTag::Ident && loop_word(k + 2)) k++;
     const Tok& word = tokens[k + 1].tok;
-    bool of = word.tag == TokTag::Ident && word.text == "of";
+    bool of = (word.tag == TokTag::Ident && word.text == "of") || (word.tag == TokTag::Sym && word.text == ":");
     if (!of && !(word.tag == TokTag::Kw && word.text == "in")) return std::nullopt;
     auto close = matching(i);
     // The header may end in a block's `{`, which its own fix takes away.

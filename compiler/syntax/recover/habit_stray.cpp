@@ -244,6 +244,72 @@ bool Parser::stray_after_statement(int64_t start) {
     if (cur == "!" && before.tok.tag == TokTag::Ident && touches(k0) && (sym_at_is(1, "(") || sym_at_is(1, "[")))
         return macro_call(k0);
 
+    // 1b. Java's and C#'s `int n = 5;`, `var xs = ...`: the type before the name.
+    if (first.tok.tag == TokTag::Ident && k0 == start + 1 && tok_is_ident(k0) && k0 + 2 < n && sym_is(tokens[k0 + 1], "=")) {
+        static const std::pair<const char*, const char*> words[] = {
+            {"int", "int"},      {"long", "int"},    {"short", "int"},  {"byte", "int"},   {"double", "float"},
+            {"float", "float"},  {"String", "str"},  {"string", "str"}, {"boolean", "bool"}, {"bool", "bool"},
+            {"char", "char"},    {"var", ""},        {"auto", ""}};
+        const std::string& w = first.tok.text;
+        const char* meant = nullptr;
+        for (auto [c, z] : words)
+            if (w == c) meant = z;
+        if (meant) {
+            int64_t eq = k0 + 1, end = eq + 1;
+            while (end < n && !line_end(tokens[end]) && !sym_is(tokens[end], ";")) ++end;
+            if (end == eq + 1) return false;
+            std::string seen = evident_type(tokens, eq + 1, end);
+            const std::string& name = tokens[k0].tok.text;
+            add_error(rules::code(Rule::expr_bind_1), first.pos, "ZYL declares `" + name + "` with `:=`, the type after it or none",
+                      "write `" + name + " := value`; the type is the value's own (`mut " + name +
+                          " := value` for one that changes)",
+                      "");
+            ast::Pos ep = tokens[eq].pos;
+            Edits edits{fix::delete_(first.pos, tokens[k0].pos), fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")};
+            for (auto& e : line_semicolon(eq)) edits.push_back(e);
+            bool whole_float = std::string(meant) == "float" && seen == "int" && end == eq + 2 &&
+                               tokens[eq + 1].tok.tag == TokTag::Int && end < n && tokens[end].pos.line == tokens[eq + 1].pos.line &&
+                               tokens[end].pos.col - tokens[eq + 1].pos.col == int64_t(std::to_string(tokens[eq + 1].tok.i()).size());
+            if (whole_float) {
+                edits.push_back(fix::insert(tokens[end].pos, ".0"));
+                attach("declare it with `:=` and write the number as a `float`", edits);
+            } else if (!*meant || seen == meant) {
+                attach("declare it with `:=`", edits);
+            } else {
+                attach("declare it with `:=` and let the value give the type", edits);
+            }
+            return true;
+        }
+    }
+
+    // 1c. Java's and C#'s `List<Shape> shapes = new ArrayList<>();`, its type
+    // already written `List[Shape]`: the typed constructor.
+    if (first.tok.tag == TokTag::Ident && k0 >= start + 4 && sym_is(tokens[start + 1], "[") && sym_is(before, "]") &&
+        tok_is_ident(k0) && k0 + 1 < n && sym_is(tokens[k0 + 1], "=") &&
+        (first.tok.text == "List" || first.tok.text == "Map" || first.tok.text == "Set")) {
+        int64_t eq = k0 + 1, end = eq + 1;
+        while (end < n && !line_end(tokens[end]) && !sym_is(tokens[end], ";")) ++end;
+        // `new ArrayList<>()`, `new List<Account>()`, `new HashMap<String, Integer>()`: nothing given.
+        bool made = end - eq >= 4 && id_is(tokens[eq + 1], "new") && tokens[eq + 2].tok.tag == TokTag::Ident &&
+                    sym_is(tokens[end - 2], "(") && sym_is(tokens[end - 1], ")");
+        for (int64_t k = eq + 3; made && k < end - 2; ++k)
+            made = tokens[k].tok.tag == TokTag::Ident || sym_is(tokens[k], "<") || sym_is(tokens[k], ">") ||
+                   sym_is(tokens[k], ",") || sym_is(tokens[k], ">>");
+        std::string written;
+        for (int64_t k = start; k < k0; ++k) written += tokens[k].tok.text.str() + (sym_is(tokens[k], ",") ? " " : "");
+        const std::string& name = tokens[k0].tok.text;
+        add_error(rules::code(Rule::expr_bind_1), first.pos, "ZYL declares `" + name + "` with `:=`, the type after it or none",
+                  "write `" + name + " := " + written + "()`: an empty collection names its type in its constructor", "");
+        auto ve = tok_end(end - 1);
+        if (made && ve) {
+            ast::Pos ep = tokens[eq].pos;
+            Edits edits{fix::delete_(first.pos, tokens[k0].pos), fix::span(ep, *ve, ":= " + written + "()")};
+            for (auto& e : line_semicolon(eq)) edits.push_back(e);
+            attach("declare it with `:=` and the type as a constructor", edits);
+        }
+        return true;
+    }
+
     // 2. `assert` without parentheses.
     if (id_is(first, "assert") && k0 == start + 1) {
         ast::Pos sp = first.pos;

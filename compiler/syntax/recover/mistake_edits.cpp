@@ -50,6 +50,8 @@ bool Parser::opens_block(int64_t k) const {
     static const char* const heads[] = {"fn",     "if",   "elif", "else",  "while", "for",  "match",
                                         "struct", "enum", "impl", "trait", "error", "pub"};
     if (k < 0 || k >= (int64_t)tokens.size()) return false;
+    // A match arm's braced body: `Op::Deposit(n) => {`.
+    if (k > 0 && sym_is_mistake_edits(tokens[k - 1], "=>")) return true;
     // The line's first token, found backwards from k; layout tokens carry
     // no text of the line.
     int64_t line = tokens[k].pos.line;

@@ -131,7 +131,12 @@ TEST(ParserExpressions, HabitFixes) {
     EXPECT_EQ(d.edits[0].text, ".to_float()");
     EXPECT_EQ(d.edits[0].pos.col, 11);  // the end of n
     EXPECT_EQ(d.edits[0].end.col, 20);  // the end of float
-    EXPECT_FALSE(first("f(n) as int").fixed);
+    // After a call or an index the conversion binds as `as` does; a sized
+    // type has its own; a type of no conversion gets none.
+    for (auto [e, fix] : std::vector<std::pair<std::string, std::string>>{
+             {"f(n) as int", "write `.to_int()`"}, {"xs[0] as i32", "write `.to_i32()`"}, {"n as u8", "write `.to_u8()`"}})
+        EXPECT_EQ(first(e).fix, fix) << e;
+    EXPECT_FALSE(first("n as Point").fixed);
     EXPECT_EQ(first("[x y]").message, "expected `]` or `,` in the list, found `y`");
     EXPECT_EQ(first("a < b < c").edits[0].kind, "chain");
     EXPECT_EQ(first("a & b ^ c").message, "`&` and `^` can't meet without parentheses");
