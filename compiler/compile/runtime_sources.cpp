@@ -121,6 +121,9 @@ const char* const BAKED_TURN_KEEP = "true # BAKED_TURN_KEEP";
 // A server parses a pipelined request that came whole with the one before
 // without a read first.
 const char* const BAKED_PIPE_QUICK = "true # BAKED_PIPE_QUICK";
+// A server's short answer waits for the next pipelined request's, which
+// came whole with it, and the two go out in one send.
+const char* const BAKED_PIPE_BATCH = "true # BAKED_PIPE_BATCH";
 // A root range's words that point outside the heap passed over in a loop
 // of their own.
 const char* const BAKED_GC_SKIP = "true # BAKED_GC_SKIP";
@@ -401,6 +404,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("syswait")) texts.back() = text::replace_all(texts.back(), BAKED_SYS_WAIT, "false");
         if (settings.off("turnkeep")) texts.back() = text::replace_all(texts.back(), BAKED_TURN_KEEP, "false");
         if (settings.off("pipequick")) texts.back() = text::replace_all(texts.back(), BAKED_PIPE_QUICK, "false");
+        if (settings.off("pipebatch")) texts.back() = text::replace_all(texts.back(), BAKED_PIPE_BATCH, "false");
         if (settings.off("gcskip")) texts.back() = text::replace_all(texts.back(), BAKED_GC_SKIP, "false");
         if (settings.off("gcmapscan")) texts.back() = text::replace_all(texts.back(), BAKED_GC_MAP_ENTRIES, "false");
         if (settings.off("growplace")) texts.back() = text::replace_all(texts.back(), BAKED_GROW_PLACE, "false");
