@@ -46,6 +46,7 @@ WORDS+=",gcsmall"
 WORDS+=",narrowchar"
 WORDS+=",turnwin,eldestonce"
 WORDS+=",bitcount,u64pow2"
+WORDS+=",pipebatch"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
