@@ -43,6 +43,7 @@ WORDS+=",pollnest"
 WORDS+=",pollfewnest"
 WORDS+=",quickalloc"
 WORDS+=",chartext"
+WORDS+=",withtake"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
