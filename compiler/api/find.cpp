@@ -435,6 +435,18 @@ int find_command(const std::vector<std::string>& args) {
     auto methods = find_methods(rules);
     index.insert(index.end(), methods.begin(), methods.end());
     auto query = find_query(words);
+    // A built-in type's name alone (`zyl ask str`) lists all its methods,
+    // not the ten that rank first.
+    if (!shape && words.size() == 1) {
+        std::string w = lower_ascii(words[0]);
+        int64_t listed = 0;
+        for (const auto& f : methods)
+            if (f.recv == w) {
+                find_print(f);
+                ++listed;
+            }
+        if (listed > 0) return 0;
+    }
     std::vector<std::string> synonyms;
     if (!shape) {
         synonyms = find_synonyms(query);
