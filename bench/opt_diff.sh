@@ -43,7 +43,6 @@ WORDS+=",pollnest"
 WORDS+=",pollfewnest"
 WORDS+=",quickalloc"
 WORDS+=",chartext"
-WORDS+=",withtake"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

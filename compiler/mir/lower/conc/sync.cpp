@@ -2,7 +2,6 @@
 // exit actions that unlock a `with` and end a group on every path out.
 // A mutex holds its value as one word in optional form, never shared with a
 // place of the program: values are copied going in and coming out.
-#include "ast/walk.hpp"
 #include "mir/lower/collections/lists.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/rules.hpp"
@@ -39,66 +38,11 @@ int64_t stored(Lower& lw, const ast::Expr& src, const Val& v) {
     return some(lw, Val{id, v.ty}).id;
 }
 
-// A word coming out of a mutex, as a value of its own (the mutex's own
-// storage when `take`).
-Val loaded(Lower& lw, int64_t w, const Ty& e, bool take = false) {
+// A word coming out of a mutex, as a value of its own.
+Val loaded(Lower& lw, int64_t w, const Ty& e) {
     Val v = unwrap(lw, Val{w, Ty::Opt(e)});
-    if (copied_out(e) && !take) v.id = copy_value(lw, v);
+    if (copied_out(e)) v.id = copy_value(lw, v);
     return v;
-}
-
-// Methods that change or measure the list, map or set they are called on in
-// place and give none of its storage out.
-bool in_place_method(const std::string& n) {
-    static const char* const names[] = {"push", "pop",   "insert", "remove_at", "extend", "clear", "sort",
-                                        "len",  "is_empty", "contains", "add", "remove"};
-    for (const char* x : names)
-        if (n == x) return true;
-    return false;
-}
-
-// Whether var is used other than as the root of a field, element or
-// in-place method path (`b.f`, `b[i] += 1`, `b.items.push(x)`): bound,
-// assigned, passed, returned or captured whole.
-bool whole_use(const ast::Expr& e, const std::string& var);
-
-bool whole_use_stmt(const ast::Stmt& s, const std::string& var) {
-    return ast::for_each_child(
-        s, [&](const ast::Expr& x) { return whole_use(x, var); },
-        [&](const ast::Stmt& x) { return whole_use_stmt(x, var); });
-}
-
-bool names_var(const ast::Expr& e, const std::string& var) {
-    const auto* n = std::get_if<ast::Expr::Name>(&e.v);
-    return n && n->name == var;
-}
-
-bool whole_use(const ast::Expr& e, const std::string& var) {
-    if (names_var(e, var)) return true;
-    if (const auto* m = std::get_if<ast::Expr::Member>(&e.v); m && names_var(*m->recv, var)) return false;
-    if (const auto* i = std::get_if<ast::Expr::Index>(&e.v); i && names_var(*i->recv, var))
-        return whole_use(*i->index, var);
-    if (const auto* m = std::get_if<ast::Expr::Method>(&e.v); m && names_var(*m->recv, var)) {
-        if (!in_place_method(m->name)) return true;
-        for (const auto& a : m->args)
-            if (a.mutable_ || whole_use(a.value, var)) return true;
-        return false;
-    }
-    return ast::for_each_child(
-        e, [&](const ast::Expr& x) { return whole_use(x, var); },
-        [&](const ast::Stmt& x) { return whole_use_stmt(x, var); });
-}
-
-// A `with` whose body uses its variable only through paths under it takes
-// the mutex's value instead of copying it (ZYL_OPT_OFF=withtake): every
-// value comes into a mutex as a copy and `get` and `swap` give copies, so
-// the mutex's storage is its own, and while the lock is held no one else
-// can read it; the release stores the same storage back.
-bool with_takes(Lower& lw, const ast::Stmt::With& w, const Ty& e) {
-    if (lw.opts.off("withtake") || !copied_out(e)) return false;
-    for (const auto& s : w.body)
-        if (whole_use_stmt(s, w.var)) return false;
-    return true;
 }
 
 // Whether the mutex keeps a value of type t raw in its own cell: an int, a
@@ -474,7 +418,7 @@ void lower_with(Lower& lw, const ast::Stmt::With& w) {
     const Ty e = m->ty.e();
     int64_t word = mutex_lock_word(lw, m->id, e);
     mutex_fault_check(lw, word, w.pos);
-    Val v = loaded(lw, word, e, with_takes(lw, w, e));
+    Val v = loaded(lw, word, e);
     lw.push_scope();
     std::string key = lw.declare(w.var, e, v.id);
     push_exit(lw, 0, w.pos, m->id, key, e);
