@@ -47,6 +47,7 @@ WORDS+=",narrowchar"
 WORDS+=",turnwin,eldestonce"
 WORDS+=",bitcount,u64pow2"
 WORDS+=",pipebatch"
+WORDS+=",chartext"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

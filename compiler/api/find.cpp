@@ -410,6 +410,8 @@ static size_t best_rank(const std::vector<int64_t>& rank, const std::vector<bool
     return at;
 }
 
+static std::string how_hint(const std::vector<std::string>& q);
+
 int find_command(const std::vector<std::string>& args) {
     bool shape = false;
     std::vector<std::string> words;
@@ -433,6 +435,18 @@ int find_command(const std::vector<std::string>& args) {
     auto methods = find_methods(rules);
     index.insert(index.end(), methods.begin(), methods.end());
     auto query = find_query(words);
+    // A built-in type's name alone (`zyl ask str`) lists all its methods,
+    // not the ten that rank first.
+    if (!shape && words.size() == 1) {
+        std::string w = lower_ascii(words[0]);
+        int64_t listed = 0;
+        for (const auto& f : methods)
+            if (f.recv == w) {
+                find_print(f);
+                ++listed;
+            }
+        if (listed > 0) return 0;
+    }
     std::vector<std::string> synonyms;
     if (!shape) {
         synonyms = find_synonyms(query);
@@ -479,6 +493,8 @@ int find_command(const std::vector<std::string>& args) {
     }
     io::print("nothing in std matches " + joined);
     if (auto h = find_hint(query); !h.empty()) io::print(h);
+    // A built-in type's usage (`Mutex`, `with`) is a how-to, not a function.
+    if (auto h = how_hint(query); !h.empty()) io::print(h);
     return 1;
 }
 
@@ -542,6 +558,15 @@ static std::vector<size_t> how_order(const std::vector<HowEntry>& entries, const
         out.push_back(at);
     }
     return out;
+}
+
+// The how-to that the words of a std search match best, as a line that
+// names it and the command that shows it; empty when none does.
+static std::string how_hint(const std::vector<std::string>& q) {
+    auto entries = how_entries();
+    auto order = how_order(entries, q);
+    if (order.empty()) return "";
+    return "how-to: " + entries[order[0]].title + " (`zyl ask how to " + text::join(q, " ") + "`)";
 }
 
 static std::vector<std::string> how_text(const HowEntry& e) {

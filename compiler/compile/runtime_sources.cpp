@@ -188,6 +188,8 @@ const char* const BAKED_KEY_BUMP = "true # BAKED_KEY_BUMP";
 // A large block freed at once (a grown table's old one) takes its bytes off
 // the count toward the next collection.
 const char* const BAKED_FREE_CREDIT = "true # BAKED_FREE_CREDIT";
+// A text of one ASCII character is a shared one made at start-up.
+const char* const BAKED_CHAR_TEXTS = "true # BAKED_CHAR_TEXTS";
 // A text key of 1 to 16 bytes hashes with one 128-bit product of its words.
 const char* const BAKED_SHORT_HASH = "true # BAKED_SHORT_HASH";
 // A map whose removed entries make its room squeezes them out in place,
@@ -444,6 +446,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("freecredit")) texts.back() = text::replace_all(texts.back(), BAKED_FREE_CREDIT, "false");
         if (settings.off("shorthash")) texts.back() = text::replace_all(texts.back(), BAKED_SHORT_HASH, "false");
         if (settings.off("mapplace")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_PLACE, "false");
+        if (settings.off("chartext")) texts.back() = text::replace_all(texts.back(), BAKED_CHAR_TEXTS, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");

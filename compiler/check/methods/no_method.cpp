@@ -449,6 +449,9 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         return done(one ? d.with_sure_fix("write a `for` loop", {fix::each_loop_fix(at)}) : d);
     }
     if (auto h = dotted_method_help(rt, name)) return done(d.with_help(*h));
+    // `b.to_u8()` on a `u8`: the nearest name (`to_i8`) would convert it.
+    if (argc == 0 && text::starts_with(name, "to_") && c.show(rt) == "`" + name.substr(3) + "`")
+        return done(d.with_help("the value is already " + c.show(rt) + ", so it needs no conversion: drop `." + name + "()`"));
     if (auto near = suggest(name, known))
         return done(rename_or_hint(d, name, *near, method_misfit(c, rt, *near, args)));
     if (rt.is(K::Struct)) {

@@ -74,6 +74,9 @@ OptVal lower_interp_value(Lower& lw, const ast::Expr::Interp& e) {
         pieces.push_back(p);
     }
     if (pieces.empty()) return Val{lw.str_value(""), Ty::Str()};
+    // "{c}" alone: the character's own text, shared when it is ASCII.
+    if (pieces.size() == 1 && pieces[0].second == Piece::Char && lw.opts.on("chartext"))
+        return Val{lw.call("rt.str_char", {pieces[0].first}, Ty::Str()), Ty::Str()};
     if (scalars > 0) {
         // Every piece is computed before the builder starts: a piece's own
         // text may use the builder too.
