@@ -42,7 +42,7 @@ WORDS+=",syswait,turnkeep,pipequick"
 WORDS+=",pollnest"
 WORDS+=",pollfewnest"
 WORDS+=",quickalloc"
-WORDS+=",herecount,longlock"
+WORDS+=",longlock"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

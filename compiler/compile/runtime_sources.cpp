@@ -121,9 +121,6 @@ const char* const BAKED_TURN_KEEP = "true # BAKED_TURN_KEEP";
 // A server parses a pipelined request that came whole with the one before
 // without a read first.
 const char* const BAKED_PIPE_QUICK = "true # BAKED_PIPE_QUICK";
-// The main thread leaves an unclaimed task it waits for to the pool's
-// counted runs rather than running it in its place beside them.
-const char* const BAKED_HERE_COUNT = "true # BAKED_HERE_COUNT";
 // A taker of a runtime lock that its holder keeps across a wait of the
 // system waits as such a wait does, its run given back meanwhile.
 const char* const BAKED_LONG_LOCK = "true # BAKED_LONG_LOCK";
@@ -407,7 +404,6 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("syswait")) texts.back() = text::replace_all(texts.back(), BAKED_SYS_WAIT, "false");
         if (settings.off("turnkeep")) texts.back() = text::replace_all(texts.back(), BAKED_TURN_KEEP, "false");
         if (settings.off("pipequick")) texts.back() = text::replace_all(texts.back(), BAKED_PIPE_QUICK, "false");
-        if (settings.off("herecount")) texts.back() = text::replace_all(texts.back(), BAKED_HERE_COUNT, "false");
         if (settings.off("longlock")) texts.back() = text::replace_all(texts.back(), BAKED_LONG_LOCK, "false");
         if (settings.off("gcskip")) texts.back() = text::replace_all(texts.back(), BAKED_GC_SKIP, "false");
         if (settings.off("gcmapscan")) texts.back() = text::replace_all(texts.back(), BAKED_GC_MAP_ENTRIES, "false");
