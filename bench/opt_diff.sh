@@ -44,6 +44,7 @@ WORDS+=",pollfewnest"
 WORDS+=",quickalloc"
 WORDS+=",gcsmall"
 WORDS+=",narrowchar"
+WORDS+=",enumwords"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
