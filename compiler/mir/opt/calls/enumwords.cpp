@@ -4,8 +4,10 @@
 // such an enum gets the room of its largest variant, so a caller can read
 // all the words of any value it holds; the callee builds the value again
 // from its words, which scalar replacement then removes (or keeps on the
-// trap paths that print it). A constant variant a caller passes is built
-// in place from its words for the same reason.
+// trap paths that print it). A function whose every caller only matches
+// what it returns gives the words back as a tuple, which the calls then
+// take in registers or the caller's frame. A constant variant passed or
+// returned so is built in place from its words for the same reason.
 #include <map>
 #include <set>
 #include <string>
@@ -117,6 +119,71 @@ bool only_read(const Func& f, int64_t p) {
 }
 
 using Plan = std::map<std::string, std::vector<const Shape*>>;
+using Returns = std::map<std::string, const Shape*>;
+
+// Whether every use of the result r of a call in g, through its copies and
+// the block parameters it reaches, reads a word of it, goes to a parameter
+// that takes the words, sits on a path that ends in a trap, or is a return
+// of a function in `rets`.
+bool result_read(const Func& g, int64_t r, const Plan& plan, const Returns& rets) {
+    std::set<int64_t> seen{r};
+    std::vector<int64_t> work{r};
+    while (!work.empty()) {
+        int64_t x = work.back();
+        work.pop_back();
+        for (const Block& b : g.blocks) {
+            bool cold = b.term.kind == TermKind::Unreachable;
+            for (const Inst& i : b.insts)
+                for (int64_t k = 0; k < i.argc(); ++k) {
+                    if (i.arg(k) != x) continue;
+                    auto pp = i.opcode == Opcode::Call ? plan.find(i.name) : plan.end();
+                    if (i.opcode == Opcode::Copy && i.dst >= 0) {
+                        if (seen.insert(i.dst).second) work.push_back(i.dst);
+                    } else if (pp != plan.end() && k < int64_t(pp->second.size()) && pp->second[size_t(k)]) {
+                        continue;
+                    } else if (!(k == 0 && i.opcode == Opcode::Load) && !cold) {
+                        return false;
+                    }
+                }
+            const Term& t = b.term;
+            if (t.cond == x) return false;
+            if (t.value == x && (t.kind != TermKind::Return || !rets.count(g.name))) return false;
+            for (size_t e = 0; e < t.args.size() && e < t.targets.size(); ++e) {
+                const Ids& ps = g.blocks[size_t(t.targets[e])].params;
+                for (size_t k = 0; k < t.args[e].size(); ++k) {
+                    if (t.args[e][k] != x) continue;
+                    if (k >= ps.size() || t.kind == TermKind::Return) return false;
+                    if (seen.insert(ps[k]).second) work.push_back(ps[k]);
+                }
+            }
+        }
+    }
+    return true;
+}
+
+Returns plan_returns(const Module& m, const std::map<std::string, Shape>& shapes, const Plan& plan) {
+    std::set<std::string> fixed = fixed_signatures(m);
+    Returns rets;
+    for (const Func& f : m.funcs) {
+        if (ew_runtime(f.name) || f.name == "main" || fixed.count(f.name) || f.blocks.empty() ||
+            f.slot_params != 0)
+            continue;
+        if (const Shape* s = shape_of(shapes, f.ret)) rets[f.name] = s;
+    }
+    for (bool dropped = true; dropped && !rets.empty();) {
+        dropped = false;
+        for (const Func& g : m.funcs)
+            for (const Block& b : g.blocks)
+                for (const Inst& i : b.insts) {
+                    if (i.opcode != Opcode::Call || !rets.count(i.name)) continue;
+                    if (ew_runtime(g.name) || i.dst < 0 || !result_read(g, i.dst, plan, rets)) {
+                        rets.erase(i.name);
+                        dropped = true;
+                    }
+                }
+    }
+    return rets;
+}
 
 Plan plan_params(const Module& m, const std::map<std::string, Shape>& shapes) {
     std::set<std::string> fixed = fixed_signatures(m);
@@ -242,8 +309,12 @@ std::set<int64_t> reached(const Func& f, int64_t v) {
 
 // A constant variant read from its global and passed to a converted
 // parameter is made here from its words, for scalar replacement to take.
-void build_constants(Func& f, const Plan& plan, const std::map<std::string, Shape>& shapes, const ConstWords& cw) {
+void build_constants(Func& f, const Plan& plan, const Returns& rets, const std::map<std::string, Shape>& shapes,
+                     const ConstWords& cw) {
     std::set<int64_t> passed;
+    if (rets.count(f.name))
+        for (const Block& b : f.blocks)
+            if (b.term.kind == TermKind::Return && b.term.value >= 0) passed.insert(b.term.value);
     for (const Block& b : f.blocks)
         for (const Inst& i : b.insts) {
             auto it = i.opcode == Opcode::Call ? plan.find(i.name) : plan.end();
@@ -284,18 +355,23 @@ void build_constants(Func& f, const Plan& plan, const std::map<std::string, Shap
     }
 }
 
-void rewrite_calls(Func& f, const Plan& plan) {
+Ty tuple_of(const Shape& s) { return Ty::Tuple(s.slot); }
+
+void rewrite_calls(Func& f, const Plan& plan, const Returns& rets) {
+    static const std::vector<const Shape*> none;
     for (Block& b : f.blocks) {
         std::vector<Inst> out;
         for (const Inst& i : b.insts) {
             auto it = i.opcode == Opcode::Call ? plan.find(i.name) : plan.end();
-            if (it == plan.end()) {
+            auto rt = i.opcode == Opcode::Call ? rets.find(i.name) : rets.end();
+            if (it == plan.end() && rt == rets.end()) {
                 out.push_back(i);
                 continue;
             }
+            const std::vector<const Shape*>& at = it == plan.end() ? none : it->second;
             Ids args;
             for (int64_t k = 0; k < i.argc(); ++k) {
-                const Shape* s = k < int64_t(it->second.size()) ? it->second[size_t(k)] : nullptr;
+                const Shape* s = k < int64_t(at.size()) ? at[size_t(k)] : nullptr;
                 if (!s) {
                     args.push_back(i.arg(k));
                     continue;
@@ -306,10 +382,47 @@ void rewrite_calls(Func& f, const Plan& plan) {
                     args.push_back(x);
                 }
             }
-            out.push_back(packed(i.dst, Opcode::Call, args, i.imm, i.fimm, i.name, i.site));
+            if (rt == rets.end()) {
+                out.push_back(packed(i.dst, Opcode::Call, args, i.imm, i.fimm, i.name, i.site));
+                continue;
+            }
+            // The value made again from the words the call gives back.
+            const Shape& s = *rt->second;
+            int64_t t = new_val(f, tuple_of(s));
+            out.push_back(packed(t, Opcode::Call, args, i.imm, i.fimm, i.name, i.site));
+            Ids words;
+            for (int64_t w = 0; w < s.words; ++w) {
+                int64_t x = new_val(f, s.slot[size_t(w)]);
+                out.push_back(packed(x, Opcode::Load, {t}, w * 8, 0.0, "", -1));
+                words.push_back(x);
+            }
+            alloc_enum(f, out, i.dst, s.words);
+            for (int64_t w = 0; w < s.words; ++w)
+                out.push_back(packed(-1, Opcode::Store, {i.dst, words[size_t(w)]}, w * 8, 0.0, "", -1));
         }
         b.insts = std::move(out);
     }
+}
+
+// Each return hands back a new tuple of the value's words.
+void rewrite_returns(Func& f, const Shape& s) {
+    for (Block& b : f.blocks) {
+        if (b.term.kind != TermKind::Return || b.term.value < 0) continue;
+        int64_t v = b.term.value;
+        Ids words;
+        for (int64_t w = 0; w < s.words; ++w) {
+            int64_t x = new_val(f, s.slot[size_t(w)]);
+            b.insts.push_back(packed(x, Opcode::Load, {v}, w * 8, 0.0, "", -1));
+            words.push_back(x);
+        }
+        int64_t t = new_val(f, tuple_of(s));
+        int64_t size = konst(f, b.insts, s.words * 8), kind = konst(f, b.insts, ST_RECORD_KIND);
+        b.insts.push_back(packed(t, Opcode::Call, {size, kind}, 0, 0.0, "rt.obj_new", -1));
+        for (int64_t w = 0; w < s.words; ++w)
+            b.insts.push_back(packed(-1, Opcode::Store, {t, words[size_t(w)]}, w * 8, 0.0, "", -1));
+        b.term.value = t;
+    }
+    f.ret = tuple_of(s);
 }
 
 void rewrite_params(Func& f, const std::vector<const Shape*>& at) {
@@ -346,7 +459,8 @@ void enum_words(Module& m) {
     std::map<std::string, Shape> shapes = shapes_of(m);
     if (shapes.empty()) return;
     Plan plan = plan_params(m, shapes);
-    if (plan.empty()) return;
+    Returns rets = plan_returns(m, shapes, plan);
+    if (plan.empty() && rets.empty()) return;
     // Only the enums some converted parameter takes are padded.
     std::map<std::string, Shape> used;
     for (auto& [name, at] : plan)
@@ -354,6 +468,13 @@ void enum_words(Module& m) {
             if (s)
                 for (auto& [en, es] : shapes)
                     if (&es == s) used[en] = es;
+    for (auto& [name, s] : rets)
+        for (auto& [en, es] : shapes)
+            if (&es == s) used[en] = es;
+    Returns urets;
+    for (auto& [name, s] : rets)
+        for (auto& [en, es] : shapes)
+            if (&es == s) urets[name] = &used.at(en);
     Plan uplan;
     for (auto& [name, at] : plan) {
         std::vector<const Shape*> u;
@@ -370,10 +491,12 @@ void enum_words(Module& m) {
     for (Func& f : m.funcs) {
         pad_allocs(f, used);
         if (ew_runtime(f.name)) continue;
-        build_constants(f, uplan, used, cw);
-        rewrite_calls(f, uplan);
+        build_constants(f, uplan, urets, used, cw);
+        rewrite_calls(f, uplan, urets);
         auto it = uplan.find(f.name);
         if (it != uplan.end()) rewrite_params(f, it->second);
+        auto rt = urets.find(f.name);
+        if (rt != urets.end()) rewrite_returns(f, *rt->second);
     }
 }
 
