@@ -121,6 +121,35 @@ bool only_read(const Func& f, int64_t p) {
 using Plan = std::map<std::string, std::vector<const Shape*>>;
 using Returns = std::map<std::string, const Shape*>;
 
+// The functions a run may reach other than through a trap path: main, those
+// reached by address or from the runtime, those nothing calls, and what any
+// of them calls outside its trap paths. A printer that only a failed match
+// calls gains nothing from the words, and its enum would be padded for it.
+std::set<std::string> warm_functions(const Module& m) {
+    std::set<std::string> called, warm = fixed_signatures(m);
+    std::map<std::string, const Func*> by_name;
+    for (const Func& f : m.funcs) {
+        by_name[f.name] = &f;
+        for (const Block& b : f.blocks)
+            for (const Inst& i : b.insts)
+                if (i.opcode == Opcode::Call) called.insert(i.name);
+    }
+    for (const Func& f : m.funcs)
+        if (f.name == "main" || !called.count(f.name)) warm.insert(f.name);
+    std::vector<std::string> work(warm.begin(), warm.end());
+    while (!work.empty()) {
+        auto it = by_name.find(work.back());
+        work.pop_back();
+        if (it == by_name.end()) continue;
+        for (const Block& b : it->second->blocks) {
+            if (b.term.kind == TermKind::Unreachable) continue;
+            for (const Inst& i : b.insts)
+                if (i.opcode == Opcode::Call && warm.insert(i.name).second) work.push_back(i.name);
+        }
+    }
+    return warm;
+}
+
 // Whether every use of the result r of a call in g, through its copies and
 // the block parameters it reaches, reads a word of it, goes to a parameter
 // that takes the words, sits on a path that ends in a trap, or is a return
@@ -161,11 +190,12 @@ bool result_read(const Func& g, int64_t r, const Plan& plan, const Returns& rets
     return true;
 }
 
-Returns plan_returns(const Module& m, const std::map<std::string, Shape>& shapes, const Plan& plan) {
+Returns plan_returns(const Module& m, const std::map<std::string, Shape>& shapes, const Plan& plan,
+                     const std::set<std::string>& warm) {
     std::set<std::string> fixed = fixed_signatures(m);
     Returns rets;
     for (const Func& f : m.funcs) {
-        if (ew_runtime(f.name) || f.name == "main" || fixed.count(f.name) || f.blocks.empty() ||
+        if (ew_runtime(f.name) || f.name == "main" || fixed.count(f.name) || !warm.count(f.name) || f.blocks.empty() ||
             f.slot_params != 0)
             continue;
         if (const Shape* s = shape_of(shapes, f.ret)) rets[f.name] = s;
@@ -185,11 +215,11 @@ Returns plan_returns(const Module& m, const std::map<std::string, Shape>& shapes
     return rets;
 }
 
-Plan plan_params(const Module& m, const std::map<std::string, Shape>& shapes) {
+Plan plan_params(const Module& m, const std::map<std::string, Shape>& shapes, const std::set<std::string>& warm) {
     std::set<std::string> fixed = fixed_signatures(m);
     Plan plan;
     for (const Func& f : m.funcs) {
-        if (ew_runtime(f.name) || f.name == "main" || fixed.count(f.name) || f.blocks.empty() ||
+        if (ew_runtime(f.name) || f.name == "main" || fixed.count(f.name) || !warm.count(f.name) || f.blocks.empty() ||
             f.slot_params != 0 || ew_targets_entry(f))
             continue;
         std::vector<const Shape*> at;
@@ -458,8 +488,9 @@ void enum_words(Module& m) {
     if (m.image_dump) return;
     std::map<std::string, Shape> shapes = shapes_of(m);
     if (shapes.empty()) return;
-    Plan plan = plan_params(m, shapes);
-    Returns rets = plan_returns(m, shapes, plan);
+    std::set<std::string> warm = warm_functions(m);
+    Plan plan = plan_params(m, shapes, warm);
+    Returns rets = plan_returns(m, shapes, plan, warm);
     if (plan.empty() && rets.empty()) return;
     // Only the enums some converted parameter takes are padded.
     std::map<std::string, Shape> used;
