@@ -492,42 +492,26 @@ void enum_words(Module& m) {
     Plan plan = plan_params(m, shapes, warm);
     Returns rets = plan_returns(m, shapes, plan, warm);
     if (plan.empty() && rets.empty()) return;
-    // Only the enums some converted parameter takes are padded.
+    // Only the enums a converted parameter or result takes are padded.
     std::map<std::string, Shape> used;
-    for (auto& [name, at] : plan)
-        for (const Shape* s : at)
-            if (s)
-                for (auto& [en, es] : shapes)
-                    if (&es == s) used[en] = es;
-    for (auto& [name, s] : rets)
+    auto use = [&](const Shape* s) {
         for (auto& [en, es] : shapes)
             if (&es == s) used[en] = es;
-    Returns urets;
-    for (auto& [name, s] : rets)
-        for (auto& [en, es] : shapes)
-            if (&es == s) urets[name] = &used.at(en);
-    Plan uplan;
-    for (auto& [name, at] : plan) {
-        std::vector<const Shape*> u;
-        for (const Shape* s : at) {
-            const Shape* t = nullptr;
-            if (s)
-                for (auto& [en, es] : shapes)
-                    if (&es == s) t = &used.at(en);
-            u.push_back(t);
-        }
-        uplan[name] = u;
-    }
+    };
+    for (auto& [name, at] : plan)
+        for (const Shape* s : at)
+            if (s) use(s);
+    for (auto& [name, s] : rets) use(s);
     ConstWords cw = const_words(m, used);
     for (Func& f : m.funcs) {
         pad_allocs(f, used);
         if (ew_runtime(f.name)) continue;
-        build_constants(f, uplan, urets, used, cw);
-        rewrite_calls(f, uplan, urets);
-        auto it = uplan.find(f.name);
-        if (it != uplan.end()) rewrite_params(f, it->second);
-        auto rt = urets.find(f.name);
-        if (rt != urets.end()) rewrite_returns(f, *rt->second);
+        build_constants(f, plan, rets, used, cw);
+        rewrite_calls(f, plan, rets);
+        auto it = plan.find(f.name);
+        if (it != plan.end()) rewrite_params(f, it->second);
+        auto rt = rets.find(f.name);
+        if (rt != rets.end()) rewrite_returns(f, *rt->second);
     }
 }
 
