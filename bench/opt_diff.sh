@@ -48,6 +48,7 @@ WORDS+=",turnwin,eldestonce"
 WORDS+=",bitcount,u64pow2"
 WORDS+=",pipebatch"
 WORDS+=",chartext"
+WORDS+=",mutexfair"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -134,6 +134,8 @@ const char* const BAKED_ELDEST_ONCE = "true # BAKED_ELDEST_ONCE";
 // A server's short answer waits for the next pipelined request's, which
 // came whole with it, and the two go out in one send.
 const char* const BAKED_PIPE_BATCH = "true # BAKED_PIPE_BATCH";
+// A taker that has not waited for a mutex leaves it to a woken waiter.
+const char* const BAKED_MUTEX_FAIR = "true # BAKED_MUTEX_FAIR";
 // A root range's words that point outside the heap passed over in a loop
 // of their own.
 const char* const BAKED_GC_SKIP = "true # BAKED_GC_SKIP";
@@ -447,6 +449,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("shorthash")) texts.back() = text::replace_all(texts.back(), BAKED_SHORT_HASH, "false");
         if (settings.off("mapplace")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_PLACE, "false");
         if (settings.off("chartext")) texts.back() = text::replace_all(texts.back(), BAKED_CHAR_TEXTS, "false");
+        if (settings.off("mutexfair")) texts.back() = text::replace_all(texts.back(), BAKED_MUTEX_FAIR, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
