@@ -134,6 +134,9 @@ const char* const BAKED_ELDEST_ONCE = "true # BAKED_ELDEST_ONCE";
 // A server's short answer waits for the next pipelined request's, which
 // came whole with it, and the two go out in one send.
 const char* const BAKED_PIPE_BATCH = "true # BAKED_PIPE_BATCH";
+// A taker of a runtime lock that its holder keeps across a wait of the
+// system waits as such a wait does, its run given back meanwhile.
+const char* const BAKED_LONG_LOCK = "true # BAKED_LONG_LOCK";
 // A taker that has not waited for a mutex leaves it to a woken waiter.
 const char* const BAKED_MUTEX_FAIR = "true # BAKED_MUTEX_FAIR";
 // A root range's words that point outside the heap passed over in a loop
@@ -423,6 +426,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("turnwin")) texts.back() = text::replace_all(texts.back(), BAKED_TURN_WIN, "false");
         if (settings.off("eldestonce")) texts.back() = text::replace_all(texts.back(), BAKED_ELDEST_ONCE, "false");
         if (settings.off("pipebatch")) texts.back() = text::replace_all(texts.back(), BAKED_PIPE_BATCH, "false");
+        if (settings.off("longlock")) texts.back() = text::replace_all(texts.back(), BAKED_LONG_LOCK, "false");
         if (settings.off("gcskip")) texts.back() = text::replace_all(texts.back(), BAKED_GC_SKIP, "false");
         if (settings.off("gcmapscan")) texts.back() = text::replace_all(texts.back(), BAKED_GC_MAP_ENTRIES, "false");
         if (settings.off("growplace")) texts.back() = text::replace_all(texts.back(), BAKED_GROW_PLACE, "false");

@@ -294,7 +294,11 @@ int eval_command(const std::vector<std::string>& args, const std::string& std_di
         io::eprint("error: can't write " + path + ": " + w.error().to_str());
         return stop(2);
     }
-    std::string exe = cli_prepare_with(path, 0, 0, false, settings());
+    // Checked above: the build's own check would show its warnings with the
+    // scratch program's file and names.
+    mir::OptSwitches s = settings();
+    s.build_check = false;
+    std::string exe = cli_prepare_with(path, 0, 0, false, s);
     compile::remove_private_dir(*dir);
     proc::Options o;
     o.inherit_stdin = true;

@@ -100,8 +100,8 @@ std::optional<MethodHelp> set_method_help(const Ty& ty, const std::string& n, co
         std::string m = t.value_or("m");
         return MethodHelp{"a map entry is set by assignment: write `" + m + "[k] = v` as a statement in place of `" + m +
                               "." + n + "(k, v)`",
-                          "write `" + m + "[k] = v`",
-                          {fix::call_fix(ast::Pos{at.line, std::max<int64_t>(1, at.col - 1)}, "." + n, "[$1] = $2")}};
+                          // The fix is the caller's: only a statement whose arguments run no code keeps its meaning.
+                          "", {}};
     }
     if (ty.is(K::ListOf) && (n == "at" || n == "nth")) {
         std::string xs = t.value_or("xs");

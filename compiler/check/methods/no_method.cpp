@@ -451,7 +451,8 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
     if (auto h = dotted_method_help(rt, name)) return done(d.with_help(*h));
     // `b.to_u8()` on a `u8`: the nearest name (`to_i8`) would convert it.
     if (argc == 0 && text::starts_with(name, "to_") && c.show(rt) == "`" + name.substr(3) + "`")
-        return done(d.with_help("the value is already " + c.show(rt) + ", so it needs no conversion: drop `." + name + "()`"));
+        return done(d.with_help("the value is already " + c.show(rt) + ": drop the call")
+                        .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));
     if (auto near = suggest(name, known))
         return done(rename_or_hint(d, name, *near, method_misfit(c, rt, *near, args)));
     if (rt.is(K::Struct)) {

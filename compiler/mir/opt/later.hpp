@@ -120,6 +120,8 @@ bool raw_record_stores(const Module& m);
 // fields instead. Callers and callees build the record again where they use
 // it, so scalar replacement can drop it.
 void field_calls(Module& m);
+// Small enums that a function only matches, passed as their words.
+void enum_words(Module& m);
 // Loop tests against a length the loop keeps, read once before the loop.
 Func hoist_tests(const Func& f, const OptSwitches& sw);
 void vmap_loops(Func& f, const OptSwitches& sw);

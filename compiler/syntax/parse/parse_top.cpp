@@ -321,8 +321,14 @@ std::optional<ast::Use> Parser::use_path(ast::Pos pos) {
     while (true) {
         if (at_sym(":") && sym_at_is(1, ":") && adjacent(i)) {
             ast::Pos c = here();
-            error_fix(rules::code(Rule::gram_foreign_1), c, "ZYL writes paths with `.`, not `::`", "write `use std.fs`",
-                      "write `.`", {fix::span(c, ast::Pos{c.line, c.col + 2}, ".")});
+            // Rust's `use std::collections::HashMap;`: the line goes in one round, `;` and all.
+            if (u.path.size() == 1 && first->name == "std" && text_is(peek_at(2), TokTag::Ident, "collections"))
+                error_fix(rules::code(Rule::gram_foreign_1), c, "ZYL writes paths with `.`, not `::`",
+                          "maps, sets and lists are built in, `Map[K, V]()`, `Set[T]()`, `List[T]()`: no `use` is needed",
+                          "remove the `use`", {fix::delete_(ast::Pos{pos.line, 1}, ast::Pos{pos.line + 1, 1})});
+            else
+                error_fix(rules::code(Rule::gram_foreign_1), c, "ZYL writes paths with `.`, not `::`", "write `use std.fs`",
+                          "write `.`", {fix::span(c, ast::Pos{c.line, c.col + 2}, ".")});
             i += 2;
         } else if (!eat_sym(".")) {
             break;

@@ -1,7 +1,9 @@
 // Scalar replacement: a record that "rt.obj_new" makes, whose every word is
 // stored once in the allocating block and that is afterwards only read,
 // copied and passed into struct-typed block parameters, becomes one plain
-// value per word.
+// value per word. With enums on, an enum's value (never changed once built)
+// is replaced the same way, its words of differing types carried as ints,
+// and built again where a trap path prints it.
 #include <map>
 #include <vector>
 
@@ -26,9 +28,11 @@ int64_t sr_base(const Ids& src, int64_t r) {
 
 bool sr_is_struct(const Ty& t) { return t.tag == TyTag::Struct; }
 
+constexpr int64_t ENUM_KIND = 5;
+
 }  // namespace
 
-bool sroa_in(Func& f) {
+bool sroa_in(Func& f, bool enums) {
     size_t n = f.vals.size();
     std::map<int64_t, int64_t> consts;
     for (const Block& b : f.blocks)
@@ -43,7 +47,9 @@ bool sroa_in(Func& f) {
             if (i.opcode != Opcode::Call || i.name != "rt.obj_new" || i.dst < 0 || i.n != 2) continue;
             auto size = consts.find(i.arg(0));
             auto okind = consts.find(i.arg(1));
-            if (size == consts.end() || okind == consts.end() || okind->second != 4) continue;
+            if (size == consts.end() || okind == consts.end()) continue;
+            bool en = enums && okind->second == ENUM_KIND && f.vals[i.dst].tag == TyTag::Enum;
+            if (okind->second != 4 && !en) continue;
             if (size->second < 0 || size->second % 8 != 0 || size->second > 128) continue;
             kind[i.dst] = KIND_ALLOC;
             cblk[i.dst] = int64_t(b);
@@ -53,7 +59,7 @@ bool sroa_in(Func& f) {
     if (!any) return false;
     for (size_t b = 1; b < f.blocks.size(); ++b)
         for (int64_t p : f.blocks[b].params)
-            if (sr_is_struct(f.vals[p])) kind[p] = KIND_PARAM;
+            if (sr_is_struct(f.vals[p]) || (enums && f.vals[p].tag == TyTag::Enum)) kind[p] = KIND_PARAM;
 
     std::vector<bool> gbad(n, false);
     auto unite = [&](int64_t x, int64_t y) {
@@ -72,7 +78,13 @@ bool sroa_in(Func& f) {
                 }
     }
     Ids rejects;
-    for (const Block& b : f.blocks) {
+    // Uses of an enum's value on a path that ends in a trap: (block, at, operand).
+    struct Cold {
+        int64_t b, at, k;
+    };
+    std::vector<Cold> cold;
+    for (size_t bi = 0; bi < f.blocks.size(); ++bi) {
+        const Block& b = f.blocks[bi];
         const Term& t = b.term;
         for (size_t e = 0; e < t.targets.size(); ++e) {
             const Ids& params = f.blocks[t.targets[e]].params;
@@ -88,13 +100,17 @@ bool sroa_in(Func& f) {
         }
         if (t.cond >= 0 && kind[t.cond] > 0) rejects.push_back(t.cond);
         if (t.value >= 0 && kind[t.value] > 0) rejects.push_back(t.value);
-        for (const Inst& i : b.insts) {
+        for (size_t at = 0; at < b.insts.size(); ++at) {
+            const Inst& i = b.insts[at];
             if (i.opcode == Opcode::Copy) continue;
             for (int64_t k = 0; k < i.n; ++k) {
                 int64_t a = i.arg(k);
                 if (kind[a] == 0) continue;
                 if (k == 0 && (i.opcode == Opcode::Load || i.opcode == Opcode::Store)) continue;
-                rejects.push_back(a);
+                if (enums && f.vals[a].tag == TyTag::Enum && b.term.kind == TermKind::Unreachable &&
+                    i.opcode != Opcode::Store)
+                    cold.push_back({int64_t(bi), int64_t(at), k});
+                else rejects.push_back(a);
             }
         }
     }
@@ -138,8 +154,12 @@ bool sroa_in(Func& f) {
             }
             const Ty& t = f.vals[sv->second];
             auto gt = gty.find(g * SLOT_KEY + k);
+            bool en = f.vals[a].tag == TyTag::Enum;
+            if (en && (t.is_float() || t.is_vec())) gbad[g] = true;
             if (gt == gty.end()) gty.emplace(g * SLOT_KEY + k, t);
-            else if (gt->second.name() != t.name()) gbad[g] = true;
+            else if (gt->second.name() == t.name()) continue;
+            else if (en) gt->second = Ty::Int();
+            else gbad[g] = true;
         }
     }
     for (size_t v = 0; v < n; ++v)
@@ -156,7 +176,9 @@ bool sroa_in(Func& f) {
             }
             if (gbad[g]) continue;
             auto gt = gty.find(g * SLOT_KEY + k);
-            if (i.dst < 0 || gt == gty.end() || f.vals[i.dst].name() != gt->second.name()) {
+            bool loose = f.vals[a].tag == TyTag::Enum && i.dst >= 0 && !f.vals[i.dst].is_float() &&
+                         !f.vals[i.dst].is_vec();
+            if (i.dst < 0 || gt == gty.end() || (f.vals[i.dst].name() != gt->second.name() && !loose)) {
                 gbad[g] = true;
                 continue;
             }
@@ -184,6 +206,14 @@ bool sroa_in(Func& f) {
         return kind[base] == KIND_ALLOC ? sval.at(key) : newp.at(key);
     };
     std::vector<std::vector<bool>> gone(f.blocks.size());
+    // Loads of an enum's word of another type than the word carries: kept as
+    // a copy of the word. Cold uses: the value built again before them.
+    std::map<std::pair<int64_t, int64_t>, int64_t> cast;
+    std::map<std::pair<int64_t, int64_t>, Ids> remake;
+    for (const Cold& c : cold) {
+        const Inst& i = f.blocks[c.b].insts[c.at];
+        if (lives(i.arg(c.k))) remake[{c.b, c.at}].push_back(c.k);
+    }
     for (size_t b = 0; b < f.blocks.size(); ++b) {
         const std::vector<Inst>& insts = f.blocks[b].insts;
         gone[b].assign(insts.size(), false);
@@ -197,7 +227,10 @@ bool sroa_in(Func& f) {
                 int64_t base = sr_base(src, i.arg(0));
                 if (!lives(base)) continue;
                 gone[b][p] = true;
-                if (i.opcode == Opcode::Load) repl[i.dst] = slot_of(base, i.imm / 8);
+                if (i.opcode != Opcode::Load) continue;
+                int64_t w = slot_of(base, i.imm / 8);
+                if (g.vals[w].name() == g.vals[i.dst].name()) repl[i.dst] = w;
+                else cast[{int64_t(b), int64_t(p)}] = w;
             }
         }
     }
@@ -217,9 +250,26 @@ bool sroa_in(Func& f) {
         nb.params = params;
         std::vector<Inst> insts;
         for (size_t p = 0; p < ob.insts.size(); ++p) {
+            auto ca = cast.find({int64_t(b), int64_t(p)});
+            if (ca != cast.end()) {
+                insts.push_back(packed(ob.insts[p].dst, Opcode::Copy, {res(ca->second)}, 0, 0.0, "", -1));
+                continue;
+            }
             if (gone[b][p]) continue;
             Ids args = ob.insts[p].operands();
             for (int64_t& a : args) a = res(a);
+            auto rm = remake.find({int64_t(b), int64_t(p)});
+            if (rm != remake.end())
+                for (int64_t k : rm->second) {
+                    int64_t old = ob.insts[p].arg(k), base = sr_base(src, old), words = gslots[sr_find(uf, old)];
+                    int64_t obj = new_val(g, f.vals[old]), size = new_val(g, Ty::Int()), okind = new_val(g, Ty::Int());
+                    insts.push_back(packed(size, Opcode::Const, {}, words * 8, 0.0, "", -1));
+                    insts.push_back(packed(okind, Opcode::Const, {}, ENUM_KIND, 0.0, "", -1));
+                    insts.push_back(packed(obj, Opcode::Call, {size, okind}, 0, 0.0, "rt.obj_new", -1));
+                    for (int64_t w = 0; w < words; ++w)
+                        insts.push_back(packed(-1, Opcode::Store, {obj, res(slot_of(base, w))}, w * 8, 0.0, "", -1));
+                    args[size_t(k)] = obj;
+                }
             insts.push_back(ob.insts[p].with_args(args));
         }
         nb.insts = std::move(insts);
@@ -234,7 +284,16 @@ bool sroa_in(Func& f) {
                 int64_t p = k < tparams.size() ? tparams[k] : -1;
                 if (p >= 0 && kind[p] == KIND_PARAM && lives(p)) {
                     int64_t base = sr_base(src, oargs[k]);
-                    for (int64_t s = 0; s < gslots[sr_find(uf, p)]; ++s) side.push_back(res(slot_of(base, s)));
+                    for (int64_t s = 0; s < gslots[sr_find(uf, p)]; ++s) {
+                        int64_t w = res(slot_of(base, s)), to = newp.at(p * SLOT_KEY + s);
+                        // A word of an enum carried as an int.
+                        if (g.vals[w].name() != g.vals[to].name()) {
+                            int64_t x = new_val(g, g.vals[to]);
+                            nb.insts.push_back(packed(x, Opcode::Copy, {w}, 0, 0.0, "", -1));
+                            w = x;
+                        }
+                        side.push_back(w);
+                    }
                 } else {
                     stay.push_back(res(oargs[k]));
                 }
@@ -252,7 +311,8 @@ void sroa_step(Func& f, Pipe& p) {
     merge_blocks_in(f);
     // A record put into another one is freed for replacement once the
     // outer one is gone.
-    for (int round = 0; round < 4 && sroa_in(f); ++round) p.at.changed = true;
+    bool enums = !p.sw.off("enumwords");
+    for (int round = 0; round < 4 && sroa_in(f, enums); ++round) p.at.changed = true;
 }
 
 }  // namespace zyl::mir

@@ -1,0 +1,1 @@
+mir enum_words.zyl
