@@ -50,6 +50,7 @@ WORDS+=",pipebatch"
 WORDS+=",chartext"
 WORDS+=",longlock"
 WORDS+=",enumwords"
+WORDS+=",mutexfair"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

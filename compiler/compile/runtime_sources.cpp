@@ -137,6 +137,8 @@ const char* const BAKED_PIPE_BATCH = "true # BAKED_PIPE_BATCH";
 // A taker of a runtime lock that its holder keeps across a wait of the
 // system waits as such a wait does, its run given back meanwhile.
 const char* const BAKED_LONG_LOCK = "true # BAKED_LONG_LOCK";
+// A taker that has not waited for a mutex leaves it to a woken waiter.
+const char* const BAKED_MUTEX_FAIR = "true # BAKED_MUTEX_FAIR";
 // A root range's words that point outside the heap passed over in a loop
 // of their own.
 const char* const BAKED_GC_SKIP = "true # BAKED_GC_SKIP";
@@ -451,6 +453,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("shorthash")) texts.back() = text::replace_all(texts.back(), BAKED_SHORT_HASH, "false");
         if (settings.off("mapplace")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_PLACE, "false");
         if (settings.off("chartext")) texts.back() = text::replace_all(texts.back(), BAKED_CHAR_TEXTS, "false");
+        if (settings.off("mutexfair")) texts.back() = text::replace_all(texts.back(), BAKED_MUTEX_FAIR, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
