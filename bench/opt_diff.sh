@@ -51,6 +51,7 @@ WORDS+=",chartext"
 WORDS+=",longlock"
 WORDS+=",enumwords"
 WORDS+=",mutexfair"
+WORDS+=",fillfresh,vrsized"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -203,7 +203,7 @@ bool is_list_new(const std::string& callee) {
 }
 
 bool is_list_new_for(const std::string& callee) {
-    return callee == "rt.list_new_for" || callee == "rt.list_new_for_leaf";
+    return callee == "rt.list_new_for" || callee == "rt.list_new_for_leaf" || callee == "rt.list_new_for_zero";
 }
 
 const char* list_new_for_of(const std::string& list_new) {

@@ -76,6 +76,7 @@ Func iv_sums(const Func& f, const OptSwitches& sw);
 // loop.
 Func keep_lengths(const Func& f, bool polls = false, bool sized = false);
 Func fill(const Func& f, bool enabled, bool polls = false);
+void fresh_fills(Func& f);
 // Drops the time-limit polls of innermost loops that a checked list access
 // bounds as a `for` loop is bounded.
 // With "pollfew" on, also those of loops a constant test bounds to few trips.

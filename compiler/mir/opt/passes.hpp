@@ -234,6 +234,7 @@ struct Pipe {
     // of pushes, not yet for the checks that dominating accesses drop.
     bool plain_room = false;
     bool has_fill = false;
+    bool has_zero_list = false;  // rt.list_new_for_zero is there to call
     // Set by the whole pipeline, whose memoisation comes later: the
     // functions it will give a result table, which unrolling leaves alone.
     bool whole = false;

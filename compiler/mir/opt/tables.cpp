@@ -32,6 +32,7 @@ void build_tables(Module& m, Pipe& p) {
     // dominating accesses drop need the length never lowered.
     p.plain_room = p.plain || (p.sw.on("pushpoll") && plain_lists(m, true, p.sw.on("shrinkroom")));
     p.has_fill = names.count("rt.fill") > 0;
+    p.has_zero_list = names.count("rt.list_new_for_zero") > 0;
     p.memo_first = p.whole ? memo_names(m, p.sw) : std::set<std::string>{};
 }
 

@@ -362,7 +362,10 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     m.file_lines = std::move(lw.src_lines);
     m.remarks = std::move(lw.remarks);
     m.image_dump = lw.sigs.has("init.image.dump");
-    if (!rt) m.rt_assumed = ALWAYS_RT();
+    if (!rt) {
+        m.rt_assumed = ALWAYS_RT();
+        m.rt_assumed.push_back("rt.list_new_for_zero");
+    }
     std::vector<Problem> bad;
     for (const auto& t : optimize(m, opts))
         bad.push_back(Problem{RULE_BUILD, {1, 1}, "internal error: invalid MIR " + t});
@@ -466,8 +469,11 @@ void Lower::lower_rt(const ast::Program& rt) {
                     // and take an interpolation from the builder.
                     if (i.opcode == Opcode::Call && i.name == "rt.sb_text") rt_queue.push_back("rt.sb_text_onto");
                     // A counted loop may size such a list up front.
-                    if (i.opcode == Opcode::Call && i.name != "rt.list_new" && is_list_new(i.name))
+                    if (i.opcode == Opcode::Call && i.name != "rt.list_new" && is_list_new(i.name)) {
                         rt_queue.push_back("rt.list_new_for_leaf");
+                        // and drop a fill of zeros that follows.
+                        rt_queue.push_back("rt.list_new_for_zero");
+                    }
                     if (i.prim == Prim::Clone || i.prim == Prim::Restart)
                         rt_queue.push_back("rt.worker_main");
                     if (i.prim == Prim::FnAddr)

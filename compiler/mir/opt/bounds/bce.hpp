@@ -49,7 +49,7 @@ inline constexpr const char* KNOWN_LIST_CALLS[] = {
     "rt.list_pushd",      "rt.list_copy",      "rt.list_copy_deep", "rt.list_join",     "rt.list_join_chars",
     "rt.out_join_chars",  "rt.out_join",       "rt.list_reserve", "rt.list_rows_min",   "rt.list_new_for",
     "rt.list_alloc",      "rt.list_grow",      "rt.list_most",      "rt.list_new_leaf", "rt.list_new_for_leaf",
-    "rt.list_new_n1",     "rt.list_new_n2",    "rt.list_new_n4",
+    "rt.list_new_n1",     "rt.list_new_n2",    "rt.list_new_n4",    "rt.list_new_for_zero",
 };
 
 // Calls that only lower a list's length: its data and capacity stay, so

@@ -18,6 +18,11 @@ constexpr int64_t VR_WIDEN = 3;
 constexpr int64_t VR_ROUNDS = 64;
 constexpr int64_t LEN_MAX = (int64_t{1} << 48) - 1;
 
+struct Tables {
+    Ids where, at, preds;
+    std::vector<Ids> in_p, in_e;
+};
+
 // A comparison known to hold from `blk` on: v op w.
 struct VrFact {
     int64_t blk = -1;
@@ -37,6 +42,10 @@ struct VrState {
     // A checked product that completes lies between its corner products,
     // each held at the int range's ends.
     bool held_products = false;
+    // With "vrsized": a sized word that is a copy of an int carries the
+    // int's range into the comparisons decided (a `.to_int()` check).
+    bool sized = false;
+    const Tables* tables = nullptr;
 };
 
 VRange held_product(const VRange& a, const VRange& b) {
@@ -162,7 +171,31 @@ VRange eval_raw(const VrState& s, const Inst& i, int64_t b) {
     }
 }
 
+// The constant behind v, through copies; none where v is no constant.
+std::optional<int64_t> vr_const(const VrState& s, const Func& g, int64_t v) {
+    for (int k = 0; k < 4 && v >= 0 && s.tables->where[v] >= 0; ++k) {
+        const Inst& d = g.blocks[s.tables->where[v]].insts[s.tables->at[v]];
+        if (d.opcode == Opcode::Const) return d.imm;
+        if (d.opcode != Opcode::Copy || d.n != 1) return std::nullopt;
+        v = d.a;
+    }
+    return std::nullopt;
+}
+
+// A u64 remainder or quotient by a constant d >= 1 lies in 0..d-1, or in
+// 0..(2^64-1)/d (never negative from d = 2 on).
+std::optional<VRange> u64_by_const(const VrState& s, const Func& g, const Inst& i) {
+    if (!s.sized || !s.tables || i.opcode != Opcode::Call || i.n != 2) return std::nullopt;
+    bool rem = i.name == "rt.u64_rem";
+    if (!rem && i.name != "rt.u64_div") return std::nullopt;
+    auto d = vr_const(s, g, i.arg(1));
+    if (!d || *d < (rem ? 1 : 2)) return std::nullopt;
+    if (rem) return VRange{0, *d - 1};
+    return VRange{0, int64_t(~uint64_t{0} / uint64_t(*d))};
+}
+
 VRange vr_eval(const VrState& s, const Func& g, const Inst& i, int64_t b) {
+    if (auto r = u64_by_const(s, g, i)) return *r;
     if (i.opcode == Opcode::Ldx && i.arg(0) >= 0 && size_t(i.arg(0)) < s.nn_data.size() && s.nn_data[size_t(i.arg(0))] &&
         i.dst >= 0 && g.vals[size_t(i.dst)].tag == TyTag::Int)
         return {0, VR_MAX};
@@ -175,9 +208,44 @@ VRange vr_eval(const VrState& s, const Func& g, const Inst& i, int64_t b) {
     return r;
 }
 
+// The int that sized word v copies, through copies; -1 when there is none.
+// Only the int's bits pass: its range counts where the word holds it whole.
+int64_t sized_source(const VrState& s, const Func& g, int64_t v) {
+    for (int k = 0; k < 4 && v >= 0 && g.vals[v].is_sized(); ++k) {
+        if (s.tables->where[v] < 0) return -1;
+        const Inst& d = g.blocks[s.tables->where[v]].insts[s.tables->at[v]];
+        if (d.opcode != Opcode::Copy || d.n != 1 || d.a < 0) return -1;
+        v = d.a;
+    }
+    return v >= 0 && g.vals[v].tag == TyTag::Int ? v : -1;
+}
+
+// The ranges of a comparison's operands where the pass may decide it:
+// plain ints, or (with `sized`) sized words copied from ints whose range
+// lies in 0..the kind's highest, against an int or another such word, both
+// never negative, so that a signed and an unsigned test agree.
+std::optional<std::pair<VRange, VRange>> vr_operands(const VrState& s, const Func& g, const Inst& i, int64_t b) {
+    if (int_pair(g, i, s.chars)) return std::pair{vr_at(s, i.a, b), vr_at(s, i.b, b)};
+    if (!s.sized || !s.tables || i.n != 2 || int_rel(i.opcode) == Rel::None || i.a < 0 || i.b < 0) return std::nullopt;
+    auto side = [&](int64_t v) -> std::optional<VRange> {
+        if (g.vals[v].tag == TyTag::Int) return vr_at(s, v, b);
+        int64_t src = sized_source(s, g, v);
+        if (src < 0) return std::nullopt;
+        VRange r = vr_at(s, src, b);
+        IntKind k = g.vals[v].int_kind;
+        int64_t hi = k == IntKind::U64 ? VR_MAX : int_kind_hi(k);
+        if (r.lo < 0 || r.hi > hi) return std::nullopt;
+        return r;
+    };
+    auto x = side(i.a), y = side(i.b);
+    if (!x || !y || x->lo < 0 || y->lo < 0) return std::nullopt;
+    return std::pair{*x, *y};
+}
+
 std::optional<int64_t> vr_decide(const VrState& s, const Func& g, const Inst& i, int64_t b) {
-    if (!int_pair(g, i, s.chars)) return std::nullopt;
-    VRange x = vr_at(s, i.a, b), y = vr_at(s, i.b, b);
+    auto ops = vr_operands(s, g, i, b);
+    if (!ops) return std::nullopt;
+    VRange x = ops->first, y = ops->second;
     if (vr_same(x, vr_top()) || vr_same(y, vr_top())) return std::nullopt;
     bool one = x.lo == x.hi && y.lo == y.hi && x.lo == y.lo;
     bool apart = x.hi < y.lo || x.lo > y.hi;
@@ -212,20 +280,17 @@ std::optional<int64_t> vr_decide(const VrState& s, const Func& g, const Inst& i,
 
 // A comparison of ints counts too: without a branch or a check it may
 // still be decided.
-bool worth_a_look(const Func& g, bool cmp, bool chars) {
+bool worth_a_look(const Func& g, bool cmp, bool chars, bool sized) {
+    auto word = [&](int64_t v) { return v >= 0 && (g.vals[v].tag == TyTag::Int || g.vals[v].is_sized()); };
     for (const Block& b : g.blocks) {
         if (b.term.kind == TermKind::Branch) return true;
         for (const Inst& i : b.insts)
-            if (i.site >= 0 || i.opcode == Opcode::Div || i.opcode == Opcode::Rem || (cmp && int_pair(g, i, chars)))
+            if (i.site >= 0 || i.opcode == Opcode::Div || i.opcode == Opcode::Rem || (cmp && int_pair(g, i, chars)) ||
+                (cmp && sized && i.n == 2 && int_rel(i.opcode) != Rel::None && word(i.a) && word(i.b)))
                 return true;
     }
     return false;
 }
-
-struct Tables {
-    Ids where, at, preds;
-    std::vector<Ids> in_p, in_e;
-};
 
 Tables tables_of(const Func& g, VrState& s) {
     size_t nb = g.blocks.size();
@@ -381,13 +446,15 @@ struct Settled {
     std::vector<bool> reached;
     bool ok = false;
 
-    Settled(const Func& g, const Doms& dom, bool chars, bool held) {
+    Settled(const Settled&) = delete;  // s.tables points into t
+    Settled(const Func& g, const Doms& dom, bool chars, bool held, bool sized = false) {
         size_t n = g.vals.size();
         s.r.assign(n, vr_top());
         s.has.assign(n, false);
         s.doms = &dom;
         s.chars = chars;
         s.held_products = held;
+        s.sized = sized;
         s.facts.resize(n);
         s.nn_data.assign(n, false);
         for (size_t j = 0; j < g.nonneg_elems.size() && j < g.params.size(); ++j)
@@ -396,6 +463,7 @@ struct Settled {
                     for (const Inst& i : b.insts)
                         if (i.opcode == Opcode::Data && i.arg(0) == g.params[j] && i.dst >= 0) s.nn_data[size_t(i.dst)] = true;
         t = tables_of(g, s);
+        s.tables = &t;
         branch_facts(g, t, s);
         order = rpo(g);
         reached.assign(g.blocks.size(), false);
@@ -417,8 +485,9 @@ std::vector<VRange> value_ranges(const Func& g, const Doms& dom, bool chars) {
 void apply_ranges(Func& g, const Doms& dom, const OptSwitches& sw) {
     bool nocmp = sw.off("vrcmp");
     bool chars = sw.on("vrchar");
-    if (sw.off("vrange") || g.blocks.empty() || !worth_a_look(g, !nocmp, chars)) return;
-    Settled st(g, dom, chars, false);
+    bool sized = sw.on("vrsized");
+    if (sw.off("vrange") || g.blocks.empty() || !worth_a_look(g, !nocmp, chars, sized)) return;
+    Settled st(g, dom, chars, false, sized);
     if (!st.ok) return;
     VrState& s = st.s;
     const Tables& t = st.t;

@@ -309,6 +309,17 @@ std::optional<Func> rewrite(const Func& f, const std::vector<Def>& defs, const L
         return v;
     };
     std::map<int64_t, int64_t> after;
+    // A constant of the header that a later block shares (a later loop's
+    // test) is made again in the preheader: the header may go.
+    for (const Inst& i : hb.insts)
+        if (i.opcode == Opcode::Const && read_outside(f, lp, i.dst)) {
+            int64_t v = new_val(g, f.vals.at(i.dst));
+            Inst k = i;
+            k.dst = v;
+            k.site = -1;
+            g.blocks[pre].insts.push_back(k);
+            after[i.dst] = v;
+        }
     int64_t ex = -1, en = -1;
     if (x_after) {
         ex = new_val(g, Ty::Int());

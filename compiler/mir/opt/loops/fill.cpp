@@ -217,7 +217,118 @@ std::optional<Func> fill_next(const Func& f, bool polls) {
     return std::nullopt;
 }
 
+// What may run between a list's allocation and a fill of its storage:
+// nothing that writes memory or calls.
+bool writes_nothing(const Inst& i) {
+    switch (i.opcode) {
+        case Opcode::Const:
+        case Opcode::Fconst:
+        case Opcode::Copy:
+        case Opcode::Add:
+        case Opcode::Sub:
+        case Opcode::Mul:
+        case Opcode::Band:
+        case Opcode::Bor:
+        case Opcode::Shl:
+        case Opcode::Shr:
+        case Opcode::Lt:
+        case Opcode::Le:
+        case Opcode::Gt:
+        case Opcode::Ge:
+        case Opcode::Eq:
+        case Opcode::Ne:
+        case Opcode::Not:
+        case Opcode::Len:
+        case Opcode::Cap:
+        case Opcode::Data: return true;
+        default: return false;
+    }
+}
+
+// The list whose data the fill at addr starts in: data(l) or data(l) + off.
+int64_t filled_list(const Func& f, const std::vector<Def>& defs, int64_t addr) {
+    auto d = inst_of(f, defs, addr);
+    if (d && d->opcode == Opcode::Add && d->n == 2) {
+        auto x = inst_of(f, defs, d->a), y = inst_of(f, defs, d->b);
+        if (x && x->opcode == Opcode::Data) d = x;
+        else if (y && y->opcode == Opcode::Data) d = y;
+        else return -1;
+    }
+    if (!d || d->opcode != Opcode::Data || d->n != 1) return -1;
+    return d->a;
+}
+
+// Whether every road from instruction `from` of block a to instruction
+// `to` of block z passes only instructions that write nothing, with a
+// dominating z and z in no cycle that bypasses a.
+bool quiet_between(const Func& f, int64_t a, int64_t from, int64_t z, int64_t to) {
+    auto quiet = [&](int64_t b, size_t lo, size_t hi) {
+        const auto& is = f.blocks[b].insts;
+        for (size_t k = lo; k < hi && k < is.size(); ++k)
+            if (!writes_nothing(is[k])) return false;
+        return true;
+    };
+    if (a == z) return from < to && quiet(a, size_t(from + 1), size_t(to));
+    if (!quiet(z, 0, size_t(to))) return false;
+    std::vector<Ids> preds(f.blocks.size());
+    for (size_t b = 0; b < f.blocks.size(); ++b)
+        for (int64_t t : f.blocks[b].term.targets) preds[t].push_back(int64_t(b));
+    std::vector<bool> seen(f.blocks.size(), false);
+    Ids work{z};
+    seen[z] = true;
+    while (!work.empty()) {
+        int64_t b = work.back();
+        work.pop_back();
+        if (preds[b].empty()) return false;
+        for (int64_t p : preds[b]) {
+            if (p == z) return false;
+            if (seen[p]) continue;
+            seen[p] = true;
+            if (p == a) {
+                if (!quiet(a, size_t(from + 1), f.blocks[a].insts.size())) return false;
+                continue;
+            }
+            if (!quiet(p, 0, f.blocks[p].insts.size())) return false;
+            work.push_back(p);
+        }
+    }
+    return seen[a];
+}
+
 }  // namespace
+
+// A fill of zeros into the storage of a list just made for pure data, with
+// nothing written between: the list is made with storage known zero
+// instead, which fresh pages from the system give for free.
+void fresh_fills(Func& f) {
+    std::vector<Def> defs = defs_of(f);
+    std::vector<std::pair<int64_t, int64_t>> drop;
+    std::vector<std::pair<int64_t, int64_t>> zero;
+    for (size_t b = 0; b < f.blocks.size(); ++b) {
+        const auto& is = f.blocks[b].insts;
+        for (size_t k = 0; k < is.size(); ++k) {
+            const Inst& i = is[k];
+            if (i.opcode != Opcode::Call || i.name != "rt.fill" || i.n != 4) continue;
+            auto v = const_of(f, defs, i.arg(2));
+            if (!v || *v != 0 || f.vals.at(i.arg(2)).tag == TyTag::Float) continue;
+            int64_t l = filled_list(f, defs, i.arg(0));
+            if (l < 0 || size_t(l) >= defs.size() || defs[l].at < 0) continue;
+            const Def& ld = defs[l];
+            const Inst& mk = f.blocks[ld.block].insts[ld.at];
+            if (mk.opcode != Opcode::Call ||
+                (mk.name != "rt.list_new_for_leaf" && mk.name != "rt.list_new_for_zero"))
+                continue;
+            if (!quiet_between(f, ld.block, ld.at, int64_t(b), int64_t(k))) continue;
+            drop.emplace_back(int64_t(b), int64_t(k));
+            zero.emplace_back(ld.block, ld.at);
+        }
+    }
+    for (auto [b, k] : zero) f.blocks[b].insts[k].name = "rt.list_new_for_zero";
+    for (size_t j = drop.size(); j-- > 0;) {
+        auto& is = f.blocks[drop[j].first].insts;
+        is.erase(is.begin() + drop[j].second);
+    }
+}
 
 Func fill(const Func& f, bool enabled, bool polls) {
     if (!enabled) return f;
@@ -230,6 +341,9 @@ Func fill(const Func& f, bool enabled, bool polls) {
     return g;
 }
 
-void fill_step(Func& f, Pipe& p) { f = fill(f, p.has_fill, p.sw.on("pushpoll")); }
+void fill_step(Func& f, Pipe& p) {
+    f = fill(f, p.has_fill, p.sw.on("pushpoll"));
+    if (p.has_zero_list && p.sw.on("fillfresh")) fresh_fills(f);
+}
 
 }  // namespace zyl::mir

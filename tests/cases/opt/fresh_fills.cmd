@@ -1,0 +1,1 @@
+mir --passes fill fresh_fills.mir

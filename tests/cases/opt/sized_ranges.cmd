@@ -1,0 +1,1 @@
+mir --passes constfold sized_ranges.mir
