@@ -52,6 +52,7 @@ WORDS+=",longlock"
 WORDS+=",enumwords"
 WORDS+=",mutexfair"
 WORDS+=",fillfresh,vrsized"
+WORDS+=",herecount"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -134,6 +134,9 @@ const char* const BAKED_ELDEST_ONCE = "true # BAKED_ELDEST_ONCE";
 // A server's short answer waits for the next pipelined request's, which
 // came whole with it, and the two go out in one send.
 const char* const BAKED_PIPE_BATCH = "true # BAKED_PIPE_BATCH";
+// The main thread leaves an unclaimed task it waits for to the pool's
+// counted runs rather than running it in its place beside them.
+const char* const BAKED_HERE_COUNT = "true # BAKED_HERE_COUNT";
 // A taker of a runtime lock that its holder keeps across a wait of the
 // system waits as such a wait does, its run given back meanwhile.
 const char* const BAKED_LONG_LOCK = "true # BAKED_LONG_LOCK";
@@ -426,6 +429,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("turnwin")) texts.back() = text::replace_all(texts.back(), BAKED_TURN_WIN, "false");
         if (settings.off("eldestonce")) texts.back() = text::replace_all(texts.back(), BAKED_ELDEST_ONCE, "false");
         if (settings.off("pipebatch")) texts.back() = text::replace_all(texts.back(), BAKED_PIPE_BATCH, "false");
+        if (settings.off("herecount")) texts.back() = text::replace_all(texts.back(), BAKED_HERE_COUNT, "false");
         if (settings.off("longlock")) texts.back() = text::replace_all(texts.back(), BAKED_LONG_LOCK, "false");
         if (settings.off("gcskip")) texts.back() = text::replace_all(texts.back(), BAKED_GC_SKIP, "false");
         if (settings.off("gcmapscan")) texts.back() = text::replace_all(texts.back(), BAKED_GC_MAP_ENTRIES, "false");
