@@ -130,6 +130,18 @@ bool inside(const std::vector<Def>& defs, const LoopInfo& lp, int64_t v) {
     return b >= 0 && b < int64_t(lp.member.size()) && lp.member[b];
 }
 
+bool used_outside(const Func& f, const LoopInfo& lp, int64_t v) {
+    for (size_t b = 0; b < f.blocks.size(); ++b) {
+        if (lp.member[b]) continue;
+        for (const Inst& i : f.blocks[b].insts)
+            for (int64_t o : i.operands())
+                if (o == v) return true;
+        for (int64_t o : f.blocks[b].term.uses())
+            if (o == v) return true;
+    }
+    return false;
+}
+
 namespace {
 
 bool is_const_one(const Func& f, const std::vector<Def>& defs, int64_t v) {

@@ -64,6 +64,8 @@ bool is_innermost(const std::vector<LoopInfo>& loops, const LoopInfo& lp);
 // Whether value v is defined in a block of loop lp; false for a value out
 // of range or one without a block.
 bool inside(const std::vector<Def>& defs, const LoopInfo& lp, int64_t v);
+// Whether a block outside loop lp reads value v.
+bool used_outside(const Func& f, const LoopInfo& lp, int64_t v);
 
 // A loop whose header tests p < hi for a counter p that starts at lo and
 // grows by one (step -1) or by a loop-invariant value (step).

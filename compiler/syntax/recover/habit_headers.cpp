@@ -188,6 +188,28 @@ std::optional<Edits> Parser::one_line_brace_edits(int64_t k, bool if_chain, bool
         else out.push_back(fix::span(*e, tokens[b].pos, inner));
         return true;
     };
+    // Walks a body from its first token to its `}` (j ends there), placing
+    // the line breaks of its statements; false for a body the fix can't
+    // take (a nested brace, a statement inside a value).
+    auto scan_body = [&](int64_t& j) {
+        int64_t first = j;
+        while (on_line(j) && !sym_is(j, "}")) {
+            if (sym_is(j, "{")) return false;
+            bool placed = true;
+            if (j > first && boundary(j, placed) && (value || !placed)) return false;
+            if (sym_is(j, ";")) {
+                if (value) return false;
+                out.push_back(fix::trim_before(tokens[j].pos));
+                if (on_line(j + 1) && !sym_is(j + 1, "}"))
+                    out.push_back(fix::span(ast::Pos{tokens[j].pos.line, tokens[j].pos.col + 1}, tokens[j + 1].pos, inner));
+            } else if (value && (kw(j, "return") || kw(j, "break") || kw(j, "continue") || sym_is(j, "=") ||
+                                 sym_is(j, ":=") || sym_is(j, "+=") || sym_is(j, "-="))) {
+                return false;
+            }
+            ++j;
+        }
+        return true;
+    };
     bool has_else = false;
     int64_t j = k;
     while (true) {
@@ -196,22 +218,7 @@ std::optional<Edits> Parser::one_line_brace_edits(int64_t k, bool if_chain, bool
         ++j;
         if (!on_line(j) || sym_is(j, "}")) return std::nullopt;
         make_brace_open(open, value);
-        int64_t body_first = j;
-        while (on_line(j) && !sym_is(j, "}")) {
-            if (sym_is(j, "{")) return std::nullopt;
-            bool placed = true;
-            if (j > body_first && boundary(j, placed) && (value || !placed)) return std::nullopt;
-            if (sym_is(j, ";")) {
-                if (value) return std::nullopt;
-                out.push_back(fix::trim_before(tokens[j].pos));
-                if (on_line(j + 1) && !sym_is(j + 1, "}"))
-                    out.push_back(fix::span(ast::Pos{tokens[j].pos.line, tokens[j].pos.col + 1}, tokens[j + 1].pos, inner));
-            } else if (value && (kw(j, "return") || kw(j, "break") || kw(j, "continue") || sym_is(j, "=") ||
-                                 sym_is(j, ":=") || sym_is(j, "+=") || sym_is(j, "-="))) {
-                return std::nullopt;
-            }
-            ++j;
-        }
+        if (!scan_body(j)) return std::nullopt;
         if (!sym_is(j, "}")) return std::nullopt;
         int64_t close = j++;
         if (!on_line(j)) {
@@ -221,12 +228,9 @@ std::optional<Edits> Parser::one_line_brace_edits(int64_t k, bool if_chain, bool
         if (!if_chain || !kw(j, "else")) return std::nullopt;
         has_else = true;
         int64_t els = j++;
-        if (value) {
-            out.push_back(fix::trim_before(tokens[close].pos));
-        } else {
-            out.push_back(fix::trim_before(tokens[close].pos));
+        out.push_back(fix::trim_before(tokens[close].pos));
+        if (!value)
             out.push_back(fix::span(ast::Pos{tokens[close].pos.line, tokens[close].pos.col + 1}, tokens[els].pos, "\n" + ind));
-        }
         if (kw(j, "if")) {
             auto e = tok_end(j);
             if (!e) return std::nullopt;
@@ -247,22 +251,7 @@ std::optional<Edits> Parser::one_line_brace_edits(int64_t k, bool if_chain, bool
             out.push_back(fix::trim_before(tokens[open2].pos));
         else
             make_brace_open(open2, false);
-        int64_t else_first = j;
-        while (on_line(j) && !sym_is(j, "}")) {
-            if (sym_is(j, "{")) return std::nullopt;
-            bool placed = true;
-            if (j > else_first && boundary(j, placed) && (value || !placed)) return std::nullopt;
-            if (sym_is(j, ";")) {
-                if (value) return std::nullopt;
-                out.push_back(fix::trim_before(tokens[j].pos));
-                if (on_line(j + 1) && !sym_is(j + 1, "}"))
-                    out.push_back(fix::span(ast::Pos{tokens[j].pos.line, tokens[j].pos.col + 1}, tokens[j + 1].pos, inner));
-            } else if (value && (kw(j, "return") || kw(j, "break") || kw(j, "continue") || sym_is(j, "=") ||
-                                 sym_is(j, ":=") || sym_is(j, "+=") || sym_is(j, "-="))) {
-                return std::nullopt;
-            }
-            ++j;
-        }
+        if (!scan_body(j)) return std::nullopt;
         if (!sym_is(j, "}") || on_line(j + 1)) return std::nullopt;
         out.push_back(fix::trim_before(tokens[j].pos));
         break;

@@ -234,19 +234,6 @@ std::optional<Found> match(const Matcher& m, int64_t body) {
     return std::nullopt;
 }
 
-// Whether the blocks outside the loop read v, its exit edge left out.
-bool read_outside(const Func& f, const LoopInfo& lp, int64_t v) {
-    for (size_t b = 0; b < f.blocks.size(); ++b) {
-        if (lp.member[b]) continue;
-        for (const Inst& i : f.blocks[b].insts)
-            for (int64_t o : i.operands())
-                if (o == v) return true;
-        for (int64_t o : f.blocks[b].term.uses())
-            if (o == v) return true;
-    }
-    return false;
-}
-
 int64_t subst(int64_t v, const std::map<int64_t, int64_t>& m) {
     auto it = m.find(v);
     return it == m.end() ? v : it->second;
@@ -265,7 +252,7 @@ std::optional<Func> rewrite(const Func& f, const std::vector<Def>& defs, const L
     for (const Inst& i : hb.insts) {
         if (i.opcode == Opcode::Call && is_poll(i.name)) continue;
         if (i.dst < 0) return std::nullopt;
-        if (i.opcode != Opcode::Const && read_outside(f, lp, i.dst)) return std::nullopt;
+        if (i.opcode != Opcode::Const && used_outside(f, lp, i.dst)) return std::nullopt;
         bool pure = i.opcode == Opcode::Const || i.opcode == Opcode::Band || is_compare(i.opcode);
         if (!pure) return std::nullopt;
         for (int64_t a : exit_args)
@@ -288,8 +275,8 @@ std::optional<Func> rewrite(const Func& f, const std::vector<Def>& defs, const L
     if (fd.n_checked && (!n0k || *n0k > (int64_t(1) << 62) || *n0k < -(int64_t(1) << 62))) return std::nullopt;
     // The final word is zero after the ones are counted; after the other
     // counts nothing outside may read it.
-    bool x_after = read_outside(f, lp, fd.x);
-    bool n_after = read_outside(f, lp, fd.n);
+    bool x_after = used_outside(f, lp, fd.x);
+    bool n_after = used_outside(f, lp, fd.n);
     if (x_after && fd.count != Count::Ones) return std::nullopt;
     for (int64_t a : exit_args)
         if (a == fd.x && fd.count != Count::Ones) return std::nullopt;
@@ -312,7 +299,7 @@ std::optional<Func> rewrite(const Func& f, const std::vector<Def>& defs, const L
     // A constant of the header that a later block shares (a later loop's
     // test) is made again in the preheader: the header may go.
     for (const Inst& i : hb.insts)
-        if (i.opcode == Opcode::Const && read_outside(f, lp, i.dst)) {
+        if (i.opcode == Opcode::Const && used_outside(f, lp, i.dst)) {
             int64_t v = new_val(g, f.vals.at(i.dst));
             Inst k = i;
             k.dst = v;

@@ -32,19 +32,6 @@ bool defined_in(const std::vector<Def>& defs, int64_t v, int64_t b) {
     return v >= 0 && size_t(v) < defs.size() && defs[v].block == b && defs[v].at >= 0;
 }
 
-// Whether a block outside the loop reads v.
-bool used_outside(const Func& f, const LoopInfo& lp, int64_t v) {
-    for (size_t b = 0; b < f.blocks.size(); ++b) {
-        if (lp.member[b]) continue;
-        for (const Inst& i : f.blocks[b].insts)
-            for (int64_t o : i.operands())
-                if (o == v) return true;
-        for (int64_t o : f.blocks[b].term.uses())
-            if (o == v) return true;
-    }
-    return false;
-}
-
 std::optional<Func> fill_one(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp,
                              const CountedLoop& c, bool polls) {
     int64_t h = lp.header, bb = c.body, pre = lp.pre;
