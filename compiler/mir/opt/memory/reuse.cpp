@@ -299,7 +299,10 @@ void reuse_in(Func& g, const Escape& e, const OptSwitches& sw) {
     for (size_t b = 0; b < start_blocks; ++b) {
         for (size_t at = 0; at < g.blocks[b].insts.size();) {
             Inst i = g.blocks[b].insts[at];
+            // A list whose fill of zeros fillfresh dropped needs storage that comes
+            // zeroed; a reset list keeps the last iteration's bytes.
             bool candidate = i.opcode == Opcode::Call && is_list_maker(i.name) && e.holds(i.dst) &&
+                             i.name != "rt.list_new_for_zero" &&
                              (!is_list_new(i.name) || (i.argc() == 1 && zeros.count(i.arg(0))));
             std::vector<Inst> out;
             if (!candidate && sw.on("reusecopy") && copy_into_one(g, e, loops, carried, int64_t(b), i, out)) {
