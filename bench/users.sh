@@ -10,7 +10,9 @@
 # report, std.bigint digits and modular powers, a text template engine and a
 # pipeline of tasks over channels, a markdown-to-HTML converter, an anagram
 # grouper, a 3x3 blur over a grid of bytes, a trie autocomplete, a bank of
-# accounts behind a Mutex updated by tasks and an LZ77 compressor. PROGRAM@N runs zyl with ZYL_THREADS=N and
+# accounts behind a Mutex updated by tasks, an LZ77 compressor, Huffman
+# coding, Conway's life on a 1000x1000 grid, k-means over 1M points, word
+# wrap with justification, A* on a maze, a URL router and a Bloom filter. PROGRAM@N runs zyl with ZYL_THREADS=N and
 # Go with GOMAXPROCS=N. Best
 # wall time of 3 and the peak memory of that run, as ratios zyl/Go, zyl/C and
 # zyl/Python; zyl_cpu and go_cpu are that run's CPU time (user plus system)
@@ -25,7 +27,7 @@ export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 src="$ROOT/bench/users"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-progs="${*:-expr logs flood lru closures interp fmt forest sales config scan diff ledger markov sudoku kruskal orders bignum template pipeline pipeline@1 markdown anagram blur trie bank bank@1 lz77}"
+progs="${*:-expr logs flood lru closures interp fmt forest sales config scan diff ledger markov sudoku kruskal orders bignum template pipeline pipeline@1 markdown anagram blur trie bank bank@1 lz77 huffman life kmeans wrap astar router bloom}"
 
 for p in $(printf '%s\n' $progs | sed 's/@.*//' | sort -u); do
 	"$EXE" build "$src/$p.zyl" -o "$tmp/$p"
