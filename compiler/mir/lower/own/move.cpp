@@ -75,6 +75,8 @@ bool is_move_source(Lower& lw, const ast::Expr& e, int64_t depth) {
         case K::Member:
         case K::Index:
         case K::MapLit: return true;
+        // A comprehension builds a list of its own.
+        case K::Comp: return !lw.opts.off("compmove");
         case K::Method: return !lw.opts.off("freshtail") && fresh_method(lw, std::get<ast::Expr::Method>(e.v));
         case K::Try: return !lw.opts.off("freshtail") && is_move_source(lw, *std::get<ast::Expr::Try>(e.v).expr, depth + 1);
         case K::OrElse: {
