@@ -49,6 +49,7 @@ WORDS+=",bitcount,u64pow2"
 WORDS+=",pipebatch"
 WORDS+=",chartext"
 WORDS+=",longlock"
+WORDS+=",textbuild"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
