@@ -22,6 +22,10 @@ struct Candidate {
     int64_t made_in = -1;              // the block of its rt.list_new
     int64_t join_block = -1, join_at = -1;
     std::vector<std::pair<int64_t, int64_t>> pushes;  // block, index
+    // The room the lowering made before a loop of pushes: its reserve goes,
+    // and the test of the room it left (cap - len) reads no room, so the
+    // loop that checks every push runs.
+    std::vector<int64_t> lens, caps;
 };
 
 // The list is pushed texts and joined once, by the join's separator a
@@ -42,6 +46,11 @@ bool only_pushed_and_joined(const Func& f, Candidate& c) {
                 c.pushes.push_back({int64_t(b), int64_t(k)});
                 continue;
             }
+            if (i.opcode == Opcode::Call && i.name == "rt.list_reserve" && i.arg(0) == v) continue;
+            if ((i.opcode == Opcode::Len || i.opcode == Opcode::Cap) && i.dst >= 0) {
+                (i.opcode == Opcode::Len ? c.lens : c.caps).push_back(i.dst);
+                continue;
+            }
             if (is_join(i) && i.arg(0) == v && i.arg(1) != v && c.join_block < 0) {
                 c.join_block = int64_t(b);
                 c.join_at = int64_t(k);
@@ -52,7 +61,20 @@ bool only_pushed_and_joined(const Func& f, Candidate& c) {
         for (int64_t u : blk.term.uses())
             if (u == v) return false;
     }
-    return c.join_block >= 0;
+    if (c.join_block < 0) return false;
+    // A length is read only as the room's test reads it.
+    std::set<int64_t> caps(c.caps.begin(), c.caps.end());
+    for (int64_t l : c.lens)
+        for (const Block& blk : f.blocks) {
+            for (const Inst& i : blk.insts) {
+                Ids ops = i.operands();
+                if (std::find(ops.begin(), ops.end(), l) == ops.end()) continue;
+                if (i.opcode != Opcode::Sub || i.b != l || !caps.count(i.a)) return false;
+            }
+            for (int64_t u : blk.term.uses())
+                if (u == l) return false;
+        }
+    return true;
 }
 
 // The join is the list's last use: no push and not the join again comes
@@ -130,7 +152,11 @@ void text_builders(Func& f, Pipe& p) {
         // The join's index moved by what went in before it in its block.
         for (Block& blk : f.blocks)
             for (Inst& i : blk.insts) {
-                if (i.dst == c.list && i.opcode == Opcode::Call && i.name == "rt.list_new") {
+                if ((i.opcode == Opcode::Len || i.opcode == Opcode::Cap) && i.a == c.list) {
+                    i = konst(i.dst, 0);
+                } else if (i.opcode == Opcode::Call && i.name == "rt.list_reserve" && i.arg(0) == c.list) {
+                    i = konst(new_val(f, Ty::Int()), 0);
+                } else if (i.dst == c.list && i.opcode == Opcode::Call && i.name == "rt.list_new") {
                     i = packed(tb, Opcode::Call, {}, 0, 0.0, "rt.tb_new", -1);
                 } else if (is_join(i) && i.arg(0) == c.list) {
                     bool print = i.name == "rt.out_join";
