@@ -119,14 +119,18 @@ void text_builders(Func& f, Pipe& p) {
                 c.list = i.dst;
                 c.made_in = int64_t(b);
                 if (!only_pushed_and_joined(f, c) || !join_is_last(f, c)) continue;
-                const Inst* sep = def_of(f, f.blocks[size_t(c.join_block)].insts[size_t(c.join_at)].arg(1));
-                if (!sep || sep->opcode != Opcode::Str || sep->imm < 0 || size_t(sep->imm) >= p.m.strs.size()) continue;
+                // The separator is a literal or a parameter: either is there at every push.
+                int64_t sv = f.blocks[size_t(c.join_block)].insts[size_t(c.join_at)].arg(1);
+                const Inst* sep = def_of(f, sv);
+                bool param = std::find(f.params.begin(), f.params.end(), sv) != f.params.end();
+                if (!param && (!sep || sep->opcode != Opcode::Str || sep->imm < 0 || size_t(sep->imm) >= p.m.strs.size()))
+                    continue;
                 found.push_back(std::move(c));
             }
     for (const Candidate& c : found) {
-        const Inst& join = f.blocks[size_t(c.join_block)].insts[size_t(c.join_at)];
-        const Inst sep = *def_of(f, join.arg(1));
-        bool gap = !p.m.strs[size_t(sep.imm)].empty();
+        const Inst join = f.blocks[size_t(c.join_block)].insts[size_t(c.join_at)];
+        const Inst* sep = def_of(f, join.arg(1));
+        bool gap = !sep || !p.m.strs[size_t(sep->imm)].empty();
         int64_t tb = new_val(f, Ty::List(Ty::Int()));
         // Rewritten from the back of each block so the indexes found stay good.
         std::map<int64_t, std::vector<int64_t>> at;
@@ -138,10 +142,13 @@ void text_builders(Func& f, Pipe& p) {
                 int64_t piece = is[size_t(k)].arg(1);
                 std::vector<Inst> put;
                 if (gap) {
-                    int64_t s = new_val(f, Ty::Str());
-                    Inst lit = sep;
-                    lit.dst = s;
-                    put.push_back(lit);
+                    int64_t s = join.arg(1);
+                    if (sep) {
+                        s = new_val(f, Ty::Str());
+                        Inst lit = *sep;
+                        lit.dst = s;
+                        put.push_back(lit);
+                    }
                     put.push_back(packed(-1, Opcode::Call, {tb, s}, 0, 0.0, "rt.tb_str", -1));
                 }
                 put.push_back(packed(-1, Opcode::Call, {tb, piece}, 0, 0.0, "rt.tb_str", -1));
