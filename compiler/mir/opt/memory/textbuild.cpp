@@ -4,6 +4,7 @@
 // takes the bytes as the text. No piece is kept, nor a slot for it.
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "mir/ir/loops.hpp"
@@ -110,11 +111,16 @@ const Inst* def_of(const Func& f, int64_t v) {
 
 void text_builders(Func& f, Pipe& p) {
     if (!p.can_build_text || p.sw.off("textbuild")) return;
-    std::vector<Candidate> found;
-    for (size_t b = 0; b < f.blocks.size(); ++b)
-        for (const Inst& i : f.blocks[b].insts)
-            if (i.opcode == Opcode::Call && i.name == "rt.list_new" && i.dst >= 0 &&
-                f.vals[size_t(i.dst)] == Ty::List(Ty::Str())) {
+    // One list at a time: each rewrite moves the instructions of its blocks.
+    std::set<int64_t> refused;
+    while (true) {
+        std::vector<Candidate> found;
+        for (size_t b = 0; b < f.blocks.size() && found.empty(); ++b)
+            for (const Inst& i : f.blocks[b].insts) {
+                if (i.opcode != Opcode::Call || i.name != "rt.list_new" || i.dst < 0 ||
+                    f.vals[size_t(i.dst)] != Ty::List(Ty::Str()) || refused.count(i.dst))
+                    continue;
+                refused.insert(i.dst);
                 Candidate c;
                 c.list = i.dst;
                 c.made_in = int64_t(b);
@@ -126,10 +132,14 @@ void text_builders(Func& f, Pipe& p) {
                 if (!param && (!sep || sep->opcode != Opcode::Str || sep->imm < 0 || size_t(sep->imm) >= p.m.strs.size()))
                     continue;
                 found.push_back(std::move(c));
+                break;
             }
+        if (found.empty()) return;
     for (const Candidate& c : found) {
         const Inst join = f.blocks[size_t(c.join_block)].insts[size_t(c.join_at)];
-        const Inst* sep = def_of(f, join.arg(1));
+        // A copy: the rewrite moves the instructions it was found among.
+        std::optional<Inst> sep;
+        if (const Inst* d = def_of(f, join.arg(1))) sep = *d;
         bool gap = !sep || !p.m.strs[size_t(sep->imm)].empty();
         int64_t tb = new_val(f, Ty::List(Ty::Int()));
         // Rewritten from the back of each block so the indexes found stay good.
@@ -180,6 +190,7 @@ void text_builders(Func& f, Pipe& p) {
                 }
             }
         p.at.changed = true;
+    }
     }
 }
 
