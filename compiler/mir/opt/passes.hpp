@@ -260,6 +260,10 @@ void inline_allocating(Module& m, const OptSwitches& sw);
 void expand_step(Func& f, Pipe& p);
 void unroll_step(Func& f, Pipe& p);
 void text_builders(Func& f, Pipe& p);
+// The same across calls, for `mut List[str]` parameters only pushed or handed on.
+void text_calls(Module& m, Pipe& p);
+// Short pieces appended to a builder in place, the rest by a call.
+void inline_text_pieces(Func& f, const Module& m);
 void sroa_step(Func& f, Pipe& p);
 void cells_step(Func& f, Pipe& p);
 // Allocations only filled in their block, made in the block below that

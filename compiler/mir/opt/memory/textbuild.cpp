@@ -107,9 +107,18 @@ const Inst* def_of(const Func& f, int64_t v) {
     return nullptr;
 }
 
+void local_builders(Func& f, Pipe& p);
+
 }  // namespace
 
 void text_builders(Func& f, Pipe& p) {
+    local_builders(f, p);
+    if (p.sw.on("tbinline")) inline_text_pieces(f, p.m);
+}
+
+namespace {
+
+void local_builders(Func& f, Pipe& p) {
     if (!p.can_build_text || p.sw.off("textbuild")) return;
     // One list at a time: each rewrite moves the instructions of its blocks.
     std::set<int64_t> refused;
@@ -159,9 +168,10 @@ void text_builders(Func& f, Pipe& p) {
                         lit.dst = s;
                         put.push_back(lit);
                     }
-                    put.push_back(packed(-1, Opcode::Call, {tb, s}, 0, 0.0, "rt.tb_str", -1));
+                    put.push_back(packed(-1, Opcode::Call, {tb, s, piece}, 0, 0.0, "rt.tb_sep_piece", -1));
+                } else {
+                    put.push_back(packed(-1, Opcode::Call, {tb, piece}, 0, 0.0, "rt.tb_piece", -1));
                 }
-                put.push_back(packed(-1, Opcode::Call, {tb, piece}, 0, 0.0, "rt.tb_str", -1));
                 is.erase(is.begin() + k);
                 is.insert(is.begin() + k, put.begin(), put.end());
             }
@@ -193,5 +203,7 @@ void text_builders(Func& f, Pipe& p) {
     }
     }
 }
+
+}  // namespace
 
 }  // namespace zyl::mir
