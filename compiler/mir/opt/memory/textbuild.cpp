@@ -184,7 +184,7 @@ void local_builders(Func& f, Pipe& p) {
                 } else if (i.opcode == Opcode::Call && i.name == "rt.list_reserve" && i.arg(0) == c.list) {
                     i = konst(new_val(f, Ty::Int()), 0);
                 } else if (i.dst == c.list && i.opcode == Opcode::Call && i.name == "rt.list_new") {
-                    i = packed(tb, Opcode::Call, {}, 0, 0.0, "rt.tb_new", -1);
+                    i = packed(tb, Opcode::Call, {}, 0, 0.0, "rt.tb_new_join", -1);
                 } else if (is_join(i) && i.arg(0) == c.list) {
                     bool print = i.name == "rt.out_join";
                     int64_t s = print ? new_val(f, Ty::Str()) : i.dst;

@@ -249,7 +249,7 @@ void rewrite(Module& m, const Node& n, int64_t sep_lit) {
         at[n.join.b].push_back({n.join.k, put});
         for (Block& blk : f.blocks)
             for (Inst& i : blk.insts)
-                if (i.dst == n.v) i = packed(n.v, Opcode::Call, {}, 0, 0.0, "rt.tb_new", -1);
+                if (i.dst == n.v) i = packed(n.v, Opcode::Call, {}, 0, 0.0, "rt.tb_new_join", -1);
     }
     for (auto& [b, es] : at) {
         std::sort(es.begin(), es.end(), [](const Edit& x, const Edit& y) { return x.k > y.k; });
@@ -268,7 +268,7 @@ void text_calls(Module& m, Pipe& p) {
     if (p.sw.off("textcalls") || p.sw.off("textbuild")) return;
     std::set<std::string> have;
     for (const Func& f : m.funcs) have.insert(f.name);
-    for (const char* n : {"rt.tb_new", "rt.tb_piece", "rt.tb_sep_piece", "rt.tb_take_joined", "rt.out_str"})
+    for (const char* n : {"rt.tb_new_join", "rt.tb_piece", "rt.tb_sep_piece", "rt.tb_take_joined", "rt.out_str"})
         if (!have.count(n)) return;
     Graph g;
     for (size_t fi = 0; fi < m.funcs.size(); ++fi) {
@@ -355,9 +355,42 @@ void store(Func& f, std::vector<Inst>& to, int64_t addr, int64_t off, int64_t v)
     to.push_back(prim_inst(Prim::Store64, {a, v}));
 }
 
+// A literal piece (with its separator before it) of at most 24 bytes: its
+// words are known, so only the room is tested.
+void inline_literal(Func& f, size_t b, size_t k, const Inst& call, const std::string& bytes) {
+    std::vector<Inst> head(f.blocks[b].insts.begin(), f.blocks[b].insts.begin() + int64_t(k));
+    std::vector<Inst> tail(f.blocks[b].insts.begin() + int64_t(k) + 1, f.blocks[b].insts.end());
+    Term term = f.blocks[b].term;
+    int64_t fast = int64_t(f.blocks.size()), slow = fast + 1, cont = fast + 2;
+    int64_t words = int64_t(bytes.size() + 7) / 8;
+    int64_t lp = emit(f, head, prim_inst(Prim::ListAddr, {call.arg(0)}));
+    int64_t len = load(f, head, lp, 0);
+    int64_t cap = load(f, head, lp, 8);
+    int64_t need = emit_op(f, head, Opcode::Add, len, emit_k(f, head, words * 8));
+    int64_t room = emit_op(f, head, Opcode::Le, need, cap, Ty::Bool());
+    std::vector<Inst> fi, si;
+    int64_t p = emit_op(f, fi, Opcode::Add, load(f, fi, lp, 16), len);
+    for (int64_t w = 0; w < words; ++w)
+        store(f, fi, p, w * 8, emit_k(f, fi, word_of(bytes.substr(size_t(w * 8), 8))));
+    store(f, fi, lp, 0, emit_op(f, fi, Opcode::Add, len, emit_k(f, fi, int64_t(bytes.size()))));
+    Inst slow_call = call;
+    slow_call.name = call.name == "rt.tb_sep_piece" ? "rt.tb_sep_str" : "rt.tb_str";
+    si.push_back(slow_call);
+    f.blocks[b].insts = std::move(head);
+    f.blocks[b].term = branch_on(room, fast, slow);
+    f.blocks.emplace_back(Ids{}, std::move(fi), jump_to(cont, {}));
+    f.blocks.emplace_back(Ids{}, std::move(si), jump_to(cont, {}));
+    f.blocks.emplace_back(Ids{}, std::move(tail), term);
+}
+
 }  // namespace
 
 void inline_text_pieces(Func& f, const Module& m) {
+    std::map<int64_t, int64_t> lits;  // value -> its literal's index
+    for (const Block& blk : f.blocks)
+        for (const Inst& i : blk.insts)
+            if (i.opcode == Opcode::Str && i.dst >= 0 && i.imm >= 0 && size_t(i.imm) < m.strs.size())
+                lits[i.dst] = i.imm;
     for (size_t b = 0; b < f.blocks.size(); ++b) {
         for (size_t k = f.blocks[b].insts.size(); k-- > 0;) {
             Inst call = f.blocks[b].insts[k];
@@ -378,6 +411,16 @@ void inline_text_pieces(Func& f, const Module& m) {
                 sep_text = m.strs[size_t(d->imm)];
             }
             int64_t tb = call.arg(0), s = call.arg(sep ? 2 : 1), gap = int64_t(sep_text.size());
+            auto lit = lits.find(s);
+            if (lit != lits.end() && m.strs[size_t(lit->second)].size() <= 16) {
+                const std::string& t = m.strs[size_t(lit->second)];
+                if (t.empty() && !gap) {
+                    f.blocks[b].insts.erase(f.blocks[b].insts.begin() + int64_t(k));
+                    continue;
+                }
+                inline_literal(f, b, k, call, sep_text + t);
+                continue;
+            }
             // The block splits at the call: what follows goes on in `cont`,
             // where a later sweep of the blocks meets its own pieces.
             std::vector<Inst> head(f.blocks[b].insts.begin(), f.blocks[b].insts.begin() + int64_t(k));
