@@ -227,10 +227,13 @@ std::vector<Inst> piece(Func& f, int64_t tb, int64_t s, int64_t sep_lit) {
     return {lit, packed(-1, Opcode::Call, {tb, sv, s}, 0, 0.0, "rt.tb_sep_piece", -1)};
 }
 
-void rewrite(Module& m, const Node& n, int64_t sep_lit) {
+// The edits of one function, by block: every node's indexes are those of
+// the function before any edit, so all go in at once, from the back.
+using Edits = std::map<int64_t, std::vector<Edit>>;
+
+void rewrite(Module& m, const Node& n, int64_t sep_lit, Edits& at) {
     Func& f = m.funcs[size_t(n.fn)];
     bool gap = !m.strs[size_t(sep_lit)].empty();
-    std::map<int64_t, std::vector<Edit>> at;
     for (At a : n.pushes) {
         int64_t s = f.blocks[size_t(a.b)].insts[size_t(a.k)].arg(1);
         at[a.b].push_back({a.k, piece(f, n.v, s, gap ? sep_lit : -1)});
@@ -251,6 +254,10 @@ void rewrite(Module& m, const Node& n, int64_t sep_lit) {
             for (Inst& i : blk.insts)
                 if (i.dst == n.v) i = packed(n.v, Opcode::Call, {}, 0, 0.0, "rt.tb_new_join", -1);
     }
+    f.vals[size_t(n.v)] = Ty::List(Ty::Int());
+}
+
+void apply(Func& f, Edits& at) {
     for (auto& [b, es] : at) {
         std::sort(es.begin(), es.end(), [](const Edit& x, const Edit& y) { return x.k > y.k; });
         auto& is = f.blocks[size_t(b)].insts;
@@ -259,7 +266,6 @@ void rewrite(Module& m, const Node& n, int64_t sep_lit) {
             is.insert(is.begin() + e.k, e.put.begin(), e.put.end());
         }
     }
-    f.vals[size_t(n.v)] = Ty::List(Ty::Int());
 }
 
 }  // namespace
@@ -314,12 +320,14 @@ void text_calls(Module& m, Pipe& p) {
     // A literal of each separator, by its text.
     std::map<std::string, int64_t> lit;
     for (size_t k = 0; k < m.strs.size(); ++k) lit.emplace(m.strs[k], int64_t(k));
+    std::map<size_t, Edits> edits;
     for (const Node& n : g.nodes) {
         if (!n.ok) continue;
         auto l = lit.find(*n.seps.begin());
         if (l == lit.end()) continue;  // a root's separator is a literal of the module: never
-        rewrite(m, n, l->second);
+        rewrite(m, n, l->second, edits[n.fn]);
     }
+    for (auto& [fi, at] : edits) apply(m.funcs[fi], at);
 }
 
 // ---- The short append in place
@@ -435,10 +443,12 @@ void inline_text_pieces(Func& f, const Module& m) {
             int64_t cap = load(f, head, lp, 8);
             int64_t need = emit_op(f, head, Opcode::Add, len, emit_k(f, head, gap + 16));
             int64_t room = emit_op(f, head, Opcode::Le, need, cap, Ty::Bool());
-            // 1 to 16 bytes: n - 1 has no bit above the lowest four.
-            int64_t high = emit_op(f, head, Opcode::Band, emit_op(f, head, Opcode::Sub, n, emit_k(f, head, 1)),
-                                   emit_k(f, head, -16));
-            int64_t shrt = emit_op(f, head, Opcode::Eq, high, emit_k(f, head, 0), Ty::Bool());
+            // 1 to 16 bytes: n - 1 has no bit above the lowest four. Tested
+            // in the block that branches on it, so the test feeds the jump.
+            std::vector<Inst> ci;
+            int64_t high = emit_op(f, ci, Opcode::Band, emit_op(f, ci, Opcode::Sub, n, emit_k(f, ci, 1)),
+                                   emit_k(f, ci, -16));
+            int64_t shrt = emit_op(f, ci, Opcode::Eq, high, emit_k(f, ci, 0), Ty::Bool());
             std::vector<Inst> fi, ti, si;
             int64_t data = load(f, fi, lp, 16);
             int64_t p = emit_op(f, fi, Opcode::Add, data, len);
@@ -458,7 +468,7 @@ void inline_text_pieces(Func& f, const Module& m) {
             f.blocks.emplace_back(Ids{}, std::move(ti), jump_to(cont, {}));
             f.blocks.emplace_back(Ids{}, std::move(si), jump_to(cont, {}));
             f.blocks.emplace_back(Ids{}, std::move(tail), term);
-            f.blocks.emplace_back(Ids{}, std::vector<Inst>{}, branch_on(shrt, fast, slow));
+            f.blocks.emplace_back(Ids{}, std::move(ci), branch_on(shrt, fast, slow));
         }
     }
 }
