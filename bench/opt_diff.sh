@@ -54,6 +54,8 @@ WORDS+=",mutexfair"
 WORDS+=",fillfresh,vrsized"
 WORDS+=",herecount"
 WORDS+=",compmove"
+WORDS+=",textbuild"
+WORDS+=",textcalls,tbinline"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -235,6 +235,8 @@ struct Pipe {
     bool plain_room = false;
     bool has_fill = false;
     bool has_zero_list = false;  // rt.list_new_for_zero is there to call
+    // The runtime's byte builder, for lists of texts only pushed and joined.
+    bool can_build_text = false;
     // Set by the whole pipeline, whose memoisation comes later: the
     // functions it will give a result table, which unrolling leaves alone.
     bool whole = false;
@@ -257,6 +259,11 @@ std::set<std::string> memo_names(const Module& m, const OptSwitches& sw);
 void inline_allocating(Module& m, const OptSwitches& sw);
 void expand_step(Func& f, Pipe& p);
 void unroll_step(Func& f, Pipe& p);
+void text_builders(Func& f, Pipe& p);
+// The same across calls, for `mut List[str]` parameters only pushed or handed on.
+void text_calls(Module& m, Pipe& p);
+// Short pieces appended to a builder in place, the rest by a call.
+void inline_text_pieces(Func& f, const Module& m);
 void sroa_step(Func& f, Pipe& p);
 void cells_step(Func& f, Pipe& p);
 // Allocations only filled in their block, made in the block below that

@@ -169,6 +169,7 @@ void sweep_side_by_side(Pipe& p, const std::vector<Pass>& steps, size_t k, size_
         q.plain_room = p.plain_room;
         q.has_fill = p.has_fill;
         q.has_zero_list = p.has_zero_list;
+        q.can_build_text = p.can_build_text;
         q.whole = p.whole;
         SweepLookup look(m, names, i);
         q.look = &look;

@@ -33,6 +33,8 @@ void build_tables(Module& m, Pipe& p) {
     p.plain_room = p.plain || (p.sw.on("pushpoll") && plain_lists(m, true, p.sw.on("shrinkroom")));
     p.has_fill = names.count("rt.fill") > 0;
     p.has_zero_list = names.count("rt.list_new_for_zero") > 0;
+    p.can_build_text = names.count("rt.tb_new_join") && names.count("rt.tb_str") && names.count("rt.tb_take_joined") &&
+                       names.count("rt.out_str") && names.count("rt.tb_piece") && names.count("rt.tb_sep_piece");
     p.memo_first = p.whole ? memo_names(m, p.sw) : std::set<std::string>{};
 }
 

@@ -42,7 +42,9 @@ const std::vector<std::string>& ALWAYS_RT() {
         "rt.init",       "rt.exit",         "rt.trap",         "rt.list_push",     "rt.list_pushf",
         "rt.list_pushb", "rt.list_reserve", "rt.flat_reserve", "rt.list_rows_min", "rt.datarange_absmax",
         "rt.vec_axpyi",  "rt.vec_axpyf",    "rt.vec_escape",   "rt.list_new_for",  "rt.fill",
-        "rt.list_new"};
+        "rt.list_new",   "rt.tb_new",       "rt.tb_str",       "rt.tb_take_joined",
+        "rt.out_str",    "rt.tb_piece",     "rt.tb_sep_piece", "rt.tb_sep_str",
+        "rt.tb_new_join"};
     return t;
 }
 

@@ -1,0 +1,1 @@
+mir text_builders.zyl "$ZYL_ROOT/compiler/rt/native"

@@ -1,0 +1,1 @@
+mir text_calls.zyl "$ZYL_ROOT/compiler/rt/native"
