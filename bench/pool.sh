@@ -29,7 +29,12 @@
 # - pipe: nine tasks joined by channels of capacity 1, 100k values;
 #   pipework: nine tasks joined by channels of 16, each value worked on.
 # - most: the pipework pipeline counting the stages at work at once (a
-#   shared atomic), with ZYL_THREADS=1 and 2: the threads a program uses.
+#   shared atomic), with ZYL_THREADS=1 and 2, and its CPU time over wall
+#   time: the threads a program uses. The count is not that bound: a stage
+#   that gives its run to the waiting ones at a loop poll (so that every
+#   ready task gets a turn) is parked inside its work, and counts, while
+#   another runs; with ZYL_THREADS=1 it reads 2 or 3 at a CPU / wall of
+#   1.0 (quiet cores).
 # BASE=DIR (a checkout with its compiler built) builds every program with
 # that compiler and runtime too, and runs them in the same rounds: a second
 # table, and the before / after ratios of the pool's wall time and peak.
@@ -242,7 +247,9 @@ python3 "$ROOT/bench/regex/gen.py" "$tmp/lines.txt" $(( (TEXT_MB + 1) / 2 ))
 if wanted most; then
   "$EXE" build "$tmp/most.zyl" -o "$tmp/most" >/dev/null
   for t in 1 2; do
-    echo "most: with ZYL_THREADS=$t at most $(ZYL_THREADS=$t "$tmp/most") of 8 stages at work at once"
+    n="$(ZYL_THREADS=$t "$tmp/runstat" "$tmp/most.stat" "$tmp/most")"
+    read -r wall cpu _ <"$tmp/most.stat"
+    echo "most: with ZYL_THREADS=$t at most $n of 8 stages at work at once, CPU / wall $(awk -v c="$cpu" -v w="$wall" 'BEGIN { printf "%.2f", c / w }')"
   done
 fi
 

@@ -62,8 +62,9 @@
 # with a file NAME.host_only is skipped there: what the file says (such as a
 # program that starts its own executable again, which the emulator can't
 # without the kernel's binfmt hook) holds only on the host. For a Windows
-# target, tests/wine_prefix.sh makes the wine prefix the runs share, and
-# tests/windows_skip.txt lists the cases left out, each with its reason.
+# target, tests/wine_prefix.sh makes the wine prefix the runs share,
+# tests/windows_skip.txt lists the cases left out, each with its reason, and
+# a run that fails having written nothing goes again (tests/target_run.sh).
 set -u
 ROOT="${ZYL_ROOT:?}"
 CASES="$ROOT/tests/cases"

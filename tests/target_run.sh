@@ -112,6 +112,24 @@ said_limit() {
   [ "$status" = 124 ] && [ $((SECONDS - started)) -ge "$LIMIT" ] &&
     echo "target_run: the run was stopped after $((SECONDS - started)) s and $LIMIT s of processor time under $1 (status $status)" >&2
 }
+# The size of this script's standard output when it is a file, else "-".
+stdout_size() {
+  if [ -f "/proc/$$/fd/1" ]; then stat -L -c %s "/proc/$$/fd/1"; else echo -; fi
+}
+# wine_run ARGS...: runs the Windows executable under wine, status in status.
+# A death by a signal says so: a bare 137 is alike for a program's own
+# exit code (TerminateProcess) and for a kill of wine's process.
+wine_run() {
+  { limited perl -e '
+      my $p = fork() // exit 126;
+      if (!$p) { exec { $ARGV[0] } @ARGV; exit 127 }
+      $SIG{$_} = "IGNORE" for qw(HUP INT QUIT TERM);
+      waitpid($p, 0);
+      my $sig = $? & 127;
+      exit($? >> 8) unless $sig;
+      print STDERR "target_run: wine'"'"'s process was killed by signal $sig\n";
+      exit(128 + $sig)' wine "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
+}
 started=$SECONDS
 case "$target" in
   aarch64-linux)
@@ -147,19 +165,21 @@ case "$target" in
       [ -e "$link" ] || ln -s "$ZYL_WINE_SERVER_DIR" "$link" 2>/dev/null
       unset ZYL_WINE_SERVER_DIR
     fi
-    # A death by a signal says so: a bare 137 is alike for a program's own
-    # exit code (TerminateProcess) and for a kill of wine's process.
-    { limited perl -e '
-        my $p = fork() // exit 126;
-        if (!$p) { exec { $ARGV[0] } @ARGV; exit 127 }
-        $SIG{$_} = "IGNORE" for qw(HUP INT QUIT TERM);
-        waitpid($p, 0);
-        my $sig = $? & 127;
-        exit($? >> 8) unless $sig;
-        print STDERR "target_run: wine'"'"'s process was killed by signal $sig\n";
-        exit(128 + $sig)' wine "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
-    said_limit wine
     own='^wine client error:|^wine: Unhandled page fault on .* starting debugger\.\.\.$|^Inconsistency detected by ld\.so: dl-fini\.c: '
+    # On a loaded machine wine now and then fails before the program has
+    # written a byte: a failed status with nothing on either stream but
+    # wine's own lines (in its unit tests, and once for run/channels/
+    # deadlock_send, whose program prints before it traps). Such a run goes
+    # again, twice at most. No case's program fails without a word, so none
+    # is run again for its own failure; standard output tells only when it
+    # is a file.
+    before="$(stdout_size)"
+    for again in 0 1 2; do
+      wine_run "$@"
+      [ "$status" != 0 ] && [ "$status" -lt 124 ] && [ "$before" != - ] &&
+        [ "$(stdout_size)" = "$before" ] && ! grep -qvE "$own" "$ZYL_TARGET_OUT/err" || break
+    done
+    said_limit wine
     # Status 1 with nothing on standard error but wine's own lines is wine's
     # client giving up (a case's program that fails with 1 says why), so
     # those lines stay and the failed case shows its cause.
