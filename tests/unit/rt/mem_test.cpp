@@ -20,5 +20,20 @@ TEST(RuntimeMem, AllocWorksUnderAnAddressSpaceLimit) {
     EXPECT_EQ(out->out, "7\n");
 }
 
+// Too little room to start: the program says so and ends with status 1, at
+// each step of start-up that may fail (the output buffer, the scratch
+// blocks, the heap), instead of ending silently or on a fault.
+TEST(RuntimeMem, StartUpWithoutRoomReportsOutOfMemory) {
+    Built b("fn main()\n    print(\"hi\")\n");
+    ASSERT_EQ(b.why(), "");
+    for (const char* kib : {"400", "1000", "8000"}) {
+        auto out = proc::run("sh", {"-c", std::string("ulimit -v ") + kib + " && exec \"$0\"", b.exe()});
+        ASSERT_TRUE(out.ok());
+        EXPECT_EQ(out->status, 1) << kib << ": " << out->err;
+        EXPECT_EQ(out->err, "trap[run.limit.2]: out of memory\n") << kib;
+        EXPECT_EQ(out->out, "") << kib;
+    }
+}
+
 }  // namespace
 }  // namespace zyl::rt_test

@@ -38,6 +38,7 @@ struct At {
 
 // One list of texts in one function: made there (a root) or a parameter.
 struct Node {
+    Node(size_t fn_, int64_t v_, bool root_) : fn(fn_), v(v_), root(root_) {}
     size_t fn = 0;
     int64_t v = -1;
     bool root = false;
@@ -305,12 +306,12 @@ void text_calls(Module& m, Pipe& p) {
         };
         if (f.name != "main")
             for (int64_t v : f.params)
-                if (f.vals[size_t(v)] == text_list()) add(Node{fi, v, false});
+                if (f.vals[size_t(v)] == text_list()) add(Node(fi, v, false));
         for (size_t b = 0; b < f.blocks.size(); ++b)
             for (const Inst& i : f.blocks[b].insts)
                 if (i.opcode == Opcode::Call && i.name == "rt.list_new" && i.dst >= 0 &&
                     f.vals[size_t(i.dst)] == text_list()) {
-                    Node n{fi, i.dst, true};
+                    Node n(fi, i.dst, true);
                     n.made_in = int64_t(b);
                     add(std::move(n));
                 }
