@@ -166,7 +166,6 @@ struct Body {
 
 bool with_in_place(Lower& lw, const ast::Stmt::With& w, const Ty& e) {
     if (lw.opts.off("withlog") || !tag_in(e, {TyTag::List, TyTag::Struct})) return false;
-    if (e.tag == TyTag::List && !plain_word(lw, e.e())) return false;
     Body b{lw, w.var, e};
     return b.block(w.body);
 }
