@@ -45,6 +45,16 @@ Val loaded(Lower& lw, int64_t w, const Ty& e) {
     return v;
 }
 
+// The copy of what `get` or `swap` gave. A holder's own `get` or `swap`
+// inside a `with` on the mutex's storage (conc/withlog.cpp) reads it as it
+// was before the block: the runtime puts the logged words back for the
+// copy and the block's words again after it.
+Val peeked(Lower& lw, int64_t mx, int64_t w, const Ty& e) {
+    Val v = loaded(lw, w, e);
+    if (copied_out(e) && !lw.opts.off("withlog")) lw.call("rt.mutex_peek_end", {mx}, Ty::Unit());
+    return v;
+}
+
 // Whether the mutex keeps a value of type t raw in its own cell: an int, a
 // character, a sized int, a flat enum, which it would box otherwise.
 bool kept_raw(Lower& lw, const Ty& t) {
@@ -359,7 +369,7 @@ OptVal lower_sync_method(Lower& lw, const Val& r, const std::string& name, const
     if (args.empty() && name == "get") {
         int64_t w = lw.call("rt.mutex_get", {r.id}, o);
         chan_deadlock_trap(lw, pos);
-        return loaded(lw, w, e);
+        return peeked(lw, r.id, w, e);
     }
     if (args.empty() && name == "lock") {
         int64_t w = mutex_lock_word(lw, r.id, e);
@@ -384,7 +394,7 @@ OptVal lower_sync_method(Lower& lw, const Val& r, const std::string& name, const
         }
         int64_t old = lw.call("rt.mutex_swap", {r.id, w}, o);
         chan_deadlock_trap(lw, pos);
-        return loaded(lw, old, e);
+        return peeked(lw, r.id, old, e);
     }
     return lw.unsupported(pos, "`." + name + "()` on `" + t.name() + "`");
 }
@@ -416,13 +426,16 @@ void lower_with(Lower& lw, const ast::Stmt::With& w) {
         return;
     }
     const Ty e = m->ty.e();
+    bool own = with_in_place(lw, w, e);
     int64_t word = mutex_lock_word(lw, m->id, e);
     mutex_fault_check(lw, word, w.pos);
-    Val v = loaded(lw, word, e);
+    Val v = own ? unwrap(lw, Val{word, Ty::Opt(e)}) : loaded(lw, word, e);
     lw.push_scope();
     std::string key = lw.declare(w.var, e, v.id);
     push_exit(lw, 0, w.pos, m->id, key, e);
+    if (own) lw.with_logs.push_back({key, m->id});
     lw.lower_block(w.body, false);
+    if (own) lw.with_logs.pop_back();
     if (!lw.done()) run_exit(lw, lw.exits.back());
     lw.exits.pop_back();
     lw.pop_scope();

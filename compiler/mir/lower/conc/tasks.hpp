@@ -57,6 +57,14 @@ void run_exit(Lower& lw, const ExitAction& a);
 void unwind_exits(Lower& lw);
 void unwind_loop_to(Lower& lw, int64_t depth);
 
+// `with` on the mutex's own storage (conc/withlog.cpp): whether the block
+// may take it; the mutex whose log a store into the place goes to (-1
+// none); the log of word off of obj, and of element i of a list.
+bool with_in_place(Lower& lw, const ast::Stmt::With& w, const Ty& e);
+int64_t with_log_mutex(Lower& lw, const ast::Expr& place);
+void with_log_word(Lower& lw, int64_t mx, int64_t obj, int64_t off);
+void with_log_elem(Lower& lw, int64_t mx, int64_t list, int64_t i, const Ty& elem);
+
 // Atomics (conc/atomic.cpp).
 OptVal lower_atomic_method(Lower& lw, int64_t cell, const Ty& e, const std::string& name, const ast::Pos& pos,
                            const std::vector<ast::Arg>& args);

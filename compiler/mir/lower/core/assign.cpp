@@ -3,6 +3,7 @@
 // place it assigns.
 #include <algorithm>
 
+#include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/control/control.hpp"
 #include "mir/lower/errors/errors.hpp"
 #include "mir/lower/collections/flat.hpp"
@@ -174,6 +175,11 @@ void lower_assign_body(Lower& lw, const ast::Expr& target, const std::optional<a
             auto stored = assigned(lw, opr, old, value, e, pos);
             if (!stored) return;
             if (!opr) uniq_drop_elem(lw, r->id, iv, e, ipos);
+            if (int64_t mx = with_log_mutex(lw, *ix.recv); mx >= 0) {
+                // The index is checked before the log reads the element.
+                if (!opr) lw.checked(Opcode::Get, {r->id, iv}, lw.bounds_site(ipos), e);
+                with_log_elem(lw, mx, r->id, iv, e);
+            }
             lw.emit_void(packed(-1, Opcode::Set, {r->id, iv, *stored}, 0, 0.0, "", lw.bounds_site(ipos)));
             watch_note(lw, pos, *r, "set", Val{*stored, e}, "index", Val{iv, Ty::Int()});
             return;

@@ -53,6 +53,7 @@ Ids Lower::begin_fn(const std::string& name, const Ty& result, const std::vector
     nvars = 0;
     loops.clear();
     exits.clear();
+    with_logs.clear();
     param_keys = {};
     self_val = -1;
     mut_params = {};

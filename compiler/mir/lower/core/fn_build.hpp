@@ -100,6 +100,9 @@ struct FnBuild {
     std::vector<int64_t> unwind_counts;
     // Pending scope exit actions, innermost last.
     std::vector<ExitAction> exits;
+    // `with` blocks open on a mutex's own storage (conc/withlog.cpp): the
+    // variable's key and the mutex, whose undo log takes each store.
+    std::vector<std::pair<std::string, int64_t>> with_logs;
 
     ZYL_COPY_MEMBERS(FnBuild)
 };

@@ -1,6 +1,7 @@
 #include <algorithm>
 // Assignments to a field, `p.x = v` and `p.x += v`: the record is shared by
 // every reader of the place, so the new word is stored into it.
+#include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/control/control.hpp"
 #include "mir/lower/core/tree.hpp"
@@ -108,7 +109,7 @@ void assign_member(Lower& lw, const ast::Expr& recv0, const std::string& name, c
         lw.problem(npos, "`" + r->ty.n + "` has no field `" + name + "`");
         return;
     }
-    assign_slot(lw, r->id, r->ty.n, k, opr, value, pos);
+    assign_slot(lw, r->id, r->ty.n, k, opr, value, pos, with_log_mutex(lw, recv));
 }
 
 int64_t slot_of(const Lower& lw, const std::string& key, const std::string& name) {
@@ -120,29 +121,33 @@ int64_t slot_of(const Lower& lw, const std::string& key, const std::string& name
 }
 
 void assign_slot(Lower& lw, int64_t obj, const std::string& key, int64_t k, const std::optional<ast::BinOp>& opr,
-                        const ast::Expr& value, const ast::Pos& pos) {
+                        const ast::Expr& value, const ast::Pos& pos, int64_t log_mx) {
     // The body's text is of the bytes it came with, not of new ones.
     if (key == "net.Request" && (*lw.structs.find(key))[(size_t)k].first == "data") load(lw, obj, 4, Ty::Str());
-    assign_elem(lw, obj, (*lw.structs.find(key))[(size_t)k].second, k, opr, value, pos);
+    assign_elem(lw, obj, (*lw.structs.find(key))[(size_t)k].second, k, opr, value, pos, log_mx);
 }
 
 // Word k of a record (a struct's field, a tuple's element) of type ty.
 void assign_elem(Lower& lw, int64_t obj, const Ty& ty, int64_t k, const std::optional<ast::BinOp>& opr,
-                 const ast::Expr& value, const ast::Pos& pos) {
+                 const ast::Expr& value, const ast::Pos& pos, int64_t log_mx) {
     if (opr) {
         int64_t old = load(lw, obj, k, ty);
         auto v = lw.lower_value(value, ty);
         if (!v) return;
         auto nv = lw.binary(*opr, Val{old, ty}, *v, pos);
         if (!nv) return;
-        store(lw, obj, k, lw.convert(*nv, ty, pos));
+        int64_t nw = lw.convert(*nv, ty, pos);
+        if (log_mx >= 0) with_log_word(lw, log_mx, obj, 8 * k);
+        store(lw, obj, k, nw);
         return;
     }
     auto v = lw.lower_value(value, ty);
     if (!v) return;
     // The value the slot held goes out of reach with the store.
     if (is_uniq(lw, ty)) drop_call(lw, load(lw, obj, k, ty), ty);
-    store(lw, obj, k, lw.stored_value(value, *v, ty, pos));
+    int64_t nw = lw.stored_value(value, *v, ty, pos);
+    if (log_mx >= 0) with_log_word(lw, log_mx, obj, 8 * k);
+    store(lw, obj, k, nw);
 }
 
 }  // namespace zyl::mir

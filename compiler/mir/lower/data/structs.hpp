@@ -24,10 +24,12 @@ int64_t copy_present(Lower& lw, const Val& v);
 void assign_member(Lower& lw, const ast::Expr& recv, const std::string& name, const std::optional<ast::BinOp>& opr,
                    const ast::Expr& value, const ast::Pos& npos, const ast::Pos& pos);
 int64_t slot_of(const Lower& lw, const std::string& key, const std::string& name);
+// With log_mx (not -1) the word's old value goes to that mutex's undo log
+// first (conc/withlog.cpp).
 void assign_slot(Lower& lw, int64_t obj, const std::string& key, int64_t k, const std::optional<ast::BinOp>& opr,
-                 const ast::Expr& value, const ast::Pos& pos);
+                 const ast::Expr& value, const ast::Pos& pos, int64_t log_mx = -1);
 void assign_elem(Lower& lw, int64_t obj, const Ty& ty, int64_t k, const std::optional<ast::BinOp>& opr,
-                 const ast::Expr& value, const ast::Pos& pos);
+                 const ast::Expr& value, const ast::Pos& pos, int64_t log_mx = -1);
 
 // Assignments to `mut` parameters (data/param.cpp): the value the
 // variable holds afterwards.

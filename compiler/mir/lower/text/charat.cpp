@@ -6,6 +6,7 @@
 #include "ast/walk.hpp"
 #include "mir/lower/errors/errors.hpp"
 #include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/tree.hpp"
 #include "mir/lower/text/strings.hpp"
 #include "mir/lower/data/structs.hpp"
 #include "mir/opt/switch_words.hpp"
