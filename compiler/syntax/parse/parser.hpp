@@ -555,6 +555,10 @@ public:
     // loop it counts, or none when the line has no three clauses.
     std::optional<std::string> three_clause_help(int64_t for_i) const;
     std::optional<Edits> methods_out(int64_t k, const std::string& name) const;
+    // Python's class block from its first `def` (token k) as struct `name`'s
+    // fields and methods; `unsure` gets the end of the fix's title where
+    // the fields' types come from the calls or a method changes the value.
+    std::optional<Edits> py_class_edits(int64_t k, const std::string& name, std::string& unsure) const;
     std::optional<Token> error_message(bool is_error);
     void splice_messages(const std::string& name, ast::Pos pos, bool generic, const std::vector<MessageEntry>& entries,
                          const std::optional<Token>& message);
