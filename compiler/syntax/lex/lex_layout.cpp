@@ -323,6 +323,26 @@ void Lexer::rust_attribute(Line line, int64_t lead, int64_t line_no) {
     attach({fix::delete_({line_no, lead + 1}, {line_no, end + 1})});
 }
 
+void Lexer::allman_brace(Line line, int64_t lead, Line prev, int64_t line_no) {
+    int64_t len = static_cast<int64_t>(line.size());
+    if (lead >= len || line[lead] != '{') return;
+    for (int64_t k = lead + 1; k < len; ++k)
+        if (!text::is_space(line[k])) return;
+    int64_t plen = static_cast<int64_t>(prev.size()), plead = 0, pend = plen;
+    while (plead < plen && (prev[plead] == ' ' || prev[plead] == '\t')) ++plead;
+    while (pend > plead && text::is_space(prev[pend - 1])) --pend;
+    if (pend == plead || lead < plead) return;
+    // A comment at the header's end would swallow the brace.
+    for (int64_t k = plead; k < pend; ++k)
+        if (prev[k] == '#' || (prev[k] == '/' && k + 1 < pend && (prev[k + 1] == '/' || prev[k + 1] == '*'))) return;
+    char32_t last = prev[pend - 1];
+    if (last != U')' && !text::is_alpha(last) && !text::is_ascii_digit(last) && last != U'_') return;
+    fixable(rules::code(Rule::gram_foreign_1), {line_no, lead + 1},
+            "ZYL doesn't use braces around blocks, and a `{` can't stand on a line of its own",
+            "a block is the lines indented 4 spaces below its header, with no closing line", "move the `{` up to its header");
+    attach({fix::span({line_no - 1, pend + 1}, {line_no, lead + 2}, " {")});
+}
+
 int64_t Lexer::file_unit() {
     int64_t g = width_gcd;
     return (g == 2 || g == 3) && width_odd && width_smallest == g && tabs.empty() ? g : 0;

@@ -31,6 +31,12 @@ OptExpr Parser::primary() {
             if (t.text == "make" && sym_at_is(1, "(") && tag_of(2) == TokTag::Ident && peek_at(2).text == "chan" &&
                 (tag_of(3) == TokTag::Ident || sym_at_is(3, "[") || sym_at_is(3, "<") || sym_at_is(3, "*")))
                 return go_make_chan(pos);
+            if (auto edits = go_collection_edits(); edits && !edits->second.empty()) {
+                add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL makes an empty collection with its type: `List[T]()`, `Map[K, V]()`",
+                          "`make` and Go's composite literals aren't needed: a list or map grows as it is filled");
+                attach(edits->first, std::move(edits->second));
+                return std::nullopt;
+            }
             return OptExpr(std::in_place, Expr::Name{bump().tok.text, pos});
         case TokTag::Kw: return primary_keyword(pos);
         case TokTag::Sym: return primary_symbol(pos);

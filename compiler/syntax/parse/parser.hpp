@@ -541,6 +541,10 @@ public:
     bool at_go_chan_type() const;
     std::optional<ast::TypeRef> go_chan_type();
     OptExpr go_make_chan(ast::Pos pos);
+    // Go's empty `make(map[K]V)`, `make([]T)`, `make([]T, 0)` and
+    // `map[K]V{}` at the cursor: the fix's title and edits, which on success
+    // leave the cursor after them; none for other text.
+    std::optional<std::pair<std::string, Edits>> go_collection_edits();
     // `ch <- v` alone on its line, reported; false leaves the cursor as it was.
     bool go_send(const Expr& lhs, int64_t op_index);
     void go_recv(ast::Pos pos);

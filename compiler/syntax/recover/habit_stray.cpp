@@ -751,6 +751,57 @@ OptExpr Parser::go_make_chan(ast::Pos pos) {
     return std::nullopt;
 }
 
+std::optional<std::pair<std::string, Edits>> Parser::go_collection_edits() {
+    int64_t n = (int64_t)tokens.size();
+    auto sym = [&](int64_t k, const char* s) { return k < n && sym_is(tokens[k], s); };
+    // A one-word Go type in this language's spelling; a struct keeps its name.
+    auto go_word = [&](int64_t k) -> std::string {
+        if (k >= n || tokens[k].tok.tag != TokTag::Ident) return "";
+        static const std::pair<const char*, const char*> names[] = {
+            {"int", "int"}, {"int64", "int"}, {"string", "str"}, {"float64", "float"}, {"bool", "bool"}, {"rune", "char"}};
+        const Tok& t = tokens[k].tok;
+        for (auto [go, zyl] : names)
+            if (t.text == go) return zyl;
+        return upper_ident(t) ? std::string(t.text) : "";
+    };
+    // `map[K]V` or `[]T` from k: the type and the index after it.
+    auto go_type = [&](int64_t k, int64_t& after) -> std::string {
+        if (k < n && id_is(tokens[k], "map") && sym(k + 1, "[") && sym(k + 3, "]")) {
+            std::string key = go_word(k + 2), val = go_word(k + 4);
+            if (key.empty() || val.empty()) return "";
+            after = k + 5;
+            return "Map[" + key + ", " + val + "]";
+        }
+        if (sym(k, "[") && sym(k + 1, "]")) {
+            std::string elem = go_word(k + 2);
+            if (elem.empty()) return "";
+            after = k + 3;
+            return "List[" + elem + "]";
+        }
+        return "";
+    };
+    ast::Pos pos = here();
+    int64_t after = 0, close = 0;
+    std::string ty;
+    if (id_is(tokens[i], "make") && sym(i + 1, "(")) {
+        ty = go_type(i + 2, after);
+        if (ty.empty()) return std::nullopt;
+        // A length of 0 is empty too; another length fills the list with zeros.
+        if (sym(after, ",") && after + 2 < n && tokens[after + 1].tok.tag == TokTag::Int && tokens[after + 1].tok.i() == 0)
+            after += 2;
+        if (!sym(after, ")")) return std::nullopt;
+        close = after;
+    } else {
+        ty = go_type(i, after);
+        if (ty.empty() || ty.rfind("Map", 0) != 0 || !sym(after, "{") || !sym(after + 1, "}")) return std::nullopt;
+        close = after + 1;
+    }
+    auto end = tok_end(close);
+    if (!end) return std::nullopt;
+    i = close + 1;
+    return std::pair<std::string, Edits>{"write `" + ty + "()`", {fix::span(pos, *end, ty + "()")}};
+}
+
 bool Parser::go_send(const Expr& lhs, int64_t op_index) {
     // Only a whole statement, `ch <- v` alone on its line: elsewhere `a <-1`
     // compares, and a channel there is the checker's to report.
