@@ -301,6 +301,8 @@ void Parser::distinct_without_eq(const std::string& name) {
         add_error(rules::code(Rule::gram_foreign_1), here(),
                   "ZYL declares a struct as `struct " + name + "`, with one field per indented line",
                   "write `struct " + name + "` (or `enum " + name + "`, or `trait " + name + "` for an interface)");
+        if (at_kw("struct"))
+            if (auto edits = go_struct_edits(name)) attach("write `struct " + name + "` with its fields", std::move(*edits));
     } else if (t.tag != TokTag::Ident) {
         unexpected("`=` after the type name", rules::code(Rule::type_distinct_1));
     } else {

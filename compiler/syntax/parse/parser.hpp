@@ -545,6 +545,9 @@ public:
     // `map[K]V{}` at the cursor: the fix's title and edits, which on success
     // leave the cursor after them; none for other text.
     std::optional<std::pair<std::string, Edits>> go_collection_edits();
+    // Go's `type Name struct {` block with the cursor on `struct`: the
+    // edits that write it as a struct here, its fields' types spelt anew.
+    std::optional<Edits> go_struct_edits(const std::string& name) const;
     // `ch <- v` alone on its line, reported; false leaves the cursor as it was.
     bool go_send(const Expr& lhs, int64_t op_index);
     void go_recv(ast::Pos pos);
