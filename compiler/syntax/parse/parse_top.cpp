@@ -341,7 +341,7 @@ std::optional<ast::Use> Parser::use_path(ast::Pos pos) {
             } else if (plain && first->name == "std" && names.size() == 2 &&
                        std::find(mods.begin(), mods.end(), names[1]) != mods.end()) {
                 error_fix(rules::code(Rule::gram_foreign_1), c, "ZYL writes paths with `.`, not `::`",
-                          "the standard modules are there by name (`" + names[1] + ".read_text(path)`): no `use` is needed",
+                          "a standard module is there by name: call its functions as `" + names[1] + ".f(x)`, with no `use`",
                           "remove the `use`", {fix::delete_(ast::Pos{pos.line, 1}, ast::Pos{pos.line + 1, 1})});
                 whole_line = true;
             } else if (plain && !(first->name == "std" && names[1] == "collections") && pos.col == 1) {
