@@ -36,6 +36,12 @@ inline constexpr const char* RANGE_CLAUSE_HELP =
     "loop over the collection: `for x in xs`; with the index `for i, x in xs.enumerate()`; a count is `for i in 0..n`";
 // The end of `*x`'s fix title in a `print` call, where Python's `*xs` spread a list.
 inline constexpr const char* SPREAD_UNSURE = " (Python's `*xs` spreads a list, which `print` shows whole)";
+// A class made a struct with its methods; the title's ends where its
+// fields' types come from the calls, or where a method changes the value
+// (a struct is copied where a class's object is shared).
+inline constexpr const char* CLASS_TITLE = "make the class a struct, its methods declared after it";
+inline constexpr const char* CLASS_TYPES_UNSURE = " (the fields' types are those of the calls)";
+inline constexpr const char* CLASS_VALUE_UNSURE = " (a struct is a value: a changed copy leaves the others as they were)";
 inline constexpr const char* SLICE_BOUNDS_UNSURE = "write `..` (a bound below zero stops the program, not counting from the end)";
 
 Lines split_lines(const std::string& text);

@@ -478,9 +478,18 @@ void return_stmt(Checker& c, const ast::Stmt::Return& s) {
         Ty t = c.expr(*s.value);
         if (is_error_type(c, t))
             cant_fail_error(c, *s.value, t);
-        else
-            c.err_help(Rule::expr_block_2, expr_pos(*s.value), "this function doesn't return a value",
-                       "remove the value, or declare a return type after `)`");
+        else {
+            Diag d = Diag::new_(rules::code(Rule::expr_block_2), expr_pos(*s.value), "this function doesn't return a value")
+                         .with_help("remove the value, or declare a return type after `)`");
+            // Python's and JavaScript's functions return without a declared
+            // type: the value's type is the one to declare (offered: another
+            // `return` may give another).
+            if (c.fn_lits.first < 0 && c.cur_fn >= 0 && size_t(c.cur_fn) < c.prog.fns.size() &&
+                c.prog.fns[size_t(c.cur_fn)].name != "main" && !t.is(K::Unknown) && !t.is(K::Unit) && !t.is(K::Opt))
+                d = d.with_fix("declare the result type `" + c.ty_name(t) + "`",
+                               {fix::at_line_end(c.prog.fns[size_t(c.cur_fn)].pos, " " + c.ty_name(t))});
+            c.push(std::move(d));
+        }
         return;
     }
     Ty t = c.expr(*s.value, c.cur_ret.is(K::Res) ? c.cur_ret.inner() : c.cur_ret);

@@ -78,7 +78,10 @@ std::optional<Ty> pending_method(Checker& c, const ast::Expr::Method& m) {
     auto k = pending_of_expr(c, *m.recv);
     if (!k) return std::nullopt;
     const Pending p = c.pending[*k];
-    if (m.args.size() == 1 && !p.opt && m.name == (p.brace ? "add" : "push")) {
+    // Python's `append` and Java's `add` settle an empty list too: the
+    // method's own report then renames them `push`.
+    bool list_push = !p.brace && (m.name == "push" || m.name == "append" || m.name == "add");
+    if (m.args.size() == 1 && !p.opt && !m.args[0].label && (p.brace ? m.name == "add" : list_push)) {
         Ty t = quiet_type(c, m.args[0].value);
         if (p.brace) require_key(c, t, expr_pos(m.args[0].value));
         if (auto j = pending_of_expr(c, *m.recv)) settle(c, *j, Ty::wrap(p.brace ? K::SetOf : K::ListOf, t));

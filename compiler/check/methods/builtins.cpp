@@ -437,8 +437,10 @@ std::optional<Ty> hand_checked(Checker& c, const Ty& rt, const std::string& n, a
     }
     if (rt.is(K::MapOf) && n == "get" && na == 2) {
         args_only(c, args);
-        c.err_help(Rule::expr_call_1, at, "`m.get(k)` takes only the key, and gives a `V?`",
-                 "for a default, write `m.get_or(k, default)` or `v := m.get(k) else default`");
+        // Python's `d.get(k, default)` is `get_or`.
+        c.push(Diag::new_(rules::code(Rule::expr_call_1), at, "`m.get(k)` takes only the key, and gives a `V?`")
+                   .with_help("for a default, write `m.get_or(k, default)` or `v := m.get(k) else default`")
+                   .with_sure_fix("write `get_or`", {fix::replace(at, "get", "get_or")}));
         return sig.ret;
     }
     if (rt.is(K::Str) && one_of(n, {"trim", "trim_start", "trim_end"}) && na == 1) {

@@ -323,6 +323,58 @@ void Lexer::rust_attribute(Line line, int64_t lead, int64_t line_no) {
     attach({fix::delete_({line_no, lead + 1}, {line_no, end + 1})});
 }
 
+void Lexer::allman_brace(Line line, int64_t lead, Line prev, int64_t line_no) {
+    int64_t len = static_cast<int64_t>(line.size());
+    if (lead >= len || line[lead] != '{') return;
+    for (int64_t k = lead + 1; k < len; ++k)
+        if (!text::is_space(line[k])) return;
+    int64_t plen = static_cast<int64_t>(prev.size()), plead = 0, pend = plen;
+    while (plead < plen && (prev[plead] == ' ' || prev[plead] == '\t')) ++plead;
+    while (pend > plead && text::is_space(prev[pend - 1])) --pend;
+    if (pend == plead || lead < plead) return;
+    // A comment at the header's end would swallow the brace.
+    for (int64_t k = plead; k < pend; ++k)
+        if (prev[k] == '#' || (prev[k] == '/' && k + 1 < pend && (prev[k + 1] == '/' || prev[k + 1] == '*'))) return;
+    char32_t last = prev[pend - 1];
+    if (last != U')' && !text::is_alpha(last) && !text::is_ascii_digit(last) && last != U'_') return;
+    // The header opens with a block's word or a modifier, or is a method's
+    // signature, `Type Name(...)`; a value's line (`xs := f()`) is none.
+    auto word_at = [&](int64_t& k) {
+        int64_t from = k;
+        while (k < pend && (text::is_alpha(prev[k]) || text::is_ascii_digit(prev[k]) || prev[k] == '_')) ++k;
+        return text_of(prev, from, k);
+    };
+    int64_t k = plead;
+    std::string first = word_at(k);
+    static const char* const openers[] = {
+        "if",     "else",    "for",       "foreach",  "while",    "do",       "try",      "catch",   "finally",
+        "switch", "class",   "struct",    "interface", "enum",    "record",   "namespace", "fn",     "func",
+        "function", "def",   "public",    "private",  "protected", "internal", "static",   "override", "virtual",
+        "abstract", "sealed", "async",    "final",    "impl",     "trait",    "match",    "loop",    "unsafe", "fun"};
+    bool header = false;
+    for (const char* w : openers)
+        if (first == w) header = true;
+    if (!header && !first.empty()) {
+        // `Type Name(`: a generic or array suffix may follow the type.
+        if (k < pend && prev[k] == '<') {
+            for (int64_t depth = 0; k < pend; ++k) {
+                if (prev[k] == '<') ++depth;
+                if (prev[k] == '>' && --depth == 0) break;
+            }
+            ++k;
+        }
+        while (k + 1 < pend && prev[k] == '[' && prev[k + 1] == ']') k += 2;
+        int64_t gap = k;
+        while (k < pend && prev[k] == ' ') ++k;
+        header = k > gap && !word_at(k).empty() && k < pend && prev[k] == '(';
+    }
+    if (!header) return;
+    fixable(rules::code(Rule::gram_foreign_1), {line_no, lead + 1},
+            "ZYL doesn't use braces around blocks, and a `{` can't stand on a line of its own",
+            "a block is the lines indented 4 spaces below its header, with no closing line", "move the `{` up to its header");
+    attach({fix::span({line_no - 1, pend + 1}, {line_no, lead + 2}, " {")});
+}
+
 int64_t Lexer::file_unit() {
     int64_t g = width_gcd;
     return (g == 2 || g == 3) && width_odd && width_smallest == g && tabs.empty() ? g : 0;

@@ -313,6 +313,10 @@ ScaledLex lex_scaled(const std::string& source, int64_t scale, const TokenSink* 
             ++li;
             continue;
         }
+        // Inside another language's braced block too, where the lines are statements.
+        if (li > 0 && !continues &&
+            std::all_of(lx.open.begin(), lx.open.end(), [](const Open& o) { return o.c == '{'; }))
+            lx.allman_brace(line, lead, lines[li - 1], line_no);
         if (lead == 0 && li > 0 && (!lx.open.empty() || continues) && starts_declaration(line)) {
             lx.declaration_break(lines, li);
             continues = false;

@@ -178,6 +178,8 @@ struct Lexer {
     void unclosed(const SourceLines& lines);
     std::string closers() const;
     void rust_attribute(Line line, int64_t lead, int64_t line_no);
+    // C#'s and Java's `{` alone on the line below its header (`prev`).
+    void allman_brace(Line line, int64_t lead, Line prev, int64_t line_no);
     // Steps of the main loop around the line lexer.
     void declaration_break(const SourceLines& lines, int64_t li);
     bool continuation(Line line, int64_t lead, bool continues);

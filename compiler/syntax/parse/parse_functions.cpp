@@ -2,6 +2,7 @@
 // result types, attributes.
 #include "host/text.hpp"
 #include "syntax/parse/parser.hpp"
+#include "syntax/recover/habits.hpp"
 
 namespace zyl::syntax {
 
@@ -119,12 +120,35 @@ std::optional<Signature> parameter_list(Parser& p, bool ext, bool has_owner, con
         if (!p.eat_sym(",")) break;
     }
     if (!p.expect_sym(")", "`)` or `,` in the parameter list", rules::code(Rule::gram_fn_2))) return std::nullopt;
+    // TypeScript's `(): void`: a function that gives nothing writes no type.
+    int64_t sep = p.at_sym("->") || p.at_sym(":") ? 1 : 0;
+    if (p.tag_of(sep) == TokTag::Ident && p.peek_at(sep).text == "void" &&
+        (p.tag_of(sep + 1) == TokTag::Newline || p.sym_at_is(sep + 1, "{"))) {
+        ast::Pos from = p.tok_end(p.i - 1).value_or(p.here());
+        ast::Pos to = p.tok_end(p.i + sep).value_or(p.here());
+        p.error_fix(rules::code(Rule::gram_fn_2), p.tok_pos(p.i + sep), "there is no `void`; a function that gives nothing has no result type",
+                    "end the signature at its `)`", "remove the `void`", {fix::delete_(from, to)});
+        p.i += sep + 1;
+    }
     if (p.at_sym("->") || (p.at_sym(":") && p.tag_of(1) != TokTag::Newline)) {
         std::string w = p.peek().text;
         p.error_fix(rules::code(Rule::gram_fn_2), p.here(),
                     "there is no `" + w + "`; the return type follows `)` directly", "remove the `" + w + "`",
                     "remove the `" + w + "`", {p.drop_separator()});
         p.i++;
+    }
+    // Go's `map[K]V` and `[]T` as the result.
+    if ((p.at_sym("[") && p.sym_at_is(1, "]")) || (p.tag() == TokTag::Ident && p.peek().text == "map" && p.sym_at_is(1, "["))) {
+        int64_t after = 0;
+        std::string ty = go_type_text(p.tokens, p.i, after);
+        auto end = after > p.i ? p.tok_end(after - 1) : std::nullopt;
+        if (!ty.empty() && end && (ty.rfind("Map[", 0) == 0 || ty.rfind("List[", 0) == 0)) {
+            p.error_fix(rules::code(Rule::gram_foreign_1), p.here(), "ZYL writes Go's collection types as `List[T]` and `Map[K, V]`",
+                        "a list of `T` is `List[T]`, a map from `K` to `V` is `Map[K, V]`", "write `" + ty + "`",
+                        {fix::span(p.here(), *end, ty)});
+            p.skip_statement();
+            return std::nullopt;
+        }
     }
     const Tok& t = p.peek();
     bool starts_type = t.tag == TokTag::Ident ||

@@ -1,6 +1,7 @@
 // Primary expressions, call arguments, and list, map and set literals.
 #include "host/text.hpp"
 #include "syntax/parse/parser.hpp"
+#include "syntax/recover/habits.hpp"
 
 namespace zyl::syntax {
 
@@ -31,6 +32,23 @@ OptExpr Parser::primary() {
             if (t.text == "make" && sym_at_is(1, "(") && tag_of(2) == TokTag::Ident && peek_at(2).text == "chan" &&
                 (tag_of(3) == TokTag::Ident || sym_at_is(3, "[") || sym_at_is(3, "<") || sym_at_is(3, "*")))
                 return go_make_chan(pos);
+            // Java's, C#'s and JavaScript's `new Point(1, 2)` as an argument or
+            // an element: the struct is built by its name alone.
+            if (t.text == "new" && i > 0 && tag_of(1) == TokTag::Ident && upper_ident(peek_at(1)) &&
+                tok_pos(i + 1).line == pos.line && tokens[i - 1].tok.tag == TokTag::Sym &&
+                (tokens[i - 1].tok.text == "(" || tokens[i - 1].tok.text == "," || tokens[i - 1].tok.text == "[")) {
+                error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `new`",
+                          "construct a struct by calling its name: `Point(x: 1, y: 2)`", "remove `new`",
+                          {fix::delete_(pos, tok_pos(i + 1))});
+                i++;
+                return primary();
+            }
+            if (auto edits = go_collection_edits(); edits && !edits->second.empty()) {
+                add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL makes an empty collection with its type: `List[T]()`, `Map[K, V]()`",
+                          "`make` and Go's composite literals aren't needed: a list or map grows as it is filled");
+                attach(edits->first, std::move(edits->second));
+                return std::nullopt;
+            }
             return OptExpr(std::in_place, Expr::Name{bump().tok.text, pos});
         case TokTag::Kw: return primary_keyword(pos);
         case TokTag::Sym: return primary_symbol(pos);

@@ -136,8 +136,9 @@ OptStmt Parser::statement_core() {
     if (id && sym_at_is(1, ",") && at_let_tuple()) return tuple_binding(false);
     if (kw_is("mut")) return mut_binding();
     if (id && sym_at_is(1, ":=")) return binding();
+    // Kotlin's and Scala's `val` is a `let`.
     if (id && (text_is(t, TokTag::Ident, "let") || text_is(t, TokTag::Ident, "var") ||
-               text_is(t, TokTag::Ident, "const")) &&
+               text_is(t, TokTag::Ident, "const") || text_is(t, TokTag::Ident, "val")) &&
         next == TokTag::Ident)
         return foreign_binding();
     if (id && text_is(t, TokTag::Ident, "let") && kw_at_is(1, "mut") && tag_of(2) == TokTag::Ident && sym_at_is(3, "="))

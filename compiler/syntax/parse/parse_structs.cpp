@@ -1,4 +1,5 @@
 // Structs, enums and their members; the report for a distinct type without `=`.
+#include "fix/fix.hpp"
 #include "syntax/parse/parser.hpp"
 
 namespace zyl::syntax {
@@ -109,6 +110,24 @@ std::optional<ast::StructDecl> Parser::struct_decl(bool is_error) {
                     // method. (An `fn` here has its own fix that moves it out.)
                     std::string m = tok_text(peek_at(1));
                     bool init = m == "__init__" || m == "constructor" || m == "init" || m == "new";
+                    std::string unsure;
+                    std::optional<Edits> whole;
+                    if (s.fields.empty() && s.invariants.empty() && here().col == 5)
+                        whole = py_class_edits(i, s.name, unsure);
+                    if (whole) {
+                        // The whole block is mended at once: its other methods get no report.
+                        error_fix(rules::code(Rule::gram_foreign_1), here(), "a struct holds only its fields",
+                                  "the constructor's `self.x = x` lines are the fields, `name Type`, and a struct is "
+                                  "built by its name, `" + s.name + "(...)`; each method is declared after the "
+                                  "struct as `fn " + s.name + ".method(self, ...)`",
+                                  std::string(fix::CLASS_TITLE) + unsure,
+                                  std::move(*whole));
+                        for (int64_t depth = 0; tag() != TokTag::Eof; i++) {
+                            if (tag() == TokTag::Indent) depth++;
+                            if (tag() == TokTag::Dedent && depth-- == 0) break;
+                        }
+                        continue;
+                    }
                     add_error(rules::code(Rule::gram_foreign_1), here(), "a struct holds only its fields",
                               init ? "a struct is built by its own name, `" + s.name +
                                          "(field: value)`; write each field as `name Type`, one per line, with a "
@@ -282,6 +301,8 @@ void Parser::distinct_without_eq(const std::string& name) {
         add_error(rules::code(Rule::gram_foreign_1), here(),
                   "ZYL declares a struct as `struct " + name + "`, with one field per indented line",
                   "write `struct " + name + "` (or `enum " + name + "`, or `trait " + name + "` for an interface)");
+        if (at_kw("struct"))
+            if (auto edits = go_struct_edits(name)) attach("write `struct " + name + "` with its fields", std::move(*edits));
     } else if (t.tag != TokTag::Ident) {
         unexpected("`=` after the type name", rules::code(Rule::type_distinct_1));
     } else {

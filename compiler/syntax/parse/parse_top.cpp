@@ -1,8 +1,11 @@
 // The top level: which declaration starts at the cursor, and the small
 // readers that exist only here (`use`, `export c`, `impl`, distinct types).
+#include <algorithm>
+
 #include "syntax/parse/each_fn.hpp"
 #include "syntax/parse/parser.hpp"
 #include "syntax/recover/habits.hpp"
+#include "stdfn/modules.hpp"
 
 namespace zyl::syntax {
 
@@ -318,11 +321,36 @@ std::optional<ast::Use> Parser::use_path(ast::Pos pos) {
     auto first = take_name("a module path after `use`", rules::code(Rule::mod_use_1));
     if (!first) return std::nullopt;
     ast::Use u{{*first}, std::nullopt, pos};
+    bool whole_line = false;
     while (true) {
         if (at_sym(":") && sym_at_is(1, ":") && adjacent(i)) {
             ast::Pos c = here();
-            // Rust's `use std::collections::HashMap;`: the line goes in one round, `;` and all.
-            if (u.path.size() == 1 && first->name == "std" && text_is(peek_at(2), TokTag::Ident, "collections"))
+            // Rust's `use a::b::c;` all of one line: the path is mended in
+            // one round, `;` and all, and a standard module needs no `use`.
+            std::vector<std::string> names{first->name};
+            int64_t k = i;
+            while (sym_at_is(k - i, ":") && sym_at_is(k - i + 1, ":") && tag_of(k - i + 2) == TokTag::Ident) {
+                names.push_back(peek_at(k - i + 2).text);
+                k += 3;
+            }
+            if (sym_at_is(k - i, ";")) k++;
+            bool plain = u.path.size() == 1 && names.size() > 1 && (tag_of(k - i) == TokTag::Newline || tag_of(k - i) == TokTag::Eof);
+            const auto& mods = stdfn::module_names();
+            if (whole_line) {
+                // The first `::` mended the whole path.
+            } else if (plain && first->name == "std" && names.size() == 2 &&
+                       std::find(mods.begin(), mods.end(), names[1]) != mods.end()) {
+                error_fix(rules::code(Rule::gram_foreign_1), c, "ZYL writes paths with `.`, not `::`",
+                          "a standard module is there by name: call its functions as `" + names[1] + ".f(x)`, with no `use`",
+                          "remove the `use`", {fix::delete_(ast::Pos{pos.line, 1}, ast::Pos{pos.line + 1, 1})});
+                whole_line = true;
+            } else if (plain && !(first->name == "std" && names[1] == "collections") && pos.col == 1) {
+                std::string dotted = names[0];
+                for (size_t n = 1; n < names.size(); n++) dotted += "." + names[n];
+                error_fix(rules::code(Rule::gram_foreign_1), c, "ZYL writes paths with `.`, not `::`", "write `use " + dotted + "`",
+                          "write `.`", {fix::span(pos, ast::Pos{pos.line + 1, 1}, "use " + dotted + "\n")});
+                whole_line = true;
+            } else if (u.path.size() == 1 && first->name == "std" && text_is(peek_at(2), TokTag::Ident, "collections"))
                 error_fix(rules::code(Rule::gram_foreign_1), c, "ZYL writes paths with `.`, not `::`",
                           "maps, sets and lists are built in, `Map[K, V]()`, `Set[T]()`, `List[T]()`: no `use` is needed",
                           "remove the `use`", {fix::delete_(ast::Pos{pos.line, 1}, ast::Pos{pos.line + 1, 1})});

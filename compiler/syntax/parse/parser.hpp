@@ -541,6 +541,13 @@ public:
     bool at_go_chan_type() const;
     std::optional<ast::TypeRef> go_chan_type();
     OptExpr go_make_chan(ast::Pos pos);
+    // Go's empty `make(map[K]V)`, `make([]T)`, `make([]T, 0)` and
+    // `map[K]V{}` at the cursor: the fix's title and edits, which on success
+    // leave the cursor after them; none for other text.
+    std::optional<std::pair<std::string, Edits>> go_collection_edits();
+    // Go's `type Name struct {` block with the cursor on `struct`: the
+    // edits that write it as a struct here, its fields' types spelt anew.
+    std::optional<Edits> go_struct_edits(const std::string& name) const;
     // `ch <- v` alone on its line, reported; false leaves the cursor as it was.
     bool go_send(const Expr& lhs, int64_t op_index);
     void go_recv(ast::Pos pos);
@@ -555,6 +562,10 @@ public:
     // loop it counts, or none when the line has no three clauses.
     std::optional<std::string> three_clause_help(int64_t for_i) const;
     std::optional<Edits> methods_out(int64_t k, const std::string& name) const;
+    // Python's class block from its first `def` (token k) as struct `name`'s
+    // fields and methods; `unsure` gets the end of the fix's title where
+    // the fields' types come from the calls or a method changes the value.
+    std::optional<Edits> py_class_edits(int64_t k, const std::string& name, std::string& unsure) const;
     std::optional<Token> error_message(bool is_error);
     void splice_messages(const std::string& name, ast::Pos pos, bool generic, const std::vector<MessageEntry>& entries,
                          const std::optional<Token>& message);

@@ -145,6 +145,15 @@ bool Parser::foreign_decl(const std::string& text) {
         title = "write `" + *repl + "` and mend the rest by hand";
     ast::Pos pos = here();
     add_error(rules::code(Rule::gram_foreign_1), pos, message, help, title);
+    // C#'s `class Program` with its `{` on the next line: the brace goes up
+    // first, so that the class's fixes see it as written on one line.
+    int64_t eol = i;
+    while (eol < (int64_t)tokens.size() && !ends_line(tokens[eol].tok)) eol++;
+    if (*repl == "struct" && eol + 1 < (int64_t)tokens.size() && tokens[eol + 1].tok.tag == TokTag::Sym &&
+        tokens[eol + 1].tok.text == "{" && tokens[eol + 1].pos.line == tokens[i].pos.line + 1) {
+        skip_statement();
+        return true;
+    }
     if (*repl == "-") {
         ast::Pos end = through_blank(i).value_or(pos);
         attach(title, {fix::delete_(pos, end)});

@@ -751,6 +751,102 @@ OptExpr Parser::go_make_chan(ast::Pos pos) {
     return std::nullopt;
 }
 
+std::string go_type_text(const TokenList& ts, int64_t k, int64_t& after) {
+    int64_t n = (int64_t)ts.size();
+    auto sym = [&](int64_t j, const char* s) { return j < n && sym_is(ts[j], s); };
+    // A one-word type; a struct keeps its name.
+    auto word = [&](int64_t j) -> std::string {
+        if (j >= n || ts[j].tok.tag != TokTag::Ident) return "";
+        static const std::pair<const char*, const char*> names[] = {
+            {"int", "int"}, {"int64", "int"}, {"string", "str"}, {"float64", "float"}, {"bool", "bool"}, {"rune", "char"}};
+        const Tok& t = ts[j].tok;
+        for (auto [go, zyl] : names)
+            if (t.text == go) return zyl;
+        return upper_ident(t) ? std::string(t.text) : "";
+    };
+    if (k < n && id_is(ts[k], "map") && sym(k + 1, "[") && sym(k + 3, "]")) {
+        std::string key = word(k + 2);
+        int64_t val_after = 0;
+        std::string val = go_type_text(ts, k + 4, val_after);
+        if (key.empty() || val.empty()) return "";
+        after = val_after;
+        return "Map[" + key + ", " + val + "]";
+    }
+    if (sym(k, "[") && sym(k + 1, "]")) {
+        int64_t elem_after = 0;
+        std::string elem = go_type_text(ts, k + 2, elem_after);
+        if (elem.empty()) return "";
+        after = elem_after;
+        return "List[" + elem + "]";
+    }
+    std::string w = word(k);
+    if (!w.empty()) after = k + 1;
+    return w;
+}
+
+std::optional<std::pair<std::string, Edits>> Parser::go_collection_edits() {
+    int64_t n = (int64_t)tokens.size();
+    auto sym = [&](int64_t k, const char* s) { return k < n && sym_is(tokens[k], s); };
+    // Only a collection: a bare word after `make(` is no Go type here.
+    auto go_type = [&](int64_t k, int64_t& after) -> std::string {
+        std::string t = go_type_text(tokens, k, after);
+        return t.rfind("Map[", 0) == 0 || t.rfind("List[", 0) == 0 ? t : "";
+    };
+    ast::Pos pos = here();
+    int64_t after = 0, close = 0;
+    std::string ty;
+    if (id_is(tokens[i], "make") && sym(i + 1, "(")) {
+        ty = go_type(i + 2, after);
+        if (ty.empty()) return std::nullopt;
+        // A length of 0 is empty too; another length fills the list with zeros.
+        if (sym(after, ",") && after + 2 < n && tokens[after + 1].tok.tag == TokTag::Int && tokens[after + 1].tok.i() == 0)
+            after += 2;
+        if (!sym(after, ")")) return std::nullopt;
+        close = after;
+    } else {
+        ty = go_type(i, after);
+        if (ty.empty() || ty.rfind("Map", 0) != 0 || !sym(after, "{") || !sym(after + 1, "}")) return std::nullopt;
+        close = after + 1;
+    }
+    auto end = tok_end(close);
+    if (!end) return std::nullopt;
+    i = close + 1;
+    return std::pair<std::string, Edits>{"write `" + ty + "()`", {fix::span(pos, *end, ty + "()")}};
+}
+
+std::optional<Edits> Parser::go_struct_edits(const std::string& name) const {
+    // At `struct` of `type Name struct {`, the fields one a line, `}` alone.
+    int64_t n = (int64_t)tokens.size(), k = i + 1;
+    if (i < 2 || !id_is(tokens[i - 2], "type") || k >= n || !sym_is(tokens[k], "{")) return std::nullopt;
+    int64_t line = tokens[k].pos.line;
+    auto brace_end = tok_end(k);
+    if (!brace_end || (k + 1 < n && tokens[k + 1].pos.line == line)) return std::nullopt;
+    Edits out{fix::span(tokens[i - 2].pos, *brace_end, "struct " + name)};
+    bool fields = false;
+    for (k++; k < n && !sym_is(tokens[k], "}"); ) {
+        // `Name Type` alone on an indented line, which moves to the member
+        // column (Go indents with a tab).
+        const Token& f = tokens[k];
+        if (f.tok.tag != TokTag::Ident || f.pos.col == 1 || f.pos.line == line) return std::nullopt;
+        if (f.pos.col != 5) out.push_back(fix::span(ast::Pos{f.pos.line, 1}, f.pos, "    "));
+        int64_t after = 0;
+        std::string ty = go_type_text(tokens, k + 1, after);
+        if (ty.empty() || tokens[k + 1].pos.line != f.pos.line || (after < n && tokens[after].pos.line == f.pos.line))
+            return std::nullopt;
+        auto end = tok_end(after - 1);
+        if (!end) return std::nullopt;
+        out.push_back(fix::span(tokens[k + 1].pos, *end, ty));
+        fields = true;
+        line = f.pos.line;
+        k = after;
+    }
+    if (k >= n || !fields || tokens[k].pos.col != 1 || (k + 1 < n && tokens[k + 1].pos.line == tokens[k].pos.line &&
+                                                        !ends_line(tokens[k + 1].tok)))
+        return std::nullopt;
+    out.push_back(fix::line_delete(tokens[k].pos));
+    return out;
+}
+
 bool Parser::go_send(const Expr& lhs, int64_t op_index) {
     // Only a whole statement, `ch <- v` alone on its line: elsewhere `a <-1`
     // compares, and a channel there is the checker's to report.

@@ -39,6 +39,9 @@ std::string evident_type(const TokenList& ts, int64_t from, int64_t to);
 // the tokens [from, to) hold something else.
 std::string rust_type_text(const TokenList& ts, int64_t from, int64_t to);
 
+// Go's type from token k (`string`, `[]T`, `map[K]V`, a struct's name) in
+// this language's spelling, with `after` the index past it; "" for others.
+std::string go_type_text(const TokenList& ts, int64_t k, int64_t& after);
 // An identifier whose text starts with an upper-case character.
 bool upper_ident(const Tok& t);
 

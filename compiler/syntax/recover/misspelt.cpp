@@ -39,7 +39,7 @@ std::optional<std::string> misspelt_statement_word(const std::string& word) {
     return "did you mean `" + *k + "`? `" + word + "` is not a keyword";
 }
 
-static const std::vector<std::string>& DECL_WORDS() {
+static const std::vector<std::string>& MISSPELT_DECL_WORDS() {
     // The words of other languages count too: `fucntion` means `function`.
     static const std::vector<std::string> words{"fn",    "struct", "enum",     "error", "unique", "trait",
                                                 "impl",  "use",    "function", "func",  "class",  "import"};
@@ -47,7 +47,7 @@ static const std::vector<std::string>& DECL_WORDS() {
 }
 
 std::optional<std::string> misspelt_decl_keyword(const std::string& word) {
-    auto k = misspelt_word(word, DECL_WORDS());
+    auto k = misspelt_word(word, MISSPELT_DECL_WORDS());
     if (!k) return std::nullopt;
     // A function's header reads the same after `fn`; a class or an import
     // has more to change than its word.
@@ -57,7 +57,7 @@ std::optional<std::string> misspelt_decl_keyword(const std::string& word) {
 }
 
 std::optional<std::string> misspelt_decl_word(const std::string& word) {
-    auto k = misspelt_word(word, DECL_WORDS());
+    auto k = misspelt_word(word, MISSPELT_DECL_WORDS());
     if (!k) return std::nullopt;
     if (auto kw = foreign_decl_keyword(*k); kw && !kw->empty() && *kw != "-")
         return "did you mean `" + *kw + "`? `" + word + "` is not a keyword; " + foreign_decl_text(*k).second;

@@ -47,8 +47,10 @@ TEST(Edits, Table) {
         {"fn f()\n    match x\n        0...9 => 1\n", "expr.match.12", "3:12-3:13 exact \"=\""},
         {"fn f()\n    match x\n        0.. => 1\n", "expr.match.12", ""},
         {"fn f()\n    match x\n        1.5 => 1\n", "expr.match.7", "3:9-3:9 float_guard \"\""},
-        // Every `::` of one line joins one diagnostic.
-        {"use a::b::c\n", "gram.foreign.1", "1:6-1:8 exact \".\"; 1:9-1:11 exact \".\""},
+        // Every `::` of one line is one diagnostic, which writes the line
+        // anew (a Rust `;` at its end goes with it).
+        {"use a::b::c\n", "gram.foreign.1", "1:1-2:1 exact \"use a.b.c\n\""},
+        {"use std::fs;\nfn main()\n", "gram.foreign.1", "1:1-2:1 exact \"\""},
         {"error struct Oops \"{why} {text}\"\n    code int\n", "err.msg.3",
          "1:19-1:19 after_expr \"\n    why str\n    text str\""},
     };
