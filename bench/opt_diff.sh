@@ -57,6 +57,7 @@ WORDS+=",compmove"
 WORDS+=",textbuild"
 WORDS+=",textcalls,tbinline"
 WORDS+=",withlog"
+WORDS+=",utf8once"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
