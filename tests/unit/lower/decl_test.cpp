@@ -54,7 +54,8 @@ TEST(LowerDecls, GeneratedFilesTakeTheirModulesAliases) {
 TEST(LowerDecls, TestFunctionsAreNotLowered) {
     auto r = lower({source("@test\nfn check()\n    return\nfn main()\n    return\n")});
     ASSERT_TRUE(r.ok()) << problems(r.error());
-    EXPECT_EQ(text::join(fn_names(*r), " "), "main");
+    // rt.out_str is lowered always: the text builder's rewrite may call it.
+    EXPECT_EQ(text::join(fn_names(*r), " "), "main rt.out_str");
 }
 
 TEST(LowerDecls, RuntimeFunctionsOnDemand) {
@@ -91,7 +92,7 @@ TEST(LowerDecls, LazySourcesReportOnlyWhatIsCalled) {
         source("fn good(n int) int\n    n\nfn bad(x Thing)\n    return\nfn idle()\n    return\n", "", "prelude.zyl");
     auto quiet = lower_package_src({source("fn main()\n    print(good(1))\n"), lazy});
     ASSERT_TRUE(quiet.ok()) << problems(quiet.error());
-    EXPECT_EQ(text::join(fn_names(*quiet), " "), "main good rt.out_nl rt.out_int");
+    EXPECT_EQ(text::join(fn_names(*quiet), " "), "main good rt.out_nl rt.out_int rt.out_str");
     auto loud = lower_package_src({source("fn main()\n    bad(1)\n"), lazy});
     ASSERT_FALSE(loud.ok());
     EXPECT_EQ(problems(loud.error()),
@@ -178,7 +179,7 @@ TEST(LowerDecls, LazyTextMethodsOfHeldTypes) {
                                        "    print(w.qs.len())\n"),
                                 lazy});
     ASSERT_TRUE(r.ok()) << problems(r.error());
-    EXPECT_EQ(text::join(fn_names(*r), " "), "main P.to_str Q.to_str rt.out_nl rt.out_int");
+    EXPECT_EQ(text::join(fn_names(*r), " "), "main P.to_str Q.to_str rt.out_nl rt.out_int rt.out_str");
 }
 
 }  // namespace lower_test
