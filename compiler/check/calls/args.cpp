@@ -634,6 +634,22 @@ static std::vector<Ty> args_of(const std::vector<int64_t>& ids, const std::vecto
     return out;
 }
 
+// A type parameter of a struct or variant that only a bare `none` gave a
+// type (`One(v: none)`) leaves the build without one, as for a call.
+static void untyped_none_field(Checker& c, const std::vector<int64_t>& ids, const std::vector<Bind>& b,
+                               const std::vector<ast::Arg>& args) {
+    bool open = std::any_of(ids.begin(), ids.end(), [&](int64_t id) {
+        const Ty* t = bound_to(b, id);
+        return !t || unsettled_none(*t);
+    });
+    if (!open) return;
+    for (const auto& a : args) {
+        const ast::Expr* v = &a.value;
+        if (auto* f = std::get_if<ast::Expr::Closure>(&v->v)) v = &*f->body;
+        if (auto at = bare_none(*v)) return refuse_untyped_none(c, *at);
+    }
+}
+
 Ty struct_literal(Checker& c, int64_t index, const std::optional<std::vector<Bind>>& given,
                            const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& want) {
     const ast::StructDecl& sd = c.prog.structs[size_t(index)];
@@ -642,6 +658,7 @@ Ty struct_literal(Checker& c, int64_t index, const std::optional<std::vector<Bin
     std::vector<Bind> b = given ? *given : want ? expected_binds(*want, K::Struct, index, ids) : std::vector<Bind>{};
     size_t before = c.diags.size();
     bool untyped = fields_literal(c, sd.name, sd.fields, c.field_types[size_t(index)], b, args, at);
+    if (c.diags.size() == before) untyped_none_field(c, ids, b, args);
     finish(c, sd.name, ids, b, at, c.diags.size() != before || untyped);
     return Ty::indexed(K::Struct, index, args_of(ids, b));
 }
@@ -662,6 +679,7 @@ Ty variant_literal(Checker& c, int64_t e, int64_t v, const std::optional<std::ve
     size_t before = c.diags.size();
     std::string label = ed.name + "." + var.name;
     bool untyped = fields_literal(c, label, var.fields, c.variant_types[size_t(e)][size_t(v)], b, args, at);
+    if (c.diags.size() == before) untyped_none_field(c, ids, b, args);
     finish(c, label, ids, b, at, c.diags.size() != before || untyped);
     return Ty::indexed(K::Enum, e, args_of(ids, b));
 }
