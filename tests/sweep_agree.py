@@ -27,7 +27,13 @@ needn't build. The corpora:
             tuples of enums, `with` blocks, module constants of struct type,
             tasks giving structs, channels of enums), --mutants N of them,
             seed --seed S; every other one gets a slip; a clean one is run
-            and a trap reported as for slips
+            and a trap reported as for slips. Further shapes: generic
+            methods of a generic struct, traits with associated functions,
+            closures that make closures, recursion through enums of lists,
+            `?` inside function literals and generators, bindings of match
+            arms, labelled loops, `defer`, operator traits, sized integers in
+            generic code, optional chaining, and generic calls whose `none`
+            or empty collection a later argument types
 With --targets K, the first K programs of each corpus that check clean are
 built for aarch64-linux and x86_64-windows too: a refusal of one target
 only is a disagreement as well.
@@ -582,8 +588,170 @@ def shape_chan_enum(rng, k):
     return decls, body
 
 
+def shape_generic_method(rng, k):
+    ty, val = rng.choice(SCALARS)
+    decls = ["struct St%s[T]" % k, "    items List[T]", "",
+             "fn St%s.push(mut self, x T)" % k, "    self.items.push(x)", "",
+             "fn St%s.map[U](self, f fn(T) U) St%s[U]" % (k, k), "    St%s(items: [f(x) for x in self.items])" % k, "",
+             "fn St%s.fold[A](self, init A, f fn(A, T) A) A" % k, "    mut acc := init", "    for x in self.items",
+             "        acc = f(acc, x)", "    acc", ""]
+    body = ["    mut s%s := St%s[%s](items: [])" % (k, k, ty)]
+    body += ["    s%s.push(%s)" % (k, val(rng)) for _ in range(rng.randint(1, 3))]
+    body += ['    print(s%s.map(|x| "<{x}>").items)' % k, "    print(s%s.fold(0, |a, x| a + 1))" % k,
+             "    print(s%s.map(|x| [x]).fold(0, |a, xs| a + xs.len()))" % k]
+    return decls, body
+
+
+def shape_assoc_trait(rng, k):
+    n = rng.randint(0, 9)
+    decls = ["trait Mk%s" % k, "    fn zero() Self", "    fn size(self) int", "",
+             "struct Cnt%s" % k, "    n int", "", "impl Mk%s for Cnt%s" % (k, k), "    fn zero() Cnt%s" % k,
+             "        Cnt%s(n: %d)" % (k, n), "    fn size(self) int", "        self.n", "",
+             "fn sum_sizes%s[T Mk%s](xs List[T]) int" % (k, k), "    mut t := T.zero().size()", "    for x in xs",
+             "        t += x.size()", "    t", ""]
+    body = ["    print(sum_sizes%s([Cnt%s(n: %d), Cnt%s.zero()]))" % (k, k, rng.randint(0, 9), k),
+            "    print(Cnt%s.zero().size())" % k]
+    return decls, body
+
+
+def shape_closure_closure(rng, k):
+    op = rng.choice(["+", "*", "-"])
+    decls = ["fn adder%s(n int) fn(int) int" % k, "    |a| a %s n" % op, "",
+             "fn twice%s(f fn(int) int) fn(int) int" % k, "    |x| f(f(x))", ""]
+    body = ["    a%s := adder%s(%d)" % (k, k, rng.randint(1, 9)), "    print(twice%s(a%s)(%d))" % (k, k, rng.randint(0, 9)),
+            "    fs%s := [adder%s(1), twice%s(adder%s(2)), |x| x]" % (k, k, k, k),
+            "    print([f(%d) for f in fs%s])" % (rng.randint(0, 9), k),
+            "    mk%s := |m int| twice%s(adder%s(m))" % (k, k, k), "    print(mk%s(%d)(1))" % (k, rng.randint(0, 5))]
+    return decls, body
+
+
+def shape_enum_lists(rng, k):
+    decls = ["enum Node%s" % k, "    Leaf(v int)", "    Branch(kids List[Node%s])" % k, "",
+             "fn total%s(n Node%s) int" % (k, k), "    match n", "        Node%s.Leaf(v) => v" % k,
+             "        Node%s.Branch(kids) => [total%s(c) for c in kids].sum()" % (k, k), "",
+             "fn leaves%s(n Node%s) List[int]" % (k, k), "    match n", "        Node%s.Leaf(v) => [v]" % k,
+             "        Node%s.Branch(kids) =>" % k, "            mut out := List[int]()", "            for c in kids",
+             "                out.extend(leaves%s(c))" % k, "            out", ""]
+    leaf = lambda: "Node%s.Leaf(%d)" % (k, rng.randint(0, 9))
+    tree = "Node%s.Branch([%s, Node%s.Branch([%s, %s]), Node%s.Branch([])])" % (k, leaf(), k, leaf(), leaf(), k)
+    body = ["    t%s := %s" % (k, tree), "    print(total%s(t%s))" % (k, k), "    print(leaves%s(t%s))" % (k, k)]
+    return decls, body
+
+
+def shape_try_lambda(rng, k):
+    words = ['"%s"' % rng.choice(["1", "2", "x", "-4", "7"]) for _ in range(3)]
+    decls = ["error struct NotNum%s" % k, "    text str", "",
+             "fn num%s(s str) int ! NotNum%s" % (k, k), "    s.to_int() else return NotNum%s(text: s)" % k, "",
+             "fn nums%s(xs List[str]) Seq[int]" % k, "    for x in xs", "        n := x.to_int() else continue",
+             "        yield n", "",
+             "fn sum%s(xs List[str]) int ! NotNum%s" % (k, k), "    f := |s str| num%s(s)" % k, "    mut t := 0",
+             "    for x in xs", "        t += f(x)?", "    t", "",
+             "fn first%s(xs List[str]) int?" % k, "    for n in nums%s(xs)" % k, "        return n", "    none", "",
+             "fn twice%s(xs List[str]) int?" % k, "    n := first%s(xs)?" % k, "    n * 2", ""]
+    body = ["    print(sum%s([%s]) else -1)" % (k, ", ".join(words)), "    print([n for n in nums%s([%s])])" % (k, ", ".join(words)),
+            "    print(twice%s([%s]) else -1)" % (k, words[rng.randint(0, 2)])]
+    return decls, body
+
+
+def shape_match_arms(rng, k):
+    clash = rng.random() < 0.3
+    decls = ["enum Ev%s" % k, "    Key(c str)", "    Move(x int, y int)", "    Quit", "",
+             "fn show%s(e Ev%s) str" % (k, k), "    base := %d" % rng.randint(0, 9), "    match e",
+             '        Ev%s.Key(c) => "key {c} {base}"' % k,
+             '        Ev%s.Move(x, y) if x > y => "right {x}"' % k,
+             "        Ev%s.Move(%s, _) =>" % (k, "base" if clash else "x"),
+             "            moved := %s + 1" % ("base" if clash else "x"), '            "move {moved}"',
+             '        Ev%s.Quit => "quit {base}"' % k, ""]
+    evs = ['Ev%s.Key("a")' % k, "Ev%s.Move(x: %d, y: %d)" % (k, rng.randint(0, 9), rng.randint(0, 9)), "Ev%s.Quit" % k]
+    body = ["    for e in [%s]" % ", ".join(rng.sample(evs, len(evs))), "        print(show%s(e))" % k]
+    return decls, body
+
+
+def shape_labelled(rng, k):
+    want = rng.randint(0, 9)
+    decls = ["fn find%s(g List[List[int]], want int) (int, int)?" % k, "    mut at := none", "    outer: for i in 0..g.len()",
+             "        for j in 0..g[i].len()", "            if g[i][j] == want", "                at = (i, j)",
+             "                break outer", "            if g[i][j] < 0", "                continue outer", "    at", ""]
+    rows = ["[%s]" % ", ".join(str(rng.randint(-2, 9)) for _ in range(3)) for _ in range(3)]
+    body = ["    print(find%s([%s], %d))" % (k, ", ".join(rows), want)]
+    return decls, body
+
+
+def shape_defer(rng, k):
+    n = rng.randint(0, 5)
+    decls = ["fn work%s(n int) int" % k, '    defer print("leave {n}")', "    if n > 2", '        defer print("big")',
+             "        return n * 2", "    n", ""]
+    body = ["    print(work%s(%d))" % (k, n), "    for i in 0..%d" % rng.randint(1, 3), '        defer print("iter {i}")',
+            '        print("body {i}")']
+    return decls, body
+
+
+def shape_operators(rng, k):
+    decls = ["struct M%s" % k, "    c int", "", "impl Add for M%s" % k, "    fn add(self, o M%s) M%s" % (k, k),
+             "        M%s(c: self.c + o.c)" % k, "", "impl Sub for M%s" % k, "    fn sub(self, o M%s) M%s" % (k, k),
+             "        M%s(c: self.c - o.c)" % k, "", "impl Neg for M%s" % k, "    fn neg(self) M%s" % k,
+             "        M%s(c: -self.c)" % k, "",
+             "fn total%s[T Add](xs List[T], z T) T" % k, "    mut t := z", "    for x in xs", "        t = t + x", "    t", ""]
+    a, b = rng.randint(0, 99), rng.randint(0, 99)
+    body = ["    a%s := M%s(c: %d)" % (k, k, a), "    b%s := M%s(c: %d)" % (k, k, b),
+            "    print((a%s + b%s - a%s).c)" % (k, k, k), "    print((-a%s).c)" % k,
+            "    print(total%s([a%s, b%s], M%s(c: 0)).c)" % (k, k, k, k), "    print(total%s([1.5, 2.0], 0.0))" % k]
+    return decls, body
+
+
+def shape_sized_generic(rng, k):
+    kind, lo, hi = rng.choice([("i8", -128, 127), ("u8", 0, 255), ("i16", -32768, 32767), ("u16", 0, 65535),
+                               ("i32", -1000000, 1000000), ("u32", 0, 4000000000)])
+    vals = [rng.randint(lo, hi) for _ in range(3)]
+    lit = lambda v: "(%d).to_%s()" % (v, kind) if v < 0 else "%d.to_%s()" % (v, kind)
+    decls = ["fn widen%s[T](xs List[T], f fn(T) int) int" % k, "    mut s := 0", "    for x in xs", "        s += f(x)", "    s", "",
+             "fn biggest%s[T Ord](xs List[T]) T" % k, "    mut b := xs[0]", "    for x in xs", "        if x > b",
+             "            b = x", "    b", ""]
+    body = ["    xs%s := [%s]" % (k, ", ".join(lit(v) for v in vals)), "    print(widen%s(xs%s, |x| x.to_int()))" % (k, k),
+            "    print(biggest%s(xs%s))" % (k, k), "    print(xs%s[0].to_int().to_%s())" % (k, kind)]
+    return decls, body
+
+
+def shape_optional_chain(rng, k):
+    decls = ["struct Ad%s" % k, "    city str", "    zip str?", "", "struct Us%s" % k, "    name str", "    addr Ad%s?" % k, "",
+             "fn city%s(u Us%s) str" % (k, k), '    u.addr?.city else "nowhere"', "",
+             "fn zip%s(u Us%s) str?" % (k, k), "    a := u.addr?", "    a.zip", ""]
+    def user():
+        r = rng.random()
+        if r < 0.3:
+            return 'Us%s(name: "n", addr: none)' % k
+        z = '"%05d"' % rng.randint(0, 99999) if r < 0.7 else "none"
+        return 'Us%s(name: "n", addr: Ad%s(city: "c%d", zip: %s))' % (k, k, rng.randint(0, 9), z)
+    body = []
+    for j in range(2):
+        body += ["    u%s_%d := %s" % (k, j, user()), "    print(city%s(u%s_%d))" % (k, k, j),
+                 '    print(zip%s(u%s_%d) else "-")' % (k, k, j)]
+    return decls, body
+
+
+def shape_later_binding(rng, k):
+    # A generic call or literal whose `none` or empty collection a later
+    # argument, field or the result types: a wrong one is the check's to
+    # refuse, as the build does.
+    ty, val = rng.choice(SCALARS)
+    decls = ["fn pair%s[T](a T?, b T) List[T?]" % k, "    [a, b]", "",
+             "fn keep%s[T](xs List[T], x T) List[T]" % k, "    mut ys := xs", "    ys.push(x)", "    ys", "",
+             "fn both%s[T](p (List[T], T)) int" % k, "    p.0.len() + 1", "",
+             "struct Bx%s[T]" % k, "    a T?", "    b T", ""]
+    body = ["    print(pair%s(none, %s))" % (k, val(rng)), "    print(keep%s([], %s))" % (k, val(rng)),
+            "    print(both%s(([], %s)))" % (k, val(rng)), "    bx%s := Bx%s(a: none, b: %s)" % (k, k, val(rng)),
+            "    print(bx%s.a else bx%s.b)" % (k, k)]
+    if rng.random() < 0.3:
+        # The same with the parameter's `?` gone: T is the later argument's
+        # type, which `none` is not.
+        decls[0] = "fn pair%s[T](a T, b T) List[T]" % k
+    return decls, body
+
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
-          shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum]
+          shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
+          shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
+          shape_defer, shape_operators, shape_sized_generic, shape_optional_chain, shape_later_binding]
 
 
 def shape_programs():

@@ -321,6 +321,10 @@ Ty Checker::stmt(const ast::Stmt& s, bool last, bool as_value) {
             let_stmt(*this, let);
             if (auto* l = std::get_if<ast::Expr::ListLit>(&let.value.v); l && !let.mutable_ && !let.otherwise)
                 literal_lens[check::pos_key(let.pos)] = int64_t(l->items.size());
+            // `List[int]()` is a literal of no elements.
+            if (auto* c = std::get_if<ast::Expr::Call>(&let.value.v); c && c->args.empty() && !let.mutable_ && !let.otherwise)
+                if (auto* ta = std::get_if<ast::Expr::TypeArgs>(&c->callee->v); ta && ta->name == "List")
+                    literal_lens[check::pos_key(let.pos)] = 0;
             return Ty::of(K::Unit);
         }
         case ast::Stmt::Kind::Assign:

@@ -321,6 +321,44 @@ static void untyped_none_arg(Checker& c, const Sig& s, const std::vector<Bind>& 
         if (auto* f = std::get_if<ast::Expr::Closure>(&v->v)) v = &*f->body;
         if (auto at = bare_none(*v)) return refuse_untyped_none(c, *at);
     }
+    // An empty `[]` or `{}` for `List[T]` or `Map[K, V]` takes its element
+    // types from the parameter, which nothing else gave (`pair("a", {})`).
+    for (size_t i : slots) {
+        const ast::Expr* v = &args[i].value;
+        if (auto* f = std::get_if<ast::Expr::Closure>(&v->v)) v = &*f->body;
+        if (auto* l = std::get_if<ast::Expr::ListLit>(&v->v); l && l->items.empty())
+            return c.err_help(Rule::type_coll_3, l->pos, "the element type of this empty list isn't known",
+                              "use `[]` where a `List[...]` is expected, e.g. as an argument or struct field");
+        if (auto* m = std::get_if<ast::Expr::MapLit>(&v->v); m && m->entries.empty())
+            return c.err_help(Rule::type_coll_3, m->pos, "the type of this empty `{}` isn't known",
+                              "use `{}` where a map or set is expected, or write `Map[K, V]()` or `Set[T]()`");
+    }
+}
+
+bool errors_since(const Checker& c, size_t before) {
+    return std::any_of(c.diags.begin() + std::ptrdiff_t(std::min(before, c.diags.size())), c.diags.end(),
+                       [](const Diag& d) { return !d.warning; });
+}
+
+// An argument with an unsettled part (`none`, `[none]`, `|x| none`) was
+// judged while its type parameter was still open; a later argument or the
+// result may have bound it since (`pair(none, 3)` makes T `int`), and the
+// build takes that binding: it is judged again, as it would have been in
+// the other order. A function literal's bare `none` result is named itself.
+void judge_open_args(Checker& c, const std::vector<OpenArg>& open, const std::vector<Bind>& b,
+                     const std::function<void(const OpenArg&, const Ty&)>& refuse) {
+    for (const auto& o : open) {
+        Ty wanted = subst_unknown(*o.decl, b);
+        if (c.accepts(wanted, o.got)) continue;
+        const ast::Expr* v = o.value;
+        if (auto* f = std::get_if<ast::Expr::Closure>(&v->v); f && wanted.is(K::FnTy) && o.got.is(K::FnTy)) {
+            if (auto at = bare_none(*f->body)) {
+                c.type_mismatch(Rule::type_fn_4, *at, wanted.args.back(), o.got.args.back());
+                continue;
+            }
+        }
+        refuse(o, wanted);
+    }
 }
 
 Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bind> b, const std::vector<ast::Arg>& args,
@@ -332,6 +370,7 @@ Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bin
     }
     size_t before = c.diags.size();
     bool untyped = false;
+    std::vector<OpenArg> open;
     for (size_t i : *slots) {
         const ast::Arg& a = args[i];
         size_t p = param_of(s, a, i);
@@ -360,9 +399,14 @@ Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bin
             c.err_help(Rule::own_param_2, ap, "this parameter isn't `mut`", "remove the `mut`");
         }
         if (!c.accepts(wanted, t)) c.type_mismatch(Rule::expr_call_2, ap, wanted, t);
+        else if (has_unknown(t) && has_unknown(wanted)) open.push_back(OpenArg{&decl, &a.value, t});
     }
     if (want && std::any_of(s.generics.begin(), s.generics.end(), [&](int64_t id) { return !bound_to(b, id); }))
         check::bind(s.ret, *want, b);
+    if (!errors_since(c, before))
+        judge_open_args(c, open, b, [&](const OpenArg& o, const Ty& wanted) {
+            c.type_mismatch(Rule::expr_call_2, expr_pos(*o.value), wanted, o.got);
+        });
     if (c.diags.size() == before) untyped_none_arg(c, s, b, args, *slots);
     finish(c, name, s.generics, b, at, c.diags.size() != before || untyped);
     if (!s.generics.empty()) {
@@ -590,6 +634,22 @@ static std::vector<Ty> args_of(const std::vector<int64_t>& ids, const std::vecto
     return out;
 }
 
+// A type parameter of a struct or variant that only a bare `none` gave a
+// type (`One(v: none)`) leaves the build without one, as for a call.
+static void untyped_none_field(Checker& c, const std::vector<int64_t>& ids, const std::vector<Bind>& b,
+                               const std::vector<ast::Arg>& args) {
+    bool open = std::any_of(ids.begin(), ids.end(), [&](int64_t id) {
+        const Ty* t = bound_to(b, id);
+        return !t || unsettled_none(*t);
+    });
+    if (!open) return;
+    for (const auto& a : args) {
+        const ast::Expr* v = &a.value;
+        if (auto* f = std::get_if<ast::Expr::Closure>(&v->v)) v = &*f->body;
+        if (auto at = bare_none(*v)) return refuse_untyped_none(c, *at);
+    }
+}
+
 Ty struct_literal(Checker& c, int64_t index, const std::optional<std::vector<Bind>>& given,
                            const std::vector<ast::Arg>& args, ast::Pos at, const std::optional<Ty>& want) {
     const ast::StructDecl& sd = c.prog.structs[size_t(index)];
@@ -598,6 +658,7 @@ Ty struct_literal(Checker& c, int64_t index, const std::optional<std::vector<Bin
     std::vector<Bind> b = given ? *given : want ? expected_binds(*want, K::Struct, index, ids) : std::vector<Bind>{};
     size_t before = c.diags.size();
     bool untyped = fields_literal(c, sd.name, sd.fields, c.field_types[size_t(index)], b, args, at);
+    if (c.diags.size() == before) untyped_none_field(c, ids, b, args);
     finish(c, sd.name, ids, b, at, c.diags.size() != before || untyped);
     return Ty::indexed(K::Struct, index, args_of(ids, b));
 }
@@ -618,6 +679,7 @@ Ty variant_literal(Checker& c, int64_t e, int64_t v, const std::optional<std::ve
     size_t before = c.diags.size();
     std::string label = ed.name + "." + var.name;
     bool untyped = fields_literal(c, label, var.fields, c.variant_types[size_t(e)][size_t(v)], b, args, at);
+    if (c.diags.size() == before) untyped_none_field(c, ids, b, args);
     finish(c, label, ids, b, at, c.diags.size() != before || untyped);
     return Ty::indexed(K::Enum, e, args_of(ids, b));
 }

@@ -3,6 +3,8 @@
 // of precedence; the matching of arguments to a signature with the
 // inference of its type parameters; `print`; struct and variant literals
 // (whose fields literals.cpp matches).
+#include <functional>
+
 #include "check/checker.hpp"
 
 namespace zyl::check {
@@ -18,6 +20,17 @@ std::optional<std::vector<size_t>> arg_slots(Checker& c, const std::string& name
 void finish(Checker& c, const std::string& name, const std::vector<int64_t>& ids, std::vector<Bind>& b, ast::Pos at,
             bool reported);
 void refuse_label(Checker& c, const ast::Ident& label);
+// An argument or field value judged while the type parameters of its
+// declared type were still open, to be judged again once they are bound.
+struct OpenArg {
+    const Ty* decl;
+    const ast::Expr* value;
+    Ty got;
+    size_t field = 0;
+};
+bool errors_since(const Checker& c, size_t before);
+void judge_open_args(Checker& c, const std::vector<OpenArg>& open, const std::vector<Bind>& b,
+                     const std::function<void(const OpenArg&, const Ty&)>& refuse);
 // Notes a call of the generic function `callee` from a generic body that
 // passes the body's type parameters on; `refuse_growing_generics` then
 // refuses the functions, structs and enums whose instances would nest

@@ -160,12 +160,18 @@ Ty index_expr(Checker& ck, const ast::Expr& recv, const ast::Expr& index, ast::P
         auto* n = std::get_if<ast::Expr::Name>(&recv.v);
         auto l = n && t.is(K::ListOf) ? ck.local(n->name) : std::nullopt;
         auto len = l && !l->mutable_ && l->decl ? ck.literal_lens.find(check::pos_key(*l->decl)) : ck.literal_lens.end();
-        if (auto i = literal_int(index); i && *i >= 0 && len != ck.literal_lens.end() && *i >= len->second)
+        std::optional<int64_t> count;
+        if (len != ck.literal_lens.end()) count = len->second;
+        // A literal indexed where it is written (`[1, 2, 3][5]`) as well.
+        auto* lit = std::get_if<ast::Expr::ListLit>(&recv.v);
+        if (lit && t.is(K::ListOf)) count = int64_t(lit->items.size());
+        if (auto i = literal_int(index); i && *i >= 0 && count && *i >= *count)
             ck.warn_help(Rule::type_coll_4, open,
                          "index " + std::to_string(*i) + " is out of bounds for a list of length " +
-                             std::to_string(len->second) + ", so this traps whenever it runs",
-                         "`" + n->name + "` holds " + std::to_string(len->second) + " elements, indexed from 0; `" +
-                             n->name + ".get(i)` gives `none` past the end");
+                             std::to_string(*count) + ", so this traps whenever it runs",
+                         lit ? "the list holds " + std::to_string(*count) + " elements, indexed from 0"
+                             : "`" + n->name + "` holds " + std::to_string(*count) + " elements, indexed from 0; `" +
+                                   n->name + ".get(i)` gives `none` past the end");
         if (!ck.accepts(Ty::of(K::Int), found) && !t.is(K::Unknown)) {
             ast::Pos at = expr_pos(index);
             std::string msg = " index must be `int`, found " + ck.show(found);

@@ -111,6 +111,8 @@ bool fields_literal(Checker& c, const std::string& label, const std::vector<ast:
                              const std::vector<Ty>& types, std::vector<Bind>& b, const std::vector<ast::Arg>& args,
                              ast::Pos at) {
     bool untyped = false;
+    size_t before = c.diags.size();
+    std::vector<OpenArg> open;
     std::vector<ArgSlot> slots = field_slots(fields, args);
     positional_types(c, label, fields, types, args, slots, at);
     std::vector<bool> given(fields.size(), false);
@@ -181,7 +183,13 @@ bool fields_literal(Checker& c, const std::string& label, const std::vector<ast:
         Ty wanted = subst_unknown(types[f], b);
         if (!c.accepts(wanted, t))
             c.err(Rule::type_struct_5, ap, "field `" + fields[f].name + "` is " + c.show(wanted) + ", but this is " + c.show(t));
+        else if (has_unknown(t) && has_unknown(wanted)) open.push_back(OpenArg{&types[f], &a.value, t, f});
     }
+    if (!errors_since(c, before))
+        judge_open_args(c, open, b, [&](const OpenArg& o, const Ty& wanted) {
+            c.err(Rule::type_struct_5, expr_pos(*o.value),
+                  "field `" + fields[o.field].name + "` is " + c.show(wanted) + ", but this is " + c.show(o.got));
+        });
     std::vector<size_t> missing;
     for (size_t f = 0; f < fields.size(); ++f)
         if (!given[f] && !fields[f].default_ && !(label == "net.Response" && fields[f].name == "all_headers"))

@@ -2,6 +2,7 @@
 // binary operators and `if` expressions (unknown names and bare enum
 // variants are in expr_names.cpp).
 #include <algorithm>
+#include <functional>
 
 #include "check/calls/args.hpp"
 #include "check/calls/calls.hpp"
@@ -594,12 +595,26 @@ void literal_call_trap(Checker& c, const ast::Expr::Method& m) {
                         "a shift moves the 64 bits of an `int` by 0 to 63 places");
         return;
     }
-    auto v = literal_int(*m.recv);
-    if (!v) return;
     static const std::vector<std::tuple<const char*, int64_t, int64_t>> ranges = {
         {"to_i8", -128, 127},       {"to_i16", -32768, 32767}, {"to_i32", INT32_MIN, INT32_MAX}, {"to_u8", 0, 255},
         {"to_u16", 0, 65535},       {"to_u32", 0, 4294967295}, {"to_u64", 0, INT64_MAX},
     };
+    // A literal carried through conversions that keep it (`200.to_u8()`,
+    // then `.to_int()`) is still that number: `200.to_u8().to_i8()` traps
+    // as surely as `200.to_i8()`. A conversion that traps itself has its own
+    // warning, and the chain's value stops there.
+    std::function<std::optional<int64_t>(const ast::Expr&)> kept = [&](const ast::Expr& e) -> std::optional<int64_t> {
+        auto* inner = std::get_if<ast::Expr::Method>(&e.v);
+        if (!inner) return literal_int(e);
+        if (!inner->args.empty()) return std::nullopt;
+        auto x = kept(*inner->recv);
+        if (!x || inner->name == "to_int") return x;
+        for (const auto& [name, lo, hi] : ranges)
+            if (inner->name == name) return *x < lo || *x > hi ? std::nullopt : x;
+        return std::nullopt;
+    };
+    auto v = kept(*m.recv);
+    if (!v) return;
     if (!m.args.empty()) return;
     for (const auto& [name, lo, hi] : ranges)
         if (m.name == name && (*v < lo || *v > hi))

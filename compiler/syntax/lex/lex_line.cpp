@@ -193,6 +193,49 @@ struct LineTables {
     const SymbolTexts& texts = symbol_texts();
 };
 
+// The edits that drop the prefix of another language's string at the
+// quote q (`f"..."`, `$"..."`, `u"..."`, the prefix at p) and keep what it
+// prints: an interpolating prefix's `{{` and `}}` are one brace of text
+// (`\{` and `}` here), and every brace of a `u` string is text. A string
+// whose end or holes can't be read on the line just loses the prefix.
+[[gnu::cold, gnu::noinline]] std::vector<fix::Edit> drop_prefix(Line line, int64_t p, int64_t q, int64_t line_no,
+                                                                bool holes) {
+    std::vector<fix::Edit> plain{fix::delete_({line_no, p + 1}, {line_no, q + 1})};
+    int64_t len = static_cast<int64_t>(line.size());
+    std::string out = "\"";
+    bool changed = false;
+    int64_t depth = 0;
+    for (int64_t k = q + 1; k < len; ++k) {
+        char32_t c = line[k];
+        char32_t next = k + 1 < len ? line[k + 1] : 0;
+        if (depth > 0) {
+            if (c == '"' || c == '\'' || c == '\\') return plain;
+            depth += c == '{' ? 1 : c == '}' ? -1 : 0;
+            out += text::from_code(c);
+        } else if (c == '\\') {
+            if (next == 0) return plain;
+            out += text::from_code(c);
+            out += text::from_code(next);
+            ++k;
+        } else if (c == '"') {
+            if (!changed) return plain;
+            return {fix::span({line_no, p + 1}, {line_no, k + 2}, out + "\"")};
+        } else if (c == '{' && (!holes || next == '{')) {
+            out += "\\{";
+            changed = true;
+            k += holes ? 1 : 0;
+        } else if (c == '}' && holes && next == '}') {
+            out += "}";
+            changed = true;
+            ++k;
+        } else {
+            depth += c == '{' ? 1 : 0;
+            out += text::from_code(c);
+        }
+    }
+    return plain;
+}
+
 // The word at i, a name or a keyword, with the habits that show on one;
 // answers the index after it.
 int64_t lex_word(Lexer& lx, const LineTables& tables, Line line, int64_t i, int64_t line_no) {
@@ -244,7 +287,7 @@ int64_t lex_word(Lexer& lx, const LineTables& tables, Line line, int64_t i, int6
                    "`" + std::string(word) + "\"...\"` isn't a string prefix in ZYL",
                    "every string interpolates `{expression}`; write the string without the prefix",
                    "remove the `" + std::string(word) + "`");
-        lx.attach({fix::delete_(pos, {line_no, i + 2})});
+        lx.attach(drop_prefix(line, i, end, line_no, word == "f"));
     } else {
         lx.push_text(TokTag::Ident, TokText(word), pos);
     }
@@ -315,7 +358,7 @@ int64_t lex_word(Lexer& lx, const LineTables& tables, Line line, int64_t i, int6
         if (line[i] == '$' && i + 1 < static_cast<int64_t>(line.size()) && line[i + 1] == '"') {
             lx.fixable(rules::code(Rule::gram_foreign_1), pos, "`$\"...\"` isn't a string prefix in ZYL",
                        "every string interpolates `{expression}`; write the string without the `$`", "remove the `$`");
-            lx.attach({fix::delete_(pos, {line_no, i + 2})});
+            lx.attach(drop_prefix(line, i, i + 1, line_no, true));
             return i + 1;
         }
         not_a_symbol(lx, line[i], pos);

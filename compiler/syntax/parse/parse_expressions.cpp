@@ -308,6 +308,10 @@ OptExpr Parser::comparison_tail(Expr&& lhs) {
 
 OptExpr Parser::additive() {
     ChainScope scope{chain, chain_peak};
+    // `n++` is `n += 1` only as a statement of its own: in `t += n++` or
+    // `f(n++)` the old value is used, which the rewrite would lose.
+    bool starts_line = i == 0 || tag_at_index(i - 1) == TokTag::Newline || tag_at_index(i - 1) == TokTag::Indent ||
+                       tag_at_index(i - 1) == TokTag::Dedent;
     auto left = multiplicative();
     if (!left) return left;
     scope.joined();
@@ -325,9 +329,14 @@ OptExpr Parser::additive() {
         // lexer from joining the next line to this one (`i--` ending a body).
         if (at_sym(sign) && adjacent(first) && (line_ends_at(i) || tag_of(1) == TokTag::Newline)) {
             std::string op = plus ? "+=" : "-=";
-            error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `" + sign + sign + "`",
-                      "write `n " + op + " 1`", "write `" + op + " 1`",
-                      {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, " " + op + " 1")});
+            if (starts_line)
+                error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `" + sign + sign + "`",
+                          "write `n " + op + " 1`", "write `" + op + " 1`",
+                          {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, " " + op + " 1")});
+            else
+                add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `" + sign + sign + "`",
+                          "change the value in a statement of its own, `n " + op +
+                              " 1`, before or after the line that uses it");
             left.reset();
             return left;
         }

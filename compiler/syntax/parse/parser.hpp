@@ -209,6 +209,10 @@ public:
         return t.tag == TokTag::Kw ? t.text.str() : TokText().str();
     }
     ast::Pos here() const { return tok_pos(i); }
+    TokTag tag_at_index(int64_t k) const {
+        return k >= 0 && k < static_cast<int64_t>(tokens.size()) ? tokens[static_cast<size_t>(k)].tok.tag
+                                                                 : TokTag::Eof;
+    }
     ast::Pos tok_pos(int64_t k) const {
         if (k >= 0 && k < static_cast<int64_t>(tokens.size())) return tokens[static_cast<size_t>(k)].pos;
         return tokens.back().pos;

@@ -226,6 +226,17 @@ bool Lower::fits(const Ty& have, const Ty& want) const {
     return in_rt && want.is_fn() && have.tag == TyTag::Int;
 }
 
+// Whether have is want but for empty lists made before their element type
+// was known, inside tuples as well (`([], 3)` for `(List[T], T)`).
+static bool open_lists_fit(const Ty& have, const Ty& want) {
+    if (have.tag == TyTag::List && have.e().is_unknown()) return want.tag == TyTag::List;
+    if (have.tag != TyTag::Tuple || want.tag != TyTag::Tuple || have.ts.size() != want.ts.size())
+        return same_ty(have, want);
+    for (size_t k = 0; k < have.ts.size(); k++)
+        if (!open_lists_fit(have.ts[k], want.ts[k])) return false;
+    return true;
+}
+
 int64_t Lower::convert(const Val& v, const Ty& want, const ast::Pos& pos) {
     if (want.tag == TyTag::Any && !v.ty.is_unknown() && v.ty.tag != TyTag::Any) return box_any(*this, v, want.n, pos);
     if (settle_on_convert(*this, v, want)) return v.id;
@@ -234,6 +245,11 @@ int64_t Lower::convert(const Val& v, const Ty& want, const ast::Pos& pos) {
     // wanted one.
     if (v.ty.tag == TyTag::List && v.ty.e().is_unknown() && want.tag == TyTag::List && !want.e().is_unknown() &&
         v.id >= 0 && v.id < (int64_t)vals.size()) {
+        vals[v.id] = want;
+        return v.id;
+    }
+    if (v.ty.tag == TyTag::Tuple && !same_ty(v.ty, want) && open_lists_fit(v.ty, want) && v.id >= 0 &&
+        v.id < (int64_t)vals.size()) {
         vals[v.id] = want;
         return v.id;
     }
