@@ -132,11 +132,14 @@ protected:
     // `vars` are extra NAME=VALUE words for the program's environment. A
     // run whose wine client lost the suite's server says so on its standard
     // error; it is run again on a fresh server (twice at most), never on the
-    // program's own failure.
+    // program's own failure. So is a run that failed with nothing on either
+    // stream: wine gave up before the program ran (now and then on a loaded
+    // machine), and the programs here print before they fail.
     static Ran run_exe(const std::string& exe, const std::string& args = "", const std::string& vars = "") {
         Ran r = run_once(exe, args, vars);
-        for (int again = 0; again < 2 && wine_lost(r.wine_err); again++) {
-            start_server();
+        auto gave_up = [](const Ran& x) { return x.status != 0 && x.out.empty() && x.wine_err.empty(); };
+        for (int again = 0; again < 2 && (wine_lost(r.wine_err) || gave_up(r)); again++) {
+            if (wine_lost(r.wine_err)) start_server();
             r = run_once(exe, args, vars);
         }
         return r;
