@@ -53,7 +53,7 @@ WORDS+=",enumwords"
 WORDS+=",mutexfair"
 WORDS+=",fillfresh,vrsized"
 WORDS+=",herecount"
-WORDS+=",litonce"
+WORDS+=",litonce,reservek,forinline"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
