@@ -63,9 +63,18 @@ std::vector<char> texts_kept(const Func& f) {
         for (const Inst& i : b.insts) {
             const OnceEntry* e = once_entry(i);
             if (e && !e->list) root[i.dst] = i.dst;
-            else if (i.opcode == Opcode::Copy && i.dst >= 0 && i.argc() == 1 && root[i.a] >= 0)
-                root[i.dst] = root[i.a];
         }
+    // A copy may sit in a block listed before its operand's.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Block& b : f.blocks)
+            for (const Inst& i : b.insts)
+                if (i.opcode == Opcode::Copy && i.dst >= 0 && i.argc() == 1 && i.a >= 0 && root[i.dst] < 0 &&
+                    root[i.a] >= 0) {
+                    root[i.dst] = root[i.a];
+                    grew = true;
+                }
+    }
     std::vector<char> kept(nv, 0);
     auto keep = [&](int64_t v) {
         if (v >= 0 && size_t(v) < nv && root[v] >= 0) kept[root[v]] = 1;
