@@ -58,6 +58,7 @@ WORDS+=",textbuild"
 WORDS+=",textcalls,tbinline"
 WORDS+=",withlog"
 WORDS+=",utf8once"
+WORDS+=",litonce,reservek,forinline"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

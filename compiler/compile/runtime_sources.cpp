@@ -190,6 +190,9 @@ const char* const BAKED_SHARE_LATE = "true # BAKED_SHARE_LATE";
 const char* const BAKED_SLOTS_QUICK = "true # BAKED_SLOTS_QUICK";
 // A leaf list made for a known small capacity keeps its words in its own block.
 const char* const BAKED_LEAF_INLINE = "true # BAKED_LEAF_INLINE";
+// A leaf list made for a counted loop of a small known count keeps its
+// room in its own block.
+const char* const BAKED_FOR_INLINE = "true # BAKED_FOR_INLINE";
 // A sum or difference of big numbers' limbs in one pass over both.
 const char* const BAKED_SUM_PASS = "true # BAKED_SUM_PASS";
 const char* const BAKED_SLOT_KEEP = "true # BAKED_SLOT_KEEP";
@@ -462,6 +465,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("mapplace")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_PLACE, "false");
         if (settings.off("chartext")) texts.back() = text::replace_all(texts.back(), BAKED_CHAR_TEXTS, "false");
         if (settings.off("mutexfair")) texts.back() = text::replace_all(texts.back(), BAKED_MUTEX_FAIR, "false");
+        if (settings.off("forinline")) texts.back() = text::replace_all(texts.back(), BAKED_FOR_INLINE, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");

@@ -34,7 +34,7 @@ bool reads(const Term& t, int64_t x) {
 
 bool made_for(const Func& f, const std::vector<Def>& defs, const Doms& doms, const LoopInfo& lp, const CountedLoop& c,
               int64_t x, int64_t per, int64_t size, int64_t extra, std::vector<Patch>& patches,
-              std::set<int64_t>& patched) {
+              std::set<int64_t>& patched, bool late_hi) {
     auto xi = inst_of(f, defs, x);
     if (!xi || xi->opcode != Opcode::Call || !is_list_new(xi->name) || xi->n != 1) return false;
     auto room = const_of(f, defs, xi->a);
@@ -44,10 +44,16 @@ bool made_for(const Func& f, const std::vector<Def>& defs, const Doms& doms, con
     const Def& d = defs.at(x);
     const Def& h = defs.at(c.hi);
     if (h.block < 0) return false;
-    if (h.block == d.block ? !(h.at < d.at) : !doms.has(d.block, h.block)) return false;
+    // A constant bound made after the list (`[0 for _ in 0..26]`) is made
+    // again before it.
+    std::optional<int64_t> hi_k;
+    if (h.block == d.block ? !(h.at < d.at) : !doms.has(d.block, h.block)) {
+        if (late_hi) hi_k = const_of(f, defs, c.hi);
+        if (!hi_k) return false;
+    }
     if (!patched.count(x)) {
         patched.insert(x);
-        patches.push_back(Patch{d.block, d.at, *lo - extra, c.hi, per, size});
+        patches.push_back(Patch{d.block, d.at, *lo - extra, hi_k ? -1 : c.hi, per, size, hi_k.value_or(0)});
     }
     if (d.block != lp.pre) return false;
     const auto& is = f.blocks.at(d.block).insts;
@@ -83,7 +89,7 @@ int64_t tail_pushes(const Func& f, const std::vector<Def>& defs, const LoopInfo&
 
 }  // namespace
 
-Func reserve_lists(const Func& f, bool tail) {
+Func reserve_lists(const Func& f, bool tail, bool late_hi) {
     if (f.blocks.empty()) return f;
     std::vector<LoopInfo> loops = find_loops(f);
     std::vector<Def> defs = defs_of(f);
@@ -130,7 +136,7 @@ Func reserve_lists(const Func& f, bool tail) {
             int64_t more = tail ? tail_pushes(f, defs, lp, lists[k], size[k], in_place[k]) : 0;
             int64_t extra = std::min<int64_t>(MAX_PER, (more + per[k] - 1) / per[k]);
             if (!in_place[k] &&
-                made_for(f, defs, doms, lp, *c, lists[k], per[k], size[k], extra, patches, patched))
+                made_for(f, defs, doms, lp, *c, lists[k], per[k], size[k], extra, patches, patched, late_hi))
                 continue;
             int64_t p = lp.pre;
             int64_t lo = c->lo;
@@ -158,12 +164,14 @@ Func reserve_lists(const Func& f, bool tail) {
         int64_t n_lo = konst_in(g, pt.b, pt.lo);
         int64_t n_per = konst_in(g, pt.b, pt.per);
         int64_t n_size = konst_in(g, pt.b, pt.size);
+        int64_t hi = pt.hi >= 0 ? pt.hi : konst_in(g, pt.b, pt.hi_k);
+        int64_t made = pt.hi >= 0 ? 3 : 4;
         auto& is = g.blocks[pt.b].insts;
-        std::vector<Inst> moved(is.end() - 3, is.end());
-        is.erase(is.end() - 3, is.end());
+        std::vector<Inst> moved(is.end() - made, is.end());
+        is.erase(is.end() - made, is.end());
         Inst call = is[pt.at];
         call.name = list_new_for_of(call.name);
-        call = call.with_args({n_lo, pt.hi, n_per, n_size});
+        call = call.with_args({n_lo, hi, n_per, n_size});
         is[pt.at] = call;
         is.insert(is.begin() + pt.at, moved.begin(), moved.end());
     }

@@ -41,6 +41,12 @@ Func pc_cse_calls(const Func& f, const PcEffects& fx, const std::vector<char>* k
 // Calls of total functions on loop-invariant operands move to the preheader.
 Func pc_hoist_calls(const Func& f, const PcEffects& fx, const std::vector<char>* kept = nullptr);
 
+// Per value, whether it is the result of a call `made` picks that some use
+// may change or keep (anything but reading an element, the length, the
+// data for loads or a list-reading entry): such a call keeps a list of its
+// own. Empty when f makes none.
+std::vector<char> lists_kept(const Func& f, bool (*made)(const Inst&));
+
 inline constexpr int64_t MEMO_ENTRIES = 256;
 inline constexpr int64_t MEMO_MAX_FUNCS = 4;
 

@@ -82,16 +82,15 @@ bool reads_list_at(const Inst& i, int64_t k) {
     return false;
 }
 
-// The lists from text entries that some use may change or keep (anything
-// but reading an element, the length, the data for loads or a reading
-// entry): their calls keep a list of their own. Empty when f makes none.
-std::vector<char> text_lists_kept(const Func& f) {
+}  // namespace
+
+std::vector<char> lists_kept(const Func& f, bool (*made)(const Inst&)) {
     size_t nv = f.vals.size();
     Ids root(nv, -1);
     bool any = false;
     for (const Block& b : f.blocks)
         for (const Inst& i : b.insts)
-            if (i.opcode == Opcode::Call && i.dst >= 0 && text_list_entry(i.name)) {
+            if (i.opcode == Opcode::Call && i.dst >= 0 && made(i)) {
                 root[i.dst] = i.dst;
                 any = true;
             }
@@ -136,6 +135,14 @@ std::vector<char> text_lists_kept(const Func& f) {
             for (int64_t a : edge) keep(a);
     }
     return kept;
+}
+
+namespace {
+
+// The lists from text entries that some use may change or keep: their
+// calls keep a list of their own. Empty when f makes none.
+std::vector<char> text_lists_kept(const Func& f) {
+    return lists_kept(f, [](const Inst& i) { return text_list_entry(i.name); });
 }
 
 // Drops from `set` every member that calls a non-member (-1: no function

@@ -1,0 +1,1 @@
+mir ../run/collections/counted_lists_inline.zyl

@@ -1,0 +1,1 @@
+mir ../run/text/literal_texts_once.zyl
