@@ -54,7 +54,7 @@ WORDS+=",mutexfair"
 WORDS+=",fillfresh,vrsized"
 WORDS+=",herecount"
 WORDS+=",compmove"
-WORDS+=",swapref,flatswap"
+WORDS+=",swapref,flatswap,popmove"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

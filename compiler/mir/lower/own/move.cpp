@@ -9,6 +9,7 @@
 
 #include "ast/walk.hpp"
 #include "mir/ir/text_calls.hpp"
+#include "mir/lower/collections/flat.hpp"
 #include "mir/lower/collections/lists.hpp"
 #include "mir/lower/collections/maps.hpp"
 #include "mir/lower/control/control.hpp"
@@ -55,6 +56,10 @@ bool else_fresh(Lower& lw, const ast::Else& otherwise, int64_t depth) {
 // value is copied on return) or a runtime entry that builds a new record.
 // A built-in method of a list, map or text may give an element in place.
 bool fresh_method(Lower& lw, const ast::Expr::Method& m) {
+    // `pop` and `remove_at` hand over the element the list gave up; an
+    // in-place list of records gives a view into its storage instead.
+    if ((m.name == "pop" || m.name == "remove_at") && !lw.opts.off("popmove"))
+        if (auto t = held_ty(lw, *m.recv); t && t->tag == TyTag::List && !flat_struct_of(lw, t->e())) return true;
     auto key = method_key(lw, *m.recv, m.name);
     if (!key) return false;
     if (lw.fn_decl.has(*key)) return true;
