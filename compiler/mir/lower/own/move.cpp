@@ -208,7 +208,17 @@ std::vector<bool> views_of(const Func& f, const Flow& w, int64_t x) {
 // A view written into storage: that storage is read through addresses the
 // walk can't follow (a deferred statement's saved values, a list element
 // written back), so the source must keep its own value.
-bool view_stored(const Flow& w, const std::vector<bool>& in) {
+// A parallel loop's environment (made by rt.env_new) is read by the loop's
+// workers only until the loop ends, within the block that fills it: a word
+// stored there is no holder the moves must keep.
+bool env_word(const Flow& w, int64_t v, int64_t depth = 0) {
+    const Inst* d = v >= 0 ? w.def[(size_t)v] : nullptr;
+    if (!d || depth > 2) return false;
+    if (d->opcode == Opcode::Add && d->argc() == 2) return env_word(w, d->arg(0), depth + 1);
+    return d->opcode == Opcode::Call && d->name == "rt.env_new";
+}
+
+bool view_stored(const Flow& w, const std::vector<bool>& in, bool env_free) {
     for (size_t v = 0; v < in.size(); v++) {
         if (!in[v]) continue;
         for (const Inst* i : w.users[v]) {
@@ -216,6 +226,7 @@ bool view_stored(const Flow& w, const std::vector<bool>& in) {
                          prim_plain_store(i->prim);
             if (!store) continue;
             Ids ops = i->operands();
+            if (env_free && !ops.empty() && ops[0] != (int64_t)v && env_word(w, ops[0])) continue;
             for (size_t k = 1; k < ops.size(); k++)
                 if (ops[k] == (int64_t)v) return true;
         }
@@ -264,7 +275,7 @@ bool read_later(const Func& f, const Flow& w, int64_t y, int64_t b, size_t at) {
 
 }  // namespace
 
-Func elide_moves(const Func& f, const Ids& moves) {
+Func elide_moves(const Func& f, const Ids& moves, bool env_free) {
     if (moves.empty()) return f;
     std::vector<bool> noted(f.vals.size(), false);
     for (int64_t v : moves)
@@ -284,7 +295,7 @@ Func elide_moves(const Func& f, const Ids& moves) {
             int64_t x = i.arg(0);
             if (x < 0 || !(f.vals[(size_t)x] == f.vals[(size_t)i.dst])) continue;
             auto in = views_of(f, w, x);
-            if (view_stored(w, in)) continue;
+            if (view_stored(w, in, env_free)) continue;
             bool seen_later = false;
             for (size_t y = 0; y < in.size() && !seen_later; y++)
                 if (in[y]) seen_later = read_later(f, w, (int64_t)y, (int64_t)b, at);
