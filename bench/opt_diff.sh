@@ -54,7 +54,7 @@ WORDS+=",mutexfair"
 WORDS+=",fillfresh,vrsized"
 WORDS+=",herecount"
 WORDS+=",compmove"
-WORDS+=",swapref,flatswap,popmove,envmove"
+WORDS+=",swapref,flatswap,popmove,envmove,tuplemove"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
