@@ -59,6 +59,7 @@ WORDS+=",textcalls,tbinline"
 WORDS+=",withlog"
 WORDS+=",utf8once"
 WORDS+=",litonce,reservek,forinline"
+WORDS+=",swapref,flatswap,popmove,envmove,tuplemove"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

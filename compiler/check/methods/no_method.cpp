@@ -255,9 +255,12 @@ std::string bit_operator(const Checker& c, const std::string& name, ast::Pos at,
     if (args.size() != 1 || args[0].label) return "";
     if (c.bit_assign_at && *c.bit_assign_at == at) return s->second + "=";
     // Written with its name, the argument follows `name(`; an operator
-    // leaves less room than that before it.
+    // leaves other room before it. `x << (y)` puts `y` where `x.shl(y)`
+    // does, and is taken as the operator, the form a user writes.
     ast::Pos a = start(args[0].value);
-    return a.line == at.line && a.col > at.col && a.col - at.col <= int64_t(name.size()) ? s->second : "";
+    if (a.line != at.line || a.col <= at.col) return "";
+    int64_t gap = a.col - at.col, named = int64_t(name.size()) + 1;
+    return gap != named || s->second.size() + 2 == size_t(named) ? s->second : "";
 }
 
 // A bit operator on a type that has none: said of the operator written,
@@ -269,6 +272,10 @@ static void no_bit_operator(Checker& c, const Ty& rt, const std::string& op, ast
         help = base == "&"   ? "`bool` values combine with `and`: write `a and b`"
                : base == "|" ? "`bool` values combine with `or`: write `a or b`"
                              : "two `bool` values differ when `a != b`: write that for their exclusive or";
+    else if (rt.is(K::Sized) && c.ty_name(rt) == "u64")
+        help = "`u64` has no bit operators; `int` has them over all 64 bits: keep the bits in an `int` "
+               "(`wrapping_add` and `wrapping_mul` wrap as a 64-bit word does, `>>` copies the top bit), as "
+               "`x.to_int()` traps for a `u64` of 2^63 and above";
     else if (rt.is(K::Sized) && c.ty_name(rt) != "f32")
         help += ": convert the operands with `.to_int()` first and the result back with `.to_" + c.ty_name(rt) + "()`";
     else if (rt.is(K::Opt))

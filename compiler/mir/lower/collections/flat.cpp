@@ -136,6 +136,21 @@ void flat_fill(Lower& lw, int64_t dst, int64_t src, const std::string& s) {
         store(lw, dst, (int64_t)j, words[j]);
 }
 
+void flat_swap(Lower& lw, int64_t list, int64_t i, int64_t j, const std::string& s, int64_t site) {
+    const auto slots = lw.structs.get_or(s, {});
+    int64_t a = flat_at(lw, list, i, s, site);
+    int64_t b = flat_at(lw, list, j, s, site);
+    Ids wa, wb;
+    for (size_t k = 0; k < slots.size(); k++) {
+        wa.push_back(load(lw, a, (int64_t)k, slots[k].second));
+        wb.push_back(load(lw, b, (int64_t)k, slots[k].second));
+    }
+    for (size_t k = 0; k < slots.size(); k++) {
+        store(lw, a, (int64_t)k, wb[k]);
+        store(lw, b, (int64_t)k, wa[k]);
+    }
+}
+
 bool flat_assign(Lower& lw, const Val& list, const ast::Expr& index, const std::optional<ast::BinOp>& opr,
                         const ast::Expr& value, const ast::Pos& pos) {
     auto s = flat_list_struct(lw, list.ty);

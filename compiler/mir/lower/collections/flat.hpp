@@ -12,6 +12,8 @@ bool flat_has_refs(const Lower& lw, const std::string& s);
 bool flat_deep(const Lower& lw, const std::string& s);
 int64_t flat_at(Lower& lw, int64_t list, int64_t index, const std::string& s, int64_t site);
 void flat_fill(Lower& lw, int64_t dst, int64_t src, const std::string& s);
+// Swaps elements i and j of an in-place list, both bounds-checked at site.
+void flat_swap(Lower& lw, int64_t list, int64_t i, int64_t j, const std::string& s, int64_t site);
 bool flat_assign(Lower& lw, const Val& list, const ast::Expr& index, const std::optional<ast::BinOp>& opr,
                  const ast::Expr& value, const ast::Pos& pos);
 void flat_push_value(Lower& lw, const Val& list, const std::string& s, const Val& v, const ast::Expr* value);

@@ -114,6 +114,13 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
         Ty t = name == "contains" ? Ty::Bool() : Ty::Opt(name == "index_of" ? Ty::Int() : e);
         return Val{lw.konst(0, t), t};
     }
+    if (auto s = flat_struct_of(lw, e); s && name == "swap" && n_args == 2 && lw.opts.on("flatswap")) {
+        // Two records trade their words in place; the list stays in place.
+        int64_t i = lw.convert(vs[0], Ty::Int(), pos), j = lw.convert(vs[1], Ty::Int(), pos);
+        flat_swap(lw, r.id, i, j, *s, lw.bounds_site(pos));
+        watch_note(lw, pos, r, "swap", std::nullopt, "index", Val{i, Ty::Int()}, Val{j, Ty::Int()});
+        return unit;
+    }
     if (flat_struct_of(lw, e)) {
         // The other edits have no in-place form either: the records are
         // boxed, and what follows is lowered again in the next round.
@@ -230,7 +237,10 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
         // Scalar elements swap in place, where the loop passes see the
         // accesses; others go through the runtime.
         bool plain = e.tag == TyTag::Int || e.tag == TyTag::Bool || e.is_float() || e.is_sized();
-        if (plain && lw.opts.on("swapinline")) {
+        // A boxed element (a tuple, a text, a record kept as an object) is
+        // one word too: the two words trade places, no element is copied.
+        bool ref = !plain && e.elem_bytes() == 8 && !flat_struct_of(lw, e) && lw.opts.on("swapref");
+        if ((plain && lw.opts.on("swapinline")) || ref) {
             lw.emit_void(packed(-1, Opcode::Set, {r.id, i, b}, 0, 0.0, "", -1));
             lw.emit_void(packed(-1, Opcode::Set, {r.id, j, a}, 0, 0.0, "", -1));
         } else {

@@ -9,6 +9,7 @@
 
 #include "ast/walk.hpp"
 #include "mir/ir/text_calls.hpp"
+#include "mir/lower/collections/flat.hpp"
 #include "mir/lower/collections/lists.hpp"
 #include "mir/lower/collections/maps.hpp"
 #include "mir/lower/control/control.hpp"
@@ -55,6 +56,10 @@ bool else_fresh(Lower& lw, const ast::Else& otherwise, int64_t depth) {
 // value is copied on return) or a runtime entry that builds a new record.
 // A built-in method of a list, map or text may give an element in place.
 bool fresh_method(Lower& lw, const ast::Expr::Method& m) {
+    // `pop` and `remove_at` hand over the element the list gave up; an
+    // in-place list of records gives a view into its storage instead.
+    if ((m.name == "pop" || m.name == "remove_at") && !lw.opts.off("popmove"))
+        if (auto t = held_ty(lw, *m.recv); t && t->tag == TyTag::List && !flat_struct_of(lw, t->e())) return true;
     auto key = method_key(lw, *m.recv, m.name);
     if (!key) return false;
     if (lw.fn_decl.has(*key)) return true;
@@ -203,7 +208,17 @@ std::vector<bool> views_of(const Func& f, const Flow& w, int64_t x) {
 // A view written into storage: that storage is read through addresses the
 // walk can't follow (a deferred statement's saved values, a list element
 // written back), so the source must keep its own value.
-bool view_stored(const Flow& w, const std::vector<bool>& in) {
+// A parallel loop's environment (made by rt.env_new) is read by the loop's
+// workers only until the loop ends, within the block that fills it: a word
+// stored there is no holder the moves must keep.
+bool env_word(const Flow& w, int64_t v, int64_t depth = 0) {
+    const Inst* d = v >= 0 ? w.def[(size_t)v] : nullptr;
+    if (!d || depth > 2) return false;
+    if (d->opcode == Opcode::Add && d->argc() == 2) return env_word(w, d->arg(0), depth + 1);
+    return d->opcode == Opcode::Call && d->name == "rt.env_new";
+}
+
+bool view_stored(const Flow& w, const std::vector<bool>& in, bool env_free, int64_t copy = -1) {
     for (size_t v = 0; v < in.size(); v++) {
         if (!in[v]) continue;
         for (const Inst* i : w.users[v]) {
@@ -211,6 +226,9 @@ bool view_stored(const Flow& w, const std::vector<bool>& in) {
                          prim_plain_store(i->prim);
             if (!store) continue;
             Ids ops = i->operands();
+            if (env_free && !ops.empty() && ops[0] != (int64_t)v && env_word(w, ops[0])) continue;
+            // An inline copy's own words, stored into the new object.
+            if (copy >= 0 && !ops.empty() && ops[0] == copy) continue;
             for (size_t k = 1; k < ops.size(); k++)
                 if (ops[k] == (int64_t)v) return true;
         }
@@ -259,11 +277,19 @@ bool read_later(const Func& f, const Flow& w, int64_t y, int64_t b, size_t at) {
 
 }  // namespace
 
-Func elide_moves(const Func& f, const Ids& moves) {
+Func elide_moves(const Func& f, const Ids& moves, bool env_free) {
     if (moves.empty()) return f;
     std::vector<bool> noted(f.vals.size(), false);
-    for (int64_t v : moves)
+    Ids src_of(f.vals.size(), -1);  // an inline tuple copy's source
+    for (size_t k = 0; k < moves.size(); k++) {
+        int64_t v = moves[k];
+        if (v <= -2 && k + 1 < moves.size()) {
+            int64_t c = moves[++k];
+            if (c >= 0 && c < (int64_t)noted.size() && -v - 2 < (int64_t)noted.size()) src_of[(size_t)c] = -v - 2;
+            v = c;
+        }
         if (v >= 0 && v < (int64_t)noted.size()) noted[(size_t)v] = true;
+    }
     Flow w = flow_of(f);
     Ids repl(f.vals.size());
     for (size_t v = 0; v < repl.size(); v++)
@@ -276,10 +302,21 @@ Func elide_moves(const Func& f, const Ids& moves) {
         for (size_t at = 0; at < insts.size(); at++) {
             const Inst& i = insts[at];
             if (i.dst < 0 || !noted[(size_t)i.dst] || i.opcode != Opcode::Call || i.argc() < 1) continue;
-            int64_t x = i.arg(0);
+            bool inline_copy = i.name == "rt.obj_new" && src_of[(size_t)i.dst] >= 0;
+            int64_t x = inline_copy ? src_of[(size_t)i.dst] : i.arg(0);
             if (x < 0 || !(f.vals[(size_t)x] == f.vals[(size_t)i.dst])) continue;
             auto in = views_of(f, w, x);
-            if (view_stored(w, in)) continue;
+            // An inline copy reads the source's words to store them into
+            // the new object; those reads hold nothing once it is the source.
+            if (inline_copy)
+                for (const Inst* u : w.users[(size_t)x]) {
+                    if (u->opcode != Opcode::Load || u->dst < 0) continue;
+                    bool into_copy = true;
+                    for (const Inst* r : w.users[(size_t)u->dst])
+                        into_copy = into_copy && r->opcode == Opcode::Store && r->arg(0) == i.dst && r->arg(1) == u->dst;
+                    if (into_copy && w.passed_to[(size_t)u->dst].empty()) in[(size_t)u->dst] = false;
+                }
+            if (view_stored(w, in, env_free, inline_copy ? i.dst : -1)) continue;
             bool seen_later = false;
             for (size_t y = 0; y < in.size() && !seen_later; y++)
                 if (in[y]) seen_later = read_later(f, w, (int64_t)y, (int64_t)b, at);
@@ -512,6 +549,12 @@ void note_copy(Lower& lw, const ast::Expr& src, int64_t from, int64_t copied) {
     if (copied == from || src.kind() != ast::Expr::Kind::Name) return;
     auto key = lw.lookup(std::get<ast::Expr::Name>(src.v).name);
     if (!key || lw.param_keys.has(*key) || lw.for_mut.has(*key) || !lw.movable.has(lw.fn_name + "|" + *key)) return;
+    // A tuple's copy is written inline (a new object, its words stored):
+    // the source goes before it, as -(source + 2), for elide_moves.
+    if (lw.vals[(size_t)copied].tag == TyTag::Tuple && from >= 0) {
+        if (!lw.opts.on("tuplemove")) return;
+        lw.fn_moves[lw.fn_name].push_back(-(from + 2));
+    }
     lw.fn_moves[lw.fn_name].push_back(copied);
 }
 
