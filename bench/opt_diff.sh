@@ -56,6 +56,7 @@ WORDS+=",herecount"
 WORDS+=",compmove"
 WORDS+=",textbuild"
 WORDS+=",textcalls,tbinline"
+WORDS+=",joincount"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
