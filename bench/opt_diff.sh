@@ -60,6 +60,7 @@ WORDS+=",withlog"
 WORDS+=",utf8once"
 WORDS+=",litonce,reservek,forinline"
 WORDS+=",swapref,flatswap,popmove,envmove,tuplemove"
+WORDS+=",joincount"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

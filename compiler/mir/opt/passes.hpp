@@ -264,6 +264,12 @@ void text_builders(Func& f, Pipe& p);
 void text_calls(Module& m, Pipe& p);
 // Short pieces appended to a builder in place, the rest by a call.
 void inline_text_pieces(Func& f, const Module& m);
+// The runtime entries of a join's builder: with `joincount` it keeps the
+// count of its characters as pieces go in, so the take counts none.
+struct JoinNames {
+    const char *make, *piece, *sep_piece, *take;
+};
+JoinNames join_names(const OptSwitches& sw);
 void sroa_step(Func& f, Pipe& p);
 void cells_step(Func& f, Pipe& p);
 // Allocations only filled in their block, made in the block below that

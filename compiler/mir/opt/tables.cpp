@@ -34,7 +34,9 @@ void build_tables(Module& m, Pipe& p) {
     p.has_fill = names.count("rt.fill") > 0;
     p.has_zero_list = names.count("rt.list_new_for_zero") > 0;
     p.can_build_text = names.count("rt.tb_new_join") && names.count("rt.tb_str") && names.count("rt.tb_take_joined") &&
-                       names.count("rt.out_str") && names.count("rt.tb_piece") && names.count("rt.tb_sep_piece");
+                       names.count("rt.out_str") && names.count("rt.tb_piece") && names.count("rt.tb_sep_piece") &&
+                       names.count("rt.tb_new_cjoin") && names.count("rt.tb_cpiece") && names.count("rt.tb_sep_cpiece") &&
+                       names.count("rt.tb_take_cjoined");
     p.memo_first = p.whole ? memo_names(m, p.sw) : std::set<std::string>{};
 }
 

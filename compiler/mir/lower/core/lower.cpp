@@ -44,7 +44,8 @@ const std::vector<std::string>& ALWAYS_RT() {
         "rt.vec_axpyi",  "rt.vec_axpyf",    "rt.vec_escape",   "rt.list_new_for",  "rt.fill",
         "rt.list_new",   "rt.tb_new",       "rt.tb_str",       "rt.tb_take_joined",
         "rt.out_str",    "rt.tb_piece",     "rt.tb_sep_piece", "rt.tb_sep_str",
-        "rt.tb_new_join"};
+        "rt.tb_new_join", "rt.tb_new_cjoin", "rt.tb_cpiece",     "rt.tb_sep_cpiece", "rt.tb_take_cjoined",
+        "rt.tb_cstr",    "rt.tb_sep_cstr"};
     return t;
 }
 

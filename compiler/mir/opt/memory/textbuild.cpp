@@ -111,6 +111,11 @@ void local_builders(Func& f, Pipe& p);
 
 }  // namespace
 
+JoinNames join_names(const OptSwitches& sw) {
+    if (sw.on("joincount")) return {"rt.tb_new_cjoin", "rt.tb_cpiece", "rt.tb_sep_cpiece", "rt.tb_take_cjoined"};
+    return {"rt.tb_new_join", "rt.tb_piece", "rt.tb_sep_piece", "rt.tb_take_joined"};
+}
+
 void text_builders(Func& f, Pipe& p) {
     local_builders(f, p);
     if (p.sw.on("tbinline")) inline_text_pieces(f, p.m);
@@ -120,6 +125,7 @@ namespace {
 
 void local_builders(Func& f, Pipe& p) {
     if (!p.can_build_text || p.sw.off("textbuild")) return;
+    const JoinNames jn = join_names(p.sw);
     // One list at a time: each rewrite moves the instructions of its blocks.
     std::set<int64_t> refused;
     while (true) {
@@ -168,9 +174,9 @@ void local_builders(Func& f, Pipe& p) {
                         lit.dst = s;
                         put.push_back(lit);
                     }
-                    put.push_back(packed(-1, Opcode::Call, {tb, s, piece}, 0, 0.0, "rt.tb_sep_piece", -1));
+                    put.push_back(packed(-1, Opcode::Call, {tb, s, piece}, 0, 0.0, jn.sep_piece, -1));
                 } else {
-                    put.push_back(packed(-1, Opcode::Call, {tb, piece}, 0, 0.0, "rt.tb_piece", -1));
+                    put.push_back(packed(-1, Opcode::Call, {tb, piece}, 0, 0.0, jn.piece, -1));
                 }
                 is.erase(is.begin() + k);
                 is.insert(is.begin() + k, put.begin(), put.end());
@@ -184,11 +190,11 @@ void local_builders(Func& f, Pipe& p) {
                 } else if (i.opcode == Opcode::Call && i.name == "rt.list_reserve" && i.arg(0) == c.list) {
                     i = konst(new_val(f, Ty::Int()), 0);
                 } else if (i.dst == c.list && i.opcode == Opcode::Call && i.name == "rt.list_new") {
-                    i = packed(tb, Opcode::Call, {}, 0, 0.0, "rt.tb_new_join", -1);
+                    i = packed(tb, Opcode::Call, {}, 0, 0.0, jn.make, -1);
                 } else if (is_join(i) && i.arg(0) == c.list) {
                     bool print = i.name == "rt.out_join";
                     int64_t s = print ? new_val(f, Ty::Str()) : i.dst;
-                    Inst take = packed(s, Opcode::Call, {tb, i.arg(1)}, 0, 0.0, "rt.tb_take_joined", -1);
+                    Inst take = packed(s, Opcode::Call, {tb, i.arg(1)}, 0, 0.0, jn.take, -1);
                     if (!print) {
                         i = take;
                         continue;

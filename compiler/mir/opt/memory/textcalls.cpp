@@ -220,24 +220,24 @@ struct Edit {
 };
 
 // A piece pushed with the separator before it (none when it is empty).
-std::vector<Inst> piece(Func& f, int64_t tb, int64_t s, int64_t sep_lit) {
-    if (sep_lit < 0) return {packed(-1, Opcode::Call, {tb, s}, 0, 0.0, "rt.tb_piece", -1)};
+std::vector<Inst> piece(Func& f, const JoinNames& jn, int64_t tb, int64_t s, int64_t sep_lit) {
+    if (sep_lit < 0) return {packed(-1, Opcode::Call, {tb, s}, 0, 0.0, jn.piece, -1)};
     int64_t sv = new_val(f, Ty::Str());
     Inst lit = inst(sv, Opcode::Str, {});
     lit.imm = sep_lit;
-    return {lit, packed(-1, Opcode::Call, {tb, sv, s}, 0, 0.0, "rt.tb_sep_piece", -1)};
+    return {lit, packed(-1, Opcode::Call, {tb, sv, s}, 0, 0.0, jn.sep_piece, -1)};
 }
 
 // The edits of one function, by block: every node's indexes are those of
 // the function before any edit, so all go in at once, from the back.
 using Edits = std::map<int64_t, std::vector<Edit>>;
 
-void rewrite(Module& m, const Node& n, int64_t sep_lit, Edits& at) {
+void rewrite(Module& m, const JoinNames& jn, const Node& n, int64_t sep_lit, Edits& at) {
     Func& f = m.funcs[size_t(n.fn)];
     bool gap = !m.strs[size_t(sep_lit)].empty();
     for (At a : n.pushes) {
         int64_t s = f.blocks[size_t(a.b)].insts[size_t(a.k)].arg(1);
-        at[a.b].push_back({a.k, piece(f, n.v, s, gap ? sep_lit : -1)});
+        at[a.b].push_back({a.k, piece(f, jn, n.v, s, gap ? sep_lit : -1)});
     }
     for (At a : n.other) {
         const Inst& i = f.blocks[size_t(a.b)].insts[size_t(a.k)];
@@ -248,12 +248,12 @@ void rewrite(Module& m, const Node& n, int64_t sep_lit, Edits& at) {
         const Inst& j = f.blocks[size_t(n.join.b)].insts[size_t(n.join.k)];
         bool print = j.name == "rt.out_join";
         int64_t s = print ? new_val(f, Ty::Str()) : j.dst;
-        std::vector<Inst> put{packed(s, Opcode::Call, {n.v, j.arg(1)}, 0, 0.0, "rt.tb_take_joined", -1)};
+        std::vector<Inst> put{packed(s, Opcode::Call, {n.v, j.arg(1)}, 0, 0.0, jn.take, -1)};
         if (print) put.push_back(packed(-1, Opcode::Call, {s}, 0, 0.0, "rt.out_str", -1));
         at[n.join.b].push_back({n.join.k, put});
         for (Block& blk : f.blocks)
             for (Inst& i : blk.insts)
-                if (i.dst == n.v) i = packed(n.v, Opcode::Call, {}, 0, 0.0, "rt.tb_new_join", -1);
+                if (i.dst == n.v) i = packed(n.v, Opcode::Call, {}, 0, 0.0, jn.make, -1);
     }
     f.vals[size_t(n.v)] = Ty::List(Ty::Int());
 }
@@ -275,7 +275,8 @@ void text_calls(Module& m, Pipe& p) {
     if (p.sw.off("textcalls") || p.sw.off("textbuild")) return;
     std::set<std::string> have;
     for (const Func& f : m.funcs) have.insert(f.name);
-    for (const char* n : {"rt.tb_new_join", "rt.tb_piece", "rt.tb_sep_piece", "rt.tb_take_joined", "rt.out_str"})
+    const JoinNames jn = join_names(p.sw);
+    for (const char* n : {jn.make, jn.piece, jn.sep_piece, jn.take, "rt.out_str"})
         if (!have.count(n)) return;
     Graph g;
     for (size_t fi = 0; fi < m.funcs.size(); ++fi) {
@@ -326,7 +327,7 @@ void text_calls(Module& m, Pipe& p) {
         if (!n.ok) continue;
         auto l = lit.find(*n.seps.begin());
         if (l == lit.end()) continue;  // a root's separator is a literal of the module: never
-        rewrite(m, n, l->second, edits[n.fn]);
+        rewrite(m, jn, n, l->second, edits[n.fn]);
     }
     for (auto& [fi, at] : edits) apply(m.funcs[fi], at);
 }
@@ -364,6 +365,25 @@ void store(Func& f, std::vector<Inst>& to, int64_t addr, int64_t off, int64_t v)
     to.push_back(prim_inst(Prim::Store64, {a, v}));
 }
 
+// The characters of UTF-8 bytes: those that begin one.
+int64_t chars_of(const std::string& s) {
+    return int64_t(std::count_if(s.begin(), s.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
+}
+
+// A builder that keeps its count (joincount) gets the piece's characters
+// added to the count word after its three.
+void add_count(Func& f, std::vector<Inst>& to, int64_t lp, int64_t n) {
+    store(f, to, lp, 24, emit_op(f, to, Opcode::Add, load(f, to, lp, 24), n));
+}
+
+bool counted_piece(const std::string& n) { return n == "rt.tb_cpiece" || n == "rt.tb_sep_cpiece"; }
+
+const char* slow_name(const std::string& n) {
+    bool sep = n == "rt.tb_sep_piece" || n == "rt.tb_sep_cpiece";
+    if (counted_piece(n)) return sep ? "rt.tb_sep_cstr" : "rt.tb_cstr";
+    return sep ? "rt.tb_sep_str" : "rt.tb_str";
+}
+
 // A literal piece (with its separator before it) of at most 24 bytes: its
 // words are known, so only the room is tested.
 void inline_literal(Func& f, size_t b, size_t k, const Inst& call, const std::string& bytes) {
@@ -382,8 +402,9 @@ void inline_literal(Func& f, size_t b, size_t k, const Inst& call, const std::st
     for (int64_t w = 0; w < words; ++w)
         store(f, fi, p, w * 8, emit_k(f, fi, word_of(bytes.substr(size_t(w * 8), 8))));
     store(f, fi, lp, 0, emit_op(f, fi, Opcode::Add, len, emit_k(f, fi, int64_t(bytes.size()))));
+    if (counted_piece(call.name)) add_count(f, fi, lp, emit_k(f, fi, chars_of(bytes)));
     Inst slow_call = call;
-    slow_call.name = call.name == "rt.tb_sep_piece" ? "rt.tb_sep_str" : "rt.tb_str";
+    slow_call.name = slow_name(call.name);
     si.push_back(slow_call);
     f.blocks[b].insts = std::move(head);
     f.blocks[b].term = branch_on(room, fast, slow);
@@ -404,8 +425,9 @@ void inline_text_pieces(Func& f, const Module& m) {
         for (size_t k = f.blocks[b].insts.size(); k-- > 0;) {
             Inst call = f.blocks[b].insts[k];
             if (call.opcode != Opcode::Call) continue;
-            bool sep = call.name == "rt.tb_sep_piece";
-            if (!sep && call.name != "rt.tb_piece") continue;
+            bool counted = counted_piece(call.name);
+            bool sep = call.name == "rt.tb_sep_piece" || call.name == "rt.tb_sep_cpiece";
+            if (!sep && call.name != "rt.tb_piece" && call.name != "rt.tb_cpiece") continue;
             // The separator goes in place only as a literal word.
             std::string sep_text;
             if (sep) {
@@ -414,7 +436,7 @@ void inline_text_pieces(Func& f, const Module& m) {
                     if (f.blocks[b].insts[j].dst == call.arg(1)) d = &f.blocks[b].insts[j];
                 if (!d || d->opcode != Opcode::Str || d->imm < 0 || size_t(d->imm) >= m.strs.size() ||
                     m.strs[size_t(d->imm)].size() > 8 || m.strs[size_t(d->imm)].empty()) {
-                    f.blocks[b].insts[k].name = "rt.tb_sep_str";
+                    f.blocks[b].insts[k].name = slow_name(call.name);
                     continue;
                 }
                 sep_text = m.strs[size_t(d->imm)];
@@ -456,10 +478,15 @@ void inline_text_pieces(Func& f, const Module& m) {
             if (gap) store(f, fi, p, 0, emit_k(f, fi, word_of(sep_text)));
             store(f, fi, p, gap, load(f, fi, sa, 16));
             store(f, fi, lp, 0, emit_op(f, fi, Opcode::Add, len, emit_op(f, fi, Opcode::Add, n, emit_k(f, fi, gap))));
+            if (counted) {
+                int64_t c = load(f, fi, sa, 8);
+                int64_t sc = chars_of(sep_text);
+                add_count(f, fi, lp, sc ? emit_op(f, fi, Opcode::Add, c, emit_k(f, fi, sc)) : c);
+            }
             int64_t more = emit_op(f, fi, Opcode::Gt, n, emit_k(f, fi, 8), Ty::Bool());
             store(f, ti, p, gap + 8, load(f, ti, sa, 24));
             Inst slow_call = call;
-            slow_call.name = sep ? "rt.tb_sep_str" : "rt.tb_str";
+            slow_call.name = slow_name(call.name);
             si.push_back(slow_call);
             // The room test first; the length test on its yes edge.
             int64_t check = base + 4;
