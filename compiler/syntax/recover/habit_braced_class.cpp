@@ -4,6 +4,8 @@
 // after the struct, its braced body kept for the function's own fixes.
 // Inside the braces the lexer gives no line breaks, so lines are told by
 // the tokens' positions.
+#include <charconv>
+
 #include "fix/fix.hpp"
 #include "syntax/recover/habits.hpp"
 #include "syntax/parse/parser.hpp"
@@ -74,9 +76,27 @@ std::optional<Edits> Parser::braced_class_edits(int64_t k, bool iface, std::stri
     int64_t n = (int64_t)tokens.size();
     auto at = [&](int64_t j) -> const Token& { return tokens[std::min(j, n - 1)]; };
     auto line = [&](int64_t j) { return at(j).pos.line; };
-    if (k + 2 >= n || at(k + 1).tok.tag != TokTag::Ident || !bc_sym(at(k + 2), "{")) return std::nullopt;
+    if (k + 2 >= n || at(k + 1).tok.tag != TokTag::Ident) return std::nullopt;
     std::string name = at(k + 1).tok.text;
     int64_t open = k + 2;
+    // `implements I` (Java, TypeScript) or C#'s `: I`, of an interface of
+    // this file: its methods, by name.
+    std::string trait;
+    std::vector<std::string> trait_fns;
+    if (!iface && (bc_word(at(k + 2), "implements") || bc_sym(at(k + 2), ":")) && at(k + 3).tok.tag == TokTag::Ident &&
+        bc_sym(at(k + 4), "{")) {
+        trait = at(k + 3).tok.text;
+        open = k + 4;
+        for (int64_t t = 0; t + 2 < n && trait_fns.empty(); t++) {
+            if (!bc_word(at(t), "interface") || at(t + 1).tok.text != trait || !bc_sym(at(t + 2), "{")) continue;
+            auto tc = matching(t + 2);
+            if (!tc) return std::nullopt;
+            for (int64_t u = t + 3; u < *tc; u++)
+                if (at(u).tok.tag == TokTag::Ident && bc_sym(at(u + 1), "(")) trait_fns.push_back(std::string(at(u).tok.text));
+        }
+        if (trait_fns.empty()) return std::nullopt;
+    }
+    if (!bc_sym(at(open), "{")) return std::nullopt;
     auto close_o = matching(open);
     if (!close_o) return std::nullopt;
     int64_t close = *close_o;
@@ -101,7 +121,7 @@ std::optional<Edits> Parser::braced_class_edits(int64_t k, bool iface, std::stri
         int64_t head = 0, name_k = 0, popen = 0, pclose = 0, bopen = 0, bclose = 0;
         std::string result;  // "" for none
         std::vector<std::pair<std::string, std::string>> params;  // name, type ("" untyped)
-        bool ctor = false;
+        bool ctor = false, sig = false;
     };
     std::vector<Field> fields;
     std::vector<Method> methods;
@@ -149,12 +169,16 @@ std::optional<Edits> Parser::braced_class_edits(int64_t k, bool iface, std::stri
             } else if (m.name_k != j) {
                 return std::nullopt;
             }
-            if (!bc_sym(at(b), "{") || b != e - 1) return std::nullopt;
-            m.bopen = b;
-            auto bc = matching(b);
-            if (!bc || *bc >= close || line(*bc) == line(*bc - 1) || (*bc + 1 < close && line(*bc + 1) == line(*bc)))
-                return std::nullopt;
-            m.bclose = *bc;
+            // An interface's method is its signature alone.
+            m.sig = iface && b == e;
+            if (!m.sig) {
+                if (!bc_sym(at(b), "{") || b != e - 1) return std::nullopt;
+                m.bopen = b;
+                auto bc = matching(b);
+                if (!bc || *bc >= close || line(*bc) == line(*bc - 1) || (*bc + 1 < close && line(*bc + 1) == line(*bc)))
+                    return std::nullopt;
+                m.bclose = *bc;
+            }
             // The parameters: `T p` or `p: T` or an untyped `p`.
             for (int64_t p = m.popen + 1, start = p, depth = 0; p <= m.pclose; p++) {
                 if (p < m.pclose && (bc_sym(at(p), "<") || bc_sym(at(p), "["))) depth++;
@@ -184,7 +208,7 @@ std::optional<Edits> Parser::braced_class_edits(int64_t k, bool iface, std::stri
                 start = p + 1;
             }
             methods.push_back(m);
-            j = m.bclose + 1;
+            j = m.sig ? e : m.bclose + 1;
             continue;
         }
         // A field: `f: T;` or `T f;`, with `= literal` or not.
@@ -210,15 +234,43 @@ std::optional<Edits> Parser::braced_class_edits(int64_t k, bool iface, std::stri
                                                    at(eq + 1).tok.tag != TokTag::Float && !bc_word(at(eq + 1), "true") &&
                                                    !bc_word(at(eq + 1), "false")))
                 return std::nullopt;
-            f.def = std::string(at(eq + 1).tok.text);
+            // Written again from the value read: a number as read, a text quoted.
+            const Token& v = at(eq + 1);
+            if (v.tok.tag == TokTag::Int) {
+                f.def = std::to_string(v.tok.i());
+            } else if (v.tok.tag == TokTag::Float) {
+                char buf[64];
+                auto r = std::to_chars(buf, buf + sizeof buf, v.tok.f());
+                f.def = std::string(buf, r.ptr);
+                if (f.def.find_first_of(".en") == std::string::npos) f.def += ".0";
+            } else if (v.tok.tag == TokTag::Str) {
+                std::string t(v.tok.text);
+                if (t.find_first_of("{}\\\"\n") != std::string::npos) return std::nullopt;
+                f.def = "\"" + t + "\"";
+            } else {
+                f.def = std::string(v.tok.text);
+            }
         }
         fields.push_back(f);
         j = e;
     }
     if (methods.empty() && fields.empty()) return std::nullopt;
+    // An interface of signatures is a trait.
+    if (iface && !methods.empty()) {
+        if (!fields.empty()) return std::nullopt;
+        Edits out{fix::span(at(k).pos, *tok_end(open), "trait " + name), fix::line_delete(at(close).pos)};
+        for (const Method& m : methods) {
+            if (!m.sig || m.ctor) return std::nullopt;
+            std::string head = std::string(member_col - 1, ' ') + "fn " + std::string(at(m.name_k).tok.text) + "(self";
+            for (auto& [pn, pt] : m.params) head += ", " + pn + (pt.empty() ? "" : " " + pt);
+            head += ")" + (m.result.empty() ? "" : " " + m.result) + "\n";
+            out.push_back(whole_line(line(m.head), head));
+        }
+        unsure = untyped ? fix::CLASS_UNTYPED : "";
+        return out;
+    }
     // An interface of fields only is a struct's shape.
     if (iface) {
-        if (!methods.empty()) return std::nullopt;
         for (const Field& f : fields)
             if (!f.def.empty()) return std::nullopt;
     }
@@ -348,8 +400,17 @@ std::optional<Edits> Parser::braced_class_edits(int64_t k, bool iface, std::stri
     // The methods, out of the struct, a level less indented; `this` is
     // `self`, and a field named alone (Java, C#) is `self.f`.
     bool changes = false;
-    int64_t dedent = member_col - 1;
-    for (size_t mi = has_ctor ? 1 : 0; mi < methods.size(); mi++) {
+    int64_t dedent = trait.empty() ? member_col - 1 : 0;
+    size_t first_method = has_ctor ? 1 : 0;
+    if (!trait.empty()) {
+        // Every method is one of the interface's, declared in `impl I for C`.
+        if (first_method == methods.size()) return std::nullopt;
+        for (size_t mi = first_method; mi < methods.size(); mi++)
+            if (std::find(trait_fns.begin(), trait_fns.end(), std::string(at(methods[mi].name_k).tok.text)) == trait_fns.end())
+                return std::nullopt;
+        out.push_back(fix::insert(ast::Pos{line(methods[first_method].head), 1}, "impl " + trait + " for " + name + "\n"));
+    }
+    for (size_t mi = first_method; mi < methods.size(); mi++) {
         const Method& m = methods[mi];
         // A parameter or local of a field's name would make the bare name
         // another value's (Java, C#).
@@ -403,8 +464,11 @@ std::optional<Edits> Parser::braced_class_edits(int64_t k, bool iface, std::stri
                                       "insert", "Insert", "sort", "Sort", "reverse", "shift", "unshift", "splice"})
                     if (at(field_at + 2).tok.text == w) mut = true;
         }
+        // A trait's method keeps the interface's `self`.
+        if (mut && !trait.empty()) return std::nullopt;
         changes = changes || mut;
-        std::string head = "fn " + name + "." + std::string(at(m.name_k).tok.text) + "(" + (mut ? "mut self" : "self");
+        std::string head = trait.empty() ? "fn " + name + "." : std::string(member_col - 1, ' ') + "fn ";
+        head += std::string(at(m.name_k).tok.text) + "(" + (mut ? "mut self" : "self");
         for (auto& [pn, pt] : m.params) head += ", " + pn + (pt.empty() ? "" : " " + pt);
         head += ")" + (m.result.empty() ? "" : " " + m.result) + " {";
         out.push_back(fix::span(ast::Pos{line(m.head), 1}, *tok_end(m.bopen), head));

@@ -146,8 +146,14 @@ bool Parser::foreign_decl(const std::string& text) {
         if (auto whole = braced_class_edits(i, text == "interface", unsure)) {
             ast::Pos pos = here();
             add_error(rules::code(Rule::gram_foreign_1), pos, message,
-                      text == "interface" ? "a type of fields only is a `struct`, one field a line: `name Type`" : help, "");
-            attach(text == "interface" ? std::string("make the interface a struct") : fix::CLASS_TITLE + unsure,
+                      text == "interface" && whole->front().text.rfind("struct", 0) == 0
+                          ? "a type of fields only is a `struct`, one field a line: `name Type`"
+                          : help,
+                      "");
+            bool trait = text == "interface" && whole->front().text.rfind("trait", 0) == 0;
+            attach(trait ? "make the interface a trait" + unsure
+                   : text == "interface" ? std::string("make the interface a struct")
+                                         : fix::CLASS_TITLE + unsure,
                    std::move(*whole));
             skip_statement();
             return true;
