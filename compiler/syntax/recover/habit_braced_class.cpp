@@ -72,6 +72,25 @@ bool modifier(const Token& t) {
 
 }  // namespace
 
+bool field_changed_outside(const TokenList& ts, int64_t from, int64_t to, const std::vector<std::string>& fields) {
+    int64_t n = (int64_t)ts.size();
+    for (int64_t k = 0; k + 2 < n; k++) {
+        if (k >= from && k < to) continue;
+        if (!bc_sym(ts[k], ".") || ts[k + 1].tok.tag != TokTag::Ident ||
+            std::find(fields.begin(), fields.end(), std::string(ts[k + 1].tok.text)) == fields.end())
+            continue;
+        const Token& after = ts[k + 2];
+        if (after.tok.tag == TokTag::Sym && (after.tok.text == "=" || after.tok.text == "++" || after.tok.text == "--" ||
+                                             after.tok.text == "[" || compound_op(std::string(after.tok.text))))
+            return true;
+        if (bc_sym(after, ".") && k + 3 < n && ts[k + 3].tok.tag == TokTag::Ident)
+            for (const char* w : {"push", "pop", "append", "add", "Add", "remove", "Remove", "clear", "Clear", "insert",
+                                  "Insert", "sort", "Sort", "extend", "put", "set", "update", "discard"})
+                if (ts[k + 3].tok.text == w) return true;
+    }
+    return false;
+}
+
 std::optional<Edits> Parser::braced_class_edits(int64_t k, bool iface, std::string& unsure) const {
     int64_t n = (int64_t)tokens.size();
     auto at = [&](int64_t j) -> const Token& { return tokens[std::min(j, n - 1)]; };
@@ -416,6 +435,8 @@ std::optional<Edits> Parser::braced_class_edits(int64_t k, bool iface, std::stri
         // another value's (Java, C#).
         if (bare_fields)
             for (int64_t b = m.popen + 1; b < m.bclose; b++) {
+                // A lambda's parameters are names of their own.
+                if (bc_sym(at(b), "->") || bc_sym(at(b), "=>")) return std::nullopt;
                 if (at(b).tok.tag != TokTag::Ident || b == m.pclose) continue;
                 const Token& prev = at(b - 1);
                 const Token& next = at(b + 1);
@@ -474,6 +495,10 @@ std::optional<Edits> Parser::braced_class_edits(int64_t k, bool iface, std::stri
         out.push_back(fix::span(ast::Pos{line(m.head), 1}, *tok_end(m.bopen), head));
         for (auto& e : body) out.push_back(e);
     }
+    // A field set through another name of the object: a struct's copy keeps its own.
+    std::vector<std::string> names;
+    for (const Field& f : fields) names.push_back(f.name);
+    changes = changes || field_changed_outside(tokens, k, close + 1, names);
     unsure = untyped ? fix::CLASS_UNTYPED
              : types_from_calls ? fix::CLASS_TYPES_UNSURE
              : changes          ? fix::CLASS_VALUE_UNSURE
