@@ -375,6 +375,8 @@ std::optional<Edits> Parser::braced_class_edits(int64_t k, bool iface, std::stri
         for (const Field& f : fields)
             if (f.def.empty()) return std::nullopt;
     }
+    // A struct has a field at least.
+    if (fields.empty()) return std::nullopt;
     // Untyped fields take the types of `new Name(...)`'s arguments.
     bool unknown = false;
     for (const Field& f : fields) unknown = unknown || f.type.empty();
