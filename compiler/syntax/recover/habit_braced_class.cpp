@@ -166,6 +166,10 @@ std::optional<Edits> Parser::braced_class_edits(int64_t k, bool iface, std::stri
             if (m.name_k < j || at(m.name_k).tok.tag != TokTag::Ident) return std::nullopt;
             std::string mname = at(m.name_k).tok.text;
             m.ctor = mname == "constructor" || (mname == name && m.name_k == j);
+            // The methods a language calls by itself (`print` and `==` here do otherwise).
+            for (const char* w : {"toString", "ToString", "equals", "Equals", "hashCode", "GetHashCode", "compareTo",
+                                  "CompareTo", "valueOf", "finalize", "clone", "Dispose", "close"})
+                if (mname == w) return std::nullopt;
             m.popen = paren;
             auto pc = matching(paren);
             if (!pc || line(*pc) != line(head)) return std::nullopt;
