@@ -41,6 +41,7 @@ inline constexpr const char* SPREAD_UNSURE = " (Python's `*xs` spreads a list, w
 // (a struct is copied where a class's object is shared).
 inline constexpr const char* CLASS_TITLE = "make the class a struct, its methods declared after it";
 inline constexpr const char* CLASS_TYPES_UNSURE = " (the fields' types are those of the calls)";
+inline constexpr const char* CLASS_UNTYPED = " (the parameters and results need their types)";
 inline constexpr const char* CLASS_VALUE_UNSURE = " (a struct is a value: a changed copy leaves the others as they were)";
 inline constexpr const char* SLICE_BOUNDS_UNSURE = "write `..` (a bound below zero stops the program, not counting from the end)";
 

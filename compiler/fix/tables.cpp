@@ -51,7 +51,8 @@ bool is_sure(const std::string& rule, const std::string& title) {
     if (rule == rules::code(Rule::gram_foreign_1) && text::ends_with(title, LAMBDA_UNTYPED)) return false;
     if (rule == rules::code(Rule::gram_foreign_1) && text::ends_with(title, SPREAD_UNSURE)) return false;
     if (rule == rules::code(Rule::gram_foreign_1) &&
-        (text::ends_with(title, CLASS_TYPES_UNSURE) || text::ends_with(title, CLASS_VALUE_UNSURE)))
+        (text::ends_with(title, CLASS_TYPES_UNSURE) || text::ends_with(title, CLASS_VALUE_UNSURE) ||
+         text::ends_with(title, CLASS_UNTYPED)))
         return false;
     // `[]float64{1, 2}` in brackets holds `int`s.
     if (rule == rules::code(Rule::gram_foreign_1) && title == "write the list in brackets (its elements give its type)")

@@ -325,6 +325,14 @@ ScaledLex lex_scaled(const std::string& source, int64_t scale, const TokenSink* 
         if (lx.open.empty() && !joined) {
             lx.indentation(line, lead, line_no, indents);
             lx.stmt_lead = text_of(line, 0, lead);
+        } else if (lx.scale > 1 && !joined && lead > 0 && line[0] == ' ' &&
+                   std::all_of(lx.open.begin(), lx.open.end(), [](const Open& o) { return o.c == '{'; })) {
+            // Another language's braced block is re-indented with the rest,
+            // or a later round would find its lines at the old width and
+            // scale the file again.
+            bool spaced = true;
+            for (int64_t k = 0; k < lead; ++k) spaced = spaced && line[k] == ' ';
+            if (spaced) lx.widths.push_back(Indentation{line_no, lead, lead});
         }
         size_t count = lx.tokens.size();
         int64_t cur = li;

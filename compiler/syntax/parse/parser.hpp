@@ -570,6 +570,9 @@ public:
     // fields and methods; `unsure` gets the end of the fix's title where
     // the fields' types come from the calls or a method changes the value.
     std::optional<Edits> py_class_edits(int64_t k, const std::string& name, std::string& unsure) const;
+    // A braced class (or an interface of fields only) from its keyword at
+    // token k as a struct and its methods; `unsure` as for Python's.
+    std::optional<Edits> braced_class_edits(int64_t k, bool iface, std::string& unsure) const;
     std::optional<Token> error_message(bool is_error);
     void splice_messages(const std::string& name, ast::Pos pos, bool generic, const std::vector<MessageEntry>& entries,
                          const std::optional<Token>& message);

@@ -204,6 +204,7 @@ std::optional<Edits> Parser::py_class_edits(int64_t k, const std::string& name, 
     out.push_back(fix::line_delete(at(init.def_k).pos));
     size_t next_param = 0;
     bool literal_seen = false;
+    std::vector<std::string> field_names;
     int64_t last_line = at(init.def_k).pos.line;
     for (int64_t l = init.indent + 1; l < init.dedent;) {
         if (at(l).tok.tag == TokTag::Newline) {
@@ -213,6 +214,7 @@ std::optional<Edits> Parser::py_class_edits(int64_t k, const std::string& name, 
         // `self . f (: T)? = EXPR` to the end of the line.
         if (!cls_word(at(l), "self") || !cls_sym(at(l + 1), ".") || at(l + 2).tok.tag != TokTag::Ident) return std::nullopt;
         std::string field = at(l + 2).tok.text;
+        field_names.push_back(field);
         int64_t eq = l + 3, ann_from = -1, ann_to = -1;
         if (cls_sym(at(eq), ":")) {
             ann_from = eq + 1;
@@ -309,6 +311,8 @@ std::optional<Edits> Parser::py_class_edits(int64_t k, const std::string& name, 
             line = t.pos.line;
         }
     }
+    // A field set through another name of the object: a struct's copy keeps its own.
+    changes = changes || field_changed_outside(tokens, k, defs.back().dedent + 1, field_names);
     unsure = types_from_calls ? fix::CLASS_TYPES_UNSURE : changes ? fix::CLASS_VALUE_UNSURE : "";
     return out;
 }

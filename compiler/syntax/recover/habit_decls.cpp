@@ -140,6 +140,25 @@ bool Parser::foreign_decl(const std::string& text) {
     auto repl = foreign_decl_keyword(text);
     if (!repl) return false;
     auto [message, help] = foreign_decl_text(text);
+    // A braced class or an interface of fields, mended whole.
+    if (text == "class" || text == "interface") {
+        std::string unsure;
+        if (auto whole = braced_class_edits(i, text == "interface", unsure)) {
+            ast::Pos pos = here();
+            add_error(rules::code(Rule::gram_foreign_1), pos, message,
+                      text == "interface" && whole->front().text.rfind("struct", 0) == 0
+                          ? "a type of fields only is a `struct`, one field a line: `name Type`"
+                          : help,
+                      "");
+            bool trait = text == "interface" && whole->front().text.rfind("trait", 0) == 0;
+            attach(trait ? "make the interface a trait" + unsure
+                   : text == "interface" ? std::string("make the interface a struct")
+                                         : fix::CLASS_TITLE + unsure,
+                   std::move(*whole));
+            skip_statement();
+            return true;
+        }
+    }
     std::string title = *repl == "-" ? "remove `" + text + "`" : repl->empty() ? "" : "write `" + *repl + "`";
     if ((*repl == "fn" || *repl == "struct") && !rest_is_plain(i + 1, *repl == "fn"))
         title = "write `" + *repl + "` and mend the rest by hand";

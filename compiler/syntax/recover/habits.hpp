@@ -42,6 +42,9 @@ std::string rust_type_text(const TokenList& ts, int64_t from, int64_t to);
 // Go's type from token k (`string`, `[]T`, `map[K]V`, a struct's name) in
 // this language's spelling, with `after` the index past it; "" for others.
 std::string go_type_text(const TokenList& ts, int64_t k, int64_t& after);
+// Whether tokens outside [from, to) set one of the fields through `.f`:
+// an assignment, a count step, an index, or a method that changes a list.
+bool field_changed_outside(const TokenList& ts, int64_t from, int64_t to, const std::vector<std::string>& fields);
 // An identifier whose text starts with an upper-case character.
 bool upper_ident(const Tok& t);
 
