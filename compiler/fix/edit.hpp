@@ -80,6 +80,8 @@ Edit else_arms_fix(ast::Pos ok, ast::Pos err, std::string ok_head, std::string e
 Edit paren_index_fix(ast::Pos pos);
 Edit tuple_swap_fix(ast::Pos pos);
 Edit tuple_temp_fix(ast::Pos pos);
+// Go's `v, ok := m[k]` as two statements; `zero` is the value when `k` is missing.
+Edit map_pair_fix(ast::Pos pos, std::string zero);
 Edit spread_list_fix(ast::Pos pos);
 // The line of one closing word deleted, keeping a trailing comment.
 Edit line_delete(ast::Pos line_start);
