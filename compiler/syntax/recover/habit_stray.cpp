@@ -901,6 +901,14 @@ namespace zyl::syntax {
 
 bool Parser::go_func_in_args() {
     if (!(tag() == TokTag::Ident && tok_text(peek()) == "func" && sym_at_is(1, "("))) return false;
+    // Go's result type or body after the parameters: a call of a `func`
+    // of this program has neither.
+    int64_t close = i + 1, depth = 0, n = (int64_t)tokens.size();
+    for (; close < n && !line_end(tokens[close]); ++close) {
+        if (sym_is(tokens[close], "(")) ++depth;
+        if (sym_is(tokens[close], ")") && --depth == 0) break;
+    }
+    if (close + 1 >= n || !(tokens[close + 1].tok.tag == TokTag::Ident || sym_is(tokens[close + 1], "{"))) return false;
     add_error(rules::code(Rule::gram_foreign_1), here(), "ZYL writes a function literal `|a, b| a + b`, not `func`",
               "a closure is its parameters between bars and one expression after them; Go's `sort.Slice(xs, "
               "func(i, j int) bool {...})` is a sort by key, `xs.sort(by: |x| x.key)` (a function that compares two "
