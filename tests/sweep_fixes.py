@@ -381,6 +381,10 @@ MISTAKES = [
     ("tasks", ("    for j in 1..=4\n        jobs.send(j)", "    for j := 1; j <= 4; j++ { jobs <- j }")),
     ("tasks", ("        sum += results.recv() else 0", "        sum += <-results")),
     ("tasks", ("    mut g := TaskGroup()\n", ""), ("        g.add(spawn worker(jobs, results))", "        go worker(jobs, results)")),
+    ("basics", ('    v := m.get("a") else 0', '    v, _ := m["a"]')),
+    ("shapes", ("    print(xs.sorted())", "    mut ys := xs\n    sort.Slice(ys, func(i, j int) bool { return ys[i] < ys[j] })\n    print(ys)")),
+    ("shapes", ('    words := "a b c".split(" ")\n    print(words.len())',
+                '    mut nw := 0\n    for _, w := range strings.Fields("a b c")\n        nw += w.len()\n    print(nw)')),
     # Rust
     ("basics", ("fn double(n int) int", "fn double(n: int) -> int")),
     ("basics", ("fn double(n int) int", "fn double(n int) -> int")),

@@ -82,6 +82,8 @@ Edit unparen_fix(ast::Pos pos) { return kind_at(pos, "unparen"); }
 Edit paren_index_fix(ast::Pos pos) { return kind_at(pos, "paren_index"); }
 Edit tuple_swap_fix(ast::Pos pos) { return kind_at(pos, "tuple_swap"); }
 Edit tuple_temp_fix(ast::Pos pos) { return kind_at(pos, "tuple_temp"); }
+Edit map_pair_fix(ast::Pos pos, std::string zero) { return kind_at(pos, "map_pair", std::move(zero)); }
+Edit go_sort_fix(ast::Pos pos, std::string op) { return kind_at(pos, "go_sort", std::move(op)); }
 Edit spread_list_fix(ast::Pos pos) { return kind_at(pos, "spread_list"); }
 Edit line_delete(ast::Pos line_start) {
     return Edit{ast::Pos{line_start.line, 1}, ast::Pos{line_start.line + 1, 1}, std::nullopt, "line_delete", ""};

@@ -80,6 +80,10 @@ Edit else_arms_fix(ast::Pos ok, ast::Pos err, std::string ok_head, std::string e
 Edit paren_index_fix(ast::Pos pos);
 Edit tuple_swap_fix(ast::Pos pos);
 Edit tuple_temp_fix(ast::Pos pos);
+// Go's `v, ok := m[k]` as two statements; `zero` is the value when `k` is missing.
+Edit map_pair_fix(ast::Pos pos, std::string zero);
+// Go's one-line `sort.Slice` whose function compares with `op` (`<` or `>`).
+Edit go_sort_fix(ast::Pos pos, std::string op);
 Edit spread_list_fix(ast::Pos pos);
 // The line of one closing word deleted, keeping a trailing comment.
 Edit line_delete(ast::Pos line_start);

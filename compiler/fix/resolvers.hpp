@@ -35,6 +35,8 @@ std::optional<Edit> resolve_unparen(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_paren_index(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_tuple_swap(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_tuple_temp(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_map_pair(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_go_sort(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_spread(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_line_delete(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_each_loop(const Edit& e, const Lines& lines);

@@ -40,6 +40,8 @@ static const std::unordered_map<std::string, Resolver>& RESOLVERS() {
         {"tuple_swap", resolve_tuple_swap},
         {"spread_list", resolve_spread},
         {"tuple_temp", resolve_tuple_temp},
+        {"map_pair", resolve_map_pair},
+        {"go_sort", resolve_go_sort},
         {"line_delete", resolve_line_delete},
         {"each_loop", resolve_each_loop},
         {"else_arms", resolve_else_arms},

@@ -256,12 +256,22 @@ static Ty range_one(Checker& c, const ast::Stmt::For& s, const Ty& t, Diag d) {
     return out;
 }
 
+// Go's package functions that give a `[]string`, whose call is not known
+// here until its own fix makes it a method: a list is what is iterated.
+static bool go_strings_list(const Checker& c, const ast::Expr& e) {
+    const auto* m = std::get_if<ast::Expr::Method>(&e.v);
+    if (!m || !(m->name == "Fields" || m->name == "Split")) return false;
+    const auto* head = std::get_if<ast::Expr::Name>(&m->recv->v);
+    return head && head->name == "strings" && !c.local("strings") && m->args.size() == (m->name == "Split" ? 2u : 1u);
+}
+
 // Go's `for a, b := range xs`, which the parser read on past its error:
 // over a list the names are the index and the element, over a map the key
 // and the value, so the fix that keeps the meaning depends on the type. The
 // parser's diagnostic takes this one's fix; each name gets what Go gives it.
 static Ty range_clause(Checker& c, const ast::Stmt::For& s) {
     Ty t = c.expr(*s.iter);
+    if (t.is(K::Unknown) && go_strings_list(c, *s.iter)) t = Ty::wrap(K::ListOf, Ty::of(K::Str));
     const auto* unpack = s.body.empty() ? nullptr : std::get_if<ast::Stmt::LetTuple>(&s.body[0].v);
     Diag d = Diag::new_(rules::code(Rule::gram_foreign_1), s.pos, fix::RANGE_CLAUSE).with_help(fix::RANGE_CLAUSE_HELP);
     bool several = s.var.size() > 1 && s.var[0] == '(';

@@ -106,6 +106,26 @@ std::optional<Ty> tuple_field(Checker& c, const Ty& t, const std::string& name, 
     return unknown_ty();
 }
 
+// The zero Go gives for a missing key of `m[k]` of a local map, where the
+// key is a local or a literal, so reading it twice reads the same; empty
+// where there is no such zero or key, none for no map.
+static std::optional<std::string> go_map_pair_zero(const Checker& c, const ast::Expr& value, const Ty& v) {
+    const auto* ix = std::get_if<ast::Expr::Index>(&value.v);
+    if (!ix) return std::nullopt;
+    const auto* map = std::get_if<ast::Expr::Name>(&ix->recv->v);
+    auto local = map ? c.local(map->name) : std::nullopt;
+    if (!local || !local->ty.is(K::MapOf)) return std::nullopt;
+    const auto* key = std::get_if<ast::Expr::Name>(&ix->index->v);
+    bool plain_key = (key && c.local(key->name)) || std::holds_alternative<ast::Expr::Int>(ix->index->v) ||
+                     std::holds_alternative<ast::Expr::Str>(ix->index->v);
+    if (!plain_key) return "";
+    if (v.is(K::Int)) return "0";
+    if (v.is(K::Float)) return "0.0";
+    if (v.is(K::Str)) return "\"\"";
+    if (v.is(K::Bool)) return "false";
+    return "";
+}
+
 void let_tuple(Checker& c, const std::vector<ast::Binder>& names, const ast::Expr& value, ast::Pos at) {
     bool from_for = is_for_element(value);
     Ty v = c.expr(value);
@@ -135,6 +155,13 @@ void let_tuple(Checker& c, const std::vector<ast::Binder>& names, const ast::Exp
         c.err_help(rule, at, "`for` takes each element apart, but the elements are " + c.show(v),
                  v.is(K::Int) ? "for the index and the element, loop over `xs.enumerate()`"
                               : "loop with one name, or over `xs.enumerate()` or `zip(a, b)` for pairs");
+    } else if (auto zero = n == 2 ? go_map_pair_zero(c, value, v) : std::nullopt) {
+        // Go's `v, ok := m[k]`: the value or its zero, and whether the key is there.
+        Diag d = Diag::new_(rules::code(rule), at, "several names take a tuple apart, but the value is " + c.show(v))
+                     .with_help("a map has no `(value, ok)` pair: `m.get(k)` is the value or `none`, so write `v := "
+                                "m.get(k) else " + (zero->empty() ? std::string("d") : *zero) +
+                                "` and `ok := m.contains(k)`");
+        c.push(zero->empty() ? d : d.with_sure_fix("write `.get` and `.contains`", {fix::map_pair_fix(at, *zero)}));
     } else {
         c.err_help(rule, at, "several names take a tuple apart, but the value is " + c.show(v),
                  pair ? "ZYL has no `(value, err)` pairs: a call that can fail is `v := f()?` to pass the error on, or "

@@ -225,6 +225,7 @@ std::optional<std::vector<ast::Arg>> Parser::call_args() {
             label = member_name("a field name", rules::code(Rule::type_struct_3));
             i++;  // :
         }
+        if (!label && go_func_in_args()) return std::nullopt;
         bool mutable_ = eat_kw("mut");
         bool moved = !mutable_ && eat_kw("move");
         std::optional<ast::Ident> param;

@@ -527,6 +527,8 @@ public:
     bool stray_after_statement(int64_t start);
     bool ternary_in_list(int64_t vstart);
     bool arrow_in_args(int64_t vstart);
+    // Go's `func(a, b T) R { ... }` as an argument.
+    bool go_func_in_args();
     bool struct_braces(int64_t k0);
     bool struct_braces_in_list();
     bool go_slice_literal(int64_t open);

@@ -896,3 +896,43 @@ void Parser::go_recv(ast::Pos pos) {
 }
 
 }  // namespace zyl::syntax
+
+namespace zyl::syntax {
+
+bool Parser::go_func_in_args() {
+    if (!(tag() == TokTag::Ident && tok_text(peek()) == "func" && sym_at_is(1, "("))) return false;
+    // Go's result type or body after the parameters: a call of a `func`
+    // of this program has neither.
+    int64_t close = i + 1, depth = 0, n = (int64_t)tokens.size();
+    for (; close < n && !line_end(tokens[close]); ++close) {
+        if (sym_is(tokens[close], "(")) ++depth;
+        if (sym_is(tokens[close], ")") && --depth == 0) break;
+    }
+    if (close + 1 >= n || !(tokens[close + 1].tok.tag == TokTag::Ident || sym_is(tokens[close + 1], "{"))) return false;
+    add_error(rules::code(Rule::gram_foreign_1), here(), "ZYL writes a function literal `|a, b| a + b`, not `func`",
+              "a closure is its parameters between bars and one expression after them; Go's `sort.Slice(xs, "
+              "func(i, j int) bool {...})` is a sort by key, `xs.sort(by: |x| x.key)` (a function that compares two "
+              "values isn't taken)",
+              "");
+    int64_t line = tok_pos(i).line, start = i;
+    while (start > 0 && tok_pos(start - 1).line == line && tokens[start - 1].tok.tag != TokTag::Newline &&
+           tokens[start - 1].tok.tag != TokTag::Indent && tokens[start - 1].tok.tag != TokTag::Dedent)
+        --start;
+    bool sort_call = start + 3 < i && id_is(tokens[start], "sort") && sym_is(tokens[start + 1], ".") &&
+                     id_is(tokens[start + 2], "Slice") && sym_is(tokens[start + 3], "(");
+    std::string op;
+    for (int64_t k = i; sort_call && k < (int64_t)tokens.size() && tok_pos(k).line == line && !line_end(tokens[k]); ++k)
+        if (sym_is(tokens[k], "<") || sym_is(tokens[k], ">")) {
+            op = tokens[k].tok.text;
+            break;
+        }
+    if (!op.empty()) {
+        // Go's sort is not stable and this one is: only ties may land
+        // otherwise, and descending, reversed, turns them round too.
+        attach(op == "<" ? "sort by the key" : "sort by the key and reverse", {fix::go_sort_fix(tokens[start].pos, op)});
+        diags.back().guess = op == ">";
+    }
+    return true;
+}
+
+}  // namespace zyl::syntax
