@@ -63,19 +63,7 @@ bool only_pushed_and_joined(const Func& f, Candidate& c) {
             if (u == v) return false;
     }
     if (c.join_block < 0) return false;
-    // A length is read only as the room's test reads it.
-    std::set<int64_t> caps(c.caps.begin(), c.caps.end());
-    for (int64_t l : c.lens)
-        for (const Block& blk : f.blocks) {
-            for (const Inst& i : blk.insts) {
-                Ids ops = i.operands();
-                if (std::find(ops.begin(), ops.end(), l) == ops.end()) continue;
-                if (i.opcode != Opcode::Sub || i.b != l || !caps.count(i.a)) return false;
-            }
-            for (int64_t u : blk.term.uses())
-                if (u == l) return false;
-        }
-    return true;
+    return lens_only_room_tests(f, c.lens, c.caps);
 }
 
 // The join is the list's last use: no push and not the join again comes
@@ -110,6 +98,22 @@ const Inst* def_of(const Func& f, int64_t v) {
 void local_builders(Func& f, Pipe& p);
 
 }  // namespace
+
+// A length is read only as the room's test reads it: the capacity less it.
+bool lens_only_room_tests(const Func& f, const std::vector<int64_t>& lens, const std::vector<int64_t>& caps) {
+    std::set<int64_t> cap_set(caps.begin(), caps.end());
+    for (int64_t l : lens)
+        for (const Block& blk : f.blocks) {
+            for (const Inst& i : blk.insts) {
+                Ids ops = i.operands();
+                if (std::find(ops.begin(), ops.end(), l) == ops.end()) continue;
+                if (i.opcode != Opcode::Sub || i.b != l || !cap_set.count(i.a)) return false;
+            }
+            for (int64_t u : blk.term.uses())
+                if (u == l) return false;
+        }
+    return true;
+}
 
 JoinNames join_names(const OptSwitches& sw) {
     if (sw.on("joincount")) return {"rt.tb_new_cjoin", "rt.tb_cpiece", "rt.tb_sep_cpiece", "rt.tb_take_cjoined"};

@@ -91,18 +91,7 @@ bool classify(const Func& f, Node& n) {
             if (u == v) return false;
     }
     if (n.root && n.join.b < 0) return false;
-    std::set<int64_t> caps(n.caps.begin(), n.caps.end());
-    for (int64_t l : n.lens)
-        for (const Block& blk : f.blocks) {
-            for (const Inst& i : blk.insts) {
-                Ids ops = i.operands();
-                if (std::find(ops.begin(), ops.end(), l) == ops.end()) continue;
-                if (i.opcode != Opcode::Sub || i.b != l || !caps.count(i.a)) return false;
-            }
-            for (int64_t u : blk.term.uses())
-                if (u == l) return false;
-        }
-    return true;
+    return lens_only_room_tests(f, n.lens, n.caps);
 }
 
 // The join is the root's last use: nothing that pushes (a push or a call
