@@ -39,6 +39,10 @@ struct VrState {
     std::vector<std::vector<std::vector<VrFact>>> edge;  // per block, per target
     bool chars = false;
     std::vector<bool> nn_data;  // data of a list whose elements are never negative
+    // A list parameter whose elements lie in a known range, and its data.
+    std::vector<bool> elem_has;
+    std::vector<VRange> elem_r;
+    std::vector<int64_t> elem_of;  // the list parameter
     // A checked product that completes lies between its corner products,
     // each held at the int range's ends.
     bool held_products = false;
@@ -200,6 +204,14 @@ VRange vr_eval(const VrState& s, const Func& g, const Inst& i, int64_t b) {
         i.dst >= 0 && g.vals[size_t(i.dst)].tag == TyTag::Int)
         return {0, VR_MAX};
     VRange r = eval_raw(s, i, b);
+    // An element read as the element's own type (not a wider word).
+    if ((i.opcode == Opcode::Ldx || i.opcode == Opcode::Get) && i.arg(0) >= 0 &&
+        size_t(i.arg(0)) < s.elem_has.size() && s.elem_has[size_t(i.arg(0))] && i.dst >= 0 &&
+        g.vals[size_t(i.dst)] == g.vals[size_t(s.elem_of[size_t(i.arg(0))])].e()) {
+        const VRange& e = s.elem_r[size_t(i.arg(0))];
+        r = {std::max(r.lo, e.lo), std::min(r.hi, e.hi)};
+        if (r.lo > r.hi) r = e;
+    }
     if (i.dst >= 0 && g.vals[i.dst].tag == TyTag::U8) {
         int64_t lo = std::max(r.lo, int64_t{0}), hi = std::min(r.hi, int64_t{255});
         if (lo > hi) return {0, 255};
@@ -462,6 +474,23 @@ struct Settled {
                 for (const Block& b : g.blocks)
                     for (const Inst& i : b.insts)
                         if (i.opcode == Opcode::Data && i.arg(0) == g.params[j] && i.dst >= 0) s.nn_data[size_t(i.dst)] = true;
+        s.elem_has.assign(n, false);
+        s.elem_r.assign(n, vr_top());
+        s.elem_of.assign(n, -1);
+        for (size_t j = 0; j < g.elem_ranges.size() && j < g.params.size(); ++j) {
+            auto [lo, hi] = g.elem_ranges[j];
+            int64_t p = g.params[j];
+            if (lo > hi || g.vals[size_t(p)].tag != TyTag::List || g.vals[size_t(p)].ts.size() != 1) continue;
+            auto mark = [&](int64_t v) {
+                s.elem_has[size_t(v)] = true;
+                s.elem_r[size_t(v)] = {lo, hi};
+                s.elem_of[size_t(v)] = p;
+            };
+            mark(p);
+            for (const Block& b : g.blocks)
+                for (const Inst& i : b.insts)
+                    if (i.opcode == Opcode::Data && i.arg(0) == p && i.dst >= 0) mark(i.dst);
+        }
         t = tables_of(g, s);
         s.tables = &t;
         branch_facts(g, t, s);
