@@ -49,6 +49,8 @@ struct VrState {
     // With "vrsized": a sized word that is a copy of an int carries the
     // int's range into the comparisons decided (a `.to_int()` check).
     bool sized = false;
+    // With "vru8" as well: bytes compare by their own ranges.
+    bool bytes = false;
     const Tables* tables = nullptr;
 };
 
@@ -241,6 +243,8 @@ std::optional<std::pair<VRange, VRange>> vr_operands(const VrState& s, const Fun
     if (!s.sized || !s.tables || i.n != 2 || int_rel(i.opcode) == Rel::None || i.a < 0 || i.b < 0) return std::nullopt;
     auto side = [&](int64_t v) -> std::optional<VRange> {
         if (g.vals[v].tag == TyTag::Int) return vr_at(s, v, b);
+        // A byte is held zero-extended: its own range counts.
+        if (s.bytes && g.vals[v].tag == TyTag::U8) return vr_at(s, v, b);
         int64_t src = sized_source(s, g, v);
         if (src < 0) return std::nullopt;
         VRange r = vr_at(s, src, b);
@@ -515,8 +519,10 @@ void apply_ranges(Func& g, const Doms& dom, const OptSwitches& sw) {
     bool nocmp = sw.off("vrcmp");
     bool chars = sw.on("vrchar");
     bool sized = sw.on("vrsized");
+    bool bytes = sized && sw.on("vru8");
     if (sw.off("vrange") || g.blocks.empty() || !worth_a_look(g, !nocmp, chars, sized)) return;
     Settled st(g, dom, chars, false, sized);
+    st.s.bytes = bytes;
     if (!st.ok) return;
     VrState& s = st.s;
     const Tables& t = st.t;
