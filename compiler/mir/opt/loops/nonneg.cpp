@@ -138,6 +138,21 @@ Func rewrite_nonneg(const Func& f) {
     return g;
 }
 
+namespace {
+
+// The value ranges again with a function's new marks; the tests they
+// decide leave constant branches, dead trap blocks and blocks that only run
+// on into the next.
+void settle_ranges(Func& f, const OptSwitches& sw) {
+    Func before = f;
+    apply_ranges(f, dominators(f), sw);
+    if (f == before) return;
+    simplify_fold(f, sw);
+    merge_blocks_in(f);
+}
+
+}  // namespace
+
 // Functions whose every caller is a direct call in the module: no function
 // value names them, and they are not an entry the back end starts.
 std::map<std::string, size_t> called_only(const Module& m) {
@@ -392,10 +407,8 @@ void mark_nonneg_elems(Module& m, const OptSwitches& sw) {
         if (!any) continue;
         f.nonneg_elems.assign(f.params.size(), false);
         for (size_t j = 0; j < f.params.size(); ++j) f.nonneg_elems[j] = mark.count({k, j}) && mark[{k, j}];
-        // The checks of the reads' differences and sums go now, and the
-        // branches of the tests decided with them.
-        apply_ranges(f, dominators(f), sw);
-        simplify_fold(f, sw);
+        // The checks of the reads' differences and sums go now.
+        settle_ranges(f, sw);
     }
 }
 
@@ -438,9 +451,20 @@ bool pushes_elem(const std::string& n) {
 // gets through its environment keep what they hold while it runs.
 bool reads_lists_only(const Func& t) {
     std::set<int64_t> datas;
+    int64_t env = t.params.empty() ? -1 : t.params[0];
     for (const Block& b : t.blocks)
         for (const Inst& i : b.insts) {
             Ids ops = i.operands();
+            // It writes only its own environment's words, and calls nothing
+            // that could write through a word it loaded.
+            if (i.opcode == Opcode::Stx || i.opcode == Opcode::Vstx || i.opcode == Opcode::Store ||
+                i.opcode == Opcode::Set || i.opcode == Opcode::Icall)
+                return false;
+            if (i.opcode == Opcode::Call && !ops.empty()) return false;
+            if (i.opcode == Opcode::Prim && prim_info(i.prim).effects != PrimFx::Pure &&
+                prim_info(i.prim).effects != PrimFx::Reads && prim_info(i.prim).effects != PrimFx::Inert &&
+                !(i.prim == Prim::Store64 && ops.size() == 2 && ops[0] == env))
+                return false;
             for (size_t p = 0; p < ops.size(); ++p) {
                 int64_t x = ops[p];
                 if (x < 0) continue;
@@ -551,6 +575,11 @@ void mark_elem_ranges(Module& m, const OptSwitches& sw) {
         std::vector<bool> zero_made(nv, false);
         for (size_t v = 0; v < nv; ++v)
             zero_made[v] = def[v] && def[v]->opcode == Opcode::Call && def[v]->name == "rt.list_new_for_zero";
+        // A store of the element's own kind: a wider word would write
+        // bytes of its own (the zero bytes of a 1 among them).
+        auto same_elem = [&](int64_t l, int64_t x) {
+            return x >= 0 && size_t(x) < nv && f.vals[size_t(x)] == f.vals[size_t(l)].e();
+        };
         auto const_of = [&](int64_t x) -> std::optional<int64_t> {
             if (x < 0 || !def[size_t(x)] || def[size_t(x)]->opcode != Opcode::Const) return std::nullopt;
             return def[size_t(x)]->imm;
@@ -602,7 +631,7 @@ void mark_elem_ranges(Module& m, const OptSwitches& sw) {
                     if (!listv(v)) continue;
                     if ((i.opcode == Opcode::Len || i.opcode == Opcode::Cap) && ops.size() == 1) continue;
                     if (i.opcode == Opcode::Get && p == 0 && ops.size() == 2) continue;
-                    if (i.opcode == Opcode::Copy || (i.opcode == Opcode::Select && p > 0)) continue;
+                    if ((i.opcode == Opcode::Copy || (i.opcode == Opcode::Select && p > 0)) && listv(i.dst)) continue;
                     if (i.opcode == Opcode::Data && ops.size() == 1) {
                         datas[i.dst] = v;
                         continue;
@@ -611,11 +640,12 @@ void mark_elem_ranges(Module& m, const OptSwitches& sw) {
                         heads[i.dst] = v;
                         continue;
                     }
-                    if (i.opcode == Opcode::Set && p == 0 && ops.size() == 3 && ops[2] != v) {
+                    if (i.opcode == Opcode::Set && p == 0 && ops.size() == 3 && ops[2] != v && same_elem(v, ops[2])) {
                         stored.push_back({v, ops[2]});
                         continue;
                     }
-                    if (i.opcode == Opcode::Call && pushes_elem(i.name) && p == 0 && ops.size() == 2 && ops[1] != v) {
+                    if (i.opcode == Opcode::Call && pushes_elem(i.name) && p == 0 && ops.size() == 2 && ops[1] != v &&
+                        same_elem(v, ops[1])) {
                         stored.push_back({v, ops[1]});
                         continue;
                     }
@@ -661,7 +691,7 @@ void mark_elem_ranges(Module& m, const OptSwitches& sw) {
                             std::count(ops.begin(), ops.end(), x) == 1)
                             continue;
                         if (i.opcode == Opcode::Stx && p == 0 && ops.size() == 3 &&
-                            std::count(ops.begin(), ops.end(), x) == 1) {
+                            std::count(ops.begin(), ops.end(), x) == 1 && same_elem(d->second, ops[2])) {
                             stored.push_back({d->second, ops[2]});
                             continue;
                         }
@@ -716,11 +746,7 @@ void mark_elem_ranges(Module& m, const OptSwitches& sw) {
         }
         if (!any) continue;
         f.elem_ranges = er;
-        apply_ranges(f, dominators(f), sw);
-        // The decided tests leave constant branches and dead trap blocks,
-        // and blocks that only run on into the next.
-        simplify_fold(f, sw);
-        merge_blocks_in(f);
+        settle_ranges(f, sw);
     }
 }
 
