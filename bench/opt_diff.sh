@@ -62,6 +62,7 @@ WORDS+=",litonce,reservek,forinline"
 WORDS+=",swapref,flatswap,popmove,envmove,tuplemove"
 WORDS+=",joincount"
 WORDS+=",pollpark"
+WORDS+=",elemrange,vru8"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

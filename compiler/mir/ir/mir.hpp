@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/members.hpp"
@@ -105,6 +106,10 @@ struct Func {
     // negative: every call passes one, and the function itself only pushes
     // such values or pops (set late; empty: none known).
     std::vector<bool> nonneg_elems;
+    // Per parameter, the range every element of a list of ints or small
+    // words lies in, from every store any function makes into it and
+    // every list that reaches it (set late; lo > hi: none known).
+    std::vector<std::pair<int64_t, int64_t>> elem_ranges;
 
     ZYL_MEMBERS(Func)
     bool source_params() const { return int64_t(params.size()) > slot_params; }

@@ -66,6 +66,10 @@ void mark_nonneg_params(Module& m, const OptSwitches& sw);
 // push values never negative onto or pop; the reads of their elements then
 // count as never negative in the value ranges, which run again there.
 void mark_nonneg_elems(Module& m, const OptSwitches& sw);
+// Lists of ints and small words whose every element lies in one range:
+// every list reaching a parameter and every store into one is seen, and
+// the reads of the parameter's elements carry the range (loops/nonneg.cpp).
+void mark_elem_ranges(Module& m, const OptSwitches& sw);
 // With a lookup of the module's functions, a list handed to a function that
 // only reads or writes its elements keeps its known length.
 Func known_lists(const Func& f, const OptSwitches& sw, const FuncLookup* m = nullptr);

@@ -39,12 +39,18 @@ struct VrState {
     std::vector<std::vector<std::vector<VrFact>>> edge;  // per block, per target
     bool chars = false;
     std::vector<bool> nn_data;  // data of a list whose elements are never negative
+    // A list parameter whose elements lie in a known range, and its data.
+    std::vector<bool> elem_has;
+    std::vector<VRange> elem_r;
+    std::vector<int64_t> elem_of;  // the list parameter
     // A checked product that completes lies between its corner products,
     // each held at the int range's ends.
     bool held_products = false;
     // With "vrsized": a sized word that is a copy of an int carries the
     // int's range into the comparisons decided (a `.to_int()` check).
     bool sized = false;
+    // With "vru8" as well: bytes compare by their own ranges.
+    bool bytes = false;
     const Tables* tables = nullptr;
 };
 
@@ -200,6 +206,14 @@ VRange vr_eval(const VrState& s, const Func& g, const Inst& i, int64_t b) {
         i.dst >= 0 && g.vals[size_t(i.dst)].tag == TyTag::Int)
         return {0, VR_MAX};
     VRange r = eval_raw(s, i, b);
+    // An element read as the element's own type (not a wider word).
+    if ((i.opcode == Opcode::Ldx || i.opcode == Opcode::Get) && i.arg(0) >= 0 &&
+        size_t(i.arg(0)) < s.elem_has.size() && s.elem_has[size_t(i.arg(0))] && i.dst >= 0 &&
+        g.vals[size_t(i.dst)] == g.vals[size_t(s.elem_of[size_t(i.arg(0))])].e()) {
+        const VRange& e = s.elem_r[size_t(i.arg(0))];
+        r = {std::max(r.lo, e.lo), std::min(r.hi, e.hi)};
+        if (r.lo > r.hi) r = e;
+    }
     if (i.dst >= 0 && g.vals[i.dst].tag == TyTag::U8) {
         int64_t lo = std::max(r.lo, int64_t{0}), hi = std::min(r.hi, int64_t{255});
         if (lo > hi) return {0, 255};
@@ -229,6 +243,8 @@ std::optional<std::pair<VRange, VRange>> vr_operands(const VrState& s, const Fun
     if (!s.sized || !s.tables || i.n != 2 || int_rel(i.opcode) == Rel::None || i.a < 0 || i.b < 0) return std::nullopt;
     auto side = [&](int64_t v) -> std::optional<VRange> {
         if (g.vals[v].tag == TyTag::Int) return vr_at(s, v, b);
+        // A byte is held zero-extended: its own range counts.
+        if (s.bytes && g.vals[v].tag == TyTag::U8) return vr_at(s, v, b);
         int64_t src = sized_source(s, g, v);
         if (src < 0) return std::nullopt;
         VRange r = vr_at(s, src, b);
@@ -462,6 +478,23 @@ struct Settled {
                 for (const Block& b : g.blocks)
                     for (const Inst& i : b.insts)
                         if (i.opcode == Opcode::Data && i.arg(0) == g.params[j] && i.dst >= 0) s.nn_data[size_t(i.dst)] = true;
+        s.elem_has.assign(n, false);
+        s.elem_r.assign(n, vr_top());
+        s.elem_of.assign(n, -1);
+        for (size_t j = 0; j < g.elem_ranges.size() && j < g.params.size(); ++j) {
+            auto [lo, hi] = g.elem_ranges[j];
+            int64_t p = g.params[j];
+            if (lo > hi || g.vals[size_t(p)].tag != TyTag::List || g.vals[size_t(p)].ts.size() != 1) continue;
+            auto mark = [&](int64_t v) {
+                s.elem_has[size_t(v)] = true;
+                s.elem_r[size_t(v)] = {lo, hi};
+                s.elem_of[size_t(v)] = p;
+            };
+            mark(p);
+            for (const Block& b : g.blocks)
+                for (const Inst& i : b.insts)
+                    if (i.opcode == Opcode::Data && i.arg(0) == p && i.dst >= 0) mark(i.dst);
+        }
         t = tables_of(g, s);
         s.tables = &t;
         branch_facts(g, t, s);
@@ -486,8 +519,10 @@ void apply_ranges(Func& g, const Doms& dom, const OptSwitches& sw) {
     bool nocmp = sw.off("vrcmp");
     bool chars = sw.on("vrchar");
     bool sized = sw.on("vrsized");
+    bool bytes = sized && sw.on("vru8");
     if (sw.off("vrange") || g.blocks.empty() || !worth_a_look(g, !nocmp, chars, sized)) return;
     Settled st(g, dom, chars, false, sized);
+    st.s.bytes = bytes;
     if (!st.ok) return;
     VrState& s = st.s;
     const Tables& t = st.t;

@@ -4,6 +4,7 @@
 // division; the rewrite later turns "nn" divisions into shifts and masks.
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <set>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "mir/ir/verify.hpp"
 #include "mir/opt/later.hpp"
 #include "mir/opt/loops/nonneg.hpp"
+#include "mir/opt/passes.hpp"
 #include "mir/opt/bounds/ranges.hpp"
 
 namespace zyl::mir {
@@ -138,6 +140,19 @@ Func rewrite_nonneg(const Func& f) {
 
 namespace {
 
+// The value ranges again with a function's new marks; the tests they
+// decide leave constant branches, dead trap blocks and blocks that only run
+// on into the next.
+void settle_ranges(Func& f, const OptSwitches& sw) {
+    Func before = f;
+    apply_ranges(f, dominators(f), sw);
+    if (f == before) return;
+    simplify_fold(f, sw);
+    merge_blocks_in(f);
+}
+
+}  // namespace
+
 // Functions whose every caller is a direct call in the module: no function
 // value names them, and they are not an entry the back end starts.
 std::map<std::string, size_t> called_only(const Module& m) {
@@ -162,8 +177,6 @@ std::map<std::string, size_t> called_only(const Module& m) {
     }
     return out;
 }
-
-}  // namespace
 
 void mark_nonneg_params(Module& m, const OptSwitches& sw) {
     std::map<std::string, size_t> only = called_only(m);
@@ -395,7 +408,345 @@ void mark_nonneg_elems(Module& m, const OptSwitches& sw) {
         f.nonneg_elems.assign(f.params.size(), false);
         for (size_t j = 0; j < f.params.size(); ++j) f.nonneg_elems[j] = mark.count({k, j}) && mark[{k, j}];
         // The checks of the reads' differences and sums go now.
-        apply_ranges(f, dominators(f), sw);
+        settle_ranges(f, sw);
+    }
+}
+
+}  // namespace zyl::mir
+
+// Lists of ints and small words whose every element lies in one range: the
+// lists that reach a parameter, the lists those share a value with (copies,
+// block parameters, calls that hand them on) and every store, push or fill
+// into any of them are seen together. One use that could store something
+// else or keep the list where unseen code reaches it (a call, a closure, a
+// task, a return) drops the fact for all of them. The reads of the
+// parameter's elements then carry the range, and the value ranges run
+// again: a sum of eight cells known 0 or 1 needs no overflow check.
+namespace zyl::mir {
+
+namespace {
+
+// Elements whose value the ranges follow: ints and the small words below u64.
+bool ranged_list(const Ty& t) {
+    if (t.tag != TyTag::List || t.ts.size() != 1) return false;
+    const Ty& e = t.e();
+    return e.tag == TyTag::Int || e.tag == TyTag::U8 || (e.is_sized() && e.int_kind != IntKind::U64);
+}
+
+struct ElemSets {
+    std::vector<size_t> up;
+    explicit ElemSets(size_t n) : up(n) { std::iota(up.begin(), up.end(), size_t{0}); }
+    size_t find(size_t x) {
+        while (up[x] != x) x = up[x] = up[up[x]];
+        return x;
+    }
+    void join(size_t a, size_t b) { up[find(a)] = find(b); }
+};
+
+bool pushes_elem(const std::string& n) {
+    return n == "rt.list_push" || n == "rt.list_pushb" || n == "rt.list_pushw" || n == "rt.list_pushd";
+}
+
+// A task whose every list only has its length and elements read: lists it
+// gets through its environment keep what they hold while it runs.
+bool reads_lists_only(const Func& t) {
+    std::set<int64_t> datas;
+    int64_t env = t.params.empty() ? -1 : t.params[0];
+    for (const Block& b : t.blocks)
+        for (const Inst& i : b.insts) {
+            Ids ops = i.operands();
+            // It writes only its own environment's words, and calls nothing
+            // that could write through a word it loaded.
+            if (i.opcode == Opcode::Stx || i.opcode == Opcode::Vstx || i.opcode == Opcode::Store ||
+                i.opcode == Opcode::Set || i.opcode == Opcode::Icall)
+                return false;
+            if (i.opcode == Opcode::Call && !ops.empty()) return false;
+            if (i.opcode == Opcode::Prim && prim_info(i.prim).effects != PrimFx::Pure &&
+                prim_info(i.prim).effects != PrimFx::Reads && prim_info(i.prim).effects != PrimFx::Inert &&
+                !(i.prim == Prim::Store64 && ops.size() == 2 && ops[0] == env))
+                return false;
+            for (size_t p = 0; p < ops.size(); ++p) {
+                int64_t x = ops[p];
+                if (x < 0) continue;
+                if (datas.count(x)) {
+                    if ((i.opcode == Opcode::Ldx || i.opcode == Opcode::Vldx) && p == 0) continue;
+                    return false;
+                }
+                if (t.vals[size_t(x)].tag != TyTag::List) continue;
+                if ((i.opcode == Opcode::Len || i.opcode == Opcode::Cap) && ops.size() == 1) continue;
+                if (i.opcode == Opcode::Get && p == 0) continue;
+                if (i.opcode == Opcode::Data && ops.size() == 1) {
+                    datas.insert(i.dst);
+                    continue;
+                }
+                return false;
+            }
+        }
+    for (const Block& b : t.blocks)
+        for (int64_t x : b.term.uses())
+            if (x >= 0 && (datas.count(x) || t.vals[size_t(x)].tag == TyTag::List)) return false;
+    return true;
+}
+
+struct ElemNode {
+    bool ok = true;
+    bool stores = false;
+    VRange r{0, 0};
+};
+
+void widen_elems(ElemNode& n, const VRange& r) {
+    if (!n.stores) n.r = r;
+    else n.r = {std::min(n.r.lo, r.lo), std::max(n.r.hi, r.hi)};
+    n.stores = true;
+}
+
+}  // namespace
+
+void mark_elem_ranges(Module& m, const OptSwitches& sw) {
+    std::map<std::string, size_t> only = called_only(m);
+    std::map<std::string, size_t> by_name;
+    for (size_t k = 0; k < m.funcs.size(); ++k) by_name[m.funcs[k].name] = k;
+    // One node per list value of every function; the nodes a list's value
+    // passes through are joined, across calls too.
+    std::vector<size_t> base(m.funcs.size() + 1, 0);
+    for (size_t k = 0; k < m.funcs.size(); ++k) base[k + 1] = base[k] + m.funcs[k].vals.size();
+    ElemSets uf(base.back());
+    std::vector<ElemNode> node(base.back());
+    std::map<size_t, bool> task_ok;
+    bool any_param = false;
+    for (size_t k = 0; k < m.funcs.size(); ++k) {
+        const Func& f = m.funcs[k];
+        if (f.blocks.empty() || text::starts_with(f.name, "rt.")) continue;
+        size_t nv = f.vals.size();
+        auto listv = [&](int64_t v) { return v >= 0 && size_t(v) < nv && ranged_list(f.vals[size_t(v)]); };
+        auto at = [&](int64_t v) { return base[k] + size_t(v); };
+        auto fail = [&](int64_t v) { node[at(v)].ok = false; };
+        std::vector<const Inst*> def(nv, nullptr);
+        for (const Block& b : f.blocks)
+            for (const Inst& i : b.insts)
+                if (i.dst >= 0 && size_t(i.dst) < nv) def[size_t(i.dst)] = &i;
+        std::vector<bool> is_param(nv, false);
+        for (int64_t p : f.params) is_param[size_t(p)] = true;
+        bool candidate_fn = only.count(f.name) > 0;
+        // Where each list comes from: a fresh list, a candidate parameter, a
+        // copy or a block's parameter of one; anything else is not seen.
+        std::vector<bool> block_param(nv, false);
+        for (size_t b = 1; b < f.blocks.size(); ++b)
+            for (int64_t p : f.blocks[b].params) block_param[size_t(p)] = true;
+        for (size_t v = 0; v < nv; ++v) {
+            if (!listv(int64_t(v))) continue;
+            if (is_param[v]) {
+                if (!candidate_fn) fail(int64_t(v));
+                any_param = any_param || candidate_fn;
+                continue;
+            }
+            if (block_param[v]) continue;
+            const Inst* d = def[v];
+            if (!d) continue;  // no definition: never used
+            if (d->opcode == Opcode::Call && (is_list_new(d->name) || is_list_new_for(d->name))) continue;
+            if (d->opcode == Opcode::Copy && d->n == 1 && listv(d->a)) {
+                uf.join(at(d->a), at(int64_t(v)));
+                continue;
+            }
+            if (d->opcode == Opcode::Select && listv(d->b) && listv(d->c)) {
+                uf.join(at(d->b), at(int64_t(v)));
+                uf.join(at(d->c), at(int64_t(v)));
+                continue;
+            }
+            fail(int64_t(v));
+        }
+        for (const Block& b : f.blocks) {
+            const Term& t = b.term;
+            for (size_t e = 0; e < t.targets.size(); ++e) {
+                const Ids& ps = f.blocks[t.targets[e]].params;
+                const Ids& as = t.args[e];
+                for (size_t j = 0; j < as.size() && j < ps.size(); ++j)
+                    if (listv(ps[j]) || listv(as[j])) {
+                        if (listv(ps[j]) && listv(as[j])) uf.join(at(as[j]), at(ps[j]));
+                        else if (listv(as[j])) fail(as[j]);
+                        else fail(ps[j]);
+                    }
+            }
+        }
+        // Every use of a list, of its data and of its header.
+        std::map<int64_t, int64_t> datas, heads;  // value -> its list
+        std::vector<std::pair<int64_t, int64_t>> stored;  // list, value stored
+        std::map<int64_t, bool> env_ok;
+        std::vector<bool> zero_made(nv, false);
+        for (size_t v = 0; v < nv; ++v)
+            zero_made[v] = def[v] && def[v]->opcode == Opcode::Call && def[v]->name == "rt.list_new_for_zero";
+        // A store of the element's own kind: a wider word would write
+        // bytes of its own (the zero bytes of a 1 among them).
+        auto same_elem = [&](int64_t l, int64_t x) {
+            return x >= 0 && size_t(x) < nv && f.vals[size_t(x)] == f.vals[size_t(l)].e();
+        };
+        auto const_of = [&](int64_t x) -> std::optional<int64_t> {
+            if (x < 0 || !def[size_t(x)] || def[size_t(x)]->opcode != Opcode::Const) return std::nullopt;
+            return def[size_t(x)]->imm;
+        };
+        // An environment made here that only a task reading its lists gets:
+        // its words are stored and read back here, and a parallel loop's
+        // start and combine take it.
+        auto env_fine = [&](int64_t e) {
+            auto it = env_ok.find(e);
+            if (it != env_ok.end()) return it->second;
+            bool ok = def[size_t(e)] && def[size_t(e)]->opcode == Opcode::Call && def[size_t(e)]->name == "rt.env_new";
+            std::set<int64_t> addrs{e};
+            for (const Block& b : f.blocks)
+                for (const Inst& i : b.insts)
+                    if (i.opcode == Opcode::Add && i.a == e && const_of(i.b)) addrs.insert(i.dst);
+            for (const Block& b : f.blocks) {
+                for (int64_t x : b.term.uses()) ok = ok && !addrs.count(x);
+                for (const Inst& i : b.insts) {
+                    Ids ops = i.operands();
+                    for (size_t p = 0; p < ops.size() && ok; ++p) {
+                        if (!addrs.count(ops[p])) continue;
+                        if (i.opcode == Opcode::Add && addrs.count(i.dst)) continue;
+                        if (i.opcode == Opcode::Prim && i.prim == Prim::Store64 && p == 0) continue;
+                        if (i.opcode == Opcode::Prim && i.prim == Prim::Load64 && p == 0 &&
+                            f.vals[size_t(i.dst)].tag != TyTag::List)
+                            continue;
+                        if (i.opcode == Opcode::Call && i.name == "rt.par_combine" && p == 1) continue;
+                        if (i.opcode == Opcode::Call && i.name == "rt.par_start" && p == 1) {
+                            auto task = const_of(ops[0]);
+                            auto tf = task ? by_name.find("task." + std::to_string(*task)) : by_name.end();
+                            if (tf != by_name.end()) {
+                                auto [w, fresh] = task_ok.try_emplace(tf->second, false);
+                                if (fresh) w->second = reads_lists_only(m.funcs[tf->second]);
+                                if (w->second) continue;
+                            }
+                        }
+                        ok = false;
+                    }
+                }
+            }
+            for (int64_t a : addrs) env_ok[a] = ok;
+            return ok;
+        };
+        for (const Block& b : f.blocks)
+            for (const Inst& i : b.insts) {
+                Ids ops = i.operands();
+                for (size_t p = 0; p < ops.size(); ++p) {
+                    int64_t v = ops[p];
+                    if (!listv(v)) continue;
+                    if ((i.opcode == Opcode::Len || i.opcode == Opcode::Cap) && ops.size() == 1) continue;
+                    if (i.opcode == Opcode::Get && p == 0 && ops.size() == 2) continue;
+                    if ((i.opcode == Opcode::Copy || (i.opcode == Opcode::Select && p > 0)) && listv(i.dst)) continue;
+                    if (i.opcode == Opcode::Data && ops.size() == 1) {
+                        datas[i.dst] = v;
+                        continue;
+                    }
+                    if (i.opcode == Opcode::Prim && i.prim == Prim::ListAddr && ops.size() == 1) {
+                        heads[i.dst] = v;
+                        continue;
+                    }
+                    if (i.opcode == Opcode::Set && p == 0 && ops.size() == 3 && ops[2] != v && same_elem(v, ops[2])) {
+                        stored.push_back({v, ops[2]});
+                        continue;
+                    }
+                    if (i.opcode == Opcode::Call && pushes_elem(i.name) && p == 0 && ops.size() == 2 && ops[1] != v &&
+                        same_elem(v, ops[1])) {
+                        stored.push_back({v, ops[1]});
+                        continue;
+                    }
+                    if (i.opcode == Opcode::Call && i.name == "rt.list_reserve" && p == 0 &&
+                        std::count(ops.begin(), ops.end(), v) == 1)
+                        continue;
+                    // The length set over room known zero: a dropped fill of zeros.
+                    if (i.opcode == Opcode::Store && p == 0 && i.imm == 0 && ops.size() == 2 && zero_made[size_t(v)]) {
+                        widen_elems(node[at(v)], {0, 0});
+                        continue;
+                    }
+                    if (i.opcode == Opcode::Prim && i.prim == Prim::Store64 && p == 1 && ops.size() == 2 &&
+                        env_fine(ops[0]))
+                        continue;
+                    if (i.opcode == Opcode::Call) {
+                        auto o = only.find(i.name);
+                        if (o != only.end()) {
+                            const Func& g = m.funcs[o->second];
+                            if (p < g.params.size() && ranged_list(g.vals[size_t(g.params[p])]) &&
+                                g.vals[size_t(g.params[p])] == f.vals[size_t(v)]) {
+                                uf.join(at(v), base[o->second] + size_t(g.params[p]));
+                                continue;
+                            }
+                        }
+                    }
+                    fail(v);
+                }
+            }
+        for (const Block& b : f.blocks) {
+            for (int64_t x : b.term.uses()) {
+                if (listv(x) && b.term.kind != TermKind::Jump && b.term.kind != TermKind::Branch) fail(x);
+                if (datas.count(x)) fail(datas[x]);
+                if (heads.count(x)) fail(heads[x]);
+            }
+            // A branch's condition is a bool; only its arguments may be lists, joined above.
+            if (b.term.kind == TermKind::Branch && listv(b.term.cond)) fail(b.term.cond);
+            for (const Inst& i : b.insts) {
+                Ids ops = i.operands();
+                for (size_t p = 0; p < ops.size(); ++p) {
+                    int64_t x = ops[p];
+                    if (auto d = datas.find(x); d != datas.end()) {
+                        if ((i.opcode == Opcode::Ldx || i.opcode == Opcode::Vldx) && p == 0 &&
+                            std::count(ops.begin(), ops.end(), x) == 1)
+                            continue;
+                        if (i.opcode == Opcode::Stx && p == 0 && ops.size() == 3 &&
+                            std::count(ops.begin(), ops.end(), x) == 1 && same_elem(d->second, ops[2])) {
+                            stored.push_back({d->second, ops[2]});
+                            continue;
+                        }
+                        fail(d->second);
+                    }
+                    if (auto h = heads.find(x); h != heads.end()) {
+                        if (i.opcode == Opcode::Prim && i.prim == Prim::Load64 && p == 0) continue;
+                        // A pop: the length lowered by a constant.
+                        bool lowered = false;
+                        if (i.opcode == Opcode::Prim && i.prim == Prim::Store64 && ops.size() == 2 && p == 0 &&
+                            ops[1] >= 0) {
+                            const Inst* s = def[size_t(ops[1])];
+                            const Inst* l = s && s->opcode == Opcode::Sub && s->a >= 0 ? def[size_t(s->a)] : nullptr;
+                            auto c = s ? const_of(s->b) : std::nullopt;
+                            lowered = l && c && *c >= 0 && l->opcode == Opcode::Prim && l->prim == Prim::Load64 &&
+                                      l->n == 1 && l->a == x;
+                        }
+                        if (!lowered) fail(h->second);
+                    }
+                }
+            }
+        }
+        if (stored.empty()) continue;
+        std::vector<VRange> vr = value_ranges(f, dominators(f), false);
+        for (auto [l, x] : stored) widen_elems(node[at(l)], x >= 0 && size_t(x) < vr.size() ? vr[size_t(x)] : vr_top());
+    }
+    if (!any_param) return;
+    // Each set of joined nodes: fine when every node is, its range the union.
+    std::vector<ElemNode> root(base.back());
+    for (size_t x = 0; x < base.back(); ++x) {
+        ElemNode& r = root[uf.find(x)];
+        r.ok = r.ok && node[x].ok;
+        if (node[x].stores) widen_elems(r, node[x].r);
+    }
+    for (auto& [n, k] : only) {
+        Func& f = m.funcs[k];
+        bool any = false;
+        std::vector<std::pair<int64_t, int64_t>> er(f.params.size(), {1, 0});
+        for (size_t j = 0; j < f.params.size(); ++j) {
+            const Ty& t = f.vals[size_t(f.params[j])];
+            if (!ranged_list(t)) continue;
+            const ElemNode& r = root[uf.find(base[k] + size_t(f.params[j]))];
+            if (!r.ok || !r.stores) continue;
+            // Only a range narrower than the element's own says anything.
+            const Ty& e = t.e();
+            int64_t lo = VR_MIN, hi = VR_MAX;
+            if (e.tag == TyTag::U8) lo = 0, hi = 255;
+            else if (e.is_sized()) lo = int_kind_lo(e.int_kind), hi = int_kind_hi(e.int_kind);
+            if (r.r.lo <= lo && r.r.hi >= hi) continue;
+            er[j] = {r.r.lo, r.r.hi};
+            any = true;
+        }
+        if (!any) continue;
+        f.elem_ranges = er;
+        settle_ranges(f, sw);
     }
 }
 

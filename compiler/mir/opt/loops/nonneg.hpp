@@ -1,7 +1,9 @@
 #pragma once
 // The non-negativity table behind mark_nonneg (later.hpp), open to tests.
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "mir/ir/mir.hpp"
@@ -14,5 +16,8 @@ bool holds(const Inst& i, const std::vector<bool>& nn);
 // Per value id, never negative; none when the rounds had not settled after
 // max_rounds (a table still changing proves nothing).
 std::optional<std::vector<bool>> nonneg_table(const Func& f, int64_t max_rounds);
+// The functions every caller of which is a direct call in the module, by
+// name, with their index: no function value names them and no entry starts.
+std::map<std::string, size_t> called_only(const Module& m);
 
 }  // namespace zyl::mir

@@ -1,0 +1,1 @@
+mir ../run/optimiser/elem_ranges.zyl "$ZYL_ROOT/compiler/rt/native"
