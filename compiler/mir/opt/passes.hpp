@@ -270,6 +270,8 @@ struct JoinNames {
     const char *make, *piece, *sep_piece, *take;
 };
 JoinNames join_names(const OptSwitches& sw);
+bool is_text_join(const Inst& i);
+const Inst* text_def_of(const Func& f, int64_t v);
 // Whether each length of a builder's list is read only by the room's test.
 bool lens_only_room_tests(const Func& f, const std::vector<int64_t>& lens, const std::vector<int64_t>& caps);
 void sroa_step(Func& f, Pipe& p);

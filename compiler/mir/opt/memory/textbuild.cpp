@@ -14,10 +14,6 @@ namespace zyl::mir {
 
 namespace {
 
-bool is_join(const Inst& i) {
-    return i.opcode == Opcode::Call && (i.name == "rt.list_join" || i.name == "rt.out_join") && i.argc() == 2;
-}
-
 struct Candidate {
     int64_t list = -1;
     int64_t made_in = -1;              // the block of its rt.list_new
@@ -52,7 +48,7 @@ bool only_pushed_and_joined(const Func& f, Candidate& c) {
                 (i.opcode == Opcode::Len ? c.lens : c.caps).push_back(i.dst);
                 continue;
             }
-            if (is_join(i) && i.arg(0) == v && i.arg(1) != v && c.join_block < 0) {
+            if (is_text_join(i) && i.arg(0) == v && i.arg(1) != v && c.join_block < 0) {
                 c.join_block = int64_t(b);
                 c.join_at = int64_t(k);
                 continue;
@@ -88,16 +84,22 @@ bool join_is_last(const Func& f, const Candidate& c) {
     return true;
 }
 
-const Inst* def_of(const Func& f, int64_t v) {
+void local_builders(Func& f, Pipe& p);
+
+}  // namespace
+
+// A join of a list of texts with a separator (to a text or to the output).
+bool is_text_join(const Inst& i) {
+    return i.opcode == Opcode::Call && (i.name == "rt.list_join" || i.name == "rt.out_join") && i.argc() == 2;
+}
+
+// The instruction that defines value v, if one does.
+const Inst* text_def_of(const Func& f, int64_t v) {
     for (const Block& b : f.blocks)
         for (const Inst& i : b.insts)
             if (i.dst == v) return &i;
     return nullptr;
 }
-
-void local_builders(Func& f, Pipe& p);
-
-}  // namespace
 
 // A length is read only as the room's test reads it: the capacity less it.
 bool lens_only_room_tests(const Func& f, const std::vector<int64_t>& lens, const std::vector<int64_t>& caps) {
@@ -146,7 +148,7 @@ void local_builders(Func& f, Pipe& p) {
                 if (!only_pushed_and_joined(f, c) || !join_is_last(f, c)) continue;
                 // The separator is a literal or a parameter: either is there at every push.
                 int64_t sv = f.blocks[size_t(c.join_block)].insts[size_t(c.join_at)].arg(1);
-                const Inst* sep = def_of(f, sv);
+                const Inst* sep = text_def_of(f, sv);
                 bool param = std::find(f.params.begin(), f.params.end(), sv) != f.params.end();
                 if (!param && (!sep || sep->opcode != Opcode::Str || sep->imm < 0 || size_t(sep->imm) >= p.m.strs.size()))
                     continue;
@@ -158,7 +160,7 @@ void local_builders(Func& f, Pipe& p) {
         const Inst join = f.blocks[size_t(c.join_block)].insts[size_t(c.join_at)];
         // A copy: the rewrite moves the instructions it was found among.
         std::optional<Inst> sep;
-        if (const Inst* d = def_of(f, join.arg(1))) sep = *d;
+        if (const Inst* d = text_def_of(f, join.arg(1))) sep = *d;
         bool gap = !sep || !p.m.strs[size_t(sep->imm)].empty();
         int64_t tb = new_val(f, Ty::List(Ty::Int()));
         // Rewritten from the back of each block so the indexes found stay good.
@@ -195,7 +197,7 @@ void local_builders(Func& f, Pipe& p) {
                     i = konst(new_val(f, Ty::Int()), 0);
                 } else if (i.dst == c.list && i.opcode == Opcode::Call && i.name == "rt.list_new") {
                     i = packed(tb, Opcode::Call, {}, 0, 0.0, jn.make, -1);
-                } else if (is_join(i) && i.arg(0) == c.list) {
+                } else if (is_text_join(i) && i.arg(0) == c.list) {
                     bool print = i.name == "rt.out_join";
                     int64_t s = print ? new_val(f, Ty::Str()) : i.dst;
                     Inst take = packed(s, Opcode::Call, {tb, i.arg(1)}, 0, 0.0, jn.take, -1);
