@@ -287,6 +287,13 @@ static void assign_checked(Checker& c, const ast::Stmt::Assign& s) {
         operator_on(c, *s.op, tt, vt, s.pos);
         // Operand rewrites read `a op b`; on `a op= b` they would split the symbol.
         for (size_t k = before; k < c.diags.size(); ++k) c.diags[k].fixes.clear();
+        // `mut sum := 0` then `sum += x` of a float: the sum was meant to
+        // be a float, as other languages' numbers are.
+        if (const auto* nm = std::get_if<ast::Expr::Name>(&s.target->v); nm && c.diags.size() == before + 1 &&
+                                                                         tt.is(K::Int) && vt.is(K::Float) && uint8_t(*s.op) <= uint8_t(ast::BinOp::Rem))
+            if (auto l = c.local(nm->name); l && l->kind == 0 && l->decl)
+                c.diags.back() = c.diags.back().with_sure_fix("declare `" + nm->name + "` as a float",
+                                                              {fix::float_decl_fix(*l->decl, nm->name)});
         if (typed && c.diags.size() == before) refuse_entry_op_assign(c, *s.target, tt, s.pos);
         // Go's `sum += <-ch`, read as `sum += ch.recv()`: Go takes the zero
         // value from a closed channel, which `else` writes; only offered.

@@ -11,12 +11,13 @@ namespace zyl::check {
 
 std::optional<std::string> type_words(const std::string& name) {
     static const std::vector<std::pair<std::vector<std::string>, std::string>> rows{
-        {{"Integer", "Int", "long", "Long", "short", "Number", "number", "integer", "int32", "int64", "size_t", "usize",
+        {{"Integer", "Int", "long", "Long", "short", "integer", "int32", "int64", "size_t", "usize",
           "isize", "uint", "uint64", "ssize_t", "i128", "u128"},
          "int"},
         {{"String", "string", "std::string", "Str", "text"}, "str"},
         {{"Boolean", "boolean", "Bool"}, "bool"},
-        {{"double", "Double", "float64", "Float", "float32", "real"}, "float"},
+        // JavaScript's and TypeScript's `number` is a double.
+        {{"double", "Double", "float64", "Float", "float32", "real", "number", "Number"}, "float"},
         {{"Vec", "Array", "array", "list", "ArrayList", "vector", "VecDeque"}, "List"},
         {{"dict", "Dict", "HashMap", "Dictionary", "map", "object", "BTreeMap"}, "Map"},
         {{"HashSet", "set", "TreeSet", "BTreeSet"}, "Set"},

@@ -489,9 +489,29 @@ bool Parser::stray_after_statement(int64_t start) {
 
     // 8. `new`.
     if (id_is(before, "new") && tok_is_ident(k0)) {
+        // `new Map<string, number>()`: the type arguments in square
+        // brackets too, when only names, commas and angles stand in them.
+        Edits edits{fix::delete_(before.pos, pos)};
+        int64_t depth = 0, k = k0 + 1;
+        for (; k < n && sym_is(tokens[k0 + 1], "<") && tokens[k].pos.line == pos.line; ++k) {
+            const Token& t = tokens[k];
+            if (sym_is(t, "<") || sym_is(t, ">") || sym_is(t, ">>")) {
+                std::string w = t.tok.text;
+                depth += w == "<" ? 1 : w == ">" ? -1 : -2;
+                if (depth < 0) break;
+                edits.push_back(fix::span(t.pos, {t.pos.line, t.pos.col + int64_t(w.size())},
+                                          w == "<" ? "[" : w == ">" ? "]" : "]]"));
+                if (depth == 0) break;
+            } else if (t.tok.tag != TokTag::Ident && !sym_is(t, ",") && !sym_is(t, ".")) {
+                break;
+            }
+        }
+        bool typed = edits.size() > 1 && depth == 0 && k + 1 < n && sym_is(tokens[k + 1], "(");
+        if (!typed) edits.resize(1);
         error_fix(rules::code(Rule::gram_foreign_1), before.pos, "ZYL has no `new`",
-                  "construct a struct by calling its name: `Point(x: 1, y: 2)`", "remove `new`",
-                  {fix::delete_(before.pos, pos)});
+                  std::string("construct a struct by calling its name: `Point(x: 1, y: 2)`") +
+                      (typed ? "; type arguments go in square brackets" : ""),
+                  typed ? "remove `new` and write the type arguments in square brackets" : "remove `new`", std::move(edits));
         return true;
     }
 
