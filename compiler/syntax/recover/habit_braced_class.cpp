@@ -418,6 +418,39 @@ std::optional<Edits> Parser::braced_class_edits(int64_t k, bool iface, std::stri
             fields[f].type = seen[f];
         }
     }
+    // A method's untyped parameters take the types of the arguments of
+    // `.name(...)` calls outside the class, where all that show one agree.
+    for (size_t mi = has_ctor ? 1 : 0; mi < methods.size(); mi++) {
+        Method& m = methods[mi];
+        std::vector<std::string> seen(m.params.size(), "?");
+        for (int64_t c = 1; c + 1 < n && !m.params.empty(); c++) {
+            if ((c > k && c < close) || !bc_sym(at(c - 1), ".") || at(c).tok.text != at(m.name_k).tok.text ||
+                !bc_sym(at(c + 1), "("))
+                continue;
+            auto cc = matching(c + 1);
+            if (!cc) continue;
+            std::vector<std::pair<int64_t, int64_t>> args;
+            for (int64_t a = c + 2, start = a, depth = 0; a <= *cc; a++) {
+                if (a < *cc && (bc_sym(at(a), "(") || bc_sym(at(a), "[") || bc_sym(at(a), "{"))) depth++;
+                if (a < *cc && (bc_sym(at(a), ")") || bc_sym(at(a), "]") || bc_sym(at(a), "}"))) depth--;
+                if (a == *cc || (depth == 0 && bc_sym(at(a), ","))) {
+                    if (a > start) args.emplace_back(start, a);
+                    start = a + 1;
+                }
+            }
+            if (args.size() != m.params.size()) continue;
+            for (size_t a = 0; a < args.size(); a++) {
+                std::string t = evident_type(tokens, args[a].first, args[a].second);
+                if (t.empty()) continue;
+                seen[a] = seen[a] == "?" || seen[a] == t ? t : "";
+            }
+        }
+        for (size_t p = 0; p < m.params.size(); p++)
+            if (m.params[p].second.empty() && !seen[p].empty() && seen[p] != "?") {
+                m.params[p].second = seen[p];
+                types_from_calls = true;
+            }
+    }
     for (const Field& f : fields) {
         std::string text = std::string(member_col - 1, ' ') + f.name + " " + f.type + (f.def.empty() ? "" : " = " + f.def) + "\n";
         out.push_back(whole_line(f.line, text));
