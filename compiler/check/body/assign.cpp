@@ -416,12 +416,16 @@ void require_mutable(Checker& ck, const ast::Expr& e, Rule r, const std::string&
             start = "the loop variable `" + l->name + "` is immutable";
             help = "copy it into a `mut` binding first";
             if (auto it = ck.loop_lists.find(l->name); it != ck.loop_lists.end())
-                help = "to change the elements of `" + it->second + "`, loop with `for mut " + l->name + " in " +
-                       it->second + "`; a changed copy of `" + l->name + "` is lost at the end of each turn";
+                help = "to change the elements of `" + it->second.first + "`, loop with `for mut " + l->name + " in " +
+                       it->second.first + "`; a changed copy of `" + l->name + "` is lost at the end of each turn";
             break;
     }
     if (caller_rule) rule = r;
     Diag d = Diag::new_(rules::code(rule), expr_pos(e), start + ", so it can't be " + wording).with_help(help);
+    // Offered: an object's change stays in the list in most languages, but
+    // Go's range gives a copy whose change is lost.
+    if (auto it = ck.loop_lists.find(l->name); l->kind == 4 && it != ck.loop_lists.end() && it->second.second.line > 0)
+        d = d.with_fix("loop with `for mut " + l->name + "` (the elements change)", {fix::insert(it->second.second, "mut ")});
     bool refused = ck.refused_names.count(l->name) > 0;
     if (l->decl) {
         if (!refused) d = d.with_sure_fix("declare `" + l->name + "` with `mut`", {fix::insert(*l->decl, "mut ")});

@@ -58,7 +58,8 @@ std::optional<std::string> lookup(const Rows& rows, const std::string& key) {
 }  // namespace
 
 std::optional<std::string> method_words(const std::string& kind, const std::string& name) {
-    if (name == "length" || name == "size") {
+    // C#'s `Count` and `Length` too, as properties or LINQ's `Count()`.
+    if (name == "length" || name == "size" || name == "Length" || name == "Count") {
         if (kind == "str" || kind == "list" || kind == "map" || kind == "set") return "len";
         return std::nullopt;
     }

@@ -501,6 +501,16 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
     }
     if (rt.is(K::Opt)) {
         std::string x = short_text(recv).value_or("x");
+        // Java's and C#'s `xs.get(i).m()` on a list: its index, which stops
+        // the program out of range as theirs throws.
+        if (const auto* g = std::get_if<ast::Expr::Method>(&recv.v); g && g->name == "get" && g->args.size() == 1 &&
+                                                                    !g->args[0].label)
+            if (const auto* nm = std::get_if<ast::Expr::Name>(&g->recv->v))
+                if (auto l = c.local(nm->name); l && l->ty.is(K::ListOf))
+                    return done(d.with_help("`get` gives `none` out of range; the index `" + nm->name +
+                                            "[i]` gives the element (and stops the program out of range)")
+                                    .with_sure_fix("index the list",
+                                                   {fix::call_fix({g->name_pos.line, g->name_pos.col - 1}, ".get", "[$1]")}));
         return done(d.with_help("a value that can be `none` has no methods yet: get the value first, `v := " + x +
                                 " else default` or `v := " + x + " else return`, then call `v." + name +
                                 "(...)`; or on one line `(" + x + " else default)." + name + "(...)`"));
