@@ -18,9 +18,9 @@ std::optional<std::string> type_words(const std::string& name) {
         {{"Boolean", "boolean", "Bool"}, "bool"},
         // JavaScript's and TypeScript's `number` is a double.
         {{"double", "Double", "float64", "Float", "float32", "real", "number", "Number"}, "float"},
-        {{"Vec", "Array", "array", "list", "ArrayList", "vector", "VecDeque"}, "List"},
-        {{"dict", "Dict", "HashMap", "Dictionary", "map", "object", "BTreeMap"}, "Map"},
-        {{"HashSet", "set", "TreeSet", "BTreeSet"}, "Set"},
+        {{"Vec", "Array", "array", "list", "ArrayList", "vector", "VecDeque", "MutableList"}, "List"},
+        {{"dict", "Dict", "HashMap", "Dictionary", "map", "object", "BTreeMap", "MutableMap"}, "Map"},
+        {{"HashSet", "set", "TreeSet", "BTreeSet", "MutableSet"}, "Set"},
         {{"Character", "rune"}, "char"},
         {{"Chan", "chan", "channel", "Sender", "Receiver", "mpsc"}, "Channel"},
     };
@@ -75,6 +75,8 @@ std::optional<std::string> method_words(const std::string& kind, const std::stri
         {{"bytes.startswith", "bytes.startsWith", "str.startswith", "str.startsWith"}, "starts_with"},
         {{"bytes.endswith", "bytes.endsWith", "str.endswith", "str.endsWith"}, "ends_with"},
         {{"str.splitlines"}, "lines"},
+        {{"list.withIndex"}, "enumerate"},
+        {{"list.joinToString"}, "join"},
         {{"str.split_whitespace", "str.split_ascii_whitespace"}, "words"},
         {{"str.lower", "str.lowercase", "str.toLowerCase", "char.to_lowercase"}, "to_lower"},
         {{"str.upper", "str.uppercase", "str.toUpperCase", "char.to_uppercase"}, "to_upper"},
@@ -219,6 +221,10 @@ std::optional<CallHabit> call_habits(const std::string& name, int64_t argc) {
         return argc == 1 ? std::optional(CallHabit{"$1()", "Map[str, int]()",
                                                    "a collection is built by its typed constructor: `Map[str, int]()`, "
                                                    "`List[int]()`, `Set[int]()`"})
+                         : std::nullopt;
+    // Kotlin's `listOf(a, b)`: a list literal; empty, its type would be lost.
+    if (is({"listOf", "mutableListOf", "arrayListOf", "arrayOf"}))
+        return argc >= 1 ? std::optional(CallHabit{"[$a]", "[a, b]", "a list is written in brackets: `[a, b]`"})
                          : std::nullopt;
     if (name == "bytes")
         return argc == 1 ? std::optional(CallHabit{"bytes.zeros($1)", "bytes.zeros(n)", "`n` zero bytes are `bytes.zeros(n)`"})
