@@ -240,6 +240,35 @@ bool Parser::stray_after_statement(int64_t start) {
     const Token& before = tokens[k0 - 1];
     auto tok_is_ident = [&](int64_t k) { return k >= 0 && k < n && tokens[k].tok.tag == TokTag::Ident; };
 
+    // 0. Kotlin's trailing lambda closing on its line, `xs.filter { it > 0 }`
+    // or `{ a, b -> a + b }`: the literal in the call's parentheses.
+    if (cur == "{" && before.tok.tag == TokTag::Ident && k0 >= 2 && sym_is(tokens[k0 - 2], "."))
+        if (auto close = matching(k0); close && *close > k0 + 1 && tok_pos(*close).line == pos.line) {
+            int64_t body = k0 + 1, arrow = -1;
+            for (int64_t k = k0 + 1; k < *close && arrow < 0; ++k)
+                if (sym_is(tokens[k], "->")) arrow = k;
+            std::string names = "it";
+            bool named = true;
+            if (arrow >= 0) {
+                names.clear();
+                named = (arrow - k0) % 2 == 0;
+                for (int64_t k = k0 + 1; k < arrow && named; ++k) {
+                    bool name_place = (k - k0) % 2 == 1;
+                    named = name_place ? tok_is_ident(k) : sym_is(tokens[k], ",");
+                    names += name_place ? tokens[k].tok.text.str() : std::string(", ");
+                }
+                body = arrow + 1;
+            }
+            add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL passes a function literal inside the call's parentheses",
+                      "write `xs.filter(|x| x > 0)`: the parameters between bars, then the body", "");
+            if (named && body < *close)
+                attach("write `(|" + names + "| ...)`",
+                       {fix::make_edit(pos, pos, std::nullopt, "trim_before", "(|" + names + "| "),
+                        fix::delete_(ast::Pos{pos.line, pos.col + 1}, tok_pos(body)),
+                        fix::make_edit(tok_pos(*close), tok_pos(*close), std::nullopt, "trim_before", ")")});
+            return true;
+        }
+
     // 1. A macro call.
     if (cur == "!" && before.tok.tag == TokTag::Ident && touches(k0) && (sym_at_is(1, "(") || sym_at_is(1, "[")))
         return macro_call(k0);
