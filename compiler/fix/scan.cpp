@@ -202,6 +202,7 @@ bool starts_expression(const Line& line, int64_t k) {
     char32_t c = line[k - 1];
     if (c == U'(' || c == U',' || c == U'[' || c == U'=') return true;
     std::string w = word_before(line, k);
+    // `then` and `else` start a branch, and a fallback `e else a OP b` is `e else (a OP b)`.
     return w == "if" || w == "while" || w == "elif" || w == "return" || w == "and" || w == "or" || w == "then" ||
            w == "else";
 }
@@ -223,7 +224,7 @@ bool ends_expression(const Line& line, int64_t k) {
     // A header's `:` that ends the line (Python's `if x in d:`).
     if (c == U':' && forward_over_spaces(line, k + 1) >= size_of(line)) return true;
     std::string w = word_at(line, k);
-    return w == "and" || w == "or" || w == "then" || w == "else";
+    return w == "and" || w == "or";
 }
 
 bool ends_text_join(const Line& line, int64_t s, int64_t k) {
