@@ -366,7 +366,8 @@ std::optional<std::vector<int64_t>> object_structs(Checker& c, const std::vector
     std::vector<std::string> keys;
     for (const auto& en : entries) {
         const auto* n = std::get_if<ast::Expr::Name>(&en.key.v);
-        if (!n || c.local(n->name) || c.const_ids.find(n->name) || c.fns.find(n->name)) return std::nullopt;
+        if (!n || c.local(n->name) || c.const_ids.find(n->name) || c.fns.find(n->name) || c.type_defs.find(n->name))
+            return std::nullopt;
         if (std::find(keys.begin(), keys.end(), n->name) != keys.end()) return std::nullopt;
         keys.push_back(n->name);
     }
