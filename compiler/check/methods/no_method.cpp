@@ -33,6 +33,7 @@
 #include "check/types/impls.hpp"
 #include "check/types/traitcall.hpp"
 #include "check/types/traits.hpp"
+#include "fix/resolvers.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
 
@@ -418,6 +419,20 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
     if (is_noop_conversion(rt, name))
         return done(d.with_help(dotted_method_help(rt, name).value_or("a list is iterable as it is"))
                         .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));
+    // Kotlin's and Java's `"total %.2f".format(x)`: the values in holes.
+    // Offered: a tie rounds to even here, half up there.
+    if (rt.is(K::Str) && name == "format" && !args.empty())
+        if (const auto* lit = std::get_if<ast::Expr::Str>(&recv.v);
+            lit && lit->value.find('%') != std::string::npos && lit->value.find_first_of("\"\\{}\n\t") == std::string::npos) {
+            std::vector<std::string> texts{"\"" + lit->value + "\""};
+            for (const auto& a : args)
+                if (auto t = short_text(a.value); t && !a.label) texts.push_back(*t);
+            if (texts.size() == args.size() + 1)
+                if (auto out = fix::printf_text(texts, true))
+                    return done(d.with_help("write `" + *out + "`: each value inside its braces, a precision after a colon")
+                                    .with_fix("write `" + *out + "` (a tie rounds to even)",
+                                              {fix::replace(lit->pos, texts[0], *out), fix::call_fix(dot, ".format", "")}));
+        }
     // JavaScript's `x.toFixed(2)`: a hole with two decimals. Offered: a tie
     // such as 2.5 rounds to even here and away from zero there.
     if ((rt.is(K::Float) || rt.is(K::Int)) && name == "toFixed" && args.size() == 1 && !args[0].label)
