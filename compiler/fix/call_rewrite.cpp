@@ -165,6 +165,35 @@ static std::optional<Edit> text_chain(const Edit& e, const Line& l, const std::s
     return placed(e, ls, end, out + "\"");
 }
 
+// A call written over lines, `listOf(\n a,\n b\n)`, as the list literal
+// `[...]` over the same lines; `open` is its bracket's index on the first.
+static std::optional<Edit> list_over_lines(const Edit& e, const Lines& lines, int64_t open) {
+    int64_t depth = 0, ln = e.pos.line;
+    for (int64_t row = ln; row <= static_cast<int64_t>(lines.size()) && row < ln + 200; ++row) {
+        const Line& l = lines[row - 1];
+        int64_t n = static_cast<int64_t>(l.size());
+        for (int64_t k = row == ln ? open : 0; k < n; ++k) {
+            char32_t c = l[k];
+            if (c == U'\'' || c == U'#') return std::nullopt;
+            if (c == U'"') {
+                // A plain string: no holes, no escapes.
+                int64_t q = k + 1;
+                while (q < n && l[q] != U'"' && l[q] != U'{' && l[q] != U'\\') ++q;
+                if (q >= n || l[q] != U'"') return std::nullopt;
+                k = q;
+                continue;
+            }
+            if (c == U'(' || c == U'[' || c == U'{') ++depth;
+            if ((c == U')' || c == U']' || c == U'}') && --depth == 0) {
+                if (c != U')') return std::nullopt;
+                std::string inner = span_text(lines, ast::Pos{ln, open + 2}, ast::Pos{row, k + 1});
+                return exact(e.pos, ast::Pos{row, k + 2}, "[" + inner + "]");
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<Edit> resolve_call(const Edit& e, const Lines& lines) {
     if (!e.anchor) return std::nullopt;
     int64_t ln = e.pos.line;
@@ -186,6 +215,7 @@ std::optional<Edit> resolve_call(const Edit& e, const Lines& lines) {
     if (start + m >= n || !std::equal(nm.begin(), nm.end(), l.begin() + start) || l[start + m] != open)
         return std::nullopt;
     auto ca = call_args(l, start + m);
+    if (!ca && e.text == "[$a]") return list_over_lines(e, lines, start + m);
     if (!ca) return std::nullopt;
     std::string out;
     if (e.kind == "call_named") {

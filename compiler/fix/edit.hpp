@@ -68,6 +68,10 @@ Edit header_init_fix(ast::Pos pos);
 Edit go_task_fix(ast::Pos pos);
 Edit empty_decl_fix(ast::Pos pos);
 Edit char_literal_fix(ast::Pos pos);
+// At the declaration of the local `name` as `name := 12`: written `12.0`.
+Edit float_decl_fix(ast::Pos pos, std::string name);
+// At the method of `x.toFixed(digits)`: a hole showing that many decimals.
+Edit fixed_digits_fix(ast::Pos pos, std::string digits);
 Edit join_swap_fix(ast::Pos pos);
 Edit int_text_fix(ast::Pos pos);
 Edit float_guard_fix(ast::Pos pos);
@@ -78,6 +82,8 @@ Edit each_loop_fix(ast::Pos pos);
 // At the `Ok(v) =>` arm, with its `Err(e) =>` arm on the next line.
 Edit else_arms_fix(ast::Pos ok, ast::Pos err, std::string ok_head, std::string err_head);
 Edit paren_index_fix(ast::Pos pos);
+// At the `{` of an object literal closing on its line: a call of the struct `name`.
+Edit brace_call_fix(ast::Pos pos, std::string name);
 Edit tuple_swap_fix(ast::Pos pos);
 Edit tuple_temp_fix(ast::Pos pos);
 // Go's `v, ok := m[k]` as two statements; `zero` is the value when `k` is missing.

@@ -1,5 +1,6 @@
 // Fixes that add or remove one pair of brackets: a one-element list passed
-// for its element, parenthesised names before `:=`, an `else` in an index.
+// for its element, parenthesised names before `:=`, an `else` in an index,
+// an object literal's braces made a struct's call.
 #include "fix/resolvers.hpp"
 #include "fix/scan.hpp"
 #include "host/text.hpp"
@@ -75,6 +76,63 @@ std::optional<Edit> resolve_paren_index(const Edit& e, const Lines& lines) {
     auto after = skip_brackets(line, lb);
     if (!after) return std::nullopt;
     return placed(e, lb + 1, *after - 1, "(" + text_of(line, lb + 1, *after - 1) + ")");
+}
+
+namespace {
+
+// The index just after the string literal whose quote is at i (holes and
+// the strings inside them stepped over), or none when it doesn't close.
+std::optional<int64_t> string_after(const Line& line, int64_t i) {
+    int64_t n = static_cast<int64_t>(line.size()), holes = 0;
+    for (int64_t k = i + 1; k < n; ++k) {
+        char32_t c = line[k];
+        if (c == U'\\') {
+            ++k;
+        } else if (holes > 0 && c == U'"') {
+            auto end = string_after(line, k);
+            if (!end) return std::nullopt;
+            k = *end - 1;
+        } else if (c == U'{') {
+            ++holes;
+        } else if (c == U'}' && holes > 0) {
+            --holes;
+        } else if (c == U'"' && holes == 0) {
+            return k + 1;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// `{ name: "ann", age: 3 }` closing on its line: `Student(name: "ann", age: 3)`.
+std::optional<Edit> resolve_brace_call(const Edit& e, const Lines& lines) {
+    const Line* lp = line_of(e, lines);
+    if (!lp || e.text.empty()) return std::nullopt;
+    const Line& line = *lp;
+    int64_t n = static_cast<int64_t>(line.size());
+    int64_t open = e.pos.col - 1;
+    if (open < 0 || open >= n || line[open] != U'{') return std::nullopt;
+    int64_t depth = 0;
+    for (int64_t k = open; k < n; ++k) {
+        char32_t c = line[k];
+        if (c == U'"') {
+            auto end = string_after(line, k);
+            if (!end) return std::nullopt;
+            k = *end - 1;
+        } else if (c == U'\'') {
+            return std::nullopt;
+        } else if (c == U'(' || c == U'[' || c == U'{') {
+            ++depth;
+        } else if (c == U')' || c == U']' || c == U'}') {
+            if (--depth > 0) continue;
+            if (c != U'}') return std::nullopt;
+            std::string inner = text::trim(text_of(line, open + 1, k));
+            if (text::ends_with(inner, ",")) inner = text::trim(inner.substr(0, inner.size() - 1));
+            return placed(e, open, k + 1, e.text + "(" + inner + ")");
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace zyl::fix

@@ -1,5 +1,7 @@
-// A one-character string written as a character literal, and a range used
-// as a list written as a comprehension.
+// A one-character string written as a character literal, a range used as a
+// list written as a comprehension, and a whole number that declares a local
+// later given floats written as a float; `x.toFixed(2)` as a hole with
+// two decimals.
 #include "fix/resolvers.hpp"
 #include "fix/scan.hpp"
 #include "host/text.hpp"
@@ -64,6 +66,46 @@ std::optional<Edit> resolve_range_list(const Edit& e, const Lines& lines) {
     std::string t = "[" + var + " for " + var + " in " + range + "]";
     if (!to_list) t += ".reversed()";
     return placed(e, open, i + text::char_count(call), t);
+}
+
+// At the name of `[mut] NAME := 12`, the number the whole value: `12.0`.
+std::optional<Edit> resolve_float_decl(const Edit& e, const Lines& lines) {
+    const Line* lp = line_of(e, lines);
+    if (!lp) return std::nullopt;
+    const Line& line = *lp;
+    int64_t n = static_cast<int64_t>(line.size()), k = e.pos.col - 1;
+    if (starts_at(line, k, "mut ")) k += 4;
+    int64_t name = k;
+    while (k < n && is_word(line[k])) ++k;
+    if (k == name || text_of(line, name, k) != e.text) return std::nullopt;
+    while (k < n && line[k] == U' ') ++k;
+    if (!starts_at(line, k, ":=")) return std::nullopt;
+    k += 2;
+    while (k < n && line[k] == U' ') ++k;
+    if (k < n && line[k] == U'-') ++k;
+    int64_t digits = k;
+    while (k < n && line[k] >= U'0' && line[k] <= U'9') ++k;
+    auto end = closed_code_end(line);
+    if (k == digits || !end || *end != k) return std::nullopt;
+    return placed(e, k, k, ".0");
+}
+
+// At the name of `RECV.toFixed(N)`: `RECV:.N` where the call is a whole
+// hole, else the string `"{RECV:.N}"`.
+std::optional<Edit> resolve_fixed_digits(const Edit& e, const Lines& lines) {
+    const Line* lp = line_of(e, lines);
+    if (!lp) return std::nullopt;
+    const Line& line = *lp;
+    int64_t n = static_cast<int64_t>(line.size()), at = e.pos.col - 1;
+    std::string call = "toFixed(" + e.text + ")";
+    if (at < 1 || line[at - 1] != U'.' || !starts_at(line, at, call)) return std::nullopt;
+    auto start = atom_before(line, at - 1);
+    if (!start) return std::nullopt;
+    std::string recv = text_of(line, *start, at - 1);
+    int64_t close = at + static_cast<int64_t>(text::chars(call).size());
+    if (*start > 0 && line[*start - 1] == U'{' && close < n && line[close] == U'}')
+        return placed(e, *start, close, recv + ":." + e.text);
+    return placed(e, *start, close, "\"{" + recv + ":." + e.text + "}\"");
 }
 
 }  // namespace zyl::fix

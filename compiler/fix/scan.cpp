@@ -202,7 +202,9 @@ bool starts_expression(const Line& line, int64_t k) {
     char32_t c = line[k - 1];
     if (c == U'(' || c == U',' || c == U'[' || c == U'=') return true;
     std::string w = word_before(line, k);
-    return w == "if" || w == "while" || w == "elif" || w == "return" || w == "and" || w == "or";
+    // `then` and `else` start a branch, and a fallback `e else a OP b` is `e else (a OP b)`.
+    return w == "if" || w == "while" || w == "elif" || w == "return" || w == "and" || w == "or" || w == "then" ||
+           w == "else";
 }
 
 bool starts_text_join(const Line& line, int64_t k) {

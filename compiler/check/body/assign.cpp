@@ -287,6 +287,13 @@ static void assign_checked(Checker& c, const ast::Stmt::Assign& s) {
         operator_on(c, *s.op, tt, vt, s.pos);
         // Operand rewrites read `a op b`; on `a op= b` they would split the symbol.
         for (size_t k = before; k < c.diags.size(); ++k) c.diags[k].fixes.clear();
+        // `mut sum := 0` then `sum += x` of a float: the sum was meant to
+        // be a float, as other languages' numbers are.
+        if (const auto* nm = std::get_if<ast::Expr::Name>(&s.target->v); nm && c.diags.size() == before + 1 &&
+                                                                         tt.is(K::Int) && vt.is(K::Float) && uint8_t(*s.op) <= uint8_t(ast::BinOp::Rem))
+            if (auto l = c.local(nm->name); l && l->kind == 0 && l->decl)
+                c.diags.back() = c.diags.back().with_sure_fix("declare `" + nm->name + "` as a float",
+                                                              {fix::float_decl_fix(*l->decl, nm->name)});
         if (typed && c.diags.size() == before) refuse_entry_op_assign(c, *s.target, tt, s.pos);
         // Go's `sum += <-ch`, read as `sum += ch.recv()`: Go takes the zero
         // value from a closed channel, which `else` writes; only offered.
@@ -409,12 +416,16 @@ void require_mutable(Checker& ck, const ast::Expr& e, Rule r, const std::string&
             start = "the loop variable `" + l->name + "` is immutable";
             help = "copy it into a `mut` binding first";
             if (auto it = ck.loop_lists.find(l->name); it != ck.loop_lists.end())
-                help = "to change the elements of `" + it->second + "`, loop with `for mut " + l->name + " in " +
-                       it->second + "`; a changed copy of `" + l->name + "` is lost at the end of each turn";
+                help = "to change the elements of `" + it->second.first + "`, loop with `for mut " + l->name + " in " +
+                       it->second.first + "`; a changed copy of `" + l->name + "` is lost at the end of each turn";
             break;
     }
     if (caller_rule) rule = r;
     Diag d = Diag::new_(rules::code(rule), expr_pos(e), start + ", so it can't be " + wording).with_help(help);
+    // Offered: an object's change stays in the list in most languages, but
+    // Go's range gives a copy whose change is lost.
+    if (auto it = ck.loop_lists.find(l->name); l->kind == 4 && it != ck.loop_lists.end() && it->second.second.line > 0)
+        d = d.with_fix("loop with `for mut " + l->name + "` (the elements change)", {fix::insert(it->second.second, "mut ")});
     bool refused = ck.refused_names.count(l->name) > 0;
     if (l->decl) {
         if (!refused) d = d.with_sure_fix("declare `" + l->name + "` with `mut`", {fix::insert(*l->decl, "mut ")});

@@ -355,8 +355,67 @@ Ty elements(Checker& c, const std::vector<const ast::Expr*>& es, const std::opti
     return use ? *use : first ? *first : unknown_ty();
 }
 
+namespace {
+
+// JavaScript's `{ name: "ann", age: 3 }`: keys that name nothing here but
+// are the fields of structs of the program (the expected one, if any), the
+// others having defaults. Those structs' indexes; none when a key is no
+// such name.
+std::optional<std::vector<int64_t>> object_structs(Checker& c, const std::vector<ast::MapEntry>& entries, const Ty& want) {
+    if (entries.empty() || !(want.is(K::Unknown) || want.is(K::Struct))) return std::nullopt;
+    std::vector<std::string> keys;
+    for (const auto& en : entries) {
+        const auto* n = std::get_if<ast::Expr::Name>(&en.key.v);
+        if (!n || c.local(n->name) || c.const_ids.find(n->name) || c.fns.find(n->name) || c.type_defs.find(n->name))
+            return std::nullopt;
+        if (std::find(keys.begin(), keys.end(), n->name) != keys.end()) return std::nullopt;
+        keys.push_back(n->name);
+    }
+    std::vector<int64_t> found;
+    for (size_t s = 0; s < c.prog.structs.size(); ++s) {
+        const ast::StructDecl& sd = c.prog.structs[s];
+        if (ast::in_prelude(sd.pos) || sd.is_distinct || !sd.generics.empty()) continue;
+        if (want.is(K::Struct) && want.index != int64_t(s)) continue;
+        bool fits = std::all_of(keys.begin(), keys.end(), [&](const std::string& k) { return field_index(sd.fields, k) >= 0; }) &&
+                    std::all_of(sd.fields.begin(), sd.fields.end(), [&](const ast::Field& f) {
+                        return f.default_ || std::find(keys.begin(), keys.end(), f.name) != keys.end();
+                    });
+        if (fits) found.push_back(int64_t(s));
+    }
+    return found;
+}
+
+}  // namespace
+
 Ty map_literal(Checker& c, const std::vector<ast::MapEntry>& entries, ast::Pos at, const std::optional<Ty>& want) {
     Ty h = want ? (want->is(K::Opt) ? want->inner() : *want) : unknown_ty();
+    auto structs = object_structs(c, entries, h);
+    if (structs && structs->size() > 1) {
+        std::string names;
+        for (size_t k = 0; k < structs->size(); ++k)
+            names += std::string(k == 0 ? "`" : k + 1 == structs->size() ? " and `" : ", `") +
+                     c.prog.structs[size_t((*structs)[k])].name + "`";
+        c.err_help(Rule::gram_foreign_1, at, "ZYL has no object literals: a struct is built by calling its name",
+                   "the keys are the fields of " + names + ": call the one meant, `Name(field: value, ...)`");
+        for (const auto& en : entries) c.expr(en.value);
+        return unknown_ty();
+    }
+    if (structs && structs->size() == 1) {
+        const int64_t* s = &structs->front();
+        const ast::StructDecl& sd = c.prog.structs[size_t(*s)];
+        c.push(Diag::new_(rules::code(Rule::gram_foreign_1), at, "ZYL has no object literals: a struct is built by calling its name")
+                   .with_help("write `" + sd.name + "(" + sd.fields[0].name + ": ...)`, the fields named as arguments")
+                   .with_sure_fix("write `" + sd.name + "(...)`", {fix::brace_call_fix(at, sd.name)}));
+        for (const auto& en : entries) {
+            int64_t k = field_index(sd.fields, std::get<ast::Expr::Name>(en.key.v).name);
+            Ty ft = c.field_types[size_t(*s)][size_t(k)];
+            Ty t = c.expr(en.value, ft);
+            if (!c.accepts(ft, t))
+                c.err(Rule::type_struct_5, expr_pos(en.value),
+                      "field `" + sd.fields[size_t(k)].name + "` is " + c.show(ft) + ", but this is " + c.show(t));
+        }
+        return Ty::indexed(K::Struct, *s);
+    }
     if (entries.empty()) {
         if (h.is(K::SetOf) || h.is(K::MapOf)) return h;
         c.err_help(Rule::type_coll_3, at, "the type of this empty `{}` isn't known",

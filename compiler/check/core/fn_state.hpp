@@ -142,7 +142,7 @@ struct FnState {
     std::set<std::string> refused_names;
     // The variable of a `for` over a `mut` list local, with that list's
     // name: a change to the variable alone is lost, `for mut` keeps it.
-    std::map<std::string, std::string> loop_lists;
+    std::map<std::string, std::pair<std::string, ast::Pos>> loop_lists;  // loop variable: its list, its place
     // Not in the language's record: the depth of the walk under way and the
     // loops around the statement being checked.
     int64_t depth = 0;

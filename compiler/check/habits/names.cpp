@@ -11,15 +11,16 @@ namespace zyl::check {
 
 std::optional<std::string> type_words(const std::string& name) {
     static const std::vector<std::pair<std::vector<std::string>, std::string>> rows{
-        {{"Integer", "Int", "long", "Long", "short", "Number", "number", "integer", "int32", "int64", "size_t", "usize",
+        {{"Integer", "Int", "long", "Long", "short", "integer", "int32", "int64", "size_t", "usize",
           "isize", "uint", "uint64", "ssize_t", "i128", "u128"},
          "int"},
         {{"String", "string", "std::string", "Str", "text"}, "str"},
         {{"Boolean", "boolean", "Bool"}, "bool"},
-        {{"double", "Double", "float64", "Float", "float32", "real"}, "float"},
-        {{"Vec", "Array", "array", "list", "ArrayList", "vector", "VecDeque"}, "List"},
-        {{"dict", "Dict", "HashMap", "Dictionary", "map", "object", "BTreeMap"}, "Map"},
-        {{"HashSet", "set", "TreeSet", "BTreeSet"}, "Set"},
+        // JavaScript's and TypeScript's `number` is a double.
+        {{"double", "Double", "float64", "Float", "float32", "real", "number", "Number"}, "float"},
+        {{"Vec", "Array", "array", "list", "ArrayList", "vector", "VecDeque", "MutableList"}, "List"},
+        {{"dict", "Dict", "HashMap", "Dictionary", "map", "object", "BTreeMap", "MutableMap"}, "Map"},
+        {{"HashSet", "set", "TreeSet", "BTreeSet", "MutableSet"}, "Set"},
         {{"Character", "rune"}, "char"},
         {{"Chan", "chan", "channel", "Sender", "Receiver", "mpsc"}, "Channel"},
     };
@@ -57,7 +58,8 @@ std::optional<std::string> lookup(const Rows& rows, const std::string& key) {
 }  // namespace
 
 std::optional<std::string> method_words(const std::string& kind, const std::string& name) {
-    if (name == "length" || name == "size") {
+    // C#'s `Count` and `Length` too, as properties or LINQ's `Count()`.
+    if (name == "length" || name == "size" || name == "Length" || name == "Count") {
         if (kind == "str" || kind == "list" || kind == "map" || kind == "set") return "len";
         return std::nullopt;
     }
@@ -73,6 +75,8 @@ std::optional<std::string> method_words(const std::string& kind, const std::stri
         {{"bytes.startswith", "bytes.startsWith", "str.startswith", "str.startsWith"}, "starts_with"},
         {{"bytes.endswith", "bytes.endsWith", "str.endswith", "str.endsWith"}, "ends_with"},
         {{"str.splitlines"}, "lines"},
+        {{"list.withIndex"}, "enumerate"},
+        {{"list.joinToString"}, "join"},
         {{"str.split_whitespace", "str.split_ascii_whitespace"}, "words"},
         {{"str.lower", "str.lowercase", "str.toLowerCase", "char.to_lowercase"}, "to_lower"},
         {{"str.upper", "str.uppercase", "str.toUpperCase", "char.to_uppercase"}, "to_upper"},
@@ -217,6 +221,10 @@ std::optional<CallHabit> call_habits(const std::string& name, int64_t argc) {
         return argc == 1 ? std::optional(CallHabit{"$1()", "Map[str, int]()",
                                                    "a collection is built by its typed constructor: `Map[str, int]()`, "
                                                    "`List[int]()`, `Set[int]()`"})
+                         : std::nullopt;
+    // Kotlin's `listOf(a, b)`: a list literal; empty, its type would be lost.
+    if (is({"listOf", "mutableListOf", "arrayListOf", "arrayOf"}))
+        return argc >= 1 ? std::optional(CallHabit{"[$a]", "[a, b]", "a list is written in brackets: `[a, b]`"})
                          : std::nullopt;
     if (name == "bytes")
         return argc == 1 ? std::optional(CallHabit{"bytes.zeros($1)", "bytes.zeros(n)", "`n` zero bytes are `bytes.zeros(n)`"})

@@ -33,6 +33,7 @@
 #include "check/types/impls.hpp"
 #include "check/types/traitcall.hpp"
 #include "check/types/traits.hpp"
+#include "fix/resolvers.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
 
@@ -418,6 +419,27 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
     if (is_noop_conversion(rt, name))
         return done(d.with_help(dotted_method_help(rt, name).value_or("a list is iterable as it is"))
                         .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));
+    // Kotlin's and Java's `"total %.2f".format(x)`: the values in holes.
+    // Offered: a tie rounds to even here, half up there.
+    if (rt.is(K::Str) && name == "format" && !args.empty())
+        if (const auto* lit = std::get_if<ast::Expr::Str>(&recv.v);
+            lit && lit->value.find('%') != std::string::npos && lit->value.find_first_of("\"\\{}\n\t") == std::string::npos) {
+            std::vector<std::string> texts{"\"" + lit->value + "\""};
+            for (const auto& a : args)
+                if (auto t = short_text(a.value); t && !a.label) texts.push_back(*t);
+            if (texts.size() == args.size() + 1)
+                if (auto out = fix::printf_text(texts, true))
+                    return done(d.with_help("write `" + *out + "`: each value inside its braces, a precision after a colon")
+                                    .with_fix("write `" + *out + "` (a tie rounds to even)",
+                                              {fix::replace(lit->pos, texts[0], *out), fix::call_fix(dot, ".format", "")}));
+        }
+    // JavaScript's `x.toFixed(2)`: a hole with two decimals. Offered: a tie
+    // such as 2.5 rounds to even here and away from zero there.
+    if ((rt.is(K::Float) || rt.is(K::Int)) && name == "toFixed" && args.size() == 1 && !args[0].label)
+        if (const auto* digits = std::get_if<ast::Expr::Int>(&args[0].value.v); digits && digits->value.size() <= 2)
+            return done(d.with_help("write `\"{x:." + digits->value + "}\"`: a hole shows a number with that many decimals")
+                            .with_fix("write `{x:." + digits->value + "}` (a tie rounds to even, where `toFixed` rounds it up)",
+                                      {fix::fixed_digits_fix(at, digits->value)}));
     if (swapped_join) {
         d = d.with_help("write `xs.join(sep)`: the list is the receiver and the separator is the argument");
         // The swap evaluates the list first: where both sides may run code
@@ -494,6 +516,16 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
     }
     if (rt.is(K::Opt)) {
         std::string x = short_text(recv).value_or("x");
+        // Java's and C#'s `xs.get(i).m()` on a list: its index, which stops
+        // the program out of range as theirs throws.
+        if (const auto* g = std::get_if<ast::Expr::Method>(&recv.v); g && g->name == "get" && g->args.size() == 1 &&
+                                                                    !g->args[0].label)
+            if (const auto* nm = std::get_if<ast::Expr::Name>(&g->recv->v))
+                if (auto l = c.local(nm->name); l && l->ty.is(K::ListOf))
+                    return done(d.with_help("`get` gives `none` out of range; the index `" + nm->name +
+                                            "[i]` gives the element (and stops the program out of range)")
+                                    .with_sure_fix("index the list",
+                                                   {fix::call_fix({g->name_pos.line, g->name_pos.col - 1}, ".get", "[$1]")}));
         return done(d.with_help("a value that can be `none` has no methods yet: get the value first, `v := " + x +
                                 " else default` or `v := " + x + " else return`, then call `v." + name +
                                 "(...)`; or on one line `(" + x + " else default)." + name + "(...)`"));

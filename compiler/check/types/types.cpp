@@ -297,9 +297,11 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
         return unknown_ty();
     }
     if (ck.trait_ids.find(name) && !ck.type_defs.find(name)) {
-        ck.err_help(Rule::trait_any_2, at, "`" + name + "` is a trait, not a type",
-                    "for a value of any type implementing it, write `any " + name + "`; or use a type parameter `[T " +
-                        name + "]`");
+        // Java's and C#'s interface as a type: a value of any type implementing it.
+        ck.push(Diag::new_(rules::code(Rule::trait_any_2), at, "`" + name + "` is a trait, not a type")
+                    .with_help("for a value of any type implementing it, write `any " + name +
+                               "`; or use a type parameter `[T " + name + "]`")
+                    .with_sure_fix("write `any " + name + "`", {fix::insert(at, "any ")}));
         return unknown_ty();
     }
     if (const TypeDef* d = ck.type_defs.find(name)) {

@@ -304,19 +304,40 @@ int64_t lex_word(Lexer& lx, const LineTables& tables, Line line, int64_t i, int6
 }
 
 // JavaScript's template string `` `n is ${n}` `` on one line: the string
-// with `{n}` holes. Braces of the text are escaped, quotes too; a template
-// with a backslash or without its closing backtick gets the help alone.
+// with `{n}` holes. Braces of the text are escaped, quotes too; a hole's
+// strings are double-quoted; a template with a backslash or without its
+// closing backtick gets the help alone.
 // Answers the index after it.
 [[gnu::cold, gnu::noinline]] int64_t template_string(Lexer& lx, Line line, int64_t i, int64_t line_no) {
     ast::Pos pos{line_no, i + 1};
     int64_t len = static_cast<int64_t>(line.size());
     std::string out = "\"", raw;
     int64_t k = i + 1, depth = 0;
-    bool plain = true;
+    // Inside a hole's 'text', which is written "text", or its "text".
+    bool plain = true, single = false, dbl = false;
     for (; k < len && !(line[k] == '`' && depth == 0); ++k) {
         char32_t c = line[k];
         raw += text::from_code(c);
-        if (c == '\\' || c == '`' || (depth > 0 && (c == '"' || c == '\''))) plain = false;
+        if (c == '\\' || c == '`' || (single && c == '"') || (dbl && c == '{')) plain = false;
+        if (depth > 0 && c == '"') dbl = !dbl;
+        if (depth > 0 && c == '\'' && !dbl) {
+            single = !single;
+            out += "\"";
+            continue;
+        }
+        // `${'each'}`: a hole of one plain string is its text.
+        if (depth == 0 && c == '$' && k + 3 < len && line[k + 1] == '{' && (line[k + 2] == '\'' || line[k + 2] == '"')) {
+            int64_t e = k + 3;
+            while (e < len && line[e] != line[k + 2] && line[e] != '\\' && line[e] != '{' && line[e] != '}' &&
+                   line[e] != '`')
+                ++e;
+            if (e + 1 < len && line[e] == line[k + 2] && line[e + 1] == '}') {
+                for (int64_t q = k + 3; q < e; ++q) out += line[q] == '"' ? std::string("\\\"") : text::from_code(line[q]);
+                for (int64_t q = k + 1; q <= e + 1; ++q) raw += text::from_code(line[q]);
+                k = e + 1;
+                continue;
+            }
+        }
         if (depth == 0 && c == '$' && k + 1 < len && line[k + 1] == '{') {
             out += "{";
             ++depth;

@@ -95,6 +95,11 @@ OptStmt Parser::for_loop(bool is_par, ast::Pos pos) {
                 add_error(rules::code(Rule::expr_loop_1), pp, "a `for` header has no parentheses",
                           "write `for x in xs`: the variable, `in`, then the collection or range", "remove the parentheses");
             attach("remove the parentheses", std::move(*edits));
+        } else if (auto edits = paren_tuple_for_edits()) {
+            add_error(rules::code(Rule::expr_loop_1), pp, "a `for` header has no parentheses",
+                      "write `for a, b in xs`: each element (a tuple) is taken apart into the names",
+                      "remove the parentheses");
+            attach("remove the parentheses", std::move(*edits));
         } else if (auto edits = js_for_edits()) {
             add_error(rules::code(Rule::expr_loop_1), pp, "a `for` header has no parentheses and no `of`",
                       "write `for x in xs`: the variable, `in`, then the collection or range", "write `for x in xs`");

@@ -260,6 +260,26 @@ std::optional<ast::TypeRef> Parser::named_type(std::string_view expected, const 
         out->pos = name->pos;
         auto& n = std::get<ast::TypeShape::Named>(out->shape.v);
         n.name = std::move(name->name);
+        // TypeScript's, Java's and C#'s `number[]`: a list of them, the
+        // element's name left for the check to spell in this language.
+        if (at_sym("[") && sym_at_is(1, "]")) {
+            ast::Pos open = here();
+            std::string written = n.name;
+            while (at_sym("[") && sym_at_is(1, "]")) {
+                i += 2;
+                written = "List[" + written + "]";
+                ast::TypeRef elem = std::move(*out);
+                out.emplace();
+                out->pos = elem.pos;
+                auto& list = std::get<ast::TypeShape::Named>(out->shape.v);
+                list.name = "List";
+                list.args.push_back(std::move(elem));
+            }
+            error_fix(rules::code(Rule::gram_foreign_1), open, "a list type is written `List[T]`, not `T[]`",
+                      "write `" + written + "`", "write `" + written + "`",
+                      {fix::span(out->pos, tok_end(i - 1).value_or(tok_pos(i - 1)), written)});
+            return out;
+        }
         if (eat_sym("[")) {
             while (true) {
                 auto a = type_arg(rules::code(Rule::gram_generic_1));

@@ -561,6 +561,7 @@ public:
     std::optional<Edits> js_for_edits() const;
     // `for (a, b) in xs` or `for (x) in xs`: the edits that drop the parentheses.
     std::optional<Edits> tuple_for_edits() const;
+    std::optional<Edits> paren_tuple_for_edits() const;
     // With `range_on` set, a `range` clause whose fix the iterated type
     // decides: the loop is read on, its clause skipped.
     bool for_foreign(int64_t start, const std::vector<ast::Binder>& unpack, bool& range_on);
@@ -575,6 +576,9 @@ public:
     // A braced class (or an interface of fields only) from its keyword at
     // token k as a struct and its methods; `unsure` as for Python's.
     std::optional<Edits> braced_class_edits(int64_t k, bool iface, std::string& unsure) const;
+    // Kotlin's one-line `data class Item(val name: String, var qty: Int)` at
+    // `data` (k) as a struct; `changes` when a field is a `var`.
+    std::optional<Edits> data_class_edits(int64_t k, bool& changes) const;
     std::optional<Token> error_message(bool is_error);
     void splice_messages(const std::string& name, ast::Pos pos, bool generic, const std::vector<MessageEntry>& entries,
                          const std::optional<Token>& message);

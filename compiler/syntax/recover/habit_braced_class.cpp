@@ -27,7 +27,7 @@ std::string braced_type(const TokenList& ts, int64_t from, int64_t to) {
     if (to - from == 1) {
         if (ts[from].tok.tag != TokTag::Ident && ts[from].tok.tag != TokTag::Kw) return "";
         static const std::pair<const char*, const char*> names[] = {
-            {"int", "int"},       {"long", "int"},     {"short", "int"},    {"Integer", "int"}, {"Long", "int"},
+            {"int", "int"},       {"Int", "int"},      {"long", "int"},     {"short", "int"},    {"Integer", "int"}, {"Long", "int"},
             {"double", "float"},  {"Double", "float"}, {"number", "float"}, {"String", "str"},  {"string", "str"},
             {"boolean", "bool"},  {"Boolean", "bool"}, {"bool", "bool"},    {"void", "-"}};
         for (auto [w, here] : names)
@@ -418,6 +418,39 @@ std::optional<Edits> Parser::braced_class_edits(int64_t k, bool iface, std::stri
             fields[f].type = seen[f];
         }
     }
+    // A method's untyped parameters take the types of the arguments of
+    // `.name(...)` calls outside the class, where all that show one agree.
+    for (size_t mi = has_ctor ? 1 : 0; mi < methods.size(); mi++) {
+        Method& m = methods[mi];
+        std::vector<std::string> seen(m.params.size(), "?");
+        for (int64_t c = 1; c + 1 < n && !m.params.empty(); c++) {
+            if ((c > k && c < close) || !bc_sym(at(c - 1), ".") || at(c).tok.text != at(m.name_k).tok.text ||
+                !bc_sym(at(c + 1), "("))
+                continue;
+            auto cc = matching(c + 1);
+            if (!cc) continue;
+            std::vector<std::pair<int64_t, int64_t>> args;
+            for (int64_t a = c + 2, start = a, depth = 0; a <= *cc; a++) {
+                if (a < *cc && (bc_sym(at(a), "(") || bc_sym(at(a), "[") || bc_sym(at(a), "{"))) depth++;
+                if (a < *cc && (bc_sym(at(a), ")") || bc_sym(at(a), "]") || bc_sym(at(a), "}"))) depth--;
+                if (a == *cc || (depth == 0 && bc_sym(at(a), ","))) {
+                    if (a > start) args.emplace_back(start, a);
+                    start = a + 1;
+                }
+            }
+            if (args.size() != m.params.size()) continue;
+            for (size_t a = 0; a < args.size(); a++) {
+                std::string t = evident_type(tokens, args[a].first, args[a].second);
+                if (t.empty()) continue;
+                seen[a] = seen[a] == "?" || seen[a] == t ? t : "";
+            }
+        }
+        for (size_t p = 0; p < m.params.size(); p++)
+            if (m.params[p].second.empty() && !seen[p].empty() && seen[p] != "?") {
+                m.params[p].second = seen[p];
+                types_from_calls = true;
+            }
+    }
     for (const Field& f : fields) {
         std::string text = std::string(member_col - 1, ' ') + f.name + " " + f.type + (f.def.empty() ? "" : " = " + f.def) + "\n";
         out.push_back(whole_line(f.line, text));
@@ -510,6 +543,38 @@ std::optional<Edits> Parser::braced_class_edits(int64_t k, bool iface, std::stri
              : changes          ? fix::CLASS_VALUE_UNSURE
                                 : "";
     return out;
+}
+
+std::optional<Edits> Parser::data_class_edits(int64_t k, bool& changes) const {
+    int64_t n = static_cast<int64_t>(tokens.size());
+    auto at = [&](int64_t j) -> const Token& { return tokens[std::min(j, n - 1)]; };
+    if (!bc_word(at(k + 1), "class") || at(k + 2).tok.tag != TokTag::Ident || !bc_sym(at(k + 3), "(")) return std::nullopt;
+    std::string name = at(k + 2).tok.text, text = "struct " + name;
+    int64_t line = at(k).pos.line, j = k + 4;
+    changes = false;
+    while (true) {
+        if (bc_word(at(j), "val") || bc_word(at(j), "var")) changes = changes || bc_word(at(j++), "var");
+        if (at(j).tok.tag != TokTag::Ident || !bc_sym(at(j + 1), ":")) return std::nullopt;
+        std::string field = at(j).tok.text;
+        int64_t from = j + 2, to = from, depth = 0;
+        for (; to < n && at(to).pos.line == line; ++to) {
+            if (bc_sym(at(to), "<") || bc_sym(at(to), "[")) ++depth;
+            if (bc_sym(at(to), ">") || bc_sym(at(to), "]")) --depth;
+            if (depth == 0 && (bc_sym(at(to), ",") || bc_sym(at(to), ")"))) break;
+        }
+        std::string type = braced_type(tokens, from, to);
+        if (type.empty() || type == "-" || at(to).pos.line != line) return std::nullopt;
+        text += "\n    " + field + " " + type;
+        j = to + 1;
+        if (bc_sym(at(to), ")")) break;
+        if (bc_sym(at(j), ")")) {  // a trailing comma
+            ++j;
+            break;
+        }
+    }
+    // The declaration is the whole line.
+    if (at(j).pos.line == line && at(j).tok.tag != TokTag::Newline && at(j).tok.tag != TokTag::Eof) return std::nullopt;
+    return Edits{fix::span(at(k).pos, *tok_end(j - 1), text)};
 }
 
 }  // namespace zyl::syntax

@@ -137,6 +137,19 @@ bool Parser::foreign_decl(const std::string& text) {
         for (const char* s : {":=", "=", "(", ".", "["})
             if (next.text == s) return false;
     if (text == "from") return from_import();
+    if (text == "data") {
+        bool changes = false;
+        auto edits = data_class_edits(i, changes);
+        if (!edits) return false;
+        add_error(rules::code(Rule::gram_foreign_1), here(), "ZYL has no classes: a data class is a `struct`",
+                  "a struct has one field a line, `name Type`, and is built by calling its name: `Item(name: \"a\")`",
+                  "");
+        attach(changes ? std::string("make the data class a struct") + fix::CLASS_VALUE_UNSURE
+                       : std::string("make the data class a struct"),
+               std::move(*edits));
+        skip_statement();
+        return true;
+    }
     auto repl = foreign_decl_keyword(text);
     if (!repl) return false;
     auto [message, help] = foreign_decl_text(text);

@@ -109,6 +109,25 @@ std::optional<Edits> Parser::tuple_for_edits() const {
     return Edits{fix::delete_(tok_pos(i), tok_pos(i + 1)), fix::delete_(cp, tok_end(*close).value_or(cp))};
 }
 
+// Kotlin's `for ((i, x) in xs.withIndex())`: the header's parentheses and
+// the names' go, `for i, x in xs.withIndex()`.
+std::optional<Edits> Parser::paren_tuple_for_edits() const {
+    int64_t n = (int64_t)tokens.size();
+    auto outer = matching(i);
+    auto inner = i + 1 < n && tokens[i + 1].tok.tag == TokTag::Sym && tokens[i + 1].tok.text == "(" ? matching(i + 1) : std::nullopt;
+    if (!outer || !inner || *inner + 2 >= *outer || tok_pos(*outer).line != tok_pos(i).line) return std::nullopt;
+    for (int64_t k = i + 2; k < *inner; k++) {
+        const Tok& t = tokens[k].tok;
+        if ((k - i) % 2 == 0 ? t.tag != TokTag::Ident : !(t.tag == TokTag::Sym && t.text == ",")) return std::nullopt;
+    }
+    if ((*inner - i) % 2 != 1 || *inner < i + 5) return std::nullopt;
+    const Tok& after = tokens[*inner + 1].tok;
+    if (!(after.tag == TokTag::Kw && after.text == "in")) return std::nullopt;
+    ast::Pos ip = tok_pos(*inner), op = tok_pos(*outer);
+    return Edits{fix::delete_(tok_pos(i), tok_pos(i + 2)), fix::delete_(ip, tok_end(*inner).value_or(ip)),
+                 fix::delete_(op, tok_end(*outer).value_or(op))};
+}
+
 bool Parser::for_foreign(int64_t for_i, const std::vector<ast::Binder>& vars, bool& range_on) {
     range_on = false;
     std::string cur = sym_at(0);

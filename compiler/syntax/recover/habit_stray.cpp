@@ -240,6 +240,35 @@ bool Parser::stray_after_statement(int64_t start) {
     const Token& before = tokens[k0 - 1];
     auto tok_is_ident = [&](int64_t k) { return k >= 0 && k < n && tokens[k].tok.tag == TokTag::Ident; };
 
+    // 0. Kotlin's trailing lambda closing on its line, `xs.filter { it > 0 }`
+    // or `{ a, b -> a + b }`: the literal in the call's parentheses.
+    if (cur == "{" && before.tok.tag == TokTag::Ident && k0 >= 2 && sym_is(tokens[k0 - 2], "."))
+        if (auto close = matching(k0); close && *close > k0 + 1 && tok_pos(*close).line == pos.line) {
+            int64_t body = k0 + 1, arrow = -1;
+            for (int64_t k = k0 + 1; k < *close && arrow < 0; ++k)
+                if (sym_is(tokens[k], "->")) arrow = k;
+            std::string names = "it";
+            bool named = true;
+            if (arrow >= 0) {
+                names.clear();
+                named = (arrow - k0) % 2 == 0;
+                for (int64_t k = k0 + 1; k < arrow && named; ++k) {
+                    bool name_place = (k - k0) % 2 == 1;
+                    named = name_place ? tok_is_ident(k) : sym_is(tokens[k], ",");
+                    names += name_place ? tokens[k].tok.text.str() : std::string(", ");
+                }
+                body = arrow + 1;
+            }
+            add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL passes a function literal inside the call's parentheses",
+                      "write `xs.filter(|x| x > 0)`: the parameters between bars, then the body", "");
+            if (named && body < *close)
+                attach("write `(|" + names + "| ...)`",
+                       {fix::make_edit(pos, pos, std::nullopt, "trim_before", "(|" + names + "| "),
+                        fix::delete_(ast::Pos{pos.line, pos.col + 1}, tok_pos(body)),
+                        fix::make_edit(tok_pos(*close), tok_pos(*close), std::nullopt, "trim_before", ")")});
+            return true;
+        }
+
     // 1. A macro call.
     if (cur == "!" && before.tok.tag == TokTag::Ident && touches(k0) && (sym_at_is(1, "(") || sym_at_is(1, "[")))
         return macro_call(k0);
@@ -489,9 +518,29 @@ bool Parser::stray_after_statement(int64_t start) {
 
     // 8. `new`.
     if (id_is(before, "new") && tok_is_ident(k0)) {
+        // `new Map<string, number>()`: the type arguments in square
+        // brackets too, when only names, commas and angles stand in them.
+        Edits edits{fix::delete_(before.pos, pos)};
+        int64_t depth = 0, k = k0 + 1;
+        for (; k < n && sym_is(tokens[k0 + 1], "<") && tokens[k].pos.line == pos.line; ++k) {
+            const Token& t = tokens[k];
+            if (sym_is(t, "<") || sym_is(t, ">") || sym_is(t, ">>")) {
+                std::string w = t.tok.text;
+                depth += w == "<" ? 1 : w == ">" ? -1 : -2;
+                if (depth < 0) break;
+                edits.push_back(fix::span(t.pos, {t.pos.line, t.pos.col + int64_t(w.size())},
+                                          w == "<" ? "[" : w == ">" ? "]" : "]]"));
+                if (depth == 0) break;
+            } else if (t.tok.tag != TokTag::Ident && !sym_is(t, ",") && !sym_is(t, ".")) {
+                break;
+            }
+        }
+        bool typed = edits.size() > 1 && depth == 0 && k + 1 < n && sym_is(tokens[k + 1], "(");
+        if (!typed) edits.resize(1);
         error_fix(rules::code(Rule::gram_foreign_1), before.pos, "ZYL has no `new`",
-                  "construct a struct by calling its name: `Point(x: 1, y: 2)`", "remove `new`",
-                  {fix::delete_(before.pos, pos)});
+                  std::string("construct a struct by calling its name: `Point(x: 1, y: 2)`") +
+                      (typed ? "; type arguments go in square brackets" : ""),
+                  typed ? "remove `new` and write the type arguments in square brackets" : "remove `new`", std::move(edits));
         return true;
     }
 

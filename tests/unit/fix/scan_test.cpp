@@ -87,8 +87,8 @@ TEST(ScanOperand, ExpressionBoundaries) {
     } starts[] = {
         {"return a", 7, true, true},  {"f(a", 2, true, true},     {"  a", 2, true, true},
         {"a == b", 5, true, true},    {"x a", 2, false, false},   {"f() a", 4, false, false},
-        {"x: a", 3, false, true},     {"then a", 5, false, true}, {"{a", 1, false, true},
-        {"returns a", 8, false, false},
+        {"x: a", 3, false, true},     {"then a", 5, true, true},  {"{a", 1, false, true},
+        {"returns a", 8, false, false}, {"e else a", 7, true, true}, {"elsewhere a", 10, false, false},
     };
     for (const Row& r : starts) {
         EXPECT_EQ(fix::starts_expression(L(r.line), r.at), r.starts) << r.line;
