@@ -1504,6 +1504,37 @@ TEST_F(Wine, ConsoleSignals) {
     EXPECT_EQ(ended.status, 130);
 }
 
+// Ctrl+C with standard output a full pipe that nobody reads and a line still
+// in the buffer: Windows has no wait for room in a pipe, so the handler's
+// flush would block for good; the process ends with the interrupt's status
+// two seconds after the event instead. (No other output: standard error's
+// first write would flush the buffer, and wait, before the event.)
+TEST_F(Wine, CtrlCOnFullPipe) {
+    if (!have("script")) GTEST_SKIP() << "script (util-linux) is not installed: no console for the runs";
+    write(dir + "/full.zyl",
+          "extern c \"kernel32\" fn GenerateConsoleCtrlEvent(ev int, group int) int\n"
+          "\n"
+          "fn main()\n"
+          "    print(\"waits in the buffer\")\n"
+          "    unsafe\n"
+          "        GenerateConsoleCtrlEvent(0, 0)\n"
+          "    time.sleep_ms(100000)\n");
+    ASSERT_EQ(build_windows(dir, "full"), "");
+    // The FIFO is held open for both ends here and filled (64 KiB, a pipe's
+    // room); a run still there after a minute is ended, so the test fails.
+    std::string fifo = dir + "/full.fifo", o = dir + "/full.out";
+    shell("rm -f " + quote(fifo));
+    int st = shell("cd " + quote(dir) + " && mkfifo " + quote(fifo) + " && exec 3<>" + quote(fifo) +
+                   " && head -c 65536 /dev/zero >&3 && " + env() + " timeout 60 script -qec " +
+                   quote("wine " + quote(dir + "/full.exe") + " >" + quote(fifo) + "; echo status $?") +
+                   " /dev/null </dev/null >" + quote(o));
+    std::string out;
+    for (char c : zyl::test_support::Pattern("\x1b\\[\\?25[lh]").replace(read(o), ""))
+        if (c != '\r') out += c;
+    EXPECT_EQ(out, "status 130\n");
+    EXPECT_EQ(st, 0);
+}
+
 // Text on a console reaches it as the characters printed: a console shows
 // what WriteFile gives it in its own code page (here 437, so "é" came out
 // as "├⌐"), so the runtime writes console text as UTF-16. Standard output,
