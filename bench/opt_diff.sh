@@ -62,6 +62,7 @@ WORDS+=",litonce,reservek,forinline"
 WORDS+=",swapref,flatswap,popmove,envmove,tuplemove"
 WORDS+=",joincount"
 WORDS+=",lockmove,ownstore"
+WORDS+=",mainhand"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
