@@ -63,6 +63,8 @@ WORDS+=",swapref,flatswap,popmove,envmove,tuplemove"
 WORDS+=",joincount"
 WORDS+=",pollpark"
 WORDS+=",elemrange,vru8"
+WORDS+=",lockmove,ownstore"
+WORDS+=",mainhand"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -148,6 +148,8 @@ const char* const BAKED_POLL_PARK = "true # BAKED_POLL_PARK";
 const char* const BAKED_LONG_LOCK = "true # BAKED_LONG_LOCK";
 // A taker that has not waited for a mutex leaves it to a woken waiter.
 const char* const BAKED_MUTEX_FAIR = "true # BAKED_MUTEX_FAIR";
+// The main task of a pool of one run defers to a waiter it owes the wake of.
+const char* const BAKED_MAIN_HAND = "true # BAKED_MAIN_HAND";
 // A root range's words that point outside the heap passed over in a loop
 // of their own.
 const char* const BAKED_GC_SKIP = "true # BAKED_GC_SKIP";
@@ -469,6 +471,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("mapplace")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_PLACE, "false");
         if (settings.off("chartext")) texts.back() = text::replace_all(texts.back(), BAKED_CHAR_TEXTS, "false");
         if (settings.off("mutexfair")) texts.back() = text::replace_all(texts.back(), BAKED_MUTEX_FAIR, "false");
+        if (settings.off("mainhand")) texts.back() = text::replace_all(texts.back(), BAKED_MAIN_HAND, "false");
         if (settings.off("forinline")) texts.back() = text::replace_all(texts.back(), BAKED_FOR_INLINE, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,

@@ -60,6 +60,12 @@ bool fresh_method(Lower& lw, const ast::Expr::Method& m) {
     // in-place list of records gives a view into its storage instead.
     if ((m.name == "pop" || m.name == "remove_at") && !lw.opts.off("popmove"))
         if (auto t = held_ty(lw, *m.recv); t && t->tag == TyTag::List && !flat_struct_of(lw, t->e())) return true;
+    // `lock` hands out a copy of the mutex's value, which the holder owns
+    // until it gives it back with `unlock`.
+    if (m.name == "lock" && m.args.empty() && !lw.opts.off("lockmove"))
+        if (auto t = held_ty(lw, *m.recv); t && t->tag == TyTag::Mutex &&
+                                           tag_in(t->e(), {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Struct, TyTag::Tuple}))
+            return true;
     auto key = method_key(lw, *m.recv, m.name);
     if (!key) return false;
     if (lw.fn_decl.has(*key)) return true;
@@ -218,7 +224,17 @@ bool env_word(const Flow& w, int64_t v, int64_t depth = 0) {
     return d->opcode == Opcode::Call && d->name == "rt.env_new";
 }
 
-bool view_stored(const Flow& w, const std::vector<bool>& in, bool env_free, int64_t copy = -1) {
+// Whether v is the object x or one read out of it, field by field and
+// element by element: a store there stays inside the value that moves.
+bool inside(const Flow& w, int64_t v, int64_t x, int64_t depth = 0) {
+    if (v == x) return true;
+    const Inst* d = v >= 0 ? w.def[(size_t)v] : nullptr;
+    if (!d || depth > 4 || d->argc() < 1) return false;
+    if (d->opcode != Opcode::Load && d->opcode != Opcode::Get) return false;
+    return inside(w, d->arg(0), x, depth + 1);
+}
+
+bool view_stored(const Flow& w, const std::vector<bool>& in, bool env_free, int64_t copy = -1, int64_t own = -1) {
     for (size_t v = 0; v < in.size(); v++) {
         if (!in[v]) continue;
         for (const Inst* i : w.users[v]) {
@@ -229,6 +245,11 @@ bool view_stored(const Flow& w, const std::vector<bool>& in, bool env_free, int6
             if (env_free && !ops.empty() && ops[0] != (int64_t)v && env_word(w, ops[0])) continue;
             // An inline copy's own words, stored into the new object.
             if (copy >= 0 && !ops.empty() && ops[0] == copy) continue;
+            // A word of the value stored back into the value itself (`a.n
+            // += 1`, `a.xs[i] -= d`) moves with it.
+            if (own >= 0 && (i->opcode == Opcode::Store || i->opcode == Opcode::Set) && !ops.empty() &&
+                inside(w, ops[0], own))
+                continue;
             for (size_t k = 1; k < ops.size(); k++)
                 if (ops[k] == (int64_t)v) return true;
         }
@@ -277,7 +298,7 @@ bool read_later(const Func& f, const Flow& w, int64_t y, int64_t b, size_t at) {
 
 }  // namespace
 
-Func elide_moves(const Func& f, const Ids& moves, bool env_free) {
+Func elide_moves(const Func& f, const Ids& moves, bool env_free, bool own_stores) {
     if (moves.empty()) return f;
     std::vector<bool> noted(f.vals.size(), false);
     Ids src_of(f.vals.size(), -1);  // an inline tuple copy's source
@@ -316,7 +337,7 @@ Func elide_moves(const Func& f, const Ids& moves, bool env_free) {
                         into_copy = into_copy && r->opcode == Opcode::Store && r->arg(0) == i.dst && r->arg(1) == u->dst;
                     if (into_copy && w.passed_to[(size_t)u->dst].empty()) in[(size_t)u->dst] = false;
                 }
-            if (view_stored(w, in, env_free, inline_copy ? i.dst : -1)) continue;
+            if (view_stored(w, in, env_free, inline_copy ? i.dst : -1, own_stores ? x : -1)) continue;
             bool seen_later = false;
             for (size_t y = 0; y < in.size() && !seen_later; y++)
                 if (in[y]) seen_later = read_later(f, w, (int64_t)y, (int64_t)b, at);
