@@ -61,7 +61,7 @@ WORDS+=",utf8once"
 WORDS+=",litonce,reservek,forinline"
 WORDS+=",swapref,flatswap,popmove,envmove,tuplemove"
 WORDS+=",joincount"
-WORDS+=",scalarget,bceback,trapped"
+WORDS+=",scalarget,bceback,trapped,flatmap"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
