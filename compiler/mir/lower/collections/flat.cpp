@@ -400,7 +400,15 @@ void flat_scan(Lower& lw) {
                     // The keys are hashed and compared by what they hold.
                     Ty m = i.argc() > 0 ? ty_of(i.arg(0)) : Ty::Unknown();
                     if (m.tag != TyTag::Map && i.dst >= 0) m = ty_of(i.dst);
-                    if (plain_keys(m)) continue;
+                    if (plain_keys(m)) {
+                        // The keys or values listed are words: records among
+                        // them are objects.
+                        bool listed = text::starts_with(i.name, "rt.map_keys") || text::starts_with(i.name, "rt.map_values");
+                        Ty r = listed && i.dst >= 0 ? ty_of(i.dst) : Ty::Unknown();
+                        if (r.tag == TyTag::List && r.e().tag == TyTag::Struct && flat_ok(lw, r.e().n))
+                            flat_box(lw, r.e().n);
+                        continue;
+                    }
                 }
                 if (lw.flat.explain)
                     lw.flat.cause = "`" + lw.fn_name + "` gives a value that holds such a list to the runtime's `" +
