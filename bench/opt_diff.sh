@@ -65,6 +65,7 @@ WORDS+=",pollpark"
 WORDS+=",elemrange,vru8"
 WORDS+=",lockmove,ownstore"
 WORDS+=",mainhand"
+WORDS+=",scalarget,bceback,trapped,flatmap"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -12,7 +12,10 @@
 # grouper, a 3x3 blur over a grid of bytes, a trie autocomplete, a bank of
 # accounts behind a Mutex updated by tasks, an LZ77 compressor, Huffman
 # coding, Conway's life on a 1000x1000 grid, k-means over 1M points, word
-# wrap with justification, A* on a maze, a URL router and a Bloom filter. PROGRAM@N runs zyl with ZYL_THREADS=N and
+# wrap with justification, A* on a maze, a URL router and a Bloom filter,
+# an edit-distance spell checker, an inverted index with ranked search,
+# n-body over a list of float records, a topological sort keyed by text,
+# base64 by hand, word ladders by BFS and an event-queue simulation. PROGRAM@N runs zyl with ZYL_THREADS=N and
 # Go with GOMAXPROCS=N. Best
 # wall time of 3 and the peak memory of that run, as ratios zyl/Go, zyl/C and
 # zyl/Python; zyl_cpu and go_cpu are that run's CPU time (user plus system)
@@ -27,7 +30,7 @@ export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 src="$ROOT/bench/users"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-progs="${*:-expr logs flood lru closures interp fmt forest sales config scan diff ledger markov sudoku kruskal orders bignum template pipeline pipeline@1 markdown anagram blur trie bank bank@1 lz77 huffman life kmeans wrap astar router bloom}"
+progs="${*:-expr logs flood lru closures interp fmt forest sales config scan diff ledger markov sudoku kruskal orders bignum template pipeline pipeline@1 markdown anagram blur trie bank bank@1 lz77 huffman life kmeans wrap astar router bloom spell index nbody topo base64 ladder events}"
 
 for p in $(printf '%s\n' $progs | sed 's/@.*//' | sort -u); do
 	"$EXE" build "$src/$p.zyl" -o "$tmp/$p"

@@ -109,6 +109,13 @@ std::optional<MethodHelp> set_method_help(const Ty& ty, const std::string& n, co
                               ".get(i)` gives a `T?` that is `none` there",
                           "", {}};
     }
+    if ((ty.is(K::ListOf) || ty.is(K::MapOf) || ty.is(K::SetOf)) &&
+        one_of_help_opt(n, {"clone", "copy", "cloned", "dup", "deepcopy", "deep_copy", "to_owned"})) {
+        std::string xs = t.value_or("xs");
+        return MethodHelp{"values are copied on assignment: `mut ys := " + xs + "` is a copy of its own, and changing it "
+                              "leaves `" + xs + "` as it was",
+                          "", {}};
+    }
     if (ty.is(K::ListOf) && n == "remove") {
         std::string xs = t.value_or("xs");
         return MethodHelp{"a list removes by index: `" + xs + ".remove_at(i)`; to remove a value, find it first: `if i := " +

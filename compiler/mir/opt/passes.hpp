@@ -86,6 +86,8 @@ void cse(Func& g, const Doms& dom, bool copies = false);
 // A remainder whose division by the same operands dominates it is made from
 // that quotient: a product and a difference instead of a second division.
 void rem_from_quotient(Func& g, const Doms& dom);
+// A test that a checked sum or difference before it already made.
+void drop_trapped_tests(Func& g, const Doms& dom);
 // The high word of an unsigned product written by 32-bit halves becomes one
 // "mulhu" primitive.
 void wide_products(Func& g);

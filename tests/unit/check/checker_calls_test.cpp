@@ -239,6 +239,10 @@ TEST(Checker, Methods) {
          "to_list"},
         {"    mut m := {\"a\": 1}\n    m.put(\"b\", 2)\n",
          "a map entry is set by assignment: write `m[k] = v` as a statement in place of `m.put(k, v)`", ""},
+        {"    names := [\"a\"]\n    mut copy := names.clone()\n    copy.push(\"b\")\n",
+         "values are copied on assignment: `mut ys := names` is a copy of its own, and changing it leaves `names` as "
+         "it was",
+         ""},
         {"    xs := [1]\n    n := xs.nth(0)\n",
          "a list has no `nth`: `xs[i]` reads element `i` and traps out of bounds; `xs.get(i)` gives a `T?` that is "
          "`none` there",

@@ -52,6 +52,17 @@ bool shallow_list_entry(const std::string& name) {
     return t.has(name);
 }
 
+// Map entries that hold a value as one word and never look into it: a list
+// of records kept as a map's value stays in place while only these reach it
+// (a copy of the map copies its list values, so `map_copy` is not one).
+bool shallow_map_entry(const std::string& name) {
+    static const OrderedSet t{"rt.map_new",     "rt.map_new_for", "rt.map_set",    "rt.map_set_absent",
+                              "rt.map_at",      "rt.map_find",    "rt.map_find_str", "rt.map_find_hashed",
+                              "rt.map_has",     "rt.map_remove",  "rt.map_keys",   "rt.map_keys_n",
+                              "rt.map_values",  "rt.map_values_n", "rt.map_used",  "rt.map_live"};
+    return t.has(name);
+}
+
 // Runtime entries that take in-place lists as they are.
 bool flat_aware_entry(const std::string& name) {
     static const OrderedSet t{"rt.obj_new",       "rt.list_new",     "rt.par_gather",     "rt.flat_push",
@@ -338,6 +349,43 @@ void flat_scan(Lower& lw) {
             if (t.tag == TyTag::List && t.e().tag == TyTag::Struct) lw.flat.used.add(t.e().n);
     if (!lw.flat.on) return;
     auto ty_of = [&](int64_t v) { return v >= 0 && v < (int64_t)lw.vals.size() ? lw.vals[v] : Ty::Unknown(); };
+    // A map taken as a word only to be handed to the map entries that keep
+    // its values as words, or to read and write words of its record: its
+    // lists keep their layout.
+    std::vector<bool> map_word(lw.vals.size(), lw.flat.by_map);
+    if (lw.flat.by_map) {
+        size_t n = lw.vals.size();
+        std::vector<bool> addr(n, true), konst(n, false);
+        std::vector<std::vector<std::pair<const Inst*, size_t>>> users(n);
+        auto out = [&](int64_t v) { return v < 0 || (size_t)v >= n; };
+        for (const auto& b : lw.blocks) {
+            for (const auto& i : b.insts) {
+                if (i.opcode == Opcode::Const && !out(i.dst)) konst[(size_t)i.dst] = true;
+                Ids ops = i.operands();
+                for (size_t k = 0; k < ops.size(); k++)
+                    if (!out(ops[k])) users[(size_t)ops[k]].push_back({&i, k});
+            }
+            auto none = [&](int64_t v) {
+                if (!out(v)) addr[(size_t)v] = map_word[(size_t)v] = false;
+            };
+            for (int64_t v : b.term.uses()) none(v);
+            for (const auto& edge : b.term.args)
+                for (int64_t v : edge) none(v);
+        }
+        for (size_t v = 0; v < n; v++)
+            for (const auto& [u, k] : users[v])
+                if (!(u->opcode == Opcode::Prim && k == 0 && (u->name == "load64" || u->name == "store64"))) addr[v] = false;
+        for (size_t v = 0; v < n; v++)
+            for (const auto& [u, k] : users[v]) {
+                bool entry = k == 0 && u->opcode == Opcode::Call && shallow_map_entry(u->name);
+                bool field = u->opcode == Opcode::Add && u->argc() == 2 && !out(u->dst) && addr[(size_t)u->dst] &&
+                             !out(u->arg(1 - (int64_t)k)) && konst[(size_t)u->arg(1 - (int64_t)k)];
+                if (!entry && !field) map_word[v] = false;
+            }
+    }
+    auto plain_keys = [&](const Ty& m) {
+        return m.tag == TyTag::Map && m.ts.size() == 2 && flat_held_by(lw, m.ts[0]).empty();
+    };
     for (const auto& b : lw.blocks)
         for (const auto& i : b.insts) {
             if (i.opcode == Opcode::Get || i.opcode == Opcode::Set || i.opcode == Opcode::Cap) {
@@ -348,6 +396,20 @@ void flat_scan(Lower& lw) {
                 if (l.tag == TyTag::List && l.e().tag == TyTag::Struct && flat_ok(lw, l.e().n)) flat_box(lw, l.e().n);
             } else if (i.opcode == Opcode::Call) {
                 if (!text::starts_with(i.name, "rt.") || flat_aware_entry(i.name)) continue;
+                if (lw.flat.by_map && shallow_map_entry(i.name)) {
+                    // The keys are hashed and compared by what they hold.
+                    Ty m = i.argc() > 0 ? ty_of(i.arg(0)) : Ty::Unknown();
+                    if (m.tag != TyTag::Map && i.dst >= 0) m = ty_of(i.dst);
+                    if (plain_keys(m)) {
+                        // The keys or values listed are words: records among
+                        // them are objects.
+                        bool listed = text::starts_with(i.name, "rt.map_keys") || text::starts_with(i.name, "rt.map_values");
+                        Ty r = listed && i.dst >= 0 ? ty_of(i.dst) : Ty::Unknown();
+                        if (r.tag == TyTag::List && r.e().tag == TyTag::Struct && flat_ok(lw, r.e().n))
+                            flat_box(lw, r.e().n);
+                        continue;
+                    }
+                }
                 if (lw.flat.explain)
                     lw.flat.cause = "`" + lw.fn_name + "` gives a value that holds such a list to the runtime's `" +
                                  i.name.substr(3) + "`";
@@ -369,11 +431,14 @@ void flat_scan(Lower& lw) {
                     flat_box_held(lw, ty_of(a));
                 if (i.dst >= 0) flat_box_held(lw, ty_of(i.dst));
             } else if (i.opcode == Opcode::Prim && i.argc() > 0) {
+                if (lw.flat.by_map && (i.name == "load64" || i.name == "store64") && plain_keys(ty_of(i.arg(0))))
+                    continue;
                 if (lw.flat.explain) lw.flat.cause = "`" + lw.fn_name + "` reads the memory of a value that holds such a list";
                 flat_box_held(lw, ty_of(i.arg(0)));
             } else if (i.opcode == Opcode::Copy && i.dst >= 0 && i.argc() > 0) {
                 Ty from = ty_of(i.arg(0)), to = ty_of(i.dst);
                 if ((flat_leaf(from) && flat_leaf(to)) || from.name() == to.name()) continue;
+                if (to.tag == TyTag::Int && plain_keys(from) && map_word[(size_t)i.dst]) continue;
                 // Between two types that hold the same in-place lists (a
                 // value and its optional), every such list keeps its layout.
                 std::vector<std::string> held = flat_held_by(lw, from);

@@ -197,7 +197,7 @@ void Lower::end_fn(const std::string& name, const ast::Pos& pos) {
     fn.blocks = blocks;
     fn.vals = vals;
     fn.names = names;
-    if (!moves.empty()) fn = elide_moves(fn, moves, opts.on("envmove"), opts.on("ownstore"));
+    if (!moves.empty()) fn = elide_moves(fn, moves, opts.on("envmove"), opts.on("ownstore"), opts.on("scalarget"));
     if (!in_rt && !opts.off("strappend")) fn = append_in_place(fn, !opts.off("textonto"));
     if (clean_later) {
         unclean.push_back(CleanLater{funcs.size(), pos, in_rt ? RT_FILE : file});

@@ -33,6 +33,7 @@ struct FlatSpot {
 struct Flat {
     bool on = true;
     bool by_ref = true;
+    bool by_map = true;
     OrderedMap<std::string, bool> boxed;
     bool retry = false;
     // Per type name, the in-place structs whose lists the type holds.

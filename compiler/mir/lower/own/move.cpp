@@ -119,8 +119,15 @@ bool plain_result(const Ty& t) {
 // operands reaches. Program functions give back values of their own (a
 // borrowed value is copied on return); runtime entries and primitives may
 // give an element, a field or an address.
-bool may_view(const Inst& i, const Ty& result) {
+bool may_view(const Func& f, const Inst& i, const Ty& result, bool scalar_get) {
     if (plain_result(result) || is_copy_call(i)) return false;
+    // An element of a list of numbers is a number: it leads nowhere.
+    if (scalar_get && i.opcode == Opcode::Get && i.argc() == 2 && i.arg(0) >= 0) {
+        const Ty& l = f.vals[(size_t)i.arg(0)];
+        if (l.tag == TyTag::List && l.ts.size() == 1 && tag_in(l.e(), {TyTag::Int, TyTag::Float, TyTag::Bool,
+                                                                       TyTag::Char, TyTag::U8, TyTag::F32}))
+            return false;
+    }
     switch (i.opcode) {
         case Opcode::Len:
         case Opcode::Cap: return false;
@@ -185,7 +192,7 @@ Flow flow_of(const Func& f) {
 // sources of plain copies and selects among them; and everything read
 // from any of these that may point into storage (fields, elements,
 // addresses), with the parameters such values are passed to.
-std::vector<bool> views_of(const Func& f, const Flow& w, int64_t x) {
+std::vector<bool> views_of(const Func& f, const Flow& w, int64_t x, bool scalar_get) {
     std::vector<bool> in(f.vals.size(), false);
     Ids todo{x};
     in[(size_t)x] = true;
@@ -199,7 +206,7 @@ std::vector<bool> views_of(const Func& f, const Flow& w, int64_t x) {
         int64_t v = todo.back();
         todo.pop_back();
         for (const Inst* i : w.users[(size_t)v])
-            if (i->dst >= 0 && may_view(*i, f.vals[(size_t)i->dst])) add(i->dst);
+            if (i->dst >= 0 && may_view(f, *i, f.vals[(size_t)i->dst], scalar_get)) add(i->dst);
         for (int64_t p : w.passed_to[(size_t)v])
             add(p);
         for (int64_t a : w.into[(size_t)v])
@@ -298,7 +305,7 @@ bool read_later(const Func& f, const Flow& w, int64_t y, int64_t b, size_t at) {
 
 }  // namespace
 
-Func elide_moves(const Func& f, const Ids& moves, bool env_free, bool own_stores) {
+Func elide_moves(const Func& f, const Ids& moves, bool env_free, bool own_stores, bool scalar_get) {
     if (moves.empty()) return f;
     std::vector<bool> noted(f.vals.size(), false);
     Ids src_of(f.vals.size(), -1);  // an inline tuple copy's source
@@ -326,7 +333,7 @@ Func elide_moves(const Func& f, const Ids& moves, bool env_free, bool own_stores
             bool inline_copy = i.name == "rt.obj_new" && src_of[(size_t)i.dst] >= 0;
             int64_t x = inline_copy ? src_of[(size_t)i.dst] : i.arg(0);
             if (x < 0 || !(f.vals[(size_t)x] == f.vals[(size_t)i.dst])) continue;
-            auto in = views_of(f, w, x);
+            auto in = views_of(f, w, x, scalar_get);
             // An inline copy reads the source's words to store them into
             // the new object; those reads hold nothing once it is the source.
             if (inline_copy)

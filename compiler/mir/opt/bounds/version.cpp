@@ -199,6 +199,13 @@ bool small_const_version(const std::optional<int64_t>& k, int64_t lo, int64_t hi
 void scan(State& s) {
     const Func& f = s.f;
     bool flat = s.sw.on("bceflat");
+    // Reads behind the counter join a versioning the loop's other reads
+    // ask for; alone, the later passes prove most of them with no copy.
+    struct Back {
+        Need n;
+        std::string pos, add_pos;
+    };
+    std::vector<Back> backs;
     for (int64_t b : s.lp.blocks) {
         if (b == s.lp.header) continue;
         const auto& is = f.blocks.at(b).insts;
@@ -275,9 +282,24 @@ void scan(State& s) {
                 }
                 if (!reached && add && d->a == s.c.p && small_const_version(cst(f, s.defs, d->b), 1, 16))
                     push(Need{"off", x, *cst(f, s.defs, d->b), 0}, true);
+                // `xs[i - 1]` in a loop from 1: the start covers the low
+                // side, the bound plus the step back the high one.
+                bool back = !reached && s.sw.on("bceback") && d && d->opcode == Opcode::Sub && d->n == 2 &&
+                            d->a == s.c.p && small_const_version(cst(f, s.defs, d->b), 1, 16);
+                if (back) {
+                    int64_t k = *cst(f, s.defs, d->b);
+                    auto lo = cst(f, s.defs, s.c.lo);
+                    if (!lo || *lo >= k) backs.push_back({Need{"back", x, k, 0}, pos, add_pos});
+                }
             }
         }
     }
+    if (!s.needs.empty())
+        for (const Back& b : backs) {
+            s.needs.push_back(b.n);
+            s.relax.insert(b.pos);
+            s.relax.insert(b.add_pos);
+        }
 }
 
 void fold(State& s) {

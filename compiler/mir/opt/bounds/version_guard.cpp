@@ -234,6 +234,10 @@ bool guards_of(State& s, Guard& gd) {
             gd.check(gd.emit(Opcode::Lt, {a, room}, Ty::Bool()));
         } else if (n.kind == "inv") {
             gd.in_bounds(xv, s.fresh_of(n.arg), std::nullopt);
+        } else if (n.kind == "back") {
+            if (!cst(f, s.defs, c.lo)) gd.check(gd.emit(Opcode::Ge, {c.lo, gd.konst(n.arg)}, Ty::Bool()));
+            int64_t room = gd.emit(Opcode::Add, {gd.len_of(xv), gd.konst(n.arg)}, Ty::Int());
+            gd.check(gd.emit(Opcode::Le, {hi, room}, Ty::Bool()));
         }
     }
     // 6. Room for the reserved pushes. The bound and the start are small

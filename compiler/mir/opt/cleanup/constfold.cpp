@@ -210,6 +210,7 @@ void fold_in(Func& g, const OptSwitches& sw) {
     }
     Doms dom = dominators(g);
     drop_bounded(g, fo, dom);
+    if (sw.on("trapped")) drop_trapped_tests(g, dom);
     apply_ranges(g, dom, sw);
     cse(g, dom, sw.on("copyprop"));
     if (sw.on("divrem")) rem_from_quotient(g, dom);

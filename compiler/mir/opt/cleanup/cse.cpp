@@ -1,5 +1,6 @@
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "mir/opt/passes.hpp"
@@ -117,6 +118,51 @@ void cse(Func& g, const Doms& dom, bool copies) {
         for (Ids& args : t.args)
             for (int64_t& a : args) a = repl[a];
     }
+}
+
+void drop_trapped_tests(Func& g, const Doms& dom) {
+    // x + c (c > 0) that traps on overflow: past it x <= max - c; x - c:
+    // x >= min + c. Each entry: x, its block, its place, c, whether a sum.
+    struct Checked {
+        int64_t x, block, at, c;
+        bool sum;
+    };
+    std::vector<const Inst*> def(g.vals.size(), nullptr);
+    for (const Block& blk : g.blocks)
+        for (const Inst& i : blk.insts)
+            if (i.dst >= 0) def[i.dst] = &i;
+    auto konst_of = [&](int64_t v) -> std::optional<int64_t> {
+        const Inst* d = v >= 0 ? def[v] : nullptr;
+        if (!d || d->opcode != Opcode::Const || !(g.vals[v] == Ty::Int())) return std::nullopt;
+        return d->imm;
+    };
+    std::map<int64_t, std::vector<Checked>> by_x;
+    for (size_t b = 0; b < g.blocks.size(); ++b)
+        for (size_t k = 0; k < g.blocks[b].insts.size(); ++k) {
+            const Inst& i = g.blocks[b].insts[k];
+            if (i.site < 0 || i.n != 2 || i.dst < 0 || !(i.opcode == Opcode::Add || i.opcode == Opcode::Sub)) continue;
+            if (!(g.vals[i.dst] == Ty::Int())) continue;
+            auto c = konst_of(i.b);
+            if (c && *c > 0) by_x[i.a].push_back({i.a, int64_t(b), int64_t(k), *c, i.opcode == Opcode::Add});
+        }
+    if (by_x.empty()) return;
+    constexpr int64_t MAX = std::numeric_limits<int64_t>::max(), MIN = std::numeric_limits<int64_t>::min();
+    for (size_t b = 0; b < g.blocks.size(); ++b)
+        for (size_t k = 0; k < g.blocks[b].insts.size(); ++k) {
+            Inst& i = g.blocks[b].insts[k];
+            if (i.dst < 0 || i.n != 2 || !(i.opcode == Opcode::Le || i.opcode == Opcode::Ge)) continue;
+            auto it = by_x.find(i.a);
+            auto bound = konst_of(i.b);
+            if (it == by_x.end() || !bound) continue;
+            bool upper = i.opcode == Opcode::Le;
+            for (const Checked& ch : it->second) {
+                bool before = ch.block == int64_t(b) ? ch.at < int64_t(k) : dom.has(int64_t(b), ch.block);
+                bool holds = upper ? ch.sum && *bound >= MAX - ch.c : !ch.sum && *bound <= MIN + ch.c;
+                if (!before || !holds) continue;
+                i = konst(i.dst, 1);
+                break;
+            }
+        }
 }
 
 void rem_from_quotient(Func& g, const Doms& dom) {

@@ -1,0 +1,1 @@
+mir ../run/optimiser/map_record_lists.zyl

@@ -1,0 +1,1 @@
+mir ../run/optimiser/row_rotation.zyl
