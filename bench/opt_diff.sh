@@ -61,6 +61,7 @@ WORDS+=",utf8once"
 WORDS+=",litonce,reservek,forinline"
 WORDS+=",swapref,flatswap,popmove,envmove,tuplemove"
 WORDS+=",joincount"
+WORDS+=",flattuple,flatpop,popwords,tuplelend"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

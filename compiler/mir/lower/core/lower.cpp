@@ -61,6 +61,7 @@ Flat new_flat(bool on, const OrderedMap<std::string, bool>& boxed,
     f.last = last;
     f.on = on && opts.on("flat");
     f.by_ref = opts.on("flatref");
+    f.tuples = opts.on("flattuple");
     f.boxed = boxed;
     f.reasons = reasons;
     f.explain = opts.explaining();
