@@ -134,6 +134,7 @@ std::optional<std::string> flat_list_struct(const Lower& lw, const Ty& t) {
 }
 
 bool flat_has_refs(const Lower& lw, const std::string& s) {
+    if (flat_is_tuple(s)) return false;
     for (const auto& f : flat_slots(lw, s))
         if (!number_field(f.second)) return true;
     return false;
