@@ -66,6 +66,7 @@ WORDS+=",elemrange,vru8"
 WORDS+=",lockmove,ownstore"
 WORDS+=",mainhand"
 WORDS+=",scalarget,bceback,trapped,flatmap"
+WORDS+=",flattuple,flatpop,popwords,tuplelend"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

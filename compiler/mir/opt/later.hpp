@@ -26,7 +26,7 @@ void words_in_registers(Module& m);
 // The header words of stack slots that nothing reads: the slot is only read
 // and written field by field and filled by callees that do the same.
 void drop_slot_headers(Module& m, const OptSwitches& sw);
-void stackify(Module& m);
+void stackify(Module& m, const OptSwitches& sw = {});
 // These three work on the functions side by side on the switches' threads.
 void pure_calls(Module& m, const OptSwitches& sw = {});
 void memoize(Module& m, const OptSwitches& sw = {});

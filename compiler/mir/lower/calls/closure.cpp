@@ -404,7 +404,7 @@ void release_list(Lower& lw, int64_t l) {
 // Appends a copy of the in-place record at `at` to the in-place list out:
 // its words, each nested value copied first when deep asks for it.
 void flat_push_copy(Lower& lw, int64_t out, const std::string& s, int64_t at, bool deep) {
-    const auto slots = lw.structs.get_or(s, {});
+    const auto slots = flat_slots(lw, s);
     Ids words;
     for (size_t k = 0; k < slots.size(); k++) {
         int64_t w = load(lw, at, (int64_t)k, slots[k].second);
@@ -412,7 +412,7 @@ void flat_push_copy(Lower& lw, int64_t out, const std::string& s, int64_t at, bo
         words.push_back(w);
     }
     int64_t eb = lw.konst(8 * (int64_t)slots.size(), Ty::Int());
-    int64_t to = lw.call(flat_has_refs(lw, s) ? "rt.flat_push_refs" : "rt.flat_push", {out, eb}, Ty::Struct(s));
+    int64_t to = lw.call(flat_has_refs(lw, s) ? "rt.flat_push_refs" : "rt.flat_push", {out, eb}, flat_ty(lw, s));
     for (size_t k = 0; k < slots.size(); k++)
         store(lw, to, (int64_t)k, words[k]);
 }
@@ -421,7 +421,7 @@ void flat_push_copy(Lower& lw, int64_t out, const std::string& s, int64_t at, bo
 // storage: a sorted list copies only its records' nested values, and a
 // sort in place moves the words back.
 OptVal flat_sorted(Lower& lw, const Val& r, const std::string& name, const std::string& s, int64_t len, int64_t perm) {
-    int64_t eb = lw.konst(8 * (int64_t)lw.structs.get_or(s, {}).size(), Ty::Int());
+    int64_t eb = lw.konst(8 * (int64_t)flat_slots(lw, s).size(), Ty::Int());
     int64_t out = lw.call(flat_has_refs(lw, s) ? "rt.flat_new_refs" : "rt.flat_new", {len, eb}, r.ty);
     count_loop(lw, len, [&](int64_t i) {
         flat_push_copy(lw, out, s, flat_at(lw, r.id, lw.op(Opcode::Get, {perm, i}, Ty::Int()), s, -1), name == "sorted");

@@ -157,7 +157,7 @@ OptVal lower_slice(Lower& lw, const Val& list, const ast::Expr::Range& r, const 
     if (auto fs = flat_list_struct(lw, list.ty)) {
         // Records kept in place are copied as they lie; their deep fields
         // are copied again below, as a copy of the list copies them.
-        int64_t eb = lw.konst(8 * (int64_t)lw.structs.get_or(*fs, {}).size(), Ty::Int());
+        int64_t eb = lw.konst(8 * (int64_t)flat_slots(lw, *fs).size(), Ty::Int());
         const char* entry = flat_has_refs(lw, *fs) ? "rt.flat_slice_refs" : "rt.flat_slice";
         int64_t s = lw.call(entry, {list.id, bs->lo, bs->end, eb}, list.ty);
         if (flat_deep(lw, *fs) && !lent) s = copy_value(lw, Val{s, list.ty});

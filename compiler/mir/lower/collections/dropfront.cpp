@@ -77,7 +77,7 @@ bool in_place_list(Lower& lw, const Ty& ty, const std::string& key, bool range) 
 
 void drop_front(Lower& lw, const Ty& ty, int64_t list, int64_t k) {
     if (auto fs = flat_list_struct(lw, ty)) {
-        int64_t eb = 8 * (int64_t)lw.structs.get_or(*fs, {}).size();
+        int64_t eb = 8 * (int64_t)flat_slots(lw, *fs).size();
         int64_t kind = flat_has_refs(lw, *fs) ? 32 + eb / 8 : 11;
         lw.call("rt.flat_drop_front", {list, k, lw.konst(eb, Ty::Int()), lw.konst(kind, Ty::Int())}, Ty::Unit());
         return;

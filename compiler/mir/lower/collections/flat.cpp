@@ -1,7 +1,9 @@
 // In-place lists of structs: a list of a small struct keeps the records in
 // its own storage, 8 bytes per field, and an element is addressed by
 // arithmetic on the data pointer; the address serves as the struct value,
-// so field loads and stores work unchanged. The choice holds per struct for
+// so field loads and stores work unchanged. A tuple of numbers is a record
+// of one word per element too, so its lists go the same way, keyed by the
+// tuple type's name. The choice holds per struct or tuple type for
 // a whole round. A finished function is scanned for uses that need one
 // object per element; such a struct is boxed and the round runs again.
 #include <algorithm>
@@ -15,6 +17,8 @@
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/lower/data/tuples.hpp"
+#include "mir/lower/errors/errors.hpp"
 #include "mir/lower/own/unique.hpp"
 #include "mir/opt/switch_words.hpp"
 
@@ -25,6 +29,25 @@ namespace {
 inline constexpr size_t FLAT_MAX_FIELDS = 16;
 
 bool number_field(const Ty& t) { return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Char}); }
+
+bool tuple_part(const Ty& t) { return number_field(t) || tag_in(t, {TyTag::Sized, TyTag::U8}); }
+
+// A tuple type whose lists may keep their elements in place: its name, the
+// key of its records, is noted with the type itself.
+std::optional<std::string> tuple_key(const Lower& lw, const Ty& t) {
+    if (t.tag != TyTag::Tuple || t.ts.empty() || t.ts.size() > FLAT_MAX_FIELDS || !lw.flat.tuples) return std::nullopt;
+    for (const Ty& e : t.ts)
+        if (!tuple_part(e)) return std::nullopt;
+    std::string key = t.name();
+    if (!lw.flat.tuple_tys.has(key)) lw.flat.tuple_tys.set(key, t);
+    return key;
+}
+
+// The record key of a list element type, whether or not it is boxed.
+std::optional<std::string> record_key(const Lower& lw, const Ty& elem) {
+    if (elem.tag == TyTag::Struct) return elem.n;
+    return tuple_key(lw, elem);
+}
 
 bool admitted_ref(const Ty& t) {
     return tag_in(t, {TyTag::Str, TyTag::Bytes, TyTag::List, TyTag::Map, TyTag::Set, TyTag::Opt, TyTag::Struct,
@@ -75,7 +98,31 @@ bool flat_aware_entry(const std::string& name) {
 
 }  // namespace
 
+bool flat_is_tuple(const std::string& s) { return !s.empty() && s[0] == '('; }
+
+std::vector<std::pair<std::string, Ty>> flat_slots(const Lower& lw, const std::string& s) {
+    if (!flat_is_tuple(s)) return lw.structs.get_or(s, {});
+    std::vector<std::pair<std::string, Ty>> out;
+    if (const Ty* t = lw.flat.tuple_tys.find(s))
+        for (size_t k = 0; k < t->ts.size(); k++)
+            out.push_back({std::to_string(k), t->ts[k]});
+    return out;
+}
+
+Ty flat_ty(const Lower& lw, const std::string& s) {
+    if (!flat_is_tuple(s)) return Ty::Struct(s);
+    const Ty* t = lw.flat.tuple_tys.find(s);
+    return t ? *t : Ty::Unknown();
+}
+
+std::optional<std::string> flat_key_of(const Lower& lw, const Ty& elem) {
+    auto k = record_key(lw, elem);
+    if (!k || !flat_ok(lw, *k)) return std::nullopt;
+    return k;
+}
+
 bool flat_ok(const Lower& lw, const std::string& s) {
+    if (flat_is_tuple(s)) return lw.flat.tuples && lw.flat.tuple_tys.has(s);
     const auto* slots = lw.structs.find(s);
     if (!slots || slots->empty() || slots->size() > FLAT_MAX_FIELDS || lw.uniq_types.has(s)) return false;
     for (const auto& f : *slots) {
@@ -86,9 +133,10 @@ bool flat_ok(const Lower& lw, const std::string& s) {
 }
 
 std::optional<std::string> flat_struct_of(const Lower& lw, const Ty& elem) {
-    if (!lw.flat.on || lw.in_rt || elem.tag != TyTag::Struct || lw.flat.boxed.has(elem.n) || !flat_ok(lw, elem.n))
-        return std::nullopt;
-    return elem.n;
+    if (!lw.flat.on || lw.in_rt) return std::nullopt;
+    auto k = record_key(lw, elem);
+    if (!k || lw.flat.boxed.has(*k) || !flat_ok(lw, *k)) return std::nullopt;
+    return k;
 }
 
 std::optional<std::string> flat_list_struct(const Lower& lw, const Ty& t) {
@@ -97,20 +145,21 @@ std::optional<std::string> flat_list_struct(const Lower& lw, const Ty& t) {
 }
 
 bool flat_has_refs(const Lower& lw, const std::string& s) {
-    for (const auto& f : lw.structs.get_or(s, {}))
+    if (flat_is_tuple(s)) return false;
+    for (const auto& f : flat_slots(lw, s))
         if (!number_field(f.second)) return true;
     return false;
 }
 
 bool flat_deep(const Lower& lw, const std::string& s) {
-    for (const auto& f : lw.structs.get_or(s, {}))
+    for (const auto& f : flat_slots(lw, s))
         if (deep_field(f.second)) return true;
     return false;
 }
 
 namespace {
 
-int64_t flat_width(const Lower& lw, const std::string& s) { return 8 * (int64_t)lw.structs.get_or(s, {}).size(); }
+int64_t flat_width(const Lower& lw, const std::string& s) { return 8 * (int64_t)flat_slots(lw, s).size(); }
 
 }  // namespace
 
@@ -133,13 +182,13 @@ int64_t flat_at(Lower& lw, int64_t list, int64_t index, const std::string& s, in
     }
     int64_t data = lw.op(Opcode::Data, {list}, Ty::Int());
     int64_t off = lw.op(Opcode::Mul, {index, lw.konst(flat_width(lw, s), Ty::Int())}, Ty::Int());
-    int64_t addr = lw.op(Opcode::Add, {data, off}, Ty::Struct(s));
+    int64_t addr = lw.op(Opcode::Add, {data, off}, flat_ty(lw, s));
     if (site >= 0) sp = FlatSpot{lw.fn_name, lw.cur, lw.blocks[lw.cur].insts.size(), list, index, addr};
     return addr;
 }
 
 void flat_fill(Lower& lw, int64_t dst, int64_t src, const std::string& s) {
-    const auto slots = lw.structs.get_or(s, {});
+    const auto slots = flat_slots(lw, s);
     Ids words;
     for (size_t j = 0; j < slots.size(); j++)
         words.push_back(load(lw, src, (int64_t)j, slots[j].second));
@@ -148,7 +197,7 @@ void flat_fill(Lower& lw, int64_t dst, int64_t src, const std::string& s) {
 }
 
 void flat_swap(Lower& lw, int64_t list, int64_t i, int64_t j, const std::string& s, int64_t site) {
-    const auto slots = lw.structs.get_or(s, {});
+    const auto slots = flat_slots(lw, s);
     int64_t a = flat_at(lw, list, i, s, site);
     int64_t b = flat_at(lw, list, j, s, site);
     Ids wa, wb;
@@ -175,7 +224,7 @@ bool flat_assign(Lower& lw, const Val& list, const ast::Expr& index, const std::
     auto i = lw.lower_value(index, Ty::Int());
     if (!i) return true;
     int64_t iv = lw.convert(*i, Ty::Int(), ipos);
-    Ty st = Ty::Struct(*s);
+    Ty st = flat_ty(lw, *s);
     auto v = lw.lower_value(value, st);
     if (!v) return true;
     int64_t src = lw.convert(*v, st, pos);
@@ -188,13 +237,13 @@ bool flat_assign(Lower& lw, const Val& list, const ast::Expr& index, const std::
 // value itself lives in (`xs.push(xs[0])`). Without an expression the
 // value is a copy already.
 void flat_push_value(Lower& lw, const Val& list, const std::string& s, const Val& v, const ast::Expr* value) {
-    Ty st = Ty::Struct(s);
+    Ty st = flat_ty(lw, s);
     int64_t src = v.id;
     if (value) {
         src = lw.convert(v, st, expr_pos(*value));
         if (flat_deep(lw, s)) src = lw.copy_if_place(*value, Val{src, st});
     }
-    const auto slots = lw.structs.get_or(s, {});
+    const auto slots = flat_slots(lw, s);
     Ids words;
     for (size_t j = 0; j < slots.size(); j++)
         words.push_back(load(lw, src, (int64_t)j, slots[j].second));
@@ -202,6 +251,37 @@ void flat_push_value(Lower& lw, const Val& list, const std::string& s, const Val
     int64_t at = lw.call(entry, {list.id, lw.konst(flat_width(lw, s), Ty::Int())}, st);
     for (size_t j = 0; j < slots.size(); j++)
         store(lw, at, (int64_t)j, words[j]);
+}
+
+// `xs.pop()` of an in-place list: the last record's words go into a record
+// of their own before the length drops, since the next push reuses the
+// storage they leave; an empty list gives none.
+Val flat_pop(Lower& lw, const Val& list, const std::string& s) {
+    Ty et = flat_ty(lw, s), ot = Ty::Opt(et);
+    int64_t n = lw.op(Opcode::Len, {list.id}, Ty::Int());
+    int64_t yes = lw.new_block(), join = lw.new_block();
+    int64_t res = lw.new_value(ot, "");
+    lw.blocks[join].params.push_back(res);
+    lw.branch(lw.op(Opcode::Lt, {lw.konst(0, Ty::Int()), n}, Ty::Bool()), yes, {}, join, {lw.konst(0, ot)});
+    lw.seal(yes);
+    lw.cur = yes;
+    int64_t last = lw.op(Opcode::Sub, {n, lw.konst(1, Ty::Int())}, Ty::Int());
+    int64_t at = flat_at(lw, list.id, last, s, -1);
+    int64_t o = -1;
+    if (flat_is_tuple(s)) {
+        Ids words;
+        const auto slots = flat_slots(lw, s);
+        for (size_t j = 0; j < slots.size(); j++)
+            words.push_back(load(lw, at, (int64_t)j, slots[j].second));
+        o = new_tuple(lw, words, et).id;
+    } else {
+        o = copy_value(lw, Val{at, et});
+    }
+    lw.call("rt.list_truncate", {list.id, last}, Ty::Unit());
+    lw.jump(join, {some(lw, Val{o, et}).id});
+    lw.seal(join);
+    lw.cur = join;
+    return Val{res, ot};
 }
 
 int64_t list_elem_in_range(Lower& lw, int64_t list, int64_t index, const Ty& elem) {
@@ -236,7 +316,7 @@ bool flat_gen_copy(Lower& lw, int64_t src, const Ty& t) {
     int64_t eb = flat_width(lw, *s);
     int64_t n = lw.op(Opcode::Len, {src}, Ty::Int());
     int64_t out = lw.call("rt.flat_new_refs", {n, lw.konst(eb, Ty::Int())}, t);
-    const auto slots = lw.structs.get_or(*s, {});
+    const auto slots = flat_slots(lw, *s);
     index_loop(lw, n, [&](int64_t i) {
         int64_t at = flat_at(lw, src, i, *s, -1);
         Ids words;
@@ -245,7 +325,7 @@ bool flat_gen_copy(Lower& lw, int64_t src, const Ty& t) {
             if (deep_field(slots[j].second)) w = copy_value(lw, Val{w, slots[j].second});
             words.push_back(w);
         }
-        int64_t r = lw.call("rt.flat_push_refs", {out, lw.konst(eb, Ty::Int())}, Ty::Struct(*s));
+        int64_t r = lw.call("rt.flat_push_refs", {out, lw.konst(eb, Ty::Int())}, flat_ty(lw, *s));
         for (size_t j = 0; j < slots.size(); j++)
             store(lw, r, (int64_t)j, words[j]);
     });
@@ -268,10 +348,9 @@ void flat_walk(const Lower& lw, const Ty& t, std::set<std::string>& seen, std::v
     if (flat_leaf(t)) return;
     switch (t.tag) {
         case TyTag::List:
-            if (t.e().tag == TyTag::Struct) {
-                if (flat_ok(lw, t.e().n) && std::find(found.begin(), found.end(), t.e().n) == found.end())
-                    found.push_back(t.e().n);
-                return;
+            if (auto k = record_key(lw, t.e())) {
+                if (flat_ok(lw, *k) && std::find(found.begin(), found.end(), *k) == found.end()) found.push_back(*k);
+                if (t.e().tag == TyTag::Struct) return;
             }
             flat_walk(lw, t.e(), seen, found);
             return;
@@ -346,7 +425,8 @@ void flat_scan(Lower& lw) {
     if (lw.in_rt) return;
     if (lw.flat.explain)
         for (const Ty& t : lw.vals)
-            if (t.tag == TyTag::List && t.e().tag == TyTag::Struct) lw.flat.used.add(t.e().n);
+            if (t.tag == TyTag::List)
+                if (auto k = record_key(lw, t.e())) lw.flat.used.add(*k);
     if (!lw.flat.on) return;
     auto ty_of = [&](int64_t v) { return v >= 0 && v < (int64_t)lw.vals.size() ? lw.vals[v] : Ty::Unknown(); };
     // A map taken as a word only to be handed to the map entries that keep
@@ -393,7 +473,8 @@ void flat_scan(Lower& lw) {
                     lw.flat.cause = "`" + lw.fn_name + "` reads or writes its elements one by one in a list operation "
                                  "that has no in-place form (`" + std::string(op_text(i.opcode)) + "`)";
                 Ty l = i.argc() > 0 ? ty_of(i.arg(0)) : Ty::Unknown();
-                if (l.tag == TyTag::List && l.e().tag == TyTag::Struct && flat_ok(lw, l.e().n)) flat_box(lw, l.e().n);
+                if (l.tag == TyTag::List)
+                    if (auto k = flat_key_of(lw, l.e())) flat_box(lw, *k);
             } else if (i.opcode == Opcode::Call) {
                 if (!text::starts_with(i.name, "rt.") || flat_aware_entry(i.name)) continue;
                 if (lw.flat.by_map && shallow_map_entry(i.name)) {
@@ -419,8 +500,8 @@ void flat_scan(Lower& lw) {
                     int64_t word = i.name == "rt.list_push" ? 1 : i.name == "rt.list_insert" ? 2 : -1;
                     auto direct = [&](int64_t v) {
                         Ty t = ty_of(v);
-                        if (t.tag == TyTag::List && t.e().tag == TyTag::Struct && flat_ok(lw, t.e().n))
-                            flat_box(lw, t.e().n);
+                        if (t.tag == TyTag::List)
+                            if (auto k = flat_key_of(lw, t.e())) flat_box(lw, *k);
                     };
                     for (int64_t k = 0; k < i.argc(); k++)
                         if (k != word) direct(i.arg(k));
@@ -471,7 +552,8 @@ void flat_share_empty(Lower& lw) {
         auto note = [&](int64_t v) {
             if (v < 0 || v >= (int64_t)f.vals.size() || fresh.count(v)) return;
             const Ty& t = f.vals[v];
-            if (t.tag == TyTag::List && t.e().tag == TyTag::Struct) grown.insert(t.e().n);
+            if (t.tag == TyTag::List)
+                if (auto k = record_key(lw, t.e())) grown.insert(*k);
         };
         for (const auto& b : f.blocks)
             for (const auto& i : b.insts) {
@@ -491,11 +573,13 @@ void flat_share_empty(Lower& lw) {
                 if (i.opcode != Opcode::Call || i.name != "rt.flat_empty" || i.dst < 0 || i.dst >= (int64_t)f.vals.size())
                     continue;
                 const Ty& t = f.vals[i.dst];
-                if (t.tag == TyTag::List && t.e().tag == TyTag::Struct && !grown.count(t.e().n)) i.name = "rt.flat_none";
+                if (t.tag != TyTag::List) continue;
+                if (auto k = record_key(lw, t.e()); k && !grown.count(*k)) i.name = "rt.flat_none";
             }
 }
 
 std::string flat_why_not(const Lower& lw, const std::string& s) {
+    if (flat_is_tuple(s)) return lw.flat.tuples ? "" : "`ZYL_OPT_OFF=flattuple` keeps tuples as objects";
     const auto* slots = lw.structs.find(s);
     if (!slots) return "it is not a struct of the program";
     if (lw.uniq_types.has(s)) return "it is a unique type";

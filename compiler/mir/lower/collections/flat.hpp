@@ -6,6 +6,11 @@ namespace zyl::mir {
 
 // In-place lists of structs (collections/flat.cpp).
 bool flat_ok(const Lower& lw, const std::string& s);
+// A record key names a struct, or a tuple of numbers by its type's name.
+bool flat_is_tuple(const std::string& s);
+std::vector<std::pair<std::string, Ty>> flat_slots(const Lower& lw, const std::string& s);
+Ty flat_ty(const Lower& lw, const std::string& s);
+std::optional<std::string> flat_key_of(const Lower& lw, const Ty& elem);
 std::optional<std::string> flat_struct_of(const Lower& lw, const Ty& elem);
 std::optional<std::string> flat_list_struct(const Lower& lw, const Ty& t);
 bool flat_has_refs(const Lower& lw, const std::string& s);
@@ -17,6 +22,7 @@ void flat_swap(Lower& lw, int64_t list, int64_t i, int64_t j, const std::string&
 bool flat_assign(Lower& lw, const Val& list, const ast::Expr& index, const std::optional<ast::BinOp>& opr,
                  const ast::Expr& value, const ast::Pos& pos);
 void flat_push_value(Lower& lw, const Val& list, const std::string& s, const Val& v, const ast::Expr* value);
+Val flat_pop(Lower& lw, const Val& list, const std::string& s);
 int64_t list_elem_in_range(Lower& lw, int64_t list, int64_t index, const Ty& elem);
 std::optional<int64_t> flat_copy_of(Lower& lw, const Val& v);
 std::optional<int64_t> flat_copy_plain(Lower& lw, const Val& v);

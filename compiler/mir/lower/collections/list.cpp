@@ -79,11 +79,11 @@ OptVal lower_list(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos
     Ty lt = Ty::List(e);
     if (auto s = flat_struct_of(lw, e)) {
         // Records go into the list's own storage.
-        int64_t eb = lw.konst(8 * (int64_t)lw.structs.get_or(*s, {}).size(), Ty::Int());
+        int64_t eb = lw.konst(8 * (int64_t)flat_slots(lw, *s).size(), Ty::Int());
         // The new list has room for them all: the records' words, read
         // first so the records themselves are not held across the call, are
         // stored in place and the length is set once.
-        const auto slots = lw.structs.get_or(*s, {});
+        const auto slots = flat_slots(lw, *s);
         Ids words;
         for (int64_t id : kept)
             for (size_t j = 0; j < slots.size(); j++)

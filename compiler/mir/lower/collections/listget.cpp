@@ -12,6 +12,7 @@
 #include "mir/lower/text/strings.hpp"
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/lower/data/tuples.hpp"
 #include "mir/lower/own/unique.hpp"
 #include "mir/opt/switch_words.hpp"
 
@@ -141,7 +142,10 @@ bool lower_pop_stmt(Lower& lw, const ast::Expr& e) {
     lw.branch(lw.op(Opcode::Lt, {lw.konst(0, Ty::Int()), n}, Ty::Bool()), drop, {}, next, {});
     lw.seal(drop);
     lw.cur = drop;
-    lw.call("rt.list_drop_last", {l->id}, Ty::Unit());
+    if (flat_list_struct(lw, l->ty) && lw.opts.on("flatpop"))
+        lw.call("rt.list_truncate", {l->id, lw.op(Opcode::Sub, {n, lw.konst(1, Ty::Int())}, Ty::Int())}, Ty::Unit());
+    else
+        lw.call("rt.list_drop_last", {l->id}, Ty::Unit());
     lw.jump(next, {});
     lw.seal(next);
     lw.cur = next;
@@ -224,6 +228,7 @@ bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const
     const ast::Expr::Method* m = list_read_call(lw, value);
     if (!m) return false;
     out = std::nullopt;
+    if (flat_pop_else(lw, *m, els, pos, out)) return true;
     int64_t found = -1;
     auto o = read_with_flag(lw, value, *m, found);
     if (!o) return true;
@@ -250,6 +255,58 @@ bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const
     lw.seal(join);
     lw.cur = join;
     out = Val{p, t};
+    return true;
+}
+
+// `x := xs.pop() else ...` of an in-place list of tuples: the popped words
+// and the else part's meet as words, and the binding's record is made
+// after they meet, held by nothing but the binding (so it may live in the
+// frame), and a fallback read from a place needs no copy of its own.
+bool flat_pop_else(Lower& lw, const ast::Expr::Method& m, const ast::Else& els, const ast::Pos& pos, OptVal& out) {
+    if (m.name != "pop" || !m.args.empty() || !lw.opts.on("flatpop") || !lw.opts.on("popwords")) return false;
+    auto lt = place_ty(lw, *m.recv);
+    auto s = lt ? flat_list_struct(lw, *lt) : std::nullopt;
+    if (!s || !flat_is_tuple(*s)) return false;
+    auto r = lw.lower_value(*m.recv, std::nullopt);
+    if (!r) return true;
+    if (flat_list_struct(lw, r->ty) != s) {
+        out = lw.unsupported(pos, "`.pop() else` on a `" + r->ty.name() + "`");
+        return true;
+    }
+    Ty et = flat_ty(lw, *s);
+    const auto slots = flat_slots(lw, *s);
+    int64_t words = lw.new_block(), fell = lw.new_block();
+    Ids ws;
+    for (const auto& f : slots) {
+        ws.push_back(lw.new_value(f.second, ""));
+        lw.blocks[words].params.push_back(ws.back());
+    }
+    int64_t p = lw.new_value(et, "");
+    lw.blocks[fell].params.push_back(p);
+    int64_t n = lw.op(Opcode::Len, {r->id}, Ty::Int());
+    int64_t yes = lw.new_block(), no = lw.new_block();
+    lw.branch(lw.op(Opcode::Lt, {lw.konst(0, Ty::Int()), n}, Ty::Bool()), yes, {}, no, {});
+    lw.seal(yes);
+    lw.seal(no);
+    auto words_of = [&](int64_t at) {
+        Ids out;
+        for (size_t j = 0; j < slots.size(); j++)
+            out.push_back(load(lw, at, (int64_t)j, slots[j].second));
+        return out;
+    };
+    lw.cur = yes;
+    int64_t last = lw.op(Opcode::Sub, {n, lw.konst(1, Ty::Int())}, Ty::Int());
+    Ids popped = words_of(flat_at(lw, r->id, last, *s, -1));
+    lw.call("rt.list_truncate", {r->id, last}, Ty::Unit());
+    lw.jump(words, popped);
+    lw.cur = no;
+    else_part(lw, els, et, fell, pos);
+    lw.seal(fell);
+    lw.cur = fell;
+    lw.jump(words, words_of(p));
+    lw.seal(words);
+    lw.cur = words;
+    out = new_tuple(lw, ws, et);
     return true;
 }
 

@@ -101,14 +101,14 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
         return set_op(lw, r, name, vs[0], pos);
     bool whole = name == "contains" || name == "index_of" || name == "min" || name == "max" || name == "sort" ||
                  name == "sorted";
-    if (whole && flat_struct_of(lw, e)) {
+    if (auto fk = whole ? flat_struct_of(lw, e) : std::nullopt) {
         // The search and the ordering pass whole elements to the type's
         // equality or order: such records are kept boxed and the round is
         // lowered again.
         if (lw.flat.explain)
             lw.flat.cause = "`" + lw.fn_name + "` " + (name == "contains" || name == "index_of" ? "searches" : "orders") +
                          " a list of them (`." + name + "()`)";
-        flat_box(lw, e.n);
+        flat_box(lw, *fk);
         if (name == "sort") return unit;
         if (name == "sorted") return r;
         Ty t = name == "contains" ? Ty::Bool() : Ty::Opt(name == "index_of" ? Ty::Int() : e);
@@ -121,11 +121,13 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
         watch_note(lw, pos, r, "swap", std::nullopt, "index", Val{i, Ty::Int()}, Val{j, Ty::Int()});
         return unit;
     }
-    if (flat_struct_of(lw, e)) {
+    if (auto s = flat_struct_of(lw, e); s && name == "pop" && n_args == 0 && lw.opts.on("flatpop"))
+        return flat_pop(lw, r, *s);
+    if (auto fk = flat_struct_of(lw, e)) {
         // The other edits have no in-place form either: the records are
         // boxed, and what follows is lowered again in the next round.
         if (lw.flat.explain) lw.flat.cause = "`" + lw.fn_name + "` edits a list of them (`." + name + "()`)";
-        flat_box(lw, e.n);
+        flat_box(lw, *fk);
     }
     bool by_fn = name == "contains" || name == "index_of" || name == "min" || name == "max" || name == "sort" ||
                  name == "sorted";

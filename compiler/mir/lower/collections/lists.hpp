@@ -97,6 +97,7 @@ OptVal list_get_else(Lower& lw, const Val& l, const ast::Expr& key, const Ty& e,
 bool reads_element(Lower& lw, const ast::Expr& e);
 int64_t own_copy(Lower& lw, const Val& v);
 // share: the element is bound without a copy (the binding borrows it).
+bool flat_pop_else(Lower& lw, const ast::Expr::Method& m, const ast::Else& els, const ast::Pos& pos, OptVal& out);
 bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out,
                   bool share = false);
 OptVal raw_end_read(Lower& lw, const Val& r, const Ty& e, const std::string& name);

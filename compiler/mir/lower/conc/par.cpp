@@ -142,7 +142,7 @@ std::vector<Saved> save_written(Lower& lw, const ParLoop& p, const std::vector<s
             inner = inner.e();
         }
         s.width = inner.elem_bytes();
-        if (auto st = flat_struct_of(lw, inner)) s.width = 8 * (int64_t)lw.structs.get_or(*st, {}).size();
+        if (auto st = flat_struct_of(lw, inner)) s.width = 8 * (int64_t)flat_slots(lw, *st).size();
         s.copy = lw.call("rt.par_save", {v, lw.konst(s.levels, Ty::Int()), lw.konst(s.width, Ty::Int())}, Ty::Int());
         out.push_back(s);
     }

@@ -157,7 +157,7 @@ void gather_builds(Lower& lw, int64_t pi, int64_t handle) {
         std::string entry = "rt.par_gather";
         int64_t width = e.elem_bytes();
         if (auto s = flat_struct_of(lw, e)) {
-            width = 8 * (int64_t)lw.structs.get_or(*s, {}).size();
+            width = 8 * (int64_t)flat_slots(lw, *s).size();
             if (flat_has_refs(lw, *s)) entry = "rt.flat_gather";
         }
         int64_t word = lw.konst(BUILD_WORD + (int64_t)k, Ty::Int());

@@ -100,7 +100,7 @@ private:
         if (auto s = flat_struct_of(lw, e)) {
             int64_t off = p.at("v:" + *s);
             if (off >= 0) return back_ref_image("L@", off);
-            std::string one = fields("V", slot_tys(lw.structs.get_or(*s, {})), p.with("v:" + *s, base + 1), base + 1);
+            std::string one = fields("V", slot_tys(flat_slots(lw, *s)), p.with("v:" + *s, base + 1), base + 1);
             return one.empty() ? "" : "L" + one;
         }
         std::string inner = shape(e, p, base + 1);

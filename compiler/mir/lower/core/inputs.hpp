@@ -34,8 +34,11 @@ struct Flat {
     bool on = true;
     bool by_ref = true;
     bool by_map = true;
+    bool tuples = true;
     OrderedMap<std::string, bool> boxed;
     bool retry = false;
+    // The tuple types met as in-place records, by name.
+    mutable OrderedMap<std::string, Ty> tuple_tys;
     // Per type name, the in-place structs whose lists the type holds.
     OrderedMap<std::string, std::vector<std::string>> held;
     FlatSpot spot;

@@ -62,6 +62,7 @@ Flat new_flat(bool on, const OrderedMap<std::string, bool>& boxed,
     f.on = on && opts.on("flat");
     f.by_ref = opts.on("flatref");
     f.by_map = opts.on("flatmap");
+    f.tuples = opts.on("flattuple");
     f.boxed = boxed;
     f.reasons = reasons;
     f.explain = opts.explaining();

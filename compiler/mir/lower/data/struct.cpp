@@ -201,13 +201,14 @@ OptVal lower_member_expr(Lower& lw, const ast::Expr::Member& m, const std::optio
 
 namespace {
 
-// Whether a value of this type holds a struct anywhere: lists of such
-// values need a copy function of their own instead of the runtime's.
-bool holds_struct(const Ty& t) {
+// Whether a value of this type holds a struct anywhere, or lists of tuples
+// kept in place: lists of such values need a copy function of their own
+// instead of the runtime's.
+bool holds_struct(const Lower& lw, const Ty& t) {
     const Ty* x = &t;
     while (x->tag == TyTag::List)
         x = &x->e();
-    return x->tag == TyTag::Struct;
+    return x->tag == TyTag::Struct || (x->tag == TyTag::Tuple && flat_struct_of(lw, *x));
 }
 
 }  // namespace
@@ -221,7 +222,7 @@ int64_t copy_value(Lower& lw, const Val& v) {
     if (v.ty.is_coll()) return copy_table(lw, v);
     if (v.ty.tag == TyTag::Tuple) return copy_tuple(lw, v);
     bool list = v.ty.tag == TyTag::List;
-    if (list && !holds_struct(v.ty) && !needs_copy_fn(v.ty)) {
+    if (list && !holds_struct(lw, v.ty) && !needs_copy_fn(v.ty)) {
         const Ty& e = v.ty.e();
         if (e.tag != TyTag::List) return lw.copy_list(v);
     } else if (!list && v.ty.tag != TyTag::Struct && v.ty.tag != TyTag::Any) {
@@ -287,7 +288,7 @@ void gen_copy(Lower& lw, const std::string& name, const Ty& t) {
         }
         lw.finish(return_of(o));
     } else if (flat_gen_copy(lw, x, t)) {
-    } else if (holds_struct(t) || needs_copy_fn(t)) {
+    } else if (holds_struct(lw, t) || needs_copy_fn(t)) {
         // A fresh list of the same length, each element copied in turn.
         int64_t r = lw.call("rt.list_copy", {x, lw.konst(8, Ty::Int())}, t);
         int64_t n = lw.op(Opcode::Len, {r}, Ty::Int());

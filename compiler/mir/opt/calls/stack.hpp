@@ -30,7 +30,8 @@ bool st_call_borrows(const BorrowSums& sum, const std::string& callee, int64_t j
 // write through it, or a callee that only reads through that parameter.
 bool st_through(const Inst& i, int64_t j, const BorrowSums& sum);
 bool st_borrowed(const Func& f, int64_t p, const BorrowSums& sum);
-BorrowSums borrow_summaries(const Module& m);
+// With tuples, a tuple parameter only read through is lent as a struct's is.
+BorrowSums borrow_summaries(const Module& m, bool tuples = false);
 // Moves f's records that never leave it to stack slots; true when any moved.
 bool stack_objects(Func& f, const BorrowSums& sum);
 

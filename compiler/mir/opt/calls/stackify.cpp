@@ -47,12 +47,15 @@ bool st_borrowed(const Func& f, int64_t p, const BorrowSums& sum) {
     return true;
 }
 
-BorrowSums borrow_summaries(const Module& m) {
+BorrowSums borrow_summaries(const Module& m, bool tuples) {
     BorrowSums sum;
     for (const Func& f : m.funcs) {
         if (in_runtime_stack(f.name) || f.blocks.empty()) continue;
         std::vector<bool> flags;
-        for (int64_t p : f.blocks[0].params) flags.push_back(st_is_struct(f.vals[size_t(p)]));
+        for (int64_t p : f.blocks[0].params) {
+            const Ty& t = f.vals[size_t(p)];
+            flags.push_back(st_is_struct(t) || (tuples && t.tag == TyTag::Tuple));
+        }
         sum[f.name] = flags;
     }
     for (bool changed = true; changed;) {
@@ -144,8 +147,8 @@ bool stack_objects(Func& f, const BorrowSums& sum) {
     return true;
 }
 
-void stackify(Module& m) {
-    BorrowSums sum = borrow_summaries(m);
+void stackify(Module& m, const OptSwitches& sw) {
+    BorrowSums sum = borrow_summaries(m, sw.on("tuplelend"));
     size_t count = m.funcs.size();
     for (size_t k = 0; k < count; ++k) {
         if (in_runtime_stack(m.funcs[k].name)) continue;
