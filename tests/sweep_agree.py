@@ -436,7 +436,7 @@ def slip_programs(cases):
             src = rng.choice(sources)
             with open(src, encoding="utf-8", errors="replace") as f:
                 lines = f.read().split("\n")
-            slipped = SLIPS[name](lines, rng)
+            slipped = SLIPS[name](list(lines), rng)
             if slipped is not None:
                 break
         if slipped is None:
@@ -444,10 +444,21 @@ def slip_programs(cases):
         path = os.path.join(os.path.dirname(src), "zz_slip_%d_%s.zyl" % (index, name))
         out.append(write(path, "\n".join(slipped)))
         SLIP_SOURCE[path] = src
+        note_slip(path, name, lines, slipped)
     return out
 
 
 SLIP_SOURCE = {}
+# The lines a constant's slip changed, by program: a big value that fits
+# and overflows only later, in arithmetic at run time, is no static rule's
+# to see.
+OVERFLOW_LINES = {}
+
+
+def note_slip(path, name, before, after):
+    if name == "const_overflow":
+        OVERFLOW_LINES[path] = {i + 1 for i, l in enumerate(after) if i >= len(before) or before[i] != l}
+
 
 
 # Shapes: each takes a random source and a tag (a suffix that keeps its
@@ -876,12 +887,14 @@ def shape_programs():
             slip = names[(index // 2) % len(names)]
             slipped = SLIPS[slip](list(lines), rng)
             if slipped is not None:
-                lines, name = slipped, "shape_slip_" + slip
+                before, lines, name = lines, slipped, "shape_slip_" + slip
         folder = os.path.join(scratch, "progs", "shapes", "%d" % index)
         for mod, text in modules:
             write(os.path.join(folder, mod, mod + ".zyl"), "\n".join(text))
         path = write(os.path.join(folder, "zz_%s_%d.zyl" % (name, index)), "\n".join(lines) + "\n")
         SHAPE_PROGRAMS.add(path)
+        if name != "shape":
+            note_slip(path, name[len("shape_slip_"):], before, lines)
     return sorted(SHAPE_PROGRAMS)
 
 
@@ -960,7 +973,9 @@ def sweep_one(job):
             trap = run_trap(exe, cwd)
             # A trap the check named at its place (a warning of its rule) is no news.
             named = re.match(r"\S+:(\d+:\d+): trap\[([\w.]+)\]", trap or "")
-            if trap and not (named and ":%s: warning[%s]" % named.groups() in text):
+            later = named and named.group(2) == "expr.arith.1" and path in OVERFLOW_LINES and \
+                int(named.group(1).split(":")[0]) not in OVERFLOW_LINES[path]
+            if trap and not later and not (named and ":%s: warning[%s]" % named.groups() in text):
                 found.append(("check ok, run traps", trap, path, None))
         for leftover in (exe, exe + ".exe"):
             if os.path.exists(leftover):
