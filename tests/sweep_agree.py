@@ -32,8 +32,12 @@ needn't build. The corpora:
             closures that make closures, recursion through enums of lists,
             `?` inside function literals and generators, bindings of match
             arms, labelled loops, `defer`, operator traits, sized integers in
-            generic code, optional chaining, and generic calls whose `none`
-            or empty collection a later argument types
+            generic code, optional chaining, generic calls whose `none`
+            or empty collection a later argument types, a `mut` method
+            matching an enum with early leaves, tuples as map keys and set
+            elements, channels of tuples read until closed with `select`,
+            a Mutex of a struct filled by tasks, and a module's enum
+            matched outside it
 With --targets K, the first K programs of each corpus that check clean are
 built for aarch64-linux and x86_64-windows too: a refusal of one target
 only is a disagreement as well.
@@ -432,7 +436,7 @@ def slip_programs(cases):
             src = rng.choice(sources)
             with open(src, encoding="utf-8", errors="replace") as f:
                 lines = f.read().split("\n")
-            slipped = SLIPS[name](lines, rng)
+            slipped = SLIPS[name](list(lines), rng)
             if slipped is not None:
                 break
         if slipped is None:
@@ -440,10 +444,21 @@ def slip_programs(cases):
         path = os.path.join(os.path.dirname(src), "zz_slip_%d_%s.zyl" % (index, name))
         out.append(write(path, "\n".join(slipped)))
         SLIP_SOURCE[path] = src
+        note_slip(path, name, lines, slipped)
     return out
 
 
 SLIP_SOURCE = {}
+# The lines a constant's slip changed, by program: a big value that fits
+# and overflows only later, in arithmetic at run time, is no static rule's
+# to see.
+OVERFLOW_LINES = {}
+
+
+def note_slip(path, name, before, after):
+    if name == "const_overflow":
+        OVERFLOW_LINES[path] = {i + 1 for i, l in enumerate(after) if i >= len(before) or before[i] != l}
+
 
 
 # Shapes: each takes a random source and a tag (a suffix that keeps its
@@ -748,10 +763,107 @@ def shape_later_binding(rng, k):
     return decls, body
 
 
+def shape_enum_vm(rng, k):
+    # A mut method matching an enum with payloads, arms that leave early
+    # through `else return`, or-patterns and string patterns.
+    decls = ["enum Op%s" % k, "    Push(v int)", "    Pop", "    Add", "    Dup", "",
+             "fn Op%s.cost(self) int" % k, "    match self", "        Op%s.Push(v) if v < 0 => 3" % k,
+             "        Op%s.Push(_) => 1" % k, "        Op%s.Pop | Op%s.Dup => 2" % (k, k), "        Op%s.Add => 4" % k, "",
+             "struct Vm%s" % k, "    stack List[int]", "",
+             "fn Vm%s.step(mut self, op Op%s) bool" % (k, k), "    match op",
+             "        Op%s.Push(v) => self.stack.push(v)" % k, "        Op%s.Pop =>" % k,
+             "            _ := self.stack.pop() else return false", "        Op%s.Dup =>" % k,
+             "            top := self.stack.get(self.stack.len() - 1) else return false", "            self.stack.push(top)",
+             "        Op%s.Add =>" % k, "            a := self.stack.pop() else return false",
+             "            b := self.stack.pop() else return false", "            self.stack.push(a + b)", "    true", "",
+             "fn word%s(s str) int" % k, "    match s", '        "push" | "pop" => 1', '        "add" => 2', "        _ => 0", ""]
+    ops = ["Op%s.Push(%d)" % (k, rng.randint(-3, 9))]
+    ops += [rng.choice(["Op%s.Push(%d)" % (k, rng.randint(-3, 9)), "Op%s.Pop" % k, "Op%s.Add" % k, "Op%s.Dup" % k])
+            for _ in range(rng.randint(2, 5))]
+    body = ["    mut vm%s := Vm%s(stack: [])" % (k, k), "    for op in [%s]" % ", ".join(ops),
+            "        ok := vm%s.step(op)" % k, '        print("{op.cost()} {ok} {vm%s.stack}")' % k,
+            "    print([word%s(w) for w in \"%s\".words()])" % (k, " ".join(rng.choice(["push", "pop", "add", "mul"])
+                                                                       for _ in range(3)))]
+    return decls, body
+
+
+def shape_tuple_keys(rng, k):
+    # Tuples as map keys and set elements, tuples of optionals taken apart,
+    # and maps of lists of tuples reached through `else return`.
+    a, b = rng.randint(0, 5), rng.randint(0, 5)
+    decls = ["fn look%s(m Map[str, List[(int, str?)]], key str) str" % k, '    rows := m.get(key) else return "no key"',
+             '    row := rows.get(0) else return "empty"', "    n, s := row", '    label := s else "anon"', '    "{n}:{label}"',
+             ""]
+    body = ["    mut grid%s := Map[(int, int), str]()" % k, '    grid%s[(%d, %d)] = "x"' % (k, a, b),
+            '    print(grid%s.get((%d, %d)) else "-")' % (k, rng.randint(0, 5), rng.randint(0, 5)),
+            "    mut seen%s := Set[(int, str)]()" % k]
+    body += ['    seen%s.add((%d, "%s"))' % (k, rng.randint(0, 2), rng.choice("ab")) for _ in range(3)]
+    body += ["    print(seen%s.len())" % k, "    mut rows%s := Map[str, List[(int, str?)]]()" % k,
+             '    rows%s["a"] = [(%d, none), (2, "b")]' % (k, rng.randint(0, 9)), '    rows%s["e"] = []' % k,
+             '    for key in ["a", "e", "%s"]' % rng.choice(["z", "a"]), "        print(look%s(rows%s, key))" % (k, k)]
+    return decls, body
+
+
+def shape_chan_close(rng, k):
+    # A channel of tuples read by `for` until its producer closes it, a
+    # `select` with its `closed` arm, and closures made in a loop.
+    n = rng.randint(0, 4)
+    decls = ["fn feed%s(c Channel[(int, str)], n int)" % k, "    for i in 0..n", '        c.send((i, "m{i}"))', "    c.close()",
+             ""]
+    body = ["    c%s := Channel[(int, str)](%d)" % (k, rng.randint(1, 3)), "    t%s := spawn feed%s(c%s, %d)" % (k, k, k, n),
+            "    mut got%s := List[str]()" % k, "    for m in c%s" % k, "        i, s := m", '        got%s.push("{i}{s}")' % k,
+            "    print(got%s)" % k, "    t%s.wait() else return" % k, "    d%s := Channel[int](1)" % k,
+            "    e%s := Channel[str](1)" % k, '    e%s.send("s")' % k, "    select",
+            '        v := d%s.recv() => print("int {v}")' % k, '        w := e%s.recv() => print("str {w}")' % k,
+            '        closed => print("closed")', "    mut fs%s := List[fn(int) int]()" % k, "    for j in 1..=%d" % rng.randint(1, 3),
+            "        fs%s.push(|x| x * j)" % k, "    print([f(%d) for f in fs%s])" % (rng.randint(0, 9), k)]
+    return decls, body
+
+
+def shape_mutex_struct(rng, k):
+    # A Mutex of a struct changed under `with` by a group of tasks that give
+    # nothing, and an Atomic filled by a `par for`.
+    n = rng.randint(1, 4)
+    decls = ["struct Tally%s" % k, "    total int", "    names List[str]", "",
+             "fn put%s(m Mutex[Tally%s], n int)" % (k, k), "    with m as mut a", "        a.total += n",
+             '        a.names.push("t{n}")', ""]
+    body = ["    mx%s := Mutex[Tally%s](Tally%s(total: 0, names: []))" % (k, k, k), "    mut g%s := TaskGroup()" % k,
+            "    for i in 1..=%d" % n, "        g%s.add(spawn put%s(mx%s, i))" % (k, k, k), "    g%s.wait_all() else return" % k,
+            "    ta%s := mx%s.get()" % (k, k), '    print("{ta%s.total} {ta%s.names.sorted()}")' % (k, k),
+            "    at%s := Atomic[int](0)" % k, "    sq%s := [%s]" % (k, ", ".join(str(rng.randint(0, 9)) for _ in range(3))),
+            "    par for x in sq%s" % k,
+            "        at%s.add(x * x)" % k, "    print(at%s.load())" % k]
+    return decls, body
+
+
+def shape_module_enum(rng, k):
+    # A module's enum with payloads matched outside it (guards, `_`), its
+    # trait implemented for the enum inside, a generic struct of it, and a
+    # module constant.
+    alias = rng.choice(["sh", None])
+    mod = "shapes%s" % k
+    name = alias or mod
+    decls = ["use %s as %s" % (mod, alias) if alias else "use %s" % mod,
+             "fn kind%s(s %s.Sh) str" % (k, name), "    match s",
+             '        %s.Sh.Circle(r) if r > %d.0 => "big circle"' % (name, rng.randint(0, 3)),
+             '        %s.Sh.Circle(_) => "circle"' % name, '        %s.Sh.Rect(w, h) => "rect {w:.1}x{h:.1}"' % name, ""]
+    body = ["    xs%s := [%s.Sh.Circle(%d.5), %s.Sh.Rect(w: 1.0, h: %d.0)]" % (k, name, rng.randint(0, 3), name, rng.randint(1, 4)),
+            "    for s in xs%s" % k, '        print("{kind%s(s)} {s.area():.2}")' % k,
+            "    b%s := %s.Stack[%s.Sh](items: xs%s)" % (k, name, name, k),
+            "    print(kind%s(b%s.top() else %s.Sh.Circle(0.0)))" % (k, k, name), "    print(%s.LIMIT * 2)" % name]
+    module = ["pub enum Sh", "    Circle(r float)", "    Rect(w float, h float)", "",
+              "pub struct Stack[T]", "    pub items List[T]", "", "pub fn Stack.top(self) T?",
+              "    self.items.get(self.items.len() - 1)", "", "pub trait Area", "    fn area(self) float", "",
+              "impl Area for Sh", "    fn area(self) float", "        match self", "            Sh.Circle(r) => 3.0 * r * r",
+              "            Sh.Rect(w, h) => w * h", "", "pub LIMIT := %d" % rng.randint(0, 99), ""]
+    return decls, body, (mod, module)
+
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
           shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
           shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
-          shape_defer, shape_operators, shape_sized_generic, shape_optional_chain, shape_later_binding]
+          shape_defer, shape_operators, shape_sized_generic, shape_optional_chain, shape_later_binding,
+          shape_enum_vm, shape_tuple_keys, shape_chan_close, shape_mutex_struct, shape_module_enum]
 
 
 def shape_programs():
@@ -775,12 +887,14 @@ def shape_programs():
             slip = names[(index // 2) % len(names)]
             slipped = SLIPS[slip](list(lines), rng)
             if slipped is not None:
-                lines, name = slipped, "shape_slip_" + slip
+                before, lines, name = lines, slipped, "shape_slip_" + slip
         folder = os.path.join(scratch, "progs", "shapes", "%d" % index)
         for mod, text in modules:
             write(os.path.join(folder, mod, mod + ".zyl"), "\n".join(text))
         path = write(os.path.join(folder, "zz_%s_%d.zyl" % (name, index)), "\n".join(lines) + "\n")
         SHAPE_PROGRAMS.add(path)
+        if name != "shape":
+            note_slip(path, name[len("shape_slip_"):], before, lines)
     return sorted(SHAPE_PROGRAMS)
 
 
@@ -859,7 +973,9 @@ def sweep_one(job):
             trap = run_trap(exe, cwd)
             # A trap the check named at its place (a warning of its rule) is no news.
             named = re.match(r"\S+:(\d+:\d+): trap\[([\w.]+)\]", trap or "")
-            if trap and not (named and ":%s: warning[%s]" % named.groups() in text):
+            later = named and named.group(2) == "expr.arith.1" and path in OVERFLOW_LINES and \
+                int(named.group(1).split(":")[0]) not in OVERFLOW_LINES[path]
+            if trap and not later and not (named and ":%s: warning[%s]" % named.groups() in text):
                 found.append(("check ok, run traps", trap, path, None))
         for leftover in (exe, exe + ".exe"):
             if os.path.exists(leftover):

@@ -317,6 +317,10 @@ MISTAKES = [
     ("shapes", ("print(xs.sorted())", "print(sorted(xs))")),
     ("shapes", ('label := if i > 5 then "big" else "small"', 'label := "big" if i > 5 else "small"')),
     ("shapes", ("fn area(s Shape) float", "def area(s Shape) float:")),
+    # A float in a pattern, in a function whose parameter has the name the
+    # guard's fix would take first.
+    ("shapes", ("fn area(s Shape) float\n    match s\n", "fn area(fv Shape) float\n    match fv\n"),
+     ("        Shape.Square(side) => side * side", "        Shape.Square(2.0) => 4.0\n        Shape.Square(side) => side * side")),
     ("shapes", ("mut count := 0", "count = 0")),
     ("shapes", ("print(i % 3)", "print(i mod 3)")),
     ("text", ("n := s.to_int() else 0", "s := s.to_int() else 0"), ("print(n + 1)", "print(s + 1)")),

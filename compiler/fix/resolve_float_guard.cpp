@@ -9,7 +9,9 @@ namespace zyl::fix {
 static bool is_blank_char(char32_t c) { return c == U' ' || c == U'\t'; }
 
 // The arm's line and the lines of its body below it: a new name must not
-// hide a name that any of them uses.
+// hide a name that any of them uses. The function's lines above the arm
+// count too: a name can't be shadowed, so a parameter or a local of the
+// same name would make the fixed arm an error.
 static std::vector<const Line*> arm_lines(const Lines& lines, int64_t index) {
     std::vector<const Line*> arm{&lines[index]};
     int64_t indent = lead_spaces(lines[index]);
@@ -17,6 +19,11 @@ static std::vector<const Line*> arm_lines(const Lines& lines, int64_t index) {
         if (is_blank(lines[k])) continue;
         if (lead_spaces(lines[k]) <= indent) break;
         arm.push_back(&lines[k]);
+    }
+    for (int64_t k = index - 1; k >= 0; --k) {
+        if (is_blank(lines[k])) continue;
+        arm.push_back(&lines[k]);
+        if (lead_spaces(lines[k]) == 0) break;
     }
     return arm;
 }
