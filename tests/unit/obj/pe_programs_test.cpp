@@ -254,8 +254,15 @@ TEST(PeFile, TaskWorkersStartOnCreateThread) {
 
     auto all = built::insns(built::tool_output(f, "llvm-objdump -d --no-show-raw-insn --mattr=+lse"));
     auto create = built::calls_through(all, slot["CreateThread"]);
-    ASSERT_EQ(create.size(), 1u);
-    size_t c = create[0];
+    // The worker start is the call with the 8 MiB stack (the exit watch of
+    // a console event starts a small thread of its own).
+    std::vector<size_t> workers;
+    for (size_t k : create)
+        if (k >= 12 && std::any_of(all.begin() + long(k - 12), all.begin() + long(k),
+                                   [](const built::Insn& i) { return i.text == "mov x1, #8388608"; }))
+            workers.push_back(k);
+    ASSERT_EQ(workers.size(), 1u);
+    size_t c = workers[0];
     // No attributes, 8 MiB, the entry, no parameter, no flags, no id.
     std::optional<uint64_t> entry;
     for (size_t k = c - 12; k < c - 3; ++k)
