@@ -167,7 +167,8 @@ std::optional<int64_t> settle_coll(Lower& lw, const std::string& key, const ast:
     auto r = lw.lower_value(value, std::nullopt);
     if (!r) return std::nullopt;
     Ty t = lw.var_ty.get_or(key, Ty::Unknown());
-    if (r->ty.is_coll() && !is_pending_map(r->ty)) {
+    bool settled_list = r->ty.tag == TyTag::List && !r->ty.e().is_unknown();
+    if ((r->ty.is_coll() && !is_pending_map(r->ty)) || settled_list) {
         t = r->ty;
         Ids ids = lw.var_vals.get_or(key, {});
         for (int64_t x : ids) {

@@ -125,7 +125,10 @@ void lower_assign_body(Lower& lw, const ast::Expr& target, const std::optional<a
             if (!opr) mark_dying_big(lw, *key, n.name, value);
             // Expressions assign no variables: the value before the right
             // side is the value after it.
-            auto stored = !opr && is_pending_map(ty) ? settle_coll(lw, *key, value, pos)
+            // `mut xs := []` then `xs = ys`: the value settles the list's element
+            // type as a first push does.
+            bool pending_list = ty.tag == TyTag::List && ty.e().is_unknown();
+            auto stored = !opr && (is_pending_map(ty) || pending_list) ? settle_coll(lw, *key, value, pos)
                           : !opr && ty.tag == TyTag::Opt && ty.t().is_unknown()
                               ? assign_open_opt(lw, target, value, ty, pos)
                               : assigned(lw, opr, opr ? lw.read_var(*key, lw.cur) : -1, value, ty, pos);
