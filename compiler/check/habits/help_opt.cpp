@@ -110,7 +110,9 @@ std::optional<MethodHelp> set_method_help(const Ty& ty, const std::string& n, co
                           "", {}};
     }
     if ((ty.is(K::ListOf) || ty.is(K::MapOf) || ty.is(K::SetOf)) &&
-        one_of_help_opt(n, {"clone", "copy", "cloned", "dup", "deepcopy", "deep_copy", "to_owned"})) {
+        one_of_help_opt(n, {"clone", "copy", "cloned", "dup", "deepcopy", "deep_copy", "to_owned"}) &&
+        // `.cloned()` on a list or set is a conversion the fix drops.
+        !is_noop_conversion(ty, n)) {
         std::string xs = t.value_or("xs");
         return MethodHelp{"values are copied on assignment: `mut ys := " + xs + "` is a copy of its own, and changing it "
                               "leaves `" + xs + "` as it was",
