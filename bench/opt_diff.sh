@@ -63,6 +63,7 @@ WORDS+=",swapref,flatswap,popmove,envmove,tuplemove"
 WORDS+=",joincount"
 WORDS+=",pollpark"
 WORDS+=",elemrange,vru8"
+WORDS+=",anybox"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -23,7 +23,7 @@ namespace {
 
 bool runtime_fn(const std::string& n) { return text::starts_with(n, "rt."); }
 
-bool is_join(const Inst& i) {
+bool tc_is_join(const Inst& i) {
     return i.opcode == Opcode::Call && (i.name == "rt.list_join" || i.name == "rt.out_join") && i.argc() == 2;
 }
 
@@ -50,7 +50,7 @@ struct Node {
     std::set<std::string> seps;  // the separators of the roots that reach it
 };
 
-const Inst* def_of(const Func& f, int64_t v) {
+const Inst* tc_def_of(const Func& f, int64_t v) {
     for (const Block& b : f.blocks)
         for (const Inst& i : b.insts)
             if (i.dst == v) return &i;
@@ -79,7 +79,7 @@ bool classify(const Func& f, Node& n) {
             } else if ((i.opcode == Opcode::Len || i.opcode == Opcode::Cap) && i.dst >= 0) {
                 (i.opcode == Opcode::Len ? n.lens : n.caps).push_back(i.dst);
                 n.other.push_back(at);
-            } else if (n.root && is_join(i) && i.arg(0) == v && i.arg(1) != v && n.join.b < 0) {
+            } else if (n.root && tc_is_join(i) && i.arg(0) == v && i.arg(1) != v && n.join.b < 0) {
                 n.join = at;
             } else if (i.opcode == Opcode::Call && !runtime_fn(i.name)) {
                 n.calls.push_back(at);
@@ -287,7 +287,7 @@ void text_calls(Module& m, Pipe& p) {
             if (n.root) {
                 if (n.calls.empty() || !join_is_last(f, n)) return;
                 const Inst& j = f.blocks[size_t(n.join.b)].insts[size_t(n.join.k)];
-                const Inst* sep = def_of(f, j.arg(1));
+                const Inst* sep = tc_def_of(f, j.arg(1));
                 if (!sep || sep->opcode != Opcode::Str || sep->imm < 0 || size_t(sep->imm) >= m.strs.size()) return;
                 n.seps.insert(m.strs[size_t(sep->imm)]);
             }
