@@ -29,6 +29,14 @@ int64_t const_of(const std::map<int64_t, int64_t>& consts, int64_t v) {
     return it == consts.end() ? -1 : it->second;
 }
 
+// A record's copy function filling the fresh record it is given (its
+// second operand) and returning it: a write through the record.
+bool fills(const Func& f, const Inst& i) {
+    if (i.opcode != Opcode::Call || i.dst < 0 || i.argc() != 2 || i.arg(1) < 0) return false;
+    const Ty& t = f.vals[size_t(i.dst)];
+    return t.tag == TyTag::Struct && i.name == "copy." + t.n && f.vals[size_t(i.arg(1))].name() == t.name();
+}
+
 }  // namespace
 
 void any_box_records(Func& f) {
@@ -51,6 +59,7 @@ void any_box_records(Func& f) {
             }
             if (i.opcode == Opcode::Copy && i.dst >= 0 && i.a >= 0 && root[size_t(i.a)] >= 0)
                 root[size_t(i.dst)] = root[size_t(i.a)];
+            if (fills(f, i) && root[size_t(i.arg(1))] >= 0) root[size_t(i.dst)] = root[size_t(i.arg(1))];
         }
     // A record qualifies when every use of it or its copies is a read or a
     // write through it, or the one store of its pointer into a fresh box's
@@ -76,7 +85,7 @@ void any_box_records(Func& f) {
                 if (!member(v)) continue;
                 int64_t r = root[size_t(v)];
                 bool through = j == 0 && (i.opcode == Opcode::Load || i.opcode == Opcode::Store);
-                bool copy = i.opcode == Opcode::Copy;
+                bool copy = i.opcode == Opcode::Copy || (j == 1 && fills(f, i));
                 bool boxed = i.opcode == Opcode::Store && j == 1 && i.imm == 8 && box_new[size_t(i.a)] &&
                              blk[size_t(i.a)] == int64_t(bi) && blk[size_t(r)] == int64_t(bi);
                 if (boxed && box_of[size_t(r)] < 0 && i.a != v)
