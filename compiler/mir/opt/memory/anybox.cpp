@@ -84,7 +84,7 @@ void any_box_records(Func& f) {
                 int64_t v = i.arg(j);
                 if (!member(v)) continue;
                 int64_t r = root[size_t(v)];
-                bool through = j == 0 && (i.opcode == Opcode::Load || i.opcode == Opcode::Store);
+                bool through = j == 0 && i.imm >= 0 && (i.opcode == Opcode::Load || i.opcode == Opcode::Store);
                 bool copy = i.opcode == Opcode::Copy || (j == 1 && fills(f, i));
                 bool boxed = i.opcode == Opcode::Store && j == 1 && i.imm == 8 && box_new[size_t(i.a)] &&
                              blk[size_t(i.a)] == int64_t(bi) && blk[size_t(r)] == int64_t(bi);
