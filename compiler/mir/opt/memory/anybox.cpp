@@ -107,7 +107,6 @@ void any_box_records(Func& f) {
             else
                 rec_of[size_t(bx)] = int64_t(v);
         }
-    bool any = false;
     for (Block& b : f.blocks) {
         std::vector<bool> seen_rec(n, false);
         std::vector<bool> moved(n, false);
@@ -139,11 +138,9 @@ void any_box_records(Func& f) {
             int64_t off = new_val(f, Ty::Int());
             out.push_back(packed(off, Opcode::Const, {}, BOX_BYTES + 8, 0.0, "", -1));
             out.push_back(packed(r, Opcode::Add, {word, off}, 0, 0.0, "", -1));
-            any = true;
         }
         b.insts = std::move(out);
     }
-    (void)any;
 }
 
 }  // namespace zyl::mir
