@@ -67,6 +67,7 @@ WORDS+=",lockmove,ownstore"
 WORDS+=",mainhand"
 WORDS+=",scalarget,bceback,trapped,flatmap"
 WORDS+=",flattuple,flatpop,popwords,tuplelend"
+WORDS+=",anybox"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -109,6 +109,10 @@ void drop_bounded(Func& g, const Folder& folder, const Doms& dom);
 // "frame" site for its position.
 void mark_recursion(Module& m);
 
+// Makes a record that only goes into a fresh `any` box inside the box's
+// object.
+void any_box_records(Func& f);
+
 // The set of functions that call themselves or lie on a call cycle.
 std::set<std::string> recursive_names(const Module& m);
 

@@ -17,6 +17,7 @@
 #include "mir/lower/text/strings.hpp"
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
@@ -353,8 +354,15 @@ void gen_dispatch(Lower& lw) {
 
 void gen_any_copy(Lower& lw, int64_t x, const std::string& t) {
     int64_t tag = load(lw, x, 0, Ty::Int());
-    int64_t out = lw.call("rt.obj_new", {lw.konst(ANY_BYTES, Ty::Int()), lw.konst(RECORD_KIND, Ty::Int())}, Ty::Any(t));
-    store(lw, out, 0, tag);
+    auto new_box = [&] {
+        int64_t b = lw.call("rt.obj_new", {lw.konst(ANY_BYTES, Ty::Int()), lw.konst(RECORD_KIND, Ty::Int())}, Ty::Any(t));
+        store(lw, b, 0, tag);
+        return b;
+    };
+    // Each implementer's box is made after its record's copy, so that the
+    // record can be made inside it.
+    bool late = lw.opts.on("anybox");
+    int64_t out = late ? -1 : new_box();
     const auto impls = read_impls(lw, t);
     for (size_t k = 0; k < impls.size(); k++) {
         Ty st = impl_ty(lw, impls[k]);
@@ -368,11 +376,13 @@ void gen_any_copy(Lower& lw, int64_t x, const std::string& t) {
         }
         int64_t inner = load(lw, x, 1, st);
         if (tag_in(st, {TyTag::Struct, TyTag::List})) inner = copy_value(lw, Val{inner, st});
-        store(lw, out, 1, inner);
-        lw.finish(return_of(out));
+        int64_t box = late ? new_box() : out;
+        store(lw, box, 1, inner);
+        lw.finish(return_of(box));
         if (no >= 0) lw.cur = no;
     }
-    lw.finish(return_of(out));
+    if (impls.empty()) lw.finish(return_of(late ? new_box() : out));
+    else if (!late) lw.finish(return_of(out));
     for (size_t b = 0; b < lw.sealed.size(); b++)
         lw.sealed[b] = true;
 }

@@ -1,0 +1,1 @@
+mir any_box_records.zyl
