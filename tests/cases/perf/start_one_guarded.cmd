@@ -1,0 +1,1 @@
+perf --explain pairs sift.zyl
