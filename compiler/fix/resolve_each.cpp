@@ -76,7 +76,7 @@ std::optional<Edit> resolve_loop_copy(const Edit& e, const Lines& lines) {
     for (int64_t k = top; k < last; ++k)
         if (has_word(lines[size_t(k)], given)) return std::nullopt;
     std::string out = given + text_of(line, stop, n) + "\n" + std::string(size_t(inner), ' ') + "mut " + name + " := " + given + "\n";
-    return exact(e.pos, ast::Pos{body + 1, 1}, out);
+    return exact(e.pos, ast::Pos{e.pos.line + 1, 1}, out);
 }
 
 }  // namespace zyl::fix
