@@ -138,3 +138,16 @@ TEST(ResolveGoSort, SeveralLines) {
         {src("ps[i].n == ps[j].n", "ps[i].n < ps[j].n", "ps[i].name < ps[j].name"), "sort", std::nullopt, {}, "lines"},
     });
 }
+
+TEST(ResolveGoSelect, Arms) {
+    run_cases("go_select", {
+        {{"    select {", "\tcase v := <-ch:", "\t\tprint(v)", "\tdefault:", "\t\tprint(\"}\")", "\t}"}, "{",
+         "    select\n        v := ch.recv() =>\n            print(v)\n        after 0 =>\n            print(\"}\")"},
+        {{"select {", "case out <- f(1):", "    print(1)", "}"}, "{", "select\n    out.send(f(1)) =>\n        print(1)"},
+        // A tab before `select`, a comment, a receive binding nothing, no closing brace.
+        {{"\tselect {", "\tdefault:", "\t\tprint(1)", "\t}"}, "{", std::nullopt},
+        {{"select {", "default:", "    print(1)  # one", "}"}, "{", std::nullopt},
+        {{"select {", "case <-ch:", "    print(1)", "}"}, "{", std::nullopt},
+        {{"select {", "default:", "    print(1)"}, "{", std::nullopt},
+    });
+}
