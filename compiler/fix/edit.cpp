@@ -72,6 +72,8 @@ Edit empty_decl_fix(ast::Pos pos) { return kind_at(pos, "empty_decl"); }
 Edit char_literal_fix(ast::Pos pos) { return kind_at(pos, "char_literal"); }
 Edit join_swap_fix(ast::Pos pos) { return kind_at(pos, "join_swap"); }
 Edit each_loop_fix(ast::Pos pos) { return kind_at(pos, "each_loop"); }
+Edit go_select_fix(ast::Pos pos) { return kind_at(pos, "go_select"); }
+Edit loop_copy_fix(ast::Pos pos, std::string name) { return kind_at(pos, "loop_copy", std::move(name)); }
 Edit else_arms_fix(ast::Pos ok, ast::Pos err, std::string ok_head, std::string err_head) {
     return make_edit(ok, err, std::move(ok_head), "else_arms", std::move(err_head));
 }

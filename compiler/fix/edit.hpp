@@ -79,6 +79,10 @@ Edit unbracket_one_fix(ast::Pos pos);
 Edit unparen_fix(ast::Pos pos);
 // At the method of `xs.forEach(|x| body)` alone on its line: a `for` loop.
 Edit each_loop_fix(ast::Pos pos);
+// At the variable `name` of `for name in xs`: a `mut` copy of it in the body.
+Edit loop_copy_fix(ast::Pos pos, std::string name);
+// At the `{` of Go's braced `select`.
+Edit go_select_fix(ast::Pos pos);
 // At the `Ok(v) =>` arm, with its `Err(e) =>` arm on the next line.
 Edit else_arms_fix(ast::Pos ok, ast::Pos err, std::string ok_head, std::string err_head);
 Edit paren_index_fix(ast::Pos pos);

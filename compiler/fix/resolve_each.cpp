@@ -46,3 +46,37 @@ std::optional<Edit> resolve_each_loop(const Edit& e, const Lines& lines) {
 }
 
 }  // namespace zyl::fix
+
+namespace zyl::fix {
+
+// `for w in xs` whose body gives `w` a new value: the loop takes `w0` and
+// the body's first line copies it into `mut w`. A changed loop variable is
+// a copy in the languages that write it so (the list keeps its element), and
+// the copy is what changes here too.
+std::optional<Edit> resolve_loop_copy(const Edit& e, const Lines& lines) {
+    const Line* lp = line_of(e, lines);
+    if (!lp) return std::nullopt;
+    const Line& line = *lp;
+    const std::string& name = e.text;
+    int64_t at = e.pos.col - 1, indent = lead_spaces(line), n = static_cast<int64_t>(line.size());
+    int64_t stop = at + static_cast<int64_t>(text::chars(name).size());
+    if (at != indent + 4 || !starts_at(line, indent, "for " + name + " in ") || stop >= n) return std::nullopt;
+    int64_t count = static_cast<int64_t>(lines.size()), body = e.pos.line;
+    while (body < count && is_blank(lines[size_t(body)])) ++body;
+    if (body >= count) return std::nullopt;
+    const Line& first = lines[size_t(body)];
+    int64_t inner = lead_spaces(first);
+    if (inner <= indent || (inner < (int64_t)first.size() && first[size_t(inner)] == U'\t')) return std::nullopt;
+    // The new name is free in the whole function.
+    int64_t top = e.pos.line - 1;
+    while (top > 0 && (is_blank(lines[size_t(top)]) || lead_spaces(lines[size_t(top)]) > 0)) --top;
+    int64_t last = e.pos.line;
+    while (last < count && (is_blank(lines[size_t(last)]) || lead_spaces(lines[size_t(last)]) > 0)) ++last;
+    std::string given = name + "0";
+    for (int64_t k = top; k < last; ++k)
+        if (has_word(lines[size_t(k)], given)) return std::nullopt;
+    std::string out = given + text_of(line, stop, n) + "\n" + std::string(size_t(inner), ' ') + "mut " + name + " := " + given + "\n";
+    return exact(e.pos, ast::Pos{e.pos.line + 1, 1}, out);
+}
+
+}  // namespace zyl::fix

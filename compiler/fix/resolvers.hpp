@@ -43,6 +43,10 @@ std::optional<Edit> resolve_go_sort(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_spread(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_line_delete(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_each_loop(const Edit& e, const Lines& lines);
+// At the variable of `for w in xs`: the loop takes `w0`, the body copies it into `mut w`.
+std::optional<Edit> resolve_loop_copy(const Edit& e, const Lines& lines);
+// At the `{` of Go's `select {`: the arms as a `select` block.
+std::optional<Edit> resolve_go_select(const Edit& e, const Lines& lines);
 // At an `Ok(v) =>` arm over its `Err(e) =>` arm (`end`): the handler block of `else`.
 std::optional<Edit> resolve_else_arms(const Edit& e, const Lines& lines);
 

@@ -47,6 +47,8 @@ static const std::unordered_map<std::string, Resolver>& RESOLVERS() {
         {"go_sort", resolve_go_sort},
         {"line_delete", resolve_line_delete},
         {"each_loop", resolve_each_loop},
+        {"loop_copy", resolve_loop_copy},
+        {"go_select", resolve_go_select},
         {"else_arms", resolve_else_arms},
     };
     return t;

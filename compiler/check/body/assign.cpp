@@ -422,6 +422,12 @@ void require_mutable(Checker& ck, const ast::Expr& e, Rule r, const std::string&
     }
     if (caller_rule) rule = r;
     Diag d = Diag::new_(rules::code(rule), expr_pos(e), start + ", so it can't be " + wording).with_help(help);
+    // A new value for the whole variable leaves the element as it was in
+    // every language that writes it so: a `mut` copy keeps that.
+    if (auto it = ck.loop_vars.find(l->name); l->kind == 4 && it != ck.loop_vars.end() && r == Rule::expr_bind_6 &&
+        std::holds_alternative<ast::Expr::Name>(e.v))
+        d = d.with_sure_fix("change a `mut` copy of `" + l->name + "` (the list keeps its element)",
+                            {fix::loop_copy_fix(it->second, l->name)});
     // Offered: an object's change stays in the list in most languages, but
     // Go's range gives a copy whose change is lost.
     if (auto it = ck.loop_lists.find(l->name); l->kind == 4 && it != ck.loop_lists.end() && it->second.second.line > 0)

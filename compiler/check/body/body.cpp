@@ -119,6 +119,7 @@ void check_fn(Checker& c, int64_t i) {
     c.block_starts.clear();
     c.refused_names.clear();
     c.loop_lists.clear();
+    c.loop_vars.clear();
     c.param_decls = {};
     c.stored_params.clear();
     c.loop_depth = 0;

@@ -64,6 +64,7 @@ Ty comprehension(Checker& ck, const ast::Expr::Comp& c, const std::optional<Ty>&
             if (ck.recording) ck.local_decls[int64_t(ck.locals.size())] = cl.var_pos;
             ck.push_local(Local{cl.var, it, false, 4, cl.var_pos});
             ck.loop_lists.erase(cl.var);
+            ck.loop_vars.erase(cl.var);
         }
         if (!cl.unpack.empty()) unpack_clause(ck, cl.unpack, it, cl.unpack[0].pos);
         if (cl.cond) condition(ck, *cl.cond);

@@ -317,6 +317,8 @@ void for_stmt(Checker& c, const ast::Stmt::For& s) {
         bind(c, Local{s.var, it, s.mutable_, 4, std::nullopt}, s.var_pos);
     }
     c.loop_lists.erase(s.var);
+    c.loop_vars.erase(s.var);
+    if (!several && !s.mutable_ && s.var != "_" && s.var_pos.line > 0) c.loop_vars[s.var] = s.var_pos;
     if (auto* n = std::get_if<ast::Expr::Name>(&s.iter->v); n && !s.mutable_ && !several)
         if (auto l = c.local(n->name); l && l->mutable_ && l->ty.is(K::ListOf)) c.loop_lists[s.var] = {n->name, s.var_pos};
     if (s.mutable_ && !it.is(K::Unknown))

@@ -143,6 +143,9 @@ struct FnState {
     // The variable of a `for` over a `mut` list local, with that list's
     // name: a change to the variable alone is lost, `for mut` keeps it.
     std::map<std::string, std::pair<std::string, ast::Pos>> loop_lists;  // loop variable: its list, its place
+    // The one-name variable of a `for` without `mut`, at its place: a new value
+    // given to it is a `mut` copy's work.
+    std::map<std::string, ast::Pos> loop_vars;
     // Not in the language's record: the depth of the walk under way and the
     // loops around the statement being checked.
     int64_t depth = 0;

@@ -343,6 +343,16 @@ bool std_dotted(Checker& c, const std::string& head, const std::string& n, ast::
             c.push(g->sure ? d.with_sure_fix(title, {e}) : d.with_fix(title, {e}));
             return true;
         }
+    // No method takes a set of characters off the ends: the help shows the loop.
+    if (argc == 2 && (dotted == "strings.Trim" || dotted == "strings.TrimLeft" || dotted == "strings.TrimRight")) {
+        const std::string up = "step `lo` up while `set.contains(s.slice(lo, lo + 1))`",
+                          down = "step `hi` down while `set.contains(s.slice(hi - 1, hi))`";
+        std::string ends = n == "Trim" ? up + " and " + down : n == "TrimLeft" ? up : down;
+        c.push(d.with_help("`s.trim()` takes off white space only; to take off the characters of `set`, start at `lo := 0` "
+                           "and `hi := s.len()`, " + ends + ", and take `s.slice(lo, hi)`; a "
+                           "`fn trim_set(s str, set str) str` of it serves every call"));
+        return true;
+    }
     if (auto e = foreign_std_name(dotted)) {
         d = d.with_help("`" + dotted + "` is written `" + e->text + "` in ZYL: " + e->help);
         if (e->call && argc) d = renamed_call(c, d, *e, *argc, fix::replace(head_at, dotted, e->text), args);

@@ -35,6 +35,9 @@ OptStmt Parser::select_stmt(ast::Pos pos) {
                   "write `select` alone on its line and one arm per line below it: Go's `case v := <-ch:` is "
                   "`v := ch.recv() =>`, `case ch <- x:` is `ch.send(x) =>`, `default:` is `after 0 =>`, and a "
                   "`select` that receives has a `closed =>` arm for when its channels are closed and empty");
+        // Offered: what a closed channel's arm does is still to be written.
+        attach("write the arms as a `select` block", {fix::go_select_fix(here())});
+        diags.back().guess = true;
         return std::nullopt;
     }
     if (!eat_newline()) {

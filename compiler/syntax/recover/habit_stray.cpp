@@ -980,6 +980,14 @@ bool Parser::go_func_in_args() {
         // otherwise, and descending, reversed, turns them round too.
         attach(op == "<" ? "sort by the key" : "sort by the key and reverse", {fix::go_sort_fix(tokens[start].pos, op)});
         diags.back().guess = op == ">";
+    } else if (sort_call && i + 1 < (int64_t)tokens.size()) {
+        int64_t last = i;
+        while (last + 1 < (int64_t)tokens.size() && tok_pos(last + 1).line == line && !line_end(tokens[last + 1])) ++last;
+        // Offered: a descending key is negated, which only a number takes.
+        if (sym_is(tokens[last], "{")) {
+            attach("sort by the pair of keys", {fix::go_sort_fix(tokens[start].pos, "lines")});
+            diags.back().guess = true;
+        }
     }
     return true;
 }

@@ -104,3 +104,50 @@ TEST(ResolveSpread, Lists) {
         {{"ys := [...xs, x"}, "...", std::nullopt},
     });
 }
+
+TEST(ResolveLoopCopy, Headers) {
+    const std::string body = "        w = w.trim()";
+    run_cases("loop_copy", {
+        {{"    for w in xs  # all", "", body}, "w in", "    for w0 in xs  # all\n        mut w := w0\n\n" + body, {}, "w", 2},
+        // Tabs are mended first; a body must follow; `for mut` changes the element.
+        {{"    for w in xs", "\t\tw = w.trim()"}, "w in", std::nullopt, {}, "w", 2},
+        {{"    for w in xs", "    w = 1"}, "w in", std::nullopt, {}, "w", 2},
+        {{"    for mut w in xs", body}, "w in", std::nullopt, {}, "w", 2},
+        {{"    for (w, i) in xs", body}, "w,", std::nullopt, {}, "w", 2},
+        // The copy's loop name is taken in the function.
+        {{"    for w in xs", body, "        print(w0)"}, "w in", std::nullopt, {}, "w", 2},
+    });
+}
+
+TEST(ResolveGoSort, SeveralLines) {
+    auto src = [](const std::string& cond, const std::string& first, const std::string& second) {
+        return std::vector<std::string>{"    sort.Slice(ps, func(i, j int) bool {", "\t\tif " + cond + " {",
+                                        "\t\t\treturn " + first, "\t\t}", "\t\treturn " + second, "\t})",
+                                        "struct P", "    name str", "    n int"};
+    };
+    const std::string tail = "\nstruct P\n    name str\n    n int";
+    run_cases("go_sort", {
+        {src("ps[j].n != ps[i].n", "ps[i].n > ps[j].n", "ps[i].name < ps[j].name"), "sort",
+         "    ps.sort(by: |x| (-x.n, x.name))" + tail, {}, "lines"},
+        {src("ps[i].name != ps[j].name", "ps[i].name < ps[j].name", "ps[i].n > ps[j].n"), "sort",
+         "    ps.sort(by: |x| (x.name, -x.n))" + tail, {}, "lines"},
+        // A text key is not negated; the tie must be the first key's; both sides the same key.
+        {src("ps[i].name != ps[j].name", "ps[i].name > ps[j].name", "ps[i].n < ps[j].n"), "sort", std::nullopt, {}, "lines"},
+        {src("ps[i].n != ps[j].n", "ps[i].name < ps[j].name", "ps[i].n < ps[j].n"), "sort", std::nullopt, {}, "lines"},
+        {src("ps[i].n != ps[j].n", "ps[i].n < ps[j].name", "ps[i].n < ps[j].n"), "sort", std::nullopt, {}, "lines"},
+        {src("ps[i].n == ps[j].n", "ps[i].n < ps[j].n", "ps[i].name < ps[j].name"), "sort", std::nullopt, {}, "lines"},
+    });
+}
+
+TEST(ResolveGoSelect, Arms) {
+    run_cases("go_select", {
+        {{"    select {", "\tcase v := <-ch:", "\t\tprint(v)", "\tdefault:", "\t\tprint(\"}\")", "\t}"}, "{",
+         "    select\n        v := ch.recv() =>\n            print(v)\n        after 0 =>\n            print(\"}\")"},
+        {{"select {", "case out <- f(1):", "    print(1)", "}"}, "{", "select\n    out.send(f(1)) =>\n        print(1)"},
+        // A tab before `select`, a comment, a receive binding nothing, no closing brace.
+        {{"\tselect {", "\tdefault:", "\t\tprint(1)", "\t}"}, "{", std::nullopt},
+        {{"select {", "default:", "    print(1)  # one", "}"}, "{", std::nullopt},
+        {{"select {", "case <-ch:", "    print(1)", "}"}, "{", std::nullopt},
+        {{"select {", "default:", "    print(1)"}, "{", std::nullopt},
+    });
+}
