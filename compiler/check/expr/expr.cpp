@@ -621,7 +621,11 @@ void literal_call_trap(Checker& c, const ast::Expr::Method& m) {
             c.warn_help(Rule::type_num_15, m.name_pos,
                         "`" + std::to_string(*v) + "` doesn't fit in `" + std::string(name + 3) +
                             "`, so this traps whenever it runs",
-                        "`" + std::string(name + 3) + "` holds " + std::to_string(lo) + " to " + std::to_string(hi));
+                        // An `int` reaches only half a `u64`'s range, so saying its
+                        // top is the `int`'s would misstate the type.
+                        std::string(name) == "to_u64"
+                            ? "`u64` holds 0 to 18446744073709551615; from an `int` it takes 0 to 9223372036854775807"
+                            : "`" + std::string(name + 3) + "` holds " + std::to_string(lo) + " to " + std::to_string(hi));
 }
 
 Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want) {
