@@ -175,6 +175,14 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
     value_needed = true;
     WalkDepth g(depth);
     if (depth > WALK_DEPTH_LIMIT) return gap("an expression nested too deeply");
+    struct OnPath {
+        std::vector<const ast::Expr*>& path;
+        size_t n;
+        ~OnPath() {
+            if (path.size() > n) path.resize(n);
+        }
+    } on_path{expr_path, expr_path.size()};
+    expr_path.push_back(&e);
     using E = ast::Expr;
     switch (e.kind()) {
         case E::Kind::Str: return Ty::of(K::Str);
