@@ -302,7 +302,15 @@ void Parser::const_keyword(const std::string& w) {
         ast::Pos eq = tok_pos(i + 2);
         attach(title, {fix::delete_(wp, np), fix::span(eq, ast::Pos{eq.line, eq.col + 1}, ":=")});
     }
-    skip_statement();
+    // Kept as the constant it means: otherwise every use of it, in this
+    // module or another, is reported as unknown over this report's cause.
+    if (s != ":=" && s != "=") return skip_statement();
+    i++;  // the keyword
+    Token name = bump();
+    i++;  // = or :=
+    auto v = expression();
+    if (v && eat_newline()) consts.push_back(ast::ConstDecl{name.tok.text, name.pos, std::nullopt, std::move(*v)});
+    else skip_statement();
 }
 
 void Parser::use_decl() {
