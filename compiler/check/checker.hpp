@@ -133,6 +133,9 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     // made at the first rule that asks (after every body is checked).
     mutable std::shared_ptr<EffectsMemo> effects_memo;
     mutable std::shared_ptr<ParContext> par_memo;
+    // The expressions `expr` is inside, outermost first: a fix that turns
+    // a call into an operator asks what holds the call.
+    std::vector<const ast::Expr*> expr_path;
 
     // Diagnostic helpers.
     void push(Diag d) { diags.push_back(std::move(d)); }

@@ -175,6 +175,14 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
     value_needed = true;
     WalkDepth g(depth);
     if (depth > WALK_DEPTH_LIMIT) return gap("an expression nested too deeply");
+    struct OnPath {
+        std::vector<const ast::Expr*>& path;
+        size_t n;
+        ~OnPath() {
+            if (path.size() > n) path.resize(n);
+        }
+    } on_path{expr_path, expr_path.size()};
+    expr_path.push_back(&e);
     using E = ast::Expr;
     switch (e.kind()) {
         case E::Kind::Str: return Ty::of(K::Str);
@@ -621,7 +629,11 @@ void literal_call_trap(Checker& c, const ast::Expr::Method& m) {
             c.warn_help(Rule::type_num_15, m.name_pos,
                         "`" + std::to_string(*v) + "` doesn't fit in `" + std::string(name + 3) +
                             "`, so this traps whenever it runs",
-                        "`" + std::string(name + 3) + "` holds " + std::to_string(lo) + " to " + std::to_string(hi));
+                        // An `int` reaches only half a `u64`'s range, so saying its
+                        // top is the `int`'s would misstate the type.
+                        std::string(name) == "to_u64"
+                            ? "`u64` holds 0 to 18446744073709551615; from an `int` it takes 0 to 9223372036854775807"
+                            : "`" + std::string(name + 3) + "` holds " + std::to_string(lo) + " to " + std::to_string(hi));
 }
 
 Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want) {

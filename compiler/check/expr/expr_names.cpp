@@ -81,6 +81,20 @@ static std::optional<Diag> keyed_call(const Diag& d, const std::string& name, as
 
 void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optional<int64_t> argc,
                   const std::vector<ast::Arg>* args, const std::optional<Ty>& want) {
+    // `Map()` names a type the program knows: what it lacks is the types
+    // of what it holds.
+    if (argc && (name == "List" || name == "Set" || name == "Map")) {
+        bool map = name == "Map";
+        Diag d = Diag::new_(rules::code(Rule::expr_name_1), at,
+                            "`" + name + (*argc ? "(...)" : "()") + "` needs its " +
+                                (map ? "key and value types" : "element type"));
+        if (*argc) return c.push(d.with_help(type_call_words(name).value_or("")));
+        std::string ex = map ? "Map[str, int]()" : name + "[int]()";
+        return c.push(d.with_help(std::string(map ? "write them" : "write it") + " in square brackets, `" +
+                                  (map ? "Map[K, V]()" : name + "[T]()") + "`, e.g. `" + ex +
+                                  "`; where the type is known (an argument, a returned value, a field's default) the "
+                                  "empty literal `" + (name == "List" ? "[]" : "{}") + "` says the same"));
+    }
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "unknown name `" + name + "`");
     if (auto w = literal_words(name)) {
         // `println(a, b)` as `print(a, b)` checks only once a second fix

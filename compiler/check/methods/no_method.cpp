@@ -332,6 +332,30 @@ static bool map_set_call(const Checker& c, const Ty& rt, const std::string& name
     return std::holds_alternative<ast::Expr::Name>(place->v) && short_text(recv).has_value();
 }
 
+// Whether the call on `recv` is an operand that binds at least as tightly
+// as a comparison (of `==`, `+`, `-x`, or the receiver of `.f`, `[i]`,
+// `?`): a rewrite into a comparison there needs brackets, as `o != none ==
+// flag` doesn't parse. `and`, `or`, `not` and a call's argument don't.
+static bool tight_operand(const Checker& c, const ast::Expr& recv) {
+    using E = ast::Expr;
+    const auto& path = c.expr_path;
+    for (size_t i = path.size(); i-- > 1;) {
+        auto* m = std::get_if<E::Method>(&path[i]->v);
+        if (!m || &*m->recv != &recv) continue;
+        const E* call = path[i];
+        const E& up = *path[i - 1];
+        if (auto* b = std::get_if<E::Binary>(&up.v))
+            return b->op != ast::BinOp::And && b->op != ast::BinOp::Or && (&*b->lhs == call || &*b->rhs == call);
+        if (auto* u = std::get_if<E::Unary>(&up.v)) return u->op == ast::UnOp::Neg && &*u->operand == call;
+        if (auto* r = std::get_if<E::Method>(&up.v)) return &*r->recv == call;
+        if (auto* r = std::get_if<E::Member>(&up.v)) return &*r->recv == call;
+        if (auto* r = std::get_if<E::Index>(&up.v)) return &*r->recv == call;
+        if (auto* r = std::get_if<E::Try>(&up.v)) return &*r->expr == call;
+        return false;
+    }
+    return false;
+}
+
 void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join,
                const std::vector<ast::Arg>& args) {
     if (std::string op = bit_operator(c, name, at, recv, args); !op.empty()) return no_bit_operator(c, rt, op, at, recv);
@@ -355,10 +379,12 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
     ast::Pos dot{at.line, std::max<int64_t>(0, at.col - 1)};
     std::string call = "." + name + "()";
     auto done = [&](Diag x) { c.push(std::move(x)); };
-    if (rt.is(K::Opt) && (name == "is_some" || name == "is_none"))
-        return done(d.with_help("compare the value with `none`, e.g. `x != none`")
-                        .with_sure_fix("compare with `none`",
-                                       {fix::replace(dot, call, name == "is_some" ? " != none" : " == none")}));
+    if (rt.is(K::Opt) && (name == "is_some" || name == "is_none")) {
+        std::string cmp = name == "is_some" ? " != none" : " == none";
+        std::vector<fix::Edit> edits{fix::replace(dot, call, cmp)};
+        if (tight_operand(c, recv)) edits = {fix::insert(ast::expr_start(recv), "("), fix::replace(dot, call, cmp + ")")};
+        return done(d.with_help("compare the value with `none`, e.g. `x != none`").with_sure_fix("compare with `none`", edits));
+    }
     if (auto edits = free_call_edits(c, rt, name, at))
         return done(d.with_help("`" + name + "` is a function: call it with the value, `" + name + "(x)`, not as a method")
                         .with_sure_fix("write `" + name + "(x, ...)`", *edits));

@@ -115,7 +115,13 @@ std::vector<int64_t> owner_params(Checker& c, const std::vector<int64_t>& declar
             for (const auto& b : (*owner.params)[k].bounds)
                 if (auto t = trait_named(c, b.name, b.pos, Rule::gen_bound_1))
                     if (std::find(p.bounds.begin(), p.bounds.end(), *t) == p.bounds.end()) p.bounds.push_back(*t);
-        if (owner.params && owner.params->size() == names.size()) p.name = (*owner.params)[k].name;
+        // A misnamed parameter keeps the written name so the body's uses of
+        // it resolve, but a type written there (`Wrap[int]`) stays that type:
+        // as a parameter it would hide `int` from the whole body.
+        if (owner.params && owner.params->size() == names.size()) {
+            const std::string& w = (*owner.params)[k].name;
+            if (!base_type_named(w) && !c.type_defs.find(w)) p.name = w;
+        }
         c.tparams.push_back(p);
         out.push_back(int64_t(c.tparams.size()) - 1);
     }
@@ -199,6 +205,11 @@ void collect_impls(Checker& c) {
         std::vector<int64_t> params = owner_params(c, declared, imp.target);
         std::vector<Ty> args;
         for (int64_t p : params) args.push_back(Ty::indexed(K::Param, p));
+        // `impl Add for Wrap[int]` (already refused): the body is checked
+        // for the type written, so that its `+` on ints is not refused too.
+        if (imp.target.params && imp.target.params->size() == args.size())
+            for (size_t k = 0; k < args.size(); ++k)
+                if (auto b = base_type_named((*imp.target.params)[k].name)) args[k] = *b;
         Ty target = unknown_ty();
         if (key) {
             if (*key == "int") target = Ty::of(K::Int);

@@ -98,9 +98,19 @@ std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t 
             return quoted ? std::optional<int64_t>(to) : std::nullopt;
         }
         if (brace_is_text(line, to, i, close, quoted)) {
-            fixable(rules::code(Rule::lex_str_2), here, "this `{` in a string is a literal brace, not an interpolation",
-                    "write `\\{` for every literal brace in a string; `}` is never escaped", "escape the literal brace");
-            attach({fix::insert(here, "\\")});
+            // `"{"x"}"`: escaping the brace alone leaves the inner quotes to
+            // end the string. Escaped too, the text reads `{"x"}`, though the
+            // writer may have meant the hole's value `x`: only shown.
+            bool inner = quoted && close >= 0 && at(line, i + 1) == '"';
+            std::vector<fix::Edit> edits{fix::insert(here, "\\")};
+            for (int64_t k = i + 1; inner && k < close; ++k) {
+                if (line[k] == '\\' || line[k] == '{') edits.clear(), inner = false;
+                else if (line[k] == '"') edits.push_back(fix::insert({line_no, k + 1}, "\\"));
+            }
+            report(rules::code(Rule::lex_str_2), here, "this `{` in a string is a literal brace, not an interpolation",
+                   "write `\\{` for every literal brace in a string and `\\\"` for a quote inside one; `}` is never escaped",
+                   !edits.empty(), edits.empty() ? "" : inner ? "escape the brace and the quotes" : "escape the literal brace");
+            attach(std::move(edits));
             value.push_back('{');
             ++i;
             continue;

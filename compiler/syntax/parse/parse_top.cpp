@@ -125,7 +125,18 @@ void Parser::top_level() {
         } else if (at_kw("mut") && tag_of(1) == TokTag::Ident) {
             add_error(rules::code(Rule::mod_const_1), here(), "there are no mutable top-level variables",
                       "declare a constant `NAME := value`, or pass the value to the functions that change it");
-            skip_statement();
+            // Kept as a constant, as `const` is: its readers are not
+            // reported as unknown over this report's cause.
+            if (sym_at_is(2, ":=")) {
+                i++;  // mut
+                Token name = bump();
+                i++;  // :=
+                auto v = expression();
+                if (v && eat_newline()) consts.push_back(ast::ConstDecl{name.tok.text, name.pos, std::nullopt, std::move(*v)});
+                else skip_statement();
+            } else {
+                skip_statement();
+            }
         } else if (t.tag == TokTag::Ident && (t.text == "const" || t.text == "let" || t.text == "var") &&
                    tag_of(1) == TokTag::Ident) {
             const_keyword(t.text);
@@ -302,7 +313,15 @@ void Parser::const_keyword(const std::string& w) {
         ast::Pos eq = tok_pos(i + 2);
         attach(title, {fix::delete_(wp, np), fix::span(eq, ast::Pos{eq.line, eq.col + 1}, ":=")});
     }
-    skip_statement();
+    // Kept as the constant it means: otherwise every use of it, in this
+    // module or another, is reported as unknown over this report's cause.
+    if (s != ":=" && s != "=") return skip_statement();
+    i++;  // the keyword
+    Token name = bump();
+    i++;  // = or :=
+    auto v = expression();
+    if (v && eat_newline()) consts.push_back(ast::ConstDecl{name.tok.text, name.pos, std::nullopt, std::move(*v)});
+    else skip_statement();
 }
 
 void Parser::use_decl() {

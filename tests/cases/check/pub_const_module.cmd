@@ -1,0 +1,1 @@
+check --no-fix main.zyl
