@@ -76,19 +76,24 @@ std::optional<std::string> key_part(const Lines& lines, const std::string& cmp, 
     return std::nullopt;
 }
 
+// `sort.Slice(LIST, func(A, B int) bool {` from k on: the list and the two
+// index names, k then past the brace.
+bool sort_head(const std::string& s, size_t& k, std::string& list, std::string& a, std::string& b) {
+    if (!eat(s, k, "sort.Slice(")) return false;
+    list = name_at(s, k);
+    if (list.empty() || !eat(s, k, ",") || !eat(s, k, "func(")) return false;
+    a = name_at(s, k);
+    if (a.empty() || !eat(s, k, ",")) return false;
+    b = name_at(s, k);
+    return !b.empty() && a != b && eat(s, k, "int") && eat(s, k, ")") && eat(s, k, "bool") && eat(s, k, "{");
+}
+
 // Over several lines: `if xs[i].f != xs[j].f { return xs[i].f OP xs[j].f }`
 // then `return xs[i].g OP xs[j].g`, a sort by the pair of keys.
 std::optional<Edit> go_sort_lines(const Edit& e, const Lines& lines, const std::string& s, int64_t first) {
     size_t k = 0;
-    if (!eat(s, k, "sort.Slice(")) return std::nullopt;
-    std::string list = name_at(s, k);
-    if (list.empty() || !eat(s, k, ",") || !eat(s, k, "func(")) return std::nullopt;
-    std::string a = name_at(s, k);
-    if (a.empty() || !eat(s, k, ",")) return std::nullopt;
-    std::string b = name_at(s, k);
-    if (b.empty() || a == b || !eat(s, k, "int") || !eat(s, k, ")") || !eat(s, k, "bool") || !eat(s, k, "{") ||
-        k != s.size())
-        return std::nullopt;
+    std::string list, a, b;
+    if (!sort_head(s, k, list, a, b) || k != s.size()) return std::nullopt;
     std::vector<std::string> body;
     int64_t at = e.pos.line, count = static_cast<int64_t>(lines.size());
     for (; at < count && at < e.pos.line + 8; ++at) {
@@ -134,15 +139,8 @@ std::optional<Edit> resolve_go_sort(const Edit& e, const Lines& lines) {
     if (e.text == "lines") return go_sort_lines(e, lines, s, first);
     if (has_any(s, "#\"'")) return std::nullopt;
     size_t k = 0;
-    if (!eat(s, k, "sort.Slice(")) return std::nullopt;
-    std::string list = name_at(s, k);
-    if (list.empty() || !eat(s, k, ",") || !eat(s, k, "func(")) return std::nullopt;
-    std::string a = name_at(s, k);
-    if (a.empty() || !eat(s, k, ",")) return std::nullopt;
-    std::string b = name_at(s, k);
-    if (b.empty() || a == b || !eat(s, k, "int") || !eat(s, k, ")") || !eat(s, k, "bool") || !eat(s, k, "{") ||
-        !eat(s, k, "return "))
-        return std::nullopt;
+    std::string list, a, b;
+    if (!sort_head(s, k, list, a, b) || !eat(s, k, "return ")) return std::nullopt;
     if (s.size() < k + 2 || s.compare(s.size() - 2, 2, "})") != 0) return std::nullopt;
     std::string body = text::trim(s.substr(k, s.size() - 2 - k));
     std::string op = " " + e.text + " ";

@@ -381,6 +381,20 @@ std::optional<Edits> Parser::braced_class_edits(int64_t k, bool iface, std::stri
     }
     // A struct has a field at least.
     if (fields.empty()) return std::nullopt;
+    // The token spans of a call's arguments between its parentheses at
+    // open and shut, split at the commas outside nested brackets.
+    auto call_args = [&](int64_t open, int64_t shut) {
+        std::vector<std::pair<int64_t, int64_t>> args;
+        for (int64_t a = open + 1, start = a, depth = 0; a <= shut; a++) {
+            if (a < shut && (bc_sym(at(a), "(") || bc_sym(at(a), "[") || bc_sym(at(a), "{"))) depth++;
+            if (a < shut && (bc_sym(at(a), ")") || bc_sym(at(a), "]") || bc_sym(at(a), "}"))) depth--;
+            if (a == shut || (depth == 0 && bc_sym(at(a), ","))) {
+                if (a > start) args.emplace_back(start, a);
+                start = a + 1;
+            }
+        }
+        return args;
+    };
     // Untyped fields take the types of `new Name(...)`'s arguments.
     bool unknown = false;
     for (const Field& f : fields) unknown = unknown || f.type.empty();
@@ -395,15 +409,7 @@ std::optional<Edits> Parser::braced_class_edits(int64_t k, bool iface, std::stri
                 continue;
             auto cc = matching(c + 1);
             if (!cc) continue;
-            std::vector<std::pair<int64_t, int64_t>> args;
-            for (int64_t a = c + 2, start = a, depth = 0; a <= *cc; a++) {
-                if (a < *cc && (bc_sym(at(a), "(") || bc_sym(at(a), "[") || bc_sym(at(a), "{"))) depth++;
-                if (a < *cc && (bc_sym(at(a), ")") || bc_sym(at(a), "]") || bc_sym(at(a), "}"))) depth--;
-                if (a == *cc || (depth == 0 && bc_sym(at(a), ","))) {
-                    if (a > start) args.emplace_back(start, a);
-                    start = a + 1;
-                }
-            }
+            auto args = call_args(c + 1, *cc);
             if (args.size() != nparams) return std::nullopt;
             for (size_t a = 0; a < args.size(); a++) {
                 std::string t = evident_type(tokens, args[a].first, args[a].second);
@@ -429,15 +435,7 @@ std::optional<Edits> Parser::braced_class_edits(int64_t k, bool iface, std::stri
                 continue;
             auto cc = matching(c + 1);
             if (!cc) continue;
-            std::vector<std::pair<int64_t, int64_t>> args;
-            for (int64_t a = c + 2, start = a, depth = 0; a <= *cc; a++) {
-                if (a < *cc && (bc_sym(at(a), "(") || bc_sym(at(a), "[") || bc_sym(at(a), "{"))) depth++;
-                if (a < *cc && (bc_sym(at(a), ")") || bc_sym(at(a), "]") || bc_sym(at(a), "}"))) depth--;
-                if (a == *cc || (depth == 0 && bc_sym(at(a), ","))) {
-                    if (a > start) args.emplace_back(start, a);
-                    start = a + 1;
-                }
-            }
+            auto args = call_args(c + 1, *cc);
             if (args.size() != m.params.size()) continue;
             for (size_t a = 0; a < args.size(); a++) {
                 std::string t = evident_type(tokens, args[a].first, args[a].second);
