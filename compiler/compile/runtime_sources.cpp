@@ -83,6 +83,9 @@ const char* const BAKED_ACCEPT_RUN = "true # BAKED_ACCEPT_RUN";
 const char* const BAKED_GC_FLOOR_LIVE = "true # BAKED_GC_FLOOR_LIVE";
 // The collector's least room between collections 2 MiB, not 4.
 const char* const BAKED_GC_SMALL = "true # BAKED_GC_SMALL";
+const char* const BAKED_GC_PACE_SMALL = "true # BAKED_GC_PACE_SMALL";
+const char* const BAKED_LIST_FIT = "true # BAKED_LIST_FIT";
+const char* const BAKED_MAP_FIT = "true # BAKED_MAP_FIT";
 // Chars in a list in 4 bytes each, not a word.
 const char* const BAKED_NARROW_CHAR = "true # BAKED_NARROW_CHAR";
 // A sort's scratch, keys and order given back as soon as it is done.
@@ -473,6 +476,9 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("mutexfair")) texts.back() = text::replace_all(texts.back(), BAKED_MUTEX_FAIR, "false");
         if (settings.off("mainhand")) texts.back() = text::replace_all(texts.back(), BAKED_MAIN_HAND, "false");
         if (settings.off("forinline")) texts.back() = text::replace_all(texts.back(), BAKED_FOR_INLINE, "false");
+        if (settings.off("gcpace")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PACE_SMALL, "false");
+        if (settings.off("listfit")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_FIT, "false");
+        if (settings.off("mapfit")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_FIT, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
