@@ -69,6 +69,7 @@ WORDS+=",scalarget,bceback,trapped,flatmap"
 WORDS+=",flattuple,flatpop,popwords,tuplelend"
 WORDS+=",anybox"
 WORDS+=",gcpace,listfit,mapfit"
+WORDS+=",withset,recvdoze"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

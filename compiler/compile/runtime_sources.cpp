@@ -95,6 +95,9 @@ const char* const BAKED_WAIT_KNOWN = "true # BAKED_WAIT_KNOWN";
 // A hand-off between the pool's tasks leaves the woken one to its waker's
 // thread, a looking worker or one watching, instead of waking an idle one.
 const char* const BAKED_WAKE_LATE = "true # BAKED_WAKE_LATE";
+// The main thread waiting on an empty channel that tasks fill sleeps for
+// half its ring, not for one value (chan.zyl's chan_rdoze).
+const char* const BAKED_RECV_DOZE = "true # BAKED_RECV_DOZE";
 // Small lists made for words keep them in the list's own block.
 const char* const BAKED_LIST_INLINE = "true # BAKED_LIST_INLINE";
 // Tasks that run a moment between hand-offs stay on their thread: one
@@ -429,6 +432,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("sortfree")) texts.back() = text::replace_all(texts.back(), BAKED_SORT_FREE, "false");
         if (settings.off("waitknown")) texts.back() = text::replace_all(texts.back(), BAKED_WAIT_KNOWN, "false");
         if (settings.off("wakelate")) texts.back() = text::replace_all(texts.back(), BAKED_WAKE_LATE, "false");
+        if (settings.off("recvdoze")) texts.back() = text::replace_all(texts.back(), BAKED_RECV_DOZE, "false");
         if (settings.off("listinline")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_INLINE, "false");
         if (settings.off("localrun")) texts.back() = text::replace_all(texts.back(), BAKED_LOCAL_RUN, "false");
         if (settings.off("slicehot")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_HOT, "false");

@@ -253,7 +253,10 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         tk.elem_handles = saved;
         return v;
     }
-    if (t.is_coll()) return lower_coll_method(*this, *r, name, npos, args, want);
+    if (t.is_coll()) {
+        if (t.tag == TyTag::Set && name == "add") set_log_mx = with_log_mutex(*this, recv);
+        return lower_coll_method(*this, *r, name, npos, args, want);
+    }
     if (t.tag == TyTag::Chan) return lower_chan_method(*this, *r, name, npos, args);
     if (threaded && !in_rt) {
         if (t.tag == TyTag::Atomic) return lower_atomic_method(*this, r->id, t.e(), name, npos, args);

@@ -627,6 +627,8 @@ OptVal lower_get_else(Lower& lw, const ast::Expr& callx, const ast::Else& otherw
 
 OptVal lower_coll_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos,
                                 const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
+    // Taken before the arguments are lowered: theirs are their own.
+    const int64_t log_mx = std::exchange(lw.set_log_mx, -1);
     for (const auto& a : args)
         if (a.label || a.mutable_) return lw.unsupported(npos, method_text(name) + " with a labelled or `mut` argument");
     auto refuse = [&] { return lw.unsupported(npos, method_text(name) + " on " + tick(r.ty.name())); };
@@ -715,6 +717,8 @@ OptVal lower_coll_method(Lower& lw, const Val& r, const std::string& name, const
     }
     if (name == "add" && vs.size() == 1) {
         int64_t kid = stored_key(lw, args[0].value, vs[0], e, expr_pos(args[0].value));
+        if (log_mx >= 0)
+            return Val{lw.call("rt.mutex_set_add", {log_mx, r.id, kid}, Ty::Bool()), Ty::Bool()};
         return Val{lw.call("rt.map_add", {r.id, kid}, Ty::Bool()), Ty::Bool()};
     }
     if (name == "contains" && vs.size() == 1)

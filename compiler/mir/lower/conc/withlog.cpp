@@ -7,7 +7,8 @@
 // back, last first, when its task lets the mutex go (release_held); a
 // normal release empties the log; a `get` or `swap` by the holder itself
 // sees the words as they were (rt.mutex_peek). Nothing else can reach the
-// storage: values come in as copies and go out as copies.
+// storage: values come in as copies and go out as copies. A set's `add`
+// logs the key it brings in, which the undo takes out (ZYL_OPT_OFF=withset).
 #include "ast/walk.hpp"
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/core/types.hpp"
@@ -84,6 +85,7 @@ struct Body {
         return std::nullopt;
     }
 
+
     bool args_ok(const std::vector<ast::Arg>& args) {
         for (const auto& a : args)
             if (((a.mutable_ || a.moved) && mentions(a.value, var)) || !expr(a.value)) return false;
@@ -96,9 +98,13 @@ struct Body {
             return t && plain_word(lw, *t);
         }
         if (const auto* m = std::get_if<ast::Expr::Method>(&e.v); m && rooted(*m->recv, var)) {
+            auto t = path_ty(*m->recv);
+            // A set's `add` logs the key it brings in (rt.mutex_set_add).
+            if (m->name == "add" && t && t->tag == TyTag::Set && plain_word(lw, t->e()) && !lw.opts.off("withset"))
+                return args_ok(m->args);
             // Measures that give no storage out.
             if (m->name != "len" && m->name != "is_empty" && m->name != "contains") return false;
-            return path_ty(*m->recv) && args_ok(m->args);
+            return t && args_ok(m->args);
         }
         if (const auto* c = std::get_if<ast::Expr::Call>(&e.v)) return expr(*c->callee) && args_ok(c->args);
         if (const auto* m = std::get_if<ast::Expr::Method>(&e.v)) return expr(*m->recv) && args_ok(m->args);
@@ -165,7 +171,8 @@ struct Body {
 }  // namespace
 
 bool with_in_place(Lower& lw, const ast::Stmt::With& w, const Ty& e) {
-    if (lw.opts.off("withlog") || !tag_in(e, {TyTag::List, TyTag::Struct})) return false;
+    if (lw.opts.off("withlog")) return false;
+    if (!tag_in(e, {TyTag::List, TyTag::Struct}) && (e.tag != TyTag::Set || lw.opts.off("withset"))) return false;
     Body b{lw, w.var, e};
     return b.block(w.body);
 }

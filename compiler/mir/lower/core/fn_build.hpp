@@ -103,6 +103,8 @@ struct FnBuild {
     // `with` blocks open on a mutex's own storage (conc/withlog.cpp): the
     // variable's key and the mutex, whose undo log takes each store.
     std::vector<std::pair<std::string, int64_t>> with_logs;
+    // The mutex whose log the set method being lowered adds through, else -1.
+    int64_t set_log_mx = -1;
 
     ZYL_COPY_MEMBERS(FnBuild)
 };

@@ -1,0 +1,1 @@
+mir ../run/tasks/with_set_undo.zyl "$ZYL_ROOT/compiler/rt/native"

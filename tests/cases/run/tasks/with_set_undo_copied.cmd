@@ -1,0 +1,1 @@
+run with_set_undo.zyl
