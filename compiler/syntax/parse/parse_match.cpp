@@ -32,6 +32,13 @@ OptExpr Parser::match_expr() {
         }
         return std::nullopt;
     }
+    if (at_kw("else")) {
+        // `else` binds looser than the `match` value: the fallback needs
+        // the parentheses that make it part of the value.
+        add_error(rules::code(Rule::expr_match_1), here(), "a `match` value with an `else` fallback needs parentheses",
+                  "write `match (v else fallback)`");
+        return std::nullopt;
+    }
     if (!eat_newline()) {
         unexpected("end of line after the `match` value", rules::code(Rule::expr_match_1));
         return std::nullopt;
