@@ -110,6 +110,13 @@ std::optional<ast::Arm> Parser::arm() {
         if (!body) return std::nullopt;
         return ast::Arm{std::move(*pat), std::move(guard), std::move(*body)};
     }
+    // `_ => ()`: an arm that does nothing gives `none`.
+    if (at_sym("(") && sym_at_is(1, ")")) {
+        ast::Pos p = here();
+        error_fix(rules::code(Rule::expr_match_1), p, "ZYL has no `()` value", "an arm that does nothing is `=> none`",
+                  "write `none`", {fix::span(p, {p.line, p.col + 2}, "none")});
+        return std::nullopt;
+    }
     auto s = statement_inner();
     if (!s) return std::nullopt;
     if (!after_block()) {
