@@ -208,11 +208,20 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
         // to the largest int would lose its last turn, after 2^63 turns
         // that no run reaches.
         if (inclusive && lw.opts.on("inclfor") && small_literal(**r.lo)) {
-            int64_t max = lw.konst(std::numeric_limits<int64_t>::max(), Ty::Int());
-            int64_t at_max = lw.op(Opcode::Eq, {end, max}, Ty::Bool());
-            int64_t past = lw.op(Opcode::Add, {end, lw.konst(1, Ty::Int())}, Ty::Int());
-            end = lw.op(Opcode::Select, {at_max, max, past}, Ty::Int());
             inclusive = false;
+            // A literal end is one further at once, so the loop's count is
+            // known where it is made.
+            const auto* k = std::get_if<ast::Expr::Int>(&(*r.hi)->v);
+            auto n = k ? num::parse_int(k->value) : std::nullopt;
+            int64_t max = std::numeric_limits<int64_t>::max();
+            if (n && *n < max) {
+                end = lw.konst(*n + 1, Ty::Int());
+            } else {
+                int64_t top = lw.konst(max, Ty::Int());
+                int64_t at_max = lw.op(Opcode::Eq, {end, top}, Ty::Bool());
+                int64_t past = lw.op(Opcode::Add, {end, lw.konst(1, Ty::Int())}, Ty::Int());
+                end = lw.op(Opcode::Select, {at_max, top, past}, Ty::Int());
+            }
         }
     } else if (const auto* ix = mutable_ ? nullptr : walkable_slice(lw, iter, body)) {
         // The slice is read where it lies: a body that can't change the
