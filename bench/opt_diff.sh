@@ -70,6 +70,7 @@ WORDS+=",flattuple,flatpop,popwords,tuplelend"
 WORDS+=",anybox"
 WORDS+=",gcpace,listfit,mapfit"
 WORDS+=",withset,recvdoze"
+WORDS+=",inclfor"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -477,7 +477,9 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
                                   plain_sig(std::nullopt, {Ty::of(K::Int)}, Ty::wrap(K::Opt, Ty::of(K::Char))), {}, args,
                                   nullptr, at, std::nullopt);
             args_only(c, args);
-            c.err(Rule::expr_name_1, at, "`char` has no associated function `" + name + "`");
+            c.err_help(Rule::expr_name_1, at, "`char` has no associated function `" + name + "`",
+                       "a character is made from its code point with `char.from_code(n)`, which gives `char?`; "
+                       "`c.code()` is the other way");
             return unknown_ty();
         }
         if (!targs)

@@ -32,6 +32,13 @@ OptExpr Parser::match_expr() {
         }
         return std::nullopt;
     }
+    if (at_kw("else")) {
+        // `else` binds looser than the `match` value: the fallback needs
+        // the parentheses that make it part of the value.
+        add_error(rules::code(Rule::expr_match_1), here(), "a `match` value with an `else` fallback needs parentheses",
+                  "write `match (v else fallback)`");
+        return std::nullopt;
+    }
     if (!eat_newline()) {
         unexpected("end of line after the `match` value", rules::code(Rule::expr_match_1));
         return std::nullopt;
@@ -102,6 +109,13 @@ std::optional<ast::Arm> Parser::arm() {
         auto body = block("`=>`", rules::code(Rule::expr_match_1));
         if (!body) return std::nullopt;
         return ast::Arm{std::move(*pat), std::move(guard), std::move(*body)};
+    }
+    // `_ => ()`: an arm that does nothing gives `none`.
+    if (at_sym("(") && sym_at_is(1, ")")) {
+        ast::Pos p = here();
+        error_fix(rules::code(Rule::expr_match_1), p, "ZYL has no `()` value", "an arm that does nothing is `=> none`",
+                  "write `none`", {fix::span(p, {p.line, p.col + 2}, "none")});
+        return std::nullopt;
     }
     auto s = statement_inner();
     if (!s) return std::nullopt;

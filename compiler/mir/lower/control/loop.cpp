@@ -2,9 +2,11 @@
 // a loop body may change the collection it walks.
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <set>
 
 #include "ast/walk.hpp"
+#include "host/num.hpp"
 #include "host/text.hpp"
 #include "mir/lower/collections/bytes.hpp"
 #include "mir/lower/control/control.hpp"
@@ -150,6 +152,13 @@ void loop_back(Lower& lw, const std::vector<ast::Stmt>& body, int64_t header, in
 
 namespace {
 
+bool small_literal(const ast::Expr& e) {
+    const auto* k = std::get_if<ast::Expr::Int>(&e.v);
+    if (!k) return false;
+    auto n = num::parse_int(k->value);
+    return n && *n >= 0 && *n <= (int64_t(1) << 32);
+}
+
 void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
                   bool mutable_, const ast::Pos& fpos);
 
@@ -194,6 +203,26 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
         start = lw.convert(*lo, Ty::Int(), expr_pos(**r.lo));
         end = lw.convert(*hi, Ty::Int(), expr_pos(**r.hi));
         inclusive = r.inclusive;
+        // `a..=b` from a small literal runs as `a..b + 1`, one exit, the
+        // form the loop passes count; the end saturates, so only a walk up
+        // to the largest int would lose its last turn, after 2^63 turns
+        // that no run reaches.
+        if (inclusive && lw.opts.on("inclfor") && small_literal(**r.lo)) {
+            inclusive = false;
+            // A literal end is one further at once, so the loop's count is
+            // known where it is made.
+            const auto* k = std::get_if<ast::Expr::Int>(&(*r.hi)->v);
+            auto n = k ? num::parse_int(k->value) : std::nullopt;
+            int64_t max = std::numeric_limits<int64_t>::max();
+            if (n && *n < max) {
+                end = lw.konst(*n + 1, Ty::Int());
+            } else {
+                int64_t top = lw.konst(max, Ty::Int());
+                int64_t at_max = lw.op(Opcode::Eq, {end, top}, Ty::Bool());
+                int64_t past = lw.op(Opcode::Add, {end, lw.konst(1, Ty::Int())}, Ty::Int());
+                end = lw.op(Opcode::Select, {at_max, top, past}, Ty::Int());
+            }
+        }
     } else if (const auto* ix = mutable_ ? nullptr : walkable_slice(lw, iter, body)) {
         // The slice is read where it lies: a body that can't change the
         // list sees what a copy of the slice would hold.

@@ -1,0 +1,1 @@
+mir incl_for_sized.zyl "$ZYL_ROOT/compiler/rt/native"
