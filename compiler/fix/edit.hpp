@@ -86,6 +86,12 @@ Edit go_select_fix(ast::Pos pos);
 // At the `Ok(v) =>` arm, with its `Err(e) =>` arm on the next line.
 Edit else_arms_fix(ast::Pos ok, ast::Pos err, std::string ok_head, std::string err_head);
 Edit paren_index_fix(ast::Pos pos);
+// At the `match` whose two arms start `ok_head` and `err_head` (either
+// first, either a block): the `Err` arm as `else`'s block, `leave` (a
+// word, or "") ending it, then the `Ok` arm's lines.
+Edit else_blocks_fix(ast::Pos pos, std::string ok_head, std::string err_head, std::string leave);
+// At the method of Rust's `m.get_mut(k)`; `what` is "map" or "list".
+Edit get_mut_fix(ast::Pos pos, std::string what);
 // At the `{` of an object literal closing on its line: a call of the struct `name`.
 Edit brace_call_fix(ast::Pos pos, std::string name);
 Edit tuple_swap_fix(ast::Pos pos);

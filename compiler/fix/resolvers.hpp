@@ -49,6 +49,10 @@ std::optional<Edit> resolve_loop_copy(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_go_select(const Edit& e, const Lines& lines);
 // At an `Ok(v) =>` arm over its `Err(e) =>` arm (`end`): the handler block of `else`.
 std::optional<Edit> resolve_else_arms(const Edit& e, const Lines& lines);
+// At a `match` over `Ok`/`Err` arms, blocks or lines: `v := x else e` and its block.
+std::optional<Edit> resolve_else_blocks(const Edit& e, const Lines& lines);
+// At the method of `NAME := m.get_mut(k).unwrap()` or `if NAME := m.get_mut(k)`: `m[k]` at each use.
+std::optional<Edit> resolve_get_mut(const Edit& e, const Lines& lines);
 
 // Scanners the call rewrites use.
 // The end of the operand that starts at index i, or none.

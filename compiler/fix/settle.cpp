@@ -50,6 +50,8 @@ static const std::unordered_map<std::string, Resolver>& RESOLVERS() {
         {"loop_copy", resolve_loop_copy},
         {"go_select", resolve_go_select},
         {"else_arms", resolve_else_arms},
+        {"get_mut", resolve_get_mut},
+        {"else_blocks", resolve_else_blocks},
     };
     return t;
 }
