@@ -52,6 +52,7 @@ static const std::unordered_map<std::string, Resolver>& RESOLVERS() {
         {"else_arms", resolve_else_arms},
         {"get_mut", resolve_get_mut},
         {"else_blocks", resolve_else_blocks},
+        {"when", resolve_when},
     };
     return t;
 }
