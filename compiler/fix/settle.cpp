@@ -53,6 +53,7 @@ static const std::unordered_map<std::string, Resolver>& RESOLVERS() {
         {"get_mut", resolve_get_mut},
         {"else_blocks", resolve_else_blocks},
         {"when", resolve_when},
+        {"go_method", resolve_go_method},
     };
     return t;
 }
