@@ -54,6 +54,7 @@ static const std::unordered_map<std::string, Resolver>& RESOLVERS() {
         {"else_blocks", resolve_else_blocks},
         {"when", resolve_when},
         {"go_method", resolve_go_method},
+        {"go_literal", resolve_go_literal},
     };
     return t;
 }

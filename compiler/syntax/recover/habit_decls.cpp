@@ -317,7 +317,7 @@ bool Parser::go_receiver() {
               "");
     // The `fn` or `func` before the `(` starts the line.
     if (i > 0 && tokens[i - 1].pos.col == 1 && (tokens[i - 1].tok.text == "func" || tokens[i - 1].tok.text == "fn"))
-        attach("write `" + form + "`", {fix::go_method_fix(tokens[i - 1].pos)});
+        attach("write `fn " + tname + "." + mname + (t == 3 ? "(mut self)`" : "(self)`"), {fix::go_method_fix(tokens[i - 1].pos)});
     skip_statement();
     return true;
 }
