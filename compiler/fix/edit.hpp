@@ -90,6 +90,8 @@ Edit paren_index_fix(ast::Pos pos);
 // first, either a block): the `Err` arm as `else`'s block, `leave` (a
 // word, or "") ending it, then the `Ok` arm's lines.
 Edit else_blocks_fix(ast::Pos pos, std::string ok_head, std::string err_head, std::string leave);
+// At a statement `print(a, b)` whose part holds a quoted string.
+Edit print_parts_fix(ast::Pos pos);
 // At the `go` of Go's `go func(...) { ... }(args)`.
 Edit go_literal_fix(ast::Pos pos);
 // At the `func` (or `fn`) of Go's method with a receiver in parentheses.

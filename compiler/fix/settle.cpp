@@ -55,6 +55,7 @@ static const std::unordered_map<std::string, Resolver>& RESOLVERS() {
         {"when", resolve_when},
         {"go_method", resolve_go_method},
         {"go_literal", resolve_go_literal},
+        {"print_parts", resolve_print_parts},
     };
     return t;
 }

@@ -108,6 +108,9 @@ bool Parser::foreign_stmt() {
     TokTag t = tag_of(1);
     bool takes = t == TokTag::Newline || t == TokTag::Ident || t == TokTag::Str || t == TokTag::Interp ||
                  t == TokTag::Int || t == TokTag::Kw;
+    // Python's `try:` and `finally:` alone on their line: not a name declared with a type.
+    if (t == TokTag::Sym && peek_at(1).text == ":" && (tag_of(2) == TokTag::Newline || tag_of(2) == TokTag::Eof))
+        takes = true;
     // C's and Java's `switch (x) {`, `try {` and `catch (e) {`: the word is
     // the habit, whatever bracket follows it.
     bool braced = t == TokTag::Sym && peek_at(1).text == "{";
