@@ -90,6 +90,8 @@ Edit paren_index_fix(ast::Pos pos);
 // first, either a block): the `Err` arm as `else`'s block, `leave` (a
 // word, or "") ending it, then the `Ok` arm's lines.
 Edit else_blocks_fix(ast::Pos pos, std::string ok_head, std::string err_head, std::string leave);
+// At a `select` whose one receive arm binds `var`; `zero` is the element type's zero value.
+Edit select_closed_fix(ast::Pos pos, std::string var, std::string zero);
 // At a statement `print(a, b)` whose part holds a quoted string.
 Edit print_parts_fix(ast::Pos pos);
 // At the `go` of Go's `go func(...) { ... }(args)`.

@@ -51,6 +51,8 @@ std::optional<Edit> resolve_go_select(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_else_arms(const Edit& e, const Lines& lines);
 // At a `match` over `Ok`/`Err` arms, blocks or lines: `v := x else e` and its block.
 std::optional<Edit> resolve_else_blocks(const Edit& e, const Lines& lines);
+// At a `select` with one receive arm `v := ch.recv() =>`: a `closed =>` arm doing its work with `v` the zero value.
+std::optional<Edit> resolve_select_closed(const Edit& e, const Lines& lines);
 // At a statement `print(a, b)` with a part that holds a quoted string: that part bound above.
 std::optional<Edit> resolve_print_parts(const Edit& e, const Lines& lines);
 // At the `go` of `go func(...) {`: the literal declared as a function of its channel locals, and `go` of its call.

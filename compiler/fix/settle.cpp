@@ -56,6 +56,7 @@ static const std::unordered_map<std::string, Resolver>& RESOLVERS() {
         {"go_method", resolve_go_method},
         {"go_literal", resolve_go_literal},
         {"print_parts", resolve_print_parts},
+        {"select_closed", resolve_select_closed},
     };
     return t;
 }
