@@ -235,3 +235,62 @@ std::optional<Edit> resolve_call(const Edit& e, const Lines& lines) {
 }
 
 }  // namespace zyl::fix
+
+namespace zyl::fix {
+
+// `print(a, b)` whose part holds a quoted string, `print("n:", xs.join(", "))`:
+// that part bound to a name on a line above, then one interpolated string,
+// parts apart by a blank as the several-argument print writes them. The
+// other parts hold no call, so taking the bound one first changes nothing.
+std::optional<Edit> resolve_print_parts(const Edit& e, const Lines& lines) {
+    const Line* lp = line_of(e, lines);
+    if (!lp) return std::nullopt;
+    const Line& line = *lp;
+    int64_t at = e.pos.col - 1, indent = lead_spaces(line);
+    if (at != indent || !starts_at(line, at, "print(")) return std::nullopt;
+    auto c = call_args(line, at + 5);
+    if (!c || c->close + 1 != code_end(line) || c->args.size() < 2) return std::nullopt;
+    std::string pad(size_t(indent), ' '), above, lit = "\"";
+    int64_t bound = 0;
+    for (const auto& a : c->args)
+        if (!plain_literal_inner(a) && text::contains(a, "\"")) ++bound;
+    if (bound == 0) return std::nullopt;
+    // One such print of a function a round: the next one sees `part` taken.
+    for (int64_t k = e.pos.line - 2; k >= 0; --k) {
+        const Line& l = lines[size_t(k)];
+        if (starts_at(l, 0, "fn ")) break;
+        int64_t s = lead_spaces(l);
+        auto o = starts_at(l, s, "print(") ? call_args(l, s + 5) : std::nullopt;
+        if (o && o->args.size() >= 2)
+            for (const auto& a : o->args)
+                if (!plain_literal_inner(a) && text::contains(a, "\"")) return std::nullopt;
+    }
+    int64_t n = 0;
+    for (size_t k = 0; k < c->args.size(); ++k) {
+        const std::string& a = c->args[k];
+        if (k) lit += " ";
+        if (auto inner = plain_literal_inner(a)) {
+            if (has_hole(*inner)) return std::nullopt;
+            lit += *inner;
+        } else if (text::contains(a, "\"")) {
+            if (!holes_balanced(a) && text::contains(a, "{")) return std::nullopt;
+            // `part`, `part2`, ...: a name no line of the file has.
+            std::string name;
+            for (bool taken = true; taken;) {
+                ++n;
+                name = n == 1 ? "part" : "part" + std::to_string(n);
+                taken = false;
+                for (const Line& l : lines) taken = taken || has_word(l, name);
+            }
+            above += pad + name + " := " + a + "\n";
+            lit += "{" + name + "}";
+        } else {
+            if (text::contains(a, "(") || !holes_balanced(a)) return std::nullopt;
+            lit += "{" + a + "}";
+        }
+    }
+    return exact(ast::Pos{e.pos.line, 1}, ast::Pos{e.pos.line, static_cast<int64_t>(line.size()) + 1},
+                 above + pad + "print(" + lit + "\")");
+}
+
+}  // namespace zyl::fix

@@ -68,6 +68,17 @@ Edit c_for_fix(ast::Pos pos) { return kind_at(pos, "c_for"); }
 Edit go_for_fix(ast::Pos pos) { return kind_at(pos, "go_for"); }
 Edit header_init_fix(ast::Pos pos) { return kind_at(pos, "header_init"); }
 Edit go_task_fix(ast::Pos pos) { return kind_at(pos, "go_task"); }
+Edit else_blocks_fix(ast::Pos pos, std::string ok_head, std::string err_head, std::string leave) {
+    return make_edit(pos, pos, std::move(ok_head), "else_blocks", err_head + "\t" + leave);
+}
+Edit select_closed_fix(ast::Pos pos, std::string var, std::string zero) {
+    return make_edit(pos, pos, std::move(var), "select_closed", std::move(zero));
+}
+Edit print_parts_fix(ast::Pos pos) { return kind_at(pos, "print_parts"); }
+Edit go_literal_fix(ast::Pos pos) { return kind_at(pos, "go_literal"); }
+Edit go_method_fix(ast::Pos pos) { return kind_at(pos, "go_method"); }
+Edit when_fix(ast::Pos pos) { return kind_at(pos, "when"); }
+Edit get_mut_fix(ast::Pos pos, std::string what) { return kind_at(pos, "get_mut", std::move(what)); }
 Edit empty_decl_fix(ast::Pos pos) { return kind_at(pos, "empty_decl"); }
 Edit char_literal_fix(ast::Pos pos) { return kind_at(pos, "char_literal"); }
 Edit join_swap_fix(ast::Pos pos) { return kind_at(pos, "join_swap"); }

@@ -86,6 +86,22 @@ Edit go_select_fix(ast::Pos pos);
 // At the `Ok(v) =>` arm, with its `Err(e) =>` arm on the next line.
 Edit else_arms_fix(ast::Pos ok, ast::Pos err, std::string ok_head, std::string err_head);
 Edit paren_index_fix(ast::Pos pos);
+// At the `match` whose two arms start `ok_head` and `err_head` (either
+// first, either a block): the `Err` arm as `else`'s block, `leave` (a
+// word, or "") ending it, then the `Ok` arm's lines.
+Edit else_blocks_fix(ast::Pos pos, std::string ok_head, std::string err_head, std::string leave);
+// At a `select` whose one receive arm binds `var`; `zero` is the element type's zero value.
+Edit select_closed_fix(ast::Pos pos, std::string var, std::string zero);
+// At a statement `print(a, b)` whose part holds a quoted string.
+Edit print_parts_fix(ast::Pos pos);
+// At the `go` of Go's `go func(...) { ... }(args)`.
+Edit go_literal_fix(ast::Pos pos);
+// At the `func` (or `fn`) of Go's method with a receiver in parentheses.
+Edit go_method_fix(ast::Pos pos);
+// At the `when` of Kotlin's braced `when`.
+Edit when_fix(ast::Pos pos);
+// At the method of Rust's `m.get_mut(k)`; `what` is "map" or "list".
+Edit get_mut_fix(ast::Pos pos, std::string what);
 // At the `{` of an object literal closing on its line: a call of the struct `name`.
 Edit brace_call_fix(ast::Pos pos, std::string name);
 Edit tuple_swap_fix(ast::Pos pos);

@@ -43,4 +43,74 @@ std::optional<Edit> resolve_else_arms(const Edit& e, const Lines& lines) {
     return exact(ast::Pos{e.pos.line, 1}, ast::Pos{e.end.line, last + 1}, block + "\n" + outer + *ok);
 }
 
+// `match x` over an `Ok(v) =>` and an `Err(e) =>` arm, in either order,
+// each its line's rest or a block below it: `v := x else e`, the `Err`
+// arm's lines one level in (and the word that leaves, when given), then
+// the `Ok` arm's lines at the `match`'s own depth.
+std::optional<Edit> resolve_else_blocks(const Edit& e, const Lines& lines) {
+    const Line* lp = line_of(e, lines);
+    if (!lp || !e.anchor) return std::nullopt;
+    auto tab = e.text.find('\t');
+    if (tab == std::string::npos) return std::nullopt;
+    std::string ok_head = *e.anchor, err_head = e.text.substr(0, tab), leave = e.text.substr(tab + 1);
+    const Line& line = *lp;
+    int64_t indent = e.pos.col - 1, end = code_end(line);
+    if (lead_spaces(line) != indent || !starts_at(line, indent, "match ")) return std::nullopt;
+    std::string scrutinee = trim_text(line, indent + 6, end);
+    if (scrutinee.empty() || end != static_cast<int64_t>(line.size())) return std::nullopt;
+    // The arms, by their first line; blank lines go with the arm above.
+    struct Arm {
+        std::string rest;                // the statement on the arm's line
+        std::vector<std::string> block;  // else the lines below it, one level out
+    };
+    std::optional<Arm> ok, err;
+    int64_t count = static_cast<int64_t>(lines.size()), arm = indent + 4, last = e.pos.line;
+    Arm* cur = nullptr;
+    for (int64_t k = e.pos.line; k < count; ++k) {
+        const Line& l = lines[size_t(k)];
+        if (is_blank(l)) {
+            if (cur && !cur->block.empty()) cur->block.push_back("");
+            continue;
+        }
+        int64_t s = lead_spaces(l);
+        if (s < static_cast<int64_t>(l.size()) && l[size_t(s)] == U'\t') return std::nullopt;
+        if (s <= indent) break;
+        last = k + 1;
+        if (s == arm) {
+            bool is_ok = starts_at(l, arm, ok_head), is_err = starts_at(l, arm, err_head);
+            std::optional<Arm>& slot = is_ok ? ok : err;
+            if ((!is_ok && !is_err) || slot) return std::nullopt;
+            int64_t h = arm + static_cast<int64_t>((is_ok ? ok_head : err_head).size());
+            if (h < static_cast<int64_t>(l.size()) && l[size_t(h)] != U' ') return std::nullopt;
+            slot = Arm{trim_text(l, h, code_end(l)), {}};
+            cur = &*slot;
+            continue;
+        }
+        if (!cur || s < arm + 4 || !cur->rest.empty()) return std::nullopt;
+        cur->block.push_back(text_of(l, 4, static_cast<int64_t>(l.size())));
+    }
+    if (!ok || !err) return std::nullopt;
+    for (Arm* a : {&*ok, &*err}) {
+        while (!a->block.empty() && a->block.back().empty()) a->block.pop_back();
+        if (a->rest.empty() == a->block.empty()) return std::nullopt;
+    }
+    std::string pad(size_t(indent), ' ');
+    // The binding's name is the `Ok` arm's: `Ok(b) =>` gives `b`.
+    std::string v = ok_head.substr(3, ok_head.size() - 3 - 4), name = err_head.substr(4, err_head.size() - 4 - 4);
+    std::string out = pad + v + " := " + scrutinee + " else " + name, inner = pad + "    ";
+    // A block's lines were kept one level out, which is where the handler's go.
+    if (err->rest.empty()) {
+        for (const auto& b : err->block) out += "\n" + b;
+    } else {
+        out += "\n" + inner + err->rest;
+    }
+    if (!leave.empty()) out += "\n" + inner + leave;
+    if (ok->rest.empty()) {
+        for (const auto& b : ok->block) out += "\n" + (b.empty() ? b : b.substr(4));
+    } else {
+        out += "\n" + pad + ok->rest;
+    }
+    return exact(ast::Pos{e.pos.line, 1}, ast::Pos{last, static_cast<int64_t>(lines[size_t(last - 1)].size()) + 1}, out);
+}
+
 }  // namespace zyl::fix

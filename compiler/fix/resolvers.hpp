@@ -49,6 +49,20 @@ std::optional<Edit> resolve_loop_copy(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_go_select(const Edit& e, const Lines& lines);
 // At an `Ok(v) =>` arm over its `Err(e) =>` arm (`end`): the handler block of `else`.
 std::optional<Edit> resolve_else_arms(const Edit& e, const Lines& lines);
+// At a `match` over `Ok`/`Err` arms, blocks or lines: `v := x else e` and its block.
+std::optional<Edit> resolve_else_blocks(const Edit& e, const Lines& lines);
+// At a `select` with one receive arm `v := ch.recv() =>`: a `closed =>` arm doing its work with `v` the zero value.
+std::optional<Edit> resolve_select_closed(const Edit& e, const Lines& lines);
+// At a statement `print(a, b)` with a part that holds a quoted string: that part bound above.
+std::optional<Edit> resolve_print_parts(const Edit& e, const Lines& lines);
+// At the `go` of `go func(...) {`: the literal declared as a function of its channel locals, and `go` of its call.
+std::optional<Edit> resolve_go_literal(const Edit& e, const Lines& lines);
+// At the `func` of Go's `func (p T) M(...)`: `fn T.M(self, ...)`, `p` written `self` in the body.
+std::optional<Edit> resolve_go_method(const Edit& e, const Lines& lines);
+// At Kotlin's `when {` or `when (x) {`: an `if` chain, or a `match` over literal arms.
+std::optional<Edit> resolve_when(const Edit& e, const Lines& lines);
+// At the method of `NAME := m.get_mut(k).unwrap()` or `if NAME := m.get_mut(k)`: `m[k]` at each use.
+std::optional<Edit> resolve_get_mut(const Edit& e, const Lines& lines);
 
 // Scanners the call rewrites use.
 // The end of the operand that starts at index i, or none.

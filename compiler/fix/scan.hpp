@@ -52,6 +52,8 @@ std::optional<int64_t> closed_code_end(const Line& line);
 // The line with every word `self` in code written as name; none for a
 // string literal inside a hole or an apostrophe that starts no literal.
 std::optional<std::string> swap_self(const Line& line, const std::string& name);
+// The same for any word (one after a `.` is a member and stays).
+std::optional<std::string> swap_word(const Line& line, const std::string& word, const std::string& repl);
 
 // Statement scanning: only the double quote is a quote, only "(" and "["
 // nest, braces do not count.

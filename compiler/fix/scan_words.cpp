@@ -88,7 +88,9 @@ int64_t code_end(const Line& line) {
     return n;
 }
 
-std::optional<std::string> swap_self(const Line& line, const std::string& name) {
+std::optional<std::string> swap_self(const Line& line, const std::string& name) { return swap_word(line, "self", name); }
+
+std::optional<std::string> swap_word(const Line& line, const std::string& word, const std::string& repl) {
     int64_t n = size_of_scan_words(line);
     std::string out;
     bool in_str = false;
@@ -136,7 +138,9 @@ std::optional<std::string> swap_self(const Line& line, const std::string& name) 
         if (is_word(c)) {
             int64_t j = word_stop(line, i);
             std::string w = text_of(line, i, j);
-            out += w == "self" ? name : w;
+            // A field or method of that name is not the variable.
+            bool member = i > 0 && line[i - 1] == U'.' && !(i > 1 && line[i - 2] == U'.');
+            out += w == word && !member ? repl : w;
             i = j;
         } else {
             text::append_utf8(out, c);

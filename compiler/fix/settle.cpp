@@ -50,6 +50,13 @@ static const std::unordered_map<std::string, Resolver>& RESOLVERS() {
         {"loop_copy", resolve_loop_copy},
         {"go_select", resolve_go_select},
         {"else_arms", resolve_else_arms},
+        {"get_mut", resolve_get_mut},
+        {"else_blocks", resolve_else_blocks},
+        {"when", resolve_when},
+        {"go_method", resolve_go_method},
+        {"go_literal", resolve_go_literal},
+        {"print_parts", resolve_print_parts},
+        {"select_closed", resolve_select_closed},
     };
     return t;
 }

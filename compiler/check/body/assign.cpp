@@ -415,9 +415,16 @@ void require_mutable(Checker& ck, const ast::Expr& e, Rule r, const std::string&
             rule = Rule::expr_loop_4;
             start = "the loop variable `" + l->name + "` is immutable";
             help = "copy it into a `mut` binding first";
-            if (auto it = ck.loop_lists.find(l->name); it != ck.loop_lists.end())
-                help = "to change the elements of `" + it->second.first + "`, loop with `for mut " + l->name + " in " +
-                       it->second.first + "`; a changed copy of `" + l->name + "` is lost at the end of each turn";
+            if (auto it = ck.loop_lists.find(l->name); it != ck.loop_lists.end()) {
+                const std::string& xs = it->second.first;
+                auto list = ck.local(xs);
+                // The list must be changeable too: a parameter changes the caller's list.
+                std::string first = !list || list->mutable_ ? ""
+                                    : list->kind == 1 || list->kind == 2 ? "declare the parameter `mut " + xs + "` (the caller passes it with `mut` and sees the change), then "
+                                                        : "declare it `mut " + xs + " := ...`, then ";
+                help = "to change the elements of `" + xs + "`, " + first + "loop with `for mut " + l->name + " in " +
+                       xs + "`; a changed copy of `" + l->name + "` is lost at the end of each turn";
+            }
             break;
     }
     if (caller_rule) rule = r;
@@ -430,7 +437,8 @@ void require_mutable(Checker& ck, const ast::Expr& e, Rule r, const std::string&
                             {fix::loop_copy_fix(it->second, l->name)});
     // Offered: an object's change stays in the list in most languages, but
     // Go's range gives a copy whose change is lost.
-    if (auto it = ck.loop_lists.find(l->name); l->kind == 4 && it != ck.loop_lists.end() && it->second.second.line > 0)
+    if (auto it = ck.loop_lists.find(l->name); l->kind == 4 && it != ck.loop_lists.end() && it->second.second.line > 0 &&
+                                                ck.local(it->second.first) && ck.local(it->second.first)->mutable_)
         d = d.with_fix("loop with `for mut " + l->name + "` (the elements change)", {fix::insert(it->second.second, "mut ")});
     bool refused = ck.refused_names.count(l->name) > 0;
     if (l->decl) {

@@ -320,7 +320,7 @@ void for_stmt(Checker& c, const ast::Stmt::For& s) {
     c.loop_vars.erase(s.var);
     if (!several && !s.mutable_ && s.var != "_" && s.var_pos.line > 0) c.loop_vars[s.var] = s.var_pos;
     if (auto* n = std::get_if<ast::Expr::Name>(&s.iter->v); n && !s.mutable_ && !several)
-        if (auto l = c.local(n->name); l && l->mutable_ && l->ty.is(K::ListOf)) c.loop_lists[s.var] = {n->name, s.var_pos};
+        if (auto l = c.local(n->name); l && l->ty.is(K::ListOf)) c.loop_lists[s.var] = {n->name, s.var_pos};
     if (s.mutable_ && !it.is(K::Unknown))
         if (auto use = overlapping_use(c, *s.iter, s.body))
             c.err_help(Rule::own_excl_5, *use, "the loop body can't use this while `for mut` is changing its elements",

@@ -62,10 +62,26 @@ Ty select_stmt(Checker& c, const std::vector<ast::SelectArm>& arms, ast::Pos at)
     if (moving == 0)
         c.err_help(Rule::conc_select_2, at, "a `select` needs at least one arm that receives or sends",
                  "to wait without a channel, call `time.sleep_ms(ms)`");
-    if (receiving > 0 && !first_closed)
+    if (receiving > 0 && !first_closed) {
         c.err_help(Rule::conc_select_5, at, "a `select` that receives needs a `closed =>` arm",
                  "add `closed =>` with what to do once every channel it receives from is closed and empty, such as "
                  "`break`");
+        // One receive arm: Go's receive from a closed channel goes on with
+        // the zero value, which a closed arm doing the same work keeps.
+        // Offered: a select written here first may have meant another end.
+        std::string zero;
+        const ast::SelectOp::Recv* one = nullptr;
+        for (size_t k = 0; k < arms.size(); ++k)
+            if (auto* r = std::get_if<ast::SelectOp::Recv>(&arms[k].op.v)) {
+                one = r;
+                const Ty& t = elems[k];
+                zero = t.is(K::Str) ? "\"\"" : t.is(K::Int) ? "0" : t.is(K::Float) ? "0.0" : t.is(K::Bool) ? "false" : "";
+            }
+        if (receiving == 1 && one && one->var != "_" && !zero.empty())
+            c.diags.back() = c.diags.back().with_fix("add a `closed =>` arm that does the receive's work with `" +
+                                                              one->var + " := " + zero + "`, as Go's closed channel gives",
+                                                          {fix::select_closed_fix(at, one->var, zero)});
+    }
     if (receiving == 0 && last_closed)
         c.err_help(Rule::conc_select_5, *last_closed,
                  "a `closed` arm runs when the channels of the receive arms are closed, but this `select` has none",

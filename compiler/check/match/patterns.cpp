@@ -560,6 +560,55 @@ static void result_arm_help(Checker& c, const ast::Expr::Match& m, ast::Pos sp, 
                          fix::else_arms_fix(va->pos, vb->pos, "Ok(" + ok + ") => ", "Err(" + err + ") => \treturn")});
 }
 
+// Where the `match` statement m is the last statement: "return" for a
+// function with no result, "continue" for a loop's body, "" elsewhere.
+static std::string tail_leave(const std::vector<ast::Stmt>& body, const ast::Expr::Match& m, bool top, bool unit) {
+    if (body.empty()) return "";
+    if (const auto* ev = std::get_if<ast::Stmt::Eval>(&body.back().v); ev && std::get_if<ast::Expr::Match>(&ev->value.v) == &m)
+        return top ? (unit ? "return" : "") : "continue";
+    for (const auto& st : body) {
+        const std::vector<ast::Stmt>* inner = nullptr;
+        if (const auto* f = std::get_if<ast::Stmt::For>(&st.v)) inner = &f->body;
+        else if (const auto* w = std::get_if<ast::Stmt::While>(&st.v)) inner = &w->body;
+        if (!inner) continue;
+        if (auto t = tail_leave(*inner, m, false, unit); !t.empty()) return t;
+    }
+    return "";
+}
+
+static bool leaves(const std::vector<ast::Stmt>& body) {
+    if (body.empty()) return false;
+    const auto& v = body.back().v;
+    return std::holds_alternative<ast::Stmt::Return>(v) || std::holds_alternative<ast::Stmt::Continue>(v) ||
+           std::holds_alternative<ast::Stmt::Break>(v);
+}
+
+// `Ok(v)` and `Err(e)` arms in either order, either arm a block: the
+// `Err` arm's lines as `v := x else e`'s block, which must leave (a
+// `return` at a unit function's end, a `continue` at a loop body's end,
+// where nothing after the `match` is skipped), then the `Ok` arm's lines.
+static void else_blocks_fix(Checker& c, const ast::Expr::Match& m, ast::Pos sp) {
+    if (c.diags.empty() || !c.diags.back().fixes.empty() || !c.fn_body) return;
+    if (m.arms.size() != 2 || m.arms[0].guard || m.arms[1].guard || sp.line != m.pos.line) return;
+    const ast::Arm *ok = nullptr, *err = nullptr;
+    for (const auto& a : m.arms) {
+        auto* v = std::get_if<P::Variant>(&a.pat.v);
+        if (!v || v->qualifier || !v->bindings || v->bindings->size() != 1 || (*v->bindings)[0].name == "_") return;
+        if (v->name == "Ok") ok = &a;
+        else if (v->name == "Err") err = &a;
+        else return;
+    }
+    if (!ok || !err || ok->body.empty() || err->body.empty()) return;
+    std::string mode = leaves(err->body) ? "" : tail_leave(*c.fn_body, m, true, c.cur_ret.is(K::Unit));
+    if (mode.empty() && !leaves(err->body)) return;
+    auto* vo = std::get_if<P::Variant>(&ok->pat.v);
+    auto* ve = std::get_if<P::Variant>(&err->pat.v);
+    std::string v = (*vo->bindings)[0].name, e = (*ve->bindings)[0].name;
+    Diag& d = c.diags.back();
+    d = d.with_sure_fix("write `" + v + " := ... else " + e + "` and its block",
+                        {fix::else_blocks_fix(m.pos, "Ok(" + v + ") =>", "Err(" + e + ") =>", mode)});
+}
+
 // An optional matched with `Some(v)`/`Ok(v)` and then `None`/`Err(_)` as
 // the value of a failable function, whose second arm fails it (`Err(x)`
 // or a `return`): `v := x else` with that return below, then the first
@@ -622,7 +671,10 @@ Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& wa
     } else if (st.is(K::Res)) {
         // Arms for Rust's `Ok`/`Err` already handle both outcomes: `?`
         // would pass the failure on instead, so the help shows `else`.
-        if (result_arms(m.arms)) result_arm_help(c, m, sp, need);
+        if (result_arms(m.arms)) {
+            result_arm_help(c, m, sp, need);
+            if (!need) else_blocks_fix(c, m, sp);
+        }
         else c.unhandled_failure(st, sp);
     } else if (st.is(K::Opt) && result_arms(m.arms)) {
         c.err_help(Rule::expr_match_4, sp, "a `match` doesn't take an optional apart: " + c.show(st) +

@@ -508,6 +508,11 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
     if (argc == 0 && text::starts_with(name, "to_") && c.show(rt) == "`" + name.substr(3) + "`")
         return done(d.with_help("the value is already " + c.show(rt) + ": drop the call")
                         .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));
+    // Rust's `get_mut` bound to a name: the element itself at each use,
+    // so that its change stays in the collection.
+    if (name == "get_mut" && argc == 1 && (rt.is(K::MapOf) || rt.is(K::ListOf)))
+        d = d.with_sure_fix("change the element in place (`m[k]` at each use)",
+                            {fix::get_mut_fix(at, rt.is(K::MapOf) ? "map" : "list")});
     if (auto near = suggest(name, known))
         return done(rename_or_hint(d, name, *near, method_misfit(c, rt, *near, args)));
     if (rt.is(K::Struct)) {

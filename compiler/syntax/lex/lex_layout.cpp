@@ -40,7 +40,8 @@ bool leading_operator(Line line, int64_t start) {
     switch (c) {
         case '=':
         case '!': return next == '=';
-        case '<':
+        // A line that starts with `<-ch` is Go's receive, not a comparison going on.
+        case '<': return !(next == '-' && (text::is_alpha(at(line, start + 2)) || at(line, start + 2) == '_'));
         case '>': return true;
         // A line that starts with `++` is C's `++i`, not a sum going on.
         case '+': return next != '=' && next != '+';

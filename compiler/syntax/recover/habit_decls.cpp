@@ -132,6 +132,13 @@ bool Parser::rest_is_plain(int64_t k, bool fn) const {
 
 bool Parser::foreign_decl(const std::string& text) {
     if ((text == "package" || text == "import") && go_header_lines(text)) return true;
+    // Go's `func (p T) M()`: the receiver is read at the `(`.
+    if (text == "func" && sym_at_is(1, "(")) {
+        ++i;
+        bool method = go_receiver();
+        if (!method) --i;
+        return method;
+    }
     const Tok& next = peek_at(1);
     if (next.tag == TokTag::Sym)
         for (const char* s : {":=", "=", "(", ".", "["})
@@ -308,6 +315,9 @@ bool Parser::go_receiver() {
               "is `self.x` or just `x`: `" +
                   form + " T`",
               "");
+    // The `fn` or `func` before the `(` starts the line.
+    if (i > 0 && tokens[i - 1].pos.col == 1 && (tokens[i - 1].tok.text == "func" || tokens[i - 1].tok.text == "fn"))
+        attach("write `fn " + tname + "." + mname + (t == 3 ? "(mut self)`" : "(self)`"), {fix::go_method_fix(tokens[i - 1].pos)});
     skip_statement();
     return true;
 }

@@ -108,6 +108,9 @@ bool Parser::foreign_stmt() {
     TokTag t = tag_of(1);
     bool takes = t == TokTag::Newline || t == TokTag::Ident || t == TokTag::Str || t == TokTag::Interp ||
                  t == TokTag::Int || t == TokTag::Kw;
+    // Python's `try:` and `finally:` alone on their line: not a name declared with a type.
+    if (t == TokTag::Sym && peek_at(1).text == ":" && (tag_of(2) == TokTag::Newline || tag_of(2) == TokTag::Eof))
+        takes = true;
     // C's and Java's `switch (x) {`, `try {` and `catch (e) {`: the word is
     // the habit, whatever bracket follows it.
     bool braced = t == TokTag::Sym && peek_at(1).text == "{";
@@ -122,6 +125,18 @@ bool Parser::foreign_stmt() {
         }
         braced = tokens[i + 1].pos.col > tokens[i].pos.col + static_cast<int64_t>(peek().text.size()) ||
                  (depth == 0 && tag_of(k + 1) == TokTag::Sym && peek_at(k + 1).text == "{");
+    }
+    // Kotlin's `when {` and `when (x) {`: a chain of tests, or a match.
+    if (braced && peek().text == "when") {
+        ast::Pos pos = here();
+        add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `when`",
+                  "a `when` with no subject is an `if`/`elif`/`else` chain, each condition on its own line with its "
+                  "work indented below; `when (x)` is `match x` with one `value => work` arm per line (`a | b =>` "
+                  "for several values, `_ =>` for `else`)",
+                  "");
+        attach("write the arms as an `if` chain or a `match`", {fix::when_fix(pos)});
+        skip_statement();
+        return true;
     }
     if ((!takes && !braced) || !is_foreign_stmt_word(peek().text)) return false;
     if (braced && peek().text != "switch" && peek().text != "try" && peek().text != "catch" &&

@@ -361,6 +361,9 @@ bool Parser::stray_after_statement(int64_t start) {
                   "`go func() {...}()` becomes a declared function spawned the same way (conc.task.5)");
         if (tokens[k0].tok.text != "func")
             attach("spawn it into a group (the end of its block waits for the task)", {fix::go_task_fix(first.pos)});
+        else
+            attach("declare the literal as a function of the channels it uses, and `go` its call",
+                   {fix::go_literal_fix(first.pos)});
         return true;
     }
 

@@ -102,9 +102,11 @@ TEST(Checker, Calls) {
     ASSERT_EQ(d.fixes.size(), 1u);
     EXPECT_TRUE(d.fixes[0].sure);
     EXPECT_EQ(d.fixes[0].edits[0].text, "mut ");
+    // The second fix settles only where a part holds a quoted string.
     d = first(decls + "fn main()\n    print(1, 2)\n");
-    ASSERT_EQ(d.fixes.size(), 1u);
+    ASSERT_EQ(d.fixes.size(), 2u);
     EXPECT_EQ(d.fixes[0].edits[0].text, "print($*)");
+    EXPECT_EQ(d.fixes[1].edits[0].kind, "print_parts");
     d = first(decls + "fn main()\n    unreachable()\n");
     ASSERT_EQ(d.fixes.size(), 1u);
     EXPECT_TRUE(d.fixes[0].sure);

@@ -151,3 +151,24 @@ TEST(ResolveGoSelect, Arms) {
         {{"select {", "default:", "    print(1)"}, "{", std::nullopt},
     });
 }
+
+TEST(ResolveGetMut, BoundElement) {
+    const std::string bind = "    acc := m.get_mut(k).unwrap()";
+    run_cases("get_mut", {
+        // Each use, in a hole too, is the element; a field of that name stays.
+        {{bind, "    acc.n += 1", "    print(\"{acc.n} {x.acc}\")"}, "get_mut",
+         "    m[k].n += 1\n    print(\"{m[k].n} {x.acc}\")", {}, "map"},
+        {{"    mut a := self.xs.get_mut(0).expect(\"none\")", "    bump(mut a)"}, "get_mut", "    bump(mut self.xs[0])", {}, "list"},
+        // Only the rest of the block: a line further out is another name's.
+        {{"        acc := m.get_mut(k).unwrap()", "        acc.n = 1", "    print(acc)"}, "get_mut",
+         "        m[k].n = 1\n    print(acc)", {}, "map"},
+        {{"    if acc := m.get_mut(\"a\")", "        acc.n = 2", "    else", "        print(0)"}, "get_mut",
+         "    if m.contains(\"a\")\n        m[\"a\"].n = 2\n    else\n        print(0)", {}, "map"},
+        // A key that may name another element later, a label, another tail, a list under `if`.
+        {{"    acc := m.get_mut(k + 1).unwrap()", "    acc.n = 1"}, "get_mut", std::nullopt, {}, "map"},
+        {{bind, "    k = 2", "    acc.n = 1"}, "get_mut", std::nullopt, {}, "map"},
+        {{bind, "    f(acc: 1)"}, "get_mut", std::nullopt, {}, "map"},
+        {{"    acc := m.get_mut(k).unwrap_or(d)", "    acc.n = 1"}, "get_mut", std::nullopt, {}, "map"},
+        {{"    if a := xs.get_mut(0)", "        a.n = 1"}, "get_mut", std::nullopt, {}, "list"},
+    });
+}

@@ -191,7 +191,9 @@ TEST(Habits, StrayText) {
         {"fn main()\n    for i in 0..3\n        if i > 0\n            go work(i)\n", "gram.foreign.1",
          "ZYL starts a task with `spawn`, not `go`", "spawn it into a group (the end of its block waits for the task)",
          "fn main()\n    mut g := TaskGroup()\n    for i in 0..3\n        if i > 0\n            g.add(spawn work(i))\n"},
-        {"fn main()\n    go func() {\n    }()\n", "gram.foreign.1", "ZYL starts a task with `spawn`, not `go`", "", ""},
+        // An empty literal has nothing to declare: the text stays.
+        {"fn main()\n    go func() {\n    }()\n", "gram.foreign.1", "ZYL starts a task with `spawn`, not `go`",
+         "declare the literal as a function of the channels it uses, and `go` its call", "fn main()\n    go func() {\n    }()\n"},
         {"fn main()\n    ch <- x + 1\n", "gram.foreign.1", "ZYL sends on a channel with `ch.send(v)`, not `ch <- v`",
          "write `.send(...)`", "fn main()\n    ch.send(x + 1)\n"},
         {"fn main()\n    ch <- \"a\"\n", "gram.foreign.1", "ZYL sends on a channel with `ch.send(v)`, not `ch <- v`",
@@ -271,10 +273,11 @@ TEST(Habits, MacrosAndLoops) {
 
 TEST(Habits, ReceiversAndResultTypes) {
     const Case cases[] = {
-        {"fn (p Point) norm() float\n    return 1.0\n", "gram.foreign.1", "ZYL declares a method as `fn Point.norm(self)`",
-         "", ""},
+        {"fn (p Point) norm() float\n    return p.x\n", "gram.foreign.1", "ZYL declares a method as `fn Point.norm(self)`",
+         "write `fn Point.norm(self)`", "fn Point.norm(self) float\n    return self.x\n"},
         {"fn (p *Point) norm() float\n    return 1.0\n", "gram.foreign.1",
-         "ZYL declares a method as `fn Point.norm(self)`", "", ""},
+         "ZYL declares a method as `fn Point.norm(self)`", "write `fn Point.norm(mut self)`",
+         "fn Point.norm(mut self) float\n    return 1.0\n"},
         {"fn f() Result[int, MyError]\n    return 1\n", "err.type.1", "a result type is written `T ! E`, not `Result[T, E]`",
          "write `T ! E`", "fn f() int ! MyError\n    return 1\n"},
         {"fn f() Result[List[int], E]\n    return 1\n", "err.type.1",

@@ -1,0 +1,120 @@
+// Rust's `get_mut`: the element is changed where it lies. A binding
+// `acc := m.get_mut(k).unwrap()` becomes `m[k]` written at each use in the
+// rest of its block (a missing key stops the program, as `unwrap` does),
+// and `if acc := m.get_mut(k)` over a map becomes `if m.contains(k)` with
+// `m[k]` in its block. Either way the change reaches the map or the list;
+// a copy bound to the name would lose it.
+#include "fix/resolvers.hpp"
+#include "fix/scan.hpp"
+#include "host/text.hpp"
+
+namespace zyl::fix {
+
+namespace {
+
+bool key_word(const std::string& s) {
+    if (s.empty() || text::is_ascii_digit(static_cast<unsigned char>(s[0]))) return false;
+    for (char32_t c : text::chars(s))
+        if (!is_word(c)) return false;
+    return true;
+}
+
+// A key that names the same element at every use: a name, a whole number
+// or a string literal with no holes.
+bool steady_key(const std::string& k) {
+    if (key_word(k)) return true;
+    Line cs = text::chars(k);
+    if (cs.empty()) return false;
+    bool digits = true;
+    for (char32_t c : cs) digits = digits && text::is_ascii_digit(c);
+    if (digits) return true;
+    if (cs.size() < 2 || cs.front() != U'"' || cs.back() != U'"') return false;
+    for (size_t i = 1; i + 1 < cs.size(); ++i)
+        if (cs[i] == U'"' || cs[i] == U'{' || cs[i] == U'\\') return false;
+    return true;
+}
+
+// The line gives `w` a new value, or binds it anew, as a statement
+// (`assigns` false: only binds it anew).
+bool rebinds(const Line& l, const std::string& w, bool assigns = true) {
+    int64_t s = lead_spaces(l);
+    for (const char* pre : {"", "mut ", "for "}) {
+        std::string p = pre + w;
+        if (!starts_at(l, s, p)) continue;
+        int64_t k = s + static_cast<int64_t>(p.size());
+        if (k < static_cast<int64_t>(l.size()) && is_word(l[size_t(k)])) continue;
+        if (*pre == 'f') return true;
+        while (k < static_cast<int64_t>(l.size()) && l[size_t(k)] == U' ') ++k;
+        std::string rest = text_of(l, k, static_cast<int64_t>(l.size()));
+        if (*pre == 'm' || text::starts_with(rest, ":=")) return true;
+        for (const char* op : {"=", "+=", "-=", "*=", "/=", ","})
+            if (assigns && text::starts_with(rest, op) && !text::starts_with(rest, "==")) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<Edit> resolve_get_mut(const Edit& e, const Lines& lines) {
+    const Line* lp = line_of(e, lines);
+    if (!lp) return std::nullopt;
+    const Line& line = *lp;
+    int64_t at = e.pos.col - 1, end = code_end(line), indent = lead_spaces(line);
+    if (at < 1 || !starts_at(line, at, "get_mut(") || line[size_t(at - 1)] != U'.') return std::nullopt;
+    int64_t open = at + 7;
+    auto args = call_args(line, open);
+    if (!args || args->args.size() != 1 || !steady_key(args->args[0])) return std::nullopt;
+    std::string key = args->args[0];
+    // The receiver: a name, or a field path of names.
+    int64_t r = at - 1;
+    while (r > 0 && (is_word(line[size_t(r - 1)]) || line[size_t(r - 1)] == U'.')) --r;
+    std::string map = text_of(line, r, at - 1);
+    for (const auto& part : text::split(map, "."))
+        if (!key_word(part)) return std::nullopt;
+    std::string head = text_of(line, indent, r), tail = text_of(line, args->close + 1, end);
+    bool guarded = text::starts_with(head, "if ") && tail.empty();
+    if (guarded && e.text != "map") return std::nullopt;
+    if (!guarded && tail != ".unwrap()" &&
+        !(text::starts_with(tail, ".expect(\"") && text::ends_with(tail, "\")") && !text::contains(tail.substr(9, tail.size() - 11), "\"")))
+        return std::nullopt;
+    // `[mut] NAME := ` before the receiver.
+    std::string bind = guarded ? head.substr(3) : head;
+    if (text::starts_with(bind, "mut ")) bind = bind.substr(4);
+    if (!text::ends_with(bind, " := ")) return std::nullopt;
+    std::string name = bind.substr(0, bind.size() - 4);
+    if (!key_word(name) || name == map || name == key) return std::nullopt;
+    // The lines the name is seen on: the block below an `if`, the rest of
+    // the block otherwise.
+    int64_t count = static_cast<int64_t>(lines.size()), first = e.pos.line, last = first;
+    for (int64_t k = first; k < count; ++k) {
+        const Line& l = lines[size_t(k)];
+        if (is_blank(l)) continue;
+        int64_t s = lead_spaces(l);
+        if (s < static_cast<int64_t>(l.size()) && l[size_t(s)] == U'\t') return std::nullopt;
+        if (guarded ? s <= indent : s < indent) break;
+        last = k + 1;
+    }
+    if (guarded && last == first) return std::nullopt;
+    std::string place = map + "[" + key + "]";
+    std::string root = text::split(map, ".")[0];
+    std::string out;
+    if (guarded) out = text_of(line, 0, indent) + "if " + map + ".contains(" + key + ")";
+    for (int64_t k = first; k < last; ++k) {
+        const Line& l = lines[size_t(k)];
+        if (rebinds(l, name, false) || rebinds(l, root) || (key_word(key) && rebinds(l, key))) return std::nullopt;
+        // `name: v` would be a label or a field, not the variable.
+        std::string t = text_of(l, 0, static_cast<int64_t>(l.size()));
+        for (size_t p = t.find(name + ":"); p != std::string::npos; p = t.find(name + ":", p + 1))
+            if (t.compare(p + name.size(), 2, ":=") != 0) return std::nullopt;
+        auto swapped = swap_word(l, name, place);
+        if (!swapped) return std::nullopt;
+        if (!out.empty() || k > first) out += "\n";
+        out += *swapped;
+    }
+    if (guarded) return exact(ast::Pos{e.pos.line, 1}, ast::Pos{last, static_cast<int64_t>(lines[size_t(last - 1)].size()) + 1}, out);
+    // The binding's line goes; nothing below it uses the name any more.
+    if (last == first) return exact(ast::Pos{e.pos.line, 1}, ast::Pos{e.pos.line + 1, 1}, "");
+    return exact(ast::Pos{e.pos.line, 1}, ast::Pos{last, static_cast<int64_t>(lines[size_t(last - 1)].size()) + 1}, out);
+}
+
+}  // namespace zyl::fix
