@@ -62,7 +62,7 @@ func main() {
 	}
 	hits := 0
 	for k := 0; k < 10; k++ {
-		q := P{k * 97, k * 13}
+		q := P{k * 3, k * 7}
 		for _, t := range turned {
 			if t == q {
 				hits++

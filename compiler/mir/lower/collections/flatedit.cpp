@@ -86,6 +86,11 @@ bool flat_edit_on(const Lower& lw, const std::string& name, size_t n_args) {
     return false;
 }
 
+bool flat_gives_copy(const Lower& lw, const std::string& name, size_t n_args) {
+    bool read = n_args == 0 && (name == "first" || name == "last" || name == "min" || name == "max");
+    return (read || (name == "remove_at" && n_args == 1)) && flat_edit_on(lw, name, n_args);
+}
+
 OptVal flat_found(Lower& lw, const Val& r, int64_t idx, const std::string& s, const ast::Pos& pos) {
     Ty st = flat_ty(lw, s), ot = Ty::Opt(st);
     int64_t found = lw.new_block(), none = lw.new_block(), join = lw.new_block();
