@@ -24,7 +24,7 @@ func main() {
 		seed = (seed*1103515245 + 12345) % 2147483648
 		board = append(board, Entry{i, seed % 100000})
 	}
-	sort.SliceStable(board, func(i, j int) bool { return less(board[i], board[j]) })
+	sort.Slice(board, func(i, j int) bool { return less(board[i], board[j]) })
 	top := board[0]
 	low := board[len(board)-1]
 	high := []Entry{}
