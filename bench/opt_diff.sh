@@ -68,7 +68,7 @@ WORDS+=",mainhand"
 WORDS+=",scalarget,bceback,trapped,flatmap"
 WORDS+=",flattuple,flatpop,popwords,tuplelend"
 WORDS+=",anybox"
-WORDS+=",flatedit,flatorder,flatsearch,flatends,flatkeep"
+WORDS+=",flatedit,flatorder,flatsearch,flatfirst,flatkeep"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

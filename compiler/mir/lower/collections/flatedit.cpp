@@ -82,7 +82,7 @@ bool flat_edit_on(const Lower& lw, const std::string& name, size_t n_args) {
     if (n_args == 0 && (name == "sort" || name == "sorted" || name == "min" || name == "max"))
         return lw.opts.on("flatorder");
     if (n_args == 1 && (name == "contains" || name == "index_of")) return lw.opts.on("flatsearch");
-    if (n_args == 0 && (name == "first" || name == "last")) return lw.opts.on("flatends");
+    if (n_args == 0 && (name == "first" || name == "last")) return lw.opts.on("flatfirst");
     return false;
 }
 
