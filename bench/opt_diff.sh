@@ -71,6 +71,7 @@ WORDS+=",anybox"
 WORDS+=",gcpace,listfit,mapfit"
 WORDS+=",withset,recvdoze"
 WORDS+=",inclfor"
+WORDS+=",flatedit,flatorder,flatsearch,flatfirst,flatkeep"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -91,6 +91,14 @@ void count_loop(Lower& lw, int64_t n, const std::function<void(int64_t)>& body) 
 
 namespace {
 
+void flat_push_copy(Lower& lw, int64_t out, const std::string& s, int64_t at, bool deep);
+
+// A value that cannot hold a record: numbers and texts.
+bool flat_leaf_value(const Ty& t) {
+    return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Bytes, TyTag::U8, TyTag::Char,
+                      TyTag::F32, TyTag::Sized});
+}
+
 const ast::Expr& key_body(const ast::Arg& a) {
     if (a.value.kind() == ast::Expr::Kind::Closure) return *std::get<ast::Expr::Closure>(a.value.v).body;
     return a.value;
@@ -130,6 +138,10 @@ OptVal lower_list_fn(Lower& lw, const Val& r, const std::string& name, const std
     if (name == "find" && !has_optional_form(e)) return lw.unsupported(pos, "an optional `" + e.name() + "`");
     if (name == "group_by") return lower_group_by(lw, r, args[0].value, pos);
     bool tests = name != "map";
+    // `filter` and `map` of in-place records read each where it lies: what
+    // filter keeps is a copy of the record's words, and a map whose values
+    // could hold the record itself boxes the records again (below).
+    auto keep = (name == "filter" || name == "map") && lw.opts.on("flatkeep") ? flat_struct_of(lw, e) : std::nullopt;
     int64_t len = lw.op(Opcode::Len, {r.id}, Ty::Int());
     std::string key = "#lf" + std::to_string(++lw.nvars);
     Ty out_ty = name == "map" ? Ty::List(Ty::Unknown()) : r.ty;
@@ -142,6 +154,9 @@ OptVal lower_list_fn(Lower& lw, const Val& r, const std::string& name, const std
     } else if (name == "find") {
         lw.var_ty.set(key, Ty::Int());
         lw.write_var(key, lw.cur, lw.konst(-1, Ty::Int()));
+    } else if (keep && name == "filter") {
+        int64_t eb = lw.konst(8 * (int64_t)flat_slots(lw, *keep).size(), Ty::Int());
+        out = lw.call(flat_has_refs(lw, *keep) ? "rt.flat_new_refs" : "rt.flat_new", {lw.konst(0, Ty::Int()), eb}, out_ty);
     } else {
         out = lw.call(list_new_entry(lw, out_ty), {name == "map" ? len : lw.konst(0, Ty::Int())}, out_ty);
         made_in = lw.cur;
@@ -162,7 +177,7 @@ OptVal lower_list_fn(Lower& lw, const Val& r, const std::string& name, const std
     // A test that only reads the element reads an in-place record where it
     // lies; `filter` and `map` keep what they are given, so they box it.
     bool reads = name == "any" || name == "all" || name == "find";
-    Val x{reads && lw.opts.on("flatfind") ? list_elem_in_range(lw, r.id, i, e) : lw.op(Opcode::Get, {r.id, i}, e), e};
+    Val x{(reads && lw.opts.on("flatfind")) || keep ? list_elem_in_range(lw, r.id, i, e) : lw.op(Opcode::Get, {r.id, i}, e), e};
     auto v = apply_elem(lw, args[0].value, x, tests ? std::optional<Ty>(Ty::Bool()) : std::nullopt, pos);
     if (!v) {
         ok = false;
@@ -177,7 +192,10 @@ OptVal lower_list_fn(Lower& lw, const Val& r, const std::string& name, const std
             lw.branch(c, hit, {}, next, {});
         lw.seal(hit);
         lw.cur = hit;
-        if (name == "filter") {
+        if (name == "filter" && keep) {
+            flat_push_copy(lw, out, *keep, x.id, true);
+            lw.jump(next, {});
+        } else if (name == "filter") {
             lw.call(push_entry(e), {out, is_shared_ty(e) ? copy_value(lw, x) : x.id}, Ty::Unit());
             lw.jump(next, {});
         } else {
@@ -187,7 +205,23 @@ OptVal lower_list_fn(Lower& lw, const Val& r, const std::string& name, const std
     } else {
         if (v->id >= 0) {
             t = v->ty;
-            lw.call(push_entry(t), {out, v->id}, Ty::Unit());
+            if (auto ts = lw.opts.on("flatkeep") ? flat_struct_of(lw, t) : std::nullopt) {
+                // Values kept in place themselves take the record's words;
+                // nested values are copied, as the value may be x itself.
+                int64_t src = flat_deep(lw, *ts) ? copy_value(lw, *v) : v->id;
+                flat_push_value(lw, Val{out, Ty::List(t)}, *ts, Val{src, t}, nullptr);
+            } else {
+                // A body that names a place (`|e| e`, `|e| e.tags`) gives the
+                // list's own value: the mapped list keeps a copy of it.
+                if (is_shared_ty(t) && args[0].value.kind() == ast::Expr::Kind::Closure)
+                    v->id = lw.copy_if_place(*std::get<ast::Expr::Closure>(args[0].value.v).body, *v);
+                if (keep && !flat_leaf_value(t)) {
+                    if (lw.flat.explain)
+                        lw.flat.cause = "`" + lw.fn_name + "` maps a list of them to values that may hold them (`.map()`)";
+                    flat_box(lw, *keep);
+                }
+                lw.call(push_entry(t), {out, v->id}, Ty::Unit());
+            }
         }
         lw.jump(next, {});
     }

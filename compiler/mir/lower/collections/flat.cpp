@@ -92,7 +92,8 @@ bool flat_aware_entry(const std::string& name) {
                               "rt.flat_copy",     "rt.flat_push_refs", "rt.flat_copy_refs", "rt.flat_new_refs",
                               "rt.flat_gather",   "rt.flat_new",       "rt.flat_empty",
                               "rt.flat_lit_refs",   "rt.flat_slice",     "rt.flat_slice_refs",
-                              "rt.list_truncate",   "rt.flat_drop_front", "rt.list_release"};
+                              "rt.list_truncate",   "rt.flat_drop_front", "rt.list_release",
+                              "rt.flat_insert",     "rt.flat_insert_refs", "rt.flat_remove_at", "rt.flat_reverse"};
     return t.has(name);
 }
 

@@ -34,5 +34,15 @@ void flat_scan(Lower& lw);
 void flat_share_empty(Lower& lw);
 std::string flat_why_not(const Lower& lw, const std::string& s);
 void flat_report(Lower& lw);
+// List methods on in-place records that keep them in place
+// (collections/flatedit.cpp): whether the method's word is on, the method
+// itself, and the copy of the record at idx as an optional (none below 0).
+bool flat_edit_on(const Lower& lw, const std::string& name, size_t n_args);
+// Whether the method's in-place form gives a copy of the record, which the
+// caller owns (first, last, min, max, remove_at).
+bool flat_gives_copy(const Lower& lw, const std::string& name, size_t n_args);
+OptVal flat_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& s, const std::string& name,
+                      const ast::Pos& pos, const std::vector<ast::Arg>& written, const std::vector<Val>& vs);
+OptVal flat_found(Lower& lw, const Val& r, int64_t idx, const std::string& s, const ast::Pos& pos);
 
 }  // namespace zyl::mir

@@ -230,7 +230,23 @@ bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const
     out = std::nullopt;
     if (flat_pop_else(lw, *m, els, pos, out)) return true;
     int64_t found = -1;
-    auto o = read_with_flag(lw, value, *m, found);
+    OptVal o;
+    auto lt = place_ty(lw, *m->recv);
+    if (share && (m->name == "first" || m->name == "last") && m->args.empty() && lt && lt->tag == TyTag::List &&
+        flat_struct_of(lw, lt->e()) && flat_edit_on(lw, m->name, 0)) {
+        // A binding that shares the element, the list unchanged after it:
+        // the record is read where it lies, not copied out first.
+        auto r = lw.lower_value(*m->recv, std::nullopt);
+        if (!r) return true;
+        int64_t zero = lw.konst(0, Ty::Int());
+        int64_t n = lw.op(Opcode::Len, {r->id}, Ty::Int());
+        int64_t i = m->name == "first" ? zero : lw.op(Opcode::Sub, {n, lw.konst(1, Ty::Int())}, Ty::Int());
+        o = read_where(lw, *r, lw.op(Opcode::Lt, {zero, n}, Ty::Bool()), i, r->ty.e(), false, false, true);
+        found = lw.raw_found;
+        lw.raw_found = -1;
+    } else {
+        o = read_with_flag(lw, value, *m, found);
+    }
     if (!o) return true;
     if (found < 0 && o->ty.tag != TyTag::Opt) {
         out = lw.unsupported(pos, "`." + m->name + "() else` on a `" + o->ty.name() + "`");

@@ -15,6 +15,7 @@
 #include "mir/lower/data/tuples.hpp"
 #include "mir/lower/core/types.hpp"
 #include "mir/lower/own/unique.hpp"
+#include "mir/lower/data/structs.hpp"
 
 namespace zyl::mir {
 
@@ -99,6 +100,8 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
         return lower_list_build(lw, r, e, name, pos, vs);
     if ((name == "union" || name == "intersect" || name == "difference") && n_args == 1)
         return set_op(lw, r, name, vs[0], pos);
+    if (auto s = flat_struct_of(lw, e); s && flat_edit_on(lw, name, n_args))
+        return flat_list_edit(lw, r, e, *s, name, pos, written, vs);
     bool whole = name == "contains" || name == "index_of" || name == "min" || name == "max" || name == "sort" ||
                  name == "sorted";
     if (auto fk = whole ? flat_struct_of(lw, e) : std::nullopt) {
@@ -147,7 +150,8 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
         return unit;
     }
     if (name == "reversed" && n_args == 0) {
-        int64_t c = lw.call("rt.list_copy", {r.id, width_of(lw, e)}, r.ty);
+        // Records and lists in the copy are its own, as the copy of a list's.
+        int64_t c = is_shared_ty(e) ? copy_value(lw, r) : lw.call("rt.list_copy", {r.id, width_of(lw, e)}, r.ty);
         lw.call("rt.list_reverse", {c, width_of(lw, e)}, Ty::Unit());
         return Val{c, r.ty};
     }

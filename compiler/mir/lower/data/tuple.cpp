@@ -11,6 +11,7 @@
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/data/tuples.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
@@ -247,8 +248,13 @@ OptVal tuple_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
     }
     bool ordering = name == "sort" || name == "sorted" || name == "min" || name == "max";
     if (ordering && !is_orderable(lw, e)) return lw.unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
+    auto flat = flat_struct_of(lw, e);
     if ((name == "sort" || name == "sorted") && vs.empty()) {
-        int64_t t = name == "sort" ? r.id : lw.call("rt.list_copy", {r.id, width_of(lw, e)}, r.ty);
+        // A sorted copy is a copy of the list's values: records, in place
+        // or boxed, are the copy's own.
+        int64_t t = name == "sort" ? r.id
+                    : flat || is_shared_ty(e) ? copy_value(lw, r)
+                                              : lw.call("rt.list_copy", {r.id, width_of(lw, e)}, r.ty);
         call_guarded(lw, sort_fn(lw, r.ty), {t}, Ty::Unit());
         return name == "sort" ? Val{-1, Ty::Unit()} : Val{t, r.ty};
     }
@@ -276,6 +282,7 @@ OptVal tuple_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
         for (int64_t blk : {start, head, body, done_b})
             lw.seal(blk);
         lw.cur = done_b;
+        if (flat) return flat_found(lw, r, res, *flat, pos);
         return opt_at(lw, r, lw.op(Opcode::Le, {zero, res}, Ty::Bool()), res, e, false, pos);
     }
     return lw.unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
@@ -318,7 +325,19 @@ void gen_list_sort(Lower& lw, const std::string& name, const Ty& t) {
     int64_t n = lw.op(Opcode::Len, {l}, I);
     int64_t one = lw.konst(1, I), two = lw.konst(2, I);
     auto min = [&](int64_t a, int64_t b) { return lw.op(Opcode::Select, {lw.op(Opcode::Lt, {a, b}, Ty::Bool()), a, b}, I); };
-    int64_t tmp = lw.call("rt.list_copy", {l, lw.konst(8, I)}, t);
+    // In-place records are compared where they lie and moved as their
+    // words, through a scratch list of the same records.
+    auto flat = flat_list_struct(lw, t);
+    auto at = [&](int64_t list, int64_t i) {
+        return flat ? flat_at(lw, list, i, *flat, -1) : lw.op(Opcode::Get, {list, i}, e);
+    };
+    auto move = [&](int64_t dst, int64_t di, int64_t src, int64_t si) {
+        if (flat)
+            flat_fill(lw, flat_at(lw, dst, di, *flat, -1), flat_at(lw, src, si, *flat, -1), *flat);
+        else
+            lw.emit_void(packed(-1, Opcode::Set, {dst, di, lw.op(Opcode::Get, {src, si}, e)}, 0, 0.0, "", -1));
+    };
+    int64_t tmp = flat ? *flat_copy_plain(lw, Val{l, t}) : lw.call("rt.list_copy", {l, lw.konst(8, I)}, t);
     Ids w, lp, m, c;
     int64_t wb = param_block_tuple(lw, {I, t, t}, w);
     lw.jump(wb, {one, l, tmp});
@@ -346,13 +365,13 @@ void gen_list_sort(Lower& lw, const std::string& name, const Ty& t) {
     lw.cur = has_l;
     lw.branch(lw.op(Opcode::Lt, {m[1], hi}, Ty::Bool()), cmp, {}, take_l, {});
     lw.cur = cmp;
-    int64_t x = lw.op(Opcode::Get, {w[1], m[0]}, e), y = lw.op(Opcode::Get, {w[1], m[1]}, e);
+    int64_t x = at(w[1], m[0]), y = at(w[1], m[1]);
     lw.branch(elem_lt(lw, e, y, x), take_r, {}, take_l, {});
     lw.cur = take_l;
-    lw.emit_void(packed(-1, Opcode::Set, {w[2], m[2], lw.op(Opcode::Get, {w[1], m[0]}, e)}, 0, 0.0, "", -1));
+    move(w[2], m[2], w[1], m[0]);
     lw.jump(mb, {lw.op(Opcode::Add, {m[0], one}, I), m[1], lw.op(Opcode::Add, {m[2], one}, I)});
     lw.cur = take_r;
-    lw.emit_void(packed(-1, Opcode::Set, {w[2], m[2], lw.op(Opcode::Get, {w[1], m[1]}, e)}, 0, 0.0, "", -1));
+    move(w[2], m[2], w[1], m[1]);
     lw.jump(mb, {m[0], lw.op(Opcode::Add, {m[1], one}, I), lw.op(Opcode::Add, {m[2], one}, I)});
     lw.cur = mdone;
     lw.jump(lb, {lw.op(Opcode::Add, {lp[0], span}, I)});
@@ -369,9 +388,10 @@ void gen_list_sort(Lower& lw, const std::string& name, const Ty& t) {
     int64_t cbody = lw.new_block();
     lw.branch(lw.op(Opcode::Lt, {c[0], n}, Ty::Bool()), cbody, {}, end, {});
     lw.cur = cbody;
-    lw.emit_void(packed(-1, Opcode::Set, {l, c[0], lw.op(Opcode::Get, {w[1], c[0]}, e)}, 0, 0.0, "", -1));
+    move(l, c[0], w[1], c[0]);
     lw.jump(cb, {lw.op(Opcode::Add, {c[0], one}, I)});
     lw.cur = end;
+    if (flat && lw.opts.on("sortfree")) lw.call("rt.list_release", {tmp}, Ty::Unit());
     lw.finish(return_of(-1));
     end_generated(lw, name);
 }

@@ -60,6 +60,10 @@ bool fresh_method(Lower& lw, const ast::Expr::Method& m) {
     // in-place list of records gives a view into its storage instead.
     if ((m.name == "pop" || m.name == "remove_at") && !lw.opts.off("popmove"))
         if (auto t = held_ty(lw, *m.recv); t && t->tag == TyTag::List && !flat_struct_of(lw, t->e())) return true;
+    // The reads and the removal of an in-place list that copy the record out.
+    if (auto t = held_ty(lw, *m.recv); t && t->tag == TyTag::List && flat_struct_of(lw, t->e()) &&
+                                       flat_gives_copy(lw, m.name, m.args.size()))
+        return true;
     // `lock` hands out a copy of the mutex's value, which the holder owns
     // until it gives it back with `unlock`.
     if (m.name == "lock" && m.args.empty() && !lw.opts.off("lockmove"))

@@ -1,0 +1,133 @@
+// Edits, searches and orderings of in-place lists of records that work on
+// the records where they lie: an insert opens room for one record's words,
+// a removal closes it, and what a read gives back (an element of `first`,
+// `min`, `remove_at`) is a copy of the record, so no record of the list
+// ever becomes an object. Each group of methods has its switch word; with
+// it off the records are boxed as before.
+#include "mir/lower/collections/flat.hpp"
+#include "mir/lower/collections/lists.hpp"
+#include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/rules.hpp"
+#include "mir/lower/core/types.hpp"
+#include "mir/lower/data/structs.hpp"
+#include "mir/lower/data/tuples.hpp"
+#include "mir/lower/errors/errors.hpp"
+#include "mir/lower/instr/instr.hpp"
+#include "mir/opt/switch_words.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+int64_t record_bytes(const Lower& lw, const std::string& s) { return 8 * (int64_t)flat_slots(lw, s).size(); }
+
+Ids record_words(Lower& lw, int64_t at, const std::string& s) {
+    const auto slots = flat_slots(lw, s);
+    Ids words;
+    for (size_t j = 0; j < slots.size(); j++)
+        words.push_back(load(lw, at, (int64_t)j, slots[j].second));
+    return words;
+}
+
+void store_words(Lower& lw, int64_t at, const Ids& words) {
+    for (size_t j = 0; j < words.size(); j++)
+        store(lw, at, (int64_t)j, words[j]);
+}
+
+// `xs.insert(i, v)`: 0 <= i <= len or the insert's trap; v's words are read
+// before the room opens, since v may lie in the list itself.
+OptVal flat_insert(Lower& lw, const Val& r, const std::string& s, const ast::Pos& pos,
+                   const std::vector<ast::Arg>& written, const std::vector<Val>& vs) {
+    Ty st = flat_ty(lw, s);
+    int64_t src = lw.convert(vs[1], st, pos);
+    if (flat_deep(lw, s)) src = lw.copy_if_place(written[1].value, Val{src, st});
+    int64_t i = lw.convert(vs[0], Ty::Int(), pos);
+    int64_t n = lw.op(Opcode::Len, {r.id}, Ty::Int());
+    int64_t fail = lw.new_block();
+    check(lw, lw.op(Opcode::Le, {lw.konst(0, Ty::Int()), i}, Ty::Bool()), fail);
+    check(lw, lw.op(Opcode::Le, {i, n}, Ty::Bool()), fail);
+    int64_t pass = lw.cur;
+    lw.seal(fail);
+    lw.cur = fail;
+    int64_t site = lw.add_site(RULE_BOUNDS, SiteKind::Insert, "", pos);
+    lw.emit_void(packed(-1, Opcode::Trap, {i, n}, 8, 0.0, "", site));
+    lw.finish(unreachable_term());
+    lw.cur = pass;
+    Ids words = record_words(lw, src, s);
+    const char* entry = flat_has_refs(lw, s) ? "rt.flat_insert_refs" : "rt.flat_insert";
+    int64_t at = lw.call(entry, {r.id, i, lw.konst(record_bytes(lw, s), Ty::Int())}, st);
+    store_words(lw, at, words);
+    return Val{-1, Ty::Unit()};
+}
+
+// `xs.remove_at(i)`: the record, bounds-checked, is copied out before the
+// records after it close the gap.
+OptVal flat_remove_at(Lower& lw, const Val& r, const std::string& s, const ast::Pos& pos, const std::vector<Val>& vs) {
+    Ty st = flat_ty(lw, s);
+    int64_t i = lw.convert(vs[0], Ty::Int(), pos);
+    int64_t at = flat_at(lw, r.id, i, s, lw.bounds_site(pos));
+    int64_t out = flat_is_tuple(s) ? new_tuple(lw, record_words(lw, at, s), st).id : copy_value(lw, Val{at, st});
+    int64_t eb = record_bytes(lw, s);
+    int64_t kind = flat_has_refs(lw, s) ? 32 + eb / 8 : 11;
+    lw.call("rt.flat_remove_at", {r.id, i, lw.konst(eb, Ty::Int()), lw.konst(kind, Ty::Int())}, Ty::Unit());
+    return Val{out, st};
+}
+
+}  // namespace
+
+bool flat_edit_on(const Lower& lw, const std::string& name, size_t n_args) {
+    if ((name == "insert" && n_args == 2) || (name == "remove_at" && n_args == 1) ||
+        (n_args == 0 && (name == "reverse" || name == "reversed")))
+        return lw.opts.on("flatedit");
+    if (n_args == 0 && (name == "sort" || name == "sorted" || name == "min" || name == "max"))
+        return lw.opts.on("flatorder");
+    if (n_args == 1 && (name == "contains" || name == "index_of")) return lw.opts.on("flatsearch");
+    if (n_args == 0 && (name == "first" || name == "last")) return lw.opts.on("flatfirst");
+    return false;
+}
+
+bool flat_gives_copy(const Lower& lw, const std::string& name, size_t n_args) {
+    bool read = n_args == 0 && (name == "first" || name == "last" || name == "min" || name == "max");
+    return (read || (name == "remove_at" && n_args == 1)) && flat_edit_on(lw, name, n_args);
+}
+
+OptVal flat_found(Lower& lw, const Val& r, int64_t idx, const std::string& s, const ast::Pos& pos) {
+    Ty st = flat_ty(lw, s), ot = Ty::Opt(st);
+    int64_t found = lw.new_block(), none = lw.new_block(), join = lw.new_block();
+    int64_t res = lw.new_value(ot, "");
+    lw.blocks[join].params.push_back(res);
+    lw.branch(lw.op(Opcode::Le, {lw.konst(0, Ty::Int()), idx}, Ty::Bool()), found, {}, none, {});
+    lw.seal(found);
+    lw.seal(none);
+    lw.cur = found;
+    int64_t at = flat_at(lw, r.id, idx, s, -1);
+    lw.jump(join, {convert_opt(lw, Val{copy_value(lw, Val{at, st}), st}, ot, pos)});
+    lw.cur = none;
+    lw.jump(join, {lw.konst(0, ot)});
+    lw.seal(join);
+    lw.cur = join;
+    return Val{res, ot};
+}
+
+OptVal flat_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& s, const std::string& name,
+                      const ast::Pos& pos, const std::vector<ast::Arg>& written, const std::vector<Val>& vs) {
+    if (name == "insert") return flat_insert(lw, r, s, pos, written, vs);
+    if (name == "remove_at") return flat_remove_at(lw, r, s, pos, vs);
+    if (name == "reverse" || name == "reversed") {
+        int64_t t = name == "reverse" ? r.id : copy_value(lw, r);
+        lw.call("rt.flat_reverse", {t, lw.konst(record_bytes(lw, s), Ty::Int())}, Ty::Unit());
+        return name == "reverse" ? Val{-1, Ty::Unit()} : Val{t, r.ty};
+    }
+    if (name == "first" || name == "last") {
+        int64_t n = lw.op(Opcode::Len, {r.id}, Ty::Int());
+        int64_t i = name == "first" ? lw.konst(0, Ty::Int()) : lw.op(Opcode::Sub, {n, lw.konst(1, Ty::Int())}, Ty::Int());
+        int64_t c = lw.op(Opcode::Lt, {lw.konst(0, Ty::Int()), n}, Ty::Bool());
+        return flat_found(lw, r, lw.op(Opcode::Select, {c, i, lw.konst(-1, Ty::Int())}, Ty::Int()), s, pos);
+    }
+    // Searches by the type's equality and orderings by its order read the
+    // records where they lie (list_index_eq, the generated sort, the
+    // extreme's loop); what they give back is copied out.
+    return tuple_list_edit(lw, r, e, name, pos, vs);
+}
+
+}  // namespace zyl::mir
