@@ -551,8 +551,7 @@ Ty print_call(Checker& ck, const std::vector<ast::Arg>& args, ast::Pos at) {
         args_only(ck, args);
         Diag d = Diag::new_(rules::code(Rule::mod_main_3), at,
                             "`print` takes exactly one argument, but " + was_were(int64_t(args.size())) + " given")
-                     .with_help("print one string that interpolates the values: `print(\"{a} {b}\")`; a part that "
-                                "holds a quoted string can't sit inside `{}`, so bind it to a name first");
+                     .with_help("print one string that interpolates the values: `print(\"{a} {b}\")`");
         // The second fix settles where the first can't: a part holding a quote.
         if (args.size() >= 2 && !marked)
             d = d.with_fix("print one interpolated string", {fix::call_fix(at, "print", "print($*)")})
