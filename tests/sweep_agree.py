@@ -44,7 +44,8 @@ needn't build. The corpora:
 With --targets K, the first K programs of each corpus that check clean are
 built for aarch64-linux and x86_64-windows too: a refusal of one target
 only is a disagreement as well, and a shape that runs through on the host
-is run under qemu-aarch64 (when it is installed) and must print the same.
+is run under qemu-aarch64 (when it is installed) and must run through and
+print the same.
 Prints each distinct disagreement (grouped by its first error line, with
 numbers and quoted names blurred) with up to three programs that show it, then the figures
 per corpus; exits 1 when there is one.
@@ -1105,6 +1106,8 @@ def sweep_one(job):
         if target is None and build == "ok" and check == "ok" and (path in SHAPE_PROGRAMS or
                                                                     runnable(SLIP_SOURCE.get(path, ""))):
             trap, host_out = run_trap(exe, cwd)
+            if trap:
+                host_out = None
             # A trap the check named at its place (a warning of its rule) is no news.
             named = re.match(r"\S+:(\d+:\d+): trap\[([\w.]+)\]", trap or "")
             later = named and named.group(2) == "expr.arith.1" and path in OVERFLOW_LINES and \

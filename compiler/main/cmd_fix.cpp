@@ -64,7 +64,8 @@ Diagnosed diagnose(const std::string& program, const std::string& file, const st
     std::vector<fixrun::Diag> diags;
     fix::Lines lines = fix::split_lines(text);
     int64_t other_errors = 0;
-    for (const auto& d : found.diags) {
+    for (size_t k = 0; k < found.diags.size(); ++k) {
+        const auto& d = found.diags[k];
         // Diagnostics of other files are reported and counted, never fixed here.
         if (!in_file(d.pos)) {
             other_errors += d.warning ? 0 : 1;
@@ -72,8 +73,9 @@ Diagnosed diagnose(const std::string& program, const std::string& file, const st
         }
         std::vector<fix::Fix> fs;
         for (const auto& f : d.edits) fs.push_back(report::local_fix(f, base));
+        // The loader's diagnostics come first.
         diags.push_back(fixrun::Diag{d.rule, ast::Pos{d.pos.line - base, d.pos.col}, d.warning,
-                                     fix::settle_fixes(fs, lines)});
+                                     fix::settle_fixes(fs, lines), int64_t(k) < found.syntax_errors});
     }
     std::stable_sort(diags.begin(), diags.end(), [](const fixrun::Diag& a, const fixrun::Diag& b) {
         return a.pos.line != b.pos.line ? a.pos.line < b.pos.line : a.pos.col < b.pos.col;
@@ -134,10 +136,23 @@ static std::vector<std::string> rounds(fixrun::Run& run, const std::string& prog
                (l >= 1 && l <= int64_t(lines.size()) ? lines[size_t(l - 1)] : "");
     };
     std::set<std::string> told;  // one note per left-out fix, though later rounds try it again
+    // A fix left out in one round can be applied in a later one, once its
+    // line has changed: its note then goes. By note: what its applied line
+    // would hold, and how much output there was when it was written.
+    struct Mark {
+        std::string rule, title;
+        size_t from = 0;
+    };
+    std::vector<Mark> marks;
     auto leave_out = [&](const fixrun::Diag& d, const Diagnosed& before, const Diagnosed& after) {
         refused.insert(key(d));
         std::string at = std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col);
         if (!told.insert(d.rule + "\n" + d.fixes[0].title + "\n" + at).second) return;
+        if (json)
+            marks.push_back(Mark{"\"rule\":" + Json::str(d.rule).to_text(), "\"title\":" + Json::str(d.fixes[0].title).to_text(),
+                                 run.out.size()});
+        else
+            marks.push_back(Mark{"[" + d.rule + "] " + d.fixes[0].title + "\n", "", run.out.size()});
         if (json) {
             notes.push_back(strict ? left_out_json(d, run.path, "errors_before", before.errors, "errors_after",
                                                    after.loaded ? std::optional<int64_t>(after.errors) : std::nullopt)
@@ -164,6 +179,13 @@ static std::vector<std::string> rounds(fixrun::Run& run, const std::string& prog
         picks.diags.clear();
         for (const auto& d : current.diagnosis.diags)
             if (d.fixes.empty() || refused.empty() || !refused.count(key(d))) picks.diags.push_back(d);
+        // While a syntax error has a fix, a round takes the loader's fixes
+        // alone: the checker's were placed against code the parser may not
+        // have read whole, and no count judges them beside it.
+        if (std::any_of(picks.diags.begin(), picks.diags.end(), [](const fixrun::Diag& d) { return d.loader && !d.fixes.empty(); }))
+            picks.diags.erase(std::remove_if(picks.diags.begin(), picks.diags.end(),
+                                             [](const fixrun::Diag& d) { return !d.loader; }),
+                              picks.diags.end());
         fixrun::Run before = run;
         if (!fixrun::step(run, picks)) break;
         Diagnosed after = diagnose(program, run.path, run.text, json, std_dir);
@@ -192,7 +214,14 @@ static std::vector<std::string> rounds(fixrun::Run& run, const std::string& prog
         if (!fixrun::step(run, good)) break;
         current = diagnose(program, run.path, run.text, json, std_dir);
     }
-    return notes;
+    std::vector<std::string> kept;
+    for (size_t k = 0; k < notes.size(); ++k) {
+        const Mark& m = marks[k];
+        bool applied = m.from <= run.out.size() && run.out.find(m.rule, m.from) != std::string::npos &&
+                       (m.title.empty() || run.out.find(m.title, m.from) != std::string::npos);
+        if (!applied) kept.push_back(notes[k]);
+    }
+    return kept;
 }
 
 // The rounds, kept only if they leave the program no worse than they found
