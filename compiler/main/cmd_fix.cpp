@@ -137,22 +137,14 @@ static std::vector<std::string> rounds(fixrun::Run& run, const std::string& prog
     };
     std::set<std::string> told;  // one note per left-out fix, though later rounds try it again
     // A fix left out in one round can be applied in a later one, once its
-    // line has changed: its note then goes. By note: what its applied line
-    // would hold, and how much output there was when it was written.
-    struct Mark {
-        std::string rule, title;
-        size_t from = 0;
-    };
-    std::vector<Mark> marks;
+    // line has changed: its note goes when no diagnostic at the end still
+    // offers it. By note: its rule and title.
+    std::vector<std::string> marks;
     auto leave_out = [&](const fixrun::Diag& d, const Diagnosed& before, const Diagnosed& after) {
         refused.insert(key(d));
         std::string at = std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col);
         if (!told.insert(d.rule + "\n" + d.fixes[0].title + "\n" + at).second) return;
-        if (json)
-            marks.push_back(Mark{"\"rule\":" + Json::str(d.rule).to_text(), "\"title\":" + Json::str(d.fixes[0].title).to_text(),
-                                 run.out.size()});
-        else
-            marks.push_back(Mark{"[" + d.rule + "] " + d.fixes[0].title + "\n", "", run.out.size()});
+        marks.push_back(d.rule + "\n" + d.fixes[0].title);
         if (json) {
             notes.push_back(strict ? left_out_json(d, run.path, "errors_before", before.errors, "errors_after",
                                                    after.loaded ? std::optional<int64_t>(after.errors) : std::nullopt)
@@ -214,13 +206,12 @@ static std::vector<std::string> rounds(fixrun::Run& run, const std::string& prog
         if (!fixrun::step(run, good)) break;
         current = diagnose(program, run.path, run.text, json, std_dir);
     }
+    std::set<std::string> offered;
+    for (const auto& d : current.diagnosis.diags)
+        if (!d.fixes.empty()) offered.insert(d.rule + "\n" + d.fixes[0].title);
     std::vector<std::string> kept;
-    for (size_t k = 0; k < notes.size(); ++k) {
-        const Mark& m = marks[k];
-        bool applied = m.from <= run.out.size() && run.out.find(m.rule, m.from) != std::string::npos &&
-                       (m.title.empty() || run.out.find(m.title, m.from) != std::string::npos);
-        if (!applied) kept.push_back(notes[k]);
-    }
+    for (size_t k = 0; k < notes.size(); ++k)
+        if (!current.loaded || offered.count(marks[k])) kept.push_back(notes[k]);
     return kept;
 }
 
