@@ -36,11 +36,16 @@ needn't build. The corpora:
             or empty collection a later argument types, a `mut` method
             matching an enum with early leaves, tuples as map keys and set
             elements, channels of tuples read until closed with `select`,
-            a Mutex of a struct filled by tasks, and a module's enum
-            matched outside it
+            a Mutex of a struct filled by tasks, a module's enum
+            matched outside it, enums in generic structs, recursion over
+            `any` values, sized integers and floats formatted, generators
+            read by `next`, nested `with` blocks in tasks, and modules
+            using each other's types
 With --targets K, the first K programs of each corpus that check clean are
 built for aarch64-linux and x86_64-windows too: a refusal of one target
-only is a disagreement as well.
+only is a disagreement as well, and a shape that runs through on the host
+is run under qemu-aarch64 (when it is installed) and must run through and
+print the same.
 Prints each distinct disagreement (grouped by its first error line, with
 numbers and quoted names blurred) with up to three programs that show it, then the figures
 per corpus; exits 1 when there is one.
@@ -859,11 +864,135 @@ def shape_module_enum(rng, k):
     return decls, body, (mod, module)
 
 
+def shape_generic_enum(rng, k):
+    # An enum inside a generic struct matched in its method with guards, a
+    # trait's default method reached through a generic function, and a
+    # struct of sized fields.
+    ty, val = rng.choice(SCALARS)
+    cut = rng.randint(0, 6)
+    decls = ["enum St%s" % k, "    Idle", "    Busy(n int)", "    Done(why str)", "",
+             "struct Slot%s[T]" % k, "    item T", "    state St%s" % k, "",
+             "fn Slot%s.describe(self) str" % k, "    match self.state", '        St%s.Idle => "idle"' % k,
+             '        St%s.Busy(n) if n > %d => "very busy {n}"' % (k, cut), '        St%s.Busy(n) => "busy {n}"' % k,
+             '        St%s.Done(why) => "done: {why}"' % k, "",
+             "trait Nm%s" % k, "    fn name(self) str", "    fn greet(self) str", '        "hello {self.name()}"', "",
+             "struct Pt%s" % k, "    x i32", "    y i32", "", "impl Nm%s for Pt%s" % (k, k), "    fn name(self) str",
+             '        "pt({self.x},{self.y})"', "",
+             "fn greet_all%s[T Nm%s](xs List[T]) List[str]" % (k, k), "    [x.greet() for x in xs]", ""]
+    st = lambda: rng.choice(["St%s.Idle" % k, "St%s.Busy(%d)" % (k, rng.randint(0, 9)), 'St%s.Done("w")' % k])
+    pt = lambda: "Pt%s(x: (%d).to_i32(), y: %d.to_i32())" % (k, rng.randint(-9, 9), rng.randint(0, 9))
+    body = ["    s%s := Slot%s[%s](item: %s, state: %s)" % (k, k, ty, val(rng), st()), "    print(s%s.describe())" % k,
+            "    u%s := Slot%s[Pt%s](item: %s, state: %s)" % (k, k, k, pt(), st()),
+            "    print(greet_all%s([u%s.item, %s]))" % (k, k, pt()),
+            "    for sl in [Slot%s[St%s](item: %s, state: %s), Slot%s[St%s](item: %s, state: %s)]" % (k, k, st(), st(), k, k, st(), st()),
+            "        match sl.item", '            St%s.Done(w) => print("item done {w} {sl.describe()}")' % k,
+            '            St%s.Busy(_) | St%s.Idle => print("item {sl.describe()}")' % (k, k)]
+    return decls, body
+
+
+def shape_any_tree(rng, k):
+    # Recursion over `any Trait` values whose trait's default method gives
+    # the children, kept in a map of `any` values.
+    decls = ["trait Nd%s" % k, "    fn weight(self) int", "    fn kids(self) List[any Nd%s]" % k, "        []", "",
+             "struct Lf%s" % k, "    w int", "", "struct Gp%s" % k, "    items List[any Nd%s]" % k, "    extra int", "",
+             "impl Nd%s for Lf%s" % (k, k), "    fn weight(self) int", "        self.w", "",
+             "impl Nd%s for Gp%s" % (k, k), "    fn weight(self) int", "        self.extra",
+             "    fn kids(self) List[any Nd%s]" % k, "        self.items", "",
+             "fn total%s(n any Nd%s) int" % (k, k), "    mut t := n.weight()", "    for c in n.kids()",
+             "        t += total%s(c)" % k, "    t", "",
+             "fn depth%s(n any Nd%s) int" % (k, k), "    mut d := 0", "    for c in n.kids()", "        dc := depth%s(c)" % k,
+             "        if dc > d", "            d = dc", "    d + 1", ""]
+    lf = lambda: "Lf%s(w: %d)" % (k, rng.randint(-3, 9))
+    body = ["    g%s := Gp%s(items: [%s, Gp%s(items: [%s, %s], extra: %d)], extra: %d)" % (k, k, lf(), k, lf(), lf(),
+                                                                                      rng.randint(0, 9), rng.randint(0, 9)),
+            "    print(total%s(g%s))" % (k, k), "    print(depth%s(g%s))" % (k, k),
+            "    mut m%s := Map[str, any Nd%s]()" % (k, k), '    m%s["a"] = %s' % (k, lf()), '    m%s["g"] = g%s' % (k, k),
+            '    print(total%s(m%s["a"]) + total%s(m%s["g"]))' % (k, k, k, k)]
+    return decls, body
+
+
+def shape_fmt_sized(rng, k):
+    # Sized integers and floats in interpolation with widths, precision,
+    # alignment and bases, and in printed lists and tuples.
+    decls = ["fn sq%s(x f32) f32" % k, "    x * x", ""]
+    a, b, c = rng.randint(0, 255), rng.randint(-128, 127), rng.randint(-70000, 70000)
+    prec, width = rng.randint(0, 4), rng.randint(1, 9)
+    neg = lambda v, t: "(%d).to_%s()" % (v, t) if v < 0 else "%d.to_%s()" % (v, t)
+    body = ["    a%s := %s" % (k, neg(a, "u8")), "    b%s := %s" % (k, neg(b, "i8")), "    c%s := %s" % (k, neg(c, "i32")),
+            "    e%s := %d.5.to_f32()" % (k, rng.randint(0, 9)), "    f%s := %d.0 / %d.0" % (k, rng.randint(1, 9), rng.randint(1, 9)),
+            '    print("{a%s} {b%s} {c%s} {e%s}")' % (k, k, k, k),
+            '    print("{f%s:.%d} {f%s:%d.%d}| {e%s:.%d}")' % (k, prec, k, width, prec, k, prec),
+            '    print("{a%s:%d}|{b%s:<%d}|{c%s:>%d}|")' % (k, width, k, width, k, width),
+            '    print("{a%s:x} {%d:b}")' % (k, rng.randint(0, 99)),
+            "    print([a%s, %d.to_u8()])" % (k, rng.randint(0, 255)), "    print((b%s, e%s, c%s))" % (k, k, k),
+            "    print(sq%s(e%s))" % (k, k), "    print(a%s.to_int() + b%s.to_int() * c%s.to_int())" % (k, k, k)]
+    return decls, body
+
+
+def shape_seq_next(rng, k):
+    # Generators read with `for`, with a comprehension, and by `next`
+    # through a `mut` parameter, a second read going on where the first
+    # stopped.
+    step = rng.randint(1, 3)
+    decls = ["fn every%s(n int) Seq[int]" % k, "    mut i := 0", "    while i < n", "        yield i", "        i += %d" % step, "",
+             "fn long%s(xs List[str]) Seq[(int, str)]" % k, "    for i, x in xs.enumerate()", "        if x.len() > 1",
+             "            yield (i, x)", "",
+             "fn take%s(mut s Seq[int], n int) int" % k, "    mut t := 0", "    mut c := 0", "    while c < n",
+             "        v := s.next() else break", "        t += v", "        c += 1", "    t", ""]
+    words = ", ".join('"%s"' % ("w" * rng.randint(1, 3)) for _ in range(3))
+    body = ["    print([x for x in every%s(%d)])" % (k, rng.randint(0, 9)), "    mut q%s := every%s(%d)" % (k, k, rng.randint(0, 20)),
+            "    print(take%s(mut q%s, %d))" % (k, k, rng.randint(0, 4)), "    print(take%s(mut q%s, %d))" % (k, k, rng.randint(0, 4)),
+            "    for p in long%s([%s])" % (k, words), "        i, s := p", '        print("{i}={s}")']
+    return decls, body
+
+
+def shape_nested_with(rng, k):
+    # Tasks that change two mutexes of structs in nested `with` blocks.
+    n = rng.randint(1, 4)
+    decls = ["struct Ac%s" % k, "    id int", "    bal int", "",
+             "fn xfer%s(a Mutex[Ac%s], b Mutex[Ac%s], n int)" % (k, k, k), "    with a as mut x", "        with b as mut y",
+             "            x.bal -= n", "            y.bal += n", ""]
+    body = ["    a%s := Mutex[Ac%s](Ac%s(id: 1, bal: %d))" % (k, k, k, rng.randint(0, 99)),
+            "    b%s := Mutex[Ac%s](Ac%s(id: 2, bal: %d))" % (k, k, k, rng.randint(0, 99)), "    mut g%s := TaskGroup()" % k,
+            "    for i in 1..=%d" % n, "        g%s.add(spawn xfer%s(a%s, b%s, i))" % (k, k, k, k), "    g%s.wait_all() else return" % k,
+            "    with a%s as mut x" % k, "        with b%s as mut y" % k, '            print("{x.bal} {y.bal} {x.bal + y.bal}")']
+    return decls, body
+
+
+def shape_module_types(rng, k):
+    # Two modules, one holding a struct of the other's type and a trait
+    # implemented for a generic struct of its own, used through both a plain
+    # import and an alias.
+    geo, shop = "geo%s" % k, "shop%s" % k
+    decls = ["use %s" % geo, "use %s" % shop, "use %s as sh%s" % (shop, k),
+             "fn cheapest%s[T sh%s.Priced](xs List[T]) int" % (k, k), "    mut m := -1", "    for x in xs", "        p := x.price()",
+             "        if m < 0 or p < m", "            m = p", "    m", ""]
+    pos = lambda: "%s.Pos(x: %d, y: %d)" % (geo, rng.randint(-5, 5), rng.randint(-5, 5))
+    body = ['    shops%s := [%s.Shop(name: "a", at: %s), sh%s.Shop(name: "b", at: %s)]' % (k, shop, pos(), k, pos()),
+            "    n%s := %s.nearest(%s, shops%s) else return" % (k, shop, pos(), k), "    print(n%s.name)" % k,
+            "    b%s := %s.Box[%s.Kind](inner: %s.Kind.Food(%d), n: %d)" % (k, shop, shop, shop, rng.randint(0, 300), rng.randint(1, 3)),
+            "    print(b%s.label())" % k, "    print(sh%s.Box[sh%s.Box[%s.Kind]](inner: b%s, n: 2).price())" % (k, k, shop, k),
+            "    print(cheapest%s([%s.Kind.Tool, %s.Kind.Food(%d)]))" % (k, shop, shop, rng.randint(0, 200))]
+    geo_mod = ["pub struct Pos", "    pub x int", "    pub y int", "", "pub fn Pos.dist(self, o Pos) int", "    dx := self.x - o.x",
+               "    dy := self.y - o.y", "    (if dx < 0 then -dx else dx) + (if dy < 0 then -dy else dy)", ""]
+    shop_mod = ["use %s" % geo, "", "pub struct Shop", "    pub name str", "    pub at %s.Pos" % geo, "",
+                "pub enum Kind", "    Food(kcal int)", "    Tool", "", "pub trait Priced", "    fn price(self) int",
+                "    fn label(self) str", '        "cost {self.price()}"', "", "pub struct Box[T]", "    pub inner T", "    pub n int", "",
+                "impl Priced for Box[T Priced]", "    fn price(self) int", "        self.inner.price() * self.n", "",
+                "impl Priced for Kind", "    fn price(self) int", "        match self", "            Kind.Food(c) => c / 10",
+                "            Kind.Tool => 7", "",
+                "pub fn nearest(p %s.Pos, shops List[Shop]) Shop?" % geo, "    mut best := none", "    mut bd := 0",
+                "    for s in shops", "        d := p.dist(s.at)", "        if best == none or d < bd", "            best = s",
+                "            bd = d", "    best", ""]
+    return decls, body, [(geo, geo_mod), (shop, shop_mod)]
+
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
           shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
           shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
           shape_defer, shape_operators, shape_sized_generic, shape_optional_chain, shape_later_binding,
-          shape_enum_vm, shape_tuple_keys, shape_chan_close, shape_mutex_struct, shape_module_enum]
+          shape_enum_vm, shape_tuple_keys, shape_chan_close, shape_mutex_struct, shape_module_enum,
+          shape_generic_enum, shape_any_tree, shape_fmt_sized, shape_seq_next, shape_nested_with, shape_module_types]
 
 
 def shape_programs():
@@ -880,7 +1009,7 @@ def shape_programs():
             decls += [l for l in d if not l.startswith("use ")]
             body += got[1]
             if len(got) > 2:
-                modules.append(got[2])
+                modules += got[2] if isinstance(got[2], list) else [got[2]]
         lines = uses + ([""] if uses else []) + decls + ["fn main()"] + body
         name = "shape"
         if index % 2:
@@ -934,19 +1063,24 @@ def runnable(src):
         os.path.exists(stem + e) for e in (".status", ".env", ".in", ".err", ".files", ".cmd", ".pipe", ".sink"))
 
 
-def run_trap(exe, cwd):
-    """The first line of a trap of the built slip, or None when it ran through."""
+def run_trap(exe, cwd, emulator=()):
+    """The first line of a trap of the built program, or None when it ran
+    through, and its standard output."""
     work = tempfile.mkdtemp(dir=os.path.join(scratch, "tmp"))
+    env = dict(ENV, QEMU_LD_PREFIX=os.environ.get("QEMU_LD_PREFIX", "/usr/aarch64-linux-gnu"), QEMU_RESERVED_VA="8G")
     try:
-        p = subprocess.run([exe], cwd=work, env=ENV, capture_output=True, text=True, errors="replace", timeout=20,
-                           stdin=subprocess.DEVNULL)
+        p = subprocess.run(list(emulator) + [exe], cwd=work, env=env, capture_output=True, text=True, errors="replace",
+                           timeout=60 if emulator else 20, stdin=subprocess.DEVNULL)
     except subprocess.TimeoutExpired:
-        return None
+        return None, None
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if p.returncode == 0:
-        return None
-    return next((l.strip() for l in p.stderr.split("\n") if l.strip()), "status %d" % p.returncode)
+        return None, p.stdout
+    return next((l.strip() for l in p.stderr.split("\n") if l.strip()), "status %d" % p.returncode), p.stdout
+
+
+QEMU = shutil.which("qemu-aarch64")
 
 
 def sweep_one(job):
@@ -960,6 +1094,7 @@ def sweep_one(job):
     with open(path, encoding="utf-8", errors="replace") as f:
         has_main = re.search(r"^(pub )?(async )?fn main\(", f.read(), re.M)
     found = []
+    host_out = None
     if check == "broken":
         found.append(("check broken", first_error(text), path, None))
     builds = [None] + (TARGETS if targets and check == "ok" else [])
@@ -970,13 +1105,21 @@ def sweep_one(job):
         build = verdict(bstatus, btext)
         if target is None and build == "ok" and check == "ok" and (path in SHAPE_PROGRAMS or
                                                                     runnable(SLIP_SOURCE.get(path, ""))):
-            trap = run_trap(exe, cwd)
+            trap, host_out = run_trap(exe, cwd)
+            if trap:
+                host_out = None
             # A trap the check named at its place (a warning of its rule) is no news.
             named = re.match(r"\S+:(\d+:\d+): trap\[([\w.]+)\]", trap or "")
             later = named and named.group(2) == "expr.arith.1" and path in OVERFLOW_LINES and \
                 int(named.group(1).split(":")[0]) not in OVERFLOW_LINES[path]
             if trap and not later and not (named and ":%s: warning[%s]" % named.groups() in text):
                 found.append(("check ok, run traps", trap, path, None))
+        # A clean shape prints the same on AArch64 (under qemu) as on the host.
+        if target == "aarch64-linux" and build == "ok" and QEMU and path in SHAPE_PROGRAMS and host_out is not None:
+            trap, out = run_trap(exe, cwd, [QEMU])
+            if out is not None and (trap or out != host_out):
+                diff = next((b for a, b in zip(host_out.split("\n") + [""] * 99, out.split("\n")) if a != b), "")
+                found.append(("aarch64 run differs", trap or "prints `%s`" % diff[:80], path, target))
         for leftover in (exe, exe + ".exe"):
             if os.path.exists(leftover):
                 os.remove(leftover)

@@ -49,6 +49,7 @@ struct Diag {
     ast::Pos pos;
     bool warning = false;
     std::vector<fix::Fix> fixes;  // settled against the current text
+    bool loader = false;          // the loader's own (a syntax error's), not the checker's
 };
 
 struct Diagnosis {

@@ -39,7 +39,7 @@ std::vector<CommandRow> commands() {
           {Rule::fix_check_1}),
         c("fmt", C, "format source files", "zyl fmt [--check | --stdout] PATH...", {}),
         c("fix", C, "apply the fixes that diagnostics carry", "zyl fix [--dry-run] [--json] FILE | zyl fix --migrate [DIR]",
-          {Rule::fix_check_1}),
+          {Rule::fix_check_1, Rule::fix_check_2}),
         c("edit", C, "apply structured edits read from standard input", "zyl edit FILE|DIR [--dry-run] [--diff] [--if-clean] [--test] [--impact] [--json] < EDITS",
           {Rule::edit_op_8}),
         c("mv", C, "move declarations into a module, references and imports kept right",

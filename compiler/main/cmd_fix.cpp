@@ -64,7 +64,8 @@ Diagnosed diagnose(const std::string& program, const std::string& file, const st
     std::vector<fixrun::Diag> diags;
     fix::Lines lines = fix::split_lines(text);
     int64_t other_errors = 0;
-    for (const auto& d : found.diags) {
+    for (size_t k = 0; k < found.diags.size(); ++k) {
+        const auto& d = found.diags[k];
         // Diagnostics of other files are reported and counted, never fixed here.
         if (!in_file(d.pos)) {
             other_errors += d.warning ? 0 : 1;
@@ -72,8 +73,9 @@ Diagnosed diagnose(const std::string& program, const std::string& file, const st
         }
         std::vector<fix::Fix> fs;
         for (const auto& f : d.edits) fs.push_back(report::local_fix(f, base));
+        // The loader's diagnostics come first.
         diags.push_back(fixrun::Diag{d.rule, ast::Pos{d.pos.line - base, d.pos.col}, d.warning,
-                                     fix::settle_fixes(fs, lines)});
+                                     fix::settle_fixes(fs, lines), int64_t(k) < found.syntax_errors});
     }
     std::stable_sort(diags.begin(), diags.end(), [](const fixrun::Diag& a, const fixrun::Diag& b) {
         return a.pos.line != b.pos.line ? a.pos.line < b.pos.line : a.pos.col < b.pos.col;
@@ -91,9 +93,12 @@ Diagnosed diagnose(const std::string& program, const std::string& file, const st
 // fix mends. A fix that makes a call no longer check, or a name stand for
 // something else that then fails, is left out so; one whose new errors
 // come with fixes of their own (a failure passed on to the callers) is a
-// step on the way.
-static bool worse(const Diagnosed& after, const Diagnosed& before) {
+// step on the way. Strict, as when such steps led nowhere, any error more
+// counts; so does a loader error more when the text had some.
+static bool worse(const Diagnosed& after, const Diagnosed& before, bool strict) {
     if (!after.loaded) return true;
+    if (strict) return after.syntax_errors != before.syntax_errors ? after.syntax_errors > before.syntax_errors
+                                                                   : after.errors > before.errors;
     if (before.syntax_errors > 0) return false;
     return after.syntax_errors > 0 || after.bare_errors > before.bare_errors;
 }
@@ -101,13 +106,14 @@ static bool worse(const Diagnosed& after, const Diagnosed& before) {
 // Whether a round of n fixes may hold one that made things worse: each fix
 // of a checker round is to mend its own error, so fewer mended errors than
 // fixes (an error a fix brings, or one it lets show) has them judged one at
-// a time.
-static bool doubtful(const Diagnosed& after, const Diagnosed& before, int64_t n) {
+// a time. Strict, a round of the loader's fixes is judged so too once it
+// mends no loader error.
+static bool doubtful(const Diagnosed& after, const Diagnosed& before, int64_t n, bool strict) {
     if (!after.loaded) return true;
-    if (before.syntax_errors > 0) return false;
+    if (strict && after.syntax_errors != before.syntax_errors) return after.syntax_errors > before.syntax_errors;
+    if (!strict && before.syntax_errors > 0) return false;
     return after.syntax_errors > 0 || after.errors > before.errors - n;
 }
-
 
 // The rounds of one file's run, in memory; stops when a round changes
 // nothing or the text no longer loads. A doubtful round is taken back and
@@ -118,7 +124,7 @@ static bool doubtful(const Diagnosed& after, const Diagnosed& before, int64_t n)
 constexpr int FIX_ROUNDS = 20;
 
 static std::vector<std::string> rounds(fixrun::Run& run, const std::string& program, bool json,
-                                       const std::string& std_dir) {
+                                       const std::string& std_dir, bool strict) {
     std::vector<std::string> notes;
     std::set<std::string> refused;  // by rule, title and the text of the diagnostic's line
     // The lines of the text a round starts from, split once a round: a key
@@ -130,21 +136,31 @@ static std::vector<std::string> rounds(fixrun::Run& run, const std::string& prog
                (l >= 1 && l <= int64_t(lines.size()) ? lines[size_t(l - 1)] : "");
     };
     std::set<std::string> told;  // one note per left-out fix, though later rounds try it again
+    // A fix left out in one round can be applied in a later one, once its
+    // line has changed: its note goes when no diagnostic at the end still
+    // offers it. By note: its rule and title.
+    std::vector<std::string> marks;
     auto leave_out = [&](const fixrun::Diag& d, const Diagnosed& before, const Diagnosed& after) {
         refused.insert(key(d));
         std::string at = std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col);
         if (!told.insert(d.rule + "\n" + d.fixes[0].title + "\n" + at).second) return;
+        marks.push_back(d.rule + "\n" + d.fixes[0].title);
         if (json) {
-            notes.push_back(left_out_json(d, run.path, "unfixed_before", before.bare_errors, "unfixed_after",
-                                          after.loaded ? std::optional<int64_t>(after.bare_errors) : std::nullopt));
+            notes.push_back(strict ? left_out_json(d, run.path, "errors_before", before.errors, "errors_after",
+                                                   after.loaded ? std::optional<int64_t>(after.errors) : std::nullopt)
+                                   : left_out_json(d, run.path, "unfixed_before", before.bare_errors, "unfixed_after",
+                                                   after.loaded ? std::optional<int64_t>(after.bare_errors)
+                                                                : std::nullopt));
         } else {
             std::string at = run.path + ":" + std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col);
             std::string why = !after.loaded ? "the program would not load"
                               : after.syntax_errors > 0
                                   ? "the program would no longer parse"
-                                  : "it would leave " + std::to_string(after.bare_errors) +
-                                        " error(s) that no fix mends where there are " +
-                                        std::to_string(before.bare_errors);
+                              : strict ? "it would leave " + std::to_string(after.errors) + " error(s) where there are " +
+                                             std::to_string(before.errors)
+                                       : "it would leave " + std::to_string(after.bare_errors) +
+                                             " error(s) that no fix mends where there are " +
+                                             std::to_string(before.bare_errors);
             notes.push_back("note: " + at + ": left out the fix `" + d.fixes[0].title + "` [" + d.rule + "]: " + why);
         }
     };
@@ -155,10 +171,17 @@ static std::vector<std::string> rounds(fixrun::Run& run, const std::string& prog
         picks.diags.clear();
         for (const auto& d : current.diagnosis.diags)
             if (d.fixes.empty() || refused.empty() || !refused.count(key(d))) picks.diags.push_back(d);
+        // While a syntax error has a fix, a round takes the loader's fixes
+        // alone: the checker's were placed against code the parser may not
+        // have read whole, and no count judges them beside it.
+        if (std::any_of(picks.diags.begin(), picks.diags.end(), [](const fixrun::Diag& d) { return d.loader && !d.fixes.empty(); }))
+            picks.diags.erase(std::remove_if(picks.diags.begin(), picks.diags.end(),
+                                             [](const fixrun::Diag& d) { return !d.loader; }),
+                              picks.diags.end());
         fixrun::Run before = run;
         if (!fixrun::step(run, picks)) break;
         Diagnosed after = diagnose(program, run.path, run.text, json, std_dir);
-        if (!doubtful(after, current, run.applied - before.applied)) {
+        if (!doubtful(after, current, run.applied - before.applied, strict)) {
             current = std::move(after);
             continue;
         }
@@ -175,13 +198,54 @@ static std::vector<std::string> rounds(fixrun::Run& run, const std::string& prog
             single.diags = {d};
             if (!fixrun::step(one, single)) continue;
             Diagnosed trial = diagnose(program, one.path, one.text, json, std_dir);
-            if (worse(trial, current))
+            if (worse(trial, current, strict))
                 leave_out(d, current, trial);
             else
                 good.diags.push_back(d);
         }
         if (!fixrun::step(run, good)) break;
         current = diagnose(program, run.path, run.text, json, std_dir);
+    }
+    std::set<std::string> offered;
+    for (const auto& d : current.diagnosis.diags)
+        if (!d.fixes.empty()) offered.insert(d.rule + "\n" + d.fixes[0].title);
+    std::vector<std::string> kept;
+    for (size_t k = 0; k < notes.size(); ++k)
+        if (!current.loaded || offered.count(marks[k])) kept.push_back(notes[k]);
+    return kept;
+}
+
+// The rounds, kept only if they leave the program no worse than they found
+// it: fixes whose new errors each came with a fix of their own can end in
+// errors no fix mends. Then the rounds go again judging every fix by all
+// the errors it leaves, and if even those leave more errors, none of the
+// offered fixes is applied.
+static std::vector<std::string> guarded_rounds(fixrun::Run& run, const std::string& program, bool json,
+                                               const std::string& std_dir) {
+    const fixrun::Run start = run;
+    Diagnosed first = diagnose(program, run.path, run.text, json, std_dir);
+    std::vector<std::string> notes = rounds(run, program, json, std_dir, false);
+    auto worse_end = [&]() {
+        if (run.text == start.text) return false;
+        return worse(diagnose(program, run.path, run.text, json, std_dir), first, true);
+    };
+    if (first.loaded && worse_end()) {
+        run = start;
+        notes = rounds(run, program, json, std_dir, true);
+        if (worse_end()) {
+            run = start;
+            if (json) {
+                Json inner = Json::obj();
+                inner.add("path", Json::str(run.path));
+                inner.add("offered", Json::boolean(true));
+                Json j = Json::obj();
+                j.add("api", Json::num(1));
+                j.add("left_out", inner);
+                notes.push_back(j.to_text());
+            } else {
+                notes.push_back("note: " + run.path + ": left out the offered fixes: together they leave more errors");
+            }
+        }
     }
     fixrun::reformat(run);
     return notes;
@@ -222,7 +286,7 @@ Repaired repair(const std::string& given, const std::string& std_dir) {
     for (const auto& file : files) {
         fixrun::Run run = fixrun::begin({file}, fix_tools());
         if (run.code >= 0) return Repaired{{}, run.code};
-        for (const auto& note : rounds(run, path, false, std_dir)) io::eprint(note);
+        for (const auto& note : guarded_rounds(run, path, false, std_dir)) io::eprint(note);
         if (run.rules.empty()) continue;
         auto w = fs::replace_text(file, run.text);
         if (!w) {
@@ -271,7 +335,7 @@ int fix_command(const std::vector<std::string>& args, const std::string& std_dir
         print_notes(c);
         if (!dry) write_certain(c, "");
     }
-    for (const auto& note : rounds(run, program, json, std_dir)) io::eprint(note);
+    for (const auto& note : guarded_rounds(run, program, json, std_dir)) io::eprint(note);
     Diagnosed last = diagnose(program, run.path, run.text, json, std_dir);
     if (!last.loaded) {
         // Nothing was checked, so nothing may be reported as fixed.

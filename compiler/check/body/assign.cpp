@@ -33,6 +33,7 @@
 #include "check/parallel/parallel.hpp"
 #include "check/types/distinct.hpp"
 #include "check/types/types.hpp"
+#include "host/text.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -194,6 +195,10 @@ static void assign_checked(Checker& c, const ast::Stmt::Assign& s) {
         c.expr(s.value);
         if (n->name == "self") {
             c.expr(*s.target);
+            return;
+        }
+        if (c.const_ids.has(n->name)) {
+            require_mutable(c, *s.target, Rule::expr_bind_6, "assigned");
             return;
         }
         Diag d = Diag::new_(rules::code(Rule::expr_bind_3), n->pos, "`" + n->name + "` isn't declared")
@@ -376,7 +381,20 @@ void require_mutable(Checker& ck, const ast::Expr& e, Rule r, const std::string&
     }
     record_write(ck, e);
     auto l = ck.local(root->name);
-    if (!l) return;
+    if (!l) {
+        // A constant is one value for the whole program, its tasks too: a
+        // change through a method or a `mut` argument would change it for
+        // every reader.
+        if (const int64_t* k = ck.const_ids.find(root->name)) {
+            std::string shown = root->name.substr(root->name.rfind('.') + 1);
+            ck.push(Diag::new_(rules::code(r == Rule::expr_bind_6 ? Rule::expr_bind_3 : r), expr_pos(e),
+                               "`" + shown + "` is a constant, so it can't be " + wording)
+                        .with_help("change a copy: `mut " + text::to_lower(shown) + " := " + shown +
+                                   "`, or pass the value to the functions that change it")
+                        .with_note(ck.prog.consts[size_t(*k)].pos, "`" + shown + "` is declared here"));
+        }
+        return;
+    }
     if (l->ty.is(K::RefOf) || through_ref(ck, l->ty, e)) ck.ref_writes.insert(check::pos_key(expr_pos(e)));
     // A write into a `ref` cell changes the shared cell, which a function
     // literal may do through its copy of the handle.

@@ -8,6 +8,7 @@
 #include "check/calls/index.hpp"
 #include "check/calls/literals.hpp"
 #include "check/calls/member.hpp"
+#include "check/methods/builtins.hpp"
 #include "check/methods/methods.hpp"
 #include "check/stdlib/std_names.hpp"
 #include "check/stdlib/tensor.hpp"
@@ -79,6 +80,31 @@ static std::optional<Diag> keyed_call(const Diag& d, const std::string& name, as
     return name == "sorted" ? d.with_help(help).with_sure_fix(title, {e}) : d.with_help(help).with_fix(title, {e});
 }
 
+// Whether a call habit's method (`sorted(m)` as `m.sorted()`) is one the
+// first argument's built-in type lacks: Python's `sorted` of a map sorts
+// its keys, of a text its characters, and the rewrite would only trade the
+// error for another. Known for a local or a text literal; a struct's own
+// methods are not looked for.
+static bool lacks_habit_method(Checker& c, const CallHabit& h, const std::vector<ast::Arg>* args) {
+    const std::string& p = h.pattern;
+    if (!args || args->empty() || !text::starts_with(p, "$r1.")) return false;
+    size_t open = p.find('(');
+    if (open == std::string::npos) return false;
+    std::string method = p.substr(4, open - 4);
+    std::optional<Ty> ty;
+    const ast::Expr& first = (*args)[0].value;
+    if (auto* n = std::get_if<ast::Expr::Name>(&first.v)) {
+        if (auto l = c.local(n->name)) ty = l->ty;
+    } else if (std::holds_alternative<ast::Expr::Str>(first.v) || std::holds_alternative<ast::Expr::Interp>(first.v)) {
+        ty = Ty::of(Ty::Kind::Str);
+    }
+    using K = Ty::Kind;
+    if (!ty || !(ty->is(K::Int) || ty->is(K::Sized) || ty->is(K::Float) || ty->is(K::Str) || ty->is(K::Bytes) ||
+                 ty->is(K::Char) || ty->is(K::Bool) || ty->is(K::ListOf) || ty->is(K::MapOf) || ty->is(K::SetOf)))
+        return false;
+    return !builtin_takes(*ty, method, int64_t(args->size()) - 1);
+}
+
 void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optional<int64_t> argc,
                   const std::vector<ast::Arg>* args, const std::optional<Ty>& want) {
     // `Map()` names a type the program knows: what it lacks is the types
@@ -130,7 +156,7 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
             fix::Edit e = fix::call_fix(at, name, h->pattern);
             // `round(x)` elsewhere may round a half to even and give an
             // integer; `x.round()` rounds it away from zero.
-            bool sure = name != "printf" && name != "round";
+            bool sure = name != "printf" && name != "round" && !lacks_habit_method(c, *h, args);
             return c.push(sure ? d.with_help(h->help).with_sure_fix("write `" + h->written + "`", {e})
                                : d.with_help(h->help).with_fix("write `" + h->written + "`", {e}));
         }

@@ -145,8 +145,14 @@ std::optional<Edits> Parser::ternary_edits(int64_t start, int64_t q) const {
         }
     }
     if (b < 0) return std::nullopt;
-    for (int64_t k = start; k < b; k++)
-        if (opener(tokens[k])) return std::nullopt;
+    // The target may hold brackets that close before its `=` (`p[j] = c ?
+    // a : b`); an `=` inside open ones is a named argument's habit.
+    int64_t open = 0;
+    for (int64_t k = start; k < b; k++) {
+        if (opener(tokens[k])) open++;
+        else if (closer(tokens[k]) && --open < 0) return std::nullopt;
+    }
+    if (open != 0) return std::nullopt;
     // `f := |x| c ? a : b`: the condition starts after the function's head.
     int64_t cond = closure_body(b + 1, q);
     if (cond >= q) return std::nullopt;
