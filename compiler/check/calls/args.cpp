@@ -392,6 +392,9 @@ Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bin
                          .with_help("write `mut` before the argument");
             if (std::holds_alternative<ast::Expr::Name>(a.value.v))
                 d = d.with_sure_fix("mark the argument `mut`", {fix::insert(ap, "mut ")});
+            else if (const ast::Expr::Name* root = place_root(a.value))
+                // An element or field: its root may not be `mut`, so only offered.
+                d = d.with_fix("mark the argument `mut`", {fix::insert(root->pos, "mut ")});
             c.push(std::move(d));
         } else if (mut_param) {
             require_mutable(c, a.value, Rule::own_param_2, "passed `mut`");
