@@ -109,6 +109,19 @@ void check(Lower& lw, int64_t cond, int64_t fail) {
     lw.cur = ok;
 }
 
+void check_insert_index(Lower& lw, int64_t i, int64_t n, const ast::Pos& pos) {
+    int64_t fail = lw.new_block();
+    check(lw, lw.op(Opcode::Le, {lw.konst(0, Ty::Int()), i}, Ty::Bool()), fail);
+    check(lw, lw.op(Opcode::Le, {i, n}, Ty::Bool()), fail);
+    int64_t pass = lw.cur;
+    lw.seal(fail);
+    lw.cur = fail;
+    int64_t site = lw.add_site(RULE_BOUNDS, SiteKind::Insert, "", pos);
+    lw.emit_void(packed(-1, Opcode::Trap, {i, n}, 8, 0.0, "", site));
+    lw.finish(unreachable_term());
+    lw.cur = pass;
+}
+
 std::optional<Bounds> slice_bounds(Lower& lw, int64_t len, const std::optional<Box<ast::Expr>>& lo,
                                                  const std::optional<Box<ast::Expr>>& hi, bool inclusive,
                                                  const ast::Pos& pos, const std::string& rule, int64_t trap) {

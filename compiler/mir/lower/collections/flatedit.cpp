@@ -42,17 +42,7 @@ OptVal flat_insert(Lower& lw, const Val& r, const std::string& s, const ast::Pos
     int64_t src = lw.convert(vs[1], st, pos);
     if (flat_deep(lw, s)) src = lw.copy_if_place(written[1].value, Val{src, st});
     int64_t i = lw.convert(vs[0], Ty::Int(), pos);
-    int64_t n = lw.op(Opcode::Len, {r.id}, Ty::Int());
-    int64_t fail = lw.new_block();
-    check(lw, lw.op(Opcode::Le, {lw.konst(0, Ty::Int()), i}, Ty::Bool()), fail);
-    check(lw, lw.op(Opcode::Le, {i, n}, Ty::Bool()), fail);
-    int64_t pass = lw.cur;
-    lw.seal(fail);
-    lw.cur = fail;
-    int64_t site = lw.add_site(RULE_BOUNDS, SiteKind::Insert, "", pos);
-    lw.emit_void(packed(-1, Opcode::Trap, {i, n}, 8, 0.0, "", site));
-    lw.finish(unreachable_term());
-    lw.cur = pass;
+    check_insert_index(lw, i, lw.op(Opcode::Len, {r.id}, Ty::Int()), pos);
     Ids words = record_words(lw, src, s);
     const char* entry = flat_has_refs(lw, s) ? "rt.flat_insert_refs" : "rt.flat_insert";
     int64_t at = lw.call(entry, {r.id, i, lw.konst(record_bytes(lw, s), Ty::Int())}, st);

@@ -169,17 +169,7 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
         int64_t item = lw.copy_if_place(written[1].value, vs[1]);
         int64_t x = lw.convert(Val{item, vs[1].ty}, e, pos);
         int64_t i = lw.convert(vs[0], Ty::Int(), pos);
-        int64_t n = len();
-        int64_t fail = lw.new_block();
-        check(lw, lw.op(Opcode::Le, {zero, i}, Ty::Bool()), fail);
-        check(lw, lw.op(Opcode::Le, {i, n}, Ty::Bool()), fail);
-        int64_t pass = lw.cur;
-        lw.seal(fail);
-        lw.cur = fail;
-        int64_t site = lw.add_site(RULE_BOUNDS, SiteKind::Insert, "", pos);
-        lw.emit_void(packed(-1, Opcode::Trap, {i, n}, 8, 0.0, "", site));
-        lw.finish(unreachable_term());
-        lw.cur = pass;
+        check_insert_index(lw, i, len(), pos);
         int64_t word = e.is_float() ? lw.emit(prim_inst(Prim::FloatBits, {x}), Ty::Int()) : x;
         lw.call("rt.list_insert", {r.id, i, word, width_of(lw, e)}, Ty::Unit());
         return unit;

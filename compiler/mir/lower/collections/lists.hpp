@@ -26,6 +26,8 @@ struct VocabFn {
 OptVal lower_list(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos& pos, const std::optional<Ty>& want);
 OptVal lower_comp(Lower& lw, const ast::Expr::Comp& c, const std::optional<Ty>& want);
 void check(Lower& lw, int64_t cond, int64_t fail);
+// 0 <= i <= n, or the trap of an insert at i into a list of n.
+void check_insert_index(Lower& lw, int64_t i, int64_t n, const ast::Pos& pos);
 
 // A loop of i from 0 below n in generated code, whose blocks the caller
 // seals; the exit block is current afterwards.
