@@ -67,7 +67,7 @@ OptVal flat_remove_at(Lower& lw, const Val& r, const std::string& s, const ast::
 
 bool flat_edit_on(const Lower& lw, const std::string& name, size_t n_args) {
     if ((name == "insert" && n_args == 2) || (name == "remove_at" && n_args == 1) ||
-        (n_args == 0 && (name == "reverse" || name == "reversed")))
+        (n_args == 0 && (name == "reverse" || name == "reversed" || name == "clear")))
         return lw.opts.on("flatedit");
     if (n_args == 0 && (name == "sort" || name == "sorted" || name == "min" || name == "max"))
         return lw.opts.on("flatorder");
@@ -103,6 +103,11 @@ OptVal flat_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& s
                       const ast::Pos& pos, const std::vector<ast::Arg>& written, const std::vector<Val>& vs) {
     if (name == "insert") return flat_insert(lw, r, s, pos, written, vs);
     if (name == "remove_at") return flat_remove_at(lw, r, s, pos, vs);
+    if (name == "clear") {
+        // No record of an in-place list is its own object to drop.
+        lw.call("rt.list_truncate", {r.id, lw.konst(0, Ty::Int())}, Ty::Unit());
+        return Val{-1, Ty::Unit()};
+    }
     if (name == "reverse" || name == "reversed") {
         int64_t t = name == "reverse" ? r.id : copy_value(lw, r);
         lw.call("rt.flat_reverse", {t, lw.konst(record_bytes(lw, s), Ty::Int())}, Ty::Unit());
