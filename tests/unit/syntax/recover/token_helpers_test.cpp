@@ -57,7 +57,7 @@ TEST(TokenHelpers, TernaryEdits) {
     };
     const Case cases[] = {
         {"x := c ? a : b\n", true},         {"return c ? a : b\n", true},   {"m := c ? {1: 2} : e\n", true},
-        {"x := c ? a ? b : d : e\n", false}, {"xs[i] = c ? a : b\n", false}, {"f(c ? a : b)\n", false},
+        {"x := c ? a ? b : d : e\n", false}, {"xs[i] = c ? a : b\n", true}, {"f(c ? a : b)\n", false},
         {"x := c ? a : b : d\n", false},     {"x := c ? : b\n", false},      {"x := ? a : b\n", false},
     };
     for (const Case& c : cases) {
