@@ -91,8 +91,6 @@ void count_loop(Lower& lw, int64_t n, const std::function<void(int64_t)>& body) 
 
 namespace {
 
-void flat_push_copy(Lower& lw, int64_t out, const std::string& s, int64_t at, bool deep);
-
 // A value that cannot hold a record: numbers and texts.
 bool flat_leaf_value(const Ty& t) {
     return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Bytes, TyTag::U8, TyTag::Char,
@@ -428,15 +426,6 @@ int64_t key_lt(Lower& lw, const Ty& kt) {
     return lw.emit(packed(-1, Opcode::Fnaddr, {}, 0, 0.0, lt, -1), cmp);
 }
 
-namespace {
-
-// A list that the lowering made for itself and reads no more.
-void release_list(Lower& lw, int64_t l) {
-    if (lw.opts.on("sortfree")) lw.call("rt.list_release", {l}, Ty::Unit());
-}
-
-// Appends a copy of the in-place record at `at` to the in-place list out:
-// its words, each nested value copied first when deep asks for it.
 void flat_push_copy(Lower& lw, int64_t out, const std::string& s, int64_t at, bool deep) {
     const auto slots = flat_slots(lw, s);
     Ids words;
@@ -450,6 +439,14 @@ void flat_push_copy(Lower& lw, int64_t out, const std::string& s, int64_t at, bo
     for (size_t k = 0; k < slots.size(); k++)
         store(lw, to, (int64_t)k, words[k]);
 }
+
+namespace {
+
+// A list that the lowering made for itself and reads no more.
+void release_list(Lower& lw, int64_t l) {
+    if (lw.opts.on("sortfree")) lw.call("rt.list_release", {l}, Ty::Unit());
+}
+
 
 // The records of an in-place list in the order of perm, in new in-place
 // storage: a sorted list copies only its records' nested values, and a

@@ -15,6 +15,9 @@ std::optional<std::string> flat_struct_of(const Lower& lw, const Ty& elem);
 std::optional<std::string> flat_list_struct(const Lower& lw, const Ty& t);
 bool flat_has_refs(const Lower& lw, const std::string& s);
 bool flat_deep(const Lower& lw, const std::string& s);
+// Appends a copy of the in-place record at `at` to the in-place list out:
+// its words, each nested value copied first when deep asks for it.
+void flat_push_copy(Lower& lw, int64_t out, const std::string& s, int64_t at, bool deep);
 int64_t flat_at(Lower& lw, int64_t list, int64_t index, const std::string& s, int64_t site);
 void flat_fill(Lower& lw, int64_t dst, int64_t src, const std::string& s);
 // Swaps elements i and j of an in-place list, both bounds-checked at site.

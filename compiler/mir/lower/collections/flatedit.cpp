@@ -4,6 +4,7 @@
 // `min`, `remove_at`) is a copy of the record, so no record of the list
 // ever becomes an object. Each group of methods has its switch word; with
 // it off the records are boxed as before.
+#include "mir/lower/calls/closures.hpp"
 #include "mir/lower/collections/flat.hpp"
 #include "mir/lower/collections/lists.hpp"
 #include "mir/lower/core/ctx.hpp"
@@ -67,7 +68,8 @@ OptVal flat_remove_at(Lower& lw, const Val& r, const std::string& s, const ast::
 
 bool flat_edit_on(const Lower& lw, const std::string& name, size_t n_args) {
     if ((name == "insert" && n_args == 2) || (name == "remove_at" && n_args == 1) ||
-        (n_args == 0 && (name == "reverse" || name == "reversed" || name == "clear")))
+        (n_args == 0 && (name == "reverse" || name == "reversed" || name == "clear")) ||
+        (name == "extend" && n_args == 1))
         return lw.opts.on("flatedit");
     if (n_args == 0 && (name == "sort" || name == "sorted" || name == "min" || name == "max"))
         return lw.opts.on("flatorder");
@@ -103,6 +105,16 @@ OptVal flat_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& s
                       const ast::Pos& pos, const std::vector<ast::Arg>& written, const std::vector<Val>& vs) {
     if (name == "insert") return flat_insert(lw, r, s, pos, written, vs);
     if (name == "remove_at") return flat_remove_at(lw, r, s, pos, vs);
+    if (name == "extend") {
+        if (!same_ty(vs[0].ty, r.ty))
+            return lw.unsupported(pos, "`.extend()` of a `" + vs[0].ty.name() + "` onto a `" + r.ty.name() + "`");
+        // The count is taken first: `xs.extend(xs)` appends the records it
+        // had, each read again after the pushes before it moved the storage.
+        int64_t n = lw.op(Opcode::Len, {vs[0].id}, Ty::Int());
+        bool deep = flat_deep(lw, s);
+        count_loop(lw, n, [&](int64_t i) { flat_push_copy(lw, r.id, s, flat_at(lw, vs[0].id, i, s, -1), deep); });
+        return Val{-1, Ty::Unit()};
+    }
     if (name == "clear") {
         // No record of an in-place list is its own object to drop.
         lw.call("rt.list_truncate", {r.id, lw.konst(0, Ty::Int())}, Ty::Unit());
