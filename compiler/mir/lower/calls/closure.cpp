@@ -398,7 +398,18 @@ OptVal lower_extreme_by(Lower& lw, const Val& r, const std::string& name, const 
 OptVal found_elem(Lower& lw, const Val& r, int64_t idx, bool copy, const ast::Pos& pos) {
     const Ty e = r.ty.e();
     if (!has_optional_form(e)) return lw.unsupported(pos, "an optional `" + e.name() + "`");
-    Ty ot = Ty::Opt(e);
+    return found_or_none(lw, idx, Ty::Opt(e), pos, [&]() {
+        // An in-place record is read where it lies and copied out (every
+        // caller asks for a copy of a shared element).
+        bool flat = copy && lw.opts.on("flatfind") && flat_struct_of(lw, e);
+        Val x{flat ? list_elem_in_range(lw, r.id, idx, e) : lw.op(Opcode::Get, {r.id, idx}, e), e};
+        return Val{copy && is_shared_ty(e) ? copy_value(lw, x) : x.id, e};
+    });
+}
+
+// `some(found())` when idx is at least 0, else none: found() is lowered only
+// on the branch that found something.
+Val found_or_none(Lower& lw, int64_t idx, const Ty& ot, const ast::Pos& pos, const std::function<Val()>& found_val) {
     int64_t found = lw.new_block(), none = lw.new_block(), join = lw.new_block();
     int64_t res = lw.new_value(ot, "");
     lw.blocks[join].params.push_back(res);
@@ -406,11 +417,7 @@ OptVal found_elem(Lower& lw, const Val& r, int64_t idx, bool copy, const ast::Po
     lw.seal(found);
     lw.seal(none);
     lw.cur = found;
-    // An in-place record is read where it lies and copied out (every caller
-    // asks for a copy of a shared element).
-    bool flat = copy && lw.opts.on("flatfind") && flat_struct_of(lw, e);
-    Val x{flat ? list_elem_in_range(lw, r.id, idx, e) : lw.op(Opcode::Get, {r.id, idx}, e), e};
-    lw.jump(join, {convert_opt(lw, Val{copy && is_shared_ty(e) ? copy_value(lw, x) : x.id, e}, ot, pos)});
+    lw.jump(join, {convert_opt(lw, found_val(), ot, pos)});
     lw.cur = none;
     lw.jump(join, {lw.konst(0, ot)});
     lw.seal(join);

@@ -43,6 +43,7 @@ OptVal lower_sorted(Lower& lw, const Val& r, const std::string& name, const std:
 std::optional<Keys> collect_keys(Lower& lw, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
                                  const ast::Pos& pos);
 OptVal found_elem(Lower& lw, const Val& r, int64_t idx, bool copy, const ast::Pos& pos);
+Val found_or_none(Lower& lw, int64_t idx, const Ty& ot, const ast::Pos& pos, const std::function<Val()>& found_val);
 OptVal lower_extreme_by(Lower& lw, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
                         const ast::Pos& pos);
 Ids icall_head(Lower& lw, const Val& f);

@@ -84,21 +84,10 @@ bool flat_gives_copy(const Lower& lw, const std::string& name, size_t n_args) {
 }
 
 OptVal flat_found(Lower& lw, const Val& r, int64_t idx, const std::string& s, const ast::Pos& pos) {
-    Ty st = flat_ty(lw, s), ot = Ty::Opt(st);
-    int64_t found = lw.new_block(), none = lw.new_block(), join = lw.new_block();
-    int64_t res = lw.new_value(ot, "");
-    lw.blocks[join].params.push_back(res);
-    lw.branch(lw.op(Opcode::Le, {lw.konst(0, Ty::Int()), idx}, Ty::Bool()), found, {}, none, {});
-    lw.seal(found);
-    lw.seal(none);
-    lw.cur = found;
-    int64_t at = flat_at(lw, r.id, idx, s, -1);
-    lw.jump(join, {convert_opt(lw, Val{copy_value(lw, Val{at, st}), st}, ot, pos)});
-    lw.cur = none;
-    lw.jump(join, {lw.konst(0, ot)});
-    lw.seal(join);
-    lw.cur = join;
-    return Val{res, ot};
+    Ty st = flat_ty(lw, s);
+    return found_or_none(lw, idx, Ty::Opt(st), pos, [&]() {
+        return Val{copy_value(lw, Val{flat_at(lw, r.id, idx, s, -1), st}), st};
+    });
 }
 
 OptVal flat_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& s, const std::string& name,
