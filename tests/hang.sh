@@ -45,14 +45,19 @@ outlives() {
 
 # waited_s PID: the seconds that PID and the processes below it have waited
 # for a processor, all their threads added up (Linux schedstat; none where
-# it can't be read).
+# it can't be read). Each thread's last figure is kept in WAITED, so a
+# process that has ended since an earlier look still counts.
+declare -A WAITED=()
 waited_s() {
-  local p f w sum=0
+  local p f w k sum=0
   for p in $(descendants "$1"); do
     for f in /proc/"$p"/task/*/schedstat; do
-      { read -r _ w _ <"$f"; } 2>/dev/null && [[ "$w" =~ ^[0-9]+$ ]] && sum=$((sum + w))
+      { read -r _ w _ <"$f"; } 2>/dev/null && [[ "$w" =~ ^[0-9]+$ ]] || continue
+      k="${f#/proc/}"
+      WAITED["${k%/schedstat}"]=$w
     done
   done
+  for k in "${!WAITED[@]}"; do sum=$((sum + WAITED[$k])); done
   echo $((sum / 1000000000))
 }
 
@@ -62,6 +67,7 @@ waited_s() {
 # times SECONDS of the clock. It is not waited for: the caller reaps it.
 hangs() {
   local start=$SECONDS spent
+  WAITED=()
   outlives "$1" "$2" || return 1
   while :; do
     spent=$((SECONDS - start))
