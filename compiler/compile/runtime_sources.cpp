@@ -83,6 +83,7 @@ const char* const BAKED_ACCEPT_RUN = "true # BAKED_ACCEPT_RUN";
 const char* const BAKED_GC_FLOOR_LIVE = "true # BAKED_GC_FLOOR_LIVE";
 // The collector's least room between collections 2 MiB, not 4.
 const char* const BAKED_GC_SMALL = "true # BAKED_GC_SMALL";
+const char* const BAKED_GC_TINY = "true # BAKED_GC_TINY";
 const char* const BAKED_GC_PACE_SMALL = "true # BAKED_GC_PACE_SMALL";
 const char* const BAKED_LIST_FIT = "true # BAKED_LIST_FIT";
 const char* const BAKED_MAP_FIT = "true # BAKED_MAP_FIT";
@@ -428,6 +429,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("acceptrun")) texts.back() = text::replace_all(texts.back(), BAKED_ACCEPT_RUN, "false");
         if (settings.off("gcfloor")) texts.back() = text::replace_all(texts.back(), BAKED_GC_FLOOR_LIVE, "false");
         if (settings.off("gcsmall")) texts.back() = text::replace_all(texts.back(), BAKED_GC_SMALL, "false");
+        if (settings.off("gctiny")) texts.back() = text::replace_all(texts.back(), BAKED_GC_TINY, "false");
         if (settings.off("narrowchar")) texts.back() = text::replace_all(texts.back(), BAKED_NARROW_CHAR, "false");
         if (settings.off("sortfree")) texts.back() = text::replace_all(texts.back(), BAKED_SORT_FREE, "false");
         if (settings.off("waitknown")) texts.back() = text::replace_all(texts.back(), BAKED_WAIT_KNOWN, "false");

@@ -32,9 +32,18 @@ bool reads(const Term& t, int64_t x) {
     return false;
 }
 
+// Whether an instruction after position `from` up to `to` of block b reads x.
+bool read_between(const Func& f, int64_t b, int64_t from, int64_t to, int64_t x) {
+    const auto& is = f.blocks.at(b).insts;
+    for (int64_t k = from + 1; k <= to && k < int64_t(is.size()); ++k)
+        for (int64_t u : is[size_t(k)].operands())
+            if (u == x) return true;
+    return false;
+}
+
 bool made_for(const Func& f, const std::vector<Def>& defs, const Doms& doms, const LoopInfo& lp, const CountedLoop& c,
               int64_t x, int64_t per, int64_t size, int64_t extra, std::vector<Patch>& patches,
-              std::set<int64_t>& patched, bool late_hi) {
+              std::set<int64_t>& patched, bool late_hi, bool hi_after) {
     auto xi = inst_of(f, defs, x);
     if (!xi || xi->opcode != Opcode::Call || !is_list_new(xi->name) || xi->n != 1) return false;
     auto room = const_of(f, defs, xi->a);
@@ -47,13 +56,17 @@ bool made_for(const Func& f, const std::vector<Def>& defs, const Doms& doms, con
     // A constant bound made after the list (`[0 for _ in 0..26]`) is made
     // again before it.
     std::optional<int64_t> hi_k;
+    bool after = false;
     if (h.block == d.block ? !(h.at < d.at) : !doms.has(d.block, h.block)) {
         if (late_hi) hi_k = const_of(f, defs, c.hi);
-        if (!hi_k) return false;
+        // A bound computed later in the block from other values (`[0 for _
+        // in 0..y.len() + 1]`): the list is made after it instead.
+        if (!hi_k && hi_after && h.block == d.block && !read_between(f, d.block, d.at, h.at, x)) after = true;
+        if (!hi_k && !after) return false;
     }
     if (!patched.count(x)) {
         patched.insert(x);
-        patches.push_back(Patch{d.block, d.at, *lo - extra, hi_k ? -1 : c.hi, per, size, hi_k.value_or(0)});
+        patches.push_back(Patch{d.block, d.at, *lo - extra, hi_k ? -1 : c.hi, per, size, hi_k.value_or(0), after});
     }
     if (d.block != lp.pre) return false;
     const auto& is = f.blocks.at(d.block).insts;
@@ -89,7 +102,7 @@ int64_t tail_pushes(const Func& f, const std::vector<Def>& defs, const LoopInfo&
 
 }  // namespace
 
-Func reserve_lists(const Func& f, bool tail, bool late_hi) {
+Func reserve_lists(const Func& f, bool tail, bool late_hi, bool hi_after) {
     if (f.blocks.empty()) return f;
     std::vector<LoopInfo> loops = find_loops(f);
     std::vector<Def> defs = defs_of(f);
@@ -136,7 +149,8 @@ Func reserve_lists(const Func& f, bool tail, bool late_hi) {
             int64_t more = tail ? tail_pushes(f, defs, lp, lists[k], size[k], in_place[k]) : 0;
             int64_t extra = std::min<int64_t>(MAX_PER, (more + per[k] - 1) / per[k]);
             if (!in_place[k] &&
-                made_for(f, defs, doms, lp, *c, lists[k], per[k], size[k], extra, patches, patched, late_hi))
+                made_for(f, defs, doms, lp, *c, lists[k], per[k], size[k], extra, patches, patched, late_hi,
+                         hi_after))
                 continue;
             int64_t p = lp.pre;
             int64_t lo = c->lo;
@@ -172,6 +186,14 @@ Func reserve_lists(const Func& f, bool tail, bool late_hi) {
         Inst call = is[pt.at];
         call.name = list_new_for_of(call.name);
         call = call.with_args({n_lo, hi, n_per, n_size});
+        if (pt.after) {
+            // Made right after its bound, which later patches may have moved.
+            is.erase(is.begin() + pt.at);
+            auto h = std::find_if(is.begin(), is.end(), [&](const Inst& i) { return i.dst == pt.hi; });
+            moved.push_back(call);
+            is.insert(h + 1, moved.begin(), moved.end());
+            continue;
+        }
         is[pt.at] = call;
         is.insert(is.begin() + pt.at, moved.begin(), moved.end());
     }

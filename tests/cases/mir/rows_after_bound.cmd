@@ -1,0 +1,1 @@
+mir ../run/collections/rows_after_bound.zyl
