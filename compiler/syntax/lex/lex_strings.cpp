@@ -36,11 +36,19 @@ int64_t Lexer::string(Line line, int64_t start, int64_t line_no) {
         return *close + 1;
     }
     holes.resize(mark);
-    fixable(rules::code(Rule::lex_str_1), pos, "unterminated string literal", "close the string with `\"`",
+    unterminated(line, start, line_no);
+    return len;
+}
+
+// A string that its line doesn't close. Text that goes on over the next
+// lines is a multi-line string, which the help names.
+void Lexer::unterminated(Line line, int64_t start, int64_t line_no) {
+    fixable(rules::code(Rule::lex_str_1), {line_no, start + 1}, "unterminated string literal",
+            "close the string with `\"`; a text of several lines opens with `\"\"\"` at the end of its line and "
+            "closes with `\"\"\"` on a line of its own",
             "close the string");
     attach({fix::insert({line_no, string_end(line, start) + 1}, "\"")});
     forget_line_brackets(line_no);
-    return len;
 }
 
 namespace {
