@@ -169,6 +169,11 @@ const char* const BAKED_GROW_PLACE = "true # BAKED_GROW_PLACE";
 const char* const BAKED_SLICE_INLINE = "true # BAKED_SLICE_INLINE";
 // A short copy of references kept in its list's own block.
 const char* const BAKED_COPY_INLINE = "true # BAKED_COPY_INLINE";
+// A short copy or slice of a leaf list's numbers kept in its own block.
+const char* const BAKED_COPY_LEAF = "true # BAKED_COPY_LEAF";
+// The bisections of the character tables compare the tables' characters
+// with a key of the code point, decoding no numbers.
+const char* const BAKED_TABLE_KEYS = "true # BAKED_TABLE_KEYS";
 // The HTTP client keeps a plain connection whose answer was read whole for
 // the next request to its host.
 const char* const BAKED_HTTP_KEEP = "true # BAKED_HTTP_KEEP";
@@ -458,6 +463,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("growplace")) texts.back() = text::replace_all(texts.back(), BAKED_GROW_PLACE, "false");
         if (settings.off("sliceinline")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_INLINE, "false");
         if (settings.off("copyinline")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_INLINE, "false");
+        if (settings.off("copyleaf")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_LEAF, "false");
+        if (settings.off("tablekeys")) texts.back() = text::replace_all(texts.back(), BAKED_TABLE_KEYS, "false");
         if (settings.off("httpkeep")) texts.back() = text::replace_all(texts.back(), BAKED_HTTP_KEEP, "false");
         if (settings.off("lazymap")) texts.back() = text::replace_all(texts.back(), BAKED_LAZY_MAP, "false");
         if (settings.off("keycache")) texts.back() = text::replace_all(texts.back(), BAKED_KEY_CACHE, "false");

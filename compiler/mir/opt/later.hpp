@@ -51,6 +51,11 @@ Func mark_nonneg(const Func& f);
 void merge_twin_counters(Func& f);
 // Past a branch on a bool, what the taken edge dominates reads it as a constant.
 void known_flags(Func& f);
+// A select on a block parameter that every edge feeds a constant becomes
+// a parameter fed the value each edge picks.
+void edge_selects(Func& f);
+// A compare that only its block's branch reads moves to the block's end.
+void compares_last(Func& f);
 // Appends to a text field of a record in the frame that only the field
 // holds write into the text's block.
 void field_appends(Func& f, const OptSwitches& sw);

@@ -148,10 +148,7 @@ int64_t Lexer::raw_string(Line line, int64_t start, int64_t line_no) {
         push(Tok::with_text(TokTag::Str, text_of(line, start + 2, k)), pos);
         return k + 1;
     }
-    fixable(rules::code(Rule::lex_str_1), pos, "unterminated string literal", "close the string with `\"`",
-            "close the string");
-    attach({fix::insert({line_no, string_end(line, start) + 1}, "\"")});
-    forget_line_brackets(line_no);
+    unterminated(line, start, line_no);
     return len;
 }
 

@@ -36,11 +36,16 @@ int64_t Lexer::string(Line line, int64_t start, int64_t line_no) {
         return *close + 1;
     }
     holes.resize(mark);
-    fixable(rules::code(Rule::lex_str_1), pos, "unterminated string literal", "close the string with `\"`",
-            "close the string");
+    unterminated(line, start, line_no);
+    return len;
+}
+
+// A string (plain or raw) that its line doesn't close.
+void Lexer::unterminated(Line line, int64_t start, int64_t line_no) {
+    fixable(rules::code(Rule::lex_str_1), {line_no, start + 1}, "unterminated string literal",
+            "close the string with `\"`", "close the string");
     attach({fix::insert({line_no, string_end(line, start) + 1}, "\"")});
     forget_line_brackets(line_no);
-    return len;
 }
 
 namespace {

@@ -190,6 +190,7 @@ struct Lexer {
 
     // Strings.
     int64_t string(Line line, int64_t start, int64_t line_no);
+    void unterminated(Line line, int64_t start, int64_t line_no);
     std::optional<int64_t> content(Line line, int64_t i, int64_t to, int64_t line_no, bool quoted, Chars& value,
                                    std::vector<Part>& parts);
     std::vector<Token> sub_lex(Line line, int64_t start, int64_t end, int64_t line_no);

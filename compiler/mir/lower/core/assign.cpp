@@ -14,6 +14,7 @@
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/own/unique.hpp"
+#include "ast/walk.hpp"
 
 namespace zyl::mir {
 
@@ -61,18 +62,27 @@ bool mut_args_touch(const std::vector<ast::Arg>& args, const std::vector<std::st
     return false;
 }
 
-bool rhs_touches(const ast::Expr& value, const std::vector<std::string>& target) {
-    const ast::Expr* x = &value;
-    while (x->kind() == ast::Expr::Kind::Try)
-        x = &*std::get<ast::Expr::Try>(x->v).expr;
-    if (x->kind() == ast::Expr::Kind::Call) return mut_args_touch(std::get<ast::Expr::Call>(x->v).args, target);
-    if (x->kind() == ast::Expr::Kind::Method) {
-        const auto& m = std::get<ast::Expr::Method>(x->v);
+bool stmt_touches(const ast::Stmt& s, const std::vector<std::string>& target);
+
+// A call anywhere in the right side may change the place: `1 + f(mut a)`
+// as much as `f(mut a)`.
+bool rhs_touches(const ast::Expr& x, const std::vector<std::string>& target) {
+    if (x.kind() == ast::Expr::Kind::Call && mut_args_touch(std::get<ast::Expr::Call>(x.v).args, target)) return true;
+    if (x.kind() == ast::Expr::Kind::Method) {
+        const auto& m = std::get<ast::Expr::Method>(x.v);
         auto p = place_path(*m.recv);
         if (p && paths_overlap(*p, target)) return true;
-        return mut_args_touch(m.args, target);
+        if (mut_args_touch(m.args, target)) return true;
     }
-    return false;
+    return ast::for_each_child(
+        x, [&](const ast::Expr& c) { return rhs_touches(c, target); },
+        [&](const ast::Stmt& s) { return stmt_touches(s, target); });
+}
+
+bool stmt_touches(const ast::Stmt& s, const std::vector<std::string>& target) {
+    return ast::for_each_child(
+        s, [&](const ast::Expr& c) { return rhs_touches(c, target); },
+        [&](const ast::Stmt& t) { return stmt_touches(t, target); });
 }
 
 bool is_part_place(const ast::Expr& e) {
@@ -191,6 +201,7 @@ void lower_assign_body(Lower& lw, const ast::Expr& target, const std::optional<a
             const auto& m = std::get<ast::Expr::Member>(target.v);
             if (!opr)
                 if (auto t = place_ty(lw, target); t && drop_front_assign(lw, target, *t, value)) return;
+            if (assign_after_rhs(lw, target, opr, value, pos)) return;
             assign_member(lw, *m.recv, m.name, opr, value, m.name_pos, pos);
             return;
         }
@@ -200,21 +211,30 @@ void lower_assign_body(Lower& lw, const ast::Expr& target, const std::optional<a
 
 bool assign_after_rhs(Lower& lw, const ast::Expr& target, const std::optional<ast::BinOp>& opr, const ast::Expr& value,
                              const ast::Pos& pos) {
-    if (opr || target.kind() != ast::Expr::Kind::Index) return false;
-    const auto& ix = std::get<ast::Expr::Index>(target.v);
-    if (!is_part_place(*ix.recv)) return false;
+    // A field of an element, `t.nodes[i].left = t.insert(..)`, is a place
+    // in the list's storage that the right side may move as much as an
+    // element of an element is.
+    const auto* ix = std::get_if<ast::Expr::Index>(&target.v);
+    const auto* m = std::get_if<ast::Expr::Member>(&target.v);
+    if (opr || (!ix && !m)) return false;
+    const ast::Expr& recv0 = ix ? *ix->recv : *m->recv;
+    if (!is_part_place(recv0)) return false;
     auto path = place_path(target);
     if (!path || !rhs_touches(value, *path)) return false;
-    auto recv = hoist_place(lw, *ix.recv);
+    auto recv = hoist_place(lw, recv0);
     if (!recv) return true;
-    auto index = hoist_value(lw, *ix.index);
-    if (!index) return true;
+    std::optional<ast::Expr> index;
+    if (ix) {
+        index = hoist_value(lw, *ix->index);
+        if (!index) return true;
+    }
     auto r = lw.lower_value(value, std::nullopt);
     if (!r) return true;
     std::string hidden = "~r" + std::to_string(lw.nvars);
     lw.declare(hidden, r->ty, r->id);
-    ast::Expr elem{ast::Expr::Index{*recv, *index, ix.pos}};
-    lower_assign_body(lw, elem, std::nullopt, name_expr_assign(hidden, expr_pos(value)), pos);
+    ast::Expr place = ix ? ast::Expr{ast::Expr::Index{*recv, *index, ix->pos}}
+                         : ast::Expr{ast::Expr::Member{*recv, m->name, m->name_pos}};
+    lower_assign_body(lw, place, std::nullopt, name_expr_assign(hidden, expr_pos(value)), pos);
     return true;
 }
 

@@ -1,0 +1,1 @@
+mir pop_else.zyl
