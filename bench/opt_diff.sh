@@ -72,7 +72,7 @@ WORDS+=",gcpace,listfit,mapfit"
 WORDS+=",withset,recvdoze"
 WORDS+=",inclfor"
 WORDS+=",flatedit,flatorder,flatsearch,flatfirst,flatkeep"
-WORDS+=",setstride"
+WORDS+=",setstride,setindex"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
