@@ -73,6 +73,7 @@ WORDS+=",withset,recvdoze"
 WORDS+=",inclfor"
 WORDS+=",flatedit,flatorder,flatsearch,flatfirst,flatkeep"
 WORDS+=",reserveafter,localfree,gctiny"
+WORDS+=",setstride,setindex"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

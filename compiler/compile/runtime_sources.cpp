@@ -87,6 +87,10 @@ const char* const BAKED_GC_TINY = "true # BAKED_GC_TINY";
 const char* const BAKED_GC_PACE_SMALL = "true # BAKED_GC_PACE_SMALL";
 const char* const BAKED_LIST_FIT = "true # BAKED_LIST_FIT";
 const char* const BAKED_MAP_FIT = "true # BAKED_MAP_FIT";
+// A set's entries have no value word: 16 bytes, not 24.
+const char* const BAKED_SET_STRIDE = "true # BAKED_SET_STRIDE";
+// A large set's index of four slots for every three entries.
+const char* const BAKED_SET_INDEX = "true # BAKED_SET_INDEX";
 // Chars in a list in 4 bytes each, not a word.
 const char* const BAKED_NARROW_CHAR = "true # BAKED_NARROW_CHAR";
 // A sort's scratch, keys and order given back as soon as it is done.
@@ -492,6 +496,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gcpace")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PACE_SMALL, "false");
         if (settings.off("listfit")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_FIT, "false");
         if (settings.off("mapfit")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_FIT, "false");
+        if (settings.off("setstride")) texts.back() = text::replace_all(texts.back(), BAKED_SET_STRIDE, "false");
+        if (settings.off("setindex")) texts.back() = text::replace_all(texts.back(), BAKED_SET_INDEX, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");

@@ -71,16 +71,16 @@ TEST(LowerKeys, TableWordsByKeyAndValueType) {
         {"    m := Map[bool, List[List[bool]]]()\n", "2 1 257"},
         {"    m := Map[char, Map[str, int]]()\n", "4 2 0"},
         {"    m := Map[int, List[P]]()\n", "0 0 0"},
-        {"    m := Set[str]()\n", "1 0 0"},
+        {"    m := Set[str]()\n", "1 3 0"},
         {"    m := Map[float, int]()\n", "\"f\" 0 0"},
         {"    m := Map[P, int]()\n", "\"S2;ii\" 0 0"},
-        {"    m := Set[List[int]]()\n", "\"Li\" 0 0"},
-        {"    m := Set[Node]()\n", "\"S2;iO@0;\" 0 0"},
-        {"    m := Set[Outer]()\n", "\"S2;sS2;iO@4;\" 0 0"},
-        {"    m := Set[Tags]()\n", "\"S1;Ls\" 0 0"},
-        {"    m := Set[E]()\n", "\"E3;V1;fV2;ffV0;\" 0 0"},
-        {"    m := Set[Flat]()\n", "\"i\" 0 0"},
-        {"    m := Set[int?]()\n", "\"Oi\" 0 0"},
+        {"    m := Set[List[int]]()\n", "\"Li\" 3 0"},
+        {"    m := Set[Node]()\n", "\"S2;iO@0;\" 3 0"},
+        {"    m := Set[Outer]()\n", "\"S2;sS2;iO@4;\" 3 0"},
+        {"    m := Set[Tags]()\n", "\"S1;Ls\" 3 0"},
+        {"    m := Set[E]()\n", "\"E3;V1;fV2;ffV0;\" 3 0"},
+        {"    m := Set[Flat]()\n", "\"i\" 3 0"},
+        {"    m := Set[int?]()\n", "\"Oi\" 3 0"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(table_words(std::string(c.body) + "    print(m.len())\n"), c.want) << c.body;
@@ -93,6 +93,7 @@ TEST(LowerKeys, EmptyTableSettledByFirstUse) {
     EXPECT_EQ(table_words("    mut m := {}\n    m[\"k\"] = [1, 2]\n    print(m.len())\n"), "1 1 8");
     EXPECT_EQ(table_words("    mut m := {}\n    m[P(x: 1, y: 2)] = 3\n    print(m.len())\n"), "\"S2;ii\" 0 0");
     EXPECT_EQ(table_words("    mut m := {}\n    m = {1.5: true}\n    print(m.len())\n"), "\"f\" 0 0");
+    EXPECT_EQ(table_words("    mut m := {}\n    m.add(\"q\")\n    print(m.len())\n"), "1 3 0");
 }
 
 TEST(LowerKeys, TypesWithoutKeyShapeAreRefused) {

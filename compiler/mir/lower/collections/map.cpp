@@ -129,7 +129,7 @@ int64_t new_table(Lower& lw, const Ty& t) {
     }
     if (t.tag == TyTag::Set) {
         int64_t k = kind_val(lw, t.e());
-        int64_t a = lw.konst(0, Ty::Int());
+        int64_t a = lw.konst(SET_VALUES, Ty::Int());
         int64_t b = lw.konst(0, Ty::Int());
         return lw.call("rt.map_new", {k, a, b}, t);
     }
@@ -794,7 +794,7 @@ std::optional<int64_t> as_set(Lower& lw, const Val& v, const Ty& e, const ast::P
             const char* entry = narrow_signed_elem(e) ? "rt.list_widen_signed" : "rt.list_widen";
             l = lw.call(entry, {v.id, lw.konst(e.elem_bytes(), Ty::Int())}, Ty::List(Ty::Int()));
         }
-        return lw.call("rt.set_from_list", {kind_val(lw, e), l}, Ty::Set(e));
+        return lw.call("rt.set_from_list", {kind_val(lw, e), lw.konst(SET_VALUES, Ty::Int()), l}, Ty::Set(e));
     }
     lw.problem(pos, "expected a set or list of " + tick(e.name()) + ", found " + tick(v.ty.name()));
     return std::nullopt;

@@ -2,9 +2,10 @@
 // process's seed, global word 72) and the first two index probes for word
 // keys, the pointer cache for string keys, and stores through an entry
 // already found. The emitted code reads the map record at
-// the runtime's byte offsets: 24 mask, 40 entries, 48 index, 72 and 80 the
-// last-key memo, 104 shift, 112 the address of the string pointer cache
-// (its mask word, then its slots).
+// the runtime's byte offsets: 24 mask, 40 entries, 48 index, 64 the entry
+// stride (a set's entries may have no value word), 72 and 80 the last-key
+// memo, 104 shift, 112 the address of the string pointer cache (its mask
+// word, then its slots).
 #include <algorithm>
 
 #include "mir/lower/core/consts.hpp"
@@ -36,14 +37,18 @@ int64_t word_hash(Lower& lw, int64_t x) {
 }
 
 int64_t find_entry(Lower& lw, int64_t m, int64_t k, const Ty& kt, bool remember) {
+    return find_entry_in(lw, m, k, kt, remember, false);
+}
+
+int64_t find_entry_in(Lower& lw, int64_t m, int64_t k, const Ty& kt, bool remember, bool set) {
     if (!mapfast_on(lw) || !is_scalar_key(kt)) return lw.call("rt.map_find", {m, k}, Ty::Int());
     if (kt.tag == TyTag::Str || kt.tag == TyTag::Bytes) return map_entry_str(lw, m, k, remember);
-    return map_entry_word(lw, m, k, remember);
+    return map_entry_word(lw, m, k, remember, set);
 }
 
 int64_t find_entry_of(Lower& lw, const Val& m, int64_t k, bool remember) {
     if (m.ty.tag == TyTag::Map) return find_entry(lw, m.id, k, m.ty.k(), remember);
-    if (m.ty.tag == TyTag::Set) return find_entry(lw, m.id, k, m.ty.e(), remember);
+    if (m.ty.tag == TyTag::Set) return find_entry_in(lw, m.id, k, m.ty.e(), remember, true);
     return lw.call("rt.map_find", {m.id, k}, Ty::Int());
 }
 
@@ -76,7 +81,7 @@ void probe_hit(Lower& lw, int64_t mp, int64_t kw, int64_t e, bool remember, int6
     lw.cur = slow;
 }
 
-int64_t map_entry_word(Lower& lw, int64_t m, int64_t k, bool remember) {
+int64_t map_entry_word(Lower& lw, int64_t m, int64_t k, bool remember, bool set) {
     int64_t mp = lw.op(Opcode::Copy, {m}, Ty::Int());
     int64_t kw = lw.op(Opcode::Copy, {k}, Ty::Int());
     int64_t h = word_hash(lw, kw);
@@ -84,6 +89,8 @@ int64_t map_entry_word(Lower& lw, int64_t m, int64_t k, bool remember) {
     int64_t index = load_word(lw, mp, 48);
     int64_t entries = load_word(lw, mp, 40);
     int64_t shift = load_word(lw, mp, 104);
+    // A map's entries are 24 bytes; a set's are as the runtime made them.
+    int64_t stride = set ? load_word(lw, mp, 64) : lw.konst(24, Ty::Int());
     int64_t i0 = lw.op(Opcode::Shr, {h, shift}, Ty::Int());
     int64_t i = i0;
     int64_t r = -1;
@@ -103,7 +110,7 @@ int64_t map_entry_word(Lower& lw, int64_t m, int64_t k, bool remember) {
         int64_t n = lw.op(Opcode::Sub, {lw.op(Opcode::Band, {slot, lw.konst(4294967295, Ty::Int())}, Ty::Int()),
                                         lw.konst(1, Ty::Int())},
                           Ty::Int());
-        int64_t e = lw.op(Opcode::Add, {entries, lw.op(Opcode::Mul, {n, lw.konst(24, Ty::Int())}, Ty::Int())}, Ty::Int());
+        int64_t e = lw.op(Opcode::Add, {entries, lw.op(Opcode::Mul, {n, stride}, Ty::Int())}, Ty::Int());
         int64_t dh = lw.op(Opcode::Bxor, {load_word(lw, e, 0), h}, Ty::Int());
         int64_t dk = lw.op(Opcode::Bxor, {load_word(lw, e, 8), kw}, Ty::Int());
         int64_t same = lw.op(Opcode::Eq, {lw.op(Opcode::Bor, {dh, dk}, Ty::Int()), zero()}, Ty::Bool());

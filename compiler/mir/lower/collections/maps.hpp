@@ -69,10 +69,11 @@ inline constexpr int64_t FIB_K = -7046029254386353131;  // 0x9E3779B97F4A7C15
 inline constexpr int64_t HASH_MASK = 0x3FFFFFFFFFFFFFFF;
 inline constexpr int64_t HASH_SEED_WORD = 72;
 int64_t find_entry(Lower& lw, int64_t m, int64_t k, const Ty& kt, bool remember);
+int64_t find_entry_in(Lower& lw, int64_t m, int64_t k, const Ty& kt, bool remember, bool set);
 int64_t find_entry_of(Lower& lw, const Val& m, int64_t k, bool remember);
 Val map_has_fast(Lower& lw, const Val& m, int64_t k, bool remember);
 OptVal map_at_fast(Lower& lw, const Val& m, int64_t k, const Ty& vt, const Ids& texts);
-int64_t map_entry_word(Lower& lw, int64_t m, int64_t k, bool remember);
+int64_t map_entry_word(Lower& lw, int64_t m, int64_t k, bool remember, bool set);
 int64_t map_entry_str(Lower& lw, int64_t m, int64_t k, bool remember);
 void probe_hit(Lower& lw, int64_t mp, int64_t kw, int64_t e, bool remember, int64_t join, int64_t slow);
 int64_t word_hash(Lower& lw, int64_t x);
@@ -133,6 +134,8 @@ bool is_scalar_key(const Ty& t);
 int64_t key_kind(const Ty& t);
 int64_t scalar_kind(const Ty& t);
 std::pair<int64_t, int64_t> value_mode(const Ty& v);
+// The value kind that makes a table a set's (map.zyl): no value words.
+inline constexpr int64_t SET_VALUES = 3;
 bool is_storable(const Ty& t);
 bool is_pending_map(const Ty& t);
 bool needs_copy_fn(const Ty& t);

@@ -61,7 +61,7 @@ void patch_table(Lower& lw, int64_t v, const Ty& t) {
     Inst* kc = def_of(lw.blocks, k);
     if (!kc || kc->opcode != Opcode::Const || kc->imm != -1) return;
     const Ty& kt = t.tag == TyTag::Map ? t.k() : t.e();
-    auto mode = t.tag == TyTag::Map ? value_mode(t.v()) : std::pair<int64_t, int64_t>{0, 0};
+    auto mode = t.tag == TyTag::Map ? value_mode(t.v()) : std::pair<int64_t, int64_t>{SET_VALUES, 0};
     if (Inst* ac = def_of(lw.blocks, a)) ac->imm = mode.first;
     if (Inst* bc = def_of(lw.blocks, b)) bc->imm = mode.second;
     if (is_scalar_key(kt)) {

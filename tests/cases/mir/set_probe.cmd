@@ -1,0 +1,1 @@
+mir set_probe.zyl
