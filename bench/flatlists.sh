@@ -14,7 +14,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
 [ $# -gt 0 ] && shift
 export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
-OFF="${OFF:-flatedit,flatorder,flatsearch,flatfirst,flatkeep}"
+OFF="${OFF:-flatedit,flatorder,flatsearch,flatfirst,flatkeep,flatruns,flatwrap}"
 src="$ROOT/bench/flatlists"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT

@@ -71,7 +71,7 @@ WORDS+=",anybox"
 WORDS+=",gcpace,listfit,mapfit"
 WORDS+=",withset,recvdoze"
 WORDS+=",inclfor"
-WORDS+=",flatedit,flatorder,flatsearch,flatfirst,flatkeep"
+WORDS+=",flatedit,flatorder,flatsearch,flatfirst,flatkeep,flatruns,flatwrap"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

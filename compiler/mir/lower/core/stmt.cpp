@@ -462,6 +462,10 @@ int64_t handler_copy(Lower& lw, const std::vector<ast::Stmt>& body, const Val& v
     return tail ? fallback_copy(lw, *tail, v) : v.id;
 }
 
+bool gives_place(const ast::Expr& e) {
+    return aliases_place(e) || (gives_inner(e) && place_tail(e, [](const std::string&) { return true; }, 0));
+}
+
 int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
     if (is_uniq(*this, v.ty)) {
         uniq_move(*this, src);
