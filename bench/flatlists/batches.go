@@ -47,7 +47,7 @@ func main() {
 		rs = append(rs, Reading{i, i * 10, seed % 1000})
 	}
 	total := 0
-	for round := 0; round < 3; round++ {
+	for round := 0; round < 20; round++ {
 		head := take(rs, 400000-round*1000)
 		batches := runs(head, 64, false)
 		for _, b := range batches {
@@ -63,24 +63,26 @@ func main() {
 		}
 		total += joined[len(joined)-1].id
 	}
-	wins := runs(take(rs, 200000), 4, true)
+	wins := runs(take(rs, 400000), 4, true)
 	for _, w := range wins {
 		total += w[3].value - w[0].value
 	}
-	high := make([]*Reading, 0, len(rs))
-	for i := range rs {
-		if rs[i].value > 900 {
-			r := rs[i]
-			high = append(high, &r)
-		} else {
-			high = append(high, nil)
-		}
-	}
 	count := 0
-	for _, h := range high {
-		if h != nil {
-			count++
-			total += h.at % 7
+	for cut := 0; cut < 5; cut++ {
+		high := make([]*Reading, 0, len(rs))
+		for i := range rs {
+			if rs[i].value > 900-cut*10 {
+				r := rs[i]
+				high = append(high, &r)
+			} else {
+				high = append(high, nil)
+			}
+		}
+		for _, h := range high {
+			if h != nil {
+				count++
+				total += h.at % 7
+			}
 		}
 	}
 	fmt.Printf("%d %d %d\n", total, len(wins), count)
