@@ -4,7 +4,8 @@
 # records sorted by their own order, filtered, mapped, edited by insert and
 # remove_at and searched; 2M grid points filtered, mapped, sorted and
 # searched as tuples; an event timeline kept sorted by inserts at their
-# place. Each beside its Go twin, built twice: as is and with the in-place
+# place; 1M readings taken, cut into batches and windows, joined again and
+# mapped to optionals. Each beside its Go twin, built twice: as is and with the in-place
 # words of these methods off (OFF, default below). Best wall time of 3 and
 # that run's peak, ratios to Go; CALLGRIND=1 adds instruction counts of
 # both zyl builds (one run each under valgrind).
@@ -14,11 +15,11 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
 [ $# -gt 0 ] && shift
 export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
-OFF="${OFF:-flatedit,flatorder,flatsearch,flatfirst,flatkeep}"
+OFF="${OFF:-flatedit,flatorder,flatsearch,flatfirst,flatkeep,flatruns,flatwrap}"
 src="$ROOT/bench/flatlists"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-progs="${*:-leaderboard grid timeline}"
+progs="${*:-leaderboard grid timeline batches}"
 
 for p in $progs; do
 	"$EXE" build "$src/$p.zyl" -o "$tmp/$p"

@@ -70,10 +70,10 @@ WORDS+=",flattuple,flatpop,popwords,tuplelend"
 WORDS+=",anybox"
 WORDS+=",gcpace,listfit,mapfit"
 WORDS+=",withset,recvdoze"
-WORDS+=",inclfor"
-WORDS+=",flatedit,flatorder,flatsearch,flatfirst,flatkeep"
 WORDS+=",reserveafter,localfree,gctiny"
 WORDS+=",setstride,setindex"
+WORDS+=",inclfor,inclpar"
+WORDS+=",flatedit,flatorder,flatsearch,flatfirst,flatkeep,flatruns,flatwrap"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

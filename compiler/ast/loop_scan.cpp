@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "ast/walk.hpp"
+#include "host/num.hpp"
 
 namespace zyl::ast {
 
@@ -515,6 +516,30 @@ std::string lanes_target(const std::vector<Stmt>& body, const std::string& var) 
     if (!a || a->op) return "";
     if (!lane_index(*a->target, var) || !lanes_expr(a->value, var)) return "";
     return plain_name(*std::get<Expr::Index>(a->target->v).recv);
+}
+
+std::optional<int64_t> int_literal(const Expr& e) {
+    if (const auto* k = std::get_if<Expr::Int>(&e.v)) return num::parse_int(k->value);
+    const auto* u = std::get_if<Expr::Unary>(&e.v);
+    if (!u || u->op != UnOp::Neg) return std::nullopt;
+    const auto* k = std::get_if<Expr::Int>(&u->operand->v);
+    auto n = k ? num::parse_int(k->value) : std::nullopt;
+    if (!n) return std::nullopt;
+    return -*n;
+}
+
+InclEnd inclusive_end(const Expr& lo, const Expr& hi) {
+    constexpr int64_t MAX = std::numeric_limits<int64_t>::max();
+    if (auto n = int_literal(hi)) {
+        if (*n < MAX) return InclEnd::Exact;
+    } else if (const auto* b = std::get_if<Expr::Binary>(&hi.v)) {
+        auto k = int_literal(*b->rhs);
+        if (k && ((b->op == BinOp::Sub && *k >= 1) || (b->op == BinOp::Div && (*k >= 2 || *k <= -2)) ||
+                  (b->op == BinOp::Rem && *k != 0)))
+            return InclEnd::Exact;
+    }
+    auto a = int_literal(lo);
+    return a && *a <= (int64_t(1) << 32) ? InclEnd::Saturate : InclEnd::No;
 }
 
 }  // namespace zyl::ast

@@ -66,4 +66,15 @@ bool lane_index(const Expr& e, const std::string& var);
 bool lanes_expr(const Expr& e, const std::string& var);
 std::string plain_name(const Expr& e);
 
+// An integer literal, negated or not.
+std::optional<int64_t> int_literal(const Expr& e);
+// How `lo..=hi` may run as `lo..hi + 1`: Exact where hi is proven below the
+// largest int (a literal below it; a difference with a literal of at least
+// 1, which traps before it could be the largest; a quotient by a literal
+// of 2 or more; a remainder by a literal); Saturate, the end staying at the
+// largest int, from a literal lo of at most 2^32, since the one turn lost
+// comes after 2^63 turns that no run reaches; else No.
+enum class InclEnd : uint8_t { No, Exact, Saturate };
+InclEnd inclusive_end(const Expr& lo, const Expr& hi);
+
 }  // namespace zyl::ast

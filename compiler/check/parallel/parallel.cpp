@@ -68,7 +68,9 @@ std::string report_name(const ast::Program& p, const ast::FnDecl& f) {
 }
 
 bool over_range_or_list(const ast::Expr& iter) {
-    if (auto* r = std::get_if<ast::Expr::Range>(&iter.v)) return r->lo && r->hi && !r->inclusive;
+    // `lo..=hi` as the lowering runs it, `lo..hi + 1`, where it may.
+    if (auto* r = std::get_if<ast::Expr::Range>(&iter.v))
+        return r->lo && r->hi && (!r->inclusive || ast::inclusive_end(**r->lo, **r->hi) != ast::InclEnd::No);
     return std::holds_alternative<ast::Expr::Name>(iter.v);
 }
 

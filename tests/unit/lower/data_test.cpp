@@ -822,6 +822,7 @@ std::string flat_rt() {
            "fn list_new(n int) List[int]\n    list_at(0)\n"
            "fn list_push(l List[int], v int)\n    return\n"
            "fn list_copy(l List[int], w int) List[int]\n    l\n"
+           "fn list_extend(l List[int], m List[int], w int)\n    return\n"
            "fn list_slice(l List[int], lo int, hi int, w int) List[int]\n    l\n"
            "fn flat_slice(l List[int], lo int, hi int, eb int) List[int]\n    l\n"
            "fn list_flatten(l List[int], w int) List[int]\n    l\n"
@@ -916,15 +917,15 @@ TEST(LowerFlat, CopiesPickTheEntryByWhatTheRecordsHold) {
 }
 
 TEST(LowerFlat, WhichUsesBoxTheStructForTheNextRound) {
-    // Flattening hands a list of such lists to the runtime: the next round
-    // keeps the records as objects, so the literals push pointers. A slice,
+    // A concatenation hands such lists to the runtime's copy: the next round
+    // keeps the records as objects, so the literal pushes pointers. A slice,
     // and the push of the sliced list into a list of lists, keep them in the
     // list: no record is pushed as an object.
     const struct {
         const char* body;
         size_t list_pushes, flat_slices;
     } cases[] = {
-        {"    ys := [xs, xs].flatten()\n    print(ys.len())\n", 4, 0},
+        {"    ys := xs.concat(xs)\n    print(ys.len())\n", 2, 0},
         {"    ys := xs[1..]\n    zs := [ys]\n    print(zs.len())\n", 1, 1},
     };
     std::string rt = flat_rt();

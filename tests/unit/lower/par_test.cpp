@@ -145,7 +145,7 @@ TEST(LowerPar, InOrderLoopsAndTheirWarnings) {
         const char* reason;  // "" when no line is printed
     };
     const Case cases[] = {
-        {"    par for i in 0..=3\n        s += i\n", ""},
+        {"    k := 3\n    par for i in k..=k\n        s += i\n", ""},
         {"    par for i in 0..3\n        if i > 1\n            s += 1\n", "the body assigns the outer variable `s`"},
         {"    par for i in 0..3\n        s += i\n        s += 1\n",
          "`s` is updated by more than one `+=`, is read, or is not an `int`"},

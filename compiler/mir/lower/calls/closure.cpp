@@ -14,6 +14,7 @@
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/lower/own/unique.hpp"
 #include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
@@ -211,9 +212,15 @@ OptVal lower_list_fn(Lower& lw, const Val& r, const std::string& name, const std
             } else {
                 // A body that names a place (`|e| e`, `|e| e.tags`) gives the
                 // list's own value: the mapped list keeps a copy of it.
-                if (is_shared_ty(t) && args[0].value.kind() == ast::Expr::Kind::Closure)
-                    v->id = lw.copy_if_place(*std::get<ast::Expr::Closure>(args[0].value.v).body, *v);
-                if (keep && !flat_leaf_value(t)) {
+                bool lit = args[0].value.kind() == ast::Expr::Kind::Closure;
+                const ast::Expr* body = lit ? &*std::get<ast::Expr::Closure>(args[0].value.v).body : nullptr;
+                if (is_shared_ty(t) && body) v->id = lw.copy_if_place(*body, *v);
+                // So too an optional (`|e| if e.x > 0 then e else none`).
+                if (t.tag == TyTag::Opt && is_shared_ty(t.t()) && !is_uniq(lw, t.t()) && body && gives_place(*body))
+                    v->id = copy_present(lw, *v);
+                bool wraps = tag_in(t, {TyTag::Opt, TyTag::Enum, TyTag::List, TyTag::Tuple, TyTag::Struct}) &&
+                             lw.opts.on("flatwrap");
+                if (keep && !flat_leaf_value(t) && !wraps) {
                     if (lw.flat.explain)
                         lw.flat.cause = "`" + lw.fn_name + "` maps a list of them to values that may hold them (`.map()`)";
                     flat_box(lw, *keep);

@@ -93,7 +93,9 @@ bool flat_aware_entry(const std::string& name) {
                               "rt.flat_gather",   "rt.flat_new",       "rt.flat_empty",
                               "rt.flat_lit_refs",   "rt.flat_slice",     "rt.flat_slice_refs",
                               "rt.list_truncate",   "rt.flat_drop_front", "rt.list_release",
-                              "rt.flat_insert",     "rt.flat_insert_refs", "rt.flat_remove_at", "rt.flat_reverse"};
+                              "rt.flat_insert",     "rt.flat_insert_refs", "rt.flat_remove_at", "rt.flat_reverse",
+                              "rt.flat_take",       "rt.flat_take_refs",  "rt.flat_runs",       "rt.flat_runs_refs",
+                              "rt.flat_flatten",    "rt.flat_flatten_refs"};
     return t.has(name);
 }
 
@@ -541,9 +543,10 @@ void flat_scan(Lower& lw) {
 void flat_share_empty(Lower& lw) {
     if (lw.opts.off("flatshare") || !lw.sigs.has("rt.flat_none")) return;
     static const OrderedSet made{"rt.flat_new",        "rt.flat_new_refs", "rt.flat_lit_refs", "rt.flat_copy",
-                                 "rt.flat_copy_refs",  "rt.flat_slice",    "rt.flat_slice_refs", "rt.list_new"};
+                                 "rt.flat_copy_refs",  "rt.flat_slice",    "rt.flat_slice_refs", "rt.list_new",
+                                 "rt.flat_take",       "rt.flat_take_refs", "rt.flat_flatten",   "rt.flat_flatten_refs"};
     static const OrderedSet keeps{"rt.flat_empty", "rt.list_truncate", "rt.flat_drop_front", "rt.list_release",
-                                  "rt.obj_new"};
+                                  "rt.obj_new", "rt.flat_runs", "rt.flat_runs_refs"};
     std::set<std::string> grown;
     for (const Func& f : lw.funcs) {
         std::set<int64_t> fresh;

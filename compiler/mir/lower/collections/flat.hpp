@@ -46,6 +46,13 @@ bool flat_edit_on(const Lower& lw, const std::string& name, size_t n_args);
 bool flat_gives_copy(const Lower& lw, const std::string& name, size_t n_args);
 OptVal flat_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& s, const std::string& name,
                       const ast::Pos& pos, const std::vector<ast::Arg>& written, const std::vector<Val>& vs);
+// The runtime entry of an in-place method: "rt.flat_" and its base, with
+// "_refs" for records that hold references.
+std::string flat_entry(const Lower& lw, const std::string& s, const std::string& base);
+// `chunks` or `windows` (n >= 1, tested) and `flatten` of in-place lists
+// (flatruns): the pieces and the whole are in-place lists of copies.
+OptVal flat_runs(Lower& lw, const Val& r, const std::string& s, int64_t n, bool windows);
+OptVal flat_flatten(Lower& lw, const Val& r, const std::string& s);
 OptVal flat_found(Lower& lw, const Val& r, int64_t idx, const std::string& s, const ast::Pos& pos);
 
 }  // namespace zyl::mir

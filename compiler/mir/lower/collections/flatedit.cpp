@@ -14,6 +14,8 @@
 #include "mir/lower/data/tuples.hpp"
 #include "mir/lower/errors/errors.hpp"
 #include "mir/lower/instr/instr.hpp"
+#include "mir/lower/collections/maps.hpp"
+#include "mir/lower/text/strings.hpp"
 #include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
@@ -75,12 +77,30 @@ bool flat_edit_on(const Lower& lw, const std::string& name, size_t n_args) {
         return lw.opts.on("flatorder");
     if (n_args == 1 && (name == "contains" || name == "index_of")) return lw.opts.on("flatsearch");
     if (n_args == 0 && (name == "first" || name == "last")) return lw.opts.on("flatfirst");
+    if (n_args == 1 && name == "take") return lw.opts.on("flatruns");
     return false;
 }
 
 bool flat_gives_copy(const Lower& lw, const std::string& name, size_t n_args) {
     bool read = n_args == 0 && (name == "first" || name == "last" || name == "min" || name == "max");
     return (read || (name == "remove_at" && n_args == 1)) && flat_edit_on(lw, name, n_args);
+}
+
+std::string flat_entry(const Lower& lw, const std::string& s, const std::string& base) {
+    return "rt.flat_" + base + (flat_has_refs(lw, s) ? "_refs" : "");
+}
+
+OptVal flat_runs(Lower& lw, const Val& r, const std::string& s, int64_t n, bool windows) {
+    Ty want = Ty::List(r.ty);
+    int64_t flag = lw.konst(windows ? 1 : 0, Ty::Int()), eb = lw.konst(record_bytes(lw, s), Ty::Int());
+    int64_t v = lw.call(flat_entry(lw, s, "runs"), {r.id, n, flag, eb}, want);
+    return Val{flat_deep(lw, s) ? copy_value(lw, Val{v, want}) : v, want};
+}
+
+OptVal flat_flatten(Lower& lw, const Val& r, const std::string& s) {
+    Ty want = r.ty.e();
+    int64_t v = lw.call(flat_entry(lw, s, "flatten"), {r.id, lw.konst(record_bytes(lw, s), Ty::Int())}, want);
+    return Val{flat_deep(lw, s) ? copy_value(lw, Val{v, want}) : v, want};
 }
 
 OptVal flat_found(Lower& lw, const Val& r, int64_t idx, const std::string& s, const ast::Pos& pos) {
@@ -103,6 +123,14 @@ OptVal flat_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& s
         bool deep = flat_deep(lw, s);
         count_loop(lw, n, [&](int64_t i) { flat_push_copy(lw, r.id, s, flat_at(lw, vs[0].id, i, s, -1), deep); });
         return Val{-1, Ty::Unit()};
+    }
+    if (name == "take") {
+        auto n = int_arg(lw, vs[0], "take", pos);
+        if (!n) return std::nullopt;
+        Ids texts = trap_texts(lw, rules::code(Rule::type_coll_15), pos);
+        int64_t eb = lw.konst(record_bytes(lw, s), Ty::Int());
+        int64_t t = lw.call(flat_entry(lw, s, "take"), {r.id, *n, eb, texts[0], texts[1]}, r.ty);
+        return Val{flat_deep(lw, s) ? copy_value(lw, Val{t, r.ty}) : t, r.ty};
     }
     if (name == "clear") {
         // No record of an in-place list is its own object to drop.

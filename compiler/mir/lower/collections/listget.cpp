@@ -89,6 +89,8 @@ OptVal lower_list_build(Lower& lw, const Val& r, const Ty& e, const std::string&
         lw.emit_void(packed(-1, Opcode::Trap, {n, n}, 19, 0.0, name, site));
         lw.finish(unreachable_term());
         lw.cur = pass;
+        if (auto s = lw.opts.on("flatruns") ? flat_struct_of(lw, e) : std::nullopt)
+            return flat_runs(lw, r, *s, n, name == "windows");
         Ty want = Ty::List(r.ty);
         int64_t flag = lw.konst(name == "windows" ? 1 : 0, Ty::Int());
         int64_t v = lw.call("rt.list_runs", {r.id, n, flag, width_of(lw, e)}, want);
@@ -97,6 +99,7 @@ OptVal lower_list_build(Lower& lw, const Val& r, const Ty& e, const std::string&
     }
     if (name == "flatten") {
         if (e.tag != TyTag::List) return lw.unsupported(pos, "`.flatten()` on `" + r.ty.name() + "`");
+        if (auto s = lw.opts.on("flatruns") ? flat_struct_of(lw, e.e()) : std::nullopt) return flat_flatten(lw, r, *s);
         int64_t v = lw.call("rt.list_flatten", {r.id, width_of(lw, e.e())}, e);
         if (deep_elem(e.e())) v = copy_value(lw, Val{v, e});
         return Val{v, e};

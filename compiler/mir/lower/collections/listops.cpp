@@ -250,7 +250,9 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
         auto n = int_arg(lw, vs[0], "take", pos);
         if (!n) return std::nullopt;
         Ids texts = trap_texts(lw, rules::code(Rule::type_coll_15), pos);
-        return Val{lw.call("rt.list_take", {r.id, *n, width_of(lw, e), texts[0], texts[1]}, r.ty), r.ty};
+        int64_t t = lw.call("rt.list_take", {r.id, *n, width_of(lw, e), texts[0], texts[1]}, r.ty);
+        // As a slice, the taken list shares no element's object with the list.
+        return Val{is_shared_ty(e) ? copy_value(lw, Val{t, r.ty}) : t, r.ty};
     }
     if (name == "sum" && n_args == 0) {
         if (e.tag == TyTag::Float) return Val{lw.call("rt.list_sum_float", {r.id}, Ty::Float()), Ty::Float()};

@@ -4,6 +4,8 @@
 // from its starting state, so that results and traps are the in-order ones.
 // The chunk functions "task.K" are built from the plans after the round's
 // functions are lowered.
+#include <limits>
+
 #include "ast/loop_scan.hpp"
 #include "host/num.hpp"
 #include "mir/lower/control/control.hpp"
@@ -26,6 +28,18 @@ std::optional<int64_t> literal_end(const std::optional<Box<ast::Expr>>& e) {
     const auto* k = std::get_if<ast::Expr::Int>(&(*e)->v);
     if (!k) return std::nullopt;
     return num::parse_int(k->value);
+}
+
+std::optional<int64_t> literal_past(const ast::Expr::Range& r) {
+    auto b = literal_end(r.hi);
+    if (!b || !r.inclusive) return b;
+    if (*b == std::numeric_limits<int64_t>::max()) return std::nullopt;
+    return *b + 1;
+}
+
+bool par_range(const Lower& lw, const ast::Expr::Range& r) {
+    if (!r.lo || !r.hi) return false;
+    return !r.inclusive || (lw.opts.on("inclpar") && ast::inclusive_end(**r.lo, **r.hi) != ast::InclEnd::No);
 }
 
 namespace {
@@ -213,13 +227,15 @@ void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
     } else {
         const auto& r = std::get<ast::Expr::Range>(f.iter->v);
         plan->span_lo = literal_end(r.lo);
-        if (!r.inclusive) plan->span_hi = literal_end(r.hi);
+        plan->span_hi = literal_past(r);
         auto a = lw.lower_value(**r.lo, Ty::Int());
         if (!a) return lw.pop_scope();
         auto b = lw.lower_value(**r.hi, Ty::Int());
         if (!b) return lw.pop_scope();
         lo = lw.convert(*a, Ty::Int(), expr_pos(**r.lo));
         hi = lw.convert(*b, Ty::Int(), expr_pos(**r.hi));
+        // The plan took an inclusive range only where it has an end past it.
+        if (r.inclusive) hi = exclusive_end(lw, **r.lo, **r.hi, hi).value_or(hi);
         lw.declare("__plo", Ty::Int(), lo);
         lw.declare("__phi", Ty::Int(), hi);
         in_order = range_of("__plo", "__phi", f.pos);

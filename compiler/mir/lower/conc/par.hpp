@@ -81,6 +81,11 @@ int64_t par_need(int64_t work, int64_t total);
 bool short_range(const ast::Expr& iter, int64_t work, int64_t total);
 // An end of a range written as an integer literal.
 std::optional<int64_t> literal_end(const std::optional<Box<ast::Expr>>& e);
+// The literal end past a range's last turn, where its end is a literal.
+std::optional<int64_t> literal_past(const ast::Expr::Range& r);
+// Whether a parallel loop or split block takes the range: `lo..hi`, or
+// `lo..=hi` that runs as `lo..hi + 1` (ast::inclusive_end, word inclpar).
+bool par_range(const Lower& lw, const ast::Expr::Range& r);
 bool lanes_store(Lower& lw, const std::vector<ast::Stmt>& body, const std::string& var);
 int64_t plan_total(const ParLoop& p);
 bool big_build(const ParLoop& p);

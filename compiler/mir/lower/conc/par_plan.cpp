@@ -127,7 +127,7 @@ int64_t par_need(int64_t work, int64_t total) {
 bool short_range(const ast::Expr& iter, int64_t work, int64_t total) {
     const auto* r = std::get_if<ast::Expr::Range>(&iter.v);
     if (!r) return false;
-    auto a = literal_end(r->lo), b = literal_end(r->hi);
+    auto a = literal_end(r->lo), b = literal_past(*r);
     return a && b && *b - *a < par_need(work, total);
 }
 
@@ -209,8 +209,9 @@ std::optional<ParLoop> par_plan(Lower& lw, const std::string& var, const ast::Ex
     ParLoop p;
     p.var = var;
     if (const auto* r = std::get_if<ast::Expr::Range>(&iter.v)) {
-        if (!r->lo || !r->hi || r->inclusive)
-            return decline(lw, "the loop is not `lo..hi` (an open or inclusive range)");
+        if (!par_range(lw, *r))
+            return decline(lw, "the loop is not `lo..hi` (an open range, or an inclusive one whose end may be the "
+                               "largest int)");
     } else if (const auto* n = std::get_if<ast::Expr::Name>(&iter.v)) {
         if (!var.empty() && var[0] == '(') return decline(lw, "the loop is not over `lo..hi` or a list variable");
         auto key = lw.lookup(n->name);

@@ -79,7 +79,7 @@ bool lower_split(Lower& lw, const std::string& var, const ast::Expr& iter, const
     if (!lw.threaded || lw.tk.in_chunk) return split_plain(lw, var, iter, body, pos);
     bool over_list = false;
     if (const auto* r = std::get_if<ast::Expr::Range>(&iter.v)) {
-        if (!r->lo || !r->hi || r->inclusive) return split_plain(lw, var, iter, body, pos);
+        if (!par_range(lw, *r)) return split_plain(lw, var, iter, body, pos);
     } else if (const auto* n = std::get_if<ast::Expr::Name>(&iter.v)) {
         auto key = lw.lookup(n->name);
         if (!key || (!var.empty() && var[0] == '(')) return split_plain(lw, var, iter, body, pos);
@@ -105,6 +105,7 @@ bool lower_split(Lower& lw, const std::string& var, const ast::Expr& iter, const
         if (!b) return lw.pop_scope(), true;
         first = lw.convert(*a, Ty::Int(), expr_pos(**r.lo));
         end = lw.convert(*b, Ty::Int(), expr_pos(**r.hi));
+        if (r.inclusive) end = exclusive_end(lw, **r.lo, **r.hi, end).value_or(end);
         lw.declare("#slo" + id, Ty::Int(), first);
         lw.declare("#shi" + id, Ty::Int(), end);
         plain_iter = range_e("#slo" + id, "#shi" + id, pos);
@@ -170,7 +171,7 @@ bool lower_split(Lower& lw, const std::string& var, const ast::Expr& iter, const
     } else {
         const auto& r = std::get<ast::Expr::Range>(iter.v);
         plan->span_lo = literal_end(r.lo);
-        plan->span_hi = literal_end(r.hi);
+        plan->span_hi = literal_past(r);
     }
     bool tuple_cap = false;
     for (const auto& c : plan->caps) tuple_cap = tuple_cap || c.ty.tag == TyTag::Tuple;

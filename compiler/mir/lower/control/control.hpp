@@ -28,6 +28,9 @@ void loop_back(Lower& lw, const std::vector<ast::Stmt>& body, int64_t header, in
 void lower_for(Lower& lw, const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
                const ast::Pos& fpos);
 void loop_poll(Lower& lw, const ast::Pos& pos);
+// The end of `lo..hi + 1` for `lo..=hi` whose end was lowered as end, or
+// none where the range stays inclusive (control/loop.cpp).
+std::optional<int64_t> exclusive_end(Lower& lw, const ast::Expr& lo, const ast::Expr& hi, int64_t end);
 
 // Statement hooks (instr/instr.cpp).
 void stmt_hooks_before(Lower& lw, const ast::Stmt& s);

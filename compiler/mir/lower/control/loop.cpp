@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 
+#include "ast/loop_scan.hpp"
 #include "ast/walk.hpp"
 #include "host/num.hpp"
 #include "host/text.hpp"
@@ -152,17 +153,39 @@ void loop_back(Lower& lw, const std::vector<ast::Stmt>& body, int64_t header, in
 
 namespace {
 
-bool small_literal(const ast::Expr& e) {
-    const auto* k = std::get_if<ast::Expr::Int>(&e.v);
-    if (!k) return false;
-    auto n = num::parse_int(k->value);
-    return n && *n >= 0 && *n <= (int64_t(1) << 32);
-}
-
 void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
                   bool mutable_, const ast::Pos& fpos);
 
 }  // namespace
+
+namespace {
+
+// Whether v is a length read in the block being lowered.
+bool is_len(const Lower& lw, int64_t v) {
+    const auto& insts = lw.blocks[lw.cur].insts;
+    for (size_t k = insts.size(); k-- > 0;)
+        if (insts[k].dst == v) return insts[k].opcode == Opcode::Len;
+    return false;
+}
+
+}  // namespace
+
+// `a..=b` runs as `a..b + 1`, one exit, the form the loop passes count,
+// where ast::inclusive_end allows it, or where b is a length. A literal end
+// is one further at once, so the loop's count is known where it is made.
+std::optional<int64_t> exclusive_end(Lower& lw, const ast::Expr& lo, const ast::Expr& hi, int64_t end) {
+    ast::InclEnd how = ast::inclusive_end(lo, hi);
+    if (how == ast::InclEnd::No && is_len(lw, end)) how = ast::InclEnd::Exact;
+    if (how == ast::InclEnd::No) return std::nullopt;
+    int64_t max = std::numeric_limits<int64_t>::max();
+    auto n = ast::int_literal(hi);
+    if (n && *n < max) return lw.konst(*n + 1, Ty::Int());
+    if (how == ast::InclEnd::Exact) return lw.op(Opcode::Add, {end, lw.konst(1, Ty::Int())}, Ty::Int());
+    int64_t top = lw.konst(max, Ty::Int());
+    int64_t at_max = lw.op(Opcode::Eq, {end, top}, Ty::Bool());
+    int64_t past = lw.op(Opcode::Add, {end, lw.konst(1, Ty::Int())}, Ty::Int());
+    return lw.op(Opcode::Select, {at_max, top, past}, Ty::Int());
+}
 
 // A `for mut` variable shares storage with the collection it walks: walks
 // of places under an owned local inside its body no longer count on naming.
@@ -203,26 +226,11 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
         start = lw.convert(*lo, Ty::Int(), expr_pos(**r.lo));
         end = lw.convert(*hi, Ty::Int(), expr_pos(**r.hi));
         inclusive = r.inclusive;
-        // `a..=b` from a small literal runs as `a..b + 1`, one exit, the
-        // form the loop passes count; the end saturates, so only a walk up
-        // to the largest int would lose its last turn, after 2^63 turns
-        // that no run reaches.
-        if (inclusive && lw.opts.on("inclfor") && small_literal(**r.lo)) {
-            inclusive = false;
-            // A literal end is one further at once, so the loop's count is
-            // known where it is made.
-            const auto* k = std::get_if<ast::Expr::Int>(&(*r.hi)->v);
-            auto n = k ? num::parse_int(k->value) : std::nullopt;
-            int64_t max = std::numeric_limits<int64_t>::max();
-            if (n && *n < max) {
-                end = lw.konst(*n + 1, Ty::Int());
-            } else {
-                int64_t top = lw.konst(max, Ty::Int());
-                int64_t at_max = lw.op(Opcode::Eq, {end, top}, Ty::Bool());
-                int64_t past = lw.op(Opcode::Add, {end, lw.konst(1, Ty::Int())}, Ty::Int());
-                end = lw.op(Opcode::Select, {at_max, top, past}, Ty::Int());
+        if (inclusive && lw.opts.on("inclfor"))
+            if (auto e = exclusive_end(lw, **r.lo, **r.hi, end)) {
+                inclusive = false;
+                end = *e;
             }
-        }
     } else if (const auto* ix = mutable_ ? nullptr : walkable_slice(lw, iter, body)) {
         // The slice is read where it lies: a body that can't change the
         // list sees what a copy of the slice would hold.

@@ -462,12 +462,21 @@ int64_t handler_copy(Lower& lw, const std::vector<ast::Stmt>& body, const Val& v
     return tail ? fallback_copy(lw, *tail, v) : v.id;
 }
 
+bool gives_place(const ast::Expr& e) {
+    return aliases_place(e) || (gives_inner(e) && place_tail(e, [](const std::string&) { return true; }, 0));
+}
+
 int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
     if (is_uniq(*this, v.ty)) {
         uniq_move(*this, src);
         return v.id;
     }
     if (reads_element(*this, src)) return own_copy(*this, v);
+    // An optional record or list that a branch reads from a place is copied
+    // as the value alone would be (`if k then xs[0] else none`).
+    if (v.ty.tag == TyTag::Opt && is_shared_ty(v.ty.t()) && !is_uniq(*this, v.ty.t()) && is_branching(src) &&
+        place_tail(src, [](const std::string&) { return true; }, 0))
+        return copy_present(*this, v);
     if (!is_shared_ty(v.ty) || list_slice_expr(*this, src, v.ty) || stores_taken(*this, src)) return v.id;
     if (is_branching(src) && place_tail(
                                  src, [](const std::string&) { return true; }, 0))

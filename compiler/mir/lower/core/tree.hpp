@@ -20,6 +20,9 @@ std::optional<ast::Expr> str_to_int_recv(Lower& lw, const ast::Expr& e);
 bool is_place_expr(const ast::Expr& e);
 // A slice of a list: the lowering gives a new list that shares nothing.
 bool list_slice_expr(const Lower& lw, const ast::Expr& e, const Ty& t);
+// Whether the value may be read from a place: the place itself, through
+// `?` and `else`, or a branch of an `if` or `match` ending with one.
+bool gives_place(const ast::Expr& e);
 ast::Pos expr_pos(const ast::Expr& e);
 // The position the instrumentation and problems use for a statement.
 ast::Pos stmt_pos(const ast::Stmt& s);

@@ -1,0 +1,1 @@
+mir incl_ranges.zyl "$ZYL_ROOT/compiler/rt/native"
