@@ -199,6 +199,12 @@ const char* const BAKED_SHARE_LATE = "true # BAKED_SHARE_LATE";
 // A pool thread's allocation finds its class slots from the stack pointer
 // with no call.
 const char* const BAKED_SLOTS_QUICK = "true # BAKED_SLOTS_QUICK";
+// A pool thread on a task's fiber finds its slot (its builder, parse word
+// and class slots) from the fiber's header with no call.
+const char* const BAKED_FIBER_SLOT = "true # BAKED_FIBER_SLOT";
+// A small block of the thread heaps goes from obj_new and alloc_raw
+// straight to alloc_thread.
+const char* const BAKED_THREAD_ALLOC = "true # BAKED_THREAD_ALLOC";
 // A leaf list made for a known small capacity keeps its words in its own block.
 const char* const BAKED_LEAF_INLINE = "true # BAKED_LEAF_INLINE";
 // A leaf list made for a counted loop of a small known count keeps its
@@ -473,6 +479,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("keybump")) texts.back() = text::replace_all(texts.back(), BAKED_KEY_BUMP, "false");
         if (settings.off("sharelate")) texts.back() = text::replace_all(texts.back(), BAKED_SHARE_LATE, "false");
         if (settings.off("slotsquick")) texts.back() = text::replace_all(texts.back(), BAKED_SLOTS_QUICK, "false");
+        if (settings.off("fiberslot")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_SLOT, "false");
+        if (settings.off("threadalloc")) texts.back() = text::replace_all(texts.back(), BAKED_THREAD_ALLOC, "false");
         if (settings.off("freecredit")) texts.back() = text::replace_all(texts.back(), BAKED_FREE_CREDIT, "false");
         if (settings.off("shorthash")) texts.back() = text::replace_all(texts.back(), BAKED_SHORT_HASH, "false");
         if (settings.off("mapplace")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_PLACE, "false");
