@@ -72,6 +72,7 @@ WORDS+=",gcpace,listfit,mapfit"
 WORDS+=",withset,recvdoze"
 WORDS+=",inclfor"
 WORDS+=",flatedit,flatorder,flatsearch,flatfirst,flatkeep"
+WORDS+=",fiberslot,threadalloc,inttext,leafshort,parseshort,allocpoll"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

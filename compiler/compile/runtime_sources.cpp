@@ -210,6 +210,9 @@ const char* const BAKED_THREAD_ALLOC = "true # BAKED_THREAD_ALLOC";
 const char* const BAKED_LEAF_SHORT = "true # BAKED_LEAF_SHORT";
 // A decimal text of up to 18 digits parsed with no range check a digit.
 const char* const BAKED_PARSE_SHORT = "true # BAKED_PARSE_SHORT";
+// An allocation's fast path looks only at the poll word's bits the slow
+// path serves (the limits' count, the collector's stop).
+const char* const BAKED_ALLOC_POLL = "8589934591 # BAKED_ALLOC_POLL";
 // A leaf list made for a known small capacity keeps its words in its own block.
 const char* const BAKED_LEAF_INLINE = "true # BAKED_LEAF_INLINE";
 // A leaf list made for a counted loop of a small known count keeps its
@@ -488,6 +491,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("threadalloc")) texts.back() = text::replace_all(texts.back(), BAKED_THREAD_ALLOC, "false");
         if (settings.off("leafshort")) texts.back() = text::replace_all(texts.back(), BAKED_LEAF_SHORT, "false");
         if (settings.off("parseshort")) texts.back() = text::replace_all(texts.back(), BAKED_PARSE_SHORT, "false");
+        if (settings.off("allocpoll")) texts.back() = text::replace_all(texts.back(), BAKED_ALLOC_POLL, "-1");
         if (settings.off("freecredit")) texts.back() = text::replace_all(texts.back(), BAKED_FREE_CREDIT, "false");
         if (settings.off("shorthash")) texts.back() = text::replace_all(texts.back(), BAKED_SHORT_HASH, "false");
         if (settings.off("mapplace")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_PLACE, "false");
