@@ -20,7 +20,7 @@ WORDS+=",datarange,ivsum,hoist,vmap,promote,select,selindex,selchain,selguard,se
 WORDS+=",retwords,fusedcmp,rangecmp"
 WORDS+=",vrange,vrcmp,ubounds,holdconst,deadclear,pollfree,sretword,widecycle,flatempty,flatinline"
 WORDS+=",swaps,padearly,padprefix,longnop,pollcover,popframe,jmpnext,vrchar,hdrfwd,bsink,leaftidy,vmapshort,retword,slothead,lencalls,guardlen,fwdconst,reghint,pollfew,wrapmany,pushpoll,slicekey,pairwalk,copyprop,twins,absmov,holdvals,holdexits,fmulone,subapart,knownflag,nonnegargs,vmapnopeel,prefetch,vecflag,jmpshort,padback,divrem,low32,narrowstore,pollstores,reusecopy,freshslice,widemul,carryflag,mulmem,dropfront,forlits,flatshare,listinline,flatfind,flatquick,flatends"
-WORDS+=",deaddata,gcroom,gcboundlow,cxfold,anchortrack,readswide,sliceentry,subplain,listnonneg,slicetext,chunkruns,gcskip,divinv,chunk19,oddpow,gcmapscan,sliceinline,growplace,jsonnum,trackfirst,copyinline,copyleaf,tablekeys,edgeselect,cmplast,limbshift,digitpairs,liftpure,exitthread,dispconst,httpkeep,lazymap,trackjoin,pushsized,copywords,csvpieces,copysteps,limbsum"
+WORDS+=",deaddata,gcroom,gcboundlow,cxfold,anchortrack,readswide,sliceentry,subplain,listnonneg,slicetext,chunkruns,gcskip,divinv,chunk19,oddpow,gcmapscan,sliceinline,growplace,jsonnum,trackfirst,copyinline,tablekeys,edgeselect,cmplast,limbshift,digitpairs,liftpure,exitthread,dispconst,httpkeep,lazymap,trackjoin,pushsized,copywords,csvpieces,copysteps,limbsum"
 WORDS+=",midfast,leafinline,keycache,pollmain,sumpass,gckeys,hotapart,padcold,fcmpmem,checkonce,jumppast"
 WORDS+=",ownsum,smallint"
 WORDS+=",rotload,rangelen,lenafter"
@@ -74,6 +74,7 @@ WORDS+=",reserveafter,localfree,gctiny"
 WORDS+=",setstride,setindex"
 WORDS+=",inclfor,inclpar"
 WORDS+=",flatedit,flatorder,flatsearch,flatfirst,flatkeep,flatruns,flatwrap"
+WORDS+=",fiberslot,threadalloc,inttext,leafshort,parseshort,allocpoll"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

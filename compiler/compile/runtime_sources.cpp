@@ -173,8 +173,6 @@ const char* const BAKED_GROW_PLACE = "true # BAKED_GROW_PLACE";
 const char* const BAKED_SLICE_INLINE = "true # BAKED_SLICE_INLINE";
 // A short copy of references kept in its list's own block.
 const char* const BAKED_COPY_INLINE = "true # BAKED_COPY_INLINE";
-// A short copy or slice of a leaf list's numbers kept in its own block.
-const char* const BAKED_COPY_LEAF = "true # BAKED_COPY_LEAF";
 // The bisections of the character tables compare the tables' characters
 // with a key of the code point, decoding no numbers.
 const char* const BAKED_TABLE_KEYS = "true # BAKED_TABLE_KEYS";
@@ -209,6 +207,20 @@ const char* const BAKED_SHARE_LATE = "true # BAKED_SHARE_LATE";
 // A pool thread's allocation finds its class slots from the stack pointer
 // with no call.
 const char* const BAKED_SLOTS_QUICK = "true # BAKED_SLOTS_QUICK";
+// A pool thread on a task's fiber finds its slot (its builder, parse word
+// and class slots) from the fiber's header with no call.
+const char* const BAKED_FIBER_SLOT = "true # BAKED_FIBER_SLOT";
+// A small block of the thread heaps goes from obj_new and alloc_raw
+// straight to alloc_thread.
+const char* const BAKED_THREAD_ALLOC = "true # BAKED_THREAD_ALLOC";
+// A short slice or copy of a list of numbers is one block, its elements
+// after the list's words.
+const char* const BAKED_LEAF_SHORT = "true # BAKED_LEAF_SHORT";
+// A decimal text of up to 18 digits parsed with no range check a digit.
+const char* const BAKED_PARSE_SHORT = "true # BAKED_PARSE_SHORT";
+// An allocation's fast path looks only at the poll word's bits the slow
+// path serves (the limits' count, the collector's stop).
+const char* const BAKED_ALLOC_POLL = "8589934591 # BAKED_ALLOC_POLL";
 // A leaf list made for a known small capacity keeps its words in its own block.
 const char* const BAKED_LEAF_INLINE = "true # BAKED_LEAF_INLINE";
 // A leaf list made for a counted loop of a small known count keeps its
@@ -467,7 +479,6 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("growplace")) texts.back() = text::replace_all(texts.back(), BAKED_GROW_PLACE, "false");
         if (settings.off("sliceinline")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_INLINE, "false");
         if (settings.off("copyinline")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_INLINE, "false");
-        if (settings.off("copyleaf")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_LEAF, "false");
         if (settings.off("tablekeys")) texts.back() = text::replace_all(texts.back(), BAKED_TABLE_KEYS, "false");
         if (settings.off("httpkeep")) texts.back() = text::replace_all(texts.back(), BAKED_HTTP_KEEP, "false");
         if (settings.off("lazymap")) texts.back() = text::replace_all(texts.back(), BAKED_LAZY_MAP, "false");
@@ -486,6 +497,11 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("keybump")) texts.back() = text::replace_all(texts.back(), BAKED_KEY_BUMP, "false");
         if (settings.off("sharelate")) texts.back() = text::replace_all(texts.back(), BAKED_SHARE_LATE, "false");
         if (settings.off("slotsquick")) texts.back() = text::replace_all(texts.back(), BAKED_SLOTS_QUICK, "false");
+        if (settings.off("fiberslot")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_SLOT, "false");
+        if (settings.off("threadalloc")) texts.back() = text::replace_all(texts.back(), BAKED_THREAD_ALLOC, "false");
+        if (settings.off("leafshort")) texts.back() = text::replace_all(texts.back(), BAKED_LEAF_SHORT, "false");
+        if (settings.off("parseshort")) texts.back() = text::replace_all(texts.back(), BAKED_PARSE_SHORT, "false");
+        if (settings.off("allocpoll")) texts.back() = text::replace_all(texts.back(), BAKED_ALLOC_POLL, "-1");
         if (settings.off("freecredit")) texts.back() = text::replace_all(texts.back(), BAKED_FREE_CREDIT, "false");
         if (settings.off("shorthash")) texts.back() = text::replace_all(texts.back(), BAKED_SHORT_HASH, "false");
         if (settings.off("mapplace")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_PLACE, "false");

@@ -35,8 +35,10 @@ TEST(LowerStr, InterpolationPiecesChooseTheBuilderOrJoins) {
     expect_calls({
         // One str hole is the value itself.
         {"    s := \"x\"\n    t := \"{s}\"\n    print(t)\n", "rt.out_str rt.out_nl"},
-        // An int, char or bool goes straight into the builder.
-        {"    n := 4\n    t := \"{n}\"\n    print(t)\n", "rt.sb_begin rt.put_int rt.sb_text rt.out_str rt.out_nl"},
+        // An int alone is its digits in a string of its own; beside other
+        // pieces an int, char or bool goes straight into the builder.
+        {"    n := 4\n    t := \"{n}\"\n    print(t)\n", "rt.int_text rt.out_str rt.out_nl"},
+        {"    n := 4\n    t := \"a{n}\"\n    print(t)\n", "rt.sb_begin rt.sb_str rt.put_int rt.sb_text rt.out_str rt.out_nl"},
         {"    t := \"a{'c'}\"\n    print(t)\n", "rt.sb_begin rt.sb_str rt.sb_add_char rt.sb_text rt.out_str rt.out_nl"},
         // A float's text is a piece of its own: no builder, no join.
         {"    f := 1.5\n    t := \"{f}\"\n    print(t)\n", "rt.fmt_float rt.out_str rt.out_nl"},

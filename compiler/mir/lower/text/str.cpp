@@ -77,6 +77,10 @@ OptVal lower_interp_value(Lower& lw, const ast::Expr::Interp& e) {
     // "{c}" alone: the character's own text, shared when it is ASCII.
     if (pieces.size() == 1 && pieces[0].second == Piece::Char && lw.opts.on("chartext"))
         return Val{lw.call("rt.str_char", {pieces[0].first}, Ty::Str()), Ty::Str()};
+    // "{n}" alone: the digits written straight into a string of their own,
+    // with no trip through the thread's builder.
+    if (pieces.size() == 1 && pieces[0].second == Piece::Int && lw.opts.on("inttext"))
+        return Val{lw.call("rt.int_text", {pieces[0].first}, Ty::Str()), Ty::Str()};
     if (scalars > 0) {
         // Every piece is computed before the builder starts: a piece's own
         // text may use the builder too.
