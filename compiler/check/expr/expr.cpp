@@ -470,6 +470,13 @@ static const char* op_text(ast::BinOp op) {
 
 // Whether each `%` letter of a format text meets a value it prints as a
 // hole does: `d` or `i` an integer, `s` a text or an integer.
+// An integer literal or a length: a count that is never below zero.
+static bool never_negative(const ast::Expr& e) {
+    if (std::holds_alternative<ast::Expr::Int>(e.v)) return true;
+    auto* m = std::get_if<ast::Expr::Method>(&e.v);
+    return m && m->args.empty() && (m->name == "len" || m->name == "byte_len");
+}
+
 static bool percent_letters_fit(const ast::Expr& format, const Ty& values) {
     auto* s = std::get_if<ast::Expr::Str>(&format.v);
     if (!s) return false;
@@ -754,6 +761,15 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
             if (c.diags[k].rule == rules::code(Rule::trait_op_3) || c.diags[k].rule == rules::code(Rule::trait_op_1))
                 for (auto& f : c.diags[k].fixes)
                     if (f.title == "interpolate") f.sure = false;
+    // `s * n` gives empty text for a count below zero where it is written so,
+    // and `repeat` stops the program: certain only for a count that can't be.
+    if (b.op == ast::BinOp::Mul && lt.is(K::Str) && !never_negative(*b.rhs))
+        for (size_t k = mark; k < c.diags.size(); ++k)
+            for (auto& f : c.diags[k].fixes)
+                if (f.title == "write `.repeat`") {
+                    f.title += " (a count below zero stops the program, not giving empty text)";
+                    f.sure = false;
+                }
     return out;
 }
 
