@@ -18,5 +18,6 @@ bool is_unique(const Checker& c, const Ty& t);
 void no_unique(Checker& c, const Ty& t, ast::Pos at, const std::string& place);
 void check_unique_fields(Checker& c);
 Ty ref_expr(Checker& c, const ast::Expr& value, ast::Pos at, const std::optional<Ty>& want);
+bool ref_content_built(const Ty& t);
 
 }  // namespace zyl::check

@@ -114,6 +114,10 @@ Ty Checker::resolve_type(const ast::TypeRef& t) {
             const ast::TypeRef& in = *std::get<S::RefTo>(t.shape.v).inner;
             Ty x = resolve_type(in);
             no_unique(*this, x, in.pos, "the contents of a `ref`");
+            if (!ref_content_built(x)) {
+                err(Rule::native_subset_1, t.pos, "not in the native subset yet: `ref` of a " + show(x));
+                return unknown_ty();
+            }
             return Ty::wrap(K::RefOf, x);
         }
         case S::Kind::PtrTo: {
