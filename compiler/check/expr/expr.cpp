@@ -134,6 +134,18 @@ static std::optional<Ty> held_opt_any(const Checker& c, const Ty& t, int depth) 
 }
 
 static Ty refuse_opt_any(Checker& c, Ty t, ast::Pos at, const ast::Expr* callee = nullptr) {
+    // Nor has a task group, channel, mutex or atomic: a read that may find none of
+    // them, or a generator of them, can't build either.
+    auto e = seq_elem(c, t);
+    if (const Ty* h = e && no_optional_handle(*e)                                  ? &*e
+                      : t.is(K::Opt) && !t.args.empty() && no_optional_handle(t.args[0]) ? &t.args[0]
+                                                                                          : nullptr) {
+        // A generator declared so is refused at its own signature.
+        if (auto* n = e && callee ? std::get_if<ast::Expr::Name>(&callee->v) : nullptr)
+            if (c.fns.find(n->name)) return t;
+        c.err(Rule::native_subset_1, at, "not in the native subset yet: an optional " + c.show(*h));
+        return unknown_ty();
+    }
     // A generic generator made with an `any` type: its steps give optionals of it.
     if (auto e = seq_elem(c, t); e && e->is(K::AnyOf)) {
         // A generator declared so is refused at its own signature.

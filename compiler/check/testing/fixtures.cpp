@@ -216,6 +216,10 @@ bool ref_content_built(const Ty& t) {
     return !(t.is(K::Conc) || t.is(K::FnTy) || t.is(K::RefOf) || t.is(K::AnyOf) || t.is(K::PtrOf));
 }
 
+bool no_optional_handle(const Ty& t) {
+    return t.is(K::Conc) && (t.name == "Channel" || t.name == "Mutex" || t.name == "Atomic" || t.name == "TaskGroup");
+}
+
 // A field of a unique type makes its owner unique too, and so does a
 // `TaskGroup`, whose release waits for its tasks.
 void check_unique_fields(Checker& c) {

@@ -90,8 +90,14 @@ Ty Checker::resolve_type(const ast::TypeRef& t) {
             }
             return r;
         }
-        case S::Kind::Optional:
-            return Ty::wrap(K::Opt, resolve_type(*std::get<S::Optional>(t.shape.v).inner));
+        case S::Kind::Optional: {
+            Ty x = resolve_type(*std::get<S::Optional>(t.shape.v).inner);
+            if (no_optional_handle(x) && !ast::in_prelude(t.pos)) {
+                err(Rule::native_subset_1, t.pos, "not in the native subset yet: an optional " + show(x));
+                return unknown_ty();
+            }
+            return Ty::wrap(K::Opt, x);
+        }
         case S::Kind::Fallible:
             err_help(Rule::bootstrap_unsupported, t.pos, "`T ! E` is only a function's result type (err.type.1)",
                      "to keep a result in a variable or field, handle it with `else` or `?` first, or use `T?`");
