@@ -273,7 +273,11 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
                     "write the type's name");
         return unknown_ty();
     }
-    if (name == "List") return Ty::wrap(K::ListOf, arg(0));
+    if (name == "List") {
+        Ty e = arg(0);
+        if (refuse_group_list(ck, e, at)) return unknown_ty();
+        return Ty::wrap(K::ListOf, e);
+    }
     if (name == "Set" || name == "Map") {
         Ty key = arg(0);
         if (!args.empty()) no_unique(ck, key, args[0].pos, "a map key or set element");
