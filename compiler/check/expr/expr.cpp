@@ -116,8 +116,10 @@ static void format_spec(Checker& c, const ast::FormatSpec& f, const Ty& t, ast::
 // An `any` value has no optional form in the build: a read that may find
 // nothing (`xs.get(i)`, `pop`, `find`, `m.get(k)`, a generic `T?` made with
 // an `any` type) can't build, so it is refused where it is written.
+static bool no_opt_form(const Ty& t) { return t.is(K::AnyOf) || no_optional_handle(t); }
+
 static bool has_any(const Ty& t) {
-    if (t.is(K::AnyOf)) return true;
+    if (no_opt_form(t)) return true;
     return std::any_of(t.args.begin(), t.args.end(), has_any);
 }
 
@@ -125,7 +127,7 @@ static bool has_any(const Ty& t) {
 // a field, looked into a few levels deep.
 static std::optional<Ty> held_opt_any(const Checker& c, const Ty& t, int depth) {
     if (depth > 4) return std::nullopt;
-    if (t.is(K::Opt) && !t.args.empty() && t.args[0].is(K::AnyOf)) return t.args[0];
+    if (t.is(K::Opt) && !t.args.empty() && no_opt_form(t.args[0])) return t.args[0];
     if ((t.is(K::Struct) || t.is(K::Enum)) && !has_any(t)) return std::nullopt;
     std::vector<Ty> parts = t.is(K::Struct) || t.is(K::Enum) ? field_types_of(c, t) : t.args;
     for (const Ty& p : parts)
@@ -159,6 +161,11 @@ static Ty refuse_opt_any(Checker& c, Ty t, ast::Pos at, const ast::Expr* callee 
     }
     if ((t.is(K::Struct) || t.is(K::Enum)) && has_any(t))
         if (auto e = held_opt_any(c, t, 0)) {
+            if (!e->is(K::AnyOf)) {
+                c.err(Rule::native_subset_1, at,
+                      "not in the native subset yet: a " + c.show(t) + ", which holds an optional " + c.show(*e));
+                return unknown_ty();
+            }
             c.err_help(Rule::trait_any_5, at, "this gives a " + c.show(t) + ", which holds an optional " + c.show(*e) +
                                                   ", and an `any` value has no optional form yet",
                        "make the type with a concrete type in place of " + c.show(*e));
