@@ -136,12 +136,12 @@ static std::optional<Ty> held_opt_any(const Checker& c, const Ty& t, int depth) 
 }
 
 static Ty refuse_opt_any(Checker& c, Ty t, ast::Pos at, const ast::Expr* callee = nullptr) {
-    // Nor has a task group, channel, mutex or atomic: a read that may find none of
-    // them, or a generator of them, can't build either.
+    // Nor has a task group, channel, mutex or atomic: a read that may find
+    // none of them, or a generator of them, can't build either.
     auto e = seq_elem(c, t);
-    if (const Ty* h = e && no_optional_handle(*e)                                  ? &*e
-                      : t.is(K::Opt) && !t.args.empty() && no_optional_handle(t.args[0]) ? &t.args[0]
-                                                                                          : nullptr) {
+    const Ty* h = e && no_optional_handle(*e) ? &*e : nullptr;
+    if (t.is(K::Opt) && !t.args.empty() && no_optional_handle(t.args[0])) h = &t.args[0];
+    if (h) {
         // A generator declared so is refused at its own signature.
         if (auto* n = e && callee ? std::get_if<ast::Expr::Name>(&callee->v) : nullptr)
             if (c.fns.find(n->name)) return t;
@@ -487,8 +487,6 @@ static const char* op_text(ast::BinOp op) {
     return t[uint8_t(op)];
 }
 
-// Whether each `%` letter of a format text meets a value it prints as a
-// hole does: `d` or `i` an integer, `s` a text or an integer.
 // An integer literal or a length: a count that is never below zero.
 static bool never_negative(const ast::Expr& e) {
     if (std::holds_alternative<ast::Expr::Int>(e.v)) return true;
@@ -496,6 +494,8 @@ static bool never_negative(const ast::Expr& e) {
     return m && m->args.empty() && (m->name == "len" || m->name == "byte_len");
 }
 
+// Whether each `%` letter of a format text meets a value it prints as a
+// hole does: `d` or `i` an integer, `s` a text or an integer.
 static bool percent_letters_fit(const ast::Expr& format, const Ty& values) {
     auto* s = std::get_if<ast::Expr::Str>(&format.v);
     if (!s) return false;
