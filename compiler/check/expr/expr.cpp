@@ -124,14 +124,18 @@ static bool has_any(const Ty& t) {
 }
 
 // The optional `any` type a generic record made with an `any` type holds in
-// a field, looked into a few levels deep.
-static std::optional<Ty> held_opt_any(const Checker& c, const Ty& t, int depth) {
+// a field, looked into a few levels deep; with `lists`, the task group a
+// list in a field holds (`Deque[TaskGroup[int]]`), which the build has no
+// list of.
+static std::optional<Ty> held_opt_any(const Checker& c, const Ty& t, int depth, bool lists = false) {
     if (depth > 4) return std::nullopt;
-    if (t.is(K::Opt) && !t.args.empty() && no_opt_form(t.args[0])) return t.args[0];
+    if (!lists && t.is(K::Opt) && !t.args.empty() && no_opt_form(t.args[0])) return t.args[0];
+    if (lists && t.is(K::ListOf) && !t.args.empty() && t.args[0].is(K::Conc) && t.args[0].name == "TaskGroup")
+        return t.args[0];
     if ((t.is(K::Struct) || t.is(K::Enum)) && !has_any(t)) return std::nullopt;
     std::vector<Ty> parts = t.is(K::Struct) || t.is(K::Enum) ? field_types_of(c, t) : t.args;
     for (const Ty& p : parts)
-        if (auto e = held_opt_any(c, p, depth + 1)) return e;
+        if (auto e = held_opt_any(c, p, depth + 1, lists)) return e;
     return std::nullopt;
 }
 
@@ -159,6 +163,12 @@ static Ty refuse_opt_any(Checker& c, Ty t, ast::Pos at, const ast::Expr* callee 
                    "build the values into a `List[" + c.ty_name(*e) + "]` instead");
         return unknown_ty();
     }
+    if ((t.is(K::Struct) || t.is(K::Enum)) && has_any(t))
+        if (auto g = held_opt_any(c, t, 0, true)) {
+            c.err(Rule::native_subset_1, at,
+                  "not in the native subset yet: a " + c.show(t) + ", which holds a list of " + c.show(*g));
+            return unknown_ty();
+        }
     if ((t.is(K::Struct) || t.is(K::Enum)) && has_any(t))
         if (auto e = held_opt_any(c, t, 0)) {
             if (!e->is(K::AnyOf)) {
