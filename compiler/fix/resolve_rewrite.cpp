@@ -197,7 +197,8 @@ std::optional<std::string> printf_text(const std::vector<std::string>& args, boo
             if (next >= args.size()) return std::nullopt;
             const std::string& a = args[next++];
             if (has_any(a, "\"{}")) return std::nullopt;
-            out += "{" + a + (flags.empty() ? "" : ":" + flags) + "}";
+            // A bare `%f` prints six decimals.
+            out += "{" + a + ":" + (flags.empty() ? std::string(".6") : flags) + "}";
         } else {
             return std::nullopt;
         }

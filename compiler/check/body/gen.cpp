@@ -9,6 +9,7 @@
 #include "check/expr/expr_walk.hpp"
 #include "check/body/gen.hpp"
 #include "check/own/ownership.hpp"
+#include "check/testing/fixtures.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -38,6 +39,9 @@ std::optional<Ty> gen_start(Checker& c, const ast::FnDecl& f, const Ty& ret) {
         c.err_help(Rule::trait_any_5, f.ret ? f.ret->pos : f.pos,
                    "a generator of " + c.show(*elem) + " gives each value as an optional, and an `any` value has no optional form yet",
                    "build the values into a `List[" + c.ty_name(*elem) + "]` and return it");
+    if (no_optional_handle(*elem))
+        c.err(Rule::native_subset_1, f.ret ? f.ret->pos : f.pos,
+              "not in the native subset yet: a generator of " + c.show(*elem) + ", whose steps give it as an optional");
     if (!f.contracts.empty())
         c.err_help(Rule::expr_yield_4, f.contracts[0].pos, "a generator can't have `requires` or `ensures` yet",
                  "check the condition in the body, before the first `yield`");

@@ -10,6 +10,7 @@
 #include "check/calls/args.hpp"
 #include "check/calls/literals.hpp"
 #include "check/checker.hpp"
+#include "check/testing/fixtures.hpp"
 #include "check/late/lateext.hpp"
 #include "check/own/ownership.hpp"
 #include "host/text.hpp"
@@ -303,6 +304,7 @@ Ty list_literal(Checker& c, const std::vector<ast::Expr>& items, ast::Pos at, co
     }
     Ty out = first ? *first : elem ? *elem : unknown_ty();
     consume_elems(c, items, out);
+    if (refuse_group_list(c, out, at)) return unknown_ty();
     return Ty::wrap(K::ListOf, out);
 }
 

@@ -128,7 +128,7 @@ std::vector<int64_t> declare_generics(Checker& c, const std::vector<ast::Generic
         } else if (repeated) {
             c.err_help(Rule::gen_decl_2, g.pos, "the type parameter `" + g.name + "` is declared twice",
                        "give each type parameter of the list its own name");
-        } else if (ast::in_prelude(g.pos) && c.type_defs.has(g.name)) {
+        } else if (ast::in_prelude(g.pos) && (c.type_defs.has(g.name) || c.trait_ids.has(g.name))) {
             prelude_param_clash(c, g.name);
         } else if (!ast::in_prelude(g.pos) && ((c.type_defs.has(g.name) && !std_unseen_type(c, g.name, g.pos)) ||
                                                 is_builtin_type_name(g.name) || g.name == "Self")) {

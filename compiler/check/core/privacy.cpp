@@ -101,14 +101,19 @@ void private_field_use(Checker& c, int64_t s, int64_t i, ast::Pos at) {
 
 void prelude_param_clash(Checker& c, const std::string& name) {
     const TypeDef* d = c.type_defs.find(name);
-    if (!d) return;
-    ast::Pos pos = d->kind == TypeDef::Kind::DStruct ? c.prog.structs[size_t(d->index)].pos : c.prog.enums[size_t(d->index)].pos;
+    const int64_t* t = c.trait_ids.find(name);
+    if (!d && !t) return;
+    ast::Pos pos = !d ? c.prog.traits[size_t(*t)].pos
+                   : d->kind == TypeDef::Kind::DStruct ? c.prog.structs[size_t(d->index)].pos
+                                                       : c.prog.enums[size_t(d->index)].pos;
     if (ast::in_prelude(pos)) return;
     const std::string code = rules::code(Rule::gen_decl_2);
     if (std::any_of(c.diags.begin(), c.diags.end(), [&](const Diag& x) { return x.rule == code && x.pos == pos; })) return;
     c.err_help(Rule::gen_decl_2, pos,
-             "`" + name + "` names a type parameter in the standard library, so a type can't have that name",
-             "rename the type; one-letter capitals such as `T`, `K` and `V` are type parameter names");
+             "`" + name + "` names a type parameter in the standard library, so a " + (d ? "type" : "trait") +
+                 " can't have that name",
+             "rename the " + std::string(d ? "type" : "trait") +
+                 "; one-letter capitals such as `T`, `K` and `V` are type parameter names");
 }
 
 }  // namespace zyl::check

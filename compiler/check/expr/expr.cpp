@@ -116,24 +116,42 @@ static void format_spec(Checker& c, const ast::FormatSpec& f, const Ty& t, ast::
 // An `any` value has no optional form in the build: a read that may find
 // nothing (`xs.get(i)`, `pop`, `find`, `m.get(k)`, a generic `T?` made with
 // an `any` type) can't build, so it is refused where it is written.
+static bool no_opt_form(const Ty& t) { return t.is(K::AnyOf) || no_optional_handle(t); }
+
 static bool has_any(const Ty& t) {
-    if (t.is(K::AnyOf)) return true;
+    if (no_opt_form(t)) return true;
     return std::any_of(t.args.begin(), t.args.end(), has_any);
 }
 
 // The optional `any` type a generic record made with an `any` type holds in
-// a field, looked into a few levels deep.
-static std::optional<Ty> held_opt_any(const Checker& c, const Ty& t, int depth) {
+// a field, looked into a few levels deep; with `lists`, the task group a
+// list in a field holds (`Deque[TaskGroup[int]]`), which the build has no
+// list of.
+static std::optional<Ty> held_opt_any(const Checker& c, const Ty& t, int depth, bool lists = false) {
     if (depth > 4) return std::nullopt;
-    if (t.is(K::Opt) && !t.args.empty() && t.args[0].is(K::AnyOf)) return t.args[0];
+    if (!lists && t.is(K::Opt) && !t.args.empty() && no_opt_form(t.args[0])) return t.args[0];
+    if (lists && t.is(K::ListOf) && !t.args.empty() && t.args[0].is(K::Conc) && t.args[0].name == "TaskGroup")
+        return t.args[0];
     if ((t.is(K::Struct) || t.is(K::Enum)) && !has_any(t)) return std::nullopt;
     std::vector<Ty> parts = t.is(K::Struct) || t.is(K::Enum) ? field_types_of(c, t) : t.args;
     for (const Ty& p : parts)
-        if (auto e = held_opt_any(c, p, depth + 1)) return e;
+        if (auto e = held_opt_any(c, p, depth + 1, lists)) return e;
     return std::nullopt;
 }
 
 static Ty refuse_opt_any(Checker& c, Ty t, ast::Pos at, const ast::Expr* callee = nullptr) {
+    // Nor has a task group, channel, mutex or atomic: a read that may find
+    // none of them, or a generator of them, can't build either.
+    auto e = seq_elem(c, t);
+    const Ty* h = e && no_optional_handle(*e) ? &*e : nullptr;
+    if (t.is(K::Opt) && !t.args.empty() && no_optional_handle(t.args[0])) h = &t.args[0];
+    if (h) {
+        // A generator declared so is refused at its own signature.
+        if (auto* n = e && callee ? std::get_if<ast::Expr::Name>(&callee->v) : nullptr)
+            if (c.fns.find(n->name)) return t;
+        c.err(Rule::native_subset_1, at, "not in the native subset yet: an optional " + c.show(*h));
+        return unknown_ty();
+    }
     // A generic generator made with an `any` type: its steps give optionals of it.
     if (auto e = seq_elem(c, t); e && e->is(K::AnyOf)) {
         // A generator declared so is refused at its own signature.
@@ -146,7 +164,18 @@ static Ty refuse_opt_any(Checker& c, Ty t, ast::Pos at, const ast::Expr* callee 
         return unknown_ty();
     }
     if ((t.is(K::Struct) || t.is(K::Enum)) && has_any(t))
+        if (auto g = held_opt_any(c, t, 0, true)) {
+            c.err(Rule::native_subset_1, at,
+                  "not in the native subset yet: a " + c.show(t) + ", which holds a list of " + c.show(*g));
+            return unknown_ty();
+        }
+    if ((t.is(K::Struct) || t.is(K::Enum)) && has_any(t))
         if (auto e = held_opt_any(c, t, 0)) {
+            if (!e->is(K::AnyOf)) {
+                c.err(Rule::native_subset_1, at,
+                      "not in the native subset yet: a " + c.show(t) + ", which holds an optional " + c.show(*e));
+                return unknown_ty();
+            }
             c.err_help(Rule::trait_any_5, at, "this gives a " + c.show(t) + ", which holds an optional " + c.show(*e) +
                                                   ", and an `any` value has no optional form yet",
                        "make the type with a concrete type in place of " + c.show(*e));
@@ -468,6 +497,13 @@ static const char* op_text(ast::BinOp op) {
     return t[uint8_t(op)];
 }
 
+// An integer literal or a length: a count that is never below zero.
+static bool never_negative(const ast::Expr& e) {
+    if (std::holds_alternative<ast::Expr::Int>(e.v)) return true;
+    auto* m = std::get_if<ast::Expr::Method>(&e.v);
+    return m && m->args.empty() && (m->name == "len" || m->name == "byte_len");
+}
+
 // Whether each `%` letter of a format text meets a value it prints as a
 // hole does: `d` or `i` an integer, `s` a text or an integer.
 static bool percent_letters_fit(const ast::Expr& format, const Ty& values) {
@@ -754,6 +790,15 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
             if (c.diags[k].rule == rules::code(Rule::trait_op_3) || c.diags[k].rule == rules::code(Rule::trait_op_1))
                 for (auto& f : c.diags[k].fixes)
                     if (f.title == "interpolate") f.sure = false;
+    // `s * n` gives empty text for a count below zero where it is written so,
+    // and `repeat` stops the program: certain only for a count that can't be.
+    if (b.op == ast::BinOp::Mul && lt.is(K::Str) && !never_negative(*b.rhs))
+        for (size_t k = mark; k < c.diags.size(); ++k)
+            for (auto& f : c.diags[k].fixes)
+                if (f.title == "write `.repeat`") {
+                    f.title += " (a count below zero stops the program, not giving empty text)";
+                    f.sure = false;
+                }
     return out;
 }
 

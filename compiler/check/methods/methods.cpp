@@ -582,7 +582,8 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
     // built-in one only where the prelude gives it one.
     bool own_json = name == "to_json" && (rt.is(K::Struct) || rt.is(K::Enum)) &&
                     (!std_declared(c, rt) || !std_may_have(c, rt, tn, name));
-    if (name == "to_json" && builtin)
+    // Nor has a function value, nor an `any` value unless its trait asks for one.
+    if (name == "to_json" && (builtin || rt.is(K::FnTy) || rt.is(K::AnyOf)))
         if (auto tj = prelude_trait(c, "ToJson"); tj && !implements(c, rt, *tj)) {
             args_only(c, args);
             std::string how = rt.is(K::SetOf)                       ? "; write it as a list: `s.sorted().to_json()`"

@@ -203,7 +203,27 @@ Ty ref_expr(Checker& c, const ast::Expr& value, ast::Pos at, const std::optional
         return unknown_ty();
     }
     no_unique(c, t, at, "the contents of a `ref`");
+    if (!ref_content_built(t)) {
+        c.err(Rule::native_subset_1, at, "not in the native subset yet: `ref` of a " + c.show(t));
+        return unknown_ty();
+    }
     return Ty::wrap(K::RefOf, t);
+}
+
+// What the build keeps in a `ref` cell: values and collections, not the
+// handles of tasks, channels and functions, another `ref` or an `any`.
+bool ref_content_built(const Ty& t) {
+    return !(t.is(K::Conc) || t.is(K::FnTy) || t.is(K::RefOf) || t.is(K::AnyOf) || t.is(K::PtrOf));
+}
+
+bool refuse_group_list(Checker& c, const Ty& elem, ast::Pos at) {
+    if (!elem.is(K::Conc) || elem.name != "TaskGroup" || ast::in_prelude(at)) return false;
+    c.err(Rule::native_subset_1, at, "not in the native subset yet: a list of " + c.show(elem));
+    return true;
+}
+
+bool no_optional_handle(const Ty& t) {
+    return t.is(K::Conc) && (t.name == "Channel" || t.name == "Mutex" || t.name == "Atomic" || t.name == "TaskGroup");
 }
 
 // A field of a unique type makes its owner unique too, and so does a

@@ -90,8 +90,14 @@ Ty Checker::resolve_type(const ast::TypeRef& t) {
             }
             return r;
         }
-        case S::Kind::Optional:
-            return Ty::wrap(K::Opt, resolve_type(*std::get<S::Optional>(t.shape.v).inner));
+        case S::Kind::Optional: {
+            Ty x = resolve_type(*std::get<S::Optional>(t.shape.v).inner);
+            if (no_optional_handle(x) && !ast::in_prelude(t.pos)) {
+                err(Rule::native_subset_1, t.pos, "not in the native subset yet: an optional " + show(x));
+                return unknown_ty();
+            }
+            return Ty::wrap(K::Opt, x);
+        }
         case S::Kind::Fallible:
             err_help(Rule::bootstrap_unsupported, t.pos, "`T ! E` is only a function's result type (err.type.1)",
                      "to keep a result in a variable or field, handle it with `else` or `?` first, or use `T?`");
@@ -114,6 +120,10 @@ Ty Checker::resolve_type(const ast::TypeRef& t) {
             const ast::TypeRef& in = *std::get<S::RefTo>(t.shape.v).inner;
             Ty x = resolve_type(in);
             no_unique(*this, x, in.pos, "the contents of a `ref`");
+            if (!ref_content_built(x)) {
+                err(Rule::native_subset_1, t.pos, "not in the native subset yet: `ref` of a " + show(x));
+                return unknown_ty();
+            }
             return Ty::wrap(K::RefOf, x);
         }
         case S::Kind::PtrTo: {
@@ -263,7 +273,11 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
                     "write the type's name");
         return unknown_ty();
     }
-    if (name == "List") return Ty::wrap(K::ListOf, arg(0));
+    if (name == "List") {
+        Ty e = arg(0);
+        if (refuse_group_list(ck, e, at)) return unknown_ty();
+        return Ty::wrap(K::ListOf, e);
+    }
     if (name == "Set" || name == "Map") {
         Ty key = arg(0);
         if (!args.empty()) no_unique(ck, key, args[0].pos, "a map key or set element");

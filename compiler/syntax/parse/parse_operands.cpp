@@ -232,6 +232,18 @@ bool Parser::eat_path_colons() {
 // same list); only literal bounds show which they are.
 void Parser::slice_colon(const Expr& recv, const Expr* lo) {
     ast::Pos colon = here();
+    // A second colon before the `]` is a step (`xs[::-1]`), which `..` has
+    // no place for: the colon alone becoming `..` would leave `xs[..:-1]`.
+    for (int64_t k = 1, depth = 0; i + k < (int64_t)tokens.size() && tokens[i + k].tok.tag != TokTag::Newline; k++) {
+        if (sym_at_is(k, "[") || sym_at_is(k, "(")) depth++;
+        else if ((sym_at_is(k, "]") || sym_at_is(k, ")")) && depth-- == 0) break;
+        else if (depth == 0 && sym_at_is(k, ":")) {
+            add_error(rules::code(Rule::type_coll_4), colon, "a slice has no step here",
+                      "a list reversed is `xs.reversed()`; to take every k-th element, loop over the indexes: "
+                      "`[xs[i] for i in 0..xs.len() if i % k == 0]`");
+            return;
+        }
+    }
     Edits edits{fix::span(colon, ast::Pos{colon.line, colon.col + 1}, "..")};
     std::optional<std::string> name = expr_name(recv);
     bool sure = true;

@@ -57,10 +57,10 @@ TEST(LowerProblems, Refusals) {
          "    print(1)\n"
          "",
          "main.zyl:1:4 native.subset.1 expected `int`, found `unit`"},
-        {"fn f(mut x bytes)\n"
+        {"fn f(mut x never)\n"
          "    return\n"
          "",
-         "main.zyl:1:10 native.subset.1 `mut` parameter `x` of a number type isn't in the native subset yet"},
+         "main.zyl:1:10 native.subset.1 `mut` parameter `x` of type `unit` isn't in the native subset yet"},
         {"fn f(a float, b float, c float, d float, e float, f float, g float, h float)\n"
          "    return\n"
          "fn g(a float, b float, c float, d float, e float, f float, g float, h float, i float)\n"

@@ -347,7 +347,8 @@ std::optional<Keys> collect_keys(Lower& lw, const Val& r, const std::string& nam
         // (a struct key pushed to the list of keys) still boxes it.
         int64_t x = lw.opts.on("flatsort") ? list_elem_in_range(lw, r.id, i, e) : lw.op(Opcode::Get, {r.id, i}, e);
         lw.declare(a.param->name, e, x);
-        auto v = lw.lower_value(key_body(a), Ty::Int());
+        // The key's type is the body's own: an `if` choosing texts is a text key.
+        auto v = lw.lower_value(key_body(a), std::nullopt);
         lw.pop_scope();
         if (!v) {
             ok = false;
@@ -372,6 +373,13 @@ std::optional<Keys> collect_keys(Lower& lw, const Val& r, const std::string& nam
             w = lw.op(Opcode::Copy, {w}, Ty::Int());
             t = Ty::Int();
         }
+        // A u64 with its top bit flipped orders as a signed word; an f32
+        // is held as a float.
+        if (t.is_sized(IntKind::U64)) {
+            w = lw.op(Opcode::Bxor, {w, lw.konst(INT64_MIN, Ty::Int())}, Ty::Int());
+            t = Ty::Int();
+        }
+        if (t.tag == TyTag::F32) t = Ty::Float();
         if (!tag_in(t, {TyTag::Int, TyTag::Str, TyTag::Float}) && !is_orderable(lw, t)) {
             lw.unsupported(expr_pos(a.value), "a key of type `" + t.name() + "`");
             ok = false;

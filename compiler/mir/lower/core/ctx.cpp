@@ -122,7 +122,7 @@ void declare_fn(Lower& lw, const ast::FnDecl& f, const std::string& pfx) {
             continue;
         }
         if (p.mutable_ && !mut_keeps_type(*t))
-            lw.problem(p.pos, "`mut` parameter `" + p.name + "` of a number type isn't in the native subset yet");
+            lw.problem(p.pos, "`mut` parameter `" + p.name + "` of type `" + t->name() + "` isn't in the native subset yet");
         if (t->is_float()) floats++;
         params.push_back(*t);
     }

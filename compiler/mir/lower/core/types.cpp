@@ -201,6 +201,7 @@ bool is_shared_opt(const Ty& t) {
             case TyTag::Tuple:
             case TyTag::Any:
             case TyTag::Str:
+            case TyTag::Bytes:
             case TyTag::Enum: return true;
             case TyTag::Opt: x = &in; continue;
             default: return is_number(in);

@@ -14,8 +14,11 @@ namespace zyl::mir {
 std::optional<Ty> cell_of(const Ty& t) {
     // Sized numbers, f32 and `any` values are replaced whole by an assignment
     // just like ints: without a cell the caller would never see the write.
+    // So are the one-word handles: bytes, a `ref`, a function value, a C
+    // pointer, a tensor and the objects of tasks and channels.
     if (!tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Char, TyTag::Opt, TyTag::Enum,
-                    TyTag::Sized, TyTag::F32, TyTag::Any}))
+                    TyTag::Sized, TyTag::F32, TyTag::Any, TyTag::Bytes, TyTag::Ref, TyTag::Fn, TyTag::Chan,
+                    TyTag::Atomic, TyTag::Mutex, TyTag::Group, TyTag::GroupOf, TyTag::Ptr, TyTag::Tensor}))
         return std::nullopt;
     return Ty::Ptr(Ty::Tuple({t}));
 }

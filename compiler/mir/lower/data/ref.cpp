@@ -15,8 +15,8 @@ namespace zyl::mir {
 namespace {
 
 bool is_cell_content(const Ty& t) {
-    return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Char, TyTag::Sized, TyTag::Enum,
-                      TyTag::Opt, TyTag::Bytes, TyTag::Tuple});
+    return tag_in(t, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Char, TyTag::Sized, TyTag::F32,
+                      TyTag::Enum, TyTag::Opt, TyTag::Bytes, TyTag::Tuple});
 }
 
 bool ref_inner_ok(const Ty& t) {
