@@ -371,6 +371,12 @@ Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bin
     size_t before = c.diags.size();
     bool untyped = false;
     std::vector<OpenArg> open;
+    std::vector<std::vector<Ty>>* untyped_seen = nullptr;
+    if (!c.untyped_args.empty()) {
+        const int64_t* f = recv ? c.methods.find(name) : c.fns.find(name);
+        if (f)
+            if (auto u = c.untyped_args.find(*f); u != c.untyped_args.end()) untyped_seen = &u->second;
+    }
     for (size_t i : *slots) {
         const ast::Arg& a = args[i];
         size_t p = param_of(s, a, i);
@@ -379,6 +385,7 @@ Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bin
         std::optional<Ty> h;
         if (!hint.is(K::Unknown)) h = hint;
         Ty t = c.expr(a.value, h);
+        if (untyped_seen && p < untyped_seen->size() && decl.is(K::Unknown)) (*untyped_seen)[p].push_back(t);
         // A value the checker couldn't type fixes nothing, and is no reason
         // to blame the call.
         untyped = untyped || has_unknown(t);

@@ -382,6 +382,15 @@ int64_t lex_word(Lexer& lx, const LineTables& tables, Line line, int64_t i, int6
             lx.attach(drop_prefix(line, i, i + 1, line_no, true));
             return i + 1;
         }
+        // Swift's `$0` in a closure: the literal's one parameter, `it` in
+        // the literal a closure's fix writes (`{ $0.name }` is `(|it| it.name)`).
+        if (line[i] == '$' && at(line, i + 1) == '0' && !(at(line, i + 2) >= '0' && at(line, i + 2) <= '9')) {
+            lx.fixable(rules::code(Rule::gram_foreign_1), pos, "ZYL names a function literal's parameter: `|it| it.name`",
+                       "write the parameter between bars before the body and use its name", "write `it`");
+            lx.attach({fix::span(pos, {line_no, i + 3}, "it")});
+            lx.push_text(TokTag::Ident, TokText("it"), pos);
+            return i + 2;
+        }
         not_a_symbol(lx, line[i], pos);
         return i + 1;
     }

@@ -46,12 +46,20 @@ int64_t Lexer::string(Line line, int64_t start, int64_t line_no) {
 namespace {
 
 // The `)` that closes a Swift hole opened just before `from`, or -1 when the
-// text up to it isn't plain code of one line.
+// text up to it isn't plain code of one line. A plain quoted text in the
+// hole (`\(xs.joined(separator: ", "))`) is code a brace hole holds too.
 int64_t swift_hole_close(Line line, int64_t to, int64_t from) {
     int64_t depth = 0;
     for (int64_t j = from; j < to; ++j) {
         char32_t c = line[j];
-        if (c == '"' || c == '\\' || c == '{' || c == '}') return -1;
+        if (c == '"') {
+            int64_t k = j + 1;
+            while (k < to && line[k] != '"' && line[k] != '\\' && line[k] != '{' && line[k] != '}') ++k;
+            if (k >= to || line[k] != '"') return -1;
+            j = k;
+            continue;
+        }
+        if (c == '\\' || c == '{' || c == '}') return -1;
         if (c == '(') ++depth;
         if (c == ')' && depth-- == 0) return j;
     }

@@ -313,6 +313,16 @@ ScaledLex lex_scaled(const std::string& source, int64_t scale, const TokenSink* 
             ++li;
             continue;
         }
+        // Ruby's and Lua's `end` alone on a line closes the block its
+        // indentation already ends; it goes, and the line reads as blank.
+        if (lx.open.empty() && !continues && len - lead >= 3 && text_of(line, lead, lead + 3) == "end" &&
+            blank(line, lead + 3, len)) {
+            lx.fixable(rules::code(Rule::gram_foreign_1), {line_no, lead + 1}, "ZYL has no `end`",
+                       "a block ends where its indentation ends", "delete the line");
+            lx.attach({fix::line_delete({line_no, 1})});
+            ++li;
+            continue;
+        }
         // Inside another language's braced block too, where the lines are statements.
         if (li > 0 && !continues &&
             std::all_of(lx.open.begin(), lx.open.end(), [](const Open& o) { return o.c == '{'; }))

@@ -62,7 +62,19 @@ OptStmt Parser::statement() {
             // when the name alone was the statement: `whole := b as i32`
             // stops at `as`, and its `whole` is a name.
             const Tok& first = tokens[start].tok;
-            if (first.tag == TokTag::Ident && i == start + 1)
+            // Ruby's `puts "n is #{n}"`, Perl's and Python 2's `print x`: a
+            // call without parentheses.
+            if (first.tag == TokTag::Ident && i == start + 1 && tokens[i].pos.line == tokens[start].pos.line &&
+                (first.text == "puts" || first.text == "print") &&
+                (tag() == TokTag::Str || tag() == TokTag::Interp || tag() == TokTag::Ident || tag() == TokTag::Int ||
+                 tag() == TokTag::Float)) {
+                Diag& d = diags.back();
+                d.help = "a call takes its arguments in parentheses: `" + first.text.str() + "(x)`";
+                d.fixed = true;
+                d.fix = "put the arguments in parentheses";
+                d.edits = {fix::span(tok_end(start).value_or(tokens[i].pos), tokens[i].pos, "("),
+                           fix::at_line_end(tokens[i].pos, ")")};
+            } else if (first.tag == TokTag::Ident && i == start + 1)
                 if (auto help = misspelt_statement_word(first.text)) {
                     Diag& d = diags.back();
                     d.help = *help;

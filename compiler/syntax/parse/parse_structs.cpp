@@ -259,6 +259,15 @@ std::optional<ast::Field> Parser::field_decl(const std::string& rule) {
                   "remove the `mut`", {fix::span(here(), next_on_line(), "")});
         i++;
     }
+    // Swift's `let name: T` and `var name: T`, Kotlin's `val`: the same.
+    if (rule == rules::code(Rule::type_struct_2) && tag() == TokTag::Ident &&
+        (peek().text == "let" || peek().text == "var" || peek().text == "val") && tag_of(1) == TokTag::Ident &&
+        sym_at_is(2, ":")) {
+        error_fix(rule, here(), "a field isn't declared with `" + std::string(peek().text) + "`",
+                  "a field is `name Type`; every field changes through a `mut` binding of its value",
+                  "remove the `" + std::string(peek().text) + "`", {fix::span(here(), next_on_line(), "")});
+        i++;
+    }
     auto name = member_name("a field name", rule);
     if (!name) return std::nullopt;
     if (at_sym(":")) {

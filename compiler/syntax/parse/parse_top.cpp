@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "syntax/parse/each_fn.hpp"
+#include <set>
+
 #include "syntax/parse/parser.hpp"
 #include "syntax/recover/habits.hpp"
 #include "stdfn/modules.hpp"
@@ -151,6 +153,7 @@ void Parser::top_level() {
         } else {
             unexpected("a declaration (`fn`, `struct`, `enum`, `error`, `unique`, `trait`, `impl` or a constant)",
                        rules::code(Rule::gram_syntax_1));
+            script_main_fix();
             // `stuct Point`: a keyword is followed by a name; `usage()` is a call.
             if (t.tag == TokTag::Ident && tag_of(1) == TokTag::Ident)
                 if (auto help = misspelt_decl_word(t.text)) {
@@ -215,6 +218,85 @@ bool Parser::main_call_line() {
 }
 
 // Java's `public class Main {` and C#'s `class Program {` around nothing but
+static const char* SCRIPT_MAIN = "put the statements from here on in `fn main()`";
+
+void Parser::script_main_fix() {
+    for (const Diag& d : diags)
+        if (d.fix == SCRIPT_MAIN) return;
+    for (const auto& f : fns)
+        if (f.name == "main" && !f.owner) return;
+    int64_t n = (int64_t)tokens.size();
+    int64_t low = int64_t(tokens.released());
+    auto word = [&](int64_t k, const char* w) {
+        const Tok& t = tokens[size_t(k)].tok;
+        return (t.tag == TokTag::Kw || t.tag == TokTag::Ident) && t.text == w;
+    };
+    // Every line from here on is a statement at the top level or in its
+    // block: no declaration follows, and no text runs over lines.
+    std::set<int64_t> lines;
+    int64_t depth = 0;
+    bool line_start = true;
+    for (int64_t k = i; k < n; ++k) {
+        const Token& t = tokens[size_t(k)];
+        TokTag g = t.tok.tag;
+        if (g == TokTag::Eof) break;
+        if (g == TokTag::Indent) ++depth;
+        if (g == TokTag::Dedent) --depth;
+        if (g == TokTag::Newline || g == TokTag::Indent || g == TokTag::Dedent) {
+            line_start = true;
+            continue;
+        }
+        if (line_start && depth == 0) {
+            for (const char* w : {"fn", "struct", "enum", "trait", "impl", "error", "unique", "use", "pub", "extern"})
+                if (word(k, w)) return;
+            if (t.tok.tag == TokTag::Sym && t.tok.text == "@") return;
+            // C's `int main() {` and `int total = 0`: a declaration of another language.
+            if (g == TokTag::Ident && k + 2 < n && tokens[size_t(k + 1)].tok.tag == TokTag::Ident &&
+                tokens[size_t(k + 2)].tok.tag == TokTag::Sym &&
+                (tokens[size_t(k + 2)].tok.text == "(" || tokens[size_t(k + 2)].tok.text == "=" ||
+                 tokens[size_t(k + 2)].tok.text == "{"))
+                return;
+        }
+        line_start = false;
+        // A multi-line string: what follows it is on a later line, yet not
+        // the start of one.
+        if ((g == TokTag::Str || g == TokTag::Interp) && k + 1 < n && tokens[size_t(k + 1)].pos.line > t.pos.line &&
+            (tokens[size_t(k + 1)].tok.tag == TokTag::Newline || tokens[size_t(k + 1)].tok.tag == TokTag::Sym))
+            return;
+        lines.insert(t.pos.line);
+    }
+    if (lines.empty()) return;
+    // The constants right above go in too (a script's `let total = 0` that
+    // its statements change), unless a function above reads one.
+    int64_t first = tokens[size_t(i)].pos.line;
+    int64_t last_decl = 0;
+    auto above = [&](ast::Pos p) {
+        if (!ast::in_prelude(p)) last_decl = std::max<int64_t>(last_decl, p.line);
+    };
+    for (const auto& f : fns) above(f.pos);
+    for (const auto& st : structs) above(st.pos);
+    for (const auto& e : enums) above(e.pos);
+    for (auto c = consts.rbegin(); c != consts.rend() && c->pos.line > last_decl && !ast::in_prelude(c->pos); ++c) {
+        int64_t from = i;
+        while (from - 1 >= low && tokens[size_t(from - 1)].pos.line >= c->pos.line) --from;
+        if (from - 1 < low && low > 0) break;
+        bool read = false;
+        for (int64_t k = low; k < from && !read; ++k)
+            read = tokens[size_t(k)].tok.tag == TokTag::Ident && tokens[size_t(k)].tok.text == c->name;
+        if (read) break;
+        for (int64_t k = from; k < i; ++k)
+            if (!is_layout(tokens[size_t(k)].tok.tag) && tokens[size_t(k)].tok.tag != TokTag::Newline)
+                lines.insert(tokens[size_t(k)].pos.line);
+        first = c->pos.line;
+    }
+    Edits edits{fix::insert(ast::Pos{int32_t(first), 1}, "fn main()\n")};
+    for (int64_t l : lines)
+        if (l >= first) edits.push_back(fix::insert(ast::Pos{int32_t(l), 1}, "    "));
+    Diag& d = diags.back();
+    d.help = "a program starts at its `fn main()`; statements go in a function's body";
+    attach(SCRIPT_MAIN, edits);
+}
+
 // `public static void main(String[] args) {`: the class goes, and its `main`
 // is the program's, one level out. Only when the body doesn't read `args`,
 // which this language reads through `env.args()`.

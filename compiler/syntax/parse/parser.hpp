@@ -519,6 +519,9 @@ public:
     // A top-level call of `main` (or Python's `__name__` test over one):
     // reported with its deletion and skipped.
     bool main_call_line();
+    // A script's statements after its declarations (Swift's, Ruby's,
+    // Python's top level): the fix that puts them in `fn main()`.
+    void script_main_fix();
     bool go_header_lines(const std::string& text);
     bool main_class();
     bool foreign_stmt();
@@ -628,6 +631,10 @@ public:
     // (a value, `value` set); none when a body holds braces or the line
     // goes on past the last `}`.
     std::optional<Edits> one_line_brace_edits(int64_t k, bool if_chain, bool& value) const;
+    // The indentation a body line below token k's line takes: 4 spaces a
+    // level past k's line, counted from the layout (a tab-indented line's
+    // columns count a tab as one).
+    std::string body_indent(int64_t k) const;
     std::optional<Edits> ternary_edits(int64_t start, int64_t q) const;
     // Where the body of a function literal starting at token k begins (k
     // itself when none starts there), looked for before token limit.

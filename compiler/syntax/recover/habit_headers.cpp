@@ -52,7 +52,7 @@ HeaderTail Parser::header_tail(std::string_view after) {
             while (first > 0 && tokens[first - 1].pos.line == pos.line && tokens[first - 1].tok.tag != TokTag::Newline &&
                    tokens[first - 1].tok.tag != TokTag::Indent && tokens[first - 1].tok.tag != TokTag::Dedent)
                 --first;
-            text = "\n" + std::string(size_t(tokens[first].pos.col - 1 + 4), ' ');
+            text = "\n" + body_indent(first);
         }
         error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL doesn't put a `:` after a block header",
                   "a line that opens a block ends where the header ends; the block is the indented lines below",
@@ -137,6 +137,16 @@ HeaderTail Parser::header_tail(std::string_view after) {
     return HeaderTail::Nothing;
 }
 
+std::string Parser::body_indent(int64_t k) const {
+    int64_t depth = 0;
+    // Tokens are released only at a top-level declaration, at depth 0.
+    for (int64_t j = int64_t(tokens.released()); j < k && j < (int64_t)tokens.size(); ++j) {
+        if (tokens[j].tok.tag == TokTag::Indent) ++depth;
+        if (tokens[j].tok.tag == TokTag::Dedent) --depth;
+    }
+    return std::string(size_t(std::max<int64_t>(depth, 0) * 4 + 4), ' ');
+}
+
 std::optional<Edits> Parser::one_line_brace_edits(int64_t k, bool if_chain, bool& value) const {
     int64_t n = (int64_t)tokens.size();
     auto sym_is = [&](int64_t j, const char* t) {
@@ -152,8 +162,8 @@ std::optional<Edits> Parser::one_line_brace_edits(int64_t k, bool if_chain, bool
     bool first = head == 0 || ends_line(tokens[head - 1].tok) || tokens[head - 1].pos.line != line;
     value = !first;
     if (value && !if_chain) return std::nullopt;
-    std::string ind(size_t(tokens[head].pos.col - 1), ' ');
-    std::string inner = "\n" + ind + "    ";
+    std::string inner = "\n" + body_indent(head);
+    std::string ind = inner.substr(1, inner.size() - 5);
     Edits out;
     // A body's `{`: `then` before a value, a line break before statements.
     auto make_brace_open = [&](int64_t b, bool then) {
