@@ -134,6 +134,55 @@ HeaderTail Parser::header_tail(std::string_view after) {
             return HeaderTail::Reported;
         }
     }
+    // 8. Kotlin's `fun f(x: Int): Int = x * 2`: the body after `=` goes on
+    // its own line.
+    if (s == "=" && after.find("signature") != std::string::npos && !at_eol && tokens[k0 + 1].pos.line == pos.line) {
+        int64_t first = k0;
+        while (first > 0 && tokens[first - 1].pos.line == pos.line && !ends_line(tokens[first - 1].tok)) --first;
+        error_fix(rules::code(Rule::gram_fn_1), pos, "a function's body goes on the lines below its signature",
+                  "the body is the indented lines below; its last expression is the result",
+                  "put the body on its own line",
+                  {fix::trim_before(pos), fix::span(ast::Pos{pos.line, pos.col + 1}, tokens[k0 + 1].pos, "\n" + body_indent(first))});
+        return HeaderTail::Reported;
+    }
+    // 9. Kotlin's and C's `if (c) a else b` without braces: a value is
+    // `if c then a else b`; a statement's branches go on lines below.
+    if (cond && after.find("`if`") != std::string::npos && k0 >= 1 && sym_is(k0 - 1, ")") && !at_eol) {
+        int64_t n_ = n;
+        int64_t head = k0 - 1;
+        while (head >= 0 && tokens[head].pos.line == pos.line && !(tokens[head].tok.tag == TokTag::Kw && tokens[head].tok.text == "if"))
+            --head;
+        int64_t els = -1, depth = 0, last = k0;
+        for (int64_t k = k0; k < n_ && !ends_line(tokens[k].tok); ++k) {
+            const Tok& t = tokens[k].tok;
+            if (t.tag == TokTag::Sym && (t.text == "(" || t.text == "[" || t.text == "{")) ++depth;
+            if (t.tag == TokTag::Sym && (t.text == ")" || t.text == "]" || t.text == "}")) --depth;
+            if (t.tag == TokTag::Sym && t.text == ";") return HeaderTail::Nothing;
+            if (depth == 0 && els < 0 && t.tag == TokTag::Kw && t.text == "else") els = k;
+            last = k;
+        }
+        if (head < 0 || tokens[head].pos.line != pos.line || els == k0 || els == last) return HeaderTail::Nothing;
+        bool first = head == 0 || ends_line(tokens[head - 1].tok) || tokens[head - 1].pos.line != pos.line;
+        if (!first) {
+            if (els < 0) return HeaderTail::Nothing;
+            error_fix(rules::code(Rule::gram_foreign_1), pos, "a choice of a value is `if c then a else b`",
+                      "write `then` between the condition and the first value", "write `then`", {fix::insert(pos, "then ")});
+            return HeaderTail::Reported;
+        }
+        auto cond_end = tok_end(k0 - 1);
+        if (!cond_end) return HeaderTail::Nothing;
+        std::string inner = "\n" + body_indent(head);
+        std::string ind = inner.substr(1, inner.size() - 5);
+        Edits edits{fix::span(*cond_end, pos, inner)};
+        if (els >= 0) {
+            ast::Pos ep = tokens[els].pos;
+            edits.push_back(fix::make_edit(ep, ep, std::nullopt, "trim_before", "\n" + ind + "e"));
+            edits.push_back(fix::span(ast::Pos{ep.line, ep.col + 4}, tokens[els + 1].pos, inner));
+        }
+        error_fix(rules::code(Rule::gram_foreign_1), pos, "a branch goes on the lines below its `if`",
+                  "a block is the lines indented 4 spaces below its header", "put the branches on their own lines", edits);
+        return HeaderTail::Reported;
+    }
     return HeaderTail::Nothing;
 }
 
