@@ -169,7 +169,13 @@ void check_fn(Checker& c, int64_t i) {
     bool never = c.cur_ret.is(K::Never) && !c.gen_elem;
     c.fn_body = &*f.body;
     if (never) never_falls_through(c, f, *f.body);
+    c.dropped.reset();
     Ty body = never ? Ty::of(K::Never) : c.block(*f.body, wants_value);
+    // A body that ends with a value its function doesn't declare: the
+    // value's type, for the fix of a caller that wants it.
+    if (!f.ret && f.name != "main" && !f.body->empty() && std::holds_alternative<ast::Stmt::Eval>(f.body->back().v) &&
+        c.dropped && has_value(*c.dropped) && !has_unknown(*c.dropped) && !c.untyped_args.count(i))
+        c.tail_values[i] = *c.dropped;
     gen_lock_rules(c, f);
     attach_str_str_fix(c, i, *f.body, body);
     bare_bang_text(c, f);

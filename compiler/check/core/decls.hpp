@@ -91,6 +91,9 @@ struct Decls {
     // `def f(a)`), by its index: per parameter, the types of the arguments
     // its calls gave (none for a typed parameter).
     std::map<int64_t, std::vector<std::vector<Ty>>> untyped_args;
+    // Of a function declared without a result whose body ends with a value
+    // (Ruby's implicit result), by its index: that value's type.
+    std::map<int64_t, Ty> tail_values;
     OrderedMap<std::string, int64_t> const_ids;
     std::vector<std::optional<Ty>> const_types;
     std::vector<bool> const_busy;

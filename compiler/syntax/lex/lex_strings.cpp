@@ -87,6 +87,15 @@ std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t 
                 i += 2;
                 continue;
             }
+            // A hole of code this fix can't move (a brace in it): named, not
+            // kept as text, which would print the code.
+            if (text::is_alpha(at(line, i + 2)) || at(line, i + 2) == '_') {
+                error(rules::code(Rule::lex_str_1), here, "unknown escape sequence `\\(`",
+                      "ZYL interpolates with braces: write the hole as `{...}`, a function literal in it as `|x| ...`");
+                value.push_back('(');
+                i += 2;
+                continue;
+            }
         }
         if (c == '\\') {
             Escaped e = escape(line, i, line_no);

@@ -633,8 +633,10 @@ public:
     std::optional<Edits> one_line_brace_edits(int64_t k, bool if_chain, bool& value) const;
     // The indentation a body line below token k's line takes: 4 spaces a
     // level past k's line, counted from the layout (a tab-indented line's
-    // columns count a tab as one).
+    // columns count a tab as one); "" while k's line is indented by another
+    // width than the layout's.
     std::string body_indent(int64_t k) const;
+    bool items_are_pairs(int64_t open) const;
     std::optional<Edits> ternary_edits(int64_t start, int64_t q) const;
     // Where the body of a function literal starting at token k begins (k
     // itself when none starts there), looked for before token limit.

@@ -54,10 +54,14 @@ HeaderTail Parser::header_tail(std::string_view after) {
                 --first;
             text = "\n" + body_indent(first);
         }
-        error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL doesn't put a `:` after a block header",
-                  "a line that opens a block ends where the header ends; the block is the indented lines below",
-                  at_eol ? "remove the `:`" : "remove the `:` and put the body on its own line",
-                  {fix::span(pos, end, text)});
+        const char* message = "ZYL doesn't put a `:` after a block header";
+        const char* help = "a line that opens a block ends where the header ends; the block is the indented lines below";
+        if (text == "\n")
+            add_error(rules::code(Rule::gram_foreign_1), pos, message, help);
+        else
+            error_fix(rules::code(Rule::gram_foreign_1), pos, message, help,
+                      at_eol ? "remove the `:`" : "remove the `:` and put the body on its own line",
+                      {fix::span(pos, end, text)});
         i++;
         if (at_eol) {
             i++;
@@ -139,6 +143,7 @@ HeaderTail Parser::header_tail(std::string_view after) {
     if (s == "=" && after.find("signature") != std::string::npos && !at_eol && tokens[k0 + 1].pos.line == pos.line) {
         int64_t first = k0;
         while (first > 0 && tokens[first - 1].pos.line == pos.line && !ends_line(tokens[first - 1].tok)) --first;
+        if (body_indent(first).empty()) return HeaderTail::Nothing;
         error_fix(rules::code(Rule::gram_fn_1), pos, "a function's body goes on the lines below its signature",
                   "the body is the indented lines below; its last expression is the result",
                   "put the body on its own line",
@@ -172,6 +177,7 @@ HeaderTail Parser::header_tail(std::string_view after) {
         auto cond_end = tok_end(k0 - 1);
         if (!cond_end) return HeaderTail::Nothing;
         std::string inner = "\n" + body_indent(head);
+        if (inner.size() == 1) return HeaderTail::Nothing;
         std::string ind = inner.substr(1, inner.size() - 5);
         Edits edits{fix::span(*cond_end, pos, inner)};
         if (els >= 0) {
@@ -193,6 +199,12 @@ std::string Parser::body_indent(int64_t k) const {
         if (tokens[j].tok.tag == TokTag::Indent) ++depth;
         if (tokens[j].tok.tag == TokTag::Dedent) --depth;
     }
+    // A line indented by another width waits for the re-indenting of the
+    // file, which would move a line written below it now once more; a tab
+    // a level (a column each) is mended in the same round, line by line.
+    if (k < 0 || k >= (int64_t)tokens.size()) return "";
+    int64_t col = tokens[k].pos.col - 1;
+    if (col != depth * 4 && col != depth) return "";
     return std::string(size_t(std::max<int64_t>(depth, 0) * 4 + 4), ' ');
 }
 
@@ -211,7 +223,10 @@ std::optional<Edits> Parser::one_line_brace_edits(int64_t k, bool if_chain, bool
     bool first = head == 0 || ends_line(tokens[head - 1].tok) || tokens[head - 1].pos.line != line;
     value = !first;
     if (value && !if_chain) return std::nullopt;
-    std::string inner = "\n" + body_indent(head);
+    int64_t line_first = head;
+    while (line_first > 0 && tokens[line_first - 1].pos.line == line && !ends_line(tokens[line_first - 1].tok)) --line_first;
+    std::string inner = "\n" + body_indent(line_first);
+    if (inner.size() == 1) return std::nullopt;
     std::string ind = inner.substr(1, inner.size() - 5);
     Edits out;
     // A body's `{`: `then` before a value, a line break before statements.

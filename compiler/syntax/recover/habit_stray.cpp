@@ -271,7 +271,8 @@ bool Parser::stray_after_statement(int64_t start) {
                 // `xs.each { |x| total += x }` on its own line: a loop over the
                 // elements, its body on the line below.
                 bool whole = *close + 1 >= n || ends_line(tokens[*close + 1].tok);
-                if (named && bar == k0 + 3 && before.tok.text == "each" && whole && body < *close) {
+                if (named && bar == k0 + 3 && before.tok.text == "each" && whole && body < *close &&
+                    !body_indent(start).empty()) {
                     add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL loops over the elements with `for`",
                               "write `for x in xs` with the body on the lines below", "");
                     attach("write a `for` loop",
