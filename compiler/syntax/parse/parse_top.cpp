@@ -146,6 +146,13 @@ void Parser::top_level() {
             // C#'s `using System;`, reported with its deletion
         } else if (t.tag == TokTag::Ident && main_class()) {
             // reported, with the class taken away around its `main`
+        } else if (t.tag == TokTag::Ident && t.text == "using" && tag_of(1) == TokTag::Ident && peek_at(1).text == "namespace") {
+            // C++'s `using namespace std;`: the standard names are there by themselves.
+            error_fix(rules::code(Rule::gram_foreign_1), here(), "ZYL has no namespaces to open",
+                      "the built-in names are there without a `use`", "delete the line", {fix::line_delete(here())});
+            skip_statement();
+        } else if (t.tag == TokTag::Ident && c_function()) {
+            // reported, with the header written as this language's
         } else if (t.tag == TokTag::Ident && foreign_decl(t.text)) {
             // reported by the recogniser
         } else if (main_call_line()) {
@@ -218,6 +225,54 @@ bool Parser::main_call_line() {
 }
 
 // Java's `public class Main {` and C#'s `class Program {` around nothing but
+// C's and C++'s `int f(int a, const vector<int>& xs) {`: the header as
+// `fn f(a int, xs List[int]) int` (a `const` reference is the value; any
+// other reference, or a type not known here, leaves the report alone).
+bool Parser::c_function() {
+    int64_t n = (int64_t)tokens.size();
+    int64_t line = tokens[size_t(i)].pos.line;
+    auto sym = [&](int64_t k, const char* s) {
+        return k < n && tokens[size_t(k)].tok.tag == TokTag::Sym && tokens[size_t(k)].tok.text == s;
+    };
+    int64_t open = i;
+    while (open < n && tokens[size_t(open)].pos.line == line && !ends_line(tokens[size_t(open)].tok) && !sym(open, "("))
+        ++open;
+    if (!sym(open, "(") || open - i < 2 || tokens[size_t(open - 1)].tok.tag != TokTag::Ident) return false;
+    int64_t name = open - 1;
+    std::string ret = braced_type(tokens, i, name);
+    auto close = matching(open);
+    if (ret.empty() || !close || tokens[size_t(*close)].pos.line != line || *close + 1 >= n) return false;
+    if (!sym(*close + 1, "{") && !ends_line(tokens[size_t(*close + 1)].tok)) return false;
+    std::string params;
+    for (int64_t k = open + 1, start = k, depth = 0; k <= *close && *close > open + 1; ++k) {
+        if (k < *close && (sym(k, "<") || sym(k, "("))) ++depth;
+        if (k < *close && (sym(k, ">") || sym(k, ")"))) --depth;
+        if (k < *close && !(depth == 0 && sym(k, ","))) continue;
+        int64_t from = start, last = k - 1;
+        start = k + 1;
+        bool fixed_ref = from < last && tokens[size_t(from)].tok.text == "const";
+        if (fixed_ref) ++from;
+        if (last <= from || tokens[size_t(last)].tok.tag != TokTag::Ident) return false;
+        int64_t tend = last;
+        if (sym(tend - 1, "&")) {
+            if (!fixed_ref) return false;
+            --tend;
+        }
+        std::string ty = braced_type(tokens, from, tend);
+        if (ty.empty() || ty == "-") return false;
+        params += (params.empty() ? "" : ", ") + tokens[size_t(last)].tok.text.str() + " " + ty;
+    }
+    const std::string fname = tokens[size_t(name)].tok.text.str();
+    std::string text = "fn " + fname + "(" + params + ")" + (ret == "-" || fname == "main" ? "" : " " + ret);
+    auto end = tok_end(*close);
+    if (!end) return false;
+    add_error(rules::code(Rule::gram_foreign_1), here(), "ZYL declares a function as `fn name(a T) R`",
+              "the parameters are written `name Type`, and the result type follows the `)`", "");
+    attach("write `" + text + "`", {fix::span(tokens[size_t(i)].pos, *end, text)});
+    skip_statement();
+    return true;
+}
+
 static const char* SCRIPT_MAIN = "put the statements from here on in `fn main()`";
 
 void Parser::script_main_fix() {

@@ -522,6 +522,7 @@ public:
     // A script's statements after its declarations (Swift's, Ruby's,
     // Python's top level): the fix that puts them in `fn main()`.
     void script_main_fix();
+    bool c_function();
     bool go_header_lines(const std::string& text);
     bool main_class();
     bool foreign_stmt();
