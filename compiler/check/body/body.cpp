@@ -498,6 +498,15 @@ void return_stmt(Checker& c, const ast::Stmt::Return& s) {
             // Python's and JavaScript's functions return without a declared
             // type: the value's type is the one to declare (offered: another
             // `return` may give another).
+            // C's `return 0` from `main` is its success: a bare `return`.
+            const auto* zero = std::get_if<ast::Expr::Int>(&s.value->v);
+            ast::Pos vp = expr_pos(*s.value);
+            if (zero && zero->value == "0" && c.cur_fn >= 0 && size_t(c.cur_fn) < c.prog.fns.size() &&
+                c.prog.fns[size_t(c.cur_fn)].name == "main" && c.fn_lits.first < 0 && vp.line == s.pos.line && vp.col > 1) {
+                c.push(d.with_help("`main` ends the program with success by itself; `return` leaves it early")
+                           .with_sure_fix("write `return`", {fix::span(ast::Pos{vp.line, vp.col - 1}, ast::Pos{vp.line, vp.col + 1}, "")}));
+                return;
+            }
             // It waits for the fixes above that may change a type (Python's
             // `total = 0` made a float by the `+= x` below).
             bool waits = std::any_of(c.diags.begin() + int64_t(std::min(c.fn_diags_from, c.diags.size())), c.diags.end(),

@@ -529,6 +529,10 @@ public:
     bool pass_line_deletable() const;
     bool switch_keeps_meaning() const;
     bool stray_after_statement(int64_t start);
+    // C++'s `cout << "n is " << n << endl;`: reported with its `print`.
+    bool cout_line();
+    // C++'s `vector<int> xs = {1, 2};`, `vector<str> names;`, `Point p = {1, 2};`.
+    bool c_declaration();
     bool ternary_in_list(int64_t vstart);
     bool arrow_in_args(int64_t vstart);
     // Go's `func(a, b T) R { ... }` as an argument.
