@@ -238,6 +238,20 @@ struct LineTables {
 
 // The word at i, a name or a keyword, with the habits that show on one;
 // answers the index after it.
+// Whether C++'s standard name at `from` is one that the C++ habits know
+// without its `std::` (Rust's `std::collections` is a path of its own).
+bool cpp_std_name(Line line, int64_t from) {
+    static const char* names[] = {"cout", "endl", "vector", "string", "map", "set", "unordered_map", "unordered_set"};
+    for (const char* w : names) {
+        int64_t k = from;
+        const char* p = w;
+        while (*p && at(line, k) == static_cast<char32_t>(*p)) ++p, ++k;
+        if (!*p && !(text::is_alpha(at(line, k)) || at(line, k) == '_' || (at(line, k) >= '0' && at(line, k) <= '9')))
+            return true;
+    }
+    return false;
+}
+
 // Kotlin's `mutableMapOf<String, Int>()` and its kin, empty: the typed
 // constructor, `Map[String, Int]()` (the element types' own names are the
 // checker's to mend). Any other name before `<` is the name alone.
@@ -326,6 +340,12 @@ int64_t lex_word(Lexer& lx, const LineTables& tables, Line line, int64_t i, int6
                    "every string interpolates `{expression}`; write the string without the prefix",
                    "remove the `" + std::string(word) + "`");
         lx.attach(drop_prefix(line, i, end, line_no, word == "f"));
+    } else if (word == "std" && at(line, end) == ':' && at(line, end + 1) == ':' && cpp_std_name(line, end + 2)) {
+        // C++'s `std::cout`, `std::vector<int>`: the names stand alone here.
+        lx.fixable(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `std::` before a name",
+                   "the built-in names are there by themselves", "remove the `std::`");
+        lx.attach({fix::span(pos, {line_no, end + 3}, "")});
+        return end + 2;
     } else if (at(line, end) == '<') {
         return generic_builder(lx, line, word, i, end, line_no);
     } else {
