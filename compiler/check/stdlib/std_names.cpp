@@ -361,9 +361,26 @@ bool std_dotted(Checker& c, const std::string& head, const std::string& n, ast::
         const std::string up = "step `lo` up while `set.contains(s.slice(lo, lo + 1))`",
                           down = "step `hi` down while `set.contains(s.slice(hi - 1, hi))`";
         std::string ends = n == "Trim" ? up + " and " + down : n == "TrimLeft" ? up : down;
-        c.push(d.with_help("`s.trim()` takes off white space only; to take off the characters of `set`, start at `lo := 0` "
-                           "and `hi := s.len()`, " + ends + ", and take `s.slice(lo, hi)`; a "
-                           "`fn trim_set(s str, set str) str` of it serves every call"));
+        const std::string helper = n == "Trim" ? "trim_set" : n == "TrimLeft" ? "trim_start_set" : "trim_end_set";
+        d = d.with_help("`s.trim()` takes off white space only; to take off the characters of `set`, start at `lo := 0` "
+                        "and `hi := s.len()`, " + ends + ", and take `s.slice(lo, hi)`; a "
+                        "`fn " + helper + "(s str, set str) str` of it serves every call");
+        fix::Edit call = fix::call_fix(head_at, dotted, helper + "($1, $2)");
+        const int64_t* own = c.fns.find(helper);
+        if (own) {
+            c.push(d.with_sure_fix("call `" + helper + "`", {call}));
+        } else if (c.cur_fn >= 0 && size_t(c.cur_fn) < c.prog.fns.size() && !c.fns.has(helper)) {
+            // Offered: the function is written after the one that calls it.
+            std::string body = "\nfn " + helper + "(s str, set str) str\n    " + (n != "TrimRight" ? "mut " : "") +
+                               "lo := 0\n    " + (n != "TrimLeft" ? "mut " : "") + "hi := s.len()\n";
+            if (n != "TrimRight") body += "    while lo < hi and set.contains(s.slice(lo, lo + 1))\n        lo += 1\n";
+            if (n != "TrimLeft") body += "    while hi > lo and set.contains(s.slice(hi - 1, hi))\n        hi -= 1\n";
+            body += "    s.slice(lo, hi)\n";
+            c.push(d.with_fix("write `fn " + helper + "` and call it",
+                              {call, fix::after_block(c.prog.fns[size_t(c.cur_fn)].pos, body)}));
+        } else {
+            c.push(std::move(d));
+        }
         return true;
     }
     if (auto e = foreign_std_name(dotted)) {
