@@ -546,6 +546,36 @@ static std::optional<std::string> line_text(const TokenList& ts, int64_t from, i
     return out;
 }
 
+// Ruby's and Perl's `best = b if b.year < best.year`, the cursor at its
+// `if`: the statement under its condition, whose text is known from its
+// tokens. Reported with the fix when it can be written.
+bool Parser::postfix_if() {
+    int64_t n = (int64_t)tokens.size();
+    if (i >= n || tokens[size_t(i)].tok.tag != TokTag::Kw || tokens[size_t(i)].tok.text != "if") return false;
+    int64_t line = tokens[size_t(i)].pos.line;
+    int64_t start = i;
+    while (start > 0 && tokens[size_t(start - 1)].pos.line == line && !ends_line(tokens[size_t(start - 1)].tok)) --start;
+    if (start == i) return false;
+    int64_t end = i + 1;
+    while (end < n && tokens[size_t(end)].pos.line == line && !ends_line(tokens[size_t(end)].tok)) {
+        const Tok& t = tokens[size_t(end)].tok;
+        if ((t.tag == TokTag::Kw && (t.text == "else" || t.text == "then")) || (t.tag == TokTag::Sym && t.text == ";"))
+            return false;
+        ++end;
+    }
+    if (end == i + 1) return false;
+    auto cond = line_text(tokens, i + 1, end);
+    auto tail = line_text(tokens, i, end);
+    auto stmt_end = tok_end(i - 1);
+    std::string inner = body_indent(start);
+    if (!cond || !tail || !stmt_end || inner.empty()) return false;
+    ast::Pos line_end{tokens[size_t(i)].pos.line, tokens[size_t(i)].pos.col + int64_t(text::char_count(*tail))};
+    error_fix(rules::code(Rule::lex_stmt_1), here(), "a condition goes before its statement, as `if c`",
+              "the statement goes below `if c`, one level in", "put the statement under `if`",
+              {fix::insert(tokens[size_t(start)].pos, "if " + *cond + "\n" + inner), fix::delete_(*stmt_end, line_end)});
+    return true;
+}
+
 bool Parser::cout_line() {
     int64_t n = (int64_t)tokens.size();
     int64_t line = tokens[size_t(i)].pos.line;

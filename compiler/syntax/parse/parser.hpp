@@ -531,6 +531,7 @@ public:
     bool stray_after_statement(int64_t start);
     // C++'s `cout << "n is " << n << endl;`: reported with its `print`.
     bool cout_line();
+    bool postfix_if();
     // C++'s `vector<int> xs = {1, 2};`, `vector<str> names;`, `Point p = {1, 2};`.
     bool c_declaration();
     bool ternary_in_list(int64_t vstart);
