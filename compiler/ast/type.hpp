@@ -3,6 +3,7 @@
 // type arguments and the types inside other types.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -85,6 +86,15 @@ struct TypeRef {
     bool operator==(const TypeRef&) const = default;
     ZYL_AST_JSON(TypeRef)
 };
+
+// The type of a parameter written without one (Python's `def f(a)`), kept
+// so the checker can offer the type its calls agree on; no written type
+// can have this name, and a file holding one has a syntax error.
+inline constexpr std::string_view UNTYPED_PARAM = "(untyped)";
+inline bool is_untyped_param(const TypeRef& t) {
+    const auto* n = std::get_if<TypeShape::Named>(&t.shape.v);
+    return n && n->args.empty() && n->name == UNTYPED_PARAM;
+}
 
 }  // namespace zyl::ast
 

@@ -110,6 +110,8 @@ void check_fn(Checker& c, int64_t i) {
     }
     const Sig& sig = c.sigs[size_t(i)];
     c.cur_fn = i;
+    c.fn_diags_from = c.diags.size();
+    c.none_returned = false;
     c.gapped = false;
     c.locals.clear();
     c.pending.clear();
@@ -167,7 +169,13 @@ void check_fn(Checker& c, int64_t i) {
     bool never = c.cur_ret.is(K::Never) && !c.gen_elem;
     c.fn_body = &*f.body;
     if (never) never_falls_through(c, f, *f.body);
+    c.dropped.reset();
     Ty body = never ? Ty::of(K::Never) : c.block(*f.body, wants_value);
+    // A body that ends with a value its function doesn't declare: the
+    // value's type, for the fix of a caller that wants it.
+    if (!f.ret && f.name != "main" && !f.body->empty() && std::holds_alternative<ast::Stmt::Eval>(f.body->back().v) &&
+        c.dropped && has_value(*c.dropped) && !has_unknown(*c.dropped) && !c.untyped_args.count(i))
+        c.tail_values[i] = *c.dropped;
     gen_lock_rules(c, f);
     attach_str_str_fix(c, i, *f.body, body);
     bare_bang_text(c, f);
@@ -481,6 +489,7 @@ void return_stmt(Checker& c, const ast::Stmt::Return& s) {
         }
     if (c.cur_ret.is(K::Unit)) {
         Ty t = c.expr(*s.value);
+        if (std::holds_alternative<ast::Expr::NoneLit>(s.value->v)) c.none_returned = true;
         if (is_error_type(c, t))
             cant_fail_error(c, *s.value, t);
         else {
@@ -489,10 +498,27 @@ void return_stmt(Checker& c, const ast::Stmt::Return& s) {
             // Python's and JavaScript's functions return without a declared
             // type: the value's type is the one to declare (offered: another
             // `return` may give another).
-            if (c.fn_lits.first < 0 && c.cur_fn >= 0 && size_t(c.cur_fn) < c.prog.fns.size() &&
+            // C's `return 0` from `main` is its success: a bare `return`.
+            const auto* zero = std::get_if<ast::Expr::Int>(&s.value->v);
+            ast::Pos vp = expr_pos(*s.value);
+            if (zero && zero->value == "0" && c.cur_fn >= 0 && size_t(c.cur_fn) < c.prog.fns.size() &&
+                c.prog.fns[size_t(c.cur_fn)].name == "main" && c.fn_lits.first < 0 && vp.line == s.pos.line && vp.col > 1) {
+                c.push(d.with_help("`main` ends the program with success by itself; `return` leaves it early")
+                           .with_sure_fix("write `return`", {fix::span(ast::Pos{vp.line, vp.col - 1}, ast::Pos{vp.line, vp.col + 1}, "")}));
+                return;
+            }
+            // It waits for the fixes above that may change a type (Python's
+            // `total = 0` made a float by the `+= x` below).
+            bool waits = std::any_of(c.diags.begin() + int64_t(std::min(c.fn_diags_from, c.diags.size())), c.diags.end(),
+                                     [](const Diag& e) { return !e.fixes.empty() && e.rule != rules::code(Rule::expr_bind_3); });
+            if (c.fn_lits.first < 0 && c.cur_fn >= 0 && size_t(c.cur_fn) < c.prog.fns.size() && !waits &&
                 c.prog.fns[size_t(c.cur_fn)].name != "main" && !t.is(K::Unknown) && !t.is(K::Unit) && !t.is(K::Opt))
-                d = d.with_fix("declare the result type `" + c.ty_name(t) + "`",
-                               {fix::at_line_end(c.prog.fns[size_t(c.cur_fn)].pos, " " + c.ty_name(t))});
+            {
+                // After a `return none`, the result may be absent.
+                std::string rt = c.ty_name(t) + (c.none_returned ? "?" : "");
+                d = d.with_fix("declare the result type `" + rt + "`",
+                               {fix::at_line_end(c.prog.fns[size_t(c.cur_fn)].pos, " " + rt)});
+            }
             c.push(std::move(d));
         }
         return;

@@ -372,6 +372,12 @@ Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bin
     size_t before = c.diags.size();
     bool untyped = false;
     std::vector<OpenArg> open;
+    std::vector<std::vector<Ty>>* untyped_seen = nullptr;
+    if (!c.untyped_args.empty()) {
+        const int64_t* f = recv ? c.methods.find(name) : c.fns.find(name);
+        if (f)
+            if (auto u = c.untyped_args.find(*f); u != c.untyped_args.end()) untyped_seen = &u->second;
+    }
     for (size_t i : *slots) {
         const ast::Arg& a = args[i];
         size_t p = param_of(s, a, i);
@@ -380,6 +386,7 @@ Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bin
         std::optional<Ty> h;
         if (!hint.is(K::Unknown)) h = hint;
         Ty t = c.expr(a.value, h);
+        if (untyped_seen && p < untyped_seen->size() && decl.is(K::Unknown)) (*untyped_seen)[p].push_back(t);
         // A value the checker couldn't type fixes nothing, and is no reason
         // to blame the call.
         untyped = untyped || has_unknown(t);
@@ -421,6 +428,20 @@ Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bin
     }
     overlapping_mut_args(c, s, args, *slots, recv);
     return subst(s.ret, b);
+}
+
+void no_value_call(Checker& c, const std::string& name, ast::Pos at, const std::string& to) {
+    Diag d = Diag::new_(rules::code(Rule::mod_main_3), at, "`" + name + "` returns nothing, so there is no value " + to)
+                 .with_help("if `" + name + "` should give a value, declare its type after the `)`: `fn " + name +
+                            "(...) int`");
+    // Ruby's last expression is the result: offered, as it may be a value
+    // the function computes only for its effect.
+    const int64_t* f = c.fns.find(name);
+    auto t = f ? c.tail_values.find(*f) : c.tail_values.end();
+    if (t != c.tail_values.end())
+        d = d.with_fix("declare the result type `" + c.ty_name(t->second) + "`",
+                       {fix::at_line_end(c.prog.fns[size_t(*f)].pos, " " + c.ty_name(t->second))});
+    c.push(std::move(d));
 }
 
 // Built-in calls take their arguments by position only.
@@ -569,9 +590,7 @@ Ty print_call(Checker& ck, const std::vector<ast::Arg>& args, ast::Pos at) {
         const auto* c = std::get_if<ast::Expr::Call>(&v.v);
         const auto* n = c ? std::get_if<ast::Expr::Name>(&c->callee->v) : nullptr;
         if (n && ck.fns.has(n->name) && !ck.local(n->name))
-            ck.err_help(Rule::mod_main_3, expr_pos(v), "`" + n->name + "` returns nothing, so there is no value to print",
-                     "if `" + n->name + "` should give a value, declare its type after the `)`: `fn " + n->name +
-                         "(...) int`");
+            no_value_call(ck, n->name, expr_pos(v), "to print");
         else
             ck.err(Rule::mod_main_3, expr_pos(v), "this expression produces no value to print");
     } else if (!ck.unhandled_failure(t, expr_pos(v))) {

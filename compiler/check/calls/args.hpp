@@ -45,6 +45,10 @@ bool refuse_unsettled_none(Checker& c, const Ty& t, ast::Pos at);
 // the elements of a tuple, list or set literal, or the value's own place.
 ast::Pos none_place(const ast::Expr& e);
 bool refuse_textless(Checker& c, const Ty& t, const ast::Expr& v, Rule rule, const std::string& to);
+// A call of the program's function `name` that gives nothing where a value
+// goes ("to print", "to put in a string"); offered its result type where
+// its body ends with a value.
+void no_value_call(Checker& c, const std::string& name, ast::Pos at, const std::string& to);
 Ty print_call(Checker& c, const std::vector<ast::Arg>& args, ast::Pos at);
 std::vector<Bind> explicit_args(Checker& c, const std::string& name, const std::vector<int64_t>& ids,
                                 const std::vector<ast::TypeRef>& targs, ast::Pos at);

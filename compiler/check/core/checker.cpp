@@ -100,6 +100,34 @@ static void check_runtime_names(Checker& c) {
         if (!ast::in_prelude(d.pos)) c.err(Rule::mod_unit_1, d.pos, ast::runtime_name_message(d));
 }
 
+// A parameter written without a type (the parser reported it) is offered
+// the type every call's argument has, where all of them agree: the report
+// takes the place of the parser's, with the fix. Only offered: a call the
+// program doesn't make yet may want another type.
+static void offer_param_types(Checker& c) {
+    for (const auto& [f, seen] : c.untyped_args) {
+        const auto& params = c.prog.fns[size_t(f)].params;
+        for (size_t k = 0; k < params.size() && k < seen.size(); ++k) {
+            if (!ast::is_untyped_param(params[k].ty)) continue;
+            const auto& ts = seen[k];
+            bool agree = !ts.empty() && std::all_of(ts.begin(), ts.end(), [&](const Ty& t) {
+                return has_value(t) && !has_unknown(t) && !t.is(Ty::Kind::Param) && same(t, ts[0]);
+            });
+            ast::Pos at = params[k].ty.pos;
+            Diag d = Diag::new_(rules::code(Rule::gram_fn_2), at,
+                                std::string("expected the parameter's type (written `name Type`), found `") +
+                                    (k + 1 == params.size() ? ")" : ",") + "`");
+            if (agree) {
+                std::string t = c.ty_name(ts[0]);
+                d = d.with_help("every call of `" + c.prog.fns[size_t(f)].name + "` passes " + c.show(ts[0]) + " as `" +
+                                params[k].name + "`")
+                        .with_fix("write `" + params[k].name + " " + t + "`", {fix::insert(at, " " + t)});
+            }
+            c.push(std::move(d));
+        }
+    }
+}
+
 static std::atomic<int64_t> checks_begun{0};
 
 int64_t check_count() { return checks_begun.load(std::memory_order_relaxed); }
@@ -150,7 +178,17 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     c.discards.clear();
     c.generic_calls.clear();
     c.recording = facts;
-    for (size_t i = 0; i < c.prog.fns.size(); ++i) check_fn(c, int64_t(i));
+    for (auto& [f, seen] : c.untyped_args)
+        for (auto& ts : seen) ts.clear();
+    for (size_t i = 0; i < c.prog.fns.size(); ++i) {
+        size_t from = c.diags.size();
+        check_fn(c, int64_t(i));
+        // A body read with a parameter of no type: its fixes wait for the
+        // type (a result type told from it could be wrong).
+        if (c.untyped_args.count(int64_t(i)))
+            for (size_t k = from; k < c.diags.size(); ++k) c.diags[k].fixes.clear();
+    }
+    offer_param_types(c);
     refuse_growing_generics(c);
     refuse_unbuilt_decls(c);
     attach_text_fixes(c);

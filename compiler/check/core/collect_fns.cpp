@@ -96,9 +96,16 @@ void collect_fns(Checker& c) {
         s.declared = int64_t(own.size());
         s.owner = int64_t(sc.size()) - s.declared;
         bool any_move = false;
-        for (const auto& p : f.params) {
+        for (size_t k = 0; k < f.params.size(); ++k) {
+            const auto& p = f.params[k];
             s.names.push_back(p.name);
-            s.params.push_back(c.resolve_type(p.ty));
+            if (ast::is_untyped_param(p.ty)) {
+                auto& seen = c.untyped_args[int64_t(i)];
+                seen.resize(f.params.size());
+                s.params.push_back(unknown_ty());
+            } else {
+                s.params.push_back(c.resolve_type(p.ty));
+            }
             s.mutables.push_back(p.mutable_);
             s.moves.push_back(p.moved);
             any_move = any_move || p.moved;

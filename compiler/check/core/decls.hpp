@@ -2,6 +2,7 @@
 // The program's declarations as the checker resolves them: types, traits,
 // functions and their signatures, constants and impls, by index.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,6 +87,13 @@ struct Decls {
     std::vector<std::vector<Scoped>> fn_scopes;
     std::vector<std::optional<Ty>> fn_self;
     std::vector<std::vector<Ty>> inferred;
+    // Of a function with a parameter written without a type (Python's
+    // `def f(a)`), by its index: per parameter, the types of the arguments
+    // its calls gave (none for a typed parameter).
+    std::map<int64_t, std::vector<std::vector<Ty>>> untyped_args;
+    // Of a function declared without a result whose body ends with a value
+    // (Ruby's implicit result), by its index: that value's type.
+    std::map<int64_t, Ty> tail_values;
     OrderedMap<std::string, int64_t> const_ids;
     std::vector<std::optional<Ty>> const_types;
     std::vector<bool> const_busy;

@@ -103,6 +103,10 @@ struct FnState {
     int64_t catching = 0;
     int64_t caught = 0;
     int64_t cur_fn = 0;
+    // The first diagnostic of the function being checked.
+    size_t fn_diags_from = 0;
+    // Whether a `return none` came in a function declared without a result.
+    bool none_returned = false;
     int64_t unsafe_depth = 0;
     OrderedMap<std::string, ast::Pos> param_decls;
     bool returns_nothing = false;

@@ -94,10 +94,7 @@ static void format_spec(Checker& c, const ast::FormatSpec& f, const Ty& t, ast::
             const auto* call = std::get_if<ast::Expr::Call>(&v.v);
             const auto* n = call ? std::get_if<ast::Expr::Name>(&call->callee->v) : nullptr;
             if (n && c.fns.has(n->name) && !c.local(n->name))
-                c.err_help(Rule::mod_main_3, expr_pos(v),
-                           "`" + n->name + "` returns nothing, so there is no value to put in a string",
-                           "if `" + n->name + "` should give a value, declare its type after the `)`: `fn " + n->name +
-                               "(...) int`");
+                no_value_call(c, n->name, expr_pos(v), "to put in a string");
             else
                 c.err(Rule::mod_main_3, expr_pos(v), "this expression produces no value to put in a string");
             return t;

@@ -151,6 +151,19 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
                                       "holds, then `none`")
                               .with_sure_fix("write `" + n->name + ".close()`", {fix::call_fix(at, name, "$r1.close()")}));
     }
+    // Swift's `Double(n)`, Python's `float(n)` and `int(x)` of a number:
+    // its conversion method (a float truncates toward zero in each).
+    if (args && args->size() == 1 && !(*args)[0].label) {
+        static const std::vector<std::string> to_float{"float", "Double", "Float"}, to_int{"int", "Int"};
+        bool f = std::find(to_float.begin(), to_float.end(), name) != to_float.end();
+        bool i = std::find(to_int.begin(), to_int.end(), name) != to_int.end();
+        Ty t = f || i ? quiet_type(c, (*args)[0].value) : unknown_ty();
+        using K = Ty::Kind;
+        const char* m = f && (t.is(K::Int) || t.is(K::Sized)) ? "to_float" : i && (t.is(K::Float) || t.is(K::Sized)) ? "to_int" : nullptr;
+        if (m)
+            return c.push(d.with_help("a number converts by its method: `n.to_float()`, `x.to_int()` (a `float` truncates toward zero)")
+                              .with_sure_fix("write `." + std::string(m) + "()`", {fix::call_fix(at, name, "$r1." + std::string(m) + "()")}));
+    }
     if (argc)
         if (auto h = call_habits(name, *argc)) {
             fix::Edit e = fix::call_fix(at, name, h->pattern);

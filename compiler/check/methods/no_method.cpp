@@ -473,6 +473,11 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         bool calm = args.size() == 1 && (runs_nothing(recv) || runs_nothing(args[0].value));
         return done(calm ? d.with_sure_fix("write `xs.join(sep)`", {fix::join_swap_fix(at)}) : d);
     }
+    // Swift's `xs.joined(separator: s)`.
+    if (name == "joined" && rt.is(K::ListOf) && args.size() == 1 && args[0].label && args[0].label->name == "separator")
+        return done(d.with_help("write `xs.join(sep)`")
+                        .with_sure_fix("write `join`", {fix::replace(at, name, "join"),
+                                                        fix::delete_(args[0].label->pos, expr_pos(args[0].value))}));
     if (auto word = method_word_help(rt, name)) {
         // `rstrip("ms")` removes characters, not blanks: the renamed call
         // would refuse the argument, so the help names the calls that take one.

@@ -141,6 +141,18 @@ std::string local_word_at(const Checker& c, const std::string& t, size_t k) {
     return c.local(w) ? w : "";
 }
 
+// Where an expression's text starts: its chain's first receiver.
+ast::Pos text_start(const ast::Expr& e) {
+    const ast::Expr* x = &e;
+    while (true) {
+        if (auto* m = std::get_if<ast::Expr::Method>(&x->v)) x = &*m->recv;
+        else if (auto* f = std::get_if<ast::Expr::Member>(&x->v)) x = &*f->recv;
+        else if (auto* c = std::get_if<ast::Expr::Call>(&x->v)) x = &*c->callee;
+        else if (auto* i = std::get_if<ast::Expr::Index>(&x->v)) x = &*i->recv;
+        else return expr_pos(*x);
+    }
+}
+
 int64_t chars_before(const std::string& t, size_t k) {
     int64_t n = 0;
     for (size_t i = 0; i < k; ++i) n += (static_cast<unsigned char>(t[i]) & 0xC0) != 0x80;
@@ -165,26 +177,27 @@ std::optional<std::vector<fix::Edit>> template_edits(const Checker& c, const std
             }
         }
         if (auto* in = std::get_if<ast::Expr::Interp>(&a.value.v)) {
-            int64_t hashes = 0;
+            // Kotlin's `"$name {f(x)}"`: each `$name` found from the text's
+            // start, so a name may stand once only.
+            std::vector<std::string> seen;
             for (size_t k = 0; k < in->parts.size(); ++k) {
                 auto* lit = std::get_if<ast::InterpPart::Lit>(&in->parts[k].v);
                 if (!lit) continue;
                 for (size_t j = lit->text.find('$'); j != std::string::npos; j = lit->text.find('$', j + 1))
-                    if (!local_word_at(c, lit->text, j + 1).empty()) {
+                    if (std::string w = local_word_at(c, lit->text, j + 1); !w.empty()) {
                         if (!out) out.emplace();
-                        whole = false;
+                        if (std::find(seen.begin(), seen.end(), w) != seen.end()) whole = false;
+                        seen.push_back(w);
+                        out->push_back(fix::replace(in->pos, "$" + w, "{" + w + "}"));
                     }
-                if (ruby && k + 1 < in->parts.size() && text::ends_with(lit->text, "#") &&
-                    in->parts[k + 1].kind() != ast::InterpPart::Kind::Lit)
-                    ++hashes;
-            }
-            if (hashes) {
-                if (!out) out.emplace();
-                // Ruby's `#{n}`: the first `#{` of the text is the one.
-                if (hashes == 1)
-                    out->push_back(fix::replace(in->pos, "#{", "{"));
-                else
-                    whole = false;
+                // Ruby's `#{n}`: its `#` stands right before the hole's `{`.
+                auto* hole = k + 1 < in->parts.size() ? std::get_if<ast::InterpPart::Hole>(&in->parts[k + 1].v) : nullptr;
+                if (ruby && hole && text::ends_with(lit->text, "#")) {
+                    if (!out) out.emplace();
+                    ast::Pos at = text_start(hole->value);
+                    if (at.col < 3) whole = false;
+                    else out->push_back(fix::replace(ast::Pos{at.line, at.col - 2}, "#{", "{"));
+                }
             }
         }
     }
@@ -348,9 +361,26 @@ bool std_dotted(Checker& c, const std::string& head, const std::string& n, ast::
         const std::string up = "step `lo` up while `set.contains(s.slice(lo, lo + 1))`",
                           down = "step `hi` down while `set.contains(s.slice(hi - 1, hi))`";
         std::string ends = n == "Trim" ? up + " and " + down : n == "TrimLeft" ? up : down;
-        c.push(d.with_help("`s.trim()` takes off white space only; to take off the characters of `set`, start at `lo := 0` "
-                           "and `hi := s.len()`, " + ends + ", and take `s.slice(lo, hi)`; a "
-                           "`fn trim_set(s str, set str) str` of it serves every call"));
+        const std::string helper = n == "Trim" ? "trim_set" : n == "TrimLeft" ? "trim_start_set" : "trim_end_set";
+        d = d.with_help("`s.trim()` takes off white space only; to take off the characters of `set`, start at `lo := 0` "
+                        "and `hi := s.len()`, " + ends + ", and take `s.slice(lo, hi)`; a "
+                        "`fn " + helper + "(s str, set str) str` of it serves every call");
+        fix::Edit call = fix::call_fix(head_at, dotted, helper + "($1, $2)");
+        const int64_t* own = c.fns.find(helper);
+        if (own) {
+            c.push(d.with_sure_fix("call `" + helper + "`", {call}));
+        } else if (c.cur_fn >= 0 && size_t(c.cur_fn) < c.prog.fns.size() && !c.fns.has(helper)) {
+            // Offered: the function is written after the one that calls it.
+            std::string body = "\nfn " + helper + "(s str, set str) str\n    " + (n != "TrimRight" ? "mut " : "") +
+                               "lo := 0\n    " + (n != "TrimLeft" ? "mut " : "") + "hi := s.len()\n";
+            if (n != "TrimRight") body += "    while lo < hi and set.contains(s.slice(lo, lo + 1))\n        lo += 1\n";
+            if (n != "TrimLeft") body += "    while hi > lo and set.contains(s.slice(hi - 1, hi))\n        hi -= 1\n";
+            body += "    s.slice(lo, hi)\n";
+            c.push(d.with_fix("write `fn " + helper + "` and call it",
+                              {call, fix::after_block(c.prog.fns[size_t(c.cur_fn)].pos, body)}));
+        } else {
+            c.push(std::move(d));
+        }
         return true;
     }
     if (auto e = foreign_std_name(dotted)) {

@@ -238,6 +238,58 @@ struct LineTables {
 
 // The word at i, a name or a keyword, with the habits that show on one;
 // answers the index after it.
+// Whether C++'s standard name at `from` is one that the C++ habits know
+// without its `std::` (Rust's `std::collections` is a path of its own).
+bool cpp_std_name(Line line, int64_t from) {
+    static const char* names[] = {"cout", "endl", "vector", "string", "map", "set", "unordered_map", "unordered_set"};
+    for (const char* w : names) {
+        int64_t k = from;
+        const char* p = w;
+        while (*p && at(line, k) == static_cast<char32_t>(*p)) ++p, ++k;
+        if (!*p && !(text::is_alpha(at(line, k)) || at(line, k) == '_' || (at(line, k) >= '0' && at(line, k) <= '9')))
+            return true;
+    }
+    return false;
+}
+
+// Kotlin's `mutableMapOf<String, Int>()` and its kin, empty: the typed
+// constructor, `Map[String, Int]()` (the element types' own names are the
+// checker's to mend). Any other name before `<` is the name alone.
+[[gnu::cold, gnu::noinline]] int64_t generic_builder(Lexer& lx, Line line, std::string_view word, int64_t i, int64_t end,
+                                                     int64_t line_no) {
+    ast::Pos pos{line_no, i + 1};
+    static const std::pair<const char*, const char*> kinds[] = {
+        {"mutableMapOf", "Map"}, {"hashMapOf", "Map"},      {"mapOf", "Map"},        {"mutableListOf", "List"},
+        {"arrayListOf", "List"}, {"listOf", "List"},        {"mutableSetOf", "Set"}, {"hashSetOf", "Set"},
+        {"setOf", "Set"},        {"emptyList", "List"},     {"emptyMap", "Map"},     {"emptySet", "Set"}};
+    const char* kind = nullptr;
+    for (auto [w, k] : kinds)
+        if (word == w) kind = k;
+    int64_t len = static_cast<int64_t>(line.size());
+    int64_t k = end + 1, depth = 1;
+    std::string args;
+    while (kind && k < len && depth > 0) {
+        char32_t c = line[k];
+        if (c == '<') ++depth, args += '[';
+        else if (c == '>') {
+            if (--depth > 0) args += ']';
+        } else if (c == ',') args += ", ";
+        else if (c < 128 && (text::is_alpha(c) || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '?')) args += char(c);
+        else if (c != ' ') break;
+        ++k;
+    }
+    if (!kind || depth != 0 || args.empty() || at(line, k) != '(' || at(line, k + 1) != ')') {
+        lx.push_text(TokTag::Ident, TokText(std::string(word)), pos);
+        return end;
+    }
+    std::string written = std::string(kind) + "[" + args + "]";
+    lx.fixable(rules::code(Rule::gram_foreign_1), pos, "ZYL builds an empty collection with its typed constructor",
+               "write `" + written + "()`", "write `" + written + "()`");
+    lx.attach({fix::span(pos, {line_no, k + 1}, written)});
+    lx.push_text(TokTag::Ident, TokText(kind), pos);
+    return k;
+}
+
 int64_t lex_word(Lexer& lx, const LineTables& tables, Line line, int64_t i, int64_t line_no) {
     const CharClasses& cc = tables.classes;
     int64_t len = static_cast<int64_t>(line.size());
@@ -288,6 +340,14 @@ int64_t lex_word(Lexer& lx, const LineTables& tables, Line line, int64_t i, int6
                    "every string interpolates `{expression}`; write the string without the prefix",
                    "remove the `" + std::string(word) + "`");
         lx.attach(drop_prefix(line, i, end, line_no, word == "f"));
+    } else if (word == "std" && at(line, end) == ':' && at(line, end + 1) == ':' && cpp_std_name(line, end + 2)) {
+        // C++'s `std::cout`, `std::vector<int>`: the names stand alone here.
+        lx.fixable(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `std::` before a name",
+                   "the built-in names are there by themselves", "remove the `std::`");
+        lx.attach({fix::span(pos, {line_no, end + 3}, "")});
+        return end + 2;
+    } else if (at(line, end) == '<') {
+        return generic_builder(lx, line, word, i, end, line_no);
     } else {
         lx.push_text(TokTag::Ident, TokText(word), pos);
     }
@@ -381,6 +441,15 @@ int64_t lex_word(Lexer& lx, const LineTables& tables, Line line, int64_t i, int6
                        "every string interpolates `{expression}`; write the string without the `$`", "remove the `$`");
             lx.attach(drop_prefix(line, i, i + 1, line_no, true));
             return i + 1;
+        }
+        // Swift's `$0` in a closure: the literal's one parameter, `it` in
+        // the literal a closure's fix writes (`{ $0.name }` is `(|it| it.name)`).
+        if (line[i] == '$' && at(line, i + 1) == '0' && !(at(line, i + 2) >= '0' && at(line, i + 2) <= '9')) {
+            lx.fixable(rules::code(Rule::gram_foreign_1), pos, "ZYL names a function literal's parameter: `|it| it.name`",
+                       "write the parameter between bars before the body and use its name", "write `it`");
+            lx.attach({fix::span(pos, {line_no, i + 3}, "it")});
+            lx.push_text(TokTag::Ident, TokText("it"), pos);
+            return i + 2;
         }
         not_a_symbol(lx, line[i], pos);
         return i + 1;

@@ -51,12 +51,20 @@ void Lexer::unterminated(Line line, int64_t start, int64_t line_no) {
 namespace {
 
 // The `)` that closes a Swift hole opened just before `from`, or -1 when the
-// text up to it isn't plain code of one line.
+// text up to it isn't plain code of one line. A plain quoted text in the
+// hole (`\(xs.joined(separator: ", "))`) is code a brace hole holds too.
 int64_t swift_hole_close(Line line, int64_t to, int64_t from) {
     int64_t depth = 0;
     for (int64_t j = from; j < to; ++j) {
         char32_t c = line[j];
-        if (c == '"' || c == '\\' || c == '{' || c == '}') return -1;
+        if (c == '"') {
+            int64_t k = j + 1;
+            while (k < to && line[k] != '"' && line[k] != '\\' && line[k] != '{' && line[k] != '}') ++k;
+            if (k >= to || line[k] != '"') return -1;
+            j = k;
+            continue;
+        }
+        if (c == '\\' || c == '{' || c == '}') return -1;
         if (c == '(') ++depth;
         if (c == ')' && depth-- == 0) return j;
     }
@@ -80,6 +88,15 @@ std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t 
                 fixable(rules::code(Rule::lex_str_1), here, "unknown escape sequence `\\(`",
                         "ZYL interpolates with braces: `{name}`", "write the hole with braces");
                 attach({fix::span(here, {line_no, i + 3}, "{"), fix::span({line_no, close + 1}, {line_no, close + 2}, "}")});
+                value.push_back('(');
+                i += 2;
+                continue;
+            }
+            // A hole of code this fix can't move (a brace in it): named, not
+            // kept as text, which would print the code.
+            if (text::is_alpha(at(line, i + 2)) || at(line, i + 2) == '_') {
+                error(rules::code(Rule::lex_str_1), here, "unknown escape sequence `\\(`",
+                      "ZYL interpolates with braces: write the hole as `{...}`, a function literal in it as `|x| ...`");
                 value.push_back('(');
                 i += 2;
                 continue;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <optional>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -276,6 +277,26 @@ Line SourceLines::place(int64_t k) const {
     return Line(out, n);
 }
 
+// Whether every `end` of the text stands alone on its line, as Ruby's and
+// Lua's block ends do: a program of this language that names a value `end`
+// binds it somewhere, and its lone `end` is that value.
+static bool ends_only_close_blocks(const std::string& source) {
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (size_t k = source.find("end"); k != std::string::npos; k = source.find("end", k + 3)) {
+        if ((k > 0 && word(source[k - 1])) || (k + 3 < source.size() && word(source[k + 3]))) continue;
+        // A comment line says what it likes.
+        size_t head = source.rfind('\n', k);
+        head = head == std::string::npos ? 0 : head + 1;
+        while (head < k && (source[head] == ' ' || source[head] == '\t')) ++head;
+        if (source[head] == '#') continue;
+        size_t a = k, b = k + 3;
+        while (a > 0 && (source[a - 1] == ' ' || source[a - 1] == '\t')) --a;
+        while (b < source.size() && (source[b] == ' ' || source[b] == '\t' || source[b] == '\r')) ++b;
+        if ((a > 0 && source[a - 1] != '\n') || (b < source.size() && source[b] != '\n')) return false;
+    }
+    return true;
+}
+
 ScaledLex lex_scaled(const std::string& source, int64_t scale, const TokenSink* each) {
     Lexer lx;
     lx.scale = scale;
@@ -298,6 +319,7 @@ ScaledLex lex_scaled(const std::string& source, int64_t scale, const TokenSink* 
     int64_t n = lines.size();
     int64_t li = 0;
     bool continues = false;
+    std::optional<bool> ruby_ends;
     while (li < n) {
         if (streams && lx.tokens.size() >= hand_at) hand_at = lx.hand_over(*each, STRETCH);
         lines.release();
@@ -310,6 +332,16 @@ ScaledLex lex_scaled(const std::string& source, int64_t scale, const TokenSink* 
             if (lead < len && at(line, lead + 1) == '[' && text::is_alpha(at(line, lead + 2)))
                 lx.rust_attribute(line, lead, line_no);
             lx.comment(line, lead, line_no);
+            ++li;
+            continue;
+        }
+        // Ruby's and Lua's `end` alone on a line closes the block its
+        // indentation already ends; it goes, and the line reads as blank.
+        if (lx.open.empty() && !continues && len - lead >= 3 && text_of(line, lead, lead + 3) == "end" &&
+            blank(line, lead + 3, len) && (ruby_ends ? *ruby_ends : *(ruby_ends = ends_only_close_blocks(source)))) {
+            lx.fixable(rules::code(Rule::gram_foreign_1), {line_no, lead + 1}, "ZYL has no `end`",
+                       "a block ends where its indentation ends", "delete the line");
+            lx.attach({fix::line_delete({line_no, 1})});
             ++li;
             continue;
         }

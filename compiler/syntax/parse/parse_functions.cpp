@@ -62,6 +62,16 @@ std::optional<Signature> parameter_list(Parser& p, bool ext, bool has_owner, con
         } else {
             bool mutable_ = p.eat_kw("mut");
             bool moved = !mutable_ && p.eat_kw("move");
+            // Swift's `_ p: T`: the `_` says callers pass it by position, as
+            // every parameter may be passed here.
+            if (!mutable_ && !moved && p.tag() == TokTag::Ident && p.peek().text == "_" && p.tag_of(1) == TokTag::Ident &&
+                p.sym_at_is(2, ":")) {
+                ast::Pos up = p.here();
+                p.error_fix(rules::code(Rule::gram_fn_2), up, "a parameter has no argument label",
+                            "a call passes an argument by position, or by the parameter's name (`f(p: x)`)",
+                            "remove the `_`", {fix::span(up, p.tok_pos(p.i + 1), "")});
+                p.i++;
+            }
             auto name = p.take_name("a parameter name", rules::code(Rule::gram_fn_2));
             if (!name) return std::nullopt;
             if (p.at_sym(":")) {
@@ -89,7 +99,11 @@ std::optional<Signature> parameter_list(Parser& p, bool ext, bool has_owner, con
                 p.i += 2;
                 mutable_ = true;
             }
+            bool bare = !ext && (p.at_sym(",") || p.at_sym(")"));
             auto ty = p.type_ref("the parameter's type (written `name Type`)", rules::code(Rule::gram_fn_2));
+            // Python's `def f(a, b)`: reported, and read on with no type, so
+            // that the checker can offer the type the calls agree on.
+            if (!ty && bare) ty = ast::TypeRef{ast::TypeShape{ast::TypeShape::Named{std::string(ast::UNTYPED_PARAM), {}}}, p.here()};
             if (!ty) return std::nullopt;
             ast::Param param{name->name, name->pos, mutable_, moved, std::move(*ty), std::nullopt};
             if (p.at_sym("=")) {
@@ -152,7 +166,8 @@ std::optional<Signature> parameter_list(Parser& p, bool ext, bool has_owner, con
     }
     const Tok& t = p.peek();
     bool starts_type = t.tag == TokTag::Ident ||
-                       (t.tag == TokTag::Sym && (t.text == "!" || t.text == "*" || t.text == "(")) ||
+                       (t.tag == TokTag::Sym && (t.text == "!" || t.text == "*" || t.text == "(" ||
+                                                 (t.text == "[" && p.tag_of(1) == TokTag::Ident))) ||
                        (t.tag == TokTag::Kw && (t.text == "any" || t.text == "ref" || t.text == "fn"));
     if (starts_type) {
         sig.ret = p.type_ref("a return type", rules::code(Rule::gram_fn_2));

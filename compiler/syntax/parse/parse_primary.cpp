@@ -307,8 +307,46 @@ std::optional<std::vector<ast::Arg>> Parser::call_args() {
     return args.take();
 }
 
+// Whether the bracket at `open` holds `key: value` entries: a `:` at its
+// own depth after the first element, none of them a label of a call.
+bool Parser::items_are_pairs(int64_t open) const {
+    auto close = matching(open);
+    if (!close) return false;
+    int64_t depth = 0;
+    for (int64_t k = open + 1; k < *close; ++k) {
+        const Tok& t = tokens[size_t(k)].tok;
+        if (t.tag != TokTag::Sym) continue;
+        if (t.text == "(" || t.text == "[" || t.text == "{") ++depth;
+        else if (t.text == ")" || t.text == "]" || t.text == "}") --depth;
+        else if (depth == 0 && (t.text == "," || t.text == "?")) return false;
+        else if (depth == 0 && t.text == ":") {
+            // Rust's `Op::Deposit` is a path, not an entry.
+            auto colon = [&](int64_t j) { return tokens[size_t(j)].tok.tag == TokTag::Sym && tokens[size_t(j)].tok.text == ":"; };
+            if (colon(k + 1) || colon(k - 1)) return false;
+            return k > open + 1;
+        }
+    }
+    return false;
+}
+
 OptExpr Parser::list_literal(ast::Pos pos) {
+    int64_t open = i;
     i++;  // [
+    // Swift's `["a": 1]` and `[:]`: a map, written in braces.
+    if (at_sym(":") || (items_are_pairs(open))) {
+        auto close = matching(open);
+        bool empty = at_sym(":") && close && *close == open + 2;
+        if (close && (!at_sym(":") || empty)) {
+            error_fix(rules::code(Rule::type_coll_2), pos, "a map is written in braces: `{\"a\": 1}`",
+                      "write the entries in `{...}`; an empty map is `{}` where its type is known, or `Map[K, V]()`",
+                      empty ? "write `{}`" : "write the map in braces",
+                      empty ? Edits{fix::span(pos, *tok_end(*close), "{}")}
+                            : Edits{fix::span(pos, ast::Pos{pos.line, pos.col + 1}, "{"),
+                                    fix::span(tok_pos(*close), ast::Pos{tok_pos(*close).line, tok_pos(*close).col + 1}, "}")});
+            i = *close + 1;
+            return std::nullopt;
+        }
+    }
     auto items = item_pool.list();
     while (!at_sym("]")) {
         int64_t vstart = i;

@@ -94,6 +94,7 @@ void Parser::unexpected(std::string_view what, const std::string& rule) {
         return;
     }
     if (rule == rules::code(Rule::lex_stmt_1) && cur.tag == TokTag::Kw && cur.text == "if") {
+        if (postfix_if()) return;
         add_error(rule, here(), "expected " + std::string(what) + ", found `if`",
                   "write the condition first: `if c then a else b` (in a larger expression `(if c then a else b)`)");
         return;

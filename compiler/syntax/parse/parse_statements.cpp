@@ -2,6 +2,7 @@
 // assignments and the simple statements.
 #include <algorithm>
 
+#include "host/text.hpp"
 #include "syntax/parse/parser.hpp"
 #include "syntax/recover/habits.hpp"
 
@@ -35,6 +36,8 @@ OptStmt Parser::statement() {
         return std::nullopt;
     }
     if (misplaced_contract()) return std::nullopt;
+    if (tag() == TokTag::Ident && peek().text == "cout" && sym_at_is(1, "<<") && cout_line()) return std::nullopt;
+    if (tag() == TokTag::Ident && tag_of(1) != TokTag::Newline && c_declaration()) return std::nullopt;
     // Every return below hands on the one local, so it is built in the
     // caller's place: a statement holds whole expressions.
     return [this]() {
@@ -62,7 +65,19 @@ OptStmt Parser::statement() {
             // when the name alone was the statement: `whole := b as i32`
             // stops at `as`, and its `whole` is a name.
             const Tok& first = tokens[start].tok;
-            if (first.tag == TokTag::Ident && i == start + 1)
+            // Ruby's `puts "n is #{n}"`, Perl's and Python 2's `print x`: a
+            // call without parentheses.
+            if (first.tag == TokTag::Ident && i == start + 1 && tokens[i].pos.line == tokens[start].pos.line &&
+                (first.text == "puts" || first.text == "print") &&
+                (tag() == TokTag::Str || tag() == TokTag::Interp || tag() == TokTag::Ident || tag() == TokTag::Int ||
+                 tag() == TokTag::Float)) {
+                Diag& d = diags.back();
+                d.help = "a call takes its arguments in parentheses: `" + first.text.str() + "(x)`";
+                d.fixed = true;
+                d.fix = "put the arguments in parentheses";
+                d.edits = {fix::span(tok_end(start).value_or(tokens[i].pos), tokens[i].pos, "("),
+                           fix::at_line_end(tokens[i].pos, ")")};
+            } else if (first.tag == TokTag::Ident && i == start + 1)
                 if (auto help = misspelt_statement_word(first.text)) {
                     Diag& d = diags.back();
                     d.help = *help;
@@ -507,6 +522,198 @@ OptStmt Parser::bit_assignment(Expr&& target, const std::string& s) {
     args.push_back(ast::Arg{std::nullopt, false, false, std::move(*v), std::nullopt});
     Expr call{Expr::Method{Box<Expr>(target), bit_method(op), at, std::move(args)}};
     return stmt_in_place<Stmt::Assign>(std::move(target), std::nullopt, std::move(call), at);
+}
+
+}  // namespace zyl::syntax
+
+namespace zyl::syntax {
+
+// The source text of tokens [from, to) of one line, told from their columns;
+// none where a token's length isn't known (a float, a string).
+static std::optional<std::string> line_text(const TokenList& ts, int64_t from, int64_t to) {
+    std::string out;
+    int64_t col = ts[size_t(from)].pos.col;
+    for (int64_t k = from; k < to; ++k) {
+        const Token& t = ts[size_t(k)];
+        std::string w;
+        if (t.tok.tag == TokTag::Ident || t.tok.tag == TokTag::Sym || t.tok.tag == TokTag::Kw) w = t.tok.text.str();
+        else if (t.tok.tag == TokTag::Int) w = std::to_string(t.tok.i());
+        else return std::nullopt;
+        if (t.pos.col < col) return std::nullopt;
+        out += std::string(size_t(t.pos.col - col), ' ') + w;
+        col = t.pos.col + int64_t(text::char_count(w));
+    }
+    return out;
+}
+
+// Ruby's and Perl's `best = b if b.year < best.year`, the cursor at its
+// `if`: the statement under its condition, whose text is known from its
+// tokens. Reported with the fix when it can be written.
+bool Parser::postfix_if() {
+    int64_t n = (int64_t)tokens.size();
+    if (i >= n || tokens[size_t(i)].tok.tag != TokTag::Kw || tokens[size_t(i)].tok.text != "if") return false;
+    int64_t line = tokens[size_t(i)].pos.line;
+    int64_t start = i;
+    while (start > 0 && tokens[size_t(start - 1)].pos.line == line && !ends_line(tokens[size_t(start - 1)].tok)) --start;
+    if (start == i) return false;
+    int64_t end = i + 1;
+    while (end < n && tokens[size_t(end)].pos.line == line && !ends_line(tokens[size_t(end)].tok)) {
+        const Tok& t = tokens[size_t(end)].tok;
+        if ((t.tag == TokTag::Kw && (t.text == "else" || t.text == "then")) || (t.tag == TokTag::Sym && t.text == ";"))
+            return false;
+        ++end;
+    }
+    if (end == i + 1) return false;
+    auto cond = line_text(tokens, i + 1, end);
+    auto tail = line_text(tokens, i, end);
+    auto stmt_end = tok_end(i - 1);
+    std::string inner = body_indent(start);
+    if (!cond || !tail || !stmt_end || inner.empty()) return false;
+    ast::Pos line_end{tokens[size_t(i)].pos.line, tokens[size_t(i)].pos.col + int64_t(text::char_count(*tail))};
+    error_fix(rules::code(Rule::lex_stmt_1), here(), "a condition goes before its statement, as `if c`",
+              "the statement goes below `if c`, one level in", "put the statement under `if`",
+              {fix::insert(tokens[size_t(start)].pos, "if " + *cond + "\n" + inner), fix::delete_(*stmt_end, line_end)});
+    return true;
+}
+
+bool Parser::cout_line() {
+    int64_t n = (int64_t)tokens.size();
+    int64_t line = tokens[size_t(i)].pos.line;
+    auto sym = [&](int64_t k, const char* w) {
+        return tokens[size_t(k)].tok.tag == TokTag::Sym && tokens[size_t(k)].tok.text == w;
+    };
+    // The statement ends at the line's end or at a `;`.
+    int64_t end = i;
+    while (end < n && tokens[size_t(end)].pos.line == line && !ends_line(tokens[size_t(end)].tok) && !sym(end, ";")) ++end;
+    std::string out;
+    bool ended = false;
+    for (int64_t k = i + 2, start = k, depth = 0; k <= end; ++k) {
+        if (k < end) {
+            if (sym(k, "(") || sym(k, "[")) ++depth;
+            if (sym(k, ")") || sym(k, "]")) --depth;
+            if (!(depth == 0 && sym(k, "<<"))) continue;
+        }
+        if (k <= start || ended) return false;
+        const Token& first = tokens[size_t(start)];
+        bool single = k == start + 1;
+        if (single && first.tok.tag == TokTag::Ident && first.tok.text == "endl") {
+            ended = true;
+        } else if (single && first.tok.tag == TokTag::Str) {
+            for (char c : first.tok.text.str()) {
+                if (c == '\n' && k == end) continue;
+                if (c == '\n') out += "\\n";
+                else if (c == '"' || c == '\\') out += std::string("\\") + c;
+                else if (c == '{') out += "\\{";
+                else out += c;
+            }
+        } else {
+            auto code = line_text(tokens, start, k);
+            if (!code) return false;
+            out += "{" + *code + "}";
+        }
+        start = k + 1;
+    }
+    auto stop = tok_end(end - 1);
+    if (!stop || tokens[size_t(end - 1)].tok.tag == TokTag::Str) return false;
+    error_fix(rules::code(Rule::gram_foreign_1), here(), "ZYL writes a line with `print`, not `cout <<`",
+              "`print(x)` writes a value and a newline; the parts go in one interpolated text, `print(\"n is {n}\")`",
+              "write `print`", {fix::span(here(), *stop, "print(\"" + out + "\")")});
+    skip_statement();
+    return true;
+}
+
+// A C++ type of tokens [from, to) in this language's words: the scalars,
+// the program's own types and the standard containers of them.
+static std::string cpp_type(const TokenList& ts, int64_t from, int64_t to) {
+    static const std::pair<const char*, const char*> words[] = {
+        {"int", "int"},   {"long", "int"},  {"size_t", "int"}, {"double", "float"}, {"bool", "bool"},
+        {"string", "str"}, {"vector", "List"}, {"set", "Set"},   {"unordered_set", "Set"}, {"map", "Map"},
+        {"unordered_map", "Map"}};
+    std::string out;
+    int64_t depth = 0;
+    for (int64_t k = from; k < to; ++k) {
+        const Tok& t = ts[size_t(k)].tok;
+        if (t.tag == TokTag::Ident) {
+            const char* w = nullptr;
+            for (auto [c, z] : words)
+                if (t.text == c) w = z;
+            if (!w && !upper_ident(t)) return "";
+            out += w ? w : t.text.str();
+        } else if (t.tag == TokTag::Sym && t.text == "<") {
+            out += "[", ++depth;
+        } else if (t.tag == TokTag::Sym && (t.text == ">" || t.text == ">>")) {
+            depth -= int64_t(t.text.str().size());
+            out += t.text == ">" ? "]" : "]]";
+        } else if (t.tag == TokTag::Sym && t.text == ",") {
+            out += ", ";
+        } else {
+            return "";
+        }
+    }
+    return depth == 0 ? out : "";
+}
+
+bool Parser::c_declaration() {
+    int64_t n = (int64_t)tokens.size();
+    int64_t line = tokens[size_t(i)].pos.line;
+    auto sym = [&](int64_t k, const char* w) {
+        return k < n && tokens[size_t(k)].tok.tag == TokTag::Sym && tokens[size_t(k)].tok.text == w;
+    };
+    // The name: the first identifier after the type, followed by `=`, `;` or the line's end.
+    int64_t name = i + 1;
+    // Only C++'s own containers: Java's `List<Integer> xs = new ...` has its fix.
+    static const std::vector<std::string> containers{"vector", "map", "set", "unordered_map", "unordered_set"};
+    bool container = std::find(containers.begin(), containers.end(), tokens[size_t(i)].tok.text.str()) != containers.end();
+    if (sym(i + 1, "<") && !container) return false;
+    if (sym(i + 1, "<")) {
+        int64_t depth = 0;
+        for (name = i + 1; name < n && tokens[size_t(name)].pos.line == line; ++name) {
+            if (sym(name, "<")) ++depth;
+            if (sym(name, ">")) --depth;
+            if (sym(name, ">>")) depth -= 2;
+            if (depth == 0) break;
+        }
+        ++name;
+    } else if (!upper_ident(tokens[size_t(i)].tok) || !sym(i + 2, "=") || !sym(i + 3, "{")) {
+        return false;
+    }
+    if (name >= n || tokens[size_t(name)].tok.tag != TokTag::Ident || tokens[size_t(name)].pos.line != line) return false;
+    std::string ty = cpp_type(tokens, i, name);
+    auto name_end = tok_end(name);
+    if (ty.empty() || !name_end) return false;
+    const std::string var = tokens[size_t(name)].tok.text.str();
+    Edits edits;
+    std::string title;
+    bool ends = name + 1 >= n || ends_line(tokens[size_t(name + 1)].tok) || sym(name + 1, ";");
+    if (ends) {
+        title = "write `mut " + var + " := " + ty + "()`";
+        edits.push_back(fix::span(here(), *name_end, "mut " + var + " := " + ty + "()"));
+    } else if (sym(name + 1, "=")) {
+        title = "write `" + var + " := ...`";
+        edits.push_back(fix::span(here(), tok_pos(name + 2), var + " := "));
+        if (sym(name + 2, "{")) {
+            auto close = matching(name + 2);
+            if (!close || tokens[size_t(*close)].pos.line != line) return false;
+            bool list = ty.rfind("List[", 0) == 0;
+            if (!list && ty.find('[') != std::string::npos) return false;
+            for (int64_t k = name + 2; k <= *close; ++k) {
+                ast::Pos p = tokens[size_t(k)].pos;
+                bool open = sym(k, "{"), shut = sym(k, "}");
+                if (!open && !shut) continue;
+                // A struct's `{1, 2}` is a call of its type; nested braces are lists.
+                if (!list && k != name + 2 && k != *close) return false;
+                std::string w = list ? (open ? "[" : "]") : (open ? ty + "(" : ")");
+                edits.push_back(fix::span(p, ast::Pos{p.line, p.col + 1}, w));
+            }
+        }
+    } else {
+        return false;
+    }
+    error_fix(rules::code(Rule::expr_bind_1), here(), "ZYL declares `" + var + "` with `:=`, the type after it or none",
+              "write `" + var + " := value`; the value gives the type (`mut " + var + " := value` for one that changes)",
+              title, edits);
+    skip_statement();
+    return true;
 }
 
 }  // namespace zyl::syntax

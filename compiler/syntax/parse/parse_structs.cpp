@@ -1,6 +1,8 @@
 // Structs, enums and their members; the report for a distinct type without `=`.
 #include "fix/fix.hpp"
 #include "syntax/parse/parser.hpp"
+#include "ast/tables.hpp"
+#include "syntax/recover/habits.hpp"
 
 namespace zyl::syntax {
 
@@ -258,6 +260,30 @@ std::optional<ast::Field> Parser::field_decl(const std::string& rule) {
                       (current_struct.empty() ? std::string("Name") : current_struct) + "(...)`, then `a.field = v`",
                   "remove the `mut`", {fix::span(here(), next_on_line(), "")});
         i++;
+    }
+    // Swift's `let name: T` and `var name: T`, Kotlin's `val`: the same.
+    if (rule == rules::code(Rule::type_struct_2) && tag() == TokTag::Ident &&
+        (peek().text == "let" || peek().text == "var" || peek().text == "val") && tag_of(1) == TokTag::Ident &&
+        sym_at_is(2, ":")) {
+        error_fix(rule, here(), "a field isn't declared with `" + std::string(peek().text) + "`",
+                  "a field is `name Type`; every field changes through a `mut` binding of its value",
+                  "remove the `" + std::string(peek().text) + "`", {fix::span(here(), next_on_line(), "")});
+        i++;
+    }
+    // C's `int x;`: the type before the name.
+    if (rule == rules::code(Rule::type_struct_2) && tag() == TokTag::Ident && tag_of(1) == TokTag::Ident &&
+        (tag_of(2) == TokTag::Newline || tag_of(2) == TokTag::Dedent || tag_of(2) == TokTag::Eof)) {
+        std::string ty = braced_type(tokens, i, i + 1);
+        // A field of this language named like a type word (`number float`)
+        // has a type second.
+        bool second_type = upper_ident(peek_at(1)) || ast::base_type(peek_at(1).text.str()) != nullptr;
+        if (!ty.empty() && ty != "-" && !upper_ident(peek()) && !second_type) {
+            std::string field = peek_at(1).text;
+            error_fix(rule, here(), "a field is written `name Type`, the name first", "write `" + field + " " + ty + "`",
+                      "write `" + field + " " + ty + "`",
+                      {fix::span(here(), tok_end(i + 1).value_or(tok_pos(i + 1)), field + " " + ty)});
+            return std::nullopt;
+        }
     }
     auto name = member_name("a field name", rule);
     if (!name) return std::nullopt;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "syntax/parse/each_fn.hpp"
+#include <set>
+
 #include "syntax/parse/parser.hpp"
 #include "syntax/recover/habits.hpp"
 #include "stdfn/modules.hpp"
@@ -144,6 +146,13 @@ void Parser::top_level() {
             // C#'s `using System;`, reported with its deletion
         } else if (t.tag == TokTag::Ident && main_class()) {
             // reported, with the class taken away around its `main`
+        } else if (t.tag == TokTag::Ident && t.text == "using" && tag_of(1) == TokTag::Ident && peek_at(1).text == "namespace") {
+            // C++'s `using namespace std;`: the standard names are there by themselves.
+            error_fix(rules::code(Rule::gram_foreign_1), here(), "ZYL has no namespaces to open",
+                      "the built-in names are there without a `use`", "delete the line", {fix::line_delete(here())});
+            skip_statement();
+        } else if (t.tag == TokTag::Ident && c_function()) {
+            // reported, with the header written as this language's
         } else if (t.tag == TokTag::Ident && foreign_decl(t.text)) {
             // reported by the recogniser
         } else if (main_call_line()) {
@@ -151,6 +160,7 @@ void Parser::top_level() {
         } else {
             unexpected("a declaration (`fn`, `struct`, `enum`, `error`, `unique`, `trait`, `impl` or a constant)",
                        rules::code(Rule::gram_syntax_1));
+            script_main_fix();
             // `stuct Point`: a keyword is followed by a name; `usage()` is a call.
             if (t.tag == TokTag::Ident && tag_of(1) == TokTag::Ident)
                 if (auto help = misspelt_decl_word(t.text)) {
@@ -215,6 +225,133 @@ bool Parser::main_call_line() {
 }
 
 // Java's `public class Main {` and C#'s `class Program {` around nothing but
+// C's and C++'s `int f(int a, const vector<int>& xs) {`: the header as
+// `fn f(a int, xs List[int]) int` (a `const` reference is the value; any
+// other reference, or a type not known here, leaves the report alone).
+bool Parser::c_function() {
+    int64_t n = (int64_t)tokens.size();
+    int64_t line = tokens[size_t(i)].pos.line;
+    auto sym = [&](int64_t k, const char* s) {
+        return k < n && tokens[size_t(k)].tok.tag == TokTag::Sym && tokens[size_t(k)].tok.text == s;
+    };
+    int64_t open = i;
+    while (open < n && tokens[size_t(open)].pos.line == line && !ends_line(tokens[size_t(open)].tok) && !sym(open, "("))
+        ++open;
+    if (!sym(open, "(") || open - i < 2 || tokens[size_t(open - 1)].tok.tag != TokTag::Ident) return false;
+    int64_t name = open - 1;
+    std::string ret = braced_type(tokens, i, name);
+    auto close = matching(open);
+    if (ret.empty() || !close || tokens[size_t(*close)].pos.line != line || *close + 1 >= n) return false;
+    if (!sym(*close + 1, "{") && !ends_line(tokens[size_t(*close + 1)].tok)) return false;
+    std::string params;
+    for (int64_t k = open + 1, start = k, depth = 0; k <= *close && *close > open + 1; ++k) {
+        if (k < *close && (sym(k, "<") || sym(k, "("))) ++depth;
+        if (k < *close && (sym(k, ">") || sym(k, ")"))) --depth;
+        if (k < *close && !(depth == 0 && sym(k, ","))) continue;
+        int64_t from = start, last = k - 1;
+        start = k + 1;
+        bool fixed_ref = from < last && tokens[size_t(from)].tok.text == "const";
+        if (fixed_ref) ++from;
+        if (last <= from || tokens[size_t(last)].tok.tag != TokTag::Ident) return false;
+        int64_t tend = last;
+        if (sym(tend - 1, "&")) {
+            if (!fixed_ref) return false;
+            --tend;
+        }
+        std::string ty = braced_type(tokens, from, tend);
+        if (ty.empty() || ty == "-") return false;
+        params += (params.empty() ? "" : ", ") + tokens[size_t(last)].tok.text.str() + " " + ty;
+    }
+    const std::string fname = tokens[size_t(name)].tok.text.str();
+    std::string text = "fn " + fname + "(" + params + ")" + (ret == "-" || fname == "main" ? "" : " " + ret);
+    auto end = tok_end(*close);
+    if (!end) return false;
+    add_error(rules::code(Rule::gram_foreign_1), here(), "ZYL declares a function as `fn name(a T) R`",
+              "the parameters are written `name Type`, and the result type follows the `)`", "");
+    attach("write `" + text + "`", {fix::span(tokens[size_t(i)].pos, *end, text)});
+    skip_statement();
+    return true;
+}
+
+static const char* SCRIPT_MAIN = "put the statements from here on in `fn main()`";
+
+void Parser::script_main_fix() {
+    for (const Diag& d : diags)
+        if (d.fix == SCRIPT_MAIN) return;
+    for (const auto& f : fns)
+        if (f.name == "main" && !f.owner) return;
+    int64_t n = (int64_t)tokens.size();
+    int64_t low = int64_t(tokens.released());
+    auto word = [&](int64_t k, const char* w) {
+        const Tok& t = tokens[size_t(k)].tok;
+        return (t.tag == TokTag::Kw || t.tag == TokTag::Ident) && t.text == w;
+    };
+    // Every line from here on is a statement at the top level or in its
+    // block: no declaration follows, and no text runs over lines.
+    std::set<int64_t> lines;
+    int64_t depth = 0;
+    bool line_start = true;
+    for (int64_t k = i; k < n; ++k) {
+        const Token& t = tokens[size_t(k)];
+        TokTag g = t.tok.tag;
+        if (g == TokTag::Eof) break;
+        if (g == TokTag::Indent) ++depth;
+        if (g == TokTag::Dedent) --depth;
+        if (g == TokTag::Newline || g == TokTag::Indent || g == TokTag::Dedent) {
+            line_start = true;
+            continue;
+        }
+        if (line_start && depth == 0) {
+            for (const char* w : {"fn", "struct", "enum", "trait", "impl", "error", "unique", "use", "pub", "extern"})
+                if (word(k, w)) return;
+            if (t.tok.tag == TokTag::Sym && t.tok.text == "@") return;
+            // C's `int main() {` and `int total = 0`: a declaration of another language.
+            if (g == TokTag::Ident && k + 2 < n && tokens[size_t(k + 1)].tok.tag == TokTag::Ident &&
+                tokens[size_t(k + 2)].tok.tag == TokTag::Sym &&
+                (tokens[size_t(k + 2)].tok.text == "(" || tokens[size_t(k + 2)].tok.text == "=" ||
+                 tokens[size_t(k + 2)].tok.text == "{"))
+                return;
+        }
+        line_start = false;
+        // A multi-line string: what follows it is on a later line, yet not
+        // the start of one.
+        if ((g == TokTag::Str || g == TokTag::Interp) && k + 1 < n && tokens[size_t(k + 1)].pos.line > t.pos.line &&
+            (tokens[size_t(k + 1)].tok.tag == TokTag::Newline || tokens[size_t(k + 1)].tok.tag == TokTag::Sym))
+            return;
+        lines.insert(t.pos.line);
+    }
+    if (lines.empty()) return;
+    // The constants right above go in too (a script's `let total = 0` that
+    // its statements change), unless a function above reads one.
+    int64_t first = tokens[size_t(i)].pos.line;
+    int64_t last_decl = 0;
+    auto above = [&](ast::Pos p) {
+        if (!ast::in_prelude(p)) last_decl = std::max<int64_t>(last_decl, p.line);
+    };
+    for (const auto& f : fns) above(f.pos);
+    for (const auto& st : structs) above(st.pos);
+    for (const auto& e : enums) above(e.pos);
+    for (auto c = consts.rbegin(); c != consts.rend() && c->pos.line > last_decl && !ast::in_prelude(c->pos); ++c) {
+        int64_t from = i;
+        while (from - 1 >= low && tokens[size_t(from - 1)].pos.line >= c->pos.line) --from;
+        if (from - 1 < low && low > 0) break;
+        bool read = false;
+        for (int64_t k = low; k < from && !read; ++k)
+            read = tokens[size_t(k)].tok.tag == TokTag::Ident && tokens[size_t(k)].tok.text == c->name;
+        if (read) break;
+        for (int64_t k = from; k < i; ++k)
+            if (!is_layout(tokens[size_t(k)].tok.tag) && tokens[size_t(k)].tok.tag != TokTag::Newline)
+                lines.insert(tokens[size_t(k)].pos.line);
+        first = c->pos.line;
+    }
+    Edits edits{fix::insert(ast::Pos{int32_t(first), 1}, "fn main()\n")};
+    for (int64_t l : lines)
+        if (l >= first) edits.push_back(fix::insert(ast::Pos{int32_t(l), 1}, "    "));
+    Diag& d = diags.back();
+    d.help = "a program starts at its `fn main()`; statements go in a function's body";
+    attach(SCRIPT_MAIN, edits);
+}
+
 // `public static void main(String[] args) {`: the class goes, and its `main`
 // is the program's, one level out. Only when the body doesn't read `args`,
 // which this language reads through `env.args()`.

@@ -68,6 +68,27 @@ std::optional<ast::TypeRef> Parser::type_ref(std::string_view expected, const st
         if (!name) return std::nullopt;
         return make_shape(ast::TypeShape::AnyTrait{name->name}, start);
     }
+    // Swift's `[T]` and `[K: V]`: a list and a map.
+    if (at_sym("[") && !sym_at_is(1, "]")) {
+        i++;
+        auto elem = type_ref(expected, rule);
+        if (!elem) return std::nullopt;
+        std::optional<ast::TypeRef> value;
+        ast::Pos colon = here();
+        if (eat_sym(":")) {
+            value = type_ref(expected, rule);
+            if (!value) return std::nullopt;
+        }
+        if (!expect_sym("]", "`]` after the type", rule)) return std::nullopt;
+        Edits edits{fix::insert(start, value ? "Map" : "List")};
+        if (value) edits.push_back(fix::span(colon, ast::Pos{colon.line, colon.col + 1}, ","));
+        error_fix(rules::code(Rule::gram_foreign_1), start,
+                  value ? "a map type is written `Map[K, V]`, not `[K: V]`" : "a list type is written `List[T]`, not `[T]`",
+                  value ? "write `Map[K, V]`" : "write `List[T]`", value ? "write `Map[K, V]`" : "write `List[T]`", edits);
+        std::vector<ast::TypeRef> args{std::move(*elem)};
+        if (value) args.push_back(std::move(*value));
+        return make_shape(ast::TypeShape::Named{value ? "Map" : "List", std::move(args)}, start);
+    }
     // Most types end here: every return below hands on the one local.
     return [&]() {
         auto ok = optional_type(expected, rule);

@@ -519,12 +519,21 @@ public:
     // A top-level call of `main` (or Python's `__name__` test over one):
     // reported with its deletion and skipped.
     bool main_call_line();
+    // A script's statements after its declarations (Swift's, Ruby's,
+    // Python's top level): the fix that puts them in `fn main()`.
+    void script_main_fix();
+    bool c_function();
     bool go_header_lines(const std::string& text);
     bool main_class();
     bool foreign_stmt();
     bool pass_line_deletable() const;
     bool switch_keeps_meaning() const;
     bool stray_after_statement(int64_t start);
+    // C++'s `cout << "n is " << n << endl;`: reported with its `print`.
+    bool cout_line();
+    bool postfix_if();
+    // C++'s `vector<int> xs = {1, 2};`, `vector<str> names;`, `Point p = {1, 2};`.
+    bool c_declaration();
     bool ternary_in_list(int64_t vstart);
     bool arrow_in_args(int64_t vstart);
     // Go's `func(a, b T) R { ... }` as an argument.
@@ -628,6 +637,12 @@ public:
     // (a value, `value` set); none when a body holds braces or the line
     // goes on past the last `}`.
     std::optional<Edits> one_line_brace_edits(int64_t k, bool if_chain, bool& value) const;
+    // The indentation a body line below token k's line takes: 4 spaces a
+    // level past k's line, counted from the layout (a tab-indented line's
+    // columns count a tab as one); "" while k's line is indented by another
+    // width than the layout's.
+    std::string body_indent(int64_t k) const;
+    bool items_are_pairs(int64_t open) const;
     std::optional<Edits> ternary_edits(int64_t start, int64_t q) const;
     // Where the body of a function literal starting at token k begins (k
     // itself when none starts there), looked for before token limit.

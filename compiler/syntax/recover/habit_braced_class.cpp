@@ -19,6 +19,8 @@ bool bc_word(const Token& t, const char* s) {
     return (t.tok.tag == TokTag::Ident || t.tok.tag == TokTag::Kw) && t.tok.text == s;
 }
 
+}  // namespace
+
 // A written type in tokens [from, to) in this language's spelling: the
 // scalars, the program's own classes, arrays and lists, sets and maps of
 // them. "" otherwise; `void` is "-".
@@ -29,7 +31,7 @@ std::string braced_type(const TokenList& ts, int64_t from, int64_t to) {
         static const std::pair<const char*, const char*> names[] = {
             {"int", "int"},       {"Int", "int"},      {"long", "int"},     {"short", "int"},    {"Integer", "int"}, {"Long", "int"},
             {"double", "float"},  {"Double", "float"}, {"number", "float"}, {"String", "str"},  {"string", "str"},
-            {"boolean", "bool"},  {"Boolean", "bool"}, {"bool", "bool"},    {"void", "-"}};
+            {"boolean", "bool"},  {"Boolean", "bool"}, {"bool", "bool"},    {"void", "-"},      {"size_t", "int"}};
         for (auto [w, here] : names)
             if (ts[from].tok.text == w) return here;
         // `float` is 32 bits in Java and C#; a class of the program keeps its name.
@@ -42,7 +44,8 @@ std::string braced_type(const TokenList& ts, int64_t from, int64_t to) {
     if (to - from < 4 || !bc_sym(ts[from + 1], "<") || !bc_sym(ts[to - 1], ">")) return "";
     static const std::pair<const char*, const char*> kinds[] = {
         {"List", "List"}, {"ArrayList", "List"}, {"Array", "List"}, {"Set", "Set"},
-        {"HashSet", "Set"}, {"Map", "Map"},      {"HashMap", "Map"}, {"Dictionary", "Map"}};
+        {"HashSet", "Set"}, {"Map", "Map"},      {"HashMap", "Map"}, {"Dictionary", "Map"},
+        {"vector", "List"}, {"set", "Set"},      {"unordered_set", "Set"}, {"map", "Map"}, {"unordered_map", "Map"}};
     std::string kind;
     for (auto [w, here] : kinds)
         if (ts[from].tok.text == w) kind = here;
@@ -63,6 +66,8 @@ std::string braced_type(const TokenList& ts, int64_t from, int64_t to) {
     if (args.size() != (kind == "Map" ? 2u : 1u)) return "";
     return kind + "[" + args[0] + (args.size() == 2 ? ", " + args[1] : "") + "]";
 }
+
+namespace {
 
 bool modifier(const Token& t) {
     for (const char* w : {"public", "private", "protected", "readonly", "final", "internal"})

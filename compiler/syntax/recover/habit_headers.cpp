@@ -52,12 +52,16 @@ HeaderTail Parser::header_tail(std::string_view after) {
             while (first > 0 && tokens[first - 1].pos.line == pos.line && tokens[first - 1].tok.tag != TokTag::Newline &&
                    tokens[first - 1].tok.tag != TokTag::Indent && tokens[first - 1].tok.tag != TokTag::Dedent)
                 --first;
-            text = "\n" + std::string(size_t(tokens[first].pos.col - 1 + 4), ' ');
+            text = "\n" + body_indent(first);
         }
-        error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL doesn't put a `:` after a block header",
-                  "a line that opens a block ends where the header ends; the block is the indented lines below",
-                  at_eol ? "remove the `:`" : "remove the `:` and put the body on its own line",
-                  {fix::span(pos, end, text)});
+        const char* message = "ZYL doesn't put a `:` after a block header";
+        const char* help = "a line that opens a block ends where the header ends; the block is the indented lines below";
+        if (text == "\n")
+            add_error(rules::code(Rule::gram_foreign_1), pos, message, help);
+        else
+            error_fix(rules::code(Rule::gram_foreign_1), pos, message, help,
+                      at_eol ? "remove the `:`" : "remove the `:` and put the body on its own line",
+                      {fix::span(pos, end, text)});
         i++;
         if (at_eol) {
             i++;
@@ -134,7 +138,74 @@ HeaderTail Parser::header_tail(std::string_view after) {
             return HeaderTail::Reported;
         }
     }
+    // 8. Kotlin's `fun f(x: Int): Int = x * 2`: the body after `=` goes on
+    // its own line.
+    if (s == "=" && after.find("signature") != std::string::npos && !at_eol && tokens[k0 + 1].pos.line == pos.line) {
+        int64_t first = k0;
+        while (first > 0 && tokens[first - 1].pos.line == pos.line && !ends_line(tokens[first - 1].tok)) --first;
+        if (body_indent(first).empty()) return HeaderTail::Nothing;
+        error_fix(rules::code(Rule::gram_fn_1), pos, "a function's body goes on the lines below its signature",
+                  "the body is the indented lines below; its last expression is the result",
+                  "put the body on its own line",
+                  {fix::trim_before(pos), fix::span(ast::Pos{pos.line, pos.col + 1}, tokens[k0 + 1].pos, "\n" + body_indent(first))});
+        return HeaderTail::Reported;
+    }
+    // 9. Kotlin's and C's `if (c) a else b` without braces: a value is
+    // `if c then a else b`; a statement's branches go on lines below.
+    if (cond && after.find("`if`") != std::string::npos && k0 >= 1 && sym_is(k0 - 1, ")") && !at_eol) {
+        int64_t n_ = n;
+        int64_t head = k0 - 1;
+        while (head >= 0 && tokens[head].pos.line == pos.line && !(tokens[head].tok.tag == TokTag::Kw && tokens[head].tok.text == "if"))
+            --head;
+        int64_t els = -1, depth = 0, last = k0;
+        for (int64_t k = k0; k < n_ && !ends_line(tokens[k].tok); ++k) {
+            const Tok& t = tokens[k].tok;
+            if (t.tag == TokTag::Sym && (t.text == "(" || t.text == "[" || t.text == "{")) ++depth;
+            if (t.tag == TokTag::Sym && (t.text == ")" || t.text == "]" || t.text == "}")) --depth;
+            if (t.tag == TokTag::Sym && t.text == ";") return HeaderTail::Nothing;
+            if (depth == 0 && els < 0 && t.tag == TokTag::Kw && t.text == "else") els = k;
+            last = k;
+        }
+        if (head < 0 || tokens[head].pos.line != pos.line || els == k0 || els == last) return HeaderTail::Nothing;
+        bool first = head == 0 || ends_line(tokens[head - 1].tok) || tokens[head - 1].pos.line != pos.line;
+        if (!first) {
+            if (els < 0) return HeaderTail::Nothing;
+            error_fix(rules::code(Rule::gram_foreign_1), pos, "a choice of a value is `if c then a else b`",
+                      "write `then` between the condition and the first value", "write `then`", {fix::insert(pos, "then ")});
+            return HeaderTail::Reported;
+        }
+        auto cond_end = tok_end(k0 - 1);
+        if (!cond_end) return HeaderTail::Nothing;
+        std::string inner = "\n" + body_indent(head);
+        if (inner.size() == 1) return HeaderTail::Nothing;
+        std::string ind = inner.substr(1, inner.size() - 5);
+        Edits edits{fix::span(*cond_end, pos, inner)};
+        if (els >= 0) {
+            ast::Pos ep = tokens[els].pos;
+            edits.push_back(fix::make_edit(ep, ep, std::nullopt, "trim_before", "\n" + ind + "e"));
+            edits.push_back(fix::span(ast::Pos{ep.line, ep.col + 4}, tokens[els + 1].pos, inner));
+        }
+        error_fix(rules::code(Rule::gram_foreign_1), pos, "a branch goes on the lines below its `if`",
+                  "a block is the lines indented 4 spaces below its header", "put the branches on their own lines", edits);
+        return HeaderTail::Reported;
+    }
     return HeaderTail::Nothing;
+}
+
+std::string Parser::body_indent(int64_t k) const {
+    int64_t depth = 0;
+    // Tokens are released only at a top-level declaration, at depth 0.
+    for (int64_t j = int64_t(tokens.released()); j < k && j < (int64_t)tokens.size(); ++j) {
+        if (tokens[j].tok.tag == TokTag::Indent) ++depth;
+        if (tokens[j].tok.tag == TokTag::Dedent) --depth;
+    }
+    // A line indented by another width waits for the re-indenting of the
+    // file, which would move a line written below it now once more; a tab
+    // a level (a column each) is mended in the same round, line by line.
+    if (k < 0 || k >= (int64_t)tokens.size()) return "";
+    int64_t col = tokens[k].pos.col - 1;
+    if (col != depth * 4 && col != depth) return "";
+    return std::string(size_t(std::max<int64_t>(depth, 0) * 4 + 4), ' ');
 }
 
 std::optional<Edits> Parser::one_line_brace_edits(int64_t k, bool if_chain, bool& value) const {
@@ -152,8 +223,11 @@ std::optional<Edits> Parser::one_line_brace_edits(int64_t k, bool if_chain, bool
     bool first = head == 0 || ends_line(tokens[head - 1].tok) || tokens[head - 1].pos.line != line;
     value = !first;
     if (value && !if_chain) return std::nullopt;
-    std::string ind(size_t(tokens[head].pos.col - 1), ' ');
-    std::string inner = "\n" + ind + "    ";
+    int64_t line_first = head;
+    while (line_first > 0 && tokens[line_first - 1].pos.line == line && !ends_line(tokens[line_first - 1].tok)) --line_first;
+    std::string inner = "\n" + body_indent(line_first);
+    if (inner.size() == 1) return std::nullopt;
+    std::string ind = inner.substr(1, inner.size() - 5);
     Edits out;
     // A body's `{`: `then` before a value, a line break before statements.
     auto make_brace_open = [&](int64_t b, bool then) {

@@ -76,6 +76,11 @@ std::optional<Edits> Parser::js_for_edits() const {
                (w.tag == TokTag::Sym && w.text == ":");
     };
     if (k + 2 < n && tokens[k + 1].tok.tag == TokTag::Ident && loop_word(k + 2)) k++;
+    // C++'s `for (const auto& x : xs)`: a reference that changes nothing is
+    // the element (one that may change it is left to the report).
+    else if (k + 3 < n && k > i + 1 && tokens[k - 1].tok.text == "const" && tokens[k + 1].tok.tag == TokTag::Sym &&
+             tokens[k + 1].tok.text == "&" && tokens[k + 2].tok.tag == TokTag::Ident && loop_word(k + 3))
+        k += 2;
     const Tok& word = tokens[k + 1].tok;
     bool of = (word.tag == TokTag::Ident && word.text == "of") || (word.tag == TokTag::Sym && word.text == ":");
     if (!of && !(word.tag == TokTag::Kw && word.text == "in")) return std::nullopt;

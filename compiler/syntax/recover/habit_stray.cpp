@@ -249,14 +249,41 @@ bool Parser::stray_after_statement(int64_t start) {
                 if (sym_is(tokens[k], "->")) arrow = k;
             std::string names = "it";
             bool named = true;
-            if (arrow >= 0) {
+            // The names from..to, separated by commas.
+            auto read_names = [&](int64_t from, int64_t to) {
                 names.clear();
-                named = (arrow - k0) % 2 == 0;
-                for (int64_t k = k0 + 1; k < arrow && named; ++k) {
-                    bool name_place = (k - k0) % 2 == 1;
+                named = (to - from) % 2 == 1;
+                for (int64_t k = from; k < to && named; ++k) {
+                    bool name_place = (k - from) % 2 == 0;
                     named = name_place ? tok_is_ident(k) : sym_is(tokens[k], ",");
                     names += name_place ? tokens[k].tok.text.str() : std::string(", ");
                 }
+            };
+            // Ruby's block, `{ |x| x.name }`, names its parameters between bars.
+            int64_t bar = -1;
+            if (sym_is(tokens[k0 + 1], "|"))
+                for (int64_t k = k0 + 2; k < *close && bar < 0; ++k)
+                    if (sym_is(tokens[k], "|")) bar = k;
+            if (bar > k0 + 2) {
+                read_names(k0 + 2, bar);
+                body = bar + 1;
+                arrow = -2;
+                // `xs.each { |x| total += x }` on its own line: a loop over the
+                // elements, its body on the line below.
+                bool whole = *close + 1 >= n || ends_line(tokens[*close + 1].tok);
+                if (named && bar == k0 + 3 && before.tok.text == "each" && whole && body < *close &&
+                    !body_indent(start).empty()) {
+                    add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL loops over the elements with `for`",
+                              "write `for x in xs` with the body on the lines below", "");
+                    attach("write a `for` loop",
+                           {fix::insert(first.pos, "for " + names + " in "),
+                            fix::span(tok_pos(k0 - 2), tok_pos(body), "\n" + body_indent(start)),
+                            fix::trim_before(tok_pos(*close))});
+                    return true;
+                }
+            }
+            if (arrow >= 0) {
+                read_names(k0 + 1, arrow);
                 body = arrow + 1;
             }
             add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL passes a function literal inside the call's parentheses",
@@ -268,6 +295,18 @@ bool Parser::stray_after_statement(int64_t start) {
                         fix::make_edit(tok_pos(*close), tok_pos(*close), std::nullopt, "trim_before", ")")});
             return true;
         }
+
+    // 0b. Ruby's `xs.each do |x|` over the block below: a loop.
+    if (before.tok.tag == TokTag::Ident && before.tok.text == "each" && k0 >= 2 && sym_is(tokens[k0 - 2], ".") &&
+        tokens[k0].tok.tag == TokTag::Ident && tokens[k0].tok.text == "do" && k0 + 4 < n && sym_is(tokens[k0 + 1], "|") &&
+        tok_is_ident(k0 + 2) && sym_is(tokens[k0 + 3], "|") && tokens[k0 + 4].tok.tag == TokTag::Newline) {
+        add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL loops over the elements with `for`",
+                  "write `for x in xs` over the indented body", "");
+        if (auto e = tok_end(k0 + 3))
+            attach("write a `for` loop", {fix::insert(first.pos, "for " + tokens[k0 + 2].tok.text.str() + " in "),
+                                          fix::delete_(tok_pos(k0 - 2), *e)});
+        return true;
+    }
 
     // 1. A macro call.
     if (cur == "!" && before.tok.tag == TokTag::Ident && touches(k0) && (sym_at_is(1, "(") || sym_at_is(1, "[")))

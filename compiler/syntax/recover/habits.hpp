@@ -35,6 +35,7 @@ std::optional<std::string> misspelt_decl_keyword(const std::string& word);
 // in an annotation: a literal, a list of literals of one type, a struct
 // built by its name. "" when the value alone doesn't tell.
 std::string evident_type(const TokenList& ts, int64_t from, int64_t to);
+std::string braced_type(const TokenList& ts, int64_t from, int64_t to);
 // Rust's spelling of a type in ZYL's (`Vec<i64>` is `List[int]`), "" when
 // the tokens [from, to) hold something else.
 std::string rust_type_text(const TokenList& ts, int64_t from, int64_t to);

@@ -182,13 +182,18 @@ TEST(ParserDeclarations, Diagnostics) {
     }
 }
 
-// A broken function does not take the next one with it.
+// A broken function does not take the next one with it; a parameter
+// without a type is reported and read on untyped, for the checker to offer
+// the type its calls agree on.
 TEST(ParserDeclarations, RecoveryKeepsTheNextFunction) {
     auto p = parse("fn f(x: )\n    return x\n\nfn g()\n    y := )\n    return\n\nfn h() int\n    return 1\n");
     EXPECT_EQ(diag_rules(p), "gram.fn.2@1:7 gram.fn.2@1:9 gram.syntax.1@5:10");
-    ASSERT_EQ(p.prog.fns.size(), 2u);
-    EXPECT_EQ(p.prog.fns[0].name, "g");
-    EXPECT_EQ(p.prog.fns[1].name, "h");
+    ASSERT_EQ(p.prog.fns.size(), 3u);
+    EXPECT_EQ(p.prog.fns[0].name, "f");
+    ASSERT_EQ(p.prog.fns[0].params.size(), 1u);
+    EXPECT_TRUE(ast::is_untyped_param(p.prog.fns[0].params[0].ty));
+    EXPECT_EQ(p.prog.fns[1].name, "g");
+    EXPECT_EQ(p.prog.fns[2].name, "h");
 }
 
 TEST(ParserDeclarations, Messages) {
