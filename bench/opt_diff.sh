@@ -70,6 +70,7 @@ WORDS+=",flattuple,flatpop,popwords,tuplelend"
 WORDS+=",anybox"
 WORDS+=",gcpace,listfit,mapfit"
 WORDS+=",withset,recvdoze"
+WORDS+=",withmap,withpush"
 WORDS+=",inclfor"
 WORDS+=",flatedit,flatorder,flatsearch,flatfirst,flatkeep"
 if [ "${1:-}" = -w ]; then
