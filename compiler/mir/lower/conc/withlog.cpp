@@ -10,7 +10,8 @@
 // storage: values come in as copies and go out as copies. A set's `add`
 // logs the key it brings in, which the undo takes out (ZYL_OPT_OFF=withset);
 // a map's `x[k] = v` and `x[k] op= v` log the key with its value as it was
-// (withmap), a list's `push` its length (withpush). Those are found again
+// (withmap; its entries are read and walked in place too), a list's `push`
+// its length (withpush). Those are found again
 // by key and by the list itself, as the map's entries and the list's
 // elements move when they grow; a word logged by its address must not lie
 // in a list's storage then, so a body that pushes stores no word under an
@@ -138,8 +139,9 @@ struct Body {
                 pushes = true;
                 return args_ok(m->args);
             }
-            // A map's value read out whole.
-            if (m->name == "get" && word_map(t)) return args_ok(m->args);
+            // A map's value read out whole, its keys or values as a new list.
+            if ((m->name == "get" || m->name == "keys" || m->name == "values") && word_map(t))
+                return args_ok(m->args);
             // Measures that give no storage out.
             if (m->name != "len" && m->name != "is_empty" && m->name != "contains") return false;
             return t && args_ok(m->args);
@@ -190,7 +192,10 @@ struct Body {
             bool ok;
             if (rooted(*f->iter, var)) {
                 auto t = path_ty(*f->iter);
-                ok = !f->mutable_ && t && t->tag == TyTag::List && plain_word(lw, t->e());
+                // A map's keys and values come out as words, a set's keys too.
+                bool keyed = !f->is_par && (word_map(t) || (t && t->tag == TyTag::Set && plain_word(lw, t->e()) &&
+                                                            !lw.opts.off("withset")));
+                ok = !f->mutable_ && t && ((t->tag == TyTag::List && plain_word(lw, t->e())) || keyed);
             } else {
                 ok = expr(*f->iter);
             }
