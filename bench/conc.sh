@@ -5,8 +5,10 @@
 # bounded channels (fanout), a map-reduce word count over 40 MB in 16
 # chunks (wordcount), a `select` loop with time-outs and cancelled pollers
 # (timeouts), a crawler of 200k pages with a Mutex-guarded visited set
-# (crawler), a merge sort of 3M numbers in task groups (mergesort) and
-# sixteen producers that close their shared channel in turn (handoff).
+# (crawler), a merge sort of 3M numbers in task groups (mergesort),
+# sixteen producers that close their shared channel in turn (handoff),
+# eight tasks counting words into one Mutex-guarded map (tally) and eight
+# pushing results onto one Mutex-guarded list (results), a lock each time.
 # First each zyl program must print Go's bytes under ZYL_THREADS=1, 2, the
 # default and 64 and under ZYL_SCHEDULE=random:1 to random:SEEDS (3 by
 # default; SEEDS=0 skips the check). Then PROGRAM and PROGRAM@1 (zyl with
@@ -24,7 +26,7 @@ export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 src="$ROOT/bench/conc"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-progs="${*:-workers workers@1 fanout fanout@1 wordcount wordcount@1 timeouts timeouts@1 crawler crawler@1 mergesort mergesort@1 handoff handoff@1}"
+progs="${*:-workers workers@1 fanout fanout@1 wordcount wordcount@1 timeouts timeouts@1 crawler crawler@1 mergesort mergesort@1 handoff handoff@1 tally tally@1 results results@1}"
 seeds="${SEEDS:-3}"
 
 for p in $(printf '%s\n' $progs | sed 's/@.*//' | sort -u); do

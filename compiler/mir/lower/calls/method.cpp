@@ -421,6 +421,8 @@ OptVal list_method(Lower& lw, const ast::Expr& recv, const Ty& elem, const Val& 
             return Val{-1, Ty::Unit()};
         }
         int64_t v = lw.stored_value(written[0].value, args[0], e, expr_pos(written[0].value));
+        if (int64_t mx = with_log_mutex(lw, recv); mx >= 0)
+            lw.call("rt.mutex_list_log", {mx, r.id, lw.konst(e.tag == TyTag::Str, Ty::Bool())}, Ty::Unit());
         lw.call(push_entry(e), {r.id, v}, Ty::Unit());
         if (at_watch(lw, pos)) {
             int64_t last = lw.op(Opcode::Sub, {lw.op(Opcode::Len, {r.id}, Ty::Int()), lw.konst(1, Ty::Int())}, Ty::Int());

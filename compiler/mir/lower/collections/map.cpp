@@ -461,7 +461,7 @@ int64_t entry_or(Lower& lw, int64_t e, const Ty& vt, int64_t d) {
 // ---- Assignment ----
 
 void lower_map_assign(Lower& lw, const Val& m0, const ast::Expr& index, const std::optional<ast::BinOp>& opr,
-                             const ast::Expr& value, const ast::Pos& pos, const ast::Pos& ipos) {
+                             const ast::Expr& value, const ast::Pos& pos, const ast::Pos& ipos, int64_t log_mx) {
     Val m = m0;
     if (m.ty.tag != TyTag::Map) {
         lw.problem(ipos, "assigning into a " + tick(m.ty.name()));
@@ -472,7 +472,8 @@ void lower_map_assign(Lower& lw, const Val& m0, const ast::Expr& index, const st
     if (!k) return;
     if (!pending) {
         *k = join_key(lw, m, *k);
-        if (opr) {
+        // A slice's key that goes in at once would come in before the log.
+        if (opr && log_mx < 0) {
             slice_key_added(lw, *k, *opr, value);
             if (slice_entry_added(lw, m, index, *k, *opr, value, pos)) return;
         }
@@ -506,7 +507,9 @@ void lower_map_assign(Lower& lw, const Val& m0, const ast::Expr& index, const st
             lw.problem(pos, tick(vt.name()) + " has no `op=` for a missing key");
             return;
         }
-        int64_t e = find_entry(lw, m.id, kid, kt, false);
+        // The log's lookup gives the entry (conc/withlog.cpp).
+        int64_t e = log_mx >= 0 ? lw.call("rt.mutex_map_log", {log_mx, m.id, kid}, Ty::Int())
+                                : find_entry(lw, m.id, kid, kt, false);
         int64_t old = entry_or(lw, e, vt, zero);
         auto n = lw.binary(*opr, Val{old, vt}, *r, pos);
         if (!n) return;
@@ -516,8 +519,13 @@ void lower_map_assign(Lower& lw, const Val& m0, const ast::Expr& index, const st
     }
     int64_t c = lw.convert(*r, vt, pos);
     int64_t c2 = lw.copy_if_place(value, Val{c, vt});
-    uniq_drop_entry(lw, m.id, kid, vt);
-    set_noted(lw, m.id, kid, value_word(lw, c2, vt));
+    if (log_mx >= 0) {
+        int64_t e = lw.call("rt.mutex_map_log", {log_mx, m.id, kid}, Ty::Int());
+        set_found(lw, m.id, kid, e, value_word(lw, c2, vt));
+    } else {
+        uniq_drop_entry(lw, m.id, kid, vt);
+        set_noted(lw, m.id, kid, value_word(lw, c2, vt));
+    }
     watch_note(lw, pos, m, "set", Val{c2, vt}, "key", *k);
 }
 

@@ -126,8 +126,9 @@ OptVal lower_map_lit(Lower& lw, const ast::Expr::MapLit& m, const std::optional<
 OptVal lower_set_lit(Lower& lw, const ast::Expr::SetLit& s, const std::optional<Ty>& want);
 OptVal lower_coll_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos,
                          const std::vector<ast::Arg>& args, const std::optional<Ty>& want);
+// log_mx: the mutex whose undo log takes the entry first (conc/withlog.cpp), else -1.
 void lower_map_assign(Lower& lw, const Val& m, const ast::Expr& index, const std::optional<ast::BinOp>& opr,
-                      const ast::Expr& value, const ast::Pos& pos, const ast::Pos& ipos);
+                      const ast::Expr& value, const ast::Pos& pos, const ast::Pos& ipos, int64_t log_mx = -1);
 
 // Key and value kinds (collections/map.cpp, collections/keys.cpp).
 bool is_scalar_key(const Ty& t);

@@ -8,7 +8,14 @@
 // normal release empties the log; a `get` or `swap` by the holder itself
 // sees the words as they were (rt.mutex_peek). Nothing else can reach the
 // storage: values come in as copies and go out as copies. A set's `add`
-// logs the key it brings in, which the undo takes out (ZYL_OPT_OFF=withset).
+// logs the key it brings in, which the undo takes out (ZYL_OPT_OFF=withset);
+// a map's `x[k] = v` and `x[k] op= v` log the key with its value as it was
+// (withmap; its entries are read and walked in place too), a list's `push`
+// its length (withpush). Those are found again
+// by key and by the list itself, as the map's entries and the list's
+// elements move when they grow; a word logged by its address must not lie
+// in a list's storage then, so a body that pushes stores no word under an
+// index of a list.
 #include "ast/walk.hpp"
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/core/types.hpp"
@@ -63,6 +70,14 @@ struct Body {
     const std::string& var;
     const Ty& root;
     int loops = 0;
+    // A push, and a store logged by an address in a list's storage.
+    bool pushes = false, list_words = false;
+
+    // A map whose keys and values are plain words, when withmap is on.
+    bool word_map(const std::optional<Ty>& t) {
+        return t && t->tag == TyTag::Map && plain_word(lw, t->k()) && plain_word(lw, t->v()) &&
+               !is_uniq(lw, t->v()) && !lw.opts.off("withmap");
+    }
 
     // The type of a path from var; none when a step isn't a struct's field
     // or a list's element, or an index isn't fine.
@@ -79,12 +94,28 @@ struct Body {
         }
         if (const auto* i = std::get_if<ast::Expr::Index>(&e.v)) {
             auto t = path_ty(*i->recv);
+            if (word_map(t) && expr(*i->index)) return t->v();
             if (!t || t->tag != TyTag::List || !expr(*i->index)) return std::nullopt;
             return t->e();
         }
         return std::nullopt;
     }
 
+    // Whether a path from var steps through a list's element.
+    bool under_list(const ast::Expr& e) {
+        const ast::Expr* x = &e;
+        while (!names(*x, var)) {
+            if (const auto* m = std::get_if<ast::Expr::Member>(&x->v)) {
+                x = &*m->recv;
+                continue;
+            }
+            const auto& i = std::get<ast::Expr::Index>(x->v);
+            auto t = path_ty(*i.recv);
+            if (t && t->tag == TyTag::List) return true;
+            x = &*i.recv;
+        }
+        return false;
+    }
 
     bool args_ok(const std::vector<ast::Arg>& args) {
         for (const auto& a : args)
@@ -102,6 +133,15 @@ struct Body {
             // A set's `add` logs the key it brings in (rt.mutex_set_add).
             if (m->name == "add" && t && t->tag == TyTag::Set && plain_word(lw, t->e()) && !lw.opts.off("withset"))
                 return args_ok(m->args);
+            // A list's `push` logs its length (rt.mutex_list_log).
+            if (m->name == "push" && t && t->tag == TyTag::List && plain_word(lw, t->e()) && !is_uniq(lw, t->e()) &&
+                !lw.opts.off("withpush")) {
+                pushes = true;
+                return args_ok(m->args);
+            }
+            // A map's value read out whole, its keys or values as a new list.
+            if ((m->name == "get" || m->name == "keys" || m->name == "values") && word_map(t))
+                return args_ok(m->args);
             // Measures that give no storage out.
             if (m->name != "len" && m->name != "is_empty" && m->name != "contains") return false;
             return t && args_ok(m->args);
@@ -116,8 +156,11 @@ struct Body {
 
     // A store the undo log takes: a plain word of a field or of a list's
     // element, outside every loop of the body, so the log stays as short as
-    // the body's stores.
+    // the body's stores. A map's entry is logged by its key, in loops too
+    // (rt.mutex_map_log).
     bool target(const ast::Expr& t) {
+        if (const auto* i = std::get_if<ast::Expr::Index>(&t.v); i && word_map(path_ty(*i->recv)))
+            return path_ty(t).has_value();
         if (loops > 0) return false;
         std::optional<Ty> at;
         if (const auto* m = std::get_if<ast::Expr::Member>(&t.v)) {
@@ -129,7 +172,9 @@ struct Body {
             if (!r || r->tag != TyTag::List) return false;
             at = path_ty(t);
         }
-        return at && plain_word(lw, *at) && !is_uniq(lw, *at);
+        if (!at || !plain_word(lw, *at) || is_uniq(lw, *at)) return false;
+        list_words = list_words || under_list(t);
+        return true;
     }
 
     bool block(const std::vector<ast::Stmt>& b) {
@@ -147,7 +192,10 @@ struct Body {
             bool ok;
             if (rooted(*f->iter, var)) {
                 auto t = path_ty(*f->iter);
-                ok = !f->mutable_ && t && t->tag == TyTag::List && plain_word(lw, t->e());
+                // A map's keys and values come out as words, a set's keys too.
+                bool keyed = !f->is_par && (word_map(t) || (t && t->tag == TyTag::Set && plain_word(lw, t->e()) &&
+                                                            !lw.opts.off("withset")));
+                ok = !f->mutable_ && t && ((t->tag == TyTag::List && plain_word(lw, t->e())) || keyed);
             } else {
                 ok = expr(*f->iter);
             }
@@ -172,9 +220,11 @@ struct Body {
 
 bool with_in_place(Lower& lw, const ast::Stmt::With& w, const Ty& e) {
     if (lw.opts.off("withlog")) return false;
-    if (!tag_in(e, {TyTag::List, TyTag::Struct}) && (e.tag != TyTag::Set || lw.opts.off("withset"))) return false;
+    if (!tag_in(e, {TyTag::List, TyTag::Struct}) && (e.tag != TyTag::Set || lw.opts.off("withset")) &&
+        (e.tag != TyTag::Map || lw.opts.off("withmap")))
+        return false;
     Body b{lw, w.var, e};
-    return b.block(w.body);
+    return b.block(w.body) && !(b.pushes && b.list_words);
 }
 
 int64_t with_log_mutex(Lower& lw, const ast::Expr& place) {

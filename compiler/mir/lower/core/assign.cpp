@@ -172,7 +172,7 @@ void lower_assign_body(Lower& lw, const ast::Expr& target, const std::optional<a
             if (!r) return;
             ast::Pos ipos = expr_pos(*ix.index);
             if (r->ty.is_coll()) {
-                lower_map_assign(lw, *r, *ix.index, opr, value, pos, ipos);
+                lower_map_assign(lw, *r, *ix.index, opr, value, pos, ipos, with_log_mutex(lw, *ix.recv));
                 return;
             }
             if (r->ty.tag != TyTag::List || r->ty.e().is_unknown()) {
