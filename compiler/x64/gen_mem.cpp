@@ -1,5 +1,6 @@
 // List element access, bounds checks, indexed memory and sized stores.
 #include "host/text.hpp"
+#include "mir/opt/switch_words.hpp"
 #include "x64/gen.hpp"
 
 namespace zyl::x64 {

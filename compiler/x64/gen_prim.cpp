@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "codegen/image_tables.hpp"
+#include "mir/opt/switch_words.hpp"
 #include "x64/gen.hpp"
 
 namespace zyl::x64 {
