@@ -1,0 +1,1 @@
+run gc_first_room.zyl
