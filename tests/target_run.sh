@@ -173,9 +173,19 @@ case "$target" in
     # again, twice at most. No case's program fails without a word, so none
     # is run again for its own failure; standard output tells only when it
     # is a file.
+    # A SIGKILL of wine's process that the limit didn't send came from wine
+    # (its server ending a process whose threads were slow to stop at exit,
+    # seen once with 300 threads on busy cores, after the whole output): no
+    # program can die so itself, so such a run goes again too, its output
+    # cut back first (the offset is shared with the runner's open file).
     before="$(stdout_size)"
     for again in 0 1 2; do
       wine_run "$@"
+      if [ "$status" = 137 ] && [ "$before" != - ] && grep -q "^target_run: wine's process was killed by signal 9$" "$ZYL_TARGET_OUT/err"; then
+        [ "$again" = 2 ] && break
+        perl -e 'truncate(STDOUT, $ARGV[0]) && sysseek(STDOUT, $ARGV[0], 0) or exit 1' "$before" || break
+        continue
+      fi
       [ "$status" != 0 ] && [ "$status" -lt 124 ] && [ "$before" != - ] &&
         [ "$(stdout_size)" = "$before" ] && ! grep -qvE "$own" "$ZYL_TARGET_OUT/err" || break
     done
