@@ -76,6 +76,7 @@ WORDS+=",inclfor,inclpar"
 WORDS+=",flatedit,flatorder,flatsearch,flatfirst,flatkeep,flatruns,flatwrap"
 WORDS+=",fiberslot,threadalloc,inttext,leafshort,parseshort,allocpoll"
 WORDS+=",withmap,withpush"
+WORDS+=",tagswitch"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -329,13 +329,15 @@ void Gen::branch_to(int cc, int64_t yes, int64_t no) {
 void Gen::switch_jump(const mir::Term& t) {
     int r = gpr(t.cond, 16);
     int64_t n = int64_t(t.targets.size()) - 1;
-    if (n < 4096) {
-        a.cmp_ri(r, n);
-    } else {
-        a.mov_ri(S1, n);
-        a.cmp_rr(r, S1);
+    if (opts.off("tagswitch") || !mir::switch_in_range(f, t)) {
+        if (n < 4096) {
+            a.cmp_ri(r, n);
+        } else {
+            a.mov_ri(S1, n);
+            a.cmp_rr(r, S1);
+        }
+        a.b_cond(HS, blabels.at(t.targets.back()));
     }
-    a.b_cond(HS, blabels.at(t.targets.back()));
     int64_t l = a.new_label();
     a.adr_label(S1, l);
     a.add_lsl(S1, S1, r, 2);

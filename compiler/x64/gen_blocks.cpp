@@ -464,8 +464,10 @@ void Gen::branch_in_bounds(const Flags& t, int64_t y, int64_t yes, int64_t no) {
 void Gen::switch_jump(const mir::Term& t) {
     Reg r = gpr(t.cond, S0);
     int64_t n = int64_t(t.targets.size()) - 1;
-    a.alu_ri(Alu::cmp, r, n);
-    a.jcc(CC_AE, blabels.at(t.targets.back()));
+    if (opts.off("tagswitch") || !mir::switch_in_range(f, t)) {
+        a.alu_ri(Alu::cmp, r, n);
+        a.jcc(CC_AE, blabels.at(t.targets.back()));
+    }
     int64_t l = a.new_label();
     a.lea_label(RAX, l);
     a.movsxd_rm(S0, at_index(RAX, r, 4, 0));

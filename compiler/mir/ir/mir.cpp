@@ -125,6 +125,18 @@ Term switch_on(int64_t v, const Ids& cases, int64_t dflt) {
     return t;
 }
 
+bool switch_in_range(const Func& f, const Term& t) {
+    if (t.kind != TermKind::Switch || t.cond < 0) return false;
+    const Block& d = f.blocks.at(t.targets.back());
+    if (d.term.kind != TermKind::Unreachable || !d.insts.empty()) return false;
+    auto is_enum = [&](int64_t v) { return v >= 0 && v < (int64_t)f.vals.size() && f.vals[v].tag == TyTag::Enum; };
+    if (is_enum(t.cond)) return true;
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts)
+            if (i.dst == t.cond) return i.opcode == Opcode::Copy && is_enum(i.a);
+    return false;
+}
+
 Ids return_words(const Term& t) {
     if (t.kind != TermKind::Return || t.args.empty()) return {};
     return t.args[0];

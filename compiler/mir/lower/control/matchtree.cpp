@@ -100,7 +100,13 @@ std::vector<int64_t> match_tree(Lower& lw, const std::vector<ast::Arm>& arms, co
     if (dflt < 0) {
         lw.seal(target);
         lw.cur = target;
-        no_arm_trap(lw, s, pos);
+        // Every variant has an arm and a tag is always one of them: the
+        // switch's default is never taken, so it needs no range test.
+        const auto* cs = en.empty() ? nullptr : lw.enums.find(en);
+        if (cs && cs->size() == keys.size() && dense(sv, lw.opts.on("switch")) && lw.opts.on("tagswitch"))
+            lw.finish(unreachable_term());
+        else
+            no_arm_trap(lw, s, pos);
     }
     return bodies;
 }

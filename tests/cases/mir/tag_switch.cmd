@@ -1,0 +1,1 @@
+mir ../run/optimiser/tag_switch.zyl
