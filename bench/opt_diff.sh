@@ -75,7 +75,7 @@ WORDS+=",setstride,setindex"
 WORDS+=",inclfor,inclpar"
 WORDS+=",flatedit,flatorder,flatsearch,flatfirst,flatkeep,flatruns,flatwrap"
 WORDS+=",fiberslot,threadalloc,inttext,leafshort,parseshort,allocpoll"
-WORDS+=",withmap,withpush"
+WORDS+=",withmap,withpush,elemshare"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
