@@ -77,6 +77,7 @@ WORDS+=",flatedit,flatorder,flatsearch,flatfirst,flatkeep,flatruns,flatwrap"
 WORDS+=",fiberslot,threadalloc,inttext,leafshort,parseshort,allocpoll"
 WORDS+=",withmap,withpush"
 WORDS+=",tagswitch"
+WORDS+=",elemshare"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

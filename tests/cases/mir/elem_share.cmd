@@ -1,0 +1,1 @@
+mir ../run/optimiser/elem_share.zyl
