@@ -21,6 +21,7 @@
 #include "mir/lower/core/types.hpp"
 #include "mir/lower/data/enums.hpp"
 #include "mir/lower/own/unique.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
