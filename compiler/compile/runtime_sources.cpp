@@ -85,6 +85,9 @@ const char* const BAKED_GC_FLOOR_LIVE = "true # BAKED_GC_FLOOR_LIVE";
 const char* const BAKED_GC_SMALL = "true # BAKED_GC_SMALL";
 const char* const BAKED_GC_TINY = "true # BAKED_GC_TINY";
 const char* const BAKED_GC_PACE_SMALL = "true # BAKED_GC_PACE_SMALL";
+// The collector's room under 32 MiB live bound by 8 MiB or the live bytes
+// (twice them for a small heap that grows).
+const char* const BAKED_GC_STEADY = "true # BAKED_GC_STEADY";
 const char* const BAKED_LIST_FIT = "true # BAKED_LIST_FIT";
 const char* const BAKED_MAP_FIT = "true # BAKED_MAP_FIT";
 // A set's entries have no value word: 16 bytes, not 24.
@@ -510,6 +513,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("mainhand")) texts.back() = text::replace_all(texts.back(), BAKED_MAIN_HAND, "false");
         if (settings.off("forinline")) texts.back() = text::replace_all(texts.back(), BAKED_FOR_INLINE, "false");
         if (settings.off("gcpace")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PACE_SMALL, "false");
+        if (settings.off("gcsteady")) texts.back() = text::replace_all(texts.back(), BAKED_GC_STEADY, "false");
         if (settings.off("listfit")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_FIT, "false");
         if (settings.off("mapfit")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_FIT, "false");
         if (settings.off("setstride")) texts.back() = text::replace_all(texts.back(), BAKED_SET_STRIDE, "false");
