@@ -78,6 +78,8 @@ void fold_in(Func& g, const OptSwitches& sw);
 
 // The blocks reachable from the entry, in reverse post-order.
 Ids rpo(const Func& f);
+// Reads per value id: every instruction operand and every terminator use.
+Ids use_counts(const Func& f);
 // Merges instructions that compute the same value where the first one's
 // block dominates the other's. Checked arithmetic takes part: a later copy
 // can only fail where the first has failed already. With `copies`, a copy of

@@ -30,18 +30,6 @@ struct Candidate {
     int64_t limit = 0;
 };
 
-std::vector<int64_t> use_counts(const Func& f) {
-    std::vector<int64_t> n(f.vals.size(), 0);
-    for (const Block& b : f.blocks) {
-        for (const Inst& i : b.insts)
-            for (int64_t a : i.operands())
-                if (a >= 0 && size_t(a) < n.size()) n[size_t(a)] += 1;
-        for (int64_t a : b.term.uses())
-            if (a >= 0 && size_t(a) < n.size()) n[size_t(a)] += 1;
-    }
-    return n;
-}
-
 // The candidate at `blk`'s product k, if the ranges allow one.
 std::optional<Candidate> candidate(const Func& f, const std::vector<Def>& defs, const std::vector<VRange>& r,
                                    const std::vector<int64_t>& uses, int64_t blk, size_t k) {

@@ -8,14 +8,7 @@
 namespace zyl::mir {
 
 void compares_last(Func& f) {
-    Ids uses(f.vals.size(), 0);
-    for (const Block& blk : f.blocks) {
-        for (const Inst& i : blk.insts)
-            for (int64_t v : i.operands())
-                if (v >= 0) ++uses[size_t(v)];
-        for (int64_t v : blk.term.uses())
-            if (v >= 0) ++uses[size_t(v)];
-    }
+    Ids uses = use_counts(f);
     for (Block& blk : f.blocks) {
         int64_t c = blk.term.cond;
         auto& is = blk.insts;

@@ -78,14 +78,7 @@ void edge_selects(Func& f) {
         }
     }
     if (touched.empty()) return;
-    Ids uses(f.vals.size(), 0);
-    for (const Block& blk : f.blocks) {
-        for (const Inst& i : blk.insts)
-            for (int64_t v : i.operands())
-                if (v >= 0) ++uses[size_t(v)];
-        for (int64_t v : blk.term.uses())
-            if (v >= 0) ++uses[size_t(v)];
-    }
+    Ids uses = use_counts(f);
     // The flag and the value it picked, when nothing else reads them.
     for (size_t z : touched) {
         auto& ps = f.blocks[z].params;

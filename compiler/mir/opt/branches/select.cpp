@@ -15,18 +15,6 @@ namespace zyl::mir {
 
 namespace {
 
-Ids use_counts(const Func& g) {
-    Ids uses(g.vals.size(), 0);
-    for (const Block& blk : g.blocks) {
-        for (const Inst& i : blk.insts)
-            for (int64_t v : i.operands())
-                if (v >= 0) ++uses.at(v);
-        for (int64_t v : blk.term.uses())
-            if (v >= 0) ++uses.at(v);
-    }
-    return uses;
-}
-
 bool in_range_ifconv(const auto& xs, int64_t k) { return k >= 0 && k < int64_t(xs.size()); }
 
 bool feeds_at(const std::vector<bool>& feeds, int64_t v) { return in_range_ifconv(feeds, v) && feeds[size_t(v)]; }

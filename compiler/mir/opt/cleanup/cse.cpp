@@ -49,6 +49,18 @@ void facts_of(const Inst& c, size_t e, int64_t to, std::vector<BoundFact>& out) 
 
 }  // namespace
 
+Ids use_counts(const Func& f) {
+    Ids uses(f.vals.size(), 0);
+    for (const Block& b : f.blocks) {
+        for (const Inst& i : b.insts)
+            for (int64_t v : i.operands())
+                if (v >= 0) ++uses.at(size_t(v));
+        for (int64_t v : b.term.uses())
+            if (v >= 0) ++uses.at(size_t(v));
+    }
+    return uses;
+}
+
 Ids rpo(const Func& f) {
     Ids post = post_order(f);
     return Ids(post.rbegin(), post.rend());

@@ -16,17 +16,6 @@ std::unordered_map<int64_t, int64_t> const_values(const Func& f) {
     return out;
 }
 
-// Reads per value id: every instruction operand and every terminator use.
-Ids use_counts_simplify(const Func& f) {
-    Ids uses(f.vals.size(), 0);
-    for (const Block& b : f.blocks) {
-        for (const Inst& i : b.insts)
-            for (int64_t v : i.operands()) ++uses.at(v);
-        for (int64_t v : b.term.uses()) ++uses.at(v);
-    }
-    return uses;
-}
-
 Term jump_edge(const Term& t, size_t e) { return jump_to(t.targets[e], t.args[e]); }
 
 }  // namespace
@@ -184,7 +173,7 @@ void thread_known_branches(Func& f) {
 }
 
 void thread_bools(Func& f) {
-    Ids uses = use_counts_simplify(f);
+    Ids uses = use_counts(f);
     auto consts = const_values(f);
     auto candidate = [&](int64_t b) {
         const Block& blk = f.blocks[b];
@@ -226,7 +215,7 @@ void thread_bools(Func& f) {
 }
 
 void remove_dead(Func& f) {
-    Ids uses = use_counts_simplify(f);
+    Ids uses = use_counts(f);
     Ids def_block(f.vals.size(), -1), def_inst(f.vals.size(), -1);
     std::vector<std::vector<bool>> dead(f.blocks.size());
     for (size_t b = 0; b < f.blocks.size(); ++b) {
