@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/text.hpp"
+#include "mir/ir/loops.hpp"
 #include "mir/opt/later.hpp"
 
 namespace zyl::mir {
@@ -32,10 +33,8 @@ bool traps_observed(const Module& m) {
     return false;
 }
 
-struct Where {
-    int64_t block = -1;
-    int64_t at = -1;
-};
+// A place in the function: a block and an instruction's index in it.
+using Where = Def;
 
 // What a value reaches, for one candidate copy.
 enum class Reach : uint8_t { Copy, Field, Other, Bad };
@@ -49,7 +48,7 @@ struct Candidate {
     int64_t index;  // the element's index
 
     const Inst* def_of(int64_t v) const {
-        if (v < 0 || size_t(v) >= def.size() || def[size_t(v)].block < 0) return nullptr;
+        if (v < 0 || size_t(v) >= def.size() || def[size_t(v)].at < 0) return nullptr;
         return &f.blocks[size_t(def[size_t(v)].block)].insts[size_t(def[size_t(v)].at)];
     }
     // Copy: the copy or an address into it; Field: the list field itself;
@@ -230,11 +229,7 @@ bool shareable(const Candidate& c, Where at, std::vector<Where>& backs) {
 }
 
 void share_in(Func& f) {
-    std::vector<Where> def(f.vals.size());
-    for (size_t b = 0; b < f.blocks.size(); ++b)
-        for (size_t k = 0; k < f.blocks[b].insts.size(); ++k)
-            if (int64_t d = f.blocks[b].insts[k].dst; d >= 0 && size_t(d) < def.size())
-                def[size_t(d)] = {int64_t(b), int64_t(k)};
+    const std::vector<Def> def = defs_of(f);
     std::vector<std::pair<Where, std::vector<Where>>> found;
     for (size_t b = 0; b < f.blocks.size(); ++b)
         for (size_t k = 0; k < f.blocks[b].insts.size(); ++k) {
