@@ -65,7 +65,17 @@ OptVal list_method_more(Lower& lw, const Ty& e, const Val& r, const std::string&
     if (name == "concat" && vs.size() == 1) {
         if (!same_ty(vs[0].ty, r.ty))
             return lw.unsupported(pos, "`.concat()` of a `" + vs[0].ty.name() + "` onto a `" + r.ty.name() + "`");
-        int64_t c = lw.call("rt.list_copy", {r.id, width_of(lw, e)}, r.ty);
+        // In-place records are copied word by word onto a copy of the
+        // receiver; other records and lists in the result are its own, as
+        // in any copy of a list (a shallow copy shared them with it).
+        // With the word off, the runtime's copy boxes in-place records.
+        auto s = flat_struct_of(lw, e);
+        if (s && lw.opts.on("flatconcat")) {
+            Val c{copy_value(lw, r), r.ty};
+            flat_list_edit(lw, c, e, *s, "extend", pos, written, vs);
+            return c;
+        }
+        int64_t c = is_shared_ty(e) && !s ? copy_value(lw, r) : lw.call("rt.list_copy", {r.id, width_of(lw, e)}, r.ty);
         int64_t ys = lw.copy_if_place(written[0].value, vs[0]);
         lw.call("rt.list_extend", {c, ys, width_of(lw, e)}, Ty::Unit());
         return Val{c, r.ty};

@@ -685,16 +685,25 @@ OptVal lower_coll_method(Lower& lw, const Val& r, const std::string& name, const
             }
             return map_remove_value(lw, r, kid, vt, npos);
         }
-        if (name == "keys" && vs.empty()) return Val{keys_list(lw, r.id, kt), Ty::List(kt)};
+        // The lists are the caller's own: records and lists in them are
+        // copies, so a change to either side never reaches the other (a key
+        // changed in the map's storage would lose its entry). A map's own
+        // loop reads them by `#keys` and `#values`, and copies what it binds.
+        auto own = [&](int64_t l, const Ty& e) {
+            Ty lt = Ty::List(e);
+            if (name[0] == '#' || !is_shared_ty(e) || is_uniq(lw, e)) return Val{l, lt};
+            return Val{copy_value(lw, Val{l, lt}), lt};
+        };
+        if ((name == "keys" || name == "#keys") && vs.empty()) return own(keys_list(lw, r.id, kt), kt);
         if (name == "top" && vs.size() == 1 && vt.tag == TyTag::Int && kt.elem_bytes() == 8) {
             int64_t n = lw.convert(vs[0], Ty::Int(), expr_pos(args[0].value));
             return Val{lw.call("rt.map_top", {r.id, n}, Ty::List(kt)), Ty::List(kt)};
         }
-        if (name == "values" && vs.empty()) {
+        if ((name == "values" || name == "#values") && vs.empty()) {
             Ty lt = Ty::List(vt);
             int64_t w = vt.elem_bytes();
             if (w < 8) return Val{lw.call("rt.map_values_n", {r.id, lw.konst(w, Ty::Int())}, lt), lt};
-            return Val{lw.call("rt.map_values", {r.id}, lt), lt};
+            return own(lw.call("rt.map_values", {r.id}, lt), vt);
         }
         if (name == "get" && vs.size() == 1) return map_get(lw, r, key(), vt, npos);
         if (name == "get_or" && vs.size() == 2) {
@@ -1027,7 +1036,8 @@ void for_pairs(Lower& lw, const std::string& x, const ast::Expr& iter, const Val
         return;
     }
     for (const char* w : {"keys", "values"}) {
-        ast::Stmt::Let let{std::string("#f") + w + num, p, false, method_of(map_local(fm, p), w, p), std::nullopt};
+        ast::Stmt::Let let{std::string("#f") + w + num, p, false,
+                           method_of(map_local(fm, p), std::string("#") + w, p), std::nullopt};
         lw.lower_stmt(ast::Stmt{let});
     }
     ast::Expr i = map_local("#fi" + num, p);

@@ -6,6 +6,9 @@
 #include "mir/lower/collections/lists.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/collections/maps.hpp"
+#include "mir/lower/core/types.hpp"
+#include "mir/lower/data/structs.hpp"
+#include "mir/lower/own/unique.hpp"
 
 namespace zyl::mir {
 
@@ -102,7 +105,12 @@ OptVal lower_vocab(Lower& lw, const Val& r, const std::string& name, const std::
         // `filter` is the same method on that list.
         Ty lt = Ty::List(r.ty.e());
         lw.declare(me, lt, keys_list(lw, r.id, r.ty.e()));
-        if (name == "to_list" && args.empty()) return lw.lower_value(vname(me, pos), lt);
+        if (name == "to_list" && args.empty()) {
+            // The list's records and lists are its own, not the set's.
+            auto l = lw.lower_value(vname(me, pos), lt);
+            if (!l || !is_shared_ty(lt.e()) || is_uniq(lw, lt.e())) return l;
+            return Val{copy_value(lw, *l), lt};
+        }
         if (name != "filter") return lw.lower_method(vname(me, pos), name, pos, args, std::nullopt);
     } else {
         lw.declare(me, r.ty, r.id);

@@ -1,0 +1,1 @@
+mir flat_concat.zyl
