@@ -165,8 +165,9 @@ void Gen::prim(const mir::Inst& i) {
             }
             return put_gpr(i.dst, d);
         }
-        // Lowered as a call, never an instruction.
+        // Lowered as a call or a stack area, never an instruction.
         case Prim::ImportCall:
+        case Prim::StackRoom:
         case Prim::Invalid: break;
     }
     a.fail("a64: unknown primitive " + i.name);

@@ -67,8 +67,9 @@ void Gen::prim(const mir::Inst& i) {
         case Prim::Popcount:
         case Prim::Ctz:
         case Prim::Clz: return prim_count(i);
-        // Lowered as a call, never an instruction.
+        // Lowered as a call or a stack area, never an instruction.
         case Prim::ImportCall:
+        case Prim::StackRoom:
         case Prim::Invalid: break;
     }
     a.fail("x64: unknown primitive " + i.name);

@@ -31,6 +31,8 @@ void stackify(Module& m, const OptSwitches& sw = {});
 void pure_calls(Module& m, const OptSwitches& sw = {});
 void memoize(Module& m, const OptSwitches& sw = {});
 void reuse_lists(Module& m, const OptSwitches& sw = {});
+// Lists a function makes and keeps to itself are freed as it returns.
+void free_local_lists(Module& m, const OptSwitches& sw = {});
 // Copies of list elements stored back unseen become the elements themselves.
 void share_elements(Module& m, const OptSwitches& sw = {});
 // A conversion of a literal text whose result is only read, made once at

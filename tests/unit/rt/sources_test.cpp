@@ -60,7 +60,7 @@ const std::set<std::string>& prims() {
         "atomic_store", "atomic_xchg", "atomic_add", "atomic_cas", "sp",        "clone",        "restart",
         "sigreturn",  "win_arg0",    "import_call", "fn_addr",    "gc_regs",    "globals_end",
         "teb",        "ctx_save",    "ctx_jump",    "cpu",         "prefetch",     "mulhu",
-        "pload32",    "pstore32"};
+        "pload32",    "pstore32",    "stack_room"};
     return names;
 }
 

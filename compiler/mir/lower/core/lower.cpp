@@ -370,6 +370,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     if (!rt) {
         m.rt_assumed = ALWAYS_RT();
         m.rt_assumed.push_back("rt.list_new_for_zero");
+        m.rt_assumed.push_back("rt.list_local_free");
     }
     std::vector<Problem> bad;
     for (const auto& t : optimize(m, opts))
@@ -473,6 +474,9 @@ void Lower::lower_rt(const ast::Program& rt) {
                     if (i.opcode == Opcode::Call && i.name == "rt.str_cat") rt_queue.push_back("rt.str_append");
                     // and take an interpolation from the builder.
                     if (i.opcode == Opcode::Call && i.name == "rt.sb_text") rt_queue.push_back("rt.sb_text_onto");
+                    // A list kept to its function is freed as it returns.
+                    if (i.opcode == Opcode::Call && (is_list_new(i.name) || i.name == "rt.str_chars"))
+                        rt_queue.push_back("rt.list_local_free");
                     // A counted loop may size such a list up front.
                     if (i.opcode == Opcode::Call && i.name != "rt.list_new" && is_list_new(i.name)) {
                         rt_queue.push_back("rt.list_new_for_leaf");

@@ -25,20 +25,39 @@ Ty prim_ty(PrimRes r) {
 
 }  // namespace
 
+namespace {
+
+// A literal of up to nine digits, or -1.
+int64_t small_literal(const ast::Expr& x) {
+    const auto* lit = std::get_if<ast::Expr::Int>(&x.v);
+    bool digits = lit && !lit->value.empty() && lit->value.size() < 10 &&
+                  std::all_of(lit->value.begin(), lit->value.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return digits ? std::stoll(lit->value) : -1;
+}
+
+}  // namespace
+
 OptVal lower_prim(Lower& lw, const std::string& name, const std::vector<ast::Arg>& args) {
     Prim p = prim_by_text(name);
     // The runtime's words are numbered by hand; one past the last would be
     // the program's first constant slot.
     if (p == Prim::Global && !args.empty()) {
-        const ast::Expr& x = args[0].value;
-        const auto* lit = std::get_if<ast::Expr::Int>(&x.v);
-        bool digits = lit && !lit->value.empty() && lit->value.size() < 10 &&
-                      std::all_of(lit->value.begin(), lit->value.end(), [](char c) { return c >= '0' && c <= '9'; });
-        if (!digits || std::stoll(lit->value) >= RUNTIME_WORDS) {
-            lw.problem(expr_pos(x), "a runtime global word is a number below " + std::to_string(RUNTIME_WORDS) +
-                                        " (RUNTIME_WORDS in mir/ir/module_facts.hpp; raise it for more words)");
+        int64_t w = small_literal(args[0].value);
+        if (w < 0 || w >= RUNTIME_WORDS) {
+            lw.problem(expr_pos(args[0].value), "a runtime global word is a number below " +
+                                                    std::to_string(RUNTIME_WORDS) +
+                                                    " (RUNTIME_WORDS in mir/ir/module_facts.hpp; raise it for more words)");
             return std::nullopt;
         }
+    }
+    // Room in the frame is sized as the function is built.
+    if (p == Prim::StackRoom && args.size() == 1) {
+        int64_t bytes = small_literal(args[0].value);
+        if (bytes < 1) {
+            lw.problem(expr_pos(args[0].value), "stack_room takes a number of bytes from 1 to 999999999");
+            return std::nullopt;
+        }
+        return Val{lw.emit(packed(-1, Opcode::Salloc, {}, bytes, 0.0, "", -1), Ty::Int()), Ty::Int()};
     }
     bool symbolic = prim_info(p).sym;
     std::string symbol;

@@ -262,6 +262,8 @@ bool inlinable_upto(const Func& f, bool allow_alloc, int64_t limit) {
             if (i.prim == Prim::Syscall || i.prim == Prim::Clone) return false;
             // Code that reads its own frame or the machine state must keep it.
             if (machine_prim(i.prim)) return false;
+            // A runtime function's stack room is the stack below its caller.
+            if (i.opcode == Opcode::Salloc && in_runtime_inline(n)) return false;
         }
         if (targets_entry_inline(b.term)) return false;
         size += count(b.insts);

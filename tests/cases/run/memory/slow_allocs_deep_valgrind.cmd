@@ -1,0 +1,1 @@
+build slow_allocs_deep.zyl -o "$TMPDIR/deep"
