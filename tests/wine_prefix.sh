@@ -18,7 +18,11 @@ C
 x86_64-w64-mingw32-gcc -shared -O2 -o "$dir/bcryptprimitives.dll" "$dir/prng.c" -ladvapi32
 # The boot's own server is let go before the lasting one starts: one started
 # while it winds down finds it still there and exits, leaving none.
-wineboot -i </dev/null >/dev/null 2>&1 || true
+# The boot links the prefix's user folders (Desktop, Documents) to HOME and
+# its menu builder writes menus and file types below HOME: both stay in DIR,
+# so that a run never touches the user's own files.
+mkdir -p "$dir/home"
+HOME="$dir/home" WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d" wineboot -i </dev/null >/dev/null 2>&1 || true
 # No debugger for a fault: wine's own late fault as a loaded process ends
 # would otherwise start winedbg, which can sit until the run's time-out.
 wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f </dev/null >/dev/null 2>&1 || true
