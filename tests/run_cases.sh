@@ -348,7 +348,7 @@ case "${ZYL_CASE_TARGET:-}" in
       cat "$tmp/wine.log"
       exit 1
     fi
-    export WINEPREFIX="$tmp/wine/prefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+    export WINEPREFIX="$tmp/wine/prefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
     # Debian's wine finds the server in a folder below TMPDIR that the
     # prefix names, and each case has a TMPDIR of its own: every run started
     # a server and a whole wine session beside the shared one (services,
