@@ -375,6 +375,9 @@ run_job() {
   # (and, under ZYL_CASE_CACHE, by a later stress round's build of it).
   local cache="${dir#"$CASES/"}/$name"
   export TMPDIR="$s/tmp" HOME="$s/home" ZYL_CACHE_DIR="${ZYL_CASE_CACHE:-$tmp/cache}/${cache//\//_}"
+  # Nor do the other places found from the environment lead to the user's
+  # own folders (a package home, a trash, a cache); a case sets its own.
+  unset ZYL_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_CONFIG_HOME LOCALAPPDATA
   export ZYL_TARGET_OUT="$s/target"
   VARIANT=
   if [ "${q_off[i]}" != @unset@ ]; then export ZYL_OPT_OFF="${q_off[i]}"; VARIANT="ZYL_OPT_OFF=${q_off[i]}"; fi
