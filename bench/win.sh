@@ -18,7 +18,7 @@ names=("$@")
 command -v wine >/dev/null || { echo "win.sh: wine is not installed (packages wine, wine64)" >&2; exit 2; }
 command -v x86_64-w64-mingw32-gcc >/dev/null || { echo "win.sh: needs gcc-mingw-w64-x86-64" >&2; exit 2; }
 tmp="$(mktemp -d)"
-export WINEPREFIX="$tmp/prefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+export WINEPREFIX="$tmp/prefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$tmp"' EXIT
 # wine 8.0 has no bcryptprimitives.dll: a stand-in for ProcessPrng.
 cat >"$tmp/prng.c" <<'C'

@@ -45,7 +45,8 @@ for doc in "${DOCS[@]}"; do
     work="$scratch/run-$(basename "$doc" .md)-$k"
     mkdir -p "$work/tmp"
     cp "$src" "$work/sample.zyl"
-    (cd "$work" && env -u ZYL_ALLOW TMPDIR="$work/tmp" HOME="$work" ZYL_ROOT="$ROOT" \
+    # The build cache too: with XDG_CACHE_HOME set it was the user's own.
+    (cd "$work" && env -u ZYL_ALLOW TMPDIR="$work/tmp" HOME="$work" ZYL_CACHE_DIR="$work/cache" ZYL_ROOT="$ROOT" \
       timeout -k 10 "$limit" "$EXE" run sample.zyl >"$work/out" 2>"$work/err" </dev/null)
     status=$?
     if [ "$status" = 124 ]; then

@@ -348,7 +348,7 @@ case "${ZYL_CASE_TARGET:-}" in
       cat "$tmp/wine.log"
       exit 1
     fi
-    export WINEPREFIX="$tmp/wine/prefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+    export WINEPREFIX="$tmp/wine/prefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
     # Debian's wine finds the server in a folder below TMPDIR that the
     # prefix names, and each case has a TMPDIR of its own: every run started
     # a server and a whole wine session beside the shared one (services,
@@ -375,6 +375,9 @@ run_job() {
   # (and, under ZYL_CASE_CACHE, by a later stress round's build of it).
   local cache="${dir#"$CASES/"}/$name"
   export TMPDIR="$s/tmp" HOME="$s/home" ZYL_CACHE_DIR="${ZYL_CASE_CACHE:-$tmp/cache}/${cache//\//_}"
+  # Nor do the other places found from the environment lead to the user's
+  # own folders (a package home, a trash, a cache); a case sets its own.
+  unset ZYL_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_CONFIG_HOME LOCALAPPDATA
   export ZYL_TARGET_OUT="$s/target"
   VARIANT=
   if [ "${q_off[i]}" != @unset@ ]; then export ZYL_OPT_OFF="${q_off[i]}"; VARIANT="ZYL_OPT_OFF=${q_off[i]}"; fi

@@ -150,6 +150,7 @@ stress_case() {
   local cache="${dir#"$CASES/"}/$name"
   cache="${ZYL_CASE_CACHE:+$ZYL_CASE_CACHE/${cache//\//_}}"
   export TMPDIR="$s/tmp" HOME="$s/home" ZYL_CACHE_DIR="${cache:-$s/cache}" ZYL_ROOT="$ROOT"
+  unset ZYL_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_CONFIG_HOME LOCALAPPDATA
   # The case's own environment, as the case runner reads it.
   local unset=() sets=() line own_schedule="" own_threads=""
   if [ -f "$dir/$name.env" ]; then

@@ -9,7 +9,7 @@ dir="${1:?}"
 mkdir -p "$dir"
 command -v wine >/dev/null || { echo "wine is not installed (packages wine, wine64)"; exit 2; }
 command -v x86_64-w64-mingw32-gcc >/dev/null || { echo "needs gcc-mingw-w64-x86-64"; exit 2; }
-export WINEPREFIX="$dir/prefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+export WINEPREFIX="$dir/prefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 cat >"$dir/prng.c" <<'C'
 #include <windows.h>
 BOOLEAN WINAPI SystemFunction036(PVOID, ULONG);
@@ -18,7 +18,11 @@ C
 x86_64-w64-mingw32-gcc -shared -O2 -o "$dir/bcryptprimitives.dll" "$dir/prng.c" -ladvapi32
 # The boot's own server is let go before the lasting one starts: one started
 # while it winds down finds it still there and exits, leaving none.
-wineboot -i </dev/null >/dev/null 2>&1 || true
+# The boot links the prefix's user folders (Desktop, Documents) to HOME: a
+# home in DIR, so that a run never touches the user's own files. The menu
+# builder, which wrote menus and file types below HOME, is off for every run.
+mkdir -p "$dir/home"
+HOME="$dir/home" wineboot -i </dev/null >/dev/null 2>&1 || true
 # No debugger for a fault: wine's own late fault as a loaded process ends
 # would otherwise start winedbg, which can sit until the run's time-out.
 wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f </dev/null >/dev/null 2>&1 || true

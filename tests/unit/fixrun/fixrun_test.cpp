@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "fixrun/fixrun.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
@@ -25,10 +27,23 @@ Diag diag(const std::string& rule, ast::Pos pos, std::vector<fix::Fix> fixes, bo
     return Diag{rule, pos, warning, std::move(fixes)};
 }
 
+// The fixtures' folders, removed as the binary ends (each run left its
+// folders behind in /tmp).
+struct Scratch {
+    std::string root;
+    Scratch() {
+        char tmpl[] = "/tmp/zyl-fixrun-XXXXXX";
+        root = ::mkdtemp(tmpl);
+    }
+    ~Scratch() { std::filesystem::remove_all(root); }
+};
+
 // A file in a fresh folder of its own.
 std::string fixture(const std::string& name, const std::string& body) {
-    char tmpl[] = "/tmp/zyl-fixrun-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    static Scratch scratch;
+    static int made = 0;
+    std::string dir = scratch.root + "/" + std::to_string(made++);
+    std::filesystem::create_directory(dir);
     std::string path = dir + "/" + name;
     EXPECT_TRUE(fs::write_text(path, body).ok());
     return path;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "built.hpp"
+#include "run_limit.hpp"
 
 namespace zyl::rt_test {
 
@@ -28,6 +29,12 @@ inline std::string read_file(const std::string& path) {
 // A wine run whose program never ran (a failed status with nothing on
 // either stream: wine itself gave up starting it, now and then on a loaded
 // machine) is run again, twice at most; these programs always print.
+// The hang guard of a wine run, as a timeout(1) command's start: on two busy
+// cores wine's start alone may take many seconds.
+inline std::string wine_limit() {
+    return "timeout " + std::to_string(test_support::RUN_LIMIT_MS / 1000) + " ";
+}
+
 inline int wine_shell(const std::string& cmd, const std::string& out, const std::string& err) {
     int st = shell(cmd);
     for (int again = 0; again < 2 && st != 0 && read_file(out).empty() && read_file(err).empty(); again++) st = shell(cmd);
@@ -64,7 +71,7 @@ protected:
     };
 
     static std::string env_of(const std::string& d) {
-        return "WINEPREFIX='" + d + "/prefix' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' ";
+        return "WINEPREFIX='" + d + "/prefix' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d' ";
     }
 
     static Prefix& prefix() {

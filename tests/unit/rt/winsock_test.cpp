@@ -13,6 +13,7 @@ namespace {
 using rt_test::Built;
 using rt_test::read_file;
 using rt_test::shell;
+using rt_test::wine_limit;
 using rt_test::wine_shell;
 
 class WineSockets : public rt_test::WinePrefix {};
@@ -62,7 +63,8 @@ TEST_F(WineSockets, SocketsHostsAndPoller) {
           "    print(rt.sock_error_of(d))\n",
         "x86_64-windows");
     ASSERT_EQ(b.why(), "");
-    int st = wine_shell("cd '" + b.dir() + "' && " + env() + "timeout 60 wine main.exe </dev/null >out.txt 2>err.txt",
+    int st = wine_shell("cd '" + b.dir() + "' && " + env() + wine_limit() +
+                            "wine main.exe </dev/null >out.txt 2>err.txt",
                         b.dir() + "/out.txt", b.dir() + "/err.txt");
     EXPECT_EQ(read_file(b.dir() + "/out.txt"),
               "0\n-4\n-11\n-115\n-5\n-98\n-103\n-104\n-32\n-110\n-111\n-113\n"
@@ -87,8 +89,8 @@ TEST_F(WineSockets, RootsComeFromTheSystemStore) {
     std::string c = dir() + "/prefix/drive_c";
     std::filesystem::copy_file(b.exe(), c + "/roots.exe", std::filesystem::copy_options::overwrite_existing);
     int st = wine_shell("cd '" + c + "' && " + env() +
-                            "env -u SSL_CERT_FILE -u SSL_CERT_DIR timeout 60 wine roots.exe </dev/null >'" + b.dir() +
-                            "/out.txt' 2>'" + b.dir() + "/err.txt'",
+                            "env -u SSL_CERT_FILE -u SSL_CERT_DIR " + wine_limit() + "wine roots.exe </dev/null >'" +
+                            b.dir() + "/out.txt' 2>'" + b.dir() + "/err.txt'",
                         b.dir() + "/out.txt", b.dir() + "/err.txt");
     EXPECT_EQ(read_file(b.dir() + "/out.txt"), "true\ntrue\n");
     EXPECT_EQ(read_file(b.dir() + "/err.txt"), "");

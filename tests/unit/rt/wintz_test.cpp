@@ -12,6 +12,7 @@ namespace {
 using rt_test::Built;
 using rt_test::read_file;
 using rt_test::shell;
+using rt_test::wine_limit;
 using rt_test::wine_shell;
 
 class WineTimeZones : public rt_test::WinePrefix {};
@@ -101,7 +102,7 @@ TEST_F(WineTimeZones, OffsetsFromTheWindowsRules) {
     Built win(OFFSETS, "x86_64-windows");
     ASSERT_EQ(win.why(), "");
     int st = wine_shell("cd '" + win.dir() + "' && " + env() +
-                            "env -u TZDIR timeout 60 wine main.exe </dev/null >out.txt 2>err.txt",
+                            "env -u TZDIR " + wine_limit() + "wine main.exe </dev/null >out.txt 2>err.txt",
                         win.dir() + "/out.txt", win.dir() + "/err.txt");
     EXPECT_EQ(read_file(win.dir() + "/out.txt"), EXPECTED);
     EXPECT_EQ(read_file(win.dir() + "/err.txt"), "");
@@ -132,7 +133,7 @@ TEST_F(WineTimeZones, SystemZoneFromWindows) {
                                            {"Pacific/Marquesas", "Pacific/Marquesas"},
                                            {"Australia/Eucla", "Australia/Eucla"}}) {
         int st = wine_shell("cd '" + b.dir() + "' && " + env() + "TZ='" + c.host +
-                                "' timeout 60 wine main.exe </dev/null >out.txt 2>err.txt",
+                                "' " + wine_limit() + "wine main.exe </dev/null >out.txt 2>err.txt",
                             b.dir() + "/out.txt", b.dir() + "/err.txt");
         EXPECT_EQ(read_file(b.dir() + "/out.txt"), c.windows + "\n") << c.host << ": " << read_file(b.dir() + "/err.txt");
         EXPECT_EQ(st, 0);

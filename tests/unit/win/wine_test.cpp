@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "pattern.hpp"
+#include "run_limit.hpp"
 
 namespace {
 
@@ -92,8 +93,12 @@ protected:
         // Makes the prefix once, quietly, and keeps one wine server for all
         // the runs (each would otherwise start and end its own). The boot's
         // own server is let go first: a second one started while it winds
-        // down finds it still there and exits, leaving none.
-        shell("cd " + quote(dir) + " && " + env() + " wineboot -i >/dev/null 2>&1");
+        // down finds it still there and exits, leaving none. The boot links
+        // the prefix's user folders (Desktop, Documents) to a home below DIR,
+        // never the user's own.
+        fs::create_directories(dir + "/home");
+        shell("cd " + quote(dir) + " && " + env() + " HOME=" + quote(dir + "/home") +
+              " wineboot -i >/dev/null 2>&1");
         shell("cd " + quote(dir) + " && " + env() + " wineserver -w >/dev/null 2>&1");
         start_server();
     }
@@ -116,8 +121,16 @@ protected:
     }
 
     static std::string env() {
-        return "WINEPREFIX=" + quote(dir + "/prefix") + " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' ";
+        // No menu builder: a run on a console starts wine's desktop, which
+        // ran it and wrote menus and file types below HOME.
+        return "WINEPREFIX=" + quote(dir + "/prefix") +
+               " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d' ";
     }
+
+    // The hang guard of a run that could block for good, as a timeout(1)
+    // command's start: on two busy cores wine's start alone may take many
+    // seconds.
+    static std::string limit() { return " timeout " + std::to_string(zyl::test_support::RUN_LIMIT_MS / 1000) + " "; }
 
     // The compiler, with a build cache of this run's own.
     static std::string zyl() { return "ZYL_CACHE_DIR=" + quote(dir + "/cache") + " " + quote(ROOT + "/zyl"); }
@@ -1441,19 +1454,19 @@ fn main() ! proc.ProcError
     EXPECT_EQ(r.out, read(ROOT + "/tests/cases/run/threads/timeout_waits.out"));
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string trap = "trap[run.limit.1]: run took longer than --timeout 150 ms (raise it, or find the loop)";
-    // The writer of the pipe stays for 90 s, holding none of the test's own
-    // streams; the run must end long before (a minute at most, however
-    // busy the machine).
+    // The writer of the pipe, holding none of the test's own streams, stays
+    // until the run has ended (its time-out, or the hang guard's).
     std::string fifo = dir + "/stdin.fifo";
     ASSERT_EQ(shell("rm -f " + quote(fifo) + " && mkfifo " + quote(fifo)), 0);
     std::string err = dir + "/stdin.err";
-    int st = shell("cd " + quote(dir) + " && (sleep 90 >" + quote(fifo) + " 2>/dev/null </dev/null &) && " + env() +
-                   " timeout 60 wine waits.exe stdin <" + quote(fifo) + " >/dev/null 2>" + quote(err));
+    int st = shell("cd " + quote(dir) + " && { sleep 3600 >" + quote(fifo) + " 2>/dev/null </dev/null & w=$!; } && " +
+                   env() + limit() + "wine waits.exe stdin <" + quote(fifo) + " >/dev/null 2>" + quote(err) +
+                   "; st=$?; kill $w; exit $st");
     EXPECT_EQ(st, 1);
     EXPECT_EQ(read(err).substr(0, trap.size()), trap);
     if (!have("script")) GTEST_SKIP() << "script (util-linux) is not installed: no console for the read";
     std::string out = dir + "/console.out";
-    st = shell("cd " + quote(dir) + " && " + env() + " timeout 60 script -qec " +
+    st = shell("cd " + quote(dir) + " && " + env() + limit() + "script -qec " +
                quote("wine waits.exe stdin 2>" + quote(err)) + " /dev/null </dev/null >" + quote(out));
     EXPECT_EQ(st, 1) << read(out);
     EXPECT_EQ(read(err).substr(0, trap.size()), trap);
@@ -1482,8 +1495,9 @@ TEST_F(Wine, ConsoleSignals) {
           "        print(ch.recv_for(10000))\n"
           "        print(ch.recv_for(50))\n"
           "        return\n"
-          "    # The handler runs on a thread of its own: time for it to end the program.\n"
-          "    time.sleep_ms(10000)\n"
+          "    # The handler runs on a thread of its own, and ends the program; the\n"
+          "    # sleep only keeps a run where it doesn't from going on for good.\n"
+          "    time.sleep_ms(600000)\n"
           "    print(\"not reached\")\n");
     ASSERT_EQ(build_windows(dir, "sig"), "");
     auto on_console = [&](const std::string& args) {
@@ -1521,11 +1535,11 @@ TEST_F(Wine, CtrlCOnFullPipe) {
           "    time.sleep_ms(100000)\n");
     ASSERT_EQ(build_windows(dir, "full"), "");
     // The FIFO is held open for both ends here and filled (64 KiB, a pipe's
-    // room); a run still there after a minute is ended, so the test fails.
+    // room); a run still there past the hang guard is ended, so the test fails.
     std::string fifo = dir + "/full.fifo", o = dir + "/full.out";
     shell("rm -f " + quote(fifo));
     int st = shell("cd " + quote(dir) + " && mkfifo " + quote(fifo) + " && exec 3<>" + quote(fifo) +
-                   " && head -c 65536 /dev/zero >&3 && " + env() + " timeout 60 script -qec " +
+                   " && head -c 65536 /dev/zero >&3 && " + env() + limit() + "script -qec " +
                    quote("wine " + quote(dir + "/full.exe") + " >" + quote(fifo) + "; echo status $?") +
                    " /dev/null </dev/null >" + quote(o));
     std::string out;

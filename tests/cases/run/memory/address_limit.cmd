@@ -1,0 +1,1 @@
+run address_limit.zyl
