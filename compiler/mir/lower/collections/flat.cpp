@@ -489,8 +489,8 @@ void flat_scan(Lower& lw) {
                         // them are objects.
                         bool listed = text::starts_with(i.name, "rt.map_keys") || text::starts_with(i.name, "rt.map_values");
                         Ty r = listed && i.dst >= 0 ? ty_of(i.dst) : Ty::Unknown();
-                        if (r.tag == TyTag::List && r.e().tag == TyTag::Struct && flat_ok(lw, r.e().n))
-                            flat_box(lw, r.e().n);
+                        if (r.tag == TyTag::List)
+                            if (auto k = flat_key_of(lw, r.e())) flat_box(lw, *k);
                         continue;
                     }
                 }
