@@ -1,6 +1,8 @@
 // Rewrites of other languages' habits on one line: a C `for` header, a typed
 // empty collection, a join with the separator as receiver, padding a number,
 // and printf-style formats.
+#include <algorithm>
+
 #include "fix/resolvers.hpp"
 #include "fix/scan.hpp"
 #include "host/text.hpp"
@@ -16,6 +18,10 @@ static bool all_word(const std::string& s) {
     for (char32_t c : text::chars(s))
         if (!is_word(c)) return false;
     return true;
+}
+
+static bool all_digits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::optional<std::string> c_for_range(const std::string& inside) {
@@ -44,16 +50,33 @@ std::optional<std::string> c_for_range(const std::string& inside) {
     while (lead < after_var.size() && text::is_space(after_var[lead])) ++lead;
     std::string rest = text::from_chars(after_var, lead);
     std::string range_op, to;
+    bool down = false;
     if (text::starts_with(rest, "<=")) {
         to = trim_space(rest.substr(2));
         range_op = "..=";
     } else if (text::starts_with(rest, "<")) {
         to = trim_space(rest.substr(1));
         range_op = "..";
+    } else if (text::starts_with(rest, ">=")) {
+        to = trim_space(rest.substr(2));
+        down = true;
+    } else if (text::starts_with(rest, ">")) {
+        // `k > 0` stops after 1: the range's low end is one past the bound.
+        to = trim_space(rest.substr(1));
+        bool minus = !to.empty() && to[0] == '-';
+        if (all_digits(minus ? to.substr(1) : to) && to.size() < 18) to = std::to_string(std::stoll(to) + 1);
+        else if (!to.empty()) to += " + 1";
+        down = true;
     } else {
         return std::nullopt;
     }
     if (to.empty()) return std::nullopt;
+    // A count down is the range's list reversed: a range has no `reversed`.
+    if (down) {
+        if (step != var + "--" && step != "--" + var && step != var + "-=1" && step != var + "=" + var + "-1")
+            return std::nullopt;
+        return var + " in [" + var + " for " + var + " in " + to + "..=" + from + "].reversed()";
+    }
     if (step != var + "++" && step != "++" + var && step != var + "+=1" && step != var + "=" + var + "+1")
         return std::nullopt;
     return var + " in " + from + range_op + to;

@@ -99,6 +99,20 @@ std::optional<Signature> parameter_list(Parser& p, bool ext, bool has_owner, con
                 p.i += 2;
                 mutable_ = true;
             }
+            // Go's `xs []int` and `m map[string]int`: a list's and a map's type.
+            if ((p.at_sym("[") && p.sym_at_is(1, "]")) ||
+                (p.tag() == TokTag::Ident && p.peek().text == "map" && p.sym_at_is(1, "["))) {
+                int64_t after = 0;
+                std::string go = go_type_text(p.tokens, p.i, after);
+                auto end = after > p.i ? p.tok_end(after - 1) : std::nullopt;
+                if (!go.empty() && end) {
+                    p.error_fix(rules::code(Rule::gram_fn_2), p.here(),
+                                "ZYL writes a list's type `List[T]` and a map's `Map[K, V]`",
+                                "write `" + name->name + " " + go + "`", "write `" + go + "`",
+                                {fix::span(p.here(), *end, go)});
+                    return std::nullopt;
+                }
+            }
             bool bare = !ext && (p.at_sym(",") || p.at_sym(")"));
             auto ty = p.type_ref("the parameter's type (written `name Type`)", rules::code(Rule::gram_fn_2));
             // Python's `def f(a, b)`: reported, and read on with no type, so

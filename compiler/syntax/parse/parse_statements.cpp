@@ -1,6 +1,7 @@
 // Statements: the line layer, dispatch, bindings with their else parts,
 // assignments and the simple statements.
 #include <algorithm>
+#include <set>
 
 #include "host/text.hpp"
 #include "syntax/parse/parser.hpp"
@@ -396,6 +397,20 @@ OptStmt Parser::foreign_binding() {
         attach(title, edits);
     } else if (sym_at_is(2, ":")) {
         typed_foreign_binding(w == "var");
+    } else if (w == "var" && tag_of(1) == TokTag::Ident) {
+        // Go's `var count int = 0`.
+        int64_t after = 0;
+        std::string ty = go_type_text(tokens, i + 2, after);
+        if (!ty.empty() && after > i + 2 && after < (int64_t)tokens.size() && text_is(tokens[after].tok, TokTag::Sym, "="))
+            typed_binding_fix(true, i + 1, i + 2, after, after, ty);
+    } else if (w == "const" && tag_of(1) == TokTag::Ident && tag_of(2) == TokTag::Ident && sym_at_is(3, "=")) {
+        // C's and C++'s `const int n = 3;`.
+        static const std::pair<const char*, const char*> c_names[] = {
+            {"int", "int"}, {"long", "int"}, {"short", "int"}, {"double", "float"}, {"bool", "bool"}, {"char", "char"}};
+        std::string ty;
+        for (auto [c, z] : c_names)
+            if (peek_at(1).text == c) ty = z;
+        typed_binding_fix(false, i + 2, i + 1, i + 2, i + 3, ty);
     }
     return std::nullopt;
 }
@@ -412,12 +427,20 @@ void Parser::typed_foreign_binding(bool changeable, int64_t name_off) {
         else if (t.text == "=" && depth == 0) break;
     }
     if (eq >= n || !(tokens[eq].tok.tag == TokTag::Sym && tokens[eq].tok.text == "=") || eq == i + name_off + 2) return;
+    typed_binding_fix(changeable, i + name_off, i + name_off + 2, eq, eq, rust_type_text(tokens, i + name_off + 2, eq));
+}
+
+// The fix of a declaration whose name is token name_k, its type tokens
+// [type_from, type_to) (written: their type here, "" when unknown) and its
+// `=` token eq: the name bound with `:=` to the value.
+void Parser::typed_binding_fix(bool changeable, int64_t name_k, int64_t type_from, int64_t type_to, int64_t eq,
+                               const std::string& written) {
+    int64_t n = (int64_t)tokens.size();
     int64_t end = eq + 1;
     while (end < n && tokens[end].tok.tag != TokTag::Newline && tokens[end].tok.tag != TokTag::Eof) end++;
     int64_t from = eq + 1;
     if (from + 1 < end && tokens[from].tok.text == "vec" && tokens[from + 1].tok.tag == TokTag::Sym && tokens[from + 1].tok.text == "!") from += 2;
     if (from >= end) return;
-    std::string written = rust_type_text(tokens, i + name_off + 2, eq);
     std::string shown = evident_type(tokens, from, end);
     bool sure = !written.empty() && written == shown;
     // `let v: Vec<String> = Vec::new();`: the written type's constructor.
@@ -425,16 +448,31 @@ void Parser::typed_foreign_binding(bool changeable, int64_t name_off) {
     bool made = end - from == 6 && tokens[from].tok.tag == TokTag::Ident && sym(from + 1, ":") && sym(from + 2, ":") &&
                 tokens[from + 3].tok.text == "new" && sym(from + 4, "(") && sym(from + 5, ")") && !written.empty() &&
                 (written.rfind("List[", 0) == 0 || written.rfind("Map[", 0) == 0 || written.rfind("Set[", 0) == 0);
-    ast::Pos pos = here(), np = tok_pos(i + name_off);
-    ast::Pos name_end = tok_end(i + name_off).value_or(np), eq_end = tok_end(eq).value_or(tok_pos(eq));
+    ast::Pos pos = here(), np = tok_pos(name_k);
+    ast::Pos name_end = tok_end(name_k).value_or(np), eq_end = tok_end(eq).value_or(tok_pos(eq));
     fix::Edit first = changeable ? fix::span(pos, np, "mut ") : fix::delete_(pos, np);
     std::vector<fix::Edit> edits{first, fix::span(name_end, eq_end, " :=")};
     if (made) {
         edits.push_back(fix::span(tok_pos(from), tok_end(end - 1).value_or(tok_pos(end - 1)), written + "()"));
         sure = true;
     }
+    // Swift's `var x: Double = 7` holds 7.0: the whole number is written as
+    // a float (the digits alone, so that `0x10` is left).
+    static const std::set<std::string> float_words{"float", "f64", "double", "Double", "Float", "float64", "float32", "Float64"};
+    int64_t lit = from < end && sym(from, "-") ? from + 1 : from;
+    bool whole = !sure && type_to == type_from + 1 && float_words.count(tokens[type_from].tok.text) && shown == "int" &&
+                 lit == end - 1 && tokens[lit].tok.tag == TokTag::Int && end < n && tok_pos(end).line == tok_pos(lit).line &&
+                 tok_pos(end).col - tok_pos(lit).col == int64_t(std::to_string(tokens[lit].tok.i()).size());
+    if (whole) edits.push_back(fix::insert(tok_pos(end), ".0"));
     for (auto& e : line_semicolon(eq)) edits.push_back(e);
-    attach(sure ? "declare it with `:=`" : "declare it with `:=` and let the value give the type", edits);
+    attach(sure    ? "declare it with `:=`"
+           : whole ? "declare it with `:=` and write the number as a `float`"
+                   : "declare it with `:=` and let the value give the type",
+           edits);
+    // A value that takes its type from the declaration (`var x: Float = 7`,
+    // `let n: UInt8 = 200`, `var o: Int? = 3`) would hold another without
+    // it: the fix is offered, not applied.
+    if (!sure && !whole && typed_by_context(tokens, type_from, type_to, end)) diags.back().guess = true;
 }
 
 OptStmt Parser::let_mut() {

@@ -287,6 +287,16 @@ std::optional<ast::Field> Parser::field_decl(const std::string& rule) {
     }
     auto name = member_name("a field name", rule);
     if (!name) return std::nullopt;
+    // Ruby's `attr_reader :owner, :balance`: the colons start symbols, so
+    // dropping one leaves no field.
+    if (rule == rules::code(Rule::type_struct_2) && at_sym(":") && tag_of(1) == TokTag::Ident &&
+        tok_end(i - 1).value_or(here()) != here() && tok_end(i).value_or(here()) == tok_pos(i + 1) &&
+        name->name.rfind("attr_", 0) == 0) {
+        add_error(rule, name->pos, "ZYL declares each field on a line of its own, `name Type`, and reads it as `v.name`",
+                  "write `" + std::string(peek_at(1).text) + " <Type>` for `:" + std::string(peek_at(1).text) +
+                      "` and the same for the others; Ruby's `" + name->name + "` isn't written");
+        return std::nullopt;
+    }
     if (at_sym(":")) {
         error_fix(rule, here(), "fields are written `name Type`, without a colon", "write `" + name->name + " <Type>`",
                   "remove the `:`", {drop_separator()});

@@ -423,6 +423,8 @@ public:
     OptStmt foreign_binding();
     OptStmt let_mut();
     void typed_foreign_binding(bool changeable, int64_t name_off = 1);
+    void typed_binding_fix(bool changeable, int64_t name_k, int64_t type_from, int64_t type_to, int64_t eq,
+                           const std::string& written);
     OptStmt return_stmt(ast::Pos pos);
     bool otherwise(std::optional<ast::Else>& out);
     bool at_let_tuple() const;

@@ -144,6 +144,17 @@ bool Parser::foreign_decl(const std::string& text) {
         for (const char* s : {":=", "=", "(", ".", "["})
             if (next.text == s) return false;
     if (text == "from") return from_import();
+    // C++'s `public:` over the members below it labels nothing here.
+    if ((text == "public" || text == "private" || text == "protected") && next.tag == TokTag::Sym && next.text == ":" &&
+        i + 2 < (int64_t)tokens.size() && ends_line(tokens[i + 2].tok)) {
+        error_fix(rules::code(Rule::gram_foreign_1), here(), "ZYL has no access labels such as `" + text + ":`",
+                  "a struct's fields and methods are seen everywhere in its module; `pub` before a declaration shows "
+                  "it to other modules too",
+                  "delete the line", {fix::line_delete(here())});
+        i += 2;
+        skip_statement();
+        return true;
+    }
     if (text == "data") {
         bool changes = false;
         auto edits = data_class_edits(i, changes);

@@ -77,7 +77,9 @@ std::string rust_type_words(const std::vector<std::string>& w, size_t from, size
         static const std::pair<const char*, const char*> names[] = {
             {"i64", "int"}, {"isize", "int"}, {"usize", "int"}, {"f64", "float"}, {"bool", "bool"}, {"char", "char"},
             {"String", "str"}, {"int", "int"}, {"float", "float"}, {"str", "str"}, {"i32", "i32"}, {"u32", "u32"},
-            {"u8", "u8"}, {"u64", "u64"}, {"i8", "i8"}, {"i16", "i16"}, {"u16", "u16"}};
+            {"u8", "u8"}, {"u64", "u64"}, {"i8", "i8"}, {"i16", "i16"}, {"u16", "u16"},
+            // Swift's and Kotlin's names of the same types.
+            {"Int", "int"}, {"Long", "int"}, {"Double", "float"}, {"Bool", "bool"}, {"Boolean", "bool"}};
         for (auto [rust, zyl] : names)
             if (w[from] == rust) return zyl;
         // The program's own type keeps its name.
@@ -131,14 +133,14 @@ std::string rust_type_text(const TokenList& ts, int64_t from, int64_t to) {
     return w.empty() ? "" : rust_type_words(w, 0, w.size());
 }
 
-namespace {
-
-// Whether the value of `name: T = value` may take its type from T, so that
-// dropping T changes it: `m: Map[str, float] = {"a": 1}` would hold `int`s,
-// `xs: List[int?] = [none]` and `m: Map[str, int] = {}` would lose it.
 bool typed_by_context(const TokenList& ts, int64_t type_from, int64_t type_to, int64_t value_to) {
-    static const std::set<std::string> CONTEXT_TYPES = {"float", "f32", "f64", "double", "i8", "i16", "i32",
-                                                        "i64", "u8", "u16", "u32", "u64", "?"};
+    // Other languages' float, sized and number types too (Swift's `Double`,
+    // Go's `float32`, TypeScript's `number`, whose 7 / 2 is 3.5).
+    static const std::set<std::string> CONTEXT_TYPES = {
+        "float",  "f32",    "f64",     "double", "i8",     "i16",    "i32",    "i64",     "u8",     "u16",
+        "u32",    "u64",    "?",       "Double", "Float",  "Float32", "Float64", "CGFloat", "float32", "float64",
+        "Int8",   "Int16",  "Int32",   "UInt8",  "UInt16", "UInt32", "UInt64", "UInt",    "Short",  "Byte",
+        "int8",   "int16",  "int32",   "uint8",  "uint16", "uint32", "uint64", "uint",    "byte",   "number"};
     for (int64_t k = type_from; k < type_to; ++k)
         if (CONTEXT_TYPES.count(ts[k].tok.text)) return true;
     for (int64_t k = type_to + 1; k < value_to; ++k) {
@@ -149,6 +151,8 @@ bool typed_by_context(const TokenList& ts, int64_t type_from, int64_t type_to, i
     }
     return false;
 }
+
+namespace {
 
 int64_t end_of_line(const TokenList& ts, int64_t k) {
     int64_t n = static_cast<int64_t>(ts.size());

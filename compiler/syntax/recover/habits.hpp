@@ -39,6 +39,10 @@ std::string braced_type(const TokenList& ts, int64_t from, int64_t to);
 // Rust's spelling of a type in ZYL's (`Vec<i64>` is `List[int]`), "" when
 // the tokens [from, to) hold something else.
 std::string rust_type_text(const TokenList& ts, int64_t from, int64_t to);
+// Whether the value of a declaration typed by tokens [type_from, type_to)
+// may take its type from it (a float or sized type, an optional, `none`
+// or an empty collection up to value_to), so that dropping it changes it.
+bool typed_by_context(const TokenList& ts, int64_t type_from, int64_t type_to, int64_t value_to);
 
 // Go's type from token k (`string`, `[]T`, `map[K]V`, a struct's name) in
 // this language's spelling, with `after` the index past it; "" for others.

@@ -51,8 +51,13 @@ TEST(ResolveCFor, Headers) {
         // The brace and its closing line have edits of their own.
         {{"for (i := 0; i < n; i++) {"}, "(", "for i in 0..n {"},
         {{"for (i := 0; i < n; i++):"}, "(", std::nullopt},
-        {{"for (i := 0; i > n; i--)"}, "(", std::nullopt},
+        // A count down is the range's list reversed, from one past a `>` bound.
+        {{"for (i := 0; i > n; i--)"}, "(", "for i in [i for i in n + 1..=0].reversed()"},
+        {{"for (k = n; k >= 0; --k)"}, "(", "for k in [k for k in 0..=n].reversed()"},
+        {{"for (k = 9; k > -3; k -= 1)"}, "(", "for k in [k for k in -2..=9].reversed()"},
+        {{"for (k = 9; k > 0; k -= 2)"}, "(", std::nullopt},
         {{"for (i := 0; i < n; i--)"}, "(", std::nullopt},
+        {{"for (i := n; i > 0; i++)"}, "(", std::nullopt},
         {{"for (i := 0; i < n)"}, "(", std::nullopt},
         {{"for (i := 0; j < n; i++)"}, "(", std::nullopt},
         {{"for (x.y := 0; x.y < n; x.y++)"}, "(", std::nullopt},

@@ -82,7 +82,8 @@ bool shallow_map_entry(const std::string& name) {
     static const OrderedSet t{"rt.map_new",     "rt.map_new_for", "rt.map_set",    "rt.map_set_absent",
                               "rt.map_at",      "rt.map_find",    "rt.map_find_str", "rt.map_find_hashed",
                               "rt.map_has",     "rt.map_remove",  "rt.map_keys",   "rt.map_keys_n",
-                              "rt.map_values",  "rt.map_values_n", "rt.map_used",  "rt.map_live"};
+                              "rt.map_values",  "rt.map_values_n", "rt.map_used",  "rt.map_live",
+                              "rt.map_adopt"};
     return t.has(name);
 }
 
@@ -489,8 +490,8 @@ void flat_scan(Lower& lw) {
                         // them are objects.
                         bool listed = text::starts_with(i.name, "rt.map_keys") || text::starts_with(i.name, "rt.map_values");
                         Ty r = listed && i.dst >= 0 ? ty_of(i.dst) : Ty::Unknown();
-                        if (r.tag == TyTag::List && r.e().tag == TyTag::Struct && flat_ok(lw, r.e().n))
-                            flat_box(lw, r.e().n);
+                        if (r.tag == TyTag::List)
+                            if (auto k = flat_key_of(lw, r.e())) flat_box(lw, *k);
                         continue;
                     }
                 }

@@ -9,12 +9,8 @@ namespace zyl::mir {
 
 namespace {
 
-// Header words of a list; of a map or set, and the cached-entry word and the
-// lookup cache that a text-keyed table keeps after them.
+// Header words of a list.
 constexpr int64_t LIST_WORDS = 3;
-constexpr int64_t TABLE_WORDS = 14;
-constexpr int64_t TABLE_LAST_FOUND = 10;
-constexpr int64_t TABLE_TEXT_CACHE_END = 46;
 
 }  // namespace
 
@@ -43,16 +39,7 @@ int64_t assign_param(Lower& lw, const std::string& key, const Ty& ty, int64_t v,
         }
         case TyTag::List: copy_words(LIST_WORDS); return d;
         case TyTag::Map:
-        case TyTag::Set: {
-            copy_words(TABLE_WORDS);
-            int64_t zero = lw.konst(0, Ty::Int());
-            store(lw, d, TABLE_LAST_FOUND, zero);
-            const Ty& k = ty.ts.empty() ? ty : ty.ts[0];
-            if (tag_in(k, {TyTag::Str, TyTag::Bytes}))
-                for (int64_t w = TABLE_WORDS; w < TABLE_TEXT_CACHE_END; w++)
-                    store(lw, d, w, zero);
-            return d;
-        }
+        case TyTag::Set: lw.call("rt.map_adopt", {d, v}, Ty::Unit()); return d;
         default:
             lw.unsupported(pos, "replacing a whole `mut` parameter of type `" + ty.name() + "`");
             return v;

@@ -49,6 +49,11 @@ void impl_owned(std::vector<Source>& srcs) {
                     im.target.name = text::join(parts, ".") + im.target.name.substr(dot);
                     break;
                 }
+        // `impl X for List` is for lists of any element, as `List[T]` is:
+        // its methods are generic over a parameter no source can name.
+        for (auto& im : p.impls)
+            if (im.target.name == "List" && !im.target.params)
+                im.target.params = std::vector<ast::GenericParam>{ast::GenericParam("#elem", im.target.pos)};
         for (const auto& im : p.impls)
             for (int64_t m : im.methods)
                 if (m >= 0 && m < (int64_t)p.fns.size() && !p.fns[m].owner) p.fns[m].owner = im.target;
