@@ -80,7 +80,7 @@ std::optional<HandleOf> handle_list_of(Lower& lw, const ast::Expr& list, int64_t
         return handle_list_of(lw, *ix->recv, -1);
     // So do the values of a map of handles, and the list reversed.
     if (const auto* m = std::get_if<ast::Expr::Method>(&list.v);
-        m && (m->name == "values" || m->name == "reversed") && m->args.empty())
+        m && (m->name == "values" || m->name == "#values" || m->name == "reversed") && m->args.empty())
         return handle_list_of(lw, *m->recv, -1);
     if (const auto* n = std::get_if<ast::Expr::Name>(&list.v)) {
         auto key = lw.lookup(n->name);
