@@ -83,8 +83,9 @@ Ids use_counts(const Func& f);
 // Merges instructions that compute the same value where the first one's
 // block dominates the other's. Checked arithmetic takes part: a later copy
 // can only fail where the first has failed already. With `copies`, a copy of
-// an int or bool is replaced by its operand.
-void cse(Func& g, const Doms& dom, bool copies = false);
+// an int or bool is replaced by its operand; with `byte_lens`, the length
+// reads of a `bytes` value take part as well.
+void cse(Func& g, const Doms& dom, bool copies = false, bool byte_lens = false);
 // A remainder whose division by the same operands dominates it is made from
 // that quotient: a product and a difference instead of a second division.
 void rem_from_quotient(Func& g, const Doms& dom);

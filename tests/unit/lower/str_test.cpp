@@ -39,7 +39,11 @@ TEST(LowerStr, InterpolationPiecesChooseTheBuilderOrJoins) {
         // pieces an int, char or bool goes straight into the builder.
         {"    n := 4\n    t := \"{n}\"\n    print(t)\n", "rt.int_text rt.out_str rt.out_nl"},
         {"    n := 4\n    t := \"a{n}\"\n    print(t)\n", "rt.sb_begin rt.sb_str rt.put_int rt.sb_text rt.out_str rt.out_nl"},
-        {"    t := \"a{'c'}\"\n    print(t)\n", "rt.sb_begin rt.sb_str rt.sb_add_char rt.sb_text rt.out_str rt.out_nl"},
+        // A text and one char, either way round, is one string of its size;
+        // a third piece takes the builder again.
+        {"    t := \"a{'c'}\"\n    print(t)\n", "rt.str_cat_char rt.out_str rt.out_nl"},
+        {"    s := \"a\"\n    t := \"{'c'}{s}\"\n    print(t)\n", "rt.char_cat_str rt.out_str rt.out_nl"},
+        {"    t := \"a{'c'}b\"\n    print(t)\n", "rt.sb_begin rt.sb_str rt.sb_add_char rt.sb_str rt.sb_text rt.out_str rt.out_nl"},
         // A float's text is a piece of its own: no builder, no join.
         {"    f := 1.5\n    t := \"{f}\"\n    print(t)\n", "rt.fmt_float rt.out_str rt.out_nl"},
         // Adjacent string holes: one join, the empty text between adds nothing.

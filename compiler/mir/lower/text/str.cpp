@@ -81,6 +81,14 @@ OptVal lower_interp_value(Lower& lw, const ast::Expr::Interp& e) {
     // with no trip through the thread's builder.
     if (pieces.size() == 1 && pieces[0].second == Piece::Int && lw.opts.on("inttext"))
         return Val{lw.call("rt.int_text", {pieces[0].first}, Ty::Str()), Ty::Str()};
+    // "{s}{c}" and "{c}{s}": one string of the exact size, the text's own
+    // count plus one, with no trip through the builder and no recount.
+    if (pieces.size() == 2 && scalars == 1 && lw.opts.on("catchar")) {
+        const auto& [a, ka] = pieces[0];
+        const auto& [b, kb] = pieces[1];
+        if (ka == Piece::Text && kb == Piece::Char) return Val{lw.call("rt.str_cat_char", {a, b}, Ty::Str()), Ty::Str()};
+        if (ka == Piece::Char && kb == Piece::Text) return Val{lw.call("rt.char_cat_str", {a, b}, Ty::Str()), Ty::Str()};
+    }
     if (scalars > 0) {
         // Every piece is computed before the builder starts: a piece's own
         // text may use the builder too.

@@ -28,6 +28,13 @@ uint64_t float_key(double x) {
 
 bool takes_part(const Inst& i) { return i.dst >= 0 && is_shared(i.opcode); }
 
+// A `bytes` value never changes, so neither does its length: every read of
+// it is the first one that dominates it (an index check then tests the
+// length the loop's own test read).
+bool bytes_len(const Func& g, const Inst& i) {
+    return i.dst >= 0 && i.opcode == Opcode::Len && i.n == 1 && i.a >= 0 && g.vals[size_t(i.a)].tag == TyTag::Bytes;
+}
+
 bool scalar_copy(const Func& g, const Inst& i) {
     const Ty& t = g.vals[i.dst];
     return t == g.vals[i.a] && (t == Ty::Int() || t == Ty::Bool());
@@ -66,7 +73,7 @@ Ids rpo(const Func& f) {
     return Ids(post.rbegin(), post.rend());
 }
 
-void cse(Func& g, const Doms& dom, bool copies) {
+void cse(Func& g, const Doms& dom, bool copies, bool byte_lens) {
     std::map<Key, Ids> seen;
     Ids repl(g.vals.size());
     for (size_t v = 0; v < repl.size(); ++v) repl[v] = static_cast<int64_t>(v);
@@ -87,7 +94,7 @@ void cse(Func& g, const Doms& dom, bool copies) {
                 dup[b][k] = true;
                 continue;
             }
-            if (!takes_part(i)) continue;
+            if (!takes_part(i) && !(byte_lens && bytes_len(g, i))) continue;
             Ids args = i.operands();
             for (int64_t& a : args) a = repl[a];
             Key key{i.opcode, args, i.imm, float_key(i.fimm), i.name, g.vals[i.dst].name()};

@@ -236,11 +236,14 @@ namespace {
 // (those with a site) and divisions stay, since a division proven safe may
 // be safe only under the branch it sits in. Tests stay by their branches,
 // where the back end fuses the two.
-bool liftable(const Func& g, const Inst& i) {
+// With `addrs`, the address of a text's or bytes' storage too: the value
+// itself, as a word.
+bool liftable(const Func& g, const Inst& i, bool addrs) {
     if (i.dst < 0) return false;
     TyTag t = g.vals.at(i.dst).tag;
     if (t != TyTag::Int && t != TyTag::Float) return false;
     switch (i.opcode) {
+        case Opcode::Prim: return addrs && i.prim == Prim::StrAddr;
         case Opcode::Add:
         case Opcode::Sub:
         case Opcode::Mul:
@@ -267,7 +270,7 @@ bool liftable(const Func& g, const Inst& i) {
 // value lifted out of one loop can leave the loop around it too. A bound
 // such as `len - 1` then reads as fixed, which the bounds passes want. The
 // constants a lifted value reads go with it.
-void lift_pure(Func& g) {
+void lift_pure(Func& g, bool addrs) {
     std::vector<LoopInfo> loops = find_loops(g);
     if (loops.empty()) return;
     std::stable_sort(loops.begin(), loops.end(),
@@ -299,7 +302,7 @@ void lift_pure(Func& g) {
                 const auto& insts = g.blocks[b].insts;
                 for (size_t k = 0; k < insts.size(); ++k) {
                     const Inst& i = insts[k];
-                    if (gone.count({b, k}) || !liftable(g, i)) continue;
+                    if (gone.count({b, k}) || !liftable(g, i, addrs)) continue;
                     bool ok = i.argc() > 0;
                     bool reads_value = false;
                     for (int64_t a = 0; a < i.argc() && ok; ++a) {
@@ -346,7 +349,7 @@ Func hoist_tests(const Func& f, const OptSwitches& sw) {
     if (sw.off("hoist") || text::starts_with(f.name, "rt.")) return f;
     bool lifts = sw.on("liftpure");
     Func g = hoist_tests_only(f, lifts);
-    if (lifts) lift_pure(g);
+    if (lifts) lift_pure(g, sw.on("addrlift"));
     return g;
 }
 
@@ -427,7 +430,7 @@ Func hoist_loops(const Func& f, const std::vector<bool>& cand, bool calm, bool p
 Func hoist_headers(const Func& f, const OptSwitches& sw) {
     if (sw.off("hoist") || text::starts_with(f.name, "rt.")) return f;
     Func g = hoist_loops(f, list_roots(f), false, sw.on("checkonce"));
-    if (!sw.off("liftpure")) lift_pure(g);
+    if (!sw.off("liftpure")) lift_pure(g, sw.on("addrlift"));
     return g;
 }
 

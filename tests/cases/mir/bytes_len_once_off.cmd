@@ -1,0 +1,1 @@
+mir bytes_len_once.zyl

@@ -1,0 +1,1 @@
+mir char_beside_text.zyl
