@@ -4,6 +4,7 @@
 #include <map>
 
 #include "codegen/prep.hpp"
+#include "mir/ir/loops.hpp"
 
 namespace zyl::codegen {
 
@@ -60,7 +61,7 @@ struct Owners {
     }
 };
 
-Owners find_owners(const mir::Func& f, const Alloc& al, const std::vector<int64_t>& callee, bool data) {
+Owners find_owners(const mir::Func& f, const Alloc& al, const std::vector<int64_t>& callee, bool data, bool addr) {
     size_t n = f.vals.size();
     // A list's data pointer is an int to the lowering, yet it holds the
     // list's elements alive as the list itself does: a loop leaves it in a
@@ -71,6 +72,34 @@ Owners find_owners(const mir::Func& f, const Alloc& al, const std::vector<int64_
         for (const auto& blk : f.blocks)
             for (const auto& i : blk.insts)
                 if (i.opcode == Opcode::Data && i.dst >= 0 && size_t(i.dst) < n) ref[size_t(i.dst)] = true;
+    // So does a text's or list's address and an offset from it, made outside
+    // every loop (a walk over a text's bytes keeps its base in a saved
+    // register past the loop, which held the whole text alive for the rest
+    // of the frame). One made inside a loop, as an inlined comparison's, is
+    // made again by the next turn, and clearing it at every turn cost more
+    // than it kept.
+    if (addr) {
+        std::vector<bool> konst(n, false), looped(f.blocks.size(), false);
+        for (const auto& blk : f.blocks)
+            for (const auto& i : blk.insts)
+                if (i.opcode == Opcode::Const && i.dst >= 0 && size_t(i.dst) < n) konst[size_t(i.dst)] = true;
+        for (const auto& lp : mir::find_loops(f))
+            for (int64_t b : lp.blocks) looped.at(size_t(b)) = true;
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (size_t b = 0; b < f.blocks.size(); ++b)
+                for (const auto& i : f.blocks[b].insts) {
+                    if (looped[b]) break;
+                    if (i.dst < 0 || size_t(i.dst) >= n || ref[size_t(i.dst)]) continue;
+                    bool at = i.opcode == Opcode::Prim && (i.prim == mir::Prim::StrAddr || i.prim == mir::Prim::ListAddr);
+                    if ((i.opcode == Opcode::Add || i.opcode == Opcode::Sub) && i.argc() == 2) {
+                        size_t x = size_t(i.arg(0)), y = size_t(i.arg(1));
+                        at = (ref[x] && konst[y]) || (i.opcode == Opcode::Add && konst[x] && ref[y]);
+                    }
+                    if (at) ref[size_t(i.dst)] = changed = true;
+                }
+        }
+    }
     Owners w;
     w.of.assign(n, -1);
     w.off.assign(n, false);
@@ -203,10 +232,10 @@ void keep_safe_locations(const mir::Func& f, const Alloc& al, const std::vector<
 }  // namespace
 
 std::vector<std::vector<DeadClear>> dead_clears(const mir::Func& f, const Alloc& al,
-                                                const std::vector<int64_t>& callee, bool data) {
+                                                const std::vector<int64_t>& callee, bool data, bool addr) {
     size_t nb = f.blocks.size(), n = f.vals.size();
     std::vector<std::vector<DeadClear>> out(nb);
-    Owners w = find_owners(f, al, callee, data);
+    Owners w = find_owners(f, al, callee, data, addr);
     if (!w.any) return out;
 
     std::vector<bool> calls(nb, false), ahead(nb, false);

@@ -25,9 +25,10 @@ struct DeadClear {
 
 // Per block, the clears in instruction order.
 // `callee` lists the target's callee-saved integer registers; `data` also
-// clears a list's data pointer, which the lowering types as an int.
+// clears a list's data pointer, which the lowering types as an int; `addr`
+// a text's or list's address and a constant offset from it.
 std::vector<std::vector<DeadClear>> dead_clears(const mir::Func& f, const Alloc& al,
-                                                const std::vector<int64_t>& callee, bool data);
+                                                const std::vector<int64_t>& callee, bool data, bool addr);
 
 // A type whose values may point into the heap.
 bool holds_ref(const mir::Ty& t);

@@ -89,6 +89,8 @@ const char* const BAKED_GC_PACE_SMALL = "true # BAKED_GC_PACE_SMALL";
 // (twice them for a small heap that grows).
 const char* const BAKED_GC_STEADY = "true # BAKED_GC_STEADY";
 const char* const BAKED_LIST_FIT = "true # BAKED_LIST_FIT";
+const char* const BAKED_LIST_PLACE = "true # BAKED_LIST_PLACE";
+const char* const BAKED_CASE_SHARE = "true # BAKED_CASE_SHARE";
 const char* const BAKED_MAP_FIT = "true # BAKED_MAP_FIT";
 // A set's entries have no value word: 16 bytes, not 24.
 const char* const BAKED_SET_STRIDE = "true # BAKED_SET_STRIDE";
@@ -522,6 +524,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gcpace")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PACE_SMALL, "false");
         if (settings.off("gcsteady")) texts.back() = text::replace_all(texts.back(), BAKED_GC_STEADY, "false");
         if (settings.off("listfit")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_FIT, "false");
+        if (settings.off("listplace")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_PLACE, "false");
+        if (settings.off("caseshare")) texts.back() = text::replace_all(texts.back(), BAKED_CASE_SHARE, "false");
         if (settings.off("mapfit")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_FIT, "false");
         if (settings.off("setstride")) texts.back() = text::replace_all(texts.back(), BAKED_SET_STRIDE, "false");
         if (settings.off("setindex")) texts.back() = text::replace_all(texts.back(), BAKED_SET_INDEX, "false");

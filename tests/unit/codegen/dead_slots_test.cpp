@@ -16,7 +16,7 @@ namespace {
 
 // The clears of the prepared function (of stack areas, or with `regs` of
 // registers), each as "after call NAME", "after OP" or "start of bN".
-std::vector<std::string> clears_of(const std::string& text, bool regs = false, bool data = true) {
+std::vector<std::string> clears_of(const std::string& text, bool regs = false, bool data = true, bool addr = true) {
     auto r = mir::read_func(text);
     EXPECT_TRUE(r.ok()) << r.error();
     if (!r.ok()) return {};
@@ -25,7 +25,7 @@ std::vector<std::string> clears_of(const std::string& text, bool regs = false, b
             if (i.opcode == mir::Opcode::Salloc) i.imm = 8;
     mir::Func f = codegen::split_for_calls(codegen::split_edges(mir::hold_consts(*r)));
     codegen::Alloc al = codegen::allocate(f, x64::target());
-    auto cs = codegen::dead_clears(f, al, x64::target().callee_ints, data);
+    auto cs = codegen::dead_clears(f, al, x64::target().callee_ints, data, addr);
     std::vector<std::string> out;
     for (size_t b = 0; b < cs.size(); ++b)
         for (const auto& c : cs[b]) {
@@ -187,4 +187,30 @@ TEST(DeadSlots, ListDataPointerClearedWhereItDies) {
         "    return\n";
     EXPECT_EQ(clears_of(text, true), std::vector<std::string>{"after load"});
     EXPECT_TRUE(clears_of(text, true, false).empty());
+}
+
+TEST(DeadSlots, TextAddressClearedWhereItDies) {
+    // A walk over a text's bytes keeps its base (the address and 16) in a
+    // callee-saved register; left there it holds the text alive. One made
+    // inside a loop is made again at every turn and is left alone.
+    auto walk = [](bool in_loop) {
+        std::string base = "    v2 int = prim str_addr(v1)\n"
+                           "    v3 int = const 16\n"
+                           "    v4 int = add v2, v3\n";
+        return std::string("fn main(v0 bool) unit\n"
+                           "  b0(v0 bool):\n"
+                           "    v1 str = call make()\n") +
+               (in_loop ? "" : base) + "    jump b1()\n  b1:\n" + (in_loop ? base : "") +
+               "    call tick()\n"
+               "    v5 int = load v4 +0\n"
+               "    call rt.out_int(v5)\n"
+               "    branch v0, b1(), b2()\n"
+               "  b2:\n"
+               "    call tick()\n"
+               "    return\n";
+    };
+    auto got = clears_of(walk(false), true);
+    EXPECT_NE(std::find(got.begin(), got.end(), "start of b2"), got.end()) << "the base past the loop";
+    EXPECT_TRUE(clears_of(walk(false), true, true, false).empty());
+    EXPECT_EQ(clears_of(walk(true), true), clears_of(walk(true), true, true, false));
 }
