@@ -20,8 +20,11 @@
 # dense matrix multiply over lists of rows, union-find percolation, a ray
 # tracer writing a PPM, a config-language tokenizer and parser, a bytecode
 # VM, a DPLL SAT solver, PageRank, a Thompson NFA regex engine, a generic
-# AVL tree, Unicode text statistics and a segmented prime sieve. PROGRAM@N runs zyl with ZYL_THREADS=N and
-# Go with GOMAXPROCS=N. Best
+# AVL tree, Unicode text statistics, a segmented prime sieve, an interval
+# scheduler sorted by several keys, a gap-buffer editor, a skip list, a JSON
+# round trip of nested records, trigram Jaccard similarity, bit-mask puzzles
+# (N-queens, subset sums) and a generic matrix over operator traits.
+# PROGRAM@N runs zyl with ZYL_THREADS=N and Go with GOMAXPROCS=N. Best
 # wall time of 3 and the peak memory of that run, as ratios zyl/Go, zyl/C and
 # zyl/Python; zyl_cpu and go_cpu are that run's CPU time (user plus system)
 # over its wall time, which shows threads that spin while they wait. CALLGRIND=1 adds zyl's and Go's instruction counts (one run
@@ -35,7 +38,7 @@ export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 src="$ROOT/bench/users"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-progs="${*:-expr logs flood lru closures interp fmt forest sales config scan diff ledger markov sudoku kruskal orders bignum template pipeline pipeline@1 markdown anagram blur trie bank bank@1 lz77 huffman life kmeans wrap astar router bloom spell index nbody topo base64 ladder events lzw jsonl knapsack matmul percolate raytrace confparse vm sat pagerank nfa avl runes primes}"
+progs="${*:-expr logs flood lru closures interp fmt forest sales config scan diff ledger markov sudoku kruskal orders bignum template pipeline pipeline@1 markdown anagram blur trie bank bank@1 lz77 huffman life kmeans wrap astar router bloom spell index nbody topo base64 ladder events lzw jsonl knapsack matmul percolate raytrace confparse vm sat pagerank nfa avl runes primes intervals gapbuf skiplist jsontree jaccard bits matrix}"
 
 for p in $(printf '%s\n' $progs | sed 's/@.*//' | sort -u); do
 	"$EXE" build "$src/$p.zyl" -o "$tmp/$p"

@@ -665,7 +665,8 @@ TEST(LowerData, EnumerateWalksTheListWithACounter) {
 }
 
 TEST(LowerData, ByteWalkReadsInPlace) {
-    // `continue` goes to the counter's raise, not past it.
+    // `continue` goes to the counter's raise, not past it; `to_int` is a
+    // copy typed `int`, whose stores take a word.
     auto r = lower({source("fn total(b bytes) int\n"
                            "    mut t := 0\n"
                            "    for x in b\n"
@@ -682,25 +683,26 @@ TEST(LowerData, ByteWalkReadsInPlace) {
               "    v4 int = const 16\n"
               "    v5 int = add v3, v4\n"
               "    jump b1(v1:t, v1:t)\n"
-              "  b1(v7 int, v13:t int):\n"
+              "  b1(v7 int, v14:t int):\n"
               "    v8 bool = lt v7, v2\n"
               "    branch v8, b2(), b3()\n"
               "  b2:\n"
               "    v9 int = add v5, v7\n"
               "    v10:x u8 = prim load8(v9)\n"
-              "    v12 bool = eq v10:x, v1:t\n"
-              "    branch v12, b5(), b6()\n"
+              "    v11 int = copy v10:x\n"
+              "    v13 bool = eq v11, v1:t\n"
+              "    branch v13, b5(), b6()\n"
               "  b3:\n"
-              "    return v13:t\n"
-              "  b4(v18:t int):\n"
-              "    v16 int = const 1\n"
-              "    v17 int = add v7, v16\n"
-              "    jump b1(v17, v18:t)\n"
+              "    return v14:t\n"
+              "  b4(v20:t int):\n"
+              "    v18 int = const 1\n"
+              "    v19 int = add v7, v18\n"
+              "    jump b1(v19, v20:t)\n"
               "  b5:\n"
-              "    jump b4(v13:t)\n"
+              "    jump b4(v14:t)\n"
               "  b6:\n"
-              "    v14 int = add v13:t, v10:x !s0\n"
-              "    jump b4(v14)");
+              "    v16 int = add v14:t, v11 !s0\n"
+              "    jump b4(v16)");
 }
 
 TEST(LowerData, DropsRunTheOwnDropThenTheLastPartFirst) {

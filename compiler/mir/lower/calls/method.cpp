@@ -341,8 +341,6 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         case TyTag::U8: return bytes_method(*this, *r, name, vs, npos);
         case TyTag::Sized:
             if (auto c = int_checked(*this, *r, name, vs)) return c;
-            // A byte taken out of a bytes value.
-            if (t.is_sized(IntKind::U8) && name == "to_int" && vs.empty()) return Val{r->id, Ty::Int()};
             return int_method(*this, *r, name, npos, vs);
         case TyTag::Int: return int_method(*this, *r, name, npos, vs);
         case TyTag::Str: return str_method(*this, *r, name, npos, vs);

@@ -114,7 +114,9 @@ OptVal bytes_operator(Lower& lw, ast::BinOp opr, const Val& l, const Val& r, con
 OptVal bytes_method(Lower& lw, const Val& r, const std::string& name, const std::vector<Val>& args,
                            const ast::Pos& pos) {
     if (r.ty.tag == TyTag::U8) {
-        if (name == "to_int" && args.empty()) return Val{r.id, Ty::Int()};
+        // A copy typed `int`: a store takes its width from the value's type,
+        // so `xs[i] = b.to_int()` must not store the byte's one.
+        if (name == "to_int" && args.empty()) return Val{lw.op(Opcode::Copy, {r.id}, Ty::Int()), Ty::Int()};
         return lw.unsupported(pos, "`." + name + "()` on `u8`");
     }
     struct Row {
