@@ -276,7 +276,7 @@ int command(const std::vector<std::string>& args) {
     std::vector<App> apps = running();
     if (rest.empty()) {
         if (apps.empty()) {
-            io::err("no program publishes an attach socket (a std.app program started with `zyl run` does)\n");
+            io::err("no program publishes an attach socket (a program publishes one with std.attach's `attach.publish()`)\n");
             return 1;
         }
         for (const App& a : apps) io::print("127.0.0.1:" + std::to_string(a.port));

@@ -192,7 +192,7 @@ Json mcp_call(const Json& params, int64_t port) {
     Json args = given ? *given : Json::obj();
     auto app = pick(running(), port);
     if (!app)
-        return text_result("no running app publishes an attach socket; start it with `zyl run --attach-input`", true);
+        return text_result("no running app publishes an attach socket; a program publishes one with std.attach's `attach.publish()`", true);
     Json request = Json::obj(request_for(name, args));
     request.add("token", Json::str(app->token));
     auto got = connect(*app, request.to_text());

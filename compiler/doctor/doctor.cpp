@@ -79,6 +79,12 @@ static Check fail(const std::string& name, const std::string& detail, const std:
     return Check{name, "fail", detail, fix, true};
 }
 
+// The rows whose failure fails the doctor say so in every state.
+static Check required(Check row) {
+    row.required = true;
+    return row;
+}
+
 static Check app_host(const std::string& root, const std::string& family, const std::optional<std::string>& given) {
     if (given && !given->empty()) {
         if (fs::exists(*given)) return ok("app host", *given);
@@ -121,10 +127,10 @@ static Check audio_host(const std::string& root, const std::string& family, cons
 std::vector<Check> checks(const std::string& root, const std::string& cache_dir, const std::string& host,
                           const Hosts& hosts) {
     std::vector<Check> rows;
-    rows.push_back(fs::exists(path::join(root, "compiler/main/entry.cpp"))
+    rows.push_back(required(fs::exists(path::join(root, "compiler/main/entry.cpp"))
                        ? ok("toolchain", root)
                        : fail("toolchain", "no compiler/main/entry.cpp under " + root,
-                              "run `zyl` from a checkout of the ZYL repository (README, Install)"));
+                              "run `zyl` from a checkout of the ZYL repository (README, Install)")));
     std::string v = read_line(path::join(root, "tools/release/VERSION"));
     std::string seed = read_line(path::join(root, "tools/release/SEED_TAG"));
     rows.push_back(!v.empty() ? ok("version", v + ", seed " + (seed.empty() ? "unknown" : seed))
@@ -142,8 +148,9 @@ std::vector<Check> checks(const std::string& root, const std::string& cache_dir,
         rows.push_back(warn("path", "the first `zyl` on PATH is " + f + ", which is not this toolchain (" + root + ")",
                             "put this toolchain first: " + path_line(root)));
     std::string git = proc::which("git");
-    rows.push_back(!git.empty() ? ok("git", git)
-                                : fail("git", "git is not on PATH", "install git (zyl pkg and the version line use it)"));
+    rows.push_back(required(!git.empty() ? ok("git", git)
+                                         : fail("git", "git is not on PATH",
+                                                "install git (zyl pkg and the version line use it)")));
     bool windows = on_windows();
     std::string curl = proc::which("curl");
     if (windows) rows.push_back(ok("curl", "not needed: tools\\release\\fetch-seed.ps1 downloads the seed"));
@@ -156,9 +163,9 @@ std::vector<Check> checks(const std::string& root, const std::string& cache_dir,
     else
         rows.push_back(warn("hash", "neither sha256sum nor shasum is on PATH",
                             "install coreutils (sha256sum) or perl's shasum: the seed is verified with one"));
-    rows.push_back(can_write(cache_dir) ? ok("cache", cache_dir)
-                                        : fail("cache", "can't write to " + cache_dir,
-                                               "set ZYL_CACHE_DIR to a directory you can write to"));
+    rows.push_back(required(can_write(cache_dir) ? ok("cache", cache_dir)
+                                                 : fail("cache", "can't write to " + cache_dir,
+                                                        "set ZYL_CACHE_DIR to a directory you can write to")));
     rows.push_back(app_host(root, os_of(host), hosts.app));
     rows.push_back(audio_host(root, os_of(host), hosts.audio));
     return rows;

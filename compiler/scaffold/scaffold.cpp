@@ -48,9 +48,9 @@ std::string main_text(const std::string& name) {
 
 const std::vector<std::string>& core_lines() {
     static const std::vector<std::string> t = {
-        "- Read `zyl card full` once, all of it (about 16,000 tokens; bare `zyl card` is only the core), before "
+        "- Read `zyl card full` once, all of it (a few thousand tokens; bare `zyl card` is only the core), before "
         "writing code. It names the spellings agents guess wrong (Habits from other languages) and the code that "
-        "compiles but does not do what you meant (\"Compiles, but is not what you meant\"); few diagnostics reach "
+        "compiles but does not do what you meant (the topic of that name); few diagnostics reach "
         "the second, so check it yourself.",
         "- `zyl check` and `zyl fix` rewrite some wrong spellings in your files and print `fixed ...`. "
         "Read the file again before you edit it.",
@@ -138,7 +138,7 @@ int command(const std::vector<std::string>& words) {
         }
     }
     if (names.size() != 1) {
-        io::eprint("usage: zyl new [--no-agent] NAME");
+        io::eprint("usage: zyl new [--no-agent] NAME | zyl new .");
         return 2;
     }
     const std::string& name = names[0];

@@ -229,7 +229,7 @@ TEST(AttachUsage, Errors) {
         {{"bogus"}, 2, "error: unknown query `bogus`;"},
         {{"call"}, 2, "error: no program publishes an attach socket\n"},
         {{"--port", "abc", "heap"}, 2, "error: no program publishes an attach socket\n"},
-        {{}, 1, "no program publishes an attach socket (a std.app program started with `zyl run` does)\n"},
+        {{}, 1, "no program publishes an attach socket (a program publishes one with std.attach's `attach.publish()`)\n"},
     };
     for (const Case& c : cases) {
         Outcome r = run(c.args);
@@ -270,7 +270,7 @@ TEST(AttachMcp, Answers) {
          "{\"jsonrpc\":\"2.0\",\"id\":3,\"error\":{\"code\":-32602,\"message\":\"tools/call needs `name`\"}}"},
         {"{\"id\":4,\"method\":\"tools/call\",\"params\":{\"name\":\"app_observe\"}}",
          "{\"jsonrpc\":\"2.0\",\"id\":4,\"result\":{\"content\":[{\"type\":\"text\",\"text\":\"no running app publishes "
-         "an attach socket; start it with `zyl run --attach-input`\"}],\"isError\":true}}"},
+         "an attach socket; a program publishes one with std.attach's `attach.publish()`\"}],\"isError\":true}}"},
     };
     for (const Case& c : cases) {
         std::string got = attachcli::mcp_handle(c.in, 0);
