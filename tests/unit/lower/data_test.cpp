@@ -919,21 +919,23 @@ TEST(LowerFlat, CopiesPickTheEntryByWhatTheRecordsHold) {
 }
 
 TEST(LowerFlat, WhichUsesBoxTheStructForTheNextRound) {
-    // A concatenation hands such lists to the runtime's copy: the next round
-    // keeps the records as objects, so the literal pushes pointers. A slice,
+    // A concatenation without its in-place form hands such lists to the
+    // runtime's copy: the next round keeps the records as objects, so the
+    // literal pushes pointers. A slice,
     // and the push of the sliced list into a list of lists, keep them in the
     // list: no record is pushed as an object.
     const struct {
         const char* body;
         size_t list_pushes, flat_slices;
+        const char* off;
     } cases[] = {
-        {"    ys := xs.concat(xs)\n    print(ys.len())\n", 2, 0},
-        {"    ys := xs[1..]\n    zs := [ys]\n    print(zs.len())\n", 1, 1},
+        {"    ys := xs.concat(xs)\n    print(ys.len())\n", 2, 0, "flatconcat"},
+        {"    ys := xs[1..]\n    zs := [ys]\n    print(zs.len())\n", 1, 1, ""},
     };
     std::string rt = flat_rt();
     for (const auto& c : cases) {
         auto r = lower({source(std::string("struct P\n    a int\nfn main()\n    xs := [P(a: 1), P(a: 2)]\n") + c.body)},
-                       rt.c_str());
+                       rt.c_str(), mir::OptSwitches::parse(c.off));
         ASSERT_TRUE(r.ok()) << problems(r.error());
         const auto& main = *find_fn(*r, "main");
         EXPECT_EQ(calls_of(main, "rt.flat_push").size(), 0u) << c.body;
