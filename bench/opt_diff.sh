@@ -78,6 +78,7 @@ WORDS+=",fiberslot,threadalloc,inttext,leafshort,parseshort,allocpoll"
 WORDS+=",withmap,withpush"
 WORDS+=",tagswitch"
 WORDS+=",elemshare"
+WORDS+=",lenfwd,fwdhead"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
