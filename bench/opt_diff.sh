@@ -79,6 +79,7 @@ WORDS+=",withmap,withpush"
 WORDS+=",tagswitch"
 WORDS+=",elemshare"
 WORDS+=",listplace,deadaddr,caseshare"
+WORDS+=",lenfwd,fwdhead"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -95,7 +95,13 @@ void Gen::push(const mir::Inst& i) {
     Reg l = gpr(list, S0);
     bool sure = i.imm == 1;
     int64_t slow = a.new_label(), back = a.new_label();
-    a.mov_rm(RAX, at(l, 0));
+    // A third operand is the list's length, known already.
+    if (i.argc() == 3) {
+        Reg n = gpr(i.c, RAX);
+        if (n != RAX) a.mov_rr(RAX, n);
+    } else {
+        a.mov_rm(RAX, at(l, 0));
+    }
     if (!sure) {
         a.alu_rm(Alu::cmp, RAX, at(l, 8));
         a.jcc(CC_E, slow);
@@ -285,6 +291,7 @@ void Gen::gen_colds() {
         // RAX is never allocated.
         bool flat = mir::is_flat_end(c.inst.name);
         mir::Inst call = c.inst;
+        if (codegen::is_push_call(call) && call.argc() == 3) call = call.with_args({call.a, call.b});
         if (flat) {
             call.name = mir::flat_end_entry(call.name);
             call.dst = -1;

@@ -56,6 +56,8 @@ void known_flags(Func& f);
 // A select on a block parameter that every edge feeds a constant becomes
 // a parameter fed the value each edge picks.
 void edge_selects(Func& f);
+// Lengths of lists known from a read, a pop's store or a push (memory/lenfwd.cpp).
+void known_lengths(Func& f, const OptSwitches& sw);
 // A compare that only its block's branch reads moves to the block's end.
 void compares_last(Func& f);
 // Appends to a text field of a record in the frame that only the field

@@ -193,7 +193,8 @@ struct FwState {
     std::map<std::string, int64_t> heads, elem, slot, raw, passed, bounded, elem_base;
 };
 struct FwOpts {
-    bool join = true, joinmem = true, slots = true, checks = true, alias = true, loop = true, konst = true;
+    bool join = true, joinmem = true, slots = true, checks = true, alias = true, loop = true, konst = true,
+         head = true;
     static FwOpts from(const OptSwitches& sw);
 };
 inline constexpr int64_t FW_UNCHECK = -2;

@@ -88,6 +88,26 @@ void fw_clear(FwState& k, bool keep) {
     if (!keep) k.passed.clear();
 }
 
+// A store of a list's length word (a pop's) writes a list header, which no
+// record's fields share: what the records hold stays known.
+bool header_store(const Func& f, const std::vector<Def>& defs, const FwOpts& o, const Inst& i, int64_t addr) {
+    if (!o.head || i.prim != Prim::Store64 || i.n != 2 || i.imm != 0 || addr < 0 || size_t(addr) >= defs.size()) return false;
+    auto d = inst_of(f, defs, addr);
+    return d && d->opcode == Opcode::Prim && d->prim == Prim::ListAddr && d->n == 1 && d->a >= 0 &&
+           f.vals.at(d->a).tag == TyTag::List;
+}
+
+void fw_store_prim(const Func& f, const std::vector<Def>& defs, const FwOpts& o, FwState& k, const Inst& i,
+                   int64_t addr) {
+    if (header_store(f, defs, o, i, addr)) {
+        Map slot = std::move(k.slot);
+        fw_clear(k, false);
+        k.slot = std::move(slot);
+    } else if (is_prim_store(i) || !prim_pure(i.prim)) {
+        fw_clear(k, false);
+    }
+}
+
 int64_t look(const Func& f, const Inst& i, const std::string& key, Map& map) {
     if (i.dst < 0) return -1;
     auto it = map.find(key);
@@ -154,6 +174,7 @@ FwOpts FwOpts::from(const OptSwitches& sw) {
     o.alias = sw.on("fwdalias");
     o.loop = sw.on("fwdloop");
     o.konst = sw.on("fwdconst");
+    o.head = sw.on("fwdhead");
     return o;
 }
 
@@ -197,7 +218,7 @@ int64_t remember(const Func& f, const std::vector<Def>& defs, const Inst& i, con
             return -1;
         case Opcode::Prim:
             if (is_prim_load(i)) return look(f, i, key_of("prim", args, i), k.raw);
-            if (is_prim_store(i) || !prim_pure(i.prim)) fw_clear(k, false);
+            fw_store_prim(f, defs, o, k, i, args.empty() ? -1 : args[0]);
             return -1;
         case Opcode::Call:
             // The time-limit poll touches only the runtime's own words.
@@ -224,9 +245,7 @@ void fw_kill(const Func& f, const std::vector<Def>& defs, const FwOpts& o, FwSta
             if (fw_object(f, i.arg(0))) store_object(o, k, i);
             else fw_clear(k, false);
             return;
-        case Opcode::Prim:
-            if (is_prim_store(i) || !prim_pure(i.prim)) fw_clear(k, false);
-            return;
+        case Opcode::Prim: fw_store_prim(f, defs, o, k, i, i.n > 0 ? i.a : -1); return;
         case Opcode::Call:
             if (is_poll(i.name)) k.raw.clear();
             else fw_clear(k, fw_kill_keeps_checks(i.name));

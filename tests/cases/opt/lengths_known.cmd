@@ -1,0 +1,1 @@
+mir --passes lenfwd lengths_known.mir
