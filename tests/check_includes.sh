@@ -100,5 +100,15 @@ for dir in tests/unit/*/; do
   check "tests/unit/$area" "test area $area" "$allowed"
 done
 
+# A switch word written as a literal is turned into its row at compile time,
+# by a constructor that switch_words.hpp defines: a file that names one
+# without that header builds only when its unity batch happens to include
+# the header before it.
+for f in $(grep -rlE '(on|off)\("[a-z0-9]+"\)' compiler --include='*.cpp'); do
+  grep -q '"mir/opt/switch_words.hpp"' "$f" && continue
+  echo "$f: names a switch word without including mir/opt/switch_words.hpp"
+  bad=1
+done
+
 [ "$bad" = 0 ] && echo "includes: every include follows the module graph"
 exit "$bad"

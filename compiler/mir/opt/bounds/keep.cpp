@@ -8,6 +8,7 @@
 #include "mir/ir/verify.hpp"
 #include "mir/opt/later.hpp"
 #include "mir/opt/passes.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 

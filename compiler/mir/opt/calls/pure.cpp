@@ -14,6 +14,7 @@
 #include "mir/opt/calls/effects.hpp"
 #include "mir/opt/later.hpp"
 #include "mir/opt/passes.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 

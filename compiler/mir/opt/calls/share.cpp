@@ -8,6 +8,7 @@
 
 #include "host/text.hpp"
 #include "mir/opt/later.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 

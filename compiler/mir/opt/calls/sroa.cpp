@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mir/opt/passes.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 

@@ -4,6 +4,7 @@
 
 #include "mir/opt/passes.hpp"
 #include "mir/opt/bounds/ranges.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 

@@ -12,6 +12,7 @@
 #include "host/text.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/opt/later.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 

@@ -15,6 +15,7 @@
 #include "mir/ir/verify.hpp"
 #include "mir/opt/bounds/bce.hpp"
 #include "mir/opt/later.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 

@@ -16,6 +16,7 @@
 #include "host/text.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/opt/passes.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
