@@ -22,7 +22,7 @@ mir::OptSwitches plain(const mir::OptSwitches& sw) {
     out.explain = env.explain;
     out.sanitize = env.sanitize;
     out.schedule = env.schedule;
-    out.off_rows |= mir::OptSwitches::parse("inline,sroa,unroll,forward,hdrfwd,leaftidy,fold,pure,memo,select,bce").off_rows;
+    out.off_rows |= mir::OptSwitches::parse("inline,sroa,unroll,forward,hdrfwd,leaftidy,fold,pure,memo,select,bce,lenfwd").off_rows;
     return out;
 }
 
