@@ -188,7 +188,10 @@ OptVal lower_closure_lit(Lower& lw, const ast::Expr::Closure& c, const std::opti
             lw.finish(return_of(-1));
         } else {
             lw.ret = r;
-            lw.finish(return_of(lw.convert(*v, r, c.pos)));
+            // What the body reads from a capture or a parameter is the
+            // caller's own copy (`|| xs[0]` leaves the captured list alone).
+            int64_t id = lw.convert(*v, r, c.pos);
+            lw.finish(return_of(lw.return_copy(*c.body, Val{id, v->ty})));
         }
     }
     lw.ret = r;

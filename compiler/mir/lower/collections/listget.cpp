@@ -165,12 +165,12 @@ bool lower_pop_stmt(Lower& lw, const ast::Expr& e) {
     return true;
 }
 
-// `xs.last()`, `m.get(k)` and the like, also through `?`: what the list or
-// map holds, not a copy of it.
+// `xs.last()`, `m.get(k)`, `m.get_or(k, d)` and the like, also through `?`:
+// what the list or map holds, not a copy of it.
 bool reads_element(Lower& lw, const ast::Expr& e) {
     const ast::Expr* x = &e;
     while (x->kind() == ast::Expr::Kind::Try) x = &*std::get<ast::Expr::Try>(x->v).expr;
-    if (!method_call(*x, {"first", "last", "get", "min", "max"})) return false;
+    if (!method_call(*x, {"first", "last", "get", "get_or", "min", "max"})) return false;
     const auto& m = std::get<ast::Expr::Method>(x->v);
     if (auto key = method_key(lw, *m.recv, m.name); key && lw.sigs.has(*key)) return false;
     auto t = place_ty(lw, *m.recv);

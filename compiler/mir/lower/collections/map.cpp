@@ -11,6 +11,7 @@
 #include "mir/lower/collections/lists.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/collections/maps.hpp"
+#include "mir/lower/control/control.hpp"
 #include "mir/lower/text/strings.hpp"
 #include "mir/opt/switch_words.hpp"
 #include "mir/lower/data/structs.hpp"
@@ -1035,9 +1036,12 @@ void for_pairs(Lower& lw, const std::string& x, const ast::Expr& iter, const Val
         walk_pairs(lw, pair, num, body, p, pos);
         return;
     }
+    // A body that may change the map reads values of their own (the map's
+    // own values list shares its records and lists).
+    bool own_values = walk_changed(lw, body, iter);
     for (const char* w : {"keys", "values"}) {
-        ast::Stmt::Let let{std::string("#f") + w + num, p, false,
-                           method_of(map_local(fm, p), std::string("#") + w, p), std::nullopt};
+        std::string read = own_values && w[0] == 'v' ? w : std::string("#") + w;
+        ast::Stmt::Let let{std::string("#f") + w + num, p, false, method_of(map_local(fm, p), read, p), std::nullopt};
         lw.lower_stmt(ast::Stmt{let});
     }
     ast::Expr i = map_local("#fi" + num, p);

@@ -90,6 +90,9 @@ bool root_is(const ast::Expr& e, const std::string& name);
 void hoist_for_lits(Lower& lw, const std::vector<ast::Stmt>& body);
 OptVal hoisted_lit(Lower& lw, const ast::Expr& iter);
 bool block_mutates(const std::vector<ast::Stmt>& body, const std::string& name);
+// Whether a loop's body may change the collection iter names, so that a
+// walk of it would see the change.
+bool walk_changed(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr& iter);
 bool stmt_mutates(const ast::Stmt& s, const std::string& name);
 bool expr_mutates(const ast::Expr& e, const std::string& name);
 // The narrowing records of every source of a round (control/narrow.cpp).

@@ -60,7 +60,7 @@ bool length_kept(const std::vector<ast::Stmt>& body, const ast::Expr& iter) {
 // list itself would see the change where a copy taken before the loop
 // would not. No other name can change a stable root's storage, nor a plain
 // parameter's.
-bool walk_changed(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr& iter) {
+bool walk_changed_in(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr& iter) {
     if (param_rooted(lw, iter) || owned_rooted(lw, iter)) return block_mutates(body, *path_root(iter));
     if (mut_param_rooted(lw, iter)) return body_mutates_path(lw, body, iter);
     return iter_mutated(body, iter, lw.cells || lw.in_rt) || self_changed(lw, body, iter);
@@ -76,6 +76,10 @@ const ast::Expr::Index* walkable_slice(Lower& lw, const ast::Expr& iter, const s
 }
 
 }  // namespace
+
+bool walk_changed(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr& iter) {
+    return walk_changed_in(lw, body, iter);
+}
 
 // A program's loops always poll, so a time limit given at run time stops a
 // loop that never allocates; the runtime's own loops poll only when a limit
@@ -277,7 +281,13 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
         // A slice the lowering made is the loop's own.
         if (lw.opts.on("slicewalk") && list_slice_expr(lw, iter, walked.ty)) fresh = true;
         if (!fresh && !mutable_ && walk_changed(lw, body, iter) && !rooted_stable(lw, iter)) {
-            walked = Val{lw.copy_list(walked), walked.ty};
+            // Records, lists and tuples in the copy are its own too: the
+            // loop variable never sees the body's change of their original.
+            // (Lists of lists of scalars are copied deep already.)
+            Ty inner = walked.ty.e();
+            while (inner.tag == TyTag::List) inner = inner.e();
+            bool deep = is_shared_ty(inner) && !is_uniq(lw, inner);
+            walked = Val{deep ? copy_value(lw, walked) : lw.copy_list(walked), walked.ty};
             copied = true;
         }
         // The walk reads the list itself: unless the body is proven to keep

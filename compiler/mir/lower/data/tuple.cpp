@@ -12,6 +12,7 @@
 #include "mir/lower/data/tuples.hpp"
 #include "mir/lower/core/types.hpp"
 #include "mir/opt/switch_words.hpp"
+#include "mir/lower/own/unique.hpp"
 
 namespace zyl::mir {
 
@@ -125,10 +126,16 @@ void lower_let_tuple(Lower& lw, const ast::Stmt::LetTuple& t) {
                            std::to_string(t.names.size()));
         return bind_unknown();
     }
+    const auto* vn = std::get_if<ast::Expr::Name>(&t.value.v);
+    bool made_up = vn && !vn->name.empty() && (vn->name[0] == '#' || vn->name[0] == '(');
     for (size_t k = 0; k < t.names.size(); k++) {
         if (t.names[k].name == "_") continue;
         const Ty& et = v->ty.ts[k];
-        lw.declare(t.names[k].name, et, load(lw, v->id, (int64_t)k, et));
+        // Parts of a tuple read from a place are the names' own copies; a
+        // loop's made-up variable (`for a, b in xs`) is the loop's to copy.
+        Val part{load(lw, v->id, (int64_t)k, et), et};
+        int64_t id = is_shared_ty(et) && !is_uniq(lw, et) && !made_up ? lw.copy_if_place(t.value, part) : part.id;
+        lw.declare(t.names[k].name, et, id);
     }
 }
 
