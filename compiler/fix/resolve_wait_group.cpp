@@ -50,18 +50,9 @@ std::optional<Edit> resolve_wait_group(const Edit& e, const Lines& lines) {
     std::string name = decl.substr(4, decl.size() - 4 - 15);
     for (char32_t c : text::chars(name))
         if (!is_word(c)) return std::nullopt;
-    // Tabs are mended first: the blocks are read by their spaces.
-    // (A `go func` literal's body keeps its own until the literal's fix.)
-    bool literal = false;
-    for (const Line& l : lines) {
-        std::string t = trimmed(l);
-        if (literal) {
-            literal = !text::starts_with(t, "}(");
-            continue;
-        }
-        if (!l.empty() && l[0] == U'\t') return std::nullopt;
-        literal = text::starts_with(t, "go func(") && text::ends_with(t, "{");
-    }
+    // Tabs are mended first: the lines read for their blocks have spaces.
+    auto tabbed = [](const Line& l) { return !l.empty() && l[0] == U'\t'; };
+    if (tabbed(*lp)) return std::nullopt;
     Span f = function_around(lines, at);
     if (f.header < 0) return std::nullopt;
     // Each line's new text; none drops it.
@@ -75,6 +66,7 @@ std::optional<Edit> resolve_wait_group(const Edit& e, const Lines& lines) {
     for (int64_t k = f.header + 1; k < f.end; ++k) {
         const Line& l = lines[size_t(k)];
         if (k == at || out.count(k) || !has_word(l, name)) continue;
+        if (tabbed(l)) return std::nullopt;
         int64_t s = lead_spaces(l);
         std::string t = trimmed(l);
         if (t == name + ".Wait()") {
@@ -85,7 +77,7 @@ std::optional<Edit> resolve_wait_group(const Edit& e, const Lines& lines) {
         // `Add(1)` is certain only over the `go` it counts.
         int64_t g = k + 1;
         while (g < f.end && is_blank(lines[size_t(g)])) ++g;
-        if (g >= f.end || lead_spaces(lines[size_t(g)]) != s || !starts_at(lines[size_t(g)], s, "go ")) return std::nullopt;
+        if (g >= f.end || tabbed(lines[size_t(g)]) || lead_spaces(lines[size_t(g)]) != s || !starts_at(lines[size_t(g)], s, "go ")) return std::nullopt;
         out[k] = std::nullopt;
         const Line& gl = lines[size_t(g)];
         std::string gt = trimmed(gl);
