@@ -68,6 +68,7 @@ Edit c_for_fix(ast::Pos pos) { return kind_at(pos, "c_for"); }
 Edit go_for_fix(ast::Pos pos) { return kind_at(pos, "go_for"); }
 Edit header_init_fix(ast::Pos pos) { return kind_at(pos, "header_init"); }
 Edit go_task_fix(ast::Pos pos) { return kind_at(pos, "go_task"); }
+Edit wait_group_fix(ast::Pos pos) { return kind_at(pos, "wait_group"); }
 Edit else_blocks_fix(ast::Pos pos, std::string ok_head, std::string err_head, std::string leave) {
     return make_edit(pos, pos, std::move(ok_head), "else_blocks", err_head + "\t" + leave);
 }

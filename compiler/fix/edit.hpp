@@ -66,6 +66,8 @@ Edit header_init_fix(ast::Pos pos);
 // At the `go` of `go f(x)`: the call spawned into a group declared above
 // the outermost loop around it.
 Edit go_task_fix(ast::Pos pos);
+// At the `var` of Go's `var wg sync.WaitGroup`: the `TaskGroup` its tasks go into.
+Edit wait_group_fix(ast::Pos pos);
 Edit empty_decl_fix(ast::Pos pos);
 Edit char_literal_fix(ast::Pos pos);
 // At the declaration of the local `name` as `name := 12`: written `12.0`.

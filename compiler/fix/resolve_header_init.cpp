@@ -114,6 +114,31 @@ std::optional<Edit> resolve_go_task(const Edit& e, const Lines& lines) {
     }
     int64_t last = go_line + 1, count = static_cast<int64_t>(lines.size());
     while (last < count && (is_blank(lines[size_t(last)]) || lead_spaces(lines[size_t(last)]) > 0)) ++last;
+    // A Go `sync.WaitGroup` of the function becomes the group: its own fix
+    // spawns the tasks.
+    for (int64_t k = header; k < last; ++k)
+        if (text::contains(text_of(lines[size_t(k)], 0, (int64_t)lines[size_t(k)].size()), "sync.WaitGroup"))
+            return std::nullopt;
+    // A group declared in a block around the loop and waited for with
+    // `wait_all` (a WaitGroup's) takes the task.
+    for (int64_t k = top - 1, bound = top_indent; k > header; --k) {
+        const Line& l = lines[size_t(k)];
+        if (is_blank(l)) continue;
+        int64_t d = lead_spaces(l);
+        std::string t = trim_text(l, d, code_end(l));
+        if (d > bound) continue;
+        bound = d;
+        if (text::starts_with(t, "mut ") && text::ends_with(t, " := TaskGroup()")) {
+            std::string known = t.substr(4, t.size() - 4 - 15);
+            for (int64_t j = go_line + 1; j < last; ++j) {
+                const Line& w = lines[size_t(j)];
+                if (!is_blank(w) && lead_spaces(w) < d) break;
+                if (lead_spaces(w) == d && trim_text(w, d, code_end(w)) == known + ".wait_all()?")
+                    return exact(ast::Pos{go_line + 1, at + 1}, ast::Pos{go_line + 1, end + 1},
+                                 known + ".add(spawn " + text_of(line, name, end) + ")");
+            }
+        }
+    }
     std::string group;
     for (const char* w : {"g", "group", "tasks"}) {
         bool used = false;

@@ -22,6 +22,8 @@ std::optional<std::string> c_for_range(const std::string& inside);
 // header's chain in its function, where the moved binding would meet it.
 std::optional<Edit> resolve_header_init(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_go_task(const Edit& e, const Lines& lines);
+// At the `var` of `var wg sync.WaitGroup`: the group, its `Add(1)`/`go` pairs, `Wait()` and workers rewritten.
+std::optional<Edit> resolve_wait_group(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_empty_decl(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_char_literal(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_float_decl(const Edit& e, const Lines& lines);

@@ -26,6 +26,7 @@ static const std::unordered_map<std::string, Resolver>& RESOLVERS() {
         {"go_for", resolve_go_for},
         {"header_init", resolve_header_init},
         {"go_task", resolve_go_task},
+        {"wait_group", resolve_wait_group},
         {"empty_decl", resolve_empty_decl},
         {"char_literal", resolve_char_literal},
         {"float_decl", resolve_float_decl},

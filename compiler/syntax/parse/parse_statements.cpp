@@ -373,9 +373,10 @@ OptStmt Parser::foreign_binding() {
         std::string t = peek_at(4).text, name = peek_at(1).text;
         if (t == "WaitGroup") {
             add_error(rules::code(Rule::expr_bind_1), pos, "ZYL waits for tasks with a `TaskGroup`, not a `sync.WaitGroup`",
-                      "write `mut " + name + " := TaskGroup()`; `" + name + ".Add(1)` and `go f(x)` together are `" + name +
-                          ".add(spawn f(x))`, `defer " + name + ".Done()` is not written, and `" + name +
-                          ".Wait()` is `" + name + ".wait_all()?` (the end of the group's block waits too) (conc.task.5)");
+                      "write `mut " + name + " := TaskGroup()`, `" + name + ".add(spawn f(x))` for `" + name +
+                          ".Add(1)` with `go f(x)`, and `" + name + ".wait_all()?` for `" + name + ".Wait()`; `defer " +
+                          name + ".Done()` goes (conc.task.5)");
+            attach("spawn the tasks into a `TaskGroup`", {fix::wait_group_fix(pos)});
             return std::nullopt;
         }
         if (t == "Mutex" || t == "RWMutex") {
