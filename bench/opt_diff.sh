@@ -80,6 +80,7 @@ WORDS+=",tagswitch"
 WORDS+=",elemshare"
 WORDS+=",listplace,deadaddr,caseshare"
 WORDS+=",lenfwd,fwdhead"
+WORDS+=",fwdfrozen"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -115,6 +115,9 @@ struct Func {
     // words lies in, from every store any function makes into it and
     // every list that reaches it (set late; lo > hi: none known).
     std::vector<std::pair<int64_t, int64_t>> elem_ranges;
+    // Source names of the parameters no call can write through: neither
+    // `mut` nor moved, in a program without ref cells, unsafe code or tasks.
+    std::vector<std::string> frozen_params;
 
     ZYL_MEMBERS(Func)
     bool source_params() const { return int64_t(params.size()) > slot_params; }

@@ -195,6 +195,9 @@ struct FwState {
 struct FwOpts {
     bool join = true, joinmem = true, slots = true, checks = true, alias = true, loop = true, konst = true,
          head = true;
+    // Values whose storage no call can change (frozen parameters and what is
+    // reached from them): what they hold stays known across calls.
+    std::set<int64_t> frozen;
     static FwOpts from(const OptSwitches& sw);
 };
 inline constexpr int64_t FW_UNCHECK = -2;

@@ -115,6 +115,14 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
         return;
     }
     self_ty = f.owner ? owner : "";
+    frozen_params.clear();
+    // Without ref cells, unsafe code or tasks nothing a call does can write
+    // the storage of a parameter that is neither `mut` nor moved.
+    bool frozen = !cells && !threaded && !in_rt && opts.on("fwdfrozen");
+    if (frozen && f.receiver && !f.receiver->mutable_ && !f.receiver->moved) frozen_params.push_back("self");
+    for (size_t i = 0; frozen && i < f.params.size() && (f.receiver ? 1 : 0) + i < sig.params.size(); i++)
+        if (!f.params[i].mutable_ && !f.params[i].moved && !is_cell_ty(sig.params[(f.receiver ? 1 : 0) + i]))
+            frozen_params.push_back(f.params[i].name);
     size_t k = 0;
     if (f.receiver) {
         declare_self(*this, *f.receiver, sig.params[0], ps[0]);
@@ -198,6 +206,8 @@ void Lower::end_fn(const std::string& name, const ast::Pos& pos) {
     fn.blocks = blocks;
     fn.vals = vals;
     fn.names = names;
+    fn.frozen_params = std::move(frozen_params);
+    frozen_params.clear();
     if (!moves.empty()) fn = elide_moves(fn, moves, opts.on("envmove"), opts.on("ownstore"), opts.on("scalarget"));
     if (!in_rt && !opts.off("strappend")) fn = append_in_place(fn, !opts.off("textonto"));
     if (clean_later) {

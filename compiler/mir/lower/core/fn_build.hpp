@@ -77,6 +77,7 @@ struct FnBuild {
     // `mut` parameters by variable key: the raw parameter value, and whether
     // it is a cell that assignments store through.
     OrderedMap<std::string, std::pair<int64_t, bool>> mut_params;
+    std::vector<std::string> frozen_params;  // Func::frozen_params, as lowered
     // Loop variables of `for mut` walks over value elements: the walked
     // list and the counter's key, so assignments store back.
     OrderedMap<std::string, std::pair<int64_t, std::string>> for_mut;

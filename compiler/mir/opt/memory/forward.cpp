@@ -1,6 +1,7 @@
 // Load forwarding: reads whose value is known already and checks that have
 // passed already, per block from the states its predecessors agree on.
 #include <charconv>
+#include <functional>
 #include <algorithm>
 #include <map>
 #include <set>
@@ -154,6 +155,94 @@ void store_object(const FwOpts& o, FwState& k, const Inst& i) {
     if (!o.slots) k.heads.clear();
 }
 
+bool fw_record_tag(TyTag t) {
+    return t == TyTag::Struct || t == TyTag::Enum || t == TyTag::Tuple;
+}
+
+// The values whose storage no call can change: the frozen parameters, the
+// records and lists loaded from them, their element words and the record
+// addresses into those.
+std::set<int64_t> frozen_values(const Func& f, const OptSwitches& sw) {
+    std::set<int64_t> out;
+    if (f.frozen_params.empty() || sw.off("fwdfrozen") || text::starts_with(f.name, "rt.")) return out;
+    for (int64_t p : f.params)
+        if (size_t(p) < f.names.size() &&
+            std::find(f.frozen_params.begin(), f.frozen_params.end(), f.names[p]) != f.frozen_params.end())
+            out.insert(p);
+    if (out.empty()) return out;
+    std::set<int64_t> words;  // element addresses: data words and records at an offset from one
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Block& b : f.blocks)
+            for (const Inst& i : b.insts) {
+                if (i.dst < 0 || out.count(i.dst)) continue;
+                TyTag t = f.vals.at(i.dst).tag;
+                bool base = i.n >= 1 && i.a >= 0 && out.count(i.a);
+                bool add = false;
+                if (i.opcode == Opcode::Data && base) {
+                    words.insert(i.dst);
+                    add = true;
+                } else if (i.opcode == Opcode::Add) {
+                    // An element's record address: a data word plus an offset.
+                    int64_t x = i.arg(0), y = i.n > 1 ? i.arg(1) : -1;
+                    bool wx = words.count(x) > 0, wy = y >= 0 && words.count(y) > 0;
+                    add = fw_record_tag(t) && i.n == 2 && wx != wy && !out.count(wx ? y : x);
+                    if (add) words.insert(i.dst);
+                } else if ((i.opcode == Opcode::Load || i.opcode == Opcode::Get || i.opcode == Opcode::Copy) && base) {
+                    add = fw_record_tag(t) || t == TyTag::List;
+                }
+                if (add) {
+                    out.insert(i.dst);
+                    grew = true;
+                }
+            }
+    }
+    return out;
+}
+
+int64_t key_base(const std::string& key, char sep) {
+    size_t at = key.find(sep);
+    if (at == std::string::npos) return -1;
+    size_t from = sep == '#' ? at + 1 : 0;
+    size_t to = sep == '#' ? key.size() : at;
+    int64_t v = -1;
+    auto r = std::from_chars(key.data() + from, key.data() + to, v);
+    return r.ec == std::errc() ? v : -1;
+}
+
+Map keep_frozen(const Map& map, const std::set<int64_t>& frozen, const std::function<int64_t(const std::string&)>& base) {
+    Map out;
+    for (const auto& [key, v] : map)
+        if (frozen.count(base(key))) out.emplace(key, v);
+    return out;
+}
+
+// A call forgets memory but for what frozen storage holds.
+void fw_call(const FwOpts& o, FwState& k, bool keep) {
+    if (o.frozen.empty()) {
+        fw_clear(k, keep);
+        return;
+    }
+    auto head_base = [](const std::string& key) {
+        size_t at = key.find("|[");
+        return at == std::string::npos ? int64_t(-1) : key_base(key.substr(at + 2), ']');
+    };
+    auto elem_of = [&](const std::string& key) {
+        auto it = k.elem_base.find(key);
+        return it == k.elem_base.end() ? int64_t(-1) : it->second;
+    };
+    FwState kept;
+    kept.heads = keep_frozen(k.heads, o.frozen, head_base);
+    kept.elem = keep_frozen(k.elem, o.frozen, elem_of);
+    kept.slot = keep_frozen(k.slot, o.frozen, [](const std::string& key) { return key_base(key, '#'); });
+    kept.passed = keep_frozen(k.passed, o.frozen, [](const std::string& key) { return key_base(key, '|'); });
+    fw_clear(k, keep);
+    k.heads.merge(kept.heads);
+    k.elem.merge(kept.elem);
+    k.slot.merge(kept.slot);
+    k.passed.merge(kept.passed);
+}
+
 Map meet_map(const Map& a, const Map& b) {
     Map out;
     for (const auto& [key, v] : a) {
@@ -223,7 +312,7 @@ int64_t remember(const Func& f, const std::vector<Def>& defs, const Inst& i, con
         case Opcode::Call:
             // The time-limit poll touches only the runtime's own words.
             if (is_poll(i.name)) k.raw.clear();
-            else fw_clear(k, fw_keeps_checks(i.name));
+            else fw_call(o, k, fw_keeps_checks(i.name));
             return -1;
         case Opcode::Icall:
         case Opcode::Utrap:
@@ -248,7 +337,7 @@ void fw_kill(const Func& f, const std::vector<Def>& defs, const FwOpts& o, FwSta
         case Opcode::Prim: fw_store_prim(f, defs, o, k, i, i.n > 0 ? i.a : -1); return;
         case Opcode::Call:
             if (is_poll(i.name)) k.raw.clear();
-            else fw_clear(k, fw_kill_keeps_checks(i.name));
+            else fw_call(o, k, fw_kill_keeps_checks(i.name));
             return;
         case Opcode::Icall:
         case Opcode::Utrap:
@@ -314,9 +403,11 @@ bool licm_solid(const Func& g, const std::vector<Def>& defs, int64_t v) {
 }
 
 bool licm_movable(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp,
-                  const std::set<int64_t>& stored, const Inst& i) {
+                  const std::set<int64_t>& stored, const Inst& i, const std::set<int64_t>* frozen) {
     if (i.dst < 0 || i.n != 1) return false;
     int64_t x = i.a;
+    // A loop that calls keeps only what frozen storage holds.
+    if (frozen && !frozen->count(x)) return false;
     if (x < 0 || size_t(x) >= defs.size()) return false;
     int64_t b = defs[x].block;
     if (b < 0 || lp.member[b] || !licm_solid(f, defs, x)) return false;
@@ -331,22 +422,27 @@ bool licm_movable(const Func& f, const std::vector<Def>& defs, const LoopInfo& l
 
 // The definitions are those of the function before any loop moved reads,
 // which the solid test reads instructions from; g is the function moved so far.
-void licm_loop(Func& g, const Func& f, const std::vector<Def>& defs, const LoopInfo& lp) {
+// True when a loop that calls lifted reads: those may free more.
+bool licm_loop(Func& g, const Func& f, const std::vector<Def>& defs, const LoopInfo& lp,
+               const std::set<int64_t>& frozen) {
     std::set<int64_t> stored;
+    bool calls = false;
     for (int64_t b : lp.blocks)
         for (const Inst& i : g.blocks[b].insts) {
             switch (i.opcode) {
                 case Opcode::Call:
-                    if (!is_poll(i.name)) return;
+                    if (is_poll(i.name)) break;
+                    if (frozen.empty()) return false;
+                    calls = true;
                     break;
                 case Opcode::Icall:
                 case Opcode::Utrap:
-                case Opcode::Trap: return;
+                case Opcode::Trap: return false;
                 case Opcode::Prim:
-                    if (!prim_pure(i.prim)) return;
+                    if (!prim_pure(i.prim)) return false;
                     break;
                 case Opcode::Store:
-                    if (i.a < 0 || !fw_object(g, i.a)) return;
+                    if (i.a < 0 || !fw_object(g, i.a)) return false;
                     stored.insert(i.imm);
                     break;
                 default: break;
@@ -356,7 +452,7 @@ void licm_loop(Func& g, const Func& f, const std::vector<Def>& defs, const LoopI
     for (int64_t b : lp.blocks) {
         std::vector<Inst> keep;
         for (const Inst& i : g.blocks[b].insts) {
-            if (licm_movable(f, defs, lp, stored, i)) {
+            if (licm_movable(f, defs, lp, stored, i, calls ? &frozen : nullptr)) {
                 lifted.push_back(i);
             } else {
                 keep.push_back(i);
@@ -366,6 +462,7 @@ void licm_loop(Func& g, const Func& f, const std::vector<Def>& defs, const LoopI
     }
     std::vector<Inst>& pre = g.blocks[lp.pre].insts;
     pre.insert(pre.end(), lifted.begin(), lifted.end());
+    return calls && !lifted.empty();
 }
 
 }  // namespace
@@ -376,13 +473,21 @@ Func hoist_loads(const Func& f, const OptSwitches& sw) {
     if (loops.empty()) return f;
     std::vector<Def> defs = defs_of(f);
     Func g = f;
+    std::set<int64_t> frozen = frozen_values(f, sw);
     std::stable_sort(loops.begin(), loops.end(),
                      [](const LoopInfo& x, const LoopInfo& y) { return x.blocks.size() < y.blocks.size(); });
     for (const LoopInfo& lp : loops) {
         if (lp.pre < 0) continue;
         const Term& pt = g.blocks.at(lp.pre).term;
         if (pt.kind != TermKind::Jump || pt.targets.empty() || pt.targets[0] != lp.header) continue;
-        licm_loop(g, f, defs, lp);
+        // A header read lifted out of a calling loop lets the reads of
+        // its length and data follow it.
+        bool more = licm_loop(g, f, defs, lp, frozen);
+        for (int round = 0; more && round < 3; ++round) {
+            Func moved = g;
+            std::vector<Def> now = defs_of(moved);
+            more = licm_loop(g, moved, now, lp, frozen);
+        }
     }
     return g;
 }
@@ -406,6 +511,7 @@ Func forward_loads(const Func& f0, const OptSwitches& sw) {
         unchecked[b].assign(f.blocks[b].insts.size(), false);
     }
     FwOpts o = FwOpts::from(sw);
+    o.frozen = frozen_values(f, sw);
     std::vector<Def> defs = defs_of(f);
     std::map<int64_t, LoopInfo> loop_of;
     if (o.join && o.joinmem && o.loop)
