@@ -890,6 +890,11 @@ Ty operator_on(Checker& ck, ast::BinOp bop, const Ty& lt, const Ty& rt, ast::Pos
         ck.push(Diag::new_(rules::code(Rule::trait_op_1), at, "`%` is not defined for `str`")
                  .with_help("ZYL has no `%` formatting; interpolate the values: \"n is {n}\"")
                  .with_sure_fix("interpolate", {fix::operands_fix(at, "%", "$f")}));
+    } else if ((lt.is(K::Float) || lt.name == "f32") && bop == ast::BinOp::Rem) {
+        // The default help ("operators work on numbers") reads as nonsense for a float.
+        ck.err_help(Rule::trait_op_1, at, "`%` is not defined for " + ck.show(lt),
+                    "`%` takes two integers; for the remainder of floats, rounded down, write "
+                    "`a - (a / b).floor() * b`");
     } else {
         ck.err(Rule::trait_op_1, at, "`" + op + "` is not defined for " + ck.show(lt));
     }
