@@ -297,6 +297,8 @@ void finish(Checker& c, const std::string& name, const std::vector<int64_t>& ids
     for (int64_t id : ids) {
         if (std::count(c.trait_self.begin(), c.trait_self.end(), id)) continue;
         const Ty* t = bound_to(b, id);
+        if (t && t->is(K::Param)) c.param_flows.insert({id, t->index});
+        if (t && t->is(K::AnyOf)) c.any_binds.push_back(AnyBind{at, id, name, c.show(*t)});
         Ty ty = t ? *t : unknown_ty();
         const TParam& p = c.tparams[size_t(id)];
         for (int64_t tr : p.bounds)
