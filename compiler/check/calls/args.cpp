@@ -420,6 +420,13 @@ Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bin
         });
     if (c.diags.size() == before) untyped_none_arg(c, s, b, args, *slots);
     finish(c, name, s.generics, b, at, c.diags.size() != before || untyped);
+    // A call, not a literal: what its body makes of the parameters is built
+    // for these types (refuse_opt_any_binds).
+    for (int64_t id : s.generics)
+        if (const Ty* t = bound_to(b, id)) {
+            if (t->is(K::Param)) c.param_flows.insert({id, t->index});
+            if (t->is(K::AnyOf)) c.any_binds.push_back(AnyBind{at, id, name, c.show(*t)});
+        }
     if (!s.generics.empty()) {
         const int64_t* f = recv ? nullptr : c.fns.find(name);
         auto m = recv ? c.impl_targets.find(check::pos_key(at)) : c.impl_targets.end();

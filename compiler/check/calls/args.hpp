@@ -37,6 +37,7 @@ void judge_open_args(Checker& c, const std::vector<OpenArg>& open, const std::ve
 // ever deeper.
 void note_generic_call(Checker& c, int64_t callee, const std::vector<Bind>& b);
 void refuse_growing_generics(Checker& c);
+void refuse_opt_any_binds(Checker& c);
 // type.opt.4 at a `none` that gets no optional type: `want` is the plain
 // type expected there, if any.
 void refuse_untyped_none(Checker& c, ast::Pos at, const std::optional<Ty>& want = std::nullopt);

@@ -67,6 +67,33 @@ void note_generic_call(Checker& c, int64_t callee, const std::vector<Bind>& b) {
     grows = grows || most == 2;
 }
 
+// A generic body that makes an optional of its parameter (`xs.first()`,
+// `while y := ys.pop()`) can't be built for an `any` type, which has no
+// optional form: the call that binds one is refused, as a call whose result
+// is such an optional is.
+void refuse_opt_any_binds(Checker& c) {
+    std::set<int64_t> opt = c.opt_params;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (auto [callee, caller] : c.param_flows)
+            if (opt.count(callee) && opt.insert(caller).second) grew = true;
+    }
+    // A call whose own result is such an optional is refused already.
+    std::set<std::pair<int64_t, int64_t>> told;
+    for (const auto& d : c.diags)
+        if (d.rule == rules::code(Rule::trait_any_5))
+            for (const AnyBind& a : c.any_binds)
+                if (a.at.line == d.pos.line && a.at.col == d.pos.col) told.insert({check::pos_key(a.at), a.param});
+    for (const AnyBind& a : c.any_binds) {
+        if (!opt.count(a.param) || !told.insert({check::pos_key(a.at), a.param}).second) continue;
+        const std::string& p = c.tparams[size_t(a.param)].name;
+        c.err_help(Rule::trait_any_5, a.at,
+                   "`" + a.callee + "` makes an optional `" + p + "`, here " + a.shown +
+                       ", and an `any` value has no optional form yet",
+                   "call it with a concrete type in place of " + a.shown);
+    }
+}
+
 void refuse_growing_generics(Checker& c) {
     std::set<int64_t> refused, done;
     for (const auto& [edge, grows] : c.generic_calls) {

@@ -25,6 +25,15 @@ struct MoveSite {
 };
 
 // A call statement whose value is dropped, for the discarded-value rule.
+// A call of a program's generic function that binds a type parameter to an
+// `any` type: `shown` is that type's text.
+struct AnyBind {
+    ast::Pos at;
+    int64_t param;
+    std::string callee;
+    std::string shown;
+};
+
 struct Discard {
     ast::Pos pos;
     ast::Expr call;
@@ -124,6 +133,12 @@ struct Sites {
     // Calls of a generic function that pass the caller's type parameters
     // on, by (caller, callee): true when one nests them in a bigger type.
     std::map<std::pair<int64_t, int64_t>, bool> generic_calls;
+    // The type parameters a program's generic body makes optionals of, the
+    // calls that pass a caller's parameter on (callee's, caller's) and those
+    // that bind one to an `any` type, which has no optional form.
+    std::set<int64_t> opt_params;
+    std::set<std::pair<int64_t, int64_t>> param_flows;
+    std::vector<AnyBind> any_binds;
 };
 
 }  // namespace zyl::check

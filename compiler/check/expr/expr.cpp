@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "ast/lines.hpp"
 #include "check/calls/args.hpp"
 #include "check/calls/calls.hpp"
 #include "check/conc/conc.hpp"
@@ -178,6 +179,9 @@ static Ty refuse_opt_any(Checker& c, Ty t, ast::Pos at, const ast::Expr* callee 
                        "make the type with a concrete type in place of " + c.show(*e));
             return unknown_ty();
         }
+    if (t.is(K::Opt) && !t.args.empty() && t.args[0].is(K::Param) && c.cur_fn >= 0 &&
+        size_t(c.cur_fn) < c.prog.fns.size() && !ast::in_prelude(c.prog.fns[size_t(c.cur_fn)].pos))
+        c.opt_params.insert(t.args[0].index);
     if (!t.is(K::Opt) || t.args.empty() || !t.args[0].is(K::AnyOf)) return t;
     c.err_help(Rule::trait_any_5, at, "this gives an optional " + c.show(t.args[0]) + ", and an `any` value has no optional form yet",
                "test the length and index the list (`xs[i]`), or loop and keep the index of the element you want");

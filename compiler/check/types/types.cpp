@@ -616,7 +616,18 @@ void Checker::type_mismatch(Rule code, ast::Pos at, const Ty& want, const Ty& go
                         .with_sure_fix("pass the element", {fix::unbracket_one_fix(at)}));
     if (want.is(K::AnyOf) && !got.is(K::AnyOf)) {
         const std::string& tr = prog.traits[size_t(want.index)].name;
-        return push(d.with_help(show(got) + " doesn't implement `" + tr + "`: write `impl " + tr + " for " + ty_name(got) +
+        // Only these types can be named after `for`: a sized number, `bytes`,
+        // a tuple, a map or an optional can't, so it has to be wrapped.
+        std::optional<std::string> target;
+        if (got.is(K::Struct) || got.is(K::Enum) || got.is(K::Int) || got.is(K::Float) || got.is(K::Str) ||
+            got.is(K::Char) || got.is(K::Bool))
+            target = ty_name(got);
+        else if (got.is(K::ListOf))
+            target = "List[T]";
+        if (!target)
+            return push(d.with_help(show(got) + " can't implement a trait: pass a value of a type that implements `" + tr +
+                                    "`, such as a struct that holds this one"));
+        return push(d.with_help(show(got) + " doesn't implement `" + tr + "`: write `impl " + tr + " for " + *target +
                                 "`, or pass a value of a type that does"));
     }
     if (auto h = conversion_help(*this, want, got)) return push(d.with_help(*h));
