@@ -14,6 +14,8 @@
 #include "check/ffi/unsafety.hpp"
 #include "check/checker.hpp"
 #include "check/body/body.hpp"
+#include "fix/edit.hpp"
+#include "host/text.hpp"
 #include "rules/rules.hpp"
 #include "stdfn/stdfns.hpp"
 
