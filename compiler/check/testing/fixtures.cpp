@@ -7,6 +7,7 @@
 #include "check/testing/fixtures.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
+#include "ast/lines.hpp"
 
 namespace zyl::check {
 

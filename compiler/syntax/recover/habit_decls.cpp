@@ -6,6 +6,7 @@
 #include "syntax/recover/habits.hpp"
 #include "syntax/parse/parser.hpp"
 #include "stdfn/modules.hpp"
+#include "fix/fix.hpp"
 
 namespace zyl::syntax {
 

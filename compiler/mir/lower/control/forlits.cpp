@@ -6,6 +6,7 @@
 #include "mir/lower/control/control.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/opt/switch_words.hpp"
+#include "mir/lower/core/tree.hpp"
 
 namespace zyl::mir {
 

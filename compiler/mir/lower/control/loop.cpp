@@ -24,6 +24,7 @@
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
 #include "mir/lower/own/unique.hpp"
+#include "mir/lower/data/structs.hpp"
 
 namespace zyl::mir {
 
