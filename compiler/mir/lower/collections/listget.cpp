@@ -181,6 +181,11 @@ bool reads_element(Lower& lw, const ast::Expr& e) {
 
 // The binding's own copy of a stored list, record or map (or of an
 // optional one where present).
+int64_t own_elems(Lower& lw, const Val& list) {
+    const Ty& e = list.ty.e();
+    return is_shared_ty(e) && !is_uniq(lw, e) ? copy_value(lw, list) : list.id;
+}
+
 int64_t own_copy(Lower& lw, const Val& v) {
     if (lw.in_rt) return v.id;
     if (v.ty.tag == TyTag::Opt)

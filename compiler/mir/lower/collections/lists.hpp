@@ -98,6 +98,9 @@ OptVal list_get_else(Lower& lw, const Val& l, const ast::Expr& key, const Ty& e,
 // Handles `else` after a list read; false when the value is no such read.
 bool reads_element(Lower& lw, const ast::Expr& e);
 int64_t own_copy(Lower& lw, const Val& v);
+// A fresh list of a table's element words (a map's keys or values, a set's
+// elements) as the caller's own: its records and lists copied, others kept.
+int64_t own_elems(Lower& lw, const Val& list);
 // share: the element is bound without a copy (the binding borrows it).
 bool flat_pop_else(Lower& lw, const ast::Expr::Method& m, const ast::Else& els, const ast::Pos& pos, OptVal& out);
 bool list_or_else(Lower& lw, const ast::Expr& value, const ast::Else& els, const ast::Pos& pos, OptVal& out,

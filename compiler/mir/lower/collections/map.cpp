@@ -691,9 +691,8 @@ OptVal lower_coll_method(Lower& lw, const Val& r, const std::string& name, const
         // changed in the map's storage would lose its entry). A map's own
         // loop reads them by `#keys` and `#values`, and copies what it binds.
         auto own = [&](int64_t l, const Ty& e) {
-            Ty lt = Ty::List(e);
-            if (name[0] == '#' || !is_shared_ty(e) || is_uniq(lw, e)) return Val{l, lt};
-            return Val{copy_value(lw, Val{l, lt}), lt};
+            Val list{l, Ty::List(e)};
+            return name[0] == '#' ? list : Val{own_elems(lw, list), list.ty};
         };
         if ((name == "keys" || name == "#keys") && vs.empty()) return own(keys_list(lw, r.id, kt), kt);
         if (name == "top" && vs.size() == 1 && vt.tag == TyTag::Int && kt.elem_bytes() == 8) {

@@ -6,9 +6,6 @@
 #include "mir/lower/collections/lists.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/collections/maps.hpp"
-#include "mir/lower/core/types.hpp"
-#include "mir/lower/data/structs.hpp"
-#include "mir/lower/own/unique.hpp"
 
 namespace zyl::mir {
 
@@ -108,8 +105,8 @@ OptVal lower_vocab(Lower& lw, const Val& r, const std::string& name, const std::
         if (name == "to_list" && args.empty()) {
             // The list's records and lists are its own, not the set's.
             auto l = lw.lower_value(vname(me, pos), lt);
-            if (!l || !is_shared_ty(lt.e()) || is_uniq(lw, lt.e())) return l;
-            return Val{copy_value(lw, *l), lt};
+            if (!l) return l;
+            return Val{own_elems(lw, *l), lt};
         }
         if (name != "filter") return lw.lower_method(vname(me, pos), name, pos, args, std::nullopt);
     } else {
