@@ -9,8 +9,9 @@
 # program that calls no C, an "internal error", a hang or a memory blow-up; each is
 # saved under the output folder with its mutant and a script that repeats it.
 # A command that hits the time cap runs once more under ten times the cap,
-# and only one that hits that too is a hang: a busy machine makes commands
-# slow, never endless.
+# of its own time (the clock's less its waits for a processor, thirty times
+# the cap of the clock at most), and only one that hits that too is a hang:
+# a busy machine makes commands slow, never endless.
 # Mutant I of seed N is always the same text, so `--seed N` repeats a round.
 # Between the programs, a data round mutates the inputs under
 # tests/fuzz/data/yaml, toml and csv (each parser in turn; a .json file there
@@ -247,12 +248,41 @@ def limits():
     signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
     resource.setrlimit(resource.RLIMIT_FSIZE, (256 << 20, 256 << 20))
 
-def run(argv, work, env, cap):
-    """Runs one command; answers (status or -signal or None on the cap, max rss KB, stderr, stdout head)."""
+def waited(top, seen):
+    """Seconds that TOP and the processes below it have waited for a processor,
+    all their threads added up (Linux schedstat); SEEN keeps each thread's last
+    figure, so one that has ended since still counts."""
+    kids = {}
+    for d in os.listdir("/proc"):
+        if d.isdigit():
+            try:
+                with open("/proc/%s/stat" % d) as f:
+                    kids.setdefault(int(f.read().rsplit(")", 1)[1].split()[1]), []).append(int(d))
+            except (OSError, IndexError, ValueError):
+                pass
+    todo = [top]
+    while todo:
+        p = todo.pop()
+        todo += kids.get(p, [])
+        try:
+            for t in os.listdir("/proc/%d/task" % p):
+                with open("/proc/%d/task/%s/schedstat" % (p, t)) as f:
+                    seen[(p, t)] = int(f.read().split()[1])
+        except (OSError, IndexError, ValueError):
+            pass
+    return sum(seen.values()) / 1e9
+
+def run(argv, work, env, cap, own=False):
+    """Runs one command; answers (status or -signal or None on the cap, max rss KB, stderr, stdout head).
+    With OWN, the cap is of the command's own time, the clock's less what its
+    processes wait for a processor (on busy cores a sound command waits longer
+    than any cap foresees), or three times the cap of the clock."""
     with open(os.path.join(work, "stdout"), "wb") as so, open(os.path.join(work, "stderr"), "wb") as se:
         p = subprocess.Popen(argv, cwd=work, env=env, stdin=subprocess.DEVNULL, stdout=so, stderr=se,
                              preexec_fn=limits)
-        end = time.monotonic() + cap
+        begun = time.monotonic()
+        end = begun + cap
+        seen, looked = {}, begun
         status, rss = None, 0
         while True:
             pid, st, ru = os.wait4(p.pid, os.WNOHANG)
@@ -260,7 +290,11 @@ def run(argv, work, env, cap):
                 status = -os.WTERMSIG(st) if os.WIFSIGNALED(st) else os.WEXITSTATUS(st)
                 rss = ru.ru_maxrss
                 break
-            if time.monotonic() > end:
+            now = time.monotonic()
+            if own and now - looked >= 1:
+                looked = now
+                end = min(begun + 3 * cap, begun + cap + waited(p.pid, seen))
+            if now > end:
                 break
             time.sleep(0.01)
         try:
@@ -288,7 +322,7 @@ def classify(status, rss, err, outp):
 
 def first_line(kind, status, err, outp):
     if kind == "hang":
-        return "no answer within %gs" % (cap * 10)
+        return "no answer within %gs of its own time" % (cap * 10)
     m = INTERNAL.search(err) or INTERNAL.search(outp)
     text = err if kind != "internal" or INTERNAL.search(err) else outp
     if m and kind == "internal":
@@ -338,7 +372,7 @@ driver_env = dict(os.environ, TMPDIR=os.path.join(driver_dir, "tmp"), HOME=os.pa
                   ZYL_CACHE_DIR=os.path.join(driver_dir, "cache"), ZYL_ROOT=root)
 driver = os.path.join(driver_dir, "driver")
 status, _, err, _ = run([exe, "build", os.path.join(DATA, "driver.zyl"), "-o", driver], driver_dir, driver_env,
-                        cap * 10)
+                        cap * 10, own=True)
 if status != 0:
     sys.exit("error: tests/fuzz/data/driver.zyl did not build (status %s):\n%s" % (status, err))
 
@@ -356,7 +390,7 @@ def data_slot(index):
             status, rss, err, outp = run([driver, kind, name], work, driver_env, cap)
             if status is None:
                 slow += 1
-                status, rss, err, outp = run([driver, kind, name], work, driver_env, cap * 10)
+                status, rss, err, outp = run([driver, kind, name], work, driver_env, cap * 10, own=True)
             runs += 1
             data_counts[kind] += 1
             found = classify(status, rss, err, outp)
@@ -404,7 +438,7 @@ while time.monotonic() - start < budget:
             status, rss, err, outp = run(argv, work, env, cap)
             if status is None:
                 slow += 1
-                status, rss, err, outp = run(argv, work, env, cap * 10)
+                status, rss, err, outp = run(argv, work, env, cap * 10, own=True)
             runs += 1
             built += cmd == "build" and status == 0
             kind = classify(status, rss, err, outp)
