@@ -43,6 +43,7 @@ OptExpr Parser::primary() {
                 i++;
                 return primary();
             }
+            if ((t.text == "func" || t.text == "function") && go_func_in_args()) return std::nullopt;
             if (auto edits = go_collection_edits(); edits && !edits->second.empty()) {
                 add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL makes an empty collection with its type: `List[T]()`, `Map[K, V]()`",
                           "`make` and Go's composite literals aren't needed: a list or map grows as it is filled");
@@ -88,6 +89,7 @@ OptExpr Parser::primary_keyword(ast::Pos pos) {
                   "write `(if c then a else b)`, or bind the `if` to a name first");
         return std::nullopt;
     }
+    if (k == "fn" && go_func_in_args()) return std::nullopt;
     if (k == "match") {
         add_error(rules::code(Rule::gram_syntax_1), pos, "`" + k + "` can't be part of a larger expression",
                   "bind the `" + k + "` to a name first, then use the name");

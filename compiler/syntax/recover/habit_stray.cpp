@@ -898,6 +898,16 @@ std::optional<std::pair<std::string, Edits>> Parser::go_collection_edits() {
             after += 2;
         if (!sym(after, ")")) return std::nullopt;
         close = after;
+    } else if ((id_is(tokens[i], "Map") || id_is(tokens[i], "List") || id_is(tokens[i], "Set")) && sym(i + 1, "[")) {
+        // `Map[str, int]{}`: the type is this language's already, the braces are not.
+        int64_t depth = 0, k = i + 1;
+        for (; k < n && !line_end(tokens[k]); ++k) {
+            if (sym(k, "[")) ++depth;
+            if (sym(k, "]") && --depth == 0) break;
+        }
+        if (k >= n || depth != 0 || !sym(k + 1, "{") || !sym(k + 2, "}") || !touches(k + 1)) return std::nullopt;
+        for (int64_t j = i; j <= k; ++j) ty += std::string(tokens[j].tok.text) + (sym(j, ",") ? " " : "");
+        close = k + 2;
     } else {
         ty = go_type(i, after);
         if (ty.empty() || ty.rfind("Map", 0) != 0 || !sym(after, "{") || !sym(after + 1, "}")) return std::nullopt;
@@ -995,7 +1005,12 @@ void Parser::go_recv(ast::Pos pos) {
 namespace zyl::syntax {
 
 bool Parser::go_func_in_args() {
-    if (!(tag() == TokTag::Ident && tok_text(peek()) == "func" && sym_at_is(1, "("))) return false;
+    // Go's `func(...)`, JavaScript's `function(...)`, or this language's own
+    // declaration keyword used as a literal.
+    std::string word(tok_text(peek()));
+    bool named = (tag() == TokTag::Ident && (word == "func" || word == "function")) ||
+                 (tag() == TokTag::Kw && word == "fn");
+    if (!named || !sym_at_is(1, "(")) return false;
     // Go's result type or body after the parameters: a call of a `func`
     // of this program has neither.
     int64_t close = i + 1, depth = 0, n = (int64_t)tokens.size();
@@ -1003,12 +1018,15 @@ bool Parser::go_func_in_args() {
         if (sym_is(tokens[close], "(")) ++depth;
         if (sym_is(tokens[close], ")") && --depth == 0) break;
     }
-    if (close + 1 >= n || !(tokens[close + 1].tok.tag == TokTag::Ident || sym_is(tokens[close + 1], "{"))) return false;
-    add_error(rules::code(Rule::gram_foreign_1), here(), "ZYL writes a function literal `|a, b| a + b`, not `func`",
-              "a closure is its parameters between bars and one expression after them; Go's `sort.Slice(xs, "
-              "func(i, j int) bool {...})` is a sort by key, `xs.sort(by: |x| x.key)` (a function that compares two "
-              "values isn't taken)",
-              "");
+    if (close + 1 >= n || !(tokens[close + 1].tok.tag == TokTag::Ident || sym_is(tokens[close + 1], "{") ||
+                            sym_is(tokens[close + 1], "=>") || sym_is(tokens[close + 1], "->")))
+        return false;
+    std::string help = "a closure is its parameters between bars and one expression after them";
+    help += word == "func" ? "; Go's `sort.Slice(xs, func(i, j int) bool {...})` is a sort by key, `xs.sort(by: |x| "
+                             "x.key)` (a function that compares two values isn't taken)"
+                           : ": `|x int| x * 2`; a sort takes a key, `xs.sort(by: |x| x.key)`";
+    add_error(rules::code(Rule::gram_foreign_1), here(), "ZYL writes a function literal `|a, b| a + b`, not `" + word + "`",
+              help, "");
     int64_t line = tok_pos(i).line, start = i;
     while (start > 0 && tok_pos(start - 1).line == line && tokens[start - 1].tok.tag != TokTag::Newline &&
            tokens[start - 1].tok.tag != TokTag::Indent && tokens[start - 1].tok.tag != TokTag::Dedent)
