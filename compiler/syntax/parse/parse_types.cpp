@@ -105,8 +105,15 @@ std::optional<ast::TypeRef> Parser::type_ref(std::string_view expected, const st
 
 std::optional<std::vector<ast::TypeRef>> Parser::error_types(const std::string& first_rule) {
     std::vector<ast::TypeRef> errors;
+    bool bare = peek().tag == TokTag::Newline || peek().tag == TokTag::Eof;
     auto first = named_type("an error type after `!`", first_rule);
-    if (!first) return std::nullopt;
+    if (!first) {
+        // Rust's and Swift's habit of a bare `!`: the error type is named here.
+        if (bare && !diags.empty() && diags.back().help.empty())
+            diags.back().help = "name what the function can fail with: `fn f(t str) int ! BadInput`, with "
+                                "`error struct BadInput` (or an `error enum`) declared";
+        return std::nullopt;
+    }
     errors.push_back(std::move(*first));
     while (eat_sym("|")) {
         auto e = named_type("an error type after `|`", rules::code(Rule::err_type_5));
