@@ -148,14 +148,19 @@ std::optional<Signature> parameter_list(Parser& p, bool ext, bool has_owner, con
         if (!p.eat_sym(",")) break;
     }
     if (!p.expect_sym(")", "`)` or `,` in the parameter list", rules::code(Rule::gram_fn_2))) return std::nullopt;
-    // TypeScript's `(): void`: a function that gives nothing writes no type.
+    // TypeScript's `(): void`, Python's `-> None`: a function that gives
+    // nothing writes no type.
     int64_t sep = p.at_sym("->") || p.at_sym(":") ? 1 : 0;
-    if (p.tag_of(sep) == TokTag::Ident && p.peek_at(sep).text == "void" &&
-        (p.tag_of(sep + 1) == TokTag::Newline || p.sym_at_is(sep + 1, "{"))) {
+    std::string nothing(p.peek_at(sep).text);
+    if (((p.tag_of(sep) == TokTag::Ident && (nothing == "void" || nothing == "None")) ||
+         (p.tag_of(sep) == TokTag::Kw && nothing == "none")) &&
+        (p.tag_of(sep + 1) == TokTag::Newline || p.tag_of(sep + 1) == TokTag::Eof || p.sym_at_is(sep + 1, "{") ||
+         (p.sym_at_is(sep + 1, ":") && p.tag_of(sep + 2) == TokTag::Newline))) {
         ast::Pos from = p.tok_end(p.i - 1).value_or(p.here());
         ast::Pos to = p.tok_end(p.i + sep).value_or(p.here());
-        p.error_fix(rules::code(Rule::gram_fn_2), p.tok_pos(p.i + sep), "there is no `void`; a function that gives nothing has no result type",
-                    "end the signature at its `)`", "remove the `void`", {fix::delete_(from, to)});
+        p.error_fix(rules::code(Rule::gram_fn_2), p.tok_pos(p.i + sep),
+                    "there is no `" + nothing + "`; a function that gives nothing has no result type",
+                    "end the signature at its `)`", "remove the `" + nothing + "`", {fix::delete_(from, to)});
         p.i += sep + 1;
     }
     if (p.at_sym("->") || (p.at_sym(":") && p.tag_of(1) != TokTag::Newline)) {

@@ -173,6 +173,21 @@ std::optional<ast::TypeRef> Parser::named_type(std::string_view expected, const 
                   "with `error enum`: `fn f(n int) int ! MyError`; the success value is returned as it is");
         return std::nullopt;
     }
+    if (at_kw("none")) {
+        // Python's `None` as a type: the same as Rust's `()` below.
+        bool group = i >= 2 && sym_at_is(1, "]") && tok_text(tokens[i - 1].tok) == "[" &&
+                     tokens[i - 2].tok.text == "TaskGroup";
+        add_error(rules::code(Rule::type_tuple_1), start, "`none` is a value, not a type: nothing is written for no value",
+                  "a function that returns nothing has no result type, and a group of tasks that return nothing "
+                  "is `TaskGroup()`",
+                  group ? "write `TaskGroup()`" : "");
+        if (group) {
+            ast::Pos end = tokens[i + 1].pos;
+            end.col += 1;
+            attach("write `TaskGroup()`", {fix::delete_(tokens[i - 1].pos, end)});
+        }
+        return std::nullopt;
+    }
     if (tag() == TokTag::Ident && peek().text == "Result" && sym_at_is(1, "[")) {
         if (auto edits = result_type_edits()) {
             error_fix(rules::code(Rule::err_type_1), start, "a result type is written `T ! E`, not `Result[T, E]`",
