@@ -108,7 +108,9 @@ static bool self_read_walk(const Expr& e, const std::string& n, const std::funct
         return f && self_read_walk(f->value, n, part, depth + 1);
     }
     if (const auto* m = std::get_if<Expr::Method>(&e.v))
-        return m->name == "get_or" && m->args.size() == 2 && self_read_walk(m->args[1].value, n, part, depth + 1);
+        // Python's `get(k, default)` too: its report renames it `get_or`.
+        return (m->name == "get_or" || m->name == "get") && m->args.size() == 2 &&
+               self_read_walk(m->args[1].value, n, part, depth + 1);
     if (const auto* i = std::get_if<Expr::If>(&e.v)) {
         // Each branch's value: the expression that ends its body.
         auto last = [](const std::vector<Stmt>& body) -> const Expr* {

@@ -441,7 +441,8 @@ std::optional<Ty> hand_checked(Checker& c, const Ty& rt, const std::string& n, a
         c.push(Diag::new_(rules::code(Rule::expr_call_1), at, "`m.get(k)` takes only the key, and gives a `V?`")
                    .with_help("for a default, write `m.get_or(k, default)` or `v := m.get(k) else default`")
                    .with_sure_fix("write `get_or`", {fix::replace(at, "get", "get_or")}));
-        return sig.ret;
+        // Typed on as the `get_or` it becomes: `V?` would report its use too.
+        return rt.args.size() == 2 ? rt.args[1] : sig.ret;
     }
     if (rt.is(K::Str) && one_of(n, {"trim", "trim_start", "trim_end"}) && na == 1) {
         args_only(c, args);
