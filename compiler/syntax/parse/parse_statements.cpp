@@ -698,6 +698,20 @@ bool Parser::c_declaration() {
     auto sym = [&](int64_t k, const char* w) {
         return k < n && tokens[size_t(k)].tok.tag == TokTag::Sym && tokens[size_t(k)].tok.text == w;
     };
+    // C's `char *s = "text";` and `const char *s = ...`: a text bound by `:=`.
+    int64_t c = tokens[size_t(i)].tok.text == "const" ? i + 1 : i;
+    if (c < n && tokens[size_t(c)].tok.tag == TokTag::Ident && tokens[size_t(c)].tok.text == "char" && sym(c + 1, "*") &&
+        c + 4 < n && tokens[size_t(c + 2)].tok.tag == TokTag::Ident && sym(c + 3, "=") &&
+        tokens[size_t(c + 4)].tok.tag == TokTag::Str && tokens[size_t(c + 4)].pos.line == line &&
+        (c + 5 >= n || ends_line(tokens[size_t(c + 5)].tok))) {
+        const std::string var = tokens[size_t(c + 2)].tok.text.str();
+        Edits edits{fix::span(here(), tok_pos(c + 4), var + " := ")};
+        error_fix(rules::code(Rule::expr_bind_1), here(), "ZYL declares `" + var + "` with `:=`, the type after it or none",
+                  "write `" + var + " := \"...\"`: a text is a `str`, with no pointer", "write `" + var + " := ...`",
+                  edits);
+        skip_statement();
+        return true;
+    }
     // The name: the first identifier after the type, followed by `=`, `;` or the line's end.
     int64_t name = i + 1;
     // Only C++'s own containers: Java's `List<Integer> xs = new ...` has its fix.
