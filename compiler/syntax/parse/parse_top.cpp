@@ -368,47 +368,59 @@ bool Parser::main_class() {
     int64_t open = k + 2;
     auto close = matching(open);
     if (!close || !eol(open)) return false;
-    int64_t h = open + 1;
-    while (layout(h)) ++h;
-    int64_t head = h;
-    while (word(h, "public") || word(h, "static") || word(h, "private")) ++h;
-    if (!word(h, "void") || !(word(h + 1, "main") || word(h + 1, "Main")) || !word(h + 2, "(")) return false;
-    int64_t p = h + 3;
-    std::string param;
-    if (!word(p, ")")) {
-        if (!(word(p, "String") || word(p, "string")) || !word(p + 1, "[") || !word(p + 2, "]") || p + 3 >= n ||
-            tokens[p + 3].tok.tag != TokTag::Ident || !word(p + 4, ")"))
-            return false;
-        param = tokens[p + 3].tok.text;
-        p += 4;
-    }
-    if (!word(p + 1, "{") || !eol(p + 1)) return false;
-    auto body_end = matching(p + 1);
-    if (!body_end) return false;
-    // Nothing but layout between main's `}` and the class's; each brace alone on its line.
-    for (int64_t j = *body_end + 1; j < *close; ++j)
-        if (!layout(j)) return false;
-    auto alone = [&](int64_t j) {
-        return (j == 0 || tokens[j - 1].pos.line < tokens[j].pos.line || layout(j - 1)) && eol(j);
+    auto only_main = [&]() {
+        int64_t h = open + 1;
+        while (layout(h)) ++h;
+        int64_t head = h;
+        while (word(h, "public") || word(h, "static") || word(h, "private")) ++h;
+        if (!word(h, "void") || !(word(h + 1, "main") || word(h + 1, "Main")) || !word(h + 2, "(")) return false;
+        int64_t p = h + 3;
+        std::string param;
+        if (!word(p, ")")) {
+            if (!(word(p, "String") || word(p, "string")) || !word(p + 1, "[") || !word(p + 2, "]") || p + 3 >= n ||
+                tokens[p + 3].tok.tag != TokTag::Ident || !word(p + 4, ")"))
+                return false;
+            param = tokens[p + 3].tok.text;
+            p += 4;
+        }
+        if (!word(p + 1, "{") || !eol(p + 1)) return false;
+        auto body_end = matching(p + 1);
+        if (!body_end) return false;
+        // Nothing but layout between main's `}` and the class's; each brace alone on its line.
+        for (int64_t j = *body_end + 1; j < *close; ++j)
+            if (!layout(j)) return false;
+        auto alone = [&](int64_t j) {
+            return (j == 0 || tokens[j - 1].pos.line < tokens[j].pos.line || layout(j - 1)) && eol(j);
+        };
+        if (!alone(*body_end) || !alone(*close)) return false;
+        for (int64_t j = p + 2; j < *body_end; ++j)
+            if (!param.empty() && tokens[j].tok.tag == TokTag::Ident && tokens[j].tok.text == param) return false;
+        int64_t cls = tokens[i].pos.line, hl = tokens[head].pos.line, bl = tokens[*body_end].pos.line;
+        int64_t width = tokens[head].pos.col - 1;
+        Edits edits{fix::line_delete(ast::Pos{cls, 1}), fix::span(ast::Pos{hl, 1}, *tok_end(p + 1), "fn main()")};
+        int64_t last = 0;
+        for (int64_t j = p + 2; j < *body_end; ++j) {
+            const Token& t = tokens[j];
+            if (layout(j) || t.pos.line <= last || t.pos.line <= hl) continue;
+            last = t.pos.line;
+            if (t.pos.col - 1 >= width && width > 0) edits.push_back(fix::delete_(ast::Pos{t.pos.line, 1}, ast::Pos{t.pos.line, 1 + width}));
+        }
+        edits.push_back(fix::line_delete(ast::Pos{bl, 1}));
+        edits.push_back(fix::line_delete(ast::Pos{tokens[*close].pos.line, 1}));
+        error_fix(rules::code(Rule::gram_foreign_1), here(), "ZYL has no class around `main`",
+                  "a program starts at its top-level `fn main()`; the program's arguments are `env.args()`",
+                  "take `main` out of the class", edits);
+        i = *close + 1;
+        return true;
     };
-    if (!alone(*body_end) || !alone(*close)) return false;
-    for (int64_t j = p + 2; j < *body_end; ++j)
-        if (!param.empty() && tokens[j].tok.tag == TokTag::Ident && tokens[j].tok.text == param) return false;
-    int64_t cls = tokens[i].pos.line, hl = tokens[head].pos.line, bl = tokens[*body_end].pos.line;
-    int64_t width = tokens[head].pos.col - 1;
-    Edits edits{fix::line_delete(ast::Pos{cls, 1}), fix::span(ast::Pos{hl, 1}, *tok_end(p + 1), "fn main()")};
-    int64_t last = 0;
-    for (int64_t j = p + 2; j < *body_end; ++j) {
-        const Token& t = tokens[j];
-        if (layout(j) || t.pos.line <= last || t.pos.line <= hl) continue;
-        last = t.pos.line;
-        if (t.pos.col - 1 >= width && width > 0) edits.push_back(fix::delete_(ast::Pos{t.pos.line, 1}, ast::Pos{t.pos.line, 1 + width}));
-    }
-    edits.push_back(fix::line_delete(ast::Pos{bl, 1}));
-    edits.push_back(fix::line_delete(ast::Pos{tokens[*close].pos.line, 1}));
-    error_fix(rules::code(Rule::gram_foreign_1), here(), "ZYL has no class around `main`",
-              "a program starts at its top-level `fn main()`; the program's arguments are `env.args()`",
-              "take `main` out of the class", edits);
+    if (only_main()) return true;
+    // Other static methods beside `main`: each a function of its own.
+    auto statics = static_class_edits(k);
+    if (!statics) return false;
+    error_fix(rules::code(Rule::gram_foreign_1), here(), "ZYL has no classes: static methods are functions",
+              "a class of static methods alone holds functions: each is declared at the top level, "
+              "`fn gcd(a int, b int) int`; the program starts at `fn main()`, and its arguments are `env.args()`",
+              "take the static methods out of the class: they are functions", std::move(*statics));
     i = *close + 1;
     return true;
 }

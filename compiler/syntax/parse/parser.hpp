@@ -587,6 +587,12 @@ public:
     // A braced class (or an interface of fields only) from its keyword at
     // token k as a struct and its methods; `unsure` as for Python's.
     std::optional<Edits> braced_class_edits(int64_t k, bool iface, std::string& unsure) const;
+    // Java's and C#'s class of static methods alone (`class Main` around
+    // `main`) from its keyword at token k: the methods as functions.
+    std::optional<Edits> static_class_edits(int64_t k) const;
+    // The `}` of the `{` at token open when the `{` ends its line and the
+    // `}` stands alone on its own.
+    std::optional<int64_t> own_lines_close(int64_t open) const;
     // Kotlin's one-line `data class Item(val name: String, var qty: Int)` at
     // `data` (k) as a struct; `changes` when a field is a `var`.
     std::optional<Edits> data_class_edits(int64_t k, bool& changes) const;

@@ -96,6 +96,18 @@ bool field_changed_outside(const TokenList& ts, int64_t from, int64_t to, const 
     return false;
 }
 
+std::optional<int64_t> Parser::own_lines_close(int64_t open) const {
+    int64_t n = (int64_t)tokens.size();
+    auto close = matching(open);
+    if (!close || open + 1 >= n) return std::nullopt;
+    auto line = [&](int64_t j) { return tokens[std::min(j, n - 1)].pos.line; };
+    // The `{` ends the header's line and the `}` stands alone on its own.
+    if (line(open + 1) == line(open) || line(*close - 1) == line(*close) ||
+        (*close + 1 < n && line(*close + 1) == line(*close) && !ends_line(tokens[*close + 1].tok)))
+        return std::nullopt;
+    return close;
+}
+
 std::optional<Edits> Parser::braced_class_edits(int64_t k, bool iface, std::string& unsure) const {
     int64_t n = (int64_t)tokens.size();
     auto at = [&](int64_t j) -> const Token& { return tokens[std::min(j, n - 1)]; };
@@ -121,13 +133,9 @@ std::optional<Edits> Parser::braced_class_edits(int64_t k, bool iface, std::stri
         if (trait_fns.empty()) return std::nullopt;
     }
     if (!bc_sym(at(open), "{")) return std::nullopt;
-    auto close_o = matching(open);
+    auto close_o = own_lines_close(open);
     if (!close_o) return std::nullopt;
     int64_t close = *close_o;
-    // The `{` ends the header's line and the `}` stands alone on its own.
-    if (line(open + 1) == line(open) || line(close - 1) == line(close) ||
-        (close + 1 < n && line(close + 1) == line(close) && !ends_line(at(close + 1).tok)))
-        return std::nullopt;
     auto whole_line = [&](int64_t l, std::string text) {
         return fix::span(ast::Pos{l, 1}, ast::Pos{l + 1, 1}, std::move(text));
     };
@@ -545,6 +553,66 @@ std::optional<Edits> Parser::braced_class_edits(int64_t k, bool iface, std::stri
              : types_from_calls ? fix::CLASS_TYPES_UNSURE
              : changes          ? fix::CLASS_VALUE_UNSURE
                                 : "";
+    return out;
+}
+
+std::optional<Edits> Parser::static_class_edits(int64_t k) const {
+    int64_t n = (int64_t)tokens.size();
+    auto at = [&](int64_t j) -> const Token& { return tokens[std::min(j, n - 1)]; };
+    auto line = [&](int64_t j) { return at(j).pos.line; };
+    if (k + 2 >= n || at(k + 1).tok.tag != TokTag::Ident || !bc_sym(at(k + 2), "{")) return std::nullopt;
+    std::string name = at(k + 1).tok.text;
+    int64_t open = k + 2;
+    // The header is the whole line: modifiers, `class`, the name, `{`.
+    for (int64_t j = k - 1; j >= 0 && line(j) == line(k); --j)
+        if (!modifier(at(j)) && !bc_word(at(j), "static")) return std::nullopt;
+    auto close_o = own_lines_close(open);
+    if (!close_o) return std::nullopt;
+    int64_t close = *close_o;
+    Edits out{fix::line_delete(at(k).pos), fix::line_delete(at(close).pos)};
+    int64_t member_col = at(open + 1).pos.col;
+    if (member_col < 2) return std::nullopt;
+    for (int64_t j = open + 1; j < close;) {
+        int64_t head = j;
+        if (at(j).pos.col != member_col || line(j) == line(j - 1)) return std::nullopt;
+        while (j < close && modifier(at(j))) j++;
+        if (!bc_word(at(j), "static")) return std::nullopt;
+        j++;
+        while (j < close && modifier(at(j))) j++;
+        int64_t e = j;
+        while (e < close && line(e) == line(head)) e++;
+        int64_t paren = j;
+        while (paren < e && !bc_sym(at(paren), "(")) paren++;
+        // A static field or a nested type: left to the hand.
+        if (paren >= e || paren == j || at(paren - 1).tok.tag != TokTag::Ident) return std::nullopt;
+        auto pclose = matching(paren);
+        if (!pclose || line(*pclose) != line(head) || !bc_sym(at(e - 1), "{") || *pclose + 1 != e - 1) return std::nullopt;
+        auto bclose = matching(e - 1);
+        if (!bclose || *bclose >= close || line(*bclose) == line(*bclose - 1) ||
+            (*bclose + 1 < close && line(*bclose + 1) == line(*bclose)))
+            return std::nullopt;
+        out.push_back(fix::delete_(at(head).pos, at(j).pos));
+        // `main(String[] args)`: the arguments are the program's `args()`.
+        if (at(paren - 1).tok.text == "main" && *pclose > paren + 1) {
+            const Tok& arg = at(*pclose - 1).tok;
+            for (int64_t b = e; b < *bclose; b++)
+                if (arg.tag != TokTag::Ident || at(b).tok.text == arg.text) return std::nullopt;
+            out.push_back(fix::delete_(at(paren + 1).pos, at(*pclose).pos));
+        }
+        j = *bclose + 1;
+    }
+    // A level less indented, and `Main.f(...)` is `f(...)`.
+    for (int64_t j = open + 1; j < close; j++) {
+        if (line(j) != line(j - 1)) {
+            if (at(j).pos.col < member_col) return std::nullopt;
+            out.push_back(fix::delete_(ast::Pos{line(j), 1}, ast::Pos{line(j), member_col}));
+        }
+    }
+    for (int64_t j = 0; j + 2 < n; j++)
+        if (j != k + 1 && at(j).tok.tag == TokTag::Ident && at(j).tok.text == name) {
+            if (!bc_sym(at(j + 1), ".") || (j > 0 && bc_sym(at(j - 1), ".")) || line(j) != line(j + 2)) return std::nullopt;
+            out.push_back(fix::delete_(at(j).pos, at(j + 2).pos));
+        }
     return out;
 }
 

@@ -410,6 +410,37 @@ bool Parser::stray_after_statement(int64_t start) {
         return true;
     }
 
+    // 1d. Java's `Map<String, Integer> m = new HashMap<>();`, whose comma
+    // reads as a multiple assignment: the typed constructor.
+    if (first.tok.tag == TokTag::Ident && cur == "," && start + 1 < n && sym_is(tokens[start + 1], "<")) {
+        int64_t close = start + 1, depth = 0;
+        for (; close < n && !line_end(tokens[close]); ++close) {
+            if (sym_is(tokens[close], "<")) ++depth;
+            if (sym_is(tokens[close], ">") && --depth == 0) break;
+            if (sym_is(tokens[close], ">>") && (depth -= 2) <= 0) break;
+        }
+        std::string ty = close < n && depth == 0 ? braced_type(tokens, start, close + 1) : "";
+        int64_t eq = close + 2, end = eq + 1;
+        while (end < n && !line_end(tokens[end]) && !sym_is(tokens[end], ";")) ++end;
+        bool made = !ty.empty() && ty != "-" && tok_is_ident(close + 1) && eq < n && sym_is(tokens[eq], "=") &&
+                    end - eq >= 4 && id_is(tokens[eq + 1], "new") && tokens[eq + 2].tok.tag == TokTag::Ident &&
+                    sym_is(tokens[end - 2], "(") && sym_is(tokens[end - 1], ")");
+        for (int64_t k = eq + 3; made && k < end - 2; ++k)
+            made = tokens[k].tok.tag == TokTag::Ident || sym_is(tokens[k], "<") || sym_is(tokens[k], ">") ||
+                   sym_is(tokens[k], ",") || sym_is(tokens[k], ">>");
+        auto ve = made ? tok_end(end - 1) : std::nullopt;
+        if (ve) {
+            const std::string& name = tokens[close + 1].tok.text;
+            add_error(rules::code(Rule::expr_bind_1), first.pos,
+                      "ZYL declares `" + name + "` with `:=`, the type after it or none",
+                      "write `" + name + " := " + ty + "()`: an empty collection names its type in its constructor", "");
+            Edits edits{fix::span(first.pos, *ve, name + " := " + ty + "()")};
+            for (auto& e : line_semicolon(eq)) edits.push_back(e);
+            attach("declare it with `:=` and the type as a constructor", edits);
+            return true;
+        }
+    }
+
     // 4 and 5. Multiple assignment.
     if (first.tok.tag == TokTag::Ident && cur == "," && k0 >= start + 1 && assign_ahead(k0)) {
         if (k0 == start + 1) {
