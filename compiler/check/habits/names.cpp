@@ -145,6 +145,9 @@ std::optional<std::string> dotted_words(const std::string& kind, const std::stri
         {{"map.has", "map.has_key", "map.contains_key"}, "write `m.contains(k)`"},
         {{"map.put", "map.set", "map.insert"}, "write `m[k] = v`"},
         {{"map.delete", "map.pop"}, "write `m.remove(k)`"},
+        {{"map.entry", "map.setdefault", "map.computeIfAbsent", "map.getOrPut"},
+         "a map has no entries to hold: `m[k] = m.get_or(k, 0) + 1` counts, `m.push(k, x)` adds to a map of lists, and "
+         "`m.get_or(k, d)` reads with a default"},
         {{"set.insert", "set.push"}, "write `s.add(x)`"},
         {{"set.has"}, "write `s.contains(x)`"},
         {{"set.discard", "set.delete"}, "write `s.remove(x)`"},

@@ -180,14 +180,24 @@ static TrailingArgs args_from(Line line, int64_t k) {
     TrailingArgs out;
     while (k < len) {
         char32_t c = line[k];
-        if (c == '"' || c == '\'' || c == '{' || c == '}' || c == '#') return {};
+        if (c == '"') {
+            // A plain string argument (`m.get("a")`) reads the same inside a
+            // hole; one with braces or escapes would not.
+            int64_t e = k + 1;
+            while (e < len && line[e] != '"' && line[e] != '{' && line[e] != '}' && line[e] != '\\') ++e;
+            if (e >= len || line[e] != '"') return {};
+            k = e + 1;
+            continue;
+        }
+        if (c == '\'' || c == '{' || c == '}' || c == '#') return {};
         if (c == '(' || c == '[') {
             ++depth;
         } else if ((c == ')' || c == ']') && depth > 0) {
             --depth;
         } else if ((c == ')' || c == ',') && depth == 0) {
             std::string t = text::trim(text_of(line, begin, k));
-            if (t.empty()) return {};
+            // A string alone in a hole reads as literal braces (JSON text).
+            if (t.empty() || t[0] == '"') return {};
             out.texts.push_back(t);
             if (c == ')') {
                 out.close = k;
