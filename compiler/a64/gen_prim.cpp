@@ -108,6 +108,7 @@ void Gen::prim(const mir::Inst& i) {
         case Prim::Sp: return prim_machine(i);
         case Prim::AtomicLoad:
         case Prim::AtomicStore:
+        case Prim::StoreRelease:
         case Prim::AtomicXchg:
         case Prim::AtomicAdd:
         case Prim::AtomicCas: return prim_atomic(i);
@@ -312,7 +313,8 @@ void Gen::prim_atomic(const mir::Inst& i) {
         a.ldar(d, p);
         return put_gpr(i.dst, d);
     }
-    if (i.prim == Prim::AtomicStore) {
+    // stlr is the release store, and atomic_store's order with ldar too.
+    if (i.prim == Prim::AtomicStore || i.prim == Prim::StoreRelease) {
         int s = gpr(i.b, S1);
         int p = gpr(i.a, 16);
         return a.stlr(s, p);

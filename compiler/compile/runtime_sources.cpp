@@ -164,6 +164,8 @@ const char* const BAKED_POLL_PARK = "true # BAKED_POLL_PARK";
 // A select with a time-out waits with an entry on each of its channels,
 // a task's fiber parked on the poll keeper (chan.zyl's sel_park).
 const char* const BAKED_SEL_PARK = "true # BAKED_SEL_PARK";
+// A timed receive of a task on a fiber waits as a timed select does.
+const char* const BAKED_RECV_PARK = "true # BAKED_RECV_PARK";
 // A timed select reads the clock only once no arm was ready.
 const char* const BAKED_SEL_CLOCK = "true # BAKED_SEL_CLOCK";
 // A taker of a runtime lock that its holder keeps across a wait of the
@@ -487,6 +489,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("utf8once")) texts.back() = text::replace_all(texts.back(), BAKED_UTF8_ONCE, "false");
         if (settings.off("pollpark")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_PARK, "false");
         if (settings.off("selpark")) texts.back() = text::replace_all(texts.back(), BAKED_SEL_PARK, "false");
+        if (settings.off("recvpark")) texts.back() = text::replace_all(texts.back(), BAKED_RECV_PARK, "false");
         if (settings.off("selclock")) texts.back() = text::replace_all(texts.back(), BAKED_SEL_CLOCK, "false");
         if (settings.off("longlock")) texts.back() = text::replace_all(texts.back(), BAKED_LONG_LOCK, "false");
         if (settings.off("gcskip")) texts.back() = text::replace_all(texts.back(), BAKED_GC_SKIP, "false");

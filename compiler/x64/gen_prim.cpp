@@ -47,6 +47,8 @@ void Gen::prim(const mir::Inst& i) {
         case Prim::AtomicXchg:
         case Prim::AtomicAdd: return prim_atomic(i);
         case Prim::AtomicCas: return atomic_cas(i);
+        // A plain store: the machine keeps stores in order already.
+        case Prim::StoreRelease: return store_at(at(gpr(i.a, S0), 0), i.b, 8);
         case Prim::Sp:
         case Prim::FramePtr:
         case Prim::WinArg0:

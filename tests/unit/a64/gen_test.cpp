@@ -713,6 +713,7 @@ TEST(A64Gen, PrimitiveSequences) {
         {"atomic_cas(v0, v1, v0)", {"mov x8, R", "casal x8, R, [R]"}},
         {"atomic_load(v0)", {"ldar R, [R]"}},
         {"atomic_store(v0, v1)", {"stlr R, [R]"}},
+        {"store_release(v0, v1)", {"stlr R, [R]"}},
         {"pfence()", {"dmb ish"}},
         {"pfence_io()", {"dsb sy"}},
         {"syscall(v0, v1, v0)", {"mov x8, R", "mov x0, R", "mov x1, R", "svc #0"}},

@@ -57,7 +57,7 @@ const std::set<std::string>& prims() {
         "load64",     "store64",     "load8",      "store8",      "loadf",      "storef",       "loadf32",
         "storef32",   "syscall",     "global",     "str_addr",    "list_addr",  "list_at",      "str_at",
         "float_bits", "bits_float",  "f32_round",  "target",      "code_tab",   "frame_ptr",    "atomic_load",
-        "atomic_store", "atomic_xchg", "atomic_add", "atomic_cas", "sp",        "clone",        "restart",
+        "atomic_store", "atomic_xchg", "atomic_add", "atomic_cas", "store_release", "sp",        "clone",        "restart",
         "sigreturn",  "win_arg0",    "import_call", "fn_addr",    "gc_regs",    "globals_end",
         "teb",        "ctx_save",    "ctx_jump",    "cpu",         "prefetch",     "mulhu",
         "pload32",    "pstore32",    "stack_room"};

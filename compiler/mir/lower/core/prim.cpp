@@ -76,6 +76,11 @@ OptVal lower_prim(Lower& lw, const std::string& name, const std::vector<ast::Arg
     if (p == Prim::ImportCall) return Val{lw.call("libsys." + symbol, ops, Ty::Int()), Ty::Int()};
     // A hint only: with the word off the runtime runs as if it were not there.
     if (p == Prim::Prefetch && lw.opts.off("prefetch")) return Val{-1, Ty::Unit()};
+    // With the word off a release store orders the loads after it too.
+    if (p == Prim::StoreRelease && lw.opts.off("relstore")) {
+        lw.emit(packed(-1, Opcode::Prim, ops, 0, 0.0, std::string(prim_text(Prim::AtomicXchg)), -1), Ty::Int());
+        return Val{-1, Ty::Unit()};
+    }
     Ty t = prim_ty(prim_info(p).result);
     Inst i = packed(-1, Opcode::Prim, ops, 0, 0.0, symbolic ? name + ":" + symbol : name, -1);
     if (t.is_unit()) {

@@ -1,0 +1,1 @@
+run recv_for_wait.zyl
