@@ -1,10 +1,10 @@
 // The top level: which declaration starts at the cursor, and the small
 // readers that exist only here (`use`, `export c`, `impl`, distinct types).
 #include <algorithm>
-
-#include "syntax/parse/each_fn.hpp"
+#include <map>
 #include <set>
 
+#include "syntax/parse/each_fn.hpp"
 #include "syntax/parse/parser.hpp"
 #include "syntax/recover/habits.hpp"
 #include "stdfn/modules.hpp"
@@ -333,7 +333,10 @@ void Parser::script_main_fix() {
     for (const auto& e : enums) above(e.pos);
     for (auto c = consts.rbegin(); c != consts.rend() && c->pos.line > last_decl && !ast::in_prelude(c->pos); ++c) {
         int64_t from = i;
-        while (from - 1 >= low && tokens[size_t(from - 1)].pos.line >= c->pos.line) --from;
+        // The standard types' tokens come first, their lines above any of the file's.
+        while (from - 1 >= low && tokens[size_t(from - 1)].pos.line >= c->pos.line &&
+               !ast::in_prelude(tokens[size_t(from - 1)].pos))
+            --from;
         if (from - 1 < low && low > 0) break;
         bool read = false;
         for (int64_t k = low; k < from && !read; ++k)
@@ -344,9 +347,34 @@ void Parser::script_main_fix() {
                 lines.insert(tokens[size_t(k)].pos.line);
         first = c->pos.line;
     }
+    // Each line one level in; braced blocks indented by 2 (JavaScript's
+    // habit) go to 4 a level, so that they still line up once the braces go.
+    // Other scripts' blocks are indented again by their own fixes.
+    std::map<int64_t, int64_t> indent;
+    bool braced = false;
+    for (int64_t k = std::max<int64_t>(low, 0); k < n; ++k) {
+        const Token& t = tokens[size_t(k)];
+        if (!lines.count(t.pos.line) || t.pos.line < first || is_layout(t.tok.tag) || t.tok.tag == TokTag::Newline)
+            continue;
+        auto [it, fresh] = indent.emplace(t.pos.line, t.pos.col - 1);
+        if (!fresh) it->second = std::min<int64_t>(it->second, t.pos.col - 1);
+        braced = braced || (t.tok.tag == TokTag::Sym && t.tok.text == "{" && line_ends_at(k));
+    }
+    int64_t unit = 0;
+    for (auto [l, w] : indent)
+        if (w > 0 && (unit == 0 || w < unit)) unit = w;
+    bool scale = braced && (unit == 2 || unit == 3);
+    for (auto [l, w] : indent) scale = scale && w % unit == 0;
     Edits edits{fix::insert(ast::Pos{int32_t(first), 1}, "fn main()\n")};
-    for (int64_t l : lines)
-        if (l >= first) edits.push_back(fix::insert(ast::Pos{int32_t(l), 1}, "    "));
+    for (int64_t l : lines) {
+        if (l < first) continue;
+        auto it = indent.find(l);
+        if (scale && it != indent.end() && it->second > 0)
+            edits.push_back(fix::span(ast::Pos{int32_t(l), 1}, ast::Pos{int32_t(l), int32_t(it->second + 1)},
+                                      std::string(size_t(4 + it->second / unit * 4), ' ')));
+        else
+            edits.push_back(fix::insert(ast::Pos{int32_t(l), 1}, "    "));
+    }
     Diag& d = diags.back();
     d.help = "a program starts at its `fn main()`; statements go in a function's body";
     attach(SCRIPT_MAIN, edits);
