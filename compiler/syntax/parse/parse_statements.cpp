@@ -638,9 +638,12 @@ bool Parser::cout_line() {
         if (single && first.tok.tag == TokTag::Ident && first.tok.text == "endl") {
             ended = true;
         } else if (single && first.tok.tag == TokTag::Str) {
-            for (char c : first.tok.text.str()) {
-                if (c == '\n' && k == end) continue;
+            std::string t = first.tok.text.str();
+            // The last text's own line break is the one `print` writes.
+            if (k == end && !t.empty() && t.back() == '\n') t.pop_back();
+            for (char c : t) {
                 if (c == '\n') out += "\\n";
+                else if (c == '\t') out += "\\t";
                 else if (c == '"' || c == '\\') out += std::string("\\") + c;
                 else if (c == '{') out += "\\{";
                 else out += c;
@@ -652,8 +655,21 @@ bool Parser::cout_line() {
         }
         start = k + 1;
     }
-    auto stop = tok_end(end - 1);
-    if (!stop || tokens[size_t(end - 1)].tok.tag == TokTag::Str) return false;
+    // The line must end as `print` ends it: `endl`, or a text whose last
+    // character is a line break. A text's end is where the statement's end
+    // (its `;` or the line's) begins.
+    const Tok& last = tokens[size_t(end - 1)].tok;
+    bool text_end = last.tag == TokTag::Str && !last.text.str().empty() && last.text.str().back() == '\n';
+    if (last.tag == TokTag::Str ? !text_end : !ended) {
+        add_error(rules::code(Rule::gram_foreign_1), here(), "ZYL writes a line with `print`, not `cout <<`",
+                  "`print` writes its text and a line break: gather a line's parts and print it once, "
+                  "`parts.push(\"{x}\")` then `print(parts.join(\" \"))`",
+                  "");
+        skip_statement();
+        return true;
+    }
+    auto stop = text_end ? std::optional<ast::Pos>(tokens[size_t(end)].pos) : tok_end(end - 1);
+    if (!stop) return false;
     error_fix(rules::code(Rule::gram_foreign_1), here(), "ZYL writes a line with `print`, not `cout <<`",
               "`print(x)` writes a value and a newline; the parts go in one interpolated text, `print(\"n is {n}\")`",
               "write `print`", {fix::span(here(), *stop, "print(\"" + out + "\")")});
