@@ -590,6 +590,7 @@ public:
     // Java's and C#'s class of static methods alone (`class Main` around
     // `main`) from its keyword at token k: the methods as functions.
     std::optional<Edits> static_class_edits(int64_t k) const;
+    bool python_std_import(int64_t k) const;
     // The `}` of the `{` at token open when the `{` ends its line and the
     // `}` stands alone on its own.
     std::optional<int64_t> own_lines_close(int64_t open) const;

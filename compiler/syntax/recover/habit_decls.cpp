@@ -60,6 +60,19 @@ static bool std_module_word(const Tok& t) {
     return t.tag == TokTag::Ident && std::find(names.begin(), names.end(), t.text) != names.end();
 }
 
+// Python's `import sys`: one module of Python's own library that has no
+// module of its name here, alone on its line.
+bool Parser::python_std_import(int64_t k) const {
+    static const std::vector<std::string> names{"sys", "math", "re", "json", "collections", "itertools", "functools",
+                                                "typing", "dataclasses", "string", "copy", "heapq", "bisect",
+                                                "operator", "statistics", "argparse", "pathlib", "subprocess",
+                                                "datetime", "abc", "enum", "fractions", "decimal", "array"};
+    int64_t n = (int64_t)tokens.size();
+    if (k + 1 >= n || tokens[k].tok.tag != TokTag::Ident || std_module_word(tokens[k].tok)) return false;
+    if (std::find(names.begin(), names.end(), tokens[k].tok.text.str()) == names.end()) return false;
+    return tokens[k + 1].tok.tag == TokTag::Newline || tokens[k + 1].tok.tag == TokTag::Eof;
+}
+
 // Whether the tokens from k to the line's end are a module path, dotted,
 // with an optional `as` name: what `use` takes once `import` is replaced.
 // `import x from "lib"` and `import { a } from "lib"` are not.
@@ -208,6 +221,26 @@ bool Parser::foreign_decl(const std::string& text) {
     if (*repl == "-") {
         ast::Pos end = through_blank(i).value_or(pos);
         attach(title, {fix::delete_(pos, end)});
+    } else if (text == "import" && python_std_import(i + 1)) {
+        // Python's own library (`import sys`): no module of that name here,
+        // and one that nothing in the file names again simply goes.
+        std::string word(tok_text(peek_at(1)));
+        bool named = false;
+        for (int64_t k = 0; k < (int64_t)tokens.size() && !named; ++k)
+            named = k != i + 1 && tokens[k].tok.tag == TokTag::Ident && tokens[k].tok.text == word;
+        static const std::pair<const char*, const char*> ways[] = {
+            {"sys", "`sys.argv` is `env.args()`, `sys.exit(n)` is `io.exit(n)`; "},
+            {"math", "`math.sqrt(x)` is `x.sqrt()`, `math.pow(a, b)` is `a.pow(b)`, `abs(x)` is `x.abs()`; "},
+            {"re", "patterns are the `regex` module's; "},
+            {"json", "`json.loads(t)` is `parse_json(t)`, and a value's `to_json()` writes it; "}};
+        std::string way;
+        for (auto [w, h] : ways)
+            if (word == w) way = h;
+        diags.back().message = "ZYL has no module `" + word + "`: it is Python's own";
+        diags.back().help = way + "the standard modules need no import: `fs`, `io`, `env`, `proc`, `time`, `regex` and "
+                                  "the others are there by name, and `zyl ask std WORDS` finds a function by what it does";
+        diags.back().fix.clear();
+        if (!named) attach("remove the import: nothing here uses it", {fix::line_delete(pos)});
     } else if (text == "import" && std_module_word(peek_at(1)) && plain_import(i + 1)) {
         // `import os`, `import net.http`: a standard module is named under
         // `std`, `use os` would look for a module of the program.
