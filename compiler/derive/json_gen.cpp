@@ -79,23 +79,32 @@ Text read_at(const std::string& tt, const std::string& src, const std::string& d
         }
         return out + indent + dest + " := (" + text::join(names, ", ") + ")\n";
     }
+    // Arrays and objects are read where they lie in the tree, through a
+    // match: `need_arr` and `need_obj` hand back copies of their lists.
+    const std::string arm = deeper + "    ";
+    const std::string body_in = arm + "    ";
+    // The other variants are named, not `_`, which would draw a warning in
+    // the user's build.
+    auto refuse = [&](const std::string& others, const std::string& want) {
+        return deeper + others + " => return " + src + ".mismatch(\"" + want + "\").under(\"" + path + "\")\n";
+    };
     if (text::starts_with(tt, "List[")) {
         std::string elem = without_last(after(tt, 5));
         std::string a = dest + "_a", i = dest + "_i";
-        auto body = read_at(elem, a + "[" + i + "]", y, path + "[{" + i + "}]", deeper, depth + 1);
+        auto body = read_at(elem, a + "[" + i + "]", y, path + "[{" + i + "}]", body_in, depth + 1);
         if (!body) return body;
-        return indent + a + " := " + src + ".need_arr() " + fail + indent + "mut " + dest + " := List[" + elem +
-               "]()\n" + indent + "for " + i + " in 0.." + a + ".len()\n" + *body + deeper + dest + ".push(" + y +
-               ")\n";
+        return indent + "mut " + dest + " := List[" + elem + "]()\n" + indent + "match " + src + "\n" + deeper +
+               "Arr(" + a + ") =>\n" + arm + "for " + i + " in 0.." + a + ".len()\n" + *body + body_in +
+               dest + ".push(" + y + ")\n" + refuse("Null | Bool | Num | Str | Obj", "an array");
     }
     if (text::starts_with(tt, "Map[str, ")) {
         std::string elem = without_last(after(tt, 9));
         std::string o = dest + "_o", m = dest + "_m";
-        auto body = read_at(elem, m + ".value", y, path + ".{" + m + ".key}", deeper, depth + 1);
+        auto body = read_at(elem, m + ".value", y, path + ".{" + m + ".key}", body_in, depth + 1);
         if (!body) return body;
-        return indent + o + " := " + src + ".need_obj() " + fail + indent + "mut " + dest + " := Map[str, " +
-               elem + "]()\n" + indent + "for " + m + " in " + o + "\n" + *body + deeper + dest + "[" + m +
-               ".key] = " + y + "\n";
+        return indent + "mut " + dest + " := Map[str, " + elem + "]()\n" + indent + "match " + src + "\n" +
+               deeper + "Obj(" + o + ") =>\n" + arm + "for " + m + " in " + o + "\n" + *body + body_in +
+               dest + "[" + m + ".key] = " + y + "\n" + refuse("Null | Bool | Num | Str | Arr", "an object");
     }
     // Only a plain or dotted type name can have a `from_json` to call: `*T`,
     // `fn()` or `!T` would otherwise become a call that cannot work.

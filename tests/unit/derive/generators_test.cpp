@@ -86,13 +86,14 @@ TEST(JsonDerive, TupleAndMapReaders) {
               "    v_p := (v_p_0, v_p_1)\n"
               "    R(p: v_p)\n");
     EXPECT_EQ(text_of(derive::json_read("Map[str, Item]", "x_m", "v_m", "m", "    ")),
-              "    v_m_o := x_m.need_obj() else e\n"
-              "        return e.under(\"m\")\n"
               "    mut v_m := Map[str, Item]()\n"
-              "    for v_m_m in v_m_o\n"
-              "        v_m_y := Item.from_json(v_m_m.value) else e\n"
-              "            return e.under(\"m.{v_m_m.key}\")\n"
-              "        v_m[v_m_m.key] = v_m_y\n");
+              "    match x_m\n"
+              "        Obj(v_m_o) =>\n"
+              "            for v_m_m in v_m_o\n"
+              "                v_m_y := Item.from_json(v_m_m.value) else e\n"
+              "                    return e.under(\"m.{v_m_m.key}\")\n"
+              "                v_m[v_m_m.key] = v_m_y\n"
+              "        Null | Bool | Num | Str | Arr => return x_m.mismatch(\"an object\").under(\"m\")\n");
     EXPECT_EQ(text_of(derive::json_read("int?", "a", "v", "p", "")),
               "mut v_l := List[int]()\n"
               "if v_x := a.non_null()\n"

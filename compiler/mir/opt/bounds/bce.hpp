@@ -83,7 +83,7 @@ struct Patch {
 // late_hi: a constant bound defined after the list is made counts too;
 // hi_after: so does one computed after it in its block, the list then made
 // after the bound.
-Func reserve_lists(const Func& f, bool tail, bool late_hi = false, bool hi_after = false);
+Func reserve_lists(const Func& f, bool tail, bool late_hi = false, bool hi_after = false, bool fail_exits = false);
 std::optional<int64_t> reserve_width(const Func& f, const std::vector<Def>& defs, const Inst& i);
 int64_t konst_in(Func& g, int64_t block, int64_t k);
 

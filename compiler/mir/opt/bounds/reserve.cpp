@@ -100,9 +100,36 @@ int64_t tail_pushes(const Func& f, const std::vector<Def>& defs, const LoopInfo&
     return 0;
 }
 
+// Whether the straight run of blocks from s, outside the loop, records an
+// error and returns, or never ends: a failing exit, taken at most once, so
+// room made for every iteration is never made for nothing in a run that
+// goes on.
+bool fails_out(const Func& f, const LoopInfo& lp, int64_t s) {
+    bool err = false;
+    for (int steps = 0; steps < 16; ++steps) {
+        if (s < 0 || lp.member.at(size_t(s))) return false;
+        const Block& b = f.blocks.at(size_t(s));
+        for (const Inst& i : b.insts)
+            if (i.opcode == Opcode::Call && (i.name == "rt.err_tag" || i.name == "rt.err_trace")) err = true;
+        if (b.term.kind == TermKind::Unreachable) return true;
+        if (b.term.kind == TermKind::Return) return err;
+        if (b.term.kind != TermKind::Jump) return false;
+        s = b.term.targets.at(0);
+    }
+    return false;
+}
+
+// Whether the loop's exits other than the counted one's all fail.
+bool other_exits_fail(const Func& f, const LoopInfo& lp, int64_t exit) {
+    for (int64_t b : lp.blocks)
+        for (int64_t t : f.blocks.at(size_t(b)).term.targets)
+            if (!lp.member.at(size_t(t)) && t != exit && !fails_out(f, lp, t)) return false;
+    return true;
+}
+
 }  // namespace
 
-Func reserve_lists(const Func& f, bool tail, bool late_hi, bool hi_after) {
+Func reserve_lists(const Func& f, bool tail, bool late_hi, bool hi_after, bool fail_exits) {
     if (f.blocks.empty()) return f;
     std::vector<LoopInfo> loops = find_loops(f);
     std::vector<Def> defs = defs_of(f);
@@ -111,9 +138,10 @@ Func reserve_lists(const Func& f, bool tail, bool late_hi, bool hi_after) {
     std::vector<Patch> patches;
     std::set<int64_t> patched;
     for (const LoopInfo& lp : loops) {
-        if (lp.exits != 1) continue;
+        if (lp.exits != 1 && !fail_exits) continue;
         auto c = counted_multi(f, defs, lp);
         if (!c || c->step >= 0 || c->q >= 0) continue;
+        if (lp.exits != 1 && !other_exits_fail(f, lp, c->exit)) continue;
         Ids lists;
         std::vector<int64_t> per, size;
         std::vector<bool> in_place;

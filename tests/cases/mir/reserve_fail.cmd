@@ -1,0 +1,1 @@
+mir reserve_fail.zyl
