@@ -41,7 +41,7 @@ const std::vector<std::string>& ALWAYS_RT() {
     static const std::vector<std::string> t{
         "rt.init",       "rt.exit",         "rt.trap",         "rt.list_push",     "rt.list_pushf",
         "rt.list_pushb", "rt.list_reserve", "rt.flat_reserve", "rt.list_rows_min", "rt.datarange_absmax",
-        "rt.vec_axpyi",  "rt.vec_axpyf",    "rt.vec_escape",   "rt.list_new_for",  "rt.fill",
+        "rt.vec_axpyi",  "rt.vec_axpyf",    "rt.vec_escape",   "rt.list_new_for",  "rt.list_new_for_leaf", "rt.fill",
         "rt.list_new",   "rt.tb_new",       "rt.tb_str",       "rt.tb_take_joined",
         "rt.out_str",    "rt.tb_piece",     "rt.tb_sep_piece", "rt.tb_sep_str",
         "rt.tb_new_join", "rt.tb_new_cjoin", "rt.tb_cpiece",     "rt.tb_sep_cpiece", "rt.tb_take_cjoined",

@@ -241,7 +241,9 @@ Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, st
     bool reserve = can_reserve && sw.on("reserve");
     Func g = f;
     if (plain) g = dominated(g);
-    if (reserve) g = reserve_lists(g, sw.on("reservetail"), sw.on("reservek"), sw.on("reserveafter"), sw.on("reservefail"));
+    if (reserve)
+        g = reserve_lists(g, sw.on("reservetail"), sw.on("reservek"), sw.on("reserveafter"), sw.on("reservefail"),
+                          sw.on("flatfor"));
     std::set<int64_t> done;
     std::map<std::string, int64_t> cache;
     // An outer loop's remark would take the key of its first inner loop.

@@ -79,11 +79,14 @@ struct Patch {
     int64_t size = 0;
     int64_t hi_k = 0;  // the constant bound made again, when hi is -1
     bool after = false;  // the list is made after hi's definition instead
+    bool flat = false;   // a list of records without references
 };
 // late_hi: a constant bound defined after the list is made counts too;
 // hi_after: so does one computed after it in its block, the list then made
-// after the bound.
-Func reserve_lists(const Func& f, bool tail, bool late_hi = false, bool hi_after = false, bool fail_exits = false);
+// after the bound; fail_exits: a counted loop whose other exits all fail;
+// flat_for: so is a new list of records without references.
+Func reserve_lists(const Func& f, bool tail, bool late_hi = false, bool hi_after = false, bool fail_exits = false,
+                   bool flat_for = false);
 std::optional<int64_t> reserve_width(const Func& f, const std::vector<Def>& defs, const Inst& i);
 int64_t konst_in(Func& g, int64_t block, int64_t k);
 

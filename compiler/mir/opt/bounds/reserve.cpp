@@ -43,9 +43,10 @@ bool read_between(const Func& f, int64_t b, int64_t from, int64_t to, int64_t x)
 
 bool made_for(const Func& f, const std::vector<Def>& defs, const Doms& doms, const LoopInfo& lp, const CountedLoop& c,
               int64_t x, int64_t per, int64_t size, int64_t extra, std::vector<Patch>& patches,
-              std::set<int64_t>& patched, bool late_hi, bool hi_after) {
+              std::set<int64_t>& patched, bool late_hi, bool hi_after, bool flat) {
     auto xi = inst_of(f, defs, x);
     if (!xi || xi->opcode != Opcode::Call || !is_list_new(xi->name) || xi->n != 1) return false;
+    if (flat && xi->name != "rt.list_new") return false;
     auto room = const_of(f, defs, xi->a);
     if (!room || *room != 0) return false;
     auto lo = const_of(f, defs, c.lo);
@@ -66,7 +67,7 @@ bool made_for(const Func& f, const std::vector<Def>& defs, const Doms& doms, con
     }
     if (!patched.count(x)) {
         patched.insert(x);
-        patches.push_back(Patch{d.block, d.at, *lo - extra, hi_k ? -1 : c.hi, per, size, hi_k.value_or(0), after});
+        patches.push_back(Patch{d.block, d.at, *lo - extra, hi_k ? -1 : c.hi, per, size, hi_k.value_or(0), after, flat});
     }
     if (d.block != lp.pre) return false;
     const auto& is = f.blocks.at(d.block).insts;
@@ -129,7 +130,7 @@ bool other_exits_fail(const Func& f, const LoopInfo& lp, int64_t exit) {
 
 }  // namespace
 
-Func reserve_lists(const Func& f, bool tail, bool late_hi, bool hi_after, bool fail_exits) {
+Func reserve_lists(const Func& f, bool tail, bool late_hi, bool hi_after, bool fail_exits, bool flat_for) {
     if (f.blocks.empty()) return f;
     std::vector<LoopInfo> loops = find_loops(f);
     std::vector<Def> defs = defs_of(f);
@@ -144,7 +145,7 @@ Func reserve_lists(const Func& f, bool tail, bool late_hi, bool hi_after, bool f
         if (lp.exits != 1 && !other_exits_fail(f, lp, c->exit)) continue;
         Ids lists;
         std::vector<int64_t> per, size;
-        std::vector<bool> in_place;
+        std::vector<bool> in_place, leaf;
         for (int64_t b : lp.blocks) {
             if (b == lp.header) continue;
             bool every = true;
@@ -166,7 +167,9 @@ Func reserve_lists(const Func& f, bool tail, bool late_hi, bool hi_after, bool f
                     per.push_back(0);
                     size.push_back(*w);
                     in_place.push_back(!is_push(i.name));
+                    leaf.push_back(true);
                 }
+                leaf[k] = leaf[k] && i.name != "rt.flat_push_refs";
                 per[k] += 1;
             }
         }
@@ -176,9 +179,12 @@ Func reserve_lists(const Func& f, bool tail, bool late_hi, bool hi_after, bool f
             // fewer from the low bound.
             int64_t more = tail ? tail_pushes(f, defs, lp, lists[k], size[k], in_place[k]) : 0;
             int64_t extra = std::min<int64_t>(MAX_PER, (more + per[k] - 1) / per[k]);
-            if (!in_place[k] &&
+            // Records without references may be made with their room too,
+            // in the list's own block when it is small (list_new_for_leaf).
+            bool flat = in_place[k] && leaf[k] && size[k] > 0;
+            if ((!in_place[k] || (flat_for && flat)) &&
                 made_for(f, defs, doms, lp, *c, lists[k], per[k], size[k], extra, patches, patched, late_hi,
-                         hi_after))
+                         hi_after, flat))
                 continue;
             int64_t p = lp.pre;
             int64_t lo = c->lo;
@@ -212,7 +218,7 @@ Func reserve_lists(const Func& f, bool tail, bool late_hi, bool hi_after, bool f
         std::vector<Inst> moved(is.end() - made, is.end());
         is.erase(is.end() - made, is.end());
         Inst call = is[pt.at];
-        call.name = list_new_for_of(call.name);
+        call.name = pt.flat ? "rt.list_new_for_leaf" : list_new_for_of(call.name);
         call = call.with_args({n_lo, hi, n_per, n_size});
         if (pt.after) {
             // Made right after its bound, which later patches may have moved.

@@ -1,0 +1,1 @@
+mir reserve_tail.zyl
