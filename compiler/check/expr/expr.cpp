@@ -764,6 +764,7 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
     size_t mark = c.diags.size();
     Ty out = operator_on(c, b.op, lt, rt, b.pos);
     if (out.is(K::Int) && lt.is(K::Int) && rt.is(K::Int)) literal_trap(c, b);
+    if (b.op == ast::BinOp::Div && out.is(K::Int) && lt.is(K::Int) && rt.is(K::Int)) c.int_divisions[check::pos_key(b.pos)] = b.pos;
     // Where an `int` is wanted, making the operation a `float` only moves the
     // error: the conversion is offered, not written.
     if (want && want->is(K::Int))
