@@ -302,6 +302,7 @@ struct Checked {
     std::vector<int64_t> gapped_structs;
     std::vector<int64_t> gapped_consts;
     std::vector<int64_t> gapped_impl_lines;
+    std::vector<ast::Pos> int_divisions;  // as BodyRecords keeps them
 };
 
 struct Analysis : BodyRecords {

@@ -2,6 +2,7 @@
 // the shared engine first, then the first fix of every diagnostic in
 // rounds over a file's text held in memory.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "ast/lines.hpp"
@@ -251,6 +252,56 @@ static std::vector<std::string> guarded_rounds(fixrun::Run& run, const std::stri
     return notes;
 }
 
+// The language a file was written in before its fix when that language's
+// `/` of two whole numbers gives a float (a Python `def f(x):`, a
+// JavaScript `function` or `console.log`); empty for any other.
+static std::string float_division_language(const std::string& before) {
+    for (const auto& line : text::split(before, "\n")) {
+        std::string l = text::trim(line);
+        if (text::starts_with(l, "def ") && text::ends_with(l, ":")) return "Python";
+        if (text::starts_with(l, "function ") || l.find("console.log(") != std::string::npos) return "JavaScript";
+    }
+    return "";
+}
+
+// A note at each `int / int` of a file its fix rewrote from Python or
+// JavaScript: the quotient there was a float, here the remainder goes.
+// Only a note: the operands may be meant as whole numbers.
+static std::vector<std::string> division_notes(const fixrun::Run& run, const std::string& before,
+                                               const std::string& program, bool json, const std::string& std_dir) {
+    std::string lang = float_division_language(before);
+    if (lang.empty() || run.text == before) return {};
+    load::TextMap texts;
+    texts.set(run.path, run.text);
+    auto loaded = load::load_texts(program, std_dir, texts);
+    if (!loaded || !loaded->diags.empty()) return {};
+    int64_t base = -1;
+    for (const auto& f : loaded->program.files)
+        if (f.path == run.path) base = f.base;
+    if (base < 0) return {};
+    std::string why = "`int / int` drops the remainder (`7 / 2` is 3) where " + lang +
+                      "'s `/` gives a float: divide `a.to_float() / b.to_float()` for the float quotient";
+    std::vector<std::string> notes;
+    for (ast::Pos p : check::analyze(loaded->program, false, false).checked.int_divisions) {
+        if (p.line <= base || p.line > base + ast::FILE_LINES) continue;
+        ast::Pos at{p.line - base, p.col};
+        if (json) {
+            Json inner = Json::obj();
+            inner.add("path", Json::str(run.path));
+            inner.add("line", Json::num(double(at.line)));
+            inner.add("col", Json::num(double(at.col)));
+            inner.add("text", Json::str(why));
+            Json j = Json::obj();
+            j.add("api", Json::num(1));
+            j.add("note", inner);
+            notes.push_back(j.to_text());
+        } else {
+            notes.push_back("note: " + ast::place_text(run.path, at) + ": " + why);
+        }
+    }
+    return notes;
+}
+
 static void print_notes(const Certain& c) {
     for (const auto& note : c.left_out) io::eprint(note);
 }
@@ -266,6 +317,11 @@ Repaired repair(const std::string& given, const std::string& std_dir) {
         files = {home->file};
     }
     Repaired out;
+    // The texts as they were, before the certain fixes: what language they
+    // were written in.
+    std::map<std::string, std::string> read;
+    for (const auto& file : files)
+        if (auto t = fs::read_text(file)) read[file] = *t;
     // The certain fixes first, through the engine the check command uses.
     Found first = find_diags(path, std_dir, {}, {});
     if (first.loaded && has_sure_fix(first.diags)) {
@@ -287,6 +343,7 @@ Repaired repair(const std::string& given, const std::string& std_dir) {
         fixrun::Run run = fixrun::begin({file}, fix_tools());
         if (run.code >= 0) return Repaired{{}, run.code};
         for (const auto& note : guarded_rounds(run, path, false, std_dir)) io::eprint(note);
+        for (const auto& note : division_notes(run, read[file], path, false, std_dir)) io::eprint(note);
         if (run.rules.empty()) continue;
         auto w = fs::replace_text(file, run.text);
         if (!w) {
@@ -336,6 +393,7 @@ int fix_command(const std::vector<std::string>& args, const std::string& std_dir
         if (!dry) write_certain(c, "");
     }
     for (const auto& note : guarded_rounds(run, program, json, std_dir)) io::eprint(note);
+    for (const auto& note : division_notes(run, run.before, program, json, std_dir)) io::eprint(note);
     Diagnosed last = diagnose(program, run.path, run.text, json, std_dir);
     if (!last.loaded) {
         // Nothing was checked, so nothing may be reported as fixed.

@@ -219,6 +219,7 @@ Analysis analyze_denying(const ast::Program& program, bool facts, const std::vec
     Analysis a;
     a.checked = Checked{c.diags, sorted_keys(c.gapped_fns), sorted_keys(c.gapped_structs),
                         sorted_keys(c.gapped_consts), gapped_impl_lines(c)};
+    for (const auto& [key, pos] : c.int_divisions) a.checked.int_divisions.push_back(pos);
     if (facts) {
         static_cast<BodyRecords&>(a) = c;
         a.effects = program_effects(c).sets;

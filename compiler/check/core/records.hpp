@@ -98,6 +98,9 @@ struct BodyRecords {
     std::vector<TypeAt> type_rows;
     // Raw-pointer method calls; the volatile ones reach hardware.
     std::set<int64_t> lib_calls;
+    // Every `int / int`, at its operator: the fix of another language's
+    // program names each where that language's `/` gives a float.
+    std::map<int64_t, ast::Pos> int_divisions;
 
     // Defined once in core/checker.cpp, not inline in every file that keeps one.
     ZYL_COPY_MEMBERS(BodyRecords)

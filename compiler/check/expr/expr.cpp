@@ -631,6 +631,21 @@ void literal_call_trap(Checker& c, const ast::Expr::Method& m) {
     // A shift count outside 0..=63 traps whatever `int` it shifts.
     auto* n = std::get_if<ast::Expr::Name>(&m.recv->v);
     auto l = n ? c.local(n->name) : std::nullopt;
+    // An empty text to split by or to find traps whatever text it is given.
+    bool text_recv = std::holds_alternative<ast::Expr::Str>(m.recv->v) ||
+                     std::holds_alternative<ast::Expr::Interp>(m.recv->v) || (l && l->ty.is(K::Str));
+    static const std::vector<std::tuple<const char*, Rule, const char*>> finders = {
+        {"split", Rule::type_str_4, "a non-empty separator"},
+        {"replace", Rule::type_str_14, "a non-empty text to find"},
+        {"count", Rule::type_str_18, "a non-empty text to find"}};
+    if (text_recv && !m.args.empty() && !m.args[0].label)
+        if (auto* s = std::get_if<ast::Expr::Str>(&m.args[0].value.v); s && s->value.empty())
+            for (const auto& [name, rule, what] : finders)
+                if (m.name == name)
+                    return c.warn_help(rule, m.name_pos,
+                                       "`" + m.name + "` needs " + what + ", so this traps whenever it runs",
+                                       m.name == "split" ? "the characters of a text are `s.chars()`"
+                                                         : "look for a text of at least one character");
     bool int_recv = literal_int(*m.recv) || (l && l->ty.is(K::Int));
     if ((m.name == "shl" || m.name == "shr") && int_recv && m.args.size() == 1 && !m.args[0].label) {
         auto n = literal_int(m.args[0].value);
@@ -764,6 +779,7 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
     size_t mark = c.diags.size();
     Ty out = operator_on(c, b.op, lt, rt, b.pos);
     if (out.is(K::Int) && lt.is(K::Int) && rt.is(K::Int)) literal_trap(c, b);
+    if (b.op == ast::BinOp::Div && out.is(K::Int) && lt.is(K::Int) && rt.is(K::Int)) c.int_divisions[check::pos_key(b.pos)] = b.pos;
     // Where an `int` is wanted, making the operation a `float` only moves the
     // error: the conversion is offered, not written.
     if (want && want->is(K::Int))

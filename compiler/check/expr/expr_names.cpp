@@ -105,6 +105,15 @@ static bool lacks_habit_method(Checker& c, const CallHabit& h, const std::vector
     return !builtin_takes(*ty, method, int64_t(args->size()) - 1);
 }
 
+// `max(1, 2.5)` as `(1).max(2.5)` hands an `int` method a `float`, and
+// `min(2.5, 1)` as `(2.5).min(1)` gives `1.0` where it gave `1`: a method
+// of the first of two arguments is certain only where both are of one type.
+static bool mixed_pair(Checker& c, const CallHabit& h, const std::vector<ast::Arg>* args) {
+    if (!args || args->size() != 2 || h.pattern.find("($2)") == std::string::npos) return false;
+    Ty a = quiet_type(c, (*args)[0].value), b = quiet_type(c, (*args)[1].value);
+    return a.is(Ty::Kind::Unknown) || !same(a, b);
+}
+
 void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optional<int64_t> argc,
                   const std::vector<ast::Arg>* args, const std::optional<Ty>& want) {
     // `Map()` names a type the program knows: what it lacks is the types
@@ -169,7 +178,8 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
             fix::Edit e = fix::call_fix(at, name, h->pattern);
             // `round(x)` elsewhere may round a half to even and give an
             // integer; `x.round()` rounds it away from zero.
-            bool sure = name != "printf" && name != "round" && !lacks_habit_method(c, *h, args);
+            bool sure = name != "printf" && name != "round" && !lacks_habit_method(c, *h, args) &&
+                        !mixed_pair(c, *h, args);
             return c.push(sure ? d.with_help(h->help).with_sure_fix("write `" + h->written + "`", {e})
                                : d.with_help(h->help).with_fix("write `" + h->written + "`", {e}));
         }

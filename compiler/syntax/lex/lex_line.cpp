@@ -236,6 +236,24 @@ struct LineTables {
     return plain;
 }
 
+// Whether an f-string from q on has a hole with Python's conversion
+// (`{a!r}`, `{a!s:>5}`), which a hole here doesn't read: `!r` quotes a text.
+bool has_conversion(Line line, int64_t q) {
+    int64_t len = static_cast<int64_t>(line.size()), depth = 0;
+    for (int64_t k = q + 1; k < len && line[k] != '"'; ++k) {
+        char32_t c = line[k];
+        if (c == '\\') {
+            ++k;
+            continue;
+        }
+        depth += c == '{' ? 1 : c == '}' ? -1 : 0;
+        if (depth == 1 && c == '!' && k + 2 < len && (line[k + 1] == 'r' || line[k + 1] == 's' || line[k + 1] == 'a') &&
+            (line[k + 2] == '}' || line[k + 2] == ':'))
+            return true;
+    }
+    return false;
+}
+
 // The word at i, a name or a keyword, with the habits that show on one;
 // answers the index after it.
 // Whether C++'s standard name at `from` is one that the C++ habits know
@@ -338,7 +356,8 @@ int64_t lex_word(Lexer& lx, const LineTables& tables, Line line, int64_t i, int6
         lx.fixable(rules::code(Rule::gram_foreign_1), pos,
                    "`" + std::string(word) + "\"...\"` isn't a string prefix in ZYL",
                    "every string interpolates `{expression}`; write the string without the prefix",
-                   "remove the `" + std::string(word) + "`");
+                   "remove the `" + std::string(word) + "`" +
+                       (word == "f" && has_conversion(line, end) ? " and mend the rest by hand" : ""));
         lx.attach(drop_prefix(line, i, end, line_no, word == "f"));
     } else if (word == "std" && at(line, end) == ':' && at(line, end + 1) == ':' && cpp_std_name(line, end + 2)) {
         // C++'s `std::cout`, `std::vector<int>`: the names stand alone here.

@@ -361,6 +361,32 @@ std::vector<fix::Edit> Parser::line_semicolon(int64_t k) const {
     return {fix::delete_(at, ast::Pos{at.line, at.col + 1})};
 }
 
+// Whether the name of token k is assigned (`=`, `+=`, `++` ...) at the start
+// of a statement further on, before the next function at the left margin.
+bool Parser::assigned_later(int64_t k) const {
+    int64_t n = (int64_t)tokens.size();
+    const std::string& name = tokens[k].tok.text.str();
+    static const std::set<std::string> ops{"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>="};
+    for (int64_t j = k + 1; j + 1 < n; j++) {
+        const Tok& t = tokens[j].tok;
+        if (tok_pos(j).col == 1 && (text_is(t, TokTag::Kw, "fn") || text_is(t, TokTag::Ident, "function") ||
+                                    text_is(t, TokTag::Ident, "def") || text_is(t, TokTag::Ident, "func")))
+            return false;
+        if (t.tag != TokTag::Ident || t.text.str() != name) continue;
+        const Tok& before = tokens[j - 1].tok;
+        bool starts = before.tag == TokTag::Newline || before.tag == TokTag::Indent || before.tag == TokTag::Dedent ||
+                      text_is(before, TokTag::Sym, "{") || text_is(before, TokTag::Sym, ")");
+        const Tok& after = tokens[j + 1].tok;
+        if (!starts || after.tag != TokTag::Sym) continue;
+        if (ops.count(after.text.str())) return true;
+        // `k++`, `k--`: the lexer gives the two signs one by one.
+        if (j + 2 < n && (text_is(after, TokTag::Sym, "+") || text_is(after, TokTag::Sym, "-")) &&
+            tokens[j + 2].tok.tag == TokTag::Sym && tokens[j + 2].tok.text.str() == after.text.str())
+            return true;
+    }
+    return false;
+}
+
 OptStmt Parser::foreign_binding() {
     ast::Pos pos = here();
     std::string w = peek().text;
@@ -392,7 +418,11 @@ OptStmt Parser::foreign_binding() {
     if (eq) {
         ast::Pos np = tok_pos(i + 1);
         ast::Pos ep = tok_pos(i + 2);
-        fix::Edit first = w == "var" ? fix::span(pos, ast::Pos{pos.line, pos.col + 3}, "mut") : fix::delete_(pos, np);
+        // JavaScript's `let` may change: one assigned further on is `mut`.
+        bool changes = w == "var" || (w == "let" && assigned_later(i + 1));
+        fix::Edit first = !changes ? fix::delete_(pos, np)
+                          : w == "var" ? fix::span(pos, ast::Pos{pos.line, pos.col + 3}, "mut")
+                                       : fix::span(pos, np, "mut ");
         std::vector<fix::Edit> edits{first, fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")};
         for (auto& e : line_semicolon(i + 2)) edits.push_back(e);
         attach(title, edits);

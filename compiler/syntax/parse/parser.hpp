@@ -421,6 +421,7 @@ public:
     OptStmt mut_binding();
     OptStmt tuple_binding(bool first_mut);
     OptStmt foreign_binding();
+    bool assigned_later(int64_t k) const;
     OptStmt let_mut();
     void typed_foreign_binding(bool changeable, int64_t name_off = 1);
     void typed_binding_fix(bool changeable, int64_t name_k, int64_t type_from, int64_t type_to, int64_t eq,

@@ -101,6 +101,14 @@ void unify(Lower& lw, const ast::TypeRef& t, const Ty& ty, const std::vector<std
                 if (ty.tag == TyTag::Set) unify(lw, n.args[0], ty.ts[0], params, binds);
                 return;
             }
+            // A handle's element binds as a list's does: `relay[T](a Channel[T])`.
+            static const std::vector<std::pair<const char*, TyTag>> handles = {
+                {"Channel", TyTag::Chan}, {"Mutex", TyTag::Mutex}, {"TaskGroup", TyTag::GroupOf}, {"Atomic", TyTag::Atomic}};
+            for (const auto& [name, tag] : handles)
+                if (n.name == name && n.args.size() == 1) {
+                    if (ty.tag == tag) unify(lw, n.args[0], ty.e(), params, binds);
+                    return;
+                }
             if (!tag_in(ty, {TyTag::Struct, TyTag::Enum})) return;
             const auto* targs = lw.gen.targs.find(ty.n);
             if (!targs || targs->size() != n.args.size()) return;
@@ -130,6 +138,9 @@ void unify(Lower& lw, const ast::TypeRef& t, const Ty& ty, const std::vector<std
             if (fl.ok && fl.errors) unify(lw, **fl.ok, ty.ret(), params, binds);
             return;
         }
+        case K::RefTo:
+            if (ty.tag == TyTag::Ref) unify(lw, *std::get<ast::TypeShape::RefTo>(t.shape.v).inner, ty.t(), params, binds);
+            return;
         case K::TupleType: {
             const auto& tt = std::get<ast::TypeShape::TupleType>(t.shape.v);
             if (ty.tag != TyTag::Tuple || ty.ts.size() != tt.elems.size()) return;
