@@ -106,13 +106,14 @@ bool elem_read_in_place(Lower& lw, const ast::Expr& recv, const ast::Expr& index
 namespace {
 
 // A function of the program's that takes argument i without `mut` borrows
-// it: whatever it keeps of it, it copies.
-bool borrows_arg(Lower& lw, const std::string& key, size_t i, bool has_recv) {
+// it: whatever it keeps of it, it copies. One with a body of its own when
+// `bodied`: foreign code is no such promise about the storage it is shown.
+bool borrows_arg(Lower& lw, const std::string& key, size_t i, bool has_recv, bool bodied) {
     const ast::FnDecl* f = lw.fn_decl.find(key);
     if (const auto* inst = lw.gen.inst_of.find(key))
         if (const GenFn* gf = lw.gen.fns.find(inst->first)) f = &gf->decl;
     return f && !key.starts_with("rt.") && (bool)f->receiver == has_recv && i < f->params.size() &&
-           !f->params[i].mutable_ && !f->params[i].moved;
+           !f->params[i].mutable_ && !f->params[i].moved && (!bodied || f->body);
 }
 
 }  // namespace
@@ -121,7 +122,7 @@ void note_lent_slice_arg(Lower& lw, const std::string& key, const std::vector<as
                          bool has_recv) {
     const ast::Arg& a = args[i];
     if (a.mutable_ || a.moved || p.tag != TyTag::List || !lw.opts.on("slicelend")) return;
-    if (!borrows_arg(lw, key, i, has_recv)) return;
+    if (!borrows_arg(lw, key, i, has_recv, number_elems(p.e()))) return;
     const auto* ix = list_slice_of(lw, a.value);
     if (!ix || !args_keep(lw, *ix, args, i)) return;
     if (number_elems(p.e())) {
@@ -139,7 +140,7 @@ void note_lent_slice_arg(Lower& lw, const std::string& key, const std::vector<as
 void note_view_spawn_arg(Lower& lw, const std::string& key, const std::vector<ast::Arg>& args, size_t i, const Ty& p) {
     const ast::Arg& a = args[i];
     if (!lw.spawn_joined || a.mutable_ || a.moved || p.tag != TyTag::List || !number_elems(p.e()) ||
-        !lw.opts.on("slicelend") || !lw.opts.on("spawnview") || !borrows_arg(lw, key, i, false))
+        !lw.opts.on("slicelend") || !lw.opts.on("spawnview") || !borrows_arg(lw, key, i, false, true))
         return;
     // The task reads the storage of a parameter of this function, which
     // stays as it is until the function returns; the group joins the task
