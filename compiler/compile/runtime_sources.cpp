@@ -90,6 +90,8 @@ const char* const BAKED_GC_PACE_SMALL = "true # BAKED_GC_PACE_SMALL";
 const char* const BAKED_GC_STEADY = "true # BAKED_GC_STEADY";
 const char* const BAKED_LIST_FIT = "true # BAKED_LIST_FIT";
 const char* const BAKED_LIST_PLACE = "true # BAKED_LIST_PLACE";
+// Large storage of in-place records without references grows where it lies.
+const char* const BAKED_FLAT_PLACE = "true # BAKED_FLAT_PLACE";
 const char* const BAKED_CASE_SHARE = "true # BAKED_CASE_SHARE";
 const char* const BAKED_MAP_FIT = "true # BAKED_MAP_FIT";
 // A set's entries have no value word: 16 bytes, not 24.
@@ -531,6 +533,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gcsteady")) texts.back() = text::replace_all(texts.back(), BAKED_GC_STEADY, "false");
         if (settings.off("listfit")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_FIT, "false");
         if (settings.off("listplace")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_PLACE, "false");
+        if (settings.off("flatplace")) texts.back() = text::replace_all(texts.back(), BAKED_FLAT_PLACE, "false");
         if (settings.off("caseshare")) texts.back() = text::replace_all(texts.back(), BAKED_CASE_SHARE, "false");
         if (settings.off("mapfit")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_FIT, "false");
         if (settings.off("setstride")) texts.back() = text::replace_all(texts.back(), BAKED_SET_STRIDE, "false");

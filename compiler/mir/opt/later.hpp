@@ -126,6 +126,10 @@ void share_copies(Module& m);
 // The copy of a record that dies at it, holding values nobody else holds,
 // is the record itself.
 void move_dying_copies(Func& f, const OptSwitches& sw);
+// The uses of a value (an edge's argument counts twice).
+int64_t value_uses(const Func& f, int64_t v);
+// The results of a group waited for once move out of it uncopied.
+void move_group_results(Module& m, const OptSwitches& sw);
 // A one-word number: int, float, bool, byte, char or f32.
 bool number_ty(const Ty& t);
 // Struct types whose records may change after they are built, or whose

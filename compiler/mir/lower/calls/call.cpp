@@ -117,6 +117,7 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
         auto v = lower_value(a.value, p);
         lend_args = nullptr;
         lent_slice = nullptr;
+        lent_view = false;
         int64_t made = lent_made;
         lent_made = -1;
         if (!v) return std::nullopt;

@@ -389,6 +389,7 @@ OptVal list_static(Lower& lw, const ast::Expr& recv, const std::string& name, co
 
 OptVal list_method(Lower& lw, const ast::Expr& recv, const Ty& elem, const Val& r, const std::string& name,
                    const ast::Pos& pos, const std::vector<Val>& args, const std::vector<ast::Arg>& written) {
+    if (name == "pop" && args.empty()) log_list_length(lw, recv, r.id, elem);
     if (&recv == lw.raw_read_recv) {
         lw.raw_read_recv = nullptr;
         if (args.empty())
@@ -419,8 +420,7 @@ OptVal list_method(Lower& lw, const ast::Expr& recv, const Ty& elem, const Val& 
             return Val{-1, Ty::Unit()};
         }
         int64_t v = lw.stored_value(written[0].value, args[0], e, expr_pos(written[0].value));
-        if (int64_t mx = with_log_mutex(lw, recv); mx >= 0)
-            lw.call("rt.mutex_list_log", {mx, r.id, lw.konst(e.tag == TyTag::Str, Ty::Bool())}, Ty::Unit());
+        log_list_length(lw, recv, r.id, e);
         lw.call(push_entry(e), {r.id, v}, Ty::Unit());
         if (at_watch(lw, pos)) {
             int64_t last = lw.op(Opcode::Sub, {lw.op(Opcode::Len, {r.id}, Ty::Int()), lw.konst(1, Ty::Int())}, Ty::Int());

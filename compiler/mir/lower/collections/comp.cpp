@@ -161,12 +161,16 @@ std::optional<Bounds> slice_bounds(Lower& lw, int64_t len, const std::optional<B
 OptVal lower_slice(Lower& lw, const Val& list, const ast::Expr::Range& r, const ast::Pos& pos) {
     if (list.ty.tag != TyTag::List || list.ty.e().is_unknown())
         return lw.unsupported(pos, "slicing a `" + list.ty.name() + "`");
+    // A slice only read may share its elements with the list; taken before
+    // the bounds, whose calls (`xs.len()`) clear the mark.
+    bool lent = take_lent_slice(lw, r);
+    // Of numbers, a view of the list's storage (calls/call.cpp frees none).
+    bool view = lent && lw.lent_view;
+    lw.lent_view = false;
     int64_t len = lw.op(Opcode::Len, {list.id}, Ty::Int());
     auto bs = slice_bounds(lw, len, r.lo, r.hi, r.inclusive, pos, RULE_BOUNDS, 7);
     if (!bs) return std::nullopt;
     const Ty& e = list.ty.e();
-    // A slice only read may share its elements with the list.
-    bool lent = take_lent_slice(lw, r);
     if (auto fs = flat_list_struct(lw, list.ty)) {
         // Records kept in place are copied as they lie; their deep fields
         // are copied again below, as a copy of the list copies them.
@@ -178,6 +182,7 @@ OptVal lower_slice(Lower& lw, const Val& list, const ast::Expr::Range& r, const 
         return Val{s, list.ty};
     }
     int64_t w = lw.konst(e.elem_bytes(), Ty::Int());
+    if (view) return Val{lw.call("rt.list_view", {list.id, bs->lo, bs->end, w}, list.ty), list.ty};
     int64_t s = lw.call("rt.list_slice", {list.id, bs->lo, bs->end, w}, list.ty);
     // The slice must not share its elements' objects with the list.
     if (is_shared_ty(e) && !lent) s = copy_value(lw, Val{s, list.ty});

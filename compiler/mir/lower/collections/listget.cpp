@@ -8,6 +8,7 @@
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/rules.hpp"
 #include "mir/lower/collections/maps.hpp"
+#include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/system/oscalls.hpp"
 #include "mir/lower/text/strings.hpp"
 #include "mir/lower/data/structs.hpp"
@@ -150,6 +151,7 @@ bool lower_pop_stmt(Lower& lw, const ast::Expr& e) {
     if (auto t = place_ty(lw, *m->recv); !t || t->tag != TyTag::List) return false;
     auto l = lw.lower_value(*m->recv, std::nullopt);
     if (!l) return true;
+    if (l->ty.tag == TyTag::List) log_list_length(lw, *m->recv, l->id, l->ty.e());
     int64_t n = lw.op(Opcode::Len, {l->id}, Ty::Int());
     int64_t drop = lw.new_block(), next = lw.new_block();
     lw.branch(lw.op(Opcode::Lt, {lw.konst(0, Ty::Int()), n}, Ty::Bool()), drop, {}, next, {});

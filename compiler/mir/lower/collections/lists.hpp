@@ -52,6 +52,9 @@ OptVal slice_elem(Lower& lw, const ast::Expr::Index& ix, const ast::Expr& index,
 // when no other argument can change its list: marks it as lent.
 void note_lent_slice_arg(Lower& lw, const std::string& key, const std::vector<ast::Arg>& args, size_t i, const Ty& p,
                          bool has_recv);
+// A slice of numbers given to a task of a group the function made, cut
+// from a parameter that nothing changes: marks it as a view.
+void note_view_spawn_arg(Lower& lw, const std::string& key, const std::vector<ast::Arg>& args, size_t i, const Ty& p);
 // Whether r is the lent slice; clears the mark.
 bool take_lent_slice(Lower& lw, const ast::Expr::Range& r);
 // A slice of a list's prefix bound at body[i], reversed and copied back by

@@ -11,6 +11,7 @@
 #include "mir/lower/core/rules.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/lower/errors/contracts.hpp"
 #include "mir/lower/own/unique.hpp"
 #include "mir/lower/text/strings.hpp"
 #include "mir/opt/switch_words.hpp"
@@ -40,6 +41,10 @@ std::optional<SliceSpan> slice_span(Lower& lw, const ast::Expr::Index& ix) {
 }
 
 namespace {
+
+bool number_elems(const Ty& e) {
+    return tag_in(e, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::U8, TyTag::Char, TyTag::F32, TyTag::Sized});
+}
 
 // Whether nothing the arguments do, evaluated after the slice is cut, can
 // change the list it was cut from: the slice may then share its elements.
@@ -98,20 +103,51 @@ bool elem_read_in_place(Lower& lw, const ast::Expr& recv, const ast::Expr& index
     return ix && !is_shared_ty(recv_ty(lw, *ix->recv)->e());
 }
 
+namespace {
+
+// A function of the program's that takes argument i without `mut` borrows
+// it: whatever it keeps of it, it copies. One with a body of its own when
+// `bodied`: foreign code is no such promise about the storage it is shown.
+bool borrows_arg(Lower& lw, const std::string& key, size_t i, bool has_recv, bool bodied) {
+    const ast::FnDecl* f = lw.fn_decl.find(key);
+    if (const auto* inst = lw.gen.inst_of.find(key))
+        if (const GenFn* gf = lw.gen.fns.find(inst->first)) f = &gf->decl;
+    return f && !key.starts_with("rt.") && (bool)f->receiver == has_recv && i < f->params.size() &&
+           !f->params[i].mutable_ && !f->params[i].moved && (!bodied || f->body);
+}
+
+}  // namespace
+
 void note_lent_slice_arg(Lower& lw, const std::string& key, const std::vector<ast::Arg>& args, size_t i, const Ty& p,
                          bool has_recv) {
     const ast::Arg& a = args[i];
     if (a.mutable_ || a.moved || p.tag != TyTag::List || !lw.opts.on("slicelend")) return;
-    // A function of the program's that takes it without `mut` borrows it:
-    // whatever it keeps of it, it copies.
-    const ast::FnDecl* f = lw.fn_decl.find(key);
-    if (const auto* inst = lw.gen.inst_of.find(key))
-        if (const GenFn* gf = lw.gen.fns.find(inst->first)) f = &gf->decl;
-    if (!f || key.starts_with("rt.") || (bool)f->receiver != has_recv || i >= f->params.size() ||
-        f->params[i].mutable_ || f->params[i].moved)
-        return;
+    if (!borrows_arg(lw, key, i, has_recv, number_elems(p.e()))) return;
     const auto* ix = list_slice_of(lw, a.value);
-    if (!ix || !is_shared_ty(p.e()) || !args_keep(lw, *ix, args, i)) return;
+    if (!ix || !args_keep(lw, *ix, args, i)) return;
+    if (number_elems(p.e())) {
+        // Numbers are read as they lie: the callee sees the list's own
+        // storage, which nothing changes until it returns. A `mut self`
+        // receiver might.
+        if (!lw.opts.on("sliceview") || (has_recv && takes_mut_self(lw, key))) return;
+        lw.lent_view = true;
+    } else if (!is_shared_ty(p.e())) {
+        return;
+    }
+    lw.lent_slice = &*ix->index;
+}
+
+void note_view_spawn_arg(Lower& lw, const std::string& key, const std::vector<ast::Arg>& args, size_t i, const Ty& p) {
+    const ast::Arg& a = args[i];
+    if (!lw.spawn_joined || a.mutable_ || a.moved || p.tag != TyTag::List || !number_elems(p.e()) ||
+        !lw.opts.on("slicelend") || !lw.opts.on("spawnview") || !borrows_arg(lw, key, i, false, true))
+        return;
+    // The task reads the storage of a parameter of this function, which
+    // stays as it is until the function returns; the group joins the task
+    // before that.
+    const auto* ix = list_slice_of(lw, a.value);
+    if (!ix || !held_param_place(lw, *ix->recv) || !args_keep(lw, *ix, args, i)) return;
+    lw.lent_view = true;
     lw.lent_slice = &*ix->index;
 }
 

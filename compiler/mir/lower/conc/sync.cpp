@@ -2,6 +2,8 @@
 // exit actions that unlock a `with` and end a group on every path out.
 // A mutex holds its value as one word in optional form, never shared with a
 // place of the program: values are copied going in and coming out.
+#include <algorithm>
+
 #include "mir/lower/collections/lists.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/rules.hpp"
@@ -354,7 +356,11 @@ OptVal lower_sync_method(Lower& lw, const Val& r, const std::string& name, const
             return none;
         }
         if (name == "add" && args.size() == 1) {
+            // A group this function made, still open, ends before it returns.
+            lw.spawn_joined = std::any_of(lw.exits.begin(), lw.exits.end(),
+                                          [&](const ExitAction& a) { return a.kind == 1 && a.value == r.id; });
             auto h = group_member(lw, args[0].value);
+            lw.spawn_joined = false;
             if (!h) return std::nullopt;
             lw.call("rt.group_add", {r.id, *h}, Ty::Unit());
             return none;

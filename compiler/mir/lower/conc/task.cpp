@@ -10,6 +10,7 @@
 #include "mir/lower/core/rules.hpp"
 #include "mir/lower/collections/maps.hpp"
 #include "mir/lower/core/subsystems.hpp"
+#include "mir/lower/collections/lists.hpp"
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/errors/traps.hpp"
 #include "mir/lower/core/tree.hpp"
@@ -243,10 +244,18 @@ OptVal spawn_call(Lower& lw, const std::string& full, const std::string& name, c
     int64_t k = (int64_t)lw.tk.sites.size();
     int64_t rec = lw.call("rt.task_new", {lw.konst(k, Ty::Int())}, Ty::Int());
     Ids passed;
+    // Only this spawn's own arguments; a spawn inside one is no member.
+    bool joined = lw.spawn_joined;
+    lw.spawn_joined = false;
     for (size_t j = 0; j < args.size(); j++) {
         if (args[j].label) return lw.unsupported(cpos, "labelled arguments");
         const Ty& p = sig.params[j];
+        lw.spawn_joined = joined;
+        note_view_spawn_arg(lw, full, args, j, p);
+        lw.spawn_joined = false;
         auto v = lw.lower_value(args[j].value, p);
+        lw.lent_slice = nullptr;
+        lw.lent_view = false;
         if (!v) return std::nullopt;
         int64_t id = lw.convert(*v, p, expr_pos(args[j].value));
         id = lw.copy_if_place(args[j].value, Val{id, p});

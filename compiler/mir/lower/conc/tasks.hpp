@@ -64,6 +64,9 @@ bool with_in_place(Lower& lw, const ast::Stmt::With& w, const Ty& e);
 int64_t with_log_mutex(Lower& lw, const ast::Expr& place);
 void with_log_word(Lower& lw, int64_t mx, int64_t obj, int64_t off);
 void with_log_elem(Lower& lw, int64_t mx, int64_t list, int64_t i, const Ty& elem);
+// Inside a block on a mutex's storage, the length of a list of it that a
+// push or a pop changes next, logged for the undo.
+void log_list_length(Lower& lw, const ast::Expr& recv, int64_t list, const Ty& elem);
 
 // Atomics (conc/atomic.cpp).
 OptVal lower_atomic_method(Lower& lw, int64_t cell, const Ty& e, const std::string& name, const ast::Pos& pos,

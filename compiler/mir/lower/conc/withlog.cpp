@@ -11,7 +11,8 @@
 // logs the key it brings in, which the undo takes out (ZYL_OPT_OFF=withset);
 // a map's `x[k] = v` and `x[k] op= v` log the key with its value as it was
 // (withmap; its entries are read and walked in place too), a list's `push`
-// its length (withpush). Those are found again
+// its length (withpush), and so does a `pop` in a body that pushes nothing
+// (withpop). Those are found again
 // by key and by the list itself, as the map's entries and the list's
 // elements move when they grow; a word logged by its address must not lie
 // in a list's storage then, so a body that pushes stores no word under an
@@ -71,8 +72,8 @@ struct Body {
     const std::string& var;
     const Ty& root;
     int loops = 0;
-    // A push, and a store logged by an address in a list's storage.
-    bool pushes = false, list_words = false;
+    // A push, a pop, and a store logged by an address in a list's storage.
+    bool pushes = false, pops = false, list_words = false;
 
     // A map whose keys and values are plain words, when withmap is on.
     bool word_map(const std::optional<Ty>& t) {
@@ -139,6 +140,14 @@ struct Body {
                 !lw.opts.off("withpush")) {
                 pushes = true;
                 return args_ok(m->args);
+            }
+            // So does a `pop` of numbers: what it takes stays in the storage
+            // past the length, where the undo finds it again unless a push
+            // wrote there since, and the collector never needs to follow it.
+            if (m->name == "pop" && m->args.empty() && t && t->tag == TyTag::List && plain_word(lw, t->e()) &&
+                t->e().tag != TyTag::Str && !lw.opts.off("withpop")) {
+                pops = true;
+                return true;
             }
             // A map's value read out whole, its keys or values as a new list.
             if ((m->name == "get" || m->name == "keys" || m->name == "values") && word_map(t))
@@ -225,7 +234,7 @@ bool with_in_place(Lower& lw, const ast::Stmt::With& w, const Ty& e) {
         (e.tag != TyTag::Map || lw.opts.off("withmap")))
         return false;
     Body b{lw, w.var, e};
-    return b.block(w.body) && !(b.pushes && b.list_words);
+    return b.block(w.body) && !(b.pushes && b.list_words) && !(b.pushes && b.pops);
 }
 
 int64_t with_log_mutex(Lower& lw, const ast::Expr& place) {
@@ -247,6 +256,11 @@ int64_t with_log_mutex(Lower& lw, const ast::Expr& place) {
 
 void with_log_word(Lower& lw, int64_t mx, int64_t obj, int64_t off) {
     lw.call("rt.mutex_log", {mx, obj, lw.konst(off, Ty::Int())}, Ty::Unit());
+}
+
+void log_list_length(Lower& lw, const ast::Expr& recv, int64_t list, const Ty& elem) {
+    if (int64_t mx = with_log_mutex(lw, recv); mx >= 0)
+        lw.call("rt.mutex_list_log", {mx, list, lw.konst(elem.tag == TyTag::Str, Ty::Bool())}, Ty::Unit());
 }
 
 void with_log_elem(Lower& lw, int64_t mx, int64_t list, int64_t i, const Ty& elem) {

@@ -144,6 +144,7 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
             note_plain_param(*this, pk);
         else
             note_read_only(*this, pk);
+        if (f.params[i].moved) moved_params.add(fn_name + "|" + pk);
         param_keys.add(pk);
     }
     uniq.pending.clear();

@@ -371,6 +371,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         m.rt_assumed = ALWAYS_RT();
         m.rt_assumed.push_back("rt.list_new_for_zero");
         m.rt_assumed.push_back("rt.list_local_free");
+        m.rt_assumed.push_back("rt.group_take");
     }
     std::vector<Problem> bad;
     for (const auto& t : optimize(m, opts))
@@ -470,6 +471,8 @@ void Lower::lower_rt(const ast::Program& rt) {
                     // The list reuse may copy into a list kept from before.
                     if (i.opcode == Opcode::Call && i.name == "rt.list_copy") rt_queue.push_back("rt.list_copy_into");
                     if (i.opcode == Opcode::Call && i.name == "rt.list_slice") rt_queue.push_back("rt.list_slice_into");
+                    // A group's results may move out of it.
+                    if (i.opcode == Opcode::Call && i.name == "rt.group_result") rt_queue.push_back("rt.group_take");
                     // An append to a text field may write in place.
                     if (i.opcode == Opcode::Call && i.name == "rt.str_cat") rt_queue.push_back("rt.str_append");
                     // and take an interpolation from the builder.

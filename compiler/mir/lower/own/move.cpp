@@ -681,6 +681,12 @@ bool under_plain_param(Lower& lw, const ast::Expr& e) {
 
 }  // namespace
 
+bool held_param_place(Lower& lw, const ast::Expr& e) {
+    if (!under_plain_param(lw, e)) return false;
+    auto key = lw.lookup(*path_root(e));
+    return key && !lw.moved_params.has(lw.fn_name + "|" + *key);
+}
+
 namespace {
 
 using Path = std::vector<std::string>;

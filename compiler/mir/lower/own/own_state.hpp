@@ -29,6 +29,7 @@ struct OwnState {
     OrderedSet owned;      // "function|variable" of locals bound to a value of their own
     OrderedSet stable;     // "function|variable" of immutable locals whose storage no other name changes
     OrderedSet plain_params;  // "function|variable" of parameters taken without `mut`
+    OrderedSet moved_params;  // "function|variable" of parameters taken with `move`
     // "function|LINE:COL" of the one binding value that may be bound without
     // a copy, or empty: set before each statement (own/move.cpp).
     std::string let_mark;
@@ -52,6 +53,11 @@ struct OwnState {
     // (a search's receiver, a plain parameter's argument), whose elements
     // may then stay shared with the list (collections/sliceread.cpp).
     const void* lent_slice = nullptr;
+    // The lent slice may be a view of the list's own storage (numbers only).
+    bool lent_view = false;
+    // The spawn being lowered is a member of a group this function made,
+    // which joins its tasks before the function returns.
+    bool spawn_joined = false;
     // The shallow slice that range made, or -1: a call whose result holds
     // no reference gives it back once it returns (calls/call.cpp).
     int64_t lent_made = -1;

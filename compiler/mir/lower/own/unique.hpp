@@ -23,6 +23,10 @@ void note_plain_param(Lower& lw, const std::string& key);
 // The loop variable of a walk of such a place, or of the parameter
 // itself, is read-only and stable.
 bool param_rooted(Lower& lw, const ast::Expr& e);
+// A place under a parameter taken neither `mut` nor moved, which no `mut`
+// parameter, ref cell or unsafe code reaches: its storage stays as it is
+// until the function returns.
+bool held_param_place(Lower& lw, const ast::Expr& e);
 // A field or element path under a local that owns its value, where no ref
 // cell or unsafe code exists, outside the body of any `for mut`: no other
 // name shares its storage in a way that could change it (bindings that

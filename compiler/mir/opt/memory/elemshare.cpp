@@ -16,6 +16,18 @@
 
 namespace zyl::mir {
 
+int64_t value_uses(const Func& f, int64_t v) {
+    int64_t n = 0;
+    for (const Block& b : f.blocks) {
+        for (const Inst& i : b.insts)
+            for (int64_t k = 0; k < i.argc(); ++k) n += i.arg(k) == v;
+        for (int64_t u : b.term.uses()) n += u == v;
+        for (const Ids& as : b.term.args)
+            for (int64_t u : as) n += u == v;
+    }
+    return n;
+}
+
 namespace {
 
 // Calls from the program that let code run after a trap and see the heap.
@@ -88,17 +100,6 @@ bool number_list(const Ty& t) {
     return t.tag == TyTag::List && e && number_ty(*e);
 }
 
-int64_t uses_of(const Func& f, int64_t v) {
-    int64_t n = 0;
-    for (const Block& b : f.blocks) {
-        for (const Inst& i : b.insts)
-            for (int64_t k = 0; k < i.argc(); ++k) n += i.arg(k) == v;
-        for (int64_t u : b.term.uses()) n += u == v;
-        for (const Ids& as : b.term.args)
-            for (int64_t u : as) n += u == v;
-    }
-    return n;
-}
 
 // The blocks the copy is live into.
 std::vector<bool> live_in(const Func& f, int64_t v, int64_t def_block) {
@@ -143,7 +144,7 @@ bool shareable(const Candidate& c, Where at, std::vector<Where>& backs) {
                 case Opcode::Call:
                     if (i.name == POLL_CALL && i.argc() == 0) break;
                     if (i.name == "rt.list_copy" && i.argc() == 2 && is_copy(i.a) && !after) {
-                        if (uses_of(f, i.dst) != 1) return false;
+                        if (value_uses(f, i.dst) != 1) return false;
                         stored.insert(i.dst);
                         backs.push_back({w.block, int64_t(k)});
                         after = true;
@@ -239,7 +240,7 @@ void share_in(Func& f) {
             if (!number_list(f.vals[size_t(i.dst)])) continue;
             Candidate probe{f, def, i.dst, -1, 0, -1};
             const Inst* get = probe.def_of(i.a);
-            if (!get || get->opcode != Opcode::Get || uses_of(f, i.a) != 1) continue;
+            if (!get || get->opcode != Opcode::Get || value_uses(f, i.a) != 1) continue;
             const Inst* load = probe.def_of(get->a);
             if (!load || load->opcode != Opcode::Load) continue;
             Candidate c{f, def, i.dst, load->a, load->imm, get->b};

@@ -1,0 +1,1 @@
+mir slice_views.zyl "$ZYL_ROOT/compiler/rt/native"

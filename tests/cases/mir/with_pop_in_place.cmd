@@ -1,0 +1,1 @@
+mir ../run/tasks/with_pop_undo.zyl "$ZYL_ROOT/compiler/rt/native"
