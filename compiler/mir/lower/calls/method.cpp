@@ -382,9 +382,11 @@ std::optional<OptVal> map_join(Lower& lw, const ast::Expr& recv, const std::vect
     const auto* n = h ? std::get_if<ast::Expr::Name>(&h->value.v) : nullptr;
     if (!n || n->name != c.params[0].name) return std::nullopt;
     auto lt = static_ty(lw, *m.recv);
-    // Texts and chars the runtime joins from the list itself; other
+    // Texts, chars and ints the runtime joins from the list itself; other
     // elements would be shown one at a time, no faster than the map.
-    if (!lt || lt->tag != TyTag::List || !tag_in(lt->e(), {TyTag::Str, TyTag::Char})) return std::nullopt;
+    if (!lt || lt->tag != TyTag::List) return std::nullopt;
+    if (!tag_in(lt->e(), {TyTag::Str, TyTag::Char}) && !(lt->e().tag == TyTag::Int && lw.opts.on("joinints")))
+        return std::nullopt;
     return lw.lower_method(*m.recv, "join", pos, args, std::nullopt);
 }
 
