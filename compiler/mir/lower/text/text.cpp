@@ -6,6 +6,7 @@
 #include "mir/lower/text/strings.hpp"
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
