@@ -25,6 +25,7 @@ struct PerfLine {
     int64_t line = 0;
     std::string kind;
     std::string text;
+    int64_t loop = -1;  // the remark's loop: the "loop" line before it
 };
 
 // `kept`: why the lowering keeps an independent loop in order, or empty.
@@ -113,7 +114,8 @@ int perf_command(const std::vector<std::string>& args) {
     for (const std::string& r : m->remarks) {
         std::vector<std::string> p = tabs(r);
         if (p.size() != 5 || p[0] != "perf") continue;
-        lines.push_back(PerfLine{p[1], num::parse_int(p[2]).value_or(0), p[3], p[4]});
+        int64_t loop = p[3] == "loop" ? int64_t(lines.size()) : lines.empty() ? -1 : lines.back().loop;
+        lines.push_back(PerfLine{p[1], num::parse_int(p[2]).value_or(0), p[3], p[4], loop});
     }
     std::vector<check::LoopRow> rows;
     for (const auto& r : check::parallel_report_rows(loaded->program, settings().check_gaps))
@@ -199,8 +201,9 @@ int perf_command(const std::vector<std::string>& args) {
         } else {
             io::print(lp.path + ":" + std::to_string(lp.line) + " loop (" + lp.text + ")");
         }
-        // Two loops placed on one line each show all that line's remarks.
-        auto same = [&](const PerfLine& l) { return l.path == lp.path && l.line == lp.line; };
+        // A loop shows its own remarks: an outer loop placed on the line of
+        // an inner one would show the inner loop's verdicts as its own.
+        auto same = [&](const PerfLine& l) { return l.loop == lp.loop; };
         for (const PerfLine& l : lines) {
             if (!same(l)) continue;
             if (l.kind == "bce") io::print("  bounds checks: " + l.text);

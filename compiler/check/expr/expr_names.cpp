@@ -173,6 +173,21 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
             return c.push(d.with_help("a number converts by its method: `n.to_float()`, `x.to_int()` (a `float` truncates toward zero)")
                               .with_sure_fix("write `." + std::string(m) + "()`", {fix::call_fix(at, name, "$r1." + std::string(m) + "()")}));
     }
+    // Python's `bytes(xs)` and `bytes(s)`: a list of bytes and a text each
+    // convert by their own call; only a count makes zero bytes.
+    if (name == "bytes" && args && args->size() == 1 && !(*args)[0].label) {
+        using K = Ty::Kind;
+        Ty t = quiet_type(c, (*args)[0].value);
+        if (t.is(K::ListOf) && !t.args.empty() && t.inner().is(K::Sized) && t.inner().name == "u8")
+            return c.push(d.with_help("a `List[u8]` converts with `bytes.from_list(xs)`")
+                              .with_sure_fix("write `bytes.from_list(...)`", {fix::call_fix(at, name, "bytes.from_list($1)")}));
+        if (t.is(K::Str))
+            return c.push(d.with_help("a text's UTF-8 bytes are `s.to_bytes()`")
+                              .with_sure_fix("write `.to_bytes()`", {fix::call_fix(at, name, "$r1.to_bytes()")}));
+        if (!t.is(K::Int) && !t.is(K::Unknown))
+            return c.push(d.with_help("`bytes` is built by `bytes.from_list(xs)` of a `List[u8]`, `s.to_bytes()` of a "
+                                      "text or `bytes.zeros(n)`"));
+    }
     if (argc)
         if (auto h = call_habits(name, *argc)) {
             fix::Edit e = fix::call_fix(at, name, h->pattern);

@@ -122,6 +122,8 @@ bool calls_nothing(const ast::Expr& e, int depth = 0) {
 
 }  // namespace
 
+std::optional<OptVal> map_join(Lower& lw, const ast::Expr& recv, const std::vector<ast::Arg>& args, const ast::Pos& pos);
+
 OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const ast::Pos& npos,
                            const std::vector<ast::Arg>& args, const std::optional<Ty>& want) {
     if (name == "args" && args.empty() && std_module_of(recv, "env"))
@@ -205,6 +207,8 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     }
     if ((name == "to_text" || name == "to_str") && args.empty())
         if (auto v = json_text_direct(*this, recv, name, npos)) return *v;
+    if (name == "join")
+        if (auto v = map_join(*this, recv, args, npos)) return *v;
     if (auto v = slice_read(*this, recv, name, args, npos)) return *v;
     note_lent_recv(*this, recv, name, args);
     auto r = lower_value(recv, std::nullopt);
@@ -360,6 +364,32 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
 // declared on `List[T]`, called without a receiver value.
 // `int.default()` in a program without the prelude's `Default`: the plain
 // value itself.
+// `xs.map(|x| "{x}").join(sep)` is `xs.join(sep)`: the join shows each
+// element as the hole would, with no list of texts between. Over a list
+// named as a place, and with a separator that is a literal or a name, so
+// nothing runs in another order.
+std::optional<OptVal> map_join(Lower& lw, const ast::Expr& recv, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+    using K = ast::Expr::Kind;
+    if (!lw.opts.on("mapjoin") || args.size() != 1 || args[0].label || recv.kind() != K::Method) return std::nullopt;
+    if (args[0].value.kind() != K::Str && args[0].value.kind() != K::Name) return std::nullopt;
+    const auto& m = std::get<ast::Expr::Method>(recv.v);
+    if (m.name != "map" || m.args.size() != 1 || m.args[0].label || m.args[0].value.kind() != K::Closure)
+        return std::nullopt;
+    const auto& c = std::get<ast::Expr::Closure>(m.args[0].value.v);
+    const auto* in = std::get_if<ast::Expr::Interp>(&c.body->v);
+    if (c.params.size() != 1 || c.params[0].ty || !in || in->parts.size() != 1) return std::nullopt;
+    const auto* h = std::get_if<ast::InterpPart::Hole>(&in->parts[0].v);
+    const auto* n = h ? std::get_if<ast::Expr::Name>(&h->value.v) : nullptr;
+    if (!n || n->name != c.params[0].name) return std::nullopt;
+    auto lt = static_ty(lw, *m.recv);
+    // Texts, chars and ints the runtime joins from the list itself; other
+    // elements would be shown one at a time, no faster than the map.
+    if (!lt || lt->tag != TyTag::List) return std::nullopt;
+    if (!tag_in(lt->e(), {TyTag::Str, TyTag::Char}) && !(lt->e().tag == TyTag::Int && lw.opts.on("joinints")))
+        return std::nullopt;
+    return lw.lower_method(*m.recv, "join", pos, args, std::nullopt);
+}
+
 OptVal plain_default(Lower& lw, const std::string& type, const std::string& name, const std::vector<ast::Arg>& args,
                      const ast::Pos& npos) {
     if (name != "default" || !args.empty()) return std::nullopt;

@@ -6,6 +6,7 @@
 #include "mir/lower/text/strings.hpp"
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
@@ -114,6 +115,9 @@ OptVal lower_join(Lower& lw, const Val& l, const Val& sep, const ast::Pos& pos) 
     switch (l.ty.e().tag) {
         case TyTag::Str: return Val{lw.call("rt.list_join", {l.id, sep.id}, Ty::Str()), Ty::Str()};
         case TyTag::Char: return Val{lw.call("rt.list_join_chars", {l.id, sep.id}, Ty::Str()), Ty::Str()};
+        case TyTag::Int:
+            if (lw.opts.on("joinints")) return Val{lw.call("rt.list_join_ints", {l.id, sep.id}, Ty::Str()), Ty::Str()};
+            return join_texts(lw, l, sep.id, pos);
         default: return join_texts(lw, l, sep.id, pos);
     }
 }

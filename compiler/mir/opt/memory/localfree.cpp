@@ -32,7 +32,7 @@ bool plain_list_call(const std::string& n) {
     static const std::set<std::string> names{"rt.list_push",  "rt.list_pushf",      "rt.list_pushb",
                                              "rt.list_pushw", "rt.list_pushd",      "rt.list_reserve",
                                              "rt.list_grow",  "rt.list_join",       "rt.list_join_chars",
-                                             "rt.out_join",   "rt.out_join_chars"};
+                                             "rt.out_join",   "rt.out_join_chars", "rt.list_join_ints"};
     return names.count(n) > 0;
 }
 

@@ -27,7 +27,7 @@ namespace {
 const std::set<std::string>& NO_KEEP_CALLS() {
     static const std::set<std::string> names{
         "rt.list_push",      "rt.list_pushf",   "rt.list_pushb",      "rt.list_pushw",    "rt.list_pushd",
-        "rt.list_copy",      "rt.list_copy_deep", "rt.list_join",     "rt.list_join_chars", "rt.out_join_chars",
+        "rt.list_copy",      "rt.list_copy_deep", "rt.list_join",     "rt.list_join_chars", "rt.out_join_chars", "rt.list_join_ints",
         "rt.out_join",       "rt.list_reserve", "rt.list_rows_min",   "rt.datarange_absmax", "rt.list_slice",
         "rt.list_reverse",   "rt.list_swap",    "rt.list_remove_at",  "rt.par_save",       "rt.par_restore"};
     return names;
