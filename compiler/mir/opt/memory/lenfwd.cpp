@@ -20,11 +20,6 @@ namespace zyl::mir {
 
 namespace {
 
-bool word(const Ty& t) {
-    return t.tag == TyTag::Int || t.tag == TyTag::Float || t.tag == TyTag::Bool || t.tag == TyTag::Char ||
-           t.is_sized();
-}
-
 // A known length: a value (>= 0) or a join's parameter not made yet (-1 - k).
 using Lens = std::map<int64_t, int64_t>;
 
@@ -172,7 +167,7 @@ struct LenFwd {
                 }
                 return {i};
             case Opcode::Get:
-                if (datas && i.n == 2 && i.dst >= 0 && is_list(i.a) && word(f.vals.at(i.dst))) return get(k, d, i);
+                if (datas && i.n == 2 && i.dst >= 0 && is_list(i.a) && scalar_word(f.vals.at(i.dst))) return get(k, d, i);
                 return {i};
             case Opcode::Prim: {
                 if (i.prim == Prim::Load64 && i.n == 1 && i.imm == 0 && i.dst >= 0)

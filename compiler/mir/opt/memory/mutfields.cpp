@@ -19,11 +19,6 @@ namespace zyl::mir {
 
 namespace {
 
-bool mf_scalar(const Ty& t) {
-    return t.tag == TyTag::Int || t.tag == TyTag::Float || t.tag == TyTag::Bool || t.tag == TyTag::Char ||
-           t.tag == TyTag::F32 || t.is_sized();
-}
-
 bool mf_load(const Inst& i, int64_t p) { return i.opcode == Opcode::Load && i.n == 1 && i.arg(0) == p && i.dst >= 0; }
 
 bool mf_store(const Inst& i, int64_t p) {
@@ -60,7 +55,7 @@ std::map<int64_t, std::string> mf_fields(const Func& f, int64_t p, const LoopInf
             bool ld = mf_load(i, p), st = mf_store(i, p);
             if (!ld && !st) continue;
             const Ty& t = f.vals.at(ld ? i.dst : i.arg(1));
-            std::string name = mf_scalar(t) ? t.name() : "";
+            std::string name = scalar_word(t) ? t.name() : "";
             auto [it, fresh] = ty.emplace(i.imm, name);
             if (name.empty() || it->second != name) mixed.insert(i.imm);
             (ld ? loaded : stored).insert(i.imm);
