@@ -118,6 +118,9 @@ struct Func {
     // Source names of the parameters no call can write through: neither
     // `mut` nor moved, in a program without ref cells, unsafe code or tasks.
     std::vector<std::string> frozen_params;
+    // Source names of the `mut` parameters whose storage only a call handed
+    // them (or an address in them) can write: in the same programs.
+    std::vector<std::string> sole_params;
 
     ZYL_MEMBERS(Func)
     bool source_params() const { return int64_t(params.size()) > slot_params; }

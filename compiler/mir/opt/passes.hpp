@@ -296,7 +296,13 @@ void sink_allocations(Func& f, Pipe& p);
 // The cells of `mut` parameters held as values where loops store them
 // (memory/heldcells.cpp); true when one was.
 bool held_cells_in(Func& f);
+// A value of one machine word or less: an int, a float, a bool, a char.
+bool scalar_word(const Ty& t);
 void held_cells_step(Func& f, Pipe& p);
+// The fields of `mut` record parameters that loops load and store, carried
+// along the loops' edges (memory/mutfields.cpp); true when one was.
+bool mut_fields_in(Func& f);
+void mut_fields_step(Func& f, Pipe& p);
 void tidy_step(Func& f, Pipe& p);
 void late_inline_step(Module& m, Pipe& p);
 void sret_step(Module& m, Pipe& p);

@@ -13,15 +13,15 @@
 
 namespace zyl::mir {
 
-namespace {
-
-bool hc_scalar(const Ty& t) {
+bool scalar_word(const Ty& t) {
     return t.tag == TyTag::Int || t.tag == TyTag::Float || t.tag == TyTag::Bool || t.tag == TyTag::Char ||
            t.tag == TyTag::F32 || t.is_sized();
 }
 
+namespace {
+
 bool hc_cell(const Ty& t) {
-    return t.tag == TyTag::Ptr && t.t().tag == TyTag::Tuple && t.t().ts.size() == 1 && hc_scalar(t.t().ts[0]);
+    return t.tag == TyTag::Ptr && t.t().tag == TyTag::Tuple && t.t().ts.size() == 1 && scalar_word(t.t().ts[0]);
 }
 
 // Every use of p is a one-word load or store at +0 of its content's type,

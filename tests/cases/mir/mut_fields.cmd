@@ -1,0 +1,1 @@
+mir mut_fields.zyl

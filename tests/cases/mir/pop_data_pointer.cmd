@@ -1,0 +1,1 @@
+mir pop_data_pointer.zyl "$ZYL_ROOT/compiler/rt/native"
