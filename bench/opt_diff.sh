@@ -81,7 +81,7 @@ WORDS+=",elemshare"
 WORDS+=",listplace,deadaddr,caseshare"
 WORDS+=",lenfwd,fwdhead"
 WORDS+=",fwdfrozen,reservefail"
-WORDS+=",groupmove,sliceview,spawnview,flatplace,withpop,mapjoin,joinints,gclistruns"
+WORDS+=",groupmove,sliceview,spawnview,flatplace,withpop,mapjoin,joinints,gclistruns,mutfields,datafwd"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
