@@ -204,6 +204,30 @@ bool Parser::foreign_decl(const std::string& text) {
             return true;
         }
     }
+    if (text == "import" && python_std_import(i + 1)) {
+        // Python's own library (`import sys`): no module of that name here,
+        // and one that nothing in the file names again simply goes.
+        std::string word(tok_text(peek_at(1)));
+        bool named = false;
+        for (int64_t k = 0; k < (int64_t)tokens.size() && !named; ++k)
+            named = k != i + 1 && tokens[k].tok.tag == TokTag::Ident && tokens[k].tok.text == word;
+        static const std::pair<const char*, const char*> ways[] = {
+            {"sys", "`sys.argv` is `env.args()`, `sys.exit(n)` is `io.exit(n)`; "},
+            {"math", "`math.sqrt(x)` is `x.sqrt()`, `math.pow(a, b)` is `a.pow(b)`, `abs(x)` is `x.abs()`; "},
+            {"re", "patterns are the `regex` module's; "},
+            {"json", "`json.loads(t)` is `parse_json(t)`, and a value's `to_json()` writes it; "}};
+        std::string way;
+        for (auto [w, h] : ways)
+            if (word == w) way = h;
+        ast::Pos pos = here();
+        add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL has no module `" + word + "`: it is Python's own",
+                  way + "the standard modules need no import: `fs`, `io`, `env`, `proc`, `time`, `regex` and the "
+                        "others are there by name, and `zyl ask std WORDS` finds a function by what it does",
+                  "");
+        if (!named) attach("remove the import: nothing here uses it", {fix::line_delete(pos)});
+        skip_statement();
+        return true;
+    }
     std::string title = *repl == "-" ? "remove `" + text + "`" : repl->empty() ? "" : "write `" + *repl + "`";
     if ((*repl == "fn" || *repl == "struct") && !rest_is_plain(i + 1, *repl == "fn"))
         title = "write `" + *repl + "` and mend the rest by hand";
@@ -221,26 +245,6 @@ bool Parser::foreign_decl(const std::string& text) {
     if (*repl == "-") {
         ast::Pos end = through_blank(i).value_or(pos);
         attach(title, {fix::delete_(pos, end)});
-    } else if (text == "import" && python_std_import(i + 1)) {
-        // Python's own library (`import sys`): no module of that name here,
-        // and one that nothing in the file names again simply goes.
-        std::string word(tok_text(peek_at(1)));
-        bool named = false;
-        for (int64_t k = 0; k < (int64_t)tokens.size() && !named; ++k)
-            named = k != i + 1 && tokens[k].tok.tag == TokTag::Ident && tokens[k].tok.text == word;
-        static const std::pair<const char*, const char*> ways[] = {
-            {"sys", "`sys.argv` is `env.args()`, `sys.exit(n)` is `io.exit(n)`; "},
-            {"math", "`math.sqrt(x)` is `x.sqrt()`, `math.pow(a, b)` is `a.pow(b)`, `abs(x)` is `x.abs()`; "},
-            {"re", "patterns are the `regex` module's; "},
-            {"json", "`json.loads(t)` is `parse_json(t)`, and a value's `to_json()` writes it; "}};
-        std::string way;
-        for (auto [w, h] : ways)
-            if (word == w) way = h;
-        diags.back().message = "ZYL has no module `" + word + "`: it is Python's own";
-        diags.back().help = way + "the standard modules need no import: `fs`, `io`, `env`, `proc`, `time`, `regex` and "
-                                  "the others are there by name, and `zyl ask std WORDS` finds a function by what it does";
-        diags.back().fix.clear();
-        if (!named) attach("remove the import: nothing here uses it", {fix::line_delete(pos)});
     } else if (text == "import" && std_module_word(peek_at(1)) && plain_import(i + 1)) {
         // `import os`, `import net.http`: a standard module is named under
         // `std`, `use os` would look for a module of the program.

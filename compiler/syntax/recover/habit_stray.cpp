@@ -354,19 +354,30 @@ bool Parser::stray_after_statement(int64_t start) {
         }
     }
 
-    // 1c. Java's and C#'s `List<Shape> shapes = new ArrayList<>();`, its type
-    // already written `List[Shape]`: the typed constructor.
-    if (first.tok.tag == TokTag::Ident && k0 >= start + 4 && sym_is(tokens[start + 1], "[") && sym_is(before, "]") &&
-        tok_is_ident(k0) && k0 + 1 < n && sym_is(tokens[k0 + 1], "=") &&
-        (first.tok.text == "List" || first.tok.text == "Map" || first.tok.text == "Set")) {
-        int64_t eq = k0 + 1, end = eq + 1;
+    // The statement's end after the `=` at eq (its `;` or the line's), and
+    // whether the value is `new ArrayList<>()`, `new List<Account>()` or
+    // `new HashMap<String, Integer>()`: a collection made with nothing given.
+    auto statement_end = [&](int64_t eq) {
+        int64_t end = eq + 1;
         while (end < n && !line_end(tokens[end]) && !sym_is(tokens[end], ";")) ++end;
-        // `new ArrayList<>()`, `new List<Account>()`, `new HashMap<String, Integer>()`: nothing given.
+        return end;
+    };
+    auto made_empty = [&](int64_t eq, int64_t end) {
         bool made = end - eq >= 4 && id_is(tokens[eq + 1], "new") && tokens[eq + 2].tok.tag == TokTag::Ident &&
                     sym_is(tokens[end - 2], "(") && sym_is(tokens[end - 1], ")");
         for (int64_t k = eq + 3; made && k < end - 2; ++k)
             made = tokens[k].tok.tag == TokTag::Ident || sym_is(tokens[k], "<") || sym_is(tokens[k], ">") ||
                    sym_is(tokens[k], ",") || sym_is(tokens[k], ">>");
+        return made;
+    };
+
+    // 1c. Java's and C#'s `List<Shape> shapes = new ArrayList<>();`, its type
+    // already written `List[Shape]`: the typed constructor.
+    if (first.tok.tag == TokTag::Ident && k0 >= start + 4 && sym_is(tokens[start + 1], "[") && sym_is(before, "]") &&
+        tok_is_ident(k0) && k0 + 1 < n && sym_is(tokens[k0 + 1], "=") &&
+        (first.tok.text == "List" || first.tok.text == "Map" || first.tok.text == "Set")) {
+        int64_t eq = k0 + 1, end = statement_end(eq);
+        bool made = made_empty(eq, end);
         std::string written;
         for (int64_t k = start; k < k0; ++k) written += tokens[k].tok.text.str() + (sym_is(tokens[k], ",") ? " " : "");
         const std::string& name = tokens[k0].tok.text;
@@ -420,14 +431,9 @@ bool Parser::stray_after_statement(int64_t start) {
             if (sym_is(tokens[close], ">>") && (depth -= 2) <= 0) break;
         }
         std::string ty = close < n && depth == 0 ? braced_type(tokens, start, close + 1) : "";
-        int64_t eq = close + 2, end = eq + 1;
-        while (end < n && !line_end(tokens[end]) && !sym_is(tokens[end], ";")) ++end;
+        int64_t eq = close + 2, end = eq < n ? statement_end(eq) : n;
         bool made = !ty.empty() && ty != "-" && tok_is_ident(close + 1) && eq < n && sym_is(tokens[eq], "=") &&
-                    end - eq >= 4 && id_is(tokens[eq + 1], "new") && tokens[eq + 2].tok.tag == TokTag::Ident &&
-                    sym_is(tokens[end - 2], "(") && sym_is(tokens[end - 1], ")");
-        for (int64_t k = eq + 3; made && k < end - 2; ++k)
-            made = tokens[k].tok.tag == TokTag::Ident || sym_is(tokens[k], "<") || sym_is(tokens[k], ">") ||
-                   sym_is(tokens[k], ",") || sym_is(tokens[k], ">>");
+                    made_empty(eq, end);
         auto ve = made ? tok_end(end - 1) : std::nullopt;
         if (ve) {
             const std::string& name = tokens[close + 1].tok.text;
