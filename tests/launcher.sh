@@ -154,7 +154,8 @@ out="$(ZYL_ROOT="$R" ZYL_EXE="$ROOT/zyl" ZYL_CASE_TARGET=aarch64-linux bash "$R/
 # ends with a compiler of the new text, and so does the next (a compiler
 # that sees the write asks for one), not with ccache's object of the old.
 # A checkout of one source, whose stand-in compiler writes the header once
-# it has compiled the old one.
+# it has read the old one, and its object after that: the object is newer
+# than the header, so its time alone says it is fresh.
 if command -v ccache >/dev/null 2>&1; then
   F="$T/raced"
   # The launcher looks for module and test folders.
@@ -167,7 +168,11 @@ if command -v ccache >/dev/null 2>&1; then
   cat >"$F/bin/g++" <<SH
 #!/usr/bin/env bash
 "$cxx" "\$@" || exit
-case " \$* " in *main.cpp*) if [ -f "$F/write" ]; then rm -f "$F/write"; echo '#define V 2' >"$F/compiler/main/inc/v.hpp"; fi ;; esac
+case " \$* " in *main.cpp*) if [ -f "$F/write" ]; then
+  rm -f "$F/write"; echo '#define V 2' >"$F/compiler/main/inc/v.hpp"
+  o="" prev=""; for a in "\$@"; do [ "\$prev" = -o ] && o="\$a"; prev="\$a"; done
+  sleep 0.05; [ -z "\$o" ] || touch "\$o"
+fi ;; esac
 SH
   chmod +x "$F/bin/g++"
   : >"$F/write"
