@@ -82,6 +82,99 @@ std::optional<std::string> c_for_range(const std::string& inside) {
     return var + " in " + from + range_op + to;
 }
 
+// The names a C loop's condition reads (members after a `.` left out).
+static std::vector<std::string> cond_names(const std::string& inside) {
+    std::vector<std::string> parts = text::split(inside, ";"), names;
+    if (parts.size() != 3) return names;
+    Line cs = text::chars(parts[1]);
+    for (int64_t k = 0, n = int64_t(cs.size()); k < n;) {
+        if (!is_word(cs[k]) || (cs[k] >= U'0' && cs[k] <= U'9')) {
+            ++k;
+            continue;
+        }
+        int64_t end = word_stop(cs, k);
+        if (k == 0 || cs[k - 1] != U'.') names.push_back(text_of(cs, k, end));
+        k = end;
+    }
+    return names;
+}
+
+// Whether the line assigns one of the names, steps it, takes its address or
+// calls a method that changes it: a range loop, fixed at its start, would
+// not see that where the C loop tests its condition again each time.
+static bool changes_names(const Line& line, int64_t from, int64_t to, const std::vector<std::string>& names) {
+    static const char* const changing[] = {"push", "append", "pop", "remove", "insert", "erase", "clear", "add",
+                                           "extend", "shift", "unshift", "splice", "resize", "truncate", "push_back",
+                                           "pop_back", "emplace_back", "delete", "removeLast", "removeAt"};
+    for (int64_t k = from; k < to;) {
+        if (!is_word(line[k]) || (k > 0 && (is_word(line[k - 1]) || line[k - 1] == U'.'))) {
+            ++k;
+            continue;
+        }
+        int64_t end = std::min(word_stop(line, k), to);
+        std::string w = text_of(line, k, end);
+        bool named = std::find(names.begin(), names.end(), w) != names.end();
+        if (named) {
+            int64_t b = k - 1;
+            while (b >= from && text::is_space(line[b])) --b;
+            if (b >= from && (line[b] == U'&' || (b > from && (starts_at(line, b - 1, "++") || starts_at(line, b - 1, "--")))))
+                return true;
+            int64_t a = end;
+            while (a < to && text::is_space(line[a])) ++a;
+            if (starts_at(line, a, "++") || starts_at(line, a, "--")) return true;
+            for (const char* op : {"=", "+=", "-=", "*=", "/=", "%=", "<<=", ">>=", "&=", "|=", "^=", ":="})
+                if (starts_at(line, a, op) && !starts_at(line, a, "==")) return true;
+            if (a < to && line[a] == U'.') {
+                int64_t m = a + 1, me = std::min(word_stop(line, m), to);
+                std::string method = text_of(line, m, me);
+                for (const char* c : changing)
+                    if (method == c) return true;
+            }
+        }
+        k = end;
+    }
+    return false;
+}
+
+// Whether the block under a C loop's header changes what its condition
+// reads: the lines up to the brace that closes the header's, or those
+// indented deeper than the header once the braces are gone.
+// A tab is a level of 4, as the fix that replaces tabs writes it: lines
+// of one block can be half through that fix.
+static int64_t lead_blanks(const Line& line) {
+    int64_t width = 0;
+    for (char32_t c : line) {
+        if (c == U' ') width += 1;
+        else if (c == U'\t') width += 4;
+        else break;
+    }
+    return width;
+}
+
+static bool body_changes(const Lines& lines, int64_t header, const std::vector<std::string>& names) {
+    if (header < 0 || header >= int64_t(lines.size())) return true;
+    const Line& head = lines[size_t(header)];
+    int64_t end = code_end(head);
+    bool braced = end > 0 && head[end - 1] == U'{';
+    int64_t lead = lead_blanks(head), depth = 1;
+    for (int64_t l = header + 1; l < int64_t(lines.size()); ++l) {
+        const Line& line = lines[size_t(l)];
+        if (is_blank(line)) continue;
+        int64_t stop = code_end(line);
+        if (braced) {
+            for (int64_t k = 0; k < stop && depth > 0; ++k) {
+                if (line[k] == U'{') ++depth;
+                if (line[k] == U'}' && --depth == 0) stop = k;
+            }
+        } else if (lead_blanks(line) <= lead) {
+            return false;
+        }
+        if (changes_names(line, 0, stop, names)) return true;
+        if (braced && depth == 0) return false;
+    }
+    return false;
+}
+
 std::optional<Edit> resolve_c_for(const Edit& e, const Lines& lines) {
     const Line* lp = line_of(e, lines);
     if (!lp) return std::nullopt;
@@ -96,8 +189,9 @@ std::optional<Edit> resolve_c_for(const Edit& e, const Lines& lines) {
     }
     if (close < 0 || open < 0 || open >= n || line[open] != U'(' || line[close] != U')' || close <= open)
         return std::nullopt;
-    auto range = c_for_range(text_of(line, open + 1, close));
-    if (!range) return std::nullopt;
+    std::string inside = text_of(line, open + 1, close);
+    auto range = c_for_range(inside);
+    if (!range || body_changes(lines, e.pos.line - 1, cond_names(inside))) return std::nullopt;
     return placed(e, open, close + 1, *range);
 }
 
@@ -131,6 +225,10 @@ std::optional<Edit> resolve_go_for(const Edit& e, const Lines& lines) {
     if (text::contains(inside, "#") || text::contains(inside, "{")) return std::nullopt;
     auto range = c_for_range(inside);
     if (!range) return std::nullopt;
+    std::vector<std::string> names = cond_names(inside);
+    Line body_chars = text::chars(body);
+    if (changes_names(body_chars, 0, int64_t(body_chars.size()), names) || body_changes(lines, e.pos.line - 1, names))
+        return std::nullopt;
     if (!body.empty()) return placed(e, start + 4, last, *range + "\n" + std::string(size_t(start + 4), ' ') + body);
     return placed(e, start + 4, end, *range);
 }

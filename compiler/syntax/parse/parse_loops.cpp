@@ -105,6 +105,10 @@ OptStmt Parser::for_loop(bool is_par, ast::Pos pos) {
                       "write `for x in xs`: the variable, `in`, then the collection or range", "write `for x in xs`");
             attach("write `for x in xs`", std::move(*edits));
         } else {
+            if (three_clause_body_changes(start)) {
+                add_error(rules::code(Rule::expr_loop_1), pp, "ZYL has no C-style `for`", kChangedLoopHelp);
+                return std::nullopt;
+            }
             add_error(rules::code(Rule::expr_loop_1), pp, "ZYL has no C-style `for`",
                       "loop over a range: `for i in 0..n` (excludes `n`) or `for i in 1..=n` (includes it); use "
                       "`while` for other conditions",

@@ -128,6 +128,9 @@ struct Nested {
     Nested& operator=(const Nested&) = delete;
 };
 
+// The help of a three-clause loop whose body changes what its condition reads.
+extern const char* const kChangedLoopHelp;
+
 class Parser {
 public:
     // State, in the order of the record.
@@ -580,6 +583,7 @@ public:
     // The help for `for i := 0; i < n; i++` without parentheses: the range
     // loop it counts, or none when the line has no three clauses.
     std::optional<std::string> three_clause_help(int64_t for_i) const;
+    bool three_clause_body_changes(int64_t for_i) const;
     std::optional<Edits> methods_out(int64_t k, const std::string& name) const;
     // Python's class block from its first `def` (token k) as struct `name`'s
     // fields and methods; `unsure` gets the end of the fix's title where

@@ -1,5 +1,7 @@
 // Macro calls left after a statement, and `for` headers written the way
 // other languages write them.
+#include <set>
+
 #include "fix/fix.hpp"
 #include "fix/resolvers.hpp"
 #include "syntax/parse/parser.hpp"
@@ -184,6 +186,59 @@ bool Parser::for_foreign(int64_t for_i, const std::vector<ast::Binder>& vars, bo
     return false;
 }
 
+const char* const kChangedLoopHelp =
+    "this body changes what the condition reads, so a range loop would run another number of times: write the start "
+    "as a `mut` binding, then `while` the condition, with the step at the body's end";
+
+// Whether the block of a three-clause loop assigns, steps or takes the
+// address of a name its header reads, or changes it by a method: the
+// condition is tested again each time, a range's ends only once. Inside
+// parentheses the lexer drops the `;`s and reads `++` as two `+`s.
+bool Parser::three_clause_body_changes(int64_t for_i) const {
+    static const std::set<std::string> assigns = {"=", "+=", "-=", "*=", "/=", "%=", "<<=", ">>=",
+                                                  "&=", "|=", "^=", ":=", "++", "--"};
+    static const std::set<std::string> changing = {"push", "append", "pop", "remove", "insert", "erase", "clear",
+                                                   "add", "extend", "push_back", "pop_back", "emplace_back"};
+    int64_t n = (int64_t)tokens.size();
+    int64_t line = tok_pos(for_i).line;
+    auto sym = [&](int64_t j, const char* text) {
+        return j >= 0 && j < n && tokens[j].tok.tag == TokTag::Sym && tokens[j].tok.text == text;
+    };
+    auto ident = [&](int64_t j) { return j >= 0 && j < n && tokens[j].tok.tag == TokTag::Ident; };
+    std::set<std::string> names;
+    int64_t k = for_i + 1;
+    for (; k < n && tok_pos(k).line == line && !sym(k, "{"); ++k)
+        // `(int i`: the type word is no name the body could change.
+        if (ident(k) && !sym(k - 1, ".") && !((k == for_i + 1 || sym(k - 1, "(")) && ident(k + 1)))
+            names.insert(tokens[k].tok.text);
+    if (names.empty()) return false;
+    auto doubled = [&](int64_t j, int64_t step) {
+        return (sym(j, "+") && sym(j + step, "+")) || (sym(j, "-") && sym(j + step, "-"));
+    };
+    // The block: to the brace that closes the header's, or the indented lines.
+    // A header ending in `++` carries its line on: the block's first line
+    // joins it, and where that block ends can't be told, so only that line
+    // is read.
+    bool braced = sym(k, "{"), joined = false;
+    int depth = 0;
+    if (!braced) {
+        while (k < n && tokens[k].tok.tag == TokTag::Newline) ++k;
+        if (k < n && tokens[k].tok.tag != TokTag::Indent) depth = 1, joined = true;
+    }
+    for (; k < n; ++k) {
+        const Tok& t = tokens[k].tok;
+        if (t.tag == TokTag::Eof || (joined && t.tag == TokTag::Newline)) break;
+        if (braced ? sym(k, "{") : t.tag == TokTag::Indent) ++depth;
+        if ((braced ? sym(k, "}") : t.tag == TokTag::Dedent) && --depth <= 0) break;
+        if (!ident(k) || !names.count(t.text) || sym(k - 1, ".")) continue;
+        if (sym(k - 1, "&") || sym(k - 1, "++") || sym(k - 1, "--") || doubled(k - 1, -1) || doubled(k + 1, 1))
+            return true;
+        if (k + 1 < n && tokens[k + 1].tok.tag == TokTag::Sym && assigns.count(tokens[k + 1].tok.text)) return true;
+        if (sym(k + 1, ".") && ident(k + 2) && changing.count(tokens[k + 2].tok.text)) return true;
+    }
+    return false;
+}
+
 std::optional<std::string> Parser::three_clause_help(int64_t for_i) const {
     int64_t n = (int64_t)tokens.size();
     int64_t line = tok_pos(for_i).line;
@@ -218,7 +273,11 @@ std::optional<std::string> Parser::three_clause_help(int64_t for_i) const {
     // Go's brace that opens the block is no part of the step.
     if (header.size() >= 2 && header.compare(header.size() - 2, 2, " {") == 0) header.resize(header.size() - 2);
     if (clauses != 3) return std::nullopt;
-    if (auto range = fix::c_for_range(header)) return "ZYL has no C-style `for`: write the range loop `for " + *range + "`";
+    if (auto range = fix::c_for_range(header)) {
+        if (!three_clause_body_changes(for_i))
+            return "ZYL has no C-style `for`: write the range loop `for " + *range + "`";
+        return std::string("ZYL has no C-style `for`, and ") + kChangedLoopHelp;
+    }
     return "ZYL has no C-style `for`: loop over a range, `for i in 0..n` (excludes `n`) or `for i in 1..=n` (includes "
            "it); use `while` for other conditions";
 }
