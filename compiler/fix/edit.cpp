@@ -80,6 +80,7 @@ Edit go_literal_fix(ast::Pos pos) { return kind_at(pos, "go_literal"); }
 Edit go_method_fix(ast::Pos pos) { return kind_at(pos, "go_method"); }
 Edit when_fix(ast::Pos pos) { return kind_at(pos, "when"); }
 Edit get_mut_fix(ast::Pos pos, std::string what) { return kind_at(pos, "get_mut", std::move(what)); }
+Edit entry_fix(ast::Pos pos, std::string fallback) { return kind_at(pos, "entry", std::move(fallback)); }
 Edit empty_decl_fix(ast::Pos pos) { return kind_at(pos, "empty_decl"); }
 Edit char_literal_fix(ast::Pos pos) { return kind_at(pos, "char_literal"); }
 Edit join_swap_fix(ast::Pos pos) { return kind_at(pos, "join_swap"); }

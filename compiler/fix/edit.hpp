@@ -104,6 +104,9 @@ Edit go_method_fix(ast::Pos pos);
 Edit when_fix(ast::Pos pos);
 // At the method of Rust's `m.get_mut(k)`; `what` is "map" or "list".
 Edit get_mut_fix(ast::Pos pos, std::string what);
+// At the `entry` of Rust's `m.entry(k).or_insert(v) += x`: the counting
+// line written with `get_or`; the text is `or_default()`'s value.
+Edit entry_fix(ast::Pos pos, std::string fallback);
 // At the `{` of an object literal closing on its line: a call of the struct `name`.
 Edit brace_call_fix(ast::Pos pos, std::string name);
 Edit tuple_swap_fix(ast::Pos pos);

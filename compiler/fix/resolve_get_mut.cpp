@@ -3,7 +3,9 @@
 // rest of its block (a missing key stops the program, as `unwrap` does),
 // and `if acc := m.get_mut(k)` over a map becomes `if m.contains(k)` with
 // `m[k]` in its block. Either way the change reaches the map or the list;
-// a copy bound to the name would lose it.
+// a copy bound to the name would lose it. Rust's counting line
+// `m.entry(k).or_insert(v) += x` (its `*` gone) sets the entry from
+// `get_or`.
 #include "fix/resolvers.hpp"
 #include "fix/scan.hpp"
 #include "host/text.hpp"
@@ -115,6 +117,52 @@ std::optional<Edit> resolve_get_mut(const Edit& e, const Lines& lines) {
     // The binding's line goes; nothing below it uses the name any more.
     if (last == first) return exact(ast::Pos{e.pos.line, 1}, ast::Pos{e.pos.line + 1, 1}, "");
     return exact(ast::Pos{e.pos.line, 1}, ast::Pos{last, static_cast<int64_t>(lines[size_t(last - 1)].size()) + 1}, out);
+}
+
+// At the `entry` of `[*]M.entry(K).or_insert(V) OP= X`, the whole
+// statement on its line: `M[K] = M.get_or(K, V) OP X`. `e.text` is the
+// value of `or_default()`, empty where the value type has none written.
+std::optional<Edit> resolve_entry(const Edit& e, const Lines& lines) {
+    const Line* lp = line_of(e, lines);
+    if (!lp) return std::nullopt;
+    const Line& line = *lp;
+    int64_t at = e.pos.col - 1, end = code_end(line), indent = lead_spaces(line);
+    if (at < 1 || !starts_at(line, at, "entry(") || line[size_t(at - 1)] != U'.') return std::nullopt;
+    auto key = call_args(line, at + 5);
+    if (!key || key->args.size() != 1) return std::nullopt;
+    // The text is the fallback, a line break, then the name the key is a
+    // copy of (`word.to_str()` of a `str` word), if it is one.
+    std::vector<std::string> given = text::split(e.text, "\n");
+    std::string fallback = given[0], word = given.size() > 1 ? given[1] : "";
+    std::string k_text = key->args[0];
+    if (!word.empty() && text::starts_with(k_text, word + ".")) k_text = word;
+    if (!steady_key(k_text)) return std::nullopt;
+    int64_t start = indent + (line[size_t(indent)] == U'*' ? 1 : 0);
+    std::string map = text_of(line, start, at - 1);
+    for (const auto& part : text::split(map, "."))
+        if (!key_word(part)) return std::nullopt;
+    int64_t k = key->close + 1;
+    std::string value;
+    if (starts_at(line, k, ".or_insert(")) {
+        auto v = call_args(line, k + 10);
+        if (!v || v->args.size() != 1) return std::nullopt;
+        value = v->args[0];
+        k = v->close + 1;
+    } else if (starts_at(line, k, ".or_default()") && !fallback.empty()) {
+        value = fallback;
+        k += 13;
+    } else {
+        return std::nullopt;
+    }
+    while (k < end && line[size_t(k)] == U' ') ++k;
+    std::string op;
+    for (const char* o : {"+=", "-=", "*=", "|=", "&="})
+        if (starts_at(line, k, o)) op = std::string(o, 1);
+    if (op.empty()) return std::nullopt;
+    std::string rest = trim_text(line, k + 2, end);
+    if (rest.empty()) return std::nullopt;
+    std::string out = map + "[" + k_text + "] = " + map + ".get_or(" + k_text + ", " + value + ") " + op + " " + rest;
+    return placed(e, indent, end, out);
 }
 
 }  // namespace zyl::fix

@@ -53,7 +53,7 @@ std::optional<Edit> resolve_range_list(const Edit& e, const Lines& lines) {
     if (open < 0) return std::nullopt;
     std::string range = trim_text(src, open + 1, i - 2);
     if (!text::contains(range, "..")) return std::nullopt;
-    bool to_list = method == "to_list";
+    bool to_list = method == "to_list" || method == "collect" || method == "to_vec";
     std::string whole = text::from_chars(src);
     std::string var;
     for (const char* cand : {"i", "k", "n", "x"}) {

@@ -65,6 +65,7 @@ std::optional<Edit> resolve_go_method(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_when(const Edit& e, const Lines& lines);
 // At the method of `NAME := m.get_mut(k).unwrap()` or `if NAME := m.get_mut(k)`: `m[k]` at each use.
 std::optional<Edit> resolve_get_mut(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_entry(const Edit& e, const Lines& lines);
 
 // Scanners the call rewrites use.
 // The end of the operand that starts at index i, or none.

@@ -52,6 +52,7 @@ static const std::unordered_map<std::string, Resolver>& RESOLVERS() {
         {"go_select", resolve_go_select},
         {"else_arms", resolve_else_arms},
         {"get_mut", resolve_get_mut},
+        {"entry", resolve_entry},
         {"else_blocks", resolve_else_blocks},
         {"when", resolve_when},
         {"go_method", resolve_go_method},

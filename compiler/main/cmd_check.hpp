@@ -65,6 +65,7 @@ std::vector<fixrun::Diag> certain_picks(const std::vector<ast::SourceFile>& file
 struct Certain {
     OrderedMap<std::string, fixrun::Run> runs;  // by the loader's path: every file a fix was applied to
     std::vector<std::string> left_out;          // one note per certain fix taken back
+    std::vector<std::string> left_out_marks;    // the rule and title of each, a line break between
     int64_t rounds = 0;
 };
 struct CertainOptions {

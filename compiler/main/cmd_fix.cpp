@@ -127,7 +127,11 @@ constexpr int FIX_ROUNDS = 20;
 static std::vector<std::string> rounds(fixrun::Run& run, const std::string& program, bool json,
                                        const std::string& std_dir, bool strict) {
     std::vector<std::string> notes;
-    std::set<std::string> refused;  // by rule, title and the text of the diagnostic's line
+    // By rule, title and the text of the diagnostic's line, to the text of
+    // the program it was refused in: once other fixes changed the program,
+    // it is tried again (a map's empty literal settles only once the loop
+    // that fills it is converted).
+    std::map<std::string, size_t> refused;
     // The lines of the text a round starts from, split once a round: a key
     // per fix must not split the whole text again.
     std::vector<std::string> lines;
@@ -142,7 +146,7 @@ static std::vector<std::string> rounds(fixrun::Run& run, const std::string& prog
     // offers it. By note: its rule and title.
     std::vector<std::string> marks;
     auto leave_out = [&](const fixrun::Diag& d, const Diagnosed& before, const Diagnosed& after) {
-        refused.insert(key(d));
+        refused[key(d)] = std::hash<std::string>{}(run.text);
         std::string at = std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col);
         if (!told.insert(d.rule + "\n" + d.fixes[0].title + "\n" + at).second) return;
         marks.push_back(d.rule + "\n" + d.fixes[0].title);
@@ -168,10 +172,15 @@ static std::vector<std::string> rounds(fixrun::Run& run, const std::string& prog
     Diagnosed current = diagnose(program, run.path, run.text, json, std_dir);
     for (int k = 0; k < FIX_ROUNDS && current.loaded; ++k) {
         lines = text::split(run.text, "\n");
+        size_t text_hash = std::hash<std::string>{}(run.text);
+        auto may_try = [&](const fixrun::Diag& d) {
+            auto it = refused.find(key(d));
+            return it == refused.end() || it->second != text_hash;
+        };
         fixrun::Diagnosis picks = current.diagnosis;
         picks.diags.clear();
         for (const auto& d : current.diagnosis.diags)
-            if (d.fixes.empty() || refused.empty() || !refused.count(key(d))) picks.diags.push_back(d);
+            if (d.fixes.empty() || refused.empty() || may_try(d)) picks.diags.push_back(d);
         // While a syntax error has a fix, a round takes the loader's fixes
         // alone: the checker's were placed against code the parser may not
         // have read whole, and no count judges them beside it.
@@ -383,18 +392,26 @@ int fix_command(const std::vector<std::string>& args, const std::string& std_dir
     // into the run, the other files' are written (a dry run fixes only this
     // file, and only in memory).
     Found first = find_diags(program, std_dir, {}, {});
+    Certain c;
     if (first.loaded && has_sure_fix(first.diags)) {
         CertainOptions opts;
         opts.root = &run;
         opts.only_root = dry;
         opts.json = json;
-        Certain c = certain_fixes(program, std_dir, {}, std::move(first), opts);
-        print_notes(c);
+        c = certain_fixes(program, std_dir, {}, std::move(first), opts);
         if (!dry) write_certain(c, "");
     }
-    for (const auto& note : guarded_rounds(run, program, json, std_dir)) io::eprint(note);
-    for (const auto& note : division_notes(run, run.before, program, json, std_dir)) io::eprint(note);
+    std::vector<std::string> notes = guarded_rounds(run, program, json, std_dir);
+    for (auto& note : division_notes(run, run.before, program, json, std_dir)) notes.push_back(std::move(note));
     Diagnosed last = diagnose(program, run.path, run.text, json, std_dir);
+    // A certain fix taken back can be applied by a later round, once its
+    // line changed: its note goes when the end offers it no more.
+    std::set<std::string> offered;
+    for (const auto& d : last.diagnosis.diags)
+        if (!d.fixes.empty()) offered.insert(d.rule + "\n" + d.fixes[0].title);
+    for (size_t k = 0; k < c.left_out.size(); ++k)
+        if (!last.loaded || k >= c.left_out_marks.size() || offered.count(c.left_out_marks[k])) io::eprint(c.left_out[k]);
+    for (const auto& note : notes) io::eprint(note);
     if (!last.loaded) {
         // Nothing was checked, so nothing may be reported as fixed.
         fixrun::emit(last.diagnosis.report, true);

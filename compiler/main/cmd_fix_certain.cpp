@@ -76,6 +76,7 @@ struct Engine {
     Certain out;
     std::set<std::string> refused;  // fixes taken back, by file, rule, title and line text
     std::string root_key;           // the loader's path of the root run's file
+    Found last;                      // the diagnosis the rounds ended on
 
     fixrun::Run& run_of(const std::string& file) {
         if (file == root_key && opts.root) return *opts.root;
@@ -164,6 +165,7 @@ struct Engine {
     void leave_out(const std::string& file, const fixrun::Diag& d, const std::string& text, const Found& before,
                    const Found& after) {
         refused.insert(key(file, d, text));
+        out.left_out_marks.push_back(d.rule + "\n" + d.fixes[0].title);
         std::string at = file + ":" + std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col);
         std::string errs = after.loaded ? std::to_string(after.errors) : "a program that does not load";
         if (opts.json) {
@@ -229,13 +231,36 @@ struct Engine {
     }
 
     void rounds(Found current) {
+        last = rounds_from(std::move(current));
+        drop_applied_notes();
+    }
+
+    // A fix taken back in one round can be applied in a later one, once
+    // its line changed: its note goes when the end offers it no more.
+    void drop_applied_notes() {
+        if (out.left_out.empty() || !last.loaded) return;
+        std::set<std::string> offered;
+        for (const auto& d : last.diags)
+            if (!d.edits.empty() && d.edits[0].sure) offered.insert(d.rule + "\n" + d.edits[0].title);
+        std::vector<std::string> kept, kept_marks;
+        for (size_t k = 0; k < out.left_out.size(); ++k)
+            if (offered.count(out.left_out_marks[k])) {
+                kept.push_back(out.left_out[k]);
+                kept_marks.push_back(out.left_out_marks[k]);
+            }
+        out.left_out = std::move(kept);
+        out.left_out_marks = std::move(kept_marks);
+    }
+
+    // The diagnosis the rounds end on.
+    Found rounds_from(Found current) {
         for (int64_t k = 0; k < opts.max_rounds && current.loaded; ++k) {
             auto all = picks(current);
-            if (all.empty()) return;
+            if (all.empty()) return current;
             Snapshot before = snapshot();
             bool any = false;
             for (const auto& [file, ds] : all) any = step(file, ds) || any;
-            if (!any) return;
+            if (!any) return current;
             ++out.rounds;
             Found after = find();
             bool loader = loader_round(current);
@@ -246,6 +271,7 @@ struct Engine {
             restore(before);
             current = one_by_one(all, std::move(current), loader);
         }
+        return current;
     }
 };
 
@@ -313,7 +339,7 @@ std::vector<fixrun::Diag> certain_picks(const std::vector<ast::SourceFile>& file
 
 Certain certain_fixes(const std::string& path, const std::string& std_dir, const CheckScope& scope, Found first,
                       const CertainOptions& opts) {
-    Engine e{path, std_dir, scope, opts, {}, {}, {}};
+    Engine e{path, std_dir, scope, opts, {}, {}, {}, {}};
     if (opts.root && first.loaded)
         for (const auto& f : first.loaded->program.files)
             if (load::is_user_file(f.path) &&
@@ -327,6 +353,7 @@ Certain certain_fixes(const std::string& path, const std::string& std_dir, const
     for (auto& [file, r] : e.out.runs)
         if (r.code < 0 && !r.rules.empty()) out.runs.set(file, std::move(r));
     out.left_out = std::move(e.out.left_out);
+    out.left_out_marks = std::move(e.out.left_out_marks);
     out.rounds = e.out.rounds;
     return out;
 }

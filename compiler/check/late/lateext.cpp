@@ -78,22 +78,24 @@ std::optional<Ty> pending_method(Checker& c, const ast::Expr::Method& m) {
     auto k = pending_of_expr(c, *m.recv);
     if (!k) return std::nullopt;
     const Pending p = c.pending[*k];
-    // Python's `append` and Java's `add` settle an empty list too: the
-    // method's own report then renames them `push`.
-    bool list_push = !p.brace && (m.name == "push" || m.name == "append" || m.name == "add");
-    if (m.args.size() == 1 && !p.opt && !m.args[0].label && (p.brace ? m.name == "add" : list_push)) {
-        Ty t = quiet_type(c, m.args[0].value);
+    // Python's `append`, Java's `add` and C++'s `push_back` settle an empty
+    // list too, and Rust's `insert` a set or a map: the method's own report
+    // then renames them.
+    bool list_push = !p.brace && (m.name == "push" || m.name == "append" || m.name == "add" || m.name == "push_back");
+    bool map_put = p.brace && (m.name == "insert" || m.name == "put" || m.name == "set");
+    if (m.args.size() == 1 && !p.opt && !m.args[0].label && (p.brace ? m.name == "add" || m.name == "insert" : list_push)) {
+        Ty t = peek_type(c, m.args[0].value);
         if (p.brace) require_key(c, t, expr_pos(m.args[0].value));
         if (auto j = pending_of_expr(c, *m.recv)) settle(c, *j, Ty::wrap(p.brace ? K::SetOf : K::ListOf, t));
     } else if (m.args.size() == 2 && p.brace && m.name == "push") {
-        Ty kt = quiet_type(c, m.args[0].value), vt = quiet_type(c, m.args[1].value);
+        Ty kt = peek_type(c, m.args[0].value), vt = peek_type(c, m.args[1].value);
         require_key(c, kt, expr_pos(m.args[0].value));
         Ty map = Ty::of(K::MapOf);
         map.args = {kt, Ty::wrap(K::ListOf, vt)};
         if (auto j = pending_of_expr(c, *m.recv)) settle(c, *j, map);
-    } else if (m.args.size() == 2 && p.brace && m.name == "get_or") {
-        Ty kt = quiet_type(c, m.args[0].value), vt = quiet_type(c, m.args[1].value);
-        if (!kt.is(K::Unknown) && !vt.is(K::Unknown)) {
+    } else if (m.args.size() == 2 && p.brace && (m.name == "get_or" || map_put)) {
+        Ty kt = peek_type(c, m.args[0].value), vt = peek_type(c, m.args[1].value);
+        if (is_settled_value(kt) && is_settled_value(vt)) {
             require_key(c, kt, expr_pos(m.args[0].value));
             Ty map = Ty::of(K::MapOf);
             map.args = {kt, vt};

@@ -73,6 +73,20 @@ Ty quiet_type(Checker& c, const ast::Expr& e) {
     return t;
 }
 
+// The same, with every pending local left pending: a read of one in the
+// expression is reported when it is checked for real, where quiet_type's
+// dropped report would leave the local unknown and every later use silent.
+Ty peek_type(Checker& c, const ast::Expr& e) {
+    std::vector<Pending> pending = c.pending;
+    std::vector<Ty> types;
+    for (const Pending& p : pending) types.push_back(c.locals[size_t(p.index)].ty);
+    Ty t = quiet_type(c, e);
+    for (size_t k = 0; k < pending.size(); ++k)
+        if (size_t(pending[k].index) < c.locals.size()) c.locals[size_t(pending[k].index)].ty = types[k];
+    c.pending = std::move(pending);
+    return t;
+}
+
 // A read of a pending local: an expected type of the right kind settles it,
 // anything else needs the type before it is known.
 Ty read_pending(Checker& c, size_t k, ast::Pos at, const std::optional<Ty>& want) {

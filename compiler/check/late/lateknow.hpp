@@ -13,6 +13,7 @@ void settle(Checker& c, size_t k, const Ty& t);
 void unsettled(Checker& c, size_t k, ast::Pos at);
 Ty read_pending(Checker& c, size_t k, ast::Pos at, const std::optional<Ty>& want);
 Ty quiet_type(Checker& c, const ast::Expr& e);
+Ty peek_type(Checker& c, const ast::Expr& e);
 void end_scope(Checker& c, size_t mark);
 bool hashable(const Checker& c, const Ty& t);
 std::string src_ty(const Checker& c, const Ty& t);

@@ -358,11 +358,12 @@ static bool std_may_have(const Checker& c, const Ty& rt, const std::string& tn, 
 }
 
 // `(a..b).to_list()` and `(a..b).reversed()`: a range isn't a list, and the
-// comprehension is what was meant.
+// comprehension is what was meant (Rust's `collect` and `to_vec` too).
 bool range_to_list(Checker& c, const ast::Expr::Method& m) {
     bool rev = m.name == "rev" || m.name == "reversed" || m.name == "reverse";
+    bool listed = m.name == "to_list" || m.name == "collect" || m.name == "to_vec";
     auto* r = std::get_if<ast::Expr::Range>(&m.recv->v);
-    if (!r || !r->lo || !r->hi || !m.args.empty() || (!rev && m.name != "to_list")) return false;
+    if (!r || !r->lo || !r->hi || !m.args.empty() || (!rev && !listed)) return false;
     range_bounds(c, r->lo, r->hi);
     if (rev)
         c.push(Diag::new_(rules::code(Rule::expr_loop_3), r->pos, "a range `a..b` has no `" + m.name + "`: it isn't a list")
@@ -371,7 +372,7 @@ bool range_to_list(Checker& c, const ast::Expr::Method& m) {
     else
         c.push(Diag::new_(rules::code(Rule::expr_loop_3), r->pos, "a range `a..b` isn't a list")
                    .with_help("write the values as a comprehension: `[i for i in a..b]`")
-                   .with_sure_fix("write a comprehension", {fix::range_list_fix(m.name_pos)}));
+                   .with_sure_fix("write a comprehension", {fix::range_list_method_fix(m.name_pos, m.name)}));
     return true;
 }
 

@@ -442,6 +442,12 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
     if (same_type_conversion(rt, name) && args.empty())
         return done(d.with_help("the value is already " + c.show(rt) + ": drop the call")
                         .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));
+    // Rust's `.clone()`: a value is copied where it is bound or passed, so
+    // the copy is already there (a `ref` cell, shared on purpose, aside).
+    if ((name == "clone" || name == "to_owned") && args.empty() && !rt.is(K::RefOf) && !rt.is(K::PtrOf) &&
+        !rt.is(K::Unknown) && !rt.is(K::Conc) && !rt.is(K::Param))
+        return done(d.with_help("a value is copied where it is bound or passed: drop `." + name + "()`")
+                        .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));
     if (is_noop_conversion(rt, name))
         return done(d.with_help(dotted_method_help(rt, name).value_or("a list is iterable as it is"))
                         .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));
@@ -507,6 +513,20 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         d = d.with_help("there is no `" + name + "`: loop over the elements, `for " + x +
                         " in xs`, with the body on the lines below");
         return done(one ? d.with_sure_fix("write a `for` loop", {fix::each_loop_fix(at)}) : d);
+    }
+    // Rust's counting line, `*m.entry(k).or_insert(0) += 1`: the fix's
+    // resolver takes only that shape on its line.
+    if (rt.is(K::MapOf) && rt.args.size() == 2 && name == "entry" && args.size() == 1) {
+        const Ty& v = rt.args[1];
+        std::string fallback = v.is(K::Int) || v.is(K::Sized) ? "0" : v.is(K::Float) ? "0.0" : v.is(K::Str) ? "\"\"" : "";
+        // `entry(word.to_string())` of a `str` word: the word is the key.
+        std::string key;
+        if (auto* km = std::get_if<ast::Expr::Method>(&args[0].value.v); km && km->args.empty() &&
+            (km->name == "to_str" || km->name == "to_string" || km->name == "clone" || km->name == "to_owned"))
+            if (auto* kn = std::get_if<ast::Expr::Name>(&km->recv->v))
+                if (auto l = c.local(kn->name); l && l->ty.is(K::Str)) key = kn->name;
+        return done(d.with_help(dotted_method_help(rt, name).value_or(""))
+                        .with_sure_fix("write `m[k] = m.get_or(k, v) + x`", {fix::entry_fix(at, fallback + "\n" + key)}));
     }
     if (auto h = dotted_method_help(rt, name)) return done(d.with_help(*h));
     // `b.to_u8()` on a `u8`: the nearest name (`to_i8`) would convert it.

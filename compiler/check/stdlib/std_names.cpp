@@ -318,6 +318,34 @@ std::optional<GoCall> go_package_call(const std::string& dotted, int64_t argc) {
     };
     for (const auto& r : rows)
         if (dotted == r.go && argc == r.argc) return GoCall{r.pattern, r.written, "", true};
+    // Rust's empty collections: a literal, its types taken from its use.
+    // A B-tree map keeps its keys sorted, which a map here doesn't.
+    static const struct {
+        const char* rust;
+        int64_t argc;
+        const char* pattern;
+        const char* written;
+        bool sure;
+    } empties[] = {
+        {"Vec.new", 0, "[]", "[]", true},
+        {"Vec.with_capacity", 1, "[]", "[]", true},
+        {"VecDeque.new", 0, "[]", "[]", true},
+        {"HashMap.new", 0, "{}", "{}", true},
+        {"HashMap.with_capacity", 1, "{}", "{}", true},
+        {"BTreeMap.new", 0, "{}", "{}", false},
+        {"HashSet.new", 0, "{}", "{}", true},
+        {"HashSet.with_capacity", 1, "{}", "{}", true},
+        {"BTreeSet.new", 0, "{}", "{}", false},
+        {"String.new", 0, "\"\"", "\"\"", true},
+        {"String.with_capacity", 1, "\"\"", "\"\"", true},
+        {"String.from", 1, "$1", "the text itself", false},
+    };
+    for (const auto& r : empties)
+        if (dotted == r.rust && argc == r.argc)
+            return GoCall{r.pattern, r.written,
+                          std::string(": an empty collection or text is a literal, its types taken from how it is used") +
+                              (r.sure ? "" : "; a B-tree keeps its keys sorted and `String::from` takes text: check it"),
+                          r.sure};
     // A bare `%f` prints six decimals in Go and the shortest form here, and
     // `%v` has no one spelling: the rewrite is offered.
     if (dotted == "fmt.Sprintf" && argc >= 1)

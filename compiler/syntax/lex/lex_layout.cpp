@@ -22,12 +22,37 @@ bool starts_declaration(Line line) {
     return false;
 }
 
-// `*p = 5` stores through C's pointer: a product going on can't be assigned
-// to, so the line is a statement of its own, which the parser names.
+// `*p = 5` stores through C's pointer, and Rust's `*m.entry(k).or_insert(0)
+// += 1` through a reference: a product going on can't be assigned to, so the
+// line is a statement of its own, which the parser names.
 static bool pointer_store(Line line, int64_t start) {
     int64_t k = start + 1;
     if (!(text::is_alpha(at(line, k)) || at(line, k) == '_')) return false;
-    while (text::is_alpha(at(line, k)) || text::is_ascii_digit(at(line, k)) || at(line, k) == '_' || at(line, k) == '.') k++;
+    for (;;) {
+        char32_t c = at(line, k);
+        if (text::is_alpha(c) || text::is_ascii_digit(c) || c == '_' || c == '.') {
+            k++;
+            continue;
+        }
+        if (c != '(' && c != '[') break;
+        // A call's or an index's brackets, strings in them skipped.
+        int64_t depth = 0;
+        do {
+            char32_t d = at(line, k);
+            if (d == 0) return false;
+            if (d == '"') {
+                for (k++; at(line, k) != '"'; k++) {
+                    if (at(line, k) == 0) return false;
+                    if (at(line, k) == '\\') k++;
+                }
+            } else if (d == '(' || d == '[') {
+                depth++;
+            } else if (d == ')' || d == ']') {
+                depth--;
+            }
+            k++;
+        } while (depth > 0);
+    }
     while (at(line, k) == ' ') k++;
     char32_t a = at(line, k), b = at(line, k + 1);
     if (a == '=') return b != '=';

@@ -13,6 +13,24 @@ OptExpr Parser::closure() {
     if (!eat_sym("||")) {
         i++;  // |
         while (!at_sym("|")) {
+            // Rust's `|&x|` and `|&&x|` take a reference apart: a parameter
+            // here is the value itself.
+            if ((at_sym("&") || at_sym("&&")) && tag_of(1) == TokTag::Ident && touches(i + 1)) {
+                ast::Pos amp = here();
+                int64_t width = int64_t(tok_text(peek()).size());
+                add_error(rules::code(Rule::type_fn_4), amp, "a function literal's parameter is a name, with no `&`",
+                          "the literal gets the element itself: write `|x| ...`", "remove the `&`");
+                attach("remove the `&`", {fix::delete_(amp, ast::Pos{amp.line, amp.col + width})});
+                i++;
+                continue;
+            }
+            if (at_sym("(")) {
+                add_error(rules::code(Rule::type_fn_4), here(),
+                          "a function literal's parameter is a name: it can't take a tuple apart",
+                          "take the elements apart in a comprehension: `[k + v for k, v in pairs]`, or over a map's "
+                          "entries `[(k, v) for k, v in m]`; or name the tuple, `|p| p.0 + p.1`");
+                return std::nullopt;
+            }
             if (tag() != TokTag::Ident) {
                 add_error(rules::code(Rule::type_fn_4), here(),
                           "expected a parameter name or `|` in a function literal, found " + found_text(peek()),

@@ -47,7 +47,7 @@ OptExpr Parser::unary_inner() {
             attach("write `mut " + tok_text(peek_at(2)) + "`", {fix::delete_(at, ast::Pos{at.line, at.col + 1})});
         return std::nullopt;
     }
-    if (at_sym("*") && tag_of(1) == TokTag::Ident && touches(i + 1)) {
+    if (at_sym("*") && (tag_of(1) == TokTag::Ident || kw_at_is(1, "self")) && touches(i + 1)) {
         ast::Pos at = here();
         std::string name = tok_text(peek_at(1));
         add_error(rules::code(Rule::gram_foreign_1), at, "ZYL has no `*x` dereference",

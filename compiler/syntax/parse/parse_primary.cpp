@@ -292,6 +292,10 @@ std::optional<std::vector<ast::Arg>> Parser::call_args() {
         args->emplace_back(std::move(label), mutable_, moved, std::move(*value), std::move(param));
         if (!eat_sym(",")) break;
     }
+    // Rust's `f(vec![1, 2])`: the macro's own report, with its fix.
+    if (at_sym("!") && i > 0 && tokens[i - 1].tok.tag == TokTag::Ident && touches(i) &&
+        (sym_at_is(1, "(") || sym_at_is(1, "[")) && macro_call(i))
+        return std::nullopt;
     size_t before = diags.size();
     if (!expect_sym(")", "`)` or `,` in the argument list", rules::code(Rule::expr_call_1))) {
         // An `else e` whose handler block follows on the next lines reads as

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "syntax/parse/parser.hpp"
+#include "syntax/recover/habits.hpp"
 #include "ast/tables.hpp"
 #include "syntax/tables.hpp"
 
@@ -268,6 +269,7 @@ std::optional<ast::TypeRef> Parser::named_type(std::string_view expected, const 
         if (ret) ft.ret = Box<ast::TypeRef>(std::move(*ret));
         return make_shape(std::move(ft), start);
     }
+    int64_t name_k = i;
     auto name = dotted_name(expected, rule);
     if (!name) return std::nullopt;
     if (at_sym("<")) {
@@ -287,10 +289,15 @@ std::optional<ast::TypeRef> Parser::named_type(std::string_view expected, const 
                 std::string to = w == "<" ? "[" : w == ">" ? "]" : "]]";
                 edits.push_back(fix::span(at, {at.line, at.col + int64_t(w.size())}, to));
                 if (depth == 0) {
-                    attach("write square brackets", std::move(edits));
+                    // Rust's `Vec<(String, i32)>` is written whole as it is here.
+                    std::string whole = rust_type_text(tokens, name_k, k + 1);
+                    if (!whole.empty())
+                        edits = {fix::span(tokens[name_k].pos, {at.line, at.col + int64_t(w.size())}, whole)};
+                    attach(whole.empty() ? "write square brackets" : "write `" + whole + "`", std::move(edits));
                     break;
                 }
-            } else if (!(t.tag == TokTag::Ident || (t.tag == TokTag::Sym && (w == "," || w == "?" || w == ".")))) {
+            } else if (!(t.tag == TokTag::Ident ||
+                         (t.tag == TokTag::Sym && (w == "," || w == "?" || w == "." || w == "(" || w == ")")))) {
                 break;
             }
         }

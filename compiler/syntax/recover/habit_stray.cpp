@@ -88,6 +88,36 @@ std::string rust_type_words(const std::vector<std::string>& w, size_t from, size
                    std::all_of(t.begin(), t.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
         return own && t != "Self" ? t : "";
     }
+    if (w[from] == "&") return rust_type_words(w, from + 1, to);
+    // The types between brackets at [open, to - 1), each as written here;
+    // none when one isn't known.
+    auto inner = [&](size_t open) {
+        std::vector<std::string> args;
+        int64_t depth = 0;
+        size_t start = open;
+        for (size_t k = open; k < to; ++k) {
+            bool last = k == to - 1;
+            if (!last && (w[k] == "<" || w[k] == "(")) ++depth;
+            if (!last && (w[k] == ">" || w[k] == ")")) --depth;
+            if (last || (depth == 0 && w[k] == ",")) {
+                std::string a = k == start ? "" : rust_type_words(w, start, k);
+                if (a.empty()) return std::vector<std::string>{};
+                args.push_back(a);
+                start = k + 1;
+            }
+        }
+        return args;
+    };
+    auto joined = [](const std::vector<std::string>& args) {
+        std::string out = args[0];
+        for (size_t k = 1; k < args.size(); ++k) out += ", " + args[k];
+        return out;
+    };
+    // A tuple, `(String, i32)`, is written alike.
+    if (to - from >= 4 && w[from] == "(" && w[to - 1] == ")") {
+        std::vector<std::string> args = inner(from + 1);
+        return args.empty() ? "" : "(" + joined(args) + ")";
+    }
     // `Vec<T>`, `HashMap<K, V>`, `HashSet<T>` and their B-tree kin, nested.
     if (to - from < 4 || w[from + 1] != "<" || w[to - 1] != ">") return "";
     static const std::pair<const char*, const char*> kinds[] = {
@@ -96,25 +126,9 @@ std::string rust_type_words(const std::vector<std::string>& w, size_t from, size
     for (auto [rust, zyl] : kinds)
         if (w[from] == rust) kind = zyl;
     if (kind.empty()) return "";
-    std::vector<std::string> args;
-    int64_t depth = 0;
-    size_t start = from + 2;
-    for (size_t k = from + 2; k < to; ++k) {
-        bool last = k == to - 1;
-        if (!last && w[k] == "<") ++depth;
-        if (!last && w[k] == ">") --depth;
-        if (last || (depth == 0 && w[k] == ",")) {
-            if (k == start) return "";
-            std::string a = rust_type_words(w, start, k);
-            if (a.empty()) return "";
-            args.push_back(a);
-            start = k + 1;
-        }
-    }
+    std::vector<std::string> args = inner(from + 2);
     if (args.size() != (kind == "Map" ? 2u : 1u)) return "";
-    std::string out = kind + "[" + args[0];
-    for (size_t k = 1; k < args.size(); ++k) out += ", " + args[k];
-    return out + "]";
+    return kind + "[" + joined(args) + "]";
 }
 
 }  // namespace
