@@ -31,8 +31,10 @@ std::optional<std::string> side_key(const std::string& side, const std::string& 
     std::string head = list + "[" + index + "]";
     if (side.compare(0, head.size(), head) != 0) return std::nullopt;
     std::string rest = side.substr(head.size());
-    for (size_t k = 0; k < rest.size(); ++k)
-        if (!(rest[k] == '.' ? k + 1 < rest.size() && word_char(rest[k + 1]) : word_char(rest[k]) && k > 0))
+    // A method of no arguments at the end, `xs[i].total()`, is a key too.
+    size_t words = rest.size() >= 3 && rest.compare(rest.size() - 2, 2, "()") == 0 ? rest.size() - 2 : rest.size();
+    for (size_t k = 0; k < words; ++k)
+        if (!(rest[k] == '.' ? k + 1 < words && word_char(rest[k + 1]) : word_char(rest[k]) && k > 0))
             return std::nullopt;
     return rest;
 }

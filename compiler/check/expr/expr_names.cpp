@@ -160,10 +160,12 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
                                       "holds, then `none`")
                               .with_sure_fix("write `" + n->name + ".close()`", {fix::call_fix(at, name, "$r1.close()")}));
     }
-    // Swift's `Double(n)`, Python's `float(n)` and `int(x)` of a number:
-    // its conversion method (a float truncates toward zero in each).
+    // Swift's `Double(n)`, Python's `float(n)`, Go's `float64(n)` and
+    // `int(x)` of a number: its conversion method (a float truncates toward
+    // zero in each).
     if (args && args->size() == 1 && !(*args)[0].label) {
-        static const std::vector<std::string> to_float{"float", "Double", "Float"}, to_int{"int", "Int"};
+        static const std::vector<std::string> to_float{"float", "Double", "Float", "float64"},
+            to_int{"int", "Int", "int64"};
         bool f = std::find(to_float.begin(), to_float.end(), name) != to_float.end();
         bool i = std::find(to_int.begin(), to_int.end(), name) != to_int.end();
         Ty t = f || i ? quiet_type(c, (*args)[0].value) : unknown_ty();

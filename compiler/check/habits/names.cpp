@@ -88,7 +88,7 @@ std::optional<std::string> method_words(const std::string& kind, const std::stri
         {{"char.is_whitespace"}, "is_space"},
         {{"char.is_alphanumeric"}, "is_alnum"},
         {{"char.is_numeric", "char.is_ascii_digit", "char.isdigit"}, "is_digit"},
-        {{"list.append", "list.add", "list.push_back", "list.Add"}, "push"},
+        {{"list.append", "list.add", "list.push_back", "list.Add", "list.WriteString"}, "push"},
         {{"list.indexOf", "list.position"}, "index_of"},
         {{"list.pop_back"}, "pop"},
         {{"map.delete", "set.discard", "set.delete"}, "remove"},

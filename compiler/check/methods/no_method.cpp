@@ -442,6 +442,10 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
     if (same_type_conversion(rt, name) && args.empty())
         return done(d.with_help("the value is already " + c.show(rt) + ": drop the call")
                         .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));
+    // Go's `sb.String()` of a builder made a list of texts: their join.
+    if (name == "String" && args.empty() && rt.is(K::ListOf) && !rt.args.empty() && rt.inner().is(K::Str))
+        return done(d.with_help("the text of a list of parts is their join: `parts.join(\"\")`")
+                        .with_sure_fix("write `.join(\"\")`", {fix::replace(dot, call, ".join(\"\")")}));
     // Rust's `.clone()`: a value is copied where it is bound or passed, so
     // the copy is already there (a `ref` cell, shared on purpose, aside).
     if ((name == "clone" || name == "to_owned") && args.empty() && !rt.is(K::RefOf) && !rt.is(K::PtrOf) &&

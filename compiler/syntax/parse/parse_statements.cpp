@@ -392,6 +392,19 @@ OptStmt Parser::foreign_binding() {
     std::string w = peek().text;
     bool eq = sym_at_is(2, "=");
     std::string title = eq ? "declare it with `:=`" : "";
+    // Go's `var sb strings.Builder`: its parts go into a list of texts,
+    // `WriteString` a push and `String()` their join.
+    if (w == "var" && tag_of(1) == TokTag::Ident && tag_of(2) == TokTag::Ident && peek_at(2).text == "strings" &&
+        sym_at_is(3, ".") && tag_of(4) == TokTag::Ident && peek_at(4).text == "Builder") {
+        std::string name = peek_at(1).text;
+        add_error(rules::code(Rule::expr_bind_1), pos, "ZYL builds text from a list of its parts, not a `strings.Builder`",
+                  "write `mut " + name + " := List[str]()`, `" + name + ".push(s)` for `WriteString(s)` and `" + name +
+                      ".join(\"\")` for `String()`",
+                  "write `mut " + name + " := List[str]()`");
+        if (auto end = tok_end(i + 4))
+            attach("write `mut " + name + " := List[str]()`", {fix::span(pos, *end, "mut " + name + " := List[str]()")});
+        return std::nullopt;
+    }
     // Go's `var wg sync.WaitGroup`, `var mu sync.Mutex`: the zyl forms differ
     // in more than the declaration.
     if (tag_of(1) == TokTag::Ident && tag_of(2) == TokTag::Ident && peek_at(2).text == "sync" && sym_at_is(3, ".") &&
@@ -434,6 +447,18 @@ OptStmt Parser::foreign_binding() {
         std::string ty = go_type_text(tokens, i + 2, after);
         if (!ty.empty() && after > i + 2 && after < (int64_t)tokens.size() && text_is(tokens[after].tok, TokTag::Sym, "="))
             typed_binding_fix(true, i + 1, i + 2, after, after, ty);
+        // Go's `var xs []int` with no value: the type's zero value, which a
+        // collection's empty one is.
+        else if (!ty.empty() && after > i + 2 && after <= (int64_t)tokens.size() &&
+                   (after == (int64_t)tokens.size() || tokens[after].tok.tag == TokTag::Newline ||
+                    tokens[after].tok.tag == TokTag::Eof)) {
+            std::string zero = ty == "int" ? "0" : ty == "float" ? "0.0" : ty == "str" ? "\"\"" : ty == "bool" ? "false"
+                               : text::starts_with(ty, "List[") || text::starts_with(ty, "Map[") ? ty + "()" : "";
+            if (auto end = tok_end(after - 1); end && !zero.empty()) {
+                std::string name = peek_at(1).text;
+                attach("write `mut " + name + " := " + zero + "`", {fix::span(pos, *end, "mut " + name + " := " + zero)});
+            }
+        }
     } else if (w == "const" && tag_of(1) == TokTag::Ident && tag_of(2) == TokTag::Ident && sym_at_is(3, "=")) {
         // C's and C++'s `const int n = 3;`.
         static const std::pair<const char*, const char*> c_names[] = {
