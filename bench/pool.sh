@@ -23,6 +23,9 @@
 #   parallel (each iteration builds and checks a tree).
 # - par.churn: a written `par for` that builds and checks 12000 trees of
 #   depth 10 beside a long-lived tree of depth 18.
+# - par.deep: par.churn beside a tree of depth 20 (a heap near 100 MB):
+#   the collections mark in parallel, the one tree shared out among the
+#   stopped workers.
 # - par.comp: a written `par for` of arithmetic alone (no allocation, no
 #   shared word): the CPU time a parallel loop costs the machine itself,
 #   against which par.churn's and the pipelines' CPU ratios are read.
@@ -196,7 +199,7 @@ for n in strops strmap dijkstra; do progs+=("text.$n|$ROOT/bench/text/$n.zyl|");
 for m in words alt captures replace; do progs+=("regex.$m|$ROOT/bench/regex/work.zyl|$m $tmp/lines.txt"); done
 progs+=("json.doc|$tmp/json.zyl|" "json.file|$tmp/jsonfile.zyl|$tmp/data.json")
 progs+=("gc.trees|$tmp/gctrees.zyl|")
-progs+=("trees|$tmp/trees.zyl|" "par.churn|$tmp/parchurn.zyl|" "par.comp|$tmp/parcomp.zyl|" "pipe|$tmp/pipe.zyl|" "pipework|$tmp/pipework.zyl|")
+progs+=("trees|$tmp/trees.zyl|" "par.churn|$tmp/parchurn.zyl|" "par.deep|$tmp/pardeep.zyl|" "par.comp|$tmp/parcomp.zyl|" "pipe|$tmp/pipe.zyl|" "pipework|$tmp/pipework.zyl|")
 
 wanted() {
   [ ${#only[@]} -eq 0 ] && return 0
@@ -223,6 +226,8 @@ fn main()
     print("12000 trees of depth 10, check {total}")
     print("long lived tree of depth 18, check {check(long)}")
 ZYL
+
+sed 's/make(18)/make(20)/; s/depth 18/depth 20/' "$tmp/parchurn.zyl" >"$tmp/pardeep.zyl"
 
 cat >"$tmp/parcomp.zyl" <<'ZYL'
 fn work(v int) int
