@@ -83,8 +83,8 @@ void views_in(Func& f) {
     // Two marks per class: `c` for a value made by anything but a payload's
     // load or none, `reads` for a value used other than by reading or made
     // by anything but those, a copy or a fresh list. A copy whose class is
-    // only read may be its source when the source's class is only read too,
-    // or holds nothing but payloads: no one changes either list.
+    // only read may be its source when the source's class holds a payload
+    // and nothing else, or is only read too: no one changes either list.
     Escape reads{c.up, c.escapes};
     auto bad_source = [&](int64_t v) { c.mark(v); };
     auto bad_read = [&](int64_t v) { reads.mark(v); };
@@ -131,12 +131,20 @@ void views_in(Func& f) {
         for (int64_t u : return_words(b.term))
             if (u >= 0 && tracked[size_t(u)]) bad_read(u);
     }
+    // The classes that hold a payload: copies of other lists are left to
+    // the passes that share them.
+    std::vector<bool> held(n, false);
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts)
+            if (i.dst >= 0 && tracked[size_t(i.dst)] &&
+                (payload_load(i) || (i.opcode == Opcode::Copy && i.argc() == 1 && i.arg(0) >= 0 && word[size_t(i.arg(0))])))
+                held[size_t(c.root(i.dst))] = true;
     auto only_read = [&](int64_t v) { return !reads.escapes[size_t(reads.root(v))]; };
-    auto payloads = [&](int64_t v) { return !c.escapes[size_t(c.root(v))]; };
+    auto payloads = [&](int64_t v) { return held[size_t(c.root(v))] && (!c.escapes[size_t(c.root(v))] || only_read(v)); };
     for (Block& b : f.blocks)
         for (Inst& i : b.insts)
-            if (list_copy_call(i) && tracked[size_t(i.arg(0))] && only_read(i.dst) &&
-                (only_read(i.arg(0)) || payloads(i.arg(0))) && f.vals[size_t(i.arg(0))].tag == f.vals[size_t(i.dst)].tag)
+            if (list_copy_call(i) && tracked[size_t(i.arg(0))] && only_read(i.dst) && payloads(i.arg(0)) &&
+                f.vals[size_t(i.arg(0))].tag == f.vals[size_t(i.dst)].tag)
                 i = inst(i.dst, Opcode::Copy, {i.arg(0)});
 }
 
