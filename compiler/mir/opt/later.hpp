@@ -31,6 +31,12 @@ void stackify(Module& m, const OptSwitches& sw = {});
 void pure_calls(Module& m, const OptSwitches& sw = {});
 void memoize(Module& m, const OptSwitches& sw = {});
 void reuse_lists(Module& m, const OptSwitches& sw = {});
+// A join that only goes between two texts joins into the whole text
+// (memory/joinwrap.cpp).
+void wrap_joins(Module& m, const OptSwitches& sw = {});
+// Copies of lists held by enum values that are only read read the enum's
+// own list (memory/payview.cpp).
+void payload_views(Func& f);
 // Lists a function makes and keeps to itself are freed as it returns.
 void free_local_lists(Module& m, const OptSwitches& sw = {});
 // Copies of list elements stored back unseen become the elements themselves.

@@ -5,6 +5,7 @@
 #include "mir/lower/data/enums.hpp"
 #include "mir/lower/text/strings.hpp"
 #include "mir/lower/core/ctx.hpp"
+#include "mir/lower/own/unique.hpp"
 #include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
@@ -34,6 +35,11 @@ bool lower_enum_for(Lower& lw, const std::string& var, const ast::Expr& iter, co
         rt = lw.var_ty.get_or(*key, Ty::Unknown());
     } else if (const auto* ix = lw.opts.on("slicewalk") ? list_slice_of(lw, *m.recv) : nullptr) {
         rt = *recv_ty(lw, *ix->recv);
+    } else if (m.recv->kind() == ast::Expr::Kind::Member && lw.opts.on("enumfield")) {
+        // A list in a field (`a.teams`): the walk reads it where it lies,
+        // where enumerate gave a list of pairs holding a copy of each
+        // element, records with their lists deep-copied.
+        rt = path_ty(lw, *m.recv).value_or(Ty::Unknown());
     }
     if (rt.tag != TyTag::List || rt.e().is_unknown()) return false;
     if (body[0].kind() != ast::Stmt::Kind::LetTuple) return false;

@@ -372,6 +372,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         m.rt_assumed.push_back("rt.list_new_for_zero");
         m.rt_assumed.push_back("rt.list_local_free");
         m.rt_assumed.push_back("rt.group_take");
+        m.rt_assumed.push_back("rt.list_join_in");
     }
     std::vector<Problem> bad;
     for (const auto& t : optimize(m, opts))

@@ -15,6 +15,7 @@
 #include "mir/ir/verify.hpp"
 #include "mir/opt/bounds/bce.hpp"
 #include "mir/opt/later.hpp"
+#include "mir/opt/memory/reuse.hpp"
 #include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
@@ -86,15 +87,7 @@ void free_in(Func& f) {
             spoil(from);
         }
     };
-    for (const Block& b : f.blocks) {
-        for (const Inst& i : b.insts)
-            if (i.opcode == Opcode::Copy && i.dst >= 0 && i.argc() == 1) flow(i.dst, i.arg(0));
-        const Term& t = b.term;
-        for (size_t k = 0; k < t.targets.size() && k < t.args.size(); ++k) {
-            const Ids& params = f.blocks[size_t(t.targets[k])].params;
-            for (size_t j = 0; j < t.args[k].size() && j < params.size(); ++j) flow(params[j], t.args[k][j]);
-        }
-    }
+    each_flow(f, flow);
     for (int64_t p : f.blocks[0].params) spoil(p);
     for (const Block& b : f.blocks) {
         for (const Inst& i : b.insts) {

@@ -25,6 +25,21 @@ struct Escape {
     bool holds(int64_t v) const;
 };
 
+// Each way a value flows into another unchanged: a copy's (to, from), and
+// every edge argument with the target's block parameter.
+template <class F>
+void each_flow(const Func& f, F&& flow) {
+    for (const Block& b : f.blocks) {
+        for (const Inst& i : b.insts)
+            if (i.opcode == Opcode::Copy && i.dst >= 0 && i.argc() == 1) flow(i.dst, i.arg(0));
+        const Term& t = b.term;
+        for (size_t k = 0; k < t.targets.size() && k < t.args.size(); ++k) {
+            const Ids& params = f.blocks[size_t(t.targets[k])].params;
+            for (size_t j = 0; j < t.args[k].size() && j < params.size(); ++j) flow(params[j], t.args[k][j]);
+        }
+    }
+}
+
 // Function name to its position in the module (a later duplicate wins).
 using ReuseNames = std::map<std::string, int64_t>;
 // Per function by position, per parameter: not found to escape yet.

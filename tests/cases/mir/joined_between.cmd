@@ -1,0 +1,1 @@
+mir joined_between.zyl

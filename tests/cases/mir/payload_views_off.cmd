@@ -1,0 +1,1 @@
+mir payload_views.zyl
