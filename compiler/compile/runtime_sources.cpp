@@ -89,6 +89,9 @@ const char* const BAKED_GC_PACE_SMALL = "true # BAKED_GC_PACE_SMALL";
 // (twice them for a small heap that grows).
 const char* const BAKED_GC_STEADY = "true # BAKED_GC_STEADY";
 const char* const BAKED_LIST_FIT = "true # BAKED_LIST_FIT";
+// A small list grows to the room of its block at each step from one to five
+// elements, not from four to sixteen.
+const char* const BAKED_LIST_SMALL = "true # BAKED_LIST_SMALL";
 const char* const BAKED_LIST_PLACE = "true # BAKED_LIST_PLACE";
 // Large storage of in-place records without references grows where it lies.
 const char* const BAKED_FLAT_PLACE = "true # BAKED_FLAT_PLACE";
@@ -98,6 +101,10 @@ const char* const BAKED_MAP_FIT = "true # BAKED_MAP_FIT";
 const char* const BAKED_SET_STRIDE = "true # BAKED_SET_STRIDE";
 // A large set's index of four slots for every three entries.
 const char* const BAKED_SET_INDEX = "true # BAKED_SET_INDEX";
+// A large map's index of four slots for every three entries too.
+const char* const BAKED_MAP_INDEX = "true # BAKED_MAP_INDEX";
+// A regrown map's old entries go back before its new index is made.
+const char* const BAKED_MAP_REGROW = "true # BAKED_MAP_REGROW";
 // Chars in a list in 4 bytes each, not a word.
 const char* const BAKED_NARROW_CHAR = "true # BAKED_NARROW_CHAR";
 // A sort's scratch, keys and order given back as soon as it is done.
@@ -543,6 +550,9 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("mapfit")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_FIT, "false");
         if (settings.off("setstride")) texts.back() = text::replace_all(texts.back(), BAKED_SET_STRIDE, "false");
         if (settings.off("setindex")) texts.back() = text::replace_all(texts.back(), BAKED_SET_INDEX, "false");
+        if (settings.off("mapindex")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_INDEX, "false");
+        if (settings.off("mapregrow")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_REGROW, "false");
+        if (settings.off("listsmall")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_SMALL, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");
