@@ -76,7 +76,6 @@ struct Engine {
     Certain out;
     std::set<std::string> refused;  // fixes taken back, by file, rule, title and line text
     std::string root_key;           // the loader's path of the root run's file
-    Found last;                      // the diagnosis the rounds ended on
 
     fixrun::Run& run_of(const std::string& file) {
         if (file == root_key && opts.root) return *opts.root;
@@ -230,27 +229,7 @@ struct Engine {
         return current;
     }
 
-    void rounds(Found current) {
-        last = rounds_from(std::move(current));
-        drop_applied_notes();
-    }
-
-    // A fix taken back in one round can be applied in a later one, once
-    // its line changed: its note goes when the end offers it no more.
-    void drop_applied_notes() {
-        if (out.left_out.empty() || !last.loaded) return;
-        std::set<std::string> offered;
-        for (const auto& d : last.diags)
-            if (!d.edits.empty() && d.edits[0].sure) offered.insert(d.rule + "\n" + d.edits[0].title);
-        std::vector<std::string> kept, kept_marks;
-        for (size_t k = 0; k < out.left_out.size(); ++k)
-            if (offered.count(out.left_out_marks[k])) {
-                kept.push_back(out.left_out[k]);
-                kept_marks.push_back(out.left_out_marks[k]);
-            }
-        out.left_out = std::move(kept);
-        out.left_out_marks = std::move(kept_marks);
-    }
+    void rounds(Found current) { rounds_from(std::move(current)); }
 
     // The diagnosis the rounds end on.
     Found rounds_from(Found current) {
@@ -339,7 +318,7 @@ std::vector<fixrun::Diag> certain_picks(const std::vector<ast::SourceFile>& file
 
 Certain certain_fixes(const std::string& path, const std::string& std_dir, const CheckScope& scope, Found first,
                       const CertainOptions& opts) {
-    Engine e{path, std_dir, scope, opts, {}, {}, {}, {}};
+    Engine e{path, std_dir, scope, opts, {}, {}, {}};
     if (opts.root && first.loaded)
         for (const auto& f : first.loaded->program.files)
             if (load::is_user_file(f.path) &&
