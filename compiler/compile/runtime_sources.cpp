@@ -82,6 +82,10 @@ const char* const BAKED_ACCEPT_RUN = "true # BAKED_ACCEPT_RUN";
 // The collector's floor held near twice a small heap's live bytes.
 const char* const BAKED_GC_FLOOR_LIVE = "true # BAKED_GC_FLOOR_LIVE";
 // The collector's least room between collections 2 MiB, not 4.
+// A loop chunk's built list let go once gathered.
+const char* const BAKED_GATHER_DROP = "true # BAKED_GATHER_DROP";
+// The collector's floor raised only by collections whose room it set.
+const char* const BAKED_GC_FLOOR_BIND = "true # BAKED_GC_FLOOR_BIND";
 const char* const BAKED_GC_SMALL = "true # BAKED_GC_SMALL";
 const char* const BAKED_GC_TINY = "true # BAKED_GC_TINY";
 const char* const BAKED_GC_PACE_SMALL = "true # BAKED_GC_PACE_SMALL";
@@ -544,6 +548,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("mainhand")) texts.back() = text::replace_all(texts.back(), BAKED_MAIN_HAND, "false");
         if (settings.off("forinline")) texts.back() = text::replace_all(texts.back(), BAKED_FOR_INLINE, "false");
         if (settings.off("gcpace")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PACE_SMALL, "false");
+        if (settings.off("gatherdrop")) texts.back() = text::replace_all(texts.back(), BAKED_GATHER_DROP, "false");
+        if (settings.off("gcfloorbind")) texts.back() = text::replace_all(texts.back(), BAKED_GC_FLOOR_BIND, "false");
         if (settings.off("gcsteady")) texts.back() = text::replace_all(texts.back(), BAKED_GC_STEADY, "false");
         if (settings.off("listfit")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_FIT, "false");
         if (settings.off("listplace")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_PLACE, "false");
