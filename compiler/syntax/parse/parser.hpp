@@ -534,6 +534,8 @@ public:
     bool stray_after_statement(int64_t start);
     // C++'s `cout << "n is " << n << endl;`: reported with its `print`.
     bool cout_line();
+    // Ruby's `puts -x`: reported with its parentheses.
+    bool command_call();
     bool postfix_if();
     // C++'s `vector<int> xs = {1, 2};`, `vector<str> names;`, `Point p = {1, 2};`.
     bool c_declaration();
