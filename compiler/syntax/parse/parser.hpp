@@ -519,6 +519,8 @@ public:
 
     // Recognisers of other languages' habits and the helpers of the recovery.
     HeaderTail header_tail(std::string_view after);
+    // Go's `if v, ok := m[k]; ok`: reported, with its `get` where it is certain.
+    bool comma_ok(int64_t k0);
     // A top-level call of `main` (or Python's `__name__` test over one):
     // reported with its deletion and skipped.
     bool main_call_line();
