@@ -521,6 +521,8 @@ public:
     HeaderTail header_tail(std::string_view after);
     // Go's `if v, ok := m[k]; ok`: reported, with its `get` where it is certain.
     bool comma_ok(int64_t k0);
+    // Go's `map[K]V{k: v}`: reported with its braces alone.
+    bool go_map_literal();
     // A top-level call of `main` (or Python's `__name__` test over one):
     // reported with its deletion and skipped.
     bool main_call_line();
