@@ -54,8 +54,9 @@ bool is_sure(const std::string& rule, const std::string& title) {
         (text::ends_with(title, CLASS_TYPES_UNSURE) || text::ends_with(title, CLASS_VALUE_UNSURE) ||
          text::ends_with(title, CLASS_UNTYPED)))
         return false;
-    // `[]float64{1, 2}` in brackets holds `int`s.
-    if (rule == rules::code(Rule::gram_foreign_1) && title == "write the list in brackets (its elements give its type)")
+    // `[]float64{1, 2}` in brackets holds `int`s, `map[string]float64{"a": 1}` in braces too.
+    if (rule == rules::code(Rule::gram_foreign_1) && (title == "write the list in brackets (its elements give its type)" ||
+                                                      title == "write the map in braces (its entries give its types)"))
         return false;
     // `2 ** 0.5` raises an `int` by a `float`, which `pow` doesn't take.
     if (rule == rules::code(Rule::gram_foreign_1) && title == "write `.pow`") return false;

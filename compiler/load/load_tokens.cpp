@@ -7,6 +7,7 @@
 #include "host/text.hpp"
 #include "load/load.hpp"
 #include "load/resolve.hpp"
+#include "rules/rules.hpp"
 #include "syntax/parse/parser.hpp"
 #include "syntax/lex/lexer.hpp"
 
@@ -100,6 +101,15 @@ static bool all_exact(const std::vector<fix::Edit>& es) {
     return true;
 }
 
+// Python's `def f(a, b)`: a parameter read on without its type, which the
+// checker reports again with the type its calls agree on. A fix further on
+// its line (the braces of JavaScript's `function f(a) {`) stands beside it:
+// kept out, the function never parsed and its calls were never looked at.
+static bool read_on(const syntax::Diag& d) {
+    return !d.fixed && d.rule == rules::code(Rule::gram_fn_2) &&
+           text::starts_with(d.message, "expected the parameter's type");
+}
+
 std::vector<syntax::Diag> one_per_line(const std::vector<syntax::Diag>& diags) {
     std::vector<syntax::Diag> sorted = diags;
     std::stable_sort(sorted.begin(), sorted.end(), [](const syntax::Diag& a, const syntax::Diag& b) {
@@ -124,7 +134,11 @@ std::vector<syntax::Diag> one_per_line(const std::vector<syntax::Diag>& diags) {
             continue;
         }
         syntax::Diag& prev = out.back();
-        if (d.fixed && !prev.fixed && d.pos == prev.pos) {
+        if (d.fixed && read_on(prev) && !(d.pos == prev.pos)) {
+            out.push_back(d);
+            last_end = ends_at(d.edits);
+            exact = all_exact(d.edits);
+        } else if (d.fixed && !prev.fixed && d.pos == prev.pos) {
             prev = d;
             last_end = ends_at(d.edits);
             exact = all_exact(d.edits);

@@ -29,13 +29,24 @@ bool result_names_unknown(const Checker& c, const ast::FnDecl& f) {
 void check_main(Checker& c) {
     const int64_t* at = c.fns.find("main");
     if (!at) {
+        // C#'s and Java's entry point, `static void Main(string[] args)`.
+        const int64_t* entry = c.fns.find("Main");
+        const ast::FnDecl* m = entry ? &c.prog.fns[size_t(*entry)] : nullptr;
+        if (m && !m->owner && m->within.kind() == ast::Within::Kind::TopLevel && !ast::in_prelude(m->pos)) {
+            c.push(Diag::new_(rules::code(Rule::mod_main_1), m->pos, "program has no `main` function")
+                       .with_help("a program starts at `fn main()`, written in lower case")
+                       .with_sure_fix("write `main`", {fix::replace(m->pos, "Main", "main")}));
+            return;
+        }
         c.err_help(Rule::mod_main_1, ast::Pos{1, 1}, "program has no `main` function",
                  "add:\n    fn main()\n        print(\"Hello, world!\")");
         return;
     }
     const auto& f = c.prog.fns[size_t(*at)];
     if (!f.generics.empty()) c.err(Rule::mod_main_1, f.generics[0].pos, "`main` can't have type parameters");
-    if (!f.params.empty()) c.err(Rule::mod_main_1, f.params[0].pos, "`main` takes no parameters");
+    if (!f.params.empty())
+        c.err_help(Rule::mod_main_1, f.params[0].pos, "`main` takes no parameters",
+                   "the program's arguments are `env.args()`, a `List[str]` without the program's name");
     // Which of success or error an unknown name meant (`! IoError`) can't
     // be told, so its own error stands alone.
     if (f.ret && !result_names_unknown(c, f) && !fails_only(c.sigs[size_t(*at)].ret))

@@ -360,6 +360,51 @@ std::optional<GoCall> go_package_call(const std::string& dotted, int64_t argc) {
 }
 }  // namespace
 
+namespace {
+// JavaScript's, Java's and C#'s `Math.floor(x)`, Go's `math.Sqrt(x)` and
+// Python's `math.sqrt(x)` with no `import`: the number's method. Certain
+// where the method takes the argument as it is: a float, or two of one type
+// for `max` and `min` (`Math.floor(7 / 2)` floors a float there and an
+// `int` has no `floor` here; `Math.pow(2, -1)` is 0.5 there and traps
+// here). `round` rounds a half up, or to even, elsewhere.
+bool math_call(Checker& c, Diag d, const std::string& head, const std::string& n, ast::Pos head_at,
+               const std::vector<ast::Arg>* args) {
+    // A module of the program by that name lacks only its `use`.
+    if ((head != "Math" && head != "math") || !args || n.empty() || !module_candidates(c, head).empty()) return false;
+    std::string m = n;
+    m[0] = char(std::tolower(static_cast<unsigned char>(m[0])));
+    // Each of those languages' `log` of one number is the natural one.
+    if (m == "log") m = "ln";
+    static const std::vector<std::string> methods{"sqrt",  "sin", "cos",   "tan", "atan",  "exp", "ln",  "cbrt", "floor",
+                                                  "ceil", "round", "abs", "atan2", "pow", "hypot", "max", "min"};
+    auto h = listed(methods, m) ? call_habits(m, int64_t(args->size())) : std::nullopt;
+    if (!h || std::any_of(args->begin(), args->end(), [](const ast::Arg& a) { return a.label || a.mutable_; }))
+        return false;
+    using K = Ty::Kind;
+    std::vector<Ty> ts;
+    for (const auto& a : *args) ts.push_back(quiet_type(c, a.value));
+    bool floats = std::all_of(ts.begin(), ts.end(), [](const Ty& t) { return t.is(K::Float); });
+    bool sure = m == "abs" ? ts[0].is(K::Float) || ts[0].is(K::Int)
+              : m == "max" || m == "min" ? !ts[0].is(K::Unknown) && same(ts[0], ts[1]) &&
+                                               (ts[0].is(K::Float) || ts[0].is(K::Int))
+              : m != "round" && floats;
+    const std::string dotted = head + "." + n;
+    d = d.with_help("`" + dotted + "` is a method of the number here: write `" + h->written + "`");
+    // There, `Math.floor(a / b)` floors a float quotient; here `a / b` of
+    // two `int`s is whole already, rounded toward zero, and has no `floor`.
+    if ((m == "floor" || m == "ceil" || m == "round") && (ts[0].is(K::Int) || ts[0].is(K::Sized))) {
+        c.push(d.with_help("`" + dotted + "` is a method of a float here, `x." + m + "()`; an `int` has none: `a / b` of "
+                           "two `int`s is whole already, rounded toward zero, and `a.to_float() / b.to_float()` is the "
+                           "float quotient"));
+        return true;
+    }
+    std::string title = "write `" + h->written + "`";
+    fix::Edit e = fix::call_fix(head_at, dotted, h->pattern);
+    c.push(sure ? d.with_sure_fix(title, {e}) : d.with_fix(title, {e}));
+    return true;
+}
+}  // namespace
+
 bool std_dotted(Checker& c, const std::string& head, const std::string& n, ast::Pos head_at, ast::Pos at,
                 std::optional<int64_t> argc, const std::vector<ast::Arg>* args) {
     if (auto m = std_module(c, head)) {
@@ -384,6 +429,7 @@ bool std_dotted(Checker& c, const std::string& head, const std::string& n, ast::
             c.push(g->sure ? d.with_sure_fix(title, {e}) : d.with_fix(title, {e}));
             return true;
         }
+    if (argc && math_call(c, d, head, n, head_at, args)) return true;
     // No method takes a set of characters off the ends: the help shows the loop.
     if (argc == 2 && (dotted == "strings.Trim" || dotted == "strings.TrimLeft" || dotted == "strings.TrimRight")) {
         const std::string up = "step `lo` up while `set.contains(s.slice(lo, lo + 1))`",

@@ -44,6 +44,7 @@ OptExpr Parser::primary() {
                 return primary();
             }
             if ((t.text == "func" || t.text == "function") && go_func_in_args()) return std::nullopt;
+            if (go_map_literal()) return std::nullopt;
             if (auto edits = go_collection_edits(); edits && !edits->second.empty()) {
                 add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL makes an empty collection with its type: `List[T]()`, `Map[K, V]()`",
                           "`make` and Go's composite literals aren't needed: a list or map grows as it is filled");

@@ -38,6 +38,8 @@ OptStmt Parser::statement() {
     }
     if (misplaced_contract()) return std::nullopt;
     if (tag() == TokTag::Ident && peek().text == "cout" && sym_at_is(1, "<<") && cout_line()) return std::nullopt;
+    if (tag() == TokTag::Ident && (peek().text == "puts" || peek().text == "print") && command_call())
+        return std::nullopt;
     if (tag() == TokTag::Ident && tag_of(1) != TokTag::Newline && c_declaration()) return std::nullopt;
     // Every return below hands on the one local, so it is built in the
     // caller's place: a statement holds whole expressions.
@@ -667,6 +669,46 @@ bool Parser::postfix_if() {
     error_fix(rules::code(Rule::lex_stmt_1), here(), "a condition goes before its statement, as `if c`",
               "the statement goes below `if c`, one level in", "put the statement under `if`",
               {fix::insert(tokens[size_t(start)].pos, "if " + *cond + "\n" + inner), fix::delete_(*stmt_end, line_end)});
+    return true;
+}
+
+// Ruby's `puts -x`, `puts [a, b].max`, `puts (a + b) * 2`, `puts !ok` and
+// Python 2's `print -x`: a call without parentheses whose argument starts
+// with a symbol that could also join two operands. A blank before the
+// symbol and none after it make it the argument's, as Ruby reads it; the
+// rename of `puts` alone would leave `print -x`, a subtraction from `print`.
+bool Parser::command_call() {
+    int64_t n = (int64_t)tokens.size(), k = i + 1;
+    if (k + 1 >= n || tokens[size_t(k)].pos.line != tokens[size_t(i)].pos.line) return false;
+    const Tok& op = tokens[size_t(k)].tok;
+    bool opening =
+        op.tag == TokTag::Sym && (op.text == "-" || op.text == "[" || op.text == "(" || op.text == "!");
+    if (!opening || touches(k) || !touches(k + 1)) return false;
+    // `print (x)` alone is a call already.
+    if (op.text == "(") {
+        auto close = matching(k);
+        if (!close || *close + 1 >= n || ends_line(tokens[size_t(*close + 1)].tok)) return false;
+    }
+    // A program's own `puts` is a value like any other.
+    const Tok& name = tokens[size_t(i)].tok;
+    for (int64_t j = 0; j + 1 < n; ++j) {
+        const Tok& t = tokens[size_t(j)].tok;
+        if (t.tag != TokTag::Ident || t.text != name.text) continue;
+        const Tok& next = tokens[size_t(j + 1)].tok;
+        const Tok* before = j > 0 ? &tokens[size_t(j - 1)].tok : nullptr;
+        if ((next.tag == TokTag::Sym && (next.text == ":=" || next.text == "=")) ||
+            (before && before->tag == TokTag::Kw && (before->text == "fn" || before->text == "mut")))
+            return false;
+    }
+    auto name_end = tok_end(i);
+    if (!name_end) return false;
+    ast::Pos at = tokens[size_t(k)].pos;
+    error_fix(rules::code(Rule::gram_foreign_1), tokens[size_t(i)].pos,
+              "ZYL calls `" + name.text.str() + "` with its arguments in parentheses",
+              "a call without parentheses reads `" + name.text.str() + " " + op.text.str() +
+                  "x` as an operator on the function: write `print(x)`",
+              "put the arguments in parentheses", {fix::span(*name_end, at, "("), fix::at_line_end(at, ")")});
+    skip_statement();
     return true;
 }
 

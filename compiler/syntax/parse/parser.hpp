@@ -522,6 +522,10 @@ public:
 
     // Recognisers of other languages' habits and the helpers of the recovery.
     HeaderTail header_tail(std::string_view after);
+    // Go's `if v, ok := m[k]; ok`: reported, with its `get` where it is certain.
+    bool comma_ok(int64_t k0);
+    // Go's `map[K]V{k: v}`: reported with its braces alone.
+    bool go_map_literal();
     // A top-level call of `main` (or Python's `__name__` test over one):
     // reported with its deletion and skipped.
     bool main_call_line();
@@ -537,6 +541,8 @@ public:
     bool stray_after_statement(int64_t start);
     // C++'s `cout << "n is " << n << endl;`: reported with its `print`.
     bool cout_line();
+    // Ruby's `puts -x`: reported with its parentheses.
+    bool command_call();
     bool postfix_if();
     // C++'s `vector<int> xs = {1, 2};`, `vector<str> names;`, `Point p = {1, 2};`.
     bool c_declaration();

@@ -5,6 +5,60 @@
 
 namespace zyl::syntax {
 
+// Go's `if v, ok := m[k]; ok`, the cursor on its comma: the map's `get`
+// binds the value where the key is, `if v := m.get(k)`; `if _, ok := m[k];
+// ok` is `if m.contains(k)`, and `!ok` its `not`. Fixed where the map is a
+// name and `ok` is read nowhere else.
+bool Parser::comma_ok(int64_t k0) {
+    int64_t n = (int64_t)tokens.size();
+    auto sym = [&](int64_t k, const char* t) {
+        return k >= 0 && k < n && tokens[k].tok.tag == TokTag::Sym && tokens[k].tok.text == t;
+    };
+    auto id = [&](int64_t k) { return k >= 0 && k < n && tokens[k].tok.tag == TokTag::Ident; };
+    if (k0 < 2 || !id(k0 - 1) || tokens[k0 - 2].tok.tag != TokTag::Kw || tokens[k0 - 2].tok.text != "if" ||
+        !id(k0 + 1) || !sym(k0 + 2, ":="))
+        return false;
+    const std::string v = tokens[k0 - 1].tok.text.str(), ok = tokens[k0 + 1].tok.text.str();
+    add_error(rules::code(Rule::gram_foreign_1), tokens[k0 - 1].pos, "ZYL has no comma-ok test",
+              "a map's `get` gives the value or `none`: `if v := m.get(k)` runs its block with `v` where the key is, "
+              "and `m.contains(k)` only tests it",
+              "");
+    int64_t map = k0 + 3, open = map + 1;
+    auto close = id(map) && sym(open, "[") ? matching(open) : std::nullopt;
+    // The lexer ends a statement at a `;`: a line end in its place.
+    bool semi = close && *close + 1 < n &&
+                (sym(*close + 1, ";") || (tokens[*close + 1].tok.tag == TokTag::Newline &&
+                                          tokens[*close + 1].pos.line == tokens[k0].pos.line));
+    if (!semi) return true;
+    int64_t test = *close + 2;
+    bool negated = sym(test, "!");
+    if (negated) ++test;
+    if (!id(test) || tokens[test].tok.text != ok || tokens[test].pos.line != tokens[k0].pos.line ||
+        !(test + 1 >= n || ends_line(tokens[test + 1].tok) || line_ends_at(test) || sym(test + 1, "{")))
+        return true;
+    // The `if`'s blocks, braced or not, read `ok` nowhere.
+    const Token& head = tokens[k0 - 2];
+    for (int64_t k = test + 1; k < n; ++k) {
+        const Token& t = tokens[k];
+        if (t.tok.tag == TokTag::Newline || t.tok.tag == TokTag::Indent || t.tok.tag == TokTag::Dedent) continue;
+        bool branch = t.tok.tag == TokTag::Kw && (t.tok.text == "else" || t.tok.text == "elif");
+        if (t.pos.line != head.pos.line && t.pos.col <= head.pos.col && !sym(k, "}") && !branch) break;
+        if (id(k) && t.tok.text == ok) return true;
+    }
+    bool bare = v == "_";
+    if (negated && !bare) return true;
+    auto open_end = tok_end(open), close_end = tok_end(*close), test_end = tok_end(test), v_end = tok_end(k0 - 1);
+    if (!open_end || !close_end || !test_end || !v_end) return true;
+    Edits edits;
+    if (bare) edits.push_back(fix::span(tokens[k0 - 1].pos, tokens[map].pos, negated ? "not " : ""));
+    else edits.push_back(fix::span(*v_end, tokens[map].pos, " := "));
+    edits.push_back(fix::span(tokens[open].pos, *open_end, bare ? ".contains(" : ".get("));
+    edits.push_back(fix::span(tokens[*close].pos, *close_end, ")"));
+    edits.push_back(fix::span(tokens[*close + 1].pos, *test_end, ""));
+    attach(bare ? "write `.contains`" : "write `.get`", std::move(edits));
+    return true;
+}
+
 HeaderTail Parser::header_tail(std::string_view after) {
     int64_t k0 = i;
     int64_t n = (int64_t)tokens.size();
@@ -39,6 +93,9 @@ HeaderTail Parser::header_tail(std::string_view after) {
         }
         return HeaderTail::Reported;
     }
+
+    // Go's comma-ok test of a map, `if v, ok := m[k]; ok`.
+    if (cond && s == "," && comma_ok(k0)) return HeaderTail::Reported;
 
     // 2. A colon after the header.
     bool at_eol = tag_of(1) == TokTag::Newline;

@@ -930,6 +930,41 @@ std::string go_type_text(const TokenList& ts, int64_t k, int64_t& after) {
     return w;
 }
 
+// Go's `map[string]int{"a": 1}`, the cursor on `map`: the braces alone are
+// the map here. Certain where each key and value is a literal of the type
+// written; `map[string]float64{"a": 1}` would hold `int`s.
+bool Parser::go_map_literal() {
+    int64_t n = (int64_t)tokens.size(), after = 0;
+    if (!id_is(tokens[i], "map")) return false;
+    std::string ty = go_type_text(tokens, i, after);
+    size_t comma = ty.find(", ");
+    if (ty.rfind("Map[", 0) != 0 || comma == std::string::npos || after + 1 >= n || !sym_is(tokens[after], "{") ||
+        sym_is(tokens[after + 1], "}"))
+        return false;
+    auto close = matching(after);
+    if (!close) return false;
+    const std::string key = ty.substr(4, comma - 4), value = ty.substr(comma + 2, ty.size() - comma - 3);
+    bool sure = true;
+    for (int64_t from = after + 1; from < *close && sure;) {
+        int64_t colon = -1, to = from, depth = 0;
+        for (; to < *close; ++to) {
+            if (sym_is(tokens[to], "(") || sym_is(tokens[to], "[") || sym_is(tokens[to], "{")) ++depth;
+            if (sym_is(tokens[to], ")") || sym_is(tokens[to], "]") || sym_is(tokens[to], "}")) --depth;
+            if (depth == 0 && sym_is(tokens[to], ":") && colon < 0) colon = to;
+            if (depth == 0 && sym_is(tokens[to], ",")) break;
+        }
+        sure = colon > from && evident_type(tokens, from, colon) == key && evident_type(tokens, colon + 1, to) == value;
+        from = to + 1;
+    }
+    ast::Pos pos = tokens[i].pos;
+    add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL writes a map as `{k: v}`, not Go's `map[K]V{k: v}`",
+              "a map literal is `{\"a\": 1}`, its types those of its entries; an empty map names them: `" + ty + "()`", "");
+    attach(sure ? "write the map in braces" : "write the map in braces (its entries give its types)",
+           {fix::span(pos, tokens[after].pos, "")});
+    i = *close + 1;
+    return true;
+}
+
 std::optional<std::pair<std::string, Edits>> Parser::go_collection_edits() {
     int64_t n = (int64_t)tokens.size();
     auto sym = [&](int64_t k, const char* s) { return k < n && sym_is(tokens[k], s); };

@@ -159,6 +159,8 @@ fix::Edit E(int64_t line, int64_t from, int64_t to) {
 }  // namespace
 
 TEST(Load, OnePerLine) {
+    syntax::Diag untyped = D("gram.fn.2", 1, 7);
+    untyped.message = "expected the parameter's type (written `name Type`), found `)`";
     struct Case {
         const char* what;
         std::vector<syntax::Diag> in;
@@ -170,6 +172,8 @@ TEST(Load, OnePerLine) {
         {"fixed replaces unfixed at the same place", {D("a", 1, 2), D("b", 1, 2, true, {E(1, 2, 3)})}, {"b"}, 1},
         {"apart fixed edits merge", {D("a", 1, 2, true, {E(1, 2, 3)}), D("b", 1, 6, true, {E(1, 6, 7)})}, {"a"}, 2},
         {"touching edits do not merge", {D("a", 1, 2, true, {E(1, 2, 6)}), D("b", 1, 6, true, {E(1, 6, 7)})}, {"a"}, 1},
+        {"a parameter read on keeps a fix after it", {untyped, D("b", 1, 9, true, {E(1, 9, 10)})}, {"gram.fn.2", "b"}, 0},
+        {"a parameter read on keeps out a report without a fix", {untyped, D("b", 1, 9)}, {"gram.fn.2"}, 0},
     };
     for (auto& c : cases) {
         auto out = load::one_per_line(c.in);

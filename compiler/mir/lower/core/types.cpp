@@ -202,6 +202,9 @@ bool is_shared_opt(const Ty& t) {
             case TyTag::Any:
             case TyTag::Str:
             case TyTag::Bytes:
+            case TyTag::Fn:
+            case TyTag::Ref:
+            case TyTag::Tensor:
             case TyTag::Enum: return true;
             case TyTag::Opt: x = &in; continue;
             default: return is_number(in);
