@@ -110,7 +110,7 @@ func lowDigits(x, y []int, k int) []int {
 
 func main() {
 	seed := 99
-	for round := 0; round < 5; round++ {
+	for round := 0; round < 8; round++ {
 		size := 20000 + round*25000
 		x, y := []int{}, []int{}
 		for i := 0; i < size; i++ {

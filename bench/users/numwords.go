@@ -90,7 +90,7 @@ func main() {
 	longest := ""
 	firstLetter := map[string]int{}
 	order := []string{}
-	for n := 1; n < 300000; n++ {
+	for n := 1; n < 700000; n++ {
 		w := words(n, ones, tens)
 		for _, c := range w {
 			if c != ' ' && c != '-' {
