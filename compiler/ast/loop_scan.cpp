@@ -442,6 +442,8 @@ void scan_expr(LoopScan& s, const Expr& e) {
     case Expr::Kind::Try: refuse(s, "`?`, which leaves the function"); break;
     case Expr::Kind::Comp: {
         auto& c = std::get<Expr::Comp>(e.v);
+        // It builds a list (or a map), as a literal does.
+        s.allocs = true;
         Inner in(s);
         for (auto& cl : c.clauses) {
             scan_expr(s, cl.iter);

@@ -121,6 +121,10 @@ struct Func {
     // Source names of the `mut` parameters whose storage only a call handed
     // them (or an address in them) can write: in the same programs.
     std::vector<std::string> sole_params;
+    // Source names of the `mut` parameters passed as plain values, in a
+    // program without ref cells: such a list's storage is its own while the
+    // call runs (a caller's `mut` argument is never shared).
+    std::vector<std::string> own_params;
 
     ZYL_MEMBERS(Func)
     bool source_params() const { return int64_t(params.size()) > slot_params; }

@@ -229,29 +229,51 @@ RkBlocker rk_tested_blocker(const Func& f, const std::vector<Def>& defs, const L
 }
 
 // A list with no name of its own (a record's field, a list built in place)
-// as the source writes it before the `[` of the access at the site.
-std::optional<std::string> rk_source_list(const Module& m, int64_t site) {
+// and an index the lowering named, as the source writes them at the site:
+// the site is the list's start or its index's.
+struct RkSource {
+    std::string path;
+    std::string index;
+};
+
+std::optional<RkSource> rk_source_access(const Module& m, int64_t site) {
     if (site < 0 || site >= int64_t(m.sites.size())) return std::nullopt;
     const Site& s = m.sites[site];
     if (s.file < 0 || s.file >= int64_t(m.file_lines.size()) || s.line <= 0 ||
         s.line > int64_t(m.file_lines[s.file].size()) || s.col <= 0)
         return std::nullopt;
     const std::string& t = m.file_lines[s.file][s.line - 1];
-    size_t at = t.find('[', size_t(s.col - 1));
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; };
+    size_t col = size_t(s.col - 1);
+    size_t at = t.find('[', col);
+    bool named_here = at != std::string::npos;
+    for (size_t k = col; named_here && k < at; k++) named_here = word(t[k]);
+    if (!named_here) at = col > 0 ? t.rfind('[', col - 1) : std::string::npos;
     if (at == std::string::npos) return std::nullopt;
     size_t from = at;
-    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; };
     while (from > 0 && word(t[from - 1])) from -= 1;
     std::string path = t.substr(from, at - from);
     if (path.empty() || path.front() == '.' || std::isdigit(static_cast<unsigned char>(path.front()))) return std::nullopt;
-    return path;
+    RkSource out{path, ""};
+    int depth = 0;
+    for (size_t k = at + 1; k < t.size(); k++) {
+        if (t[k] == '[') depth++;
+        if (t[k] == ']' && depth-- == 0) {
+            out.index = t.substr(at + 1, k - at - 1);
+            break;
+        }
+    }
+    return out;
 }
 
-// A remark's text with the list it calls "a list" named: only where the
-// name stands, in backticks or a suggested bound.
-std::string rk_named(const std::string& t, const std::string& path) {
+// A remark's text with the list it calls "a list" and the index it calls
+// "the index" named: only where the name stands, in backticks or a
+// suggested bound.
+std::string rk_named(const std::string& t, const RkSource& src) {
     std::string out = t;
-    const std::pair<std::string, std::string> subs[] = {{"`a list", "`" + path}, {"..a list.", ".." + path + "."}};
+    std::vector<std::pair<std::string, std::string>> subs = {{"`a list", "`" + src.path},
+                                                             {"..a list.", ".." + src.path + "."}};
+    if (!src.index.empty()) subs.push_back({"[the index]`", "[" + src.index + "]`"});
     for (const auto& [from, to] : subs)
         for (size_t k = out.find(from); k != std::string::npos; k = out.find(from, k + to.size()))
             out.replace(k, from.size(), to);
@@ -558,8 +580,10 @@ std::vector<std::string> rk_explain(const std::string& name, const Func& before,
                             "range, or an earlier check of the same index covers it");
             for (const Inst* i : kept) {
                 std::string name = rk_name(xf, i->a);
-                if (name == "a list") name = rk_source_list(m, i->site).value_or(name);
+                auto src = rk_source_access(m, i->site);
+                if (name == "a list" && src) name = src->path;
                 RkBlocker b = counted ? rk_blocker(xf, xdefs, lp, *i, name) : rk_tested_blocker(xf, xdefs, lp, *i, name, tested);
+                if (src) b.rk_what = rk_named(b.rk_what, *src);
                 line("bce", "line " + std::to_string(site_line(i->site)) + ": " + b.rk_what);
                 if (!b.rk_fix.empty()) line("fix", "line " + std::to_string(site_line(i->site)) + ": " + b.rk_fix);
             }
@@ -572,9 +596,9 @@ std::vector<std::string> rk_explain(const std::string& name, const Func& before,
                 std::string what = b.rk_what, fix = b.rk_fix;
                 // The notes were written without the source: a list with
                 // no name of its own takes the one written at the access.
-                if (auto path = rk_source_list(m, b.rk_site)) {
-                    what = rk_named(what, *path);
-                    fix = rk_named(fix, *path);
+                if (auto src = rk_source_access(m, b.rk_site)) {
+                    what = rk_named(what, *src);
+                    fix = rk_named(fix, *src);
                 }
                 line("bce", "line " + std::to_string(l) + ": " + what);
                 if (!fix.empty()) line("fix", "line " + std::to_string(l) + ": " + fix);

@@ -136,6 +136,7 @@ void move_dying_copies(Func& f, const OptSwitches& sw);
 int64_t value_uses(const Func& f, int64_t v);
 // The results of a group waited for once move out of it uncopied.
 void move_group_results(Module& m, const OptSwitches& sw);
+void steal_overwritten_copies(Module& m, const OptSwitches& sw);
 // A one-word number: int, float, bool, byte, char or f32.
 bool number_ty(const Ty& t);
 // Struct types whose records may change after they are built, or whose

@@ -28,8 +28,8 @@ const std::string& PAR_RT() {
                                  "fn par_combine(h int, e int, a int, c int) bool\n    true\n"
                                  "fn par_fail(h int)\n    return\n"
                                  "fn par_gather(h int, k int, l List[int], w int)\n    return\n"
-                                 "fn par_save(l List[int], d int, w int) int\n    0\n"
-                                 "fn par_restore(l List[int], s int, d int, w int)\n    return\n";
+                                 "fn par_save(l List[int], d int, w int, f int) int\n    0\n"
+                                 "fn par_restore(l List[int], s int, d int, w int, f int)\n    return\n";
     return t;
 }
 
@@ -130,7 +130,7 @@ TEST(LowerPar, BuildsAndWrittenLists) {
         EXPECT_NE(wide.find(at), std::string::npos) << at << "\n" << wide;
     // The list whose elements the chunks write is saved before they start
     // and put back before the in-order rerun.
-    EXPECT_EQ(call_consts(*r, "main", "rt.par_save"), (std::vector<std::vector<int64_t>>{{-999, 0, 8}}));
+    EXPECT_EQ(call_consts(*r, "main", "rt.par_save"), (std::vector<std::vector<int64_t>>{{-999, 0, 8, -1}}));
     EXPECT_EQ(call_consts(*r, "main", "rt.par_restore").size(), 1u);
     std::vector<std::string> remarks = r->remarks;
     ASSERT_EQ(remarks.size(), 1u);

@@ -481,6 +481,9 @@ void flat_scan(Lower& lw) {
                     if (auto k = flat_key_of(lw, l.e())) flat_box(lw, *k);
             } else if (i.opcode == Opcode::Call) {
                 if (!text::starts_with(i.name, "rt.") || flat_aware_entry(i.name)) continue;
+                // A parallel loop's saved lists are copied and put back by
+                // the records' width and kind.
+                if ((i.name == "rt.par_save" || i.name == "rt.par_restore") && !lw.opts.off("parflat")) continue;
                 if (lw.flat.by_map && shallow_map_entry(i.name)) {
                     // The keys are hashed and compared by what they hold.
                     Ty m = i.argc() > 0 ? ty_of(i.arg(0)) : Ty::Unknown();

@@ -140,6 +140,7 @@ struct Saved {
     int64_t copy = -1;
     int64_t levels = 0;
     int64_t width = 8;
+    int64_t flat = -1;  // rows of in-place records: 1 when they hold references
 };
 
 std::vector<Saved> save_written(Lower& lw, const ParLoop& p, const std::vector<std::pair<Cap, int64_t>>& vals) {
@@ -156,8 +157,13 @@ std::vector<Saved> save_written(Lower& lw, const ParLoop& p, const std::vector<s
             inner = inner.e();
         }
         s.width = inner.elem_bytes();
-        if (auto st = flat_struct_of(lw, inner)) s.width = 8 * (int64_t)flat_slots(lw, *st).size();
-        s.copy = lw.call("rt.par_save", {v, lw.konst(s.levels, Ty::Int()), lw.konst(s.width, Ty::Int())}, Ty::Int());
+        if (auto st = flat_struct_of(lw, inner)) {
+            s.width = 8 * (int64_t)flat_slots(lw, *st).size();
+            s.flat = flat_has_refs(lw, *st) ? 1 : 0;
+        }
+        s.copy = lw.call("rt.par_save",
+                         {v, lw.konst(s.levels, Ty::Int()), lw.konst(s.width, Ty::Int()), lw.konst(s.flat, Ty::Int())},
+                         Ty::Int());
         out.push_back(s);
     }
     return out;
@@ -304,7 +310,9 @@ void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
         lw.cur = retry;
         for (const auto& s : saved)
             lw.call("rt.par_restore",
-                    {s.list, s.copy, lw.konst(s.levels, Ty::Int()), lw.konst(s.width, Ty::Int())}, Ty::Unit());
+                    {s.list, s.copy, lw.konst(s.levels, Ty::Int()), lw.konst(s.width, Ty::Int()),
+                     lw.konst(s.flat, Ty::Int())},
+                    Ty::Unit());
         lw.jump(seq, {});
     }
     lw.seal(seq);

@@ -165,6 +165,9 @@ bool lower_split(Lower& lw, const std::string& var, const ast::Expr& iter, const
         return true;
     };
     if (!plan) return sequential();
+    // A head that allocates keeps its objects live in every chunk at once,
+    // as an automatic loop's would: the peak grows with the threads.
+    if (plan->allocs && !lw.opts.off("splitalloc")) return sequential();
     // Its blocks lie within the loop's range, as the chunks of a `par for`.
     if (over_list) {
         plan->span_lo = 0;

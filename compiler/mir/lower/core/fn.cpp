@@ -129,6 +129,10 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
     for (size_t i = 0; sole && i < f.params.size() && (f.receiver ? 1 : 0) + i < sig.params.size(); i++)
         if (f.params[i].mutable_ && !is_cell_ty(sig.params[(f.receiver ? 1 : 0) + i]))
             sole_params.push_back(f.params[i].name);
+    own_params.clear();
+    for (size_t i = 0; !cells && !in_rt && i < f.params.size() && (f.receiver ? 1 : 0) + i < sig.params.size(); i++)
+        if (f.params[i].mutable_ && !is_cell_ty(sig.params[(f.receiver ? 1 : 0) + i]))
+            own_params.push_back(f.params[i].name);
     size_t k = 0;
     if (f.receiver) {
         declare_self(*this, *f.receiver, sig.params[0], ps[0]);
@@ -217,6 +221,8 @@ void Lower::end_fn(const std::string& name, const ast::Pos& pos) {
     frozen_params.clear();
     fn.sole_params = std::move(sole_params);
     sole_params.clear();
+    fn.own_params = std::move(own_params);
+    own_params.clear();
     if (!moves.empty()) fn = elide_moves(fn, moves, opts.on("envmove"), opts.on("ownstore"), opts.on("scalarget"));
     if (!in_rt && !opts.off("strappend")) fn = append_in_place(fn, !opts.off("textonto"));
     if (clean_later) {

@@ -79,6 +79,7 @@ struct FnBuild {
     OrderedMap<std::string, std::pair<int64_t, bool>> mut_params;
     std::vector<std::string> frozen_params;  // Func::frozen_params, as lowered
     std::vector<std::string> sole_params;    // Func::sole_params, as lowered
+    std::vector<std::string> own_params;     // Func::own_params, as lowered
     // Loop variables of `for mut` walks over value elements: the walked
     // list and the counter's key, so assignments store back.
     OrderedMap<std::string, std::pair<int64_t, std::string>> for_mut;

@@ -373,6 +373,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         m.rt_assumed.push_back("rt.list_local_free");
         m.rt_assumed.push_back("rt.group_take");
         m.rt_assumed.push_back("rt.list_join_in");
+        m.rt_assumed.push_back("rt.list_steal");
     }
     std::vector<Problem> bad;
     for (const auto& t : optimize(m, opts))
@@ -470,7 +471,11 @@ void Lower::lower_rt(const ast::Program& rt) {
                 for (const auto& i : b.insts) {
                     if ((i.opcode == Opcode::Call || i.opcode == Opcode::Fnaddr) && rt_decls.has(i.name)) rt_queue.push_back(i.name);
                     // The list reuse may copy into a list kept from before.
-                    if (i.opcode == Opcode::Call && i.name == "rt.list_copy") rt_queue.push_back("rt.list_copy_into");
+                    if (i.opcode == Opcode::Call && i.name == "rt.list_copy") {
+                        rt_queue.push_back("rt.list_copy_into");
+                        // or take the storage of a list overwritten next.
+                        rt_queue.push_back("rt.list_steal");
+                    }
                     if (i.opcode == Opcode::Call && i.name == "rt.list_slice") rt_queue.push_back("rt.list_slice_into");
                     // A group's results may move out of it.
                     if (i.opcode == Opcode::Call && i.name == "rt.group_result") rt_queue.push_back("rt.group_take");

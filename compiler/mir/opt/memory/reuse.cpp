@@ -134,9 +134,15 @@ Escape escaping(const Func& f, const ReuseNames& by_name, const ReuseFree& free,
     e.escapes.assign(n, false);
     auto known = [&](int64_t v) { return e.holds(v); };
     for (const Block& b : f.blocks) {
-        for (const Inst& i : b.insts)
+        for (const Inst& i : b.insts) {
             if (i.opcode == Opcode::Copy && i.dst >= 0 && i.argc() >= 1 && known(i.dst) && known(i.arg(0)))
                 e.join(i.dst, i.arg(0));
+            // A list's storage word, stored into another list's header (an
+            // assignment to a `mut` parameter), takes the storage with it.
+            if (i.opcode == Opcode::Load && i.argc() == 1 && i.imm == 16 && i.elem_off() == 0 && known(i.dst) &&
+                known(i.arg(0)) && f.vals[size_t(i.arg(0))].tag == TyTag::List)
+                e.join(i.dst, i.arg(0));
+        }
         const Term& t = b.term;
         for (size_t k = 0; k < t.targets.size() && k < t.args.size(); ++k) {
             const Ids& params = f.blocks[size_t(t.targets[k])].params;

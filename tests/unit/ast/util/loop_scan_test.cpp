@@ -113,7 +113,7 @@ TEST(LoopScan, WeightsAndCosts) {
         {"two levels", {for_("j", N("r"), {for_("k", N("r"), {eval(div(N("a"), N("b")))})})},
          "touched[r a b] decls[j k] reads{r:2 a:1 b:1} work=4096 loops slow=4096"},
         {"comprehension", {eval(comp(mul(N("v"), N("k")), {clause("v", N("xs"), gt(N("v"), I(0)))}))},
-         "touched[xs v k] decls[v] reads{xs:1 v:2 k:1} work=64 loops"},
+         "touched[xs v k] decls[v] reads{xs:1 v:2 k:1} work=64 loops allocs"},
         {"member, index, tuple, match, or-else",
          {eval(mem(N("p"), "x")), eval(idx(N("a"), I(0))), eval(tuple({})), eval(match(N("m"), {})),
           eval(or_else(N("o"), fallback(I(0))))},

@@ -1,0 +1,76 @@
+// A copy of a `mut` parameter's list whose header the next instructions
+// overwrite whole (a swap through a third name, `t := a; a = b; b = t`, as
+// merge sorts and radix sorts swap their buffer each round) takes the
+// storage over instead: nothing reads the old words again, so
+// rt.list_steal gives a new header over the same storage and no element is
+// copied. The storage of such a parameter is its own (own_params).
+#include <algorithm>
+#include <string>
+
+#include "host/text.hpp"
+#include "mir/opt/later.hpp"
+#include "mir/opt/switch_words.hpp"
+
+namespace zyl::mir {
+
+namespace {
+
+// Whether the instructions after `at` store the three header words of x
+// (length, capacity, storage) before anything else reads or writes x:
+// only constants, loads and stores of other values' words and copies of
+// other lists (the source of the assignment) come between.
+bool overwritten_next(const Block& b, size_t at, int64_t x, int64_t t) {
+    bool seen[3] = {false, false, false};
+    auto other = [&](int64_t v) { return v != x && v != t; };
+    for (size_t k = at + 1; k < b.insts.size(); ++k) {
+        const Inst& i = b.insts[k];
+        if (i.opcode == Opcode::Const) continue;
+        // The copy's own words may go on to another header: the lowering
+        // hands a list's words over only where it is read no more.
+        if (i.opcode == Opcode::Load && i.argc() == 1 && i.elem_off() == 0 && i.arg(0) != x) continue;
+        if (i.opcode == Opcode::Call && i.name == "rt.list_copy" && i.argc() == 2 && other(i.arg(0)) &&
+            other(i.arg(1)))
+            continue;
+        if (i.opcode != Opcode::Store || i.argc() != 2 || i.elem_off() != 0 || i.arg(1) == x) return false;
+        if (other(i.arg(0))) {
+            if (i.arg(1) == t) return false;
+            continue;
+        }
+        if (i.arg(0) != x || (i.imm != 0 && i.imm != 8 && i.imm != 16)) return false;
+        seen[i.imm / 8] = true;
+        if (seen[0] && seen[1] && seen[2]) return true;
+    }
+    return false;
+}
+
+void steal_in(Func& f) {
+    if (f.own_params.empty()) return;
+    Ids sole;
+    for (int64_t p : f.params)
+        if (p >= 0 && p < int64_t(f.names.size()) &&
+            std::find(f.own_params.begin(), f.own_params.end(), f.names[size_t(p)]) != f.own_params.end())
+            sole.push_back(p);
+    if (sole.empty()) return;
+    for (Block& b : f.blocks)
+        for (size_t k = 0; k < b.insts.size(); ++k) {
+            Inst& i = b.insts[k];
+            if (i.opcode != Opcode::Call || i.name != "rt.list_copy" || i.argc() != 2 || i.dst < 0) continue;
+            int64_t x = i.arg(0);
+            if (std::find(sole.begin(), sole.end(), x) == sole.end()) continue;
+            if (overwritten_next(b, k, x, i.dst)) i.name = "rt.list_steal";
+        }
+}
+
+}  // namespace
+
+void steal_overwritten_copies(Module& m, const OptSwitches& sw) {
+    if (sw.off("liststeal")) return;
+    bool there = false;
+    for (const Func& f : m.funcs) there = there || f.name == "rt.list_steal";
+    for (const std::string& n : m.rt_assumed) there = there || n == "rt.list_steal";
+    if (!there) return;
+    for (Func& f : m.funcs)
+        if (!text::starts_with(f.name, "rt.")) steal_in(f);
+}
+
+}  // namespace zyl::mir

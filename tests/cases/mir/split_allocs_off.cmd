@@ -1,0 +1,1 @@
+mir split_allocs.zyl "$ZYL_ROOT/compiler/rt/native"

@@ -1,0 +1,1 @@
+mir ../run/memory/swap_buffers.zyl "$ZYL_ROOT/compiler/rt/native"

@@ -1,0 +1,1 @@
+perf --explain fill enumerate_rows.zyl

@@ -1,0 +1,1 @@
+run swap_buffers.zyl

@@ -1,0 +1,1 @@
+run rerun_records.zyl
