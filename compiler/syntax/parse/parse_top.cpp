@@ -365,6 +365,24 @@ void Parser::script_main_fix() {
         if (w > 0 && (unit == 0 || w < unit)) unit = w;
     bool scale = braced && (unit == 2 || unit == 3);
     for (auto [l, w] : indent) scale = scale && w % unit == 0;
+    // A braced file indented by 2 or 3 everywhere (JavaScript's functions
+    // above) is indented again to 4 by a fix of its own, these lines with
+    // it: they go in by the file's own step.
+    std::map<int64_t, int64_t> widths;
+    bool braced_file = false;
+    for (int64_t k = std::max<int64_t>(low, 0); k < n; ++k) {
+        const Token& t = tokens[size_t(k)];
+        if (ast::in_prelude(t.pos) || is_layout(t.tok.tag) || t.tok.tag == TokTag::Newline) continue;
+        widths.emplace(t.pos.line, t.pos.col - 1);
+        braced_file = braced_file || (t.tok.tag == TokTag::Sym && t.tok.text == "{" && line_ends_at(k));
+    }
+    int64_t step = 0;
+    for (auto [l, w] : widths)
+        if (w > 0 && (step == 0 || w < step)) step = w;
+    bool file_step = braced_file && (step == 2 || step == 3);
+    for (auto [l, w] : widths) file_step = file_step && w % step == 0;
+    if (file_step) scale = false;
+    std::string level(size_t(file_step ? step : 4), ' ');
     Edits edits{fix::insert(ast::Pos{int32_t(first), 1}, "fn main()\n")};
     for (int64_t l : lines) {
         if (l < first) continue;
@@ -373,7 +391,7 @@ void Parser::script_main_fix() {
             edits.push_back(fix::span(ast::Pos{int32_t(l), 1}, ast::Pos{int32_t(l), int32_t(it->second + 1)},
                                       std::string(size_t(4 + it->second / unit * 4), ' ')));
         else
-            edits.push_back(fix::insert(ast::Pos{int32_t(l), 1}, "    "));
+            edits.push_back(fix::insert(ast::Pos{int32_t(l), 1}, level));
     }
     Diag& d = diags.back();
     d.help = "a program starts at its `fn main()`; statements go in a function's body";
