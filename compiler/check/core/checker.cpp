@@ -109,9 +109,13 @@ static void offer_param_types(Checker& c) {
         const auto& params = c.prog.fns[size_t(f)].params;
         for (size_t k = 0; k < params.size() && k < seen.size(); ++k) {
             if (!ast::is_untyped_param(params[k].ty)) continue;
-            const auto& ts = seen[k];
+            // A call whose argument isn't known (a recursive `fib(n - 1)` of
+            // the untyped `n` itself) neither agrees nor disagrees.
+            std::vector<Ty> ts;
+            for (const Ty& t : seen[k])
+                if (!has_unknown(t)) ts.push_back(t);
             bool agree = !ts.empty() && std::all_of(ts.begin(), ts.end(), [&](const Ty& t) {
-                return has_value(t) && !has_unknown(t) && !t.is(Ty::Kind::Param) && same(t, ts[0]);
+                return has_value(t) && !t.is(Ty::Kind::Param) && same(t, ts[0]);
             });
             ast::Pos at = params[k].ty.pos;
             Diag d = Diag::new_(rules::code(Rule::gram_fn_2), at,
