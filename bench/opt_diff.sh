@@ -24,6 +24,7 @@ WORDS+=",deaddata,gcroom,gcboundlow,cxfold,anchortrack,readswide,sliceentry,subp
 WORDS+=",midfast,leafinline,keycache,pollmain,sumpass,gckeys,hotapart,padcold,fcmpmem,checkonce,jumppast"
 WORDS+=",ownsum,smallint"
 WORDS+=",rotload,rangelen,lenafter"
+WORDS+=",latchfirst,pollstep"
 WORDS+=",sliceprobe,slotkeep"
 WORDS+=",chunkspan"
 WORDS+=",keybump,slicefind,gckeyruns"
