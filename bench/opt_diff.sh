@@ -25,6 +25,7 @@ WORDS+=",midfast,leafinline,keycache,pollmain,sumpass,gckeys,hotapart,padcold,fc
 WORDS+=",ownsum,smallint"
 WORDS+=",rotload,rangelen,lenafter"
 WORDS+=",enumfield,payview,joinwrap"
+WORDS+=",latchfirst,pollstep,boundsmem"
 WORDS+=",sliceprobe,slotkeep"
 WORDS+=",chunkspan"
 WORDS+=",keybump,slicefind,gckeyruns"

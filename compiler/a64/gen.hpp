@@ -109,6 +109,8 @@ struct Gen {
     std::vector<int64_t> loc;
     std::vector<int64_t> blabels;
     int64_t next_block = -1;
+    // Per block, the block laid out after it (-1 for the last).
+    std::vector<int64_t> after;
     int64_t dup_left = codegen::DUP_BUDGET;
     std::vector<mir::Inst> remat;
     std::vector<int64_t> uses;
@@ -192,7 +194,7 @@ struct Gen {
     bool falls_into(int64_t to) { return to == next_block || past(to) == next_block; }
     void replay_dispatch(int64_t b);
     // What the shared layout decisions read of this function.
-    codegen::Blocks blocks() const { return {f, wraps, boundary_moves, uses}; }
+    codegen::Blocks blocks() const;
 
     // Instruction selection.
     void gen_inst(const mir::Inst& i);

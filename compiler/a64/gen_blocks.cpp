@@ -295,6 +295,10 @@ void Gen::pick_value(const mir::Inst& i, const mir::Inst& cmp, const mir::Inst& 
     put_gpr(i.dst, d);
 }
 
+codegen::Blocks Gen::blocks() const {
+    return {f, wraps, boundary_moves, uses, nullptr, opts.on("latchfirst") ? &after : nullptr};
+}
+
 int64_t Gen::past(int64_t to) {
     if (opts.off("jumppast")) return to;
     return codegen::jump_past(blocks(), loc, remat, to, false, [this](int64_t b) {

@@ -164,6 +164,10 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, const codegen::Image& img, co
     auto clears = opts.on("deadclear") ? codegen::dead_clears(g, al, t.callee_ints, opts.on("deaddata"), opts.on("deadaddr"))
                                           : std::vector<std::vector<codegen::DeadClear>>{};
     const codegen::ValueUses vu = codegen::count_uses(g);
+    // The emitted order; the allocation holds for any.
+    mir::Ids order = al.order;
+    if (opts.on("latchfirst"))
+        codegen::latches_first(g, order, [&](int64_t h) { return size_t(h) < clears.size() && !clears[h].empty(); });
     for (bool pool : {true, false}) {
         Gen gen;
         gen.a = new_asm();
@@ -191,9 +195,11 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, const codegen::Image& img, co
         for (size_t b = 0; b < g.blocks.size(); ++b) gen.blabels.push_back(gen.a.new_label());
         gen.prologue();
         gen.entry_moves();
-        for (size_t k = 0; k < al.order.size(); ++k) {
-            int64_t b = al.order[k];
-            gen.next_block = k + 1 < al.order.size() ? al.order[k + 1] : -1;
+        gen.after.assign(g.blocks.size(), -1);
+        for (size_t k = 0; k + 1 < order.size(); ++k) gen.after[size_t(order[k])] = order[k + 1];
+        for (size_t k = 0; k < order.size(); ++k) {
+            int64_t b = order[k];
+            gen.next_block = k + 1 < order.size() ? order[k + 1] : -1;
             gen.a.bind(gen.blabels.at(b));
             gen.gen_block(b);
         }

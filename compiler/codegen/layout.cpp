@@ -100,7 +100,10 @@ int64_t jump_past(const Blocks& bs, const std::vector<int64_t>& loc, const std::
         if (!b.insts.empty() || !b.params.empty() || b.term.kind != mir::TermKind::Jump) return to;
         if (saves_at(bs.wraps, to) || has_boundary_moves(bs.moves, to) || busy(to)) return to;
         int64_t t = b.term.targets.at(0);
-        if (t == to || rotates(bs, t, polls) || tail_block(bs, t)) return to;
+        const mir::Term& tt = bs.f.blocks.at(t).term;
+        bool falls = bs.after && size_t(t) < bs.after->size() && tt.kind == mir::TermKind::Jump &&
+                     (*bs.after)[size_t(t)] == tt.targets.at(0) && !busy(t);
+        if (t == to || (!falls && (rotates(bs, t, polls) || tail_block(bs, t)))) return to;
         for (auto [dst, v] : arg_moves(bs.f, loc, t, b.term.args.at(0)))
             if (!in_place(dst, v)) return to;
         to = t;

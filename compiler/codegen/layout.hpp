@@ -30,6 +30,10 @@ struct Blocks {
     // Headers that read memory rotate too (their reads replayed at the
     // jump): the blocks whose frame words are cleared on the way, if any.
     const std::vector<std::vector<DeadClear>>* reads = nullptr;
+    // Per block, the block laid out after it, if known: a jump may land on
+    // a block that falls into the block it jumps to (a latch laid out
+    // before its header) instead of copying it.
+    const std::vector<int64_t>* after = nullptr;
 };
 
 // Whether block b saves the callee's registers as it starts.

@@ -167,6 +167,42 @@ Ids block_order(const Func& f, bool loop_next) {
     return out;
 }
 
+namespace {
+
+// Whether a branch of loop lp lands on block l, directly or past empty
+// blocks that only jump on (as a split edge does).
+bool branched_to(const Func& f, const mir::LoopInfo& lp, int64_t l) {
+    for (int64_t b : lp.blocks) {
+        const mir::Term& t = f.blocks[b].term;
+        if (t.kind != mir::TermKind::Branch) continue;
+        for (int64_t s : t.targets) {
+            for (int hop = 0; hop < 4 && s != l; ++hop) {
+                const mir::Block& sb = f.blocks[s];
+                if (!sb.insts.empty() || sb.term.kind != mir::TermKind::Jump) break;
+                s = sb.term.targets.at(0);
+            }
+            if (s == l) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void latches_first(const Func& f, Ids& order, const std::function<bool(int64_t)>& busy) {
+    for (const mir::LoopInfo& lp : mir::find_loops(f)) {
+        if (lp.latches.size() != 1 || lp.header == 0 || busy(lp.header)) continue;
+        int64_t l = lp.latches[0];
+        const mir::Term& t = f.blocks[l].term;
+        if (l == lp.header || t.kind != mir::TermKind::Jump || t.targets.at(0) != lp.header) continue;
+        if (!branched_to(f, lp, l)) continue;
+        auto at_l = std::find(order.begin(), order.end(), l);
+        if (at_l == order.end()) continue;
+        order.erase(at_l);
+        order.insert(std::find(order.begin(), order.end(), lp.header), l);
+    }
+}
+
 Func duplicate_returns(const Func& f) {
     Func g = f;
     int64_t n = int64_t(g.blocks.size());

@@ -3,6 +3,7 @@
 // edges split into jumps, jumps threaded past empty forwarders, the block
 // layout order, the wrap-block search, and splitting values around calls.
 #include <cstdint>
+#include <functional>
 #include <map>
 
 #include "mir/ir/mir.hpp"
@@ -24,6 +25,15 @@ bool is_forwarder(const mir::Block& b);
 // it and whose second stays is laid out with the second next: the way
 // round falls through and only the way out jumps.
 mir::Ids block_order(const mir::Func& f, bool loop_next = false);
+// A loop's one latch, when a branch of the loop jumps to it, moves right
+// before the header, which it falls into: the branch's way round then
+// takes one jump (back to the latch), not one to the latch and another
+// back from it, whether the header's test is replayed or not. The way
+// into the loop jumps over the latch instead, once. Only the emitted
+// layout changes; the allocator keeps the order it was given. A `busy`
+// header (one that clears frame words as it starts, which a replayed test
+// skips) keeps its latch where it was.
+void latches_first(const mir::Func& f, mir::Ids& order, const std::function<bool(int64_t)>& busy);
 mir::Func duplicate_returns(const mir::Func& f);
 int64_t wrap_block(const mir::Func& f, const mir::Ids& order, const mir::Doms& dom, const mir::Ids& marked);
 // Several wrap blocks, one closed region per group of marked blocks: for

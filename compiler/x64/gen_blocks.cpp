@@ -359,7 +359,9 @@ bool Gen::range_test(int64_t b, const mir::Inst& low, int64_t yes, int64_t no) {
     return true;
 }
 
-codegen::Blocks Gen::blocks() const { return {f, wraps, spills, uses, opts.on("rotload") ? &clears : nullptr}; }
+codegen::Blocks Gen::blocks() const {
+    return {f, wraps, spills, uses, opts.on("rotload") ? &clears : nullptr, opts.on("latchfirst") ? &after : nullptr};
+}
 
 int64_t Gen::past(int64_t to) {
     if (opts.off("jumppast")) return to;

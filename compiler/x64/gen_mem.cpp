@@ -66,6 +66,11 @@ void Gen::bounds(const mir::Inst& i) {
         Reg r = gpr(ix, S1);
         a.alu_ri(Alu::cmp, r, *n);
         a.jcc(CC_AE, stub(3, ix, len, i.site, ""));
+    } else if (!imm32(ix) && is_slot(loc.at(len)) && opts.on("boundsmem")) {
+        // A length in the frame is the compare's memory operand: no load
+        // into a register first (a dispatch loop's code length, spilled).
+        a.alu_rm(Alu::cmp, gpr(ix, S1), slot(loc[len]));
+        a.jcc(CC_AE, stub(3, ix, len, i.site, ""));
     } else {
         Reg lr = gpr(len, S0);
         if (auto k = imm32(ix)) {

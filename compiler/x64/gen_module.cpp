@@ -227,6 +227,10 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, SiteList& sites, const mir::F
         for (const auto& lp : mir::find_loops(g))
             for (int64_t b : lp.blocks)
                 if (weights.at(size_t(b)) < (int64_t(1) << 18)) weights[size_t(b)] *= 8;
+    // The emitted order; the allocation holds for any.
+    mir::Ids order = al.order;
+    if (opts.on("latchfirst"))
+        codegen::latches_first(g, order, [&](int64_t h) { return size_t(h) < gen.clears.size() && !gen.clears[h].empty(); });
     auto lay_out = [&](Gen& gen, bool cold_pads) {
         gen.a.window = jl ? 32 : 0;
         gen.a.pad_early = jl && opts.on("padearly");
@@ -238,11 +242,11 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, SiteList& sites, const mir::F
         gen.prologue(al.slots);
         gen.entry_moves();
         gen.after.assign(g.blocks.size(), -1);
-        for (size_t k = 0; k + 1 < al.order.size(); ++k) gen.after[al.order[k]] = al.order[k + 1];
+        for (size_t k = 0; k + 1 < order.size(); ++k) gen.after[order[k]] = order[k + 1];
         gen.absorbed.assign(g.blocks.size(), false);
-        for (size_t k = 0; k < al.order.size(); ++k) {
-            int64_t b = al.order[k];
-            gen.next_block = k + 1 < al.order.size() ? al.order[k + 1] : -1;
+        for (size_t k = 0; k < order.size(); ++k) {
+            int64_t b = order[k];
+            gen.next_block = k + 1 < order.size() ? order[k + 1] : -1;
             gen.a.bind(gen.blabels[b]);
             gen.a.weight = weights[size_t(b)];
             gen.gen_block(b);

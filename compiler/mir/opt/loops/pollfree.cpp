@@ -10,6 +10,7 @@
 // only on the ways into its inner loops (sink_polls).
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <optional>
 
 #include "mir/ir/loops.hpp"
@@ -67,25 +68,60 @@ bool positive(const Func& f, const std::vector<Def>& defs, const std::vector<Loo
     return entered;
 }
 
+// Values that are not zero where a loop starts: the divisors of checked
+// divisions in blocks that dominate its header, as `(lo + p - 1) / p`
+// before a walk by p (a zero divisor traps there).
+struct Divisors {
+    std::map<int64_t, Ids> by;  // value -> the blocks that divide by it
+    const Doms* dom = nullptr;
+
+    bool nonzero(const LoopInfo& lp, int64_t v) const {
+        auto it = by.find(v);
+        if (it == by.end()) return false;
+        return std::any_of(it->second.begin(), it->second.end(), [&](int64_t b) { return dom->has(lp.header, b); });
+    }
+};
+
+Divisors divisors_of(const Func& f, const Doms& dom) {
+    Divisors d;
+    d.dom = &dom;
+    for (size_t b = 0; b < f.blocks.size(); ++b)
+        for (const Inst& i : f.blocks[b].insts)
+            if ((i.opcode == Opcode::Div || i.opcode == Opcode::Rem) && i.site >= 0 && i.argc() == 2)
+                d.by[i.b].push_back(int64_t(b));
+    return d;
+}
+
+// The sign of a step by a value the loop keeps that is not zero but whose
+// sign is not known: the same value on every way back still moves the
+// counter one way.
+constexpr int SOME_SIGN = 2;
+
 // +1 or -1 when v is p moved by a non-zero constant or by a positive value
-// the loop keeps, else 0.
+// the loop keeps, SOME_SIGN (and the step in *by) when moved by a value the
+// loop keeps that `divs` knows is not zero, else 0.
 int step_sign(const Func& f, const std::vector<Def>& defs, const std::vector<LoopInfo>& loops, const LoopInfo& lp,
-              int64_t v, int64_t p) {
+              int64_t v, int64_t p, const Divisors* divs, int64_t* by) {
     if (auto c = offset_of(f, defs, v, p)) return *c == 0 ? 0 : (*c > 0 ? 1 : -1);
     auto i = inst_of(f, defs, v);
     if (!i || i->opcode != Opcode::Add || i->argc() != 2) return 0;
     int64_t s = i->a == p ? i->b : (i->b == p ? i->a : -1);
-    return s >= 0 && !inside(defs, lp, s) && positive(f, defs, loops, s) ? 1 : 0;
+    if (s < 0 || inside(defs, lp, s)) return 0;
+    if (positive(f, defs, loops, s)) return 1;
+    if (!divs || !divs->nonzero(lp, s)) return 0;
+    *by = s;
+    return SOME_SIGN;
 }
 
 // The header's parameters that every way back moves the same way, by a
 // constant or a positive value the loop keeps: each takes distinct values,
 // one per way round.
 std::vector<bool> counters(const Func& f, const std::vector<Def>& defs, const std::vector<LoopInfo>& loops,
-                           const LoopInfo& lp) {
+                           const LoopInfo& lp, const Divisors* divs) {
     const Block& h = f.blocks[lp.header];
     std::vector<bool> out(h.params.size(), !lp.latches.empty());
     std::vector<int> sign(h.params.size(), 0);
+    std::vector<int64_t> step(h.params.size(), -1);
     for (int64_t l : lp.latches) {
         const Term& t = f.blocks[l].term;
         for (size_t e = 0; e < t.targets.size(); ++e) {
@@ -93,7 +129,10 @@ std::vector<bool> counters(const Func& f, const std::vector<Def>& defs, const st
             const Ids& args = t.args[e];
             for (size_t k = 0; k < h.params.size(); ++k) {
                 if (!out[k]) continue;
-                int s = k < args.size() ? step_sign(f, defs, loops, lp, args[k], h.params[k]) : 0;
+                int64_t by = -1;
+                int s = k < args.size() ? step_sign(f, defs, loops, lp, args[k], h.params[k], divs, &by) : 0;
+                if (s == SOME_SIGN && step[k] >= 0 && step[k] != by) s = 0;
+                if (s == SOME_SIGN) step[k] = by;
                 if (s == 0 || (sign[k] != 0 && sign[k] != s)) {
                     out[k] = false;
                     continue;
@@ -209,16 +248,30 @@ bool few_trips(const Func& f, const std::vector<Def>& defs, const Doms& dom, con
     return false;
 }
 
+// Whether x is p plus or minus a value the loop keeps: distinct for
+// distinct p, as a counter less the start of a window is.
+bool moved_by_kept(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp, int64_t x, int64_t p) {
+    auto i = inst_of(f, defs, x);
+    if (!i || i->argc() != 2) return false;
+    if (i->opcode == Opcode::Add)
+        return (i->a == p && !inside(defs, lp, i->b)) || (i->b == p && !inside(defs, lp, i->a));
+    return i->opcode == Opcode::Sub && i->a == p && !inside(defs, lp, i->b);
+}
+
+// divs: with the `pollstep` switch, the values known not to be zero, for
+// counters that step by them and indexes that are a counter moved by a
+// value the loop keeps.
 bool bounded(const Func& f, const std::vector<Def>& defs, const Doms& dom, const std::vector<LoopInfo>& loops,
-             const LoopInfo& lp, bool few, bool stores, bool nested_few) {
+             const LoopInfo& lp, bool few, bool stores, bool nested_few, const Divisors* divs) {
     if (few && few_trips(f, defs, dom, lp, nested_few ? &loops : nullptr)) return true;
     const Block& h = f.blocks[lp.header];
-    std::vector<bool> ctr = counters(f, defs, loops, lp);
+    std::vector<bool> ctr = counters(f, defs, loops, lp, divs);
     // The index is a counter, or a counter plus a constant.
     auto counted = [&](int64_t x) {
         for (size_t k = 0; k < h.params.size(); ++k) {
             if (!ctr[k]) continue;
             if (x == h.params[k] || offset_of(f, defs, x, h.params[k])) return true;
+            if (divs && moved_by_kept(f, defs, lp, x, h.params[k])) return true;
         }
         return false;
     };
@@ -321,10 +374,12 @@ void drop_polls(Func& f, const OptSwitches& sw, bool stores) {
     bool nested_few = sw.on("pollfew") && sw.on("pollfewnest");
     std::vector<bool> few(loops.size(), false);
     for (size_t k = 0; k < loops.size() && nested_few; ++k) few[k] = few_trips(f, defs, dom, loops[k], &loops);
+    std::optional<Divisors> divs;
+    if (sw.on("pollstep")) divs = divisors_of(f, dom);
     for (const LoopInfo& lp : loops) {
         bool inner = is_innermost(loops, lp);
         if (!inner && !sw.on("pollnest")) continue;
-        if (!bounded(f, defs, dom, loops, lp, sw.on("pollfew"), stores, nested_few)) continue;
+        if (!bounded(f, defs, dom, loops, lp, sw.on("pollfew"), stores, nested_few, divs ? &*divs : nullptr)) continue;
         if (!inner) {
             outer.push_back(&lp);
             continue;
