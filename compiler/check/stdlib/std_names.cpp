@@ -430,6 +430,14 @@ bool std_dotted(Checker& c, const std::string& head, const std::string& n, ast::
             return true;
         }
     if (argc && math_call(c, d, head, n, head_at, args)) return true;
+    // Go's `fmt.Print` ends no line, where `print` does: no fix, the help
+    // names the write that doesn't.
+    if (dotted == "fmt.Print") {
+        c.push(d.with_help("`fmt.Print` writes no line end, where `print(value)` ends its line: to write text as it is, "
+                           "`use std.io` and write `io.write_bytes(\"{x}\".to_bytes())`; where the text ends in `\\n`, "
+                           "`print` of the text without it writes the same"));
+        return true;
+    }
     // No method takes a set of characters off the ends: the help shows the loop.
     if (argc == 2 && (dotted == "strings.Trim" || dotted == "strings.TrimLeft" || dotted == "strings.TrimRight")) {
         const std::string up = "step `lo` up while `set.contains(s.slice(lo, lo + 1))`",
