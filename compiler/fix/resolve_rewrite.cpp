@@ -2,6 +2,7 @@
 // empty collection, a join with the separator as receiver, padding a number,
 // and printf-style formats.
 #include <algorithm>
+#include <set>
 
 #include "fix/resolvers.hpp"
 #include "fix/scan.hpp"
@@ -102,10 +103,15 @@ static std::vector<std::string> cond_names(const std::string& inside) {
 // Whether the line assigns one of the names, steps it, takes its address or
 // calls a method that changes it: a range loop, fixed at its start, would
 // not see that where the C loop tests its condition again each time.
+bool changes_by_method(const std::string& name) {
+    static const std::set<std::string> changing = {"push",   "append",   "pop",       "remove",       "insert",
+                                                   "erase",  "clear",    "add",       "extend",       "shift",
+                                                   "unshift", "splice",  "resize",    "truncate",     "push_back",
+                                                   "pop_back", "emplace_back", "delete", "removeLast", "removeAt"};
+    return changing.count(name) > 0;
+}
+
 static bool changes_names(const Line& line, int64_t from, int64_t to, const std::vector<std::string>& names) {
-    static const char* const changing[] = {"push", "append", "pop", "remove", "insert", "erase", "clear", "add",
-                                           "extend", "shift", "unshift", "splice", "resize", "truncate", "push_back",
-                                           "pop_back", "emplace_back", "delete", "removeLast", "removeAt"};
     for (int64_t k = from; k < to;) {
         if (!is_word(line[k]) || (k > 0 && (is_word(line[k - 1]) || line[k - 1] == U'.'))) {
             ++k;
@@ -126,9 +132,7 @@ static bool changes_names(const Line& line, int64_t from, int64_t to, const std:
                 if (starts_at(line, a, op) && !starts_at(line, a, "==")) return true;
             if (a < to && line[a] == U'.') {
                 int64_t m = a + 1, me = std::min(word_stop(line, m), to);
-                std::string method = text_of(line, m, me);
-                for (const char* c : changing)
-                    if (method == c) return true;
+                if (changes_by_method(text_of(line, m, me))) return true;
             }
         }
         k = end;

@@ -17,6 +17,9 @@ std::optional<Edit> resolve_go_for(const Edit& e, const Lines& lines);
 // The range header `i in 0..n` of the three clauses `i = 0; i < n; i++`
 // of a C-style `for`, or none when they count other than up by one.
 std::optional<std::string> c_for_range(const std::string& inside);
+// Whether a method of that name changes the collection it is called on, as
+// the body of a C loop can change what its condition reads.
+bool changes_by_method(const std::string& name);
 // `if NAME := EXPR; COND` (or `switch`, `match`) as the binding on a line
 // above the header; none when a name it binds is also used outside the
 // header's chain in its function, where the moved binding would meet it.

@@ -88,6 +88,15 @@ Diagnosed diagnose(const std::string& program, const std::string& file, const st
     return Diagnosed{fixrun::Diagnosis{diags, report, other_errors}, true, found.syntax_errors, found.errors, bare};
 }
 
+// The fixes a diagnosis still offers, by rule and title: a note of one
+// left out goes when the end offers it no more.
+static std::set<std::string> offered_fixes(const Diagnosed& d) {
+    std::set<std::string> out;
+    for (const auto& x : d.diagnosis.diags)
+        if (!x.fixes.empty()) out.insert(x.rule + "\n" + x.fixes[0].title);
+    return out;
+}
+
 // Whether a fix left the program worse than before: it no longer loads,
 // or (judged only once the loader has nothing left to say, since mending a
 // broken line lets the parser reach the next) it has more errors that no
@@ -216,9 +225,7 @@ static std::vector<std::string> rounds(fixrun::Run& run, const std::string& prog
         if (!fixrun::step(run, good)) break;
         current = diagnose(program, run.path, run.text, json, std_dir);
     }
-    std::set<std::string> offered;
-    for (const auto& d : current.diagnosis.diags)
-        if (!d.fixes.empty()) offered.insert(d.rule + "\n" + d.fixes[0].title);
+    std::set<std::string> offered = offered_fixes(current);
     std::vector<std::string> kept;
     for (size_t k = 0; k < notes.size(); ++k)
         if (!current.loaded || offered.count(marks[k])) kept.push_back(notes[k]);
@@ -406,9 +413,7 @@ int fix_command(const std::vector<std::string>& args, const std::string& std_dir
     Diagnosed last = diagnose(program, run.path, run.text, json, std_dir);
     // A certain fix taken back can be applied by a later round, once its
     // line changed: its note goes when the end offers it no more.
-    std::set<std::string> offered;
-    for (const auto& d : last.diagnosis.diags)
-        if (!d.fixes.empty()) offered.insert(d.rule + "\n" + d.fixes[0].title);
+    std::set<std::string> offered = offered_fixes(last);
     for (size_t k = 0; k < c.left_out.size(); ++k)
         if (!last.loaded || k >= c.left_out_marks.size() || offered.count(c.left_out_marks[k])) io::eprint(c.left_out[k]);
     for (const auto& note : notes) io::eprint(note);

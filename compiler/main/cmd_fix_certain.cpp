@@ -229,17 +229,14 @@ struct Engine {
         return current;
     }
 
-    void rounds(Found current) { rounds_from(std::move(current)); }
-
-    // The diagnosis the rounds end on.
-    Found rounds_from(Found current) {
+    void rounds(Found current) {
         for (int64_t k = 0; k < opts.max_rounds && current.loaded; ++k) {
             auto all = picks(current);
-            if (all.empty()) return current;
+            if (all.empty()) return;
             Snapshot before = snapshot();
             bool any = false;
             for (const auto& [file, ds] : all) any = step(file, ds) || any;
-            if (!any) return current;
+            if (!any) return;
             ++out.rounds;
             Found after = find();
             bool loader = loader_round(current);
@@ -250,7 +247,6 @@ struct Engine {
             restore(before);
             current = one_by_one(all, std::move(current), loader);
         }
-        return current;
     }
 };
 

@@ -31,6 +31,10 @@ void stackify(Module& m, const OptSwitches& sw = {});
 void pure_calls(Module& m, const OptSwitches& sw = {});
 void memoize(Module& m, const OptSwitches& sw = {});
 void reuse_lists(Module& m, const OptSwitches& sw = {});
+// Runs `in` on each of the program's own functions (not the runtime's),
+// where the runtime function `rt` it calls is in the module or assumed
+// by it (memory/localfree.cpp).
+void each_program_func(Module& m, const std::string& rt, void (*in)(Func&));
 // A join that only goes between two texts joins into the whole text
 // (memory/joinwrap.cpp).
 void wrap_joins(Module& m, const OptSwitches& sw = {});

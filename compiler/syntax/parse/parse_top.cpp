@@ -349,39 +349,37 @@ void Parser::script_main_fix() {
     }
     // Each line one level in; braced blocks indented by 2 (JavaScript's
     // habit) go to 4 a level, so that they still line up once the braces go.
-    // Other scripts' blocks are indented again by their own fixes.
-    std::map<int64_t, int64_t> indent;
-    bool braced = false;
-    for (int64_t k = std::max<int64_t>(low, 0); k < n; ++k) {
-        const Token& t = tokens[size_t(k)];
-        if (!lines.count(t.pos.line) || t.pos.line < first || is_layout(t.tok.tag) || t.tok.tag == TokTag::Newline)
-            continue;
-        auto [it, fresh] = indent.emplace(t.pos.line, t.pos.col - 1);
-        if (!fresh) it->second = std::min<int64_t>(it->second, t.pos.col - 1);
-        braced = braced || (t.tok.tag == TokTag::Sym && t.tok.text == "{" && line_ends_at(k));
-    }
-    int64_t unit = 0;
-    for (auto [l, w] : indent)
-        if (w > 0 && (unit == 0 || w < unit)) unit = w;
-    bool scale = braced && (unit == 2 || unit == 3);
-    for (auto [l, w] : indent) scale = scale && w % unit == 0;
-    // A braced file indented by 2 or 3 everywhere (JavaScript's functions
-    // above) is indented again to 4 by a fix of its own, these lines with
-    // it: they go in by the file's own step.
-    std::map<int64_t, int64_t> widths;
-    bool braced_file = false;
+    // Other scripts' blocks are indented again by their own fixes. A braced
+    // file indented by 2 or 3 everywhere (JavaScript's functions above) is
+    // indented again to 4 by a fix of its own, these lines with it: they go
+    // in by the file's own step.
+    std::map<int64_t, int64_t> widths, indent;
+    bool braced = false, braced_file = false;
     for (int64_t k = std::max<int64_t>(low, 0); k < n; ++k) {
         const Token& t = tokens[size_t(k)];
         if (ast::in_prelude(t.pos) || is_layout(t.tok.tag) || t.tok.tag == TokTag::Newline) continue;
-        widths.emplace(t.pos.line, t.pos.col - 1);
-        braced_file = braced_file || (t.tok.tag == TokTag::Sym && t.tok.text == "{" && line_ends_at(k));
+        auto [it, fresh] = widths.emplace(t.pos.line, t.pos.col - 1);
+        if (!fresh) it->second = std::min<int64_t>(it->second, t.pos.col - 1);
+        bool brace = t.tok.tag == TokTag::Sym && t.tok.text == "{" && line_ends_at(k);
+        braced_file = braced_file || brace;
+        if (lines.count(t.pos.line) && t.pos.line >= first) braced = braced || brace;
     }
-    int64_t step = 0;
     for (auto [l, w] : widths)
-        if (w > 0 && (step == 0 || w < step)) step = w;
-    bool file_step = braced_file && (step == 2 || step == 3);
-    for (auto [l, w] : widths) file_step = file_step && w % step == 0;
-    if (file_step) scale = false;
+        if (lines.count(l) && l >= first) indent[l] = w;
+    auto smallest = [](const std::map<int64_t, int64_t>& ws) {
+        int64_t unit = 0;
+        for (auto [l, w] : ws)
+            if (w > 0 && (unit == 0 || w < unit)) unit = w;
+        return unit;
+    };
+    auto steps_of = [](const std::map<int64_t, int64_t>& ws, int64_t unit) {
+        bool all = unit == 2 || unit == 3;
+        for (auto [l, w] : ws) all = all && w % unit == 0;
+        return all;
+    };
+    int64_t unit = smallest(indent), step = smallest(widths);
+    bool file_step = braced_file && steps_of(widths, step);
+    bool scale = braced && !file_step && steps_of(indent, unit);
     std::string level(size_t(file_step ? step : 4), ' ');
     Edits edits{fix::insert(ast::Pos{int32_t(first), 1}, "fn main()\n")};
     for (int64_t l : lines) {

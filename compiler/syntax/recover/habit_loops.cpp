@@ -197,8 +197,6 @@ const char* const kChangedLoopHelp =
 bool Parser::three_clause_body_changes(int64_t for_i) const {
     static const std::set<std::string> assigns = {"=", "+=", "-=", "*=", "/=", "%=", "<<=", ">>=",
                                                   "&=", "|=", "^=", ":=", "++", "--"};
-    static const std::set<std::string> changing = {"push", "append", "pop", "remove", "insert", "erase", "clear",
-                                                   "add", "extend", "push_back", "pop_back", "emplace_back"};
     int64_t n = (int64_t)tokens.size();
     int64_t line = tok_pos(for_i).line;
     auto sym = [&](int64_t j, const char* text) {
@@ -234,7 +232,7 @@ bool Parser::three_clause_body_changes(int64_t for_i) const {
         if (sym(k - 1, "&") || sym(k - 1, "++") || sym(k - 1, "--") || doubled(k - 1, -1) || doubled(k + 1, 1))
             return true;
         if (k + 1 < n && tokens[k + 1].tok.tag == TokTag::Sym && assigns.count(tokens[k + 1].tok.text)) return true;
-        if (sym(k + 1, ".") && ident(k + 2) && changing.count(tokens[k + 2].tok.text)) return true;
+        if (sym(k + 1, ".") && ident(k + 2) && fix::changes_by_method(tokens[k + 2].tok.text)) return true;
     }
     return false;
 }

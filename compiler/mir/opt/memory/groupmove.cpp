@@ -84,13 +84,7 @@ void move_in(Func& f) {
 }  // namespace
 
 void move_group_results(Module& m, const OptSwitches& sw) {
-    if (sw.off("groupmove")) return;
-    bool there = false;
-    for (const Func& f : m.funcs) there = there || f.name == "rt.group_take";
-    for (const std::string& n : m.rt_assumed) there = there || n == "rt.group_take";
-    if (!there) return;
-    for (Func& f : m.funcs)
-        if (!text::starts_with(f.name, "rt.")) move_in(f);
+    if (!sw.off("groupmove")) each_program_func(m, "rt.group_take", move_in);
 }
 
 }  // namespace zyl::mir

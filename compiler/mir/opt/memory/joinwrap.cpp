@@ -46,12 +46,7 @@ void wrap_in(Func& f) {
 }  // namespace
 
 void wrap_joins(Module& m, const OptSwitches& sw) {
-    bool there = false;
-    for (const Func& f : m.funcs) there = there || f.name == "rt.list_join_in";
-    for (const std::string& n : m.rt_assumed) there = there || n == "rt.list_join_in";
-    if (!there || sw.off("joinwrap")) return;
-    for (Func& f : m.funcs)
-        if (!text::starts_with(f.name, "rt.")) wrap_in(f);
+    if (!sw.off("joinwrap")) each_program_func(m, "rt.list_join_in", wrap_in);
 }
 
 }  // namespace zyl::mir

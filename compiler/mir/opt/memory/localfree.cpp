@@ -143,13 +143,17 @@ void free_in(Func& f) {
 
 }  // namespace
 
-void free_local_lists(Module& m, const OptSwitches& sw) {
+void each_program_func(Module& m, const std::string& rt, void (*in)(Func&)) {
     bool there = false;
-    for (const Func& f : m.funcs) there = there || f.name == "rt.list_local_free";
-    for (const std::string& n : m.rt_assumed) there = there || n == "rt.list_local_free";
-    if (!there || sw.off("localfree")) return;
+    for (const Func& f : m.funcs) there = there || f.name == rt;
+    for (const std::string& n : m.rt_assumed) there = there || n == rt;
+    if (!there) return;
     for (Func& f : m.funcs)
-        if (!text::starts_with(f.name, "rt.")) free_in(f);
+        if (!text::starts_with(f.name, "rt.")) in(f);
+}
+
+void free_local_lists(Module& m, const OptSwitches& sw) {
+    if (!sw.off("localfree")) each_program_func(m, "rt.list_local_free", free_in);
 }
 
 }  // namespace zyl::mir

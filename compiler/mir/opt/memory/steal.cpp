@@ -64,13 +64,7 @@ void steal_in(Func& f) {
 }  // namespace
 
 void steal_overwritten_copies(Module& m, const OptSwitches& sw) {
-    if (sw.off("liststeal")) return;
-    bool there = false;
-    for (const Func& f : m.funcs) there = there || f.name == "rt.list_steal";
-    for (const std::string& n : m.rt_assumed) there = there || n == "rt.list_steal";
-    if (!there) return;
-    for (Func& f : m.funcs)
-        if (!text::starts_with(f.name, "rt.")) steal_in(f);
+    if (!sw.off("liststeal")) each_program_func(m, "rt.list_steal", steal_in);
 }
 
 }  // namespace zyl::mir
