@@ -142,10 +142,21 @@ case "$target" in
     # threads calling into libc could not all start). No case comes near
     # that heap.
     export QEMU_RESERVED_VA="${QEMU_RESERVED_VA:-8G}"
+    # qemu's copy of itself in a child the program starts (a fork before the
+    # exec) can inherit glib's slice allocator locked by another of its
+    # threads, and then waits for ever translating its first block: 8 tasks
+    # starting children at once (run/os/proc_runs_in_tasks) hung about one
+    # run in 75. With glib allocating by malloc, whose locks are held across
+    # a fork, none of 1,500 did. The program itself never sees the setting.
+    qemu=(qemu-aarch64)
+    if [ -z "${G_SLICE+set}" ]; then
+      export G_SLICE=always-malloc
+      qemu+=(-U G_SLICE)
+    fi
     # qemu adds a line of its own to standard error when the program dies
     # of a signal; the program's own text is what the cases compare. A run
     # that runs on and on is stopped by the limit above.
-    { limited qemu-aarch64 "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
+    { limited "${qemu[@]}" "$out" "$@" 2>"$ZYL_TARGET_OUT/err"; } 2>/dev/null
     grep -v '^qemu: uncaught target signal' "$ZYL_TARGET_OUT/err" >&2
     said_limit qemu
     exit "$status" ;;
