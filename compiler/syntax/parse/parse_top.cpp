@@ -280,6 +280,9 @@ void Parser::script_main_fix() {
         if (d.fix == SCRIPT_MAIN) return;
     for (const auto& f : fns)
         if (f.name == "main" && !f.owner) return;
+    // A script's statement starts its line: one indented here is a function
+    // body's line that an earlier error's recovery left at the top level.
+    if (tokens[size_t(i)].pos.col != 1) return;
     int64_t n = (int64_t)tokens.size();
     int64_t low = int64_t(tokens.released());
     auto word = [&](int64_t k, const char* w) {
