@@ -134,7 +134,8 @@ HABITS = {
     "template": (r'"([^"\\{}`$]*)\{(\w+)\}([^"\\{}`$]*)"', r"`\1${\2}\3`"),
     "py_len": (r"(?<![\w.])(\w+)\.len\(\)", r"len(\1)"), "not_nil": (r" != none\b", " != nil"),
     "range": (r"^(\s*)for (\w+) in 0\.\.(\w+)$", r"\1for \2 in range(\3)"),
-    "go_for": (r"^(\s*)for (\w+) in 0\.\.(\w+)$", r"\1for \2 := 0; \2 < \3; \2++"),
+    # Not over `_`: Go can't read it in the condition either.
+    "go_for": (r"^(\s*)for ((?!_ )\w+) in 0\.\.(\w+)$", r"\1for \2 := 0; \2 < \3; \2++"),
     "slice_from": (r"\[(\w+)\.\.\]", r"[\1:]"), "slice_to": (r"\[\.\.(\w+)\]", r"[:\1]"),
     "println": (r"^(\s*)print\(", r"\1fmt.Println("),
     "ternary": (r"\bif (\w+(?: [<>=!]=? \w+)?) then (\S+) else (\S+)$", r"\1 ? \2 : \3"),

@@ -201,6 +201,17 @@ static bool unfinished(const std::vector<Token>& tokens) {
     };
     static const Ops ops;
     if (!ops.first[static_cast<unsigned char>(t.text[0])]) return false;
+    // Another language's `i++` or `n--` ends its statement: joining the next
+    // line to it would lose that line's indentation (a loop's block below a
+    // Go header, `for i := 0; i < n; i++`).
+    static const TokText plus("+"), minus("-");
+    if ((t.text == plus || t.text == minus) && tokens.size() >= 2) {
+        const Token& before = tokens[tokens.size() - 2];
+        const Token& last = tokens.back();
+        if (before.tok.tag == TokTag::Sym && before.tok.text == t.text && before.pos.line == last.pos.line &&
+            before.pos.col + 1 == last.pos.col)
+            return false;
+    }
     return std::find(ops.texts.begin(), ops.texts.end(), t.text) != ops.texts.end();
 }
 
