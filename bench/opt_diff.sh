@@ -86,6 +86,7 @@ WORDS+=",lenfwd,fwdhead"
 WORDS+=",fwdfrozen,reservefail"
 WORDS+=",groupmove,sliceview,spawnview,flatplace,withpop,mapjoin,joinints,gclistruns,mutfields,datafwd"
 WORDS+=",gcshare"
+WORDS+=",freerecount,chanquick"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -109,6 +109,10 @@ const char* const BAKED_SET_INDEX = "true # BAKED_SET_INDEX";
 const char* const BAKED_MAP_INDEX = "true # BAKED_MAP_INDEX";
 // A regrown map's old entries go back before its new index is made.
 const char* const BAKED_MAP_REGROW = "true # BAKED_MAP_REGROW";
+// A table replaced across a collection comes off its live count and room.
+const char* const BAKED_FREE_RECOUNT = "true # BAKED_FREE_RECOUNT";
+// A channel's send and receive test for a schedule's turn and a waiter in place.
+const char* const BAKED_CHAN_QUICK = "true # BAKED_CHAN_QUICK";
 // Chars in a list in 4 bytes each, not a word.
 const char* const BAKED_NARROW_CHAR = "true # BAKED_NARROW_CHAR";
 // A sort's scratch, keys and order given back as soon as it is done.
@@ -558,6 +562,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("setindex")) texts.back() = text::replace_all(texts.back(), BAKED_SET_INDEX, "false");
         if (settings.off("mapindex")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_INDEX, "false");
         if (settings.off("mapregrow")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_REGROW, "false");
+        if (settings.off("freerecount")) texts.back() = text::replace_all(texts.back(), BAKED_FREE_RECOUNT, "false");
+        if (settings.off("chanquick")) texts.back() = text::replace_all(texts.back(), BAKED_CHAN_QUICK, "false");
         if (settings.off("listsmall")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_SMALL, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
