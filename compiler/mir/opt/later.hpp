@@ -48,6 +48,9 @@ void share_elements(Module& m, const OptSwitches& sw = {});
 // A conversion of a literal text whose result is only read, made once at
 // the start of `main` (calls/litonce.cpp).
 void literal_texts_once(Module& m);
+// A list of int constants whose every use only reads it, made once at the
+// start of `main` (calls/litonce.cpp).
+void literal_lists_once(Module& m);
 // Every call of a runtime list entry names a known one; with own, the
 // runtime's bodies are left out (they implement the entries).
 // own: the runtime's bodies left out; shrinking: the calls that only lower

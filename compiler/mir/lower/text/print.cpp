@@ -1,5 +1,7 @@
 // `print`: one value, or the pieces of an interpolated string, then a
 // newline, through the runtime's output entries.
+#include <algorithm>
+
 #include "mir/lower/errors/errors.hpp"
 #include "mir/lower/generics/generics.hpp"
 #include "mir/lower/core/ctx.hpp"
@@ -80,31 +82,90 @@ std::vector<const ast::Expr*> printed_exprs(const std::vector<ast::Arg>& args) {
     return out;
 }
 
+// Whether working out e can run code of the program, which may change a
+// collection or record an earlier hole gave: anything but names, literals,
+// and fields and elements of them.
+bool may_run_code(const ast::Expr& e) {
+    using K = ast::Expr::Kind;
+    switch (e.kind()) {
+        case K::Str:
+        case K::Int:
+        case K::Float:
+        case K::Char:
+        case K::Bool:
+        case K::NoneLit:
+        case K::Name: return false;
+        case K::Member: return may_run_code(*std::get<ast::Expr::Member>(e.v).recv);
+        case K::Index: {
+            const auto& i = std::get<ast::Expr::Index>(e.v);
+            return may_run_code(*i.recv) || may_run_code(*i.index);
+        }
+        default: return true;
+    }
+}
+
+// The format spec of x when it is a hole of the interpolation print takes
+// with one; none for a hole without.
+const ast::FormatSpec* spec_of(const std::vector<ast::Arg>& args, const ast::Expr* x) {
+    const ast::Expr& a = args[0].value;
+    if (a.kind() != ast::Expr::Kind::Interp) return nullptr;
+    for (const auto& part : std::get<ast::Expr::Interp>(a.v).parts)
+        if (part.kind() == ast::InterpPart::Kind::Fmt && &std::get<ast::InterpPart::Fmt>(part.v).value == x)
+            return &*std::get<ast::InterpPart::Fmt>(part.v).spec;
+    return nullptr;
+}
+
+// A value that a later change can reach: a collection, a record or what holds one.
+bool changeable(const Ty& t) {
+    return tag_in(t, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Struct, TyTag::Enum, TyTag::Tuple, TyTag::Opt,
+                      TyTag::Any, TyTag::Ref});
+}
+
 }  // namespace
 
 // Every value is computed before the first piece goes out, as the whole
-// text would be: a hole may print, leave with `?` or trap. The output lock
-// matters only when other threads may print too; it is taken after them,
-// since one may wait for a task that prints, or give the scheduler a turn.
+// text would be: a hole may print, leave with `?` or trap. A list or record
+// that a later hole's code may change is made into its text at its own
+// place, as the text would hold it. The output lock matters only when other
+// threads may print too; it is taken after them, since one may wait for a
+// task that prints, or give the scheduler a turn.
 OptVal lower_print(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
     std::vector<Val> vals;
-    for (const ast::Expr* x : printed_exprs(args)) {
-        auto v = lw.lower_value(*x, std::nullopt);
+    std::vector<char> shown;
+    std::vector<const ast::Expr*> exprs = printed_exprs(args);
+    for (size_t k = 0; k < exprs.size(); ++k) {
+        auto v = lw.lower_value(*exprs[k], std::nullopt);
         if (!v) return std::nullopt;
+        bool early = changeable(v->ty) && args[0].value.kind() == ast::Expr::Kind::Interp &&
+                     std::any_of(exprs.begin() + int64_t(k) + 1, exprs.end(),
+                                 [](const ast::Expr* x) { return may_run_code(*x); });
+        if (early) {
+            const ast::FormatSpec* spec = spec_of(args, exprs[k]);
+            OptVal t = spec ? fmt_text(lw, *v, *spec, expr_pos(*exprs[k])) : OptVal{};
+            if (!spec) {
+                auto h = hole_text(lw, *v, expr_pos(*exprs[k]));
+                if (h) t = Val{*h, Ty::Str()};
+            }
+            if (!t) return std::nullopt;
+            v = Val{t->id, Ty::Str()};
+        }
         vals.push_back(*v);
+        shown.push_back(early);
     }
-    if (!lw.threaded) return lower_print_body(lw, args, pos, &vals);
+    if (!lw.threaded) return lower_print_body(lw, args, pos, &vals, &shown);
     lw.call("rt.out_lock", {}, Ty::Unit());
-    OptVal v = lower_print_body(lw, args, pos, &vals);
+    OptVal v = lower_print_body(lw, args, pos, &vals, &shown);
     if (v) lw.call("rt.out_unlock", {}, Ty::Unit());
     return v;
 }
 
 OptVal lower_print_body(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos,
-                        const std::vector<Val>* vals) {
+                        const std::vector<Val>* vals, const std::vector<char>* shown) {
     if (args.size() != 1) return lw.unsupported(pos, "this `print`");
     size_t next = 0;
+    bool ready = false;
     auto value = [&](const ast::Expr& e) -> OptVal {
+        ready = shown && next < shown->size() && (*shown)[next];
         if (vals && next < vals->size()) return (*vals)[next++];
         return lw.lower_value(e, std::nullopt);
     };
@@ -126,7 +187,10 @@ OptVal lower_print_body(Lower& lw, const std::vector<ast::Arg>& args, const ast:
                     const auto& f = std::get<ast::InterpPart::Fmt>(part.v);
                     auto v = value(f.value);
                     if (!v) return std::nullopt;
-                    if (!lower_fmt_print(lw, *v, *f.spec, pos)) return std::nullopt;
+                    if (ready)
+                        lw.call("rt.out_str", {v->id}, Ty::Unit());
+                    else if (!lower_fmt_print(lw, *v, *f.spec, pos))
+                        return std::nullopt;
                     break;
                 }
             }

@@ -6,9 +6,10 @@ namespace zyl::mir {
 
 // Printing (text/print.cpp).
 OptVal lower_print(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos);
-// The printing of a `print`; vals, when given, are its values already computed.
+// The printing of a `print`; vals, when given, are its values already
+// computed, and a value `shown` marks is the hole's text, format applied.
 OptVal lower_print_body(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos,
-                        const std::vector<Val>* vals);
+                        const std::vector<Val>* vals, const std::vector<char>* shown = nullptr);
 OptVal out(Lower& lw, const Val& v, const ast::Pos& pos);
 
 // Join rewrites (collections/joinkey.cpp).

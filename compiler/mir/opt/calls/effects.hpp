@@ -3,6 +3,7 @@
 // them: pure-call elimination (repeated calls shared, loop-invariant calls
 // hoisted) and memoisation (a result cache for small tree-recursive int
 // functions). The entries the driver calls are in later.hpp.
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -44,8 +45,9 @@ Func pc_hoist_calls(const Func& f, const PcEffects& fx, const std::vector<char>*
 // Per value, whether it is the result of a call `made` picks that some use
 // may change or keep (anything but reading an element, the length, the
 // data for loads or a list-reading entry): such a call keeps a list of its
-// own. Empty when f makes none.
-std::vector<char> lists_kept(const Func& f, bool (*made)(const Inst&));
+// own. Empty when f makes none. A use `reads` picks counts as reading too.
+std::vector<char> lists_kept(const Func& f, const std::function<bool(const Inst&)>& made,
+                             const std::function<bool(const Inst&)>& reads = {});
 
 inline constexpr int64_t MEMO_ENTRIES = 256;
 inline constexpr int64_t MEMO_MAX_FUNCS = 4;

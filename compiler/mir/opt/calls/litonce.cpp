@@ -7,7 +7,11 @@
 // result some use may change, keep or hand on is made at its call as
 // before. Only entries that cannot trap on their literal operands qualify:
 // made at start-up, a trap would come before the program's own output.
+// Lists of int constants only read, `for d in [-11, -9, 9, 11]` or the
+// result of a function that only returns such a list, are made once too.
+#include <algorithm>
 #include <map>
+#include <set>
 #include <string_view>
 #include <tuple>
 
@@ -129,6 +133,39 @@ std::optional<OnceKey> once_key(const Module& m, const Func& f, const std::vecto
     return OnceKey{i.name, ops};
 }
 
+// The address of global word `slot`, made in f's instructions `out`.
+int64_t word_addr(Func& f, std::vector<Inst>& out, int64_t slot) {
+    int64_t k = new_val(f, Ty::Int());
+    out.push_back(packed(k, Opcode::Const, {}, slot, 0.0, "", -1));
+    Inst gl = prim_inst(Prim::Global, {k});
+    gl.dst = new_val(f, Ty::Int());
+    out.push_back(gl);
+    return gl.dst;
+}
+
+void load_word(Func& f, std::vector<Inst>& out, int64_t slot, int64_t dst) {
+    int64_t addr = word_addr(f, out, slot);
+    out.push_back(packed(dst, Opcode::Load, {addr}, 0, 0.0, "", -1));
+}
+
+void store_word(Func& f, std::vector<Inst>& out, int64_t slot, int64_t r) {
+    int64_t addr = word_addr(f, out, slot);
+    out.push_back(packed(-1, Opcode::Store, {addr, r}, 0, 0.0, "", -1));
+}
+
+Func* main_of(Module& m) {
+    for (Func& f : m.funcs)
+        if (f.name == "main" && !f.blocks.empty()) return &f;
+    return nullptr;
+}
+
+// main calls `init` first, after the guard of C calls.
+void call_first_in_main(Module& m, const std::string& init) {
+    auto& insts = main_of(m)->blocks[0].insts;
+    size_t lead = !insts.empty() && insts[0].opcode == Opcode::Call && insts[0].name == C_GUARD ? 1 : 0;
+    insts.insert(insts.begin() + int64_t(lead), packed(-1, Opcode::Call, {}, 0, 0.0, init, -1));
+}
+
 bool names_taken(const Module& m, const std::string& name) {
     for (const Func& f : m.funcs)
         if (f.name == name) return true;
@@ -142,11 +179,7 @@ Func init_texts(const std::vector<std::pair<OnceKey, int64_t>>& made, const std:
     g.ret = Ty::Unit();
     g.blocks.push_back(Block{{}, {}, return_of(-1)});
     std::vector<Inst>& out = g.blocks[0].insts;
-    auto fresh = [&](const Ty& t) {
-        g.vals.push_back(t);
-        g.names.push_back("");
-        return int64_t(g.vals.size()) - 1;
-    };
+    auto fresh = [&](const Ty& t) { return new_val(g, t); };
     for (const auto& [key, slot] : made) {
         Ids args;
         for (const auto& [text, v] : std::get<1>(key)) {
@@ -156,25 +189,157 @@ Func init_texts(const std::vector<std::pair<OnceKey, int64_t>>& made, const std:
         }
         int64_t r = fresh(types.at(key));
         out.push_back(packed(r, Opcode::Call, args, 0, 0.0, std::get<0>(key), -1));
-        int64_t k = fresh(Ty::Int());
-        out.push_back(packed(k, Opcode::Const, {}, slot, 0.0, "", -1));
-        int64_t at = fresh(Ty::Int());
-        Inst gl = prim_inst(Prim::Global, {k});
-        gl.dst = at;
-        out.push_back(gl);
-        out.push_back(packed(-1, Opcode::Store, {at, r}, 0, 0.0, "", -1));
+        store_word(g, out, slot, r);
+    }
+    return g;
+}
+
+inline constexpr const char* LISTS_INIT_NAME = "init.lists";
+// A longer literal is left to its place: it would stay live for the whole run.
+inline constexpr size_t ONCE_LIST_MAX = 64;
+
+using Elems = std::vector<int64_t>;
+
+bool int_list(const Ty& t) { return t.tag == TyTag::List && t.ts.size() == 1 && t.ts[0].tag == TyTag::Int; }
+
+// The pushes that fill the list `new_leaf` at `at` of `insts` makes, when
+// they come before any other use and give it exactly its count of int
+// constants, with those constants.
+std::optional<std::pair<std::vector<size_t>, Elems>> literal_pushes(const Func& f, const std::vector<Def>& defs,
+                                                                   const std::vector<Inst>& insts, size_t at) {
+    const Inst& made = insts[at];
+    if (made.opcode != Opcode::Call || made.name != "rt.list_new_leaf" || made.dst < 0 || made.argc() != 1 ||
+        !int_list(f.vals[size_t(made.dst)]))
+        return std::nullopt;
+    auto n = cst(f, defs, made.arg(0));
+    if (!n || *n < 1 || size_t(*n) > ONCE_LIST_MAX) return std::nullopt;
+    std::vector<size_t> pushes;
+    Elems elems;
+    for (size_t j = at + 1; j < insts.size() && int64_t(elems.size()) < *n; ++j) {
+        const Inst& i = insts[j];
+        Ids ops = i.operands();
+        if (std::find(ops.begin(), ops.end(), made.dst) == ops.end()) continue;
+        if (i.opcode != Opcode::Call || i.name != "rt.list_push" || i.argc() != 2 || i.arg(0) != made.dst ||
+            i.arg(1) == made.dst)
+            return std::nullopt;
+        auto v = cst(f, defs, i.arg(1));
+        if (!v) return std::nullopt;
+        pushes.push_back(j);
+        elems.push_back(*v);
+    }
+    if (int64_t(elems.size()) != *n) return std::nullopt;
+    return std::make_pair(pushes, elems);
+}
+
+// The constants of a function of no parameters that only makes a list of
+// them and returns it.
+std::optional<Elems> returns_literal(const Func& g) {
+    if (!g.params.empty() || g.blocks.size() != 1 || g.blocks[0].term.kind != TermKind::Return) return std::nullopt;
+    const std::vector<Inst>& insts = g.blocks[0].insts;
+    std::vector<Def> defs = defs_of(g);
+    for (size_t at = 0; at < insts.size(); ++at) {
+        if (insts[at].opcode == Opcode::Const) continue;
+        auto lit = literal_pushes(g, defs, insts, at);
+        if (!lit || g.blocks[0].term.value != insts[at].dst) return std::nullopt;
+        for (size_t j = at + 1; j < insts.size(); ++j)
+            if (insts[j].opcode != Opcode::Const && !std::count(lit->first.begin(), lit->first.end(), j))
+                return std::nullopt;
+        return lit->second;
+    }
+    return std::nullopt;
+}
+
+// The function that makes every list once and stores it in its word.
+Func init_lists(const std::map<Elems, int64_t>& slots) {
+    Func g;
+    g.name = LISTS_INIT_NAME;
+    g.ret = Ty::Unit();
+    g.blocks.push_back(Block{{}, {}, return_of(-1)});
+    std::vector<Inst>& out = g.blocks[0].insts;
+    for (const auto& [elems, slot] : slots) {
+        int64_t n = new_val(g, Ty::Int());
+        out.push_back(packed(n, Opcode::Const, {}, int64_t(elems.size()), 0.0, "", -1));
+        int64_t list = new_val(g, Ty::List(Ty::Int()));
+        out.push_back(packed(list, Opcode::Call, {n}, 0, 0.0, "rt.list_new_leaf", -1));
+        for (int64_t e : elems) {
+            int64_t v = new_val(g, Ty::Int());
+            out.push_back(packed(v, Opcode::Const, {}, e, 0.0, "", -1));
+            out.push_back(packed(-1, Opcode::Call, {list, v}, 0, 0.0, "rt.list_push", -1));
+        }
+        store_word(g, out, slot, list);
     }
     return g;
 }
 
 }  // namespace
 
+void literal_lists_once(Module& m) {
+    if (names_taken(m, LISTS_INIT_NAME) || !main_of(m)) return;
+    std::map<std::string, Elems> makers;
+    for (const Func& g : m.funcs)
+        if (!text::starts_with(g.name, "rt."))
+            if (auto e = returns_literal(g)) makers.emplace(g.name, *e);
+    std::map<Elems, int64_t> slots;
+    int64_t next = globals_used(m);
+    auto slot_of = [&](const Elems& e) {
+        auto [it, fresh] = slots.emplace(e, next);
+        if (fresh) ++next;
+        return it->second;
+    };
+    for (Func& f : m.funcs) {
+        // main runs once: its lists stay its own, freed as it ends.
+        if (text::starts_with(f.name, "rt.") || &f == main_of(m)) continue;
+        std::vector<Def> defs = defs_of(f);
+        // Each literal or maker's call, with the pushes that fill it.
+        std::map<const Inst*, std::pair<std::vector<size_t>, Elems>> found;
+        std::set<const Inst*> filling;
+        for (const Block& b : f.blocks)
+            for (size_t at = 0; at < b.insts.size(); ++at) {
+                const Inst& i = b.insts[at];
+                if (i.opcode != Opcode::Call || i.dst < 0) continue;
+                auto maker = makers.find(i.name);
+                if (maker != makers.end() && i.argc() == 0) {
+                    found[&i] = {{}, maker->second};
+                } else if (auto lit = literal_pushes(f, defs, b.insts, at)) {
+                    for (size_t j : lit->first) filling.insert(&b.insts[j]);
+                    found[&i] = std::move(*lit);
+                }
+            }
+        if (found.empty()) continue;
+        std::vector<char> kept = lists_kept(
+            f, [&](const Inst& i) { return found.count(&i) > 0; },
+            [&](const Inst& i) { return filling.count(&i) > 0; });
+        // Each list only read becomes a load of its word; its pushes go.
+        for (Block& b : f.blocks) {
+            std::set<size_t> drop;
+            std::map<size_t, int64_t> word;
+            for (size_t at = 0; at < b.insts.size(); ++at) {
+                auto it = found.find(&b.insts[at]);
+                if (it == found.end() || kept[size_t(b.insts[at].dst)]) continue;
+                word[at] = slot_of(it->second.second);
+                drop.insert(it->second.first.begin(), it->second.first.end());
+            }
+            if (word.empty()) continue;
+            std::vector<Inst> out;
+            for (size_t at = 0; at < b.insts.size(); ++at) {
+                if (drop.count(at)) continue;
+                auto w = word.find(at);
+                if (w == word.end())
+                    out.push_back(b.insts[at]);
+                else
+                    load_word(f, out, w->second, b.insts[at].dst);
+            }
+            b.insts = std::move(out);
+        }
+    }
+    if (slots.empty()) return;
+    m.funcs.push_back(init_lists(slots));
+    call_first_in_main(m, LISTS_INIT_NAME);
+}
+
 void literal_texts_once(Module& m) {
     if (names_taken(m, INIT_NAME)) return;
-    Func* main = nullptr;
-    for (Func& f : m.funcs)
-        if (f.name == "main" && !f.blocks.empty()) main = &f;
-    if (!main) return;
+    if (!main_of(m)) return;
     std::map<OnceKey, std::vector<Found>> calls;
     std::map<OnceKey, Ty> types;
     for (size_t k = 0; k < m.funcs.size(); ++k) {
@@ -222,24 +387,13 @@ void literal_texts_once(Module& m) {
                 out.push_back(insts[at]);
                 continue;
             }
-            int64_t k = new_val(f, Ty::Int());
-            int64_t addr = new_val(f, Ty::Int());
-            out.push_back(packed(k, Opcode::Const, {}, w->second, 0.0, "", -1));
-            Inst gl = prim_inst(Prim::Global, {k});
-            gl.dst = addr;
-            out.push_back(gl);
-            out.push_back(packed(insts[at].dst, Opcode::Load, {addr}, 0, 0.0, "", -1));
+            load_word(f, out, w->second, insts[at].dst);
         }
         f.blocks[size_t(b)].insts = std::move(out);
         while (it != word_of.end() && std::get<0>(it->first) == fn && std::get<1>(it->first) == b) ++it;
     }
     m.funcs.push_back(init_texts(made, types));
-    main = nullptr;
-    for (Func& f : m.funcs)
-        if (f.name == "main" && !f.blocks.empty()) main = &f;
-    auto& insts = main->blocks[0].insts;
-    size_t lead = !insts.empty() && insts[0].opcode == Opcode::Call && insts[0].name == C_GUARD ? 1 : 0;
-    insts.insert(insts.begin() + int64_t(lead), packed(-1, Opcode::Call, {}, 0, 0.0, INIT_NAME, -1));
+    call_first_in_main(m, INIT_NAME);
 }
 
 }  // namespace zyl::mir

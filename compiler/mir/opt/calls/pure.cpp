@@ -86,7 +86,8 @@ bool reads_list_at(const Inst& i, int64_t k) {
 
 }  // namespace
 
-std::vector<char> lists_kept(const Func& f, bool (*made)(const Inst&)) {
+std::vector<char> lists_kept(const Func& f, const std::function<bool(const Inst&)>& made,
+                             const std::function<bool(const Inst&)>& reads_too) {
     size_t nv = f.vals.size();
     Ids root(nv, -1);
     bool any = false;
@@ -118,7 +119,7 @@ std::vector<char> lists_kept(const Func& f, bool (*made)(const Inst&)) {
     };
     for (const Block& b : f.blocks) {
         for (const Inst& i : b.insts)
-            for (int64_t k = 0; k < i.argc(); ++k) {
+            for (int64_t k = 0; k < i.argc() && !(reads_too && reads_too(i)); ++k) {
                 int64_t a = i.arg(k);
                 if (a < 0 || root[a] < 0) continue;
                 bool reads = false;

@@ -1,0 +1,1 @@
+mir ../run/collections/literal_lists_once.zyl
