@@ -687,6 +687,31 @@ static void optional_tail_fix(Checker& c, const ast::Expr::Match& m, ast::Pos sp
                          fix::else_arms_fix(va->pos, vb->pos, va->name + "(" + v + ") => ", head + "\t" + mode)});
 }
 
+// Whether the unguarded arms of a `match` on a tuple cover every value
+// although none covers every value alone: `(true, _)` and `(false, _)` do.
+// The arms' shapes are read as the nested route reads them; what that
+// reading reports is dropped, the tuple route has reported on the arms.
+static bool tuple_arms_cover(Checker& c, const Ty& st, const std::vector<ast::Arm>& arms) {
+    size_t mark = c.diags.size();
+    int64_t before = error_count(c);
+    std::vector<NRow> rows;
+    for (const auto& arm : arms) {
+        if (arm.guard) continue;
+        std::vector<const ast::Pattern*> alts;
+        if (const auto* a = std::get_if<P::Alt>(&arm.pat.v))
+            for (const auto& x : a->alts) alts.push_back(&x);
+        else
+            alts.push_back(&arm.pat);
+        for (const auto* alt : alts) {
+            std::vector<Binding> unused;
+            rows.push_back({npat(c, st, *alt, unused)});
+        }
+    }
+    bool failed = error_count(c) > before;
+    c.diags.resize(mark);
+    return !failed && !rows.empty() && np_missing(c, rows, {st}, 1).empty();
+}
+
 Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& want, bool need) {
     std::optional<Ty> res = std::exchange(c.tail_res, std::nullopt);
     Ty st = c.expr(*m.scrutinee);
@@ -799,7 +824,7 @@ Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& wa
             break;
         }
         case Route::Tuple:
-            if (!cov.wildcard)
+            if (!cov.wildcard && !tuple_arms_cover(c, st, m.arms))
                 missing_arms(c, m.arms, m.pos, "this `match` on " + c.show(st) + " doesn't cover every value",
                              "add a `_` arm, or an arm of names and `_` such as `(a, _)`", {"_"});
             break;
