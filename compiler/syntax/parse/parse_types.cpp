@@ -234,6 +234,10 @@ std::optional<ast::TypeRef> Parser::named_type(std::string_view expected, const 
             if (group) attach("write `TaskGroup()`", {fix::delete_(tokens[open - 1].pos, after_on_line(1))});
             return std::nullopt;
         }
+        // `(fn(int) int)?`, an optional function: without the parentheses
+        // the `?` would go with the function's result.
+        if (elems.size() == 1 && at_sym("?") && std::holds_alternative<ast::TypeShape::FnType>(elems[0].shape.v))
+            return std::move(elems[0]);
         if (elems.size() < 2) {
             add_error(rules::code(Rule::type_tuple_1), start, "a tuple type has two or more elements",
                       "write the element type alone, or `(A, B)`");
