@@ -130,10 +130,11 @@ static std::optional<std::string> prefix_near(const std::string& name, const std
 // `substr(pos, len)` counts a length where `slice(lo, hi)` takes an end.
 bool rename_keeps_meaning(const std::string& name, int64_t argc) {
     if (name == "strip" || name == "lstrip" || name == "rstrip") return argc == 0;
-    if (name == "substr" || name == "substring") return argc == 1;
+    // C#'s `Substring(start, length)` counts a length too.
+    if (name == "substr" || name == "substring" || name == "Substring") return argc == 1;
     // `indexOf` gives -1 for an absent one, `find` and `index_of` give
     // `none`: printed, the renamed call would show `none` instead of -1.
-    if (name == "indexOf") return false;
+    if (name == "indexOf" || name == "IndexOf") return false;
     return true;
 }
 
@@ -466,9 +467,18 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
     }
     // Only a loop over the call may drop it (the loop check says so); here
     // the code wants something a map is not.
-    if (rt.is(K::MapOf) && (name == "items" || name == "entries"))
-        return done(d.with_help("a map iterates as its entries: `for k, v in m`; a list of them is "
-                                "`[(k, v) for k, v in m]`"));
+    if (rt.is(K::MapOf) && (name == "items" || name == "entries")) {
+        d = d.with_help("a map iterates as its entries: `for k, v in m`; a list of them is `[(k, v) for k, v in m]`");
+        // Python's `sorted(m.items(), ...)`: the list of its entries, in the
+        // map's order, with names no local of the function holds.
+        std::string k = "k", v = "v";
+        for (int n = 2; c.local(k) || c.local(v); ++n) k = "k" + std::to_string(n), v = "v" + std::to_string(n);
+        if (args.empty())
+            d = d.with_sure_fix("write the list of its entries",
+                                {fix::insert(ast::expr_start(recv), "[(" + k + ", " + v + ") for " + k + ", " + v + " in "),
+                                 fix::replace(dot, call, "]")});
+        return done(d);
+    }
     if (rt.is(K::Int) && (name == "pad_left" || name == "pad_right" || name == "center"))
         return done(d.with_help("`" + name + "` pads text, not a number: write the number as text first, `\"{x}\"." + name +
                                 "(width, '0')`, or give a width in the interpolation, `\"{x:02}\"`")
@@ -537,6 +547,17 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         bool calm = args.size() == 1 && (runs_nothing(recv) || runs_nothing(args[0].value));
         return done(calm ? d.with_sure_fix("write `xs.join(sep)`", {fix::join_swap_fix(at)}) : d);
     }
+    // JavaScript's `xs.reduce((a, b) => a + b, 0)`, Kotlin's and Swift's
+    // `xs.fold(0) {...}` aside: with a first value it is `fold`, its two
+    // arguments the other way round. Without one it starts from the first
+    // element, and an empty list throws: only named.
+    if (name == "reduce" && (rt.is(K::ListOf) || rt.is(K::SetOf))) {
+        d = d.with_help("write `xs.fold(first, |acc, x| ...)`: the first value, then the function");
+        bool calm = args.size() == 2 && !args[0].label && !args[1].label && runs_nothing(args[1].value) &&
+                    std::holds_alternative<ast::Expr::Closure>(args[0].value.v);
+        if (calm) d = d.with_sure_fix("write `fold`", {fix::call_fix(dot, ".reduce", ".fold($2, $1)")});
+        return done(d);
+    }
     // Swift's `xs.joined(separator: s)`.
     if (name == "joined" && rt.is(K::ListOf) && args.size() == 1 && args[0].label && args[0].label->name == "separator")
         return done(d.with_help("write `xs.join(sep)`")
@@ -554,7 +575,7 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
             return done(d.with_help("write `.trim()` for blanks; to remove a prefix or a suffix write "
                                     "`s.strip_prefix(p) else s` or `s.strip_suffix(p) else s`"));
         d = d.with_help("write `." + *word + "()`" +
-                        (name == "indexOf" ? ", which gives an `int?`: `none` where `indexOf` gives -1" : ""));
+                        (name == "indexOf" || name == "IndexOf" ? ", which gives an `int?`: `none` where `indexOf` gives -1" : ""));
         std::vector<fix::Edit> edits{fix::replace(at, name, *word)};
         // Where the renamed call would not check, or would do something
         // else (`strip(chars)`), the name is only shown: `zyl fix` applies
