@@ -38,6 +38,7 @@ OptStmt Parser::statement() {
     }
     if (misplaced_contract()) return std::nullopt;
     if (tag() == TokTag::Ident && peek().text == "cout" && sym_at_is(1, "<<") && cout_line()) return std::nullopt;
+    if (tag() == TokTag::Ident && peek().text == "guard" && guard_let()) return std::nullopt;
     if (tag() == TokTag::Ident && (peek().text == "puts" || peek().text == "print") && command_call())
         return std::nullopt;
     if (tag() == TokTag::Ident && tag_of(1) != TokTag::Newline && c_declaration()) return std::nullopt;
@@ -749,6 +750,48 @@ bool Parser::command_call() {
               "a call without parentheses reads `" + name.text.str() + " " + op.text.str() +
                   "x` as an operator on the function: write `print(x)`",
               "put the arguments in parentheses", {fix::span(*name_end, at, "("), close_call_edit(k, at)});
+    skip_statement();
+    return true;
+}
+
+// Swift's `guard let x = e else {` over a line that leaves (`return d`,
+// `break`, `continue`) and a `}` alone, the cursor on `guard`: the binding
+// with its fallback, `x := e else return d`, which leaves where `e` has no
+// value as the guard does.
+bool Parser::guard_let() {
+    int64_t n = (int64_t)tokens.size();
+    auto sym = [&](int64_t k, const char* s) {
+        return k >= 0 && k < n && tokens[size_t(k)].tok.tag == TokTag::Sym && tokens[size_t(k)].tok.text == s;
+    };
+    if (i + 4 >= n || tag_of(1) != TokTag::Ident || (peek_at(1).text != "let" && peek_at(1).text != "var") ||
+        tag_of(2) != TokTag::Ident || !sym(i + 3, "="))
+        return false;
+    int64_t line = tokens[size_t(i)].pos.line, open = -1;
+    for (int64_t k = i + 4; k < n && tokens[size_t(k)].pos.line == line && open < 0; ++k)
+        if (sym(k, "{")) open = k;
+    if (open < 0 || open + 1 >= n) return false;
+    const Tok& before = tokens[size_t(open - 1)].tok;
+    const Tok& leave = tokens[size_t(open + 1)].tok;
+    if (before.tag != TokTag::Kw || before.text != "else" || leave.tag != TokTag::Kw ||
+        (leave.text != "return" && leave.text != "break" && leave.text != "continue"))
+        return false;
+    auto close = matching(open);
+    if (!close) return false;
+    int64_t body = tokens[size_t(open + 1)].pos.line, end_line = tokens[size_t(*close)].pos.line;
+    if (body != line + 1 || end_line != body + 1) return false;
+    for (int64_t k = open + 1; k < *close; ++k)
+        if (tokens[size_t(k)].pos.line != body) return false;
+    if (*close + 1 < n && tokens[size_t(*close + 1)].pos.line == end_line && !ends_line(tokens[size_t(*close + 1)].tok))
+        return false;
+    auto eq_end = tok_end(i + 3);
+    if (!eq_end) return false;
+    std::string name = peek_at(2).text.str();
+    error_fix(rules::code(Rule::gram_foreign_1), here(), "ZYL has no `guard`",
+              "bind the value with what to do without one: `" + name + " := e else return d` leaves where `e` has "
+              "no value, as the guard does",
+              "write `" + name + " := e else ...`",
+              {fix::span(here(), *eq_end, name + " :="), fix::span(tokens[size_t(open)].pos, tokens[size_t(open + 1)].pos, ""),
+               fix::line_delete(ast::Pos{end_line, 1})});
     skip_statement();
     return true;
 }

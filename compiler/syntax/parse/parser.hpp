@@ -541,6 +541,7 @@ public:
     bool stray_after_statement(int64_t start);
     // C++'s `cout << "n is " << n << endl;`: reported with its `print`.
     bool cout_line();
+    bool guard_let();
     // Ruby's `puts -x`: reported with its parentheses.
     bool command_call();
     bool postfix_if();
