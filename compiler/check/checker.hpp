@@ -303,6 +303,7 @@ struct Checked {
     std::vector<int64_t> gapped_consts;
     std::vector<int64_t> gapped_impl_lines;
     std::vector<ast::Pos> int_divisions;  // as BodyRecords keeps them
+    std::vector<ast::Pos> int_remainders;
 };
 
 struct Analysis : BodyRecords {

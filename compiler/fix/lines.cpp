@@ -119,6 +119,14 @@ std::optional<CallArgs> call_args(const Line& line, int64_t open) {
             i = j + 1;
             continue;
         }
+        // A function literal's parameters, `|a, b|`, at the start of an
+        // argument: their commas part no arguments.
+        if (c == U'|' && depth == 1 && trimmed(line, start, i).empty()) {
+            int64_t j = i + 1;
+            while (j < n && line[j] != U'|') ++j;
+            i = j + 1;
+            continue;
+        }
         if (c == U'(' || c == U'[' || c == U'{') {
             ++depth;
         } else if (c == U')' || c == U']' || c == U'}') {

@@ -268,25 +268,50 @@ static std::vector<std::string> guarded_rounds(fixrun::Run& run, const std::stri
     return notes;
 }
 
-// The language a file was written in before its fix when that language's
-// `/` of two whole numbers gives a float (a Python `def f(x):`, a
-// JavaScript `function` or `console.log`); empty for any other.
-static std::string float_division_language(const std::string& before) {
+// What another language's `/` and `%` of two whole numbers do where they
+// differ from here: Python's and JavaScript's `/` gives a float, Ruby's
+// rounds down; Python's and Ruby's `%` takes the divisor's sign.
+struct DivisionHabits {
+    std::string lang;
+    std::string division;   // the note at an `int / int`, empty for none
+    std::string remainder;  // the note at an `int % int`, empty for none
+};
+
+// The habits of the language a file was written in before its fix (a
+// Python `def f(x):`, a JavaScript `function` or `console.log`, a Ruby
+// `def f(x)` closed by `end`); none for any other.
+static std::optional<DivisionHabits> division_habits(const std::string& before) {
+    bool ruby_def = false, ruby_end = false;
+    std::string lang;
     for (const auto& line : text::split(before, "\n")) {
         std::string l = text::trim(line);
-        if (text::starts_with(l, "def ") && text::ends_with(l, ":")) return "Python";
-        if (text::starts_with(l, "function ") || l.find("console.log(") != std::string::npos) return "JavaScript";
+        if (text::starts_with(l, "def ") && text::ends_with(l, ":")) lang = "Python";
+        else if (text::starts_with(l, "function ") || l.find("console.log(") != std::string::npos) lang = "JavaScript";
+        ruby_def = ruby_def || (text::starts_with(l, "def ") && !text::ends_with(l, ":"));
+        ruby_end = ruby_end || l == "end";
+        if (!lang.empty()) break;
     }
-    return "";
+    if (lang.empty() && ruby_def && ruby_end) lang = "Ruby";
+    if (lang.empty()) return std::nullopt;
+    std::string to_float = "`int / int` drops the remainder (`7 / 2` is 3) where " + lang +
+                           "'s `/` gives a float: divide `a.to_float() / b.to_float()` for the float quotient";
+    std::string sign = "`a % b` takes the sign of `a` (`-1 % 5` is -1) where " + lang +
+                       "'s takes the sign of `b` (4): write `((a % b) + b) % b` where `a` may be negative";
+    if (lang == "Python") return DivisionHabits{lang, to_float, sign};
+    if (lang == "JavaScript") return DivisionHabits{lang, to_float, ""};
+    return DivisionHabits{lang,
+                          "`int / int` rounds toward zero (`-7 / 2` is -3) where Ruby's rounds down (-4): the two "
+                          "differ where one operand is negative",
+                          sign};
 }
 
-// A note at each `int / int` of a file its fix rewrote from Python or
-// JavaScript: the quotient there was a float, here the remainder goes.
-// Only a note: the operands may be meant as whole numbers.
+// A note at each `int / int` and `int % int` of a file its fix rewrote from
+// a language whose operators differ there. Only a note: the operands may
+// never be negative, or be meant as whole numbers.
 static std::vector<std::string> division_notes(const fixrun::Run& run, const std::string& before,
                                                const std::string& program, bool json, const std::string& std_dir) {
-    std::string lang = float_division_language(before);
-    if (lang.empty() || run.text == before) return {};
+    auto habits = division_habits(before);
+    if (!habits || run.text == before) return {};
     load::TextMap texts;
     texts.set(run.path, run.text);
     auto loaded = load::load_texts(program, std_dir, texts);
@@ -295,10 +320,17 @@ static std::vector<std::string> division_notes(const fixrun::Run& run, const std
     for (const auto& f : loaded->program.files)
         if (f.path == run.path) base = f.base;
     if (base < 0) return {};
-    std::string why = "`int / int` drops the remainder (`7 / 2` is 3) where " + lang +
-                      "'s `/` gives a float: divide `a.to_float() / b.to_float()` for the float quotient";
+    auto checked = check::analyze(loaded->program, false, false).checked;
+    std::vector<std::pair<ast::Pos, const std::string*>> places;
+    if (!habits->division.empty())
+        for (ast::Pos p : checked.int_divisions) places.emplace_back(p, &habits->division);
+    if (!habits->remainder.empty())
+        for (ast::Pos p : checked.int_remainders) places.emplace_back(p, &habits->remainder);
+    std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.first.line, a.first.col) < std::pair(b.first.line, b.first.col);
+    });
     std::vector<std::string> notes;
-    for (ast::Pos p : check::analyze(loaded->program, false, false).checked.int_divisions) {
+    for (const auto& [p, why] : places) {
         if (p.line <= base || p.line > base + ast::FILE_LINES) continue;
         ast::Pos at{p.line - base, p.col};
         if (json) {
@@ -306,13 +338,13 @@ static std::vector<std::string> division_notes(const fixrun::Run& run, const std
             inner.add("path", Json::str(run.path));
             inner.add("line", Json::num(double(at.line)));
             inner.add("col", Json::num(double(at.col)));
-            inner.add("text", Json::str(why));
+            inner.add("text", Json::str(*why));
             Json j = Json::obj();
             j.add("api", Json::num(1));
             j.add("note", inner);
             notes.push_back(j.to_text());
         } else {
-            notes.push_back("note: " + ast::place_text(run.path, at) + ": " + why);
+            notes.push_back("note: " + ast::place_text(run.path, at) + ": " + *why);
         }
     }
     return notes;

@@ -291,6 +291,7 @@ static void assign_checked(Checker& c, const ast::Stmt::Assign& s) {
         size_t before = c.diags.size();
         operator_on(c, *s.op, tt, vt, s.pos);
         if (s.op == ast::BinOp::Div && tt.is(K::Int) && vt.is(K::Int)) c.int_divisions[check::pos_key(s.pos)] = s.pos;
+        if (s.op == ast::BinOp::Rem && tt.is(K::Int) && vt.is(K::Int)) c.int_remainders[check::pos_key(s.pos)] = s.pos;
         // Operand rewrites read `a op b`; on `a op= b` they would split the symbol.
         for (size_t k = before; k < c.diags.size(); ++k) c.diags[k].fixes.clear();
         // `mut sum := 0` then `sum += x` of a float: the sum was meant to

@@ -8,6 +8,7 @@
 #include "check/checker.hpp"
 #include "check/body/body.hpp"
 #include "check/late/lateknow.hpp"
+#include "host/num.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::check {
@@ -213,6 +214,18 @@ Ty index_expr(Checker& ck, const ast::Expr& recv, const ast::Expr& index, ast::P
                     "an array's item (each gives an optional)");
         return unknown_ty();
     }
+    // Python's `kv[1]` of a tuple: its element `kv.1`.
+    const auto* n = std::get_if<ast::Expr::Name>(&recv.v);
+    const auto* k = std::get_if<ast::Expr::Int>(&index.v);
+    if (t.is(K::Tuple) && n && k && !range)
+        if (auto v = num::parse_int(k->value); v && *v >= 0 && *v < int64_t(t.args.size())) {
+            ck.push(Diag::new_(rules::code(Rule::type_coll_4), expr_pos(recv),
+                               "only lists and maps can be indexed, not " + ck.show(t))
+                        .with_help("a tuple's element is read by its place: `" + n->name + "." + k->value + "`")
+                        .with_sure_fix("write `" + n->name + "." + k->value + "`",
+                                       {fix::brackets_fix(expr_pos(recv), n->name, n->name + ".$1")}));
+            return t.args[size_t(*v)];
+        }
     ck.err(Rule::type_coll_4, expr_pos(recv), "only lists and maps can be indexed, not " + ck.show(t));
     return unknown_ty();
 }

@@ -101,6 +101,9 @@ struct BodyRecords {
     // Every `int / int`, at its operator: the fix of another language's
     // program names each where that language's `/` gives a float.
     std::map<int64_t, ast::Pos> int_divisions;
+    // Every `int % int` but one compared with 0: where that language's `%`
+    // takes the divisor's sign, the fix names it.
+    std::map<int64_t, ast::Pos> int_remainders;
 
     // Defined once in core/checker.cpp, not inline in every file that keeps one.
     ZYL_COPY_MEMBERS(BodyRecords)

@@ -780,6 +780,23 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
     Ty out = operator_on(c, b.op, lt, rt, b.pos);
     if (out.is(K::Int) && lt.is(K::Int) && rt.is(K::Int)) literal_trap(c, b);
     if (b.op == ast::BinOp::Div && out.is(K::Int) && lt.is(K::Int) && rt.is(K::Int)) c.int_divisions[check::pos_key(b.pos)] = b.pos;
+    // A length or a literal is never negative: two such operands have one
+    // remainder whichever sign it takes.
+    auto counted = [](const ast::Expr& e) {
+        if (const auto* m = std::get_if<ast::Expr::Method>(&e.v)) return m->args.empty() && m->name == "len";
+        return std::holds_alternative<ast::Expr::Int>(e.v);
+    };
+    if (b.op == ast::BinOp::Rem && out.is(K::Int) && lt.is(K::Int) && rt.is(K::Int) && !(counted(*b.lhs) && counted(*b.rhs)))
+        c.int_remainders[check::pos_key(b.pos)] = b.pos;
+    // `n % 2 == 0` holds for the same numbers whichever sign a remainder takes.
+    if (b.op == ast::BinOp::Eq || b.op == ast::BinOp::Ne)
+        for (const auto* side : {&*b.lhs, &*b.rhs}) {
+            const auto* other = side == &*b.lhs ? &*b.rhs : &*b.lhs;
+            const auto* zero = std::get_if<ast::Expr::Int>(&other->v);
+            if (const auto* r = std::get_if<ast::Expr::Binary>(&side->v); r && r->op == ast::BinOp::Rem && zero &&
+                                                                         zero->value == "0")
+                c.int_remainders.erase(check::pos_key(r->pos));
+        }
     // Where an `int` is wanted, making the operation a `float` only moves the
     // error: the conversion is offered, not written.
     if (want && want->is(K::Int))

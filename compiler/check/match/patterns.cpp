@@ -297,6 +297,37 @@ static bool has_bool(const Cov& cov, bool v) { return cov.literals.count(literal
 
 static bool both_bools(const Ty& t, const Cov& cov) { return t.is(K::Bool) && has_bool(cov, true) && has_bool(cov, false); }
 
+// The least and greatest value of an integer type whose every value a
+// literal pattern can name; none for u64, whose top half no literal reaches.
+static std::optional<std::pair<int64_t, int64_t>> int_bounds(const Ty& t) {
+    if (t.is(K::Int)) return std::pair{INT64_MIN, INT64_MAX};
+    if (!t.is(K::Sized)) return std::nullopt;
+    static const std::pair<const char*, std::pair<int64_t, int64_t>> table[] = {
+        {"u8", {0, 255}},           {"i8", {-128, 127}},
+        {"u16", {0, 65535}},        {"i16", {-32768, 32767}},
+        {"u32", {0, 4294967295}},   {"i32", {-2147483648, 2147483647}},
+        {"i64", {INT64_MIN, INT64_MAX}},
+    };
+    for (const auto& [name, b] : table)
+        if (t.name == name) return b;
+    return std::nullopt;
+}
+
+// Whether the literals and ranges of the arms cover every value of an
+// integer type (0..=127 and 128..=255 cover a u8), so no `_` is needed.
+static bool all_ints(const Ty& t, Cov cov) {
+    auto b = int_bounds(t);
+    if (!b || cov.spans.empty()) return false;
+    std::sort(cov.spans.begin(), cov.spans.end());
+    int64_t next = b->first;  // the least value not yet covered
+    for (const auto& [lo, hi] : cov.spans) {
+        if (lo > next) return false;
+        if (hi >= b->second) return true;
+        next = std::max(next, hi + 1);
+    }
+    return false;
+}
+
 // A name in a pattern matched against an `int`, a `char`, a `str` or a
 // `bool`.
 static Diag name_on_value(Checker& c, const std::string& name, ast::Pos at, const Ty& t) {
@@ -324,6 +355,8 @@ void literal_pattern(Checker& c, const Ty& t, const ast::Pattern& p, Cov& cov) {
                 if (lt == t) {
                     if (!cov.literals.insert(literal_key_patterns(x.value)).second || cov.wildcard)
                         c.err(Rule::expr_match_5, x.pos, "this arm can never match; an earlier arm covers this value");
+                    if (auto* i = std::get_if<ast::Literal::IntLit>(&x.value.v))
+                        if (auto v = num::parse_int(i->value)) cov.spans.push_back({*v, *v});
                 } else {
                     std::string msg = "this pattern is " + c.show(lt) + ", but the value matched is " + c.show(t);
                     if (lt.is(K::Str) && t.is(K::Char))
@@ -344,7 +377,10 @@ void literal_pattern(Checker& c, const Ty& t, const ast::Pattern& p, Cov& cov) {
             } else if constexpr (std::is_same_v<T, P::Variant>) {
                 c.push(name_on_value(c, x.name, x.pos, t));
             } else if constexpr (std::is_same_v<T, P::Range>) {
-                range_pattern(c, t, x.lo, x.hi, x.inclusive, x.pos, cov.wildcard);
+                if (range_pattern(c, t, x.lo, x.hi, x.inclusive, x.pos, cov.wildcard)) {
+                    auto r = literal_range(x.lo, x.hi);
+                    cov.spans.push_back({r->low, x.inclusive ? r->high : r->high - 1});
+                }
             } else if constexpr (ast::is_one_of<T, P::TuplePat, P::BindName>) {
                 c.err(Rule::type_tuple_6, x.pos, "a tuple pattern, but the value matched is " + c.show(t));
             } else if constexpr (std::is_same_v<T, P::Nested>) {
@@ -361,24 +397,26 @@ void literal_pattern(Checker& c, const Ty& t, const ast::Pattern& p, Cov& cov) {
         p.v);
 }
 
-void range_pattern(Checker& c, const Ty& t, const ast::Literal& lo, const ast::Literal& hi, bool inclusive, ast::Pos at,
+bool range_pattern(Checker& c, const Ty& t, const ast::Literal& lo, const ast::Literal& hi, bool inclusive, ast::Pos at,
                             bool covered) {
     auto r = literal_range(lo, hi);
     if (!r) {
         c.err(Rule::expr_match_12, at, "the two ends of a range pattern must both be integers or both characters");
-        return;
+        return false;
     }
     if (r->ty == t || (r->ty.is(K::Int) && t.is(K::Sized) && t.name != "f32")) {
-        if (r->low > r->high || (r->low == r->high && !inclusive))
+        if (r->low > r->high || (r->low == r->high && !inclusive)) {
             c.err_help(Rule::expr_match_12, at,
                      std::string("this range pattern is empty: the start is not below the end of `") +
                          (inclusive ? "..=" : "..") + "`",
                      "write the smaller bound first");
-        else if (covered)
-            c.err(Rule::expr_match_5, at, "this arm can never match; earlier arms cover every case");
-        return;
+            return false;
+        }
+        if (covered) c.err(Rule::expr_match_5, at, "this arm can never match; earlier arms cover every case");
+        return true;
     }
     c.err(Rule::expr_match_12, at, "this range is of " + c.show(r->ty) + ", but the value matched is " + c.show(t));
+    return false;
 }
 
 // The fix that adds the given arm lines after the last arm. Not where an
@@ -649,6 +687,31 @@ static void optional_tail_fix(Checker& c, const ast::Expr::Match& m, ast::Pos sp
                          fix::else_arms_fix(va->pos, vb->pos, va->name + "(" + v + ") => ", head + "\t" + mode)});
 }
 
+// Whether the unguarded arms of a `match` on a tuple cover every value
+// although none covers every value alone: `(true, _)` and `(false, _)` do.
+// The arms' shapes are read as the nested route reads them; what that
+// reading reports is dropped, the tuple route has reported on the arms.
+static bool tuple_arms_cover(Checker& c, const Ty& st, const std::vector<ast::Arm>& arms) {
+    size_t mark = c.diags.size();
+    int64_t before = error_count(c);
+    std::vector<NRow> rows;
+    for (const auto& arm : arms) {
+        if (arm.guard) continue;
+        std::vector<const ast::Pattern*> alts;
+        if (const auto* a = std::get_if<P::Alt>(&arm.pat.v))
+            for (const auto& x : a->alts) alts.push_back(&x);
+        else
+            alts.push_back(&arm.pat);
+        for (const auto* alt : alts) {
+            std::vector<Binding> unused;
+            rows.push_back({npat(c, st, *alt, unused)});
+        }
+    }
+    bool failed = error_count(c) > before;
+    c.diags.resize(mark);
+    return !failed && !rows.empty() && np_missing(c, rows, {st}, 1).empty();
+}
+
 Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& want, bool need) {
     std::optional<Ty> res = std::exchange(c.tail_res, std::nullopt);
     Ty st = c.expr(*m.scrutinee);
@@ -761,12 +824,12 @@ Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& wa
             break;
         }
         case Route::Tuple:
-            if (!cov.wildcard)
+            if (!cov.wildcard && !tuple_arms_cover(c, st, m.arms))
                 missing_arms(c, m.arms, m.pos, "this `match` on " + c.show(st) + " doesn't cover every value",
                              "add a `_` arm, or an arm of names and `_` such as `(a, _)`", {"_"});
             break;
         case Route::Literal: {
-            if (cov.wildcard || both_bools(st, cov)) break;
+            if (cov.wildcard || both_bools(st, cov) || all_ints(st, cov)) break;
             std::vector<std::string> lines;
             if (st.is(K::Bool)) {
                 if (!has_bool(cov, true)) lines.push_back("true");

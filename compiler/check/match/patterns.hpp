@@ -28,6 +28,7 @@ struct Binding {
 struct Cov {
     std::vector<bool> variants;  // one per variant of the scrutinee's enum
     std::unordered_set<std::string> literals;  // the keys of the literal values covered
+    std::vector<std::pair<int64_t, int64_t>> spans;  // the integers covered, each span with both ends in it
     bool wildcard = false;
 };
 

@@ -29,7 +29,7 @@ std::vector<Binding> variant_pattern(Checker& c, const Ty& et, const ast::Patter
 void no_variant(Checker& c, const ast::EnumDecl& en, const std::string& n, ast::Pos at);
 void field_count(Checker& c, const ast::Variant& decl, int64_t given, ast::Pos at);
 void literal_pattern(Checker& c, const Ty& t, const ast::Pattern& p, Cov& cov);
-void range_pattern(Checker& c, const Ty& t, const ast::Literal& lo, const ast::Literal& hi, bool inclusive, ast::Pos at,
+bool range_pattern(Checker& c, const Ty& t, const ast::Literal& lo, const ast::Literal& hi, bool inclusive, ast::Pos at,
                    bool covered);
 void missing_arms(Checker& c, const std::vector<ast::Arm>& arms, ast::Pos at, const std::string& message,
                   const std::string& help, const std::vector<std::string>& cases);

@@ -130,11 +130,47 @@ static std::optional<std::string> prefix_near(const std::string& name, const std
 // `substr(pos, len)` counts a length where `slice(lo, hi)` takes an end.
 bool rename_keeps_meaning(const std::string& name, int64_t argc) {
     if (name == "strip" || name == "lstrip" || name == "rstrip") return argc == 0;
-    if (name == "substr" || name == "substring") return argc == 1;
+    // C#'s `Substring(start, length)` counts a length too.
+    if (name == "substr" || name == "substring" || name == "Substring") return argc == 1;
     // `indexOf` gives -1 for an absent one, `find` and `index_of` give
     // `none`: printed, the renamed call would show `none` instead of -1.
-    if (name == "indexOf") return false;
+    if (name == "indexOf" || name == "IndexOf") return false;
     return true;
+}
+
+// Another language's 64-bit number types are `int` and `float` here: an
+// `i32`'s `to_i64()` is its `to_int()`, an `f32`'s `to_f64()` its
+// `to_float()`. `usize` is no type here, an index or a length is an `int`;
+// nor is there a 128-bit integer.
+static std::optional<Diag> number_word_help(const Checker& c, const Diag& d, const Ty& rt, const std::string& w,
+                                            const std::string& name, ast::Pos dot, const std::string& call) {
+    bool to_int = w == "i64" || w == "isize" || w == "long" || w == "int64" || w == "int";
+    bool to_float = w == "f64" || w == "double" || w == "float64" || w == "float";
+    if (to_int || to_float) {
+        std::string here = to_int ? "int" : "float";
+        if (rt.is(to_int ? K::Int : K::Float))
+            return d.with_help("the value is already `" + here + "`: drop the call")
+                .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")});
+        // A `u64` at 2^63 or above traps in `to_int()`, where another
+        // language's cast wraps; a `float`'s fraction goes.
+        bool exact = to_float || !(rt.is(K::Float) || (rt.is(K::Sized) && rt.name == "u64"));
+        std::string caveat = exact           ? ""
+                             : rt.is(K::Float) ? " (toward zero; a value out of its range stops the program)"
+                                               : " (it stops the program at 2^63 and above, where a cast wraps)";
+        Diag x = d.with_help("`" + w + "` is `" + here + "` here: write `.to_" + here + "()`" + caveat);
+        std::vector<fix::Edit> edits{fix::replace(dot, call, ".to_" + here + "()")};
+        return exact ? x.with_sure_fix("write `.to_" + here + "()`", edits)
+                     : x.with_fix("write `.to_" + here + "()`", edits);
+    }
+    if (w == "usize" || w == "uint")
+        return d.with_help("an index or a length is an `int` here" +
+                           std::string(rt.is(K::Int) ? ", as the value is already: drop the call"
+                                                     : ": write `.to_int()`") +
+                           "; a negative value stays negative where `" + w + "` would wrap");
+    if (w == "i128" || w == "u128")
+        return d.with_help("there is no 128-bit integer: `int` holds 64 bits (`u64` unsigned), and `bigint` any size");
+    (void)c;
+    return std::nullopt;
 }
 
 bool sig_takes(const Sig& s, int64_t argc) {
@@ -160,12 +196,29 @@ std::string sig_misfit(const Sig& s, const std::vector<ast::Arg>& args) {
     });
 }
 
+// The type a conversion such as `to_i64` or `to_usize` names, when it
+// names a number type of this language or of another.
+static std::optional<std::string> number_target(const std::string& name) {
+    static const std::vector<std::string> words{"i8",  "i16",  "i32",   "i64",  "i128", "u8",     "u16",  "u32",
+                                                "u64", "u128", "usize", "isize", "f32",  "f64",    "int",  "float",
+                                                "double", "long", "short", "byte", "uint", "ulong", "int64", "float64"};
+    if (!text::starts_with(name, "to_")) return std::nullopt;
+    std::string w = name.substr(3);
+    if (std::find(words.begin(), words.end(), w) == words.end()) return std::nullopt;
+    return w;
+}
+
 Diag rename_or_hint(const Diag& d, const std::string& name, const std::string& near, const std::string& misfit) {
     // Rust's `get_mut` lends the element to change in place; `get` gives a
     // copy, so a change through it would be lost: no rename is written.
     if (misfit.empty() && name == near + "_mut")
         return d.with_help("did you mean `" + near + "`? It gives a copy of the element: change the copy and store it "
                            "back (`m[k] = v`, `xs[i] = v`), or change the element in place (`m[k].field += 1`)");
+    // A conversion near another converts to another type: `to_f64` is near
+    // `to_u64`, `to_i128` near `to_i16`, which traps where it didn't fit.
+    if (misfit.empty() && number_target(name) && number_target(near))
+        return d.with_help("did you mean `" + near + "`? It converts to another type than `" + name +
+                           "` names, so check which type the value needs");
     if (misfit.empty()) return d.replace_fix(name, near);
     return d.with_help("did you mean `" + near + "`? " + misfit + ", so check what the call should pass");
 }
@@ -414,9 +467,18 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
     }
     // Only a loop over the call may drop it (the loop check says so); here
     // the code wants something a map is not.
-    if (rt.is(K::MapOf) && (name == "items" || name == "entries"))
-        return done(d.with_help("a map iterates as its entries: `for k, v in m`; a list of them is "
-                                "`[(k, v) for k, v in m]`"));
+    if (rt.is(K::MapOf) && (name == "items" || name == "entries")) {
+        d = d.with_help("a map iterates as its entries: `for k, v in m`; a list of them is `[(k, v) for k, v in m]`");
+        // Python's `sorted(m.items(), ...)`: the list of its entries, in the
+        // map's order, with names no local of the function holds.
+        std::string k = "k", v = "v";
+        for (int n = 2; c.local(k) || c.local(v); ++n) k = "k" + std::to_string(n), v = "v" + std::to_string(n);
+        if (args.empty())
+            d = d.with_sure_fix("write the list of its entries",
+                                {fix::insert(ast::expr_start(recv), "[(" + k + ", " + v + ") for " + k + ", " + v + " in "),
+                                 fix::replace(dot, call, "]")});
+        return done(d);
+    }
     if (rt.is(K::Int) && (name == "pad_left" || name == "pad_right" || name == "center"))
         return done(d.with_help("`" + name + "` pads text, not a number: write the number as text first, `\"{x}\"." + name +
                                 "(width, '0')`, or give a width in the interpolation, `\"{x:02}\"`")
@@ -442,6 +504,8 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
     if (same_type_conversion(rt, name) && args.empty())
         return done(d.with_help("the value is already " + c.show(rt) + ": drop the call")
                         .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));
+    if (auto w = number_target(name); w && args.empty() && (rt.is(K::Sized) || rt.is(K::Int) || rt.is(K::Float)))
+        if (auto x = number_word_help(c, d, rt, *w, name, dot, call)) return done(*x);
     // Go's `sb.String()` of a builder made a list of texts: their join.
     if (name == "String" && args.empty() && rt.is(K::ListOf) && !rt.args.empty() && rt.inner().is(K::Str))
         return done(d.with_help("the text of a list of parts is their join: `parts.join(\"\")`")
@@ -483,6 +547,17 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         bool calm = args.size() == 1 && (runs_nothing(recv) || runs_nothing(args[0].value));
         return done(calm ? d.with_sure_fix("write `xs.join(sep)`", {fix::join_swap_fix(at)}) : d);
     }
+    // JavaScript's `xs.reduce((a, b) => a + b, 0)`, Kotlin's and Swift's
+    // `xs.fold(0) {...}` aside: with a first value it is `fold`, its two
+    // arguments the other way round. Without one it starts from the first
+    // element, and an empty list throws: only named.
+    if (name == "reduce" && (rt.is(K::ListOf) || rt.is(K::SetOf))) {
+        d = d.with_help("write `xs.fold(first, |acc, x| ...)`: the first value, then the function");
+        bool calm = args.size() == 2 && !args[0].label && !args[1].label && runs_nothing(args[1].value) &&
+                    std::holds_alternative<ast::Expr::Closure>(args[0].value.v);
+        if (calm) d = d.with_sure_fix("write `fold`", {fix::call_fix(dot, ".reduce", ".fold($2, $1)")});
+        return done(d);
+    }
     // Swift's `xs.joined(separator: s)`.
     if (name == "joined" && rt.is(K::ListOf) && args.size() == 1 && args[0].label && args[0].label->name == "separator")
         return done(d.with_help("write `xs.join(sep)`")
@@ -500,7 +575,7 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
             return done(d.with_help("write `.trim()` for blanks; to remove a prefix or a suffix write "
                                     "`s.strip_prefix(p) else s` or `s.strip_suffix(p) else s`"));
         d = d.with_help("write `." + *word + "()`" +
-                        (name == "indexOf" ? ", which gives an `int?`: `none` where `indexOf` gives -1" : ""));
+                        (name == "indexOf" || name == "IndexOf" ? ", which gives an `int?`: `none` where `indexOf` gives -1" : ""));
         std::vector<fix::Edit> edits{fix::replace(at, name, *word)};
         // Where the renamed call would not check, or would do something
         // else (`strip(chars)`), the name is only shown: `zyl fix` applies

@@ -187,7 +187,7 @@ std::optional<Signature> parameter_list(Parser& p, bool ext, bool has_owner, con
     bool starts_type = t.tag == TokTag::Ident ||
                        (t.tag == TokTag::Sym && (t.text == "!" || t.text == "*" || t.text == "(" ||
                                                  (t.text == "[" && p.tag_of(1) == TokTag::Ident))) ||
-                       (t.tag == TokTag::Kw && (t.text == "any" || t.text == "ref" || t.text == "fn"));
+                       (t.tag == TokTag::Kw && (t.text == "any" || t.text == "ref" || t.text == "fn" || t.text == "error"));
     if (starts_type) {
         sig.ret = p.type_ref("a return type", rules::code(Rule::gram_fn_2));
         if (!sig.ret) return std::nullopt;

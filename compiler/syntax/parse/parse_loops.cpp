@@ -182,6 +182,19 @@ OptStmt Parser::for_loop(bool is_par, ast::Pos pos) {
     auto iter = range();
     if (!iter) return std::nullopt;
     if (range_end_on_next_line(*iter, iter_at)) return std::nullopt;
+    // Kotlin's `for (i in 0 until n)`: the range that leaves `n` out.
+    if (tag() == TokTag::Ident && peek().text == "until" && tok_pos(i + 1).line == here().line) {
+        ast::Pos w = here();
+        error_fix(rules::code(Rule::expr_loop_1), w, "ZYL writes Kotlin's `a until b` as `a..b`",
+                  "`a..b` leaves `b` out, as `until` does; `a..=b` takes it in", "write `a..b`",
+                  {fix::replace({w.line, w.col - 1}, " until ", "..")});
+        return std::nullopt;
+    }
+    if (tag() == TokTag::Ident && peek().text == "downTo") {
+        add_error(rules::code(Rule::expr_loop_1), here(), "ZYL has no `downTo`",
+                  "count down over a reversed list: `for i in [k for k in b..=a].reversed()` for Kotlin's `a downTo b`");
+        return std::nullopt;
+    }
     iter = else_expr(std::move(*iter));
     if (!iter) return std::nullopt;
     auto b = block("the `for` header", rules::code(Rule::expr_loop_1));

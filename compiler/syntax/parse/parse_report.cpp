@@ -93,6 +93,7 @@ void Parser::unexpected(std::string_view what, const std::string& rule) {
             attach("write `." + m + "()`", {fix::span(*from, *to, "." + m + "()")});
         return;
     }
+    if (rule == rules::code(Rule::lex_stmt_1) && cur.tag == TokTag::Ident && cur.text == "unless" && postfix_if()) return;
     if (rule == rules::code(Rule::lex_stmt_1) && cur.tag == TokTag::Kw && cur.text == "if") {
         if (postfix_if()) return;
         add_error(rule, here(), "expected " + std::string(what) + ", found `if`",

@@ -38,6 +38,7 @@ OptStmt Parser::statement() {
     }
     if (misplaced_contract()) return std::nullopt;
     if (tag() == TokTag::Ident && peek().text == "cout" && sym_at_is(1, "<<") && cout_line()) return std::nullopt;
+    if (tag() == TokTag::Ident && peek().text == "guard" && guard_let()) return std::nullopt;
     if (tag() == TokTag::Ident && (peek().text == "puts" || peek().text == "print") && command_call())
         return std::nullopt;
     if (tag() == TokTag::Ident && tag_of(1) != TokTag::Newline && c_declaration()) return std::nullopt;
@@ -79,7 +80,7 @@ OptStmt Parser::statement() {
                 d.fixed = true;
                 d.fix = "put the arguments in parentheses";
                 d.edits = {fix::span(tok_end(start).value_or(tokens[i].pos), tokens[i].pos, "("),
-                           fix::at_line_end(tokens[i].pos, ")")};
+                           close_call_edit(i, tokens[i].pos)};
             } else if (first.tag == TokTag::Ident && i == start + 1)
                 if (auto help = misspelt_statement_word(first.text)) {
                     Diag& d = diags.back();
@@ -642,12 +643,48 @@ static std::optional<std::string> line_text(const TokenList& ts, int64_t from, i
     return out;
 }
 
+// The `if` or `unless` of Ruby's `puts x if c` from the token `from` on:
+// one outside brackets, with no `else` after it (Python's `a if c else b`
+// is a value).
+std::optional<int64_t> Parser::line_modifier(int64_t from) const {
+    int64_t n = (int64_t)tokens.size(), depth = 0;
+    std::optional<int64_t> found;
+    for (int64_t k = from; k < n && tokens[size_t(k)].pos.line == tokens[size_t(from)].pos.line &&
+                           !ends_line(tokens[size_t(k)].tok);
+         ++k) {
+        const Tok& t = tokens[size_t(k)].tok;
+        if (t.tag == TokTag::Sym && (t.text == "(" || t.text == "[" || t.text == "{")) ++depth;
+        if (t.tag == TokTag::Sym && (t.text == ")" || t.text == "]" || t.text == "}")) --depth;
+        if (depth != 0 || k == from) continue;
+        if (t.tag == TokTag::Kw && t.text == "else") return std::nullopt;
+        if (!found && ((t.tag == TokTag::Kw && t.text == "if") || (t.tag == TokTag::Ident && t.text == "unless")))
+            found = k;
+    }
+    return found;
+}
+
+// Where the parentheses of a call without them close: at the line's end,
+// or before a condition that ends the line (`puts x if c`), which the
+// next round puts above the call. A text's token doesn't know its end:
+// the blank before the condition becomes the `)`.
+fix::Edit Parser::close_call_edit(int64_t from, ast::Pos at) const {
+    if (auto m = line_modifier(from)) {
+        ast::Pos word = tokens[size_t(*m)].pos;
+        return fix::replace({word.line, word.col - 1}, " ", ") ");
+    }
+    return fix::at_line_end(at, ")");
+}
+
 // Ruby's and Perl's `best = b if b.year < best.year`, the cursor at its
-// `if`: the statement under its condition, whose text is known from its
-// tokens. Reported with the fix when it can be written.
+// `if` (or Ruby's `unless`, whose condition is negated): the statement
+// under its condition, whose text is known from its tokens. Reported with
+// the fix when it can be written.
 bool Parser::postfix_if() {
     int64_t n = (int64_t)tokens.size();
-    if (i >= n || tokens[size_t(i)].tok.tag != TokTag::Kw || tokens[size_t(i)].tok.text != "if") return false;
+    if (i >= n) return false;
+    const Tok& word = tokens[size_t(i)].tok;
+    bool unless = word.tag == TokTag::Ident && word.text == "unless";
+    if (!unless && (word.tag != TokTag::Kw || word.text != "if")) return false;
     int64_t line = tokens[size_t(i)].pos.line;
     int64_t start = i;
     while (start > 0 && tokens[size_t(start - 1)].pos.line == line && !ends_line(tokens[size_t(start - 1)].tok)) --start;
@@ -662,13 +699,18 @@ bool Parser::postfix_if() {
     if (end == i + 1) return false;
     auto cond = line_text(tokens, i + 1, end);
     auto tail = line_text(tokens, i, end);
+    // A number's or a text's token doesn't know where it ends: the blank
+    // before the condition goes with it.
     auto stmt_end = tok_end(i - 1);
+    if (!stmt_end && tokens[size_t(i)].pos.col > 1) stmt_end = ast::Pos{line, tokens[size_t(i)].pos.col - 1};
     std::string inner = body_indent(start);
     if (!cond || !tail || !stmt_end || inner.empty()) return false;
     ast::Pos line_end{tokens[size_t(i)].pos.line, tokens[size_t(i)].pos.col + int64_t(text::char_count(*tail))};
+    std::string test = !unless ? *cond : end == i + 2 ? "not " + *cond : "not (" + *cond + ")";
     error_fix(rules::code(Rule::lex_stmt_1), here(), "a condition goes before its statement, as `if c`",
-              "the statement goes below `if c`, one level in", "put the statement under `if`",
-              {fix::insert(tokens[size_t(start)].pos, "if " + *cond + "\n" + inner), fix::delete_(*stmt_end, line_end)});
+              unless ? "the statement goes below `if not c`, one level in" : "the statement goes below `if c`, one level in",
+              "put the statement under `if`",
+              {fix::insert(tokens[size_t(start)].pos, "if " + test + "\n" + inner), fix::delete_(*stmt_end, line_end)});
     return true;
 }
 
@@ -707,7 +749,49 @@ bool Parser::command_call() {
               "ZYL calls `" + name.text.str() + "` with its arguments in parentheses",
               "a call without parentheses reads `" + name.text.str() + " " + op.text.str() +
                   "x` as an operator on the function: write `print(x)`",
-              "put the arguments in parentheses", {fix::span(*name_end, at, "("), fix::at_line_end(at, ")")});
+              "put the arguments in parentheses", {fix::span(*name_end, at, "("), close_call_edit(k, at)});
+    skip_statement();
+    return true;
+}
+
+// Swift's `guard let x = e else {` over a line that leaves (`return d`,
+// `break`, `continue`) and a `}` alone, the cursor on `guard`: the binding
+// with its fallback, `x := e else return d`, which leaves where `e` has no
+// value as the guard does.
+bool Parser::guard_let() {
+    int64_t n = (int64_t)tokens.size();
+    auto sym = [&](int64_t k, const char* s) {
+        return k >= 0 && k < n && tokens[size_t(k)].tok.tag == TokTag::Sym && tokens[size_t(k)].tok.text == s;
+    };
+    if (i + 4 >= n || tag_of(1) != TokTag::Ident || (peek_at(1).text != "let" && peek_at(1).text != "var") ||
+        tag_of(2) != TokTag::Ident || !sym(i + 3, "="))
+        return false;
+    int64_t line = tokens[size_t(i)].pos.line, open = -1;
+    for (int64_t k = i + 4; k < n && tokens[size_t(k)].pos.line == line && open < 0; ++k)
+        if (sym(k, "{")) open = k;
+    if (open < 0 || open + 1 >= n) return false;
+    const Tok& before = tokens[size_t(open - 1)].tok;
+    const Tok& leave = tokens[size_t(open + 1)].tok;
+    if (before.tag != TokTag::Kw || before.text != "else" || leave.tag != TokTag::Kw ||
+        (leave.text != "return" && leave.text != "break" && leave.text != "continue"))
+        return false;
+    auto close = matching(open);
+    if (!close) return false;
+    int64_t body = tokens[size_t(open + 1)].pos.line, end_line = tokens[size_t(*close)].pos.line;
+    if (body != line + 1 || end_line != body + 1) return false;
+    for (int64_t k = open + 1; k < *close; ++k)
+        if (tokens[size_t(k)].pos.line != body) return false;
+    if (*close + 1 < n && tokens[size_t(*close + 1)].pos.line == end_line && !ends_line(tokens[size_t(*close + 1)].tok))
+        return false;
+    auto eq_end = tok_end(i + 3);
+    if (!eq_end) return false;
+    std::string name = peek_at(2).text.str();
+    error_fix(rules::code(Rule::gram_foreign_1), here(), "ZYL has no `guard`",
+              "bind the value with what to do without one: `" + name + " := e else return d` leaves where `e` has "
+              "no value, as the guard does",
+              "write `" + name + " := e else ...`",
+              {fix::span(here(), *eq_end, name + " :="), fix::span(tokens[size_t(open)].pos, tokens[size_t(open + 1)].pos, ""),
+               fix::line_delete(ast::Pos{end_line, 1})});
     skip_statement();
     return true;
 }

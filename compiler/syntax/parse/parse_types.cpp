@@ -169,9 +169,18 @@ std::optional<ast::TypeRef> Parser::named_type(std::string_view expected, const 
     ast::Pos start = here();
     if (at_go_chan_type()) return go_chan_type();
     if (at_kw("error")) {
+        // Go's `(T, error)` and `error` results.
+        bool paired = i >= 1 && sym_at_is(1, ")") && tokens[i - 1].tok.tag == TokTag::Sym && tokens[i - 1].tok.text == ",";
+        bool alone = i >= 1 && tokens[i - 1].tok.tag == TokTag::Sym && tokens[i - 1].tok.text == ")";
+        std::string go = "a failing function's result is `T ! Fail` (`! Fail` with no value): return the value alone "
+                         "(`return a / b`, not `return a / b, nil`), fail with `return Fail(msg: \"...\")`, and "
+                         "the caller takes the value with `q := f(x) else err` and handles `err` in the block below, "
+                         "or passes it on with `f(x)?`";
         add_error(rules::code(Rule::err_type_1), start, "`error` is not a type in ZYL",
-                  "a function that can fail ends its signature with `! MyError`, where `MyError` is declared "
-                  "with `error enum`: `fn f(n int) int ! MyError`; the success value is returned as it is");
+                  paired || alone ? go
+                                  : "a function that can fail ends its signature with `! MyError`, where `MyError` is "
+                                    "declared with `error enum`: `fn f(n int) int ! MyError`; the success value is "
+                                    "returned as it is");
         return std::nullopt;
     }
     if (at_kw("none")) {
@@ -225,6 +234,10 @@ std::optional<ast::TypeRef> Parser::named_type(std::string_view expected, const 
             if (group) attach("write `TaskGroup()`", {fix::delete_(tokens[open - 1].pos, after_on_line(1))});
             return std::nullopt;
         }
+        // `(fn(int) int)?`, an optional function: without the parentheses
+        // the `?` would go with the function's result.
+        if (elems.size() == 1 && at_sym("?") && std::holds_alternative<ast::TypeShape::FnType>(elems[0].shape.v))
+            return std::move(elems[0]);
         if (elems.size() < 2) {
             add_error(rules::code(Rule::type_tuple_1), start, "a tuple type has two or more elements",
                       "write the element type alone, or `(A, B)`");

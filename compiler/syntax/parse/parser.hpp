@@ -541,9 +541,12 @@ public:
     bool stray_after_statement(int64_t start);
     // C++'s `cout << "n is " << n << endl;`: reported with its `print`.
     bool cout_line();
+    bool guard_let();
     // Ruby's `puts -x`: reported with its parentheses.
     bool command_call();
     bool postfix_if();
+    std::optional<int64_t> line_modifier(int64_t from) const;
+    fix::Edit close_call_edit(int64_t from, ast::Pos at) const;
     // C++'s `vector<int> xs = {1, 2};`, `vector<str> names;`, `Point p = {1, 2};`.
     bool c_declaration();
     bool ternary_in_list(int64_t vstart);

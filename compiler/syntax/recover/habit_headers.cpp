@@ -94,6 +94,19 @@ HeaderTail Parser::header_tail(std::string_view after) {
         return HeaderTail::Reported;
     }
 
+    // Swift's `if let x = e` and `if var x = e`: the block runs when `e`
+    // has a value, bound to `x`, as `if x := e` runs it.
+    if (cond && k0 >= 1 && id_at(k0 - 1) && (tokens[k0 - 1].tok.text == "let" || tokens[k0 - 1].tok.text == "var") &&
+        id_at(k0) && sym_is(k0 + 1, "=") && after.find("`if`") != std::string::npos) {
+        ast::Pos lp = tok_pos(k0 - 1);
+        const std::string& name = tokens[k0].tok.text;
+        error_fix(rules::code(Rule::gram_foreign_1), lp, "ZYL has no `if " + tokens[k0 - 1].tok.text.str() + "`",
+                  "bind the value in the condition: `if " + name + " := e` runs the block when `e` has a value, "
+                  "and binds `" + name + "`; an `else` block runs otherwise",
+                  "write `if " + name + " := e`", {fix::span(lp, tok_end(k0 + 1).value_or(pos), name + " :=")});
+        return HeaderTail::Reported;
+    }
+
     // Go's comma-ok test of a map, `if v, ok := m[k]; ok`.
     if (cond && s == "," && comma_ok(k0)) return HeaderTail::Reported;
 

@@ -736,8 +736,21 @@ bool Parser::go_slice_literal(int64_t open) {
         return true;
     }
     // The list takes its type from its elements: certain when each is a
-    // literal of the type written, or the type is a struct's.
+    // literal of the type written, or the type is a struct's. Whole numbers
+    // in a list of floats are written as floats (`[]float64{1, 2.5}` is
+    // `[1.0, 2.5]`: `[1, 2.5]` would not check, `[1, 2]` would be ints).
     bool sure = true;
+    Edits floats;
+    for (int64_t j = k + 1; j < *close && elem == "float"; j++) {
+        if (sym_is(tokens[j], ",")) continue;
+        if (tokens[j].tok.tag == TokTag::Float) continue;
+        if (tokens[j].tok.tag != TokTag::Int) {
+            floats.clear();
+            break;
+        }
+        std::string digits = std::to_string(tokens[j].tok.i());
+        floats.push_back(fix::replace(tokens[j].pos, digits, digits + ".0"));
+    }
     for (int64_t j = k + 1; j < *close; j++) {
         // A struct's braces inside have a fix of their own; Go's bare `{1, 2}`
         // element has none.
@@ -748,10 +761,11 @@ bool Parser::go_slice_literal(int64_t open) {
             continue;
         }
         if (sym_is(tokens[j], ",")) continue;
-        if (!upper_ident(t) && literal_type(tokens[j]) != elem) sure = false;
+        if (!upper_ident(t) && literal_type(tokens[j]) != elem && floats.empty()) sure = false;
     }
-    attach(sure ? "write the list in brackets" : "write the list in brackets (its elements give its type)",
-           {fix::span(pos, ast::Pos{tokens[k].pos.line, tokens[k].pos.col + 1}, "["), fix::span(cp, ce, "]")});
+    Edits edits{fix::span(pos, ast::Pos{tokens[k].pos.line, tokens[k].pos.col + 1}, "["), fix::span(cp, ce, "]")};
+    edits.insert(edits.end(), floats.begin(), floats.end());
+    attach(sure ? "write the list in brackets" : "write the list in brackets (its elements give its type)", edits);
     return true;
 }
 
@@ -945,6 +959,7 @@ bool Parser::go_map_literal() {
     if (!close) return false;
     const std::string key = ty.substr(4, comma - 4), value = ty.substr(comma + 2, ty.size() - comma - 3);
     bool sure = true;
+    Edits floats;
     for (int64_t from = after + 1; from < *close && sure;) {
         int64_t colon = -1, to = from, depth = 0;
         for (; to < *close; ++to) {
@@ -953,14 +968,23 @@ bool Parser::go_map_literal() {
             if (depth == 0 && sym_is(tokens[to], ":") && colon < 0) colon = to;
             if (depth == 0 && sym_is(tokens[to], ",")) break;
         }
-        sure = colon > from && evident_type(tokens, from, colon) == key && evident_type(tokens, colon + 1, to) == value;
+        // A whole number for a float is written as one.
+        bool whole = value == "float" && to == colon + 2 && tokens[colon + 1].tok.tag == TokTag::Int;
+        if (whole) {
+            std::string digits = std::to_string(tokens[colon + 1].tok.i());
+            floats.push_back(fix::replace(tokens[colon + 1].pos, digits, digits + ".0"));
+        }
+        sure = colon > from && evident_type(tokens, from, colon) == key &&
+               (whole || evident_type(tokens, colon + 1, to) == value);
         from = to + 1;
     }
+    if (!sure) floats.clear();
     ast::Pos pos = tokens[i].pos;
     add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL writes a map as `{k: v}`, not Go's `map[K]V{k: v}`",
               "a map literal is `{\"a\": 1}`, its types those of its entries; an empty map names them: `" + ty + "()`", "");
-    attach(sure ? "write the map in braces" : "write the map in braces (its entries give its types)",
-           {fix::span(pos, tokens[after].pos, "")});
+    Edits edits{fix::span(pos, tokens[after].pos, "")};
+    edits.insert(edits.end(), floats.begin(), floats.end());
+    attach(sure ? "write the map in braces" : "write the map in braces (its entries give its types)", edits);
     i = *close + 1;
     return true;
 }

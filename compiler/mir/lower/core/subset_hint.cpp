@@ -38,7 +38,8 @@ const std::vector<HintRow>& HINTS() {
          "bind the task to a name (`t := spawn f(x)`), add it to a group (`g.add(spawn f(x))`), wait it at once "
          "(`(spawn f(x)).wait()?`) or start one per element with `[spawn f(x) for x in xs]`"},
         {{"calling `Mutex`", "calling `Atomic`", "calling `TaskGroup`", "`spawn`"},
-         "the native build has no threaded runtime yet; run the work on one thread with plain variables"},
+         "tasks, mutexes and atomics live in the runtime, and this lowering has none: `zyl mir FILE "
+         "compiler/rt/native` lowers as a build does"},
         {{"printing a `"}, "print the fields you need, for example `print(v.x)`"},
         {{"an optional `any "},
          "an `any` value has no optional form yet: test the length and index the list (`xs[i]`), or loop and keep "
