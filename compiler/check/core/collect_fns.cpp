@@ -38,17 +38,34 @@ void collect_fns(Checker& c) {
                 // Constraints written there hold in this method only: its
                 // owner parameters are fresh ones that carry them too.
                 std::vector<int64_t> own_ids = ids;
-                bool constrained = f.owner->params && f.owner->params->size() == ids.size() &&
-                                   std::any_of(f.owner->params->begin(), f.owner->params->end(),
-                                               [](const ast::GenericParam& g) { return !g.bounds.empty(); });
+                // The traits of each owner parameter in this method: written
+                // after the type's name, or on a method parameter that
+                // declares the owner's again (an error that declare_generics
+                // reports, with any unknown trait; the body then checks as
+                // the help writes it).
+                std::vector<std::vector<int64_t>> traits(ids.size());
+                bool constrained = false;
+                if (f.owner->params && f.owner->params->size() == ids.size())
+                    for (size_t k = 0; k < ids.size(); ++k)
+                        for (const auto& b : (*f.owner->params)[k].bounds) {
+                            constrained = true;
+                            if (!c.tparams[size_t(ids[k])].is_const)
+                                if (auto t = trait_named(c, b.name, b.pos, Rule::gen_bound_1)) traits[k].push_back(*t);
+                        }
+                for (const auto& g : f.generics)
+                    for (size_t k = 0; k < sc.size(); ++k)
+                        if (sc[k].name == g.name && !g.is_const) {
+                            constrained = true;
+                            for (const auto& b : g.bounds)
+                                if (const int64_t* t = c.trait_ids.find(b.name)) traits[k].push_back(*t);
+                        }
                 if (constrained) {
                     for (size_t k = 0; k < ids.size(); ++k) {
                         TParam p = c.tparams[size_t(ids[k])];
                         if (!p.is_const)
-                            for (const auto& b : (*f.owner->params)[k].bounds)
-                                if (auto t = trait_named(c, b.name, b.pos, Rule::gen_bound_1))
-                                    if (std::find(p.bounds.begin(), p.bounds.end(), *t) == p.bounds.end())
-                                        p.bounds.push_back(*t);
+                            for (int64_t t : traits[k])
+                                if (std::find(p.bounds.begin(), p.bounds.end(), t) == p.bounds.end())
+                                    p.bounds.push_back(t);
                         p.name = sc[k].name;
                         c.tparams.push_back(p);
                         own_ids[k] = int64_t(c.tparams.size()) - 1;
@@ -85,7 +102,17 @@ void collect_fns(Checker& c) {
         }
         c.scope = sc;
         std::vector<int64_t> own = declare_generics(c, f.generics);
-        for (size_t k = 0; k < own.size(); ++k) sc.push_back(Scoped{f.generics[k].name, own[k]});
+        // A method parameter named like its owner's stands for the owner's
+        // (declare_generics reported it): a second `T` would make `self`'s
+        // `Box[T]` another type than the body's.
+        const size_t owner_params = f.owner ? sc.size() : 0;
+        int64_t declared = 0;
+        for (size_t k = 0; k < own.size(); ++k)
+            if (std::none_of(sc.begin(), sc.begin() + int64_t(owner_params),
+                             [&](const Scoped& x) { return x.name == f.generics[k].name; })) {
+                sc.push_back(Scoped{f.generics[k].name, own[k]});
+                ++declared;
+            }
         c.scope = sc;
         c.self_ty = c.fn_self[i];
         Sig s;
@@ -93,7 +120,7 @@ void collect_fns(Checker& c) {
         s.has_self = f.receiver.has_value();
         if (f.receiver) s.receiver = f.receiver->mutable_;
         for (const auto& x : sc) s.generics.push_back(x.id);
-        s.declared = int64_t(own.size());
+        s.declared = declared;
         s.owner = int64_t(sc.size()) - s.declared;
         bool any_move = false;
         for (size_t k = 0; k < f.params.size(); ++k) {
