@@ -85,7 +85,7 @@ WORDS+=",listplace,deadaddr,caseshare"
 WORDS+=",lenfwd,fwdhead"
 WORDS+=",fwdfrozen,reservefail"
 WORDS+=",groupmove,sliceview,spawnview,flatplace,withpop,mapjoin,joinints,gclistruns,mutfields,datafwd"
-WORDS+=",gcshare"
+WORDS+=",gcshare,eightclass"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
