@@ -14,7 +14,7 @@
 #    ab -k and ab -c100 (HTTP/1.0, a connection a request). Requests a
 #    second, p50 and p99 of zyl and Go side by side, and zyl/Go.
 # 4. A steady SECS-long run (wrk -c100) on each: resident size sampled
-#    every second (it must flatten: the last third's top within 10% of
+#    every second (it must flatten: the last third's median within 10% of
 #    the middle third's), its peak, and descriptors and threads before and
 #    after (the same when nothing is left behind).
 # 5. The zyl client (bench/apps/client.zyl): 16 tasks of 200 rounds of
@@ -97,7 +97,10 @@ answers() {
 
 # wrkline ARGS...: "RATE/s p50 P p99 P" of a wrk run.
 wrkline() {
-  quiet wrk -t4 -d"${LOAD_SECS:-5}s" --latency "$@" >"$tmp/wrk" 2>&1 || true
+  # wrk wants a connection a thread at least.
+  local t=4
+  [ "$1" = -c1 ] && t=1
+  quiet wrk -t$t -d"${LOAD_SECS:-5}s" --latency "$@" >"$tmp/wrk" 2>&1 || true
   awk '/Requests\/sec/ { r = $2 } / 50%/ { p50 = $2 } / 99%/ { p99 = $2 }
        /Non-2xx|Socket errors/ { e = e " [" $0 "]" }
        END { printf "%8.0f/s p50 %7s p99 %7s%s", r, p50, p99, e }' "$tmp/wrk"
@@ -193,11 +196,12 @@ for app in api files work; do
       sleep 1
       f2="$(fds "$pid")" t2="$(threads "$pid")"
       third=$((SECS / 3))
-      mid="$(printf '%s\n' "${samples[@]:third:third}" | sort -n | tail -1)"
-      last="$(printf '%s\n' "${samples[@]:$((2 * third))}" | sort -n | tail -1)"
+      # Medians: 1 MiB answers in flight make single samples jump.
+      mid="$(printf '%s\n' "${samples[@]:third:third}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')"
+      last="$(printf '%s\n' "${samples[@]:$((2 * third))}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')"
       verdict=flat
       [ "$last" -gt $((mid + mid / 10)) ] && verdict=GROWS
-      printf '  %-9s %s/s; resident %s; middle third top %s, last %s: %s; peak %s kB\n' "$side" \
+      printf '  %-9s %s/s; resident %s; median of the middle third %s, of the last %s: %s; peak %s kB\n' "$side" \
         "$(awk '/Requests\/sec/ { printf "%.0f", $2 }' "$tmp/wrk")" "$(echo "${samples[@]}" | awk '{ for (i = 1; i <= NF; i += int(NF / 10) + 1) printf "%s ", $i }')" \
         "$mid" "$last" "$verdict" "$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")"
       printf '  %-9s descriptors %s, %s after a first run, %s after; threads %s, %s, %s\n' "" "$f0" "$f1" "$f2" "$t0" "$t1" "$t2"
