@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# Three servers as users write them (bench/apps/), each beside its Go
+# net/http twin: api (a JSON API, records behind a lock, a task per
+# request), files (a static file server over a temporary folder) and work
+# (each request a task that counts primes and asks a second server of the
+# same program over the client).
+# 1. Answers: the same requests to both (curl); status, type, length and
+#    body must match.
+# 2. Connections (bench/apps/probe.py): kept for 300 requests, ended on
+#    "Connection: close", HTTP/1.0 with and without keep-alive, 64
+#    pipelined, a peer that ends its writes, a dripped request, a slow
+#    reader. The lines must match Go's.
+# 3. Load: wrk -t4 (-c1, -c50, -c200, and -c200 with Connection: close),
+#    ab -k and ab -c100 (HTTP/1.0, a connection a request). Requests a
+#    second, p50 and p99 of zyl and Go side by side, and zyl/Go.
+# 4. A steady SECS-long run (wrk -c100) on each: resident size sampled
+#    every second (it must flatten: the last third's median within 10% of
+#    the middle third's), its peak, and descriptors and threads before and
+#    after (the same when nothing is left behind).
+# 5. The zyl client (bench/apps/client.zyl): 16 tasks of 200 rounds of
+#    POST, GET, GET of a missing one and DELETE against each api server.
+# QUIET_LOCK=FILE takes that lock (flock) around each timed run.
+# Usage: bench/serve_apps.sh [ZYL_EXE] [SECS] [all|same|load|steady]
+set -eu
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
+SECS="${2:-30}"
+PARTS="${3:-all}"
+APPS="$ROOT/bench/apps"
+export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
+tmp="$(mktemp -d)"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+export ZYL_CACHE_DIR="$tmp/cache"
+have() { command -v "$1" >/dev/null 2>&1; }
+quiet() { if [ -n "${QUIET_LOCK:-}" ]; then flock "$QUIET_LOCK" "$@"; else "$@"; fi; }
+
+for a in api files work client; do
+  "$EXE" build "$APPS/$a.zyl" -o "$tmp/$a" >/dev/null
+done
+for a in api files work; do
+  mkdir -p "$tmp/go$a"
+  cp "$APPS/$a.go" "$tmp/go$a/main.go"
+  (cd "$tmp/go$a" && go mod init "go$a" >/dev/null 2>&1 && go build -o "$tmp/${a}_go" .)
+done
+
+# start NAME: runs the server, its address in $tmp/NAME.addr, pid in $pid.
+start() {
+  rm -f "$tmp/$1.addr"
+  "$tmp/$1" "$tmp/$1.addr" >"$tmp/$1.log" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  for _ in $(seq 200); do [ -s "$tmp/$1.addr" ] && break; sleep 0.05; done
+  addr="$(cat "$tmp/$1.addr")"
+}
+stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
+fds() { ls "/proc/$1/fd" | wc -l; }
+threads() { ls "/proc/$1/task" | wc -l; }
+
+# Each app's requests (METHOD PATH [BODY]) for part 1, probe paths and load routes.
+api_reqs=('GET /items' 'POST /items {"name":"pen","qty":3}' 'POST /items {"name":"ink"}'
+  'POST /items nope' 'POST /items {"name":"cap","qty":2}' 'GET /items' 'GET /items/1'
+  'GET /items/x' 'GET /items/9' 'DELETE /items/1' 'DELETE /items/1' 'GET /items'
+  'PUT /items' 'PUT /items/2' 'GET /zz')
+files_reqs=('GET /' 'GET /index.html' 'GET /notes.txt' 'GET /data.json' 'GET /blob.bin'
+  'GET /nope' 'GET /../etc/passwd' 'GET /a/../index.html' 'POST /index.html x' 'HEAD /notes.txt')
+work_reqs=('GET /quick' 'GET /work' 'GET /work?n=10' 'GET /work?n=50000' 'GET /work?n=x'
+  'GET /work?n=1000000' 'GET /zz')
+api_probe=/items/2,/items,/items/9,/zz,/items
+files_probe=/index.html,/data.json,/nope,/notes.txt,/blob.bin
+work_probe=/quick,/work?n=100,/zz,/work?n=5000
+api_load=(/items/2 /items)
+files_load=(/index.html /notes.txt /blob.bin)
+work_load=(/quick "/work?n=1000")
+
+# answers ADDR REQ...: a line per request.
+answers() {
+  local a="$1" m p d
+  shift
+  for r in "$@"; do
+    read -r m p d <<<"$r"
+    if [ "$m" = HEAD ]; then
+      curl -m 10 -s -I -o /dev/null -D "$tmp/h" "http://$a$p"
+      : >"$tmp/b"
+    elif [ -n "$d" ]; then
+      curl -m 10 --path-as-is -s -o "$tmp/b" -D "$tmp/h" -X "$m" --data-binary "$d" "http://$a$p"
+    else
+      curl -m 10 --path-as-is -s -o "$tmp/b" -D "$tmp/h" -X "$m" "http://$a$p"
+    fi
+    echo "$m $p: $(head -1 "$tmp/h" | tr -d '\r') $(grep -i '^content-type' "$tmp/h" | tr -d '\r') $(grep -i '^content-length' "$tmp/h" | tr -d '\r') $(md5sum <"$tmp/b" | cut -c1-8)"
+  done
+}
+
+# wrkline ARGS...: "RATE/s p50 P p99 P" of a wrk run.
+wrkline() {
+  # wrk wants a connection a thread at least.
+  local t=4
+  [ "$1" = -c1 ] && t=1
+  quiet wrk -t$t -d"${LOAD_SECS:-5}s" --latency "$@" >"$tmp/wrk" 2>&1 || true
+  awk '/Requests\/sec/ { r = $2 } / 50%/ { p50 = $2 } / 99%/ { p99 = $2 }
+       /Non-2xx|Socket errors/ { e = e " [" $0 "]" }
+       END { printf "%8.0f/s p50 %7s p99 %7s%s", r, p50, p99, e }' "$tmp/wrk"
+}
+abline() {
+  quiet ab -q "$@" >"$tmp/ab" 2>&1 || true
+  awk '/Requests per second/ { r = $4 } /^  50%/ { p50 = $2 } /^  99%/ { p99 = $2 }
+       /^Failed requests/ && $3 != 0 { e = e " [failed " $3 "]" }
+       /^Non-2xx/ { e = e " [non-2xx " $3 "]" }
+       END { printf "%8.0f/s p50 %5sms p99 %5sms%s", r, p50, p99, e }' "$tmp/ab"
+}
+rate() { awk '{ print $1 + 0 }' <<<"$1"; }
+
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) processors"
+for app in api files work; do
+  if [ "$PARTS" = all ] || [ "$PARTS" = same ]; then
+    echo "== $app: answers and connections"
+    eval "reqs=(\"\${${app}_reqs[@]}\")"
+    eval "probe=\$${app}_probe"
+    for side in "$app" "${app}_go"; do
+      start "$side"
+      answers "$addr" "${reqs[@]}" >"$tmp/$side.same"
+      for m in kept pipe half slow; do
+        timeout 60 python3 "$APPS/probe.py" "$addr" "$m" "$probe" 2>&1 || echo "$m: the probe failed"
+      done >"$tmp/$side.probe"
+      stop "$pid"
+    done
+    # Go says nothing of the connection on an HTTP/1.0 answer it closes.
+    sed -i 's/^1.0: \([0-9]*\) close /1.0: \1 - /' "$tmp/$app.probe"
+    if diff "$tmp/$app.same" "$tmp/${app}_go.same" >"$tmp/d"; then
+      echo "  ${#reqs[@]} answers the same"
+    else
+      sed 's/^/  /' "$tmp/d"
+    fi
+    if diff "$tmp/$app.probe" "$tmp/${app}_go.probe" >"$tmp/d"; then
+      sed 's/^/  /' "$tmp/$app.probe"
+    else
+      echo "  connections differ (< zyl, > Go):"
+      sed 's/^/  /' "$tmp/d"
+    fi
+  fi
+  if { [ "$PARTS" = all ] || [ "$PARTS" = load ]; } && have wrk && have ab; then
+    echo "== $app: load (zyl | Go | zyl/Go)"
+    eval "routes=(\"\${${app}_load[@]}\")"
+    start "$app"
+    za="$addr" zp="$pid"
+    start "${app}_go"
+    ga="$addr" gp="$pid"
+    # The api's records for its GETs.
+    for a in "$za" "$ga"; do
+      for n in 1 2 3; do curl -s -d "{\"name\":\"n$n\",\"qty\":$n}" "http://$a/items" >/dev/null; done
+    done
+    for r in "${routes[@]}"; do
+      for how in c1 c50 c200 close ab-k ab; do
+        case "$how" in
+          c1) z="$(wrkline -c1 "http://$za$r")" g="$(wrkline -c1 "http://$ga$r")" ;;
+          c50) z="$(wrkline -c50 "http://$za$r")" g="$(wrkline -c50 "http://$ga$r")" ;;
+          c200) z="$(wrkline -c200 "http://$za$r")" g="$(wrkline -c200 "http://$ga$r")" ;;
+          close)
+            z="$(wrkline -c200 -H 'Connection: close' "http://$za$r")"
+            g="$(wrkline -c200 -H 'Connection: close' "http://$ga$r")" ;;
+          ab-k) z="$(abline -k -c100 -n 50000 "http://$za$r")" g="$(abline -k -c100 -n 50000 "http://$ga$r")" ;;
+          ab) z="$(abline -c100 -n 20000 "http://$za$r")" g="$(abline -c100 -n 20000 "http://$ga$r")" ;;
+        esac
+        printf '  %-14s %-6s %s | %s | %s\n' "$r" "$how" "$z" "$g" \
+          "$(awk -v a="$(rate "$z")" -v b="$(rate "$g")" 'BEGIN { if (b > 0) printf "%.2f", a / b }')"
+      done
+    done
+    echo "  peak resident: zyl $(grep VmHWM "/proc/$zp/status" | awk '{print $2}') kB, Go $(grep VmHWM "/proc/$gp/status" | awk '{print $2}') kB"
+    stop "$zp"
+    stop "$gp"
+  fi
+  if [ "$PARTS" = all ] || [ "$PARTS" = steady ]; then
+    echo "== $app: $SECS s at wrk -c100 (resident kB every second)"
+    eval "routes=(\"\${${app}_load[@]}\")"
+    for side in "$app" "${app}_go"; do
+      start "$side"
+      [ "$app" = api ] && curl -s -d '{"name":"n","qty":1}' "http://$addr/items" >/dev/null
+      f0="$(fds "$pid")" t0="$(threads "$pid")"
+      # A short run first, so that descriptors and threads made once (the
+      # pool, a client's kept connections) are there before the count.
+      wrk -t2 -c100 -d1s "http://$addr${routes[-1]}" >/dev/null 2>&1 || true
+      sleep 1
+      f1="$(fds "$pid")" t1="$(threads "$pid")"
+      wrk -t4 -c100 -d"${SECS}s" "http://$addr${routes[-1]}" >"$tmp/wrk" 2>&1 &
+      w=$!
+      samples=()
+      for _ in $(seq "$SECS"); do
+        sleep 1
+        samples+=("$(awk '/VmRSS/ { print $2 }' "/proc/$pid/status")")
+      done
+      wait "$w" || true
+      sleep 1
+      f2="$(fds "$pid")" t2="$(threads "$pid")"
+      third=$((SECS / 3))
+      # Medians: 1 MiB answers in flight make single samples jump.
+      mid="$(printf '%s\n' "${samples[@]:third:third}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')"
+      last="$(printf '%s\n' "${samples[@]:$((2 * third))}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')"
+      verdict=flat
+      [ "$last" -gt $((mid + mid / 10)) ] && verdict=GROWS
+      printf '  %-9s %s/s; resident %s; median of the middle third %s, of the last %s: %s; peak %s kB\n' "$side" \
+        "$(awk '/Requests\/sec/ { printf "%.0f", $2 }' "$tmp/wrk")" "$(echo "${samples[@]}" | awk '{ for (i = 1; i <= NF; i += int(NF / 10) + 1) printf "%s ", $i }')" \
+        "$mid" "$last" "$verdict" "$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")"
+      printf '  %-9s descriptors %s, %s after a first run, %s after; threads %s, %s, %s\n' "" "$f0" "$f1" "$f2" "$t0" "$t1" "$t2"
+      if [ "$app" = api ]; then
+        printf '  %-9s zyl client: %s; descriptors after %s\n' "" "$("$tmp/client" "$addr" 16 200)" "$(fds "$pid")"
+      fi
+      stop "$pid"
+    done
+  fi
+done
