@@ -3,12 +3,15 @@
 // merge sorts and radix sorts swap their buffer each round) takes the
 // storage over instead: nothing reads the old words again, so
 // rt.list_steal gives a new header over the same storage and no element is
-// copied. The storage of such a parameter is its own (own_params).
+// copied. The storage of such a parameter is its own (own_params). A copy
+// of a list just made that nothing else reads is that list (freshcopy).
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "host/text.hpp"
 #include "mir/opt/later.hpp"
+#include "mir/opt/passes.hpp"
 #include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
@@ -61,7 +64,36 @@ void steal_in(Func& f) {
         }
 }
 
+// Makers of a list no one else holds, which a copy read by nothing else
+// may take as it is (`m.keys().sorted()`, `w.chars().sorted()`).
+bool fresh_list_call(const Inst& i) {
+    static const std::set<std::string> names{"rt.map_keys", "rt.map_keys_n",   "rt.map_values",
+                                             "rt.map_values_n", "rt.str_chars", "rt.list_copy"};
+    return i.opcode == Opcode::Call && i.dst >= 0 && (names.count(i.name) > 0 || is_list_new(i.name));
+}
+
+void fresh_copies_in(Func& f) {
+    std::vector<const Inst*> def(f.vals.size(), nullptr);
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts)
+            if (i.dst >= 0) def[size_t(i.dst)] = &i;
+    Ids uses = use_counts(f);
+    for (Block& b : f.blocks)
+        for (Inst& i : b.insts) {
+            if (i.opcode != Opcode::Call || i.name != "rt.list_copy" || i.argc() != 2 || i.dst < 0) continue;
+            int64_t x = i.arg(0);
+            if (x < 0 || uses[size_t(x)] != 1 || !def[size_t(x)] || !fresh_list_call(*def[size_t(x)])) continue;
+            i = packed(i.dst, Opcode::Copy, {x}, 0, 0.0, "", -1);
+        }
+}
+
 }  // namespace
+
+void drop_fresh_copies(Module& m, const OptSwitches& sw) {
+    if (sw.off("freshcopy")) return;
+    for (Func& f : m.funcs)
+        if (!text::starts_with(f.name, "rt.")) fresh_copies_in(f);
+}
 
 void steal_overwritten_copies(Module& m, const OptSwitches& sw) {
     if (!sw.off("liststeal")) each_program_func(m, "rt.list_steal", steal_in);
