@@ -142,6 +142,8 @@ int64_t value_uses(const Func& f, int64_t v);
 // The results of a group waited for once move out of it uncopied.
 void move_group_results(Module& m, const OptSwitches& sw);
 void steal_overwritten_copies(Module& m, const OptSwitches& sw);
+// A list compared with a reversed copy of another is read from its end.
+void compare_reversed(Module& m, const OptSwitches& sw);
 // A copy of a list just made, which nothing else reads, is that list.
 void drop_fresh_copies(Module& m, const OptSwitches& sw);
 // A one-word number: int, float, bool, byte, char or f32.
