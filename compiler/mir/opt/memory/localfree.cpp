@@ -11,7 +11,8 @@
 // (freeearly), it goes back there instead: main's lists no longer keep
 // what they hold alive to the end of the program. A length read late of
 // such a list, which nothing changed since an earlier read (lenlate), takes
-// the earlier value first, so that read no longer keeps the list.
+// the earlier value first, so that read no longer keeps the list. One made
+// in a loop and carried by none goes back in the same turn (loopfree).
 #include <algorithm>
 #include <functional>
 #include <set>
@@ -72,8 +73,8 @@ bool only_address(const Func& f, int64_t v) {
 }
 
 // Blocks reachable from the successors of `from` (not `from` itself
-// unless a way leads back to it).
-std::vector<bool> reached_after(const Func& f, int64_t from) {
+// unless a way leads back to it), going no further than `stop`.
+std::vector<bool> reached_after(const Func& f, int64_t from, int64_t stop = -1) {
     std::vector<bool> seen(f.blocks.size(), false);
     Ids work(f.blocks[size_t(from)].term.targets);
     while (!work.empty()) {
@@ -81,6 +82,7 @@ std::vector<bool> reached_after(const Func& f, int64_t from) {
         work.pop_back();
         if (b < 0 || seen[size_t(b)]) continue;
         seen[size_t(b)] = true;
+        if (b == stop) continue;
         for (int64_t t : f.blocks[size_t(b)].term.targets) work.push_back(t);
     }
     return seen;
@@ -177,13 +179,17 @@ struct Placer {
     Ids data_of;
     std::vector<std::vector<std::pair<int64_t, int64_t>>> reads;  // per block: (root, index of its last read)
     std::vector<bool> looped;
+    std::vector<std::vector<bool>> loops;  // per loop, its blocks
+    std::set<int64_t> carried;             // roots of lists a block parameter holds
 
     void index() {
         data_of = data_roots(f, root_of);
         reads.assign(f.blocks.size(), {});
         looped.assign(f.blocks.size(), false);
-        for (const LoopInfo& lp : find_loops(f))
+        for (const LoopInfo& lp : find_loops(f)) {
             for (int64_t b : lp.blocks) looped[size_t(b)] = true;
+            loops.push_back(lp.member);
+        }
         for (size_t b = 0; b < f.blocks.size(); ++b) {
             const Block& blk = f.blocks[b];
             auto note = [&](int64_t v, int64_t at) {
@@ -199,8 +205,58 @@ struct Placer {
             for (size_t k = 0; k < blk.insts.size(); ++k)
                 for (int64_t j = 0; j < blk.insts[k].argc(); ++j) note(blk.insts[k].arg(j), int64_t(k));
             for (int64_t u : blk.term.uses()) note(u, int64_t(blk.insts.size()));
-            for (int64_t p : blk.params) note(p, -1);
+            for (int64_t p : blk.params) {
+                note(p, -1);
+                if (root_of(p) >= 0) carried.insert(root_of(p));
+            }
         }
+    }
+
+    bool same_loops(int64_t a, int64_t b) const {
+        for (const auto& in : loops)
+            if (in[size_t(a)] != in[size_t(b)]) return false;
+        return true;
+    }
+
+    // The place after the last read in x (past the maker in its own block),
+    // or none where x's terminator reads the list.
+    std::optional<int64_t> after_reads(int64_t x, int64_t root, Def def) const {
+        int64_t last = last_read(x, root);
+        const auto& insts = f.blocks[size_t(x)].insts;
+        if (last >= int64_t(insts.size())) return std::nullopt;
+        int64_t at = std::max(last, x == def.block ? def.at : int64_t(-1)) + 1;
+        // A join read last may be wrapped into the text made of it next.
+        if (at > 0 && insts[size_t(at - 1)].opcode == Opcode::Call && insts[size_t(at - 1)].name == "rt.list_join")
+            at = int64_t(insts.size());
+        return at;
+    }
+
+    bool read_in(const std::vector<bool>& blocks, int64_t root, int64_t except) const {
+        for (size_t b = 0; b < blocks.size(); ++b)
+            if (blocks[b] && int64_t(b) != except && last_read(int64_t(b), root) > -2) return true;
+        return false;
+    }
+
+    // A maker inside a loop whose list no block parameter carries: its list
+    // goes back in the same turn of the loop, in a block of the same loops
+    // that it dominates, once no read follows before the maker runs again.
+    std::optional<Free> in_loop(int64_t m, Def def) const {
+        int64_t root = root_of(m), d = def.block;
+        if (d < 0 || !looped[size_t(d)] || carried.count(root)) return std::nullopt;
+        Ids cands;
+        for (size_t b = 0; b < f.blocks.size(); ++b)
+            if (doms.pre_of[b] >= 0 && doms.has(int64_t(b), d) && same_loops(int64_t(b), d)) cands.push_back(int64_t(b));
+        std::sort(cands.begin(), cands.end(), [&](int64_t a, int64_t b) { return doms.pre_of[size_t(a)] < doms.pre_of[size_t(b)]; });
+        if (cands.size() > 32) cands.resize(32);
+        for (int64_t x : cands) {
+            std::optional<int64_t> at = after_reads(x, root, def);
+            if (!at) continue;
+            const std::vector<bool> later = reached_after(f, x, d);
+            if (later[size_t(x)] && x != d) continue;
+            if (read_in(later, root, d)) continue;
+            return Free{x, *at, m};
+        }
+        return std::nullopt;
     }
 
     int64_t last_read(int64_t b, int64_t root) const {
@@ -224,26 +280,17 @@ struct Placer {
         std::reverse(chain.begin(), chain.end());
         for (int64_t x : chain) {
             if (looped[size_t(x)]) continue;
-            int64_t last = last_read(x, root);
-            if (last >= int64_t(f.blocks[size_t(x)].insts.size())) continue;  // the terminator reads it
+            std::optional<int64_t> at = after_reads(x, root, def);
+            if (!at) continue;
             const std::vector<bool> later = reached_after(f, x);
-            if (later[size_t(x)]) continue;
-            bool read_later = false;
-            for (size_t b = 0; b < f.blocks.size() && !read_later; ++b)
-                read_later = later[b] && last_read(int64_t(b), root) > -2;
-            if (read_later) continue;
-            int64_t at = std::max(last, x == def.block ? def.at : int64_t(-1)) + 1;
-            const auto& insts = f.blocks[size_t(x)].insts;
-            // A join read last may be wrapped into the text made of it next.
-            if (at > 0 && insts[size_t(at - 1)].opcode == Opcode::Call && insts[size_t(at - 1)].name == "rt.list_join")
-                at = int64_t(insts.size());
-            return Free{x, at, m};
+            if (later[size_t(x)] || read_in(later, root, -1)) continue;
+            return Free{x, *at, m};
         }
         return std::nullopt;
     }
 };
 
-void free_in(Func& f, bool early, bool lenlate) {
+void free_in(Func& f, bool early, bool lenlate, bool loopfree) {
     if (f.blocks.empty()) return;
     size_t n = f.vals.size();
     std::vector<bool> list(n, false);
@@ -322,7 +369,8 @@ void free_in(Func& f, bool early, bool lenlate) {
                 doms.has(int64_t(b), defs[size_t(m)].block))
                 rets.push_back(int64_t(b));
         // Each maker's last list, where every way to this return made one.
-        std::optional<Free> at = early ? place.early(m, defs[size_t(m)], rets) : std::nullopt;
+        std::optional<Free> at = early && loopfree ? place.in_loop(m, defs[size_t(m)]) : std::nullopt;
+        if (!at && early) at = place.early(m, defs[size_t(m)], rets);
         if (at) {
             frees.push_back(*at);
             continue;
@@ -352,8 +400,8 @@ void each_program_func(Module& m, const std::string& rt, const std::function<voi
 
 void free_local_lists(Module& m, const OptSwitches& sw) {
     if (sw.off("localfree")) return;
-    bool early = !sw.off("freeearly"), lenlate = !sw.off("lenlate");
-    each_program_func(m, "rt.list_local_free", [&](Func& f) { free_in(f, early, lenlate); });
+    bool early = !sw.off("freeearly"), lenlate = !sw.off("lenlate"), loopfree = !sw.off("loopfree");
+    each_program_func(m, "rt.list_local_free", [&](Func& f) { free_in(f, early, lenlate, loopfree); });
 }
 
 }  // namespace zyl::mir
