@@ -2,6 +2,7 @@
 // The passes of the pipeline's later stages (result conversion, the loop
 // and memory passes, the vector passes), each defined in a file of its own
 // and called by the driver at its place.
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,7 +35,7 @@ void reuse_lists(Module& m, const OptSwitches& sw = {});
 // Runs `in` on each of the program's own functions (not the runtime's),
 // where the runtime function `rt` it calls is in the module or assumed
 // by it (memory/localfree.cpp).
-void each_program_func(Module& m, const std::string& rt, void (*in)(Func&));
+void each_program_func(Module& m, const std::string& rt, const std::function<void(Func&)>& in);
 // A join that only goes between two texts joins into the whole text
 // (memory/joinwrap.cpp).
 void wrap_joins(Module& m, const OptSwitches& sw = {});
@@ -144,6 +145,10 @@ int64_t value_uses(const Func& f, int64_t v);
 // The results of a group waited for once move out of it uncopied.
 void move_group_results(Module& m, const OptSwitches& sw);
 void steal_overwritten_copies(Module& m, const OptSwitches& sw);
+// A list compared with a reversed copy of another is read from its end.
+void compare_reversed(Module& m, const OptSwitches& sw);
+// A copy of a list just made, which nothing else reads, is that list.
+void drop_fresh_copies(Module& m, const OptSwitches& sw);
 // A one-word number: int, float, bool, byte, char or f32.
 bool number_ty(const Ty& t);
 // Struct types whose records may change after they are built, or whose

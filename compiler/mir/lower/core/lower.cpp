@@ -374,6 +374,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         m.rt_assumed.push_back("rt.group_take");
         m.rt_assumed.push_back("rt.list_join_in");
         m.rt_assumed.push_back("rt.list_steal");
+        m.rt_assumed.push_back("rt.list_eq_reversed");
     }
     std::vector<Problem> bad;
     for (const auto& t : optimize(m, opts))
@@ -477,6 +478,8 @@ void Lower::lower_rt(const ast::Program& rt) {
                         rt_queue.push_back("rt.list_steal");
                     }
                     if (i.opcode == Opcode::Call && i.name == "rt.list_slice") rt_queue.push_back("rt.list_slice_into");
+                    // A list compared with a reversed copy may be read from its end.
+                    if (i.opcode == Opcode::Call && i.name == "rt.list_eq") rt_queue.push_back("rt.list_eq_reversed");
                     // A group's results may move out of it.
                     if (i.opcode == Opcode::Call && i.name == "rt.group_result") rt_queue.push_back("rt.group_take");
                     // An append to a text field may write in place.

@@ -3,6 +3,7 @@
 // whole, is never made to be copied once more and dropped.
 #include "host/text.hpp"
 #include "mir/opt/later.hpp"
+#include "mir/opt/passes.hpp"
 #include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
@@ -14,14 +15,7 @@ bool call_of(const Inst& i, const char* name, int64_t argc) {
 }
 
 void wrap_in(Func& f) {
-    std::vector<int64_t> uses(f.vals.size(), 0);
-    for (const Block& b : f.blocks) {
-        for (const Inst& i : b.insts)
-            for (int64_t j = 0; j < i.argc(); ++j)
-                if (i.arg(j) >= 0) uses[size_t(i.arg(j))]++;
-        for (int64_t u : b.term.uses())
-            if (u >= 0) uses[size_t(u)]++;
-    }
+    Ids uses = use_counts(f);
     for (Block& b : f.blocks) {
         for (size_t at = 0; at < b.insts.size(); ++at) {
             const Inst& cat = b.insts[at];

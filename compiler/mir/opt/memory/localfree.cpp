@@ -6,7 +6,15 @@
 // value it flows through (copies, block parameters) is only read, written
 // by index, pushed to or joined, and every list of those values comes from
 // a maker of fresh storage: nothing else can hold it or a view of its
-// storage once the function returns.
+// storage once the function returns. Where one block outside every loop
+// comes after the list's last use on every way to those returns
+// (freeearly), it goes back there instead: main's lists no longer keep
+// what they hold alive to the end of the program. A length read late of
+// such a list, which nothing changed since an earlier read (lenlate), takes
+// the earlier value first, so that read no longer keeps the list. One made
+// in a loop and carried by none goes back in the same turn (loopfree).
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -64,7 +72,225 @@ bool only_address(const Func& f, int64_t v) {
     return true;
 }
 
-void free_in(Func& f) {
+// Blocks reachable from the successors of `from` (not `from` itself
+// unless a way leads back to it), going no further than `stop`.
+std::vector<bool> reached_after(const Func& f, int64_t from, int64_t stop = -1) {
+    std::vector<bool> seen(f.blocks.size(), false);
+    Ids work(f.blocks[size_t(from)].term.targets);
+    while (!work.empty()) {
+        int64_t b = work.back();
+        work.pop_back();
+        if (b < 0 || seen[size_t(b)]) continue;
+        seen[size_t(b)] = true;
+        if (b == stop) continue;
+        for (int64_t t : f.blocks[size_t(b)].term.targets) work.push_back(t);
+    }
+    return seen;
+}
+
+// The values whose reads stand for reads of a list: its own values and the
+// data addresses taken of them (only_address keeps those to loads and stores).
+using RootOf = std::function<int64_t(int64_t)>;
+
+Ids data_roots(const Func& f, const RootOf& root_of) {
+    Ids of(f.vals.size(), -1);
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts)
+            if (i.opcode == Opcode::Data && i.argc() == 1 && i.dst >= 0) of[size_t(i.dst)] = root_of(i.arg(0));
+    return of;
+}
+
+int64_t read_root(const RootOf& root_of, const Ids& data_of, int64_t v) {
+    if (v < 0) return -1;
+    int64_t r = root_of(v);
+    return r >= 0 ? r : data_of[size_t(v)];
+}
+
+// What can change a list's length: a push, or a store of its length word.
+bool sets_length(const Inst& i) {
+    if (i.opcode == Opcode::Store) return i.imm == 0;
+    return i.opcode == Opcode::Call && text::starts_with(i.name, "rt.list_push");
+}
+
+void late_lengths(Func& f, const RootOf& root_of, const std::vector<bool>& bad) {
+    Doms doms = dominators(f);
+    struct Read {
+        int64_t block, at, list, dst;
+    };
+    std::vector<Read> reads;
+    std::vector<std::pair<int64_t, int64_t>> sets;  // (block, at) of each length change of a good class
+    std::vector<int64_t> set_root;
+    for (size_t b = 0; b < f.blocks.size(); ++b)
+        for (size_t k = 0; k < f.blocks[b].insts.size(); ++k) {
+            const Inst& i = f.blocks[b].insts[k];
+            if (i.argc() < 1) continue;
+            int64_t r = root_of(i.arg(0));
+            if (r < 0 || bad[size_t(r)]) continue;
+            if (i.opcode == Opcode::Len && i.dst >= 0) reads.push_back({int64_t(b), int64_t(k), i.arg(0), i.dst});
+            if (sets_length(i)) {
+                sets.push_back({int64_t(b), int64_t(k)});
+                set_root.push_back(r);
+            }
+        }
+    std::vector<std::vector<bool>> after;  // per block on demand: reached from its successors
+    std::vector<bool> have(f.blocks.size(), false);
+    after.resize(f.blocks.size());
+    auto reached = [&](int64_t b) -> const std::vector<bool>& {
+        if (!have[size_t(b)]) {
+            after[size_t(b)] = reached_after(f, b);
+            have[size_t(b)] = true;
+        }
+        return after[size_t(b)];
+    };
+    for (const Read& late : reads) {
+        for (const Read& first : reads) {
+            if (first.list != late.list || first.dst == late.dst) continue;
+            bool before = first.block == late.block ? first.at < late.at
+                                                    : doms.has(late.block, first.block) && doms.pre_of[size_t(late.block)] >= 0;
+            if (!before) continue;
+            // No change of the list's length on a way from the first read to the late one.
+            int64_t root = root_of(late.list);
+            bool changed = false;
+            for (size_t s = 0; s < sets.size() && !changed; ++s) {
+                if (set_root[s] != root) continue;
+                auto [b, k] = sets[s];
+                bool from_first = (b == first.block && k > first.at) || reached(first.block)[size_t(b)];
+                bool to_late = (b == late.block && k < late.at) || reached(b)[size_t(late.block)];
+                changed = from_first && to_late;
+            }
+            if (changed) continue;
+            f.blocks[size_t(late.block)].insts[size_t(late.at)] = packed(late.dst, Opcode::Copy, {first.dst}, 0, 0.0, "", -1);
+            break;
+        }
+    }
+}
+
+struct Free {
+    int64_t block, at, list;
+};
+
+// The early place of a maker's free: the first block from the maker's own
+// down the dominator tree to the one common to all its returns, outside
+// every loop, that no read of the list follows.
+struct Placer {
+    const Func& f;
+    const Doms& doms;
+    RootOf root_of;
+    Ids data_of;
+    std::vector<std::vector<std::pair<int64_t, int64_t>>> reads;  // per block: (root, index of its last read)
+    std::vector<bool> looped;
+    std::vector<std::vector<bool>> loops;  // per loop, its blocks
+    std::set<int64_t> carried;             // roots of lists a block parameter holds
+
+    void index() {
+        data_of = data_roots(f, root_of);
+        reads.assign(f.blocks.size(), {});
+        looped.assign(f.blocks.size(), false);
+        for (const LoopInfo& lp : find_loops(f)) {
+            for (int64_t b : lp.blocks) looped[size_t(b)] = true;
+            loops.push_back(lp.member);
+        }
+        for (size_t b = 0; b < f.blocks.size(); ++b) {
+            const Block& blk = f.blocks[b];
+            auto note = [&](int64_t v, int64_t at) {
+                int64_t r = read_root(root_of, data_of, v);
+                if (r < 0) return;
+                auto& rs = reads[b];
+                auto it = std::find_if(rs.begin(), rs.end(), [&](const auto& p) { return p.first == r; });
+                if (it == rs.end())
+                    rs.push_back({r, at});
+                else
+                    it->second = std::max(it->second, at);
+            };
+            for (size_t k = 0; k < blk.insts.size(); ++k)
+                for (int64_t j = 0; j < blk.insts[k].argc(); ++j) note(blk.insts[k].arg(j), int64_t(k));
+            for (int64_t u : blk.term.uses()) note(u, int64_t(blk.insts.size()));
+            for (int64_t p : blk.params) {
+                note(p, -1);
+                if (root_of(p) >= 0) carried.insert(root_of(p));
+            }
+        }
+    }
+
+    bool same_loops(int64_t a, int64_t b) const {
+        for (const auto& in : loops)
+            if (in[size_t(a)] != in[size_t(b)]) return false;
+        return true;
+    }
+
+    // The place after the last read in x (past the maker in its own block),
+    // or none where x's terminator reads the list.
+    std::optional<int64_t> after_reads(int64_t x, int64_t root, Def def) const {
+        int64_t last = last_read(x, root);
+        const auto& insts = f.blocks[size_t(x)].insts;
+        if (last >= int64_t(insts.size())) return std::nullopt;
+        int64_t at = std::max(last, x == def.block ? def.at : int64_t(-1)) + 1;
+        // A join read last may be wrapped into the text made of it next.
+        if (at > 0 && insts[size_t(at - 1)].opcode == Opcode::Call && insts[size_t(at - 1)].name == "rt.list_join")
+            at = int64_t(insts.size());
+        return at;
+    }
+
+    bool read_in(const std::vector<bool>& blocks, int64_t root, int64_t except) const {
+        for (size_t b = 0; b < blocks.size(); ++b)
+            if (blocks[b] && int64_t(b) != except && last_read(int64_t(b), root) > -2) return true;
+        return false;
+    }
+
+    // A maker inside a loop whose list no block parameter carries: its list
+    // goes back in the same turn of the loop, in a block of the same loops
+    // that it dominates, once no read follows before the maker runs again.
+    std::optional<Free> in_loop(int64_t m, Def def) const {
+        int64_t root = root_of(m), d = def.block;
+        if (d < 0 || !looped[size_t(d)] || carried.count(root)) return std::nullopt;
+        Ids cands;
+        for (size_t b = 0; b < f.blocks.size(); ++b)
+            if (doms.pre_of[b] >= 0 && doms.has(int64_t(b), d) && same_loops(int64_t(b), d)) cands.push_back(int64_t(b));
+        std::sort(cands.begin(), cands.end(), [&](int64_t a, int64_t b) { return doms.pre_of[size_t(a)] < doms.pre_of[size_t(b)]; });
+        if (cands.size() > 32) cands.resize(32);
+        for (int64_t x : cands) {
+            std::optional<int64_t> at = after_reads(x, root, def);
+            if (!at) continue;
+            const std::vector<bool> later = reached_after(f, x, d);
+            if (later[size_t(x)] && x != d) continue;
+            if (read_in(later, root, d)) continue;
+            return Free{x, *at, m};
+        }
+        return std::nullopt;
+    }
+
+    int64_t last_read(int64_t b, int64_t root) const {
+        for (const auto& [r, at] : reads[size_t(b)])
+            if (r == root) return at;
+        return -2;
+    }
+
+    std::optional<Free> early(int64_t m, Def def, const Ids& rets) const {
+        if (rets.empty() || def.block < 0) return std::nullopt;
+        int64_t root = root_of(m);
+        int64_t common = rets[0];
+        for (int64_t r : rets)
+            while (!doms.has(r, common)) common = doms.idom_of[size_t(common)];
+        Ids chain;
+        for (int64_t b = common;; b = doms.idom_of[size_t(b)]) {
+            chain.push_back(b);
+            if (b == def.block || b == doms.idom_of[size_t(b)]) break;
+        }
+        if (chain.back() != def.block) return std::nullopt;
+        std::reverse(chain.begin(), chain.end());
+        for (int64_t x : chain) {
+            if (looped[size_t(x)]) continue;
+            std::optional<int64_t> at = after_reads(x, root, def);
+            if (!at) continue;
+            const std::vector<bool> later = reached_after(f, x);
+            if (later[size_t(x)] || read_in(later, root, -1)) continue;
+            return Free{x, *at, m};
+        }
+        return std::nullopt;
+    }
+};
+
+void free_in(Func& f, bool early, bool lenlate, bool loopfree) {
     if (f.blocks.empty()) return;
     size_t n = f.vals.size();
     std::vector<bool> list(n, false);
@@ -131,19 +357,39 @@ void free_in(Func& f) {
         for (const Inst& i : b.insts)
             if (fresh_maker(i) && !bad[size_t(c.root(i.dst))]) makers.push_back(i.dst);
     if (makers.empty()) return;
-    for (size_t b = 0; b < f.blocks.size(); ++b) {
-        if (f.blocks[b].term.kind != TermKind::Return || doms.pre_of[b] < 0) continue;
-        for (int64_t m : makers) {
-            // Each maker's last list, where every way to this return made one.
-            if (!doms.has(int64_t(b), defs[size_t(m)].block)) continue;
-            f.blocks[b].insts.push_back(packed(-1, Opcode::Call, {m}, 0, 0.0, "rt.list_local_free", -1));
+    auto root_of = [&](int64_t v) { return v >= 0 && size_t(v) < n && list[size_t(v)] ? c.root(v) : int64_t(-1); };
+    if (lenlate) late_lengths(f, root_of, bad);
+    Placer place{f, doms, root_of, {}, {}, {}};
+    if (early) place.index();
+    std::vector<Free> frees;
+    for (int64_t m : makers) {
+        Ids rets;
+        for (size_t b = 0; b < f.blocks.size(); ++b)
+            if (f.blocks[b].term.kind == TermKind::Return && doms.pre_of[b] >= 0 &&
+                doms.has(int64_t(b), defs[size_t(m)].block))
+                rets.push_back(int64_t(b));
+        // Each maker's last list, where every way to this return made one.
+        std::optional<Free> at = early && loopfree ? place.in_loop(m, defs[size_t(m)]) : std::nullopt;
+        if (!at && early) at = place.early(m, defs[size_t(m)], rets);
+        if (at) {
+            frees.push_back(*at);
+            continue;
         }
+        for (int64_t b : rets) frees.push_back({b, int64_t(f.blocks[size_t(b)].insts.size()), m});
+    }
+    // Later places first, so the earlier ones keep their indexes.
+    std::stable_sort(frees.begin(), frees.end(), [](const Free& a, const Free& b) {
+        return a.block != b.block ? a.block < b.block : a.at > b.at;
+    });
+    for (const Free& fr : frees) {
+        auto& insts = f.blocks[size_t(fr.block)].insts;
+        insts.insert(insts.begin() + fr.at, packed(-1, Opcode::Call, {fr.list}, 0, 0.0, "rt.list_local_free", -1));
     }
 }
 
 }  // namespace
 
-void each_program_func(Module& m, const std::string& rt, void (*in)(Func&)) {
+void each_program_func(Module& m, const std::string& rt, const std::function<void(Func&)>& in) {
     bool there = false;
     for (const Func& f : m.funcs) there = there || f.name == rt;
     for (const std::string& n : m.rt_assumed) there = there || n == rt;
@@ -153,7 +399,9 @@ void each_program_func(Module& m, const std::string& rt, void (*in)(Func&)) {
 }
 
 void free_local_lists(Module& m, const OptSwitches& sw) {
-    if (!sw.off("localfree")) each_program_func(m, "rt.list_local_free", free_in);
+    if (sw.off("localfree")) return;
+    bool early = !sw.off("freeearly"), lenlate = !sw.off("lenlate"), loopfree = !sw.off("loopfree");
+    each_program_func(m, "rt.list_local_free", [&](Func& f) { free_in(f, early, lenlate, loopfree); });
 }
 
 }  // namespace zyl::mir

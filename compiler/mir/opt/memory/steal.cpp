@@ -3,12 +3,16 @@
 // merge sorts and radix sorts swap their buffer each round) takes the
 // storage over instead: nothing reads the old words again, so
 // rt.list_steal gives a new header over the same storage and no element is
-// copied. The storage of such a parameter is its own (own_params).
+// copied. The storage of such a parameter is its own (own_params). A copy
+// of a list just made that nothing else reads is that list (freshcopy), and
+// a list compared with a reversed copy is read from its end (eqreversed).
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "host/text.hpp"
 #include "mir/opt/later.hpp"
+#include "mir/opt/passes.hpp"
 #include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
@@ -61,7 +65,67 @@ void steal_in(Func& f) {
         }
 }
 
+// Makers of a list no one else holds, which a copy read by nothing else
+// may take as it is (`m.keys().sorted()`, `w.chars().sorted()`).
+bool fresh_list_call(const Inst& i) {
+    static const std::set<std::string> names{"rt.map_keys", "rt.map_keys_n",   "rt.map_values",
+                                             "rt.map_values_n", "rt.str_chars", "rt.list_copy"};
+    return i.opcode == Opcode::Call && i.dst >= 0 && (names.count(i.name) > 0 || is_list_new(i.name));
+}
+
+void fresh_copies_in(Func& f) {
+    std::vector<const Inst*> def(f.vals.size(), nullptr);
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts)
+            if (i.dst >= 0) def[size_t(i.dst)] = &i;
+    Ids uses = use_counts(f);
+    for (Block& b : f.blocks)
+        for (Inst& i : b.insts) {
+            if (i.opcode != Opcode::Call || i.name != "rt.list_copy" || i.argc() != 2 || i.dst < 0) continue;
+            int64_t x = i.arg(0);
+            if (x < 0 || uses[size_t(x)] != 1 || !def[size_t(x)] || !fresh_list_call(*def[size_t(x)])) continue;
+            i = packed(i.dst, Opcode::Copy, {x}, 0, 0.0, "", -1);
+        }
+}
+
+bool call_on(const Inst& i, const char* name, int64_t argc) {
+    return i.opcode == Opcode::Call && i.name == name && i.argc() == argc;
+}
+
+// `a == b.reversed()`: a copy of b, reversed and only compared, next to each
+// other in one block with nothing else that could change b between.
+void eq_reversed_in(Func& f) {
+    Ids uses = use_counts(f);
+    for (Block& b : f.blocks)
+        for (size_t k = 0; k + 2 < b.insts.size(); ++k) {
+            const Inst& copy = b.insts[k];
+            if (!call_on(copy, "rt.list_copy", 2) || copy.dst < 0 || uses[size_t(copy.dst)] != 2) continue;
+            int64_t t = copy.dst, w = copy.arg(1);
+            const Inst& rev = b.insts[k + 1];
+            if (!call_on(rev, "rt.list_reverse", 2) || rev.arg(0) != t || rev.arg(1) != w) continue;
+            size_t e = k + 2;
+            while (e < b.insts.size() && b.insts[e].opcode == Opcode::Const) ++e;
+            if (e == b.insts.size()) continue;
+            Inst& eq = b.insts[e];
+            if (!call_on(eq, "rt.list_eq", 4) || eq.dst < 0 || eq.arg(3) != w || (eq.arg(0) == t) == (eq.arg(1) == t))
+                continue;
+            int64_t other = eq.arg(0) == t ? eq.arg(1) : eq.arg(0);
+            eq = packed(eq.dst, Opcode::Call, {other, copy.arg(0), eq.arg(2), w}, 0, 0.0, "rt.list_eq_reversed", eq.site);
+            b.insts.erase(b.insts.begin() + int64_t(k), b.insts.begin() + int64_t(k + 2));
+        }
+}
+
 }  // namespace
+
+void compare_reversed(Module& m, const OptSwitches& sw) {
+    if (!sw.off("eqreversed")) each_program_func(m, "rt.list_eq_reversed", eq_reversed_in);
+}
+
+void drop_fresh_copies(Module& m, const OptSwitches& sw) {
+    if (sw.off("freshcopy")) return;
+    for (Func& f : m.funcs)
+        if (!text::starts_with(f.name, "rt.")) fresh_copies_in(f);
+}
 
 void steal_overwritten_copies(Module& m, const OptSwitches& sw) {
     if (!sw.off("liststeal")) each_program_func(m, "rt.list_steal", steal_in);
