@@ -359,7 +359,7 @@ void free_in(Func& f, bool early, bool lenlate, bool loopfree) {
     if (makers.empty()) return;
     auto root_of = [&](int64_t v) { return v >= 0 && size_t(v) < n && list[size_t(v)] ? c.root(v) : int64_t(-1); };
     if (lenlate) late_lengths(f, root_of, bad);
-    Placer place{f, doms, root_of, {}, {}, {}};
+    Placer place{f, doms, root_of, {}, {}, {}, {}, {}};
     if (early) place.index();
     std::vector<Free> frees;
     for (int64_t m : makers) {
