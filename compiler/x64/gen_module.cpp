@@ -170,6 +170,7 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, SiteList& sites, const mir::F
     t.share_copies = opts.on("regcopy");
     t.evict_callee = opts.on("regevict");
     t.hint_callee = opts.on("reghint");
+    t.partner_caller = opts.on("partnercaller");
     t.shrink_wrap = !codegen::captures_registers(g);
     t.sub_apart = opts.on("subapart");
     t.sub_apart_plain = opts.on("subplain");
