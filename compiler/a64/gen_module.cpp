@@ -194,6 +194,7 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, const codegen::Image& img, co
         std::sort(gen.saved.begin(), gen.saved.end());
         gen.slots = al.slots;
         for (size_t b = 0; b < g.blocks.size(); ++b) gen.blabels.push_back(gen.a.new_label());
+        gen.a.reuse_stored = opts.on("storeload");
         gen.prologue();
         gen.entry_moves();
         gen.after.assign(g.blocks.size(), -1);
