@@ -30,6 +30,7 @@ void Asm::bind(int64_t l) {
         return;
     }
     labels[size_t(l)] = len();
+    bound_at = len();
 }
 
 namespace {

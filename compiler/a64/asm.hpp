@@ -61,6 +61,12 @@ struct Asm {
     std::vector<int64_t> labels;  // position per label, -1 while unplaced
     std::vector<Fixup> fixups;    // in the order they were recorded
     std::optional<Fault> fault;   // first broken invariant
+    // With `reuse_stored` a load of the stack word that the instruction
+    // right before stored, no label between, copies the stored register
+    // instead: no wait on the store.
+    bool reuse_stored = false;
+    int64_t stored_end = -1, stored_off = 0, bound_at = -1;
+    int stored_reg = 0;
 
     void fail(const std::string& message);
 

@@ -134,9 +134,20 @@ void Asm::mem4(uint32_t scaled, uint32_t unscaled, int t, int n, int64_t off) {
     fail("a64: offset " + std::to_string(off) + " out of range");
 }
 
-void Asm::ldr(int t, int n, int64_t off) { mem(0xF9400000, 0xF8400000, t, n, off); }
+void Asm::ldr(int t, int n, int64_t off) {
+    if (reuse_stored && n == SP && stored_end == len() && bound_at != len() && off == stored_off && t != 31)
+        return mov_rr(t, stored_reg);
+    mem(0xF9400000, 0xF8400000, t, n, off);
+}
 void Asm::prfm(int n) { word(0xF9800000 + u(n) * 32); }
-void Asm::str(int t, int n, int64_t off) { mem(0xF9000000, 0xF8000000, t, n, off); }
+void Asm::str(int t, int n, int64_t off) {
+    mem(0xF9000000, 0xF8000000, t, n, off);
+    if (n == SP && t != 31) {
+        stored_end = len();
+        stored_off = off;
+        stored_reg = t;
+    }
+}
 void Asm::ldr_d(int t, int n, int64_t off) { mem(0xFD400000, 0xFC400000, t, n, off); }
 void Asm::str_d(int t, int n, int64_t off) { mem(0xFD000000, 0xFC000000, t, n, off); }
 void Asm::ldr_s(int t, int n, int64_t off) { mem4(0xBD400000, 0xBC400000, t, n, off); }

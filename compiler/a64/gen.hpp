@@ -19,6 +19,7 @@
 #include "codegen/moves.hpp"
 #include "codegen/traps.hpp"
 #include "codegen/regalloc.hpp"
+#include "codegen/switch_chain.hpp"
 #include "host/result.hpp"
 #include "mir/ir/mir.hpp"
 #include "mir/opt/switches.hpp"
@@ -187,6 +188,9 @@ struct Gen {
     void branch_reg(bool nz, int r, int64_t yes, int64_t no);
     void branch_to(int cc, int64_t yes, int64_t no);
     void switch_jump(const mir::Term& t);
+    void switch_compares(int r, const std::vector<codegen::SwitchStep>& steps);
+    // cmp r, n, through a scratch register where n is no immediate.
+    void cmp_small(int r, int64_t n);
     void goto_block(int64_t t, const mir::Ids& args, bool inline_ok);
     // The block a jump into `to` may go to instead (codegen::jump_past).
     int64_t past(int64_t to);

@@ -333,13 +333,13 @@ void Gen::branch_to(int cc, int64_t yes, int64_t no) {
 void Gen::switch_jump(const mir::Term& t) {
     int r = gpr(t.cond, 16);
     int64_t n = int64_t(t.targets.size()) - 1;
-    if (opts.off("tagswitch") || !mir::switch_in_range(f, t)) {
-        if (n < 4096) {
-            a.cmp_ri(r, n);
-        } else {
-            a.mov_ri(S1, n);
-            a.cmp_rr(r, S1);
-        }
+    bool in_range = opts.on("tagswitch") && mir::switch_in_range(f, t);
+    if (opts.on("switchchain")) {
+        auto steps = codegen::switch_chain(t, in_range);
+        if (!steps.empty()) return switch_compares(r, steps);
+    }
+    if (!in_range) {
+        cmp_small(r, n);
         a.b_cond(HS, blabels.at(t.targets.back()));
     }
     int64_t l = a.new_label();
@@ -350,6 +350,35 @@ void Gen::switch_jump(const mir::Term& t) {
     a.br(16);
     a.bind(l);
     for (int64_t k = 0; k < n; ++k) a.table_entry(blabels.at(t.targets[k]));
+}
+
+void Gen::cmp_small(int r, int64_t n) {
+    if (n < 4096) {
+        a.cmp_ri(r, n);
+    } else {
+        a.mov_ri(S1, n);
+        a.cmp_rr(r, S1);
+    }
+}
+
+void Gen::switch_compares(int r, const std::vector<codegen::SwitchStep>& steps) {
+    using K = codegen::SwitchStep::Kind;
+    static constexpr int CC[] = {LO, EQ};
+    for (size_t k = 0; k < steps.size(); ++k) {
+        const auto& s = steps[k];
+        // The last branch, to the block laid out next, turns about to the
+        // final jump's target.
+        if (s.kind == K::Branch && s.block == next_block && k + 2 == steps.size()) {
+            return a.b_cond(invert(CC[int(s.rel)]), blabels.at(steps[k + 1].block));
+        }
+        if (s.kind == K::Compare) {
+            cmp_small(r, int64_t(s.value));
+        } else if (s.kind == K::Branch) {
+            a.b_cond(CC[int(s.rel)], blabels.at(s.block));
+        } else if (s.block != next_block) {
+            a.b(blabels.at(s.block));
+        }
+    }
 }
 
 void Gen::replay_dispatch(int64_t b) {

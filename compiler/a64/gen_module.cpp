@@ -157,6 +157,7 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, const codegen::Image& img, co
     t.share_copies = opts.on("regcopy");
     t.evict_callee = opts.on("regevict");
     t.hint_callee = opts.on("reghint");
+    t.partner_caller = opts.on("partnercaller");
     t.shrink_wrap = !codegen::captures_registers(g);
     t.sub_apart = opts.on("subapart");
     t.hold_exits = opts.on("holdexits");
@@ -193,6 +194,7 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, const codegen::Image& img, co
         std::sort(gen.saved.begin(), gen.saved.end());
         gen.slots = al.slots;
         for (size_t b = 0; b < g.blocks.size(); ++b) gen.blabels.push_back(gen.a.new_label());
+        gen.a.reuse_stored = opts.on("storeload");
         gen.prologue();
         gen.entry_moves();
         gen.after.assign(g.blocks.size(), -1);

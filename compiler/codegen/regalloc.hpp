@@ -47,6 +47,10 @@ struct Target {
     // A value that lives across no call may take the callee-saved register
     // of a value it is hinted to (ZYL_OPT_OFF=reghint).
     bool hint_callee = true;
+    // A value sent to the callee-saved registers only by a hinted partner
+    // that lives across a call takes a caller-saved one when they are all
+    // taken (ZYL_OPT_OFF=partnercaller).
+    bool partner_caller = true;
     // Off for a function that captures its caller's registers for the
     // collector: its prologue saves them all, so the capture can read the
     // values they held on entry.

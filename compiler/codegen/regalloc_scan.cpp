@@ -90,7 +90,8 @@ void Scan::assign(int64_t v, bool fl, const Target& t) {
     for (int64_t a : active)
         if (end[a] >= start[v]) keep.push_back(a);
     active = keep;
-    bool cross = crosses(v) || partner_crosses(v);
+    bool own_cross = crosses(v);
+    bool cross = own_cross || partner_crosses(v);
     bool spare_regs = !func.vals.at(v).is_vec() && (no_callee.empty() || !no_callee.at(v));
     std::vector<int64_t> pool;
     if (func.vals.at(v).is_vec()) {
@@ -142,6 +143,14 @@ void Scan::assign(int64_t v, bool fl, const Target& t) {
     // than a stack slot that every use loads and stores.
     if (pick < 0 && !cross && spare_regs)
         for (int64_t r : fl ? t.callee_floats : t.callee_ints)
+            if (free(r, v)) {
+                pick = r;
+                break;
+            }
+    // Only a hinted partner's crossing asked for a callee-saved register:
+    // with none free a caller-saved one still beats a stack slot.
+    if (pick < 0 && cross && !own_cross && t.partner_caller && !func.vals.at(v).is_vec())
+        for (int64_t r : fl ? t.caller_floats : t.caller_ints)
             if (free(r, v)) {
                 pick = r;
                 break;

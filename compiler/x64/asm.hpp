@@ -136,6 +136,12 @@ struct Asm {
     // right away goes again as the label is bound.
     bool drop_next_jumps = false;
     int64_t jump_at = -1, jump_label = -1, jump_len = 5;
+    // With `reuse_stored` a load of the frame word that the instruction
+    // right before stored, no label between, copies the stored register
+    // instead: no wait on the store.
+    bool reuse_stored = false;
+    int64_t stored_end = -1, stored_disp = 0;
+    Reg stored_reg = RAX;
     std::vector<int64_t> after_jump;  // labels bound right after that jump
     // Shortened jumps, for a caller that lays the code out more than once:
     // every jmp and jcc gets a number in the order emitted, and those that

@@ -69,8 +69,32 @@ void Asm::mov_ri_keep_flags(Reg r, int64_t v) {
     imm32(0);
 }
 
-void Asm::mov_rm(Reg dst, const Mem& m) { Note note(*this); op_rm(false, 0x8B, dst, m); }
-void Asm::mov_mr(const Mem& m, Reg src) { Note note(*this); op_rm(false, 0x89, src, m); }
+namespace {
+
+bool frame_word(const Mem& m) { return m.base == RBP && m.index < 0 && m.sym.empty(); }
+
+}  // namespace
+
+void Asm::mov_rm(Reg dst, const Mem& m) {
+    if (reuse_stored && stored_end == len() && bind_at != len() && frame_word(m) && m.disp == stored_disp) {
+        if (dst != stored_reg) mov_rr(dst, stored_reg);
+        return;
+    }
+    Note note(*this);
+    op_rm(false, 0x8B, dst, m);
+}
+
+void Asm::mov_mr(const Mem& m, Reg src) {
+    {
+        Note note(*this);
+        op_rm(false, 0x89, src, m);
+    }
+    if (frame_word(m)) {
+        stored_end = len();
+        stored_disp = m.disp;
+        stored_reg = src;
+    }
+}
 
 void Asm::mov_mi32(const Mem& m, int64_t v) {
     Note note(*this);

@@ -18,6 +18,7 @@
 #include "codegen/moves.hpp"
 #include "codegen/traps.hpp"
 #include "codegen/regalloc.hpp"
+#include "codegen/switch_chain.hpp"
 #include "host/result.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/ir/mir.hpp"
@@ -190,6 +191,7 @@ struct Gen {
     void find_covered_bounds();
     void branch_in_bounds(const Flags& t, int64_t b, int64_t yes, int64_t no);
     void switch_jump(const mir::Term& t);
+    void switch_compares(Reg r, const std::vector<codegen::SwitchStep>& steps);
     int64_t stub(int64_t kind, int64_t a, int64_t b, int64_t site, const std::string& op);
     void goto_block(int64_t to, const mir::Ids& args, bool inline_ok);
     // The block a jump into `to` may go to instead (codegen::jump_past).

@@ -466,7 +466,12 @@ void Gen::branch_in_bounds(const Flags& t, int64_t y, int64_t yes, int64_t no) {
 void Gen::switch_jump(const mir::Term& t) {
     Reg r = gpr(t.cond, S0);
     int64_t n = int64_t(t.targets.size()) - 1;
-    if (opts.off("tagswitch") || !mir::switch_in_range(f, t)) {
+    bool in_range = opts.on("tagswitch") && mir::switch_in_range(f, t);
+    if (opts.on("switchchain")) {
+        auto steps = codegen::switch_chain(t, in_range);
+        if (!steps.empty()) return switch_compares(r, steps);
+    }
+    if (!in_range) {
         a.alu_ri(Alu::cmp, r, n);
         a.jcc(CC_AE, blabels.at(t.targets.back()));
     }
@@ -478,6 +483,26 @@ void Gen::switch_jump(const mir::Term& t) {
     a.bind(l);
     int64_t start = a.len();
     for (int64_t k = 0; k < n; ++k) a.table_entry(start, blabels.at(t.targets[k]));
+}
+
+void Gen::switch_compares(Reg r, const std::vector<codegen::SwitchStep>& steps) {
+    using K = codegen::SwitchStep::Kind;
+    static constexpr Cond CC[] = {CC_B, CC_E};
+    for (size_t k = 0; k < steps.size(); ++k) {
+        const auto& s = steps[k];
+        // The last branch, to the block laid out next, turns about to the
+        // final jump's target.
+        if (s.kind == K::Branch && s.block == next_block && k + 2 == steps.size()) {
+            return a.jcc(invert(CC[int(s.rel)]), blabels.at(steps[k + 1].block));
+        }
+        if (s.kind == K::Compare) {
+            a.alu_ri(Alu::cmp, r, int64_t(s.value));
+        } else if (s.kind == K::Branch) {
+            a.jcc(CC[int(s.rel)], blabels.at(s.block));
+        } else if (s.block != next_block) {
+            a.jmp(blabels.at(s.block));
+        }
+    }
 }
 
 bool Gen::abs_shape(const mir::Block& blk, size_t k) const {

@@ -170,6 +170,7 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, SiteList& sites, const mir::F
     t.share_copies = opts.on("regcopy");
     t.evict_callee = opts.on("regevict");
     t.hint_callee = opts.on("reghint");
+    t.partner_caller = opts.on("partnercaller");
     t.shrink_wrap = !codegen::captures_registers(g);
     t.sub_apart = opts.on("subapart");
     t.sub_apart_plain = opts.on("subplain");
@@ -239,6 +240,7 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, SiteList& sites, const mir::F
         gen.a.long_nops = opts.on("longnop");
         gen.a.pad_cold = cold_pads && gen.a.pad_early && gen.a.pad_prefix && gen.a.pad_back;
         gen.a.drop_next_jumps = opts.on("jmpnext");
+        gen.a.reuse_stored = opts.on("storeload");
         gen.prologue(al.slots);
         gen.entry_moves();
         gen.after.assign(g.blocks.size(), -1);

@@ -231,7 +231,8 @@ TEST(A64Gen, SwitchIsSevenInstructionsAndATable) {
         "  b0:\n"
         "    v0 int = const 1\n"
         "    v1 int = call f(v0)\n"
-        "    return v1\n"));
+        "    return v1\n"),
+                     "switchchain");
     ASSERT_TRUE(img.ok()) << img.error().message;
     auto w = words_of(*img, "f");
     size_t br = 0;
@@ -302,9 +303,10 @@ int replays(const std::string& text, const std::string& off) {
 TEST(A64Gen, DispatchReplay) {
     // Three jump blocks and the switch block: four blocks, replayed at the
     // jumps back; a fourth jump block makes the chain too long.
-    EXPECT_GT(replays(dispatch_text(3), ""), 0);
-    EXPECT_EQ(replays(dispatch_text(4), ""), 0);
-    EXPECT_EQ(replays(dispatch_text(3), "taildup"), 0);
+    // The switch's four runs would take compares: the table is kept.
+    EXPECT_GT(replays(dispatch_text(3), "switchchain"), 0);
+    EXPECT_EQ(replays(dispatch_text(4), "switchchain"), 0);
+    EXPECT_EQ(replays(dispatch_text(3), "switchchain,taildup"), 0);
 }
 
 TEST(A64Gen, MultiplyAddFusion) {

@@ -519,3 +519,37 @@ TEST(Window, NopsGoWhereTheyRunLeast) {
         EXPECT_EQ(a.labels[out], 42) << c.what;
     }
 }
+
+TEST(StoreLoad, LoadRightAfterTheStoreCopiesTheRegister) {
+    struct Case {
+        const char* what;
+        bool on;
+        void (*between)(Asm&);  // after the store of rax to [rbp-8]
+        Reg dst;
+        int64_t disp;
+        bool copies;  // the load is a copy of rax (nothing for rax itself)
+    } cases[] = {
+        {"right after", true, [](Asm&) {}, RCX, -8, true},
+        {"into the stored register", true, [](Asm&) {}, RAX, -8, true},
+        {"switched off", false, [](Asm&) {}, RCX, -8, false},
+        {"another word", true, [](Asm&) {}, RCX, -16, false},
+        {"a label between", true, [](Asm& a) { a.bind(a.new_label()); }, RCX, -8, false},
+        {"an instruction between", true, [](Asm& a) { a.mov_rr(RDX, RSI); }, RCX, -8, false},
+        {"a narrower store between", true, [](Asm& a) { a.mov_mr32(at(RBP, -8), RDX); }, RCX, -8, false},
+    };
+    for (const Case& c : cases) {
+        Asm a = new_asm(), want = new_asm();
+        a.reuse_stored = c.on;
+        for (Asm* x : {&a, &want}) {
+            x->mov_mr(at(RBP, -8), RAX);
+            c.between(*x);
+        }
+        a.mov_rm(c.dst, at(RBP, c.disp));
+        if (!c.copies) {
+            want.mov_rm(c.dst, at(RBP, c.disp));
+        } else if (c.dst != RAX) {
+            want.mov_rr(c.dst, RAX);
+        }
+        EXPECT_EQ(a.code, want.code) << c.what;
+    }
+}
