@@ -212,6 +212,29 @@ static bool unfinished(const std::vector<Token>& tokens) {
             before.pos.col + 1 == last.pos.col)
             return false;
     }
+    // Another language's generic type closing the line (`impl Show for
+    // Box<T>`, `-> Vec<Vec<u8>>`): a name right before its `<`, and only
+    // names, commas and nested brackets between; a comparison goes on.
+    static const TokText gt(">"), shr(">>"), lt("<"), comma(","), amp("&"), path("::"), lb("["), rb("]"), lp("("), rp(")");
+    if (t.text == gt || t.text == shr) {
+        int64_t depth = 0, line = tokens.back().pos.line;
+        for (int64_t k = int64_t(tokens.size()) - 1; k >= 0 && tokens[size_t(k)].pos.line == line; --k) {
+            const Token& x = tokens[size_t(k)];
+            if (x.tok.tag == TokTag::Ident) continue;
+            if (x.tok.tag != TokTag::Sym) break;
+            if (x.tok.text == gt) depth += 1;
+            else if (x.tok.text == shr) depth += 2;
+            else if (x.tok.text == lt) {
+                if (--depth < 0) break;
+                if (depth == 0)
+                    return !(k > 0 && tokens[size_t(k - 1)].tok.tag == TokTag::Ident &&
+                             tokens[size_t(k - 1)].pos.line == line &&
+                             tokens[size_t(k - 1)].pos.col + int64_t(tokens[size_t(k - 1)].tok.text.size()) == x.pos.col);
+            } else if (x.tok.text != comma && x.tok.text != amp && x.tok.text != path && x.tok.text != lb &&
+                       x.tok.text != rb && x.tok.text != lp && x.tok.text != rp)
+                break;
+        }
+    }
     return std::find(ops.texts.begin(), ops.texts.end(), t.text) != ops.texts.end();
 }
 

@@ -613,8 +613,46 @@ void Parser::export_function() {
     add_fn(*this, std::move(*f));
 }
 
+// Rust's `<T, U>` (or `[T]`) from token k to its close on the line: the
+// index of the close and the names between, when only plain names are.
+static std::optional<std::pair<int64_t, std::vector<int64_t>>> plain_group(const TokenList& tokens, int64_t k) {
+    const std::string open = tok_text(tokens[size_t(k)].tok);
+    const std::string close = open == "<" ? ">" : "]";
+    std::vector<int64_t> names;
+    bool name_next = true;
+    for (int64_t j = k + 1; j < (int64_t)tokens.size() && tokens[size_t(j)].pos.line == tokens[size_t(k)].pos.line;
+         ++j) {
+        const Tok& t = tokens[size_t(j)].tok;
+        if (name_next && t.tag == TokTag::Ident) {
+            names.push_back(j);
+            name_next = false;
+        } else if (!name_next && t.tag == TokTag::Sym && tok_text(t) == ",") {
+            name_next = true;
+        } else if (!name_next && t.tag == TokTag::Sym && tok_text(t) == close) {
+            return std::make_pair(j, names);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 void Parser::impl_decl() {
     ast::Pos p = bump().pos;
+    // `impl<T> Show for Box<T>`: the type's parameters are named after it.
+    auto touching = [&]() { return tok_end(i - 1) == std::optional<ast::Pos>(tok_pos(i)); };
+    if ((at_sym("<") || at_sym("[")) && touching()) {
+        auto group = plain_group(tokens, i);
+        add_error(rules::code(Rule::trait_impl_1), here(), "an `impl` declares no type parameters",
+                  "the type's parameters come after its name, as in `impl Show for Box[T]`", "");
+        if (!group) {
+            skip_statement();
+            return;
+        }
+        auto end = tok_end(group->first);
+        if (end) attach("remove the parameters after `impl`", {fix::delete_(here(), *end)});
+        i = group->first + 1;
+    }
     auto trait = dotted_name("a trait name after `impl`", rules::code(Rule::trait_impl_1));
     if (!trait) {
         skip_statement();
@@ -627,7 +665,22 @@ void Parser::impl_decl() {
             return;
         }
         std::optional<std::vector<ast::GenericParam>> params;
-        if (at_sym("[")) {
+        auto angled = at_sym("<") && touching() ? plain_group(tokens, i) : std::nullopt;
+        if (angled) {
+            // Rust's `Box<T>`: the same names in brackets.
+            std::string text = "[";
+            params.emplace();
+            for (int64_t k : angled->second) {
+                const std::string name = tok_text(tokens[size_t(k)].tok);
+                text += (params->empty() ? "" : ", ") + name;
+                params->push_back(ast::GenericParam(name, tok_pos(k)));
+            }
+            text += "]";
+            add_error(rules::code(Rule::gram_generic_1), here(), "type parameters are written in brackets",
+                      "write `" + ty->name + text + "`", "");
+            if (auto end = tok_end(angled->first)) attach("write `" + ty->name + text + "`", {fix::span(here(), *end, text)});
+            i = angled->first + 1;
+        } else if (at_sym("[")) {
             params = generic_params();
             if (!params) {
                 skip_statement();
