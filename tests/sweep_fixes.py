@@ -357,7 +357,7 @@ MISTAKES = [
     ("basics", ("pts.push(Point(x: 1, y: total))", "pts.push(Point{x: 1, y: total})")),
     ("basics", ("pts.push(Point(x: 1, y: total))", "pts = append(pts, Point{x: 1, y: total})")),
     ("loops", ('words := ["a", "b", "c"]', 'words := []string{"a", "b", "c"}')),
-    ("shapes", ("xs := [3, 1, 2]", "xs := []float64{3, 1, 2}")),
+    ("shapes", ("xs := [3, 1, 2]", "xs := []int{3, 1, 2}")),
     ("shapes", ("for s in shapes", "for _, s := range shapes")),
     ("basics", ("for k, c in m", "for k, c := range m")),
     ("basics", ("for i in 0..3", "for i := range 3")),
