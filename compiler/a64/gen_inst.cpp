@@ -70,7 +70,11 @@ void Gen::gen_inst(const mir::Inst& i) {
             int64_t off = i.opcode == Opcode::Len ? 0 : i.opcode == Opcode::Cap ? 8 : 16;
             int x = gpr(i.a, 16);
             int r = out_gpr(i.dst, S1);
-            a.ldr(r, x, off);
+            // A bytes value's length is the low half of its counts word.
+            if (i.opcode == Opcode::Len && f.vals.at(size_t(i.a)).tag == mir::TyTag::Bytes)
+                a.ldr_w(r, x);
+            else
+                a.ldr(r, x, off);
             return put_gpr(i.dst, r);
         }
         case Opcode::Trap: return a.b(stub(i.imm, i.a, i.n > 1 ? i.b : -1, i.site, i.name));

@@ -6,6 +6,7 @@
 #include "codegen/const_arith.hpp"
 #include "host/text.hpp"
 #include "mir/ir/module_facts.hpp"
+#include "mir/ir/text_layout.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::codegen {
@@ -31,8 +32,7 @@ void add_str(Image& img, const std::string& sym, const std::string& text) {
     align(img.data, 16);
     img.data_syms.set(sym, int64_t(img.data.size()));
     // The text is UTF-8 already: its bytes go in as they are.
-    put_u64(img.data, int64_t(text.size()));
-    put_u64(img.data, int64_t(text::char_count(text)));
+    put_u64(img.data, mir::text_counts(int64_t(text.size()), int64_t(text::char_count(text))));
     img.data.insert(img.data.end(), text.begin(), text.end());
 }
 
@@ -127,8 +127,7 @@ namespace {
 
 void put_text(Bytes& out, const std::string& s) {
     Bytes b = utf8(s);
-    put_u64(out, int64_t(b.size()));
-    put_u64(out, int64_t(text::char_count(s)));
+    put_u64(out, mir::text_counts(int64_t(b.size()), int64_t(text::char_count(s))));
     out.insert(out.end(), b.begin(), b.end());
     align(out, 8);
 }

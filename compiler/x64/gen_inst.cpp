@@ -149,7 +149,11 @@ void Gen::list_word(const mir::Inst& i) {
     Reg b = gpr(i.a, S0);
     Reg d = out_gpr(i.dst, RAX);
     int64_t off = i.opcode == mir::Opcode::Data ? 16 : i.opcode == mir::Opcode::Cap ? 8 : 0;
-    a.mov_rm(d, at(b, off));
+    // A bytes value's length is the low half of its counts word.
+    if (i.opcode == mir::Opcode::Len && f.vals.at(size_t(i.a)).tag == mir::TyTag::Bytes)
+        a.mov_rm32(d, at(b, 0));
+    else
+        a.mov_rm(d, at(b, off));
     put_gpr(i.dst, d);
 }
 

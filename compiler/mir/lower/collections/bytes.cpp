@@ -155,7 +155,7 @@ bool lower_bytes_for(Lower& lw, const std::string& var, const Val& b, const std:
     if (mutable_ || b.ty.tag != TyTag::Bytes || lw.opts.off("bytewalk")) return false;
     int64_t n = lw.op(Opcode::Len, {b.id}, Ty::Int());
     int64_t addr = lw.emit(prim_inst(Prim::StrAddr, {b.id}), Ty::Int());
-    int64_t data = lw.op(Opcode::Add, {addr, lw.konst(16, Ty::Int())}, Ty::Int());
+    int64_t data = text_data_at(lw, addr);
     lw.nvars++;
     std::string counter = "#i" + std::to_string(lw.nvars);
     lw.var_ty.set(counter, Ty::Int());

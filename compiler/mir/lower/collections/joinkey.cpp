@@ -8,6 +8,7 @@
 #include "mir/lower/core/consts.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/collections/maps.hpp"
+#include "mir/ir/text_layout.hpp"
 #include "mir/lower/text/strings.hpp"
 #include "mir/opt/switch_words.hpp"
 
@@ -97,15 +98,15 @@ int64_t slice_entry_inline(Lower& lw, const Ids& args, bool find) {
     // n in 1..8: n - 1 has no bit above the low three.
     need(lw.op(Opcode::Eq, {lw.op(Opcode::Band, {lw.op(Opcode::Sub, {n, k(1)}, I), k(-8)}, I), k(0)}, B));
     need(lw.op(Opcode::Ge, {a, k(0)}, B));
-    int64_t count = load_word(lw, sp, 8);
+    int64_t count = text_count_at(lw, sp);
     if (lw.opts.on("sliceroom")) {
         // The word at a inside the text itself holds b <= count too; the
         // windows of a text's last 7 bytes go to the runtime.
         need(lw.op(Opcode::Le, {lw.op(Opcode::Add, {a, k(8)}, I), count}, B));
-        need(lw.op(Opcode::Eq, {load_word(lw, sp, 0), count}, B));
+        need(lw.op(Opcode::Eq, {text_len_at(lw, sp), count}, B));
     } else {
         need(lw.op(Opcode::Le, {b, count}, B));
-        need(lw.op(Opcode::Eq, {load_word(lw, sp, 0), count}, B));
+        need(lw.op(Opcode::Eq, {text_len_at(lw, sp), count}, B));
         // The word at a is read whole: it must end inside the storage.
         int64_t room = lw.op(Opcode::Band, {lw.op(Opcode::Add, {count, k(7)}, I), k(-8)}, I);
         need(lw.op(Opcode::Le, {lw.op(Opcode::Add, {a, k(8)}, I), room}, B));
@@ -114,7 +115,7 @@ int64_t slice_entry_inline(Lower& lw, const Ids& args, bool find) {
     // The low n bytes: 2 << (8n - 1) is 0 for n = 8.
     int64_t bits = lw.op(Opcode::Sub, {lw.op(Opcode::Shl, {n, k(3)}, I), k(1)}, I);
     int64_t mask = lw.op(Opcode::Sub, {lw.op(Opcode::Shl, {k(2), bits}, I), k(1)}, I);
-    int64_t p = lw.op(Opcode::Add, {lw.op(Opcode::Add, {sp, k(16)}, I), a}, I);
+    int64_t p = lw.op(Opcode::Add, {text_data_at(lw, sp), a}, I);
     int64_t w = lw.op(Opcode::Band, {rawop(lw, Prim::Load64, {p}, I), mask}, I);
     int64_t seed = rawop(lw, Prim::Load64, {global_addr(lw, HASH_SEED_WORD)}, I);
     int64_t g = -1;
@@ -157,8 +158,8 @@ int64_t slice_entry_inline(Lower& lw, const Ids& args, bool find) {
     int64_t e = lw.op(Opcode::Add, {load_word(lw, mp, 40), lw.op(Opcode::Mul, {nth, k(24)}, I)}, I);
     same(lw.op(Opcode::Eq, {load_word(lw, e, 0), g}, B));
     int64_t key = load_word(lw, e, 8);
-    same(lw.op(Opcode::Eq, {load_word(lw, key, 0), n}, B));
-    same(lw.op(Opcode::Eq, {lw.op(Opcode::Band, {lw.op(Opcode::Bxor, {load_word(lw, key, 16), w}, I), mask}, I), k(0)}, B));
+    same(lw.op(Opcode::Eq, {text_len_at(lw, key), n}, B));
+    same(lw.op(Opcode::Eq, {lw.op(Opcode::Band, {lw.op(Opcode::Bxor, {load_word(lw, key, TEXT_DATA), w}, I), mask}, I), k(0)}, B));
     lw.jump(join, {e});
     lw.seal(next);
     lw.cur = next;

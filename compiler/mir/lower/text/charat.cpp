@@ -139,7 +139,7 @@ void cursor_char(Lower& lw, const std::array<std::string, 4>& c, int64_t s, int6
     int64_t same = block(), step = block(), one = block(), multi = block(), look = block(), at = block();
     int64_t o = lw.new_value(Ty::Int(), "");
     lw.blocks[at].params.push_back(o);
-    int64_t bytes = lw.op(Opcode::Add, {a, lw.konst(16, Ty::Int())}, Ty::Int());
+    int64_t bytes = text_data_at(lw, a);
     lw.branch(lw.op(Opcode::Eq, {ca, a}, Ty::Bool()), same, {}, look, {});
     lw.seal(same);
     lw.cur = same;
@@ -191,7 +191,7 @@ void cursor_next(Lower& lw, const std::array<std::string, 4>& c, int64_t s, int6
     lw.jump(at, {lw.call("rt.str_offset", {s, i}, Ty::Int())});
     lw.seal(at);
     lw.cur = at;
-    decode_char(lw, s, lw.op(Opcode::Add, {a, lw.konst(16, Ty::Int())}, Ty::Int()), o, fin);
+    decode_char(lw, s, text_data_at(lw, a), o, fin);
     lw.seal(fin);
     lw.cur = fin;
     lw.write_var(c[1], fin, a);
@@ -204,12 +204,12 @@ void cursor_next(Lower& lw, const std::array<std::string, 4>& c, int64_t s, int6
 // one byte: fast reads character i's byte and jumps to join with it; slow,
 // where the runtime is asked, is left the current block.
 void one_byte_char(Lower& lw, int64_t a, int64_t n, int64_t i, int64_t join, int64_t fast, int64_t slow) {
-    int64_t len = load(lw, a, 0, Ty::Int());
+    int64_t len = text_len_at(lw, a);
     lw.branch(lw.op(Opcode::Eq, {len, n}, Ty::Bool()), fast, {}, slow, {});
     lw.seal(fast);
     lw.seal(slow);
     lw.cur = fast;
-    int64_t at = lw.op(Opcode::Add, {lw.op(Opcode::Add, {a, lw.konst(16, Ty::Int())}, Ty::Int()), i}, Ty::Int());
+    int64_t at = lw.op(Opcode::Add, {text_data_at(lw, a), i}, Ty::Int());
     lw.jump(join, {lw.emit(prim_inst(Prim::Load8, {at}), Ty::Char())});
     lw.cur = slow;
 }
@@ -266,7 +266,7 @@ void close_text_cursors(Lower& lw, size_t n) { lw.text_cursors.resize(lw.text_cu
 OptVal char_at_else(Lower& lw, const Val& s, int64_t i, const ast::Else& other, const ast::Pos& pos,
                     const ast::Expr* recv) {
     int64_t a = lw.emit(prim_inst(Prim::StrAddr, {s.id}), Ty::Int());
-    int64_t n = load(lw, a, 1, Ty::Int());
+    int64_t n = text_count_at(lw, a);
     int64_t join = lw.new_block();
     int64_t r = lw.new_value(Ty::Char(), "");
     lw.blocks[join].params.push_back(r);
@@ -318,7 +318,7 @@ OptVal chars_index(Lower& lw, const ast::Expr& recv, const ast::Expr& index, con
     if (iv->ty.tag != TyTag::Int) return lw.unsupported(expr_pos(index), "a character index needs an `int`");
     int64_t i = iv->id;
     int64_t a = lw.emit(prim_inst(Prim::StrAddr, {s->id}), Ty::Int());
-    int64_t n = load(lw, a, 1, Ty::Int());
+    int64_t n = text_count_at(lw, a);
     lw.emit_void(packed(-1, Opcode::Bounds, {i, n}, 0, 0.0, "", lw.bounds_site(pos)));
     int64_t join = lw.new_block();
     int64_t r = lw.new_value(Ty::Char(), "");

@@ -204,7 +204,7 @@ bool chars_walk(Lower& lw, const std::string& x, const ast::Expr& recv, const st
     lw.push_scope();
     int64_t len = lw.call("rt.str_byte_len", {s->id}, Ty::Int());
     int64_t addr = lw.emit(prim_inst(Prim::StrAddr, {s->id}), Ty::Int());
-    int64_t base = lw.op(Opcode::Add, {addr, lw.konst(16, Ty::Int())}, Ty::Int());
+    int64_t base = text_data_at(lw, addr);
     OffsetLoop l = open_offsets(lw);
     int64_t i = l.i;
     lw.branch(lw.op(Opcode::Lt, {i, len}, Ty::Bool()), l.in, {}, l.exit, {});

@@ -4,6 +4,12 @@
 
 namespace zyl::mir {
 
+// The counts of the text (or bytes value) at address a, read from its
+// counts word (text_layout.hpp), and the address of its first byte.
+int64_t text_len_at(Lower& lw, int64_t a);
+int64_t text_count_at(Lower& lw, int64_t a);
+int64_t text_data_at(Lower& lw, int64_t a);
+
 // Printing (text/print.cpp).
 OptVal lower_print(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos& pos);
 // The printing of a `print`; vals, when given, are its values already

@@ -6,6 +6,7 @@
 #include "mir/lower/text/strings.hpp"
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/ir/text_layout.hpp"
 #include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
@@ -17,6 +18,17 @@ bool boxed_inner(const Ty& t) { return is_number(t); }
 bool has_flag(const ast::FormatSpec& s, char f) { return s.flags.find(f) != std::string::npos; }
 
 }  // namespace
+
+// Each half is one zero-extending 32-bit load (little-endian: the length's
+// half comes first).
+int64_t text_len_at(Lower& lw, int64_t a) { return lw.emit(prim_inst(Prim::Pload32, {a}), Ty::Int()); }
+
+int64_t text_count_at(Lower& lw, int64_t a) {
+    int64_t hi = lw.op(Opcode::Add, {a, lw.konst(TEXT_COUNT_SHIFT / 8, Ty::Int())}, Ty::Int());
+    return lw.emit(prim_inst(Prim::Pload32, {hi}), Ty::Int());
+}
+
+int64_t text_data_at(Lower& lw, int64_t a) { return lw.op(Opcode::Add, {a, lw.konst(TEXT_DATA, Ty::Int())}, Ty::Int()); }
 
 // A present optional's value: numbers, chars, bools, flat enums and inner
 // optionals live in a box, every other value is the optional's word itself.

@@ -15,6 +15,7 @@
 
 #include "host/text.hpp"
 #include "mir/ir/loops.hpp"
+#include "mir/ir/text_layout.hpp"
 #include "mir/opt/passes.hpp"
 #include "mir/opt/switch_words.hpp"
 
@@ -439,7 +440,7 @@ void inline_text_pieces(Func& f, const Module& m) {
             int64_t base = int64_t(f.blocks.size());
             int64_t fast = base, two = base + 1, slow = base + 2, cont = base + 3;
             int64_t sa = emit(f, head, prim_inst(Prim::StrAddr, {s}));
-            int64_t n = load(f, head, sa, 0);
+            int64_t n = emit(f, head, prim_inst(Prim::Pload32, {sa}));
             int64_t lp = emit(f, head, prim_inst(Prim::ListAddr, {tb}));
             int64_t len = load(f, head, lp, 0);
             int64_t cap = load(f, head, lp, 8);
@@ -455,15 +456,15 @@ void inline_text_pieces(Func& f, const Module& m) {
             int64_t data = load(f, fi, lp, 16);
             int64_t p = emit_op(f, fi, Opcode::Add, data, len);
             if (gap) store(f, fi, p, 0, emit_k(f, fi, word_of(sep_text)));
-            store(f, fi, p, gap, load(f, fi, sa, 16));
+            store(f, fi, p, gap, load(f, fi, sa, TEXT_DATA));
             store(f, fi, lp, 0, emit_op(f, fi, Opcode::Add, len, emit_op(f, fi, Opcode::Add, n, emit_k(f, fi, gap))));
             if (counted) {
-                int64_t c = load(f, fi, sa, 8);
+                int64_t c = emit(f, fi, prim_inst(Prim::Pload32, {emit_op(f, fi, Opcode::Add, sa, emit_k(f, fi, TEXT_COUNT_SHIFT / 8))}));
                 int64_t sc = chars_of(sep_text);
                 add_count(f, fi, lp, sc ? emit_op(f, fi, Opcode::Add, c, emit_k(f, fi, sc)) : c);
             }
             int64_t more = emit_op(f, fi, Opcode::Gt, n, emit_k(f, fi, 8), Ty::Bool());
-            store(f, ti, p, gap + 8, load(f, ti, sa, 24));
+            store(f, ti, p, gap + 8, load(f, ti, sa, TEXT_DATA + 8));
             Inst slow_call = call;
             slow_call.name = slow_name(call.name);
             si.push_back(slow_call);
