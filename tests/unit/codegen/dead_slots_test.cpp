@@ -190,12 +190,12 @@ TEST(DeadSlots, ListDataPointerClearedWhereItDies) {
 }
 
 TEST(DeadSlots, TextAddressClearedWhereItDies) {
-    // A walk over a text's bytes keeps its base (the address and 16) in a
+    // A walk over a text's bytes keeps its base (the address and 8) in a
     // callee-saved register; left there it holds the text alive. One made
     // inside a loop is made again at every turn and is left alone.
     auto walk = [](bool in_loop) {
         std::string base = "    v2 int = prim str_addr(v1)\n"
-                           "    v3 int = const 16\n"
+                           "    v3 int = const 8\n"
                            "    v4 int = add v2, v3\n";
         return std::string("fn main(v0 bool) unit\n"
                            "  b0(v0 bool):\n"

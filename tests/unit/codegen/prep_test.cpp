@@ -286,14 +286,16 @@ TEST(Loops, FindLoopsAndHoldConsts) {
 TEST(Image, StringsFloatsAndTables) {
     Image img = new_image();
     add_str(img, "d:s0", "");
-    EXPECT_EQ(img.data.size(), 16u);
+    EXPECT_EQ(img.data.size(), 8u);
     add_str(img, "d:s1", "0123456789abcdef");
     add_str(img, "d:s1", "other");
-    EXPECT_EQ(img.data.size(), 48u);
+    EXPECT_EQ(img.data.size(), 40u);
     add_str(img, "d:s2", "é");
     EXPECT_EQ(*img.data_syms.find("d:s2"), 48);
-    EXPECT_EQ(img.data[56], 1);  // one character in two bytes
+    // One counts word: two bytes in the low half, one character in the high.
     EXPECT_EQ(img.data[48], 2);
+    EXPECT_EQ(img.data[52], 1);
+    EXPECT_EQ(img.data[56], 0xC3);
     EXPECT_EQ(float_sym(1.0), "d:f4607182418800017408");
     EXPECT_EQ(float_sym(-2.0), "d:f-4611686018427387904");
     EXPECT_EQ(import_slot(img, "dlopen"), 0);
@@ -312,8 +314,8 @@ TEST(Image, StringsFloatsAndTables) {
     auto text_of = [&](const std::string& sym) {
         int64_t at = *t.data_syms.find(sym);
         int64_t n = 0;
-        for (int k = 0; k < 8; ++k) n |= int64_t(t.data[at + k]) << (8 * k);
-        return std::string(t.data.begin() + at + 16, t.data.begin() + at + 16 + n);
+        for (int k = 0; k < 4; ++k) n |= int64_t(t.data[at + k]) << (8 * k);
+        return std::string(t.data.begin() + at + 8, t.data.begin() + at + 8 + n);
     };
     EXPECT_EQ(text_of("d:h0"), "lib/util.zyl:1:7: trap[type.arith.1]: ");
     // The head of an `unreachable` site names no rule.

@@ -38,8 +38,8 @@ fn rt.exit(v0 int) unit
 fn rt.write_text(v0 str) unit
   b0(v0 str):
     v7 int = prim str_addr(v0)
-    v1 int = load v7 +0
-    v2 int = const 16
+    v1 int = prim pload32(v7)
+    v2 int = const 8
     v3 int = add v7, v2
     v4 int = const @WRITE@
     v5 int = const 2

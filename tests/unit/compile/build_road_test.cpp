@@ -46,8 +46,8 @@ fn main() unit
   b0:
     v0 str = str #0
     v1 int = prim str_addr(v0)
-    v2 int = load v1 +0
-    v3 int = const 16
+    v2 int = prim pload32(v1)
+    v3 int = const 8
     v4 int = add v1, v3
     v5 int = const 1
     v6 int = prim syscall(v5, v5, v4, v2)

@@ -680,7 +680,7 @@ TEST(LowerData, ByteWalkReadsInPlace) {
               "    v1:t int = const 0\n"
               "    v2 int = len v0:b\n"
               "    v3 int = prim str_addr(v0:b)\n"
-              "    v4 int = const 16\n"
+              "    v4 int = const 8\n"
               "    v5 int = add v3, v4\n"
               "    jump b1(v1:t, v1:t)\n"
               "  b1(v7 int, v14:t int):\n"

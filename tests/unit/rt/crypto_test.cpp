@@ -16,13 +16,13 @@ using rt_test::Built;
 const char* const HELPERS = R"(use rt
 
 fn p(s str) int
-    rt.bytes_parse_hex(s) + 16
+    rt.bytes_parse_hex(s) + 8
 
 fn n(s str) int
     rt.str_byte_len(s) / 2
 
 fn out(len int) int
-    rt.bytes_alloc(len + 1) + 16
+    rt.bytes_alloc(len + 1) + 8
 
 fn t_ecb(k str, m str, hw bool) str
     key := key_of(k, hw)

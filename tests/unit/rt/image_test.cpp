@@ -16,7 +16,7 @@ std::string dump_program(const std::string& path, const std::string& shapes) {
 }  // namespace
 
 // The loader over a file's bytes read into memory: the image's words lie
-// 24 bytes into the bytes object (16 of its header, 8 of padding).
+// 16 bytes into the bytes object (8 of its counts, 8 of padding).
 TEST(RtImage, LoadFindsTheWordsUnderTheMagic) {
     char tmpl[] = "/tmp/zyl-rtimage-XXXXXX";
     std::string dir = ::mkdtemp(tmpl);
@@ -32,10 +32,10 @@ TEST(RtImage, LoadFindsTheWordsUnderTheMagic) {
     rt_test::Built b("use rt\n\n"
                      "fn main()\n"
                      "    g := rt.file_read_bytes(\"" + dir + "/good.img\")\n"
-                     "    print(rt.image_load_at(g + 64, 3) - g)\n"
-                     "    print(rt.image_load_at(g + 64, 2))\n"
+                     "    print(rt.image_load_at(g + 56, 3) - g)\n"
+                     "    print(rt.image_load_at(g + 56, 2))\n"
                      "    r := rt.file_read_bytes(\"" + dir + "/request.img\")\n"
-                     "    print(rt.image_load_at(r + 64, 3))\n"
+                     "    print(rt.image_load_at(r + 56, 3))\n"
                      "    print(rt.image_size(0))\n"
                      "    print(rt.image_size(4))\n"
                      "    print(rt.image_size(5))\n");
@@ -43,7 +43,7 @@ TEST(RtImage, LoadFindsTheWordsUnderTheMagic) {
     auto out = b.run("");
     EXPECT_EQ(out.err, "");
     // With another count, or under the request: none.
-    EXPECT_EQ(out.out, "24\n0\n0\n48\n48\n64\n");
+    EXPECT_EQ(out.out, "16\n0\n0\n48\n48\n64\n");
     std::filesystem::remove_all(dir);
 }
 

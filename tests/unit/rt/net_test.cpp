@@ -74,7 +74,7 @@ TEST(RuntimeNet, QueriesAreBuiltOnlyForHostsThatEncode) {
     std::string label63 = rep('a', 63), label64 = rep('a', 64);
     std::string host253 = rep('a', 63) + "." + rep('b', 63) + "." + rep('c', 63) + "." + rep('d', 61);
     std::string host254 = host253 + "e";
-    expect_lines("    q := rt.bytes_alloc(320) + 16\n",
+    expect_lines("    q := rt.bytes_alloc(320) + 8\n",
                  {
                      {"rt.dns_query_build(q, \"a.b\", 1)", 21},
                      {"rt.dns_query_build(q, \"a.b.\", 1)", 21},
@@ -120,7 +120,7 @@ TEST(RuntimeNet, OnlyTheQuerysOwnReplyDecides) {
     };
     std::vector<Line> lines;
     for (const Reply& r : replies)
-        lines.push_back({"rt.dns_reply_addr(rt.bytes_from_hex(\"" + r.hex + "\") + 16, " +
+        lines.push_back({"rt.dns_reply_addr(rt.bytes_from_hex(\"" + r.hex + "\") + 8, " +
                              std::to_string(r.hex.size() / 2) + ", 4660)",
                          r.want});
     expect_lines("", lines);

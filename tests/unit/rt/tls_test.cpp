@@ -25,10 +25,10 @@ const std::string KEY_UPDATE_REQUEST = "17030300163d08e73faa20979120df4efccaa304
 const char* const HELPERS = R"(use rt
 
 fn p(s str) int
-    rt.bytes_parse_hex(s) + 16
+    rt.bytes_parse_hex(s) + 8
 
 fn out(len int) int
-    rt.bytes_alloc(len + 1) + 16
+    rt.bytes_alloc(len + 1) + 8
 
 fn open(path str, flags int) int
     rt.os_open(rt.os_cstr(0, path), flags, 420)

@@ -22,7 +22,7 @@ using rt_test::Built;
 const char* const HELPERS = R"(use rt
 
 fn p(s str) int
-    rt.bytes_parse_hex(s) + 16
+    rt.bytes_parse_hex(s) + 8
 
 fn hex(a int, n int) str
     rt.hex_text(a, n)
@@ -377,7 +377,7 @@ fn tlstest_exchange(host str, port int, flags int) str
         sock_close(s)
         return str_cat("handshake failed: ", tls_message(load64(rec + 80)))
     req := "GET / HTTP/1.0\r\n\r\n"
-    if tls_write(rec, 23, str_addr(req) + 16, str_byte_len(req)) != 0
+    if tls_write(rec, 23, str_addr(req) + 8, str_byte_len(req)) != 0
         return "write failed"
     buf := alloc(1048576, 11)
     mut n := 0

@@ -58,7 +58,7 @@ std::string pem(const std::string& der, const std::string& eol = "\n") {
 const char* const HELPERS = R"(use rt
 
 fn p(s str) int
-    rt.bytes_parse_hex(s) + 16
+    rt.bytes_parse_hex(s) + 8
 
 # The chain of certificates given in hexadecimal, the server's first.
 fn check(host str, certs List[str]) str
@@ -362,7 +362,7 @@ TEST(RuntimeX509, HandshakeSignaturesCheckUnderTheLeafKey) {
     }
     // RFC 6979, A.2.5: the key and the signature of "sample" with SHA-256.
     program += R"(    q := "0460fed4ba255a9d31c961eb74c6356d68c049b8923b61fa6ce669622e60f29fb67903fe1008b8bc99a41ae9e95628bc64f2f1b20c2d7e9f5177a3c294d4462299"
-    d := rt.bytes_alloc(64) + 16
+    d := rt.bytes_alloc(64) + 8
     rt.sha256(p("73616d706c65"), 6, d)
     s := "3046022100efd48b2aacb6a8fd1140dd9cd45e81d69d2c877b56aaf991c34d0ea84eaf3716022100f7cb1c942d657c41d436c7a1b6e29f65f3e900dbb9aff4064dc4ab2f843acda8"
     show("rfc 6979", rt.ecdsa_verify(1, p(q), 65, d, 32, p(s), s.len() / 2))
