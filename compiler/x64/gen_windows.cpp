@@ -7,6 +7,7 @@
 #include "codegen/image_tables.hpp"
 #include "host/text.hpp"
 #include "mir/ir/module_facts.hpp"
+#include "mir/ir/text_layout.hpp"
 #include "mir/opt/switch_words.hpp"
 #include "x64/gen.hpp"
 
@@ -220,7 +221,7 @@ mir::Module win_sample() {
     mir::Inst s = mir::inst(2, Opcode::Str, {});
     s.imm = 0;
     b.insts.push_back(s);
-    b.insts.push_back(konst(3, 16));
+    b.insts.push_back(konst(3, mir::TEXT_DATA));
     b.insts.push_back(mir::inst(4, Opcode::Add, {2, 3}));
     b.insts.push_back(konst(5, 26));
     b.insts.push_back(konst(6, 1));
