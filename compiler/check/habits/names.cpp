@@ -158,7 +158,8 @@ std::optional<std::string> dotted_words(const std::string& kind, const std::stri
         {{"map.has", "map.has_key", "map.contains_key"}, "write `m.contains(k)`"},
         {{"map.put", "map.set", "map.insert"}, "write `m[k] = v`"},
         {{"map.delete", "map.pop"}, "write `m.remove(k)`"},
-        {{"map.entry", "map.setdefault", "map.computeIfAbsent", "map.getOrPut"},
+        {{"map.entry", "map.setdefault", "map.computeIfAbsent", "map.getOrPut", "map.get_or_insert",
+          "map.get_or_insert_with", "map.get_or_put"},
          "a map has no entries to hold: `m[k] = m.get_or(k, 0) + 1` counts, `m.push(k, x)` adds to a map of lists, and "
          "`m.get_or(k, d)` reads with a default"},
         {{"set.insert", "set.push"}, "write `s.add(x)`"},
