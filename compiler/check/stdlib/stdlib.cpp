@@ -54,6 +54,22 @@ std::vector<std::string> std_functions(const std::string& m) {
     return {};
 }
 
+// Other languages' names of `fs` calls, each with what is written here in
+// the order tried against the call's arguments.
+static const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>>& FS_SYNONYMS() {
+    static const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> t{
+        {{"write", "write_file", "writeFile", "WriteFile", "writeFileSync"}, {"write_text", "write_bytes"}},
+        {{"append", "append_file", "appendFile", "appendFileSync"}, {"append_text", "append_bytes"}},
+        {{"read_to_string", "readFileSync", "read_string", "ReadAllText"}, {"read_text"}},
+        {{"mkdir", "makedirs", "mkdir_all", "MkdirAll", "create_dir", "create_dir_all", "mkdirs", "mkdirSync"}, {"make_dir"}},
+        {{"listdir", "readdir", "read_dir", "ReadDir", "readdirSync", "ls"}, {"list_dir"}},
+        {{"unlink", "remove_file", "delete", "unlinkSync", "rm"}, {"remove"}},
+        {{"mv", "move"}, {"rename"}},
+        {{"isfile", "is_file", "path_exists", "existsSync"}, {"exists"}},
+    };
+    return t;
+}
+
 std::string std_synonym(const std::string& m, const std::string& n) {
     static const std::vector<std::array<std::string, 3>> t{
         {"regex", "matches", "is_match"}, {"regex", "findall", "find_all"}, {"random", "randint", "int"},
@@ -122,6 +138,24 @@ void std_unknown_fn(Checker& c, const std::string& head, const std::string& m, c
     for (const auto& a : args) tys.push_back(c.expr(a.value));
     Diag d = Diag::new_(rules::code(Rule::std_use_2), at, "module `" + head + "` has no function `" + n + "`");
     std::vector<std::string> fns_of = std_functions(m);
+    if (m == "fs") {
+        // Other languages' file calls: the one whose arguments these are
+        // (a text or bytes to write); a bare `read` gives bytes in some
+        // languages and text in others, so it is only named.
+        for (const auto& [names, alts] : FS_SYNONYMS())
+            if (std::count(names.begin(), names.end(), n)) {
+                for (const auto& alt : alts)
+                    if (std_takes(c, m, alt, tys, args))
+                        return c.push(d.with_help("write `" + head + "." + alt + "`")
+                                          .with_sure_fix("write `" + alt + "`", {fix::replace(at, n, alt)}));
+                std::vector<std::string> shown;
+                for (const auto& alt : alts) shown.push_back(head + "." + alt);
+                return c.push(d.with_help("write " + list_names(shown) + " (`zyl card std.fs` shows their arguments)"));
+            }
+        if (n == "read" || n == "read_file" || n == "readFile" || n == "ReadFile" || n == "open")
+            return c.push(d.with_help("write `" + head + ".read_text(path)` for a text, or `" + head +
+                                      ".read_bytes(path)` for its bytes"));
+    }
     if (std::string alt = std_synonym(m, n); !alt.empty()) {
         // Another language's name whose arguments differ here (`re.match`
         // takes the pattern's text) is named, not written.
