@@ -71,7 +71,7 @@ std::optional<std::string> method_words(const std::string& kind, const std::stri
         {{"str.rstrip", "str.TrimEnd"}, "trim_end"},
         {{"str.trim_left"}, "trim_start"},
         {{"str.trim_right"}, "trim_end"},
-        {{"str.encode"}, "to_bytes"},
+        {{"str.encode", "str.as_bytes", "str.bytes", "str.getBytes"}, "to_bytes"},
         {{"bytes.startswith", "bytes.startsWith", "str.startswith", "str.startsWith", "str.StartsWith"}, "starts_with"},
         {{"bytes.endswith", "bytes.endsWith", "str.endswith", "str.endsWith", "str.EndsWith"}, "ends_with"},
         {{"str.splitlines"}, "lines"},
