@@ -18,6 +18,21 @@ ast::Stmt let_of(const std::string& n, const ast::Pos& pos, bool mutable_, ast::
     return ast::Stmt{ast::Stmt::Let{n, pos, mutable_, std::move(value), std::nullopt}};
 }
 
+// The pieces a text walk cuts one at a time (`s.lines()`, `s.words()`,
+// `s.split(sep)`, `s.chars()`), as the list they would make.
+std::optional<Ty> walked_pieces(Lower& lw, const ast::Expr& e) {
+    const auto* m = std::get_if<ast::Expr::Method>(&e.v);
+    if (!m || !lw.opts.on("enumpieces")) return std::nullopt;
+    bool plain = m->args.empty() && (m->name == "chars" || m->name == "words" || m->name == "lines");
+    bool split = m->name == "split" && m->args.size() == 1 && !m->args[0].label && !m->args[0].mutable_ &&
+                 !m->args[0].moved;
+    if (!plain && !split) return std::nullopt;
+    if (m->name != "chars" && lw.opts.off("textwalk")) return std::nullopt;
+    auto r = recv_ty(lw, *m->recv);
+    if (!r || r->tag != TyTag::Str) return std::nullopt;
+    return Ty::List(m->name == "chars" ? Ty::Char() : Ty::Str());
+}
+
 }  // namespace
 
 bool lower_enum_for(Lower& lw, const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
@@ -40,6 +55,8 @@ bool lower_enum_for(Lower& lw, const std::string& var, const ast::Expr& iter, co
         // where enumerate gave a list of pairs holding a copy of each
         // element, records with their lists deep-copied.
         rt = path_ty(lw, *m.recv).value_or(Ty::Unknown());
+    } else if (auto t = walked_pieces(lw, *m.recv)) {
+        rt = *t;
     }
     if (rt.tag != TyTag::List || rt.e().is_unknown()) return false;
     if (body[0].kind() != ast::Stmt::Kind::LetTuple) return false;
