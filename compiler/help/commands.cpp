@@ -49,9 +49,11 @@ std::vector<CommandRow> commands() {
         c("explain", C, "print a rule's meaning, ADRs and example, or list a family's rules",
           "zyl explain [RULE | FAMILY | WORD] [--json]", {Rule::explain_show_1, Rule::explain_find_1}),
         c("api", A, "a program's outline, symbols, cards and trees",
-          "zyl api [--text | --pretty] [--symbols] [--expanded] [--json] FILE|DIR | zyl api --card [--budget N] FILE|DIR "
-          "| zyl api --refs|--type|--locals [DIR] FILE LINE COL | zyl api --diff OLD NEW [--budget N] "
-          "| zyl api --diff --rev REV PATH | zyl api --tokens|--ast FILE",
+          "zyl api [--text | --pretty] [--symbols] [--expanded] [--json] FILE|DIR "
+          "| zyl api --card [--budget N] [--json] [--module NAME | --index] FILE|DIR "
+          "| zyl api --refs|--type|--locals [DIR] FILE LINE COL [--pretty] [--json] "
+          "| zyl api --diff OLD NEW [--budget N] [--json] | zyl api --diff --rev REV PATH [--json] "
+          "| zyl api --tokens|--ast FILE | zyl api --ast --program FILE|DIR",
           {Rule::api_id_1}),
         c("ask", A, "what a std function does; who calls, writes, tests or uses something",
           "zyl ask NAME... | zyl ask FILE QUESTION... [--json] | zyl ask FILE --affected [--rev REV | --against OLD] | "
