@@ -90,6 +90,7 @@ WORDS+=",fwdfrozen,reservefail"
 WORDS+=",groupmove,sliceview,spawnview,flatplace,withpop,mapjoin,joinints,gclistruns,mutfields,datafwd"
 WORDS+=",gcshare,eightclass"
 WORDS+=",freerecount,chanquick"
+WORDS+=",pickbool,dupwide,replayfuse,addrfold"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
