@@ -92,6 +92,7 @@ WORDS+=",groupmove,sliceview,spawnview,flatplace,withpop,mapjoin,joinints,gclist
 WORDS+=",gcshare,eightclass"
 WORDS+=",freerecount,chanquick"
 WORDS+=",walkcalls,enumpieces,enumcalls"
+WORDS+=",pickbool,dupwide,replayfuse,addrfold"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
