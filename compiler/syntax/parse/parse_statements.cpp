@@ -889,6 +889,84 @@ static std::string cpp_type(const TokenList& ts, int64_t from, int64_t to) {
     return depth == 0 ? out : "";
 }
 
+// C's `int a[] = {1, 2, 3};` (or `a[3]`) and Java's and C#'s `int[] a = {1,
+// 2, 3};`: the list `a := [1, 2, 3]`. Certain when each element is a literal
+// of the type written; a size other than the count fills the rest with
+// zeros there, so that one has no fix.
+bool Parser::c_array(const std::function<bool(int64_t, const char*)>& sym) {
+    int64_t n = (int64_t)tokens.size();
+    int64_t line = tokens[size_t(i)].pos.line;
+    auto ident = [&](int64_t k) { return k < n && tokens[size_t(k)].tok.tag == TokTag::Ident; };
+    int64_t name = -1, eq = -1, size = -1;
+    if (ident(i + 1) && sym(i + 2, "[") && sym(i + 3, "]") && sym(i + 4, "=")) {
+        name = i + 1, eq = i + 4;
+    } else if (ident(i + 1) && sym(i + 2, "[") && i + 3 < n && tokens[size_t(i + 3)].tok.tag == TokTag::Int &&
+               sym(i + 4, "]") && sym(i + 5, "=")) {
+        name = i + 1, eq = i + 5, size = tokens[size_t(i + 3)].tok.i();
+    } else if (sym(i + 1, "[") && sym(i + 2, "]") && ident(i + 3) && sym(i + 4, "=")) {
+        name = i + 3, eq = i + 4;
+    } else {
+        return false;
+    }
+    if (!sym(eq + 1, "{")) return false;
+    auto close = matching(eq + 1);
+    if (!close || tokens[size_t(*close)].pos.line != line || !(*close + 1 >= n || ends_line(tokens[size_t(*close + 1)].tok)))
+        return false;
+    const std::string t = tokens[size_t(i)].tok.text.str();
+    const char* elem = t == "int" || t == "long" || t == "short" ? "int"
+                       : t == "double" || t == "float"            ? "float"
+                       : t == "bool" || t == "boolean"            ? "bool"
+                       : t == "string" || t == "String"           ? "str"
+                                                                  : nullptr;
+    if (!elem) return false;
+    const std::string var = tokens[size_t(name)].tok.text.str();
+    ast::Pos open_at = tok_pos(eq + 1), close_at = tok_pos(*close);
+    Edits edits{fix::span(here(), open_at, var + " := "), fix::span(open_at, ast::Pos{open_at.line, open_at.col + 1}, "["),
+                fix::span(close_at, ast::Pos{close_at.line, close_at.col + 1}, "]")};
+    // The elements, each one token (or `-` and a number) between commas; a
+    // whole number in a `double` array is written as the float it holds
+    // (its digits alone, so that `0x10` is left).
+    const std::string et = elem;
+    int64_t count = 0;
+    bool literals = true;
+    for (int64_t k = eq + 2; k < *close; ++k) {
+        if (sym(k, "{") || sym(k, "}")) return false;
+        if (sym(k, ",")) continue;
+        ++count;
+        int64_t v = sym(k, "-") && k + 1 < *close ? k + 1 : k;
+        const Tok& tk = tokens[size_t(v)].tok;
+        bool alone = sym(v + 1, ",") || v + 1 == *close;
+        const int64_t digits = tk.tag == TokTag::Int ? int64_t(std::to_string(tk.i()).size()) : 0;
+        bool whole = et == "float" && tk.tag == TokTag::Int && alone && tok_pos(v + 1).line == tok_pos(v).line &&
+                     tok_pos(v + 1).col - tok_pos(v).col == digits;
+        if (whole) edits.push_back(fix::insert(ast::Pos{tok_pos(v).line, tok_pos(v).col + digits}, ".0"));
+        bool lit = et == "int"     ? tk.tag == TokTag::Int
+                   : et == "float" ? tk.tag == TokTag::Float || whole
+                   : et == "str"   ? tk.tag == TokTag::Str && v == k
+                                   : (tk.text == "true" || tk.text == "false") && v == k;
+        if (!lit || !alone) literals = false;
+        if (lit) k = v;
+        while (k + 1 < *close && !sym(k + 1, ",")) ++k;
+    }
+    // C's `int z[5] = {0};`: every element zero.
+    if (size > 0 && *close == eq + 3 && (et == "int" || et == "float") && tokens[size_t(eq + 2)].tok.tag == TokTag::Int &&
+        tokens[size_t(eq + 2)].tok.i() == 0) {
+        std::string zeros = "[" + std::string(et == "int" ? "0" : "0.0") + " for _ in 0.." + std::to_string(size) + "]";
+        edits = {fix::span(here(), ast::Pos{close_at.line, close_at.col + 1}, var + " := " + zeros)};
+        count = size;
+        literals = true;
+    }
+    if (count == 0 || (size >= 0 && size != count)) return false;
+    for (auto& e : line_semicolon(*close)) edits.push_back(e);
+    error_fix(rules::code(Rule::expr_bind_1), here(), "ZYL declares `" + var + "` with `:=`, the type after it or none",
+              "an array is a list, written in brackets: `" + var + " := [...]` is a `List[" + elem + "]`",
+              "write `" + var + " := [...]`", edits);
+    // Elements that aren't literals of the type may make a list of another.
+    if (!literals) diags.back().guess = true;
+    skip_statement();
+    return true;
+}
+
 bool Parser::c_declaration() {
     int64_t n = (int64_t)tokens.size();
     int64_t line = tokens[size_t(i)].pos.line;
@@ -909,6 +987,7 @@ bool Parser::c_declaration() {
         skip_statement();
         return true;
     }
+    if (c_array(sym)) return true;
     // The name: the first identifier after the type, followed by `=`, `;` or the line's end.
     int64_t name = i + 1;
     // Only C++'s own containers: Java's `List<Integer> xs = new ...` has its fix.

@@ -244,7 +244,10 @@ bool Parser::c_function() {
     if (ret.empty() || !close || tokens[size_t(*close)].pos.line != line || *close + 1 >= n) return false;
     if (!sym(*close + 1, "{") && !ends_line(tokens[size_t(*close + 1)].tok)) return false;
     std::string params;
-    for (int64_t k = open + 1, start = k, depth = 0; k <= *close && *close > open + 1; ++k) {
+    // C's `int main(void)`: no parameters.
+    bool none = *close == open + 2 && tokens[size_t(open + 1)].tok.tag == TokTag::Ident &&
+                tokens[size_t(open + 1)].tok.text == "void";
+    for (int64_t k = open + 1, start = k, depth = 0; !none && k <= *close && *close > open + 1; ++k) {
         if (k < *close && (sym(k, "<") || sym(k, "("))) ++depth;
         if (k < *close && (sym(k, ">") || sym(k, ")"))) --depth;
         if (k < *close && !(depth == 0 && sym(k, ","))) continue;

@@ -5,6 +5,7 @@
 // keyword-as-name report). Only the statement layer, the top level and the
 // recovering wrappers skip tokens.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -549,6 +550,7 @@ public:
     fix::Edit close_call_edit(int64_t from, ast::Pos at) const;
     // C++'s `vector<int> xs = {1, 2};`, `vector<str> names;`, `Point p = {1, 2};`.
     bool c_declaration();
+    bool c_array(const std::function<bool(int64_t, const char*)>& sym);
     bool ternary_in_list(int64_t vstart);
     bool arrow_in_args(int64_t vstart);
     // Go's `func(a, b T) R { ... }` as an argument.
