@@ -38,7 +38,7 @@ OptStmt Parser::statement() {
     }
     if (misplaced_contract()) return std::nullopt;
     if (tag() == TokTag::Ident && peek().text == "cout" && sym_at_is(1, "<<") && cout_line()) return std::nullopt;
-    if (tag() == TokTag::Ident && peek().text == "guard" && guard_let()) return std::nullopt;
+    if (tag() == TokTag::Ident && peek().text == "guard" && (guard_let() || guard_test())) return std::nullopt;
     if (tag() == TokTag::Ident && (peek().text == "puts" || peek().text == "print") && command_call())
         return std::nullopt;
     if (tag() == TokTag::Ident && tag_of(1) != TokTag::Newline && c_declaration()) return std::nullopt;
@@ -792,6 +792,62 @@ bool Parser::guard_let() {
               "write `" + name + " := e else ...`",
               {fix::span(here(), *eq_end, name + " :="), fix::span(tokens[size_t(open)].pos, tokens[size_t(open + 1)].pos, ""),
                fix::line_delete(ast::Pos{end_line, 1})});
+    skip_statement();
+    return true;
+}
+
+// Swift's `guard c else {` over lines that leave, and a `}` alone (or all on
+// one line, `guard c else { return }`), the cursor on `guard`: the test
+// turned round, `if not (c)` over the same lines.
+bool Parser::guard_test() {
+    int64_t n = (int64_t)tokens.size();
+    auto sym = [&](int64_t k, const char* s) {
+        return k >= 0 && k < n && tokens[size_t(k)].tok.tag == TokTag::Sym && tokens[size_t(k)].tok.text == s;
+    };
+    // Where token k ends: a number keeps only its value, so its decimal
+    // digits end it, as the blank after them shows.
+    auto end_at = [&](int64_t k, ast::Pos next) -> std::optional<ast::Pos> {
+        if (auto e = tok_end(k)) return e;
+        if (tokens[size_t(k)].tok.tag != TokTag::Int) return std::nullopt;
+        ast::Pos p = tokens[size_t(k)].pos;
+        ast::Pos e{p.line, p.col + int64_t(std::to_string(tokens[size_t(k)].tok.i()).size())};
+        if (next.line != e.line || (next.col != e.col && next.col != e.col + 1)) return std::nullopt;
+        return e;
+    };
+    if (i + 3 >= n || (tag_of(1) == TokTag::Ident && (peek_at(1).text == "let" || peek_at(1).text == "var")))
+        return false;
+    int64_t line = tokens[size_t(i)].pos.line, open = -1;
+    for (int64_t k = i + 2; k < n && tokens[size_t(k)].pos.line == line && open < 0; ++k)
+        if (sym(k, "{")) open = k;
+    if (open < 0 || open + 1 >= n) return false;
+    const Tok& before = tokens[size_t(open - 1)].tok;
+    if (before.tag != TokTag::Kw || before.text != "else" || open - 1 <= i + 1) return false;
+    auto close = matching(open);
+    if (!close || *close == open + 1) return false;
+    int64_t end_line = tokens[size_t(*close)].pos.line;
+    if (*close + 1 < n && tokens[size_t(*close + 1)].pos.line == end_line && !ends_line(tokens[size_t(*close + 1)].tok))
+        return false;
+    auto cond_end = end_at(open - 2, tokens[size_t(open - 1)].pos);
+    if (!cond_end) return false;
+    ast::Pos g = here(), cond = tokens[size_t(i + 1)].pos;
+    Edits edits{fix::span(g, cond, "if not ("), fix::span(*cond_end, ast::Pos{tokens[size_t(open)].pos.line,
+                                                                              tokens[size_t(open)].pos.col + 1}, ")")};
+    if (end_line == line) {
+        // One line: the body goes on the next, indented under the test.
+        auto body_end = end_at(*close - 1, tokens[size_t(*close)].pos);
+        if (!body_end) return false;
+        edits[1] = fix::span(*cond_end, tokens[size_t(open + 1)].pos,
+                             ")\n" + std::string(size_t(g.col - 1 + 4), ' '));
+        edits.push_back(fix::span(*body_end, ast::Pos{end_line, tokens[size_t(*close)].pos.col + 1}, ""));
+    } else {
+        // The body's lines are inside the braces, indented under the test already.
+        if (tokens[size_t(open + 1)].pos.line != line + 1) return false;
+        for (int64_t k = open + 1; k < *close; ++k)
+            if (tokens[size_t(k)].pos.line == end_line) return false;
+        edits.push_back(fix::line_delete(ast::Pos{end_line, 1}));
+    }
+    error_fix(rules::code(Rule::gram_foreign_1), g, "ZYL has no `guard`",
+              "test the other way round: `if not (c)` over what the `else` did", "write `if not (...)`", edits);
     skip_statement();
     return true;
 }

@@ -543,6 +543,7 @@ public:
     // C++'s `cout << "n is " << n << endl;`: reported with its `print`.
     bool cout_line();
     bool guard_let();
+    bool guard_test();
     // Ruby's `puts -x`: reported with its parentheses.
     bool command_call();
     bool postfix_if();
