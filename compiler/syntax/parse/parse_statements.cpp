@@ -754,6 +754,18 @@ bool Parser::command_call() {
     return true;
 }
 
+// The `{` of a guard's `else {` on its line, looked for from token `from`
+// on, with a token after it; -1 when there is none.
+int64_t Parser::guard_else(int64_t from) const {
+    int64_t n = (int64_t)tokens.size(), line = tokens[size_t(i)].pos.line;
+    for (int64_t k = from; k < n && tokens[size_t(k)].pos.line == line; ++k)
+        if (tokens[size_t(k)].tok.tag == TokTag::Sym && tokens[size_t(k)].tok.text == "{") {
+            const Tok& before = tokens[size_t(k - 1)].tok;
+            return k + 1 < n && before.tag == TokTag::Kw && before.text == "else" ? k : -1;
+        }
+    return -1;
+}
+
 // Swift's `guard let x = e else {` over a line that leaves (`return d`,
 // `break`, `continue`) and a `}` alone, the cursor on `guard`: the binding
 // with its fallback, `x := e else return d`, which leaves where `e` has no
@@ -766,14 +778,10 @@ bool Parser::guard_let() {
     if (i + 4 >= n || tag_of(1) != TokTag::Ident || (peek_at(1).text != "let" && peek_at(1).text != "var") ||
         tag_of(2) != TokTag::Ident || !sym(i + 3, "="))
         return false;
-    int64_t line = tokens[size_t(i)].pos.line, open = -1;
-    for (int64_t k = i + 4; k < n && tokens[size_t(k)].pos.line == line && open < 0; ++k)
-        if (sym(k, "{")) open = k;
-    if (open < 0 || open + 1 >= n) return false;
-    const Tok& before = tokens[size_t(open - 1)].tok;
+    int64_t line = tokens[size_t(i)].pos.line, open = guard_else(i + 4);
+    if (open < 0) return false;
     const Tok& leave = tokens[size_t(open + 1)].tok;
-    if (before.tag != TokTag::Kw || before.text != "else" || leave.tag != TokTag::Kw ||
-        (leave.text != "return" && leave.text != "break" && leave.text != "continue"))
+    if (leave.tag != TokTag::Kw || (leave.text != "return" && leave.text != "break" && leave.text != "continue"))
         return false;
     auto close = matching(open);
     if (!close) return false;
@@ -801,9 +809,6 @@ bool Parser::guard_let() {
 // turned round, `if not (c)` over the same lines.
 bool Parser::guard_test() {
     int64_t n = (int64_t)tokens.size();
-    auto sym = [&](int64_t k, const char* s) {
-        return k >= 0 && k < n && tokens[size_t(k)].tok.tag == TokTag::Sym && tokens[size_t(k)].tok.text == s;
-    };
     // Where token k ends: a number keeps only its value, so its decimal
     // digits end it, as the blank after them shows.
     auto end_at = [&](int64_t k, ast::Pos next) -> std::optional<ast::Pos> {
@@ -816,12 +821,8 @@ bool Parser::guard_test() {
     };
     if (i + 3 >= n || (tag_of(1) == TokTag::Ident && (peek_at(1).text == "let" || peek_at(1).text == "var")))
         return false;
-    int64_t line = tokens[size_t(i)].pos.line, open = -1;
-    for (int64_t k = i + 2; k < n && tokens[size_t(k)].pos.line == line && open < 0; ++k)
-        if (sym(k, "{")) open = k;
-    if (open < 0 || open + 1 >= n) return false;
-    const Tok& before = tokens[size_t(open - 1)].tok;
-    if (before.tag != TokTag::Kw || before.text != "else" || open - 1 <= i + 1) return false;
+    int64_t line = tokens[size_t(i)].pos.line, open = guard_else(i + 2);
+    if (open < 0 || open - 1 <= i + 1) return false;
     auto close = matching(open);
     if (!close || *close == open + 1) return false;
     int64_t end_line = tokens[size_t(*close)].pos.line;

@@ -544,6 +544,7 @@ public:
     bool cout_line();
     bool guard_let();
     bool guard_test();
+    int64_t guard_else(int64_t from) const;
     // Ruby's `puts -x`: reported with its parentheses.
     bool command_call();
     bool postfix_if();
