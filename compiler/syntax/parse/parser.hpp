@@ -560,6 +560,8 @@ public:
     bool struct_braces(int64_t k0);
     bool struct_braces_in_list();
     bool go_slice_literal(int64_t open);
+    bool typed_list_braces(int64_t k0);
+    bool list_in_braces(ast::Pos pos, int64_t type_k, int64_t k);
     bool assign_ahead(int64_t k) const;
     std::optional<int64_t> arrow_params(int64_t k0) const;
     bool macro_call(int64_t k0);
