@@ -965,10 +965,6 @@ bool Parser::c_array(const std::function<bool(int64_t, const char*)>& sym) {
     } else {
         return false;
     }
-    if (!sym(eq + 1, "{")) return false;
-    auto close = matching(eq + 1);
-    if (!close || tokens[size_t(*close)].pos.line != line || !(*close + 1 >= n || ends_line(tokens[size_t(*close + 1)].tok)))
-        return false;
     const std::string t = tokens[size_t(i)].tok.text.str();
     const char* elem = t == "int" || t == "long" || t == "short" ? "int"
                        : t == "double" || t == "float"            ? "float"
@@ -977,6 +973,29 @@ bool Parser::c_array(const std::function<bool(int64_t, const char*)>& sym) {
                                                                   : nullptr;
     if (!elem) return false;
     const std::string var = tokens[size_t(name)].tok.text.str();
+    // Java's and C#'s `int[] a = new int[n];`: n zeros (a text's array holds
+    // nulls there, so it has no fix).
+    if (eq + 5 < n && tokens[size_t(eq + 1)].tok.text == "new" && tokens[size_t(eq + 2)].tok.text == t &&
+        sym(eq + 3, "[") && sym(eq + 5, "]") && std::string(elem) != "str" &&
+        (tokens[size_t(eq + 4)].tok.tag == TokTag::Int || ident(eq + 4)) &&
+        (eq + 6 >= n || ends_line(tokens[size_t(eq + 6)].tok))) {
+        const Tok& count_tok = tokens[size_t(eq + 4)].tok;
+        std::string count = count_tok.tag == TokTag::Int ? std::to_string(count_tok.i()) : count_tok.text.str();
+        std::string zero = std::string(elem) == "int" ? "0" : std::string(elem) == "float" ? "0.0" : "false";
+        auto end = tok_end(eq + 5);
+        if (!end) return false;
+        std::string text = var + " := [" + zero + " for _ in 0.." + count + "]";
+        Edits made{fix::span(here(), *end, text)};
+        for (auto& e : line_semicolon(eq + 5)) made.push_back(e);
+        error_fix(rules::code(Rule::expr_bind_1), here(), "ZYL declares `" + var + "` with `:=`, the type after it or none",
+                  "an array is a list: `" + text + "` holds " + count + " zeros", "write `" + var + " := [...]`", made);
+        skip_statement();
+        return true;
+    }
+    if (!sym(eq + 1, "{")) return false;
+    auto close = matching(eq + 1);
+    if (!close || tokens[size_t(*close)].pos.line != line || !(*close + 1 >= n || ends_line(tokens[size_t(*close + 1)].tok)))
+        return false;
     ast::Pos open_at = tok_pos(eq + 1), close_at = tok_pos(*close);
     Edits edits{fix::span(here(), open_at, var + " := "), fix::span(open_at, ast::Pos{open_at.line, open_at.col + 1}, "["),
                 fix::span(close_at, ast::Pos{close_at.line, close_at.col + 1}, "]")};
