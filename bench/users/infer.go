@@ -52,10 +52,10 @@ type Infer struct{ sub []*Ty }
 
 const reserved = 8
 
-func tvar(id int) *Ty                  { return &Ty{kind: tVar, id: id} }
-func con(n string, args []*Ty) *Ty     { return &Ty{kind: tCon, name: n, args: args} }
-func fun(a, b *Ty) *Ty                 { return &Ty{kind: tFun, from: a, to: b} }
-func (in *Infer) fresh() *Ty           { t := tvar(len(in.sub)); in.sub = append(in.sub, t); return t }
+func tvar(id int) *Ty              { return &Ty{kind: tVar, id: id} }
+func con(n string, args []*Ty) *Ty { return &Ty{kind: tCon, name: n, args: args} }
+func fun(a, b *Ty) *Ty             { return &Ty{kind: tFun, from: a, to: b} }
+func (in *Infer) fresh() *Ty       { t := tvar(len(in.sub)); in.sub = append(in.sub, t); return t }
 func contains(xs []int, v int) bool {
 	for _, x := range xs {
 		if x == v {
