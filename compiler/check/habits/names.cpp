@@ -169,6 +169,8 @@ std::optional<std::string> dotted_words(const std::string& kind, const std::stri
           "map.into_iter"},
          "a collection is iterable as it is: `for x in xs`, and `xs.map(|x| ...)`, `xs.filter(|x| ...)` give a new list; "
          "there is no iterator to take or collect"},
+        {{"list.to_set", "list.into_set", "list.toSet", "list.as_set"},
+         "a list's elements make a set by a comprehension: `{x for x in xs}`"},
         {{"list.collect", "list.to_vec", "list.cloned", "list.copied", "list.to_owned", "list.to_list"},
          "`map` and `filter` already give a list, so nothing is collected; `xs.sorted()` is a sorted copy"},
         {{"str.push_str", "str.push", "str.append", "str.concat"},
