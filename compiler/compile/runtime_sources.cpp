@@ -94,6 +94,8 @@ const char* const BAKED_GC_PACE_SMALL = "true # BAKED_GC_PACE_SMALL";
 // The collector's room under 32 MiB live bound by 8 MiB or the live bytes
 // (twice them for a small heap that grows).
 const char* const BAKED_GC_STEADY = "true # BAKED_GC_STEADY";
+// A growing heap's room climbs with its growth past a quarter, not at once to 16 MiB.
+const char* const BAKED_GC_GROW_SMOOTH = "true # BAKED_GC_GROW_SMOOTH";
 const char* const BAKED_LIST_FIT = "true # BAKED_LIST_FIT";
 // A small list grows to the room of its block at each step from one to five
 // elements, not from four to sixteen.
@@ -561,6 +563,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gatherdrop")) texts.back() = text::replace_all(texts.back(), BAKED_GATHER_DROP, "false");
         if (settings.off("gcfloorbind")) texts.back() = text::replace_all(texts.back(), BAKED_GC_FLOOR_BIND, "false");
         if (settings.off("gcsteady")) texts.back() = text::replace_all(texts.back(), BAKED_GC_STEADY, "false");
+        if (settings.off("gcgrowsmooth")) texts.back() = text::replace_all(texts.back(), BAKED_GC_GROW_SMOOTH, "false");
         if (settings.off("listfit")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_FIT, "false");
         if (settings.off("listplace")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_PLACE, "false");
         if (settings.off("flatplace")) texts.back() = text::replace_all(texts.back(), BAKED_FLAT_PLACE, "false");
