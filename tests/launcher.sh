@@ -5,8 +5,11 @@ set -u
 ROOT="$1"
 T="$(mktemp -d)"
 trap 'rm -rf "$T"' EXIT
-export ZYL_CACHE_DIR="$T/cache" TMPDIR="$T"
-unset ZYL_PERF_EXPLAIN
+# HOME and the other places found from the environment lead into it too,
+# never to the user's own folders (a package home, a cache, a trash).
+mkdir "$T/home"
+export ZYL_CACHE_DIR="$T/cache" TMPDIR="$T" HOME="$T/home"
+unset ZYL_PERF_EXPLAIN ZYL_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_CONFIG_HOME LOCALAPPDATA
 failed=0
 fail() { echo "launcher: $1"; failed=1; }
 
