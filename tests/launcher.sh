@@ -3,6 +3,8 @@
 # bash tests/launcher.sh ROOT. Each works in its own temporary folder.
 set -u
 ROOT="$1"
+. "$ROOT/tests/clean_env.sh"
+clean_env
 T="$(mktemp -d)"
 trap 'rm -rf "$T"' EXIT
 # HOME and the other places found from the environment lead into it too,
@@ -136,7 +138,7 @@ done
 # two cases, whose stand-in notes each program it is asked to run.
 R="$T/runner"
 mkdir -p "$R/tests/cases/run/t"
-cp "$ROOT/tests/run_cases.sh" "$ROOT/tests/wait_jobs.sh" "$R/tests/"
+cp "$ROOT/tests/run_cases.sh" "$ROOT/tests/wait_jobs.sh" "$ROOT/tests/hang.sh" "$ROOT/tests/clean_env.sh" "$R/tests/"
 cat >"$R/tests/target_run.sh" <<'SH'
 #!/usr/bin/env bash
 echo "$*" >>"$ZYL_ROOT/asked"
