@@ -10,6 +10,8 @@
 set -u
 ROOT="${ZYL_ROOT:?}"
 EXE="${ZYL_EXE:?}"
+. "$ROOT/tests/clean_env.sh"
+clean_env
 DOCS=("$ROOT/docs/language-card-core.md" "$ROOT/docs/language-card.md" "$ROOT/docs/how-to.md")
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -50,7 +52,7 @@ for doc in "${DOCS[@]}"; do
     mkdir -p "$work/tmp"
     cp "$src" "$work/sample.zyl"
     # The build cache too: with XDG_CACHE_HOME set it was the user's own.
-    (cd "$work" && env -u ZYL_ALLOW TMPDIR="$work/tmp" HOME="$work" ZYL_CACHE_DIR="$work/cache" ZYL_ROOT="$ROOT" \
+    (cd "$work" && env TMPDIR="$work/tmp" HOME="$work" ZYL_CACHE_DIR="$work/cache" ZYL_ROOT="$ROOT" \
       timeout -k 10 "$limit" "$EXE" run sample.zyl >"$work/out" 2>"$work/err" </dev/null)
     status=$?
     if [ "$status" = 124 ]; then
