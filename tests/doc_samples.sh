@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Runs every ```zyl sample of the user documents (the language card, its core
 # and the how-to page) and compares what it prints with the ```output block
-# that must follow it. A sample without an output block fails too.
+# that must follow it. A sample without an output block fails too. The
+# examples of the rule catalogue (docs/spec/*.md), which `zyl explain` shows,
+# are checked instead: a whole file (a declaration on its first line) checks
+# clean, one marked `error=RULE` is refused with that rule; a fragment of a
+# body is left alone.
 # Each sample runs in its own scratch folder. Needs ZYL_EXE and ZYL_ROOT.
 set -u
 ROOT="${ZYL_ROOT:?}"
 EXE="${ZYL_EXE:?}"
+. "$ROOT/tests/clean_env.sh"
+clean_env
 DOCS=("$ROOT/docs/language-card-core.md" "$ROOT/docs/language-card.md" "$ROOT/docs/how-to.md")
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -46,7 +52,7 @@ for doc in "${DOCS[@]}"; do
     mkdir -p "$work/tmp"
     cp "$src" "$work/sample.zyl"
     # The build cache too: with XDG_CACHE_HOME set it was the user's own.
-    (cd "$work" && env -u ZYL_ALLOW TMPDIR="$work/tmp" HOME="$work" ZYL_CACHE_DIR="$work/cache" ZYL_ROOT="$ROOT" \
+    (cd "$work" && env TMPDIR="$work/tmp" HOME="$work" ZYL_CACHE_DIR="$work/cache" ZYL_ROOT="$ROOT" \
       timeout -k 10 "$limit" "$EXE" run sample.zyl >"$work/out" 2>"$work/err" </dev/null)
     status=$?
     if [ "$status" = 124 ]; then
@@ -62,6 +68,49 @@ for doc in "${DOCS[@]}"; do
       sed 's/^/  err: /' "$work/err" | head -10
       failed=1
     fi
+  done
+done
+# split_examples FILE DIR: writes DIR/N.zyl, DIR/N.line and, for a block
+# marked error=RULE, DIR/N.rule.
+split_examples() {
+  awk -v dir="$2" '
+    /^```zyl/ && !inside { inside = 1; n++; printf "" > (dir "/" n ".zyl"); print NR > (dir "/" n ".line"); close(dir "/" n ".line")
+      if (match($0, /error=[a-z_.0-9]+/)) { print substr($0, RSTART + 6, RLENGTH - 6) > (dir "/" n ".rule"); close(dir "/" n ".rule") }
+      next }
+    /^```/ && inside { inside = 0; next }
+    inside { print > (dir "/" n ".zyl") }
+  ' "$1"
+}
+
+for doc in "$ROOT"/docs/spec/*.md; do
+  name="${doc#"$ROOT"/}"
+  d="$scratch/spec-$(basename "$doc" .md)"
+  mkdir -p "$d"
+  split_examples "$doc" "$d"
+  for src in "$d"/*.zyl; do
+    [ -e "$src" ] || continue
+    k="$(basename "$src" .zyl)"
+    line="$(cat "$d/$k.line")"
+    grep -Eq '^(pub |@|fn |struct |enum |trait |impl |type |const |use |extern |error )' <(head -n 1 "$src") || continue
+    count=$((count + 1))
+    work="$scratch/run-spec-$(basename "$doc" .md)-$k"
+    mkdir -p "$work/tmp"
+    cp "$src" "$work/sample.zyl"
+    # A library-like example gets a main, which the check asks of a file.
+    grep -q '^fn main(' "$src" || printf '\nfn main()\n    print("")\n' >>"$work/sample.zyl"
+    (cd "$work" && env -u ZYL_ALLOW TMPDIR="$work/tmp" HOME="$work" ZYL_CACHE_DIR="$work/cache" ZYL_ROOT="$ROOT" \
+      timeout -k 10 "$limit" "$EXE" check --no-fix --no-tests sample.zyl >"$work/out" 2>&1 </dev/null)
+    status=$?
+    if [ -f "$d/$k.rule" ]; then
+      rule="$(cat "$d/$k.rule")"
+      grep -q "error\[$rule\]" "$work/out" && continue
+      echo "FAIL $name:$line: the example marked error=$rule is not refused with $rule (status $status)"
+    else
+      [ "$status" = 0 ] && continue
+      echo "FAIL $name:$line: the example does not check clean (status $status)"
+    fi
+    sed 's/^/  /' "$work/out" | head -10
+    failed=1
   done
 done
 if [ "$failed" = 0 ]; then echo "doc samples: $count passed"; else echo "doc samples: FAILED"; fi

@@ -3,10 +3,15 @@
 # bash tests/launcher.sh ROOT. Each works in its own temporary folder.
 set -u
 ROOT="$1"
+. "$ROOT/tests/clean_env.sh"
+clean_env
 T="$(mktemp -d)"
 trap 'rm -rf "$T"' EXIT
-export ZYL_CACHE_DIR="$T/cache" TMPDIR="$T"
-unset ZYL_PERF_EXPLAIN
+# HOME and the other places found from the environment lead into it too,
+# never to the user's own folders (a package home, a cache, a trash).
+mkdir "$T/home"
+export ZYL_CACHE_DIR="$T/cache" TMPDIR="$T" HOME="$T/home"
+unset ZYL_PERF_EXPLAIN ZYL_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_CONFIG_HOME LOCALAPPDATA
 failed=0
 fail() { echo "launcher: $1"; failed=1; }
 
@@ -133,7 +138,7 @@ done
 # two cases, whose stand-in notes each program it is asked to run.
 R="$T/runner"
 mkdir -p "$R/tests/cases/run/t"
-cp "$ROOT/tests/run_cases.sh" "$ROOT/tests/wait_jobs.sh" "$R/tests/"
+cp "$ROOT/tests/run_cases.sh" "$ROOT/tests/wait_jobs.sh" "$ROOT/tests/hang.sh" "$ROOT/tests/clean_env.sh" "$R/tests/"
 cat >"$R/tests/target_run.sh" <<'SH'
 #!/usr/bin/env bash
 echo "$*" >>"$ZYL_ROOT/asked"

@@ -41,6 +41,8 @@
 # Each run has a private scratch folder: TMPDIR, HOME and the build cache
 # point into it, @TMP@ in NAME.env names its TMPDIR, and the outputs show
 # that TMPDIR as /tmp, so that a case never meets another run's files.
+# Nor do the runs see the user's own settings (tests/clean_env.sh): ZYL_
+# variables other than the pool's size and the switches; the locale is C.UTF-8.
 # Cases run in parallel, ZYL_JOBS at a time (default: two per core, since
 # many of them wait on sleeps, time-outs, peers and child processes); each
 # case's report is printed whole, in the order the cases were listed. A run
@@ -70,6 +72,8 @@ ROOT="${ZYL_ROOT:?}"
 CASES="$ROOT/tests/cases"
 . "$(dirname "${BASH_SOURCE[0]}")/wait_jobs.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/hang.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/clean_env.sh"
+clean_env
 # A run of a case (or of its check or build) still going after LIMIT
 # seconds hangs: ZYL_CASE_LIMIT times ZYL_TIME_SCALE, as the stress round
 # scales its limit. By default 900, and 1800 for another target: a case's

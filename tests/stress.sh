@@ -36,6 +36,8 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 CASES="$ROOT/tests/cases"
 . "$ROOT/tests/wait_jobs.sh"
 . "$ROOT/tests/hang.sh"
+. "$ROOT/tests/clean_env.sh"
+clean_env
 EXE="${ZYL_EXE:-$ROOT/.native/zyl}"
 EXE="$(cd "$(dirname "$EXE")" && pwd)/$(basename "$EXE")"
 RUNS=9 LIMIT=30 JOBS="${ZYL_JOBS:-2}" SEEDS=31689,39608,47527,55446,63365 ONLY=""

@@ -197,6 +197,7 @@ struct Gen {
     // Whether a jump into `to` needs no jump instruction at all.
     bool falls_into(int64_t to) { return to == next_block || past(to) == next_block; }
     void replay_dispatch(int64_t b);
+    void replay_insts(const mir::Block& blk);
     // What the shared layout decisions read of this function.
     codegen::Blocks blocks() const;
 

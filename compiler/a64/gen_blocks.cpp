@@ -2,6 +2,7 @@
 // duplication.
 #include "a64/gen.hpp"
 #include "codegen/carry.hpp"
+#include "codegen/const_arith.hpp"
 #include "codegen/regalloc.hpp"
 #include "mir/opt/switch_words.hpp"
 
@@ -194,6 +195,12 @@ void Gen::gen_block(int64_t b) {
         } else if (i.opcode == mir::Opcode::Select) {
             int s = shape[k];
             pick_value(i, s > 0 ? blk.insts[k - 1] : i, s == 2 ? blk.insts[k - 2] : i, s);
+        } else if (k + 1 < n && role[k] == Fuse::None && unfused(int64_t(k + 1)) && mul_of[k + 1] < 0 &&
+                   shape[k + 1] == 0 && opts.on("addrfold") && codegen::addr_folds(blk, k, uses) &&
+                   !codegen::clears_after(clears, b, int64_t(k))) {
+            gen_inst(blk.insts[k + 1].with_arg(0, i.a));
+            clear_dead(b, int64_t(k));
+            k += 1;
         } else {
             gen_inst(i);
         }
@@ -281,6 +288,12 @@ void Gen::pick_value(const mir::Inst& i, const mir::Inst& cmp, const mir::Inst& 
     } else {
         a.cmp_ri(gpr(i.a, 16), 0);
         cc = NE;
+    }
+    int as_bool = i.imm == 0 && opts.on("pickbool") ? codegen::bool_pick(imm(i.b), imm(i.c)) : 0;
+    if (as_bool != 0) {
+        int d = out_gpr(i.dst, S2);
+        a.cset(d, as_bool == 1 ? cc : invert(cc));
+        return put_gpr(i.dst, d);
     }
     int x = pick_reg(i.b, 16);
     int y = pick_reg(i.c, S1);
@@ -381,11 +394,26 @@ void Gen::switch_compares(int r, const std::vector<codegen::SwitchStep>& steps) 
     }
 }
 
+// A copied block's instructions one by one, but for a compare and the
+// select of it after, which take one condition as where the block stands.
+void Gen::replay_insts(const mir::Block& blk) {
+    size_t n = blk.insts.size();
+    for (size_t k = 0; k < n; ++k) {
+        if (k + 1 < n && blk.insts[k + 1].opcode == mir::Opcode::Select && opts.on("replayfuse") &&
+            pick_shape(blk, k + 1) == 1) {
+            pick_value(blk.insts[k + 1], blk.insts[k], blk.insts[k + 1], 1);
+            k += 1;
+            continue;
+        }
+        gen_inst(blk.insts[k]);
+    }
+}
+
 void Gen::replay_dispatch(int64_t b) {
     for (int64_t cur : codegen::dispatch_path(f, b)) {
         const mir::Block blk = f.blocks.at(cur);
         dup_left -= codegen::dup_cost(blk);
-        for (const auto& i : blk.insts) gen_inst(i);
+        replay_insts(blk);
         if (blk.term.kind == mir::TermKind::Switch) return switch_jump(blk.term);
         jump_moves(blk.term.targets.at(0), blk.term.args.at(0));
     }
@@ -412,7 +440,7 @@ void Gen::goto_block(int64_t t, const mir::Ids& args, bool inline_ok) {
     if (inline_ok && codegen::dispatch_chain(blocks(), t, dup_left, opts.on("taildup"))) return replay_dispatch(t);
     if (inline_ok && codegen::tail_block(blocks(), t)) {
         const mir::Block blk = f.blocks[t];
-        for (const auto& i : blk.insts) gen_inst(i);
+        replay_insts(blk);
         return goto_block(blk.term.targets.at(0), blk.term.args.at(0), false);
     }
     if (past(t) != next_block) a.b(blabels.at(past(t)));

@@ -181,6 +181,7 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, const codegen::Image& img, co
         gen.uses = vu.uses;
         gen.f = g;
         gen.loc = al.loc;
+        gen.dup_left = codegen::dup_budget(opts.on("dupwide"));
         gen.caller_used = codegen::caller_saved_used(al, t);
         gen.wrap = al.wrap;
         gen.wraps = al.wraps;

@@ -120,4 +120,19 @@ std::vector<Fuse> carry_roles(const mir::Block& blk, const std::vector<int64_t>&
     return role;
 }
 
+bool addr_folds(const mir::Block& blk, size_t k, const std::vector<int64_t>& uses) {
+    if (k + 1 >= blk.insts.size()) return false;
+    const mir::Inst& m = blk.insts[k];
+    const mir::Inst& u = blk.insts[k + 1];
+    if (m.opcode != mir::Opcode::Prim || (m.prim != mir::Prim::ListAddr && m.prim != mir::Prim::StrAddr)) return false;
+    if (m.dst < 0 || uses.at(size_t(m.dst)) != 1 || u.opcode != mir::Opcode::Prim) return false;
+    if (u.prim != mir::Prim::Load64 && u.prim != mir::Prim::Store64 && u.prim != mir::Prim::Load8 &&
+        u.prim != mir::Prim::Store8)
+        return false;
+    if (u.n < 1 || u.arg(0) != m.dst) return false;
+    for (int64_t j = 1; j < u.n; ++j)
+        if (u.arg(j) == m.dst) return false;
+    return true;
+}
+
 }  // namespace zyl::codegen

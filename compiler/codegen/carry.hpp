@@ -31,6 +31,11 @@ enum class Fuse : uint8_t {
 // The role of each instruction of a block in the shapes carry_order makes.
 // `free[k]` is false for instructions the back end emits with others of its
 // own; `uses` counts each value's reads in the function.
+// Whether instruction k of blk is the address of a text or list (a move of
+// it) read only as the address of the load or store after it, which then
+// reads the text or list itself.
+bool addr_folds(const mir::Block& blk, size_t k, const std::vector<int64_t>& uses);
+
 std::vector<Fuse> carry_roles(const mir::Block& blk, const std::vector<int64_t>& uses, const std::vector<bool>& free,
                               bool wide, bool carry);
 

@@ -49,4 +49,10 @@ std::array<int64_t, 2> div_magic(int64_t d) {
     return {int64_t(q + 1), l - 1};
 }
 
+int bool_pick(const std::optional<int64_t>& kx, const std::optional<int64_t>& ky) {
+    if (!kx || !ky) return 0;
+    if (*kx == 1 && *ky == 0) return 1;
+    return *kx == 0 && *ky == 1 ? -1 : 0;
+}
+
 }  // namespace zyl::codegen

@@ -2,6 +2,7 @@
 // Constant arithmetic shared by the back ends.
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace zyl::codegen {
 
@@ -13,5 +14,9 @@ int64_t f64_bits(double x);
 // The multiplier needs 65 bits: the word holds it minus 2^64, so the
 // consumer adds the dividend back after the high multiply.
 std::array<int64_t, 2> div_magic(int64_t d);
+
+// A select of the constants kx (when true) and ky: 1 when it gives 1 or 0,
+// the condition as a number, -1 when it gives 0 or 1, else 0.
+int bool_pick(const std::optional<int64_t>& kx, const std::optional<int64_t>& ky);
 
 }  // namespace zyl::codegen

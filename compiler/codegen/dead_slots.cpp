@@ -342,4 +342,11 @@ std::vector<std::vector<DeadClear>> dead_clears(const mir::Func& f, const Alloc&
     return out;
 }
 
+bool clears_after(const std::vector<std::vector<DeadClear>>& clears, int64_t b, int64_t k) {
+    if (size_t(b) >= clears.size()) return false;
+    for (const DeadClear& c : clears[size_t(b)])
+        if (c.inst == k) return true;
+    return false;
+}
+
 }  // namespace zyl::codegen

@@ -17,6 +17,9 @@ namespace zyl::codegen {
 // The code a function may copy in place of its jumps, in the units of
 // `dup_cost`.
 inline constexpr int64_t DUP_BUDGET = 4096;
+// The budget of a function: twice the above when `wide`, which a dispatch
+// of some twenty arms, each jumping back to it, needs to replay in every arm.
+inline constexpr int64_t dup_budget(bool wide) { return wide ? 2 * DUP_BUDGET : DUP_BUDGET; }
 // What replaying a block costs the budget: 8 per instruction, 4 per
 // switch target.
 int64_t dup_cost(const mir::Block& b);

@@ -79,6 +79,8 @@ const char* const BAKED_GC_BOUND = "true # BAKED_GC_BOUND";
 const char* const BAKED_GC_PREFETCH = "true # BAKED_GC_PREFETCH";
 // A server's accept running the tasks it started before it waits.
 const char* const BAKED_ACCEPT_RUN = "true # BAKED_ACCEPT_RUN";
+// A task in the main thread's place taking a free mutex there.
+const char* const BAKED_PLACE_LOCK = "true # BAKED_PLACE_LOCK";
 // The collector's floor held near twice a small heap's live bytes.
 const char* const BAKED_GC_FLOOR_LIVE = "true # BAKED_GC_FLOOR_LIVE";
 // The collector's least room between collections 2 MiB, not 4.
@@ -92,6 +94,8 @@ const char* const BAKED_GC_PACE_SMALL = "true # BAKED_GC_PACE_SMALL";
 // The collector's room under 32 MiB live bound by 8 MiB or the live bytes
 // (twice them for a small heap that grows).
 const char* const BAKED_GC_STEADY = "true # BAKED_GC_STEADY";
+// A growing heap's room climbs with its growth past a quarter, not at once to 16 MiB.
+const char* const BAKED_GC_GROW_SMOOTH = "true # BAKED_GC_GROW_SMOOTH";
 const char* const BAKED_LIST_FIT = "true # BAKED_LIST_FIT";
 // A small list grows to the room of its block at each step from one to five
 // elements, not from four to sixteen.
@@ -485,6 +489,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gcbound")) texts.back() = text::replace_all(texts.back(), BAKED_GC_BOUND, "false");
         if (settings.off("gcprefetch")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PREFETCH, "false");
         if (settings.off("acceptrun")) texts.back() = text::replace_all(texts.back(), BAKED_ACCEPT_RUN, "false");
+        if (settings.off("placelock")) texts.back() = text::replace_all(texts.back(), BAKED_PLACE_LOCK, "false");
         if (settings.off("gcfloor")) texts.back() = text::replace_all(texts.back(), BAKED_GC_FLOOR_LIVE, "false");
         if (settings.off("gcsmall")) texts.back() = text::replace_all(texts.back(), BAKED_GC_SMALL, "false");
         if (settings.off("gctiny")) texts.back() = text::replace_all(texts.back(), BAKED_GC_TINY, "false");
@@ -558,6 +563,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gatherdrop")) texts.back() = text::replace_all(texts.back(), BAKED_GATHER_DROP, "false");
         if (settings.off("gcfloorbind")) texts.back() = text::replace_all(texts.back(), BAKED_GC_FLOOR_BIND, "false");
         if (settings.off("gcsteady")) texts.back() = text::replace_all(texts.back(), BAKED_GC_STEADY, "false");
+        if (settings.off("gcgrowsmooth")) texts.back() = text::replace_all(texts.back(), BAKED_GC_GROW_SMOOTH, "false");
         if (settings.off("listfit")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_FIT, "false");
         if (settings.off("listplace")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_PLACE, "false");
         if (settings.off("flatplace")) texts.back() = text::replace_all(texts.back(), BAKED_FLAT_PLACE, "false");

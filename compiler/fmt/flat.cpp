@@ -10,7 +10,7 @@ bool Token::ends_operand() const {
     switch (kind) {
         case WORD: return text != "then";
         case LIT: return true;
-        case KW: return text == "self";
+        case KW: return text == "self" || text == "true" || text == "false" || text == "none";
         default: return text == ")" || text == "]" || text == "}" || text == "?";
     }
 }
@@ -33,8 +33,11 @@ bool operand_before(const Token* b) { return b && b->ends_operand(); }
 // (`| |` as `||`): the table never means to join them.
 bool would_glue(const Token& p, const Token& t) {
     if (p.kind != SYM || t.kind != SYM) return false;
-    // `? ?` unwraps twice; written `??` it reads as another language's fallback.
-    if (p.text == "?" && t.text == "?") return true;
+    // `? ?` unwraps twice; written `??` it reads as another language's
+    // fallback, so only a type (`int??`, which parsed) is written joined.
+    if (p.text == "?" && t.text == "?") return p.space_after;
+    // `- -x` negates twice; `--x` reads as another language's decrement.
+    if (p.text == "-" && t.text == "-") return true;
     std::vector<char32_t> joined = text::chars(p.text + t.text);
     return syntax::symbol_at(syntax::Line(joined), 0).size() > p.text.size();
 }

@@ -109,6 +109,8 @@ Sliced slice(const Rows& rows, ast::Pos from, ast::Pos to, bool bounded);
 size_t partition_point(const std::vector<ast::Pos>& starts, ast::Pos p);
 void keyword_names(Toks& toks);
 void mark_param_tuples(Toks& toks);
+// The fields' and variants' tuple types of a line in the block `header` opens.
+void mark_body_tuples(Toks& toks, const Toks& header);
 int64_t attribute_end(const Toks& toks, int64_t i);
 bool attributes_only(const Toks& toks);
 

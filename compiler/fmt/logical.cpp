@@ -127,7 +127,10 @@ bool attributes_only(const Toks& toks) {
     return i == n;
 }
 
-void mark_param_tuples(Toks& toks) {
+namespace {
+
+// The index of the first token after `pub`, attributes and `unsafe`.
+int64_t after_modifiers(const Toks& toks) {
     int64_t n = static_cast<int64_t>(toks.size());
     int64_t i = 0;
     // `pub` may stand before the attributes or after them.
@@ -135,20 +138,97 @@ void mark_param_tuples(Toks& toks) {
     while (i < n && toks[size_t(i)].sym("@")) i = attribute_end(toks, i);
     if (i < n && toks[size_t(i)].kw("pub")) ++i;
     if (i < n && toks[size_t(i)].kw("unsafe")) ++i;
-    if (i >= n || !toks[size_t(i)].kw("fn")) return;
+    return i;
+}
+
+// A parameter's or a field's tuple type inside a list from `from` on: a
+// name right after `,` or the list's `(`; deeper than the list itself, where
+// a default value's call may stand (`x int = g(a, b(1))`), only a name with
+// a space after it.
+void mark_list_tuples(Toks& toks, int64_t from, bool spaced_only) {
     int64_t depth = 0;
-    for (int64_t k = i; k < n; ++k) {
+    for (int64_t k = from; k < static_cast<int64_t>(toks.size()); ++k) {
         Token& t = toks[size_t(k)];
-        if (t.sym("(") && depth >= 1 && k - i >= 2) {
+        if (t.sym("(") && depth >= 1 && k - from >= 2) {
             const Token& before = toks[size_t(k - 1)];
-            const Token& two = toks[size_t(k - 2)];
-            if (before.kind == WORD && before.space_after && (two.sym(",") || two.sym("("))) t.param_tuple = true;
+            // `mut p (int, int)`, `move p (int, int)`.
+            int64_t j = k - 2;
+            if (j > from && (toks[size_t(j)].kw("mut") || toks[size_t(j)].kw("move"))) --j;
+            const Token& two = toks[size_t(j)];
+            if (before.kind == WORD && (before.space_after || depth == 1 || !spaced_only) && (two.sym(",") || two.sym("(")))
+                t.param_tuple = true;
         }
-        // A tuple result right after the parameter list keeps its space too:
-        // `fn pair() (int, str)`, not `fn pair()(int, str)`.
-        if (t.sym("(") && depth == 0 && k > i + 1 && toks[size_t(k - 1)].sym(")")) t.param_tuple = true;
         if (t.opens()) ++depth;
         if (t.closes()) --depth;
+    }
+}
+
+}  // namespace
+
+void mark_param_tuples(Toks& toks) {
+    int64_t n = static_cast<int64_t>(toks.size());
+    int64_t i = after_modifiers(toks);
+    if (i < n && toks[size_t(i)].kw("fn")) {
+        mark_list_tuples(toks, i, true);
+        // A tuple result right after the parameter list keeps its space too:
+        // `fn pair() (int, str)`, not `fn pair()(int, str)`.
+        int64_t depth = 0;
+        for (int64_t k = i; k < n; ++k) {
+            Token& t = toks[size_t(k)];
+            if (t.sym("(") && depth == 0 && k > i + 1 && toks[size_t(k - 1)].sym(")")) t.param_tuple = true;
+            if (t.opens()) ++depth;
+            if (t.closes()) --depth;
+        }
+    }
+    // Anywhere on a line: the tuple result of a function type, `fn(int)
+    // (int, int)` (`)(` after any other opener is a call of a call), and a
+    // closure parameter's tuple type, `|p (int, int)|`.
+    std::vector<int64_t> openers;
+    bool in_bars = false;
+    int64_t bar_level = 0;
+    for (int64_t k = 0; k < n; ++k) {
+        Token& t = toks[size_t(k)];
+        if (in_bars && t.sym("(") && int64_t(openers.size()) == bar_level && k >= 2) {
+            const Token& before = toks[size_t(k - 1)];
+            const Token& two = toks[size_t(k - 2)];
+            if (before.kind == WORD && (two.sym(",") || two.sym("|"))) t.param_tuple = true;
+        }
+        if (t.sym("|") && in_bars && int64_t(openers.size()) == bar_level) {
+            in_bars = false;
+        } else if (t.sym("|") && !in_bars && (k == 0 || !toks[size_t(k - 1)].ends_operand())) {
+            in_bars = true;
+            bar_level = int64_t(openers.size());
+        }
+        // The opener of the group a closer ends stays known to the token
+        // right after it.
+        if (t.closes() && !openers.empty()) {
+            if (k + 1 < n && toks[size_t(k + 1)].sym("(") && toks[size_t(k)].sym(")")) {
+                int64_t o = openers.back();
+                openers.pop_back();
+                if (o > 0 && toks[size_t(o - 1)].kw("fn")) toks[size_t(k + 1)].param_tuple = true;
+                continue;
+            }
+            openers.pop_back();
+        }
+        if (t.opens()) openers.push_back(k);
+    }
+}
+
+void mark_body_tuples(Toks& toks, const Toks& header) {
+    int64_t i = after_modifiers(header);
+    int64_t n = static_cast<int64_t>(header.size());
+    // `error struct`, `unique enum`.
+    if (i < n && (header[size_t(i)].text == "error" || header[size_t(i)].text == "unique")) ++i;
+    if (i >= n) return;
+    if (header[size_t(i)].kw("struct")) {
+        // A field `pair (int, int)`; an invariant is an expression.
+        int64_t k = toks.size() > 0 && toks[0].kw("pub") ? 1 : 0;
+        if (int64_t(toks.size()) > k + 1 && toks[size_t(k)].kind == WORD && toks[size_t(k)].text != "invariant" &&
+            toks[size_t(k + 1)].sym("("))
+            toks[size_t(k + 1)].param_tuple = true;
+    } else if (header[size_t(i)].kw("enum")) {
+        // A variant's fields, `Move(by (int, int))`.
+        mark_list_tuples(toks, 0, false);
     }
 }
 
@@ -226,9 +306,15 @@ Formatter new_formatter(const std::string& source, const std::vector<syntax::Tok
         cur.end = cur.toks.back().end_line;
         raw.push_back(std::move(cur));
     }
+    // The headers of the blocks around each line: a struct's or an enum's
+    // lines are fields and variants.
+    std::vector<const Logical*> around;
     for (auto& l : raw) {
         keyword_names(l.toks);
         mark_param_tuples(l.toks);
+        while (!around.empty() && around.back()->depth >= l.depth) around.pop_back();
+        if (!around.empty() && around.back()->depth == l.depth - 1) mark_body_tuples(l.toks, around.back()->toks);
+        if (l.opens_block) around.push_back(&l);
     }
     // Attribute lines gather into the line they decorate, unless a comment
     // stands between them.

@@ -19,12 +19,12 @@ std::vector<CommandRow> commands() {
                       P = "Project";
     return {
         c("run", B, "check and run a program",
-          "zyl run [--timeout MS] [--max-memory MB] [--allow LIST] [--trace] [--budget [N]] FILE|DIR [ARGS...]",
+          "zyl run [--timeout MS] [--max-memory MB] [--allow LIST] [--trace] [--budget [N]] [--from K] FILE|DIR [ARGS...]",
           {Rule::run_limit_4}),
         c("build", B, "make a native executable",
           "zyl build FILE|DIR [-o OUT] [--target T] [--no-cache] [--timeout MS] [--max-memory MB] [--attach]", {Rule::native_build_5}),
         c("test", B, "run the @test functions",
-          "zyl test [--json] [--filter PATTERN] [--list] [--fuzz NAME | --mutate | --contracts] [--budget [N]] "
+          "zyl test [--json] [--filter PATTERN] [--list] [--fuzz NAME | --mutate | --contracts] [--budget [N]] [--from K] "
           "[--allow all] FILE|DIR",
           {Rule::test_run_1, Rule::test_filter_1, Rule::test_list_1, Rule::test_fixture_4, Rule::test_sandbox_1,
            Rule::test_fuzz_1, Rule::test_mutate_1}),
@@ -35,7 +35,7 @@ std::vector<CommandRow> commands() {
           "zyl sanitize [--tests] [--seeds N] [--json] FILE", {Rule::san_sched_1}),
         c("check", C, "check a program without running it",
           "zyl check [--json] [--fix] [--no-fix] [--tests] [--no-tests] [--errors] [--deny CAPS] [--allow LIST] "
-          "[--deterministic] [--budget [N]] FILE|DIR",
+          "[--deterministic] [--budget [N]] [--from K] FILE|DIR",
           {Rule::fix_check_1}),
         c("fmt", C, "format source files", "zyl fmt [--check | --stdout] PATH...", {}),
         c("fix", C, "apply the fixes that diagnostics carry", "zyl fix [--dry-run] [--json] FILE | zyl fix --migrate [DIR]",
@@ -49,9 +49,11 @@ std::vector<CommandRow> commands() {
         c("explain", C, "print a rule's meaning, ADRs and example, or list a family's rules",
           "zyl explain [RULE | FAMILY | WORD] [--json]", {Rule::explain_show_1, Rule::explain_find_1}),
         c("api", A, "a program's outline, symbols, cards and trees",
-          "zyl api [--text | --pretty] [--symbols] [--expanded] [--json] FILE|DIR | zyl api --card [--budget N] FILE|DIR "
-          "| zyl api --refs|--type|--locals [DIR] FILE LINE COL | zyl api --diff OLD NEW [--budget N] "
-          "| zyl api --diff --rev REV PATH | zyl api --tokens|--ast FILE",
+          "zyl api [--text | --pretty] [--symbols] [--expanded] [--json] FILE|DIR "
+          "| zyl api --card [--budget N] [--json] [--module NAME | --index] FILE|DIR "
+          "| zyl api --refs|--type|--locals [DIR] FILE LINE COL [--pretty] [--json] "
+          "| zyl api --diff OLD NEW [--budget N] [--json] | zyl api --diff --rev REV PATH [--json] "
+          "| zyl api --tokens|--ast FILE | zyl api --ast --program FILE|DIR",
           {Rule::api_id_1}),
         c("ask", A, "what a std function does; who calls, writes, tests or uses something",
           "zyl ask NAME... | zyl ask FILE QUESTION... [--json] | zyl ask FILE --affected [--rev REV | --against OLD] | "

@@ -87,7 +87,14 @@ std::string Resolver::item(const std::string& m, const std::string& alias, const
         diags.push_back(
             resolve_diag(rules::code(Rule::mod_use_2), pos, header_gap(header, n), header_gap_help(header, n)));
     } else {
+        // Only what the module offers: a private name would be refused next.
         auto names = sorted_items(items, m);
+        names.erase(std::remove_if(names.begin(), names.end(),
+                                   [&](const std::string& x) {
+                                       const ast::Pos* d = declared.find(item_key(m, x));
+                                       return d && !ast::in_prelude(*d) && !public_.count(d->line);
+                                   }),
+                    names.end());
         std::string help;
         if (auto s = suggest(n, names)) {
             help = "did you mean `" + alias + "." + *s + "`?";

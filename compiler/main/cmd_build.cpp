@@ -78,7 +78,7 @@ int build_cli(const std::vector<std::string>& args) {
     auto b = read_build_args(args);
     if (!b) usage();
     if (b->out.empty()) b->out = or_stop(compile::default_out(b->file));
-    // The Windows runtime has no worker pool yet: loops stay on the main thread.
+    // Windows builds keep the plain loops the checker finds independent in order.
     if (compile::is_windows_target(b->target.empty() ? compile::host_target() : b->target))
         b->settings.auto_parallel = false;
     if (auto source = compile::source_at(b->file, b->out)) {

@@ -45,7 +45,9 @@ std::vector<Json> toolchain_tools() {
              {path(), prop("budget", "integer", "tokens")}, {"path"}),
         tool("zyl_explain", "A rule's meaning and example, or the rules of a family.",
              {prop("rule", "string", "a rule such as err.use.1, or a family such as std.io")}, {"rule"}),
-        tool("zyl_fix", "Apply the certain fixes of a program's diagnostics (`dry_run`: only show them).",
+        tool("zyl_fix",
+             "Apply the fixes of a program's diagnostics: the certain ones, then the first fix each diagnostic offers "
+             "(`dry_run`: only show them).",
              {path(), prop("dry_run", "boolean", "")}, {"path"}),
         tool("zyl_fmt", "Format source files in place (`check`: only say which would change).",
              {path(), prop("check", "boolean", "")}, {"path"}),

@@ -203,8 +203,10 @@ static size_t run_options_end(const Args& args) {
 }
 
 // `zyl check|run ... --budget [N] [--from K]`: the same command run again
-// through the launcher without the budget flags, its output cut to the
-// budget.
+// without the budget flags, its output cut to the budget. It goes through
+// ZYL when that is set, as the commands that run tests do, else through the
+// launcher: the case runner sets ZYL to the compiler under test, where the
+// checkout's launcher would build another one when a source is newer.
 // `--from K` alone goes on from a cut output as `--budget` does, with the
 // command's own budget: the trailer of a cut output names it.
 static bool budget_flag(const Args& args, size_t end) {
@@ -223,7 +225,9 @@ static int budgeted(const Args& args) {
         return 2;
     }
     bool json = std::find(args.begin(), args.begin() + long(end), "--json") != args.begin() + long(end);
-    return budget::run(t.budget, path::dir(or_stop(compile::compiler_dir())) + "/zyl", wrapped, json);
+    std::string zyl = env::text("ZYL");
+    if (zyl.empty()) zyl = path::dir(or_stop(compile::compiler_dir())) + "/zyl";
+    return budget::run(t.budget, zyl, wrapped, json);
 }
 
 static bool set_nonempty(const char* name) {

@@ -1,5 +1,6 @@
 // Blocks, fused comparisons, branches, switch tables and jump inlining.
 #include "codegen/carry.hpp"
+#include "codegen/const_arith.hpp"
 #include "mir/opt/switch_words.hpp"
 #include "x64/gen.hpp"
 
@@ -165,6 +166,12 @@ void Gen::gen_block(int64_t b) {
             absolute(i);
         } else if (i.opcode == mir::Opcode::Select) {
             pick_value(i, shape[k] >= 1 ? blk.insts[k - 1] : i, shape[k] == 2 ? blk.insts[k - 2] : i, shape[k]);
+        } else if (k + 1 < n && role[k] == Fuse::None && role[k + 1] == Fuse::None && free[k + 1] &&
+                   !load_of[k + 1] && opts.on("addrfold") && codegen::addr_folds(blk, k, uses) &&
+                   !codegen::clears_after(clears, b, int64_t(k))) {
+            gen_inst(blk.insts[k + 1].with_arg(0, i.a));
+            clear_dead(b, int64_t(k));
+            k += 1;
         } else if (k + 1 < n && role[k] == Fuse::None && role[k + 1] == Fuse::None && free[k + 1] &&
                    !load_of[k + 1] && lea_mul_add(i, blk.insts[k + 1])) {
             clear_dead(b, int64_t(k));
@@ -533,6 +540,7 @@ void Gen::absolute(const mir::Inst& s) {
 }
 
 void Gen::pick_value(const mir::Inst& s, const mir::Inst& c, const mir::Inst& m, int shape) {
+    int as_bool = s.imm == 0 && opts.on("pickbool") ? codegen::bool_pick(imm(s.b), imm(s.c)) : 0;
     // pick_shape fuses only integer comparisons: one condition each.
     Cond cc;
     if (shape == 2) {
@@ -551,7 +559,10 @@ void Gen::pick_value(const mir::Inst& s, const mir::Inst& c, const mir::Inst& m,
         cc = CC_NE;
     }
     Reg d = is_reg(loc.at(s.dst)) ? gpr_at(loc[s.dst]) : RAX;
-    if (s.imm != 0) {
+    if (as_bool != 0) {
+        a.mov_ri_keep_flags(d, 0);
+        a.setcc(as_bool == 1 ? cc : invert(cc), d);
+    } else if (s.imm != 0) {
         int64_t x, p;
         if (s.imm == 1) {
             x = s.b;
@@ -595,11 +606,26 @@ void Gen::pick_value(const mir::Inst& s, const mir::Inst& c, const mir::Inst& m,
     put_gpr(s.dst, d);
 }
 
+// A copied block's instructions one by one, but for a compare and the
+// select of it after, which take one condition as where the block stands.
+void Gen::replay_insts(const mir::Block& blk) {
+    size_t n = blk.insts.size();
+    for (size_t k = 0; k < n; ++k) {
+        if (k + 1 < n && blk.insts[k + 1].opcode == mir::Opcode::Select && opts.on("replayfuse") &&
+            pick_shape(blk, k + 1) == 1) {
+            pick_value(blk.insts[k + 1], blk.insts[k], blk.insts[k + 1], 1);
+            k += 1;
+            continue;
+        }
+        gen_inst(blk.insts[k]);
+    }
+}
+
 void Gen::replay_dispatch(int64_t b) {
     for (int64_t cur : codegen::dispatch_path(f, b)) {
         const mir::Block blk = f.blocks.at(cur);
         dup_left -= codegen::dup_cost(blk);
-        for (const auto& i : blk.insts) gen_inst(i);
+        replay_insts(blk);
         if (blk.term.kind == mir::TermKind::Switch) return switch_jump(blk.term);
         jump_moves(blk.term.targets.at(0), blk.term.args.at(0));
     }
@@ -651,7 +677,7 @@ void Gen::goto_block(int64_t to, const mir::Ids& args, bool inline_ok) {
     }
     if (inline_ok && codegen::tail_block(blocks(), to)) {
         const mir::Block blk = f.blocks[to];
-        for (const auto& i : blk.insts) gen_inst(i);
+        replay_insts(blk);
         goto_block(blk.term.targets.at(0), blk.term.args.at(0), false);
         return;
     }

@@ -199,6 +199,7 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, SiteList& sites, const mir::F
         }
     gen.f = g;
     gen.loc = al.loc;
+    gen.dup_left = codegen::dup_budget(opts.on("dupwide"));
     gen.caller_used = codegen::caller_saved_used(al, t);
     gen.wrap = al.wrap;
     gen.wraps = al.wraps;

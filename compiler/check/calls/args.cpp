@@ -398,6 +398,14 @@ Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bin
         if (mut_param && !a.mutable_) {
             Diag d = Diag::new_(rules::code(Rule::own_param_2), ap, "this parameter is `mut`, so the argument must be marked `mut`")
                          .with_help("write `mut` before the argument");
+            // A value that is no variable can't be marked: the parameter
+            // was likely meant as a local that changes.
+            if (!place_root(a.value))
+                d = Diag::new_(rules::code(Rule::own_param_2), ap,
+                               "this parameter is `mut`, so its argument must be a variable marked `mut`, not a value")
+                        .with_help("a `mut` parameter changes the caller's variable: bind the value first (`mut x := "
+                                   "...`, then pass `mut x`); or, to change a copy inside the function only, drop the "
+                                   "parameter's `mut` and bind a local there (`mut n := p`)");
             if (std::holds_alternative<ast::Expr::Name>(a.value.v))
                 d = d.with_sure_fix("mark the argument `mut`", {fix::insert(ap, "mut ")});
             else if (const ast::Expr::Name* root = place_root(a.value))

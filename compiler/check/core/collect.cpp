@@ -97,7 +97,7 @@ static bool std_unseen_type(const Checker& c, const std::string& name, ast::Pos 
     return false;
 }
 
-std::vector<int64_t> declare_generics(Checker& c, const std::vector<ast::GenericParam>& gs) {
+std::vector<int64_t> declare_generics(Checker& c, const std::vector<ast::GenericParam>& gs, const ast::ImplDecl* in_impl) {
     std::vector<int64_t> ids;
     for (size_t k = 0; k < gs.size(); ++k) {
         const auto& g = gs[k];
@@ -111,6 +111,16 @@ std::vector<int64_t> declare_generics(Checker& c, const std::vector<ast::Generic
             if (g.bounds.empty() || g.is_const) {
                 d = d.with_help("a method of a generic type has the type's parameters in scope: use `" + g.name +
                                 "` without declaring it again, or give a parameter of the method's own another name");
+            } else if (in_impl) {
+                // In an impl, the bound goes on the impl's parameter.
+                std::string params;
+                if (in_impl->target.params)
+                    for (const auto& p : *in_impl->target.params)
+                        params += (params.empty() ? "" : ", ") + p.name +
+                                  (p.name == g.name ? " " + g.bounds[0].name : std::string());
+                d = d.with_help("the impl's parameters are in scope in its methods; to require `" + g.bounds[0].name +
+                                "` of `" + g.name + "`, write it in the impl's header: `impl " + in_impl->trait_name +
+                                " for " + in_impl->target.name + "[" + params + "]`");
             } else {
                 // A bound on the type's own parameter goes after the type's name.
                 d = d.with_help("a method of a generic type has the type's parameters in scope; to require `" +

@@ -9,7 +9,8 @@ namespace zyl::check {
 void collect_traits(Checker& c);
 void collect_supers(Checker& c);
 std::optional<int64_t> trait_named(Checker& c, const std::string& name, ast::Pos at, Rule rule);
-std::vector<int64_t> declare_generics(Checker& c, const std::vector<ast::GenericParam>& gs);
+std::vector<int64_t> declare_generics(Checker& c, const std::vector<ast::GenericParam>& gs,
+                                      const ast::ImplDecl* in_impl = nullptr);
 void collect_types(Checker& c);
 void resolve_fields(Checker& c);
 void collect_fns(Checker& c);

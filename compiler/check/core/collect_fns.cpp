@@ -99,13 +99,36 @@ void collect_fns(Checker& c) {
             else
                 c.fn_self[i] = target.name == "List" ? Ty::wrap(Ty::Kind::ListOf, Ty::indexed(Ty::Kind::Param, c.list_param))
                                                    : resolve_named(c, target.name, args, target.pos);
+            // `fn top[T Ord]` in `impl Top for Box[T]` declares the impl's
+            // `T` again (declare_generics reports it): the body is checked
+            // with the impl's `T` and the bound it wrote, on fresh parameters
+            // of this method alone.
+            std::vector<Bind> fresh;
+            for (const auto& g : f.generics)
+                for (size_t k = 0; k < sc.size(); ++k)
+                    if (sc[k].name == g.name && !g.is_const && !g.bounds.empty() &&
+                        !c.tparams[size_t(sc[k].id)].is_const) {
+                        TParam p = c.tparams[size_t(sc[k].id)];
+                        for (const auto& b : g.bounds)
+                            if (const int64_t* t = c.trait_ids.find(b.name))
+                                if (std::find(p.bounds.begin(), p.bounds.end(), *t) == p.bounds.end())
+                                    p.bounds.push_back(*t);
+                        c.tparams.push_back(p);
+                        int64_t id = int64_t(c.tparams.size()) - 1;
+                        fresh.push_back(Bind{sc[k].id, Ty::indexed(Ty::Kind::Param, id)});
+                        sc[k].id = id;
+                    }
+            if (!fresh.empty() && c.fn_self[i]) c.fn_self[i] = subst(*c.fn_self[i], fresh);
         }
         c.scope = sc;
-        std::vector<int64_t> own = declare_generics(c, f.generics);
-        // A method parameter named like its owner's stands for the owner's
-        // (declare_generics reported it): a second `T` would make `self`'s
-        // `Box[T]` another type than the body's.
-        const size_t owner_params = f.owner ? sc.size() : 0;
+        const auto* im = std::get_if<ast::Within::InImpl>(&f.within.v);
+        std::vector<int64_t> own =
+            declare_generics(c, f.generics, im && !f.owner ? &c.prog.impls[size_t(im->index)] : nullptr);
+        // A method parameter named like its owner's (or its impl's) stands
+        // for that one (declare_generics reported it): a second `T` would
+        // make `self`'s `Box[T]` another type than the body's.
+        const size_t owner_params =
+            f.owner || f.within.kind() == ast::Within::Kind::InImpl ? sc.size() : 0;
         int64_t declared = 0;
         for (size_t k = 0; k < own.size(); ++k)
             if (std::none_of(sc.begin(), sc.begin() + int64_t(owner_params),

@@ -71,7 +71,7 @@ std::optional<std::string> method_words(const std::string& kind, const std::stri
         {{"str.rstrip", "str.TrimEnd"}, "trim_end"},
         {{"str.trim_left"}, "trim_start"},
         {{"str.trim_right"}, "trim_end"},
-        {{"str.encode"}, "to_bytes"},
+        {{"str.encode", "str.as_bytes", "str.bytes", "str.getBytes"}, "to_bytes"},
         {{"bytes.startswith", "bytes.startsWith", "str.startswith", "str.startsWith", "str.StartsWith"}, "starts_with"},
         {{"bytes.endswith", "bytes.endsWith", "str.endswith", "str.endsWith", "str.EndsWith"}, "ends_with"},
         {{"str.splitlines"}, "lines"},
@@ -158,7 +158,8 @@ std::optional<std::string> dotted_words(const std::string& kind, const std::stri
         {{"map.has", "map.has_key", "map.contains_key"}, "write `m.contains(k)`"},
         {{"map.put", "map.set", "map.insert"}, "write `m[k] = v`"},
         {{"map.delete", "map.pop"}, "write `m.remove(k)`"},
-        {{"map.entry", "map.setdefault", "map.computeIfAbsent", "map.getOrPut"},
+        {{"map.entry", "map.setdefault", "map.computeIfAbsent", "map.getOrPut", "map.get_or_insert",
+          "map.get_or_insert_with", "map.get_or_put"},
          "a map has no entries to hold: `m[k] = m.get_or(k, 0) + 1` counts, `m.push(k, x)` adds to a map of lists, and "
          "`m.get_or(k, d)` reads with a default"},
         {{"set.insert", "set.push"}, "write `s.add(x)`"},
@@ -168,6 +169,8 @@ std::optional<std::string> dotted_words(const std::string& kind, const std::stri
           "map.into_iter"},
          "a collection is iterable as it is: `for x in xs`, and `xs.map(|x| ...)`, `xs.filter(|x| ...)` give a new list; "
          "there is no iterator to take or collect"},
+        {{"list.to_set", "list.into_set", "list.toSet", "list.as_set"},
+         "a list's elements make a set by a comprehension: `{x for x in xs}`"},
         {{"list.collect", "list.to_vec", "list.cloned", "list.copied", "list.to_owned", "list.to_list"},
          "`map` and `filter` already give a list, so nothing is collected; `xs.sorted()` is a sorted copy"},
         {{"str.push_str", "str.push", "str.append", "str.concat"},

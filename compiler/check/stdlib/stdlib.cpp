@@ -54,6 +54,33 @@ std::vector<std::string> std_functions(const std::string& m) {
     return {};
 }
 
+// Other languages' names of `fs` calls, each with what is written here in
+// the order tried against the call's arguments, and whether the call then
+// does the same in every case: `mkdir` fails on a folder that is there and
+// `make_dir` doesn't, `unlink` refuses a folder that `remove` takes when
+// empty, Node's `readFileSync` of one argument gives bytes.
+struct FsSynonym {
+    std::vector<std::string> names;
+    std::vector<std::string> alts;
+    bool sure;
+};
+
+static const std::vector<FsSynonym>& FS_SYNONYMS() {
+    static const std::vector<FsSynonym> t{
+        {{"write", "write_file", "writeFile", "WriteFile", "writeFileSync"}, {"write_text", "write_bytes"}, true},
+        {{"append", "append_file", "appendFile", "appendFileSync"}, {"append_text", "append_bytes"}, true},
+        {{"read_to_string", "ReadAllText"}, {"read_text"}, true},
+        {{"listdir", "readdir", "read_dir", "ReadDir", "readdirSync"}, {"list_dir"}, true},
+        {{"path_exists", "existsSync"}, {"exists"}, true},
+        {{"makedirs", "mkdir_all", "MkdirAll", "create_dir_all", "mkdirs", "mkdir", "create_dir", "mkdirSync"},
+         {"make_dir"},
+         false},
+        {{"unlink", "remove_file", "delete", "unlinkSync", "rm", "rmdir"}, {"remove"}, false},
+        {{"mv", "move"}, {"rename"}, false},
+    };
+    return t;
+}
+
 std::string std_synonym(const std::string& m, const std::string& n) {
     static const std::vector<std::array<std::string, 3>> t{
         {"regex", "matches", "is_match"}, {"regex", "findall", "find_all"}, {"random", "randint", "int"},
@@ -122,6 +149,32 @@ void std_unknown_fn(Checker& c, const std::string& head, const std::string& m, c
     for (const auto& a : args) tys.push_back(c.expr(a.value));
     Diag d = Diag::new_(rules::code(Rule::std_use_2), at, "module `" + head + "` has no function `" + n + "`");
     std::vector<std::string> fns_of = std_functions(m);
+    if (m == "fs") {
+        // Other languages' file calls: the one whose arguments these are
+        // (a text or bytes to write); a bare `read` gives bytes in some
+        // languages and text in others, so it is only named.
+        for (const auto& row : FS_SYNONYMS())
+            if (std::count(row.names.begin(), row.names.end(), n)) {
+                for (const auto& alt : row.alts)
+                    if (std_takes(c, m, alt, tys, args)) {
+                        Diag x = d.with_help("write `" + head + "." + alt + "`" +
+                                             (row.sure ? "" : ", and check `zyl card std.fs` for what it does at the edges"));
+                        std::vector<fix::Edit> edits{fix::replace(at, n, alt)};
+                        return c.push(row.sure ? x.with_sure_fix("write `" + alt + "`", edits)
+                                               : x.with_fix("write `" + alt + "`", edits));
+                    }
+                std::vector<std::string> shown;
+                for (const auto& alt : row.alts) shown.push_back(head + "." + alt);
+                return c.push(d.with_help("write " + list_names(shown) + " (`zyl card std.fs` shows their arguments)"));
+            }
+        if (n == "is_file" || n == "isfile" || n == "is_dir" || n == "isdir" || n == "IsDir")
+            return c.push(d.with_help("`" + head + ".exists(path)` tells whether anything is there; `" + head +
+                                      ".metadata(path)` gives its kind"));
+        if (n == "read" || n == "read_file" || n == "readFile" || n == "ReadFile" || n == "readFileSync" ||
+            n == "open")
+            return c.push(d.with_help("write `" + head + ".read_text(path)` for a text, or `" + head +
+                                      ".read_bytes(path)` for its bytes"));
+    }
     if (std::string alt = std_synonym(m, n); !alt.empty()) {
         // Another language's name whose arguments differ here (`re.match`
         // takes the pattern's text) is named, not written.

@@ -163,7 +163,9 @@ void check_impls(Checker& c) {
             Sig want = sig_subst(c.sigs[size_t(*t)], binds);
             // Type parameters of its own would leave a call through the trait
             // nothing to bind them with.
-            if (!f.generics.empty() || !sigs_agree(c, want, c.sigs[size_t(m)]))
+            // (A parameter named like the impl's is the impl's: reported where
+            // it is declared.)
+            if (c.sigs[size_t(m)].declared > 0 || !sigs_agree(c, want, c.sigs[size_t(m)]))
                 c.err_help(Rule::trait_impl_3, f.pos,
                          "`" + f.name + "` doesn't match its declaration in `" + decl.name + "`",
                          "write `" + sig_text(c, *t, want) + "`");

@@ -10,6 +10,7 @@
 #include "check/ffi/unsafety.hpp"
 #include "check/calls/member.hpp"
 #include "check/checker.hpp"
+#include "host/near.hpp"
 #include "host/text.hpp"
 #include "check/core/collect.hpp"
 #include "check/testing/fixtures.hpp"
@@ -226,6 +227,30 @@ static void refuse_channel_elem(Checker& ck, const Ty& e, ast::Pos at) {
     ck.err_help(Rule::conc_share_4, at, "a `Channel` can't carry " + ck.show(e), help);
 }
 
+// `fs.Error` of a module whose errors have their own name: the module's
+// error type, or a near name of its types, or the list of them.
+static void std_unknown_type(Checker& ck, const std::string& head, const std::string& m, const std::string& item,
+                             ast::Pos at) {
+    std::vector<std::string> types, errors;
+    for (const auto& k : ck.type_defs.keys())
+        if (text::starts_with(k, m + ".") && k.find('.', m.size() + 1) == std::string::npos) {
+            types.push_back(k.substr(m.size() + 1));
+            if (text_ends_with(types.back(), "Error")) errors.push_back(types.back());
+        }
+    std::string msg = "module `" + head + "` has no type `" + item + "`";
+    bool error_word = item == "Error" || item == "Err" || item == "Exception" || text_ends_with(item, "Error");
+    if (error_word && errors.size() == 1)
+        return ck.push(Diag::new_(rules::code(Rule::std_use_2), at, msg)
+                           .with_help("its errors are `" + head + "." + errors[0] + "`")
+                           .with_sure_fix("write `" + head + "." + errors[0] + "`",
+                                          {fix::replace(at, head + "." + item, head + "." + errors[0])}));
+    if (auto near = suggest(item, types))
+        return ck.err_help(Rule::std_use_2, at, msg, "did you mean `" + head + "." + *near + "`?");
+    if (types.empty()) return ck.err(Rule::std_use_2, at, msg);
+    std::sort(types.begin(), types.end());
+    ck.err_help(Rule::std_use_2, at, msg, "`std." + m + "` has the types " + list_names(types));
+}
+
 Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::TypeRef>& args, ast::Pos at) {
     auto arg = [&](size_t k) { return k < args.size() ? ck.resolve_type(args[k]) : unknown_ty(); };
     // A number in a type argument list stands for a const parameter.
@@ -370,7 +395,7 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
         if (auto m = std_module(ck, head)) {
             std::string item = name.substr(dot + 1);
             if (ck.type_defs.find(*m + "." + item)) return resolve_named(ck, *m + "." + item, args, at);
-            ck.err(Rule::std_use_2, at, "module `" + head + "` has no type `" + item + "`");
+            std_unknown_type(ck, head, *m, item, at);
             return unknown_ty();
         }
         const auto& mods = STD_MODULES();

@@ -175,7 +175,7 @@ void drop_unused(Module& m, const std::map<std::string, int64_t>& sizes);
 bool unroll_self_upto(Func& f, std::vector<Site>& sites, int64_t limit, const OptSwitches& sw, bool instrument);
 
 // Scalar replacement of records that a function builds and only reads.
-bool sroa_in(Func& f, bool enums = false);
+bool sroa_in(Func& f, bool enums = false, bool opts = false);
 bool cells_in(Func& f);
 
 // ---- Alias roots of lists

@@ -82,6 +82,21 @@ OptExpr Parser::range_from_low() {
 OptExpr Parser::range_rest(std::optional<Box<Expr>> lo) {
     bool inclusive = at_sym("..=");
     ast::Pos pos = bump().pos;
+    // Swift's `0..<n` leaves `n` out, as `0..n` does.
+    if (!inclusive && lo && at_sym("<") && touches(i)) {
+        add_error(rules::code(Rule::gram_foreign_1), here(), "ZYL writes a range that leaves its end out as `a..b`",
+                  "`a..b` counts from `a` up to `b`, without it; `a..=b` takes `b` too");
+        attach("write `..`", {fix::delete_(here(), ast::Pos{here().line, here().col + 1})});
+        bump();
+    } else if (!inclusive && lo && at_sym(".") && touches(i)) {
+        // `a...b` takes `b` in Swift and leaves it out in Ruby: the fix is offered.
+        add_error(rules::code(Rule::gram_foreign_1), here(), "ZYL has no `...` range",
+                  "`a..=b` counts from `a` up to `b` with it (Swift's `a...b`); `a..b` leaves it out (Ruby's `a...b`)");
+        attach("write `..=`", {fix::span(here(), ast::Pos{here().line, here().col + 1}, "=")});
+        diags.back().guess = true;
+        inclusive = true;
+        bump();
+    }
     std::optional<Box<Expr>> hi;
     if (!at_sym("]")) {
         auto h = or_expr();

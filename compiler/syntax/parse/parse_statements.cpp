@@ -38,7 +38,7 @@ OptStmt Parser::statement() {
     }
     if (misplaced_contract()) return std::nullopt;
     if (tag() == TokTag::Ident && peek().text == "cout" && sym_at_is(1, "<<") && cout_line()) return std::nullopt;
-    if (tag() == TokTag::Ident && peek().text == "guard" && guard_let()) return std::nullopt;
+    if (tag() == TokTag::Ident && peek().text == "guard" && (guard_let() || guard_test())) return std::nullopt;
     if (tag() == TokTag::Ident && (peek().text == "puts" || peek().text == "print") && command_call())
         return std::nullopt;
     if (tag() == TokTag::Ident && tag_of(1) != TokTag::Newline && c_declaration()) return std::nullopt;
@@ -754,6 +754,18 @@ bool Parser::command_call() {
     return true;
 }
 
+// The `{` of a guard's `else {` on its line, looked for from token `from`
+// on, with a token after it; -1 when there is none.
+int64_t Parser::guard_else(int64_t from) const {
+    int64_t n = (int64_t)tokens.size(), line = tokens[size_t(i)].pos.line;
+    for (int64_t k = from; k < n && tokens[size_t(k)].pos.line == line; ++k)
+        if (tokens[size_t(k)].tok.tag == TokTag::Sym && tokens[size_t(k)].tok.text == "{") {
+            const Tok& before = tokens[size_t(k - 1)].tok;
+            return k + 1 < n && before.tag == TokTag::Kw && before.text == "else" ? k : -1;
+        }
+    return -1;
+}
+
 // Swift's `guard let x = e else {` over a line that leaves (`return d`,
 // `break`, `continue`) and a `}` alone, the cursor on `guard`: the binding
 // with its fallback, `x := e else return d`, which leaves where `e` has no
@@ -766,14 +778,10 @@ bool Parser::guard_let() {
     if (i + 4 >= n || tag_of(1) != TokTag::Ident || (peek_at(1).text != "let" && peek_at(1).text != "var") ||
         tag_of(2) != TokTag::Ident || !sym(i + 3, "="))
         return false;
-    int64_t line = tokens[size_t(i)].pos.line, open = -1;
-    for (int64_t k = i + 4; k < n && tokens[size_t(k)].pos.line == line && open < 0; ++k)
-        if (sym(k, "{")) open = k;
-    if (open < 0 || open + 1 >= n) return false;
-    const Tok& before = tokens[size_t(open - 1)].tok;
+    int64_t line = tokens[size_t(i)].pos.line, open = guard_else(i + 4);
+    if (open < 0) return false;
     const Tok& leave = tokens[size_t(open + 1)].tok;
-    if (before.tag != TokTag::Kw || before.text != "else" || leave.tag != TokTag::Kw ||
-        (leave.text != "return" && leave.text != "break" && leave.text != "continue"))
+    if (leave.tag != TokTag::Kw || (leave.text != "return" && leave.text != "break" && leave.text != "continue"))
         return false;
     auto close = matching(open);
     if (!close) return false;
@@ -792,6 +800,55 @@ bool Parser::guard_let() {
               "write `" + name + " := e else ...`",
               {fix::span(here(), *eq_end, name + " :="), fix::span(tokens[size_t(open)].pos, tokens[size_t(open + 1)].pos, ""),
                fix::line_delete(ast::Pos{end_line, 1})});
+    skip_statement();
+    return true;
+}
+
+// Swift's `guard c else {` over lines that leave, and a `}` alone (or all on
+// one line, `guard c else { return }`), the cursor on `guard`: the test
+// turned round, `if not (c)` over the same lines.
+bool Parser::guard_test() {
+    int64_t n = (int64_t)tokens.size();
+    // Where token k ends: a number keeps only its value, so its decimal
+    // digits end it, as the blank after them shows.
+    auto end_at = [&](int64_t k, ast::Pos next) -> std::optional<ast::Pos> {
+        if (auto e = tok_end(k)) return e;
+        if (tokens[size_t(k)].tok.tag != TokTag::Int) return std::nullopt;
+        ast::Pos p = tokens[size_t(k)].pos;
+        ast::Pos e{p.line, p.col + int64_t(std::to_string(tokens[size_t(k)].tok.i()).size())};
+        if (next.line != e.line || (next.col != e.col && next.col != e.col + 1)) return std::nullopt;
+        return e;
+    };
+    if (i + 3 >= n || (tag_of(1) == TokTag::Ident && (peek_at(1).text == "let" || peek_at(1).text == "var")))
+        return false;
+    int64_t line = tokens[size_t(i)].pos.line, open = guard_else(i + 2);
+    if (open < 0 || open - 1 <= i + 1) return false;
+    auto close = matching(open);
+    if (!close || *close == open + 1) return false;
+    int64_t end_line = tokens[size_t(*close)].pos.line;
+    if (*close + 1 < n && tokens[size_t(*close + 1)].pos.line == end_line && !ends_line(tokens[size_t(*close + 1)].tok))
+        return false;
+    auto cond_end = end_at(open - 2, tokens[size_t(open - 1)].pos);
+    if (!cond_end) return false;
+    ast::Pos g = here(), cond = tokens[size_t(i + 1)].pos;
+    Edits edits{fix::span(g, cond, "if not ("), fix::span(*cond_end, ast::Pos{tokens[size_t(open)].pos.line,
+                                                                              tokens[size_t(open)].pos.col + 1}, ")")};
+    if (end_line == line) {
+        // One line: the body goes on the next, indented under the test.
+        auto body_end = end_at(*close - 1, tokens[size_t(*close)].pos);
+        if (!body_end) return false;
+        edits[1] = fix::span(*cond_end, tokens[size_t(open + 1)].pos,
+                             ")\n" + std::string(size_t(g.col - 1 + 4), ' '));
+        edits.push_back(fix::span(*body_end, ast::Pos{end_line, tokens[size_t(*close)].pos.col + 1}, ""));
+    } else {
+        // The body's lines are inside the braces, indented under the test already.
+        if (tokens[size_t(open + 1)].pos.line != line + 1) return false;
+        for (int64_t k = open + 1; k < *close; ++k)
+            if (tokens[size_t(k)].pos.line == end_line) return false;
+        edits.push_back(fix::line_delete(ast::Pos{end_line, 1}));
+    }
+    error_fix(rules::code(Rule::gram_foreign_1), g, "ZYL has no `guard`",
+              "test the other way round: `if not (c)` over what the `else` did", "write `if not (...)`", edits);
     skip_statement();
     return true;
 }
@@ -889,6 +946,103 @@ static std::string cpp_type(const TokenList& ts, int64_t from, int64_t to) {
     return depth == 0 ? out : "";
 }
 
+// C's `int a[] = {1, 2, 3};` (or `a[3]`) and Java's and C#'s `int[] a = {1,
+// 2, 3};`: the list `a := [1, 2, 3]`. Certain when each element is a literal
+// of the type written; a size other than the count fills the rest with
+// zeros there, so that one has no fix.
+bool Parser::c_array(const std::function<bool(int64_t, const char*)>& sym) {
+    int64_t n = (int64_t)tokens.size();
+    int64_t line = tokens[size_t(i)].pos.line;
+    auto ident = [&](int64_t k) { return k < n && tokens[size_t(k)].tok.tag == TokTag::Ident; };
+    int64_t name = -1, eq = -1, size = -1;
+    if (ident(i + 1) && sym(i + 2, "[") && sym(i + 3, "]") && sym(i + 4, "=")) {
+        name = i + 1, eq = i + 4;
+    } else if (ident(i + 1) && sym(i + 2, "[") && i + 3 < n && tokens[size_t(i + 3)].tok.tag == TokTag::Int &&
+               sym(i + 4, "]") && sym(i + 5, "=")) {
+        name = i + 1, eq = i + 5, size = tokens[size_t(i + 3)].tok.i();
+    } else if (sym(i + 1, "[") && sym(i + 2, "]") && ident(i + 3) && sym(i + 4, "=")) {
+        name = i + 3, eq = i + 4;
+    } else {
+        return false;
+    }
+    const std::string t = tokens[size_t(i)].tok.text.str();
+    const char* elem = t == "int" || t == "long" || t == "short" ? "int"
+                       : t == "double" || t == "float"            ? "float"
+                       : t == "bool" || t == "boolean"            ? "bool"
+                       : t == "string" || t == "String"           ? "str"
+                                                                  : nullptr;
+    if (!elem) return false;
+    const std::string var = tokens[size_t(name)].tok.text.str();
+    // Java's and C#'s `int[] a = new int[n];`: n zeros (a text's array holds
+    // nulls there, so it has no fix).
+    if (eq + 5 < n && tokens[size_t(eq + 1)].tok.text == "new" && tokens[size_t(eq + 2)].tok.text == t &&
+        sym(eq + 3, "[") && sym(eq + 5, "]") && std::string(elem) != "str" &&
+        (tokens[size_t(eq + 4)].tok.tag == TokTag::Int || ident(eq + 4)) &&
+        (eq + 6 >= n || ends_line(tokens[size_t(eq + 6)].tok))) {
+        const Tok& count_tok = tokens[size_t(eq + 4)].tok;
+        std::string count = count_tok.tag == TokTag::Int ? std::to_string(count_tok.i()) : count_tok.text.str();
+        std::string zero = std::string(elem) == "int" ? "0" : std::string(elem) == "float" ? "0.0" : "false";
+        auto end = tok_end(eq + 5);
+        if (!end) return false;
+        std::string text = var + " := [" + zero + " for _ in 0.." + count + "]";
+        Edits made{fix::span(here(), *end, text)};
+        for (auto& e : line_semicolon(eq + 5)) made.push_back(e);
+        error_fix(rules::code(Rule::expr_bind_1), here(), "ZYL declares `" + var + "` with `:=`, the type after it or none",
+                  "an array is a list: `" + text + "` holds " + count + " zeros", "write `" + var + " := [...]`", made);
+        skip_statement();
+        return true;
+    }
+    if (!sym(eq + 1, "{")) return false;
+    auto close = matching(eq + 1);
+    if (!close || tokens[size_t(*close)].pos.line != line || !(*close + 1 >= n || ends_line(tokens[size_t(*close + 1)].tok)))
+        return false;
+    ast::Pos open_at = tok_pos(eq + 1), close_at = tok_pos(*close);
+    Edits edits{fix::span(here(), open_at, var + " := "), fix::span(open_at, ast::Pos{open_at.line, open_at.col + 1}, "["),
+                fix::span(close_at, ast::Pos{close_at.line, close_at.col + 1}, "]")};
+    // The elements, each one token (or `-` and a number) between commas; a
+    // whole number in a `double` array is written as the float it holds
+    // (its digits alone, so that `0x10` is left).
+    const std::string et = elem;
+    int64_t count = 0;
+    bool literals = true;
+    for (int64_t k = eq + 2; k < *close; ++k) {
+        if (sym(k, "{") || sym(k, "}")) return false;
+        if (sym(k, ",")) continue;
+        ++count;
+        int64_t v = sym(k, "-") && k + 1 < *close ? k + 1 : k;
+        const Tok& tk = tokens[size_t(v)].tok;
+        bool alone = sym(v + 1, ",") || v + 1 == *close;
+        const int64_t digits = tk.tag == TokTag::Int ? int64_t(std::to_string(tk.i()).size()) : 0;
+        bool whole = et == "float" && tk.tag == TokTag::Int && alone && tok_pos(v + 1).line == tok_pos(v).line &&
+                     tok_pos(v + 1).col - tok_pos(v).col == digits;
+        if (whole) edits.push_back(fix::insert(ast::Pos{tok_pos(v).line, tok_pos(v).col + digits}, ".0"));
+        bool lit = et == "int"     ? tk.tag == TokTag::Int
+                   : et == "float" ? tk.tag == TokTag::Float || whole
+                   : et == "str"   ? tk.tag == TokTag::Str && v == k
+                                   : (tk.text == "true" || tk.text == "false") && v == k;
+        if (!lit || !alone) literals = false;
+        if (lit) k = v;
+        while (k + 1 < *close && !sym(k + 1, ",")) ++k;
+    }
+    // C's `int z[5] = {0};`: every element zero.
+    if (size > 0 && *close == eq + 3 && (et == "int" || et == "float") && tokens[size_t(eq + 2)].tok.tag == TokTag::Int &&
+        tokens[size_t(eq + 2)].tok.i() == 0) {
+        std::string zeros = "[" + std::string(et == "int" ? "0" : "0.0") + " for _ in 0.." + std::to_string(size) + "]";
+        edits = {fix::span(here(), ast::Pos{close_at.line, close_at.col + 1}, var + " := " + zeros)};
+        count = size;
+        literals = true;
+    }
+    if (count == 0 || (size >= 0 && size != count)) return false;
+    for (auto& e : line_semicolon(*close)) edits.push_back(e);
+    error_fix(rules::code(Rule::expr_bind_1), here(), "ZYL declares `" + var + "` with `:=`, the type after it or none",
+              "an array is a list, written in brackets: `" + var + " := [...]` is a `List[" + elem + "]`",
+              "write `" + var + " := [...]`", edits);
+    // Elements that aren't literals of the type may make a list of another.
+    if (!literals) diags.back().guess = true;
+    skip_statement();
+    return true;
+}
+
 bool Parser::c_declaration() {
     int64_t n = (int64_t)tokens.size();
     int64_t line = tokens[size_t(i)].pos.line;
@@ -909,6 +1063,7 @@ bool Parser::c_declaration() {
         skip_statement();
         return true;
     }
+    if (c_array(sym)) return true;
     // The name: the first identifier after the type, followed by `=`, `;` or the line's end.
     int64_t name = i + 1;
     // Only C++'s own containers: Java's `List<Integer> xs = new ...` has its fix.

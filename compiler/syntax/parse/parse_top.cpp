@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "host/text.hpp"
 #include "syntax/parse/each_fn.hpp"
 #include "syntax/parse/parser.hpp"
 #include "syntax/recover/habits.hpp"
@@ -244,7 +245,10 @@ bool Parser::c_function() {
     if (ret.empty() || !close || tokens[size_t(*close)].pos.line != line || *close + 1 >= n) return false;
     if (!sym(*close + 1, "{") && !ends_line(tokens[size_t(*close + 1)].tok)) return false;
     std::string params;
-    for (int64_t k = open + 1, start = k, depth = 0; k <= *close && *close > open + 1; ++k) {
+    // C's `int main(void)`: no parameters.
+    bool none = *close == open + 2 && tokens[size_t(open + 1)].tok.tag == TokTag::Ident &&
+                tokens[size_t(open + 1)].tok.text == "void";
+    for (int64_t k = open + 1, start = k, depth = 0; !none && k <= *close && *close > open + 1; ++k) {
         if (k < *close && (sym(k, "<") || sym(k, "("))) ++depth;
         if (k < *close && (sym(k, ">") || sym(k, ")"))) --depth;
         if (k < *close && !(depth == 0 && sym(k, ","))) continue;
@@ -271,6 +275,16 @@ bool Parser::c_function() {
     attach("write `" + text + "`", {fix::span(tokens[size_t(i)].pos, *end, text)});
     skip_statement();
     return true;
+}
+
+// A word that starts a declaration in C, C++, Java or C#: a type of theirs,
+// a qualifier, or a capitalised name (`String s = ...`).
+static bool c_type_word(const Tok& t) {
+    static const std::set<std::string> words{"int",    "long", "short", "char",   "float",  "double",
+                                             "void",   "bool", "boolean", "unsigned", "signed", "const",
+                                             "static", "auto", "string", "var",    "byte",   "uint"};
+    const std::string w = t.text.str();
+    return words.count(w) || text::ends_with(w, "_t") || (!w.empty() && w[0] >= 'A' && w[0] <= 'Z');
 }
 
 static const char* SCRIPT_MAIN = "put the statements from here on in `fn main()`";
@@ -308,8 +322,9 @@ void Parser::script_main_fix() {
             for (const char* w : {"fn", "struct", "enum", "trait", "impl", "error", "unique", "use", "pub", "extern"})
                 if (word(k, w)) return;
             if (t.tok.tag == TokTag::Sym && t.tok.text == "@") return;
-            // C's `int main() {` and `int total = 0`: a declaration of another language.
-            if (g == TokTag::Ident && k + 2 < n && tokens[size_t(k + 1)].tok.tag == TokTag::Ident &&
+            // C's `int main() {` and `int total = 0`: a declaration of another
+            // language, its first word a type (Ruby's `puts fact(5)` is a call).
+            if (g == TokTag::Ident && c_type_word(t.tok) && k + 2 < n && tokens[size_t(k + 1)].tok.tag == TokTag::Ident &&
                 tokens[size_t(k + 2)].tok.tag == TokTag::Sym &&
                 (tokens[size_t(k + 2)].tok.text == "(" || tokens[size_t(k + 2)].tok.text == "=" ||
                  tokens[size_t(k + 2)].tok.text == "{"))

@@ -5,6 +5,7 @@
 // keyword-as-name report). Only the statement layer, the top level and the
 // recovering wrappers skip tokens.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -542,6 +543,8 @@ public:
     // C++'s `cout << "n is " << n << endl;`: reported with its `print`.
     bool cout_line();
     bool guard_let();
+    bool guard_test();
+    int64_t guard_else(int64_t from) const;
     // Ruby's `puts -x`: reported with its parentheses.
     bool command_call();
     bool postfix_if();
@@ -549,6 +552,7 @@ public:
     fix::Edit close_call_edit(int64_t from, ast::Pos at) const;
     // C++'s `vector<int> xs = {1, 2};`, `vector<str> names;`, `Point p = {1, 2};`.
     bool c_declaration();
+    bool c_array(const std::function<bool(int64_t, const char*)>& sym);
     bool ternary_in_list(int64_t vstart);
     bool arrow_in_args(int64_t vstart);
     // Go's `func(a, b T) R { ... }` as an argument.
@@ -556,6 +560,8 @@ public:
     bool struct_braces(int64_t k0);
     bool struct_braces_in_list();
     bool go_slice_literal(int64_t open);
+    bool typed_list_braces(int64_t k0);
+    bool list_in_braces(ast::Pos pos, int64_t type_k, int64_t k);
     bool assign_ahead(int64_t k) const;
     std::optional<int64_t> arrow_params(int64_t k0) const;
     bool macro_call(int64_t k0);

@@ -677,8 +677,9 @@ bool Parser::stray_after_statement(int64_t start) {
         return true;
     }
 
-    // 11. Braces around a struct's fields.
+    // 11. Braces around a struct's fields, or a typed list's elements.
     if (cur == "{" && upper_ident(before.tok)) return struct_braces(k0);
+    if (cur == "{" && typed_list_braces(k0)) return true;
 
     // 12. Go's `[]T{a, b}`: the `[]` read as an empty list, the type left.
     if (tok_is_ident(k0) && sym_is(before, "]") && k0 >= 2 && sym_is(tokens[k0 - 2], "[") && adjacent(k0 - 2) &&
@@ -720,12 +721,31 @@ bool Parser::go_slice_literal(int64_t open) {
               "a list literal is `[1, 2]`; an empty list names its type: `List[Point]()`", "");
     // `[]T{`, with a type of one word.
     if (k >= (int64_t)tokens.size() || !sym_is(tokens[k], "{")) return true;
+    return list_in_braces(pos, open + 2, k);
+}
+
+// C#'s `List[int] { 1, 2 }` (once its `new` and `<int>` are mended), the
+// cursor on the brace: the list in brackets.
+bool Parser::typed_list_braces(int64_t k0) {
+    if (k0 < 4 || !sym_is(tokens[k0 - 1], "]") || !sym_is(tokens[k0 - 3], "[") || !id_is(tokens[k0 - 4], "List") ||
+        tokens[k0 - 2].tok.tag != TokTag::Ident)
+        return false;
+    ast::Pos pos = tok_pos(k0 - 4);
+    add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL writes a list as `[a, b]`, not `List[T] {a, b}`",
+              "a list literal is `[1, 2]`; an empty list names its type: `List[Point]()`", "");
+    return list_in_braces(pos, k0 - 2, k0);
+}
+
+// The fix of a list written `T{a, b}` from `pos` on, its element type the
+// one word of token `type_k` and its braces opening at token `k`.
+bool Parser::list_in_braces(ast::Pos pos, int64_t type_k, int64_t k) {
     auto close = matching(k);
     if (!close) return true;
     // Go's element types in ZYL's spelling; a struct keeps its name.
     static const std::pair<const char*, const char*> names[] = {
-        {"int", "int"}, {"int64", "int"}, {"string", "str"}, {"float64", "float"}, {"bool", "bool"}, {"rune", "char"}};
-    const Tok& t = tokens[open + 2].tok;
+        {"int", "int"},   {"int64", "int"},     {"string", "str"}, {"float64", "float"}, {"bool", "bool"},
+        {"rune", "char"}, {"float", "float"},   {"str", "str"},    {"char", "char"}};
+    const Tok& t = tokens[type_k].tok;
     std::string elem = upper_ident(t) ? t.text : "";
     for (auto [go, zyl] : names)
         if (t.text == go) elem = zyl;
@@ -763,7 +783,12 @@ bool Parser::go_slice_literal(int64_t open) {
         if (sym_is(tokens[j], ",")) continue;
         if (!upper_ident(t) && literal_type(tokens[j]) != elem && floats.empty()) sure = false;
     }
-    Edits edits{fix::span(pos, ast::Pos{tokens[k].pos.line, tokens[k].pos.col + 1}, "["), fix::span(cp, ce, "]")};
+    // The blanks inside the braces go with them: `{ 1, 2 }` is `[1, 2]`.
+    ast::Pos open_end{tokens[k].pos.line, tokens[k].pos.col + 1};
+    if (*close > k + 1 && tokens[k + 1].pos.line == open_end.line) open_end = tokens[k + 1].pos;
+    bool own_line = tokens[*close - 1].pos.line != cp.line;
+    Edits edits{fix::span(pos, open_end, "["),
+                own_line ? fix::span(cp, ce, "]") : fix::make_edit(cp, cp, std::nullopt, "trim_before", "]")};
     edits.insert(edits.end(), floats.begin(), floats.end());
     attach(sure ? "write the list in brackets" : "write the list in brackets (its elements give its type)", edits);
     return true;

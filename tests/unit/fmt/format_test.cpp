@@ -181,7 +181,8 @@ TEST(LogicalLines, KeywordNamesAndParameterTuples) {
     EXPECT_TRUE(head[4].param_tuple);   // "a (int, int)"
     int tuples = 0;
     for (const auto& t : head) tuples += t.param_tuple ? 1 : 0;
-    EXPECT_EQ(tuples, 1);  // not "b: (" nor "c(" written tight
+    EXPECT_TRUE(head.size() > 19 && head[19].param_tuple);  // "c(int)": the spacing is the table's, not the source's
+    EXPECT_EQ(tuples, 2);  // not "b: ("
     const auto& body = f.logicals[1].toks;
     EXPECT_EQ(body[3].text, "match");
     EXPECT_EQ(body[3].kind, fmt::WORD);  // after "."
@@ -247,7 +248,7 @@ TEST(Flat, SpacingTable) {
 
 TEST(Flat, AttributesAndParameterTuples) {
     fmt::Formatter f = state("@ inline (always) fn f(p (int, int), q(int)) -> int\n    return 1\n");
-    EXPECT_EQ(fmt::flat(f.logicals[0].toks), "@inline(always) fn f(p (int, int), q(int)) -> int");
+    EXPECT_EQ(fmt::flat(f.logicals[0].toks), "@inline(always) fn f(p (int, int), q (int)) -> int");
 }
 
 TEST(Format, LongFilesKeepEveryTokenInItsLine) {

@@ -90,7 +90,7 @@ TEST(Usage, WordAlone) {
         {{"chek"},
          "unknown command chek; did you mean `zyl check` (check a program without running it)? usage: zyl check "
          "[--json] [--fix] [--no-fix] [--tests] [--no-tests] [--errors] [--deny CAPS] [--allow LIST] [--deterministic] "
-         "[--budget [N]] FILE|DIR\n"},
+         "[--budget [N]] [--from K] FILE|DIR\n"},
         {{"frobnicate", "x"}, "unknown command frobnicate; run `zyl help`\n"},
         {{"-x", "--help"}, "unknown command -x; run `zyl help`\n"},
     };

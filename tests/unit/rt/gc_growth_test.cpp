@@ -12,7 +12,7 @@ namespace zyl::rt_test {
 namespace {
 
 struct TraceLine {
-    long live_kib = 0, next_kib = 0, heap_mib = 0;
+    long live_kib = 0, next_kib = 0, heap_mib = 0, idle_kib = 0, free_kib = 0;
 };
 
 // The numbers of the ZYL_GC_TRACE lines in err.
@@ -30,6 +30,8 @@ std::vector<TraceLine> trace_lines(const std::string& err) {
         t.live_kib = num(", live ");
         t.next_kib = num(", next ");
         t.heap_mib = num(", heap ");
+        t.idle_kib = num(", idle blocks ");
+        t.free_kib = num(", free chunks ");
         out.push_back(t);
     }
     return out;
@@ -141,6 +143,40 @@ TEST(RuntimeGcGrowth, SortsGiveTheirScratchBack) {
         most_heap = std::max(most_heap, t.heap_mib);
     // The records take 3 MiB, a sorted copy as much again.
     EXPECT_LE(most_heap, 16) << out.err;
+}
+
+// The trace's slack figures: every other text of a run kept, so each
+// collection past the first few leaves the texts' chunks half free, holes
+// that only blocks of their size can take; the live bytes, those holes and
+// the free chunks never add up to more than the heap's extent.
+TEST(RuntimeGcGrowth, TraceShowsIdleBlocksAndFreeChunks) {
+    Built b(
+        "fn main()\n"
+        "    mut keep := List[str]()\n"
+        "    for i in 0..300000\n"
+        "        t := \"text {i} of a few words\"\n"
+        "        if i % 2 == 0\n"
+        "            keep.push(t)\n"
+        "    mut n := 0\n"
+        "    for k in keep\n"
+        "        n += k.byte_len()\n"
+        "    print(\"{keep.len()} {n}\")\n");
+    ASSERT_EQ(b.why(), "");
+    auto out = b.run("", "", {{"ZYL_GC_TRACE", "1"}, {"ZYL_THREADS", "1"}});
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(out.out, "150000 3844445\n");
+    long most_idle = 0, lines = 0;
+    for (const TraceLine& t : trace_lines(out.err)) {
+        ASSERT_GE(t.idle_kib, 0) << out.err;
+        ASSERT_GE(t.free_kib, 0) << out.err;
+        ++lines;
+        // Each figure is rounded down, the extent to a MiB.
+        EXPECT_LE(t.live_kib + t.idle_kib + t.free_kib, (t.heap_mib + 1) * 1024) << out.err;
+        if (t.live_kib >= 2048) most_idle = std::max(most_idle, t.idle_kib * 4 - t.live_kib);
+    }
+    EXPECT_GE(lines, 3) << out.err;
+    // Some collection found a quarter of the live bytes or more in holes.
+    EXPECT_GE(most_idle, 0) << out.err;
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "stdfn/stdfns.hpp"
+#include "stdfn/modules.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 
@@ -61,6 +64,40 @@ TEST(StdFns, RowsAreWhatTheirReadersNeed) {
         if (r.lowering == stdfn::Lowering::Declared && *r.entry) {
             EXPECT_EQ(r.entry, "rt." + std::string(r.module) + "_" + r.name);
         }
+    }
+}
+
+// `zyl ask` and `zyl explain` answer for a built-in module's function from
+// its paragraph in docs/spec/std-api.md (a module written in zyl is
+// documented by its own doc comments): every function row has one, and the
+// signature it shows is the one the checker types calls with.
+TEST(StdFns, EveryFunctionHasItsParagraph) {
+    std::ifstream in(std::filesystem::path(ZYL_SOURCE_DIR) / "docs" / "spec" / "std-api.md");
+    std::map<std::string, std::string> shown;  // "fs.read_text" -> "(str) str ! fs.IoError"
+    for (std::string line; std::getline(in, line);) {
+        const std::string mark = "** — `";
+        size_t at = line.find(mark);
+        if (line.rfind("**std.", 0) != 0 || at == std::string::npos) continue;
+        at += mark.size();
+        std::string head = line.substr(at, line.find('`', at) - at);
+        size_t open = head.find('(');
+        if (open != std::string::npos) shown[head.substr(0, open)] = head.substr(open);
+    }
+    ASSERT_TRUE(shown.count("fs.read_text")) << "docs/spec/std-api.md was not found";
+    const auto& sources = stdfn::source_module_names();
+    for (const auto& r : stdfn::ROWS()) {
+        if (r.typing == stdfn::Typing::NotFn) continue;
+        if (std::find(sources.begin(), sources.end(), "std." + std::string(r.module)) != sources.end()) continue;
+        SCOPED_TRACE(key(r));
+        auto it = shown.find(key(r));
+        if (it == shown.end()) {
+            ADD_FAILURE() << "no paragraph `" << key(r) << "(...)` in docs/spec/std-api.md";
+            continue;
+        }
+        if (r.typing != stdfn::Typing::Sig) continue;
+        std::string params = std::string(r.params) == "none" ? "" : r.params;
+        std::string result = std::string(r.result) == "no value" ? "" : " " + std::string(r.result);
+        EXPECT_EQ(it->second, "(" + params + ")" + result);
     }
 }
 

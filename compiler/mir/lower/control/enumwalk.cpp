@@ -1,6 +1,8 @@
 // `for (i, x) in xs.enumerate()` over a list becomes a loop over the list
 // itself with a hidden counter, read into the index before it is raised so
 // that `continue` cannot skip the raise.
+#include <algorithm>
+
 #include "mir/lower/collections/lists.hpp"
 #include "mir/lower/data/enums.hpp"
 #include "mir/lower/text/strings.hpp"
@@ -16,6 +18,36 @@ ast::Expr walk_local(const std::string& n, const ast::Pos& pos) { return ast::Ex
 
 ast::Stmt let_of(const std::string& n, const ast::Pos& pos, bool mutable_, ast::Expr value) {
     return ast::Stmt{ast::Stmt::Let{n, pos, mutable_, std::move(value), std::nullopt}};
+}
+
+// The pieces a text walk cuts one at a time (`s.lines()`, `s.words()`,
+// `s.split(sep)`, `s.chars()`), as the list they would make.
+std::optional<Ty> walked_pieces(Lower& lw, const ast::Expr& e) {
+    const auto* m = std::get_if<ast::Expr::Method>(&e.v);
+    if (!m || !lw.opts.on("enumpieces")) return std::nullopt;
+    bool plain = m->args.empty() && (m->name == "chars" || m->name == "words" || m->name == "lines");
+    bool split = m->name == "split" && m->args.size() == 1 && !m->args[0].label && !m->args[0].mutable_ &&
+                 !m->args[0].moved;
+    if (!plain && !split) return std::nullopt;
+    if (m->name != "chars" && lw.opts.off("textwalk")) return std::nullopt;
+    auto r = recv_ty(lw, *m->recv);
+    if (!r || r->tag != TyTag::Str) return std::nullopt;
+    return Ty::List(m->name == "chars" ? Ty::Char() : Ty::Str());
+}
+
+// A list a call makes (`rows(n)`, `xs.sorted()`): the walk reads it as the
+// loop's own, where enumerate built a list of pairs beside it.
+std::optional<Ty> called_list(Lower& lw, const ast::Expr& e) {
+    if (!lw.opts.on("enumcalls")) return std::nullopt;
+    if (e.kind() == ast::Expr::Kind::Call) return recv_ty(lw, e);
+    const auto* m = std::get_if<ast::Expr::Method>(&e.v);
+    if (!m) return std::nullopt;
+    if (auto t = recv_ty(lw, e)) return t;
+    static const std::vector<std::string> same{"sorted", "reversed", "filter"};
+    if (std::find(same.begin(), same.end(), m->name) == same.end()) return std::nullopt;
+    auto r = recv_ty(lw, *m->recv);
+    if (!r || r->tag != TyTag::List) return std::nullopt;
+    return r;
 }
 
 }  // namespace
@@ -40,6 +72,10 @@ bool lower_enum_for(Lower& lw, const std::string& var, const ast::Expr& iter, co
         // where enumerate gave a list of pairs holding a copy of each
         // element, records with their lists deep-copied.
         rt = path_ty(lw, *m.recv).value_or(Ty::Unknown());
+    } else if (auto t = walked_pieces(lw, *m.recv)) {
+        rt = *t;
+    } else if (auto c = called_list(lw, *m.recv)) {
+        rt = *c;
     }
     if (rt.tag != TyTag::List || rt.e().is_unknown()) return false;
     if (body[0].kind() != ast::Stmt::Kind::LetTuple) return false;

@@ -358,6 +358,7 @@ void Lower::lower_return(const ast::Stmt::Return& s) {
     }
     auto v = lower_value(*s.value, ret);
     if (!v) return;
+    if (raise_returned_text(*this, *v, s.pos)) return;
     int64_t id = convert(*v, ret, s.pos);
     id = return_copy(*s.value, Val{id, v->ty});
     defer_all(*this);

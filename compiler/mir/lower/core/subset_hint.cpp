@@ -30,7 +30,7 @@ const std::vector<HintRow>& HINTS() {
         {{"the standard module `"},
          "the checker knows the module's functions, but the build compiles the module from its source, which "
          "isn't written yet"},
-        {{"`par for`"}, "write a plain `for`, which runs the iterations in order; the native build has no worker pool yet"},
+        {{"`par for`"}, "write a plain `for`, which runs the iterations in order"},
         {{"`spawn` of a function with more than 14 parameters"},
          "pass the arguments in a struct: a task carries at most 14 arguments"},
         {{"`spawn` of anything"}, "spawn a named function with its arguments: `t := spawn f(x)`"},

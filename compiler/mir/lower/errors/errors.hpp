@@ -109,6 +109,7 @@ std::optional<std::vector<int64_t>> fail_union_tags(Lower& lw);
 bool fails_with_str(Lower& lw);
 void text_to_fail(Lower& lw);
 bool str_error_return(Lower& lw, const ast::Expr& e, const ast::Pos& pos);
+bool raise_returned_text(Lower& lw, const Val& v, const ast::Pos& pos);
 bool absent_as_text(Lower& lw, const ast::Expr* context, const ast::Pos& pos);
 void else_part(Lower& lw, const ast::Else& els, const Ty& t, int64_t join, const ast::Pos& pos);
 int64_t convert_opt(Lower& lw, const Val& v, const Ty& want, const ast::Pos& pos);

@@ -83,6 +83,16 @@ bool str_error_return(Lower& lw, const ast::Expr& e, const ast::Pos& pos) {
     return true;
 }
 
+// `return v` of a text that the return's first look could not type, in a
+// function that fails with `str` and gives no text: the text is raised.
+bool raise_returned_text(Lower& lw, const Val& v, const ast::Pos& pos) {
+    if (!fails_with_str(lw) || lw.ret.tag == TyTag::Str || v.ty.tag != TyTag::Str) return false;
+    lw.call("rt.err_set", {v.id, trace_line(lw, pos)}, Ty::Unit());
+    lw.call("rt.err_value", {v.id}, Ty::Unit());
+    return_zero(lw);
+    return true;
+}
+
 // `?` on an absent value in a function that fails with `Fail` or `str`.
 bool absent_as_text(Lower& lw, const ast::Expr* context, const ast::Pos& pos) {
     auto tags = fail_union_tags(lw);

@@ -9,9 +9,41 @@
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/text/strings.hpp"
 #include "mir/lower/data/structs.hpp"
+#include "mir/lower/system/os.hpp"
+#include "mir/lower/system/oscalls.hpp"
 #include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
+
+// The text a standard call gives (`io.read_all()`, `fs.read_text(p)` once its
+// failure is taken by `?` or `else`), or a text's method that gives a text
+// (`line.trim()`), so that a walk over its pieces needs no list either.
+static std::optional<Ty> call_text_ty(Lower& lw, const ast::Expr::Method& m, bool failure_taken) {
+    if (std::string mod = std_receiver_module(lw, *m.recv); !mod.empty()) {
+        auto f = std_fn(mod, m.name);
+        if (!f || f->fails != failure_taken || f->ret.tag != TyTag::Str) return std::nullopt;
+        return f->ret;
+    }
+    static const std::vector<std::string> text_methods{"trim",     "trim_start", "trim_end",  "to_lower", "to_upper",
+                                                       "replace",  "repeat",     "slice",     "pad_left", "pad_right",
+                                                       "center"};
+    if (failure_taken) return std::nullopt;
+    if (m.name == "to_str" && m.args.empty()) return Ty::Str();
+    auto r = recv_ty(lw, *m.recv);
+    if (r && r->tag == TyTag::List && m.name == "join" && m.args.size() == 1) return Ty::Str();
+    if (std::find(text_methods.begin(), text_methods.end(), m.name) == text_methods.end()) return std::nullopt;
+    if (!r || r->tag != TyTag::Str) return std::nullopt;
+    return Ty::Str();
+}
+
+bool text_of_call(Lower& lw, const ast::Expr& e) {
+    using K = ast::Expr::Kind;
+    if (e.kind() == K::Try || e.kind() == K::OrElse) return true;
+    if (e.kind() != K::Method) return false;
+    const auto& m = std::get<ast::Expr::Method>(e.v);
+    auto key = method_key(lw, *m.recv, m.name);
+    return !(key && lw.sigs.find(*key));
+}
 
 std::optional<Ty> recv_ty(Lower& lw, const ast::Expr& e) {
     using K = ast::Expr::Kind;
@@ -36,8 +68,18 @@ std::optional<Ty> recv_ty(Lower& lw, const ast::Expr& e) {
             const auto& m = std::get<ast::Expr::Method>(e.v);
             auto key = method_key(lw, *m.recv, m.name);
             const Sig* s = key ? lw.sigs.find(*key) : nullptr;
-            if (!s) return std::nullopt;
+            if (!s) return call_text_ty(lw, m, false);
             return s->ret;
+        }
+        case K::Try: {
+            const ast::Expr& in = *std::get<ast::Expr::Try>(e.v).expr;
+            if (in.kind() != K::Method) return std::nullopt;
+            return call_text_ty(lw, std::get<ast::Expr::Method>(in.v), true);
+        }
+        case K::OrElse: {
+            const ast::Expr& in = *std::get<ast::Expr::OrElse>(e.v).value;
+            if (in.kind() != K::Method) return std::nullopt;
+            return call_text_ty(lw, std::get<ast::Expr::Method>(in.v), true);
         }
         case K::Member: {
             const auto& m = std::get<ast::Expr::Member>(e.v);

@@ -183,6 +183,7 @@ bool lower_chars_for(Lower& lw, const std::string& x, const ast::Expr& iter, con
                             bool mutable_, const ast::Pos& pos) {
     if (mutable_ || iter.kind() != ast::Expr::Kind::Method) return false;
     const auto& m = std::get<ast::Expr::Method>(iter.v);
+    if (lw.opts.off("walkcalls") && text_of_call(lw, *m.recv)) return false;
     if (m.name == "chars" && m.args.empty()) return chars_walk(lw, x, *m.recv, body, pos);
     if (lw.opts.off("textwalk")) return false;
     if (m.name == "words" && m.args.empty())

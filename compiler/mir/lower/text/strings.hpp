@@ -107,6 +107,9 @@ OptVal lower_eprint(Lower& lw, const std::vector<ast::Arg>& args, const ast::Pos
 
 // Characters of strings (text/charat.cpp, text/charwalk.cpp).
 std::optional<Ty> recv_ty(Lower& lw, const ast::Expr& e);
+// Whether recv_ty knows e's text only from a call: a standard one, through
+// `?` or `else`, or a text's own method.
+bool text_of_call(Lower& lw, const ast::Expr& e);
 bool is_char_at(Lower& lw, const ast::Expr& e);
 OptVal lower_char_at_else(Lower& lw, const ast::Expr& e, const ast::Else& other, const ast::Pos& pos);
 OptVal char_at_else(Lower& lw, const Val& s, int64_t i, const ast::Else& other, const ast::Pos& pos,

@@ -3,7 +3,10 @@
 // copied and passed into struct-typed block parameters, becomes one plain
 // value per word. With enums on, an enum's value (never changed once built)
 // is replaced the same way, its words of differing types carried as ints,
-// and built again where a trap path prints it.
+// and built again where a trap path prints it. With opts on, an optional
+// record's block parameter that receives such records or none is carried
+// as the words and one more, whether it is there; its tests against zero
+// read that word.
 #include <map>
 #include <vector>
 
@@ -29,16 +32,37 @@ int64_t sr_base(const Ids& src, int64_t r) {
 
 bool sr_is_struct(const Ty& t) { return t.tag == TyTag::Struct; }
 
+// An optional whose value is a record's address, none being zero.
+bool sr_is_opt_record(const Ty& t) {
+    return t.tag == TyTag::Opt && t.ts.size() == 1 && (t.ts[0].tag == TyTag::Struct || t.ts[0].tag == TyTag::Tuple);
+}
+
+// Word types that a constant zero stands for on the edges of none.
+bool sr_zero_word(const Ty& t) {
+    switch (t.tag) {
+        case TyTag::Int: case TyTag::Float: case TyTag::Bool: case TyTag::Char: case TyTag::U8:
+        case TyTag::Str: case TyTag::Bytes: case TyTag::List: case TyTag::Map: case TyTag::Set:
+        case TyTag::Struct: case TyTag::Tuple: case TyTag::Enum: case TyTag::Opt:
+            return true;
+        default:
+            return false;
+    }
+}
+
 constexpr int64_t ENUM_KIND = 5;
 
 }  // namespace
 
-bool sroa_in(Func& f, bool enums) {
+bool sroa_in(Func& f, bool enums, bool opts) {
     size_t n = f.vals.size();
     std::map<int64_t, int64_t> consts;
     for (const Block& b : f.blocks)
         for (const Inst& i : b.insts)
             if (i.opcode == Opcode::Const && i.dst >= 0) consts[i.dst] = i.imm;
+    auto is_zero = [&](int64_t v) {
+        auto c = consts.find(v);
+        return c != consts.end() && c->second == 0 && !f.vals[v].is_float() && !f.vals[v].is_vec();
+    };
 
     Ids kind(n, 0), cblk(n, -1), cslots(n, 0), src(n, -1), uf(n);
     for (size_t v = 0; v < n; ++v) uf[v] = int64_t(v);
@@ -58,9 +82,15 @@ bool sroa_in(Func& f, bool enums) {
             any = true;
         }
     if (!any) return false;
+    std::vector<bool> optp(n, false);
     for (size_t b = 1; b < f.blocks.size(); ++b)
         for (int64_t p : f.blocks[b].params)
-            if (sr_is_struct(f.vals[p]) || (enums && f.vals[p].tag == TyTag::Enum)) kind[p] = KIND_PARAM;
+            if (sr_is_struct(f.vals[p]) || (enums && f.vals[p].tag == TyTag::Enum)) {
+                kind[p] = KIND_PARAM;
+            } else if (opts && sr_is_opt_record(f.vals[p])) {
+                kind[p] = KIND_PARAM;
+                optp[p] = true;
+            }
 
     std::vector<bool> gbad(n, false);
     auto unite = [&](int64_t x, int64_t y) {
@@ -84,6 +114,10 @@ bool sroa_in(Func& f, bool enums) {
         int64_t b, at, k;
     };
     std::vector<Cold> cold;
+    // Edges that pass none to an optional parameter, (block, edge, arg), and
+    // the tests of a value against zero, (block, at) with the operand.
+    std::map<std::pair<int64_t, int64_t>, std::vector<bool>> nones;
+    std::map<std::pair<int64_t, int64_t>, int64_t> tests;
     for (size_t bi = 0; bi < f.blocks.size(); ++bi) {
         const Block& b = f.blocks[bi];
         const Term& t = b.term;
@@ -92,8 +126,15 @@ bool sroa_in(Func& f, bool enums) {
             for (size_t k = 0; k < params.size() && k < t.args[e].size(); ++k) {
                 int64_t a = t.args[e][k];
                 if (kind[params[k]] == KIND_PARAM) {
-                    if (kind[a] == 0) rejects.push_back(params[k]);
-                    else unite(a, params[k]);
+                    if (kind[a] == 0 && optp[params[k]] && is_zero(a)) {
+                        std::vector<bool>& e_nones = nones[{int64_t(bi), int64_t(e)}];
+                        e_nones.resize(t.args[e].size(), false);
+                        e_nones[k] = true;
+                    } else if (kind[a] == 0) {
+                        rejects.push_back(params[k]);
+                    } else {
+                        unite(a, params[k]);
+                    }
                 } else if (kind[a] > 0) {
                     rejects.push_back(a);
                 }
@@ -104,6 +145,17 @@ bool sroa_in(Func& f, bool enums) {
         for (size_t at = 0; at < b.insts.size(); ++at) {
             const Inst& i = b.insts[at];
             if (i.opcode == Opcode::Copy) continue;
+            if (opts && (i.opcode == Opcode::Eq || i.opcode == Opcode::Ne) && i.n == 2 && i.dst >= 0) {
+                int64_t x = i.arg(0), y = i.arg(1);
+                if (kind[x] > 0 && kind[y] == 0 && is_zero(y)) {
+                    tests[{int64_t(bi), int64_t(at)}] = 0;
+                    continue;
+                }
+                if (kind[y] > 0 && kind[x] == 0 && is_zero(x)) {
+                    tests[{int64_t(bi), int64_t(at)}] = 1;
+                    continue;
+                }
+            }
             for (int64_t k = 0; k < i.n; ++k) {
                 int64_t a = i.arg(k);
                 if (kind[a] == 0) continue;
@@ -186,10 +238,23 @@ bool sroa_in(Func& f, bool enums) {
             if (kind[a] == KIND_ALLOC && cblk[a] == int64_t(b) && int64_t(p) < sat[a * SLOT_KEY + k]) gbad[g] = true;
         }
     }
+    // None's words are zeros, so an optional's group carries words that a
+    // zero stands for.
+    for (const auto& [edge, which] : nones) {
+        const Ids& params = f.blocks[f.blocks[edge.first].term.targets[edge.second]].params;
+        for (size_t k = 0; k < which.size(); ++k) {
+            if (!which[k]) continue;
+            int64_t grp = sr_find(uf, params[k]);
+            for (int64_t w = 0; w < gslots[grp]; ++w) {
+                auto gt = gty.find(grp * SLOT_KEY + w);
+                if (gt == gty.end() || !sr_zero_word(gt->second)) gbad[grp] = true;
+            }
+        }
+    }
     auto lives = [&](int64_t v) { return kind[v] > 0 && !gbad[sr_find(uf, v)]; };
 
     int64_t live = 0;
-    std::map<int64_t, int64_t> newp;
+    std::map<int64_t, int64_t> newp, newpres;
     Func g = f;
     for (size_t v = 0; v < n; ++v) {
         if (!lives(int64_t(v))) continue;
@@ -197,6 +262,7 @@ bool sroa_in(Func& f, bool enums) {
         if (kind[v] == KIND_ALLOC) ++live;
         if (kind[v] != KIND_PARAM) continue;
         for (int64_t k = 0; k < gslots[grp]; ++k) newp[int64_t(v) * SLOT_KEY + k] = new_val(g, gty.at(grp * SLOT_KEY + k));
+        if (optp[v]) newpres[int64_t(v)] = new_val(g, Ty::Int());
     }
     if (live == 0) return false;
 
@@ -236,6 +302,23 @@ bool sroa_in(Func& f, bool enums) {
         }
     }
     auto res = [&](int64_t x) { return resolve(repl, x); };
+    // Whether a replaced value is there: an optional parameter's own word,
+    // else a one put before its use.
+    auto present = [&](int64_t x, std::vector<Inst>& out) {
+        int64_t base = sr_base(src, x);
+        auto pw = newpres.find(base);
+        if (pw != newpres.end()) return pw->second;
+        int64_t one = new_val(g, Ty::Int());
+        out.push_back(packed(one, Opcode::Const, {}, 1, 0.0, "", -1));
+        return one;
+    };
+    auto zero_of = [&](int64_t like, std::vector<Inst>& out) {
+        const Ty t = g.vals[like];
+        int64_t z = new_val(g, t);
+        out.push_back(t.is_float() ? packed(z, Opcode::Fconst, {}, 0, 0.0, "", -1)
+                                   : packed(z, Opcode::Const, {}, 0, 0.0, "", -1));
+        return z;
+    };
     for (size_t b = 0; b < f.blocks.size(); ++b) {
         const Block& ob = f.blocks[b];
         Block& nb = g.blocks[b];
@@ -243,6 +326,7 @@ bool sroa_in(Func& f, bool enums) {
         for (int64_t p : ob.params) {
             if (kind[p] == KIND_PARAM && lives(p)) {
                 for (int64_t k = 0; k < gslots[sr_find(uf, p)]; ++k) extra.push_back(newp.at(p * SLOT_KEY + k));
+                if (optp[p]) extra.push_back(newpres.at(p));
             } else {
                 params.push_back(p);
             }
@@ -259,6 +343,17 @@ bool sroa_in(Func& f, bool enums) {
             if (gone[b][p]) continue;
             Ids args = ob.insts[p].operands();
             for (int64_t& a : args) a = res(a);
+            auto test = tests.find({int64_t(b), int64_t(p)});
+            if (test != tests.end() && lives(ob.insts[p].arg(test->second))) {
+                // The flag is an int: so is the zero it meets.
+                size_t at = size_t(test->second), other = 1 - at;
+                args[at] = present(ob.insts[p].arg(int64_t(at)), insts);
+                if (g.vals[args[other]].tag != TyTag::Int) {
+                    int64_t z = new_val(g, Ty::Int());
+                    insts.push_back(packed(z, Opcode::Const, {}, 0, 0.0, "", -1));
+                    args[other] = z;
+                }
+            }
             auto rm = remake.find({int64_t(b), int64_t(p)});
             if (rm != remake.end())
                 for (int64_t k : rm->second) {
@@ -281,9 +376,17 @@ bool sroa_in(Func& f, bool enums) {
             const Ids& tparams = f.blocks[t.targets[e]].params;
             Ids stay, side;
             const Ids& oargs = ob.term.args[e];
+            auto none_edge = nones.find({int64_t(b), int64_t(e)});
             for (size_t k = 0; k < oargs.size(); ++k) {
                 int64_t p = k < tparams.size() ? tparams[k] : -1;
-                if (p >= 0 && kind[p] == KIND_PARAM && lives(p)) {
+                if (p >= 0 && kind[p] == KIND_PARAM && lives(p) && none_edge != nones.end() &&
+                    k < none_edge->second.size() && none_edge->second[k]) {
+                    for (int64_t s = 0; s < gslots[sr_find(uf, p)]; ++s)
+                        side.push_back(zero_of(newp.at(p * SLOT_KEY + s), nb.insts));
+                    int64_t absent = new_val(g, Ty::Int());
+                    nb.insts.push_back(packed(absent, Opcode::Const, {}, 0, 0.0, "", -1));
+                    side.push_back(absent);
+                } else if (p >= 0 && kind[p] == KIND_PARAM && lives(p)) {
                     int64_t base = sr_base(src, oargs[k]);
                     for (int64_t s = 0; s < gslots[sr_find(uf, p)]; ++s) {
                         int64_t w = res(slot_of(base, s)), to = newp.at(p * SLOT_KEY + s);
@@ -295,6 +398,7 @@ bool sroa_in(Func& f, bool enums) {
                         }
                         side.push_back(w);
                     }
+                    if (optp[p]) side.push_back(present(oargs[k], nb.insts));
                 } else {
                     stay.push_back(res(oargs[k]));
                 }
@@ -313,7 +417,8 @@ void sroa_step(Func& f, Pipe& p) {
     // A record put into another one is freed for replacement once the
     // outer one is gone.
     bool enums = !p.sw.off("enumwords");
-    for (int round = 0; round < 4 && sroa_in(f, enums); ++round) p.at.changed = true;
+    bool opts = !p.sw.off("sroaopt");
+    for (int round = 0; round < 4 && sroa_in(f, enums, opts); ++round) p.at.changed = true;
 }
 
 }  // namespace zyl::mir

@@ -1,0 +1,1 @@
+mir popped_records.zyl
