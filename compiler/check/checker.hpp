@@ -204,7 +204,6 @@ std::optional<std::string> sized_target(const std::string& n);
 bool is_list_fn_name(const std::string& n);
 std::vector<Ty> vocab_fn_args(const Ty& rt);
 std::vector<std::string> std_functions(const std::string& m);
-std::string std_synonym(const std::string& m, const std::string& n);
 bool blank_literal(const ast::Expr& e);
 std::vector<Bind> zip_binds(const std::vector<int64_t>& ids, const std::vector<Ty>& types);
 const std::vector<std::string>& CONVERSION_NAMES();

@@ -54,41 +54,44 @@ std::vector<std::string> std_functions(const std::string& m) {
     return {};
 }
 
-// Other languages' names of `fs` calls, each with what is written here in
-// the order tried against the call's arguments, and whether the call then
-// does the same in every case: `mkdir` fails on a folder that is there and
-// `make_dir` doesn't, `unlink` refuses a folder that `remove` takes when
-// empty, Node's `readFileSync` of one argument gives bytes.
-struct FsSynonym {
+// Other languages' names of standard calls, each with what is written here
+// in the order tried against the call's arguments, and whether the call
+// then does the same in every case: `mkdir` fails on a folder that is there
+// and `make_dir` doesn't, `unlink` refuses a folder that `remove` takes when
+// empty.
+struct StdSynonym {
+    std::string module;
     std::vector<std::string> names;
     std::vector<std::string> alts;
     bool sure;
 };
 
-static const std::vector<FsSynonym>& FS_SYNONYMS() {
-    static const std::vector<FsSynonym> t{
-        {{"write", "write_file", "writeFile", "WriteFile", "writeFileSync"}, {"write_text", "write_bytes"}, true},
-        {{"append", "append_file", "appendFile", "appendFileSync"}, {"append_text", "append_bytes"}, true},
-        {{"read_to_string", "ReadAllText"}, {"read_text"}, true},
-        {{"listdir", "readdir", "read_dir", "ReadDir", "readdirSync"}, {"list_dir"}, true},
-        {{"path_exists", "existsSync"}, {"exists"}, true},
-        {{"makedirs", "mkdir_all", "MkdirAll", "create_dir_all", "mkdirs", "mkdir", "create_dir", "mkdirSync"},
+static const std::vector<StdSynonym>& STD_SYNONYMS() {
+    static const std::vector<StdSynonym> t{
+        {"regex", {"matches"}, {"is_match"}, true},
+        {"regex", {"findall"}, {"find_all"}, true},
+        {"random", {"randint"}, {"int"}, true},
+        {"random", {"random"}, {"float"}, true},
+        {"env", {"argv", "arguments"}, {"args"}, true},
+        {"fs", {"write", "write_file", "writeFile", "WriteFile", "writeFileSync"}, {"write_text", "write_bytes"}, true},
+        {"fs", {"append", "append_file", "appendFile", "appendFileSync"}, {"append_text", "append_bytes"}, true},
+        {"fs", {"read_to_string", "ReadAllText"}, {"read_text"}, true},
+        {"fs", {"listdir", "readdir", "read_dir", "ReadDir", "readdirSync"}, {"list_dir"}, true},
+        {"fs", {"path_exists", "existsSync"}, {"exists"}, true},
+        {"fs",
+         {"makedirs", "mkdir_all", "MkdirAll", "create_dir_all", "mkdirs", "mkdir", "create_dir", "mkdirSync"},
          {"make_dir"},
          false},
-        {{"unlink", "remove_file", "delete", "unlinkSync", "rm", "rmdir"}, {"remove"}, false},
-        {{"mv", "move"}, {"rename"}, false},
+        {"fs", {"unlink", "remove_file", "delete", "unlinkSync", "rm", "rmdir"}, {"remove"}, false},
+        {"fs", {"mv", "move"}, {"rename"}, false},
     };
     return t;
 }
 
-std::string std_synonym(const std::string& m, const std::string& n) {
-    static const std::vector<std::array<std::string, 3>> t{
-        {"regex", "matches", "is_match"}, {"regex", "findall", "find_all"}, {"random", "randint", "int"},
-        {"random", "random", "float"},    {"env", "argv", "args"},          {"env", "arguments", "args"},
-    };
-    for (const auto& r : t)
-        if (r[0] == m && r[1] == n) return r[2];
-    return "";
+static const StdSynonym* std_synonym(const std::string& m, const std::string& n) {
+    for (const auto& r : STD_SYNONYMS())
+        if (r.module == m && std::count(r.names.begin(), r.names.end(), n)) return &r;
+    return nullptr;
 }
 
 std::optional<std::string> std_module(const Checker& c, const std::string& head) {
@@ -149,43 +152,34 @@ void std_unknown_fn(Checker& c, const std::string& head, const std::string& m, c
     for (const auto& a : args) tys.push_back(c.expr(a.value));
     Diag d = Diag::new_(rules::code(Rule::std_use_2), at, "module `" + head + "` has no function `" + n + "`");
     std::vector<std::string> fns_of = std_functions(m);
-    if (m == "fs") {
-        // Other languages' file calls: the one whose arguments these are
-        // (a text or bytes to write); a bare `read` gives bytes in some
-        // languages and text in others, so it is only named.
-        for (const auto& row : FS_SYNONYMS())
-            if (std::count(row.names.begin(), row.names.end(), n)) {
-                for (const auto& alt : row.alts)
-                    if (std_takes(c, m, alt, tys, args)) {
-                        Diag x = d.with_help("write `" + head + "." + alt + "`" +
-                                             (row.sure ? "" : ", and check `zyl card std.fs` for what it does at the edges"));
-                        std::vector<fix::Edit> edits{fix::replace(at, n, alt)};
-                        return c.push(row.sure ? x.with_sure_fix("write `" + alt + "`", edits)
-                                               : x.with_fix("write `" + alt + "`", edits));
-                    }
-                std::vector<std::string> shown;
-                for (const auto& alt : row.alts) shown.push_back(head + "." + alt);
-                return c.push(d.with_help("write " + list_names(shown) + " (`zyl card std.fs` shows their arguments)"));
+    if (const StdSynonym* row = std_synonym(m, n)) {
+        // The first name whose arguments these are (a text or bytes to
+        // write) is written; where none takes them (`re.match` takes the
+        // pattern's text) the names are only given.
+        for (const auto& alt : row->alts)
+            if (std_takes(c, m, alt, tys, args)) {
+                Diag x = d.with_help("write `" + head + "." + alt + "`" +
+                                     (row->sure ? "" : ", and check `zyl card std." + m + "` for what it does at the edges"));
+                std::vector<fix::Edit> edits{fix::replace(at, n, alt)};
+                return c.push(row->sure ? x.with_sure_fix("write `" + alt + "`", edits)
+                                        : x.with_fix("write `" + alt + "`", edits));
             }
-        if (n == "is_file" || n == "isfile" || n == "is_dir" || n == "isdir" || n == "IsDir")
-            return c.push(d.with_help("`" + head + ".exists(path)` tells whether anything is there; `" + head +
-                                      ".metadata(path)` gives its kind"));
-        if (n == "read" || n == "read_file" || n == "readFile" || n == "ReadFile" || n == "readFileSync" ||
-            n == "open")
-            return c.push(d.with_help("write `" + head + ".read_text(path)` for a text, or `" + head +
-                                      ".read_bytes(path)` for its bytes"));
+        if (row->alts.size() == 1)
+            return c.push(d.with_help("write `" + head + "." + row->alts[0] +
+                                      "`, whose arguments differ from these: `zyl card std." + m + "` shows them"));
+        std::vector<std::string> shown;
+        for (const auto& alt : row->alts) shown.push_back(head + "." + alt);
+        return c.push(d.with_help("write " + list_names(shown) + " (`zyl card std." + m + "` shows their arguments)"));
     }
-    if (std::string alt = std_synonym(m, n); !alt.empty()) {
-        // Another language's name whose arguments differ here (`re.match`
-        // takes the pattern's text) is named, not written.
-        std::vector<fix::Edit> edits{fix::replace(at, n, alt)};
-        if (std_takes(c, m, alt, tys, args))
-            c.push(d.with_help("write `" + head + "." + alt + "`").with_sure_fix("write `" + alt + "`", edits));
-        else  // renamed, the call would not check: named in the help only
-            c.push(d.with_help("write `" + head + "." + alt + "`, whose arguments differ from these: `zyl card std." + m +
-                               "` shows them"));
-        return;
-    }
+    // A bare `read` gives bytes in some languages and text in others, and a
+    // file test is no mere existence: both are only named.
+    if (m == "fs" && (n == "is_file" || n == "isfile" || n == "is_dir" || n == "isdir" || n == "IsDir"))
+        return c.push(d.with_help("`" + head + ".exists(path)` tells whether anything is there; `" + head +
+                                  ".metadata(path)` gives its kind"));
+    if (m == "fs" && (n == "read" || n == "read_file" || n == "readFile" || n == "ReadFile" || n == "readFileSync" ||
+                      n == "open"))
+        return c.push(d.with_help("write `" + head + ".read_text(path)` for a text, or `" + head +
+                                  ".read_bytes(path)` for its bytes"));
     if (auto e = foreign_std_name(head + "." + n); e && e->call)
         d = renamed_call(c, d, *e, int64_t(args.size()), fix::replace(head_pos(head, at), head + "." + n, e->text),
                          &args);

@@ -24,11 +24,7 @@ ast::Stmt let_of(const std::string& n, const ast::Pos& pos, bool mutable_, ast::
 // `s.split(sep)`, `s.chars()`), as the list they would make.
 std::optional<Ty> walked_pieces(Lower& lw, const ast::Expr& e) {
     const auto* m = std::get_if<ast::Expr::Method>(&e.v);
-    if (!m || !lw.opts.on("enumpieces")) return std::nullopt;
-    bool plain = m->args.empty() && (m->name == "chars" || m->name == "words" || m->name == "lines");
-    bool split = m->name == "split" && m->args.size() == 1 && !m->args[0].label && !m->args[0].mutable_ &&
-                 !m->args[0].moved;
-    if (!plain && !split) return std::nullopt;
+    if (!m || !lw.opts.on("enumpieces") || !piece_walk_shape(*m)) return std::nullopt;
     if (m->name != "chars" && lw.opts.off("textwalk")) return std::nullopt;
     auto r = recv_ty(lw, *m->recv);
     if (!r || r->tag != TyTag::Str) return std::nullopt;

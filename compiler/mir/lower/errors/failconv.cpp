@@ -69,27 +69,29 @@ void text_to_fail(Lower& lw) {
     lw.cur = keep;
 }
 
-// A text raised by a function that fails with `str`: the text is both the
-// message and the error value.
+// The text is both the message and the error value.
+static void raise_text(Lower& lw, int64_t text, const ast::Pos& pos) {
+    lw.call("rt.err_set", {text, trace_line(lw, pos)}, Ty::Unit());
+    lw.call("rt.err_value", {text}, Ty::Unit());
+    return_zero(lw);
+}
+
+// `return v` of a text, in a function that fails with `str` and gives no
+// text: the text is raised.
+bool raise_returned_text(Lower& lw, const Val& v, const ast::Pos& pos) {
+    if (!fails_with_str(lw) || lw.ret.tag == TyTag::Str || v.ty.tag != TyTag::Str) return false;
+    raise_text(lw, v.id, pos);
+    return true;
+}
+
+// A text raised by a function that fails with `str`, known for one before
+// it is lowered.
 bool str_error_return(Lower& lw, const ast::Expr& e, const ast::Pos& pos) {
     if (!fails_with_str(lw) || lw.ret.tag == TyTag::Str) return false;
     auto t = recv_ty(lw, e);
     if (!t || t->tag != TyTag::Str) return false;
     auto v = lw.lower_value(e, Ty::Str());
-    if (!v) return true;
-    lw.call("rt.err_set", {v->id, trace_line(lw, pos)}, Ty::Unit());
-    lw.call("rt.err_value", {v->id}, Ty::Unit());
-    return_zero(lw);
-    return true;
-}
-
-// `return v` of a text that the return's first look could not type, in a
-// function that fails with `str` and gives no text: the text is raised.
-bool raise_returned_text(Lower& lw, const Val& v, const ast::Pos& pos) {
-    if (!fails_with_str(lw) || lw.ret.tag == TyTag::Str || v.ty.tag != TyTag::Str) return false;
-    lw.call("rt.err_set", {v.id, trace_line(lw, pos)}, Ty::Unit());
-    lw.call("rt.err_value", {v.id}, Ty::Unit());
-    return_zero(lw);
+    if (v) raise_text(lw, v->id, pos);
     return true;
 }
 

@@ -179,21 +179,23 @@ bool pieces_walk(Lower& lw, const std::string& x, const ast::Expr::Method& m, co
 
 }  // namespace
 
+bool piece_walk_shape(const ast::Expr::Method& m) {
+    if (m.args.empty()) return m.name == "chars" || m.name == "words" || m.name == "lines";
+    return m.name == "split" && m.args.size() == 1 && !m.args[0].label && !m.args[0].mutable_ && !m.args[0].moved;
+}
+
 bool lower_chars_for(Lower& lw, const std::string& x, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
                             bool mutable_, const ast::Pos& pos) {
     if (mutable_ || iter.kind() != ast::Expr::Kind::Method) return false;
     const auto& m = std::get<ast::Expr::Method>(iter.v);
-    if (lw.opts.off("walkcalls") && text_of_call(lw, *m.recv)) return false;
-    if (m.name == "chars" && m.args.empty()) return chars_walk(lw, x, *m.recv, body, pos);
+    if (!piece_walk_shape(m) || (lw.opts.off("walkcalls") && text_of_call(lw, *m.recv))) return false;
+    if (m.name == "chars") return chars_walk(lw, x, *m.recv, body, pos);
     if (lw.opts.off("textwalk")) return false;
-    if (m.name == "words" && m.args.empty())
+    if (m.name == "words")
         return pieces_walk(lw, x, m, {"rt.str_word_start", "rt.str_word_end", "rt.str_byte_slice", 0, false}, body,
                            pos);
-    if (m.name == "lines" && m.args.empty())
-        return pieces_walk(lw, x, m, {nullptr, "rt.str_line_end", "rt.str_line_cut", 1, false}, body, pos);
-    if (m.name == "split" && m.args.size() == 1 && !m.args[0].label && !m.args[0].mutable_ && !m.args[0].moved)
-        return pieces_walk(lw, x, m, {nullptr, "rt.str_split_end", "rt.str_byte_slice", 0, true}, body, pos);
-    return false;
+    if (m.name == "lines") return pieces_walk(lw, x, m, {nullptr, "rt.str_line_end", "rt.str_line_cut", 1, false}, body, pos);
+    return pieces_walk(lw, x, m, {nullptr, "rt.str_split_end", "rt.str_byte_slice", 0, true}, body, pos);
 }
 
 bool chars_walk(Lower& lw, const std::string& x, const ast::Expr& recv, const std::vector<ast::Stmt>& body,

@@ -126,6 +126,9 @@ void close_text_cursors(Lower& lw, size_t n);
 // `s.chars()[i]` read as char_at reads, with the list index's check and
 // trap, the list never built; none for any other index (text/charat.cpp).
 OptVal chars_index(Lower& lw, const ast::Expr& recv, const ast::Expr& index, const ast::Pos& pos);
+// `s.chars()`, `s.words()`, `s.lines()` or `s.split(sep)`: the pieces a
+// text walk cuts one at a time.
+bool piece_walk_shape(const ast::Expr::Method& m);
 bool lower_chars_for(Lower& lw, const std::string& x, const ast::Expr& iter, const std::vector<ast::Stmt>& body, bool mutable_,
                      const ast::Pos& pos);
 bool chars_walk(Lower& lw, const std::string& x, const ast::Expr& recv, const std::vector<ast::Stmt>& body,
