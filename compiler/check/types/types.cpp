@@ -612,6 +612,10 @@ static std::optional<std::string> conversion_help(const Checker& c, const Ty& wa
     if ((want.is(K::Int) || want.is(K::Float)) && got.is(K::Sized))
         return std::string("no implicit conversion: write `x.") + (want.is(K::Int) ? "to_int" : "to_float") + "()`";
     if (want.is(K::Str) && got.is(K::Char)) return "make a one-character string with \"{c}\"";
+    // A `Json` value, or a type of the program's own with a text method:
+    // the generic help's `to_float()` would only mislead.
+    if (want.is(K::Str) && (got.is(K::Struct) || got.is(K::Enum)))
+        return has_method_named(c, got, "to_text") ? "its text is `x.to_text()`" : "its text is `\"{x}\"`";
     if (want.is(K::ListOf) && seq_elem(c, got))
         return "a generator hands out its values one at a time, and isn't a list: `.collect()` gathers them into "
                "one, or read it with `for x in ...`";
