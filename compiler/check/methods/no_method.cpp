@@ -678,7 +678,8 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
                                 readable_fields(c, rt, at) +
                                 "; `zyl ask std \"WORDS\"` finds a method by what it does"));
     }
-    done(d.with_help(c.show(rt) + " has no methods; `zyl ask std \"WORDS\"` finds a std function by what it does"));
+    done(d.with_help(c.show(rt) + " has no methods" + readable_fields(c, rt, at) +
+                     "; `zyl ask std \"WORDS\"` finds a std function by what it does"));
 }
 
 }  // namespace zyl::check
