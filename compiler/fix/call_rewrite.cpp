@@ -1,5 +1,7 @@
 // Call rewrites: a call found at the edit's position, its arguments split on
 // the same line, and the call replaced by an expanded template.
+#include <algorithm>
+
 #include "fix/fix.hpp"
 #include "fix/resolvers.hpp"
 #include "fix/scan.hpp"
@@ -240,8 +242,15 @@ namespace zyl::fix {
 
 // `print(a, b)` whose part holds a quoted string, `print("n:", xs.join(", "))`:
 // that part bound to a name on a line above, then one interpolated string,
-// parts apart by a blank as the several-argument print writes them. The
-// other parts hold no call, so taking the bound one first changes nothing.
+// parts apart by a blank as the several-argument print writes them. A part
+// before the last bound one that is more than a plain name is bound too,
+// in order, so every call runs where it ran before.
+// A local's name alone: reading it after a call gives what it gave before.
+static bool plain_name(const std::string& a) {
+    Line l = text::chars(a);
+    return !l.empty() && !(l[0] >= U'0' && l[0] <= U'9') && std::all_of(l.begin(), l.end(), is_word);
+}
+
 std::optional<Edit> resolve_print_parts(const Edit& e, const Lines& lines) {
     const Line* lp = line_of(e, lines);
     if (!lp) return std::nullopt;
@@ -251,10 +260,11 @@ std::optional<Edit> resolve_print_parts(const Edit& e, const Lines& lines) {
     auto c = call_args(line, at + 5);
     if (!c || c->close + 1 != code_end(line) || c->args.size() < 2) return std::nullopt;
     std::string pad(size_t(indent), ' '), above, lit = "\"";
-    int64_t bound = 0;
-    for (const auto& a : c->args)
-        if (!plain_literal_inner(a) && text::contains(a, "\"")) ++bound;
-    if (bound == 0) return std::nullopt;
+    auto quoted = [](const std::string& a) { return !plain_literal_inner(a) && text::contains(a, "\""); };
+    int64_t last = -1;
+    for (size_t k = 0; k < c->args.size(); ++k)
+        if (quoted(c->args[k])) last = int64_t(k);
+    if (last < 0) return std::nullopt;
     // One such print of a function a round: the next one sees `part` taken.
     for (int64_t k = e.pos.line - 2; k >= 0; --k) {
         const Line& l = lines[size_t(k)];
@@ -272,7 +282,7 @@ std::optional<Edit> resolve_print_parts(const Edit& e, const Lines& lines) {
         if (auto inner = plain_literal_inner(a)) {
             if (has_hole(*inner)) return std::nullopt;
             lit += *inner;
-        } else if (text::contains(a, "\"")) {
+        } else if (quoted(a) || (int64_t(k) < last && !plain_name(a))) {
             if (!holes_balanced(a) && text::contains(a, "{")) return std::nullopt;
             // `part`, `part2`, ...: a name no line of the file has.
             std::string name;
@@ -285,7 +295,7 @@ std::optional<Edit> resolve_print_parts(const Edit& e, const Lines& lines) {
             above += pad + name + " := " + a + "\n";
             lit += "{" + name + "}";
         } else {
-            if (text::contains(a, "(") || !holes_balanced(a)) return std::nullopt;
+            if (!holes_balanced(a)) return std::nullopt;
             lit += "{" + a + "}";
         }
     }

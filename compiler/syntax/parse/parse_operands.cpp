@@ -239,7 +239,8 @@ void Parser::slice_colon(const Expr& recv, const Expr* lo) {
         else if ((sym_at_is(k, "]") || sym_at_is(k, ")")) && depth-- == 0) break;
         else if (depth == 0 && sym_at_is(k, ":")) {
             add_error(rules::code(Rule::type_coll_4), colon, "a slice has no step here",
-                      "a list reversed is `xs.reversed()`; to take every k-th element, loop over the indexes: "
+                      "a list reversed is `xs.reversed()`, a text's characters reversed `s.chars().reversed().join(\"\")`; "
+                      "to take every k-th element, loop over the indexes: "
                       "`[xs[i] for i in 0..xs.len() if i % k == 0]`");
             return;
         }

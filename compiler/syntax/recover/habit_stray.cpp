@@ -771,12 +771,22 @@ bool Parser::list_in_braces(ast::Pos pos, int64_t type_k, int64_t k) {
         std::string digits = std::to_string(tokens[j].tok.i());
         floats.push_back(fix::replace(tokens[j].pos, digits, digits + ".0"));
     }
+    Edits elems;
     for (int64_t j = k + 1; j < *close; j++) {
-        // A struct's braces inside have a fix of their own; Go's bare `{1, 2}`
-        // element has none.
+        // A struct's braces inside have a fix of their own. Go's bare `{1, 2}`
+        // element of a struct list is that struct's, `T(1, 2)`; of any other
+        // list it has no fix.
         if (sym_is(tokens[j], "{")) {
             auto inner = matching(j);
-            if (!inner || !upper_ident(tokens[j - 1].tok)) return true;
+            if (!inner) return true;
+            if (!upper_ident(tokens[j - 1].tok)) {
+                if (!upper_ident(t)) return true;
+                for (int64_t q = j + 1; q < *inner; q++)
+                    if (sym_is(tokens[q], "{")) return true;
+                ast::Pos ip = tokens[*inner].pos;
+                elems.push_back(fix::span(tokens[j].pos, ast::Pos{tokens[j].pos.line, tokens[j].pos.col + 1}, elem + "("));
+                elems.push_back(fix::span(ip, ast::Pos{ip.line, ip.col + 1}, ")"));
+            }
             j = *inner;
             continue;
         }
@@ -790,6 +800,7 @@ bool Parser::list_in_braces(ast::Pos pos, int64_t type_k, int64_t k) {
     Edits edits{fix::span(pos, open_end, "["),
                 own_line ? fix::span(cp, ce, "]") : fix::make_edit(cp, cp, std::nullopt, "trim_before", "]")};
     edits.insert(edits.end(), floats.begin(), floats.end());
+    edits.insert(edits.end(), elems.begin(), elems.end());
     attach(sure ? "write the list in brackets" : "write the list in brackets (its elements give its type)", edits);
     return true;
 }
