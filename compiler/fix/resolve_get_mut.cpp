@@ -6,6 +6,8 @@
 // a copy bound to the name would lose it. Rust's counting line
 // `m.entry(k).or_insert(v) += x` (its `*` gone) sets the entry from
 // `get_or`.
+#include <set>
+
 #include "fix/resolvers.hpp"
 #include "fix/scan.hpp"
 #include "host/text.hpp"
@@ -122,6 +124,31 @@ std::optional<Edit> resolve_get_mut(const Edit& e, const Lines& lines) {
 // At the `entry` of `[*]M.entry(K).or_insert(V) OP= X`, the whole
 // statement on its line: `M[K] = M.get_or(K, V) OP X`. `e.text` is the
 // value of `or_default()`, empty where the value type has none written.
+// `m.entry(k).or_default().push(x)` into a map of lists, its default an
+// empty list (`or_insert([])`, `or_insert_with(Vec.new)`): `m.push(k, x)`,
+// which makes the list when the key is new. Another default isn't that.
+static std::optional<Edit> entry_push(const Edit& e, const Line& line, const std::string& map, const std::string& key,
+                                      int64_t k, int64_t indent, int64_t end) {
+    if (starts_at(line, k, ".or_default()")) {
+        k += 13;
+    } else {
+        bool with = starts_at(line, k, ".or_insert_with(");
+        if (!with && !starts_at(line, k, ".or_insert(")) return std::nullopt;
+        auto v = call_args(line, k + (with ? 15 : 10));
+        if (!v || v->args.size() != 1) return std::nullopt;
+        static const std::set<std::string> empty{"[]", "vec![]", "Vec::new()", "Vec.new()"};
+        static const std::set<std::string> makes{"Vec::new", "Vec.new", "|| []", "|| vec![]", "|| Vec::new()", "|| Vec.new()"};
+        const std::string& d = v->args[0];
+        bool typed = !with && text::starts_with(d, "List[") && text::ends_with(d, "]()");
+        if (!(with ? makes.count(d) : empty.count(d) || typed)) return std::nullopt;
+        k = v->close + 1;
+    }
+    if (!starts_at(line, k, ".push(")) return std::nullopt;
+    auto x = call_args(line, k + 5);
+    if (!x || x->args.size() != 1 || x->close + 1 != end) return std::nullopt;
+    return placed(e, indent, end, map + ".push(" + key + ", " + x->args[0] + ")");
+}
+
 std::optional<Edit> resolve_entry(const Edit& e, const Lines& lines) {
     const Line* lp = line_of(e, lines);
     if (!lp) return std::nullopt;
@@ -136,12 +163,14 @@ std::optional<Edit> resolve_entry(const Edit& e, const Lines& lines) {
     std::string fallback = given[0], word = given.size() > 1 ? given[1] : "";
     std::string k_text = key->args[0];
     if (!word.empty() && text::starts_with(k_text, word + ".")) k_text = word;
-    if (!steady_key(k_text)) return std::nullopt;
+    // The push names its key once; the count form reads it twice.
+    if (fallback != "[]" && !steady_key(k_text)) return std::nullopt;
     int64_t start = indent + (line[size_t(indent)] == U'*' ? 1 : 0);
     std::string map = text_of(line, start, at - 1);
     for (const auto& part : text::split(map, "."))
         if (!key_word(part)) return std::nullopt;
     int64_t k = key->close + 1;
+    if (fallback == "[]") return entry_push(e, line, map, k_text, k, indent, end);
     std::string value;
     if (starts_at(line, k, ".or_insert(")) {
         auto v = call_args(line, k + 10);

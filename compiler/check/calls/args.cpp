@@ -13,6 +13,7 @@
 #include "check/conc/conc.hpp"
 #include "check/ffi/ffi_c.hpp"
 #include "check/calls/fnvalue.hpp"
+#include "check/types/types.hpp"
 #include "check/calls/literals.hpp"
 #include "check/calls/tuples.hpp"
 #include "check/ffi/unsafety.hpp"
@@ -417,8 +418,11 @@ Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bin
         } else if (a.mutable_) {
             c.err_help(Rule::own_param_2, ap, "this parameter isn't `mut`", "remove the `mut`");
         }
-        if (!c.accepts(wanted, t)) c.type_mismatch(Rule::expr_call_2, ap, wanted, t);
-        else if (has_unknown(t) && has_unknown(wanted)) open.push_back(OpenArg{&decl, &a.value, t});
+        if (!c.accepts(wanted, t)) {
+            size_t at_first = c.diags.size();
+            c.type_mismatch(Rule::expr_call_2, ap, wanted, t);
+            offer_conversion(c, at_first, wanted, t, a.value);
+        } else if (has_unknown(t) && has_unknown(wanted)) open.push_back(OpenArg{&decl, &a.value, t});
     }
     if (want && std::any_of(s.generics.begin(), s.generics.end(), [&](int64_t id) { return !bound_to(b, id); }))
         check::bind(s.ret, *want, b);

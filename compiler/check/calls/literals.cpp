@@ -13,6 +13,7 @@
 #include "check/testing/fixtures.hpp"
 #include "check/late/lateext.hpp"
 #include "check/own/ownership.hpp"
+#include "check/types/types.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
 
@@ -182,8 +183,13 @@ bool fields_literal(Checker& c, const std::string& label, const std::vector<ast:
         else consume(c, a.value, t);
         check::bind(types[f], t, b);
         Ty wanted = subst_unknown(types[f], b);
-        if (!c.accepts(wanted, t))
-            c.err(Rule::type_struct_5, ap, "field `" + fields[f].name + "` is " + c.show(wanted) + ", but this is " + c.show(t));
+        if (!c.accepts(wanted, t)) {
+            std::string m = "field `" + fields[f].name + "` is " + c.show(wanted) + ", but this is " + c.show(t);
+            size_t at_first = c.diags.size();
+            if (auto h = conversion_help(c, wanted, t)) c.err_help(Rule::type_struct_5, ap, m, *h);
+            else c.err(Rule::type_struct_5, ap, m);
+            offer_conversion(c, at_first, wanted, t, a.value);
+        }
         else if (has_unknown(t) && has_unknown(wanted)) open.push_back(OpenArg{&types[f], &a.value, t, f});
     }
     if (!errors_since(c, before))

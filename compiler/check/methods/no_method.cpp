@@ -593,11 +593,14 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
                         " in xs`, with the body on the lines below");
         return done(one ? d.with_sure_fix("write a `for` loop", {fix::each_loop_fix(at)}) : d);
     }
-    // Rust's counting line, `*m.entry(k).or_insert(0) += 1`: the fix's
-    // resolver takes only that shape on its line.
+    // Rust's counting line, `*m.entry(k).or_insert(0) += 1`, and its push
+    // into a map of lists, `m.entry(k).or_default().push(x)`: the fix's
+    // resolver takes only those shapes on their line.
     if (rt.is(K::MapOf) && rt.args.size() == 2 && name == "entry" && args.size() == 1) {
         const Ty& v = rt.args[1];
-        std::string fallback = v.is(K::Int) || v.is(K::Sized) ? "0" : v.is(K::Float) ? "0.0" : v.is(K::Str) ? "\"\"" : "";
+        bool lists = v.is(K::ListOf);
+        std::string fallback = v.is(K::Int) || v.is(K::Sized) ? "0" : v.is(K::Float) ? "0.0" : v.is(K::Str) ? "\"\""
+                               : lists ? "[]" : "";
         // `entry(word.to_string())` of a `str` word: the word is the key.
         std::string key;
         if (auto* km = std::get_if<ast::Expr::Method>(&args[0].value.v); km && km->args.empty() &&
@@ -605,7 +608,8 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
             if (auto* kn = std::get_if<ast::Expr::Name>(&km->recv->v))
                 if (auto l = c.local(kn->name); l && l->ty.is(K::Str)) key = kn->name;
         return done(d.with_help(dotted_method_help(rt, name).value_or(""))
-                        .with_sure_fix("write `m[k] = m.get_or(k, v) + x`", {fix::entry_fix(at, fallback + "\n" + key)}));
+                        .with_sure_fix(lists ? "write `m.push(k, x)`" : "write `m[k] = m.get_or(k, v) + x`",
+                                       {fix::entry_fix(at, fallback + "\n" + key)}));
     }
     if (auto h = dotted_method_help(rt, name)) return done(d.with_help(*h));
     // `b.to_u8()` on a `u8`: the nearest name (`to_i8`) would convert it.

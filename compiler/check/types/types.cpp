@@ -599,7 +599,7 @@ bool Checker::accepts(const Ty& want, const Ty& got) {
     }
 }
 
-static std::optional<std::string> conversion_help(const Checker& c, const Ty& want, const Ty& got) {
+std::optional<std::string> conversion_help(const Checker& c, const Ty& want, const Ty& got) {
     if (want.is(K::Opt) && want.inner().is(K::Opt) && got.is(K::Opt))
         return "an optional doesn't convert to a nested optional, since its `none` would be ambiguous (type.opt.7)";
     if (got.is(K::Opt) && same(got.inner(), want))
@@ -620,6 +620,18 @@ static std::optional<std::string> conversion_help(const Checker& c, const Ty& wa
         return "a generator hands out its values one at a time, and isn't a list: `.collect()` gathers them into "
                "one, or read it with `for x in ...`";
     return std::nullopt;
+}
+
+void offer_conversion(Checker& c, size_t before, const Ty& want, const Ty& got, const ast::Expr& v) {
+    if (c.diags.size() == before || !got.is(K::Int)) return;
+    const auto* n = std::get_if<ast::Expr::Name>(&v.v);
+    if (!n || !c.local(n->name)) return;
+    // A sized integer's conversion stops the program where the value
+    // doesn't fit, so it is offered, not applied on its own.
+    std::string to = want.is(K::Sized) ? "to_" + want.name : want.is(K::Float) ? "to_float" : "";
+    if (to.empty()) return;
+    c.diags.back() = c.diags.back().with_fix("write `" + n->name + "." + to + "()`",
+                                             {fix::replace(n->pos, n->name, n->name + "." + to + "()")});
 }
 
 void Checker::type_mismatch(Rule code, ast::Pos at, const Ty& want, const Ty& got) {

@@ -11,5 +11,10 @@ void unknown_type(Checker& c, const std::string& name, ast::Pos at);
 std::optional<Diag> bigint_help(const Checker& c, const Diag& d, const std::string& name, ast::Pos at);
 std::vector<Ty> errs_of(const Checker& c, const Ty& res);
 bool is_error_type(const Checker& c, const Ty& t);
+// How to turn a value of `got` into the `want` a place takes, when there is a way.
+std::optional<std::string> conversion_help(const Checker& c, const Ty& want, const Ty& got);
+// The conversion of a local `v` of `got` to `want` (`i.to_u32()`,
+// `n.to_float()`) offered on the last report, when one was made since `before`.
+void offer_conversion(Checker& c, size_t before, const Ty& want, const Ty& got, const ast::Expr& v);
 
 }  // namespace zyl::check

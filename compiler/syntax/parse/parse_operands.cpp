@@ -39,8 +39,12 @@ OptExpr Parser::unary_inner() {
         add_error(rules::code(Rule::gram_foreign_1), at, "ZYL has no `&x` reference",
                   "values are passed by value and `mut` marks changes at the call; `a & b` is the bitwise and of two "
                   "values (expr.bit.3)");
-        // `&x` read as the value itself; `&mut x` says more than that.
-        if (touches(i + 1) && !kw_at_is(1, "mut") && (tag_of(1) == TokTag::Ident || sym_at_is(1, "(")))
+        // `&x` read as the value itself (`&true`, `&"k"` too); `&mut x` says
+        // more than that.
+        TokTag nt = tag_of(1);
+        bool literal = nt == TokTag::Str || nt == TokTag::Char || nt == TokTag::Int || nt == TokTag::Float ||
+                       kw_at_is(1, "true") || kw_at_is(1, "false");
+        if (touches(i + 1) && !kw_at_is(1, "mut") && (nt == TokTag::Ident || sym_at_is(1, "(") || literal))
             attach("pass the value itself", {fix::delete_(at, ast::Pos{at.line, at.col + 1})});
         // `f(&mut a)` is `f(mut a)`: a parameter that isn't `mut` refuses it.
         else if (kw_at_is(1, "mut") && touches(i + 1) && tag_of(2) == TokTag::Ident)

@@ -224,7 +224,9 @@ std::optional<std::vector<ast::Arg>> Parser::call_args() {
     auto args = arg_pool.list();
     while (!at_sym(")")) {
         std::optional<ast::Ident> label;
-        if (sym_at_is(1, ":") && (tag() == TokTag::Ident || kw_name_at(0))) {
+        // `f(Vec::new)` is a path, not the label `Vec`.
+        bool path = sym_at_is(2, ":") && adjacent(i + 1);
+        if (sym_at_is(1, ":") && !path && (tag() == TokTag::Ident || kw_name_at(0))) {
             label = member_name("a field name", rules::code(Rule::type_struct_3));
             i++;  // :
         }

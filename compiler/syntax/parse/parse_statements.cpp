@@ -155,6 +155,9 @@ OptStmt Parser::statement_core() {
     if (id && sym_at_is(1, ",") && at_let_tuple()) return tuple_binding(false);
     if (kw_is("mut")) return mut_binding();
     if (id && sym_at_is(1, ":=")) return binding();
+    if (id && (text_is(t, TokTag::Ident, "let") || text_is(t, TokTag::Ident, "val")) && sym_at_is(1, "(") &&
+        foreign_tuple_let())
+        return std::nullopt;
     // Kotlin's and Scala's `val` is a `let`.
     if (id && (text_is(t, TokTag::Ident, "let") || text_is(t, TokTag::Ident, "var") ||
                text_is(t, TokTag::Ident, "const") || text_is(t, TokTag::Ident, "val")) &&
@@ -472,6 +475,32 @@ OptStmt Parser::foreign_binding() {
         typed_binding_fix(false, i + 2, i + 1, i + 2, i + 3, ty);
     }
     return std::nullopt;
+}
+
+// Rust's, Swift's and Kotlin's `let (a, b) = t` (`mut` before a name in
+// Rust's) is `a, b := t`. Says whether it was one.
+bool Parser::foreign_tuple_let() {
+    int64_t k = 2;
+    while (true) {
+        if (kw_at_is(k, "mut")) k++;
+        if (tag_of(k) != TokTag::Ident) return false;
+        if (sym_at_is(k + 1, ",")) {
+            k += 2;
+            continue;
+        }
+        if (!sym_at_is(k + 1, ")") || !sym_at_is(k + 2, "=") || k == 2) return false;
+        break;
+    }
+    int64_t close = i + k + 1, eq = i + k + 2;
+    ast::Pos pos = here();
+    add_error(rules::code(Rule::expr_bind_1), pos, "ZYL has no `" + peek().text + "`; a tuple is taken apart with `a, b := t`",
+              "write the names, then `:=` and the tuple: `a, b := t`", "");
+    std::vector<fix::Edit> edits{fix::delete_(pos, tok_pos(i + 2)),
+                                 fix::span(tok_pos(close), tok_end(eq).value_or(tok_pos(eq)), " :=")};
+    for (auto& e : line_semicolon(eq)) edits.push_back(e);
+    attach("write `a, b := t`", edits);
+    while (tag() != TokTag::Newline && tag() != TokTag::Eof) i++;
+    return true;
 }
 
 // `let v: Vec<i64> = vec![1, 2, 3];` is `v := [1, 2, 3]`, certain when the

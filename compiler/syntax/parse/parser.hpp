@@ -425,6 +425,7 @@ public:
     OptStmt mut_binding();
     OptStmt tuple_binding(bool first_mut);
     OptStmt foreign_binding();
+    bool foreign_tuple_let();
     bool assigned_later(int64_t k) const;
     OptStmt let_mut();
     void typed_foreign_binding(bool changeable, int64_t name_off = 1);
