@@ -311,17 +311,20 @@ OptStmt Parser::tuple_binding(bool first_mut) {
     return let_tuple(ast::Binder{name.tok.text, name.pos, false});
 }
 
-bool Parser::at_let_tuple() const {
-    int64_t k = 0;
-    while (true) {
+// Names apart by commas from offset k, each maybe after `mut`: the offset
+// just past the last one, or -1; `count` gets how many.
+int64_t Parser::binders_end(int64_t k, int64_t& count) const {
+    for (count = 1;; ++count) {
         if (kw_at_is(k, "mut")) k++;
-        if (tag_of(k) != TokTag::Ident) return false;
-        if (sym_at_is(k + 1, ",")) {
-            k += 2;
-            continue;
-        }
-        return sym_at_is(k + 1, ":=");
+        if (tag_of(k) != TokTag::Ident) return -1;
+        if (!sym_at_is(k + 1, ",")) return k + 1;
+        k += 2;
     }
+}
+
+bool Parser::at_let_tuple() const {
+    int64_t count = 0, e = binders_end(0, count);
+    return e >= 0 && sym_at_is(e, ":=");
 }
 
 OptStmt Parser::let_tuple(ast::Binder first) {
@@ -480,18 +483,9 @@ OptStmt Parser::foreign_binding() {
 // Rust's, Swift's and Kotlin's `let (a, b) = t` (`mut` before a name in
 // Rust's) is `a, b := t`. Says whether it was one.
 bool Parser::foreign_tuple_let() {
-    int64_t k = 2;
-    while (true) {
-        if (kw_at_is(k, "mut")) k++;
-        if (tag_of(k) != TokTag::Ident) return false;
-        if (sym_at_is(k + 1, ",")) {
-            k += 2;
-            continue;
-        }
-        if (!sym_at_is(k + 1, ")") || !sym_at_is(k + 2, "=") || k == 2) return false;
-        break;
-    }
-    int64_t close = i + k + 1, eq = i + k + 2;
+    int64_t count = 0, e = binders_end(2, count);
+    if (e < 0 || count < 2 || !sym_at_is(e, ")") || !sym_at_is(e + 1, "=")) return false;
+    int64_t close = i + e, eq = i + e + 1;
     ast::Pos pos = here();
     add_error(rules::code(Rule::expr_bind_1), pos, "ZYL has no `" + peek().text + "`; a tuple is taken apart with `a, b := t`",
               "write the names, then `:=` and the tuple: `a, b := t`", "");

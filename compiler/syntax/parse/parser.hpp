@@ -426,6 +426,7 @@ public:
     OptStmt tuple_binding(bool first_mut);
     OptStmt foreign_binding();
     bool foreign_tuple_let();
+    int64_t binders_end(int64_t k, int64_t& count) const;
     bool assigned_later(int64_t k) const;
     OptStmt let_mut();
     void typed_foreign_binding(bool changeable, int64_t name_off = 1);
