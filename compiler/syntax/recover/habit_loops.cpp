@@ -70,6 +70,24 @@ std::optional<Edits> Parser::js_for_edits() const {
     int64_t n = (int64_t)tokens.size();
     int64_t k = i + 1;
     if (k < n && tokens[k].tok.tag == TokTag::Ident && one_of_habit_loops(tokens[k].tok.text, {"const", "let", "var", "final"})) k++;
+    // JavaScript's `for (const [k, v] of m)`: the pair's names.
+    if (k < n && tokens[k].tok.tag == TokTag::Sym && tokens[k].tok.text == "[") {
+        auto sq = matching(k);
+        if (!sq || *sq < k + 4 || *sq + 1 >= n || !(tokens[*sq + 1].tok.tag == TokTag::Ident && tokens[*sq + 1].tok.text == "of"))
+            return std::nullopt;
+        for (int64_t j = k + 1; j < *sq; j++)
+            if ((j - k) % 2 == 1 ? tokens[j].tok.tag != TokTag::Ident : !(tokens[j].tok.tag == TokTag::Sym && tokens[j].tok.text == ","))
+                return std::nullopt;
+        if ((*sq - k) % 2 != 0) return std::nullopt;
+        auto close = matching(i);
+        if (!close || *close + 1 >= n || !(tokens[*close + 1].tok.tag == TokTag::Newline ||
+                                           (tokens[*close + 1].tok.tag == TokTag::Sym && tokens[*close + 1].tok.text == "{" &&
+                                            line_ends_at(*close + 1))))
+            return std::nullopt;
+        ast::Pos sp = tok_pos(*sq), of = tok_pos(*sq + 1), cp = tok_pos(*close);
+        return Edits{fix::delete_(tok_pos(i), tok_pos(k + 1)), fix::delete_(sp, tok_end(*sq).value_or(sp)),
+                     fix::span(of, tok_end(*sq + 1).value_or(of), "in"), fix::delete_(cp, tok_end(*close).value_or(cp))};
+    }
     if (k + 1 >= n || tokens[k].tok.tag != TokTag::Ident) return std::nullopt;
     // Java's `for (Shape s : shapes)`: the element's type goes too.
     auto loop_word = [&](int64_t j) {
