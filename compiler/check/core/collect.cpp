@@ -130,10 +130,19 @@ std::vector<int64_t> declare_generics(Checker& c, const std::vector<ast::Generic
             // Whether the method's own `T` was meant as a second type is not
             // known, so the removal is only offered; with a bound it would
             // drop the bound, and the text `[T]` would be another one.
-            if (gs.size() == 1 && g.bounds.empty() && !g.is_const)
-                d = d.with_fix("remove `[" + g.name + "]`",
+            // So is the removal of a whole list that repeats the type's
+            // parameters (`fn Pair.swap[A, B]` on `Pair[A, B]`), offered once.
+            bool all_outer = std::all_of(gs.begin(), gs.end(), [&](const ast::GenericParam& x) {
+                return x.bounds.empty() && !x.is_const &&
+                       std::any_of(c.scope.begin(), c.scope.end(), [&](const Scoped& s) { return s.name == x.name; });
+            });
+            if (all_outer && k == 0) {
+                std::string list;
+                for (const auto& x : gs) list += (list.empty() ? "" : ", ") + x.name;
+                d = d.with_fix("remove `[" + list + "]`",
                                {fix::replace(ast::Pos{g.pos.line, std::max<int64_t>(1, g.pos.col - 1)},
-                                             "[" + g.name + "]", "")});
+                                             "[" + list + "]", "")});
+            }
             c.push(std::move(d));
         } else if (repeated) {
             c.err_help(Rule::gen_decl_2, g.pos, "the type parameter `" + g.name + "` is declared twice",
