@@ -102,9 +102,9 @@ std::optional<Edit> resolve_operands(const Edit& e, const Lines& lines) {
         end = *a;
     }
 
-    bool joins_text = plus && text::starts_with(e.text, "\"$lp$rp");
-    bool fits = joins_text ? starts_text_join(line, *ls) && ends_text_join(line, *ls, end)
-                           : starts_expression(line, *ls) && ends_expression(line, end);
+    // What may stand around the operands: an operator of lower precedence,
+    // an opening or closing bracket, a hole's braces, a closure's `|x|`.
+    bool fits = starts_text_join(line, *ls) && ends_text_join(line, *ls, end);
     if (!fits) return std::nullopt;
 
     auto t = chain ? chain_join(line, *ls, end) : expand_resolve_operands(e.text, text_of(line, *ls, le), text_of(line, rs, end));

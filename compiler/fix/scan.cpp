@@ -234,6 +234,8 @@ bool ends_text_join(const Line& line, int64_t s, int64_t k) {
     char32_t c = line[k];
     if (c == U'}') return true;
     if ((c == U'=' || c == U'!') && k + 1 < n && line[k + 1] == U'=') return true;
+    // A comparison binds looser than the operators these fixes join.
+    if ((c == U'<' || c == U'>') && !(k + 1 < n && line[k + 1] == c)) return true;
     std::string w = word_at(line, k);
     if (w == "for" || w == "if") return true;
     s = back_over_spaces(line, s);

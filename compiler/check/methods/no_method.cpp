@@ -558,6 +558,12 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         if (calm) d = d.with_sure_fix("write `fold`", {fix::call_fix(dot, ".reduce", ".fold($2, $1)")});
         return done(d);
     }
+    // Kotlin's `xs.sumOf { f(it) }` and C#'s `xs.Sum(x => f(x))`: the values
+    // mapped, then summed.
+    if ((name == "sumOf" || name == "sumBy" || name == "Sum") && (rt.is(K::ListOf) || rt.is(K::SetOf)) &&
+        args.size() == 1 && !args[0].label && std::holds_alternative<ast::Expr::Closure>(args[0].value.v))
+        return done(d.with_help("write `xs.map(f).sum()`: the values, then their sum")
+                        .with_sure_fix("write `map(f).sum()`", {fix::call_fix(dot, "." + name, ".map($1).sum()")}));
     // Swift's `xs.joined(separator: s)`.
     if (name == "joined" && rt.is(K::ListOf) && args.size() == 1 && args[0].label && args[0].label->name == "separator")
         return done(d.with_help("write `xs.join(sep)`")
