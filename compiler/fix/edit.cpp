@@ -38,6 +38,7 @@ Edit span(ast::Pos pos, ast::Pos end, std::string text) {
 }
 Edit delete_(ast::Pos pos, ast::Pos end) { return span(pos, end, ""); }
 Edit at_line_end(ast::Pos pos, std::string text) { return kind_at(pos, "line_end", std::move(text)); }
+Edit line_above(ast::Pos pos, std::string text) { return kind_at(pos, "line_above", std::move(text)); }
 Edit after_expr_fix(ast::Pos pos, std::string text) { return kind_at(pos, "after_expr", std::move(text)); }
 Edit trim_before(ast::Pos pos) { return kind_at(pos, "trim_before"); }
 Edit after_block(ast::Pos pos, std::string text) { return kind_at(pos, "after_block", std::move(text)); }

@@ -45,6 +45,7 @@ Edit insert(ast::Pos pos, std::string text);
 Edit span(ast::Pos pos, ast::Pos end, std::string text);
 Edit delete_(ast::Pos pos, ast::Pos end);  // `delete` is a C++ keyword
 Edit at_line_end(ast::Pos pos, std::string text);
+Edit line_above(ast::Pos pos, std::string text);
 Edit after_expr_fix(ast::Pos pos, std::string text);
 Edit trim_before(ast::Pos pos);
 Edit after_block(ast::Pos pos, std::string text);

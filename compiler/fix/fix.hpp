@@ -86,6 +86,8 @@ std::optional<Edit> resolve_trim(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_chain(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_after_expr(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_line_end(const Edit& e, const Lines& lines);
+// A new line above the edit's line, indented as it is.
+std::optional<Edit> resolve_line_above(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_after_block(const Edit& e, const Lines& lines);
 
 // The lines a settled fix would write: (line number, new text of the line),

@@ -139,6 +139,13 @@ std::optional<Edit> resolve_line_end(const Edit& e, const Lines& lines) {
     return exact(at, at, e.text);
 }
 
+std::optional<Edit> resolve_line_above(const Edit& e, const Lines& lines) {
+    const Line* lp = line_at(lines, e.pos.line);
+    if (!lp) return std::nullopt;
+    ast::Pos at{e.pos.line, 1};
+    return exact(at, at, std::string(size_t(lead_spaces(*lp)), ' ') + e.text + "\n");
+}
+
 static bool blank(const Line& l) {
     for (char32_t c : l)
         if (!text::is_space(c)) return false;

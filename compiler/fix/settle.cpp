@@ -15,6 +15,7 @@ static const std::unordered_map<std::string, Resolver>& RESOLVERS() {
     static const std::unordered_map<std::string, Resolver> t = {
         {"after_block", resolve_after_block},
         {"line_end", resolve_line_end},
+        {"line_above", resolve_line_above},
         {"after_expr", resolve_after_expr},
         {"call", resolve_call},
         {"call_named", resolve_call},

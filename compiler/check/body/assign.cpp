@@ -367,6 +367,8 @@ void settle_by_assign(Checker& c, const ast::Stmt::Assign& s) {
     }
 }
 
+static Diag param_copy(Checker& ck, Diag d, const std::string& name, ast::Pos decl);
+
 void require_mutable(Checker& ck, const ast::Expr& e, Rule r, const std::string& wording) {
     ++ck.effect_marks;
     const ast::Expr::Name* root = place_root(e);
@@ -474,13 +476,37 @@ void require_mutable(Checker& ck, const ast::Expr& e, Rule r, const std::string&
             if (!refused && ((ck.returns_nothing && !rebinds) || stored) &&
                 !passes_non_place(ck.prog, ck.prog.fns[size_t(ck.cur_fn)], l->name))
                 d = d.with_sure_fix("declare the parameter `" + l->name + "` with `mut`", {fix::insert(*p, "mut ")});
-            else
+            else {
                 d = d.with_help("write `mut " + l->name + "` in the signature (the caller sees the change), or copy it first: `mut c := " +
                                 l->name + "`");
+                // Only a new value for the whole parameter: a change through it
+                // (`xs.push(x)`) reaches the caller's value in those languages.
+                if (!refused && rebinds) d = param_copy(ck, std::move(d), l->name, *p);
+            }
             d = d.with_note(*p, "`" + l->name + "` is declared here");
         }
     }
     ck.push(std::move(d));
+}
+
+// A parameter given a new value where other languages give the callee its
+// own copy (Java's, C's, Python's `a = b` in a loop): renamed in the
+// signature and copied into a `mut` local of its name above the body's first
+// line, the body stays as written and the caller's variable as it was.
+// Offered once a parameter: a caller that names it would need the new name.
+static Diag param_copy(Checker& ck, Diag d, const std::string& name, ast::Pos decl) {
+    if (ck.fn_lits.first >= 0) return d;
+    const ast::FnDecl& f = ck.prog.fns[size_t(ck.cur_fn)];
+    if (!f.body || f.body->empty()) return d;
+    ast::Pos first = stmt_pos(f.body->front());
+    if (first.line <= decl.line) return d;
+    std::string copy = name + "0";
+    while (ck.local(copy) || ck.fns.has(copy)) copy += "0";
+    std::string title = "copy `" + name + "` into a `mut` local (the parameter becomes `" + copy + "`)";
+    for (const auto& x : ck.diags)
+        for (const auto& g : x.fixes)
+            if (g.title == title && !g.edits.empty() && g.edits[0].pos == decl) return d;
+    return d.with_fix(title, {fix::replace(decl, name, copy), fix::line_above(first, "mut " + name + " := " + copy)});
 }
 
 bool is_captured(const Checker& c, const std::string& name) {

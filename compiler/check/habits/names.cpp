@@ -104,8 +104,10 @@ std::optional<std::string> method_words(const std::string& kind, const std::stri
         {{"list.Sort"}, "sort"},
         {{"list.Reverse"}, "reverse"},
         {{"list.Insert"}, "insert"},
-        {{"list.Clear", "map.Clear", "set.Clear"}, "clear"},
+        {{"list.Clear"}, "clear"},
         {{"map.getOrDefault", "map.GetValueOrDefault"}, "get_or"},
+        {{"map.keySet", "map.Keys"}, "keys"},
+        {{"map.Values"}, "values"},
     };
     return lookup(rows, kind + "." + name);
 }

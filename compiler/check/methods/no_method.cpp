@@ -374,10 +374,18 @@ std::string readable_fields(const Checker& c, const Ty& rt, ast::Pos at) {
 
 // `m.insert(k, v)`, `m.put(k, v)` or `m.set(k, v)` on a map that is a
 // place, as the whole of a statement whose value is dropped.
+static bool statement_on_place(const Checker& c, const ast::Expr& recv);
+
 static bool map_set_call(const Checker& c, const Ty& rt, const std::string& name, const ast::Expr& recv,
                          const std::vector<ast::Arg>& args) {
     if (!rt.is(K::MapOf) || (name != "insert" && name != "put" && name != "set") || args.size() != 2) return false;
     if (std::any_of(args.begin(), args.end(), [](const ast::Arg& a) { return a.label || a.mutable_; })) return false;
+    return statement_on_place(c, recv);
+}
+
+// A method call on `recv` that is the whole of a statement whose value is
+// dropped, `recv` a name or a field path of one.
+static bool statement_on_place(const Checker& c, const ast::Expr& recv) {
     auto* stmt = c.dropped_expr ? std::get_if<ast::Expr::Method>(&c.dropped_expr->v) : nullptr;
     if (!stmt || &*stmt->recv != &recv) return false;
     const ast::Expr* place = &recv;
@@ -437,6 +445,15 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         std::vector<fix::Edit> edits{fix::replace(dot, call, cmp)};
         if (tight_operand(c, recv)) edits = {fix::insert(ast::expr_start(recv), "("), fix::replace(dot, call, cmp + ")")};
         return done(d.with_help("compare the value with `none`, e.g. `x != none`").with_sure_fix("compare with `none`", edits));
+    }
+    // `m.clear()` of a map or a set as a statement: the place given a new
+    // empty one, which no other name shares.
+    if ((name == "clear" || name == "Clear") && args.empty() && (rt.is(K::MapOf) || rt.is(K::SetOf))) {
+        std::string empty = c.ty_name(rt) + "()";
+        d = d.with_help("a map or a set is emptied by giving it a new one: `x = " + empty + "`");
+        if (!statement_on_place(c, recv)) return done(d);
+        return done(d.with_sure_fix("write `" + *short_text(recv) + " = " + empty + "`",
+                                    {fix::call_fix(dot, "." + name, " = " + empty)}));
     }
     if (auto edits = free_call_edits(c, rt, name, at))
         return done(d.with_help("`" + name + "` is a function: call it with the value, `" + name + "(x)`, not as a method")
