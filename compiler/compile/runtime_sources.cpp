@@ -81,6 +81,8 @@ const char* const BAKED_GC_PREFETCH = "true # BAKED_GC_PREFETCH";
 const char* const BAKED_ACCEPT_RUN = "true # BAKED_ACCEPT_RUN";
 // A task in the main thread's place taking a free mutex there.
 const char* const BAKED_PLACE_LOCK = "true # BAKED_PLACE_LOCK";
+// A task in the main thread's place reading a small regular file there.
+const char* const BAKED_PLACE_FILE = "true # BAKED_PLACE_FILE";
 // The collector's floor held near twice a small heap's live bytes.
 const char* const BAKED_GC_FLOOR_LIVE = "true # BAKED_GC_FLOOR_LIVE";
 // The collector's least room between collections 2 MiB, not 4.
@@ -490,6 +492,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gcprefetch")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PREFETCH, "false");
         if (settings.off("acceptrun")) texts.back() = text::replace_all(texts.back(), BAKED_ACCEPT_RUN, "false");
         if (settings.off("placelock")) texts.back() = text::replace_all(texts.back(), BAKED_PLACE_LOCK, "false");
+        if (settings.off("placefile")) texts.back() = text::replace_all(texts.back(), BAKED_PLACE_FILE, "false");
         if (settings.off("gcfloor")) texts.back() = text::replace_all(texts.back(), BAKED_GC_FLOOR_LIVE, "false");
         if (settings.off("gcsmall")) texts.back() = text::replace_all(texts.back(), BAKED_GC_SMALL, "false");
         if (settings.off("gctiny")) texts.back() = text::replace_all(texts.back(), BAKED_GC_TINY, "false");
