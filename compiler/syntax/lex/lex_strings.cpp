@@ -192,6 +192,7 @@ std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t 
                                      "",
                                      {}});
                 type_letter_fix(sc, {line_no, close + 1});
+                dotnet_spec_fix(sc, {line_no, colon + 2}, {line_no, close + 1});
             }
         }
         if (code.size() == 1) {
@@ -238,6 +239,30 @@ void Lexer::type_letter_fix(Line spec, ast::Pos close) {
     // A letter alone goes with its colon: `{n:d}` becomes `{n}`.
     ast::Pos at{close.line, close.col - (spec.size() == 1 ? 2 : 1)};
     d.edits = {fix::span(at, close, with)};
+}
+
+// C#'s standard number formats: `{x:F1}` is `{x:.1}`, `{n:N2}` is `{n:,.2}`
+// (`N0` is `,`),
+// `{n:D4}` is `{n:04}` (a letter alone takes .NET's default of two
+// decimals, or no width). Offered: a tie rounds to even here.
+void Lexer::dotnet_spec_fix(Line spec, ast::Pos from, ast::Pos close) {
+    if (spec.empty() || diags.empty() || diags.back().fixed || spec.size() > 3) return;
+    char32_t letter = spec[0];
+    std::string digits;
+    for (size_t k = 1; k < spec.size(); ++k) {
+        if (spec[k] < '0' || spec[k] > '9') return;
+        digits += char(spec[k]);
+    }
+    std::string with;
+    if (letter == 'F' || letter == 'f') with = "." + (digits.empty() ? std::string("2") : digits);
+    else if (letter == 'N' || letter == 'n') with = digits == "0" ? "," : ",." + (digits.empty() ? std::string("2") : digits);
+    else if ((letter == 'D' || letter == 'd') && !digits.empty()) with = "0" + digits;
+    else return;
+    Diag& d = diags.back();
+    d.fixed = true;
+    d.fix = "write `" + with + "`" + (text::contains(with, ".") ? " (a tie rounds to even)" : "");
+    d.help = "`" + text_of(spec, 0, int64_t(spec.size())) + "` is C#'s number format; here it is `" + with + "`";
+    d.edits = {fix::span(from, close, with)};
 }
 
 std::vector<Token> Lexer::sub_lex(Line line, int64_t start, int64_t end, int64_t line_no) {

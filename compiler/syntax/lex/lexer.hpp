@@ -162,6 +162,7 @@ struct Lexer {
     // Another language's type letter at the end of a hole's format spec
     // (`{x:.2f}`, `{n:5d}`): the fix of the lex.str.7 just reported.
     void type_letter_fix(Line spec, ast::Pos close);
+    void dotnet_spec_fix(Line spec, ast::Pos from, ast::Pos close);
     void comment(Line line, int64_t start, int64_t line_no);
     void too_deep(ast::Pos pos);
 

@@ -96,14 +96,48 @@ OptStmt Parser::statement() {
             if (i >= start + 3 && tokens[i - 1].tok.tag == TokTag::Sym && tokens[i - 1].tok.text == TokText(")") &&
                 tokens[i - 3].tok.tag == TokTag::Sym && tokens[i - 3].tok.text == TokText("(") &&
                 tokens[i - 2].tok.tag == TokTag::Ident &&
-                std::count(cast_types.begin(), cast_types.end(), tok_text(tokens[i - 2].tok)))
+                std::count(cast_types.begin(), cast_types.end(), tok_text(tokens[i - 2].tok))) {
                 diags.back().help = "ZYL has no casts: a value is converted by its methods, `x.to_int()` (a float, "
                                     "toward zero), `n.to_float()`, `s.to_int()` (a text, giving `int?`), `\"{x}\"`";
+                cast_fix(i - 3);
+            }
         }
         skip_statement();
         s.reset();
         return s;
     }();
+}
+
+// The cast `(double)xs.Count` whose `(` is token k, as a number's
+// conversion after the value it casts: a name with its fields, calls and
+// indexes. Offered: a value out of the sized type's range stops the
+// program here, where C wraps it.
+void Parser::cast_fix(int64_t k) {
+    static const std::pair<const char*, const char*> to[] = {
+        {"int", "to_int"}, {"long", "to_int"}, {"i64", "to_int"}, {"double", "to_float"}, {"float", "to_float"},
+        {"f64", "to_float"}, {"f32", "to_f32"}, {"i32", "to_i32"}, {"u8", "to_u8"}, {"u32", "to_u32"}, {"u64", "to_u64"}};
+    std::string method;
+    for (auto [t, m] : to)
+        if (tok_text(tokens[k + 1].tok) == t) method = m;
+    int64_t n = (int64_t)tokens.size(), j = k + 3;
+    if (method.empty() || j >= n || tokens[j].tok.tag != TokTag::Ident || tokens[j].pos.line != tokens[k].pos.line) return;
+    for (;;) {
+        const Tok& next = j + 1 < n ? tokens[j + 1].tok : tokens[j].tok;
+        if (j + 2 < n && next.tag == TokTag::Sym && next.text == TokText(".") && tokens[j + 2].tok.tag == TokTag::Ident) {
+            j += 2;
+        } else if (j + 1 < n && next.tag == TokTag::Sym && (next.text == TokText("(") || next.text == TokText("["))) {
+            auto close = matching(j + 1);
+            if (!close) return;
+            j = *close;
+        } else {
+            break;
+        }
+    }
+    auto end = tok_end(j);
+    if (!end || end->line != tokens[k].pos.line) return;
+    diags.back().fix = "write `." + method + "()` after the value";
+    diags.back().fixed = true;
+    diags.back().edits = {fix::delete_(tokens[k].pos, tokens[k + 3].pos), fix::insert(*end, "." + method + "()")};
 }
 
 OptStmt Parser::statement_inner() {

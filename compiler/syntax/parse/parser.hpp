@@ -426,6 +426,7 @@ public:
     OptStmt tuple_binding(bool first_mut);
     OptStmt foreign_binding();
     bool foreign_tuple_let();
+    void cast_fix(int64_t k);
     int64_t binders_end(int64_t k, int64_t& count) const;
     bool assigned_later(int64_t k) const;
     OptStmt let_mut();
