@@ -2,6 +2,7 @@
 // the capabilities its tests name.
 #include "check/checker.hpp"
 #include "check/core/collect.hpp"
+#include "check/expr/expr_walk.hpp"
 #include "check/testing/fixtures.hpp"
 
 #include <algorithm>
@@ -44,9 +45,22 @@ void check_main(Checker& c) {
     }
     const auto& f = c.prog.fns[size_t(*at)];
     if (!f.generics.empty()) c.err(Rule::mod_main_1, f.generics[0].pos, "`main` can't have type parameters");
-    if (!f.params.empty())
-        c.err_help(Rule::mod_main_1, f.params[0].pos, "`main` takes no parameters",
-                   "the program's arguments are `env.args()`, a `List[str]` without the program's name");
+    if (!f.params.empty()) {
+        Diag d = Diag::new_(rules::code(Rule::mod_main_1), f.params[0].pos, "`main` takes no parameters")
+                     .with_help("the program's arguments are `env.args()`, a `List[str]` without the program's name");
+        // Java's and C#'s `main(String[] args)`, which holds the arguments
+        // without the program's name too: the list read from `env.args()`.
+        const ast::Param& p = f.params[0];
+        const Sig& sig = c.sigs[size_t(*at)];
+        if (f.params.size() == 1 && !sig.params.empty() && c.ty_name(sig.params[0]) == "List[str]" && f.body &&
+            !f.body->empty()) {
+            bool used = std::any_of(f.body->begin(), f.body->end(), [&](const ast::Stmt& s) { return stmt_mentions(s, p.name); });
+            std::vector<fix::Edit> edits{fix::replace(p.pos, p.name + " List[str]", "")};
+            if (used) edits.push_back(fix::line_above(stmt_pos(f.body->front()), p.name + " := env.args()"));
+            d = d.with_sure_fix(used ? "read `" + p.name + "` from `env.args()`" : "remove the parameter", edits);
+        }
+        c.push(std::move(d));
+    }
     // Which of success or error an unknown name meant (`! IoError`) can't
     // be told, so its own error stands alone.
     if (f.ret && !result_names_unknown(c, f) && !fails_only(c.sigs[size_t(*at)].ret))
