@@ -410,3 +410,17 @@ TEST(Bce, PlainListsLooksAtTheProgramNotTheRuntimesOwnBodies) {
         EXPECT_EQ(plain_lists(*m, r.own), r.plain);
     }
 }
+
+TEST(Bce, PlainListsTakesTheCallsThatKeepRoomOnlyWhenAsked) {
+    // A sort keeps a list's storage; a resize of the program's own still
+    // counts against it.
+    const std::string sort = "fn f(v0 List[int]) unit\n  b0(v0 List[int]):\n    call rt.list_sort(v0)\n    return\n";
+    const std::string resize = "fn g(v0 List[int]) unit\n  b0(v0 List[int]):\n    call rt.list_resize(v0)\n    return\n";
+    auto m = read_module("# MIR (unstable) of t.zyl\n\n" + sort);
+    ASSERT_TRUE(m.ok()) << m.error();
+    EXPECT_FALSE(plain_lists(*m, true, true, false));
+    EXPECT_TRUE(plain_lists(*m, true, true, true));
+    auto both = read_module("# MIR (unstable) of t.zyl\n\n" + sort + "\n" + resize);
+    ASSERT_TRUE(both.ok()) << both.error();
+    EXPECT_FALSE(plain_lists(*both, true, true, true));
+}

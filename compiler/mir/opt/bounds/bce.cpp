@@ -45,7 +45,7 @@ bool clean(const Func& f, const std::vector<Def>& defs, int64_t x, const std::ve
     return true;
 }
 
-bool plain_lists(const Module& m, bool own, bool shrinking) {
+bool plain_lists(const Module& m, bool own, bool shrinking, bool room) {
     for (const Func& f : m.funcs) {
         if (own && text::starts_with(f.name, "rt.")) continue;
         for (const Block& b : f.blocks)
@@ -55,6 +55,8 @@ bool plain_lists(const Module& m, bool own, bool shrinking) {
                 for (const char* k : KNOWN_LIST_CALLS) known = known || i.name == k;
                 if (shrinking)
                     for (const char* k : SHRINKING_LIST_CALLS) known = known || i.name == k;
+                if (room)
+                    for (const char* k : ROOM_LIST_CALLS) known = known || i.name == k;
                 if (!known) return false;
             }
     }

@@ -56,6 +56,13 @@ inline constexpr const char* KNOWN_LIST_CALLS[] = {
 // room reserved before a loop is still there after them.
 inline constexpr const char* SHRINKING_LIST_CALLS[] = {"rt.list_drop_last", "rt.list_truncate", "rt.list_clear"};
 
+// Calls that keep the room of a list they are given: they read it, sort it
+// in its own storage, free it where it dies, or set its length to a copy's
+// and grow its storage when that is short.
+inline constexpr const char* ROOM_LIST_CALLS[] = {"rt.list_sort",       "rt.list_contains", "rt.list_index_of",
+                                                  "rt.list_eq",         "rt.list_cmp",      "rt.list_slice",
+                                                  "rt.list_local_free", "rt.list_slice_into", "rt.list_copy_into"};
+
 bool push_call(const Inst& i);
 bool is_list(const Ty& t);
 bool holds_lists(const Ty& t);
