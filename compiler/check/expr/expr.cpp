@@ -811,6 +811,17 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
     };
     // Text and a character are joined by every language that adds them.
     bool text_and_char = (lt.is(K::Str) && rt.is(K::Char)) || (lt.is(K::Char) && rt.is(K::Str));
+    // Java's chains: after the first text every `+` joins, so the rest of
+    // the chain is pieces too; numbers added before it are one sum.
+    if (b.op == ast::BinOp::Add) {
+        const auto* sum = std::get_if<ast::Expr::Binary>(&b.lhs->v);
+        bool summed = sum && is_arith(sum->op) && (lt.is(K::Int) || lt.is(K::Float) || lt.is(K::Sized));
+        for (size_t k = mark; k < c.diags.size(); ++k)
+            if (c.diags[k].rule == rules::code(Rule::trait_op_3))
+                for (auto& f : c.diags[k].fixes)
+                    if (f.title == "interpolate")
+                        for (auto& e : f.edits) e.text = summed ? "\"$sp$rp$c\"" : "\"$lp$rp$c\"";
+    }
     if (b.op == ast::BinOp::Add && !written_text(*b.lhs) && !written_text(*b.rhs) && !text_and_char)
         for (size_t k = mark; k < c.diags.size(); ++k)
             if (c.diags[k].rule == rules::code(Rule::trait_op_3))
