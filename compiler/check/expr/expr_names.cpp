@@ -136,7 +136,7 @@ static Diag stepped_range(const Diag& d, ast::Pos at, const std::vector<ast::Arg
     bool labelled = std::any_of(args.begin(), args.end(), [](const ast::Arg& x) { return bool(x.label); });
     if (labelled || !(up || named) || !(start || (an && an->name != "v"))) return out;
     std::string lead = start && start->find_first_not_of('0') == std::string::npos ? "v" : "(v - $1)";
-    fix::Edit e = fix::call_fix(at, "range", "[v for v in $1..$2 if " + lead + " % $3 == 0]");
+    fix::Edit e = fix::call_fix(at, "range", step && *step == "1" ? "$1..$2" : "[v for v in $1..$2 if " + lead + " % $3 == 0]");
     std::string title = "keep the range's values `step` apart";
     return up ? out.with_sure_fix(title, {e}) : out.with_fix(title + " (Python counts down for a step below zero)", {e});
 }
