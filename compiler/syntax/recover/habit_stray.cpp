@@ -42,6 +42,34 @@ std::string literal_type(const Token& t) {
 
 }  // namespace
 
+// JavaScript's object literal `{a: 1, b: 2}` from token k, every entry a
+// bare name and a colon: where it ends (past its `}`), its keys' tokens
+// added to keys; -1 for another value.
+static int64_t object_end(const TokenList& ts, int64_t k, int64_t end, std::vector<int64_t>& keys) {
+    auto sym = [&](int64_t j, const char* x) { return ts[j].tok.tag == TokTag::Sym && ts[j].tok.text == x; };
+    if (!sym(k, "{")) return -1;
+    int64_t depth = 0, j = k;
+    size_t had = keys.size();
+    for (; j < end; ++j) {
+        if (sym(j, "{") || sym(j, "(") || sym(j, "[")) depth++;
+        else if (sym(j, "}") || sym(j, ")") || sym(j, "]")) {
+            if (--depth == 0) break;
+        }
+        bool entry = depth == 1 && (j == k || sym(j, ","));
+        if (!entry) continue;
+        if (j + 2 >= end || ts[j + 1].tok.tag != TokTag::Ident || !sym(j + 2, ":")) return -1;
+        keys.push_back(j + 1);
+    }
+    return j >= end || keys.size() == had ? -1 : j + 1;
+}
+
+static std::optional<std::vector<int64_t>> object_keys(const TokenList& ts, int64_t from, int64_t end) {
+    std::vector<int64_t> keys;
+    if (end - from < 2 || ts[from].pos.line != ts[end - 1].pos.line || object_end(ts, from, end, keys) != end)
+        return std::nullopt;
+    return keys;
+}
+
 // The braces of JavaScript's object literals `{a: 1, b: 2}` making up the
 // value [from, end) on one line, alone or as the elements of a list, where
 // the written type is a struct's name or a list of it; with whether the
@@ -58,20 +86,12 @@ std::optional<std::pair<std::vector<int64_t>, bool>> object_literals(const Token
     // One object from k: its keys, and where it ends (after its `}`).
     std::vector<std::vector<std::string>> keys;
     auto object = [&](int64_t k) -> int64_t {
-        if (!sym(k, "{")) return -1;
+        std::vector<int64_t> at;
+        int64_t after = object_end(ts, k, end, at);
         std::vector<std::string> ks;
-        int64_t depth = 0, j = k;
-        for (; j < end; ++j) {
-            if (sym(j, "{") || sym(j, "(") || sym(j, "[")) depth++;
-            else if (sym(j, "}") || sym(j, ")") || sym(j, "]")) {
-                if (--depth == 0) break;
-            } else if (depth == 1 && ts[j].tok.tag == TokTag::Ident && (sym(j - 1, "{") || sym(j - 1, ",")) && j + 1 < end &&
-                       sym(j + 1, ":"))
-                ks.push_back(ts[j].tok.text);
-        }
-        if (j >= end || ks.empty()) return -1;
+        for (int64_t a : at) ks.push_back(ts[a].tok.text);
         keys.push_back(ks);
-        return j + 1;
+        return after;
     };
     std::vector<int64_t> braces;
     if (!list) {
@@ -669,6 +689,15 @@ bool Parser::stray_after_statement(int64_t start) {
             auto objects = object_literals(tokens, eq + 1, end_of_line(tokens, eq + 1), written);
             if (evident) {
                 attach("declare it with `:=`", {colon});
+            } else if (auto keys = text::starts_with(written, "Map[str,") ? object_keys(tokens, eq + 1, end_of_line(tokens, eq + 1))
+                                                                          : std::nullopt) {
+                // JavaScript's keys are texts: `m: Map[str, int] = {a: 1}`.
+                Edits edits{colon};
+                for (int64_t k : *keys)
+                    edits.push_back(fix::span(tokens[k].pos, ast::Pos{tokens[k].pos.line, tokens[k].pos.col + text::char_count(tokens[k].tok.text.str())},
+                                              "\"" + tokens[k].tok.text.str() + "\""));
+                attach("declare it with `:=` and quote the keys", edits);
+                diags.back().guess = typed_by_context(tokens, k0 + 1, eq, end_of_line(tokens, eq + 1));
             } else if (objects) {
                 Edits edits{colon};
                 std::string struct_name = text::starts_with(written, "List[") ? written.substr(5, written.size() - 6) : written;
