@@ -114,12 +114,14 @@ bool Parser::kotlin_step(int64_t iter_at, const std::string& var) {
                        "; a step below zero counts down over the reversed list";
     ast::Pos at = tok_pos(s);
     add_error(rules::code(Rule::expr_loop_1), at, "ZYL has no `" + bound + " step k`", help);
-    if (!(literal || named) || var == "_" || (!until && dots < 0)) return true;
+    if (!(literal || named) || (!until && dots < 0)) return true;
     std::string start = a.tag == TokTag::Int ? std::to_string(a.i()) : a.text.str();
     std::string step = k.tag == TokTag::Int ? std::to_string(k.i()) : k.text.str();
     if (!simple) return true;
-    std::string lead = start == "0" ? var : "(" + var + " - " + start + ")";
-    Edits edits{fix::insert(tok_pos(iter_at), "[" + var + " for " + var + " in ")};
+    // `for _ in ...` counts: the comprehension names its values itself.
+    std::string v = var != "_" ? var : start == "v" ? "w" : "v";
+    std::string lead = start == "0" ? v : "(" + v + " - " + start + ")";
+    Edits edits{fix::insert(tok_pos(iter_at), "[" + v + " for " + v + " in ")};
     // A number token has no end of its own: the words are matched as written.
     ast::Pos w = here();
     if (until) edits.push_back(fix::replace({w.line, w.col - 1}, " until ", ".."));
