@@ -12,9 +12,10 @@ static const char* CHAIN_TEMPLATE = "\"$lp$rp$c\"";
 static const char* SUM_TEMPLATE = "\"$sp$rp$c\"";
 
 // Where the arithmetic `a + b * c ...` over atoms that ends at the atom
-// starting at ls begins; none when no operator stands before ls.
+// starting at ls begins (ls itself for `(a + b)`); none when an operator
+// has no atom before it.
 static std::optional<int64_t> sum_start(const Line& line, int64_t ls) {
-    std::optional<int64_t> start;
+    std::optional<int64_t> start = ls;
     auto arith = [](char32_t c) { return c == U'+' || c == U'-' || c == U'*' || c == U'/' || c == U'%'; };
     for (;;) {
         int64_t k = ls;
@@ -115,7 +116,9 @@ std::optional<Edit> resolve_operands(const Edit& e, const Lines& lines) {
     std::optional<std::string> sum_hole;
     if (sum) {
         auto s = sum_start(line, *ls);
-        if (!s) return std::nullopt;
+        // Without an operator on the line the sum is the group itself; else
+        // it began on a line above.
+        if (!s || (*s == *ls && line[*ls] != U'(')) return std::nullopt;
         sum_hole = piece(text_of(line, *s, le));
         if (!sum_hole || !text::starts_with(*sum_hole, "{")) return std::nullopt;
         ls = s;
