@@ -646,6 +646,22 @@ void literal_call_trap(Checker& c, const ast::Expr::Method& m) {
                                        "`" + m.name + "` needs " + what + ", so this traps whenever it runs",
                                        m.name == "split" ? "the characters of a text are `s.chars()`"
                                                          : "look for a text of at least one character");
+    // A count written below what the call takes traps whatever it is given:
+    // a text split into fewer than one part or repeated fewer than no
+    // times, a list cut into chunks of fewer than one element.
+    bool list_recv = std::holds_alternative<ast::Expr::ListLit>(m.recv->v) || (l && l->ty.is(K::ListOf));
+    size_t at = m.name == "split" ? 1 : 0;
+    static const std::vector<std::tuple<const char*, bool, Rule, int64_t, const char*>> counts = {
+        {"split", true, Rule::type_str_4, 1, "the limit of `split` must be at least 1"},
+        {"repeat", true, Rule::type_str_10, 0, "`repeat` needs a count of 0 or more"},
+        {"chunks", false, Rule::type_coll_17, 1, "`chunks` needs a count of at least 1"}};
+    if (m.args.size() == at + 1 && !m.args[at].label)
+        if (auto k = literal_int(m.args[at].value))
+            for (const auto& [name, on_text, rule, least, what] : counts)
+                if (m.name == name && (on_text ? text_recv : list_recv) && *k < least)
+                    return c.warn_help(rule, m.name_pos,
+                                       std::string(what) + ", not " + std::to_string(*k) + ", so this traps whenever it runs",
+                                       "give a count of at least " + std::to_string(least));
     bool int_recv = literal_int(*m.recv) || (l && l->ty.is(K::Int));
     if ((m.name == "shl" || m.name == "shr") && int_recv && m.args.size() == 1 && !m.args[0].label) {
         auto n = literal_int(m.args[0].value);
