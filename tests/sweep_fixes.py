@@ -141,6 +141,13 @@ HABITS = {
     "ternary": (r"\bif (\w+(?: [<>=!]=? \w+)?) then (\S+) else (\S+)$", r"\1 ? \2 : \3"),
     # A string with holes as a Python f-string.
     "fstring": (r'print\("([^"\\]*\{\w+\}[^"\\]*)"\)', r'print(f"\1")'),
+    # Kotlin's and Python's ranges with a step, Java's `+` that starts with
+    # a value, and JavaScript's object literal under a written type.
+    "kt_step": (r"^(\s*)for (\w+) in (\w+)\.\.(\w+)$", r"\1for \2 in \3 until \4 step 1"),
+    "py_range_step": (r"^(\s*)for (\w+) in (\w+)\.\.(\w+)$", r"\1for \2 in range(\3, \4, 1)"),
+    "java_concat": (r'print\("\{(\w+)\} (\w+)"\)', r'print(\1 + " \2")'),
+    "js_object": (r"^(\s*)(\w+) := ([A-Z]\w*)\((\w+): ([^(),\[\]{}\"]+), (\w+): ([^(),\[\]{}\"]+)\)$",
+                  r"\1\2: \3 = {\4: \5, \6: \7}"),
 }
 # Habits that rewrite the whole code of a line, its strings included.
 WHOLE_LINE = {"template", "arm_comma", "fstring"}

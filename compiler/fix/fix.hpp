@@ -43,6 +43,11 @@ inline constexpr const char* CLASS_TITLE = "make the class a struct, its methods
 inline constexpr const char* CLASS_TYPES_UNSURE = " (the fields' types are those of the calls)";
 inline constexpr const char* CLASS_UNTYPED = " (the parameters and results need their types)";
 inline constexpr const char* CLASS_VALUE_UNSURE = " (a struct is a value: a changed copy leaves the others as they were)";
+// Kotlin's `step` as a filter of the range; certain for `until` and a
+// literal step, where the values are surely the same.
+inline constexpr const char* STEP_FILTER = "keep the range's values `step` apart";
+inline constexpr const char* STEP_NAMED_UNSURE = " (Kotlin stops at a step below 1)";
+inline constexpr const char* STEP_END_UNSURE = " (Kotlin's `a..b` takes `b` in, as `a..=b` does)";
 inline constexpr const char* SLICE_BOUNDS_UNSURE = "write `..` (a bound below zero stops the program, not counting from the end)";
 
 Lines split_lines(const std::string& text);

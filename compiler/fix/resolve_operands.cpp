@@ -7,6 +7,28 @@
 namespace zyl::fix {
 
 static const char* CHAIN_TEMPLATE = "\"$lp$rp$c\"";
+// Java's `n + 1 + " " + s`: the numbers before the first text are worked
+// out first, so their sum is one hole and the rest of the chain its pieces.
+static const char* SUM_TEMPLATE = "\"$sp$rp$c\"";
+
+// Where the arithmetic `a + b * c ...` over atoms that ends at the atom
+// starting at ls begins (ls itself for `(a + b)`); none when an operator
+// has no atom before it.
+static std::optional<int64_t> sum_start(const Line& line, int64_t ls) {
+    std::optional<int64_t> start = ls;
+    auto arith = [](char32_t c) { return c == U'+' || c == U'-' || c == U'*' || c == U'/' || c == U'%'; };
+    for (;;) {
+        int64_t k = ls;
+        while (k > 0 && line[k - 1] == U' ') --k;
+        if (k == 0 || !arith(line[k - 1]) || (k >= 2 && (arith(line[k - 2]) || line[k - 2] == U'='))) return start;
+        --k;
+        while (k > 0 && line[k - 1] == U' ') --k;
+        auto a = atom_before(line, k);
+        if (!a) return std::nullopt;
+        ls = *a;
+        start = ls;
+    }
+}
 
 // "$f": a string literal with one "%d" or "%s" and the right piece in it.
 static std::optional<std::string> format_conversion(const std::string& left, const std::optional<std::string>& rp) {
@@ -89,7 +111,18 @@ std::optional<Edit> resolve_operands(const Edit& e, const Lines& lines) {
     if (!re) return std::nullopt;
 
     bool plus = *e.anchor == "+";
-    bool chain = plus && e.text == CHAIN_TEMPLATE;
+    bool sum = plus && e.text == SUM_TEMPLATE;
+    bool chain = plus && (e.text == CHAIN_TEMPLATE || sum);
+    std::optional<std::string> sum_hole;
+    if (sum) {
+        auto s = sum_start(line, *ls);
+        // Without an operator on the line the sum is the group itself; else
+        // it began on a line above.
+        if (!s || (*s == *ls && line[*ls] != U'(')) return std::nullopt;
+        sum_hole = piece(text_of(line, *s, le));
+        if (!sum_hole || !text::starts_with(*sum_hole, "{")) return std::nullopt;
+        ls = s;
+    }
     int64_t end = *re;
     while (chain) {
         int64_t k = end;
@@ -107,7 +140,12 @@ std::optional<Edit> resolve_operands(const Edit& e, const Lines& lines) {
     bool fits = starts_text_join(line, *ls) && ends_text_join(line, *ls, end);
     if (!fits) return std::nullopt;
 
-    auto t = chain ? chain_join(line, *ls, end) : expand_resolve_operands(e.text, text_of(line, *ls, le), text_of(line, rs, end));
+    std::optional<std::string> t;
+    if (sum) {
+        if (auto j = chain_join(line, rs, end)) t = "\"" + *sum_hole + j->substr(1);
+    } else {
+        t = chain ? chain_join(line, *ls, end) : expand_resolve_operands(e.text, text_of(line, *ls, le), text_of(line, rs, end));
+    }
     if (!t) return std::nullopt;
     return placed(e, *ls, end, *t);
 }

@@ -34,6 +34,7 @@ bool is_sure(const std::string& rule, const std::string& title) {
     if (rule == rules::code(Rule::lex_str_1)) return title == "remove the backslash";
     if (rule == rules::code(Rule::lex_stmt_1)) return title == "return a tuple" || title == "write a tuple";
     if (rule == rules::code(Rule::expr_match_7)) return title == "test the float in a guard";
+    if (rule == rules::code(Rule::expr_loop_1) && title == STEP_FILTER) return true;
     // `&mut T` loses the change a `mut` parameter would keep.
     if (rule == rules::code(Rule::gram_foreign_1) && title == "remove the `&mut`") return false;
     // C's `f(&x)` may have `f` change `x`; a copy leaves it as it was.

@@ -646,6 +646,22 @@ void literal_call_trap(Checker& c, const ast::Expr::Method& m) {
                                        "`" + m.name + "` needs " + what + ", so this traps whenever it runs",
                                        m.name == "split" ? "the characters of a text are `s.chars()`"
                                                          : "look for a text of at least one character");
+    // A count written below what the call takes traps whatever it is given:
+    // a text split into fewer than one part or repeated fewer than no
+    // times, a list cut into chunks of fewer than one element.
+    bool list_recv = std::holds_alternative<ast::Expr::ListLit>(m.recv->v) || (l && l->ty.is(K::ListOf));
+    size_t at = m.name == "split" ? 1 : 0;
+    static const std::vector<std::tuple<const char*, bool, Rule, int64_t, const char*>> counts = {
+        {"split", true, Rule::type_str_4, 1, "the limit of `split` must be at least 1"},
+        {"repeat", true, Rule::type_str_10, 0, "`repeat` needs a count of 0 or more"},
+        {"chunks", false, Rule::type_coll_17, 1, "`chunks` needs a count of at least 1"}};
+    if (m.args.size() == at + 1 && !m.args[at].label)
+        if (auto k = literal_int(m.args[at].value))
+            for (const auto& [name, on_text, rule, least, what] : counts)
+                if (m.name == name && (on_text ? text_recv : list_recv) && *k < least)
+                    return c.warn_help(rule, m.name_pos,
+                                       std::string(what) + ", not " + std::to_string(*k) + ", so this traps whenever it runs",
+                                       "give a count of at least " + std::to_string(least));
     bool int_recv = literal_int(*m.recv) || (l && l->ty.is(K::Int));
     if ((m.name == "shl" || m.name == "shr") && int_recv && m.args.size() == 1 && !m.args[0].label) {
         auto n = literal_int(m.args[0].value);
@@ -811,6 +827,17 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
     };
     // Text and a character are joined by every language that adds them.
     bool text_and_char = (lt.is(K::Str) && rt.is(K::Char)) || (lt.is(K::Char) && rt.is(K::Str));
+    // Java's chains: after the first text every `+` joins, so the rest of
+    // the chain is pieces too; numbers added before it are one sum.
+    if (b.op == ast::BinOp::Add) {
+        const auto* sum = std::get_if<ast::Expr::Binary>(&b.lhs->v);
+        bool summed = sum && is_arith(sum->op) && (lt.is(K::Int) || lt.is(K::Float) || lt.is(K::Sized));
+        for (size_t k = mark; k < c.diags.size(); ++k)
+            if (c.diags[k].rule == rules::code(Rule::trait_op_3))
+                for (auto& f : c.diags[k].fixes)
+                    if (f.title == "interpolate")
+                        for (auto& e : f.edits) e.text = summed ? "\"$sp$rp$c\"" : "\"$lp$rp$c\"";
+    }
     if (b.op == ast::BinOp::Add && !written_text(*b.lhs) && !written_text(*b.rhs) && !text_and_char)
         for (size_t k = mark; k < c.diags.size(); ++k)
             if (c.diags[k].rule == rules::code(Rule::trait_op_3))

@@ -114,6 +114,33 @@ static bool mixed_pair(Checker& c, const CallHabit& h, const std::vector<ast::Ar
     return a.is(Ty::Kind::Unknown) || !same(a, b);
 }
 
+// Python's `range(a, b, k)`: the range's values whose distance from `a`
+// k divides. Certain for a step written as a whole number of at least 1
+// and a start of one literal or name; a step below zero counts down, and
+// one held in a name may be either.
+static Diag stepped_range(const Diag& d, ast::Pos at, const std::vector<ast::Arg>& args) {
+    auto digits = [](const ast::Expr& e) {
+        const auto* n = std::get_if<ast::Expr::Int>(&e.v);
+        return n && !n->value.empty() && std::all_of(n->value.begin(), n->value.end(), [](char ch) { return ch >= '0' && ch <= '9'; })
+                   ? std::optional<std::string>(n->value)
+                   : std::nullopt;
+    };
+    const ast::Expr& a = args[0].value;
+    auto start = digits(a);
+    const auto* an = std::get_if<ast::Expr::Name>(&a.v);
+    auto step = digits(args[2].value);
+    bool up = step && step->find_first_not_of('0') != std::string::npos;
+    bool named = std::holds_alternative<ast::Expr::Name>(args[2].value.v);
+    Diag out = d.with_help("a range has no step: its values k apart are a comprehension, `[v for v in a..b if (v - a) % k == 0]`; "
+                           "a step below zero counts down over the reversed list, `[v for v in b + 1..=a if (a - v) % -k == 0].reversed()`");
+    bool labelled = std::any_of(args.begin(), args.end(), [](const ast::Arg& x) { return bool(x.label); });
+    if (labelled || !(up || named) || !(start || (an && an->name != "v"))) return out;
+    std::string lead = start && start->find_first_not_of('0') == std::string::npos ? "v" : "(v - $1)";
+    fix::Edit e = fix::call_fix(at, "range", step && *step == "1" ? "$1..$2" : "[v for v in $1..$2 if " + lead + " % $3 == 0]");
+    std::string title = "keep the range's values `step` apart";
+    return up ? out.with_sure_fix(title, {e}) : out.with_fix(title + " (Python counts down for a step below zero)", {e});
+}
+
 void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optional<int64_t> argc,
                   const std::vector<ast::Arg>* args, const std::optional<Ty>& want) {
     // `Map()` names a type the program knows: what it lacks is the types
@@ -190,6 +217,7 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
             return c.push(d.with_help("`bytes` is built by `bytes.from_list(xs)` of a `List[u8]`, `s.to_bytes()` of a "
                                       "text or `bytes.zeros(n)`"));
     }
+    if (name == "range" && args && args->size() == 3) return c.push(stepped_range(d, at, *args));
     if (argc)
         if (auto h = call_habits(name, *argc)) {
             fix::Edit e = fix::call_fix(at, name, h->pattern);

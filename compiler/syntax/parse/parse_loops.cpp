@@ -1,4 +1,5 @@
 // Loops, loop labels, `break` and `continue`.
+#include "fix/fix.hpp"
 #include "host/text.hpp"
 #include "syntax/parse/parser.hpp"
 
@@ -76,6 +77,66 @@ bool Parser::range_end_on_next_line(const Expr& iter, int64_t from) {
     add_error(rules::code(Rule::expr_loop_1), r->pos,
               "the range after `in` has no end on its line: `" + sym + "` carries the line on, so the next line was read as its end",
               "write the end after `" + sym + "` on the `for` line, e.g. `for i in 0" + sym + "n`; a `for` over a range needs both ends");
+    return true;
+}
+
+// Kotlin's `for (i in a until b step k)` and `a..b step k`: the range's
+// values k apart are those whose distance from `a` k divides. Certain for
+// `until` with a literal step of at least 1 and a start of one literal or
+// name; a step held in a name may be below 1, which Kotlin refuses, and
+// Kotlin's `a..b` takes `b` in, where `..` here leaves it out, so that
+// `..` may have been meant as written here.
+bool Parser::kotlin_step(int64_t iter_at, const std::string& var) {
+    bool until = tag() == TokTag::Ident && peek().text == "until";
+    if (!until && !(tag() == TokTag::Ident && peek().text == "step")) return false;
+    int64_t n = (int64_t)tokens.size(), line = here().line, s = until ? i + 1 : i, depth = 0;
+    for (; s < n && tok_pos(s).line == line; ++s) {
+        const Tok& t = tokens[size_t(s)].tok;
+        if (t.tag == TokTag::Newline || t.tag == TokTag::Eof) break;
+        if (t.tag == TokTag::Sym && (t.text == "(" || t.text == "[")) depth++;
+        if (t.tag == TokTag::Sym && (t.text == ")" || t.text == "]")) depth--;
+        if (depth == 0 && t.tag == TokTag::Ident && t.text == "step") break;
+    }
+    if (s >= n || !text_is(tokens[size_t(s)].tok, TokTag::Ident, "step") || s + 1 >= n || (until && s == i + 1)) return false;
+    const Tok& k = tokens[size_t(s + 1)].tok;
+    bool ends = s + 2 >= n || tokens[size_t(s + 2)].tok.tag == TokTag::Newline || tokens[size_t(s + 2)].tok.tag == TokTag::Eof;
+    bool literal = ends && k.tag == TokTag::Int && k.i() >= 1, named = ends && k.tag == TokTag::Ident && k.text != var;
+    int64_t dots = -1;
+    if (!until)
+        for (int64_t d = iter_at; d < s; ++d)
+            if (text_is(tokens[size_t(d)].tok, TokTag::Sym, "..")) dots = d;
+    const Tok& a = tokens[size_t(iter_at)].tok;
+    bool simple = (until ? i : dots) == iter_at + 1 && (a.tag == TokTag::Int || (a.tag == TokTag::Ident && a.text != var));
+    std::string bound = until ? "a until b" : "a..b";
+    std::string help = std::string("a range has no `step`: its values k apart are a comprehension, `for i in [i for i in ") +
+                       (until ? "a..b" : "a..=b") + " if (i - a) % k == 0]`" +
+                       (until ? "" : ", as Kotlin's `a..b` takes `b` in") +
+                       "; a step below zero counts down over the reversed list";
+    ast::Pos at = tok_pos(s);
+    add_error(rules::code(Rule::expr_loop_1), at, "ZYL has no `" + bound + " step k`", help);
+    if (!(literal || named) || (!until && dots < 0)) return true;
+    std::string start = a.tag == TokTag::Int ? std::to_string(a.i()) : a.text.str();
+    std::string step = k.tag == TokTag::Int ? std::to_string(k.i()) : k.text.str();
+    if (!simple) return true;
+    // `for _ in ...` counts: the comprehension names its values itself.
+    std::string v = var != "_" ? var : start == "v" ? "w" : "v";
+    std::string lead = start == "0" ? v : "(" + v + " - " + start + ")";
+    Edits edits{fix::insert(tok_pos(iter_at), "[" + v + " for " + v + " in ")};
+    // A number token has no end of its own: the words are matched as written.
+    ast::Pos w = here();
+    if (until) edits.push_back(fix::replace({w.line, w.col - 1}, " until ", ".."));
+    else edits.push_back(fix::span(tok_pos(dots), tok_end(dots).value_or(tok_pos(dots)), "..="));
+    if (step == "1") {
+        // Every value: the range alone.
+        edits.erase(edits.begin());
+        edits.push_back(fix::replace({at.line, at.col - 1}, " step 1", ""));
+    } else {
+        edits.push_back(fix::replace({at.line, at.col - 1}, " step " + step, " if " + lead + " % " + step + " == 0]"));
+    }
+    std::string title = fix::STEP_FILTER;
+    if (!until) title += fix::STEP_END_UNSURE;
+    else if (!literal) title += fix::STEP_NAMED_UNSURE;
+    attach(title, edits);
     return true;
 }
 
@@ -182,6 +243,7 @@ OptStmt Parser::for_loop(bool is_par, ast::Pos pos) {
     auto iter = range();
     if (!iter) return std::nullopt;
     if (range_end_on_next_line(*iter, iter_at)) return std::nullopt;
+    if (kotlin_step(iter_at, var)) return std::nullopt;
     // Kotlin's `for (i in 0 until n)`: the range that leaves `n` out.
     if (tag() == TokTag::Ident && peek().text == "until" && tok_pos(i + 1).line == here().line) {
         ast::Pos w = here();

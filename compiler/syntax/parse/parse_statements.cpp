@@ -572,6 +572,18 @@ void Parser::typed_binding_fix(bool changeable, int64_t name_k, int64_t type_fro
         edits.push_back(fix::span(tok_pos(from), tok_end(end - 1).value_or(tok_pos(end - 1)), written + "()"));
         sure = true;
     }
+    // JavaScript's `p: Point = {x: 1, y: 2}` and `ps: List[Point] = [{...}]`:
+    // the written struct is called, certain where the file declares it.
+    bool called = false, undeclared = false;
+    if (!sure && !made) {
+        auto objects = object_literals(tokens, from, end, written);
+        if (objects) {
+            std::string name = written.rfind("List[", 0) == 0 ? written.substr(5, written.size() - 6) : written;
+            for (int64_t k : objects->first) edits.push_back(fix::brace_call_fix(tok_pos(k), name));
+            called = sure = true;
+            if (!objects->second) undeclared = true;
+        }
+    }
     // Swift's `var x: Double = 7` holds 7.0: the whole number is written as
     // a float (the digits alone, so that `0x10` is left).
     static const std::set<std::string> float_words{"float", "f64", "double", "Double", "Float", "float64", "float32", "Float64"};
@@ -581,10 +593,12 @@ void Parser::typed_binding_fix(bool changeable, int64_t name_k, int64_t type_fro
                  tok_pos(end).col - tok_pos(lit).col == int64_t(std::to_string(tokens[lit].tok.i()).size());
     if (whole) edits.push_back(fix::insert(tok_pos(end), ".0"));
     for (auto& e : line_semicolon(eq)) edits.push_back(e);
-    attach(sure    ? "declare it with `:=`"
+    attach(called  ? OBJECT_CALL_TITLE
+           : sure  ? "declare it with `:=`"
            : whole ? "declare it with `:=` and write the number as a `float`"
                    : "declare it with `:=` and let the value give the type",
            edits);
+    if (undeclared) diags.back().guess = true;
     // A value that takes its type from the declaration (`var x: Float = 7`,
     // `let n: UInt8 = 200`, `var o: Int? = 3`) would hold another without
     // it: the fix is offered, not applied.

@@ -447,6 +447,7 @@ public:
     OptStmt par_for(ast::Pos pos);
     OptStmt for_loop(bool is_par, ast::Pos pos);
     bool range_end_on_next_line(const Expr& iter, int64_t from);
+    bool kotlin_step(int64_t iter_at, const std::string& var);
     OptStmt leave_stmt(bool is_break, ast::Pos pos);
     void unknown_label(const std::string& word, const ast::Ident& label, bool crossed_par);
 

@@ -2,6 +2,8 @@
 // `assert x`, `go f()`, `a, b = b, a`, `x: int = 5`, `::` paths, `new`,
 // `c ? a : b`, `=>` function literals, struct braces, Go's `[]T{a, b}` and
 // macro calls.
+#include <algorithm>
+#include <cctype>
 #include <set>
 #include "host/text.hpp"
 #include "syntax/recover/habits.hpp"
@@ -39,6 +41,98 @@ std::string literal_type(const Token& t) {
 }
 
 }  // namespace
+
+// JavaScript's object literal `{a: 1, b: 2}` from token k, every entry a
+// bare name and a colon: where it ends (past its `}`), its keys' tokens
+// added to keys; -1 for another value.
+static int64_t object_end(const TokenList& ts, int64_t k, int64_t end, std::vector<int64_t>& keys) {
+    auto sym = [&](int64_t j, const char* x) { return ts[j].tok.tag == TokTag::Sym && ts[j].tok.text == x; };
+    if (!sym(k, "{")) return -1;
+    int64_t depth = 0, j = k;
+    size_t had = keys.size();
+    for (; j < end; ++j) {
+        if (sym(j, "{") || sym(j, "(") || sym(j, "[")) depth++;
+        else if (sym(j, "}") || sym(j, ")") || sym(j, "]")) {
+            if (--depth == 0) break;
+        }
+        bool entry = depth == 1 && (j == k || sym(j, ","));
+        if (!entry) continue;
+        if (j + 2 >= end || ts[j + 1].tok.tag != TokTag::Ident || !sym(j + 2, ":")) return -1;
+        keys.push_back(j + 1);
+    }
+    return j >= end || keys.size() == had ? -1 : j + 1;
+}
+
+static std::optional<std::vector<int64_t>> object_keys(const TokenList& ts, int64_t from, int64_t end) {
+    std::vector<int64_t> keys;
+    if (end - from < 2 || ts[from].pos.line != ts[end - 1].pos.line || object_end(ts, from, end, keys) != end)
+        return std::nullopt;
+    return keys;
+}
+
+// The braces of JavaScript's object literals `{a: 1, b: 2}` making up the
+// value [from, end) on one line, alone or as the elements of a list, where
+// the written type is a struct's name or a list of it; with whether the
+// file declares that struct with exactly the literals' keys as its fields.
+std::optional<std::pair<std::vector<int64_t>, bool>> object_literals(const TokenList& ts, int64_t from, int64_t end,
+                                                                     const std::string& written) {
+    bool list = written.rfind("List[", 0) == 0 && written.back() == ']';
+    std::string name = list ? written.substr(5, written.size() - 6) : written;
+    if (name.empty() || !(name[0] >= 'A' && name[0] <= 'Z') ||
+        !std::all_of(name.begin(), name.end(), [](char ch) { return std::isalnum((unsigned char)ch) || ch == '_'; }))
+        return std::nullopt;
+    auto sym = [&](int64_t k, const char* x) { return ts[k].tok.tag == TokTag::Sym && ts[k].tok.text == x; };
+    if (end - from < 2 || ts[from].pos.line != ts[end - 1].pos.line) return std::nullopt;
+    // One object from k: its keys, and where it ends (after its `}`).
+    std::vector<std::vector<std::string>> keys;
+    auto object = [&](int64_t k) -> int64_t {
+        std::vector<int64_t> at;
+        int64_t after = object_end(ts, k, end, at);
+        std::vector<std::string> ks;
+        for (int64_t a : at) ks.push_back(ts[a].tok.text);
+        keys.push_back(ks);
+        return after;
+    };
+    std::vector<int64_t> braces;
+    if (!list) {
+        if (object(from) != end) return std::nullopt;
+        braces.push_back(from);
+    } else {
+        if (!sym(from, "[") || !sym(end - 1, "]")) return std::nullopt;
+        for (int64_t k = from + 1; k < end - 1;) {
+            int64_t after = object(k);
+            if (after < 0) return std::nullopt;
+            braces.push_back(k);
+            k = after;
+            if (sym(k, ",")) ++k;
+            else if (k != end - 1) return std::nullopt;
+        }
+        if (braces.empty()) return std::nullopt;
+    }
+    // The struct's fields: the first word of each line of its block.
+    std::vector<std::string> fields;
+    bool found = false;
+    int64_t n = (int64_t)ts.size();
+    for (int64_t k = 0; k + 2 < n && !found; ++k) {
+        if (!(ts[k].tok.tag == TokTag::Kw && ts[k].tok.text == "struct" && ts[k + 1].tok.text == name)) continue;
+        found = true;
+        int64_t j = k + 2;
+        if (ts[j].tok.tag != TokTag::Newline || j + 1 >= n || ts[j + 1].tok.tag != TokTag::Indent) return std::pair(braces, false);
+        for (j += 2; j < n && ts[j].tok.tag != TokTag::Dedent; ++j)
+            if (ts[j].tok.tag == TokTag::Ident && (ts[j - 1].tok.tag == TokTag::Newline || ts[j - 1].tok.tag == TokTag::Indent))
+                fields.push_back(ts[j].tok.text);
+            else if (ts[j].tok.tag == TokTag::Indent || ts[j].tok.tag == TokTag::Kw)
+                return std::pair(braces, false);
+    }
+    std::sort(fields.begin(), fields.end());
+    bool same = found && !fields.empty();
+    for (auto& ks : keys) {
+        std::sort(ks.begin(), ks.end());
+        same = same && ks == fields;
+    }
+    return std::pair(braces, same);
+}
+
 
 std::string evident_type(const TokenList& ts, int64_t from, int64_t to) {
     if (to - from == 1) return literal_type(ts[from]);
@@ -592,9 +686,26 @@ bool Parser::stray_after_statement(int64_t start) {
             // fix then, since `zyl fix` applies what it is given.
             ast::Pos ep = tokens[eq].pos;
             fix::Edit colon = fix::span(pos, ast::Pos{ep.line, ep.col + 1}, " :=");
-            if (evident)
+            auto objects = object_literals(tokens, eq + 1, end_of_line(tokens, eq + 1), written);
+            if (evident) {
                 attach("declare it with `:=`", {colon});
-            else if (whole.line > 0 && written == "float")
+            } else if (auto keys = text::starts_with(written, "Map[str,") ? object_keys(tokens, eq + 1, end_of_line(tokens, eq + 1))
+                                                                          : std::nullopt) {
+                // JavaScript's keys are texts: `m: Map[str, int] = {a: 1}`.
+                Edits edits{colon};
+                for (int64_t k : *keys)
+                    edits.push_back(fix::span(tokens[k].pos, ast::Pos{tokens[k].pos.line, tokens[k].pos.col + text::char_count(tokens[k].tok.text.str())},
+                                              "\"" + tokens[k].tok.text.str() + "\""));
+                attach("declare it with `:=` and quote the keys", edits);
+                diags.back().guess = typed_by_context(tokens, k0 + 1, eq, end_of_line(tokens, eq + 1));
+            } else if (objects) {
+                Edits edits{colon};
+                std::string struct_name = text::starts_with(written, "List[") ? written.substr(5, written.size() - 6) : written;
+                for (int64_t k : objects->first) edits.push_back(fix::brace_call_fix(tokens[k].pos, struct_name));
+                attach(OBJECT_CALL_TITLE, edits);
+                diags.back().guess = !objects->second;
+            } else
+            if (whole.line > 0 && written == "float")
                 attach("declare it with `:=` and write the number as a `float`", {colon, fix::insert(whole, ".0")});
             else if (whole.line > 0)  // `n: i32 = 5`: the number converted keeps the sized type
                 attach("declare it with `:=` and convert the number to `" + written + "`",

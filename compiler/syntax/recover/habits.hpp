@@ -36,6 +36,13 @@ std::optional<std::string> misspelt_decl_keyword(const std::string& word);
 // built by its name. "" when the value alone doesn't tell.
 std::string evident_type(const TokenList& ts, int64_t from, int64_t to);
 std::string braced_type(const TokenList& ts, int64_t from, int64_t to);
+// The braces of JavaScript's object literals `{a: 1, b: 2}` making up the
+// value [from, to) on one line, alone or as the elements of a list, where
+// the written type is a struct's name or a list of it; with whether the
+// file declares that struct with exactly the literals' keys as its fields.
+std::optional<std::pair<std::vector<int64_t>, bool>> object_literals(const TokenList& ts, int64_t from, int64_t to,
+                                                                     const std::string& written);
+inline constexpr const char* OBJECT_CALL_TITLE = "declare it with `:=` and call the struct";
 // Rust's spelling of a type in ZYL's (`Vec<i64>` is `List[int]`), "" when
 // the tokens [from, to) hold something else.
 std::string rust_type_text(const TokenList& ts, int64_t from, int64_t to);

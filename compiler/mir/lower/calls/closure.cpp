@@ -22,7 +22,10 @@ namespace zyl::mir {
 // A named function as a value: an environment of one word whose code is a
 // forwarding function that drops the environment.
 OptVal fn_name_value(Lower& lw, const std::string& name, const ast::Pos& pos) {
-    std::string key = resolve_fn_key(lw, name);
+    return fn_key_value(lw, resolve_fn_key(lw, name), name, pos);
+}
+
+OptVal fn_key_value(Lower& lw, const std::string& key, const std::string& name, const ast::Pos& pos) {
     const Sig* found = lw.sigs.find(key);
     if (!found) return std::nullopt;
     Sig sig = *found;

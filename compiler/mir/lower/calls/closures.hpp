@@ -32,6 +32,8 @@ bool nested_made(Lower& lw, const std::string& name, const ast::Pos& pos, size_t
 OptVal lower_closure_lit(Lower& lw, const ast::Expr::Closure& c, const std::optional<Ty>& want);
 void lower_local_fn(Lower& lw, const ast::FnDecl& decl);
 OptVal fn_name_value(Lower& lw, const std::string& name, const ast::Pos& pos);
+// A function as a value by its full key (a module's `geo.twice`), shown as name.
+OptVal fn_key_value(Lower& lw, const std::string& key, const std::string& name, const ast::Pos& pos);
 OptVal icall_vals(Lower& lw, const Val& f, const Ids& args, const ast::Pos& pos);
 void count_loop(Lower& lw, int64_t n, const std::function<void(int64_t)>& body);
 OptVal apply_elem(Lower& lw, const ast::Expr& fn, const Val& x, const std::optional<Ty>& want, const ast::Pos& pos);

@@ -1,6 +1,7 @@
 // Struct values, as far as the data lowering needs them: the slot table,
 // literals with labelled fields and defaults, and field reads. A struct is
 // a record object holding slot k in word k.
+#include "mir/lower/calls/closures.hpp"
 #include "mir/lower/core/consts.hpp"
 #include "mir/lower/errors/contracts.hpp"
 #include "mir/lower/errors/errors.hpp"
@@ -189,6 +190,8 @@ OptVal lower_member_expr(Lower& lw, const ast::Expr::Member& m, const std::optio
         std::string key = *mod + "." + m.name;
         if (lw.consts.has(key)) return lw.lower_const(key, want, expr_pos(*m.recv));
         if (lw.const_files.has(key) && lw.globals.has(key)) return const_global_value(lw, key);
+        // A module's function as a value: `xs.map(geo.twice)`.
+        if (lw.sigs.has(key)) return fn_key_value(lw, key, std::get<ast::Expr::Name>(m.recv->v).name + "." + m.name, m.name_pos);
     }
     auto r = lw.lower_value(*m.recv, std::nullopt);
     if (!r) return std::nullopt;

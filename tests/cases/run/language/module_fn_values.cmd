@@ -1,0 +1,1 @@
+run module_fn_values
