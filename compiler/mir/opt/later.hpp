@@ -74,6 +74,9 @@ void edge_selects(Func& f);
 void known_lengths(Func& f, const OptSwitches& sw);
 // A compare that only its block's branch reads moves to the block's end.
 void compares_last(Func& f);
+// Rotations written as two shifts and an or (and a mask), one instruction
+// each where the words' ranges make the pattern exact (cleanup/rotate.cpp).
+void rotations(Func& f, const OptSwitches& sw);
 // Appends to a text field of a record in the frame that only the field
 // holds write into the text's block.
 void field_appends(Func& f, const OptSwitches& sw);

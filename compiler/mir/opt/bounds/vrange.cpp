@@ -173,6 +173,7 @@ VRange eval_raw(const VrState& s, const Inst& i, int64_t b) {
             if (a.lo >= 0 && c.lo >= 0) return {0, vr_mask(std::max(a.hi, c.hi))};
             return vr_top();
         case Opcode::Bnot: return {~a.hi, ~a.lo};
+        case Opcode::Rotr32: return {0, 4294967295};
         default: return vr_top();
     }
 }
