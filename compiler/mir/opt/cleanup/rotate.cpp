@@ -17,6 +17,7 @@
 #include <tuple>
 
 #include "mir/opt/bounds/ranges.hpp"
+#include "mir/opt/loops/nonneg.hpp"
 #include "mir/opt/passes.hpp"
 
 namespace zyl::mir {
@@ -163,9 +164,8 @@ struct Finder {
     }
 };
 
-}  // namespace
-
-void rotations(Func& f, const OptSwitches& sw) {
+// The rotations of one function, with the element ranges of its lists.
+void rotations_with(Func& f, const OptSwitches& sw, const std::vector<std::pair<int64_t, VRange>>& lists) {
     bool any = false;
     for (const Block& b : f.blocks)
         for (const Inst& i : b.insts)
@@ -175,7 +175,7 @@ void rotations(Func& f, const OptSwitches& sw) {
     for (const Block& b : f.blocks)
         for (const Inst& i : b.insts)
             if (i.dst >= 0 && size_t(i.dst) < fi.def.size()) fi.def[size_t(i.dst)] = &i;
-    fi.vr = value_ranges(f, dominators(f), false);
+    fi.vr = value_ranges(f, dominators(f), false, lists);
     // Found first, written after: the finder reads the instructions as
     // they were.
     std::vector<std::tuple<size_t, size_t, Inst>> found;
@@ -189,6 +189,14 @@ void rotations(Func& f, const OptSwitches& sw) {
     if (found.empty()) return;
     for (auto& [b, k, with] : found) f.blocks[b].insts[k] = with;
     simplify_fold(f, sw);
+}
+
+}  // namespace
+
+void rotations(Module& m, const OptSwitches& sw) {
+    // The words read from lists count with the ranges of what the lists hold.
+    auto lists = local_elem_ranges(m);
+    for (size_t k = 0; k < m.funcs.size(); ++k) rotations_with(m.funcs[k], sw, lists[k]);
 }
 
 }  // namespace zyl::mir
