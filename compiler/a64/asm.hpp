@@ -114,6 +114,10 @@ struct Asm {
     void madd(int d, int n, int m, int a);
     void msub(int d, int n, int m, int a);
     void sdiv(int d, int n, int m);
+    // d = n rotated right (extr n, n / rorv); the 32-bit forms turn the low
+    // half and clear the high one.
+    void ror_ri(int d, int n, int k, bool wide);
+    void ror_rr(int d, int n, int m, bool wide);
     void shift_rr(Shift op, int d, int n, int m);
     void shift_ri(Shift op, int d, int n, int k);
     void cset(int d, int cond);

@@ -103,6 +103,13 @@ void Asm::shift_rr(Shift op, int d, int n, int m) {
     }
 }
 
+void Asm::ror_ri(int d, int n, int k, bool wide) {
+    if (k < 0 || k > (wide ? 63 : 31)) return fail("a64: rotation " + std::to_string(k) + " is outside the word");
+    word((wide ? 0x93C00000u : 0x13800000u) + u(n) * 65536 + u(k) * 1024 + u(n) * 32 + u(d));
+}
+
+void Asm::ror_rr(int d, int n, int m, bool wide) { word(rrr(wide ? 0x9AC02C00 : 0x1AC02C00, d, n, m)); }
+
 void Asm::shift_ri(Shift op, int d, int n, int k) {
     if (k < 0 || k > 63) return fail("a64: shift " + std::to_string(k) + " is outside 0 to 63");
     uint32_t rd = u(n) * 32 + u(d);

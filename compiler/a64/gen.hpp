@@ -221,6 +221,7 @@ struct Gen {
     void magic_divide(const mir::Inst& i, int64_t k);
     bool mul_by_power(const mir::Inst& i);
     void shift(const mir::Inst& i);
+    void rotate(const mir::Inst& i);
 
     // Comparisons and selects.
     int compare(const mir::Inst& i);

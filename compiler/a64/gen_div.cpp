@@ -114,6 +114,20 @@ bool Gen::mul_by_power(const mir::Inst& i) {
     return true;
 }
 
+void Gen::rotate(const mir::Inst& i) {
+    bool wide = i.opcode == mir::Opcode::Rotr64;
+    int xa = gpr(i.a, 16);
+    if (auto k = imm(i.b)) {
+        int r = out_gpr(i.dst, S1);
+        a.ror_ri(r, xa, int(*k & (wide ? 63 : 31)), wide);
+        return put_gpr(i.dst, r);
+    }
+    int c = gpr(i.b, S1);
+    int r = out_gpr(i.dst, S1);
+    a.ror_rr(r, xa, c, wide);
+    put_gpr(i.dst, r);
+}
+
 void Gen::shift(const mir::Inst& i) {
     bool left = i.opcode == mir::Opcode::Shl;
     auto k = imm(i.b);

@@ -21,6 +21,7 @@ void Gen::gen_inst(const mir::Inst& i) {
             return put_gpr(i.dst, r);
         }
         case Opcode::Shl: case Opcode::Shr: return shift(i);
+        case Opcode::Rotr32: case Opcode::Rotr64: return rotate(i);
         case Opcode::Neg: return negate(i);
         case Opcode::Not: {
             int x = gpr(i.a, 16);

@@ -308,6 +308,11 @@ struct Asm {
     void shift_ri(Shift op, Reg r, int64_t n);
     void shlx(Reg dst, Reg src, Reg cnt);
     void sarx(Reg dst, Reg src, Reg cnt);
+    // dst = src rotated right by n (BMI2, flags untouched); the 32-bit form
+    // turns the low half and clears the high one.
+    void rorx(Reg dst, Reg src, int64_t n, bool wide);
+    // r rotated right by cl.
+    void ror_cl(Reg r, bool wide);
     void setcc(Cond cc, Reg r);
     // r += the carry flag.
     void adc_zero(Reg r);

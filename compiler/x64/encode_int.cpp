@@ -410,6 +410,20 @@ void Asm::shift_ri(Shift op, Reg r, int64_t n) {
 void Asm::shlx(Reg dst, Reg src, Reg cnt) { Note note(*this); vex_rr(1, 2, 1, 0xF7, dst, cnt, src); }
 void Asm::sarx(Reg dst, Reg src, Reg cnt) { Note note(*this); vex_rr(2, 2, 1, 0xF7, dst, cnt, src); }
 
+void Asm::rorx(Reg dst, Reg src, int64_t n, bool wide) {
+    Note note(*this);
+    if (n < 0 || n > (wide ? 63 : 31)) fail("rotation count " + std::to_string(n) + " is outside the word");
+    vex_rr(3, 3, wide ? 1 : 0, 0xF0, dst, 0, src);
+    imm8(n);
+}
+
+void Asm::ror_cl(Reg r, bool wide) {
+    Note note(*this);
+    rex(wide ? 1 : 0, 0, 0, r, false);
+    byte(0xD3);
+    modrm_reg(1, r);
+}
+
 void Asm::mul_wide_m(const Mem& m) {
     Note note(*this);
     rex(1, 0, index_or_zero(m), base_or_zero(m), false);

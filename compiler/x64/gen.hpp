@@ -228,6 +228,7 @@ struct Gen {
     void shift_divide(const mir::Inst& i, int64_t k);
     void magic_divide(const mir::Inst& i, int64_t c);
     void shift(const mir::Inst& i);
+    void rotate(const mir::Inst& i);
     void ftoi(const mir::Inst& i);
     void prim(const mir::Inst& i);
     void prim_symbol(const mir::Inst& i);

@@ -16,6 +16,7 @@ void Gen::gen_inst(const mir::Inst& i) {
         case Opcode::Div: case Opcode::Rem: return divide(i);
         case Opcode::Neg: return negate(i);
         case Opcode::Shl: case Opcode::Shr: return shift(i);
+        case Opcode::Rotr32: case Opcode::Rotr64: return rotate(i);
         case Opcode::Band: case Opcode::Bor: case Opcode::Bxor: return bitwise(i);
         case Opcode::Bnot: return bit_not(i);
         case Opcode::Not: return logical_not(i);
@@ -520,6 +521,23 @@ void Gen::shift(const mir::Inst& i) {
         a.sarx(d, s, c);
     }
     put_gpr(i.dst, d);
+}
+
+void Gen::rotate(const mir::Inst& i) {
+    bool wide = i.opcode == mir::Opcode::Rotr64;
+    if (auto k = imm(i.b)) {
+        Reg d = out_gpr(i.dst, RAX);
+        a.rorx(d, gpr(i.a, d), *k & (wide ? 63 : 31), wide);
+        return put_gpr(i.dst, d);
+    }
+    // A counted rotation takes its count in cl: rcx is lent for it, its
+    // value kept in the scratch register meanwhile.
+    a.mov_rr(RAX, gpr(i.a, RAX));
+    a.mov_rr(S0, gpr(i.b, S0));
+    a.xchg_rr(RCX, S0);
+    a.ror_cl(RAX, wide);
+    a.xchg_rr(RCX, S0);
+    put_gpr(i.dst, RAX);
 }
 
 void Gen::ftoi(const mir::Inst& i) {

@@ -229,10 +229,7 @@ void kernel_sha1_blocks(Asm& a) {
 namespace {
 
 // d = s rotated right by n, s untouched (BMI2 rorx).
-void rorx(Asm& a, Reg d, Reg s, int64_t n) {
-    a.vex_rr(3, 3, 1, 0xF0, d, 0, s);
-    a.imm8(n);
-}
+void rorx(Asm& a, Reg d, Reg s, int64_t n) { a.rorx(d, s, n, true); }
 
 void rorx_m(Asm& a, Reg d, const Mem& m, int64_t n) {
     a.vex_rm(3, 3, 1, 0xF0, d, 0, m, 0);

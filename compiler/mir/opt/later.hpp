@@ -74,6 +74,9 @@ void edge_selects(Func& f);
 void known_lengths(Func& f, const OptSwitches& sw);
 // A compare that only its block's branch reads moves to the block's end.
 void compares_last(Func& f);
+// Rotations written as two shifts and an or (and a mask), one instruction
+// each where the words' ranges make the pattern exact (cleanup/rotate.cpp).
+void rotations(Module& m, const OptSwitches& sw);
 // Appends to a text field of a record in the frame that only the field
 // holds write into the text's block.
 void field_appends(Func& f, const OptSwitches& sw);
@@ -95,6 +98,9 @@ void mark_nonneg_elems(Module& m, const OptSwitches& sw);
 // every list reaching a parameter and every store into one is seen, and
 // the reads of the parameter's elements carry the range (loops/nonneg.cpp).
 void mark_elem_ranges(Module& m, const OptSwitches& sw);
+// The value ranges again where words are read from lists all of whose
+// stores are seen, with the range of what the lists hold (loops/nonneg.cpp).
+void local_list_ranges(Module& m, const OptSwitches& sw);
 // With a lookup of the module's functions, a list handed to a function that
 // only reads or writes its elements keeps its known length.
 Func known_lists(const Func& f, const OptSwitches& sw, const FuncLookup* m = nullptr);

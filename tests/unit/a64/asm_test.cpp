@@ -185,6 +185,10 @@ TEST(A64Integer, Words) {
         {"lsr #5", [](Asm& a) { a.shift_ri(Shift::lsr, 1, 2, 5); }, {0xD345FC41}},
         {"asr #5", [](Asm& a) { a.shift_ri(Shift::asr, 1, 2, 5); }, {0x9345FC41}},
         {"lsl #0 copies", [](Asm& a) { a.shift_ri(Shift::lsl, 1, 2, 0); }, {0xD340FC41}},
+        {"ror x #5 (extr)", [](Asm& a) { a.ror_ri(1, 2, 5, true); }, {0x93C21441}},
+        {"ror w #5 (extr)", [](Asm& a) { a.ror_ri(1, 2, 5, false); }, {0x13821441}},
+        {"rorv x", [](Asm& a) { a.ror_rr(1, 2, 3, true); }, {0x9AC32C41}},
+        {"rorv w", [](Asm& a) { a.ror_rr(1, 2, 3, false); }, {0x1AC32C41}},
         {"cset eq writes ne", [](Asm& a) { a.cset(1, EQ); }, {0x9A9F17E1}},
         {"ret", [](Asm& a) { a.ret(); }, {0xD65F03C0}},
     });

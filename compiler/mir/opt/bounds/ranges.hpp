@@ -55,10 +55,15 @@ bool vr_pow2(int64_t x);
 // The range pass over one function, with the dominators folding computed
 // for it: edits instructions in place and never the block structure.
 // "vrange" off leaves g alone; "vrcmp" off keeps every comparison.
-void apply_ranges(Func& g, const Doms& dom, const OptSwitches& sw);
+// With `lists`, the elements of each list value there lie in its range.
+void apply_ranges(Func& g, const Doms& dom, const OptSwitches& sw,
+                  const std::vector<std::pair<int64_t, VRange>>& lists = {});
 
 // The range of every value where it is defined, the full range where the
 // pass knows nothing; empty when its fixed point does not settle.
 std::vector<VRange> value_ranges(const Func& g, const Doms& dom, bool chars);
+// The same, where the elements of each list value of `lists` lie in its range.
+std::vector<VRange> value_ranges(const Func& g, const Doms& dom, bool chars,
+                                 const std::vector<std::pair<int64_t, VRange>>& lists);
 
 }  // namespace zyl::mir

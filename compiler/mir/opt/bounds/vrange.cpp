@@ -173,6 +173,7 @@ VRange eval_raw(const VrState& s, const Inst& i, int64_t b) {
             if (a.lo >= 0 && c.lo >= 0) return {0, vr_mask(std::max(a.hi, c.hi))};
             return vr_top();
         case Opcode::Bnot: return {~a.hi, ~a.lo};
+        case Opcode::Rotr32: return {0, 4294967295};
         default: return vr_top();
     }
 }
@@ -463,7 +464,8 @@ struct Settled {
     bool ok = false;
 
     Settled(const Settled&) = delete;  // s.tables points into t
-    Settled(const Func& g, const Doms& dom, bool chars, bool held, bool sized = false) {
+    Settled(const Func& g, const Doms& dom, bool chars, bool held, bool sized = false,
+            const std::vector<std::pair<int64_t, VRange>>& lists = {}) {
         size_t n = g.vals.size();
         s.r.assign(n, vr_top());
         s.has.assign(n, false);
@@ -495,6 +497,19 @@ struct Settled {
                 for (const Inst& i : b.insts)
                     if (i.opcode == Opcode::Data && i.arg(0) == p && i.dst >= 0) mark(i.dst);
         }
+        for (const auto& [l, r] : lists) {
+            if (l < 0 || size_t(l) >= n || g.vals[size_t(l)].tag != TyTag::List || g.vals[size_t(l)].ts.size() != 1)
+                continue;
+            auto mark = [&](int64_t v) {
+                s.elem_has[size_t(v)] = true;
+                s.elem_r[size_t(v)] = r;
+                s.elem_of[size_t(v)] = l;
+            };
+            mark(l);
+            for (const Block& b : g.blocks)
+                for (const Inst& i : b.insts)
+                    if (i.opcode == Opcode::Data && i.arg(0) == l && i.dst >= 0) mark(i.dst);
+        }
         t = tables_of(g, s);
         s.tables = &t;
         branch_facts(g, t, s);
@@ -506,22 +521,25 @@ struct Settled {
 
 }  // namespace
 
-std::vector<VRange> value_ranges(const Func& g, const Doms& dom, bool chars) {
+std::vector<VRange> value_ranges(const Func& g, const Doms& dom, bool chars) { return value_ranges(g, dom, chars, {}); }
+
+std::vector<VRange> value_ranges(const Func& g, const Doms& dom, bool chars,
+                                 const std::vector<std::pair<int64_t, VRange>>& lists) {
     if (g.blocks.empty()) return {};
-    Settled st(g, dom, chars, true);
+    Settled st(g, dom, chars, true, false, lists);
     if (!st.ok) return {};
     for (size_t v = 0; v < g.vals.size(); ++v)
         if (!st.s.has[v]) st.s.r[v] = vr_top();
     return st.s.r;
 }
 
-void apply_ranges(Func& g, const Doms& dom, const OptSwitches& sw) {
+void apply_ranges(Func& g, const Doms& dom, const OptSwitches& sw, const std::vector<std::pair<int64_t, VRange>>& lists) {
     bool nocmp = sw.off("vrcmp");
     bool chars = sw.on("vrchar");
     bool sized = sw.on("vrsized");
     bool bytes = sized && sw.on("vru8");
     if (sw.off("vrange") || g.blocks.empty() || !worth_a_look(g, !nocmp, chars, sized)) return;
-    Settled st(g, dom, chars, false, sized);
+    Settled st(g, dom, chars, false, sized, lists);
     st.s.bytes = bytes;
     if (!st.ok) return;
     VrState& s = st.s;

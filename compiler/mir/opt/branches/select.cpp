@@ -62,6 +62,8 @@ bool ic_speculable(const Func& g, const Func& orig, const std::vector<Def>& defs
         case Opcode::Bor:
         case Opcode::Bxor:
         case Opcode::Bnot:
+        case Opcode::Rotr32:
+        case Opcode::Rotr64:
         case Opcode::Not:
         case Opcode::Select:
         case Opcode::Add:

@@ -57,6 +57,8 @@ std::optional<int64_t> fold_int2(const Inst& i, int64_t a, int64_t b) {
         case Opcode::Band: return a & b;
         case Opcode::Bor: return a | b;
         case Opcode::Bxor: return a ^ b;
+        case Opcode::Rotr32: return int64_t(std::rotr(uint32_t(a), int(b & 31)));
+        case Opcode::Rotr64: return int64_t(std::rotr(uint64_t(a), int(b & 63)));
         default: return std::nullopt;
     }
 }

@@ -219,6 +219,8 @@ bool writes_nothing(const Inst& i) {
         case Opcode::Bor:
         case Opcode::Shl:
         case Opcode::Shr:
+        case Opcode::Rotr32:
+        case Opcode::Rotr64:
         case Opcode::Lt:
         case Opcode::Le:
         case Opcode::Gt:

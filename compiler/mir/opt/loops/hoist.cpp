@@ -254,6 +254,8 @@ bool liftable(const Func& g, const Inst& i, bool addrs) {
         case Opcode::Bor:
         case Opcode::Bxor:
         case Opcode::Bnot:
+        case Opcode::Rotr32:
+        case Opcode::Rotr64:
         case Opcode::Itof:
         case Opcode::Fadd:
         case Opcode::Fsub:

@@ -491,6 +491,7 @@ bool reads_lists_only(const Func& t) {
 struct ElemNode {
     bool ok = true;
     bool stores = false;
+    bool param = false;  // a function's parameter is among the joined lists
     VRange r{0, 0};
 };
 
@@ -500,20 +501,35 @@ void widen_elems(ElemNode& n, const VRange& r) {
     n.stores = true;
 }
 
-}  // namespace
+// The lists of a module joined into sets that share their elements: each
+// set's node says whether every use of its lists was seen and the range of
+// what was stored.
+struct ElemScan {
+    std::map<std::string, size_t> only;
+    std::vector<size_t> base;  // the first node of each function
+    ElemSets uf{0};
+    std::vector<ElemNode> root;
+    bool any_param = false;
 
-void mark_elem_ranges(Module& m, const OptSwitches& sw) {
-    std::map<std::string, size_t> only = called_only(m);
+    const ElemNode& of(size_t k, int64_t v) { return root[uf.find(base[k] + size_t(v))]; }
+};
+
+ElemScan scan_elems(const Module& m) {
+    ElemScan out;
+    std::map<std::string, size_t>& only = out.only;
+    only = called_only(m);
     std::map<std::string, size_t> by_name;
     for (size_t k = 0; k < m.funcs.size(); ++k) by_name[m.funcs[k].name] = k;
     // One node per list value of every function; the nodes a list's value
     // passes through are joined, across calls too.
-    std::vector<size_t> base(m.funcs.size() + 1, 0);
+    std::vector<size_t>& base = out.base;
+    base.assign(m.funcs.size() + 1, 0);
     for (size_t k = 0; k < m.funcs.size(); ++k) base[k + 1] = base[k] + m.funcs[k].vals.size();
-    ElemSets uf(base.back());
+    out.uf = ElemSets(base.back());
+    ElemSets& uf = out.uf;
     std::vector<ElemNode> node(base.back());
     std::map<size_t, bool> task_ok;
-    bool any_param = false;
+    bool& any_param = out.any_param;
     for (size_t k = 0; k < m.funcs.size(); ++k) {
         const Func& f = m.funcs[k];
         if (f.blocks.empty() || text::starts_with(f.name, "rt.")) continue;
@@ -536,6 +552,7 @@ void mark_elem_ranges(Module& m, const OptSwitches& sw) {
         for (size_t v = 0; v < nv; ++v) {
             if (!listv(int64_t(v))) continue;
             if (is_param[v]) {
+                node[at(int64_t(v))].param = true;
                 if (!candidate_fn) fail(int64_t(v));
                 any_param = any_param || candidate_fn;
                 continue;
@@ -652,6 +669,8 @@ void mark_elem_ranges(Module& m, const OptSwitches& sw) {
                     if (i.opcode == Opcode::Call && i.name == "rt.list_reserve" && p == 0 &&
                         std::count(ops.begin(), ops.end(), v) == 1)
                         continue;
+                    // The free of a list the function keeps to itself, as it returns.
+                    if (i.opcode == Opcode::Call && i.name == "rt.list_local_free" && ops.size() == 1) continue;
                     // The length set over room known zero: a dropped fill of zeros.
                     if (i.opcode == Opcode::Store && p == 0 && i.imm == 0 && ops.size() == 2 && zero_made[size_t(v)]) {
                         widen_elems(node[at(v)], {0, 0});
@@ -718,30 +737,68 @@ void mark_elem_ranges(Module& m, const OptSwitches& sw) {
         std::vector<VRange> vr = value_ranges(f, dominators(f), false);
         for (auto [l, x] : stored) widen_elems(node[at(l)], x >= 0 && size_t(x) < vr.size() ? vr[size_t(x)] : vr_top());
     }
-    if (!any_param) return;
     // Each set of joined nodes: fine when every node is, its range the union.
-    std::vector<ElemNode> root(base.back());
+    out.root.assign(base.back(), ElemNode{});
     for (size_t x = 0; x < base.back(); ++x) {
-        ElemNode& r = root[uf.find(x)];
+        ElemNode& r = out.root[uf.find(x)];
         r.ok = r.ok && node[x].ok;
+        r.param = r.param || node[x].param;
         if (node[x].stores) widen_elems(r, node[x].r);
     }
-    for (auto& [n, k] : only) {
+    return out;
+}
+
+// Only a range narrower than the element's own says anything.
+std::optional<VRange> narrower(const Ty& e, const ElemNode& r) {
+    if (!r.ok || !r.stores) return std::nullopt;
+    int64_t lo = VR_MIN, hi = VR_MAX;
+    if (e.tag == TyTag::U8) lo = 0, hi = 255;
+    else if (e.is_sized()) lo = int_kind_lo(e.int_kind), hi = int_kind_hi(e.int_kind);
+    if (r.r.lo <= lo && r.r.hi >= hi) return std::nullopt;
+    return r.r;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::pair<int64_t, VRange>>> local_elem_ranges(const Module& m) {
+    std::vector<std::vector<std::pair<int64_t, VRange>>> out(m.funcs.size());
+    ElemScan sc = scan_elems(m);
+    for (size_t k = 0; k < m.funcs.size(); ++k) {
+        const Func& f = m.funcs[k];
+        if (f.blocks.empty() || text::starts_with(f.name, "rt.")) continue;
+        for (size_t v = 0; v < f.vals.size(); ++v) {
+            // Lists handed to a function are the parameter marks' (elemrange).
+            if (!ranged_list(f.vals[v]) || sc.of(k, int64_t(v)).param) continue;
+            if (auto r = narrower(f.vals[v].e(), sc.of(k, int64_t(v)))) out[k].push_back({int64_t(v), *r});
+        }
+    }
+    return out;
+}
+
+void local_list_ranges(Module& m, const OptSwitches& sw) {
+    auto lists = local_elem_ranges(m);
+    for (size_t k = 0; k < m.funcs.size(); ++k) {
+        if (lists[k].empty()) continue;
+        Func& f = m.funcs[k];
+        Func before = f;
+        apply_ranges(f, dominators(f), sw, lists[k]);
+        if (!(f == before)) simplify_fold(f, sw);
+    }
+}
+
+void mark_elem_ranges(Module& m, const OptSwitches& sw) {
+    ElemScan sc = scan_elems(m);
+    if (!sc.any_param) return;
+    for (auto& [n, k] : sc.only) {
         Func& f = m.funcs[k];
         bool any = false;
         std::vector<std::pair<int64_t, int64_t>> er(f.params.size(), {1, 0});
         for (size_t j = 0; j < f.params.size(); ++j) {
             const Ty& t = f.vals[size_t(f.params[j])];
             if (!ranged_list(t)) continue;
-            const ElemNode& r = root[uf.find(base[k] + size_t(f.params[j]))];
-            if (!r.ok || !r.stores) continue;
-            // Only a range narrower than the element's own says anything.
-            const Ty& e = t.e();
-            int64_t lo = VR_MIN, hi = VR_MAX;
-            if (e.tag == TyTag::U8) lo = 0, hi = 255;
-            else if (e.is_sized()) lo = int_kind_lo(e.int_kind), hi = int_kind_hi(e.int_kind);
-            if (r.r.lo <= lo && r.r.hi >= hi) continue;
-            er[j] = {r.r.lo, r.r.hi};
+            auto r = narrower(t.e(), sc.of(k, f.params[j]));
+            if (!r) continue;
+            er[j] = {r->lo, r->hi};
             any = true;
         }
         if (!any) continue;

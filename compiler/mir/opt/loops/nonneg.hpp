@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mir/ir/mir.hpp"
+#include "mir/opt/bounds/ranges.hpp"
 
 namespace zyl::mir {
 
@@ -19,5 +20,10 @@ std::optional<std::vector<bool>> nonneg_table(const Func& f, int64_t max_rounds)
 // The functions every caller of which is a direct call in the module, by
 // name, with their index: no function value names them and no entry starts.
 std::map<std::string, size_t> called_only(const Module& m);
+// Per function, the lists it makes and keeps to itself (no parameter among
+// the lists that reach them) whose every element lies in a range narrower
+// than the element type's, every store into them seen: the list's value
+// and the range.
+std::vector<std::vector<std::pair<int64_t, VRange>>> local_elem_ranges(const Module& m);
 
 }  // namespace zyl::mir

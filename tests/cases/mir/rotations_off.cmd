@@ -1,0 +1,1 @@
+mir rotations.zyl
