@@ -95,7 +95,7 @@ WORDS+=",gcshare,eightclass"
 WORDS+=",freerecount,chanquick"
 WORDS+=",walkcalls,enumpieces,enumcalls"
 WORDS+=",pickbool,dupwide,replayfuse,addrfold"
-WORDS+=",frozenfield"
+WORDS+=",frozenfield,fieldret"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

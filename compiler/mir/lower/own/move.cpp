@@ -1029,6 +1029,25 @@ bool shares_frozen_field(Lower& lw, const ast::Expr& value) {
     return true;
 }
 
+bool returns_own_field(Lower& lw, const ast::Expr& e, const std::vector<ast::Stmt>& body) {
+    if (lw.opts.off("fieldret") || lw.cells || lw.in_rt || is_uniq(lw, lw.ret)) return false;
+    for (const auto& d : lw.defers)
+        if (!d.empty()) return false;
+    for (const auto& s : body)
+        if (s.kind() == ast::Stmt::Kind::Defer) return false;
+    const ast::Expr* x = &e;
+    while (x->kind() == ast::Expr::Kind::Member) {
+        const auto& m = std::get<ast::Expr::Member>(x->v);
+        auto r = path_ty(lw, *m.recv);
+        // A field no code changes may share what it was built from.
+        if (!r || r->tag != TyTag::Struct || (lw.fields_scanned && !lw.changed_fields.has(m.name))) return false;
+        x = &*m.recv;
+    }
+    if (x->kind() != ast::Expr::Kind::Name || !path_ty(lw, e)) return false;
+    auto key = lw.lookup(std::get<ast::Expr::Name>(x->v).name);
+    return key && !lw.param_keys.has(*key) && lw.owned.has(lw.fn_name + "|" + *key);
+}
+
 void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at) {
     lw.let_mark.clear();
     if (lw.opts.off("letshare") || at >= body.size() || body[at].kind() != ast::Stmt::Kind::Let) return;
