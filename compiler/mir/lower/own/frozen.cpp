@@ -26,7 +26,7 @@ bool reads_only(const std::string& name) {
         "any",      "all",      "find",     "count",    "fold",      "enumerate", "zip",       "take",
         "skip",     "slice",    "chunks",   "windows",  "counts",    "group_by",  "flatten",   "keys",
         "values",   "top",      "union",    "intersect", "difference", "is_subset", "to_list", "to_str",
-        "to_int",   "to_float", "text",     "key",      "chars",     "words",     "lines",     "split",
+        "to_int",   "to_float", "chars",    "words",    "lines",     "split",
         "trim",     "starts_with", "ends_with", "strip_prefix", "strip_suffix", "to_upper", "to_lower",
         "replace",  "repeat",   "pad_left", "pad_right", "char_at",  "byte_len",  "to_bytes",  "hex",
         "abs",      "to_json",  "as_str",   "as_int",   "as_num",    "as_arr",    "as_obj",    "kind"};
@@ -123,7 +123,8 @@ void scan_changed_fields(Lower& lw, const std::vector<const ast::Program*>& prog
     std::set<std::string> mut_methods;
     for (const auto* p : progs)
         for (const auto& f : p->fns)
-            if (f.receiver && (f.receiver->mutable_ || f.receiver->moved)) mut_methods.insert(f.name.substr(f.name.rfind('.') + 1));
+            if (f.receiver && (f.receiver->mutable_ || f.receiver->moved))
+                mut_methods.insert(f.name.substr(f.name.rfind('.') + 1));
     FieldScan sc{lw.changed_fields, lw.moved_names, mut_methods};
     for (const auto* p : progs) {
         for (const auto& f : p->fns)
