@@ -97,6 +97,7 @@ WORDS+=",gcshare,eightclass"
 WORDS+=",freerecount,chanquick"
 WORDS+=",walkcalls,enumpieces,enumcalls"
 WORDS+=",pickbool,dupwide,replayfuse,addrfold"
+WORDS+=",frozenfield,fieldret"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

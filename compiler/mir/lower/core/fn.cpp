@@ -176,6 +176,7 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
     if (last) tail_at = expr_pos(*last);
     decide_tail = true;
     tail_name_copies.reset();
+    tail_field_moves = false;
     auto v = lower_block(body, want_value);
     // Code past a `return` or an endless loop: its end is never reached.
     if (!done() && !ret.is_unit() && !reached(*this, cur)) finish(unreachable_term());
@@ -186,7 +187,7 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
         } else if (v) {
             int64_t id = convert(*v, ret, f.pos);
             ast::Expr src = last ? *last : ast::Expr{ast::Expr::NoneLit{f.pos}};
-            id = return_copy(src, Val{id, v->ty}, tail_name_copies);
+            if (!tail_field_moves) id = return_copy(src, Val{id, v->ty}, tail_name_copies);
             check_ensures(*this, id, tail_pos(f, body));
             finish(return_of(id));
         } else if (!failing()) {

@@ -49,6 +49,8 @@ struct FnBuild {
     // parameter's or an outer value) or handed back as it is (a local).
     bool decide_tail = false;
     std::optional<bool> tail_name_copies;
+    // The tail is a field of a local that dies with the function (own/move.cpp).
+    bool tail_field_moves = false;
     std::vector<Block> blocks;
     std::vector<Ty> vals;
     std::vector<std::string> names;

@@ -142,6 +142,12 @@ struct RoundInputs {
     ast::NarrowMap narrow;
     InstrModes instr;
     bool cells = true;  // the program may make ref cells or run unsafe code
+    // Names of the fields some place that is changed goes through, and of the
+    // locals given with `move`; scanned is false when the scan could not
+    // tell (own/frozen.cpp).
+    OrderedSet changed_fields;
+    OrderedSet moved_names;
+    bool fields_scanned = false;
     // The driver's contract prover, and its verdicts per file, computed when
     // first asked for.
     ContractProver prover;

@@ -27,6 +27,7 @@
 #include "mir/lower/data/numbers.hpp"
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/core/tables.hpp"
+#include "mir/lower/own/unique.hpp"
 #include "mir/lower/errors/traps.hpp"
 #include "mir/opt/passes.hpp"
 #include "mir/opt/switch_words.hpp"
@@ -262,6 +263,12 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     lw.cells = std::any_of(srcs.begin(), srcs.end(), [](const Source& s) {
         return mentions_word(s.text, "ref") || mentions_word(s.text, "unsafe");
     });
+    {
+        std::vector<const ast::Program*> progs;
+        for (const auto& s : srcs)
+            progs.push_back(&s.prog);
+        scan_changed_fields(lw, progs);
+    }
     lw.problem_files.assign(lw.problems.size(), RT_FILE);
 
     int64_t n = (int64_t)srcs.size();

@@ -230,6 +230,8 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
         if (auto e = final_expr(body.back()); e && e->kind() == ast::Expr::Kind::Name) {
             auto key = lookup(std::get<ast::Expr::Name>(e->v).name);
             tail_name_copies = !key || param_keys.has(*key);
+        } else if (e && e->kind() == ast::Expr::Kind::Member) {
+            tail_field_moves = returns_own_field(*this, *e, body);
         }
     pop_scope();
     unpin_scope(*this);
@@ -360,7 +362,7 @@ void Lower::lower_return(const ast::Stmt::Return& s) {
     if (!v) return;
     if (raise_returned_text(*this, *v, s.pos)) return;
     int64_t id = convert(*v, ret, s.pos);
-    id = return_copy(*s.value, Val{id, v->ty});
+    if (!returns_own_field(*this, *s.value, {})) id = return_copy(*s.value, Val{id, v->ty});
     defer_all(*this);
     check_ensures(*this, id, s.pos);
     finish(return_of(id));

@@ -138,7 +138,11 @@ OptVal new_struct(Lower& lw, const std::string& key, const std::vector<ast::Arg>
         auto v = lw.lower_value(arg.value, slots[k].second);
         if (!v) return std::nullopt;
         int64_t id = lw.convert(*v, slots[k].second, expr_pos(arg.value));
-        vs[k] = a < lent.size() && lent[a] ? id : lw.copy_if_place(arg.value, Val{id, slots[k].second});
+        // A field no code changes may share what an unchanging local holds.
+        bool shared = (a < lent.size() && lent[a]) ||
+                      (!lw.changed_fields.has(slots[k].first) && get_share_ty(lw, slots[k].second) &&
+                       shares_frozen_field(lw, arg.value));
+        vs[k] = shared ? id : lw.copy_if_place(arg.value, Val{id, slots[k].second});
     }
     if (!fill_defaults(lw, key, slots, vs)) return std::nullopt;
     fill_response(lw, key, slots, vs);

@@ -1002,9 +1002,51 @@ bool rest_keeps(Lower& lw, const ast::Expr& src, const std::vector<ast::Stmt>& b
     return true;
 }
 
+// Whether the place src goes through a field no code changes, and none of
+// body[from..] hands what it binds to code that runs later.
+bool frozen_rest(Lower& lw, const ast::Expr& src, const std::vector<ast::Stmt>& body, size_t from) {
+    if (!path_ty(lw, src) || !frozen_path(lw, src)) return false;
+    for (size_t j = from; j < body.size(); ++j)
+        if (may_capture(body[j], 0)) return false;
+    return true;
+}
+
 }  // namespace
 
 bool rooted_stable(Lower& lw, const ast::Expr& e) { return !lw.opts.off("letshare") && rooted_in(lw, e, lw.stable); }
+
+bool shares_frozen_field(Lower& lw, const ast::Expr& value) {
+    if (!is_place(value) || !lw.fields_scanned || lw.cells || lw.in_rt || !rooted_stable(lw, value)) return false;
+    auto root = path_root(value);
+    auto key = root ? lw.lookup(*root) : std::nullopt;
+    // The root owns its storage: a borrowed name's may change through its owner.
+    if (!key || lw.moved_names.has(*root) || lw.param_keys.has(*key) || !lw.owned.has(lw.fn_name + "|" + *key))
+        return false;
+    // The record holds the root's storage now: the root's copies stay
+    // copies and returning it copies, as a borrowed name's do.
+    lw.movable.remove(lw.fn_name + "|" + *key);
+    lw.param_keys.add(*key);
+    return true;
+}
+
+bool returns_own_field(Lower& lw, const ast::Expr& e, const std::vector<ast::Stmt>& body) {
+    if (lw.opts.off("fieldret") || lw.cells || lw.in_rt || is_uniq(lw, lw.ret)) return false;
+    for (const auto& d : lw.defers)
+        if (!d.empty()) return false;
+    for (const auto& s : body)
+        if (s.kind() == ast::Stmt::Kind::Defer) return false;
+    const ast::Expr* x = &e;
+    while (x->kind() == ast::Expr::Kind::Member) {
+        const auto& m = std::get<ast::Expr::Member>(x->v);
+        auto r = path_ty(lw, *m.recv);
+        // A field no code changes may share what it was built from.
+        if (!r || r->tag != TyTag::Struct || (lw.fields_scanned && !lw.changed_fields.has(m.name))) return false;
+        x = &*m.recv;
+    }
+    if (x->kind() != ast::Expr::Kind::Name || !path_ty(lw, e)) return false;
+    auto key = lw.lookup(std::get<ast::Expr::Name>(x->v).name);
+    return key && !lw.param_keys.has(*key) && lw.owned.has(lw.fn_name + "|" + *key);
+}
 
 void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at) {
     lw.let_mark.clear();
@@ -1017,13 +1059,14 @@ void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at) {
         return;
     }
     if (!is_place(s.value) || rooted_read_only(lw, s.value)) return;
-    if (rest_keeps(lw, s.value, body, at + 1)) lw.let_mark = mark_of(lw, s.value);
+    if (rest_keeps(lw, s.value, body, at + 1) || frozen_rest(lw, s.value, body, at + 1))
+        lw.let_mark = mark_of(lw, s.value);
 }
 
 bool get_in_place(Lower& lw, const ast::Expr& value, const std::vector<ast::Stmt>& body, size_t from) {
     const ast::Expr& recv = *std::get<ast::Expr::Method>(value.v).recv;
     if (!is_place(recv)) return false;
-    return rooted_read_only(lw, recv) || rest_keeps(lw, recv, body, from);
+    return rooted_read_only(lw, recv) || rest_keeps(lw, recv, body, from) || frozen_rest(lw, recv, body, from);
 }
 
 bool get_shares(Lower& lw, const ast::Expr& value) {

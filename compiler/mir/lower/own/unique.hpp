@@ -77,6 +77,19 @@ bool take_bind(Lower& lw, const std::string& name, const ast::Expr& value, const
 // other name can change it.
 void note_owned_let(Lower& lw, const std::string& key, bool mutable_, const Ty& t);
 bool rooted_stable(Lower& lw, const ast::Expr& e);
+// Notes the fields that no code of the program changes (own/frozen.cpp).
+void scan_changed_fields(Lower& lw, const std::vector<const ast::Program*>& progs);
+// Whether the place e goes through such a field of a record.
+bool frozen_path(Lower& lw, const ast::Expr& e);
+// Whether a record's field that no code changes may take the value of the
+// place `value` without a copy: the place is rooted in an unchanging local
+// never given with `move`, whose copies then stay copies.
+bool shares_frozen_field(Lower& lw, const ast::Expr& value);
+// Whether the result e, a field (of a field...) of a local that owns its
+// record, may leave without a copy: the local dies as the function returns,
+// no field on the way may share another's storage, and no `defer` (none in
+// the open scopes, none among the statements of body) runs after it.
+bool returns_own_field(Lower& lw, const ast::Expr& e, const std::vector<ast::Stmt>& body);
 // The loop variable of a `for` over a list that nothing in the body changes:
 // read-only and stable. Gives the entry of the root taken out of `movable`
 // for the body, or "": the loop puts it back after the body.
