@@ -25,6 +25,7 @@ WORDS+=",midfast,leafinline,keycache,pollmain,sumpass,gckeys,hotapart,padcold,fc
 WORDS+=",ownsum,smallint"
 WORDS+=",rotload,rangelen,lenafter"
 WORDS+=",trackscan,roomcalls"
+WORDS+=",linesized,sorthalf,tableback"
 WORDS+=",gcgrowsmooth"
 WORDS+=",freeearly,lenlate,freshcopy,eqreversed,loopfree"
 WORDS+=",enumfield,payview,joinwrap"

@@ -123,6 +123,9 @@ const char* const BAKED_CHAN_QUICK = "true # BAKED_CHAN_QUICK";
 const char* const BAKED_NARROW_CHAR = "true # BAKED_NARROW_CHAR";
 // A sort's scratch, keys and order given back as soon as it is done.
 const char* const BAKED_SORT_FREE = "true # BAKED_SORT_FREE";
+const char* const BAKED_LINES_SIZED = "true # BAKED_LINES_SIZED";
+const char* const BAKED_SORT_HALF = "true # BAKED_SORT_HALF";
+const char* const BAKED_TABLE_BACK = "true # BAKED_TABLE_BACK";
 // A sort by a tuple key compares the first words in the merge itself.
 const char* const BAKED_SORT_LEX_HEAD = "true # BAKED_SORT_LEX_HEAD";
 // A channel wait on a fiber checks once that its task may leave its thread.
@@ -498,6 +501,9 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gctiny")) texts.back() = text::replace_all(texts.back(), BAKED_GC_TINY, "false");
         if (settings.off("narrowchar")) texts.back() = text::replace_all(texts.back(), BAKED_NARROW_CHAR, "false");
         if (settings.off("sortfree")) texts.back() = text::replace_all(texts.back(), BAKED_SORT_FREE, "false");
+        if (settings.off("linesized")) texts.back() = text::replace_all(texts.back(), BAKED_LINES_SIZED, "false");
+        if (settings.off("sorthalf")) texts.back() = text::replace_all(texts.back(), BAKED_SORT_HALF, "false");
+        if (settings.off("tableback")) texts.back() = text::replace_all(texts.back(), BAKED_TABLE_BACK, "false");
         if (settings.off("lexhead")) texts.back() = text::replace_all(texts.back(), BAKED_SORT_LEX_HEAD, "false");
         if (settings.off("waitknown")) texts.back() = text::replace_all(texts.back(), BAKED_WAIT_KNOWN, "false");
         if (settings.off("wakelate")) texts.back() = text::replace_all(texts.back(), BAKED_WAKE_LATE, "false");
