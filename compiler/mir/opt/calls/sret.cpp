@@ -145,10 +145,13 @@ std::pair<int64_t, std::set<int64_t>> opt_slot(const Func& f, const std::map<std
     return {bytes, set};
 }
 
+int64_t plain_size(const Func& f, const std::map<std::string, int64_t>& known);
+
 // The values whose storage is a converted function's slot: what it
-// returns, or for an optional the records of opt_slot.
+// returns, or the records of opt_slot for an optional, or for a record
+// that may fail (whose failure returns 0) where no plain return took it.
 std::set<int64_t> returned_roots(const Func& f, const std::map<std::string, int64_t>& known) {
-    if (opt_record(f.ret)) return opt_slot(f, known).second;
+    if (opt_record(f.ret) || plain_size(f, known) == 0) return opt_slot(f, known).second;
     std::set<int64_t> out;
     for (const Block& b : f.blocks)
         if (b.term.kind == TermKind::Return) out.insert(b.term.value);
@@ -159,6 +162,16 @@ std::set<int64_t> returned_roots(const Func& f, const std::map<std::string, int6
 
 int64_t sret_size(const Func& f, const std::map<std::string, int64_t>& known, bool opts) {
     if (opts && opt_record(f.ret)) return opt_slot(f, known).first;
+    if (int64_t n = plain_size(f, known)) return n;
+    // A record result that may fail returns 0 when it does, which no caller
+    // reads: its records go through the slot as an optional's do.
+    if (opts && (st_is_struct(f.ret) || f.ret.tag == TyTag::Tuple)) return opt_slot(f, known).first;
+    return 0;
+}
+
+namespace {
+
+int64_t plain_size(const Func& f, const std::map<std::string, int64_t>& known) {
     // Tuples are records too: a function returning a pair fills the slot.
     if (!st_is_struct(f.ret) && f.ret.tag != TyTag::Tuple) return 0;
     std::map<int64_t, int64_t> consts = st_consts(f);
@@ -194,6 +207,8 @@ int64_t sret_size(const Func& f, const std::map<std::string, int64_t>& known, bo
     }
     return bytes;
 }
+
+}  // namespace
 
 void sret_callee(Func& f, std::set<int64_t> returned) {
     int64_t out = int64_t(f.vals.size());
@@ -332,10 +347,17 @@ void sret_convert(Module& m, bool opts) {
     // form, and so do the ones that returned what they return.
     std::set<std::string> left_out;
     std::map<std::string, int64_t> sizes = sizes_of(left_out);
+    auto calls_opt = [&](const Func& f) {
+        for (const Block& b : f.blocks)
+            for (const Inst& i : b.insts)
+                if (i.opcode == Opcode::Call && i.dst >= 0 && sizes.count(i.name) && opt_record(f.vals[size_t(i.dst)]))
+                    return true;
+        return false;
+    };
     for (bool dropped = opts; dropped;) {
         dropped = false;
         for (const Func& f : m.funcs) {
-            if (in_runtime_sret(f.name)) continue;
+            if (in_runtime_sret(f.name) || !calls_opt(f)) continue;
             Func g = f;
             std::set<int64_t> own = sizes.count(f.name) ? returned_roots(f, sizes) : std::set<int64_t>{};
             for (const std::string& name : sret_calls(g, sizes, sum, own)) {
