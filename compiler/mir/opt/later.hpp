@@ -15,7 +15,7 @@ namespace zyl::mir {
 
 // Module passes.
 void optret_convert(Module& m, const OptSwitches& sw);
-void sret_convert(Module& m);
+void sret_convert(Module& m, bool opts = false);
 // A tuple result through a caller slot whose first word is an int returns
 // that word in the result register too.
 void sret_first_word(Module& m);

@@ -975,7 +975,7 @@ ast::Expr entry_call(const std::string& fm, const std::string& what, const std::
 // A body that cannot change the map walks its entries in place: the live
 // ones, in order, as the snapshot lists would give them.
 void walk_pairs(Lower& lw, const std::vector<ast::Binder>& pair, const std::string& num, const std::vector<ast::Stmt>& body,
-                const ast::Pos& p, const ast::Pos& pos) {
+                size_t from, const ast::Pos& p, const ast::Pos& pos) {
     std::string fm = "#fm" + num, fi = "#fi" + num;
     std::vector<ast::Stmt> inner;
     const char* reads[] = {"#key", "#value"};
@@ -984,7 +984,7 @@ void walk_pairs(Lower& lw, const std::vector<ast::Binder>& pair, const std::stri
         inner.push_back(ast::Stmt{ast::Stmt::Let{pair[b].name, pair[b].pos, pair[b].mutable_, entry_call(fm, reads[b], fi, p),
                                                  std::nullopt}});
     }
-    for (size_t s = 1; s < body.size(); s++)
+    for (size_t s = from; s < body.size(); s++)
         inner.push_back(body[s]);
     ast::Expr::If live;
     live.branches.push_back(ast::Branch{ast::Cond{ast::Cond::Test{entry_call(fm, "#live", fi, p)}}, inner});
@@ -1031,8 +1031,8 @@ void for_pairs(Lower& lw, const std::string& x, const ast::Expr& iter, const Val
     std::string fm_key = lw.declare(fm, m.ty, m.id);
     if (handles) keep_handle_list(lw, fm_key, *handles);
     if (!handles && !lw.in_rt && lw.opts.on("pairwalk") && walk_word(m.ty.k()) && walk_word(m.ty.v()) &&
-        quiet_body(body, 1, 0)) {
-        walk_pairs(lw, pair, num, body, p, pos);
+        (quiet_body(body, 1, 0) || (lw.opts.on("mapwalk") && !walk_changed(lw, body, iter)))) {
+        walk_pairs(lw, pair, num, body, 1, p, pos);
         return;
     }
     // A body that may change the map reads values of their own (the map's
@@ -1057,6 +1057,33 @@ void for_pairs(Lower& lw, const std::string& x, const ast::Expr& iter, const Val
     ast::Expr hi = method_of(map_local("#fkeys" + num, p), "len", p);
     ast::Expr range{ast::Expr::Range{Box<ast::Expr>(lo), Box<ast::Expr>(hi), false, p}};
     lw.lower_stmt(ast::Stmt{ast::Stmt::For{false, "#fi" + num, p, false, range, inner, pos, {}, {}}});
+}
+
+// `for k in m.keys()` and `for v in m.values()` where the body cannot
+// change the map: the walk reads the entries in place, where the lists were
+// copies taken before it. The receiver is read once, as the list was made.
+bool for_map_part(Lower& lw, const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
+                  bool mutable_, const ast::Pos& pos) {
+    const auto* mc = std::get_if<ast::Expr::Method>(&iter.v);
+    if (mutable_ || !mc || !mc->args.empty() || (mc->name != "keys" && mc->name != "values")) return false;
+    if (lw.in_rt || lw.opts.off("mapwalk") || lw.opts.off("pairwalk")) return false;
+    auto t = recv_ty(lw, *mc->recv);
+    if (!t || t->tag != TyTag::Map || !walk_word(t->k()) || !walk_word(t->v())) return false;
+    if (handle_list_of(lw, *mc->recv, -1) || walk_changed(lw, body, *mc->recv)) return false;
+    auto m = lw.lower_value(*mc->recv, std::nullopt);
+    if (!m) return true;
+    if (m->ty.tag != TyTag::Map) {
+        lw.problem(expr_pos(iter), "a `for` over a `" + m->ty.name() + "` isn't in the native subset yet");
+        return true;
+    }
+    std::string num = std::to_string(++lw.nvars);
+    lw.push_scope();
+    lw.declare("#fm" + num, m->ty, m->id);
+    std::vector<ast::Binder> pair(2, ast::Binder{"_", mc->name_pos, false});
+    pair[mc->name == "keys" ? 0 : 1] = ast::Binder{var, pos, false};
+    walk_pairs(lw, pair, num, body, 0, expr_pos(iter), pos);
+    lw.pop_scope();
+    return true;
 }
 
 }  // namespace zyl::mir

@@ -62,6 +62,8 @@ OptVal map_entry_read(Lower& lw, const Val& m, const std::string& name, const st
 bool is_pair_loop(Lower& lw, const std::string& x, const Val& m, const std::vector<ast::Stmt>& body);
 void for_pairs(Lower& lw, const std::string& x, const ast::Expr& iter, const Val& m, const std::vector<ast::Stmt>& body,
                const ast::Pos& pos);
+bool for_map_part(Lower& lw, const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
+                  bool mutable_, const ast::Pos& pos);
 bool mapfast_on(const Lower& lw);
 // The runtime's hash of words (map.zyl): its multiplier and mask, and the
 // global word of the process's seed (prim.zyl), for the inline lookups.

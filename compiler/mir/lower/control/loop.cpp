@@ -76,6 +76,18 @@ const ast::Expr::Index* walkable_slice(Lower& lw, const ast::Expr& iter, const s
     return walk_changed(lw, body, *ix->recv) ? nullptr : ix;
 }
 
+// `xs.reversed()` of a list the body cannot change: the receiver, which the
+// loop walks from its end where it lies, or null.
+const ast::Expr* reversed_recv(Lower& lw, const ast::Expr& iter, const std::vector<ast::Stmt>& body) {
+    const auto* m = std::get_if<ast::Expr::Method>(&iter.v);
+    if (!m || m->name != "reversed" || !m->args.empty() || lw.opts.off("revwalk")) return nullptr;
+    auto t = recv_ty(lw, *m->recv);
+    if (!t || t->tag != TyTag::List || t->e().is_unknown()) return nullptr;
+    if (handle_list_of(lw, *m->recv, -1)) return nullptr;
+    if (is_place_expr(*m->recv) && walk_changed_in(lw, body, *m->recv)) return nullptr;
+    return &*m->recv;
+}
+
 }  // namespace
 
 bool walk_changed(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr& iter) {
@@ -207,12 +219,15 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
                   bool mutable_, const ast::Pos& fpos) {
     if (lower_chars_for(lw, var, iter, body, mutable_, fpos)) return;
     if (lower_enum_for(lw, var, iter, body, mutable_, fpos)) return;
+    if (for_map_part(lw, var, iter, body, mutable_, fpos)) return;
     lw.push_scope();
     int64_t start = -1, end = -1;
     bool inclusive = false;
     std::optional<Val> list;
     std::optional<HandleOf> handles;
     bool check_len = false;
+    // The walk reads the list from its end.
+    bool backwards = false;
     std::string pinned;
     // The expression whose list the loop reads: a slice's list when the
     // slice is read in place.
@@ -246,6 +261,19 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
         list = s->list;
         start = s->b.lo;
         end = s->b.end;
+    } else if (const ast::Expr* rev = mutable_ ? nullptr : reversed_recv(lw, iter, body)) {
+        auto l0 = lw.lower_value(*rev, std::nullopt);
+        if (!l0) return lw.pop_scope();
+        if (l0->ty.tag != TyTag::List) {
+            lw.problem(expr_pos(iter), "a `for` over a `" + l0->ty.name() + "` isn't in the native subset yet");
+            return lw.pop_scope();
+        }
+        walk_iter = rev;
+        check_len = is_place_expr(*rev) && !length_kept(body, *rev);
+        backwards = true;
+        list = *l0;
+        start = lw.konst(0, Ty::Int());
+        end = lw.op(Opcode::Len, {l0->id}, Ty::Int());
     } else {
         auto l0 = hoisted_lit(lw, iter);
         if (!l0) l0 = lw.lower_value(iter, std::nullopt);
@@ -326,16 +354,18 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
     if (!list) {
         lw.declare(var, Ty::Int(), i);
     } else {
+        int64_t at = i;
+        if (backwards) at = lw.op(Opcode::Sub, {lw.op(Opcode::Sub, {end, lw.konst(1, Ty::Int())}, Ty::Int()), i}, Ty::Int());
         if (check_len) {
             int64_t now = lw.op(Opcode::Len, {list->id}, Ty::Int());
-            int64_t inside = lw.op(Opcode::Lt, {i, now}, Ty::Bool());
+            int64_t inside = lw.op(Opcode::Lt, {at, now}, Ty::Bool());
             int64_t read = lw.new_block();
             lw.branch(inside, read, {}, exit, {});
             lw.seal(read);
             lw.cur = read;
         }
         Ty e = list->ty.e();
-        int64_t x = list_elem_in_range(lw, list->id, i, e);
+        int64_t x = list_elem_in_range(lw, list->id, at, e);
         std::string key = lw.declare(var, e, x);
         lw.param_keys.add(key);
         // The list a loop walks when its body changes the original shares the

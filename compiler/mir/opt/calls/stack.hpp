@@ -53,8 +53,13 @@ inline int64_t st_words(int64_t bytes) { return bytes / 8 + 1; }
 // Functions whose signature stays as written: reached by address or called
 // from runtime code.
 std::set<std::string> fixed_signatures(const Module& m);
-int64_t sret_size(const Func& f, const std::map<std::string, int64_t>& known);
-void sret_callee(Func& f);
-void sret_calls(Func& f, const std::map<std::string, int64_t>& sizes, const BorrowSums& sum);
+// With `opts`, optional records too: none returns 0 and fills nothing.
+int64_t sret_size(const Func& f, const std::map<std::string, int64_t>& known, bool opts = false);
+// `returned`: the values whose storage becomes the slot.
+void sret_callee(Func& f, std::set<int64_t> returned);
+// Gives back the callees whose results got heap slots, but for the results
+// in `own`, which are f's own slot once f is converted too.
+std::set<std::string> sret_calls(Func& f, const std::map<std::string, int64_t>& sizes, const BorrowSums& sum,
+                                 const std::set<int64_t>& own = {});
 
 }  // namespace zyl::mir

@@ -1,0 +1,1 @@
+mir opt_record_slots.zyl

@@ -1,0 +1,1 @@
+mir walk_in_place.zyl
