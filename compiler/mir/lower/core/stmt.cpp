@@ -226,13 +226,14 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
     }
     defer_exit(*this);
     end_scope_exits(*this, body);
-    if (decide && value && !body.empty())
+    if (decide && value && !body.empty()) {
         if (auto e = final_expr(body.back()); e && e->kind() == ast::Expr::Kind::Name) {
             auto key = lookup(std::get<ast::Expr::Name>(e->v).name);
             tail_name_copies = !key || param_keys.has(*key);
         } else if (e && e->kind() == ast::Expr::Kind::Member) {
             tail_field_moves = returns_own_field(*this, *e, body);
         }
+    }
     pop_scope();
     unpin_scope(*this);
     if (result.id == NO_VALUE) return std::nullopt;
