@@ -249,9 +249,13 @@ TEST(Checker, HelpsNotesAndFixes) {
     d = first("fn f(p int)\n    p = 1\n\nfn main()\n    mut v := 1\n    f(mut v)\n");
     ASSERT_EQ(d.fixes.size(), 1u);
     EXPECT_EQ(d.fixes[0].title, "declare the parameter `p` with `mut`");
-    // Not where a call passes a literal, which a `mut` parameter refuses.
+    // Not where a call passes a literal, which a `mut` parameter refuses:
+    // there a copy into a local of its name is offered, never made.
+    auto only_copy = [](const auto& x) {
+        return x.fixes.size() == 1 && !x.fixes[0].sure && x.fixes[0].title.rfind("copy `p` into a `mut` local", 0) == 0;
+    };
     d = first("fn f(p int)\n    p = 1\n\nfn main()\n    f(1)\n");
-    EXPECT_TRUE(d.fixes.empty());
+    EXPECT_TRUE(only_copy(d));
     EXPECT_EQ(d.help, "write `mut p` in the signature (the caller sees the change), or copy it first: `mut c := p`");
     // The fix touches the declaration alone, never the uses of the name.
     d = first("fn f(q int, p int)\n    p = q + p\n\nfn main()\n    mut b := 2\n    f(1, mut b)\n");
@@ -264,9 +268,9 @@ TEST(Checker, HelpsNotesAndFixes) {
     // A new value that is read again works as a local elsewhere: `mut`
     // would change the caller's variable, so only the help is given.
     d = first("fn f(q int, p int)\n    p = q + p\n    print(p)\n\nfn main()\n    mut b := 2\n    f(1, mut b)\n");
-    EXPECT_TRUE(d.fixes.empty());
+    EXPECT_TRUE(only_copy(d));
     d = first("fn f(p int) int\n    p = 1\n    p\n\nfn main()\n    print(f(1))\n");
-    EXPECT_TRUE(d.fixes.empty());
+    EXPECT_TRUE(only_copy(d));
     EXPECT_EQ(d.help, "write `mut p` in the signature (the caller sees the change), or copy it first: `mut c := p`");
 
     // An undeclared name assigned with `=` gets the suggested two-edit fix

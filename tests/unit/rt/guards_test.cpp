@@ -92,6 +92,7 @@ const std::vector<Row>& UNGUARDED() {
         {"env_raw", Why::Callers, "the variable's reader"},
         {"env_nonempty", Why::Callers, "the variable's reader"},
         {"os_open", Why::Callers, "opens a path its caller checked"},
+        {"place_file_fits", Why::Callers, "a stat that picks the thread of a read whose open asks the policy"},
         {"file_write_win", Why::Callers, "writes a path its caller checked"},
         {"fs_sync_win", Why::Callers, "syncs a path its caller checked"},
         {"os_stat", Why::Callers, "a checked path's status"},
