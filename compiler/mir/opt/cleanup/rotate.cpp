@@ -69,25 +69,38 @@ struct Finder {
         }
         return -1;
     }
+    // The operand of a band with exactly the low `bits` bits set beside it:
+    // a wider mask keeps bits of a left shift that a rotation drops.
+    int64_t masked_exactly(int64_t v, int bits) const {
+        const Inst* b = of(v, Opcode::Band);
+        if (!b) return -1;
+        uint64_t low = bits == 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
+        for (int s = 0; s < 2; ++s)
+            if (auto c = konst(b->arg(s)); c && uint64_t(*c) == low) return b->arg(1 - s);
+        return -1;
+    }
     // y and x agree on their low `bits` bits.
     bool same_low(int64_t y, int64_t x, int bits) const {
         return y == x || unmasked(y, bits) == x || unmasked(x, bits) == y;
     }
     // The counts c1 (right) and c2 (left) add up to w, both within 0..w.
-    bool counts_fit(int64_t c1, int64_t c2, int64_t w) const {
+    // With `apart` they can't both be 0, as an xor of the halves needs:
+    // with both 0 it is x ^ x, where a rotation gives x.
+    bool counts_fit(int64_t c1, int64_t c2, int64_t w, bool apart) const {
         auto k1 = konst(c1), k2 = konst(c2);
         if (k1 && k2) return *k1 >= 0 && *k2 >= 0 && *k1 + *k2 == w;
         // One count is w minus the other (a checked sub of those never
-        // fails), or that modulo w: (w - e) & (w - 1), (-e) & (w - 1).
+        // fails), or that modulo w: (w - e) & (w - 1), (-e) & (w - 1),
+        // which are 0 when e is.
         auto sub_of = [&](int64_t d, int64_t e) {
             const Inst* s = d >= 0 && size_t(d) < def.size() ? def[size_t(d)] : nullptr;
             if (s && s->opcode == Opcode::Sub && s->n == 2) return s->b == e && konst(s->a) == w;
-            return s && s->opcode == Opcode::Neg && s->n == 1 && s->a == e;
+            return !apart && s && s->opcode == Opcode::Neg && s->n == 1 && s->a == e;
         };
         auto minus = [&](int64_t d, int64_t e) {
             const Inst* s = d >= 0 && size_t(d) < def.size() ? def[size_t(d)] : nullptr;
             if (s && s->opcode == Opcode::Sub) return sub_of(d, e);
-            if (!s || s->opcode != Opcode::Band || s->n != 2) return false;
+            if (apart || !s || s->opcode != Opcode::Band || s->n != 2) return false;
             for (int t = 0; t < 2; ++t)
                 if (konst(s->arg(t)) == w - 1 && sub_of(s->arg(1 - t), e)) return true;
             return false;
@@ -98,12 +111,12 @@ struct Finder {
     // A shift right and a shift left of one value whose counts add up to w:
     // the right shift's operand and count. With `masked_left` the left shift
     // sits under a band that keeps its low w bits.
-    std::optional<Rot> halves(int64_t p, int64_t q, int w, bool masked_left) const {
+    std::optional<Rot> halves(int64_t p, int64_t q, int w, bool masked_left, bool apart) const {
         for (int s = 0; s < 2; ++s) {
             const Inst* r = of(s ? q : p, Opcode::Shr);
             int64_t lv = s ? p : q;
-            const Inst* l = of(masked_left ? unmasked(lv, w) : lv, Opcode::Shl);
-            if (!r || !l || !counts_fit(r->b, l->b, w)) continue;
+            const Inst* l = of(masked_left ? masked_exactly(lv, w) : lv, Opcode::Shl);
+            if (!r || !l || !counts_fit(r->b, l->b, w, apart)) continue;
             if (!same_low(l->a, r->a, w)) continue;
             return Rot{r->a, r->b};
         }
@@ -124,7 +137,7 @@ struct Finder {
                 if (konst(i.arg(s)) != MASK32) continue;
                 int64_t v = i.arg(1 - s);
                 if (const Inst* j = join_of(v)) {
-                    if (auto r = in32(halves(j->a, j->b, 32, false))) return r;
+                    if (auto r = in32(halves(j->a, j->b, 32, false, j->opcode == Opcode::Bxor))) return r;
                 }
                 // The doubled word: low 32 bits of (x | x << 32) >> k.
                 if (const Inst* r = of(v, Opcode::Shr)) {
@@ -139,14 +152,14 @@ struct Finder {
             }
             return std::nullopt;
         }
-        if (joins(&i)) return in32(halves(i.a, i.b, 32, true));
+        if (joins(&i)) return in32(halves(i.a, i.b, 32, true, i.opcode == Opcode::Bxor));
         return std::nullopt;
     }
 
     // The 64-bit rotation that i computes.
     std::optional<Rot> rot64(const Inst& i) const {
         if (!joins(&i) || i.n != 2 || i.site >= 0) return std::nullopt;
-        if (auto r = halves(i.a, i.b, 64, false); r && within(r->x, 0, VR_MAX)) return r;
+        if (auto r = halves(i.a, i.b, 64, false, i.opcode == Opcode::Bxor); r && within(r->x, 0, VR_MAX)) return r;
         // A right shift made logical by its mask.
         for (int s = 0; s < 2; ++s) {
             const Inst* m = of(i.arg(s), Opcode::Band);
