@@ -99,13 +99,15 @@ bool walk_changed(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr
 // is built in.
 // The poll and the stop machinery it enters never poll themselves: a loop
 // of theirs polls before its first step, while the stop bit is still set,
-// and so enters the poll again without end.
+// and so enters the poll again without end. So does the frame walk a passed
+// deadline makes to see whether the program's code runs on this thread.
 static bool poll_machinery(const std::string& fn) {
     static const std::set<std::string> t{"rt.limits_poll",      "rt.limits_tick",       "rt.deadline_check",
                                          "rt.deadline_poll",    "rt.deadline_defer",    "rt.others_running",
                                          "rt.poll_stop",        "rt.poll_bit_set",      "rt.poll_bit_clear",
                                          "rt.gc_safepoint",     "rt.gc_published",      "rt.gc_enter_blocking",
-                                         "rt.gc_leave_blocking"};
+                                         "rt.gc_leave_blocking", "rt.deadline_elsewhere", "rt.deadline_grace_over",
+                                         "rt.walk_frames",      "rt.row_find"};
     return t.count(fn) || t.count("rt." + fn);
 }
 

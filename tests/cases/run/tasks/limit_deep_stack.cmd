@@ -1,0 +1,1 @@
+run --timeout 300 limit_deep_stack.zyl
