@@ -450,10 +450,11 @@ while time.monotonic() - start < budget:
             if not kind:
                 continue
             line = first_line(kind, status, err, outp)
-            shown = " ".join(shlex.quote(a) for a in ["zyl"] + argv[1:])
+            # Its own name: `shown` is the time of the last progress line.
+            command = " ".join(shlex.quote(a) for a in ["zyl"] + argv[1:])
             how = "TMPDIR=$d HOME=$d ZYL_CACHE_DIR=$d ZYL_CHECK_TEST_TIMEOUT_MS=%s %s" % (
-                env["ZYL_CHECK_TEST_TIMEOUT_MS"], shown.replace("zyl", "${ZYL:-zyl}", 1))
-            record(kind, "%s from %s" % ("+".join(kinds), src), index, cmd, name, text, work, shown, line, how)
+                env["ZYL_CHECK_TEST_TIMEOUT_MS"], command.replace("zyl", "${ZYL:-zyl}", 1))
+            record(kind, "%s from %s" % ("+".join(kinds), src), index, cmd, name, text, work, command, line, how)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     index += 1
