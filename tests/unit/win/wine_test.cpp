@@ -1466,8 +1466,13 @@ fn main() ! proc.ProcError
     EXPECT_EQ(read(err).substr(0, trap.size()), trap);
     if (!have("script")) GTEST_SKIP() << "script (util-linux) is not installed: no console for the read";
     std::string out = dir + "/console.out";
-    st = shell("cd " + quote(dir) + " && " + env() + limit() + "script -qec " +
-               quote("wine waits.exe stdin 2>" + quote(err)) + " /dev/null </dev/null >" + quote(out));
+    // script's own input stays open too: at its end script hands the console
+    // an end of input, which on a busy machine came before the time limit.
+    std::string held = dir + "/console.fifo";
+    ASSERT_EQ(shell("rm -f " + quote(held) + " && mkfifo " + quote(held)), 0);
+    st = shell("cd " + quote(dir) + " && { sleep 3600 >" + quote(held) + " 2>/dev/null </dev/null & w=$!; } && " + env() +
+               limit() + "script -qec " + quote("wine waits.exe stdin 2>" + quote(err)) + " /dev/null <" + quote(held) +
+               " >" + quote(out) + "; st=$?; kill $w; exit $st");
     EXPECT_EQ(st, 1) << read(out);
     EXPECT_EQ(read(err).substr(0, trap.size()), trap);
 }
