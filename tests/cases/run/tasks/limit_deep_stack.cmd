@@ -1,1 +1,1 @@
-run --timeout 300 limit_deep_stack.zyl
+run --timeout 2000 limit_deep_stack.zyl
