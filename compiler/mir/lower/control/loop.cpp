@@ -114,9 +114,9 @@ static bool poll_machinery(const std::string& fn) {
 // The allocator's loops never stop for a collection: between taking a block
 // from a free list or a bump region and writing its header the block is
 // neither free nor an object, and a sweep there hands it out twice. Its
-// work is bounded by the object's size.
+// work is bounded by the object's size. A loop of another file that it
+// calls (zero_words) still polls: its callers write a leaf header first.
 static bool allocator_loop(const Lower& lw, const ast::Pos& pos) {
-    return lw.fn_name == "rt.stack_scrub";
     for (size_t k = lw.rt_files.size(); k-- > 0;) {
         if (lw.rt_files[k].base >= pos.line) continue;
         const std::string& path = lw.rt_files[k].path;
