@@ -44,6 +44,14 @@ namespace zyl::check {
 
 using K = Ty::Kind;
 
+// The arguments of a method that doesn't exist: a function literal among
+// them has no parameter types to learn, which is not its own error.
+static void args_without_types(Checker& c, const std::vector<ast::Arg>& args) {
+    ++c.fn_lits.after_error;
+    args_only(c, args);
+    --c.fn_lits.after_error;
+}
+
 void type_args_after_error(Checker& c, const std::vector<ast::Arg>& args) {
     // A function literal among them can't learn its parameter types, and
     // that is not its fault.
@@ -649,7 +657,7 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
         return c.gap("a trait method");
     }
     if (distinct_base(c, rt)) {
-        args_only(c, args);
+        args_without_types(c, args);
         distinct_no_method(c, rt, name, at, bit_operator(c, name, at, recv, args));
         return unknown_ty();
     }
@@ -657,7 +665,7 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
     if (rt.is(K::Str) && name == "join" && args.size() == 1 && !args[0].label) {
         swapped_join = c.expr(args[0].value).is(K::ListOf);
     } else {
-        args_only(c, args);
+        args_without_types(c, args);
     }
     bool noop = args.empty() && is_noop_conversion(rt, name);
     if (!(noop && chain_reported(c, at))) no_method(c, rt, name, at, recv, swapped_join, args);
