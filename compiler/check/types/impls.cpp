@@ -64,6 +64,15 @@ std::string impl_help(const Checker& c, const Ty& t, int64_t tr) {
                rules::code(Rule::json_derive_1) + ")";
     const auto& trait = c.prog.traits[size_t(tr)];
     if (trait.derive) return "add `impl " + trait.name + " for " + n + "`; with no methods, it is derived";
+    // `fn Sq.area(self)` written for each of the trait's methods: a method
+    // of the type alone doesn't implement the trait.
+    std::vector<std::string> own;
+    for (int64_t m : trait.methods)
+        if (c.methods.has(n + "." + c.prog.fns[size_t(m)].name)) own.push_back(c.prog.fns[size_t(m)].name);
+    if (!n.empty() && !own.empty() && own.size() == trait.methods.size())
+        return "`" + n + "` declares " + list_names(own) + " on its own, which doesn't implement the trait: move " +
+               (own.size() == 1 ? "it" : "them") + " into an `impl " + trait.name + " for " + n +
+               "` block, indented below it and named without `" + n + ".`";
     return "add `impl " + trait.name + " for " + n + "` with the trait's methods indented below";
 }
 

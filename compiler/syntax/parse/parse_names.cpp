@@ -134,6 +134,15 @@ std::optional<std::vector<ast::GenericParam>> Parser::generic_params() {
         }
         auto name = take_name("a type parameter name", rules::code(Rule::gen_decl_1));
         if (!name) return std::nullopt;
+        // `[T: Ord]`, the bound's colon of other languages.
+        if (at_sym(":") && tag_of(1) == TokTag::Ident) {
+            ast::Pos colon = here();
+            bool spaced = tok_pos(i + 1).col > colon.col + 1;
+            error_fix(rules::code(Rule::gen_bound_1), colon, "a bound follows its type parameter with no `:`",
+                      "write `" + name->name + " " + tok_text(peek_at(1)) + "`", "remove the `:`",
+                      {fix::replace(colon, ":", spaced ? "" : " ")});
+            i++;
+        }
         std::vector<ast::Ident> bounds;
         if (tag() == TokTag::Ident) {
             auto b = dotted_name("a trait", rules::code(Rule::gen_bound_1));

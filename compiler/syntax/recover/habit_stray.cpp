@@ -134,6 +134,19 @@ std::optional<std::pair<std::vector<int64_t>, bool>> object_literals(const Token
 }
 
 
+// Whether the type written in [from, to) names a trait the file declares
+// (`xs: List[Shape]`): a value's own type is then never the one meant.
+static std::string named_trait(const TokenList& ts, int64_t from, int64_t to) {
+    int64_t n = (int64_t)ts.size();
+    for (int64_t k = from; k < to; ++k) {
+        if (ts[k].tok.tag != TokTag::Ident) continue;
+        for (int64_t j = 0; j + 1 < n; ++j)
+            if (ts[j].tok.tag == TokTag::Kw && ts[j].tok.text == "trait" && ts[j + 1].tok.text == ts[k].tok.text)
+                return ts[k].tok.text;
+    }
+    return "";
+}
+
 std::string evident_type(const TokenList& ts, int64_t from, int64_t to) {
     if (to - from == 1) return literal_type(ts[from]);
     if (to - from == 2 && sym_is(ts[from], "-")) {
@@ -662,8 +675,12 @@ bool Parser::stray_after_statement(int64_t start) {
                 tokens[lit + 1].pos.col - tokens[lit].pos.col == int64_t(std::to_string(tokens[lit].tok.i()).size()))
                 whole = ast::Pos{tokens[lit].pos.line, tokens[lit + 1].pos.col};
         }
+        std::string trait = eq >= 0 && shown.find("any ") == std::string::npos ? named_trait(tokens, k0 + 1, eq) : "";
         std::string help;
-        if (absent)
+        if (!trait.empty())
+            help = "`" + trait + "` is a trait, not a type: a value of any type implementing it is an `any " + trait +
+                   "`, and a list of them starts as `List[any " + trait + "]()` and grows with `push`";
+        else if (absent)
             help = "a value that is absent at first is `none`: write `mut " + name +
                    " := none`, and the first assignment to it fixes its type (`T?`)";
         else if (eq < 0 || empty || evident)
@@ -677,7 +694,7 @@ bool Parser::stray_after_statement(int64_t start) {
                                                    : ": make sure the value has that type");
         add_error(rules::code(Rule::expr_bind_1), first.pos, "`" + name + "` is declared without a type annotation",
                   help, "");
-        if (absent) {
+        if (absent || !trait.empty()) {
         } else if (empty) {
             attach("declare it with `:=` and the type as a constructor", {fix::empty_decl_fix(first.pos)});
         } else if (eq >= 0) {
