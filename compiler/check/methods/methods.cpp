@@ -522,6 +522,18 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
         type_args_after_error(c, args);
         return unknown_ty();
     }
+    // `c.get()`, `c.set(v)` of other languages' cells: a `ref` cell here is
+    // its value, changed where its type lets a value change.
+    static const std::set<std::string> cell_words{"get", "set", "borrow", "borrow_mut", "load", "store",
+                                                  "value", "update", "replace", "swap", "deref"};
+    if (rt.is(K::RefOf) && cell_words.count(name) && !has_method_named(c, rt.inner(), name)) {
+        args_without_types(c, args);
+        c.err_help(Rule::expr_name_1, at, "a `ref` cell has no method `" + name + "`: it reads as its value",
+                   "print or pass the cell as the value itself; it changes through a `mut self` method of its value's "
+                   "type: share a struct, `c := ref Counter(n: 0)`, and call `c.add(1)` with `fn Counter.add(mut self, "
+                   "k int)`");
+        return unknown_ty();
+    }
     if (rt.is(K::RefOf)) rt = rt.inner();
     // `join` writes each element's text, as `print` does: a `none` nothing
     // gave a type (`xs.map(|v| none).join(",")`) has none to write.
