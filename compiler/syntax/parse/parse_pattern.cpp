@@ -120,6 +120,10 @@ std::optional<ast::Pattern> Parser::plain_pattern() {
             return literal(ast::Literal{ast::Literal::BoolLit{value}}, pos);
         }
         unexpected(expected, rules::code(Rule::expr_match_4));
+        // `none =>`, an optional matched as other languages match theirs.
+        if (t.text == "none" && !diags.empty() && diags.back().help.empty())
+            diags.back().help = "a `match` doesn't take an optional apart: `if v := x` runs its block when the value "
+                                "is there, with an `else` for `none`; or take it with `v := x else d`";
         return std::nullopt;
     case TokTag::Sym:
         if (t.text == "(") return tuple_pattern(pos);
