@@ -24,7 +24,6 @@ WORDS+=",deaddata,gcroom,gcboundlow,cxfold,anchortrack,readswide,sliceentry,subp
 WORDS+=",midfast,leafinline,keycache,pollmain,sumpass,gckeys,hotapart,padcold,fcmpmem,checkonce,jumppast,parflat,splitalloc,liststeal"
 WORDS+=",ownsum,smallint"
 WORDS+=",rotload,rangelen,lenafter"
-WORDS+=",identity,pdisp,addrshare,fmemop"
 WORDS+=",trackscan,roomcalls"
 WORDS+=",linesized,sorthalf,tableback"
 WORDS+=",gcgrowsmooth"
@@ -102,6 +101,7 @@ WORDS+=",freerecount,chanquick"
 WORDS+=",walkcalls,enumpieces,enumcalls"
 WORDS+=",pickbool,dupwide,replayfuse,addrfold"
 WORDS+=",frozenfield,fieldret"
+WORDS+=",identity,pdisp,addrshare,fmemop"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
