@@ -101,6 +101,7 @@ WORDS+=",freerecount,chanquick"
 WORDS+=",walkcalls,enumpieces,enumcalls"
 WORDS+=",pickbool,dupwide,replayfuse,addrfold"
 WORDS+=",frozenfield,fieldret"
+WORDS+=",identity,pdisp,addrshare,fmemop"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -155,6 +155,7 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, const codegen::Image& img, co
     t.loop_next = opts.on("loopnext");
     t.fused_compares = opts.on("fusedcmp");
     t.share_copies = opts.on("regcopy");
+    t.share_addrs = opts.on("addrshare");
     t.evict_callee = opts.on("regevict");
     t.hint_callee = opts.on("reghint");
     t.partner_caller = opts.on("partnercaller");

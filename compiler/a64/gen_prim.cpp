@@ -216,27 +216,29 @@ void Gen::prim_store(const mir::Inst& i) {
     store_to(a, m, s, i.prim);
 }
 
-// Raw memory at a pointer, of 1, 2, 4 or 8 bytes.
+// Raw memory at a pointer plus the displacement in imm (a multiple of the
+// width, at most 4095 of them), of 1, 2, 4 or 8 bytes.
 void Gen::prim_raw(const mir::Inst& i) {
     using mir::Prim;
     int p = gpr(i.a, 16);
+    int64_t off = i.imm;
     bool load = i.prim == Prim::Pload8 || i.prim == Prim::Pload16 || i.prim == Prim::Pload32 || i.prim == Prim::Pload64;
     if (!load) {
         int s = gpr(i.b, S1);
-        if (i.prim == Prim::Pstore8) return a.strb(s, p);
-        if (i.prim == Prim::Pstore16) return a.strh(s, p);
-        if (i.prim == Prim::Pstore32) return a.str_w(s, p);
-        return a.str(s, p, 0);
+        if (i.prim == Prim::Pstore8) return a.strb_off(s, p, off);
+        if (i.prim == Prim::Pstore16) return a.strh_off(s, p, off / 2);
+        if (i.prim == Prim::Pstore32) return a.str_w_off(s, p, off / 4);
+        return a.str(s, p, off);
     }
     int d = out_gpr(i.dst, S1);
     if (i.prim == Prim::Pload8) {
-        a.ldrb(d, p);
+        a.ldrb_off(d, p, off);
     } else if (i.prim == Prim::Pload16) {
-        a.ldrh(d, p);
+        a.ldrh_off(d, p, off / 2);
     } else if (i.prim == Prim::Pload32) {
-        a.ldr_w(d, p);
+        a.ldr_w_off(d, p, off / 4);
     } else {
-        a.ldr(d, p, 0);
+        a.ldr(d, p, off);
     }
     put_gpr(i.dst, d);
 }

@@ -46,6 +46,11 @@ std::vector<bool> fused_compares(const mir::Func& f, const ValueUses& u) {
 
 namespace {
 
+bool is_address_of(const mir::Inst& i) {
+    return i.opcode == mir::Opcode::Prim && i.n == 1 && i.dst >= 0 &&
+           (i.prim == mir::Prim::StrAddr || i.prim == mir::Prim::ListAddr);
+}
+
 Alloc allocate_loops(const mir::Func& f, const Target& t, const std::vector<bool>& outside) {
     Alloc al = allocate_with(f, t, {}, outside);
     Ids hs = spilled_loops(f, al.loc);
@@ -208,7 +213,7 @@ Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid, const
             }
         }
         for (const auto& i : blk.insts) {
-            if (i.opcode == mir::Opcode::Copy) {
+            if (i.opcode == mir::Opcode::Copy || (t.share_addrs && is_address_of(i))) {
                 if (i.dst >= 0) hints[i.dst].push_back(i.a);
             } else if (i.dst >= 0 && mir::is_two_address(i.opcode)) {
                 hints[i.dst].push_back(i.a);
@@ -305,6 +310,8 @@ Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid, const
                     s.def_pos.at(i.dst) = k + 1;
                     if (i.opcode == mir::Opcode::Copy && i.a >= 0 && f.vals.at(i.a).in_float_reg() == f.vals.at(i.dst).in_float_reg())
                         s.copy_of.at(i.dst) = i.a;
+                    // The address of a text or list is its reference's bits.
+                    if (t.share_addrs && is_address_of(i)) s.copy_of.at(i.dst) = i.a;
                 }
                 k += 2;
             }

@@ -32,6 +32,8 @@ struct Target {
     std::vector<int64_t> div_regs;
     // A copy may share its source's register (ZYL_OPT_OFF=regcopy).
     bool share_copies = true;
+    // So may the address of a text or a list (ZYL_OPT_OFF=addrshare).
+    bool share_addrs = true;
     // A value that lives across no call may take a callee-saved register
     // from a lighter value (ZYL_OPT_OFF=regevict).
     bool evict_callee = true;

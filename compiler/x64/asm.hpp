@@ -363,6 +363,7 @@ struct Asm {
     void vmovss_mr(const Mem& m, Xmm src);
     void vmov_rr(Xmm dst, Xmm src);
     void vsd_rrr(Fop op, Xmm dst, Xmm a, Xmm b);
+    void vsd_rrm(Fop op, Xmm dst, Xmm a, const Mem& m);
     void vss_rrr(Fop op, Xmm dst, Xmm a, Xmm b);
     void vop_rrr(Vop op, Xmm dst, Xmm a, Xmm b);
     void vpd_op(Fop op, Xmm dst, Xmm a, Xmm b);

@@ -84,6 +84,7 @@ void Asm::vmov_rr(Xmm dst, Xmm src) {
 }
 
 void Asm::vsd_rrr(Fop op, Xmm dst, Xmm a, Xmm b) { Note note(*this); vex_rr(3, 1, 0, fop_opcode(op), dst, a, b); }
+void Asm::vsd_rrm(Fop op, Xmm dst, Xmm a, const Mem& m) { Note note(*this); vex_rm(3, 1, 0, fop_opcode(op), dst, a, m, 0); }
 void Asm::vss_rrr(Fop op, Xmm dst, Xmm a, Xmm b) { Note note(*this); vex_rr(2, 1, 0, fop_opcode(op), dst, a, b); }
 void Asm::vop_rrr(Vop op, Xmm dst, Xmm a, Xmm b) { Note note(*this); vex_rr(1, 1, 0, vop_opcode(op), dst, a, b); }
 void Asm::vpd_op(Fop op, Xmm dst, Xmm a, Xmm b) { Note note(*this); vex_rr(1, 1, 0, fop_opcode(op), dst, a, b); }

@@ -165,6 +165,9 @@ struct Gen {
     std::optional<int64_t> imm(int64_t v) const;
     std::optional<int64_t> imm32(int64_t v) const;
     std::string fconst_sym(double x);
+    // Where a float operand not in a register is read from, for an
+    // instruction that takes it from memory ("fmemop").
+    std::optional<Mem> float_mem(int64_t v);
     void load_keeping_flags(Reg r, int64_t v);
     Move move_of(int64_t dst, int64_t v);
     void emit_move(const Move& mv);

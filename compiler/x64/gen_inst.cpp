@@ -104,11 +104,18 @@ void Gen::set_flag(const mir::Inst& i) {
     put_gpr(i.dst, d);
 }
 
+std::optional<Mem> Gen::float_mem(int64_t v) {
+    if (v < 0 || !opts.on("fmemop")) return std::nullopt;
+    int64_t l = loc.at(v);
+    if (is_reg(l)) return std::nullopt;
+    if (is_slot(l)) return slot(l);
+    const mir::Inst& r = remat.at(v);
+    if (r.opcode != mir::Opcode::Fconst) return std::nullopt;
+    return at_sym(fconst_sym(r.fimm), 0);
+}
+
 void Gen::float_arith(const mir::Inst& i) {
     bool sqrt = i.opcode == mir::Opcode::Sqrt;
-    Xmm p = xmm(i.a, X0);
-    Xmm q = sqrt ? p : xmm(i.b, X1);
-    Xmm r = out_xmm(i.dst, X0);
     Fop op = Fop::fadd;
     switch (i.opcode) {
         case mir::Opcode::Fsub: op = Fop::fsub; break;
@@ -117,6 +124,20 @@ void Gen::float_arith(const mir::Inst& i) {
         case mir::Opcode::Sqrt: op = Fop::sqrt; break;
         default: break;
     }
+    // An operand in memory (a constant, a spilled value) is read by the
+    // instruction itself: a sum or product takes either one there.
+    int64_t x = i.a, y = i.b;
+    bool commutes = op == Fop::fadd || op == Fop::fmul;
+    if (!sqrt && commutes && !float_mem(y) && float_mem(x)) std::swap(x, y);
+    if (auto m = sqrt ? std::nullopt : float_mem(y)) {
+        Xmm p = xmm(x, X0);
+        Xmm r = out_xmm(i.dst, X0);
+        a.vsd_rrm(op, r, p, *m);
+        return put_xmm(i.dst, r);
+    }
+    Xmm p = xmm(x, X0);
+    Xmm q = sqrt ? p : xmm(y, X1);
+    Xmm r = out_xmm(i.dst, X0);
     a.vsd_rrr(op, r, p, q);
     put_xmm(i.dst, r);
 }

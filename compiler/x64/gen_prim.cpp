@@ -126,11 +126,12 @@ void Gen::prim_store(const mir::Inst& i) {
     a.vmovss_mr(m, s);
 }
 
-// Raw memory at a pointer, of 1, 2, 4 or 8 bytes.
+// Raw memory at a pointer plus the displacement in imm, of 1, 2, 4 or 8
+// bytes.
 void Gen::prim_raw(const mir::Inst& i) {
     using mir::Prim;
     Reg b = gpr(i.a, S0);
-    Mem m = at(b, 0);
+    Mem m = at(b, i.imm);
     if (i.prim == Prim::Pstore8) return store_byte(m, i.b);
     if (i.prim == Prim::Pstore16) return a.mov_mr16(m, gpr(i.b, RAX));
     if (i.prim == Prim::Pstore32) return a.mov_mr32(m, gpr(i.b, RAX));

@@ -56,6 +56,9 @@ struct Folder {
     // A u64 quotient or remainder by a power of two is a shift or a mask
     // ("u64pow2").
     bool u64_pow2 = false;
+    // x + 0, x - 0, x * 1, x / 1, x | 0, x ^ 0, x & -1 and shifts by 0 are
+    // x ("identity").
+    bool identities = false;
 
     const Inst* def(int64_t v) const;
     std::optional<int64_t> int_of(int64_t v) const;
@@ -213,6 +216,8 @@ void forward_loads_in(Func& f, const OptSwitches& sw);
 
 void fold_addresses(Func& g);
 void fold_prim_addresses(Func& g);
+// The same, also into the raw accesses unless ZYL_OPT_OFF has "pdisp".
+void fold_prim_step(Func& g, const OptSwitches& sw);
 
 // ---- The driver
 

@@ -46,7 +46,7 @@ TEST(Fold, IntegerRules) {
          body("int", "    v1 int = const 3037000499\n    v9 int = mul v1, v1 !s0\n"),
          body("int", "    v1 int = const 3037000499\n    v9 int = const 9223372030926249001\n")},
         {"mul with a larger factor is left even when it fits",
-         body("int", "    v1 int = const 3037000500\n    v2 int = const 1\n"
+         body("int", "    v1 int = const 3037000500\n    v2 int = const 2\n"
                      "    v9 int = mul v1, v2 !s0\n"),
          ""},
         {"bitwise",
@@ -61,6 +61,37 @@ TEST(Fold, IntegerRules) {
                       "    v9 bool = const 1\n")},
         {"shifts are never folded",
          body("int", "    v1 int = const 1\n    v9 int = shl v1, v1\n"), ""},
+    });
+}
+
+TEST(Fold, NeutralOperands) {
+    // v1 is 0, v2 is 1, v3 is -1; v0 is not known.
+    auto with = [](const std::string& op) {
+        return body("int", "    v1 int = const 0\n    v2 int = const 1\n    v3 int = const -1\n    v9 int = " + op + "\n");
+    };
+    // The result is v0 itself once the copy is propagated.
+    auto gives = [](const std::string& x) {
+        return "fn f(v0 int) int\n  b0(v0 int):\n    v1 int = const 0\n    v2 int = const 1\n    v3 int = const -1\n"
+               "    return " + x + "\n";
+    };
+    run_cases(fold_plain, {
+        {"x + 0", with("add v0, v1 !s0"), gives("v0")},
+        {"0 + x", with("add v1, v0 !s0"), gives("v0")},
+        {"x - 0", with("sub v0, v1 !s0"), gives("v0")},
+        {"x * 1", with("mul v0, v2 !s0"), gives("v0")},
+        {"1 * x", with("mul v2, v0 !s0"), gives("v0")},
+        {"x / 1", with("div v0, v2 !s0"), gives("v0")},
+        {"x | 0", with("bor v0, v1"), gives("v0")},
+        {"0 ^ x", with("bxor v1, v0"), gives("v0")},
+        {"x & -1", with("band v0, v3"), gives("v0")},
+        {"-1 & x", with("band v3, v0"), gives("v0")},
+        {"x << 0", with("shl v0, v1"), gives("v0")},
+        {"x >> 0", with("shr v0, v1"), gives("v0")},
+        {"0 - x is a negation", with("sub v1, v0 !s0"), ""},
+        {"1 / x divides", with("div v2, v0 !s0"), ""},
+        {"0 << x shifts", with("shl v1, v0"), ""},
+        {"x * -1 negates", with("mul v0, v3 !s0"), ""},
+        {"x & 0 is no identity", with("band v0, v1"), ""},
     });
 }
 

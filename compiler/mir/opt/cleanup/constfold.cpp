@@ -76,6 +76,36 @@ std::optional<double> fold_float2(const Inst& i, double a, double b) {
     }
 }
 
+// The operand an integer operation with a neutral constant gives back
+// unchanged, or none: none of these overflows or traps.
+std::optional<int64_t> neutral_operand(const Inst& i, std::optional<int64_t> a, std::optional<int64_t> b) {
+    switch (i.opcode) {
+        case Opcode::Add:
+        case Opcode::Bor:
+        case Opcode::Bxor:
+            if (b == 0) return i.a;
+            if (a == 0) return i.b;
+            return std::nullopt;
+        case Opcode::Mul:
+            if (b == 1) return i.a;
+            if (a == 1) return i.b;
+            return std::nullopt;
+        case Opcode::Band:
+            if (b == -1) return i.a;
+            if (a == -1) return i.b;
+            return std::nullopt;
+        case Opcode::Sub:
+        case Opcode::Shl:
+        case Opcode::Shr:
+            if (b == 0) return i.a;
+            return std::nullopt;
+        case Opcode::Div:
+            if (b == 1) return i.a;
+            return std::nullopt;
+        default: return std::nullopt;
+    }
+}
+
 double flip_sign(double x) { return std::bit_cast<double>(std::bit_cast<uint64_t>(x) ^ (uint64_t(1) << 63)); }
 
 int64_t new_int_val(Func& g, Folder& fo) {
@@ -172,6 +202,9 @@ std::vector<Inst> Folder::rewrite(Func& g, const Inst& i) {
             // The product by one is its operand; only a signalling NaN, which
             // no safe code makes, would come back quiet.
             r = inst(i.dst, Opcode::Copy, {float_of(i.b) == 1.0 ? i.a : i.b});
+        } else if (auto x = identities && i.dst >= 0 ? neutral_operand(i, int_of(i.a), int_of(i.b)) : std::nullopt;
+                   x && g.vals[size_t(*x)].name() == g.vals[size_t(i.dst)].name()) {
+            r = inst(i.dst, Opcode::Copy, {*x});
         } else if (i.opcode == Opcode::Div || i.opcode == Opcode::Rem) {
             // MIN / -1 overflows, so only that division keeps its check.
             auto d = int_of(i.b);
@@ -197,6 +230,7 @@ void fold_in(Func& g, const OptSwitches& sw) {
     Folder fo;
     fo.unit_products = sw.on("fmulone");
     fo.u64_pow2 = sw.on("u64pow2");
+    fo.identities = sw.on("identity");
     fo.defs.assign(g.vals.size(), -1);
     for (const Block& b : g.blocks) {
         for (const Inst& i : b.insts) {

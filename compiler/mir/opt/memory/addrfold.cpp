@@ -20,6 +20,25 @@ int64_t prim_width(const Inst& i) {
     return 0;
 }
 
+// The width of a raw access (pload/pstore), which takes a displacement
+// alone: a multiple of its width, at most 4095 of them, which both back
+// ends encode in the instruction.
+int64_t raw_width(const Inst& i) {
+    switch (i.prim) {
+        case Prim::Pload8:
+        case Prim::Pstore8: return 1;
+        case Prim::Pload16:
+        case Prim::Pstore16: return 2;
+        case Prim::Pload32:
+        case Prim::Pstore32: return 4;
+        case Prim::Pload64:
+        case Prim::Pstore64: return 8;
+        default: return 0;
+    }
+}
+
+bool is_store(const Inst& i) { return prim_info(i.prim).result == PrimRes::Unit; }
+
 int64_t scaled(const Func& g, const std::vector<Def>& defs, const Ids& uses, int64_t y, int64_t width) {
     if (uses[y] != 1) return -1;
     auto x = inst_of(g, defs, y);
@@ -60,27 +79,35 @@ void fold_addresses(Func& g) {
     simplify_all(g);
 }
 
-void fold_prim_addresses(Func& g) {
+namespace {
+
+void fold_prims(Func& g, bool raw) {
     std::vector<Def> defs = defs_of(g);
+    auto width_of = [&](const Inst& i) {
+        if (i.opcode != Opcode::Prim) return int64_t(0);
+        int64_t w = prim_width(i);
+        return w == 0 && raw ? raw_width(i) : w;
+    };
     Ids uses(g.vals.size(), 0), addressed(g.vals.size(), 0);
     for (const Block& b : g.blocks) {
         for (const Inst& i : b.insts) {
             for (int64_t v : i.operands()) ++uses[v];
-            if (prim_width(i) > 0 && i.n > 0) ++addressed[i.arg(0)];
+            if (width_of(i) > 0 && i.n > 0) ++addressed[i.arg(0)];
         }
         for (int64_t v : b.term.uses()) ++uses[v];
     }
     bool any = false;
     for (Block& b : g.blocks) {
         for (Inst& i : b.insts) {
-            int64_t width = prim_width(i);
+            int64_t width = width_of(i);
+            bool plain = width > 0 && prim_width(i) == 0;
             // Only the form the lowering emits: the whole address in operand 0.
-            int64_t plain_n = i.name.rfind("store", 0) == 0 ? 2 : 1;
+            int64_t plain_n = is_store(i) ? 2 : 1;
             if (width == 0 || i.n != plain_n || i.imm != 0) continue;
             bool wide = width == 8;
             int64_t a = i.arg(0), base = a, idx = -1;
             auto x = inst_of(g, defs, a);
-            if (x && x->opcode == Opcode::Add && x->site < 0 && uses[a] == 1) {
+            if (!plain && x && x->opcode == Opcode::Add && x->site < 0 && uses[a] == 1) {
                 if (int64_t s = scaled(g, defs, uses, x->arg(1), width); s >= 0) {
                     idx = s;
                     base = x->arg(0);
@@ -110,7 +137,9 @@ void fold_prim_addresses(Func& g) {
                 if (!n) break;
                 int64_t t = 0;
                 if (y->opcode == Opcode::Add ? add_overflows(disp, *n, t) : sub_overflows(disp, *n, t)) break;
-                if (t < 0 || t > (wide ? 32760 : 4095) || (wide && t % 8 != 0)) break;
+                if (plain ? t < 0 || t % width != 0 || t / width > 4095
+                          : t < 0 || t > (wide ? 32760 : 4095) || (wide && t % 8 != 0))
+                    break;
                 cur = next;
                 disp = t;
             }
@@ -127,5 +156,11 @@ void fold_prim_addresses(Func& g) {
     }
     if (any) simplify_all(g);
 }
+
+}  // namespace
+
+void fold_prim_addresses(Func& g) { fold_prims(g, false); }
+
+void fold_prim_step(Func& g, const OptSwitches& sw) { fold_prims(g, sw.on("pdisp")); }
 
 }  // namespace zyl::mir

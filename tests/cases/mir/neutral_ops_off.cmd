@@ -1,0 +1,1 @@
+mir ../run/optimiser/neutral_ops.zyl
