@@ -215,9 +215,13 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
     expr_path.push_back(&e);
     using E = ast::Expr;
     switch (e.kind()) {
-        case E::Kind::Str: return Ty::of(K::Str);
+        case E::Kind::Str:
+            if (std::get<E::Str>(e.v).value.find('$') != std::string::npos) dollar_names(*this, e);
+            return Ty::of(K::Str);
         case E::Kind::Bytes: return Ty::of(K::Bytes);
-        case E::Kind::Interp: return interp(*this, std::get<E::Interp>(e.v));
+        case E::Kind::Interp:
+            dollar_names(*this, e);
+            return interp(*this, std::get<E::Interp>(e.v));
         case E::Kind::Int: return int_literal(*this, std::get<E::Int>(e.v), want);
         case E::Kind::Float:
             if (want && want->is(K::Sized) && want->name == "f32") return *want;
