@@ -168,7 +168,7 @@ void text_template_edits(const Checker& c, const ast::Expr& e, bool ruby, std::o
                          bool& whole) {
     if (auto* s = std::get_if<ast::Expr::Str>(&e.v)) {
         for (size_t k = s->value.find('$'); k != std::string::npos; k = s->value.find('$', k + 1)) {
-            std::string w = local_word_at(c, s->value, k + 1);
+            std::string w = k > 0 && s->value[k - 1] == '\\' ? "" : local_word_at(c, s->value, k + 1);
             if (w.empty()) continue;
             if (!out) out.emplace();
             // An escape before it moves it right: the edit looks for
@@ -218,9 +218,13 @@ void dollar_names(Checker& c, const ast::Expr& e) {
     bool whole = true;
     text_template_edits(c, e, false, out, whole);
     if (!out || out->empty()) return;
-    // A foreign print's report holds the holes already (`println("$n")`).
-    if (c.expr_path.size() >= 2)
-        if (auto* call = std::get_if<ast::Expr::Call>(&c.expr_path[c.expr_path.size() - 2]->v))
+    // A foreign print's report holds the holes already (`println("$n")`);
+    // a text a method is given or called on may mean the `$` (a template's
+    // `t.replace("$name", v)`), as a raw string's `\$name` does.
+    const ast::Expr* parent = c.expr_path.size() >= 2 ? c.expr_path[c.expr_path.size() - 2] : nullptr;
+    if (parent && std::holds_alternative<ast::Expr::Method>(parent->v)) return;
+    if (parent)
+        if (auto* call = std::get_if<ast::Expr::Call>(&parent->v))
             if (auto* n = std::get_if<ast::Expr::Name>(&call->callee->v); n && (literal_words(n->name) || foreign_std_name(n->name)) &&
                                                                    !c.local(n->name) && !c.fns.has(n->name))
                 return;
