@@ -247,6 +247,12 @@ std::optional<CallHabit> call_habits(const std::string& name, int64_t argc) {
     if (is({"listOf", "mutableListOf", "arrayListOf", "arrayOf"}))
         return argc >= 1 ? std::optional(CallHabit{"[$a]", "[a, b]", "a list is written in brackets: `[a, b]`"})
                          : std::nullopt;
+    // Python's `set()`, `dict()` and `list()`: the empty literal, its
+    // types taken from its later use.
+    if (is({"set", "dict", "list"}) && argc == 0)
+        return CallHabit{name == "list" ? "[]" : "{}", name == "list" ? "[]" : "{}",
+                         "an empty collection is a literal, `[]` or `{}`, its types taken from how it is used; or its "
+                         "typed constructor, `Set[int]()`"};
     if (name == "bytes")
         return argc == 1 ? std::optional(CallHabit{"bytes.zeros($1)", "bytes.zeros(n)", "`n` zero bytes are `bytes.zeros(n)`"})
                          : std::nullopt;
