@@ -181,7 +181,7 @@ std::optional<std::string> dotted_words(const std::string& kind, const std::stri
         {{"str.chars_rev", "str.char_indices"},
          "`s.chars()` is a list of `char`; `s.chars().enumerate()` pairs them with their index"},
     };
-    static const std::vector<std::string> dedup{"dedup", "unique", "uniq", "distinct", "drop_duplicates"};
+    static const std::vector<std::string> dedup{"dedup", "unique", "uniq", "distinct", "drop_duplicates", "Distinct"};
     if (kind == "list" && std::count(dedup.begin(), dedup.end(), name))
         return "there is no `" + name +
                "`: write `xs.counts().keys()` for the distinct `int`, `str` or `char` elements in order of first "

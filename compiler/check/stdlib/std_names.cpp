@@ -349,6 +349,10 @@ std::optional<GoCall> go_package_call(const std::string& dotted, int64_t argc) {
         {"strings.HasPrefix", 2, "$r1.starts_with($2)", "s.starts_with(p)"},
         {"strings.HasSuffix", 2, "$r1.ends_with($2)", "s.ends_with(p)"},
         {"strconv.Itoa", 1, "\"{$1}\"", "\"{n}\""},
+        // C#'s and Java's join of a list by a separator.
+        {"string.Join", 2, "$r2.join($1)", "xs.join(sep)"},
+        {"String.Join", 2, "$r2.join($1)", "xs.join(sep)"},
+        {"String.join", 2, "$r2.join($1)", "xs.join(sep)"},
     };
     for (const auto& r : rows)
         if (dotted == r.go && argc == r.argc) return GoCall{r.pattern, r.written, "", true};
