@@ -987,12 +987,92 @@ def shape_module_types(rng, k):
     return decls, body, [(geo, geo_mod), (shop, shop_mod)]
 
 
+def shape_defaults(rng, k):
+    # A record whose fields have default values, some given by name, some
+    # left to the default, changed afterwards through a `mut` binding.
+    ty, val = rng.choice(SCALARS)
+    decls = ["struct Cf%s" % k, '    name str = "n"', "    port int = %d" % rng.randint(0, 9000), "    tags List[str] = []",
+             "    opt %s? = none" % ty, "    seen Map[str, int] = {}", "    extra %s = %s" % (ty, val(rng)), ""]
+    given = rng.sample(["port: %d" % rng.randint(0, 9), 'name: "g"', "opt: %s" % val(rng), 'tags: ["t"]'], rng.randint(0, 3))
+    body = ["    mut c%s := Cf%s(%s)" % (k, k, ", ".join(given)), '    c%s.tags.push("x")' % k, '    c%s.seen["a"] = c%s.port' % (k, k),
+            "    print(c%s)" % k, "    print(Cf%s().extra)" % k, "    print(c%s.opt == none)" % k]
+    return decls, body
+
+
+def shape_enum_keys(rng, k):
+    # Variants without data, with methods, as map keys and set members.
+    decls = ["enum Co%s" % k, "    Red", "    Green", "    Blue", "", "fn Co%s.code(self) int" % k, "    match self",
+             "        Co%s.Red => 1" % k, "        Co%s.Green => 2" % k, "        Co%s.Blue => 3" % k, ""]
+    picks = ["Co%s.%s" % (k, rng.choice(["Red", "Green", "Blue"])) for _ in range(rng.randint(1, 5))]
+    body = ["    mut m%s := Map[Co%s, int]()" % (k, k), "    mut s%s := Set[Co%s]()" % (k, k),
+            "    for c in [%s]" % ", ".join(picks), "        m%s[c] = m%s.get_or(c, 0) + c.code()" % (k, k), "        s%s.add(c)" % k,
+            "    print(m%s)" % k, "    print(s%s.len())" % k, "    print(s%s.contains(Co%s.Red))" % (k, k),
+            "    for c, n in m%s" % k, '        print("{c.code()} {n}")']
+    return decls, body
+
+
+def shape_std_calls(rng, k):
+    # Standard source modules called as a user would, each failure taken
+    # by `?` in a function that passes it on, by `else` with a block, or by
+    # a fallback.
+    good = rng.random() < 0.7
+    csv_text = '"a,b\\n1,2\\n"' if good else '"\\"open"'
+    decls = ["fn rows%s(t str) int ! csv.CsvError" % k, "    rs := csv.parse(t)?", "    rs.len()", "",
+             "fn keys%s(t str) int ! toml.TomlError" % k, "    j := toml.parse(t)?", "    j.to_text().len()", ""]
+    toml_text = '"a = %d"' % rng.randint(0, 9) if good else '"= ="'
+    body = ["    r%s := rows%s(%s) else e" % (k, k, csv_text), '        print("csv {e}")', "        -1", "    print(r%s)" % k,
+            "    print(keys%s(%s) else -1)" % (k, toml_text),
+            '    y%s := yaml.parse("a: %d") else e' % (k, rng.randint(0, 9)), '        print("yaml {e}")', "        return",
+            "    print(y%s.to_text())" % k,
+            "    b%s := bigint.from_int(%d).pow(%d)" % (k, rng.randint(2, 9), rng.randint(0, 40)),
+            "    print(b%s.to_text())" % k, "    print(b%s.to_int() else -1)" % k,
+            '    re%s := regex.compile(r"%s") else e' % (k, r"(\d+)" if good else "("), '        print("re {e.text()}")',
+            "        return", '    print(re%s.find_all("a1 b22").len())' % k]
+    return decls, body
+
+
+def shape_text_slices(rng, k):
+    # Texts of characters of one to four bytes sliced at every boundary a
+    # position names (positions count characters).
+    chars = ["a", r"\u{e9}", r"\u{20ac}", r"\u{1f600}", "z"]
+    word = "".join(rng.choice(chars) for _ in range(rng.randint(1, 6)))
+    body = ['    t%s := "%s"' % (k, word), "    n%s := t%s.len()" % (k, k), "    for a in 0..=n%s" % k,
+            "        for b in a..=n%s" % k, '            print("{a} {b} {t%s.slice(a, b)} {t%s.slice(a, b).byte_len()}")' % (k, k),
+            "    print(t%s.chars().reversed())" % k]
+    return [], body
+
+
+def shape_limit_consts(rng, k):
+    # Module constants at the ends of each integer type, in a table.
+    kinds = [("i8", -128, 127), ("u8", 0, 255), ("i16", -32768, 32767), ("u16", 0, 65535),
+             ("i32", -2147483648, 2147483647), ("u32", 0, 4294967295)]
+    kind, lo, hi = rng.choice(kinds)
+    lit = lambda v: "(%d).to_%s()" % (v, kind) if v < 0 else "%d.to_%s()" % (v, kind)
+    decls = ["LIM%s := [%s, %s]" % (k, lit(lo), lit(hi)), "BIG%s := [9223372036854775807, -9223372036854775807 - 1]" % k,
+             'NAMED%s := {"lo": %d, "hi": %d}' % (k, lo, hi), ""]
+    body = ["    print(LIM%s)" % k, "    print(BIG%s[0] + BIG%s[1])" % (k, k),
+            "    print(LIM%s[1].to_int() - LIM%s[0].to_int() == NAMED%s[\"hi\"] - NAMED%s[\"lo\"])" % (k, k, k, k)]
+    return decls, body
+
+
+def shape_loop_captures(rng, k):
+    # Closures made in a loop, keeping the loop variable and a `mut` local
+    # as they were when each was made; one made inside another's body.
+    n = rng.randint(1, 4)
+    body = ["    mut base%s := %d" % (k, rng.randint(0, 9)), "    mut fs%s := List[fn(int) int]()" % k, "    for i in 0..%d" % n,
+            "        base%s += i" % k, "        b := base%s" % k, "        fs%s.push(|x| x + i * 10 + b)" % k,
+            "    base%s = 100" % k, "    print([f(%d) for f in fs%s])" % (rng.randint(0, 9), k),
+            "    mk%s := |m int| fs%s[m %% fs%s.len()](m)" % (k, k, k), "    print(mk%s(%d))" % (k, rng.randint(0, 9))]
+    return [], body
+
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
           shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
           shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
           shape_defer, shape_operators, shape_sized_generic, shape_optional_chain, shape_later_binding,
           shape_enum_vm, shape_tuple_keys, shape_chan_close, shape_mutex_struct, shape_module_enum,
-          shape_generic_enum, shape_any_tree, shape_fmt_sized, shape_seq_next, shape_nested_with, shape_module_types]
+          shape_generic_enum, shape_any_tree, shape_fmt_sized, shape_seq_next, shape_nested_with, shape_module_types,
+          shape_defaults, shape_enum_keys, shape_std_calls, shape_text_slices, shape_limit_consts, shape_loop_captures]
 
 
 def shape_programs():

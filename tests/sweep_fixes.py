@@ -148,6 +148,11 @@ HABITS = {
     "java_concat": (r'print\("\{(\w+)\} (\w+)"\)', r'print(\1 + " \2")'),
     "js_object": (r"^(\s*)(\w+) := ([A-Z]\w*)\((\w+): ([^(),\[\]{}\"]+), (\w+): ([^(),\[\]{}\"]+)\)$",
                   r"\1\2: \3 = {\4: \5, \6: \7}"),
+    # C#'s LINQ over a list, and Go's count up to a length.
+    "linq_where": (r"\.filter\(", ".Where("), "linq_select": (r"\.map\(", ".Select("),
+    "linq_any": (r"\.any\(", ".Any("), "linq_count": (r"\.count\(\|", ".Count(|"),
+    "linq_order": (r"\.sorted\(by: ", ".OrderBy("),
+    "go_range_len": (r"^(\s*)for (\w+) in 0\.\.(\w+)\.len\(\)$", r"\1for \2 := range len(\3)"),
 }
 # Habits that rewrite the whole code of a line, its strings included.
 WHOLE_LINE = {"template", "arm_comma", "fstring"}
@@ -219,6 +224,10 @@ def sweep_habit(job):
     # A program with a `len` of its own (a local, a method of the type whose
     # method it is in) reads `len(x)` as that one.
     if habit == "py_len" and re.search(r"(?<![.\w])len\b(?!\()|^fn \w+\.len\(", text, re.M):
+        return None
+    # Nor is a LINQ name meant where a type of the program's own has the
+    # method it renames: Select on it is no list's.
+    if habit.startswith("linq") and re.search(r"^fn \w+\.(filter|map|any|count|sorted)\b", text, re.M):
         return None
     work = tempfile.mkdtemp(prefix="sweep_habits")
     try:

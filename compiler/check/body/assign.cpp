@@ -183,6 +183,22 @@ static void refuse_entry_op_assign(Checker& c, const ast::Expr& target, const Ty
 }
 
 
+// Python's `groups[k] = []` into a `{}` whose lists only a later
+// `append` fills: nothing here gives the lists their element type, where
+// `m.push(k, x)` makes the list at its first push and types the map.
+static void empty_entry_help(Checker& c, const ast::Stmt::Assign& s, size_t before) {
+    const auto* ix = std::get_if<ast::Expr::Index>(&s.target->v);
+    const auto* lit = std::get_if<ast::Expr::ListLit>(&s.value.v);
+    if (!ix || !lit || !lit->items.empty() || s.op || c.diags.size() != before + 1) return;
+    if (!quiet_type(c, *ix->recv).is(K::MapOf)) return;
+    Diag& d = c.diags.back();
+    if (d.rule != rules::code(Rule::type_coll_3)) return;
+    std::string m = short_text(*ix->recv).value_or("m");
+    d.help = "nothing here gives the lists their element type: `" + m + ".push(k, x)` adds `x` to the list at `k`, "
+             "making it at the first push, so the empty list needn't be stored first; or declare the map with its "
+             "types, `Map[K, List[T]]()`";
+}
+
 static void assign_checked(Checker& c, const ast::Stmt::Assign& s) {
     if (tensor_element_target(c, *s.target)) {
         c.expr(s.value);
@@ -274,7 +290,9 @@ static void assign_checked(Checker& c, const ast::Stmt::Assign& s) {
             return;
         }
     if (root->name != "self" || c.local("self")) require_mutable(c, *s.target, Rule::expr_bind_6, "assigned");
+    size_t before_value = c.diags.size();
     Ty vt = c.expr(s.value, tt);
+    empty_entry_help(c, s, before_value);
     consume(c, s.value, vt);
     if (s.op) {
         // A failable value is reported at itself, as in `a = a op b`, so the

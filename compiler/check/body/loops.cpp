@@ -265,6 +265,17 @@ static bool go_strings_list(const Checker& c, const ast::Expr& e) {
     return head && head->name == "strings" && !c.local("strings") && m->args.size() == (m->name == "Split" ? 2u : 1u);
 }
 
+// Go's `len(xs)` of a collection or a text, an `int` once its own fix
+// makes it a method.
+static bool go_len_call(Checker& c, const ast::Expr& e) {
+    const auto* call = std::get_if<ast::Expr::Call>(&e.v);
+    const auto* n = call ? std::get_if<ast::Expr::Name>(&call->callee->v) : nullptr;
+    if (!n || n->name != "len" || call->args.size() != 1 || call->args[0].label || c.local("len") || c.fns.has("len"))
+        return false;
+    Ty t = quiet_type(c, call->args[0].value);
+    return t.is(K::ListOf) || t.is(K::MapOf) || t.is(K::SetOf) || t.is(K::Str);
+}
+
 // Go's `for a, b := range xs`, which the parser read on past its error:
 // over a list the names are the index and the element, over a map the key
 // and the value, so the fix that keeps the meaning depends on the type. The
@@ -272,6 +283,7 @@ static bool go_strings_list(const Checker& c, const ast::Expr& e) {
 static Ty range_clause(Checker& c, const ast::Stmt::For& s) {
     Ty t = c.expr(*s.iter);
     if (t.is(K::Unknown) && go_strings_list(c, *s.iter)) t = Ty::wrap(K::ListOf, Ty::of(K::Str));
+    if (t.is(K::Unknown) && go_len_call(c, *s.iter)) t = Ty::of(K::Int);
     const auto* unpack = s.body.empty() ? nullptr : std::get_if<ast::Stmt::LetTuple>(&s.body[0].v);
     Diag d = Diag::new_(rules::code(Rule::gram_foreign_1), s.pos, fix::RANGE_CLAUSE).with_help(fix::RANGE_CLAUSE_HELP);
     bool several = s.var.size() > 1 && s.var[0] == '(';

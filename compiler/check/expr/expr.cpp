@@ -215,9 +215,13 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
     expr_path.push_back(&e);
     using E = ast::Expr;
     switch (e.kind()) {
-        case E::Kind::Str: return Ty::of(K::Str);
+        case E::Kind::Str:
+            if (std::get<E::Str>(e.v).value.find('$') != std::string::npos) dollar_names(*this, e);
+            return Ty::of(K::Str);
         case E::Kind::Bytes: return Ty::of(K::Bytes);
-        case E::Kind::Interp: return interp(*this, std::get<E::Interp>(e.v));
+        case E::Kind::Interp:
+            dollar_names(*this, e);
+            return interp(*this, std::get<E::Interp>(e.v));
         case E::Kind::Int: return int_literal(*this, std::get<E::Int>(e.v), want);
         case E::Kind::Float:
             if (want && want->is(K::Sized) && want->name == "f32") return *want;
@@ -820,6 +824,13 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
             if (c.diags[k].rule == rules::code(Rule::trait_op_3))
                 for (auto& f : c.diags[k].fixes)
                     if (f.title == "convert with `.to_float()`") f.sure = false;
+    // Where a number is wanted (a function's `int` result), text joined
+    // from it only moves the error.
+    if (want && (want->is(K::Int) || want->is(K::Float) || want->is(K::Sized) || want->is(K::Bool)))
+        for (size_t k = mark; k < c.diags.size(); ++k)
+            if (c.diags[k].rule == rules::code(Rule::trait_op_3))
+                for (auto& f : c.diags[k].fixes)
+                    if (f.title == "interpolate") f.sure = false;
     // Text and a number joined by `+` is text only when a side is written as
     // text; `x + 1` with an `x` that was meant to be a number stays addition.
     auto written_text = [](const ast::Expr& e) {

@@ -223,7 +223,9 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
             fix::Edit e = fix::call_fix(at, name, h->pattern);
             // `round(x)` elsewhere may round a half to even and give an
             // integer; `x.round()` rounds it away from zero.
-            bool sure = name != "printf" && name != "round" && !lacks_habit_method(c, *h, args) &&
+            // An empty literal may find nothing that gives its types.
+            bool sure = name != "printf" && name != "round" && h->pattern != "[]" && h->pattern != "{}" &&
+                        !lacks_habit_method(c, *h, args) &&
                         !mixed_pair(c, *h, args);
             return c.push(sure ? d.with_help(h->help).with_sure_fix("write `" + h->written + "`", {e})
                                : d.with_help(h->help).with_fix("write `" + h->written + "`", {e}));

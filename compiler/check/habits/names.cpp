@@ -181,7 +181,7 @@ std::optional<std::string> dotted_words(const std::string& kind, const std::stri
         {{"str.chars_rev", "str.char_indices"},
          "`s.chars()` is a list of `char`; `s.chars().enumerate()` pairs them with their index"},
     };
-    static const std::vector<std::string> dedup{"dedup", "unique", "uniq", "distinct", "drop_duplicates"};
+    static const std::vector<std::string> dedup{"dedup", "unique", "uniq", "distinct", "drop_duplicates", "Distinct"};
     if (kind == "list" && std::count(dedup.begin(), dedup.end(), name))
         return "there is no `" + name +
                "`: write `xs.counts().keys()` for the distinct `int`, `str` or `char` elements in order of first "
@@ -247,6 +247,12 @@ std::optional<CallHabit> call_habits(const std::string& name, int64_t argc) {
     if (is({"listOf", "mutableListOf", "arrayListOf", "arrayOf"}))
         return argc >= 1 ? std::optional(CallHabit{"[$a]", "[a, b]", "a list is written in brackets: `[a, b]`"})
                          : std::nullopt;
+    // Python's `set()`, `dict()` and `list()`: the empty literal, its
+    // types taken from its later use.
+    if (is({"set", "dict", "list"}) && argc == 0)
+        return CallHabit{name == "list" ? "[]" : "{}", name == "list" ? "[]" : "{}",
+                         "an empty collection is a literal, `[]` or `{}`, its types taken from how it is used; or its "
+                         "typed constructor, `Set[int]()`"};
     if (name == "bytes")
         return argc == 1 ? std::optional(CallHabit{"bytes.zeros($1)", "bytes.zeros(n)", "`n` zero bytes are `bytes.zeros(n)`"})
                          : std::nullopt;

@@ -417,6 +417,51 @@ static bool tight_operand(const Checker& c, const ast::Expr& recv) {
     return false;
 }
 
+// C#'s LINQ over a list, a set or a map: the collection's own calls.
+// Certain where they take the same function (a lambda of one parameter,
+// of a key and a value over a map: Where's and Select's forms with the
+// index take two) and give the same elements: OrderBy and sorted are both
+// stable, while a descending order reversed after the sort puts equal
+// keys the other way round. ToList of a list is the list.
+static std::optional<Diag> linq_call(const Checker& c, const Diag& d, const Ty& rt, const std::string& name,
+                                     const std::vector<ast::Arg>& args, ast::Pos dot, const std::string& call) {
+    bool list = rt.is(K::ListOf), map = rt.is(K::MapOf);
+    if (!list && !map && !rt.is(K::SetOf)) return std::nullopt;
+    if ((name == "ToList" || name == "ToArray") && args.empty() && list)
+        return d.with_help("`map`, `filter` and `sorted` give a list already: drop the call")
+            .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")});
+    static const struct {
+        const char *linq, *word, *pattern, *written;
+    } rows[] = {
+        {"Where", "filter", ".filter($1)", "xs.filter(f)"},
+        {"Select", "map", ".map($1)", "xs.map(f)"},
+        {"Any", "any", ".any($1)", "xs.any(f)"},
+        {"All", "all", ".all($1)", "xs.all(f)"},
+        {"Count", "count", ".count($1)", "xs.count(f)"},
+        {"OrderBy", "sorted", ".sorted(by: $1)", "xs.sorted(by: f)"},
+        {"OrderByDescending", "sorted", ".sorted(by: $1).reversed()", "xs.sorted(by: f).reversed()"},
+    };
+    for (const auto& r : rows) {
+        if (name != r.linq || args.size() != 1 || args[0].label || args[0].mutable_) continue;
+        std::vector<std::string> known = known_methods(c, rt);
+        if ((map && text::starts_with(name, "OrderBy")) || std::find(known.begin(), known.end(), r.word) == known.end())
+            return std::nullopt;
+        const auto* lit = std::get_if<ast::Expr::Closure>(&args[0].value.v);
+        bool one = !lit || lit->params.size() == (map ? 2u : 1u);
+        bool sure = one && name != "OrderByDescending";
+        Diag x = d.with_help("write `" + std::string(r.written) + "`" +
+                             (name == "OrderByDescending" ? ": its equal keys come the other way round" : ""));
+        if (!one && (name == "Select" || name == "Where"))
+            x = x.with_help(map ? "write `" + std::string(r.written) + "` with a function of the key and the value, `|k, v|`"
+                                : "write `" + std::string(r.written) + "`; the form with the index is a comprehension "
+                                  "over `xs.enumerate()`: `[... for i, x in xs.enumerate()]`");
+        fix::Edit e = fix::call_fix(dot, "." + name, r.pattern);
+        std::string title = "write `" + std::string(r.written) + "`";
+        return !one ? x : sure ? x.with_sure_fix(title, {e}) : x.with_fix(title, {e});
+    }
+    return std::nullopt;
+}
+
 void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join,
                const std::vector<ast::Arg>& args) {
     if (std::string op = bit_operator(c, name, at, recv, args); !op.empty()) return no_bit_operator(c, rt, op, at, recv);
@@ -586,6 +631,7 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         return done(d.with_help("write `xs.join(sep)`")
                         .with_sure_fix("write `join`", {fix::replace(at, name, "join"),
                                                         fix::delete_(args[0].label->pos, expr_pos(args[0].value))}));
+    if (auto x = linq_call(c, d, rt, name, args, dot, call)) return done(*x);
     if (auto word = method_word_help(rt, name)) {
         // `rstrip("ms")` removes characters, not blanks: the renamed call
         // would refuse the argument, so the help names the calls that take one.

@@ -160,49 +160,83 @@ int64_t chars_before(const std::string& t, size_t k) {
 }
 }  // namespace
 
+namespace {
+// The holes of one text written as another language's: each `$name` of a
+// local, and with `ruby` each `#{...}`. `whole` goes false where an edit
+// can't be placed surely.
+void text_template_edits(const Checker& c, const ast::Expr& e, bool ruby, std::optional<std::vector<fix::Edit>>& out,
+                         bool& whole) {
+    if (auto* s = std::get_if<ast::Expr::Str>(&e.v)) {
+        for (size_t k = s->value.find('$'); k != std::string::npos; k = s->value.find('$', k + 1)) {
+            std::string w = k > 0 && s->value[k - 1] == '\\' ? "" : local_word_at(c, s->value, k + 1);
+            if (w.empty()) continue;
+            if (!out) out.emplace();
+            // An escape before it moves it right: the edit looks for
+            // `$name` from where it would stand without one.
+            ast::Pos at{s->pos.line, s->pos.col + 1 + chars_before(s->value, k)};
+            out->push_back(fix::replace(at, "$" + w, "{" + w + "}"));
+        }
+    }
+    if (auto* in = std::get_if<ast::Expr::Interp>(&e.v)) {
+        // Kotlin's `"$name {f(x)}"`: each `$name` found from the text's
+        // start, so a name may stand once only.
+        std::vector<std::string> seen;
+        for (size_t k = 0; k < in->parts.size(); ++k) {
+            auto* lit = std::get_if<ast::InterpPart::Lit>(&in->parts[k].v);
+            if (!lit) continue;
+            for (size_t j = lit->text.find('$'); j != std::string::npos; j = lit->text.find('$', j + 1))
+                if (std::string w = local_word_at(c, lit->text, j + 1); !w.empty()) {
+                    if (!out) out.emplace();
+                    if (std::find(seen.begin(), seen.end(), w) != seen.end()) whole = false;
+                    seen.push_back(w);
+                    out->push_back(fix::replace(in->pos, "$" + w, "{" + w + "}"));
+                }
+            // Ruby's `#{n}`: its `#` stands right before the hole's `{`.
+            auto* hole = k + 1 < in->parts.size() ? std::get_if<ast::InterpPart::Hole>(&in->parts[k + 1].v) : nullptr;
+            if (ruby && hole && text::ends_with(lit->text, "#")) {
+                if (!out) out.emplace();
+                ast::Pos at = text_start(hole->value);
+                if (at.col < 3) whole = false;
+                else out->push_back(fix::replace(ast::Pos{at.line, at.col - 2}, "#{", "{"));
+            }
+        }
+    }
+}
+}  // namespace
+
 std::optional<std::vector<fix::Edit>> template_edits(const Checker& c, const std::vector<ast::Arg>* args, bool ruby) {
     if (!args) return std::nullopt;
     std::optional<std::vector<fix::Edit>> out;
     bool whole = true;
-    for (const auto& a : *args) {
-        if (auto* s = std::get_if<ast::Expr::Str>(&a.value.v)) {
-            for (size_t k = s->value.find('$'); k != std::string::npos; k = s->value.find('$', k + 1)) {
-                std::string w = local_word_at(c, s->value, k + 1);
-                if (w.empty()) continue;
-                if (!out) out.emplace();
-                // An escape before it moves it right: the edit looks for
-                // `$name` from where it would stand without one.
-                ast::Pos at{s->pos.line, s->pos.col + 1 + chars_before(s->value, k)};
-                out->push_back(fix::replace(at, "$" + w, "{" + w + "}"));
-            }
-        }
-        if (auto* in = std::get_if<ast::Expr::Interp>(&a.value.v)) {
-            // Kotlin's `"$name {f(x)}"`: each `$name` found from the text's
-            // start, so a name may stand once only.
-            std::vector<std::string> seen;
-            for (size_t k = 0; k < in->parts.size(); ++k) {
-                auto* lit = std::get_if<ast::InterpPart::Lit>(&in->parts[k].v);
-                if (!lit) continue;
-                for (size_t j = lit->text.find('$'); j != std::string::npos; j = lit->text.find('$', j + 1))
-                    if (std::string w = local_word_at(c, lit->text, j + 1); !w.empty()) {
-                        if (!out) out.emplace();
-                        if (std::find(seen.begin(), seen.end(), w) != seen.end()) whole = false;
-                        seen.push_back(w);
-                        out->push_back(fix::replace(in->pos, "$" + w, "{" + w + "}"));
-                    }
-                // Ruby's `#{n}`: its `#` stands right before the hole's `{`.
-                auto* hole = k + 1 < in->parts.size() ? std::get_if<ast::InterpPart::Hole>(&in->parts[k + 1].v) : nullptr;
-                if (ruby && hole && text::ends_with(lit->text, "#")) {
-                    if (!out) out.emplace();
-                    ast::Pos at = text_start(hole->value);
-                    if (at.col < 3) whole = false;
-                    else out->push_back(fix::replace(ast::Pos{at.line, at.col - 2}, "#{", "{"));
-                }
-            }
-        }
-    }
+    for (const auto& a : *args) text_template_edits(c, a.value, ruby, out, whole);
     if (out && !whole) out->clear();
     return out;
+}
+
+void dollar_names(Checker& c, const ast::Expr& e) {
+    std::optional<std::vector<fix::Edit>> out;
+    bool whole = true;
+    text_template_edits(c, e, false, out, whole);
+    if (!out || out->empty()) return;
+    // A foreign print's report holds the holes already (`println("$n")`);
+    // a text a method is given or called on may mean the `$` (a template's
+    // `t.replace("$name", v)`), as a raw string's `\$name` does.
+    const ast::Expr* parent = c.expr_path.size() >= 2 ? c.expr_path[c.expr_path.size() - 2] : nullptr;
+    if (parent && std::holds_alternative<ast::Expr::Method>(parent->v)) return;
+    if (parent)
+        if (auto* call = std::get_if<ast::Expr::Call>(&parent->v))
+            if (auto* n = std::get_if<ast::Expr::Name>(&call->callee->v); n && (literal_words(n->name) || foreign_std_name(n->name)) &&
+                                                                   !c.local(n->name) && !c.fns.has(n->name))
+                return;
+    // The name the first edit writes as a hole.
+    std::string w = out->front().text.substr(1, out->front().text.size() - 2);
+    Diag d = Diag::new_(rules::code(Rule::lex_str_8), out->front().pos,
+                        "`$" + w + "` is not interpolation here: the text shows `$" + w + "` as it is")
+                 .with_help("write `{" + w + "}` for the value of `" + w + "`");
+    // Offered only: a text that means the `$` is a program of its own.
+    if (whole) d = d.with_fix("write `{" + w + "}`", *out);
+    d.warning = true;
+    c.push(std::move(d));
 }
 
 Diag template_rename(const Diag& d, const std::string& title, const fix::Edit& rename,
@@ -315,6 +349,10 @@ std::optional<GoCall> go_package_call(const std::string& dotted, int64_t argc) {
         {"strings.HasPrefix", 2, "$r1.starts_with($2)", "s.starts_with(p)"},
         {"strings.HasSuffix", 2, "$r1.ends_with($2)", "s.ends_with(p)"},
         {"strconv.Itoa", 1, "\"{$1}\"", "\"{n}\""},
+        // C#'s and Java's join of a list by a separator.
+        {"string.Join", 2, "$r2.join($1)", "xs.join(sep)"},
+        {"String.Join", 2, "$r2.join($1)", "xs.join(sep)"},
+        {"String.join", 2, "$r2.join($1)", "xs.join(sep)"},
     };
     for (const auto& r : rows)
         if (dotted == r.go && argc == r.argc) return GoCall{r.pattern, r.written, "", true};
@@ -361,6 +399,24 @@ std::optional<GoCall> go_package_call(const std::string& dotted, int64_t argc) {
 }  // namespace
 
 namespace {
+// Go's, C#'s and Java's text to number calls. Only named: theirs throw or
+// give an error beside the number, where `to_int` gives an optional that
+// the program must take apart, so no rewrite keeps what a bad text does.
+std::optional<std::string> text_parse_help(const std::string& dotted) {
+    static const std::vector<std::string> ints{"strconv.Atoi",   "strconv.ParseInt", "Convert.ToInt32", "Convert.ToInt64",
+                                               "Int32.Parse",    "Int64.Parse",      "Integer.parseInt", "Integer.valueOf",
+                                               "Long.parseLong", "int.Parse",        "long.Parse",      "Number.parseInt"},
+        floats{"strconv.ParseFloat", "Convert.ToDouble", "Double.parseDouble", "Double.Parse", "double.Parse",
+               "float.Parse", "Float.parseFloat", "Number.parseFloat"};
+    bool i = listed(ints, dotted);
+    if (!i && !listed(floats, dotted)) return std::nullopt;
+    const std::string to = i ? "to_int" : "to_float", ty = i ? "int" : "float";
+    return "`" + dotted + "(s)` is written `s." + to + "()`, which gives `" + ty +
+           "?`: `none` where the text is no number (where `" + dotted +
+           "` fails); take the number with `n := s." + to + "() else return`, `s." + to + "() else 0` or `s." + to +
+           "()?`" + (text::starts_with(dotted, "strconv.") ? ", in place of `n, err := ...`" : "");
+}
+
 // JavaScript's, Java's and C#'s `Math.floor(x)`, Go's `math.Sqrt(x)` and
 // Python's `math.sqrt(x)` with no `import`: the number's method. Certain
 // where the method takes the argument as it is: a float, or two of one type
@@ -414,6 +470,12 @@ bool std_dotted(Checker& c, const std::string& head, const std::string& n, ast::
         std_member_value(c, head, *m, n, at);
         return true;
     }
+    // C#'s `int.Parse(s)`: the type's name is no value here.
+    if (argc && is_builtin_type_name(head) && !c.local(head))
+        if (auto h = text_parse_help(head + "." + n)) {
+            c.push(Diag::new_(rules::code(Rule::expr_name_1), head_at, "`" + head + "` is a type, not a value").with_help(*h));
+            return true;
+        }
     if (!free_head(c, head)) return false;
     if (std_path(head) && !uses_std(c, head)) {
         std_no_item(c, head, n, head_at);
@@ -430,6 +492,11 @@ bool std_dotted(Checker& c, const std::string& head, const std::string& n, ast::
             return true;
         }
     if (argc && math_call(c, d, head, n, head_at, args)) return true;
+    if (argc)
+        if (auto h = text_parse_help(dotted)) {
+            c.push(d.with_help(*h));
+            return true;
+        }
     // Go's `fmt.Print` ends no line, where `print` does: no fix, the help
     // names the write that doesn't.
     if (dotted == "fmt.Print") {

@@ -44,6 +44,8 @@ std::optional<std::vector<fix::Edit>> template_edits(const Checker& c, const std
 // `d` with the rename and the edits of a template, certain when they are all there.
 Diag template_rename(const Diag& d, const std::string& title, const fix::Edit& rename,
                      const std::vector<fix::Edit>& holes);
+// Warns of a text that writes a local as another language's `$name` hole.
+void dollar_names(Checker& c, const ast::Expr& e);
 inline constexpr const char* TEMPLATE_HELP = "a value goes in the text as `{name}`, without `$` or `#`";
 // `d` with the fix that renames another language's call of `argc` arguments, where one keeps it checking.
 Diag renamed_call(const Checker& c, const Diag& d, const ForeignName& e, int64_t argc, const fix::Edit& edit,

@@ -119,6 +119,13 @@ std::optional<ast::Pattern> Parser::plain_pattern() {
             i++;
             return literal(ast::Literal{ast::Literal::BoolLit{value}}, pos);
         }
+        // Rust's and Swift's `match opt` with a `None =>` arm.
+        if (t.text == "none") {
+            add_error(rules::code(Rule::expr_match_4), pos, "a `match` arm can't be `none`: an optional is no enum",
+                      "take the optional apart with `if x := opt` and an `else` block below it, or give a fallback, "
+                      "`match (opt else d)`");
+            return std::nullopt;
+        }
         unexpected(expected, rules::code(Rule::expr_match_4));
         // `none =>`, an optional matched as other languages match theirs.
         if (t.text == "none" && !diags.empty() && diags.back().help.empty())
