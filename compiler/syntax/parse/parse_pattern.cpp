@@ -119,18 +119,11 @@ std::optional<ast::Pattern> Parser::plain_pattern() {
             i++;
             return literal(ast::Literal{ast::Literal::BoolLit{value}}, pos);
         }
-        // Rust's and Swift's `match opt` with a `None =>` arm.
-        if (t.text == "none") {
-            add_error(rules::code(Rule::expr_match_4), pos, "a `match` arm can't be `none`: an optional is no enum",
-                      "take the optional apart with `if x := opt` and an `else` block below it, or give a fallback, "
-                      "`match (opt else d)`");
-            return std::nullopt;
-        }
         unexpected(expected, rules::code(Rule::expr_match_4));
         // `none =>`, an optional matched as other languages match theirs.
         if (t.text == "none" && !diags.empty() && diags.back().help.empty())
             diags.back().help = "a `match` doesn't take an optional apart: `if v := x` runs its block when the value "
-                                "is there, with an `else` for `none`; or take it with `v := x else d`";
+                                "is there, with an `else` for `none`; or give a fallback, `match (x else d)`";
         return std::nullopt;
     case TokTag::Sym:
         if (t.text == "(") return tuple_pattern(pos);
