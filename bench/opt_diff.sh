@@ -24,6 +24,7 @@ WORDS+=",deaddata,gcroom,gcboundlow,cxfold,anchortrack,readswide,sliceentry,subp
 WORDS+=",midfast,leafinline,keycache,pollmain,sumpass,gckeys,hotapart,padcold,fcmpmem,checkonce,jumppast,parflat,splitalloc,liststeal"
 WORDS+=",ownsum,smallint"
 WORDS+=",rotload,rangelen,lenafter"
+WORDS+=",findbyte,anybyte,sliceascii"
 WORDS+=",trackscan,roomcalls"
 WORDS+=",linesized,sorthalf,tableback"
 WORDS+=",gcgrowsmooth"

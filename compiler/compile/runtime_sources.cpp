@@ -124,6 +124,10 @@ const char* const BAKED_NARROW_CHAR = "true # BAKED_NARROW_CHAR";
 // A sort's scratch, keys and order given back as soon as it is done.
 const char* const BAKED_SORT_FREE = "true # BAKED_SORT_FREE";
 const char* const BAKED_LINES_SIZED = "true # BAKED_LINES_SIZED";
+// A search for one byte scans for it alone, 8 bytes a step.
+const char* const BAKED_FIND_BYTE = "true # BAKED_FIND_BYTE";
+// A short ASCII piece of bytes becomes text with no scan of its bytes.
+const char* const BAKED_SLICE_ASCII = "true # BAKED_SLICE_ASCII";
 const char* const BAKED_SORT_HALF = "true # BAKED_SORT_HALF";
 const char* const BAKED_TABLE_BACK = "true # BAKED_TABLE_BACK";
 // A sort by a tuple key compares the first words in the merge itself.
@@ -502,6 +506,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("narrowchar")) texts.back() = text::replace_all(texts.back(), BAKED_NARROW_CHAR, "false");
         if (settings.off("sortfree")) texts.back() = text::replace_all(texts.back(), BAKED_SORT_FREE, "false");
         if (settings.off("linesized")) texts.back() = text::replace_all(texts.back(), BAKED_LINES_SIZED, "false");
+        if (settings.off("findbyte")) texts.back() = text::replace_all(texts.back(), BAKED_FIND_BYTE, "false");
+        if (settings.off("sliceascii")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_ASCII, "false");
         if (settings.off("sorthalf")) texts.back() = text::replace_all(texts.back(), BAKED_SORT_HALF, "false");
         if (settings.off("tableback")) texts.back() = text::replace_all(texts.back(), BAKED_TABLE_BACK, "false");
         if (settings.off("lexhead")) texts.back() = text::replace_all(texts.back(), BAKED_SORT_LEX_HEAD, "false");

@@ -397,8 +397,54 @@ bool mark_dying_big(Lower& lw, const std::string& key, const std::string& name, 
 
 void clear_dying_big() { dying_big.clear(); }
 
+namespace {
+
+void or_leaves(const ast::Expr& e, std::vector<const ast::Expr*>& out) {
+    if (const auto* b = std::get_if<ast::Expr::Binary>(&e.v); b && b->op == ast::BinOp::Or) {
+        or_leaves(*b->lhs, out);
+        or_leaves(*b->rhs, out);
+        return;
+    }
+    out.push_back(&e);
+}
+
+// `s.contains(",") or s.contains("\n") or ...` on one text variable, each a
+// single ASCII byte: one scan for any of the bytes, not one search each.
+// Nothing in the chain has an effect, so the short circuit shows nowhere.
+OptVal any_byte_contains(Lower& lw, const ast::Expr& l, const ast::Expr& r) {
+    if (lw.in_rt || lw.opts.off("anybyte")) return std::nullopt;
+    std::vector<const ast::Expr*> leaves;
+    or_leaves(l, leaves);
+    or_leaves(r, leaves);
+    constexpr size_t MOST = 8;
+    if (leaves.size() < 2 || leaves.size() > MOST) return std::nullopt;
+    const ast::Expr* recv = nullptr;
+    std::string name, set;
+    for (const auto* e : leaves) {
+        const auto* m = std::get_if<ast::Expr::Method>(&e->v);
+        if (!m || m->name != "contains" || m->args.size() != 1 || m->args[0].label) return std::nullopt;
+        const auto* n = std::get_if<ast::Expr::Name>(&m->recv->v);
+        const auto* lit = std::get_if<ast::Expr::Str>(&m->args[0].value.v);
+        if (!n || !lit || lit->value.size() != 1 || static_cast<unsigned char>(lit->value[0]) >= 0x80)
+            return std::nullopt;
+        if (recv && n->name != name) return std::nullopt;
+        recv = &*m->recv;
+        name = n->name;
+        if (set.find(lit->value[0]) == std::string::npos) set += lit->value;
+    }
+    auto t = static_ty(lw, *recv);
+    if (!t || t->tag != TyTag::Str) return std::nullopt;
+    auto s = lw.lower_value(*recv, std::nullopt);
+    if (!s || s->ty.tag != TyTag::Str) return std::nullopt;
+    return Val{lw.call("rt.str_has_any_byte", {s->id, lw.str_value(set)}, Ty::Bool()), Ty::Bool()};
+}
+
+}  // namespace
+
 OptVal Lower::lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos,
                                 const std::optional<Ty>& want) {
+    if (opr == ast::BinOp::Or)
+        if (auto v = any_byte_contains(*this, l, r)) return v;
     if (opr == ast::BinOp::And || opr == ast::BinOp::Or) {
         auto a = lower_value(l, Ty::Bool());
         if (!a) return std::nullopt;
