@@ -229,14 +229,91 @@ void keep_safe_locations(const mir::Func& f, const Alloc& al, const std::vector<
     }
 }
 
+
+// A spill slot not yet written when a call may collect still holds
+// whatever a callee that returned earlier left in that word, whatever the
+// type the slot will hold: after a text was cut into its lines, a sort's
+// frame kept the whole text alive through the slot of an address it wrote
+// only after its first allocation. Such a slot is cleared as the frame
+// starts. A slot counts as written past a definition or a block parameter
+// in it on every path from the entry.
+void entry_clears(const mir::Func& f, const Alloc& al, std::vector<std::vector<DeadClear>>& out) {
+    size_t nb = f.blocks.size(), n = f.vals.size();
+    if (nb == 0) return;
+    for (const auto& blk : f.blocks)
+        for (int64_t s : blk.term.targets)
+            if (s == 0) return;
+    std::map<int64_t, int64_t> of_slot;  // slot -> a reference value kept in it
+    for (size_t v = 0; v < n && v < al.loc.size(); ++v)
+        if (al.loc[v] >= SLOT_BASE && !al.sallocs.count(int64_t(v))) of_slot.emplace(al.loc[v], int64_t(v));
+    if (of_slot.empty()) return;
+    std::map<int64_t, size_t> index;
+    for (const auto& [s, v] : of_slot) index.emplace(s, index.size());
+    size_t m = index.size();
+    auto mark = [&](std::vector<bool>& set, int64_t v) {
+        if (v < 0 || size_t(v) >= al.loc.size()) return;
+        auto it = index.find(al.loc[size_t(v)]);
+        if (it != index.end()) set[it->second] = true;
+    };
+    // Must-written sets at each block's start, from the entry's empty one.
+    std::vector<std::vector<bool>> in(nb, std::vector<bool>(m, true));
+    std::vector<bool> reached(nb, false);
+    in[0].assign(m, false);
+    reached[0] = true;
+    auto out_of = [&](size_t b) {
+        std::vector<bool> set = in[b];
+        for (int64_t p : f.blocks[b].params) mark(set, p);
+        for (const auto& i : f.blocks[b].insts) mark(set, i.dst);
+        return set;
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int64_t b : al.order) {
+            if (!reached[size_t(b)]) continue;
+            std::vector<bool> set = out_of(size_t(b));
+            for (int64_t s : f.blocks[size_t(b)].term.targets) {
+                std::vector<bool>& to = in[size_t(s)];
+                if (!reached[size_t(s)]) {
+                    reached[size_t(s)] = true;
+                    to = set;
+                    changed = true;
+                    continue;
+                }
+                for (size_t j = 0; j < m; ++j)
+                    if (to[j] && !set[j]) {
+                        to[j] = false;
+                        changed = true;
+                    }
+            }
+        }
+    }
+    std::vector<bool> need(m, false);
+    for (size_t b = 0; b < nb; ++b) {
+        if (!reached[b]) continue;
+        std::vector<bool> set = in[b];
+        for (int64_t p : f.blocks[b].params) mark(set, p);
+        for (const auto& i : f.blocks[b].insts) {
+            if (may_collect(i))
+                for (size_t j = 0; j < m; ++j) need[j] = need[j] || !set[j];
+            mark(set, i.dst);
+        }
+    }
+    for (const auto& [s, v] : of_slot) {
+        if (!need[index[s]]) continue;
+        bool noted = false;
+        for (const DeadClear& c : out[0]) noted = noted || (c.inst == -1 && al.loc.at(c.v) == s);
+        if (!noted) out[0].push_back(DeadClear{-1, v});
+    }
+}
+
 }  // namespace
 
 std::vector<std::vector<DeadClear>> dead_clears(const mir::Func& f, const Alloc& al,
-                                                const std::vector<int64_t>& callee, bool data, bool addr) {
+                                                const std::vector<int64_t>& callee, bool data, bool addr, bool entry) {
     size_t nb = f.blocks.size(), n = f.vals.size();
     std::vector<std::vector<DeadClear>> out(nb);
     Owners w = find_owners(f, al, callee, data, addr);
-    if (!w.any) return out;
+    if (!w.any && !entry) return out;
 
     std::vector<bool> calls(nb, false), ahead(nb, false);
     for (size_t b = 0; b < nb; ++b)
@@ -324,6 +401,7 @@ std::vector<std::vector<DeadClear>> dead_clears(const mir::Func& f, const Alloc&
             }
         }
     }
+    if (entry) entry_clears(f, al, out);
     std::map<int64_t, int64_t> bytes;
     for (const auto& blk : f.blocks)
         for (const auto& i : blk.insts)

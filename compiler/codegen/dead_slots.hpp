@@ -26,12 +26,13 @@ struct DeadClear {
 // Per block, the clears in instruction order.
 // `callee` lists the target's callee-saved integer registers; `data` also
 // clears a list's data pointer, which the lowering types as an int; `addr`
-// a text's or list's address and a constant offset from it.
+// a text's or list's address and a constant offset from it; `entry` clears
+// at the frame's start the reference slots a call may find unwritten.
 // Whether a clear follows instruction k of block b.
 bool clears_after(const std::vector<std::vector<DeadClear>>& clears, int64_t b, int64_t k);
 
 std::vector<std::vector<DeadClear>> dead_clears(const mir::Func& f, const Alloc& al,
-                                                const std::vector<int64_t>& callee, bool data, bool addr);
+                                                const std::vector<int64_t>& callee, bool data, bool addr, bool entry);
 
 // A type whose values may point into the heap.
 bool holds_ref(const mir::Ty& t);

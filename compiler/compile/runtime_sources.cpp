@@ -96,6 +96,9 @@ const char* const BAKED_GC_PACE_SMALL = "true # BAKED_GC_PACE_SMALL";
 // The collector's room under 32 MiB live bound by 8 MiB or the live bytes
 // (twice them for a small heap that grows).
 const char* const BAKED_GC_STEADY = "true # BAKED_GC_STEADY";
+const char* const BAKED_LARGE_FIRST = "true # BAKED_LARGE_FIRST";
+const char* const BAKED_GC_IDLE_ROOM = "true # BAKED_GC_IDLE_ROOM";
+const char* const BAKED_GC_BASE_SKIP = "1 # BAKED_GC_BASE_SKIP";
 // A growing heap's room climbs with its growth past a quarter, not at once to 16 MiB.
 const char* const BAKED_GC_GROW_SMOOTH = "true # BAKED_GC_GROW_SMOOTH";
 const char* const BAKED_LIST_FIT = "true # BAKED_LIST_FIT";
@@ -578,6 +581,9 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gatherdrop")) texts.back() = text::replace_all(texts.back(), BAKED_GATHER_DROP, "false");
         if (settings.off("gcfloorbind")) texts.back() = text::replace_all(texts.back(), BAKED_GC_FLOOR_BIND, "false");
         if (settings.off("gcsteady")) texts.back() = text::replace_all(texts.back(), BAKED_GC_STEADY, "false");
+        if (settings.off("gclarge")) texts.back() = text::replace_all(texts.back(), BAKED_LARGE_FIRST, "false");
+        if (settings.off("gcidle")) texts.back() = text::replace_all(texts.back(), BAKED_GC_IDLE_ROOM, "false");
+        if (settings.off("gcbase")) texts.back() = text::replace_all(texts.back(), BAKED_GC_BASE_SKIP, "0");
         if (settings.off("gcgrowsmooth")) texts.back() = text::replace_all(texts.back(), BAKED_GC_GROW_SMOOTH, "false");
         if (settings.off("listfit")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_FIT, "false");
         if (settings.off("listplace")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_PLACE, "false");

@@ -1,7 +1,9 @@
 // Where the back end clears a record's stack area once nothing that points
 // into it is live: never while an alias (a call result, a block parameter)
 // still reads it, never when its address got away, and only with a call
-// ahead. The same for a reference left in a callee-saved register.
+// ahead. The same for a reference left in a callee-saved register, and a
+// spill slot that a call may find not yet written is cleared as the frame
+// starts.
 #include <gtest/gtest.h>
 
 #include "codegen/dead_slots.hpp"
@@ -25,7 +27,7 @@ std::vector<std::string> clears_of(const std::string& text, bool regs = false, b
             if (i.opcode == mir::Opcode::Salloc) i.imm = 8;
     mir::Func f = codegen::split_for_calls(codegen::split_edges(mir::hold_consts(*r)));
     codegen::Alloc al = codegen::allocate(f, x64::target());
-    auto cs = codegen::dead_clears(f, al, x64::target().callee_ints, data, addr);
+    auto cs = codegen::dead_clears(f, al, x64::target().callee_ints, data, addr, false);
     std::vector<std::string> out;
     for (size_t b = 0; b < cs.size(); ++b)
         for (const auto& c : cs[b]) {
@@ -213,4 +215,38 @@ TEST(DeadSlots, TextAddressClearedWhereItDies) {
     EXPECT_NE(std::find(got.begin(), got.end(), "start of b2"), got.end()) << "the base past the loop";
     EXPECT_TRUE(clears_of(walk(false), true, true, false).empty());
     EXPECT_EQ(clears_of(walk(true), true), clears_of(walk(true), true, true, false));
+}
+
+TEST(DeadSlots, SlotUnwrittenAtACallClearedAtTheStart) {
+    // Seven values live across a call, more than the callee-saved
+    // registers, so some take spill slots. Made by calls one after another,
+    // a later one's slot is still unwritten at the earlier calls and holds
+    // what a returned callee left in that word: cleared at b0's start,
+    // whatever its type. Made before the first call, each slot is written
+    // first and nothing is cleared.
+    auto entry_slots = [](bool by_calls, bool entry) {
+        std::string text = "fn main(v0 int) unit\n  b0(v0 int):\n";
+        for (int k = 1; k <= 7; ++k)
+            text += "    v" + std::to_string(k) + " int = " +
+                    (by_calls ? "call make()\n" : "add v0, v" + std::to_string(k - 1) + "\n");
+        text += "    call tick()\n";
+        for (int k = 1; k <= 7; ++k) text += "    call rt.out_int(v" + std::to_string(k) + ")\n";
+        text += "    return\n";
+        auto r = mir::read_func(text);
+        EXPECT_TRUE(r.ok()) << r.error();
+        if (!r.ok()) return -1;
+        mir::Func f = codegen::split_for_calls(codegen::split_edges(mir::hold_consts(*r)));
+        codegen::Alloc al = codegen::allocate(f, x64::target());
+        auto cs = codegen::dead_clears(f, al, x64::target().callee_ints, true, true, entry);
+        int n = 0;
+        for (const auto& c : cs.at(0))
+            if (c.inst < 0 && !c.reg && !c.area) {
+                EXPECT_GE(c.slot, codegen::SLOT_BASE);
+                n += 1;
+            }
+        return n;
+    };
+    EXPECT_GT(entry_slots(true, true), 0);
+    EXPECT_EQ(entry_slots(true, false), 0);
+    EXPECT_EQ(entry_slots(false, true), 0);
 }
