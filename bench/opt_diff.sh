@@ -101,6 +101,7 @@ WORDS+=",freerecount,chanquick"
 WORDS+=",walkcalls,enumpieces,enumcalls"
 WORDS+=",pickbool,dupwide,replayfuse,addrfold"
 WORDS+=",frozenfield,fieldret"
+WORDS+=",readrecv"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
