@@ -142,7 +142,7 @@ func main() {
 	fmt.Fprintf(w, "start: %d chars\n", doc.total)
 	var undo []Edit
 	inserted, deleted, undone, most := 0, 0, 0, 0
-	for step := 1; step <= 100000; step++ {
+	for step := 1; step <= 300000; step++ {
 		r := rnd(&seed) % 10
 		if r < 1 && len(undo) > 0 {
 			e := undo[len(undo)-1]
@@ -179,7 +179,7 @@ func main() {
 		if step%400 == 0 {
 			doc.flatten()
 		}
-		if step%25000 == 0 {
+		if step%75000 == 0 {
 			fmt.Fprintf(w, "step %d: %d chars, at 1000: %s\n", step, doc.total, strings.ReplaceAll(doc.textOf(1000, 40), "\n", "|"))
 		}
 	}
