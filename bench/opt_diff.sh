@@ -104,6 +104,7 @@ WORDS+=",walkcalls,enumpieces,enumcalls"
 WORDS+=",pickbool,dupwide,replayfuse,addrfold"
 WORDS+=",frozenfield,fieldret"
 WORDS+=",identity,pdisp,addrshare,fmemop"
+WORDS+=",readrecv"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -62,6 +62,8 @@ bool length_kept(const std::vector<ast::Stmt>& body, const ast::Expr& iter) {
 // would not. No other name can change a stable root's storage, nor a plain
 // parameter's.
 bool walk_changed_in(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr& iter) {
+    // A read-only parameter changes only where a binding of its name hides it.
+    if (param_rooted(lw, iter) && !lw.opts.off("readrecv")) return body_mutates_path(lw, body, iter);
     if (param_rooted(lw, iter) || owned_rooted(lw, iter)) return block_mutates(body, *path_root(iter));
     if (mut_param_rooted(lw, iter)) return body_mutates_path(lw, body, iter);
     return iter_mutated(body, iter, lw.cells || lw.in_rt) || self_changed(lw, body, iter);

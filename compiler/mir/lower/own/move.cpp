@@ -700,6 +700,17 @@ bool hits(const ast::Expr& x, const Path& w) {
 
 bool path_mut(Lower& lw, const ast::Stmt& s, const Path& w, int64_t depth);
 
+// A method of the program's own record or enum that takes its receiver
+// plainly, called on a place: it may read the receiver but never change it
+// (its `mut` arguments are looked at apart).
+bool reads_recv(Lower& lw, const ast::Expr::Method& m) {
+    if (lw.opts.off("readrecv") || lw.cells || lw.in_rt || !place_path(*m.recv)) return false;
+    auto t = path_ty(lw, *m.recv);
+    if (!t || (t->tag != TyTag::Struct && t->tag != TyTag::Enum)) return false;
+    const ast::FnDecl* f = lw.fn_decl.find(t->n + "." + m.name);
+    return f && f->receiver && !f->receiver->mutable_ && !f->receiver->moved;
+}
+
 bool args_hit(const std::vector<ast::Arg>& args, const Path& w) {
     for (const auto& a : args)
         if (a.mutable_ && hits(a.value, w)) return true;
@@ -726,7 +737,7 @@ bool path_mut(Lower& lw, const ast::Expr& e, const Path& w, int64_t depth) {
         const ast::Expr* base = &*m.recv;
         while (base->kind() == K::Method) base = &*std::get<ast::Expr::Method>(base->v).recv;
         auto p = place_path(*base);
-        if (p && m.name != "len" && paths_overlap(*p, w)) return true;
+        if (p && m.name != "len" && !reads_recv(lw, m) && paths_overlap(*p, w)) return true;
     }
     return ast::for_each_child(
         e, [&](const ast::Expr& x) { return path_mut(lw, x, w, depth + 1); },

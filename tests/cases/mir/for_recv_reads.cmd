@@ -1,0 +1,1 @@
+mir for_recv_reads.zyl
