@@ -79,6 +79,9 @@ const char* const BAKED_GC_BOUND = "true # BAKED_GC_BOUND";
 const char* const BAKED_GC_PREFETCH = "true # BAKED_GC_PREFETCH";
 // A server's accept running the tasks it started before it waits.
 const char* const BAKED_ACCEPT_RUN = "true # BAKED_ACCEPT_RUN";
+// A server's accept on a worker running the task it started before it
+// waits, its fiber queued behind it.
+const char* const BAKED_WORKER_SERVE = "true # BAKED_WORKER_SERVE";
 // A task in the main thread's place taking a free mutex there.
 const char* const BAKED_PLACE_LOCK = "true # BAKED_PLACE_LOCK";
 // A task in the main thread's place reading a small regular file there.
@@ -497,6 +500,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gcbound")) texts.back() = text::replace_all(texts.back(), BAKED_GC_BOUND, "false");
         if (settings.off("gcprefetch")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PREFETCH, "false");
         if (settings.off("acceptrun")) texts.back() = text::replace_all(texts.back(), BAKED_ACCEPT_RUN, "false");
+        if (settings.off("workerserve")) texts.back() = text::replace_all(texts.back(), BAKED_WORKER_SERVE, "false");
         if (settings.off("placelock")) texts.back() = text::replace_all(texts.back(), BAKED_PLACE_LOCK, "false");
         if (settings.off("placefile")) texts.back() = text::replace_all(texts.back(), BAKED_PLACE_FILE, "false");
         if (settings.off("gcfloor")) texts.back() = text::replace_all(texts.back(), BAKED_GC_FLOOR_LIVE, "false");
