@@ -79,6 +79,9 @@ const char* const BAKED_GC_BOUND = "true # BAKED_GC_BOUND";
 const char* const BAKED_GC_PREFETCH = "true # BAKED_GC_PREFETCH";
 // A server's accept running the tasks it started before it waits.
 const char* const BAKED_ACCEPT_RUN = "true # BAKED_ACCEPT_RUN";
+// A server's accept on a worker running the task it started before it
+// waits, its fiber queued behind it.
+const char* const BAKED_WORKER_SERVE = "true # BAKED_WORKER_SERVE";
 // A task in the main thread's place taking a free mutex there.
 const char* const BAKED_PLACE_LOCK = "true # BAKED_PLACE_LOCK";
 // A task in the main thread's place reading a small regular file there.
@@ -194,6 +197,12 @@ const char* const BAKED_UTF8_ONCE = "true # BAKED_UTF8_ONCE";
 // A task's wait for a socket parking its fiber on the poll keeper
 // (task.zyl's poll_parked).
 const char* const BAKED_POLL_PARK = "true # BAKED_POLL_PARK";
+// The poll keeper with no deadline naps a second after its last wait
+// rather than sleep until poked (task.zyl's poll_nap_on).
+const char* const BAKED_POLL_NAP = "true # BAKED_POLL_NAP";
+// A socket wait of a task the main thread's accept runs in its place armed
+// in the server's own epoll set (task.zyl's accept_poll_on).
+const char* const BAKED_ACCEPT_POLL = "true # BAKED_ACCEPT_POLL";
 // A select with a time-out waits with an entry on each of its channels,
 // a task's fiber parked on the poll keeper (chan.zyl's sel_park).
 const char* const BAKED_SEL_PARK = "true # BAKED_SEL_PARK";
@@ -501,6 +510,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gcbound")) texts.back() = text::replace_all(texts.back(), BAKED_GC_BOUND, "false");
         if (settings.off("gcprefetch")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PREFETCH, "false");
         if (settings.off("acceptrun")) texts.back() = text::replace_all(texts.back(), BAKED_ACCEPT_RUN, "false");
+        if (settings.off("workerserve")) texts.back() = text::replace_all(texts.back(), BAKED_WORKER_SERVE, "false");
         if (settings.off("placelock")) texts.back() = text::replace_all(texts.back(), BAKED_PLACE_LOCK, "false");
         if (settings.off("placefile")) texts.back() = text::replace_all(texts.back(), BAKED_PLACE_FILE, "false");
         if (settings.off("gcfloor")) texts.back() = text::replace_all(texts.back(), BAKED_GC_FLOOR_LIVE, "false");
@@ -534,6 +544,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("herecount")) texts.back() = text::replace_all(texts.back(), BAKED_HERE_COUNT, "false");
         if (settings.off("utf8once")) texts.back() = text::replace_all(texts.back(), BAKED_UTF8_ONCE, "false");
         if (settings.off("pollpark")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_PARK, "false");
+        if (settings.off("pollnap")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_NAP, "false");
+        if (settings.off("acceptpoll")) texts.back() = text::replace_all(texts.back(), BAKED_ACCEPT_POLL, "false");
         if (settings.off("selpark")) texts.back() = text::replace_all(texts.back(), BAKED_SEL_PARK, "false");
         if (settings.off("recvpark")) texts.back() = text::replace_all(texts.back(), BAKED_RECV_PARK, "false");
         if (settings.off("selclock")) texts.back() = text::replace_all(texts.back(), BAKED_SEL_CLOCK, "false");
