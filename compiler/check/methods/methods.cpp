@@ -528,8 +528,8 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
                                                   "value", "update", "replace", "swap", "deref"};
     if (rt.is(K::RefOf) && cell_words.count(name) && !has_method_named(c, rt.inner(), name)) {
         args_without_types(c, args);
-        c.err_help(Rule::expr_name_1, at, "a `ref` cell has no method `" + name + "`: it reads as its value",
-                   "print or pass the cell as the value itself; it changes through a `mut self` method of its value's "
+        c.err_help(Rule::expr_name_1, at, c.show(rt) + " has no method `" + name + "`",
+                   "a `ref` cell reads as its value: print or pass the cell itself; it changes through a `mut self` method of its value's "
                    "type: share a struct, `c := ref Counter(n: 0)`, and call `c.add(1)` with `fn Counter.add(mut self, "
                    "k int)`");
         return unknown_ty();

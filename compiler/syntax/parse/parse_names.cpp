@@ -138,8 +138,9 @@ std::optional<std::vector<ast::GenericParam>> Parser::generic_params() {
         if (at_sym(":") && tag_of(1) == TokTag::Ident) {
             ast::Pos colon = here();
             bool spaced = tok_pos(i + 1).col > colon.col + 1;
-            error_fix(rules::code(Rule::gen_bound_1), colon, "a bound follows its type parameter with no `:`",
-                      "write `" + name->name + " " + tok_text(peek_at(1)) + "`", "remove the `:`",
+            error_fix(rules::code(Rule::gen_decl_1), colon, "expected `]` or `,` in the type parameters, found `:`",
+                      "a bound follows its type parameter with no `:`: `" + name->name + " " + tok_text(peek_at(1)) + "`",
+                      "remove the `:`",
                       {fix::replace(colon, ":", spaced ? "" : " ")});
             i++;
         }
