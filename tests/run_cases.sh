@@ -291,6 +291,7 @@ if [ "${1:-}" = --find ]; then
 fi
 
 EXE="$(cd "$(dirname "${ZYL_EXE:?}")" && pwd)/$(basename "$ZYL_EXE")"
+TESTED_EXE="$EXE"
 if [ -n "${ZYL_CASE_TARGET:-}" ]; then
   export ZYL_REAL_EXE="$EXE" ZYL_CASE_TARGET
   EXE="$ROOT/tests/target_run.sh"
@@ -436,7 +437,19 @@ run_job() {
     [ -n "$started" ] && wall="$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3fs", b - a }')"
     echo "$(tail -n 1 "$s/times") $wall ${VARIANT:-plain} ${dir#"$CASES/"}/$name" >>"$ZYL_CASE_CPU"
   fi
+  [ "$r" != fail ] || repeat_line "$dir" "$name" >>"$s/log"
   echo "$r" >"$s/done.new" && mv "$s/done.new" "$s/done"
+}
+
+# repeat_line DIR NAME: the command that runs the failed case alone again,
+# under the switches and the target of the failed run.
+repeat_line() {
+  local words=() v
+  for v in ZYL_CASE_TARGET ZYL_OPT_OFF ZYL_GC_STRESS ZYL_VERIFY_PASSES ZYL_THREADS ZYL_TIME_SCALE; do
+    [ -z "${!v+set}" ] || words+=("$v=$(printf %q "${!v}")")
+  done
+  echo "    repeat: ${words[*]:+${words[*]} }ZYL_ROOT=$(printf %q "$ROOT") ZYL_EXE=$(printf %q "$TESTED_EXE")" \
+    "bash $(printf %q "$ROOT/tests/run_cases.sh") $(printf %q "${1#"$CASES/"}/$2")"
 }
 
 pass=0
