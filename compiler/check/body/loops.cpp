@@ -265,15 +265,15 @@ static bool go_strings_list(const Checker& c, const ast::Expr& e) {
     return head && head->name == "strings" && !c.local("strings") && m->args.size() == (m->name == "Split" ? 2u : 1u);
 }
 
-// Go's `len(xs)` of a collection or a text, an `int` once its own fix
-// makes it a method.
+// Go's `len(xs)` of a collection, an `int` once its own fix makes it a
+// method. Not of a text: Go counts its bytes, `s.len()` its characters.
 static bool go_len_call(Checker& c, const ast::Expr& e) {
     const auto* call = std::get_if<ast::Expr::Call>(&e.v);
     const auto* n = call ? std::get_if<ast::Expr::Name>(&call->callee->v) : nullptr;
     if (!n || n->name != "len" || call->args.size() != 1 || call->args[0].label || c.local("len") || c.fns.has("len"))
         return false;
     Ty t = quiet_type(c, call->args[0].value);
-    return t.is(K::ListOf) || t.is(K::MapOf) || t.is(K::SetOf) || t.is(K::Str);
+    return t.is(K::ListOf) || t.is(K::MapOf) || t.is(K::SetOf);
 }
 
 // Go's `for a, b := range xs`, which the parser read on past its error:

@@ -420,9 +420,10 @@ static bool tight_operand(const Checker& c, const ast::Expr& recv) {
 // C#'s LINQ over a list, a set or a map: the collection's own calls.
 // Certain where they take the same function (a lambda of one parameter,
 // of a key and a value over a map: Where's and Select's forms with the
-// index take two) and give the same elements: OrderBy and sorted are both
-// stable, while a descending order reversed after the sort puts equal
-// keys the other way round. ToList of a list is the list.
+// index take two) and give the same elements. The orders are only offered:
+// C# compares texts by culture (`a A b B`), `sorted` by code point, and a
+// descending order reversed after the sort puts equal keys the other way
+// round. ToList of a list is the list.
 static std::optional<Diag> linq_call(const Checker& c, const Diag& d, const Ty& rt, const std::string& name,
                                      const std::vector<ast::Arg>& args, ast::Pos dot, const std::string& call) {
     bool list = rt.is(K::ListOf), map = rt.is(K::MapOf);
@@ -448,9 +449,13 @@ static std::optional<Diag> linq_call(const Checker& c, const Diag& d, const Ty& 
             return std::nullopt;
         const auto* lit = std::get_if<ast::Expr::Closure>(&args[0].value.v);
         bool one = !lit || lit->params.size() == (map ? 2u : 1u);
-        bool sure = one && name != "OrderByDescending";
+        bool order = text::starts_with(name, "OrderBy");
+        bool sure = one && !order;
         Diag x = d.with_help("write `" + std::string(r.written) + "`" +
-                             (name == "OrderByDescending" ? ": its equal keys come the other way round" : ""));
+                             (name == "OrderByDescending" ? ": its equal keys come the other way round" : "") +
+                             (order ? (name == "OrderByDescending" ? ", and " : ": ") +
+                                          std::string("texts sort by code point, not by culture as in C#")
+                                    : ""));
         if (!one && (name == "Select" || name == "Where"))
             x = x.with_help(map ? "write `" + std::string(r.written) + "` with a function of the key and the value, `|k, v|`"
                                 : "write `" + std::string(r.written) + "`; the form with the index is a comprehension "
