@@ -5,6 +5,7 @@
 
 #include "mir/ir/loops.hpp"
 #include "mir/opt/passes.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
