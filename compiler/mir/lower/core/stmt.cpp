@@ -184,6 +184,7 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
     // A function body that returns nothing: an error value that ends it is
     // the function's failure.
     bool fn_tail = scopes.size() == 1 && fails && ret.is_unit();
+    bool body_end = scopes.size() == 1 && fails;
     push_scope();
     defer_enter(*this);
     Val result{NO_VALUE, Ty::Unit()};
@@ -205,10 +206,14 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
         if (fork_stmt(*this, body, i)) continue;
         stmt_hooks_before(*this, s);
         if (fn_tail && i + 1 == body.size())
-            if (auto e = final_expr(s); e && tail_error(*this, *e)) continue;
+            if (auto e = final_expr(s)) {
+                if (tail_error(*this, *e)) continue;
+                note_tail_call(*this, *e);
+            }
         if (value && i + 1 == body.size()) {
             if (auto e = final_expr(s)) {
                 if (tail_error(*this, *e)) continue;
+                if (body_end) note_tail_call(*this, *e);
                 auto r = lower_expr(*e, tt);
                 result = r ? *r : Val{NO_VALUE, Ty::Unit()};
                 // The block's value leaves with its owner.

@@ -288,6 +288,12 @@ bool return_fallible_call(Lower& lw, const ast::Expr& e) {
     return true;
 }
 
+// A fallible call a function's body ends with passes its failure on as
+// `return` of it does: its error type is one of the function's.
+void note_tail_call(Lower& lw, const ast::Expr& e) {
+    if (lw.fails && fallible_call(lw, e)) note_failure(lw, call_error_ty(lw, e));
+}
+
 bool tail_error(Lower& lw, const ast::Expr& e) {
     if (!lw.fails || !is_error_expr(lw, e)) return false;
     ast::Pos at = lw.tail_at;
