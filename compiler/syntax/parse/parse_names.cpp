@@ -122,6 +122,9 @@ Stmts Parser::block_rest() {
     return out.take();
 }
 
+// What ends a type parameter.
+static const char* const PARAMS_END = "`]` or `,` in the type parameters";
+
 std::optional<std::vector<ast::GenericParam>> Parser::generic_params() {
     i++;  // [
     std::vector<ast::GenericParam> out;
@@ -138,10 +141,13 @@ std::optional<std::vector<ast::GenericParam>> Parser::generic_params() {
         if (at_sym(":") && tag_of(1) == TokTag::Ident) {
             ast::Pos colon = here();
             bool spaced = tok_pos(i + 1).col > colon.col + 1;
-            error_fix(rules::code(Rule::gen_decl_1), colon, "expected `]` or `,` in the type parameters, found `:`",
-                      "a bound follows its type parameter with no `:`: `" + name->name + " " + tok_text(peek_at(1)) + "`",
-                      "remove the `:`",
-                      {fix::replace(colon, ":", spaced ? "" : " ")});
+            size_t reported = diags.size();
+            unexpected(PARAMS_END, rules::code(Rule::gen_decl_1));
+            if (diags.size() > reported) {
+                diags.back().help =
+                    "a bound follows its type parameter with no `:`: `" + name->name + " " + tok_text(peek_at(1)) + "`";
+                attach("remove the `:`", {fix::replace(colon, ":", spaced ? "" : " ")});
+            }
             i++;
         }
         std::vector<ast::Ident> bounds;
@@ -163,7 +169,7 @@ std::optional<std::vector<ast::GenericParam>> Parser::generic_params() {
     ast::Pos at = here();
     std::string word = second_bound ? tok_text(peek()) : "";
     size_t reported = diags.size();
-    if (!expect_sym("]", "`]` or `,` in the type parameters", rules::code(Rule::gen_decl_1))) {
+    if (!expect_sym("]", PARAMS_END, rules::code(Rule::gen_decl_1))) {
         if (second_bound && diags.size() > reported) {
             Diag& d = diags.back();
             d.help = "a parameter's bounds are joined by `+`: `" + out.back().name + " " +

@@ -183,8 +183,8 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
     decide_tail = false;
     // A function body that returns nothing: an error value that ends it is
     // the function's failure.
-    bool fn_tail = scopes.size() == 1 && fails && ret.is_unit();
     bool body_end = scopes.size() == 1 && fails;
+    bool fn_tail = body_end && ret.is_unit();
     push_scope();
     defer_enter(*this);
     Val result{NO_VALUE, Ty::Unit()};
@@ -206,10 +206,7 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
         if (fork_stmt(*this, body, i)) continue;
         stmt_hooks_before(*this, s);
         if (fn_tail && i + 1 == body.size())
-            if (auto e = final_expr(s)) {
-                if (tail_error(*this, *e)) continue;
-                note_tail_call(*this, *e);
-            }
+            if (auto e = final_expr(s); e && tail_error(*this, *e)) continue;
         if (value && i + 1 == body.size()) {
             if (auto e = final_expr(s)) {
                 if (tail_error(*this, *e)) continue;
