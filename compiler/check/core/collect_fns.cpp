@@ -174,7 +174,16 @@ void collect_fns(Checker& c) {
             c.err_help(Rule::bootstrap_unsupported, f.pos, "a trait method can't have type parameters of its own",
                        "declare a generic free function `fn f[T](x T)`, or put the parameter on the implementors");
         // Any other result of `main` is reported by the main rule.
-        if (top && f.name == "main" && !fails_only(s.ret)) s.ret = Ty::of(Ty::Kind::Unit);
+        if (top && f.name == "main" && !fails_only(s.ret)) {
+            c.main_value_dropped = s.ret.is(Ty::Kind::Res);
+            if (c.main_value_dropped) {
+                Ty failing = s.ret;
+                failing.args[0] = Ty::of(Ty::Kind::Unit);
+                s.ret = failing;
+            } else {
+                s.ret = Ty::of(Ty::Kind::Unit);
+            }
+        }
         c.sigs[i] = std::move(s);
         c.fn_scopes[i] = sc;
         if (f.owner) {

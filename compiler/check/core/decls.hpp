@@ -94,6 +94,9 @@ struct Decls {
     // Of a function declared without a result whose body ends with a value
     // (Ruby's implicit result), by its index: that value's type.
     std::map<int64_t, Ty> tail_values;
+    // `main` wrote a result with a value (`fn main() ! str`): its signature
+    // keeps only the failing part, so its `?` lines aren't reported as well.
+    bool main_value_dropped = false;
     OrderedMap<std::string, int64_t> const_ids;
     std::vector<std::optional<Ty>> const_types;
     std::vector<bool> const_busy;

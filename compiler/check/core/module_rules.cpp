@@ -63,9 +63,20 @@ void check_main(Checker& c) {
     }
     // Which of success or error an unknown name meant (`! IoError`) can't
     // be told, so its own error stands alone.
-    if (f.ret && !result_names_unknown(c, f) && !fails_only(c.sigs[size_t(*at)].ret))
-        c.err_help(Rule::mod_main_1, f.ret->pos, "`main` returns nothing, or only an error",
-                 "write `fn main()`, or `fn main() !` if it can fail");
+    if (!f.ret || result_names_unknown(c, f) || (!c.main_value_dropped && fails_only(c.sigs[size_t(*at)].ret))) return;
+    Diag d = Diag::new_(rules::code(Rule::mod_main_1), f.ret->pos, "`main` returns nothing, or only an error")
+                 .with_help("write `fn main()`, or `fn main() !` if it can fail");
+    // `! str`: the bare `!` fails with text too. Offered only: a body that
+    // ends with its text would then drop it.
+    auto* fl = std::get_if<ast::TypeShape::Fallible>(&f.ret->shape.v);
+    if (fl && fl->ok && !fl->errors) {
+        const ast::TypeRef& ok = **fl->ok;
+        std::string w = written_type(ok);
+        if (!w.empty() && ok.pos.line == f.ret->pos.line && ok.pos.col > f.ret->pos.col)
+            d = d.with_fix("write `fn main() !`",
+                           {fix::span(f.ret->pos, ast::Pos{ok.pos.line, ok.pos.col + int64_t(w.size())}, "!")});
+    }
+    c.push(std::move(d));
 }
 
 const std::vector<std::string>& KNOWN_ATTRIBUTES() {
