@@ -568,6 +568,7 @@ public:
     bool list_in_braces(ast::Pos pos, int64_t type_k, int64_t k);
     bool assign_ahead(int64_t k) const;
     std::optional<int64_t> arrow_params(int64_t k0) const;
+    bool else_arrow(int64_t k0);
     bool macro_call(int64_t k0);
     bool foreign_decl(const std::string& text);
     bool from_import();

@@ -355,6 +355,27 @@ std::optional<int64_t> Parser::arrow_params(int64_t k0) const {
     return std::nullopt;
 }
 
+// `v := f() else e => 0`: no function literal, the fallback. A body that
+// doesn't read the name is the fallback as it stands; one that does handles
+// the error in the block of `else e`.
+bool Parser::else_arrow(int64_t k0) {
+    int64_t n = (int64_t)tokens.size();
+    if (k0 < 2 || tokens[k0 - 1].tok.tag != TokTag::Ident || tokens[k0 - 2].tok.tag != TokTag::Kw ||
+        tokens[k0 - 2].tok.text != "else")
+        return false;
+    ast::Pos pos = tok_pos(k0);
+    std::string name = tokens[k0 - 1].tok.text.str();
+    bool reads = false;
+    int64_t k = k0 + 1;
+    for (; k < n && !line_end(tokens[k]); k++) reads = reads || (tokens[k].tok.tag == TokTag::Ident && tokens[k].tok.text == name);
+    add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL writes a function literal `|x| x + 1`, not `=>`",
+              "after `else` a value is the fallback (`else 0`); to use the error, name it (`else " + name +
+                  "`) and handle it in the lines indented below",
+              "");
+    if (!reads && k0 + 1 < k) attach("drop `" + name + " =>`", {fix::span(tokens[k0 - 1].pos, tokens[k0 + 1].pos, "")});
+    return true;
+}
+
 bool Parser::stray_after_statement(int64_t start) {
     int64_t k0 = i;
     int64_t n = (int64_t)tokens.size();
@@ -796,6 +817,7 @@ bool Parser::stray_after_statement(int64_t start) {
 
     // 10. `=>` function literals.
     if (cur == "=>") {
+        if (else_arrow(k0)) return true;
         add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL writes a function literal `|x| x + 1`, not `=>`",
                   "put the parameters between bars and the body after them, on the same line", "");
         if (auto first_param = arrow_params(k0)) {
@@ -992,6 +1014,7 @@ bool Parser::ternary_in_list(int64_t vstart) {
 // on the `=>`; the head within the argument becomes `|x|`.
 bool Parser::arrow_in_args(int64_t vstart) {
     if (!at_sym("=>")) return false;
+    if (else_arrow(i)) return true;
     ast::Pos pos = here();
     add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL writes a function literal `|x| x + 1`, not `=>`",
               "put the parameters between bars and the body after them, on the same line", "");
