@@ -110,8 +110,10 @@ const Unlisted UNLISTED[] = {
      "a program's diagnostics alone: no fixes written, no tests run, nothing printed when it is clean", true},
     {"build-many", "zyl build-many RT TARGET MS MB STD PATH...", "the bootstrap build of several programs, as hexadecimal",
      true},
-    {"pe-sample", "zyl pe-sample", "a sample Windows executable from the PE writer, as hexadecimal", true},
-    {"pe-mir-sample", "zyl pe-mir-sample", "a sample Windows executable from the code generator, as hexadecimal", true},
+    // Alone, the word is a usage error: a word after it, which is ignored, asks for the sample.
+    {"pe-sample", "zyl pe-sample hex", "a sample Windows executable from the PE writer, as hexadecimal", true},
+    {"pe-mir-sample", "zyl pe-mir-sample hex", "a sample Windows executable from the code generator, as hexadecimal",
+     true},
 };
 
 }  // namespace
