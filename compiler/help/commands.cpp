@@ -68,7 +68,7 @@ std::vector<CommandRow> commands() {
           "zyl perf FILE [ARGS...] | zyl perf --explain FN FILE", {Rule::tool_perf_1}),
         c("diff", A, "what changed between two programs, by meaning", "zyl diff OLD NEW [--json] [--no-tests] | zyl diff --rev REV PATH [...]", {Rule::api_diff_1}),
         c("header", A, "write a C header for a program's exports", "zyl header FILE|DIR [-o OUT.h]", {Rule::ffi_export_3}),
-        c("attach", A, "read or drive a running std.app program",
+        c("attach", A, "query a running program through its attach socket (std.attach)",
           "zyl attach [--port N] [observe | screen | heap | tools | input ... | call TOOL ... | mcp]", {Rule::attach_cli_1}),
         c("task", L, "one change as a recorded task: start, verify, finish (not built yet)",
           "zyl task start FILE GOAL... | verify [--fix] | status | finish [--strict] | log", {Rule::task_start_1}),
