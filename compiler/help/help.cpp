@@ -91,7 +91,7 @@ struct Unlisted {
 // The commands the table leaves out, for tools and work on the compiler
 // (compiler/README.md lists them too).
 const Unlisted UNLISTED[] = {
-    {"prepare", "zyl prepare [--no-attach] [--timeout MS] [--max-memory MB] FILE",
+    {"prepare", "zyl prepare [--no-attach] [--timeout MS] [--max-memory MB] FILE|DIR",
      "build the program into the cache as `zyl run` would and print the executable's path"},
     {"budget", "zyl budget --budget [N] [--from K] [--json] -- EXE ARGS...", "run EXE with its output cut to a token budget"},
     {"tokens", "zyl tokens FILE...", "the lexer's tokens"},
