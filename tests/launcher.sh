@@ -133,6 +133,21 @@ done
 # A first word that begins with "-" asks for no command's help.
 [ "$(cd "$T" && "$ROOT/zyl" --version --help 2>&1)" = "$(cd "$T" && "$ROOT/zyl" --version)" ] || fail "--version --help: not the version"
 
+# A checkout the user may not write (a toolchain installed for everyone):
+# the commands the launcher serves run its compiler as it is, with no build
+# and no lock in .native/. Only root can be another user here.
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null 2>&1; then
+  as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$T/ro" ZYL_CACHE_DIR="$T/ro/cache" TMPDIR="$T/ro" "$@"; }
+  mkdir "$T/ro" && chmod 755 "$T" && chmod 777 "$T/ro"
+  printf 'fn main()\n    print("hi")\n' >"$T/ro/hi.zyl"
+  if as_nobody test -x "$ROOT/.native/zyl" && ! as_nobody test -w "$ROOT/.native"; then
+    out="$(cd "$T/ro" && as_nobody "$ROOT/zyl" leak hi.zyl 2>"$T/ro/err.txt")"
+    st=$?
+    { [ "$st" = 0 ] && [ "$out" = hi ] && grep -q '^leak: ' "$T/ro/err.txt"; } ||
+      fail "leak in a checkout this user can't write: status $st, $out, $(cat "$T/ro/err.txt")"
+  fi
+fi
+
 # The case runner, for another target, leaves the checker's refusals to the
 # host's run and sends the rest through the target's stand-in: a checkout of
 # two cases, whose stand-in notes each program it is asked to run.

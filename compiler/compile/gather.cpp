@@ -66,6 +66,8 @@ Found root_sources(const std::string& path, const std::string& replacement, cons
     if (!text::ends_with(path, ".zyl")) {
         auto paths = source_paths(path);
         if (!paths) return err(paths.error());
+        // A program of no files has nothing to lower; said as the loader says it.
+        if (paths->empty()) return err(Stop{2, "error: " + path + " has no .zyl files (mod.unit.5)"});
         return module_found("", *paths, over, std_dir, checked);
     }
     if (replacement.empty()) return module_found("", {path}, {}, std_dir, checked);

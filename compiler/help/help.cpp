@@ -91,7 +91,7 @@ struct Unlisted {
 // The commands the table leaves out, for tools and work on the compiler
 // (compiler/README.md lists them too).
 const Unlisted UNLISTED[] = {
-    {"prepare", "zyl prepare [--no-attach] [--timeout MS] [--max-memory MB] FILE",
+    {"prepare", "zyl prepare [--no-attach] [--timeout MS] [--max-memory MB] FILE|DIR",
      "build the program into the cache as `zyl run` would and print the executable's path"},
     {"budget", "zyl budget --budget [N] [--from K] [--json] -- EXE ARGS...", "run EXE with its output cut to a token budget"},
     {"tokens", "zyl tokens FILE...", "the lexer's tokens"},
@@ -110,8 +110,10 @@ const Unlisted UNLISTED[] = {
      "a program's diagnostics alone: no fixes written, no tests run, nothing printed when it is clean", true},
     {"build-many", "zyl build-many RT TARGET MS MB STD PATH...", "the bootstrap build of several programs, as hexadecimal",
      true},
-    {"pe-sample", "zyl pe-sample", "a sample Windows executable from the PE writer, as hexadecimal", true},
-    {"pe-mir-sample", "zyl pe-mir-sample", "a sample Windows executable from the code generator, as hexadecimal", true},
+    // Alone, the word is a usage error: a word after it, which is ignored, asks for the sample.
+    {"pe-sample", "zyl pe-sample hex", "a sample Windows executable from the PE writer, as hexadecimal", true},
+    {"pe-mir-sample", "zyl pe-mir-sample hex", "a sample Windows executable from the code generator, as hexadecimal",
+     true},
 };
 
 }  // namespace

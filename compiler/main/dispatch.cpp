@@ -63,6 +63,17 @@ static const std::vector<std::string>& OWN_USAGE() {
     return w;
 }
 
+// A server on the standard streams takes no arguments but the words it
+// ignores: another is refused rather than served past (status 2).
+static int server_args(const std::string& word, const std::vector<std::string>& rest, const std::vector<std::string>& ignored) {
+    for (const std::string& a : rest) {
+        if (std::find(ignored.begin(), ignored.end(), a) != ignored.end()) continue;
+        io::eprint("error: `zyl " + word + "` takes no argument `" + a + "`; usage: zyl " + word);
+        return 2;
+    }
+    return 0;
+}
+
 // A command whose handler is not part of this build yet.
 static int not_built(const std::string& word) {
     io::eprint("error: `zyl " + word + "` is not built yet");
@@ -139,18 +150,22 @@ static const std::vector<Route>& ROUTES() {
         Route{"mv", [](const Args& rest, const Args&) { return mv_command(rest, or_stop(compile::std_dir())); }},
         Route{"try", [](const Args& rest, const Args&) { return try_command(rest, or_stop(compile::std_dir())); }},
         // The compiler alone has no tools to serve.
-        Route{"mcp", [](const Args&, const Args&) {
+        Route{"mcp", [](const Args& rest, const Args&) {
                   if (!compile::toolchain_root()) {
                       io::eprint(standalone_help("mcp"));
                       return 2;
                   }
+                  if (int bad = server_args("mcp", rest, {})) return bad;
                   return mcp_command();
               }},
-        Route{"lsp", [](const Args&, const Args&) {
+        Route{"lsp", [](const Args& rest, const Args&) {
                   if (!compile::toolchain_root()) {
                       io::eprint(standalone_help("lsp"));
                       return 2;
                   }
+                  // Editors' clients add `--stdio` when they speak over the
+                  // standard streams, which is the only way this one speaks.
+                  if (int bad = server_args("lsp", rest, {"--stdio"})) return bad;
                   return lsp_command(or_stop(compile::std_dir()));
               }},
         Route{"check-errors", [](const Args& rest, const Args&) { return api::errors_command(rest, or_stop(compile::std_dir()), settings().check_gaps); }},

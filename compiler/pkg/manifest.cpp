@@ -100,6 +100,11 @@ int64_t version_line(const std::string& manifest) {
 }
 
 int migrate_command(const std::string& dir) {
+    // A mistyped folder would otherwise read as one without a manifest.
+    if (!fs::is_dir(dir)) {
+        io::eprint("error: " + dir + " is not a directory; usage: zyl fix --migrate [DIR]");
+        return 2;
+    }
     std::string version = manifest_version(dir);
     auto parts = text::split(version, ".");
     int64_t major = parts.size() > 0 ? number(parts[0]).value_or(0) : 0;

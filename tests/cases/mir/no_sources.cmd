@@ -1,0 +1,1 @@
+mir notes_only

@@ -1,0 +1,1 @@
+fix --migrate nosuch
