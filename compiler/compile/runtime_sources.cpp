@@ -304,6 +304,9 @@ const char* const BAKED_SHORT_HASH = "true # BAKED_SHORT_HASH";
 // A map whose removed entries make its room squeezes them out in place,
 // and doubles only when seven eighths of its entries are live.
 const char* const BAKED_MAP_PLACE = "true # BAKED_MAP_PLACE";
+// A removed key's index slot goes, the later slots of its run moved back;
+// an entry removed from the end of the order leaves the entries.
+const char* const BAKED_MAP_SHIFT = "true # BAKED_MAP_SHIFT";
 // Where an instrumented program's exit writes what it collected, and where
 // its output buffer flushes inside a trace event.
 const char* const TRACE_FILES = "return # TRACE_FILES";
@@ -585,6 +588,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("freecredit")) texts.back() = text::replace_all(texts.back(), BAKED_FREE_CREDIT, "false");
         if (settings.off("shorthash")) texts.back() = text::replace_all(texts.back(), BAKED_SHORT_HASH, "false");
         if (settings.off("mapplace")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_PLACE, "false");
+        if (settings.off("mapshift")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_SHIFT, "false");
         if (settings.off("chartext")) texts.back() = text::replace_all(texts.back(), BAKED_CHAR_TEXTS, "false");
         if (settings.off("mutexfair")) texts.back() = text::replace_all(texts.back(), BAKED_MUTEX_FAIR, "false");
         if (settings.off("mainhand")) texts.back() = text::replace_all(texts.back(), BAKED_MAIN_HAND, "false");

@@ -28,6 +28,10 @@ const std::vector<RtBody>& RT_BODIES() {
         {"std.regex.memo_get", "rt.regex_memo_get", nullptr, false},
         {"std.regex.memo_put", "rt.regex_memo_put", nullptr, true},
         {"std.regex.text_cut", "rt.str_cut", nullptr, false},
+        {"std.csv.field_stop", "rt.bytes_field_stop", nullptr, false},
+        {"std.csv.all_ascii", "rt.bytes_ascii_span", nullptr, false},
+        {"std.csv.field_hash", "rt.bytes_field_hash", nullptr, false},
+        {"std.csv.same_at", "rt.bytes_same_at", nullptr, false},
         {"std.bigint.row_mul", "rt.bigint_row_mul", nullptr, false},
         {"std.bigint.row_mul_add", "rt.bigint_row_mul_add", nullptr, false},
         {"std.bigint.row_mul_sub", "rt.bigint_row_mul_sub", nullptr, false},
@@ -76,11 +80,13 @@ bool runtime_body(Lower& lw, const ast::FnDecl& f, const std::string& key, const
     for (const RtBody& b : RT_BODIES())
         if (key == b.key) row = &b;
     // With the memo off, std.regex's own bodies keep nothing and find nothing
-    // (with textcut off its pieces of text are checked byte by byte again);
+    // (with textcut off its pieces of text are checked byte by byte again;
+    // with csvscan off std.csv scans its fields a byte at a time);
     // with the limb kernel off, std.bigint's rows keep their loops, and with
     // limbsum off its sums, differences and copies of limbs.
     if (!row || (text::starts_with(key, "std.regex.memo_") && lw.opts.off("regexmemo")) ||
         (key == "std.regex.text_cut" && lw.opts.off("textcut")) ||
+        (text::starts_with(key, "std.csv.") && lw.opts.off("csvscan")) ||
         (text::starts_with(key, "std.bigint.") && lw.opts.off("limbrow")) ||
         ((key == "std.bigint.mag_add" || key == "std.bigint.mag_sub" || key == "std.bigint.limbs_copy" ||
           key == "std.bigint.mag_add_in" || key == "std.bigint.mag_sub_in" || key == "std.bigint.mag_add_word" ||
