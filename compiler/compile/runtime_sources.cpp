@@ -203,6 +203,9 @@ const char* const BAKED_POLL_NAP = "true # BAKED_POLL_NAP";
 // A socket wait of a task the main thread's accept runs in its place armed
 // in the server's own epoll set (task.zyl's accept_poll_on).
 const char* const BAKED_ACCEPT_POLL = "true # BAKED_ACCEPT_POLL";
+// The loop-poll count of a task in the main thread's place handed to the
+// poll keeper's watch (task.zyl's place_watch_on).
+const char* const BAKED_PLACE_WATCH = "true # BAKED_PLACE_WATCH";
 // A select with a time-out waits with an entry on each of its channels,
 // a task's fiber parked on the poll keeper (chan.zyl's sel_park).
 const char* const BAKED_SEL_PARK = "true # BAKED_SEL_PARK";
@@ -549,6 +552,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("pollpark")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_PARK, "false");
         if (settings.off("pollnap")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_NAP, "false");
         if (settings.off("acceptpoll")) texts.back() = text::replace_all(texts.back(), BAKED_ACCEPT_POLL, "false");
+        if (settings.off("placewatch")) texts.back() = text::replace_all(texts.back(), BAKED_PLACE_WATCH, "false");
         if (settings.off("selpark")) texts.back() = text::replace_all(texts.back(), BAKED_SEL_PARK, "false");
         if (settings.off("recvpark")) texts.back() = text::replace_all(texts.back(), BAKED_RECV_PARK, "false");
         if (settings.off("selclock")) texts.back() = text::replace_all(texts.back(), BAKED_SEL_CLOCK, "false");
