@@ -223,6 +223,12 @@ const char* const BAKED_MAIN_HAND = "true # BAKED_MAIN_HAND";
 // A root range's words that point outside the heap passed over in a loop
 // of their own.
 const char* const BAKED_GC_SKIP = "true # BAKED_GC_SKIP";
+// A small record or variant whose words point outside the heap is only
+// marked, never pushed and scanned.
+const char* const BAKED_GC_PLAIN = "true # BAKED_GC_PLAIN";
+// A list's records made one after another are marked in runs, as its
+// texts are, not through the candidate ring.
+const char* const BAKED_GC_REC_RUNS = "true # BAKED_GC_REC_RUNS";
 // A map's entries are marked through their map and scanned over the keys
 // and values of the used entries only.
 const char* const BAKED_GC_MAP_ENTRIES = "true # BAKED_GC_MAP_ENTRIES";
@@ -558,6 +564,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("selclock")) texts.back() = text::replace_all(texts.back(), BAKED_SEL_CLOCK, "false");
         if (settings.off("longlock")) texts.back() = text::replace_all(texts.back(), BAKED_LONG_LOCK, "false");
         if (settings.off("gcskip")) texts.back() = text::replace_all(texts.back(), BAKED_GC_SKIP, "false");
+        if (settings.off("gcplain")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PLAIN, "false");
+        if (settings.off("gcrecruns")) texts.back() = text::replace_all(texts.back(), BAKED_GC_REC_RUNS, "false");
         if (settings.off("gcmapscan")) texts.back() = text::replace_all(texts.back(), BAKED_GC_MAP_ENTRIES, "false");
         if (settings.off("growplace")) texts.back() = text::replace_all(texts.back(), BAKED_GROW_PLACE, "false");
         if (settings.off("sliceinline")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_INLINE, "false");
