@@ -223,8 +223,7 @@ std::vector<Binding> variant_pattern(Checker& c, const Ty& et, const ast::Patter
     }
     auto v = variant_index(c, et.index, x.name);
     if (!v) {
-        bool catch_all = !x.qualifier && !x.bindings && no_variant(c, en, x.name, x.pos, true);
-        if (!catch_all) return {};
+        if (!no_variant(c, en, x.name, x.pos, !x.qualifier && !x.bindings)) return {};
         // Meant as a binding catch-all: it covers the rest and its name
         // reaches the arm, so neither raises a follow-up error.
         cov.wildcard = true;
