@@ -204,6 +204,14 @@ void keep_safe_locations(const mir::Func& f, const Alloc& al, const std::vector<
             const auto& i = blk.insts[k];
             busy_after[int64_t(k)] = snapshot();
             if (i.dst >= 0) busy_after[int64_t(k)].push_back(al.loc.at(i.dst));
+            // A call's further result words land in their registers as it
+            // returns, before the word prims after it are reached.
+            if (i.opcode == Opcode::Call && i.dst >= 0)
+                for (size_t j = k + 1; j < blk.insts.size() && j <= k + 2; ++j) {
+                    const mir::Inst& w = blk.insts[j];
+                    if (w.prim != (j == k + 1 ? mir::Prim::Word1 : mir::Prim::Word2)) break;
+                    if (w.dst >= 0) busy_after[int64_t(k)].push_back(al.loc.at(w.dst));
+                }
             remove(i.dst);
             for (int64_t a : i.operands()) add(a);
         }

@@ -215,6 +215,9 @@ void check_fn(Checker& c, int64_t i) {
                     else
                         d = d.with_help("convert the value with `x.to_float()`, or declare the return type `int` instead");
                 }
+                // A `Json` or a value of the program's own where its text is wanted.
+                if (want.is(K::Str) && (body.is(K::Struct) || body.is(K::Enum)))
+                    if (auto h = conversion_help(c, want, body)) d = d.with_help(*h);
                 if (f.ret) d = d.with_note(f.ret->pos, "the return type is declared here");
                 c.push(std::move(d));
             }

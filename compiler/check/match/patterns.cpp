@@ -2,6 +2,7 @@
 // on the flat route, literal and range patterns, and the report of what the
 // arms leave uncovered.
 #include <algorithm>
+#include <cctype>
 
 #include "ast/visit.hpp"
 #include "ast/walk.hpp"
@@ -222,8 +223,11 @@ std::vector<Binding> variant_pattern(Checker& c, const Ty& et, const ast::Patter
     }
     auto v = variant_index(c, et.index, x.name);
     if (!v) {
-        no_variant(c, en, x.name, x.pos);
-        return {};
+        if (!no_variant(c, en, x.name, x.pos, !x.qualifier && !x.bindings)) return {};
+        // Meant as a binding catch-all: it covers the rest and its name
+        // reaches the arm, so neither raises a follow-up error.
+        cov.wildcard = true;
+        return {Binding{x.name, x.pos, unknown_ty()}};
     }
     c.weak_symbols[check::pos_key(x.pos)] = "variant:" + en.name + "." + x.name;
     bool mine = false;
@@ -254,12 +258,20 @@ std::vector<Binding> variant_pattern(Checker& c, const Ty& et, const ast::Patter
     return out;
 }
 
-void no_variant(Checker& c, const ast::EnumDecl& en, const std::string& n, ast::Pos at) {
+bool no_variant(Checker& c, const ast::EnumDecl& en, const std::string& n, ast::Pos at, bool bare) {
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "`" + en.name + "` has no variant `" + n + "`");
     std::vector<std::string> names;
     for (const auto& v : en.variants) names.push_back(v.name);
-    if (auto s = suggest(n, names)) d = d.replace_fix(n, *s);
+    auto s = suggest(n, names);
+    if (s) d = d.replace_fix(n, *s);
+    // A lower-case bare name with no variant near it is a binding written
+    // the way other languages take the rest.
+    bool binding = bare && !s && !n.empty() && std::islower(static_cast<unsigned char>(n[0]));
+    if (binding)
+        d = d.with_help("a name alone in a pattern is a variant, not a variable: write `_ =>` for the other "
+                        "variants and use the matched value itself");
     c.push(std::move(d));
+    return binding;
 }
 
 void field_count(Checker& c, const ast::Variant& decl, int64_t given, ast::Pos at) {

@@ -26,7 +26,9 @@ std::vector<Binding> pattern(Checker& c, int64_t e, const std::vector<Ty>& args,
 // `fs.IoKind`; with `use geo as g`, `g.Pt` names `geo.Pt`.
 std::string alias_written(const Checker& c, const std::string& q, ast::Pos at);
 std::vector<Binding> variant_pattern(Checker& c, const Ty& et, const ast::Pattern::Variant& x, Cov& cov);
-void no_variant(Checker& c, const ast::EnumDecl& en, const std::string& n, ast::Pos at);
+// Reports `n` as no variant of `en`; true when the name, `bare` (written
+// alone, unqualified), reads as a binding meant to take the other variants.
+bool no_variant(Checker& c, const ast::EnumDecl& en, const std::string& n, ast::Pos at, bool bare = false);
 void field_count(Checker& c, const ast::Variant& decl, int64_t given, ast::Pos at);
 void literal_pattern(Checker& c, const Ty& t, const ast::Pattern& p, Cov& cov);
 bool range_pattern(Checker& c, const Ty& t, const ast::Literal& lo, const ast::Literal& hi, bool inclusive, ast::Pos at,

@@ -65,6 +65,26 @@ IntParse parse_int(Line digits, int64_t radix) {
     return {IntParse::Value, static_cast<int64_t>(v)};
 }
 
+// A hexadecimal or binary literal of 64 bits whose top bit is set: a mask
+// such as 0x8080808080808080. The int holding those bits is negative; its
+// literal is offered.
+static std::string same_bits_help(Line digits, int64_t radix) {
+    if (radix != 16 && radix != 2) return "";
+    unsigned __int128 v = 0;
+    for (char32_t c : digits) {
+        int d = to_digit(c, radix);
+        if (d < 0) return "";
+        v = v * unsigned(radix) + unsigned(d);
+        if (v >> 64) return "";
+    }
+    unsigned __int128 neg = (unsigned __int128)1 << 64;
+    neg -= v;
+    std::string text;
+    for (; neg > 0; neg /= unsigned(radix)) text.insert(text.begin(), "0123456789ABCDEF"[int(neg % unsigned(radix))]);
+    std::string lit = std::string("-0") + (radix == 16 ? "x" : "b") + text;
+    return "an `int` holds these 64 bits as a negative number: write `" + lit + "`, or build the pattern from smaller parts";
+}
+
 int64_t Lexer::number(Line line, int64_t start, int64_t line_no) {
     ast::Pos pos{line_no, start + 1};
     {
@@ -80,9 +100,10 @@ int64_t Lexer::number(Line line, int64_t start, int64_t line_no) {
             return end;
         }
     }
-    auto too_big = [&](int64_t end) {
+    auto too_big = [&](int64_t end, std::string help = "") {
         error(rules::code(Rule::lex_num_3), pos,
-              "integer literal `" + text_of(line, start, end) + "` doesn't fit in `int` (64-bit signed)", "");
+              "integer literal `" + text_of(line, start, end) + "` doesn't fit in `int` (64-bit signed)",
+              std::move(help));
         push_zero(pos);
     };
     if (start > 0 && line[start - 1] == '.' && (start < 2 || line[start - 2] != '.')) {
@@ -135,7 +156,7 @@ int64_t Lexer::number(Line line, int64_t start, int64_t line_no) {
     switch (p.tag) {
         case IntParse::Value: push(Tok::integer(p.value), pos); break;
         case IntParse::MinMagnitude: push(Tok::of(TokTag::IntMin), pos); break;
-        case IntParse::Overflow: too_big(end); break;
+        case IntParse::Overflow: too_big(end, same_bits_help(run, radix)); break;
         case IntParse::Invalid:
             error(rules::code(Rule::lex_num_1), pos, "invalid integer literal `" + text_of(line, start, end) + "`", "");
             push_zero(pos);
