@@ -166,6 +166,12 @@ void Gen::gen_block(int64_t b) {
             absolute(i);
         } else if (i.opcode == mir::Opcode::Select) {
             pick_value(i, shape[k] >= 1 ? blk.insts[k - 1] : i, shape[k] == 2 ? blk.insts[k - 2] : i, shape[k]);
+        } else if (k + 2 < n && role[k] == Fuse::None && role[k + 1] == Fuse::None && role[k + 2] == Fuse::None &&
+                   free[k + 1] && free[k + 2] && !load_of[k + 1] && !load_of[k + 2] &&
+                   !codegen::clears_after(clears, b, int64_t(k)) && !codegen::clears_after(clears, b, int64_t(k + 1)) &&
+                   rmw_fuses(blk, k)) {
+            rmw_store(i, blk.insts[k + 1]);
+            k += 2;
         } else if (k + 1 < n && role[k] == Fuse::None && role[k + 1] == Fuse::None && free[k + 1] &&
                    !load_of[k + 1] && opts.on("addrfold") && codegen::addr_folds(blk, k, uses) &&
                    !codegen::clears_after(clears, b, int64_t(k))) {

@@ -272,3 +272,43 @@ TEST(Gen, CarriesFromTheFlags) {
     EXPECT_EQ(count(sub, setb), 1);
     EXPECT_EQ(count(sub, cmp), 0);
 }
+
+// The loop of the run case memory_changes (which checks its values): each
+// load, add, sub, xor or or and store back is one ALU instruction on memory,
+// by a register or an immediate; with memrmw off, none is.
+TEST(Gen, ChangesInMemory) {
+    auto file = fs::read_text(std::string(ZYL_SOURCE_DIR) + "/tests/cases/codegen/memory_changes.mir");
+    ASSERT_TRUE(file.ok());
+    auto m = mir::read_module("# MIR (unstable) of main.zyl\n\n" + file->substr(file->find("fn changes(")));
+    ASSERT_TRUE(m.ok()) << m.error();
+    auto code = [&](const std::string& off) {
+        SiteList sites{m->sites};
+        codegen::Image img = codegen::new_image();
+        auto r = gen_func(img, *m, sites, m->funcs[0], false, mir::OptSwitches::parse(off));
+        EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message);
+        return img.code;
+    };
+    // REX.W, then an ALU opcode (add, or, and, sub, xor of a register into
+    // r/m, or 83 /digit with an imm8, cmp left out) whose ModRM names memory.
+    auto on_memory = [](const Bytes& c) {
+        int n = 0;
+        for (size_t k = 0; k + 2 < c.size(); ++k) {
+            if ((c[k] & 0xF8) != 0x48 || c[k + 2] >= 0xC0) continue;
+            uint8_t op = c[k + 1], digit = (c[k + 2] >> 3) & 7;
+            bool by_reg = op == 0x01 || op == 0x09 || op == 0x21 || op == 0x29 || op == 0x31;
+            n += by_reg || (op == 0x83 && digit != 7) ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_EQ(on_memory(code("")), 4);
+    EXPECT_EQ(on_memory(code("memrmw")), 0);
+    // Its two 64-bit constants, the second read twice, are each one movabs
+    // before the loop (holdint); else one at each read.
+    auto movabs = [](const Bytes& c) {
+        int n = 0;
+        for (size_t k = 0; k + 1 < c.size(); ++k) n += (c[k] & 0xF8) == 0x48 && (c[k + 1] & 0xF8) == 0xB8 ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(movabs(code("")), 2);
+    EXPECT_EQ(movabs(code("holdint")), 3);
+}
