@@ -220,6 +220,9 @@ void Gen::gen_block(int64_t b) {
             } else if (fused >= 0) {
                 cc = compare(blk.insts[fused]);
                 if (size_t(b) < covers.size() && covers[b] >= 0) return branch_in_bounds(cc, covers[b], yes, no);
+            } else if (opts.on("cmpslot") && is_slot(loc.at(t.cond))) {
+                a.alu_mi(Alu::cmp, slot(loc[t.cond]), 0);
+                cc = single(CC_NE);
             } else {
                 Reg r = gpr(t.cond, S0);
                 a.test_rr(r, r);
@@ -259,6 +262,16 @@ Flags Gen::compare(const mir::Inst& i) {
         return cc;
     }
     // An integer comparison is always one condition.
+    // A spilled operand is compared where it lies.
+    bool in_slot = opts.on("cmpslot");
+    if (auto k = imm32(y); k && in_slot && is_slot(loc.at(x))) {
+        a.alu_mi(Alu::cmp, slot(loc[x]), *k);
+        return cc;
+    }
+    if (auto k = imm32(x); k && in_slot && is_slot(loc.at(y))) {
+        a.alu_mi(Alu::cmp, slot(loc[y]), *k);
+        return single(swap_cc(cc.cc));
+    }
     if (auto k = imm32(y)) {
         Reg r = gpr(x, S0);
         if (*k == 0) {

@@ -312,3 +312,65 @@ TEST(Gen, ChangesInMemory) {
     EXPECT_EQ(movabs(code("")), 2);
     EXPECT_EQ(movabs(code("holdint")), 3);
 }
+
+// A spilled operand is read in its slot by and, or and xor (bitslot) and by
+// a compare with a constant (cmpslot); a remainder by a constant is made in
+// its own register (remreg). Each shape beside what its word off gives.
+TEST(Gen, SpilledOperandsAndRemainders) {
+    constexpr int64_t SLOT = codegen::SLOT_BASE;
+    auto gen = [](const std::string& off, const mir::Inst& i) {
+        Gen g = fixture(4);
+        g.opts = mir::OptSwitches::parse(off);
+        g.loc = {RDI, SLOT, RSI, -1};
+        g.remat[3] = mir::packed(3, mir::Opcode::Const, {}, 139968, 0.0, "", -1);
+        if (mir::is_compare(i.opcode)) {
+            g.compare(i);
+        } else {
+            g.gen_inst(i);
+        }
+        return g.a.code;
+    };
+    auto want = [](auto emit) {
+        Gen g = fixture(4);
+        g.loc = {RDI, SLOT, RSI, -1};
+        emit(g);
+        return g.a.code;
+    };
+    mir::Inst bxor = mir::inst(2, mir::Opcode::Bxor, {0, 1});
+    EXPECT_EQ(gen("", bxor), want([&](Gen& g) {
+                  g.a.mov_rr(RSI, RDI);
+                  g.a.alu_rm(Alu::xor_, RSI, g.slot(SLOT));
+              }));
+    EXPECT_EQ(gen("bitslot", bxor), want([&](Gen& g) {
+                  g.a.mov_rm(S0, g.slot(SLOT));
+                  g.a.mov_rr(RSI, RDI);
+                  g.a.alu_rr(Alu::xor_, RSI, S0);
+              }));
+    mir::Inst lt = mir::inst(2, mir::Opcode::Lt, {1, 3});
+    EXPECT_EQ(gen("", lt), want([&](Gen& g) { g.a.alu_mi(Alu::cmp, g.slot(SLOT), 139968); }));
+    EXPECT_EQ(gen("cmpslot", lt), want([&](Gen& g) {
+                  g.a.mov_rm(S0, g.slot(SLOT));
+                  g.a.alu_ri(Alu::cmp, S0, 139968);
+              }));
+    // x % 139968 into RSI: the last two instructions make it there, or make
+    // it in RAX and move it.
+    mir::Inst rem = mir::inst(2, mir::Opcode::Rem, {0, 3});
+    rem.name = "nnm";
+    Bytes on = gen("", rem), off = gen("remreg", rem);
+    Bytes tail_on = want([&](Gen& g) {
+        g.a.mov_rr(RSI, RDI);
+        g.a.alu_rr(Alu::sub, RSI, RDX);
+    });
+    Bytes tail_off = want([&](Gen& g) {
+        g.a.mov_rr(RAX, RDI);
+        g.a.alu_rr(Alu::sub, RAX, RDX);
+        g.a.mov_rr(RSI, RAX);
+    });
+    ASSERT_GE(on.size(), tail_on.size());
+    ASSERT_GE(off.size(), tail_off.size());
+    EXPECT_EQ(Bytes(on.end() - int64_t(tail_on.size()), on.end()), tail_on);
+    EXPECT_EQ(Bytes(off.end() - int64_t(tail_off.size()), off.end()), tail_off);
+    EXPECT_EQ(Bytes(on.begin(), on.end() - int64_t(tail_on.size())),
+              Bytes(off.begin(), off.end() - int64_t(tail_off.size())));
+}
+
