@@ -107,6 +107,7 @@ WORDS+=",pickbool,dupwide,replayfuse,addrfold"
 WORDS+=",frozenfield,fieldret"
 WORDS+=",identity,pdisp,addrshare,fmemop"
 WORDS+=",readrecv"
+WORDS+=",memrmw,holdint,remreg,bitslot,cmpslot"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -128,6 +128,13 @@ namespace {
 // The 19-bit literal load reaches 1 MiB forwards; a little room is kept.
 constexpr int64_t POOL_REACH = (int64_t{1} << 20) - 16;
 
+// A constant of two or more move instructions, unless a logical
+// instruction takes it as its bitmask immediate.
+bool wide_const(mir::Opcode op, int64_t k) {
+    bool logical = op == mir::Opcode::Band || op == mir::Opcode::Bor || op == mir::Opcode::Bxor;
+    return mov_cost(k) >= 2 && !(logical && logical_imm(k) >= 0);
+}
+
 // A function's code before it has a place in the image, with its trap
 // texts: made without the image, so functions can be made side by side.
 struct FuncCode {
@@ -143,7 +150,7 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, const codegen::Image& img, co
     // A word past the area would be the data after it (the import slots).
     std::string outside = mir::global_outside(f0, nglobals);
     if (!outside.empty()) return err(Fault{"a64: " + outside});
-    mir::Func held = opts.off("holdconst") ? f0 : mir::hold_consts(f0);
+    mir::Func held = opts.off("holdconst") ? f0 : mir::hold_consts(f0, opts.on("holdint") ? wide_const : nullptr);
     if (opts.on("narrowstore")) held = codegen::narrow_stores(std::move(held));
     if (opts.on("flatends")) held = codegen::inline_flat_ends(std::move(held));
     // A product's words take two instructions here whatever their order.

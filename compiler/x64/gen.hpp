@@ -250,6 +250,11 @@ struct Gen {
     bool folds_into_cmp(int64_t b, const mir::Inst& load, const mir::Inst& cmp) const;
     bool folds_into_fcmp(int64_t b, const mir::Inst& load, const mir::Inst& cmp) const;
     bool folds_into_test(int64_t b, const mir::Inst& load, int64_t cond) const;
+    // A word loaded, changed by one unchecked add, sub, and, or or xor and
+    // stored back where it was read (insts k..k+2), its two values read
+    // nowhere else: one instruction on memory ("memrmw").
+    bool rmw_fuses(const mir::Block& blk, size_t k) const;
+    void rmw_store(const mir::Inst& load, const mir::Inst& op);
     Flags compare_loaded(const mir::Inst& cmp, const mir::Inst& load);
     void carry_bit(const mir::Inst& i);
     void add_carry(const mir::Inst& i, int64_t carry);

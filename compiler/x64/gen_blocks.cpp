@@ -166,6 +166,12 @@ void Gen::gen_block(int64_t b) {
             absolute(i);
         } else if (i.opcode == mir::Opcode::Select) {
             pick_value(i, shape[k] >= 1 ? blk.insts[k - 1] : i, shape[k] == 2 ? blk.insts[k - 2] : i, shape[k]);
+        } else if (k + 2 < n && role[k] == Fuse::None && role[k + 1] == Fuse::None && role[k + 2] == Fuse::None &&
+                   free[k + 1] && free[k + 2] && !load_of[k + 1] && !load_of[k + 2] &&
+                   !codegen::clears_after(clears, b, int64_t(k)) && !codegen::clears_after(clears, b, int64_t(k + 1)) &&
+                   rmw_fuses(blk, k)) {
+            rmw_store(i, blk.insts[k + 1]);
+            k += 2;
         } else if (k + 1 < n && role[k] == Fuse::None && role[k + 1] == Fuse::None && free[k + 1] &&
                    !load_of[k + 1] && opts.on("addrfold") && codegen::addr_folds(blk, k, uses) &&
                    !codegen::clears_after(clears, b, int64_t(k))) {
@@ -214,6 +220,9 @@ void Gen::gen_block(int64_t b) {
             } else if (fused >= 0) {
                 cc = compare(blk.insts[fused]);
                 if (size_t(b) < covers.size() && covers[b] >= 0) return branch_in_bounds(cc, covers[b], yes, no);
+            } else if (opts.on("cmpslot") && is_slot(loc.at(t.cond))) {
+                a.alu_mi(Alu::cmp, slot(loc[t.cond]), 0);
+                cc = single(CC_NE);
             } else {
                 Reg r = gpr(t.cond, S0);
                 a.test_rr(r, r);
@@ -253,6 +262,16 @@ Flags Gen::compare(const mir::Inst& i) {
         return cc;
     }
     // An integer comparison is always one condition.
+    // A spilled operand is compared where it lies.
+    bool in_slot = opts.on("cmpslot");
+    if (auto k = imm32(y); k && in_slot && is_slot(loc.at(x))) {
+        a.alu_mi(Alu::cmp, slot(loc[x]), *k);
+        return cc;
+    }
+    if (auto k = imm32(x); k && in_slot && is_slot(loc.at(y))) {
+        a.alu_mi(Alu::cmp, slot(loc[y]), *k);
+        return single(swap_cc(cc.cc));
+    }
     if (auto k = imm32(y)) {
         Reg r = gpr(x, S0);
         if (*k == 0) {

@@ -234,6 +234,10 @@ void Gen::bitwise(const mir::Inst& i) {
     if (auto k = imm32(q)) {
         a.mov_rr(d, gpr(p, d));
         a.alu_ri(aop, d, *k);
+    } else if (is_slot(loc.at(q)) && opts.on("bitslot")) {
+        // A spilled operand is read where it lies.
+        a.mov_rr(d, gpr(p, d));
+        a.alu_rm(aop, d, slot(loc.at(q)));
     } else {
         Reg b = gpr(q, S0);
         a.mov_rr(d, gpr(p, d));
@@ -515,9 +519,12 @@ void Gen::magic_divide(const mir::Inst& i, int64_t c) {
     }
     if (i.opcode == mir::Opcode::Div) return put_gpr(i.dst, RDX);
     a.imul_rri(RDX, RDX, c);
-    a.mov_rr(RAX, xr);
-    a.alu_rr(Alu::sub, RAX, RDX);
-    put_gpr(i.dst, RAX);
+    // The remainder is made in its own register when that is not RDX.
+    Reg d = opts.on("remreg") ? out_gpr(i.dst, RAX) : RAX;
+    if (d == RDX) d = RAX;
+    a.mov_rr(d, xr);
+    a.alu_rr(Alu::sub, d, RDX);
+    put_gpr(i.dst, d);
 }
 
 void Gen::shift(const mir::Inst& i) {

@@ -203,4 +203,71 @@ void Gen::store_byte(const Mem& m, int64_t v) {
     a.mov_mr8(m, gpr(v, S1));
 }
 
+namespace {
+
+std::optional<Alu> rmw_alu(mir::Opcode op) {
+    switch (op) {
+        case mir::Opcode::Add: return Alu::add;
+        case mir::Opcode::Sub: return Alu::sub;
+        case mir::Opcode::Band: return Alu::and_;
+        case mir::Opcode::Bor: return Alu::or_;
+        case mir::Opcode::Bxor: return Alu::xor_;
+        default: return std::nullopt;
+    }
+}
+
+// Whether store `s` writes the word that load `l` read: the same operands
+// before the stored value and the same displacement.
+bool same_word(const mir::Inst& l, const mir::Inst& s) {
+    using mir::Opcode;
+    if (l.opcode == Opcode::Load && s.opcode == Opcode::Store) return s.a == l.a && s.imm == l.imm;
+    if (l.opcode == Opcode::Ldx && s.opcode == Opcode::Stx)
+        return l.imm == 8 && s.imm == 8 && s.a == l.a && s.b == l.b && s.elem_off() == l.elem_off();
+    if (l.opcode != Opcode::Prim || s.opcode != Opcode::Prim) return false;
+    if (l.prim != mir::Prim::Load64 || s.prim != mir::Prim::Store64 || s.n != l.n + 1 || s.imm != l.imm) return false;
+    for (int64_t j = 0; j < l.n; ++j)
+        if (s.arg(j) != l.arg(j)) return false;
+    return true;
+}
+
+int64_t stored_value(const mir::Inst& s) {
+    if (s.opcode == mir::Opcode::Store) return s.b;
+    if (s.opcode == mir::Opcode::Stx) return s.c;
+    return s.arg(s.n - 1);
+}
+
+// The operand of `op` that is not the loaded word, or -1.
+int64_t other_operand(const mir::Inst& op, int64_t loaded) {
+    if (op.a == loaded && op.b != loaded) return op.b;
+    if (op.b == loaded && op.a != loaded && mir::commutes(op.opcode)) return op.a;
+    return -1;
+}
+
+}  // namespace
+
+bool Gen::rmw_fuses(const mir::Block& blk, size_t k) const {
+    if (opts.off("memrmw") || k + 2 >= blk.insts.size()) return false;
+    const mir::Inst& l = blk.insts[k];
+    const mir::Inst& op = blk.insts[k + 1];
+    const mir::Inst& s = blk.insts[k + 2];
+    if (l.dst < 0 || is_float_val(l.dst) || uses.at(l.dst) != 1 || !same_word(l, s)) return false;
+    if (!rmw_alu(op.opcode) || op.site >= 0 || op.dst < 0 || op.argc() != 2 || uses.at(op.dst) != 1) return false;
+    if (stored_value(s) != op.dst) return false;
+    int64_t y = other_operand(op, l.dst);
+    if (y < 0 || y == op.dst) return false;
+    // The address may take both scratch registers, so the operand is a
+    // register or an immediate.
+    return imm32(y) || is_reg(loc.at(y));
+}
+
+void Gen::rmw_store(const mir::Inst& load, const mir::Inst& op) {
+    int64_t y = other_operand(op, load.dst);
+    Mem m = load.opcode == mir::Opcode::Load ? at(gpr(load.a, S0), load.imm)
+            : load.opcode == mir::Opcode::Ldx ? indexed_mem(load)
+                                              : address(load);
+    Alu aop = *rmw_alu(op.opcode);
+    if (auto k = imm32(y)) return a.alu_mi(aop, m, *k);
+    a.alu_mr(aop, m, gpr_at(loc.at(y)));
+}
+
 }  // namespace zyl::x64

@@ -149,6 +149,10 @@ struct FuncCode {
     std::vector<codegen::CallRow> calls;
 };
 
+// A 64-bit immediate takes a movabs at each use; the low 32 bits' mask is
+// a 32-bit move instead.
+bool wide_const(mir::Opcode op, int64_t k) { return !fits_i32(k) && !(op == mir::Opcode::Band && k == 0xFFFFFFFF); }
+
 // Reads the image's global count only, so functions may be generated side
 // by side and placed in their order afterwards.
 Result<FuncCode, Fault> gen_code(int64_t nglobals, SiteList& sites, const mir::Func& f0, bool win,
@@ -157,7 +161,7 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, SiteList& sites, const mir::F
     std::string outside = mir::global_outside(f0, nglobals);
     if (!outside.empty()) return err(Fault{"x64: " + outside});
     bool many = opts.on("wrapmany");
-    mir::Func held = opts.off("holdconst") ? f0 : mir::hold_consts(f0);
+    mir::Func held = opts.off("holdconst") ? f0 : mir::hold_consts(f0, opts.on("holdint") ? wide_const : nullptr);
     if (opts.on("narrowstore")) held = codegen::narrow_stores(std::move(held));
     if (opts.on("flatends")) held = codegen::inline_flat_ends(std::move(held));
     if (opts.on("widemul") || opts.on("carryflag"))

@@ -251,11 +251,44 @@ int64_t hold_one(Func& g, int64_t pre, double x) {
     return h;
 }
 
-Func hold_consts(const Func& f) {
-    if (text::starts_with(f.name, "rt.")) return f;
+namespace {
+
+int64_t hold_int(Func& g, int64_t pre, int64_t k) {
+    int64_t c = new_val(g, Ty::Int());
+    int64_t h = new_val(g, Ty::Int());
+    auto& is = g.blocks.at(pre).insts;
+    is.push_back(packed(c, Opcode::Const, {}, k, 0.0, "", -1));
+    is.push_back(packed(h, Opcode::Copy, {c}, 0, 0.0, "", -1));
+    return h;
+}
+
+// The opcodes whose int operands the back ends take in a register when no
+// immediate form fits.
+bool reads_int_operand(Opcode op) {
+    switch (op) {
+        case Opcode::Add: case Opcode::Sub: case Opcode::Mul: case Opcode::Band: case Opcode::Bor:
+        case Opcode::Bxor: case Opcode::Eq: case Opcode::Ne: case Opcode::Lt: case Opcode::Le: case Opcode::Gt:
+        case Opcode::Ge: return true;
+        default: return false;
+    }
+}
+
+// A few registers at most go to int constants, the rest stay the loop's.
+constexpr size_t MAX_HELD_FLOATS = 6;
+constexpr size_t MAX_HELD_INTS = 2;
+
+}  // namespace
+
+Func hold_consts(const Func& f, WideConst wide) {
+    bool rt = text::starts_with(f.name, "rt.");
+    auto int_held = [&](const Inst& use, const Inst& d) {
+        return wide && d.opcode == Opcode::Const && f.vals.at(d.dst).tag == TyTag::Int && reads_int_operand(use.opcode) &&
+               use.site < 0 && wide(use.opcode, d.imm);
+    };
     bool any = false;
     for (const Block& b : f.blocks)
-        for (const Inst& i : b.insts) any = any || nonzero_fconst(i);
+        for (const Inst& i : b.insts)
+            any = any || (!rt && nonzero_fconst(i)) || (wide && i.opcode == Opcode::Const);
     if (!any) return f;
     std::vector<LoopInfo> loops = find_loops(f);
     if (loops.empty()) return f;
@@ -275,31 +308,45 @@ Func hold_consts(const Func& f) {
         if (calls) continue;
         std::vector<double> vals;
         Ids held;
+        std::vector<int64_t> ints;
+        Ids held_ints;
         for (int64_t b : lp.blocks) {
             std::vector<Inst> is = g.blocks[b].insts;
             bool block_changed = false;
             for (Inst& i : is) {
-                if (i.opcode == Opcode::Fconst || i.opcode == Opcode::Copy) continue;
+                if (i.opcode == Opcode::Fconst || i.opcode == Opcode::Const || i.opcode == Opcode::Copy) continue;
                 Ids ops = i.operands();
                 bool changed = false;
                 for (int64_t& v : ops) {
                     if (v >= base || defs.at(v).at < 0) continue;
                     auto d = inst_of(f, defs, v);
-                    if (!d || !nonzero_fconst(*d)) continue;
-                    double x = d->fimm;
-                    int64_t j = -1;
-                    for (size_t k = 0; k < vals.size(); ++k)
-                        if (vals[k] == x) j = int64_t(k);
-                    if (j >= 0) {
-                        v = held[j];
-                    } else if (vals.size() >= 6) {
-                        continue;
-                    } else {
-                        vals.push_back(x);
-                        held.push_back(hold_one(g, lp.pre, x));
-                        v = held.back();
+                    if (!d) continue;
+                    if (!rt && nonzero_fconst(*d)) {
+                        double x = d->fimm;
+                        auto at = std::find(vals.begin(), vals.end(), x);
+                        if (at != vals.end()) {
+                            v = held[size_t(at - vals.begin())];
+                        } else if (vals.size() >= MAX_HELD_FLOATS) {
+                            continue;
+                        } else {
+                            vals.push_back(x);
+                            held.push_back(hold_one(g, lp.pre, x));
+                            v = held.back();
+                        }
+                        changed = true;
+                    } else if (int_held(i, *d)) {
+                        auto at = std::find(ints.begin(), ints.end(), d->imm);
+                        if (at != ints.end()) {
+                            v = held_ints[size_t(at - ints.begin())];
+                        } else if (ints.size() >= MAX_HELD_INTS) {
+                            continue;
+                        } else {
+                            ints.push_back(d->imm);
+                            held_ints.push_back(hold_int(g, lp.pre, d->imm));
+                            v = held_ints.back();
+                        }
+                        changed = true;
                     }
-                    changed = true;
                 }
                 if (changed) {
                     i = i.with_args(ops);

@@ -87,8 +87,11 @@ std::optional<CountedLoop> counted_one_exit(const Func& f, const std::vector<Def
 
 // Non-zero float constants read inside call-free loops are copied once into
 // the preheader, so the allocator keeps them in a register. The back end
-// leaves it out when "holdconst" is off.
-Func hold_consts(const Func& f);
+// leaves it out when "holdconst" is off. With `wide`, so are the int
+// constants it names for the opcode reading them: those the target makes in
+// a register at each use (a 64-bit immediate), in the runtime's loops too.
+using WideConst = bool (*)(Opcode op, int64_t k);
+Func hold_consts(const Func& f, WideConst wide = nullptr);
 int64_t hold_one(Func& g, int64_t pre, double x);
 
 }  // namespace zyl::mir

@@ -1107,3 +1107,27 @@ TEST(A64Gen, CarriesFromTheFlags) {
         EXPECT_EQ(count_prefix(off, "adds ") + count_prefix(off, "subs ") + count_prefix(off, "cinc "), 0) << o;
     }
 }
+
+// The loop of the run case memory_changes (which checks its values): the
+// constant read twice, of four 16-bit parts, is loaded from the literal pool
+// once before the loop (holdint), not at each read; its bitmask neighbour is
+// the and's immediate.
+TEST(A64Gen, HoldsWideConstants) {
+    auto file = fs::read_text(std::string(ZYL_SOURCE_DIR) + "/tests/cases/codegen/memory_changes.mir");
+    ASSERT_TRUE(file.ok());
+    std::string text;
+    for (const std::string& l : text::lines(file->substr(file->find("fn changes("))))
+        if (!l.empty()) text += l + "\n";
+    auto literals = [](const std::vector<std::string>& lines) {
+        int n = 0;
+        for (const auto& l : lines) n += l.rfind("ldr x", 0) == 0 && l.find('[') == std::string::npos ? 1 : 0;
+        return n;
+    };
+    auto on = code_of(text, "changes");
+    EXPECT_EQ(literals(on), 1) << joined(on);
+    EXPECT_TRUE(std::any_of(on.begin(), on.end(), [](const std::string& l) {
+        return l.rfind("and x", 0) == 0 && l.find("#0x7f7f7f7f7f7f7f7f") != std::string::npos;
+    })) << joined(on);
+    auto off = code_of(text, "changes", "holdint");
+    EXPECT_EQ(literals(off), 2) << joined(off);
+}

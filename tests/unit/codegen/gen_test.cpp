@@ -272,3 +272,105 @@ TEST(Gen, CarriesFromTheFlags) {
     EXPECT_EQ(count(sub, setb), 1);
     EXPECT_EQ(count(sub, cmp), 0);
 }
+
+// The loop of the run case memory_changes (which checks its values): each
+// load, add, sub, xor or or and store back is one ALU instruction on memory,
+// by a register or an immediate; with memrmw off, none is.
+TEST(Gen, ChangesInMemory) {
+    auto file = fs::read_text(std::string(ZYL_SOURCE_DIR) + "/tests/cases/codegen/memory_changes.mir");
+    ASSERT_TRUE(file.ok());
+    auto m = mir::read_module("# MIR (unstable) of main.zyl\n\n" + file->substr(file->find("fn changes(")));
+    ASSERT_TRUE(m.ok()) << m.error();
+    auto code = [&](const std::string& off) {
+        SiteList sites{m->sites};
+        codegen::Image img = codegen::new_image();
+        auto r = gen_func(img, *m, sites, m->funcs[0], false, mir::OptSwitches::parse(off));
+        EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message);
+        return img.code;
+    };
+    // REX.W, then an ALU opcode (add, or, and, sub, xor of a register into
+    // r/m, or 83 /digit with an imm8, cmp left out) whose ModRM names memory.
+    auto on_memory = [](const Bytes& c) {
+        int n = 0;
+        for (size_t k = 0; k + 2 < c.size(); ++k) {
+            if ((c[k] & 0xF8) != 0x48 || c[k + 2] >= 0xC0) continue;
+            uint8_t op = c[k + 1], digit = (c[k + 2] >> 3) & 7;
+            bool by_reg = op == 0x01 || op == 0x09 || op == 0x21 || op == 0x29 || op == 0x31;
+            n += by_reg || (op == 0x83 && digit != 7) ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_EQ(on_memory(code("")), 4);
+    EXPECT_EQ(on_memory(code("memrmw")), 0);
+    // Its two 64-bit constants, the second read twice, are each one movabs
+    // before the loop (holdint); else one at each read.
+    auto movabs = [](const Bytes& c) {
+        int n = 0;
+        for (size_t k = 0; k + 1 < c.size(); ++k) n += (c[k] & 0xF8) == 0x48 && (c[k + 1] & 0xF8) == 0xB8 ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(movabs(code("")), 2);
+    EXPECT_EQ(movabs(code("holdint")), 3);
+}
+
+// A spilled operand is read in its slot by and, or and xor (bitslot) and by
+// a compare with a constant (cmpslot); a remainder by a constant is made in
+// its own register (remreg). Each shape beside what its word off gives.
+TEST(Gen, SpilledOperandsAndRemainders) {
+    constexpr int64_t SLOT = codegen::SLOT_BASE;
+    auto gen = [](const std::string& off, const mir::Inst& i) {
+        Gen g = fixture(4);
+        g.opts = mir::OptSwitches::parse(off);
+        g.loc = {RDI, SLOT, RSI, -1};
+        g.remat[3] = mir::packed(3, mir::Opcode::Const, {}, 139968, 0.0, "", -1);
+        if (mir::is_compare(i.opcode)) {
+            g.compare(i);
+        } else {
+            g.gen_inst(i);
+        }
+        return g.a.code;
+    };
+    auto want = [](auto emit) {
+        Gen g = fixture(4);
+        g.loc = {RDI, SLOT, RSI, -1};
+        emit(g);
+        return g.a.code;
+    };
+    mir::Inst bxor = mir::inst(2, mir::Opcode::Bxor, {0, 1});
+    EXPECT_EQ(gen("", bxor), want([&](Gen& g) {
+                  g.a.mov_rr(RSI, RDI);
+                  g.a.alu_rm(Alu::xor_, RSI, g.slot(SLOT));
+              }));
+    EXPECT_EQ(gen("bitslot", bxor), want([&](Gen& g) {
+                  g.a.mov_rm(S0, g.slot(SLOT));
+                  g.a.mov_rr(RSI, RDI);
+                  g.a.alu_rr(Alu::xor_, RSI, S0);
+              }));
+    mir::Inst lt = mir::inst(2, mir::Opcode::Lt, {1, 3});
+    EXPECT_EQ(gen("", lt), want([&](Gen& g) { g.a.alu_mi(Alu::cmp, g.slot(SLOT), 139968); }));
+    EXPECT_EQ(gen("cmpslot", lt), want([&](Gen& g) {
+                  g.a.mov_rm(S0, g.slot(SLOT));
+                  g.a.alu_ri(Alu::cmp, S0, 139968);
+              }));
+    // x % 139968 into RSI: the last two instructions make it there, or make
+    // it in RAX and move it.
+    mir::Inst rem = mir::inst(2, mir::Opcode::Rem, {0, 3});
+    rem.name = "nnm";
+    Bytes on = gen("", rem), off = gen("remreg", rem);
+    Bytes tail_on = want([&](Gen& g) {
+        g.a.mov_rr(RSI, RDI);
+        g.a.alu_rr(Alu::sub, RSI, RDX);
+    });
+    Bytes tail_off = want([&](Gen& g) {
+        g.a.mov_rr(RAX, RDI);
+        g.a.alu_rr(Alu::sub, RAX, RDX);
+        g.a.mov_rr(RSI, RAX);
+    });
+    ASSERT_GE(on.size(), tail_on.size());
+    ASSERT_GE(off.size(), tail_off.size());
+    EXPECT_EQ(Bytes(on.end() - int64_t(tail_on.size()), on.end()), tail_on);
+    EXPECT_EQ(Bytes(off.end() - int64_t(tail_off.size()), off.end()), tail_off);
+    EXPECT_EQ(Bytes(on.begin(), on.end() - int64_t(tail_on.size())),
+              Bytes(off.begin(), off.end() - int64_t(tail_off.size())));
+}
+

@@ -1,6 +1,8 @@
 // Block preparation, loop analysis, preheader constants and image tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "codegen/cycle_polls.hpp"
 #include "codegen/image_tables.hpp"
 #include "codegen/prep.hpp"
@@ -281,6 +283,54 @@ TEST(Loops, FindLoopsAndHoldConsts) {
     EXPECT_EQ(g.blocks[2].insts[1].b, h);
     f.name = "rt.h";
     EXPECT_EQ(mir::hold_consts(f), f);
+}
+
+// Int constants the target names wide are held as floats are, in the
+// runtime's functions too, two at most per loop; a narrow one, a checked
+// operation's and any in a loop that calls stay where they are.
+TEST(Loops, HoldWideInts) {
+    auto wide = [](mir::Opcode op, int64_t k) { return k > 1000 && !(op == mir::Opcode::Band && k == 4294967295); };
+    auto loop = [](const std::string& name, const std::string& body) {
+        return func("fn " + name + "(v0 int) int\n  b0(v0 int):\n    v1 int = const 5000\n    v2 int = const 6000\n"
+                    "    v3 int = const 7000\n    v4 int = const 4294967295\n    v9 int = const 0\n    jump b1(v9, v9)\n"
+                    "  b1(v5 int, v6 int):\n    v7 bool = lt v5, v0\n    branch v7, b2(), b3()\n  b2:\n" + body +
+                    "    v10 int = const 1\n    v8 int = add v5, v10\n    jump b1(v8, v20)\n  b3:\n    return v6\n");
+    };
+    struct Case {
+        std::string what, name, body;
+        std::vector<int64_t> held;  // the constants made before the loop, in order
+    } cases[] = {
+        {"both reads of one constant, in the runtime too", "rt.f",
+         "    v11 int = band v6, v1\n    v20 int = mul v11, v1\n", {5000}},
+        {"two constants at most", "f",
+         "    v11 int = add v6, v1\n    v12 int = bxor v11, v2\n    v20 int = sub v12, v3\n", {5000, 6000}},
+        {"the target's narrow constants stay", "f",
+         "    v11 int = band v6, v4\n    v20 int = add v11, v10\n", {}},
+        {"a checked sum's constant stays", "f", "    v20 int = add v6, v1 !s0\n", {}},
+        {"a loop that calls holds nothing", "f",
+         "    v11 int = call g(v6)\n    v20 int = add v11, v1\n", {}},
+    };
+    for (const Case& c : cases) {
+        mir::Func f = loop(c.name, c.body);
+        mir::Func g = mir::hold_consts(f, wide);
+        std::vector<int64_t> held;
+        for (size_t k = f.blocks[0].insts.size(); k < g.blocks[0].insts.size(); k += 2) {
+            const mir::Inst& made = g.blocks[0].insts[k];
+            ASSERT_EQ(made.opcode, mir::Opcode::Const) << c.what;
+            EXPECT_EQ(g.blocks[0].insts[k + 1].opcode, mir::Opcode::Copy) << c.what;
+            held.push_back(made.imm);
+        }
+        EXPECT_EQ(held, c.held) << c.what;
+        // The loop reads the copies, never the constants they copy.
+        std::vector<int64_t> copies;
+        for (size_t k = f.blocks[0].insts.size() + 1; k < g.blocks[0].insts.size(); k += 2)
+            copies.push_back(g.blocks[0].insts[k].dst);
+        int64_t reads = 0;
+        for (const mir::Inst& i : g.blocks[2].insts)
+            for (int64_t v : i.operands()) reads += std::count(copies.begin(), copies.end(), v);
+        EXPECT_EQ(reads, c.what[0] == 'b' ? 2 : int64_t(c.held.size())) << c.what;
+        EXPECT_EQ(mir::hold_consts(f), f) << c.what << ": no ints without a target's word";
+    }
 }
 
 TEST(Image, StringsFloatsAndTables) {
