@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Memory of a server and a client over many connections: a zyl server
-# answers 1,000 and then 20,000 requests, each on a new connection made by
-# a zyl client; each prints its peak resident size (VmHWM) when done. A
-# closed connection gives back what it held, so the peaks after 20,000
-# must be within 10% of those after 1,000.
+# answers 1,000, 20,000 and then 100,000 requests, each on a new connection
+# made by a zyl client; each prints its peak resident size (VmHWM) when
+# done. The server's heap grows to the collector's pacing size (a few MiB
+# over about 1 MiB live) within the first few thousand requests and stays
+# there (ZYL_GC_TRACE=1 shows it); a closed connection gives back what it
+# held, so the peaks after 100,000 must be within 10% of those after 20,000.
 # Usage: bench/serve_leak.sh [ZYL_EXE]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -52,7 +54,7 @@ ZYL
 # Without kept connections the client makes a new one for each request.
 ZYL_OPT_OFF=httpkeep "$EXE" build "$tmp/client.zyl" -o "$tmp/client" >/dev/null
 
-for n in 1000 20000; do
+for n in 1000 20000 100000; do
   rm -f "$tmp/addr"
   "$tmp/server" "$n" "$tmp/addr" >"$tmp/server.out" &
   pid=$!
