@@ -508,6 +508,7 @@ public:
     OptExpr primary_keyword(ast::Pos pos);
     OptExpr primary_symbol(ast::Pos pos);
     OptExpr paren_group(ast::Pos pos);
+    void paren_closure(int64_t open);
     std::optional<std::vector<ast::Arg>> call_args();
     OptExpr list_literal(ast::Pos pos);
     OptExpr brace_literal(ast::Pos pos);
