@@ -1,5 +1,7 @@
 // Parser diagnostics: plain and fixed reports, the expectation report and
 // the few fixed reports several readers share.
+#include "fix/fix.hpp"
+#include "host/text.hpp"
 #include "syntax/parse/parser.hpp"
 
 namespace zyl::syntax {
@@ -89,8 +91,11 @@ void Parser::unexpected(std::string_view what, const std::string& rule) {
         const Tok& before = tokens[i - 1].tok;
         bool value_end = before.tag == TokTag::Ident || before.tag == TokTag::Int || before.tag == TokTag::Float ||
                          (before.tag == TokTag::Sym && (before.text == ")" || before.text == "]"));
+        // A sized integer's conversion traps where Rust's `as` keeps the low bits.
+        bool narrows = text::starts_with(m, "to_i") ? m != "to_int" : text::starts_with(m, "to_u");
         if (!m.empty() && value_end && from && to)
-            attach("write `." + m + "()`", {fix::span(*from, *to, "." + m + "()")});
+            attach("write `." + m + "()`" + (narrows ? std::string(fix::AS_NARROW_UNSURE) : std::string()),
+                   {fix::span(*from, *to, "." + m + "()")});
         return;
     }
     if (rule == rules::code(Rule::lex_stmt_1) && cur.tag == TokTag::Ident && cur.text == "unless" && postfix_if()) return;

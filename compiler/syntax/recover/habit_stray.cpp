@@ -616,6 +616,7 @@ bool Parser::stray_after_statement(int64_t start) {
     auto type_word = [&](int64_t k) {
         static const char* const words[] = {"int", "float", "str", "bool", "char", "bytes", "i8", "i16", "i32",
                                             "i64", "u8", "u16", "u32", "u64", "f32", "f64", "List", "Map", "Set"};
+        if (k < n && tokens[k].tok.tag == TokTag::Kw && tokens[k].tok.text == "any") return true;
         if (!tok_is_ident(k)) return false;
         const std::string& w = tokens[k].tok.text;
         return (w[0] >= 'A' && w[0] <= 'Z') || std::any_of(std::begin(words), std::end(words), [&](const char* x) { return w == x; });
