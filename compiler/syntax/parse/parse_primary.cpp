@@ -98,6 +98,16 @@ OptExpr Parser::primary_keyword(ast::Pos pos) {
                   "bind the `" + k + "` to a name first, then use the name");
         return std::nullopt;
     }
+    // A declaration inside a function body, as Rust and Go allow.
+    if ((k == "struct" || k == "enum" || k == "trait" || k == "impl" || k == "use") &&
+        (i == 0 || tokens[i - 1].tok.tag == TokTag::Newline || tokens[i - 1].tok.tag == TokTag::Indent ||
+         tokens[i - 1].tok.tag == TokTag::Dedent)) {
+        add_error(rules::code(Rule::gram_syntax_1), pos, "expected an expression, found the keyword `" + k + "`",
+                  k == "use" ? "a `use` goes at the top of the file, before its declarations"
+                             : "`" + k + "` is declared at the top level of a file, not inside a function: move it "
+                               "above the function that uses it");
+        return std::nullopt;
+    }
     unexpected("an expression", rules::code(Rule::gram_syntax_1));
     return std::nullopt;
 }
@@ -118,6 +128,13 @@ OptExpr Parser::primary_symbol(ast::Pos pos) {
                   "raise to a power with a method: `a.pow(b)`, an `int` by an `int`, a `float` by a `float`",
                   "write `.pow`");
         attach("write `.pow`", {fix::operands_fix(at, "**", "$l.pow($r)")});
+        return std::nullopt;
+    }
+    // Python's and JavaScript's `.5`: the number starts with a digit.
+    if (s == "." && tag_of(1) == TokTag::Int && touches(i + 1)) {
+        add_error(rules::code(Rule::gram_syntax_1), pos, "expected an expression, found `.`",
+                  "a number starts with a digit: `0.5`, not `.5`", "write `0.`");
+        attach("write `0.`", {fix::insert(pos, "0")});
         return std::nullopt;
     }
     if (s == "=" && i > 0 && touches(i)) {

@@ -105,6 +105,12 @@ void Parser::unexpected(std::string_view what, const std::string& rule) {
                   "write the condition first: `if c then a else b` (in a larger expression `(if c then a else b)`)");
         return;
     }
+    // Python's `a if c else b` inside brackets.
+    if (cur.tag == TokTag::Kw && cur.text == "if" && after_value) {
+        add_error(rule, here(), "expected " + std::string(what) + ", found " + found_text(cur),
+                  "write the condition first: `(if c then a else b)`");
+        return;
+    }
     add_error(rule, here(), "expected " + std::string(what) + ", found " + found_text(cur));
 }
 
