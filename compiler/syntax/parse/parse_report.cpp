@@ -8,6 +8,9 @@ namespace zyl::syntax {
 
 void Parser::add_error(const std::string& rule, ast::Pos pos, std::string message, std::string help,
                        std::string fix_title) {
+    if (help.empty() && pos == any_question && pos.line > 0)
+        help = "an `any` value has no optional form yet (trait.any.5): keep such values in a list, which may be "
+               "empty, or in an enum with a variant for the absent case";
     diags.push_back(Diag{rule, pos, std::move(message), false, std::move(help), std::move(fix_title), {}});
 }
 

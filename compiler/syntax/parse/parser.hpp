@@ -139,6 +139,9 @@ public:
     int64_t i = 0;
     std::vector<Diag> diags;
     bool in_hole = false;
+    // The `?` after an `any Trait` type, which has no optional form: the
+    // report made there says so.
+    ast::Pos any_question{0, 0};
     NameSet module_names;
     std::set<int64_t> public_lines;
     std::vector<ast::Pos> asks;
