@@ -48,6 +48,9 @@ inline constexpr const char* CLASS_VALUE_UNSURE = " (a struct is a value: a chan
 inline constexpr const char* STEP_FILTER = "keep the range's values `step` apart";
 inline constexpr const char* STEP_NAMED_UNSURE = " (Kotlin stops at a step below 1)";
 inline constexpr const char* STEP_END_UNSURE = " (Kotlin's `a..b` takes `b` in, as `a..=b` does)";
+// The end of `x as u8`'s fix title: Rust keeps the low bits of a value that
+// doesn't fit, the conversion stops the program.
+inline constexpr const char* AS_NARROW_UNSURE = " (Rust's `as` keeps the low bits of a value that doesn't fit; this stops the program)";
 inline constexpr const char* SLICE_BOUNDS_UNSURE = "write `..` (a bound below zero stops the program, not counting from the end)";
 
 Lines split_lines(const std::string& text);

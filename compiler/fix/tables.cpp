@@ -32,7 +32,10 @@ bool is_sure(const std::string& rule, const std::string& title) {
     if (rule == rules::code(Rule::lex_str_2))
         return title == "escape the literal brace" || title == "remove the backslashes before the quotes";
     if (rule == rules::code(Rule::lex_str_1)) return title == "remove the backslash";
-    if (rule == rules::code(Rule::lex_stmt_1)) return title == "return a tuple" || title == "write a tuple";
+    // `n i8 := 5`: the typed binding's fixes are as sure as those of `n: i8 = 5`.
+    if (rule == rules::code(Rule::lex_stmt_1))
+        return title == "return a tuple" || title == "write a tuple" ||
+               (text::starts_with(title, "declare it with `:=`") && title != "declare it with `:=` and let the value give the type");
     if (rule == rules::code(Rule::expr_match_7)) return title == "test the float in a guard";
     if (rule == rules::code(Rule::expr_loop_1) && title == STEP_FILTER) return true;
     // `&mut T` loses the change a `mut` parameter would keep.
@@ -51,6 +54,7 @@ bool is_sure(const std::string& rule, const std::string& title) {
     if (rule == rules::code(Rule::gram_foreign_1) && title == SWITCH_UNSURE) return false;
     if (rule == rules::code(Rule::gram_foreign_1) && text::ends_with(title, LAMBDA_UNTYPED)) return false;
     if (rule == rules::code(Rule::gram_foreign_1) && text::ends_with(title, SPREAD_UNSURE)) return false;
+    if (rule == rules::code(Rule::gram_foreign_1) && text::ends_with(title, AS_NARROW_UNSURE)) return false;
     if (rule == rules::code(Rule::gram_foreign_1) &&
         (text::ends_with(title, CLASS_TYPES_UNSURE) || text::ends_with(title, CLASS_VALUE_UNSURE) ||
          text::ends_with(title, CLASS_UNTYPED)))

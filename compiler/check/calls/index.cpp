@@ -226,6 +226,12 @@ Ty index_expr(Checker& ck, const ast::Expr& recv, const ast::Expr& index, ast::P
                                        {fix::brackets_fix(expr_pos(recv), n->name, n->name + ".$1")}));
             return t.args[size_t(*v)];
         }
+    if (t.is(K::SetOf)) {
+        ck.err_help(Rule::type_coll_4, expr_pos(recv), "only lists and maps can be indexed, not " + ck.show(t),
+                    "a set keeps no places: test an element with `s.contains(x)`, loop over it with `for x in s`, or "
+                    "make a list of it, `[x for x in s]`");
+        return unknown_ty();
+    }
     ck.err(Rule::type_coll_4, expr_pos(recv), "only lists and maps can be indexed, not " + ck.show(t));
     return unknown_ty();
 }

@@ -114,6 +114,15 @@ static bool mixed_pair(Checker& c, const CallHabit& h, const std::vector<ast::Ar
     return a.is(Ty::Kind::Unknown) || !same(a, b);
 }
 
+// `Some(x)` of a value that may itself be absent: the nested optional it
+// builds is not the value alone, and `Some(None)` is no `none`.
+static bool optional_wrapped(Checker& c, const std::string& name, const std::vector<ast::Arg>* args) {
+    if (name != "Some" && name != "Just" && name != "some") return false;
+    if (!args || args->size() != 1) return true;
+    Ty t = quiet_type(c, (*args)[0].value);
+    return t.is(Ty::Kind::Opt) || t.is(Ty::Kind::Unknown) || std::holds_alternative<ast::Expr::NoneLit>((*args)[0].value.v);
+}
+
 // Python's `range(a, b, k)`: the range's values whose distance from `a`
 // k divides. Certain for a step written as a whole number of at least 1
 // and a start of one literal or name; a step below zero counts down, and
@@ -202,6 +211,27 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
             return c.push(d.with_help("a number converts by its method: `n.to_float()`, `x.to_int()` (a `float` truncates toward zero)")
                               .with_sure_fix("write `." + std::string(m) + "()`", {fix::call_fix(at, name, "$r1." + std::string(m) + "()")}));
     }
+    // Go's `int8(n)`, `uint8(n)` and Rust's habit `u8(n)`: the sized type's
+    // conversion, offered only, since theirs wraps a value that doesn't fit
+    // and this one traps.
+    if (args && args->size() == 1 && !(*args)[0].label) {
+        static const std::vector<std::pair<std::string, std::string>> sized{
+            {"i8", "i8"},   {"int8", "i8"},   {"i16", "i16"},   {"int16", "i16"},   {"i32", "i32"},   {"int32", "i32"},
+            {"u8", "u8"},   {"uint8", "u8"},  {"byte", "u8"},   {"u16", "u16"},     {"uint16", "u16"}, {"u32", "u32"},
+            {"uint32", "u32"}, {"u64", "u64"}, {"uint64", "u64"}, {"f32", "f32"},   {"float32", "f32"}};
+        auto hit = std::find_if(sized.begin(), sized.end(), [&](const auto& p) { return p.first == name; });
+        if (hit != sized.end()) {
+            using K = Ty::Kind;
+            Ty t = quiet_type(c, (*args)[0].value);
+            std::string m = "to_" + hit->second;
+            Diag h = d.with_help("a number converts to a sized type by its method: `n." + m + "()`" +
+                                 (hit->second == "f32" ? std::string(", the nearest `f32`")
+                                                       : std::string(", which stops the program when the value doesn't fit")));
+            if (t.is(K::Int) || t.is(K::Sized) || (hit->second == "f32" && t.is(K::Float)))
+                h = h.with_fix("write `." + m + "()`", {fix::call_fix(at, name, "$r1." + m + "()")});
+            return c.push(h);
+        }
+    }
     // Python's `bytes(xs)` and `bytes(s)`: a list of bytes and a text each
     // convert by their own call; only a count makes zero bytes.
     if (name == "bytes" && args && args->size() == 1 && !(*args)[0].label) {
@@ -226,7 +256,7 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
             // An empty literal may find nothing that gives its types.
             bool sure = name != "printf" && name != "round" && h->pattern != "[]" && h->pattern != "{}" &&
                         !lacks_habit_method(c, *h, args) &&
-                        !mixed_pair(c, *h, args);
+                        !mixed_pair(c, *h, args) && !optional_wrapped(c, name, args);
             return c.push(sure ? d.with_help(h->help).with_sure_fix("write `" + h->written + "`", {e})
                                : d.with_help(h->help).with_fix("write `" + h->written + "`", {e}));
         }

@@ -381,8 +381,12 @@ std::optional<GoCall> go_package_call(const std::string& dotted, int64_t argc) {
     for (const auto& r : empties)
         if (dotted == r.rust && argc == r.argc)
             return GoCall{r.pattern, r.written,
-                          std::string(": an empty collection or text is a literal, its types taken from how it is used") +
-                              (r.sure ? "" : "; a B-tree keeps its keys sorted and `String::from` takes text: check it"),
+                          std::string(r.rust) == "String.from"
+                              ? std::string(": a `str` needs no making, so `String::from(\"hi\")` is `\"hi\"`; the argument must be "
+                                            "a text already: check it")
+                              : std::string(": an empty collection or text is a literal, its types taken from how it is "
+                                            "used") +
+                                    (r.sure ? "" : "; a B-tree keeps its keys sorted, these keep the order they came in: check it"),
                           r.sure};
     // A bare `%f` prints six decimals in Go and the shortest form here, and
     // `%v` has no one spelling: the rewrite is offered.

@@ -85,6 +85,30 @@ static std::string same_bits_help(Line digits, int64_t radix) {
     return "an `int` holds these 64 bits as a negative number: write `" + lit + "`, or build the pattern from smaller parts";
 }
 
+namespace {
+
+// Rust's `127i8` and `5_u8`, C's and Java's `10L` and `2u`: a literal has
+// no type suffix.
+std::string suffix_help(const std::string& t) {
+    if (t.size() > 1 && t[0] == '0' && (t[1] == 'x' || t[1] == 'b' || t[1] == 'o')) return "";
+    size_t k = 0;
+    while (k < t.size() && ((t[k] >= '0' && t[k] <= '9') || t[k] == '_')) ++k;
+    std::string digits, suffix = t.substr(k);
+    for (size_t j = 0; j < k; ++j)
+        if (t[j] != '_') digits += t[j];
+    if (digits.empty() || suffix.empty()) return "";
+    for (const char* w : {"i8", "i16", "i32", "u8", "u16", "u32", "u64", "f32"})
+        if (suffix == w)
+            return "a number takes no type suffix: convert it, `" + digits + ".to_" + suffix + "()`";
+    for (const char* w : {"i64", "isize", "usize", "L", "l", "u", "U", "UL", "ul", "LL", "n"})
+        if (suffix == w) return "a number takes no type suffix: write `" + digits + "`, an `int`";
+    if (suffix == "f64" || suffix == "f" || suffix == "F" || suffix == "d" || suffix == "D")
+        return "a number takes no type suffix: write `" + digits + ".0`, a `float`";
+    return "";
+}
+
+}  // namespace
+
 int64_t Lexer::number(Line line, int64_t start, int64_t line_no) {
     ast::Pos pos{line_no, start + 1};
     {
@@ -158,7 +182,8 @@ int64_t Lexer::number(Line line, int64_t start, int64_t line_no) {
         case IntParse::MinMagnitude: push(Tok::of(TokTag::IntMin), pos); break;
         case IntParse::Overflow: too_big(end, same_bits_help(run, radix)); break;
         case IntParse::Invalid:
-            error(rules::code(Rule::lex_num_1), pos, "invalid integer literal `" + text_of(line, start, end) + "`", "");
+            error(rules::code(Rule::lex_num_1), pos, "invalid integer literal `" + text_of(line, start, end) + "`",
+                  suffix_help(text_of(line, start, end)));
             push_zero(pos);
             break;
     }

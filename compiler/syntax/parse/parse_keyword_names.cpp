@@ -111,6 +111,15 @@ void Parser::keyword_as_name(int64_t k) {
     std::string message = "`" + word + "` is a keyword and can't be used as a name";
     std::string help = "choose a different name, such as `" + better +
                        "`; a keyword is a name only as a field, after `.` or as a label (lex.kw.3)";
+    // `for i, mut x in xs`: the word marks a name, it isn't one; a renamed
+    // `mut_ x` would read no better.
+    if ((word == "mut" || word == "move") && k + 1 < (int64_t)tokens.size() && tokens[k + 1].tok.tag == TokTag::Ident &&
+        k > 0 && tokens[k - 1].tok.tag == TokTag::Sym && tokens[k - 1].tok.text == ",") {
+        add_error(rules::code(Rule::lex_kw_1), pos, message,
+                  "`" + word + "` can't mark one of several names: `for mut x in xs` changes the elements through its "
+                  "one name; with several, loop `for a, b in xs` and change the list through an index");
+        return;
+    }
     if (expression_keyword(word)) {
         if (used_later(k, word)) {
             add_error(rules::code(Rule::lex_kw_1), pos, message, help);

@@ -291,7 +291,20 @@ OptExpr Parser::postfix_step(Expr&& e, bool& done) {
             return OptExpr(std::in_place, Expr::Member{Box<Expr>(std::move(e)), std::to_string(t.tok.i()), t.pos});
         }
         auto name = member_name("a field or method name after `.`", rules::code(Rule::gram_syntax_1));
-        if (!name) return std::nullopt;
+        if (!name) {
+            // `x := 5.`: a float of C's and Python's with no digits after its point.
+            ast::Pos dot = i >= 2 ? ast::Pos(tokens[i - 1].pos) : ast::Pos{0, 0};
+            const Token* prev = i >= 2 ? &tokens[i - 2] : nullptr;
+            if (prev && std::holds_alternative<Expr::Int>(e.v) && prev->tok.tag == TokTag::Int &&
+                prev->pos.line == dot.line &&
+                prev->pos.col + int64_t(std::to_string(prev->tok.i()).size()) == dot.col && !diags.empty() &&
+                diags.back().rule == rules::code(Rule::gram_syntax_1) && diags.back().help.empty()) {
+                std::string whole = std::to_string(prev->tok.i()) + ".0";
+                diags.back().help = "a float has digits after its point: `" + whole + "`";
+                attach("write `" + whole + "`", {fix::insert(ast::Pos{dot.line, dot.col + 1}, "0")});
+            }
+            return std::nullopt;
+        }
         if (at_sym(":") && sym_at_is(1, ":") && sym_at_is(2, "<") && adjacent(i)) {
             turbofish(name->name, name->pos);
             return std::nullopt;

@@ -1,4 +1,6 @@
 // Primary expressions, call arguments, and list, map and set literals.
+#include <algorithm>
+
 #include "host/text.hpp"
 #include "syntax/parse/parser.hpp"
 #include "syntax/recover/habits.hpp"
@@ -96,6 +98,16 @@ OptExpr Parser::primary_keyword(ast::Pos pos) {
                   "bind the `" + k + "` to a name first, then use the name");
         return std::nullopt;
     }
+    // A declaration inside a function body, as Rust and Go allow.
+    if ((k == "struct" || k == "enum" || k == "trait" || k == "impl" || k == "use") &&
+        (i == 0 || tokens[i - 1].tok.tag == TokTag::Newline || tokens[i - 1].tok.tag == TokTag::Indent ||
+         tokens[i - 1].tok.tag == TokTag::Dedent)) {
+        add_error(rules::code(Rule::gram_syntax_1), pos, "expected an expression, found the keyword `" + k + "`",
+                  k == "use" ? "a `use` goes at the top of the file, before its declarations"
+                             : "`" + k + "` is declared at the top level of a file, not inside a function: move it "
+                               "above the function that uses it");
+        return std::nullopt;
+    }
     unexpected("an expression", rules::code(Rule::gram_syntax_1));
     return std::nullopt;
 }
@@ -116,6 +128,13 @@ OptExpr Parser::primary_symbol(ast::Pos pos) {
                   "raise to a power with a method: `a.pow(b)`, an `int` by an `int`, a `float` by a `float`",
                   "write `.pow`");
         attach("write `.pow`", {fix::operands_fix(at, "**", "$l.pow($r)")});
+        return std::nullopt;
+    }
+    // Python's and JavaScript's `.5`: the number starts with a digit.
+    if (s == "." && tag_of(1) == TokTag::Int && touches(i + 1)) {
+        add_error(rules::code(Rule::gram_syntax_1), pos, "expected an expression, found `.`",
+                  "a number starts with a digit: `0.5`, not `.5`", "write `0.`");
+        attach("write `0.`", {fix::insert(pos, "0")});
         return std::nullopt;
     }
     if (s == "=" && i > 0 && touches(i)) {
@@ -175,9 +194,41 @@ bool Parser::foreach_header(int64_t vstart, ast::Pos ip, int64_t name) {
     return true;
 }
 
+// `(|x| x + 1)`: a group holds no function literal. Where the group is a
+// whole value of its own, the bare literal reads the same.
+void Parser::paren_closure(int64_t open) {
+    add_error(rules::code(Rule::gram_syntax_1), here(), "expected an expression, found " + found_text(peek()),
+              "a function literal isn't put in parentheses: write it bare, `f := |x| x + 1`, or as an argument, "
+              "`xs.map(|x| x + 1)`; a literal called at once is bound to a name first");
+    int64_t depth = 0, j = open;
+    for (; j < (int64_t)tokens.size() && tokens[j].pos.line == tokens[open].pos.line; j++) {
+        const Tok& t = tokens[j].tok;
+        if (t.tag != TokTag::Sym) continue;
+        if (t.text == "(" || t.text == "[" || t.text == "{") depth++;
+        if ((t.text == ")" || t.text == "]" || t.text == "}") && --depth == 0) break;
+    }
+    if (j >= (int64_t)tokens.size() || depth != 0 || tokens[j].tok.text != ")" || open == 0) return;
+    auto sym_is = [&](int64_t k, std::initializer_list<const char*> ss) {
+        const Tok& t = tokens[k].tok;
+        return t.tag == TokTag::Sym && std::any_of(ss.begin(), ss.end(), [&](const char* x) { return t.text == x; });
+    };
+    const Tok& after = tokens[j + 1].tok;
+    bool before_ok = sym_is(open - 1, {":=", "=", "(", ",", "["}) || (tokens[open - 1].tok.tag == TokTag::Kw &&
+                                                                      tokens[open - 1].tok.text == "return");
+    bool after_ok = after.tag == TokTag::Newline || after.tag == TokTag::Eof || sym_is(j + 1, {")", ",", "]"});
+    if (!before_ok || !after_ok) return;
+    ast::Pos close = tokens[j].pos;
+    attach("remove the parentheses", {fix::delete_(tokens[open].pos, ast::Pos{tokens[open].pos.line, tokens[open].pos.col + 1}),
+                                      fix::delete_(close, ast::Pos{close.line, close.col + 1})});
+}
+
 OptExpr Parser::paren_group(ast::Pos pos) {
     i++;  // (
     int64_t vstart = i;
+    if (at_sym("|") || at_sym("||")) {
+        paren_closure(vstart - 1);
+        return std::nullopt;
+    }
     OptExpr inner = at_kw("if") ? if_expr() : range();
     if (!inner) return std::nullopt;
     inner = else_expr(std::move(*inner));

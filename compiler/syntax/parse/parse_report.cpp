@@ -1,11 +1,16 @@
 // Parser diagnostics: plain and fixed reports, the expectation report and
 // the few fixed reports several readers share.
+#include "fix/fix.hpp"
+#include "host/text.hpp"
 #include "syntax/parse/parser.hpp"
 
 namespace zyl::syntax {
 
 void Parser::add_error(const std::string& rule, ast::Pos pos, std::string message, std::string help,
                        std::string fix_title) {
+    if (help.empty() && pos == any_question && pos.line > 0)
+        help = "an `any` value has no optional form yet (trait.any.5): keep such values in a list, which may be "
+               "empty, or in an enum with a variant for the absent case";
     diags.push_back(Diag{rule, pos, std::move(message), false, std::move(help), std::move(fix_title), {}});
 }
 
@@ -89,8 +94,11 @@ void Parser::unexpected(std::string_view what, const std::string& rule) {
         const Tok& before = tokens[i - 1].tok;
         bool value_end = before.tag == TokTag::Ident || before.tag == TokTag::Int || before.tag == TokTag::Float ||
                          (before.tag == TokTag::Sym && (before.text == ")" || before.text == "]"));
+        // A sized integer's conversion traps where Rust's `as` keeps the low bits.
+        bool narrows = text::starts_with(m, "to_i") ? m != "to_int" : text::starts_with(m, "to_u");
         if (!m.empty() && value_end && from && to)
-            attach("write `." + m + "()`", {fix::span(*from, *to, "." + m + "()")});
+            attach("write `." + m + "()`" + (narrows ? std::string(fix::AS_NARROW_UNSURE) : std::string()),
+                   {fix::span(*from, *to, "." + m + "()")});
         return;
     }
     if (rule == rules::code(Rule::lex_stmt_1) && cur.tag == TokTag::Ident && cur.text == "unless" && postfix_if()) return;
@@ -98,6 +106,12 @@ void Parser::unexpected(std::string_view what, const std::string& rule) {
         if (postfix_if()) return;
         add_error(rule, here(), "expected " + std::string(what) + ", found `if`",
                   "write the condition first: `if c then a else b` (in a larger expression `(if c then a else b)`)");
+        return;
+    }
+    // Python's `a if c else b` inside brackets.
+    if (cur.tag == TokTag::Kw && cur.text == "if" && after_value) {
+        add_error(rule, here(), "expected " + std::string(what) + ", found " + found_text(cur),
+                  "write the condition first: `(if c then a else b)`");
         return;
     }
     add_error(rule, here(), "expected " + std::string(what) + ", found " + found_text(cur));

@@ -316,7 +316,8 @@ OptStmt Parser::mut_binding() {
         attach("declare it with `:=`", {fix::span(at, ast::Pos{at.line, at.col + 1}, ":=")});
         i++;
     } else {
-        bool typed = at_sym(":");
+        // `mut n i8 := 0` names the type as Go does, with no colon.
+        bool typed = at_sym(":") || tag() == TokTag::Ident;
         if (!expect_sym(":=", "`:=` after the name", rules::code(Rule::expr_bind_2))) {
             // `mut xs: List[int] = []`, another language's typed binding.
             if (typed && !diags.empty() && diags.back().rule == rules::code(Rule::expr_bind_2) &&

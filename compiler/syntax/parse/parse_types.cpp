@@ -67,6 +67,7 @@ std::optional<ast::TypeRef> Parser::type_ref(std::string_view expected, const st
     if (eat_kw("any")) {
         auto name = dotted_name("a trait after `any`", rules::code(Rule::trait_any_1));
         if (!name) return std::nullopt;
+        if (at_sym("?")) any_question = here();
         return make_shape(ast::TypeShape::AnyTrait{name->name}, start);
     }
     // Swift's `[T]` and `[K: V]`: a list and a map.

@@ -139,6 +139,9 @@ public:
     int64_t i = 0;
     std::vector<Diag> diags;
     bool in_hole = false;
+    // The `?` after an `any Trait` type, which has no optional form: the
+    // report made there says so.
+    ast::Pos any_question{0, 0};
     NameSet module_names;
     std::set<int64_t> public_lines;
     std::vector<ast::Pos> asks;
@@ -508,6 +511,7 @@ public:
     OptExpr primary_keyword(ast::Pos pos);
     OptExpr primary_symbol(ast::Pos pos);
     OptExpr paren_group(ast::Pos pos);
+    void paren_closure(int64_t open);
     std::optional<std::vector<ast::Arg>> call_args();
     OptExpr list_literal(ast::Pos pos);
     OptExpr brace_literal(ast::Pos pos);

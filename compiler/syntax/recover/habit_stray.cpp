@@ -632,12 +632,27 @@ bool Parser::stray_after_statement(int64_t start) {
         }
     }
 
-    // 6. A declaration with a type annotation.
-    if (first.tok.tag == TokTag::Ident && cur == ":" && k0 == start + 1) {
+    // 6. A declaration with a type annotation: `n: int = 5`, or Go's and
+    // this language's order without the colon, `n i8 := 5`.
+    auto type_word = [&](int64_t k) {
+        static const char* const words[] = {"int", "float", "str", "bool", "char", "bytes", "i8", "i16", "i32",
+                                            "i64", "u8", "u16", "u32", "u64", "f32", "f64", "List", "Map", "Set"};
+        if (k < n && tokens[k].tok.tag == TokTag::Kw && tokens[k].tok.text == "any") return true;
+        if (!tok_is_ident(k)) return false;
+        const std::string& w = tokens[k].tok.text;
+        return (w[0] >= 'A' && w[0] <= 'Z') || std::any_of(std::begin(words), std::end(words), [&](const char* x) { return w == x; });
+    };
+    bool spaced = false;
+    if (first.tok.tag == TokTag::Ident && k0 == start + 1 && type_word(k0))
+        for (int64_t k = k0; k < n && !line_end(tokens[k]) && !spaced; k++)
+            spaced = sym_is(tokens[k], "=") || sym_is(tokens[k], ":=");
+    if (first.tok.tag == TokTag::Ident && (cur == ":" || spaced) && k0 == start + 1) {
         const std::string& name = first.tok.text;
+        // The type's first token: after the colon, or the word after the name.
+        int64_t ty0 = spaced ? k0 : k0 + 1;
         int64_t eq = -1;
         for (int64_t k = k0; k < n && !line_end(tokens[k]); k++)
-            if (sym_is(tokens[k], "=")) {
+            if (sym_is(tokens[k], "=") || sym_is(tokens[k], ":=")) {
                 eq = k;
                 break;
             }
@@ -657,9 +672,9 @@ bool Parser::stray_after_statement(int64_t start) {
         bool evident = false;
         ast::Pos whole{0, 0};  // the end of a whole number written for a `float` or a sized type
         if (eq >= 0) {
-            for (int64_t k = k0 + 1; k < eq; ++k) {
+            for (int64_t k = ty0; k < eq; ++k) {
                 bool word = tokens[k].tok.tag == TokTag::Ident || tokens[k].tok.tag == TokTag::Kw;
-                bool after_word = k > k0 + 1 && (tokens[k - 1].tok.tag == TokTag::Ident || tokens[k - 1].tok.tag == TokTag::Kw);
+                bool after_word = k > ty0 && (tokens[k - 1].tok.tag == TokTag::Ident || tokens[k - 1].tok.tag == TokTag::Kw);
                 if (word && after_word) shown += " ";
                 shown += tokens[k].tok.text;
                 if (sym_is(tokens[k], ",")) shown += " ";
@@ -696,7 +711,7 @@ bool Parser::stray_after_statement(int64_t start) {
                 tokens[lit + 1].pos.col - tokens[lit].pos.col == int64_t(std::to_string(tokens[lit].tok.i()).size()))
                 whole = ast::Pos{tokens[lit].pos.line, tokens[lit + 1].pos.col};
         }
-        std::string trait = eq >= 0 && shown.find("any ") == std::string::npos ? named_trait(tokens, k0 + 1, eq) : "";
+        std::string trait = eq >= 0 && shown.find("any ") == std::string::npos ? named_trait(tokens, ty0, eq) : "";
         std::string help;
         if (!trait.empty())
             help = "`" + trait + "` is a trait, not a type: a value of any type implementing it is an `any " + trait +
@@ -713,9 +728,13 @@ bool Parser::stray_after_statement(int64_t start) {
                    (text::starts_with(written, "List[any") ? ": a list of `any` values starts as `" + shown +
                                                          "()` and grows with `push`"
                                                    : ": make sure the value has that type");
-        add_error(rules::code(Rule::expr_bind_1), first.pos, "`" + name + "` is declared without a type annotation",
-                  help, "");
-        if (absent || !trait.empty()) {
+        if (spaced)
+            add_error(rules::code(Rule::lex_stmt_1), pos, "expected end of line after the statement, found " + found_text(tokens[k0].tok),
+                      "a binding names no type: " + help, "");
+        else
+            add_error(rules::code(Rule::expr_bind_1), first.pos, "`" + name + "` is declared without a type annotation",
+                      help, "");
+        if (absent || !trait.empty() || (spaced && empty)) {
         } else if (empty) {
             attach("declare it with `:=` and the type as a constructor", {fix::empty_decl_fix(first.pos)});
         } else if (eq >= 0) {
@@ -723,11 +742,12 @@ bool Parser::stray_after_statement(int64_t start) {
             // change what the name holds (`n: int? = 3`, `s: str = 5`): no
             // fix then, since `zyl fix` applies what it is given.
             ast::Pos ep = tokens[eq].pos;
-            fix::Edit colon = fix::span(pos, ast::Pos{ep.line, ep.col + 1}, " :=");
-            auto objects = object_literals(tokens, eq + 1, end_of_line(tokens, eq + 1), written);
+            ast::Pos from = spaced ? ast::Pos{first.pos.line, first.pos.col + int64_t(text::char_count(name))} : pos;
+            fix::Edit colon = fix::span(from, ast::Pos{ep.line, ep.col + int64_t(tokens[eq].tok.text.size())}, " :=");
+            auto objects = spaced ? std::nullopt : object_literals(tokens, eq + 1, end_of_line(tokens, eq + 1), written);
             if (evident) {
                 attach("declare it with `:=`", {colon});
-            } else if (auto keys = text::starts_with(written, "Map[str,") ? object_keys(tokens, eq + 1, end_of_line(tokens, eq + 1))
+            } else if (auto keys = !spaced && text::starts_with(written, "Map[str,") ? object_keys(tokens, eq + 1, end_of_line(tokens, eq + 1))
                                                                           : std::nullopt) {
                 // JavaScript's keys are texts: `m: Map[str, int] = {a: 1}`.
                 Edits edits{colon};
@@ -735,7 +755,7 @@ bool Parser::stray_after_statement(int64_t start) {
                     edits.push_back(fix::span(tokens[k].pos, ast::Pos{tokens[k].pos.line, tokens[k].pos.col + text::char_count(tokens[k].tok.text.str())},
                                               "\"" + tokens[k].tok.text.str() + "\""));
                 attach("declare it with `:=` and quote the keys", edits);
-                diags.back().guess = typed_by_context(tokens, k0 + 1, eq, end_of_line(tokens, eq + 1));
+                diags.back().guess = typed_by_context(tokens, ty0, eq, end_of_line(tokens, eq + 1));
             } else if (objects) {
                 Edits edits{colon};
                 std::string struct_name = text::starts_with(written, "List[") ? written.substr(5, written.size() - 6) : written;
@@ -749,7 +769,7 @@ bool Parser::stray_after_statement(int64_t start) {
                 attach("declare it with `:=` and convert the number to `" + written + "`",
                        {colon, fix::insert(whole, ".to_" + written + "()")});
             else if (seen.empty() && shown.find("any ") == std::string::npos &&  // no value shows an `any` type
-                     !typed_by_context(tokens, k0 + 1, eq, end_of_line(tokens, eq + 1)))
+                     !typed_by_context(tokens, ty0, eq, end_of_line(tokens, eq + 1)))
                 attach("declare it with `:=` and let the value give the type", {colon});
         }
         return true;

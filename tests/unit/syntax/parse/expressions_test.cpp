@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.hpp"
+#include "fix/fix.hpp"
 
 namespace expressions_cases {
 
@@ -134,7 +135,8 @@ TEST(ParserExpressions, HabitFixes) {
     // After a call or an index the conversion binds as `as` does; a sized
     // type has its own; a type of no conversion gets none.
     for (auto [e, fix] : std::vector<std::pair<std::string, std::string>>{
-             {"f(n) as int", "write `.to_int()`"}, {"xs[0] as i32", "write `.to_i32()`"}, {"n as u8", "write `.to_u8()`"}})
+             {"f(n) as int", "write `.to_int()`"}, {"xs[0] as i32", std::string("write `.to_i32()`") + zyl::fix::AS_NARROW_UNSURE},
+             {"n as u8", std::string("write `.to_u8()`") + zyl::fix::AS_NARROW_UNSURE}})
         EXPECT_EQ(first(e).fix, fix) << e;
     EXPECT_FALSE(first("n as Point").fixed);
     EXPECT_EQ(first("[x y]").message, "expected `]` or `,` in the list, found `y`");
