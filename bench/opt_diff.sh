@@ -108,6 +108,7 @@ WORDS+=",frozenfield,fieldret"
 WORDS+=",identity,pdisp,addrshare,fmemop"
 WORDS+=",readrecv"
 WORDS+=",memrmw,holdint,remreg,bitslot,cmpslot"
+WORDS+=",copyback"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -47,6 +47,43 @@ void kernel_copy(Asm& a) {
     a.ret();
 }
 
+namespace {
+
+// rax and rcx: the source and the destination at offset rdx.
+void back_points(Asm& a) {
+    a.mov_rr(RAX, RSI);
+    a.alu_rr(Alu::add, RAX, RDX);
+    a.mov_rr(RCX, RDI);
+    a.alu_rr(Alu::add, RCX, RDX);
+}
+
+}  // namespace
+
+// Copies rdx bytes (a multiple of 8) from rsi up to rdi above it, from the
+// top down: 64 bytes a step through four xmm registers, all loaded before
+// any is stored, so each store lands on bytes already read.
+void kernel_copy_back(Asm& a) {
+    int64_t wide = a.new_label(), words = a.new_label(), done = a.new_label();
+    a.bind(wide);
+    a.alu_ri(Alu::cmp, RDX, 64);
+    a.jcc(CC_B, words);
+    a.alu_ri(Alu::sub, RDX, 64);
+    back_points(a);
+    for (int k = 0; k < 4; ++k) a.movdqu_rm(Xmm(XMM0 + k), at(RAX, 16 * k));
+    for (int k = 0; k < 4; ++k) a.movdqu_mr(at(RCX, 16 * k), Xmm(XMM0 + k));
+    a.jmp(wide);
+    a.bind(words);
+    a.alu_ri(Alu::cmp, RDX, 0);
+    a.jcc(CC_E, done);
+    a.alu_ri(Alu::sub, RDX, 8);
+    back_points(a);
+    a.mov_rm(RAX, at(RAX, 0));
+    a.mov_mr(at(RCX, 0), RAX);
+    a.jmp(words);
+    a.bind(done);
+    a.ret();
+}
+
 // Stores rdx n (rsi) times from rdi: 8-byte words when rcx is 8, else bytes.
 void kernel_fill(Asm& a) {
     int64_t words = a.new_label(), end = a.new_label();
@@ -76,6 +113,7 @@ const Emitter EMITTERS[] = {
     {"rt.vec_sum16", [](Asm& a) { kernel_sum16(a, false); }},
     {"rt.vec_sum16_32", [](Asm& a) { kernel_sum16(a, true); }},
     {"rt.vec_exp", kernel_exp},       {"rt.fill", kernel_fill},       {"rt.mem_copy_big", kernel_copy},
+    {"rt.mem_copy_back", kernel_copy_back},
     {"rt.aes_hw_ok", kernel_aes_ok},  {"rt.aes_hw_blocks", kernel_aes_blocks},
     {"rt.aes_hw_ghash", kernel_aes_ghash}, {"rt.aes_hw_ctr", kernel_aes_ctr},
     {"rt.aes_hw_ghash8", kernel_aes_ghash8}, {"rt.aes_hw_gcm", kernel_aes_gcm}, {"rt.aes_hw_wide_ok", kernel_aes_wide_ok}, {"rt.ffi_ccall", kernel_ffi_ccall},

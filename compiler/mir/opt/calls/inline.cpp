@@ -247,7 +247,7 @@ void merge_blocks_in(Func& g) {
 
 bool inlinable_upto(const Func& f, bool allow_alloc, int64_t limit) {
     const std::string& n = f.name;
-    if (text::starts_with(n, "rt.vec_") || n == "rt.fill" || n == "rt.mem_copy_big" || text::starts_with(n, "rt.aes_hw_") ||
+    if (text::starts_with(n, "rt.vec_") || n == "rt.fill" || n == "rt.mem_copy_big" || n == "rt.mem_copy_back" || text::starts_with(n, "rt.aes_hw_") ||
         text::starts_with(n, "rt.sha_hw_") || text::starts_with(n, "rt.chacha_hw_") || text::starts_with(n, "rt.limb_hw_") ||
         text::starts_with(n, "rt.crc_hw_") || text::starts_with(n, "rt.keccak_hw_") || text::starts_with(n, "rt.md5_hw_") || text::starts_with(n, "rt.ffi_ccall"))
         return false;
