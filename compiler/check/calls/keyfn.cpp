@@ -77,6 +77,17 @@ void key_not_function(Checker& ck, const ast::Arg& a) {
     ck.push(std::move(d));
 }
 
+bool comparator_call(Checker& c, const std::string& n, const std::vector<ast::Arg>& args) {
+    if (args.size() != 1 || args[0].label) return false;
+    auto* cl = std::get_if<ast::Expr::Closure>(&args[0].value.v);
+    if (!cl || cl->params.size() != 2) return false;
+    type_args_after_error(c, args);
+    c.err_help(Rule::expr_key_1, cl->pos,
+               "`" + n + "` takes a key function `|x| key`, not one that compares two values",
+               write_key(n) + (n == "sort" || n == "sorted" ? "; for descending order, negate the key or call `.reversed()`" : ""));
+    return true;
+}
+
 void key_shape_error(Checker& c, const Ty& rt, const std::string& n, ast::Pos at, const std::vector<ast::Arg>& args,
                               bool acceptable) {
     type_args_after_error(c, args);

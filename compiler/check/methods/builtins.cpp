@@ -514,6 +514,7 @@ Ty builtin_call(Checker& c, const ast::Expr& recv, const Ty& rt, const std::stri
                  "`xs.reverse()` in place");
         return unknown_ty();
     }
+    if (keyed && comparator_call(c, n, args)) return unknown_ty();
     if (std::any_of(args.begin(), args.end(), [&](const ast::Arg& a) {
             return (a.param && keyed) || (a.label && a.label->name == "by");
         })) {
