@@ -54,6 +54,13 @@ std::vector<Binding> nest_arm(Checker& c, const Ty& st, const ast::Arm& arm, Nes
     for (const auto* alt : alts) {
         if (several && std::holds_alternative<P::Wildcard>(alt->v))
             c.err(Rule::expr_match_8, pattern_pos(*alt), "`_` can't be one of several alternatives; it already matches everything");
+        // A name alone as a whole arm is a variant, as in a match without
+        // nested patterns; only in a field does it bind.
+        if (auto* v = std::get_if<P::Variant>(&alt->v); v && st.is(K::Enum) && lone_name_binds(c, st, *v)) {
+            no_variant(c, c.prog.enums[size_t(st.index)], v->name, v->pos, true);
+            shapes.push_back(NCov::wild());
+            continue;
+        }
         std::vector<Binding> bs;
         shapes.push_back(npat(c, st, *alt, bs));
         if (!several) out = bs;

@@ -367,7 +367,10 @@ bool Parser::else_arrow(int64_t k0) {
     std::string name = tokens[k0 - 1].tok.text.str();
     bool reads = false;
     int64_t k = k0 + 1;
-    for (; k < n && !line_end(tokens[k]); k++) reads = reads || (tokens[k].tok.tag == TokTag::Ident && tokens[k].tok.text == name);
+    // A hole of an interpolated text may read it too: taken as read.
+    for (; k < n && !line_end(tokens[k]); k++)
+        reads = reads || tokens[k].tok.tag == TokTag::Interp ||
+                (tokens[k].tok.tag == TokTag::Ident && tokens[k].tok.text == name);
     add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL writes a function literal `|x| x + 1`, not `=>`",
               "after `else` a value is the fallback (`else 0`); to use the error, name it (`else " + name +
                   "`) and handle it in the lines indented below",
