@@ -5,6 +5,7 @@
 #include "check/testing/fixtures.hpp"
 #include "check/effects/discard.hpp"
 #include "check/effects/effects.hpp"
+#include "check/types/types.hpp"
 #include "fix/edit.hpp"
 #include "rules/rules.hpp"
 
@@ -113,8 +114,13 @@ void note_discard(Checker& c, const ast::Stmt& s, const Ty& t, bool last, bool a
     bool text = k == ast::Expr::Kind::Str || k == ast::Expr::Kind::Interp;
     // What ends a block of a failable function may be its failure; a text
     // is not, where the function fails with text and has a value besides.
+    // Nor is any other value that ends the body of one with no result
+    // (`fn f() !` ending with "done"): it is thrown away as in `fn f()`.
     bool text_fails = text && only_text_errors(c.cur_ret) && !c.cur_ret.inner().is(K::Unit);
-    if (last && c.cur_ret.is(K::Res) && !text_fails) return;
+    bool body_end = c.fn_body && !c.fn_body->empty() && &c.fn_body->back() == &s && c.fn_lits.first < 0;
+    bool dropped = body_end && c.cur_ret.is(K::Res) && c.cur_ret.inner().is(K::Unit) && !is_error_type(c, t) &&
+                   !(text && only_text_errors(c.cur_ret));
+    if (last && c.cur_ret.is(K::Res) && !text_fails && !dropped) return;
     ast::Pos at = stmt_pos(s);
     if (ast::in_prelude(at)) return;
     if ((k == ast::Expr::Kind::Unary || k == ast::Expr::Kind::Binary || text) && pure_operators(c, e->value, 0)) {
