@@ -56,8 +56,10 @@ std::vector<Binding> nest_arm(Checker& c, const Ty& st, const ast::Arm& arm, Nes
             c.err(Rule::expr_match_8, pattern_pos(*alt), "`_` can't be one of several alternatives; it already matches everything");
         // A name alone as a whole arm is a variant, as in a match without
         // nested patterns; only in a field does it bind.
+        // As there, a name meant as a catch-all still reaches the arm.
         if (auto* v = std::get_if<P::Variant>(&alt->v); v && st.is(K::Enum) && lone_name_binds(c, st, *v)) {
-            no_variant(c, c.prog.enums[size_t(st.index)], v->name, v->pos, true);
+            if (no_variant(c, c.prog.enums[size_t(st.index)], v->name, v->pos, true) && !several)
+                out.push_back(Binding{v->name, v->pos, unknown_ty()});
             shapes.push_back(NCov::wild());
             continue;
         }
