@@ -123,8 +123,12 @@ bool plain_result(const Ty& t) {
 // operands reaches. Program functions give back values of their own (a
 // borrowed value is copied on return); runtime entries and primitives may
 // give an element, a field or an address.
-bool may_view(const Func& f, const Inst& i, const Ty& result, bool scalar_get) {
+bool may_view(const Func& f, const Inst& i, const Ty& result, bool scalar_get, bool checked_int) {
     if (plain_result(result) || is_copy_call(i)) return false;
+    // Arithmetic that traps on overflow is a program's own on its integers
+    // (a count or an element added into a total), never an address.
+    if (checked_int && i.site >= 0 && (i.opcode == Opcode::Add || i.opcode == Opcode::Sub || i.opcode == Opcode::Mul))
+        return false;
     // An element of a list of numbers is a number: it leads nowhere.
     if (scalar_get && i.opcode == Opcode::Get && i.argc() == 2 && i.arg(0) >= 0) {
         const Ty& l = f.vals[(size_t)i.arg(0)];
@@ -196,7 +200,7 @@ Flow flow_of(const Func& f) {
 // sources of plain copies and selects among them; and everything read
 // from any of these that may point into storage (fields, elements,
 // addresses), with the parameters such values are passed to.
-std::vector<bool> views_of(const Func& f, const Flow& w, int64_t x, bool scalar_get) {
+std::vector<bool> views_of(const Func& f, const Flow& w, int64_t x, bool scalar_get, bool checked_int) {
     std::vector<bool> in(f.vals.size(), false);
     Ids todo{x};
     in[(size_t)x] = true;
@@ -210,7 +214,7 @@ std::vector<bool> views_of(const Func& f, const Flow& w, int64_t x, bool scalar_
         int64_t v = todo.back();
         todo.pop_back();
         for (const Inst* i : w.users[(size_t)v])
-            if (i->dst >= 0 && may_view(f, *i, f.vals[(size_t)i->dst], scalar_get)) add(i->dst);
+            if (i->dst >= 0 && may_view(f, *i, f.vals[(size_t)i->dst], scalar_get, checked_int)) add(i->dst);
         for (int64_t p : w.passed_to[(size_t)v])
             add(p);
         for (int64_t a : w.into[(size_t)v])
@@ -237,11 +241,41 @@ bool env_word(const Flow& w, int64_t v, int64_t depth = 0) {
 
 // Whether v is the object x or one read out of it, field by field and
 // element by element: a store there stays inside the value that moves.
+// A plain copy of such a value, or it plus a constant offset (a word of
+// the record a primitive store writes: a map's memo of its last entry),
+// is inside too.
+// The value v copies, through plain copies and block parameters that are
+// given one value on every edge (a variable carried through a join).
+int64_t copied_from(const Flow& w, int64_t v, int64_t depth = 0) {
+    for (int k = 0; k < 8 && v >= 0 && depth < 8; k++) {
+        const Inst* d = w.def[(size_t)v];
+        if (d && d->opcode == Opcode::Copy && d->argc() == 1 && d->arg(0) >= 0) {
+            v = d->arg(0);
+            continue;
+        }
+        if (d || w.def_at[(size_t)v] != -1 || w.into[(size_t)v].empty()) break;
+        int64_t one = -1;
+        for (int64_t a : w.into[(size_t)v]) {
+            int64_t r = a == v ? v : copied_from(w, a, depth + 1);
+            if (r == v) continue;
+            if (one >= 0 && r != one) return v;
+            one = r;
+        }
+        if (one < 0) break;
+        v = one;
+    }
+    return v;
+}
+
 bool inside(const Flow& w, int64_t v, int64_t x, int64_t depth = 0) {
-    if (v == x) return true;
+    if (v == x || copied_from(w, v) == copied_from(w, x)) return true;
     const Inst* d = v >= 0 ? w.def[(size_t)v] : nullptr;
     if (!d || depth > 4 || d->argc() < 1) return false;
-    if (d->opcode != Opcode::Load && d->opcode != Opcode::Get) return false;
+    if (d->opcode == Opcode::Add && d->argc() == 2) {
+        const Inst* k = d->arg(1) >= 0 ? w.def[(size_t)d->arg(1)] : nullptr;
+        return k && k->opcode == Opcode::Const && inside(w, d->arg(0), x, depth + 1);
+    }
+    if (d->opcode != Opcode::Load && d->opcode != Opcode::Get && d->opcode != Opcode::Copy) return false;
     return inside(w, d->arg(0), x, depth + 1);
 }
 
@@ -249,6 +283,7 @@ bool view_stored(const Flow& w, const std::vector<bool>& in, bool env_free, int6
     for (size_t v = 0; v < in.size(); v++) {
         if (!in[v]) continue;
         for (const Inst* i : w.users[v]) {
+            bool plain = i->opcode == Opcode::Prim && prim_plain_store(i->prim) && i->argc() == 2;
             bool store = i->opcode == Opcode::Store || i->opcode == Opcode::Stx || i->opcode == Opcode::Set ||
                          prim_plain_store(i->prim);
             if (!store) continue;
@@ -258,7 +293,7 @@ bool view_stored(const Flow& w, const std::vector<bool>& in, bool env_free, int6
             if (copy >= 0 && !ops.empty() && ops[0] == copy) continue;
             // A word of the value stored back into the value itself (`a.n
             // += 1`, `a.xs[i] -= d`) moves with it.
-            if (own >= 0 && (i->opcode == Opcode::Store || i->opcode == Opcode::Set) && !ops.empty() &&
+            if (own >= 0 && (i->opcode == Opcode::Store || i->opcode == Opcode::Set || plain) && !ops.empty() &&
                 inside(w, ops[0], own))
                 continue;
             for (size_t k = 1; k < ops.size(); k++)
@@ -309,7 +344,7 @@ bool read_later(const Func& f, const Flow& w, int64_t y, int64_t b, size_t at) {
 
 }  // namespace
 
-Func elide_moves(const Func& f, const Ids& moves, bool env_free, bool own_stores, bool scalar_get) {
+Func elide_moves(const Func& f, const Ids& moves, bool env_free, bool own_stores, bool scalar_get, bool checked_int) {
     if (moves.empty()) return f;
     std::vector<bool> noted(f.vals.size(), false);
     Ids src_of(f.vals.size(), -1);  // an inline tuple copy's source
@@ -337,7 +372,7 @@ Func elide_moves(const Func& f, const Ids& moves, bool env_free, bool own_stores
             bool inline_copy = i.name == "rt.obj_new" && src_of[(size_t)i.dst] >= 0;
             int64_t x = inline_copy ? src_of[(size_t)i.dst] : i.arg(0);
             if (x < 0 || !(f.vals[(size_t)x] == f.vals[(size_t)i.dst])) continue;
-            auto in = views_of(f, w, x, scalar_get);
+            auto in = views_of(f, w, x, scalar_get, checked_int);
             // An inline copy reads the source's words to store them into
             // the new object; those reads hold nothing once it is the source.
             if (inline_copy)

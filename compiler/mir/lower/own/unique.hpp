@@ -138,7 +138,7 @@ std::string drop_fn(Lower& lw, const Ty& t);
 // The function with the noted copies turned into moves (own/move.cpp);
 // with env_free a store into a parallel loop's environment keeps nothing.
 Func elide_moves(const Func& f, const Ids& moves, bool env_free = false, bool own_stores = false,
-                 bool scalar_get = false);
+                 bool scalar_get = false, bool checked_int = false);
 // The function with the appends to strings that no one else holds, and
 // that nothing reads after them, made in place (`rt.str_append`,
 // `rt.sb_text_onto`); onto_text also puts an interpolation appended at once

@@ -1,0 +1,1 @@
+mir pushed_after_reads.zyl
