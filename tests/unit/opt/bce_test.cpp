@@ -257,6 +257,37 @@ TEST(Bce, ListMadeForTheLoopGetsItsRoomAtCreation) {
     EXPECT_NE(text.find("v9 int = const 3"), std::string::npos) << text;
 }
 
+TEST(Bce, ListClearedInTheLoopGetsNoRoomForAllItsPushes) {
+    // The clear as a call, and as the store of the length word it is inlined to.
+    const char* clears[] = {"    call rt.list_clear(v2:xs)\n",
+                            "    v20 int = prim list_addr(v2:xs)\n    prim store64(v20, v0)\n"};
+    for (const char* clear : clears) {
+        Func f = read(std::string(R"(fn f(v1:n int) int
+  b0(v1:n int):
+    v0 int = const 0
+    v2:xs List[int] = call rt.list_new(v0)
+    jump b1(v0)
+  b1(v4:i int):
+    v5 bool = lt v4:i, v1:n
+    branch v5, b2(), b3()
+  b2:
+    call rt.list_push(v2:xs, v4:i)
+)") + clear + R"(    v7 int = const 1
+    v8 int = add v4:i, v7
+    jump b1(v8)
+  b3:
+    v9 int = len v2:xs
+    return v9
+)");
+        std::string cut = func_text(reserve_lists(f, true, false, false, false, false, true));
+        EXPECT_EQ(cut.find("rt.list_new_for"), std::string::npos) << cut;
+        EXPECT_EQ(cut.find("rt.list_reserve"), std::string::npos) << cut;
+        // With the word off the loop's room is made as before.
+        std::string off = func_text(reserve_lists(f, true));
+        EXPECT_NE(off.find("rt.list_new_for"), std::string::npos) << off;
+    }
+}
+
 TEST(Bce, NotesSayWhyALoopKeptItsChecks) {
     // A loop that also leaves through a `break`.
     Func f = read(R"(fn f(v0:xs List[int], v1:n int) int
