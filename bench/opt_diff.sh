@@ -109,6 +109,7 @@ WORDS+=",identity,pdisp,addrshare,fmemop"
 WORDS+=",readrecv"
 WORDS+=",memrmw,holdint,remreg,bitslot,cmpslot"
 WORDS+=",copyback"
+WORDS+=",toom3,csvfields,clearroom"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
