@@ -110,6 +110,7 @@ WORDS+=",readrecv"
 WORDS+=",memrmw,holdint,remreg,bitslot,cmpslot"
 WORDS+=",copyback"
 WORDS+=",mapsmall,intview"
+WORDS+=",toom3,csvfields,clearroom"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

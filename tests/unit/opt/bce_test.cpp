@@ -233,8 +233,10 @@ TEST(Bce, DominatingAccessesAndPushesDropChecks) {
     EXPECT_EQ(verify(g), std::vector<std::string>{});
 }
 
-TEST(Bce, ListMadeForTheLoopGetsItsRoomAtCreation) {
-    Func f = read(R"(fn f(v1:n int) List[int]
+// A counted loop from 3 to n pushing its counter onto a new list, `more`
+// after the push; the function returns the list.
+static Func push_loop(const std::string& more = "") {
+    return read(R"(fn f(v1:n int) List[int]
   b0(v1:n int):
     v0 int = const 0
     v2:xs List[int] = call rt.list_new(v0)
@@ -245,16 +247,35 @@ TEST(Bce, ListMadeForTheLoopGetsItsRoomAtCreation) {
     branch v5, b2(), b3()
   b2:
     call rt.list_push(v2:xs, v4:i)
-    v7 int = const 1
+)" + more + R"(    v7 int = const 1
     v8 int = add v4:i, v7
     jump b1(v8)
   b3:
     return v2:xs
 )");
+}
+
+TEST(Bce, ListMadeForTheLoopGetsItsRoomAtCreation) {
+    Func f = push_loop();
     std::string text = func_text(reserve_lists(f, true));
     EXPECT_NE(text.find("call rt.list_new_for(v9, v1:n, v10, v11)"), std::string::npos) << text;
     EXPECT_EQ(text.find("rt.list_reserve"), std::string::npos) << text;
     EXPECT_NE(text.find("v9 int = const 3"), std::string::npos) << text;
+}
+
+TEST(Bce, ListClearedInTheLoopGetsNoRoomForAllItsPushes) {
+    // The clear as a call, and as the store of the length word it is inlined to.
+    const char* clears[] = {"    call rt.list_clear(v2:xs)\n",
+                            "    v20 int = prim list_addr(v2:xs)\n    prim store64(v20, v0)\n"};
+    for (const char* clear : clears) {
+        Func f = push_loop(clear);
+        std::string cut = func_text(reserve_lists(f, true, false, false, false, false, true));
+        EXPECT_EQ(cut.find("rt.list_new_for"), std::string::npos) << cut;
+        EXPECT_EQ(cut.find("rt.list_reserve"), std::string::npos) << cut;
+        // With the word off the loop's room is made as before.
+        std::string off = func_text(reserve_lists(f, true));
+        EXPECT_NE(off.find("rt.list_new_for"), std::string::npos) << off;
+    }
 }
 
 TEST(Bce, NotesSayWhyALoopKeptItsChecks) {

@@ -128,9 +128,26 @@ bool other_exits_fail(const Func& f, const LoopInfo& lp, int64_t exit) {
     return true;
 }
 
+// Whether an instruction of the loop empties or cuts x: a call, or the
+// store of its length word that an inlined clear leaves.
+bool cut_in(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp, int64_t x) {
+    for (int64_t b : lp.blocks)
+        for (const Inst& i : f.blocks.at(size_t(b)).insts) {
+            if (i.opcode == Opcode::Call && (i.name == "rt.list_clear" || i.name == "rt.list_truncate") &&
+                i.n >= 1 && i.a == x)
+                return true;
+            if (i.opcode != Opcode::Prim || i.name != "store64" || i.n < 1) continue;
+            auto at = inst_of(f, defs, i.arg(0));
+            if (at && at->opcode == Opcode::Prim && at->name == "list_addr" && at->n >= 1 && at->arg(0) == x)
+                return true;
+        }
+    return false;
+}
+
 }  // namespace
 
-Func reserve_lists(const Func& f, bool tail, bool late_hi, bool hi_after, bool fail_exits, bool flat_for) {
+Func reserve_lists(const Func& f, bool tail, bool late_hi, bool hi_after, bool fail_exits, bool flat_for,
+                   bool cleared_out) {
     if (f.blocks.empty()) return f;
     std::vector<LoopInfo> loops = find_loops(f);
     std::vector<Def> defs = defs_of(f);
@@ -175,6 +192,7 @@ Func reserve_lists(const Func& f, bool tail, bool late_hi, bool hi_after, bool f
         }
         for (size_t k = 0; k < lists.size(); ++k) {
             if (per[k] > MAX_PER) continue;
+            if (cleared_out && cut_in(f, defs, lp, lists[k])) continue;
             // Iterations' worth of room for the pushes after the loop: one
             // fewer from the low bound.
             int64_t more = tail ? tail_pushes(f, defs, lp, lists[k], size[k], in_place[k]) : 0;
