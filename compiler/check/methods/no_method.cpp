@@ -219,6 +219,12 @@ Diag rename_or_hint(const Diag& d, const std::string& name, const std::string& n
     if (misfit.empty() && number_target(name) && number_target(near))
         return d.with_help("did you mean `" + near + "`? It converts to another type than `" + name +
                            "` names, so check which type the value needs");
+    // A name that is the near one and more (`find_index`, `pop_front`,
+    // `find_last`) asks for something the near one doesn't do: renamed, the
+    // call would still check and give the element, the back or the first.
+    if (misfit.empty() && name.size() > near.size() + 1 && text::starts_with(name, near) && name[near.size()] == '_')
+        return d.with_help("did you mean `" + near + "`? `" + name + "` asks for more than `" + near +
+                           "` does, so check that it gives what the call needs");
     if (misfit.empty()) return d.replace_fix(name, near);
     return d.with_help("did you mean `" + near + "`? " + misfit + ", so check what the call should pass");
 }
