@@ -561,6 +561,11 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
                                 "`; zero-pad a number by giving a width in the interpolation, `\"{x:02}\"` (width 2), or "
                                 "write it as text first, `\"{x}\".pad_left(2, '0')`; methods can't be added to `int`, "
                                 "so a helper is a function, `fn pad2(x int) str`"));
+    // Kotlin's `toChar()`, Rust's `as char`: a number is no character here.
+    if ((rt.is(K::Int) || rt.is(K::Sized)) && args.empty() &&
+        (name == "to_char" || name == "as_char" || name == "char" || name == "chr" || name == "to_chr"))
+        return done(d.with_help("a code becomes a character with `char.from_code(n)`, which gives a `char?`: `none` "
+                                "for a number that is no code point, so take it with `else`"));
     if ((rt.is(K::Int) || rt.is(K::Float)) && (name == "abs_val" || name == "absolute") &&
         std::count(known.begin(), known.end(), "abs"))
         return done(d.with_help("write `.abs()`").with_sure_fix("write `abs`", {fix::replace(at, name, "abs")}));
