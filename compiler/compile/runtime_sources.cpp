@@ -113,8 +113,6 @@ const char* const BAKED_LIST_PLACE = "true # BAKED_LIST_PLACE";
 const char* const BAKED_FLAT_PLACE = "true # BAKED_FLAT_PLACE";
 const char* const BAKED_CASE_SHARE = "true # BAKED_CASE_SHARE";
 const char* const BAKED_MAP_FIT = "true # BAKED_MAP_FIT";
-// A lazy map's first table has room for four entries, not eight.
-const char* const BAKED_MAP_SMALL = "true # BAKED_MAP_SMALL";
 // A set's entries have no value word: 16 bytes, not 24.
 const char* const BAKED_SET_STRIDE = "true # BAKED_SET_STRIDE";
 // A large set's index of four slots for every three entries.
@@ -620,7 +618,6 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("flatplace")) texts.back() = text::replace_all(texts.back(), BAKED_FLAT_PLACE, "false");
         if (settings.off("caseshare")) texts.back() = text::replace_all(texts.back(), BAKED_CASE_SHARE, "false");
         if (settings.off("mapfit")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_FIT, "false");
-        if (settings.off("mapsmall")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_SMALL, "false");
         if (settings.off("setstride")) texts.back() = text::replace_all(texts.back(), BAKED_SET_STRIDE, "false");
         if (settings.off("setindex")) texts.back() = text::replace_all(texts.back(), BAKED_SET_INDEX, "false");
         if (settings.off("mapindex")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_INDEX, "false");
