@@ -481,7 +481,13 @@ void require_mutable(Checker& ck, const ast::Expr& e, Rule r, const std::string&
                                                 ck.local(it->second.first) && ck.local(it->second.first)->mutable_)
         d = d.with_fix("loop with `for mut " + l->name + "` (the elements change)", {fix::insert(it->second.second, "mut ")});
     bool refused = ck.refused_names.count(l->name) > 0;
-    if (l->decl) {
+    // `if mut v := e` doesn't parse: the name an `if` binds is copied instead.
+    if (l->decl && ck.cond_binds.count(check::pos_key(*l->decl)))
+        d = Diag::new_(rules::code(rule), expr_pos(e), start + ", so it can't be " + wording)
+                .with_help("a name bound by `if` can't be `mut`: copy it into one that is, `mut copy := " + l->name +
+                           "`, and change the copy")
+                .with_note(*l->decl, "`" + l->name + "` is declared here");
+    else if (l->decl) {
         if (!refused) d = d.with_sure_fix("declare `" + l->name + "` with `mut`", {fix::insert(*l->decl, "mut ")});
         d = d.with_note(*l->decl, "`" + l->name + "` is declared here");
     } else if (l->kind == 1) {

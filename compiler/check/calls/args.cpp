@@ -870,7 +870,10 @@ Ty call(Checker& ck, const ast::Expr::Call& c, const std::optional<Ty>& want) {
     if (targs && (name == "List" || name == "Set" || name == "Map")) {
         Ty t = collection_constructor(ck, name, *targs, at);
         if (!args.empty()) {
-            args_only(ck, args);
+            // The one argument is typed as the collection, so that a list
+            // literal of `any` values isn't also reported for its mixed elements.
+            for (const auto& a : args)
+                ck.expr(a.value, args.size() == 1 ? std::optional<Ty>(t) : std::nullopt);
             // The literal of the collection asked for: a list's brackets
             // would make the wrong kind for a set or a map.
             std::string help = name == "Set"   ? "write the elements as a literal, e.g. `{1, 2}`, or gather a list's: `{x for x in xs}`"

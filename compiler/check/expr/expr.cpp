@@ -1111,6 +1111,7 @@ Ty if_expr(Checker& c, const ast::Expr::If& e, const std::optional<Ty>& want, bo
                          bind_help(c, cb.value, cb.name, vt));
             }
             bind(c, Local{cb.name, bound, false, 0, cb.pos}, cb.pos);
+            c.cond_binds.insert(check::pos_key(cb.pos));
         }
         agree_block(c, a, br.body, e.pos);
         end_scope(c, mark);

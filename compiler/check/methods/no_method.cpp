@@ -219,6 +219,12 @@ Diag rename_or_hint(const Diag& d, const std::string& name, const std::string& n
     if (misfit.empty() && number_target(name) && number_target(near))
         return d.with_help("did you mean `" + near + "`? It converts to another type than `" + name +
                            "` names, so check which type the value needs");
+    // A name that is the near one and more (`find_index`, `pop_front`,
+    // `find_last`) asks for something the near one doesn't do: renamed, the
+    // call would still check and give the element, the back or the first.
+    if (misfit.empty() && name.size() > near.size() + 1 && text::starts_with(name, near) && name[near.size()] == '_')
+        return d.with_help("did you mean `" + near + "`? `" + name + "` asks for more than `" + near +
+                           "` does, so check that it gives what the call needs");
     if (misfit.empty()) return d.replace_fix(name, near);
     return d.with_help("did you mean `" + near + "`? " + misfit + ", so check what the call should pass");
 }
@@ -555,6 +561,11 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
                                 "`; zero-pad a number by giving a width in the interpolation, `\"{x:02}\"` (width 2), or "
                                 "write it as text first, `\"{x}\".pad_left(2, '0')`; methods can't be added to `int`, "
                                 "so a helper is a function, `fn pad2(x int) str`"));
+    // Kotlin's `toChar()`, Rust's `as char`: a number is no character here.
+    if ((rt.is(K::Int) || rt.is(K::Sized)) && args.empty() &&
+        (name == "to_char" || name == "as_char" || name == "char" || name == "chr" || name == "to_chr"))
+        return done(d.with_help("a code becomes a character with `char.from_code(n)`, which gives a `char?`: `none` "
+                                "for a number that is no code point, so take it with `else`"));
     if ((rt.is(K::Int) || rt.is(K::Float)) && (name == "abs_val" || name == "absolute") &&
         std::count(known.begin(), known.end(), "abs"))
         return done(d.with_help("write `.abs()`").with_sure_fix("write `abs`", {fix::replace(at, name, "abs")}));

@@ -181,6 +181,16 @@ std::optional<std::vector<ast::CompFor>> Parser::comp_clauses() {
         }
         auto iter = range();
         if (!iter) return std::nullopt;
+        // `for x in xs else []` is a loop's form; in a comprehension the
+        // fallback would read as the end of the clause.
+        if (at_kw("else")) {
+            add_error(rules::code(Rule::expr_comp_1), here(),
+                      "a comprehension's source takes its fallback in parentheses",
+                      "put the source and its fallback in parentheses, as in `for " + var +
+                          " in (xs else [])`; a `for` loop reads `else` after its source, a comprehension's clause "
+                          "ends there");
+            return std::nullopt;
+        }
         std::optional<Expr> cond;
         if (eat_kw("if")) {
             cond = expression();

@@ -93,6 +93,14 @@ void Parser::missing_one_line_else(int64_t branches) {
 }
 
 std::optional<ast::Cond> Parser::condition() {
+    // `if mut v := e`: the name is bound as if written without `mut`, so the
+    // rest is still read; a change to it in the block is told to copy it.
+    if (at_kw("mut") && tag_at_index(i + 1) == TokTag::Ident && sym_at_is(2, ":=")) {
+        add_error(rules::code(Rule::gram_syntax_1), here(), "a name bound by `if` can't be `mut`",
+                  "bind it without `mut`, and copy it into a `mut` local to change it: `mut copy := " +
+                      peek_at(1).text.str() + "`");
+        i++;
+    }
     if (tag() == TokTag::Ident && sym_at_is(1, ":=")) {
         Token name = bump();
         i++;  // :=
