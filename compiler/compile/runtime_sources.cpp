@@ -136,6 +136,8 @@ const char* const BAKED_FIND_BYTE = "true # BAKED_FIND_BYTE";
 const char* const BAKED_SLICE_ASCII = "true # BAKED_SLICE_ASCII";
 const char* const BAKED_SORT_HALF = "true # BAKED_SORT_HALF";
 const char* const BAKED_TABLE_BACK = "true # BAKED_TABLE_BACK";
+const char* const BAKED_BACK_HUGE = "true # BAKED_BACK_HUGE";
+const char* const BAKED_BACK_LATE = "true # BAKED_BACK_LATE";
 // A sort by a tuple key compares the first words in the merge itself.
 const char* const BAKED_SORT_LEX_HEAD = "true # BAKED_SORT_LEX_HEAD";
 // A channel wait on a fiber checks once that its task may leave its thread.
@@ -537,6 +539,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("sliceascii")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_ASCII, "false");
         if (settings.off("sorthalf")) texts.back() = text::replace_all(texts.back(), BAKED_SORT_HALF, "false");
         if (settings.off("tableback")) texts.back() = text::replace_all(texts.back(), BAKED_TABLE_BACK, "false");
+        if (settings.off("backhuge")) texts.back() = text::replace_all(texts.back(), BAKED_BACK_HUGE, "false");
+        if (settings.off("backlate")) texts.back() = text::replace_all(texts.back(), BAKED_BACK_LATE, "false");
         if (settings.off("lexhead")) texts.back() = text::replace_all(texts.back(), BAKED_SORT_LEX_HEAD, "false");
         if (settings.off("waitknown")) texts.back() = text::replace_all(texts.back(), BAKED_WAIT_KNOWN, "false");
         if (settings.off("wakelate")) texts.back() = text::replace_all(texts.back(), BAKED_WAKE_LATE, "false");

@@ -437,24 +437,42 @@ void inline_converted_leaves(Module& m, const OptSwitches& sw) {
 // loop nowhere, so no poll, trap or allocation moves into the caller.
 void inline_runtime_leaves(Module& m, const OptSwitches& sw) {
     if (sw.off("rtleaves")) return;
-    LeafSet set;
-    for (const Func& f : m.funcs) {
-        if (!in_runtime_inline(f.name) || !inlinable_upto(f, false, 12)) continue;
-        bool calls = false;
-        for (const Block& b : f.blocks)
-            for (const Inst& i : b.insts) calls = calls || i.opcode == Opcode::Call;
-        if (calls || !find_loops(f).empty()) continue;
-        set.names.insert(f.name);
-        set.bodies[f.name] = f;
-    }
-    if (set.names.empty()) return;
-    for (Func& f : m.funcs) {
-        if (!in_runtime_inline(f.name)) continue;
-        Func g = f;
-        if (expand_calls(g, set.names, set.bodies, m.sites) == EXPAND_BUDGET) continue;
-        simplify_fold(g, sw);
-        merge_blocks_in(g);
-        f = std::move(g);
+    // A second round (rtleafround) takes bodies of up to 16 whose only
+    // calls were leaves of the first (a block size's class that asks a baked
+    // switch) into the functions that still call them: hash's key paths
+    // called small_block for each new key, 4% of its instructions.
+    int rounds = sw.off("rtleafround") ? 1 : 2;
+    std::set<std::string> done;
+    for (int round = 0; round < rounds; ++round) {
+        LeafSet set;
+        for (const Func& f : m.funcs) {
+            if (!in_runtime_inline(f.name) || !inlinable_upto(f, false, round == 0 ? 12 : 16)) continue;
+            bool calls = false;
+            for (const Block& b : f.blocks)
+                for (const Inst& i : b.insts) calls = calls || i.opcode == Opcode::Call;
+            if (calls || !find_loops(f).empty()) continue;
+            set.names.insert(f.name);
+            set.bodies[f.name] = f;
+        }
+        bool fresh = false;
+        for (const std::string& n : set.names) fresh = fresh || !done.count(n);
+        if (!fresh) return;
+        for (Func& f : m.funcs) {
+            if (!in_runtime_inline(f.name)) continue;
+            if (round > 0) {
+                bool new_call = false;
+                for (const Block& b : f.blocks)
+                    for (const Inst& i : b.insts)
+                        new_call = new_call || (i.opcode == Opcode::Call && set.names.count(i.name) && !done.count(i.name));
+                if (!new_call) continue;
+            }
+            Func g = f;
+            if (expand_calls(g, set.names, set.bodies, m.sites) == EXPAND_BUDGET) continue;
+            simplify_fold(g, sw);
+            merge_blocks_in(g);
+            f = std::move(g);
+        }
+        done.insert(set.names.begin(), set.names.end());
     }
 }
 
