@@ -79,6 +79,11 @@ const char* const BAKED_GC_BOUND = "true # BAKED_GC_BOUND";
 const char* const BAKED_GC_PREFETCH = "true # BAKED_GC_PREFETCH";
 // A server's accept running the tasks it started before it waits.
 const char* const BAKED_ACCEPT_RUN = "true # BAKED_ACCEPT_RUN";
+// A server reading each plain header line in one pass into tables made
+// for a few headers.
+const char* const BAKED_HEAD_SCAN = "true # BAKED_HEAD_SCAN";
+// The same lines scanned eight bytes at a step.
+const char* const BAKED_HEAD_WORDS = "true # BAKED_HEAD_WORDS";
 // A server's accept on a worker running the task it started before it
 // waits, its fiber queued behind it.
 const char* const BAKED_WORKER_SERVE = "true # BAKED_WORKER_SERVE";
@@ -526,6 +531,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gcbound")) texts.back() = text::replace_all(texts.back(), BAKED_GC_BOUND, "false");
         if (settings.off("gcprefetch")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PREFETCH, "false");
         if (settings.off("acceptrun")) texts.back() = text::replace_all(texts.back(), BAKED_ACCEPT_RUN, "false");
+        if (settings.off("headscan")) texts.back() = text::replace_all(texts.back(), BAKED_HEAD_SCAN, "false");
+        if (settings.off("headwords")) texts.back() = text::replace_all(texts.back(), BAKED_HEAD_WORDS, "false");
         if (settings.off("workerserve")) texts.back() = text::replace_all(texts.back(), BAKED_WORKER_SERVE, "false");
         if (settings.off("placelock")) texts.back() = text::replace_all(texts.back(), BAKED_PLACE_LOCK, "false");
         if (settings.off("placefile")) texts.back() = text::replace_all(texts.back(), BAKED_PLACE_FILE, "false");
