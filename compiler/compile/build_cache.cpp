@@ -20,6 +20,7 @@
 #include "host/stamps.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::compile {
 
@@ -393,8 +394,12 @@ Stopping<Unit> build_cached(Build b) {
 Stopping<std::string> cache_store(const Build& b, CacheEntry asked) {
     // A key taken from the toolchain's memo read none of its files: made
     // again from them all (the program's as the first key read them), the
-    // build reads the very bytes the key hashed.
-    if (!asked.whole) {
+    // build reads the very bytes the key hashed. Or the memo is asked again
+    // once the build is done: still holding, no file of the toolchain
+    // changed while the build read them, and the bytes it read are those
+    // the memo's digest was made of.
+    bool memo_kept = !asked.whole && b.settings.on("memokey");
+    if (!asked.whole && !memo_kept) {
         auto again = entry_of(b, true, std::move(asked.reads));
         if (!again) return err(again.error());
         asked = std::move(*again);
@@ -416,6 +421,16 @@ Stopping<std::string> cache_store(const Build& b, CacheEntry asked) {
     auto fresh_built = compile_fresh(fresh);
     fs::record_reads(was);
     if (!fresh_built) return err(fresh_built.error());
+    if (memo_kept) {
+        auto now = entry_of(b, false);
+        if (!now || now->path != entry) {
+            // Something changed under the build: built again from a key of every file.
+            (void)fs::remove(tmp);
+            auto whole = entry_of(b, true);
+            if (!whole) return err(whole.error());
+            return cache_store(b, std::move(*whole));
+        }
+    }
     const std::string& warned = *fresh_built;
     // A later hit shows the warnings as this build did.
     std::string note = entry + WARNINGS_SUFFIX;
