@@ -215,7 +215,8 @@ namespace {
 
 // `whole`: the toolchain's files are read and hashed again, not taken from
 // the memo.
-Stopping<std::string> key_text(const Build& b, bool whole) {
+// `toolchain`, when given, gets the toolchain's digest the key holds.
+Stopping<std::string> key_text(const Build& b, bool whole, std::string* toolchain = nullptr) {
     auto found = compiler_dir();
     if (!found) return err(found.error());
     const std::string& root = *found;
@@ -231,8 +232,10 @@ Stopping<std::string> key_text(const Build& b, bool whole) {
     // the package manifests, and the C headers the program may read.
     std::string manifest =
         text_or_empty(path::join(prog_dir, "zyl.pkg")) + text_or_empty(path::join(b.file, "zyl.pkg"));
+    std::string tools = toolchain_digest(root, std, whole, s.runtime_store_given);
+    if (toolchain) *toolchain = tools;
     std::vector<std::string> parts{text::join(head, " "),
-                                   "toolchain " + toolchain_digest(root, std, whole, s.runtime_store_given),
+                                   "toolchain " + tools,
                                    digest_lines("program", program),
                                    "lock " + hash::sha256(lock),
                                    "compiler " + compiler_digest(key_compiler_exe(), s.runtime_store_given),
@@ -260,7 +263,7 @@ Stopping<CacheEntry> entry_of(const Build& b, bool whole, fs::ReadRecord first =
     e.reads = std::move(first);
     e.whole = whole;
     fs::ReadRecord* was = fs::record_reads(&e.reads);
-    auto text = key_text(b, whole);
+    auto text = key_text(b, whole, &e.toolchain);
     fs::record_reads(was);
     if (!text) return err(text.error());
     std::string key = hash::sha256(*text);
@@ -422,8 +425,15 @@ Stopping<std::string> cache_store(const Build& b, CacheEntry asked) {
     fs::record_reads(was);
     if (!fresh_built) return err(fresh_built.error());
     if (memo_kept) {
-        auto now = entry_of(b, false);
-        if (!now || now->path != entry) {
+        // The toolchain's part alone: the program's files are those the
+        // key read, replayed to the build.
+        fs::ReadRecord* outer = fs::record_reads(nullptr);
+        auto root = compiler_dir();
+        std::string now = root ? toolchain_digest(*root, path::join(path::dir(*root), "std"), false,
+                                                  b.settings.runtime_store_given)
+                               : "";
+        fs::record_reads(outer);
+        if (now.empty() || now != asked.toolchain) {
             // Something changed under the build: built again from a key of every file.
             (void)fs::remove(tmp);
             auto whole = entry_of(b, true);

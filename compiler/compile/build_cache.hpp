@@ -41,6 +41,7 @@ struct CacheEntry {
     std::string path;
     fs::ReadRecord reads;
     bool whole = false;
+    std::string toolchain;  // the toolchain's digest in the key
 };
 Stopping<CacheEntry> cache_entry(const Build& b);
 // Whether the entry may run: a whole executable of the target that this
