@@ -12,6 +12,7 @@
 #include "mir/opt/branches/ifconv.hpp"
 #include "mir/opt/later.hpp"
 #include "mir/opt/passes.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
@@ -161,6 +162,18 @@ private:
     size_t self_;
 };
 
+// What a worker's own state takes of the sweep's: the facts of the module
+// the rows read (the inlining tables serve the ordered sweeps only).
+void share_facts(Pipe& q, const Pipe& p) {
+    q.can_reserve = p.can_reserve;
+    q.plain = p.plain;
+    q.plain_room = p.plain_room;
+    q.has_fill = p.has_fill;
+    q.has_zero_list = p.has_zero_list;
+    q.can_build_text = p.can_build_text;
+    q.whole = p.whole;
+}
+
 // The rows that read other functions than their own, through the sweep's
 // lookup: with none of them in a sweep no function sees another.
 bool reads_others(Pass s) { return s == Pass::constlen || s == Pass::bce; }
@@ -181,13 +194,7 @@ void sweep_in_place(Pipe& p, const std::vector<Pass>& steps, size_t k, size_t en
     NoLookup none_look;
     stack::run_each(busy.size(), p.sw.threads, [&](size_t b) {
         Pipe q{m, p.sw, p.env};
-        q.can_reserve = p.can_reserve;
-        q.plain = p.plain;
-        q.plain_room = p.plain_room;
-        q.has_fill = p.has_fill;
-        q.has_zero_list = p.has_zero_list;
-        q.can_build_text = p.can_build_text;
-        q.whole = p.whole;
+        share_facts(q, p);
         q.look = &none_look;
         KnownPasses none;
         std::vector<std::string> unused;
@@ -222,13 +229,7 @@ void sweep_side_by_side(Pipe& p, const std::vector<Pass>& steps, size_t k, size_
     stack::run_each(busy.size(), p.sw.threads, [&](size_t b) {
         size_t i = busy[b];
         Pipe q{m, p.sw, p.env};
-        q.can_reserve = p.can_reserve;
-        q.plain = p.plain;
-        q.plain_room = p.plain_room;
-        q.has_fill = p.has_fill;
-        q.has_zero_list = p.has_zero_list;
-        q.can_build_text = p.can_build_text;
-        q.whole = p.whole;
+        share_facts(q, p);
         SweepLookup look(m, names, i);
         q.look = &look;
         Func f = m.funcs[i];
