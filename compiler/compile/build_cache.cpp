@@ -20,6 +20,7 @@
 #include "host/stamps.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::compile {
 
@@ -214,7 +215,8 @@ namespace {
 
 // `whole`: the toolchain's files are read and hashed again, not taken from
 // the memo.
-Stopping<std::string> key_text(const Build& b, bool whole) {
+// `toolchain`, when given, gets the toolchain's digest the key holds.
+Stopping<std::string> key_text(const Build& b, bool whole, std::string* toolchain = nullptr) {
     auto found = compiler_dir();
     if (!found) return err(found.error());
     const std::string& root = *found;
@@ -230,8 +232,10 @@ Stopping<std::string> key_text(const Build& b, bool whole) {
     // the package manifests, and the C headers the program may read.
     std::string manifest =
         text_or_empty(path::join(prog_dir, "zyl.pkg")) + text_or_empty(path::join(b.file, "zyl.pkg"));
+    std::string tools = toolchain_digest(root, std, whole, s.runtime_store_given);
+    if (toolchain) *toolchain = tools;
     std::vector<std::string> parts{text::join(head, " "),
-                                   "toolchain " + toolchain_digest(root, std, whole, s.runtime_store_given),
+                                   "toolchain " + tools,
                                    digest_lines("program", program),
                                    "lock " + hash::sha256(lock),
                                    "compiler " + compiler_digest(key_compiler_exe(), s.runtime_store_given),
@@ -259,7 +263,7 @@ Stopping<CacheEntry> entry_of(const Build& b, bool whole, fs::ReadRecord first =
     e.reads = std::move(first);
     e.whole = whole;
     fs::ReadRecord* was = fs::record_reads(&e.reads);
-    auto text = key_text(b, whole);
+    auto text = key_text(b, whole, &e.toolchain);
     fs::record_reads(was);
     if (!text) return err(text.error());
     std::string key = hash::sha256(*text);
@@ -393,8 +397,12 @@ Stopping<Unit> build_cached(Build b) {
 Stopping<std::string> cache_store(const Build& b, CacheEntry asked) {
     // A key taken from the toolchain's memo read none of its files: made
     // again from them all (the program's as the first key read them), the
-    // build reads the very bytes the key hashed.
-    if (!asked.whole) {
+    // build reads the very bytes the key hashed. Or the memo is asked again
+    // once the build is done: still holding, no file of the toolchain
+    // changed while the build read them, and the bytes it read are those
+    // the memo's digest was made of.
+    bool memo_kept = !asked.whole && b.settings.on("memokey");
+    if (!asked.whole && !memo_kept) {
         auto again = entry_of(b, true, std::move(asked.reads));
         if (!again) return err(again.error());
         asked = std::move(*again);
@@ -416,6 +424,23 @@ Stopping<std::string> cache_store(const Build& b, CacheEntry asked) {
     auto fresh_built = compile_fresh(fresh);
     fs::record_reads(was);
     if (!fresh_built) return err(fresh_built.error());
+    if (memo_kept) {
+        // The toolchain's part alone: the program's files are those the
+        // key read, replayed to the build.
+        fs::ReadRecord* outer = fs::record_reads(nullptr);
+        auto root = compiler_dir();
+        std::string now = root ? toolchain_digest(*root, path::join(path::dir(*root), "std"), false,
+                                                  b.settings.runtime_store_given)
+                               : "";
+        fs::record_reads(outer);
+        if (now.empty() || now != asked.toolchain) {
+            // Something changed under the build: built again from a key of every file.
+            (void)fs::remove(tmp);
+            auto whole = entry_of(b, true);
+            if (!whole) return err(whole.error());
+            return cache_store(b, std::move(*whole));
+        }
+    }
     const std::string& warned = *fresh_built;
     // A later hit shows the warnings as this build did.
     std::string note = entry + WARNINGS_SUFFIX;

@@ -41,6 +41,7 @@ struct CacheEntry {
     std::string path;
     fs::ReadRecord reads;
     bool whole = false;
+    std::string toolchain;  // the toolchain's digest in the key
 };
 Stopping<CacheEntry> cache_entry(const Build& b);
 // Whether the entry may run: a whole executable of the target that this
@@ -54,8 +55,9 @@ Stopping<Unit> check_cache_dir(const std::string& dir);
 // The `build` road through the cache; leaves the executable at b.out or
 // stops the command.
 Stopping<Unit> build_cached(Build b);
-// Builds into the entry and returns its path: the entry of a key made again
-// from every file when the asked one was taken from a memo (normally the same).
+// Builds into the entry and returns its path: the asked one when it was
+// taken from a memo that still holds once built, else the entry of a key
+// made again from every file (normally the same).
 Stopping<std::string> cache_store(const Build& b, CacheEntry entry);
 // Stores an executable built another way (a test's) as the entry, with a
 // list that names no files: its key covers every text it was built from.

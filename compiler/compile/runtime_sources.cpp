@@ -1,6 +1,7 @@
 #include "compile/runtime_sources.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <set>
@@ -12,6 +13,7 @@
 #include "compile/parse_source.hpp"
 #include "compile/toolchain_dirs.hpp"
 #include "host/identity.hpp"
+#include "host/stack.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "mir/opt/switch_words.hpp"
@@ -354,6 +356,14 @@ std::string module_dir_text(const std::string& dir) {
 }
 
 const char* const STORE_HEAD = "zyl-runtime-tree 1";
+// The form whose functions are read back side by side: the tree without
+// its functions, then each function as a tree of its own, after a count
+// and the byte lengths of the parts.
+const char* const STORE_HEAD_PARTS = "zyl-runtime-tree 2";
+// A function a part: the reading threads share them out by count.
+constexpr uint64_t STORE_PARTS_MOST = 1 << 20;
+
+const char* store_head_of(bool parts) { return parts ? STORE_HEAD_PARTS : STORE_HEAD; }
 // Kept runtimes: one per file set, limits and instrumentation in use.
 constexpr size_t STORE_KEEP = 8;
 
@@ -386,12 +396,69 @@ std::string hex16(uint64_t v) {
     return out;
 }
 
-std::string store_head(const std::string& entry, std::string_view payload) {
+std::string store_head(const std::string& entry, std::string_view payload, bool parts) {
     std::string key = path::stem(entry);
-    return std::string(STORE_HEAD) + "\n" + key + "\n" + hex16(store_check(payload)) + "\n";
+    return std::string(store_head_of(parts)) + "\n" + key + "\n" + hex16(store_check(payload)) + "\n";
 }
 
-std::optional<ast::Program> stored_runtime(const std::string& entry) {
+void put_word(std::string& out, uint64_t w) { out.append(reinterpret_cast<const char*>(&w), 8); }
+
+uint64_t word_at(std::string_view b, size_t at) {
+    uint64_t w;
+    std::memcpy(&w, b.data() + at, 8);
+    return w;
+}
+
+// The tree in parts; its functions are taken out for the writing and put back.
+std::string parts_bytes(ast::Program& prog) {
+    std::vector<ast::FnDecl> fns = std::move(prog.fns);
+    prog.fns.clear();
+    std::vector<std::string> parts{ast::program_bytes(prog)};
+    ast::Program one;
+    for (ast::FnDecl& f : fns) {
+        one.fns.push_back(std::move(f));
+        parts.push_back(ast::program_bytes(one));
+        f = std::move(one.fns.back());
+        one.fns.clear();
+    }
+    prog.fns = std::move(fns);
+    std::string out;
+    put_word(out, parts.size() - 1);
+    for (const std::string& part : parts) put_word(out, part.size());
+    for (const std::string& part : parts) out += part;
+    return out;
+}
+
+// The tree read back from its parts, side by side; none when the count, a
+// length or a part does not read.
+std::optional<ast::Program> program_from_parts(std::string_view b, size_t threads) {
+    if (b.size() < 8) return std::nullopt;
+    uint64_t n = word_at(b, 0);
+    if (n > STORE_PARTS_MOST || b.size() < 8 * (n + 2)) return std::nullopt;
+    std::vector<std::string_view> parts;
+    size_t at = 8 * (n + 2);
+    for (uint64_t k = 0; k <= n; ++k) {
+        uint64_t len = word_at(b, 8 * (k + 1));
+        if (len > b.size() - at) return std::nullopt;
+        parts.push_back(b.substr(at, len));
+        at += len;
+    }
+    if (at != b.size()) return std::nullopt;
+    std::vector<std::optional<ast::Program>> read(parts.size());
+    stack::run_each(parts.size(), threads, [&](size_t k) { read[k] = ast::program_from_bytes(parts[k]); });
+    for (size_t k = 0; k < read.size(); ++k)
+        if (!read[k] || (k > 0 && read[k]->fns.size() != 1)) return std::nullopt;
+    ast::Program prog = std::move(*read[0]);
+    if (!prog.fns.empty()) return std::nullopt;
+    prog.fns.reserve(n);
+    for (size_t k = 1; k < read.size(); ++k) prog.fns.push_back(std::move(read[k]->fns[0]));
+    // The parts' trees go side by side too: one at a time they would cost
+    // as much as the reading saved.
+    stack::run_each(read.size(), threads, [&](size_t k) { read[k].reset(); });
+    return prog;
+}
+
+std::optional<ast::Program> stored_runtime(const std::string& entry, bool parts, size_t threads) {
     StoreQuiet quiet;
     if (!private_file(entry)) return std::nullopt;
     auto bytes = fs::read_bytes(entry);
@@ -403,20 +470,20 @@ std::optional<ast::Program> stored_runtime(const std::string& entry) {
     }
     if (at == std::string::npos) return std::nullopt;
     std::string_view payload = std::string_view(*bytes).substr(at);
-    if (bytes->compare(0, at, store_head(entry, payload)) != 0) return std::nullopt;
-    auto prog = ast::program_from_bytes(payload);
+    if (bytes->compare(0, at, store_head(entry, payload, parts)) != 0) return std::nullopt;
+    auto prog = parts ? program_from_parts(payload, threads) : ast::program_from_bytes(payload);
     if (prog) (void)fs::set_modified(entry, time::now_ms());
     return prog;
 }
 
 // Written whole under a new name and renamed into place; the oldest kept
 // runtimes beyond STORE_KEEP go.
-void store_runtime(const std::string& entry, const ast::Program& prog) {
+void store_runtime(const std::string& entry, ast::Program& prog, bool parts) {
     StoreQuiet quiet;
     std::string dir = path::dir(entry);
     if (!make_private_dirs(dir)) return;
-    std::string payload = ast::program_bytes(prog);
-    if (!fs::replace_file(entry, store_head(entry, payload) + payload, 0600, fs::Durable::Unsynced)) return;
+    std::string payload = parts ? parts_bytes(prog) : ast::program_bytes(prog);
+    if (!fs::replace_file(entry, store_head(entry, payload, parts) + payload, 0600, fs::Durable::Unsynced)) return;
     auto names = fs::list_dir(dir);
     if (!names) return;
     std::vector<std::pair<int64_t, std::string>> kept;
@@ -430,11 +497,12 @@ void store_runtime(const std::string& entry, const ast::Program& prog) {
 
 }  // namespace
 
-std::string runtime_store_entry(const std::string& joined, const std::string& dir) {
+std::string runtime_store_entry(const std::string& joined, const std::string& dir, bool parts) {
     if (dir.empty()) return "";
     std::string id = env::own_build_id();
     if (id.empty()) return "";
-    return path::join(dir, "rt-" + hash::sha256(std::string(STORE_HEAD) + "\n" + id + "\n" + joined) + ".tree");
+    return path::join(dir,
+                      "rt-" + hash::sha256(std::string(store_head_of(parts)) + "\n" + id + "\n" + joined) + ".tree");
 }
 
 std::string dir_of(const std::string& path) {
@@ -653,9 +721,10 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
     std::string joined = text::join(texts, "\n");
     // The parse is the same for the same text and compiler: kept from an
     // earlier build, it is read back instead. Only a clean parse is kept.
-    std::string entry = runtime_store_entry(joined, settings.runtime_store);
+    bool parts = settings.on("rtparts");
+    std::string entry = runtime_store_entry(joined, settings.runtime_store, parts);
     if (!entry.empty())
-        if (auto kept = stored_runtime(entry)) {
+        if (auto kept = stored_runtime(entry, parts, settings.threads)) {
             kept->files = std::move(files);
             return std::move(*kept);
         }
@@ -669,7 +738,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         for (const auto& [path, t] : read)
             if (auto clean = check_runtime_file(path, t); !clean) return err(clean.error());
     } else if (!entry.empty()) {
-        store_runtime(entry, parsed.prog);
+        store_runtime(entry, parsed.prog, parts);
     }
     ast::Program prog = std::move(parsed.prog);
     prog.files = std::move(files);

@@ -34,7 +34,8 @@ RuntimeResult runtime(const std::string& rt_dir, const std::string& program, con
 // where runtime_with keeps the parsed runtime between builds (the settings'
 // runtime_store), keyed by the compiler and the text; empty when nothing is
 // kept (no folder, or a compiler without a build id).
-std::string runtime_store_entry(const std::string& joined, const std::string& dir);
+// `parts`: the form read back side by side (unless ZYL_OPT_OFF names rtparts).
+std::string runtime_store_entry(const std::string& joined, const std::string& dir, bool parts = true);
 
 // The file names of the runtime, in the order they are joined.
 std::vector<std::string> runtime_files(const std::vector<std::string>& listing, bool threaded);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 
@@ -11,6 +12,7 @@
 #include "mir/opt/branches/ifconv.hpp"
 #include "mir/opt/later.hpp"
 #include "mir/opt/passes.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
@@ -116,6 +118,15 @@ void run_sweep_rows(Func& f, Pipe& p, const std::vector<Pass>& steps, size_t k, 
     }
 }
 
+// Whether one of the rows from k to end runs on the function: a sweep of
+// program rows passes the runtime's functions by.
+bool sweep_runs_on(const Func& f, const Pipe& p, const std::vector<Pass>& steps, size_t k, size_t end) {
+    bool runtime = in_runtime_pipeline(f);
+    for (size_t j = k; j < end; ++j)
+        if (!p.sw.skips(steps[j]) && !(runtime && row(steps[j]).info.kind == PassKind::Program)) return true;
+    return false;
+}
+
 // Rows that read the inlining tables and add trap sites to the module as
 // they go: a sweep with one of them works through the functions in order.
 bool inlines(Pass s) { return s == Pass::expand || s == Pass::unroll; }
@@ -151,6 +162,46 @@ private:
     size_t self_;
 };
 
+// What a worker's own state takes of the sweep's: the facts of the module
+// the rows read (the inlining tables serve the ordered sweeps only).
+void share_facts(Pipe& q, const Pipe& p) {
+    q.can_reserve = p.can_reserve;
+    q.plain = p.plain;
+    q.plain_room = p.plain_room;
+    q.has_fill = p.has_fill;
+    q.has_zero_list = p.has_zero_list;
+    q.can_build_text = p.can_build_text;
+    q.whole = p.whole;
+}
+
+// The rows that read other functions than their own, through the sweep's
+// lookup: with none of them in a sweep no function sees another.
+bool reads_others(Pass s) { return s == Pass::constlen || s == Pass::bce; }
+
+// The lookup of a sweep whose rows read no other function: one that asks
+// is a row missing from reads_others.
+class NoLookup : public FuncLookup {
+public:
+    const Func* find(const std::string& name) const override {
+        throw std::logic_error("a row of an in-place sweep looked up " + name + ": reads_others leaves it out");
+    }
+};
+
+// A sweep whose rows read only their own function: each works on it in the
+// list, side by side, as the ordered sweep would, with no copy to keep.
+void sweep_in_place(Pipe& p, const std::vector<Pass>& steps, size_t k, size_t end, const std::vector<size_t>& busy) {
+    Module& m = p.m;
+    NoLookup none_look;
+    stack::run_each(busy.size(), p.sw.threads, [&](size_t b) {
+        Pipe q{m, p.sw, p.env};
+        share_facts(q, p);
+        q.look = &none_look;
+        KnownPasses none;
+        std::vector<std::string> unused;
+        run_sweep_rows(m.funcs[busy[b]], q, steps, k, end, false, none, unused);
+    });
+}
+
 // One sweep over the functions side by side. Each works on a copy while the
 // module's list stays as the sweep found it; the results are stored back
 // in order. A function that looked into another one the ordered sweep
@@ -159,18 +210,26 @@ private:
 void sweep_side_by_side(Pipe& p, const std::vector<Pass>& steps, size_t k, size_t end) {
     Module& m = p.m;
     size_t count = m.funcs.size();
+    // The functions the sweep works on; the others stay in the list as they
+    // are, as the ordered sweep, which runs no row on them, leaves them.
+    std::vector<size_t> busy;
+    std::vector<char> idle(count, 0);
+    bool skip_idle = p.sw.on("idlesweep");
+    for (size_t i = 0; i < count; ++i) {
+        if (!skip_idle || sweep_runs_on(m.funcs[i], p, steps, k, end)) busy.push_back(i);
+        else idle[i] = 1;
+    }
+    if (p.sw.on("sweepmove") && std::none_of(steps.begin() + long(k), steps.begin() + long(end), reads_others)) {
+        sweep_in_place(p, steps, k, end, busy);
+        return;
+    }
     std::vector<Func> done(count);
     std::vector<std::vector<SweepLookup::Asked>> asked(count);
     const FuncNames names(m);
-    stack::run_each(count, p.sw.threads, [&](size_t i) {
+    stack::run_each(busy.size(), p.sw.threads, [&](size_t b) {
+        size_t i = busy[b];
         Pipe q{m, p.sw, p.env};
-        q.can_reserve = p.can_reserve;
-        q.plain = p.plain;
-        q.plain_room = p.plain_room;
-        q.has_fill = p.has_fill;
-        q.has_zero_list = p.has_zero_list;
-        q.can_build_text = p.can_build_text;
-        q.whole = p.whole;
+        share_facts(q, p);
         SweepLookup look(m, names, i);
         q.look = &look;
         Func f = m.funcs[i];
@@ -186,6 +245,7 @@ void sweep_side_by_side(Pipe& p, const std::vector<Pass>& steps, size_t k, size_
             if (q.at >= 0) looked_at[size_t(q.at)] = true;
     ModuleLookup ordered(m);
     for (size_t i = 0; i < count; ++i) {
+        if (idle[i]) continue;
         bool same = true;
         for (const SweepLookup::Asked& q : asked[i]) {
             int64_t at = SweepLookup::last_named(names, q.name, i);
@@ -206,7 +266,7 @@ void sweep_side_by_side(Pipe& p, const std::vector<Pass>& steps, size_t k, size_
         std::swap(m.funcs[i], done[i]);
     }
     // The bodies the sweep replaced are let go side by side.
-    stack::run_each(count, p.sw.threads, [&](size_t i) { done[i] = Func{}; });
+    stack::run_each(busy.size(), p.sw.threads, [&](size_t b) { done[busy[b]] = Func{}; });
 }
 
 // Runs the rows of `steps` in their order: a module row over the module,
@@ -246,7 +306,9 @@ void run_rows(Pipe& p, const std::vector<Pass>& steps, bool check, std::vector<s
         ModuleLookup look(m);
         p.look = &look;
         size_t count = m.funcs.size();
+        bool skip_idle = p.sw.on("idlesweep");
         for (size_t i = 0; i < count; ++i) {
+            if (skip_idle && !sweep_runs_on(m.funcs[i], p, steps, k, end)) continue;
             // Each function is taken out, worked on and stored back. An
             // explained function stays a copy: its remarks read the module.
             bool explaining = explains(p.env.explain, m.funcs[i].name);

@@ -347,6 +347,31 @@ TEST_F(BuildRoad, EveryInputOfTheBuildIsInTheKey) {
     }
 }
 
+// A miss keyed by the toolchain's memo asks the memo again once built: a
+// runtime file written while the build ran leaves no entry under the key
+// of the old bytes, and the program is built again under the key of the
+// new ones. Nothing written, the build runs once, under the key it began with.
+TEST_F(BuildRoad, ToolchainWrittenDuringABuild) {
+    SettleNow settle;
+    (void)cli_prepare_with(app, 0, 0, false, mir::OptSwitches::read(zyl::env::get));
+    clock_moves_on(t);
+    for (bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "edited" : "untouched");
+        std::string other = t.put(edit ? "prog/two.zyl" : "prog/one.zyl", "fn main()\n    print(2)\n");
+        std::string began = cache_entry(build_of(other))->path;
+        if (edit)
+            build_test::during_lowering() = [&] { t.put("compiler/rt/native/core.zyl", "fn rt_new() int\n    5\n"); };
+        int64_t calls = build_test::lower_calls();
+        std::string stored = cli_prepare_with(other, 0, 0, false, mir::OptSwitches::read(zyl::env::get));
+        EXPECT_EQ(build_test::lower_calls(), calls + (edit ? 2 : 1));
+        EXPECT_EQ(stored == began, !edit);
+        EXPECT_EQ(fs::exists(began), !edit);
+        EXPECT_EQ(stored, cache_entry(build_of(other))->path);
+        EXPECT_TRUE(*cache_valid(stored, TARGET_X64_LINUX));
+        clock_moves_on(t);
+    }
+}
+
 TEST_F(BuildRoad, KeyHeaderAndSwitches) {
     Build plain = build_of("app.zyl");
     std::string text = *cache_key_text(plain);

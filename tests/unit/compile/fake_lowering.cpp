@@ -25,6 +25,11 @@ int64_t& lower_calls() {
     return n;
 }
 
+std::function<void()>& during_lowering() {
+    static std::function<void()> f;
+    return f;
+}
+
 }  // namespace build_test
 
 namespace zyl::mir {
@@ -34,6 +39,10 @@ Result<Module, Problems> lower_package_par(const std::vector<Source>& input, con
                                            const ContractProver&) {
     build_test::last_call() = build_test::LowerCall{input, rt, lazy, auto_par};
     ++build_test::lower_calls();
+    if (auto edit = std::move(build_test::during_lowering())) {
+        build_test::during_lowering() = nullptr;
+        edit();
+    }
     auto& answer = build_test::next_answer();
     if (answer) {
         auto a = std::move(*answer);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <set>
@@ -69,6 +70,8 @@ std::optional<zyl::Result<zyl::mir::Module, zyl::mir::Problems>>& next_answer();
 std::optional<zyl::mir::Module>& standing_module();
 // How often the lowering was called.
 int64_t& lower_calls();
+// Run by the next call of the lowering, once: an edit made while a build runs.
+std::function<void()>& during_lowering();
 
 // Sets or unsets an environment variable for one scope.
 class EnvVar {

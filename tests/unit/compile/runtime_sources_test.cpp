@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "compile/runtime_sources.hpp"
 #include "fixture.hpp"
@@ -213,27 +214,41 @@ std::string file_bytes(const std::string& p) {
 
 TEST(RuntimeSources, AKeptRuntimeReadsBackAsItsParse) {
     // The checkout's own runtime: every kind of node it holds goes through
-    // the kept form and must come back equal to a fresh parse.
+    // the kept form and must come back equal to a fresh parse, in parts
+    // read side by side and whole.
     std::string rt_dir = std::string(ZYL_SOURCE_DIR) + "/compiler/rt/native";
     build_test::Tree t;
     std::string prog = t.put("main.zyl", "fn main()\n    print(1)\n");
     auto fresh = runtime_with(rt_dir, prog, "5000", "0", {});
     ASSERT_TRUE(fresh.ok());
-    Store s;
-    auto stored = runtime_with(rt_dir, prog, "5000", "0", s.settings);
-    ASSERT_TRUE(stored.ok());
-    auto kept = s.entries();
-    ASSERT_EQ(kept.size(), 1u);
-    std::string bytes = file_bytes(kept[0]);
-    auto read = runtime_with(rt_dir, prog, "5000", "0", s.settings);
-    ASSERT_TRUE(read.ok());
-    EXPECT_TRUE(*stored == *fresh);
-    EXPECT_TRUE(*read == *fresh);
-    EXPECT_EQ(read->files, fresh->files);
-    // Other limits are another text, so another entry.
-    ASSERT_TRUE(runtime_with(rt_dir, prog, "0", "0", s.settings).ok());
-    EXPECT_EQ(s.entries().size(), 2u);
-    EXPECT_EQ(file_bytes(kept[0]), bytes);
+    auto inode = [](const std::string& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    for (const char* off : {"", "rtparts"}) {
+        SCOPED_TRACE(off);
+        Store s;
+        s.settings = mir::OptSwitches::parse(off);
+        s.settings.runtime_store = s.dir;
+        s.settings.threads = 4;
+        auto stored = runtime_with(rt_dir, prog, "5000", "0", s.settings);
+        ASSERT_TRUE(stored.ok());
+        auto kept = s.entries();
+        ASSERT_EQ(kept.size(), 1u);
+        std::string bytes = file_bytes(kept[0]);
+        auto written = inode(kept[0]);
+        auto read = runtime_with(rt_dir, prog, "5000", "0", s.settings);
+        ASSERT_TRUE(read.ok());
+        EXPECT_TRUE(*stored == *fresh);
+        EXPECT_TRUE(*read == *fresh);
+        EXPECT_EQ(read->files, fresh->files);
+        // Read back, not parsed and written again.
+        EXPECT_EQ(inode(kept[0]), written);
+        // Other limits are another text, so another entry.
+        ASSERT_TRUE(runtime_with(rt_dir, prog, "0", "0", s.settings).ok());
+        EXPECT_EQ(s.entries().size(), 2u);
+        EXPECT_EQ(file_bytes(kept[0]), bytes);
+    }
 }
 
 TEST(RuntimeSources, ADamagedOrMisplacedKeptRuntimeIsParsedAgain) {

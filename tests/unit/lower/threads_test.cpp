@@ -44,6 +44,26 @@ TEST(LowerThreads, SameModuleForAnyThreadCount) {
     EXPECT_EQ(mir::module_text(*b), mir::module_text(*a));
 }
 
+// The sweeps that pass the runtime's functions by and work on the others in
+// place give the module of the sweeps that copy every function, on one
+// thread and on several, for a whole lowered program.
+TEST(LowerThreads, SweepsInPlaceAsCopying) {
+    std::vector<mir::Source> srcs{source(many_functions(160))};
+    std::optional<ast::Program> rt = parse(PRINT_RT);
+    auto built = [&](const std::string& off, size_t threads) {
+        mir::OptSwitches s = mir::OptSwitches::parse(off);
+        s.threads = threads;
+        auto m = mir::lower_sources(srcs, rt, s);
+        EXPECT_TRUE(m.ok()) << off << " " << threads << ": " << problems(m.error());
+        return m.ok() ? mir::module_text(*m) : std::string();
+    };
+    std::string copying = built("idlesweep,sweepmove", 4);
+    ASSERT_NE(copying.find("fn rt."), std::string::npos);
+    for (const auto& [off, threads] : std::vector<std::pair<std::string, size_t>>{
+             {"", 4}, {"", 1}, {"idlesweep", 4}, {"sweepmove", 4}, {"idlesweep,sweepmove", 1}})
+        EXPECT_EQ(built(off, threads), copying) << off << " " << threads;
+}
+
 // The problems of functions cleaned up side by side keep their files and
 // order: a refusal in each of two files, among many functions.
 TEST(LowerThreads, ProblemsAsOnOneThread) {

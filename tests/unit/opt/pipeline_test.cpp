@@ -183,6 +183,40 @@ TEST(Pipeline, SideBySideAsInOrder) {
     EXPECT_EQ(module_text(side), module_text(*ordered));
 }
 
+// The sweeps that pass a function by when none of their rows runs on it
+// (the runtime's functions in a sweep of program rows) and work in place
+// when no row reads another function give the module of the sweeps that
+// copy every function: a runtime function whose compare a function row
+// moves to its branch, program functions the program rows change, and
+// lengths read across calls, on one thread and on several.
+TEST(Pipeline, SweepsPassingByAsCopying) {
+    auto compare_early = [](const std::string& name) {
+        return "fn " + name + "(v0 int) int\n  b0(v0 int):\n    v1 int = const 3\n    v2 bool = gt v0, v1\n"
+               "    v3 int = call sink(v0)\n    branch v2, b1(), b2()\n  b1:\n    return v3\n  b2:\n"
+               "    return v0\n\n";
+    };
+    std::string text = "# MIR (unstable) of t.zyl\n\n";
+    for (int i = 0; i < 300; ++i) text += compare_early((i % 3 ? "rt.f" : "g") + std::to_string(i));
+    text += "fn main() int\n  b0:\n    v0 int = const 7\n    v1 int = call g0(v0)\n    return v1";
+    auto read = read_module(text);
+    ASSERT_TRUE(read.ok()) << read.error();
+    auto optimized = [&](const std::string& off, size_t threads) {
+        Module m = *read;
+        OptSwitches sw = OptSwitches::parse("expand,wide,lateinline,leaves,allocinline," + off);
+        sw.threads = threads;
+        EXPECT_EQ(optimize(m, sw), std::vector<std::string>{}) << off;
+        return module_text(m);
+    };
+    std::string copying = optimized("idlesweep,sweepmove", 4);
+    // The runtime's functions were worked on: the compare follows the call.
+    size_t f1 = copying.find("fn rt.f1(");
+    ASSERT_NE(f1, std::string::npos);
+    EXPECT_LT(copying.find("call sink", f1), copying.find(" = gt ", f1)) << copying.substr(f1, 300);
+    for (const auto& [off, threads] : std::vector<std::pair<std::string, size_t>>{
+             {"", 4}, {"", 1}, {"idlesweep", 4}, {"sweepmove", 4}, {"idlesweep,sweepmove", 1}})
+        EXPECT_EQ(optimized(off, threads), copying) << off << " " << threads;
+}
+
 // A pass's lookup gives the last function of a name and none for a name no
 // function has or the function an ordered sweep has taken out; it compares
 // the names of that name's functions only, so a sweep in which every
