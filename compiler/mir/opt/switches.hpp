@@ -19,7 +19,7 @@
 namespace zyl::mir {
 
 // Rows passes.def may hold; switch_words.hpp checks the count.
-inline constexpr size_t SWITCH_ROOM = 512;
+inline constexpr size_t SWITCH_ROOM = 768;
 
 enum class Pass : uint8_t;
 
