@@ -5,6 +5,7 @@
 #include "report/one_pass.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <optional>
 #include <set>
@@ -185,7 +186,22 @@ std::vector<std::string> bound_names(const std::string& line) {
     if (mark == std::string::npos) return {};
     auto before = words_of(t.substr(0, mark));
     if (text::starts_with(t, "(")) return before;
-    return before.empty() ? std::vector<std::string>{} : std::vector<std::string>{before[0]};
+    if (before.empty()) return {};
+    std::vector<std::string> out{before[0]};
+    // Java's and C#'s `int n = 5`, `List<String> names = ...`, `int[] xs = ...`:
+    // the name after the type is bound too.
+    std::string lead = text::trim(t.substr(0, mark));
+    size_t gap = lead.find_last_of(" \t");
+    if (gap != std::string::npos && before.size() > 1 && lead.substr(gap + 1) == before.back()) {
+        std::string ty = text::trim(lead.substr(0, gap));
+        bool typed = !ty.empty() && (std::isalpha((unsigned char)ty[0]) || ty[0] == '_') &&
+                     std::all_of(ty.begin(), ty.end(), [](char c) {
+                         return std::isalnum((unsigned char)c) || std::string("_<>[]?, ").find(c) != std::string::npos;
+                     }) &&
+                     (ty.find(',') == std::string::npos || ty.find('<') != std::string::npos);
+        if (typed) out.push_back(before.back());
+    }
+    return out;
 }
 
 // One file's lines, split once, with the segment and the nearest function

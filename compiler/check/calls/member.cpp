@@ -2,6 +2,7 @@
 // structs and tuples, and the refusals for everything that has no fields.
 #include <algorithm>
 
+#include "ast/walk.hpp"
 #include "check/calls/args.hpp"
 #include "check/calls/member.hpp"
 #include "check/methods/methods.hpp"
@@ -46,6 +47,27 @@ bool has_method_named(const Checker& c, const Ty& t, const std::string& n) {
 }
 
 namespace {
+// Whether the member read of `recv` is an operand that binds tighter than a
+// comparison would (`x.HasValue == false`, `-p.x`, `p.x.y`).
+bool member_operand(const Checker& c, const ast::Expr& recv) {
+    using E = ast::Expr;
+    const auto& path = c.expr_path;
+    for (size_t i = path.size(); i-- > 1;) {
+        auto* m = std::get_if<E::Member>(&path[i]->v);
+        if (!m || &*m->recv != &recv) continue;
+        const E* read = path[i];
+        const E& up = *path[i - 1];
+        if (auto* b = std::get_if<E::Binary>(&up.v)) return b->op != ast::BinOp::And && b->op != ast::BinOp::Or;
+        if (auto* u = std::get_if<E::Unary>(&up.v)) return u->op == ast::UnOp::Neg && &*u->operand == read;
+        if (auto* r = std::get_if<E::Method>(&up.v)) return &*r->recv == read;
+        if (auto* r = std::get_if<E::Member>(&up.v)) return &*r->recv == read;
+        if (auto* r = std::get_if<E::Index>(&up.v)) return &*r->recv == read;
+        if (auto* r = std::get_if<E::Try>(&up.v)) return &*r->expr == read;
+        return false;
+    }
+    return false;
+}
+
 // The field a known habit reaches for under another name.
 std::optional<std::string> renamed_field(const std::string& key) {
     if (key == "net.Response.status_code") return "status";
@@ -244,6 +266,20 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
     } else if (auto m = field_method(t, n)) {
         d = d.with_help("`" + n + "` isn't a field; write the method `." + *m + "()`")
                 .with_fix("write `" + *m + "()`", {fix::replace(at, n, *m + "()")});
+    } else if (t.is(K::Opt) && !t.args.empty() && (n == "HasValue" || n == "Value") && !has_field(c, t.args[0], n)) {
+        // C#'s nullable properties: presence is a comparison with `none`,
+        // the value a fallback.
+        std::string x = short_text(recv).value_or("x");
+        if (n == "HasValue") {
+            ast::Pos dot{at.line, std::max<int64_t>(0, at.col - 1)};
+            std::vector<fix::Edit> edits{fix::replace(dot, ".HasValue", " != none")};
+            if (member_operand(c, recv))
+                edits = {fix::insert(ast::expr_start(recv), "("), fix::replace(dot, ".HasValue", " != none)")};
+            d = d.with_help("compare the value with `none`, e.g. `x != none`").with_sure_fix("compare with `none`", edits);
+        } else {
+            d = d.with_help("an optional's value is taken with a fallback, `" + x + " else d`, or `v := " + x +
+                            " else return` to leave");
+        }
     } else if (t.is(K::Opt) && !t.args.empty() && has_field(c, t.args[0], n)) {
         // The field is the present value's: the optional is taken apart first.
         std::string x = short_text(recv).value_or("x");

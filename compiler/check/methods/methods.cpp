@@ -512,7 +512,7 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
         }
     }
     Ty rt = c.expr(recv);
-    if (failable_fallback(c, rt, name, at, recv, args)) {
+    if (failable_fallback(c, rt, name, at, recv, args) || failable_result_method(c, rt, name, at, recv, args)) {
         type_args_after_error(c, args);
         return unknown_ty();
     }

@@ -22,6 +22,7 @@
 #include "check/testing/assert.hpp"
 #include "check/body/body.hpp"
 #include "check/late/lateext.hpp"
+#include "check/late/lateknow.hpp"
 #include "check/body/shadow.hpp"
 #include "check/body/unused.hpp"
 #include "check/core/uses.hpp"
@@ -357,6 +358,39 @@ bool failable_fallback(Checker& c, const Ty& rt, const std::string& name, ast::P
     return true;
 }
 
+// Rust's `r.unwrap()` and `r.is_ok()`, Kotlin's `r.getOrThrow()`, of a
+// call that can fail: its success value has no such method, so a `?`
+// before the dot would leave a program that doesn't check.
+bool failable_result_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv,
+                            const std::vector<ast::Arg>& args) {
+    static const std::set<std::string> stops{"unwrap", "expect", "unwrap_unchecked", "getOrThrow", "orElseThrow"};
+    static const std::set<std::string> others{"is_ok", "is_err", "is_ok_and", "is_err_and", "ok", "err", "unwrap_err",
+                                              "expect_err", "map_err", "and_then", "or_else", "unwrap_or_else",
+                                              "unwrap_or_default", "isSuccess", "isFailure", "getOrNull", "getOrElse",
+                                              "exceptionOrNull", "onSuccess", "onFailure"};
+    if (!rt.is(K::Res) || (!stops.count(name) && !others.count(name)) || has_method_named(c, rt.inner(), name))
+        return false;
+    std::string x = short_text(recv).value_or("f()");
+    Diag d = Diag::new_(rules::code(Rule::err_use_1), expr_pos(recv), "this can fail, and the failure isn't handled");
+    bool expect = name == "expect" && args.size() == 1 && !args[0].label && !args[0].mutable_;
+    if (stops.count(name) && (args.empty() || expect)) {
+        d = d.with_help("a call that can fail has no `" + name + "`: pass the error on with `" + x + "?`, or stop the program on a "
+                        "failure as `" + name + "` does with `" + x + " else unreachable(\"why\")`");
+        ast::Pos dot{at.line, std::max<int64_t>(0, at.col - 1)};
+        std::string why = expect ? "$p" : "\"" + text::replace_all(x, "\"", "'") + " failed\"";
+        std::vector<fix::Edit> edits{fix::insert(ast::expr_start(recv), "("),
+                                     fix::call_fix(dot, "." + name, " else unreachable(" + why + "))")};
+        std::string title = "write `" + x + " else unreachable(...)`";
+        // The message ran first; after `else` only on a failure.
+        c.push(!expect || runs_nothing(args[0].value) ? d.with_sure_fix(title, edits) : d.with_fix(title, edits));
+    } else {
+        c.push(d.with_help("a call that can fail has no `" + name + "`: take a fallback with `" + x +
+                           " else d`, handle the error `e` in a block with `v := " + x +
+                           " else e` and the lines indented below, or pass it on with `" + x + "?`"));
+    }
+    return true;
+}
+
 // The fields a use at `at` may read, as a tail for the list of methods: a
 // std struct's results (`p.rest` of `args.Parsed`) are often fields.
 std::string readable_fields(const Checker& c, const Ty& rt, ast::Pos at) {
@@ -490,11 +524,28 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
     ast::Pos dot{at.line, std::max<int64_t>(0, at.col - 1)};
     std::string call = "." + name + "()";
     auto done = [&](Diag x) { c.push(std::move(x)); };
-    if (rt.is(K::Opt) && (name == "is_some" || name == "is_none")) {
-        std::string cmp = name == "is_some" ? " != none" : " == none";
+    // Rust's `is_some`, Java's `isPresent`, C#'s `HasValue` and C++'s
+    // `has_value`: a comparison with `none`, unless the value's own type
+    // has a method of that name.
+    static const std::set<std::string> present{"is_some", "isPresent", "HasValue", "hasValue", "has_value", "isDefined", "isSome"};
+    static const std::set<std::string> absent{"is_none", "isNone"};
+    bool presence = present.count(name) || absent.count(name);
+    if (rt.is(K::Opt) && presence && args.empty() &&
+        (name == "is_some" || name == "is_none" || !has_method_named(c, rt.inner(), name))) {
+        std::string cmp = present.count(name) ? " != none" : " == none";
         std::vector<fix::Edit> edits{fix::replace(dot, call, cmp)};
         if (tight_operand(c, recv)) edits = {fix::insert(ast::expr_start(recv), "("), fix::replace(dot, call, cmp + ")")};
         return done(d.with_help("compare the value with `none`, e.g. `x != none`").with_sure_fix("compare with `none`", edits));
+    }
+    // Java's and C#'s `a.equals(b)` of texts, numbers, characters and bools:
+    // `==` compares their values as `equals` does.
+    if ((name == "equals" || name == "Equals") && args.size() == 1 && !args[0].label && !args[0].mutable_ &&
+        (rt.is(K::Str) || rt.is(K::Int) || rt.is(K::Char) || rt.is(K::Bool)) && !has_method_named(c, rt, name) &&
+        same(quiet_type(c, args[0].value), rt)) {
+        bool tight = tight_operand(c, recv);
+        std::vector<fix::Edit> edits{fix::call_fix(dot, "." + name, tight ? " == $1)" : " == $1")};
+        if (tight) edits.insert(edits.begin(), fix::insert(ast::expr_start(recv), "("));
+        return done(d.with_help("values are compared with `==`: `a == b`").with_sure_fix("write `==`", edits));
     }
     // `m.clear()` of a map or a set as a statement: the place given a new
     // empty one, which no other name shares.
@@ -739,6 +790,15 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
                                             "[i]` gives the element (and stops the program out of range)")
                                     .with_sure_fix("index the list",
                                                    {fix::call_fix({g->name_pos.line, g->name_pos.col - 1}, ".get", "[$1]")}));
+        // The value's own type lacks the method too: calling it on the value
+        // would be no better.
+        const Ty& in = rt.inner();
+        if ((in.is(K::Int) || in.is(K::Float) || in.is(K::Str) || in.is(K::Bool) || in.is(K::Char) || in.is(K::Sized) ||
+             in.is(K::ListOf) || in.is(K::MapOf) || in.is(K::SetOf)) &&
+            !has_method_named(c, in, name))
+            return done(d.with_help("an optional has no methods, and its value, " + c.show(in) + ", has no `" + name +
+                                    "` either: take the value with `v := " + x + " else default` or `if v := " + x +
+                                    "` and a block, then call one of its own methods"));
         return done(d.with_help("a value that can be `none` has no methods yet: get the value first, `v := " + x +
                                 " else default` or `v := " + x + " else return`, then call `v." + name +
                                 "(...)`; or on one line `(" + x + " else default)." + name + "(...)`"));

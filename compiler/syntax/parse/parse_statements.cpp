@@ -1064,6 +1064,25 @@ bool Parser::c_array(const std::function<bool(int64_t, const char*)>& sym) {
         skip_statement();
         return true;
     }
+    // `int[] xs = [1, 2, 3]`: the value is a list already. A `double` array's
+    // whole numbers would stay `int`s, so that one is only named.
+    if (sym(eq + 1, "[")) {
+        auto close = matching(eq + 1);
+        if (!close || tokens[size_t(*close)].pos.line != line || !(*close + 1 >= n || ends_line(tokens[size_t(*close + 1)].tok)))
+            return false;
+        std::string help = "a list is bound with `:=` and takes its type from its elements: `" + var + " := [...]`";
+        if (std::string(elem) == "float") {
+            add_error(rules::code(Rule::expr_bind_1), here(), "ZYL declares `" + var + "` with `:=`, the type after it or none",
+                      help + ", a `float` one written `[1.0, 2.5]`");
+        } else {
+            Edits made{fix::span(here(), tok_pos(eq + 1), var + " := ")};
+            for (auto& e : line_semicolon(*close)) made.push_back(e);
+            error_fix(rules::code(Rule::expr_bind_1), here(), "ZYL declares `" + var + "` with `:=`, the type after it or none",
+                      help, "write `" + var + " := [...]`", made);
+        }
+        skip_statement();
+        return true;
+    }
     if (!sym(eq + 1, "{")) return false;
     auto close = matching(eq + 1);
     if (!close || tokens[size_t(*close)].pos.line != line || !(*close + 1 >= n || ends_line(tokens[size_t(*close + 1)].tok)))
