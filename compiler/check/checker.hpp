@@ -183,6 +183,8 @@ const std::vector<std::string>& FOREIGN_OPERATOR_TRAITS();
 
 Diag json_field_problem(const ast::Generated& g, const Diag& d);
 std::vector<Diag> drop_unused_on_errors(const std::vector<Diag>& diags);
+// A type refused for its prelude name: the reports of its uses, which now
+// reach the prelude's type or trait, go with it.
 std::vector<Diag> drop_clash_cascade(const std::vector<Diag>& diags);
 
 ast::Pos expr_pos(const ast::Expr& e);

@@ -114,6 +114,37 @@ static bool mixed_pair(Checker& c, const CallHabit& h, const std::vector<ast::Ar
     return a.is(Ty::Kind::Unknown) || !same(a, b);
 }
 
+// Python's `map(f, xs)` as `xs.map(f)`: certain for a literal of one
+// parameter over a list or a set; a named function may be a Python one
+// (`str`, `int`) that isn't a function here.
+static bool foreign_map_unsure(Checker& c, const std::string& name, const std::vector<ast::Arg>* args) {
+    if (name != "map" && name != "filter") return false;
+    if (!args || args->size() != 2 || (*args)[0].label || (*args)[1].label) return true;
+    const auto* lit = std::get_if<ast::Expr::Closure>(&(*args)[0].value.v);
+    Ty t = quiet_type(c, (*args)[1].value);
+    return !lit || lit->params.size() != 1 || !(t.is(Ty::Kind::ListOf) || t.is(Ty::Kind::SetOf));
+}
+
+// Python's `list(x)`: a list is copied where it is bound, a text's
+// characters, a set's and a map's keys in their order.
+static std::optional<Diag> foreign_list_call(Checker& c, const Diag& d, ast::Pos at, const std::vector<ast::Arg>& args) {
+    if (args.size() != 1 || args[0].label) return std::nullopt;
+    using K = Ty::Kind;
+    Ty t = quiet_type(c, args[0].value);
+    const char* pattern = t.is(K::ListOf) ? "$1" : t.is(K::Str) ? "$r1.chars()" : t.is(K::SetOf) ? "$r1.to_list()"
+                          : t.is(K::MapOf) ? "$r1.keys()" : nullptr;
+    if (!pattern) return std::nullopt;
+    std::string what = t.is(K::ListOf) ? "a list is copied where it is bound or passed: write the list itself"
+                       : t.is(K::Str)  ? "a text's characters are `s.chars()`"
+                       : t.is(K::SetOf) ? "a set's elements in a list are `s.to_list()`"
+                                        : "a map's keys in their order are `m.keys()`";
+    std::string title = t.is(K::ListOf) ? "drop `list(...)`" : std::string("write `") + (pattern + 3) + "`";
+    Diag x = d.with_help(what);
+    // Python's characters are one-letter texts, these are `char`s.
+    return t.is(K::Str) ? x.with_fix(title, {fix::call_fix(at, "list", pattern)})
+                        : x.with_sure_fix(title, {fix::call_fix(at, "list", pattern)});
+}
+
 // `Some(x)` of a value that may itself be absent: the nested optional it
 // builds is not the value alone, and `Some(None)` is no `none`.
 static bool optional_wrapped(Checker& c, const std::string& name, const std::vector<ast::Arg>* args) {
@@ -248,6 +279,8 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
                                       "text or `bytes.zeros(n)`"));
     }
     if (name == "range" && args && args->size() == 3) return c.push(stepped_range(d, at, *args));
+    if (name == "list" && args)
+        if (auto x = foreign_list_call(c, d, at, *args)) return c.push(*x);
     if (argc)
         if (auto h = call_habits(name, *argc)) {
             fix::Edit e = fix::call_fix(at, name, h->pattern);
@@ -256,7 +289,7 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
             // An empty literal may find nothing that gives its types.
             bool sure = name != "printf" && name != "round" && h->pattern != "[]" && h->pattern != "{}" &&
                         !lacks_habit_method(c, *h, args) &&
-                        !mixed_pair(c, *h, args) && !optional_wrapped(c, name, args);
+                        !mixed_pair(c, *h, args) && !optional_wrapped(c, name, args) && !foreign_map_unsure(c, name, args);
             return c.push(sure ? d.with_help(h->help).with_sure_fix("write `" + h->written + "`", {e})
                                : d.with_help(h->help).with_fix("write `" + h->written + "`", {e}));
         }

@@ -275,6 +275,10 @@ std::optional<CallHabit> call_habits(const std::string& name, int64_t argc) {
     if (argc == 1 && is({"sqrt", "sin", "cos", "tan", "atan", "exp", "ln", "log10", "cbrt", "floor", "ceil", "round",
                          "abs", "sum", "sorted", "enumerate"}))
         return method_habit(name, name == "abs" ? "n" : is({"sum", "sorted", "enumerate"}) ? "xs" : "x", "");
+    // Python's `map(f, xs)` and `filter(f, xs)`: the list's own methods.
+    if (argc == 2 && is({"map", "filter"}))
+        return CallHabit{"$r2." + name + "($1)", "xs." + name + "(f)",
+                         "`" + name + "` is a method of the list: write `xs." + name + "(f)`, which gives a list"};
     if (argc == 2 && is({"atan2", "pow", "hypot"}))
         return CallHabit{"$r1." + name + "($2)", "x." + name + "(y)", "`" + name + "` is a method: write `x." + name + "(y)`"};
     if (argc == 2 && is({"max", "min"}))
