@@ -535,6 +535,14 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
         return unknown_ty();
     }
     if (rt.is(K::RefOf)) rt = rt.inner();
+    // `s.slice(40, 0)`, its bounds swapped: it traps whenever it runs.
+    if (name == "slice" && args.size() == 2 && (rt.is(K::Str) || rt.is(K::ListOf)) && !args[0].label && !args[1].label)
+        if (auto a = literal_int(args[0].value), b = literal_int(args[1].value); a && b && *a >= 0 && *b >= 0 && *a > *b)
+            c.warn_help(rt.is(K::Str) ? Rule::type_str_13 : Rule::type_coll_4, at,
+                        "slice(" + std::to_string(*a) + ", " + std::to_string(*b) +
+                            ") ends before it starts, so this traps whenever it runs",
+                        "`slice(a, b)` takes the start, then the end, which is left out: `slice(" + std::to_string(*b) + ", " +
+                            std::to_string(*a) + ")`");
     // `join` writes each element's text, as `print` does: a `none` nothing
     // gave a type (`xs.map(|v| none).join(",")`) has none to write.
     if (rt.is(K::ListOf) && name == "join" && refuse_textless(c, rt.inner(), recv, Rule::mod_main_3, "to join")) {
