@@ -168,7 +168,11 @@ std::vector<std::string> bound_names(const std::string& line) {
     if (text::starts_with(t, "mut ")) t = t.substr(4);
     auto ws = words_of(t);
     if (ws.empty()) return {};
-    if (in(syntax::BIND_WORDS(), ws[0])) return ws.size() > 1 ? std::vector<std::string>{ws[1]} : std::vector<std::string>{};
+    // Rust's `let mut total = 0` binds the word after `mut`.
+    if (in(syntax::BIND_WORDS(), ws[0])) {
+        size_t k = ws.size() > 2 && ws[1] == "mut" ? 2 : 1;
+        return ws.size() > k ? std::vector<std::string>{ws[k]} : std::vector<std::string>{};
+    }
     if (ws[0] == "for") {
         std::vector<std::string> out;
         for (size_t k = 1; k < ws.size() && ws[k] != "in"; ++k) out.push_back(ws[k]);
@@ -462,6 +466,15 @@ std::vector<Diag> one_pass(const ast::Program& program, const std::vector<std::s
     std::sort(broken_lines.begin(), broken_lines.end());
     auto is_broken_line = [&](int64_t line) { return std::binary_search(broken_lines.begin(), broken_lines.end(), line); };
     const std::vector<std::string>& body_rules = CASCADE_RULES();
+    auto line_text = [&](int64_t line) -> std::string {
+        int64_t fi = file_of(files, line);
+        if (fi < 0 || size_t(fi) >= file_texts.size()) return "";
+        const Lines& ls = idx.of(size_t(fi)).lines;
+        int64_t row = line - files[size_t(fi)].base;
+        if (row < 1 || row > int64_t(ls.size())) return "";
+        const std::string& l = ls[size_t(row - 1)];
+        return text::starts_with(text::trim(l), "#") ? "" : l;
+    };
     std::vector<Diag> kept;
     for (const auto& c : checks) {
         std::string txt = c.message + " " + c.help.value_or("");
@@ -471,6 +484,11 @@ std::vector<Diag> one_pass(const ast::Program& program, const std::vector<std::s
         if (broken_code.holds(line)) continue;
         if (mentions(txt, lost) || cites(txt, unknown_set)) continue;
         if (in_bodies.holds(line) && (in(body_rules, c.rule) || cites(txt, bound))) continue;
+        // `nums := vec![1, 2]` broken, then `nums.map(|x| x * x)`: the literal's
+        // parameter has no type only because the broken line gave none.
+        if (in_bodies.holds(line) && c.rule == rules::code(Rule::type_fn_4) && text::contains(c.message, "isn't known") &&
+            mentions(line_text(line), bound))
+            continue;
         if (in(WHOLE_MATCH_RULES(), c.rule) && broken_in_block(program, idx, c.pos.line, broken_lines)) continue;
         bool noted = std::any_of(c.notes.begin(), c.notes.end(), [&](const check::Note& n) {
             return broken_code.holds(n.pos.line) || mentions(n.text, lost);

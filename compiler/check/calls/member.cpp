@@ -212,7 +212,11 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
     if (c.unhandled_receiver(t, expr_pos(recv), ast::Pos{at.line, at.col - 1}) || t.is(K::Unknown)) return unknown_ty();
     if (t.is(K::RefOf)) t = t.inner();
     if (t.is(K::Unknown)) return t;
-    if (!has_field(c, t, n) && has_method_named(c, t, n)) {
+    // A type parameter's methods are its bounds' (`x.score` of `[T Scored]`).
+    bool bound_method = t.is(K::Param) && size_t(t.index) < c.tparams.size() &&
+                        std::any_of(c.tparams[size_t(t.index)].bounds.begin(), c.tparams[size_t(t.index)].bounds.end(),
+                                    [&](int64_t b) { return trait_method(c, b, n).has_value(); });
+    if (!has_field(c, t, n) && (has_method_named(c, t, n) || bound_method)) {
         c.push(Diag::new_(rules::code(Rule::expr_op_3), at, "`" + n + "` is a method, so calling it needs `()`")
                  .with_help("write `." + n + "()`")
                  .with_fix("add the parentheses", {fix::replace(at, n, n + "()")}));

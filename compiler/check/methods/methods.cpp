@@ -456,6 +456,20 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
         bool declared = std::any_of(c.prog.fns.begin(), c.prog.fns.end(), [&](const ast::FnDecl& f) {
             return f.owner && f.owner->name == head && f.name == name;
         });
+        // Java's and Kotlin's `List.of(a, b)`, `Set.of(a, b)`: the literal.
+        bool listed = !args.empty() && std::none_of(args.begin(), args.end(), [](const ast::Arg& a) {
+            return a.label || a.mutable_ || a.moved;
+        });
+        if (!targs && name == "of" && (head == "List" || head == "Set") && listed) {
+            args_only(c, args);
+            std::string lit = head == "List" ? "[a, b]" : "{a, b}";
+            Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "`" + head + "` has no associated function `of`")
+                         .with_help("a " + text::to_lower(head) + " is written as a literal: `" + lit + "`");
+            std::vector<fix::Edit> e{fix::call_fix(expr_pos(recv), head + ".of", head == "List" ? "[$a]" : "{$a}")};
+            // A set literal refuses an element written twice, which `Set.of` throws on when it runs.
+            c.push(head == "List" ? d.with_sure_fix("write `" + lit + "`", e) : d.with_fix("write `" + lit + "`", e));
+            return unknown_ty();
+        }
         if ((head == "List" || head == "Map" || head == "Set") && !(targs && declared)) {
             args_only(c, args);
             c.err_help(Rule::expr_name_1, at, "`" + head + "` has no associated function `" + name + "`",

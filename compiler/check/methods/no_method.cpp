@@ -370,17 +370,18 @@ bool failable_result_method(Checker& c, const Ty& rt, const std::string& name, a
                                               "exceptionOrNull", "onSuccess", "onFailure"};
     if (!rt.is(K::Res) || (!stops.count(name) && !others.count(name)) || has_method_named(c, rt.inner(), name))
         return false;
-    std::string x = short_text(recv).value_or("f()");
+    auto shown = short_text(recv);
+    std::string x = shown.value_or("f()");
     Diag d = Diag::new_(rules::code(Rule::err_use_1), expr_pos(recv), "this can fail, and the failure isn't handled");
     bool expect = name == "expect" && args.size() == 1 && !args[0].label && !args[0].mutable_;
     if (stops.count(name) && (args.empty() || expect)) {
         d = d.with_help("a call that can fail has no `" + name + "`: pass the error on with `" + x + "?`, or stop the program on a "
                         "failure as `" + name + "` does with `" + x + " else unreachable(\"why\")`");
         ast::Pos dot{at.line, std::max<int64_t>(0, at.col - 1)};
-        std::string why = expect ? "$p" : "\"" + text::replace_all(x, "\"", "'") + " failed\"";
+        std::string why = expect ? "$p" : shown ? "\"" + text::replace_all(*shown, "\"", "'") + " failed\"" : "\"the call failed\"";
         std::vector<fix::Edit> edits{fix::insert(ast::expr_start(recv), "("),
                                      fix::call_fix(dot, "." + name, " else unreachable(" + why + "))")};
-        std::string title = "write `" + x + " else unreachable(...)`";
+        std::string title = "write `" + shown.value_or("...") + " else unreachable(...)`";
         // The message ran first; after `else` only on a failure.
         c.push(!expect || runs_nothing(args[0].value) ? d.with_sure_fix(title, edits) : d.with_fix(title, edits));
     } else {

@@ -435,6 +435,16 @@ bool Parser::stray_after_statement(int64_t start) {
                 read_names(k0 + 1, arrow);
                 body = arrow + 1;
             }
+            // Kotlin's scope functions, `x?.let { ... }`: no method takes the
+            // literal; the block runs with the value where it is there.
+            static const std::set<std::string> scoped{"let", "also", "apply", "run", "takeIf", "takeUnless"};
+            if (scoped.count(before.tok.text.str())) {
+                add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `" + before.tok.text.str() + "` blocks",
+                          "`x?.let { ... }` is `if it := x` with the block's lines indented below it; `x.let { ... }` of a "
+                          "value that is always there is a binding, `it := x`, and the lines after it",
+                          "");
+                return true;
+            }
             add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL passes a function literal inside the call's parentheses",
                       "write `xs.filter(|x| x > 0)`: the parameters between bars, then the body", "");
             if (named && body < *close)
@@ -580,6 +590,18 @@ bool Parser::stray_after_statement(int64_t start) {
         bool made = !ty.empty() && ty != "-" && tok_is_ident(close + 1) && eq < n && sym_is(tokens[eq], "=") &&
                     made_empty(eq, end);
         auto ve = made ? tok_end(end - 1) : std::nullopt;
+        // `Map<String, Integer> m = Map.of("a", 1)`: a declaration still,
+        // no multiple assignment; its value is for the user to write.
+        bool declared = !ty.empty() && ty != "-" && tok_is_ident(close + 1) && eq < n && sym_is(tokens[eq], "=");
+        if (declared && !ve) {
+            const std::string& name = tokens[close + 1].tok.text;
+            add_error(rules::code(Rule::expr_bind_1), first.pos,
+                      "ZYL declares `" + name + "` with `:=`, the type after it or none",
+                      "write `" + name + " := value`: a map literal is `{\"a\": 1}` and a list literal `[1, 2]`, their "
+                      "types those of their elements; an empty one names them, `" + ty + "()`",
+                      "");
+            return true;
+        }
         if (ve) {
             const std::string& name = tokens[close + 1].tok.text;
             add_error(rules::code(Rule::expr_bind_1), first.pos,
@@ -813,6 +835,22 @@ bool Parser::stray_after_statement(int64_t start) {
         return true;
     }
 
+    // 8b. C#'s and Kotlin's `Player? top = f()`: a nullable type before the
+    // name, no conditional. The value may need the written type (`null`).
+    if (first.tok.tag == TokTag::Ident && k0 == start + 2 && sym_is(before, "?") && tok_is_ident(k0) && k0 + 2 < n &&
+        sym_is(tokens[k0 + 1], "=") && !line_end(tokens[k0 + 2])) {
+        const std::string& name = tokens[k0].tok.text;
+        add_error(rules::code(Rule::expr_bind_1), first.pos, "ZYL declares `" + name + "` with `:=`, the type after it or none",
+                  "write `" + name + " := value`; the type is the value's own, and a value that may be absent is an "
+                  "optional, `T?`, by itself",
+                  "");
+        ast::Pos ep = tokens[k0 + 1].pos;
+        Edits edits{fix::delete_(first.pos, tokens[k0].pos), fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")};
+        for (auto& e : line_semicolon(k0 + 1)) edits.push_back(e);
+        attach("declare it with `:=` and let the value give the type", edits);
+        return true;
+    }
+
     // 9. `c ? a : b`. What follows the `?` may be read with it, as its own
     // text (`c ? "yes" : "no"`), a sum (`c ? -x : x`) or a call (`c ? (a) :
     // b`), so the line may stop only at the `:`: its `?` is the last one
@@ -1036,10 +1074,13 @@ bool Parser::ternary_in_list(int64_t vstart) {
 // `xs.map(x => x * 2)`: an arrow function as an argument, with the cursor
 // on the `=>`; the head within the argument becomes `|x|`.
 bool Parser::arrow_in_args(int64_t vstart) {
-    if (!at_sym("=>")) return false;
-    if (else_arrow(i)) return true;
+    // Java's and Kotlin's `x -> x * x` as an argument too.
+    bool java = at_sym("->");
+    if (!at_sym("=>") && !java) return false;
+    if (!java && else_arrow(i)) return true;
     ast::Pos pos = here();
-    add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL writes a function literal `|x| x + 1`, not `=>`",
+    add_error(rules::code(Rule::gram_foreign_1), pos,
+              java ? "ZYL writes a function literal `|x| x + 1`, not `->`" : "ZYL writes a function literal `|x| x + 1`, not `=>`",
               "put the parameters between bars and the body after them, on the same line", "");
     if (auto first = arrow_params(i); first && *first >= vstart) {
         std::string head = arrow_head(tokens, *first, i);
