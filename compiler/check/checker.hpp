@@ -136,6 +136,9 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     // The expressions `expr` is inside, outermost first: a fix that turns
     // a call into an operator asks what holds the call.
     std::vector<const ast::Expr*> expr_path;
+    // The target of the assignment being checked, while it is typed: a fix
+    // of the target must leave a place to assign.
+    const ast::Expr* assign_target = nullptr;
 
     // Diagnostic helpers.
     void push(Diag d) { diags.push_back(std::move(d)); }
