@@ -216,10 +216,14 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
     bool bound_method = t.is(K::Param) && size_t(t.index) < c.tparams.size() &&
                         std::any_of(c.tparams[size_t(t.index)].bounds.begin(), c.tparams[size_t(t.index)].bounds.end(),
                                     [&](int64_t b) { return trait_method(c, b, n).has_value(); });
+    // `xs.length = 0`, `p.get_x = 5`: a call's result is no place to assign.
+    const auto* target = c.assign_target ? std::get_if<ast::Expr::Member>(&c.assign_target->v) : nullptr;
+    bool assigned = target && &*target->recv == &recv;
     if (!has_field(c, t, n) && (has_method_named(c, t, n) || bound_method)) {
-        c.push(Diag::new_(rules::code(Rule::expr_op_3), at, "`" + n + "` is a method, so calling it needs `()`")
-                 .with_help("write `." + n + "()`")
-                 .with_fix("add the parentheses", {fix::replace(at, n, n + "()")}));
+        Diag d = Diag::new_(rules::code(Rule::expr_op_3), at, "`" + n + "` is a method, so calling it needs `()`");
+        c.push(assigned ? d.with_help("a method's result can't be assigned: change the value through its fields, or a "
+                                      "`mut self` method")
+                        : d.with_help("write `." + n + "()`").with_fix("add the parentheses", {fix::replace(at, n, n + "()")}));
         return unknown_ty();
     }
     if (distinct_field(c, t, n, at)) return unknown_ty();
@@ -264,6 +268,10 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
         // A text that names a file has a size apart from its length.
         d = d.with_help("a `str` has no fields: its length is `.len()`; when it names a file, the file's size is "
                         "`fs.metadata(path)?.size`");
+    } else if (assigned && (len_habit(c, t, n) || field_method(t, n))) {
+        std::string m = len_habit(c, t, n) ? "len" : *field_method(t, n);
+        d = d.with_help("`" + n + "` isn't a field, and the method `." + m + "()` gives a value that can't be assigned: "
+                        "give the whole value a new one, or change it through its methods");
     } else if (len_habit(c, t, n)) {
         d = d.with_help("`" + n + "` isn't a field; write the method `.len()`")
                 .with_fix("write `len()`", {fix::replace(at, n, "len()")});
