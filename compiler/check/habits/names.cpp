@@ -89,6 +89,12 @@ std::optional<std::string> method_words(const std::string& kind, const std::stri
          "contains"},
         {{"str.indexOf", "str.index_of", "str.position", "str.IndexOf"}, "find"},
         {{"str.substring", "str.substr", "str.Substring"}, "slice"},
+        // Kotlin's conversions of text: the `OrNull` ones give the optional
+        // `to_int` gives; `toInt` throws where that gives `none`.
+        {{"str.toIntOrNull", "str.toInt", "str.toLong", "str.toLongOrNull"}, "to_int"},
+        {{"str.toDoubleOrNull", "str.toDouble", "str.toFloatOrNull"}, "to_float"},
+        {{"str.lastIndexOf", "str.LastIndexOf"}, "rfind"},
+        {{"str.toCharArray", "str.ToCharArray"}, "chars"},
         {{"char.is_alphabetic"}, "is_alpha"},
         {{"char.is_whitespace"}, "is_space"},
         {{"char.is_alphanumeric"}, "is_alnum"},

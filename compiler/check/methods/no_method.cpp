@@ -135,7 +135,10 @@ bool rename_keeps_meaning(const std::string& name, int64_t argc) {
     if (name == "substr" || name == "substring" || name == "Substring") return argc == 1;
     // `indexOf` gives -1 for an absent one, `find` and `index_of` give
     // `none`: printed, the renamed call would show `none` instead of -1.
-    if (name == "indexOf" || name == "IndexOf") return false;
+    if (name == "indexOf" || name == "IndexOf" || name == "lastIndexOf" || name == "LastIndexOf") return false;
+    // Kotlin's `toInt()` throws on text that is no number, where `to_int()`
+    // gives `none`.
+    if (name == "toInt" || name == "toLong" || name == "toDouble") return false;
     return true;
 }
 
@@ -700,14 +703,27 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         if (strips)
             return done(d.with_help("write `.trim()` for blanks; to remove a prefix or a suffix write "
                                     "`s.strip_prefix(p) else s` or `s.strip_suffix(p) else s`"));
+        // C#'s `Substring(start, length)` and JavaScript's `substr` count a length.
+        if ((name == "Substring" || name == "substr") && argc == 2)
+            return done(d.with_help("`" + name + "(start, length)` counts a length, where `slice` takes the end: write "
+                                    "`s.slice(start, start + length)`"));
+        bool minus_one = name == "indexOf" || name == "IndexOf" || name == "lastIndexOf" || name == "LastIndexOf";
+        bool throws = rt.is(K::Str) && (name == "toInt" || name == "toLong" || name == "toDouble");
         d = d.with_help("write `." + *word + "()`" +
-                        (name == "indexOf" || name == "IndexOf" ? ", which gives an `int?`: `none` where `indexOf` gives -1" : ""));
+                        (minus_one ? ", which gives an `int?`: `none` where `" + name + "` gives -1"
+                         : throws  ? ", which gives an optional: `none` where `" + name + "` throws, so take the number "
+                                     "with `else`, `s." + *word + "() else 0`"
+                                   : ""));
         std::vector<fix::Edit> edits{fix::replace(at, name, *word)};
         // Where the renamed call would not check, or would do something
         // else (`strip(chars)`), the name is only shown: `zyl fix` applies
         // every fix it is given.
+        // Python's `v := xs.append(x)` binds a value `push` doesn't give.
+        auto sig = builtin_sig(rt, *word);
+        const auto* stmt = c.dropped_expr ? std::get_if<ast::Expr::Method>(&c.dropped_expr->v) : nullptr;
+        bool lost_value = sig && sig->ret.is(K::Unit) && !(stmt && &*stmt->recv == &recv);
         bool keeps = rename_keeps_meaning(name, argc) && label_misfit(args, [](const std::string&) { return false; }).empty() &&
-                     !known_misfit(c, rt, *word, args);
+                     !known_misfit(c, rt, *word, args) && !lost_value;
         return done(keeps ? d.with_sure_fix("write `" + *word + "`", edits) : d);
     }
     if ((name == "forEach" || name == "for_each" || name == "each") && argc == 1 &&
