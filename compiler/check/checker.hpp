@@ -139,6 +139,9 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     // The target of the assignment being checked, while it is typed: a fix
     // of the target must leave a place to assign.
     const ast::Expr* assign_target = nullptr;
+    // The iterable of the `for` header being checked, while it is typed: a
+    // range is a value nowhere else.
+    const ast::Expr* for_iterable = nullptr;
 
     // Diagnostic helpers.
     void push(Diag d) { diags.push_back(std::move(d)); }

@@ -486,8 +486,11 @@ std::vector<Diag> one_pass(const ast::Program& program, const std::vector<std::s
         if (in_bodies.holds(line) && (in(body_rules, c.rule) || cites(txt, bound))) continue;
         // `nums := vec![1, 2]` broken, then `nums.map(|x| x * x)`: the literal's
         // parameter has no type only because the broken line gave none.
-        if (in_bodies.holds(line) && c.rule == rules::code(Rule::type_fn_4) && text::contains(c.message, "isn't known") &&
-            mentions(line_text(line), bound))
+        // A value whose type only a broken declaration gave (a call's `[]`
+        // to a function whose header broke) isn't known either.
+        bool unknown_type = (c.rule == rules::code(Rule::type_fn_4) || c.rule == rules::code(Rule::type_coll_3)) &&
+                            text::contains(c.message, "isn't known");
+        if (unknown_type && ((in_bodies.holds(line) && mentions(line_text(line), bound)) || mentions(line_text(line), lost)))
             continue;
         if (in(WHOLE_MATCH_RULES(), c.rule) && broken_in_block(program, idx, c.pos.line, broken_lines)) continue;
         bool noted = std::any_of(c.notes.begin(), c.notes.end(), [&](const check::Note& n) {

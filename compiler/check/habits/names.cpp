@@ -279,8 +279,8 @@ std::optional<CallHabit> call_habits(const std::string& name, int64_t argc) {
         return std::nullopt;
     }
     if (argc == 1 && is({"sqrt", "sin", "cos", "tan", "atan", "exp", "ln", "log10", "cbrt", "floor", "ceil", "round",
-                         "abs", "sum", "sorted", "enumerate"}))
-        return method_habit(name, name == "abs" ? "n" : is({"sum", "sorted", "enumerate"}) ? "xs" : "x", "");
+                         "abs", "sum", "sorted", "enumerate", "reversed"}))
+        return method_habit(name, name == "abs" ? "n" : is({"sum", "sorted", "enumerate", "reversed"}) ? "xs" : "x", "");
     // Python's `map(f, xs)` and `filter(f, xs)`: the list's own methods.
     if (argc == 2 && is({"map", "filter"}))
         return CallHabit{"$r2." + name + "($1)", "xs." + name + "(f)",

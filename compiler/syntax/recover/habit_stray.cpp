@@ -186,7 +186,9 @@ std::string rust_type_words(const std::vector<std::string>& w, size_t from, size
             {"String", "str"}, {"int", "int"}, {"float", "float"}, {"str", "str"}, {"i32", "i32"}, {"u32", "u32"},
             {"u8", "u8"}, {"u64", "u64"}, {"i8", "i8"}, {"i16", "i16"}, {"u16", "u16"},
             // Swift's and Kotlin's names of the same types.
-            {"Int", "int"}, {"Long", "int"}, {"Double", "float"}, {"Bool", "bool"}, {"Boolean", "bool"}};
+            {"Int", "int"}, {"Long", "int"}, {"Double", "float"}, {"Bool", "bool"}, {"Boolean", "bool"},
+            // Java's boxed `Integer`.
+            {"Integer", "int"}};
         for (auto [rust, zyl] : names)
             if (w[from] == rust) return zyl;
         // The program's own type keeps its name.
@@ -227,6 +229,11 @@ std::string rust_type_words(const std::vector<std::string>& w, size_t from, size
     }
     // `Vec<T>`, `HashMap<K, V>`, `HashSet<T>` and their B-tree kin, nested.
     if (to - from < 4 || w[from + 1] != "<" || w[to - 1] != ">") return "";
+    // Rust's `Option<T>` and Java's `Optional<T>`: an optional, `T?`.
+    if (w[from] == "Option" || w[from] == "Optional") {
+        std::vector<std::string> args = inner(from + 2);
+        return args.size() == 1 && args[0].back() != '?' ? args[0] + "?" : "";
+    }
     static const std::pair<const char*, const char*> kinds[] = {
         {"Vec", "List"}, {"VecDeque", "List"}, {"HashMap", "Map"}, {"BTreeMap", "Map"}, {"HashSet", "Set"}, {"BTreeSet", "Set"}};
     std::string kind;
@@ -592,13 +599,16 @@ bool Parser::stray_after_statement(int64_t start) {
         auto ve = made ? tok_end(end - 1) : std::nullopt;
         // `Map<String, Integer> m = Map.of("a", 1)`: a declaration still,
         // no multiple assignment; its value is for the user to write.
-        bool declared = !ty.empty() && ty != "-" && tok_is_ident(close + 1) && eq < n && sym_is(tokens[eq], "=");
+        bool declared = close < n && depth == 0 && tok_is_ident(close + 1) && eq < n && sym_is(tokens[eq], "=");
         if (declared && !ve) {
             const std::string& name = tokens[close + 1].tok.text;
+            bool known = !ty.empty() && ty != "-";
             add_error(rules::code(Rule::expr_bind_1), first.pos,
                       "ZYL declares `" + name + "` with `:=`, the type after it or none",
-                      "write `" + name + " := value`: a map literal is `{\"a\": 1}` and a list literal `[1, 2]`, their "
-                      "types those of their elements; an empty one names them, `" + ty + "()`",
+                      "write `" + name + " := value`" +
+                          (known ? ": a map literal is `{\"a\": 1}` and a list literal `[1, 2]`, their types those of "
+                                   "their elements; an empty one names them, `" + ty + "()`"
+                                 : ", the type the value's own; a function literal is `|x int| x * 2`"),
                       "");
             return true;
         }
