@@ -807,15 +807,6 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
                                             "[i]` gives the element (and stops the program out of range)")
                                     .with_sure_fix("index the list",
                                                    {fix::call_fix({g->name_pos.line, g->name_pos.col - 1}, ".get", "[$1]")}));
-        // The value's own type lacks the method too: calling it on the value
-        // would be no better.
-        const Ty& in = rt.inner();
-        if ((in.is(K::Int) || in.is(K::Float) || in.is(K::Str) || in.is(K::Bool) || in.is(K::Char) || in.is(K::Sized) ||
-             in.is(K::ListOf) || in.is(K::MapOf) || in.is(K::SetOf)) &&
-            !has_method_named(c, in, name))
-            return done(d.with_help("an optional has no methods, and its value, " + c.show(in) + ", has no `" + name +
-                                    "` either: take the value with `v := " + x + " else default` or `if v := " + x +
-                                    "` and a block, then call one of its own methods"));
         return done(d.with_help("a value that can be `none` has no methods yet: get the value first, `v := " + x +
                                 " else default` or `v := " + x + " else return`, then call `v." + name +
                                 "(...)`; or on one line `(" + x + " else default)." + name + "(...)`"));
