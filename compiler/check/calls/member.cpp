@@ -40,6 +40,27 @@ bool is_tensor(const Checker& c, const Ty& t) {
 }
 
 // Whether some method named `n` can be called on a value of `t`.
+bool tight_operand(const Checker& c, const ast::Expr& recv, bool method) {
+    using E = ast::Expr;
+    const auto& path = c.expr_path;
+    for (size_t i = path.size(); i-- > 1;) {
+        const E* on = nullptr;
+        if (auto* m = method ? std::get_if<E::Method>(&path[i]->v) : nullptr) on = &*m->recv;
+        if (auto* m = method ? nullptr : std::get_if<E::Member>(&path[i]->v)) on = &*m->recv;
+        if (on != &recv) continue;
+        const E* node = path[i];
+        const E& up = *path[i - 1];
+        if (auto* b = std::get_if<E::Binary>(&up.v)) return b->op != ast::BinOp::And && b->op != ast::BinOp::Or;
+        if (auto* u = std::get_if<E::Unary>(&up.v)) return u->op == ast::UnOp::Neg && &*u->operand == node;
+        if (auto* r = std::get_if<E::Method>(&up.v)) return &*r->recv == node;
+        if (auto* r = std::get_if<E::Member>(&up.v)) return &*r->recv == node;
+        if (auto* r = std::get_if<E::Index>(&up.v)) return &*r->recv == node;
+        if (auto* r = std::get_if<E::Try>(&up.v)) return &*r->expr == node;
+        return false;
+    }
+    return false;
+}
+
 bool has_method_named(const Checker& c, const Ty& t, const std::string& n) {
     std::string tn = type_name_of(c, t);
     if (!tn.empty() && (c.methods.has(tn + "." + n) || impl_has_fn(c, tn, n))) return true;
@@ -47,27 +68,6 @@ bool has_method_named(const Checker& c, const Ty& t, const std::string& n) {
 }
 
 namespace {
-// Whether the member read of `recv` is an operand that binds tighter than a
-// comparison would (`x.HasValue == false`, `-p.x`, `p.x.y`).
-bool member_operand(const Checker& c, const ast::Expr& recv) {
-    using E = ast::Expr;
-    const auto& path = c.expr_path;
-    for (size_t i = path.size(); i-- > 1;) {
-        auto* m = std::get_if<E::Member>(&path[i]->v);
-        if (!m || &*m->recv != &recv) continue;
-        const E* read = path[i];
-        const E& up = *path[i - 1];
-        if (auto* b = std::get_if<E::Binary>(&up.v)) return b->op != ast::BinOp::And && b->op != ast::BinOp::Or;
-        if (auto* u = std::get_if<E::Unary>(&up.v)) return u->op == ast::UnOp::Neg && &*u->operand == read;
-        if (auto* r = std::get_if<E::Method>(&up.v)) return &*r->recv == read;
-        if (auto* r = std::get_if<E::Member>(&up.v)) return &*r->recv == read;
-        if (auto* r = std::get_if<E::Index>(&up.v)) return &*r->recv == read;
-        if (auto* r = std::get_if<E::Try>(&up.v)) return &*r->expr == read;
-        return false;
-    }
-    return false;
-}
-
 // The field a known habit reaches for under another name.
 std::optional<std::string> renamed_field(const std::string& key) {
     if (key == "net.Response.status_code") return "status";
@@ -285,7 +285,7 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
         if (n == "HasValue") {
             ast::Pos dot{at.line, std::max<int64_t>(0, at.col - 1)};
             std::vector<fix::Edit> edits{fix::replace(dot, ".HasValue", " != none")};
-            if (member_operand(c, recv))
+            if (tight_operand(c, recv, false))
                 edits = {fix::insert(ast::expr_start(recv), "("), fix::replace(dot, ".HasValue", " != none)")};
             d = d.with_help("compare the value with `none`, e.g. `x != none`").with_sure_fix("compare with `none`", edits);
         } else {

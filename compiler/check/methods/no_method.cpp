@@ -431,29 +431,6 @@ static bool statement_on_place(const Checker& c, const ast::Expr& recv) {
     return std::holds_alternative<ast::Expr::Name>(place->v) && short_text(recv).has_value();
 }
 
-// Whether the call on `recv` is an operand that binds at least as tightly
-// as a comparison (of `==`, `+`, `-x`, or the receiver of `.f`, `[i]`,
-// `?`): a rewrite into a comparison there needs brackets, as `o != none ==
-// flag` doesn't parse. `and`, `or`, `not` and a call's argument don't.
-static bool tight_operand(const Checker& c, const ast::Expr& recv) {
-    using E = ast::Expr;
-    const auto& path = c.expr_path;
-    for (size_t i = path.size(); i-- > 1;) {
-        auto* m = std::get_if<E::Method>(&path[i]->v);
-        if (!m || &*m->recv != &recv) continue;
-        const E* call = path[i];
-        const E& up = *path[i - 1];
-        if (auto* b = std::get_if<E::Binary>(&up.v))
-            return b->op != ast::BinOp::And && b->op != ast::BinOp::Or && (&*b->lhs == call || &*b->rhs == call);
-        if (auto* u = std::get_if<E::Unary>(&up.v)) return u->op == ast::UnOp::Neg && &*u->operand == call;
-        if (auto* r = std::get_if<E::Method>(&up.v)) return &*r->recv == call;
-        if (auto* r = std::get_if<E::Member>(&up.v)) return &*r->recv == call;
-        if (auto* r = std::get_if<E::Index>(&up.v)) return &*r->recv == call;
-        if (auto* r = std::get_if<E::Try>(&up.v)) return &*r->expr == call;
-        return false;
-    }
-    return false;
-}
 
 // C#'s LINQ over a list, a set or a map: the collection's own calls.
 // Certain where they take the same function (a lambda of one parameter,
@@ -538,7 +515,7 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         (name == "is_some" || name == "is_none" || !has_method_named(c, rt.inner(), name))) {
         std::string cmp = present.count(name) ? " != none" : " == none";
         std::vector<fix::Edit> edits{fix::replace(dot, call, cmp)};
-        if (tight_operand(c, recv)) edits = {fix::insert(ast::expr_start(recv), "("), fix::replace(dot, call, cmp + ")")};
+        if (tight_operand(c, recv, true)) edits = {fix::insert(ast::expr_start(recv), "("), fix::replace(dot, call, cmp + ")")};
         return done(d.with_help("compare the value with `none`, e.g. `x != none`").with_sure_fix("compare with `none`", edits));
     }
     // Java's and C#'s `a.equals(b)` of texts, numbers, characters and bools:
@@ -546,7 +523,7 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
     if ((name == "equals" || name == "Equals") && args.size() == 1 && !args[0].label && !args[0].mutable_ &&
         (rt.is(K::Str) || rt.is(K::Int) || rt.is(K::Char) || rt.is(K::Bool)) && !has_method_named(c, rt, name) &&
         same(quiet_type(c, args[0].value), rt)) {
-        bool tight = tight_operand(c, recv);
+        bool tight = tight_operand(c, recv, true);
         std::vector<fix::Edit> edits{fix::call_fix(dot, "." + name, tight ? " == $1)" : " == $1")};
         if (tight) edits.insert(edits.begin(), fix::insert(ast::expr_start(recv), "("));
         return done(d.with_help("values are compared with `==`: `a == b`").with_sure_fix("write `==`", edits));

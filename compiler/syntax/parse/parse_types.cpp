@@ -116,16 +116,7 @@ std::optional<ast::TypeRef> Parser::type_ref(std::string_view expected, const st
             return std::optional(make_shape(ast::TypeShape::Fallible{std::nullopt, std::move(*errors)}, start));
         }
         auto ok = optional_type(expected, rule);
-        if (ok && throws()) {
-            auto errors = error_types(rules::code(Rule::err_type_1));
-            if (!errors) {
-                ok.reset();
-                return ok;
-            }
-            ok = make_shape(ast::TypeShape::Fallible{Box<ast::TypeRef>(std::move(*ok)), std::move(*errors)}, start);
-            return ok;
-        }
-        if (!ok || !eat_sym("!")) return ok;
+        if (!ok || (!throws() && !eat_sym("!"))) return ok;
         auto errors = error_types(rules::code(Rule::err_type_1));
         if (!errors) {
             ok.reset();
