@@ -136,6 +136,12 @@ struct Checker : Inputs, Decls, Reports, FnState, BodyRecords, Sites, TextFailSt
     // The expressions `expr` is inside, outermost first: a fix that turns
     // a call into an operator asks what holds the call.
     std::vector<const ast::Expr*> expr_path;
+    // The target of the assignment being checked, while it is typed: a fix
+    // of the target must leave a place to assign.
+    const ast::Expr* assign_target = nullptr;
+    // The iterable of the `for` header being checked, while it is typed: a
+    // range is a value nowhere else.
+    const ast::Expr* for_iterable = nullptr;
 
     // Diagnostic helpers.
     void push(Diag d) { diags.push_back(std::move(d)); }
@@ -183,6 +189,8 @@ const std::vector<std::string>& FOREIGN_OPERATOR_TRAITS();
 
 Diag json_field_problem(const ast::Generated& g, const Diag& d);
 std::vector<Diag> drop_unused_on_errors(const std::vector<Diag>& diags);
+// A type refused for its prelude name: the reports of its uses, which now
+// reach the prelude's type or trait, go with it.
 std::vector<Diag> drop_clash_cascade(const std::vector<Diag>& diags);
 
 ast::Pos expr_pos(const ast::Expr& e);

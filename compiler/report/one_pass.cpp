@@ -5,6 +5,7 @@
 #include "report/one_pass.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <optional>
 #include <set>
@@ -167,7 +168,11 @@ std::vector<std::string> bound_names(const std::string& line) {
     if (text::starts_with(t, "mut ")) t = t.substr(4);
     auto ws = words_of(t);
     if (ws.empty()) return {};
-    if (in(syntax::BIND_WORDS(), ws[0])) return ws.size() > 1 ? std::vector<std::string>{ws[1]} : std::vector<std::string>{};
+    // Rust's `let mut total = 0` binds the word after `mut`.
+    if (in(syntax::BIND_WORDS(), ws[0])) {
+        size_t k = ws.size() > 2 && ws[1] == "mut" ? 2 : 1;
+        return ws.size() > k ? std::vector<std::string>{ws[k]} : std::vector<std::string>{};
+    }
     if (ws[0] == "for") {
         std::vector<std::string> out;
         for (size_t k = 1; k < ws.size() && ws[k] != "in"; ++k) out.push_back(ws[k]);
@@ -185,7 +190,22 @@ std::vector<std::string> bound_names(const std::string& line) {
     if (mark == std::string::npos) return {};
     auto before = words_of(t.substr(0, mark));
     if (text::starts_with(t, "(")) return before;
-    return before.empty() ? std::vector<std::string>{} : std::vector<std::string>{before[0]};
+    if (before.empty()) return {};
+    std::vector<std::string> out{before[0]};
+    // Java's and C#'s `int n = 5`, `List<String> names = ...`, `int[] xs = ...`:
+    // the name after the type is bound too.
+    std::string lead = text::trim(t.substr(0, mark));
+    size_t gap = lead.find_last_of(" \t");
+    if (gap != std::string::npos && before.size() > 1 && lead.substr(gap + 1) == before.back()) {
+        std::string ty = text::trim(lead.substr(0, gap));
+        bool typed = !ty.empty() && (std::isalpha((unsigned char)ty[0]) || ty[0] == '_') &&
+                     std::all_of(ty.begin(), ty.end(), [](char c) {
+                         return std::isalnum((unsigned char)c) || std::string("_<>[]?, ").find(c) != std::string::npos;
+                     }) &&
+                     (ty.find(',') == std::string::npos || ty.find('<') != std::string::npos);
+        if (typed) out.push_back(before.back());
+    }
+    return out;
 }
 
 // One file's lines, split once, with the segment and the nearest function
@@ -446,6 +466,15 @@ std::vector<Diag> one_pass(const ast::Program& program, const std::vector<std::s
     std::sort(broken_lines.begin(), broken_lines.end());
     auto is_broken_line = [&](int64_t line) { return std::binary_search(broken_lines.begin(), broken_lines.end(), line); };
     const std::vector<std::string>& body_rules = CASCADE_RULES();
+    auto line_text = [&](int64_t line) -> std::string {
+        int64_t fi = file_of(files, line);
+        if (fi < 0 || size_t(fi) >= file_texts.size()) return "";
+        const Lines& ls = idx.of(size_t(fi)).lines;
+        int64_t row = line - files[size_t(fi)].base;
+        if (row < 1 || row > int64_t(ls.size())) return "";
+        const std::string& l = ls[size_t(row - 1)];
+        return text::starts_with(text::trim(l), "#") ? "" : l;
+    };
     std::vector<Diag> kept;
     for (const auto& c : checks) {
         std::string txt = c.message + " " + c.help.value_or("");
@@ -455,6 +484,14 @@ std::vector<Diag> one_pass(const ast::Program& program, const std::vector<std::s
         if (broken_code.holds(line)) continue;
         if (mentions(txt, lost) || cites(txt, unknown_set)) continue;
         if (in_bodies.holds(line) && (in(body_rules, c.rule) || cites(txt, bound))) continue;
+        // `nums := vec![1, 2]` broken, then `nums.map(|x| x * x)`: the literal's
+        // parameter has no type only because the broken line gave none.
+        // A value whose type only a broken declaration gave (a call's `[]`
+        // to a function whose header broke) isn't known either.
+        bool unknown_type = (c.rule == rules::code(Rule::type_fn_4) || c.rule == rules::code(Rule::type_coll_3)) &&
+                            text::contains(c.message, "isn't known");
+        if (unknown_type && ((in_bodies.holds(line) && mentions(line_text(line), bound)) || mentions(line_text(line), lost)))
+            continue;
         if (in(WHOLE_MATCH_RULES(), c.rule) && broken_in_block(program, idx, c.pos.line, broken_lines)) continue;
         bool noted = std::any_of(c.notes.begin(), c.notes.end(), [&](const check::Note& n) {
             return broken_code.holds(n.pos.line) || mentions(n.text, lost);

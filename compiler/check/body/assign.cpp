@@ -249,7 +249,10 @@ static void assign_checked(Checker& c, const ast::Stmt::Assign& s) {
     if (auto l = root ? c.local(root->name) : std::nullopt; l && l->decl)
         if (auto used = entry_copy_used(c, *l->decl); used && target_only_roots(*s.target, root->name))
             copy = std::make_pair(*l->decl, *used);
+    const ast::Expr* outer_target = c.assign_target;
+    c.assign_target = &*s.target;
     Ty tt = c.expr(*s.target);
+    c.assign_target = outer_target;
     if (copy) entry_copy_changed(c, copy->first, copy->second);
     if (group_field_assign(c, *s.target, tt)) {
         c.expr(s.value);

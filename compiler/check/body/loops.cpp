@@ -318,9 +318,12 @@ static Ty range_clause(Checker& c, const ast::Stmt::For& s) {
 
 void for_stmt(Checker& c, const ast::Stmt::For& s) {
     bool several = s.var.size() > 1 && s.var[0] == '(';
+    const ast::Expr* outer_iterable = c.for_iterable;
+    c.for_iterable = &*s.iter;
     Ty it = s.range_at.line ? range_clause(c, s)
             : s.mutable_    ? mut_iterable(c, *s.iter)
                             : iterable(c, *s.iter, several);
+    c.for_iterable = outer_iterable;
     size_t mark = c.locals.size();
     if (several) {
         // The first statement of the body takes the tuple apart.

@@ -154,6 +154,14 @@ Ty index_expr(Checker& ck, const ast::Expr& recv, const ast::Expr& index, ast::P
     }
     if (range) {
         range_bounds(ck, range->lo, range->hi);
+        // `xs[3..1]`: its end before its start traps whenever it runs.
+        if (range->lo && range->hi && (t.is(K::ListOf) || t.is(K::Str)))
+            if (auto a = literal_int(**range->lo), b = literal_int(**range->hi);
+                a && b && *a >= 0 && *b >= 0 && *a > *b + (range->inclusive ? 1 : 0))
+                ck.warn_help(Rule::type_coll_4, open,
+                             "the slice " + std::to_string(*a) + (range->inclusive ? "..=" : "..") + std::to_string(*b) +
+                                 " ends before it starts, so this traps whenever it runs",
+                             "a slice is written start first, `xs[a..b]` with `a <= b`");
     } else {
         Ty found = ck.expr(index, Ty::of(K::Int));
         // A literal index past the end of a list that a binding without
@@ -196,6 +204,13 @@ Ty index_expr(Checker& ck, const ast::Expr& recv, const ast::Expr& index, ast::P
         ast::Pos at = expr_pos(recv);
         Diag d = Diag::new_(rules::code(Rule::type_str_2), at, "a `str` can't be indexed")
                      .with_help("index its characters: `s.chars()[i]`, or `s.chars()[a..b].join(\"\")` for a part");
+        // `s[0] = 'x'`: the characters' list would be a copy, lost at once.
+        const auto* target = ck.assign_target ? std::get_if<ast::Expr::Index>(&ck.assign_target->v) : nullptr;
+        if (target && &*target->recv == &recv) {
+            ck.push(d.with_help("a text isn't changed in place: change its characters, `mut cs := s.chars()` and "
+                                "`cs[i] = c`, then write `s = cs.join(\"\")`"));
+            return unknown_ty();
+        }
         // A part of the text taken as its characters is what a slice of
         // text means everywhere else; one character indexed is a `char`,
         // where another language gives a `str`.

@@ -2,6 +2,7 @@
 // structs and tuples, and the refusals for everything that has no fields.
 #include <algorithm>
 
+#include "ast/walk.hpp"
 #include "check/calls/args.hpp"
 #include "check/calls/member.hpp"
 #include "check/methods/methods.hpp"
@@ -39,6 +40,27 @@ bool is_tensor(const Checker& c, const Ty& t) {
 }
 
 // Whether some method named `n` can be called on a value of `t`.
+bool tight_operand(const Checker& c, const ast::Expr& recv, bool method) {
+    using E = ast::Expr;
+    const auto& path = c.expr_path;
+    for (size_t i = path.size(); i-- > 1;) {
+        const E* on = nullptr;
+        if (auto* m = method ? std::get_if<E::Method>(&path[i]->v) : nullptr) on = &*m->recv;
+        if (auto* m = method ? nullptr : std::get_if<E::Member>(&path[i]->v)) on = &*m->recv;
+        if (on != &recv) continue;
+        const E* node = path[i];
+        const E& up = *path[i - 1];
+        if (auto* b = std::get_if<E::Binary>(&up.v)) return b->op != ast::BinOp::And && b->op != ast::BinOp::Or;
+        if (auto* u = std::get_if<E::Unary>(&up.v)) return u->op == ast::UnOp::Neg && &*u->operand == node;
+        if (auto* r = std::get_if<E::Method>(&up.v)) return &*r->recv == node;
+        if (auto* r = std::get_if<E::Member>(&up.v)) return &*r->recv == node;
+        if (auto* r = std::get_if<E::Index>(&up.v)) return &*r->recv == node;
+        if (auto* r = std::get_if<E::Try>(&up.v)) return &*r->expr == node;
+        return false;
+    }
+    return false;
+}
+
 bool has_method_named(const Checker& c, const Ty& t, const std::string& n) {
     std::string tn = type_name_of(c, t);
     if (!tn.empty() && (c.methods.has(tn + "." + n) || impl_has_fn(c, tn, n))) return true;
@@ -190,10 +212,18 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
     if (c.unhandled_receiver(t, expr_pos(recv), ast::Pos{at.line, at.col - 1}) || t.is(K::Unknown)) return unknown_ty();
     if (t.is(K::RefOf)) t = t.inner();
     if (t.is(K::Unknown)) return t;
-    if (!has_field(c, t, n) && has_method_named(c, t, n)) {
-        c.push(Diag::new_(rules::code(Rule::expr_op_3), at, "`" + n + "` is a method, so calling it needs `()`")
-                 .with_help("write `." + n + "()`")
-                 .with_fix("add the parentheses", {fix::replace(at, n, n + "()")}));
+    // A type parameter's methods are its bounds' (`x.score` of `[T Scored]`).
+    bool bound_method = t.is(K::Param) && size_t(t.index) < c.tparams.size() &&
+                        std::any_of(c.tparams[size_t(t.index)].bounds.begin(), c.tparams[size_t(t.index)].bounds.end(),
+                                    [&](int64_t b) { return trait_method(c, b, n).has_value(); });
+    // `xs.length = 0`, `p.get_x = 5`: a call's result is no place to assign.
+    const auto* target = c.assign_target ? std::get_if<ast::Expr::Member>(&c.assign_target->v) : nullptr;
+    bool assigned = target && &*target->recv == &recv;
+    if (!has_field(c, t, n) && (has_method_named(c, t, n) || bound_method)) {
+        Diag d = Diag::new_(rules::code(Rule::expr_op_3), at, "`" + n + "` is a method, so calling it needs `()`");
+        c.push(assigned ? d.with_help("a method's result can't be assigned: change the value through its fields, or a "
+                                      "`mut self` method")
+                        : d.with_help("write `." + n + "()`").with_fix("add the parentheses", {fix::replace(at, n, n + "()")}));
         return unknown_ty();
     }
     if (distinct_field(c, t, n, at)) return unknown_ty();
@@ -238,12 +268,30 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
         // A text that names a file has a size apart from its length.
         d = d.with_help("a `str` has no fields: its length is `.len()`; when it names a file, the file's size is "
                         "`fs.metadata(path)?.size`");
+    } else if (assigned && (len_habit(c, t, n) || field_method(t, n))) {
+        std::string m = len_habit(c, t, n) ? "len" : *field_method(t, n);
+        d = d.with_help("`" + n + "` isn't a field, and the method `." + m + "()` gives a value that can't be assigned: "
+                        "give the whole value a new one, or change it through its methods");
     } else if (len_habit(c, t, n)) {
         d = d.with_help("`" + n + "` isn't a field; write the method `.len()`")
                 .with_fix("write `len()`", {fix::replace(at, n, "len()")});
     } else if (auto m = field_method(t, n)) {
         d = d.with_help("`" + n + "` isn't a field; write the method `." + *m + "()`")
                 .with_fix("write `" + *m + "()`", {fix::replace(at, n, *m + "()")});
+    } else if (t.is(K::Opt) && !t.args.empty() && (n == "HasValue" || n == "Value") && !has_field(c, t.args[0], n)) {
+        // C#'s nullable properties: presence is a comparison with `none`,
+        // the value a fallback.
+        std::string x = short_text(recv).value_or("x");
+        if (n == "HasValue") {
+            ast::Pos dot{at.line, std::max<int64_t>(0, at.col - 1)};
+            std::vector<fix::Edit> edits{fix::replace(dot, ".HasValue", " != none")};
+            if (tight_operand(c, recv, false))
+                edits = {fix::insert(ast::expr_start(recv), "("), fix::replace(dot, ".HasValue", " != none)")};
+            d = d.with_help("compare the value with `none`, e.g. `x != none`").with_sure_fix("compare with `none`", edits);
+        } else {
+            d = d.with_help("an optional's value is taken with a fallback, `" + x + " else d`, or `v := " + x +
+                            " else return` to leave");
+        }
     } else if (t.is(K::Opt) && !t.args.empty() && has_field(c, t.args[0], n)) {
         // The field is the present value's: the optional is taken apart first.
         std::string x = short_text(recv).value_or("x");

@@ -101,19 +101,28 @@ std::vector<Diag> drop_unused_on_errors(const std::vector<Diag>& diags) {
 
 std::vector<Diag> drop_clash_cascade(const std::vector<Diag>& diags) {
     const std::string clash = rules::code(Rule::mod_unit_1);
-    std::vector<std::string> names;
+    std::vector<std::string> names, traits;
     for (const auto& d : diags) {
-        if (d.rule != clash || d.message.find("is a prelude type") == std::string::npos) continue;
+        bool type = d.message.find("is a prelude type") != std::string::npos;
+        if (d.rule != clash || (!type && d.message.find("is a prelude trait") == std::string::npos)) continue;
         auto parts = text::split(d.message, "`");
-        if (parts.size() >= 2) names.push_back(text::to_lower(parts[1]));
+        if (parts.size() < 2) continue;
+        // A trait's name (`Add`, `Eq`) is a common word: only its quoted
+        // form counts, as the uses that now name the trait quote it.
+        if (type) names.push_back(text::to_lower(parts[1]));
+        else traits.push_back("`" + parts[1] + "`");
     }
-    if (names.empty()) return diags;
+    if (names.empty() && traits.empty()) return diags;
     std::vector<Diag> out;
     for (const auto& d : diags) {
-        std::string said = text::to_lower(d.message + " " + d.help.value_or(""));
-        bool cascade = d.rule != clash && std::any_of(names.begin(), names.end(), [&](const std::string& n) {
-                           return said.find(n) != std::string::npos;
-                       });
+        std::string said = d.message + " " + d.help.value_or("");
+        std::string lower = text::to_lower(said);
+        bool cascade = d.rule != clash && (std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+                                               return lower.find(n) != std::string::npos;
+                                           }) ||
+                                           std::any_of(traits.begin(), traits.end(), [&](const std::string& n) {
+                                               return d.message.find(n) != std::string::npos;
+                                           }));
         if (!cascade) out.push_back(d);
     }
     return out;

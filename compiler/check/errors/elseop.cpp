@@ -212,7 +212,9 @@ Ty else_part(Checker& c, const Ty& vt, const ast::Expr& value, const ast::Else& 
         if (is_res) {
             if (errors.size() == 1) {
                 et = errors[0];
-            } else {
+            } else if (!errors.empty()) {
+                // With no error type known (its declaration was refused) the
+                // error stays unknown, with nothing to report against.
                 et = Ty::of(K::Union);
                 et.args = errors;
             }

@@ -1125,8 +1125,9 @@ Ty if_expr(Checker& c, const ast::Expr::If& e, const std::optional<Ty>& want, bo
             const std::string& n = e.else_err->name;
             bool one = e.branches.size() == 1;
             if (one && bound_result) {
-                Ty et = last_errors.size() == 1 ? last_errors[0] : Ty::of(K::Union);
-                if (last_errors.size() != 1) et.args = last_errors;
+                // No error type known (its declaration was refused): unknown.
+                Ty et = last_errors.size() == 1 ? last_errors[0] : last_errors.empty() ? unknown_ty() : Ty::of(K::Union);
+                if (last_errors.size() > 1) et.args = last_errors;
                 bind(c, Local{n, et, false, 0, e.else_err->pos}, e.else_err->pos);
             } else if (one && bound_unknown) {
                 bind(c, Local{n, unknown_ty(), false, 0, e.else_err->pos}, e.else_err->pos);

@@ -114,6 +114,59 @@ static bool mixed_pair(Checker& c, const CallHabit& h, const std::vector<ast::Ar
     return a.is(Ty::Kind::Unknown) || !same(a, b);
 }
 
+// Python's `map(f, xs)` as `xs.map(f)`: certain for a literal of one
+// parameter over a list or a set; a named function may be a Python one
+// (`str`, `int`) that isn't a function here.
+static bool foreign_map_unsure(Checker& c, const std::string& name, const std::vector<ast::Arg>* args) {
+    if (name != "map" && name != "filter") return false;
+    if (!args || args->size() != 2 || (*args)[0].label || (*args)[1].label) return true;
+    const auto* lit = std::get_if<ast::Expr::Closure>(&(*args)[0].value.v);
+    Ty t = quiet_type(c, (*args)[1].value);
+    return !lit || lit->params.size() != 1 || !(t.is(Ty::Kind::ListOf) || t.is(Ty::Kind::SetOf));
+}
+
+// Whether the call named at `at` is the receiver of a method call.
+static bool called_on(const Checker& c, ast::Pos at) {
+    const auto& path = c.expr_path;
+    for (size_t i = path.size(); i-- > 1;) {
+        const auto* call = std::get_if<ast::Expr::Call>(&path[i]->v);
+        const auto* callee = call ? std::get_if<ast::Expr::Name>(&call->callee->v) : nullptr;
+        if (!callee || callee->pos != at) continue;
+        const auto* m = std::get_if<ast::Expr::Method>(&path[i - 1]->v);
+        return m && &*m->recv == path[i];
+    }
+    return false;
+}
+
+// Whether the call named at `at` is the iterable of the `for` header being
+// checked: Python's `range(n)` is `0..n` there, and `reversed(range(n))` or
+// `r := range(n)` would hold a range nothing else takes.
+static bool iterated_here(const Checker& c, ast::Pos at) {
+    const auto* call = c.for_iterable ? std::get_if<ast::Expr::Call>(&c.for_iterable->v) : nullptr;
+    const auto* callee = call ? std::get_if<ast::Expr::Name>(&call->callee->v) : nullptr;
+    return callee && callee->pos == at;
+}
+
+// Python's `list(x)`: a list is copied where it is bound, a text's
+// characters, a set's and a map's keys in their order.
+static std::optional<Diag> foreign_list_call(Checker& c, const Diag& d, ast::Pos at, const std::vector<ast::Arg>& args) {
+    if (args.size() != 1 || args[0].label) return std::nullopt;
+    using K = Ty::Kind;
+    Ty t = quiet_type(c, args[0].value);
+    const char* pattern = t.is(K::ListOf) ? "$1" : t.is(K::Str) ? "$r1.chars()" : t.is(K::SetOf) ? "$r1.to_list()"
+                          : t.is(K::MapOf) ? "$r1.keys()" : nullptr;
+    if (!pattern) return std::nullopt;
+    std::string what = t.is(K::ListOf) ? "a list is copied where it is bound or passed: write the list itself"
+                       : t.is(K::Str)  ? "a text's characters are `s.chars()`"
+                       : t.is(K::SetOf) ? "a set's elements in a list are `s.to_list()`"
+                                        : "a map's keys in their order are `m.keys()`";
+    std::string title = t.is(K::ListOf) ? "drop `list(...)`" : std::string("write `") + (pattern + 3) + "`";
+    Diag x = d.with_help(what);
+    // Python's characters are one-letter texts, these are `char`s.
+    return t.is(K::Str) ? x.with_fix(title, {fix::call_fix(at, "list", pattern)})
+                        : x.with_sure_fix(title, {fix::call_fix(at, "list", pattern)});
+}
+
 // `Some(x)` of a value that may itself be absent: the nested optional it
 // builds is not the value alone, and `Some(None)` is no `none`.
 static bool optional_wrapped(Checker& c, const std::string& name, const std::vector<ast::Arg>* args) {
@@ -248,15 +301,24 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
                                       "text or `bytes.zeros(n)`"));
     }
     if (name == "range" && args && args->size() == 3) return c.push(stepped_range(d, at, *args));
+    if (name == "list" && args)
+        if (auto x = foreign_list_call(c, d, at, *args)) return c.push(*x);
     if (argc)
         if (auto h = call_habits(name, *argc)) {
             fix::Edit e = fix::call_fix(at, name, h->pattern);
             // `round(x)` elsewhere may round a half to even and give an
             // integer; `x.round()` rounds it away from zero.
             // An empty literal may find nothing that gives its types.
-            bool sure = name != "printf" && name != "round" && h->pattern != "[]" && h->pattern != "{}" &&
+            // `range(10).reversed()` written `0..10.reversed()` would call the
+            // method on the bound; a range has none anyway.
+            if (name == "range" && called_on(c, at)) return c.push(d.with_help(h->help));
+            // Python's `reversed(x)` of a value whose type isn't known here
+            // may be a text's, which has no `reversed`.
+            bool typed = name != "reversed" || (args && args->size() == 1 && quiet_type(c, (*args)[0].value).is(Ty::Kind::ListOf));
+            bool sure = name != "printf" && name != "round" && h->pattern != "[]" && h->pattern != "{}" && typed &&
                         !lacks_habit_method(c, *h, args) &&
-                        !mixed_pair(c, *h, args) && !optional_wrapped(c, name, args);
+                        !mixed_pair(c, *h, args) && !optional_wrapped(c, name, args) && !foreign_map_unsure(c, name, args) &&
+                        (name != "range" || iterated_here(c, at));
             return c.push(sure ? d.with_help(h->help).with_sure_fix("write `" + h->written + "`", {e})
                                : d.with_help(h->help).with_fix("write `" + h->written + "`", {e}));
         }

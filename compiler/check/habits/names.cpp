@@ -89,6 +89,12 @@ std::optional<std::string> method_words(const std::string& kind, const std::stri
          "contains"},
         {{"str.indexOf", "str.index_of", "str.position", "str.IndexOf"}, "find"},
         {{"str.substring", "str.substr", "str.Substring"}, "slice"},
+        // Kotlin's conversions of text: the `OrNull` ones give the optional
+        // `to_int` gives; `toInt` throws where that gives `none`.
+        {{"str.toIntOrNull", "str.toInt", "str.toLong", "str.toLongOrNull"}, "to_int"},
+        {{"str.toDoubleOrNull", "str.toDouble", "str.toFloatOrNull"}, "to_float"},
+        {{"str.lastIndexOf", "str.LastIndexOf"}, "rfind"},
+        {{"str.toCharArray", "str.ToCharArray"}, "chars"},
         {{"char.is_alphabetic"}, "is_alpha"},
         {{"char.is_whitespace"}, "is_space"},
         {{"char.is_alphanumeric"}, "is_alnum"},
@@ -273,8 +279,12 @@ std::optional<CallHabit> call_habits(const std::string& name, int64_t argc) {
         return std::nullopt;
     }
     if (argc == 1 && is({"sqrt", "sin", "cos", "tan", "atan", "exp", "ln", "log10", "cbrt", "floor", "ceil", "round",
-                         "abs", "sum", "sorted", "enumerate"}))
-        return method_habit(name, name == "abs" ? "n" : is({"sum", "sorted", "enumerate"}) ? "xs" : "x", "");
+                         "abs", "sum", "sorted", "enumerate", "reversed"}))
+        return method_habit(name, name == "abs" ? "n" : is({"sum", "sorted", "enumerate", "reversed"}) ? "xs" : "x", "");
+    // Python's `map(f, xs)` and `filter(f, xs)`: the list's own methods.
+    if (argc == 2 && is({"map", "filter"}))
+        return CallHabit{"$r2." + name + "($1)", "xs." + name + "(f)",
+                         "`" + name + "` is a method of the list: write `xs." + name + "(f)`, which gives a list"};
     if (argc == 2 && is({"atan2", "pow", "hypot"}))
         return CallHabit{"$r1." + name + "($2)", "x." + name + "(y)", "`" + name + "` is a method: write `x." + name + "(y)`"};
     if (argc == 2 && is({"max", "min"}))

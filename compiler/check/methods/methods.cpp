@@ -456,6 +456,20 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
         bool declared = std::any_of(c.prog.fns.begin(), c.prog.fns.end(), [&](const ast::FnDecl& f) {
             return f.owner && f.owner->name == head && f.name == name;
         });
+        // Java's and Kotlin's `List.of(a, b)`, `Set.of(a, b)`: the literal.
+        bool listed = !args.empty() && std::none_of(args.begin(), args.end(), [](const ast::Arg& a) {
+            return a.label || a.mutable_ || a.moved;
+        });
+        if (!targs && name == "of" && (head == "List" || head == "Set") && listed) {
+            args_only(c, args);
+            std::string lit = head == "List" ? "[a, b]" : "{a, b}";
+            Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "`" + head + "` has no associated function `of`")
+                         .with_help("a " + text::to_lower(head) + " is written as a literal: `" + lit + "`");
+            std::vector<fix::Edit> e{fix::call_fix(expr_pos(recv), head + ".of", head == "List" ? "[$a]" : "{$a}")};
+            // A set literal refuses an element written twice, which `Set.of` throws on when it runs.
+            c.push(head == "List" ? d.with_sure_fix("write `" + lit + "`", e) : d.with_fix("write `" + lit + "`", e));
+            return unknown_ty();
+        }
         if ((head == "List" || head == "Map" || head == "Set") && !(targs && declared)) {
             args_only(c, args);
             c.err_help(Rule::expr_name_1, at, "`" + head + "` has no associated function `" + name + "`",
@@ -512,7 +526,7 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
         }
     }
     Ty rt = c.expr(recv);
-    if (failable_fallback(c, rt, name, at, recv, args)) {
+    if (failable_fallback(c, rt, name, at, recv, args) || failable_result_method(c, rt, name, at, recv, args)) {
         type_args_after_error(c, args);
         return unknown_ty();
     }
@@ -535,6 +549,14 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
         return unknown_ty();
     }
     if (rt.is(K::RefOf)) rt = rt.inner();
+    // `s.slice(40, 0)`, its bounds swapped: it traps whenever it runs.
+    if (name == "slice" && args.size() == 2 && (rt.is(K::Str) || rt.is(K::ListOf)) && !args[0].label && !args[1].label)
+        if (auto a = literal_int(args[0].value), b = literal_int(args[1].value); a && b && *a >= 0 && *b >= 0 && *a > *b)
+            c.warn_help(rt.is(K::Str) ? Rule::type_str_13 : Rule::type_coll_4, at,
+                        "slice(" + std::to_string(*a) + ", " + std::to_string(*b) +
+                            ") ends before it starts, so this traps whenever it runs",
+                        "`slice(a, b)` takes the start, then the end, which is left out: `slice(" + std::to_string(*b) + ", " +
+                            std::to_string(*a) + ")`");
     // `join` writes each element's text, as `print` does: a `none` nothing
     // gave a type (`xs.map(|v| none).join(",")`) has none to write.
     if (rt.is(K::ListOf) && name == "join" && refuse_textless(c, rt.inner(), recv, Rule::mod_main_3, "to join")) {

@@ -25,6 +25,9 @@ std::vector<std::string> known_methods(const Checker& c, const Ty& rt);
 // `r.unwrap_or(d)` on a failable r: err.use.1 with the `r else d` fix.
 bool failable_fallback(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv,
                        const std::vector<ast::Arg>& args);
+// `r.unwrap()`, `r.is_ok()` on a failable r whose value has no such method.
+bool failable_result_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv,
+                            const std::vector<ast::Arg>& args);
 void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv, bool swapped_join,
                const std::vector<ast::Arg>& args);
 // The operator that a bit method's call was written with (`a ^ b` is the

@@ -22,6 +22,7 @@
 #include "check/testing/assert.hpp"
 #include "check/body/body.hpp"
 #include "check/late/lateext.hpp"
+#include "check/late/lateknow.hpp"
 #include "check/body/shadow.hpp"
 #include "check/body/unused.hpp"
 #include "check/core/uses.hpp"
@@ -134,7 +135,10 @@ bool rename_keeps_meaning(const std::string& name, int64_t argc) {
     if (name == "substr" || name == "substring" || name == "Substring") return argc == 1;
     // `indexOf` gives -1 for an absent one, `find` and `index_of` give
     // `none`: printed, the renamed call would show `none` instead of -1.
-    if (name == "indexOf" || name == "IndexOf") return false;
+    if (name == "indexOf" || name == "IndexOf" || name == "lastIndexOf" || name == "LastIndexOf") return false;
+    // Kotlin's `toInt()` throws on text that is no number, where `to_int()`
+    // gives `none`.
+    if (name == "toInt" || name == "toLong" || name == "toDouble") return false;
     return true;
 }
 
@@ -363,6 +367,40 @@ bool failable_fallback(Checker& c, const Ty& rt, const std::string& name, ast::P
     return true;
 }
 
+// Rust's `r.unwrap()` and `r.is_ok()`, Kotlin's `r.getOrThrow()`, of a
+// call that can fail: its success value has no such method, so a `?`
+// before the dot would leave a program that doesn't check.
+bool failable_result_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, const ast::Expr& recv,
+                            const std::vector<ast::Arg>& args) {
+    static const std::set<std::string> stops{"unwrap", "expect", "unwrap_unchecked", "getOrThrow", "orElseThrow"};
+    static const std::set<std::string> others{"is_ok", "is_err", "is_ok_and", "is_err_and", "ok", "err", "unwrap_err",
+                                              "expect_err", "map_err", "and_then", "or_else", "unwrap_or_else",
+                                              "unwrap_or_default", "isSuccess", "isFailure", "getOrNull", "getOrElse",
+                                              "exceptionOrNull", "onSuccess", "onFailure"};
+    if (!rt.is(K::Res) || (!stops.count(name) && !others.count(name)) || has_method_named(c, rt.inner(), name))
+        return false;
+    auto shown = short_text(recv);
+    std::string x = shown.value_or("f()");
+    Diag d = Diag::new_(rules::code(Rule::err_use_1), expr_pos(recv), "this can fail, and the failure isn't handled");
+    bool expect = name == "expect" && args.size() == 1 && !args[0].label && !args[0].mutable_;
+    if (stops.count(name) && (args.empty() || expect)) {
+        d = d.with_help("a call that can fail has no `" + name + "`: pass the error on with `" + x + "?`, or stop the program on a "
+                        "failure as `" + name + "` does with `" + x + " else unreachable(\"why\")`");
+        ast::Pos dot{at.line, std::max<int64_t>(0, at.col - 1)};
+        std::string why = expect ? "$p" : shown ? "\"" + text::replace_all(*shown, "\"", "'") + " failed\"" : "\"the call failed\"";
+        std::vector<fix::Edit> edits{fix::insert(ast::expr_start(recv), "("),
+                                     fix::call_fix(dot, "." + name, " else unreachable(" + why + "))")};
+        std::string title = "write `" + shown.value_or("...") + " else unreachable(...)`";
+        // The message ran first; after `else` only on a failure.
+        c.push(!expect || runs_nothing(args[0].value) ? d.with_sure_fix(title, edits) : d.with_fix(title, edits));
+    } else {
+        c.push(d.with_help("a call that can fail has no `" + name + "`: take a fallback with `" + x +
+                           " else d`, handle the error `e` in a block with `v := " + x +
+                           " else e` and the lines indented below, or pass it on with `" + x + "?`"));
+    }
+    return true;
+}
+
 // The fields a use at `at` may read, as a tail for the list of methods: a
 // std struct's results (`p.rest` of `args.Parsed`) are often fields.
 std::string readable_fields(const Checker& c, const Ty& rt, ast::Pos at) {
@@ -399,29 +437,6 @@ static bool statement_on_place(const Checker& c, const ast::Expr& recv) {
     return std::holds_alternative<ast::Expr::Name>(place->v) && short_text(recv).has_value();
 }
 
-// Whether the call on `recv` is an operand that binds at least as tightly
-// as a comparison (of `==`, `+`, `-x`, or the receiver of `.f`, `[i]`,
-// `?`): a rewrite into a comparison there needs brackets, as `o != none ==
-// flag` doesn't parse. `and`, `or`, `not` and a call's argument don't.
-static bool tight_operand(const Checker& c, const ast::Expr& recv) {
-    using E = ast::Expr;
-    const auto& path = c.expr_path;
-    for (size_t i = path.size(); i-- > 1;) {
-        auto* m = std::get_if<E::Method>(&path[i]->v);
-        if (!m || &*m->recv != &recv) continue;
-        const E* call = path[i];
-        const E& up = *path[i - 1];
-        if (auto* b = std::get_if<E::Binary>(&up.v))
-            return b->op != ast::BinOp::And && b->op != ast::BinOp::Or && (&*b->lhs == call || &*b->rhs == call);
-        if (auto* u = std::get_if<E::Unary>(&up.v)) return u->op == ast::UnOp::Neg && &*u->operand == call;
-        if (auto* r = std::get_if<E::Method>(&up.v)) return &*r->recv == call;
-        if (auto* r = std::get_if<E::Member>(&up.v)) return &*r->recv == call;
-        if (auto* r = std::get_if<E::Index>(&up.v)) return &*r->recv == call;
-        if (auto* r = std::get_if<E::Try>(&up.v)) return &*r->expr == call;
-        return false;
-    }
-    return false;
-}
 
 // C#'s LINQ over a list, a set or a map: the collection's own calls.
 // Certain where they take the same function (a lambda of one parameter,
@@ -496,11 +511,28 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
     ast::Pos dot{at.line, std::max<int64_t>(0, at.col - 1)};
     std::string call = "." + name + "()";
     auto done = [&](Diag x) { c.push(std::move(x)); };
-    if (rt.is(K::Opt) && (name == "is_some" || name == "is_none")) {
-        std::string cmp = name == "is_some" ? " != none" : " == none";
+    // Rust's `is_some`, Java's `isPresent`, C#'s `HasValue` and C++'s
+    // `has_value`: a comparison with `none`, unless the value's own type
+    // has a method of that name.
+    static const std::set<std::string> present{"is_some", "isPresent", "HasValue", "hasValue", "has_value", "isDefined", "isSome"};
+    static const std::set<std::string> absent{"is_none", "isNone"};
+    bool presence = present.count(name) || absent.count(name);
+    if (rt.is(K::Opt) && presence && args.empty() &&
+        (name == "is_some" || name == "is_none" || !has_method_named(c, rt.inner(), name))) {
+        std::string cmp = present.count(name) ? " != none" : " == none";
         std::vector<fix::Edit> edits{fix::replace(dot, call, cmp)};
-        if (tight_operand(c, recv)) edits = {fix::insert(ast::expr_start(recv), "("), fix::replace(dot, call, cmp + ")")};
+        if (tight_operand(c, recv, true)) edits = {fix::insert(ast::expr_start(recv), "("), fix::replace(dot, call, cmp + ")")};
         return done(d.with_help("compare the value with `none`, e.g. `x != none`").with_sure_fix("compare with `none`", edits));
+    }
+    // Java's and C#'s `a.equals(b)` of texts, numbers, characters and bools:
+    // `==` compares their values as `equals` does.
+    if ((name == "equals" || name == "Equals") && args.size() == 1 && !args[0].label && !args[0].mutable_ &&
+        (rt.is(K::Str) || rt.is(K::Int) || rt.is(K::Char) || rt.is(K::Bool)) && !has_method_named(c, rt, name) &&
+        same(quiet_type(c, args[0].value), rt)) {
+        bool tight = tight_operand(c, recv, true);
+        std::vector<fix::Edit> edits{fix::call_fix(dot, "." + name, tight ? " == $1)" : " == $1")};
+        if (tight) edits.insert(edits.begin(), fix::insert(ast::expr_start(recv), "("));
+        return done(d.with_help("values are compared with `==`: `a == b`").with_sure_fix("write `==`", edits));
     }
     // `m.clear()` of a map or a set as a statement: the place given a new
     // empty one, which no other name shares.
@@ -659,14 +691,27 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         if (strips)
             return done(d.with_help("write `.trim()` for blanks; to remove a prefix or a suffix write "
                                     "`s.strip_prefix(p) else s` or `s.strip_suffix(p) else s`"));
+        // C#'s `Substring(start, length)` and JavaScript's `substr` count a length.
+        if ((name == "Substring" || name == "substr") && argc == 2)
+            return done(d.with_help("`" + name + "(start, length)` counts a length, where `slice` takes the end: write "
+                                    "`s.slice(start, start + length)`"));
+        bool minus_one = name == "indexOf" || name == "IndexOf" || name == "lastIndexOf" || name == "LastIndexOf";
+        bool throws = rt.is(K::Str) && (name == "toInt" || name == "toLong" || name == "toDouble");
         d = d.with_help("write `." + *word + "()`" +
-                        (name == "indexOf" || name == "IndexOf" ? ", which gives an `int?`: `none` where `indexOf` gives -1" : ""));
+                        (minus_one ? ", which gives an `int?`: `none` where `" + name + "` gives -1"
+                         : throws  ? ", which gives an optional: `none` where `" + name + "` throws, so take the number "
+                                     "with `else`, `s." + *word + "() else 0`"
+                                   : ""));
         std::vector<fix::Edit> edits{fix::replace(at, name, *word)};
         // Where the renamed call would not check, or would do something
         // else (`strip(chars)`), the name is only shown: `zyl fix` applies
         // every fix it is given.
+        // Python's `v := xs.append(x)` binds a value `push` doesn't give.
+        auto sig = builtin_sig(rt, *word);
+        const auto* stmt = c.dropped_expr ? std::get_if<ast::Expr::Method>(&c.dropped_expr->v) : nullptr;
+        bool lost_value = sig && sig->ret.is(K::Unit) && !(stmt && &*stmt->recv == &recv);
         bool keeps = rename_keeps_meaning(name, argc) && label_misfit(args, [](const std::string&) { return false; }).empty() &&
-                     !known_misfit(c, rt, *word, args);
+                     !known_misfit(c, rt, *word, args) && !lost_value;
         return done(keeps ? d.with_sure_fix("write `" + *word + "`", edits) : d);
     }
     if ((name == "forEach" || name == "for_each" || name == "each") && argc == 1 &&

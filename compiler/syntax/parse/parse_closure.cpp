@@ -41,6 +41,12 @@ OptExpr Parser::closure() {
             auto name = take_name("a parameter name", rules::code(Rule::type_fn_4));
             if (!name) return std::nullopt;
             std::optional<ast::TypeRef> ty;
+            // Rust's and TypeScript's `|a: i32|`: the type follows the name.
+            if (at_sym(":")) {
+                error_fix(rules::code(Rule::gram_fn_2), here(), "a parameter's type follows its name, without a colon",
+                          "write `|a int| ...`", "remove the `:`", {drop_separator()});
+                i++;
+            }
             if (!at_sym(",") && !at_sym("|")) {
                 ty = type_ref("the parameter's type", rules::code(Rule::type_fn_4));
                 if (!ty) return std::nullopt;

@@ -257,7 +257,13 @@ std::optional<ast::FnDecl> Parser::function_inner(const ast::Within& within) {
                   "write `fn " + f.name + "(...)`");
         return std::nullopt;
     }
-    if (!expect_sym("(", "`(` after the function name", rules::code(Rule::gram_fn_1))) return std::nullopt;
+    if (!expect_sym("(", "`(` after the function name", rules::code(Rule::gram_fn_1))) {
+        // Rust's, Java's and TypeScript's `fn best<T: Scored>(...)`.
+        if (at_sym("<") && !diags.empty())
+            diags.back().help = "type parameters go in square brackets after the name, a bound after its parameter "
+                                "with no `:`: `fn best[T Scored](xs List[T]) T?`";
+        return std::nullopt;
+    }
     auto sig = parameter_list(*this, f.ext.has_value(), f.owner.has_value(), within, f.name);
     if (!sig) return std::nullopt;
     f.receiver = sig->receiver;
@@ -281,8 +287,16 @@ std::optional<ast::FnDecl> Parser::function_inner(const ast::Within& within) {
             return std::nullopt;
         }
     } else {
+        // Rust's and Swift's `where T: Scored` after the signature.
+        bool where = tag() == TokTag::Ident && peek().text == "where";
+        size_t before = diags.size();
         auto body = fn_body("the signature of " + full, in_trait(within));
-        if (!body) return std::nullopt;
+        if (!body) {
+            if (where && diags.size() > before)
+                diags[before].help = "a bound goes with its parameter in the brackets after the name, with no `:`: "
+                                     "`fn best[T Scored](xs List[T]) T?`";
+            return std::nullopt;
+        }
         f.body = std::move(body->body);
         f.contracts = std::move(body->contracts);
     }

@@ -358,9 +358,21 @@ std::optional<std::vector<ast::Arg>> Parser::call_args() {
             auto end = tok_end(i - 1);
             bool block = !args->empty() && args->back().value.kind() == ast::Expr::Kind::OrElse && end &&
                          tok_pos(i).line > end->line;
+            // Kotlin's trailing lambda inside an argument, `print(xs.filter { it > 0 })`.
+            bool trailing = at_sym("{") && i >= 2 && tokens[i - 1].tok.tag == TokTag::Ident &&
+                            text_is(tokens[i - 2].tok, TokTag::Sym, ".");
+            // Kotlin's `mapOf("a" to 1)` and Python's `sum(x for x in xs)`.
+            bool pair = tag() == TokTag::Ident && peek().text == "to";
+            bool generator = at_kw("for");
             diags.back().help = block ? "a handler block can't go inside a call's parentheses: bind the value first, "
                                         "`v := f() else e` with the block below it, then pass `v`"
-                                      : "separate the arguments with `,` and close the list with `)`";
+                                : trailing ? "a function literal goes inside its call's parentheses, its parameters between "
+                                             "bars: `xs.filter(|x| x > 0)`"
+                                : pair ? "`a to b` is Kotlin's pair: a pair is `(a, b)`, and a map is written with its "
+                                         "entries in braces, `{\"a\": 1}`"
+                                : generator ? "a generator is a comprehension in brackets: `[f(x) for x in xs]`, "
+                                              "and its sum `[f(x) for x in xs].sum()`"
+                                            : "separate the arguments with `,` and close the list with `)`";
         }
         return std::nullopt;
     }

@@ -3,6 +3,7 @@
 #include "fix/fix.hpp"
 #include "host/text.hpp"
 #include "syntax/parse/parser.hpp"
+#include "syntax/parse/render.hpp"
 
 namespace zyl::syntax {
 
@@ -106,6 +107,31 @@ void Parser::unexpected(std::string_view what, const std::string& rule) {
         if (postfix_if()) return;
         add_error(rule, here(), "expected " + std::string(what) + ", found `if`",
                   "write the condition first: `if c then a else b` (in a larger expression `(if c then a else b)`)");
+        // Python's `s := a if c else b`: the value after `:=`, `=` or
+        // `return`, one `else` after the condition, no other on the line.
+        int64_t q = i, start = -1, els = -1, depth = 0;
+        bool plain = true;
+        for (int64_t k = q - 1; k >= 0 && !ends_line(tokens[k].tok) && tokens[k].tok.tag != TokTag::Indent &&
+                                tokens[k].tok.tag != TokTag::Dedent;
+             k--) {
+            const Tok& t = tokens[k].tok;
+            if (text_is(t, TokTag::Sym, ")") || text_is(t, TokTag::Sym, "]") || text_is(t, TokTag::Sym, "}")) depth++;
+            if (text_is(t, TokTag::Sym, "(") || text_is(t, TokTag::Sym, "[") || text_is(t, TokTag::Sym, "{")) depth--;
+            if (depth == 0 && (text_is(t, TokTag::Sym, ":=") || text_is(t, TokTag::Sym, "=") || text_is(t, TokTag::Kw, "return"))) {
+                start = k + 1;
+                break;
+            }
+        }
+        for (int64_t k = q + 1; k < (int64_t)tokens.size() && !ends_line(tokens[k].tok); k++) {
+            const Tok& t = tokens[k].tok;
+            if (text_is(t, TokTag::Kw, "else")) plain = plain && els < 0, els = k;
+            if (text_is(t, TokTag::Kw, "if") || text_is(t, TokTag::Kw, "then") || text_is(t, TokTag::Sym, ":")) plain = false;
+        }
+        if (plain && start >= 0 && start < q && els > q + 1 && !ends_line(tokens[els + 1].tok)) {
+            std::string cond = render(std::vector<Token>(tokens.begin() + q + 1, tokens.begin() + els));
+            attach("write it as `if c then a else b`",
+                   {fix::insert(tok_pos(start), "if " + cond + " then "), fix::delete_(tok_pos(q), tok_pos(els))});
+        }
         return;
     }
     // Python's `a if c else b` inside brackets.

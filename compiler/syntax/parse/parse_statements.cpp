@@ -42,6 +42,27 @@ OptStmt Parser::statement() {
     if (tag() == TokTag::Ident && (peek().text == "puts" || peek().text == "print") && command_call())
         return std::nullopt;
     if (tag() == TokTag::Ident && tag_of(1) != TokTag::Newline && c_declaration()) return std::nullopt;
+    // Rust's `loop {` (a `loop` alone on its line is a foreign statement
+    // word) and C's and Java's `do { ... } while (c)` over a block.
+    bool opens = sym_at_is(1, "{") || (tag_of(1) == TokTag::Newline && tag_of(2) == TokTag::Indent);
+    if (tag() == TokTag::Ident && ((peek().text == "loop" && sym_at_is(1, "{")) || (peek().text == "do" && opens))) {
+        ast::Pos at = here();
+        if (peek().text == "loop")
+            error_fix(rules::code(Rule::gram_foreign_1), at, "ZYL has no `loop`", "write `while true`",
+                      "write `while true`", {fix::replace(at, "loop", "while true")});
+        else
+            add_error(rules::code(Rule::gram_foreign_1), at, "ZYL has no `do ... while`",
+                      "a loop whose test comes after its body is `while true` over the block, ending with `if not (c)` "
+                      "and `break` below it");
+        i++;
+        if (at_sym("{")) {
+            skip_statement();
+        } else {
+            i++;
+            skip_block();
+        }
+        return std::nullopt;
+    }
     // Every return below hands on the one local, so it is built in the
     // caller's place: a statement holds whole expressions.
     return [this]() {
@@ -431,6 +452,28 @@ bool Parser::assigned_later(int64_t k) const {
     return false;
 }
 
+bool Parser::bound_before(int64_t k) const {
+    const std::string& name = tokens[k].tok.text.str();
+    static const std::set<std::string> words{"let", "var", "val", "const", "mut", "for", "auto"};
+    for (int64_t j = k - 1; j >= 0; j--) {
+        const Tok& t = tokens[j].tok;
+        bool header = tok_pos(j).col == 1 && (text_is(t, TokTag::Kw, "fn") || text_is(t, TokTag::Ident, "function") ||
+                                              text_is(t, TokTag::Ident, "def") || text_is(t, TokTag::Ident, "func"));
+        if (header) {
+            // The parameters: the name anywhere on the header's line.
+            for (int64_t h = j + 1; h < k && tokens[h].tok.tag != TokTag::Newline; h++)
+                if (tokens[h].tok.tag == TokTag::Ident && tokens[h].tok.text.str() == name) return true;
+            return false;
+        }
+        if (t.tag != TokTag::Ident || t.text.str() != name) continue;
+        if (text_is(tokens[j + 1].tok, TokTag::Sym, ":=")) return true;
+        if (j > 0 && (tokens[j - 1].tok.tag == TokTag::Ident || tokens[j - 1].tok.tag == TokTag::Kw) &&
+            words.count(tokens[j - 1].tok.text.str()))
+            return true;
+    }
+    return false;
+}
+
 OptStmt Parser::foreign_binding() {
     ast::Pos pos = here();
     std::string w = peek().text;
@@ -483,6 +526,12 @@ OptStmt Parser::foreign_binding() {
         std::vector<fix::Edit> edits{first, fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")};
         for (auto& e : line_semicolon(i + 2)) edits.push_back(e);
         attach(title, edits);
+        // Rust's shadowing, `let x = x + 1`: a second `x :=` is refused.
+        if (bound_before(i + 1)) {
+            diags.back().guess = true;
+            diags.back().help = "`" + peek_at(1).text.str() + "` is bound above already, and a name can't be bound "
+                                "twice: give this one another name, or make the first `mut` and assign it";
+        }
     } else if (sym_at_is(2, ":")) {
         typed_foreign_binding(w == "var");
     } else if (w == "var" && tag_of(1) == TokTag::Ident) {
@@ -1061,6 +1110,25 @@ bool Parser::c_array(const std::function<bool(int64_t, const char*)>& sym) {
         for (auto& e : line_semicolon(eq + 5)) made.push_back(e);
         error_fix(rules::code(Rule::expr_bind_1), here(), "ZYL declares `" + var + "` with `:=`, the type after it or none",
                   "an array is a list: `" + text + "` holds " + count + " zeros", "write `" + var + " := [...]`", made);
+        skip_statement();
+        return true;
+    }
+    // `int[] xs = [1, 2, 3]`: the value is a list already. A `double` array's
+    // whole numbers would stay `int`s, so that one is only named.
+    if (sym(eq + 1, "[")) {
+        auto close = matching(eq + 1);
+        if (!close || tokens[size_t(*close)].pos.line != line || !(*close + 1 >= n || ends_line(tokens[size_t(*close + 1)].tok)))
+            return false;
+        std::string help = "a list is bound with `:=` and takes its type from its elements: `" + var + " := [...]`";
+        if (std::string(elem) == "float") {
+            add_error(rules::code(Rule::expr_bind_1), here(), "ZYL declares `" + var + "` with `:=`, the type after it or none",
+                      help + ", a `float` one written `[1.0, 2.5]`");
+        } else {
+            Edits made{fix::span(here(), tok_pos(eq + 1), var + " := ")};
+            for (auto& e : line_semicolon(*close)) made.push_back(e);
+            error_fix(rules::code(Rule::expr_bind_1), here(), "ZYL declares `" + var + "` with `:=`, the type after it or none",
+                      help, "write `" + var + " := [...]`", made);
+        }
         skip_statement();
         return true;
     }

@@ -93,8 +93,30 @@ std::optional<ast::TypeRef> Parser::type_ref(std::string_view expected, const st
     }
     // Most types end here: every return below hands on the one local.
     return [&]() {
+        // Java's `int f() throws E` and a `void` one's `throws E`: the error
+        // part after `!`.
+        auto throws = [&]() {
+            if (tag() != TokTag::Ident || peek().text != "throws" || tag_of(1) != TokTag::Ident) return false;
+            bool alone = tag_of(2) == TokTag::Newline || tag_of(2) == TokTag::Eof;
+            std::string help = "write the result, then `!` and the error type: `fn parse(s str) int ! BadInput`, or "
+                               "`fn save() ! IoError` with no value";
+            if (alone)
+                error_fix(rules::code(Rule::gram_foreign_1), here(), "ZYL has no `throws`; a function that can fail says so with `!`",
+                          help, "write `!`", {fix::replace(here(), "throws", "!")});
+            else
+                add_error(rules::code(Rule::gram_foreign_1), here(),
+                          "ZYL has no `throws`; a function that can fail says so with `!`",
+                          help + "; several error types are joined by `|`: `! A | B`");
+            i++;
+            return true;
+        };
+        if (throws()) {
+            auto errors = error_types(rules::code(Rule::err_type_1));
+            if (!errors) return std::optional<ast::TypeRef>();
+            return std::optional(make_shape(ast::TypeShape::Fallible{std::nullopt, std::move(*errors)}, start));
+        }
         auto ok = optional_type(expected, rule);
-        if (!ok || !eat_sym("!")) return ok;
+        if (!ok || (!throws() && !eat_sym("!"))) return ok;
         auto errors = error_types(rules::code(Rule::err_type_1));
         if (!errors) {
             ok.reset();

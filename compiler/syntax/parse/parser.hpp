@@ -432,6 +432,9 @@ public:
     void cast_fix(int64_t k);
     int64_t binders_end(int64_t k, int64_t& count) const;
     bool assigned_later(int64_t k) const;
+    // Whether the name at token k is bound above it in its function (a
+    // parameter, a `:=`, another language's binding word, a loop variable).
+    bool bound_before(int64_t k) const;
     OptStmt let_mut();
     void typed_foreign_binding(bool changeable, int64_t name_off = 1);
     void typed_binding_fix(bool changeable, int64_t name_k, int64_t type_from, int64_t type_to, int64_t eq,

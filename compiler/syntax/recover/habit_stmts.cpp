@@ -167,7 +167,19 @@ bool Parser::foreign_stmt() {
         diags.back().help += "; an arm doesn't fall into the next, and a `break` in it leaves the loop around the "
                              "`match`, so end each case's work without them";
     }
-    if (!repl.empty()) attach(title, {fix::span(pos, tok_end(i).value_or(pos), repl)});
+    // Go's `case` lines at the column of their `switch`: `match` over them
+    // would have no arms below it, so they are to be indented first.
+    bool flat_cases = false;
+    if (word == "switch") {
+        // Inside the braces the lexer gives no line ends: the first `case`
+        // is the first token of a later line.
+        int64_t k = i + 1, n = (int64_t)tokens.size();
+        while (k < n && tokens[k].pos.line == pos.line) ++k;
+        flat_cases = k < n && tokens[k].tok.tag == TokTag::Ident &&
+                     (tokens[k].tok.text == "case" || tokens[k].tok.text == "default") && tokens[k].pos.col <= pos.col;
+    }
+    if (flat_cases) diags.back().help += "; the arms go on the lines indented below `match x`";
+    if (!repl.empty() && !flat_cases) attach(title, {fix::span(pos, tok_end(i).value_or(pos), repl)});
     skip_statement();
     return true;
 }

@@ -186,7 +186,9 @@ std::string rust_type_words(const std::vector<std::string>& w, size_t from, size
             {"String", "str"}, {"int", "int"}, {"float", "float"}, {"str", "str"}, {"i32", "i32"}, {"u32", "u32"},
             {"u8", "u8"}, {"u64", "u64"}, {"i8", "i8"}, {"i16", "i16"}, {"u16", "u16"},
             // Swift's and Kotlin's names of the same types.
-            {"Int", "int"}, {"Long", "int"}, {"Double", "float"}, {"Bool", "bool"}, {"Boolean", "bool"}};
+            {"Int", "int"}, {"Long", "int"}, {"Double", "float"}, {"Bool", "bool"}, {"Boolean", "bool"},
+            // Java's boxed `Integer`.
+            {"Integer", "int"}};
         for (auto [rust, zyl] : names)
             if (w[from] == rust) return zyl;
         // The program's own type keeps its name.
@@ -227,6 +229,11 @@ std::string rust_type_words(const std::vector<std::string>& w, size_t from, size
     }
     // `Vec<T>`, `HashMap<K, V>`, `HashSet<T>` and their B-tree kin, nested.
     if (to - from < 4 || w[from + 1] != "<" || w[to - 1] != ">") return "";
+    // Rust's `Option<T>` and Java's `Optional<T>`: an optional, `T?`.
+    if (w[from] == "Option" || w[from] == "Optional") {
+        std::vector<std::string> args = inner(from + 2);
+        return args.size() == 1 && args[0].back() != '?' ? args[0] + "?" : "";
+    }
     static const std::pair<const char*, const char*> kinds[] = {
         {"Vec", "List"}, {"VecDeque", "List"}, {"HashMap", "Map"}, {"BTreeMap", "Map"}, {"HashSet", "Set"}, {"BTreeSet", "Set"}};
     std::string kind;
@@ -435,6 +442,16 @@ bool Parser::stray_after_statement(int64_t start) {
                 read_names(k0 + 1, arrow);
                 body = arrow + 1;
             }
+            // Kotlin's scope functions, `x?.let { ... }`: no method takes the
+            // literal; the block runs with the value where it is there.
+            static const std::set<std::string> scoped{"let", "also", "apply", "run", "takeIf", "takeUnless"};
+            if (scoped.count(before.tok.text.str())) {
+                add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `" + before.tok.text.str() + "` blocks",
+                          "`x?.let { ... }` is `if it := x` with the block's lines indented below it; `x.let { ... }` of a "
+                          "value that is always there is a binding, `it := x`, and the lines after it",
+                          "");
+                return true;
+            }
             add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL passes a function literal inside the call's parentheses",
                       "write `xs.filter(|x| x > 0)`: the parameters between bars, then the body", "");
             if (named && body < *close)
@@ -580,6 +597,21 @@ bool Parser::stray_after_statement(int64_t start) {
         bool made = !ty.empty() && ty != "-" && tok_is_ident(close + 1) && eq < n && sym_is(tokens[eq], "=") &&
                     made_empty(eq, end);
         auto ve = made ? tok_end(end - 1) : std::nullopt;
+        // `Map<String, Integer> m = Map.of("a", 1)`: a declaration still,
+        // no multiple assignment; its value is for the user to write.
+        bool declared = close < n && depth == 0 && tok_is_ident(close + 1) && eq < n && sym_is(tokens[eq], "=");
+        if (declared && !ve) {
+            const std::string& name = tokens[close + 1].tok.text;
+            bool known = !ty.empty() && ty != "-";
+            add_error(rules::code(Rule::expr_bind_1), first.pos,
+                      "ZYL declares `" + name + "` with `:=`, the type after it or none",
+                      "write `" + name + " := value`" +
+                          (known ? ": a map literal is `{\"a\": 1}` and a list literal `[1, 2]`, their types those of "
+                                   "their elements; an empty one names them, `" + ty + "()`"
+                                 : ", the type the value's own; a function literal is `|x int| x * 2`"),
+                      "");
+            return true;
+        }
         if (ve) {
             const std::string& name = tokens[close + 1].tok.text;
             add_error(rules::code(Rule::expr_bind_1), first.pos,
@@ -813,6 +845,22 @@ bool Parser::stray_after_statement(int64_t start) {
         return true;
     }
 
+    // 8b. C#'s and Kotlin's `Player? top = f()`: a nullable type before the
+    // name, no conditional. The value may need the written type (`null`).
+    if (first.tok.tag == TokTag::Ident && k0 == start + 2 && sym_is(before, "?") && tok_is_ident(k0) && k0 + 2 < n &&
+        sym_is(tokens[k0 + 1], "=") && !line_end(tokens[k0 + 2])) {
+        const std::string& name = tokens[k0].tok.text;
+        add_error(rules::code(Rule::expr_bind_1), first.pos, "ZYL declares `" + name + "` with `:=`, the type after it or none",
+                  "write `" + name + " := value`; the type is the value's own, and a value that may be absent is an "
+                  "optional, `T?`, by itself",
+                  "");
+        ast::Pos ep = tokens[k0 + 1].pos;
+        Edits edits{fix::delete_(first.pos, tokens[k0].pos), fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")};
+        for (auto& e : line_semicolon(k0 + 1)) edits.push_back(e);
+        attach("declare it with `:=` and let the value give the type", edits);
+        return true;
+    }
+
     // 9. `c ? a : b`. What follows the `?` may be read with it, as its own
     // text (`c ? "yes" : "no"`), a sum (`c ? -x : x`) or a call (`c ? (a) :
     // b`), so the line may stop only at the `:`: its `?` is the last one
@@ -1036,10 +1084,13 @@ bool Parser::ternary_in_list(int64_t vstart) {
 // `xs.map(x => x * 2)`: an arrow function as an argument, with the cursor
 // on the `=>`; the head within the argument becomes `|x|`.
 bool Parser::arrow_in_args(int64_t vstart) {
-    if (!at_sym("=>")) return false;
-    if (else_arrow(i)) return true;
+    // Java's and Kotlin's `x -> x * x` as an argument too.
+    bool java = at_sym("->");
+    if (!at_sym("=>") && !java) return false;
+    if (!java && else_arrow(i)) return true;
     ast::Pos pos = here();
-    add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL writes a function literal `|x| x + 1`, not `=>`",
+    add_error(rules::code(Rule::gram_foreign_1), pos,
+              java ? "ZYL writes a function literal `|x| x + 1`, not `->`" : "ZYL writes a function literal `|x| x + 1`, not `=>`",
               "put the parameters between bars and the body after them, on the same line", "");
     if (auto first = arrow_params(i); first && *first >= vstart) {
         std::string head = arrow_head(tokens, *first, i);

@@ -445,7 +445,10 @@ TEST(Checker, WordsOfOtherLanguages) {
         {"    b := True\n", "booleans are `true` and `false`", "write `true`", true},
         {"    println(1)\n", "`print(value)` writes a value and a newline", "write `print`", true},
         {"    n := len([1])\n", "`len` is a method: write `xs.len()`", "write `xs.len()`", true},
-        {"    r := range(2, 5)\n", "a range is written `a..b` (excludes `b`) or `a..=b` (includes it)", "write `a..b`", true},
+        // A range is a value only as a loop's bound: bound to a name it is refused.
+        {"    r := range(2, 5)\n", "a range is written `a..b` (excludes `b`) or `a..=b` (includes it)", "write `a..b`", false},
+        {"    for i in range(2, 5)\n        print(i)\n", "a range is written `a..b` (excludes `b`) or `a..=b` (includes it)",
+         "write `a..b`", true},
         {"    printf(\"%d\", 3)\n",
          "build the text with interpolation, `print(\"n is {n}\")`; a width or precision goes after a colon: `{n:>6}`, "
          "`{x:.2}`",
