@@ -1,48 +1,49 @@
-# Waiting for a script's own background jobs while a ticker (its pid in
-# TICKER) runs beside them; sourced by the case runner and the stress round.
+# Waiting for a script's own background jobs while a ticker runs beside
+# them; sourced by the case runner and the stress round.
 
 # Starts the ticker: every ten seconds it runs the function named, until
 # stop_ticker or the script's end. It is not one of the shell's children: a
 # `wait -n` whose jobs had all been reaped before it could fall back to
 # waiting for any child, and with the ticker one, that wait never returned
-# (a busy machine's run sat at its last count for good).
+# (a busy machine's run sat at its last count for good). Its naps are reads
+# of a FIFO that time out, and the stop is a line written there: no signal
+# is sent to its pid, which, once the ticker has ended and been reaped
+# elsewhere, may be another process's on a busy machine (a stop that sent
+# TERM while `kill -0` still found the pid ended a case's program so).
 start_ticker() {
   local f
   f="$(mktemp)"
+  mkfifo "$f.fifo"
   (
     (
-      trap 'kill "$nap" 2>/dev/null; exit 0' TERM
-      while :; do
-        sleep 10 >/dev/null 2>&1 </dev/null &
-        nap=$!
-        wait "$nap"
+      trap 'rm -f "$f"' EXIT
+      exec 7<>"$f.fifo"
+      while ! read -rt 10 -u 7 _; do
         kill -0 $$ 2>/dev/null || exit 0
         [ -e "$f" ] || exit 0
-        "$1"
+        "$1" 7<&-
       done
     ) &
-    echo $! >"$f"
   )
-  TICKER="$(cat "$f")"
   TICKER_FILE="$f"
 }
 
 # Ends the ticker and waits until it has, so that it prints no line after
-# the script's own. A TERM that comes while the ticker runs its function
-# can be lost (bash 5.2, in about a third of the stops made then; the wait
-# for its end never returned), so the ticker also ends once its file has
-# gone, and the TERM is sent again every half second until it has.
+# the script's own: the line wakes it from its nap, or ends it after the
+# line it is printing. Its file goes as it ends; one killed before that
+# leaves the file, and the wait gives up after a minute.
 stop_ticker() {
-  [ -n "${TICKER:-}" ] || return 0
-  local n=0
-  rm -f "$TICKER_FILE"
-  kill "$TICKER" 2>/dev/null
-  while kill -0 "$TICKER" 2>/dev/null; do
-    sleep 0.02
+  [ -n "${TICKER_FILE:-}" ] || return 0
+  local fd n=0
+  exec {fd}<>"$TICKER_FILE.fifo"
+  echo stop >&"$fd"
+  while [ -e "$TICKER_FILE" ] && [ "$n" -lt 1200 ]; do
+    sleep 0.05
     n=$((n + 1))
-    [ $((n % 25)) -ne 0 ] || kill "$TICKER" 2>/dev/null
   done
-  TICKER=
+  exec {fd}>&-
+  rm -f "$TICKER_FILE" "$TICKER_FILE.fifo"
+  TICKER_FILE=
 }
 
 # The pids of the running jobs (the ticker is none of them).

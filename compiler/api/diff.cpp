@@ -18,8 +18,9 @@
 namespace zyl::api {
 
 static const char* const SCRAP_PREFIX = "zyl-rev-";
-// git and tar get this long before a revision tree gives up.
-static constexpr int64_t CHILD_LIMIT_MS = 60000;
+// git and tar get this long before a revision tree gives up: a guard
+// against a hang, never reached by a sound run on busy cores.
+static constexpr int64_t CHILD_LIMIT_MS = 600000;
 
 const std::vector<std::string>& DIFF_KEYS() {
     static const std::vector<std::string> k{"signature", "effects", "fails_with", "requires", "ensures", "default"};

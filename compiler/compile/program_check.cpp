@@ -101,9 +101,13 @@ Stopping<BuildCheck> check_for_build(const std::string& file, const std::string&
         return BuildCheck{std::move(*loaded), ""};
     }
     auto fail = [](const std::string& text) { return Stop{2, "error: " + text}; };
-    // The loader's own message names no reason.
-    if (!fs::is_dir(file))
+    // The loader's own message names no reason, and takes any path not
+    // ending in .zyl for a folder.
+    if (!fs::is_dir(file)) {
         if (auto t = fs::read_text(file); !t) return err(fail("can't read `" + file + "`: " + read_failure(t.error())));
+        if (!text::ends_with(file, ".zyl"))
+            return err(fail("`" + file + "` is not a .zyl file: a program is one .zyl file or a folder of them"));
+    }
     auto loaded = load::load_for_build(file, std_dir);
     if (!loaded) return err(fail(loaded.error().message));
     if (auto derived = with_user_derives(*loaded, file, std_dir, settings); !derived) return err(derived.error());

@@ -16,8 +16,10 @@ struct Check {
     bool required = false;
 };
 
-// How long the `zyl` found on PATH may take to name its root.
-inline constexpr int64_t SAME_ROOT_MS = 5000;
+// How long the `zyl` found on PATH may take to name its root: only a guard
+// against one that hangs, since on busy cores (or while that launcher
+// builds its compiler) a sound one may take long.
+inline constexpr int64_t SAME_ROOT_MS = 120000;
 
 int command(const std::vector<std::string>& args, const std::string& root, const std::string& cache_dir,
             const std::string& host);

@@ -97,7 +97,9 @@ const Unlisted UNLISTED[] = {
     {"tokens", "zyl tokens FILE...", "the lexer's tokens"},
     {"parse", "zyl parse FILE...", "the parser's tree"},
     {"diagnose", "zyl diagnose FILE...", "the lexer's and the parser's diagnostics alone"},
-    {"load", "zyl load FILE", "the loaded program, prelude and standard modules included, as JSON"},
+    {"load", "zyl load FILE|DIR...",
+     "each loaded program, prelude and standard modules included, as JSON; one that can't be loaded is named on "
+     "standard error and the others go on (status 0)"},
     {"mir", "zyl mir FILE [RTDIR] | zyl mir --passes A,B FILE.mir | zyl mir --switches",
      "the optimised MIR; without RTDIR (the checkout's compiler/rt/native) lowered without the runtime or the "
      "standard library, so not what a build compiles"},

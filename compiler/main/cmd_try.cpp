@@ -10,7 +10,9 @@
 #include "host/json.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "main/cmd_check.hpp"
 #include "main/driver.hpp"
+#include "main/test_kit.hpp"
 #include "rules/rules.hpp"
 
 namespace zyl::main {
@@ -111,6 +113,27 @@ Verdict try_set(const std::string& root, const std::string& target, const std::v
     return v;
 }
 
+// Whether the file is a program of its own: no program above or beside it
+// takes it in, and its tests are its own, not its folder's.
+bool alone(const std::string& file, const std::string& std_dir) {
+    return !module_home(file, std_dir, {}, true) && program_of(file) == file;
+}
+
+// Of the folder's files, what a program of one file may reach: the file and
+// the modules, which are folders (an edit may come to use one that the
+// program doesn't use yet). The other files beside it are other programs.
+std::vector<std::string> own_files(const std::string& file, const std::string& root,
+                                   const std::vector<std::string>& files) {
+    std::string prefix = root == "." ? "" : root + "/";
+    std::string own = path::tidy(file);
+    std::vector<std::string> out;
+    for (const auto& f : files) {
+        std::string rel = text::starts_with(f, prefix) ? f.substr(prefix.size()) : f;
+        if (f == own || rel.find('/') != std::string::npos) out.push_back(f);
+    }
+    return out;
+}
+
 }  // namespace
 
 int try_command(const std::vector<std::string>& args, const std::string& std_dir) {
@@ -152,6 +175,7 @@ int try_command(const std::vector<std::string>& args, const std::string& std_dir
     std::string root = dir_program ? file : path::dir(file);
     if (root.empty()) root = ".";
     std::vector<std::string> files = edit::files_of(root);
+    if (!dir_program && alone(file, std_dir)) files = own_files(file, root, files);
     for (const char* extra : {"zyl.pkg", "zyl.lock"})
         if (fs::exists(path::join(root, extra))) files.push_back(path::join(root, extra));
     std::string target = dir_program ? "." : path::base(file);

@@ -378,6 +378,8 @@ size_t host_of(const Kit& k, const ast::FnDecl& f) {
     return file_of(k, f.pos).value_or(0);
 }
 
+}  // namespace
+
 // The root file of a folder program stands for the whole folder, so its
 // tests see every file of the program (and the check of the folder, which
 // names its root file here, finds the program it checked).
@@ -387,6 +389,8 @@ std::string program_of(const std::string& given) {
     if (checktests::plain_path(checktests::test_file(dir)) != checktests::plain_path(given)) return given;
     return load::source_files(dir).size() > 1 ? dir : given;
 }
+
+namespace {
 
 // The tests that the check's cases leave out: those in the root module's
 // other files (in a folder without a root file, all of them) and those of

@@ -18,5 +18,8 @@ namespace zyl::main {
 // example that does not check, or "error\tNAME\tWHY" (status 1). A program with errors
 // is reported with status 2.
 int testkit_command(const std::vector<std::string>& rest);
+// The program whose tests `zyl test` runs for a path: the path, or the
+// folder of which it is the root file.
+std::string program_of(const std::string& given);
 
 }  // namespace zyl::main

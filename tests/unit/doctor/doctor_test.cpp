@@ -94,7 +94,7 @@ TEST(Doctor, SameRoot) {
     std::string slow = d.script("s/zyl", "echo " + other + "\nexec sleep 5");
     EXPECT_FALSE(same_root(slow, other, 200));
     std::string quick = d.script("q/zyl", "echo " + other);
-    EXPECT_TRUE(same_root(quick, other, 5000));
+    EXPECT_TRUE(same_root(quick, other));
     ::setenv("OS", "Windows_NT", 1);
     EXPECT_FALSE(same_root(names, other));
     ::unsetenv("OS");

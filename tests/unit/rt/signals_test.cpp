@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "built.hpp"
+#include "run_limit.hpp"
 
 namespace signals_cases {
 namespace {
@@ -26,9 +27,9 @@ bool sleeping(pid_t pid) {
     return nr == 35 || nr == 230;
 }
 
-// Up to a minute, for a busy machine.
+// Up to the run limit: on a busy machine the start alone may take long.
 bool wait_sleeping(pid_t pid) {
-    for (int k = 0; k < 12000; ++k) {
+    for (int64_t k = 0; k < zyl::test_support::RUN_LIMIT_MS / 5; ++k) {
         if (sleeping(pid)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -308,7 +308,7 @@ private:
             ::_exit(127);
         }
         // Ready once it says it accepts; a slow machine may take a while.
-        for (int k = 0; k < 2400; ++k) {
+        for (int64_t k = 0; k < zyl::test_support::RUN_LIMIT_MS / 25; ++k) {
             auto t = fs::read_text(log);
             if (t.ok() && t->find("ACCEPT") != std::string::npos) return true;
             if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {

@@ -320,7 +320,7 @@ TEST_F(Wine, AppCasesWithAStandInHost) {
         if (!log.empty()) {
             // The host may still be writing its last line when the program
             // has ended: its input closes as the program goes.
-            for (int k = 0; k < 600 && read(dir + "/host.log") != log; ++k)
+            for (int64_t k = 0; k < zyl::test_support::RUN_LIMIT_MS / 100 && read(dir + "/host.log") != log; ++k)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             EXPECT_EQ(read(dir + "/host.log"), log) << c;
         }

@@ -1,0 +1,1 @@
+build not_zyl.txt -o out

@@ -1,0 +1,1 @@
+run par_log.zyl
