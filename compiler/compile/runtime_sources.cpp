@@ -260,6 +260,8 @@ const char* const BAKED_LAZY_MAP = "true # BAKED_LAZY_MAP";
 const char* const BAKED_KEY_CACHE = "true # BAKED_KEY_CACHE";
 // A text-keyed map's own pointer cache of 8 slots, and a first table of 4.
 const char* const BAKED_MAP_SMALL = "true # BAKED_MAP_SMALL";
+// A text-keyed map's pointer cache made with its first tables, not in its record.
+const char* const BAKED_MAP_CACHE_LATE = "true # BAKED_MAP_CACHE_LATE";
 // A loop poll off the main thread leaves at once while only the main
 // thread's bits of the poll word are set.
 const char* const BAKED_POLL_MAIN = "true # BAKED_POLL_MAIN";
@@ -656,6 +658,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("lazymap")) texts.back() = text::replace_all(texts.back(), BAKED_LAZY_MAP, "false");
         if (settings.off("keycache")) texts.back() = text::replace_all(texts.back(), BAKED_KEY_CACHE, "false");
         if (settings.off("mapsmall")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_SMALL, "false");
+        if (settings.off("mapcachelate")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_CACHE_LATE, "false");
         if (settings.off("pollmain")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_MAIN, "false");
         if (settings.off("gckeys")) texts.back() = text::replace_all(texts.back(), BAKED_GC_TEXT_KEYS, "false");
         if (settings.off("gckeyruns")) texts.back() = text::replace_all(texts.back(), BAKED_GC_KEY_RUNS, "false");

@@ -91,11 +91,10 @@ struct Patch {
 // late_hi: a constant bound defined after the list is made counts too;
 // hi_after: so does one computed after it in its block, the list then made
 // after the bound; fail_exits: a counted loop whose other exits all fail;
-// flat_for: so is a new list of records without references; cleared_out:
-// a list the loop clears or truncates gets no room (its pushes between
-// clears are a batch, not the loop's count).
+// flat_for: so is a new list of records without references; shrunk_skip:
+// a list the loop also shrinks gets no room.
 Func reserve_lists(const Func& f, bool tail, bool late_hi = false, bool hi_after = false, bool fail_exits = false,
-                   bool flat_for = false, bool cleared_out = false);
+                   bool flat_for = false, bool shrunk_skip = false);
 std::optional<int64_t> reserve_width(const Func& f, const std::vector<Def>& defs, const Inst& i);
 int64_t konst_in(Func& g, int64_t block, int64_t k);
 

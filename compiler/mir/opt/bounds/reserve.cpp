@@ -2,6 +2,9 @@
 // reserves it, or a creation of the empty list rewritten to make it with
 // that room from the start.
 #include <algorithm>
+#include <map>
+#include <set>
+#include <string>
 
 #include "mir/ir/verify.hpp"
 #include "mir/opt/bounds/bce.hpp"
@@ -128,26 +131,33 @@ bool other_exits_fail(const Func& f, const LoopInfo& lp, int64_t exit) {
     return true;
 }
 
-// Whether an instruction of the loop empties or cuts x: a call, or the
-// store of its length word that an inlined clear leaves.
-bool cut_in(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp, int64_t x) {
+// The lists the loop (nested loops too) may shrink: one that is cleared,
+// popped or cut as it is filled (a batch written out every few thousand
+// rows) holds far fewer than the loop's pushes, and room for all of them
+// would stay held for the whole loop. A clear inlined from the runtime is
+// a store through the list's header address.
+Ids shrunk_in(const Func& f, const LoopInfo& lp) {
+    static const std::set<std::string> cuts{"rt.list_clear",     "rt.list_clear_to", "rt.list_drop_front",
+                                            "rt.list_drop_last", "rt.list_remove_at", "rt.list_truncate",
+                                            "rt.flat_drop_front", "rt.flat_remove_at"};
+    Ids out;
+    std::map<int64_t, int64_t> header;
+    for (int64_t b : lp.blocks)
+        for (const Inst& i : f.blocks.at(size_t(b)).insts)
+            if (i.opcode == Opcode::Prim && i.prim == Prim::ListAddr && i.n == 1) header[i.dst] = i.a;
     for (int64_t b : lp.blocks)
         for (const Inst& i : f.blocks.at(size_t(b)).insts) {
-            if (i.opcode == Opcode::Call && (i.name == "rt.list_clear" || i.name == "rt.list_truncate") &&
-                i.n >= 1 && i.a == x)
-                return true;
-            if (i.opcode != Opcode::Prim || i.name != "store64" || i.n < 1) continue;
-            auto at = inst_of(f, defs, i.arg(0));
-            if (at && at->opcode == Opcode::Prim && at->name == "list_addr" && at->n >= 1 && at->arg(0) == x)
-                return true;
+            if (i.opcode == Opcode::Call && i.n >= 1 && cuts.count(i.name)) out.push_back(i.a);
+            if (i.opcode == Opcode::Prim && prim_plain_store(i.prim) && i.n >= 1 && header.count(i.a))
+                out.push_back(header.at(i.a));
         }
-    return false;
+    return out;
 }
 
 }  // namespace
 
 Func reserve_lists(const Func& f, bool tail, bool late_hi, bool hi_after, bool fail_exits, bool flat_for,
-                   bool cleared_out) {
+                   bool shrunk_skip) {
     if (f.blocks.empty()) return f;
     std::vector<LoopInfo> loops = find_loops(f);
     std::vector<Def> defs = defs_of(f);
@@ -160,6 +170,7 @@ Func reserve_lists(const Func& f, bool tail, bool late_hi, bool hi_after, bool f
         auto c = counted_multi(f, defs, lp);
         if (!c || c->step >= 0 || c->q >= 0) continue;
         if (lp.exits != 1 && !other_exits_fail(f, lp, c->exit)) continue;
+        Ids shrunk = shrunk_skip ? shrunk_in(f, lp) : Ids{};
         Ids lists;
         std::vector<int64_t> per, size;
         std::vector<bool> in_place, leaf;
@@ -177,6 +188,7 @@ Func reserve_lists(const Func& f, bool tail, bool late_hi, bool hi_after, bool f
                 if (!w || i.n < 1) continue;
                 int64_t x = i.a;
                 if (inside(defs, lp, x)) continue;
+                if (std::find(shrunk.begin(), shrunk.end(), x) != shrunk.end()) continue;
                 auto at = std::find(lists.begin(), lists.end(), x);
                 size_t k = size_t(at - lists.begin());
                 if (at == lists.end()) {
@@ -192,7 +204,6 @@ Func reserve_lists(const Func& f, bool tail, bool late_hi, bool hi_after, bool f
         }
         for (size_t k = 0; k < lists.size(); ++k) {
             if (per[k] > MAX_PER) continue;
-            if (cleared_out && cut_in(f, defs, lp, lists[k])) continue;
             // Iterations' worth of room for the pushes after the loop: one
             // fewer from the low bound.
             int64_t more = tail ? tail_pushes(f, defs, lp, lists[k], size[k], in_place[k]) : 0;

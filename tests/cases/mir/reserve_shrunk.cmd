@@ -1,0 +1,1 @@
+mir reserve_shrunk.zyl "$ZYL_ROOT/compiler/rt/native"
