@@ -111,6 +111,7 @@ WORDS+=",memrmw,holdint,remreg,bitslot,cmpslot"
 WORDS+=",copyback"
 WORDS+=",mapsmall,intview"
 WORDS+=",toom3,csvfields,clearroom"
+WORDS+=",mapcachelate,backhuge,backlate,rtleafround,headscan,headwords,idlesweep,sweepmove,memokey,rtparts"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
