@@ -152,12 +152,14 @@ struct Flow {
     std::vector<Ids> into;                          // parameter: the values passed to it
     std::vector<Ids> passed_to;                     // value: the parameters it is passed to
     std::vector<Ids> read_in;                       // blocks reading the value
+    // copied_from's answers by value and level of joins (v * 9 + depth).
+    mutable std::map<int64_t, int64_t> copied;
 };
 
 Flow flow_of(const Func& f) {
     size_t n = f.vals.size();
     Flow w{Ids(n, 0), Ids(n, -1), std::vector<const Inst*>(n, nullptr), std::vector<std::vector<const Inst*>>(n),
-           std::vector<Ids>(n), std::vector<Ids>(n), std::vector<Ids>(n)};
+           std::vector<Ids>(n), std::vector<Ids>(n), std::vector<Ids>(n), {}};
     auto read = [&](int64_t v, int64_t b) {
         if (v < 0 || (size_t)v >= n) return;
         if (w.read_in[(size_t)v].empty() || w.read_in[(size_t)v].back() != b) w.read_in[(size_t)v].push_back(b);
@@ -239,14 +241,12 @@ bool env_word(const Flow& w, int64_t v, int64_t depth = 0) {
     return d->opcode == Opcode::Call && d->name == "rt.env_new";
 }
 
-// Whether v is the object x or one read out of it, field by field and
-// element by element: a store there stays inside the value that moves.
-// A plain copy of such a value, or it plus a constant offset (a word of
-// the record a primitive store writes: a map's memo of its last entry),
-// is inside too.
 // The value v copies, through plain copies and block parameters that are
-// given one value on every edge (a variable carried through a join).
+// given one value on every edge (a variable carried through a join). Each
+// answer is kept: a store's check walks the same joins again and again.
 int64_t copied_from(const Flow& w, int64_t v, int64_t depth = 0) {
+    const int64_t key = v * 9 + depth;
+    if (auto it = w.copied.find(key); it != w.copied.end()) return it->second;
     for (int k = 0; k < 8 && v >= 0 && depth < 8; k++) {
         const Inst* d = w.def[(size_t)v];
         if (d && d->opcode == Opcode::Copy && d->argc() == 1 && d->arg(0) >= 0) {
@@ -255,18 +255,28 @@ int64_t copied_from(const Flow& w, int64_t v, int64_t depth = 0) {
         }
         if (d || w.def_at[(size_t)v] != -1 || w.into[(size_t)v].empty()) break;
         int64_t one = -1;
+        bool mixed = false;
         for (int64_t a : w.into[(size_t)v]) {
             int64_t r = a == v ? v : copied_from(w, a, depth + 1);
             if (r == v) continue;
-            if (one >= 0 && r != one) return v;
+            if (one >= 0 && r != one) {
+                mixed = true;
+                break;
+            }
             one = r;
         }
-        if (one < 0) break;
+        if (mixed || one < 0) break;
         v = one;
     }
+    w.copied[key] = v;
     return v;
 }
 
+// Whether v is the object x or one read out of it, field by field and
+// element by element: a store there stays inside the value that moves.
+// A plain copy of such a value, or it plus a constant offset (a word of
+// the record a primitive store writes: a map's memo of its last entry),
+// is inside too.
 bool inside(const Flow& w, int64_t v, int64_t x, int64_t depth = 0) {
     if (v == x || copied_from(w, v) == copied_from(w, x)) return true;
     const Inst* d = v >= 0 ? w.def[(size_t)v] : nullptr;
