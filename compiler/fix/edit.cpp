@@ -101,6 +101,9 @@ Edit tuple_temp_fix(ast::Pos pos) { return kind_at(pos, "tuple_temp"); }
 Edit map_pair_fix(ast::Pos pos, std::string zero) { return kind_at(pos, "map_pair", std::move(zero)); }
 Edit float_decl_fix(ast::Pos pos, std::string name) { return kind_at(pos, "float_decl", std::move(name)); }
 Edit fixed_digits_fix(ast::Pos pos, std::string digits) { return kind_at(pos, "fixed_digits", std::move(digits)); }
+bool is_fixed_digits_name(std::string_view name) {
+    return name == "toFixed" || name == "to_fixed" || name == "toStringAsFixed";
+}
 Edit brace_call_fix(ast::Pos pos, std::string name) { return kind_at(pos, "brace_call", std::move(name)); }
 Edit go_sort_fix(ast::Pos pos, std::string op) { return kind_at(pos, "go_sort", std::move(op)); }
 Edit spread_list_fix(ast::Pos pos) { return kind_at(pos, "spread_list"); }

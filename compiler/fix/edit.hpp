@@ -3,6 +3,7 @@
 // kind; settling turns every edit into an exact replacement.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ast/pos.hpp"
@@ -75,6 +76,8 @@ Edit char_literal_fix(ast::Pos pos);
 Edit float_decl_fix(ast::Pos pos, std::string name);
 // At the method of `x.toFixed(digits)`: a hole showing that many decimals.
 Edit fixed_digits_fix(ast::Pos pos, std::string digits);
+// The methods other languages show a number with N decimals by.
+bool is_fixed_digits_name(std::string_view name);
 Edit join_swap_fix(ast::Pos pos);
 Edit int_text_fix(ast::Pos pos);
 Edit float_guard_fix(ast::Pos pos);

@@ -97,8 +97,14 @@ std::optional<Edit> resolve_fixed_digits(const Edit& e, const Lines& lines) {
     if (!lp) return std::nullopt;
     const Line& line = *lp;
     int64_t n = static_cast<int64_t>(line.size()), at = e.pos.col - 1;
-    std::string call = "toFixed(" + e.text + ")";
-    if (at < 1 || line[at - 1] != U'.' || !starts_at(line, at, call)) return std::nullopt;
+    int64_t name_end = at;
+    while (name_end < n && (line[name_end] == U'_' || (line[name_end] >= U'a' && line[name_end] <= U'z') ||
+                            (line[name_end] >= U'A' && line[name_end] <= U'Z')))
+        ++name_end;
+    std::string call = text_of(line, at, name_end) + "(" + e.text + ")";
+    if (at < 1 || line[at - 1] != U'.' || !is_fixed_digits_name(text_of(line, at, name_end)) ||
+        !starts_at(line, at, call))
+        return std::nullopt;
     auto start = atom_before(line, at - 1);
     if (!start) return std::nullopt;
     std::string recv = text_of(line, *start, at - 1);

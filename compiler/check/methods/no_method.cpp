@@ -643,12 +643,13 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
                                     .with_fix("write `" + *out + "` (a tie rounds to even)",
                                               {fix::replace(lit->pos, texts[0], *out), fix::call_fix(dot, ".format", "")}));
         }
-    // JavaScript's `x.toFixed(2)`: a hole with two decimals. Offered: a tie
-    // such as 2.5 rounds to even here and away from zero there.
-    if ((rt.is(K::Float) || rt.is(K::Int)) && name == "toFixed" && args.size() == 1 && !args[0].label)
+    // JavaScript's `x.toFixed(2)` (Dart's `toStringAsFixed`, the guessed
+    // `to_fixed`): a hole with two decimals. Offered: a tie such as 2.5
+    // rounds to even here and away from zero there.
+    if ((rt.is(K::Float) || rt.is(K::Int)) && fix::is_fixed_digits_name(name) && args.size() == 1 && !args[0].label)
         if (const auto* digits = std::get_if<ast::Expr::Int>(&args[0].value.v); digits && digits->value.size() <= 2)
             return done(d.with_help("write `\"{x:." + digits->value + "}\"`: a hole shows a number with that many decimals")
-                            .with_fix("write `{x:." + digits->value + "}` (a tie rounds to even, where `toFixed` rounds it up)",
+                            .with_fix("write `{x:." + digits->value + "}` (a tie rounds to even" + (name == "to_fixed" ? std::string(")") : ", where `" + name + "` rounds it up)"),
                                       {fix::fixed_digits_fix(at, digits->value)}));
     if (swapped_join) {
         d = d.with_help("write `xs.join(sep)`: the list is the receiver and the separator is the argument");
