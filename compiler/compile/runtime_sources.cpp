@@ -300,6 +300,9 @@ const char* const BAKED_THREAD_ALLOC = "true # BAKED_THREAD_ALLOC";
 // A short slice or copy of a list of numbers is one block, its elements
 // after the list's words.
 const char* const BAKED_LEAF_SHORT = "true # BAKED_LEAF_SHORT";
+// Such a slice or copy is one block only up to four words: a larger one
+// that then grows no longer leaves its room in the list's block unused.
+const char* const BAKED_LEAF_ROOM = "true # BAKED_LEAF_ROOM";
 // A decimal text of up to 18 digits parsed with no range check a digit.
 const char* const BAKED_PARSE_SHORT = "true # BAKED_PARSE_SHORT";
 // An allocation's fast path looks only at the poll word's bits the slow
@@ -680,6 +683,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("fiberslot")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_SLOT, "false");
         if (settings.off("threadalloc")) texts.back() = text::replace_all(texts.back(), BAKED_THREAD_ALLOC, "false");
         if (settings.off("leafshort")) texts.back() = text::replace_all(texts.back(), BAKED_LEAF_SHORT, "false");
+        if (settings.off("leafroom")) texts.back() = text::replace_all(texts.back(), BAKED_LEAF_ROOM, "false");
         if (settings.off("parseshort")) texts.back() = text::replace_all(texts.back(), BAKED_PARSE_SHORT, "false");
         if (settings.off("allocpoll")) texts.back() = text::replace_all(texts.back(), BAKED_ALLOC_POLL, "-1");
         if (settings.off("freecredit")) texts.back() = text::replace_all(texts.back(), BAKED_FREE_CREDIT, "false");

@@ -326,6 +326,9 @@ void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
         int64_t at = lw.op(Opcode::Add, {env, lw.konst(8 * (ncaps + a), Ty::Int())}, Ty::Int());
         lw.write_var(*key, lw.cur, prim_op(lw, Prim::Load64, {at}, Ty::Int()));
     }
+    // The copies are dead once every chunk ran well: their storage goes back now.
+    if (!lw.opts.off("pardrop"))
+        for (const auto& s : saved) lw.call("rt.par_drop", {s.copy, lw.konst(s.levels, Ty::Int())}, Ty::Unit());
     gather_builds(lw, pi, h);
     lw.jump(join, {});
     lw.seal(join);

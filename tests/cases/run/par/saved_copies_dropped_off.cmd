@@ -1,0 +1,1 @@
+run saved_copies_dropped.zyl
