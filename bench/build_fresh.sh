@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The build of a program the cache has not seen, two ways side by side:
+# fresh (an empty cache: the runtime is parsed and stored too) and warm (the
+# cache holds the parsed runtime; the program's text is new each round, so
+# its own entry misses). Side A is the compiler as it is; side B the same
+# compiler with ZYL_OPT_OFF=$OFF (default dropfns), or the compiler ZYL_OLD
+# names. Rounds of A and B take turns, so both meet the same load; each
+# figure is the best of ROUNDS, with B/A beside it.
+# Usage: bench/build_fresh.sh [ZYL_EXE] [ROUNDS] [PROGRAM.zyl...]
+# (default programs: hello, bench/users/csvsql, calc and vm).
+set -eu
+if [ -z "${EPOCHREALTIME:-}" ]; then echo "build_fresh.sh needs bash 5 (EPOCHREALTIME)" >&2; exit 2; fi
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+EXE="${1:-${ZYL_EXE:-$ROOT/.native/zyl}}"
+ROUNDS="${2:-5}"
+shift $(( $# > 2 ? 2 : $# ))
+OFF="${OFF:-dropfns}"
+OLD="${ZYL_OLD:-}"
+export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+printf 'fn main()\n    print("hello")\n' >"$tmp/hello.zyl"
+progs=("$@")
+[ ${#progs[@]} -gt 0 ] || progs=("$tmp/hello.zyl" "$ROOT/bench/users/csvsql.zyl" "$ROOT/bench/users/calc.zyl" "$ROOT/bench/users/vm.zyl")
+
+# side NAME: runs the rest of the line as side A or B.
+side() {
+  local s="$1"; shift
+  if [ "$s" = A ]; then "$EXE" "$@"
+  elif [ -n "$OLD" ]; then "$OLD" "$@"
+  else ZYL_OPT_OFF="$OFF${ZYL_OPT_OFF:+,$ZYL_OPT_OFF}" "$EXE" "$@"; fi
+}
+# us SIDE CACHE SOURCE: microseconds of one build.
+us() {
+  local t0 t1
+  t0=${EPOCHREALTIME/[.,]/}
+  ZYL_CACHE_DIR="$2" side "$1" build "$3" -o "$tmp/out" >/dev/null 2>&1 || { echo "build of $3 failed" >&2; exit 1; }
+  t1=${EPOCHREALTIME/[.,]/}
+  echo $((10#$t1 - 10#$t0))
+}
+ms() { awk -v a="$1" 'BEGIN { printf "%.1f", a / 1000 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+echo "A: $EXE; B: ${OLD:-A with ZYL_OPT_OFF=$OFF}; best of $ROUNDS, ms"
+printf '%-12s %9s %9s %6s %9s %9s %6s\n' program freshA freshB B/A warmA warmB B/A
+for p in "${progs[@]}"; do
+  name="$(basename "$p" .zyl)"
+  # A program of one file (std modules only): its copy is built.
+  src="$tmp/$name.zyl"
+  cp "$p" "$src"
+  for s in A B; do
+    mkdir -p "$tmp/warm$s"
+    ZYL_CACHE_DIR="$tmp/warm$s" side $s build "$src" -o "$tmp/out" >/dev/null 2>&1
+  done
+  fa="" fb="" wa="" wb=""
+  for ((k = 0; k < ROUNDS; k++)); do
+    for s in A B; do
+      rm -rf "$tmp/fresh"
+      t=$(us $s "$tmp/fresh" "$src")
+      if [ $s = A ]; then [ -n "$fa" ] && [ "$t" -ge "$fa" ] || fa=$t; else [ -n "$fb" ] && [ "$t" -ge "$fb" ] || fb=$t; fi
+      { cat "$p"; printf '\n# round %s %s %s\n' "$k" "$s" "$RANDOM"; } >"$src"
+      t=$(us $s "$tmp/warm$s" "$src")
+      if [ $s = A ]; then [ -n "$wa" ] && [ "$t" -ge "$wa" ] || wa=$t; else [ -n "$wb" ] && [ "$t" -ge "$wb" ] || wb=$t; fi
+    done
+  done
+  printf '%-12s %9s %9s %6s %9s %9s %6s\n' "$name" "$(ms $fa)" "$(ms $fb)" "$(ratio $fb $fa)" \
+    "$(ms $wa)" "$(ms $wb)" "$(ratio $wb $wa)"
+done
