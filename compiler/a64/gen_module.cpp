@@ -9,6 +9,7 @@
 #include "codegen/cycle_polls.hpp"
 #include "codegen/image_tables.hpp"
 #include "codegen/prep.hpp"
+#include "codegen/reach.hpp"
 #include "host/stack.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/ir/module_facts.hpp"
@@ -291,29 +292,34 @@ Result<codegen::Image, Fault> generate(const mir::Module& m, int64_t os, const m
     img.entry = 0;
     // Calls inside a cycle of the call graph poll the time limit, as loops do.
     auto cycles = codegen::call_cycles(m);
-    // Each function is generated on its own; the image takes them in order.
-    std::vector<std::optional<Result<FuncCode, Fault>>> codes(m.funcs.size());
+    // Each function is generated on its own; the image takes them in order,
+    // a wave at a time: the code placed can name functions the module's
+    // calls do not.
     codegen::fill_frame_params(img, m);
-    stack::run_each(m.funcs.size(), opts.threads, [&](size_t i) {
-        const mir::Func& f = m.funcs[i];
-        if (has_kernel(f.name)) return;
-        codes[i] = cycles.count(f.name)
-                       ? gen_code(img.globals, img, m, sites, codegen::poll_cycles(f, cycles, opts.on("pollcover")), os, opts)
-                       : gen_code(img.globals, img, m, sites, f, os, opts);
-    });
-    for (size_t i = 0; i < m.funcs.size(); ++i) {
-        const mir::Func& f = m.funcs[i];
-        if (!codes[i]) {
-            Asm k = new_asm();
-            gen_kernel(k, f.name);
-            auto kr = k.resolve_labels();
-            if (!kr.ok()) return err(kr.error());
-            add_code(img, k, f.name);
-            continue;
+    codegen::Reach reach(m, opts.off("dropfns"));
+    for (auto wave = reach.next(img); !wave.empty(); wave = reach.next(img)) {
+        std::vector<std::optional<Result<FuncCode, Fault>>> codes(wave.size());
+        stack::run_each(wave.size(), opts.threads, [&](size_t j) {
+            const mir::Func& f = m.funcs[wave[j]];
+            if (has_kernel(f.name)) return;
+            codes[j] = cycles.count(f.name)
+                           ? gen_code(img.globals, img, m, sites, codegen::poll_cycles(f, cycles, opts.on("pollcover")), os, opts)
+                           : gen_code(img.globals, img, m, sites, f, os, opts);
+        });
+        for (size_t j = 0; j < wave.size(); ++j) {
+            const mir::Func& f = m.funcs[wave[j]];
+            if (!codes[j]) {
+                Asm k = new_asm();
+                gen_kernel(k, f.name);
+                auto kr = k.resolve_labels();
+                if (!kr.ok()) return err(kr.error());
+                add_code(img, k, f.name);
+                continue;
+            }
+            if (!*codes[j]) return err(codes[j]->error());
+            place_code(img, **codes[j]);
+            codes[j].reset();
         }
-        if (!*codes[i]) return err(codes[i]->error());
-        place_code(img, **codes[i]);
-        codes[i].reset();
     }
     codegen::add_call_table(img, m);
     codegen::settle_weak_imports(img);

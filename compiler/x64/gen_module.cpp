@@ -7,6 +7,7 @@
 #include "codegen/cycle_polls.hpp"
 #include "codegen/image_tables.hpp"
 #include "codegen/prep.hpp"
+#include "codegen/reach.hpp"
 #include "host/stack.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/ir/module_facts.hpp"
@@ -364,29 +365,32 @@ bool is_x64_kernel(const mir::Func& f, const mir::OptSwitches& opts) {
 
 Result<Unit, Fault> gen_each(codegen::Image& img, const mir::Module& m, SiteList& sites, bool win,
                              const mir::OptSwitches& opts, const FuncOf& func_of, const PlaceCode& place) {
-    size_t n = m.funcs.size();
-    std::vector<std::optional<Result<FuncCode, Fault>>> codes(n);
-    std::vector<std::vector<codegen::TrapTexts>> texts(n);
     codegen::fill_frame_params(img, m);
-    stack::run_each(n, opts.threads, [&](size_t i) {
-        mir::Func scratch;
-        const mir::Func* f = func_of(i, scratch);
-        if (!f) return;
-        codes[i] = gen_code(img.globals, sites, *f, win, opts);
-        if (*codes[i]) texts[i] = stub_texts(img, m, **codes[i]);
-    });
-    for (size_t i = 0; i < n; ++i) {
-        PutCode put;
-        if (codes[i])
-            put = [&]() -> Result<Unit, Fault> {
-                if (!*codes[i]) return err(codes[i]->error());
-                place_code(img, **codes[i], texts[i]);
-                return Unit{};
-            };
-        auto r = place(i, put);
-        codes[i].reset();
-        texts[i].clear();
-        if (!r) return err(r.error());
+    codegen::Reach reach(m, opts.off("dropfns"));
+    for (auto wave = reach.next(img); !wave.empty(); wave = reach.next(img)) {
+        size_t n = wave.size();
+        std::vector<std::optional<Result<FuncCode, Fault>>> codes(n);
+        std::vector<std::vector<codegen::TrapTexts>> texts(n);
+        stack::run_each(n, opts.threads, [&](size_t j) {
+            mir::Func scratch;
+            const mir::Func* f = func_of(wave[j], scratch);
+            if (!f) return;
+            codes[j] = gen_code(img.globals, sites, *f, win, opts);
+            if (*codes[j]) texts[j] = stub_texts(img, m, **codes[j]);
+        });
+        for (size_t j = 0; j < n; ++j) {
+            PutCode put;
+            if (codes[j])
+                put = [&]() -> Result<Unit, Fault> {
+                    if (!*codes[j]) return err(codes[j]->error());
+                    place_code(img, **codes[j], texts[j]);
+                    return Unit{};
+                };
+            auto r = place(wave[j], put);
+            codes[j].reset();
+            texts[j].clear();
+            if (!r) return err(r.error());
+        }
     }
     return Unit{};
 }

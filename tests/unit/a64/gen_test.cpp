@@ -43,8 +43,9 @@ mir::Module module_of(const std::string& funcs) {
     return *m;
 }
 
+// Every function gets its code, whether the entry reaches it or not.
 Result<codegen::Image, codegen::Fault> build(const mir::Module& m, const std::string& off = "") {
-    return a64::generate(m, a64::LINUX, mir::OptSwitches::parse(off));
+    return a64::generate(m, a64::LINUX, mir::OptSwitches::parse(off.empty() ? "dropfns" : off + ",dropfns"));
 }
 
 // The words of one function: from its offset to the next function's.

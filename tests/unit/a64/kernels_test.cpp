@@ -515,7 +515,8 @@ TEST(A64Kernels, RootKernelsOfAGeneratedProgramRunUnderQemu) {
         text += std::string("\nfn ") + name + "(v0 int) int\n  b0(v0 int):\n    return v0\n";
     auto m = mir::read_module(text);
     ASSERT_TRUE(m.ok()) << m.error();
-    auto img = a64::generate(*m, a64::LINUX, mir::OptSwitches{});
+    // main calls none of them: every function gets its code.
+    auto img = a64::generate(*m, a64::LINUX, mir::OptSwitches::parse("dropfns"));
     ASSERT_TRUE(img.ok()) << img.error().to_str();
     std::ostringstream src;
     for (const char* name : {"rt.vec_axpyi", "rt.vec_axpyf", "rt.vec_escape"}) {

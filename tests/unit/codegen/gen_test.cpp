@@ -125,7 +125,8 @@ TEST(Gen, InstructionsWithoutCodeAreInternalErrors) {
         f.blocks[0].insts = {c.inst};
         f.blocks[0].term = mir::return_of(-1);
         m.funcs = {f};
-        auto img = generate(m, mir::OptSwitches{});
+        // Nothing calls f: every function gets its code.
+        auto img = generate(m, mir::OptSwitches::parse("dropfns"));
         ASSERT_FALSE(img.ok()) << c.what;
         EXPECT_EQ(img.error().to_str(), c.message) << c.what;
     }

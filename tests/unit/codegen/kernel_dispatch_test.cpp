@@ -26,7 +26,8 @@ TEST(KernelDispatch, ReservedNamesGetTheirKernels) {
         text += std::string("\nfn ") + name + "(v0 int) int\n  b0(v0 int):\n    return v0\n";
     auto m = mir::read_module(text);
     ASSERT_TRUE(m.ok()) << m.error();
-    auto img = x64::generate(*m, mir::OptSwitches{});
+    // Nothing calls them: every function gets its code.
+    auto img = x64::generate(*m, mir::OptSwitches::parse("dropfns"));
     ASSERT_TRUE(img.ok()) << img.error().to_str();
     for (const char* name : {"rt.vec_axpyi", "rt.vec_axpyf", "rt.vec_escape"}) {
         std::vector<uint8_t> want = kernel_bytes(name);

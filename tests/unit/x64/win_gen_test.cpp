@@ -212,7 +212,8 @@ TEST(WinGen, CallbacksAndKernels) {
     mir::Func cb = calling("cb#3", {mir::Ty::Int()}, "libsys.GetStdHandle");
     mir::Func fill = calling("rt.fill", {mir::Ty::Int()}, "libsys.Nothing");
     mir::Func mn = calling("main", {}, "libsys.GetStdHandle");
-    auto img = generate_windows(module_of({cb, fill, mn}), mir::OptSwitches{});
+    // main calls neither: every function gets its code.
+    auto img = generate_windows(module_of({cb, fill, mn}), mir::OptSwitches::parse("dropfns"));
     ASSERT_TRUE(img.ok()) << img.error().message;
     ASSERT_TRUE(img->funcs.find("cb#3"));
     ASSERT_TRUE(img->funcs.find("cb#3.zyl"));
