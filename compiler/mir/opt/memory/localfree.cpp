@@ -12,9 +12,12 @@
 // what they hold alive to the end of the program. A length read late of
 // such a list, which nothing changed since an earlier read (lenlate), takes
 // the earlier value first, so that read no longer keeps the list. One made
-// in a loop and carried by none goes back in the same turn (loopfree).
+// in a loop and carried by none goes back in the same turn (loopfree). A
+// list may be handed to a function whose parameter keeps nothing of it, by
+// the parameters' escape summary (argfree).
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "mir/ir/verify.hpp"
 #include "mir/opt/bounds/bce.hpp"
 #include "mir/opt/later.hpp"
+#include "mir/opt/memory/escape.hpp"
 #include "mir/opt/memory/reuse.hpp"
 #include "mir/opt/switch_words.hpp"
 
@@ -290,7 +294,7 @@ struct Placer {
     }
 };
 
-void free_in(Func& f, bool early, bool lenlate, bool loopfree) {
+void free_in(Func& f, bool early, bool lenlate, bool loopfree, const ParamEscapes* pe) {
     if (f.blocks.empty()) return;
     size_t n = f.vals.size();
     std::vector<bool> list(n, false);
@@ -338,7 +342,8 @@ void free_in(Func& f, bool early, bool lenlate, bool loopfree) {
                         fine = j == 0;
                         break;
                     case Opcode::Call:
-                        fine = j == 0 && plain_list_call(i.name);
+                        fine = (j == 0 && plain_list_call(i.name)) ||
+                               (pe && !text::starts_with(i.name, "rt.") && !pe->keeps(i.name, j));
                         break;
                     default:
                         break;
@@ -401,7 +406,10 @@ void each_program_func(Module& m, const std::string& rt, const std::function<voi
 void free_local_lists(Module& m, const OptSwitches& sw) {
     if (sw.off("localfree")) return;
     bool early = !sw.off("freeearly"), lenlate = !sw.off("lenlate"), loopfree = !sw.off("loopfree");
-    each_program_func(m, "rt.list_local_free", [&](Func& f) { free_in(f, early, lenlate, loopfree); });
+    std::optional<ParamEscapes> pe;
+    if (!sw.off("argfree")) pe = param_escapes(m);
+    each_program_func(m, "rt.list_local_free",
+                      [&](Func& f) { free_in(f, early, lenlate, loopfree, pe ? &*pe : nullptr); });
 }
 
 }  // namespace zyl::mir
