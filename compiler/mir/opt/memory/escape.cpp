@@ -93,7 +93,14 @@ Reach reach_of(const Func& f, const UseIndex& uses, int64_t seed, const ParamEsc
         r.depth[size_t(v)] = int8_t(d);
         work.push_back(v);
     };
-    add(seed, 0);
+    // A word read from the object may be one of its tables, followed one
+    // level down; below word 2 of the object itself lie counts (a list's
+    // length and room, a map's count and used), which hold nothing.
+    auto read_word = [&](const Inst& i, int d) {
+        bool indexed = i.opcode == Opcode::Prim && i.argc() > 1;
+        if (d == INSIDE || (d == OBJECT && (i.opcode == Opcode::Data || indexed || i.imm >= 16))) add(i.dst, TABLE);
+    };
+    add(seed, OBJECT);
     while (!work.empty() && !r.escaped) {
         int64_t v = work.back();
         work.pop_back();
@@ -117,18 +124,14 @@ Reach reach_of(const Func& f, const UseIndex& uses, int64_t seed, const ParamEsc
             bool fine = false;
             if (derives(i.opcode)) {
                 fine = true;
-                add(i.dst, d);
+                add(i.dst, i.opcode == Opcode::Copy || d == TABLE ? d : INSIDE);
             } else if (only_reads(i.opcode)) {
                 fine = true;
             } else {
                 switch (i.opcode) {
-                    // A word read from the object itself may be one of its
-                    // tables: followed one level down.
                     case Opcode::Load: case Opcode::Data: case Opcode::Get: case Opcode::Ldx: case Opcode::Vldx:
                         fine = u.pos == 0;
-                        // Below word 2 lie counts (a list's length and room, a map's count and used).
-                        if (fine && d == 0 && (i.opcode == Opcode::Data || (i.opcode == Opcode::Load && i.imm >= 16)))
-                            add(i.dst, 1);
+                        if (fine && (i.opcode == Opcode::Data || i.opcode == Opcode::Load)) read_word(i, d);
                         break;
                     case Opcode::Store:
                         fine = u.pos == 0;
@@ -140,7 +143,7 @@ Reach reach_of(const Func& f, const UseIndex& uses, int64_t seed, const ParamEsc
                         switch (i.prim) {
                             case Prim::Load64: case Prim::Load8: case Prim::Loadf: case Prim::Loadf32:
                                 fine = u.pos == 0;
-                                if (fine && d == 0) add(i.dst, 1);
+                                if (fine) read_word(i, d);
                                 break;
                             case Prim::Store64: case Prim::Store8: case Prim::Storef: case Prim::Storef32:
                                 fine = u.pos != 1;

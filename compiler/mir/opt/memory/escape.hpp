@@ -29,8 +29,11 @@ ParamEscapes param_escapes(const Module& m);
 // addresses into it, the words read from its record (its tables), and the
 // block parameters they flow to. `escaped` when any of them may outlive
 // the function or reach code that keeps it.
+// The object itself, an address inside it, a word read from it.
+enum : int8_t { OBJECT = 0, INSIDE = 1, TABLE = 2 };
+
 struct Reach {
-    std::vector<int8_t> depth;  // per value: -1 outside, 0 the object, 1 a word read from it
+    std::vector<int8_t> depth;  // per value: -1 outside, else one of the three below
     Ids vals;
     bool escaped = false;
 };

@@ -229,8 +229,10 @@ struct Placer {
         const auto& insts = f.blocks[size_t(x)].insts;
         if (last >= int64_t(insts.size())) return std::nullopt;
         int64_t at = std::max(last, x == def.block ? def.at : int64_t(-1)) + 1;
-        // A join read last may be wrapped into the text made of it next.
-        if (at > 0 && insts[size_t(at - 1)].opcode == Opcode::Call && insts[size_t(at - 1)].name == "rt.list_join")
+        // A join read last may be wrapped into the text made of it next; a
+        // function's results are read next to its call (the words after it).
+        if (at > 0 && insts[size_t(at - 1)].opcode == Opcode::Call &&
+            (insts[size_t(at - 1)].name == "rt.list_join" || !text::starts_with(insts[size_t(at - 1)].name, "rt.")))
             at = int64_t(insts.size());
         return at;
     }
