@@ -158,6 +158,11 @@ Reach reach_of(const Func& f, const UseIndex& uses, int64_t seed, const ParamEsc
                         break;
                     case Opcode::Call:
                         fine = !pe.keeps(i.name, u.pos);
+                        // A word a runtime entry finds in the object (an
+                        // entry's address) is read as one of its tables.
+                        if (fine && d != TABLE && i.dst >= 0 && text::starts_with(i.name, "rt.") &&
+                            f.vals[size_t(i.dst)].tag == TyTag::Int)
+                            add(i.dst, TABLE);
                         break;
                     default:
                         break;
