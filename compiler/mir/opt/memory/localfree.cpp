@@ -17,6 +17,8 @@
 // the parameters' escape summary (argfree). A list of records held in place
 // may have its elements' addresses taken, for loads and stores only
 // (flatfree): a list replaced by its own sorted copy goes back once copied.
+// One whose last use copies it into another list or into bytes goes back
+// after that copy (copyfree).
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -53,6 +55,12 @@ bool plain_list_call(const std::string& n) {
                                              "rt.list_grow",  "rt.list_join",       "rt.list_join_chars",
                                              "rt.out_join",   "rt.out_join_chars", "rt.list_join_ints"};
     return names.count(n) > 0;
+}
+
+// Copies of a list's elements into another list or into bytes, as its last
+// use (copyfree): the operand positions of the lists they read.
+bool copying_list_call(const std::string& n, int64_t pos) {
+    return (n == "rt.list_extend" && pos <= 1) || (n == "rt.bytes_from_list" && pos == 0);
 }
 
 struct Classes {
@@ -139,7 +147,7 @@ int64_t read_root(const RootOf& root_of, const Ids& data_of, int64_t v) {
 bool sets_length(const Inst& i) {
     if (i.opcode == Opcode::Store) return i.imm == 0;
     return i.opcode == Opcode::Call && (text::starts_with(i.name, "rt.list_push") || flat_push_call(i) ||
-                                        !text::starts_with(i.name, "rt."));
+                                        i.name == "rt.list_extend" || !text::starts_with(i.name, "rt."));
 }
 
 void late_lengths(Func& f, const RootOf& root_of, const std::vector<bool>& bad) {
@@ -326,7 +334,7 @@ struct Placer {
     }
 };
 
-void free_in(Func& f, bool early, bool lenlate, bool loopfree, bool flat, const ParamEscapes* pe) {
+void free_in(Func& f, bool early, bool lenlate, bool loopfree, bool flat, bool copies, const ParamEscapes* pe) {
     if (f.blocks.empty()) return;
     size_t n = f.vals.size();
     std::vector<bool> list(n, false);
@@ -377,6 +385,7 @@ void free_in(Func& f, bool early, bool lenlate, bool loopfree, bool flat, const 
                         fine = (j == 0 && plain_list_call(i.name)) ||
                                (j == 0 && flat && flat_push_call(i) && only_address(f, i.dst, true)) ||
                                (j == 0 && flat && i.name == "rt.flat_reserve") ||
+                               (copies && copying_list_call(i.name, j)) ||
                                (pe && !text::starts_with(i.name, "rt.") && !pe->keeps(i.name, j));
                         break;
                     default:
@@ -440,11 +449,11 @@ void each_program_func(Module& m, const std::string& rt, const std::function<voi
 void free_local_lists(Module& m, const OptSwitches& sw) {
     if (sw.off("localfree")) return;
     bool early = !sw.off("freeearly"), lenlate = !sw.off("lenlate"), loopfree = !sw.off("loopfree");
-    bool flat = !sw.off("flatfree");
+    bool flat = !sw.off("flatfree"), copies = !sw.off("copyfree");
     std::optional<ParamEscapes> pe;
     if (!sw.off("argfree")) pe = param_escapes(m);
     each_program_func(m, "rt.list_local_free",
-                      [&](Func& f) { free_in(f, early, lenlate, loopfree, flat, pe ? &*pe : nullptr); });
+                      [&](Func& f) { free_in(f, early, lenlate, loopfree, flat, copies, pe ? &*pe : nullptr); });
 }
 
 }  // namespace zyl::mir
