@@ -44,6 +44,9 @@ void wrap_joins(Module& m, const OptSwitches& sw = {});
 void payload_views(Func& f);
 // Lists a function makes and keeps to itself are freed as it returns.
 void free_local_lists(Module& m, const OptSwitches& sw = {});
+// Maps and sets a function makes and keeps to itself are freed as they
+// leave their scope (memory/mapfree.cpp).
+void free_local_maps(Module& m, const OptSwitches& sw = {});
 // Copies of list elements stored back unseen become the elements themselves.
 void share_elements(Module& m, const OptSwitches& sw = {});
 // A conversion of a literal text whose result is only read, made once at

@@ -378,6 +378,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         m.rt_assumed = ALWAYS_RT();
         m.rt_assumed.push_back("rt.list_new_for_zero");
         m.rt_assumed.push_back("rt.list_local_free");
+        m.rt_assumed.push_back("rt.map_local_free");
         m.rt_assumed.push_back("rt.group_take");
         m.rt_assumed.push_back("rt.list_join_in");
         m.rt_assumed.push_back("rt.list_steal");
@@ -496,6 +497,8 @@ void Lower::lower_rt(const ast::Program& rt) {
                     // A list kept to its function is freed as it returns.
                     if (i.opcode == Opcode::Call && (is_list_new(i.name) || i.name == "rt.str_chars"))
                         rt_queue.push_back("rt.list_local_free");
+                    if (i.opcode == Opcode::Call && (i.name == "rt.map_new" || i.name == "rt.map_new_for"))
+                        rt_queue.push_back("rt.map_local_free");
                     // A counted loop may size such a list up front.
                     if (i.opcode == Opcode::Call && i.name != "rt.list_new" && is_list_new(i.name)) {
                         rt_queue.push_back("rt.list_new_for_leaf");

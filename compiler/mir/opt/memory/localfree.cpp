@@ -12,9 +12,16 @@
 // what they hold alive to the end of the program. A length read late of
 // such a list, which nothing changed since an earlier read (lenlate), takes
 // the earlier value first, so that read no longer keeps the list. One made
-// in a loop and carried by none goes back in the same turn (loopfree).
+// in a loop and carried by none goes back in the same turn (loopfree). A
+// list may be handed to a function whose parameter keeps nothing of it, by
+// the parameters' escape summary (argfree). A list of records held in place
+// may have its elements' addresses taken, for loads and stores only
+// (flatfree): a list replaced by its own sorted copy goes back once copied.
+// One whose last use copies it into another list or into bytes goes back
+// after that copy (copyfree).
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -23,6 +30,7 @@
 #include "mir/ir/verify.hpp"
 #include "mir/opt/bounds/bce.hpp"
 #include "mir/opt/later.hpp"
+#include "mir/opt/memory/escape.hpp"
 #include "mir/opt/memory/reuse.hpp"
 #include "mir/opt/switch_words.hpp"
 
@@ -35,6 +43,10 @@ bool fresh_maker(const Inst& i) {
            (is_list_new(i.name) || is_list_new_for(i.name) || i.name == "rt.str_chars");
 }
 
+bool flat_push_call(const Inst& i) {
+    return i.opcode == Opcode::Call && i.dst >= 0 && i.argc() >= 1 && (i.name == "rt.flat_push" || i.name == "rt.flat_push_refs");
+}
+
 // Runtime entries that read a list or grow it in place and keep nothing of
 // it; the list is their first operand.
 bool plain_list_call(const std::string& n) {
@@ -43,6 +55,12 @@ bool plain_list_call(const std::string& n) {
                                              "rt.list_grow",  "rt.list_join",       "rt.list_join_chars",
                                              "rt.out_join",   "rt.out_join_chars", "rt.list_join_ints"};
     return names.count(n) > 0;
+}
+
+// Copies of a list's elements into another list or into bytes, as its last
+// use (copyfree): the operand positions of the lists they read.
+bool copying_list_call(const std::string& n, int64_t pos) {
+    return (n == "rt.list_extend" && pos <= 1) || (n == "rt.bytes_from_list" && pos == 0);
 }
 
 struct Classes {
@@ -55,8 +73,9 @@ struct Classes {
 };
 
 // Whether the address `v` (a list's data word) is only an address of loads
-// and stores.
-bool only_address(const Func& f, int64_t v) {
+// and stores; with `inner`, also of the elements' addresses made of it by
+// sums (a list of records held in place, flatfree).
+bool only_address(const Func& f, int64_t v, bool inner, int depth = 0) {
     for (const Block& b : f.blocks) {
         for (const Inst& i : b.insts)
             for (int64_t j = 0; j < i.argc(); ++j) {
@@ -64,7 +83,9 @@ bool only_address(const Func& f, int64_t v) {
                 bool addr = j == 0 && (i.opcode == Opcode::Ldx || i.opcode == Opcode::Stx || i.opcode == Opcode::Vldx ||
                                        i.opcode == Opcode::Vstx || i.opcode == Opcode::Load);
                 bool stored_at = j == 0 && i.opcode == Opcode::Store;
-                if (!addr && !stored_at) return false;
+                bool offset = inner && depth < 4 && i.opcode == Opcode::Add && i.dst >= 0 &&
+                              only_address(f, i.dst, inner, depth + 1);
+                if (!addr && !stored_at && !offset) return false;
             }
         for (int64_t u : b.term.uses())
             if (u == v) return false;
@@ -89,14 +110,29 @@ std::vector<bool> reached_after(const Func& f, int64_t from, int64_t stop = -1) 
 }
 
 // The values whose reads stand for reads of a list: its own values and the
-// data addresses taken of them (only_address keeps those to loads and stores).
+// data addresses taken of them (only_address keeps those to loads and stores),
+// with `inner` the elements' addresses too.
 using RootOf = std::function<int64_t(int64_t)>;
 
-Ids data_roots(const Func& f, const RootOf& root_of) {
+Ids data_roots(const Func& f, const RootOf& root_of, bool inner) {
     Ids of(f.vals.size(), -1);
     for (const Block& b : f.blocks)
         for (const Inst& i : b.insts)
-            if (i.opcode == Opcode::Data && i.argc() == 1 && i.dst >= 0) of[size_t(i.dst)] = root_of(i.arg(0));
+            if ((i.opcode == Opcode::Data && i.argc() == 1 && i.dst >= 0) || (inner && flat_push_call(i)))
+                of[size_t(i.dst)] = root_of(i.arg(0));
+    for (bool grew = inner; grew;) {
+        grew = false;
+        for (const Block& b : f.blocks)
+            for (const Inst& i : b.insts) {
+                if (i.opcode != Opcode::Add || i.dst < 0 || of[size_t(i.dst)] >= 0) continue;
+                for (int64_t j = 0; j < i.argc(); ++j)
+                    if (i.arg(j) >= 0 && of[size_t(i.arg(j))] >= 0) {
+                        of[size_t(i.dst)] = of[size_t(i.arg(j))];
+                        grew = true;
+                        break;
+                    }
+            }
+    }
     return of;
 }
 
@@ -106,10 +142,12 @@ int64_t read_root(const RootOf& root_of, const Ids& data_of, int64_t v) {
     return r >= 0 ? r : data_of[size_t(v)];
 }
 
-// What can change a list's length: a push, or a store of its length word.
+// What can change a list's length: a push, or a store of its length word,
+// or a function it is handed to (a `mut` parameter's list is the caller's).
 bool sets_length(const Inst& i) {
     if (i.opcode == Opcode::Store) return i.imm == 0;
-    return i.opcode == Opcode::Call && text::starts_with(i.name, "rt.list_push");
+    return i.opcode == Opcode::Call && (text::starts_with(i.name, "rt.list_push") || flat_push_call(i) ||
+                                        i.name == "rt.list_extend" || !text::starts_with(i.name, "rt."));
 }
 
 void late_lengths(Func& f, const RootOf& root_of, const std::vector<bool>& bad) {
@@ -125,11 +163,14 @@ void late_lengths(Func& f, const RootOf& root_of, const std::vector<bool>& bad) 
             const Inst& i = f.blocks[b].insts[k];
             if (i.argc() < 1) continue;
             int64_t r = root_of(i.arg(0));
-            if (r < 0 || bad[size_t(r)]) continue;
-            if (i.opcode == Opcode::Len && i.dst >= 0) reads.push_back({int64_t(b), int64_t(k), i.arg(0), i.dst});
-            if (sets_length(i)) {
+            if (r >= 0 && !bad[size_t(r)] && i.opcode == Opcode::Len && i.dst >= 0)
+                reads.push_back({int64_t(b), int64_t(k), i.arg(0), i.dst});
+            if (!sets_length(i)) continue;
+            for (int64_t j = 0; j < (i.opcode == Opcode::Call ? i.argc() : 1); ++j) {
+                int64_t rj = root_of(i.arg(j));
+                if (rj < 0 || bad[size_t(rj)]) continue;
                 sets.push_back({int64_t(b), int64_t(k)});
-                set_root.push_back(r);
+                set_root.push_back(rj);
             }
         }
     std::vector<std::vector<bool>> after;  // per block on demand: reached from its successors
@@ -181,9 +222,10 @@ struct Placer {
     std::vector<bool> looped;
     std::vector<std::vector<bool>> loops;  // per loop, its blocks
     std::set<int64_t> carried;             // roots of lists a block parameter holds
+    bool inner = false;
 
     void index() {
-        data_of = data_roots(f, root_of);
+        data_of = data_roots(f, root_of, inner);
         reads.assign(f.blocks.size(), {});
         looped.assign(f.blocks.size(), false);
         for (const LoopInfo& lp : find_loops(f)) {
@@ -225,8 +267,10 @@ struct Placer {
         const auto& insts = f.blocks[size_t(x)].insts;
         if (last >= int64_t(insts.size())) return std::nullopt;
         int64_t at = std::max(last, x == def.block ? def.at : int64_t(-1)) + 1;
-        // A join read last may be wrapped into the text made of it next.
-        if (at > 0 && insts[size_t(at - 1)].opcode == Opcode::Call && insts[size_t(at - 1)].name == "rt.list_join")
+        // A join read last may be wrapped into the text made of it next; a
+        // function's results are read next to its call (the words after it).
+        if (at > 0 && insts[size_t(at - 1)].opcode == Opcode::Call &&
+            (insts[size_t(at - 1)].name == "rt.list_join" || !text::starts_with(insts[size_t(at - 1)].name, "rt.")))
             at = int64_t(insts.size());
         return at;
     }
@@ -290,7 +334,7 @@ struct Placer {
     }
 };
 
-void free_in(Func& f, bool early, bool lenlate, bool loopfree) {
+void free_in(Func& f, bool early, bool lenlate, bool loopfree, bool flat, bool copies, const ParamEscapes* pe) {
     if (f.blocks.empty()) return;
     size_t n = f.vals.size();
     std::vector<bool> list(n, false);
@@ -318,7 +362,7 @@ void free_in(Func& f, bool early, bool lenlate, bool loopfree) {
     for (const Block& b : f.blocks) {
         for (const Inst& i : b.insts) {
             if (i.dst >= 0 && list[size_t(i.dst)] && !fresh_maker(i) && i.opcode != Opcode::Copy) spoil(i.dst);
-            if (i.opcode == Opcode::Data && i.argc() == 1 && i.dst >= 0 && !only_address(f, i.dst)) spoil(i.arg(0));
+            if (i.opcode == Opcode::Data && i.argc() == 1 && i.dst >= 0 && !only_address(f, i.dst, flat)) spoil(i.arg(0));
             for (int64_t j = 0; j < i.argc(); ++j) {
                 int64_t v = i.arg(j);
                 if (v < 0 || !list[size_t(v)]) continue;
@@ -338,7 +382,11 @@ void free_in(Func& f, bool early, bool lenlate, bool loopfree) {
                         fine = j == 0;
                         break;
                     case Opcode::Call:
-                        fine = j == 0 && plain_list_call(i.name);
+                        fine = (j == 0 && plain_list_call(i.name)) ||
+                               (j == 0 && flat && flat_push_call(i) && only_address(f, i.dst, true)) ||
+                               (j == 0 && flat && i.name == "rt.flat_reserve") ||
+                               (copies && copying_list_call(i.name, j)) ||
+                               (pe && !text::starts_with(i.name, "rt.") && !pe->keeps(i.name, j));
                         break;
                     default:
                         break;
@@ -359,7 +407,7 @@ void free_in(Func& f, bool early, bool lenlate, bool loopfree) {
     if (makers.empty()) return;
     auto root_of = [&](int64_t v) { return v >= 0 && size_t(v) < n && list[size_t(v)] ? c.root(v) : int64_t(-1); };
     if (lenlate) late_lengths(f, root_of, bad);
-    Placer place{f, doms, root_of, {}, {}, {}, {}, {}};
+    Placer place{f, doms, root_of, {}, {}, {}, {}, {}, flat};
     if (early) place.index();
     std::vector<Free> frees;
     for (int64_t m : makers) {
@@ -401,7 +449,11 @@ void each_program_func(Module& m, const std::string& rt, const std::function<voi
 void free_local_lists(Module& m, const OptSwitches& sw) {
     if (sw.off("localfree")) return;
     bool early = !sw.off("freeearly"), lenlate = !sw.off("lenlate"), loopfree = !sw.off("loopfree");
-    each_program_func(m, "rt.list_local_free", [&](Func& f) { free_in(f, early, lenlate, loopfree); });
+    bool flat = !sw.off("flatfree"), copies = !sw.off("copyfree");
+    std::optional<ParamEscapes> pe;
+    if (!sw.off("argfree")) pe = param_escapes(m);
+    each_program_func(m, "rt.list_local_free",
+                      [&](Func& f) { free_in(f, early, lenlate, loopfree, flat, copies, pe ? &*pe : nullptr); });
 }
 
 }  // namespace zyl::mir

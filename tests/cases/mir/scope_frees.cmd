@@ -1,0 +1,1 @@
+mir ../run/memory/scope_frees.zyl "$ZYL_ROOT/compiler/rt/native"
