@@ -150,16 +150,16 @@ bool defers_pending(const Lower& lw) {
 // method on) rather than through its fields; assigning it anew is no read.
 // Handed to a function or method that itself reads the parameter through
 // its fields only, the record is read through its fields too.
-bool read_whole(Lower& lw, const ast::Expr& e, const std::string& name, int64_t depth, int64_t calls);
+bool read_whole(Lower& lw, const Ty& rec, const ast::Expr& e, const std::string& name, int64_t depth, int64_t calls);
 
-bool read_whole(Lower& lw, const ast::Stmt& s, const std::string& name, int64_t depth, int64_t calls) {
+bool read_whole(Lower& lw, const Ty& rec, const ast::Stmt& s, const std::string& name, int64_t depth, int64_t calls) {
     if (depth > lower_depth_limit()) return true;
     if (const auto* a = std::get_if<ast::Stmt::Assign>(&s.v); a && !a->op && a->target->kind() == K::Name &&
                                                                 std::get<ast::Expr::Name>(a->target->v).name == name)
-        return read_whole(lw, a->value, name, depth + 1, calls);
+        return read_whole(lw, rec, a->value, name, depth + 1, calls);
     return ast::for_each_child(
-        s, [&](const ast::Expr& x) { return read_whole(lw, x, name, depth + 1, calls); },
-        [&](const ast::Stmt& x) { return read_whole(lw, x, name, depth + 1, calls); });
+        s, [&](const ast::Expr& x) { return read_whole(lw, rec, x, name, depth + 1, calls); },
+        [&](const ast::Stmt& x) { return read_whole(lw, rec, x, name, depth + 1, calls); });
 }
 
 bool holds_closure(const ast::Expr& e, int64_t depth);
@@ -199,9 +199,9 @@ const ast::FnDecl* field_reader(Lower& lw, const std::string& key, const std::st
     return f;
 }
 
-bool callee_reads_fields(Lower& lw, const ast::FnDecl& f, const std::string& param, int64_t calls) {
+bool callee_reads_fields(Lower& lw, const Ty& rec, const ast::FnDecl& f, const std::string& param, int64_t calls) {
     for (const auto& st : *f.body)
-        if (read_whole(lw, st, param, 0, calls + 1)) return false;
+        if (read_whole(lw, rec, st, param, 0, calls + 1)) return false;
     return true;
 }
 
@@ -212,7 +212,7 @@ bool is_name(const ast::Expr& e, const std::string& name) {
 // A call that hands `name` whole, as a plain positional argument or as the
 // receiver, only to parameters read through their fields; its other
 // arguments are still looked at.
-bool call_reads_fields(Lower& lw, const ast::Expr& e, const std::string& name, int64_t depth, int64_t calls) {
+bool call_reads_fields(Lower& lw, const Ty& rec, const ast::Expr& e, const std::string& name, int64_t depth, int64_t calls) {
     // One level: inside the callee, names resolve against its own scope.
     if (calls >= 1 || lw.opts.off("takecalls")) return false;
     const std::vector<ast::Arg>* args = nullptr;
@@ -228,8 +228,9 @@ bool call_reads_fields(Lower& lw, const ast::Expr& e, const std::string& name, i
     } else if (e.kind() == K::Method) {
         const auto& m = std::get<ast::Expr::Method>(e.v);
         recv_whole = is_name(*m.recv, name);
-        if (!recv_whole && read_whole(lw, *m.recv, name, depth + 1, calls)) return false;
-        key = method_key(lw, *m.recv, m.name);
+        if (!recv_whole && read_whole(lw, rec, *m.recv, name, depth + 1, calls)) return false;
+        // The binding is not made yet: its methods are those of the record.
+        key = recv_whole ? std::optional<std::string>(rec.n + "." + m.name) : method_key(lw, *m.recv, m.name);
         args = &m.args;
     } else {
         return false;
@@ -239,34 +240,34 @@ bool call_reads_fields(Lower& lw, const ast::Expr& e, const std::string& name, i
     if (!f) return false;
     if (recv_whole) {
         const ast::FnDecl* g = field_reader(lw, *key, "self");
-        if (!g || !callee_reads_fields(lw, *g, "self", calls)) return false;
+        if (!g || !callee_reads_fields(lw, rec, *g, "self", calls)) return false;
     }
     if (args->size() > f->params.size()) return false;
     for (size_t i = 0; i < args->size(); ++i) {
         const ast::Arg& a = (*args)[i];
         if (a.label || a.mutable_) {
-            if (read_whole(lw, a.value, name, depth + 1, calls)) return false;
+            if (read_whole(lw, rec, a.value, name, depth + 1, calls)) return false;
             continue;
         }
         if (!is_name(a.value, name)) {
-            if (read_whole(lw, a.value, name, depth + 1, calls)) return false;
+            if (read_whole(lw, rec, a.value, name, depth + 1, calls)) return false;
             continue;
         }
         const std::string& param = f->params[i].name;
         const ast::FnDecl* g = field_reader(lw, *key, param);
-        if (!g || !callee_reads_fields(lw, *g, param, calls)) return false;
+        if (!g || !callee_reads_fields(lw, rec, *g, param, calls)) return false;
     }
     return true;
 }
 
-bool read_whole(Lower& lw, const ast::Expr& e, const std::string& name, int64_t depth, int64_t calls) {
+bool read_whole(Lower& lw, const Ty& rec, const ast::Expr& e, const std::string& name, int64_t depth, int64_t calls) {
     if (depth > lower_depth_limit()) return true;
     if (e.kind() == K::Name) return std::get<ast::Expr::Name>(e.v).name == name;
     if (e.kind() == K::Member && std::get<ast::Expr::Member>(e.v).recv->kind() == K::Name) return false;
-    if ((e.kind() == K::Call || e.kind() == K::Method) && call_reads_fields(lw, e, name, depth, calls)) return false;
+    if ((e.kind() == K::Call || e.kind() == K::Method) && call_reads_fields(lw, rec, e, name, depth, calls)) return false;
     return ast::for_each_child(
-        e, [&](const ast::Expr& x) { return read_whole(lw, x, name, depth + 1, calls); },
-        [&](const ast::Stmt& x) { return read_whole(lw, x, name, depth + 1, calls); });
+        e, [&](const ast::Expr& x) { return read_whole(lw, rec, x, name, depth + 1, calls); },
+        [&](const ast::Stmt& x) { return read_whole(lw, rec, x, name, depth + 1, calls); });
 }
 
 // Whether a statement of body[from..] names `name`.
@@ -343,7 +344,7 @@ bool may_take(Lower& lw, const std::string& name, const ast::Expr& value, const 
         // A taken record is changed through its fields alone: a copy of it
         // whole would be a view of the storage it is stored back into.
         if (names.has(*root) || key_changed(s, keys) || may_leave(s, 0) ||
-            (record && (declares(s, name) || read_whole(lw, s, name, 0, 0))))
+            (record && (declares(s, name) || read_whole(lw, vt, s, name, 0, 0))))
             return false;
     }
     return false;
