@@ -114,6 +114,7 @@ WORDS+=",mapsmall,intview"
 WORDS+=",toom3,csvfields,clearroom"
 WORDS+=",mapcachelate,backhuge,backlate,rtleafround,headscan,headwords,idlesweep,sweepmove,memokey,rtparts"
 WORDS+=",leafroom,pardrop"
+WORDS+=",takecalls"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

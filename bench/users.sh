@@ -63,10 +63,17 @@
 # with strategies behind a trait, a small language's parser that recovers
 # from syntax errors, an LRU cache with time-to-live over text keys kept
 # by two generic heaps, log records of key=value tags parsed into a map
-# each, and three of the classic benchmark programs as a user writes them:
-# the digits of pi by the unbounded spigot over std.bigint, k-mers of a
-# generated DNA text counted in maps of texts, and regex-redux's
-# alternations counted and patterns replaced over 2M bases with std.regex.
+# each, a C-like tokenizer with string escapes and error positions, a
+# three-way merge of texts, an elevator bank driven by a generic heap of
+# events with dispatchers behind a trait, an inventory of traits, generics,
+# optionals and errors, a small Prolog with unification and backtracking,
+# a 2-d tree's nearest-neighbour and radius queries, Mastermind by Knuth's
+# minimax over a table of scores in bytes, an Earley recognizer of a
+# statement grammar over generated sentences, and three of the classic
+# benchmark programs as a user writes them: the digits of pi by the
+# unbounded spigot over std.bigint, k-mers of a generated DNA text counted
+# in maps of texts, and regex-redux's alternations counted and patterns
+# replaced over 2M bases with std.regex.
 # PROGRAM@N runs zyl with ZYL_THREADS=N and Go with GOMAXPROCS=N. Best
 # wall time of 3 and the peak memory of that run, as ratios zyl/Go, zyl/C and
 # zyl/Python; zyl_cpu and go_cpu are that run's CPU time (user plus system)
@@ -81,7 +88,7 @@ export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 src="$ROOT/bench/users"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-progs="${*:-expr logs flood lru closures interp fmt forest sales config scan diff ledger markov sudoku kruskal orders bignum template pipeline pipeline@1 markdown anagram blur trie bank bank@1 lz77 huffman life kmeans wrap astar router bloom spell index nbody topo base64 ladder events lzw jsonl knapsack matmul percolate raytrace confparse vm sat pagerank nfa avl runes primes intervals gapbuf skiplist jsontree jaccard bits matrix tarjan suffix slide packet calendar bf treap join maxflow lisp fft sorts gauss numwords strsearch mandel aho btree sheet connect money perft sha dijkstra hull infer rects bwt othello adventure segtree tetris semver assign xml dungeon simplify clique heap piece recur sokoban torus asm replay intmap pratt query bucket fold schema myers http csvsql cron url mines calc ttlcache tags pidigits knuc regexdna}"
+progs="${*:-expr logs flood lru closures interp fmt forest sales config scan diff ledger markov sudoku kruskal orders bignum template pipeline pipeline@1 markdown anagram blur trie bank bank@1 lz77 huffman life kmeans wrap astar router bloom spell index nbody topo base64 ladder events lzw jsonl knapsack matmul percolate raytrace confparse vm sat pagerank nfa avl runes primes intervals gapbuf skiplist jsontree jaccard bits matrix tarjan suffix slide packet calendar bf treap join maxflow lisp fft sorts gauss numwords strsearch mandel aho btree sheet connect money perft sha dijkstra hull infer rects bwt othello adventure segtree tetris semver assign xml dungeon simplify clique heap piece recur sokoban torus asm replay intmap pratt query bucket fold schema myers http csvsql cron url mines calc ttlcache tags clex diff3 elevator inventory prolog kdtree mastermind earley pidigits knuc regexdna}"
 
 for p in $(printf '%s\n' $progs | sed 's/@.*//' | sort -u); do
 	"$EXE" build "$src/$p.zyl" -o "$tmp/$p"

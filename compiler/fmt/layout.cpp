@@ -175,7 +175,9 @@ struct Layouter {
         for (int64_t i = from; i < to; ++i) {
             const Token& k = t[size_t(i)];
             if (level == 0) {
-                if (k.sym("|")) return {};
+                // A closure's body, and an `if c then a else b` value, stay on
+                // one line (`then` comes as a word).
+                if (k.sym("|") || (k.kind != SYM && k.text == "then")) return {};
                 int64_t p = prec(from, i);
                 if (p > 0) points.emplace_back(i, p);
             }

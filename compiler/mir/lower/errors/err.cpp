@@ -642,8 +642,32 @@ static std::optional<std::string> result_generic_base(Lower& lw, const ast::Expr
     return generic_type_key(lw, named->name);
 }
 
+// The expressions an `if` or `match` value ends its blocks with: the
+// checker has them all of one type, so one fallible call among them makes
+// the whole a fallible value, `(if c then f() else g()) else e`.
+static std::vector<const ast::Expr*> branch_tails(const ast::Expr& e) {
+    std::vector<const ast::Expr*> out;
+    auto tail = [&](const std::vector<ast::Stmt>& body) {
+        if (body.empty()) return;
+        if (const auto* ev = std::get_if<ast::Stmt::Eval>(&body.back().v)) out.push_back(&ev->value);
+    };
+    if (const auto* f = std::get_if<ast::Expr::If>(&e.v)) {
+        if (!f->els) return out;
+        for (const auto& b : f->branches) tail(b.body);
+        tail(*f->els);
+    } else if (const auto* m = std::get_if<ast::Expr::Match>(&e.v)) {
+        for (const auto& a : m->arms) tail(a.body);
+    }
+    return out;
+}
+
 bool fallible_call(Lower& lw, const ast::Expr& e) {
     using K = ast::Expr::Kind;
+    if (e.kind() == K::If || e.kind() == K::Match) {
+        for (const ast::Expr* t : branch_tails(e))
+            if (fallible_call(lw, *t)) return true;
+        return false;
+    }
     if (e.kind() == K::Call) {
         const ast::Expr& callee = *std::get<ast::Expr::Call>(e.v).callee;
         if (callee.kind() == K::Name) {
@@ -709,6 +733,11 @@ bool generic_method_fails(Lower& lw, const ast::Expr& recv, const std::string& n
 
 Ty call_error_ty(Lower& lw, const ast::Expr& e) {
     using K = ast::Expr::Kind;
+    if (e.kind() == K::If || e.kind() == K::Match) {
+        for (const ast::Expr* t : branch_tails(e))
+            if (fallible_call(lw, *t)) return call_error_ty(lw, *t);
+        return Ty::Unknown();
+    }
     if (e.kind() == K::Call) {
         const ast::Expr& callee = *std::get<ast::Expr::Call>(e.v).callee;
         // A generic function's error type is noted under its key by its calls.

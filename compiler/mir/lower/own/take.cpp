@@ -9,6 +9,7 @@
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/lower/errors/errors.hpp"
 #include "mir/lower/own/unique.hpp"
 #include "mir/opt/switch_words.hpp"
 
@@ -147,25 +148,126 @@ bool defers_pending(const Lower& lw) {
 
 // Whether the record `name` is read whole (bound, passed, shown, called a
 // method on) rather than through its fields; assigning it anew is no read.
-bool read_whole(const ast::Expr& e, const std::string& name, int64_t depth);
+// Handed to a function or method that itself reads the parameter through
+// its fields only, the record is read through its fields too.
+bool read_whole(Lower& lw, const Ty& rec, const ast::Expr& e, const std::string& name, int64_t depth, int64_t calls);
 
-bool read_whole(const ast::Stmt& s, const std::string& name, int64_t depth) {
+bool read_whole(Lower& lw, const Ty& rec, const ast::Stmt& s, const std::string& name, int64_t depth, int64_t calls) {
     if (depth > lower_depth_limit()) return true;
     if (const auto* a = std::get_if<ast::Stmt::Assign>(&s.v); a && !a->op && a->target->kind() == K::Name &&
                                                                 std::get<ast::Expr::Name>(a->target->v).name == name)
-        return read_whole(a->value, name, depth + 1);
+        return read_whole(lw, rec, a->value, name, depth + 1, calls);
     return ast::for_each_child(
-        s, [&](const ast::Expr& x) { return read_whole(x, name, depth + 1); },
-        [&](const ast::Stmt& x) { return read_whole(x, name, depth + 1); });
+        s, [&](const ast::Expr& x) { return read_whole(lw, rec, x, name, depth + 1, calls); },
+        [&](const ast::Stmt& x) { return read_whole(lw, rec, x, name, depth + 1, calls); });
 }
 
-bool read_whole(const ast::Expr& e, const std::string& name, int64_t depth) {
+bool holds_closure(const ast::Expr& e, int64_t depth);
+
+bool holds_closure(const ast::Stmt& s, int64_t depth) {
+    if (depth > lower_depth_limit() || s.kind() == ast::Stmt::Kind::LocalFn || ast::yield_stmt_operand(s)) return true;
+    return ast::for_each_child(
+        s, [&](const ast::Expr& x) { return holds_closure(x, depth + 1); },
+        [&](const ast::Stmt& x) { return holds_closure(x, depth + 1); });
+}
+
+bool holds_closure(const ast::Expr& e, int64_t depth) {
+    if (depth > lower_depth_limit() || e.kind() == K::Closure || ast::yield_operand(e)) return true;
+    if (e.kind() == K::Unary && std::get<ast::Expr::Unary>(e.v).op == ast::UnOp::Spawn) return true;
+    return ast::for_each_child(
+        e, [&](const ast::Expr& x) { return holds_closure(x, depth + 1); },
+        [&](const ast::Stmt& x) { return holds_closure(x, depth + 1); });
+}
+
+// The declaration of a plain function or method of the program that a call
+// reaches, with no type parameters, dispatch or contracts in the way; its
+// parameter `param` (or the receiver, named "self") must not be `mut`.
+const ast::FnDecl* field_reader(Lower& lw, const std::string& key, const std::string& param) {
+    if (lw.dispatch_fns.find(key) || lw.gen.inst_of.find(key)) return nullptr;
+    const ast::FnDecl* f = lw.fn_decl.find(key);
+    if (!f || !f->body || f->ext || !f->generics.empty() || !f->contracts.empty()) return nullptr;
+    if (param == "self") {
+        if (!f->receiver || f->receiver->mutable_) return nullptr;
+    } else {
+        bool found = false;
+        for (const auto& p : f->params)
+            if (p.name == param) found = !p.mutable_ && !p.moved;
+        if (!found) return nullptr;
+    }
+    for (const auto& st : *f->body)
+        if (holds_closure(st, 0)) return nullptr;
+    return f;
+}
+
+bool callee_reads_fields(Lower& lw, const Ty& rec, const ast::FnDecl& f, const std::string& param, int64_t calls) {
+    for (const auto& st : *f.body)
+        if (read_whole(lw, rec, st, param, 0, calls + 1)) return false;
+    return true;
+}
+
+bool is_name(const ast::Expr& e, const std::string& name) {
+    return e.kind() == K::Name && std::get<ast::Expr::Name>(e.v).name == name;
+}
+
+// A call that hands `name` whole, as a plain positional argument or as the
+// receiver, only to parameters read through their fields; its other
+// arguments are still looked at.
+bool call_reads_fields(Lower& lw, const Ty& rec, const ast::Expr& e, const std::string& name, int64_t depth, int64_t calls) {
+    // One level: inside the callee, names resolve against its own scope.
+    if (calls >= 1 || lw.opts.off("takecalls")) return false;
+    const std::vector<ast::Arg>* args = nullptr;
+    std::optional<std::string> key;
+    bool recv_whole = false;
+    if (e.kind() == K::Call) {
+        const auto& c = std::get<ast::Expr::Call>(e.v);
+        if (c.callee->kind() != K::Name) return false;
+        const std::string& n = std::get<ast::Expr::Name>(c.callee->v).name;
+        if (n == name || lw.lookup(n)) return false;
+        key = resolve_fn_key(lw, n);
+        args = &c.args;
+    } else if (e.kind() == K::Method) {
+        const auto& m = std::get<ast::Expr::Method>(e.v);
+        recv_whole = is_name(*m.recv, name);
+        if (!recv_whole && read_whole(lw, rec, *m.recv, name, depth + 1, calls)) return false;
+        // The binding is not made yet: its methods are those of the record.
+        key = recv_whole ? std::optional<std::string>(rec.n + "." + m.name) : method_key(lw, *m.recv, m.name);
+        args = &m.args;
+    } else {
+        return false;
+    }
+    if (!key) return false;
+    const ast::FnDecl* f = lw.fn_decl.find(*key);
+    if (!f) return false;
+    if (recv_whole) {
+        const ast::FnDecl* g = field_reader(lw, *key, "self");
+        if (!g || !callee_reads_fields(lw, rec, *g, "self", calls)) return false;
+    }
+    if (args->size() > f->params.size()) return false;
+    for (size_t i = 0; i < args->size(); ++i) {
+        const ast::Arg& a = (*args)[i];
+        if (a.label || a.mutable_) {
+            if (read_whole(lw, rec, a.value, name, depth + 1, calls)) return false;
+            continue;
+        }
+        if (!is_name(a.value, name)) {
+            if (read_whole(lw, rec, a.value, name, depth + 1, calls)) return false;
+            continue;
+        }
+        const std::string& param = f->params[i].name;
+        const ast::FnDecl* g = field_reader(lw, *key, param);
+        if (!g || !callee_reads_fields(lw, rec, *g, param, calls)) return false;
+    }
+    return true;
+}
+
+bool read_whole(Lower& lw, const Ty& rec, const ast::Expr& e, const std::string& name, int64_t depth, int64_t calls) {
     if (depth > lower_depth_limit()) return true;
     if (e.kind() == K::Name) return std::get<ast::Expr::Name>(e.v).name == name;
     if (e.kind() == K::Member && std::get<ast::Expr::Member>(e.v).recv->kind() == K::Name) return false;
+    if ((e.kind() == K::Call || e.kind() == K::Method) && call_reads_fields(lw, rec, e, name, depth, calls)) return false;
     return ast::for_each_child(
-        e, [&](const ast::Expr& x) { return read_whole(x, name, depth + 1); },
-        [&](const ast::Stmt& x) { return read_whole(x, name, depth + 1); });
+        e, [&](const ast::Expr& x) { return read_whole(lw, rec, x, name, depth + 1, calls); },
+        [&](const ast::Stmt& x) { return read_whole(lw, rec, x, name, depth + 1, calls); });
 }
 
 // Whether a statement of body[from..] names `name`.
@@ -242,7 +344,7 @@ bool may_take(Lower& lw, const std::string& name, const ast::Expr& value, const 
         // A taken record is changed through its fields alone: a copy of it
         // whole would be a view of the storage it is stored back into.
         if (names.has(*root) || key_changed(s, keys) || may_leave(s, 0) ||
-            (record && (declares(s, name) || read_whole(s, name, 0))))
+            (record && (declares(s, name) || read_whole(lw, vt, s, name, 0, 0))))
             return false;
     }
     return false;

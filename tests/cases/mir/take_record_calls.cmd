@@ -1,0 +1,1 @@
+mir ../run/memory/take_record_calls.zyl
