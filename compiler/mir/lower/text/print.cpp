@@ -5,6 +5,7 @@
 #include "mir/lower/errors/errors.hpp"
 #include "mir/lower/generics/generics.hpp"
 #include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/tree.hpp"
 #include "mir/lower/collections/maps.hpp"
 #include "mir/lower/text/strings.hpp"
 #include "mir/lower/data/tuples.hpp"
