@@ -262,6 +262,8 @@ const char* const BAKED_KEY_CACHE = "true # BAKED_KEY_CACHE";
 const char* const BAKED_MAP_SMALL = "true # BAKED_MAP_SMALL";
 // A text-keyed map's pointer cache made with its first tables, not in its record.
 const char* const BAKED_MAP_CACHE_LATE = "true # BAKED_MAP_CACHE_LATE";
+// Maps share the text of a key made from a slice with a recent equal one.
+const char* const BAKED_KEY_SHARE = "true # BAKED_KEY_SHARE";
 // A loop poll off the main thread leaves at once while only the main
 // thread's bits of the poll word are set.
 const char* const BAKED_POLL_MAIN = "true # BAKED_POLL_MAIN";
@@ -659,6 +661,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("keycache")) texts.back() = text::replace_all(texts.back(), BAKED_KEY_CACHE, "false");
         if (settings.off("mapsmall")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_SMALL, "false");
         if (settings.off("mapcachelate")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_CACHE_LATE, "false");
+        if (settings.off("keyshare")) texts.back() = text::replace_all(texts.back(), BAKED_KEY_SHARE, "false");
         if (settings.off("pollmain")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_MAIN, "false");
         if (settings.off("gckeys")) texts.back() = text::replace_all(texts.back(), BAKED_GC_TEXT_KEYS, "false");
         if (settings.off("gckeyruns")) texts.back() = text::replace_all(texts.back(), BAKED_GC_KEY_RUNS, "false");
