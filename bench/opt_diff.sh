@@ -112,7 +112,7 @@ WORDS+=",copyback"
 WORDS+=",mapsmall,intview"
 WORDS+=",toom3,csvfields,clearroom"
 WORDS+=",mapcachelate,backhuge,backlate,rtleafround,headscan,headwords,idlesweep,sweepmove,memokey,rtparts"
-WORDS+=",keyshare,mapflat,cachelazy"
+WORDS+=",keyshare,mapflat,cachelazy,flatgrow"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
