@@ -262,6 +262,14 @@ const char* const BAKED_KEY_CACHE = "true # BAKED_KEY_CACHE";
 const char* const BAKED_MAP_SMALL = "true # BAKED_MAP_SMALL";
 // A text-keyed map's pointer cache made with its first tables, not in its record.
 const char* const BAKED_MAP_CACHE_LATE = "true # BAKED_MAP_CACHE_LATE";
+// Maps share the text of a key made from a slice with a recent equal one.
+const char* const BAKED_KEY_SHARE = "true # BAKED_KEY_SHARE";
+// A text-keyed table of up to 8 entries has no index.
+const char* const BAKED_MAP_FLAT = "true # BAKED_MAP_FLAT";
+// A small text-keyed table's pointer cache made when a key is found twice in a row.
+const char* const BAKED_CACHE_LAZY = "true # BAKED_CACHE_LAZY";
+// A text-keyed table with no index grows from 4 entries to 6, then 8.
+const char* const BAKED_FLAT_GROW = "true # BAKED_FLAT_GROW";
 // A loop poll off the main thread leaves at once while only the main
 // thread's bits of the poll word are set.
 const char* const BAKED_POLL_MAIN = "true # BAKED_POLL_MAIN";
@@ -662,6 +670,10 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("keycache")) texts.back() = text::replace_all(texts.back(), BAKED_KEY_CACHE, "false");
         if (settings.off("mapsmall")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_SMALL, "false");
         if (settings.off("mapcachelate")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_CACHE_LATE, "false");
+        if (settings.off("keyshare")) texts.back() = text::replace_all(texts.back(), BAKED_KEY_SHARE, "false");
+        if (settings.off("mapflat")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_FLAT, "false");
+        if (settings.off("cachelazy")) texts.back() = text::replace_all(texts.back(), BAKED_CACHE_LAZY, "false");
+        if (settings.off("flatgrow")) texts.back() = text::replace_all(texts.back(), BAKED_FLAT_GROW, "false");
         if (settings.off("pollmain")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_MAIN, "false");
         if (settings.off("gckeys")) texts.back() = text::replace_all(texts.back(), BAKED_GC_TEXT_KEYS, "false");
         if (settings.off("gckeyruns")) texts.back() = text::replace_all(texts.back(), BAKED_GC_KEY_RUNS, "false");

@@ -112,6 +112,8 @@ int64_t slice_entry_inline(Lower& lw, const Ids& args, bool find) {
         need(lw.op(Opcode::Le, {lw.op(Opcode::Add, {a, k(8)}, I), room}, B));
     }
     need(lw.op(Opcode::Eq, {load_word(lw, mp, 32), k(1)}, B));
+    // A small table has no index (mask 0): the runtime looks through its entries.
+    if (lw.opts.on("mapflat")) need(lw.op(Opcode::Ne, {load_word(lw, mp, 24), k(0)}, B));
     // The low n bytes: 2 << (8n - 1) is 0 for n = 8.
     int64_t bits = lw.op(Opcode::Sub, {lw.op(Opcode::Shl, {n, k(3)}, I), k(1)}, I);
     int64_t mask = lw.op(Opcode::Sub, {lw.op(Opcode::Shl, {k(2), bits}, I), k(1)}, I);

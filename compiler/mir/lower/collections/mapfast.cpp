@@ -5,7 +5,8 @@
 // the runtime's byte offsets: 24 mask, 40 entries, 48 index, 64 the entry
 // stride (a set's entries may have no value word), 72 and 80 the last-key
 // memo, 104 shift, 112 the address of the string pointer cache (its mask
-// word, then its slots).
+// word, then its slots). A text-keyed table of up to 8 entries has no index
+// (mask 0): only word keys' probes read the index here.
 #include <algorithm>
 
 #include "mir/lower/core/consts.hpp"
