@@ -67,6 +67,8 @@ const char* const BAKED_ROUND_AWAIT = "true # BAKED_ROUND_AWAIT";
 const char* const BAKED_BODY_APART = "true # BAKED_BODY_APART";
 // A server's answer head and body in one sendmsg.
 const char* const BAKED_SEND_TWO = "true # BAKED_SEND_TWO";
+// An accepted connection's peer read from what the accept gave.
+const char* const BAKED_PEER_ONCE = "true # BAKED_PEER_ONCE";
 // A task's sleep parking its fiber (task.zyl's sleep_parked).
 const char* const BAKED_SLEEP_PARK = "true # BAKED_SLEEP_PARK";
 // A text slice's end and a match's index counted from the position just
@@ -601,6 +603,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("roundwait")) texts.back() = text::replace_all(texts.back(), BAKED_ROUND_AWAIT, "false");
         if (settings.off("bodyapart")) texts.back() = text::replace_all(texts.back(), BAKED_BODY_APART, "false");
         if (settings.off("sendtwo")) texts.back() = text::replace_all(texts.back(), BAKED_SEND_TWO, "false");
+        if (settings.off("peeronce")) texts.back() = text::replace_all(texts.back(), BAKED_PEER_ONCE, "false");
         if (settings.off("sleeppark")) texts.back() = text::replace_all(texts.back(), BAKED_SLEEP_PARK, "false");
         if (settings.off("posreuse")) texts.back() = text::replace_all(texts.back(), BAKED_POS_REUSE, "false");
         if (settings.off("leadbits")) texts.back() = text::replace_all(texts.back(), BAKED_LEAD_BITS, "false");
