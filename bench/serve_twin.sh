@@ -11,8 +11,11 @@
 # a task per request that left anything behind would grow the second.
 # QUIET_LOCK=FILE takes that lock (flock) around each timed pair (a pair
 # of runs stays well under two minutes). ZYL_OPT_OFF, when set, reaches the
-# zyl server alone. PARTS: any of "keep close leak" (default all three);
-# POOLS: any of "1 default".
+# zyl server alone. BASE_OFF=WORDS adds a third server, the zyl one built
+# with those words off, run in turn with the other two (its columns
+# "base"): the figures of a change side by side under the same load.
+# PARTS: any of "keep close leak" (default all three); POOLS: any of
+# "1 default".
 # Usage: bench/serve_twin.sh [ZYL_EXE] [SECS] [ROUNDS]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -82,13 +85,18 @@ func main() {
 GO
 (cd "$tmp/gosrv" && go mod init gosrv >/dev/null 2>&1 && go build -o "$tmp/go_server" .)
 "$EXE" build "$tmp/server.zyl" -o "$tmp/zyl_server" >/dev/null
+whos="zyl go"
+if [ -n "${BASE_OFF:-}" ]; then
+  ZYL_OPT_OFF="$BASE_OFF" "$EXE" build "$tmp/server.zyl" -o "$tmp/base_server" >/dev/null
+  whos="zyl base go"
+fi
 
 # start WHO POOL: a fresh server; its pid in $tmp/pid.WHO.
 start() {
   local who="$1" pool="$2"
   rm -f "$tmp/addr.$who"
-  if [ "$who" = zyl ]; then
-    if [ "$pool" = 1 ]; then ZYL_THREADS=1 "$tmp/zyl_server" "$tmp/addr.$who" & else "$tmp/zyl_server" "$tmp/addr.$who" & fi
+  if [ "$who" != go ]; then
+    if [ "$pool" = 1 ]; then ZYL_THREADS=1 "$tmp/${who}_server" "$tmp/addr.$who" & else "$tmp/${who}_server" "$tmp/addr.$who" & fi
   else
     if [ "$pool" = 1 ]; then GOMAXPROCS=1 ZYL_OPT_OFF= "$tmp/go_server" "$tmp/addr.$who" & else ZYL_OPT_OFF= "$tmp/go_server" "$tmp/addr.$who" & fi
   fi
@@ -114,27 +122,39 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN{ if (b > 0) printf "%.2f", a / b; else 
 for pool in $POOLS; do
   for mode in keep close; do
     case " $PARTS " in *" $mode "*) ;; *) continue ;; esac
-    start zyl "$pool"
-    start go "$pool"
+    for who in $whos; do start "$who" "$pool"; done
     echo "== pool $pool, $mode ($([ $mode = keep ] && echo wrk || echo 'ab, a connection a request'))"
-    printf '%-12s %9s %9s %7s %10s %10s\n' "load" "zyl r/s" "go r/s" "zyl/go" "zyl KiB" "go KiB"
+    if [ -n "${BASE_OFF:-}" ]; then
+      printf '%-12s %9s %9s %9s %7s %7s %9s %9s %9s\n' "load" "zyl r/s" "base r/s" "go r/s" "zyl/go" "base/go" "zyl KiB" "base KiB" "go KiB"
+    else
+      printf '%-12s %9s %9s %7s %10s %10s\n' "load" "zyl r/s" "go r/s" "zyl/go" "zyl KiB" "go KiB"
+    fi
     for path in / /big; do
       for c in 1 16 256; do
-        bz=0 bg=0
+        declare -A best=()
+        for who in $whos; do best[$who]=0; done
         for _ in $(seq "$ROUNDS"); do
-          read -r z g < <(quiet bash -c "tmp='$tmp' SECS='$SECS'; echo \$(load zyl $mode $c $path) \$(load go $mode $c $path)")
-          [ "${z:-0}" -gt "$bz" ] && bz=$z
-          [ "${g:-0}" -gt "$bg" ] && bg=$g
+          read -r -a got < <(quiet bash -c "tmp='$tmp' SECS='$SECS'; for w in $whos; do echo -n \"\$(load \$w $mode $c $path) \"; done; echo")
+          i=0
+          for who in $whos; do
+            [ "${got[$i]:-0}" -gt "${best[$who]}" ] && best[$who]=${got[$i]}
+            i=$((i + 1))
+          done
         done
-        printf '%-12s %9d %9d %7s %10s %10s\n' "-c$c $path" "$bz" "$bg" "$(ratio "$bz" "$bg")" "$(status zyl VmHWM)" "$(status go VmHWM)"
+        if [ -n "${BASE_OFF:-}" ]; then
+          printf '%-12s %9d %9d %9d %7s %7s %9s %9s %9s\n' "-c$c $path" "${best[zyl]}" "${best[base]}" "${best[go]}" \
+            "$(ratio "${best[zyl]}" "${best[go]}")" "$(ratio "${best[base]}" "${best[go]}")" \
+            "$(status zyl VmHWM)" "$(status base VmHWM)" "$(status go VmHWM)"
+        else
+          printf '%-12s %9d %9d %7s %10s %10s\n' "-c$c $path" "${best[zyl]}" "${best[go]}" "$(ratio "${best[zyl]}" "${best[go]}")" "$(status zyl VmHWM)" "$(status go VmHWM)"
+        fi
       done
     done
-    stop zyl
-    stop go
+    for who in $whos; do stop "$who"; done
   done
   case " $PARTS " in *" leak "*) ;; *) continue ;; esac
   echo "== pool $pool, leak: resident KiB after 20,000 and 200,000 requests (ab -c16, a connection each)"
-  for who in zyl go; do
+  for who in $whos; do
     start "$who" "$pool"
     url="http://$(cat "$tmp/addr.$who")/"
     ab -q -r -n 20000 -c 16 "$url" >/dev/null 2>&1 || true
