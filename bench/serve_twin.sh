@@ -62,11 +62,13 @@ import (
 	"net"
 	"net/http"
 	"os"
+	"strconv"
 	"strings"
 )
 
 func main() {
 	big := strings.Repeat("x", 65536)
+	bigLen := strconv.Itoa(len(big))
 	ln, err := net.Listen("tcp", "127.0.0.1:0")
 	if err != nil {
 		panic(err)
@@ -75,6 +77,9 @@ func main() {
 	http.HandleFunc("/", func(w http.ResponseWriter, r *http.Request) {
 		w.Header().Set("Content-Type", "text/plain")
 		if r.URL.Path == "/big" {
+			// With its length, as the zyl server sends it: else net/http
+			// chunks an answer past its buffer.
+			w.Header().Set("Content-Length", bigLen)
 			io.WriteString(w, big)
 			return
 		}
