@@ -61,6 +61,16 @@ const char* const BAKED_FIBER_SPARE = "true # BAKED_FIBER_SPARE";
 const char* const BAKED_QUIET_WAIT = "true # BAKED_QUIET_WAIT";
 // A busy server's accept looking again for a moment before it sleeps.
 const char* const BAKED_POLL_SPIN = "true # BAKED_POLL_SPIN";
+// A server's second accept waiting for the round's end, not polling.
+const char* const BAKED_ROUND_AWAIT = "true # BAKED_ROUND_AWAIT";
+// A server's answer of more than 3 KiB sent beside its head, not copied.
+const char* const BAKED_BODY_APART = "true # BAKED_BODY_APART";
+// A server's answer head and body in one sendmsg.
+const char* const BAKED_SEND_TWO = "true # BAKED_SEND_TWO";
+// An accepted connection's peer read from what the accept gave.
+const char* const BAKED_PEER_ONCE = "true # BAKED_PEER_ONCE";
+// A server's wake of its accept written after the hand-off lock, not under it.
+const char* const BAKED_WAKE_OUT = "true # BAKED_WAKE_OUT";
 // A task's sleep parking its fiber (task.zyl's sleep_parked).
 const char* const BAKED_SLEEP_PARK = "true # BAKED_SLEEP_PARK";
 // A text slice's end and a match's index counted from the position just
@@ -603,6 +613,11 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("fiberspare")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_SPARE, "false");
         if (settings.off("quietwait")) texts.back() = text::replace_all(texts.back(), BAKED_QUIET_WAIT, "false");
         if (settings.off("pollspin")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_SPIN, "false");
+        if (settings.off("roundwait")) texts.back() = text::replace_all(texts.back(), BAKED_ROUND_AWAIT, "false");
+        if (settings.off("bodyapart")) texts.back() = text::replace_all(texts.back(), BAKED_BODY_APART, "false");
+        if (settings.off("sendtwo")) texts.back() = text::replace_all(texts.back(), BAKED_SEND_TWO, "false");
+        if (settings.off("peeronce")) texts.back() = text::replace_all(texts.back(), BAKED_PEER_ONCE, "false");
+        if (settings.off("wakeout")) texts.back() = text::replace_all(texts.back(), BAKED_WAKE_OUT, "false");
         if (settings.off("sleeppark")) texts.back() = text::replace_all(texts.back(), BAKED_SLEEP_PARK, "false");
         if (settings.off("posreuse")) texts.back() = text::replace_all(texts.back(), BAKED_POS_REUSE, "false");
         if (settings.off("leadbits")) texts.back() = text::replace_all(texts.back(), BAKED_LEAD_BITS, "false");

@@ -73,6 +73,45 @@ TEST_F(WineSockets, SocketsHostsAndPoller) {
     EXPECT_EQ(st, 0);
 }
 
+// Closing a poller with a poll in flight and a task inside a wait without
+// end: the close drains the cancelled poll, wakes the task (its wait ends
+// with -9), and the poller's state is released (3), its handles closed,
+// however long the task took to leave. A close that gave up after 2 s
+// left the handles open; one that waited for nobody left the task asleep.
+TEST_F(WineSockets, CloseWakesWaitersAndReleases) {
+    Built b(
+          "use rt\n"
+          "\n"
+          "fn wait_in(p int) int\n"
+          "    mut got := [0]\n"
+          "    rt.poller_wait(p, got, -1)\n"
+          "\n"
+          "fn main() ! Trapped\n"
+          "    l := rt.sock_open(1)\n"
+          "    print(rt.sock_listen(l, rt.ipv4_parse(\"127.0.0.1\"), 0))\n"
+          "    p := rt.poller_new()\n"
+          "    print(rt.poller_add(p, l, 7, true))\n"
+          "    mut got := [0]\n"
+          "    print(rt.poller_wait(p, got, 0))\n"
+          "    print(rt.poller_shown(p))\n"
+          "    t := spawn wait_in(p)\n"
+          "    time.sleep_ms(200)\n"
+          "    rt.poller_close(p)\n"
+          "    print(t.wait()?)\n"
+          "    print(rt.poller_shown(p))\n"
+          "    print(rt.poller_wait(p, got, 0))\n"
+          "    rt.poller_close(p)\n"
+          "    rt.sock_close(l)\n",
+        "x86_64-windows");
+    ASSERT_EQ(b.why(), "");
+    int st = wine_shell("cd '" + b.dir() + "' && " + env() + wine_limit() +
+                            "wine main.exe </dev/null >out.txt 2>err.txt",
+                        b.dir() + "/out.txt", b.dir() + "/err.txt");
+    EXPECT_EQ(read_file(b.dir() + "/out.txt"), "0\n0\n0\n1 0 0\n-9\n0 0 3\n-9\n");
+    EXPECT_EQ(read_file(b.dir() + "/err.txt"), "");
+    EXPECT_EQ(st, 0);
+}
+
 // Without SSL_CERT_FILE or SSL_CERT_DIR a Windows program checks servers
 // against the system's ROOT store; wine fills it from the host's roots.
 TEST_F(WineSockets, RootsComeFromTheSystemStore) {
