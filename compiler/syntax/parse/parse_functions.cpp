@@ -290,7 +290,13 @@ std::optional<ast::FnDecl> Parser::function_inner(const ast::Within& within) {
         // Rust's and Swift's `where T: Scored` after the signature.
         bool where = tag() == TokTag::Ident && peek().text == "where";
         size_t before = diags.size();
+        const ast::TypeRef* outer_result = body_result;
+        bool outer_in = in_body;
+        body_result = f.ret ? &*f.ret : nullptr;
+        in_body = true;
         auto body = fn_body("the signature of " + full, in_trait(within));
+        body_result = outer_result;
+        in_body = outer_in;
         if (!body) {
             if (where && diags.size() > before)
                 diags[before].help = "a bound goes with its parameter in the brackets after the name, with no `:`: "

@@ -817,7 +817,29 @@ bool Parser::stray_after_statement(int64_t start) {
         return true;
     }
 
-    // 8. `new`.
+    // 8. `new`. Java's and C#'s `new int[n]` is an array of n zeros: a
+    // comprehension of the zero of a number or `bool` type, and no fix for
+    // another element type (`int[3]` alone is no value).
+    if (id_is(before, "new") && tok_is_ident(k0) && k0 + 1 < n && sym_is(tokens[k0 + 1], "[")) {
+        static const std::pair<const char*, const char*> zeros[] = {
+            {"int", "0"},      {"long", "0"},     {"short", "0"}, {"byte", "0"},
+            {"double", "0.0"}, {"float", "0.0"},  {"boolean", "false"}, {"bool", "false"}};
+        const char* zero = nullptr;
+        for (auto [w, z] : zeros)
+            if (tokens[k0].tok.text == w) zero = z;
+        auto close = matching(k0 + 1);
+        bool whole = close && *close > k0 + 2 && tok_pos(*close).line == pos.line &&
+                     (*close + 1 >= n || line_end(tokens[*close + 1]) || sym_is(tokens[*close + 1], ";") ||
+                      sym_is(tokens[*close + 1], ")") || sym_is(tokens[*close + 1], ","));
+        add_error(rules::code(Rule::gram_foreign_1), before.pos, "ZYL has no `new`",
+                  "a list of n equal values is a comprehension: `[0 for _ in 0..n]`; it grows with `push`", "");
+        if (zero && whole) {
+            Edits edits{fix::span(before.pos, tok_pos(k0 + 2), std::string("[") + zero + " for _ in 0..")};
+            for (auto& e : line_semicolon(*close)) edits.push_back(e);
+            attach(std::string("write `[") + zero + " for _ in 0..n]`", edits);
+        }
+        return true;
+    }
     if (id_is(before, "new") && tok_is_ident(k0)) {
         // `new Map<string, number>()`: the type arguments in square
         // brackets too, when only names, commas and angles stand in them.
