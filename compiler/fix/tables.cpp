@@ -51,7 +51,7 @@ bool is_sure(const std::string& rule, const std::string& title) {
     if (rule == rules::code(Rule::expr_bind_1) && title == "declare it with `:=` and let the value give the type")
         return false;
     if (rule == rules::code(Rule::type_coll_4) && title == SLICE_BOUNDS_UNSURE) return false;
-    if (rule == rules::code(Rule::gram_foreign_1) && title == SWITCH_UNSURE) return false;
+    if (rule == rules::code(Rule::gram_foreign_1) && (title == SWITCH_UNSURE || title == BRACKETS_IN_DECL)) return false;
     if (rule == rules::code(Rule::gram_foreign_1) && text::ends_with(title, LAMBDA_UNTYPED)) return false;
     if (rule == rules::code(Rule::gram_foreign_1) && text::ends_with(title, SPREAD_UNSURE)) return false;
     if (rule == rules::code(Rule::gram_foreign_1) && text::ends_with(title, AS_NARROW_UNSURE)) return false;

@@ -543,14 +543,27 @@ bool Parser::stray_after_statement(int64_t start) {
         std::string written;
         for (int64_t k = start; k < k0; ++k) written += tokens[k].tok.text.str() + (sym_is(tokens[k], ",") ? " " : "");
         const std::string& name = tokens[k0].tok.text;
+        // A literal value: an empty one is the typed constructor, one with
+        // elements takes their type (`[1, 2]` under `List[float]` would be
+        // of `int`s, so it is offered).
+        bool literal = end > eq + 1 && (sym_is(tokens[eq + 1], "[") || sym_is(tokens[eq + 1], "{"));
+        bool empty = literal && end == eq + 3 && (sym_is(tokens[eq + 2], "]") || sym_is(tokens[eq + 2], "}"));
+        bool given = literal && !empty && matching(eq + 1) == end - 1;
         add_error(rules::code(Rule::expr_bind_1), first.pos, "ZYL declares `" + name + "` with `:=`, the type after it or none",
-                  "write `" + name + " := " + written + "()`: an empty collection names its type in its constructor", "");
+                  given ? "write `" + name + " := value`: a literal takes its type from its elements, and an empty "
+                          "collection names it, `" + written + "()`"
+                        : "write `" + name + " := " + written + "()`: an empty collection names its type in its constructor",
+                  "");
         auto ve = tok_end(end - 1);
-        if (made && ve) {
-            ast::Pos ep = tokens[eq].pos;
+        ast::Pos ep = tokens[eq].pos;
+        if ((made || empty) && ve) {
             Edits edits{fix::delete_(first.pos, tokens[k0].pos), fix::span(ep, *ve, ":= " + written + "()")};
             for (auto& e : line_semicolon(eq)) edits.push_back(e);
             attach("declare it with `:=` and the type as a constructor", edits);
+        } else if (given) {
+            Edits edits{fix::delete_(first.pos, tokens[k0].pos), fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")};
+            for (auto& e : line_semicolon(eq)) edits.push_back(e);
+            attach("declare it with `:=` and let the value give the type", edits);
         }
         return true;
     }
