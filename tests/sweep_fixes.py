@@ -917,6 +917,8 @@ MISTAKES = [
     ("forms", ("fn square(n int) int", "async def square(n int) int")),
     ("forms", ("    t := spawn square(6)\n    print(t.wait()?)", "    t := spawn square(6)\n    print(await t)")),
     ("forms", ("    print(t.wait()?)", "    print(t.wait())")),
+    ("forms", ("    t := spawn square(6)\n    print(t.wait()?)", "    t := go square(6)\n    x := await t\n    print(x)")),
+    ("forms", ("    t := spawn square(6)", "    t := async square(6)")),
     ("forms", ("    mut counts := [0, 0, 0]", "    counts := [0, 0, 0]")),
     ("forms", ("    mut counts := [0, 0, 0]", "    mut counts := new int[3]")),
     ("forms", ("    mut counts := [0, 0, 0]", "    var counts = new int[3];")),
