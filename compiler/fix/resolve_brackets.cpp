@@ -23,6 +23,22 @@ std::optional<Edit> resolve_unbracket_one(const Edit& e, const Lines& lines) {
     return placed(e, lb, found->close + 1, arg);
 }
 
+// `else { 0 }`, `|x| { x > 2 }`: braces around a value, a set of one
+// element where the element is wanted.
+std::optional<Edit> resolve_unbrace_one(const Edit& e, const Lines& lines) {
+    const Line* lp = line_of(e, lines);
+    if (!lp) return std::nullopt;
+    const Line& line = *lp;
+    int64_t n = static_cast<int64_t>(line.size());
+    int64_t lb = e.pos.col - 1;
+    if (lb < 0 || lb >= n || line[lb] != U'{') return std::nullopt;
+    auto found = call_args(line, lb);
+    if (!found || found->args.size() != 1 || found->args[0].empty()) return std::nullopt;
+    const std::string& arg = found->args[0];
+    if (has_word(text::chars(arg), "for")) return std::nullopt;
+    return placed(e, lb, found->close + 1, arg);
+}
+
 std::optional<Edit> resolve_unparen(const Edit& e, const Lines& lines) {
     const Line* lp = line_of(e, lines);
     if (!lp) return std::nullopt;
