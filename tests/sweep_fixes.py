@@ -845,6 +845,7 @@ MISTAKES = [
     ("forms", ("enum Token", "sealed class Token")),
     ("forms", ("enum Token", "class Token")),
     ("forms", ("enum Token", "enum Token:")),
+    ("forms", ("    Num(value int)\n    Word(text str)\n    End", "    case Num(value int)\n    case Word(text str)\n    case End")),
     ("forms", ("    Num(value int)", "    Num(value int),")),
     ("forms", ("    End", "    End,")),
     ("forms", ('        Token.Num(v) => "num {v}"', '        Token.Num(v) -> "num {v}"')),
