@@ -41,6 +41,8 @@ needn't build. The corpora:
             `any` values, sized integers and floats formatted, generators
             read by `next`, nested `with` blocks in tasks, and modules
             using each other's types
+With --within DIR,... (folders under tests/cases, such as run/traits), the
+mutants and slips start only from the cases under them.
 With --targets K, the first K programs of each corpus that check clean are
 built for aarch64-linux and x86_64-windows too: a refusal of one target
 only is a disagreement as well, and a shape that runs through on the host
@@ -50,7 +52,7 @@ Prints each distinct disagreement (grouped by its first error line, with
 numbers and quoted names blurred) with up to three programs that show it, then the figures
 per corpus; exits 1 when there is one.
 
-usage: sweep_agree.py ZYL_EXE [--corpus NAME,...] [--mutants N] [--seed S] [--targets K] [--keep DIR]
+usage: sweep_agree.py ZYL_EXE [--corpus NAME,...] [--mutants N] [--seed S] [--targets K] [--keep DIR] [--within DIR,...]
 Runs ZYL_JOBS programs at a time; needs ZYL_ROOT.
 """
 import os
@@ -68,7 +70,7 @@ if not args or args[0].startswith("-"):
     sys.exit(USAGE)
 EXE = os.path.abspath(args.pop(0))
 opts = {"--corpus": "cases,examples,std,docs,mutants,slips,shapes", "--mutants": "1500", "--seed": "1", "--targets": "0",
-        "--keep": ""}
+        "--keep": "", "--within": ""}
 while args:
     flag = args.pop(0)
     if flag not in opts or not args:
@@ -161,11 +163,21 @@ def doc_programs():
     return out
 
 
+def mutant_sources(cases):
+    """The programs mutants and slips start from: the run, check and agree
+    cases, or only those under the folders --within names."""
+    within = [w for w in opts["--within"].split(",") if w]
+    out = [p for p in cases if "/run/" in p or "/check/" in p or "/agree/" in p]
+    if within:
+        out = [p for p in out if any("/cases/%s/" % w.strip("/") in p for w in within)]
+    return out or sys.exit("sweep_agree: no case under --within " + opts["--within"])
+
+
 def mutant_programs(cases):
     import random
     mutate = fuzz_mutate()
     seed, count = int(opts["--seed"]), int(opts["--mutants"])
-    sources = [p for p in cases if "/run/" in p or "/check/" in p or "/agree/" in p]
+    sources = mutant_sources(cases)
     out = []
     for index in range(count):
         rng = random.Random(seed * 1000003 + index)
@@ -432,7 +444,7 @@ SLIPS = {"field_type": slip_field_type, "drop_arm": slip_drop_arm, "use_after_mo
 def slip_programs(cases):
     import random
     seed, count = int(opts["--seed"]), int(opts["--mutants"])
-    sources = [p for p in cases if "/run/" in p or "/check/" in p or "/agree/" in p]
+    sources = mutant_sources(cases)
     out, names = [], sorted(SLIPS)
     for index in range(count):
         rng = random.Random(seed * 1000033 + index)

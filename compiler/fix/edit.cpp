@@ -94,6 +94,7 @@ Edit else_arms_fix(ast::Pos ok, ast::Pos err, std::string ok_head, std::string e
 Edit int_text_fix(ast::Pos pos) { return kind_at(pos, "int_text"); }
 Edit float_guard_fix(ast::Pos pos) { return kind_at(pos, "float_guard"); }
 Edit unbracket_one_fix(ast::Pos pos) { return kind_at(pos, "unbracket_one"); }
+Edit unbrace_one_fix(ast::Pos pos) { return kind_at(pos, "unbrace_one"); }
 Edit unparen_fix(ast::Pos pos) { return kind_at(pos, "unparen"); }
 Edit paren_index_fix(ast::Pos pos) { return kind_at(pos, "paren_index"); }
 Edit tuple_swap_fix(ast::Pos pos) { return kind_at(pos, "tuple_swap"); }

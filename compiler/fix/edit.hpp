@@ -82,6 +82,7 @@ Edit join_swap_fix(ast::Pos pos);
 Edit int_text_fix(ast::Pos pos);
 Edit float_guard_fix(ast::Pos pos);
 Edit unbracket_one_fix(ast::Pos pos);
+Edit unbrace_one_fix(ast::Pos pos);
 Edit unparen_fix(ast::Pos pos);
 // At the method of `xs.forEach(|x| body)` alone on its line: a `for` loop.
 Edit each_loop_fix(ast::Pos pos);

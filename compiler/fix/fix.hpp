@@ -51,6 +51,9 @@ inline constexpr const char* STEP_END_UNSURE = " (Kotlin's `a..b` takes `b` in, 
 // The end of `x as u8`'s fix title: Rust keeps the low bits of a value that
 // doesn't fit, the conversion stops the program.
 inline constexpr const char* AS_NARROW_UNSURE = " (Rust's `as` keeps the low bits of a value that doesn't fit; this stops the program)";
+// `List<String> names = ["a"]`: the brackets alone leave a typed declaration,
+// whose own fix comes next.
+inline constexpr const char* BRACKETS_IN_DECL = "use brackets (the declaration is written `name := value` then)";
 inline constexpr const char* SLICE_BOUNDS_UNSURE = "write `..` (a bound below zero stops the program, not counting from the end)";
 
 Lines split_lines(const std::string& text);

@@ -7,21 +7,29 @@
 
 namespace zyl::fix {
 
-std::optional<Edit> resolve_unbracket_one(const Edit& e, const Lines& lines) {
+// The one element inside the bracket at the edit's place, the bracket's
+// pair taken off; `[x]` only where an argument ends after it.
+static std::optional<Edit> one_inside(const Edit& e, const Lines& lines, char32_t open) {
     const Line* lp = line_of(e, lines);
     if (!lp) return std::nullopt;
     const Line& line = *lp;
     int64_t n = static_cast<int64_t>(line.size());
     int64_t lb = e.pos.col - 1;
-    if (lb < 0 || lb >= n || line[lb] != U'[') return std::nullopt;
+    if (lb < 0 || lb >= n || line[lb] != open) return std::nullopt;
     auto found = call_args(line, lb);
-    if (!found || found->args.size() != 1 || found->close + 1 >= n) return std::nullopt;
-    char32_t next = line[found->close + 1];
-    if (next != U')' && next != U',') return std::nullopt;
+    if (!found || found->args.size() != 1 || found->args[0].empty()) return std::nullopt;
+    if (open == U'[' && (found->close + 1 >= n || (line[found->close + 1] != U')' && line[found->close + 1] != U',')))
+        return std::nullopt;
     const std::string& arg = found->args[0];
     if (has_word(text::chars(arg), "for")) return std::nullopt;
     return placed(e, lb, found->close + 1, arg);
 }
+
+std::optional<Edit> resolve_unbracket_one(const Edit& e, const Lines& lines) { return one_inside(e, lines, U'['); }
+
+// `else { 0 }`, `|x| { x > 2 }`: braces around a value, a set of one
+// element where the element is wanted.
+std::optional<Edit> resolve_unbrace_one(const Edit& e, const Lines& lines) { return one_inside(e, lines, U'{'); }
 
 std::optional<Edit> resolve_unparen(const Edit& e, const Lines& lines) {
     const Line* lp = line_of(e, lines);

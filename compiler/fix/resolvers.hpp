@@ -38,6 +38,7 @@ std::optional<Edit> resolve_int_text(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_method_decl(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_method_call(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_unbracket_one(const Edit& e, const Lines& lines);
+std::optional<Edit> resolve_unbrace_one(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_unparen(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_paren_index(const Edit& e, const Lines& lines);
 std::optional<Edit> resolve_brace_call(const Edit& e, const Lines& lines);

@@ -39,6 +39,7 @@ static const std::unordered_map<std::string, Resolver>& RESOLVERS() {
         {"method_decl", resolve_method_decl},
         {"method_call", resolve_method_call},
         {"unbracket_one", resolve_unbracket_one},
+        {"unbrace_one", resolve_unbrace_one},
         {"unparen", resolve_unparen},
         {"paren_index", resolve_paren_index},
         {"brace_call", resolve_brace_call},

@@ -34,7 +34,7 @@ bool is_sure(const std::string& rule, const std::string& title) {
     if (rule == rules::code(Rule::lex_str_1)) return title == "remove the backslash";
     // `n i8 := 5`: the typed binding's fixes are as sure as those of `n: i8 = 5`.
     if (rule == rules::code(Rule::lex_stmt_1))
-        return title == "return a tuple" || title == "write a tuple" || title == "write it as `if c then a else b`" ||
+        return title == "return a tuple" || title == "return the error alone" || title == "return the value alone" || title == "write a tuple" || title == "write it as `if c then a else b`" ||
                (text::starts_with(title, "declare it with `:=`") && title != "declare it with `:=` and let the value give the type");
     if (rule == rules::code(Rule::expr_match_7)) return title == "test the float in a guard";
     if (rule == rules::code(Rule::expr_loop_1) && title == STEP_FILTER) return true;
@@ -51,7 +51,7 @@ bool is_sure(const std::string& rule, const std::string& title) {
     if (rule == rules::code(Rule::expr_bind_1) && title == "declare it with `:=` and let the value give the type")
         return false;
     if (rule == rules::code(Rule::type_coll_4) && title == SLICE_BOUNDS_UNSURE) return false;
-    if (rule == rules::code(Rule::gram_foreign_1) && title == SWITCH_UNSURE) return false;
+    if (rule == rules::code(Rule::gram_foreign_1) && (title == SWITCH_UNSURE || title == BRACKETS_IN_DECL)) return false;
     if (rule == rules::code(Rule::gram_foreign_1) && text::ends_with(title, LAMBDA_UNTYPED)) return false;
     if (rule == rules::code(Rule::gram_foreign_1) && text::ends_with(title, SPREAD_UNSURE)) return false;
     if (rule == rules::code(Rule::gram_foreign_1) && text::ends_with(title, AS_NARROW_UNSURE)) return false;

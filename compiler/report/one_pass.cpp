@@ -27,7 +27,7 @@ using Range = std::pair<int64_t, int64_t>;
 // with them.
 const std::vector<std::string>& CASCADE_RULES() {
     static const std::vector<std::string> t = rules::codes({
-        Rule::expr_block_2, Rule::own_move_4, Rule::own_defer_3, Rule::conc_task_5, Rule::type_never_3,
+        Rule::expr_block_2, Rule::expr_if_4, Rule::own_move_4, Rule::own_defer_3, Rule::conc_task_5, Rule::type_never_3,
     });
     return t;
 }

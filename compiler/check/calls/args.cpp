@@ -167,7 +167,15 @@ std::optional<std::vector<size_t>> arg_slots(Checker& c, const std::string& name
             return slots;
         }
         if (defaults && args.size() > req && args.size() <= np) {
-            default_named(expr_pos(args[req].value));
+            // Each argument past the required ones takes its parameter's name.
+            std::vector<fix::Edit> edits;
+            for (size_t k = req; k < args.size() && s.names.size() == np; ++k)
+                edits.push_back(fix::insert(expr_pos(args[k].value), s.names[k] + ": "));
+            Diag d = Diag::new_(rules::code(Rule::expr_call_4), expr_pos(args[req].value),
+                                "`" + name + "`'s parameter `" + s.names[req] + "` has a default, so it is passed by name")
+                         .with_help("write `" + s.names[req] + ": value`");
+            if (!edits.empty()) d = d.with_fix("name the arguments", edits);
+            c.push(std::move(d));
             return std::nullopt;
         }
         if (args.size() != np) {

@@ -90,6 +90,9 @@ struct BodyRecords {
     std::map<int64_t, std::string> net_calls;
     std::set<int64_t> regex_calls;
     std::set<int64_t> literal_keys;
+    // Set literals of one element by position key: braces written around a
+    // value, when the element is what is wanted.
+    std::set<int64_t> one_sets;
     // With facts: every local of every function, and the member accesses
     // of every changed place, the outer one first.
     std::vector<LocalRow> local_rows;

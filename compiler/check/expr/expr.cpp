@@ -287,6 +287,7 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
         }
         case E::Kind::SetLit: {
             const auto& m = std::get<E::SetLit>(e.v);
+            if (m.items.size() == 1) one_sets.insert(check::pos_key(m.pos));
             return set_literal(*this, m.items, m.pos, want);
         }
         case E::Kind::TupleLit: return tuple_lit(*this, std::get<E::TupleLit>(e.v).items, want);
@@ -1035,8 +1036,15 @@ void agree_block(Checker& c, Agree& a, const std::vector<ast::Stmt>& body, ast::
             if (!t.is(K::Never)) a.first = *a.expect;
         } else {
             a.failed = true;
-            if (!c.unhandled_failure(t, p))
-                c.err(Rule::expr_if_4, p, "this " + a.noun + " is " + c.show(t) + ", but " + c.show(*a.expect) + " is expected");
+            std::string m = "this " + a.noun + " is " + c.show(t) + ", but " + c.show(*a.expect) + " is expected";
+            // `=> { "num {v}" }`: another language's block around the arm's value.
+            if (!c.unhandled_failure(t, p) && t.is(K::SetOf) && same(t.inner(), *a.expect) &&
+                c.one_sets.count(check::pos_key(p)))
+                c.push(Diag::new_(rules::code(Rule::expr_if_4), p, m)
+                           .with_help("braces make a set, here of one value; a value stands alone after `=>`")
+                           .with_sure_fix("remove the braces", {fix::unbrace_one_fix(p)}));
+            else if (!c.unhandled_failure(t, p))
+                c.err(Rule::expr_if_4, p, m);
         }
         return;
     }

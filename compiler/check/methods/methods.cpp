@@ -645,9 +645,13 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
         own_drop = own_drop || (!ast::in_prelude(c.prog.traits[t].pos) && trait_method(c, int64_t(t), name));
     if (name == "drop" && !is_unique(c, rt) && !own_drop) {
         args_only(c, args);
+        // Kotlin's and Rust's `xs.drop(n)` leaves out the first n.
+        bool count = args.size() == 1 && (rt.is(K::ListOf) || rt.is(K::Str));
         c.err_help(Rule::expr_name_1, at, c.show(rt) + " has no method `drop`",
-                   "a value is freed by itself once nothing holds it; only a `unique` type has a cleanup, which "
-                   "runs by itself too");
+                   !count ? "a value is freed by itself once nothing holds it; only a `unique` type has a cleanup, "
+                            "which runs by itself too"
+                   : rt.is(K::ListOf) ? "the elements after the first `n` are `xs.skip(n)`, or the slice `xs[n..]`"
+                                    : "the text after the first `n` characters is `s.slice(n)`");
         return unknown_ty();
     }
     // A method of `impl Tr for Box[T Tr]` on a `Box` whose type arguments

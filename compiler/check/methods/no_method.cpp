@@ -611,6 +611,13 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         return done(d.with_help("a `float` becomes a sized integer through `int`: `.to_int()." + name +
                                 "()` (toward zero)")
                         .with_sure_fix("write `.to_int()." + name + "()`", {fix::replace(dot, call, ".to_int()" + call)}));
+    // `(a / b).floor()`: the quotient of two `int`s is whole already, but
+    // rounded toward zero, where another language's floor goes down.
+    if (rt.is(K::Int) && args.empty() && (name == "floor" || name == "ceil" || name == "round" || name == "trunc"))
+        return done(d.with_help("an `int` is whole already: drop the call; `a / b` of two `int`s rounds toward zero "
+                                "(`-7 / 2` is `-3`), and `(a.to_float() / b.to_float())." + name +
+                                "()` rounds the float quotient")
+                        .with_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));
     if (same_type_conversion(rt, name) && args.empty())
         return done(d.with_help("the value is already " + c.show(rt) + ": drop the call")
                         .with_sure_fix("drop `." + name + "()`", {fix::replace(dot, call, "")}));

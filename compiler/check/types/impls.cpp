@@ -158,7 +158,21 @@ void check_impls(Checker& c) {
             if (!t) {
                 Diag d = Diag::new_(rules::code(Rule::trait_impl_5), f.pos,
                                     "`" + decl.name + "` has no method `" + f.name + "`");
-                if (auto s = suggest(f.name, trait_names))
+                // Python's and Kotlin's names of the operator methods.
+                static const std::pair<const char*, const char*> operators[] = {
+                    {"__add__", "add"}, {"__sub__", "sub"},  {"__mul__", "mul"},   {"__truediv__", "div"},
+                    {"__mod__", "rem"}, {"__neg__", "neg"},  {"__eq__", "eq"},     {"__str__", "to_str"},
+                    {"plus", "add"},    {"minus", "sub"},    {"times", "mul"},     {"unaryMinus", "neg"},
+                    {"equals", "eq"},   {"toString", "to_str"}, {"__repr__", "to_str"}};
+                std::string op;
+                for (auto [w, m] : operators)
+                    if (f.name == w && std::count(trait_names.begin(), trait_names.end(), m) &&
+                        !std::any_of(imp.methods.begin(), imp.methods.end(),
+                                     [&](int64_t o) { return c.prog.fns[size_t(o)].name == m; }))
+                        op = m;
+                if (!op.empty())
+                    d = d.replace_fix(f.name, op);
+                else if (auto s = suggest(f.name, trait_names))
                     d = d.replace_fix(f.name, *s);
                 else
                     d = d.with_help("a method that isn't part of the trait is declared on its own: `fn " +

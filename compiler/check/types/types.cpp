@@ -652,6 +652,11 @@ void Checker::type_mismatch(Rule code, ast::Pos at, const Ty& want, const Ty& go
     if (want.is(K::Char) && got.is(K::Str))
         return push(d.with_help("a character is written in single quotes: 'a'")
                         .with_sure_fix("write a character literal", {fix::char_literal_fix(at)}));
+    // `else { 0 }` and `|x| { x > 2 }`: another language's block around a value.
+    if (got.is(K::SetOf) && same(got.inner(), want) && one_sets.count(check::pos_key(at)))
+        return push(d.with_help("braces make a set, here of one value; a value stands alone, and a block is the "
+                                "indented lines below its line")
+                        .with_sure_fix("remove the braces", {fix::unbrace_one_fix(at)}));
     if (got.is(K::ListOf) && same(got.inner(), want))
         return push(d.with_help("pass the element itself, not a list of it")
                         .with_sure_fix("pass the element", {fix::unbracket_one_fix(at)}));

@@ -1,5 +1,6 @@
 // Expressions by precedence: the entries with their depth guard, ranges,
 // logic, comparisons, arithmetic and bit operators as method calls.
+#include "fix/fix.hpp"
 #include "host/text.hpp"
 #include "syntax/parse/parser.hpp"
 
@@ -303,8 +304,12 @@ OptExpr Parser::comparison_tail(Expr&& lhs) {
     if (comparison_op(sym_at(0))) {
         ast::Pos second = here();
         if (*op == ast::BinOp::Lt && upper_name(*left) && at_sym(">")) {
+            bool declared = tag_of(1) == TokTag::Ident && sym_at_is(2, "=");
             error_fix(rules::code(Rule::gram_foreign_1), pos, "type arguments are written in `[]`, not `<>`",
-                      "write `List[int]()`", "use brackets",
+                      declared ? "a binding takes its type from its value: write `" + tok_text(peek_at(1)) +
+                                     " := value`; an empty collection names its type, `List[int]()`"
+                               : "write `List[int]()`",
+                      declared ? fix::BRACKETS_IN_DECL : "use brackets",
                       {fix::span(pos, ast::Pos{pos.line, pos.col + 1}, "["),
                        fix::span(second, ast::Pos{second.line, second.col + 1}, "]")});
             return std::nullopt;

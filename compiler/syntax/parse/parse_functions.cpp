@@ -113,8 +113,32 @@ std::optional<Signature> parameter_list(Parser& p, bool ext, bool has_owner, con
                     return std::nullopt;
                 }
             }
+            // Python's and TypeScript's `greeting = "hello"`: a default of a
+            // literal gives the parameter its type, and the list reads on.
+            std::optional<ast::TypeRef> given;
+            if (top && !mutable_ && !moved && p.at_sym("=")) {
+                int64_t v = p.i + 1 + (p.sym_at_is(1, "-") ? 1 : 0);
+                TokTag vt = v < (int64_t)p.tokens.size() ? p.tokens[v].tok.tag : TokTag::Eof;
+                const std::string lit = vt == TokTag::Int     ? "int"
+                                        : vt == TokTag::Float ? "float"
+                                        : v == p.i + 1 && vt == TokTag::Str  ? "str"
+                                        : v == p.i + 1 && vt == TokTag::Char ? "char"
+                                        : v == p.i + 1 && vt == TokTag::Kw &&
+                                                  (p.tokens[v].tok.text == "true" || p.tokens[v].tok.text == "false")
+                                            ? "bool"
+                                            : "";
+                bool ends = v + 1 < (int64_t)p.tokens.size() && p.tokens[v + 1].tok.tag == TokTag::Sym &&
+                            (p.tokens[v + 1].tok.text == "," || p.tokens[v + 1].tok.text == ")");
+                if (!lit.empty() && ends) {
+                    auto end = p.tok_end(p.i - 1);
+                    p.error_fix(rules::code(Rule::gram_fn_2), p.here(), "a parameter with a default still names its type",
+                                "write `" + name->name + " " + lit + " = value`", "write `" + name->name + " " + lit + "`",
+                                {fix::insert(end.value_or(name->pos), " " + lit)});
+                    given = ast::TypeRef{ast::TypeShape{ast::TypeShape::Named{lit, {}}}, p.here()};
+                }
+            }
             bool bare = !ext && (p.at_sym(",") || p.at_sym(")"));
-            auto ty = p.type_ref("the parameter's type (written `name Type`)", rules::code(Rule::gram_fn_2));
+            auto ty = given ? given : p.type_ref("the parameter's type (written `name Type`)", rules::code(Rule::gram_fn_2));
             // Python's `def f(a, b)`: reported, and read on with no type, so
             // that the checker can offer the type the calls agree on.
             if (!ty && bare) ty = ast::TypeRef{ast::TypeShape{ast::TypeShape::Named{std::string(ast::UNTYPED_PARAM), {}}}, p.here()};
@@ -290,7 +314,13 @@ std::optional<ast::FnDecl> Parser::function_inner(const ast::Within& within) {
         // Rust's and Swift's `where T: Scored` after the signature.
         bool where = tag() == TokTag::Ident && peek().text == "where";
         size_t before = diags.size();
+        const ast::TypeRef* outer_result = body_result;
+        bool outer_in = in_body;
+        body_result = f.ret ? &*f.ret : nullptr;
+        in_body = true;
         auto body = fn_body("the signature of " + full, in_trait(within));
+        body_result = outer_result;
+        in_body = outer_in;
         if (!body) {
             if (where && diags.size() > before)
                 diags[before].help = "a bound goes with its parameter in the brackets after the name, with no `:`: "

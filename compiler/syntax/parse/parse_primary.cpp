@@ -45,6 +45,29 @@ OptExpr Parser::primary() {
                 i++;
                 return primary();
             }
+            // Go's `go f(x)` and JavaScript's `async f(x)` inside an
+            // expression, `g.add(go f(x))`: a task is started with `spawn`.
+            // Offered: Go's statement gives no value to wait for.
+            // A statement's own `go f(x)` has its fix, a group, of its own.
+            if ((t.text == "go" || t.text == "async") && tag_of(1) == TokTag::Ident && sym_at_is(2, "(") &&
+                tok_pos(i + 1).line == pos.line && i > 0 && tokens[i - 1].tok.tag != TokTag::Newline &&
+                tokens[i - 1].tok.tag != TokTag::Indent && tokens[i - 1].tok.tag != TokTag::Dedent) {
+                error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL starts a task with `spawn`, not `" + t.text.str() + "`",
+                          "`spawn f(x)` gives the task, waited with `t.wait()?` or added to a group with `g.add(...)`",
+                          "write `spawn`", {fix::span(pos, *tok_end(i), "spawn")});
+                return std::nullopt;
+            }
+            // `await t` as a value: a task's result is its `wait()`.
+            if (t.text == "await" && tag_of(1) == TokTag::Ident && tok_pos(i + 1).line == pos.line &&
+                (i + 2 >= (int64_t)tokens.size() || tokens[i + 2].tok.tag != TokTag::Sym ||
+                 tokens[i + 2].tok.text == ")" || tokens[i + 2].tok.text == ",")) {
+                std::string task = tokens[i + 1].tok.text;
+                error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `await`",
+                          "a task's result is `" + task + ".wait()`, which fails when the task trapped: `" + task +
+                              ".wait()?` passes that on",
+                          "write `" + task + ".wait()`", {fix::span(pos, *tok_end(i + 1), task + ".wait()")});
+                return std::nullopt;
+            }
             if ((t.text == "func" || t.text == "function") && go_func_in_args()) return std::nullopt;
             if (go_map_literal()) return std::nullopt;
             if (auto edits = go_collection_edits(); edits && !edits->second.empty()) {

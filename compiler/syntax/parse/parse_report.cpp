@@ -163,10 +163,52 @@ void Parser::return_list(ast::Pos first) {
     while (j < (int64_t)tokens.size() && tokens[j].pos.line == first.line && tokens[j].tok.tag != TokTag::Newline)
         j++;
     bool one_line = j < (int64_t)tokens.size() && tokens[j].tok.tag == TokTag::Newline;
+    // What the function gives: a tuple fits only a result that is one (or
+    // none written yet); Go's `return nil, err` and `return v, nil` in a
+    // function that can fail are its error and its value alone.
+    const ast::TypeRef* ok = in_body ? body_result : nullptr;
+    bool fallible = false;
+    if (ok && ok->shape.kind() == ast::TypeShape::Kind::Fallible) {
+        const auto& fl = std::get<ast::TypeShape::Fallible>(ok->shape.v);
+        fallible = true;
+        ok = fl.ok ? &**fl.ok : nullptr;
+    }
+    bool tuple_fits = !in_body || !body_result || (ok && ok->shape.kind() == ast::TypeShape::Kind::TupleType);
+    auto nil = [&](int64_t k) {
+        const Tok& t = tokens[k].tok;
+        return (t.tag == TokTag::Ident && (t.text == "nil" || t.text == "null" || t.text == "None")) ||
+               (t.tag == TokTag::Kw && t.text == "none");
+    };
+    int64_t start = i;
+    while (start > 0 && !(tok_pos(start) == first)) start--;
+    if (fallible && !tuple_fits && one_line && j - start >= 3) {
+        // Two values, one of them `nil`: the other is what is returned.
+        int64_t comma = -1, commas = 0, depth = 0;
+        for (int64_t k = start; k < j; k++) {
+            const Tok& t = tokens[k].tok;
+            if (t.tag == TokTag::Sym && (t.text == "(" || t.text == "[" || t.text == "{")) depth++;
+            if (t.tag == TokTag::Sym && (t.text == ")" || t.text == "]" || t.text == "}")) depth--;
+            if (depth == 0 && t.tag == TokTag::Sym && t.text == ",") comma = k, commas++;
+        }
+        bool first_nil = commas == 1 && comma == start + 1 && nil(start);
+        bool last_nil = commas == 1 && comma == j - 2 && nil(j - 1);
+        if (first_nil != last_nil) {
+            add_error(rules::code(Rule::lex_stmt_1), here(), "`return` takes one value: a function that can fail returns "
+                      "its value or its error, not both",
+                      "write `return value` where it succeeds and `return err` where it fails; the caller handles "
+                      "the error with `f(x)?` or `f(x) else ...`",
+                      first_nil ? "return the error alone" : "return the value alone");
+            attach(first_nil ? "return the error alone" : "return the value alone",
+                   {first_nil ? fix::delete_(first, tok_pos(comma + 1))
+                              : fix::delete_(tok_pos(comma), *tok_end(j - 1))});
+            return;
+        }
+    }
+    bool offer = one_line && tuple_fits;
     add_error(rules::code(Rule::lex_stmt_1), here(), "`return` takes one value: several are returned as a tuple",
               "write `return (a, b)`, with the result type `(A, B)`; the caller takes it apart with `a, b := f()`",
-              one_line ? "return a tuple" : "");
-    if (one_line) attach("return a tuple", {fix::insert(first, "("), fix::at_line_end(first, ")")});
+              offer ? "return a tuple" : "");
+    if (offer) attach("return a tuple", {fix::insert(first, "("), fix::at_line_end(first, ")")});
 }
 
 }  // namespace zyl::syntax

@@ -208,6 +208,14 @@ std::optional<ast::EnumDecl> Parser::enum_decl(bool is_error) {
 
 std::optional<ast::Variant> Parser::variant(bool is_error, std::vector<MessageEntry>& messages) {
     member_pub("enum variants");
+    // Swift's `case Num(value int)`: the word goes, the variant is read on.
+    if (tag() == TokTag::Ident && peek().text == "case" && tag_of(1) == TokTag::Ident && upper_ident(peek_at(1)) &&
+        tok_pos(i + 1).line == here().line) {
+        error_fix(rules::code(Rule::type_enum_1), here(), "a variant is written without `case`",
+                  "write one variant a line: `Num(value int)`, `End`", "remove `case`",
+                  {fix::delete_(here(), tok_pos(i + 1))});
+        i++;
+    }
     auto name = take_name("a variant name", rules::code(Rule::type_enum_1));
     if (!name) return std::nullopt;
     ast::Variant v{name->name, name->pos, std::nullopt, {}};

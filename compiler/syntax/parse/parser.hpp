@@ -158,6 +158,10 @@ public:
     std::vector<ast::ConstDecl> consts;
     std::vector<ast::Use> uses;
     std::string current_struct;
+    // The result type of the function whose body is being read, and whether
+    // one is: `return a, b` is a tuple only where the result may be one.
+    const ast::TypeRef* body_result = nullptr;
+    bool in_body = false;
     std::vector<LoopLabel> loops;
     NameSet kw_names;
     int64_t nest = 0;
@@ -581,6 +585,7 @@ public:
     bool from_import();
     bool plain_import(int64_t k) const;
     bool rest_is_plain(int64_t k, bool fn) const;
+    bool variant_block(int64_t k) const;
     std::vector<fix::Edit> line_semicolon(int64_t k) const;
     std::string import_path(int64_t k) const;
     bool derive_trait();

@@ -134,14 +134,43 @@ bool Parser::rest_is_plain(int64_t k, bool fn) const {
     if (fn) return true;
     // A type's header has no `:` to take off.
     if (j > k && tokens[j - 1].tok.tag == TokTag::Sym && tokens[j - 1].tok.text == ":") return false;
-    // The type's block: a `fn` line in it is a method.
+    // The type's block: a `fn` line in it is a method, and a line that is
+    // no `name Type` (a variant, `Num(v int)` or `End`) no field.
     if (ends(j) && j + 1 < n && tokens[j + 1].tok.tag == TokTag::Indent)
         for (int64_t d = 0, m = j + 1; m < n; m++) {
             if (tokens[m].tok.tag == TokTag::Indent) d++;
             if (tokens[m].tok.tag == TokTag::Dedent && --d <= 0) break;
             if (tokens[m].tok.tag == TokTag::Kw && tokens[m].tok.text == "fn") return false;
+            bool line_start = tokens[m - 1].tok.tag == TokTag::Indent || tokens[m - 1].tok.tag == TokTag::Newline ||
+                              tokens[m - 1].tok.tag == TokTag::Dedent;
+            if (d == 1 && line_start && tokens[m].tok.tag == TokTag::Ident && (ends(m + 1) || sym(m + 1, "(")))
+                return false;
         }
     return true;
+}
+
+// Whether the block below the header that starts at k holds variants only,
+// each line a name with a capital and nothing after it but its fields in
+// parentheses: Kotlin's `sealed class` and a `class` written as an enum.
+bool Parser::variant_block(int64_t k) const {
+    int64_t n = (int64_t)tokens.size(), j = k;
+    while (j < n && !ends_line(tokens[j].tok)) j++;
+    if (j + 1 >= n || tokens[j].tok.tag != TokTag::Newline || tokens[j + 1].tok.tag != TokTag::Indent) return false;
+    int64_t lines = 0;
+    for (int64_t m = j + 2; m < n;) {
+        if (tokens[m].tok.tag == TokTag::Dedent) return lines > 0;
+        if (tokens[m].tok.tag != TokTag::Ident || !upper_ident(tokens[m].tok)) return false;
+        m++;
+        if (m < n && tokens[m].tok.tag == TokTag::Sym && tokens[m].tok.text == "(") {
+            auto close = matching(m);
+            if (!close || tokens[*close].pos.line != tokens[m].pos.line) return false;
+            m = *close + 1;
+        }
+        if (m >= n || tokens[m].tok.tag != TokTag::Newline) return false;
+        m++;
+        lines++;
+    }
+    return false;
 }
 
 bool Parser::foreign_decl(const std::string& text) {
@@ -227,6 +256,10 @@ bool Parser::foreign_decl(const std::string& text) {
         if (!named) attach("remove the import: nothing here uses it", {fix::line_delete(pos)});
         skip_statement();
         return true;
+    }
+    if (text == "class" && variant_block(i + 1)) {
+        repl = "enum";
+        help = "a type whose values are one of several variants is an `enum`, a variant a line: `Num(value int)`";
     }
     std::string title = *repl == "-" ? "remove `" + text + "`" : repl->empty() ? "" : "write `" + *repl + "`";
     if ((*repl == "fn" || *repl == "struct") && !rest_is_plain(i + 1, *repl == "fn"))

@@ -543,14 +543,27 @@ bool Parser::stray_after_statement(int64_t start) {
         std::string written;
         for (int64_t k = start; k < k0; ++k) written += tokens[k].tok.text.str() + (sym_is(tokens[k], ",") ? " " : "");
         const std::string& name = tokens[k0].tok.text;
+        // A literal value: an empty one is the typed constructor, one with
+        // elements takes their type (`[1, 2]` under `List[float]` would be
+        // of `int`s, so it is offered).
+        bool literal = end > eq + 1 && (sym_is(tokens[eq + 1], "[") || sym_is(tokens[eq + 1], "{"));
+        bool empty = literal && end == eq + 3 && (sym_is(tokens[eq + 2], "]") || sym_is(tokens[eq + 2], "}"));
+        bool given = literal && !empty && matching(eq + 1) == end - 1;
         add_error(rules::code(Rule::expr_bind_1), first.pos, "ZYL declares `" + name + "` with `:=`, the type after it or none",
-                  "write `" + name + " := " + written + "()`: an empty collection names its type in its constructor", "");
+                  given ? "write `" + name + " := value`: a literal takes its type from its elements, and an empty "
+                          "collection names it, `" + written + "()`"
+                        : "write `" + name + " := " + written + "()`: an empty collection names its type in its constructor",
+                  "");
         auto ve = tok_end(end - 1);
-        if (made && ve) {
-            ast::Pos ep = tokens[eq].pos;
+        ast::Pos ep = tokens[eq].pos;
+        if ((made || empty) && ve) {
             Edits edits{fix::delete_(first.pos, tokens[k0].pos), fix::span(ep, *ve, ":= " + written + "()")};
             for (auto& e : line_semicolon(eq)) edits.push_back(e);
             attach("declare it with `:=` and the type as a constructor", edits);
+        } else if (given) {
+            Edits edits{fix::delete_(first.pos, tokens[k0].pos), fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")};
+            for (auto& e : line_semicolon(eq)) edits.push_back(e);
+            attach("declare it with `:=` and let the value give the type", edits);
         }
         return true;
     }
@@ -817,7 +830,29 @@ bool Parser::stray_after_statement(int64_t start) {
         return true;
     }
 
-    // 8. `new`.
+    // 8. `new`. Java's and C#'s `new int[n]` is an array of n zeros: a
+    // comprehension of the zero of a number or `bool` type, and no fix for
+    // another element type (`int[3]` alone is no value).
+    if (id_is(before, "new") && tok_is_ident(k0) && k0 + 1 < n && sym_is(tokens[k0 + 1], "[")) {
+        static const std::pair<const char*, const char*> zeros[] = {
+            {"int", "0"},      {"long", "0"},     {"short", "0"}, {"byte", "0"},
+            {"double", "0.0"}, {"float", "0.0"},  {"boolean", "false"}, {"bool", "false"}};
+        const char* zero = nullptr;
+        for (auto [w, z] : zeros)
+            if (tokens[k0].tok.text == w) zero = z;
+        auto close = matching(k0 + 1);
+        bool whole = close && *close > k0 + 2 && tok_pos(*close).line == pos.line &&
+                     (*close + 1 >= n || line_end(tokens[*close + 1]) || sym_is(tokens[*close + 1], ";") ||
+                      sym_is(tokens[*close + 1], ")") || sym_is(tokens[*close + 1], ","));
+        add_error(rules::code(Rule::gram_foreign_1), before.pos, "ZYL has no `new`",
+                  "a list of n equal values is a comprehension: `[0 for _ in 0..n]`; it grows with `push`", "");
+        if (zero && whole) {
+            Edits edits{fix::span(before.pos, tok_pos(k0 + 2), std::string("[") + zero + " for _ in 0..")};
+            for (auto& e : line_semicolon(*close)) edits.push_back(e);
+            attach(std::string("write `[") + zero + " for _ in 0..n]`", edits);
+        }
+        return true;
+    }
     if (id_is(before, "new") && tok_is_ident(k0)) {
         // `new Map<string, number>()`: the type arguments in square
         // brackets too, when only names, commas and angles stand in them.
