@@ -116,7 +116,7 @@ WORDS+=",toom3,csvfields,clearroom"
 WORDS+=",mapcachelate,backhuge,backlate,rtleafround,headscan,headwords,idlesweep,sweepmove,memokey,rtparts"
 WORDS+=",leafroom,pardrop"
 WORDS+=",takecalls"
-WORDS+=",keyshare,mapflat,cachelazy,flatgrow"
+WORDS+=",keyshare,mapflat,cachelazy,flatgrow,dropfns"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
