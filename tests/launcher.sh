@@ -169,6 +169,22 @@ echo 2 >"$R/tests/cases/run/t/bad.status"
 out="$(ZYL_ROOT="$R" ZYL_EXE="$ROOT/zyl" ZYL_CASE_TARGET=aarch64-linux bash "$R/tests/run_cases.sh" run 2>&1)"
 { [ "$(tail -n 1 <<<"$out")" = "cases: 1 passed, 0 failed, 1 skipped on aarch64-linux" ] &&
   [ "$(cat "$R/asked")" = "run ok.zyl" ]; } || fail "cases for a target: $out; asked: $(cat "$R/asked" 2>&1)"
+# A failed run is named again after the count, far below its report.
+mkdir "$R/tests/cases/run/u"
+echo 'run {}' >"$R/tests/cases/run/u/_cmd"
+echo 'fn main()' >"$R/tests/cases/run/u/wrong.zyl"
+echo bye >"$R/tests/cases/run/u/wrong.out"
+out="$(ZYL_ROOT="$R" ZYL_EXE="$ROOT/zyl" ZYL_CASE_TARGET=aarch64-linux bash "$R/tests/run_cases.sh" run/u 2>&1)"
+st=$?
+{ [ "$st" = 1 ] && [ "$(tail -n 3 <<<"$out")" = $'cases: 0 passed, 1 failed\ncases failed:\n  run/u/wrong' ]; } ||
+  fail "a failed case named at the end: status $st, $out"
+# A run that ends signals no process of its cases: `jobs -p` lists jobs that
+# ended long ago, whose pids may be another's by then. The runner's kill is
+# a function here that notes what it is asked to signal.
+noted_kill() { [ $# = 0 ] || [ "$1" = -0 ] || echo "$*" >>"$R/killed"; builtin kill "$@"; }
+out="$(kill() { noted_kill "$@"; }; export -f kill noted_kill; export R
+  ZYL_ROOT="$R" ZYL_EXE="$ROOT/zyl" ZYL_CASE_TARGET=aarch64-linux bash "$R/tests/run_cases.sh" run/t 2>&1)"
+[ ! -e "$R/killed" ] || fail "a run of cases that ended signalled $(cat "$R/killed"): $out"
 
 # A header written while the build compiles what includes it: the build
 # ends with a compiler of the new text, and so does the next (a compiler

@@ -340,8 +340,11 @@ fi
 JOBS="${ZYL_JOBS:-$(($(nproc 2>/dev/null || echo 1) * 2))}"
 tmp="$(mktemp -d)"
 WAIT_DIR="$tmp"
-# An interrupted run takes its running cases with it.
-trap 'stop_ticker; kill $(jobs -p) 2>/dev/null; wait; rm -rf "$tmp"' EXIT
+# An interrupted run takes its running cases with it: the running ones
+# only, since `jobs -p` also lists jobs that ended long ago, whose pids may
+# be another's by then (a TERM at the end of a run ended another suite's
+# program so).
+trap 'stop_ticker; kill $(jobs -rp) 2>/dev/null; wait; rm -rf "$tmp"' EXIT
 # The cases a Windows build doesn't run, each with its reason.
 skip_list=
 case "${ZYL_CASE_TARGET:-}" in
@@ -363,7 +366,7 @@ case "${ZYL_CASE_TARGET:-}" in
     if [ -f "$WINEPREFIX/wineserver" ] && [ -d "${TMPDIR:-/tmp}/$(cat "$WINEPREFIX/wineserver")" ]; then
       export ZYL_WINE_SERVER_DIR="${TMPDIR:-/tmp}/$(cat "$WINEPREFIX/wineserver")"
     fi
-    trap 'stop_ticker; kill $(jobs -p) 2>/dev/null; wait; wineserver -k >/dev/null 2>&1; rm -rf "$tmp"' EXIT
+    trap 'stop_ticker; kill $(jobs -rp) 2>/dev/null; wait; wineserver -k >/dev/null 2>&1; rm -rf "$tmp"' EXIT
     ;;
 esac
 
@@ -456,6 +459,15 @@ pass=0
 fail=0
 skip=0
 next=0
+# The failed runs, named again after the count: on a long run their
+# reports are far above it.
+failed_runs=()
+failed_run() {
+  local i="$1" v=
+  [ "${q_off[i]}" = @unset@ ] || v=" (ZYL_OPT_OFF)"
+  [ "${q_gc[i]}" = @unset@ ] || v=" (ZYL_GC_STRESS=${q_gc[i]})"
+  failed_runs+=("${q_dir[i]#"$CASES/"}/${q_name[i]}$v")
+}
 total=${#q_dir[@]}
 # Prints the reports of the finished runs, in queue order.
 # A passing run's report is empty, and the verdict is read by the shell
@@ -469,7 +481,7 @@ flush() {
     case "$verdict" in
       pass) pass=$((pass + 1)) ;;
       skip) skip=$((skip + 1)) ;;
-      *) fail=$((fail + 1)) ;;
+      *) fail=$((fail + 1)) && failed_run "$next" ;;
     esac
     gone+=("${tmp:?}/$next")
     next=$((next + 1))
@@ -504,11 +516,17 @@ flush
 for ((; next < total; next++)); do
   echo "--- ${q_dir[next]}/${q_name[next]}: the run left no verdict"
   fail=$((fail + 1))
+  failed_run "$next"
 done
 if [ "$skip" = 0 ]; then
   echo "cases: $pass passed, $fail failed"
 else
   echo "cases: $pass passed, $fail failed, $skip skipped${ZYL_CASE_TARGET:+ on $ZYL_CASE_TARGET}"
+fi
+if [ "$fail" -gt 0 ]; then
+  echo "cases failed:"
+  printf '  %s\n' "${failed_runs[@]:0:40}"
+  [ "$fail" -le 40 ] || echo "  … and $((fail - 40)) more"
 fi
 # A run that found no case tested nothing.
 if [ $((pass + fail)) = 0 ]; then

@@ -216,7 +216,8 @@ stress_case() {
 
 tmp="$(mktemp -d)"
 WAIT_DIR="$tmp"
-trap 'stop_ticker; kill $(jobs -p) 2>/dev/null; wait; rm -rf "$tmp"' EXIT
+# The running jobs only: an ended one's pid may be another's (run_cases.sh).
+trap 'stop_ticker; kill $(jobs -rp) 2>/dev/null; wait; rm -rf "$tmp"' EXIT
 # The parsed runtime and the toolchain's digest, the same for every case,
 # are kept once for the whole round rather than in each case's cache.
 export ZYL_RUNTIME_STORE="$tmp/runtime"

@@ -87,11 +87,12 @@ limited() {
       [ $((SECONDS - start)) -ge "$LIMIT" ] || continue
       [ "$(cpu_ticks "$pid")" -ge $((LIMIT * TCK)) ] || continue
       : >"$mark"
-      pids="$(tree "$pid")"
-      kill -TERM $pids 2>/dev/null
+      kill -TERM $(tree "$pid") 2>/dev/null
       sleep 5 &
       wait $!
-      kill -KILL $pids 2>/dev/null
+      # Those still there, looked up again: one that the TERM ended may
+      # have left its pid to another process by then.
+      kill -KILL $(tree "$pid") 2>/dev/null
       exit 0
     done
   ) </dev/null >/dev/null 2>&1 &
