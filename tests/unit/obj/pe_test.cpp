@@ -380,6 +380,7 @@ TEST(PeDlls, EveryImportOfTheRuntimeAndSamples) {
         {"CreateIoCompletionPort", "KERNEL32.dll"},
         {"GetQueuedCompletionStatusEx", "KERNEL32.dll"},
         {"CancelIoEx", "KERNEL32.dll"},
+        {"PostQueuedCompletionStatus", "KERNEL32.dll"},
         {"GetProcessHeap", "KERNEL32.dll"},
         {"HeapAlloc", "KERNEL32.dll"},
         {"HeapFree", "KERNEL32.dll"},
