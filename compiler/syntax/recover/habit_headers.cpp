@@ -156,14 +156,16 @@ HeaderTail Parser::header_tail(std::string_view after) {
         error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `" + text + "`",
                   "compare with `" + op + "`, e.g. `x " + op + " none`", "write `" + op + "`",
                   {fix::span(pos, end, op)});
-        // Certain where the other side is a whole literal (`x is none`);
-        // `p is Shape.Circle(r)` or `x is Circle` test a pattern or a type,
-        // which `==` doesn't: offered there.
+        // Certain where the other side is a whole literal (`x is none`, or
+        // Python's `None`, which its own fix makes `none`); `p is
+        // Shape.Circle(r)` or `x is Circle` test a pattern or a type, which
+        // `==` doesn't: offered there.
         int64_t v = is_not ? 2 : 1;
         TokTag vt = tag_of(v);
         const std::string vs = tok_text(peek_at(v));
         bool literal = vt == TokTag::Str || vt == TokTag::Char || vt == TokTag::Int || vt == TokTag::Float ||
-                       vt == TokTag::Bytes || (vt == TokTag::Kw && (vs == "none" || vs == "true" || vs == "false"));
+                       vt == TokTag::Bytes || (vt == TokTag::Kw && (vs == "none" || vs == "true" || vs == "false")) ||
+                       (vt == TokTag::Ident && (vs == "None" || vs == "null" || vs == "nil"));
         const std::string next = tok_text(peek_at(v + 1));
         if (!literal || next == "(" || next == "." || next == "[") diags.back().guess = true;
         return HeaderTail::Reported;
