@@ -32,7 +32,10 @@ bool Parser::macro_call(int64_t k0) {
     bool paren = k0 + 1 < (int64_t)tokens.size() && tokens[k0 + 1].tok.tag == TokTag::Sym &&
                  tokens[k0 + 1].tok.text == "(";
     std::string called = "ZYL has no `" + name + "!`";
-    auto close = name == "vec" && !paren ? matching(k0 + 1) : std::nullopt;
+    // A plain index (-1: none), which no build reads as maybe unset.
+    int64_t close = -1;
+    if (name == "vec" && !paren)
+        if (auto c = matching(k0 + 1)) close = *c;
     // Rust's `vec![v; n]`, n copies of v: the lexer took the `;` inside the
     // brackets, so two tokens stand there alone. A value that is a number,
     // a name or a plain text is the same in every copy.
@@ -50,10 +53,10 @@ bool Parser::macro_call(int64_t k0) {
     };
     // The count, the tokens after the value up to the `]`, stays as written;
     // it starts with what no operator joins to the value before it.
-    std::string value = close && *close > k0 + 3 ? text_of(k0 + 2) : "";
+    std::string value = close > k0 + 3 ? text_of(k0 + 2) : "";
     TokTag ct = value.empty() ? TokTag::Eof : tokens[k0 + 3].tok.tag;
     bool counted = ct == TokTag::Int || ct == TokTag::Ident || (ct == TokTag::Sym && tokens[k0 + 3].tok.text == "(");
-    if (counted && tok_pos(*close).line == np.line) {
+    if (counted && tok_pos(close).line == np.line) {
         error_fix(rules::code(Rule::gram_foreign_1), np, "ZYL has no `vec!`",
                   "n copies of a value are a comprehension: `[v for _ in 0..n]`", "write the comprehension",
                   {fix::span(np, tok_pos(k0 + 3), "[" + value + " for _ in 0..")});
