@@ -527,7 +527,13 @@ void return_stmt(Checker& c, const ast::Stmt::Return& s) {
         }
         return;
     }
+    // `return if c then f() else g()` takes failing branches as the same
+    // `if` ending the body does.
+    c.tail_res.reset();
+    if (c.cur_ret.is(K::Res) && (s.value->kind() == ast::Expr::Kind::If || s.value->kind() == ast::Expr::Kind::Match))
+        c.tail_res = c.cur_ret;
     Ty t = c.expr(*s.value, c.cur_ret.is(K::Res) ? c.cur_ret.inner() : c.cur_ret);
+    c.tail_res.reset();
     consume(c, *s.value, t);
     if (c.cur_ret.is(K::Res) && is_error_type(c, t))
         note_error_flow(c, expr_pos(*s.value), "return", "", nullptr, {t}, false);
