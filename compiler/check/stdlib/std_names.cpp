@@ -476,7 +476,7 @@ bool std_dotted(Checker& c, const std::string& head, const std::string& n, ast::
     }
     // C#'s `int.Parse(s)`: the type's name is no value here.
     if (argc && is_builtin_type_name(head) && !c.local(head))
-        if (auto h = head == "str" && (n == "from_chars" || n == "from_list" || n == "from")
+        if (auto h = head == "str" && (n == "from_chars" || n == "from_list")
                          ? std::optional<std::string>("a list of characters or texts becomes one text with `xs.join(\"\")`")
                          : text_parse_help(head + "." + n)) {
             c.push(Diag::new_(rules::code(Rule::expr_name_1), head_at, "`" + head + "` is a type, not a value").with_help(*h));
