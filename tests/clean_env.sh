@@ -17,12 +17,14 @@ CLEAN_ENV_KEPT=" ZYL_ROOT ZYL_EXE ZYL_REAL_EXE ZYL_JOBS ZYL_UPDATE ZYL_TIME_SCAL
   ZYL_CASE_TARGET ZYL_CASE_CACHE ZYL_CASE_LIMIT ZYL_CASE_CPU ZYL_WINE_SERVER_DIR ZYL_CMAKE_FLAGS
   ZYL_THREADS ZYL_OPT_OFF ZYL_GC_STRESS ZYL_VERIFY_PASSES ZYL_BUILD_THREADS "
 clean_env() {
-  local v
+  local v kept
+  # The list spans lines: a name at a line's end is followed by a newline.
+  kept=" $(echo $CLEAN_ENV_KEPT) "
   unset ZYL LANGUAGE
   export LANG=C.UTF-8
   for v in $(compgen -e); do
     case "$v" in
-      ZYL_*) [[ "$CLEAN_ENV_KEPT" == *" $v "* ]] || unset "$v" ;;
+      ZYL_*) [[ "$kept" == *" $v "* ]] || unset "$v" ;;
       LC_*) unset "$v" ;;
     esac
   done

@@ -169,6 +169,13 @@ echo 2 >"$R/tests/cases/run/t/bad.status"
 out="$(ZYL_ROOT="$R" ZYL_EXE="$ROOT/zyl" ZYL_CASE_TARGET=aarch64-linux bash "$R/tests/run_cases.sh" run 2>&1)"
 { [ "$(tail -n 1 <<<"$out")" = "cases: 1 passed, 0 failed, 1 skipped on aarch64-linux" ] &&
   [ "$(cat "$R/asked")" = "run ok.zyl" ]; } || fail "cases for a target: $out; asked: $(cat "$R/asked" 2>&1)"
+# clean_env keeps every name of its list, the last of a line too (CI's
+# -Werror reached the build only through ZYL_CMAKE_FLAGS, which a line's
+# end dropped); others go.
+out="$(env ZYL_CMAKE_FLAGS=-DX ZYL_SWEEP=1 ZYL_BUILD_THREADS=2 ZYL_ALLOW=net bash -c \
+  '. "$1/tests/clean_env.sh"; clean_env; echo "${ZYL_CMAKE_FLAGS:-}:${ZYL_SWEEP:-}:${ZYL_BUILD_THREADS:-}:${ZYL_ALLOW:-}"' _ "$ROOT")"
+[ "$out" = "-DX:1:2:" ] || fail "clean_env: kept $out, not -DX:1:2:"
+
 # A failed run is named again after the count, far below its report.
 mkdir "$R/tests/cases/run/u"
 echo 'run {}' >"$R/tests/cases/run/u/_cmd"
