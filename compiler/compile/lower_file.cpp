@@ -1,5 +1,6 @@
 // The lowering of a gathered program for the native build, and the lines
 // that report its refusals.
+#include "host/phases.hpp"
 #include "compile/lower_file.hpp"
 
 #include <algorithm>
@@ -62,6 +63,7 @@ Result<mir::Module, Unbuilt> lower_file_mode(const std::string& path, const std:
                                              const load::Loaded* checked) {
     auto g = gather_program(path, std_dir, replacement, mode, checked, settings.auto_parallel, settings.check_gaps);
     if (!g) return err(g.error());
+    phases::mark("gathered");
     auto lowered =
         mir::lower_package_par(g->sources, rt, g->program_count, g->verdicts, settings, prover_for(g->sources));
     if (!lowered) return err(Stop{1, text::join(refusal_lines(lowered.error(), g->sources), "\n")});

@@ -1,3 +1,4 @@
+#include "host/phases.hpp"
 #include "compile/runtime_sources.hpp"
 
 #include <algorithm>
@@ -432,18 +433,19 @@ uint64_t word_at(std::string_view b, size_t at) {
     return w;
 }
 
-// The tree in parts; its functions are taken out for the writing and put back.
-std::string parts_bytes(ast::Program& prog) {
+// The tree in parts; its functions are taken out for the writing and put
+// back, side by side unless ZYL_OPT_OFF names rtwrite.
+std::string parts_bytes(ast::Program& prog, size_t threads) {
     std::vector<ast::FnDecl> fns = std::move(prog.fns);
     prog.fns.clear();
-    std::vector<std::string> parts{ast::program_bytes(prog)};
-    ast::Program one;
-    for (ast::FnDecl& f : fns) {
-        one.fns.push_back(std::move(f));
-        parts.push_back(ast::program_bytes(one));
-        f = std::move(one.fns.back());
-        one.fns.clear();
-    }
+    std::vector<std::string> parts(fns.size() + 1);
+    parts[0] = ast::program_bytes(prog);
+    stack::run_each(fns.size(), threads, [&](size_t k) {
+        ast::Program one;
+        one.fns.push_back(std::move(fns[k]));
+        parts[k + 1] = ast::program_bytes(one);
+        fns[k] = std::move(one.fns.back());
+    });
     prog.fns = std::move(fns);
     std::string out;
     put_word(out, parts.size() - 1);
@@ -501,11 +503,11 @@ std::optional<ast::Program> stored_runtime(const std::string& entry, bool parts,
 
 // Written whole under a new name and renamed into place; the oldest kept
 // runtimes beyond STORE_KEEP go.
-void store_runtime(const std::string& entry, ast::Program& prog, bool parts) {
+void store_runtime(const std::string& entry, ast::Program& prog, bool parts, size_t threads) {
     StoreQuiet quiet;
     std::string dir = path::dir(entry);
     if (!make_private_dirs(dir)) return;
-    std::string payload = parts ? parts_bytes(prog) : ast::program_bytes(prog);
+    std::string payload = parts ? parts_bytes(prog, threads) : ast::program_bytes(prog);
     if (!fs::replace_file(entry, store_head(entry, payload, parts) + payload, 0600, fs::Durable::Unsynced)) return;
     auto names = fs::list_dir(dir);
     if (!names) return;
@@ -762,18 +764,22 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
             kept->files = std::move(files);
             return std::move(*kept);
         }
+    phases::mark("runtime texts");
     syntax::Lexed lexed = syntax::lex(joined);
+    phases::mark("runtime lexed");
     bool lex_clean = lexed.diags.empty();
     syntax::Parsed parsed = syntax::parse_tokens(std::move(lexed.tokens));
     // A problem is reported in its own file, each file checked alone: a
     // second parse of the whole runtime only when the joined one saw one.
     // Past the files' checks the joined parse's diagnostics say nothing new.
+    phases::mark("runtime parsed");
     if (!lex_clean || !parsed.diags.empty()) {
         for (const auto& [path, t] : read)
             if (auto clean = check_runtime_file(path, t); !clean) return err(clean.error());
     } else if (!entry.empty()) {
-        store_runtime(entry, parsed.prog, parts);
+        store_runtime(entry, parsed.prog, parts, settings.off("rtwrite") ? 1 : settings.threads);
     }
+    phases::mark("runtime stored");
     ast::Program prog = std::move(parsed.prog);
     prog.files = std::move(files);
     return prog;
