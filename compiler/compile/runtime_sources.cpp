@@ -768,11 +768,18 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
     syntax::Lexed lexed = syntax::lex(joined);
     phases::mark("runtime lexed");
     bool lex_clean = lexed.diags.empty();
-    syntax::Parsed parsed = syntax::parse_tokens(std::move(lexed.tokens));
+    // In pieces side by side, unless ZYL_OPT_OFF names rtpieces; a piece
+    // with a problem has the text parsed whole, for the reports.
+    std::optional<syntax::Parsed> pieces;
+    if (lex_clean && settings.on("rtpieces") && settings.threads > 1) {
+        pieces = syntax::parse_tokens_in_pieces(lexed.tokens, settings.threads);
+        if (!pieces && lexed.tokens.empty()) lexed = syntax::lex(joined);
+    }
+    syntax::Parsed parsed = pieces ? std::move(*pieces) : syntax::parse_tokens(std::move(lexed.tokens));
+    phases::mark("runtime parsed");
     // A problem is reported in its own file, each file checked alone: a
     // second parse of the whole runtime only when the joined one saw one.
     // Past the files' checks the joined parse's diagnostics say nothing new.
-    phases::mark("runtime parsed");
     if (!lex_clean || !parsed.diags.empty()) {
         for (const auto& [path, t] : read)
             if (auto clean = check_runtime_file(path, t); !clean) return err(clean.error());
