@@ -1,4 +1,3 @@
-#include "host/phases.hpp"
 #include "compile/build_cache.hpp"
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "compile/toolchain_dirs.hpp"
 #include "cheader/search.hpp"
 #include "host/identity.hpp"
+#include "host/phases.hpp"
 #include "host/stamps.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"

@@ -1,4 +1,3 @@
-#include "host/phases.hpp"
 #include "compile/compile.hpp"
 
 #include <algorithm>
@@ -15,6 +14,8 @@
 #include "compile/start_image.hpp"
 #include "compile/target.hpp"
 #include "compile/toolchain_dirs.hpp"
+#include "host/phases.hpp"
+#include "host/stack.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "mir/opt/switch_words.hpp"
@@ -110,7 +111,12 @@ Stopping<std::string> compile_checked(const Build& b, const std::string& root, c
     auto w = m->image_dump ? emit_with_image(*m, b.file, b.out, b.target, b.settings)
                            : emit_executable(*m, b.file, b.out, b.target, b.settings);
     if (!w) return err(w.error());
-    return lowered_notes(*m);
+    std::string notes = lowered_notes(*m);
+    // The functions are let go side by side: one after another they cost a
+    // few milliseconds of every build.
+    if (b.settings.on("freeapart"))
+        stack::run_each(m->funcs.size(), b.settings.threads, [&](size_t k) { m->funcs[k] = mir::Func{}; });
+    return notes;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The lowering of a gathered program for the native build, and the lines
 // that report its refusals.
-#include "host/phases.hpp"
 #include "compile/lower_file.hpp"
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <tuple>
 
 #include "check/prove/prove.hpp"
+#include "host/phases.hpp"
 #include "host/text.hpp"
 #include "mir/lower/core/lower.hpp"
 #include "mir/lower/core/subset_hint.hpp"

@@ -1,4 +1,3 @@
-#include "host/phases.hpp"
 #include "compile/runtime_sources.hpp"
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "compile/parse_source.hpp"
 #include "compile/toolchain_dirs.hpp"
 #include "host/identity.hpp"
+#include "host/phases.hpp"
 #include "host/stack.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"

@@ -1,10 +1,10 @@
-#include "host/phases.hpp"
 #include "compile/target.hpp"
 
 #include <sys/utsname.h>
 
 #include "a64/gen.hpp"
 #include "compile/build_rules.hpp"
+#include "host/phases.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "obj/elf.hpp"

@@ -1,6 +1,5 @@
 // The pass table's rows as data, and the loop that runs them: the
 // pipeline, the lowering's clean-up and `zyl mir --passes`.
-#include "host/phases.hpp"
 #include <algorithm>
 #include <map>
 #include <set>
@@ -8,6 +7,7 @@
 #include <string>
 #include <type_traits>
 
+#include "host/phases.hpp"
 #include "host/stack.hpp"
 #include "host/text.hpp"
 #include "mir/opt/branches/ifconv.hpp"

@@ -1,7 +1,6 @@
 // The lowering entry and its rounds: declare the runtime and the program,
 // lower every function, generate what was queued by name, lower the runtime
 // functions the result reaches, then check and optimise the module.
-#include "host/phases.hpp"
 #include "mir/ir/width.hpp"
 #include "mir/lower/core/consts.hpp"
 #include "mir/lower/control/control.hpp"
@@ -18,6 +17,7 @@
 
 #include "ast/lines.hpp"
 #include "ast/runtime_name.hpp"
+#include "host/phases.hpp"
 #include "host/stack.hpp"
 #include "host/text.hpp"
 #include "mir/ir/loops.hpp"
