@@ -182,8 +182,10 @@ uint32_t TokText::intern(std::string_view s) {
     SharedLock lock;
     InternTable& t = table();
     uint32_t n = t.find_or_add(s);
-    texts_ = t.texts();
-    words_ = t.words();
+    // Written only when the lists moved: other threads of a shared parse
+    // read these words as they go.
+    if (texts_ != t.texts()) texts_ = t.texts();
+    if (words_ != t.words()) words_ = t.words();
     return n;
 }
 
