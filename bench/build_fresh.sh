@@ -62,8 +62,11 @@ show() { local w=${1% *} c=${1#* }; printf '%s (%s)' "$(ms $w)" "$(ms $c)"; }
 cell() { printf '%s/%s' "$(ratio ${2% *} ${1% *})" "$(ratio ${2#* } ${1#* })"; }
 for p in "${progs[@]}"; do
   name="$(basename "$p" .zyl)"
-  # A program of one file (std modules only): its copy is built.
+  # A program of one file (std modules only): its copy is built, each warm
+  # round's text the original's (kept aside: hello's own file is the copy).
   src="$tmp/src/$name.zyl"
+  orig="$tmp/orig.zyl"
+  cp "$p" "$orig"
   [ "$p" -ef "$src" ] || cp "$p" "$src"
   for s in A B; do
     mkdir -p "$tmp/warm$s"
@@ -74,7 +77,7 @@ for p in "${progs[@]}"; do
     for s in A B; do
       rm -rf "$tmp/fresh"
       keep "f${s,}" $(us $s "$tmp/fresh" "$src")
-      { cat "$p"; printf '\n# round %s %s %s\n' "$k" "$s" "$RANDOM"; } >"$src"
+      { cat "$orig"; printf '\n# round %s %s %s\n' "$k" "$s" "$RANDOM"; } >"$src"
       keep "w${s,}" $(us $s "$tmp/warm$s" "$src")
     done
   done

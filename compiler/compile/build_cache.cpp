@@ -17,6 +17,7 @@
 #include "compile/toolchain_dirs.hpp"
 #include "cheader/search.hpp"
 #include "host/identity.hpp"
+#include "host/phases.hpp"
 #include "host/stamps.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
@@ -105,13 +106,20 @@ std::string text_or_empty(const std::string& p) {
 // The quoted names after `use c ` or `#include ` at the start of lines.
 std::vector<std::string> quoted_after(const std::string& text, const std::string& head) {
     std::vector<std::string> out;
-    for (const std::string& line : text::split(text, "\n")) {
-        std::string l = text::trim_start(line);
+    // Only a line that holds the head can start with it: the others are
+    // passed by without a copy (megabytes of the toolchain on each fresh key).
+    for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at)) {
+        size_t start = text.rfind('\n', at);
+        start = start == std::string::npos ? 0 : start + 1;
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        at = end;
+        std::string l = text::trim_start(std::string_view(text).substr(start, end - start));
         if (!text::starts_with(l, head)) continue;
         std::string rest = text::trim_start(l.substr(head.size()));
         if (rest.size() < 2 || rest[0] != '"') continue;
-        size_t end = rest.find('"', 1);
-        if (end != std::string::npos && end > 1) out.push_back(rest.substr(1, end - 1));
+        size_t close = rest.find('"', 1);
+        if (close != std::string::npos && close > 1) out.push_back(rest.substr(1, close - 1));
     }
     return out;
 }
@@ -369,6 +377,7 @@ Stopping<Unit> make_cache_dir(const std::string& dir) {
 }
 
 Stopping<Unit> build_cached(Build b) {
+    phases::mark("build start");
     if (b.target.empty()) b.target = host_target();
     if (b.out.empty()) {
         auto out = default_out(b.file);
@@ -376,6 +385,7 @@ Stopping<Unit> build_cached(Build b) {
         b.out = *out;
     }
     auto entry = cache_entry(b);
+    phases::mark("cache key");
     if (!entry) return err(entry.error());
     auto valid = cache_valid(entry->path, b.target);
     if (!valid) return err(valid.error());
@@ -388,6 +398,7 @@ Stopping<Unit> build_cached(Build b) {
     auto stored = cache_store(b, std::move(*entry));
     if (!stored) return err(stored.error());
     cache_trim(cache_dir());
+    phases::mark("stored in the cache");
     if (auto w = cache_copy_out(*stored, b.out, b.target); !w)
         return err(Stop{2, "error[" + std::string(RULE_BUILD_CACHE) + "]: can't write " + b.out + ": " +
                                fs::kind_text(w.error())});
@@ -449,6 +460,7 @@ Stopping<std::string> cache_store(const Build& b, CacheEntry asked) {
     } else {
         (void)fs::replace_file(note, warned, 0600, fs::Durable::Unsynced);
     }
+    phases::mark("compiled");
     auto built = fs::read_bytes(tmp);
     std::string list = list_head(entry, built ? *built : "");
     // The build found the compiler's folder.

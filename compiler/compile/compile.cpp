@@ -14,6 +14,8 @@
 #include "compile/start_image.hpp"
 #include "compile/target.hpp"
 #include "compile/toolchain_dirs.hpp"
+#include "host/phases.hpp"
+#include "host/stack.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "mir/opt/switch_words.hpp"
@@ -79,6 +81,7 @@ Stopping<Unit> emit_with_image(const mir::Module& m, const std::string& file, co
 Stopping<std::string> compile_checked(const Build& b, const std::string& root, const std::string& std,
                                       const load::Loaded* checked) {
     auto kept = runtime_kept(b, root, checked);
+    phases::mark("the runtime's tree");
     if (!kept) return err(kept.error());
     const std::optional<ast::Program>& rt = **kept;
     std::string text;
@@ -108,7 +111,12 @@ Stopping<std::string> compile_checked(const Build& b, const std::string& root, c
     auto w = m->image_dump ? emit_with_image(*m, b.file, b.out, b.target, b.settings)
                            : emit_executable(*m, b.file, b.out, b.target, b.settings);
     if (!w) return err(w.error());
-    return lowered_notes(*m);
+    std::string notes = lowered_notes(*m);
+    // The functions are let go side by side: one after another they cost a
+    // few milliseconds of every build.
+    if (b.settings.on("freeapart"))
+        stack::run_each(m->funcs.size(), b.settings.threads, [&](size_t k) { m->funcs[k] = mir::Func{}; });
+    return notes;
 }
 
 }  // namespace
@@ -120,6 +128,7 @@ Stopping<std::string> compile_fresh(const Build& b) {
     // Checked before anything is lowered or written; the load serves the
     // loop verdicts too.
     auto checked = check_for_build(b.file, std, b.settings);
+    phases::mark("check");
     if (!checked) return err(checked.error());
     // Unchecked, a C function no library has traps when it is called.
     if (checked->loaded && b.settings.build_check) {
@@ -140,7 +149,9 @@ Stopping<std::string> compile_fresh(const Build& b) {
 
 Stopping<Unit> emit_executable(const mir::Module& m, const std::string& file, const std::string& out,
                                const std::string& target, const mir::OptSwitches& settings) {
+    phases::mark("verified");
     auto bytes = executable_bytes(m, file, target, settings);
+    phases::mark("executable image");
     if (!bytes) return err(bytes.error());
     return write_executable(*bytes, out, target);
 }
@@ -148,6 +159,7 @@ Stopping<Unit> emit_executable(const mir::Module& m, const std::string& file, co
 Stopping<Unit> write_executable(const std::string& bytes, const std::string& out, const std::string& target) {
     // Written beside and renamed over, so a failed write leaves the old file whole.
     auto w = fs::replace_file(out, bytes, is_windows_target(target) ? 0644 : 0755);
+    phases::mark("written");
     if (!w) return err(Stop{2, error_head(RULE_BUILD_IO) + "can't write " + out + ": " + fs::kind_text(w.error())});
     return Unit{};
 }

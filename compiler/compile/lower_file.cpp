@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "check/prove/prove.hpp"
+#include "host/phases.hpp"
 #include "host/text.hpp"
 #include "mir/lower/core/lower.hpp"
 #include "mir/lower/core/subset_hint.hpp"
@@ -62,6 +63,7 @@ Result<mir::Module, Unbuilt> lower_file_mode(const std::string& path, const std:
                                              const load::Loaded* checked) {
     auto g = gather_program(path, std_dir, replacement, mode, checked, settings.auto_parallel, settings.check_gaps);
     if (!g) return err(g.error());
+    phases::mark("gathered");
     auto lowered =
         mir::lower_package_par(g->sources, rt, g->program_count, g->verdicts, settings, prover_for(g->sources));
     if (!lowered) return err(Stop{1, text::join(refusal_lines(lowered.error(), g->sources), "\n")});

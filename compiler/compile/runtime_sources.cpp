@@ -13,6 +13,7 @@
 #include "compile/parse_source.hpp"
 #include "compile/toolchain_dirs.hpp"
 #include "host/identity.hpp"
+#include "host/phases.hpp"
 #include "host/stack.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
@@ -432,18 +433,19 @@ uint64_t word_at(std::string_view b, size_t at) {
     return w;
 }
 
-// The tree in parts; its functions are taken out for the writing and put back.
-std::string parts_bytes(ast::Program& prog) {
+// The tree in parts; its functions are taken out for the writing and put
+// back, side by side unless ZYL_OPT_OFF names rtwrite.
+std::string parts_bytes(ast::Program& prog, size_t threads) {
     std::vector<ast::FnDecl> fns = std::move(prog.fns);
     prog.fns.clear();
-    std::vector<std::string> parts{ast::program_bytes(prog)};
-    ast::Program one;
-    for (ast::FnDecl& f : fns) {
-        one.fns.push_back(std::move(f));
-        parts.push_back(ast::program_bytes(one));
-        f = std::move(one.fns.back());
-        one.fns.clear();
-    }
+    std::vector<std::string> parts(fns.size() + 1);
+    parts[0] = ast::program_bytes(prog);
+    stack::run_each(fns.size(), threads, [&](size_t k) {
+        ast::Program one;
+        one.fns.push_back(std::move(fns[k]));
+        parts[k + 1] = ast::program_bytes(one);
+        fns[k] = std::move(one.fns.back());
+    });
     prog.fns = std::move(fns);
     std::string out;
     put_word(out, parts.size() - 1);
@@ -501,11 +503,11 @@ std::optional<ast::Program> stored_runtime(const std::string& entry, bool parts,
 
 // Written whole under a new name and renamed into place; the oldest kept
 // runtimes beyond STORE_KEEP go.
-void store_runtime(const std::string& entry, ast::Program& prog, bool parts) {
+void store_runtime(const std::string& entry, ast::Program& prog, bool parts, size_t threads) {
     StoreQuiet quiet;
     std::string dir = path::dir(entry);
     if (!make_private_dirs(dir)) return;
-    std::string payload = parts ? parts_bytes(prog) : ast::program_bytes(prog);
+    std::string payload = parts ? parts_bytes(prog, threads) : ast::program_bytes(prog);
     if (!fs::replace_file(entry, store_head(entry, payload, parts) + payload, 0600, fs::Durable::Unsynced)) return;
     auto names = fs::list_dir(dir);
     if (!names) return;
@@ -762,9 +764,19 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
             kept->files = std::move(files);
             return std::move(*kept);
         }
+    phases::mark("runtime texts");
     syntax::Lexed lexed = syntax::lex(joined);
+    phases::mark("runtime lexed");
     bool lex_clean = lexed.diags.empty();
-    syntax::Parsed parsed = syntax::parse_tokens(std::move(lexed.tokens));
+    // In pieces side by side, unless ZYL_OPT_OFF names rtpieces; a piece
+    // with a problem has the text parsed whole, for the reports.
+    std::optional<syntax::Parsed> pieces;
+    if (lex_clean && settings.on("rtpieces") && settings.threads > 1) {
+        pieces = syntax::parse_tokens_in_pieces(lexed.tokens, settings.threads);
+        if (!pieces && lexed.tokens.empty()) lexed = syntax::lex(joined);
+    }
+    syntax::Parsed parsed = pieces ? std::move(*pieces) : syntax::parse_tokens(std::move(lexed.tokens));
+    phases::mark("runtime parsed");
     // A problem is reported in its own file, each file checked alone: a
     // second parse of the whole runtime only when the joined one saw one.
     // Past the files' checks the joined parse's diagnostics say nothing new.
@@ -772,8 +784,9 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         for (const auto& [path, t] : read)
             if (auto clean = check_runtime_file(path, t); !clean) return err(clean.error());
     } else if (!entry.empty()) {
-        store_runtime(entry, parsed.prog, parts);
+        store_runtime(entry, parsed.prog, parts, settings.off("rtwrite") ? 1 : settings.threads);
     }
+    phases::mark("runtime stored");
     ast::Program prog = std::move(parsed.prog);
     prog.files = std::move(files);
     return prog;

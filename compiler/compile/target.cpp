@@ -4,6 +4,7 @@
 
 #include "a64/gen.hpp"
 #include "compile/build_rules.hpp"
+#include "host/phases.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "obj/elf.hpp"
@@ -173,6 +174,7 @@ Stopping<codegen::Bytes> executable_list(const mir::Module& m, const std::string
     if (!gen || !write) return err(unknown_target(target));
     auto img = gen(m, settings);
     if (!img) return err(back_end_fault(img.error()));
+    phases::mark("code generated");
     auto bytes = write(*img, *t, path);
     if (!bytes) return err(back_end_fault(bytes.error()));
     return std::move(*bytes);

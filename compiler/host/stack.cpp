@@ -175,15 +175,13 @@ bool run_on_pool(Shared& s, size_t helpers) {
 
 }  // namespace
 
-void run_each(size_t count, size_t threads, const std::function<void(size_t)>& job) {
+void run_each(size_t count, size_t threads, const std::function<void(size_t)>& job, size_t per_thread) {
     Shared s;
     s.job = &job;
     s.count = count;
     s.errors.resize(count);
-    // A thread costs about as much as working on a hundred small items, and
-    // each takes fresh pages for its heap.
-    constexpr size_t PER_THREAD = 128;
-    size_t most = std::min(threads, (count + PER_THREAD - 1) / PER_THREAD);
+    per_thread = std::max<size_t>(per_thread, 1);
+    size_t most = std::min(threads, (count + per_thread - 1) / per_thread);
     size_t helpers = most > 1 ? most - 1 : 0;
     if (helpers == 0) {
         take_jobs(s);

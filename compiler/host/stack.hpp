@@ -18,6 +18,11 @@ int run_big(const std::function<int()>& work, size_t bytes = BIG_STACK);
 // stacks, the caller's among them (fewer for few items), and waits for all. Each index runs once;
 // which thread takes it is not fixed, so a job writes only its own results.
 // The first exception by index is thrown again here.
-void run_each(size_t count, size_t threads, const std::function<void(size_t)>& job);
+// A thread costs about as much as working on a hundred small items, and
+// each takes fresh pages for its heap: a thread is taken for every
+// `per_thread` items (1 for items that are large jobs each).
+constexpr size_t SMALL_ITEMS = 128;
+void run_each(size_t count, size_t threads, const std::function<void(size_t)>& job,
+              size_t per_thread = SMALL_ITEMS);
 
 }  // namespace zyl::stack

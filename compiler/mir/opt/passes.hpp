@@ -5,6 +5,7 @@
 // nothing; a shape it does not know stays as it is.
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -174,6 +175,28 @@ int64_t expand_wide(Func& f, const std::set<std::string>& leaves, const WideSet&
 // names any more, down to their signature.
 void drop_unused(Module& m, const std::map<std::string, int64_t>& sizes);
 
+// The trap sites that inlining side by side adds: a job takes a list that
+// starts as the module's sites (taken while they stay as they were), gives
+// it back with what it added, and `place` numbers a function's additions
+// after the sites the module has by then. Placed in the functions' order,
+// the numbers are those of inlining the functions one after another.
+class SplitSites {
+public:
+    explicit SplitSites(const std::vector<Site>& base);
+    ~SplitSites();
+    SplitSites(const SplitSites&) = delete;
+    SplitSites& operator=(const SplitSites&) = delete;
+    std::vector<Site>* take();
+    std::vector<Site> give(std::vector<Site>* list);
+    void place(Func& f, std::vector<Site>& added, std::vector<Site>& into) const;
+
+private:
+    const std::vector<Site>& base_;
+    size_t count_;
+    std::mutex mu_;
+    std::vector<std::vector<Site>*> free_;
+};
+
 // Inlines each of a small function's one to three self-calls once.
 bool unroll_self_upto(Func& f, std::vector<Site>& sites, int64_t limit, const OptSwitches& sw, bool instrument);
 
@@ -259,6 +282,12 @@ struct Pipe {
     // functions it will give a result table, which unrolling leaves alone.
     bool whole = false;
     std::set<std::string> memo_first;
+    // A worker of a side-by-side sweep: the sweep's own state holds the
+    // tables, and the trap sites it adds go to a list of its own.
+    const Pipe* tables_of = nullptr;
+    std::vector<Site>* sites_to = nullptr;
+    const Pipe& tables() const { return tables_of ? *tables_of : *this; }
+    std::vector<Site>& sites() { return sites_to ? *sites_to : m.sites; }
     struct At {
         // A row inlined or replaced something, so the function is tidied.
         bool changed = false;

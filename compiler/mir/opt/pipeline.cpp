@@ -7,6 +7,7 @@
 #include <string>
 #include <type_traits>
 
+#include "host/phases.hpp"
 #include "host/stack.hpp"
 #include "host/text.hpp"
 #include "mir/opt/branches/ifconv.hpp"
@@ -128,7 +129,8 @@ bool sweep_runs_on(const Func& f, const Pipe& p, const std::vector<Pass>& steps,
 }
 
 // Rows that read the inlining tables and add trap sites to the module as
-// they go: a sweep with one of them works through the functions in order.
+// they go: with sitesplit off a sweep with one of them works through the
+// functions in order.
 bool inlines(Pass s) { return s == Pass::expand || s == Pass::unroll; }
 
 // The other functions as a function of a side-by-side sweep sees them:
@@ -192,14 +194,20 @@ public:
 void sweep_in_place(Pipe& p, const std::vector<Pass>& steps, size_t k, size_t end, const std::vector<size_t>& busy) {
     Module& m = p.m;
     NoLookup none_look;
+    SplitSites split(m.sites);
+    std::vector<std::vector<Site>> added(busy.size());
     stack::run_each(busy.size(), p.sw.threads, [&](size_t b) {
         Pipe q{m, p.sw, p.env};
         share_facts(q, p);
         q.look = &none_look;
+        q.tables_of = &p;
+        q.sites_to = split.take();
         KnownPasses none;
         std::vector<std::string> unused;
         run_sweep_rows(m.funcs[busy[b]], q, steps, k, end, false, none, unused);
+        added[b] = split.give(q.sites_to);
     });
+    for (size_t b = 0; b < busy.size(); ++b) split.place(m.funcs[busy[b]], added[b], m.sites);
 }
 
 // One sweep over the functions side by side. Each works on a copy while the
@@ -226,16 +234,21 @@ void sweep_side_by_side(Pipe& p, const std::vector<Pass>& steps, size_t k, size_
     std::vector<Func> done(count);
     std::vector<std::vector<SweepLookup::Asked>> asked(count);
     const FuncNames names(m);
+    SplitSites split(m.sites);
+    std::vector<std::vector<Site>> added(count);
     stack::run_each(busy.size(), p.sw.threads, [&](size_t b) {
         size_t i = busy[b];
         Pipe q{m, p.sw, p.env};
         share_facts(q, p);
         SweepLookup look(m, names, i);
         q.look = &look;
+        q.tables_of = &p;
+        q.sites_to = split.take();
         Func f = m.funcs[i];
         KnownPasses none;
         std::vector<std::string> unused;
         run_sweep_rows(f, q, steps, k, end, false, none, unused);
+        added[i] = split.give(q.sites_to);
         done[i] = std::move(f);
         asked[i] = std::move(look.asked);
     });
@@ -251,7 +264,9 @@ void sweep_side_by_side(Pipe& p, const std::vector<Pass>& steps, size_t k, size_
             int64_t at = SweepLookup::last_named(names, q.name, i);
             same = same && at == q.at && (at < 0 || size_t(at) > i || !changed[size_t(at)]);
         }
-        if (!same) {
+        if (same) {
+            split.place(done[i], added[i], m.sites);
+        } else {
             Func before = looked_at[i] ? m.funcs[i] : Func{};
             Func f = std::move(m.funcs[i]);
             p.at = Pipe::At{};
@@ -282,6 +297,7 @@ void run_rows(Pipe& p, const std::vector<Pass>& steps, bool check, std::vector<s
         if (row(steps[k]).info.kind == PassKind::Module) {
             if (!p.sw.skips(steps[k])) {
                 row(steps[k]).entry.run(m, p);
+                if (!check) phases::mark(pass_info(steps[k]).word);
                 // A module pass may add or drop functions: each is held to
                 // what it had before under its name.
                 if (check)
@@ -293,11 +309,14 @@ void run_rows(Pipe& p, const std::vector<Pass>& steps, bool check, std::vector<s
         size_t end = k;
         bool ordered = check || p.sw.threads <= 1 || !p.env.explain.empty();
         while (end < steps.size() && row(steps[end]).info.kind != PassKind::Module) {
-            ordered = ordered || inlines(steps[end]);
+            ordered = ordered || (inlines(steps[end]) && p.sw.off("sitesplit"));
             ++end;
         }
+        std::string sweep_name = std::string(ordered ? "sweep in order " : "sweep ") + pass_info(steps[k]).word +
+                                 ".." + pass_info(steps[end - 1]).word;
         if (!ordered) {
             sweep_side_by_side(p, steps, k, end);
+            if (!check) phases::mark(sweep_name.c_str());
             p.look = nullptr;
             k = end;
             continue;
@@ -319,6 +338,7 @@ void run_rows(Pipe& p, const std::vector<Pass>& steps, bool check, std::vector<s
             run_sweep_rows(f, p, steps, k, end, check, known, out);
             m.funcs[i] = std::move(f);
         }
+        if (!check) phases::mark(sweep_name.c_str());
         p.look = nullptr;
         k = end;
     }

@@ -2,13 +2,30 @@
 
 #include "host/fail.hpp"
 
+#include <atomic>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <vector>
 
 namespace zyl::syntax {
 
 namespace {
+
+// Set while parses run on several threads: the tables below then take a
+// lock, and the texts' lists, which a reader may hold the old address of,
+// grow into new storage without freeing the old.
+std::atomic<int> shared_users{0};
+std::mutex shared_mu;
+
+bool tables_shared() { return shared_users.load(std::memory_order_relaxed) > 0; }
+
+struct SharedLock {
+    std::unique_lock<std::mutex> lock;
+    SharedLock() {
+        if (tables_shared()) lock = std::unique_lock<std::mutex>(shared_mu);
+    }
+};
 
 // Text 0, ready before any code runs: tokens made by static initializers
 // read it before the table exists.
@@ -112,6 +129,7 @@ private:
     // A text first seen, in the free slot its search ended at; apart, so
     // that the search of the texts already there keeps a small frame.
     [[gnu::noinline]] uint32_t add(Slot& slot, uint64_t word, uint32_t check, std::string_view s) {
+        if (tables_shared() && by_number_.size() == by_number_.capacity()) keep_old_lists();
         uint32_t n = static_cast<uint32_t>(by_number_.size());
         by_number_.push_back(&store_.emplace_back(s));
         words_.push_back(word);
@@ -119,6 +137,21 @@ private:
         if (++used_ * 2 > slots_.size()) grow();
         return n;
     }
+    // Another thread may read through the lists' old storage: it is kept.
+    void keep_old_lists() {
+        std::vector<const std::string*> texts;
+        texts.reserve(by_number_.size() * 2);
+        texts.assign(by_number_.begin(), by_number_.end());
+        std::vector<uint64_t> words;
+        words.reserve(words_.size() * 2);
+        words.assign(words_.begin(), words_.end());
+        old_texts_.push_back(std::move(by_number_));
+        old_words_.push_back(std::move(words_));
+        by_number_ = std::move(texts);
+        words_ = std::move(words);
+    }
+    std::deque<std::vector<const std::string*>> old_texts_;
+    std::deque<std::vector<uint64_t>> old_words_;
     void grow() {
         std::vector<Slot> old = std::move(slots_);
         slots_.assign(old.size() * 2, Slot{});
@@ -146,10 +179,13 @@ constinit const uint64_t* TokText::words_ = FIRST_WORD;
 
 uint32_t TokText::intern(std::string_view s) {
     if (s.empty()) return 0;
+    SharedLock lock;
     InternTable& t = table();
     uint32_t n = t.find_or_add(s);
-    texts_ = t.texts();
-    words_ = t.words();
+    // Written only when the lists moved: other threads of a shared parse
+    // read these words as they go.
+    if (texts_ != t.texts()) texts_ = t.texts();
+    if (words_ != t.words()) words_ = t.words();
     return n;
 }
 
@@ -192,13 +228,17 @@ uint32_t add_parts(std::vector<Part>* ps) {
 }  // namespace
 
 uint32_t Tok::add_value(int64_t v) {
+    SharedLock lock;
     ValueTable& t = values();
     if (t.values.size() > NUMBER_MASK) fail_main("internal error: too many large literals for the token table");
     t.values.push_back(v);
     return static_cast<uint32_t>(t.values.size() - 1);
 }
 
-int64_t Tok::value_at(uint32_t n) { return values().values[n]; }
+int64_t Tok::value_at(uint32_t n) {
+    SharedLock lock;
+    return values().values[n];
+}
 
 double Tok::f() const {
     int64_t bits = small_or_big();
@@ -219,38 +259,59 @@ Tok Tok::floating(double v) {
 // The entry of an Interp token's parts; 0 (none) for a word that holds none.
 uint32_t Tok::parts_number() const { return text.n_ & TokText::VALUE ? text.n_ & NUMBER_MASK : 0; }
 
+// The copy and the delete of parts run outside the lock: their tokens'
+// own parts take it in turn.
 void Tok::copy_parts() {
     uint32_t n = parts_number();
-    std::vector<Part>* from = values().parts[n];
-    text.n_ = TokText::VALUE | (from ? add_parts(new std::vector<Part>(*from)) : 0);
+    std::vector<Part>* from = nullptr;
+    {
+        SharedLock lock;
+        from = values().parts[n];
+    }
+    std::vector<Part>* copy = from ? new std::vector<Part>(*from) : nullptr;
+    SharedLock lock;
+    text.n_ = TokText::VALUE | (copy ? add_parts(copy) : 0);
 }
 
 void Tok::drop_parts() {
     uint32_t n = parts_number();
     if (n == 0) return;
-    ValueTable& t = values();
-    delete t.parts[n];
-    t.parts[n] = nullptr;
-    t.free_parts.push_back(n);
+    std::vector<Part>* gone = nullptr;
+    {
+        SharedLock lock;
+        ValueTable& t = values();
+        gone = t.parts[n];
+        t.parts[n] = nullptr;
+        t.free_parts.push_back(n);
+    }
     text.n_ = TokText::VALUE;
+    delete gone;
 }
 
 const std::vector<Part>& Tok::parts() const {
     static const std::vector<Part> none;
     if (tag != TokTag::Interp) return none;
+    SharedLock lock;
     std::vector<Part>* ps = values().parts[parts_number()];
     return ps ? *ps : none;
 }
 
 std::vector<Part>* Tok::parts_mut() {
-    return tag == TokTag::Interp ? values().parts[parts_number()] : nullptr;
+    if (tag != TokTag::Interp) return nullptr;
+    SharedLock lock;
+    return values().parts[parts_number()];
 }
 
 Tok Tok::interp(std::vector<Part> ps) {
+    SharedLock lock;
     Tok k;
     k.tag = TokTag::Interp;
     k.text.n_ = TokText::VALUE | add_parts(new std::vector<Part>(std::move(ps)));
     return k;
 }
+
+SharedTokenTables::SharedTokenTables() { shared_users.fetch_add(1); }
+
+SharedTokenTables::~SharedTokenTables() { shared_users.fetch_sub(1); }
 
 }  // namespace zyl::syntax

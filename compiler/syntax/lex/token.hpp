@@ -237,6 +237,15 @@ struct Lexed {
     ZYL_COPY_MEMBERS(Lexed)
 };
 
+// While one lives, the tables of token texts and values that every token
+// shares take a lock: parses may then run on several threads at once.
+struct SharedTokenTables {
+    SharedTokenTables();
+    ~SharedTokenTables();
+    SharedTokenTables(const SharedTokenTables&) = delete;
+    SharedTokenTables& operator=(const SharedTokenTables&) = delete;
+};
+
 bool is_newline(TokTag t);
 bool is_layout(TokTag t);
 

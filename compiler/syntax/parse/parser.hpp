@@ -725,6 +725,11 @@ Parsed parse_tokens_with(std::vector<Token>&& tokens, const std::set<std::string
 // result stays empty.
 Parsed parse_tokens_generic(std::vector<Token>&& tokens, const NameSet& generic);
 std::set<std::string> generic_names(const std::vector<Token>& tokens);
+// A clean text's parse in pieces side by side (parse_pieces.cpp), the same
+// program as the whole parse; the tokens are taken. None when a `use` line
+// keeps it whole (the tokens stay) or a piece finds a problem (the tokens
+// are gone: the caller parses the text again whole for its reports).
+std::optional<Parsed> parse_tokens_in_pieces(std::vector<Token>& tokens, size_t threads);
 
 // The parse dump of `zyl parse` on standard output: the program JSON line,
 // then diagnostic lines.

@@ -251,6 +251,23 @@ TEST(RuntimeSources, AKeptRuntimeReadsBackAsItsParse) {
     }
 }
 
+TEST(RuntimeSources, TheRuntimeParsedInPiecesIsItsWholeParse) {
+    // The checkout's runtime with and without its threads, parsed on 8
+    // threads in pieces and on one whole.
+    std::string rt_dir = std::string(ZYL_SOURCE_DIR) + "/compiler/rt/native";
+    build_test::Tree t;
+    for (const char* body : {"    print(1)\n", "    spawn print(1)\n"}) {
+        SCOPED_TRACE(body);
+        std::string prog = t.put("main.zyl", std::string("fn main()\n") + body);
+        mir::OptSwitches one, eight;
+        eight.threads = 8;
+        auto whole = runtime_with(rt_dir, prog, "0", "0", one);
+        auto pieces = runtime_with(rt_dir, prog, "0", "0", eight);
+        ASSERT_TRUE(whole.ok() && pieces.ok());
+        EXPECT_TRUE(*pieces == *whole);
+    }
+}
+
 TEST(RuntimeSources, ADamagedOrMisplacedKeptRuntimeIsParsedAgain) {
     Checkout co;
     std::string prog = co.tree.put("main.zyl", "fn main()\n    print(1)\n");

@@ -17,6 +17,7 @@
 
 #include "ast/lines.hpp"
 #include "ast/runtime_name.hpp"
+#include "host/phases.hpp"
 #include "host/stack.hpp"
 #include "host/text.hpp"
 #include "mir/ir/loops.hpp"
@@ -327,6 +328,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     }
     lw.settle_clean();
     lw.clean_later = false;
+    phases::mark("lower: the program");
 
     lw.lower_lazy(srcs);
     lw.enter_file(0, srcs);
@@ -359,6 +361,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         }
     }
 
+    phases::mark("lower: the runtime");
     if (lw.flat.any_retry) return RoundResult{std::nullopt, lw.flat.boxed, lw.flat.reasons, lw.flat.any_instances, lw.flat.any_enums, lw.flat.any_args};
     if (!lw.problems.empty()) return err(sorted_problems(lw));
     flat_report(lw);
@@ -384,9 +387,11 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         m.rt_assumed.push_back("rt.list_steal");
         m.rt_assumed.push_back("rt.list_eq_reversed");
     }
+    phases::mark("lower: the module");
     std::vector<Problem> bad;
     for (const auto& t : optimize(m, opts))
         bad.push_back(Problem{RULE_BUILD, {1, 1}, "internal error: invalid MIR " + t});
+    phases::mark("optimised");
     std::vector<std::vector<std::string>> faults(m.funcs.size());
     stack::run_each(m.funcs.size(), opts.threads, [&](size_t k) { faults[k] = verify(m.funcs[k]); });
     for (size_t k = 0; k < m.funcs.size(); ++k)

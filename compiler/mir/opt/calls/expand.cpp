@@ -6,7 +6,8 @@
 namespace zyl::mir {
 
 void expand_step(Func& f, Pipe& p) {
-    if (expand_wide(f, p.leaves, p.wide, p.bodies, p.m.sites) < EXPAND_BUDGET) p.at.changed = true;
+    const Pipe& t = p.tables();
+    if (expand_wide(f, t.leaves, t.wide, t.bodies, p.sites()) < EXPAND_BUDGET) p.at.changed = true;
 }
 
 }  // namespace zyl::mir

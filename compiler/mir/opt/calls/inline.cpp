@@ -2,6 +2,7 @@
 // pick the calls (leaves, allocating functions, struct-taking functions
 // given fresh records, wide candidates in loops) and self-unrolling.
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -445,32 +446,62 @@ void inline_runtime_leaves(Module& m, const OptSwitches& sw) {
     std::set<std::string> done;
     for (int round = 0; round < rounds; ++round) {
         LeafSet set;
-        for (const Func& f : m.funcs) {
-            if (!in_runtime_inline(f.name) || !inlinable_upto(f, false, round == 0 ? 12 : 16)) continue;
-            bool calls = false;
+        auto leaf = [&](const Func& f) {
+            if (!in_runtime_inline(f.name) || !inlinable_upto(f, false, round == 0 ? 12 : 16)) return false;
             for (const Block& b : f.blocks)
-                for (const Inst& i : b.insts) calls = calls || i.opcode == Opcode::Call;
-            if (calls || !find_loops(f).empty()) continue;
-            set.names.insert(f.name);
-            set.bodies[f.name] = f;
+                for (const Inst& i : b.insts)
+                    if (i.opcode == Opcode::Call) return false;
+            return find_loops(f).empty();
+        };
+        std::vector<char> leaves(m.funcs.size(), 0);
+        stack::run_each(m.funcs.size(), sw.off("sitesplit") ? 1 : sw.threads,
+                        [&](size_t k) { leaves[k] = leaf(m.funcs[k]); });
+        for (size_t k = 0; k < m.funcs.size(); ++k) {
+            if (!leaves[k]) continue;
+            set.names.insert(m.funcs[k].name);
+            set.bodies[m.funcs[k].name] = m.funcs[k];
         }
         bool fresh = false;
         for (const std::string& n : set.names) fresh = fresh || !done.count(n);
         if (!fresh) return;
-        for (Func& f : m.funcs) {
-            if (!in_runtime_inline(f.name)) continue;
-            if (round > 0) {
-                bool new_call = false;
-                for (const Block& b : f.blocks)
-                    for (const Inst& i : b.insts)
-                        new_call = new_call || (i.opcode == Opcode::Call && set.names.count(i.name) && !done.count(i.name));
-                if (!new_call) continue;
-            }
+        auto takes = [&](const Func& f) {
+            if (!in_runtime_inline(f.name)) return false;
+            if (round == 0) return true;
+            for (const Block& b : f.blocks)
+                for (const Inst& i : b.insts)
+                    if (i.opcode == Opcode::Call && set.names.count(i.name) && !done.count(i.name)) return true;
+            return false;
+        };
+        // Into a copy, kept when something was inlined.
+        auto inline_into = [&](const Func& f, std::vector<Site>& sites) -> std::optional<Func> {
             Func g = f;
-            if (expand_calls(g, set.names, set.bodies, m.sites) == EXPAND_BUDGET) continue;
+            if (expand_calls(g, set.names, set.bodies, sites) == EXPAND_BUDGET) return std::nullopt;
             simplify_fold(g, sw);
             merge_blocks_in(g);
-            f = std::move(g);
+            return g;
+        };
+        if (sw.off("sitesplit")) {
+            for (Func& f : m.funcs)
+                if (takes(f))
+                    if (auto g = inline_into(f, m.sites)) f = std::move(*g);
+        } else {
+            // Each function reads only its own body and the leaves' copies.
+            std::vector<size_t> work;
+            for (size_t k = 0; k < m.funcs.size(); ++k)
+                if (takes(m.funcs[k])) work.push_back(k);
+            SplitSites split(m.sites);
+            std::vector<std::optional<Func>> out(work.size());
+            std::vector<std::vector<Site>> added(work.size());
+            stack::run_each(work.size(), sw.threads, [&](size_t w) {
+                std::vector<Site>* sites = split.take();
+                out[w] = inline_into(m.funcs[work[w]], *sites);
+                added[w] = split.give(sites);
+            });
+            for (size_t w = 0; w < work.size(); ++w) {
+                Func& f = m.funcs[work[w]];
+                if (out[w]) f = std::move(*out[w]);
+                split.place(f, added[w], m.sites);
+            }
         }
         done.insert(set.names.begin(), set.names.end());
     }
