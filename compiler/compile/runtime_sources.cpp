@@ -214,6 +214,12 @@ const char* const BAKED_HERE_COUNT = "true # BAKED_HERE_COUNT";
 // Lossy bytes past 256 KiB to repair made text in one pass of the
 // automaton into fresh pages, then copied at their exact size.
 const char* const BAKED_UTF8_ONCE = "true # BAKED_UTF8_ONCE";
+// A text's characters into a list decoded a word of ASCII at a time, short
+// sequences inline (str.zyl's chars4_decode).
+const char* const BAKED_CHARS_WIDE = "true # BAKED_CHARS_WIDE";
+// A piece cut from a text outside ASCII (a line, a split field) has its
+// characters counted a word at a time to its end (str.zyl's piece_chars).
+const char* const BAKED_PIECE_COUNT = "true # BAKED_PIECE_COUNT";
 // A task's wait for a socket parking its fiber on the poll keeper
 // (task.zyl's poll_parked).
 const char* const BAKED_POLL_PARK = "true # BAKED_POLL_PARK";
@@ -666,6 +672,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("pipebatch")) texts.back() = text::replace_all(texts.back(), BAKED_PIPE_BATCH, "false");
         if (settings.off("herecount")) texts.back() = text::replace_all(texts.back(), BAKED_HERE_COUNT, "false");
         if (settings.off("utf8once")) texts.back() = text::replace_all(texts.back(), BAKED_UTF8_ONCE, "false");
+        if (settings.off("charswide")) texts.back() = text::replace_all(texts.back(), BAKED_CHARS_WIDE, "false");
+        if (settings.off("piececount")) texts.back() = text::replace_all(texts.back(), BAKED_PIECE_COUNT, "false");
         if (settings.off("pollpark")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_PARK, "false");
         if (settings.off("pollnap")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_NAP, "false");
         if (settings.off("acceptpoll")) texts.back() = text::replace_all(texts.back(), BAKED_ACCEPT_POLL, "false");

@@ -226,7 +226,7 @@ void Lower::end_fn(const std::string& name, const ast::Pos& pos) {
     own_params.clear();
     if (!moves.empty()) fn = elide_moves(fn, moves, opts.on("envmove"), opts.on("ownstore"), opts.on("scalarget"),
                                          !in_rt && opts.on("intview"));
-    if (!in_rt && !opts.off("strappend")) fn = append_in_place(fn, !opts.off("textonto"));
+    if (!in_rt && !opts.off("strappend")) fn = append_in_place(fn, !opts.off("textonto"), !opts.off("appendchain"));
     if (clean_later) {
         unclean.push_back(CleanLater{funcs.size(), pos, in_rt ? RT_FILE : file});
         funcs.push_back(std::move(fn));

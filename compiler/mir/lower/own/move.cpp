@@ -548,7 +548,7 @@ bool text_for_append(const Flow& w, const Block& blk, size_t at) {
     return true;
 }
 
-Func append_in_place(const Func& f, bool onto_text) {
+Func append_in_place(const Func& f, bool onto_text, bool chain) {
     Flow w = flow_of(f);
     std::vector<Append> found;
     for (size_t b = 0; b < f.blocks.size(); b++)
@@ -558,17 +558,32 @@ Func append_in_place(const Func& f, bool onto_text) {
     std::set<const Inst*> appends;
     // Where each append writes: a builder's at its text.
     std::vector<std::pair<size_t, size_t>> spots;
+    // Appends one after another (`s += a` then `s += b`): each one's result
+    // is the next one's string, and both belong to the same web, or the
+    // second copies into a block of the exact size every round.
+    std::multimap<int64_t, int64_t> chained;
     for (const Append& a : found) {
         appends.insert(&f.blocks[a.block].insts[a.at]);
         spots.emplace_back(a.block, a.text);
+        int64_t r = f.blocks[a.block].insts[a.text].dst;
+        if (chain && r >= 0) {
+            chained.emplace(a.x, r);
+            chained.emplace(r, a.x);
+        }
     }
-    std::vector<Append> kept;
-    for (const Append& a : found) {
-        // The web: x, the values joined into it, and the parameters any of
-        // them is passed to.
+    // Whether a can write into its string, judged over its web: x, the
+    // values joined into it, the parameters any of them is passed to and,
+    // with_chain, the appends' results next to them.
+    auto in_place = [&](const Append& a, bool with_chain) {
         std::vector<bool> web(f.vals.size(), false);
         Ids todo{a.x};
         web[(size_t)a.x] = true;
+        auto add = [&](int64_t n) {
+            if (n >= 0 && !web[(size_t)n]) {
+                web[(size_t)n] = true;
+                todo.push_back(n);
+            }
+        };
         while (!todo.empty()) {
             int64_t v = todo.back();
             todo.pop_back();
@@ -576,10 +591,10 @@ Func append_in_place(const Func& f, bool onto_text) {
             if (is_literal(w, v)) continue;
             for (const Ids* next : {&w.into[(size_t)v], &w.passed_to[(size_t)v]})
                 for (int64_t n : *next)
-                    if (n >= 0 && !web[(size_t)n]) {
-                        web[(size_t)n] = true;
-                        todo.push_back(n);
-                    }
+                    add(n);
+            if (with_chain)
+                for (auto [it, end] = chained.equal_range(v); it != end; ++it)
+                    add(it->second);
         }
         // Only a string carried around a loop or joined from branches is
         // grown again and again; a single append copies as a concatenation
@@ -587,18 +602,23 @@ Func append_in_place(const Func& f, bool onto_text) {
         bool joined = false;
         for (size_t y = 0; y < web.size() && !joined; y++)
             joined = web[y] && w.def_at[y] < 0;
-        if (!joined || !web_owned(f, w, web, appends, spots)) continue;
+        if (!joined || !web_owned(f, w, web, appends, spots)) return false;
         // Nothing reads the old string after the append writes into it; the
         // append's own result and the values made after it are new, and a
         // literal is never written.
-        bool later = false;
-        for (size_t y = 0; y < web.size() && !later; y++) {
+        for (size_t y = 0; y < web.size(); y++) {
             bool made_after = w.def_block[y] == (int64_t)a.block && w.def_at[y] >= (int64_t)a.text;
-            if (web[y] && !made_after && !is_literal(w, (int64_t)y))
-                later = read_later(f, w, (int64_t)y, (int64_t)a.block, a.text);
+            if (web[y] && !made_after && !is_literal(w, (int64_t)y) &&
+                read_later(f, w, (int64_t)y, (int64_t)a.block, a.text))
+                return false;
         }
-        if (!later) kept.push_back(a);
-    }
+        return true;
+    };
+    std::vector<Append> kept;
+    // A chain with a middle value kept elsewhere still grows its first
+    // string in place, each later append copying as before.
+    for (const Append& a : found)
+        if ((!chained.empty() && in_place(a, true)) || in_place(a, false)) kept.push_back(a);
     if (kept.empty()) return f;
     Func g = f;
     for (auto it = kept.rbegin(); it != kept.rend(); ++it) {

@@ -143,6 +143,6 @@ Func elide_moves(const Func& f, const Ids& moves, bool env_free = false, bool ow
 // that nothing reads after them, made in place (`rt.str_append`,
 // `rt.sb_text_onto`); onto_text also puts an interpolation appended at once
 // straight onto the string.
-Func append_in_place(const Func& f, bool onto_text);
+Func append_in_place(const Func& f, bool onto_text, bool chain);
 
 }  // namespace zyl::mir

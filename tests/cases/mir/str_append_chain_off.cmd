@@ -1,0 +1,1 @@
+mir str_append.zyl

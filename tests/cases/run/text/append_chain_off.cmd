@@ -1,0 +1,1 @@
+run append_chain.zyl

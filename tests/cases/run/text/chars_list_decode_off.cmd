@@ -1,0 +1,1 @@
+run chars_list_decode.zyl

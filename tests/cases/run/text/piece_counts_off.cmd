@@ -1,0 +1,1 @@
+run piece_counts.zyl
