@@ -496,7 +496,9 @@ void flat_scan(Lower& lw) {
                 // A lent slice is freed as a plain list is: its storage and
                 // header, whatever its records hold.
                 if (i.name == "rt.list_lent_free" && lw.opts.on("flatlent")) continue;
-                if (lw.flat.by_map && shallow_map_entry(i.name)) {
+                // The probe past a lookup's first slot compares keys alone (flatprobe).
+                bool probe = i.name == "rt.map_probe_from" && lw.opts.on("flatprobe");
+                if (lw.flat.by_map && (shallow_map_entry(i.name) || probe)) {
                     // The keys are hashed and compared by what they hold.
                     Ty m = i.argc() > 0 ? ty_of(i.arg(0)) : Ty::Unknown();
                     if (m.tag != TyTag::Map && i.dst >= 0) m = ty_of(i.dst);
