@@ -148,6 +148,15 @@ std::optional<std::string> flat_list_struct(const Lower& lw, const Ty& t) {
     return flat_struct_of(lw, t.e());
 }
 
+bool reads_flat_element(Lower& lw, const ast::Expr& e) {
+    if (e.kind() != ast::Expr::Kind::Index) return false;
+    const auto& ix = std::get<ast::Expr::Index>(e.v);
+    auto t = place_ty(lw, *ix.recv);
+    if (!t && ix.recv->kind() == ast::Expr::Kind::Name)
+        if (auto key = lw.lookup(std::get<ast::Expr::Name>(ix.recv->v).name)) t = lw.var_ty.get_or(*key, Ty::Unknown());
+    return t && flat_list_struct(lw, *t).has_value();
+}
+
 bool flat_has_refs(const Lower& lw, const std::string& s) {
     if (flat_is_tuple(s)) return false;
     for (const auto& f : flat_slots(lw, s))
@@ -484,7 +493,12 @@ void flat_scan(Lower& lw) {
                 // A parallel loop's saved lists are copied and put back by
                 // the records' width and kind.
                 if ((i.name == "rt.par_save" || i.name == "rt.par_restore") && !lw.opts.off("parflat")) continue;
-                if (lw.flat.by_map && shallow_map_entry(i.name)) {
+                // A lent slice is freed as a plain list is: its storage and
+                // header, whatever its records hold.
+                if (i.name == "rt.list_lent_free" && lw.opts.on("flatlent")) continue;
+                // The probe past a lookup's first slot compares keys alone (flatprobe).
+                bool probe = i.name == "rt.map_probe_from" && lw.opts.on("flatprobe");
+                if (lw.flat.by_map && (shallow_map_entry(i.name) || probe)) {
                     // The keys are hashed and compared by what they hold.
                     Ty m = i.argc() > 0 ? ty_of(i.arg(0)) : Ty::Unknown();
                     if (m.tag != TyTag::Map && i.dst >= 0) m = ty_of(i.dst);

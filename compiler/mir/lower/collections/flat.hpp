@@ -13,6 +13,9 @@ Ty flat_ty(const Lower& lw, const std::string& s);
 std::optional<std::string> flat_key_of(const Lower& lw, const Ty& elem);
 std::optional<std::string> flat_struct_of(const Lower& lw, const Ty& elem);
 std::optional<std::string> flat_list_struct(const Lower& lw, const Ty& t);
+// Whether e reads an element of a list that keeps its records in place:
+// the value is an address inside the list's storage.
+bool reads_flat_element(Lower& lw, const ast::Expr& e);
 bool flat_has_refs(const Lower& lw, const std::string& s);
 bool flat_deep(const Lower& lw, const std::string& s);
 // Appends a copy of the in-place record at `at` to the in-place list out:

@@ -386,6 +386,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         m.rt_assumed.push_back("rt.list_join_in");
         m.rt_assumed.push_back("rt.list_steal");
         m.rt_assumed.push_back("rt.list_eq_reversed");
+        m.rt_assumed.push_back("rt.bytes_take_list");
     }
     phases::mark("lower: the module");
     std::vector<Problem> bad;
@@ -491,6 +492,8 @@ void Lower::lower_rt(const ast::Program& rt) {
                         rt_queue.push_back("rt.list_steal");
                     }
                     if (i.opcode == Opcode::Call && i.name == "rt.list_slice") rt_queue.push_back("rt.list_slice_into");
+                    // A list turned into bytes as it dies may give its storage.
+                    if (i.opcode == Opcode::Call && i.name == "rt.bytes_from_list") rt_queue.push_back("rt.bytes_take_list");
                     // A list compared with a reversed copy may be read from its end.
                     if (i.opcode == Opcode::Call && i.name == "rt.list_eq") rt_queue.push_back("rt.list_eq_reversed");
                     // A group's results may move out of it.

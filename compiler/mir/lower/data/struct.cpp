@@ -19,6 +19,7 @@
 #include "mir/lower/data/tuples.hpp"
 #include "mir/lower/core/types.hpp"
 #include "mir/lower/own/unique.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
@@ -141,6 +142,7 @@ OptVal new_struct(Lower& lw, const std::string& key, const std::vector<ast::Arg>
         // A field no code changes may share what an unchanging local holds.
         bool shared = (a < lent.size() && lent[a]) ||
                       (!lw.changed_fields.has(slots[k].first) && get_share_ty(lw, slots[k].second) &&
+                       !(lw.opts.on("flatpiece") && reads_flat_element(lw, arg.value)) &&
                        shares_frozen_field(lw, arg.value));
         vs[k] = shared ? id : lw.copy_if_place(arg.value, Val{id, slots[k].second});
     }

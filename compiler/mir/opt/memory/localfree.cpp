@@ -18,7 +18,8 @@
 // may have its elements' addresses taken, for loads and stores only
 // (flatfree): a list replaced by its own sorted copy goes back once copied.
 // One whose last use copies it into another list or into bytes goes back
-// after that copy (copyfree).
+// after that copy (copyfree); bytes made of it there take its storage
+// (bytestake).
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -334,7 +335,8 @@ struct Placer {
     }
 };
 
-void free_in(Func& f, bool early, bool lenlate, bool loopfree, bool flat, bool copies, const ParamEscapes* pe) {
+void free_in(Func& f, bool early, bool lenlate, bool loopfree, bool flat, bool copies, bool take,
+             const ParamEscapes* pe) {
     if (f.blocks.empty()) return;
     size_t n = f.vals.size();
     std::vector<bool> list(n, false);
@@ -431,6 +433,16 @@ void free_in(Func& f, bool early, bool lenlate, bool loopfree, bool flat, bool c
     });
     for (const Free& fr : frees) {
         auto& insts = f.blocks[size_t(fr.block)].insts;
+        // Bytes made of the list just before it goes back take its storage
+        // instead of a copy (bytestake).
+        if (take && fr.at > 0) {
+            Inst& last = insts[size_t(fr.at - 1)];
+            if (last.opcode == Opcode::Call && last.name == "rt.bytes_from_list" && last.argc() == 1 &&
+                root_of(last.arg(0)) == root_of(fr.list)) {
+                last.name = "rt.bytes_take_list";
+                continue;
+            }
+        }
         insts.insert(insts.begin() + fr.at, packed(-1, Opcode::Call, {fr.list}, 0, 0.0, "rt.list_local_free", -1));
     }
 }
@@ -449,11 +461,11 @@ void each_program_func(Module& m, const std::string& rt, const std::function<voi
 void free_local_lists(Module& m, const OptSwitches& sw) {
     if (sw.off("localfree")) return;
     bool early = !sw.off("freeearly"), lenlate = !sw.off("lenlate"), loopfree = !sw.off("loopfree");
-    bool flat = !sw.off("flatfree"), copies = !sw.off("copyfree");
+    bool flat = !sw.off("flatfree"), copies = !sw.off("copyfree"), take = !sw.off("bytestake");
     std::optional<ParamEscapes> pe;
     if (!sw.off("argfree")) pe = param_escapes(m);
     each_program_func(m, "rt.list_local_free",
-                      [&](Func& f) { free_in(f, early, lenlate, loopfree, flat, copies, pe ? &*pe : nullptr); });
+                      [&](Func& f) { free_in(f, early, lenlate, loopfree, flat, copies, take, pe ? &*pe : nullptr); });
 }
 
 }  // namespace zyl::mir
