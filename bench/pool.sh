@@ -41,8 +41,8 @@
 # BASE=DIR (a checkout with its compiler built) builds every program with
 # that compiler and runtime too, and runs them in the same rounds: a second
 # table, and the before / after ratios of the pool's wall time and peak.
-# LOCK=FILE holds an flock on FILE for the timed rounds only (the builds
-# and inputs come before it); CPUS=LIST runs every timed program under
+# LOCK=FILE holds an flock on FILE while a program's runs of a round go
+# (the builds and inputs come before, and other programs' runs between); CPUS=LIST runs every timed program under
 # taskset -c LIST (its default pool is then that many threads).
 # Usage: bench/pool.sh [ZYL_EXE] [ROUNDS] [NAME...] (names as printed, e.g.
 # opt.fannkuch json.doc; all by default)
@@ -201,6 +201,36 @@ progs+=("json.doc|$tmp/json.zyl|" "json.file|$tmp/jsonfile.zyl|$tmp/data.json")
 progs+=("gc.trees|$tmp/gctrees.zyl|")
 progs+=("trees|$tmp/trees.zyl|" "par.churn|$tmp/parchurn.zyl|" "par.deep|$tmp/pardeep.zyl|" "par.comp|$tmp/parcomp.zyl|" "pipe|$tmp/pipe.zyl|" "pipework|$tmp/pipework.zyl|")
 
+# With SETS (words among users conc par tasks), more rows: users.NAME for
+# bench/users.sh's programs, conc.NAME for bench/conc/'s, and par.NAME and
+# tasks.NAME for the zyl programs written out in bench/par.sh's and
+# bench/tasks.sh's text (each `cat >"$tmp/NAME.zyl" <<'ZYL'` there, with
+# par.sh's auto, the sum as a plain `for`, and tasks.sh's million).
+for set in ${SETS:-}; do
+  case "$set" in
+  users)
+    for n in $(sed -n 's/^progs="\${\*:-\(.*\)}"$/\1/p' "$ROOT/bench/users.sh" | tr ' ' '\n' | sed 's/@.*//' | sort -u); do
+      progs+=("users.$n|$ROOT/bench/users/$n.zyl|")
+    done ;;
+  conc)
+    for f in "$ROOT"/bench/conc/*.zyl; do n="$(basename "$f" .zyl)"; progs+=("conc.$n|$f|"); done ;;
+  par | tasks)
+    for n in $(sed -n "s/^cat >\"\\\$tmp\/\(.*\)\.zyl\" <<'ZYL'\$/\1/p" "$ROOT/bench/$set.sh"); do
+      awk -v start="cat >\"\$tmp/$n.zyl\" <<'ZYL'" 'on && /^ZYL$/ { exit } on { print } $0 == start { on = 1 }' \
+        "$ROOT/bench/$set.sh" >"$tmp/$set.$n.zyl"
+      progs+=("$set.$n|$tmp/$set.$n.zyl|")
+    done
+    if [ "$set" = par ]; then
+      sed 's/par for/for/' "$tmp/par.sum.zyl" >"$tmp/par.auto.zyl"
+      progs+=("par.auto|$tmp/par.auto.zyl|")
+    else
+      sed -e 's/round < 100\b/round < 1/' -e 's/\b1000\b/1000000/g' "$tmp/tasks.spawn.zyl" >"$tmp/tasks.million.zyl"
+      progs+=("tasks.million|$tmp/tasks.million.zyl|")
+    fi ;;
+  *) echo "pool.sh: no set $set"; exit 1 ;;
+  esac
+done
+
 wanted() {
   [ ${#only[@]} -eq 0 ] && return 0
   local w
@@ -268,19 +298,22 @@ for p in "${progs[@]}"; do
   names+=("$n")
   args[$n]="$a"
   exe[new.$n]="$tmp/new.$n"
-  "$EXE" build "$src" -o "${exe[new.$n]}" >/dev/null
+  # Four builds at a time: the users set alone is some 150 programs.
+  "$EXE" build "$src" -o "${exe[new.$n]}" >/dev/null &
   if [ -n "${BASE:-}" ]; then
     exe[base.$n]="$tmp/base.$n"
-    ZYL_ROOT="$BASE" "$BASE/.native/zyl" build "$src" -o "${exe[base.$n]}" >/dev/null
+    ZYL_ROOT="$BASE" "$BASE/.native/zyl" build "$src" -o "${exe[base.$n]}" >/dev/null &
   fi
+  while [ "$(jobs -rp | wc -l)" -ge 4 ]; do wait -n; done
+done
+wait
+for n in "${names[@]}"; do
+  for b in "${builds[@]}"; do [ -x "${exe[$b.$n]}" ] || { echo "pool.sh: $b.$n did not build"; exit 1; }; done
 done
 
 pin=()
 [ -n "${CPUS:-}" ] && pin=(taskset -c "$CPUS")
-if [ -n "${LOCK:-}" ]; then
-  exec 9>>"$LOCK"
-  flock 9
-fi
+[ -n "${LOCK:-}" ] && exec 9>>"$LOCK"
 echo "$(nproc) cores${CPUS:+, the programs on CPUs $CPUS}; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 # One line per run in $tmp/runs: build.name mode wall cpu peak_kb threads.
 # The order of the modes alternates from round to round, so that a change
@@ -288,6 +321,7 @@ echo "$(nproc) cores${CPUS:+, the programs on CPUs $CPUS}; load average before: 
 : >"$tmp/runs"
 for r in $(seq "$ROUNDS"); do
   for n in "${names[@]}"; do
+    [ -n "${LOCK:-}" ] && flock 9
     for b in "${builds[@]}"; do
       modes="pool one"
       [ $((r % 2)) = 0 ] && modes="one pool"
@@ -301,6 +335,7 @@ for r in $(seq "$ROUNDS"); do
       cmp -s "$tmp/$b.$n.pool.out" "$tmp/$b.$n.one.out" || echo "$b $n: the outputs differ"
     done
     [ -n "${BASE:-}" ] && { cmp -s "$tmp/base.$n.one.out" "$tmp/new.$n.one.out" || echo "$n: base and new outputs differ"; }
+    [ -n "${LOCK:-}" ] && flock -u 9
   done
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
