@@ -41,8 +41,10 @@
 # BASE=DIR (a checkout with its compiler built) builds every program with
 # that compiler and runtime too, and runs them in the same rounds: a second
 # table, and the before / after ratios of the pool's wall time and peak.
-# LOCK=FILE holds an flock on FILE while a program's runs of a round go
-# (the builds and inputs come before, and other programs' runs between); CPUS=LIST runs every timed program under
+# LOCK=FILE holds an flock on FILE for the timed runs, some 90 s at a time
+# (the builds and inputs come before it, and others' holds between);
+# OFF=WORDS builds the second table's programs with ZYL_OPT_OFF=WORDS
+# instead of BASE's compiler: a strategy's figures on and off; CPUS=LIST runs every timed program under
 # taskset -c LIST (its default pool is then that many threads).
 # Usage: bench/pool.sh [ZYL_EXE] [ROUNDS] [NAME...] (names as printed, e.g.
 # opt.fannkuch json.doc; all by default)
@@ -289,7 +291,7 @@ if wanted most; then
 fi
 
 builds=(new)
-[ -n "${BASE:-}" ] && builds=(base new)
+[ -n "${BASE:-}${OFF:-}" ] && builds=(base new)
 names=()
 declare -A exe args
 for p in "${progs[@]}"; do
@@ -303,6 +305,9 @@ for p in "${progs[@]}"; do
   if [ -n "${BASE:-}" ]; then
     exe[base.$n]="$tmp/base.$n"
     ZYL_ROOT="$BASE" "$BASE/.native/zyl" build "$src" -o "${exe[base.$n]}" >/dev/null &
+  elif [ -n "${OFF:-}" ]; then
+    exe[base.$n]="$tmp/base.$n"
+    ZYL_OPT_OFF="$OFF" "$EXE" build "$src" -o "${exe[base.$n]}" >/dev/null &
   fi
   while [ "$(jobs -rp | wc -l)" -ge 4 ]; do wait -n; done
 done
@@ -321,7 +326,11 @@ echo "$(nproc) cores${CPUS:+, the programs on CPUs $CPUS}; load average before: 
 : >"$tmp/runs"
 for r in $(seq "$ROUNDS"); do
   for n in "${names[@]}"; do
-    [ -n "${LOCK:-}" ] && flock 9
+    # A hold of the lock lasts till about 90 s, then lets the others in.
+    if [ -n "${LOCK:-}" ] && [ -z "${held:-}" ]; then
+      flock 9
+      held=$SECONDS
+    fi
     for b in "${builds[@]}"; do
       modes="pool one"
       [ $((r % 2)) = 0 ] && modes="one pool"
@@ -334,8 +343,11 @@ for r in $(seq "$ROUNDS"); do
       done
       cmp -s "$tmp/$b.$n.pool.out" "$tmp/$b.$n.one.out" || echo "$b $n: the outputs differ"
     done
-    [ -n "${BASE:-}" ] && { cmp -s "$tmp/base.$n.one.out" "$tmp/new.$n.one.out" || echo "$n: base and new outputs differ"; }
-    [ -n "${LOCK:-}" ] && flock -u 9
+    [ -n "${BASE:-}${OFF:-}" ] && { cmp -s "$tmp/base.$n.one.out" "$tmp/new.$n.one.out" || echo "$n: base and new outputs differ"; }
+    if [ -n "${held:-}" ] && [ $((SECONDS - held)) -ge 90 ]; then
+      flock -u 9
+      held=""
+    fi
   done
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -365,7 +377,7 @@ for b in "${builds[@]}"; do
         oc / ow, pm / 1024, om / 1024, pm / om, pt, ot, mark }'
   done
 done
-if [ -n "${BASE:-}" ]; then
+if [ -n "${BASE:-}${OFF:-}" ]; then
   echo "new / base, the medians of each mode:"
   printf '%-15s %7s %7s %7s %7s %7s %7s\n' program pool_s one_s pool_cpu one_cpu pool_MB one_MB
   for n in "${names[@]}"; do
