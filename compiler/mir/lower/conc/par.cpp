@@ -360,7 +360,14 @@ void build_par_fn(Lower& lw, int64_t k, const ParLoop& p) {
     for (size_t i = 0; i < p.caps.size(); i++) {
         const Cap& c = p.caps[i];
         int64_t at = lw.op(Opcode::Add, {env, lw.konst(8 * (int64_t)i, Ty::Int())}, Ty::Int());
-        lw.declare(c.name, c.ty, prim_op(lw, float_word(c.ty) ? Prim::Loadf : Prim::Load64, {at}, c.ty));
+        int64_t v = prim_op(lw, float_word(c.ty) ? Prim::Loadf : Prim::Load64, {at}, c.ty);
+        // An outer range loop's variable keeps its floor, so that the
+        // calls it reaches take their forms for values of at least it.
+        if (c.floor && !lw.opts.off("capfloor")) {
+            v = chunk_bound(lw, c.name + "#floor", v, *c.floor, Opcode::Lt);
+            if (c.ceiling) v = chunk_bound(lw, c.name + "#ceiling", v, *c.ceiling, Opcode::Gt);
+        }
+        lw.declare(c.name, c.ty, v);
     }
     int64_t lo = rec_word(lw, rec, 1), hi = rec_word(lw, rec, 2);
     if (!lw.opts.off("chunkspan")) {
