@@ -29,6 +29,9 @@
 # - par.comp: a written `par for` of arithmetic alone (no allocation, no
 #   shared word): the CPU time a parallel loop costs the machine itself,
 #   against which par.churn's and the pipelines' CPU ratios are read.
+# - par.rounds: par.comp's loop inside a loop of rounds, each call's
+#   argument the round added to the iteration's (a chunk's capture of
+#   an outer loop's variable).
 # - pipe: nine tasks joined by channels of capacity 1, 100k values;
 #   pipework: nine tasks joined by channels of 16, each value worked on.
 # - most: the pipework pipeline counting the stages at work at once (a
@@ -201,7 +204,8 @@ for n in strops strmap dijkstra; do progs+=("text.$n|$ROOT/bench/text/$n.zyl|");
 for m in words alt captures replace; do progs+=("regex.$m|$ROOT/bench/regex/work.zyl|$m $tmp/lines.txt"); done
 progs+=("json.doc|$tmp/json.zyl|" "json.file|$tmp/jsonfile.zyl|$tmp/data.json")
 progs+=("gc.trees|$tmp/gctrees.zyl|")
-progs+=("trees|$tmp/trees.zyl|" "par.churn|$tmp/parchurn.zyl|" "par.deep|$tmp/pardeep.zyl|" "par.comp|$tmp/parcomp.zyl|" "pipe|$tmp/pipe.zyl|" "pipework|$tmp/pipework.zyl|")
+progs+=("trees|$tmp/trees.zyl|" "par.churn|$tmp/parchurn.zyl|" "par.deep|$tmp/pardeep.zyl|" "par.comp|$tmp/parcomp.zyl|")
+progs+=("par.rounds|$tmp/parrounds.zyl|" "pipe|$tmp/pipe.zyl|" "pipework|$tmp/pipework.zyl|")
 
 # With SETS (words among users conc par tasks), more rows: users.NAME for
 # bench/users.sh's programs, conc.NAME for bench/conc/'s, and par.NAME and
@@ -272,6 +276,21 @@ fn main()
     mut total := 0
     par for i in 0..12000
         total += work(i) % 7
+    print(total)
+ZYL
+
+cat >"$tmp/parrounds.zyl" <<'ZYL'
+fn work(v int) int
+    mut x := v
+    for i in 0..20000
+        x = (x * 1103515245 + 12345) % 2147483648
+    x
+
+fn main()
+    mut total := 0
+    for round in 0..4
+        par for i in 0..3000
+            total += work(i + round) % 7
     print(total)
 ZYL
 
