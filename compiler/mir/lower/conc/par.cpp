@@ -257,8 +257,8 @@ void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
         range_guard(lw, lo, hi, big_build(*plan) ? BIG_BUILD_NEED : par_need(most, plan_total(*plan)), seq);
     // A written loop that only builds lists from a few steps of work runs in
     // order too (mode 4): gathering the chunks' lists costs more than the
-    // steps it shares out.
-    bool small_build = !auto_ && !lw.opts.off("smallbuild") && plan_body_check(lw, *plan);
+    // steps it shares out. With calls the figure is a guess (CALL_WORK).
+    bool small_build = !auto_ && !plan->calls && !lw.opts.off("smallbuild") && plan_body_check(lw, *plan);
     int64_t mode = small_build ? 4 : !auto_ ? 0 : !plan->exact ? 1 : plan->lanes ? 3 : 2;
     int64_t worth = lw.call("rt.par_worth",
                             {lo, hi, lw.konst(work, Ty::Int()), lw.konst(mode, Ty::Int()), lw.konst(plan->slow, Ty::Int())},
