@@ -117,6 +117,7 @@ WORDS+=",mapcachelate,backhuge,backlate,rtleafround,headscan,headwords,idlesweep
 WORDS+=",leafroom,pardrop"
 WORDS+=",takecalls"
 WORDS+=",keyshare,mapflat,cachelazy,flatgrow,dropfns"
+WORDS+=",forkalloc,smallbuild,capfloor"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -5,7 +5,9 @@
 #    `par for` and as a plain `for` the build makes parallel: ZYL_THREADS=1
 #    against =8. Aim: 6.5x or more on 8 idle cores, within 1.5x of OpenMP.
 # 2. A parallel build of 10 million ints. Aim: within 1.5x of OpenMP, peak
-#    memory under twice the final list (80 MB).
+#    memory under twice the final list (80 MB). Its iterations only push a
+#    value of a step or two, so the loop runs in order; beside it the
+#    chunked build (ZYL_OPT_OFF=smallbuild) that gathers the chunks' lists.
 # 3. A 1024 x 1024 float `matmul`. Aim: faster than the plain C triple loop,
 #    within 3x of OpenMP.
 # 4. A filtered comprehension, `[work(i) par for i in 0..n if i % 3 != 0]`:
@@ -258,6 +260,7 @@ for c in sum build; do
   "$EXE" build "$tmp/$c.zyl" -o "$tmp/$c.bin" >/dev/null
 done
 "$EXE" build "$tmp/auto.zyl" -o "$tmp/auto.bin" >/dev/null
+ZYL_OPT_OFF=smallbuild "$EXE" build "$tmp/build.zyl" -o "$tmp/build_pool.bin" >/dev/null
 "$EXE" build "$tmp/kept.zyl" -o "$tmp/kept.bin" >/dev/null
 "$EXE" build "$tmp/over.zyl" -o "$tmp/over.bin" >/dev/null
 have_go=0
@@ -302,8 +305,9 @@ for c in sum auto; do
 done
 
 best build_z env ZYL_THREADS=8 "$tmp/build.bin"; zs=$best; zk=$best_kb; ref="$out"
+best build_p env ZYL_THREADS=8 "$tmp/build_pool.bin"; ps=$best; pk=$best_kb; same "$ref" "$out"
 best build_c env OMP_NUM_THREADS=8 "$tmp/build.cbin"; cs=$best; same "$ref" "$out"
-line="build of 10M ints: zyl ${zs}s ${zk} KB (final list 78125 KB, $(ratio "$zk" 78125)x), OpenMP ${cs}s, zyl $(ratio "$zs" "$cs")x of OpenMP"
+line="build of 10M ints: zyl ${zs}s ${zk} KB (final list 78125 KB, $(ratio "$zk" 78125)x), chunked (smallbuild off) ${ps}s ${pk} KB, OpenMP ${cs}s, zyl $(ratio "$zs" "$cs")x of OpenMP"
 if [ "$have_go" = 1 ]; then
   best build_go env GOMAXPROCS=8 "$tmp/build.gobin"; same "$ref" "$out"
   line="$line; Go ${best}s, zyl $(ratio "$zs" "$best")x of Go"

@@ -29,6 +29,9 @@
 # - par.comp: a written `par for` of arithmetic alone (no allocation, no
 #   shared word): the CPU time a parallel loop costs the machine itself,
 #   against which par.churn's and the pipelines' CPU ratios are read.
+# - par.rounds: par.comp's loop inside a loop of rounds, each call's
+#   argument the round added to the iteration's (a chunk's capture of
+#   an outer loop's variable).
 # - pipe: nine tasks joined by channels of capacity 1, 100k values;
 #   pipework: nine tasks joined by channels of 16, each value worked on.
 # - most: the pipework pipeline counting the stages at work at once (a
@@ -41,8 +44,10 @@
 # BASE=DIR (a checkout with its compiler built) builds every program with
 # that compiler and runtime too, and runs them in the same rounds: a second
 # table, and the before / after ratios of the pool's wall time and peak.
-# LOCK=FILE holds an flock on FILE for the timed rounds only (the builds
-# and inputs come before it); CPUS=LIST runs every timed program under
+# LOCK=FILE holds an flock on FILE for the timed runs, some 90 s at a time
+# (the builds and inputs come before it, and others' holds between);
+# OFF=WORDS builds the second table's programs with ZYL_OPT_OFF=WORDS
+# instead of BASE's compiler: a strategy's figures on and off; CPUS=LIST runs every timed program under
 # taskset -c LIST (its default pool is then that many threads).
 # Usage: bench/pool.sh [ZYL_EXE] [ROUNDS] [NAME...] (names as printed, e.g.
 # opt.fannkuch json.doc; all by default)
@@ -199,7 +204,38 @@ for n in strops strmap dijkstra; do progs+=("text.$n|$ROOT/bench/text/$n.zyl|");
 for m in words alt captures replace; do progs+=("regex.$m|$ROOT/bench/regex/work.zyl|$m $tmp/lines.txt"); done
 progs+=("json.doc|$tmp/json.zyl|" "json.file|$tmp/jsonfile.zyl|$tmp/data.json")
 progs+=("gc.trees|$tmp/gctrees.zyl|")
-progs+=("trees|$tmp/trees.zyl|" "par.churn|$tmp/parchurn.zyl|" "par.deep|$tmp/pardeep.zyl|" "par.comp|$tmp/parcomp.zyl|" "pipe|$tmp/pipe.zyl|" "pipework|$tmp/pipework.zyl|")
+progs+=("trees|$tmp/trees.zyl|" "par.churn|$tmp/parchurn.zyl|" "par.deep|$tmp/pardeep.zyl|" "par.comp|$tmp/parcomp.zyl|")
+progs+=("par.rounds|$tmp/parrounds.zyl|" "pipe|$tmp/pipe.zyl|" "pipework|$tmp/pipework.zyl|")
+
+# With SETS (words among users conc par tasks), more rows: users.NAME for
+# bench/users.sh's programs, conc.NAME for bench/conc/'s, and par.NAME and
+# tasks.NAME for the zyl programs written out in bench/par.sh's and
+# bench/tasks.sh's text (each `cat >"$tmp/NAME.zyl" <<'ZYL'` there, with
+# par.sh's auto, the sum as a plain `for`, and tasks.sh's million).
+for set in ${SETS:-}; do
+  case "$set" in
+  users)
+    for n in $(sed -n 's/^progs="\${\*:-\(.*\)}"$/\1/p' "$ROOT/bench/users.sh" | tr ' ' '\n' | sed 's/@.*//' | sort -u); do
+      progs+=("users.$n|$ROOT/bench/users/$n.zyl|")
+    done ;;
+  conc)
+    for f in "$ROOT"/bench/conc/*.zyl; do n="$(basename "$f" .zyl)"; progs+=("conc.$n|$f|"); done ;;
+  par | tasks)
+    for n in $(sed -n "s/^cat >\"\\\$tmp\/\(.*\)\.zyl\" <<'ZYL'\$/\1/p" "$ROOT/bench/$set.sh"); do
+      awk -v start="cat >\"\$tmp/$n.zyl\" <<'ZYL'" 'on && /^ZYL$/ { exit } on { print } $0 == start { on = 1 }' \
+        "$ROOT/bench/$set.sh" >"$tmp/$set.$n.zyl"
+      progs+=("$set.$n|$tmp/$set.$n.zyl|")
+    done
+    if [ "$set" = par ]; then
+      sed 's/par for/for/' "$tmp/par.sum.zyl" >"$tmp/par.auto.zyl"
+      progs+=("par.auto|$tmp/par.auto.zyl|")
+    else
+      sed -e 's/round < 100\b/round < 1/' -e 's/\b1000\b/1000000/g' "$tmp/tasks.spawn.zyl" >"$tmp/tasks.million.zyl"
+      progs+=("tasks.million|$tmp/tasks.million.zyl|")
+    fi ;;
+  *) echo "pool.sh: no set $set"; exit 1 ;;
+  esac
+done
 
 wanted() {
   [ ${#only[@]} -eq 0 ] && return 0
@@ -243,6 +279,21 @@ fn main()
     print(total)
 ZYL
 
+cat >"$tmp/parrounds.zyl" <<'ZYL'
+fn work(v int) int
+    mut x := v
+    for i in 0..20000
+        x = (x * 1103515245 + 12345) % 2147483648
+    x
+
+fn main()
+    mut total := 0
+    for round in 0..4
+        par for i in 0..3000
+            total += work(i + round) % 7
+    print(total)
+ZYL
+
 # The inputs: bench/text.sh's words, bench/regex.sh's lines and
 # bench/json.sh's records (smaller, so that a round stays short).
 python3 "$ROOT/bench/text/gen_words.py" "$TEXT_MB" "$tmp/words.txt"
@@ -259,7 +310,7 @@ if wanted most; then
 fi
 
 builds=(new)
-[ -n "${BASE:-}" ] && builds=(base new)
+[ -n "${BASE:-}${OFF:-}" ] && builds=(base new)
 names=()
 declare -A exe args
 for p in "${progs[@]}"; do
@@ -268,19 +319,25 @@ for p in "${progs[@]}"; do
   names+=("$n")
   args[$n]="$a"
   exe[new.$n]="$tmp/new.$n"
-  "$EXE" build "$src" -o "${exe[new.$n]}" >/dev/null
+  # Four builds at a time: the users set alone is some 150 programs.
+  "$EXE" build "$src" -o "${exe[new.$n]}" >/dev/null &
   if [ -n "${BASE:-}" ]; then
     exe[base.$n]="$tmp/base.$n"
-    ZYL_ROOT="$BASE" "$BASE/.native/zyl" build "$src" -o "${exe[base.$n]}" >/dev/null
+    ZYL_ROOT="$BASE" "$BASE/.native/zyl" build "$src" -o "${exe[base.$n]}" >/dev/null &
+  elif [ -n "${OFF:-}" ]; then
+    exe[base.$n]="$tmp/base.$n"
+    ZYL_OPT_OFF="$OFF" "$EXE" build "$src" -o "${exe[base.$n]}" >/dev/null &
   fi
+  while [ "$(jobs -rp | wc -l)" -ge 4 ]; do wait -n; done
+done
+wait
+for n in "${names[@]}"; do
+  for b in "${builds[@]}"; do [ -x "${exe[$b.$n]}" ] || { echo "pool.sh: $b.$n did not build"; exit 1; }; done
 done
 
 pin=()
 [ -n "${CPUS:-}" ] && pin=(taskset -c "$CPUS")
-if [ -n "${LOCK:-}" ]; then
-  exec 9>>"$LOCK"
-  flock 9
-fi
+[ -n "${LOCK:-}" ] && exec 9>>"$LOCK"
 echo "$(nproc) cores${CPUS:+, the programs on CPUs $CPUS}; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 # One line per run in $tmp/runs: build.name mode wall cpu peak_kb threads.
 # The order of the modes alternates from round to round, so that a change
@@ -288,6 +345,11 @@ echo "$(nproc) cores${CPUS:+, the programs on CPUs $CPUS}; load average before: 
 : >"$tmp/runs"
 for r in $(seq "$ROUNDS"); do
   for n in "${names[@]}"; do
+    # A hold of the lock lasts till about 90 s, then lets the others in.
+    if [ -n "${LOCK:-}" ] && [ -z "${held:-}" ]; then
+      flock 9
+      held=$SECONDS
+    fi
     for b in "${builds[@]}"; do
       modes="pool one"
       [ $((r % 2)) = 0 ] && modes="one pool"
@@ -300,7 +362,11 @@ for r in $(seq "$ROUNDS"); do
       done
       cmp -s "$tmp/$b.$n.pool.out" "$tmp/$b.$n.one.out" || echo "$b $n: the outputs differ"
     done
-    [ -n "${BASE:-}" ] && { cmp -s "$tmp/base.$n.one.out" "$tmp/new.$n.one.out" || echo "$n: base and new outputs differ"; }
+    [ -n "${BASE:-}${OFF:-}" ] && { cmp -s "$tmp/base.$n.one.out" "$tmp/new.$n.one.out" || echo "$n: base and new outputs differ"; }
+    if [ -n "${held:-}" ] && [ $((SECONDS - held)) -ge 90 ]; then
+      flock -u 9
+      held=""
+    fi
   done
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -330,7 +396,7 @@ for b in "${builds[@]}"; do
         oc / ow, pm / 1024, om / 1024, pm / om, pt, ot, mark }'
   done
 done
-if [ -n "${BASE:-}" ]; then
+if [ -n "${BASE:-}${OFF:-}" ]; then
   echo "new / base, the medians of each mode:"
   printf '%-15s %7s %7s %7s %7s %7s %7s\n' program pool_s one_s pool_cpu one_cpu pool_MB one_MB
   for n in "${names[@]}"; do

@@ -57,6 +57,10 @@ struct Tasks {
     // Functions that may allocate, themselves or through what they call.
     OrderedSet allocating;
     bool unsure = false;
+    // The variables of the range loops being lowered whose start is a
+    // literal, by key, with the last value when the end is one too: a chunk
+    // that captures one knows it lies between them.
+    OrderedMap<std::string, std::pair<int64_t, std::optional<int64_t>>> floors;
 };
 
 // Fork runs: the sequential copies of recursive callees, and the call

@@ -12,10 +12,12 @@
 #include "mir/lower/core/declare.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/subsystems.hpp"
+#include "mir/lower/conc/par.hpp"
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
 #include "mir/lower/own/unique.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
@@ -129,6 +131,15 @@ void lower_fork_run(Lower& lw, const std::vector<ast::Stmt>& body, size_t from, 
             plans.push_back(std::move(*p));
         }
     }
+    // Calls that allocate keep each one's objects live at once: the peak
+    // grows by what every forked call holds, for the time of the shortest.
+    if (!lw.opts.off("forkalloc") && std::any_of(plans.begin(), plans.end(), [&](const ForkPlan& p) {
+            bool unsure = lw.tk.unsure;
+            fn_cost(lw, p.callee_key, 0);
+            lw.tk.unsure = unsure;
+            return lw.tk.allocating.has(p.callee_key);
+        }))
+        plans.clear();
     if (plans.size() < to - from) {
         for (size_t i = from; i < to && !lw.done(); i++) lw.lower_stmt(body[i]);
         return;

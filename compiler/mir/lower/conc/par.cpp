@@ -255,7 +255,11 @@ void lower_par_for(Lower& lw, const ast::Stmt::For& f, bool auto_) {
     int64_t work = !auto_ && plan->calls ? CALL_WORK : plan->work;
     if (auto_ && !lw.loops.empty())
         range_guard(lw, lo, hi, big_build(*plan) ? BIG_BUILD_NEED : par_need(most, plan_total(*plan)), seq);
-    int64_t mode = !auto_ ? 0 : !plan->exact ? 1 : plan->lanes ? 3 : 2;
+    // A written loop that only builds lists from a few steps of work runs in
+    // order too (mode 4): gathering the chunks' lists costs more than the
+    // steps it shares out. With calls the figure is a guess (CALL_WORK).
+    bool small_build = !auto_ && !plan->calls && !lw.opts.off("smallbuild") && plan_body_check(lw, *plan);
+    int64_t mode = small_build ? 4 : !auto_ ? 0 : !plan->exact ? 1 : plan->lanes ? 3 : 2;
     int64_t worth = lw.call("rt.par_worth",
                             {lo, hi, lw.konst(work, Ty::Int()), lw.konst(mode, Ty::Int()), lw.konst(plan->slow, Ty::Int())},
                             Ty::Bool());
@@ -356,7 +360,14 @@ void build_par_fn(Lower& lw, int64_t k, const ParLoop& p) {
     for (size_t i = 0; i < p.caps.size(); i++) {
         const Cap& c = p.caps[i];
         int64_t at = lw.op(Opcode::Add, {env, lw.konst(8 * (int64_t)i, Ty::Int())}, Ty::Int());
-        lw.declare(c.name, c.ty, prim_op(lw, float_word(c.ty) ? Prim::Loadf : Prim::Load64, {at}, c.ty));
+        int64_t v = prim_op(lw, float_word(c.ty) ? Prim::Loadf : Prim::Load64, {at}, c.ty);
+        // An outer range loop's variable keeps its floor, so that the
+        // calls it reaches take their forms for values of at least it.
+        if (c.floor && !lw.opts.off("capfloor")) {
+            v = chunk_bound(lw, c.name + "#floor", v, *c.floor, Opcode::Lt);
+            if (c.ceiling) v = chunk_bound(lw, c.name + "#ceiling", v, *c.ceiling, Opcode::Gt);
+        }
+        lw.declare(c.name, c.ty, v);
     }
     int64_t lo = rec_word(lw, rec, 1), hi = rec_word(lw, rec, 2);
     if (!lw.opts.off("chunkspan")) {

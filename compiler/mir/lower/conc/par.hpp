@@ -25,6 +25,9 @@ class Lower;
 struct Cap {
     std::string name;
     Ty ty = Ty::Unknown();
+    // An enclosing range loop's literal start, and last value if literal.
+    std::optional<int64_t> floor;
+    std::optional<int64_t> ceiling;
 };
 
 // One list the body builds by `push`.

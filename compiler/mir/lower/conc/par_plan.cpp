@@ -275,7 +275,13 @@ std::optional<ParLoop> par_plan(Lower& lw, const std::string& var, const ast::Ex
             return decline(lw, "the body assigns the outer variable " + tick_par_plan(n));
         }
         if (ty.tag != TyTag::List && ty.tag == TyTag::Atomic) p.has_atomic = true;
-        p.caps.push_back(Cap{n, ty});
+        Cap cap{n, ty, std::nullopt, std::nullopt};
+        if (auto key = lw.lookup(n); key && ty.tag == TyTag::Int && !summed && !field)
+            if (const auto* f = lw.tk.floors.find(*key)) {
+                cap.floor = f->first;
+                cap.ceiling = f->second;
+            }
+        p.caps.push_back(cap);
     }
     if ((int64_t)p.accs.size() > MAX_ACCS || (p.has_atomic && !p.accs.empty()))
         return decline(lw, "more than three `+=` accumulators, or an atomic with one");

@@ -20,6 +20,7 @@
 #include "mir/lower/collections/maps.hpp"
 #include "mir/lower/system/oscalls.hpp"
 #include "mir/lower/text/strings.hpp"
+#include "mir/lower/conc/par.hpp"
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
@@ -379,7 +380,18 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
         if (mutable_ && is_value_elem(e)) lw.for_mut.set(key, {list->id, counter});
     }
     lw.loops.push_back(LoopRec{cont, exit, fpos, lw.scopes.size(), polls});
+    std::string floor_key;
+    if (!list && !mutable_ && iter.kind() == ast::Expr::Kind::Range)
+        if (auto lo = literal_end(std::get<ast::Expr::Range>(iter.v).lo)) {
+            const auto& r = std::get<ast::Expr::Range>(iter.v);
+            std::optional<int64_t> last = literal_past(r);
+            if (last) *last -= 1;
+            if (last && *last < *lo) last.reset();
+            floor_key = *lw.lookup(var);
+            lw.tk.floors.set(floor_key, {*lo, last});
+        }
     lw.lower_block(body, false);
+    if (!floor_key.empty()) lw.tk.floors.remove(floor_key);
     lw.loops.pop_back();
     close_text_cursors(lw, cursors);
     // The variable is gone: copies of the root after the loop may be moves.

@@ -1,0 +1,1 @@
+run cap_floor.zyl

@@ -1,0 +1,1 @@
+run fork_allocs.zyl
