@@ -13,6 +13,7 @@
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/generics/generics.hpp"
 #include "mir/lower/data/structs.hpp"
+#include "mir/opt/switch_words.hpp"
 #include "mir/lower/core/types.hpp"
 
 namespace zyl::mir {
