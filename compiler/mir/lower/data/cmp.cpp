@@ -13,6 +13,7 @@
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/generics/generics.hpp"
 #include "mir/lower/data/structs.hpp"
+#include "mir/opt/switch_words.hpp"
 #include "mir/lower/core/types.hpp"
 
 namespace zyl::mir {
@@ -221,14 +222,36 @@ void gen_lt(Lower& lw, const std::string& name, const Ty& t) {
         lw.branch(elem_lt(lw, pt, y, x), no, {}, next, {});
         lw.cur = next;
     };
+    // A text asks the runtime once for both ways; the last field only one
+    // way, as its tie is false too (a sort by a key of a number and a name).
+    bool once = lw.opts.on("ltonce");
+    auto field = [&](const Ty& pt, int64_t x, int64_t y, bool last) {
+        if (once && last) {
+            lw.branch(elem_lt(lw, pt, x, y), yes, {}, no, {});
+            lw.cur = lw.new_block();
+            return;
+        }
+        if (once && (pt.tag == TyTag::Str || pt.tag == TyTag::Bytes)) {
+            int64_t c = lw.call(pt.tag == TyTag::Str ? "rt.str_cmp" : "rt.bytes_cmp", {x, y}, Ty::Int());
+            int64_t zero = lw.konst(0, Ty::Int());
+            int64_t other = lw.new_block(), next = lw.new_block();
+            lw.branch(lw.op(Opcode::Lt, {c, zero}, Ty::Bool()), yes, {}, other, {});
+            lw.cur = other;
+            lw.branch(lw.op(Opcode::Lt, {zero, c}, Ty::Bool()), no, {}, next, {});
+            lw.cur = next;
+            return;
+        }
+        decide(pt, x, y);
+    };
     if (t.tag == TyTag::Struct) {
         const auto slots = lw.structs.get_or(t.n, {});
         for (size_t k = 0; k < slots.size(); k++)
-            decide(slots[k].second, load(lw, ps[0], (int64_t)k, slots[k].second), load(lw, ps[1], (int64_t)k, slots[k].second));
+            field(slots[k].second, load(lw, ps[0], (int64_t)k, slots[k].second), load(lw, ps[1], (int64_t)k, slots[k].second),
+                  k + 1 == slots.size());
         lw.jump(no, {});
     } else if (t.tag == TyTag::Tuple) {
         for (size_t k = 0; k < t.ts.size(); k++)
-            decide(t.ts[k], load(lw, ps[0], (int64_t)k, t.ts[k]), load(lw, ps[1], (int64_t)k, t.ts[k]));
+            field(t.ts[k], load(lw, ps[0], (int64_t)k, t.ts[k]), load(lw, ps[1], (int64_t)k, t.ts[k]), k + 1 == t.ts.size());
         lw.jump(no, {});
     } else if (t.tag == TyTag::Enum) {
         int64_t ta = load(lw, ps[0], 0, Ty::Int()), tb = load(lw, ps[1], 0, Ty::Int());

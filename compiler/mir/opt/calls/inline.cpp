@@ -431,6 +431,51 @@ void inline_converted_leaves(Module& m, const OptSwitches& sw) {
     expand_leaves(m, sw, set, false);
 }
 
+namespace {
+
+// Whether a leaf only reads: no store, no primitive beyond loads and pure
+// ones, so its copy in a program function moves no effect.
+bool reads_only(const Func& f) {
+    for (const Block& b : f.blocks) {
+        if (b.term.kind != TermKind::Return && b.term.kind != TermKind::Jump && b.term.kind != TermKind::Branch) return false;
+        for (const Inst& i : b.insts) {
+            if (i.site >= 0) return false;
+            switch (i.opcode) {
+                case Opcode::Load:
+                case Opcode::Ldx:
+                case Opcode::Len:
+                case Opcode::Cap:
+                case Opcode::Data: continue;
+                case Opcode::Prim: {
+                    PrimFx fx = prim_info(i.prim).effects;
+                    if ((fx != PrimFx::Pure && fx != PrimFx::Reads) || i.prim == Prim::AtomicLoad) return false;
+                    continue;
+                }
+                default:
+                    if (op_info(i.opcode).pure == Pure::No) return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The runtime's reading leaves into the program's functions: the test after
+// each call that can fail asked rt.multi_on and rt.failed_st for one global
+// word each, two calls with their frames for two loads.
+void expand_read_leaves(Module& m, const OptSwitches& sw, const LeafSet& leaves) {
+    LeafSet set;
+    for (const std::string& n : leaves.names) {
+        const Func& f = leaves.bodies.at(n);
+        if (!reads_only(f)) continue;
+        set.names.insert(n);
+        set.bodies[n] = f;
+    }
+    if (set.names.empty()) return;
+    expand_leaves(m, sw, set, false);
+}
+
+}  // namespace
+
 // The runtime's own accessors (a global's word, a field of a header, a
 // shift with its edge case) called from the runtime: no pass above inlines
 // across the runtime's functions, so each such call kept a frame and the
@@ -464,6 +509,7 @@ void inline_runtime_leaves(Module& m, const OptSwitches& sw) {
         bool fresh = false;
         for (const std::string& n : set.names) fresh = fresh || !done.count(n);
         if (!fresh) return;
+        if (round == 0 && !sw.off("rtreads")) expand_read_leaves(m, sw, set);
         auto takes = [&](const Func& f) {
             if (!in_runtime_inline(f.name)) return false;
             if (round == 0) return true;
