@@ -288,7 +288,7 @@ std::optional<ParLoop> par_plan(Lower& lw, const std::string& var, const ast::Ex
     if (p.over_list) {
         auto key = lw.lookup(name_of(iter));
         if (!key) return decline(lw, "the list is not a local");
-        p.caps.push_back(Cap{"__plist", lw.var_ty.get_or(*key, Ty::Unknown())});
+        p.caps.push_back(Cap{"__plist", lw.var_ty.get_or(*key, Ty::Unknown()), std::nullopt, std::nullopt});
     }
     lw.tk.unsure = false;
     int64_t cw = callee_work(lw, sc, lw.prefix, 0);
