@@ -47,7 +47,19 @@ void put_compound_text(Lower& lw, int64_t b, const Val& v) {
             put_const(lw, b, "none");
             lw.jump(join, {});
             lw.cur = present;
-            put_value_text(lw, b, Val{opt_unwrap(lw, v), t.t()});
+            Val inner{opt_unwrap(lw, v), t.t()};
+            if (inner.ty.tag == TyTag::Opt) {
+                // A present `none` of a nested optional, as its print shows it.
+                int64_t empty = lw.new_block(), full = lw.new_block();
+                lw.branch(lw.op(Opcode::Eq, {inner.id, lw.konst(0, Ty::Int())}, Ty::Bool()), empty, {}, full, {});
+                lw.seal(empty);
+                lw.seal(full);
+                lw.cur = empty;
+                put_const(lw, b, "some(none)");
+                lw.jump(join, {});
+                lw.cur = full;
+            }
+            put_value_text(lw, b, inner);
             lw.jump(join, {});
             lw.seal(join);
             lw.cur = join;
