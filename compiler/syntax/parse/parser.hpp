@@ -646,6 +646,9 @@ public:
     bool macro_after_arm();
     bool path_colons() const;
     bool eat_path_colons();
+    // C++'s and PHP's `p->name`: a member reached with `->`.
+    bool member_arrow() const;
+    bool eat_member_arrow();
     void turbofish(const std::string& method, ast::Pos at);
     // For the fallback written after `??` from token k on: where its last
     // operand starts when it joins operands with a binary operator at its

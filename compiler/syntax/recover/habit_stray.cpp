@@ -147,6 +147,20 @@ static std::string named_trait(const TokenList& ts, int64_t from, int64_t to) {
     return "";
 }
 
+// Ruby's `(1..4).each`: its `..` takes the end in, ZYL's `..=` does.
+// The receiver [from, dot) in parentheses; each top-level `..` becomes `..=`.
+static void ruby_range_ends(const TokenList& ts, int64_t from, int64_t dot, std::vector<fix::Edit>& edits) {
+    if (dot - from < 3 || !sym_is(ts[from], "(") || !sym_is(ts[dot - 1], ")")) return;
+    int64_t depth = 0;
+    for (int64_t k = from; k < dot; ++k) {
+        if (sym_is(ts[k], "(") || sym_is(ts[k], "[")) ++depth;
+        if (sym_is(ts[k], ")") || sym_is(ts[k], "]")) --depth;
+        if (depth == 0 && k != dot - 1) return;
+        if (depth == 1 && sym_is(ts[k], ".."))
+            edits.push_back(fix::span(ts[k].pos, ast::Pos{ts[k].pos.line, ts[k].pos.col + 2}, "..="));
+    }
+}
+
 std::string evident_type(const TokenList& ts, int64_t from, int64_t to) {
     if (to - from == 1) return literal_type(ts[from]);
     if (to - from == 2 && sym_is(ts[from], "-")) {
@@ -431,10 +445,11 @@ bool Parser::stray_after_statement(int64_t start) {
                     !body_indent(start).empty()) {
                     add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL loops over the elements with `for`",
                               "write `for x in xs` with the body on the lines below", "");
-                    attach("write a `for` loop",
-                           {fix::insert(first.pos, "for " + names + " in "),
-                            fix::span(tok_pos(k0 - 2), tok_pos(body), "\n" + body_indent(start)),
-                            fix::trim_before(tok_pos(*close))});
+                    std::vector<fix::Edit> edits{fix::insert(first.pos, "for " + names + " in "),
+                                                 fix::span(tok_pos(k0 - 2), tok_pos(body), "\n" + body_indent(start)),
+                                                 fix::trim_before(tok_pos(*close))};
+                    ruby_range_ends(tokens, start, k0 - 2, edits);
+                    attach("write a `for` loop", std::move(edits));
                     return true;
                 }
             }
@@ -468,9 +483,12 @@ bool Parser::stray_after_statement(int64_t start) {
         tok_is_ident(k0 + 2) && sym_is(tokens[k0 + 3], "|") && tokens[k0 + 4].tok.tag == TokTag::Newline) {
         add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL loops over the elements with `for`",
                   "write `for x in xs` over the indented body", "");
-        if (auto e = tok_end(k0 + 3))
-            attach("write a `for` loop", {fix::insert(first.pos, "for " + tokens[k0 + 2].tok.text.str() + " in "),
-                                          fix::delete_(tok_pos(k0 - 2), *e)});
+        if (auto e = tok_end(k0 + 3)) {
+            std::vector<fix::Edit> edits{fix::insert(first.pos, "for " + tokens[k0 + 2].tok.text.str() + " in "),
+                                         fix::delete_(tok_pos(k0 - 2), *e)};
+            ruby_range_ends(tokens, start, k0 - 2, edits);
+            attach("write a `for` loop", std::move(edits));
+        }
         return true;
     }
 
