@@ -225,8 +225,16 @@ bool Parser::path_colons() const {
 bool Parser::eat_path_colons() {
     if (!path_colons()) return false;
     ast::Pos pos = here();
-    error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL writes paths with `.`, not `::`", "write `Color.Red`, `std.fs`",
-              "write `.`", {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, ".")});
+    // C++'s `std::stoi(s)`, `std::max<int>(a, b)`: a function of its library,
+    // no module here, so `std.stoi` would mend nothing: no fix.
+    const Tok& head = tokens[size_t(i - 1)].tok;
+    if (head.tag == TokTag::Ident && head.text == "std" && (sym_at_is(3, "(") || sym_at_is(3, "<")))
+        add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL writes paths with `.`, not `::`",
+                  "C++'s library functions are methods of the value here: `s.to_int()` for `std::stoi(s)`, "
+                  "`n.to_str()` for `std::to_string(n)`, `xs.sort()` for `std::sort`");
+    else
+        error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL writes paths with `.`, not `::`",
+                  "write `Color.Red`, `std.fs`", "write `.`", {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, ".")});
     i += 2;
     return true;
 }
