@@ -114,6 +114,11 @@ std::optional<std::string> method_words(const std::string& kind, const std::stri
         {{"map.getOrDefault", "map.GetValueOrDefault"}, "get_or"},
         {{"map.keySet", "map.Keys"}, "keys"},
         {{"map.Values"}, "values"},
+        // Ruby's, called without parentheses or with them.
+        {{"str.upcase"}, "to_upper"},
+        {{"str.downcase"}, "to_lower"},
+        {{"str.to_i"}, "to_int"},
+        {{"str.to_f"}, "to_float"},
     };
     return lookup(rows, kind + "." + name);
 }
