@@ -580,6 +580,11 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
     if (rt.is(K::Conc)) {
         // Concurrency handles only block.
         c.blind_calls[check::pos_key(at)] = false;
+        // `ch << v`: said of the operator written, not of `shl`.
+        if (!bit_operator(c, name, at, recv, args).empty()) {
+            no_method(c, rt, name, at, recv, false, args);
+            return unknown_ty();
+        }
         return conc_method(c, rt.name, rt.inner(), name, at, args);
     }
     // A method the standard type declares is typed by its signature below.

@@ -252,6 +252,16 @@ OptExpr Parser::paren_group(ast::Pos pos) {
         paren_closure(vstart - 1);
         return std::nullopt;
     }
+    // JavaScript's and C#'s `() => x`, Java's `() -> x`: a literal of no parameters.
+    if (at_sym(")") && (sym_at_is(1, "=>") || sym_at_is(1, "->"))) {
+        std::string arrow = tok_text(peek_at(1));
+        if (auto end = tok_end(i + 1))
+            error_fix(rules::code(Rule::gram_foreign_1), pos,
+                      "ZYL writes a function literal of no parameters `|| x`, not `() " + arrow + " x`",
+                      "the parameters go between bars, none here, and the body follows on the same line", "write `||`",
+                      {fix::span(pos, *end, "||")});
+        return std::nullopt;
+    }
     OptExpr inner = at_kw("if") ? if_expr() : range();
     if (!inner) return std::nullopt;
     inner = else_expr(std::move(*inner));
