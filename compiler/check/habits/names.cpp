@@ -23,6 +23,8 @@ std::optional<std::string> type_words(const std::string& name) {
         {{"HashSet", "set", "TreeSet", "BTreeSet", "MutableSet"}, "Set"},
         {{"Character", "rune"}, "char"},
         {{"Chan", "chan", "channel", "Sender", "Receiver", "mpsc"}, "Channel"},
+        // A generator's values one at a time.
+        {{"Iterator", "Iterable", "IEnumerable", "Generator", "Sequence", "Stream", "Flow", "AsyncIterator"}, "Seq"},
     };
     for (const auto& [words, ours] : rows)
         for (const auto& w : words)
