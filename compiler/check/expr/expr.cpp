@@ -1038,7 +1038,7 @@ void agree_block(Checker& c, Agree& a, const std::vector<ast::Stmt>& body, ast::
             a.failed = true;
             std::string m = "this " + a.noun + " is " + c.show(t) + ", but " + c.show(*a.expect) + " is expected";
             // `=> { "num {v}" }`: another language's block around the arm's value.
-            if (!c.unhandled_failure(t, p) && t.is(K::SetOf) && same(t.inner(), *a.expect) &&
+            if (!c.unhandled_failure(t, p) && t.is(K::SetOf) && !has_unknown(t.inner()) && same(t.inner(), *a.expect) &&
                 c.one_sets.count(check::pos_key(p)))
                 c.push(Diag::new_(rules::code(Rule::expr_if_4), p, m)
                            .with_help("braces make a set, here of one value; a value stands alone after `=>`")
