@@ -495,9 +495,7 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
                             ? std::get_if<ast::Expr::Closure>(&args[0].value.v) : nullptr;
             if (lit && lit->params.empty() && (std::holds_alternative<ast::Expr::Call>(lit->body->v) ||
                                                std::holds_alternative<ast::Expr::Method>(lit->body->v)))
-                if (auto body = short_text(*lit->body))
-                    d = d.with_sure_fix("write `spawn " + *body + "`",
-                                        {fix::replace(expr_pos(recv), "Task.Run(|| " + *body + ")", "spawn " + *body)});
+                d = d.with_sure_fix("write `spawn`", {fix::call_fix(expr_pos(recv), "Task.Run", "spawn $b1")});
             c.push(std::move(d));
             return unknown_ty();
         }
