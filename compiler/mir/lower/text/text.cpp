@@ -107,16 +107,6 @@ std::optional<int64_t> opt_text(Lower& lw, const Val& v, const ast::Pos& pos, bo
     lw.jump(join, {lw.str_value("none")});
     lw.cur = present;
     Val inner{opt_unwrap(lw, v), v.ty.t()};
-    if (inner.ty.tag == TyTag::Opt) {
-        // A present `none` of a nested optional, as its print shows it.
-        int64_t empty = lw.new_block(), full = lw.new_block();
-        lw.branch(lw.op(Opcode::Eq, {inner.id, lw.konst(0, Ty::Int())}, Ty::Bool()), empty, {}, full, {});
-        lw.seal(empty);
-        lw.seal(full);
-        lw.cur = empty;
-        lw.jump(join, {lw.str_value("some(none)")});
-        lw.cur = full;
-    }
     auto t = top ? hole_text(lw, inner, pos) : nested_text(lw, inner, pos);
     if (!t) return std::nullopt;
     lw.jump(join, {*t});

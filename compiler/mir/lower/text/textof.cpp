@@ -47,19 +47,7 @@ void put_compound_text(Lower& lw, int64_t b, const Val& v) {
             put_const(lw, b, "none");
             lw.jump(join, {});
             lw.cur = present;
-            Val inner{opt_unwrap(lw, v), t.t()};
-            if (inner.ty.tag == TyTag::Opt) {
-                // A present `none` of a nested optional, as its print shows it.
-                int64_t empty = lw.new_block(), full = lw.new_block();
-                lw.branch(lw.op(Opcode::Eq, {inner.id, lw.konst(0, Ty::Int())}, Ty::Bool()), empty, {}, full, {});
-                lw.seal(empty);
-                lw.seal(full);
-                lw.cur = empty;
-                put_const(lw, b, "some(none)");
-                lw.jump(join, {});
-                lw.cur = full;
-            }
-            put_value_text(lw, b, inner);
+            put_value_text(lw, b, Val{opt_unwrap(lw, v), t.t()});
             lw.jump(join, {});
             lw.seal(join);
             lw.cur = join;
