@@ -60,12 +60,15 @@ static std::optional<std::string> expand(const std::string& templ, const std::ve
             continue;
         }
         ++i;
-        bool recv = false, bare = false;
+        bool recv = false, bare = false, body = false;
         if (i < t.size() && t[i] == U'r') {
             recv = true;
             ++i;
         } else if (i < t.size() && t[i] == U'v') {
             bare = true;
+            ++i;
+        } else if (i < t.size() && t[i] == U'b') {
+            body = true;
             ++i;
         }
         if (i >= t.size()) return std::nullopt;
@@ -75,7 +78,16 @@ static std::optional<std::string> expand(const std::string& templ, const std::ve
             if (k >= args.size()) return std::nullopt;
             const std::string& a = args[k];
             if (in_hole && text::contains(a, "\"")) return std::nullopt;
-            out += recv ? receiver(a) : bare ? unlabelled(a) : a;
+            if (body) {
+                // `$b1`: the body of a function literal of no parameters, `|| f(x)`.
+                if (!text::starts_with(a, "||")) return std::nullopt;
+                size_t from = 2;
+                while (from < a.size() && a[from] == ' ') ++from;
+                if (from == a.size()) return std::nullopt;
+                out += a.substr(from);
+            } else {
+                out += recv ? receiver(a) : bare ? unlabelled(a) : a;
+            }
         } else if (d == U'a') {
             out += text::join(args, ", ");
         } else if (d == U'p') {

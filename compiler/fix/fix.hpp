@@ -54,6 +54,10 @@ inline constexpr const char* AS_NARROW_UNSURE = " (Rust's `as` keeps the low bit
 // `List<String> names = ["a"]`: the brackets alone leave a typed declaration,
 // whose own fix comes next.
 inline constexpr const char* BRACKETS_IN_DECL = "use brackets (the declaration is written `name := value` then)";
+// `7f`, `10L`: the number without its suffix is the one meant; `127i8`
+// is converted, which is offered.
+inline constexpr const char* SUFFIX_SURE = "write the number without its suffix";
+inline constexpr const char* SUFFIX_UNSURE = "convert the number";
 inline constexpr const char* SLICE_BOUNDS_UNSURE = "write `..` (a bound below zero stops the program, not counting from the end)";
 
 Lines split_lines(const std::string& text);

@@ -36,6 +36,7 @@ bool is_sure(const std::string& rule, const std::string& title) {
     if (rule == rules::code(Rule::lex_stmt_1))
         return title == "return a tuple" || title == "return the error alone" || title == "return the value alone" || title == "write a tuple" || title == "write it as `if c then a else b`" ||
                (text::starts_with(title, "declare it with `:=`") && title != "declare it with `:=` and let the value give the type");
+    if (rule == rules::code(Rule::lex_num_1)) return title == SUFFIX_SURE;
     if (rule == rules::code(Rule::expr_match_7)) return title == "test the float in a guard";
     if (rule == rules::code(Rule::expr_loop_1) && title == STEP_FILTER) return true;
     // `&mut T` loses the change a `mut` parameter would keep.

@@ -186,7 +186,9 @@ void check_fn(Checker& c, int64_t i) {
         const Ty want = c.cur_ret.is(K::Res) ? c.cur_ret.inner() : c.cur_ret;
         const ast::Stmt* last = f.body->empty() ? nullptr : &f.body->back();
         const ast::Expr* tail = last ? tail_value(*last) : nullptr;
-        if (!has_value(body) || !tail) {
+        // A result type refused as unknown takes any body: its error is said.
+        if (want.is(K::Unknown)) {
+        } else if (!has_value(body) || !tail) {
             Diag d = Diag::new_(rules::code(Rule::expr_block_2), f.ret ? f.ret->pos : f.pos,
                                 "`" + f.name + "` must end with an expression of type " + c.show(c.cur_ret));
             // `fn f() ! Bad` with a plain enum or struct reads `Bad` as the success type.

@@ -11,6 +11,7 @@
 #include "check/late/lateknow.hpp"
 #include "check/errors/elseop.hpp"
 #include "check/errors/textfail.hpp"
+#include "check/expr/expr.hpp"
 #include "check/types/types.hpp"
 #include "rules/rules.hpp"
 
@@ -104,6 +105,16 @@ Ty closure(Checker& ck, const ast::Expr::Closure& c, const std::optional<Ty>& wa
                          [&](const Ty& a, const Ty& b) { return ck.ty_name(a) < ck.ty_name(b); });
         out.args.push_back(Ty::res(base, passed));
     } else if (infer) {
+        // `|x| { x * 2 }`: braces of another language's block make a set here.
+        if (auto at = one_set_at(*c.body); at && body.is(K::SetOf)) {
+            Diag d = Diag::new_(rules::code(Rule::type_coll_23), *at,
+                                "this function literal's value is a set of one value, " + ck.show(body))
+                         .with_help("braces make a set; the value stands alone after the parameters, as in `|x| x * 2`; "
+                                    "where the set is meant, a function whose result is a set type keeps it")
+                         .with_fix("remove the braces", {fix::unbrace_one_fix(*at)});
+            d.warning = true;
+            ck.push(std::move(d));
+        }
         out.args.push_back(body);
     } else {
         if (!ck.accepts(r, body)) ck.type_mismatch(Rule::type_fn_4, expr_pos(*c.body), r, body);

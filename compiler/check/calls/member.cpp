@@ -153,6 +153,31 @@ bool len_habit(const Checker& c, const Ty& t, const std::string& n) {
     return (t.is(K::Struct) || t.is(K::Enum)) && has_method_named(c, t, "len");
 }
 
+// Ruby's `n.to_s`, `x.to_i`, `n.to_f` on a number.
+std::optional<std::string> ruby_number_method(const Ty& t, const std::string& n) {
+    if (!t.is(Ty::Kind::Int) && !t.is(Ty::Kind::Float)) return std::nullopt;
+    if (n == "to_s") return "to_str";
+    if (n == "to_f" && t.is(Ty::Kind::Int)) return "to_float";
+    if (n == "to_i" && t.is(Ty::Kind::Float)) return "to_int";
+    return std::nullopt;
+}
+
+// Ruby's predicates, `x.nil?`, `xs.include?(x)`: the `?` follows the name,
+// so the method's name alone is no fix; the help says what they are.
+std::optional<std::string> ruby_predicate_help(const Ty& t, const std::string& n) {
+    if (n == "nil") return "Ruby's `x.nil?` is `x == none` here";
+    if ((n == "even" || n == "odd") && t.is(Ty::Kind::Int))
+        return "Ruby's `n." + n + "?` is `n % 2 " + (n == "even" ? "==" : "!=") + " 0` here";
+    if (n == "zero" && (t.is(Ty::Kind::Int) || t.is(Ty::Kind::Float))) return "Ruby's `n.zero?` is `n == 0` here";
+    bool coll = t.is(Ty::Kind::Str) || t.is(Ty::Kind::ListOf) || t.is(Ty::Kind::MapOf) || t.is(Ty::Kind::SetOf);
+    if (n == "empty" && coll) return "Ruby's `xs.empty?` is `xs.is_empty()` here";
+    if ((n == "include" || n == "key" || n == "member") && coll)
+        return "Ruby's `xs." + n + "?(x)` is `xs.contains(x)` here";
+    if ((n == "start_with" || n == "end_with") && t.is(Ty::Kind::Str))
+        return "Ruby's `s." + n + "?(p)` is `s." + n.substr(0, n.find('_')) + "s_with(p)` here";
+    return std::nullopt;
+}
+
 std::optional<std::string> field_method(const Ty& t, const std::string& n) {
     if (t.is(Ty::Kind::Bytes) && (n == "length" || n == "size")) return "len";
     return method_word_help(t, n);
@@ -275,6 +300,11 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
     } else if (len_habit(c, t, n)) {
         d = d.with_help("`" + n + "` isn't a field; write the method `.len()`")
                 .with_fix("write `len()`", {fix::replace(at, n, "len()")});
+    } else if (auto m = ruby_number_method(t, n)) {
+        d = d.with_help("Ruby's `" + n + "` is the method `." + *m + "()` here")
+                .with_fix("write `" + *m + "()`", {fix::replace(at, n, *m + "()")});
+    } else if (auto h = ruby_predicate_help(t, n)) {
+        d = d.with_help(*h);
     } else if (auto m = field_method(t, n)) {
         d = d.with_help("`" + n + "` isn't a field; write the method `." + *m + "()`")
                 .with_fix("write `" + *m + "()`", {fix::replace(at, n, *m + "()")});

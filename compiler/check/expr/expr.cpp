@@ -1038,7 +1038,7 @@ void agree_block(Checker& c, Agree& a, const std::vector<ast::Stmt>& body, ast::
             a.failed = true;
             std::string m = "this " + a.noun + " is " + c.show(t) + ", but " + c.show(*a.expect) + " is expected";
             // `=> { "num {v}" }`: another language's block around the arm's value.
-            if (!c.unhandled_failure(t, p) && t.is(K::SetOf) && same(t.inner(), *a.expect) &&
+            if (!c.unhandled_failure(t, p) && t.is(K::SetOf) && !has_unknown(t.inner()) && same(t.inner(), *a.expect) &&
                 c.one_sets.count(check::pos_key(p)))
                 c.push(Diag::new_(rules::code(Rule::expr_if_4), p, m)
                            .with_help("braces make a set, here of one value; a value stands alone after `=>`")
@@ -1073,6 +1073,36 @@ void agree_block(Checker& c, Agree& a, const std::vector<ast::Stmt>& body, ast::
         a.failed = true;
         c.err(Rule::expr_if_4, p, "this " + a.noun + " is " + c.show(t) + ", but the first " + a.noun + " is " + c.show(*a.first));
     }
+}
+
+std::optional<ast::Pos> one_set_at(const ast::Expr& e) {
+    auto* m = std::get_if<ast::Expr::SetLit>(&e.v);
+    if (!m || m->items.size() != 1) return std::nullopt;
+    return m->pos;
+}
+
+// `if c then { "a" } else { "b" }`, `=> { 1 }`: another language's block
+// braces, which make sets here and change what the value is.
+void braced_branches(Checker& c, const std::vector<const std::vector<ast::Stmt>*>& bodies,
+                     const std::optional<Ty>& want, const Ty& result, const std::string& what) {
+    if (bodies.empty() || !result.is(K::SetOf) || (want && !want->is(K::Unknown))) return;
+    std::vector<fix::Edit> edits;
+    for (const auto* body : bodies) {
+        auto* ev = body->size() == 1 ? std::get_if<ast::Stmt::Eval>(&(*body)[0].v) : nullptr;
+        auto at = ev ? one_set_at(ev->value) : std::nullopt;
+        if (!at) return;
+        edits.push_back(fix::unbrace_one_fix(*at));
+    }
+    ast::Pos first = edits[0].pos;
+    Diag d = Diag::new_(rules::code(Rule::type_coll_23), first,
+                        "each " + std::string(what == "`if`" ? "branch" : "arm") + " of this " + what +
+                            " is a set of one value, so the " + what + " gives " + c.show(result))
+                 .with_help(std::string("braces make a set; a value stands alone, as in ") +
+                            (what == "`if`" ? "`if c then a else b`" : "`pattern => a`") +
+                            "; where the set is meant, a set type on the place keeps it")
+                 .with_fix("remove the braces", std::move(edits));
+    d.warning = true;
+    c.push(std::move(d));
 }
 
 static std::string bind_help(const Checker& c, const ast::Expr& value, const std::string& name, const Ty& vt) {
@@ -1154,7 +1184,14 @@ Ty if_expr(Checker& c, const ast::Expr::If& e, const std::optional<Ty>& want, bo
         end_scope(c, mark);
     }
     if (need && !e.els) return unknown_ty();
-    return with_nones(c, a, agree_result(a), "`if`");
+    Ty out = with_nones(c, a, agree_result(a), "`if`");
+    if (need) {
+        std::vector<const std::vector<ast::Stmt>*> bodies;
+        for (const auto& br : e.branches) bodies.push_back(&br.body);
+        bodies.push_back(&*e.els);
+        braced_branches(c, bodies, want, out, "`if`");
+    }
+    return out;
 }
 
 }  // namespace zyl::check

@@ -30,6 +30,12 @@ Ty operator_on(Checker& c, ast::BinOp op, const Ty& lt, const Ty& rt, ast::Pos a
 Ty comparison(Checker& c, ast::BinOp op, const Ty& lt, ast::Pos at);
 Ty if_expr(Checker& c, const ast::Expr::If& e, const std::optional<Ty>& want, bool need);
 void agree_block(Checker& c, struct Agree& a, const std::vector<ast::Stmt>& body, ast::Pos at);
+// The position of a set literal of one value standing alone as a value.
+std::optional<ast::Pos> one_set_at(const ast::Expr& e);
+// A warning, with the braces' removal offered, when every branch or arm of
+// an `if` or `match` value is a set of one value and nothing asked for a set.
+void braced_branches(Checker& c, const std::vector<const std::vector<ast::Stmt>*>& bodies,
+                     const std::optional<Ty>& want, const Ty& result, const std::string& what);
 Ty const_type(Checker& c, int64_t i);
 // `args`, when given, are the call's, so a rename is offered only where they fit.
 // `want`, when given, is the type the place expects of the name's value.

@@ -23,6 +23,8 @@ std::optional<std::string> type_words(const std::string& name) {
         {{"HashSet", "set", "TreeSet", "BTreeSet", "MutableSet"}, "Set"},
         {{"Character", "rune"}, "char"},
         {{"Chan", "chan", "channel", "Sender", "Receiver", "mpsc"}, "Channel"},
+        // A generator's values one at a time.
+        {{"Iterator", "Iterable", "IEnumerable", "Generator", "Sequence", "Stream", "Flow", "AsyncIterator"}, "Seq"},
     };
     for (const auto& [words, ours] : rows)
         for (const auto& w : words)
@@ -114,6 +116,11 @@ std::optional<std::string> method_words(const std::string& kind, const std::stri
         {{"map.getOrDefault", "map.GetValueOrDefault"}, "get_or"},
         {{"map.keySet", "map.Keys"}, "keys"},
         {{"map.Values"}, "values"},
+        // Ruby's, called without parentheses or with them.
+        {{"str.upcase"}, "to_upper"},
+        {{"str.downcase"}, "to_lower"},
+        {{"str.to_i"}, "to_int"},
+        {{"str.to_f"}, "to_float"},
     };
     return lookup(rows, kind + "." + name);
 }

@@ -856,7 +856,13 @@ Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& wa
         }
         case Route::Other: break;
     }
-    return with_nones(c, a, agree_result(a), "`match`");
+    Ty out = with_nones(c, a, agree_result(a), "`match`");
+    if (need) {
+        std::vector<const std::vector<ast::Stmt>*> bodies;
+        for (const auto& arm : m.arms) bodies.push_back(&arm.body);
+        braced_branches(c, bodies, want, out, "`match`");
+    }
+    return out;
 }
 
 }  // namespace zyl::check

@@ -485,6 +485,20 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
                        "a `" + head + "` is made from another number: `n.to_" + head + "()`");
             return unknown_ty();
         }
+        // C#'s `Task.Run(...)` passed here while the build took `Task` for a value.
+        if (head == "Task" && !declared) {
+            args_only(c, args);
+            Diag d = Diag::new_(rules::code(Rule::expr_name_1), at, "`Task` has no associated function `" + name + "`")
+                         .with_help("a task is started with `spawn`: `t := spawn f(x)`, then `t.wait()?` gives its value");
+            // `Task.Run(|| f(x))` is `spawn f(x)`.
+            auto* lit = name == "Run" && args.size() == 1 && !args[0].label
+                            ? std::get_if<ast::Expr::Closure>(&args[0].value.v) : nullptr;
+            if (lit && lit->params.empty() && (std::holds_alternative<ast::Expr::Call>(lit->body->v) ||
+                                               std::holds_alternative<ast::Expr::Method>(lit->body->v)))
+                d = d.with_sure_fix("write `spawn`", {fix::call_fix(expr_pos(recv), "Task.Run", "spawn $b1")});
+            c.push(std::move(d));
+            return unknown_ty();
+        }
         if ((head == "Channel" || head == "Mutex" || head == "Atomic" || head == "TaskGroup") && !declared) {
             args_only(c, args);
             c.err_help(Rule::expr_name_1, at, "`" + head + "` has no associated function `" + name + "`",
@@ -580,6 +594,11 @@ Ty method_call(Checker& c, const ast::Expr::Method& m, const std::optional<Ty>& 
     if (rt.is(K::Conc)) {
         // Concurrency handles only block.
         c.blind_calls[check::pos_key(at)] = false;
+        // `ch << v`: said of the operator written, not of `shl`.
+        if (!bit_operator(c, name, at, recv, args).empty()) {
+            no_method(c, rt, name, at, recv, false, args);
+            return unknown_ty();
+        }
         return conc_method(c, rt.name, rt.inner(), name, at, args);
     }
     // A method the standard type declares is typed by its signature below.

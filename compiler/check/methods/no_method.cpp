@@ -342,6 +342,12 @@ static void no_bit_operator(Checker& c, const Ty& rt, const std::string& op, ast
                "`x.to_int()` traps for a `u64` of 2^63 and above";
     else if (rt.is(K::Sized) && c.ty_name(rt) != "f32")
         help += ": convert the operands with `.to_int()` first and the result back with `.to_" + c.ty_name(rt) + "()`";
+    else if (rt.is(K::Conc) && rt.name == "Channel" && base == "<<")
+        help = "a channel sends with its method: write `ch.send(v)`";
+    else if (base == "<<" && (rt.is(K::ListOf) || rt.is(K::Str)))
+        // Ruby's and C++'s `xs << x`, `s << t`: an append.
+        help = rt.is(K::Str) ? "a text grows with `+=`: write `s += t` on a `mut` text"
+                             : "a list grows with `push`: write `xs.push(x)` on a `mut` list";
     else if (rt.is(K::Opt))
         help = "a value that can be `none` has no operators yet: get the value first, `v := " +
                short_text(recv).value_or("x") + " else default`, then write `v " + base + " ...`";

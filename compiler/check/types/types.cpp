@@ -653,7 +653,12 @@ void Checker::type_mismatch(Rule code, ast::Pos at, const Ty& want, const Ty& go
         return push(d.with_help("a character is written in single quotes: 'a'")
                         .with_sure_fix("write a character literal", {fix::char_literal_fix(at)}));
     // `else { 0 }` and `|x| { x > 2 }`: another language's block around a value.
-    if (got.is(K::SetOf) && same(got.inner(), want) && one_sets.count(check::pos_key(at)))
+    // Kotlin's and Swift's `{ it + 1 }` where a function is wanted.
+    if (got.is(K::SetOf) && want.is(K::FnTy) && one_sets.count(check::pos_key(at)))
+        return push(d.with_help("braces make a set; a function literal is written `|x| x + 1`, its parameters "
+                                "between bars (Kotlin's `it` is named there too: `|it| it + 1`)"));
+    // Not Kotlin's `{ it + 1 }` where a function is wanted: its element is unknown.
+    if (got.is(K::SetOf) && !has_unknown(got.inner()) && same(got.inner(), want) && one_sets.count(check::pos_key(at)))
         return push(d.with_help("braces make a set, here of one value; a value stands alone, and a block is the "
                                 "indented lines below its line")
                         .with_sure_fix("remove the braces", {fix::unbrace_one_fix(at)}));

@@ -2,6 +2,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "fix/fix.hpp"
+#include "host/text.hpp"
 #include "syntax/lex/lexer.hpp"
 
 namespace zyl::syntax {
@@ -87,24 +89,39 @@ static std::string same_bits_help(Line digits, int64_t radix) {
 
 namespace {
 
-// Rust's `127i8` and `5_u8`, C's and Java's `10L` and `2u`: a literal has
-// no type suffix.
-std::string suffix_help(const std::string& t) {
-    if (t.size() > 1 && t[0] == '0' && (t[1] == 'x' || t[1] == 'b' || t[1] == 'o')) return "";
+// Rust's `127i8` and `5_u8`, C's and Java's `10L`, `2u` and `7f`: a
+// literal has no type suffix. The suffix's reading: the help, the literal
+// written without it, and whether that means the same number.
+struct Suffix {
+    std::string help;
+    std::string write;
+    bool is_float = false;
+    bool sure = false;
+};
+
+std::optional<Suffix> number_suffix(const std::string& t, bool fractional) {
+    if (t.size() > 1 && t[0] == '0' && (t[1] == 'x' || t[1] == 'b' || t[1] == 'o')) return std::nullopt;
     size_t k = 0;
-    while (k < t.size() && ((t[k] >= '0' && t[k] <= '9') || t[k] == '_')) ++k;
+    while (k < t.size() && ((t[k] >= '0' && t[k] <= '9') || t[k] == '_' ||
+                            (fractional && (t[k] == '.' || t[k] == 'e' || t[k] == 'E' || t[k] == '+' || t[k] == '-'))))
+        ++k;
     std::string digits, suffix = t.substr(k);
     for (size_t j = 0; j < k; ++j)
         if (t[j] != '_') digits += t[j];
-    if (digits.empty() || suffix.empty()) return "";
+    if (digits.empty() || suffix.empty()) return std::nullopt;
     for (const char* w : {"i8", "i16", "i32", "u8", "u16", "u32", "u64", "f32"})
-        if (suffix == w)
-            return "a number takes no type suffix: convert it, `" + digits + ".to_" + suffix + "()`";
+        if (suffix == w && (!fractional || suffix == "f32"))
+            return Suffix{"a number takes no type suffix: convert it, `" + digits + ".to_" + suffix + "()`",
+                          digits + ".to_" + suffix + "()", false, false};
     for (const char* w : {"i64", "isize", "usize", "L", "l", "u", "U", "UL", "ul", "LL", "n"})
-        if (suffix == w) return "a number takes no type suffix: write `" + digits + "`, an `int`";
-    if (suffix == "f64" || suffix == "f" || suffix == "F" || suffix == "d" || suffix == "D")
-        return "a number takes no type suffix: write `" + digits + ".0`, a `float`";
-    return "";
+        if (suffix == w && !fractional)
+            return Suffix{"a number takes no type suffix: write `" + digits + "`, an `int`", digits, false, true};
+    for (const char* w : {"f64", "f", "F", "d", "D"}) {
+        if (suffix != w) continue;
+        std::string f = fractional ? digits : digits + ".0";
+        return Suffix{"a number takes no type suffix: write `" + f + "`, a `float`", f, true, true};
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -149,6 +166,19 @@ int64_t Lexer::number(Line line, int64_t start, int64_t line_no) {
         char* stop = nullptr;
         double v = std::strtod(t.c_str(), &stop);
         if (stop != t.c_str() + t.size()) v = INFINITY;
+        // `2.5f`, `1e3d`: the suffix goes with the literal.
+        int64_t se = fe;
+        while (ascii_alnum(at(line, se)) || at(line, se) == '_') ++se;
+        if (se > fe && std::isfinite(v)) {
+            std::string whole = text_of(line, start, se);
+            if (auto sx = number_suffix(whole, true)) {
+                report(rules::code(Rule::lex_num_1), pos, "invalid floating-point literal `" + whole + "`", sx->help, true,
+                       fix::SUFFIX_SURE);
+                attach({fix::span(pos, {line_no, se + 1}, sx->write)});
+                push(Tok::floating(v), pos);
+                return se;
+            }
+        }
         if (std::isfinite(v)) {
             push(Tok::floating(v), pos);
         } else {
@@ -181,11 +211,25 @@ int64_t Lexer::number(Line line, int64_t start, int64_t line_no) {
         case IntParse::Value: push(Tok::integer(p.value), pos); break;
         case IntParse::MinMagnitude: push(Tok::of(TokTag::IntMin), pos); break;
         case IntParse::Overflow: too_big(end, same_bits_help(run, radix)); break;
-        case IntParse::Invalid:
-            error(rules::code(Rule::lex_num_1), pos, "invalid integer literal `" + text_of(line, start, end) + "`",
-                  suffix_help(text_of(line, start, end)));
-            push_zero(pos);
+        case IntParse::Invalid: {
+            std::string t = text_of(line, start, end);
+            auto sx = number_suffix(t, false);
+            report(rules::code(Rule::lex_num_1), pos, "invalid integer literal `" + t + "`", sx ? sx->help : "",
+                   sx.has_value(), sx ? std::string(sx->sure ? fix::SUFFIX_SURE : fix::SUFFIX_UNSURE) : "");
+            if (!sx) {
+                push_zero(pos);
+                break;
+            }
+            attach({fix::span(pos, {line_no, end + 1}, sx->write)});
+            // `7f` is the float it means, so what follows it reads on as it would.
+            if (sx->is_float)
+                push(Tok::floating(std::strtod(sx->write.c_str(), nullptr)), pos);
+            else if (auto v = parse_int(text::chars(sx->write.substr(0, sx->write.find('.'))), 10); v.tag == IntParse::Value)
+                push(Tok::integer(v.value), pos);
+            else
+                push_zero(pos);
             break;
+        }
     }
     return end;
 }

@@ -314,6 +314,16 @@ OptExpr Parser::comparison_tail(Expr&& lhs) {
                        fix::span(second, ast::Pos{second.line, second.col + 1}, "]")});
             return std::nullopt;
         }
+        // C++'s `static_cast<double>(n)`: a conversion, no comparison.
+        auto* nm = std::get_if<Expr::Name>(&left->v);
+        if (*op == ast::BinOp::Lt && at_sym(">") && sym_at_is(1, "(") && nm &&
+            (nm->name == "static_cast" || nm->name == "dynamic_cast" || nm->name == "reinterpret_cast" ||
+             nm->name == "const_cast")) {
+            add_error(rules::code(Rule::gram_foreign_1), nm->pos, "ZYL has no `" + nm->name + "<T>(x)`",
+                      "a number converts with its method: `n.to_float()`, `x.to_int()` (toward zero), `n.to_u8()`; "
+                      "a value of another type doesn't convert");
+            return std::nullopt;
+        }
         diags.push_back(Diag{rules::code(Rule::expr_prec_2),
                              second,
                              rules::message(Rule::expr_prec_2),

@@ -210,6 +210,7 @@ bool Parser::postfix_next() const {
         case TokText::word_of("[", 1):
         case TokText::word_of("?", 1): return true;
         case TokText::word_of(":", 1): return path_colons();
+        case TokText::word_of("->", 2): return member_arrow();
         default: return false;
     }
 }
@@ -224,9 +225,45 @@ bool Parser::path_colons() const {
 bool Parser::eat_path_colons() {
     if (!path_colons()) return false;
     ast::Pos pos = here();
-    error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL writes paths with `.`, not `::`", "write `Color.Red`, `std.fs`",
-              "write `.`", {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, ".")});
+    // C++'s `std::stoi(s)`, `std::max<int>(a, b)`: a function of its library,
+    // no module here, so `std.stoi` would mend nothing: no fix.
+    const Tok& head = tokens[size_t(i - 1)].tok;
+    if (head.tag == TokTag::Ident && head.text == "std" && (sym_at_is(3, "(") || sym_at_is(3, "<")))
+        add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL writes paths with `.`, not `::`",
+                  "C++'s library functions are methods of the value here: `s.to_int()` for `std::stoi(s)`, "
+                  "`n.to_str()` for `std::to_string(n)`, `xs.sort()` for `std::sort`");
+    else
+        error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL writes paths with `.`, not `::`",
+                  "write `Color.Red`, `std.fs`", "write `.`", {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, ".")});
     i += 2;
+    return true;
+}
+
+bool Parser::member_arrow() const {
+    if (!at_sym("->") || !touches(i) || tag_of(1) != TokTag::Ident || !touches(i + 1)) return false;
+    // Java's `x->x * 2` as an argument is a function literal: its body
+    // names the parameter again, a member's call does not.
+    auto sym_is = [](const Token& t, const char* s) { return t.tok.tag == TokTag::Sym && t.tok.text == s; };
+    const Token& recv = tokens[i - 1];
+    bool lone = recv.tok.tag == TokTag::Ident && i >= 2 && (sym_is(tokens[i - 2], "(") || sym_is(tokens[i - 2], ","));
+    if (lone) {
+        int64_t depth = 0;
+        for (int64_t k = i + 1; k < (int64_t)tokens.size() && tokens[k].tok.tag != TokTag::Newline; ++k) {
+            if (sym_is(tokens[k], "(") || sym_is(tokens[k], "[")) ++depth;
+            if ((sym_is(tokens[k], ")") || sym_is(tokens[k], "]") || sym_is(tokens[k], ",")) && depth-- == 0) break;
+            if (tokens[k].tok.tag == TokTag::Ident && tokens[k].tok.text == recv.tok.text) return false;
+        }
+    }
+    return true;
+}
+
+bool Parser::eat_member_arrow() {
+    if (!member_arrow()) return false;
+    ast::Pos pos = here();
+    error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL reaches a field or method with `.`, not `->`",
+              "write `p.name`: a value is reached the same way wherever it lives", "write `.`",
+              {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, ".")});
+    i += 1;
     return true;
 }
 
@@ -285,7 +322,7 @@ OptExpr Parser::postfix_step(Expr&& e, bool& done) {
         if (!args) return std::nullopt;
         return call_or_old(std::move(e), std::move(*args), pos);
     }
-    if (eat_sym(".") || eat_path_colons()) {
+    if (eat_sym(".") || eat_path_colons() || eat_member_arrow()) {
         if (tag() == TokTag::Int) {
             Token t = bump();
             return OptExpr(std::in_place, Expr::Member{Box<Expr>(std::move(e)), std::to_string(t.tok.i()), t.pos});

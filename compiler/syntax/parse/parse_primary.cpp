@@ -252,6 +252,49 @@ OptExpr Parser::paren_group(ast::Pos pos) {
         paren_closure(vstart - 1);
         return std::nullopt;
     }
+    // JavaScript's and C#'s `() => x`, Java's `() -> x`: a literal of no parameters.
+    if (at_sym(")") && (sym_at_is(1, "=>") || sym_at_is(1, "->"))) {
+        std::string arrow = tok_text(peek_at(1));
+        if (auto end = tok_end(i + 1))
+            error_fix(rules::code(Rule::gram_foreign_1), pos,
+                      "ZYL writes a function literal of no parameters `|| x`, not `() " + arrow + " x`",
+                      "the parameters go between bars, none here, and the body follows on the same line", "write `||`",
+                      {fix::span(pos, *end, "||")});
+        return std::nullopt;
+    }
+    // TypeScript's and C#'s `(a int, b: int) => a + b`: typed parameters
+    // of an arrow function, between bars here.
+    {
+        std::vector<std::string> params;
+        int64_t k = i, n = (int64_t)tokens.size();
+        bool ok = true;
+        while (ok && k + 1 < n && tokens[size_t(k)].tok.tag == TokTag::Ident) {
+            std::string p = tok_text(tokens[size_t(k)].tok);
+            int64_t t = k + 1;
+            if (t < n && tokens[size_t(t)].tok.tag == TokTag::Sym && tok_text(tokens[size_t(t)].tok) == ":") ++t;
+            ok = t < n && tokens[size_t(t)].tok.tag == TokTag::Ident;
+            if (!ok) break;
+            params.push_back(p + " " + tok_text(tokens[size_t(t)].tok));
+            k = t + 1;
+            if (k < n && tokens[size_t(k)].tok.tag == TokTag::Sym && tok_text(tokens[size_t(k)].tok) == ",") ++k;
+            else break;
+        }
+        bool closed = ok && !params.empty() && k + 1 < n && tokens[size_t(k)].tok.tag == TokTag::Sym &&
+                      tok_text(tokens[size_t(k)].tok) == ")" && tokens[size_t(k + 1)].tok.tag == TokTag::Sym &&
+                      (tok_text(tokens[size_t(k + 1)].tok) == "=>" || tok_text(tokens[size_t(k + 1)].tok) == "->");
+        if (closed) {
+            std::string bars = "|";
+            for (size_t j = 0; j < params.size(); ++j) bars += (j ? ", " : "") + params[j];
+            bars += "|";
+            if (auto end = tok_end(k + 1))
+                error_fix(rules::code(Rule::gram_foreign_1), pos,
+                          "ZYL writes a function literal `" + bars + " ...`, not `(...) " +
+                              tok_text(tokens[size_t(k + 1)].tok) + "`",
+                          "the parameters go between bars, each `name Type`, and the body follows on the same line",
+                          "write `" + bars + "`", {fix::span(pos, *end, bars)});
+            return std::nullopt;
+        }
+    }
     OptExpr inner = at_kw("if") ? if_expr() : range();
     if (!inner) return std::nullopt;
     inner = else_expr(std::move(*inner));

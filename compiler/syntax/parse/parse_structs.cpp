@@ -57,6 +57,25 @@ void Parser::member_end_failed() {
     skip_statement();
 }
 
+std::optional<std::vector<ast::GenericParam>> Parser::angled_params(const std::string& name) {
+    if (!at_sym("<") || tok_end(i - 1) != std::optional<ast::Pos>(tok_pos(i))) return std::nullopt;
+    auto angled = plain_group(tokens, i);
+    if (!angled || angled->second.empty()) return std::nullopt;
+    std::vector<ast::GenericParam> params;
+    std::string text = "[";
+    for (int64_t k : angled->second) {
+        const std::string n = tok_text(tokens[size_t(k)].tok);
+        text += (params.empty() ? "" : ", ") + n;
+        params.push_back(ast::GenericParam(n, tok_pos(k)));
+    }
+    text += "]";
+    add_error(rules::code(Rule::gram_generic_1), here(), "type parameters are written in brackets",
+              "write `" + name + text + "`", "");
+    if (auto end = tok_end(angled->first)) attach("write `" + name + text + "`", {fix::span(here(), *end, text)});
+    i = angled->first + 1;
+    return params;
+}
+
 std::optional<ast::StructDecl> Parser::struct_decl(bool is_error) {
     i++;  // struct
     auto name = take_name("a struct name after `struct`", rules::code(Rule::type_struct_1));
@@ -68,7 +87,8 @@ std::optional<ast::StructDecl> Parser::struct_decl(bool is_error) {
     s.name = name->name;
     s.pos = name->pos;
     s.is_error = is_error;
-    if (at_sym("[")) {
+    if (auto g = angled_params(s.name)) s.generics = std::move(*g);
+    else if (at_sym("[")) {
         auto g = generic_params();
         if (!g) {
             skip_statement();
@@ -177,7 +197,8 @@ std::optional<ast::EnumDecl> Parser::enum_decl(bool is_error) {
     e.name = name->name;
     e.pos = name->pos;
     e.is_error = is_error;
-    if (at_sym("[")) {
+    if (auto g = angled_params(e.name)) e.generics = std::move(*g);
+    else if (at_sym("[")) {
         auto g = generic_params();
         if (!g) {
             skip_statement();

@@ -630,7 +630,7 @@ void Parser::export_function() {
 
 // Rust's `<T, U>` (or `[T]`) from token k to its close on the line: the
 // index of the close and the names between, when only plain names are.
-static std::optional<std::pair<int64_t, std::vector<int64_t>>> plain_group(const TokenList& tokens, int64_t k) {
+std::optional<std::pair<int64_t, std::vector<int64_t>>> plain_group(const TokenList& tokens, int64_t k) {
     const std::string open = tok_text(tokens[size_t(k)].tok);
     const std::string close = open == "<" ? ">" : "]";
     std::vector<int64_t> names;

@@ -646,6 +646,11 @@ public:
     bool macro_after_arm();
     bool path_colons() const;
     bool eat_path_colons();
+    // C++'s and PHP's `p->name`: a member reached with `->`.
+    bool member_arrow() const;
+    bool eat_member_arrow();
+    // `struct Pair<T>`: the parameters of a declaration in angle brackets.
+    std::optional<std::vector<ast::GenericParam>> angled_params(const std::string& name);
     void turbofish(const std::string& method, ast::Pos at);
     // For the fallback written after `??` from token k on: where its last
     // operand starts when it joins operands with a binary operator at its
@@ -748,6 +753,9 @@ std::string bit_method(const std::string& s);
 bool arith_or_cmp(const std::string& s);
 bool in_trait(const ast::Within& w);
 bool upper_name(const Expr& e);
+// Rust's `<T, U>` (or `[T]`) from token k to its close on the line: the
+// index of the close and the names between, when only plain names are.
+std::optional<std::pair<int64_t, std::vector<int64_t>>> plain_group(const TokenList& tokens, int64_t k);
 std::optional<std::string> expr_name(const Expr& e);
 bool is_scalar_base(const ast::TypeRef& t);
 std::string tuple_var_name(const std::vector<ast::Binder>& names);

@@ -125,6 +125,13 @@ bool Parser::foreign_stmt() {
         }
         braced = tokens[i + 1].pos.col > tokens[i].pos.col + static_cast<int64_t>(peek().text.size()) ||
                  (depth == 0 && tag_of(k + 1) == TokTag::Sym && peek_at(k + 1).text == "{");
+        // PHP's `elseif (x > 2)` over its block: the word, as without the parentheses.
+        const std::string& w = peek().text;
+        if ((w == "elseif" || w == "elsif" || w == "else_if") && depth == 0 &&
+            (tag_of(k + 1) == TokTag::Newline || tag_of(k + 1) == TokTag::Eof)) {
+            braced = false;
+            takes = true;
+        }
     }
     // Kotlin's `when {` and `when (x) {`: a chain of tests, or a match.
     if (braced && peek().text == "when") {

@@ -147,6 +147,20 @@ static std::string named_trait(const TokenList& ts, int64_t from, int64_t to) {
     return "";
 }
 
+// Ruby's `(1..4).each`: its `..` takes the end in, ZYL's `..=` does.
+// The receiver [from, dot) in parentheses; each top-level `..` becomes `..=`.
+static void ruby_range_ends(const TokenList& ts, int64_t from, int64_t dot, std::vector<fix::Edit>& edits) {
+    if (dot - from < 3 || !sym_is(ts[from], "(") || !sym_is(ts[dot - 1], ")")) return;
+    int64_t depth = 0;
+    for (int64_t k = from; k < dot; ++k) {
+        if (sym_is(ts[k], "(") || sym_is(ts[k], "[")) ++depth;
+        if (sym_is(ts[k], ")") || sym_is(ts[k], "]")) --depth;
+        if (depth == 0 && k != dot - 1) return;
+        if (depth == 1 && sym_is(ts[k], ".."))
+            edits.push_back(fix::span(ts[k].pos, ast::Pos{ts[k].pos.line, ts[k].pos.col + 2}, "..="));
+    }
+}
+
 std::string evident_type(const TokenList& ts, int64_t from, int64_t to) {
     if (to - from == 1) return literal_type(ts[from]);
     if (to - from == 2 && sym_is(ts[from], "-")) {
@@ -431,10 +445,11 @@ bool Parser::stray_after_statement(int64_t start) {
                     !body_indent(start).empty()) {
                     add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL loops over the elements with `for`",
                               "write `for x in xs` with the body on the lines below", "");
-                    attach("write a `for` loop",
-                           {fix::insert(first.pos, "for " + names + " in "),
-                            fix::span(tok_pos(k0 - 2), tok_pos(body), "\n" + body_indent(start)),
-                            fix::trim_before(tok_pos(*close))});
+                    std::vector<fix::Edit> edits{fix::insert(first.pos, "for " + names + " in "),
+                                                 fix::span(tok_pos(k0 - 2), tok_pos(body), "\n" + body_indent(start)),
+                                                 fix::trim_before(tok_pos(*close))};
+                    ruby_range_ends(tokens, start, k0 - 2, edits);
+                    attach("write a `for` loop", std::move(edits));
                     return true;
                 }
             }
@@ -462,16 +477,45 @@ bool Parser::stray_after_statement(int64_t start) {
             return true;
         }
 
-    // 0b. Ruby's `xs.each do |x|` over the block below: a loop.
-    if (before.tok.tag == TokTag::Ident && before.tok.text == "each" && k0 >= 2 && sym_is(tokens[k0 - 2], ".") &&
-        tokens[k0].tok.tag == TokTag::Ident && tokens[k0].tok.text == "do" && k0 + 4 < n && sym_is(tokens[k0 + 1], "|") &&
-        tok_is_ident(k0 + 2) && sym_is(tokens[k0 + 3], "|") && tokens[k0 + 4].tok.tag == TokTag::Newline) {
-        add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL loops over the elements with `for`",
-                  "write `for x in xs` over the indented body", "");
-        if (auto e = tok_end(k0 + 3))
-            attach("write a `for` loop", {fix::insert(first.pos, "for " + tokens[k0 + 2].tok.text.str() + " in "),
-                                          fix::delete_(tok_pos(k0 - 2), *e)});
-        return true;
+    // 0b. Ruby's `xs.each do |x|` over the block below: a loop; so are
+    // `m.each do |k, v|`, `xs.each_with_index do |x, i|`, `n.times do |i|`
+    // and `s.each_char do |c|`.
+    if (before.tok.tag == TokTag::Ident && k0 >= 2 && sym_is(tokens[k0 - 2], ".") &&
+        tokens[k0].tok.tag == TokTag::Ident && tokens[k0].tok.text == "do" && k0 + 4 < n && sym_is(tokens[k0 + 1], "|")) {
+        const std::string method = before.tok.text.str();
+        std::vector<std::string> names;
+        int64_t bar = k0 + 2;
+        while (bar < n && tok_is_ident(bar)) {
+            names.push_back(tokens[bar].tok.text.str());
+            ++bar;
+            if (bar < n && sym_is(tokens[bar], ",")) ++bar;
+            else break;
+        }
+        bool closed = bar + 1 < n && sym_is(tokens[bar], "|") && tokens[bar + 1].tok.tag == TokTag::Newline;
+        std::string head, suffix, prefix;
+        if (closed && method == "each" && names.size() == 1) head = names[0];
+        else if (closed && (method == "each" || method == "each_pair") && names.size() == 2) head = names[0] + ", " + names[1];
+        else if (closed && method == "each_with_index" && names.size() == 2) {
+            head = names[1] + ", " + names[0];
+            suffix = ".enumerate()";
+        } else if (closed && method == "times" && names.size() == 1) {
+            head = names[0];
+            prefix = "0..";
+        } else if (closed && method == "each_char" && names.size() == 1) {
+            head = names[0];
+            suffix = ".chars()";
+        }
+        if (!head.empty()) {
+            add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL loops over the elements with `for`",
+                      "write `for x in xs` over the indented body", "");
+            if (auto e = tok_end(bar)) {
+                std::vector<fix::Edit> edits{fix::insert(first.pos, "for " + head + " in " + prefix),
+                                             fix::span(tok_pos(k0 - 2), *e, suffix)};
+                ruby_range_ends(tokens, start, k0 - 2, edits);
+                attach("write a `for` loop", std::move(edits));
+            }
+            return true;
+        }
     }
 
     // 1. A macro call.
