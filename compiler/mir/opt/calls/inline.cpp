@@ -435,8 +435,12 @@ void inline_converted_leaves(Module& m, const OptSwitches& sw) {
 // across the runtime's functions, so each such call kept a frame and the
 // registers it clobbers around one load. Only bodies that call nothing and
 // loop nowhere, so no poll, trap or allocation moves into the caller.
+// The program's own functions take them too (rtleafuser): every failable
+// call tests the error words through two such accessors, a fifth of an
+// interpreter's time that calls a failable method per step.
 void inline_runtime_leaves(Module& m, const OptSwitches& sw) {
     if (sw.off("rtleaves")) return;
+    bool user = !sw.off("rtleafuser");
     // A second round (rtleafround) takes bodies of up to 16 whose only
     // calls were leaves of the first (a block size's class that asks a baked
     // switch) into the functions that still call them: hash's key paths
@@ -458,7 +462,7 @@ void inline_runtime_leaves(Module& m, const OptSwitches& sw) {
         for (const std::string& n : set.names) fresh = fresh || !done.count(n);
         if (!fresh) return;
         for (Func& f : m.funcs) {
-            if (!in_runtime_inline(f.name)) continue;
+            if (!in_runtime_inline(f.name) && !user) continue;
             if (round > 0) {
                 bool new_call = false;
                 for (const Block& b : f.blocks)

@@ -1,0 +1,1 @@
+mir --passes rtleaves runtime_leaves.mir
