@@ -119,7 +119,7 @@ bool fields_literal(Checker& c, const std::string& label, const std::vector<ast:
     positional_types(c, label, fields, types, args, slots, at);
     std::vector<bool> given(fields.size(), false);
     bool stray = false;
-    bool marked = false, punned = false;
+    bool marked = false;
     const size_t MAX_SURPLUS = 4;
     size_t surplus = 0;
     for (size_t k = 0; k < args.size(); ++k) {
@@ -168,23 +168,10 @@ bool fields_literal(Checker& c, const std::string& label, const std::vector<ast:
             continue;
         }
         size_t f = size_t(s.field);
-        if (given[f]) {
-            Diag d = Diag::new_(rules::code(Rule::type_struct_4), a.label ? a.label->pos : ap,
-                                "field `" + fields[f].name + "` is given more than once" +
-                                    (s.how == ArgKind::Shorthand ? " (a local named like it sets it too)" : ""));
-            // `Pair(b, b)` beside a local `b`: meant by position, as many
-            // arguments as fields and none named, so each is named in turn.
-            bool unlabelled = std::none_of(args.begin(), args.end(), [](const ast::Arg& x) { return bool(x.label); });
-            if (s.how == ArgKind::Shorthand && unlabelled && args.size() == fields.size() && !marked) {
-                std::vector<std::string> names;
-                for (const auto& fd : fields) names.push_back(fd.name);
-                std::string callee = label.substr(label.rfind('.') == std::string::npos ? 0 : label.rfind('.') + 1);
-                d = d.with_help("arguments meant by position: name each field").with_fix(
-                    "name the fields", {fix::call_named_fix(at, callee, names)});
-                punned = true;
-            }
-            c.push(std::move(d));
-        }
+        if (given[f])
+            c.err(Rule::type_struct_4, a.label ? a.label->pos : ap,
+                "field `" + fields[f].name + "` is given more than once" +
+                    (s.how == ArgKind::Shorthand ? " (a local named like it sets it too)" : ""));
         given[f] = true;
         Ty hint = subst_unknown(types[f], b);
         std::optional<Ty> h;
@@ -214,8 +201,7 @@ bool fields_literal(Checker& c, const std::string& label, const std::vector<ast:
     for (size_t f = 0; f < fields.size(); ++f)
         if (!given[f] && !fields[f].default_ && !(label == "net.Response" && fields[f].name == "all_headers"))
             missing.push_back(f);
-    // The field a punned argument left out is named by that fix.
-    if (missing.empty() || stray || punned) return untyped;
+    if (missing.empty() || stray) return untyped;
     std::vector<std::string> names, texts;
     bool all_opt = true;
     for (size_t f : missing) {
