@@ -113,12 +113,7 @@ std::optional<ast::Arm> Parser::arm() {
                     else if (depth == 0 && t.text == ",")
                         bars.push_back(fix::span(tokens[k].pos, {line, tokens[k].pos.col + 1}, " |"));
                 }
-                if (arrow && binds)
-                    diags.back().help = "give each pattern that binds names an arm of its own";
-                else if (arrow) {
-                    diags.back().help = "the patterns of one arm are joined by `|`: `\"a\" | \"b\" =>`";
-                    attach("write `|` between the patterns", std::move(bars));
-                }
+                if (arrow && !binds) attach("write `|` between the patterns", std::move(bars));
                 return std::nullopt;
             }
             // A pattern (and guard) alone over its indented body, as a
