@@ -118,6 +118,7 @@ WORDS+=",leafroom,pardrop"
 WORDS+=",takecalls"
 WORDS+=",keyshare,mapflat,cachelazy,flatgrow,dropfns"
 WORDS+=",forkalloc,smallbuild,capfloor"
+WORDS+=",bytestake,flatlent,flatpiece,flatprobe,appendchain,charswide,piececount,ltonce,rtleafuser,sitesplit"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -73,7 +73,14 @@
 # benchmark programs as a user writes them: the digits of pi by the
 # unbounded spigot over std.bigint, k-mers of a generated DNA text counted
 # in maps of texts, and regex-redux's alternations counted and patterns
-# replaced over 2M bases with std.regex.
+# replaced over 2M bases with std.regex; then a worker pool over channels
+# hashing blocks with std.hash into a Merkle root, a regex-driven log
+# anonymiser with stable pseudonyms, a persistent rope editor with undo, a
+# small Forth compiled to operations, regular expressions compiled to
+# minimal DFAs, JSON Patch over std.json, a make-like build of a target
+# graph on a pool of tasks with incremental rebuilds, RSA keys, CRT
+# decryption and signatures over std.bigint, and a type checker and
+# evaluator of generated simply typed lambda terms.
 # PROGRAM@N runs zyl with ZYL_THREADS=N and Go with GOMAXPROCS=N. Best
 # wall time of 3 and the peak memory of that run, as ratios zyl/Go, zyl/C and
 # zyl/Python; zyl_cpu and go_cpu are that run's CPU time (user plus system)
@@ -88,7 +95,7 @@ export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 src="$ROOT/bench/users"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-progs="${*:-expr logs flood lru closures interp fmt forest sales config scan diff ledger markov sudoku kruskal orders bignum template pipeline pipeline@1 markdown anagram blur trie bank bank@1 lz77 huffman life kmeans wrap astar router bloom spell index nbody topo base64 ladder events lzw jsonl knapsack matmul percolate raytrace confparse vm sat pagerank nfa avl runes primes intervals gapbuf skiplist jsontree jaccard bits matrix tarjan suffix slide packet calendar bf treap join maxflow lisp fft sorts gauss numwords strsearch mandel aho btree sheet connect money perft sha dijkstra hull infer rects bwt othello adventure segtree tetris semver assign xml dungeon simplify clique heap piece recur sokoban torus asm replay intmap pratt query bucket fold schema myers http csvsql cron url mines calc ttlcache tags clex diff3 elevator inventory prolog kdtree mastermind earley pidigits knuc regexdna}"
+progs="${*:-expr logs flood lru closures interp fmt forest sales config scan diff ledger markov sudoku kruskal orders bignum template pipeline pipeline@1 markdown anagram blur trie bank bank@1 lz77 huffman life kmeans wrap astar router bloom spell index nbody topo base64 ladder events lzw jsonl knapsack matmul percolate raytrace confparse vm sat pagerank nfa avl runes primes intervals gapbuf skiplist jsontree jaccard bits matrix tarjan suffix slide packet calendar bf treap join maxflow lisp fft sorts gauss numwords strsearch mandel aho btree sheet connect money perft sha dijkstra hull infer rects bwt othello adventure segtree tetris semver assign xml dungeon simplify clique heap piece recur sokoban torus asm replay intmap pratt query bucket fold schema myers http csvsql cron url mines calc ttlcache tags clex diff3 elevator inventory prolog kdtree mastermind earley pidigits knuc regexdna hashpool anon rope forth dfa jpatch buildgraph rsa stlc}"
 
 for p in $(printf '%s\n' $progs | sed 's/@.*//' | sort -u); do
 	"$EXE" build "$src/$p.zyl" -o "$tmp/$p"

@@ -38,7 +38,9 @@ fix::Edit rename_edit(ast::Pos pos, const std::string& word, const std::string& 
 
 bool name_use_follows(const Tok& t) {
     switch (t.tag) {
-        case TokTag::Kw: return t.text == "and" || t.text == "or" || t.text == "else" || t.text == "in";
+        // `[any for _ in xs]` and `if par then a else b` read the name too.
+        case TokTag::Kw: return t.text == "and" || t.text == "or" || t.text == "else" || t.text == "in" || t.text == "for";
+        case TokTag::Ident: return t.text == "then";
         case TokTag::Sym: return t.text != "(";
         case TokTag::Newline:
         case TokTag::Dedent:

@@ -94,6 +94,28 @@ std::optional<ast::Arm> Parser::arm() {
                 return std::nullopt;
             }
             unexpected("`=>` after the pattern", rules::code(Rule::expr_match_1));
+            // `"move", "copy" =>`, a list of cases as Go and Swift write it:
+            // the alternatives of one arm are joined by `|`.
+            if (at_sym(",")) {
+                Edits bars;
+                int64_t depth = 0;
+                bool arrow = false, binds = false;
+                int64_t line = here().line;
+                for (int64_t k = i; k < (int64_t)tokens.size() && tokens[k].pos.line == line && !arrow; ++k) {
+                    const Tok& t = tokens[k].tok;
+                    // `Op.Move(dx, _), Op.Copy(dx, _)`: alternatives bind no names.
+                    if (t.tag == TokTag::Ident && depth > 0 && !t.text.empty() && t.text[0] >= 'a' && t.text[0] <= 'z')
+                        binds = true;
+                    if (t.tag != TokTag::Sym) continue;
+                    if (t.text == "(" || t.text == "[") ++depth;
+                    else if (t.text == ")" || t.text == "]") --depth;
+                    else if (depth == 0 && t.text == "=>") arrow = true;
+                    else if (depth == 0 && t.text == ",")
+                        bars.push_back(fix::span(tokens[k].pos, {line, tokens[k].pos.col + 1}, " |"));
+                }
+                if (arrow && !binds) attach("write `|` between the patterns", std::move(bars));
+                return std::nullopt;
+            }
             // A pattern (and guard) alone over its indented body, as a
             // `switch` case with `case` dropped: only the `=>` is missing,
             // and a bare `default` is `_`.

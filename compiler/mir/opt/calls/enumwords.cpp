@@ -387,8 +387,27 @@ void build_constants(Func& f, const Plan& plan, const Returns& rets, const std::
 
 Ty tuple_of(const Shape& s) { return Ty::Tuple(s.slot); }
 
+// The words of v, loaded; a constant enum value is the null that a path
+// which fails or traps hands on in the value's place, and reading it would
+// fault, so its words are zeros.
+Ids words_of(Func& f, std::vector<Inst>& out, const std::map<int64_t, int64_t>& consts, int64_t v, const Shape& s) {
+    Ids words;
+    bool null = consts.count(v) != 0;
+    for (int64_t w = 0; w < s.words; ++w) {
+        if (null) {
+            words.push_back(konst(f, out, 0));
+            continue;
+        }
+        int64_t x = new_val(f, s.slot[size_t(w)]);
+        out.push_back(packed(x, Opcode::Load, {v}, w * 8, 0.0, "", -1));
+        words.push_back(x);
+    }
+    return words;
+}
+
 void rewrite_calls(Func& f, const Plan& plan, const Returns& rets) {
     static const std::vector<const Shape*> none;
+    std::map<int64_t, int64_t> consts = st_consts(f);
     for (Block& b : f.blocks) {
         std::vector<Inst> out;
         for (const Inst& i : b.insts) {
@@ -406,11 +425,7 @@ void rewrite_calls(Func& f, const Plan& plan, const Returns& rets) {
                     args.push_back(i.arg(k));
                     continue;
                 }
-                for (int64_t w = 0; w < s->words; ++w) {
-                    int64_t x = new_val(f, s->slot[size_t(w)]);
-                    out.push_back(packed(x, Opcode::Load, {i.arg(k)}, w * 8, 0.0, "", -1));
-                    args.push_back(x);
-                }
+                for (int64_t x : words_of(f, out, consts, i.arg(k), *s)) args.push_back(x);
             }
             if (rt == rets.end()) {
                 out.push_back(packed(i.dst, Opcode::Call, args, i.imm, i.fimm, i.name, i.site));
@@ -436,15 +451,10 @@ void rewrite_calls(Func& f, const Plan& plan, const Returns& rets) {
 
 // Each return hands back a new tuple of the value's words.
 void rewrite_returns(Func& f, const Shape& s) {
+    std::map<int64_t, int64_t> consts = st_consts(f);
     for (Block& b : f.blocks) {
         if (b.term.kind != TermKind::Return || b.term.value < 0) continue;
-        int64_t v = b.term.value;
-        Ids words;
-        for (int64_t w = 0; w < s.words; ++w) {
-            int64_t x = new_val(f, s.slot[size_t(w)]);
-            b.insts.push_back(packed(x, Opcode::Load, {v}, w * 8, 0.0, "", -1));
-            words.push_back(x);
-        }
+        Ids words = words_of(f, b.insts, consts, b.term.value, s);
         int64_t t = new_val(f, tuple_of(s));
         int64_t size = konst(f, b.insts, s.words * 8), kind = konst(f, b.insts, ST_RECORD_KIND);
         b.insts.push_back(packed(t, Opcode::Call, {size, kind}, 0, 0.0, "rt.obj_new", -1));

@@ -431,58 +431,17 @@ void inline_converted_leaves(Module& m, const OptSwitches& sw) {
     expand_leaves(m, sw, set, false);
 }
 
-namespace {
-
-// Whether a leaf only reads: no store, no primitive beyond loads and pure
-// ones, so its copy in a program function moves no effect.
-bool reads_only(const Func& f) {
-    for (const Block& b : f.blocks) {
-        if (b.term.kind != TermKind::Return && b.term.kind != TermKind::Jump && b.term.kind != TermKind::Branch) return false;
-        for (const Inst& i : b.insts) {
-            if (i.site >= 0) return false;
-            switch (i.opcode) {
-                case Opcode::Load:
-                case Opcode::Ldx:
-                case Opcode::Len:
-                case Opcode::Cap:
-                case Opcode::Data: continue;
-                case Opcode::Prim: {
-                    PrimFx fx = prim_info(i.prim).effects;
-                    if ((fx != PrimFx::Pure && fx != PrimFx::Reads) || i.prim == Prim::AtomicLoad) return false;
-                    continue;
-                }
-                default:
-                    if (op_info(i.opcode).pure == Pure::No) return false;
-            }
-        }
-    }
-    return true;
-}
-
-// The runtime's reading leaves into the program's functions: the test after
-// each call that can fail asked rt.multi_on and rt.failed_st for one global
-// word each, two calls with their frames for two loads.
-void expand_read_leaves(Module& m, const OptSwitches& sw, const LeafSet& leaves) {
-    LeafSet set;
-    for (const std::string& n : leaves.names) {
-        const Func& f = leaves.bodies.at(n);
-        if (!reads_only(f)) continue;
-        set.names.insert(n);
-        set.bodies[n] = f;
-    }
-    if (set.names.empty()) return;
-    expand_leaves(m, sw, set, false);
-}
-
-}  // namespace
-
 // The runtime's own accessors (a global's word, a field of a header, a
 // shift with its edge case) called from the runtime: no pass above inlines
 // across the runtime's functions, so each such call kept a frame and the
 // registers it clobbers around one load. Only bodies that call nothing and
 // loop nowhere, so no poll, trap or allocation moves into the caller.
+// The program's own functions take them too (rtleafuser): every failable
+// call tests the error words through two such accessors, a fifth of an
+// interpreter's time that calls a failable method per step.
 void inline_runtime_leaves(Module& m, const OptSwitches& sw) {
     if (sw.off("rtleaves")) return;
+    bool user = !sw.off("rtleafuser");
     // A second round (rtleafround) takes bodies of up to 16 whose only
     // calls were leaves of the first (a block size's class that asks a baked
     // switch) into the functions that still call them: hash's key paths
@@ -492,7 +451,9 @@ void inline_runtime_leaves(Module& m, const OptSwitches& sw) {
     for (int round = 0; round < rounds; ++round) {
         LeafSet set;
         auto leaf = [&](const Func& f) {
-            if (!in_runtime_inline(f.name) || !inlinable_upto(f, false, round == 0 ? 12 : 16)) return false;
+            // A declaration without a body (a unit test's module has no runtime) is no leaf.
+            if (f.blocks.empty() || !in_runtime_inline(f.name) || !inlinable_upto(f, false, round == 0 ? 12 : 16))
+                return false;
             for (const Block& b : f.blocks)
                 for (const Inst& i : b.insts)
                     if (i.opcode == Opcode::Call) return false;
@@ -509,9 +470,8 @@ void inline_runtime_leaves(Module& m, const OptSwitches& sw) {
         bool fresh = false;
         for (const std::string& n : set.names) fresh = fresh || !done.count(n);
         if (!fresh) return;
-        if (round == 0 && !sw.off("rtreads")) expand_read_leaves(m, sw, set);
         auto takes = [&](const Func& f) {
-            if (!in_runtime_inline(f.name)) return false;
+            if (!in_runtime_inline(f.name) && !user) return false;
             if (round == 0) return true;
             for (const Block& b : f.blocks)
                 for (const Inst& i : b.insts)
