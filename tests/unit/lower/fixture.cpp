@@ -22,7 +22,8 @@ mir::OptSwitches plain(const mir::OptSwitches& sw) {
     out.explain = env.explain;
     out.sanitize = env.sanitize;
     out.schedule = env.schedule;
-    out.off_rows |= mir::OptSwitches::parse("inline,sroa,unroll,forward,hdrfwd,leaftidy,fold,pure,memo,select,bce,lenfwd").off_rows;
+    // The stand-in runtime's empty bodies would vanish into the program's calls.
+    out.off_rows |= mir::OptSwitches::parse("inline,sroa,unroll,forward,hdrfwd,leaftidy,fold,pure,memo,select,bce,lenfwd,rtleafuser").off_rows;
     return out;
 }
 
