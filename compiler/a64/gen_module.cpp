@@ -161,6 +161,7 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, const codegen::Image& img, co
     codegen::Target t = target();
     t.many_wraps = many;
     t.loop_next = opts.on("loopnext");
+    t.eq_next = opts.on("eqnext");
     t.fused_compares = opts.on("fusedcmp");
     t.share_copies = opts.on("regcopy");
     t.share_addrs = opts.on("addrshare");

@@ -31,10 +31,15 @@ bool rotates(const Blocks& bs, int64_t to, bool polls) {
     const mir::Block& h = bs.f.blocks.at(to);
     if (h.term.kind != mir::TermKind::Branch || h.insts.empty()) return false;
     if (saves_at(bs.wraps, to) || has_boundary_moves(bs.moves, to)) return false;
-    int reads = 0;
+    int reads = 0, checks = 0;
     for (size_t k = 0; k + 1 < h.insts.size(); ++k) {
         const mir::Inst& i = h.insts[k];
         if (is_remat(i) || (polls && is_poll_inst(i))) continue;
+        if (bs.reads && bs.checks && i.opcode == mir::Opcode::Bounds && i.site >= 0 && ++checks == 1) {
+            if (size_t(to) < bs.checks->size() && (*bs.checks)[size_t(to)]) return false;
+            ++reads;
+            continue;
+        }
         if (!bs.reads || !replayable_read(i) || ++reads > 2) return false;
     }
     if (reads > 0 && size_t(to) < bs.reads->size() && !(*bs.reads)[size_t(to)].empty()) return false;

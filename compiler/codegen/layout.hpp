@@ -37,6 +37,10 @@ struct Blocks {
     // a block that falls into the block it jumps to (a latch laid out
     // before its header) instead of copying it.
     const std::vector<int64_t>* after = nullptr;
+    // Headers with one bounds check rotate too (the check replayed at the
+    // jump, its own stub there): per block, whether an earlier test covers
+    // its first check, which keeps such a header in place. Null: none do.
+    const std::vector<bool>* checks = nullptr;
 };
 
 // Whether block b saves the callee's registers as it starts.
@@ -51,7 +55,8 @@ bool is_poll_inst(const mir::Inst& i);
 
 // A header whose test a jump can run itself: only rematerialised values
 // (and loop polls, when `polls`; at most two plain loads, when the Blocks
-// allow reads) before the compare its branch reads, and no register saves,
+// allow reads; one bounds check, when they allow checks) before the compare
+// its branch reads, and no register saves,
 // boundary moves or cleared words that the jump would skip. A replayed load
 // reads where the header would, right after the jump: nothing runs between.
 bool rotates(const Blocks& bs, int64_t to, bool polls);

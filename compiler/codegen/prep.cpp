@@ -118,10 +118,28 @@ void thread_jumps(Func& g) {
 
 namespace {
 
+// Whether block b's branch tests `x == k` for a constant k. Few values
+// pass such a test, so outside loops its false side is the common way on: a
+// dispatch on a character falls through its failed tests to its last case.
+bool tests_equal(const Func& f, const std::vector<const mir::Inst*>& def, size_t b) {
+    const mir::Term& t = f.blocks[b].term;
+    if (t.cond < 0 || size_t(t.cond) >= def.size() || !def[t.cond] || def[t.cond]->opcode != Opcode::Eq) return false;
+    auto is_const = [&](int64_t v) {
+        return v >= 0 && size_t(v) < def.size() && def[v] && def[v]->opcode == Opcode::Const;
+    };
+    const mir::Inst& e = *def[t.cond];
+    return is_const(e.a) != is_const(e.b);
+}
+
 // Per block, whether its branch's second target should follow it.
-std::vector<bool> stays_next(const Func& f) {
+std::vector<bool> stays_next(const Func& f, bool loop_next, bool eq_next) {
     size_t n = f.blocks.size();
     std::vector<bool> out(n, false);
+    std::vector<const mir::Inst*> def(eq_next ? f.vals.size() : 0, nullptr);
+    if (eq_next)
+        for (const Block& blk : f.blocks)
+            for (const mir::Inst& i : blk.insts)
+                if (i.dst >= 0 && size_t(i.dst) < def.size()) def[i.dst] = &i;
     std::vector<mir::LoopInfo> loops = mir::find_loops(f);
     // The innermost loop of a block: the one of fewest blocks holding it.
     std::vector<int64_t> in(n, -1);
@@ -130,7 +148,14 @@ std::vector<bool> stays_next(const Func& f) {
             if (in[b] < 0 || loops[k].blocks.size() < loops[size_t(in[b])].blocks.size()) in[b] = int64_t(k);
     for (size_t b = 0; b < n; ++b) {
         const mir::Term& t = f.blocks[b].term;
-        if (in[b] < 0 || t.kind != mir::TermKind::Branch || t.targets.size() != 2) continue;
+        if (t.kind != mir::TermKind::Branch || t.targets.size() != 2) continue;
+        if (in[b] < 0) {
+            out[b] = eq_next && tests_equal(f, def, b);
+            continue;
+        }
+        // Inside a loop the way round decides: a loop's own tests of one
+        // value (a separator between items) pass as often as not.
+        if (!loop_next) continue;
         const mir::LoopInfo& lp = loops[size_t(in[b])];
         out[b] = !lp.member.at(t.targets[0]) && lp.member.at(t.targets[1]) && t.targets[1] != lp.header;
     }
@@ -139,11 +164,11 @@ std::vector<bool> stays_next(const Func& f) {
 
 }  // namespace
 
-Ids block_order(const Func& f, bool loop_next) {
+Ids block_order(const Func& f, bool loop_next, bool eq_next) {
     size_t n = f.blocks.size();
     Ids out;
     if (n == 0) return out;
-    std::vector<bool> flip = loop_next ? stays_next(f) : std::vector<bool>(n, false);
+    std::vector<bool> flip = loop_next || eq_next ? stays_next(f, loop_next, eq_next) : std::vector<bool>(n, false);
     std::vector<bool> seen(n, false);
     std::vector<size_t> next(n, 0);
     Ids stack{0};

@@ -23,8 +23,9 @@ bool is_forwarder(const mir::Block& b);
 // target is explored last, so it tends to follow the block. With
 // `loop_next`, a branch whose first target leaves the innermost loop around
 // it and whose second stays is laid out with the second next: the way
-// round falls through and only the way out jumps.
-mir::Ids block_order(const mir::Func& f, bool loop_next = false);
+// round falls through and only the way out jumps. With `eq_next`, a branch
+// on `x == k` for a constant k outside every loop has its false side next.
+mir::Ids block_order(const mir::Func& f, bool loop_next = false, bool eq_next = false);
 // A loop's one latch, when a branch of the loop jumps to it, moves right
 // before the header, which it falls into: the branch's way round then
 // takes one jump (back to the latch), not one to the latch and another

@@ -102,7 +102,7 @@ Alloc allocate(const mir::Func& f, const Target& t) {
     // The prologue saves because a value away from the calls took a
     // callee-saved register. Try again with those registers kept inside
     // the regions around the calls, and keep the cheaper of the two.
-    Ids order = block_order(f, t.loop_next);
+    Ids order = block_order(f, t.loop_next, t.eq_next);
     Ids call_blocks;
     for (int64_t b : order)
         for (const auto& i : f.blocks[b].insts)
@@ -141,7 +141,7 @@ Alloc allocate_holding(mir::Func& f, const Target& t) {
 Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid, const std::vector<bool>& outside) {
     int64_t n = int64_t(f.vals.size());
     size_t nb = f.blocks.size();
-    Ids order = block_order(f, t.loop_next);
+    Ids order = block_order(f, t.loop_next, t.eq_next);
     std::vector<bool> remat(n, false);
     for (const auto& blk : f.blocks)
         for (const auto& i : blk.insts)

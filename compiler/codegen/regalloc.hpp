@@ -43,6 +43,9 @@ struct Target {
     // Blocks are laid out with a loop's way round next to its branch
     // (ZYL_OPT_OFF=loopnext).
     bool loop_next = true;
+    // A branch on an equality with a constant has its false side next
+    // (ZYL_OPT_OFF=eqnext).
+    bool eq_next = true;
     // A comparison that only its block's branch reads takes no register:
     // both back ends test it in the branch (ZYL_OPT_OFF=fusedcmp).
     bool fused_compares = true;

@@ -386,7 +386,14 @@ bool Gen::range_test(int64_t b, const mir::Inst& low, int64_t yes, int64_t no) {
 }
 
 codegen::Blocks Gen::blocks() const {
-    return {f, wraps, spills, uses, opts.on("rotload") ? &clears : nullptr, opts.on("latchfirst") ? &after : nullptr};
+    bool loads = opts.on("rotload");
+    return {f,
+            wraps,
+            spills,
+            uses,
+            loads ? &clears : nullptr,
+            opts.on("latchfirst") ? &after : nullptr,
+            loads && opts.on("rotbounds") ? &covered : nullptr};
 }
 
 int64_t Gen::past(int64_t to) {
@@ -667,7 +674,7 @@ void Gen::goto_block(int64_t to, const mir::Ids& args, bool inline_ok) {
             const mir::Inst& i = h.insts[k];
             if (codegen::is_poll_inst(i)) {
                 poll(i);
-            } else if (codegen::replayable_read(i) && int64_t(k) != folded) {
+            } else if ((codegen::replayable_read(i) && int64_t(k) != folded) || i.opcode == mir::Opcode::Bounds) {
                 gen_inst(i);
             }
         }

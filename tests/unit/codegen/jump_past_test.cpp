@@ -52,3 +52,35 @@ TEST(JumpPast, EmptyBlocks) {
     remat[0].opcode = mir::Opcode::Const;
     EXPECT_EQ(codegen::jump_past(bs, loc, remat, 1, true, none), 1);
 }
+
+TEST(JumpPast, HeaderWithCheckRotates) {
+    // A search loop's header: its index checked, the element read and tested.
+    auto f = mir::read_func(
+        "fn h(v0 List[char], v1 int) int\n  b0(v0 List[char], v1 int):\n    v2 int = len v0\n    v3 int = data v0\n"
+        "    jump b1(v1)\n  b1(v4 int):\n    bounds v4, v2 !s1\n    v5 char = ldx v3, v4 *4\n    v6 char = const 34\n"
+        "    v7 bool = ne v5, v6\n    branch v7, b2(), b3()\n  b2:\n    v8 int = const 1\n    v9 int = add v4, v8\n"
+        "    jump b1(v9)\n  b3:\n    return v4\n");
+    ASSERT_TRUE(f.ok()) << f.error();
+    mir::Ids wraps;
+    std::vector<codegen::SpillMove> spills;
+    std::vector<int64_t> uses(f->vals.size(), 1);
+    std::vector<std::vector<codegen::DeadClear>> clears(f->blocks.size());
+    std::vector<bool> open(f->blocks.size(), false), covered(f->blocks.size(), false);
+    covered[1] = true;
+    struct Case {
+        const char* what;
+        const std::vector<std::vector<codegen::DeadClear>>* reads;
+        const std::vector<bool>* checks;
+        bool want;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"no replayed reads: the header stays", nullptr, nullptr, false},
+             {"reads but no checks replay: the check keeps it in place", &clears, nullptr, false},
+             {"checks replay too", &clears, &open, true},
+             {"an earlier test covers the check: it stays", &clears, &covered, false},
+         }) {
+        SCOPED_TRACE(c.what);
+        codegen::Blocks bs{*f, wraps, spills, uses, c.reads, nullptr, c.checks};
+        EXPECT_EQ(codegen::rotates(bs, 1, true), c.want);
+    }
+}

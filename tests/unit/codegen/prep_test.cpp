@@ -43,6 +43,48 @@ TEST(Prep, BlockOrder) {
     EXPECT_EQ(block_order(f), (mir::Ids{0, 2, 1, 3}));
 }
 
+TEST(Prep, BlockOrderEqualityFalseSideNext) {
+    // `x == k` outside loops: the false side follows; two plain values, or
+    // a test inside a loop, keep the first target next.
+    auto test = [](const std::string& cmp) {
+        return "fn e(v0 int, v1 int) int\n"
+               "  b0(v0 int, v1 int):\n"
+               "    v2 int = const 91\n"
+               "    v3 bool = " +
+               cmp +
+               "\n"
+               "    branch v3, b1(), b2()\n"
+               "  b1:\n"
+               "    return v0\n"
+               "  b2:\n"
+               "    return v1";
+    };
+    struct Case {
+        std::string cmp;
+        bool eq_next;
+        mir::Ids order;
+    };
+    for (const Case& c : std::vector<Case>{{"eq v0, v2", true, {0, 2, 1}},
+                                           {"eq v2, v0", true, {0, 2, 1}},
+                                           {"eq v0, v2", false, {0, 1, 2}},
+                                           {"ne v0, v2", true, {0, 1, 2}},
+                                           {"eq v0, v1", true, {0, 1, 2}}})
+        EXPECT_EQ(block_order(func(test(c.cmp)), true, c.eq_next), c.order) << c.cmp;
+    mir::Func loop = func(
+        "fn l(v0 int) int\n"
+        "  b0(v0 int):\n"
+        "    jump b1(v0)\n"
+        "  b1(v1 int):\n"
+        "    v2 int = const 44\n"
+        "    v3 bool = eq v1, v2\n"
+        "    branch v3, b2(), b3()\n"
+        "  b2:\n"
+        "    jump b1(v1)\n"
+        "  b3:\n"
+        "    jump b1(v1)");
+    EXPECT_EQ(block_order(loop, true, true), block_order(loop, true, false));
+}
+
 TEST(Prep, SplitEdgesAndThreading) {
     mir::Func f = func(
         "fn s(v0 bool, v1 int) int\n"

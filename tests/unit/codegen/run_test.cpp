@@ -209,7 +209,10 @@ TEST(CodegenRun, ShrinkWrappedManySaves) {
     for (auto target : {x64::target(), a64::target()}) {
         mir::Func g = codegen::split_for_calls(codegen::split_edges(*f), true);
         codegen::Alloc al = codegen::allocate(g, target);
-        EXPECT_EQ(al.wraps, (mir::Ids{1, 3}));
+        // In layout order, which the tests of f's branches may change.
+        mir::Ids wraps = al.wraps;
+        std::sort(wraps.begin(), wraps.end());
+        EXPECT_EQ(wraps, (mir::Ids{1, 3}));
         EXPECT_TRUE(al.early.empty());
         ASSERT_EQ(al.region.size(), g.blocks.size());
         for (int64_t b : {1, 3, 5, 6, 7}) EXPECT_TRUE(al.region[b]) << b;
