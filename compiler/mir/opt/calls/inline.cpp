@@ -470,13 +470,17 @@ void inline_runtime_leaves(Module& m, const OptSwitches& sw) {
         bool fresh = false;
         for (const std::string& n : set.names) fresh = fresh || !done.count(n);
         if (!fresh) return;
-        auto takes = [&](const Func& f) {
-            if (!in_runtime_inline(f.name) && !user) return false;
-            if (round == 0) return true;
+        auto calls_new_leaf = [&](const Func& f) {
             for (const Block& b : f.blocks)
                 for (const Inst& i : b.insts)
                     if (i.opcode == Opcode::Call && set.names.count(i.name) && !done.count(i.name)) return true;
             return false;
+        };
+        // A program function that calls no leaf is left as it is, not copied
+        // and folded for nothing.
+        auto takes = [&](const Func& f) {
+            if (in_runtime_inline(f.name)) return round == 0 || calls_new_leaf(f);
+            return user && calls_new_leaf(f);
         };
         // Into a copy, kept when something was inlined.
         auto inline_into = [&](const Func& f, std::vector<Site>& sites) -> std::optional<Func> {
