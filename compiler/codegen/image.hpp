@@ -36,10 +36,13 @@ struct FrameRow {
     int64_t end = 0;    // code offset just past it
     bool rbp = true;    // push rbp; mov rbp, rsp opens it
     // Otherwise: the registers (x86-64 numbers) pushed at the start, one
-    // byte each, then a sub rsp of `alloc` bytes, `prolog` bytes in all.
+    // byte each, then a sub rsp of `alloc` bytes. `prolog`: the opening's
+    // bytes in all, and `pushed` the end of an rbp opening's push (either
+    // instruction may carry padding prefixes).
     std::vector<int> pushes;
     int64_t alloc = 0;
-    int64_t prolog = 0;
+    int64_t prolog = 4;
+    int64_t pushed = 1;
 };
 
 struct Image {

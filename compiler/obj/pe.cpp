@@ -148,7 +148,7 @@ PeUnwind pe_unwind(const codegen::Image& img, int64_t code_rva, int64_t info_rva
         // The codes undo the prolog from its last instruction back.
         std::vector<std::pair<int64_t, int64_t>> codes;  // offset, op | info << 4, or a bare slot
         if (f.rbp) {
-            codes = {{4, SET_FPREG}, {1, PUSH_NONVOL | 5 << 4}};
+            codes = {{f.prolog, SET_FPREG}, {f.pushed, PUSH_NONVOL | 5 << 4}};
         } else {
             if (f.alloc > 0 && f.alloc <= 128) {
                 codes.push_back({f.prolog, ALLOC_SMALL | (f.alloc - 8) / 8 << 4});

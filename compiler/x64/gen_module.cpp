@@ -171,9 +171,7 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, SiteList& sites, const mir::F
     codegen::Target t = target();
     t.many_wraps = many;
     t.loop_next = opts.on("loopnext");
-    // Not for Windows: with a recursive call laid out before the base case,
-    // a stack walk by the unwind data stopped two frames in (Wine test).
-    t.eq_next = opts.on("eqnext") && !win;
+    t.eq_next = opts.on("eqnext");
     t.fused_compares = opts.on("fusedcmp");
     t.share_copies = opts.on("regcopy");
     t.share_addrs = opts.on("addrshare");

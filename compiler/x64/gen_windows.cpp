@@ -107,12 +107,22 @@ namespace {
 // The frame row of the function just appended at `start`, when it opens
 // with push rbp; mov rbp, rsp, as every generated function and the C call
 // kernels do. The other kernels call nothing: the system unwinds them as
-// leaves.
+// leaves. Alignment may pad either instruction with segment prefixes; a
+// row missed for that ended every stack walk at the function.
 void add_frame_row(codegen::Image& img, int64_t start) {
-    static const uint8_t OPEN[] = {0x55, 0x48, 0x8B, 0xEC};
+    static const uint8_t MOV[] = {0x48, 0x8B, 0xEC};
     int64_t end = int64_t(img.code.size());
-    if (end - start < 4 || !std::equal(std::begin(OPEN), std::end(OPEN), img.code.begin() + start)) return;
-    img.frames.push_back(codegen::FrameRow{start, end, true, {}, 0, 4});
+    auto past_pads = [&](int64_t at) {
+        while (at < end && img.code[size_t(at)] == 0x2E) at++;
+        return at;
+    };
+    int64_t push = past_pads(start);
+    if (push >= end || img.code[size_t(push)] != 0x55) return;
+    int64_t mov = past_pads(push + 1);
+    if (end - mov < 3 || !std::equal(std::begin(MOV), std::end(MOV), img.code.begin() + mov)) return;
+    codegen::FrameRow row{start, end, true, {}, 0, mov + 3 - start};
+    row.pushed = push + 1 - start;
+    img.frames.push_back(row);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -449,41 +450,92 @@ TEST(PeFile, ConsoleHandlerReadsTheEventOfEachTarget) {
     }
 }
 
-// A real x86-64 Windows program as llvm-readobj reads its unwind data: the
+// Real x86-64 Windows programs as llvm-readobj reads their unwind data: the
 // entries in code order without overlaps, the entry routine's first, every
-// other a frame kept in rbp or a callback adapter's.
+// other a frame kept in rbp or a callback adapter's, and every function
+// called that opens with push rbp; mov rbp, rsp has its entry, whose codes
+// name where each of the two ends. Alignment can pad either with prefixes
+// (the recursion below gets a padded opening): such a function had no entry
+// and a stack walk stopped at it.
 TEST(PeFile, ProgramsCarryTheUnwindDataOfTheirFrames) {
     if (system("command -v llvm-readobj >/dev/null 2>&1") != 0) GTEST_SKIP() << "llvm-readobj isn't installed";
-    Bytes f = built::program(built::TASKS, "x86_64-windows");
-    ASSERT_FALSE(f.empty());
-    std::istringstream in(built::tool_output(f, "llvm-readobj --unwind"));
-    struct Fn {
-        uint64_t begin = 0, end = 0;
-        std::string codes;
-    };
-    std::vector<Fn> fns;
-    for (std::string line; std::getline(in, line);) {
-        auto hex = [&](const char* key) { return std::strtoull(line.c_str() + line.find(key) + 1, nullptr, 16); };
-        if (line.find("StartAddress: (0x") != std::string::npos) {
-            fns.push_back({hex("(0x"), 0, ""});
-        } else if (line.find("EndAddress: (0x") != std::string::npos && !fns.empty()) {
-            fns.back().end = hex("(0x");
-        } else if (line.find(": ") != std::string::npos && line.find("0x") != std::string::npos && !fns.empty() &&
-                   (line.find("ALLOC") != std::string::npos || line.find("PUSH") != std::string::npos ||
-                    line.find("SET_FPREG") != std::string::npos)) {
-            fns.back().codes += line.substr(line.find_first_not_of(' ')) + ";";
+    const built::Source down{"down",
+                             "extern c \"kernel32\" fn RtlCaptureStackBackTrace(skip u32, n u32, frames *int, hash *u8) u16\n"
+                             "\n"
+                             "fn down(n int, frames *int) int\n"
+                             "    if n == 0\n"
+                             "        unsafe\n"
+                             "            return RtlCaptureStackBackTrace(0.to_u32(), 64.to_u32(), frames, mem.null()).to_int()\n"
+                             "    down(n - 1, frames) + 1\n"
+                             "\n"
+                             "fn main()\n"
+                             "    unsafe\n"
+                             "        print(down(5, mem.alloc(64, 0)))\n"};
+    for (const built::Source& src : {built::TASKS, down}) {
+        SCOPED_TRACE(src.name);
+        Bytes f = built::program(src, "x86_64-windows");
+        ASSERT_FALSE(f.empty());
+        std::istringstream in(built::tool_output(f, "llvm-readobj --unwind"));
+        struct Fn {
+            uint64_t begin = 0, end = 0;
+            std::string codes;
+        };
+        std::vector<Fn> fns;
+        for (std::string line; std::getline(in, line);) {
+            auto hex = [&](const char* key) { return std::strtoull(line.c_str() + line.find(key) + 1, nullptr, 16); };
+            if (line.find("StartAddress: (0x") != std::string::npos) {
+                fns.push_back({hex("(0x"), 0, ""});
+            } else if (line.find("EndAddress: (0x") != std::string::npos && !fns.empty()) {
+                fns.back().end = hex("(0x");
+            } else if (line.find(": ") != std::string::npos && line.find("0x") != std::string::npos && !fns.empty() &&
+                       (line.find("ALLOC") != std::string::npos || line.find("PUSH") != std::string::npos ||
+                        line.find("SET_FPREG") != std::string::npos)) {
+                fns.back().codes += line.substr(line.find_first_not_of(' ')) + ";";
+            }
         }
-    }
-    ASSERT_GT(fns.size(), 50u);
-    EXPECT_EQ(fns[0].begin, uint64_t(PE_BASE) + u(f, OPT + 16, 4));
-    EXPECT_EQ(fns[0].codes, "0x14: ALLOC_SMALL size=56;");
-    for (size_t k = 0; k < fns.size(); ++k) {
-        SCOPED_TRACE(k);
-        EXPECT_LT(fns[k].begin, fns[k].end);
-        if (k > 0) {
-            EXPECT_LE(fns[k - 1].end, fns[k].begin);
-            EXPECT_EQ(fns[k].codes, "0x04: SET_FPREG reg=RBP, offset=0x0;0x01: PUSH_NONVOL reg=RBP;");
+        ASSERT_GT(fns.size(), 50u);
+        EXPECT_EQ(fns[0].begin, uint64_t(PE_BASE) + u(f, OPT + 16, 4));
+        EXPECT_EQ(fns[0].codes, "0x14: ALLOC_SMALL size=56;");
+        // The code's bytes at an address, by the first section's header.
+        int64_t text_rva = u(f, sec(0) + 12, 4), text_at = u(f, sec(0) + 20, 4), text_len = u(f, sec(0) + 16, 4);
+        auto byte_at = [&](uint64_t addr) -> int {
+            int64_t off = int64_t(addr) - PE_BASE - text_rva;
+            return off >= 0 && off < text_len ? f[size_t(text_at + off)] : -1;
+        };
+        // The codes an opening at addr wants, or "" when it opens otherwise.
+        auto opening = [&](uint64_t addr) -> std::string {
+            uint64_t at = addr;
+            while (byte_at(at) == 0x2E) at++;
+            if (byte_at(at) != 0x55) return "";
+            uint64_t pushed = ++at;
+            while (byte_at(at) == 0x2E) at++;
+            if (byte_at(at) != 0x48 || byte_at(at + 1) != 0x8B || byte_at(at + 2) != 0xEC) return "";
+            char buf[128];
+            std::snprintf(buf, sizeof buf, "0x%02X: SET_FPREG reg=RBP, offset=0x0;0x%02X: PUSH_NONVOL reg=RBP;",
+                          unsigned(at + 3 - addr), unsigned(pushed - addr));
+            return buf;
+        };
+        std::map<uint64_t, std::string> entries;
+        for (size_t k = 0; k < fns.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_LT(fns[k].begin, fns[k].end);
+            entries[fns[k].begin] = fns[k].codes;
+            if (k > 0) {
+                EXPECT_LE(fns[k - 1].end, fns[k].begin);
+                EXPECT_EQ(fns[k].codes, opening(fns[k].begin));
+            }
         }
+        int framed = 0;
+        for (const built::Insn& i : built::insns(built::tool_output(f, "llvm-objdump -d --no-show-raw-insn -M intel"))) {
+            if (i.text.rfind("call 0x", 0) != 0) continue;
+            uint64_t to = std::strtoull(i.text.c_str() + 5, nullptr, 16);
+            std::string want = opening(to);
+            if (want.empty()) continue;
+            framed++;
+            auto e = entries.find(to);
+            EXPECT_TRUE(e != entries.end() && e->second == want) << std::hex << "a call at 0x" << i.at << " to 0x" << to;
+        }
+        EXPECT_GT(framed, 50);
     }
 }
 

@@ -153,8 +153,12 @@ TEST(PeFile, HeadersAndSections) {
 // data of each after the read-only data, which undoes the prolog from its
 // last instruction back.
 TEST(PeFile, FramesBecomeTheExceptionDirectory) {
-    Image img = calling({"ExitProcess"}, 0x60);
+    Image img = calling({"ExitProcess"}, 0x80);
     img.frames = {{0, 0x14, false, {}, 56, 20}, {0x20, 0x40, true, {}, 0, 4}, {0x40, 0x60, false, {6, 7}, 200, 9}};
+    // An rbp opening padded by alignment: cs push rbp; cs cs mov rbp, rsp.
+    codegen::FrameRow padded{0x60, 0x80, true, {}, 0, 8};
+    padded.pushed = 2;
+    img.frames.push_back(padded);
     Bytes f = *pe_image(img);
     ASSERT_EQ(u(f, 0x86, 2), 5);
     EXPECT_EQ(sec_name(f, 2), ".idata");
@@ -165,7 +169,7 @@ TEST(PeFile, FramesBecomeTheExceptionDirectory) {
     EXPECT_EQ(rva, 0x4000);
     EXPECT_EQ(u(f, sec(4) + 12, 4), 0x5000);
     EXPECT_EQ(u(f, OPT + 112 + 24, 4), rva);
-    EXPECT_EQ(u(f, OPT + 112 + 28, 4), 36);
+    EXPECT_EQ(u(f, OPT + 112 + 28, 4), 48);
     EXPECT_EQ(u(f, OPT + 8, 4), 0x200 * 3);  // .rdata, .idata and .pdata
     struct Want {
         int64_t begin, end;
@@ -175,11 +179,12 @@ TEST(PeFile, FramesBecomeTheExceptionDirectory) {
         {0x1000, 0x1014, {1, 20, 1, 0, 20, 2 | 6 << 4, 0, 0}},                      // sub rsp, 56
         {0x1020, 0x1040, {1, 4, 2, 5, 4, 3, 1, 0 | 5 << 4}},                        // push rbp; mov rbp, rsp
         {0x1040, 0x1060, {1, 9, 4, 0, 9, 1, 25, 0, 2, 0 | 7 << 4, 1, 0 | 6 << 4}},  // push rsi; push rdi; sub rsp, 200
+        {0x1060, 0x1080, {1, 8, 2, 5, 8, 3, 2, 0 | 5 << 4}},                        // the padded opening
     };
     // After the data's three bytes, at a multiple of 4.
     int64_t info = 0x2004, rdata = u(f, sec(1) + 20, 4);
-    EXPECT_EQ(u(f, sec(1) + 8, 4), 4 + 8 + 8 + 12);
-    for (size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(u(f, sec(1) + 8, 4), 4 + 8 + 8 + 12 + 8);
+    for (size_t k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(u(f, at + 12 * int64_t(k), 4), want[k].begin);
         EXPECT_EQ(u(f, at + 12 * int64_t(k) + 4, 4), want[k].end);
