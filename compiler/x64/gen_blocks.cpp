@@ -513,9 +513,24 @@ void Gen::switch_jump(const mir::Term& t) {
     a.movsxd_rm(S0, at_index(RAX, r, 4, 0));
     a.alu_rr(Alu::add, S0, RAX);
     a.jmp_r(S0);
+    if (opts.on("tableout")) {
+        out_tables.push_back(OutTable{l, std::vector<int64_t>(t.targets.begin(), t.targets.end() - 1)});
+        return;
+    }
     a.bind(l);
     int64_t start = a.len();
     for (int64_t k = 0; k < n; ++k) a.table_entry(start, blabels.at(t.targets[k]));
+}
+
+// Tables inside the code put data in the lines the jumps are fetched from
+// and decoded past: past the code they share no line with it.
+void Gen::gen_tables() {
+    for (const OutTable& t : out_tables) {
+        while (a.len() % 4 != 0) a.byte(0xCC);
+        a.bind(t.label);
+        int64_t start = a.len();
+        for (int64_t b : t.targets) a.table_entry(start, blabels.at(b));
+    }
 }
 
 void Gen::switch_compares(Reg r, const std::vector<codegen::SwitchStep>& steps) {
