@@ -428,3 +428,43 @@ TEST(Gen, SwitchTableLiesPastTheCode) {
         }
     }
 }
+
+// A switch on the tag word a boxed enum value holds first, every variant a
+// case (the default unreachable), jumps with no range test under tagload;
+// without it the tag is compared with the count of cases first.
+TEST(Gen, LoadedTagNeedsNoRangeTest) {
+    auto m = mir::read_module(
+        "# MIR (unstable) of main.zyl\n\n"
+        "fn pick(v0 Op) int\n"
+        "  b0(v0 Op):\n"
+        "    v1 int = load v0 +0\n"
+        "    switch v1, [b1(), b2(), b3(), b4(), b5()]\n"
+        "  b1:\n"
+        "    v2 int = const 10\n"
+        "    return v2\n"
+        "  b2:\n"
+        "    v3 int = const 20\n"
+        "    return v3\n"
+        "  b3:\n"
+        "    v4 int = const 30\n"
+        "    return v4\n"
+        "  b4:\n"
+        "    v5 int = const 40\n"
+        "    return v5\n"
+        "  b5:\n"
+        "    unreachable",
+        {"Op"});
+    ASSERT_TRUE(m.ok()) << m.error();
+    SiteList sites{m->sites};
+    // cmp r64, 4 (REX.W 83 /7 ib) ahead of the table's jump.
+    auto compares = [&](const char* off) {
+        codegen::Image img = codegen::new_image();
+        EXPECT_TRUE(gen_func(img, *m, sites, m->funcs[0], false, mir::OptSwitches::parse(off)).ok()) << off;
+        const Bytes& c = img.code;
+        for (size_t k = 0; k + 3 < c.size(); ++k)
+            if ((c[k] & 0xF8) == 0x48 && c[k + 1] == 0x83 && (c[k + 2] & 0xF8) == 0xF8 && c[k + 3] == 4) return true;
+        return false;
+    };
+    EXPECT_FALSE(compares("switchchain"));
+    EXPECT_TRUE(compares("switchchain,tagload"));
+}
