@@ -346,7 +346,7 @@ void Gen::branch_to(int cc, int64_t yes, int64_t no) {
 void Gen::switch_jump(const mir::Term& t) {
     int r = gpr(t.cond, 16);
     int64_t n = int64_t(t.targets.size()) - 1;
-    bool in_range = opts.on("tagswitch") && mir::switch_in_range(f, t);
+    bool in_range = opts.on("tagswitch") && mir::switch_in_range(f, t, opts.on("tagload"));
     if (opts.on("switchchain")) {
         auto steps = codegen::switch_chain(t, in_range);
         if (!steps.empty()) return switch_compares(r, steps);

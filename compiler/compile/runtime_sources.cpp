@@ -176,6 +176,8 @@ const char* const BAKED_LOCAL_RUN = "true # BAKED_LOCAL_RUN";
 // A slice counted as a map's key is hashed and probed in one short function
 // (the rare cases and a new key in others), with no hash of the next window.
 const char* const BAKED_SLICE_HOT = "true # BAKED_SLICE_HOT";
+// Its probe of a big index fetches the slot of the window 8 bytes on.
+const char* const BAKED_SLICE_AHEAD = "true # BAKED_SLICE_AHEAD";
 // A push onto an in-place record list with room, and a drop from its front,
 // take a short path: no division for the room, no second call.
 const char* const BAKED_FLAT_QUICK = "true # BAKED_FLAT_QUICK";
@@ -659,6 +661,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("listinline")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_INLINE, "false");
         if (settings.off("localrun")) texts.back() = text::replace_all(texts.back(), BAKED_LOCAL_RUN, "false");
         if (settings.off("slicehot")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_HOT, "false");
+        if (settings.off("sliceahead")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_AHEAD, "false");
         if (settings.off("flatquick")) texts.back() = text::replace_all(texts.back(), BAKED_FLAT_QUICK, "false");
         if (settings.off("readswide")) texts.back() = text::replace_all(texts.back(), BAKED_READS_WIDE, "false");
         if (settings.off("gcroom")) texts.back() = text::replace_all(texts.back(), BAKED_GC_ROOM_LIVE, "false");

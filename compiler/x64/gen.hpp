@@ -93,6 +93,12 @@ struct BoundsOut {
     int64_t no = -1;
 };
 
+// A switch's table of offsets, laid out past the function's code.
+struct OutTable {
+    int64_t label = -1;
+    std::vector<int64_t> targets;
+};
+
 struct Gen {
     Asm a;
     bool win = false;
@@ -110,6 +116,7 @@ struct Gen {
     std::vector<Stub> stubs;
     std::vector<Cold> colds;
     std::vector<BoundsOut> bounds_outs;
+    std::vector<OutTable> out_tables;
     // Per block: the true side of its branch whose leading bounds check
     // the branch decides, or -1; and whether a block's check is so decided.
     std::vector<int64_t> covers;
@@ -194,6 +201,7 @@ struct Gen {
     void find_covered_bounds();
     void branch_in_bounds(const Flags& t, int64_t b, int64_t yes, int64_t no);
     void switch_jump(const mir::Term& t);
+    void gen_tables();
     void switch_compares(Reg r, const std::vector<codegen::SwitchStep>& steps);
     int64_t stub(int64_t kind, int64_t a, int64_t b, int64_t site, const std::string& op);
     void goto_block(int64_t to, const mir::Ids& args, bool inline_ok);

@@ -499,7 +499,7 @@ void Gen::branch_in_bounds(const Flags& t, int64_t y, int64_t yes, int64_t no) {
 void Gen::switch_jump(const mir::Term& t) {
     Reg r = gpr(t.cond, S0);
     int64_t n = int64_t(t.targets.size()) - 1;
-    bool in_range = opts.on("tagswitch") && mir::switch_in_range(f, t);
+    bool in_range = opts.on("tagswitch") && mir::switch_in_range(f, t, opts.on("tagload"));
     if (opts.on("switchchain")) {
         auto steps = codegen::switch_chain(t, in_range);
         if (!steps.empty()) return switch_compares(r, steps);
@@ -513,9 +513,24 @@ void Gen::switch_jump(const mir::Term& t) {
     a.movsxd_rm(S0, at_index(RAX, r, 4, 0));
     a.alu_rr(Alu::add, S0, RAX);
     a.jmp_r(S0);
+    if (opts.on("tableout")) {
+        out_tables.push_back(OutTable{l, std::vector<int64_t>(t.targets.begin(), t.targets.end() - 1)});
+        return;
+    }
     a.bind(l);
     int64_t start = a.len();
     for (int64_t k = 0; k < n; ++k) a.table_entry(start, blabels.at(t.targets[k]));
+}
+
+// Tables inside the code put data in the lines the jumps are fetched from
+// and decoded past: past the code they share no line with it.
+void Gen::gen_tables() {
+    for (const OutTable& t : out_tables) {
+        while (a.len() % 4 != 0) a.byte(0xCC);
+        a.bind(t.label);
+        int64_t start = a.len();
+        for (int64_t b : t.targets) a.table_entry(start, blabels.at(b));
+    }
 }
 
 void Gen::switch_compares(Reg r, const std::vector<codegen::SwitchStep>& steps) {

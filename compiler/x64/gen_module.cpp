@@ -267,6 +267,7 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, SiteList& sites, const mir::F
         gen.a.drop_next_jumps = false;
         gen.gen_colds();
         gen.gen_stubs();
+        gen.gen_tables();
         return gen.a.resolve_labels();
     };
     // Short jumps: the body is laid out again with the 2-byte form for

@@ -125,16 +125,22 @@ Term switch_on(int64_t v, const Ids& cases, int64_t dflt) {
     return t;
 }
 
-bool switch_in_range(const Func& f, const Term& t) {
+bool switch_in_range(const Func& f, const Term& t, bool loaded) {
     if (t.kind != TermKind::Switch || t.cond < 0) return false;
     const Block& d = f.blocks.at(t.targets.back());
     if (d.term.kind != TermKind::Unreachable || !d.insts.empty()) return false;
     auto is_enum = [&](int64_t v) { return v >= 0 && v < (int64_t)f.vals.size() && f.vals[v].tag == TyTag::Enum; };
     if (is_enum(t.cond)) return true;
-    for (const Block& b : f.blocks)
-        for (const Inst& i : b.insts)
-            if (i.dst == t.cond) return i.opcode == Opcode::Copy && is_enum(i.a);
-    return false;
+    auto def = [&](int64_t v) -> const Inst* {
+        for (const Block& b : f.blocks)
+            for (const Inst& i : b.insts)
+                if (i.dst == v) return &i;
+        return nullptr;
+    };
+    const Inst* i = def(t.cond);
+    if (i && i->opcode == Opcode::Copy && is_enum(i->a)) return true;
+    if (loaded && i && i->opcode == Opcode::Copy) i = def(i->a);
+    return loaded && i && i->opcode == Opcode::Load && i->imm == 0 && is_enum(i->a);
 }
 
 Ids return_words(const Term& t) {

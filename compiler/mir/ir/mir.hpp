@@ -75,8 +75,9 @@ Term switch_on(int64_t v, const Ids& cases, int64_t dflt);
 struct Func;
 // A switch on an enum's tag (or a copy of it) whose default is an empty
 // unreachable block: the lowering leaves it so only when every variant has
-// a case, so the tag is always in the table's range.
-bool switch_in_range(const Func& f, const Term& t);
+// a case, so the tag is always in the table's range. With loaded, also the
+// tag word a boxed enum value holds first (or a copy of it).
+bool switch_in_range(const Func& f, const Term& t, bool loaded = false);
 Term return_of(int64_t value);
 // The words a return hands back after its value, in the next result
 // registers (a small tuple the caller reads with "prim word1" and "prim

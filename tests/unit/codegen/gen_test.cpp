@@ -375,3 +375,96 @@ TEST(Gen, SpilledOperandsAndRemainders) {
               Bytes(off.begin(), off.end() - int64_t(tail_off.size())));
 }
 
+
+// A switch's table of offsets: under tableout it lies past the function's
+// code, out of the lines the jump is fetched from; without, right after the
+// jump. Either way each offset, from the table's start, lands on a case.
+TEST(Gen, SwitchTableLiesPastTheCode) {
+    auto m = mir::read_module(
+        "# MIR (unstable) of main.zyl\n\n"
+        "fn pick(v0 int) int\n"
+        "  b0(v0 int):\n"
+        "    switch v0, [b1(), b2(), b3(), b4()]\n"
+        "  b1:\n"
+        "    v1 int = const 10\n"
+        "    return v1\n"
+        "  b2:\n"
+        "    v2 int = const 20\n"
+        "    return v2\n"
+        "  b3:\n"
+        "    v3 int = const 30\n"
+        "    return v3\n"
+        "  b4:\n"
+        "    v4 int = const 99\n"
+        "    return v4");
+    ASSERT_TRUE(m.ok()) << m.error();
+    SiteList sites{m->sites};
+    for (bool out : {true, false}) {
+        codegen::Image img = codegen::new_image();
+        auto sw = mir::OptSwitches::parse(out ? "switchchain" : "switchchain,tableout");
+        ASSERT_TRUE(gen_func(img, *m, sites, m->funcs[0], false, sw).ok());
+        const Bytes& c = img.code;
+        // The first jmp r64: FF /4 with a register operand, REX.B or not.
+        size_t jmp = 0;
+        for (size_t k = 0; k + 1 < c.size() && jmp == 0; ++k)
+            if (c[k] == 0xFF && (c[k + 1] & 0xF8) == 0xE0) jmp = k + 2;
+        ASSERT_GT(jmp, 0u) << out;
+        size_t start = out ? c.size() - 12 : jmp;
+        ASSERT_LE(start + 12, c.size()) << out;
+        if (out) {
+            EXPECT_GT(start, jmp) << "the table follows the code";
+            EXPECT_EQ(start % 4, 0u);
+        }
+        std::vector<int64_t> to;
+        for (size_t k = 0; k < 3; ++k) {
+            int32_t v = int32_t(uint32_t(c[start + 4 * k]) | uint32_t(c[start + 4 * k + 1]) << 8 |
+                                uint32_t(c[start + 4 * k + 2]) << 16 | uint32_t(c[start + 4 * k + 3]) << 24);
+            to.push_back(int64_t(start) + v);
+        }
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_GE(to[k], int64_t(out ? jmp : start + 12)) << out << " case " << k;
+            EXPECT_LT(to[k], int64_t(out ? start : c.size())) << out << " case " << k;
+            for (size_t j = 0; j < k; ++j) EXPECT_NE(to[j], to[k]) << out;
+        }
+    }
+}
+
+// A switch on the tag word a boxed enum value holds first, every variant a
+// case (the default unreachable), jumps with no range test under tagload;
+// without it the tag is compared with the count of cases first.
+TEST(Gen, LoadedTagNeedsNoRangeTest) {
+    auto m = mir::read_module(
+        "# MIR (unstable) of main.zyl\n\n"
+        "fn pick(v0 Op) int\n"
+        "  b0(v0 Op):\n"
+        "    v1 int = load v0 +0\n"
+        "    switch v1, [b1(), b2(), b3(), b4(), b5()]\n"
+        "  b1:\n"
+        "    v2 int = const 10\n"
+        "    return v2\n"
+        "  b2:\n"
+        "    v3 int = const 20\n"
+        "    return v3\n"
+        "  b3:\n"
+        "    v4 int = const 30\n"
+        "    return v4\n"
+        "  b4:\n"
+        "    v5 int = const 40\n"
+        "    return v5\n"
+        "  b5:\n"
+        "    unreachable",
+        {"Op"});
+    ASSERT_TRUE(m.ok()) << m.error();
+    SiteList sites{m->sites};
+    // cmp r64, 4 (REX.W 83 /7 ib) ahead of the table's jump.
+    auto compares = [&](const char* off) {
+        codegen::Image img = codegen::new_image();
+        EXPECT_TRUE(gen_func(img, *m, sites, m->funcs[0], false, mir::OptSwitches::parse(off)).ok()) << off;
+        const Bytes& c = img.code;
+        for (size_t k = 0; k + 3 < c.size(); ++k)
+            if ((c[k] & 0xF8) == 0x48 && c[k + 1] == 0x83 && (c[k + 2] & 0xF8) == 0xF8 && c[k + 3] == 4) return true;
+        return false;
+    };
+    EXPECT_FALSE(compares("switchchain"));
+    EXPECT_TRUE(compares("switchchain,tagload"));
+}

@@ -414,6 +414,26 @@ TEST(Kernels, CopyMovesExactlyItsBytes) {
     EXPECT_EQ(v, want);
 }
 
+// The copy up over its own source (a list's tail moved for an insert):
+// every length around the 16- and 64-byte steps, the destination on and
+// off a 16-byte boundary, shifts shorter and longer than a step; the bytes
+// moved come out whole and none around them changes.
+TEST(Kernels, CopyBackMovesUpOverItsSource) {
+    Kernel k("rt.mem_copy_back");
+    for (int64_t n : {0, 8, 16, 56, 64, 72, 80, 120, 128, 136, 200, 4104}) {
+        for (int64_t shift : {8, 16, 24, 64, 200}) {
+            for (int64_t base : {8, 16, 40}) {
+                std::vector<uint8_t> v(size_t(n + shift + 96));
+                for (size_t i = 0; i < v.size(); ++i) v[i] = uint8_t(i * 13 + 1);
+                std::vector<uint8_t> want = v;
+                std::memmove(want.data() + base + shift, want.data() + base, size_t(n));
+                k.as<Copy>()(v.data() + base + shift, v.data() + base, n);
+                ASSERT_EQ(v, want) << "n " << n << " shift " << shift << " base " << base;
+            }
+        }
+    }
+}
+
 namespace {
 
 // The row by 128-bit arithmetic: op 0 z = a y, 1 z += a y, 2 z -= a y; the

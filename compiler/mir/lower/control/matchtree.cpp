@@ -1,7 +1,8 @@
 // One shared dispatch for a `match` whose arms are plain int or variant
-// keys: a "switch" when the keys lie close together, else a search that
-// halves the sorted keys at each compare. Anything else gets the arm by arm
-// tests of lower_match.
+// keys, or short text literals as the words rt.str_key7 makes of them: a
+// "switch" when the keys lie close together, else a search that halves the
+// sorted keys at each compare. Anything else gets the arm by arm tests of
+// lower_match.
 #include <algorithm>
 
 #include "host/num.hpp"
@@ -18,6 +19,17 @@ constexpr size_t TREE_MIN_KEYS = 5;
 constexpr int64_t SWITCH_SPAN_MAX = 1024;
 constexpr int64_t SWITCH_KEY_BOUND = 0x40000000;
 constexpr int64_t LEAF_KEYS = 3;
+constexpr size_t TEXT_KEY_MAX = 7;
+
+// rt.str_key7's word for a text of at most TEXT_KEY_MAX bytes: its bytes
+// little-endian, its length in the top byte.
+std::optional<int64_t> text_key(const std::string& t) {
+    if (t.size() > TEXT_KEY_MAX) return std::nullopt;
+    uint64_t k = uint64_t(t.size()) << 56;
+    for (size_t i = 0; i < t.size(); i++)
+        k |= uint64_t(uint8_t(t[i])) << (8 * i);
+    return int64_t(k);
+}
 
 }  // namespace
 
@@ -33,6 +45,11 @@ std::optional<std::vector<int64_t>> tree_values(Lower& lw, const ast::Pattern& p
     switch (p.kind()) {
         case K::Literal: {
             const auto& l = std::get<ast::Pattern::Literal>(p.v).value;
+            if (l.kind() == ast::Literal::Kind::StrLit && s.ty.tag == TyTag::Str) {
+                auto k = text_key(std::get<ast::Literal::StrLit>(l.v).value);
+                if (!k) return std::nullopt;
+                return std::vector<int64_t>{*k};
+            }
             if (l.kind() != ast::Literal::Kind::IntLit) return std::nullopt;
             auto v = num::parse_int(std::get<ast::Literal::IntLit>(l.v).value);
             if (!v) return std::nullopt;
@@ -60,7 +77,8 @@ std::optional<std::vector<int64_t>> tree_values(Lower& lw, const ast::Pattern& p
 std::vector<int64_t> match_tree(Lower& lw, const std::vector<ast::Arm>& arms, const Val& s, int64_t tag,
                                        const std::string& en, const ast::Pos& pos) {
     if (lw.opts.off("matchtree")) return {};
-    if (en.empty() && s.ty.tag != TyTag::Int) return {};
+    bool text = s.ty.tag == TyTag::Str;
+    if (en.empty() && s.ty.tag != TyTag::Int && !(text && lw.opts.on("strtree"))) return {};
     std::vector<int64_t> keys, owner;
     int64_t dflt = -1;
     for (size_t i = 0; i < arms.size(); i++) {
@@ -92,7 +110,7 @@ std::vector<int64_t> match_tree(Lower& lw, const std::vector<ast::Arm>& arms, co
         sv.push_back(keys[k]);
         sb.push_back(bodies[owner[k]]);
     }
-    int64_t d = en.empty() ? tag : lw.op(Opcode::Copy, {tag}, Ty::Int());
+    int64_t d = text ? lw.call("rt.str_key7", {tag}, Ty::Int()) : en.empty() ? tag : lw.op(Opcode::Copy, {tag}, Ty::Int());
     if (dense(sv, lw.opts.on("switch")))
         switch_emit(lw, sv, sb, d, target);
     else
