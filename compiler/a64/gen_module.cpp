@@ -172,9 +172,11 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, const codegen::Image& img, co
     t.sub_apart = opts.on("subapart");
     t.hold_exits = opts.on("holdexits");
     codegen::Alloc al = opts.on("holdvals") ? codegen::allocate_holding(g, t) : codegen::allocate(g, t);
-    auto clears = opts.on("deadclear") ? codegen::dead_clears(g, al, t.callee_ints, opts.on("deaddata"),
-                                                              opts.on("deadaddr"), opts.on("deadentry"))
-                                          : std::vector<std::vector<codegen::DeadClear>>{};
+    auto clears = opts.on("deadclear")
+                      ? codegen::dead_clears(g, al, t.callee_ints,
+                                             codegen::ClearWays{opts.on("deaddata"), opts.on("deadaddr"),
+                                                                opts.on("deadentry"), opts.on("deadholes")})
+                      : std::vector<std::vector<codegen::DeadClear>>{};
     const codegen::ValueUses vu = codegen::count_uses(g);
     // The emitted order; the allocation holds for any.
     mir::Ids order = al.order;

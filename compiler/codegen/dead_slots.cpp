@@ -61,14 +61,14 @@ struct Owners {
     }
 };
 
-Owners find_owners(const mir::Func& f, const Alloc& al, const std::vector<int64_t>& callee, bool data, bool addr) {
+Owners find_owners(const mir::Func& f, const Alloc& al, const std::vector<int64_t>& callee, const ClearWays& ways) {
     size_t n = f.vals.size();
     // A list's data pointer is an int to the lowering, yet it holds the
     // list's elements alive as the list itself does: a loop leaves it in a
     // register after its last use.
     std::vector<bool> ref(n, false);
     for (size_t v = 0; v < n; ++v) ref[v] = holds_ref(f.vals[v]);
-    if (data)
+    if (ways.data)
         for (const auto& blk : f.blocks)
             for (const auto& i : blk.insts)
                 if (i.opcode == Opcode::Data && i.dst >= 0 && size_t(i.dst) < n) ref[size_t(i.dst)] = true;
@@ -78,7 +78,7 @@ Owners find_owners(const mir::Func& f, const Alloc& al, const std::vector<int64_
     // of the frame). One made inside a loop, as an inlined comparison's, is
     // made again by the next turn, and clearing it at every turn cost more
     // than it kept.
-    if (addr) {
+    if (ways.addr) {
         std::vector<bool> konst(n, false), looped(f.blocks.size(), false);
         for (const auto& blk : f.blocks)
             for (const auto& i : blk.insts)
@@ -146,10 +146,15 @@ Owners find_owners(const mir::Func& f, const Alloc& al, const std::vector<int64_
             w.any = true;
         }
     // So does a callee-saved register, which the next callee stores in its
-    // frame; a caller-saved one is the callee's to overwrite.
+    // frame; a caller-saved one is the callee's to overwrite, but not the
+    // home slot a loop's spill moves keep it in.
+    std::vector<bool> homed(n, false);
+    if (ways.holes)
+        for (const SpillMove& m : al.spills)
+            if (m.v >= 0 && size_t(m.v) < n) homed[size_t(m.v)] = true;
     for (size_t v = 0; v < n && v < al.loc.size(); ++v)
         if (w.of[v] < 0 && ref[v] && !al.sallocs.count(int64_t(v)) &&
-            std::find(callee.begin(), callee.end(), al.loc[v]) != callee.end()) {
+            (homed[v] || std::find(callee.begin(), callee.end(), al.loc[v]) != callee.end())) {
             w.of[v] = int64_t(v);
             w.any = true;
         }
@@ -160,11 +165,15 @@ Owners find_owners(const mir::Func& f, const Alloc& al, const std::vector<int64_
 // at the point (a copy sharing the register, a value given the same spill
 // slot, the result of the instruction, a parameter of the block) is in the
 // location; for a register also the block lies where the register is saved,
-// and no spill move reloads the register for a loop.
-void keep_safe_locations(const mir::Func& f, const Alloc& al, const std::vector<Ids>& live_in,
+// and no spill move of a loop stores or reloads the register in the block
+// (with `holes` off, in the function).
+void keep_safe_locations(const mir::Func& f, const Alloc& al, const std::vector<Ids>& live_in, bool holes,
                          std::vector<std::vector<DeadClear>>& out) {
-    std::vector<int64_t> respilled;
-    for (const SpillMove& m : al.spills) respilled.push_back(m.reg);
+    auto respilled = [&](int64_t b, int64_t r) {
+        for (const SpillMove& m : al.spills)
+            if (m.reg == r && !m.is_float && (!holes || m.block == b)) return true;
+        return false;
+    };
     auto saved_in = [&](int64_t b, int64_t r) {
         if (al.wrap < 0 || std::find(al.early.begin(), al.early.end(), r) != al.early.end()) return true;
         return size_t(b) < al.region.size() && al.region[b];
@@ -228,7 +237,7 @@ void keep_safe_locations(const mir::Func& f, const Alloc& al, const std::vector<
                 if (std::find(busy.begin(), busy.end(), c.slot) != busy.end()) continue;
             }
             if (c.reg) {
-                if (std::find(respilled.begin(), respilled.end(), c.slot) != respilled.end()) continue;
+                if (respilled(int64_t(b), c.slot)) continue;
                 if (!saved_in(int64_t(b), c.slot)) continue;
             }
             kept.push_back(c);
@@ -314,14 +323,35 @@ void entry_clears(const mir::Func& f, const Alloc& al, std::vector<std::vector<D
     }
 }
 
+// A reference kept in a home slot across a loop (its register given to the
+// loop's values) leaves its copy there once reloaded: where its register is
+// cleared, so is the home, whatever becomes of the register's clear. The
+// slot is that value's alone, and a dead value is reloaded nowhere after.
+void clear_homes(const Alloc& al, std::vector<std::vector<DeadClear>>& out) {
+    if (al.spills.empty()) return;
+    for (auto& cs : out) {
+        std::vector<DeadClear> homes;
+        for (const DeadClear& c : cs) {
+            if (!c.reg) continue;
+            for (const SpillMove& m : al.spills) {
+                if (!m.store || m.v != c.v || m.is_float) continue;
+                bool noted = false;
+                for (const DeadClear& h : homes) noted = noted || h.slot == m.slot;
+                if (!noted) homes.push_back(DeadClear{c.inst, c.v, false, m.slot, 1, false});
+            }
+        }
+        cs.insert(cs.end(), homes.begin(), homes.end());
+    }
+}
+
 }  // namespace
 
 std::vector<std::vector<DeadClear>> dead_clears(const mir::Func& f, const Alloc& al,
-                                                const std::vector<int64_t>& callee, bool data, bool addr, bool entry) {
+                                                const std::vector<int64_t>& callee, const ClearWays& ways) {
     size_t nb = f.blocks.size(), n = f.vals.size();
     std::vector<std::vector<DeadClear>> out(nb);
-    Owners w = find_owners(f, al, callee, data, addr);
-    if (!w.any && !entry) return out;
+    Owners w = find_owners(f, al, callee, ways);
+    if (!w.any && !ways.entry) return out;
 
     std::vector<bool> calls(nb, false), ahead(nb, false);
     for (size_t b = 0; b < nb; ++b)
@@ -409,7 +439,7 @@ std::vector<std::vector<DeadClear>> dead_clears(const mir::Func& f, const Alloc&
             }
         }
     }
-    if (entry) entry_clears(f, al, out);
+    if (ways.entry) entry_clears(f, al, out);
     std::map<int64_t, int64_t> bytes;
     for (const auto& blk : f.blocks)
         for (const auto& i : blk.insts)
@@ -422,7 +452,8 @@ std::vector<std::vector<DeadClear>> dead_clears(const mir::Func& f, const Alloc&
             c.words = c.area ? salloc_slots(bytes[c.v]) - 1 : 1;
             c.reg = !c.area && c.slot < SLOT_BASE;
         }
-    keep_safe_locations(f, al, live_in, out);
+    if (ways.holes) clear_homes(al, out);
+    keep_safe_locations(f, al, live_in, ways.holes, out);
     for (auto& cs : out)
         std::stable_sort(cs.begin(), cs.end(), [](const DeadClear& x, const DeadClear& y) { return x.inst < y.inst; });
     return out;

@@ -23,16 +23,24 @@ struct DeadClear {
     bool reg = false;   // slot is a callee-saved register's location instead
 };
 
-// Per block, the clears in instruction order.
-// `callee` lists the target's callee-saved integer registers; `data` also
-// clears a list's data pointer, which the lowering types as an int; `addr`
-// a text's or list's address and a constant offset from it; `entry` clears
-// at the frame's start the reference slots a call may find unwritten.
+// Which words besides areas, spilled references and callee-saved registers.
+struct ClearWays {
+    bool data = true;   // a list's data pointer, which the lowering types as an int
+    bool addr = true;   // a text's or list's address and a constant offset from it
+    bool entry = true;  // at the frame's start, the reference slots a call may find unwritten
+    // A register that a loop's spill moves reload elsewhere, away from the
+    // blocks that move it, and the home slot such a reference was kept in
+    // across a loop, where it dies.
+    bool holes = true;
+};
+
 // Whether a clear follows instruction k of block b.
 bool clears_after(const std::vector<std::vector<DeadClear>>& clears, int64_t b, int64_t k);
 
+// Per block, the clears in instruction order. `callee` lists the target's
+// callee-saved integer registers.
 std::vector<std::vector<DeadClear>> dead_clears(const mir::Func& f, const Alloc& al,
-                                                const std::vector<int64_t>& callee, bool data, bool addr, bool entry);
+                                                const std::vector<int64_t>& callee, const ClearWays& ways);
 
 // A type whose values may point into the heap.
 bool holds_ref(const mir::Ty& t);

@@ -333,8 +333,8 @@ Alloc allocate_with(const mir::Func& f, const Target& t, const Ids& avoid, const
         auto it = homes.find(h.v);
         int64_t home = it != homes.end() ? it->second : (homes[h.v] = s.new_slot());
         bool fl = f.vals[h.v].is_float();
-        al.spills.push_back(SpillMove{h.pre, true, r, home, fl});
-        for (int64_t x : h.exits) al.spills.push_back(SpillMove{x, false, r, home, fl});
+        al.spills.push_back(SpillMove{h.pre, true, r, home, fl, h.v});
+        for (int64_t x : h.exits) al.spills.push_back(SpillMove{x, false, r, home, fl, h.v});
     }
     Wrap w = shrink_wrap(f, order, s, bstart, bend, t);
     al.loc = s.loc;

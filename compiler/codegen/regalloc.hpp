@@ -83,6 +83,7 @@ struct SpillMove {
     int64_t reg = -1;
     int64_t slot = -1;
     bool is_float = false;
+    int64_t v = -1;  // the value kept in the slot across the loop
 };
 
 struct Alloc {

@@ -214,8 +214,9 @@ Result<FuncCode, Fault> gen_code(int64_t nglobals, SiteList& sites, const mir::F
     gen.spills = al.spills;
     gen.sallocs = al.sallocs;
     if (opts.on("deadclear"))
-        gen.clears = codegen::dead_clears(g, al, target().callee_ints, opts.on("deaddata"), opts.on("deadaddr"),
-                                          opts.on("deadentry"));
+        gen.clears = codegen::dead_clears(
+            g, al, target().callee_ints,
+            codegen::ClearWays{opts.on("deaddata"), opts.on("deadaddr"), opts.on("deadentry"), opts.on("deadholes")});
     for (int64_t r : al.saved) {
         bool early = std::find(al.early.begin(), al.early.end(), r) != al.early.end();
         if (r < codegen::FLOAT_BASE) {

@@ -27,7 +27,7 @@ std::vector<std::string> clears_of(const std::string& text, bool regs = false, b
             if (i.opcode == mir::Opcode::Salloc) i.imm = 8;
     mir::Func f = codegen::split_for_calls(codegen::split_edges(mir::hold_consts(*r)));
     codegen::Alloc al = codegen::allocate(f, x64::target());
-    auto cs = codegen::dead_clears(f, al, x64::target().callee_ints, data, addr, false);
+    auto cs = codegen::dead_clears(f, al, x64::target().callee_ints, codegen::ClearWays{data, addr, false, true});
     std::vector<std::string> out;
     for (size_t b = 0; b < cs.size(); ++b)
         for (const auto& c : cs[b]) {
@@ -237,7 +237,7 @@ TEST(DeadSlots, SlotUnwrittenAtACallClearedAtTheStart) {
         if (!r.ok()) return -1;
         mir::Func f = codegen::split_for_calls(codegen::split_edges(mir::hold_consts(*r)));
         codegen::Alloc al = codegen::allocate(f, x64::target());
-        auto cs = codegen::dead_clears(f, al, x64::target().callee_ints, true, true, entry);
+        auto cs = codegen::dead_clears(f, al, x64::target().callee_ints, codegen::ClearWays{true, true, entry, true});
         int n = 0;
         for (const auto& c : cs.at(0))
             if (c.inst < 0 && !c.reg && !c.area) {
@@ -249,4 +249,41 @@ TEST(DeadSlots, SlotUnwrittenAtACallClearedAtTheStart) {
     EXPECT_GT(entry_slots(true, true), 0);
     EXPECT_EQ(entry_slots(true, false), 0);
     EXPECT_EQ(entry_slots(false, true), 0);
+}
+
+TEST(DeadSlots, ReferenceKeptAcrossALoopClearedWithItsHome) {
+    // Twelve ints read at every turn of a loop take every register; the
+    // reference, live across that loop but not read in it, waits in a home
+    // slot while its register serves the loop and comes back for a second
+    // loop that reads it. Where it dies, its register and the home are
+    // cleared; with `holes` off the spill moves keep its register as it is.
+    std::string text = "fn main(v0 int) unit\n  b0(v0 int):\n    v1 Node = call make()\n    call tick()\n"
+                       "    v2 int = add v0, v0\n";
+    for (int k = 3; k <= 13; ++k)
+        text += "    v" + std::to_string(k) + " int = add v" + std::to_string(k - 1) + ", v0\n";
+    text += "    jump b1()\n  b1:\n    v20 int = mul v2, v3\n";
+    for (int k = 4; k <= 13; ++k)
+        text += "    v" + std::to_string(17 + k) + " int = mul v" + std::to_string(16 + k) + ", v" + std::to_string(k) + "\n";
+    text += "    v40 bool = lt v30, v0\n    branch v40, b1(), b2()\n  b2:\n    call tick()\n    jump b3()\n  b3:\n"
+            "    v41 int = call check(v1)\n    v42 int = call check(v1)\n    v43 bool = lt v41, v42\n"
+            "    branch v43, b3(), b4()\n  b4:\n    call tick()\n    return\n";
+    auto r = mir::read_func(text);
+    ASSERT_TRUE(r.ok()) << r.error();
+    mir::Func f = codegen::split_for_calls(codegen::split_edges(mir::hold_consts(*r)));
+    codegen::Alloc al = codegen::allocate(f, x64::target());
+    int64_t home = -1;
+    for (const codegen::SpillMove& m : al.spills)
+        if (m.v == 1 && m.store) home = m.slot;
+    ASSERT_GE(home, codegen::SLOT_BASE) << "the reference has a home across the loop";
+    auto clears = [&](bool holes) {
+        std::vector<std::string> out;
+        auto cs = codegen::dead_clears(f, al, x64::target().callee_ints, codegen::ClearWays{true, true, false, holes});
+        for (const auto& blk : cs)
+            for (const auto& c : blk)
+                if (c.v == 1) out.push_back(c.reg ? "register" : c.slot == home ? "home" : "slot");
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(clears(true), (std::vector<std::string>{"home", "register"}));
+    EXPECT_TRUE(clears(false).empty());
 }
