@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Three servers as users write them (bench/apps/), each beside its Go
+# Five servers as users write them (bench/apps/), each beside its Go
 # net/http twin: api (a JSON API, records behind a lock, a task per
-# request), files (a static file server over a temporary folder) and work
+# request), files (a static file server over a temporary folder), work
 # (each request a task that counts primes and asks a second server of the
-# same program over the client).
-# 1. Answers: the same requests to both (curl); status, type, length and
-#    body must match.
+# same program over the client), notes (notes per user behind a lock, the
+# user and the note's number in the path, a range in the query) and
+# ranges (a file server with byte ranges: 206, 416).
+# 1. Answers: the same requests to both (curl); status line, type,
+#    length, Content-Range and body must match. APPS_ONLY="notes ranges"
+#    runs those alone.
 # 2. Connections (bench/apps/probe.py): kept for 300 requests, ended on
 #    "Connection: close", HTTP/1.0 with and without keep-alive, 64
 #    pipelined, a peer that ends its writes, a dripped request, a slow
@@ -39,10 +42,11 @@ export ZYL_CACHE_DIR="$tmp/cache"
 have() { command -v "$1" >/dev/null 2>&1; }
 quiet() { if [ -n "${QUIET_LOCK:-}" ]; then flock "$QUIET_LOCK" "$@"; else "$@"; fi; }
 
-for a in api files work client; do
+apps="${APPS_ONLY:-api files work notes ranges}"
+for a in $apps client; do
   "$EXE" build "$APPS/$a.zyl" -o "$tmp/$a" >/dev/null
 done
-for a in api files work; do
+for a in $apps; do
   mkdir -p "$tmp/go$a"
   cp "$APPS/$a.go" "$tmp/go$a/main.go"
   (cd "$tmp/go$a" && go mod init "go$a" >/dev/null 2>&1 && go build -o "$tmp/${a}_go" .)
@@ -70,12 +74,26 @@ files_reqs=('GET /' 'GET /index.html' 'GET /notes.txt' 'GET /data.json' 'GET /bl
   'GET /nope' 'GET /../etc/passwd' 'GET /a/../index.html' 'POST /index.html x' 'HEAD /notes.txt')
 work_reqs=('GET /quick' 'GET /work' 'GET /work?n=10' 'GET /work?n=50000' 'GET /work?n=x'
   'GET /work?n=1000000' 'GET /zz')
+# A request "H:NAME: VALUE" in place of a body sends that header.
+notes_reqs=('POST /users/ann/notes first' 'POST /users/ann/notes second' 'GET /users/ann/notes'
+  'GET /users/ann/notes/2' 'GET /users/ann/notes/9' 'GET /users/ann/notes?from=2&limit=1'
+  'DELETE /users/ann/notes/1' 'GET /users/ann/notes' 'GET /users/ann/notes/1' 'GET /users/b%20c/notes'
+  'PUT /users/ann/notes x' 'GET /users//notes' 'GET /users/ann/notes/abc' 'GET /stats')
+ranges_reqs=('GET /f/a.txt' 'GET /f/a.txt H:Range:bytes=0-4' 'GET /f/a.txt H:Range:bytes=6-'
+  'GET /f/a.txt H:Range:bytes=-3' 'GET /f/a.txt H:Range:bytes=50-' 'GET /f/a.txt H:Range:bytes=-0'
+  'GET /f/a.txt H:Range:bytes=3-1' 'GET /f/a.txt H:Range:bytes=0-1,3-4' 'GET /f/big.bin'
+  'GET /f/big.bin H:Range:bytes=1000-200000' 'GET /f/empty.txt H:Range:bytes=0-' 'GET /f/d.json'
+  'GET /f/missing' 'GET /nope' 'HEAD /f/big.bin' 'POST /f/a.txt x')
 api_probe=/items/2,/items,/items/9,/zz,/items
 files_probe=/index.html,/data.json,/nope,/notes.txt,/blob.bin
 work_probe=/quick,/work?n=100,/zz,/work?n=5000
+notes_probe=/stats,/users/ann/notes,/zz,/users/ann/notes/9
+ranges_probe=/f/a.txt,/f/d.json,/f/missing,/f/big.bin
 api_load=(/items/2 /items)
 files_load=(/index.html /notes.txt /blob.bin)
 work_load=(/quick "/work?n=1000")
+notes_load=(/stats /users/ann/notes/2)
+ranges_load=(/f/a.txt /f/big.bin)
 
 # answers ADDR REQ...: a line per request.
 answers() {
@@ -86,12 +104,14 @@ answers() {
     if [ "$m" = HEAD ]; then
       curl -m 10 -s -I -o /dev/null -D "$tmp/h" "http://$a$p"
       : >"$tmp/b"
+    elif [ "${d#H:}" != "$d" ]; then
+      curl -m 10 --path-as-is -s -o "$tmp/b" -D "$tmp/h" -X "$m" -H "${d#H:}" "http://$a$p"
     elif [ -n "$d" ]; then
       curl -m 10 --path-as-is -s -o "$tmp/b" -D "$tmp/h" -X "$m" --data-binary "$d" "http://$a$p"
     else
       curl -m 10 --path-as-is -s -o "$tmp/b" -D "$tmp/h" -X "$m" "http://$a$p"
     fi
-    echo "$m $p: $(head -1 "$tmp/h" | tr -d '\r') $(grep -i '^content-type' "$tmp/h" | tr -d '\r') $(grep -i '^content-length' "$tmp/h" | tr -d '\r') $(md5sum <"$tmp/b" | cut -c1-8)"
+    echo "$m $p: $(head -1 "$tmp/h" | tr -d '\r') $(grep -i '^content-type' "$tmp/h" | tr -d '\r') $(grep -i '^content-length' "$tmp/h" | tr -d '\r') $(grep -i '^content-range' "$tmp/h" | tr -d '\r') $(md5sum <"$tmp/b" | cut -c1-8)"
   done
 }
 
@@ -115,7 +135,7 @@ abline() {
 rate() { awk '{ print $1 + 0 }' <<<"$1"; }
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) processors"
-for app in api files work; do
+for app in $apps; do
   if [ "$PARTS" = all ] || [ "$PARTS" = same ]; then
     echo "== $app: answers and connections"
     eval "reqs=(\"\${${app}_reqs[@]}\")"
@@ -130,6 +150,8 @@ for app in api files work; do
     done
     # Go says nothing of the connection on an HTTP/1.0 answer it closes.
     sed -i 's/^1.0: \([0-9]*\) close /1.0: \1 - /' "$tmp/$app.probe"
+    # Go names 416 as the older registry did.
+    sed -i 's/ 416 Requested Range Not Satisfiable / 416 Range Not Satisfiable /' "$tmp/${app}_go.same"
     if diff "$tmp/$app.same" "$tmp/${app}_go.same" >"$tmp/d"; then
       echo "  ${#reqs[@]} answers the same"
     else
