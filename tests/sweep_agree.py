@@ -41,8 +41,9 @@ needn't build. The corpora:
             `any` values, sized integers and floats formatted, generators
             read by `next`, nested `with` blocks in tasks, and modules
             using each other's types
-With --within DIR,... (folders under tests/cases, such as run/traits), the
-mutants and slips start only from the cases under them.
+With --within DIR,... (folders under tests/cases, such as run/traits, or
+bench/users for the programs of users there), the mutants and slips start
+only from the programs under them.
 With --targets K, the first K programs of each corpus that check clean are
 built for aarch64-linux and x86_64-windows too: a refusal of one target
 only is a disagreement as well, and a shape that runs through on the host
@@ -163,13 +164,21 @@ def doc_programs():
     return out
 
 
+def user_programs():
+    tree = os.path.join(scratch, "users")
+    if not os.path.isdir(tree):
+        shutil.copytree(os.path.join(ROOT, "bench", "users"), tree)
+    return sorted(os.path.join(tree, n) for n in os.listdir(tree) if n.endswith(".zyl"))
+
+
 def mutant_sources(cases):
     """The programs mutants and slips start from: the run, check and agree
     cases, or only those under the folders --within names."""
-    within = [w for w in opts["--within"].split(",") if w]
+    within = [w.strip("/") for w in opts["--within"].split(",") if w]
     out = [p for p in cases if "/run/" in p or "/check/" in p or "/agree/" in p]
     if within:
-        out = [p for p in out if any("/cases/%s/" % w.strip("/") in p for w in within)]
+        out = [p for p in out if any("/cases/%s/" % w in p for w in within)]
+        out += user_programs() if "bench/users" in within else []
     return out or sys.exit("sweep_agree: no case under --within " + opts["--within"])
 
 

@@ -119,7 +119,7 @@ bool fields_literal(Checker& c, const std::string& label, const std::vector<ast:
     positional_types(c, label, fields, types, args, slots, at);
     std::vector<bool> given(fields.size(), false);
     bool stray = false;
-    bool marked = false;
+    bool marked = false, twice = false;
     const size_t MAX_SURPLUS = 4;
     size_t surplus = 0;
     for (size_t k = 0; k < args.size(); ++k) {
@@ -168,6 +168,7 @@ bool fields_literal(Checker& c, const std::string& label, const std::vector<ast:
             continue;
         }
         size_t f = size_t(s.field);
+        twice = twice || given[f];
         if (given[f])
             c.err(Rule::type_struct_4, a.label ? a.label->pos : ap,
                 "field `" + fields[f].name + "` is given more than once" +
@@ -188,7 +189,7 @@ bool fields_literal(Checker& c, const std::string& label, const std::vector<ast:
             size_t at_first = c.diags.size();
             if (auto h = conversion_help(c, wanted, t)) c.err_help(Rule::type_struct_5, ap, m, *h);
             else c.err(Rule::type_struct_5, ap, m);
-            offer_conversion(c, at_first, wanted, t, a.value);
+            offer_conversion(c, at_first, wanted, t, a.value, s.how == ArgKind::Shorthand);
         }
         else if (has_unknown(t) && has_unknown(wanted)) open.push_back(OpenArg{&types[f], &a.value, t, f});
     }
@@ -214,7 +215,9 @@ bool fields_literal(Checker& c, const std::string& label, const std::vector<ast:
                         "`" + label + "(...)` is missing " + (missing.size() == 1 ? "field " : "fields ") +
                             list_names(names))
                  .with_help(fields_help(fields));
-    if (!marked) {
+    // A `todo` for the field left out would keep the field given twice
+    // (`Pair(b, b)` beside a local `b`), and the literal would still not check.
+    if (!marked && !twice) {
         std::string joined = text::join(texts, ", ");
         std::string callee = label.substr(label.rfind('.') == std::string::npos ? 0 : label.rfind('.') + 1);
         std::string repl = args.empty() ? callee + "(" + joined + ")" : callee + "($a, " + joined + ")";
