@@ -1,6 +1,7 @@
 // Statements: the line layer, dispatch, bindings with their else parts,
 // assignments and the simple statements.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "host/text.hpp"
@@ -642,17 +643,37 @@ void Parser::typed_binding_fix(bool changeable, int64_t name_k, int64_t type_fro
                  lit == end - 1 && tokens[lit].tok.tag == TokTag::Int && end < n && tok_pos(end).line == tok_pos(lit).line &&
                  tok_pos(end).col - tok_pos(lit).col == int64_t(std::to_string(tokens[lit].tok.i()).size());
     if (whole) edits.push_back(fix::insert(tok_pos(end), ".0"));
+    // `var n: i32 = 5`, Swift's `let b: UInt8 = 200`: the number converted
+    // keeps the sized type, where it fits (a conversion that traps would
+    // hide what the check could have said).
+    static const std::map<std::string, std::pair<std::string, int64_t>> sized_words{
+        {"i8", {"i8", 127}},          {"Int8", {"i8", 127}},          {"int8", {"i8", 127}},
+        {"i16", {"i16", 32767}},      {"Int16", {"i16", 32767}},      {"int16", {"i16", 32767}},
+        {"Short", {"i16", 32767}},    {"i32", {"i32", 2147483647}},   {"Int32", {"i32", 2147483647}},
+        {"int32", {"i32", 2147483647}}, {"u8", {"u8", 255}},          {"UInt8", {"u8", 255}},
+        {"uint8", {"u8", 255}},       {"u16", {"u16", 65535}},        {"UInt16", {"u16", 65535}},
+        {"uint16", {"u16", 65535}},   {"u32", {"u32", 4294967295}},   {"UInt32", {"u32", 4294967295}},
+        {"uint32", {"u32", 4294967295}}, {"u64", {"u64", INT64_MAX}}, {"UInt64", {"u64", INT64_MAX}},
+        {"uint64", {"u64", INT64_MAX}}, {"f32", {"f32", INT64_MAX}},  {"Float32", {"f32", INT64_MAX}},
+        {"float32", {"f32", INT64_MAX}}};
+    auto sized_it = type_to == type_from + 1 ? sized_words.find(tokens[type_from].tok.text) : sized_words.end();
+    bool sized = !sure && !whole && sized_it != sized_words.end() && shown == "int" && lit == from && lit == end - 1 &&
+                 tokens[lit].tok.tag == TokTag::Int && tokens[lit].tok.i() <= sized_it->second.second && end < n &&
+                 tok_pos(end).line == tok_pos(lit).line &&
+                 tok_pos(end).col - tok_pos(lit).col == int64_t(std::to_string(tokens[lit].tok.i()).size());
+    if (sized) edits.push_back(fix::insert(tok_pos(end), ".to_" + sized_it->second.first + "()"));
     for (auto& e : line_semicolon(eq)) edits.push_back(e);
     attach(called  ? OBJECT_CALL_TITLE
            : sure  ? "declare it with `:=`"
            : whole ? "declare it with `:=` and write the number as a `float`"
+           : sized ? "declare it with `:=` and convert the number to `" + sized_it->second.first + "`"
                    : "declare it with `:=` and let the value give the type",
            edits);
     if (undeclared) diags.back().guess = true;
-    // A value that takes its type from the declaration (`var x: Float = 7`,
-    // `let n: UInt8 = 200`, `var o: Int? = 3`) would hold another without
-    // it: the fix is offered, not applied.
-    if (!sure && !whole && typed_by_context(tokens, type_from, type_to, end)) diags.back().guess = true;
+    // Any other value that takes its type from the declaration (`var x:
+    // Float = a`, `var o: Int? = 3`) would hold another without it: the
+    // fix is offered, not applied.
+    if (!sure && !whole && !sized && typed_by_context(tokens, type_from, type_to, end)) diags.back().guess = true;
 }
 
 OptStmt Parser::let_mut() {
