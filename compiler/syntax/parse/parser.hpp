@@ -679,6 +679,10 @@ public:
     // Token searches and edit builders of the recovery; they neither report
     // nor move the cursor.
     std::optional<int64_t> matching(int64_t open) const;
+    // The labels that keep another language's positional constructor
+    // arguments from the parenthesis at open in their fields once it is this
+    // language's literal of `name`, added to edits; whether it is a guess.
+    bool positional_labels(int64_t open, const std::string& name, std::vector<fix::Edit>& edits) const;
     std::optional<ast::Pos> through_blank(int64_t k) const;
     ast::Pos colon_end(int64_t k, ast::Pos pos, bool last_on_line) const;
     bool opens_block(int64_t k) const;
