@@ -683,6 +683,7 @@ public:
     // arguments from the parenthesis at open in their fields once it is this
     // language's literal of `name`, added to edits; whether it is a guess.
     bool positional_labels(int64_t open, const std::string& name, std::vector<fix::Edit>& edits) const;
+    bool struct_new(ast::Pos pos, const Tok& head);
     std::optional<ast::Pos> through_blank(int64_t k) const;
     ast::Pos colon_end(int64_t k, ast::Pos pos, bool last_on_line) const;
     bool opens_block(int64_t k) const;

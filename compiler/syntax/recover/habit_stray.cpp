@@ -87,6 +87,15 @@ std::optional<std::vector<std::string>> declared_fields(const TokenList& ts, con
     return std::nullopt;
 }
 
+bool declares_new(const TokenList& ts) {
+    for (size_t k = 1; k + 1 < ts.size(); ++k) {
+        if (ts[k].tok.text != "new" || !sym_is(ts[k + 1], "(")) continue;
+        if (ts[k - 1].tok.text == "fn") return true;                                  // Rust's `fn new(`
+        if (k >= 3 && sym_is(ts[k - 1], ".") && ts[k - 3].tok.text == "fn") return true;  // `fn T.new(`
+    }
+    return false;
+}
+
 PunnedArgs punned_args(const TokenList& ts, int64_t open, int64_t close, const std::string& name) {
     PunnedArgs out;
     std::vector<std::pair<int64_t, int64_t>> args;  // each argument's tokens [from, to)

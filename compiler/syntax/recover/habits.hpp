@@ -59,6 +59,8 @@ struct PunnedArgs {
     std::vector<int64_t> starts;
 };
 PunnedArgs punned_args(const TokenList& ts, int64_t open, int64_t close, const std::string& name);
+// Whether the file declares a function named `new` (`fn new(`, `fn T.new(`).
+bool declares_new(const TokenList& ts);
 // Rust's spelling of a type in ZYL's (`Vec<i64>` is `List[int]`), "" when
 // the tokens [from, to) hold something else.
 std::string rust_type_text(const TokenList& ts, int64_t from, int64_t to);
