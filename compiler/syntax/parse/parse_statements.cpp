@@ -202,8 +202,10 @@ OptStmt Parser::statement_core() {
     if (text_is(t, TokTag::Sym, "+") && sym_at_is(1, "+") && adjacent(i) && tag_of(2) == TokTag::Ident &&
         adjacent(i + 1) && (line_ends_at(i + 2) || tag_of(3) == TokTag::Newline)) {
         std::string name = tok_text(peek_at(2));
+        std::vector<fix::Edit> edits{fix::span(pos, tok_end(i + 2).value_or(pos), name + " += 1")};
+        for (auto& e : line_semicolon(i + 2)) edits.push_back(e);
         error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `++`", "write `n += 1`",
-                  "write `" + name + " += 1`", {fix::span(pos, tok_end(i + 2).value_or(pos), name + " += 1")});
+                  "write `" + name + " += 1`", std::move(edits));
         i += 3;
         return std::nullopt;
     }
