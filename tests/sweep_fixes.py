@@ -1439,6 +1439,15 @@ MISTAKES = [
     ('kinds', ('    found := words.contains("bb")', '    found := words.Contains("bb")')),
     ('kinds', ('    found := words.contains("bb")', '    found := words.indexOf("bb") != -1')),
     ('kinds', ('    found := words.contains("bb")', '    found := words.index("bb") >= 0')),
+    ("kinds", ("    words := [\"a\", \"bb\", \"ccc\"]", "    words := List.of(\"a\", \"bb\", \"ccc\")")),
+    ("kinds", ("    words := [\"a\", \"bb\", \"ccc\"]", "    words := listOf(\"a\", \"bb\", \"ccc\")")),
+    ("kinds", ("    words := [\"a\", \"bb\", \"ccc\"]", "    words := vec![\"a\", \"bb\", \"ccc\"]")),
+    ("kinds", ("    words := [\"a\", \"bb\", \"ccc\"]", "    words := []string{\"a\", \"bb\", \"ccc\"}")),
+    ("kinds", ("    words := [\"a\", \"bb\", \"ccc\"]", "    words := {\"a\", \"bb\", \"ccc\"}")),
+    ("kinds", ("    mut sum := 0", "    mut seen := Map<String, Int>()\n    mut sum := 0")),
+    ("kinds", ("    mut sum := 0", "    mut seen := Map<str, List<int>>()\n    mut sum := 0")),
+    ("kinds", ("    mut sum := 0", "    mut seen := HashMap<String, i64>::new()\n    mut sum := 0")),
+    ("kinds", ("    mut sum := 0", "    mut seen := new Dictionary<string, int>()\n    mut sum := 0")),
 ]
 
 

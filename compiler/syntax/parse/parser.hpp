@@ -683,6 +683,9 @@ public:
     // arguments from the parenthesis at open in their fields once it is this
     // language's literal of `name`, added to edits; whether it is a guess.
     bool positional_labels(int64_t open, const std::string& name, std::vector<fix::Edit>& edits) const;
+    // `Map<String, Int>()` from token from to the line's end, its comma at
+    // comma: reported with its brackets' fix. Says whether it was one.
+    bool angle_arguments(int64_t from, int64_t comma, int64_t end);
     bool struct_new(ast::Pos pos, const Tok& head);
     std::optional<ast::Pos> through_blank(int64_t k) const;
     ast::Pos colon_end(int64_t k, ast::Pos pos, bool last_on_line) const;

@@ -760,6 +760,8 @@ bool Parser::stray_after_statement(int64_t start) {
             if (first.tok.text == "yield" && from == start) from = start + 1;
             else if (first.tok.text != "mut" || from == start) from = -1;
         }
+        // `Map<String, Int>()`: the comma parts type arguments, no tuple.
+        if (from >= start && angle_arguments(from, k0, e)) return true;
         if (from > start || (from == start && last)) {
             add_error(rules::code(Rule::lex_stmt_1), pos, "a value of several parts is a tuple",
                       "write `(a, b)`, with the type `(A, B)`; `a, b := f()` takes one apart", "write a tuple");
@@ -1054,6 +1056,41 @@ bool Parser::struct_braces(int64_t k0) {
         // differ, which was meant is a guess.
         if (punned_args(tokens, k0, *close, tokens[k0 - 1].tok.text).moved) diags.back().guess = true;
     }
+    return true;
+}
+
+bool Parser::angle_arguments(int64_t from, int64_t comma, int64_t end) {
+    int64_t open = -1, depth = 0;
+    for (int64_t k = from; k < comma; ++k) {
+        if (sym_is(tokens[k], "(") || sym_is(tokens[k], "[")) depth++;
+        else if (sym_is(tokens[k], ")") || sym_is(tokens[k], "]")) depth--;
+        else if (depth == 0 && sym_is(tokens[k], "<") && k > from && upper_ident(tokens[k - 1].tok) &&
+                 tok_end(k - 1) == std::optional<ast::Pos>(tokens[k].pos))
+            open = k;
+    }
+    if (open < 0) return false;
+    // Every angle up to the one that closes the first, each a bracket.
+    int64_t close = -1, angles = 0;
+    Edits edits;
+    for (int64_t k = open; k < end && close < 0; ++k) {
+        const ast::Pos p = tokens[k].pos;
+        if (sym_is(tokens[k], "<")) {
+            angles++;
+            edits.push_back(fix::span(p, ast::Pos{p.line, p.col + 1}, "["));
+        } else if (sym_is(tokens[k], ">") || sym_is(tokens[k], ">>")) {
+            bool two = sym_is(tokens[k], ">>");
+            angles -= two ? 2 : 1;
+            if (angles < 0) return false;
+            edits.push_back(fix::span(p, ast::Pos{p.line, p.col + (two ? 2 : 1)}, two ? "]]" : "]"));
+            if (angles == 0) close = k;
+        } else if (!(tokens[k].tok.tag == TokTag::Ident || sym_is(tokens[k], ",") || sym_is(tokens[k], "[") ||
+                     sym_is(tokens[k], "]"))) {
+            return false;
+        }
+    }
+    if (close < 0 || close + 1 >= end || !sym_is(tokens[close + 1], "(")) return false;
+    error_fix(rules::code(Rule::gram_foreign_1), tokens[open].pos, "type arguments are written in `[]`, not `<>`",
+              "write `Map[str, int]()`", "use brackets", std::move(edits));
     return true;
 }
 
