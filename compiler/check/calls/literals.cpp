@@ -5,6 +5,7 @@
 // from the expected type or from the elements, elements of another type,
 // keys that can't be hashed and literal keys written twice.
 #include <algorithm>
+#include <cctype>
 
 #include "ast/lines.hpp"
 #include "check/calls/args.hpp"
@@ -99,6 +100,27 @@ void positional_types(Checker& c, const std::string& label, const std::vector<as
     }
 }
 
+// A fix that renames an unlabelled argument's name (`S(coutn, 1)` to the
+// local `count`) may turn it into a local named like a field, or out of
+// one, which would move it to another field: the field it fills now is
+// written as its label.
+static void keep_field(Checker& c, size_t from, const ast::Arg& a, const ArgSlot& s,
+                       const std::vector<ast::Field>& fields) {
+    auto* n = std::get_if<ast::Expr::Name>(&a.value.v);
+    if (a.label || !n || s.field < 0) return;
+    for (size_t d = from; d < c.diags.size(); ++d)
+        for (auto& fx : c.diags[d].fixes)
+            for (auto& e : fx.edits) {
+                bool word = !e.text.empty() && std::all_of(e.text.begin(), e.text.end(), [](char ch) {
+                    return std::isalnum((unsigned char)ch) || ch == '_';
+                });
+                if (e.kind != "exact" || e.pos != n->pos || e.anchor != n->name || !word || e.text == n->name) continue;
+                int64_t now = field_index(fields, e.text);
+                bool moves = s.how == ArgKind::Shorthand ? now != s.field : now >= 0 && now != s.field;
+                if (moves) e.text = fields[size_t(s.field)].name + ": " + e.text;
+            }
+}
+
 std::string fields_help(const std::vector<ast::Field>& fields) {
     std::vector<std::string> optional;
     for (const auto& f : fields)
@@ -177,7 +199,9 @@ bool fields_literal(Checker& c, const std::string& label, const std::vector<ast:
         Ty hint = subst_unknown(types[f], b);
         std::optional<Ty> h;
         if (!hint.is(K::Unknown)) h = hint;
+        size_t typed_from = c.diags.size();
         Ty t = c.expr(a.value, h);
+        keep_field(c, typed_from, a, s, fields);
         untyped = untyped || has_unknown(t);
         if (c.unhandled_failure(t, ap)) continue;
         if (a.moved) move_arg(c, a, true);
