@@ -462,8 +462,8 @@ def slip_punned(lines, rng):
     if not hit:
         return None
     i, m = hit
-    pairs = [a.split(": ", 1) for a in m.group(1).split(", ")]
-    if len({k for k, _ in pairs}) != len(pairs):
+    pairs = re.findall(r"([a-z_]\w*): (%s)(?:, |$)" % value, m.group(1))
+    if not pairs or len({k for k, _ in pairs}) != len(pairs):
         return None
     bare = [k for k, v in pairs if rng.random() < 0.6 and v != k]
     if not bare:
