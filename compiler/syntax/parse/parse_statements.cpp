@@ -6,6 +6,7 @@
 
 #include "host/text.hpp"
 #include "syntax/parse/parser.hpp"
+#include "stdfn/modules.hpp"
 #include "syntax/recover/habits.hpp"
 
 namespace zyl::syntax {
@@ -477,10 +478,35 @@ bool Parser::bound_before(int64_t k) const {
     return false;
 }
 
+// JavaScript's `const fs = require("fs")`, the keyword at the cursor: a
+// standard module bound to its own name is there by that name already, so
+// the line goes; binding it with `:=` would leave the `require`. Says
+// whether it was one (reported, the cursor left at the keyword).
+bool Parser::js_require() {
+    if (!(sym_at_is(2, "=") && tag_of(1) == TokTag::Ident && tag_of(3) == TokTag::Ident && peek_at(3).text == "require" &&
+          sym_at_is(4, "(") && tag_of(5) == TokTag::Str && sym_at_is(6, ")")))
+        return false;
+    ast::Pos pos = here();
+    std::string name = peek_at(1).text, module = peek_at(5).text;
+    const std::vector<std::string>& names = stdfn::module_names();
+    add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `require`",
+              "the standard modules need no import: `fs`, `io`, `env`, `proc`, `time`, `regex` and the others are "
+              "there by name; a module of this program is imported with `use name`",
+              "");
+    bool own = name == module && std::find(names.begin(), names.end(), module) != names.end();
+    if (own && (tag_of(7) == TokTag::Newline || tag_of(7) == TokTag::Eof || sym_at_is(7, ";")))
+        attach("remove the import: `" + module + "` is there by name", {fix::line_delete(pos)});
+    return true;
+}
+
 OptStmt Parser::foreign_binding() {
     ast::Pos pos = here();
     std::string w = peek().text;
     bool eq = sym_at_is(2, "=");
+    if (js_require()) {
+        while (tag() != TokTag::Newline && tag() != TokTag::Eof) i++;
+        return std::nullopt;
+    }
     std::string title = eq ? "declare it with `:=`" : "";
     // Go's `var sb strings.Builder`: its parts go into a list of texts,
     // `WriteString` a push and `String()` their join.

@@ -432,6 +432,7 @@ public:
     OptStmt mut_binding();
     OptStmt tuple_binding(bool first_mut);
     OptStmt foreign_binding();
+    bool js_require();
     bool foreign_tuple_let();
     void cast_fix(int64_t k);
     int64_t binders_end(int64_t k, int64_t& count) const;
