@@ -19,7 +19,11 @@ needn't build. The corpora:
             used after its move, a list changed while a loop reads it, ...),
             --mutants N of them, seed --seed S; a slip that checks clean is
             also run when its case is a run case, and a trap is reported
-            (`check ok, run traps`) so a static rule it shows can be judged
+            (`check ok, run traps`) so a static rule it shows can be judged;
+            one kind keeps the meaning (`punned`: labelled values bound to
+            locals named like their fields and given bare, in another
+            order), and a clean one of a run case must print what the case
+            does; --slips NAME,... takes only those kinds
   shapes    programs made of SHAPES the cases seldom hold (generic functions
             over traits with default methods, closures kept in structs,
             nested optionals and results, `any Trait` in maps, methods of a
@@ -41,8 +45,9 @@ needn't build. The corpora:
             `any` values, sized integers and floats formatted, generators
             read by `next`, nested `with` blocks in tasks, and modules
             using each other's types
-With --within DIR,... (folders under tests/cases, such as run/traits), the
-mutants and slips start only from the cases under them.
+With --within DIR,... (folders under tests/cases, such as run/traits, or
+bench/users for the programs of users there), the mutants and slips start
+only from the programs under them.
 With --targets K, the first K programs of each corpus that check clean are
 built for aarch64-linux and x86_64-windows too: a refusal of one target
 only is a disagreement as well, and a shape that runs through on the host
@@ -52,7 +57,7 @@ Prints each distinct disagreement (grouped by its first error line, with
 numbers and quoted names blurred) with up to three programs that show it, then the figures
 per corpus; exits 1 when there is one.
 
-usage: sweep_agree.py ZYL_EXE [--corpus NAME,...] [--mutants N] [--seed S] [--targets K] [--keep DIR] [--within DIR,...]
+usage: sweep_agree.py ZYL_EXE [--corpus NAME,...] [--mutants N] [--seed S] [--targets K] [--keep DIR] [--within DIR,...] [--slips NAME,...]
 Runs ZYL_JOBS programs at a time; needs ZYL_ROOT.
 """
 import os
@@ -70,7 +75,7 @@ if not args or args[0].startswith("-"):
     sys.exit(USAGE)
 EXE = os.path.abspath(args.pop(0))
 opts = {"--corpus": "cases,examples,std,docs,mutants,slips,shapes", "--mutants": "1500", "--seed": "1", "--targets": "0",
-        "--keep": "", "--within": ""}
+        "--keep": "", "--within": "", "--slips": ""}
 while args:
     flag = args.pop(0)
     if flag not in opts or not args:
@@ -163,13 +168,21 @@ def doc_programs():
     return out
 
 
+def user_programs():
+    tree = os.path.join(scratch, "users")
+    if not os.path.isdir(tree):
+        shutil.copytree(os.path.join(ROOT, "bench", "users"), tree)
+    return sorted(os.path.join(tree, n) for n in os.listdir(tree) if n.endswith(".zyl"))
+
+
 def mutant_sources(cases):
     """The programs mutants and slips start from: the run, check and agree
     cases, or only those under the folders --within names."""
-    within = [w for w in opts["--within"].split(",") if w]
+    within = [w.strip("/") for w in opts["--within"].split(",") if w]
     out = [p for p in cases if "/run/" in p or "/check/" in p or "/agree/" in p]
     if within:
-        out = [p for p in out if any("/cases/%s/" % w.strip("/") in p for w in within)]
+        out = [p for p in out if any("/cases/%s/" % w in p for w in within)]
+        out += user_programs() if "bench/users" in within else []
     return out or sys.exit("sweep_agree: no case under --within " + opts["--within"])
 
 
@@ -433,19 +446,56 @@ def slip_optional(lines, rng):
     return lines
 
 
+def slip_punned(lines, rng):
+    """Not a slip but the same literal written another way: some labelled
+    values of a struct or variant literal bound first to locals named like
+    their fields and given bare, the arguments in another order. A local
+    named like a field fills that field, so a run case prints as before."""
+    value = r"(?:%s|[a-z_]\w*)" % LITERAL
+    hits = []
+    for i, l in enumerate(lines):
+        if "=>" in l or not re.match(r"\s+\S", l) or l.rstrip().endswith(("(", ",")):
+            continue
+        for m in re.finditer(r"\b[A-Z]\w*(?:\.[A-Z]\w*)?\(((?:[a-z_]\w*: %s, )+[a-z_]\w*: %s)\)" % (value, value), l):
+            hits.append((i, m))
+    hit = pick(rng, hits)
+    if not hit:
+        return None
+    i, m = hit
+    pairs = re.findall(r"([a-z_]\w*): (%s)(?:, |$)" % value, m.group(1))
+    if not pairs or len({k for k, _ in pairs}) != len(pairs):
+        return None
+    bare = [k for k, v in pairs if rng.random() < 0.6 and v != k]
+    if not bare:
+        return None
+    lead = " " * indent_of(lines[i])
+    args = [k if k in bare else "%s: %s" % (k, v) for k, v in pairs]
+    rng.shuffle(args)
+    lines[i] = lines[i][:m.start(1)] + ", ".join(args) + lines[i][m.end(1):]
+    for k, v in pairs:
+        if k in bare:
+            lines.insert(i, lead + "%s := %s" % (k, v))
+    return lines
+
+
 SLIPS = {"field_type": slip_field_type, "drop_arm": slip_drop_arm, "use_after_move": slip_use_after_move,
          "change_while_iterating": slip_change_while_iterating, "drop_trait_method": slip_drop_trait_method,
          "generic_arity": slip_generic_arity, "closure_result": slip_closure_result,
          "const_overflow": slip_const_overflow, "unreachable": slip_unreachable, "shadow": slip_shadow,
          "any": slip_any, "result_type": slip_result_type, "drop_mut": slip_drop_mut,
-         "drop_handling": slip_drop_handling, "arguments": slip_arguments, "optional": slip_optional}
+         "drop_handling": slip_drop_handling, "arguments": slip_arguments, "optional": slip_optional,
+         "punned": slip_punned}
+# Slips that keep what the program means: a clean one prints what its case does.
+SAME_MEANING = {"punned"}
 
 
 def slip_programs(cases):
     import random
     seed, count = int(opts["--seed"]), int(opts["--mutants"])
     sources = mutant_sources(cases)
-    out, names = [], sorted(SLIPS)
+    out, names = [], sorted(n for n in SLIPS if not opts["--slips"] or n in opts["--slips"].split(","))
+    if not names:
+        sys.exit("sweep_agree: no slip `%s` (%s)" % (opts["--slips"], ", ".join(sorted(SLIPS))))
     for index in range(count):
         rng = random.Random(seed * 1000033 + index)
         name = names[index % len(names)]
@@ -461,11 +511,13 @@ def slip_programs(cases):
         path = os.path.join(os.path.dirname(src), "zz_slip_%d_%s.zyl" % (index, name))
         out.append(write(path, "\n".join(slipped)))
         SLIP_SOURCE[path] = src
+        SLIP_KIND[path] = name
         note_slip(path, name, lines, slipped)
     return out
 
 
 SLIP_SOURCE = {}
+SLIP_KIND = {}
 # The lines a constant's slip changed, by program: a big value that fits
 # and overflows only later, in arithmetic at run time, is no static rule's
 # to see.
@@ -1206,6 +1258,13 @@ def sweep_one(job):
                 int(named.group(1).split(":")[0]) not in OVERFLOW_LINES[path]
             if trap and not later and not (named and ":%s: warning[%s]" % named.groups() in text):
                 found.append(("check ok, run traps", trap, path, None))
+            src = SLIP_SOURCE.get(path, "")
+            if not trap and host_out is not None and SLIP_KIND.get(path) in SAME_MEANING:
+                with open(src[:-4] + ".out", encoding="utf-8", errors="replace") as f:
+                    want = f.read()
+                if host_out != want:
+                    diff = next((b for a, b in zip(want.split("\n") + [""] * 99, host_out.split("\n")) if a != b), "")
+                    found.append(("same literal prints other output", "prints `%s`" % diff[:80], path, None))
         # A clean shape prints the same on AArch64 (under qemu) as on the host.
         if target == "aarch64-linux" and build == "ok" and QEMU and path in SHAPE_PROGRAMS and host_out is not None:
             trap, out = run_trap(exe, cwd, [QEMU])

@@ -5,6 +5,7 @@
 // from the expected type or from the elements, elements of another type,
 // keys that can't be hashed and literal keys written twice.
 #include <algorithm>
+#include <cctype>
 
 #include "ast/lines.hpp"
 #include "check/calls/args.hpp"
@@ -99,6 +100,27 @@ void positional_types(Checker& c, const std::string& label, const std::vector<as
     }
 }
 
+// A fix that renames an unlabelled argument's name (`S(coutn, 1)` to the
+// local `count`) may turn it into a local named like a field, or out of
+// one, which would move it to another field: the field it fills now is
+// written as its label.
+static void keep_field(Checker& c, size_t from, const ast::Arg& a, const ArgSlot& s,
+                       const std::vector<ast::Field>& fields) {
+    auto* n = std::get_if<ast::Expr::Name>(&a.value.v);
+    if (a.label || !n || s.field < 0) return;
+    for (size_t d = from; d < c.diags.size(); ++d)
+        for (auto& fx : c.diags[d].fixes)
+            for (auto& e : fx.edits) {
+                bool word = !e.text.empty() && std::all_of(e.text.begin(), e.text.end(), [](char ch) {
+                    return std::isalnum((unsigned char)ch) || ch == '_';
+                });
+                if (e.kind != "exact" || e.pos != n->pos || e.anchor != n->name || !word || e.text == n->name) continue;
+                int64_t now = field_index(fields, e.text);
+                bool moves = s.how == ArgKind::Shorthand ? now != s.field : now >= 0 && now != s.field;
+                if (moves) e.text = fields[size_t(s.field)].name + ": " + e.text;
+            }
+}
+
 std::string fields_help(const std::vector<ast::Field>& fields) {
     std::vector<std::string> optional;
     for (const auto& f : fields)
@@ -119,7 +141,7 @@ bool fields_literal(Checker& c, const std::string& label, const std::vector<ast:
     positional_types(c, label, fields, types, args, slots, at);
     std::vector<bool> given(fields.size(), false);
     bool stray = false;
-    bool marked = false;
+    bool marked = false, twice = false;
     const size_t MAX_SURPLUS = 4;
     size_t surplus = 0;
     for (size_t k = 0; k < args.size(); ++k) {
@@ -168,6 +190,7 @@ bool fields_literal(Checker& c, const std::string& label, const std::vector<ast:
             continue;
         }
         size_t f = size_t(s.field);
+        twice = twice || given[f];
         if (given[f])
             c.err(Rule::type_struct_4, a.label ? a.label->pos : ap,
                 "field `" + fields[f].name + "` is given more than once" +
@@ -176,7 +199,9 @@ bool fields_literal(Checker& c, const std::string& label, const std::vector<ast:
         Ty hint = subst_unknown(types[f], b);
         std::optional<Ty> h;
         if (!hint.is(K::Unknown)) h = hint;
+        size_t typed_from = c.diags.size();
         Ty t = c.expr(a.value, h);
+        keep_field(c, typed_from, a, s, fields);
         untyped = untyped || has_unknown(t);
         if (c.unhandled_failure(t, ap)) continue;
         if (a.moved) move_arg(c, a, true);
@@ -188,7 +213,7 @@ bool fields_literal(Checker& c, const std::string& label, const std::vector<ast:
             size_t at_first = c.diags.size();
             if (auto h = conversion_help(c, wanted, t)) c.err_help(Rule::type_struct_5, ap, m, *h);
             else c.err(Rule::type_struct_5, ap, m);
-            offer_conversion(c, at_first, wanted, t, a.value);
+            offer_conversion(c, at_first, wanted, t, a.value, s.how == ArgKind::Shorthand);
         }
         else if (has_unknown(t) && has_unknown(wanted)) open.push_back(OpenArg{&types[f], &a.value, t, f});
     }
@@ -214,7 +239,9 @@ bool fields_literal(Checker& c, const std::string& label, const std::vector<ast:
                         "`" + label + "(...)` is missing " + (missing.size() == 1 ? "field " : "fields ") +
                             list_names(names))
                  .with_help(fields_help(fields));
-    if (!marked) {
+    // A `todo` for the field left out would keep the field given twice
+    // (`Pair(b, b)` beside a local `b`), and the literal would still not check.
+    if (!marked && !twice) {
         std::string joined = text::join(texts, ", ");
         std::string callee = label.substr(label.rfind('.') == std::string::npos ? 0 : label.rfind('.') + 1);
         std::string repl = args.empty() ? callee + "(" + joined + ")" : callee + "($a, " + joined + ")";

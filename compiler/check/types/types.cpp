@@ -622,7 +622,7 @@ std::optional<std::string> conversion_help(const Checker& c, const Ty& want, con
     return std::nullopt;
 }
 
-void offer_conversion(Checker& c, size_t before, const Ty& want, const Ty& got, const ast::Expr& v) {
+void offer_conversion(Checker& c, size_t before, const Ty& want, const Ty& got, const ast::Expr& v, bool shorthand) {
     if (c.diags.size() == before || !got.is(K::Int)) return;
     const auto* n = std::get_if<ast::Expr::Name>(&v.v);
     if (!n || !c.local(n->name)) return;
@@ -630,8 +630,8 @@ void offer_conversion(Checker& c, size_t before, const Ty& want, const Ty& got, 
     // doesn't fit, so it is offered, not applied on its own.
     std::string to = want.is(K::Sized) ? "to_" + want.name : want.is(K::Float) ? "to_float" : "";
     if (to.empty()) return;
-    c.diags.back() = c.diags.back().with_fix("write `" + n->name + "." + to + "()`",
-                                             {fix::replace(n->pos, n->name, n->name + "." + to + "()")});
+    std::string text = (shorthand ? n->name + ": " : "") + n->name + "." + to + "()";
+    c.diags.back() = c.diags.back().with_fix("write `" + text + "`", {fix::replace(n->pos, n->name, text)});
 }
 
 void Checker::type_mismatch(Rule code, ast::Pos at, const Ty& want, const Ty& got) {

@@ -14,7 +14,10 @@ bool is_error_type(const Checker& c, const Ty& t);
 // How to turn a value of `got` into the `want` a place takes, when there is a way.
 std::optional<std::string> conversion_help(const Checker& c, const Ty& want, const Ty& got);
 // The conversion of a local `v` of `got` to `want` (`i.to_u32()`,
-// `n.to_float()`) offered on the last report, when one was made since `before`.
-void offer_conversion(Checker& c, size_t before, const Ty& want, const Ty& got, const ast::Expr& v);
+// `n.to_float()`) offered on the last report, when one was made since `before`;
+// a local that fills a field by its name (`shorthand`) gets that field's
+// label, or once converted it would fill the next free field.
+void offer_conversion(Checker& c, size_t before, const Ty& want, const Ty& got, const ast::Expr& v,
+                      bool shorthand = false);
 
 }  // namespace zyl::check

@@ -359,11 +359,13 @@ OptExpr Parser::additive() {
         // lexer from joining the next line to this one (`i--` ending a body).
         if (at_sym(sign) && adjacent(first) && (line_ends_at(i) || tag_of(1) == TokTag::Newline)) {
             std::string op = plus ? "+=" : "-=";
-            if (starts_line)
+            if (starts_line) {
+                // C's `k--;`: its `;` goes too, or the fix would only trade errors.
+                std::vector<fix::Edit> edits{fix::span(pos, ast::Pos{pos.line, pos.col + 2}, " " + op + " 1")};
+                for (auto& e : line_semicolon(i)) edits.push_back(e);
                 error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `" + sign + sign + "`",
-                          "write `n " + op + " 1`", "write `" + op + " 1`",
-                          {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, " " + op + " 1")});
-            else
+                          "write `n " + op + " 1`", "write `" + op + " 1`", std::move(edits));
+            } else
                 add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `" + sign + sign + "`",
                           "change the value in a statement of its own, `n " + op +
                               " 1`, before or after the line that uses it");

@@ -232,10 +232,33 @@ bool Parser::eat_path_colons() {
         add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL writes paths with `.`, not `::`",
                   "C++'s library functions are methods of the value here: `s.to_int()` for `std::stoi(s)`, "
                   "`n.to_str()` for `std::to_string(n)`, `xs.sort()` for `std::sort`");
-    else
+    else if (!struct_new(pos, head))
         error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL writes paths with `.`, not `::`",
                   "write `Color.Red`, `std.fs`", "write `.`", {fix::span(pos, ast::Pos{pos.line, pos.col + 2}, ".")});
     i += 2;
+    return true;
+}
+
+// Rust's `Pair::new(b, a)` of a struct the file declares, with no `new` of
+// its own: the struct built by its name, each field named in order (the
+// local `b` alone would fill the field `b`). Says whether it was one.
+bool Parser::struct_new(ast::Pos pos, const Tok& head) {
+    int64_t n = (int64_t)tokens.size(), open = i + 3;
+    if (open >= n || tokens[i + 2].tok.text != "new" || !sym_at_is(3, "(") || !upper_ident(head) ||
+        !declared_fields(tokens, head.text) || declares_new(tokens))
+        return false;
+    auto close = matching(open);
+    if (!close) return false;
+    PunnedArgs args = punned_args(tokens, open, *close, head.text);
+    std::vector<fix::Edit> edits{fix::delete_(pos, tokens[open].pos)};
+    bool labelled = !args.fields.empty() && *close > open + 1;
+    for (size_t a = 0; labelled && a < args.starts.size(); ++a)
+        edits.push_back(fix::insert(tokens[args.starts[a]].pos, args.fields[a] + ": "));
+    error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL writes paths with `.`, not `::`",
+              "a struct is built by calling its name: `" + head.text.str() + "(x: 1, y: 2)`", "call the struct",
+              std::move(edits));
+    // Fewer values than fields, or a label among them: what `new` did with them is a guess.
+    if (!labelled) diags.back().guess = true;
     return true;
 }
 

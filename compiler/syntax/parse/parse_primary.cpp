@@ -39,9 +39,11 @@ OptExpr Parser::primary() {
             if (t.text == "new" && i > 0 && tag_of(1) == TokTag::Ident && upper_ident(peek_at(1)) &&
                 tok_pos(i + 1).line == pos.line && tokens[i - 1].tok.tag == TokTag::Sym &&
                 (tokens[i - 1].tok.text == "(" || tokens[i - 1].tok.text == "," || tokens[i - 1].tok.text == "[")) {
+                std::vector<fix::Edit> edits{fix::delete_(pos, tok_pos(i + 1))};
+                bool unsure = positional_labels(i + 2, peek_at(1).text, edits);
                 error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `new`",
-                          "construct a struct by calling its name: `Point(x: 1, y: 2)`", "remove `new`",
-                          {fix::delete_(pos, tok_pos(i + 1))});
+                          "construct a struct by calling its name: `Point(x: 1, y: 2)`", "remove `new`", std::move(edits));
+                if (unsure) diags.back().guess = true;
                 i++;
                 return primary();
             }

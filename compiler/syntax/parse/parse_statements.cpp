@@ -1,10 +1,12 @@
 // Statements: the line layer, dispatch, bindings with their else parts,
 // assignments and the simple statements.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "host/text.hpp"
 #include "syntax/parse/parser.hpp"
+#include "stdfn/modules.hpp"
 #include "syntax/recover/habits.hpp"
 
 namespace zyl::syntax {
@@ -201,8 +203,10 @@ OptStmt Parser::statement_core() {
     if (text_is(t, TokTag::Sym, "+") && sym_at_is(1, "+") && adjacent(i) && tag_of(2) == TokTag::Ident &&
         adjacent(i + 1) && (line_ends_at(i + 2) || tag_of(3) == TokTag::Newline)) {
         std::string name = tok_text(peek_at(2));
+        std::vector<fix::Edit> edits{fix::span(pos, tok_end(i + 2).value_or(pos), name + " += 1")};
+        for (auto& e : line_semicolon(i + 2)) edits.push_back(e);
         error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `++`", "write `n += 1`",
-                  "write `" + name + " += 1`", {fix::span(pos, tok_end(i + 2).value_or(pos), name + " += 1")});
+                  "write `" + name + " += 1`", std::move(edits));
         i += 3;
         return std::nullopt;
     }
@@ -474,10 +478,35 @@ bool Parser::bound_before(int64_t k) const {
     return false;
 }
 
+// JavaScript's `const fs = require("fs")`, the keyword at the cursor: a
+// standard module bound to its own name is there by that name already, so
+// the line goes; binding it with `:=` would leave the `require`. Says
+// whether it was one (reported, the cursor left at the keyword).
+bool Parser::js_require() {
+    if (!(sym_at_is(2, "=") && tag_of(1) == TokTag::Ident && tag_of(3) == TokTag::Ident && peek_at(3).text == "require" &&
+          sym_at_is(4, "(") && tag_of(5) == TokTag::Str && sym_at_is(6, ")")))
+        return false;
+    ast::Pos pos = here();
+    std::string name = peek_at(1).text, module = peek_at(5).text;
+    const std::vector<std::string>& names = stdfn::module_names();
+    add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `require`",
+              "the standard modules need no import: `fs`, `io`, `env`, `proc`, `time`, `regex` and the others are "
+              "there by name; a module of this program is imported with `use name`",
+              "");
+    bool own = name == module && std::find(names.begin(), names.end(), module) != names.end();
+    if (own && (tag_of(7) == TokTag::Newline || tag_of(7) == TokTag::Eof || sym_at_is(7, ";")))
+        attach("remove the import: `" + module + "` is there by name", {fix::line_delete(pos)});
+    return true;
+}
+
 OptStmt Parser::foreign_binding() {
     ast::Pos pos = here();
     std::string w = peek().text;
     bool eq = sym_at_is(2, "=");
+    if (js_require()) {
+        while (tag() != TokTag::Newline && tag() != TokTag::Eof) i++;
+        return std::nullopt;
+    }
     std::string title = eq ? "declare it with `:=`" : "";
     // Go's `var sb strings.Builder`: its parts go into a list of texts,
     // `WriteString` a push and `String()` their join.
@@ -642,17 +671,37 @@ void Parser::typed_binding_fix(bool changeable, int64_t name_k, int64_t type_fro
                  lit == end - 1 && tokens[lit].tok.tag == TokTag::Int && end < n && tok_pos(end).line == tok_pos(lit).line &&
                  tok_pos(end).col - tok_pos(lit).col == int64_t(std::to_string(tokens[lit].tok.i()).size());
     if (whole) edits.push_back(fix::insert(tok_pos(end), ".0"));
+    // `var n: i32 = 5`, Swift's `let b: UInt8 = 200`: the number converted
+    // keeps the sized type, where it fits (a conversion that traps would
+    // hide what the check could have said).
+    static const std::map<std::string, std::pair<std::string, int64_t>> sized_words{
+        {"i8", {"i8", 127}},          {"Int8", {"i8", 127}},          {"int8", {"i8", 127}},
+        {"i16", {"i16", 32767}},      {"Int16", {"i16", 32767}},      {"int16", {"i16", 32767}},
+        {"Short", {"i16", 32767}},    {"i32", {"i32", 2147483647}},   {"Int32", {"i32", 2147483647}},
+        {"int32", {"i32", 2147483647}}, {"u8", {"u8", 255}},          {"UInt8", {"u8", 255}},
+        {"uint8", {"u8", 255}},       {"u16", {"u16", 65535}},        {"UInt16", {"u16", 65535}},
+        {"uint16", {"u16", 65535}},   {"u32", {"u32", 4294967295}},   {"UInt32", {"u32", 4294967295}},
+        {"uint32", {"u32", 4294967295}}, {"u64", {"u64", INT64_MAX}}, {"UInt64", {"u64", INT64_MAX}},
+        {"uint64", {"u64", INT64_MAX}}, {"f32", {"f32", INT64_MAX}},  {"Float32", {"f32", INT64_MAX}},
+        {"float32", {"f32", INT64_MAX}}};
+    auto sized_it = type_to == type_from + 1 ? sized_words.find(tokens[type_from].tok.text) : sized_words.end();
+    bool sized = !sure && !whole && sized_it != sized_words.end() && shown == "int" && lit == from && lit == end - 1 &&
+                 tokens[lit].tok.tag == TokTag::Int && tokens[lit].tok.i() <= sized_it->second.second && end < n &&
+                 tok_pos(end).line == tok_pos(lit).line &&
+                 tok_pos(end).col - tok_pos(lit).col == int64_t(std::to_string(tokens[lit].tok.i()).size());
+    if (sized) edits.push_back(fix::insert(tok_pos(end), ".to_" + sized_it->second.first + "()"));
     for (auto& e : line_semicolon(eq)) edits.push_back(e);
     attach(called  ? OBJECT_CALL_TITLE
            : sure  ? "declare it with `:=`"
            : whole ? "declare it with `:=` and write the number as a `float`"
+           : sized ? "declare it with `:=` and convert the number to `" + sized_it->second.first + "`"
                    : "declare it with `:=` and let the value give the type",
            edits);
     if (undeclared) diags.back().guess = true;
-    // A value that takes its type from the declaration (`var x: Float = 7`,
-    // `let n: UInt8 = 200`, `var o: Int? = 3`) would hold another without
-    // it: the fix is offered, not applied.
-    if (!sure && !whole && typed_by_context(tokens, type_from, type_to, end)) diags.back().guess = true;
+    // Any other value that takes its type from the declaration (`var x:
+    // Float = a`, `var o: Int? = 3`) would hold another without it: the
+    // fix is offered, not applied.
+    if (!sure && !whole && !sized && typed_by_context(tokens, type_from, type_to, end)) diags.back().guess = true;
 }
 
 OptStmt Parser::let_mut() {

@@ -513,6 +513,7 @@ void Parser::release_behind() {
 }
 
 void Parser::const_keyword(const std::string& w) {
+    if (js_require()) return skip_statement();
     ast::Pos wp = here();
     ast::Pos np = tok_pos(i + 1);
     std::string s = sym_at(2);

@@ -432,6 +432,7 @@ public:
     OptStmt mut_binding();
     OptStmt tuple_binding(bool first_mut);
     OptStmt foreign_binding();
+    bool js_require();
     bool foreign_tuple_let();
     void cast_fix(int64_t k);
     int64_t binders_end(int64_t k, int64_t& count) const;
@@ -679,6 +680,14 @@ public:
     // Token searches and edit builders of the recovery; they neither report
     // nor move the cursor.
     std::optional<int64_t> matching(int64_t open) const;
+    // The labels that keep another language's positional constructor
+    // arguments from the parenthesis at open in their fields once it is this
+    // language's literal of `name`, added to edits; whether it is a guess.
+    bool positional_labels(int64_t open, const std::string& name, std::vector<fix::Edit>& edits) const;
+    // `Map<String, Int>()` from token from to the line's end, its comma at
+    // comma: reported with its brackets' fix. Says whether it was one.
+    bool angle_arguments(int64_t from, int64_t comma, int64_t end);
+    bool struct_new(ast::Pos pos, const Tok& head);
     std::optional<ast::Pos> through_blank(int64_t k) const;
     ast::Pos colon_end(int64_t k, ast::Pos pos, bool last_on_line) const;
     bool opens_block(int64_t k) const;

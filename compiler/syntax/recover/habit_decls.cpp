@@ -60,16 +60,20 @@ static bool std_module_word(const Tok& t) {
     return t.tag == TokTag::Ident && std::find(names.begin(), names.end(), t.text) != names.end();
 }
 
-// Python's `import sys`: one module of Python's own library that has no
-// module of its name here, alone on its line.
-bool Parser::python_std_import(int64_t k) const {
+// A module of Python's own library that has no module of its name here.
+static bool python_library_word(const Tok& t) {
     static const std::vector<std::string> names{"sys", "math", "re", "json", "collections", "itertools", "functools",
                                                 "typing", "dataclasses", "string", "copy", "heapq", "bisect",
                                                 "operator", "statistics", "argparse", "pathlib", "subprocess",
                                                 "datetime", "abc", "enum", "fractions", "decimal", "array"};
+    return t.tag == TokTag::Ident && !std_module_word(t) &&
+           std::find(names.begin(), names.end(), t.text.str()) != names.end();
+}
+
+// Python's `import sys`: one module of Python's own library, alone on its line.
+bool Parser::python_std_import(int64_t k) const {
     int64_t n = (int64_t)tokens.size();
-    if (k + 1 >= n || tokens[k].tok.tag != TokTag::Ident || std_module_word(tokens[k].tok)) return false;
-    if (std::find(names.begin(), names.end(), tokens[k].tok.text.str()) == names.end()) return false;
+    if (k + 1 >= n || !python_library_word(tokens[k].tok)) return false;
     return tokens[k + 1].tok.tag == TokTag::Newline || tokens[k + 1].tok.tag == TokTag::Eof;
 }
 
@@ -371,16 +375,29 @@ bool Parser::from_import() {
     std::vector<std::string> path;
     for (int64_t j = i + 1; j < k; j++)
         if (tokens[j].tok.tag == TokTag::Ident) path.push_back(tokens[j].tok.text);
+    // `from std import fs`: the name imported from `std` is the module.
+    bool std_own = path.size() == 1 && path[0] == "std" && k + 1 < n && std_module_word(tokens[k + 1].tok);
+    if (std_own) path.push_back(tokens[k + 1].tok.text);
+    bool from_std = std_own || path[0] == "std";
     std::string joined = text::join(path, ".");
     ast::Pos pos = here();
+    // Python's `from json import loads` names no module of the program.
+    bool python_own = path.size() == 1 && python_library_word(tokens[i + 1].tok);
     add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `from ... import`",
-              "import the module with `use " + joined + "` and write `" + path.back() + ".name` for its items", "");
+              python_own ? "`" + joined + "` is Python's own module: the standard modules need no import, and `zyl ask "
+                                          "std WORDS` finds a function by what it does"
+                         : "import the module with `use " +
+                               std::string(from_std || !std_module_word(tokens[i + 1].tok) ? "" : "std.") + joined +
+                               "` and write `" + path.back() + ".name` for its items",
+              "");
     // The imported name is an item of the module, so the `use` names the
     // module itself.
-    if (k + 2 < n && tokens[k + 1].tok.tag == TokTag::Ident && tok_end(k + 1) &&
-        (tokens[k + 2].tok.tag == TokTag::Newline || tokens[k + 2].tok.tag == TokTag::Eof))
-        attach(std_module_word(tokens[i + 1].tok) ? "write a `use`" : "write a `use` of the program's module",
-               {fix::span(pos, *tok_end(k + 1), (std_module_word(tokens[i + 1].tok) ? "use std." : "use ") + joined)});
+    if (!python_own && k + 2 < n && tokens[k + 1].tok.tag == TokTag::Ident && tok_end(k + 1) &&
+        (tokens[k + 2].tok.tag == TokTag::Newline || tokens[k + 2].tok.tag == TokTag::Eof)) {
+        bool std_word = from_std || std_module_word(tokens[i + 1].tok);
+        attach(std_word ? "write a `use`" : "write a `use` of the program's module",
+               {fix::span(pos, *tok_end(k + 1), (std_word && !from_std ? "use std." : "use ") + joined)});
+    }
     skip_statement();
     return true;
 }

@@ -70,6 +70,64 @@ static std::optional<std::vector<int64_t>> object_keys(const TokenList& ts, int6
     return keys;
 }
 
+std::optional<std::vector<std::string>> declared_fields(const TokenList& ts, const std::string& name) {
+    int64_t n = (int64_t)ts.size();
+    for (int64_t k = 0; k + 2 < n; ++k) {
+        if (!(ts[k].tok.tag == TokTag::Kw && ts[k].tok.text == "struct" && ts[k + 1].tok.text == name)) continue;
+        int64_t j = k + 2;
+        if (ts[j].tok.tag != TokTag::Newline || j + 1 >= n || ts[j + 1].tok.tag != TokTag::Indent) return std::nullopt;
+        std::vector<std::string> fields;
+        for (j += 2; j < n && ts[j].tok.tag != TokTag::Dedent; ++j)
+            if (ts[j].tok.tag == TokTag::Ident && (ts[j - 1].tok.tag == TokTag::Newline || ts[j - 1].tok.tag == TokTag::Indent))
+                fields.push_back(ts[j].tok.text);
+            else if (ts[j].tok.tag == TokTag::Indent || ts[j].tok.tag == TokTag::Kw)
+                return std::nullopt;
+        return fields;
+    }
+    return std::nullopt;
+}
+
+bool declares_new(const TokenList& ts) {
+    for (size_t k = 1; k + 1 < ts.size(); ++k) {
+        if (ts[k].tok.text != "new" || !sym_is(ts[k + 1], "(")) continue;
+        if (ts[k - 1].tok.text == "fn") return true;                                  // Rust's `fn new(`
+        if (k >= 3 && sym_is(ts[k - 1], ".") && ts[k - 3].tok.text == "fn") return true;  // `fn T.new(`
+    }
+    return false;
+}
+
+PunnedArgs punned_args(const TokenList& ts, int64_t open, int64_t close, const std::string& name) {
+    PunnedArgs out;
+    std::vector<std::pair<int64_t, int64_t>> args;  // each argument's tokens [from, to)
+    int64_t depth = 0, from = open + 1;
+    for (int64_t k = open + 1; k < close; ++k) {
+        const std::string& t = ts[k].tok.tag == TokTag::Sym ? ts[k].tok.text.str() : "";
+        if (t == "(" || t == "[" || t == "{") depth++;
+        else if (t == ")" || t == "]" || t == "}") depth--;
+        else if (t == "," && depth == 0) {
+            args.push_back({from, k});
+            from = k + 1;
+        } else if (t == ":" && depth == 0 && k == from + 1) {
+            return out;  // labelled: every reading names the fields
+        }
+    }
+    if (from < close) args.push_back({from, close});
+    auto fields = declared_fields(ts, name);
+    for (size_t a = 0; a < args.size(); ++a) {
+        out.starts.push_back(args[a].first);
+        if (args[a].second != args[a].first + 1 || ts[args[a].first].tok.tag != TokTag::Ident) continue;
+        const std::string& w = ts[args[a].first].tok.text;
+        if (!fields) {
+            out.moved = true;
+            continue;
+        }
+        auto at = std::find(fields->begin(), fields->end(), w);
+        if (at != fields->end() && size_t(at - fields->begin()) != a) out.moved = true;
+    }
+    if (fields && fields->size() == args.size()) out.fields = *fields;
+    return out;
+}
+
 // The braces of JavaScript's object literals `{a: 1, b: 2}` making up the
 // value [from, end) on one line, alone or as the elements of a list, where
 // the written type is a struct's name or a list of it; with whether the
@@ -109,23 +167,9 @@ std::optional<std::pair<std::vector<int64_t>, bool>> object_literals(const Token
         }
         if (braces.empty()) return std::nullopt;
     }
-    // The struct's fields: the first word of each line of its block.
-    std::vector<std::string> fields;
-    bool found = false;
-    int64_t n = (int64_t)ts.size();
-    for (int64_t k = 0; k + 2 < n && !found; ++k) {
-        if (!(ts[k].tok.tag == TokTag::Kw && ts[k].tok.text == "struct" && ts[k + 1].tok.text == name)) continue;
-        found = true;
-        int64_t j = k + 2;
-        if (ts[j].tok.tag != TokTag::Newline || j + 1 >= n || ts[j + 1].tok.tag != TokTag::Indent) return std::pair(braces, false);
-        for (j += 2; j < n && ts[j].tok.tag != TokTag::Dedent; ++j)
-            if (ts[j].tok.tag == TokTag::Ident && (ts[j - 1].tok.tag == TokTag::Newline || ts[j - 1].tok.tag == TokTag::Indent))
-                fields.push_back(ts[j].tok.text);
-            else if (ts[j].tok.tag == TokTag::Indent || ts[j].tok.tag == TokTag::Kw)
-                return std::pair(braces, false);
-    }
+    std::vector<std::string> fields = declared_fields(ts, name).value_or(std::vector<std::string>{});
     std::sort(fields.begin(), fields.end());
-    bool same = found && !fields.empty();
+    bool same = !fields.empty();
     for (auto& ks : keys) {
         std::sort(ks.begin(), ks.end());
         same = same && ks == fields;
@@ -716,6 +760,8 @@ bool Parser::stray_after_statement(int64_t start) {
             if (first.tok.text == "yield" && from == start) from = start + 1;
             else if (first.tok.text != "mut" || from == start) from = -1;
         }
+        // `Map<String, Int>()`: the comma parts type arguments, no tuple.
+        if (from >= start && angle_arguments(from, k0, e)) return true;
         if (from > start || (from == start && last)) {
             add_error(rules::code(Rule::lex_stmt_1), pos, "a value of several parts is a tuple",
                       "write `(a, b)`, with the type `(A, B)`; `a, b := f()` takes one apart", "write a tuple");
@@ -917,10 +963,12 @@ bool Parser::stray_after_statement(int64_t start) {
         }
         bool typed = edits.size() > 1 && depth == 0 && k + 1 < n && sym_is(tokens[k + 1], "(");
         if (!typed) edits.resize(1);
+        bool unsure = positional_labels(typed ? k + 1 : k0 + 1, tokens[k0].tok.text, edits);
         error_fix(rules::code(Rule::gram_foreign_1), before.pos, "ZYL has no `new`",
                   std::string("construct a struct by calling its name: `Point(x: 1, y: 2)`") +
                       (typed ? "; type arguments go in square brackets" : ""),
                   typed ? "remove `new` and write the type arguments in square brackets" : "remove `new`", std::move(edits));
+        if (unsure) diags.back().guess = true;
         return true;
     }
 
@@ -1004,8 +1052,58 @@ bool Parser::struct_braces(int64_t k0) {
                {fix::span(from, open_end, "("),
                 own_line ? fix::span(cp, ast::Pos{cp.line, cp.col + 1}, ")")
                          : fix::make_edit(cp, cp, std::nullopt, "trim_before", ")")});
+        // Go's `Pair{b, a}` is by position, Rust's by name: where the two
+        // differ, which was meant is a guess.
+        if (punned_args(tokens, k0, *close, tokens[k0 - 1].tok.text).moved) diags.back().guess = true;
     }
     return true;
+}
+
+bool Parser::angle_arguments(int64_t from, int64_t comma, int64_t end) {
+    int64_t open = -1, depth = 0;
+    for (int64_t k = from; k < comma; ++k) {
+        if (sym_is(tokens[k], "(") || sym_is(tokens[k], "[")) depth++;
+        else if (sym_is(tokens[k], ")") || sym_is(tokens[k], "]")) depth--;
+        else if (depth == 0 && sym_is(tokens[k], "<") && k > from && upper_ident(tokens[k - 1].tok) &&
+                 tok_end(k - 1) == std::optional<ast::Pos>(tokens[k].pos))
+            open = k;
+    }
+    if (open < 0) return false;
+    // Every angle up to the one that closes the first, each a bracket.
+    int64_t close = -1, angles = 0;
+    Edits edits;
+    for (int64_t k = open; k < end && close < 0; ++k) {
+        const ast::Pos p = tokens[k].pos;
+        if (sym_is(tokens[k], "<")) {
+            angles++;
+            edits.push_back(fix::span(p, ast::Pos{p.line, p.col + 1}, "["));
+        } else if (sym_is(tokens[k], ">") || sym_is(tokens[k], ">>")) {
+            bool two = sym_is(tokens[k], ">>");
+            angles -= two ? 2 : 1;
+            if (angles < 0) return false;
+            edits.push_back(fix::span(p, ast::Pos{p.line, p.col + (two ? 2 : 1)}, two ? "]]" : "]"));
+            if (angles == 0) close = k;
+        } else if (!(tokens[k].tok.tag == TokTag::Ident || sym_is(tokens[k], ",") || sym_is(tokens[k], "[") ||
+                     sym_is(tokens[k], "]"))) {
+            return false;
+        }
+    }
+    if (close < 0 || close + 1 >= end || !sym_is(tokens[close + 1], "(")) return false;
+    error_fix(rules::code(Rule::gram_foreign_1), tokens[open].pos, "type arguments are written in `[]`, not `<>`",
+              "write `Map[str, int]()`", "use brackets", std::move(edits));
+    return true;
+}
+
+bool Parser::positional_labels(int64_t open, const std::string& name, std::vector<fix::Edit>& edits) const {
+    if (open >= (int64_t)tokens.size() || !sym_is(tokens[open], "(")) return false;
+    auto close = matching(open);
+    if (!close) return false;
+    PunnedArgs args = punned_args(tokens, open, *close, name);
+    if (!args.moved) return false;
+    if (args.fields.empty()) return true;
+    for (size_t a = 0; a < args.starts.size(); ++a)
+        edits.push_back(fix::insert(tokens[args.starts[a]].pos, args.fields[a] + ": "));
+    return false;
 }
 
 // `Point{x: 1}` as an argument or an element, with the cursor on the brace.

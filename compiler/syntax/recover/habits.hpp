@@ -43,6 +43,24 @@ std::string braced_type(const TokenList& ts, int64_t from, int64_t to);
 std::optional<std::pair<std::vector<int64_t>, bool>> object_literals(const TokenList& ts, int64_t from, int64_t to,
                                                                      const std::string& written);
 inline constexpr const char* OBJECT_CALL_TITLE = "declare it with `:=` and call the struct";
+// The fields of `struct name` as the file declares it (the first word of
+// each line of its block); none when the file doesn't, or not plainly.
+std::optional<std::vector<std::string>> declared_fields(const TokenList& ts, const std::string& name);
+// The arguments between the brackets open and close of another language's
+// positional constructor (`new Pair(b, a)`, Go's `Pair{b, a}`) of the
+// struct `name`. A bare local named like a field fills that field here, so
+// the literal may mean other fields: `moved` when an argument names a field
+// other than the one at its place (any bare name when the file doesn't
+// declare the struct); `fields` in order when there is one argument for
+// each, to label them with; `starts` the first token of each argument.
+struct PunnedArgs {
+    bool moved = false;
+    std::vector<std::string> fields;
+    std::vector<int64_t> starts;
+};
+PunnedArgs punned_args(const TokenList& ts, int64_t open, int64_t close, const std::string& name);
+// Whether the file declares a function named `new` (`fn new(`, `fn T.new(`).
+bool declares_new(const TokenList& ts);
 // Rust's spelling of a type in ZYL's (`Vec<i64>` is `List[int]`), "" when
 // the tokens [from, to) hold something else.
 std::string rust_type_text(const TokenList& ts, int64_t from, int64_t to);

@@ -215,33 +215,10 @@ OptVal new_variant(Lower& lw, const VariantRef& v, const std::vector<ast::Arg>* 
     }
     if (!args) return lw.unsupported(pos, "variant `" + c.name + "` without its fields");
     if (args->size() != c.fields.size()) return lw.unsupported(pos, "`" + c.name + "(...)` without every field");
-    // Labelled arguments and plain names of a field go to that field, the
-    // rest to the first free field in order.
-    std::vector<int64_t> at(args->size(), -1);
-    std::vector<bool> taken(c.fields.size(), false);
-    auto field_named = [&](const std::string& n) -> int64_t {
-        for (size_t j = 0; j < c.fields.size(); j++)
-            if (c.fields[j].name == n) return (int64_t)j;
-        return -1;
-    };
-    for (size_t a = 0; a < args->size(); a++) {
-        const ast::Arg& arg = (*args)[a];
-        if (arg.label) {
-            at[a] = field_named(arg.label->name);
-        } else if (arg.value.kind() == ast::Expr::Kind::Name) {
-            at[a] = field_named(std::get<ast::Expr::Name>(arg.value.v).name);
-        }
-        if (at[a] >= 0) taken[at[a]] = true;
-    }
-    for (size_t a = 0; a < args->size(); a++) {
-        if (at[a] >= 0 || (*args)[a].label) continue;
-        for (size_t j = 0; j < c.fields.size(); j++)
-            if (!taken[j]) {
-                at[a] = (int64_t)j;
-                taken[j] = true;
-                break;
-            }
-    }
+    std::vector<std::string> names;
+    for (const auto& f : c.fields)
+        names.push_back(f.name);
+    std::vector<int64_t> at = arg_fields(names, *args);
     std::vector<const ast::Expr*> by_field(c.fields.size(), nullptr);
     for (size_t a = 0; a < args->size(); a++)
         if (at[a] >= 0 && !by_field[at[a]]) by_field[at[a]] = &(*args)[a].value;

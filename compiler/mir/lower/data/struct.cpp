@@ -75,8 +75,10 @@ void struct_fields(Lower& lw, const ast::Program& prog) {
     }
 }
 
-// The slot of each argument: by label, by a bare name equal to a field's,
-// else the next slot no argument holds; -1 for none.
+// The slot of each argument: by label, by a bare name equal to a field's
+// (or the `self.` member a bare field name becomes inside a method, which
+// carries the member's own position), else the next slot no argument
+// holds; -1 for none. The checker matches them alike.
 std::vector<int64_t> arg_fields(const std::vector<std::string>& names, const std::vector<ast::Arg>& args) {
     auto field_at = [&](const std::string& n) -> int64_t {
         for (size_t k = 0; k < names.size(); k++)
@@ -88,12 +90,15 @@ std::vector<int64_t> arg_fields(const std::vector<std::string>& names, const std
     for (size_t a = 0; a < args.size(); a++) {
         if (args[a].label) {
             out[a] = field_at(args[a].label->name);
-        } else if (args[a].value.kind() == ast::Expr::Kind::Name) {
-            out[a] = field_at(std::get<ast::Expr::Name>(args[a].value.v).name);
-            positional[a] = out[a] < 0;
-        } else {
-            positional[a] = true;
+            continue;
         }
+        if (auto* n = std::get_if<ast::Expr::Name>(&args[a].value.v)) {
+            out[a] = field_at(n->name);
+        } else if (auto* m = std::get_if<ast::Expr::Member>(&args[a].value.v)) {
+            auto* r = std::get_if<ast::Expr::Name>(&m->recv->v);
+            if (r && r->name == "self" && r->pos == m->name_pos) out[a] = field_at(m->name);
+        }
+        positional[a] = out[a] < 0;
     }
     size_t cursor = 0;
     auto held = [&](size_t k) {

@@ -30,32 +30,21 @@ OptVal generic_struct(Lower& lw, const std::string& g, const std::vector<ast::Ty
         defaults = defaults || f.default_.has_value();
     if (args.size() != s.fields.size() && !defaults)
         return lw.unsupported(pos, "`" + s.name + "(...)` without every field");
-    // Labels name their fields; the other arguments fill the free fields in order.
-    std::vector<int64_t> at(args.size(), -1);
-    std::vector<bool> taken(s.fields.size(), false);
-    for (size_t k = 0; k < args.size(); k++)
-        if (args[k].label)
-            for (size_t j = 0; j < s.fields.size(); j++)
-                if (s.fields[j].name == args[k].label->name && !taken[j]) {
-                    at[k] = (int64_t)j;
-                    taken[j] = true;
-                }
-    size_t next = 0;
-    for (size_t k = 0; k < args.size(); k++) {
-        if (args[k].label) continue;
-        while (next < taken.size() && taken[next])
-            next++;
-        if (next < taken.size()) {
-            at[k] = (int64_t)next;
-            taken[next] = true;
-        }
-    }
+    std::vector<std::string> names;
+    for (const auto& f : s.fields)
+        names.push_back(f.name);
+    std::vector<int64_t> at = arg_fields(names, args);
     std::vector<Val> vs;
     for (size_t k = 0; k < args.size(); k++) {
         if (at[k] < 0) {
             if (args[k].label)
                 return lw.unsupported(args[k].label->pos, "field `" + args[k].label->name + "` of `" + s.name + "`");
             return lw.unsupported(expr_pos(args[k].value), "too many arguments for `" + s.name + "(...)`");
+        }
+        if (std::find(at.begin(), at.begin() + (std::ptrdiff_t)k, at[k]) != at.begin() + (std::ptrdiff_t)k) {
+            lw.problem(args[k].label ? args[k].label->pos : expr_pos(args[k].value),
+                       "field `" + s.fields[at[k]].name + "` of `" + s.name + "` is given twice");
+            return std::nullopt;
         }
         const ast::TypeRef& ft = s.fields[at[k]].ty;
         auto v = lw.lower_value(args[k].value, decl_type(lw, ft, *binds, gt.params, gt.file));
@@ -102,16 +91,18 @@ OptVal generic_variant(Lower& lw, const std::string& g, const std::string& name,
     std::vector<ast::Arg> none;
     const std::vector<ast::Arg>& args = given ? *given : none;
     if (args.size() != fields.size()) return lw.unsupported(pos, "`" + name + "(...)` without every field");
+    std::vector<std::string> names;
+    for (const auto& f : fields)
+        names.push_back(f.name);
+    std::vector<int64_t> slot = arg_fields(names, args);
     std::vector<size_t> at;
     for (size_t i = 0; i < args.size(); i++) {
-        size_t j = i;
-        if (args[i].label) {
-            j = fields.size();
-            for (size_t f = 0; f < fields.size(); f++)
-                if (fields[f].name == args[i].label->name) j = f;
-            if (j == fields.size())
+        if (slot[i] < 0) {
+            if (args[i].label)
                 return lw.unsupported(args[i].label->pos, "field `" + args[i].label->name + "` of `" + name + "`");
+            return lw.unsupported(expr_pos(args[i].value), "too many arguments for `" + name + "(...)`");
         }
+        size_t j = (size_t)slot[i];
         // Two arguments for one field would leave another field unset.
         if (std::find(at.begin(), at.end(), j) != at.end()) {
             lw.problem(args[i].label ? args[i].label->pos : expr_pos(args[i].value),
