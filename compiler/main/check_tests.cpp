@@ -203,7 +203,7 @@ std::optional<std::string> build_test_exe(const load::Loaded& loaded, const std:
         why = "can't read the runtime: " + unread_or_stop(rt.error()).to_str();
         return std::nullopt;
     }
-    auto m = mir::lower_package_par(g->sources, *rt, g->program_count, g->verdicts, b.settings);
+    auto m = mir::lower_package_par(g->sources, *rt, g->program_count, g->verdicts, compile::with_target(b.settings, target));
     if (!m) {
         auto lines = compile::refusal_lines(m.error(), g->sources);
         why = lines.empty() ? "the native build refuses it" : lines[0];
