@@ -6,6 +6,7 @@
 
 #include "ast/lines.hpp"
 #include "compile/build_cache.hpp"
+#include "compile/compile.hpp"
 #include "compile/lower_file.hpp"
 #include "compile/private_dirs.hpp"
 #include "compile/runtime_sources.hpp"

@@ -480,12 +480,9 @@ void inline_runtime_leaves(Module& m, const OptSwitches& sw) {
                     if (i.opcode == Opcode::Call && set.names.count(i.name) && !done.count(i.name)) return true;
             return false;
         };
-        // A program function that calls no leaf is left as it is, not copied
-        // and folded for nothing.
-        auto takes = [&](const Func& f) {
-            if (in_runtime_inline(f.name)) return round == 0 || calls_new_leaf(f);
-            return user && calls_new_leaf(f);
-        };
+        // A function that calls no leaf is left as it is, not copied and
+        // folded for nothing.
+        auto takes = [&](const Func& f) { return (user || in_runtime_inline(f.name)) && calls_new_leaf(f); };
         // Into a copy, kept when something was inlined.
         auto inline_into = [&](const Func& f, std::vector<Site>& sites) -> std::optional<Func> {
             Func g = f;
