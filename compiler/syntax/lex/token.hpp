@@ -102,9 +102,10 @@ public:
     friend bool operator==(const TokText& a, const TokText& b) { return a.number() == b.number(); }
     friend bool operator==(const TokText& a, const std::string& b) { return a.str() == b; }
     // The words settle a literal of up to seven bytes, and most others
-    // differ there: where the test is inlined the literal's word is a
-    // constant (the parser asks this of every token it looks at).
-    friend bool operator==(const TokText& a, const char* b) {
+    // differ there: inlined, the literal's word is a constant (the parser
+    // asks this of every token it looks at; out of line the word was made
+    // at each call and cost more than the compare of the texts).
+    [[gnu::always_inline]] friend bool operator==(const TokText& a, const char* b) {
         size_t n = std::char_traits<char>::length(b);
         if (a.word() != word_of(b, n)) return false;
         return n < 8 || std::string_view(a.str()) == std::string_view(b, n);
