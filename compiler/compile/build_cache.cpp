@@ -1,6 +1,7 @@
 #include "compile/build_cache.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -108,7 +109,14 @@ std::vector<std::string> quoted_after(const std::string& text, const std::string
     std::vector<std::string> out;
     // Only a line that holds the head can start with it: the others are
     // passed by without a copy (megabytes of the toolchain on each fresh key).
-    for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at)) {
+    // memmem, not find: find stops at every byte equal to the head's first
+    // ("u" of `use c`, most lines have one), which cost milliseconds a key.
+    auto next = [&](size_t from) -> size_t {
+        if (from >= text.size()) return std::string::npos;
+        const void* hit = memmem(text.data() + from, text.size() - from, head.data(), head.size());
+        return hit ? size_t(static_cast<const char*>(hit) - text.data()) : std::string::npos;
+    };
+    for (size_t at = next(0); at != std::string::npos; at = next(at)) {
         size_t start = text.rfind('\n', at);
         start = start == std::string::npos ? 0 : start + 1;
         size_t end = text.find('\n', at);

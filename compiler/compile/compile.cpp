@@ -65,6 +65,16 @@ bool wants_const_image(const std::string& target, const mir::OptSwitches& settin
            settings.sanitize.empty() && host_target() == target;
 }
 
+mir::OptSwitches with_target(const mir::OptSwitches& settings, const std::string& target) {
+    mir::OptSwitches out = settings;
+    const Target* t = find_target(target);
+    if (!t) return out;
+    bool a64 = t->back_end == BackEnd::A64;
+    out.target_cpu = a64 ? 1 : 0;
+    out.target_os = t->system == System::Windows ? 3 : t->system == System::Macos ? 2 : a64 ? 1 : 0;
+    return out;
+}
+
 namespace {
 
 Stopping<Unit> emit_with_image(const mir::Module& m, const std::string& file, const std::string& out,
@@ -91,7 +101,7 @@ Stopping<std::string> compile_checked(const Build& b, const std::string& root, c
         text = attach_retarget(own ? *own : std::string());
     }
     if (!text.empty()) {
-        auto m = lower_file_mode(b.file, rt, std, text, "", b.settings, checked);
+        auto m = lower_file_mode(b.file, rt, std, text, "", with_target(b.settings, b.target), checked);
         if (m) {
             if (auto w = emit_executable(*m, b.file, b.out, b.target, b.settings); !w) return err(w.error());
             return lowered_notes(*m);
@@ -103,7 +113,7 @@ Stopping<std::string> compile_checked(const Build& b, const std::string& root, c
         return compile_checked(again, root, std, checked);
     }
     std::string mode = wants_const_image(b.target, b.settings) ? CONST_IMAGE_MODE : "";
-    auto m = lower_file_mode(b.file, rt, std, "", mode, b.settings, checked);
+    auto m = lower_file_mode(b.file, rt, std, "", mode, with_target(b.settings, b.target), checked);
     if (!m && m.error().stop) return err(*m.error().stop);
     if (!m) return err(Stop{1, error_head(RULE_BUILD_IO) + m.error().to_str()});
     // The lowering made the image functions: the constants may come from a

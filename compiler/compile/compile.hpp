@@ -37,5 +37,8 @@ Stopping<Unit> emit_executable(const mir::Module& m, const std::string& file, co
 // Mode 0755 unless the target is a Windows one.
 Stopping<Unit> write_executable(const std::string& bytes, const std::string& out, const std::string& target);
 bool wants_const_image(const std::string& target, const mir::OptSwitches& settings);
+// The settings with the target's words that the runtime's target() and
+// cpu() give (unchanged for a name outside the table).
+mir::OptSwitches with_target(const mir::OptSwitches& settings, const std::string& target);
 
 }  // namespace zyl::compile

@@ -6,6 +6,7 @@
 
 #include "ast/lines.hpp"
 #include "compile/build_cache.hpp"
+#include "compile/compile.hpp"
 #include "compile/lower_file.hpp"
 #include "compile/private_dirs.hpp"
 #include "compile/runtime_sources.hpp"
@@ -203,7 +204,7 @@ std::optional<std::string> build_test_exe(const load::Loaded& loaded, const std:
         why = "can't read the runtime: " + unread_or_stop(rt.error()).to_str();
         return std::nullopt;
     }
-    auto m = mir::lower_package_par(g->sources, *rt, g->program_count, g->verdicts, b.settings);
+    auto m = mir::lower_package_par(g->sources, *rt, g->program_count, g->verdicts, compile::with_target(b.settings, target));
     if (!m) {
         auto lines = compile::refusal_lines(m.error(), g->sources);
         why = lines.empty() ? "the native build refuses it" : lines[0];

@@ -139,6 +139,9 @@ void rename(Func& g, const std::map<int64_t, int64_t>& to);
 // The values that name v: v and its copies (none when v is no value).
 std::vector<bool> names_of(const Func& f, int64_t v);
 
+// A runtime function whose body the back end may replace with its own
+// (a machine kernel): never inlined, its result never assumed.
+bool back_end_body(const std::string& name);
 // Call-free (but for "rt.obj_new" with allow_alloc), no indirect calls, no
 // system calls, no edge into the entry, at most `limit` instructions.
 bool inlinable_upto(const Func& f, bool allow_alloc, int64_t limit);

@@ -66,6 +66,12 @@ struct OptSwitches {
     // ZYL_BUILD_THREADS, else the machine's cores up to 8. The output is
     // the same for any count.
     size_t threads = 1;
+    // The platform the code is for, as the runtime's target() and cpu()
+    // give it (0 Linux x86-64, 1 Linux AArch64, 2 macOS, 3 Windows; the
+    // processor 0 x86-64, 1 AArch64): the lowering then reaches no other
+    // platform's code. -1 leaves both to the back end.
+    int64_t target_os = -1;
+    int64_t target_cpu = -1;
 
     bool instrumented() const { return !instrument.empty(); }
     bool explaining() const { return !explain.empty(); }

@@ -101,7 +101,15 @@ public:
 
     friend bool operator==(const TokText& a, const TokText& b) { return a.number() == b.number(); }
     friend bool operator==(const TokText& a, const std::string& b) { return a.str() == b; }
-    friend bool operator==(const TokText& a, const char* b) { return a.str() == b; }
+    // The words settle a literal of up to seven bytes, and most others
+    // differ there: inlined, the literal's word is a constant (the parser
+    // asks this of every token it looks at; out of line the word was made
+    // at each call and cost more than the compare of the texts).
+    [[gnu::always_inline]] friend bool operator==(const TokText& a, const char* b) {
+        size_t n = std::char_traits<char>::length(b);
+        if (a.word() != word_of(b, n)) return false;
+        return n < 8 || std::string_view(a.str()) == std::string_view(b, n);
+    }
     friend bool operator==(const TokText& a, std::string_view b) { return std::string_view(a.str()) == b; }
     friend std::string operator+(const TokText& a, const char* b) { return a.str() + b; }
     friend std::string operator+(const char* a, const TokText& b) { return a + b.str(); }

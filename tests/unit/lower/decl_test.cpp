@@ -3,6 +3,7 @@
 // statement counters of instrumentation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "fixture.hpp"
@@ -71,6 +72,49 @@ TEST(LowerDecls, RuntimeFunctionsOnDemand) {
     // Two runtime files defining one name are refused.
     EXPECT_EQ(problems_of("fn main()\n    return\n", "fn out_nl()\n    return\nfn out_nl()\n    return\n"),
               "main.zyl:3:4 native.subset.1 runtime function `out_nl` is defined in two runtime files");
+}
+
+TEST(LowerDecls, RuntimeConstantsOfTheTarget) {
+    // With the target known, a call of a runtime function that gives a
+    // constant of target(), cpu(), literals and such calls is the constant,
+    // so the branches it decides lower nothing they call; a body the back
+    // end replaces (aes_hw_ok) is no constant. Lowered in waves side by
+    // side (two threads), the same functions come out.
+    const char* rt =
+        "fn init()\n    if is_windows()\n        win_setup()\n    if not baked_on() or cpu() == 1\n"
+        "        off_path()\n    if aes_hw_ok() == 1\n        hw_path()\n    if os_kind() != 0\n"
+        "        elsewhere()\n"
+        "fn is_windows() bool\n    target() == 3\nfn os_kind() int\n    target()\nfn baked_on() bool\n    true\n"
+        "fn aes_hw_ok() int\n    0\nfn win_setup()\n    return\nfn off_path()\n    return\n"
+        "fn hw_path()\n    return\nfn elsewhere()\n    return\n";
+    const std::string all = "main rt.aes_hw_ok rt.baked_on rt.elsewhere rt.hw_path rt.init rt.is_windows rt.off_path "
+                            "rt.os_kind rt.win_setup";
+    struct Row {
+        int64_t os, cpu;
+        const char* off;
+        size_t threads;
+        std::string names;
+    };
+    const Row rows[] = {
+        {0, 0, "", 1, "main rt.aes_hw_ok rt.hw_path rt.init"},
+        {0, 0, "", 2, "main rt.aes_hw_ok rt.hw_path rt.init"},
+        {1, 1, "", 2, "main rt.aes_hw_ok rt.elsewhere rt.hw_path rt.init rt.off_path"},
+        {3, 0, "", 1, "main rt.aes_hw_ok rt.elsewhere rt.hw_path rt.init rt.win_setup"},
+        {-1, -1, "", 2, all},
+        {0, 0, "rtconst", 1, all},
+        {0, 0, "rtconst,rtwaves", 2, all},
+    };
+    for (const Row& row : rows) {
+        mir::OptSwitches sw = mir::OptSwitches::parse(row.off);
+        sw.target_os = row.os;
+        sw.target_cpu = row.cpu;
+        sw.threads = row.threads;
+        auto r = lower({source("fn main()\n    return\n")}, rt, sw);
+        ASSERT_TRUE(r.ok()) << problems(r.error());
+        std::vector<std::string> names = fn_names(*r);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(text::join(names, " "), row.names) << "target " << row.os << " off " << row.off << " threads " << row.threads;
+    }
 }
 
 TEST(LowerDecls, RuntimeProblemsNameTheRuntimeFile) {

@@ -188,6 +188,11 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
                 return std::nullopt;
             }
         }
+        if (in_rt && args.empty() && !local && self_ty.empty())
+            if (auto c = rt_const(*this, prefix + n)) {
+                Ty t = sigs.find(prefix + n)->ret;
+                return Val{konst(*c, t), t};
+            }
         std::string key = prefix + n;
         if (!sigs.has(key) && !refused.has(key) && !prefix.empty() && lazy_names.has(n)) key = n;
         if (n == "zip" && !sigs.has(key) && !refused.has(key)) return lower_zip(*this, args, pos);

@@ -480,8 +480,14 @@ void Lower::lower_rt(const ast::Program& rt) {
         for (const auto& name : ALWAYS_RT())
             rt_queue.push_back(name);
     }
+    // The functions of each wave are cleaned side by side once the queue
+    // runs dry; their calls, read from the cleaned bodies, make the next.
+    bool was_later = clean_later;
+    clean_later = opts.threads > 1 && opts.on("rtwaves");
     while (true) {
-        while (rt_scan < (int64_t)funcs.size()) {
+        // A body waiting for its clean-up is not read yet.
+        int64_t scan_end = unclean.empty() ? (int64_t)funcs.size() : (int64_t)unclean.front().at;
+        while (rt_scan < scan_end) {
             for (const auto& b : funcs[rt_scan].blocks)
                 for (const auto& i : b.insts) {
                     if ((i.opcode == Opcode::Call || i.opcode == Opcode::Fnaddr) && rt_decls.has(i.name)) rt_queue.push_back(i.name);
@@ -520,13 +526,18 @@ void Lower::lower_rt(const ast::Program& rt) {
                 }
             rt_scan++;
         }
-        if (rt_queue.empty()) break;
+        if (rt_queue.empty()) {
+            if (unclean.empty()) break;
+            settle_clean();
+            continue;
+        }
         std::string name = rt_queue.back();
         rt_queue.pop_back();
         if (rt_done.has(name) || !rt_decls.has(name)) continue;
         rt_done.add(name);
         lower_fn(**rt_decls.find(name));
     }
+    clean_later = was_later;
     note_problem_files();
     in_rt = false;
 }

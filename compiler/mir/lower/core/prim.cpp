@@ -1,9 +1,12 @@
 // Primitives: calls in runtime code that become one "prim" instruction.
 #include <algorithm>
+#include <charconv>
+#include <climits>
 
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/data/numbers.hpp"
 #include "mir/lower/core/tree.hpp"
+#include "mir/opt/passes.hpp"
 #include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
@@ -23,7 +26,82 @@ Ty prim_ty(PrimRes r) {
     return Ty::Unit();
 }
 
+// The value the back end gives target() or cpu(), when the build says.
+std::optional<int64_t> target_word(const Lower& lw, Prim p) {
+    if (lw.opts.target_os < 0 || lw.opts.off("rtconst")) return std::nullopt;
+    if (p == Prim::Target) return lw.opts.target_os;
+    if (p == Prim::Cpu) return lw.opts.target_cpu;
+    return std::nullopt;
+}
+
+// The value of a pure expression of literals, target(), cpu() and calls of
+// constant runtime functions; none for any other.
+std::optional<int64_t> const_value(Lower& lw, const ast::Expr& e, int depth) {
+    using K = ast::Expr::Kind;
+    switch (e.kind()) {
+        case K::Bool: return std::get<ast::Expr::Bool>(e.v).value ? 1 : 0;
+        case K::Int: {
+            const std::string& t = std::get<ast::Expr::Int>(e.v).value;
+            int64_t v = 0;
+            auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+            if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+            return v;
+        }
+        case K::Call: {
+            const auto& c = std::get<ast::Expr::Call>(e.v);
+            if (!c.args.empty() || c.callee->kind() != K::Name) return std::nullopt;
+            const std::string& n = std::get<ast::Expr::Name>(c.callee->v).name;
+            if (is_rt_prim(n)) return target_word(lw, prim_by_text(n));
+            return rt_const(lw, "rt." + n, depth + 1);
+        }
+        case K::Unary: {
+            const auto& u = std::get<ast::Expr::Unary>(e.v);
+            auto v = const_value(lw, *u.operand, depth);
+            if (!v) return std::nullopt;
+            if (u.op == ast::UnOp::Not) return *v == 0 ? 1 : 0;
+            if (u.op == ast::UnOp::Neg && *v != INT64_MIN) return -*v;
+            return std::nullopt;
+        }
+        case K::Binary: {
+            const auto& b = std::get<ast::Expr::Binary>(e.v);
+            auto l = const_value(lw, *b.lhs, depth);
+            auto r = l ? const_value(lw, *b.rhs, depth) : std::nullopt;
+            if (!r) return std::nullopt;
+            switch (b.op) {
+                case ast::BinOp::Eq: return *l == *r;
+                case ast::BinOp::Ne: return *l != *r;
+                case ast::BinOp::Lt: return *l < *r;
+                case ast::BinOp::Le: return *l <= *r;
+                case ast::BinOp::Gt: return *l > *r;
+                case ast::BinOp::Ge: return *l >= *r;
+                case ast::BinOp::And: return *l != 0 && *r != 0;
+                case ast::BinOp::Or: return *l != 0 || *r != 0;
+                default: return std::nullopt;
+            }
+        }
+        default: return std::nullopt;
+    }
+}
+
 }  // namespace
+
+std::optional<int64_t> rt_const(Lower& lw, const std::string& key, int depth) {
+    if (lw.opts.target_os < 0 || lw.opts.off("rtconst") || back_end_body(key)) return std::nullopt;
+    if (auto it = lw.rt_consts.find(key); it != lw.rt_consts.end()) return it->second;
+    // Too deep a chain is no constant (nor is a cycle).
+    if (depth > 8) return std::nullopt;
+    std::optional<int64_t> v;
+    const ast::FnDecl* const* d = lw.rt_decls.find(key);
+    const Sig* sig = lw.sigs.find(key);
+    if (d && sig && (sig->ret.tag == TyTag::Bool || sig->ret.tag == TyTag::Int)) {
+        const ast::FnDecl& f = **d;
+        if (f.params.empty() && !f.receiver && f.generics.empty() && f.contracts.empty() && f.body &&
+            f.body->size() == 1)
+            if (auto e = final_expr(f.body->front())) v = const_value(lw, *e, depth);
+    }
+    lw.rt_consts[key] = v;
+    return v;
+}
 
 namespace {
 
@@ -50,6 +128,7 @@ OptVal lower_prim(Lower& lw, const std::string& name, const std::vector<ast::Arg
             return std::nullopt;
         }
     }
+    if (auto c = target_word(lw, p)) return Val{lw.konst(*c, Ty::Int()), Ty::Int()};
     // Room in the frame is sized as the function is built.
     if (p == Prim::StackRoom && args.size() == 1) {
         int64_t bytes = small_literal(args[0].value);

@@ -2,6 +2,8 @@
 // The runtime functions a program asks for: only those its code reaches are
 // lowered.
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,9 @@ struct RtDemand {
     std::vector<std::string> rt_queue;
     OrderedSet rt_done;
     int64_t rt_scan = 0;
+    // The runtime functions that give a constant (rt_const), by key: none
+    // for those that do not.
+    std::map<std::string, std::optional<int64_t>> rt_consts;
     bool threaded = false;  // the runtime declares rt.task_new
 };
 

@@ -30,6 +30,11 @@ int64_t int_minmax(Lower& lw, const std::string& name, int64_t a, int64_t b);
 
 // Primitives (core/prim.cpp).
 OptVal lower_prim(Lower& lw, const std::string& name, const std::vector<ast::Arg>& args);
+// The value every call of the runtime function `key` gives, when the build
+// knows its target and the function takes nothing and gives one expression
+// of literals, target(), cpu() and calls of such functions; `depth` counts
+// the calls that led here.
+std::optional<int64_t> rt_const(Lower& lw, const std::string& key, int depth = 0);
 
 // f32 values (data/f32.cpp).
 OptVal float_lit(Lower& lw, const std::optional<Ty>& want, double v);

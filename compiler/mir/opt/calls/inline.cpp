@@ -246,12 +246,16 @@ void merge_blocks_in(Func& g) {
     simplify_all(g);
 }
 
+bool back_end_body(const std::string& n) {
+    return text::starts_with(n, "rt.vec_") || n == "rt.fill" || n == "rt.mem_copy_big" || n == "rt.mem_copy_back" ||
+           text::starts_with(n, "rt.aes_hw_") || text::starts_with(n, "rt.sha_hw_") || text::starts_with(n, "rt.chacha_hw_") ||
+           text::starts_with(n, "rt.limb_hw_") || text::starts_with(n, "rt.crc_hw_") || text::starts_with(n, "rt.keccak_hw_") ||
+           text::starts_with(n, "rt.md5_hw_") || text::starts_with(n, "rt.ffi_ccall");
+}
+
 bool inlinable_upto(const Func& f, bool allow_alloc, int64_t limit) {
     const std::string& n = f.name;
-    if (text::starts_with(n, "rt.vec_") || n == "rt.fill" || n == "rt.mem_copy_big" || n == "rt.mem_copy_back" || text::starts_with(n, "rt.aes_hw_") ||
-        text::starts_with(n, "rt.sha_hw_") || text::starts_with(n, "rt.chacha_hw_") || text::starts_with(n, "rt.limb_hw_") ||
-        text::starts_with(n, "rt.crc_hw_") || text::starts_with(n, "rt.keccak_hw_") || text::starts_with(n, "rt.md5_hw_") || text::starts_with(n, "rt.ffi_ccall"))
-        return false;
+    if (back_end_body(n)) return false;
     int64_t size = 0;
     for (const Block& b : f.blocks) {
         for (const Inst& i : b.insts) {
@@ -476,12 +480,9 @@ void inline_runtime_leaves(Module& m, const OptSwitches& sw) {
                     if (i.opcode == Opcode::Call && set.names.count(i.name) && !done.count(i.name)) return true;
             return false;
         };
-        // A program function that calls no leaf is left as it is, not copied
-        // and folded for nothing.
-        auto takes = [&](const Func& f) {
-            if (in_runtime_inline(f.name)) return round == 0 || calls_new_leaf(f);
-            return user && calls_new_leaf(f);
-        };
+        // A function that calls no leaf is left as it is, not copied and
+        // folded for nothing.
+        auto takes = [&](const Func& f) { return (user || in_runtime_inline(f.name)) && calls_new_leaf(f); };
         // Into a copy, kept when something was inlined.
         auto inline_into = [&](const Func& f, std::vector<Site>& sites) -> std::optional<Func> {
             Func g = f;
