@@ -79,8 +79,18 @@
 # small Forth compiled to operations, regular expressions compiled to
 # minimal DFAs, JSON Patch over std.json, a make-like build of a target
 # graph on a pool of tasks with incremental rebuilds, RSA keys, CRT
-# decryption and signatures over std.bigint, and a type checker and
-# evaluator of generated simply typed lambda terms.
+# decryption and signatures over std.bigint, a type checker and evaluator
+# of generated simply typed lambda terms, an INI config merger over layers
+# in a temporary folder with line errors and reference cycles reported,
+# dancing links (N-queens, domino and tromino tilings), Barnes-Hut gravity
+# over a quadtree in a list of nodes, word and bigram counts by map-reduce
+# over a pool of tasks, adaptive arithmetic coding of order 0 and 1, a
+# content-addressed object store of blobs, trees and JSON commits by
+# SHA-256 with its history walked by a generator, a generic cuckoo hash map
+# over a trait of two hashes, CSV rendered as Markdown tables in display
+# columns and read back, and a mini build system reading a TOML manifest
+# that runs each level's commands as tasks with proc.run, incremental by
+# hashes kept as JSON.
 # PROGRAM@N runs zyl with ZYL_THREADS=N and Go with GOMAXPROCS=N. Best
 # wall time of 3 and the peak memory of that run, as ratios zyl/Go, zyl/C and
 # zyl/Python; zyl_cpu and go_cpu are that run's CPU time (user plus system)
@@ -95,7 +105,7 @@ export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 src="$ROOT/bench/users"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-progs="${*:-expr logs flood lru closures interp fmt forest sales config scan diff ledger markov sudoku kruskal orders bignum template pipeline pipeline@1 markdown anagram blur trie bank bank@1 lz77 huffman life kmeans wrap astar router bloom spell index nbody topo base64 ladder events lzw jsonl knapsack matmul percolate raytrace confparse vm sat pagerank nfa avl runes primes intervals gapbuf skiplist jsontree jaccard bits matrix tarjan suffix slide packet calendar bf treap join maxflow lisp fft sorts gauss numwords strsearch mandel aho btree sheet connect money perft sha dijkstra hull infer rects bwt othello adventure segtree tetris semver assign xml dungeon simplify clique heap piece recur sokoban torus asm replay intmap pratt query bucket fold schema myers http csvsql cron url mines calc ttlcache tags clex diff3 elevator inventory prolog kdtree mastermind earley pidigits knuc regexdna hashpool anon rope forth dfa jpatch buildgraph rsa stlc}"
+progs="${*:-expr logs flood lru closures interp fmt forest sales config scan diff ledger markov sudoku kruskal orders bignum template pipeline pipeline@1 markdown anagram blur trie bank bank@1 lz77 huffman life kmeans wrap astar router bloom spell index nbody topo base64 ladder events lzw jsonl knapsack matmul percolate raytrace confparse vm sat pagerank nfa avl runes primes intervals gapbuf skiplist jsontree jaccard bits matrix tarjan suffix slide packet calendar bf treap join maxflow lisp fft sorts gauss numwords strsearch mandel aho btree sheet connect money perft sha dijkstra hull infer rects bwt othello adventure segtree tetris semver assign xml dungeon simplify clique heap piece recur sokoban torus asm replay intmap pratt query bucket fold schema myers http csvsql cron url mines calc ttlcache tags clex diff3 elevator inventory prolog kdtree mastermind earley pidigits knuc regexdna hashpool anon rope forth dfa jpatch buildgraph rsa stlc ini dlx barnes wordmr arith gitobj cuckoo mdtable minibuild}"
 
 for p in $(printf '%s\n' $progs | sed 's/@.*//' | sort -u); do
 	"$EXE" build "$src/$p.zyl" -o "$tmp/$p"

@@ -32,12 +32,14 @@ bool number_field(const Ty& t) { return tag_in(t, {TyTag::Int, TyTag::Float, TyT
 
 bool tuple_part(const Ty& t) { return number_field(t) || tag_in(t, {TyTag::Sized, TyTag::U8}); }
 
+bool text_part(const Ty& t) { return tag_in(t, {TyTag::Str, TyTag::Bytes}); }
+
 // A tuple type whose lists may keep their elements in place: its name, the
 // key of its records, is noted with the type itself.
 std::optional<std::string> tuple_key(const Lower& lw, const Ty& t) {
     if (t.tag != TyTag::Tuple || t.ts.empty() || t.ts.size() > FLAT_MAX_FIELDS || !lw.flat.tuples) return std::nullopt;
     for (const Ty& e : t.ts)
-        if (!tuple_part(e)) return std::nullopt;
+        if (!tuple_part(e) && !(text_part(e) && lw.flat.by_ref && lw.flat.text_tuples)) return std::nullopt;
     std::string key = t.name();
     if (!lw.flat.tuple_tys.has(key)) lw.flat.tuple_tys.set(key, t);
     return key;
@@ -158,9 +160,8 @@ bool reads_flat_element(Lower& lw, const ast::Expr& e) {
 }
 
 bool flat_has_refs(const Lower& lw, const std::string& s) {
-    if (flat_is_tuple(s)) return false;
     for (const auto& f : flat_slots(lw, s))
-        if (!number_field(f.second)) return true;
+        if (flat_is_tuple(s) ? text_part(f.second) : !number_field(f.second)) return true;
     return false;
 }
 

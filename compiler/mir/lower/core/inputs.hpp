@@ -35,6 +35,7 @@ struct Flat {
     bool by_ref = true;
     bool by_map = true;
     bool tuples = true;
+    bool text_tuples = true;
     OrderedMap<std::string, bool> boxed;
     bool retry = false;
     // The tuple types met as in-place records, by name.

@@ -65,6 +65,7 @@ Flat new_flat(bool on, const OrderedMap<std::string, bool>& boxed,
     f.by_ref = opts.on("flatref");
     f.by_map = opts.on("flatmap");
     f.tuples = opts.on("flattuple");
+    f.text_tuples = opts.on("flattext");
     f.boxed = boxed;
     f.reasons = reasons;
     f.explain = opts.explaining();
