@@ -244,6 +244,8 @@ const char* const BAKED_SEL_CLOCK = "true # BAKED_SEL_CLOCK";
 const char* const BAKED_LONG_LOCK = "true # BAKED_LONG_LOCK";
 // A taker that has not waited for a mutex leaves it to a woken waiter.
 const char* const BAKED_MUTEX_FAIR = "true # BAKED_MUTEX_FAIR";
+// Such a taker reads the clock at every 32nd look, not at each.
+const char* const BAKED_MUTEX_LOOK = "true # BAKED_MUTEX_LOOK";
 // The main task of a pool of one run defers to a waiter it owes the wake of.
 const char* const BAKED_MAIN_HAND = "true # BAKED_MAIN_HAND";
 // A root range's words that point outside the heap passed over in a loop
@@ -729,6 +731,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("mapshift")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_SHIFT, "false");
         if (settings.off("chartext")) texts.back() = text::replace_all(texts.back(), BAKED_CHAR_TEXTS, "false");
         if (settings.off("mutexfair")) texts.back() = text::replace_all(texts.back(), BAKED_MUTEX_FAIR, "false");
+        if (settings.off("mutexlook")) texts.back() = text::replace_all(texts.back(), BAKED_MUTEX_LOOK, "false");
         if (settings.off("mainhand")) texts.back() = text::replace_all(texts.back(), BAKED_MAIN_HAND, "false");
         if (settings.off("forinline")) texts.back() = text::replace_all(texts.back(), BAKED_FOR_INLINE, "false");
         if (settings.off("gcpace")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PACE_SMALL, "false");
