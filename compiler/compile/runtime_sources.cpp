@@ -109,6 +109,8 @@ const char* const BAKED_GC_FLOOR_LIVE = "true # BAKED_GC_FLOOR_LIVE";
 // The collector's least room between collections 2 MiB, not 4.
 // A loop chunk's built list let go once gathered.
 const char* const BAKED_GATHER_DROP = "true # BAKED_GATHER_DROP";
+// A waiter that ran a loop's chunks in its own place takes them off the queue.
+const char* const BAKED_HELP_UNLINK = "true # BAKED_HELP_UNLINK";
 // The collector's floor raised only by collections whose room it set.
 const char* const BAKED_GC_FLOOR_BIND = "true # BAKED_GC_FLOOR_BIND";
 const char* const BAKED_GC_SMALL = "true # BAKED_GC_SMALL";
@@ -736,6 +738,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("forinline")) texts.back() = text::replace_all(texts.back(), BAKED_FOR_INLINE, "false");
         if (settings.off("gcpace")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PACE_SMALL, "false");
         if (settings.off("gatherdrop")) texts.back() = text::replace_all(texts.back(), BAKED_GATHER_DROP, "false");
+        if (settings.off("helpunlink")) texts.back() = text::replace_all(texts.back(), BAKED_HELP_UNLINK, "false");
         if (settings.off("gcfloorbind")) texts.back() = text::replace_all(texts.back(), BAKED_GC_FLOOR_BIND, "false");
         if (settings.off("gcsteady")) texts.back() = text::replace_all(texts.back(), BAKED_GC_STEADY, "false");
         if (settings.off("gclarge")) texts.back() = text::replace_all(texts.back(), BAKED_LARGE_FIRST, "false");
