@@ -111,6 +111,8 @@ const char* const BAKED_GC_FLOOR_LIVE = "true # BAKED_GC_FLOOR_LIVE";
 const char* const BAKED_GATHER_DROP = "true # BAKED_GATHER_DROP";
 // A waiter that ran a loop's chunks in its own place takes them off the queue.
 const char* const BAKED_HELP_UNLINK = "true # BAKED_HELP_UNLINK";
+// A chunk's gathered list of 8 KiB or more gives its pages back, room too.
+const char* const BAKED_DROP_SMALL = "true # BAKED_DROP_SMALL";
 // The collector's floor raised only by collections whose room it set.
 const char* const BAKED_GC_FLOOR_BIND = "true # BAKED_GC_FLOOR_BIND";
 const char* const BAKED_GC_SMALL = "true # BAKED_GC_SMALL";
@@ -739,6 +741,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gcpace")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PACE_SMALL, "false");
         if (settings.off("gatherdrop")) texts.back() = text::replace_all(texts.back(), BAKED_GATHER_DROP, "false");
         if (settings.off("helpunlink")) texts.back() = text::replace_all(texts.back(), BAKED_HELP_UNLINK, "false");
+        if (settings.off("dropsmall")) texts.back() = text::replace_all(texts.back(), BAKED_DROP_SMALL, "false");
         if (settings.off("gcfloorbind")) texts.back() = text::replace_all(texts.back(), BAKED_GC_FLOOR_BIND, "false");
         if (settings.off("gcsteady")) texts.back() = text::replace_all(texts.back(), BAKED_GC_STEADY, "false");
         if (settings.off("gclarge")) texts.back() = text::replace_all(texts.back(), BAKED_LARGE_FIRST, "false");
