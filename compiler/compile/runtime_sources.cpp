@@ -109,6 +109,10 @@ const char* const BAKED_GC_FLOOR_LIVE = "true # BAKED_GC_FLOOR_LIVE";
 // The collector's least room between collections 2 MiB, not 4.
 // A loop chunk's built list let go once gathered.
 const char* const BAKED_GATHER_DROP = "true # BAKED_GATHER_DROP";
+// A waiter that ran a loop's chunks in its own place takes them off the queue.
+const char* const BAKED_HELP_UNLINK = "true # BAKED_HELP_UNLINK";
+// A chunk's gathered list of 8 KiB or more gives its pages back, room too.
+const char* const BAKED_DROP_SMALL = "true # BAKED_DROP_SMALL";
 // The collector's floor raised only by collections whose room it set.
 const char* const BAKED_GC_FLOOR_BIND = "true # BAKED_GC_FLOOR_BIND";
 const char* const BAKED_GC_SMALL = "true # BAKED_GC_SMALL";
@@ -246,6 +250,8 @@ const char* const BAKED_SEL_CLOCK = "true # BAKED_SEL_CLOCK";
 const char* const BAKED_LONG_LOCK = "true # BAKED_LONG_LOCK";
 // A taker that has not waited for a mutex leaves it to a woken waiter.
 const char* const BAKED_MUTEX_FAIR = "true # BAKED_MUTEX_FAIR";
+// Such a taker reads the clock at every 32nd look, not at each.
+const char* const BAKED_MUTEX_LOOK = "true # BAKED_MUTEX_LOOK";
 // The main task of a pool of one run defers to a waiter it owes the wake of.
 const char* const BAKED_MAIN_HAND = "true # BAKED_MAIN_HAND";
 // A root range's words that point outside the heap passed over in a loop
@@ -736,10 +742,13 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("mapshift")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_SHIFT, "false");
         if (settings.off("chartext")) texts.back() = text::replace_all(texts.back(), BAKED_CHAR_TEXTS, "false");
         if (settings.off("mutexfair")) texts.back() = text::replace_all(texts.back(), BAKED_MUTEX_FAIR, "false");
+        if (settings.off("mutexlook")) texts.back() = text::replace_all(texts.back(), BAKED_MUTEX_LOOK, "false");
         if (settings.off("mainhand")) texts.back() = text::replace_all(texts.back(), BAKED_MAIN_HAND, "false");
         if (settings.off("forinline")) texts.back() = text::replace_all(texts.back(), BAKED_FOR_INLINE, "false");
         if (settings.off("gcpace")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PACE_SMALL, "false");
         if (settings.off("gatherdrop")) texts.back() = text::replace_all(texts.back(), BAKED_GATHER_DROP, "false");
+        if (settings.off("helpunlink")) texts.back() = text::replace_all(texts.back(), BAKED_HELP_UNLINK, "false");
+        if (settings.off("dropsmall")) texts.back() = text::replace_all(texts.back(), BAKED_DROP_SMALL, "false");
         if (settings.off("gcfloorbind")) texts.back() = text::replace_all(texts.back(), BAKED_GC_FLOOR_BIND, "false");
         if (settings.off("gcsteady")) texts.back() = text::replace_all(texts.back(), BAKED_GC_STEADY, "false");
         if (settings.off("gclarge")) texts.back() = text::replace_all(texts.back(), BAKED_LARGE_FIRST, "false");

@@ -1,0 +1,1 @@
+run gather_chunk_room.zyl

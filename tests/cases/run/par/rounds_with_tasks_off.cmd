@@ -1,0 +1,1 @@
+run rounds_with_tasks.zyl
