@@ -120,7 +120,7 @@ WORDS+=",takecalls"
 WORDS+=",keyshare,mapflat,cachelazy,flatgrow,dropfns"
 WORDS+=",forkalloc,smallbuild,capfloor"
 WORDS+=",bytestake,flatlent,flatpiece,flatprobe,appendchain,charswide,piececount,ltonce,rtleafuser,sitesplit"
-WORDS+=",yamlcuts,strtree,tableout,tagload,sliceahead,deadholes,rtwaves,rtconst,plainkeys"
+WORDS+=",yamlcuts,strtree,tableout,tagload,sliceahead,deadholes,rtwaves,rtconst,plainkeys,mutexlook,helpunlink,dropsmall"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
