@@ -178,8 +178,9 @@ run_case() {
     fi
   done
   if [ "${ZYL_UPDATE:-}" = 1 ]; then
-    if [ -s "$s/out" ]; then cp "$s/out" "$dir/$name.out"; else rm -f "$dir/$name.out"; fi
-    if [ -s "$s/err" ]; then cp "$s/err" "$dir/$name.err"; else rm -f "$dir/$name.err"; fi
+    # An empty expected file kept in the tree stays: it says the same.
+    if [ -s "$s/out" ]; then cp "$s/out" "$dir/$name.out"; elif [ -s "$dir/$name.out" ]; then rm -f "$dir/$name.out"; fi
+    if [ -s "$s/err" ]; then cp "$s/err" "$dir/$name.err"; elif [ -s "$dir/$name.err" ]; then rm -f "$dir/$name.err"; fi
     if [ "$status" != 0 ]; then echo "$status" >"$dir/$name.status"; else rm -f "$dir/$name.status"; fi
     return 0
   fi

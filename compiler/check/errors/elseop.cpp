@@ -184,6 +184,13 @@ Ty else_part(Checker& c, const Ty& vt, const ast::Expr& value, const ast::Else& 
                 (c.cur_ret.is(K::Opt) ? ": to give `none` when it fails, write `else return none`"
                                       : ": give a fallback of that type, or handle the failure in a block, `else e` and "
                                         "the lines indented below"));
+        // An error standing in for the value is most likely meant to fail
+        // the function; the text or conversion help would only mislead.
+        if (last_mismatch && is_error_type(c, dt) && !is_error_type(c, ok))
+            c.diags.back() = c.diags.back().with_help(
+                "a fallback stands in for the value, and an error is none: to fail with it, write `else return " +
+                c.ty_name(dt) + "(...)`" +
+                (c.cur_ret.is(K::Res) && c.accepts(c.cur_ret, dt) ? "" : ", with the error in this function's result"));
         // The `else` is in its place here; only the fallback's type is wrong.
         if (last_mismatch && !c.diags.back().help)
             c.diags.back() = c.diags.back().with_help(

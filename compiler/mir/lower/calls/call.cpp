@@ -76,6 +76,8 @@ bool word_result(const Ty& t) {
 OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::optional<Val> recv,
                       const std::vector<ast::Arg>& args, const ast::Pos& pos, const ast::Pos& npos,
                       const ast::Expr* recv_place) {
+    // Taken before the arguments, whose own calls must not see it.
+    int64_t enter = std::exchange(ref_enter, -1);
     if (refused.has(key)) {
         release_held(*this, key);
         broken = true;
@@ -84,8 +86,10 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
     const Sig* found = sigs.find(key);
     if (!found) return unsupported(npos, "calling `" + shown + "`");
     if (!labels_known(*this, key, args)) return std::nullopt;
-    if (auto ordered = ordered_key_args(*this, key, args))
+    if (auto ordered = ordered_key_args(*this, key, args)) {
+        ref_enter = enter;
         return call_fn(key, shown, recv, *ordered, pos, npos, recv_place);
+    }
     Sig sig = *found;
     size_t k = recv ? 1 : 0;
     if (args.size() + k != sig.params.size()) return unsupported(pos, "this call");
@@ -140,7 +144,9 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
         cell_vals.push_back(c.cell);
     }
     instr_watch_cells(*this, cell_keys, cell_vals);
+    int64_t token = refcell_enter(*this, enter);
     int64_t r = call_direct(contract_key(*this, key), ids, sig.ret, npos, shown);
+    refcell_leave(*this, enter, token);
     instr_watch_cells_end(*this, cell_keys);
     cells_back(*this, cells);
     for (const Val& t : lent)

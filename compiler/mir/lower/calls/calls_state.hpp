@@ -14,6 +14,9 @@ struct CallsState {
     int64_t fnlits = 0;
     OrderedSet local_fn_names;
     int64_t ref_recv = -1;  // the `ref` the last receiver was read through, or -1
+    // The `ref` cell a `mut self` call changes: entered once its arguments
+    // are made, so one that leaves early (`?`) leaves the cell free.
+    int64_t ref_enter = -1;
 
     ZYL_COPY_MEMBERS(CallsState)
 };

@@ -286,10 +286,8 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && (sigs.has(t.n + "." + name) || refused.has(t.n + "." + name))) {
         // A `mut self` method on a value read through a `ref` changes the
         // shared cell: other copies of the reference wait until it is done.
-        int64_t token = refcell_enter(*this, ref_cell, t.n + "." + name);
-        auto res = call_fn(t.n + "." + name, name, *r, args, npos, npos, ref_cell >= 0 ? nullptr : &recv);
-        refcell_leave(*this, ref_cell, token);
-        return res;
+        ref_enter = refcell_mutates(*this, ref_cell, t.n + "." + name) ? ref_cell : -1;
+        return call_fn(t.n + "." + name, name, *r, args, npos, npos, ref_cell >= 0 ? nullptr : &recv);
     }
     if (t.tag == TyTag::Any) {
         // `x.to_str()` of a trait without its own `to_str` is the value's text.

@@ -50,10 +50,13 @@ Val deref_use(Lower& lw, const Val& v, const ast::Pos& pos) {
     return Val{v.id, *inner};
 }
 
-int64_t refcell_enter(Lower& lw, int64_t cell, const std::string& key) {
+bool refcell_mutates(Lower& lw, int64_t cell, const std::string& key) {
     const ast::FnDecl* d = lw.fn_decl.find(key);
-    if (cell < 0 || !d || !d->receiver || !d->receiver->mutable_) return -1;
-    return lw.call("rt.refcell_enter", {cell}, Ty::Int());
+    return cell >= 0 && d && d->receiver && d->receiver->mutable_;
+}
+
+int64_t refcell_enter(Lower& lw, int64_t cell) {
+    return cell < 0 ? -1 : lw.call("rt.refcell_enter", {cell}, Ty::Int());
 }
 
 void refcell_leave(Lower& lw, int64_t cell, int64_t token) {

@@ -38,7 +38,8 @@ int64_t assign_param(Lower& lw, const std::string& key, const Ty& ty, int64_t v,
 // `ref` values (data/ref.cpp).
 std::optional<Ty> ref_type(Lower& lw, const ast::TypeRef& inner);
 Val deref_use(Lower& lw, const Val& v, const ast::Pos& pos);
-int64_t refcell_enter(Lower& lw, int64_t cell, const std::string& key);
+bool refcell_mutates(Lower& lw, int64_t cell, const std::string& key);
+int64_t refcell_enter(Lower& lw, int64_t cell);
 void refcell_leave(Lower& lw, int64_t cell, int64_t token);
 int64_t ref_text_call(Lower& lw, const Ty& t, int64_t v);
 void ref_text_into(Lower& lw, int64_t b, const Ty& t, int64_t v);

@@ -512,7 +512,9 @@ std::optional<std::string> method_key(Lower& lw, const ast::Expr& recv, const st
         return n->name + "." + m;
     if (recv.kind() == ast::Expr::Kind::Name) {
         if (auto key = lw.lookup(std::get<ast::Expr::Name>(recv.v).name)) {
+            // A method called through a `ref` cell is the content's.
             Ty t = lw.var_ty.get_or(*key, Ty::Unknown());
+            if (auto in = ref_inner(t)) t = *in;
             if (tag_in(t, {TyTag::Struct, TyTag::Enum})) return t.n + "." + m;
             if (t.tag == TyTag::Any) return any_method_key(lw, t.n, m);
         }
@@ -520,6 +522,7 @@ std::optional<std::string> method_key(Lower& lw, const ast::Expr& recv, const st
     // A field or a list element: `self.inner.take(n)?`, `xs[i].inner.check()?`.
     if (recv.kind() == ast::Expr::Kind::Member || recv.kind() == ast::Expr::Kind::Index)
         if (auto held = held_ty(lw, recv)) {
+            if (auto in = ref_inner(*held)) held = *in;
             if (tag_in(*held, {TyTag::Struct, TyTag::Enum})) return held->n + "." + m;
             if (held->tag == TyTag::Any) return any_method_key(lw, held->n, m);
         }

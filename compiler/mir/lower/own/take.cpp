@@ -280,6 +280,34 @@ bool named_after(const std::vector<ast::Stmt>& body, size_t from, const std::str
     return false;
 }
 
+// A `mut` parameter or receiver passed as the record itself, not a cell:
+// with no cells in the program its storage is its own, and nothing else
+// reads it while the function runs. Its caller's deferred code may read it
+// after a trap, though, so only code that can't trap may come between.
+bool owning_mut_param(Lower& lw, const std::string& key) {
+    if (lw.opts.off("takemut")) return false;
+    const auto* mp = lw.mut_params.find(key);
+    return mp && !mp->second && lw.var_ty.get_or(key, Ty::Unknown()).tag == TyTag::Struct;
+}
+
+// `name.push(x)` or `name.add(x)` of a name or a literal: no trap.
+bool plain_push(const ast::Stmt& s, const std::string& name) {
+    const auto* e = std::get_if<ast::Stmt::Eval>(&s.v);
+    if (!e || e->value.kind() != K::Method) return false;
+    const auto& m = std::get<ast::Expr::Method>(e->value.v);
+    if ((m.name != "push" && m.name != "add") || !is_name(*m.recv, name) || m.args.size() != 1 || m.args[0].label ||
+        m.args[0].mutable_ || m.args[0].moved)
+        return false;
+    switch (m.args[0].value.kind()) {
+        case K::Name:
+        case K::Int:
+        case K::Str:
+        case K::Char:
+        case K::Bool: return true;
+        default: return false;
+    }
+}
+
 // Whether the value bound from `value` may be taken from its place: the
 // place is rooted in a local that owns its value, and body[from..] stores
 // into it before anything reads the root, changes the key or leaves.
@@ -290,8 +318,9 @@ bool may_take(Lower& lw, const std::string& name, const ast::Expr& value, const 
     if (!t) return false;
     auto root = path_root(*t->place);
     auto rk = root ? lw.lookup(*root) : std::nullopt;
-    if (!rk || !lw.owned.has(lw.fn_name + "|" + *rk) || is_uniq(lw, lw.var_ty.get_or(*rk, Ty::Unknown())))
-        return false;
+    if (!rk || is_uniq(lw, lw.var_ty.get_or(*rk, Ty::Unknown()))) return false;
+    bool param = !lw.owned.has(lw.fn_name + "|" + *rk);
+    if (param && !owning_mut_param(lw, *rk)) return false;
     // The taken value: the place's own type, or the element of a container.
     auto pt = path_ty(lw, *t->place);
     if (!pt) return false;
@@ -339,6 +368,7 @@ bool may_take(Lower& lw, const std::string& name, const ast::Expr& value, const 
                 return true;
             }
         }
+        if (param && !plain_push(s, name)) return false;
         OrderedSet names;
         ast::stmt_names(s, names);
         // A taken record is changed through its fields alone: a copy of it
