@@ -197,6 +197,13 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
                 broken = true;
                 return std::nullopt;
             }
+            // A method with type parameters of its own, as `self.f(...)` calls it.
+            if (auto sk = local ? std::nullopt : lookup("self")) {
+                Val sv{read_var(*sk, cur), var_ty.get_or(*sk, named_ty(self_ty))};
+                size_t before = problems.size();
+                if (auto v = own_generic_method(*this, sv, n, args, npos)) return v;
+                if (problems.size() > before) return std::nullopt;
+            }
         }
         if (in_rt && args.empty() && !local && self_ty.empty())
             if (auto c = rt_const(*this, prefix + n)) {
