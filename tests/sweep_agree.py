@@ -1169,6 +1169,8 @@ def shape_method_literals(rng, k):
              "        m + a - b", "    h(g(%d))" % n, "",
              "fn Pr%s.steps(self) Seq[int]" % k, "    for i in 0..b", "        yield a + i", "",
              "fn Pr%s.lanes(self) List[int]" % k, "    [a, b].map(|x| x + sum())", "",
+             "fn Pr%s.conv[U](self, f fn(int) U) U" % k, "    f(a)", "",
+             "fn Pr%s.shown(self) str" % k, '    g := || conv(|x| "<{x}>")', '    "{conv(|x| x * %d)} {g()}"' % n, "",
              "fn twice%s(x int) int" % k, "    x * 2", "",
              "fn Pr%s.spun(self) int" % k, "    t := spawn twice%s(a)" % k, "    t.wait() else -1", "",
              "struct Gb%s[T]" % k, "    a T", "    b T", "",
@@ -1178,6 +1180,7 @@ def shape_method_literals(rng, k):
     body = ["    p%s := Pr%s(a: %d, b: %d, tag: %s)" % (k, k, a, b, val(rng)), "    q%s := p%s.turned()" % (k, k),
             '    print("{q%s.a} {q%s.b} {q%s.tag}")' % (k, k, k), "    print(p%s.later(%d))" % (k, rng.randint(0, 9)),
             "    print([x for x in p%s.steps()])" % k, "    print(p%s.lanes())" % k, "    print(p%s.spun())" % k,
+            "    print(p%s.shown())" % k,
             "    print(Gb%s(a: %s, b: %s).both())" % (k, val(rng), val(rng))]
     return decls, body
 
