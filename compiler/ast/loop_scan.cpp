@@ -87,20 +87,6 @@ std::optional<std::string> root_name(const Expr& e) {
     return std::nullopt;
 }
 
-std::optional<std::string> field_root(const Expr& e) {
-    const Expr* at = &e;
-    for (;;) {
-        if (auto* x = std::get_if<Expr::Index>(&at->v))
-            at = &*x->recv;
-        else if (auto* m = std::get_if<Expr::Member>(&at->v))
-            at = &*m->recv;
-        else
-            break;
-    }
-    if (auto* n = std::get_if<Expr::Name>(&at->v)) return n->name;
-    return std::nullopt;
-}
-
 namespace {
 
 // A bare field name inside a method, as the front end's rewrite leaves it:
@@ -114,11 +100,13 @@ std::optional<std::string> bare_field(const Expr& e) {
     return m->name;
 }
 
-// field_root as the build sees the body: a bare field is its own root.
-std::optional<std::string> read_root(const Expr& e) {
+// The root of a chain of indexing and field access; with `bare`, a bare
+// field is its own root, as the build sees the body.
+std::optional<std::string> chain_root(const Expr& e, bool bare) {
     const Expr* at = &e;
     for (;;) {
-        if (auto b = bare_field(*at)) return b;
+        if (bare)
+            if (auto b = bare_field(*at)) return b;
         if (auto* x = std::get_if<Expr::Index>(&at->v))
             at = &*x->recv;
         else if (auto* m = std::get_if<Expr::Member>(&at->v))
@@ -126,8 +114,17 @@ std::optional<std::string> read_root(const Expr& e) {
         else
             break;
     }
-    return field_root(*at);
+    if (auto* n = std::get_if<Expr::Name>(&at->v)) return n->name;
+    return std::nullopt;
 }
+
+std::optional<std::string> read_root(const Expr& e) { return chain_root(e, true); }
+
+}  // namespace
+
+std::optional<std::string> field_root(const Expr& e) { return chain_root(e, false); }
+
+namespace {
 
 // The list an element is written into: a bare field's list is written
 // element by element, as a local list is (the build sees the bare name).
