@@ -16,7 +16,9 @@ needn't build. The corpora:
             (bench/fuzz_late.sh), --mutants N of them, seed --seed S
   slips     the case programs with one slip a user makes (SLIPS: a field
             given a value of another type, a match arm left out, a value
-            used after its move, a list changed while a loop reads it, ...),
+            used after its move, a list changed while a loop reads it, a
+            method or std call given one argument too few, too many or of
+            another type, ...),
             --mutants N of them, seed --seed S; a slip that checks clean is
             also run when its case is a run case, and a trap is reported
             (`check ok, run traps`) so a static rule it shows can be judged;
@@ -44,7 +46,9 @@ needn't build. The corpora:
             matched outside it, enums in generic structs, recursion over
             `any` values, sized integers and floats formatted, generators
             read by `next`, nested `with` blocks in tasks, and modules
-            using each other's types
+            using each other's types, and methods whose function literals,
+            local functions, generators and tasks name the receiver's
+            fields and methods bare
 With --within DIR,... (folders under tests/cases, such as run/traits, or
 bench/users for the programs of users there), the mutants and slips start
 only from the programs under them.
@@ -478,13 +482,35 @@ def slip_punned(lines, rng):
     return lines
 
 
+def slip_std_args(lines, rng):
+    """A method or standard module call of one or two arguments given one of
+    another type, one too few or one too many."""
+    hits = [(i, m) for i, l in enumerate(lines) if not l.lstrip().startswith("#")
+            for m in re.finditer(r"\.([a-z_]\w*)\(([^()\[\]{}]+)\)", l) if '"' not in m.group(2) or m.group(2).count('"') == 2]
+    hit = pick(rng, hits)
+    if not hit:
+        return None
+    i, m = hit
+    args = [a.strip() for a in m.group(2).split(",")]
+    k = rng.randrange(len(args))
+    way = rng.choice(["type", "fewer", "more"])
+    if way == "type":
+        args[k] = rng.choice(OTHER_TYPE[literal_type(args[k])] if re.fullmatch(LITERAL, args[k]) else ['"7"', "7", "[1.5]", "none"])
+    elif way == "fewer":
+        del args[k]
+    else:
+        args.insert(k, rng.choice(["1", '"x"', args[k]]))
+    lines[i] = lines[i][:m.start(2)] + ", ".join(args) + lines[i][m.end(2):]
+    return lines
+
+
 SLIPS = {"field_type": slip_field_type, "drop_arm": slip_drop_arm, "use_after_move": slip_use_after_move,
          "change_while_iterating": slip_change_while_iterating, "drop_trait_method": slip_drop_trait_method,
          "generic_arity": slip_generic_arity, "closure_result": slip_closure_result,
          "const_overflow": slip_const_overflow, "unreachable": slip_unreachable, "shadow": slip_shadow,
          "any": slip_any, "result_type": slip_result_type, "drop_mut": slip_drop_mut,
          "drop_handling": slip_drop_handling, "arguments": slip_arguments, "optional": slip_optional,
-         "punned": slip_punned}
+         "punned": slip_punned, "std_args": slip_std_args}
 # Slips that keep what the program means: a clean one prints what its case does.
 SAME_MEANING = {"punned"}
 
@@ -1130,13 +1156,43 @@ def shape_loop_captures(rng, k):
     return [], body
 
 
+def shape_method_literals(rng, k):
+    # Methods whose function literals, local functions, generators and
+    # tasks name the receiver's fields and methods bare, and build records
+    # from bare fields given in another order (each fills its own field).
+    ty, val = rng.choice(SCALARS)
+    n = rng.randint(1, 5)
+    decls = ["struct Pr%s" % k, "    a int", "    b int", "    tag %s" % ty, "",
+             "fn Pr%s.sum(self) int" % k, "    a + b", "",
+             "fn Pr%s.turned(self) Pr%s" % (k, k), "    f := || Pr%s(tag, b, a)" % k, "    f()", "",
+             "fn Pr%s.later(self, k int) int" % k, "    g := |x int| x * sum() + k", "    fn h(m int) int",
+             "        m + a - b", "    h(g(%d))" % n, "",
+             "fn Pr%s.steps(self) Seq[int]" % k, "    for i in 0..b", "        yield a + i", "",
+             "fn Pr%s.lanes(self) List[int]" % k, "    [a, b].map(|x| x + sum())", "",
+             "fn Pr%s.conv[U](self, f fn(int) U) U" % k, "    f(a)", "",
+             "fn Pr%s.shown(self) str" % k, '    g := || conv(|x| "<{x}>")', '    "{conv(|x| x * %d)} {g()}"' % n, "",
+             "fn twice%s(x int) int" % k, "    x * 2", "",
+             "fn Pr%s.spun(self) int" % k, "    t := spawn twice%s(a)" % k, "    t.wait() else -1", "",
+             "struct Gb%s[T]" % k, "    a T", "    b T", "",
+             "fn Gb%s.pick(self, first bool) T" % k, "    if first then a else b", "",
+             "fn Gb%s.both(self) List[T]" % k, "    f := |x bool| pick(x)", "    [f(%s), f(true), (Gb%s(b, a)).a]" % (rng.choice(["true", "false"]), k), ""]
+    a, b = rng.randint(-9, 9), rng.randint(0, 4)
+    body = ["    p%s := Pr%s(a: %d, b: %d, tag: %s)" % (k, k, a, b, val(rng)), "    q%s := p%s.turned()" % (k, k),
+            '    print("{q%s.a} {q%s.b} {q%s.tag}")' % (k, k, k), "    print(p%s.later(%d))" % (k, rng.randint(0, 9)),
+            "    print([x for x in p%s.steps()])" % k, "    print(p%s.lanes())" % k, "    print(p%s.spun())" % k,
+            "    print(p%s.shown())" % k,
+            "    print(Gb%s(a: %s, b: %s).both())" % (k, val(rng), val(rng))]
+    return decls, body
+
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
           shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
           shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
           shape_defer, shape_operators, shape_sized_generic, shape_optional_chain, shape_later_binding,
           shape_enum_vm, shape_tuple_keys, shape_chan_close, shape_mutex_struct, shape_module_enum,
           shape_generic_enum, shape_any_tree, shape_fmt_sized, shape_seq_next, shape_nested_with, shape_module_types,
-          shape_defaults, shape_enum_keys, shape_std_calls, shape_text_slices, shape_limit_consts, shape_loop_captures]
+          shape_defaults, shape_enum_keys, shape_std_calls, shape_text_slices, shape_limit_consts, shape_loop_captures,
+          shape_method_literals]
 
 
 def shape_programs():

@@ -87,9 +87,26 @@ std::optional<std::string> root_name(const Expr& e) {
     return std::nullopt;
 }
 
-std::optional<std::string> field_root(const Expr& e) {
+namespace {
+
+// A bare field name inside a method, as the front end's rewrite leaves it:
+// `self` standing at the member's own position. The build reads the body
+// before that rewrite, so a read of it is a read of the bare name there.
+std::optional<std::string> bare_field(const Expr& e) {
+    auto* m = std::get_if<Expr::Member>(&e.v);
+    if (!m) return std::nullopt;
+    auto* self = std::get_if<Expr::Name>(&m->recv->v);
+    if (!self || self->name != "self" || !(self->pos == m->name_pos)) return std::nullopt;
+    return m->name;
+}
+
+// The root of a chain of indexing and field access; with `bare`, a bare
+// field is its own root, as the build sees the body.
+std::optional<std::string> chain_root(const Expr& e, bool bare) {
     const Expr* at = &e;
     for (;;) {
+        if (bare)
+            if (auto b = bare_field(*at)) return b;
         if (auto* x = std::get_if<Expr::Index>(&at->v))
             at = &*x->recv;
         else if (auto* m = std::get_if<Expr::Member>(&at->v))
@@ -101,7 +118,22 @@ std::optional<std::string> field_root(const Expr& e) {
     return std::nullopt;
 }
 
+std::optional<std::string> read_root(const Expr& e) { return chain_root(e, true); }
+
+}  // namespace
+
+std::optional<std::string> field_root(const Expr& e) { return chain_root(e, false); }
+
 namespace {
+
+// The list an element is written into: a bare field's list is written
+// element by element, as a local list is (the build sees the bare name).
+void element_place(LoopScan& s, const Expr& list) {
+    if (auto b = bare_field(list))
+        s.touched.add(*b);
+    else
+        scan_place(s, list);
+}
 
 void binds_at(const Pattern& p, OrderedSet& out, int depth) {
     if (depth > WALK_DEPTH_LIMIT) return;
@@ -175,7 +207,7 @@ void scan_stmt(LoopScan& s, const Stmt& st, int64_t depth) {
         case Expr::Kind::Index: {
             auto& x = std::get<Expr::Index>(a.target->v);
             scan_expr(s, *x.index);
-            scan_place(s, *x.recv);
+            element_place(s, *x.recv);
             break;
         }
         case Expr::Kind::Member: scan_place(s, *a.target); break;
@@ -238,7 +270,7 @@ void scan_place(LoopScan& s, const Expr& target) {
     case Expr::Kind::Index: {
         auto& x = std::get<Expr::Index>(target.v);
         scan_expr(s, *x.index);
-        scan_place(s, *x.recv);
+        element_place(s, *x.recv);
         break;
     }
     case Expr::Kind::Member: {
@@ -322,6 +354,11 @@ void scan_children(LoopScan& s, const Expr& e) {
 void scan_expr(LoopScan& s, const Expr& e) {
     Nest nest(s);
     if (nest.over) return;
+    if (auto b = bare_field(e)) {
+        s.touched.add(*b);
+        count_up(s.reads, *b);
+        return;
+    }
     // Kinds with a cost or a flag add it before their children are scanned.
     switch (e.kind()) {
     case Expr::Kind::Name: {
@@ -376,7 +413,7 @@ void scan_expr(LoopScan& s, const Expr& e) {
     case Expr::Kind::Member: {
         auto& m = std::get<Expr::Member>(e.v);
         scan_cost(s, 1);
-        auto root = field_root(*m.recv);
+        auto root = read_root(*m.recv);
         if (root && *root == "self") {
             refuse(s, "a field access `self." + m.name + "` (name the field bare)");
             break;

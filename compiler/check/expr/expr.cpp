@@ -825,6 +825,12 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
             if (c.diags[k].rule == rules::code(Rule::trait_op_3))
                 for (auto& f : c.diags[k].fixes)
                     if (f.title == "convert with `.to_float()`") f.sure = false;
+    // So where a sized number or a `float` is wanted, widening to `int`.
+    if (want && (want->is(K::Sized) || want->is(K::Float)))
+        for (size_t k = mark; k < c.diags.size(); ++k)
+            if (c.diags[k].rule == rules::code(Rule::trait_op_3))
+                for (auto& f : c.diags[k].fixes)
+                    if (f.title == "convert with `.to_int()`") f.sure = false;
     // Where a number is wanted (a function's `int` result), text joined
     // from it only moves the error.
     if (want && (want->is(K::Int) || want->is(K::Float) || want->is(K::Sized) || want->is(K::Bool)))

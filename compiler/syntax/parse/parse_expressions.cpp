@@ -89,6 +89,14 @@ OptExpr Parser::range_rest(std::optional<Box<Expr>> lo) {
                   "`a..b` counts from `a` up to `b`, without it; `a..=b` takes `b` too");
         attach("write `..`", {fix::delete_(here(), ast::Pos{here().line, here().col + 1})});
         bump();
+    } else if (!inclusive && lo && at_sym(".") && touches(i) &&
+               (sym_at_is(1, ")") || sym_at_is(1, ",") || sym_at_is(1, "]"))) {
+        // Go's `f(xs...)` and `append(xs, ys...)`: no upper bound follows.
+        add_error(rules::code(Rule::gram_foreign_1), here(), "ZYL has no spread `...`",
+                  "pass the list itself, `f(xs)`; `xs.extend(ys)` grows a `mut` list by another's elements "
+                  "(Go's `append(xs, ys...)`)");
+        bump();
+        return std::nullopt;
     } else if (!inclusive && lo && at_sym(".") && touches(i)) {
         // `a...b` takes `b` in Swift and leaves it out in Ruby: the fix is offered.
         add_error(rules::code(Rule::gram_foreign_1), here(), "ZYL has no `...` range",

@@ -12,6 +12,7 @@
 #include "mir/lower/system/oscalls.hpp"
 #include "mir/lower/text/strings.hpp"
 #include "mir/lower/data/structs.hpp"
+#include "mir/lower/generics/generics.hpp"
 #include "mir/lower/core/subsystems.hpp"
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/errors/traps.hpp"
@@ -187,11 +188,27 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
         }
         if (!self_ty.empty()) {
             std::string tk = self_ty + "." + n;
-            if (sigs.has(tk)) return call_fn(tk, n, Val{self_val, named_ty(self_ty)}, args, pos, npos);
+            // A method of a generic type's instance is made on its first call.
+            if (!sigs.has(tk))
+                if (auto ik = own_method(*this, named_ty(self_ty), n)) tk = *ik;
+            if (sigs.has(tk)) {
+                // A function literal of a method reaches `self` as a capture.
+                int64_t sv = self_val;
+                if (auto sk = sv < 0 ? lookup("self") : std::nullopt) sv = read_var(*sk, cur);
+                if (sv < 0) return unsupported(npos, "a bare call of the method `" + n + "` here");
+                return call_fn(tk, n, Val{sv, named_ty(self_ty)}, args, pos, npos);
+            }
             if (refused.has(tk)) {
                 release_held(*this, tk);
                 broken = true;
                 return std::nullopt;
+            }
+            // A method with type parameters of its own, as `self.f(...)` calls it.
+            if (auto sk = local ? std::nullopt : lookup("self")) {
+                Val sv{read_var(*sk, cur), var_ty.get_or(*sk, named_ty(self_ty))};
+                size_t before = problems.size();
+                if (auto v = own_generic_method(*this, sv, n, args, npos)) return v;
+                if (problems.size() > before) return std::nullopt;
             }
         }
         if (in_rt && args.empty() && !local && self_ty.empty())

@@ -12,6 +12,7 @@
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/lower/generics/generics.hpp"
 #include "mir/lower/own/unique.hpp"
 #include "host/text.hpp"
 
@@ -32,6 +33,19 @@ void restore_fn(Lower& lw, const FnState& s) {
 
 std::optional<std::vector<Capture>> captures_of(Lower& lw, const OrderedSet& free, const OrderedSet& skip, bool copy) {
     std::vector<std::string> sorted = free.keys();
+    // A bare field or method of a method's receiver is reached through
+    // `self`, so the function value carries `self` (the check reads it as
+    // `self.f` too).
+    auto self_method = [&](const std::string& n) {
+        if (lw.self_ty.empty()) return false;
+        if (declares_method(lw, lw.named_ty(lw.self_ty), n)) return true;
+        const std::string* base = lw.gen.bases.find(lw.self_ty);
+        return lw.gen.fns.has((base ? *base : lw.self_ty) + "." + n);
+    };
+    bool via_self = std::any_of(sorted.begin(), sorted.end(), [&](const std::string& n) {
+        return !skip.has(n) && !lw.lookup(n) && (is_self_field(lw, n) || self_method(n));
+    });
+    if (via_self && !free.has("self")) sorted.push_back("self");
     text::sort(sorted);
     std::vector<Capture> out;
     for (const auto& n : sorted) {
