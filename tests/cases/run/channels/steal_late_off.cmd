@@ -1,0 +1,1 @@
+run steal_late.zyl
