@@ -98,14 +98,16 @@ inline void* take(size_t n) {
     return library_block(n);
 }
 
-// On list k, unless it is full.
+// On list k, unless it is full. The lists are registered last, so that
+// the common path keeps no registers across a call (a delete is a few
+// million calls a build).
 inline bool keep(void* p, size_t k) {
     if (lists.count[k] >= KEEP) return false;
-    if (!lists.registered) register_lists();
     auto* b = static_cast<Kept*>(p);
     b->next = lists.head[k];
     lists.head[k] = b;
     ++lists.count[k];
+    if (!lists.registered) register_lists();
     return true;
 }
 
