@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "cheader/search.hpp"
 #include "host/identity.hpp"
 #include "host/phases.hpp"
+#include "host/stack.hpp"
 #include "host/stamps.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
@@ -93,9 +95,11 @@ Files program_files(const std::string& file) {
     return out;
 }
 
-std::string digest_lines(const std::string& label, const Files& files) {
-    std::vector<std::string> lines;
-    for (const auto& [p, t] : files) lines.push_back(label + " " + p + " " + hash::sha256(t));
+std::string digest_lines(const std::string& label, const Files& files, size_t threads = 1) {
+    std::vector<std::string> lines(files.size());
+    stack::run_each(files.size(), threads, [&](size_t k) {
+        lines[k] = label + " " + files[k].first + " " + hash::sha256(files[k].second);
+    }, 16);
     return text::join(lines, "\n");
 }
 
@@ -133,10 +137,11 @@ std::vector<std::string> quoted_after(const std::string& text, const std::string
 }
 
 // `tried`, when given, gets every place looked at for a header.
-std::string header_lines(const std::vector<Files>& trees, MemoInputs* tried = nullptr) {
+// The trees are named, not copied: the toolchain's are megabytes.
+std::string header_lines(std::initializer_list<const Files*> trees, MemoInputs* tried = nullptr) {
     std::vector<std::pair<std::string, std::string>> queue;  // header, directory of its user
-    for (const Files& files : trees)
-        for (const auto& [p, t] : files)
+    for (const Files* files : trees)
+        for (const auto& [p, t] : *files)
             for (const std::string& h : quoted_after(t, "use c ")) queue.emplace_back(h, dir_of(p));
     std::set<std::string> seen;
     std::vector<std::string> lines;
@@ -201,14 +206,15 @@ std::string compiler_digest(const std::string& exe, const std::string& store) {
 // folder (the runtime's sources), the standard library, and the C headers
 // their files read. Remembered between builds while none of its files or
 // folders changes; `whole` reads and hashes them all again.
-std::string toolchain_digest(const std::string& root, const std::string& std, bool whole, const std::string& store) {
+std::string toolchain_digest(const std::string& root, const std::string& std, bool whole, const std::string& store,
+                             size_t threads) {
     std::string memo = memo_path("toolchain", root + "\n" + std, store);
     if (!whole)
         if (auto seen = memo_read(memo)) return *seen;
     MemoInputs inputs;
     Files backend = zyl_files(root, &inputs), stdlib = zyl_files(std, &inputs);
-    std::string lines = digest_lines("backend", backend) + "\n" + digest_lines("std", stdlib) + "\n" +
-                        header_lines({backend, stdlib}, &inputs);
+    std::string lines = digest_lines("backend", backend, threads) + "\n" + digest_lines("std", stdlib, threads) +
+                        "\n" + header_lines({&backend, &stdlib}, &inputs);
     std::string digest = hash::sha256(lines);
     memo_write(memo, digest, inputs);
     return digest;
@@ -248,7 +254,8 @@ Stopping<std::string> key_text(const Build& b, bool whole, std::string* toolchai
     // the package manifests, and the C headers the program may read.
     std::string manifest =
         text_or_empty(path::join(prog_dir, "zyl.pkg")) + text_or_empty(path::join(b.file, "zyl.pkg"));
-    std::string tools = toolchain_digest(root, std, whole, s.runtime_store_given);
+    // A fresh cache hashes the toolchain's megabytes side by side.
+    std::string tools = toolchain_digest(root, std, whole, s.runtime_store_given, s.on("keyapart") ? s.threads : 1);
     if (toolchain) *toolchain = tools;
     std::vector<std::string> parts{text::join(head, " "),
                                    "toolchain " + tools,
@@ -256,7 +263,7 @@ Stopping<std::string> key_text(const Build& b, bool whole, std::string* toolchai
                                    "lock " + hash::sha256(lock),
                                    "compiler " + compiler_digest(key_compiler_exe(), s.runtime_store_given),
                                    "pkg " + hash::sha256(manifest),
-                                   header_lines({program})};
+                                   header_lines({&program})};
     return text::join(parts, "\n");
 }
 
@@ -449,7 +456,8 @@ Stopping<std::string> cache_store(const Build& b, CacheEntry asked) {
         fs::ReadRecord* outer = fs::record_reads(nullptr);
         auto root = compiler_dir();
         std::string now = root ? toolchain_digest(*root, path::join(path::dir(*root), "std"), false,
-                                                  b.settings.runtime_store_given)
+                                                  b.settings.runtime_store_given,
+                                                  b.settings.on("keyapart") ? b.settings.threads : 1)
                                : "";
         fs::record_reads(outer);
         if (now.empty() || now != asked.toolchain) {

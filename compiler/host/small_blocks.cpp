@@ -98,28 +98,42 @@ inline void* take(size_t n) {
     return library_block(n);
 }
 
+// On list k, unless it is full. The lists are registered last, so that
+// the common path keeps no registers across a call (a delete is a few
+// million calls a build).
+inline bool keep(void* p, size_t k) {
+    if (lists.count[k] >= KEEP) return false;
+    auto* b = static_cast<Kept*>(p);
+    b->next = lists.head[k];
+    lists.head[k] = b;
+    ++lists.count[k];
+    if (!lists.registered) register_lists();
+    return true;
+}
+
 inline void give(void* p) {
     if (!p) return;
     if (!lists.gone) {
         size_t usable = malloc_usable_size(p);
-        if (usable >= SMALLEST && usable <= LARGEST) {
-            size_t k = (usable - SMALLEST) / STEP;
-            if (lists.count[k] < KEEP) {
-                if (!lists.registered) register_lists();
-                auto* b = static_cast<Kept*>(p);
-                b->next = lists.head[k];
-                lists.head[k] = b;
-                ++lists.count[k];
-                return;
-            }
-        }
+        if (usable >= SMALLEST && usable <= LARGEST && keep(p, (usable - SMALLEST) / STEP)) return;
     }
+    std::free(p);
+}
+
+// A sized delete names the request, whose list is known without asking the
+// library (2.3 million such asks in a fresh hello's build). A block the
+// library gave more room than asked for sits on the list of the request:
+// it serves those requests as well.
+inline void give_sized(void* p, size_t n) {
+    if (!p) return;
+    if (!lists.gone && n <= LARGEST && keep(p, list_of_request(n))) return;
     std::free(p);
 }
 
 }  // namespace zyl::small_blocks
 
 using zyl::small_blocks::give;
+using zyl::small_blocks::give_sized;
 using zyl::small_blocks::take;
 
 void* operator new(size_t n) { return take(n); }
@@ -140,8 +154,8 @@ void* operator new[](size_t n, const std::nothrow_t&) noexcept {
 }
 void operator delete(void* p) noexcept { give(p); }
 void operator delete[](void* p) noexcept { give(p); }
-void operator delete(void* p, size_t) noexcept { give(p); }
-void operator delete[](void* p, size_t) noexcept { give(p); }
+void operator delete(void* p, size_t n) noexcept { give_sized(p, n); }
+void operator delete[](void* p, size_t n) noexcept { give_sized(p, n); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { give(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { give(p); }
 #endif

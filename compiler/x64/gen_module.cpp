@@ -8,6 +8,7 @@
 #include "codegen/image_tables.hpp"
 #include "codegen/prep.hpp"
 #include "codegen/reach.hpp"
+#include "host/phases.hpp"
 #include "host/stack.hpp"
 #include "mir/ir/loops.hpp"
 #include "mir/ir/module_facts.hpp"
@@ -370,8 +371,10 @@ Result<Unit, Fault> gen_each(codegen::Image& img, const mir::Module& m, SiteList
                              const mir::OptSwitches& opts, const FuncOf& func_of, const PlaceCode& place) {
     codegen::fill_frame_params(img, m);
     codegen::Reach reach(m, opts.off("dropfns"));
+    long generated = 0;
     for (auto wave = reach.next(img); !wave.empty(); wave = reach.next(img)) {
         size_t n = wave.size();
+        generated += (long)n;
         std::vector<std::optional<Result<FuncCode, Fault>>> codes(n);
         std::vector<std::vector<codegen::TrapTexts>> texts(n);
         stack::run_each(n, opts.threads, [&](size_t j) {
@@ -395,6 +398,7 @@ Result<Unit, Fault> gen_each(codegen::Image& img, const mir::Module& m, SiteList
             if (!r) return err(r.error());
         }
     }
+    phases::count("functions generated", generated);
     return Unit{};
 }
 

@@ -93,7 +93,8 @@ public:
     // whole text for one of seven bytes or fewer: a test against a literal
     // symbol or keyword is then one load and one compare.
     uint64_t word() const { return words_[number()]; }
-    static constexpr uint64_t word_of(const char* s, size_t n) {
+    // Inlined, so that a literal's word is a constant where it is compared.
+    [[gnu::always_inline]] static constexpr uint64_t word_of(const char* s, size_t n) {
         uint64_t w = n < 255 ? n : 255;
         for (size_t k = 0; k < n && k < 7; ++k) w |= uint64_t(static_cast<unsigned char>(s[k])) << (8 * (k + 1));
         return w;

@@ -13,8 +13,13 @@ namespace zyl::syntax {
 
 namespace {
 
-bool sym_is(const Token& t, const char* s) { return t.tok.tag == TokTag::Sym && t.tok.text == s; }
-bool id_is(const Token& t, const char* s) { return t.tok.tag == TokTag::Ident && t.tok.text == s; }
+// Inlined: the literal's word is then a constant, not made at each call.
+[[gnu::always_inline]] inline bool sym_is(const Token& t, const char* s) {
+    return t.tok.tag == TokTag::Sym && t.tok.text == s;
+}
+[[gnu::always_inline]] inline bool id_is(const Token& t, const char* s) {
+    return t.tok.tag == TokTag::Ident && t.tok.text == s;
+}
 bool line_end(const Token& t) { return t.tok.tag == TokTag::Newline || t.tok.tag == TokTag::Eof; }
 
 // `|a, b|`: the names of an arrow function's head, tokens [first, arrow).
@@ -1457,6 +1462,9 @@ std::optional<std::pair<std::string, Edits>> Parser::go_collection_edits() {
         for (int64_t j = i; j <= k; ++j) ty += std::string(tokens[j].tok.text) + (sym(j, ",") ? " " : "");
         close = k + 2;
     } else {
+        // Only Go's `map[K]V` makes a type that starts "Map": any other name
+        // (every name the parser reads as an operand passes here) is none.
+        if (!id_is(tokens[i], "map")) return std::nullopt;
         ty = go_type(i, after);
         if (ty.empty() || ty.rfind("Map", 0) != 0 || !sym(after, "{") || !sym(after + 1, "}")) return std::nullopt;
         close = after + 1;

@@ -363,6 +363,19 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     }
 
     phases::mark("lower: the runtime");
+    if (phases::on()) {
+        long rt_fns = 0, rt_insts = 0, insts = 0;
+        for (const auto& f : lw.funcs) {
+            long k = 0;
+            for (const auto& b : f.blocks) k += (long)b.insts.size();
+            insts += k;
+            if (f.name.rfind("rt.", 0) == 0) rt_fns++, rt_insts += k;
+        }
+        phases::count("functions lowered", (long)lw.funcs.size());
+        phases::count("runtime functions lowered", rt_fns);
+        phases::count("instructions lowered", insts);
+        phases::count("runtime instructions", rt_insts);
+    }
     if (lw.flat.any_retry) return RoundResult{std::nullopt, lw.flat.boxed, lw.flat.reasons, lw.flat.any_instances, lw.flat.any_enums, lw.flat.any_args};
     if (!lw.problems.empty()) return err(sorted_problems(lw));
     flat_report(lw);
