@@ -6,6 +6,8 @@
 # that prints anything else or ends on a signal counts as bad. EXTRA (an
 # env line such as "ZYL_OPT_OFF=fibers") is added to every run, so a control
 # column is a second call with other words.
+# A PROG that is an executable (not .zyl) runs as it is: a build of another
+# tree's runtime beside this one's.
 # Usage: bench/race_hunt.sh [-c COPIES] [-r ROUNDS] [-t THREADS] [-e 'VAR=V ...'] [PROG...]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -27,8 +29,12 @@ progs=("$@")
 for p in "${progs[@]}"; do
   [ -f "$p" ] || p="$ROOT/bench/race/$p.zyl"
   name="$(basename "$p" .zyl)"
-  # shellcheck disable=SC2086
-  env $EXTRA "$EXE" build "$p" -o "$tmp/$name" >"$tmp/$name.build" 2>&1 || { echo "$name: build failed"; cat "$tmp/$name.build"; continue; }
+  if [ "${p%.zyl}" = "$p" ]; then
+    cp "$p" "$tmp/$name"
+  else
+    # shellcheck disable=SC2086
+    env $EXTRA "$EXE" build "$p" -o "$tmp/$name" >"$tmp/$name.build" 2>&1 || { echo "$name: build failed"; cat "$tmp/$name.build"; continue; }
+  fi
   for c in $(seq 1 "$COPIES"); do
     (
       for r in $(seq 1 "$ROUNDS"); do
