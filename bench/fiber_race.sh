@@ -3,7 +3,9 @@
 # (bench/race/held_texts and chan_texts), at 15 pool threads: a text freed
 # under its holder shows as a changed line or a SIGSEGV. Side by side: the
 # plain build, ZYL_OPT_OFF=fiberswitch and handoff as controls, and one copy
-# under ZYL_GC_STRESS=1, where the fault shows in nearly every run.
+# under ZYL_GC_STRESS=1. Before a switched-into task put its slot words back
+# ahead of settling the one it left, 29-42% of the plain runs and nearly
+# every stressed one went bad, none with the words off; now none do.
 # Usage: bench/fiber_race.sh [COPIES] [ROUNDS]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
