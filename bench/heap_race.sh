@@ -3,9 +3,12 @@
 # with every line checked against its recomputation), run at THREADS pool
 # threads by COPIES loops at once, ROUNDS runs each, so the machine is
 # oversubscribed. Prints how many runs had a line whose bytes changed or
-# ended on a signal. A fault of the pool and the collector shows here as a
-# few runs in a hundred on a 15-core machine with 10 copies of 15 threads;
-# one thread, or a quiet machine, shows none.
+# ended on a signal. It showed a fault of the fibers' switch (a task that
+# went on on the thread of the one it woke settled that one before its own
+# text builder was back in the thread's words, and a collection meanwhile
+# freed the builder's buffer): a few runs in a hundred on a 15-core machine
+# with 10 copies of 15 threads; none since. bench/fiber_race.sh shows the
+# same fault in most runs.
 # Usage: bench/heap_race.sh [ZYL_EXE] [COPIES] [ROUNDS] [THREADS]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
