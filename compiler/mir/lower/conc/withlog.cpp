@@ -10,8 +10,9 @@
 // storage: values come in as copies and go out as copies. A set's `add`
 // logs the key it brings in, which the undo takes out (ZYL_OPT_OFF=withset);
 // a map's `x[k] = v` and `x[k] op= v` log the key with its value as it was
-// (withmap; its entries are read and walked in place too), a list's `push`
-// its length (withpush), and so does a `pop` in a body that pushes nothing
+// (withmap; its entries are read and walked in place too, and a map of
+// lists takes its entries' pushes in place as well: withlists), a list's
+// `push` its length (withpush), and so does a `pop` in a body that pushes nothing
 // (withpop). Those are found again
 // by key and by the list itself, as the map's entries and the list's
 // elements move when they grow; a word logged by its address must not lie
@@ -81,6 +82,16 @@ struct Body {
                !is_uniq(lw, t->v()) && !lw.opts.off("withmap");
     }
 
+    // A map whose keys are plain words and whose values are lists of them,
+    // when withlists is on: an entry is set as a word map's is, and a push
+    // to an entry's list logs the list's length; the list itself never
+    // moves, however the entries do.
+    bool list_map(const std::optional<Ty>& t) {
+        if (!t || t->tag != TyTag::Map || !plain_word(lw, t->k()) || t->v().tag != TyTag::List) return false;
+        const Ty e = t->v().e();
+        return plain_word(lw, e) && !is_uniq(lw, e) && !lw.opts.off("withmap") && !lw.opts.off("withlists");
+    }
+
     // The type of a path from var; none when a step isn't a struct's field
     // or a list's element, or an index isn't fine.
     std::optional<Ty> path_ty(const ast::Expr& e) {
@@ -96,7 +107,7 @@ struct Body {
         }
         if (const auto* i = std::get_if<ast::Expr::Index>(&e.v)) {
             auto t = path_ty(*i->recv);
-            if (word_map(t) && expr(*i->index)) return t->v();
+            if ((word_map(t) || list_map(t)) && expr(*i->index)) return t->v();
             if (!t || t->tag != TyTag::List || !expr(*i->index)) return std::nullopt;
             return t->e();
         }
@@ -169,8 +180,10 @@ struct Body {
     // the body's stores. A map's entry is logged by its key, in loops too
     // (rt.mutex_map_log).
     bool target(const ast::Expr& t) {
-        if (const auto* i = std::get_if<ast::Expr::Index>(&t.v); i && word_map(path_ty(*i->recv)))
-            return path_ty(t).has_value();
+        if (const auto* i = std::get_if<ast::Expr::Index>(&t.v); i) {
+            auto r = path_ty(*i->recv);
+            if (word_map(r) || list_map(r)) return path_ty(t).has_value();
+        }
         if (loops > 0) return false;
         std::optional<Ty> at;
         if (const auto* m = std::get_if<ast::Expr::Member>(&t.v)) {

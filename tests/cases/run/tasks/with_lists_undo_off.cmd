@@ -1,0 +1,1 @@
+run with_lists_undo.zyl
