@@ -5,7 +5,12 @@
 # (each request a task that counts primes and asks a second server of the
 # same program over the client), notes (notes per user behind a lock, the
 # user and the note's number in the path, a range in the query) and
-# ranges (a file server with byte ranges: 206, 416).
+# ranges (a file server with byte ranges: 206, 416), forms (sign-in over
+# a form with a session cookie and redirects, a search over the query,
+# uploads of several MB), proxy (a front server that fans requests out to
+# a backend over the client, with time-outs, and passes others on) and
+# stream (raw connections of net.listen answering in chunks as they are
+# made: server-sent events, a million lines).
 # 1. Answers: the same requests to both (curl); status line, type,
 #    length, Content-Range and body must match. APPS_ONLY="notes ranges"
 #    runs those alone.
@@ -42,7 +47,10 @@ export ZYL_CACHE_DIR="$tmp/cache"
 have() { command -v "$1" >/dev/null 2>&1; }
 quiet() { if [ -n "${QUIET_LOCK:-}" ]; then flock "$QUIET_LOCK" "$@"; else "$@"; fi; }
 
-apps="${APPS_ONLY:-api files work notes ranges}"
+apps="${APPS_ONLY:-api files work notes ranges forms proxy stream}"
+# Uploads for forms and proxy: 5 MB of bytes, 3.5 MB of lines.
+head -c 5000000 /dev/urandom >"$tmp/up.bin"
+seq -f 'line %g' 300000 >"$tmp/up.txt"
 for a in $apps client; do
   "$EXE" build "$APPS/$a.zyl" -o "$tmp/$a" >/dev/null
 done
@@ -79,6 +87,21 @@ notes_reqs=('POST /users/ann/notes first' 'POST /users/ann/notes second' 'GET /u
   'GET /users/ann/notes/2' 'GET /users/ann/notes/9' 'GET /users/ann/notes?from=2&limit=1'
   'DELETE /users/ann/notes/1' 'GET /users/ann/notes' 'GET /users/ann/notes/1' 'GET /users/b%20c/notes'
   'PUT /users/ann/notes x' 'GET /users//notes' 'GET /users/ann/notes/abc' 'GET /stats')
+# A request "A:ARGS" passes ARGS (split at |, UP the upload) to curl.
+forms_reqs=('GET /login' 'POST /login user=ann&pass=wrong' 'POST /login user=ann'
+  'POST /login user=ann+lee%21&pass=secret' 'GET /me H:Cookie: sid=t1' 'GET /me'
+  'GET /me H:Cookie: sid=nope' 'POST /upload A:-b|sid=t1|--data-binary|@UP'
+  'POST /upload A:-b|sid=t1|--data-binary|@UPTXT' 'POST /upload A:-b|sid=t1|-H|Transfer-Encoding: chunked|--data-binary|@UPTXT'
+  'GET /me H:Cookie: sid=t1' 'GET /search?q=Hello+World%20again&page=2' 'GET /search?q=a%2Bb&page=x'
+  'GET /search?q=caf%C3%A9' 'GET /search' 'GET /search?page=&q=' 'POST /search x'
+  'POST /logout x' 'GET /nope' 'PUT /me x')
+proxy_reqs=('GET /fan?ids=1,2,3' 'GET /fan?ids=7' 'GET /fan?ids=1,x' "GET /fan?ids=$(seq -s, 1 16)"
+  "GET /fan?ids=$(seq -s, 1 17)" 'GET /fan' 'GET /slow?ms=10' 'GET /slow?ms=1000' 'GET /slow?ms=20'
+  'GET /slow?ms=y' 'GET /p/item/5' 'GET /p/nothing' 'POST /p/echo a=1'
+  'PUT /p/echo A:--data-binary|@UP|-H|Content-Type: application/x-thing' 'DELETE /p/echo' 'GET /p/big' 'GET /zz')
+stream_reqs=('GET /events' 'GET /events?n=3&ms=50' 'GET /events?n=1001' 'GET /events?n=x' 'GET /lines'
+  'GET /lines?n=1' 'GET /lines?n=1500' 'GET /lines?n=200000' 'GET /lines?n=100000 A:--limit-rate|200k'
+  'GET /nope' 'POST /nope x')
 ranges_reqs=('GET /f/a.txt' 'GET /f/a.txt H:Range:bytes=0-4' 'GET /f/a.txt H:Range:bytes=6-'
   'GET /f/a.txt H:Range:bytes=-3' 'GET /f/a.txt H:Range:bytes=50-' 'GET /f/a.txt H:Range:bytes=-0'
   'GET /f/a.txt H:Range:bytes=3-1' 'GET /f/a.txt H:Range:bytes=0-1,3-4' 'GET /f/big.bin'
@@ -89,11 +112,17 @@ files_probe=/index.html,/data.json,/nope,/notes.txt,/blob.bin
 work_probe=/quick,/work?n=100,/zz,/work?n=5000
 notes_probe=/stats,/users/ann/notes,/zz,/users/ann/notes/9
 ranges_probe=/f/a.txt,/f/d.json,/f/missing,/f/big.bin
+forms_probe=/login,/search?q=hi,/me,/nope,/login
+proxy_probe=/fan?ids=1,/p/item/2,/zz,/p/big
+stream_probe=/lines?n=10,/events,/nope,/lines?n=100000
 api_load=(/items/2 /items)
 files_load=(/index.html /notes.txt /blob.bin)
 work_load=(/quick "/work?n=1000")
 notes_load=(/stats /users/ann/notes/2)
 ranges_load=(/f/a.txt /f/big.bin)
+forms_load=("/search?q=Hello+World&page=2" /login)
+proxy_load=("/fan?ids=1,2,3,4" /p/item/5)
+stream_load=("/events?n=20" "/lines?n=10000")
 
 # answers ADDR REQ...: a line per request.
 answers() {
@@ -104,6 +133,14 @@ answers() {
     if [ "$m" = HEAD ]; then
       curl -m 10 -s -I -o /dev/null -D "$tmp/h" "http://$a$p"
       : >"$tmp/b"
+    elif [ "${d#A:}" != "$d" ]; then
+      local IFS='|'
+      # shellcheck disable=SC2206
+      local more=(${d#A:})
+      unset IFS
+      more=("${more[@]/#@UPTXT/@$tmp/up.txt}")
+      more=("${more[@]/#@UP/@$tmp/up.bin}")
+      curl -m 20 --path-as-is -s -o "$tmp/b" -D "$tmp/h" -X "$m" "${more[@]}" "http://$a$p"
     elif [ "${d#H:}" != "$d" ]; then
       curl -m 10 --path-as-is -s -o "$tmp/b" -D "$tmp/h" -X "$m" -H "${d#H:}" "http://$a$p"
     elif [ -n "$d" ]; then
@@ -111,7 +148,8 @@ answers() {
     else
       curl -m 10 --path-as-is -s -o "$tmp/b" -D "$tmp/h" -X "$m" "http://$a$p"
     fi
-    echo "$m $p: $(head -1 "$tmp/h" | tr -d '\r') $(grep -i '^content-type' "$tmp/h" | tr -d '\r') $(grep -i '^content-length' "$tmp/h" | tr -d '\r') $(grep -i '^content-range' "$tmp/h" | tr -d '\r') $(md5sum <"$tmp/b" | cut -c1-8)"
+    # The last head: a 100 Continue may come first.
+    echo "$m $p: $(grep '^HTTP' "$tmp/h" | tail -1 | tr -d '\r') $(grep -i '^content-type' "$tmp/h" | tr -d '\r') $(grep -i '^content-length' "$tmp/h" | tr -d '\r') $(grep -i '^content-range' "$tmp/h" | tr -d '\r') $(grep -i '^\(location\|set-cookie\)' "$tmp/h" | tr -d '\r' | tr '\n' ' ')$(md5sum <"$tmp/b" | cut -c1-8)"
   done
 }
 

@@ -70,6 +70,10 @@ const char* const BAKED_BODY_APART = "true # BAKED_BODY_APART";
 const char* const BAKED_SEND_TWO = "true # BAKED_SEND_TWO";
 // An accepted connection's peer read from what the accept gave.
 const char* const BAKED_PEER_ONCE = "true # BAKED_PEER_ONCE";
+// A kept connection the client's pool has no room for closed with a reset.
+const char* const BAKED_POOL_RESET = "true # BAKED_POOL_RESET";
+// Connections of net.connect, net.listen and the client with TCP_NODELAY.
+const char* const BAKED_CONN_NO_DELAY = "true # BAKED_CONN_NO_DELAY";
 // A server's wake of its accept written after the hand-off lock, not under it.
 const char* const BAKED_WAKE_OUT = "true # BAKED_WAKE_OUT";
 // A task's sleep parking its fiber (task.zyl's sleep_parked).
@@ -637,6 +641,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("bodyapart")) texts.back() = text::replace_all(texts.back(), BAKED_BODY_APART, "false");
         if (settings.off("sendtwo")) texts.back() = text::replace_all(texts.back(), BAKED_SEND_TWO, "false");
         if (settings.off("peeronce")) texts.back() = text::replace_all(texts.back(), BAKED_PEER_ONCE, "false");
+        if (settings.off("poolreset")) texts.back() = text::replace_all(texts.back(), BAKED_POOL_RESET, "false");
+        if (settings.off("conndelay")) texts.back() = text::replace_all(texts.back(), BAKED_CONN_NO_DELAY, "false");
         if (settings.off("wakeout")) texts.back() = text::replace_all(texts.back(), BAKED_WAKE_OUT, "false");
         if (settings.off("sleeppark")) texts.back() = text::replace_all(texts.back(), BAKED_SLEEP_PARK, "false");
         if (settings.off("posreuse")) texts.back() = text::replace_all(texts.back(), BAKED_POS_REUSE, "false");
