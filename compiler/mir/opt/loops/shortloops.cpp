@@ -1,8 +1,8 @@
-// Short loops laid out whole: an innermost loop whose counter runs from a
-// constant by one to a constant, two to four times, becomes its body that
-// many times over, each copy with its counter a constant (a 3x3 kernel's
-// `for dy in -1..=1`). The copies' tests and clamps of the counter fold, and
-// the loop's own test, step and jump go.
+// Short loops laid out whole: an innermost loop without calls whose counter
+// runs from a constant by one to a constant, two to four times, becomes its
+// body that many times over, each copy with its counter a constant (a 3x3
+// kernel's `for dy in -1..=1`). The copies' tests and clamps of the counter
+// fold, and the loop's own test, step and jump go.
 #include <map>
 #include <optional>
 #include <vector>
@@ -27,6 +27,12 @@ struct Short {
 // the preheader starts at a constant and the latch steps by one.
 std::optional<Short> short_loop(const Func& f, const std::vector<Def>& defs, const LoopInfo& lp) {
     if (lp.pre < 0 || lp.exits != 1 || lp.latches.size() != 1 || lp.header == 0) return std::nullopt;
+    // A body that calls (a push, a helper) keeps the loop: the call costs
+    // more than the loop's own step, and the loop's versions and hoisted
+    // checks serve it better than copies.
+    for (int64_t b : lp.blocks)
+        for (const Inst& i : f.blocks[size_t(b)].insts)
+            if (i.opcode == Opcode::Call && !is_poll(i.name)) return std::nullopt;
     const Block& h = f.blocks[size_t(lp.header)];
     const Term& t = h.term;
     if (t.kind != TermKind::Branch || t.targets.size() != 2 || !lp.member[size_t(t.targets[0])] ||
