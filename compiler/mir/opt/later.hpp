@@ -93,6 +93,8 @@ void bit_loops(Func& f);
 // Module passes of the loop stage: the int parameters of functions called
 // only directly that every call passes a value never negative.
 void mark_nonneg_params(Module& m, const OptSwitches& sw);
+// Parameters every direct call gives one constant read as that constant.
+void const_args(Module& m, const OptSwitches& sw);
 // The same for lists of ints that calls hand on and the functions only read,
 // push values never negative onto or pop; the reads of their elements then
 // count as never negative in the value ranges, which run again there.

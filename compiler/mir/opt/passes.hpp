@@ -346,6 +346,8 @@ void sret_step(Module& m, Pipe& p);
 void vecloop_step(Func& f, Pipe& p);
 void interchange_step(Func& f, Pipe& p);
 void hoist_tests_step(Func& f, Pipe& p);
+// Short counted loops laid out whole (loops/shortloops.cpp).
+void unroll_short_loops(Func& f, Pipe& p);
 void mark_nonneg_step(Func& f, Pipe& p);
 void known_lists_step(Func& f, Pipe& p);
 void bce_step(Func& f, Pipe& p);

@@ -23,7 +23,7 @@ mir::OptSwitches plain(const mir::OptSwitches& sw) {
     out.sanitize = env.sanitize;
     out.schedule = env.schedule;
     // The stand-in runtime's empty bodies would vanish into the program's calls.
-    out.off_rows |= mir::OptSwitches::parse("inline,sroa,unroll,forward,hdrfwd,leaftidy,fold,pure,memo,select,bce,lenfwd,rtleafuser").off_rows;
+    out.off_rows |= mir::OptSwitches::parse("inline,sroa,unroll,forward,hdrfwd,leaftidy,fold,pure,memo,select,bce,lenfwd,rtleafuser,constargs,shortloops").off_rows;
     return out;
 }
 

@@ -50,7 +50,7 @@ bool traps_observed(const Module& m) {
 using Where = Def;
 
 // What a value reaches, for one candidate copy.
-enum class Reach : uint8_t { Copy, Field, Other, Bad };
+enum class ElemReach : uint8_t { Copy, Field, Other, Bad };
 
 struct Candidate {
     const Func& f;
@@ -66,32 +66,32 @@ struct Candidate {
     }
     // Copy: the copy or an address into it; Field: the list field itself;
     // Other: storage reached from another field of the record.
-    Reach reach(int64_t v, int depth = 0) const {
-        if (v == copy) return Reach::Copy;
+    ElemReach reach(int64_t v, int depth = 0) const {
+        if (v == copy) return ElemReach::Copy;
         const Inst* d = def_of(v);
-        if (!d || depth > 8) return Reach::Bad;
+        if (!d || depth > 8) return ElemReach::Bad;
         switch (d->opcode) {
             case Opcode::Load:
-                if (d->a == base) return d->imm == off ? Reach::Field : Reach::Other;
-                return reach(d->a, depth + 1) == Reach::Other ? Reach::Other : Reach::Bad;
+                if (d->a == base) return d->imm == off ? ElemReach::Field : ElemReach::Other;
+                return reach(d->a, depth + 1) == ElemReach::Other ? ElemReach::Other : ElemReach::Bad;
             case Opcode::Get:
-                return reach(d->a, depth + 1) == Reach::Other ? Reach::Other : Reach::Bad;
+                return reach(d->a, depth + 1) == ElemReach::Other ? ElemReach::Other : ElemReach::Bad;
             case Opcode::Data:
             case Opcode::Copy: {
-                Reach r = reach(d->a, depth + 1);
-                return r == Reach::Copy || r == Reach::Other ? r : Reach::Bad;
+                ElemReach r = reach(d->a, depth + 1);
+                return r == ElemReach::Copy || r == ElemReach::Other ? r : ElemReach::Bad;
             }
             case Opcode::Prim:
-                if (d->prim != Prim::ListAddr) return Reach::Bad;
-                return reach(d->a, depth + 1) == Reach::Other ? Reach::Other : Reach::Bad;
-            default: return Reach::Bad;
+                if (d->prim != Prim::ListAddr) return ElemReach::Bad;
+                return reach(d->a, depth + 1) == ElemReach::Other ? ElemReach::Other : ElemReach::Bad;
+            default: return ElemReach::Bad;
         }
     }
     // A value that would let the element's storage out.
     bool held(int64_t v) const {
         if (v < 0) return false;
-        Reach r = reach(v);
-        return r == Reach::Copy || r == Reach::Field;
+        ElemReach r = reach(v);
+        return r == ElemReach::Copy || r == ElemReach::Field;
     }
 };
 
@@ -150,7 +150,7 @@ bool shareable(const Candidate& c, Where at, std::vector<Where>& backs) {
                         after = true;
                         break;
                     }
-                    if (is_push(i.name) && i.argc() >= 1 && c.reach(i.a) == Reach::Other) {
+                    if (is_push(i.name) && i.argc() >= 1 && c.reach(i.a) == ElemReach::Other) {
                         for (int64_t a = 1; a < i.argc(); ++a)
                             if (c.held(i.arg(a))) return false;
                         break;
@@ -159,36 +159,36 @@ bool shareable(const Candidate& c, Where at, std::vector<Where>& backs) {
                 case Opcode::Get:
                 case Opcode::Len:
                 case Opcode::Data: {
-                    Reach r = c.reach(i.a);
-                    if (r == Reach::Bad || (r == Reach::Field && i.opcode != Opcode::Len)) return false;
+                    ElemReach r = c.reach(i.a);
+                    if (r == ElemReach::Bad || (r == ElemReach::Field && i.opcode != Opcode::Len)) return false;
                     break;
                 }
                 case Opcode::Set: {
-                    Reach r = c.reach(i.a);
-                    if (r == Reach::Field) {
+                    ElemReach r = c.reach(i.a);
+                    if (r == ElemReach::Field) {
                         // A store back of the copy or of a copy of it.
                         if (i.b != c.index || !(is_copy(i.c) || stored.count(i.c))) return false;
                         after = true;
                         break;
                     }
                     if (c.held(i.b) || c.held(i.c)) return false;
-                    if (r == Reach::Bad || (r == Reach::Copy && after)) return false;
+                    if (r == ElemReach::Bad || (r == ElemReach::Copy && after)) return false;
                     break;
                 }
                 case Opcode::Ldx:
                 case Opcode::Stx: {
-                    Reach r = c.reach(i.a);
-                    if (r == Reach::Bad || r == Reach::Field) return false;
-                    if (i.opcode == Opcode::Stx && r == Reach::Copy && after) return false;
+                    ElemReach r = c.reach(i.a);
+                    if (r == ElemReach::Bad || r == ElemReach::Field) return false;
+                    if (i.opcode == Opcode::Stx && r == ElemReach::Copy && after) return false;
                     for (int64_t a = 1; a < i.argc(); ++a)
                         if (c.held(i.arg(a))) return false;
                     break;
                 }
                 case Opcode::Load:
-                    if (i.a != c.base && c.reach(i.a) != Reach::Other) return false;
+                    if (i.a != c.base && c.reach(i.a) != ElemReach::Other) return false;
                     break;
                 case Opcode::Store:
-                    if (i.a == c.base ? i.imm == c.off : c.reach(i.a) != Reach::Other) return false;
+                    if (i.a == c.base ? i.imm == c.off : c.reach(i.a) != ElemReach::Other) return false;
                     if (c.held(i.b)) return false;
                     break;
                 case Opcode::Bounds: break;
@@ -198,11 +198,11 @@ bool shareable(const Candidate& c, Where at, std::vector<Where>& backs) {
                     break;
                 case Opcode::Prim:
                     if (i.prim == Prim::ListAddr) {
-                        if (c.reach(i.a) != Reach::Other) return false;
+                        if (c.reach(i.a) != ElemReach::Other) return false;
                         break;
                     }
                     if (i.prim == Prim::Load64 || i.prim == Prim::Store64) {
-                        if (c.reach(i.a) != Reach::Other) return false;
+                        if (c.reach(i.a) != ElemReach::Other) return false;
                         if (i.prim == Prim::Store64 && c.held(i.b)) return false;
                         break;
                     }

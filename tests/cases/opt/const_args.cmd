@@ -1,0 +1,1 @@
+mir --passes constargs const_args.mir

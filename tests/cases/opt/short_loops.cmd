@@ -1,0 +1,1 @@
+mir --passes shortloops short_loops.mir
