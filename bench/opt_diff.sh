@@ -121,7 +121,7 @@ WORDS+=",keyshare,mapflat,cachelazy,flatgrow,dropfns"
 WORDS+=",forkalloc,smallbuild,capfloor"
 WORDS+=",bytestake,flatlent,flatpiece,flatprobe,appendchain,charswide,piececount,ltonce,rtleafuser,sitesplit"
 WORDS+=",yamlcuts,strtree,tableout,tagload,sliceahead,deadholes,rtwaves,rtconst,plainkeys,mutexlook,helpunlink,dropsmall"
-WORDS+=",steallate,takemut,csvseen,withlists,keyapart,poolreset,conndelay"
+WORDS+=",steallate,takemut,csvseen,withlists,keyapart,poolreset,conndelay,shortloops,constargs"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
