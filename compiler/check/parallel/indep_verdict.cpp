@@ -123,6 +123,16 @@ void add(Judged& j, Rule rule, bool hard, ast::Pos at, std::string text, std::st
 
 std::string joined(const std::vector<std::string>& xs) { return text::join(xs, ""); }
 
+// Whether two paths from one root part at a step where both name a field,
+// and two different fields at that: what one reaches the other never does.
+bool apart_at_field(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    for (size_t k = 0; k < a.size() && k < b.size(); ++k) {
+        if (a[k] == b[k]) continue;
+        return a[k].starts_with(".") && b[k].starts_with(".");
+    }
+    return false;
+}
+
 // The outer variable `r` and every write and read of it.
 void judge_root(Judged& j, const Scan& scan, const ParContext& cx, const ast::FnDecl& f,
                 const OrderedMap<std::string, int64_t>& pushed, const std::string& r) {
@@ -209,6 +219,9 @@ void judge_root(Judged& j, const Scan& scan, const ParContext& cx, const ast::Fn
         bool fine = x->steps.size() >= n && std::equal(sig.begin(), sig.end(), x->steps.begin());
         if (!fine && x->len_only && x->steps.size() < n)
             fine = std::equal(x->steps.begin(), x->steps.end(), sig.begin());
+        // A read that leaves the written path at a field of its own (`self.k`
+        // beside writes of `self.xs[i]`) reads nothing an iteration writes.
+        if (!fine) fine = apart_at_field(x->steps, sig);
         if (fine) continue;
         std::string help = "read only `" + sig_text + "` in the body, or keep the loop sequential";
         if (x->steps.size() < n)

@@ -1,0 +1,1 @@
+effects --parallel par_field_apart.zyl
