@@ -15,35 +15,59 @@ namespace {
 
 bool plain_word(const Ty& t) { return t.tag == TyTag::Int || t.tag == TyTag::Bool; }
 
-// Per parameter of the function at k, the constant every call passes; a
-// call of the function from itself may also hand the parameter on.
-std::vector<std::optional<int64_t>> agreed(const Module& m, const std::vector<std::vector<Def>>& defs, size_t k) {
-    const Func& f = m.funcs[k];
-    size_t n = f.params.size() - size_t(f.slot_params);
-    std::vector<std::optional<int64_t>> out(n);
-    std::vector<bool> open(n, false);
-    for (size_t j = 0; j < n; ++j) open[j] = plain_word(f.vals[size_t(f.params[j])]);
+// What the calls of one function agree on: per parameter, whether every
+// call so far passed one constant, and which.
+struct Agreed {
+    std::vector<std::optional<int64_t>> vals;
+    std::vector<bool> open;
+};
+
+// Per function of only, the constant each parameter gets from every call;
+// a call of the function from itself may also hand the parameter on. One
+// walk over the module's calls serves them all, each caller's definitions
+// found once and only when a call of it needs them.
+std::map<size_t, Agreed> agreed(const Module& m, const std::map<std::string, size_t>& only) {
+    std::map<size_t, Agreed> out;
+    for (const auto& [name, k] : only) {
+        const Func& f = m.funcs[k];
+        size_t n = f.params.size() - size_t(f.slot_params);
+        Agreed& a = out[k];
+        a.vals.resize(n);
+        a.open.resize(n);
+        for (size_t j = 0; j < n; ++j) a.open[j] = plain_word(f.vals[size_t(f.params[j])]);
+    }
     for (size_t c = 0; c < m.funcs.size(); ++c) {
         const Func& g = m.funcs[c];
+        std::optional<std::vector<Def>> defs;
         for (const Block& b : g.blocks)
             for (const Inst& i : b.insts) {
-                if (i.opcode != Opcode::Call || i.name != f.name) continue;
+                if (i.opcode != Opcode::Call) continue;
+                auto it = only.find(i.name);
+                if (it == only.end()) continue;
+                size_t k = it->second;
+                const Func& f = m.funcs[k];
+                Agreed& a = out[k];
                 Ids args = i.operands();
-                for (size_t j = 0; j < n; ++j) {
-                    if (!open[j]) continue;
+                for (size_t j = 0; j < a.open.size(); ++j) {
+                    if (!a.open[j]) continue;
                     if (j >= args.size()) {
-                        open[j] = false;
+                        a.open[j] = false;
                         continue;
                     }
                     if (c == k && args[j] == f.params[j]) continue;
-                    auto v = plain_word(g.vals[size_t(args[j])]) ? const_of(g, defs[c], args[j]) : std::nullopt;
-                    if (!v || (out[j] && *out[j] != *v)) open[j] = false;
-                    else out[j] = v;
+                    std::optional<int64_t> v;
+                    if (plain_word(g.vals[size_t(args[j])])) {
+                        if (!defs) defs = defs_of(g);
+                        v = const_of(g, *defs, args[j]);
+                    }
+                    if (!v || (a.vals[j] && *a.vals[j] != *v)) a.open[j] = false;
+                    else a.vals[j] = v;
                 }
             }
     }
-    for (size_t j = 0; j < n; ++j)
-        if (!open[j]) out[j].reset();
+    for (auto& [k, a] : out)
+        for (size_t j = 0; j < a.open.size(); ++j)
+            if (!a.open[j]) a.vals[j].reset();
     return out;
 }
 
@@ -55,17 +79,11 @@ std::vector<std::optional<int64_t>> agreed(const Module& m, const std::vector<st
 void const_args(Module& m, const OptSwitches& sw) {
     std::map<std::string, size_t> only = called_only(m);
     if (only.empty()) return;
-    std::vector<std::vector<Def>> defs;
-    defs.reserve(m.funcs.size());
-    for (const Func& f : m.funcs) defs.push_back(defs_of(f));
-    std::vector<std::pair<size_t, std::vector<std::optional<int64_t>>>> found;
-    for (const auto& [name, k] : only) {
-        auto vals = agreed(m, defs, k);
+    for (auto& [k, a] : agreed(m, only)) {
+        const auto& vals = a.vals;
         bool any = false;
         for (const auto& v : vals) any = any || v.has_value();
-        if (any) found.emplace_back(k, std::move(vals));
-    }
-    for (auto& [k, vals] : found) {
+        if (!any) continue;
         Func& f = m.funcs[k];
         // A jump back into the entry gives its parameters new values.
         bool reentered = false;
