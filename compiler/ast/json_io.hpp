@@ -351,11 +351,18 @@ Err read_field(const Json& j, const char* key, F&& field, Ctx& c) {
 struct BinOut {
     std::string b;
     void uint(uint64_t v) {
+        if (v < 0x80) {
+            b.push_back(char(v));
+            return;
+        }
+        char buf[10];
+        size_t n = 0;
         while (v >= 0x80) {
-            b.push_back(char(v | 0x80));
+            buf[n++] = char(v | 0x80);
             v >>= 7;
         }
-        b.push_back(char(v));
+        buf[n++] = char(v);
+        b.append(buf, n);
     }
     void sint(int64_t v) { uint((uint64_t(v) << 1) ^ uint64_t(v >> 63)); }
 };
@@ -654,6 +661,7 @@ struct Alt {
     const char* name;
     Walk walk;
     void (*emit)(Sink& o, const void* alt);  // its fields, each after a comma
+    void (*bput)(BinOut& o, const void* alt);  // its fields' binary form
     std::string head;
     bool bare = false;
 };
@@ -661,13 +669,24 @@ template <class A>
 void emit_alt_fields(Sink& o, const void* alt) {
     emit_fields(o, *static_cast<const A*>(alt), false);
 }
+// The binary writer inlines each type's fields too: storing the runtime's
+// tree went through the field table for every member of every node.
+template <class T>
+void bput_fields(BinOut& o, const T& r) {
+    Desc<T>::fields(r, [&](Key, const auto& field) { bput(o, field); });
+}
+template <class A>
+void bput_alt_fields(BinOut& o, const void* alt) {
+    bput_fields(o, *static_cast<const A*>(alt));
+}
 template <class A>
 Alt alt_entry() {
     A a{};
     bool any = false;
     Desc<A>::fields(a, [&](Key, auto&&) { any = true; });
     std::string name(Desc<A>::name);
-    return Alt{Desc<A>::name, &walk_fields<A>, &emit_alt_fields<A>, any ? "{\"kind\":\"" + name + "\"" : "\"" + name + "\"", !any};
+    return Alt{Desc<A>::name, &walk_fields<A>, &emit_alt_fields<A>, &bput_alt_fields<A>,
+               any ? "{\"kind\":\"" + name + "\"" : "\"" + name + "\"", !any};
 }
 template <class H, size_t... I>
 const Alt* alts_of(std::index_sequence<I...>) {
@@ -702,12 +721,12 @@ void emit_variant(Sink& o, const H& h) {
 
 template <class T>
 void bput_record(BinOut& o, const T& r) {
-    bput_walk(o, &r, &walk_fields<T>);
+    bput_fields(o, r);
 }
 template <class H>
 void bput_variant(BinOut& o, const H& h) {
     o.uint(h.v.index());
-    bput_walk(o, alt_ptr(h), alt_of(h).walk);
+    alt_of(h).bput(o, alt_ptr(h));
 }
 
 template <class T>
@@ -766,6 +785,7 @@ struct AltIndex<A, std::variant<Ts...>> {
 #define ZYL_ALT_FNS(EXT, H, A)                                                                    \
     EXT template void walk_fields<A>(void*, const FieldVisit&);                                   \
     EXT template void emit_alt_fields<A>(Sink&, const void*);                                     \
+    EXT template void bput_alt_fields<A>(BinOut&, const void*);                                   \
     EXT template Err read_alt<H, AltIndex<A, decltype(H::v)>::value>(const Json&, H&, Ctx&);     \
     EXT template void bget_alt<H, AltIndex<A, decltype(H::v)>::value>(BinIn&, H&);
 

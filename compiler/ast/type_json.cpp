@@ -240,7 +240,12 @@ void emit(Sink& o, const Pos& x) {
     o.step();
 }
 Err read(const Json& j, Pos& out, Ctx& c) { return read_record(j, out, c); }
-ZYL_RECORD_BIN(Pos)
+// Its two fields in their order, without a walk.
+void bput(BinOut& o, const Pos& x) {
+    o.uint(uint64_t(x.line));
+    o.uint(uint64_t(x.col));
+}
+void bget(BinIn& in, Pos& out) { bget_record(in, out); }
 ZYL_RECORD_IO(Ident)
 
 ZYL_VARIANT_NAME(TypeShape)

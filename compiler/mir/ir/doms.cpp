@@ -10,17 +10,20 @@ bool Doms::has(int64_t b, int64_t d) const {
 Ids post_order(const Func& f) {
     size_t nb = f.blocks.size();
     Ids order;
-    std::vector<bool> seen(nb, false);
+    order.reserve(nb);
+    std::vector<char> seen(nb, 0);
     std::vector<size_t> taken(nb, 0);
-    Ids stack = {0};
-    seen[0] = true;
+    Ids stack;
+    stack.reserve(nb);
+    stack.push_back(0);
+    seen[0] = 1;
     while (!stack.empty()) {
         int64_t top = stack.back();
         const Ids& ts = f.blocks[top].term.targets;
         if (taken[top] < ts.size()) {
             int64_t t = ts[taken[top]++];
             if (!seen[t]) {
-                seen[t] = true;
+                seen[t] = 1;
                 stack.push_back(t);
             }
         } else {
@@ -35,9 +38,18 @@ Ids post_order(const Func& f) {
 // the tree. Both walks keep explicit stacks so deep control flow is safe.
 Doms dominators(const Func& f) {
     size_t nb = f.blocks.size();
-    std::vector<Ids> preds(nb);
-    for (size_t b = 0; b < nb; ++b)
-        for (int64_t t : f.blocks[b].term.targets) preds[t].push_back(static_cast<int64_t>(b));
+    // Each block's predecessors in block order, all in one list: a list per
+    // block cost an allocation each, and loops ask for this thousands of times.
+    std::vector<int64_t> pred_at(nb + 1, 0);
+    for (const Block& blk : f.blocks)
+        for (int64_t t : blk.term.targets) ++pred_at[t + 1];
+    for (size_t b = 0; b < nb; ++b) pred_at[b + 1] += pred_at[b];
+    std::vector<int64_t> preds(pred_at[nb]);
+    {
+        std::vector<int64_t> fill(pred_at.begin(), pred_at.end() - 1);
+        for (size_t b = 0; b < nb; ++b)
+            for (int64_t t : f.blocks[b].term.targets) preds[fill[t]++] = static_cast<int64_t>(b);
+    }
 
     Ids order = post_order(f);
     Ids post(nb, -1);
@@ -51,7 +63,8 @@ Doms dominators(const Func& f) {
         for (int64_t i = static_cast<int64_t>(order.size()) - 2; i >= 0; --i) {
             int64_t b = order[i];
             int64_t pick = -1;
-            for (int64_t p : preds[b]) {
+            for (int64_t j = pred_at[b]; j < pred_at[b + 1]; ++j) {
+                int64_t p = preds[j];
                 if (idom[p] == -1) continue;
                 if (pick == -1) {
                     pick = p;
@@ -72,10 +85,17 @@ Doms dominators(const Func& f) {
         }
     }
 
-    std::vector<Ids> children(nb);
-    for (int64_t i = static_cast<int64_t>(order.size()) - 2; i >= 0; --i) {
-        int64_t b = order[i];
-        children[idom[b]].push_back(b);
+    // The tree's children, each block's in the order the walk meets them.
+    std::vector<int64_t> kid_at(nb + 1, 0);
+    for (int64_t i = static_cast<int64_t>(order.size()) - 2; i >= 0; --i) ++kid_at[idom[order[i]] + 1];
+    for (size_t b = 0; b < nb; ++b) kid_at[b + 1] += kid_at[b];
+    std::vector<int64_t> children(kid_at[nb]);
+    {
+        std::vector<int64_t> fill(kid_at.begin(), kid_at.end() - 1);
+        for (int64_t i = static_cast<int64_t>(order.size()) - 2; i >= 0; --i) {
+            int64_t b = order[i];
+            children[fill[idom[b]]++] = b;
+        }
     }
 
     Doms d;
@@ -83,12 +103,14 @@ Doms dominators(const Func& f) {
     d.sub_end.assign(nb, -1);
     d.pre_of[0] = 0;
     int64_t next = 1;
-    std::vector<size_t> pos(nb, 0);
-    Ids stack = {0};
+    std::vector<int64_t> pos(kid_at.begin(), kid_at.end() - 1);
+    Ids stack;
+    stack.reserve(order.size());
+    stack.push_back(0);
     while (!stack.empty()) {
         int64_t top = stack.back();
-        if (pos[top] < children[top].size()) {
-            int64_t c = children[top][pos[top]++];
+        if (pos[top] < kid_at[top + 1]) {
+            int64_t c = children[pos[top]++];
             d.pre_of[c] = next++;
             stack.push_back(c);
         } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 #include "host/text.hpp"
 #include "mir/ir/verify.hpp"
@@ -65,10 +66,76 @@ std::optional<int64_t> largest_const(const Func& f, const std::vector<Def>& defs
     return best;
 }
 
+namespace {
+
+// False only where find_loops finds none: no edge reaches back to a block
+// still open on a walk from the entry, and no block the entry never reaches
+// has an edge (each such edge counts as a loop's). Most functions loop
+// nowhere, and the question is asked thousands of times a build.
+bool may_have_loops(const Func& f) {
+    size_t n = f.blocks.size();
+    // 0: not seen, 1: on the walk, 2: done.
+    std::vector<char> state(n, 0);
+    std::vector<std::pair<int64_t, size_t>> walk;
+    walk.reserve(n);
+    walk.emplace_back(0, 0);
+    state[0] = 1;
+    while (!walk.empty()) {
+        auto& [b, k] = walk.back();
+        const Ids& ts = f.blocks[b].term.targets;
+        if (k == ts.size()) {
+            state[b] = 2;
+            walk.pop_back();
+            continue;
+        }
+        int64_t t = ts[k++];
+        if (t < 0 || t >= int64_t(n) || state[t] == 1) return true;
+        if (state[t] == 0) {
+            state[t] = 1;
+            walk.emplace_back(t, 0);
+        }
+    }
+    for (size_t b = 0; b < n; ++b)
+        if (state[b] == 0 && !f.blocks[b].term.targets.empty()) return true;
+    return false;
+}
+
+// What find_loops reads of a function: each block's terminator kind and
+// targets.
+void cfg_shape(const Func& f, Ids& out) {
+    out.clear();
+    out.push_back(int64_t(f.blocks.size()));
+    for (const Block& b : f.blocks) {
+        out.push_back(int64_t(b.term.kind));
+        out.push_back(int64_t(b.term.targets.size()));
+        out.insert(out.end(), b.term.targets.begin(), b.term.targets.end());
+    }
+}
+
+std::vector<LoopInfo> natural_loops(const Func& f);
+
+}  // namespace
+
+// The back end asks again and again of one function whose blocks it has
+// not changed: the last answer of this thread is kept with the shape it
+// answered for.
 std::vector<LoopInfo> find_loops(const Func& f) {
+    size_t n = f.blocks.size();
+    if (n == 0 || !may_have_loops(f)) return {};
+    thread_local Ids last_shape, shape;
+    thread_local std::vector<LoopInfo> last;
+    cfg_shape(f, shape);
+    if (shape == last_shape) return last;
+    last = natural_loops(f);
+    std::swap(last_shape, shape);
+    return last;
+}
+
+namespace {
+
+std::vector<LoopInfo> natural_loops(const Func& f) {
     std::vector<LoopInfo> loops;
     size_t n = f.blocks.size();
-    if (n == 0) return loops;
     Doms dom = dominators(f);
     std::vector<Ids> preds(n);
     for (size_t b = 0; b < n; ++b)
@@ -117,6 +184,8 @@ std::vector<LoopInfo> find_loops(const Func& f) {
     }
     return loops;
 }
+
+}  // namespace
 
 bool is_innermost(const std::vector<LoopInfo>& loops, const LoopInfo& lp) {
     for (const LoopInfo& o : loops)

@@ -64,9 +64,12 @@ int64_t Inst::arg(int64_t k) const {
 }
 
 Ids Inst::operands() const {
-    Ids out;
-    out.reserve(static_cast<size_t>(n > 0 ? n : 0));
-    for (int64_t k = 0; k < n; ++k) out.push_back(arg(k));
+    if (n <= 0) return {};
+    Ids out(static_cast<size_t>(n), -1);
+    const int64_t lead[3] = {a, b, c};
+    int64_t k = 0;
+    for (; k < n && k < 3; ++k) out[k] = lead[k];
+    for (; k < n; ++k) out[k] = rest ? nth(*rest, k - 3) : -1;
     return out;
 }
 
@@ -92,6 +95,9 @@ Inst Inst::with_arg(int64_t k, int64_t v) const {
 
 Ids Term::uses() const {
     Ids out;
+    size_t n = (cond >= 0) + (value >= 0);
+    for (const Ids& edge : args) n += edge.size();
+    out.reserve(n);
     if (cond >= 0) out.push_back(cond);
     for (const Ids& edge : args) out.insert(out.end(), edge.begin(), edge.end());
     if (value >= 0) out.push_back(value);

@@ -62,13 +62,20 @@ TEST(LowerDecls, TestFunctionsAreNotLowered) {
 TEST(LowerDecls, RuntimeFunctionsOnDemand) {
     // Only what is reached, plus the entries every build needs; a runtime
     // function reached from another runtime function is lowered too. The
-    // names asked for form a stack, so the order is last asked, first done.
+    // names asked for form a stack, so the order is last asked, first done,
+    // wave by wave: the calls of a wave's functions make the next. The order
+    // is the executable's layout, the same on any number of threads (one
+    // thread went depth first: a machine with one core wrote other bytes).
     const char* rt =
         "fn init()\n    return\nfn unused()\n    return\nfn out_nl()\n    flush()\n"
         "fn flush()\n    return\nfn out_int(n int)\n    return\n";
-    auto r = lower({source("fn main()\n    print(1)\n")}, rt);
-    ASSERT_TRUE(r.ok()) << problems(r.error());
-    EXPECT_EQ(text::join(fn_names(*r), " "), "main rt.out_nl rt.flush rt.out_int rt.init");
+    for (size_t threads : {1, 2, 5}) {
+        mir::OptSwitches sw;
+        sw.threads = threads;
+        auto r = lower({source("fn main()\n    print(1)\n")}, rt, sw);
+        ASSERT_TRUE(r.ok()) << problems(r.error());
+        EXPECT_EQ(text::join(fn_names(*r), " "), "main rt.out_nl rt.out_int rt.init rt.flush") << "threads " << threads;
+    }
     // Two runtime files defining one name are refused.
     EXPECT_EQ(problems_of("fn main()\n    return\n", "fn out_nl()\n    return\nfn out_nl()\n    return\n"),
               "main.zyl:3:4 native.subset.1 runtime function `out_nl` is defined in two runtime files");

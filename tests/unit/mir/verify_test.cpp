@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "mir/ir/loops.hpp"
 #include "mir/ir/mir_read.hpp"
 #include "mir/ir/verify.hpp"
 
@@ -240,6 +241,61 @@ TEST(MirDoms, Has) {
     EXPECT_TRUE(d.has(3, 3));
     EXPECT_TRUE(d.has(4, 1));   // an unreachable block counts as dominated
     EXPECT_FALSE(d.has(3, 4));  // an unreachable block dominates nothing
+}
+
+// Loops by their headers: a back edge's target dominates its source, and an
+// unreachable block's edge counts as one. A walk that sees no cycle answers
+// before the dominators, and an answer is kept for the next function of the
+// same shape: a terminator's kind alone decides the pre-header.
+TEST(MirLoops, Shapes) {
+    struct Case {
+        const char* what;
+        std::vector<Ids> succ;
+        Ids headers;
+        std::vector<Ids> blocks;
+        Ids pre;
+    };
+    const Case cases[] = {
+        {"diamond", {{1, 2}, {3}, {3}, {}}, {}, {}, {}},
+        {"loop", {{1}, {2, 3}, {1}, {}}, {1}, {{1, 2}}, {0}},
+        {"self loop on entry", {{0, 1}, {}}, {0}, {{0}}, {-1}},
+        {"unreachable edge", {{2}, {2}, {}}, {2}, {{1, 2}}, {0}},
+        {"irreducible", {{1, 2}, {2}, {1}}, {}, {}, {}},
+        {"nested", {{1}, {2, 5}, {3}, {2, 4}, {1}, {}}, {2, 1}, {{2, 3}, {1, 2, 3, 4}}, {1, 0}},
+    };
+    auto func = [](const std::vector<Ids>& succ, TermKind first) {
+        Func f;
+        for (const Ids& ts : succ) {
+            Block b;
+            b.term.kind = ts.empty() ? TermKind::Return : TermKind::Jump;
+            b.term.targets = ts;
+            b.term.args.assign(ts.size(), Ids{});
+            f.blocks.push_back(b);
+        }
+        if (!f.blocks[0].term.targets.empty()) f.blocks[0].term.kind = first;
+        return f;
+    };
+    for (const Case& c : cases) {
+        std::vector<LoopInfo> loops = find_loops(func(c.succ, TermKind::Jump));
+        Ids headers, pre;
+        std::vector<Ids> blocks;
+        for (const LoopInfo& l : loops) {
+            headers.push_back(l.header);
+            blocks.push_back(l.blocks);
+            pre.push_back(l.pre);
+        }
+        EXPECT_EQ(headers, c.headers) << c.what;
+        EXPECT_EQ(blocks, c.blocks) << c.what;
+        EXPECT_EQ(pre, c.pre) << c.what;
+    }
+    // The same targets with the entry's jump a branch: no pre-header, then
+    // the jump's again.
+    const std::vector<Ids> loop{{1}, {2, 3}, {1}, {}};
+    for (auto [kind, pre] : {std::pair{TermKind::Jump, 0}, {TermKind::Branch, -1}, {TermKind::Jump, 0}}) {
+        std::vector<LoopInfo> loops = find_loops(func(loop, kind));
+        ASSERT_EQ(loops.size(), 1u);
+        EXPECT_EQ(loops[0].pre, pre) << int(kind);
+    }
 }
 
 TEST(MirVerify, RegisterKinds) {

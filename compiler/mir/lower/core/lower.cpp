@@ -496,8 +496,10 @@ void Lower::lower_rt(const ast::Program& rt) {
     }
     // The functions of each wave are cleaned side by side once the queue
     // runs dry; their calls, read from the cleaned bodies, make the next.
+    // On one thread too: the waves decide the order the functions are
+    // lowered in, and so the executable's bytes.
     bool was_later = clean_later;
-    clean_later = opts.threads > 1 && opts.on("rtwaves");
+    clean_later = opts.on("rtwaves");
     while (true) {
         // A body waiting for its clean-up is not read yet.
         int64_t scan_end = unclean.empty() ? (int64_t)funcs.size() : (int64_t)unclean.front().at;
