@@ -320,6 +320,7 @@ const char* const BAKED_COPY_WORDS = "true # BAKED_COPY_WORDS";
 const char* const BAKED_COPY_STEPS = "true # BAKED_COPY_STEPS";
 // An insert into a list of words, or a removal from it, shifts a word a step.
 const char* const BAKED_SHIFT_WORDS = "true # BAKED_SHIFT_WORDS";
+const char* const BAKED_COPY_WIDE = "true # BAKED_COPY_WIDE";
 // A single-threaded block of up to 8 KiB taken on the allocator's fast path.
 const char* const BAKED_MID_FAST = "true # BAKED_MID_FAST";
 // A small allocation's common case tested and bumped with no call.
@@ -729,6 +730,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("copywords")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_WORDS, "false");
         if (settings.off("copysteps")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_STEPS, "false");
         if (settings.off("shiftwords")) texts.back() = text::replace_all(texts.back(), BAKED_SHIFT_WORDS, "false");
+        if (settings.off("copywide")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_WIDE, "false");
         if (settings.off("midfast")) texts.back() = text::replace_all(texts.back(), BAKED_MID_FAST, "false");
         if (settings.off("quickalloc")) texts.back() = text::replace_all(texts.back(), BAKED_QUICK_ALLOC, "false");
         if (settings.off("leafinline")) texts.back() = text::replace_all(texts.back(), BAKED_LEAF_INLINE, "false");
