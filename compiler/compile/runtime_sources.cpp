@@ -125,6 +125,7 @@ const char* const BAKED_GC_PACE_SMALL = "true # BAKED_GC_PACE_SMALL";
 // The collector's room under 32 MiB live bound by 8 MiB or the live bytes
 // (twice them for a small heap that grows).
 const char* const BAKED_GC_STEADY = "true # BAKED_GC_STEADY";
+const char* const BAKED_GC_ROOM_FREE = "true # BAKED_GC_ROOM_FREE";
 const char* const BAKED_LARGE_FIRST = "true # BAKED_LARGE_FIRST";
 const char* const BAKED_GC_IDLE_ROOM = "true # BAKED_GC_IDLE_ROOM";
 const char* const BAKED_GC_BASE_SKIP = "1 # BAKED_GC_BASE_SKIP";
@@ -761,6 +762,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("dropsmall")) texts.back() = text::replace_all(texts.back(), BAKED_DROP_SMALL, "false");
         if (settings.off("gcfloorbind")) texts.back() = text::replace_all(texts.back(), BAKED_GC_FLOOR_BIND, "false");
         if (settings.off("gcsteady")) texts.back() = text::replace_all(texts.back(), BAKED_GC_STEADY, "false");
+        if (settings.off("gcroomfree")) texts.back() = text::replace_all(texts.back(), BAKED_GC_ROOM_FREE, "false");
         if (settings.off("gclarge")) texts.back() = text::replace_all(texts.back(), BAKED_LARGE_FIRST, "false");
         if (settings.off("gcidle")) texts.back() = text::replace_all(texts.back(), BAKED_GC_IDLE_ROOM, "false");
         if (settings.off("gcbase")) texts.back() = text::replace_all(texts.back(), BAKED_GC_BASE_SKIP, "0");
