@@ -125,6 +125,7 @@ const char* const BAKED_GC_PACE_SMALL = "true # BAKED_GC_PACE_SMALL";
 // The collector's room under 32 MiB live bound by 8 MiB or the live bytes
 // (twice them for a small heap that grows).
 const char* const BAKED_GC_STEADY = "true # BAKED_GC_STEADY";
+const char* const BAKED_GC_ROOM_FREE = "true # BAKED_GC_ROOM_FREE";
 const char* const BAKED_LARGE_FIRST = "true # BAKED_LARGE_FIRST";
 const char* const BAKED_GC_IDLE_ROOM = "true # BAKED_GC_IDLE_ROOM";
 const char* const BAKED_GC_BASE_SKIP = "1 # BAKED_GC_BASE_SKIP";
@@ -320,6 +321,7 @@ const char* const BAKED_COPY_WORDS = "true # BAKED_COPY_WORDS";
 const char* const BAKED_COPY_STEPS = "true # BAKED_COPY_STEPS";
 // An insert into a list of words, or a removal from it, shifts a word a step.
 const char* const BAKED_SHIFT_WORDS = "true # BAKED_SHIFT_WORDS";
+const char* const BAKED_COPY_WIDE = "true # BAKED_COPY_WIDE";
 // A single-threaded block of up to 8 KiB taken on the allocator's fast path.
 const char* const BAKED_MID_FAST = "true # BAKED_MID_FAST";
 // A small allocation's common case tested and bumped with no call.
@@ -729,6 +731,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("copywords")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_WORDS, "false");
         if (settings.off("copysteps")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_STEPS, "false");
         if (settings.off("shiftwords")) texts.back() = text::replace_all(texts.back(), BAKED_SHIFT_WORDS, "false");
+        if (settings.off("copywide")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_WIDE, "false");
         if (settings.off("midfast")) texts.back() = text::replace_all(texts.back(), BAKED_MID_FAST, "false");
         if (settings.off("quickalloc")) texts.back() = text::replace_all(texts.back(), BAKED_QUICK_ALLOC, "false");
         if (settings.off("leafinline")) texts.back() = text::replace_all(texts.back(), BAKED_LEAF_INLINE, "false");
@@ -759,6 +762,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("dropsmall")) texts.back() = text::replace_all(texts.back(), BAKED_DROP_SMALL, "false");
         if (settings.off("gcfloorbind")) texts.back() = text::replace_all(texts.back(), BAKED_GC_FLOOR_BIND, "false");
         if (settings.off("gcsteady")) texts.back() = text::replace_all(texts.back(), BAKED_GC_STEADY, "false");
+        if (settings.off("gcroomfree")) texts.back() = text::replace_all(texts.back(), BAKED_GC_ROOM_FREE, "false");
         if (settings.off("gclarge")) texts.back() = text::replace_all(texts.back(), BAKED_LARGE_FIRST, "false");
         if (settings.off("gcidle")) texts.back() = text::replace_all(texts.back(), BAKED_GC_IDLE_ROOM, "false");
         if (settings.off("gcbase")) texts.back() = text::replace_all(texts.back(), BAKED_GC_BASE_SKIP, "0");

@@ -57,31 +57,62 @@ void back_points(Asm& a) {
     a.alu_rr(Alu::add, RCX, RDX);
 }
 
+// The steps of a copy up of `width` bytes from the top while rdx holds as
+// many, rax and rcx at each step's source and destination; then on at out.
+template <typename Body>
+void back_loop(Asm& a, int64_t width, int64_t out, Body body) {
+    int64_t step = a.new_label();
+    a.bind(step);
+    a.alu_ri(Alu::cmp, RDX, width);
+    a.jcc(CC_B, out);
+    a.alu_ri(Alu::sub, RDX, width);
+    back_points(a);
+    body();
+    a.jmp(step);
+}
+
+// A copy up of rdx bytes (a multiple of 8) by steps of 64 bytes, each
+// loaded whole before it is stored: four xmm registers, or two ymm
+// registers when wide (then vzeroupper); then the words left, then the
+// return.
+void copy_back_steps(Asm& a, bool wide) {
+    int64_t words = a.new_label(), done = a.new_label();
+    back_loop(a, 64, words, [&] {
+        if (wide) {
+            for (int k = 0; k < 2; ++k) a.vmovups256_rm(Xmm(XMM0 + k), at(RAX, 32 * k));
+            for (int k = 0; k < 2; ++k) a.vmovups256_mr(at(RCX, 32 * k), Xmm(XMM0 + k));
+        } else {
+            for (int k = 0; k < 4; ++k) a.movdqu_rm(Xmm(XMM0 + k), at(RAX, 16 * k));
+            for (int k = 0; k < 4; ++k) a.movdqu_mr(at(RCX, 16 * k), Xmm(XMM0 + k));
+        }
+    });
+    a.bind(words);
+    if (wide) a.vzeroupper();
+    back_loop(a, 8, done, [&] {
+        a.mov_rm(RAX, at(RAX, 0));
+        a.mov_mr(at(RCX, 0), RAX);
+    });
+    a.bind(done);
+    a.ret();
+}
+
 }  // namespace
 
 // Copies rdx bytes (a multiple of 8) from rsi up to rdi above it, from the
 // top down: 64 bytes a step through four xmm registers, all loaded before
 // any is stored, so each store lands on bytes already read.
-void kernel_copy_back(Asm& a) {
-    int64_t wide = a.new_label(), words = a.new_label(), done = a.new_label();
-    a.bind(wide);
-    a.alu_ri(Alu::cmp, RDX, 64);
-    a.jcc(CC_B, words);
-    a.alu_ri(Alu::sub, RDX, 64);
-    back_points(a);
-    for (int k = 0; k < 4; ++k) a.movdqu_rm(Xmm(XMM0 + k), at(RAX, 16 * k));
-    for (int k = 0; k < 4; ++k) a.movdqu_mr(at(RCX, 16 * k), Xmm(XMM0 + k));
-    a.jmp(wide);
-    a.bind(words);
-    a.alu_ri(Alu::cmp, RDX, 0);
-    a.jcc(CC_E, done);
-    a.alu_ri(Alu::sub, RDX, 8);
-    back_points(a);
-    a.mov_rm(RAX, at(RAX, 0));
-    a.mov_mr(at(RCX, 0), RAX);
-    a.jmp(words);
-    a.bind(done);
-    a.ret();
+void kernel_copy_back(Asm& a) { copy_back_steps(a, false); }
+
+// kernel_copy_back's steps through two ymm registers: twice the bytes a
+// store of the xmm steps moves. Only where copy_hw_ok said so.
+void kernel_copy_back_wide(Asm& a) { copy_back_steps(a, true); }
+
+// rax = 1 when the processor has AVX2 and the system saves the ymm
+// registers, for kernel_copy_back_wide.
+void kernel_copy_ok(Asm& a) {
+    int64_t no = a.new_label();
+    feature_avx2(a, no);
+    feature_answer(a, no);
 }
 
 // Stores rdx n (rsi) times from rdi: 8-byte words when rcx is 8, else bytes.
@@ -113,7 +144,8 @@ const Emitter EMITTERS[] = {
     {"rt.vec_sum16", [](Asm& a) { kernel_sum16(a, false); }},
     {"rt.vec_sum16_32", [](Asm& a) { kernel_sum16(a, true); }},
     {"rt.vec_exp", kernel_exp},       {"rt.fill", kernel_fill},       {"rt.mem_copy_big", kernel_copy},
-    {"rt.mem_copy_back", kernel_copy_back},
+    {"rt.mem_copy_back", kernel_copy_back}, {"rt.copy_hw_back", kernel_copy_back_wide},
+    {"rt.copy_hw_ok", kernel_copy_ok},
     {"rt.aes_hw_ok", kernel_aes_ok},  {"rt.aes_hw_blocks", kernel_aes_blocks},
     {"rt.aes_hw_ghash", kernel_aes_ghash}, {"rt.aes_hw_ctr", kernel_aes_ctr},
     {"rt.aes_hw_ghash8", kernel_aes_ghash8}, {"rt.aes_hw_gcm", kernel_aes_gcm}, {"rt.aes_hw_wide_ok", kernel_aes_wide_ok}, {"rt.ffi_ccall", kernel_ffi_ccall},
@@ -183,6 +215,17 @@ void feature_leaf7_ebx(Asm& a, int64_t bits) {
     a.alu_ri(Alu::cmp, RBX, bits);
     a.jcc(CC_NE, no);
     feature_answer(a, no);
+}
+
+void feature_avx2(Asm& a, int64_t no) {
+    feature_leaf7(a, no);
+    feature_ymm(a, no, false);
+    a.mov_ri(RAX, 7);
+    a.mov_ri(RCX, 0);
+    a.cpuid();
+    a.alu_ri(Alu::and_, RBX, 32);
+    a.alu_ri(Alu::cmp, RBX, 32);
+    a.jcc(CC_NE, no);
 }
 
 void feature_answer(Asm& a, int64_t no) {

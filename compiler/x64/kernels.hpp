@@ -66,6 +66,9 @@ void feature_leaf7(Asm& a, int64_t no);
 // bits 27 and 28, xgetbv bits 1 and 2); with `keep_xcr0`, xgetbv's low word
 // is left in r11 for tests of further state.
 void feature_ymm(Asm& a, int64_t no, bool keep_xcr0);
+// feature_leaf7 and feature_ymm, then a jump to `no` unless leaf 7 has AVX2
+// (ebx bit 5); leaf 7's ecx is left in rcx.
+void feature_avx2(Asm& a, int64_t no);
 // A whole kernel: rax 1 when cpuid's leaf 7 sets every bit of `bits` in
 // ebx, else 0.
 void feature_leaf7_ebx(Asm& a, int64_t bits);

@@ -11,14 +11,7 @@ namespace zyl::x64 {
 // may take two blocks per instruction.
 void kernel_aes_wide_ok(Asm& a) {
     int64_t no = a.new_label();
-    feature_leaf7(a, no);
-    feature_ymm(a, no, false);
-    a.mov_ri(RAX, 7);
-    a.mov_ri(RCX, 0);
-    a.cpuid();
-    a.alu_ri(Alu::and_, RBX, 32);
-    a.alu_ri(Alu::cmp, RBX, 32);
-    a.jcc(CC_NE, no);
+    feature_avx2(a, no);
     a.alu_ri(Alu::and_, RCX, 0x600);
     a.alu_ri(Alu::cmp, RCX, 0x600);
     a.jcc(CC_NE, no);

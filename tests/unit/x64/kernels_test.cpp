@@ -417,18 +417,24 @@ TEST(Kernels, CopyMovesExactlyItsBytes) {
 // The copy up over its own source (a list's tail moved for an insert):
 // every length around the 16- and 64-byte steps, the destination on and
 // off a 16-byte boundary, shifts shorter and longer than a step; the bytes
-// moved come out whole and none around them changes.
+// moved come out whole and none around them changes. The same for the ymm
+// steps where the processor has them.
 TEST(Kernels, CopyBackMovesUpOverItsSource) {
-    Kernel k("rt.mem_copy_back");
-    for (int64_t n : {0, 8, 16, 56, 64, 72, 80, 120, 128, 136, 200, 4104}) {
-        for (int64_t shift : {8, 16, 24, 64, 200}) {
-            for (int64_t base : {8, 16, 40}) {
-                std::vector<uint8_t> v(size_t(n + shift + 96));
-                for (size_t i = 0; i < v.size(); ++i) v[i] = uint8_t(i * 13 + 1);
-                std::vector<uint8_t> want = v;
-                std::memmove(want.data() + base + shift, want.data() + base, size_t(n));
-                k.as<Copy>()(v.data() + base + shift, v.data() + base, n);
-                ASSERT_EQ(v, want) << "n " << n << " shift " << shift << " base " << base;
+    Kernel ok("rt.copy_hw_ok");
+    bool wide = reinterpret_cast<int64_t (*)()>(ok.mem)() != 0;
+    for (std::string name : {"rt.mem_copy_back", "rt.copy_hw_back"}) {
+        if (!wide && name == "rt.copy_hw_back") continue;
+        Kernel k(name);
+        for (int64_t n : {0, 8, 16, 56, 64, 72, 80, 120, 128, 136, 200, 4104}) {
+            for (int64_t shift : {8, 16, 24, 64, 200}) {
+                for (int64_t base : {8, 16, 40}) {
+                    std::vector<uint8_t> v(size_t(n + shift + 96));
+                    for (size_t i = 0; i < v.size(); ++i) v[i] = uint8_t(i * 13 + 1);
+                    std::vector<uint8_t> want = v;
+                    std::memmove(want.data() + base + shift, want.data() + base, size_t(n));
+                    k.as<Copy>()(v.data() + base + shift, v.data() + base, n);
+                    ASSERT_EQ(v, want) << name << " n " << n << " shift " << shift << " base " << base;
+                }
             }
         }
     }

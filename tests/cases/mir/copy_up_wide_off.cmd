@@ -1,0 +1,1 @@
+mir copy_up_wide.zyl "$ZYL_ROOT/compiler/rt/native"

@@ -1,0 +1,1 @@
+run gc_room_free.zyl
