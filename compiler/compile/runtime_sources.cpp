@@ -262,6 +262,8 @@ const char* const BAKED_MUTEX_FAIR = "true # BAKED_MUTEX_FAIR";
 const char* const BAKED_MUTEX_LOOK = "true # BAKED_MUTEX_LOOK";
 // The main task of a pool of one run defers to a waiter it owes the wake of.
 const char* const BAKED_MAIN_HAND = "true # BAKED_MAIN_HAND";
+// A lock taken with no call while a woken waiter is on its way.
+const char* const BAKED_MUTEX_QUICK = "true # BAKED_MUTEX_QUICK";
 // A root range's words that point outside the heap passed over in a loop
 // of their own.
 const char* const BAKED_GC_SKIP = "true # BAKED_GC_SKIP";
@@ -756,6 +758,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("mutexfair")) texts.back() = text::replace_all(texts.back(), BAKED_MUTEX_FAIR, "false");
         if (settings.off("mutexlook")) texts.back() = text::replace_all(texts.back(), BAKED_MUTEX_LOOK, "false");
         if (settings.off("mainhand")) texts.back() = text::replace_all(texts.back(), BAKED_MAIN_HAND, "false");
+        if (settings.off("mutexquick")) texts.back() = text::replace_all(texts.back(), BAKED_MUTEX_QUICK, "false");
         if (settings.off("forinline")) texts.back() = text::replace_all(texts.back(), BAKED_FOR_INLINE, "false");
         if (settings.off("gcpace")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PACE_SMALL, "false");
         if (settings.off("gatherdrop")) texts.back() = text::replace_all(texts.back(), BAKED_GATHER_DROP, "false");
