@@ -183,6 +183,9 @@ const char* const BAKED_LIST_INLINE = "true # BAKED_LIST_INLINE";
 // thread's next wait.
 const char* const BAKED_LOCAL_RUN = "true # BAKED_LOCAL_RUN";
 const char* const BAKED_STEAL_LATE = "true # BAKED_STEAL_LATE";
+// A fiber woken by a mutex's release is left to its waker's thread while the
+// mutex is held again: a looker taking it would only find it held.
+const char* const BAKED_STEAL_HELD = "true # BAKED_STEAL_HELD";
 // A slice counted as a map's key is hashed and probed in one short function
 // (the rare cases and a new key in others), with no hash of the next window.
 const char* const BAKED_SLICE_HOT = "true # BAKED_SLICE_HOT";
@@ -260,6 +263,8 @@ const char* const BAKED_MUTEX_FAIR = "true # BAKED_MUTEX_FAIR";
 const char* const BAKED_MUTEX_LOOK = "true # BAKED_MUTEX_LOOK";
 // The main task of a pool of one run defers to a waiter it owes the wake of.
 const char* const BAKED_MAIN_HAND = "true # BAKED_MAIN_HAND";
+// A lock taken with no call while a woken waiter is on its way.
+const char* const BAKED_MUTEX_QUICK = "true # BAKED_MUTEX_QUICK";
 // A root range's words that point outside the heap passed over in a loop
 // of their own.
 const char* const BAKED_GC_SKIP = "true # BAKED_GC_SKIP";
@@ -679,6 +684,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("listinline")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_INLINE, "false");
         if (settings.off("localrun")) texts.back() = text::replace_all(texts.back(), BAKED_LOCAL_RUN, "false");
         if (settings.off("steallate")) texts.back() = text::replace_all(texts.back(), BAKED_STEAL_LATE, "false");
+        if (settings.off("stealheld")) texts.back() = text::replace_all(texts.back(), BAKED_STEAL_HELD, "false");
         if (settings.off("slicehot")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_HOT, "false");
         if (settings.off("sliceahead")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_AHEAD, "false");
         if (settings.off("flatquick")) texts.back() = text::replace_all(texts.back(), BAKED_FLAT_QUICK, "false");
@@ -755,6 +761,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("mutexfair")) texts.back() = text::replace_all(texts.back(), BAKED_MUTEX_FAIR, "false");
         if (settings.off("mutexlook")) texts.back() = text::replace_all(texts.back(), BAKED_MUTEX_LOOK, "false");
         if (settings.off("mainhand")) texts.back() = text::replace_all(texts.back(), BAKED_MAIN_HAND, "false");
+        if (settings.off("mutexquick")) texts.back() = text::replace_all(texts.back(), BAKED_MUTEX_QUICK, "false");
         if (settings.off("forinline")) texts.back() = text::replace_all(texts.back(), BAKED_FOR_INLINE, "false");
         if (settings.off("gcpace")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PACE_SMALL, "false");
         if (settings.off("gatherdrop")) texts.back() = text::replace_all(texts.back(), BAKED_GATHER_DROP, "false");

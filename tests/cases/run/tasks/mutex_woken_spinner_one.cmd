@@ -1,0 +1,1 @@
+run mutex_woken_spinner.zyl
