@@ -728,9 +728,24 @@ std::optional<std::string> generic_method_owner(Lower& lw, const ast::Expr& recv
     return generic_type_key(lw, *p);
 }
 
+std::optional<std::string> literal_generic_owner(Lower& lw, const ast::Expr& recv) {
+    std::optional<std::string> n;
+    if (const auto* c = std::get_if<ast::Expr::Call>(&recv.v)) {
+        const ast::Expr& callee = *c->callee;
+        if (const auto* ta = std::get_if<ast::Expr::TypeArgs>(&callee.v)) n = ta->name;
+        else n = path_of(callee);
+    } else if (const auto* m = std::get_if<ast::Expr::Method>(&recv.v); m && lw.is_module_expr(*m->recv)) {
+        // `geo.Box(v: 1)`: the module's type, built through its alias.
+        if (auto p = path_of(*m->recv)) n = *p + "." + m->name;
+    }
+    if (!n || *n == "List" || lw.lookup(text::split(*n, ".")[0])) return std::nullopt;
+    return generic_type_key(lw, *n);
+}
+
 // Known from the declaration before any instance exists.
 bool generic_method_fails(Lower& lw, const ast::Expr& recv, const std::string& name) {
     auto g = generic_method_owner(lw, recv);
+    if (!g) g = literal_generic_owner(lw, recv);
     return g && decl_fails(lw, *g + "." + name);
 }
 
@@ -769,6 +784,7 @@ Ty call_error_ty(Lower& lw, const ast::Expr& e) {
         if (auto key = method_key(lw, *m.recv, m.name); key && net_method_fails(*key)) return Ty::Struct("net.NetError");
         // Instances record their error type under the generic method too.
         if (auto g = generic_method_owner(lw, *m.recv)) return lw.call_errs.get_or(*g + "." + m.name, Ty::Unknown());
+        if (auto g = literal_generic_owner(lw, *m.recv)) return lw.call_errs.get_or(*g + "." + m.name, Ty::Unknown());
         if (auto key = method_key(lw, *m.recv, m.name)) return lw.call_errs.get_or(*key, Ty::Unknown());
         if (auto base = result_generic_base(lw, *m.recv)) return lw.call_errs.get_or(*base + "." + m.name, Ty::Unknown());
     }
