@@ -53,7 +53,9 @@ needn't build. The corpora:
             generic records built in place, a field and a method of one
             name, labelled `while` loops, `ref` records changed by local
             functions, generic enums of themselves in nested patterns, and
-            supertraits with defaults over a bounded generic struct
+            supertraits with defaults over a bounded generic struct, and
+            impls in the program for a module's struct, enum and generic
+            struct kept as `any` values
 With --within DIR,... (folders under tests/cases, such as run/traits, or
 bench/users for the programs of users there), the mutants and slips start
 only from the programs under them.
@@ -1317,6 +1319,29 @@ def shape_supertrait(rng, k):
             "    gs%s.push(Wr%s(inner: Ps%s(n: %s)))" % (k, k, k, w()), "    print([g.loud() for g in gs%s])" % k]
     return decls, body
 
+
+def shape_module_impls(rng, k):
+    # Impls written in the program for a module's struct, enum and generic
+    # struct, of the module's trait, of the program's own trait and of
+    # operator traits, their values kept as `any` of either trait.
+    mod = "kinds%s" % k
+    decls = ["use %s" % mod, "use %s as kd%s" % (mod, k), "trait Own%s" % k, "    fn own(self) str", "",
+             "impl kd%s.Tag for %s.P" % (k, mod), "    fn tag(self) str", '        "p{x}"', "",
+             "impl Own%s for kd%s.P" % (k, k), "    fn own(self) str", '        "o{x}"', "",
+             "impl %s.Tag for kd%s.Col" % (mod, k), "    fn tag(self) str", "        match self",
+             '            kd%s.Col.Red => "red"' % k, '            kd%s.Col.Rgb(r, g, b) => "rgb {r + g + b}"' % k, "",
+             "impl kd%s.Tag for kd%s.Bx[T]" % (k, k), "    fn tag(self) str", '        "bx {v}"', "",
+             "impl Add for kd%s.P" % k, "    fn add(self, o kd%s.P) kd%s.P" % (k, k), "        kd%s.P(x: x + o.x)" % k, ""]
+    a, b = rng.randint(-9, 9), rng.randint(0, 9)
+    body = ["    p%s := %s.P(x: %d) + kd%s.P(x: %d)" % (k, mod, a, k, b), "    mut ts%s := List[any kd%s.Tag]()" % (k, k),
+            "    ts%s.push(p%s)" % (k, k), "    ts%s.push(%s)" % (k, rng.choice(["kd%s.Col.Red" % k, "%s.Col.Rgb(r: 1, g: %d, b: 3)" % (mod, b)])),
+            "    ts%s.push(kd%s.Bx(v: %s))" % (k, k, rng.choice(['"s"', "%d" % a, "1.5"])),
+            "    print([t.tag() for t in ts%s])" % k, "    mut os%s := List[any Own%s]()" % (k, k), "    os%s.push(p%s)" % (k, k),
+            "    print(os%s[0].own())" % k]
+    module = ["pub struct P", "    pub x int", "", "pub enum Col", "    Red", "    Rgb(r int, g int, b int)", "",
+              "pub struct Bx[T]", "    pub v T", "", "pub trait Tag", "    fn tag(self) str", ""]
+    return decls, body, (mod, module)
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
           shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
           shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
@@ -1325,7 +1350,7 @@ SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, sha
           shape_generic_enum, shape_any_tree, shape_fmt_sized, shape_seq_next, shape_nested_with, shape_module_types,
           shape_defaults, shape_enum_keys, shape_std_calls, shape_text_slices, shape_limit_consts, shape_loop_captures,
           shape_method_literals, shape_module_trait_call, shape_literal_receiver, shape_field_method,
-          shape_labelled_while, shape_ref_capture, shape_generic_tree, shape_supertrait]
+          shape_labelled_while, shape_ref_capture, shape_generic_tree, shape_supertrait, shape_module_impls]
 
 
 def shape_programs():
