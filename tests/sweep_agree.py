@@ -55,7 +55,8 @@ needn't build. The corpora:
             functions, generic enums of themselves in nested patterns, and
             supertraits with defaults over a bounded generic struct, and
             impls in the program for a module's struct, enum and generic
-            struct kept as `any` values
+            struct kept as `any` values, and records given back or passed
+            as `any` of their trait
 With --within DIR,... (folders under tests/cases, such as run/traits, or
 bench/users for the programs of users there), the mutants and slips start
 only from the programs under them.
@@ -1342,6 +1343,26 @@ def shape_module_impls(rng, k):
               "pub struct Bx[T]", "    pub v T", "", "pub trait Tag", "    fn tag(self) str", ""]
     return decls, body, (mod, module)
 
+
+def shape_any_returned(rng, k):
+    # Records given back as `any` of their trait (by a generic function, a
+    # `return`, a literal and a local function) and passed as `any` to a
+    # method of the record itself, in a program that copies records into
+    # optionals too.
+    a, b = rng.randint(-9, 9), rng.randint(0, 9)
+    decls = ["trait Sc%s" % k, "    fn sc(self) int", "", "struct Wr%s" % k, "    n int", "",
+             "impl Sc%s for Wr%s" % (k, k), "    fn sc(self) int", "        n", "",
+             "fn wrap%s[T Sc%s](x T) any Sc%s" % (k, k, k), "    x", "",
+             "fn plain%s(w Wr%s) any Sc%s" % (k, k, k), "    if w.n < 0", "        return w", "    w", "",
+             "fn opt%s[T](x T) T?" % k, "    x", "",
+             "fn Wr%s.absorb(mut self, o any Sc%s)" % (k, k), "    self.n += o.sc()", ""]
+    body = ["    lit%s := |w Wr%s| wrap%s(w)" % (k, k, k), "    fn loc%s(w Wr%s) any Sc%s" % (k, k, k), "        w",
+            "    print([wrap%s(Wr%s(n: %d)).sc(), plain%s(Wr%s(n: %d)).sc(), lit%s(Wr%s(n: %d)).sc(), loc%s(Wr%s(n: %d)).sc()])"
+            % (k, k, a, k, k, -b, k, k, b, k, k, a),
+            "    print(opt%s(Wr%s(n: %d))?.n else 0)" % (k, k, b), "    mut w%s := Wr%s(n: %d)" % (k, k, a),
+            "    w%s.absorb(w%s)" % (k, k), "    print(w%s.n)" % k]
+    return decls, body
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
           shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
           shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
@@ -1350,7 +1371,8 @@ SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, sha
           shape_generic_enum, shape_any_tree, shape_fmt_sized, shape_seq_next, shape_nested_with, shape_module_types,
           shape_defaults, shape_enum_keys, shape_std_calls, shape_text_slices, shape_limit_consts, shape_loop_captures,
           shape_method_literals, shape_module_trait_call, shape_literal_receiver, shape_field_method,
-          shape_labelled_while, shape_ref_capture, shape_generic_tree, shape_supertrait, shape_module_impls]
+          shape_labelled_while, shape_ref_capture, shape_generic_tree, shape_supertrait, shape_module_impls,
+          shape_any_returned]
 
 
 def shape_programs():
