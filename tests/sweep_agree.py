@@ -55,8 +55,9 @@ needn't build. The corpora:
             functions, generic enums of themselves in nested patterns, and
             supertraits with defaults over a bounded generic struct, and
             impls in the program for a module's struct, enum and generic
-            struct kept as `any` values, and records given back or passed
-            as `any` of their trait
+            struct kept as `any` values, records given back or passed as
+            `any` of their trait, and constants computed from a module's
+            computed constants
 With --within DIR,... (folders under tests/cases, such as run/traits, or
 bench/users for the programs of users there), the mutants and slips start
 only from the programs under them.
@@ -1363,6 +1364,20 @@ def shape_any_returned(rng, k):
             "    w%s.absorb(w%s)" % (k, k), "    print(w%s.n)" % k]
     return decls, body
 
+
+def shape_module_consts(rng, k):
+    # Constants of the program computed from computed constants of a
+    # module (a record among them, a field of it read), through the
+    # module's name and an alias.
+    mod = "cn%s" % k
+    b = rng.randint(0, 9)
+    decls = ["use %s" % mod, "use %s as c%s" % (mod, k), "M%s := %s.A * %d + c%s.B" % (k, mod, rng.randint(1, 9), k),
+             "N%s := c%s.ORIGIN.y + %s.LIST.len()" % (k, k, mod), "ALL%s := [c%s.A, %s.ORIGIN.x]" % (k, k, mod), ""]
+    body = ["    print(M%s)" % k, "    print(N%s)" % k, "    print(ALL%s)" % k]
+    module = ["pub B := %d" % b, "pub A := B * 2 + 1", "pub LIST := [A, B]", "pub struct Pt", "    pub x int", "    pub y int", "",
+              "pub ORIGIN := Pt(x: A, y: B + %d)" % rng.randint(0, 9), ""]
+    return decls, body, (mod, module)
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
           shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
           shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
@@ -1372,7 +1387,7 @@ SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, sha
           shape_defaults, shape_enum_keys, shape_std_calls, shape_text_slices, shape_limit_consts, shape_loop_captures,
           shape_method_literals, shape_module_trait_call, shape_literal_receiver, shape_field_method,
           shape_labelled_while, shape_ref_capture, shape_generic_tree, shape_supertrait, shape_module_impls,
-          shape_any_returned]
+          shape_any_returned, shape_module_consts]
 
 
 def shape_programs():
