@@ -50,7 +50,8 @@ needn't build. The corpora:
             local functions, generators and tasks name the receiver's
             fields and methods bare, a module's trait called with the value
             first through the module and an alias, failing methods of
-            generic records built in place, a field and a method of one
+            generic records and enum variants built in place and of the
+            results of generic functions, a field and a method of one
             name, labelled `while` loops, `ref` records changed by local
             functions, generic enums of themselves in nested patterns, and
             supertraits with defaults over a bounded generic struct, and
@@ -1221,12 +1222,19 @@ def shape_literal_receiver(rng, k):
              "fn Hd%s.need(self) T ! Gone%s" % (k, k), '    self.v else return Gone%s(why: "gone")' % k, "",
              "fn Hd%s.first(self) T?" % k, "    self.v", "",
              "fn both%s(a %s?, b %s?) List[%s] ! Gone%s" % (k, ty, ty, ty, k),
-             "    [Hd%s(v: a).need()?, Hd%s[%s](v: b).need()?]" % (k, k, ty), ""]
+             "    [Hd%s(v: a).need()?, Hd%s[%s](v: b).need()?]" % (k, k, ty), "",
+             "enum Ch%s[T]" % k, "    Got(v T)", "    Lost", "",
+             "fn Ch%s.need(self) T ! Gone%s" % (k, k), "    match self", "        Ch%s.Got(v) => v" % k,
+             '        Ch%s.Lost => Gone%s(why: "lost")' % (k, k), "",
+             "fn mk%s[T](v T?) Hd%s[T]" % (k, k), "    Hd%s[T](v: v)" % k, ""]
     pick = lambda: val(rng) if rng.random() < 0.6 else "none"
     body = ["    r%s := Hd%s[%s](v: %s).need() else e" % (k, k, ty, pick()), "        print(e.why)", "        %s" % val(rng),
             "    print(r%s)" % k, "    print(both%s(%s, %s) else [])" % (k, pick(), pick()),
             "    print(Hd%s(v: %s).first() else %s)" % (k, val(rng), val(rng)),
-            "    print(Hd%s[%s](v: %s).first() else %s)" % (k, ty, pick(), val(rng))]
+            "    print(Hd%s[%s](v: %s).first() else %s)" % (k, ty, pick(), val(rng)),
+            "    print(Ch%s.Got(%s).need() else %s)" % (k, val(rng), val(rng)),
+            "    print(Ch%s[%s].Lost.need() else %s)" % (k, ty, val(rng)),
+            "    print(mk%s[%s](%s).need() else %s)" % (k, ty, pick(), val(rng))]
     return decls, body
 
 
