@@ -46,9 +46,19 @@ needn't build. The corpora:
             matched outside it, enums in generic structs, recursion over
             `any` values, sized integers and floats formatted, generators
             read by `next`, nested `with` blocks in tasks, and modules
-            using each other's types, and methods whose function literals,
+            using each other's types, methods whose function literals,
             local functions, generators and tasks name the receiver's
-            fields and methods bare
+            fields and methods bare, a module's trait called with the value
+            first through the module and an alias, failing methods of
+            generic records and enum variants built in place and of the
+            results of generic functions, a field and a method of one
+            name, labelled `while` loops, `ref` records changed by local
+            functions, generic enums of themselves in nested patterns, and
+            supertraits with defaults over a bounded generic struct, and
+            impls in the program for a module's struct, enum and generic
+            struct kept as `any` values, records given back or passed as
+            `any` of their trait, and constants computed from a module's
+            computed constants
 With --within DIR,... (folders under tests/cases, such as run/traits, or
 bench/users for the programs of users there), the mutants and slips start
 only from the programs under them.
@@ -1185,6 +1195,197 @@ def shape_method_literals(rng, k):
     return decls, body
 
 
+
+def shape_module_trait_call(rng, k):
+    # A module's trait called with the value first, through the module's
+    # name and an alias, on its own struct, on a struct of the program and
+    # on `any` values of it.
+    mod = "traits%s" % k
+    n = rng.randint(0, 9)
+    decls = ["use %s" % mod, "use %s as tr%s" % (mod, k), "struct Mine%s" % k, "    k int", "",
+             "impl tr%s.Show for Mine%s" % (k, k), "    fn show(self) str", '        "mine {k}"', ""]
+    body = ["    print(%s.Show.show(%s.Sq(s: %d)))" % (mod, mod, n), "    mut ys%s := List[any tr%s.Show]()" % (k, k),
+            "    ys%s.push(%s.Sq(s: %d))" % (k, mod, rng.randint(0, 9)), "    ys%s.push(Mine%s(k: %d))" % (k, k, rng.randint(0, 9)),
+            "    for y in ys%s" % k, "        print(tr%s.Show.show(y))" % k,
+            "    print(tr%s.Show.%s(Mine%s(k: %d)))" % (k, rng.choice(["show", "tag"]), k, n)]
+    module = ["pub trait Show", "    fn show(self) str", "    fn tag(self) str", '        "<{self.show()}>"', "",
+              "pub struct Sq", "    pub s int", "", "impl Show for Sq", "    fn show(self) str", '        "sq {s}"', ""]
+    return decls, body, (mod, module)
+
+
+def shape_literal_receiver(rng, k):
+    # A method that can fail or give an optional, called on a record of a
+    # generic type built in place: with type arguments, inferred, under `?`
+    # in a function that passes the error on, and with `else` taking it.
+    ty, val = rng.choice(SCALARS)
+    decls = ["error struct Gone%s" % k, "    why str", "", "struct Hd%s[T]" % k, "    v T?", "",
+             "fn Hd%s.need(self) T ! Gone%s" % (k, k), '    self.v else return Gone%s(why: "gone")' % k, "",
+             "fn Hd%s.first(self) T?" % k, "    self.v", "",
+             "fn both%s(a %s?, b %s?) List[%s] ! Gone%s" % (k, ty, ty, ty, k),
+             "    [Hd%s(v: a).need()?, Hd%s[%s](v: b).need()?]" % (k, k, ty), "",
+             "enum Ch%s[T]" % k, "    Got(v T)", "    Lost", "",
+             "fn Ch%s.need(self) T ! Gone%s" % (k, k), "    match self", "        Ch%s.Got(v) => v" % k,
+             '        Ch%s.Lost => Gone%s(why: "lost")' % (k, k), "",
+             "fn mk%s[T](v T?) Hd%s[T]" % (k, k), "    Hd%s[T](v: v)" % k, ""]
+    pick = lambda: val(rng) if rng.random() < 0.6 else "none"
+    body = ["    r%s := Hd%s[%s](v: %s).need() else e" % (k, k, ty, pick()), "        print(e.why)", "        %s" % val(rng),
+            "    print(r%s)" % k, "    print(both%s(%s, %s) else [])" % (k, pick(), pick()),
+            "    print(Hd%s(v: %s).first() else %s)" % (k, val(rng), val(rng)),
+            "    print(Hd%s[%s](v: %s).first() else %s)" % (k, ty, pick(), val(rng)),
+            "    print(Ch%s.Got(%s).need() else %s)" % (k, val(rng), val(rng)),
+            "    print(Ch%s[%s].Lost.need() else %s)" % (k, ty, val(rng)),
+            "    print(mk%s[%s](%s).need() else %s)" % (k, ty, pick(), val(rng))]
+    return decls, body
+
+
+def shape_field_method(rng, k):
+    # A field and a method of one name, read bare and through `self` in the
+    # methods, their function literals and generators.
+    n = rng.randint(0, 5)
+    decls = ["struct Sz%s" % k, "    size int", "    xs List[int]", "",
+             "fn Sz%s.size(self) int" % k, "    xs.len() + size", "",
+             "fn Sz%s.both(self) List[int]" % k, "    f := |d int| size + self.size() + d", "    [size, self.size(), f(%d)]" % n, "",
+             "fn Sz%s.steps(self) Seq[int]" % k, "    for x in xs", "        yield x * size", ""]
+    body = ["    z%s := Sz%s(size: %d, xs: [%d, %d])" % (k, k, rng.randint(0, 9), rng.randint(0, 9), rng.randint(0, 9)),
+            "    print(z%s.size)" % k, "    print(z%s.size())" % k, "    print(z%s.both())" % k,
+            "    print([s for s in z%s.steps()])" % k]
+    return decls, body
+
+
+def shape_labelled_while(rng, k):
+    # Labelled `while` and `for` loops left and continued from inner loops,
+    # with the counters they share.
+    n = rng.randint(2, 6)
+    decls = ["fn scan%s(n int, stop int) (int, int)" % k, "    mut hits := 0", "    mut i := 0", "    rows: while i < n",
+             "        i += 1", "        mut j := 0", "        cols: while j < n", "            j += 1",
+             "            if (i + j) % 3 == 0", "                continue cols", "            if i * j == stop",
+             "                break rows", "            if j > i", "                continue rows", "            hits += 1",
+             "    (hits, i)", ""]
+    body = ["    print(scan%s(%d, %d))" % (k, n, rng.randint(0, 20)), "    mut t%s := 0" % k,
+            "    outer: for a in 0..%d" % n, "        for b in [1, 2, 3]", "            if a == b", "                continue outer",
+            "            if a + b > %d" % rng.randint(2, 8), "                break outer", "            t%s += a * b" % k,
+            "    print(t%s)" % k]
+    return decls, body
+
+
+def shape_ref_capture(rng, k):
+    # A `ref` record captured by local functions and literals that change
+    # its fields, one of them given back as a function value.
+    a, b = rng.randint(0, 9), rng.randint(0, 9)
+    decls = ["struct Tl%s" % k, "    n int", "    log List[str]", "",
+             "fn counter%s(start int) fn(int) int" % k, "    c := ref Tl%s(n: start, log: [])" % k, "    fn step(d int) int",
+             "        c.n += d", '        c.log.push("s{d}")', "        c.n", "    step", ""]
+    body = ["    f%s := counter%s(%d)" % (k, k, a), "    f%s(%d)" % (k, b), "    print(f%s(1))" % k,
+            "    c%s := ref Tl%s(n: %d, log: [])" % (k, k, b), "    peek%s := |d int| c%s.n + d" % (k, k),
+            "    fn add%s(d int)" % k, "        c%s.n += d" % k, '        c%s.log.push("a{d}")' % k,
+            "    add%s(%d)" % (k, a), "    print(peek%s(1))" % k, "    d%s := c%s" % (k, k), "    d%s.n = 0" % k,
+            "    print(c%s)" % k]
+    return decls, body
+
+
+def shape_generic_tree(rng, k):
+    # A generic enum of itself matched with nested patterns and guards, and
+    # a tuple of two generic enums matched together.
+    cut = rng.randint(0, 6)
+    decls = ["enum Mb%s[T]" % k, "    Just(v T)", "    Nothing", "",
+             "enum Tr%s[T]" % k, "    Leaf(v T)", "    Node(l Tr%s[T], r Tr%s[T])" % (k, k), "",
+             "fn Mb%s.or(self, d T) T" % k, "    match self", "        Mb%s.Just(v) => v" % k, "        Mb%s.Nothing => d" % k, "",
+             "fn depth%s[T](t Tr%s[T]) int" % (k, k), "    match t", "        Tr%s.Leaf(_) => 1" % k,
+             "        Tr%s.Node(Tr%s.Leaf(_), Tr%s.Leaf(_)) => 2" % (k, k, k), "        Tr%s.Node(l, r) =>" % k,
+             "            a := depth%s(l)" % k, "            b := depth%s(r)" % k, "            1 + (if a > b then a else b)", "",
+             "fn left%s[T](t Tr%s[T]) T" % (k, k), "    match t", "        Tr%s.Leaf(v) => v" % k,
+             "        Tr%s.Node(l, _) => left%s(l)" % (k, k), "",
+             "fn kind%s(p (Mb%s[int], Mb%s[str])) str" % (k, k, k), "    match p",
+             '        (Mb%s.Just(n), Mb%s.Just(s)) if n > %d => "both {n} {s}"' % (k, k, cut),
+             '        (Mb%s.Just(n), _) => "num {n}"' % k, '        (Mb%s.Nothing, Mb%s.Just(s)) => "str {s}"' % (k, k),
+             '        (Mb%s.Nothing, Mb%s.Nothing) => "none"' % (k, k), ""]
+    leaf = lambda: "Tr%s.Leaf(%d)" % (k, rng.randint(0, 9))
+    tree = "Tr%s.Node(l: Tr%s.Node(l: %s, r: %s), r: %s)" % (k, k, leaf(), leaf(), leaf())
+    if rng.random() < 0.5:
+        tree = "Tr%s.Node(l: %s, r: %s)" % (k, leaf(), leaf())
+    mb_i = lambda: "Mb%s.Just(%d)" % (k, rng.randint(0, 9)) if rng.random() < 0.6 else "Mb%s[int].Nothing" % k
+    mb_s = lambda: 'Mb%s.Just("w%d")' % (k, rng.randint(0, 9)) if rng.random() < 0.6 else "Mb%s[str].Nothing" % k
+    body = ["    t%s := %s" % (k, tree), "    print(depth%s(t%s))" % (k, k), "    print(left%s(t%s))" % (k, k),
+            "    print(%s.or(%d))" % (mb_i(), rng.randint(0, 9)),
+            "    for p in [(%s, %s), (%s, %s)]" % (mb_i(), mb_s(), mb_i(), mb_s()), "        print(kind%s(p))" % k]
+    return decls, body
+
+
+def shape_supertrait(rng, k):
+    # A trait with a supertrait and default methods, implemented for a
+    # struct and for a generic struct with a bound, used through generic
+    # functions and `any` values.
+    decls = ["trait Nm%s" % k, "    fn name(self) str", "", "trait Gr%s Nm%s" % (k, k), "    fn greet(self) str",
+             '        "hi {self.name()}"', "    fn loud(self) str", '        "{self.greet()}!"', "",
+             "struct Ps%s" % k, "    n str", "", "struct Wr%s[T]" % k, "    inner T", "",
+             "impl Nm%s for Ps%s" % (k, k), "    fn name(self) str", "        n", "", "impl Gr%s for Ps%s" % (k, k), "",
+             "impl Nm%s for Wr%s[T Nm%s]" % (k, k, k), "    fn name(self) str", '        "w({inner.name()})"', "",
+             "impl Gr%s for Wr%s[T Nm%s]" % (k, k, k), "    fn greet(self) str", '        "yo {self.name()}"', "",
+             "fn all%s[T Gr%s](xs List[T]) List[str]" % (k, k), "    [x.loud() for x in xs]", ""]
+    w = lambda: '"p%d"' % rng.randint(0, 9)
+    body = ["    print(all%s([Ps%s(n: %s), Ps%s(n: %s)]))" % (k, k, w(), k, w()),
+            "    print(all%s([Wr%s(inner: Ps%s(n: %s))]))" % (k, k, k, w()),
+            "    mut gs%s := List[any Gr%s]()" % (k, k), "    gs%s.push(Ps%s(n: %s))" % (k, k, w()),
+            "    gs%s.push(Wr%s(inner: Ps%s(n: %s)))" % (k, k, k, w()), "    print([g.loud() for g in gs%s])" % k]
+    return decls, body
+
+
+def shape_module_impls(rng, k):
+    # Impls written in the program for a module's struct, enum and generic
+    # struct, of the module's trait, of the program's own trait and of
+    # operator traits, their values kept as `any` of either trait.
+    mod = "kinds%s" % k
+    decls = ["use %s" % mod, "use %s as kd%s" % (mod, k), "trait Own%s" % k, "    fn own(self) str", "",
+             "impl kd%s.Tag for %s.P" % (k, mod), "    fn tag(self) str", '        "p{x}"', "",
+             "impl Own%s for kd%s.P" % (k, k), "    fn own(self) str", '        "o{x}"', "",
+             "impl %s.Tag for kd%s.Col" % (mod, k), "    fn tag(self) str", "        match self",
+             '            kd%s.Col.Red => "red"' % k, '            kd%s.Col.Rgb(r, g, b) => "rgb {r + g + b}"' % k, "",
+             "impl kd%s.Tag for kd%s.Bx[T]" % (k, k), "    fn tag(self) str", '        "bx {v}"', "",
+             "impl Add for kd%s.P" % k, "    fn add(self, o kd%s.P) kd%s.P" % (k, k), "        kd%s.P(x: x + o.x)" % k, ""]
+    a, b = rng.randint(-9, 9), rng.randint(0, 9)
+    body = ["    p%s := %s.P(x: %d) + kd%s.P(x: %d)" % (k, mod, a, k, b), "    mut ts%s := List[any kd%s.Tag]()" % (k, k),
+            "    ts%s.push(p%s)" % (k, k), "    ts%s.push(%s)" % (k, rng.choice(["kd%s.Col.Red" % k, "%s.Col.Rgb(r: 1, g: %d, b: 3)" % (mod, b)])),
+            "    ts%s.push(kd%s.Bx(v: %s))" % (k, k, rng.choice(['"s"', "%d" % a, "1.5"])),
+            "    print([t.tag() for t in ts%s])" % k, "    mut os%s := List[any Own%s]()" % (k, k), "    os%s.push(p%s)" % (k, k),
+            "    print(os%s[0].own())" % k]
+    module = ["pub struct P", "    pub x int", "", "pub enum Col", "    Red", "    Rgb(r int, g int, b int)", "",
+              "pub struct Bx[T]", "    pub v T", "", "pub trait Tag", "    fn tag(self) str", ""]
+    return decls, body, (mod, module)
+
+
+def shape_any_returned(rng, k):
+    # Records given back as `any` of their trait (by a generic function, a
+    # `return`, a literal and a local function) and passed as `any` to a
+    # method of the record itself, in a program that copies records into
+    # optionals too.
+    a, b = rng.randint(-9, 9), rng.randint(0, 9)
+    decls = ["trait Sc%s" % k, "    fn sc(self) int", "", "struct Wr%s" % k, "    n int", "",
+             "impl Sc%s for Wr%s" % (k, k), "    fn sc(self) int", "        n", "",
+             "fn wrap%s[T Sc%s](x T) any Sc%s" % (k, k, k), "    x", "",
+             "fn plain%s(w Wr%s) any Sc%s" % (k, k, k), "    if w.n < 0", "        return w", "    w", "",
+             "fn opt%s[T](x T) T?" % k, "    x", "",
+             "fn Wr%s.absorb(mut self, o any Sc%s)" % (k, k), "    self.n += o.sc()", ""]
+    body = ["    lit%s := |w Wr%s| wrap%s(w)" % (k, k, k), "    fn loc%s(w Wr%s) any Sc%s" % (k, k, k), "        w",
+            "    print([wrap%s(Wr%s(n: %d)).sc(), plain%s(Wr%s(n: %d)).sc(), lit%s(Wr%s(n: %d)).sc(), loc%s(Wr%s(n: %d)).sc()])"
+            % (k, k, a, k, k, -b, k, k, b, k, k, a),
+            "    print(opt%s(Wr%s(n: %d))?.n else 0)" % (k, k, b), "    mut w%s := Wr%s(n: %d)" % (k, k, a),
+            "    w%s.absorb(w%s)" % (k, k), "    print(w%s.n)" % k]
+    return decls, body
+
+
+def shape_module_consts(rng, k):
+    # Constants of the program computed from computed constants of a
+    # module (a record among them, a field of it read), through the
+    # module's name and an alias.
+    mod = "cn%s" % k
+    b = rng.randint(0, 9)
+    decls = ["use %s" % mod, "use %s as c%s" % (mod, k), "M%s := %s.A * %d + c%s.B" % (k, mod, rng.randint(1, 9), k),
+             "N%s := c%s.ORIGIN.y + %s.LIST.len()" % (k, k, mod), "ALL%s := [c%s.A, %s.ORIGIN.x]" % (k, k, mod), ""]
+    body = ["    print(M%s)" % k, "    print(N%s)" % k, "    print(ALL%s)" % k]
+    module = ["pub B := %d" % b, "pub A := B * 2 + 1", "pub LIST := [A, B]", "pub struct Pt", "    pub x int", "    pub y int", "",
+              "pub ORIGIN := Pt(x: A, y: B + %d)" % rng.randint(0, 9), ""]
+    return decls, body, (mod, module)
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
           shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
           shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
@@ -1192,7 +1393,9 @@ SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, sha
           shape_enum_vm, shape_tuple_keys, shape_chan_close, shape_mutex_struct, shape_module_enum,
           shape_generic_enum, shape_any_tree, shape_fmt_sized, shape_seq_next, shape_nested_with, shape_module_types,
           shape_defaults, shape_enum_keys, shape_std_calls, shape_text_slices, shape_limit_consts, shape_loop_captures,
-          shape_method_literals]
+          shape_method_literals, shape_module_trait_call, shape_literal_receiver, shape_field_method,
+          shape_labelled_while, shape_ref_capture, shape_generic_tree, shape_supertrait, shape_module_impls,
+          shape_any_returned, shape_module_consts]
 
 
 def shape_programs():

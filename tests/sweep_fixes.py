@@ -414,6 +414,8 @@ MISTAKES = [
                 '    mut nw := 0\n    for _, w := range strings.Fields("a b c")\n        nw += w.len()\n    print(nw)')),
     # Rust
     ("basics", ("fn double(n int) int", "fn double(n: int) -> int")),
+    ("flows", ("trait Loud Named", "trait Loud: Named")),
+    ("flows", ("fn loudest[T Named]", "pub(crate) fn loudest[T Named]")),
     ("basics", ("fn double(n int) int", "fn double(n int) -> int")),
     ("basics", ("mut total := 0", "let mut total = 0")),
     ("basics", ('name := "ann"', 'let name = "ann";')),

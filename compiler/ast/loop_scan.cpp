@@ -1,6 +1,7 @@
 // Loop-body scans for parallel loops and cost estimates.
 #include "ast/loop_scan.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "ast/walk.hpp"
@@ -168,6 +169,11 @@ void pattern_binds(const Pattern& p, OrderedSet& out) { binds_at(p, out, 0); }
 
 bool is_sum_op(const std::optional<BinOp>& op) { return op && *op == BinOp::Add; }
 
+// A labelled `break` or `continue` whose loop is not inside the body.
+static bool leaves_inner(const LoopScan& s, const std::optional<Pos>& target) {
+    return target && std::find(s.inner_loops.begin(), s.inner_loops.end(), *target) == s.inner_loops.end();
+}
+
 void scan_block(LoopScan& s, const std::vector<Stmt>& body, int64_t depth) {
     for (auto& st : body) scan_stmt(s, st, depth);
 }
@@ -219,7 +225,9 @@ void scan_stmt(LoopScan& s, const Stmt& st, int64_t depth) {
         auto& w = std::get<Stmt::While>(st.v);
         Inner in(s);
         scan_expr(s, w.cond);
+        s.inner_loops.push_back(w.pos);
         scan_block(s, w.body, depth + 1);
+        s.inner_loops.pop_back();
         break;
     }
     case Stmt::Kind::For: {
@@ -227,16 +235,18 @@ void scan_stmt(LoopScan& s, const Stmt& st, int64_t depth) {
         scan_expr(s, *f.iter);
         s.decls.add(f.var);
         Inner in(s);
+        s.inner_loops.push_back(f.pos);
         scan_block(s, f.body, depth + 1);
+        s.inner_loops.pop_back();
         break;
     }
     case Stmt::Kind::Break: {
         auto& b = std::get<Stmt::Break>(st.v);
-        if (depth == 0 || b.target) refuse(s, "`break` out of the loop");
+        if (depth == 0 || leaves_inner(s, b.target)) refuse(s, "`break` out of the loop");
         break;
     }
     case Stmt::Kind::Continue:
-        if (std::get<Stmt::Continue>(st.v).target) refuse(s, "`continue` of an outer loop");
+        if (leaves_inner(s, std::get<Stmt::Continue>(st.v).target)) refuse(s, "`continue` of an outer loop");
         break;
     case Stmt::Kind::Return: refuse(s, "`return`"); break;
     case Stmt::Kind::Handle:

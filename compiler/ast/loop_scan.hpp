@@ -35,8 +35,11 @@ struct LoopScan {
     std::vector<int64_t> callee_mult;      // the weight at each of those calls
     std::string reason;                    // the first refusal
     bool blocked = false;
-    // Not part of the record: nesting of the walk, for the depth guard.
+    // Not part of the record: nesting of the walk, for the depth guard, and
+    // the loops inside the body, whose labelled `break` and `continue`
+    // stay inside an iteration.
     int nest = 0;
+    std::vector<Pos> inner_loops;
 };
 
 LoopScan new_scan();

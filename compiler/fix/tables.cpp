@@ -37,6 +37,8 @@ bool is_sure(const std::string& rule, const std::string& title) {
         return title == "return a tuple" || title == "return the error alone" || title == "return the value alone" || title == "write a tuple" || title == "write it as `if c then a else b`" ||
                (text::starts_with(title, "declare it with `:=`") && title != "declare it with `:=` and let the value give the type");
     if (rule == rules::code(Rule::lex_num_1)) return title == SUFFIX_SURE;
+    // `trait Greeter: Named` is read as the trait with that supertrait.
+    if (rule == rules::code(Rule::trait_super_1)) return title == "remove the `:`";
     if (rule == rules::code(Rule::expr_match_7)) return title == "test the float in a guard";
     if (rule == rules::code(Rule::expr_loop_1) && title == STEP_FILTER) return true;
     // `&mut T` loses the change a `mut` parameter would keep.

@@ -200,9 +200,12 @@ void register_fn(Checker& c, int64_t i) {
     const auto& f = c.prog.fns[size_t(i)];
     const std::string& n = f.name;
     const auto& builtins = BUILTIN_FN_NAMES();
-    if (std::find(builtins.begin(), builtins.end(), n) != builtins.end()) {
-        c.err_help(Rule::bootstrap_unsupported, f.pos, "`" + n + "` is a built-in function and can't be redeclared",
-                 "choose another name, e.g. `my_" + n + "`");
+    // A module's functions carry their module's name; a bare call of `print`
+    // in that module is still the built-in one, so its own name counts.
+    const std::string own = n.substr(n.rfind('.') + 1);
+    if (std::find(builtins.begin(), builtins.end(), own) != builtins.end()) {
+        c.err_help(Rule::bootstrap_unsupported, f.pos, "`" + own + "` is a built-in function and can't be redeclared",
+                 "choose another name, e.g. `my_" + own + "`");
         return;
     }
     if (c.fns.has(n) || c.type_defs.has(n) || c.trait_ids.has(n)) {

@@ -383,13 +383,13 @@ Ty name_expr(Checker& c, const ast::Expr::Name& n, const std::optional<Ty>& want
                                                     : "use one of its variants, e.g. `" + name + "." + vs[0].name + "`");
         return unknown_ty();
     }
-    // Modules and the standard library's names have rules of their own.
-    if (name.find('.') != std::string::npos) return c.gap("a module name used as a value");
     if (c.trait_ids.has(name)) {
         c.err_help(Rule::expr_name_1, n.pos, "`" + name + "` is a trait, not a value",
                  "call its methods on a value, `x.method()`, or as `" + name + ".method(x)`");
         return unknown_ty();
     }
+    // Modules and the standard library's names have rules of their own.
+    if (name.find('.') != std::string::npos) return c.gap("a module name used as a value");
     if (is_builtin_type_name(name) || std::count(PRELUDE_TYPE_NAMES().begin(), PRELUDE_TYPE_NAMES().end(), name)) {
         c.err_help(Rule::expr_name_1, n.pos, "`" + name + "` is a type, not a value",
                  name == "int" ? "`int` has no constants: the smallest `int` is written `-9223372036854775807 - 1` and "

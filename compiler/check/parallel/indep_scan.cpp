@@ -246,6 +246,10 @@ void Scan::leaves_early(const std::string& what, ast::Pos at) {
             "collect the results and decide after the loop");
 }
 
+bool Scan::leaves_inner(const std::optional<ast::Pos>& target) const {
+    return target && std::find(inner_loops.begin(), inner_loops.end(), *target) == inner_loops.end();
+}
+
 void Scan::sync_problem(ast::Pos at, const std::string& text) {
     problem(Rule::conc_par_2, at, true, text, SYNC_HELP);
     problems.back().handle = true;

@@ -24,7 +24,9 @@ void Scan::stmt(const ast::Stmt& s) {
             } else if constexpr (std::is_same_v<T, S::While>) {
                 expr(x.cond);
                 ++depth;
+                inner_loops.push_back(x.pos);
                 block(x.body);
+                inner_loops.pop_back();
                 --depth;
             } else if constexpr (std::is_same_v<T, S::For>) {
                 if (x.mutable_) {
@@ -33,11 +35,13 @@ void Scan::stmt(const ast::Stmt& s) {
                     expr(*x.iter);
                     channel_loop(*x.iter);
                 }
+                inner_loops.push_back(x.pos);
                 loop_body(x.var, x.body);
+                inner_loops.pop_back();
             } else if constexpr (std::is_same_v<T, S::Break>) {
-                if (depth == 0 || x.target) leaves_early("`break`", x.pos);
+                if (depth == 0 || leaves_inner(x.target)) leaves_early("`break`", x.pos);
             } else if constexpr (std::is_same_v<T, S::Continue>) {
-                if (depth == 0 || x.target) skips = true;
+                if (depth == 0 || leaves_inner(x.target)) skips = true;
             } else if constexpr (std::is_same_v<T, S::Return>) {
                 if (x.value) expr(*x.value);
                 leaves_early("`return`", x.pos);

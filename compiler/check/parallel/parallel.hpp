@@ -71,6 +71,9 @@ struct Scan {
     bool range = false;
     std::vector<std::vector<std::string>> scopes;
     int64_t depth = 0;
+    // The loops inside the body: a labelled `break` or `continue` of one
+    // of them stays inside the iteration.
+    std::vector<ast::Pos> inner_loops;
     std::vector<ParWrite> writes;
     std::vector<ParRead> reads;
     std::vector<ParProblem> problems;
@@ -97,6 +100,8 @@ struct Scan {
     bool same_place(const std::vector<Step>& steps) const;
     void problem(Rule rule, ast::Pos at, bool hard, const std::string& text, const std::string& help);
     void leaves_early(const std::string& what, ast::Pos at);
+    // A labelled `break` or `continue` whose loop is not inside the body.
+    bool leaves_inner(const std::optional<ast::Pos>& target) const;
     void sync_problem(ast::Pos at, const std::string& text);
     void atomic_problem(ast::Pos at, const std::string& text);
 

@@ -25,6 +25,40 @@ bool Parser::members_open(const std::string& rule, std::string_view what) {
                   {fix::delete_(c, ast::Pos{c.line, c.col + 1})});
         i++;
     }
+    // `struct P { x: i32 }` and `enum C { Red, Green }` on one line: the
+    // members go on lines of their own, the first of them shown.
+    if (at_sym("{")) {
+        std::string first;
+        int64_t depth = 0;
+        bool gap = false;
+        for (int64_t k = i + 1; k < (int64_t)tokens.size() && tok_pos(k).line == here().line; k++) {
+            const Tok& t = tokens[size_t(k)].tok;
+            if (t.tag == TokTag::Newline || t.tag == TokTag::Eof) break;
+            const std::string& x = tok_text(t);
+            bool sym = t.tag == TokTag::Sym;
+            if (sym && depth == 0 && (x == "," || x == "}")) break;
+            if (sym && depth == 0 && x == ":") {
+                gap = true;
+                continue;
+            }
+            if (sym && (x == "(" || x == "[" || x == "<" || x == "{")) depth++;
+            if (sym && (x == ")" || x == "]" || x == ">" || x == "}")) depth--;
+            if (!first.empty() && (gap || tok_end(k - 1) != std::optional<ast::Pos>(tok_pos(k)))) first += " ";
+            first += x;
+            gap = false;
+        }
+        if (!first.empty()) {
+            // Another language's type (`Vec<i32>`) is no example to give.
+            bool shown = first.size() <= 40 && first.find('<') == std::string::npos;
+            add_error(rules::code(Rule::gram_foreign_1), here(), "ZYL doesn't use braces around blocks",
+                      "write " + std::string(what) + " alone on its line and each member on a line indented 4 "
+                      "spaces below it" + (shown ? ", such as `" + first + "`," : ",") +
+                          " with no `,` and no closing line",
+                      "");
+            skip_statement();
+            return false;
+        }
+    }
     if (!at_newline()) {
         unexpected("end of line after " + std::string(what), rule);
         skip_statement();

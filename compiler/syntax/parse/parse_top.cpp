@@ -45,6 +45,23 @@ void Parser::top_level() {
             use_decl();
         } else if (at_kw("pub")) {
             ast::Pos p = bump().pos;
+            // Rust's `pub(crate) fn f()`: ZYL's `pub` has no scope to name.
+            if (at_sym("(") && tok_end(i - 1) == std::optional<ast::Pos>(tok_pos(i))) {
+                int64_t k = i + 1;
+                while (k < (int64_t)tokens.size() && tok_pos(k).line == p.line && !sym_at_is(k - i, ")") &&
+                       tag_of(k - i) != TokTag::Newline)
+                    k++;
+                if (sym_at_is(k - i, ")") && tok_pos(k).line == p.line && k - i <= 4) {
+                    ast::Pos open = here();
+                    std::string scope;
+                    for (int64_t j = i; j <= k; j++) scope += tok_text(tokens[size_t(j)].tok) + (j > i && j + 1 < k ? " " : "");
+                    if (auto end = tok_end(k))
+                        error_fix(rules::code(Rule::gram_foreign_1), open, "ZYL has no `pub" + scope + "`",
+                                  "a `pub` item can be used by every module that imports its module; write `pub` alone",
+                                  "remove the `" + scope + "`", {fix::delete_(open, *end)});
+                    i = k + 1;
+                }
+            }
             std::string w = kw_at(0);
             bool decl = fn_word_at(0) || w == "struct" || w == "enum" || w == "error" || w == "unique" ||
                         w == "trait" ||

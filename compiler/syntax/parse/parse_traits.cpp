@@ -23,10 +23,10 @@ void Parser::trait_decl() {
     // form that reads, then read as if written so.
     if (at_sym(":") && tag_of(1) == TokTag::Ident) {
         std::string first = peek_at(1).text.str();
-        add_error(rules::code(Rule::trait_super_1), here(),
-                  "a supertrait follows the trait's name without `:`",
+        error_fix(rules::code(Rule::trait_super_1), here(), "a supertrait follows the trait's name without `:`",
                   "write `trait " + name->name + " " + first + "`; more supertraits follow with `+`: `trait " +
-                      name->name + " " + first + " + Other`");
+                      name->name + " " + first + " + Other`",
+                  "remove the `:`", {drop_separator()});
         i++;
     }
     if (tag() == TokTag::Ident) {

@@ -321,9 +321,11 @@ bool Parser::go_header_lines(const std::string& text) {
     };
     int64_t first = tokens[i].pos.line, last = first, k = i + 1;
     std::string message, title;
+    std::string help = "`fmt`, `strings`, `sort` and the others are built in or are methods of the values";
     if (text == "package") {
         if (k >= n || tokens[k].tok.tag != TokTag::Ident || tokens[k].tok.text != "main" || !ends(k + 1)) return false;
         message = "ZYL has no `package` line: a program is its `main` function";
+        help = "a program starts at `fn main()`, and it names the modules it uses with `use`";
         title = "delete the line";
         k += 1;
     } else if (k < n && tokens[k].tok.tag == TokTag::Ident &&
@@ -332,6 +334,8 @@ bool Parser::go_header_lines(const std::string& text) {
                plain_import_semi(k)) {
         // Java's library classes (`java.util.List`) are the built-in collections and functions here.
         message = "ZYL's collections and standard modules need no import";
+        help = "lists, maps and sets are built in, `List[T]()`, `Map[K, V]()`, `Set[T]()`, and so are the standard "
+               "modules, `fs.read_text(path)`";
         title = "delete the import";
         while (!ends(k)) ++k;
     } else if (std_path(k) && ends(k + 1)) {
@@ -352,8 +356,7 @@ bool Parser::go_header_lines(const std::string& text) {
     }
     Edits edits;
     for (int64_t l = first; l <= last; ++l) edits.push_back(fix::line_delete(ast::Pos{l, 1}));
-    error_fix(rules::code(Rule::gram_foreign_1), here(), message,
-              "`fmt`, `strings`, `sort` and the others are built in or are methods of the values", title, edits);
+    error_fix(rules::code(Rule::gram_foreign_1), here(), message, help, title, edits);
     i = k;
     skip_statement();
     return true;

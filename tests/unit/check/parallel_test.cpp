@@ -67,6 +67,11 @@ TEST(Parallel, VerdictsByBody) {
         {"`break` of a loop inside the body",
          "    for i in 0..n\n        mut j := 0\n        while j < 3\n            j += 1\n            break\n        out[i] = j\n",
          "parallel conc.par.3: writes only `out[i]`"},
+        {"labelled `break` and `continue` of loops inside the body",
+         "    for i in 0..n\n        mut j := 0\n        rows: while j < 3\n            j += 1\n            cols: for k in 0..2\n"
+         "                if k == i\n                    continue cols\n                if k > j\n                    break rows\n"
+         "        out[i] = j\n",
+         "parallel conc.par.3: writes only `out[i]`"},
         {"reading only the length", "    for i in 0..n\n        if out.len() > i\n            out[i] = 1\n",
          "parallel conc.par.3: writes only `out[i]`"},
         {"reading another element", "    for i in 0..n\n        out[i] = out[0]\n",

@@ -128,9 +128,13 @@ OptVal Lower::call_fn(const std::string& key, const std::string& shown, std::opt
         if (!v) return std::nullopt;
         if (p.tag == TyTag::List && !p.e().is_unknown() && v->ty.tag == TyTag::List && v->ty.e().is_unknown())
             retype(a.value, p);
-        int64_t id = convert(*v, p, expr_pos(a.value));
-        if (is_shared_ty(v->ty) && (overlaps_mut(args, i) || overlaps_recv(*this, key, recv_place, a)))
-            id = copy_value(*this, Val{id, v->ty});
+        // Copied as its own type, then converted; a record made `any` is
+        // copied by its box.
+        int64_t id = v->id;
+        if (is_shared_ty(v->ty) && !(p.tag == TyTag::Any && v->ty.tag != TyTag::Any) &&
+            (overlaps_mut(args, i) || overlaps_recv(*this, key, recv_place, a)))
+            id = copy_value(*this, *v);
+        id = convert(Val{id, v->ty}, p, expr_pos(a.value));
         if (a.moved) uniq_move(*this, a.value);
         if (uniq_lent(*this, key, i, a, p)) lent.push_back(Val{id, p});
         if (made >= 0 && id == made && word_result(sig.ret) && opts.on("lentfree")) given_back.push_back(id);

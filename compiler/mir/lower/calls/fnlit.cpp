@@ -204,8 +204,7 @@ OptVal lower_closure_lit(Lower& lw, const ast::Expr::Closure& c, const std::opti
             lw.ret = r;
             // What the body reads from a capture or a parameter is the
             // caller's own copy (`|| xs[0]` leaves the captured list alone).
-            int64_t id = lw.convert(*v, r, c.pos);
-            lw.finish(return_of(lw.return_copy(*c.body, Val{id, v->ty})));
+            lw.finish(return_of(lw.returned(*c.body, *v, r, c.pos)));
         }
     }
     lw.ret = r;
@@ -282,9 +281,8 @@ void lower_local_fn(Lower& lw, const ast::FnDecl& decl) {
         if (r.is_unit()) {
             lw.finish(return_of(-1));
         } else if (v) {
-            int64_t id = lw.convert(*v, r, decl.pos);
             ast::Expr src = last ? *last : ast::Expr{ast::Expr::NoneLit{decl.pos}};
-            lw.finish(return_of(lw.return_copy(src, Val{id, v->ty}, lw.tail_name_copies)));
+            lw.finish(return_of(lw.returned(src, *v, r, decl.pos, true, lw.tail_name_copies)));
         } else if (!lw.failing()) {
             lw.problem(decl.pos, "`" + decl.name + "` must end with its result");
         }

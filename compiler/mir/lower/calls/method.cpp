@@ -149,6 +149,10 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     }
     if (auto n = plain_name(recv); n && !lookup(*n) && trait_keys.has(prefix + *n))
         return trait_static(*this, name, args, npos);
+    // `geo.Shape.area(c)`: the trait of a module named through its alias.
+    if (auto p = path_of(recv); p && recv.kind() == ast::Expr::Kind::Member && !lookup(p->substr(0, p->find('.'))) &&
+                                trait_keys.has(trait_key(*this, *p)))
+        return trait_static(*this, name, args, npos);
     if (auto k = self_type_key(*this, recv)) {
         // `Self.zero()` in a method, `T.zero()` in an instance: a static
         // call on the type they stand for.

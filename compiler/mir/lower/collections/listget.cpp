@@ -221,6 +221,7 @@ const ast::Expr::Method* list_read_call(Lower& lw, const ast::Expr& value) {
     if (receiver_try(lw, *m.recv)) return nullptr;
     // A type's own method of the name is an ordinary call.
     if (auto key = method_key(lw, *m.recv, m.name); key && lw.sigs.has(*key)) return nullptr;
+    if (auto g = literal_generic_owner(lw, *m.recv); g && lw.gen.fns.has(*g + "." + m.name)) return nullptr;
     return &m;
 }
 

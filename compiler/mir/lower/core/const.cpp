@@ -5,6 +5,7 @@
 #include "host/text.hpp"
 #include "mir/lower/core/consts.hpp"
 #include "mir/lower/core/ctx.hpp"
+#include "mir/lower/core/tree.hpp"
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/system/ffi.hpp"
 
@@ -37,7 +38,12 @@ void names_in(const ast::Expr& e, std::vector<std::string>& out) {
                 names_in(a.value, out);
             return;
         }
-        case K::Member: names_in(*std::get<ast::Expr::Member>(e.v).recv, out); return;
+        case K::Member: {
+            // `geo.ORIGIN.x`: a constant of a module, through the module's name.
+            if (auto p = path_of(e); p && p->find('.') != std::string::npos) out.push_back(*p);
+            names_in(*std::get<ast::Expr::Member>(e.v).recv, out);
+            return;
+        }
         case K::Index: {
             const auto& i = std::get<ast::Expr::Index>(e.v);
             names_in(*i.recv, out);
@@ -108,9 +114,21 @@ void const_order(Lower& lw, int64_t k, std::vector<int64_t>& marks, std::vector<
     marks[k] = 1;
     int64_t f = lw.const_files.get_or(lw.global_consts[k].first, 0);
     std::string pfx = f >= 0 && f < (int64_t)lw.file_prefix.size() ? lw.file_prefix[f] : "";
-    for (const auto& n : const_names_in(lw.global_consts[k].second.value))
-        for (size_t j = 0; j < lw.global_consts.size(); j++)
-            if (lw.global_consts[j].first == pfx + n) const_order(lw, (int64_t)j, marks, order);
+    for (const auto& n : const_names_in(lw.global_consts[k].second.value)) {
+        // A dotted name is a module's constant (or a field of one) when its
+        // head is a module the file imports.
+        std::string full = pfx + n;
+        if (size_t dot = n.find('.'); dot != std::string::npos && f >= 0 && f < (int64_t)lw.file_aliases.size()) {
+            const std::string* mod = lw.file_aliases[size_t(f)].find(n.substr(0, dot));
+            if (!mod) continue;
+            full = *mod + n.substr(dot);
+        }
+        for (size_t j = 0; j < lw.global_consts.size(); j++) {
+            const std::string& g = lw.global_consts[j].first;
+            if (full == g || (n.find('.') != std::string::npos && text::starts_with(full, g + ".")))
+                const_order(lw, (int64_t)j, marks, order);
+        }
+    }
     marks[k] = 2;
     order.push_back(k);
 }

@@ -155,6 +155,10 @@ public:
     int64_t copy_if_place(const ast::Expr& src, const Val& v);
     int64_t stored_value(const ast::Expr& src, const Val& v, const Ty& t, const ast::Pos& pos);
     int64_t return_copy(const ast::Expr& src, const Val& v, std::optional<bool> name_copies = std::nullopt);
+    // The value given back as the result type: copied as its own type when
+    // `copy` holds, then converted.
+    int64_t returned(const ast::Expr& src, const Val& v, const Ty& ret, const ast::Pos& pos, bool copy = true,
+                     std::optional<bool> name_copies = std::nullopt);
     int64_t copy_list(const Val& v);
     void lower_leave(const ast::Pos& pos, const std::optional<ast::Pos>& target, bool is_break);
     bool enter_nest(const ast::Pos& pos);

@@ -185,9 +185,8 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
             check_ensures(*this, -1, tail_pos(f, body));
             finish(return_of(-1));
         } else if (v) {
-            int64_t id = convert(*v, ret, f.pos);
             ast::Expr src = last ? *last : ast::Expr{ast::Expr::NoneLit{f.pos}};
-            if (!tail_field_moves) id = return_copy(src, Val{id, v->ty}, tail_name_copies);
+            int64_t id = returned(src, *v, ret, f.pos, !tail_field_moves, tail_name_copies);
             check_ensures(*this, id, tail_pos(f, body));
             finish(return_of(id));
         } else if (!failing()) {

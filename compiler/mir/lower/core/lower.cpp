@@ -281,6 +281,12 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         note_asks(lw, srcs[k].prog);
         declare_structs(lw, srcs[k].prog);
         declare_enums(lw, srcs[k].prog);
+        lw.quiet_lazy(mark);
+    }
+    // An impl may name the type of a module that comes after its file.
+    for (int64_t k = 0; k < n; k++) {
+        size_t mark = lw.problems.size();
+        lw.enter_file(k, srcs);
         declare_impls(lw, srcs[k].prog);
         lw.quiet_lazy(mark);
     }

@@ -364,8 +364,7 @@ void Lower::lower_return(const ast::Stmt::Return& s) {
     auto v = lower_value(*s.value, ret);
     if (!v) return;
     if (raise_returned_text(*this, *v, s.pos)) return;
-    int64_t id = convert(*v, ret, s.pos);
-    if (!returns_own_field(*this, *s.value, {})) id = return_copy(*s.value, Val{id, v->ty});
+    int64_t id = returned(*s.value, *v, ret, s.pos, !returns_own_field(*this, *s.value, {}));
     defer_all(*this);
     check_ensures(*this, id, s.pos);
     finish(return_of(id));
@@ -499,6 +498,15 @@ int64_t Lower::copy_if_place(const ast::Expr& src, const Val& v) {
 // the type of where it is stored (an `any`, an optional, a float).
 int64_t Lower::stored_value(const ast::Expr& src, const Val& v, const Ty& t, const ast::Pos& pos) {
     return convert(Val{copy_if_place(src, v), v.ty}, t, pos);
+}
+
+int64_t Lower::returned(const ast::Expr& src, const Val& v, const Ty& ret, const ast::Pos& pos, bool copy,
+                        std::optional<bool> name_copies) {
+    // A record made `any` is copied by its box; a copy of the box made as
+    // the record's would read the box as the record.
+    bool boxed = ret.tag == TyTag::Any && v.ty.tag != TyTag::Any;
+    int64_t id = copy && !boxed ? return_copy(src, v, name_copies) : v.id;
+    return convert(Val{id, v.ty}, ret, pos);
 }
 
 // A runtime function hands back the list word it computed: rt.list_copy

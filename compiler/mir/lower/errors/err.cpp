@@ -624,16 +624,10 @@ std::optional<Ty> callee_fn_ty(Lower& lw, const ast::Expr& callee) {
 // The generic type whose instance a chain of generic method calls gives,
 // read from the declared results: `b.map_to(f)` of a `Box[T]` method whose
 // result is `Box[U]` gives "Box", whatever `U` is.
-static std::optional<std::string> result_generic_base(Lower& lw, const ast::Expr& e, int depth = 0) {
-    if (e.kind() != ast::Expr::Kind::Method || depth > 32) return std::nullopt;
-    const auto& m = std::get<ast::Expr::Method>(e.v);
-    std::optional<std::string> base;
-    if (auto key = method_key(lw, *m.recv, m.name); key && key->size() > m.name.size())
-        base = generic_base(lw, key->substr(0, key->size() - m.name.size() - 1));
-    else
-        base = result_generic_base(lw, *m.recv, depth + 1);
-    if (!base) return std::nullopt;
-    const GenFn* gf = lw.gen.fns.find(*base + "." + m.name);
+// The generic type a generic function or method declares its result of,
+// `Box[U]` or `Box[U] ! E`.
+static std::optional<std::string> declared_generic_result(Lower& lw, const std::string& key) {
+    const GenFn* gf = lw.gen.fns.find(key);
     if (!gf || !gf->decl.ret) return std::nullopt;
     const ast::TypeShape* shape = &gf->decl.ret->shape;
     if (const auto* fl = std::get_if<ast::TypeShape::Fallible>(&shape->v)) {
@@ -643,6 +637,18 @@ static std::optional<std::string> result_generic_base(Lower& lw, const ast::Expr
     const auto* named = std::get_if<ast::TypeShape::Named>(&shape->v);
     if (!named || named->args.empty()) return std::nullopt;
     return generic_type_key(lw, named->name);
+}
+
+static std::optional<std::string> result_generic_base(Lower& lw, const ast::Expr& e, int depth = 0) {
+    if (e.kind() != ast::Expr::Kind::Method || depth > 32) return std::nullopt;
+    const auto& m = std::get<ast::Expr::Method>(e.v);
+    std::optional<std::string> base;
+    if (auto key = method_key(lw, *m.recv, m.name); key && key->size() > m.name.size())
+        base = generic_base(lw, key->substr(0, key->size() - m.name.size() - 1));
+    else
+        base = result_generic_base(lw, *m.recv, depth + 1);
+    if (!base) return std::nullopt;
+    return declared_generic_result(lw, *base + "." + m.name);
 }
 
 // The expressions an `if` or `match` value ends its blocks with: the
@@ -728,9 +734,47 @@ std::optional<std::string> generic_method_owner(Lower& lw, const ast::Expr& recv
     return generic_type_key(lw, *p);
 }
 
+std::optional<std::string> literal_generic_owner(Lower& lw, const ast::Expr& recv) {
+    // `(if c then Box(v: 1) else Box(v: 2)).need()`: the branches are of one type.
+    if (recv.kind() == ast::Expr::Kind::If || recv.kind() == ast::Expr::Kind::Match) {
+        for (const ast::Expr* t : branch_tails(recv))
+            if (auto g = literal_generic_owner(lw, *t)) return g;
+        return std::nullopt;
+    }
+    // `Mb.Just(3)`, `Mb[int].Nothing`: a variant of a generic enum.
+    const ast::Expr* of = nullptr;
+    const std::string* variant = nullptr;
+    if (const auto* m = std::get_if<ast::Expr::Method>(&recv.v)) {
+        of = &*m->recv;
+        variant = &m->name;
+    } else if (const auto* f = std::get_if<ast::Expr::Member>(&recv.v)) {
+        of = &*f->recv;
+        variant = &f->name;
+    }
+    if (of)
+        if (auto g = generic_enum_ref(lw, *of))
+            for (const auto& v : lw.gen.types.find(*g)->edecl->variants)
+                if (v.name == *variant) return g;
+    std::optional<std::string> n;
+    if (const auto* c = std::get_if<ast::Expr::Call>(&recv.v)) {
+        const ast::Expr& callee = *c->callee;
+        if (const auto* ta = std::get_if<ast::Expr::TypeArgs>(&callee.v)) n = ta->name;
+        else n = path_of(callee);
+    } else if (const auto* m = std::get_if<ast::Expr::Method>(&recv.v); m && lw.is_module_expr(*m->recv)) {
+        // `geo.Box(v: 1)`: the module's type, built through its alias.
+        if (auto p = path_of(*m->recv)) n = *p + "." + m->name;
+    }
+    if (!n || *n == "List" || lw.lookup(text::split(*n, ".")[0])) return std::nullopt;
+    if (auto g = generic_type_key(lw, *n)) return g;
+    // `make(3)` of a generic function whose result is a generic type.
+    if (auto f = generic_fn_key(lw, *n)) return declared_generic_result(lw, *f);
+    return std::nullopt;
+}
+
 // Known from the declaration before any instance exists.
 bool generic_method_fails(Lower& lw, const ast::Expr& recv, const std::string& name) {
     auto g = generic_method_owner(lw, recv);
+    if (!g) g = literal_generic_owner(lw, recv);
     return g && decl_fails(lw, *g + "." + name);
 }
 
@@ -769,6 +813,7 @@ Ty call_error_ty(Lower& lw, const ast::Expr& e) {
         if (auto key = method_key(lw, *m.recv, m.name); key && net_method_fails(*key)) return Ty::Struct("net.NetError");
         // Instances record their error type under the generic method too.
         if (auto g = generic_method_owner(lw, *m.recv)) return lw.call_errs.get_or(*g + "." + m.name, Ty::Unknown());
+        if (auto g = literal_generic_owner(lw, *m.recv)) return lw.call_errs.get_or(*g + "." + m.name, Ty::Unknown());
         if (auto key = method_key(lw, *m.recv, m.name)) return lw.call_errs.get_or(*key, Ty::Unknown());
         if (auto base = result_generic_base(lw, *m.recv)) return lw.call_errs.get_or(*base + "." + m.name, Ty::Unknown());
     }

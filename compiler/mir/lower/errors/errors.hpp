@@ -62,6 +62,10 @@ bool fallible_call(Lower& lw, const ast::Expr& e);
 Ty call_error_ty(Lower& lw, const ast::Expr& e);
 std::optional<std::string> generic_method_owner(Lower& lw, const ast::Expr& recv);
 bool generic_method_fails(Lower& lw, const ast::Expr& recv, const std::string& name);
+// The generic type a record literal builds, `Box[int](v: 1)`, `Box(v: 1)` or
+// `geo.Box(v: 1)`, or a variant of a generic enum, `Mb.Just(3)`, whose
+// method is called on the new value.
+std::optional<std::string> literal_generic_owner(Lower& lw, const ast::Expr& recv);
 Ty error_ty_of(Lower& lw, const ast::TypeRef& r);
 std::optional<Ty> ok_ty_of(Lower& lw, const ast::TypeRef& r);
 OptVal field_text(Lower& lw, const Ty& t, int64_t f);

@@ -130,6 +130,12 @@ TEST(LoopScan, Refusals) {
         return s.reason;
     };
     Stmt inner_for = for_("j", N("r"), {brk()});
+    // An inner loop at the position its labelled exits name.
+    auto labelled_for = [](Stmt exit) {
+        Stmt s = for_("j", N("r"), {std::move(exit)});
+        std::get<Stmt::For>(s.v).pos = at(1);
+        return s;
+    };
     struct Case {
         const char* what;
         Body body;
@@ -148,6 +154,8 @@ TEST(LoopScan, Refusals) {
         {"labelled break in an inner loop", {for_("j", N("r"), {brk(true)})}, "`break` out of the loop"},
         {"continue", {cont()}, ""},
         {"labelled continue in an inner loop", {for_("j", N("r"), {cont(true)})}, "`continue` of an outer loop"},
+        {"labelled break of the inner loop itself", {labelled_for(brk(true))}, ""},
+        {"labelled continue of the inner loop itself", {labelled_for(cont(true))}, ""},
         {"break in an else at the top", {let("v", N("o"), false, leave(brk()))}, "`break` out of the loop"},
         {"break in an or-else inside a loop", {for_("j", N("r"), {eval(or_else(N("o"), leave(brk())))})},
          "`break` out of the loop"},

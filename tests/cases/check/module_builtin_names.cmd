@@ -1,0 +1,1 @@
+check --no-fix module_builtin_names/main.zyl

@@ -1,0 +1,1 @@
+check --no-fix module_trait_value/main.zyl
