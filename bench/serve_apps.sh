@@ -10,7 +10,9 @@
 # uploads of several MB), proxy (a front server that fans requests out to
 # a backend over the client, with time-outs, and passes others on) and
 # stream (raw connections of net.listen answering in chunks as they are
-# made: server-sent events, a million lines).
+# made: server-sent events, a million lines), tally (counters behind a
+# lock with conditional reads: ETag, If-None-Match, 304) and blobs (named
+# blobs of bytes behind a key, a body limit of 64 KiB: 413, 401, ETag).
 # 1. Answers: the same requests to both (curl); status line, type,
 #    length, Content-Range and body must match. APPS_ONLY="notes ranges"
 #    runs those alone.
@@ -47,7 +49,7 @@ export ZYL_CACHE_DIR="$tmp/cache"
 have() { command -v "$1" >/dev/null 2>&1; }
 quiet() { if [ -n "${QUIET_LOCK:-}" ]; then flock "$QUIET_LOCK" "$@"; else "$@"; fi; }
 
-apps="${APPS_ONLY:-api files work notes ranges forms proxy stream}"
+apps="${APPS_ONLY:-api files work notes ranges forms proxy stream tally blobs}"
 # Uploads for forms and proxy: 5 MB of bytes, 3.5 MB of lines.
 head -c 5000000 /dev/urandom >"$tmp/up.bin"
 seq -f 'line %g' 300000 >"$tmp/up.txt"
@@ -107,6 +109,16 @@ ranges_reqs=('GET /f/a.txt' 'GET /f/a.txt H:Range:bytes=0-4' 'GET /f/a.txt H:Ran
   'GET /f/a.txt H:Range:bytes=3-1' 'GET /f/a.txt H:Range:bytes=0-1,3-4' 'GET /f/big.bin'
   'GET /f/big.bin H:Range:bytes=1000-200000' 'GET /f/empty.txt H:Range:bytes=0-' 'GET /f/d.json'
   'GET /f/missing' 'GET /nope' 'HEAD /f/big.bin' 'POST /f/a.txt x')
+tally_reqs=('GET /c/a' 'POST /c/a x' 'POST /c/a?by=41 x' 'POST /c/b?by=-3 x' 'POST /c/b?by=x x'
+  'POST /c/b?by=2&by=5 x' 'GET /c/a' 'GET /c/a H:If-None-Match: "v42"' 'GET /c/a H:If-None-Match: "v1", W/"v42"'
+  'GET /c/a H:If-None-Match: *' 'HEAD /c/a' 'GET /all' 'GET /all H:If-None-Match: "c5"' 'PUT /c/a x'
+  'DELETE /c/b' 'DELETE /c/b' 'GET /c/' 'GET /c/a/b' 'GET /nope' 'POST /c/caf%C3%A9?by=2 x' 'GET /all')
+blobs_reqs=('GET /b' 'PUT /b/one A:-H|X-Key: secret|-H|Content-Type: image/png|--data-binary|hello'
+  'PUT /b/one A:-H|X-Key: secret|--data-binary|hello again' 'PUT /b/two A:-H|X-Key: secret|--data-binary|@/dev/null'
+  'PUT /b/three A:--data-binary|nope' 'GET /b/one' 'GET /b/one H:If-None-Match: "3908c567feda72bc"' 'HEAD /b/one'
+  'GET /b/two' 'GET /b/nope' 'GET /b' 'DELETE /b/two' 'DELETE /b/two A:-H|X-Key: secret'
+  'DELETE /b/two A:-H|X-Key: secret' 'POST /b/one x' 'POST /b x' 'GET /b/' 'GET /zz'
+  'PUT /b/big A:-H|X-Key: secret|--data-binary|@UP' 'GET /b')
 api_probe=/items/2,/items,/items/9,/zz,/items
 files_probe=/index.html,/data.json,/nope,/notes.txt,/blob.bin
 work_probe=/quick,/work?n=100,/zz,/work?n=5000
@@ -115,6 +127,8 @@ ranges_probe=/f/a.txt,/f/d.json,/f/missing,/f/big.bin
 forms_probe=/login,/search?q=hi,/me,/nope,/login
 proxy_probe=/fan?ids=1,/p/item/2,/zz,/p/big
 stream_probe=/lines?n=10,/events,/nope,/lines?n=100000
+tally_probe=/all,/c/a,/nope,/all
+blobs_probe=/b,/b/one,/nope,/b
 api_load=(/items/2 /items)
 files_load=(/index.html /notes.txt /blob.bin)
 work_load=(/quick "/work?n=1000")
@@ -123,6 +137,8 @@ ranges_load=(/f/a.txt /f/big.bin)
 forms_load=("/search?q=Hello+World&page=2" /login)
 proxy_load=("/fan?ids=1,2,3,4" /p/item/5)
 stream_load=("/events?n=20" "/lines?n=10000")
+tally_load=(/c/a /all)
+blobs_load=(/b/one /b)
 
 # answers ADDR REQ...: a line per request.
 answers() {
@@ -190,6 +206,7 @@ for app in $apps; do
     sed -i 's/^1.0: \([0-9]*\) close /1.0: \1 - /' "$tmp/$app.probe"
     # Go names 416 as the older registry did.
     sed -i 's/ 416 Requested Range Not Satisfiable / 416 Range Not Satisfiable /' "$tmp/${app}_go.same"
+    sed -i 's/ 413 Request Entity Too Large / 413 Content Too Large /' "$tmp/${app}_go.same"
     if diff "$tmp/$app.same" "$tmp/${app}_go.same" >"$tmp/d"; then
       echo "  ${#reqs[@]} answers the same"
     else
@@ -212,6 +229,9 @@ for app in $apps; do
     # The api's records for its GETs.
     for a in "$za" "$ga"; do
       for n in 1 2 3; do curl -s -d "{\"name\":\"n$n\",\"qty\":$n}" "http://$a/items" >/dev/null; done
+      # Tally's and blobs' for theirs.
+      for n in a b c; do curl -s -d x "http://$a/c/$n?by=3" >/dev/null; done
+      curl -s -X PUT -H 'X-Key: secret' --data-binary hello "http://$a/b/one" >/dev/null
     done
     for r in "${routes[@]}"; do
       for how in c1 c50 c200 close ab-k ab; do
