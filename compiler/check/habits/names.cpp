@@ -314,7 +314,7 @@ std::optional<std::string> type_call_words(const std::string& name) {
          "build collections with literals or typed constructors: `[1, 2]`, `{\"a\": 1}`, `Set[int]()`, `List[int]()`"},
         {{"isinstance", "typeof", "type"},
          "ZYL is statically typed; use `match` on an enum or a trait method instead of a type test"},
-        {{"assert"}, "`assert` works inside an `@test` function (spec chapter 19)"},
+        {{"assert"}, "`assert` works inside an `@test` function (`zyl explain test`)"},
         {{"Err"}, "a failure is not wrapped: in `fn f() T ! E`, `Err(x)` is `return x` (a `str` in `T ! str`, or "
                   "`return MyError.Variant`) and `Ok(v)` is `v` (err.type.1)"},
         {{"append"},

@@ -71,7 +71,7 @@ bool Parser::macro_call(int64_t k0) {
                   "write `print`", {fix::span(np, bang_end, "print")});
     } else if (paren && one_of_habit_loops(name, {"assert", "assert_eq", "assert_ne", "debug_assert"})) {
         error_fix(rules::code(Rule::gram_foreign_1), np, called,
-                  "`assert(cond)` and `assert_eq(a, b)` are plain calls, in an `@test` function (spec chapter 19)",
+                  "`assert(cond)` and `assert_eq(a, b)` are plain calls, in an `@test` function (`zyl explain test`)",
                   "remove the `!`", {fix::delete_(bang, bang_end)});
     } else if (paren && one_of_habit_loops(name, {"panic", "unimplemented"})) {
         error_fix(rules::code(Rule::gram_foreign_1), np, called,

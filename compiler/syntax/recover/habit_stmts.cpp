@@ -19,7 +19,7 @@ bool is_foreign_stmt_word(const std::string& word) {
 std::pair<std::string, std::string> foreign_stmt_text(const std::string& word) {
     static const std::string errors_help =
         "errors are values: declare `fn f() T ! MyError`, fail with `return Variant`, and handle a call with `?` or "
-        "`else` (spec chapter 08)";
+        "`else` (`zyl explain err`)";
     static const std::string switch_help = "write `match value` with one `pattern => result` arm per line";
     struct Row {
         std::vector<const char*> words;
