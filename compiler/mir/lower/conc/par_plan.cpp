@@ -215,6 +215,10 @@ std::optional<ParLoop> par_plan(Lower& lw, const std::string& var, const ast::Ex
     } else if (const auto* n = std::get_if<ast::Expr::Name>(&iter.v)) {
         if (!var.empty() && var[0] == '(') return decline(lw, "the loop is not over `lo..hi` or a list variable");
         auto key = lw.lookup(n->name);
+        // A field named bare reads as `self.f`, which the check already
+        // warned about in its own words.
+        if (!key && !lw.self_ty.empty() && slot_of(lw, lw.self_ty, n->name) >= 0)
+            return decline(lw, "the loop is not over `lo..hi` or a list variable");
         if (!key) return decline(lw, "the loop is over " + tick_par_plan(n->name) + ", which is not a local list");
         auto e = lw.var_ty.get_or(*key, Ty::Unknown()).elem();
         // A comprehension's bound iterable that is no list (a generator, a
