@@ -1374,8 +1374,9 @@ fn send_late(c Channel[int])
     time.sleep_ms(30000)
     c.send(1)
 
-fn hold(m Mutex[int]) int
+fn hold(m Mutex[int], ready Channel[int]) int
     v := m.lock()
+    ready.send(1)
     time.sleep_ms(30000)
     m.unlock(v)
     v
@@ -1411,8 +1412,10 @@ fn main() ! proc.ProcError
                 print("closed")
     elif kind == "mutex"
         m := Mutex(1)
-        t := spawn hold(m)
-        time.sleep_ms(20)
+        ready := Channel[int](1)
+        t := spawn hold(m, ready)
+        # The lock below waits for the holder.
+        _ := ready.recv() else 0
         v := m.lock()
         m.unlock(v)
         print(t.wait() else -1)
