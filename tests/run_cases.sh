@@ -123,7 +123,7 @@ run_case() {
   # so on its standard error) and run another compiler than the one tested.
   case " ${unset[*]} ${sets[*]%%=*} " in *" ZYL "*) ;; *) sets=("ZYL=$EXE" "${sets[@]}") ;; esac
   local envs=(env "${unset[@]}" "${sets[@]}")
-  local status
+  local status part
   if [ -f "$dir/$name.pipe" ]; then
     # Standard output goes, made non-blocking, into a pipe to the reader
     # command of NAME.pipe; what the reader prints is the case's output.
@@ -151,8 +151,16 @@ run_case() {
     # status tells it.
     { (cd "$work" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$s/out" 2>"$s/err" <"$input") & } 2>/dev/null
   fi
-  # A hang says so, not how its cut-off output differs.
-  watch "$!" "$dir/$name${VARIANT:+ ($VARIANT)}" || return 1
+  # A hang says so, not how its cut-off output differs; the last lines it
+  # wrote show where it was.
+  if ! watch "$!" "$dir/$name${VARIANT:+ ($VARIANT)}"; then
+    for part in out err; do
+      [ -s "$s/$part" ] || continue
+      echo "--- its std$part up to the stop, last lines:"
+      tail -n 10 "$s/$part"
+    done
+    return 1
+  fi
   [ -f "$dir/_fixed" ] && [ "$work" != "$dir" ] && cat "$work/$name.zyl" >>"$s/out"
   if [ -f "$dir/$name.files" ]; then
     local file
@@ -166,7 +174,6 @@ run_case() {
       fi
     done <"$dir/$name.files"
   fi
-  local part
   for part in out err; do
     # A Windows program names a checked path in its canonical form: the
     # drive, and the whole path in lower case.

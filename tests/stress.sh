@@ -108,7 +108,7 @@ run_one() {
     # The shell's note of a death by a signal stays out: the status tells it.
     { "${ENVS[@]}" "$bin" <"$input" >"$s/out" 2>"$s/err"; } 2>/dev/null
   ) &
-  local pid=$! status hung=""
+  local pid=$! status hung="" part
   if hangs "$pid" "$LIMIT"; then
     hung=1
     echo "--- ${dir#"$CASES/"}/$name ($setting): still running after ${LIMIT}s of its own"
@@ -117,8 +117,16 @@ run_one() {
   fi
   wait "$pid"
   status=$?
-  [ -n "$hung" ] && return 1
-  local ok=0 part want
+  if [ -n "$hung" ]; then
+    # The last lines it wrote show where it was.
+    for part in out err; do
+      [ -s "$s/$part" ] || continue
+      echo "--- its std$part up to the stop, last lines:"
+      tail -n 10 "$s/$part"
+    done
+    return 1
+  fi
+  local ok=0 want
   # Under `zyl run` the build's warnings come before the program's errors.
   [ -f "$s/err" ] || : >"$s/err"
   cat "$s/build.err" "$s/err" >"$s/err.all" && mv "$s/err.all" "$s/err"
