@@ -15,6 +15,7 @@
 
 #include "pattern.hpp"
 #include "run_limit.hpp"
+#include "temp_dir.hpp"
 
 namespace {
 
@@ -68,15 +69,11 @@ protected:
             skip = "x86_64-w64-mingw32-gcc is not installed (package gcc-mingw-w64-x86-64)";
             return;
         }
-        const char* t = getenv("TMPDIR");
-        std::string tmpl = std::string(t && *t ? t : "/tmp") + "/zyl-wine-XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back(0);
-        if (!mkdtemp(buf.data())) {
+        dir = zyl::test_support::make_temp_dir("zyl-wine");
+        if (dir.empty()) {
             skip = "no scratch directory";
             return;
         }
-        dir = buf.data();
         // wine 8.0 has no bcryptprimitives.dll: a stand-in exporting
         // ProcessPrng sits beside the executables.
         write(dir + "/prng.c",
