@@ -49,7 +49,7 @@
 # still going after ZYL_CASE_LIMIT seconds of its own (default 900, 1800
 # for another target; the clock's less its processes' waits for a
 # processor, three times it of the clock at most) is a hang: it is stopped
-# and fails, its threads' stacks in the report.
+# and fails, its threads' stacks and the last lines it wrote in the report.
 # ZYL_UPDATE=1 rewrites the expected files from the current output.
 # ZYL_CASE_CACHE=DIR keeps the cases' build caches in DIR, a folder per
 # case, after the run (tests/stress.sh then finds its programs built).
@@ -154,11 +154,7 @@ run_case() {
   # A hang says so, not how its cut-off output differs; the last lines it
   # wrote show where it was.
   if ! watch "$!" "$dir/$name${VARIANT:+ ($VARIANT)}"; then
-    for part in out err; do
-      [ -s "$s/$part" ] || continue
-      echo "--- its std$part up to the stop, last lines:"
-      tail -n 10 "$s/$part"
-    done
+    last_lines "$s"
     return 1
   fi
   [ -f "$dir/_fixed" ] && [ "$work" != "$dir" ] && cat "$work/$name.zyl" >>"$s/out"

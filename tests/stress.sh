@@ -19,8 +19,8 @@
 #               less its waits for a processor, three times it of the clock
 #               at most), times ZYL_TIME_SCALE
 #               (default 1) for a slow machine; a run still going then is a
-#               hang: every thread's stack is printed (gdb, when present)
-#               and it fails the round.
+#               hang: every thread's stack is printed (gdb, when present),
+#               then the last lines it wrote, and it fails the round.
 #   -j JOBS     cases at a time (default ZYL_JOBS, else 2).
 #   CASE        run/FOLDER/NAME (relative to tests/cases, or a path from /)
 #               to run only those.
@@ -108,7 +108,7 @@ run_one() {
     # The shell's note of a death by a signal stays out: the status tells it.
     { "${ENVS[@]}" "$bin" <"$input" >"$s/out" 2>"$s/err"; } 2>/dev/null
   ) &
-  local pid=$! status hung="" part
+  local pid=$! status hung=""
   if hangs "$pid" "$LIMIT"; then
     hung=1
     echo "--- ${dir#"$CASES/"}/$name ($setting): still running after ${LIMIT}s of its own"
@@ -118,15 +118,10 @@ run_one() {
   wait "$pid"
   status=$?
   if [ -n "$hung" ]; then
-    # The last lines it wrote show where it was.
-    for part in out err; do
-      [ -s "$s/$part" ] || continue
-      echo "--- its std$part up to the stop, last lines:"
-      tail -n 10 "$s/$part"
-    done
+    last_lines "$s"
     return 1
   fi
-  local ok=0 want
+  local ok=0 part want
   # Under `zyl run` the build's warnings come before the program's errors.
   [ -f "$s/err" ] || : >"$s/err"
   cat "$s/build.err" "$s/err" >"$s/err.all" && mv "$s/err.all" "$s/err"
