@@ -25,6 +25,10 @@
 #                only when something was found)
 #   ZYL_FUZZ_CAP (seconds per command, default 10) and ZYL_FUZZ_MEM_MB
 #   (address-space cap, default 4096) tune the caps.
+#   ZYL_FUZZ_MUTANTS=N makes the round the first N mutants of the seed (each
+#   followed by its batch of data inputs), however long they take, in place
+#   of the seconds: a round bounded by time tries fewer mutants on a slow
+#   machine, so what it found depended on the machine's speed.
 # Status: 0 nothing found; 1 a signal death, an internal error, a hang or a
 # trap of the data driver; 3 only memory blow-ups; 2 bad usage.
 set -euo pipefail
@@ -45,6 +49,8 @@ while [ $# -gt 0 ]; do
 done
 [[ "$SECONDS_BUDGET" =~ ^[0-9]+$ ]] || { echo "error: --seconds takes a whole number, not \`$SECONDS_BUDGET\`" >&2; exit 2; }
 [ -z "$SEED" ] || [[ "$SEED" =~ ^[0-9]+$ ]] || { echo "error: --seed takes a whole number, not \`$SEED\`" >&2; exit 2; }
+[ -z "${ZYL_FUZZ_MUTANTS:-}" ] || [[ "$ZYL_FUZZ_MUTANTS" =~ ^[0-9]+$ ]] ||
+  { echo "error: ZYL_FUZZ_MUTANTS takes a whole number, not \`$ZYL_FUZZ_MUTANTS\`" >&2; exit 2; }
 EXE="${EXE:-${ZYL_EXE:-$ROOT/.native/zyl}}"
 [ -x "$EXE" ] || { echo "error: no compiler at $EXE (run ./zyl help first to build it)" >&2; exit 2; }
 EXE="$(cd "$(dirname "$EXE")" && pwd)/$(basename "$EXE")"
@@ -58,11 +64,12 @@ mkdir -p "$OUT"
 OUT="$(cd "$OUT" && pwd)"
 
 exec python3 - "$ROOT" "$EXE" "$SECONDS_BUDGET" "$SEED" "$OUT" "$KEEP_OUT" \
-  "${ZYL_FUZZ_CAP:-10}" "${ZYL_FUZZ_MEM_MB:-4096}" <<'PY'
+  "${ZYL_FUZZ_CAP:-10}" "${ZYL_FUZZ_MEM_MB:-4096}" "${ZYL_FUZZ_MUTANTS:-}" <<'PY'
 import json, os, random, re, resource, shlex, shutil, signal, subprocess, sys, tempfile, time
 
-root, exe, budget, seed, out, keep_out, cap, mem_mb = sys.argv[1:9]
+root, exe, budget, seed, out, keep_out, cap, mem_mb, fixed = sys.argv[1:10]
 budget, seed, cap, mem_mb, keep_out = int(budget), int(seed), float(cap), int(mem_mb), keep_out == "1"
+fixed = int(fixed) if fixed else None
 
 def corpus():
     files = []
@@ -344,7 +351,14 @@ distinct = set()
 mutants = runs = built = slow = 0
 data_counts = {k: 0 for k in PARSERS}
 start = time.monotonic()
-print("fuzz: seed %d, %d seconds, %d programs, findings in %s" % (seed, budget, len(FILES), out), flush=True)
+if fixed is None:
+    print("fuzz: seed %d, %d seconds, %d programs, findings in %s" % (seed, budget, len(FILES), out), flush=True)
+else:
+    print("fuzz: seed %d, %d mutants, %d programs, findings in %s" % (seed, fixed, len(FILES), out), flush=True)
+
+def out_of_time():
+    """Whether a round bounded by time is over; a fixed round never is."""
+    return fixed is None and time.monotonic() - start >= budget
 
 def record(kind, label, index, tag, name, text, work, shown, line, how):
     counts[kind] += 1
@@ -364,11 +378,16 @@ def record(kind, label, index, tag, name, text, work, shown, line, how):
     print("finding: %s%s seed=%d mutant=%d %s (%s): %s" % (kind, "" if new else " (again)", seed, index, shown, label,
                                                            line[:200]), flush=True)
 
+# Nor do the runs' places lead to the user's own folders (a trash, a
+# package home, a cache): HOME is each run's own.
+BASE_ENV = {k: v for k, v in os.environ.items()
+            if k not in ("XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "LOCALAPPDATA", "ZYL_HOME")}
+
 # The data round's driver, built once into a folder of its own.
 driver_dir = tempfile.mkdtemp(prefix="zyl-fuzz-driver-")
 for sub in ("tmp", "home", "cache"):
     os.mkdir(os.path.join(driver_dir, sub))
-driver_env = dict(os.environ, TMPDIR=os.path.join(driver_dir, "tmp"), HOME=os.path.join(driver_dir, "home"),
+driver_env = dict(BASE_ENV, TMPDIR=os.path.join(driver_dir, "tmp"), HOME=os.path.join(driver_dir, "home"),
                   ZYL_CACHE_DIR=os.path.join(driver_dir, "cache"), ZYL_ROOT=root)
 driver = os.path.join(driver_dir, "driver")
 status, _, err, _ = run([exe, "build", os.path.join(DATA, "driver.zyl"), "-o", driver], driver_dir, driver_env,
@@ -379,7 +398,7 @@ if status != 0:
 def data_slot(index):
     global runs, slow
     for j in range(DATA_BATCH):
-        if time.monotonic() - start >= budget:
+        if out_of_time():
             return
         kind, src, text = make_data_mutant(index, j)
         work = tempfile.mkdtemp(prefix="zyl-fuzz-")
@@ -408,7 +427,7 @@ def data_slot(index):
 
 index = 0
 shown = start
-while time.monotonic() - start < budget:
+while not out_of_time() and (fixed is None or mutants < fixed or index % 2 == 1):
     # A line every ten seconds or so, so that a long round never sits silent.
     if time.monotonic() - shown >= 10:
         shown = time.monotonic()
@@ -427,12 +446,12 @@ while time.monotonic() - start < budget:
             f.write(text)
         # A check runs the mutant's tests, each up to its time limit: a fifth
         # of the cap keeps a check whose test loops inside the cap.
-        env = dict(os.environ, TMPDIR=os.path.join(work, "tmp"), HOME=os.path.join(work, "home"),
+        env = dict(BASE_ENV, TMPDIR=os.path.join(work, "tmp"), HOME=os.path.join(work, "home"),
                    ZYL_CACHE_DIR=os.path.join(work, "cache"), ZYL_ROOT=root,
                    ZYL_CHECK_TEST_TIMEOUT_MS=str(max(100, int(cap * 200))))
         mutants += 1
         for cmd, args in COMMANDS:
-            if time.monotonic() - start >= budget:
+            if out_of_time():
                 break
             argv = [exe] + args + [name] + (["-o", "prog"] if cmd == "build" else [])
             status, rss, err, outp = run(argv, work, env, cap)

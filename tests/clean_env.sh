@@ -12,9 +12,11 @@
 # but not installed here, as ssh hands on the user's LANG, and wine takes
 # its console's code page from it (a plain C locale loses non-ASCII text).
 # Sourced by the case runner, the stress round, the doc samples, the
-# launcher's tests and the launcher's selftest (for the unit tests).
+# launcher's tests and the launcher's selftest (for the unit tests and the
+# fuzz round).
 CLEAN_ENV_KEPT=" ZYL_ROOT ZYL_EXE ZYL_REAL_EXE ZYL_JOBS ZYL_UPDATE ZYL_TIME_SCALE ZYL_UNIT_LIMIT ZYL_SWEEP
   ZYL_CASE_TARGET ZYL_CASE_CACHE ZYL_CASE_LIMIT ZYL_CASE_CPU ZYL_WINE_SERVER_DIR ZYL_CMAKE_FLAGS
+  ZYL_FUZZ_CAP ZYL_FUZZ_MEM_MB ZYL_FUZZ_MUTANTS
   ZYL_THREADS ZYL_OPT_OFF ZYL_GC_STRESS ZYL_VERIFY_PASSES ZYL_BUILD_THREADS "
 clean_env() {
   local v kept

@@ -12,6 +12,9 @@ ROOT="${ZYL_ROOT:?}"
 EXE="${ZYL_EXE:?}"
 . "$ROOT/tests/clean_env.sh"
 clean_env
+# Nor do the samples' places lead to the user's own folders (a trash, a
+# package home, a cache): each sample's HOME is its scratch folder.
+unset XDG_CACHE_HOME XDG_DATA_HOME XDG_CONFIG_HOME LOCALAPPDATA
 DOCS=("$ROOT/docs/language-card-core.md" "$ROOT/docs/language-card.md" "$ROOT/docs/how-to.md")
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT

@@ -31,6 +31,17 @@ stacks() {
   done
 }
 
+# last_lines DIR: the last lines a run stopped as a hang wrote to DIR/out
+# and DIR/err, which show how far it got.
+last_lines() {
+  local part
+  for part in out err; do
+    [ -s "$1/$part" ] || continue
+    echo "--- its std$part up to the stop, last lines:"
+    tail -n 10 "$1/$part"
+  done
+}
+
 # stop_below PID: kills every process below PID, whose shell then ends.
 stop_below() {
   local p

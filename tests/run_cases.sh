@@ -49,7 +49,7 @@
 # still going after ZYL_CASE_LIMIT seconds of its own (default 900, 1800
 # for another target; the clock's less its processes' waits for a
 # processor, three times it of the clock at most) is a hang: it is stopped
-# and fails, its threads' stacks in the report.
+# and fails, its threads' stacks and the last lines it wrote in the report.
 # ZYL_UPDATE=1 rewrites the expected files from the current output.
 # ZYL_CASE_CACHE=DIR keeps the cases' build caches in DIR, a folder per
 # case, after the run (tests/stress.sh then finds its programs built).
@@ -123,7 +123,7 @@ run_case() {
   # so on its standard error) and run another compiler than the one tested.
   case " ${unset[*]} ${sets[*]%%=*} " in *" ZYL "*) ;; *) sets=("ZYL=$EXE" "${sets[@]}") ;; esac
   local envs=(env "${unset[@]}" "${sets[@]}")
-  local status
+  local status part
   if [ -f "$dir/$name.pipe" ]; then
     # Standard output goes, made non-blocking, into a pipe to the reader
     # command of NAME.pipe; what the reader prints is the case's output.
@@ -151,8 +151,12 @@ run_case() {
     # status tells it.
     { (cd "$work" && eval "set -- $args" && "${envs[@]}" "$EXE" "$@" >"$s/out" 2>"$s/err" <"$input") & } 2>/dev/null
   fi
-  # A hang says so, not how its cut-off output differs.
-  watch "$!" "$dir/$name${VARIANT:+ ($VARIANT)}" || return 1
+  # A hang says so, not how its cut-off output differs; the last lines it
+  # wrote show where it was.
+  if ! watch "$!" "$dir/$name${VARIANT:+ ($VARIANT)}"; then
+    last_lines "$s"
+    return 1
+  fi
   [ -f "$dir/_fixed" ] && [ "$work" != "$dir" ] && cat "$work/$name.zyl" >>"$s/out"
   if [ -f "$dir/$name.files" ]; then
     local file
@@ -166,7 +170,6 @@ run_case() {
       fi
     done <"$dir/$name.files"
   fi
-  local part
   for part in out err; do
     # A Windows program names a checked path in its canonical form: the
     # drive, and the whole path in lower case.

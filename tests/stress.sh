@@ -19,8 +19,8 @@
 #               less its waits for a processor, three times it of the clock
 #               at most), times ZYL_TIME_SCALE
 #               (default 1) for a slow machine; a run still going then is a
-#               hang: every thread's stack is printed (gdb, when present)
-#               and it fails the round.
+#               hang: every thread's stack is printed (gdb, when present),
+#               then the last lines it wrote, and it fails the round.
 #   -j JOBS     cases at a time (default ZYL_JOBS, else 2).
 #   CASE        run/FOLDER/NAME (relative to tests/cases, or a path from /)
 #               to run only those.
@@ -117,7 +117,10 @@ run_one() {
   fi
   wait "$pid"
   status=$?
-  [ -n "$hung" ] && return 1
+  if [ -n "$hung" ]; then
+    last_lines "$s"
+    return 1
+  fi
   local ok=0 part want
   # Under `zyl run` the build's warnings come before the program's errors.
   [ -f "$s/err" ] || : >"$s/err"

@@ -18,6 +18,7 @@
 #include "host/text.hpp"
 #include "mir/ir/mir_read.hpp"
 #include "mir/opt/switches.hpp"
+#include "temp_dir.hpp"
 
 using namespace zyl;
 
@@ -63,12 +64,9 @@ std::vector<uint32_t> words_of(const codegen::Image& img, const std::string& nam
 
 // One line of assembly text per word, as llvm-mc reads it back.
 std::vector<std::string> disasm(const std::vector<uint32_t>& words) {
-    const char* t = getenv("TMPDIR");
-    std::string dir = std::string(t && *t ? t : "/tmp") + "/zyl-a64gen-XXXXXX";
-    std::vector<char> buf(dir.begin(), dir.end());
-    buf.push_back(0);
-    if (!mkdtemp(buf.data())) return {};
-    std::string in = std::string(buf.data()) + "/in.txt", out = std::string(buf.data()) + "/out.txt";
+    std::string dir = zyl::test_support::make_temp_dir("zyl-a64gen");
+    if (dir.empty()) return {};
+    std::string in = dir + "/in.txt", out = dir + "/out.txt";
     {
         std::ofstream f(in);
         for (uint32_t w : words) {
@@ -91,7 +89,7 @@ std::vector<std::string> disasm(const std::vector<uint32_t>& words) {
             if (c == '\t') c = ' ';
         lines.push_back(s);
     }
-    std::string rm = "rm -rf " + std::string(buf.data());
+    std::string rm = "rm -rf " + dir;
     (void)system(rm.c_str());
     return lines;
 }

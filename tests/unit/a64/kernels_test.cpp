@@ -17,6 +17,7 @@
 #include "mir/ir/mir_read.hpp"
 #include "mir/opt/switches.hpp"
 #include "x64/gen.hpp"
+#include "temp_dir.hpp"
 
 using namespace zyl;
 
@@ -43,11 +44,7 @@ std::vector<uint8_t> x64_kernel(const std::string& name) {
 }
 
 std::string scratch() {
-    const char* t = getenv("TMPDIR");
-    std::string tmpl = std::string(t && *t ? t : "/tmp") + "/zyl-kern-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back(0);
-    return mkdtemp(buf.data()) ? std::string(buf.data()) : "";
+    return zyl::test_support::make_temp_dir("zyl-kern");
 }
 
 std::string run(const std::string& cmd, int& status) {

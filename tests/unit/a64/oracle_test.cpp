@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "a64/asm.hpp"
+#include "temp_dir.hpp"
 
 using namespace zyl;
 using namespace zyl::a64;
@@ -77,11 +78,7 @@ struct Family {
 };
 
 std::string scratch_dir() {
-    const char* t = getenv("TMPDIR");
-    std::string tmpl = std::string(t && *t ? t : "/tmp") + "/zyl-a64-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back(0);
-    return mkdtemp(buf.data()) ? std::string(buf.data()) : "";
+    return zyl::test_support::make_temp_dir("zyl-a64");
 }
 
 // The words llvm-mc gives for each line of text, one list per line; an

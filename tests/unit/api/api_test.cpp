@@ -15,6 +15,7 @@
 #include "host/text.hpp"
 #include "syntax/lex/token.hpp"
 #include "syntax/parse/parser.hpp"
+#include "temp_dir.hpp"
 
 using namespace zyl;
 
@@ -224,15 +225,20 @@ TEST(Budget, TakeFlags) {
 namespace {
 
 // A scratch git repository with one committed file, and TMPDIR pointed at
-// a folder of its own so that leftovers show.
+// a folder of its own so that leftovers show; the TMPDIR before comes back
+// after, so that the next test's folders go where the runner said.
 struct Repo {
-    std::string root, tmp;
+    std::string root, tmp, was;
+    bool had = false;
     Repo() {
-        char tmpl[] = "/tmp/zyl-api-test-XXXXXX";
-        root = ::mkdtemp(tmpl);
+        root = zyl::test_support::make_temp_dir("zyl-api-test");
         tmp = root + "/scratch";
         (void)fs::make_dir(tmp);
         (void)fs::make_dir(root + "/repo");
+        if (const char* t = ::getenv("TMPDIR")) {
+            had = true;
+            was = t;
+        }
         ::setenv("TMPDIR", tmp.c_str(), 1);
         git({"init", "-q"});
         git({"config", "user.email", "t@example.com"});
@@ -242,7 +248,13 @@ struct Repo {
         git({"commit", "-q", "-m", "one"});
         (void)fs::write_text(root + "/repo/a.zyl", "fn f() int\n    2\n");
     }
-    ~Repo() { (void)proc::run("rm", {"-rf", root}); }
+    ~Repo() {
+        (void)proc::run("rm", {"-rf", root});
+        if (had)
+            ::setenv("TMPDIR", was.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
     void git(std::vector<std::string> args) {
         args.insert(args.begin(), {"-C", root + "/repo"});
         auto r = proc::run("git", args);

@@ -9,6 +9,7 @@
 
 #include "cheader/cheader.hpp"
 #include "cheader/module_name.hpp"
+#include "temp_dir.hpp"
 
 using namespace zyl;
 using namespace zyl::cheader;
@@ -247,12 +248,8 @@ TEST(CHeaderNames, EscapeLookupAndSearch) {
     EXPECT_EQ(dir_of("/main.zyl"), "");
 
     // A header beside the file wins over the system's; a missing one is none.
-    const char* t = getenv("TMPDIR");
-    std::string tmpl = std::string(t && *t ? t : "/tmp") + "/zyl-ch-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back(0);
-    ASSERT_NE(mkdtemp(buf.data()), nullptr);
-    std::string dir = buf.data();
+    std::string dir = zyl::test_support::make_temp_dir("zyl-ch");
+    ASSERT_NE(dir, "");
     std::ofstream(dir + "/stdio.h") << "#define MINE 7\n";
     EXPECT_EQ(module_for("stdio.h", dir), "pub MINE := 7\n");
     EXPECT_EQ(module_for(dir + "/stdio.h", "/nowhere"), "pub MINE := 7\n");

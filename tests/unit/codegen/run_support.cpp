@@ -17,6 +17,7 @@
 #include "obj/elf.hpp"
 #include "run_limit.hpp"
 #include "x64/gen.hpp"
+#include "temp_dir.hpp"
 
 namespace zyl::testing_codegen {
 
@@ -354,8 +355,8 @@ Ran build_and_run(const mir::Module& m, const std::vector<std::pair<std::string,
         return r;
     }
     // A name of its own: test binaries running side by side must not meet.
-    char tmpl[] = "/tmp/zyl-codegen-XXXXXX";
-    int fd = ::mkstemp(tmpl);
+    std::string tmpl = zyl::test_support::temp_base() + "/zyl-codegen-XXXXXX";
+    int fd = ::mkstemp(tmpl.data());
     if (fd < 0) {
         r.why = "cannot make a temporary file";
         return r;

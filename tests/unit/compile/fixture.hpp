@@ -15,6 +15,7 @@
 #include "compile/unbuilt.hpp"
 #include "host/stop.hpp"
 #include "mir/lower/core/lower.hpp"
+#include "temp_dir.hpp"
 
 namespace build_test {
 
@@ -34,8 +35,7 @@ inline bool stops_with(const std::string& got, const std::string& pattern) {
 class Tree {
 public:
     Tree() {
-        char tmpl[] = "/tmp/zyl-build-XXXXXX";
-        root_ = ::mkdtemp(tmpl);
+        root_ = zyl::test_support::make_temp_dir("zyl-build");
     }
     ~Tree() { std::filesystem::remove_all(root_); }
     Tree(const Tree&) = delete;

@@ -6,6 +6,7 @@
 #include "host/json.hpp"
 #include "host/text.hpp"
 #include "load/load.hpp"
+#include "temp_dir.hpp"
 
 using namespace zyl;
 
@@ -13,9 +14,7 @@ namespace {
 
 // A fresh directory no other run can know the name of.
 std::string private_dir() {
-    char tmpl[] = "/tmp/zyl-derive-XXXXXX";
-    const char* d = ::mkdtemp(tmpl);
-    return d ? d : "";
+    return zyl::test_support::make_temp_dir("zyl-derive");
 }
 
 load::LoadResult load_text(const std::string& name, const std::string& source) {

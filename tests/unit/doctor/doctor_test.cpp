@@ -10,6 +10,7 @@
 
 #include "doctor/doctor.hpp"
 #include "host/sys.hpp"
+#include "temp_dir.hpp"
 
 using namespace zyl;
 using namespace zyl::doctor;
@@ -19,8 +20,7 @@ namespace {
 struct Dir {
     std::string root;
     Dir() {
-        char tmpl[] = "/tmp/zyl-doctor-XXXXXX";
-        root = ::mkdtemp(tmpl);
+        root = zyl::test_support::make_temp_dir("zyl-doctor");
     }
     ~Dir() { std::filesystem::remove_all(root); }
     std::string script(const std::string& name, const std::string& body) const {

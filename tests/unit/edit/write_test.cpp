@@ -12,14 +12,14 @@
 #include <string>
 
 #include "edit/edit.hpp"
+#include "temp_dir.hpp"
 
 namespace zyl::edit {
 
 TEST(EditWrite, AFailedWriteFailsAndLeavesTheFile) {
-    char tmpl[] = "/tmp/zyl-edit-XXXXXX";
-    const char* made = ::mkdtemp(tmpl);
-    ASSERT_NE(made, nullptr);
-    std::string dir = made, src = dir + "/main.zyl", ops = dir + "/ops.json";
+    std::string dir = zyl::test_support::make_temp_dir("zyl-edit");
+    ASSERT_NE(dir, "");
+    std::string src = dir + "/main.zyl", ops = dir + "/ops.json";
     std::string before = "fn main()\n    print(1)\n";
     for (int i = 0; before.size() < 6000; ++i) before += "\nfn f" + std::to_string(i) + "() int\n    " + std::to_string(i) + "\n";
     { std::ofstream(src) << before; }

@@ -8,6 +8,7 @@
 #include "fixrun/fixrun.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "temp_dir.hpp"
 
 using namespace zyl;
 using fixrun::Diag;
@@ -32,8 +33,7 @@ Diag diag(const std::string& rule, ast::Pos pos, std::vector<fix::Fix> fixes, bo
 struct Scratch {
     std::string root;
     Scratch() {
-        char tmpl[] = "/tmp/zyl-fixrun-XXXXXX";
-        root = ::mkdtemp(tmpl);
+        root = zyl::test_support::make_temp_dir("zyl-fixrun");
     }
     ~Scratch() { std::filesystem::remove_all(root); }
 };

@@ -12,15 +12,14 @@
 #include <string>
 
 #include "host/sys.hpp"
+#include "temp_dir.hpp"
 
 using namespace zyl;
 
 namespace {
 
 std::string private_dir() {
-    char tmpl[] = "/tmp/zyl-replace-XXXXXX";
-    const char* d = ::mkdtemp(tmpl);
-    return d ? d : "";
+    return zyl::test_support::make_temp_dir("zyl-replace");
 }
 
 std::string source_of(size_t bytes) {

@@ -5,6 +5,7 @@
 #include "host/identity.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
+#include "temp_dir.hpp"
 
 namespace text_cases {
 
@@ -152,9 +153,7 @@ namespace {
 
 // A fresh directory no other run can know the name of.
 std::string private_dir() {
-    char tmpl[] = "/tmp/zyl-host-XXXXXX";
-    const char* d = ::mkdtemp(tmpl);
-    return d ? d : "";
+    return zyl::test_support::make_temp_dir("zyl-host");
 }
 
 }  // namespace

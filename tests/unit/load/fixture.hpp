@@ -11,6 +11,7 @@
 #include "host/sys.hpp"
 #include "host/text.hpp"
 #include "load/load.hpp"
+#include "temp_dir.hpp"
 
 namespace load_test {
 
@@ -32,8 +33,7 @@ inline Made& made() {
 
 // Writes each relative path with its text below a new directory.
 inline std::string write_tree(const std::map<std::string, std::string>& files) {
-    char tmpl[] = "/tmp/zyl-load-XXXXXX";
-    std::string root = ::mkdtemp(tmpl);
+    std::string root = zyl::test_support::make_temp_dir("zyl-load");
     made().dirs.push_back(root);
     for (auto& [rel, text] : files) {
         std::string p = root;

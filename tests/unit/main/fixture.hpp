@@ -6,13 +6,14 @@
 #include <filesystem>
 #include <string>
 
+#include "temp_dir.hpp"
+
 namespace main_test {
 
 class Tree {
 public:
     Tree() {
-        char tmpl[] = "/tmp/zyl-main-XXXXXX";
-        root_ = ::mkdtemp(tmpl);
+        root_ = zyl::test_support::make_temp_dir("zyl-main");
     }
     ~Tree() { std::filesystem::remove_all(root_); }
     Tree(const Tree&) = delete;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "codegen/image.hpp"
+#include "temp_dir.hpp"
 
 namespace built {
 
@@ -62,15 +63,11 @@ inline std::string quote(const std::string& s) {
 // target; empty when the build fails (the failure is reported).
 inline zyl::codegen::Bytes program(const Source& src, const std::string& target) {
     const std::string name = src.name;
-    const char* t = getenv("TMPDIR");
-    std::string tmpl = std::string(t && *t ? t : "/tmp") + "/zyl-built-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back(0);
-    if (!mkdtemp(buf.data())) {
+    std::string dir = zyl::test_support::make_temp_dir("zyl-built");
+    if (dir.empty()) {
         ADD_FAILURE() << "no scratch directory";
         return {};
     }
-    std::string dir = buf.data();
     std::ofstream(dir + "/" + name + ".zyl") << src.text;
     std::string cmd = "cd " + quote(dir) + " && ZYL_CACHE_DIR=" + quote(dir + "/cache") + " ZYL_JOBS=2 " +
                       quote(std::string(ZYL_SOURCE_DIR) + "/zyl") + " build --target " + target + " " + name +
@@ -114,10 +111,7 @@ inline void expect_words(const zyl::codegen::Bytes& f, size_t at, const std::vec
 
 // What `cmd FILE` prints for the bytes saved in a scratch file.
 inline std::string tool_output(const zyl::codegen::Bytes& f, const std::string& cmd) {
-    const char* t = getenv("TMPDIR");
-    std::string path = std::string(t && *t ? t : "/tmp") + "/zyl-built-XXXXXX";
-    std::vector<char> tmpl(path.begin(), path.end());
-    tmpl.push_back(0);
+    std::string tmpl = zyl::test_support::temp_base() + "/zyl-built-XXXXXX";
     int fd = mkstemp(tmpl.data());
     if (fd < 0) {
         ADD_FAILURE() << "no scratch file";

@@ -18,6 +18,7 @@
 
 #include "built_program.hpp"
 #include "obj/macho.hpp"
+#include "temp_dir.hpp"
 
 using namespace zyl;
 using codegen::Bytes;
@@ -407,10 +408,7 @@ TEST(Macho, Sha256OfTheEmptyRange) {
 TEST(Macho, LlvmReadsIt) {
     if (system("command -v llvm-readobj >/dev/null 2>&1") != 0) GTEST_SKIP() << "llvm-readobj isn't installed";
     Bytes f = build(sample(true), "prog");
-    const char* dir = getenv("TMPDIR");
-    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/zyl-macho-XXXXXX";
-    std::vector<char> tmpl(path.begin(), path.end());
-    tmpl.push_back(0);
+    std::string tmpl = zyl::test_support::temp_base() + "/zyl-macho-XXXXXX";
     int fd = mkstemp(tmpl.data());
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, f.data(), f.size()), ssize_t(f.size()));

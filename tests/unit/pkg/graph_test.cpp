@@ -12,17 +12,14 @@
 #include "pkg/fetch.hpp"
 #include "pkg/graph.hpp"
 #include "pkg/update.hpp"
+#include "temp_dir.hpp"
 
 using namespace zyl;
 
 namespace {
 
 std::string scratch() {
-    const char* t = getenv("TMPDIR");
-    std::string tmpl = std::string(t && *t ? t : "/tmp") + "/zyl-pkg-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back(0);
-    return mkdtemp(buf.data()) ? std::string(buf.data()) : "";
+    return zyl::test_support::make_temp_dir("zyl-pkg");
 }
 
 int sh(const std::string& cmd) { return system(cmd.c_str()); }

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "pkg/pkg.hpp"
+#include "temp_dir.hpp"
 
 using namespace zyl;
 
@@ -51,8 +52,7 @@ TEST(Manifest, VersionLine) {
 }
 
 TEST(Manifest, DirectoryVersion) {
-    char tmpl[] = "/tmp/zyl-pkg-XXXXXX";
-    std::string dir = ::mkdtemp(tmpl);
+    std::string dir = zyl::test_support::make_temp_dir("zyl-pkg");
     EXPECT_EQ(pkg::manifest_version(dir), pkg::lang_version());
     std::ofstream(dir + "/zyl.pkg") << "package app\nzyl 0.1\n";
     EXPECT_EQ(pkg::manifest_version(dir), "0.1");
@@ -69,10 +69,8 @@ namespace {
 // as it was, whether the limit's signal kills the writer or is ignored.
 TEST(Manifest, AFailedMigrationLeavesTheManifestWhole) {
     for (bool killed : {true, false}) {
-        char tmpl[] = "/tmp/zyl-migrate-XXXXXX";
-        const char* made = ::mkdtemp(tmpl);
-        ASSERT_NE(made, nullptr);
-        std::string dir = made;
+        std::string dir = zyl::test_support::make_temp_dir("zyl-migrate");
+        ASSERT_NE(dir, "");
         std::string before = "package app\nzyl 0.1\n";
         while (before.size() < 8113) before += "# note " + std::to_string(before.size()) + "\n";
         { std::ofstream(dir + "/zyl.pkg") << before; }

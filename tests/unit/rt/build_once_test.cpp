@@ -13,6 +13,7 @@
 #include "compile/target.hpp"
 #include "host/sys.hpp"
 #include "syntax/lex/token.hpp"
+#include "temp_dir.hpp"
 
 using namespace zyl;
 
@@ -40,8 +41,7 @@ Counts build_counts(const std::string& dir) {
 }  // namespace
 
 TEST(BuildOnce, OneCheckAndOneLexOfEachFile) {
-    char tmpl[] = "/tmp/zyl-buildonce-XXXXXX";
-    std::string tmp = ::mkdtemp(tmpl);
+    std::string tmp = zyl::test_support::make_temp_dir("zyl-buildonce");
     ::setenv("ZYL_COMPILER", (std::string(ZYL_SOURCE_DIR) + "/compiler").c_str(), 1);
     // A loop the verdicts hand to the worker pool, so the runtime's choice
     // and the gathering both want them.

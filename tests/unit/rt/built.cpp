@@ -6,12 +6,12 @@
 #include "run_limit.hpp"
 #include "syntax/lex/lexer.hpp"
 #include "syntax/parse/parser.hpp"
+#include "temp_dir.hpp"
 
 namespace zyl::rt_test {
 
 Built::Built(const std::string& program, const std::string& target, const std::string& rt_dir) {
-    char tmpl[] = "/tmp/zyl-rtbuilt-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
+    dir_ = zyl::test_support::make_temp_dir("zyl-rtbuilt");
     exe_ = dir_ + (compile::is_windows_target(target) ? "/main.exe" : "/main");
     why_ = build(program, target, rt_dir);
 }

@@ -3,6 +3,7 @@
 // count, and the writer frames the words as the build accepts them or
 // refuses a shape it can't image.
 #include "built.hpp"
+#include "temp_dir.hpp"
 
 using namespace zyl;
 
@@ -18,8 +19,7 @@ std::string dump_program(const std::string& path, const std::string& shapes) {
 // The loader over a file's bytes read into memory: the image's words lie
 // 16 bytes into the bytes object (8 of its counts, 8 of padding).
 TEST(RtImage, LoadFindsTheWordsUnderTheMagic) {
-    char tmpl[] = "/tmp/zyl-rtimage-XXXXXX";
-    std::string dir = ::mkdtemp(tmpl);
+    std::string dir = zyl::test_support::make_temp_dir("zyl-rtimage");
     std::string image(8, '\0');
     auto word = [](int64_t v) {
         std::string w;
@@ -48,8 +48,7 @@ TEST(RtImage, LoadFindsTheWordsUnderTheMagic) {
 }
 
 TEST(RtImage, WriterFramesTheWords) {
-    char tmpl[] = "/tmp/zyl-rtimage-XXXXXX";
-    std::string dir = ::mkdtemp(tmpl);
+    std::string dir = zyl::test_support::make_temp_dir("zyl-rtimage");
     std::string path = dir + "/out.img";
     {
         rt_test::Built b(dump_program(path, "[\"i\", \"f\", \"b\"]"));

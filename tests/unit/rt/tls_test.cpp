@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "built.hpp"
+#include "temp_dir.hpp"
 
 using namespace zyl;
 
@@ -190,8 +191,7 @@ const std::vector<Recorded>& RECORDED() {
 class Dir {
 public:
     Dir() {
-        char tmpl[] = "/tmp/zyl-tlsrec-XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
+        dir_ = zyl::test_support::make_temp_dir("zyl-tlsrec");
     }
     ~Dir() { std::filesystem::remove_all(dir_); }
     std::string write_hex(const std::string& name, const std::string& hex) const {

@@ -12,6 +12,7 @@
 
 #include "built.hpp"
 #include "run_limit.hpp"
+#include "temp_dir.hpp"
 
 using namespace zyl;
 
@@ -219,8 +220,7 @@ class Certs {
 public:
     Certs() {
         if (proc::which("openssl").empty()) return;
-        char tmpl[] = "/tmp/zyl-tlshs-XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
+        dir_ = zyl::test_support::make_temp_dir("zyl-tlshs");
         ok_ = sh("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ca.key -out ca.pem "
                  "-days 3650 -subj '/CN=zyl test CA'") &&
               leaf("leaf", "localhost", "DNS:localhost,IP:127.0.0.1") &&
@@ -338,8 +338,7 @@ private:
 class AcceptingRuntime {
 public:
     AcceptingRuntime() {
-        char tmpl[] = "/tmp/zyl-tlshs-rt-XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
+        dir_ = zyl::test_support::make_temp_dir("zyl-tlshs-rt");
         for (const auto& e : std::filesystem::directory_iterator(rt_test::RT_DIR)) {
             std::string name = e.path().filename().string();
             if (!text::ends_with(name, ".zyl")) continue;

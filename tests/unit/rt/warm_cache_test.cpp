@@ -15,6 +15,7 @@
 #include "compile/key_memo.hpp"
 #include "compile/target.hpp"
 #include "host/sys.hpp"
+#include "temp_dir.hpp"
 
 using namespace zyl;
 
@@ -44,8 +45,7 @@ std::string bytes_of(const std::string& p) {
 }  // namespace
 
 TEST(WarmCache, BuildsTheBytesACold) {
-    char tmpl[] = "/tmp/zyl-warm-XXXXXX";
-    std::string dir = ::mkdtemp(tmpl);
+    std::string dir = zyl::test_support::make_temp_dir("zyl-warm");
     Env compiler("ZYL_COMPILER", std::string(ZYL_SOURCE_DIR) + "/compiler");
     std::string hello = dir + "/hello.zyl", other = dir + "/other.zyl";
     ASSERT_TRUE(fs::write_text(hello, "fn main()\n    print(\"hello\")\n").ok());

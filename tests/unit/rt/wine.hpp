@@ -13,6 +13,7 @@
 
 #include "built.hpp"
 #include "run_limit.hpp"
+#include "temp_dir.hpp"
 
 namespace zyl::rt_test {
 
@@ -50,15 +51,11 @@ protected:
                 skip = "wine or x86_64-w64-mingw32-gcc is not installed: Windows executables are not run";
                 return;
             }
-            const char* t = getenv("TMPDIR");
-            std::string tmpl = std::string(t && *t ? t : "/tmp") + "/zyl-wine-XXXXXX";
-            std::vector<char> buf(tmpl.begin(), tmpl.end());
-            buf.push_back(0);
-            if (!mkdtemp(buf.data())) {
+            dir = zyl::test_support::make_temp_dir("zyl-wine");
+            if (dir.empty()) {
                 skip = "no scratch directory";
                 return;
             }
-            dir = buf.data();
             if (shell("bash " + std::string(ZYL_SOURCE_DIR) + "/tests/wine_prefix.sh '" + dir + "' >'" + dir +
                       "/prefix.log' 2>&1") != 0)
                 skip = "no wine prefix: " + read_file(dir + "/prefix.log");

@@ -9,6 +9,7 @@
 
 #include "built.hpp"
 #include "run_limit.hpp"
+#include "temp_dir.hpp"
 
 using namespace zyl;
 
@@ -85,8 +86,7 @@ fn sig(leaf str, scheme int, msg str, s str) str
 class Dir {
 public:
     Dir() {
-        char tmpl[] = "/tmp/zyl-x509-XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
+        dir_ = zyl::test_support::make_temp_dir("zyl-x509");
     }
     ~Dir() { std::filesystem::remove_all(dir_); }
     std::string write(const std::string& name, const std::string& text) const {

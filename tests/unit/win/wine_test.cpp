@@ -15,6 +15,7 @@
 
 #include "pattern.hpp"
 #include "run_limit.hpp"
+#include "temp_dir.hpp"
 
 namespace {
 
@@ -68,15 +69,11 @@ protected:
             skip = "x86_64-w64-mingw32-gcc is not installed (package gcc-mingw-w64-x86-64)";
             return;
         }
-        const char* t = getenv("TMPDIR");
-        std::string tmpl = std::string(t && *t ? t : "/tmp") + "/zyl-wine-XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back(0);
-        if (!mkdtemp(buf.data())) {
+        dir = zyl::test_support::make_temp_dir("zyl-wine");
+        if (dir.empty()) {
             skip = "no scratch directory";
             return;
         }
-        dir = buf.data();
         // wine 8.0 has no bcryptprimitives.dll: a stand-in exporting
         // ProcessPrng sits beside the executables.
         write(dir + "/prng.c",
@@ -1374,8 +1371,9 @@ fn send_late(c Channel[int])
     time.sleep_ms(30000)
     c.send(1)
 
-fn hold(m Mutex[int]) int
+fn hold(m Mutex[int], ready Channel[int]) int
     v := m.lock()
+    ready.send(1)
     time.sleep_ms(30000)
     m.unlock(v)
     v
@@ -1411,8 +1409,10 @@ fn main() ! proc.ProcError
                 print("closed")
     elif kind == "mutex"
         m := Mutex(1)
-        t := spawn hold(m)
-        time.sleep_ms(20)
+        ready := Channel[int](1)
+        t := spawn hold(m, ready)
+        # The lock below waits for the holder.
+        _ := ready.recv() else 0
         v := m.lock()
         m.unlock(v)
         print(t.wait() else -1)

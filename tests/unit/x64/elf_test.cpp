@@ -7,6 +7,7 @@
 #include "obj/elf.hpp"
 #include "obj/link.hpp"
 #include "x64/asm.hpp"
+#include "temp_dir.hpp"
 
 using namespace zyl;
 using namespace zyl::x64;
@@ -42,7 +43,7 @@ void exit_with(Asm& a, int reg_or_status) {
 // A name of its own, made before it is written: test binaries running side
 // by side must not meet.
 std::string temp_path(const std::string& name) {
-    std::string p = "/tmp/zyl-elf-XXXXXX-" + name;
+    std::string p = zyl::test_support::temp_base() + "/zyl-elf-XXXXXX-" + name;
     int fd = ::mkstemps(p.data(), int(name.size()) + 1);
     EXPECT_GE(fd, 0) << p;
     if (fd >= 0) ::close(fd);
