@@ -203,6 +203,20 @@ static Diag stepped_range(const Diag& d, ast::Pos at, const std::vector<ast::Arg
     return up ? out.with_sure_fix(title, {e}) : out.with_fix(title + " (Python counts down for a step below zero)", {e});
 }
 
+// Whether the name at `at` is a whole hole of the text being checked:
+// `"stmt -> { prog }"` in a grammar or code text meant its braces as text.
+static bool whole_hole(const Checker& c, ast::Pos at) {
+    for (size_t k = c.expr_path.size(); k-- > 0;) {
+        const auto* in = std::get_if<ast::Expr::Interp>(&c.expr_path[k]->v);
+        if (!in) continue;
+        for (const auto& part : in->parts)
+            if (const auto* h = std::get_if<ast::InterpPart::Hole>(&part.v))
+                if (const auto* n = std::get_if<ast::Expr::Name>(&h->value.v); n && n->pos == at) return true;
+        return false;
+    }
+    return false;
+}
+
 void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optional<int64_t> argc,
                   const std::vector<ast::Arg>* args, const std::optional<Ty>& want) {
     // `Map()` names a type the program knows: what it lacks is the types
@@ -379,6 +393,9 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
         return c.push(d.with_help("no function `" + name + "` is declared; declare it with `fn " + name +
                                 "(...)`, or call a standard one through its module, e.g. `io.exit(1)` (`zyl ask std "
                                 "WORDS` finds one)"));
+    if (whole_hole(c, at))
+        return c.push(d.with_help("the braces around `" + name + "` make it a hole of the text, read as a value; a "
+                                  "brace meant as text is written `\\{`"));
     std::vector<std::string> listed;
     for (auto l = nearest; l != c.locals.end(); ++l)
         if (l->name != "_" && !l->name.empty() && l->name[0] != '$' &&
