@@ -88,7 +88,18 @@ void inline_call(Func& g, int64_t b, int64_t at, const Func& callee, std::vector
 
     Block& head = g.blocks[b];
     head.insts.resize(size_t(at));
-    head.term = jump_to(nb, call.operands());
+    // An argument of another type than its parameter (a Map handed to a
+    // runtime entry's `m int`) enters as a copy of the parameter's type, as
+    // the result leaves: the callee's arithmetic stays on words.
+    Ids args = call.operands();
+    const Ids& ps = callee.blocks[0].params;
+    for (size_t k = 0; k < args.size() && k < ps.size(); ++k)
+        if (callee.vals[ps[k]] == Ty::Int() && register_kind(g.vals[args[k]]) != "int") {
+            int64_t r = new_val(g, callee.vals[ps[k]]);
+            head.insts.push_back(copy_of(r, args[k]));
+            args[k] = r;
+        }
+    head.term = jump_to(nb, args);
 
     // A callee site that inlining already linked to frames of its own keeps
     // that chain: the chain is copied and its outermost frame links to this
