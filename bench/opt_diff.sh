@@ -122,6 +122,7 @@ WORDS+=",forkalloc,smallbuild,capfloor"
 WORDS+=",bytestake,flatlent,flatpiece,flatprobe,appendchain,charswide,piececount,ltonce,rtleafuser,sitesplit"
 WORDS+=",yamlcuts,strtree,tableout,tagload,sliceahead,deadholes,rtwaves,rtconst,plainkeys,mutexlook,helpunlink,dropsmall"
 WORDS+=",steallate,takemut,csvseen,withlists,keyapart,poolreset,conndelay,shortloops,constargs"
+WORDS+=",wordcopy"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
