@@ -123,6 +123,7 @@ WORDS+=",bytestake,flatlent,flatpiece,flatprobe,appendchain,charswide,piececount
 WORDS+=",yamlcuts,strtree,tableout,tagload,sliceahead,deadholes,rtwaves,rtconst,plainkeys,mutexlook,helpunlink,dropsmall"
 WORDS+=",steallate,takemut,csvseen,withlists,keyapart,poolreset,conndelay,shortloops,constargs"
 WORDS+=",stealheld,mutexquick,leangroups,copywide,gcroomfree"
+WORDS+=",wordcopy"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

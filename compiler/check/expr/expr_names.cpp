@@ -203,6 +203,26 @@ static Diag stepped_range(const Diag& d, ast::Pos at, const std::vector<ast::Arg
     return up ? out.with_sure_fix(title, {e}) : out.with_fix(title + " (Python counts down for a step below zero)", {e});
 }
 
+// Whether the name at `at` is a whole hole of a text none of whose holes
+// is a local: `"stmt -> { prog }"` in a grammar or code text meant its
+// braces as text, `"{a} {q}"` beside a local `a` a value.
+static bool whole_hole(const Checker& c, ast::Pos at) {
+    for (size_t k = c.expr_path.size(); k-- > 0;) {
+        const auto* in = std::get_if<ast::Expr::Interp>(&c.expr_path[k]->v);
+        if (!in) continue;
+        bool found = false;
+        for (const auto& part : in->parts) {
+            if (part.kind() == ast::InterpPart::Kind::Lit) continue;
+            const auto* h = std::get_if<ast::InterpPart::Hole>(&part.v);
+            const auto* n = h ? std::get_if<ast::Expr::Name>(&h->value.v) : nullptr;
+            if (n && n->pos == at) found = true;
+            else if (!n || c.local(n->name)) return false;
+        }
+        return found;
+    }
+    return false;
+}
+
 void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optional<int64_t> argc,
                   const std::vector<ast::Arg>* args, const std::optional<Ty>& want) {
     // `Map()` names a type the program knows: what it lacks is the types
@@ -379,6 +399,7 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
         return c.push(d.with_help("no function `" + name + "` is declared; declare it with `fn " + name +
                                 "(...)`, or call a standard one through its module, e.g. `io.exit(1)` (`zyl ask std "
                                 "WORDS` finds one)"));
+    const std::string brace = whole_hole(c, at) ? "; if the braces around it are text, write `\\{` for each" : "";
     std::vector<std::string> listed;
     for (auto l = nearest; l != c.locals.end(); ++l)
         if (l->name != "_" && !l->name.empty() && l->name[0] != '$' &&
@@ -389,9 +410,9 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
     if (listed.empty())
         return c.push(d.with_help("nothing named `" + name +
                                 "` is in scope here and this function has no locals yet; a new one is declared with `" +
-                                name + " := value`"));
+                                name + " := value`" + brace));
     c.push(d.with_help("nothing named `" + name + "` is in scope here; the locals here are " + list_names(listed) +
-                     "; a new one is declared with `" + name + " := value`"));
+                     "; a new one is declared with `" + name + " := value`" + brace));
 }
 
 // Enum values written without their enum: the enums an expected type admits,

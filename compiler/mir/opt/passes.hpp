@@ -89,7 +89,7 @@ Ids use_counts(const Func& f);
 // can only fail where the first has failed already. With `copies`, a copy of
 // an int or bool is replaced by its operand; with `byte_lens`, the length
 // reads of a `bytes` value take part as well.
-void cse(Func& g, const Doms& dom, bool copies = false, bool byte_lens = false);
+void cse(Func& g, const Doms& dom, bool copies = false, bool byte_lens = false, bool word_copies = false);
 // A remainder whose division by the same operands dominates it is made from
 // that quotient: a product and a difference instead of a second division.
 void rem_from_quotient(Func& g, const Doms& dom);

@@ -133,6 +133,14 @@ OptExpr Parser::primary_keyword(ast::Pos pos) {
                                "above the function that uses it");
         return std::nullopt;
     }
+    // `[any Shape(Circle(...)), ...]`: `any T` names a type, never a value.
+    if (k == "any" && tag_of(1) == TokTag::Ident) {
+        const std::string& t = tok_text(peek_at(1));
+        add_error(rules::code(Rule::gram_syntax_1), pos, "`any " + t + "` is a type, not a value",
+                  "a value of a type that implements `" + t + "` is written as it is; values of several such types "
+                  "go in a `List[any " + t + "]()` by `push`, or are passed where `any " + t + "` is expected");
+        return std::nullopt;
+    }
     unexpected("an expression", rules::code(Rule::gram_syntax_1));
     return std::nullopt;
 }

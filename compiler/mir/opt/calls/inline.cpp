@@ -45,6 +45,17 @@ std::vector<bool> loop_blocks(const Func& f) {
     return warm;
 }
 
+// Whether an opcode that wants words takes v, or a copy of it, directly.
+bool word_arithmetic(const Func& f, int64_t v) {
+    std::vector<bool> is = names_of(f, v);
+    for (const Block& b : f.blocks)
+        for (const Inst& i : b.insts)
+            if (op_info(i.opcode).operands == Want::Int)
+                for (int64_t a : i.operands())
+                    if (a >= 0 && size_t(a) < is.size() && is[size_t(a)]) return true;
+    return false;
+}
+
 }  // namespace
 
 void inline_call(Func& g, int64_t b, int64_t at, const Func& callee, std::vector<Site>& sites) {
@@ -88,7 +99,20 @@ void inline_call(Func& g, int64_t b, int64_t at, const Func& callee, std::vector
 
     Block& head = g.blocks[b];
     head.insts.resize(size_t(at));
-    head.term = jump_to(nb, call.operands());
+    // An argument of another type than its parameter (a Map handed to a
+    // runtime entry's `m int`) that the callee does arithmetic on enters as
+    // a copy of the parameter's type, as the result leaves: merged blocks
+    // would leave the map itself in the callee's `add`.
+    Ids args = call.operands();
+    const Ids& ps = callee.blocks[0].params;
+    for (size_t k = 0; k < args.size() && k < ps.size(); ++k)
+        if (callee.vals[ps[k]] == Ty::Int() && register_kind(g.vals[args[k]]) != "int" &&
+            word_arithmetic(callee, ps[k])) {
+            int64_t r = new_val(g, callee.vals[ps[k]]);
+            head.insts.push_back(copy_of(r, args[k]));
+            args[k] = r;
+        }
+    head.term = jump_to(nb, args);
 
     // A callee site that inlining already linked to frames of its own keeps
     // that chain: the chain is copied and its outermost frame links to this

@@ -249,7 +249,7 @@ void fold_in(Func& g, const OptSwitches& sw) {
     drop_bounded(g, fo, dom);
     if (sw.on("trapped")) drop_trapped_tests(g, dom);
     apply_ranges(g, dom, sw);
-    cse(g, dom, sw.on("copyprop"), sw.on("byteslen"));
+    cse(g, dom, sw.on("copyprop"), sw.on("byteslen"), sw.on("wordcopy"));
     if (sw.on("divrem")) rem_from_quotient(g, dom);
     if (sw.on("mulhi")) wide_products(g);
     if (sw.on("ltu")) unsigned_below(g);

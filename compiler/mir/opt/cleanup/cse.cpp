@@ -40,6 +40,13 @@ bool scalar_copy(const Func& g, const Inst& i) {
     return t == g.vals[i.a] && (t == Ty::Int() || t == Ty::Bool());
 }
 
+// A reference taken as a word (an inlined runtime entry's int parameter):
+// copies of one value are the same word, so a dominating one serves.
+bool word_copy(const Func& g, const Inst& i) {
+    return i.opcode == Opcode::Copy && i.dst >= 0 && i.n == 1 && g.vals[i.dst] == Ty::Int() &&
+           register_kind(g.vals[i.a]) != "int" && register_kind(g.vals[i.a]) != "opt";
+}
+
 // The facts the strict comparison c gives on edge e (0 taken when true).
 void facts_of(const Inst& c, size_t e, int64_t to, std::vector<BoundFact>& out) {
     Rel k = int_rel(c.opcode);
@@ -73,7 +80,7 @@ Ids rpo(const Func& f) {
     return Ids(post.rbegin(), post.rend());
 }
 
-void cse(Func& g, const Doms& dom, bool copies, bool byte_lens) {
+void cse(Func& g, const Doms& dom, bool copies, bool byte_lens, bool word_copies) {
     std::map<Key, Ids> seen;
     Ids repl(g.vals.size());
     for (size_t v = 0; v < repl.size(); ++v) repl[v] = static_cast<int64_t>(v);
@@ -94,7 +101,7 @@ void cse(Func& g, const Doms& dom, bool copies, bool byte_lens) {
                 dup[b][k] = true;
                 continue;
             }
-            if (!takes_part(i) && !(byte_lens && bytes_len(g, i))) continue;
+            if (!takes_part(i) && !(byte_lens && bytes_len(g, i)) && !(word_copies && word_copy(g, i))) continue;
             Ids args = i.operands();
             for (int64_t& a : args) a = repl[a];
             Key key{i.opcode, args, i.imm, float_key(i.fimm), i.name, g.vals[i.dst].name()};
