@@ -185,7 +185,7 @@ int command(const std::vector<std::string>& args, const std::string& given_root,
     }
     for (auto& a : args)
         if (a != "--json") {
-            io::eprint("usage: zyl doctor [--json] [--path | --print-root]");
+            io::eprint("usage: zyl doctor [--json] [--path]");
             return 2;
         }
     Hosts hosts{env::get("ZYL_APP_HOST"), env::get("ZYL_AUDIO_HOST")};

@@ -40,7 +40,7 @@ bool gains_declaration(const std::string& before, const std::string& after) {
 }  // namespace
 
 const std::vector<std::string> USAGE{
-    "usage: zyl edit PATH [--dry-run] [--diff] [--if-clean] [--test] [--impact] [--json] < EDITS",
+    "usage: zyl edit PATH [--dry-run] [--diff] [--if-clean] [--test] [--json] < EDITS",
     "EDITS are hunks: an id line, then lines starting with `-` (remove), `+` (add) or a space (keep):",
     "average                                 one `-` and one `+` line: a whole line, or else a unique part of one",
     "-total / xs.len()                       `+` lines are indented like the line they replace",

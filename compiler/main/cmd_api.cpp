@@ -17,7 +17,7 @@
 
 namespace zyl::main {
 
-static const char* const OUTLINE_USAGE = "usage: zyl api [--outline] FILE|DIR [--text | --pretty] [--symbols] [--expanded] [--json]";
+static const char* const OUTLINE_USAGE = "usage: zyl api [--outline] FILE [--text | --pretty] [--symbols]";
 static const char* const DUMP_USAGE =
     "usage: zyl api (--tokens | --ast) FILE\n       zyl api --ast --program DIR|FILE";
 

@@ -15,7 +15,7 @@
 
 namespace zyl::main {
 
-const std::string BUILD_USAGE = "usage: zyl build FILE|DIR [-o OUT] [--target " + compile::target_names("|") +
+const std::string BUILD_USAGE = "usage: zyl build FILE [-o OUT] [--target " + compile::target_names("|") +
                                 " (experimental, unverified)] [--no-cache] [--attach] [--timeout MS] [--max-memory MB]";
 
 namespace {

@@ -138,7 +138,7 @@ int command(const std::vector<std::string>& words) {
         }
     }
     if (names.size() != 1) {
-        io::eprint("usage: zyl new [--no-agent] NAME | zyl new .");
+        io::eprint("usage: zyl new [--no-agent] NAME");
         return 2;
     }
     const std::string& name = names[0];
