@@ -5,7 +5,7 @@
 # examples of the rule catalogue (docs/spec/*.md), which `zyl explain` shows,
 # are checked instead: a whole file (a declaration on its first line) checks
 # clean, one marked `error=RULE` is refused with that rule; a fragment of a
-# body is left alone.
+# body is checked as the body of a `main`.
 # Each sample runs in its own scratch folder. Needs ZYL_EXE and ZYL_ROOT.
 set -u
 ROOT="${ZYL_ROOT:?}"
@@ -94,13 +94,16 @@ for doc in "$ROOT"/docs/spec/*.md; do
     [ -e "$src" ] || continue
     k="$(basename "$src" .zyl)"
     line="$(cat "$d/$k.line")"
-    grep -Eq '^(pub |@|fn |struct |enum |trait |impl |type |const |use |extern |error )' <(head -n 1 "$src") || continue
     count=$((count + 1))
     work="$scratch/run-spec-$(basename "$doc" .md)-$k"
     mkdir -p "$work/tmp"
-    cp "$src" "$work/sample.zyl"
-    # A library-like example gets a main, which the check asks of a file.
-    grep -q '^fn main(' "$src" || printf '\nfn main()\n    print("")\n' >>"$work/sample.zyl"
+    if grep -Eq '^(pub |@|fn |struct |enum |trait |impl |type |const |use |extern |error )' <(head -n 1 "$src"); then
+      cp "$src" "$work/sample.zyl"
+      # A library-like example gets a main, which the check asks of a file.
+      grep -q '^fn main(' "$src" || printf '\nfn main()\n    print("")\n' >>"$work/sample.zyl"
+    else
+      { echo 'fn main()'; sed 's/^/    /' "$src"; } >"$work/sample.zyl"
+    fi
     (cd "$work" && env -u ZYL_ALLOW TMPDIR="$work/tmp" HOME="$work" ZYL_CACHE_DIR="$work/cache" ZYL_ROOT="$ROOT" \
       timeout -k 10 "$limit" "$EXE" check --no-fix --no-tests sample.zyl >"$work/out" 2>&1 </dev/null)
     status=$?
