@@ -48,8 +48,7 @@ namespace {
 // Reads that give a record's word as it was stored: an element of a list of
 // objects, a map's value read in line, the absent record of an error path.
 bool record_read(const Inst& i) {
-    return i.opcode == Opcode::Const || i.opcode == Opcode::Get ||
-           (i.opcode == Opcode::Prim && i.prim == Prim::Load64);
+    return i.opcode == Opcode::Const || i.opcode == Opcode::Get || (i.opcode == Opcode::Prim && i.prim == Prim::Load64);
 }
 
 // Uses that keep a record's word without looking into it: a list's or a
