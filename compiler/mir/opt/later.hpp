@@ -147,7 +147,7 @@ std::vector<bool> list_roots(const Func& f);
 Func forward_list_headers(const Func& f, const OptSwitches& sw);
 // Calls of a struct's copy function become the record itself when no record
 // of that struct changes after it is built.
-void share_copies(Module& m);
+void share_copies(Module& m, const OptSwitches& sw);
 // The copy of a record that dies at it, holding values nobody else holds,
 // is the record itself.
 void move_dying_copies(Func& f, const OptSwitches& sw);
@@ -164,9 +164,12 @@ void drop_fresh_copies(Module& m, const OptSwitches& sw);
 bool number_ty(const Ty& t);
 // Struct types whose records may change after they are built, or whose
 // values may be addresses into other objects (flat fields and elements).
-std::set<std::string> changing_records(const Module& m);
-// Any raw store in the program's own code may write a record.
-bool raw_record_stores(const Module& m);
+// `wide` also follows optional records and takes element reads and a
+// list's or map's store of a record as leaving it unchanged.
+std::set<std::string> changing_records(const Module& m, bool wide = false);
+// Any raw store in the program's own code may write a record; with `wide`,
+// not the lowering's stores into a map's words or a loop's environment.
+bool raw_record_stores(const Module& m, bool wide = false);
 // Records of number-only structs that nothing changes pass into and out of
 // the program's functions as their fields: such a parameter becomes one
 // parameter per field, and a returned pair holding such a record holds its

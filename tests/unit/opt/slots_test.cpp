@@ -424,10 +424,10 @@ const char* const COPY_POINT =
     "    v5 int = load v0 +8\n    store v3, v5 +8\n    return v3\n\n";
 
 // main copies its parameter's record, then runs `tail` and reads the copy.
-int64_t copies_left(const std::string& tail, const std::string& more = "") {
+int64_t copies_left(const std::string& tail, const std::string& more = "", const std::string& off = "") {
     Module m = module(std::string(COPY_POINT) + more + "fn main(v0 Point) int\n  b0(v0 Point):\n" +
                       "    v1 Point = call copy.Point(v0)\n" + tail + "    v2 int = load v1 +0\n    return v2\n");
-    share_copies(m);
+    share_copies(m, OptSwitches::parse(off));
     expect_verified(m);
     const Func* main = named(m, "main");
     return main ? count_ops(*main, Opcode::Call, "copy.Point") : -1;
@@ -450,6 +450,54 @@ TEST(ShareCopies, OnlyRecordsNothingChanges) {
                           "fn look(v0 Point) int\n  b0(v0 Point):\n    v1 int = load v0 +8\n    return v1\n\n"),
               0)
         << "a program function that only reads it";
+}
+
+TEST(ShareCopies, StoredReadAndOptionalRecordsWithSharewide) {
+    struct Row {
+        const char* what;
+        std::string tail;
+        std::string more;
+        int64_t left;
+    };
+    const std::string map_fn =
+        "fn keep(v0 Map[str, Point], v1 str) unit\n  b0(v0 Map[str, Point], v1 str):\n"
+        "    v2 int = copy v0\n    v3 int = const 72\n    v4 int = add v2, v3\n"
+        "    prim store64(v4, v3)\n    return\n\n";
+    const std::vector<Row> rows = {
+        {"a map's store of the record",
+         "    v8 str = str #0\n    v9 Map[str, Point] = call rt.map_new(v8, v8, v8)\n"
+         "    call rt.map_set(v9, v8, v0)\n",
+         "", 0},
+        {"a list's push of it",
+         "    v8 int = const 0\n    v9 List[Point] = call rt.list_new(v8)\n    call rt.list_push(v9, v0)\n", "", 0},
+        {"the map's key slot is no value slot",
+         "    v8 str = str #0\n    v9 Map[str, Point] = call rt.map_new(v8, v8, v8)\n"
+         "    call rt.map_set(v9, v0, v8)\n",
+         "", 1},
+        {"an optional of it, tested for none",
+         "    v9 Point? = copy v0\n    v10 int = const 0\n    v11 bool = ne v9, v10\n", "", 0},
+        {"an optional written through",
+         "    v9 Point? = copy v0\n    v10 Point = copy v9\n    v11 int = const 3\n"
+         "    store v10, v11 +0\n",
+         "", 1},
+        {"an element read",
+         "    v8 int = const 0\n    v9 List[Point] = call rt.list_new(v8)\n    v10 int = const 0\n"
+         "    v11 Point = get v9, v10\n    v12 int = load v11 +0\n",
+         "", 0},
+        {"an element read, then written",
+         "    v8 int = const 0\n    v9 List[Point] = call rt.list_new(v8)\n    v10 int = const 0\n"
+         "    v11 Point = get v9, v10\n    store v11, v10 +0\n",
+         "", 1},
+        {"a raw store into a map's own words", "", map_fn, 0},
+        {"a raw store to an address read from memory",
+         "    v9 int = const 8\n    v10 int = prim load64(v9)\n"
+         "    prim store64(v10, v9)\n",
+         "", 1},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(copies_left(r.tail, r.more), r.left) << r.what;
+        EXPECT_EQ(copies_left(r.tail, r.more, "sharewide"), 1) << r.what << ", sharewide off";
+    }
 }
 
 namespace {

@@ -43,11 +43,35 @@ std::string plain_copy(const Func& f) {
 
 }  // namespace
 
-std::set<std::string> changing_records(const Module& m) {
+namespace {
+
+// Reads that give a record's word as it was stored: an element of a list of
+// objects, a map's value read in line, the absent record of an error path.
+bool record_read(const Inst& i) {
+    return i.opcode == Opcode::Const || i.opcode == Opcode::Get || (i.opcode == Opcode::Prim && i.prim == Prim::Load64);
+}
+
+// Uses that keep a record's word without looking into it: a list's or a
+// map's store of it as an element or value, an optional's test for none.
+bool record_kept(const Inst& i, int64_t k) {
+    if (i.opcode == Opcode::Eq || i.opcode == Opcode::Ne) return true;
+    if (i.opcode == Opcode::Set) return k == 2;
+    if (i.opcode != Opcode::Call) return false;
+    return (i.name == "rt.map_set" && k == 2) || (i.name == "rt.list_push" && k == 1);
+}
+
+}  // namespace
+
+std::set<std::string> changing_records(const Module& m, bool wide) {
     std::set<std::string> out;
-    auto named = [](const Func& f, int64_t v) -> std::string {
-        if (v < 0 || size_t(v) >= f.vals.size() || f.vals[size_t(v)].tag != TyTag::Struct) return "";
-        return f.vals[size_t(v)].name();
+    // With `wide`, an optional record is the record's word or 0, so it is
+    // followed as the record.
+    auto named = [wide](const Func& f, int64_t v) -> std::string {
+        if (v < 0 || size_t(v) >= f.vals.size()) return "";
+        const Ty& t = f.vals[size_t(v)];
+        if (wide && t.tag == TyTag::Opt && t.t().tag == TyTag::Struct) return t.t().name();
+        if (t.tag != TyTag::Struct) return "";
+        return t.name();
     };
     for (const Func& f : m.funcs)
         for (const Block& b : f.blocks) {
@@ -57,7 +81,7 @@ std::set<std::string> changing_records(const Module& m) {
                 std::string made = named(f, i.dst);
                 bool fresh = i.opcode == Opcode::Call && i.name == "rt.obj_new";
                 if (!made.empty() && !fresh && i.opcode != Opcode::Call && i.opcode != Opcode::Load &&
-                    !(i.opcode == Opcode::Copy && named(f, i.a) == made))
+                    !(i.opcode == Opcode::Copy && named(f, i.a) == made) && !(wide && record_read(i)))
                     out.insert(made);
                 for (int64_t k = 0; k < i.argc(); ++k) {
                     int64_t v = i.arg(k);
@@ -70,7 +94,7 @@ std::set<std::string> changing_records(const Module& m) {
                     // runtime, may be written through.
                     bool program_call = i.opcode == Opcode::Call && !text::starts_with(i.name, "rt.");
                     bool kept = program_call || i.opcode == Opcode::Load || i.opcode == Opcode::Store ||
-                                (i.opcode == Opcode::Copy && named(f, i.dst) == t);
+                                (i.opcode == Opcode::Copy && named(f, i.dst) == t) || (wide && record_kept(i, k));
                     if (!kept) out.insert(t);
                 }
                 if (fresh && !made.empty()) building.insert(i.dst);
@@ -79,24 +103,61 @@ std::set<std::string> changing_records(const Module& m) {
     return out;
 }
 
-bool raw_record_stores(const Module& m) {
-    for (const Func& f : m.funcs) {
-        if (text::starts_with(f.name, "rt.")) continue;
-        for (const Block& b : f.blocks)
-            for (const Inst& i : b.insts)
-                if (prim_plain_store(i.prim)) return true;
+namespace {
+
+// Whether a raw store's address is a word of a map's own record (an inline
+// lookup's memo), of a fresh environment of a parallel loop or of the
+// record a task's or chunk's entry ("task.N") is given, past copies and
+// constant offsets: the lowering's own stores, which hold no record.
+// `defs` gives each value's instruction in f.
+bool lowering_store(const Func& f, const std::vector<const Inst*>& defs, int64_t a) {
+    bool entry = text::starts_with(f.name, "task.") && f.params.size() == 1;
+    for (int guard = 0; guard < 8 && a >= 0 && size_t(a) < defs.size(); ++guard) {
+        TyTag t = f.vals[size_t(a)].tag;
+        if (t == TyTag::Map || t == TyTag::Set || (entry && a == f.params[0])) return true;
+        const Inst* d = defs[size_t(a)];
+        if (!d) return false;
+        if (d->opcode == Opcode::Call) return d->name == "rt.env_new";
+        if (d->opcode == Opcode::Copy) {
+            a = d->a;
+        } else if (d->opcode == Opcode::Add && d->b >= 0 && size_t(d->b) < defs.size() && defs[size_t(d->b)] &&
+                   defs[size_t(d->b)]->opcode == Opcode::Const) {
+            a = d->a;
+        } else {
+            return false;
+        }
     }
     return false;
 }
 
-void share_copies(Module& m) {
+}  // namespace
+
+bool raw_record_stores(const Module& m, bool wide) {
+    for (const Func& f : m.funcs) {
+        if (text::starts_with(f.name, "rt.")) continue;
+        std::vector<const Inst*> defs;
+        if (wide) {
+            defs.assign(f.vals.size(), nullptr);
+            for (const Block& b : f.blocks)
+                for (const Inst& i : b.insts)
+                    if (i.dst >= 0 && size_t(i.dst) < defs.size()) defs[size_t(i.dst)] = &i;
+        }
+        for (const Block& b : f.blocks)
+            for (const Inst& i : b.insts)
+                if (prim_plain_store(i.prim) && !(wide && lowering_store(f, defs, i.a))) return true;
+    }
+    return false;
+}
+
+void share_copies(Module& m, const OptSwitches& sw) {
     std::map<std::string, std::string> copies;
     for (const Func& f : m.funcs) {
         std::string t = plain_copy(f);
         if (!t.empty()) copies[f.name] = t;
     }
-    if (copies.empty() || raw_record_stores(m)) return;
-    std::set<std::string> bad = changing_records(m);
+    bool wide = !sw.off("sharewide");
+    if (copies.empty() || raw_record_stores(m, wide)) return;
+    std::set<std::string> bad = changing_records(m, wide);
     for (Func& f : m.funcs)
         for (Block& b : f.blocks)
             for (Inst& i : b.insts) {

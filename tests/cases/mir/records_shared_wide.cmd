@@ -1,0 +1,1 @@
+mir records_shared_wide.zyl
