@@ -113,6 +113,32 @@ void Parser::trait_at(size_t k, TraitNames& out) const {
     if (k + 2 < tokens.size() && c.tag == TokTag::Sym && c.text == "[") out.second.insert(b.text);
 }
 
+bool Parser::variant_with_data(const std::string& head, const std::string& name) const {
+    for (const auto& e : enums)
+        if (head.empty() || e.name == head)
+            for (const auto& v : e.variants)
+                if (v.name == name && !v.fields.empty()) return true;
+    for (size_t k = size_t(std::max<int64_t>(i, int64_t(tokens.released()))); k + 1 < tokens.size(); k++) {
+        const Tok& a = tokens[k].tok;
+        const Tok& b = tokens[k + 1].tok;
+        if (!(a.tag == TokTag::Kw && a.text == "enum" && b.tag == TokTag::Ident && (head.empty() || b.text == head)))
+            continue;
+        // The variants are the lines one level into the enum's block.
+        int64_t depth = 0;
+        for (size_t j = k + 2; j + 1 < tokens.size(); j++) {
+            TokTag t = tokens[j].tok.tag;
+            if (t == TokTag::Indent) ++depth;
+            if (t == TokTag::Dedent && --depth <= 0) break;
+            TokTag before = tokens[j - 1].tok.tag;
+            if (depth == 1 && t == TokTag::Ident && tokens[j].tok.text == name &&
+                (before == TokTag::Indent || before == TokTag::Newline) && tokens[j + 1].tok.tag == TokTag::Sym &&
+                tokens[j + 1].tok.text == "(")
+                return true;
+        }
+    }
+    return false;
+}
+
 bool Parser::generic_trait_declared(const std::string& name) const {
     trait_declared(name);
     return declared_traits->second.count(name) > 0;
