@@ -22,7 +22,10 @@ void Parser::trait_decl() {
     // The habit of other languages, `trait Greeter: Named`: said with the
     // form that reads, then read as if written so.
     if (at_sym(":") && tag_of(1) == TokTag::Ident) {
+        // The whole of a dotted supertrait, `trait Fancy: ga.Base`.
         std::string first = peek_at(1).text.str();
+        for (int64_t k = 2; tag_of(k) == TokTag::Sym && peek_at(k).text == "." && tag_of(k + 1) == TokTag::Ident; k += 2)
+            first += "." + peek_at(k + 1).text.str();
         error_fix(rules::code(Rule::trait_super_1), here(), "a supertrait follows the trait's name without `:`",
                   "write `trait " + name->name + " " + first + "`; more supertraits follow with `+`: `trait " +
                       name->name + " " + first + " + Other`",
