@@ -58,7 +58,15 @@ needn't build. The corpora:
             impls in the program for a module's struct, enum and generic
             struct kept as `any` values, records given back or passed as
             `any` of their trait, and constants computed from a module's
-            computed constants
+            computed constants; closures kept in maps and records and
+            called later, generic enums holding closures, generators
+            yielding records, `with` and `defer` in loops left by `break`
+            and `continue`, optional chains through maps of lists, errors
+            through closures given to generic functions and from a
+            module's generic failing function, a module's trait whose
+            defaults call each other, operator traits in bounded generics,
+            parameters and locals named like built-ins, and one method
+            name on several types
 With --within DIR,... (folders under tests/cases, such as run/traits, or
 bench/users for the programs of users there), the mutants and slips start
 only from the programs under them.
@@ -1539,6 +1547,28 @@ def shape_any_one_name(rng, k):
             "    print(all%s([Ra%s(v: 1), Ra%s(v: 2)]))" % (k, k, k)]
     return decls, body
 
+
+def shape_module_generic_errors(rng, k):
+    # A module's generic function that fails with the module's error,
+    # called through the module's name and an alias with `?` and `else`,
+    # over a module's generic enum whose variants hold values and closures.
+    mod = "ev%s" % k
+    n = rng.randint(1, 9)
+    decls = ["use %s" % mod, "use %s as e%s" % (mod, k),
+             "fn go%s(xs List[e%s.Step[int]]) int ! %s.Halt" % (k, k, mod), "    %s.run(xs, %d)? * 10" % (mod, n), "",
+             "fn go_or%s(xs List[%s.Step[int]]) int" % (k, mod), "    e%s.run(xs, %d) else -1" % (k, n), ""]
+    steps = ["e%s.Step.Map(f: |x int| x + %d)" % (k, n), "%s.Step[int].Keep(v: %d)" % (mod, rng.randint(0, 9)),
+             "e%s.Step[int].Stop" % k]
+    a = rng.sample(steps, rng.randint(1, 3))
+    body = ["    print(go%s([%s]) else -2)" % (k, ", ".join(a)), "    print(go_or%s([%s]))" % (k, ", ".join(reversed(a))),
+            "    r%s := go%s([%s.Step[int].Keep(v: %d), e%s.Step[int].Stop]) else h" % (k, k, mod, n, k),
+            '        print("halt {h.at}")', "        return", "    print(r%s)" % k]
+    module = ["pub enum Step[T]", "    Keep(v T)", "    Map(f fn(T) T)", "    Stop", "", "pub error struct Halt", "    pub at int", "",
+              "pub fn run[T](steps List[Step[T]], start T) T ! Halt", "    mut v := start",
+              "    for i, s in steps.enumerate()", "        match s", "            Step.Keep(x) => v = x",
+              "            Step.Map(f) => v = f(v)", "            Step.Stop => return Halt(at: i)", "    v", ""]
+    return decls, body, (mod, module)
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
           shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
           shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
@@ -1550,7 +1580,7 @@ SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, sha
           shape_labelled_while, shape_ref_capture, shape_generic_tree, shape_supertrait, shape_module_impls,
           shape_any_returned, shape_module_consts, shape_closure_maps, shape_record_generators, shape_loop_leaves,
           shape_map_chains, shape_generic_errors, shape_module_defaults, shape_generic_operators, shape_shadow_builtins,
-          shape_any_one_name]
+          shape_any_one_name, shape_module_generic_errors]
 
 
 def shape_programs():

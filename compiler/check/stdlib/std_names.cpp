@@ -311,12 +311,17 @@ std::optional<std::string> module_at(const Checker& c, ast::Pos at) {
     return module_of(c.prog, at.line);
 }
 
-// Whether a folder named `head` sits beside the program's root file, where
-// the loader looks for the module `use head` names.
+// Whether a folder named `head` with sources sits beside the program's
+// root file, where the loader looks for the module `use head` names; one
+// of data files (`json/`) is no module.
 bool module_folder(const Checker& c, const std::string& head) {
-    for (const auto& f : c.prog.files)
-        if (f.module.empty() && !ast::in_prelude(ast::Pos{f.base + 1, 1}) && !text::starts_with(f.path, "gen:"))
-            return fs::is_dir(path::join(path::dir(f.path), head));
+    for (const auto& f : c.prog.files) {
+        if (!f.module.empty() || ast::in_prelude(ast::Pos{f.base + 1, 1}) || text::starts_with(f.path, "gen:")) continue;
+        auto names = fs::list_dir(path::join(path::dir(f.path), head));
+        return names && std::any_of(names->begin(), names->end(), [](const std::string& n) {
+                   return text::ends_with(n, ".zyl") && n != ".zyl";
+               });
+    }
     return false;
 }
 
