@@ -1469,8 +1469,11 @@ def shape_generic_errors(rng, k):
              "fn half%s(n int) int ! Odd%s" % (k, k), "    if n % 2 != 0", '        return Odd%s(why: "odd {n}")' % k,
              "    n / 2", "",
              "fn each%s[T](xs List[T], f fn(T) int ! Odd%s) List[int] ! Odd%s" % (k, k, k),
-             "    mut out := List[int]()", "    for x in xs", "        out.push(f(x)?)", "    out", ""]
+             "    mut out := List[int]()", "    for x in xs", "        out.push(f(x)?)", "    out", "",
+             "fn results%s[T](xs List[int], f fn(int) T ! Odd%s) List[T] ! Odd%s" % (k, k, k), "    [f(x)? for x in xs]", ""]
     body = ["    print(each%s([%d, %d], |n int| half%s(n)) else [-1])" % (k, rng.randint(0, 4) * 2, rng.randint(0, 9), k),
+            "    print(results%s([%d], |n int| half%s(n)? + 1) else [-4])" % (k, rng.randint(0, 9), k),
+            '    print(results%s([%d, 2], |n int| "h{half%s(n)?}") else ["odd"])' % (k, rng.randint(0, 9), k),
             "    r%s := each%s([%s], |s str| half%s(s.len() + %d)) else e" % (k, k, words, k, rng.randint(0, 1)),
             "        print(e.why)", "        return", "    print(r%s)" % k,
             "    print(each%s([(%d, 1)], |p (int, int)| half%s(p.0)? + p.1) else [-3])" % (k, rng.randint(0, 9), k)]
