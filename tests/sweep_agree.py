@@ -58,7 +58,15 @@ needn't build. The corpora:
             impls in the program for a module's struct, enum and generic
             struct kept as `any` values, records given back or passed as
             `any` of their trait, and constants computed from a module's
-            computed constants
+            computed constants; closures kept in maps and records and
+            called later, generic enums holding closures, generators
+            yielding records, `with` and `defer` in loops left by `break`
+            and `continue`, optional chains through maps of lists, errors
+            through closures given to generic functions and from a
+            module's generic failing function, a module's trait whose
+            defaults call each other, operator traits in bounded generics,
+            parameters and locals named like built-ins, and one method
+            name on several types
 With --within DIR,... (folders under tests/cases, such as run/traits, or
 bench/users for the programs of users there), the mutants and slips start
 only from the programs under them.
@@ -1386,6 +1394,184 @@ def shape_module_consts(rng, k):
               "pub ORIGIN := Pt(x: A, y: B + %d)" % rng.randint(0, 9), ""]
     return decls, body, (mod, module)
 
+
+def shape_closure_maps(rng, k):
+    # Closures kept in a map and in records, taken out and called later,
+    # one of them capturing a local; and an enum of generic payloads that
+    # holds a closure.
+    n = rng.randint(1, 9)
+    op = rng.choice(["+", "*", "-"])
+    decls = ["struct Job%s" % k, "    f fn(int) int", "    name str", "",
+             "enum Op%s[T]" % k, "    Lit(v T)", "    Many(vs List[T])", "    Apply(f fn(T) T, v T)", "",
+             "fn eval%s[T](o Op%s[T], z T) List[T]" % (k, k), "    match o", "        Op%s.Lit(v) => [v]" % k,
+             "        Op%s.Many(vs) => vs" % k, "        Op%s.Apply(f, v) => [f(v), z]" % k, ""]
+    body = ["    mut fs%s := Map[str, fn(int) int]()" % k, "    c%s := %d" % (k, n), '    fs%s["a"] = |x| x %s c%s' % (k, op, k),
+            '    fs%s["b"] = |x| x * 2' % k, "    for key, f in fs%s" % k, '        print("{key} {f(%d)}")' % rng.randint(0, 9),
+            '    g%s := fs%s["a"]' % (k, k), "    print(g%s(%d))" % (k, rng.randint(0, 9)),
+            '    js%s := [Job%s(f: |x| x - 1, name: "dec"), Job%s(f: fs%s["b"], name: "dbl")]' % (k, k, k, k),
+            "    for j in js%s" % k, '        print("{j.name} {(j.f)(%d)}")' % rng.randint(0, 9),
+            '    print(eval%s(Op%s.Apply(f: |s str| "{s}!", v: "w%d"), "z"))' % (k, k, n),
+            "    print(eval%s(Op%s[int].Many(vs: [%d, %d]), 0))" % (k, k, n, rng.randint(0, 9)),
+            "    print(eval%s(Op%s.Apply(f: |x float| x * 2.0, v: %d.5), 0.0))" % (k, k, n),
+            "    print(eval%s(Op%s.Lit(v: (%d, \"t\")), (0, \"\")))" % (k, k, n)]
+    return decls, body
+
+
+def shape_record_generators(rng, k):
+    # Generators that capture a record parameter and yield records and
+    # tuples of them, read by `for`, a comprehension and `continue`.
+    n = rng.randint(0, 5)
+    decls = ["struct Pt%s" % k, "    x int", "    y int", "",
+             "fn walk%s(base Pt%s, n int) Seq[Pt%s]" % (k, k, k), "    mut i := 0", "    while i < n",
+             "        yield Pt%s(x: base.x + i, y: base.y * i)" % k, "        i += 1", "",
+             "fn odd%s(ps List[Pt%s]) Seq[(Pt%s, int)]" % (k, k, k), "    for i, p in ps.enumerate()",
+             "        if p.x % 2 == 0", "            continue", "        yield (p, i)", ""]
+    body = ["    b%s := Pt%s(x: %d, y: %d)" % (k, k, rng.randint(-3, 3), rng.randint(0, 3)),
+            "    for p in walk%s(b%s, %d)" % (k, k, n), '        print("{p.x},{p.y}")',
+            "    ps%s := [p for p in walk%s(b%s, %d)]" % (k, k, k, rng.randint(0, 6)),
+            "    for q in odd%s(ps%s)" % (k, k), "        p, i := q", '        print("{i}: {p.x}")']
+    return decls, body
+
+
+def shape_loop_leaves(rng, k):
+    # `with` blocks and defers inside loops that leave by `continue` and
+    # `break` from within the block.
+    skip, stop = rng.randint(0, 5), rng.randint(0, 6)
+    decls = ["fn tally%s(mx Mutex[int], n int) int" % k, "    mut seen := 0", "    for i in 0..n",
+             '        defer print("d{i}")', "        with mx as mut v", "            if i == %d" % skip, "                continue",
+             "            v += i", "            if i == %d" % stop, "                break", "        seen += 1", "    seen", ""]
+    body = ["    mx%s := Mutex[int](%d)" % (k, rng.randint(0, 9)), "    print(tally%s(mx%s, %d))" % (k, k, rng.randint(0, 7)),
+            "    print(mx%s.get())" % k, "    mut w%s := 0" % k, "    while w%s < %d" % (k, rng.randint(1, 5)),
+            "        w%s += 1" % k, "        defer print(\"w{w%s}\")" % k, "        if w%s == 2" % k, "            continue",
+            "        with mx%s as mut v" % k, "            v *= 2", "    print(mx%s.get())" % k]
+    return decls, body
+
+
+def shape_map_chains(rng, k):
+    # Optional chains through a map's lists of records and a list's maps.
+    key = rng.choice(["a", "b"])
+    decls = ["struct It%s" % k, "    n int", "    tags List[str]", ""]
+    body = ["    mut m%s := Map[str, List[It%s]]()" % (k, k),
+            '    m%s["a"] = [It%s(n: %d, tags: ["x", "yy"])]' % (k, k, rng.randint(0, 9)), '    m%s["b"] = []' % k,
+            '    print(m%s.get("%s")?.first()?.n else -1)' % (k, key),
+            '    print(m%s.get("%s")?.last()?.tags.last()?.len() else -2)' % (k, rng.choice(["a", "b", "c"])),
+            "    ls%s := [Map[str, int](), Map[str, int]()]" % k,
+            '    print(ls%s.first()?.get("q") else %d)' % (k, rng.randint(0, 9)),
+            '    print(ls%s.get(%d)?.len() else -3)' % (k, rng.randint(0, 3))]
+    return decls, body
+
+
+def shape_generic_errors(rng, k):
+    # `!` errors passed through closures given to generic functions, `?`
+    # inside the closures, and handled by a fallback and by a block.
+    words = ", ".join('"%s"' % ("w" * rng.randint(0, 3)) for _ in range(2))
+    decls = ["error struct Odd%s" % k, "    why str", "",
+             "fn half%s(n int) int ! Odd%s" % (k, k), "    if n % 2 != 0", '        return Odd%s(why: "odd {n}")' % k,
+             "    n / 2", "",
+             "fn each%s[T](xs List[T], f fn(T) int ! Odd%s) List[int] ! Odd%s" % (k, k, k),
+             "    mut out := List[int]()", "    for x in xs", "        out.push(f(x)?)", "    out", "",
+             "fn results%s[T](xs List[int], f fn(int) T ! Odd%s) List[T] ! Odd%s" % (k, k, k), "    [f(x)? for x in xs]", ""]
+    body = ["    print(each%s([%d, %d], |n int| half%s(n)) else [-1])" % (k, rng.randint(0, 4) * 2, rng.randint(0, 9), k),
+            "    print(results%s([%d], |n int| half%s(n)? + 1) else [-4])" % (k, rng.randint(0, 9), k),
+            '    print(results%s([%d, 2], |n int| "h{half%s(n)?}") else ["odd"])' % (k, rng.randint(0, 9), k),
+            "    r%s := each%s([%s], |s str| half%s(s.len() + %d)) else e" % (k, k, words, k, rng.randint(0, 1)),
+            "        print(e.why)", "        return", "    print(r%s)" % k,
+            "    print(each%s([(%d, 1)], |p (int, int)| half%s(p.0)? + p.1) else [-3])" % (k, rng.randint(0, 9), k)]
+    return decls, body
+
+
+def shape_module_defaults(rng, k):
+    # A module's trait whose default methods call each other and the
+    # implementer's method, implemented in the program (one default
+    # overridden) and called through `any`; constants of the program from
+    # the module's constants by its name and an alias; generic records
+    # and functions of the module nested.
+    mod = "md%s" % k
+    a = rng.randint(1, 9)
+    decls = ["use %s" % mod, "use %s as al%s" % (mod, k),
+             "K%s := %s.A * %d + al%s.LIST.len()" % (k, mod, rng.randint(1, 4), k), 'S%s := "{%s.NAME}-{K%s}"' % (k, mod, k),
+             "BITS%s := %s.MASK & %d" % (k, mod, rng.randint(1, 31)), "BIG%s := [%s.A, K%s, al%s.MASK]" % (k, mod, k, k), "",
+             "struct Dg%s" % k, "    n int", "", "struct Ct%s" % k, "    n int", "",
+             "impl %s.Named for Dg%s" % (mod, k), "    fn name(self) str", '        "dog{n}"', "",
+             "impl al%s.Named for Ct%s" % (k, k), "    fn name(self) str", '        "cat{n}"', "    fn shout(self) str",
+             '        "meow"', ""]
+    body = ["    print(K%s)" % k, "    print(S%s)" % k, "    print(BITS%s)" % k, "    print(BIG%s)" % k,
+            "    mut xs%s := List[any %s.Named]()" % (k, mod), "    xs%s.push(Dg%s(n: %d))" % (k, k, a),
+            "    xs%s.push(Ct%s(n: %d))" % (k, k, rng.randint(0, 9)), "    for x in xs%s" % k,
+            '        print("{x.name()} {x.shout()} {x.twice()}")', "    print(al%s.Named.twice(Ct%s(n: 1)))" % (k, k),
+            "    c%s := al%s.wrap(%s.wrap(%d))" % (k, k, mod, a), "    print(c%s.get().get())" % k,
+            '    print(al%s.Cell[str](v: "s").get())' % k]
+    module = ["pub A := %d" % a, 'pub NAME := "m%s"' % k, "pub LIST := [1, 2, 3]", "pub MASK := A * 4 - 1", "",
+              "pub trait Named", "    fn name(self) str", "    fn shout(self) str", '        "{self.name()}!"',
+              "    fn twice(self) str", '        "{self.shout()}{self.shout()}"', "",
+              "pub struct Cell[T]", "    pub v T", "", "pub fn wrap[T](v T) Cell[T]", "    Cell(v: v)", "",
+              "pub fn Cell[T].get(self) T", "    self.v", ""]
+    return decls, body, (mod, module)
+
+
+def shape_generic_operators(rng, k):
+    # Operator traits of a record used by a generic function bounded by
+    # two of them, beside the same function over ints and floats.
+    a, b = rng.randint(-5, 9), rng.randint(-5, 9)
+    decls = ["struct Vv%s" % k, "    x int", "", "impl Add for Vv%s" % k, "    fn add(self, o Vv%s) Vv%s" % (k, k),
+             "        Vv%s(x: self.x + o.x)" % k, "", "impl Mul for Vv%s" % k, "    fn mul(self, o Vv%s) Vv%s" % (k, k),
+             "        Vv%s(x: self.x * o.x)" % k, "",
+             "fn fold%s[T Add + Mul](xs List[T], z T) T" % k, "    mut t := z", "    for x in xs", "        t = t * x + x", "    t", ""]
+    body = ["    print(fold%s([Vv%s(x: %d), Vv%s(x: %d)], Vv%s(x: 1)).x)" % (k, k, a, k, b, k),
+            "    print(fold%s([%d, %d], 1))" % (k, a, b), "    print(fold%s([%d.5], 0.5))" % (k, a)]
+    return decls, body
+
+
+def shape_shadow_builtins(rng, k):
+    # Parameters and locals named like built-in functions, methods and
+    # standard modules, used beside the things they shadow elsewhere.
+    n = rng.randint(0, 9)
+    decls = ["fn cnt%s(len int, print str) int" % k, "    len + print.len()", "",
+             "fn scale%s(time int, fs List[int]) List[int]" % k, "    [f * time for f in fs]", ""]
+    body = ['    print(cnt%s(%d, "abc"))' % (k, n), "    print(scale%s(%d, [1, 2]))" % (k, n), '    fs := "sh%d"' % n,
+            "    print(fs.len())", "    max := |a int, b int| if a > b then a else b", "    print(max(%d, %d))" % (n, rng.randint(0, 9)),
+            "    print([3, 1].max() else 0)", "    len := %d" % n, '    print("x".len() + len)']
+    return decls, body
+
+
+def shape_any_one_name(rng, k):
+    # Methods of one name on several types: a trait's method on each,
+    # called through `any`, by the qualified form and from a generic
+    # function, beside a type's own method of that name on another type.
+    decls = ["trait Nm%s" % k, "    fn nm(self) str", "", "struct Ra%s" % k, "    v int", "", "struct Rb%s" % k, "    s str", "",
+             "struct Rc%s" % k, "    v int", "",
+             "impl Nm%s for Ra%s" % (k, k), "    fn nm(self) str", '        "a{v}"', "",
+             "impl Nm%s for Rb%s" % (k, k), "    fn nm(self) str", '        "b{s}"', "",
+             "fn Rc%s.nm(self) str" % k, '    "c{v}"', "",
+             "fn all%s[T Nm%s](xs List[T]) str" % (k, k), "    [x.nm() for x in xs].join(\" \")", ""]
+    body = ["    mut xs%s := List[any Nm%s]()" % (k, k), "    xs%s.push(Ra%s(v: %d))" % (k, k, rng.randint(0, 9)),
+            '    xs%s.push(Rb%s(s: "q"))' % (k, k), "    print([x.nm() for x in xs%s])" % k,
+            "    print(Nm%s.nm(Rb%s(s: \"z\")))" % (k, k), "    print(Rc%s(v: %d).nm())" % (k, rng.randint(0, 9)),
+            "    print(all%s([Ra%s(v: 1), Ra%s(v: 2)]))" % (k, k, k)]
+    return decls, body
+
+
+def shape_module_generic_errors(rng, k):
+    # A module's generic function that fails with the module's error,
+    # called through the module's name and an alias with `?` and `else`,
+    # over a module's generic enum whose variants hold values and closures.
+    mod = "ev%s" % k
+    n = rng.randint(1, 9)
+    decls = ["use %s" % mod, "use %s as e%s" % (mod, k),
+             "fn go%s(xs List[e%s.Step[int]]) int ! %s.Halt" % (k, k, mod), "    %s.run(xs, %d)? * 10" % (mod, n), "",
+             "fn go_or%s(xs List[%s.Step[int]]) int" % (k, mod), "    e%s.run(xs, %d) else -1" % (k, n), ""]
+    steps = ["e%s.Step.Map(f: |x int| x + %d)" % (k, n), "%s.Step[int].Keep(v: %d)" % (mod, rng.randint(0, 9)),
+             "e%s.Step[int].Stop" % k]
+    a = rng.sample(steps, rng.randint(1, 3))
+    body = ["    print(go%s([%s]) else -2)" % (k, ", ".join(a)), "    print(go_or%s([%s]))" % (k, ", ".join(reversed(a))),
+            "    r%s := go%s([%s.Step[int].Keep(v: %d), e%s.Step[int].Stop]) else h" % (k, k, mod, n, k),
+            '        print("halt {h.at}")', "        return", "    print(r%s)" % k]
+    module = ["pub enum Step[T]", "    Keep(v T)", "    Map(f fn(T) T)", "    Stop", "", "pub error struct Halt", "    pub at int", "",
+              "pub fn run[T](steps List[Step[T]], start T) T ! Halt", "    mut v := start",
+              "    for i, s in steps.enumerate()", "        match s", "            Step.Keep(x) => v = x",
+              "            Step.Map(f) => v = f(v)", "            Step.Stop => return Halt(at: i)", "    v", ""]
+    return decls, body, (mod, module)
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
           shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
           shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
@@ -1395,7 +1581,9 @@ SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, sha
           shape_defaults, shape_enum_keys, shape_std_calls, shape_text_slices, shape_limit_consts, shape_loop_captures,
           shape_method_literals, shape_module_trait_call, shape_literal_receiver, shape_field_method,
           shape_labelled_while, shape_ref_capture, shape_generic_tree, shape_supertrait, shape_module_impls,
-          shape_any_returned, shape_module_consts]
+          shape_any_returned, shape_module_consts, shape_closure_maps, shape_record_generators, shape_loop_leaves,
+          shape_map_chains, shape_generic_errors, shape_module_defaults, shape_generic_operators, shape_shadow_builtins,
+          shape_any_one_name, shape_module_generic_errors]
 
 
 def shape_programs():

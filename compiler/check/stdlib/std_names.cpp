@@ -12,6 +12,7 @@
 #include "check/expr/expr.hpp"
 #include "check/late/lateknow.hpp"
 #include "host/omap.hpp"
+#include "host/sys.hpp"
 #include "host/text.hpp"
 #include "rules/rules.hpp"
 #include "stdfn/modules.hpp"
@@ -310,6 +311,20 @@ std::optional<std::string> module_at(const Checker& c, ast::Pos at) {
     return module_of(c.prog, at.line);
 }
 
+// Whether a folder named `head` with sources sits beside the program's
+// root file, where the loader looks for the module `use head` names; one
+// of data files (`json/`) is no module.
+bool module_folder(const Checker& c, const std::string& head) {
+    for (const auto& f : c.prog.files) {
+        if (!f.module.empty() || ast::in_prelude(ast::Pos{f.base + 1, 1}) || text::starts_with(f.path, "gen:")) continue;
+        auto names = fs::list_dir(path::join(path::dir(f.path), head));
+        return names && std::any_of(names->begin(), names->end(), [](const std::string& n) {
+                   return text::ends_with(n, ".zyl") && n != ".zyl";
+               });
+    }
+    return false;
+}
+
 // Rewords the unknown-name report of a dotted head for what a head can be.
 void head_help(Checker& c, const std::string& head, ast::Pos head_at) {
     Diag& d = c.diags.back();
@@ -489,6 +504,12 @@ bool std_dotted(Checker& c, const std::string& head, const std::string& n, ast::
     }
     const std::string dotted = head + "." + n;
     Diag d = Diag::new_(rules::code(Rule::expr_name_1), head_at, "unknown name `" + head + "`");
+    // `json.parse(s)` beside a folder `json/` of the program calls that
+    // module, whose `use` is missing: no other language's name is meant.
+    if (module_folder(c, head)) {
+        c.push(d.with_help("`" + head + "` is a module of this program: add `use " + head + "` before the declarations"));
+        return true;
+    }
     if (argc)
         if (auto g = go_package_call(dotted, *argc)) {
             std::string title = "write `" + g->written + "`";

@@ -22,7 +22,10 @@ void Parser::trait_decl() {
     // The habit of other languages, `trait Greeter: Named`: said with the
     // form that reads, then read as if written so.
     if (at_sym(":") && tag_of(1) == TokTag::Ident) {
+        // The whole of a dotted supertrait, `trait Fancy: ga.Base`.
         std::string first = peek_at(1).text.str();
+        for (int64_t k = 2; tag_of(k) == TokTag::Sym && peek_at(k).text == "." && tag_of(k + 1) == TokTag::Ident; k += 2)
+            first += "." + peek_at(k + 1).text.str();
         error_fix(rules::code(Rule::trait_super_1), here(), "a supertrait follows the trait's name without `:`",
                   "write `trait " + name->name + " " + first + "`; more supertraits follow with `+`: `trait " +
                       name->name + " " + first + " + Other`",
@@ -111,6 +114,32 @@ void Parser::trait_at(size_t k, TraitNames& out) const {
     out.first.insert(b.text);
     const Tok& c = tokens[k + 2 < tokens.size() ? k + 2 : k + 1].tok;
     if (k + 2 < tokens.size() && c.tag == TokTag::Sym && c.text == "[") out.second.insert(b.text);
+}
+
+bool Parser::variant_with_data(const std::string& head, const std::string& name) const {
+    for (const auto& e : enums)
+        if (head.empty() || e.name == head)
+            for (const auto& v : e.variants)
+                if (v.name == name && !v.fields.empty()) return true;
+    for (size_t k = size_t(std::max<int64_t>(i, int64_t(tokens.released()))); k + 1 < tokens.size(); k++) {
+        const Tok& a = tokens[k].tok;
+        const Tok& b = tokens[k + 1].tok;
+        if (!(a.tag == TokTag::Kw && a.text == "enum" && b.tag == TokTag::Ident && (head.empty() || b.text == head)))
+            continue;
+        // The variants are the lines one level into the enum's block.
+        int64_t depth = 0;
+        for (size_t j = k + 2; j + 1 < tokens.size(); j++) {
+            TokTag t = tokens[j].tok.tag;
+            if (t == TokTag::Indent) ++depth;
+            if (t == TokTag::Dedent && --depth <= 0) break;
+            TokTag before = tokens[j - 1].tok.tag;
+            if (depth == 1 && t == TokTag::Ident && tokens[j].tok.text == name &&
+                (before == TokTag::Indent || before == TokTag::Newline) && tokens[j + 1].tok.tag == TokTag::Sym &&
+                tokens[j + 1].tok.text == "(")
+                return true;
+        }
+    }
+    return false;
 }
 
 bool Parser::generic_trait_declared(const std::string& name) const {

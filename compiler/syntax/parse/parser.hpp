@@ -392,6 +392,10 @@ public:
     bool trait_declared(const std::string& name) const;
     // Adds the trait declared at token k, if one is, to `out`.
     void trait_at(size_t k, TraitNames& out) const;
+    // Whether an enum of the file (named `head`, any when empty) has a
+    // variant `name` with fields: the enums parsed so far, then the tokens
+    // still held after the cursor.
+    bool variant_with_data(const std::string& head, const std::string& name) const;
     bool generic_trait_declared(const std::string& name) const;
     bool uses_next() const;
     std::vector<ast::Ident> hash_uses();

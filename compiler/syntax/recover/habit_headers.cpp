@@ -153,20 +153,29 @@ HeaderTail Parser::header_tail(std::string_view after) {
         std::string text = is_not ? "is not" : "is";
         std::string op = is_not ? "!=" : "==";
         ast::Pos end = tok_end(is_not ? k0 + 1 : k0).value_or(pos);
-        error_fix(rules::code(Rule::gram_foreign_1), pos, "ZYL has no `" + text + "`",
-                  "compare with `" + op + "`, e.g. `x " + op + " none`", "write `" + op + "`",
+        const std::string message = "ZYL has no `" + text + "`";
+        const std::string help = "compare with `" + op + "`, e.g. `x " + op + " none`";
+        int64_t v = is_not ? 2 : 1;
+        TokTag vt = tag_of(v);
+        const std::string vs = tok_text(peek_at(v));
+        const std::string next = tok_text(peek_at(v + 1));
+        // `s is Res.Fail` of a variant with fields tests its kind; `==`
+        // would build the variant without them, which doesn't check.
+        bool dotted = next == "." && tag_of(v + 2) == TokTag::Ident && tok_text(peek_at(v + 3)) != "(";
+        if (vt == TokTag::Ident && (dotted ? variant_with_data(vs, tok_text(peek_at(v + 2)))
+                                           : next != "(" && next != "." && variant_with_data("", vs))) {
+            add_error(rules::code(Rule::gram_foreign_1), pos, message, help, "");
+            return HeaderTail::Reported;
+        }
+        error_fix(rules::code(Rule::gram_foreign_1), pos, message, help, "write `" + op + "`",
                   {fix::span(pos, end, op)});
         // Certain where the other side is a whole literal (`x is none`, or
         // Python's `None`, which its own fix makes `none`); `p is
         // Shape.Circle(r)` or `x is Circle` test a pattern or a type, which
         // `==` doesn't: offered there.
-        int64_t v = is_not ? 2 : 1;
-        TokTag vt = tag_of(v);
-        const std::string vs = tok_text(peek_at(v));
         bool literal = vt == TokTag::Str || vt == TokTag::Char || vt == TokTag::Int || vt == TokTag::Float ||
                        vt == TokTag::Bytes || (vt == TokTag::Kw && (vs == "none" || vs == "true" || vs == "false")) ||
                        (vt == TokTag::Ident && (vs == "None" || vs == "null" || vs == "nil"));
-        const std::string next = tok_text(peek_at(v + 1));
         if (!literal || next == "(" || next == "." || next == "[") diags.back().guess = true;
         return HeaderTail::Reported;
     }

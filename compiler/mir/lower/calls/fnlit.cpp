@@ -190,10 +190,14 @@ OptVal lower_closure_lit(Lower& lw, const ast::Expr::Closure& c, const std::opti
     if (r.is_unknown()) r = v && v->id >= 0 ? v->ty : Ty::Unit();
     // A literal whose result is inferred fails when its body can.
     if (infer) {
+        Ty wanted = err;
         if (fallible_call(lw, *c.body))
             err = call_error_ty(lw, *c.body);
         else if (raises_error(lw))
             err = Ty::Unknown();
+        // Given where `fn(int) T ! E` is wanted, its `E` is the literal's
+        // though `T` is left to the body (`|x| f(x)? + 1`).
+        if (err.is_unknown() && !wanted.is_unit() && !wanted.is_unknown()) err = wanted;
     }
     if (!lw.done()) {
         if (!v) {

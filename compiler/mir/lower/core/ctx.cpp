@@ -142,6 +142,15 @@ void declare_fn(Lower& lw, const ast::FnDecl& f, const std::string& pfx) {
     std::string key = decl_key(f, pfx);
     if (pfx == "rt." && lw.sigs.has(key))
         lw.problem(f.pos, "runtime function `" + f.name + "` is defined in two runtime files");
+    // Two traits' methods of one name for a type, or one beside the type's
+    // own method, would share one function: refused rather than one of
+    // them called for both.
+    if (const ast::FnDecl* other = pfx != "rt." && f.owner ? lw.fn_decl.find(key) : nullptr;
+        other && !(other->pos == f.pos)) {
+        lw.problem(f.pos, "`" + f.owner->name + "." + f.name + "`: a second method of this name for `" + f.owner->name +
+                              "` (of another trait, or the type's own) isn't in the native subset yet");
+        return;
+    }
     lw.sigs.set(key, Sig{params, result, fallible});
     if (fallible) lw.call_errs.set(key, error_ty_of(lw, *f.ret));
     if (fallible && pfx != "rt." && infers_errors(lw, *f.ret) && !is_main_text_fail(f)) lw.infer_errs.set(key, Ty::Unknown());

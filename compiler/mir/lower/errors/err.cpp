@@ -703,6 +703,8 @@ bool fallible_call(Lower& lw, const ast::Expr& e) {
         if (auto key = method_key(lw, *m.recv, m.name)) {
             if (const Sig* s = lw.sigs.find(*key)) return s->fails;
             if (text::starts_with(*key, "net.")) return net_method_fails(*key);
+            // A generic function of a module, `m.run(xs)?`: its declaration tells.
+            if (lw.is_module_expr(*m.recv) && lw.gen.fns.has(*key)) return decl_fails(lw, *key);
             // A method of a generic type's instance whose signature is not
             // made yet: its declaration tells.
             size_t dot = key->size() - m.name.size() - 1;
