@@ -124,6 +124,7 @@ WORDS+=",yamlcuts,strtree,tableout,tagload,sliceahead,deadholes,rtwaves,rtconst,
 WORDS+=",steallate,takemut,csvseen,withlists,keyapart,poolreset,conndelay,shortloops,constargs"
 WORDS+=",stealheld,mutexquick,leangroups,copywide,gcroomfree"
 WORDS+=",wordcopy"
+WORDS+=",crckept,takefields,flatkeys"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -223,6 +223,8 @@ const char* const BAKED_ELDEST_ONCE = "true # BAKED_ELDEST_ONCE";
 // A server's short answer waits for the next pipelined request's, which
 // came whole with it, and the two go out in one send.
 const char* const BAKED_PIPE_BATCH = "true # BAKED_PIPE_BATCH";
+// hash.crc32 keeps the tables it builds at its first call for the next.
+const char* const BAKED_CRC_KEPT = "true # BAKED_CRC_KEPT";
 // The main thread leaves an unclaimed task it waits for to the pool's
 // counted runs rather than running it in its place beside them.
 const char* const BAKED_HERE_COUNT = "true # BAKED_HERE_COUNT";
@@ -374,6 +376,9 @@ const char* const BAKED_SHORT_HASH = "true # BAKED_SHORT_HASH";
 // A map key that is a record of plain words hashes and compares its words
 // without the walk of its shape.
 const char* const BAKED_PLAIN_KEYS = "true # BAKED_PLAIN_KEYS";
+// A map key that is a record of words and texts hashes and compares
+// its fields by their letters, without the walk of its shape.
+const char* const BAKED_FLAT_KEYS = "true # BAKED_FLAT_KEYS";
 // A map whose removed entries make its room squeezes them out in place,
 // and doubles only when seven eighths of its entries are live.
 const char* const BAKED_MAP_PLACE = "true # BAKED_MAP_PLACE";
@@ -698,6 +703,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("turnwin")) texts.back() = text::replace_all(texts.back(), BAKED_TURN_WIN, "false");
         if (settings.off("eldestonce")) texts.back() = text::replace_all(texts.back(), BAKED_ELDEST_ONCE, "false");
         if (settings.off("pipebatch")) texts.back() = text::replace_all(texts.back(), BAKED_PIPE_BATCH, "false");
+        if (settings.off("crckept")) texts.back() = text::replace_all(texts.back(), BAKED_CRC_KEPT, "false");
         if (settings.off("herecount")) texts.back() = text::replace_all(texts.back(), BAKED_HERE_COUNT, "false");
         if (settings.off("utf8once")) texts.back() = text::replace_all(texts.back(), BAKED_UTF8_ONCE, "false");
         if (settings.off("charswide")) texts.back() = text::replace_all(texts.back(), BAKED_CHARS_WIDE, "false");
@@ -755,6 +761,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("freecredit")) texts.back() = text::replace_all(texts.back(), BAKED_FREE_CREDIT, "false");
         if (settings.off("shorthash")) texts.back() = text::replace_all(texts.back(), BAKED_SHORT_HASH, "false");
         if (settings.off("plainkeys")) texts.back() = text::replace_all(texts.back(), BAKED_PLAIN_KEYS, "false");
+        if (settings.off("flatkeys")) texts.back() = text::replace_all(texts.back(), BAKED_FLAT_KEYS, "false");
         if (settings.off("mapplace")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_PLACE, "false");
         if (settings.off("mapshift")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_SHIFT, "false");
         if (settings.off("chartext")) texts.back() = text::replace_all(texts.back(), BAKED_CHAR_TEXTS, "false");

@@ -290,12 +290,33 @@ bool owning_mut_param(Lower& lw, const std::string& key) {
     return mp && !mp->second && lw.var_ty.get_or(key, Ty::Unknown()).tag == TyTag::Struct;
 }
 
-// `name.push(x)` or `name.add(x)` of a name or a literal: no trap.
-bool plain_push(const ast::Stmt& s, const std::string& name) {
+// A field of a field ... of a name: reading it can't trap.
+bool field_path(const ast::Expr& e, int64_t depth) {
+    if (depth > lower_depth_limit()) return false;
+    if (e.kind() == K::Name) return true;
+    return e.kind() == K::Member && field_path(*std::get<ast::Expr::Member>(e.v).recv, depth + 1);
+}
+
+// `name.push(x)` or `name.add(x)`, and a set's or map's `name.remove(x)`,
+// of a name, a literal or (takefields) a field of a name: no trap.
+// With takefields, `mut copy := name` (the way to change what `if name :=`
+// binds) makes `copy` a name of the value too.
+bool plain_push(Lower& lw, const ast::Stmt& s, std::vector<std::string>& names, const Ty& vt) {
+    bool fields = !lw.opts.off("takefields");
+    if (const auto* l = std::get_if<ast::Stmt::Let>(&s.v); fields && l && !l->otherwise) {
+        if (l->value.kind() != K::Name) return false;
+        const std::string& from = std::get<ast::Expr::Name>(l->value.v).name;
+        if (std::find(names.begin(), names.end(), from) == names.end()) return false;
+        names.push_back(l->name);
+        return true;
+    }
     const auto* e = std::get_if<ast::Stmt::Eval>(&s.v);
     if (!e || e->value.kind() != K::Method) return false;
     const auto& m = std::get<ast::Expr::Method>(e->value.v);
-    if ((m.name != "push" && m.name != "add") || !is_name(*m.recv, name) || m.args.size() != 1 || m.args[0].label ||
+    bool removes = fields && m.name == "remove" && tag_in(vt, {TyTag::Set, TyTag::Map});
+    bool named = m.recv->kind() == K::Name &&
+                 std::find(names.begin(), names.end(), std::get<ast::Expr::Name>(m.recv->v).name) != names.end();
+    if ((m.name != "push" && m.name != "add" && !removes) || !named || m.args.size() != 1 || m.args[0].label ||
         m.args[0].mutable_ || m.args[0].moved)
         return false;
     switch (m.args[0].value.kind()) {
@@ -304,6 +325,7 @@ bool plain_push(const ast::Stmt& s, const std::string& name) {
         case K::Str:
         case K::Char:
         case K::Bool: return true;
+        case K::Member: return fields && field_path(m.args[0].value, 0);
         default: return false;
     }
 }
@@ -352,6 +374,7 @@ bool may_take(Lower& lw, const std::string& name, const ast::Expr& value, const 
     }
     for (const auto& k : keys)
         if (k == *root || k == name) return false;
+    std::vector<std::string> aliases{name};
     for (size_t j = from; j < body.size(); ++j) {
         const ast::Stmt& s = body[j];
         if (s.kind() == ast::Stmt::Kind::Assign) {
@@ -368,7 +391,7 @@ bool may_take(Lower& lw, const std::string& name, const ast::Expr& value, const 
                 return true;
             }
         }
-        if (param && !plain_push(s, name)) return false;
+        if (param && !plain_push(lw, s, aliases, vt)) return false;
         OrderedSet names;
         ast::stmt_names(s, names);
         // A taken record is changed through its fields alone: a copy of it
