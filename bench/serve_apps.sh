@@ -12,7 +12,9 @@
 # stream (raw connections of net.listen answering in chunks as they are
 # made: server-sent events, a million lines), tally (counters behind a
 # lock with conditional reads: ETag, If-None-Match, 304) and blobs (named
-# blobs of bytes behind a key, a body limit of 64 KiB: 413, 401, ETag).
+# blobs of bytes behind a key, a body limit of 64 KiB: 413, 401, ETag) and
+# links (short links from a form: 201 with Location, 302 to the link, 409
+# for a code taken, JSON stats with escaped text).
 # 1. Answers: the same requests to both (curl); status line, type,
 #    length, Content-Range and body must match. APPS_ONLY="notes ranges"
 #    runs those alone.
@@ -49,7 +51,7 @@ export ZYL_CACHE_DIR="$tmp/cache"
 have() { command -v "$1" >/dev/null 2>&1; }
 quiet() { if [ -n "${QUIET_LOCK:-}" ]; then flock "$QUIET_LOCK" "$@"; else "$@"; fi; }
 
-apps="${APPS_ONLY:-api files work notes ranges forms proxy stream tally blobs}"
+apps="${APPS_ONLY:-api files work notes ranges forms proxy stream tally blobs links}"
 # Uploads for forms and proxy: 5 MB of bytes, 3.5 MB of lines.
 head -c 5000000 /dev/urandom >"$tmp/up.bin"
 seq -f 'line %g' 300000 >"$tmp/up.txt"
@@ -119,6 +121,12 @@ blobs_reqs=('GET /b' 'PUT /b/one A:-H|X-Key: secret|-H|Content-Type: image/png|-
   'GET /b/two' 'GET /b/nope' 'GET /b' 'DELETE /b/two' 'DELETE /b/two A:-H|X-Key: secret'
   'DELETE /b/two A:-H|X-Key: secret' 'POST /b/one x' 'POST /b x' 'GET /b/' 'GET /zz'
   'PUT /b/big A:-H|X-Key: secret|--data-binary|@UP' 'GET /b')
+links_reqs=('GET /links' 'POST /links url=http://example.com/a' 'POST /links url=https://example.com/b%3Fq%3D1%26r%3D2&code=bee'
+  'POST /links url=ftp://x' 'POST /links code=x' 'POST /links url=http://y&code=Bad' 'POST /links url=http://y&code='
+  'POST /links url=http://z&code=bee' 'POST /links url=http://z/%22quoted%22%5C+tab%09end&code=q-1'
+  'POST /links url=http://first&url=http://second&code=twice' 'GET /s/k1' 'GET /s/k1' 'GET /s/bee' 'GET /s/nope'
+  'GET /stats/k1' 'GET /stats/q-1' 'GET /stats/nope' 'GET /links' 'DELETE /s/bee' 'DELETE /s/bee' 'PUT /s/k1 x'
+  'POST /stats/k1 x' 'PUT /links x' 'GET /s/caf%C3%A9' 'GET /zz' 'POST /links url=http://c&code=k2' 'POST /links url=http://d' 'GET /links')
 api_probe=/items/2,/items,/items/9,/zz,/items
 files_probe=/index.html,/data.json,/nope,/notes.txt,/blob.bin
 work_probe=/quick,/work?n=100,/zz,/work?n=5000
@@ -129,6 +137,7 @@ proxy_probe=/fan?ids=1,/p/item/2,/zz,/p/big
 stream_probe=/lines?n=10,/events,/nope,/lines?n=100000
 tally_probe=/all,/c/a,/nope,/all
 blobs_probe=/b,/b/one,/nope,/b
+links_probe=/links,/stats/k1,/nope,/s/k1
 api_load=(/items/2 /items)
 files_load=(/index.html /notes.txt /blob.bin)
 work_load=(/quick "/work?n=1000")
@@ -139,6 +148,7 @@ proxy_load=("/fan?ids=1,2,3,4" /p/item/5)
 stream_load=("/events?n=20" "/lines?n=10000")
 tally_load=(/c/a /all)
 blobs_load=(/b/one /b)
+links_load=(/s/k1 /stats/k1)
 
 # answers ADDR REQ...: a line per request.
 answers() {
@@ -232,6 +242,7 @@ for app in $apps; do
       # Tally's and blobs' for theirs.
       for n in a b c; do curl -s -d x "http://$a/c/$n?by=3" >/dev/null; done
       curl -s -X PUT -H 'X-Key: secret' --data-binary hello "http://$a/b/one" >/dev/null
+      curl -s -d url=http://example.com/load "http://$a/links" >/dev/null
     done
     for r in "${routes[@]}"; do
       for how in c1 c50 c200 close ab-k ab; do
