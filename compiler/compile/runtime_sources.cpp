@@ -131,6 +131,8 @@ const char* const BAKED_GC_IDLE_ROOM = "true # BAKED_GC_IDLE_ROOM";
 const char* const BAKED_GC_BASE_SKIP = "1 # BAKED_GC_BASE_SKIP";
 // A growing heap's room climbs with its growth past a quarter, not at once to 16 MiB.
 const char* const BAKED_GC_GROW_SMOOTH = "true # BAKED_GC_GROW_SMOOTH";
+const char* const BAKED_HUGE_LATE = "true # BAKED_HUGE_LATE";
+const char* const BAKED_SMALL_SET_INDEX = "true # BAKED_SMALL_SET_INDEX";
 const char* const BAKED_LIST_FIT = "true # BAKED_LIST_FIT";
 // A small list grows to the room of its block at each step from one to five
 // elements, not from four to sixteen.
@@ -781,6 +783,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gcidle")) texts.back() = text::replace_all(texts.back(), BAKED_GC_IDLE_ROOM, "false");
         if (settings.off("gcbase")) texts.back() = text::replace_all(texts.back(), BAKED_GC_BASE_SKIP, "0");
         if (settings.off("gcgrowsmooth")) texts.back() = text::replace_all(texts.back(), BAKED_GC_GROW_SMOOTH, "false");
+        if (settings.off("hugelate")) texts.back() = text::replace_all(texts.back(), BAKED_HUGE_LATE, "false");
+        if (settings.off("setindexsmall")) texts.back() = text::replace_all(texts.back(), BAKED_SMALL_SET_INDEX, "false");
         if (settings.off("listfit")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_FIT, "false");
         if (settings.off("listplace")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_PLACE, "false");
         if (settings.off("flatplace")) texts.back() = text::replace_all(texts.back(), BAKED_FLAT_PLACE, "false");
