@@ -188,6 +188,10 @@ const char* const BAKED_STEAL_LATE = "true # BAKED_STEAL_LATE";
 // A fiber woken by a mutex's release is left to its waker's thread while the
 // mutex is held again: a looker taking it would only find it held.
 const char* const BAKED_STEAL_HELD = "true # BAKED_STEAL_HELD";
+// A looker passes over the held ones at a run list's front to a fiber behind.
+const char* const BAKED_STEAL_PAST = "true # BAKED_STEAL_PAST";
+// Not one the main task's release woke: the main task may never wait.
+const char* const BAKED_HELD_MAIN = "true # BAKED_HELD_MAIN";
 // A slice counted as a map's key is hashed and probed in one short function
 // (the rare cases and a new key in others), with no hash of the next window.
 const char* const BAKED_SLICE_HOT = "true # BAKED_SLICE_HOT";
@@ -692,6 +696,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("localrun")) texts.back() = text::replace_all(texts.back(), BAKED_LOCAL_RUN, "false");
         if (settings.off("steallate")) texts.back() = text::replace_all(texts.back(), BAKED_STEAL_LATE, "false");
         if (settings.off("stealheld")) texts.back() = text::replace_all(texts.back(), BAKED_STEAL_HELD, "false");
+        if (settings.off("stealpast")) texts.back() = text::replace_all(texts.back(), BAKED_STEAL_PAST, "false");
+        if (settings.off("heldmain")) texts.back() = text::replace_all(texts.back(), BAKED_HELD_MAIN, "false");
         if (settings.off("slicehot")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_HOT, "false");
         if (settings.off("sliceahead")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_AHEAD, "false");
         if (settings.off("flatquick")) texts.back() = text::replace_all(texts.back(), BAKED_FLAT_QUICK, "false");
