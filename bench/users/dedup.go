@@ -26,7 +26,7 @@ func makeTree(root string, r *Rng) {
 		os.MkdirAll(filepath.Join(root, dir), 0o755)
 		dirs = append(dirs, dir)
 	}
-	for i := 0; i < 1500; i++ {
+	for i := 0; i < 4000; i++ {
 		name := fmt.Sprintf("%s/f%04d.dat", dirs[r.next(len(dirs))], i)
 		k := r.next(100)
 		if k < 15 && len(names) > 0 {

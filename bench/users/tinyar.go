@@ -222,7 +222,7 @@ func tinyar(root string, words []string) int {
 func makeFiles(root string, r *Rng) []string {
 	var names []string
 	alphabet := []byte("abcdefghijklmnopqrstuvwxyz \n")
-	for i := 0; i < 300; i++ {
+	for i := 0; i < 900; i++ {
 		sub := fmt.Sprintf("src/g%d", i%7)
 		os.MkdirAll(filepath.Join(root, sub), 0o755)
 		n := 0
