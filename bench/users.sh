@@ -104,18 +104,17 @@
 # std.bigint, a small jq of recursive generators over parse_json, a chat
 # service of client, router and room tasks with task.select, Pell's
 # equation by continued fractions over std.bigint, and graph colouring by
-# strategies behind a trait with an exact search; then command-line tools
-# over a temporary folder of their own, reading arguments, files and
-# standard input with errors on standard error and grep's statuses: a grep
-# of a log tree under -i, -n, -c, -l, -v and -m, a wc of files of many
+# strategies behind a trait with an exact search; then command-line tools,
+# each over a temporary folder of its own, reading arguments, files and
+# standard input, with errors on standard error and grep-like statuses: a
+# grep of a log tree (-i, -n, -c, -l, -v, -m), a wc of files of many
 # scripts, a task runner of child processes in dependency order with failed
-# dependents skipped, and a tiny archiver packing, verifying and unpacking
-# with damaged archives and escaping names refused, and a deduplicator
-# grouping a tree's files by size, then by hashes of their first 4 KiB and
-# whole contents, with links left alone, and a CSV-to-JSON converter
-# typing values under options and environment variables, and a folder
-# tree printer with sizes sorted by name, size or count, and a templater
-# rendering a TOML config's pages through templates with blocks and filters.
+# dependents skipped, a tiny archiver that packs, verifies and unpacks and
+# refuses damaged archives and names that leave its folder, a deduplicator
+# grouping files by size, then by hashes of their first 4 KiB and whole
+# contents, a CSV-to-JSON converter typing values under options and
+# environment variables, a folder tree with sizes sorted by name, size or
+# count, and a templater rendering a TOML config's pages through templates.
 # PROGRAM@N runs zyl with ZYL_THREADS=N and Go with GOMAXPROCS=N. Best
 # wall time of 3 and the peak memory of that run, as ratios zyl/Go, zyl/C and
 # zyl/Python; zyl_cpu and go_cpu are that run's CPU time (user plus system)
