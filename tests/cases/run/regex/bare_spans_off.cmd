@@ -1,0 +1,1 @@
+run bare_spans.zyl
