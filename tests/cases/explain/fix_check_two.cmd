@@ -1,0 +1,1 @@
+explain fix.check.2
