@@ -113,7 +113,9 @@ std::optional<Parsed> parse_later_bodies(const std::string& text, size_t threads
                 }
         }
         if (last == k) {
-            reduced += lines[k];
+            // A comment between functions says nothing the tree keeps (a
+            // doc comment does).
+            if (!lines[k].starts_with("#") || lines[k].starts_with("##")) reduced += lines[k];
             if (k + 1 < lines.size()) reduced += '\n';
             ++k;
             continue;

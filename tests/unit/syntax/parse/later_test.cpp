@@ -29,7 +29,7 @@ std::vector<std::string> settle_all(ast::Program& p) {
 TEST(ParseLater, SettledBodiesAreTheWholeParse) {
     // What the body's lines must keep: positions of later lines and of
     // interpolated holes, comments and blank lines inside a body and between
-    // functions, a multi-line text, local functions, a generic type declared
+    // functions, a doc comment, a multi-line text, local functions, a generic type declared
     // below its use in a body. Headers that
     // can't be read alone (a comment, a text, a line that goes on), bodies
     // that open with a contract and functions inside types stay whole.
@@ -39,7 +39,7 @@ TEST(ParseLater, SettledBodiesAreTheWholeParse) {
         std::vector<std::string> later;
     } cases[] = {
         {"plain", "fn a(x int) int\n    y := x + 1\n\n    if y > 3\n        return y\n    \"{y}:{x}\".len()\n\n"
-                  "# about b\n\nfn b() str\n    s := \"\"\"\n    one\n      two\n    \"\"\"\n# inside\n    s\n",
+                  "# about b\n\n## b's doc\nfn b() str\n    s := \"\"\"\n    one\n      two\n    \"\"\"\n# inside\n    s\n",
          {"a", "b"}},
         {"attributes and nested", "@inline\nfn c() int\n    fn twice(t int) int\n        t * 2\n    twice(1)\n"
                                   "fn d() int\n    b := Box[int](v: 1)\n    b.v\n\nstruct Box[T]\n    v T\n",
