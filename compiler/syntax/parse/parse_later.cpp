@@ -29,9 +29,12 @@ bool blank(std::string_view l) { return l.find_first_not_of(" \t\r") == std::str
 bool indented(std::string_view l) { return !l.empty() && (l[0] == ' ' || l[0] == '\t'); }
 
 // A header of one line whose brackets close on it, with no text or comment
-// that a bracket count could misread.
+// that a bracket count could misread, of a function with no type parameters
+// or owner type (whose declarations keep a copy of the body to read).
 bool plain_header(std::string_view l) {
     if (!l.starts_with("fn ")) return false;
+    size_t open = l.find('(');
+    if (open == std::string_view::npos || l.substr(0, open).find_first_of("[.") != std::string_view::npos) return false;
     int depth = 0;
     for (char c : l) {
         if (c == '"' || c == '\'' || c == '#' || c == '\\') return false;

@@ -32,7 +32,8 @@ TEST(ParseLater, SettledBodiesAreTheWholeParse) {
     // functions, a doc comment, a multi-line text, local functions, a generic type declared
     // below its use in a body. Headers that
     // can't be read alone (a comment, a text, a line that goes on), bodies
-    // that open with a contract and functions inside types stay whole.
+    // that open with a contract, generic functions, methods and functions
+    // inside types stay whole.
     struct Case {
         const char* name;
         std::string text;
@@ -47,7 +48,7 @@ TEST(ParseLater, SettledBodiesAreTheWholeParse) {
         {"stay whole",
          "fn e() int # why\n    1\n\nfn f(a int,\n    b int) int\n    a + b\n\nfn g(x int) int\n    requires x > 0\n    x\n\n"
          "fn h(s str) str\n    s + \"#\"\n\ntrait Get\n    fn get(self) int\n\nstruct P\n    v int\n\nimpl Get for P\n    fn get(self) int\n        1\n\n"
-         "fn k(s str = \"(\") str\n    s\n",
+         "fn k(s str = \"(\") str\n    s\n\nfn id[T](x T) T\n    x\n\nfn P.twice(self) int\n    self.v * 2\n",
          {"h"}},
         {"many", many("fn fN(x int) int\n    y := x + N\n    if y > 3\n        return y\n    y * 2\n\n", 40), {}},
     };
