@@ -17,7 +17,6 @@
 #include "host/stack.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
-#include "mir/lower/core/lower.hpp"
 #include "mir/opt/switch_words.hpp"
 #include "stdfn/stdfns.hpp"
 #include "syntax/parse/parser.hpp"
@@ -805,10 +804,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
     // kept tree, so nothing is kept. A problem has the text parsed whole.
     if (settings.on("rtlater")) {
         phases::mark("runtime texts");
-        std::vector<std::string> ahead;
-        if (settings.on("laterahead"))
-            for (const std::string& name : mir::always_lowered_rt()) ahead.push_back(name.substr(3));
-        if (auto later = syntax::parse_later_bodies(joined, settings.threads, ahead)) {
+        if (auto later = syntax::parse_later_bodies(joined, settings.threads)) {
             phases::mark("runtime headers parsed");
             ast::Program prog = std::move(later->prog);
             prog.files = std::move(files);

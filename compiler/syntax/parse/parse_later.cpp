@@ -3,11 +3,7 @@
 // text the lexer reads (its lines kept, so every other position holds) but
 // for one placeholder line, and lexed and parsed once the function is asked
 // for, from its own lines.
-#include <atomic>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <unordered_map>
 
 #include "syntax/parse/parser.hpp"
 
@@ -57,38 +53,14 @@ void shift_lines(std::vector<Token>& ts, int32_t by) {
     }
 }
 
-// The names a body's tokens call: an identifier before `(`.
-std::vector<std::string> called(const std::vector<Token>& ts) {
-    std::vector<std::string> out;
-    for (size_t k = 0; k + 1 < ts.size(); ++k)
-        if (ts[k].tok.tag == TokTag::Ident && ts[k + 1].tok.tag == TokTag::Sym && ts[k + 1].tok.text == "(")
-            out.push_back(ts[k].tok.text);
-    return out;
-}
-
 class TextBody final : public ast::LaterBody {
 public:
     TextBody(std::shared_ptr<const Shared> shared, Span span) : shared_(std::move(shared)), span_(span) {}
-    // Parsed once, by whichever thread asks first; the reader ahead keeps
-    // what it parsed here for the lowering to take.
     Read read() const override {
-        std::call_once(once_, [&] { made_ = make(); });
-        if (!made_.problem.empty()) return made_;
-        return std::move(made_);
-    }
-    // The names the body calls, once it is parsed ahead.
-    const std::vector<std::string>& prepare() const {
-        std::call_once(once_, [&] { made_ = make(); });
-        return calls_;
-    }
-
-private:
-    Read make() const {
         Read out;
         std::string own = shared_->text.substr(span_.from, span_.to - span_.from);
         Lexed lexed = lex(own);
         shift_lines(lexed.tokens, int32_t(span_.line - 1));
-        calls_ = called(lexed.tokens);
         Parsed parsed = parse_tokens_generic(std::move(lexed.tokens), shared_->generic);
         if (!lexed.diags.empty() || !parsed.diags.empty() || parsed.prog.fns.size() != 1) {
             const Diag* d = !lexed.diags.empty() ? &lexed.diags[0] : !parsed.diags.empty() ? &parsed.diags[0] : nullptr;
@@ -103,55 +75,10 @@ private:
         return out;
     }
 
+private:
     std::shared_ptr<const Shared> shared_;
     Span span_;
-    mutable std::once_flag once_;
-    mutable Read made_;
-    mutable std::vector<std::string> calls_;
 };
-
-// One thread that parses waiting bodies ahead of the lowering, from the
-// entries every build lowers through what their bodies call; stopped and
-// joined before another starts and before the process's tables go.
-class Ahead {
-public:
-    ~Ahead() { stop(); }
-    void start(std::unordered_map<std::string, std::shared_ptr<const TextBody>> bodies, std::vector<std::string> roots) {
-        stop();
-        stopping_ = false;
-        // Shared from here, before the lowering's own reads lex beside the
-        // thread, until the thread is done.
-        auto tables = std::make_shared<SharedTokenTables>();
-        thread_ = std::thread([this, tables, bodies = std::move(bodies), roots = std::move(roots)]() mutable {
-            std::vector<std::string> queue = roots;
-            std::unordered_map<std::string, bool> seen;
-            for (const std::string& r : roots) seen[r] = true;
-            for (size_t k = 0; k < queue.size() && !stopping_.load(std::memory_order_relaxed); ++k) {
-                auto it = bodies.find(queue[k]);
-                if (it == bodies.end()) continue;
-                for (const std::string& c : it->second->prepare())
-                    if (!seen[c]) {
-                        seen[c] = true;
-                        queue.push_back(c);
-                    }
-            }
-            tables.reset();
-        });
-    }
-    void stop() {
-        stopping_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    std::thread thread_;
-    std::atomic<bool> stopping_{false};
-};
-
-Ahead& ahead() {
-    static Ahead a;
-    return a;
-}
 
 bool is_placeholder(const ast::FnDecl& f) {
     if (!f.body || f.body->size() != 1) return false;
@@ -163,7 +90,7 @@ bool is_placeholder(const ast::FnDecl& f) {
 
 }  // namespace
 
-std::optional<Parsed> parse_later_bodies(const std::string& text, size_t threads, const std::vector<std::string>& ahead_from) {
+std::optional<Parsed> parse_later_bodies(const std::string& text, size_t threads) {
     std::vector<std::string_view> lines;
     std::vector<size_t> starts;
     for (size_t at = 0; at <= text.size();) {
@@ -222,19 +149,15 @@ std::optional<Parsed> parse_later_bodies(const std::string& text, size_t threads
     // Every span must meet its function, or a placeholder would stand for
     // a body.
     size_t met = 0, next = 0;
-    std::unordered_map<std::string, std::shared_ptr<const TextBody>> by_name;
     for (ast::FnDecl& f : parsed->prog.fns) {
         if (!is_placeholder(f)) continue;
         while (next < spans.size() && spans[next].first < f.pos.line) ++next;
         if (next == spans.size() || spans[next].first != f.pos.line) return std::nullopt;
         f.body.reset();
-        auto body = std::make_shared<const TextBody>(shared, spans[next].second);
-        if (!ahead_from.empty()) by_name.emplace(f.name, body);
-        f.later.body = std::move(body);
+        f.later.body = std::make_shared<TextBody>(shared, spans[next].second);
         ++met;
     }
     if (met != spans.size()) return std::nullopt;
-    if (!ahead_from.empty() && threads > 1) ahead().start(std::move(by_name), ahead_from);
     return parsed;
 }
 

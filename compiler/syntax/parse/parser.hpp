@@ -747,11 +747,8 @@ std::optional<Parsed> parse_tokens_in_pieces(std::vector<Token>& tokens, size_t 
 // A clean text's parse with the bodies of its plain top-level functions
 // waiting in their `later` until settled (parse_later.cpp); settled, each is
 // the whole parse's. None when the text, so read, has a problem: the caller
-// parses it whole for its reports. With `ahead_from`, on more than one
-// thread, a thread parses the bodies those functions reach through their
-// calls ahead of whoever settles them.
-std::optional<Parsed> parse_later_bodies(const std::string& text, size_t threads,
-                                         const std::vector<std::string>& ahead_from = {});
+// parses it whole for its reports.
+std::optional<Parsed> parse_later_bodies(const std::string& text, size_t threads);
 
 // The parse dump of `zyl parse` on standard output: the program JSON line,
 // then diagnostic lines.

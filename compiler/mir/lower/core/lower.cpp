@@ -569,8 +569,6 @@ void Lower::lower_rt(const ast::Program& rt) {
     in_rt = false;
 }
 
-const std::vector<std::string>& always_lowered_rt() { return ALWAYS_RT(); }
-
 Result<Module, Problems> lower_input(const std::vector<Source>& input, const std::optional<ast::Program>& rt,
                                      int64_t lazy, const std::set<std::string>& auto_par, const OptSwitches& opts,
                                      bool program, const ContractProver& prover) {

@@ -38,9 +38,6 @@ struct Problems {
     std::vector<std::string> files;
 };
 
-// The runtime's entries every build lowers, called or not ("rt.NAME").
-const std::vector<std::string>& always_lowered_rt();
-
 // auto_par holds "PATH:LINE:COL" keys of `for` loops allowed to run in
 // parallel. Sources at index lazy and later are lowered only when called.
 // `opts` are the build's switches: the lowering's strategies and the

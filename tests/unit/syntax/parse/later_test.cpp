@@ -51,9 +51,6 @@ TEST(ParseLater, SettledBodiesAreTheWholeParse) {
          "fn k(s str = \"(\") str\n    s\n\nfn id[T](x T) T\n    x\n\nfn P.twice(self) int\n    self.v * 2\n",
          {"h"}},
         {"many", many("fn fN(x int) int\n    y := x + N\n    if y > 3\n        return y\n    y * 2\n\n", 40), {}},
-        // Read ahead from f0 down the chain of calls, and settled beside it.
-        {"chain", many("fn fN(x int) int\n    if x > 40\n        return x\n    gN(x + 1)\n\nfn gN(x int) int\n    f0(x) + \"{x}\".len()\n\n", 20) +
-                      "fn f20(x int) int\n    x\n", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,15 +58,12 @@ TEST(ParseLater, SettledBodiesAreTheWholeParse) {
         ASSERT_TRUE(lexed.diags.empty()) << lexed.diags[0].message;
         syntax::Parsed whole = syntax::parse_tokens(std::move(lexed.tokens));
         ASSERT_TRUE(whole.diags.empty()) << whole.diags[0].message;
-        for (size_t threads : {1, 4, 5}) {
-            // On five threads a reader runs ahead from f0 and a.
-            std::vector<std::string> ahead;
-            if (threads == 5) ahead = {"f0", "a"};
-            auto later = syntax::parse_later_bodies(c.text, threads, ahead);
+        for (size_t threads : {1, 4}) {
+            auto later = syntax::parse_later_bodies(c.text, threads);
             ASSERT_TRUE(later.has_value()) << threads;
             std::vector<std::string> waited = settle_all(later->prog);
             if (!c.later.empty()) EXPECT_EQ(waited, c.later) << threads;
-            else EXPECT_EQ(waited.size(), std::string(c.name) == "many" ? 40u : 41u);
+            else EXPECT_EQ(waited.size(), 40u);
             EXPECT_TRUE(later->prog == whole.prog) << threads;
         }
     }
