@@ -6,12 +6,6 @@ using namespace parser_test;
 
 namespace {
 
-std::string many(const std::string& body, int count) {
-    std::string out;
-    for (int k = 0; k < count; ++k) out += text::replace_all(body, "N", std::to_string(k));
-    return out;
-}
-
 // The functions whose bodies wait, by name; each settled.
 std::vector<std::string> settle_all(ast::Program& p) {
     std::vector<std::string> out;
