@@ -13,6 +13,18 @@ template class Box<ast::FnDecl>;
 namespace zyl::ast {
 
 ZYL_AST_MEMBERS_DEFS(FnDecl)
+
+std::string settle_later(const FnDecl& f) {
+    if (!f.later.body) return "";
+    LaterBody::Read r = f.later.body->read();
+    if (!r.problem.empty()) return r.problem;
+    // The program was made mutable and is read as const.
+    FnDecl& own = const_cast<FnDecl&>(f);
+    own.body = std::move(r.body);
+    own.contracts = std::move(r.contracts);
+    own.later.body.reset();
+    return "";
+}
 ZYL_AST_MEMBERS_DEFS(GenericParam)
 ZYL_AST_MEMBERS_DEFS(Contract)
 ZYL_AST_MEMBERS_DEFS(Field)

@@ -3,6 +3,7 @@
 // enums, traits, impls, `use` lines, package grants and generated code.
 // Index fields are 0-based positions in the lists of the same Program.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -114,6 +115,25 @@ struct Extern {
     ZYL_AST_JSON(Extern)
 };
 
+// A body parsed only when it is asked for: the runtime's functions are
+// many and a program reaches few of them. Not part of the tree's value:
+// two declarations compare by what has been parsed.
+struct LaterBody {
+    virtual ~LaterBody() = default;
+    // The body and contracts, or a problem's text.
+    struct Read {
+        std::optional<std::vector<Stmt>> body;
+        std::vector<Contract> contracts;
+        std::string problem;
+    };
+    virtual Read read() const = 0;
+};
+
+struct Later {
+    std::shared_ptr<const LaterBody> body;
+    bool operator==(const Later&) const { return true; }
+};
+
 struct FnDecl {
     std::vector<Attr> attrs;
     OptBox<Owner> owner;
@@ -130,9 +150,15 @@ struct FnDecl {
     std::vector<Contract> contracts;
     std::optional<int64_t> inherits;  // into Program::fns
     OptBox<Extern> ext;
+    Later later;  // set while the body waits to be parsed
     ZYL_MEMBERS(FnDecl)
     ZYL_AST_JSON(FnDecl)
 };
+
+// Puts a waiting body in its place: the text of a problem, empty when it
+// parsed (or waited for nothing). The declaration belongs to a program its
+// readers hold as const; one thread at a time settles a given one.
+std::string settle_later(const FnDecl& f);
 
 struct Field {
     std::string name;

@@ -512,7 +512,8 @@ Result<Unit, fs::IoError> cache_put(const std::string& entry, const std::string&
 Result<Unit, fs::IoError> cache_copy_out(const std::string& entry, const std::string& out, const std::string& target) {
     auto bytes = fs::read_bytes(entry);
     if (!bytes) return err(bytes.error());
-    return fs::replace_file(out, *bytes, is_windows_target(target) ? 0644 : 0755);
+    // Unsynced, as a fresh build writes it.
+    return fs::replace_file(out, *bytes, is_windows_target(target) ? 0644 : 0755, fs::Durable::Unsynced);
 }
 
 void show_cached_warnings(const std::string& entry) {

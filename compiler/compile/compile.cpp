@@ -167,8 +167,10 @@ Stopping<Unit> emit_executable(const mir::Module& m, const std::string& file, co
 }
 
 Stopping<Unit> write_executable(const std::string& bytes, const std::string& out, const std::string& target) {
-    // Written beside and renamed over, so a failed write leaves the old file whole.
-    auto w = fs::replace_file(out, bytes, is_windows_target(target) ? 0644 : 0755);
+    // Written beside and renamed over, so a failed write leaves the old file
+    // whole; not synced: the next build makes it again, and the sync was
+    // most of a cache hit's time.
+    auto w = fs::replace_file(out, bytes, is_windows_target(target) ? 0644 : 0755, fs::Durable::Unsynced);
     phases::mark("written");
     if (!w) return err(Stop{2, error_head(RULE_BUILD_IO) + "can't write " + out + ": " + fs::kind_text(w.error())});
     return Unit{};

@@ -817,6 +817,17 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
     std::string joined = text::join(texts, "\n");
     // The parse is the same for the same text and compiler: kept from an
     // earlier build, it is read back instead. Only a clean parse is kept.
+    // Only the headers and what the lowering reaches: cheaper than reading a
+    // kept tree, so nothing is kept. A problem has the text parsed whole.
+    if (settings.on("rtlater")) {
+        phases::mark("runtime texts");
+        if (auto later = syntax::parse_later_bodies(joined, settings.threads)) {
+            phases::mark("runtime headers parsed");
+            ast::Program prog = std::move(later->prog);
+            prog.files = std::move(files);
+            return prog;
+        }
+    }
     bool parts = settings.on("rtparts");
     std::string entry = runtime_store_entry(joined, settings.runtime_store, parts);
     if (!entry.empty())

@@ -4,6 +4,7 @@
 
 #include "fix/fix.hpp"
 #include "syntax/parse/parser.hpp"
+#include "syntax/recover/habits.hpp"
 
 namespace zyl::syntax {
 

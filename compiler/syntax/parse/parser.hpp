@@ -748,6 +748,11 @@ std::set<std::string> generic_names(const std::vector<Token>& tokens);
 // keeps it whole (the tokens stay) or a piece finds a problem (the tokens
 // are gone: the caller parses the text again whole for its reports).
 std::optional<Parsed> parse_tokens_in_pieces(std::vector<Token>& tokens, size_t threads);
+// A clean text's parse with the bodies of its plain top-level functions
+// waiting in their `later` until settled (parse_later.cpp); settled, each is
+// the whole parse's. None when the text, so read, has a problem: the caller
+// parses it whole for its reports.
+std::optional<Parsed> parse_later_bodies(const std::string& text, size_t threads);
 
 // The parse dump of `zyl parse` on standard output: the program JSON line,
 // then diagnostic lines.

@@ -108,7 +108,9 @@ TEST(RuntimeSources, ServingProgramsFinishTheirAnswersAtExit) {
         const ast::FnDecl* core = nullptr;
         for (const ast::FnDecl& f : rt->fns)
             if (f.name == "core_here") core = &f;
-        ASSERT_TRUE(core && core->body) << c.program;
+        ASSERT_TRUE(core) << c.program;
+        ASSERT_EQ(ast::settle_later(*core), "");
+        ASSERT_TRUE(core->body) << c.program;
         EXPECT_EQ(core->body->size(), c.serves ? 2u : 1u) << c.program;
     }
 }
@@ -187,13 +189,14 @@ TEST(RuntimeSources, ABrokenRuntimeFileIsNamedWithItsOwnLine) {
 
 namespace {
 
-// The parsed runtime kept in a store folder for the scope's builds.
+// The parsed runtime kept in a store folder for the scope's builds (whose
+// bodies are parsed whole: one that parses them later keeps none).
 struct Store {
     build_test::Tree tree;
     std::string dir = tree.at("store");
     // The settings of a build that keeps its runtime there.
     mir::OptSwitches settings = [this] {
-        mir::OptSwitches s;
+        mir::OptSwitches s = mir::OptSwitches::parse("rtlater");
         s.runtime_store = dir;
         return s;
     }();
@@ -219,13 +222,13 @@ TEST(RuntimeSources, AKeptRuntimeReadsBackAsItsParse) {
     std::string rt_dir = std::string(ZYL_SOURCE_DIR) + "/compiler/rt/native";
     build_test::Tree t;
     std::string prog = t.put("main.zyl", "fn main()\n    print(1)\n");
-    auto fresh = runtime_with(rt_dir, prog, "5000", "0", {});
+    auto fresh = runtime_with(rt_dir, prog, "5000", "0", mir::OptSwitches::parse("rtlater"));
     ASSERT_TRUE(fresh.ok());
     auto inode = [](const std::string& p) {
         struct stat st {};
         return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
     };
-    for (const char* off : {"", "rtparts"}) {
+    for (const char* off : {"rtlater", "rtlater,rtparts"}) {
         SCOPED_TRACE(off);
         Store s;
         s.settings = mir::OptSwitches::parse(off);
@@ -259,7 +262,7 @@ TEST(RuntimeSources, TheRuntimeParsedInPiecesIsItsWholeParse) {
     for (const char* body : {"    print(1)\n", "    spawn print(1)\n"}) {
         SCOPED_TRACE(body);
         std::string prog = t.put("main.zyl", std::string("fn main()\n") + body);
-        mir::OptSwitches one, eight;
+        mir::OptSwitches one = mir::OptSwitches::parse("rtlater"), eight = one;
         eight.threads = 8;
         auto whole = runtime_with(rt_dir, prog, "0", "0", one);
         auto pieces = runtime_with(rt_dir, prog, "0", "0", eight);
@@ -268,10 +271,40 @@ TEST(RuntimeSources, TheRuntimeParsedInPiecesIsItsWholeParse) {
     }
 }
 
+TEST(RuntimeSources, TheRuntimeWithBodiesLaterSettlesToItsWholeParse) {
+    // The checkout's runtime, with and without threads and the loop poll
+    // hook, read on one thread and on eight: nearly every body waits, and
+    // once each is settled the tree is the whole parse's.
+    std::string rt_dir = std::string(ZYL_SOURCE_DIR) + "/compiler/rt/native";
+    build_test::Tree t;
+    for (const char* body : {"    print(1)\n", "    spawn print(1)\n"})
+        for (const char* limit : {"0", "5000"}) {
+            SCOPED_TRACE(std::string(body) + limit);
+            std::string prog = t.put("main.zyl", std::string("fn main()\n") + body);
+            auto whole = runtime_with(rt_dir, prog, limit, "0", mir::OptSwitches::parse("rtlater"));
+            ASSERT_TRUE(whole.ok());
+            for (size_t threads : {1, 8}) {
+                mir::OptSwitches on;
+                on.threads = threads;
+                auto later = runtime_with(rt_dir, prog, limit, "0", on);
+                ASSERT_TRUE(later.ok());
+                size_t waiting = 0;
+                for (const ast::FnDecl& f : later->fns)
+                    if (f.later.body) {
+                        ++waiting;
+                        EXPECT_EQ(ast::settle_later(f), "") << f.name;
+                    }
+                EXPECT_GT(waiting, later->fns.size() * 9 / 10) << threads;
+                EXPECT_TRUE(*later == *whole) << threads;
+                EXPECT_EQ(later->files, whole->files);
+            }
+        }
+}
+
 TEST(RuntimeSources, ADamagedOrMisplacedKeptRuntimeIsParsedAgain) {
     Checkout co;
     std::string prog = co.tree.put("main.zyl", "fn main()\n    print(1)\n");
-    auto fresh = runtime(co.rt, prog);
+    auto fresh = runtime(co.rt, prog, mir::OptSwitches::parse("rtlater"));
     ASSERT_TRUE(fresh.ok());
     Store s;
     ASSERT_TRUE(runtime(co.rt, prog, s.settings).ok());

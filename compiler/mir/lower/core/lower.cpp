@@ -557,7 +557,12 @@ void Lower::lower_rt(const ast::Program& rt) {
         rt_queue.pop_back();
         if (rt_done.has(name) || !rt_decls.has(name)) continue;
         rt_done.add(name);
-        lower_fn(**rt_decls.find(name));
+        const ast::FnDecl& f = **rt_decls.find(name);
+        if (std::string bad = ast::settle_later(f); !bad.empty()) {
+            problem(f.pos, "internal error: the runtime's `" + f.name + "` does not parse: " + bad);
+            continue;
+        }
+        lower_fn(f);
     }
     clean_later = was_later;
     note_problem_files();

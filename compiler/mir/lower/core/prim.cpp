@@ -95,6 +95,8 @@ std::optional<int64_t> rt_const(Lower& lw, const std::string& key, int depth) {
     const Sig* sig = lw.sigs.find(key);
     if (d && sig && (sig->ret.tag == TyTag::Bool || sig->ret.tag == TyTag::Int)) {
         const ast::FnDecl& f = **d;
+        // A body that does not parse is reported where it is lowered.
+        (void)ast::settle_later(f);
         if (f.params.empty() && !f.receiver && f.generics.empty() && f.contracts.empty() && f.body &&
             f.body->size() == 1)
             if (auto e = final_expr(f.body->front())) v = const_value(lw, *e, depth);

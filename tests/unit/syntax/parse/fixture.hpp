@@ -25,6 +25,14 @@ inline bool skipped(const std::string& key, const Json& v) {
     return false;
 }
 
+// Enough functions for a parse cut before many of them: `body` after its
+// own numbered head, N standing for the number.
+inline std::string many(const std::string& body, int count) {
+    std::string out;
+    for (int k = 0; k < count; ++k) out += text::replace_all(body, "N", std::to_string(k));
+    return out;
+}
+
 inline std::string compact(const Json& j) {
     switch (j.tag) {
         case Json::Null: return "-";

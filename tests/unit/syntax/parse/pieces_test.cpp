@@ -4,18 +4,6 @@
 
 using namespace parser_test;
 
-namespace {
-
-// Enough functions for a cut before many of them, each with `body` after
-// its own numbered head.
-std::string many(const std::string& body, int count) {
-    std::string out;
-    for (int k = 0; k < count; ++k) out += text::replace_all(body, "N", std::to_string(k));
-    return out;
-}
-
-}  // namespace
-
 TEST(ParsePieces, ThePiecesJoinedAreTheWholeParse) {
     // What a cut must keep together or number afresh: an attribute line and
     // its function, `pub` lines, methods of traits and impls (indices into
