@@ -125,6 +125,7 @@ WORDS+=",steallate,takemut,csvseen,withlists,keyapart,poolreset,conndelay,shortl
 WORDS+=",stealheld,mutexquick,leangroups,copywide,gcroomfree"
 WORDS+=",wordcopy"
 WORDS+=",crckept,takefields,flatkeys"
+WORDS+=",sharewide,hugelate,setindexsmall,heldmain,stealpast,trackres,barespans,rtlater"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
