@@ -57,6 +57,7 @@ const std::vector<Row>& UNGUARDED() {
     static const std::vector<Row> t{
         {"init", Why::Runtime, "the run limits and collector switches"},
         {"read_limit", Why::Runtime, "ZYL_TIMEOUT_MS and ZYL_MAX_MEMORY_MB"},
+        {"std_fds_hold", Why::Runtime, "/dev/null, onto a standard stream the process started without"},
         {"rec_env", Why::Runtime, "the record and replay switches"},
         {"env_program", Why::Runtime, "ZYL_RUN_FILE on Windows, the program's own file as the toolchain names it"},
         {"rec_env_program", Why::Runtime, "ZYL_RUN_FILE on Windows, the program's own file"},
