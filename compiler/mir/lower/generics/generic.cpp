@@ -105,6 +105,7 @@ bool declare_generic(Lower& lw, const ast::FnDecl& f, const std::string& pfx) {
     if (pfx == "rt.") return false;
     if (f.owner) {
         if (lw.gen.types.has(pfx + f.owner->name)) {
+            if (second_method(lw, f, decl_key(f, pfx), true)) return true;
             lw.gen.fns.set(decl_key(f, pfx), GenFn{f, lw.file});
             return true;
         }
@@ -118,6 +119,7 @@ bool declare_generic(Lower& lw, const ast::FnDecl& f, const std::string& pfx) {
             lw.problem(f.pos, "`" + f.owner->name + "." + f.name + "`: generic methods aren't in the native subset yet");
             return true;
         }
+        if (second_method(lw, f, decl_key(f, pfx))) return true;
         lw.gen.fns.set(decl_key(f, pfx), GenFn{f, lw.file});
         return true;
     }

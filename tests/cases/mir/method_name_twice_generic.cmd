@@ -1,0 +1,1 @@
+mir method_name_twice_generic.zyl
