@@ -337,6 +337,8 @@ const char* const BAKED_SHIFT_WORDS = "true # BAKED_SHIFT_WORDS";
 const char* const BAKED_COPY_WIDE = "true # BAKED_COPY_WIDE";
 // A single-threaded block of up to 8 KiB taken on the allocator's fast path.
 const char* const BAKED_MID_FAST = "true # BAKED_MID_FAST";
+// The last class of each doubling holds a power of two of words and its header.
+const char* const BAKED_HEADER_CLASSES = "true # BAKED_HEADER_CLASSES";
 // A small allocation's common case tested and bumped with no call.
 const char* const BAKED_QUICK_ALLOC = "true # BAKED_QUICK_ALLOC";
 // The thread heaps taken at the first worker's start, not at the pool's.
@@ -753,6 +755,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("shiftwords")) texts.back() = text::replace_all(texts.back(), BAKED_SHIFT_WORDS, "false");
         if (settings.off("copywide")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_WIDE, "false");
         if (settings.off("midfast")) texts.back() = text::replace_all(texts.back(), BAKED_MID_FAST, "false");
+        if (settings.off("headerclass")) texts.back() = text::replace_all(texts.back(), BAKED_HEADER_CLASSES, "false");
         if (settings.off("quickalloc")) texts.back() = text::replace_all(texts.back(), BAKED_QUICK_ALLOC, "false");
         if (settings.off("leafinline")) texts.back() = text::replace_all(texts.back(), BAKED_LEAF_INLINE, "false");
         if (settings.off("sumpass")) texts.back() = text::replace_all(texts.back(), BAKED_SUM_PASS, "false");
