@@ -125,7 +125,7 @@ WORDS+=",steallate,takemut,csvseen,withlists,keyapart,poolreset,conndelay,shortl
 WORDS+=",stealheld,mutexquick,leangroups,copywide,gcroomfree"
 WORDS+=",wordcopy"
 WORDS+=",crckept,takefields,flatkeys"
-WORDS+=",sharewide,hugelate,setindexsmall,heldmain,stealpast,trackres,barespans,rtlater,headerclass"
+WORDS+=",sharewide,hugelate,setindexsmall,heldmain,stealpast,trackres,barespans,rtlater,headerclass,rtahead"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ast/program.hpp"
+#include "host/stack.hpp"
 
 namespace zyl {
 
@@ -24,6 +25,14 @@ std::string settle_later(const FnDecl& f) {
     own.contracts = std::move(r.contracts);
     own.later.body.reset();
     return "";
+}
+
+void settle_later_each(const std::vector<const FnDecl*>& fs, size_t threads) {
+    if (fs.empty()) return;
+    std::shared_ptr<void> shared = fs.front()->later.body ? fs.front()->later.body->share() : nullptr;
+    // Each declaration is settled by one thread; what a problem says is
+    // read again, in order, where the body is asked for.
+    stack::run_each(fs.size(), threads, [&](size_t k) { (void)settle_later(*fs[k]); }, 8);
 }
 ZYL_AST_MEMBERS_DEFS(GenericParam)
 ZYL_AST_MEMBERS_DEFS(Contract)

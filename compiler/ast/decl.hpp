@@ -127,6 +127,9 @@ struct LaterBody {
         std::string problem;
     };
     virtual Read read() const = 0;
+    // Held while reads run on several threads at once: whatever tables the
+    // readers share take a lock for as long as it lives.
+    virtual std::shared_ptr<void> share() const { return nullptr; }
 };
 
 struct Later {
@@ -159,6 +162,9 @@ struct FnDecl {
 // parsed (or waited for nothing). The declaration belongs to a program its
 // readers hold as const; one thread at a time settles a given one.
 std::string settle_later(const FnDecl& f);
+// Settles those of `fs` that wait, side by side on up to `threads` threads;
+// a body that does not parse is left waiting, for `settle_later` to report.
+void settle_later_each(const std::vector<const FnDecl*>& fs, size_t threads);
 
 struct Field {
     std::string name;

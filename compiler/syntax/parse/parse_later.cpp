@@ -74,6 +74,7 @@ public:
         out.contracts = std::move(f.contracts);
         return out;
     }
+    std::shared_ptr<void> share() const override { return std::make_shared<SharedTokenTables>(); }
 
 private:
     std::shared_ptr<const Shared> shared_;

@@ -90,6 +90,7 @@ public:
     void share_gen_aliases(const std::vector<Source>& srcs);
     std::optional<std::string> std_alias(const std::string& name) const;
     void lower_rt(const ast::Program& rt);
+    void settle_queued();
     void lower_lazy(const std::vector<Source>& srcs);
     void run_generators();
 

@@ -558,6 +558,7 @@ void Lower::lower_rt(const ast::Program& rt) {
         if (rt_done.has(name) || !rt_decls.has(name)) continue;
         rt_done.add(name);
         const ast::FnDecl& f = **rt_decls.find(name);
+        if (f.later.body && opts.threads > 1 && opts.on("rtahead")) settle_queued();
         if (std::string bad = ast::settle_later(f); !bad.empty()) {
             problem(f.pos, "internal error: the runtime's `" + f.name + "` does not parse: " + bad);
             continue;
@@ -567,6 +568,20 @@ void Lower::lower_rt(const ast::Program& rt) {
     clean_later = was_later;
     note_problem_files();
     in_rt = false;
+}
+
+// The waiting bodies of what the queue holds are parsed side by side, not
+// one at a time as each is lowered: a wave of the runtime's functions is
+// queued at once.
+void Lower::settle_queued() {
+    std::vector<const ast::FnDecl*> batch;
+    std::set<const ast::FnDecl*> seen;
+    for (const std::string& n : rt_queue) {
+        if (rt_done.has(n)) continue;
+        auto d = rt_decls.find(n);
+        if (d && (*d)->later.body && seen.insert(*d).second) batch.push_back(*d);
+    }
+    if (batch.size() >= 8) ast::settle_later_each(batch, opts.threads);
 }
 
 Result<Module, Problems> lower_input(const std::vector<Source>& input, const std::optional<ast::Program>& rt,

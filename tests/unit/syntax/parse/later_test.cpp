@@ -6,14 +6,17 @@ using namespace parser_test;
 
 namespace {
 
-// The functions whose bodies wait, by name; each settled.
-std::vector<std::string> settle_all(ast::Program& p) {
+// The functions whose bodies wait, by name; each settled, one at a time
+// or all side by side.
+std::vector<std::string> settle_all(ast::Program& p, size_t apart) {
     std::vector<std::string> out;
-    for (const ast::FnDecl& f : p.fns) {
-        if (!f.later.body) continue;
-        out.push_back(f.name);
-        EXPECT_EQ(ast::settle_later(f), "") << f.name;
-        EXPECT_FALSE(f.later.body) << f.name;
+    std::vector<const ast::FnDecl*> waiting;
+    for (const ast::FnDecl& f : p.fns)
+        if (f.later.body) out.push_back(f.name), waiting.push_back(&f);
+    if (apart > 1) ast::settle_later_each(waiting, apart);
+    for (const ast::FnDecl* f : waiting) {
+        EXPECT_EQ(ast::settle_later(*f), "") << f->name;
+        EXPECT_FALSE(f->later.body) << f->name;
     }
     return out;
 }
@@ -55,7 +58,7 @@ TEST(ParseLater, SettledBodiesAreTheWholeParse) {
         for (size_t threads : {1, 4}) {
             auto later = syntax::parse_later_bodies(c.text, threads);
             ASSERT_TRUE(later.has_value()) << threads;
-            std::vector<std::string> waited = settle_all(later->prog);
+            std::vector<std::string> waited = settle_all(later->prog, threads);
             if (!c.later.empty()) EXPECT_EQ(waited, c.later) << threads;
             else EXPECT_EQ(waited.size(), 40u);
             EXPECT_TRUE(later->prog == whole.prog) << threads;
@@ -74,6 +77,13 @@ TEST(ParseLater, ABodyThatDoesNotParseSaysSoWhenSettled) {
     std::string bad = ast::settle_later(later->prog.fns[1]);
     EXPECT_TRUE(text::starts_with(bad, "5:")) << bad;
     EXPECT_EQ(ast::settle_later(later->prog.fns[2]), "");
+    // Settled side by side, the broken one still waits to say so.
+    auto apart = syntax::parse_later_bodies(text, 1);
+    ASSERT_TRUE(apart.has_value());
+    ast::settle_later_each({&apart->prog.fns[0], &apart->prog.fns[1], &apart->prog.fns[2]}, 3);
+    EXPECT_FALSE(apart->prog.fns[0].later.body);
+    EXPECT_TRUE(apart->prog.fns[1].later.body);
+    EXPECT_EQ(ast::settle_later(apart->prog.fns[1]), bad);
     // A header that does not read gives no parse: the caller reports it.
     EXPECT_FALSE(syntax::parse_later_bodies("fn good() int\n    1\nfn bad(\n", 1).has_value());
 }
