@@ -7,7 +7,9 @@
 # `wrk -t4 -c200` kept (answers a second and p99), and the resident size
 # after 10,000 requests and after FRESH more on new connections, KEPT more
 # on kept ones and FRESH again: it must level off, as a finished task and
-# a closed connection give back what they held.
+# a closed connection give back what they held. Beside the rates, each
+# server's processor time a request (user and system, from /proc), which a
+# loaded machine moves far less than the rates.
 # Usage: bench/serve_hand.sh [ZYL_EXE] [FRESH] [KEPT]
 set -eu
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -145,6 +147,8 @@ GO
 (cd "$tmp/gohand" && go mod init gohand >/dev/null 2>&1 && go build -o "$tmp/gohand/gohand" .)
 
 rss() { awk '/VmRSS/{print $2}' "/proc/$1/status"; }
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+per() { echo "$(( ($2 - $1) * 1000000 / $(getconf CLK_TCK) / $3 ))"; }
 rate() { awk '/Requests per second/{printf "%.0f", $4}' "$1"; }
 start() {
   rm -f "$tmp/addr"
@@ -159,12 +163,16 @@ for who in zyl go; do
   if [ "$who" = zyl ]; then start "$tmp/hand"; else start "$tmp/gohand/gohand"; fi
   ab -q -n 10000 -c 50 "http://$addr/" >"$tmp/ab0" 2>&1
   r0="$(rss "$pid")"
+  t0="$(ticks "$pid")"
   ab -q -n 20000 -c 50 "http://$addr/" >"$tmp/ab1" 2>&1
+  t1="$(ticks "$pid")"
   ab -q -k -n 200000 -c 100 "http://$addr/" >"$tmp/ab2" 2>&1
+  t2="$(ticks "$pid")"
   wrk -t4 -c200 -d3s --latency "http://$addr/" >"$tmp/wrk" 2>&1
   w="$(awk '/Requests\/sec/{printf "%.0f", $2}' "$tmp/wrk")"
   p99="$(awk '$1=="99%"{print $2}' "$tmp/wrk")"
-  printf '%-4s a connection a request %6s/s   ab -k %6s/s   wrk %7s/s p99 %s\n' "$who" "$(rate "$tmp/ab1")" "$(rate "$tmp/ab2")" "$w" "$p99"
+  printf '%-4s a connection a request %6s/s (%s us of processor)   ab -k %6s/s (%s us)   wrk %7s/s p99 %s\n' \
+    "$who" "$(rate "$tmp/ab1")" "$(per "$t0" "$t1" 20000)" "$(rate "$tmp/ab2")" "$(per "$t1" "$t2" 200000)" "$w" "$p99"
   ab -q -n "$FRESH" -c 50 "http://$addr/" >"$tmp/ab3" 2>&1
   r1="$(rss "$pid")"
   ab -q -k -n "$KEPT" -c 100 "http://$addr/" >"$tmp/ab4" 2>&1
