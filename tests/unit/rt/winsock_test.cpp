@@ -26,8 +26,9 @@ TEST_F(WineSockets, SocketsHostsAndPoller) {
           "use rt\n"
           "\n"
           "fn main()\n"
-          "    for code in [0, 10004, 10035, 10036, 10047, 10048, 10053, 10054, 10058, 10060, 10061, 10065]\n"
+          "    for code in [0, 10004, 10035, 10036, 10047, 10048, 10053, 10054, 10055, 10058, 10060, 10061, 10065]\n"
           "        print(rt.wsa_errno(code))\n"
+          "    print(rt.sock_send_short(rt.wsa_errno(10055)) and not rt.sock_send_short(rt.wsa_errno(10054)))\n"
           "    print(rt.dns_resolve(\"zyl-box\") == rt.ipv4_parse(\"10.9.8.7\"))\n"
           "    ip := rt.ipv4_parse(\"127.0.0.1\")\n"
           "    l := rt.sock_open(1)\n"
@@ -67,8 +68,8 @@ TEST_F(WineSockets, SocketsHostsAndPoller) {
                             "wine main.exe </dev/null >out.txt 2>err.txt",
                         b.dir() + "/out.txt", b.dir() + "/err.txt");
     EXPECT_EQ(read_file(b.dir() + "/out.txt"),
-              "0\n-4\n-11\n-115\n-5\n-98\n-103\n-104\n-32\n-110\n-111\n-113\n"
-              "true\n0\n0\n-11\ntrue\n0\n0\ntrue\n1\n0\n1\n[99, 7]\ntrue\ntrue\ntrue\n-9\n1\n111\n");
+              "0\n-4\n-11\n-115\n-5\n-98\n-103\n-104\n-105\n-32\n-110\n-111\n-113\n"
+              "true\ntrue\n0\n0\n-11\ntrue\n0\n0\ntrue\n1\n0\n1\n[99, 7]\ntrue\ntrue\ntrue\n-9\n1\n111\n");
     EXPECT_EQ(read_file(b.dir() + "/err.txt"), "");
     EXPECT_EQ(st, 0);
 }
