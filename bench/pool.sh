@@ -49,6 +49,11 @@
 # OFF=WORDS builds the second table's programs with ZYL_OPT_OFF=WORDS
 # instead of BASE's compiler: a strategy's figures on and off; CPUS=LIST runs every timed program under
 # taskset -c LIST (its default pool is then that many threads).
+# SIZES=LIST (e.g. "2 4 8") runs every program with ZYL_THREADS set to each
+# in the same rounds too, and prints the medians of wall and CPU time by
+# pool size: how a program's time grows or falls with its threads. BUSY=N
+# (with CPUS) keeps N busy loops on those CPUs for the timed rounds, a load
+# that stays the same from round to round, as a shared machine's does not.
 # Usage: bench/pool.sh [ZYL_EXE] [ROUNDS] [NAME...] (names as printed, e.g.
 # opt.fannkuch json.doc; all by default)
 set -eu
@@ -337,8 +342,20 @@ done
 
 pin=()
 [ -n "${CPUS:-}" ] && pin=(taskset -c "$CPUS")
+busy=()
+if [ -n "${BUSY:-}" ]; then
+  [ -n "${CPUS:-}" ] || { echo "pool.sh: BUSY needs CPUS"; exit 1; }
+  printf 'int main(void) { for (volatile unsigned long x = 0;; x++) {} }\n' >"$tmp/spin.c"
+  gcc -O2 -o "$tmp/spin" "$tmp/spin.c"
+  for _ in $(seq "$BUSY"); do
+    taskset -c "$CPUS" "$tmp/spin" &
+    busy+=($!)
+  done
+  trap 'kill "${busy[@]}" 2>/dev/null; rm -rf "$tmp"' EXIT
+fi
+sizes=(${SIZES:-})
 [ -n "${LOCK:-}" ] && exec 9>>"$LOCK"
-echo "$(nproc) cores${CPUS:+, the programs on CPUs $CPUS}; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "$(nproc) cores${CPUS:+, the programs on CPUs $CPUS}${BUSY:+ beside $BUSY busy loops}; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 # One line per run in $tmp/runs: build.name mode wall cpu peak_kb threads.
 # The order of the modes alternates from round to round, so that a change
 # of the machine's load falls on both alike.
@@ -352,15 +369,20 @@ for r in $(seq "$ROUNDS"); do
     fi
     for b in "${builds[@]}"; do
       modes="pool one"
-      [ $((r % 2)) = 0 ] && modes="one pool"
+      for k in "${sizes[@]}"; do modes="$modes t$k"; done
+      [ $((r % 2)) = 0 ] && modes="$(printf '%s\n' $modes | tac | tr '\n' ' ')"
       for mode in $modes; do
         t=""
         [ "$mode" = one ] && t=1
+        [ "${mode#t}" != "$mode" ] && t="${mode#t}"
         # shellcheck disable=SC2086
         ZYL_THREADS=$t "${pin[@]}" "$tmp/runstat" "$tmp/t" "${exe[$b.$n]}" ${args[$n]} >"$tmp/$b.$n.$mode.out"
         echo "$b.$n $mode $(cat "$tmp/t")" >>"$tmp/runs"
       done
       cmp -s "$tmp/$b.$n.pool.out" "$tmp/$b.$n.one.out" || echo "$b $n: the outputs differ"
+      for k in "${sizes[@]}"; do
+        cmp -s "$tmp/$b.$n.pool.out" "$tmp/$b.$n.t$k.out" || echo "$b $n: the output with ZYL_THREADS=$k differs"
+      done
     done
     [ -n "${BASE:-}${OFF:-}" ] && { cmp -s "$tmp/base.$n.one.out" "$tmp/new.$n.one.out" || echo "$n: base and new outputs differ"; }
     if [ -n "${held:-}" ] && [ $((SECONDS - held)) -ge 90 ]; then
@@ -370,6 +392,7 @@ for r in $(seq "$ROUNDS"); do
   done
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+[ ${#busy[@]} -gt 0 ] && kill "${busy[@]}" 2>/dev/null
 [ -n "${LOCK:-}" ] && exec 9>&-
 
 # Medians of each column per program and mode.
@@ -396,6 +419,21 @@ for b in "${builds[@]}"; do
         oc / ow, pm / 1024, om / 1024, pm / om, pt, ot, mark }'
   done
 done
+if [ ${#sizes[@]} -gt 0 ]; then
+  for b in "${builds[@]}"; do
+    echo "$b, medians by ZYL_THREADS (wall s / CPU s):"
+    printf '%-15s' program
+    for k in 1 "${sizes[@]}" pool; do printf ' %-13s' "$k"; done
+    echo
+    for n in "${names[@]}"; do
+      printf '%-15s' "$n"
+      for mode in one $(for k in "${sizes[@]}"; do echo "t$k"; done) pool; do
+        printf ' %6.3f/%-6.2f' "$(col "$b.$n" "$mode" 3)" "$(col "$b.$n" "$mode" 4)"
+      done
+      echo
+    done
+  done
+fi
 if [ -n "${BASE:-}${OFF:-}" ]; then
   echo "new / base, the medians of each mode:"
   printf '%-15s %7s %7s %7s %7s %7s %7s\n' program pool_s one_s pool_cpu one_cpu pool_MB one_MB
