@@ -78,6 +78,7 @@ bool runtime_body(Lower& lw, const ast::FnDecl& f, const std::string& key, const
         (key == "std.regex.scan_runs" && lw.opts.off("trackscan")) ||
         (key == "std.regex.lean_groups" && lw.opts.off("leangroups")) ||
         (key == "std.regex.track_in_res" && lw.opts.off("trackres")) ||
+        (key == "std.regex.small_stack" && lw.opts.off("trackstack")) ||
         (key == "std.regex.bare_spans" && lw.opts.off("barespans"))) {
         lw.finish(return_of(lw.konst(0, Ty::Bool())));
         lw.end_fn(name, f.pos);
