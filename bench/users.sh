@@ -131,8 +131,8 @@
 # anchored regular expression of alternatives, a log scrubber replacing by
 # patterns, a config merger of INI, TOML, YAML and CSV layers, a big-number
 # calculator by recursive descent, Fibonacci and Catalan numbers as text,
-# fractions kept in lowest terms by bigint.gcd, and modular powers by a
-# window of four bits.
+# fractions kept in lowest terms by bigint.gcd, and Diffie-Hellman,
+# ElGamal, Fermat, Miller-Rabin and blinded RSA over BigInt.pow_mod.
 # PROGRAM@N runs zyl with ZYL_THREADS=N and Go with GOMAXPROCS=N. Best
 # wall time of 3 and the peak memory of that run, as ratios zyl/Go, zyl/C and
 # zyl/Python; zyl_cpu and go_cpu are that run's CPU time (user plus system)

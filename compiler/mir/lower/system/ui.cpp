@@ -66,6 +66,7 @@ bool runtime_body(Lower& lw, const ast::FnDecl& f, const std::string& key, const
         (key == "std.bigint.digit_pairs" && lw.opts.off("digitpairs")) ||
         (key == "std.bigint.toom_three" && lw.opts.off("toom3")) ||
         (key == "std.bigint.lehmer_steps" && lw.opts.off("lehmer")) ||
+        (key == "std.bigint.mont_steps" && lw.opts.off("montgomery")) ||
         (key == "std.csv.read_pieces" && lw.opts.off("csvpieces")) ||
         (key == "std.csv.wide_seen" && lw.opts.off("csvseen")) ||
         (key == "std.csv.format_fields" && lw.opts.off("csvfields")) ||
