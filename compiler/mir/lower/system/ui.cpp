@@ -65,6 +65,8 @@ bool runtime_body(Lower& lw, const ast::FnDecl& f, const std::string& key, const
         (key == "std.bigint.shift_once" && lw.opts.off("limbshift")) ||
         (key == "std.bigint.digit_pairs" && lw.opts.off("digitpairs")) ||
         (key == "std.bigint.toom_three" && lw.opts.off("toom3")) ||
+        (key == "std.bigint.lehmer_steps" && lw.opts.off("lehmer")) ||
+        (key == "std.bigint.mont_steps" && lw.opts.off("montgomery")) ||
         (key == "std.csv.read_pieces" && lw.opts.off("csvpieces")) ||
         (key == "std.csv.wide_seen" && lw.opts.off("csvseen")) ||
         (key == "std.csv.format_fields" && lw.opts.off("csvfields")) ||
@@ -78,6 +80,7 @@ bool runtime_body(Lower& lw, const ast::FnDecl& f, const std::string& key, const
         (key == "std.regex.scan_runs" && lw.opts.off("trackscan")) ||
         (key == "std.regex.lean_groups" && lw.opts.off("leangroups")) ||
         (key == "std.regex.track_in_res" && lw.opts.off("trackres")) ||
+        (key == "std.regex.small_stack" && lw.opts.off("trackstack")) ||
         (key == "std.regex.bare_spans" && lw.opts.off("barespans"))) {
         lw.finish(return_of(lw.konst(0, Ty::Bool())));
         lw.end_fn(name, f.pos);

@@ -1,0 +1,1 @@
+run track_stack.zyl

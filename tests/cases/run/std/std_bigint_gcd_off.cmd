@@ -1,0 +1,1 @@
+run std_bigint_gcd.zyl

@@ -1,0 +1,1 @@
+run std_bigint_pow_mod.zyl
