@@ -81,6 +81,9 @@ const char* const BAKED_SLEEP_PARK = "true # BAKED_SLEEP_PARK";
 // A text slice's end and a match's index counted from the position just
 // found (str.zyl's pos_reuse).
 const char* const BAKED_POS_REUSE = "true # BAKED_POS_REUSE";
+// A long text walked far more than once indexed by every 64th character's
+// offset (str.zyl's char_index).
+const char* const BAKED_CHAR_STRIDE = "true # BAKED_CHAR_STRIDE";
 // A character's offset within a word found by its lead bytes' bits
 // (str.zyl's utf8_skip).
 const char* const BAKED_LEAD_BITS = "true # BAKED_LEAD_BITS";
@@ -667,6 +670,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("sleeppark")) texts.back() = text::replace_all(texts.back(), BAKED_SLEEP_PARK, "false");
         if (settings.off("posreuse")) texts.back() = text::replace_all(texts.back(), BAKED_POS_REUSE, "false");
         if (settings.off("leadbits")) texts.back() = text::replace_all(texts.back(), BAKED_LEAD_BITS, "false");
+        if (settings.off("charstride")) texts.back() = text::replace_all(texts.back(), BAKED_CHAR_STRIDE, "false");
         if (settings.off("fiberswitch")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_SWITCH, "false");
         if (settings.off("fibernode")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_NODE, "false");
         if (settings.off("fiberpages")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_PAGES, "false");
