@@ -297,6 +297,9 @@ const char* const BAKED_COPY_INLINE = "true # BAKED_COPY_INLINE";
 // The bisections of the character tables compare the tables' characters
 // with a key of the code point, decoding no numbers.
 const char* const BAKED_TABLE_KEYS = "true # BAKED_TABLE_KEYS";
+// Greek and Cyrillic case maps of texts by their blocks' offsets, not the
+// tables (chars.zyl's block_case).
+const char* const BAKED_CASE_BLOCKS = "true # BAKED_CASE_BLOCKS";
 // The HTTP client keeps a plain connection whose answer was read whole for
 // the next request to its host.
 const char* const BAKED_HTTP_KEEP = "true # BAKED_HTTP_KEEP";
@@ -738,6 +741,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("sliceinline")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_INLINE, "false");
         if (settings.off("copyinline")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_INLINE, "false");
         if (settings.off("tablekeys")) texts.back() = text::replace_all(texts.back(), BAKED_TABLE_KEYS, "false");
+        if (settings.off("caseblocks")) texts.back() = text::replace_all(texts.back(), BAKED_CASE_BLOCKS, "false");
         if (settings.off("httpkeep")) texts.back() = text::replace_all(texts.back(), BAKED_HTTP_KEEP, "false");
         if (settings.off("lazymap")) texts.back() = text::replace_all(texts.back(), BAKED_LAZY_MAP, "false");
         if (settings.off("keycache")) texts.back() = text::replace_all(texts.back(), BAKED_KEY_CACHE, "false");
