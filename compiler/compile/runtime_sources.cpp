@@ -340,6 +340,9 @@ const char* const BAKED_COPY_WORDS = "true # BAKED_COPY_WORDS";
 const char* const BAKED_COPY_STEPS = "true # BAKED_COPY_STEPS";
 // An insert into a list of words, or a removal from it, shifts a word a step.
 const char* const BAKED_SHIFT_WORDS = "true # BAKED_SHIFT_WORDS";
+// A float's digits written from one division each run, not one per digit
+// (floattext.zyl's put_digit_range).
+const char* const BAKED_DIGITS_ONCE = "true # BAKED_DIGITS_ONCE";
 // A whole number's text written in place once its length is known
 // (text.zyl's put_int and fmt_int).
 const char* const BAKED_INT_DIRECT = "true # BAKED_INT_DIRECT";
@@ -771,6 +774,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("copywords")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_WORDS, "false");
         if (settings.off("copysteps")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_STEPS, "false");
         if (settings.off("shiftwords")) texts.back() = text::replace_all(texts.back(), BAKED_SHIFT_WORDS, "false");
+        if (settings.off("digitsonce")) texts.back() = text::replace_all(texts.back(), BAKED_DIGITS_ONCE, "false");
         if (settings.off("intdirect")) texts.back() = text::replace_all(texts.back(), BAKED_INT_DIRECT, "false");
         if (settings.off("keysinplace")) texts.back() = text::replace_all(texts.back(), BAKED_KEYS_INPLACE, "false");
         if (settings.off("trimbytes")) texts.back() = text::replace_all(texts.back(), BAKED_TRIM_BYTES, "false");
