@@ -344,7 +344,7 @@ const char* const BAKED_SHIFT_WORDS = "true # BAKED_SHIFT_WORDS";
 // (floattext.zyl's put_digit_range).
 const char* const BAKED_DIGITS_ONCE = "true # BAKED_DIGITS_ONCE";
 // A whole number's text written in place once its length is known
-// (text.zyl's put_int and fmt_int).
+// (text.zyl's put_int).
 const char* const BAKED_INT_DIRECT = "true # BAKED_INT_DIRECT";
 // A sort by whole-number keys merged in the key list's storage (sort.zyl's
 // sort_perm_words).
