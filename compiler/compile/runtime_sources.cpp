@@ -340,6 +340,9 @@ const char* const BAKED_COPY_WORDS = "true # BAKED_COPY_WORDS";
 const char* const BAKED_COPY_STEPS = "true # BAKED_COPY_STEPS";
 // An insert into a list of words, or a removal from it, shifts a word a step.
 const char* const BAKED_SHIFT_WORDS = "true # BAKED_SHIFT_WORDS";
+// An ASCII text's slice made with no count of its characters, a short
+// prefix compared with no call (strops.zyl's str_slice, str_starts_with).
+const char* const BAKED_SLICE_DIRECT = "true # BAKED_SLICE_DIRECT";
 // A float's digits written from one division each run, not one per digit
 // (floattext.zyl's put_digit_range).
 const char* const BAKED_DIGITS_ONCE = "true # BAKED_DIGITS_ONCE";
@@ -774,6 +777,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("copywords")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_WORDS, "false");
         if (settings.off("copysteps")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_STEPS, "false");
         if (settings.off("shiftwords")) texts.back() = text::replace_all(texts.back(), BAKED_SHIFT_WORDS, "false");
+        if (settings.off("slicedirect")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_DIRECT, "false");
         if (settings.off("digitsonce")) texts.back() = text::replace_all(texts.back(), BAKED_DIGITS_ONCE, "false");
         if (settings.off("intdirect")) texts.back() = text::replace_all(texts.back(), BAKED_INT_DIRECT, "false");
         if (settings.off("keysinplace")) texts.back() = text::replace_all(texts.back(), BAKED_KEYS_INPLACE, "false");
