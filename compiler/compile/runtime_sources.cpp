@@ -81,6 +81,9 @@ const char* const BAKED_SLEEP_PARK = "true # BAKED_SLEEP_PARK";
 // A text slice's end and a match's index counted from the position just
 // found (str.zyl's pos_reuse).
 const char* const BAKED_POS_REUSE = "true # BAKED_POS_REUSE";
+// A long text walked far more than once indexed by every 64th character's
+// offset (str.zyl's char_index).
+const char* const BAKED_CHAR_STRIDE = "true # BAKED_CHAR_STRIDE";
 // A character's offset within a word found by its lead bytes' bits
 // (str.zyl's utf8_skip).
 const char* const BAKED_LEAD_BITS = "true # BAKED_LEAD_BITS";
@@ -294,6 +297,9 @@ const char* const BAKED_COPY_INLINE = "true # BAKED_COPY_INLINE";
 // The bisections of the character tables compare the tables' characters
 // with a key of the code point, decoding no numbers.
 const char* const BAKED_TABLE_KEYS = "true # BAKED_TABLE_KEYS";
+// Greek and Cyrillic case maps of texts by their blocks' offsets, not the
+// tables (chars.zyl's block_case).
+const char* const BAKED_CASE_BLOCKS = "true # BAKED_CASE_BLOCKS";
 // The HTTP client keeps a plain connection whose answer was read whole for
 // the next request to its host.
 const char* const BAKED_HTTP_KEEP = "true # BAKED_HTTP_KEEP";
@@ -334,6 +340,22 @@ const char* const BAKED_COPY_WORDS = "true # BAKED_COPY_WORDS";
 const char* const BAKED_COPY_STEPS = "true # BAKED_COPY_STEPS";
 // An insert into a list of words, or a removal from it, shifts a word a step.
 const char* const BAKED_SHIFT_WORDS = "true # BAKED_SHIFT_WORDS";
+// An ASCII text's slice made with no count of its characters, a short
+// prefix compared with no call (strops.zyl's str_slice, str_starts_with).
+const char* const BAKED_SLICE_DIRECT = "true # BAKED_SLICE_DIRECT";
+// A float's digits written from one division each run, not one per digit
+// (floattext.zyl's put_digit_range).
+const char* const BAKED_DIGITS_ONCE = "true # BAKED_DIGITS_ONCE";
+// A whole number's text written in place once its length is known
+// (text.zyl's put_int).
+const char* const BAKED_INT_DIRECT = "true # BAKED_INT_DIRECT";
+// A sort by whole-number keys merged in the key list's storage (sort.zyl's
+// sort_perm_words).
+const char* const BAKED_KEYS_INPLACE = "true # BAKED_KEYS_INPLACE";
+// A trim's ASCII white space tested by its bytes (strops.zyl's str_ws_start).
+const char* const BAKED_TRIM_BYTES = "true # BAKED_TRIM_BYTES";
+// Such a shift: a long tail up as a block, down four words a step.
+const char* const BAKED_SHIFT_RUNS = "true # BAKED_SHIFT_RUNS";
 const char* const BAKED_COPY_WIDE = "true # BAKED_COPY_WIDE";
 // A single-threaded block of up to 8 KiB taken on the allocator's fast path.
 const char* const BAKED_MID_FAST = "true # BAKED_MID_FAST";
@@ -667,6 +689,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("sleeppark")) texts.back() = text::replace_all(texts.back(), BAKED_SLEEP_PARK, "false");
         if (settings.off("posreuse")) texts.back() = text::replace_all(texts.back(), BAKED_POS_REUSE, "false");
         if (settings.off("leadbits")) texts.back() = text::replace_all(texts.back(), BAKED_LEAD_BITS, "false");
+        if (settings.off("charstride")) texts.back() = text::replace_all(texts.back(), BAKED_CHAR_STRIDE, "false");
         if (settings.off("fiberswitch")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_SWITCH, "false");
         if (settings.off("fibernode")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_NODE, "false");
         if (settings.off("fiberpages")) texts.back() = text::replace_all(texts.back(), BAKED_FIBER_PAGES, "false");
@@ -734,6 +757,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("sliceinline")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_INLINE, "false");
         if (settings.off("copyinline")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_INLINE, "false");
         if (settings.off("tablekeys")) texts.back() = text::replace_all(texts.back(), BAKED_TABLE_KEYS, "false");
+        if (settings.off("caseblocks")) texts.back() = text::replace_all(texts.back(), BAKED_CASE_BLOCKS, "false");
         if (settings.off("httpkeep")) texts.back() = text::replace_all(texts.back(), BAKED_HTTP_KEEP, "false");
         if (settings.off("lazymap")) texts.back() = text::replace_all(texts.back(), BAKED_LAZY_MAP, "false");
         if (settings.off("keycache")) texts.back() = text::replace_all(texts.back(), BAKED_KEY_CACHE, "false");
@@ -753,6 +777,12 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("copywords")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_WORDS, "false");
         if (settings.off("copysteps")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_STEPS, "false");
         if (settings.off("shiftwords")) texts.back() = text::replace_all(texts.back(), BAKED_SHIFT_WORDS, "false");
+        if (settings.off("slicedirect")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_DIRECT, "false");
+        if (settings.off("digitsonce")) texts.back() = text::replace_all(texts.back(), BAKED_DIGITS_ONCE, "false");
+        if (settings.off("intdirect")) texts.back() = text::replace_all(texts.back(), BAKED_INT_DIRECT, "false");
+        if (settings.off("keysinplace")) texts.back() = text::replace_all(texts.back(), BAKED_KEYS_INPLACE, "false");
+        if (settings.off("trimbytes")) texts.back() = text::replace_all(texts.back(), BAKED_TRIM_BYTES, "false");
+        if (settings.off("shiftruns")) texts.back() = text::replace_all(texts.back(), BAKED_SHIFT_RUNS, "false");
         if (settings.off("copywide")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_WIDE, "false");
         if (settings.off("midfast")) texts.back() = text::replace_all(texts.back(), BAKED_MID_FAST, "false");
         if (settings.off("headerclass")) texts.back() = text::replace_all(texts.back(), BAKED_HEADER_CLASSES, "false");

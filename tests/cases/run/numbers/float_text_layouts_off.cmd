@@ -1,0 +1,1 @@
+run float_text_layouts.zyl

@@ -1,0 +1,1 @@
+run int_text_edges.zyl

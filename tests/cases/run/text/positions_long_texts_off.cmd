@@ -1,0 +1,1 @@
+run positions_long_texts.zyl

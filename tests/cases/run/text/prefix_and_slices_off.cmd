@@ -1,0 +1,1 @@
+run prefix_and_slices.zyl

@@ -1,0 +1,1 @@
+run trim_against_chars.zyl
