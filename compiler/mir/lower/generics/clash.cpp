@@ -172,6 +172,11 @@ void bounds_of(Lower& lw, const ast::GenericParam& gp, std::vector<std::string>&
     for (const auto& b : gp.bounds) add_with_supers(lw, trait_key(lw, b.name), out);
 }
 
+std::string type_word(const ast::TypeRef& t) {
+    const auto* n = std::get_if<ast::TypeShape::Named>(&t.shape.v);
+    return n && n->args.empty() ? n->name : "";
+}
+
 const ast::GenericParam* param_named(const ast::FnDecl& f, const std::string& n) {
     for (const auto& gp : f.generics)
         if (gp.name == n) return &gp;
@@ -189,16 +194,22 @@ std::vector<std::string> known_traits(Lower& lw, const Ty& t, const ast::Expr* r
     std::vector<std::string> out;
     const ast::FnDecl* f = lw.clash_decl;
     std::string name;
+    // An element of a parameter written `List[T]` has the type T.
+    bool element = recv && recv->kind() == ast::Expr::Kind::Index;
+    if (element) recv = &std::get<ast::Expr::Index>(recv->v).recv.get();
     if (!recv)
         name = "self";
     else if (recv->kind() == ast::Expr::Kind::Name)
         name = std::get<ast::Expr::Name>(recv->v).name;
     if (f && !name.empty()) {
-        std::string written = name;
-        for (const auto& p : f->params)
-            if (p.name == name && p.ty.shape.kind() == ast::TypeShape::Kind::Named)
-                written = std::get<ast::TypeShape::Named>(p.ty.shape.v).name;
-        if (const ast::GenericParam* gp = param_named(*f, written)) {
+        std::string written = element ? "" : name;
+        for (const auto& p : f->params) {
+            const auto* n = std::get_if<ast::TypeShape::Named>(&p.ty.shape.v);
+            if (p.name != name || !n) continue;
+            written = n->name;
+            if (element) written = n->name == "List" && n->args.size() == 1 ? type_word(n->args[0]) : "";
+        }
+        if (const ast::GenericParam* gp = written.empty() ? nullptr : param_named(*f, written)) {
             bounds_of(lw, *gp, out);
             return out;
         }
@@ -249,7 +260,7 @@ std::string operator_method_name(const Lower& lw, const Ty& t, const std::string
 }
 
 std::optional<std::string> clash_name(Lower& lw, const Ty& t, const std::string& name, const ast::Expr* recv,
-                                      const ast::Pos& pos) {
+                                      const ast::Pos& pos, bool quiet) {
     const ClashSet::Entry* e = clash_entry(lw, t, name);
     if (!e) return std::nullopt;
     std::vector<std::string> fit;
@@ -259,8 +270,8 @@ std::optional<std::string> clash_name(Lower& lw, const Ty& t, const std::string&
     if (fit.empty() && e->own) return name;
     if (const std::string* tr = OPERATOR_TRAITS().find(name); fit.empty() && tr)
         if (std::find(e->traits.begin(), e->traits.end(), *tr) != e->traits.end()) return mangled_method(*tr, name);
-    lw.unsupported(pos, "`." + name + "()` on `" + t.name() + "`, which more than one trait gives a method `" + name +
-                            "`, where the code doesn't say which trait it means");
+    if (quiet) return "";
+    lw.unsupported(pos, "`." + name + "()` on `" + t.name() + "`, where more than one trait's method `" + name + "` fits");
     return "";
 }
 

@@ -271,9 +271,13 @@ OptVal trait_static(Lower& lw, const std::string& tk, const std::string& name, c
     std::vector<ast::Arg> rest(args.begin() + 1, args.end());
     // An `any` value dispatches through its trait.
     if (v->ty.tag == TyTag::Any) return any_call(lw, v->ty.n, *v, name, rest, pos, &args[0].value);
+    std::string mn = trait_method_name(lw, v->ty, tk, name);
+    // `Named.name(5)`: the method an impl for a built-in type declares.
+    if (tag_in(v->ty, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Char}) &&
+        lw.sigs.has(v->ty.name() + "." + mn))
+        return lw.call_fn(v->ty.name() + "." + mn, name, *v, rest, pos, pos, &args[0].value);
     if (!tag_in(v->ty, {TyTag::Struct, TyTag::Enum}))
         return lw.unsupported(pos, "a trait call on a `" + v->ty.name() + "`");
-    std::string mn = trait_method_name(lw, v->ty, tk, name);
     std::string key = v->ty.n + "." + mn;
     if (auto ik = instance_method(lw, v->ty, mn)) key = *ik;
     return lw.call_fn(key, key, *v, rest, pos, pos, &args[0].value);

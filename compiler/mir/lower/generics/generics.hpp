@@ -165,9 +165,9 @@ std::string trait_method_name(const Lower& lw, const Ty& t, const std::string& t
 std::string operator_method_name(const Lower& lw, const Ty& t, const std::string& name);
 // A call by the bare name on a type that has more than one method of it:
 // the one the traits known around the call choose; none when the name has
-// no such pair, "" after a problem.
+// no such pair, "" after a problem (quiet: "" when none fits, unreported).
 std::optional<std::string> clash_name(Lower& lw, const Ty& t, const std::string& name, const ast::Expr* recv,
-                                      const ast::Pos& pos);
+                                      const ast::Pos& pos, bool quiet = false);
 OptVal clash_call(Lower& lw, const Val& r, const std::string& mname, const std::vector<ast::Arg>& args,
                   const ast::Pos& npos, const ast::Expr& recv, int64_t ref_cell);
 // Top-level functions, then impl methods owned by their type (generics/generic.cpp).
