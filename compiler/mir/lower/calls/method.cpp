@@ -230,7 +230,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     if (t.tag != TyTag::Any)
         if (auto mn = clash_name(*this, t, name, &recv, npos)) {
             if (mn->empty()) return std::nullopt;
-            if (*mn != name) return clash_call(*this, *r, *mn, args, npos, recv, ref_cell);
+            if (*mn != name && clash_declared(*this, t, *mn)) return clash_call(*this, *r, *mn, args, npos, recv, ref_cell);
         }
     // The text that printing the value shows.
     if (name == "to_str" && args.empty() && tag_in(t, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Tuple})) {

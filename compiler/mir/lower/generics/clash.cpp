@@ -43,6 +43,19 @@ std::string canon_trait(const OrderedSet& declared, const Source_& s, const std:
     return parts.back();
 }
 
+// The prelude's methods a type may have with no function declared.
+const OrderedMap<std::string, std::string>& IMPLICIT_TRAITS() {
+    static const OrderedMap<std::string, std::string> t = [] {
+        OrderedMap<std::string, std::string> m;
+        m.set("eq", "Eq");
+        m.set("to_str", "ToStr");
+        m.set("min", "Ord");
+        m.set("max", "Ord");
+        return m;
+    }();
+    return t;
+}
+
 struct Found {
     bool own = false;
     std::vector<std::string> traits;
@@ -67,6 +80,7 @@ ClashSet split_method_names(std::vector<Source>& srcs) {
     }
     // Every method name of every type, by where it comes from.
     OrderedMap<std::string, Found> names;
+    OrderedSet ord_types;
     auto note = [&](const std::string& key, const std::string& tk) {
         Found f = names.get_or(key, {});
         if (tk.empty())
@@ -97,6 +111,7 @@ ClashSet split_method_names(std::vector<Source>& srcs) {
         for (const auto& im : p.impls) {
             std::string ty = prefix_name(im.target.name, info[k].prefix);
             std::string tk = im.trait_name.empty() ? "" : canon_trait(declared, info[k], im.trait_name);
+            if (tk == "Ord") ord_types.add(ty);
             OrderedSet defined;
             for (int64_t m : im.methods) {
                 defined.add(p.fns[m].name);
@@ -104,6 +119,15 @@ ClashSet split_method_names(std::vector<Source>& srcs) {
             }
             for (int64_t m : local_defaults(p, im, defined)) note(ty + "." + p.fns[m].name, tk);
         }
+    }
+    // Every type has Eq's `eq` and ToStr's `to_str`, and an implementer of
+    // Ord its `min` and `max`, without a function of their own: a user
+    // trait's method of such a name stands beside them.
+    for (const auto& key : names.keys()) {
+        std::string ty = key.substr(0, key.rfind('.'));
+        std::string word = key.substr(key.rfind('.') + 1);
+        const std::string* pre = IMPLICIT_TRAITS().find(word);
+        if (pre && (*pre != "Ord" || ord_types.has(ty))) note(key, *pre);
     }
     OrderedSet clash_types;
     for (const auto& [key, f] : names.entries()) {
@@ -273,6 +297,12 @@ std::optional<std::string> clash_name(Lower& lw, const Ty& t, const std::string&
     if (quiet) return "";
     lw.unsupported(pos, "`." + name + "()` on `" + t.name() + "`, where more than one trait's method `" + name + "` fits");
     return "";
+}
+
+bool clash_declared(Lower& lw, const Ty& t, const std::string& mname) {
+    std::string base = clash_base(lw, t);
+    return lw.sigs.has(t.name() + "." + mname) || lw.refused.has(t.name() + "." + mname) ||
+           lw.gen.fns.has(base + "." + mname) || lw.sigs.has(base + "." + mname);
 }
 
 OptVal clash_call(Lower& lw, const Val& r, const std::string& mname, const std::vector<ast::Arg>& args,

@@ -168,6 +168,9 @@ std::string operator_method_name(const Lower& lw, const Ty& t, const std::string
 // no such pair, "" after a problem (quiet: "" when none fits, unreported).
 std::optional<std::string> clash_name(Lower& lw, const Ty& t, const std::string& name, const ast::Expr* recv,
                                       const ast::Pos& pos, bool quiet = false);
+// Whether t has a function under the method name mname: a prelude trait's
+// method that every type has has none, and is lowered as built in.
+bool clash_declared(Lower& lw, const Ty& t, const std::string& mname);
 OptVal clash_call(Lower& lw, const Val& r, const std::string& mname, const std::vector<ast::Arg>& args,
                   const ast::Pos& npos, const ast::Expr& recv, int64_t ref_cell);
 // Top-level functions, then impl methods owned by their type (generics/generic.cpp).
