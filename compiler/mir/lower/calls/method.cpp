@@ -231,6 +231,10 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         if (auto mn = clash_name(*this, t, name, &recv, npos)) {
             if (mn->empty()) return std::nullopt;
             if (*mn != name && clash_declared(*this, t, *mn)) return clash_call(*this, *r, *mn, args, npos, recv, ref_cell);
+            // Ord's own `min` and `max`, beside the type's method of that name.
+            if (*mn != name && (name == "min" || name == "max") && args.size() == 1 && !args[0].label &&
+                tag_in(t, {TyTag::Struct, TyTag::Enum}))
+                return ord_minmax(*this, t.n + "." + name, *r, args[0], npos);
         }
     // The text that printing the value shows.
     if (name == "to_str" && args.empty() && tag_in(t, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Tuple})) {

@@ -159,7 +159,9 @@ ClashSet split_method_names(std::vector<Source>& srcs) {
                 out.fn_trait.set(ty + "." + f.name, tk);
             }
             // The defaults left in the trait are owned by each impl as listed.
-            for (int64_t m : local_defaults(p, p.impls[i], defined)) out.fn_trait.set(ty + "." + p.fns[m].name, tk);
+            OrderedSet taken;
+            for (int64_t m : p.impls[i].methods) taken.add(plain_method(p.fns[m].name));
+            for (int64_t m : local_defaults(p, p.impls[i], taken)) out.fn_trait.set(ty + "." + p.fns[m].name, tk);
         }
     }
     return out;
