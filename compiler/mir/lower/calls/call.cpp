@@ -191,10 +191,15 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
             if (auto tk = type_key(n)) return new_struct(*this, *tk, args, pos);
         }
         if (!self_ty.empty()) {
-            std::string tk = self_ty + "." + n;
+            std::string mn = n;
+            if (auto c = local ? std::nullopt : clash_name(*this, named_ty(self_ty), n, nullptr, npos)) {
+                if (c->empty()) return std::nullopt;
+                mn = *c;
+            }
+            std::string tk = self_ty + "." + mn;
             // A method of a generic type's instance is made on its first call.
             if (!sigs.has(tk))
-                if (auto ik = own_method(*this, named_ty(self_ty), n)) tk = *ik;
+                if (auto ik = own_method(*this, named_ty(self_ty), mn)) tk = *ik;
             if (sigs.has(tk)) {
                 // A function literal of a method reaches `self` as a capture.
                 int64_t sv = self_val;
@@ -211,7 +216,7 @@ OptVal Lower::lower_call(const ast::Expr& callee, const std::vector<ast::Arg>& a
             if (auto sk = local ? std::nullopt : lookup("self")) {
                 Val sv{read_var(*sk, cur), var_ty.get_or(*sk, named_ty(self_ty))};
                 size_t before = problems.size();
-                if (auto v = own_generic_method(*this, sv, n, args, npos)) return v;
+                if (auto v = own_generic_method(*this, sv, mn, args, npos)) return v;
                 if (problems.size() > before) return std::nullopt;
             }
         }

@@ -148,16 +148,21 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         return generic_static(*this, *g, name, args, npos, w);
     }
     if (auto n = plain_name(recv); n && !lookup(*n) && trait_keys.has(prefix + *n))
-        return trait_static(*this, name, args, npos);
+        return trait_static(*this, prefix + *n, name, args, npos);
     // `geo.Shape.area(c)`: the trait of a module named through its alias.
     if (auto p = path_of(recv); p && recv.kind() == ast::Expr::Kind::Member && !lookup(p->substr(0, p->find('.'))) &&
                                 trait_keys.has(trait_key(*this, *p)))
-        return trait_static(*this, name, args, npos);
+        return trait_static(*this, trait_key(*this, *p), name, args, npos);
     if (auto k = self_type_key(*this, recv)) {
         // `Self.zero()` in a method, `T.zero()` in an instance: a static
         // call on the type they stand for.
-        std::string key = *k + "." + name;
-        if (auto ik = instance_method(*this, named_ty(*k), name)) key = *ik;
+        std::string mn = name;
+        if (auto c = clash_name(*this, named_ty(*k), name, &recv, npos)) {
+            if (c->empty()) return std::nullopt;
+            mn = *c;
+        }
+        std::string key = *k + "." + mn;
+        if (auto ik = instance_method(*this, named_ty(*k), mn)) key = *ik;
         if (sigs.has(key) || refused.has(key)) return call_fn(key, key, std::nullopt, args, npos, npos);
         if (auto v = plain_default(*this, *k, name, args, npos)) return v;
         return unsupported(npos, "`" + key + "`");
@@ -222,6 +227,15 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     r = deref_use(*this, *r, npos);
     int64_t ref_cell = ref_recv;
     const Ty& t = r->ty;
+    if (t.tag != TyTag::Any)
+        if (auto mn = clash_name(*this, t, name, &recv, npos)) {
+            if (mn->empty()) return std::nullopt;
+            if (*mn != name && clash_declared(*this, t, *mn)) return clash_call(*this, *r, *mn, args, npos, recv, ref_cell);
+            // Ord's own `min` and `max`, beside the type's method of that name.
+            if (*mn != name && (name == "min" || name == "max") && args.size() == 1 && !args[0].label &&
+                tag_in(t, {TyTag::Struct, TyTag::Enum}))
+                return ord_minmax(*this, t.n + "." + name, *r, args[0], npos);
+        }
     // The text that printing the value shows.
     if (name == "to_str" && args.empty() && tag_in(t, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Tuple})) {
         auto s = hole_text(*this, *r, npos);

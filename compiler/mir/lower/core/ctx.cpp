@@ -92,23 +92,6 @@ void declare_all(Lower& lw, const ast::Program& prog, const std::string& pfx) {
     lw.self_ty = "";
 }
 
-bool second_method(Lower& lw, const ast::FnDecl& f, const std::string& key, bool traits_only) {
-    if (!f.owner) return false;
-    // Refused rather than one of them called for both. A plain and a
-    // generic method of one name clash as well.
-    const ast::FnDecl* plain = lw.fn_decl.find(key);
-    const GenFn* generic = lw.gen.fns.find(key);
-    const ast::FnDecl* other = plain && !(plain->pos == f.pos)                 ? plain
-                               : generic && !(generic->decl.pos == f.pos) ? &generic->decl
-                                                                          : nullptr;
-    if (!other) return false;
-    auto own = [](const ast::FnDecl& d) { return d.within.kind() == ast::Within::Kind::TopLevel; };
-    if (traits_only && (own(f) || own(*other))) return false;
-    lw.problem(f.pos, "`" + f.owner->name + "." + f.name + "`: a second method of this name for `" + f.owner->name +
-                          "` (of another trait, or the type's own) isn't in the native subset yet");
-    return true;
-}
-
 void declare_fn(Lower& lw, const ast::FnDecl& f, const std::string& pfx) {
     if (declare_generic_fn(lw, f)) return;
     lw.self_ty = f.owner ? prefix_name(f.owner->name, pfx) : "";
@@ -159,7 +142,6 @@ void declare_fn(Lower& lw, const ast::FnDecl& f, const std::string& pfx) {
     std::string key = decl_key(f, pfx);
     if (pfx == "rt." && lw.sigs.has(key))
         lw.problem(f.pos, "runtime function `" + f.name + "` is defined in two runtime files");
-    if (pfx != "rt." && second_method(lw, f, key)) return;
     lw.sigs.set(key, Sig{params, result, fallible});
     if (fallible) lw.call_errs.set(key, error_ty_of(lw, *f.ret));
     if (fallible && pfx != "rt." && infers_errors(lw, *f.ret) && !is_main_text_fail(f)) lw.infer_errs.set(key, Ty::Unknown());

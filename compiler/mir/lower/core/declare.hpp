@@ -21,12 +21,6 @@ bool is_test(const ast::FnDecl& f);
 // are held from `mark` on until a call names the function.
 void declare_all(Lower& lw, const ast::Program& prog, const std::string& pfx);
 void declare_fn(Lower& lw, const ast::FnDecl& f, const std::string& pfx);
-// Two traits' methods of one name for a type, or one beside the type's own,
-// would share one function (or one generic instance): the second is refused,
-// true when f is that second one. With traits_only a type's own method may
-// stand beside one trait's (a generic type's instances take the trait's, and
-// a call of the name alone is refused as ambiguous).
-bool second_method(Lower& lw, const ast::FnDecl& f, const std::string& key, bool traits_only = false);
 void hold_lazy(Lower& lw, const std::string& key, size_t mark);
 void release_held(Lower& lw, const std::string& key);
 

@@ -75,6 +75,21 @@ struct Generics {
     ZYL_COPY_MEMBERS(Generics)
 };
 
+// The methods of one name that a type has from more than one source (two
+// traits, or a trait beside the type's own), each a function of its own
+// (generics/clash.cpp).
+struct ClashSet {
+    struct Entry {
+        bool own = false;
+        std::vector<std::string> traits;
+    };
+    // "Type.name", a generic type by its generic's key.
+    OrderedMap<std::string, Entry> names;
+    // Each impl method of such a type (a default it takes too) to its trait.
+    OrderedMap<std::string, std::string> fn_trait;
+    OrderedMap<std::string, std::vector<std::string>> supers;
+};
+
 struct Decls {
     // The file being read or lowered, and what it names.
     std::string path;
@@ -129,6 +144,11 @@ struct Decls {
     OrderedMap<std::string, ast::FnDecl> contract_fns;
     OrderedMap<std::string, std::vector<ast::Contract>> invariants;
     OrderedMap<std::string, int64_t> inv_file;
+    // Methods of one name from more than one source, and, while a function
+    // is lowered, its declaration and the trait whose method it is.
+    ClashSet clash;
+    const ast::FnDecl* clash_decl = nullptr;
+    std::string clash_trait;
 
     ZYL_COPY_MEMBERS(Decls)
 };

@@ -103,6 +103,22 @@ void Lower::lower_fn_as(const ast::FnDecl& f, const std::string& name, const std
     const Sig* found = sigs.find(key);
     if (!found) return;
     Sig sig = *found;
+    // A call by a name two of the receiver's methods share is told apart by
+    // this declaration's bounds, or by the trait whose method this is.
+    struct Keep {
+        Lower& lw;
+        const ast::FnDecl* decl;
+        std::string trait;
+        ~Keep() {
+            lw.clash_decl = decl;
+            lw.clash_trait = trait;
+        }
+    } keep{*this, clash_decl, clash_trait};
+    if (!clash.names.empty()) {
+        clash_decl = &f;
+        const auto* inst = gen.inst_of.find(key);
+        clash_trait = clash.fn_trait.get_or(inst ? inst->first : key, "");
+    }
     Ids ps = begin_fn(name, sig.ret, sig.params);
     fails = sig.fails;
     if (lower_gen_fn(*this, f, name, key, owner)) return;

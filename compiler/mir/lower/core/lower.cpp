@@ -203,7 +203,7 @@ namespace {
 bool declares_default(const ast::Program& prog, const ast::FnDecl& f) {
     for (const auto& t : prog.traits)
         for (int64_t m : t.methods)
-            if (prog.fns[m].name == f.name && prog.fns[m].pos == f.pos && prog.fns[m].body) return true;
+            if (prog.fns[m].name == plain_method(f.name) && prog.fns[m].pos == f.pos && prog.fns[m].body) return true;
     return false;
 }
 
@@ -227,9 +227,11 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     impl_owned(rewritten);
     derive_operators(rewritten);
     share_trait_defaults(rewritten);
+    ClashSet clash = split_method_names(rewritten);
     with_error_owners(rewritten);
     const std::vector<Source>& srcs = rewritten;
     Lower lw;
+    lw.clash = std::move(clash);
     lw.path = srcs[0].path;
     for (const auto& s : srcs) {
         lw.file_paths.push_back(s.path);

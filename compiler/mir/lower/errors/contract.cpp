@@ -116,7 +116,7 @@ void note_inherited(Lower& lw, const ast::FnDecl& f, const ast::Program& prog, c
             if (t.name != tname) continue;
             for (int64_t m : t.methods) {
                 const ast::FnDecl& tf = p.fns[m];
-                if (tf.name != f.name || tf.contracts.empty()) continue;
+                if (tf.name != plain_method(f.name) || tf.contracts.empty()) continue;
                 lw.inherited.labels.set(key, t.name + "." + tf.name);
                 lw.inherited.decls.set(key, tf);
                 lw.inherited.files.set(key, in_file);

@@ -496,6 +496,17 @@ std::optional<Ty> held_ty(Lower& lw, const ast::Expr& e) {
     return slot_ty(lw, held_ty(lw, *mb.recv), mb.name);
 }
 
+namespace {
+
+// The key of a method of t that a call by the name m reaches, when t has
+// two methods of that name.
+std::string picked_key(Lower& lw, const Ty& t, const ast::Expr& recv, const std::string& m) {
+    auto c = clash_name(lw, t, m, &recv, {0, 0}, true);
+    return t.n + "." + (c && !c->empty() ? *c : m);
+}
+
+}  // namespace
+
 std::optional<std::string> method_key(Lower& lw, const ast::Expr& recv, const std::string& m) {
     if (auto mod = lw.is_module_expr(recv)) return *mod + "." + m;
     if (auto k = lw.struct_key_of(recv)) return *k + "." + m;
@@ -515,7 +526,7 @@ std::optional<std::string> method_key(Lower& lw, const ast::Expr& recv, const st
             // A method called through a `ref` cell is the content's.
             Ty t = lw.var_ty.get_or(*key, Ty::Unknown());
             if (auto in = ref_inner(t)) t = *in;
-            if (tag_in(t, {TyTag::Struct, TyTag::Enum})) return t.n + "." + m;
+            if (tag_in(t, {TyTag::Struct, TyTag::Enum})) return picked_key(lw, t, recv, m);
             if (t.tag == TyTag::Any) return any_method_key(lw, t.n, m);
         }
     }
@@ -523,7 +534,7 @@ std::optional<std::string> method_key(Lower& lw, const ast::Expr& recv, const st
     if (recv.kind() == ast::Expr::Kind::Member || recv.kind() == ast::Expr::Kind::Index)
         if (auto held = held_ty(lw, recv)) {
             if (auto in = ref_inner(*held)) held = *in;
-            if (tag_in(*held, {TyTag::Struct, TyTag::Enum})) return held->n + "." + m;
+            if (tag_in(*held, {TyTag::Struct, TyTag::Enum})) return picked_key(lw, *held, recv, m);
             if (held->tag == TyTag::Any) return any_method_key(lw, held->n, m);
         }
     // A chain: `j.need("k")?.need_str()`, `Json.Num(1.0).need_int()`.
@@ -546,10 +557,10 @@ std::optional<Ty> result_ty_of(Lower& lw, const ast::Expr& e) {
             const Sig* s = key ? lw.sigs.find(*key) : nullptr;
             // A generic type's instance has its method's signature made here
             // when no call has made it yet.
-            if (!s && key && key->size() > mc.name.size()) {
-                std::string owner = key->substr(0, key->size() - mc.name.size() - 1);
+            if (!s && key && key->rfind('.') != std::string::npos) {
+                std::string owner = key->substr(0, key->rfind('.'));
                 if (lw.gen.bases.has(owner))
-                    if (auto ik = own_method(lw, lw.named_ty(owner), mc.name)) s = lw.sigs.find(*ik);
+                    if (auto ik = own_method(lw, lw.named_ty(owner), key->substr(key->rfind('.') + 1))) s = lw.sigs.find(*ik);
             }
             if (s) return s->ret;
             return std::nullopt;

@@ -73,7 +73,7 @@ FnList program_fns(const ast::Program& prog) {
     for (const auto& im : prog.impls) {
         OrderedSet defined;
         for (int64_t m : im.methods) {
-            defined.add(prog.fns[m].name);
+            defined.add(plain_method(prog.fns[m].name));
             out.items.push_back(owned_by(prog.fns[m], im.target));
         }
         for (const auto& t : prog.traits) {
@@ -105,7 +105,6 @@ bool declare_generic(Lower& lw, const ast::FnDecl& f, const std::string& pfx) {
     if (pfx == "rt.") return false;
     if (f.owner) {
         if (lw.gen.types.has(pfx + f.owner->name)) {
-            if (second_method(lw, f, decl_key(f, pfx), true)) return true;
             lw.gen.fns.set(decl_key(f, pfx), GenFn{f, lw.file});
             return true;
         }
@@ -119,7 +118,6 @@ bool declare_generic(Lower& lw, const ast::FnDecl& f, const std::string& pfx) {
             lw.problem(f.pos, "`" + f.owner->name + "." + f.name + "`: generic methods aren't in the native subset yet");
             return true;
         }
-        if (second_method(lw, f, decl_key(f, pfx))) return true;
         lw.gen.fns.set(decl_key(f, pfx), GenFn{f, lw.file});
         return true;
     }

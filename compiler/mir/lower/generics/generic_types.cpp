@@ -263,17 +263,23 @@ std::optional<std::string> builtin_method(Lower& lw, const Ty& t, const std::str
 }
 
 // `Shape.area(c)` on a struct or enum value calls its type's method.
-OptVal trait_static(Lower& lw, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos) {
+OptVal trait_static(Lower& lw, const std::string& tk, const std::string& name, const std::vector<ast::Arg>& args,
+                    const ast::Pos& pos) {
     if (args.empty() || args[0].label || args[0].mutable_) return lw.unsupported(pos, "this trait call");
     auto v = lw.lower_value(args[0].value, std::nullopt);
     if (!v) return std::nullopt;
     std::vector<ast::Arg> rest(args.begin() + 1, args.end());
     // An `any` value dispatches through its trait.
     if (v->ty.tag == TyTag::Any) return any_call(lw, v->ty.n, *v, name, rest, pos, &args[0].value);
+    std::string mn = trait_method_name(lw, v->ty, tk, name);
+    // `Named.name(5)`: the method an impl for a built-in type declares.
+    if (tag_in(v->ty, {TyTag::Int, TyTag::Float, TyTag::Bool, TyTag::Str, TyTag::Char}) &&
+        lw.sigs.has(v->ty.name() + "." + mn))
+        return lw.call_fn(v->ty.name() + "." + mn, name, *v, rest, pos, pos, &args[0].value);
     if (!tag_in(v->ty, {TyTag::Struct, TyTag::Enum}))
         return lw.unsupported(pos, "a trait call on a `" + v->ty.name() + "`");
-    std::string key = v->ty.n + "." + name;
-    if (auto ik = instance_method(lw, v->ty, name)) key = *ik;
+    std::string key = v->ty.n + "." + mn;
+    if (auto ik = instance_method(lw, v->ty, mn)) key = *ik;
     return lw.call_fn(key, key, *v, rest, pos, pos, &args[0].value);
 }
 
@@ -431,6 +437,9 @@ std::optional<std::string> instance_method(Lower& lw, const Ty& t, const std::st
 
 std::optional<std::string> own_method(Lower& lw, const Ty& t, const std::string& name) {
     if (!tag_in(t, {TyTag::Struct, TyTag::Enum})) return std::nullopt;
+    // An operator, a print or a drop calls its prelude trait's method.
+    if (std::string on = operator_method_name(lw, t, name); on != name)
+        if (auto k = own_method(lw, t, on)) return k;
     std::string key = t.n + "." + name;
     if (lw.sigs.has(key)) return key;
     return instance_method(lw, t, name);
@@ -438,6 +447,7 @@ std::optional<std::string> own_method(Lower& lw, const Ty& t, const std::string&
 
 bool declares_method(const Lower& lw, const Ty& t, const std::string& name) {
     if (!tag_in(t, {TyTag::Struct, TyTag::Enum})) return false;
+    if (std::string on = operator_method_name(lw, t, name); on != name && declares_method(lw, t, on)) return true;
     if (lw.sigs.has(t.n + "." + name)) return true;
     const std::string* base = lw.gen.bases.find(t.n);
     if (!base) return false;

@@ -107,7 +107,7 @@ std::optional<std::string> own_method(Lower& lw, const Ty& t, const std::string&
 bool declares_method(const Lower& lw, const Ty& t, const std::string& name);
 std::optional<std::string> self_type_key(Lower& lw, const ast::Expr& recv);
 std::optional<std::string> builtin_method(Lower& lw, const Ty& t, const std::string& name);
-OptVal trait_static(Lower& lw, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
+OptVal trait_static(Lower& lw, const std::string& tk, const std::string& name, const std::vector<ast::Arg>& args, const ast::Pos& pos);
 Binds owner_binds(Lower& lw, const ast::FnDecl& f, const std::string& base, const std::string& inst);
 // recv_place: the receiver's expression, whose place a plain argument may
 // overlap (none when unknown).
@@ -151,6 +151,28 @@ struct FnList {
     Iter begin() const { return {items.data()}; }
     Iter end() const { return {items.data() + items.size()}; }
 };
+// Two methods of one name for a type (generics/clash.cpp): the trait's
+// method is renamed "Trait::name" in the sources before they are declared.
+ClashSet split_method_names(std::vector<Source>& srcs);
+std::string mangled_method(const std::string& tk, const std::string& name);
+// The method name without the trait a renamed one carries.
+std::string plain_method(const std::string& name);
+const ClashSet::Entry* clash_entry(const Lower& lw, const Ty& t, const std::string& name);
+// The name of trait tk's method `name` for type t: renamed where t has
+// another method of that name.
+std::string trait_method_name(const Lower& lw, const Ty& t, const std::string& tk, const std::string& name);
+// The same for the method of the prelude trait behind an operator or print.
+std::string operator_method_name(const Lower& lw, const Ty& t, const std::string& name);
+// A call by the bare name on a type that has more than one method of it:
+// the one the traits known around the call choose; none when the name has
+// no such pair, "" after a problem (quiet: "" when none fits, unreported).
+std::optional<std::string> clash_name(Lower& lw, const Ty& t, const std::string& name, const ast::Expr* recv,
+                                      const ast::Pos& pos, bool quiet = false);
+// Whether t has a function under the method name mname: a prelude trait's
+// method that every type has has none, and is lowered as built in.
+bool clash_declared(Lower& lw, const Ty& t, const std::string& mname);
+OptVal clash_call(Lower& lw, const Val& r, const std::string& mname, const std::vector<ast::Arg>& args,
+                  const ast::Pos& npos, const ast::Expr& recv, int64_t ref_cell);
 // Top-level functions, then impl methods owned by their type (generics/generic.cpp).
 FnList program_fns(const ast::Program& prog);
 // Every impl method owned by its implementing type, in place; and

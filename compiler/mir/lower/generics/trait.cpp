@@ -228,8 +228,10 @@ int64_t box_any(Lower& lw, const Val& v, const std::string& t, const ast::Pos& p
 
 namespace {
 
-// The method an implementer's impl gives it: a list's from `impl T for List[...]`.
-std::optional<std::string> impl_method(Lower& lw, const Ty& t, const std::string& name) {
+// The method an implementer's impl of trait tk gives it: a list's from
+// `impl T for List[...]`.
+std::optional<std::string> impl_method(Lower& lw, const Ty& t, const std::string& tk, const std::string& name_) {
+    std::string name = trait_method_name(lw, t, tk, name_);
     if (t.tag == TyTag::List) return builtin_method(lw, t, name);
     // An instance a past round held in `any` is made here when nothing has
     // named its type yet.
@@ -247,7 +249,8 @@ std::optional<std::string> any_method_key(Lower& lw, const std::string& t, const
     if (impls.empty()) return std::nullopt;
     std::string key = "any." + t + "." + name;
     if (lw.sigs.has(key)) return key;
-    auto first_key = impl_method(lw, impl_ty(lw, impls[0]), name).value_or(impls[0] + "." + name);
+    Ty first_ty = impl_ty(lw, impls[0]);
+    auto first_key = impl_method(lw, first_ty, t, name).value_or(impls[0] + "." + trait_method_name(lw, first_ty, t, name));
     if (text_to_str(lw, t, name, first_key)) {
         lw.sigs.set(key, Sig{{Ty::Any(t)}, Ty::Str(), false});
         lw.dispatch_fns.set(key, {t, name});
@@ -301,7 +304,8 @@ void gen_dispatch(Lower& lw) {
         int64_t tag = load(lw, ps[0], 0, Ty::Int());
         const auto impls = read_impls(lw, t);
         for (size_t k = 0; k < impls.size(); k++) {
-            std::string tk = impl_method(lw, impl_ty(lw, impls[k]), name).value_or(impls[k] + "." + name);
+            Ty it = impl_ty(lw, impls[k]);
+            std::string tk = impl_method(lw, it, t, name).value_or(impls[k] + "." + trait_method_name(lw, it, t, name));
             if (text_to_str(lw, t, name, tk)) {
                 int64_t here = -1, no = -1;
                 if (k + 1 < impls.size()) {

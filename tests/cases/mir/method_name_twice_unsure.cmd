@@ -1,0 +1,1 @@
+mir method_name_twice_unsure.zyl

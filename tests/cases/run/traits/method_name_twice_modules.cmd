@@ -1,0 +1,1 @@
+run method_name_twice_modules/main.zyl
