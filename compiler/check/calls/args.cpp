@@ -445,7 +445,8 @@ Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bin
     for (int64_t id : s.generics)
         if (const Ty* t = bound_to(b, id)) {
             if (t->is(K::Param)) c.param_flows.insert({id, t->index});
-            if (t->is(K::AnyOf)) c.any_binds.push_back(AnyBind{at, id, name, c.show(*t)});
+            if (t->is(K::AnyOf) || no_optional_handle(*t))
+                c.any_binds.push_back(AnyBind{at, id, name, c.show(*t), !t->is(K::AnyOf)});
         }
     if (!s.generics.empty()) {
         const int64_t* f = recv ? nullptr : c.fns.find(name);

@@ -81,12 +81,18 @@ void refuse_opt_any_binds(Checker& c) {
     // A call whose own result is such an optional is refused already.
     std::set<std::pair<int64_t, int64_t>> told;
     for (const auto& d : c.diags)
-        if (d.rule == rules::code(Rule::trait_any_5))
+        if (d.rule == rules::code(Rule::trait_any_5) || d.rule == rules::code(Rule::native_subset_1))
             for (const AnyBind& a : c.any_binds)
                 if (a.at.line == d.pos.line && a.at.col == d.pos.col) told.insert({check::pos_key(a.at), a.param});
     for (const AnyBind& a : c.any_binds) {
         if (!opt.count(a.param) || !told.insert({check::pos_key(a.at), a.param}).second) continue;
         const std::string& p = c.tparams[size_t(a.param)].name;
+        if (a.handle) {
+            c.err(Rule::native_subset_1, a.at,
+                  "not in the native subset yet: `" + a.callee + "` makes an optional `" + p + "`, here an optional " +
+                      a.shown);
+            continue;
+        }
         c.err_help(Rule::trait_any_5, a.at,
                    "`" + a.callee + "` makes an optional `" + p + "`, here " + a.shown +
                        ", and an `any` value has no optional form yet",

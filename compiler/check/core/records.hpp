@@ -26,12 +26,14 @@ struct MoveSite {
 
 // A call statement whose value is dropped, for the discarded-value rule.
 // A call of a program's generic function that binds a type parameter to an
-// `any` type: `shown` is that type's text.
+// `any` type, or to a channel, mutex, atomic or task group (`handle`), none
+// of which has an optional form: `shown` is that type's text.
 struct AnyBind {
     ast::Pos at;
     int64_t param;
     std::string callee;
     std::string shown;
+    bool handle = false;
 };
 
 struct Discard {

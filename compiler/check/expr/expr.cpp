@@ -144,10 +144,15 @@ static Ty refuse_opt_any(Checker& c, Ty t, ast::Pos at, const ast::Expr* callee 
     const Ty* h = e && no_optional_handle(*e) ? &*e : nullptr;
     if (t.is(K::Opt) && !t.args.empty() && no_optional_handle(t.args[0])) h = &t.args[0];
     if (h) {
-        // A generator declared so is refused at its own signature.
+        // A generator declared so is refused at its own signature; a generic
+        // one is refused here, where its parameter is bound to the handle.
         if (auto* n = e && callee ? std::get_if<ast::Expr::Name>(&callee->v) : nullptr)
-            if (c.fns.find(n->name)) return t;
-        c.err(Rule::native_subset_1, at, "not in the native subset yet: an optional " + c.show(*h));
+            if (const int64_t* f = c.fns.find(n->name))
+                if (auto d = seq_elem(c, c.sigs[size_t(*f)].ret); d && no_optional_handle(*d)) return t;
+        c.err(Rule::native_subset_1, at,
+              e && h == &*e ? "not in the native subset yet: a generator of " + c.show(*h) +
+                                  ", whose steps give it as an optional"
+                            : "not in the native subset yet: an optional " + c.show(*h));
         return unknown_ty();
     }
     // A generic generator made with an `any` type: its steps give optionals of it.
