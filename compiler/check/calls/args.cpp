@@ -658,7 +658,7 @@ Ty collection_constructor(Checker& c, const std::string& name, const std::vector
     if (name == "List" && writes_task(c, targs[0]))
         c.err_help(Rule::native_subset_1, at, "not in the native subset yet: this list type",
                    "start one task per element with `[spawn f(x) for x in xs]`, or add them to a `TaskGroup[T]`");
-    if (name == "List") return refuse_group_list(c, first, at) ? unknown_ty() : Ty::wrap(K::ListOf, first);
+    if (name == "List") return refuse_unbuilt_list(c, first, at) ? unknown_ty() : Ty::wrap(K::ListOf, first);
     require_key(c, first, at);
     if (name == "Set") return Ty::wrap(K::SetOf, first);
     Ty m = Ty::of(K::MapOf);

@@ -217,8 +217,9 @@ bool ref_content_built(const Ty& t) {
     return !(t.is(K::Conc) || t.is(K::FnTy) || t.is(K::RefOf) || t.is(K::AnyOf) || t.is(K::PtrOf));
 }
 
-bool refuse_group_list(Checker& c, const Ty& elem, ast::Pos at) {
-    if (!elem.is(K::Conc) || elem.name != "TaskGroup" || ast::in_prelude(at)) return false;
+bool refuse_unbuilt_list(Checker& c, const Ty& elem, ast::Pos at) {
+    bool group = elem.is(K::Conc) && elem.name == "TaskGroup";
+    if ((!group && !elem.is(K::PtrOf)) || ast::in_prelude(at)) return false;
     c.err(Rule::native_subset_1, at, "not in the native subset yet: a list of " + c.show(elem));
     return true;
 }

@@ -21,7 +21,8 @@ Ty ref_expr(Checker& c, const ast::Expr& value, ast::Pos at, const std::optional
 bool ref_content_built(const Ty& t);
 // A channel, mutex, atomic or task group: the build has no optional of one.
 bool no_optional_handle(const Ty& t);
-// A list of task groups, which the build has no form of: refused at `at`.
-bool refuse_group_list(Checker& c, const Ty& elem, ast::Pos at);
+// A list of task groups or of pointers written out (a literal, a type),
+// which the build has no form of: refused at `at`.
+bool refuse_unbuilt_list(Checker& c, const Ty& elem, ast::Pos at);
 
 }  // namespace zyl::check

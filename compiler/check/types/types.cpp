@@ -300,7 +300,7 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
     }
     if (name == "List") {
         Ty e = arg(0);
-        if (refuse_group_list(ck, e, at)) return unknown_ty();
+        if (refuse_unbuilt_list(ck, e, at)) return unknown_ty();
         return Ty::wrap(K::ListOf, e);
     }
     if (name == "Set" || name == "Map") {
