@@ -37,6 +37,18 @@
 
 namespace zyl::check {
 
+namespace {
+
+// Whether t holds a list, or a map's values, of the type parameter `param`.
+bool holds_list_of(const Ty& t, int64_t param) {
+    if ((t.is(Ty::Kind::ListOf) || t.is(Ty::Kind::MapOf)) && !t.args.empty() && t.args.back().is(Ty::Kind::Param) &&
+        t.args.back().index == param)
+        return true;
+    return std::any_of(t.args.begin(), t.args.end(), [&](const Ty& a) { return holds_list_of(a, param); });
+}
+
+}  // namespace
+
 using K = Ty::Kind;
 
 std::string was_were(int64_t n) { return n == 1 ? "1 was" : std::to_string(n) + " were"; }
@@ -444,6 +456,14 @@ Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bin
     // for these types (refuse_opt_any_binds).
     for (int64_t id : s.generics)
         if (const Ty* t = bound_to(b, id)) {
+            // A list or map of the parameter in the signature is, built for
+            // a pointer, a list of pointers written out, which has no build.
+            if (t->is(K::PtrOf) && !ast::in_prelude(at) &&
+                (holds_list_of(s.ret, id) ||
+                 std::any_of(s.params.begin(), s.params.end(), [&](const Ty& p) { return holds_list_of(p, id); })))
+                c.err(Rule::native_subset_1, at,
+                      "not in the native subset yet: `" + name + "` takes a list of `" + c.tparams[size_t(id)].name +
+                          "`, here a list of " + c.show(*t));
             if (t->is(K::Param)) c.param_flows.insert({id, t->index});
             if (t->is(K::AnyOf) || no_optional_handle(*t))
                 c.any_binds.push_back(AnyBind{at, id, name, c.show(*t), !t->is(K::AnyOf)});
