@@ -260,6 +260,8 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
         // makes the values one interpolated string.
         fix::Edit e = fix::replace(at, name, w->word);
         std::string title = "write `" + w->word + "`";
+        // A local named `print` hides the function here.
+        if (w->word == "print" && c.local("print")) return c.push(d.with_help(w->help));
         if (w->word == "print" && argc && *argc > 1) return c.push(d.with_help(w->help).with_fix(title, {e}));
         // Kotlin's `println("n is $n")`, Ruby's `puts "n is #{n}"`: renamed,
         // the text would show the `$n` or a `#`.
