@@ -467,6 +467,8 @@ Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bin
             if (t->is(K::Param)) c.param_flows.insert({id, t->index});
             if (t->is(K::AnyOf) || no_optional_handle(*t))
                 c.any_binds.push_back(AnyBind{at, id, name, c.show(*t), !t->is(K::AnyOf)});
+            if (!t->is(K::Param) && (channel_refuses(*t) || mutex_refuses(*t)))
+                c.held_binds.push_back(AnyBind{at, id, name, c.show(*t), false, channel_refuses(*t), mutex_refuses(*t)});
         }
     if (!s.generics.empty()) {
         const int64_t* f = recv ? nullptr : c.fns.find(name);

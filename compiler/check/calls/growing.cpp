@@ -100,6 +100,31 @@ void refuse_opt_any_binds(Checker& c) {
     }
 }
 
+// A generic body that makes a channel or a mutex of its parameter can't be
+// built for a type the channel can't carry or the mutex can't hold (an
+// optional, a function, an `any` value, a pointer): the call that binds one
+// is refused, as a `Channel` or `Mutex` of it written out is.
+void refuse_held_binds(Checker& c) {
+    auto reached = [&](std::set<int64_t> ps) {
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (auto [callee, caller] : c.param_flows)
+                if (ps.count(callee) && ps.insert(caller).second) grew = true;
+        }
+        return ps;
+    };
+    const std::set<int64_t> chans = reached(c.chan_params), mutexes = reached(c.mutex_params);
+    std::set<int64_t> told;
+    for (const AnyBind& a : c.held_binds) {
+        bool chan = a.no_channel && chans.count(a.param), mutex = a.no_mutex && mutexes.count(a.param);
+        if ((!chan && !mutex) || !told.insert(check::pos_key(a.at)).second) continue;
+        const std::string& p = c.tparams[size_t(a.param)].name;
+        c.err(chan ? Rule::conc_share_4 : Rule::native_subset_1, a.at,
+              std::string(chan ? "" : "not in the native subset yet: ") + "`" + a.callee + "` makes a " +
+                  (chan ? "`Channel`" : "`Mutex`") + " of `" + p + "`, here of " + a.shown);
+    }
+}
+
 void refuse_growing_generics(Checker& c) {
     std::set<int64_t> refused, done;
     for (const auto& [edge, grows] : c.generic_calls) {

@@ -34,6 +34,9 @@ struct AnyBind {
     std::string callee;
     std::string shown;
     bool handle = false;
+    // The bound type is one a channel can't carry or a mutex can't hold.
+    bool no_channel = false;
+    bool no_mutex = false;
 };
 
 struct Discard {
@@ -150,6 +153,10 @@ struct Sites {
     std::set<int64_t> opt_params;
     std::set<std::pair<int64_t, int64_t>> param_flows;
     std::vector<AnyBind> any_binds;
+    // The type parameters a generic body makes a channel or a mutex of, and
+    // the calls that bind one to a type neither can hold.
+    std::set<int64_t> chan_params, mutex_params;
+    std::vector<AnyBind> held_binds;
 };
 
 }  // namespace zyl::check
