@@ -1,5 +1,7 @@
 // A multiple assignment `a, b = c, d` rewritten as a swap call or through
 // temporaries; both values are read before either target changes.
+#include <cctype>
+
 #include "fix/resolvers.hpp"
 #include "fix/scan.hpp"
 #include "host/text.hpp"
@@ -33,6 +35,16 @@ std::optional<Statement> split_statement(const Line& line, int64_t first) {
     return s;
 }
 
+// An index that only a map takes (a quoted key: a map has no `swap`), or
+// one that calls a function, which the swap would call once, not twice.
+bool not_list_index(const std::string& index) {
+    if (has_any(index, "\"'")) return true;
+    for (size_t k = 1; k < index.size(); ++k)
+        if (index[k] == '(' && (std::isalnum(static_cast<unsigned char>(index[k - 1])) || index[k - 1] == '_'))
+            return true;
+    return false;
+}
+
 bool line_in(const Edit& e, const Lines& lines) {
     return e.pos.line >= 1 && e.pos.line <= static_cast<int64_t>(lines.size());
 }
@@ -47,7 +59,8 @@ std::optional<Edit> resolve_tuple_swap(const Edit& e, const Lines& lines) {
     if (!s || s->a != s->y || s->b != s->x) return std::nullopt;
     auto ia = index_parts(s->a);
     auto ib = index_parts(s->b);
-    if (!ia || !ib || ia->first != ib->first) return std::nullopt;
+    if (!ia || !ib || ia->first != ib->first || not_list_index(ia->second) || not_list_index(ib->second))
+        return std::nullopt;
     return placed(e, s->first, s->last, ia->first + ".swap(" + ia->second + ", " + ib->second + ")");
 }
 

@@ -39,6 +39,9 @@ std::optional<Ty> gen_start(Checker& c, const ast::FnDecl& f, const Ty& ret) {
         c.err_help(Rule::trait_any_5, f.ret ? f.ret->pos : f.pos,
                    "a generator of " + c.show(*elem) + " gives each value as an optional, and an `any` value has no optional form yet",
                    "build the values into a `List[" + c.ty_name(*elem) + "]` and return it");
+    // A generic one gives its parameter as an optional: a call that binds it
+    // to a type without one is refused (refuse_opt_any_binds).
+    if (elem->is(Ty::Kind::Param) && !ast::in_prelude(f.pos)) c.opt_params.insert(elem->index);
     if (no_optional_handle(*elem))
         c.err(Rule::native_subset_1, f.ret ? f.ret->pos : f.pos,
               "not in the native subset yet: a generator of " + c.show(*elem) + ", whose steps give it as an optional");

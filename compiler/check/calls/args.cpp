@@ -37,6 +37,18 @@
 
 namespace zyl::check {
 
+namespace {
+
+// Whether t holds a list, or a map's values, of the type parameter `param`.
+bool holds_list_of(const Ty& t, int64_t param) {
+    if ((t.is(Ty::Kind::ListOf) || t.is(Ty::Kind::MapOf)) && !t.args.empty() && t.args.back().is(Ty::Kind::Param) &&
+        t.args.back().index == param)
+        return true;
+    return std::any_of(t.args.begin(), t.args.end(), [&](const Ty& a) { return holds_list_of(a, param); });
+}
+
+}  // namespace
+
 using K = Ty::Kind;
 
 std::string was_were(int64_t n) { return n == 1 ? "1 was" : std::to_string(n) + " were"; }
@@ -444,8 +456,19 @@ Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bin
     // for these types (refuse_opt_any_binds).
     for (int64_t id : s.generics)
         if (const Ty* t = bound_to(b, id)) {
+            // A list or map of the parameter in the signature is, built for
+            // a pointer, a list of pointers written out, which has no build.
+            if (t->is(K::PtrOf) && !ast::in_prelude(at) &&
+                (holds_list_of(s.ret, id) ||
+                 std::any_of(s.params.begin(), s.params.end(), [&](const Ty& p) { return holds_list_of(p, id); })))
+                c.err(Rule::native_subset_1, at,
+                      "not in the native subset yet: `" + name + "` takes a list of `" + c.tparams[size_t(id)].name +
+                          "`, here a list of " + c.show(*t));
             if (t->is(K::Param)) c.param_flows.insert({id, t->index});
-            if (t->is(K::AnyOf)) c.any_binds.push_back(AnyBind{at, id, name, c.show(*t)});
+            if (t->is(K::AnyOf) || no_optional_handle(*t))
+                c.any_binds.push_back(AnyBind{at, id, name, c.show(*t), !t->is(K::AnyOf)});
+            if (!t->is(K::Param) && (channel_refuses(*t) || mutex_refuses(*t)))
+                c.held_binds.push_back(AnyBind{at, id, name, c.show(*t), false, channel_refuses(*t), mutex_refuses(*t)});
         }
     if (!s.generics.empty()) {
         const int64_t* f = recv ? nullptr : c.fns.find(name);
@@ -657,7 +680,7 @@ Ty collection_constructor(Checker& c, const std::string& name, const std::vector
     if (name == "List" && writes_task(c, targs[0]))
         c.err_help(Rule::native_subset_1, at, "not in the native subset yet: this list type",
                    "start one task per element with `[spawn f(x) for x in xs]`, or add them to a `TaskGroup[T]`");
-    if (name == "List") return refuse_group_list(c, first, at) ? unknown_ty() : Ty::wrap(K::ListOf, first);
+    if (name == "List") return refuse_unbuilt_list(c, first, at) ? unknown_ty() : Ty::wrap(K::ListOf, first);
     require_key(c, first, at);
     if (name == "Set") return Ty::wrap(K::SetOf, first);
     Ty m = Ty::of(K::MapOf);

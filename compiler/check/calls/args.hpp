@@ -38,6 +38,9 @@ void judge_open_args(Checker& c, const std::vector<OpenArg>& open, const std::ve
 void note_generic_call(Checker& c, int64_t callee, const std::vector<Bind>& b);
 void refuse_growing_generics(Checker& c);
 void refuse_opt_any_binds(Checker& c);
+// Calls binding a parameter that a generic body makes a channel or mutex of
+// to a type neither can hold.
+void refuse_held_binds(Checker& c);
 // type.opt.4 at a `none` that gets no optional type: `want` is the plain
 // type expected there, if any.
 void refuse_untyped_none(Checker& c, ast::Pos at, const std::optional<Ty>& want = std::nullopt);

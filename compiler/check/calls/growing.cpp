@@ -81,16 +81,47 @@ void refuse_opt_any_binds(Checker& c) {
     // A call whose own result is such an optional is refused already.
     std::set<std::pair<int64_t, int64_t>> told;
     for (const auto& d : c.diags)
-        if (d.rule == rules::code(Rule::trait_any_5))
+        if (d.rule == rules::code(Rule::trait_any_5) || d.rule == rules::code(Rule::native_subset_1))
             for (const AnyBind& a : c.any_binds)
                 if (a.at.line == d.pos.line && a.at.col == d.pos.col) told.insert({check::pos_key(a.at), a.param});
     for (const AnyBind& a : c.any_binds) {
         if (!opt.count(a.param) || !told.insert({check::pos_key(a.at), a.param}).second) continue;
         const std::string& p = c.tparams[size_t(a.param)].name;
+        if (a.handle) {
+            c.err(Rule::native_subset_1, a.at,
+                  "not in the native subset yet: `" + a.callee + "` makes an optional `" + p + "`, here an optional " +
+                      a.shown);
+            continue;
+        }
         c.err_help(Rule::trait_any_5, a.at,
                    "`" + a.callee + "` makes an optional `" + p + "`, here " + a.shown +
                        ", and an `any` value has no optional form yet",
                    "call it with a concrete type in place of " + a.shown);
+    }
+}
+
+// A generic body that makes a channel or a mutex of its parameter can't be
+// built for a type the channel can't carry or the mutex can't hold (an
+// optional, a function, an `any` value, a pointer): the call that binds one
+// is refused, as a `Channel` or `Mutex` of it written out is.
+void refuse_held_binds(Checker& c) {
+    auto reached = [&](std::set<int64_t> ps) {
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (auto [callee, caller] : c.param_flows)
+                if (ps.count(callee) && ps.insert(caller).second) grew = true;
+        }
+        return ps;
+    };
+    const std::set<int64_t> chans = reached(c.chan_params), mutexes = reached(c.mutex_params);
+    std::set<int64_t> told;
+    for (const AnyBind& a : c.held_binds) {
+        bool chan = a.no_channel && chans.count(a.param), mutex = a.no_mutex && mutexes.count(a.param);
+        if ((!chan && !mutex) || !told.insert(check::pos_key(a.at)).second) continue;
+        const std::string& p = c.tparams[size_t(a.param)].name;
+        c.err(chan ? Rule::conc_share_4 : Rule::native_subset_1, a.at,
+              std::string(chan ? "" : "not in the native subset yet: ") + "`" + a.callee + "` makes a " +
+                  (chan ? "`Channel`" : "`Mutex`") + " of `" + p + "`, here of " + a.shown);
     }
 }
 

@@ -337,7 +337,7 @@ Ty list_literal(Checker& c, const std::vector<ast::Expr>& items, ast::Pos at, co
     }
     Ty out = first ? *first : elem ? *elem : unknown_ty();
     consume_elems(c, items, out);
-    if (refuse_group_list(c, out, at)) return unknown_ty();
+    if (refuse_unbuilt_list(c, out, at)) return unknown_ty();
     return Ty::wrap(K::ListOf, out);
 }
 

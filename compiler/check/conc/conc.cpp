@@ -45,10 +45,16 @@ static void refuse_literal_capacity(Checker& ck, const ast::Expr& cap) {
 // What a mutex holds is stored as one word with a form for "no value":
 // functions, optionals, `any` values, pointers and the concurrency objects
 // have none.
-static void refuse_mutex_elem(Checker& ck, const Ty& e, ast::Pos at) {
+bool mutex_refuses(const Ty& e) {
     static const K refused[] = {K::FnTy, K::Opt, K::AnyOf, K::PtrOf, K::Conc, K::Unit, K::Never, K::Res, K::Union};
     bool byte = e.is(K::Sized) && e.name == "u8";
-    if (!byte && std::find(std::begin(refused), std::end(refused), e.kind) == std::end(refused)) return;
+    return byte || std::find(std::begin(refused), std::end(refused), e.kind) != std::end(refused);
+}
+
+static void refuse_mutex_elem(Checker& ck, const Ty& e, ast::Pos at) {
+    // A generic body's mutex is refused where a call binds its parameter.
+    if (e.is(K::Param)) ck.mutex_params.insert(e.index);
+    if (!mutex_refuses(e)) return;
     ck.err_help(Rule::native_subset_1, at, "not in the native subset yet: a `Mutex` of `" + ck.ty_name(e) + "`",
                 "hold data in the mutex: numbers, text, collections, structs, enums or tuples");
 }

@@ -7,6 +7,9 @@ namespace zyl::check {
 
 // Calls of the concurrency type names.
 bool atomic_elem_ok(Checker& c, const Ty& t, ast::Pos at);
+// Element types the build can't put through a channel, or hold in a mutex.
+bool channel_refuses(const Ty& e);
+bool mutex_refuses(const Ty& e);
 Ty conc_constructor(Checker& c, const std::string& n, const std::vector<ast::TypeRef>* targs, const std::vector<ast::Arg>& args,
                     ast::Pos at, const std::optional<Ty>& expect);
 bool holds_ref(const Checker& c, const Ty& t, int64_t depth);

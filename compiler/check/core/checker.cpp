@@ -182,6 +182,7 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     c.discards.clear();
     c.generic_calls.clear();
     c.any_binds.clear();
+    c.held_binds.clear();
     c.recording = facts;
     for (auto& [f, seen] : c.untyped_args)
         for (auto& ts : seen) ts.clear();
@@ -196,6 +197,7 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     offer_param_types(c);
     refuse_growing_generics(c);
     refuse_opt_any_binds(c);
+    refuse_held_binds(c);
     refuse_unbuilt_decls(c);
     attach_text_fixes(c);
     attach_error_set_fixes(c);

@@ -26,12 +26,17 @@ struct MoveSite {
 
 // A call statement whose value is dropped, for the discarded-value rule.
 // A call of a program's generic function that binds a type parameter to an
-// `any` type: `shown` is that type's text.
+// `any` type, or to a channel, mutex, atomic or task group (`handle`), none
+// of which has an optional form: `shown` is that type's text.
 struct AnyBind {
     ast::Pos at;
     int64_t param;
     std::string callee;
     std::string shown;
+    bool handle = false;
+    // The bound type is one a channel can't carry or a mutex can't hold.
+    bool no_channel = false;
+    bool no_mutex = false;
 };
 
 struct Discard {
@@ -148,6 +153,10 @@ struct Sites {
     std::set<int64_t> opt_params;
     std::set<std::pair<int64_t, int64_t>> param_flows;
     std::vector<AnyBind> any_binds;
+    // The type parameters a generic body makes a channel or a mutex of, and
+    // the calls that bind one to a type neither can hold.
+    std::set<int64_t> chan_params, mutex_params;
+    std::vector<AnyBind> held_binds;
 };
 
 }  // namespace zyl::check

@@ -137,17 +137,40 @@ static std::optional<Ty> held_opt_any(const Checker& c, const Ty& t, int depth, 
     return std::nullopt;
 }
 
+// A list or map of pointers that a generic record made for a pointer holds
+// in a field, looked into a few levels deep: the build has no form of one.
+static bool holds_pointer_list(const Checker& c, const Ty& t, int depth) {
+    if (depth > 4) return false;
+    if ((t.is(K::ListOf) || t.is(K::MapOf)) && !t.args.empty() && t.args.back().is(K::PtrOf)) return true;
+    if (t.is(K::Struct) || t.is(K::Enum)) {
+        if (std::none_of(t.args.begin(), t.args.end(), [](const Ty& a) { return a.is(K::PtrOf); })) return false;
+        for (const Ty& f : field_types_of(c, t))
+            if (holds_pointer_list(c, f, depth + 1)) return true;
+        return false;
+    }
+    return std::any_of(t.args.begin(), t.args.end(), [&](const Ty& a) { return holds_pointer_list(c, a, depth + 1); });
+}
+
 static Ty refuse_opt_any(Checker& c, Ty t, ast::Pos at, const ast::Expr* callee = nullptr) {
+    if ((t.is(K::Struct) || t.is(K::Enum)) && !ast::in_prelude(at) && holds_pointer_list(c, t, 0)) {
+        c.err(Rule::native_subset_1, at, "not in the native subset yet: a " + c.show(t) + ", which holds a list of pointers");
+        return unknown_ty();
+    }
     // Nor has a task group, channel, mutex or atomic: a read that may find
     // none of them, or a generator of them, can't build either.
     auto e = seq_elem(c, t);
     const Ty* h = e && no_optional_handle(*e) ? &*e : nullptr;
     if (t.is(K::Opt) && !t.args.empty() && no_optional_handle(t.args[0])) h = &t.args[0];
     if (h) {
-        // A generator declared so is refused at its own signature.
+        // A generator declared so is refused at its own signature; a generic
+        // one is refused here, where its parameter is bound to the handle.
         if (auto* n = e && callee ? std::get_if<ast::Expr::Name>(&callee->v) : nullptr)
-            if (c.fns.find(n->name)) return t;
-        c.err(Rule::native_subset_1, at, "not in the native subset yet: an optional " + c.show(*h));
+            if (const int64_t* f = c.fns.find(n->name))
+                if (auto d = seq_elem(c, c.sigs[size_t(*f)].ret); d && no_optional_handle(*d)) return t;
+        c.err(Rule::native_subset_1, at,
+              e && h == &*e ? "not in the native subset yet: a generator of " + c.show(*h) +
+                                  ", whose steps give it as an optional"
+                            : "not in the native subset yet: an optional " + c.show(*h));
         return unknown_ty();
     }
     // A generic generator made with an `any` type: its steps give optionals of it.

@@ -83,8 +83,8 @@ static std::optional<Diag> keyed_call(const Diag& d, const std::string& name, as
 // Whether a call habit's method (`sorted(m)` as `m.sorted()`) is one the
 // first argument's built-in type lacks: Python's `sorted` of a map sorts
 // its keys, of a text its characters, and the rewrite would only trade the
-// error for another. Known for a local or a text literal; a struct's own
-// methods are not looked for.
+// error for another. Known for a local or a text literal, and for any value
+// of a struct or enum of the program.
 static bool lacks_habit_method(Checker& c, const CallHabit& h, const std::vector<ast::Arg>* args) {
     const std::string& p = h.pattern;
     if (!args || args->empty() || !text::starts_with(p, "$r1.")) return false;
@@ -99,10 +99,25 @@ static bool lacks_habit_method(Checker& c, const CallHabit& h, const std::vector
         ty = Ty::of(Ty::Kind::Str);
     }
     using K = Ty::Kind;
-    if (!ty || !(ty->is(K::Int) || ty->is(K::Sized) || ty->is(K::Float) || ty->is(K::Str) || ty->is(K::Bytes) ||
-                 ty->is(K::Char) || ty->is(K::Bool) || ty->is(K::ListOf) || ty->is(K::MapOf) || ty->is(K::SetOf)))
+    const int64_t rest = int64_t(args->size()) - 1;
+    if (!ty)
+        if (Ty q = quiet_type(c, first); q.is(K::Struct) || q.is(K::Enum)) ty = q;
+    if (!ty) return false;
+    // A value of a type of the program has the method only as its own, of
+    // that many arguments: `len(s)` of a record whose `len` is a field or
+    // takes an argument would not check as `s.len()`.
+    if (ty->is(K::Struct) || ty->is(K::Enum)) {
+        const std::string& tn =
+            ty->is(K::Struct) ? c.prog.structs[size_t(ty->index)].name : c.prog.enums[size_t(ty->index)].name;
+        const int64_t* f = c.methods.find(tn + "." + method);
+        if (!f) return true;
+        const Sig& sig = c.sigs[size_t(*f)];
+        return !sig.has_self || rest < sig.required || rest > int64_t(sig.params.size());
+    }
+    if (!(ty->is(K::Int) || ty->is(K::Sized) || ty->is(K::Float) || ty->is(K::Str) || ty->is(K::Bytes) ||
+          ty->is(K::Char) || ty->is(K::Bool) || ty->is(K::ListOf) || ty->is(K::MapOf) || ty->is(K::SetOf)))
         return false;
-    return !builtin_takes(*ty, method, int64_t(args->size()) - 1);
+    return !builtin_takes(*ty, method, rest);
 }
 
 // `max(1, 2.5)` as `(1).max(2.5)` hands an `int` method a `float`, and
@@ -245,6 +260,8 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
         // makes the values one interpolated string.
         fix::Edit e = fix::replace(at, name, w->word);
         std::string title = "write `" + w->word + "`";
+        // A local named `print` hides the function here.
+        if (w->word == "print" && c.local("print")) return c.push(d.with_help(w->help));
         if (w->word == "print" && argc && *argc > 1) return c.push(d.with_help(w->help).with_fix(title, {e}));
         // Kotlin's `println("n is $n")`, Ruby's `puts "n is #{n}"`: renamed,
         // the text would show the `$n` or a `#`.

@@ -48,9 +48,12 @@ std::optional<std::string> module_item(const Checker& c, const std::string& name
 std::optional<Diag> imported_item_help(const Checker& c, const Diag& d, const std::string& name, ast::Pos pos) {
     auto m = module_item(c, name, pos);
     if (!m) return std::nullopt;
-    return d.with_help("`" + name + "` is declared in an imported module: write `" + *m + "` (" +
-                       rules::code(Rule::mod_use_1) + ")")
-        .with_sure_fix("write `" + *m + "`", {fix::replace(pos, name, *m)});
+    Diag h = d.with_help("`" + name + "` is declared in an imported module: write `" + *m + "` (" +
+                         rules::code(Rule::mod_use_1) + ")");
+    // A local of the alias's name hides the module here: `geo.area` would
+    // be looked for on the local.
+    if (c.local(m->substr(0, m->find('.')))) return h;
+    return h.with_sure_fix("write `" + *m + "`", {fix::replace(pos, name, *m)});
 }
 
 bool is_char_code(const ast::Expr& e) {

@@ -257,6 +257,8 @@ Diag template_rename(const Diag& d, const std::string& title, const fix::Edit& r
 Diag renamed_call(const Checker& c, const Diag& d, const ForeignName& e, int64_t argc, const fix::Edit& edit,
                   const std::vector<ast::Arg>* args) {
     std::string title = "write `" + e.text + "`";
+    // A local named like the module (`io := 3`) or the function (`print`) hides it here.
+    if (c.local(e.text.substr(0, e.text.find('.')))) return d;
     auto holes = template_edits(c, args);
     if (argc == 1 && holes) return template_rename(d, title, edit, *holes);
     if (argc == 1) return d.with_sure_fix(title, {edit});

@@ -217,13 +217,15 @@ bool ref_content_built(const Ty& t) {
     return !(t.is(K::Conc) || t.is(K::FnTy) || t.is(K::RefOf) || t.is(K::AnyOf) || t.is(K::PtrOf));
 }
 
-bool refuse_group_list(Checker& c, const Ty& elem, ast::Pos at) {
-    if (!elem.is(K::Conc) || elem.name != "TaskGroup" || ast::in_prelude(at)) return false;
+bool refuse_unbuilt_list(Checker& c, const Ty& elem, ast::Pos at) {
+    bool group = elem.is(K::Conc) && elem.name == "TaskGroup";
+    if ((!group && !elem.is(K::PtrOf)) || ast::in_prelude(at)) return false;
     c.err(Rule::native_subset_1, at, "not in the native subset yet: a list of " + c.show(elem));
     return true;
 }
 
 bool no_optional_handle(const Ty& t) {
+    if (t.is(K::PtrOf)) return true;
     return t.is(K::Conc) && (t.name == "Channel" || t.name == "Mutex" || t.name == "Atomic" || t.name == "TaskGroup");
 }
 

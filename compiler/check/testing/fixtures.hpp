@@ -19,9 +19,10 @@ void no_unique(Checker& c, const Ty& t, ast::Pos at, const std::string& place);
 void check_unique_fields(Checker& c);
 Ty ref_expr(Checker& c, const ast::Expr& value, ast::Pos at, const std::optional<Ty>& want);
 bool ref_content_built(const Ty& t);
-// A channel, mutex, atomic or task group: the build has no optional of one.
+// A channel, mutex, atomic, task group or pointer: the build has no optional of one.
 bool no_optional_handle(const Ty& t);
-// A list of task groups, which the build has no form of: refused at `at`.
-bool refuse_group_list(Checker& c, const Ty& elem, ast::Pos at);
+// A list of task groups or of pointers written out (a literal, a type),
+// which the build has no form of: refused at `at`.
+bool refuse_unbuilt_list(Checker& c, const Ty& elem, ast::Pos at);
 
 }  // namespace zyl::check

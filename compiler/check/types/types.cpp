@@ -10,6 +10,7 @@
 #include "check/ffi/unsafety.hpp"
 #include "check/calls/member.hpp"
 #include "check/checker.hpp"
+#include "check/conc/conc.hpp"
 #include "host/near.hpp"
 #include "host/text.hpp"
 #include "check/core/collect.hpp"
@@ -217,9 +218,15 @@ static void const_arg_fits(Checker& c, const TParam& p, const Ty& t, const std::
 // Element types the build can't put through a channel: its word 0 means
 // "no value", so an optional has no word of its own, and functions, `any`
 // values, handles and pointers aren't sent between tasks.
-static void refuse_channel_elem(Checker& ck, const Ty& e, ast::Pos at) {
+bool channel_refuses(const Ty& e) {
     static const K refused[] = {K::Opt, K::Conc, K::Unit, K::Never, K::FnTy, K::AnyOf, K::PtrOf, K::Res, K::Union};
-    if (std::find(std::begin(refused), std::end(refused), e.kind) == std::end(refused)) return;
+    return std::find(std::begin(refused), std::end(refused), e.kind) != std::end(refused);
+}
+
+static void refuse_channel_elem(Checker& ck, const Ty& e, ast::Pos at) {
+    // A generic body's channel is refused where a call binds its parameter.
+    if (e.is(K::Param)) ck.chan_params.insert(e.index);
+    if (!channel_refuses(e)) return;
     std::string help =
         e.is(K::Opt) ? "`recv` already gives `T?`, none once the channel is closed and drained: send plain values, or an enum with a variant for the missing case"
         : e.is(K::FnTy) ? "send data that says what to do (an enum or a record) and call the function in the receiving task"
@@ -300,7 +307,7 @@ Ty resolve_named(Checker& ck, const std::string& name, const std::vector<ast::Ty
     }
     if (name == "List") {
         Ty e = arg(0);
-        if (refuse_group_list(ck, e, at)) return unknown_ty();
+        if (refuse_unbuilt_list(ck, e, at)) return unknown_ty();
         return Ty::wrap(K::ListOf, e);
     }
     if (name == "Set" || name == "Map") {

@@ -51,6 +51,11 @@ TEST(ResolveTuple, Swap) {
         {{"    xs[i], xs[j] = xs[i], xs[j]"}, "xs", std::nullopt},
         {{"    xs[i], xs[j] = xs[j], xs[i] # swap"}, "xs", std::nullopt},
         {{"    xs[i], xs[j] == xs[j], xs[i]"}, "xs", std::nullopt},
+        // A quoted index is a map's key (no `swap`); a called one would run once, not twice.
+        {{"    m[\"a\"], m[\"b\"] = m[\"b\"], m[\"a\"]"}, "m", std::nullopt},
+        {{"    m['a'], m[k] = m[k], m['a']"}, "m", std::nullopt},
+        {{"    xs[at(0)], xs[j] = xs[j], xs[at(0)]"}, "xs", std::nullopt},
+        {{"    xs[(i + 1)], xs[i] = xs[i], xs[(i + 1)]"}, "xs", "    xs.swap((i + 1), i)"},
     });
 }
 
