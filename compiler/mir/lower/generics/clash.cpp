@@ -8,6 +8,7 @@
 #include "host/text.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/declare.hpp"
+#include "mir/lower/core/types.hpp"
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/generics/generics.hpp"
 
