@@ -154,7 +154,16 @@ Ids shrunk_in(const Func& f, const LoopInfo& lp) {
     return out;
 }
 
-}  // namespace
+// Which turns of loop lp pass its block b once: 1 every turn, 2 some
+// (under an `if`), 0 for the header and the blocks of an inner loop.
+int turns_through(const Doms& doms, const std::vector<LoopInfo>& loops, const LoopInfo& lp, int64_t b) {
+    if (b == lp.header) return 0;
+    for (const LoopInfo& o : loops)
+        if (o.header != lp.header && lp.member.at(o.header) && o.member.at(b)) return 0;
+    for (int64_t l : lp.latches)
+        if (!doms.has(l, b)) return 2;
+    return 1;
+}
 
 // The pushes onto list x of width w in the loop's blocks that not every
 // turn passes (under an `if`), outside its inner loops.
@@ -162,14 +171,7 @@ int64_t maybe_pushes(const Func& f, const std::vector<Def>& defs, const Doms& do
                      const LoopInfo& lp, int64_t x, int64_t width) {
     int64_t n = 0;
     for (int64_t b : lp.blocks) {
-        if (b == lp.header) continue;
-        bool every = true;
-        for (int64_t l : lp.latches) every = every && doms.has(l, b);
-        if (every) continue;
-        bool nested = false;
-        for (const LoopInfo& o : loops)
-            nested = nested || (o.header != lp.header && lp.member.at(o.header) && o.member.at(b));
-        if (nested) continue;
+        if (turns_through(doms, loops, lp, b) != 2) continue;
         for (const Inst& i : f.blocks[b].insts) {
             auto w = reserve_width(f, defs, i);
             if (w && i.n >= 1 && i.a == x && *w == width && is_push(i.name)) n++;
@@ -177,6 +179,8 @@ int64_t maybe_pushes(const Func& f, const std::vector<Def>& defs, const Doms& do
     }
     return n;
 }
+
+}  // namespace
 
 Func reserve_lists(const Func& f, bool tail, bool late_hi, bool hi_after, bool fail_exits, bool flat_for,
                    bool shrunk_skip, bool maybe_room) {
@@ -197,14 +201,7 @@ Func reserve_lists(const Func& f, bool tail, bool late_hi, bool hi_after, bool f
         std::vector<int64_t> per, size;
         std::vector<bool> in_place, leaf;
         for (int64_t b : lp.blocks) {
-            if (b == lp.header) continue;
-            bool every = true;
-            for (int64_t l : lp.latches) every = every && doms.has(l, b);
-            if (!every) continue;
-            bool nested = false;
-            for (const LoopInfo& o : loops)
-                nested = nested || (o.header != lp.header && lp.member.at(o.header) && o.member.at(b));
-            if (nested) continue;
+            if (turns_through(doms, loops, lp, b) != 1) continue;
             for (const Inst& i : f.blocks[b].insts) {
                 auto w = reserve_width(f, defs, i);
                 if (!w || i.n < 1) continue;
