@@ -126,7 +126,7 @@ WORDS+=",stealheld,mutexquick,leangroups,copywide,gcroomfree"
 WORDS+=",wordcopy"
 WORDS+=",crckept,takefields,flatkeys"
 WORDS+=",sharewide,hugelate,setindexsmall,heldmain,stealpast,trackres,barespans,rtlater,headerclass"
-WORDS+=",class56"
+WORDS+=",class56,maybepush"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
