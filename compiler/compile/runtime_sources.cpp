@@ -332,6 +332,7 @@ const char* const BAKED_GC_LIST_RUNS = "true # BAKED_GC_LIST_RUNS";
 // A marker giving the oldest entries of its own stack to markers waiting.
 const char* const BAKED_GC_SHARE = "true # BAKED_GC_SHARE";
 const char* const BAKED_EIGHT_CLASSES = "true # BAKED_EIGHT_CLASSES";
+const char* const BAKED_CLASS56 = "true # BAKED_CLASS56";
 // The counters every hand-off moves kept off the poll word's line.
 const char* const BAKED_COUNTERS_APART = "true # BAKED_COUNTERS_APART";
 // A short copy of words into a list with room done in place, two a step.
@@ -773,6 +774,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gclistruns")) texts.back() = text::replace_all(texts.back(), BAKED_GC_LIST_RUNS, "false");
         if (settings.off("gcshare")) texts.back() = text::replace_all(texts.back(), BAKED_GC_SHARE, "false");
         if (settings.off("eightclass")) texts.back() = text::replace_all(texts.back(), BAKED_EIGHT_CLASSES, "false");
+        if (settings.off("class56")) texts.back() = text::replace_all(texts.back(), BAKED_CLASS56, "false");
         if (settings.off("hotapart")) texts.back() = text::replace_all(texts.back(), BAKED_COUNTERS_APART, "false");
         if (settings.off("copywords")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_WORDS, "false");
         if (settings.off("copysteps")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_STEPS, "false");

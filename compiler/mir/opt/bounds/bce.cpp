@@ -245,7 +245,7 @@ Func bce_noting(const Func& f, bool can_reserve, bool plain, bool explaining, st
     if (plain) g = dominated(g);
     if (reserve)
         g = reserve_lists(g, sw.on("reservetail"), sw.on("reservek"), sw.on("reserveafter"), sw.on("reservefail"),
-                          sw.on("flatfor"), sw.on("clearroom"));
+                          sw.on("flatfor"), sw.on("clearroom"), sw.on("maybepush"));
     std::set<int64_t> done;
     std::map<std::string, int64_t> cache;
     // An outer loop's remark would take the key of its first inner loop.

@@ -92,9 +92,10 @@ struct Patch {
 // hi_after: so does one computed after it in its block, the list then made
 // after the bound; fail_exits: a counted loop whose other exits all fail;
 // flat_for: so is a new list of records without references; shrunk_skip:
-// a list the loop also shrinks gets no room.
+// a list the loop also shrinks gets no room; maybe_room: a list of numbers
+// made with room in its own block takes room for the pushes under an `if`.
 Func reserve_lists(const Func& f, bool tail, bool late_hi = false, bool hi_after = false, bool fail_exits = false,
-                   bool flat_for = false, bool shrunk_skip = false);
+                   bool flat_for = false, bool shrunk_skip = false, bool maybe_room = false);
 std::optional<int64_t> reserve_width(const Func& f, const std::vector<Def>& defs, const Inst& i);
 int64_t konst_in(Func& g, int64_t block, int64_t k);
 

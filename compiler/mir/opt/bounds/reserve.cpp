@@ -154,10 +154,36 @@ Ids shrunk_in(const Func& f, const LoopInfo& lp) {
     return out;
 }
 
+// Which turns of loop lp pass its block b once: 1 every turn, 2 some
+// (under an `if`), 0 for the header and the blocks of an inner loop.
+int turns_through(const Doms& doms, const std::vector<LoopInfo>& loops, const LoopInfo& lp, int64_t b) {
+    if (b == lp.header) return 0;
+    for (const LoopInfo& o : loops)
+        if (o.header != lp.header && lp.member.at(o.header) && o.member.at(b)) return 0;
+    for (int64_t l : lp.latches)
+        if (!doms.has(l, b)) return 2;
+    return 1;
+}
+
+// The pushes onto list x of width w in the loop's blocks that not every
+// turn passes (under an `if`), outside its inner loops.
+int64_t maybe_pushes(const Func& f, const std::vector<Def>& defs, const Doms& doms, const std::vector<LoopInfo>& loops,
+                     const LoopInfo& lp, int64_t x, int64_t width) {
+    int64_t n = 0;
+    for (int64_t b : lp.blocks) {
+        if (turns_through(doms, loops, lp, b) != 2) continue;
+        for (const Inst& i : f.blocks[b].insts) {
+            auto w = reserve_width(f, defs, i);
+            if (w && i.n >= 1 && i.a == x && *w == width && is_push(i.name)) n++;
+        }
+    }
+    return n;
+}
+
 }  // namespace
 
 Func reserve_lists(const Func& f, bool tail, bool late_hi, bool hi_after, bool fail_exits, bool flat_for,
-                   bool shrunk_skip) {
+                   bool shrunk_skip, bool maybe_room) {
     if (f.blocks.empty()) return f;
     std::vector<LoopInfo> loops = find_loops(f);
     std::vector<Def> defs = defs_of(f);
@@ -175,14 +201,7 @@ Func reserve_lists(const Func& f, bool tail, bool late_hi, bool hi_after, bool f
         std::vector<int64_t> per, size;
         std::vector<bool> in_place, leaf;
         for (int64_t b : lp.blocks) {
-            if (b == lp.header) continue;
-            bool every = true;
-            for (int64_t l : lp.latches) every = every && doms.has(l, b);
-            if (!every) continue;
-            bool nested = false;
-            for (const LoopInfo& o : loops)
-                nested = nested || (o.header != lp.header && lp.member.at(o.header) && o.member.at(b));
-            if (nested) continue;
+            if (turns_through(doms, loops, lp, b) != 1) continue;
             for (const Inst& i : f.blocks[b].insts) {
                 auto w = reserve_width(f, defs, i);
                 if (!w || i.n < 1) continue;
@@ -211,8 +230,20 @@ Func reserve_lists(const Func& f, bool tail, bool late_hi, bool hi_after, bool f
             // Records without references may be made with their room too,
             // in the list's own block when it is small (list_new_for_leaf).
             bool flat = in_place[k] && leaf[k] && size[k] > 0;
+            // A list of numbers made for the loop also takes room for the
+            // pushes under an `if` while that room sits in its own block
+            // (per's high half, read by list_new_for_leaf): one that outgrew
+            // it left the room dead beside storage of its own.
+            int64_t made_per = per[k];
+            if (maybe_room && !in_place[k]) {
+                auto xi = inst_of(f, defs, lists[k]);
+                if (xi && xi->opcode == Opcode::Call && std::string(list_new_for_of(xi->name)) == "rt.list_new_for_leaf") {
+                    int64_t m = std::min<int64_t>(MAX_PER, maybe_pushes(f, defs, doms, loops, lp, lists[k], size[k]));
+                    made_per += m << 32;
+                }
+            }
             if ((!in_place[k] || (flat_for && flat)) &&
-                made_for(f, defs, doms, lp, *c, lists[k], per[k], size[k], extra, patches, patched, late_hi,
+                made_for(f, defs, doms, lp, *c, lists[k], made_per, size[k], extra, patches, patched, late_hi,
                          hi_after, flat))
                 continue;
             int64_t p = lp.pre;
