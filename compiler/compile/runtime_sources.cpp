@@ -410,6 +410,8 @@ const char* const BAKED_PLAIN_KEYS = "true # BAKED_PLAIN_KEYS";
 // A map key that is a record of words and texts hashes and compares
 // its fields by their letters, without the walk of its shape.
 const char* const BAKED_FLAT_KEYS = "true # BAKED_FLAT_KEYS";
+// A record-keyed map keeps what its key shape's walk finds, made once.
+const char* const BAKED_KEY_FORM = "true # BAKED_KEY_FORM";
 // A map whose removed entries make its room squeezes them out in place,
 // and doubles only when seven eighths of its entries are live.
 const char* const BAKED_MAP_PLACE = "true # BAKED_MAP_PLACE";
@@ -805,6 +807,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("shorthash")) texts.back() = text::replace_all(texts.back(), BAKED_SHORT_HASH, "false");
         if (settings.off("plainkeys")) texts.back() = text::replace_all(texts.back(), BAKED_PLAIN_KEYS, "false");
         if (settings.off("flatkeys")) texts.back() = text::replace_all(texts.back(), BAKED_FLAT_KEYS, "false");
+        if (settings.off("keyform")) texts.back() = text::replace_all(texts.back(), BAKED_KEY_FORM, "false");
         if (settings.off("mapplace")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_PLACE, "false");
         if (settings.off("mapshift")) texts.back() = text::replace_all(texts.back(), BAKED_MAP_SHIFT, "false");
         if (settings.off("chartext")) texts.back() = text::replace_all(texts.back(), BAKED_CHAR_TEXTS, "false");

@@ -115,6 +115,31 @@ TEST(Stack, RecordsThatLeaveStayOnTheHeap) {
     }
 }
 
+TEST(Stack, AKeyMadeForOneLookupIsLentToIt) {
+    const std::string head = records({16}, "");
+    struct Row {
+        const char* what;
+        std::string tail;
+        bool lend, stacked;
+    };
+    for (const Row& r : std::vector<Row>{
+             {"looked up", "    v20 int = call rt.map_find(v0, v11)\n    return v20\n", true, true},
+             {"looked up, lending off", "    v20 int = call rt.map_find(v0, v11)\n    return v20\n", false, false},
+             {"the map, not the key", "    v20 int = call rt.map_find(v11, v0)\n    return v20\n", true, false},
+             {"looked up and then stored as a key",
+              "    v20 int = call rt.map_find(v0, v11)\n    call rt.map_set(v0, v11, v1)\n    return v20\n", true, false},
+         }) {
+        SCOPED_TRACE(r.what);
+        auto f = read_func(head + r.tail);
+        ASSERT_TRUE(f.ok()) << f.error();
+        EXPECT_EQ(stack_objects(*f, no_sums(), r.lend), r.stacked);
+        // The lookup of a key in the frame leaves its address in no memo.
+        EXPECT_EQ(count_ops(*f, Opcode::Call, "rt.map_find_lent"), r.stacked ? 1 : 0);
+        EXPECT_EQ(count_ops(*f, Opcode::Call, "rt.map_find"), r.stacked ? 0 : 1);
+        EXPECT_EQ(verify(*f), std::vector<std::string>{});
+    }
+}
+
 TEST(Stack, BorrowSummariesFollowCalls) {
     Module m = module(
         "fn reads(v0 Point, v1 int) int\n  b0(v0 Point, v1 int):\n    v2 int = load v0 +0\n"

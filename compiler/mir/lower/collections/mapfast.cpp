@@ -99,12 +99,17 @@ int64_t map_entry_word(Lower& lw, int64_t m, int64_t k, bool remember, bool set)
     int64_t eh = -1;
     int64_t hit = join_of(lw, Ty::Int(), eh);
     int64_t slow = lw.new_block();
+    // An empty slot ends the probe: the key is missed here as map_missed
+    // would miss it (a word key's table always has an index, or none at all
+    // when bare, whose one slot is its zero room).
+    bool inline_miss = lw.opts.on("missinline");
+    int64_t miss = inline_miss ? lw.new_block() : slow;
     auto zero = [&] { return lw.konst(0, Ty::Int()); };
     for (int p = 0; p < 2; p++) {
         int64_t at = lw.op(Opcode::Add, {index, lw.op(Opcode::Shl, {i, lw.konst(3, Ty::Int())}, Ty::Int())}, Ty::Int());
         int64_t slot = rawop(lw, Prim::Load64, {at}, Ty::Int());
         int64_t nb = lw.new_block();
-        lw.branch(lw.op(Opcode::Ne, {slot, zero()}, Ty::Bool()), nb, {}, slow, {});
+        lw.branch(lw.op(Opcode::Ne, {slot, zero()}, Ty::Bool()), nb, {}, miss, {});
         lw.seal(nb);
         lw.cur = nb;
         // The entry number sits in the slot's low half, under the hash's tag.
@@ -124,6 +129,13 @@ int64_t map_entry_word(Lower& lw, int64_t m, int64_t k, bool remember, bool set)
         lw.seal(n2);
         lw.cur = n2;
         i = lw.op(Opcode::Band, {lw.op(Opcode::Add, {i, lw.konst(1, Ty::Int())}, Ty::Int()), mask}, Ty::Int());
+    }
+    if (inline_miss) {
+        lw.seal(miss);
+        lw.cur = miss;
+        store_word(lw, mp, 88, kw);
+        store_word(lw, mp, 96, h);
+        lw.jump(join, {zero()});
     }
     lw.seal(hit);
     lw.cur = hit;

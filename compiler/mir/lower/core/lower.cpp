@@ -404,6 +404,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         m.rt_assumed.push_back("rt.list_new_for_zero");
         m.rt_assumed.push_back("rt.list_local_free");
         m.rt_assumed.push_back("rt.map_local_free");
+        m.rt_assumed.push_back("rt.map_find_lent");
         m.rt_assumed.push_back("rt.group_take");
         m.rt_assumed.push_back("rt.list_join_in");
         m.rt_assumed.push_back("rt.list_steal");
@@ -537,6 +538,8 @@ void Lower::lower_rt(const ast::Program& rt) {
                         rt_queue.push_back("rt.list_local_free");
                     if (i.opcode == Opcode::Call && (i.name == "rt.map_new" || i.name == "rt.map_new_for"))
                         rt_queue.push_back("rt.map_local_free");
+                    // A key record made for one lookup may live in the frame.
+                    if (i.opcode == Opcode::Call && i.name == "rt.map_find") rt_queue.push_back("rt.map_find_lent");
                     // A counted loop may size such a list up front.
                     if (i.opcode == Opcode::Call && i.name != "rt.list_new" && is_list_new(i.name)) {
                         rt_queue.push_back("rt.list_new_for_leaf");

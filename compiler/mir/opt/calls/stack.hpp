@@ -33,7 +33,7 @@ bool st_borrowed(const Func& f, int64_t p, const BorrowSums& sum);
 // With tuples, a tuple parameter only read through is lent as a struct's is.
 BorrowSums borrow_summaries(const Module& m, bool tuples = false);
 // Moves f's records that never leave it to stack slots; true when any moved.
-bool stack_objects(Func& f, const BorrowSums& sum);
+bool stack_objects(Func& f, const BorrowSums& sum, bool lend_keys = false);
 
 // Every "const" result of f with its value.
 std::map<int64_t, int64_t> st_consts(const Func& f);

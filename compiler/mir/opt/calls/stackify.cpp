@@ -19,6 +19,11 @@ namespace {
 
 bool in_runtime_stack(const std::string& name) { return text::starts_with(name, "rt."); }
 
+// A record made only to look a key up: map_find_lent reads it and, unlike
+// map_find, leaves its address in no memo, where the next call's slot (the
+// same address, other fields) would match it.
+bool lent_key(const Inst& i, int64_t j) { return j == 1 && i.opcode == Opcode::Call && i.name == "rt.map_find"; }
+
 }  // namespace
 
 bool st_through(const Inst& i, int64_t j, const BorrowSums& sum) {
@@ -100,7 +105,7 @@ void st_slot_form(Func& f, std::vector<Inst>& out, int64_t s, int64_t bytes) {
     out.push_back(packed(-1, Opcode::Store, {s, h}, -8, 0.0, "", -1));
 }
 
-bool stack_objects(Func& f, const BorrowSums& sum) {
+bool stack_objects(Func& f, const BorrowSums& sum, bool lend_keys) {
     size_t n = f.vals.size();
     std::map<int64_t, int64_t> consts = st_consts(f);
     std::vector<int64_t> size(n, 0);
@@ -118,7 +123,8 @@ bool stack_objects(Func& f, const BorrowSums& sum) {
     for (const Block& b : f.blocks) {
         for (const Inst& i : b.insts)
             for (int64_t j = 0; j < i.argc(); ++j)
-                if (sized(i.arg(j)) && !st_through(i, j, sum)) bad[size_t(i.arg(j))] = true;
+                if (sized(i.arg(j)) && !st_through(i, j, sum) && !(lend_keys && lent_key(i, j)))
+                    bad[size_t(i.arg(j))] = true;
         for (int64_t v : b.term.uses())
             if (sized(v)) bad[size_t(v)] = true;
     }
@@ -138,10 +144,14 @@ bool stack_objects(Func& f, const BorrowSums& sum) {
         std::vector<Inst> out;
         out.reserve(b.insts.size() + 4);
         for (const Inst& i : b.insts) {
-            if (i.opcode == Opcode::Call && i.dst >= 0 && size_t(i.dst) < n && take[size_t(i.dst)])
+            if (i.opcode == Opcode::Call && i.dst >= 0 && size_t(i.dst) < n && take[size_t(i.dst)]) {
                 st_slot_form(f, out, i.dst, size[size_t(i.dst)]);
-            else
+            } else if (lend_keys && lent_key(i, 1) && sized(i.arg(1)) && take[size_t(i.arg(1))]) {
                 out.push_back(i);
+                out.back().name = "rt.map_find_lent";
+            } else {
+                out.push_back(i);
+            }
         }
         b.insts = std::move(out);
     }
@@ -150,11 +160,14 @@ bool stack_objects(Func& f, const BorrowSums& sum) {
 
 void stackify(Module& m, const OptSwitches& sw) {
     BorrowSums sum = borrow_summaries(m, sw.on("tuplelend"));
+    bool lend_keys = false;
+    if (sw.on("keylend"))
+        for (const Func& f : m.funcs) lend_keys = lend_keys || f.name == "rt.map_find_lent";
     size_t count = m.funcs.size();
     for (size_t k = 0; k < count; ++k) {
         if (in_runtime_stack(m.funcs[k].name)) continue;
         Func f = m.funcs[k];
-        if (stack_objects(f, sum)) m.funcs[k] = std::move(f);
+        if (stack_objects(f, sum, lend_keys)) m.funcs[k] = std::move(f);
     }
 }
 
