@@ -128,7 +128,7 @@ WORDS+=",crckept,takefields,flatkeys"
 WORDS+=",sharewide,hugelate,setindexsmall,heldmain,stealpast,trackres,barespans,rtlater,headerclass,rtahead"
 WORDS+=",trackstack,lehmer,montgomery"
 WORDS+=",charstride,caseblocks,shiftruns,trimbytes,keysinplace,intdirect,digitsonce,slicedirect"
-WORDS+=",class56,maybepush"
+WORDS+=",class56,maybepush,keyform,keylend,missinline"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
