@@ -638,13 +638,28 @@ std::string which(const std::string& name) {
 static constexpr int GROUP_SLOTS = 64;
 static std::atomic<pid_t> groups_under_way[GROUP_SLOTS];
 
-static void end_groups_and_die(int sig) {
+// A group is known only once posix_spawn has returned, and its child may
+// run far by then (a cached `zyl run` has started the program): a signal
+// that came meanwhile ended the process and left that group running for
+// good. So the spawns under way are counted, and a signal that meets one
+// is left to the last of them, which ends the groups once its own is noted
+// (the signal, then the count, on one side; the count, then the signal, on
+// the other: one of the two sees the other's write).
+static std::atomic<int> spawns_under_way{0};
+static std::atomic<int> ending_signal{0};
+
+static void end_groups_now(int sig) {
     for (auto& g : groups_under_way) {
         pid_t p = g.load();
         if (p > 0) ::kill(-p, SIGKILL);
     }
     ::signal(sig, SIG_DFL);
     ::raise(sig);
+}
+
+static void end_groups_and_die(int sig) {
+    ending_signal.store(sig);
+    if (spawns_under_way.load() == 0) end_groups_now(sig);
 }
 
 void end_groups_with_process() {
@@ -703,13 +718,23 @@ Result<Output, ProcError> run(const std::string& program, const std::vector<std:
         posix_spawnattr_setpgroup(&attr, 0);
     }
     pid_t pid;
-    int rc = posix_spawn(&pid, exe.c_str(), &fa, &attr, argv.data(), envp.data());
+    if (opts.own_group) spawns_under_way.fetch_add(1);
+    // A process already ending starts no group that would outlive it.
+    int rc = opts.own_group && ending_signal.load() != 0
+                 ? EINTR
+                 : posix_spawn(&pid, exe.c_str(), &fa, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     posix_spawnattr_destroy(&attr);
     ::close(in_pipe[0]);
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
+    // The last spawn under way ends the groups for a signal that met it.
+    auto spawn_done = [&] {
+        if (opts.own_group && spawns_under_way.fetch_sub(1) == 1 && ending_signal.load() != 0)
+            end_groups_now(ending_signal.load());
+    };
     if (rc != 0) {
+        spawn_done();
         ::close(in_pipe[1]);
         ::close(out_pipe[0]);
         ::close(err_pipe[0]);
@@ -718,7 +743,7 @@ Result<Output, ProcError> run(const std::string& program, const std::vector<std:
     }
 
     std::atomic<pid_t>* slot = nullptr;
-    if (opts.own_group)
+    if (opts.own_group) {
         for (auto& g : groups_under_way) {
             pid_t free = 0;
             if (g.compare_exchange_strong(free, pid)) {
@@ -726,6 +751,8 @@ Result<Output, ProcError> run(const std::string& program, const std::vector<std:
                 break;
             }
         }
+        spawn_done();
+    }
     std::string input = opts.input ? *opts.input : "";
     size_t in_off = 0;
     if (input.empty()) {
