@@ -122,8 +122,8 @@ stdout_size() {
 # exit code (TerminateProcess) and for a kill of wine's process.
 wine_run() {
   { limited perl -e '
-      my $p = fork() // exit 126;
-      if (!$p) { exec { $ARGV[0] } @ARGV; exit 127 }
+      my $p = fork() // do { print STDERR "target_run: wine could not start: $!\n"; exit 126 };
+      if (!$p) { exec { $ARGV[0] } @ARGV; print STDERR "target_run: wine could not start: $!\n"; exit 127 }
       $SIG{$_} = "IGNORE" for qw(HUP INT QUIT TERM);
       waitpid($p, 0);
       my $sig = $? & 127;
@@ -193,6 +193,14 @@ case "$target" in
     before="$(stdout_size)"
     for again in 0 1 2; do
       wine_run "$@"
+      # A fork or an exec of wine that failed (short of processes or memory
+      # on a loaded machine) ran nothing: it goes again after a pause.
+      if { [ "$status" = 126 ] || [ "$status" = 127 ]; } && [ "$before" != - ] && [ "$(stdout_size)" = "$before" ] &&
+        grep -q "^target_run: wine could not start" "$ZYL_TARGET_OUT/err"; then
+        [ "$again" = 2 ] && break
+        sleep 1
+        continue
+      fi
       if [ "$status" = 137 ] && [ "$before" != - ] && grep -q "^target_run: wine's process was killed by signal 9$" "$ZYL_TARGET_OUT/err"; then
         [ "$again" = 2 ] && break
         perl -e 'truncate(STDOUT, $ARGV[0]) && sysseek(STDOUT, $ARGV[0], 0) or exit 1' "$before" || break
