@@ -4,6 +4,8 @@
 // generic's key and the type names in brackets ("Pair[int, str]"), whose
 // body is lowered later in the same round. The calls of generic functions
 // are in generic_calls.cpp, the generic types in generic_types.cpp.
+#include <algorithm>
+
 #include "ast/limits.hpp"
 #include "ast/lines.hpp"
 #include "host/text.hpp"
@@ -159,15 +161,33 @@ void share_trait_defaults(std::vector<Source>& srcs) {
         for (auto& im : prog.impls) {
             auto parts = text::split(im.trait_name, ".");
             const std::string& tname = parts.back();
-            bool own = false;
-            for (const auto& t : prog.traits)
-                own = own || t.name == tname;
-            if (own) continue;
+            // A trait named through a module (`z.Named`) is that module's,
+            // though this file may declare a trait of the same name.
+            std::string from;
+            if (parts.size() >= 2) {
+                from = parts[0];
+                for (const auto& u : prog.uses) {
+                    if ((u.alias ? u.alias->name : u.path.back().name) != parts[0]) continue;
+                    std::vector<std::string> path;
+                    for (const auto& id : u.path) path.push_back(id.name);
+                    from = text::join(path, ".");
+                }
+                for (size_t i = 1; i + 1 < parts.size(); i++) from += "." + parts[i];
+                // A module no source is (a name the loader resolves its own
+                // way) leaves the trait found by its name alone, as before.
+                if (std::none_of(srcs.begin(), srcs.end(), [&](const Source& s) { return s.module == from; })) from.clear();
+            }
+            if (from.empty()) {
+                bool own = false;
+                for (const auto& t : prog.traits)
+                    own = own || t.name == tname;
+                if (own) continue;
+            }
             OrderedSet defined;
             for (int64_t m : im.methods)
                 defined.add(prog.fns[m].name);
             for (size_t j = 0; j < srcs.size(); j++) {
-                if (j == k) continue;
+                if (j == k || (!from.empty() && srcs[j].module != from)) continue;
                 const ast::Program& other = srcs[j].prog;
                 std::string alias = srcs[j].module;
                 OrderedSet tys;

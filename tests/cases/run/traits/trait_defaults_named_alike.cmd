@@ -1,0 +1,1 @@
+run trait_defaults_named_alike/main.zyl
