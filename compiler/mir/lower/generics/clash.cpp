@@ -8,6 +8,7 @@
 #include "host/text.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/declare.hpp"
+#include "mir/lower/core/distinct.hpp"
 #include "mir/lower/core/types.hpp"
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/generics/generics.hpp"
@@ -71,11 +72,7 @@ ClashSet split_method_names(std::vector<Source>& srcs) {
     for (const auto& s : srcs) {
         Source_ si;
         si.prefix = s.module.empty() ? "" : s.module + ".";
-        for (const auto& u : s.prog.uses) {
-            std::vector<std::string> parts;
-            for (const auto& id : u.path) parts.push_back(id.name);
-            si.aliases.set(u.alias ? u.alias->name : u.path.back().name, text::join(parts, "."));
-        }
+        si.aliases = distinct_imports(s.prog);
         for (const auto& t : s.prog.traits) declared.add(si.prefix + t.name);
         info.push_back(std::move(si));
     }

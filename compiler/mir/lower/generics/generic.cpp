@@ -11,6 +11,7 @@
 #include "host/text.hpp"
 #include "mir/lower/errors/contracts.hpp"
 #include "mir/lower/core/declare.hpp"
+#include "mir/lower/core/distinct.hpp"
 #include "mir/lower/data/enums.hpp"
 #include "mir/lower/errors/errors.hpp"
 #include "mir/lower/generics/generics.hpp"
@@ -165,13 +166,9 @@ void share_trait_defaults(std::vector<Source>& srcs) {
             // though this file may declare a trait of the same name.
             std::string from;
             if (parts.size() >= 2) {
-                from = parts[0];
-                for (const auto& u : prog.uses) {
-                    if ((u.alias ? u.alias->name : u.path.back().name) != parts[0]) continue;
-                    std::vector<std::string> path;
-                    for (const auto& id : u.path) path.push_back(id.name);
-                    from = text::join(path, ".");
-                }
+                auto uses = distinct_imports(prog);
+                const std::string* used = uses.find(parts[0]);
+                from = used ? *used : parts[0];
                 for (size_t i = 1; i + 1 < parts.size(); i++) from += "." + parts[i];
                 // A module no source is (a name the loader resolves its own
                 // way) leaves the trait found by its name alone, as before.
