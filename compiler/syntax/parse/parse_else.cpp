@@ -68,8 +68,9 @@ bool Parser::wrapped(int64_t lo, int64_t hi) const {
 }
 
 // `with v := m`, the variable first as in a binding: the mutex comes first
-// and the variable after `as mut`. The cursor is at `:=`.
-OptStmt Parser::with_binding(Expr&& first) {
+// and the variable after `as mut`. The cursor is at `:=`; `from` is where the
+// words to take out begin (a `mut` written before the name).
+OptStmt Parser::with_binding(Expr&& first, std::optional<ast::Pos> from) {
     const std::string rule = rules::code(Rule::conc_share_6);
     const std::string message = "a `with` block names its variable after the mutex, as `with m as mut x`";
     auto* name = std::get_if<Expr::Name>(&first.v);
@@ -90,12 +91,21 @@ OptStmt Parser::with_binding(Expr&& first) {
               "write `with m as mut " + name->name + "`: the block changes `" + name->name +
                   "`, and the mutex gets it back when the block ends",
               title);
-    attach(title, {fix::delete_(name->pos, mutex_at), fix::insert(*end, " as mut " + name->name)});
+    attach(title, {fix::delete_(from ? *from : name->pos, mutex_at), fix::insert(*end, " as mut " + name->name)});
     return std::nullopt;
 }
 
 OptStmt Parser::with_stmt(ast::Pos pos) {
     i++;  // with
+    // `with mut v := m`: the same slip with the `mut` kept in front.
+    if (at_kw("mut") && tag_of(1) == TokTag::Ident && i + 2 < static_cast<int64_t>(tokens.size()) &&
+        tokens[i + 2].tok.tag == TokTag::Sym && tokens[i + 2].tok.text == ":=") {
+        ast::Pos mut_at = here();
+        i++;
+        auto first = range();
+        if (!first) return std::nullopt;
+        return with_binding(std::move(*first), mut_at);
+    }
     auto mutex = range();
     if (!mutex) return std::nullopt;
     // Python's `with open(path) as f:` is no mutex's block.

@@ -516,7 +516,7 @@ public:
     void record_else_op(int64_t start, const Expr& fallback);
     bool wrapped(int64_t lo, int64_t hi) const;
     OptStmt with_stmt(ast::Pos pos);
-    OptStmt with_binding(Expr&& first);
+    OptStmt with_binding(Expr&& first, std::optional<ast::Pos> from = std::nullopt);
 
     // Primary expressions, calls, literals.
     OptExpr primary();
