@@ -623,6 +623,10 @@ std::optional<std::string> conversion_help(const Checker& c, const Ty& want, con
     // the generic help's `to_float()` would only mislead.
     if (want.is(K::Str) && (got.is(K::Struct) || got.is(K::Enum)))
         return has_method_named(c, got, "to_text") ? "its text is `x.to_text()`" : "its text is `\"{x}\"`";
+    // The text of a JSON document where its `Json` value is wanted (a derived
+    // `from_json` takes the value, not the text).
+    if (got.is(K::Str) && want.is(K::Enum) && c.show(want) == "`Json`")
+        return "JSON text is read into a `Json` with `parse_json(text)?`";
     if (want.is(K::ListOf) && seq_elem(c, got))
         return "a generator hands out its values one at a time, and isn't a list: `.collect()` gathers them into "
                "one, or read it with `for x in ...`";
