@@ -33,8 +33,21 @@ std::string lower(std::string s) {
 std::string name_of(TargetId id) { return target_row(id).name; }
 
 Stop unknown_target(const std::string& target) {
-    return Stop{2, "error[" + std::string(RULE_BUILD_IO) + "]: unknown target `" + target + "`"};
+    return Stop{2, "error[" + std::string(RULE_BUILD_IO) + "]: unknown target `" + target + "`\nhelp: the targets are " +
+                       target_names(", ")};
 }
+
+}  // namespace
+
+std::string out_failure(const std::string& out, const fs::IoError& e) {
+    std::string why = fs::kind_text(e);
+    std::string folder = path::dir(out);
+    if (e.kind == fs::IoKind::NotFound && !folder.empty() && !fs::exists(folder))
+        why += " (no folder " + folder + ": make it first, or name another with -o)";
+    return why;
+}
+
+namespace {
 
 Stop back_end_fault(const codegen::Fault& f) { return Stop{2, "error[" + f.rule + "]: " + f.to_str()}; }
 
