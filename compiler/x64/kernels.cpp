@@ -198,6 +198,17 @@ Result<Unit, Fault> gen_kernel(codegen::Image& img, const std::string& name, con
     return Unit{};
 }
 
+// cpuid's leaf 7, then a jump to `no` unless ebx has every bit of `bits`;
+// leaf 7's ecx is left in rcx.
+static void leaf7_has(Asm& a, int64_t no, int64_t bits) {
+    a.mov_ri(RAX, 7);
+    a.mov_ri(RCX, 0);
+    a.cpuid();
+    a.alu_ri(Alu::and_, RBX, bits);
+    a.alu_ri(Alu::cmp, RBX, bits);
+    a.jcc(CC_NE, no);
+}
+
 // rax 1 when the processor has what generated code uses without asking:
 // AVX and AVX2 with the ymm state saved by the system, POPCNT (leaf 1 ecx
 // bit 23), BMI1, AVX2 and BMI2 (leaf 7 ebx bits 3, 5 and 8) and LZCNT (leaf
@@ -206,12 +217,7 @@ void kernel_cpu_ok(Asm& a) {
     int64_t no = a.new_label();
     feature_leaf7(a, no);
     feature_ymm(a, no, false);
-    a.mov_ri(RAX, 7);
-    a.mov_ri(RCX, 0);
-    a.cpuid();
-    a.alu_ri(Alu::and_, RBX, 0x128);
-    a.alu_ri(Alu::cmp, RBX, 0x128);
-    a.jcc(CC_NE, no);
+    leaf7_has(a, no, 0x128);
     a.mov_ri(RAX, 1);
     a.cpuid();
     a.alu_ri(Alu::and_, RCX, 1 << 23);
@@ -244,24 +250,14 @@ void feature_leaf7(Asm& a, int64_t no) {
 void feature_leaf7_ebx(Asm& a, int64_t bits) {
     int64_t no = a.new_label();
     feature_leaf7(a, no);
-    a.mov_ri(RAX, 7);
-    a.mov_ri(RCX, 0);
-    a.cpuid();
-    a.alu_ri(Alu::and_, RBX, bits);
-    a.alu_ri(Alu::cmp, RBX, bits);
-    a.jcc(CC_NE, no);
+    leaf7_has(a, no, bits);
     feature_answer(a, no);
 }
 
 void feature_avx2(Asm& a, int64_t no) {
     feature_leaf7(a, no);
     feature_ymm(a, no, false);
-    a.mov_ri(RAX, 7);
-    a.mov_ri(RCX, 0);
-    a.cpuid();
-    a.alu_ri(Alu::and_, RBX, 32);
-    a.alu_ri(Alu::cmp, RBX, 32);
-    a.jcc(CC_NE, no);
+    leaf7_has(a, no, 32);
 }
 
 void feature_answer(Asm& a, int64_t no) {
