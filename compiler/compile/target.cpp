@@ -33,8 +33,7 @@ std::string lower(std::string s) {
 std::string name_of(TargetId id) { return target_row(id).name; }
 
 Stop unknown_target(const std::string& target) {
-    return Stop{2, "error[" + std::string(RULE_BUILD_IO) + "]: unknown target `" + target + "`\nhelp: the targets are " +
-                       target_names(", ")};
+    return Stop{2, "error[" + std::string(RULE_BUILD_IO) + "]: unknown target `" + target + "`"};
 }
 
 }  // namespace
