@@ -2,6 +2,8 @@
 // `zyl card`: scoring by words and shapes, synonyms and hints, names asked
 // in full, the how-to document and the language card.
 #include <algorithm>
+#include <cctype>
+#include <functional>
 #include <set>
 
 #include "api/find.hpp"
@@ -635,17 +637,39 @@ static std::string card_doc(const std::string& name) {
 
 static std::string heading_of(const std::string& line) { return lower_ascii(text::replace_all(line.substr(3), "`", "")); }
 
-static std::string card_section(const std::string& text, const std::string& topic) {
+static bool word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The topic as a word of its own in the heading, not a piece of a longer one.
+static bool holds_word(const std::string& heading, const std::string& topic) {
+    for (size_t at = heading.find(topic); at != std::string::npos; at = heading.find(topic, at + 1)) {
+        size_t end = at + topic.size();
+        bool open = at == 0 || !word_char(heading[at - 1]) || !word_char(topic.front());
+        bool shut = end == heading.size() || !word_char(heading[end]) || !word_char(topic.back());
+        if (open && shut) return true;
+    }
+    return false;
+}
+
+static std::string card_section_where(const std::string& text, const std::function<bool(const std::string&)>& take) {
     std::string out;
     bool inside = false;
     for (const auto& l : text::lines(text)) {
         if (text::starts_with(l, "## ") && !l.substr(3).empty()) {
             if (inside) break;
-            inside = heading_of(l).find(topic) != std::string::npos;
+            inside = take(heading_of(l));
         }
         if (inside) out += l + "\n";
     }
     return out;
+}
+
+// A heading that names the topic as a word wins over an earlier one that
+// only holds it inside a longer word: `str` is the text section, not
+// "Structs"; `c` is "Calling C".
+static std::string card_section(const std::string& text, const std::string& topic) {
+    std::string s = card_section_where(text, [&](const std::string& h) { return holds_word(h, topic); });
+    if (!s.empty()) return s;
+    return card_section_where(text, [&](const std::string& h) { return h.find(topic) != std::string::npos; });
 }
 
 int card_topic_command(const std::vector<std::string>& args) {

@@ -416,7 +416,7 @@ Stopping<Unit> build_cached(Build b) {
     phases::mark("stored in the cache");
     if (auto w = cache_copy_out(*stored, b.out, b.target); !w)
         return err(Stop{2, "error[" + std::string(RULE_BUILD_CACHE) + "]: can't write " + b.out + ": " +
-                               fs::kind_text(w.error())});
+                               out_failure(b.out, w.error())});
     return Unit{};
 }
 

@@ -172,7 +172,7 @@ Stopping<Unit> write_executable(const std::string& bytes, const std::string& out
     // most of a cache hit's time.
     auto w = fs::replace_file(out, bytes, is_windows_target(target) ? 0644 : 0755, fs::Durable::Unsynced);
     phases::mark("written");
-    if (!w) return err(Stop{2, error_head(RULE_BUILD_IO) + "can't write " + out + ": " + fs::kind_text(w.error())});
+    if (!w) return err(Stop{2, error_head(RULE_BUILD_IO) + "can't write " + out + ": " + out_failure(out, w.error())});
     return Unit{};
 }
 

@@ -78,7 +78,34 @@ std::vector<report::Diag> found_diags(const load::Loaded& loaded, const std::vec
     return out;
 }
 
+// Where a file first stops being UTF-8: its line and column (characters,
+// from 1) and the byte there; empty when it can't be read or is UTF-8.
+static std::string first_bad_byte(const std::string& file) {
+    auto b = fs::read_bytes(file);
+    if (!b) return "";
+    std::string_view t = *b;
+    int64_t line = 1, col = 1;
+    for (size_t i = 0; i < t.size();) {
+        auto c = static_cast<unsigned char>(t[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > t.size() || !text::valid_utf8(t.substr(i, n))) {
+            static const char* HEX = "0123456789ABCDEF";
+            return " (line " + std::to_string(line) + ", column " + std::to_string(col) + ": the byte 0x" +
+                   HEX[c >> 4] + HEX[c & 15] + ")";
+        }
+        if (c == '\n') {
+            ++line;
+            col = 1;
+        } else {
+            ++col;
+        }
+        i += n;
+    }
+    return "";
+}
+
 std::string read_failure(const fs::IoError& e) {
+    if (e.kind == fs::IoKind::InvalidUtf8 && !e.path.empty()) return "it isn't UTF-8 text" + first_bad_byte(e.path);
     if (!e.why.empty()) return e.why;
     switch (e.kind) {
         case fs::IoKind::NotFound: return "no such file";

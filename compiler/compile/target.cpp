@@ -36,6 +36,18 @@ Stop unknown_target(const std::string& target) {
     return Stop{2, "error[" + std::string(RULE_BUILD_IO) + "]: unknown target `" + target + "`"};
 }
 
+}  // namespace
+
+std::string out_failure(const std::string& out, const fs::IoError& e) {
+    std::string why = fs::kind_text(e);
+    std::string folder = path::dir(out);
+    if (e.kind == fs::IoKind::NotFound && !folder.empty() && !fs::exists(folder))
+        why += " (no folder " + folder + ": make it first, or name another with -o)";
+    return why;
+}
+
+namespace {
+
 Stop back_end_fault(const codegen::Fault& f) { return Stop{2, "error[" + f.rule + "]: " + f.to_str()}; }
 
 int elf_machine(BackEnd b) {

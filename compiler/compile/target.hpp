@@ -10,6 +10,7 @@
 
 #include "codegen/image.hpp"
 #include "host/stop.hpp"
+#include "host/sys.hpp"
 #include "mir/ir/mir.hpp"
 #include "mir/opt/switches.hpp"
 
@@ -79,6 +80,9 @@ inline constexpr const char* TARGET_X64_LINUX = target_row(TargetId::X64Linux).n
 const Target* find_target(const std::string& name);
 // The names of the rows in their order, joined by sep.
 std::string target_names(const std::string& sep);
+// Why the executable at `out` could not be written: the file error's text,
+// and the folder that is missing when that is the reason.
+std::string out_failure(const std::string& out, const fs::IoError& e);
 
 // The host's target from the values host detection reads: the `OS`
 // variable, `PROCESSOR_ARCHITECTURE`, and the trimmed reply of `uname -sm`

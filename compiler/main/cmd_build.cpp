@@ -77,6 +77,13 @@ std::optional<compile::Build> read_build_args(const std::vector<std::string>& ar
 int build_cli(const std::vector<std::string>& args) {
     auto b = read_build_args(args);
     if (!b) usage();
+    // A misspelt target is told before the program is checked and built,
+    // with the names it could have been.
+    if (!b->target.empty() && !compile::find_target(b->target)) {
+        io::eprint("error[" + std::string(compile::RULE_BUILD_IO) + "]: unknown target `" + b->target +
+                   "`\nhelp: the targets are " + compile::target_names(", "));
+        io::exit(2);
+    }
     if (b->out.empty()) b->out = or_stop(compile::default_out(b->file));
     // Windows builds keep the plain loops the checker finds independent in order.
     if (compile::is_windows_target(b->target.empty() ? compile::host_target() : b->target))

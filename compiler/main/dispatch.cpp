@@ -288,6 +288,12 @@ int run_main(const std::vector<std::string>& args) {
                  std::any_of(ROUTES().begin(), ROUTES().end(), [&](const auto& r) { return r.word == word; }) ||
                  std::count(LAUNCHER_WORDS().begin(), LAUNCHER_WORDS().end(), word);
     if (!known) {
+        // A program named where the command goes: the command was left out.
+        if (text::ends_with(word, ".zyl") || fs::exists(path::join(word, "main.zyl"))) {
+            io::eprint("unknown command " + word + "; to run the program write `zyl run " + word +
+                       "` (`zyl check " + word + "` checks it)");
+            return 2;
+        }
         io::eprint(help::unknown_command(help::commands(), word));
         return 2;
     }

@@ -35,7 +35,7 @@ const std::vector<std::string>& KERNEL_NAMES() {
         "rt.copy_hw_back", "rt.copy_hw_ok",
         "rt.aes_hw_ok", "rt.aes_hw_blocks", "rt.aes_hw_ghash", "rt.ffi_ccall", "rt.ffi_ccall_win",
         "rt.aes_hw_ctr", "rt.aes_hw_ghash8", "rt.aes_hw_gcm", "rt.aes_hw_wide_ok", "rt.sha_hw_ok", "rt.sha_hw_blocks", "rt.sha_hw_sha1", "rt.sha_hw_blocks512", "rt.sha_hw_bmi2", "rt.chacha_hw_blocks", "rt.chacha_hw_wide", "rt.chacha_hw_ok", "rt.chacha_hw_poly", "rt.chacha_hw_seal", "rt.chacha_hw_wide8", "rt.chacha_hw_seal8",
-        "rt.limb_hw_row", "rt.limb_hw_adx", "rt.crc_hw_ok", "rt.crc_hw_fold", "rt.keccak_hw_f", "rt.md5_hw_blocks",
+        "rt.limb_hw_row", "rt.limb_hw_adx", "rt.crc_hw_ok", "rt.crc_hw_fold", "rt.keccak_hw_f", "rt.md5_hw_blocks", "rt.cpu_hw_ok",
     };
     return t;
 }

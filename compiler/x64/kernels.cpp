@@ -159,6 +159,7 @@ const Emitter EMITTERS[] = {
     {"rt.limb_hw_row", kernel_limb_row}, {"rt.limb_hw_adx", kernel_limb_adx_ok},
     {"rt.crc_hw_ok", kernel_crc_ok}, {"rt.crc_hw_fold", kernel_crc_fold},
     {"rt.keccak_hw_f", kernel_keccak}, {"rt.md5_hw_blocks", kernel_md5_blocks},
+    {"rt.cpu_hw_ok", kernel_cpu_ok},
 };
 
 const Emitter* emitter(const std::string& name) {
@@ -197,6 +198,47 @@ Result<Unit, Fault> gen_kernel(codegen::Image& img, const std::string& name, con
     return Unit{};
 }
 
+// cpuid's leaf 7, then a jump to `no` unless ebx has every bit of `bits`;
+// leaf 7's ecx is left in rcx.
+static void leaf7_has(Asm& a, int64_t no, int64_t bits) {
+    a.mov_ri(RAX, 7);
+    a.mov_ri(RCX, 0);
+    a.cpuid();
+    a.alu_ri(Alu::and_, RBX, bits);
+    a.alu_ri(Alu::cmp, RBX, bits);
+    a.jcc(CC_NE, no);
+}
+
+// rax 1 when the processor has what generated code uses without asking:
+// AVX and AVX2 with the ymm state saved by the system, POPCNT (leaf 1 ecx
+// bit 23), BMI1, AVX2 and BMI2 (leaf 7 ebx bits 3, 5 and 8) and LZCNT (leaf
+// 0x80000001 ecx bit 5); else 0.
+void kernel_cpu_ok(Asm& a) {
+    int64_t no = a.new_label();
+    feature_leaf7(a, no);
+    feature_ymm(a, no, false);
+    leaf7_has(a, no, 0x128);
+    a.mov_ri(RAX, 1);
+    a.cpuid();
+    a.alu_ri(Alu::and_, RCX, 1 << 23);
+    a.alu_ri(Alu::cmp, RCX, 1 << 23);
+    a.jcc(CC_NE, no);
+    // The extended leaf's number is above what a sign-extended immediate
+    // compares with, so it sits in a register.
+    a.mov_ri(RAX, 0x80000000);
+    a.cpuid();
+    a.mov_ri(R10, 0x80000001);
+    a.alu_rr(Alu::cmp, RAX, R10);
+    a.jcc(CC_B, no);
+    a.mov_rr(RAX, R10);
+    a.mov_ri(RCX, 0);
+    a.cpuid();
+    a.alu_ri(Alu::and_, RCX, 32);
+    a.alu_ri(Alu::cmp, RCX, 32);
+    a.jcc(CC_NE, no);
+    feature_answer(a, no);
+}
+
 void feature_leaf7(Asm& a, int64_t no) {
     a.push(RBX);
     a.mov_ri(RAX, 0);
@@ -208,24 +250,14 @@ void feature_leaf7(Asm& a, int64_t no) {
 void feature_leaf7_ebx(Asm& a, int64_t bits) {
     int64_t no = a.new_label();
     feature_leaf7(a, no);
-    a.mov_ri(RAX, 7);
-    a.mov_ri(RCX, 0);
-    a.cpuid();
-    a.alu_ri(Alu::and_, RBX, bits);
-    a.alu_ri(Alu::cmp, RBX, bits);
-    a.jcc(CC_NE, no);
+    leaf7_has(a, no, bits);
     feature_answer(a, no);
 }
 
 void feature_avx2(Asm& a, int64_t no) {
     feature_leaf7(a, no);
     feature_ymm(a, no, false);
-    a.mov_ri(RAX, 7);
-    a.mov_ri(RCX, 0);
-    a.cpuid();
-    a.alu_ri(Alu::and_, RBX, 32);
-    a.alu_ri(Alu::cmp, RBX, 32);
-    a.jcc(CC_NE, no);
+    leaf7_has(a, no, 32);
 }
 
 void feature_answer(Asm& a, int64_t no) {

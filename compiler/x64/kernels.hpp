@@ -48,6 +48,7 @@ void kernel_crc_ok(Asm& a);
 void kernel_crc_fold(Asm& a);
 void kernel_keccak(Asm& a);
 void kernel_md5_blocks(Asm& a);
+void kernel_cpu_ok(Asm& a);
 // The C call kernels: System V, or the Windows x64 convention when win.
 void kernel_ffi_ccall(Asm& a, bool win);
 void kernel_ffi_ccall(Asm& a);

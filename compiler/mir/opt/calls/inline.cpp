@@ -274,7 +274,8 @@ bool back_end_body(const std::string& n) {
     return text::starts_with(n, "rt.vec_") || n == "rt.fill" || n == "rt.mem_copy_big" || n == "rt.mem_copy_back" ||
            text::starts_with(n, "rt.aes_hw_") || text::starts_with(n, "rt.sha_hw_") || text::starts_with(n, "rt.chacha_hw_") ||
            text::starts_with(n, "rt.limb_hw_") || text::starts_with(n, "rt.crc_hw_") || text::starts_with(n, "rt.keccak_hw_") ||
-           text::starts_with(n, "rt.md5_hw_") || text::starts_with(n, "rt.copy_hw_") || text::starts_with(n, "rt.ffi_ccall");
+           text::starts_with(n, "rt.md5_hw_") || text::starts_with(n, "rt.copy_hw_") || text::starts_with(n, "rt.cpu_hw_") ||
+           text::starts_with(n, "rt.ffi_ccall");
 }
 
 bool inlinable_upto(const Func& f, bool allow_alloc, int64_t limit) {

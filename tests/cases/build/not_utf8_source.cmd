@@ -1,0 +1,1 @@
+build not_utf8_source.zyl -o prog

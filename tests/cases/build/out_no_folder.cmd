@@ -1,0 +1,1 @@
+build first_build.zyl -o no/such/folder/prog

@@ -1,0 +1,1 @@
+build first_build.zyl --no-cache -o no/such/folder/prog

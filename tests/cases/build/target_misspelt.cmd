@@ -1,0 +1,1 @@
+build first_build.zyl --target x86_64-lnux
