@@ -90,19 +90,11 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-ROOT = os.environ.get("ZYL_ROOT") or sys.exit("sweep_agree: ZYL_ROOT is not set")
-USAGE = __doc__.strip().splitlines()[-2]
-args = sys.argv[1:]
-if not args or args[0].startswith("-"):
-    sys.exit(USAGE)
-EXE = os.path.abspath(args.pop(0))
-opts = {"--corpus": "cases,examples,std,docs,mutants,slips,shapes", "--mutants": "1500", "--seed": "1", "--targets": "0",
-        "--keep": "", "--within": "", "--slips": ""}
-while args:
-    flag = args.pop(0)
-    if flag not in opts or not args:
-        sys.exit(USAGE)
-    opts[flag] = args.pop(0)
+from sweep_common import command_line
+
+ROOT, EXE, opts, _, _ = command_line(__doc__, "sweep_agree", {
+    "--corpus": "cases,examples,std,docs,mutants,slips,shapes", "--mutants": "1500", "--seed": "1", "--targets": "0",
+    "--keep": "", "--within": "", "--slips": ""})
 CORPORA = opts["--corpus"].split(",")
 JOBS = int(os.environ.get("ZYL_JOBS", "4"))
 TARGETS = ["aarch64-linux", "x86_64-windows"]

@@ -37,14 +37,11 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-ROOT = os.environ.get("ZYL_ROOT") or sys.exit("sweep_fixes: ZYL_ROOT is not set")
-HABIT_MODE = len(sys.argv) > 1 and sys.argv[1] == "--habits"
-MISTAKE_MODE = len(sys.argv) > 1 and sys.argv[1] == "--mistakes"
-if HABIT_MODE or MISTAKE_MODE:
-    del sys.argv[1]
-if len(sys.argv) < 2:
-    sys.exit(__doc__.strip().splitlines()[-2])
-EXE = os.path.abspath(sys.argv[1])
+from sweep_common import code_end, command_line
+
+ROOT, EXE, _, MODE, WORDS = command_line(__doc__, "sweep_fixes", {}, ("--habits", "--mistakes"), True)
+HABIT_MODE = MODE == "--habits"
+MISTAKE_MODE = MODE == "--mistakes"
 CASES = os.path.join(ROOT, "tests", "cases")
 
 # Errors that a fragment shows once its syntax error is mended, and those
@@ -162,25 +159,6 @@ HABITS = {
 }
 # Habits that rewrite the whole code of a line, its strings included.
 WHOLE_LINE = {"template", "arm_comma", "fstring"}
-
-
-def code_end(line):
-    """Where the line's comment starts, outside strings; its length without one."""
-    quoted, i = False, 0
-    while i < len(line):
-        if line[i] == "\\" and quoted:
-            i += 2
-            continue
-        if line[i] == '"':
-            quoted = not quoted
-        elif line[i] == "'" and not quoted:
-            # A character: `'#'`, `'\n'`.
-            close = line.find("'", i + (3 if line[i + 1:i + 2] == "\\" else 2))
-            i = close if close > 0 else i
-        elif line[i] == "#" and not quoted:
-            return i
-        i += 1
-    return len(line)
 
 
 def with_habit(text, habit):
@@ -1993,7 +1971,7 @@ def sweep_mistake(job):
 
 def main():
     inputs = sorted(os.path.join(d, f) for d, _, fs in os.walk(CASES) for f in fs if f.endswith(".zyl"))
-    words = sys.argv[2:]
+    words = WORDS
     if words:
         inputs = [f for f in inputs if any(w in f for w in words)]
     found = 0
