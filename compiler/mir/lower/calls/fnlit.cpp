@@ -186,7 +186,16 @@ OptVal lower_closure_lit(Lower& lw, const ast::Expr::Closure& c, const std::opti
         lw.param_keys.add(lw.declare(c.params[k].name, ps[k], entry[k + 1]));
     // A body without a value (`|x| print(x)`) makes a literal with no result.
     bool valued = !r.is_unknown() && !r.is_unit();
+    // The failures of an inferring body are noted as a function's with
+    // inferred errors are (`|s| parse(s)? * 2` fails as `parse` does).
+    bool noting = infer && !lw.infer_errs.has(name);
+    if (noting) lw.infer_errs.set(name, Ty::Unknown());
     auto v = valued ? lw.lower_value(*c.body, r) : lw.lower_expr(*c.body, std::nullopt);
+    Ty noted = noting ? lw.infer_errs.get_or(name, Ty::Unknown()) : Ty::Unknown();
+    if (noting) {
+        lw.infer_errs.remove(name);
+        lw.call_errs.remove(name);
+    }
     if (r.is_unknown()) r = v && v->id >= 0 ? v->ty : Ty::Unit();
     // A literal whose result is inferred fails when its body can.
     if (infer) {
@@ -194,7 +203,7 @@ OptVal lower_closure_lit(Lower& lw, const ast::Expr::Closure& c, const std::opti
         if (fallible_call(lw, *c.body))
             err = call_error_ty(lw, *c.body);
         else if (raises_error(lw))
-            err = Ty::Unknown();
+            err = noted.is_unit() ? Ty::Unknown() : noted;
         // Given where `fn(int) T ! E` is wanted, its `E` is the literal's
         // though `T` is left to the body (`|x| f(x)? + 1`).
         if (err.is_unknown() && !wanted.is_unit() && !wanted.is_unknown()) err = wanted;
