@@ -277,6 +277,9 @@ void lower_local_fn(Lower& lw, const ast::FnDecl& decl) {
     std::vector<Ty> all{Ty::Int()};
     all.insert(all.end(), ps.begin(), ps.end());
     Ids entry = begin_nested(lw, name, r, all, !err.is_unit());
+    // `fn twice(s str) !int` fails as the failures of its body do.
+    bool noting = decl.ret && infers_errors(lw, *decl.ret) && !lw.infer_errs.has(name);
+    if (noting) lw.infer_errs.set(name, Ty::Unknown());
     load_captures(lw, entry[0], *caps);
     lw.declare(decl.name, ft, lw.op(Opcode::Copy, {entry[0]}, ft));
     for (size_t k = 0; k < decl.params.size(); k++)
@@ -299,6 +302,12 @@ void lower_local_fn(Lower& lw, const ast::FnDecl& decl) {
         } else if (!lw.failing()) {
             lw.problem(decl.pos, "`" + decl.name + "` must end with its result");
         }
+    }
+    if (noting) {
+        Ty noted = lw.infer_errs.get_or(name, Ty::Unknown());
+        if (!noted.is_unknown() && !noted.is_unit()) ft = Ty::Fn(ps, r, noted);
+        lw.infer_errs.remove(name);
+        lw.call_errs.remove(name);
     }
     lw.end_fn(name, decl.pos);
     restore_fn(lw, outer);
