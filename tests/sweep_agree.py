@@ -1595,7 +1595,8 @@ def shape_closure_generics(rng, k):
             '    c%s := compose%s(|n int| n * %d, |n int| "n={n}")' % (k, k, m), "    print(c%s(%d))" % (k, rng.randint(0, 9)),
             "    f%s := |s str| parse%s(s)? * %d" % (k, k, m), "    print(each%s([%s], f%s))" % (k, words, k),
             "    g%s := |s str| parse%s(s)? + parse%s(s)?" % (k, k, k), "    print(each%s([%s], g%s))" % (k, words, k),
-            "    print(f%s(%s) else -1)" % (k, words.split(", ")[0])]
+            "    print(f%s(%s) else -1)" % (k, words.split(", ")[0]),
+            "    fn tw%s(s str) !int" % k, "        parse%s(s)? - %d" % (k, m), "    print(each%s([%s], tw%s))" % (k, words, k)]
     return decls, body
 
 
