@@ -55,14 +55,15 @@ CASES = os.path.join(ROOT, "tests", "cases")
 # C++'s `cout <<` once its `std::` is gone, Swift's `xs.first` once its `??`
 # is `else`, and what the written types say once the syntax reads: a Rust
 # method's `i32` against its trait's `int`, a JavaScript comparator given
-# to `sort`.
+# to `sort`, Rust's `Result<T, E>` once its `->` is gone.
 HIDDEN = re.compile(r"unknown (name|type)|isn't declared|has no `main`|isn't known here|no method|has no field|"
                     r"there is no module|without a matching|so they can't be given by position|"
                     r"doesn't implement `Ord`|is private to its module|fields are written `name Type`, without a colon|"
                     r"doesn't take an optional apart|has no `Ok`/`Err` arms|"
                     r"a variant's field needs a name before its type|builds a struct with parentheses|has no `vec!`|"
                     r"not `cout <<`|is a method, so calling it needs `\(\)`|doesn't match its declaration in `|"
-                    r"returns `[iu]\d+`, but its body ends with `int`|not one that compares two values")
+                    r"returns `[iu]\d+`, but its body ends with `int`|not one that compares two values|"
+                    r"a result type is written `T ! E`, not `Result\[T, E\]`")
 # Inputs that are fragments of programs: the fix is right, the program
 # around it was never written (a pattern arm without `=>`, a `g` that
 # returns `a || b` as an `int`, a bare variant compared without `Ord`, arms
@@ -1943,6 +1944,28 @@ MISTAKES = [
     ("failing", ("        Tok.End => \"end\"", "        _ => \"end\"")),
     ("failing", ("    print(add3(4))", "    println!(\"{}\", add3(4));")),
     ("failing", ("    print(r)", "    console.log(r)")),
+    # Trait objects that fail, in lists and maps, a bounded generic call
+    # and a generator that stops at the first failure.
+    ("sources", ("    fn read(self, n int) str ! Ce\n    fn name", "    fn read(&self, n: int) -> Result<str, Ce>;\n    fn name")),
+    ("sources", ("fn first[T Source](s T, n int) str ! Ce", "fn first<T: Source>(s: T, n: int) -> Result<str, Ce>")),
+    ("sources", ("fn first[T Source](s T, n int) str ! Ce", "fn first[T: Source](s T, n int) str ! Ce")),
+    ("sources", ("    s.read(n)?.to_upper()", "    return s.read(n)?.to_upper();")),
+    ("sources", ("    s.read(n)?.to_upper()", "    s.read(n)?.toUpperCase()")),
+    ("sources", ("    for s in srcs\n", "    for (s in srcs)\n")),
+    ("sources", ("    for k, s in m\n", "    for (k, s) in m\n")),
+    ("sources", ("    for k, s in m\n", "    for k, s := range m\n")),
+    ("sources", ("    for i in 1..=n\n", "    for i in range(1, n + 1)\n")),
+    ("sources", ("    v.push(Mem(text: \"hello\"))", "    v.push(Mem { text: \"hello\" })")),
+    ("sources", ("    v.push(Mem(text: \"hello\"))", "    v.push(new Mem(\"hello\"))")),
+    ("sources", ("    v.push(Fail(path: \"/x\"))", "    v.append(Fail(path: \"/x\"))")),
+    ("sources", ("    mut v := srcs", "    let mut v = srcs;")),
+    ("sources", ("        if n > self.text.len()", "        if n > len(self.text)")),
+    ("sources", ("        if n > self.text.len()", "        if (n > self.text.length)")),
+    ("sources", ("        self.text.slice(0, n)", "        self.text[0:n]")),
+    ("sources", ("            return Ce.Syntax(at: Loc(line: 1, col: n), what: \"past end\")",
+                 "            return Err(Ce::Syntax { at: Loc { line: 1, col: n }, what: \"past end\" })")),
+    ("sources", ("    print([l for l in lines(v[0], 7)])", "    print(lines(v[0], 7).collect())")),
+    ("sources", ("        out.push(t)\n    out", "        out.push(t)\n    return out")),
 ]
 
 
