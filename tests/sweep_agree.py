@@ -66,7 +66,16 @@ needn't build. The corpora:
             module's generic failing function, a module's trait whose
             defaults call each other, operator traits in bounded generics,
             parameters and locals named like built-ins, and one method
-            name on several types
+            name on several types; generic functions whose literals
+            capture their parameters, failing literals bound to locals and
+            given later, `Map[str, List[T?]]` over records, `any Trait` in
+            fields, lists and tuples, guarded arms of payload enums with
+            recursive and generic generators, channels and tasks of
+            records and of enums holding them, modules building on each
+            other's generic types, derived JSON of nested records and
+            enums, constant tables, and interpolation of every kind of
+            value; --shapes NAME,... takes only those (`closure_generics`
+            for shape_closure_generics)
 With --within DIR,... (folders under tests/cases, such as run/traits, or
 bench/users for the programs of users there), the mutants and slips start
 only from the programs under them.
@@ -79,7 +88,7 @@ Prints each distinct disagreement (grouped by its first error line, with
 numbers and quoted names blurred) with up to three programs that show it, then the figures
 per corpus; exits 1 when there is one.
 
-usage: sweep_agree.py ZYL_EXE [--corpus NAME,...] [--mutants N] [--seed S] [--targets K] [--keep DIR] [--within DIR,...] [--slips NAME,...]
+usage: sweep_agree.py ZYL_EXE [--corpus NAME,...] [--mutants N] [--seed S] [--targets K] [--keep DIR] [--within DIR,...] [--slips NAME,...] [--shapes NAME,...]
 Runs ZYL_JOBS programs at a time; needs ZYL_ROOT.
 """
 import os
@@ -90,19 +99,11 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-ROOT = os.environ.get("ZYL_ROOT") or sys.exit("sweep_agree: ZYL_ROOT is not set")
-USAGE = __doc__.strip().splitlines()[-2]
-args = sys.argv[1:]
-if not args or args[0].startswith("-"):
-    sys.exit(USAGE)
-EXE = os.path.abspath(args.pop(0))
-opts = {"--corpus": "cases,examples,std,docs,mutants,slips,shapes", "--mutants": "1500", "--seed": "1", "--targets": "0",
-        "--keep": "", "--within": "", "--slips": ""}
-while args:
-    flag = args.pop(0)
-    if flag not in opts or not args:
-        sys.exit(USAGE)
-    opts[flag] = args.pop(0)
+from sweep_common import command_line
+
+ROOT, EXE, opts, _, _ = command_line(__doc__, "sweep_agree", {
+    "--corpus": "cases,examples,std,docs,mutants,slips,shapes", "--mutants": "1500", "--seed": "1", "--targets": "0",
+    "--keep": "", "--within": "", "--slips": "", "--shapes": ""})
 CORPORA = opts["--corpus"].split(",")
 JOBS = int(os.environ.get("ZYL_JOBS", "4"))
 TARGETS = ["aarch64-linux", "x86_64-windows"]
@@ -1572,6 +1573,207 @@ def shape_module_generic_errors(rng, k):
               "            Step.Map(f) => v = f(v)", "            Step.Stop => return Halt(at: i)", "    v", ""]
     return decls, body, (mod, module)
 
+
+def shape_closure_generics(rng, k):
+    # Generic functions that capture their parameters in the literals they
+    # give back, composed and kept in lists, and a failing literal bound to
+    # a local before it is given where `fn(str) T ! E` is wanted.
+    ty, val = rng.choice(SCALARS[:1] + SCALARS[2:3])
+    decls = ["fn adder%s[T Add](x T) fn(T) T" % k, "    |y| x + y", "",
+             "fn compose%s[A, B, C](f fn(A) B, g fn(B) C) fn(A) C" % k, "    |a| g(f(a))", "",
+             "fn apply%s[T](fs List[fn(T) T], v T) T" % k, "    mut r := v", "    for f in fs", "        r = f(r)", "    r", "",
+             "error enum Pe%s" % k, "    Bad(s str)", "    Neg(n int)", "",
+             "fn parse%s(s str) int ! Pe%s" % (k, k), "    n := s.to_int() else return Pe%s.Bad(s: s)" % k,
+             "    if n < 0", "        return Pe%s.Neg(n: n)" % k, "    n", "",
+             "fn each%s[T](xs List[str], f fn(str) T ! Pe%s) List[str]" % (k, k), "    mut out := List[str]()",
+             "    for x in xs", "        v := f(x) else e", '            out.push("{e}")', "            continue",
+             '        out.push("{v}")', "    out", ""]
+    m = rng.randint(2, 5)
+    words = ", ".join('"%s"' % rng.choice(["1", "7", "x", "-3", "12"]) for _ in range(3))
+    body = ["    a%s := adder%s(%s)" % (k, k, val(rng)), "    print(a%s(%s))" % (k, val(rng)),
+            "    print(apply%s([adder%s(%s), a%s, |v %s| v * %s], %s))" % (k, k, val(rng), k, ty, val(rng), val(rng)),
+            '    c%s := compose%s(|n int| n * %d, |n int| "n={n}")' % (k, k, m), "    print(c%s(%d))" % (k, rng.randint(0, 9)),
+            "    f%s := |s str| parse%s(s)? * %d" % (k, k, m), "    print(each%s([%s], f%s))" % (k, words, k),
+            "    g%s := |s str| parse%s(s)? + parse%s(s)?" % (k, k, k), "    print(each%s([%s], g%s))" % (k, words, k),
+            "    print(f%s(%s) else -1)" % (k, words.split(", ")[0]),
+            "    fn tw%s(s str) !int" % k, "        parse%s(s)? - %d" % (k, m), "    print(each%s([%s], tw%s))" % (k, words, k)]
+    return decls, body
+
+
+def shape_nested_generics(rng, k):
+    # `Map[str, List[T?]]` built, filled and read by generic functions over
+    # a record, and lists of optional lists.
+    decls = ["struct Tg%s" % k, "    name str", "    n int", "",
+             "fn group%s[T](xs List[T], key fn(T) str) Map[str, List[T?]]" % k, "    mut m := Map[str, List[T?]]()",
+             "    for x in xs", "        g := key(x)", "        if not m.contains(g)", "            m[g] = []",
+             "        m[g].push(x)", "        m[g].push(none)", "    m", "",
+             "fn present%s[T](m Map[str, List[T?]]) int" % k, "    mut n := 0", "    for _, vs in m", "        for v in vs",
+             "            if v != none", "                n += 1", "    n", ""]
+    names = ['Tg%s(name: "%s", n: %d)' % (k, rng.choice("abc"), rng.randint(0, 9)) for _ in range(rng.randint(1, 4))]
+    body = ["    g%s := group%s([%s], |t Tg%s| t.name)" % (k, k, ", ".join(names), k), "    print(present%s(g%s))" % (k, k),
+            '    print((g%s.get("a") else [none])[0]?.n else -1)' % k,
+            '    w%s := group%s(["apple", "avocado", "bean"], |s str| s.slice(0, 1))' % (k, k), "    print(w%s)" % k,
+            "    d%s := [[[%d, 2], none], [[3]]]" % (k, rng.randint(0, 9)), "    print(d%s[0][0]?.len() else -1)" % k,
+            "    print([x else [] for x in d%s[0]])" % k]
+    return decls, body
+
+
+def shape_any_fields(rng, k):
+    # `any Trait` in a record's fields, lists, maps and tuples, a default
+    # method taken by one impl and replaced by the other.
+    decls = ["trait Sh%s" % k, "    fn area(self) float", "    fn name(self) str", '        "shape"', "",
+             "struct Sq%s" % k, "    s float", "", "struct Ci%s" % k, "    r float", "",
+             "impl Sh%s for Sq%s" % (k, k), "    fn area(self) float", "        self.s * self.s", "    fn name(self) str",
+             '        "sq"', "", "impl Sh%s for Ci%s" % (k, k), "    fn area(self) float", "        3.0 * self.r * self.r", "",
+             "struct Sc%s" % k, "    items List[any Sh%s]" % k, "    main any Sh%s" % k, "    named Map[str, any Sh%s]" % k, "",
+             "fn Sc%s.total(self) float" % k, "    mut t := self.main.area()", "    for it in self.items", "        t += it.area()",
+             "    t", ""]
+    one = lambda: rng.choice(["Sq%s(s: %d.0)" % (k, rng.randint(1, 4)), "Ci%s(r: %d.5)" % (k, rng.randint(0, 3))])
+    body = ['    sc%s := Sc%s(items: [%s, %s], main: %s, named: {"a": %s})' % (k, k, one(), one(), one(), one()),
+            "    print(sc%s.total())" % k, '    print(sc%s.named["a"].name())' % k,
+            "    mut all%s := sc%s.items" % (k, k), "    all%s.push(sc%s.main)" % (k, k),
+            "    print([x.name() for x in all%s])" % k, "    mut ps%s := List[(int, any Sh%s)]()" % (k, k),
+            "    ps%s.push((%d, %s))" % (k, rng.randint(0, 9), one()), "    for i, x in ps%s" % k,
+            '        print("{i} {x.name()} {x.area()}")']
+    return decls, body
+
+
+def shape_guarded_payloads(rng, k):
+    # Arms of enums with payloads under guards, a recursive enum read by a
+    # generator that recurses, and a generic generator given a literal.
+    decls = ["enum Tk%s" % k, "    Num(v int)", "    Word(s str)", "    Pair(a int, b int)", "    Many(xs List[int])", "    End", "",
+             "enum Tr%s" % k, "    Leaf(v int)", "    Node(l Tr%s, r Tr%s)" % (k, k), "",
+             "fn kind%s(t Tk%s) str" % (k, k), "    match t", '        Tk%s.Num(v) if v %% 2 == 0 => "even {v}"' % k,
+             '        Tk%s.Num(v) => "odd {v}"' % k, '        Tk%s.Word(s) if s.len() > %d => "long {s}"' % (k, rng.randint(1, 3)),
+             '        Tk%s.Word(s) => "short {s}"' % k, '        Tk%s.Pair(a, b) if a == b => "twin {a}"' % k,
+             '        Tk%s.Pair(a, b) => "pair {a},{b}"' % k, '        Tk%s.Many(xs) if xs.len() == 0 => "none"' % k,
+             '        Tk%s.Many(xs) => "many {xs.sum()}"' % k, '        Tk%s.End => "end"' % k, "",
+             "fn toks%s(n int) Seq[Tk%s]" % (k, k), "    for i in 0..n", "        if i % 3 == 0", "            yield Tk%s.Num(i)" % k,
+             "        elif i % 3 == 1", '            yield Tk%s.Word("w".repeat(i))' % k, "        else",
+             "            yield Tk%s.Pair(a: i, b: i %% 4)" % k, "    yield Tk%s.Many([1, 2])" % k, "    yield Tk%s.End" % k, "",
+             "fn leaves%s(t Tr%s) Seq[int]" % (k, k), "    match t", "        Tr%s.Leaf(v) => yield v" % k,
+             "        Tr%s.Node(l, r) =>" % k, "            for v in leaves%s(l)" % k, "                yield v",
+             "            for v in leaves%s(r)" % k, "                yield v", "",
+             "fn keep%s[T](xs List[T], ok fn(T) bool) Seq[T]" % k, "    for x in xs", "        if ok(x)", "            yield x", ""]
+    leaf = lambda: "Tr%s.Leaf(%d)" % (k, rng.randint(-3, 9))
+    body = ["    for t in toks%s(%d)" % (k, rng.randint(0, 7)), "        print(kind%s(t))" % k,
+            "    tr%s := Tr%s.Node(l: %s, r: Tr%s.Node(l: %s, r: %s))" % (k, k, leaf(), k, leaf(), leaf()),
+            "    print([v for v in leaves%s(tr%s)])" % (k, k),
+            "    print([x for x in keep%s([Tk%s.Num(1), Tk%s.End, Tk%s.Num(%d)], |t Tk%s| t != Tk%s.End)])" % (k, k, k, k, rng.randint(0, 9), k, k),
+            '    mut q%s := keep%s(["a", "bb", "ccc"], |s str| s.len() != %d)' % (k, k, rng.randint(1, 3)),
+            "    print(q%s.next())" % k, "    print(q%s.next())" % k]
+    return decls, body
+
+
+def shape_user_channels(rng, k):
+    # Channels and tasks of records and enums holding records and maps, a
+    # channel of tuples drained with `recv`, and results in a task group.
+    decls = ["struct Jb%s" % k, "    id int", "    words List[str]", "",
+             "struct Rs%s" % k, "    id int", "    tags Map[str, int]", "",
+             "enum Ev%s" % k, "    Got(r Rs%s)" % k, "    Fail(id int, why str)", "    Done", "",
+             "fn work%s(j Jb%s) Rs%s" % (k, k, k), "    mut m := Map[str, int]()", "    for w in j.words",
+             "        m[w] = (m.get(w) else 0) + 1", "    Rs%s(id: j.id, tags: m)" % k, "",
+             "fn prod%s(jobs List[Jb%s], out Channel[Ev%s])" % (k, k, k), "    for j in jobs", "        if j.words.len() == 0",
+             '            out.send(Ev%s.Fail(id: j.id, why: "empty"))' % k, "        else",
+             "            out.send(Ev%s.Got(work%s(j)))" % (k, k), "    out.send(Ev%s.Done)" % k, "    out.close()", "",
+             "fn pairs%s(c Channel[(Jb%s, int)], n int)" % (k, k), "    for i in 0..n", "        c.send((Jb%s(id: i, words: []), i * 2))" % k,
+             "    c.close()", ""]
+    jobs = ", ".join('Jb%s(id: %d, words: [%s])' % (k, i, ", ".join('"%s"' % rng.choice("ab") for _ in range(rng.randint(0, 3))))
+                     for i in range(rng.randint(1, 4)))
+    n = rng.randint(0, 3)
+    body = ["    jobs%s := [%s]" % (k, jobs), "    ch%s := Channel[Ev%s](%d)" % (k, k, rng.randint(1, 4)),
+            "    t%s := spawn prod%s(jobs%s, ch%s)" % (k, k, k, k), "    for ev in ch%s" % k, "        match ev",
+            '            Ev%s.Got(r) => print("{r.id}: {r.tags}")' % k, '            Ev%s.Fail(id, why) => print("{id} {why}")' % k,
+            '            Ev%s.Done => print("done")' % k, "    t%s.wait() else e" % k, '        print("trapped")',
+            "    mut g%s := TaskGroup[Rs%s]()" % (k, k), "    for j in jobs%s" % k, "        g%s.add(spawn work%s(j))" % (k, k),
+            "    print([r.tags.len() for r in (g%s.wait_all() else [])])" % k,
+            "    pc%s := Channel[(Jb%s, int)](%d)" % (k, k, n + 1), "    tp%s := spawn pairs%s(pc%s, %d)" % (k, k, k, n),
+            "    while true", "        p := pc%s.recv() else break" % k, '        print("{p.0.id} {p.1}")',
+            "    tp%s.wait() else e" % k, '        print("trapped")']
+    return decls, body
+
+
+def shape_module_generic_types(rng, k):
+    # A module whose generic records and enums another module of the
+    # program builds on, both used by the program.
+    geo, store = "gg%s" % k, "st%s" % k
+    ty, val = rng.choice(SCALARS[:3])
+    geo_mod = ["pub struct Bx[T]", "    pub v T", "    pub label str", "",
+               "pub fn Bx.map[U](self, f fn(T) U) Bx[U]", "    Bx[U](v: f(self.v), label: self.label)", "",
+               "pub fn boxed[T](v T) Bx[T]", '    Bx[T](v: v, label: "b")', "",
+               "pub enum May[T]", "    Just(v T)", "    Nothing", "",
+               "pub fn May.or(self, d T) T", "    match self", "        May.Just(v) => v", "        May.Nothing => d", ""]
+    store_mod = ["use %s" % geo, "", "pub struct Shelf[T]", "    pub items List[%s.Bx[T]]" % geo,
+                 "    pub by_name Map[str, %s.Bx[T]]" % geo, "",
+                 "pub fn Shelf.put(mut self, name str, v T)", "    b := %s.boxed(v)" % geo, "    self.items.push(b)",
+                 "    self.by_name[name] = b", "",
+                 "pub fn Shelf.find(self, name str) %s.May[T]" % geo,
+                 "    b := self.by_name.get(name) else return %s.May[T].Nothing" % geo, "    %s.May[T].Just(b.v)" % geo, "",
+                 "pub fn empty[T]() Shelf[T]", "    Shelf[T](items: [], by_name: Map[str, %s.Bx[T]]())" % geo, ""]
+    d = val(rng)
+    body = ["    mut s%s := %s.empty[%s]()" % (k, store, ty), '    s%s.put("a", %s)' % (k, val(rng)),
+            '    s%s.put("b", %s)' % (k, val(rng)), '    print(s%s.find("a").or(%s))' % (k, d),
+            '    print(s%s.find("%s").or(%s))' % (k, rng.choice("abz"), d),
+            '    print(s%s.items[%d].map(|x %s| "n{x}").v)' % (k, rng.randint(0, 1), ty),
+            '    match s%s.find("b")' % k, '        %s.May.Just(v) => print("just {v}")' % geo,
+            '        %s.May.Nothing => print("nothing")' % geo, "    print([x.v for x in [%s.boxed(%s), %s.boxed(%s)]])" % (geo, val(rng), geo, val(rng))]
+    return ["use %s" % geo, "use %s" % store], body, [(geo, geo_mod), (store, store_mod)]
+
+
+def shape_nested_json(rng, k):
+    # Derived `to_json` and `from_json` of records holding records,
+    # optionals, lists of lists, maps and enums with payloads, read back.
+    decls = ["enum Rl%s" % k, "    Admin", "    Guest(level int)", "",
+             "struct Ad%s" % k, "    city str", "    zip str?", "",
+             "struct Us%s" % k, "    name str", "    addr Ad%s" % k, "    prev List[Ad%s]" % (k), "    scores Map[str, float]",
+             "    best Ad%s?" % k, "    grid List[List[int?]]", "    role Rl%s" % k, "",
+             "impl ToJson for Ad%s" % k, "impl FromJson for Ad%s" % k, "impl ToJson for Rl%s" % k, "impl FromJson for Rl%s" % k,
+             "impl ToJson for Us%s" % k, "impl FromJson for Us%s" % k, "",
+             "fn round%s(u Us%s) str" % (k, k), "    t := u.to_json().to_text()", '    j := parse_json(t) else return "bad text"',
+             '    b := Us%s.from_json(j) else e' % k, '        return "bad {e}"', '    "{b.to_json().to_text() == t} {b.role} {b.grid}"', ""]
+    zip_ = lambda: rng.choice(["none", '"%d"' % rng.randint(0, 99)])
+    role = rng.choice(["Rl%s.Admin" % k, "Rl%s.Guest(level: %d)" % (k, rng.randint(0, 9))])
+    best = rng.choice(["none", 'Ad%s(city: "b", zip: %s)' % (k, zip_())])
+    body = ['    u%s := Us%s(name: "n", addr: Ad%s(city: "c", zip: %s), prev: [Ad%s(city: "p", zip: %s)], scores: {"m": %d.5},'
+            ' best: %s, grid: [[%d, none], []], role: %s)' % (k, k, k, zip_(), k, zip_(), rng.randint(0, 9), best, rng.randint(0, 9), role),
+            "    print(u%s.to_json().to_text())" % k, "    print(round%s(u%s))" % (k, k),
+            '    print(round%s(Us%s.from_json(parse_json("\\{\\"name\\": 3}") else Json.Null) else u%s))' % (k, k, k)]
+    return decls, body
+
+
+def shape_const_tables(rng, k):
+    # Module constants that are tables: lists of tuples, maps, records,
+    # enums, sets and values computed from them, read and printed.
+    decls = ["enum Cl%s" % k, "    Red", "    Green", "", "struct Pt%s" % k, "    x int", "    y float", "    tags List[str]", "    o int?", "",
+             'TAB%s := [("one", %d), ("two", %d)]' % (k, rng.randint(0, 9), rng.randint(0, 9)),
+             'NAMES%s := {"a": %d, "b": %d}' % (k, rng.randint(0, 9), rng.randint(0, 9)),
+             'ORG%s := Pt%s(x: %d, y: 0.5, tags: ["t"], o: none)' % (k, k, rng.randint(0, 9)),
+             "COLS%s := [Cl%s.Red, Cl%s.Green]" % (k, k, k), "GRID%s := [[1, 2], [%d]]" % (k, rng.randint(0, 9)),
+             "SET%s := {1, 2, %d}" % (k, rng.randint(3, 9)), "LIM%s := TAB%s.len() * %d" % (k, k, rng.randint(1, 9)),
+             "THIRD%s := 1.0 / 3.0" % k, ""]
+    body = ["    print(TAB%s)" % k, "    print(NAMES%s)" % k, "    print(ORG%s)" % k, "    print(COLS%s)" % k,
+            "    print(GRID%s[%d])" % (k, rng.randint(0, 1)), "    print(SET%s.len())" % k, "    print(LIM%s)" % k,
+            "    print(THIRD%s)" % k, "    for w, n in TAB%s" % k, '        print("{w}={n}")',
+            '    print("{ORG%s} {ORG%s.o} {COLS%s[0]} {NAMES%s} {TAB%s[0]} {GRID%s}")' % (k, k, k, k, k, k)]
+    return decls, body
+
+
+def shape_format_all(rng, k):
+    # Interpolation of each kind of value: records with optionals and
+    # lists, enums with payloads, tuples, maps of lists, sized integers and
+    # floats, characters, nested optionals, with format specs.
+    decls = ["enum Sv%s" % k, "    C(r float)", "    R(w int, h int)", "    E", "",
+             "struct Rc%s" % k, "    name str", "    o int?", "    v Sv%s" % k, "    xs List[float]", ""]
+    rec = 'Rc%s(name: "q\\"%d", o: %s, v: Sv%s.R(w: %d, h: 2), xs: [%d.5, 1e-7])' % (
+        k, rng.randint(0, 9), rng.choice(["none", str(rng.randint(-9, 9))]), k, rng.randint(0, 9), rng.randint(0, 9))
+    body = ["    r%s := %s" % (k, rec), '    print("{r%s}")' % k, '    print("{r%s.o} {r%s.v} {r%s.xs}")' % (k, k, k),
+            '    print("{[Sv%s.C(%d.0), Sv%s.E]} {(1, "a", %d.5, true)}")' % (k, rng.randint(0, 9), k, rng.randint(0, 9)),
+            '    m%s := {"k": [1, %d]}' % (k, rng.randint(0, 9)), '    print("{m%s} {m%s.get("z")} {m%s.get("k")}")' % (k, k, k),
+            "    b%s := %d.to_u8()" % (k, rng.randint(0, 255)), "    n%s := (%d).to_i16()" % (k, rng.randint(-999, 999)),
+            '    print("{b%s} {n%s} {\'c\'} {%d:>5}|{%d.14159:.2}|{%d:x}")' % (k, k, rng.randint(-99, 99), rng.randint(0, 9), rng.randint(0, 999)),
+            '    print("{[[none, 1], [%d]]} {Map[str, List[int?]]()}")' % rng.randint(0, 9)]
+    return decls, body
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
           shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
           shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
@@ -1583,17 +1785,23 @@ SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, sha
           shape_labelled_while, shape_ref_capture, shape_generic_tree, shape_supertrait, shape_module_impls,
           shape_any_returned, shape_module_consts, shape_closure_maps, shape_record_generators, shape_loop_leaves,
           shape_map_chains, shape_generic_errors, shape_module_defaults, shape_generic_operators, shape_shadow_builtins,
-          shape_any_one_name, shape_module_generic_errors]
+          shape_any_one_name, shape_module_generic_errors, shape_closure_generics, shape_nested_generics,
+          shape_any_fields, shape_guarded_payloads, shape_user_channels, shape_module_generic_types, shape_nested_json,
+          shape_const_tables, shape_format_all]
 
 
 def shape_programs():
     import random
     seed, count = int(opts["--seed"]), int(opts["--mutants"])
     out, names = [], sorted(SLIPS)
+    only = set(filter(None, opts["--shapes"].split(",")))
+    if only - {f.__name__[len("shape_"):] for f in SHAPES}:
+        sys.exit("sweep_agree: no shape " + ", ".join(sorted(only - {f.__name__[len("shape_"):] for f in SHAPES})))
     for index in range(count):
         rng = random.Random(seed * 1000037 + index)
         uses, decls, body, modules = [], [], [], []
-        for j, shape in enumerate(rng.sample(SHAPES, rng.randint(2, 4))):
+        pool = [f for f in SHAPES if not only or f.__name__[len("shape_"):] in only]
+        for j, shape in enumerate(rng.sample(pool, min(len(pool), rng.randint(2, 4)))):
             got = shape(rng, "%d" % j)
             d = got[0]
             uses += [l for l in d if l.startswith("use ")]

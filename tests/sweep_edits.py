@@ -27,18 +27,10 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-ROOT = os.environ.get("ZYL_ROOT") or sys.exit("sweep_edits: ZYL_ROOT is not set")
-USAGE = __doc__.strip().splitlines()[-2]
-args = sys.argv[1:]
-if not args or args[0].startswith("-"):
-    sys.exit(USAGE)
-EXE = os.path.abspath(args.pop(0))
-opts = {"--seed": "1", "--mutants": "500", "--within": "bench/users,examples", "--keep": ""}
-while args:
-    k = args.pop(0)
-    if k not in opts or not args:
-        sys.exit(USAGE)
-    opts[k] = args.pop(0)
+from sweep_common import code_end, command_line
+
+ROOT, EXE, opts, _, _ = command_line(__doc__, "sweep_edits", {"--seed": "1", "--mutants": "500",
+                                     "--within": "bench/users,examples", "--keep": ""})
 ENV = dict(os.environ, ZYL_FIX="0")
 
 # Names a user gives that are also a built-in's, a standard module's or a method's.
@@ -57,21 +49,6 @@ def run(argv, cwd, timeout=120):
         return p.returncode, p.stdout, p.stderr
     except subprocess.TimeoutExpired:
         return "timeout", "", ""
-
-
-def code_end(line):
-    """Where the line's comment starts, outside strings."""
-    quoted, i = False, 0
-    while i < len(line):
-        if line[i] == "\\" and quoted:
-            i += 2
-            continue
-        if line[i] == '"':
-            quoted = not quoted
-        elif line[i] == "#" and not quoted:
-            return i
-        i += 1
-    return len(line)
 
 
 def bindings(lines):

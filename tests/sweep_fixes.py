@@ -37,14 +37,11 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-ROOT = os.environ.get("ZYL_ROOT") or sys.exit("sweep_fixes: ZYL_ROOT is not set")
-HABIT_MODE = len(sys.argv) > 1 and sys.argv[1] == "--habits"
-MISTAKE_MODE = len(sys.argv) > 1 and sys.argv[1] == "--mistakes"
-if HABIT_MODE or MISTAKE_MODE:
-    del sys.argv[1]
-if len(sys.argv) < 2:
-    sys.exit(__doc__.strip().splitlines()[-2])
-EXE = os.path.abspath(sys.argv[1])
+from sweep_common import code_end, command_line
+
+ROOT, EXE, _, MODE, WORDS = command_line(__doc__, "sweep_fixes", {}, ("--habits", "--mistakes"), True)
+HABIT_MODE = MODE == "--habits"
+MISTAKE_MODE = MODE == "--mistakes"
 CASES = os.path.join(ROOT, "tests", "cases")
 
 # Errors that a fragment shows once its syntax error is mended, and those
@@ -58,14 +55,15 @@ CASES = os.path.join(ROOT, "tests", "cases")
 # C++'s `cout <<` once its `std::` is gone, Swift's `xs.first` once its `??`
 # is `else`, and what the written types say once the syntax reads: a Rust
 # method's `i32` against its trait's `int`, a JavaScript comparator given
-# to `sort`.
+# to `sort`, Rust's `Result<T, E>` once its `->` is gone.
 HIDDEN = re.compile(r"unknown (name|type)|isn't declared|has no `main`|isn't known here|no method|has no field|"
                     r"there is no module|without a matching|so they can't be given by position|"
                     r"doesn't implement `Ord`|is private to its module|fields are written `name Type`, without a colon|"
                     r"doesn't take an optional apart|has no `Ok`/`Err` arms|"
                     r"a variant's field needs a name before its type|builds a struct with parentheses|has no `vec!`|"
                     r"not `cout <<`|is a method, so calling it needs `\(\)`|doesn't match its declaration in `|"
-                    r"returns `[iu]\d+`, but its body ends with `int`|not one that compares two values")
+                    r"returns `[iu]\d+`, but its body ends with `int`|not one that compares two values|"
+                    r"a result type is written `T ! E`, not `Result\[T, E\]`")
 # Inputs that are fragments of programs: the fix is right, the program
 # around it was never written (a pattern arm without `=>`, a `g` that
 # returns `a || b` as an `int`, a bare variant compared without `Ord`, arms
@@ -162,25 +160,6 @@ HABITS = {
 }
 # Habits that rewrite the whole code of a line, its strings included.
 WHOLE_LINE = {"template", "arm_comma", "fstring"}
-
-
-def code_end(line):
-    """Where the line's comment starts, outside strings; its length without one."""
-    quoted, i = False, 0
-    while i < len(line):
-        if line[i] == "\\" and quoted:
-            i += 2
-            continue
-        if line[i] == '"':
-            quoted = not quoted
-        elif line[i] == "'" and not quoted:
-            # A character: `'#'`, `'\n'`.
-            close = line.find("'", i + (3 if line[i + 1:i + 2] == "\\" else 2))
-            i = close if close > 0 else i
-        elif line[i] == "#" and not quoted:
-            return i
-        i += 1
-    return len(line)
 
 
 def with_habit(text, habit):
@@ -1938,6 +1917,55 @@ MISTAKES = [
     ("models", ('    print(r.scaled([1, 2]))', '    print(r.scaled(List.of(1, 2)))')),
     ("models", ('    print(r.scaled([1, 2]))', '    print(r.scaled(new int[] {1, 2}))')),
     ("models", ('    print(r.scaled([1, 2]))', '    print(r.scaled(listOf(1, 2)))')),
+    # Failing closures, generic closures, guarded arms of payload enums,
+    # generators and channels of records, in another language's spelling.
+    ("failing", ("    if not done", "    if !done")),
+    ("failing", ("    if not done", "    if !done == true")),
+    ("failing", ("    if not done", "    if (!done)")),
+    ("failing", ("    doubled := |s str| parse(s)? * 2", "    doubled := |s: str| parse(s)? * 2")),
+    ("failing", ("    doubled := |s str| parse(s)? * 2", "    doubled := (s: str) => parse(s)? * 2")),
+    ("failing", ("    doubled := |s str| parse(s)? * 2", "    doubled := |s: &str| parse(s)? * 2")),
+    ("failing", ("fn adder[T Add](x T) fn(T) T", "fn adder<T: Add>(x T) fn(T) T")),
+    ("failing", ("fn adder[T Add](x T) fn(T) T", "fn adder[T: Add](x T) fn(T) T")),
+    ("failing", ("        elif i % 3 == 1", "        else if i % 3 == 1")),
+    ("failing", ('            yield Tok.Word("w".repeat(i))', '            yield Tok.Word("w" * i)')),
+    ("failing", ("            yield Tok.Pair(a: i, b: i % 2)", "            yield Tok.Pair(i, i % 2)")),
+    ("failing", ("            yield Tok.Pair(a: i, b: i % 2)", "            yield Tok::Pair { a: i, b: i % 2 }")),
+    ("failing", ("    ch := Channel[Job](4)", "    ch := make(chan Job, 4)")),
+    ("failing", ("    mut groups := Map[str, List[int?]]()", "    mut groups := Map<str, List<int?>>()")),
+    ("failing", ("    mut groups := Map[str, List[int?]]()", "    mut groups := Map[str, List[Option[int]]]()")),
+    ("failing", ('    groups["a"] = [1, none]', '    groups["a"] = [Some(1), None]')),
+    ("failing", ('    groups["a"] = [1, none]', '    groups["a"] = [1, null]')),
+    ("failing", ("        return ParseErr.Empty", "        return Err(ParseErr.Empty)")),
+    ("failing", ("        return ParseErr.Empty", "        return ParseErr::Empty")),
+    ("failing", ("    if s.len() == 0", "    if len(s) == 0")),
+    ("failing", ("    j.words.len()", "    j.words.length")),
+    ("failing", ("        Tok.Num(v) if v % 2 == 0 => \"even {v}\"", "        Tok::Num(v) if v % 2 == 0 => \"even {v}\",")),
+    ("failing", ("        Tok.End => \"end\"", "        _ => \"end\"")),
+    ("failing", ("    print(add3(4))", "    println!(\"{}\", add3(4));")),
+    ("failing", ("    print(r)", "    console.log(r)")),
+    # Trait objects that fail, in lists and maps, a bounded generic call
+    # and a generator that stops at the first failure.
+    ("sources", ("    fn read(self, n int) str ! Ce\n    fn name", "    fn read(&self, n: int) -> Result<str, Ce>;\n    fn name")),
+    ("sources", ("fn first[T Source](s T, n int) str ! Ce", "fn first<T: Source>(s: T, n: int) -> Result<str, Ce>")),
+    ("sources", ("fn first[T Source](s T, n int) str ! Ce", "fn first[T: Source](s T, n int) str ! Ce")),
+    ("sources", ("    s.read(n)?.to_upper()", "    return s.read(n)?.to_upper();")),
+    ("sources", ("    s.read(n)?.to_upper()", "    s.read(n)?.toUpperCase()")),
+    ("sources", ("    for s in srcs\n", "    for (s in srcs)\n")),
+    ("sources", ("    for k, s in m\n", "    for (k, s) in m\n")),
+    ("sources", ("    for k, s in m\n", "    for k, s := range m\n")),
+    ("sources", ("    for i in 1..=n\n", "    for i in range(1, n + 1)\n")),
+    ("sources", ("    v.push(Mem(text: \"hello\"))", "    v.push(Mem { text: \"hello\" })")),
+    ("sources", ("    v.push(Mem(text: \"hello\"))", "    v.push(new Mem(\"hello\"))")),
+    ("sources", ("    v.push(Fail(path: \"/x\"))", "    v.append(Fail(path: \"/x\"))")),
+    ("sources", ("    mut v := srcs", "    let mut v = srcs;")),
+    ("sources", ("        if n > self.text.len()", "        if n > len(self.text)")),
+    ("sources", ("        if n > self.text.len()", "        if (n > self.text.length)")),
+    ("sources", ("        self.text.slice(0, n)", "        self.text[0:n]")),
+    ("sources", ("            return Ce.Syntax(at: Loc(line: 1, col: n), what: \"past end\")",
+                 "            return Err(Ce::Syntax { at: Loc { line: 1, col: n }, what: \"past end\" })")),
+    ("sources", ("    print([l for l in lines(v[0], 7)])", "    print(lines(v[0], 7).collect())")),
+    ("sources", ("        out.push(t)\n    out", "        out.push(t)\n    return out")),
 ]
 
 
@@ -1993,7 +2021,7 @@ def sweep_mistake(job):
 
 def main():
     inputs = sorted(os.path.join(d, f) for d, _, fs in os.walk(CASES) for f in fs if f.endswith(".zyl"))
-    words = sys.argv[2:]
+    words = WORDS
     if words:
         inputs = [f for f in inputs if any(w in f for w in words)]
     found = 0

@@ -613,11 +613,20 @@ void local_fn(Checker& c, const ast::FnDecl& f) {
     }
     if (std::count_if(params.begin(), params.end(), float_param) > 8)
         c.err_help(Rule::native_subset_1, f.pos, "`" + f.name + "` has more than 8 float parameters", FLOAT_PARAMS_HELP);
-    Ty ret = f.ret ? resolve_ret(c, *f.ret, -1) : Ty::of(K::Unit);
+    // `fn twice(s str) !int` infers its errors into a slot of its own,
+    // the same one each time the function is checked again.
+    int64_t slot = -1;
+    if (auto* fl = f.ret ? std::get_if<ast::TypeShape::Fallible>(&f.ret->shape.v) : nullptr; fl && !fl->errors) {
+        auto [at, fresh] = c.local_err_slots.try_emplace(check::pos_key(f.pos), int64_t(c.inferred.size()));
+        if (fresh) c.inferred.emplace_back();
+        slot = at->second;
+    }
+    Ty ret = f.ret ? resolve_ret(c, *f.ret, slot) : Ty::of(K::Unit);
     Ty fty = Ty::of(K::FnTy);
     fty.args = params;
     fty.args.push_back(ret);
     bind(c, Local{f.name, fty, false, 0, f.pos}, f.pos);
+    size_t own = c.locals.size();
     if (!f.body) return;
     auto saved_ret = c.cur_ret;
     auto saved_lits = c.fn_lits;
@@ -663,6 +672,11 @@ void local_fn(Checker& c, const ast::FnDecl& f) {
     c.hint_res = saved_hint_res;
     c.loops = saved_loops;
     c.lit_errs = saved_errs;
+    // After its body the function fails with what the body raised, or not at all.
+    if (ret.is(K::Res) && ret.errs_inferred && own > 0 && own <= c.locals.size() && c.locals[own - 1].name == f.name) {
+        std::vector<Ty> errs = c.inferred[size_t(slot)];
+        c.locals[own - 1].ty.args.back() = errs.empty() ? ret.inner() : Ty::res(ret.inner(), errs);
+    }
 }
 
 }  // namespace zyl::check

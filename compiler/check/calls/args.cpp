@@ -452,6 +452,7 @@ Ty check_call(Checker& c, const std::string& name, const Sig& s, std::vector<Bin
         });
     if (c.diags.size() == before) untyped_none_arg(c, s, b, args, *slots);
     finish(c, name, s.generics, b, at, c.diags.size() != before || untyped);
+    if (!errors_since(c, before)) refuse_task_binds(c, name, s, b, at);
     // A call, not a literal: what its body makes of the parameters is built
     // for these types (refuse_opt_any_binds).
     for (int64_t id : s.generics)

@@ -87,6 +87,7 @@ Checker new_checker(const ast::Program& program, bool show_gaps) {
     c.prog = program;
     c.show_gaps = show_gaps;
     c.inferred.assign(program.fns.size(), {});
+    c.local_err_slots.clear();
     c.const_types.assign(program.consts.size(), std::nullopt);
     c.const_busy.assign(program.consts.size(), false);
     return c;

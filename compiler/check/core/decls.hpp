@@ -87,6 +87,9 @@ struct Decls {
     std::vector<std::vector<Scoped>> fn_scopes;
     std::vector<std::optional<Ty>> fn_self;
     std::vector<std::vector<Ty>> inferred;
+    // The slot in `inferred` of each local function that infers its
+    // errors, by the position key of its declaration.
+    std::map<int64_t, int64_t> local_err_slots;
     // Of a function with a parameter written without a type (Python's
     // `def f(a)`), by its index: per parameter, the types of the arguments
     // its calls gave (none for a typed parameter).

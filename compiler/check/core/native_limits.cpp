@@ -46,13 +46,28 @@ bool holds_task(const ast::TypeRef& t, int depth) {
 
 bool writes_task(const Checker& c, const ast::TypeRef& t) { return !c.type_defs.find("Task") && holds_task(t, 0); }
 
-namespace {
-
 // A task handle is a word the build follows only inside the function that
 // spawned it.
-const char* TASK_TYPE_HELP =
+const char* const TASK_TYPE_HELP =
     "a task is waited in the function that spawned it: wait there and pass the results on (`[t.wait()? for t in ts]`), "
     "or collect them with a `TaskGroup[T]` and `wait_all()?`";
+
+bool task_in(const Ty& t, int depth) {
+    if (depth > 64) return false;
+    if (t.is(Ty::Kind::Conc) && t.name == "Task") return true;
+    return std::any_of(t.args.begin(), t.args.end(), [&](const Ty& a) { return task_in(a, depth + 1); });
+}
+
+void refuse_task_binds(Checker& c, const std::string& name, const Sig& s, const std::vector<Bind>& b, ast::Pos at) {
+    if (c.type_defs.find("Task") || s.generics.empty() || task_in(s.ret, 0)) return;
+    Ty r = subst(s.ret, b);
+    if (task_in(r, 0))
+        c.err_help(Rule::native_subset_1, at,
+                   "not in the native subset yet: a task handle given back by the generic `" + name + "`, as " + c.show(r),
+                   TASK_TYPE_HELP);
+}
+
+namespace {
 
 void refuse_task_fields(Checker& c, const std::vector<ast::Field>& fields) {
     for (const auto& f : fields)

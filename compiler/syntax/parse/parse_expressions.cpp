@@ -272,6 +272,27 @@ void Parser::logical_operands(ast::Pos at, const Expr& left, const Expr& right, 
         }
 }
 
+// C's `!x == 3` is `(!x) == 3`, while `not x == 3` is `not (x == 3)`:
+// the two agree for a `bool` under `==` and `!=` only, so the word is
+// certain there (a `true` or `false` operand shows the type) and offered
+// otherwise.
+void Parser::bang_comparison(ast::Pos at, int64_t first, const Expr& operand) {
+    const auto* b = std::get_if<Expr::Binary>(&operand.v);
+    if (!b || b->op < ast::BinOp::Eq || b->op > ast::BinOp::Ge) return;
+    if (sym_at_is(first - i, "(")) {
+        auto close = matching(first);
+        if (close && *close == i - 1) return;
+    }
+    bool equality = b->op == ast::BinOp::Eq || b->op == ast::BinOp::Ne;
+    if (equality && (b->lhs->kind() == Expr::Kind::Bool || b->rhs->kind() == Expr::Kind::Bool)) return;
+    for (auto d = diags.rbegin(); d != diags.rend(); ++d)
+        if (d->rule == rules::code(Rule::expr_op_1) && d->pos == at) {
+            d->guess = true;
+            d->help += "; `not` takes the whole comparison after it, `!` only the operand next to it";
+            return;
+        }
+}
+
 OptExpr Parser::not_expr() {
     if (too_deep()) return std::nullopt;
     Nested in{nest};
@@ -279,10 +300,13 @@ OptExpr Parser::not_expr() {
 }
 
 OptExpr Parser::not_expr_inner() {
-    if (at_kw("not") || (at_sym("!") && logical_typo("!", "not"))) {
+    bool bang = at_sym("!");
+    if (at_kw("not") || (bang && logical_typo("!", "not"))) {
         ast::Pos pos = bump().pos;
+        int64_t first = i;
         auto operand = not_expr();
         if (!operand) return std::nullopt;
+        if (bang) bang_comparison(pos, first, *operand);
         return Expr{Expr::Unary{ast::UnOp::Not, Box<Expr>(std::move(*operand)), pos}};
     }
     return comparison_expr();

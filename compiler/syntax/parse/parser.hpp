@@ -683,6 +683,7 @@ public:
 
     // Token searches and edit builders of the recovery; they neither report
     // nor move the cursor.
+    void bang_comparison(ast::Pos at, int64_t first, const Expr& operand);
     std::optional<int64_t> matching(int64_t open) const;
     // The labels that keep another language's positional constructor
     // arguments from the parenthesis at open in their fields once it is this

@@ -460,8 +460,10 @@ bool Parser::stray_after_statement(int64_t start) {
     auto tok_is_ident = [&](int64_t k) { return k >= 0 && k < n && tokens[k].tok.tag == TokTag::Ident; };
 
     // 0. Kotlin's trailing lambda closing on its line, `xs.filter { it > 0 }`
-    // or `{ a, b -> a + b }`: the literal in the call's parentheses.
-    if (cur == "{" && before.tok.tag == TokTag::Ident && k0 >= 2 && sym_is(tokens[k0 - 2], "."))
+    // or `{ a, b -> a + b }`: the literal in the call's parentheses. After
+    // a capitalised name (`Tok.Pair { a: 1 }`) the braces build a variant.
+    if (cur == "{" && before.tok.tag == TokTag::Ident && k0 >= 2 && sym_is(tokens[k0 - 2], ".") &&
+        !upper_ident(before.tok))
         if (auto close = matching(k0); close && *close > k0 + 1 && tok_pos(*close).line == pos.line) {
             int64_t body = k0 + 1, arrow = -1;
             for (int64_t k = k0 + 1; k < *close && arrow < 0; ++k)

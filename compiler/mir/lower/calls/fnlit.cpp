@@ -186,7 +186,16 @@ OptVal lower_closure_lit(Lower& lw, const ast::Expr::Closure& c, const std::opti
         lw.param_keys.add(lw.declare(c.params[k].name, ps[k], entry[k + 1]));
     // A body without a value (`|x| print(x)`) makes a literal with no result.
     bool valued = !r.is_unknown() && !r.is_unit();
+    // The failures of an inferring body are noted as a function's with
+    // inferred errors are (`|s| parse(s)? * 2` fails as `parse` does).
+    bool noting = infer && !lw.infer_errs.has(name);
+    if (noting) lw.infer_errs.set(name, Ty::Unknown());
     auto v = valued ? lw.lower_value(*c.body, r) : lw.lower_expr(*c.body, std::nullopt);
+    Ty noted = noting ? lw.infer_errs.get_or(name, Ty::Unknown()) : Ty::Unknown();
+    if (noting) {
+        lw.infer_errs.remove(name);
+        lw.call_errs.remove(name);
+    }
     if (r.is_unknown()) r = v && v->id >= 0 ? v->ty : Ty::Unit();
     // A literal whose result is inferred fails when its body can.
     if (infer) {
@@ -194,7 +203,7 @@ OptVal lower_closure_lit(Lower& lw, const ast::Expr::Closure& c, const std::opti
         if (fallible_call(lw, *c.body))
             err = call_error_ty(lw, *c.body);
         else if (raises_error(lw))
-            err = Ty::Unknown();
+            err = noted.is_unit() ? Ty::Unknown() : noted;
         // Given where `fn(int) T ! E` is wanted, its `E` is the literal's
         // though `T` is left to the body (`|x| f(x)? + 1`).
         if (err.is_unknown() && !wanted.is_unit() && !wanted.is_unknown()) err = wanted;
@@ -268,6 +277,9 @@ void lower_local_fn(Lower& lw, const ast::FnDecl& decl) {
     std::vector<Ty> all{Ty::Int()};
     all.insert(all.end(), ps.begin(), ps.end());
     Ids entry = begin_nested(lw, name, r, all, !err.is_unit());
+    // `fn twice(s str) !int` fails as the failures of its body do.
+    bool noting = decl.ret && infers_errors(lw, *decl.ret) && !lw.infer_errs.has(name);
+    if (noting) lw.infer_errs.set(name, Ty::Unknown());
     load_captures(lw, entry[0], *caps);
     lw.declare(decl.name, ft, lw.op(Opcode::Copy, {entry[0]}, ft));
     for (size_t k = 0; k < decl.params.size(); k++)
@@ -290,6 +302,12 @@ void lower_local_fn(Lower& lw, const ast::FnDecl& decl) {
         } else if (!lw.failing()) {
             lw.problem(decl.pos, "`" + decl.name + "` must end with its result");
         }
+    }
+    if (noting) {
+        Ty noted = lw.infer_errs.get_or(name, Ty::Unknown());
+        if (!noted.is_unknown() && !noted.is_unit()) ft = Ty::Fn(ps, r, noted);
+        lw.infer_errs.remove(name);
+        lw.call_errs.remove(name);
     }
     lw.end_fn(name, decl.pos);
     restore_fn(lw, outer);

@@ -342,6 +342,9 @@ OptVal lower_try(Lower& lw, const ast::Expr::Try& t) {
     } else if (!lw.fails) {
         lw.problem(t.pos, "`?` on an optional in a function that returns neither an optional nor an error");
     } else if (!absent_as_text(lw, context, t.pos)) {
+        // A function that infers its errors fails with `Absent` here, as
+        // the check has it.
+        note_failure(lw, Ty::Struct("Absent"));
         lw.call("rt.err_set", {lw.str_value("a value is absent"), trace_line(lw, t.pos)}, Ty::Unit());
         lw.call("rt.err_tag", {lw.konst(err_tag_hash("Absent"), Ty::Int())}, Ty::Unit());
         add_context(lw, context);
