@@ -22,9 +22,9 @@ struct NetRow {
 
 const std::vector<NetRow>& NET_METHODS() {
     static const std::vector<NetRow> t{
-        {"Server", {"accept", "addr", "close", "set_body_limit", "set_min_rate", "set_timeout", "shutdown"}},
+        {"Server", {"accept", "addr", "close", "set_body_inline", "set_body_limit", "set_min_rate", "set_timeout", "shutdown"}},
         {"Request", {"stop"}},
-        {"Exchange", {"respond", "respond_bytes"}},
+        {"Exchange", {"read_bytes", "respond", "respond_bytes"}},
         {"Listener", {"accept", "addr", "close", "set_timeout"}},
         {"Body", {"close", "read_bytes"}},
         {"Conn", {"close", "peer", "read", "read_bytes", "read_line", "set_timeout", "write", "write_bytes"}},
@@ -67,7 +67,8 @@ std::optional<Ty> net_method(Checker& c, const ast::Expr& recv, const std::strin
     else if (n == "read_line") ret = net_fails(c, Ty::wrap(K::Opt, s));
     else if (n == "write") ps = {s}, ret = net_fails(c, unit);
     else if (n == "write_bytes") ps = {b}, ret = net_fails(c, unit);
-    else if (n == "set_timeout" || n == "set_body_limit" || n == "set_min_rate") ps = {i}, ret = net_fails(c, unit);
+    else if (n == "set_timeout" || n == "set_body_limit" || n == "set_body_inline" || n == "set_min_rate")
+        ps = {i}, ret = net_fails(c, unit);
     if (n == "respond_bytes") ps[1].args = {s, s};
     return check_call(c, full, plain_sig(false, ps, ret), {}, args, &recv, at, expect);
 }

@@ -90,6 +90,8 @@ const std::vector<Row>& UNGUARDED() {
         {"out_on_term", Why::Runtime, "the attach discovery files the program published"},
         {"threads_waited_ns", Why::Own, "its threads' waits for a processor, which a test's time limit leaves out"},
         {"thread_waited_ns", Why::Own, "a thread's wait for a processor"},
+        {"net_short_every", Why::Own,
+         "ZYL_NET_SEND_SHORT, a switch for tests that fails some sends: nothing of it reaches a program's values"},
         {"env_raw", Why::Callers, "the variable's reader"},
         {"env_nonempty", Why::Callers, "the variable's reader"},
         {"os_open", Why::Callers, "opens a path its caller checked"},

@@ -57,10 +57,13 @@ std::optional<NetFn> net_method(const std::string& key) {
     if (key == "net.Server.shutdown") return net_entry("rt.serve_shutdown", {}, U, false);
     if (key == "net.Server.set_body_limit")
         return net_entry("rt.serve_set_body_limit", {I}, U, true, stdfn::Recorded::Guard);
+    if (key == "net.Server.set_body_inline")
+        return net_entry("rt.serve_set_body_inline", {I}, U, true, stdfn::Recorded::Guard);
     if (key == "net.Server.set_timeout") return net_entry("rt.serve_set_timeout", {I}, U, true, stdfn::Recorded::Guard);
     if (key == "net.Server.set_min_rate")
         return net_entry("rt.serve_set_min_rate", {I}, U, true, stdfn::Recorded::Guard);
     if (key == "net.Request.stop") return net_entry("rt.serve_shutdown", {}, U, false);
+    if (key == "net.Exchange.read_bytes") return net_entry("rt.serve_read_bytes", {I}, B, true);
     if (key == "net.Exchange.respond") return net_entry("rt.serve_respond", {rec("net.Response")}, U, true);
     if (key == "net.Exchange.respond_bytes")
         return net_entry("rt.serve_respond_bytes", {I, Ty::Map(S, S), B}, U, true);
