@@ -41,12 +41,6 @@ bool for_mut_ok(const Ty& t) {
                       TyTag::Map, TyTag::Set, TyTag::Struct, TyTag::Enum, TyTag::Tuple, TyTag::Sized, TyTag::F32, TyTag::Fn, TyTag::Any});
 }
 
-// Element types whose values live in the list itself, so an assignment to
-// a `for mut` variable must be stored back.
-bool is_value_elem(const Ty& t) {
-    return !(t.tag == TyTag::Struct || t.tag == TyTag::List || t.tag == TyTag::Map || t.tag == TyTag::Set);
-}
-
 // Whether the body may change the walked list's length. Without a checker
 // any call may reach the list through another reference, so only a body that
 // makes no call and never names the list as a changed place is proven to
@@ -377,7 +371,9 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
         // elements' storage with it, so its variable is not marked for that.
         if (!mutable_) pinned = note_for_elem(lw, key, *walk_iter, e, body);
         if (handles) declare_handle(lw, key, *handles);
-        if (mutable_ && is_value_elem(e)) lw.for_mut.set(key, {list->id, counter});
+        // An assignment to the variable goes back into the list: a record's
+        // or a collection's too, whose changes in place need no store.
+        if (mutable_) lw.for_mut.set(key, {list->id, counter});
     }
     lw.loops.push_back(LoopRec{cont, exit, fpos, lw.scopes.size(), polls});
     std::string floor_key;
