@@ -388,6 +388,7 @@ const char* const BAKED_PARSE_SHORT = "true # BAKED_PARSE_SHORT";
 const char* const BAKED_ALLOC_POLL = "8589934591 # BAKED_ALLOC_POLL";
 // A leaf list made for a known small capacity keeps its words in its own block.
 const char* const BAKED_LEAF_INLINE = "true # BAKED_LEAF_INLINE";
+const char* const BAKED_LEAF_WORD = "true # BAKED_LEAF_WORD";
 // A leaf list made for a counted loop of a small known count keeps its
 // room in its own block.
 const char* const BAKED_FOR_INLINE = "true # BAKED_FOR_INLINE";
@@ -792,6 +793,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("headerclass")) texts.back() = text::replace_all(texts.back(), BAKED_HEADER_CLASSES, "false");
         if (settings.off("quickalloc")) texts.back() = text::replace_all(texts.back(), BAKED_QUICK_ALLOC, "false");
         if (settings.off("leafinline")) texts.back() = text::replace_all(texts.back(), BAKED_LEAF_INLINE, "false");
+        if (settings.off("leafword")) texts.back() = text::replace_all(texts.back(), BAKED_LEAF_WORD, "false");
         if (settings.off("sumpass")) texts.back() = text::replace_all(texts.back(), BAKED_SUM_PASS, "false");
         if (settings.off("slotkeep")) texts.back() = text::replace_all(texts.back(), BAKED_SLOT_KEEP, "false");
         if (settings.off("keybump")) texts.back() = text::replace_all(texts.back(), BAKED_KEY_BUMP, "false");
