@@ -364,7 +364,7 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
             return int_method(*this, *r, name, npos, vs);
         case TyTag::Int: return int_method(*this, *r, name, npos, vs);
         case TyTag::Str:
-            if (auto v = slice_read(*this, *r, name, args, vs)) return v;
+            if (auto v = slice_read(*this, recv, *r, name, args, vs)) return v;
             return str_method(*this, *r, name, npos, vs);
         case TyTag::Char: return lower_char_method(*this, *r, name, npos, vs);
         case TyTag::List: return list_method(*this, recv, r->ty.e(), *r, name, npos, vs, args);

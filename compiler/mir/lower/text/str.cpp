@@ -318,9 +318,11 @@ OptVal slice_eq(Lower& lw, ast::BinOp opr, const ast::Expr& l, const ast::Expr& 
     return Val{eq, Ty::Bool()};
 }
 
-OptVal slice_read(Lower& lw, const Val& r, const std::string& name, const std::vector<ast::Arg>& args,
-                  const std::vector<Val>& vs) {
+OptVal slice_read(Lower& lw, const ast::Expr& recv, const Val& r, const std::string& name,
+                  const std::vector<ast::Arg>& args, const std::vector<Val>& vs) {
     using K = ast::Expr::Kind;
+    // The slice written as the receiver, not a name that holds one.
+    if (recv.kind() != K::Method || std::get<ast::Expr::Method>(recv.v).name != "slice") return std::nullopt;
     static const std::vector<std::pair<std::string, int64_t>> trims{{"trim_start", 1}, {"trim_end", 2}, {"trim", 3}};
     bool affix = (name == "starts_with" || name == "ends_with") && vs.size() == 1 && vs[0].ty.tag == TyTag::Str &&
                  (args[0].value.kind() == K::Str || args[0].value.kind() == K::Name);
