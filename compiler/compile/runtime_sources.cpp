@@ -355,6 +355,7 @@ const char* const BAKED_INT_DIRECT = "true # BAKED_INT_DIRECT";
 const char* const BAKED_KEYS_INPLACE = "true # BAKED_KEYS_INPLACE";
 // A trim's ASCII white space tested by its bytes (strops.zyl's str_ws_start).
 const char* const BAKED_TRIM_BYTES = "true # BAKED_TRIM_BYTES";
+const char* const BAKED_SLICE_ENDS = "true # BAKED_SLICE_ENDS";
 // Such a shift: a long tail up as a block, down four words a step.
 const char* const BAKED_SHIFT_RUNS = "true # BAKED_SHIFT_RUNS";
 const char* const BAKED_COPY_WIDE = "true # BAKED_COPY_WIDE";
@@ -787,6 +788,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("intdirect")) texts.back() = text::replace_all(texts.back(), BAKED_INT_DIRECT, "false");
         if (settings.off("keysinplace")) texts.back() = text::replace_all(texts.back(), BAKED_KEYS_INPLACE, "false");
         if (settings.off("trimbytes")) texts.back() = text::replace_all(texts.back(), BAKED_TRIM_BYTES, "false");
+        if (settings.off("sliceends")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_ENDS, "false");
         if (settings.off("shiftruns")) texts.back() = text::replace_all(texts.back(), BAKED_SHIFT_RUNS, "false");
         if (settings.off("copywide")) texts.back() = text::replace_all(texts.back(), BAKED_COPY_WIDE, "false");
         if (settings.off("midfast")) texts.back() = text::replace_all(texts.back(), BAKED_MID_FAST, "false");

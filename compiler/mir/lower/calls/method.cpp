@@ -363,7 +363,9 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
             if (auto c = int_checked(*this, *r, name, vs)) return c;
             return int_method(*this, *r, name, npos, vs);
         case TyTag::Int: return int_method(*this, *r, name, npos, vs);
-        case TyTag::Str: return str_method(*this, *r, name, npos, vs);
+        case TyTag::Str:
+            if (auto v = slice_read(*this, recv, *r, name, args, vs)) return v;
+            return str_method(*this, *r, name, npos, vs);
         case TyTag::Char: return lower_char_method(*this, *r, name, npos, vs);
         case TyTag::List: return list_method(*this, recv, r->ty.e(), *r, name, npos, vs, args);
         default: break;

@@ -73,6 +73,8 @@ bool runtime_body(Lower& lw, const ast::FnDecl& f, const std::string& key, const
         (key == "std.yaml.cut_slots" && lw.opts.off("yamlcuts")) ||
         (key == "std.regex.track_runs" && lw.opts.off("trackrun")) ||
         (key == "std.regex.anchor_start" && lw.opts.off("anchorstart")) ||
+        (key == "std.regex.anchor_stop" && lw.opts.off("anchorstop")) ||
+        (key == "std.regex.anchor_end" && lw.opts.off("anchorend")) ||
         (key == "std.regex.fold_context" && lw.opts.off("cxfold")) ||
         (key == "std.regex.anchor_track" && lw.opts.off("anchortrack")) ||
         (key == "std.regex.track_first" && lw.opts.off("trackfirst")) ||

@@ -1,5 +1,7 @@
 // Strings and chars: interpolation, the trap texts that failing string
 // entries print, the methods of `str` and `char` and the parses to `int?`.
+#include <algorithm>
+
 #include "mir/ir/module_facts.hpp"
 #include "mir/lower/data/equality.hpp"
 #include "mir/lower/collections/lists.hpp"
@@ -314,6 +316,37 @@ OptVal slice_eq(Lower& lw, ast::BinOp opr, const ast::Expr& l, const ast::Expr& 
     int64_t eq = lw.call("rt.str_slice_eq", {ops[0], ops[1], ops[2], b->id, ops[3], ops[4]}, Ty::Bool());
     if (opr == ast::BinOp::Ne) eq = lw.op(Opcode::Not, {eq}, Ty::Bool());
     return Val{eq, Ty::Bool()};
+}
+
+OptVal slice_read(Lower& lw, const ast::Expr& recv, const Val& r, const std::string& name,
+                  const std::vector<ast::Arg>& args, const std::vector<Val>& vs) {
+    using K = ast::Expr::Kind;
+    // The slice written as the receiver, not a name that holds one.
+    if (recv.kind() != K::Method || std::get<ast::Expr::Method>(recv.v).name != "slice") return std::nullopt;
+    static const std::vector<std::pair<std::string, int64_t>> trims{{"trim_start", 1}, {"trim_end", 2}, {"trim", 3}};
+    bool affix = (name == "starts_with" || name == "ends_with") && vs.size() == 1 && vs[0].ty.tag == TyTag::Str &&
+                 (args[0].value.kind() == K::Str || args[0].value.kind() == K::Name);
+    auto trim = std::find_if(trims.begin(), trims.end(), [&](const auto& t) { return t.first == name; });
+    if ((!affix && (trim == trims.end() || !vs.empty())) || !lw.opts.on("slicereads")) return std::nullopt;
+    // The slice's call, with nothing after it but the argument's reading,
+    // which has no effect: the fused call takes its place and its trap.
+    auto& insts = lw.blocks[lw.cur].insts;
+    auto at = std::find_if(insts.rbegin(), insts.rend(), [&](const Inst& i) { return i.dst == r.id; });
+    if (at == insts.rend() || at->opcode != Opcode::Call || at->name != "rt.str_slice" || at->argc() != 5)
+        return std::nullopt;
+    for (auto i = insts.rbegin(); i != at; ++i) {
+        if (i->opcode == Opcode::Call) return std::nullopt;
+        for (int64_t v : i->operands())
+            if (v == r.id) return std::nullopt;
+    }
+    Ids ops = at->operands();
+    insts.erase(std::next(at).base());
+    if (affix) {
+        std::string entry = name == "starts_with" ? "rt.str_slice_starts" : "rt.str_slice_ends";
+        return Val{lw.call(entry, {ops[0], ops[1], ops[2], vs[0].id, ops[3], ops[4]}, Ty::Bool()), Ty::Bool()};
+    }
+    int64_t mode = lw.konst(trim->second, Ty::Int());
+    return Val{lw.call("rt.str_slice_trim", {ops[0], ops[1], ops[2], mode, ops[3], ops[4]}, Ty::Str()), Ty::Str()};
 }
 
 // s[a..b], s[a..=b], s[a..] and s[..b]: characters, as `slice` counts them

@@ -78,6 +78,11 @@ OptVal refuse_str_method(Lower& lw, const std::string& name, const ast::Pos& pos
 // `s.slice(a, b) == t` (and `!=`) with t a literal or a local: compared in
 // place, no slice made; nothing when the form is another.
 OptVal slice_eq(Lower& lw, ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos);
+// `s.slice(a, b).starts_with(t)`, `.ends_with(t)` and the trims, with t a
+// literal or a local: read in place (a trim makes one text, not two);
+// nothing when the receiver was made otherwise.
+OptVal slice_read(Lower& lw, const ast::Expr& recv, const Val& r, const std::string& name,
+                  const std::vector<ast::Arg>& args, const std::vector<Val>& vs);
 OptVal str_range(Lower& lw, const Val& r, const ast::Expr::Range& range, const ast::Pos& pos);
 OptVal parsed_opt(Lower& lw, int64_t n);
 OptVal str_to_int_opt(Lower& lw, const Val& r);

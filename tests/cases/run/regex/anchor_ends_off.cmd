@@ -1,0 +1,1 @@
+run anchor_ends.zyl
