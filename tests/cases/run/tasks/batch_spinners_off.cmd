@@ -1,0 +1,1 @@
+run batch_spinners.zyl
