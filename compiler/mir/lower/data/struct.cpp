@@ -148,7 +148,7 @@ OptVal new_struct(Lower& lw, const std::string& key, const std::vector<ast::Arg>
         // records nested in literals were copied again at each level.
         const Ty& want = slots[k].second;
         if (want.tag == TyTag::Any && v->ty.tag == TyTag::Struct && !(a < lent.size() && lent[a]) &&
-            !lw.opts.off("anymove")) {
+            !lw.opts.off("anyfield")) {
             vs[k] = box_any(lw, Val{lw.copy_if_place(arg.value, *v), v->ty}, want.n, expr_pos(arg.value), true);
             continue;
         }
