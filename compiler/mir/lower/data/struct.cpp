@@ -143,6 +143,15 @@ OptVal new_struct(Lower& lw, const std::string& key, const std::vector<ast::Arg>
         }
         auto v = lw.lower_value(arg.value, slots[k].second);
         if (!v) return std::nullopt;
+        // An `any` field takes a record as a field of its own type would: a
+        // place's copy, or a fresh record itself. Boxing copied every value, so
+        // records nested in literals were copied again at each level.
+        const Ty& want = slots[k].second;
+        if (want.tag == TyTag::Any && v->ty.tag == TyTag::Struct && !(a < lent.size() && lent[a]) &&
+            !lw.opts.off("anyfield")) {
+            vs[k] = box_any(lw, Val{lw.copy_if_place(arg.value, *v), v->ty}, want.n, expr_pos(arg.value), true);
+            continue;
+        }
         int64_t id = lw.convert(*v, slots[k].second, expr_pos(arg.value));
         // A field no code changes may share what an unchanging local holds.
         bool shared = (a < lent.size() && lent[a]) ||

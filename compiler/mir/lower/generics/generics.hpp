@@ -37,7 +37,9 @@ void declare_any_instances(Lower& lw);
 std::string trait_key(Lower& lw, const std::string& name);
 std::optional<Ty> any_type_of(Lower& lw, const std::string& name);
 Ty impl_ty(Lower& lw, const std::string& name);
-int64_t box_any(Lower& lw, const Val& v, const std::string& t, const ast::Pos& pos);
+// An owned value (a fresh one, or a copy already made) goes into the box as
+// it is; any other is copied first.
+int64_t box_any(Lower& lw, const Val& v, const std::string& t, const ast::Pos& pos, bool owned = false);
 // The dispatch function of a trait method called on `any` values, its
 // signature made the first time it is asked for.
 std::optional<std::string> any_method_key(Lower& lw, const std::string& t, const std::string& name);

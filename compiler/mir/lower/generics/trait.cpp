@@ -186,7 +186,7 @@ Ty impl_ty(Lower& lw, const std::string& name) {
     return Ty::Struct(name);
 }
 
-int64_t box_any(Lower& lw, const Val& v, const std::string& t, const ast::Pos& pos) {
+int64_t box_any(Lower& lw, const Val& v, const std::string& t, const ast::Pos& pos, bool owned) {
     std::string name;
     if (tag_in(v.ty, {TyTag::Struct, TyTag::Enum}))
         name = v.ty.n;
@@ -215,7 +215,8 @@ int64_t box_any(Lower& lw, const Val& v, const std::string& t, const ast::Pos& p
         lw.unsupported(pos, "converting a `" + name + "` to `any " + t + "`");
         return v.id;
     }
-    int64_t inner = tag_in(v.ty, {TyTag::Struct, TyTag::List, TyTag::Map, TyTag::Set, TyTag::Tuple}) ? copy_value(lw, v)
+    int64_t inner = owned ? v.id
+                    : tag_in(v.ty, {TyTag::Struct, TyTag::List, TyTag::Map, TyTag::Set, TyTag::Tuple}) ? copy_value(lw, v)
                     : v.ty.tag == TyTag::Opt && tag_in(v.ty.t(), {TyTag::Struct, TyTag::List, TyTag::Map, TyTag::Set,
                                                                   TyTag::Tuple})
                         ? copy_present(lw, v)

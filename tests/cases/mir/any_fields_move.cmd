@@ -1,0 +1,1 @@
+mir any_fields_move.zyl
