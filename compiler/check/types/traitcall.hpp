@@ -6,6 +6,9 @@
 
 namespace zyl::check {
 
+// The method names some type has from two sources, whose trait calls are
+// kept in `trait_picks`.
+std::set<std::string> clash_names(const Checker& c);
 // Methods found through traits and impls.
 std::vector<Cand> candidates(const Checker& c, const Ty& rt, const std::string& name);
 std::optional<Ty> candidate_call(Checker& c, const ast::Expr& recv, const Ty& rt, const std::string& name, ast::Pos at,
