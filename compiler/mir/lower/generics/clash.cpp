@@ -301,11 +301,11 @@ std::optional<std::string> clash_name(Lower& lw, const Ty& t, const std::string&
         if (std::find(e->traits.begin(), e->traits.end(), k) != e->traits.end()) fit.push_back(k);
     if (fit.size() == 1) return mangled_method(fit[0], name);
     if (fit.empty() && e->own) return name;
-    if (const std::string* tr = OPERATOR_TRAITS().find(name); fit.empty() && tr)
-        if (std::find(e->traits.begin(), e->traits.end(), *tr) != e->traits.end()) return mangled_method(*tr, name);
+    // A bare `v.to_str()` beside a trait's `to_str` is as unsure as any
+    // other: the prelude's method competes with the trait's, as in the check.
     if (quiet) return "";
-    // Left to a build without the check: the check resolves each such call
-    // it accepts and hands its trait over.
+    // Left to a build without the check's picks: the check resolves each
+    // such call it accepts and hands its trait over.
     lw.unsupported(pos, "`." + name + "()` on `" + t.name() + "`, where more than one trait's method `" + name + "` fits");
     return "";
 }
