@@ -44,15 +44,34 @@ std::vector<Cand> candidates(const Checker& c, const Ty& rt, const std::string& 
 }
 
 std::set<std::string> clash_names(const Checker& c) {
-    // Per type and method name, its sources: the type itself (-1) or a trait.
+    // First by name alone: most programs have no trait method whose name
+    // another trait, a type's own method or the prelude also gives.
+    std::map<std::string, int64_t> named;
+    for (size_t t = 0; t < c.prog.traits.size(); ++t) {
+        int64_t tr = int64_t(t);
+        if (tr == c.eq || tr == c.ord || tr == c.to_str || tr == c.std_hash) continue;
+        for (int64_t m : c.prog.traits[t].methods) named[c.prog.fns[size_t(m)].name]++;
+    }
+    for (const char* n : {"eq", "to_str", "min", "max"})
+        if (auto it = named.find(n); it != named.end()) it->second++;
+    for (const auto& f : c.prog.fns)
+        if (f.owner && f.within.kind() == ast::Within::Kind::TopLevel)
+            if (auto it = named.find(f.name); it != named.end()) it->second++;
+    std::set<std::string> suspects;
+    for (const auto& [n, count] : named)
+        if (count >= 2) suspects.insert(n);
+    if (suspects.empty()) return {};
+    // Per type and suspect name, its sources: the type itself (-1) or a trait.
     std::map<std::string, std::set<int64_t>> from;
-    for (const auto& key : c.methods.keys()) from[key].insert(-1);
+    for (const auto& key : c.methods.keys())
+        if (suspects.count(key.substr(key.rfind('.') + 1))) from[key].insert(-1);
     for (const ImplInfo& in : c.impl_info) {
         if (!in.tr) continue;
         std::string tn = type_name_of(c, in.target);
         if (tn.empty()) tn = impl_type_key(in.target).value_or("");
         if (tn.empty()) continue;
-        for (int64_t m : c.prog.traits[size_t(*in.tr)].methods) from[tn + "." + c.prog.fns[size_t(m)].name].insert(*in.tr);
+        for (int64_t m : c.prog.traits[size_t(*in.tr)].methods)
+            if (suspects.count(c.prog.fns[size_t(m)].name)) from[tn + "." + c.prog.fns[size_t(m)].name].insert(*in.tr);
     }
     std::set<std::string> out;
     for (auto& [key, srcs] : from) {
