@@ -1,13 +1,13 @@
 #include "compile/program_check.hpp"
 
 #include <algorithm>
-#include <map>
 
 #include "compile/derive_run.hpp"
 #include "compile/parallel_verdicts.hpp"
 #include "check/parallel/parallel.hpp"
 #include "ast/narrow.hpp"
 #include "check/checker.hpp"
+#include "check/types/traitcall.hpp"
 #include "derive/derive.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
@@ -108,24 +108,6 @@ void keep_trait_picks(load::Loaded& loaded, const std::vector<std::pair<ast::Pos
     }
 }
 
-// Whether some type may have two methods of one name: a name of two
-// traits' methods, or of a trait's and a type's own, or a trait's named as
-// a method every type has. Read off the declarations, without types.
-static bool may_clash(const ast::Program& p) {
-    std::map<std::string, int64_t> from;
-    for (const auto& t : p.traits) {
-        if (ast::in_prelude(t.pos)) continue;
-        for (int64_t m : t.methods) from[p.fns[size_t(m)].name]++;
-    }
-    if (from.empty()) return false;
-    for (const auto& f : p.fns)
-        if (f.owner && f.within.kind() == ast::Within::Kind::TopLevel) from[f.name] += 1;
-    for (const std::string& n : {"eq", "to_str", "min", "max", "cmp"}) from[n]++;
-    for (const auto& [n, count] : from)
-        if (count >= 2) return true;
-    return false;
-}
-
 Stopping<BuildCheck> check_for_build(const std::string& file, const std::string& std_dir,
                                      const mir::OptSwitches& settings) {
     if (!settings.build_check) {
@@ -136,7 +118,7 @@ Stopping<BuildCheck> check_for_build(const std::string& file, const std::string&
         if (auto derived = with_user_derives(*loaded, file, std_dir, settings); !derived) return err(derived.error());
         // Which of two methods of one name a call runs is the check's to
         // tell; its reports are left out.
-        if (loaded->diags.empty() && may_clash(loaded->program))
+        if (loaded->diags.empty() && !check::shared_method_names(loaded->program).empty())
             keep_trait_picks(*loaded, check::analyze(loaded->program, false, false).checked.trait_picks);
         return BuildCheck{std::move(*loaded), ""};
     }

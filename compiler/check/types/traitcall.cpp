@@ -43,23 +43,29 @@ std::vector<Cand> candidates(const Checker& c, const Ty& rt, const std::string& 
     return out;
 }
 
-std::set<std::string> clash_names(const Checker& c) {
-    // First by name alone: most programs have no trait method whose name
-    // another trait, a type's own method or the prelude also gives.
+std::set<std::string> shared_method_names(const ast::Program& p) {
     std::map<std::string, int64_t> named;
-    for (size_t t = 0; t < c.prog.traits.size(); ++t) {
-        int64_t tr = int64_t(t);
-        if (tr == c.eq || tr == c.ord || tr == c.to_str || tr == c.std_hash) continue;
-        for (int64_t m : c.prog.traits[t].methods) named[c.prog.fns[size_t(m)].name]++;
+    for (const auto& t : p.traits) {
+        // Eq, Ord, ToStr and Hash are counted as what every type has.
+        bool every = ast::in_prelude(t.pos) && (t.name == "Eq" || t.name == "Ord" || t.name == "ToStr" || t.name == "Hash");
+        if (!every)
+            for (int64_t m : t.methods) named[p.fns[size_t(m)].name]++;
     }
     for (const char* n : {"eq", "to_str", "min", "max"})
         if (auto it = named.find(n); it != named.end()) it->second++;
-    for (const auto& f : c.prog.fns)
+    for (const auto& f : p.fns)
         if (f.owner && f.within.kind() == ast::Within::Kind::TopLevel)
             if (auto it = named.find(f.name); it != named.end()) it->second++;
-    std::set<std::string> suspects;
+    std::set<std::string> out;
     for (const auto& [n, count] : named)
-        if (count >= 2) suspects.insert(n);
+        if (count >= 2) out.insert(n);
+    return out;
+}
+
+std::set<std::string> clash_names(const Checker& c) {
+    // First by name alone: most programs have no trait method whose name
+    // another trait, a type's own method or the prelude also gives.
+    std::set<std::string> suspects = shared_method_names(c.prog);
     if (suspects.empty()) return {};
     // Per type and suspect name, its sources: the type itself (-1) or a trait.
     std::map<std::string, std::set<int64_t>> from;
