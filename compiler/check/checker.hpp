@@ -311,6 +311,9 @@ struct Checked {
     std::vector<int64_t> gapped_impl_lines;
     std::vector<ast::Pos> int_divisions;  // as BodyRecords keeps them
     std::vector<ast::Pos> int_remainders;
+    // Where a method name that two of a type's sources give it is called
+    // through a trait, and that trait's index (Sites::trait_picks).
+    std::vector<std::pair<ast::Pos, int64_t>> trait_picks;
 };
 
 struct Analysis : BodyRecords {

@@ -5,7 +5,9 @@
 #include "compile/derive_run.hpp"
 #include "compile/parallel_verdicts.hpp"
 #include "check/parallel/parallel.hpp"
+#include "ast/narrow.hpp"
 #include "check/checker.hpp"
+#include "check/types/traitcall.hpp"
 #include "derive/derive.hpp"
 #include "host/sys.hpp"
 #include "host/text.hpp"
@@ -44,7 +46,8 @@ Stopping<Unit> with_user_derives(load::Loaded& loaded, const std::string& path, 
 }
 
 std::vector<report::Diag> found_diags(const load::Loaded& loaded, const std::vector<std::string>& deny,
-                                      bool driver, bool show_gaps, check::ParSites* sites) {
+                                      bool driver, bool show_gaps, check::ParSites* sites,
+                                      std::vector<std::pair<ast::Pos, int64_t>>* picks) {
     std::vector<report::Diag> broken;
     for (const auto& d : loaded.diags) broken.push_back(report::from_syntax_diag(d));
     std::vector<report::Diag> checks;
@@ -56,8 +59,9 @@ std::vector<report::Diag> found_diags(const load::Loaded& loaded, const std::vec
         with_driver->driver_allowed.push_back("");
     }
     const ast::Program& program = with_driver ? *with_driver : loaded.program;
-    for (const auto& d : check::analyze_denying(program, false, deny, show_gaps, sites).checked.diags)
-        checks.push_back(report::from_check_diag(d));
+    check::Checked found = check::analyze_denying(program, false, deny, show_gaps, sites).checked;
+    for (const auto& d : found.diags) checks.push_back(report::from_check_diag(d));
+    if (picks) *picks = std::move(found.trait_picks);
     if (broken.empty()) return checks;
     // A syntax error whose fix only the types can tell (Go's `range` over a
     // list or a map) is reported again by the checker, with the fix or
@@ -117,6 +121,20 @@ std::string read_failure(const fs::IoError& e) {
     }
 }
 
+void keep_trait_picks(load::Loaded& loaded, const std::vector<std::pair<ast::Pos, int64_t>>& picks) {
+    const auto& files = loaded.program.files;
+    for (const auto& [at, tr] : picks) {
+        // The build lowers a part of the prelude only, at other lines.
+        if (tr < 0 || size_t(tr) >= loaded.program.traits.size() || ast::in_prelude(at)) continue;
+        const ast::TraitDecl& t = loaded.program.traits[size_t(tr)];
+        auto fi = report::file_at_line(files, t.pos);
+        std::string module = fi ? files[size_t(*fi)].module : "";
+        auto [path, local] = report::locate(files, at);
+        bool bare = module.empty() || text::starts_with(t.name, module + ".");
+        loaded.trait_picks[path][ast::narrow_key(local)] = bare ? t.name : module + "." + t.name;
+    }
+}
+
 Stopping<BuildCheck> check_for_build(const std::string& file, const std::string& std_dir,
                                      const mir::OptSwitches& settings) {
     if (!settings.build_check) {
@@ -125,6 +143,10 @@ Stopping<BuildCheck> check_for_build(const std::string& file, const std::string&
         auto loaded = load::load_for_build(file, std_dir);
         if (!loaded) return BuildCheck{};
         if (auto derived = with_user_derives(*loaded, file, std_dir, settings); !derived) return err(derived.error());
+        // Which of two methods of one name a call runs is the check's to
+        // tell; its reports are left out.
+        if (loaded->diags.empty() && !check::shared_method_names(loaded->program).empty())
+            keep_trait_picks(*loaded, check::analyze(loaded->program, false, false).checked.trait_picks);
         return BuildCheck{std::move(*loaded), ""};
     }
     auto fail = [](const std::string& text) { return Stop{2, "error: " + text}; };
@@ -141,8 +163,11 @@ Stopping<BuildCheck> check_for_build(const std::string& file, const std::string&
     // The loop verdicts come from this same checking.
     check::ParSites sites;
     bool par = settings.auto_parallel && loaded->diags.empty();
-    std::vector<report::Diag> found = found_diags(*loaded, {}, false, settings.check_gaps, par ? &sites : nullptr);
+    std::vector<std::pair<ast::Pos, int64_t>> picks;
+    std::vector<report::Diag> found =
+        found_diags(*loaded, {}, false, settings.check_gaps, par ? &sites : nullptr, &picks);
     if (par) loaded->loop_sites = site_keys(loaded->program, sites);
+    keep_trait_picks(*loaded, picks);
     bool errors = false;
     for (const auto& d : found) errors = errors || !d.warning;
     // A program that builds is not told about its style on every run;

@@ -2,6 +2,7 @@
 // Loading a program: a file or a module directory becomes one parsed and
 // resolved ast::Program, every file at its program-wide line base.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -54,6 +55,11 @@ struct Loaded {
     // when the build's own check has found them, so no stage checks the
     // program again for them.
     std::optional<std::set<std::string>> loop_sites;
+    // Per file path, the calls of a method name that two of a type's
+    // sources give it which the build's check resolved through a trait: the
+    // name's position in its file (ast::narrow_key) and the trait's key as
+    // the build names it ("Trait", "module.Trait").
+    std::map<std::string, std::map<int64_t, std::string>> trait_picks;
     // With load_for_build: file_tokens[k] are the tokens of texts[k] as
     // lexed, at the file's own lines, so the build parses it without
     // lexing it again.

@@ -74,7 +74,8 @@ int perf_command(const std::vector<std::string>& args) {
     std::string std_dir = or_stop(compile::std_dir());
     // Checked as a build checks it: a program the build refuses is told
     // by the check's diagnostics, not by what the lowering makes of them.
-    if (auto checked = compile::check_for_build(file, std_dir, settings()); !checked) {
+    auto checked = compile::check_for_build(file, std_dir, settings());
+    if (!checked) {
         // A fault of the program ends as the lowering's report would, with
         // status 1; a program that can't be read or loaded keeps its 2.
         Stop s = checked.error();
@@ -92,7 +93,9 @@ int perf_command(const std::vector<std::string>& args) {
         io::eprint("error[native.build.3]: can't read the runtime: " + unread_or_stop(rt.error()).to_str());
         return 2;
     }
-    auto m = compile::lower_file(file, *rt, std_dir, settings());
+    // Lowered as the build lowers what its check loaded.
+    const load::Loaded* seen = checked->loaded ? &*checked->loaded : nullptr;
+    auto m = compile::lower_file_mode(file, *rt, std_dir, "", "", settings(), seen);
     if (!m) {
         io::eprint("error[native.build.3]: " + unread_or_stop(m.error()).to_str());
         return 1;

@@ -1,6 +1,7 @@
 #include "main/load_checked.hpp"
 
 #include "check/checker.hpp"
+#include "compile/program_check.hpp"
 #include "host/sys.hpp"
 #include "main/driver.hpp"
 #include "report/diag.hpp"
@@ -23,9 +24,12 @@ Checked load_quiet(const std::string& path, const std::string& std_dir, bool jso
     }
     std::vector<report::Diag> diags;
     for (const auto& d : loaded->diags) diags.push_back(report::from_syntax_diag(d));
-    if (diags.empty())
-        for (const auto& d : check::analyze_dump(loaded->program, settings().check_gaps).diags)
+    if (diags.empty()) {
+        check::Checked found = check::analyze_dump(loaded->program, settings().check_gaps);
+        for (const auto& d : found.diags)
             if (!library || !missing_main(d.rule, d.message)) diags.push_back(report::from_check_diag(d));
+        compile::keep_trait_picks(*loaded, found.trait_picks);
+    }
     if (!diags.empty()) c.report = report::report(loaded->program.files, loaded->texts, diags, json);
     for (const auto& d : diags)
         if (!d.warning) c.errors = true;

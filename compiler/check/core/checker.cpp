@@ -20,6 +20,7 @@
 #include "check/parallel/parallel.hpp"
 #include "check/types/distinct.hpp"
 #include "check/types/impls.hpp"
+#include "check/types/traitcall.hpp"
 #include "check/types/traits.hpp"
 #include "check/types/types.hpp"
 
@@ -157,6 +158,7 @@ Checker checked_fns(const ast::Program& program, bool facts, const std::vector<s
     check_externs(c);
     check_impls(c);
     check_distinct_decls(c);
+    c.clash_names = clash_names(c);
     for (size_t s = 0; s < c.prog.structs.size(); ++s) {
         if (ast::in_prelude(c.prog.structs[s].pos)) continue;
         check_invariants(c, int64_t(s));
@@ -228,6 +230,8 @@ Analysis analyze_denying(const ast::Program& program, bool facts, const std::vec
                         sorted_keys(c.gapped_consts), gapped_impl_lines(c), {}, {}};
     for (const auto& [key, pos] : c.int_divisions) a.checked.int_divisions.push_back(pos);
     for (const auto& [key, pos] : c.int_remainders) a.checked.int_remainders.push_back(pos);
+    for (const auto& [key, tr] : c.trait_picks)
+        a.checked.trait_picks.push_back({ast::Pos{int32_t(key / 65536), int32_t(key % 65536)}, tr});
     if (facts) {
         static_cast<BodyRecords&>(a) = c;
         a.effects = program_effects(c).sets;

@@ -129,6 +129,12 @@ struct Sites {
     std::map<int64_t, int64_t> impl_targets;
     std::map<int64_t, int64_t> trait_calls;
     std::map<int64_t, bool> blind_calls;
+    // The method names that two of one type's sources give it (its own
+    // methods, its traits', the eq, to_str, min and max it has unasked),
+    // and the calls of one that resolve through a trait, with that trait:
+    // the build runs the very method the check chose.
+    std::set<std::string> clash_names;
+    std::map<int64_t, int64_t> trait_picks;
     std::set<int64_t> ref_writes;
     // Position keys of blocking concurrency operations, of `Atomic` method
     // calls, and of integer literals typed as a float or a sized number.

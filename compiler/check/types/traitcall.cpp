@@ -43,6 +43,53 @@ std::vector<Cand> candidates(const Checker& c, const Ty& rt, const std::string& 
     return out;
 }
 
+std::set<std::string> shared_method_names(const ast::Program& p) {
+    std::map<std::string, int64_t> named;
+    for (const auto& t : p.traits) {
+        // Eq, Ord, ToStr and Hash are counted as what every type has.
+        bool every = ast::in_prelude(t.pos) && (t.name == "Eq" || t.name == "Ord" || t.name == "ToStr" || t.name == "Hash");
+        if (!every)
+            for (int64_t m : t.methods) named[p.fns[size_t(m)].name]++;
+    }
+    for (const char* n : {"eq", "to_str", "min", "max"})
+        if (auto it = named.find(n); it != named.end()) it->second++;
+    for (const auto& f : p.fns)
+        if (f.owner && f.within.kind() == ast::Within::Kind::TopLevel)
+            if (auto it = named.find(f.name); it != named.end()) it->second++;
+    std::set<std::string> out;
+    for (const auto& [n, count] : named)
+        if (count >= 2) out.insert(n);
+    return out;
+}
+
+std::set<std::string> clash_names(const Checker& c) {
+    // First by name alone: most programs have no trait method whose name
+    // another trait, a type's own method or the prelude also gives.
+    std::set<std::string> suspects = shared_method_names(c.prog);
+    if (suspects.empty()) return {};
+    // Per type and suspect name, its sources: the type itself (-1) or a trait.
+    std::map<std::string, std::set<int64_t>> from;
+    for (const auto& key : c.methods.keys())
+        if (suspects.count(key.substr(key.rfind('.') + 1))) from[key].insert(-1);
+    for (const ImplInfo& in : c.impl_info) {
+        if (!in.tr) continue;
+        std::string tn = type_name_of(c, in.target);
+        if (tn.empty()) tn = impl_type_key(in.target).value_or("");
+        if (tn.empty()) continue;
+        for (int64_t m : c.prog.traits[size_t(*in.tr)].methods)
+            if (suspects.count(c.prog.fns[size_t(m)].name)) from[tn + "." + c.prog.fns[size_t(m)].name].insert(*in.tr);
+    }
+    std::set<std::string> out;
+    for (auto& [key, srcs] : from) {
+        std::string word = key.substr(key.rfind('.') + 1);
+        // Every type has these without a function of its own.
+        int64_t unasked = word == "eq" ? c.eq : word == "to_str" ? c.to_str : word == "min" || word == "max" ? c.ord : -1;
+        if (unasked >= 0) srcs.insert(unasked);
+        if (srcs.size() >= 2) out.insert(word);
+    }
+    return out;
+}
+
 // The call through the one candidate, a report for several, or none when
 // the name has no candidate at all.
 std::optional<Ty> candidate_call(Checker& ck, const ast::Expr& recv, const Ty& rt, const std::string& name, ast::Pos at,
@@ -101,6 +148,7 @@ Ty trait_call(Checker& c, int64_t tr, const Ty& rt, const ast::Expr& recv, const
         return unknown_ty();
     }
     c.trait_calls[check::pos_key(at)] = tr;
+    if (!c.clash_names.empty() && c.clash_names.count(name)) c.trait_picks[check::pos_key(at)] = tr;
     c.weak_symbols[check::pos_key(at)] = "method:" + c.prog.traits[size_t(tr)].name + "." + name;
     if (auto key = impl_type_key(rt))
         if (const int64_t* i = c.impl_index.find(impl_lookup_key(tr, *key))) record_impl_target(c, at, *i, tr, name);

@@ -6,6 +6,12 @@
 
 namespace zyl::check {
 
+// The method names that a trait and another trait, a type's own method or
+// the prelude's every-type methods share, read off the declarations alone;
+// of them, those that some type has from two sources, whose trait calls
+// are kept in `trait_picks`.
+std::set<std::string> shared_method_names(const ast::Program& p);
+std::set<std::string> clash_names(const Checker& c);
 // Methods found through traits and impls.
 std::vector<Cand> candidates(const Checker& c, const Ty& rt, const std::string& name);
 std::optional<Ty> candidate_call(Checker& c, const ast::Expr& recv, const Ty& rt, const std::string& name, ast::Pos at,

@@ -174,7 +174,7 @@ bool reads_element(Lower& lw, const ast::Expr& e) {
     while (x->kind() == ast::Expr::Kind::Try) x = &*std::get<ast::Expr::Try>(x->v).expr;
     if (!method_call(*x, {"first", "last", "get", "get_or", "min", "max"})) return false;
     const auto& m = std::get<ast::Expr::Method>(x->v);
-    if (auto key = method_key(lw, *m.recv, m.name); key && lw.sigs.has(*key)) return false;
+    if (auto key = method_key(lw, *m.recv, m.name, m.name_pos); key && lw.sigs.has(*key)) return false;
     auto t = place_ty(lw, *m.recv);
     if (!t && m.recv->kind() == ast::Expr::Kind::Name)
         if (auto key = lw.lookup(std::get<ast::Expr::Name>(m.recv->v).name)) t = lw.var_ty.get_or(*key, Ty::Unknown());
@@ -220,7 +220,7 @@ const ast::Expr::Method* list_read_call(Lower& lw, const ast::Expr& value) {
     // `o?.get() else d`: the `?` leaves for the `else`, whatever `get` is.
     if (receiver_try(lw, *m.recv)) return nullptr;
     // A type's own method of the name is an ordinary call.
-    if (auto key = method_key(lw, *m.recv, m.name); key && lw.sigs.has(*key)) return nullptr;
+    if (auto key = method_key(lw, *m.recv, m.name, m.name_pos); key && lw.sigs.has(*key)) return nullptr;
     if (auto g = literal_generic_owner(lw, *m.recv); g && lw.gen.fns.has(*g + "." + m.name)) return nullptr;
     return &m;
 }

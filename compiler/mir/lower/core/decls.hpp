@@ -88,6 +88,9 @@ struct ClashSet {
     // Each impl method of such a type (a default it takes too) to its trait.
     OrderedMap<std::string, std::string> fn_trait;
     OrderedMap<std::string, std::vector<std::string>> supers;
+    // The check's trait for a call by such a name, by file * ast::NARROW_FILE
+    // + ast::narrow_key of the name's position (Source::trait_picks).
+    OrderedMap<int64_t, std::string> picks;
 };
 
 struct Decls {

@@ -1,9 +1,10 @@
 #pragma once
-// The lowering entry: the parsed sources of a program (never the checker's
-// output) become one verified mir::Module, or every construct outside the
-// native subset comes back as a problem.
+// The lowering entry: the parsed sources of a program (of the checker's
+// output only the trait picks below) become one verified mir::Module, or
+// every construct outside the native subset comes back as a problem.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,6 +25,10 @@ struct Source {
     std::string path;
     std::string text;
     ast::Program prog;
+    // The calls of a method name that two of a type's sources give it that
+    // the check resolved through a trait, by ast::narrow_key of the name's
+    // position: that trait's key. Empty without such a name.
+    std::map<int64_t, std::string> trait_picks;
 };
 
 struct Problem {

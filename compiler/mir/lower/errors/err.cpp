@@ -422,7 +422,7 @@ bool is_error_expr(Lower& lw, const ast::Expr& e) {
             const auto& m = std::get<ast::Expr::Method>(e.v);
             if (names_error_type(lw, *m.recv) || module_error_type(lw, *m.recv, m.name)) return true;
             if (lw.std_module_of(*m.recv, "net") && lw.error_types.has("net." + m.name)) return true;
-            auto key = method_key(lw, *m.recv, m.name);
+            auto key = method_key(lw, *m.recv, m.name, m.name_pos);
             return key && returns_error(lw, lw.sigs.find(*key));
         }
         case K::Name: {
@@ -503,14 +503,14 @@ namespace {
 
 // The key of a method of t that a call by the name m reaches, when t has
 // two methods of that name.
-std::string picked_key(Lower& lw, const Ty& t, const ast::Expr& recv, const std::string& m) {
-    auto c = clash_name(lw, t, m, &recv, {0, 0}, true);
+std::string picked_key(Lower& lw, const Ty& t, const ast::Expr& recv, const std::string& m, ast::Pos at) {
+    auto c = clash_name(lw, t, m, &recv, at, true);
     return t.n + "." + (c && !c->empty() ? *c : m);
 }
 
 }  // namespace
 
-std::optional<std::string> method_key(Lower& lw, const ast::Expr& recv, const std::string& m) {
+std::optional<std::string> method_key(Lower& lw, const ast::Expr& recv, const std::string& m, ast::Pos at) {
     if (auto mod = lw.is_module_expr(recv)) return *mod + "." + m;
     if (auto k = lw.struct_key_of(recv)) return *k + "." + m;
     if (auto en = enum_ref(lw, recv)) return *en + "." + m;
@@ -529,7 +529,7 @@ std::optional<std::string> method_key(Lower& lw, const ast::Expr& recv, const st
             // A method called through a `ref` cell is the content's.
             Ty t = lw.var_ty.get_or(*key, Ty::Unknown());
             if (auto in = ref_inner(t)) t = *in;
-            if (tag_in(t, {TyTag::Struct, TyTag::Enum})) return picked_key(lw, t, recv, m);
+            if (tag_in(t, {TyTag::Struct, TyTag::Enum})) return picked_key(lw, t, recv, m, at);
             if (t.tag == TyTag::Any) return any_method_key(lw, t.n, m);
         }
     }
@@ -537,12 +537,12 @@ std::optional<std::string> method_key(Lower& lw, const ast::Expr& recv, const st
     if (recv.kind() == ast::Expr::Kind::Member || recv.kind() == ast::Expr::Kind::Index)
         if (auto held = held_ty(lw, recv)) {
             if (auto in = ref_inner(*held)) held = *in;
-            if (tag_in(*held, {TyTag::Struct, TyTag::Enum})) return picked_key(lw, *held, recv, m);
+            if (tag_in(*held, {TyTag::Struct, TyTag::Enum})) return picked_key(lw, *held, recv, m, at);
             if (held->tag == TyTag::Any) return any_method_key(lw, held->n, m);
         }
     // A chain: `j.need("k")?.need_str()`, `Json.Num(1.0).need_int()`.
     if (auto t = result_ty_of(lw, recv)) {
-        if (tag_in(*t, {TyTag::Struct, TyTag::Enum})) return t->n + "." + m;
+        if (tag_in(*t, {TyTag::Struct, TyTag::Enum})) return picked_key(lw, *t, recv, m, at);
         if (t->tag == TyTag::Any) return any_method_key(lw, t->n, m);
     }
     return std::nullopt;
@@ -556,7 +556,7 @@ std::optional<Ty> result_ty_of(Lower& lw, const ast::Expr& e) {
         case K::Method: {
             const auto& mc = std::get<ast::Expr::Method>(e.v);
             if (auto en = enum_ref(lw, *mc.recv); en && case_index(lw, *en, mc.name) >= 0) return Ty::Enum(*en);
-            auto key = method_key(lw, *mc.recv, mc.name);
+            auto key = method_key(lw, *mc.recv, mc.name, mc.name_pos);
             const Sig* s = key ? lw.sigs.find(*key) : nullptr;
             // A generic type's instance has its method's signature made here
             // when no call has made it yet.
@@ -657,7 +657,7 @@ static std::optional<std::string> result_generic_base(Lower& lw, const ast::Expr
     if (e.kind() != ast::Expr::Kind::Method || depth > 32) return std::nullopt;
     const auto& m = std::get<ast::Expr::Method>(e.v);
     std::optional<std::string> base;
-    if (auto key = method_key(lw, *m.recv, m.name); key && key->size() > m.name.size())
+    if (auto key = method_key(lw, *m.recv, m.name, m.name_pos); key && key->size() > m.name.size())
         base = generic_base(lw, key->substr(0, key->size() - m.name.size() - 1));
     else
         base = result_generic_base(lw, *m.recv, depth + 1);
@@ -714,7 +714,7 @@ bool fallible_call(Lower& lw, const ast::Expr& e) {
     if (e.kind() == K::Method) {
         const auto& m = std::get<ast::Expr::Method>(e.v);
         if (!std_receiver_module(lw, *m.recv).empty()) return std_call_fails(lw, *m.recv, m.name);
-        if (auto key = method_key(lw, *m.recv, m.name)) {
+        if (auto key = method_key(lw, *m.recv, m.name, m.name_pos)) {
             if (const Sig* s = lw.sigs.find(*key)) return s->fails;
             if (text::starts_with(*key, "net.")) return net_method_fails(*key);
             // A generic function of a module, `m.run(xs)?`: its declaration tells.
@@ -824,13 +824,13 @@ Ty call_error_ty(Lower& lw, const ast::Expr& e) {
     if (e.kind() == K::Method) {
         const auto& m = std::get<ast::Expr::Method>(e.v);
         if (std_call_fails(lw, *m.recv, m.name)) return std_call_error(lw, *m.recv);
-        if (auto key = method_key(lw, *m.recv, m.name); key && lw.sigs.has(*key))
+        if (auto key = method_key(lw, *m.recv, m.name, m.name_pos); key && lw.sigs.has(*key))
             return lw.call_errs.get_or(*key, Ty::Unknown());
-        if (auto key = method_key(lw, *m.recv, m.name); key && net_method_fails(*key)) return Ty::Struct("net.NetError");
+        if (auto key = method_key(lw, *m.recv, m.name, m.name_pos); key && net_method_fails(*key)) return Ty::Struct("net.NetError");
         // Instances record their error type under the generic method too.
         if (auto g = generic_method_owner(lw, *m.recv)) return lw.call_errs.get_or(*g + "." + m.name, Ty::Unknown());
         if (auto g = literal_generic_owner(lw, *m.recv)) return lw.call_errs.get_or(*g + "." + m.name, Ty::Unknown());
-        if (auto key = method_key(lw, *m.recv, m.name)) return lw.call_errs.get_or(*key, Ty::Unknown());
+        if (auto key = method_key(lw, *m.recv, m.name, m.name_pos)) return lw.call_errs.get_or(*key, Ty::Unknown());
         if (auto base = result_generic_base(lw, *m.recv)) return lw.call_errs.get_or(*base + "." + m.name, Ty::Unknown());
     }
     return Ty::Unknown();

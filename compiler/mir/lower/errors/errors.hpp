@@ -54,7 +54,9 @@ bool names_error_type(Lower& lw, const ast::Expr& e);
 bool module_error_type(Lower& lw, const ast::Expr& r, const std::string& name);
 bool returns_error(const Lower& lw, const Sig* s);
 std::string resolve_fn_key(Lower& lw, const std::string& n);
-std::optional<std::string> method_key(Lower& lw, const ast::Expr& recv, const std::string& m);
+// at is the name's position, where the check may have told which of two
+// methods of that name the call runs.
+std::optional<std::string> method_key(Lower& lw, const ast::Expr& recv, const std::string& m, ast::Pos at = {});
 std::optional<Ty> held_ty(Lower& lw, const ast::Expr& e);
 std::optional<Ty> result_ty_of(Lower& lw, const ast::Expr& e);
 std::optional<Ty> static_ty(Lower& lw, const ast::Expr& e);

@@ -3,8 +3,10 @@
 // renamed "Trait::name" (its trait key with "::" for dots) before anything
 // is declared, and the calls that know the trait (qualified calls, `any`
 // dispatch, operators, calls in code bounded by the trait or in the trait's
-// own defaults) name that function. A program without such a pair keeps
-// every name.
+// own defaults) name that function; a call by the bare name runs the trait
+// the check resolved it through, or else the one the bounds around it tell.
+// A program without such a pair keeps every name.
+#include "ast/narrow.hpp"
 #include "host/text.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/declare.hpp"
@@ -134,6 +136,8 @@ ClashSet split_method_names(std::vector<Source>& srcs) {
         clash_types.add(key.substr(0, key.rfind('.')));
     }
     if (out.names.empty()) return out;
+    for (size_t k = 0; k < srcs.size(); k++)
+        for (const auto& [key, tk] : srcs[k].trait_picks) out.picks.set(int64_t(k) * ast::NARROW_FILE + key, tk);
     // Rename the clashing trait methods; a default an impl takes is copied
     // into the impl first, so that it can take the trait's name.
     for (size_t k = 0; k < srcs.size(); k++) {
@@ -287,14 +291,21 @@ std::optional<std::string> clash_name(Lower& lw, const Ty& t, const std::string&
                                       const ast::Pos& pos, bool quiet) {
     const ClashSet::Entry* e = clash_entry(lw, t, name);
     if (!e) return std::nullopt;
+    if (!lw.in_rt && !lw.clash.picks.empty())
+        if (const std::string* tk = lw.clash.picks.find(lw.file * ast::NARROW_FILE + ast::narrow_key(pos))) {
+            std::string k = canon_key(lw, *tk);
+            if (std::find(e->traits.begin(), e->traits.end(), k) != e->traits.end()) return mangled_method(k, name);
+        }
     std::vector<std::string> fit;
     for (const auto& k : known_traits(lw, t, recv))
         if (std::find(e->traits.begin(), e->traits.end(), k) != e->traits.end()) fit.push_back(k);
     if (fit.size() == 1) return mangled_method(fit[0], name);
     if (fit.empty() && e->own) return name;
-    if (const std::string* tr = OPERATOR_TRAITS().find(name); fit.empty() && tr)
-        if (std::find(e->traits.begin(), e->traits.end(), *tr) != e->traits.end()) return mangled_method(*tr, name);
+    // A bare `v.to_str()` beside a trait's `to_str` is as unsure as any
+    // other: the prelude's method competes with the trait's, as in the check.
     if (quiet) return "";
+    // Left to a build without the check's picks: the check resolves each
+    // such call it accepts and hands its trait over.
     lw.unsupported(pos, "`." + name + "()` on `" + t.name() + "`, where more than one trait's method `" + name + "` fits");
     return "";
 }

@@ -70,7 +70,7 @@ bool fresh_method(Lower& lw, const ast::Expr::Method& m) {
         if (auto t = held_ty(lw, *m.recv); t && t->tag == TyTag::Mutex &&
                                            tag_in(t->e(), {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Struct, TyTag::Tuple}))
             return true;
-    auto key = method_key(lw, *m.recv, m.name);
+    auto key = method_key(lw, *m.recv, m.name, m.name_pos);
     if (!key) return false;
     if (lw.fn_decl.has(*key)) return true;
     auto n = net_method(*key);

@@ -230,7 +230,7 @@ bool call_reads_fields(Lower& lw, const Ty& rec, const ast::Expr& e, const std::
         recv_whole = is_name(*m.recv, name);
         if (!recv_whole && read_whole(lw, rec, *m.recv, name, depth + 1, calls)) return false;
         // The binding is not made yet: its methods are those of the record.
-        key = recv_whole ? std::optional<std::string>(rec.n + "." + m.name) : method_key(lw, *m.recv, m.name);
+        key = recv_whole ? std::optional<std::string>(rec.n + "." + m.name) : method_key(lw, *m.recv, m.name, m.name_pos);
         args = &m.args;
     } else {
         return false;

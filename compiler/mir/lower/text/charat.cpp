@@ -41,7 +41,7 @@ bool text_of_call(Lower& lw, const ast::Expr& e) {
     if (e.kind() == K::Try || e.kind() == K::OrElse) return true;
     if (e.kind() != K::Method) return false;
     const auto& m = std::get<ast::Expr::Method>(e.v);
-    auto key = method_key(lw, *m.recv, m.name);
+    auto key = method_key(lw, *m.recv, m.name, m.name_pos);
     return !(key && lw.sigs.find(*key));
 }
 
@@ -66,7 +66,7 @@ std::optional<Ty> recv_ty(Lower& lw, const ast::Expr& e) {
         }
         case K::Method: {
             const auto& m = std::get<ast::Expr::Method>(e.v);
-            auto key = method_key(lw, *m.recv, m.name);
+            auto key = method_key(lw, *m.recv, m.name, m.name_pos);
             const Sig* s = key ? lw.sigs.find(*key) : nullptr;
             if (!s) return call_text_ty(lw, m, false);
             return s->ret;

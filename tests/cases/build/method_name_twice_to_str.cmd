@@ -1,0 +1,1 @@
+build -o "$TMPDIR/prog" method_name_twice_to_str.zyl

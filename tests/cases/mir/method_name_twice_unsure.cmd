@@ -1,1 +1,0 @@
-mir method_name_twice_unsure.zyl

@@ -1,0 +1,1 @@
+run method_name_twice_bounds_modules/main.zyl
