@@ -549,6 +549,58 @@ std::optional<std::string> method_key(Lower& lw, const ast::Expr& recv, const st
 }
 
 // The type of a call's value, read from signatures without lowering it.
+// An argument's type read without lowering it: a list's element too, and a
+// list literal's from its elements when they all read as one type.
+static std::optional<Ty> arg_static_ty(Lower& lw, const ast::Expr& e) {
+    if (e.kind() == ast::Expr::Kind::Index)
+        if (auto h = held_ty(lw, e)) return h;
+    const auto* l = std::get_if<ast::Expr::ListLit>(&e.v);
+    if (!l) return static_ty(lw, e);
+    if (l->items.empty()) return std::nullopt;
+    auto first = static_ty(lw, l->items[0]);
+    if (!first) return std::nullopt;
+    for (size_t k = 1; k < l->items.size(); k++)
+        if (auto t = static_ty(lw, l->items[k]); !t || !(*t == *first)) return std::nullopt;
+    return Ty::List(*first);
+}
+
+// A generic function's result for these arguments, its type parameters
+// given or bound from the arguments' types read without lowering them:
+// `first(xs)` of a `List[Box]` is a `Box`. Unknown where the result names a
+// parameter left unbound.
+static std::optional<Ty> generic_result_ty(Lower& lw, const std::string& g, const std::vector<ast::TypeRef>& targs,
+                                           const std::vector<ast::Arg>& args) {
+    const GenFn* gf = lw.gen.fns.find(g);
+    if (!gf || !gf->decl.ret) return std::nullopt;
+    const ast::TypeRef* ret = &*gf->decl.ret;
+    if (const auto* fl = std::get_if<ast::TypeShape::Fallible>(&ret->shape.v)) {
+        if (!fl->ok) return std::nullopt;
+        ret = &**fl->ok;
+    }
+    const auto& ps = gf->decl.params;
+    std::vector<std::string> params = generic_names(gf->decl.generics);
+    Binds binds;
+    if (!targs.empty()) {
+        if (targs.size() != params.size()) return std::nullopt;
+        for (size_t k = 0; k < targs.size(); k++) {
+            auto t = lw.type_of(targs[k]);
+            if (!t) return std::nullopt;
+            binds.set(params[k], *t);
+        }
+    }
+    for (size_t i = 0; i < args.size(); i++) {
+        size_t at = i;
+        if (args[i].label) {
+            auto it = std::find_if(ps.begin(), ps.end(), [&](const ast::Param& p) { return p.name == args[i].label->name; });
+            if (it == ps.end()) return std::nullopt;
+            at = size_t(it - ps.begin());
+        }
+        if (at >= ps.size()) return std::nullopt;
+        if (auto t = arg_static_ty(lw, args[i].value)) unify(lw, ps[at].ty, *t, params, binds);
+    }
+    return decl_type(lw, *ret, binds, params, gf->file);
+}
+
 std::optional<Ty> result_ty_of(Lower& lw, const ast::Expr& e) {
     using K = ast::Expr::Kind;
     switch (e.kind()) {
@@ -569,13 +621,19 @@ std::optional<Ty> result_ty_of(Lower& lw, const ast::Expr& e) {
             return std::nullopt;
         }
         case K::Call: {
-            const ast::Expr& callee = *std::get<ast::Expr::Call>(e.v).callee;
+            const auto& call = std::get<ast::Expr::Call>(e.v);
+            const ast::Expr& callee = *call.callee;
+            if (const auto* ta = std::get_if<ast::Expr::TypeArgs>(&callee.v)) {
+                auto g = generic_fn_key(lw, ta->name);
+                return g ? generic_result_ty(lw, *g, ta->args, call.args) : std::nullopt;
+            }
             if (callee.kind() != K::Name) return std::nullopt;
             const std::string& n = std::get<ast::Expr::Name>(callee.v).name;
             if (lw.lookup(n)) return std::nullopt;
             if (lw.structs.has(resolve_fn_key(lw, n))) return Ty::Struct(resolve_fn_key(lw, n));
             const Sig* s = lw.sigs.find(resolve_fn_key(lw, n));
             if (s) return s->ret;
+            if (auto g = generic_fn_key(lw, n)) return generic_result_ty(lw, *g, {}, call.args);
             return std::nullopt;
         }
         case K::OrElse: {
