@@ -261,6 +261,11 @@ int64_t Lower::convert(const Val& v, const Ty& want, const ast::Pos& pos) {
         broken = true;
         return v.id;
     }
+    // A function that never fails goes where one that may fail is wanted:
+    // the caller's test of the failure flag after each call finds it clear.
+    if (want.is_fn() && v.ty.is_fn() && v.ty.err().is_unit() && !want.err().is_unit() &&
+        same_ty(v.ty, Ty::Fn(want.params(), want.ret(), Ty::Unit())))
+        return op(Opcode::Copy, {v.id}, want);
     if (!fits(v.ty, want)) problem(pos, "expected `" + want.name() + "`, found `" + v.ty.name() + "`");
     return v.id;
 }
