@@ -305,9 +305,13 @@ void lower_local_fn(Lower& lw, const ast::FnDecl& decl) {
     }
     if (noting) {
         Ty noted = lw.infer_errs.get_or(name, Ty::Unknown());
-        // A body that raises nothing leaves a plain function, as the check
-        // types it: it may go where `fn(int) int` is wanted.
-        ft = !noted.is_unknown() && !noted.is_unit() ? Ty::Fn(ps, r, noted) : Ty::Fn(ps, r, Ty::Unit());
+        // A body that raises nothing (none noted; unit stands for errors of
+        // several types) leaves a plain function, as the check types it: it
+        // may go where `fn(int) int` is wanted.
+        if (noted.is_unknown())
+            ft = Ty::Fn(ps, r, Ty::Unit());
+        else if (!noted.is_unit())
+            ft = Ty::Fn(ps, r, noted);
         lw.infer_errs.remove(name);
         lw.call_errs.remove(name);
     }
