@@ -101,6 +101,13 @@ std::optional<SigFix> signature_fix(const Checker& c, const std::vector<Ty>& err
                    (t.is(K::Enum) && c.prog.enums[size_t(t.index)].is_error);
         }))
         return SigFix{"make `main` fail", fix::at_line_end(f.pos, " !")};
+    // A call of a function whose inferred set stayed empty names no error
+    // type: `main` fails under the bare `!`, which infers them; another
+    // function's `T !` would not parse.
+    if (names.empty()) {
+        if (main_fn) return SigFix{"make `main` fail", fix::at_line_end(f.pos, " !")};
+        return std::nullopt;
+    }
     std::string joined = text::join(names, " | ");
     return SigFix{"make `" + f.name + "` fail with " + joined, fix::at_line_end(f.pos, " ! " + joined)};
 }
