@@ -95,19 +95,15 @@ std::optional<SigFix> signature_fix(const Checker& c, const std::vector<Ty>& err
             return std::nullopt;
     // `main` fails only with error types; any other failure it passes on
     // under the bare `!`, whose errors are inferred.
+    // So does `main` calling a function whose inferred set stayed empty,
+    // which names no type; another function's `T !` would not parse.
     bool main_fn = f.name == "main" && !f.owner;
-    if (main_fn && !std::all_of(errs.begin(), errs.end(), [&](const Ty& t) {
-            return (t.is(K::Struct) && c.prog.structs[size_t(t.index)].is_error) ||
-                   (t.is(K::Enum) && c.prog.enums[size_t(t.index)].is_error);
-        }))
+    if (main_fn && (names.empty() || !std::all_of(errs.begin(), errs.end(), [&](const Ty& t) {
+                        return (t.is(K::Struct) && c.prog.structs[size_t(t.index)].is_error) ||
+                               (t.is(K::Enum) && c.prog.enums[size_t(t.index)].is_error);
+                    })))
         return SigFix{"make `main` fail", fix::at_line_end(f.pos, " !")};
-    // A call of a function whose inferred set stayed empty names no error
-    // type: `main` fails under the bare `!`, which infers them; another
-    // function's `T !` would not parse.
-    if (names.empty()) {
-        if (main_fn) return SigFix{"make `main` fail", fix::at_line_end(f.pos, " !")};
-        return std::nullopt;
-    }
+    if (names.empty()) return std::nullopt;
     std::string joined = text::join(names, " | ");
     return SigFix{"make `" + f.name + "` fail with " + joined, fix::at_line_end(f.pos, " ! " + joined)};
 }

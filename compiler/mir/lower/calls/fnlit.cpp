@@ -144,6 +144,27 @@ bool nested_made(Lower& lw, const std::string& name, const ast::Pos& pos, size_t
     return false;
 }
 
+namespace {
+
+// The failures a nested body raises are noted under its name while it is
+// lowered, as a function's with inferred errors are (an outer one already
+// noting under that name keeps its own).
+bool start_noting(Lower& lw, const std::string& name, bool infers) {
+    if (!infers || lw.infer_errs.has(name)) return false;
+    lw.infer_errs.set(name, Ty::Unknown());
+    return true;
+}
+
+// What was noted: unknown for nothing, unit for errors of several types.
+Ty take_noted(Lower& lw, const std::string& name) {
+    Ty noted = lw.infer_errs.get_or(name, Ty::Unknown());
+    lw.infer_errs.remove(name);
+    lw.call_errs.remove(name);
+    return noted;
+}
+
+}  // namespace
+
 OptVal lower_closure_lit(Lower& lw, const ast::Expr::Closure& c, const std::optional<Ty>& want) {
     std::optional<std::vector<Ty>> sig_ps;
     Ty r = Ty::Unknown(), err = Ty::Unit();
@@ -188,14 +209,9 @@ OptVal lower_closure_lit(Lower& lw, const ast::Expr::Closure& c, const std::opti
     bool valued = !r.is_unknown() && !r.is_unit();
     // The failures of an inferring body are noted as a function's with
     // inferred errors are (`|s| parse(s)? * 2` fails as `parse` does).
-    bool noting = infer && !lw.infer_errs.has(name);
-    if (noting) lw.infer_errs.set(name, Ty::Unknown());
+    bool noting = start_noting(lw, name, infer);
     auto v = valued ? lw.lower_value(*c.body, r) : lw.lower_expr(*c.body, std::nullopt);
-    Ty noted = noting ? lw.infer_errs.get_or(name, Ty::Unknown()) : Ty::Unknown();
-    if (noting) {
-        lw.infer_errs.remove(name);
-        lw.call_errs.remove(name);
-    }
+    Ty noted = noting ? take_noted(lw, name) : Ty::Unknown();
     if (r.is_unknown()) r = v && v->id >= 0 ? v->ty : Ty::Unit();
     // A literal whose result is inferred fails when its body can.
     if (infer) {
@@ -278,8 +294,7 @@ void lower_local_fn(Lower& lw, const ast::FnDecl& decl) {
     all.insert(all.end(), ps.begin(), ps.end());
     Ids entry = begin_nested(lw, name, r, all, !err.is_unit());
     // `fn twice(s str) !int` fails as the failures of its body do.
-    bool noting = decl.ret && infers_errors(lw, *decl.ret) && !lw.infer_errs.has(name);
-    if (noting) lw.infer_errs.set(name, Ty::Unknown());
+    bool noting = start_noting(lw, name, decl.ret && infers_errors(lw, *decl.ret));
     load_captures(lw, entry[0], *caps);
     lw.declare(decl.name, ft, lw.op(Opcode::Copy, {entry[0]}, ft));
     for (size_t k = 0; k < decl.params.size(); k++)
@@ -304,7 +319,7 @@ void lower_local_fn(Lower& lw, const ast::FnDecl& decl) {
         }
     }
     if (noting) {
-        Ty noted = lw.infer_errs.get_or(name, Ty::Unknown());
+        Ty noted = take_noted(lw, name);
         // A body that raises nothing (none noted; unit stands for errors of
         // several types) leaves a plain function, as the check types it: it
         // may go where `fn(int) int` is wanted.
@@ -312,8 +327,6 @@ void lower_local_fn(Lower& lw, const ast::FnDecl& decl) {
             ft = Ty::Fn(ps, r, Ty::Unit());
         else if (!noted.is_unit())
             ft = Ty::Fn(ps, r, noted);
-        lw.infer_errs.remove(name);
-        lw.call_errs.remove(name);
     }
     lw.end_fn(name, decl.pos);
     restore_fn(lw, outer);

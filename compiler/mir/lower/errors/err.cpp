@@ -548,7 +548,6 @@ std::optional<std::string> method_key(Lower& lw, const ast::Expr& recv, const st
     return std::nullopt;
 }
 
-// The type of a call's value, read from signatures without lowering it.
 // An argument's type read without lowering it: a list's element too, and a
 // list literal's from its elements when they all read as one type.
 static std::optional<Ty> arg_static_ty(Lower& lw, const ast::Expr& e) {
@@ -601,6 +600,7 @@ static std::optional<Ty> generic_result_ty(Lower& lw, const std::string& g, cons
     return decl_type(lw, *ret, binds, params, gf->file);
 }
 
+// The type of a call's value, read from signatures without lowering it.
 std::optional<Ty> result_ty_of(Lower& lw, const ast::Expr& e) {
     using K = ast::Expr::Kind;
     switch (e.kind()) {
