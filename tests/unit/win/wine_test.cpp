@@ -155,19 +155,25 @@ protected:
         return r;
     }
 
+    // wine's own client can note a lost server connection as threads end
+    // at exit, as the case runner knows: the text without those lines.
+    static std::string without_wine_notes(const std::string& text) {
+        std::string kept;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("wine client error:", 0) != 0) kept += line + (lines.eof() ? "" : "\n");
+        return kept;
+    }
+
     static Ran run_once(const std::string& exe, const std::string& args, const std::string& vars) {
         Ran r;
         std::string o = dir + "/run.out", e = dir + "/run.err";
         r.status = shell("cd " + quote(dir) + " && " + env() + vars + " wine " + quote(exe) + " " + args +
                          " </dev/null >" + quote(o) + " 2>" + quote(e));
         r.out = read(o);
-        // wine's own client can note a lost server connection as threads
-        // end at exit, as the case runner knows; the program's text is
-        // what the tests compare.
+        // The program's text is what the tests compare.
         r.wine_err = read(e);
-        std::istringstream lines(r.wine_err);
-        for (std::string line; std::getline(lines, line);)
-            if (line.rfind("wine client error:", 0) != 0) r.err += line + (lines.eof() ? "" : "\n");
+        r.err = without_wine_notes(r.wine_err);
         return r;
     }
 
@@ -492,11 +498,7 @@ TEST_F(Wine, OutputToAReaderThatLeft) {
           "; echo $? >" + quote(st) + "; } | head -1 >" + quote(o));
     EXPECT_EQ(read(o), "line 0\n");
     EXPECT_EQ(read(st), "0\n");
-    std::string err;
-    std::istringstream lines(read(e));
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("wine client error:", 0) != 0) err += line + "\n";
-    EXPECT_EQ(err, "still here\n");
+    EXPECT_EQ(without_wine_notes(read(e)), "still here\n");
 }
 
 // C calls through LoadLibraryA and GetProcAddress with five and more
@@ -1510,9 +1512,11 @@ TEST_F(Wine, ConsoleSignals) {
         std::string o = dir + "/sig.out";
         r.status = shell("cd " + quote(dir) + " && " + env() + " script -qec " +
                          quote("wine " + quote(dir + "/sig.exe") + " " + args) + " /dev/null </dev/null >" + quote(o));
-        // The console's cursor codes and carriage returns are no part of the text.
+        // The console's cursor codes and carriage returns are no part of the
+        // text, nor are wine's own notes, which the console merges into it.
         for (char c : zyl::test_support::Pattern("\x1b\\[\\?25[lh]").replace(read(o), ""))
             if (c != '\r') r.out += c;
+        r.out = without_wine_notes(r.out);
         return r;
     };
     Ran heard = on_console("");
