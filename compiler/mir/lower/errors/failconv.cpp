@@ -10,6 +10,10 @@ namespace zyl::mir {
 
 std::optional<std::vector<ast::TypeRef>> declared_errors(Lower& lw) {
     const ast::FnDecl* d = lw.fn_decl.find(lw.fn_name);
+    // An instance of a generic function or method has its declaration's key.
+    if (!d)
+        if (const auto* inst = lw.gen.inst_of.find(lw.fn_name))
+            if (const GenFn* g = lw.gen.fns.find(inst->first)) d = &g->decl;
     if (!d || !d->ret || d->ret->shape.kind() != ast::TypeShape::Kind::Fallible) return std::nullopt;
     const auto& f = std::get<ast::TypeShape::Fallible>(d->ret->shape.v);
     if (f.errors) return *f.errors;
@@ -84,10 +88,42 @@ bool raise_returned_text(Lower& lw, const Val& v, const ast::Pos& pos) {
     return true;
 }
 
+namespace {
+
+// An instance whose declared success type is a type parameter bound to
+// `str` (`fn Box.first(self) T ! str` for `Box[str]`).
+bool text_param_result(Lower& lw) {
+    const auto* inst = lw.gen.inst_of.find(lw.fn_name);
+    if (!inst) return false;
+    const GenFn* g = lw.gen.fns.find(inst->first);
+    if (!g || !g->decl.ret) return false;
+    const auto* fl = std::get_if<ast::TypeShape::Fallible>(&g->decl.ret->shape.v);
+    if (!fl || !fl->ok || !fl->errors) return false;
+    const auto* n = std::get_if<ast::TypeShape::Named>(&(*fl->ok)->shape.v);
+    return n && n->args.empty() && inst->second.has(n->name);
+}
+
+// A text whatever the instance: a literal, or `+` with one.
+bool plain_text(const ast::Expr& e) {
+    using K = ast::Expr::Kind;
+    if (e.kind() == K::Str || e.kind() == K::Interp) return true;
+    const auto* b = std::get_if<ast::Expr::Binary>(&e.v);
+    return b && b->op == ast::BinOp::Add && (plain_text(*b->lhs) || plain_text(*b->rhs));
+}
+
+}  // namespace
+
 // A text raised by a function that fails with `str`, known for one before
-// it is lowered.
+// it is lowered. Where the success type is a parameter bound to `str`, the
+// checker took a text for the failure, and a value of the parameter's type
+// for the success.
 bool str_error_return(Lower& lw, const ast::Expr& e, const ast::Pos& pos) {
-    if (!fails_with_str(lw) || lw.ret.tag == TyTag::Str) return false;
+    if (!fails_with_str(lw)) return false;
+    if (lw.ret.tag == TyTag::Str) {
+        if (!plain_text(e) || !text_param_result(lw)) return false;
+        if (auto v = lw.lower_value(e, Ty::Str())) raise_text(lw, v->id, pos);
+        return true;
+    }
     auto t = recv_ty(lw, e);
     if (!t || t->tag != TyTag::Str) return false;
     auto v = lw.lower_value(e, Ty::Str());
