@@ -324,12 +324,21 @@ Formatted format(const std::string& source) {
     }
     // The layout writes bare line feeds; a file of CR LF lines stays one.
     if (text::crlf_lines(source)) out = text::with_crlf(out);
+    // A file already in layout was parsed above.
+    if (out == source) {
+        Formatted f;
+        f.text = std::move(out);
+        return f;
+    }
     return prove(lexed, std::move(out));
 }
 
 Formatted prove(const syntax::Lexed& input, std::string out) {
     syntax::Lexed again = syntax::lex(out);
     if (!again.diags.empty()) return unsafe("the output doesn't lex: " + again.diags.front().rule);
+    // Same tokens can still parse apart (a comma after `return x`).
+    if (auto parsed = syntax::parse_tokens(again.tokens); !parsed.diags.empty())
+        return unsafe("the output doesn't parse: " + parsed.diags.front().rule);
     if (!same_significant(input.tokens, again.tokens))
         return unsafe("the output's tokens differ from the input's");
     bool same_notes = input.comments.size() == again.comments.size();

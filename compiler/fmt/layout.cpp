@@ -57,6 +57,17 @@ struct Layouter {
         return false;
     }
 
+    bool holds_return(const Span& e) const {
+        int64_t level = 0;
+        for (int64_t i = e.from; i < e.to; ++i) {
+            const Token& k = t[size_t(i)];
+            if (level == 0 && k.kw("return")) return true;
+            if (k.opens()) ++level;
+            if (k.closes()) --level;
+        }
+        return false;
+    }
+
     std::vector<Span> elements(int64_t open, int64_t close) const {
         bool c = comp(open, close);
         std::vector<Span> els;
@@ -162,7 +173,8 @@ struct Layouter {
         bool c = comp(g.open, g.close);
         for (const auto& e : elements(g.open, g.close)) {
             Lines ls = layout(e.from, e.to, depth + 1);
-            if (!c) ls.back() += ",";
+            // `x else return E(...),` would return a tuple.
+            if (!c && !holds_return(e)) ls.back() += ",";
             add(out, std::move(ls));
         }
         out.push_back(indent(depth) + flat_range(t, g.close, to));

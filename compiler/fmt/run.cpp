@@ -62,6 +62,7 @@ Toks with_trailing_commas(const Toks& toks) {
     struct Bracket {
         bool list = false;
         bool comp = false;
+        bool ret = false;  // a `return` in the last element: a comma would make its value a tuple
     };
     std::vector<Bracket> stack;
     Toks out;
@@ -69,13 +70,15 @@ Toks with_trailing_commas(const Toks& toks) {
     for (size_t i = 0; i < toks.size(); ++i) {
         const Token& t = toks[i];
         if (t.kw("for") && !stack.empty()) stack.back().comp = true;
+        if (!stack.empty() && t.kw("return")) stack.back().ret = true;
+        if (!stack.empty() && t.sym(",")) stack.back().ret = false;
         if (t.closes()) {
             Bracket b;
             if (!stack.empty()) {
                 b = stack.back();
                 stack.pop_back();
             }
-            if (b.list && !b.comp && i > 0 && toks[i - 1].end_line < t.line && !out.empty() && !out.back().sym(",") &&
+            if (b.list && !b.comp && !b.ret && i > 0 && toks[i - 1].end_line < t.line && !out.empty() && !out.back().sym(",") &&
                 !out.back().opens()) {
                 Token comma;
                 comma.text = ",";
