@@ -113,6 +113,23 @@ st=$?
 { [ "$st" = 1 ] && grep -q '^{"api":1,"severity":"error","rule":"san.sched.1","file":"race.zyl","test":"first_is_zero","results":\[{"seeds":\[' "$T/out.txt" &&
   ! grep -q '"test":"six_values"' "$T/out.txt" && tail -n 1 "$T/out.txt" | grep -qx '{"summary":true,"schedules":8,"tests":2,"differ":1}'; } ||
   { fail "sanitize --tests --json: status $st"; cat "$T/out.txt" "$T/err.txt"; }
+# A program that never ends is cut off at the same limit on every seed,
+# wherever each run stood: one result, said as such, not a difference.
+cat >"$T/spin.zyl" <<'ZYL'
+fn count(n int) int
+    mut i := 0
+    while i >= 0
+        i = (i + n) % 1000
+    i
+
+fn main()
+    t := spawn count(3)
+    print(count(7) + (t.wait() else 0))
+ZYL
+(cd "$T" && ZYL_TIMEOUT_MS=300 "$ROOT/zyl" sanitize --seeds 3 spin.zyl >out.txt 2>err.txt)
+st=$?
+[ "$st" = 1 ] && grep -qx 'sanitize: spin.zyl took longer than ZYL_TIMEOUT_MS (300 ms) on every one of 3 schedules, so there is nothing to compare; raise it (`ZYL_TIMEOUT_MS=60000 zyl sanitize ...`) or give the program less work' "$T/out.txt" ||
+  fail "sanitize spin: status $st: $(cat "$T/out.txt" "$T/err.txt")"
 for bad in "--seeds 1 calm.zyl" "--seeds x calm.zyl" "" "calm.zyl race.zyl" "--bogus calm.zyl" "missing.zyl"; do
   # shellcheck disable=SC2086
   (cd "$T" && "$ROOT/zyl" sanitize $bad >out.txt 2>err.txt)
