@@ -456,6 +456,14 @@ const std::vector<Range>& SIZED_RANGES() {
 }
 }  // namespace
 
+// A number as written: `7`, `1.5`, `-3`.
+static bool number_literal(const ast::Expr& e) {
+    if (std::holds_alternative<ast::Expr::Int>(e.v) || std::holds_alternative<ast::Expr::Float>(e.v)) return true;
+    const auto* u = std::get_if<ast::Expr::Unary>(&e.v);
+    return u && u->op == ast::UnOp::Neg &&
+           (std::holds_alternative<ast::Expr::Int>(u->operand->v) || std::holds_alternative<ast::Expr::Float>(u->operand->v));
+}
+
 void sized_literal(Checker& c, const std::string& text, bool neg, ast::Pos at, const std::string& k) {
     if (k == "f32") return;
     auto n = num::parse_int(text);
@@ -783,7 +791,9 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
     settle_by_operand(c, *b.lhs, *b.rhs);
     Ty lt = c.expr(*b.lhs);
     if (refuse_none_compare(c, b.op, lt, *b.rhs)) return Ty::of(K::Bool);
-    Ty rt = c.expr(*b.rhs, lt);
+    // A literal compared with an optional takes the type of its value
+    // (`o == 7` for a `u8?`).
+    Ty rt = c.expr(*b.rhs, number_literal(*b.rhs) && lt.is(K::Opt) ? lt.inner() : lt);
     if (refuse_none_compare(c, b.op, rt, *b.lhs)) return Ty::of(K::Bool);
     // `g == none` tests presence, whatever the inner type: the build compares
     // the word with zero, so the inner type needs no `Eq`.
@@ -792,10 +802,18 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
         return Ty::of(K::Bool);
     char_code_fix(c, *b.lhs, *b.rhs);
     if (lt.is(K::Int) && rt.is(K::Float) && std::holds_alternative<ast::Expr::Int>(b.lhs->v)) lt = rt;
-    if (lt.is(K::Int) && rt.is(K::Sized) && std::holds_alternative<ast::Expr::Int>(b.lhs->v)) {
-        const auto& lit = std::get<ast::Expr::Int>(b.lhs->v);
-        sized_literal(c, lit.value, false, lit.pos, rt.name);
-        lt = rt;
+    // A literal on the left takes the sized type of the right, or of its
+    // value for an optional (`-3 == o` for an `i32?`).
+    const Ty* sized = rt.is(K::Sized) ? &rt : rt.is(K::Opt) && rt.inner().is(K::Sized) && !is_arith(b.op) ? &rt.inner() : nullptr;
+    if (lt.is(K::Int) && sized && number_literal(*b.lhs)) {
+        bool neg = std::holds_alternative<ast::Expr::Unary>(b.lhs->v);
+        const ast::Expr& digits = neg ? *std::get<ast::Expr::Unary>(b.lhs->v).operand : *b.lhs;
+        if (const auto* lit = std::get_if<ast::Expr::Int>(&digits.v)) {
+            sized_literal(c, lit->value, neg, lit->pos, sized->name);
+            lt = *sized;
+        }
+    } else if (lt.is(K::Float) && sized && sized->name == "f32" && number_literal(*b.lhs)) {
+        lt = *sized;
     }
     if (tensor_literal_operand(c, lt, rt, *b.rhs)) rt = Ty::of(K::Float);
     else if (tensor_literal_operand(c, rt, lt, *b.lhs)) lt = Ty::of(K::Float);

@@ -439,6 +439,16 @@ OptVal any_byte_contains(Lower& lw, const ast::Expr& l, const ast::Expr& r) {
     return Val{lw.call("rt.str_has_any_byte", {s->id, lw.str_value(set)}, Ty::Bool()), Ty::Bool()};
 }
 
+bool is_float_lit(const ast::Expr& e) {
+    if (e.kind() == ast::Expr::Kind::Float) return true;
+    const auto* u = std::get_if<ast::Expr::Unary>(&e.v);
+    return u && u->op == ast::UnOp::Neg && is_float_lit(*u->operand);
+}
+
+// The type a number literal takes beside an operand of type t: an
+// optional's value type (`o == 7` for a `u8?`), else t.
+Ty value_side(const Ty& t) { return t.tag == TyTag::Opt && !t.t().is_unknown() ? t.t() : t; }
+
 }  // namespace
 
 OptVal Lower::lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::Expr& r, const ast::Pos& pos,
@@ -472,12 +482,12 @@ OptVal Lower::lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::E
     if (auto fused = try_fuse(*this, opr, l, r, pos, want)) return fused;
     if (auto v = slice_eq(*this, opr, l, r, pos)) return v;
     bool arith = opr <= ast::BinOp::Rem;
-    if (is_int_lit(l)) {
+    if (is_int_lit(l) || is_float_lit(l)) {
         // A literal on the left takes the type of the right operand.
         settle_open_opt(*this, r, Ty::Int());
         auto b = lower_value(r, arith ? want : std::nullopt);
         if (!b) return std::nullopt;
-        auto a = lower_value(l, b->ty.is_unknown() ? std::nullopt : std::optional<Ty>(b->ty));
+        auto a = lower_value(l, b->ty.is_unknown() ? std::nullopt : std::optional<Ty>(value_side(b->ty)));
         if (!a) return std::nullopt;
         return binary(opr, *a, *b, pos);
     }
@@ -486,7 +496,8 @@ OptVal Lower::lower_binary_expr(ast::BinOp opr, const ast::Expr& l, const ast::E
     if (!a) return std::nullopt;
     if (!a->ty.is_unknown()) settle_open_opt(*this, r, a->ty);
     if (auto v = big_with_int(*this, opr, l, r, *a)) return v;
-    auto b = lower_value(r, a->ty.is_unknown() ? std::nullopt : std::optional<Ty>(a->ty));
+    auto b = lower_value(r, a->ty.is_unknown() ? std::nullopt
+                                               : std::optional<Ty>(is_int_lit(r) || is_float_lit(r) ? value_side(a->ty) : a->ty));
     if (!b) return std::nullopt;
     if (auto v = owned_big_sum(*this, opr, l, r, *a, *b)) return v;
     return binary(opr, *a, *b, pos);
