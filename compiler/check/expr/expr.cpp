@@ -959,7 +959,9 @@ Ty operator_on(Checker& ck, ast::BinOp bop, const Ty& lt, const Ty& rt, ast::Pos
         ck.push(std::move(d));
         return fallback;
     }
-    if (!arith) return comparison(ck, bop, lt, at);
+    // `x < o` with `o` a `T?` passes the one-type test (a `T?` takes a `T`),
+    // but only equality reaches into the optional: the order is the optional's.
+    if (!arith) return comparison(ck, bop, rt.is(K::Opt) && !lt.is(K::Opt) ? rt : lt, at);
     if (auto t = distinct_arith(ck, bop, lt, at)) return *t;
     if (auto t = op_trait_result(ck, bop, lt)) {
         if (refuse_derived_operator(ck, op_trait_name(bop), op, lt, at)) return unknown_ty();
