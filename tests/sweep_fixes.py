@@ -56,7 +56,7 @@ CASES = os.path.join(ROOT, "tests", "cases")
 # is `else`, and what the written types say once the syntax reads: a Rust
 # method's `i32` against its trait's `int`, a JavaScript comparator given
 # to `sort`, Rust's `Result<T, E>` once its `->` is gone.
-HIDDEN = re.compile(r"unknown (name|type)|isn't declared|has no `main`|isn't known here|no method|has no field|"
+HIDDEN = re.compile(r"unknown (name|type|trait)|isn't declared|has no `main`|isn't known here|no method|has no field|"
                     r"there is no module|without a matching|so they can't be given by position|"
                     r"doesn't implement `Ord`|is private to its module|fields are written `name Type`, without a colon|"
                     r"doesn't take an optional apart|has no `Ok`/`Err` arms|"
