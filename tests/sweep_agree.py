@@ -74,7 +74,14 @@ needn't build. The corpora:
             records and of enums holding them, modules building on each
             other's generic types, derived JSON of nested records and
             enums, constant tables, and interpolation of every kind of
-            value; --shapes NAME,... takes only those (`closure_generics`
+            value; literals that give back literals, optional records in
+            maps, record payloads under guards, `for mut` and `with` over
+            nested collections, tuples from generic functions, errors
+            through closures and tasks, distinct types, a module's
+            collection constants, labelled loops over nested collections,
+            method calls in interpolation, defaults of a trait implemented
+            for a bounded generic struct, and values compared with
+            optionals one and two `?` deeper; --shapes NAME,... takes only those (`closure_generics`
             for shape_closure_generics)
 With --within DIR,... (folders under tests/cases, such as run/traits, or
 bench/users for the programs of users there), the mutants and slips start
@@ -1973,6 +1980,45 @@ def shape_method_interp(rng, k):
     return decls, body
 
 
+def shape_bounded_defaults(rng, k):
+    # A trait whose default methods call each other and take literals,
+    # implemented for a generic struct under a bound and for a record that
+    # replaces one default, used through bounded generics.
+    n = rng.randint(0, 6)
+    decls = ["trait Bg%s" % k, "    fn items(self) List[int]", "    fn total(self) int", "        self.items().sum()",
+             "    fn keep(self, f fn(int) bool) List[int]", "        [x for x in self.items() if f(x)]",
+             "    fn above(self, n int) List[int]", "        self.keep(|x| x > n)", "",
+             "trait Nm%s" % k, "    fn num(self) int", "", "impl Nm%s for int" % k, "    fn num(self) int", "        self", "",
+             "struct Bx%s[T]" % k, "    xs List[T]", "    w int", "",
+             "impl Bg%s for Bx%s[T Nm%s]" % (k, k, k), "    fn items(self) List[int]", "        [x.num() + self.w for x in self.xs]", "",
+             "struct Tw%s" % k, "    a int", "    b int", "",
+             "impl Bg%s for Tw%s" % (k, k), "    fn items(self) List[int]", "        [self.a, self.b]",
+             "    fn total(self) int", "        self.a * self.b", "",
+             "fn rep%s[T Bg%s](b T, n int) str" % (k, k), '    "{b.total()} {b.above(n)}"', "",
+             "fn tot%s[T Bg%s](bs List[T]) List[int]" % (k, k), "    [b.total() for b in bs]", ""]
+    xs = ", ".join(str(rng.randint(-3, 9)) for _ in range(rng.randint(0, 3)))
+    body = ["    print(rep%s(Bx%s[int](xs: [%s], w: %d), %d))" % (k, k, xs, rng.randint(0, 3), n),
+            "    print(rep%s(Tw%s(a: %d, b: %d), %d))" % (k, k, rng.randint(0, 9), rng.randint(0, 9), n),
+            "    print(tot%s([Tw%s(a: 1, b: 2), Tw%s(a: %d, b: 5)]))" % (k, k, k, rng.randint(0, 9)),
+            "    print(tot%s([Bx%s[int](xs: [%s], w: 1)]))" % (k, k, xs)]
+    return decls, body
+
+
+def shape_optional_equality(rng, k):
+    # Values compared with optionals one and two `?` deeper (a map of
+    # optionals gives `T??` from `get`), as `==` and `!=`, in conditions and
+    # in interpolation.
+    ty, val = rng.choice(SCALARS[:3])
+    a, b = val(rng), val(rng)
+    decls = ["fn same%s(m Map[str, %s?], key str, v %s) bool" % (k, ty, ty), "    m.get(key) == v", ""]
+    body = ["    mut m%s := Map[str, %s?]()" % (k, ty), '    m%s["a"] = %s' % (k, a), '    m%s["n"] = none' % k,
+            '    print("{m%s.get("a") == %s} {m%s.get("a") != %s} {m%s.get("n") == %s} {m%s.get("z") != %s}")' % (k, a, k, b, k, a, k, b),
+            '    print(same%s(m%s, "%s", %s))' % (k, k, rng.choice("anz"), rng.choice([a, b])),
+            "    o%s := [%s].get(%d)" % (k, a, rng.randint(0, 1)), "    if o%s == %s" % (k, b), '        print("eq")',
+            '    print([m%s["a"]].get(0) == m%s.get("a"))' % (k, k)]
+    return decls, body
+
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
           shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
           shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
@@ -1988,7 +2034,7 @@ SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, sha
           shape_any_fields, shape_guarded_payloads, shape_user_channels, shape_module_generic_types, shape_nested_json,
           shape_const_tables, shape_format_all, shape_curried, shape_map_records, shape_record_payloads,
           shape_nested_mut, shape_generic_tuples, shape_task_errors, shape_distinct_values, shape_module_collections,
-          shape_labelled_nested, shape_method_interp]
+          shape_labelled_nested, shape_method_interp, shape_bounded_defaults, shape_optional_equality]
 
 
 def shape_programs():
