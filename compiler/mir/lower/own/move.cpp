@@ -1138,8 +1138,11 @@ bool captures_name(const ast::Stmt& s, const std::string& var, int64_t depth) {
 bool rest_unchanged(Lower& lw, const ast::Expr& place, const std::string& root) {
     if (lw.opts.off("restshare") || !lw.loops.empty() || !lw.rest_body || lw.rest_fn != lw.fn_name) return false;
     const auto& body = *lw.rest_body;
-    for (size_t j = lw.rest_at; j < body.size(); ++j)
+    for (size_t j = 0; j < body.size(); ++j) {
+        // A `defer` before runs after, as the function ends.
+        if (j < lw.rest_at && body[j].kind() != ast::Stmt::Kind::Defer) continue;
         if (stmt_mutates(body[j], root) || captures_name(body[j], root, 0)) return false;
+    }
     return path_ty(lw, place).has_value();
 }
 
