@@ -146,6 +146,8 @@ void Gen::gen_block(int64_t b) {
     if (codegen::saves_at(wraps, b)) save_registers(true, Saves::Late);
     for (const Move& mv : codegen::boundary_moves(spills, b, false)) emit_move(mv);
     clear_dead(b, -1);
+    // The last instruction emitted on its own, by gen_inst alone.
+    int64_t plain = -1;
     for (size_t k = 0; k < n; ++k) {
         if (int64_t(k) == fused || int64_t(k) == masked || skip[k]) continue;
         const mir::Inst& i = blk.insts[k];
@@ -163,7 +165,8 @@ void Gen::gen_block(int64_t b) {
         } else if (role[k] == Fuse::Low || role[k] == Fuse::Drop) {
             // Emitted with the instruction before it.
         } else if (shape[k] == 3) {
-            absolute(i);
+            bool after = plain == int64_t(k) - 3 && !codegen::clears_after(clears, b, plain);
+            absolute(i, after ? &blk.insts[k - 3] : nullptr);
         } else if (i.opcode == mir::Opcode::Select) {
             pick_value(i, shape[k] >= 1 ? blk.insts[k - 1] : i, shape[k] == 2 ? blk.insts[k - 2] : i, shape[k]);
         } else if (k + 2 < n && role[k] == Fuse::None && role[k + 1] == Fuse::None && role[k + 2] == Fuse::None &&
@@ -184,6 +187,7 @@ void Gen::gen_block(int64_t b) {
             k += 1;
         } else {
             gen_inst(i);
+            plain = int64_t(k);
         }
         clear_dead(b, int64_t(k));
     }
@@ -564,10 +568,26 @@ bool Gen::abs_shape(const mir::Block& blk, size_t k) const {
 }
 
 // The negation sets the sign flag of -x: x stays where -x is negative.
-// MIN stays MIN either way, as the unchecked negation gives it.
-void Gen::absolute(const mir::Inst& s) {
+// MIN stays MIN either way, as the unchecked negation gives it. Where x is
+// an unchecked p - q just emitted and the result takes q's register, q - p
+// in place is -x (mod 2^64, flags and all) without the copy.
+void Gen::absolute(const mir::Inst& s, const mir::Inst* sub) {
     Reg d = out_gpr(s.dst, RAX);
     Reg x = gpr(s.c, S0);
+    if (sub && sub->opcode == mir::Opcode::Sub && sub->site < 0 && sub->dst == s.c && opts.on("abssub") &&
+        is_reg(loc.at(s.dst)) && is_reg(loc.at(s.c)) && x != d && d != RAX && d != S0 && loc.at(sub->b) == loc.at(s.dst)) {
+        int64_t lp = loc.at(sub->a);
+        auto kp = imm32(sub->a);
+        if (kp || (is_reg(lp) && lp != loc.at(s.c) && lp != loc.at(s.dst))) {
+            if (kp) {
+                a.alu_ri(Alu::sub, d, *kp);
+            } else {
+                a.alu_rr(Alu::sub, d, gpr_at(lp));
+            }
+            a.cmov_rr(CC_S, d, x);
+            return put_gpr(s.dst, d);
+        }
+    }
     if (x != d) {
         a.mov_rr(d, x);
         a.neg(d);
