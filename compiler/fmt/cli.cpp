@@ -75,8 +75,8 @@ int command(const std::vector<std::string>& args) {
             check = true;
         } else if (a == "--stdout") {
             to_stdout = true;
-        } else if (text::starts_with(a, "--")) {
-            io::eprint("error: unknown option " + a + " for `zyl fmt`");
+        } else if (text::starts_with(a, "-") && a.size() > 1) {
+            io::eprint("error: unknown option `" + a + "` for `zyl fmt`");
             return 2;
         } else {
             paths.push_back(a);

@@ -22,7 +22,7 @@ std::vector<CommandRow> commands() {
           "zyl run [--timeout MS] [--max-memory MB] [--allow LIST] [--trace] [--budget [N]] FILE|DIR [ARGS...]",
           {Rule::run_limit_4}),
         c("build", B, "make a native executable",
-          "zyl build FILE [-o OUT] [--target T] [--no-cache] [--timeout MS] [--max-memory MB]", {Rule::native_build_5}),
+          "zyl build FILE [-o OUT] [--target T] [--no-cache] [--attach] [--timeout MS] [--max-memory MB]", {Rule::native_build_5}),
         c("test", B, "run the @test functions",
           "zyl test [--json] [--filter PATTERN] [--list] [--fuzz NAME | --mutate | --contracts] [--budget [N]] "
           "[--allow all] FILE|DIR",
@@ -34,8 +34,8 @@ std::vector<CommandRow> commands() {
         c("sanitize", B, "run on several schedules and report results that differ",
           "zyl sanitize [--tests] [--seeds N] [--json] FILE", {Rule::san_sched_1}),
         c("check", C, "check a program without running it",
-          "zyl check [--json] [--fix] [--no-fix] [--no-tests] [--errors] [--deny CAPS] [--allow LIST] "
-          "[--budget [N]] FILE|DIR",
+          "zyl check [--json] [--summary] [--fix] [--no-fix] [--tests] [--no-tests] [--errors] [--deny CAPS] "
+          "[--allow LIST] [--deterministic] [--budget [N]] FILE|DIR",
           {Rule::fix_check_1}),
         c("fmt", C, "format source files", "zyl fmt [--check] FILE|DIR", {}),
         c("fix", C, "apply the fixes that diagnostics carry", "zyl fix [--dry-run] FILE | zyl fix --migrate [DIR]",
@@ -120,6 +120,9 @@ std::string synonym(const std::string& word) {
         {"card", {"cheatsheet", "syntax", "reference", "guide", "tutorial", "language", "learn"}},
         {"fix", {"repair", "autofix"}},
         {"doctor", {"info", "env", "setup"}},
+        {"eval", {"repl", "calc", "evaluate", "shell"}},
+        // `-v` is a version flag to many tools; `mv` is two edits away.
+        {"version", {"-v", "ver"}},
     };
     for (auto& s : table)
         for (auto* w : s.words)
