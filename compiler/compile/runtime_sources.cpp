@@ -332,6 +332,8 @@ const char* const BAKED_GC_KEY_RUNS = "true # BAKED_GC_KEY_RUNS";
 const char* const BAKED_GC_LIST_RUNS = "true # BAKED_GC_LIST_RUNS";
 // A marker giving the oldest entries of its own stack to markers waiting.
 const char* const BAKED_GC_SHARE = "true # BAKED_GC_SHARE";
+const char* const BAKED_GC_PAR_LOW = "true # BAKED_GC_PAR_LOW";
+const char* const BAKED_PRIVATE_LOOK = "true # BAKED_PRIVATE_LOOK";
 const char* const BAKED_EIGHT_CLASSES = "true # BAKED_EIGHT_CLASSES";
 const char* const BAKED_CLASS56 = "true # BAKED_CLASS56";
 // The counters every hand-off moves kept off the poll word's line.
@@ -779,6 +781,8 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gckeyruns")) texts.back() = text::replace_all(texts.back(), BAKED_GC_KEY_RUNS, "false");
         if (settings.off("gclistruns")) texts.back() = text::replace_all(texts.back(), BAKED_GC_LIST_RUNS, "false");
         if (settings.off("gcshare")) texts.back() = text::replace_all(texts.back(), BAKED_GC_SHARE, "false");
+        if (settings.off("gcparlow")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PAR_LOW, "false");
+        if (settings.off("privatelook")) texts.back() = text::replace_all(texts.back(), BAKED_PRIVATE_LOOK, "false");
         if (settings.off("eightclass")) texts.back() = text::replace_all(texts.back(), BAKED_EIGHT_CLASSES, "false");
         if (settings.off("class56")) texts.back() = text::replace_all(texts.back(), BAKED_CLASS56, "false");
         if (settings.off("hotapart")) texts.back() = text::replace_all(texts.back(), BAKED_COUNTERS_APART, "false");
