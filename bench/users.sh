@@ -142,6 +142,14 @@
 # a ray tracer over a triangle mesh through a bounding volume hierarchy,
 # an interpreter of a concatenative stack language with quotations, and a
 # pull-based query engine of operators behind a trait over joined tables.
+# Then a priority-scheduled job runner with retries and typed errors, a
+# tokenizer and recursive-descent parser of a small language with errors
+# at line and column, a bank statement reconciler over std.csv and
+# std.date, a string-keyed graph searched breadth- and depth-first, a
+# log classifier of ordered std.regex rules, a line diff into unified
+# hunks applied to drifted copies on a `par for`, a payroll report of
+# pay rules behind a trait grouped by a generic group-by into money, and
+# an interpreter of closures over an arena of environment maps.
 # PROGRAM@N runs zyl with ZYL_THREADS=N and Go with GOMAXPROCS=N. Best
 # wall time of 3 and the peak memory of that run, as ratios zyl/Go, zyl/C and
 # zyl/Python; zyl_cpu and go_cpu are that run's CPU time (user plus system)
@@ -156,7 +164,7 @@ export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 src="$ROOT/bench/users"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-progs="${*:-expr logs flood lru closures interp fmt forest sales config scan diff ledger markov sudoku kruskal orders bignum template pipeline pipeline@1 markdown anagram blur trie bank bank@1 lz77 huffman life kmeans wrap astar router bloom spell index nbody topo base64 ladder events lzw jsonl knapsack matmul percolate raytrace confparse vm sat pagerank nfa avl runes primes intervals gapbuf skiplist jsontree jaccard bits matrix tarjan suffix slide packet calendar bf treap join maxflow lisp fft sorts gauss numwords strsearch mandel aho btree sheet connect money perft sha dijkstra hull infer rects bwt othello adventure segtree tetris semver assign xml dungeon simplify clique heap piece recur sokoban torus asm replay intmap pratt query bucket fold schema myers http csvsql cron url mines calc ttlcache tags clex diff3 elevator inventory prolog kdtree mastermind earley pidigits knuc regexdna hashpool anon rope forth dfa jpatch buildgraph rsa stlc ini dlx barnes wordmr arith gitobj cuckoo mdtable minibuild chsieve chsieve@1 reedsol datalog cpusched buddy combos rpc simplex timesheet units sketch ll1 bdd jq chat chat@1 pell coloring walstore genetic slr cg timetable hashring pretty crawler crawler@1 sgrep wcount taskrun tinyar dedup csvjson dirtree templ logreport mdhtml pprint apixf jdiff relex scrub cfgmerge bigcalc fibcat ratcalc modpow mixhash qoi deflate particles cdcl bvh joy volcano}"
+progs="${*:-expr logs flood lru closures interp fmt forest sales config scan diff ledger markov sudoku kruskal orders bignum template pipeline pipeline@1 markdown anagram blur trie bank bank@1 lz77 huffman life kmeans wrap astar router bloom spell index nbody topo base64 ladder events lzw jsonl knapsack matmul percolate raytrace confparse vm sat pagerank nfa avl runes primes intervals gapbuf skiplist jsontree jaccard bits matrix tarjan suffix slide packet calendar bf treap join maxflow lisp fft sorts gauss numwords strsearch mandel aho btree sheet connect money perft sha dijkstra hull infer rects bwt othello adventure segtree tetris semver assign xml dungeon simplify clique heap piece recur sokoban torus asm replay intmap pratt query bucket fold schema myers http csvsql cron url mines calc ttlcache tags clex diff3 elevator inventory prolog kdtree mastermind earley pidigits knuc regexdna hashpool anon rope forth dfa jpatch buildgraph rsa stlc ini dlx barnes wordmr arith gitobj cuckoo mdtable minibuild chsieve chsieve@1 reedsol datalog cpusched buddy combos rpc simplex timesheet units sketch ll1 bdd jq chat chat@1 pell coloring walstore genetic slr cg timetable hashring pretty crawler crawler@1 sgrep wcount taskrun tinyar dedup csvjson dirtree templ logreport mdhtml pprint apixf jdiff relex scrub cfgmerge bigcalc fibcat ratcalc modpow mixhash qoi deflate particles cdcl bvh joy volcano jobq minilang reconcile strgraph logclass patchap payroll envlang}"
 
 for p in $(printf '%s\n' $progs | sed 's/@.*//' | sort -u); do
 	"$EXE" build "$src/$p.zyl" -o "$tmp/$p"

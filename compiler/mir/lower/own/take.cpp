@@ -287,7 +287,12 @@ bool named_after(const std::vector<ast::Stmt>& body, size_t from, const std::str
 bool owning_mut_param(Lower& lw, const std::string& key) {
     if (lw.opts.off("takemut")) return false;
     const auto* mp = lw.mut_params.find(key);
-    return mp && !mp->second && lw.var_ty.get_or(key, Ty::Unknown()).tag == TyTag::Struct;
+    if (!mp || mp->second) return false;
+    const Ty& t = lw.var_ty.get_or(key, Ty::Unknown());
+    // A map, list or set parameter is the caller's own header as a record
+    // parameter is its record (takemutcoll).
+    return t.tag == TyTag::Struct ||
+           (tag_in(t, {TyTag::Map, TyTag::List, TyTag::Set}) && !lw.opts.off("takemutcoll"));
 }
 
 // A field of a field ... of a name: reading it can't trap.
@@ -328,6 +333,36 @@ bool plain_push(Lower& lw, const ast::Stmt& s, std::vector<std::string>& names, 
         case K::Member: return fields && field_path(m.args[0].value, 0);
         default: return false;
     }
+}
+
+// Before the value taken from a `mut` parameter's place first changes, a
+// trap leaves the caller's value whole: there a statement that names none
+// of the value's names may trap, and so may the argument of the push or add
+// that changes it first (taketrap). True when `s` is such; `changes` tells
+// whether it changed the value.
+bool trap_before_change(Lower& lw, const ast::Stmt& s, const std::vector<std::string>& names, bool& changes) {
+    if (lw.opts.off("taketrap")) return false;
+    auto names_one = [&](const OrderedSet& found) {
+        for (const auto& n : names)
+            if (found.has(n)) return true;
+        return false;
+    };
+    OrderedSet found;
+    ast::stmt_names(s, found);
+    if (!names_one(found)) return true;
+    const auto* e = std::get_if<ast::Stmt::Eval>(&s.v);
+    if (!e || e->value.kind() != K::Method) return false;
+    const auto& m = std::get<ast::Expr::Method>(e->value.v);
+    if ((m.name != "push" && m.name != "add") || m.recv->kind() != K::Name || m.args.size() != 1 ||
+        m.args[0].label || m.args[0].mutable_ || m.args[0].moved)
+        return false;
+    const std::string& recv = std::get<ast::Expr::Name>(m.recv->v).name;
+    if (std::find(names.begin(), names.end(), recv) == names.end()) return false;
+    OrderedSet in_arg;
+    ast::expr_names(m.args[0].value, in_arg);
+    if (names_one(in_arg)) return false;
+    changes = true;
+    return true;
 }
 
 // Whether the value bound from `value` may be taken from its place: the
@@ -375,6 +410,7 @@ bool may_take(Lower& lw, const std::string& name, const ast::Expr& value, const 
     for (const auto& k : keys)
         if (k == *root || k == name) return false;
     std::vector<std::string> aliases{name};
+    bool changed = false;
     for (size_t j = from; j < body.size(); ++j) {
         const ast::Stmt& s = body[j];
         if (s.kind() == ast::Stmt::Kind::Assign) {
@@ -391,7 +427,14 @@ bool may_take(Lower& lw, const std::string& name, const ast::Expr& value, const 
                 return true;
             }
         }
-        if (param && !plain_push(lw, s, aliases, vt)) return false;
+        if (param) {
+            bool changes = false;
+            if (plain_push(lw, s, aliases, vt))
+                changes = s.kind() == ast::Stmt::Kind::Eval;
+            else if (changed || !trap_before_change(lw, s, aliases, changes))
+                return false;
+            changed = changed || changes;
+        }
         OrderedSet names;
         ast::stmt_names(s, names);
         // A taken record is changed through its fields alone: a copy of it
