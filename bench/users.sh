@@ -149,7 +149,15 @@
 # log classifier of ordered std.regex rules, a line diff into unified
 # hunks applied to drifted copies on a `par for`, a payroll report of
 # pay rules behind a trait grouped by a generic group-by into money, and
-# an interpreter of closures over an arena of environment maps.
+# an interpreter of closures over an arena of environment maps. Then
+# five-card poker hands classified into an enum of tie-break ranks, an
+# order book fed by a pipeline of parser and matcher tasks, an LRU block
+# cache behind a trait of stores shared by tasks through a mutex, an
+# outbreak on a grid of enum cells stepped by a par for, a bank statement
+# reconciled against the books with std.date, a worker pool summarising
+# sensor logs into floats, the iterated prisoner's dilemma over strategies
+# with state behind a trait, and an auction house's state machine whose
+# refusals are an error enum with messages.
 # PROGRAM@N runs zyl with ZYL_THREADS=N and Go with GOMAXPROCS=N. Best
 # wall time of 3 and the peak memory of that run, as ratios zyl/Go, zyl/C and
 # zyl/Python; zyl_cpu and go_cpu are that run's CPU time (user plus system)
@@ -164,7 +172,7 @@ export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 src="$ROOT/bench/users"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-progs="${*:-expr logs flood lru closures interp fmt forest sales config scan diff ledger markov sudoku kruskal orders bignum template pipeline pipeline@1 markdown anagram blur trie bank bank@1 lz77 huffman life kmeans wrap astar router bloom spell index nbody topo base64 ladder events lzw jsonl knapsack matmul percolate raytrace confparse vm sat pagerank nfa avl runes primes intervals gapbuf skiplist jsontree jaccard bits matrix tarjan suffix slide packet calendar bf treap join maxflow lisp fft sorts gauss numwords strsearch mandel aho btree sheet connect money perft sha dijkstra hull infer rects bwt othello adventure segtree tetris semver assign xml dungeon simplify clique heap piece recur sokoban torus asm replay intmap pratt query bucket fold schema myers http csvsql cron url mines calc ttlcache tags clex diff3 elevator inventory prolog kdtree mastermind earley pidigits knuc regexdna hashpool anon rope forth dfa jpatch buildgraph rsa stlc ini dlx barnes wordmr arith gitobj cuckoo mdtable minibuild chsieve chsieve@1 reedsol datalog cpusched buddy combos rpc simplex timesheet units sketch ll1 bdd jq chat chat@1 pell coloring walstore genetic slr cg timetable hashring pretty crawler crawler@1 sgrep wcount taskrun tinyar dedup csvjson dirtree templ logreport mdhtml pprint apixf jdiff relex scrub cfgmerge bigcalc fibcat ratcalc modpow mixhash qoi deflate particles cdcl bvh joy volcano jobq minilang reconcile strgraph logclass patchap payroll envlang}"
+progs="${*:-expr logs flood lru closures interp fmt forest sales config scan diff ledger markov sudoku kruskal orders bignum template pipeline pipeline@1 markdown anagram blur trie bank bank@1 lz77 huffman life kmeans wrap astar router bloom spell index nbody topo base64 ladder events lzw jsonl knapsack matmul percolate raytrace confparse vm sat pagerank nfa avl runes primes intervals gapbuf skiplist jsontree jaccard bits matrix tarjan suffix slide packet calendar bf treap join maxflow lisp fft sorts gauss numwords strsearch mandel aho btree sheet connect money perft sha dijkstra hull infer rects bwt othello adventure segtree tetris semver assign xml dungeon simplify clique heap piece recur sokoban torus asm replay intmap pratt query bucket fold schema myers http csvsql cron url mines calc ttlcache tags clex diff3 elevator inventory prolog kdtree mastermind earley pidigits knuc regexdna hashpool anon rope forth dfa jpatch buildgraph rsa stlc ini dlx barnes wordmr arith gitobj cuckoo mdtable minibuild chsieve chsieve@1 reedsol datalog cpusched buddy combos rpc simplex timesheet units sketch ll1 bdd jq chat chat@1 pell coloring walstore genetic slr cg timetable hashring pretty crawler crawler@1 sgrep wcount taskrun tinyar dedup csvjson dirtree templ logreport mdhtml pprint apixf jdiff relex scrub cfgmerge bigcalc fibcat ratcalc modpow mixhash qoi deflate particles cdcl bvh joy volcano jobq minilang reconcile strgraph logclass patchap payroll envlang poker orderbook orderbook@1 blockcache blockcache@1 epidemic epidemic@1 bankrec sensors sensors@1 dilemma auction}"
 
 for p in $(printf '%s\n' $progs | sed 's/@.*//' | sort -u); do
 	"$EXE" build "$src/$p.zyl" -o "$tmp/$p"

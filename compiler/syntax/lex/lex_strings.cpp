@@ -160,9 +160,13 @@ std::optional<int64_t> Lexer::content(Line line, int64_t i, int64_t to, int64_t 
             i = close + 1;
             continue;
         }
-        if (!value.empty() && value.back() == '$') {
+        // Only a `$` written as such: an escape that gives one (`\u{24}`)
+        // is the way to print a dollar before a value.
+        if (i > 0 && line[i - 1] == '$') {
             fixable(rules::code(Rule::lex_str_8), here, rules::message(Rule::lex_str_8),
-                    "write `{name}` without the `$`; for the literal text `${` write `$\\{`", "remove the `$`");
+                    "write `{name}` without the `$`; for the literal text `${` write `$\\{`, and for a `$` before "
+                    "the value `\\u{24}{name}`",
+                    "remove the `$`");
             attach({fix::delete_({line_no, i}, {line_no, i + 1})});
         }
         int64_t colon = spec_colon(line, close, i + 1);

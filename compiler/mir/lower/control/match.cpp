@@ -14,6 +14,7 @@
 #include "mir/lower/errors/traps.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/opt/switch_words.hpp"
 
 namespace zyl::mir {
 
@@ -94,7 +95,11 @@ OptVal lower_match(Lower& lw, const ast::Expr::Match& m, const std::optional<Ty>
         lw.cur = rest;
         lw.finish(unreachable_term());
     } else {
-        no_arm_trap(lw, *s, m.pos);
+        // With no guard the checker saw an arm for every value: the trap
+        // can't be reached, and a text of the value would make a call that
+        // keeps a small function out of its callers (armtrap).
+        bool guarded = std::any_of(m.arms.begin(), m.arms.end(), [](const ast::Arm& a) { return bool(a.guard); });
+        no_arm_trap(lw, *s, m.pos, !guarded && lw.opts.on("armtrap"));
     }
     lw.seal(join);
     lw.cur = join;
@@ -105,14 +110,16 @@ OptVal lower_match(Lower& lw, const ast::Expr::Match& m, const std::optional<Ty>
 
 // The checker asks for an arm for every value, but a guard it can't see
 // through may still leave a value without one: say which value it was.
-void no_arm_trap(Lower& lw, const Val& s, const ast::Pos& pos) {
+void no_arm_trap(Lower& lw, const Val& s, const ast::Pos& pos, bool covered) {
     if (lw.done() || lw.in_rt) {
         lw.finish(unreachable_term());
         return;
     }
     const std::string head = "no arm of this `match` matches ";
     int64_t shown = -1;
-    if (s.ty.tag == TyTag::Enum && is_flat(lw, s.ty.n)) {
+    if (covered) {
+        // Named by its type below.
+    } else if (s.ty.tag == TyTag::Enum && is_flat(lw, s.ty.n)) {
         if (auto n = lower_enum_name(lw, s, pos)) shown = lw.call("rt.str_cat", {lw.str_value(s.ty.n + "."), n->id}, Ty::Str());
     } else if (text_gap(lw, s.ty).empty()) {
         shown = value_text(lw, s);

@@ -11,7 +11,7 @@ struct LabelReads {
 };
 
 OptVal lower_match(Lower& lw, const ast::Expr::Match& m, const std::optional<Ty>& want);
-void no_arm_trap(Lower& lw, const Val& s, const ast::Pos& pos);
+void no_arm_trap(Lower& lw, const Val& s, const ast::Pos& pos, bool covered = false);
 bool test_pattern(Lower& lw, const ast::Pattern& p, const Val& s, int64_t tag, int64_t yes, int64_t no);
 bool test_pattern_in(Lower& lw, const ast::Pattern& p, const Val& s, int64_t tag, int64_t yes, int64_t no);
 void bind_fields_in(Lower& lw, const ast::Pattern& p, const Val& s);

@@ -27,6 +27,7 @@ const StrCase STRINGS[] = {
      "lex.str.2 1:3 this `{}` in a string is literal braces, not an interpolation [1:3-1:3 exact \"\\\\\"]"},
     {"dollar before a hole", "\"price: ${p}\"", "interp[lit:\"price: $\" | code id:p eof]",
      "lex.str.8 1:10 `${...}` is not interpolation in ZYL: the `$` stays in the text [1:9-1:10 exact \"\"]"},
+    {"an escaped dollar before a hole is text", "\"\\u{24}{p}\"", "interp[lit:\"$\" | code id:p eof]", ""},
     {"json text", "\"{\"a\": 1}\"", "str:\"{\\\"a\\\": 1}\"",
      "lex.str.2 1:2 this `{` starts an interpolation, but `\"a\": 1` is not an expression [1:2-1:2 exact \"\\\\\"]"},
     {"string in a hole", "\"{f(\"{y}\")}\"", "interp[code id:f sym:( interp[code id:y eof] sym:) eof]", ""},

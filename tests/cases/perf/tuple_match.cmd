@@ -1,0 +1,1 @@
+perf --explain total tuple_match.zyl
