@@ -74,7 +74,14 @@ needn't build. The corpora:
             records and of enums holding them, modules building on each
             other's generic types, derived JSON of nested records and
             enums, constant tables, and interpolation of every kind of
-            value; --shapes NAME,... takes only those (`closure_generics`
+            value; literals that give back literals, optional records in
+            maps, record payloads under guards, `for mut` and `with` over
+            nested collections, tuples from generic functions, errors
+            through closures and tasks, distinct types, a module's
+            collection constants, labelled loops over nested collections,
+            method calls in interpolation, defaults of a trait implemented
+            for a bounded generic struct, and values compared with
+            optionals one and two `?` deeper; --shapes NAME,... takes only those (`closure_generics`
             for shape_closure_generics)
 With --within DIR,... (folders under tests/cases, such as run/traits, or
 bench/users for the programs of users there), the mutants and slips start
@@ -1774,6 +1781,244 @@ def shape_format_all(rng, k):
             '    print("{[[none, 1], [%d]]} {Map[str, List[int?]]()}")' % rng.randint(0, 9)]
     return decls, body
 
+
+def shape_curried(rng, k):
+    # Literals that give back literals, three deep, kept in a list and a
+    # map, a captured `mut` counter read after, and a named function's
+    # literal fed to one.
+    n = rng.randint(1, 9)
+    op = rng.choice(["+", "*", "-"])
+    decls = ["fn scale%s(n int) fn(int) int" % k, "    |a| a %s n" % op, "",
+             "fn lift%s(f fn(int) int, g fn(int) int) fn(int) int" % k, "    |x| g(f(x))", ""]
+    body = ["    c%s := |n int| |a int| |b int| scale%s(n)(a) + b" % (k, k), "    print(c%s(%d)(%d)(%d))" % (k, n, rng.randint(0, 9), rng.randint(0, 9)),
+            "    h%s := c%s(%d)" % (k, k, rng.randint(0, 9)), "    hs%s := [h%s(1), h%s(%d), c%s(2)(2)]" % (k, k, k, rng.randint(0, 9), k),
+            "    print([f(%d) for f in hs%s])" % (rng.randint(0, 9), k),
+            "    mut seen%s := 0" % k, "    tick%s := |x int| |y int| x * y + seen%s" % (k, k), "    seen%s += %d" % (k, n),
+            "    print(tick%s(2)(3))" % k, "    print(seen%s)" % k,
+            '    fm%s := {"a": lift%s(scale%s(2), h%s(0)), "b": |x int| x}' % (k, k, k, k),
+            '    print(fm%s["a"](%d) + fm%s["b"](1))' % (k, rng.randint(0, 9), k)]
+    return decls, body
+
+
+def shape_map_records(rng, k):
+    # Optionals of records in maps, lists of records in maps changed in
+    # place through an index, and optional chains read through `get`.
+    decls = ["struct Pe%s" % k, "    name str", "    age int", "    pets List[str]", "",
+             "fn oldest%s(m Map[str, Pe%s?]) str" % (k, k), '    mut best := ""', "    mut top := -1", "    for key, v in m",
+             "        p := v else continue", "        if p.age > top", "            top = p.age", "            best = key",
+             "    best", ""]
+    ages = [rng.randint(0, 60) for _ in range(3)]
+    body = ["    mut m%s := Map[str, Pe%s?]()" % (k, k)]
+    body += ['    m%s["%s"] = Pe%s(name: "%s", age: %d, pets: [])' % (k, c, k, c.upper(), a) for c, a in zip("abc", ages)]
+    body += ['    m%s["%s"] = none' % (k, rng.choice("abcd")), "    print(oldest%s(m%s))" % (k, k),
+             '    print((m%s.get("%s") else none)?.name else "gone")' % (k, rng.choice("abcd")),
+             '    print((m%s.get("a") else none)?.pets.len() else -1)' % k,
+             "    mut g%s := Map[str, List[Pe%s]]()" % (k, k), '    g%s["x"] = [Pe%s(name: "q", age: %d, pets: ["cat"])]' % (k, k, ages[0]),
+             '    g%s["x"][0].age += %d' % (k, rng.randint(1, 9)), '    g%s["x"][0].pets.push("dog")' % k,
+             '    g%s["x"].push(Pe%s(name: "r", age: 1, pets: []))' % (k, k),
+             '    print("{g%s["x"].len()} {g%s["x"][0].age} {g%s["x"][0].pets} {g%s.get("y")?.len() else 0}")' % (k, k, k, k)]
+    return decls, body
+
+
+def shape_record_payloads(rng, k):
+    # Enums whose payloads are records, matched with guards that read the
+    # records' fields and methods, nested in an optional and in a list.
+    lim = rng.randint(1, 6)
+    decls = ["struct Po%s" % k, "    x int", "    y int", "", "fn Po%s.norm(self) int" % k, "    self.x.abs() + self.y.abs()", "",
+             "enum Sh%s" % k, "    Dot(p Po%s)" % k, "    Seg(a Po%s, b Po%s)" % (k, k), "    Poly(ps List[Po%s])" % k, "    Blank", "",
+             "fn say%s(s Sh%s) str" % (k, k), "    match s", '        Sh%s.Dot(p) if p.norm() > %d => "far {p.x}"' % (k, lim),
+             '        Sh%s.Dot(p) => "near {p}"' % k, '        Sh%s.Seg(a, b) if a == b => "point {a.norm()}"' % k,
+             '        Sh%s.Seg(a, b) if a.x < b.x => "right {b.x - a.x}"' % k, '        Sh%s.Seg(_, b) => "left {b.y}"' % k,
+             '        Sh%s.Poly(ps) if ps.len() > %d => "big {ps.len()}"' % (k, rng.randint(1, 3)),
+             '        Sh%s.Poly(ps) => "small {[p.norm() for p in ps]}"' % k, '        Sh%s.Blank => "blank"' % k, ""]
+    po = lambda: "Po%s(x: %d, y: %d)" % (k, rng.randint(-5, 5), rng.randint(-5, 5))
+    shapes = ["Sh%s.Dot(%s)" % (k, po()), "Sh%s.Seg(a: %s, b: %s)" % (k, po(), po()),
+              "Sh%s.Poly([%s, %s])" % (k, po(), po()), "Sh%s.Blank" % k, "Sh%s.Dot(p: %s)" % (k, po())]
+    rng.shuffle(shapes)
+    body = ["    for s in [%s]" % ", ".join(shapes[:3]), "        print(say%s(s))" % k,
+            "    o%s := [%s, none][%d]" % (k, shapes[3], rng.randint(0, 1)),
+            "    if o%s != none" % k, "        print(say%s(o%s else Sh%s.Blank))" % (k, k, k),
+            "    match (o%s else Sh%s.Blank)" % (k, k), "        Sh%s.Dot(p) if p.x > 0 => print(p.x)" % k,
+            "        _ => print(\"other\")"]
+    return decls, body
+
+
+def shape_nested_mut(rng, k):
+    # `for mut` over lists of lists and lists of records holding lists,
+    # and `with` over a Mutex of such a list changed by tasks.
+    m = rng.randint(2, 5)
+    decls = ["struct Rw%s" % k, "    cells List[int]", "    tag str", "",
+             "fn grow%s(box Mutex[List[Rw%s]], i int)" % (k, k), "    with box as mut rows", "        for mut r in rows",
+             "            r.cells.push(i)", "        rows.push(Rw%s(cells: [i], tag: \"t{i}\"))" % k, ""]
+    body = ["    mut g%s := [[%d, 1], [], [2]]" % (k, rng.randint(0, 9)), "    for mut row in g%s" % k, "        for mut c in row",
+            "            c *= %d" % m, "        row.push(row.len())", "    print(g%s)" % k,
+            "    mut rs%s := [Rw%s(cells: [1], tag: \"a\"), Rw%s(cells: [], tag: \"b\")]" % (k, k, k),
+            "    for mut r in rs%s" % k, "        for mut c in r.cells", "            c += %d" % m, '        r.tag = "{r.tag}!"',
+            "    print(rs%s)" % k, "    bx%s := Mutex[List[Rw%s]]([])" % (k, k),
+            "    for i in 0..%d" % rng.randint(1, 3), "        grow%s(bx%s, i)" % (k, k),
+            "    with bx%s as mut rows" % k, "        print([r.cells.len() for r in rows])",
+            "    t%s := spawn grow%s(bx%s, 9)" % (k, k, k), "    t%s.wait() else return" % k,
+            "    print(bx%s.get().len())" % k]
+    return decls, body
+
+
+def shape_generic_tuples(rng, k):
+    # Generic functions whose results are tuples, lists of tuples and
+    # optional tuples, taken apart by `a, b :=` and in loops.
+    ty, val = rng.choice(SCALARS[:3])
+    decls = ["fn split%s[T](xs List[T], ok fn(T) bool) (List[T], List[T])" % k, "    mut a := List[T]()", "    mut b := List[T]()",
+             "    for x in xs", "        if ok(x)", "            a.push(x)", "        else", "            b.push(x)", "    (a, b)", "",
+             "fn tag%s[T, U](xs List[T], f fn(T) U) List[(T, U)]" % k, "    [(x, f(x)) for x in xs]", "",
+             "fn ends%s[T](xs List[T]) (T, T)?" % k, "    if xs.len() == 0", "        return none", "    (xs[0], xs[xs.len() - 1])", "",
+             "fn swap%s[A, B](p (A, B)) (B, A)" % k, "    (p.1, p.0)", ""]
+    xs = ", ".join(val(rng) for _ in range(rng.randint(0, 4)))
+    body = ["    xs%s := [%s]" % (k, ", ".join([val(rng)] + ([xs] if xs else []))),
+            "    a%s, b%s := split%s(xs%s, |x %s| x == %s)" % (k, k, k, k, ty, val(rng)), '    print("{a%s} {b%s}")' % (k, k),
+            "    print(tag%s(xs%s, |x %s| \"<{x}>\"))" % (k, k, ty),
+            "    for x, n in tag%s(xs%s, |x %s| %d)" % (k, k, ty, rng.randint(0, 9)), '        print("{x}:{n}")',
+            "    print(ends%s(xs%s))" % (k, k), "    print(ends%s(List[int]()))" % k,
+            "    p%s := ends%s(xs%s) else return" % (k, k, k), "    print(swap%s(p%s))" % (k, k),
+            "    q%s, r%s := swap%s((%d, xs%s))" % (k, k, k, rng.randint(0, 9), k), '    print("{q%s.len()} {r%s}")' % (k, k)]
+    return decls, body
+
+
+def shape_task_errors(rng, k):
+    # Errors that pass through closures given to failing functions run as
+    # tasks, matched by variant with a record payload, and through a
+    # task group.
+    lim = rng.randint(1, 4)
+    decls = ["struct Wh%s" % k, "    at int", "    why str", "",
+             "error enum Fe%s" % k, "    Small(n int)", "    Odd(w Wh%s)" % k, "",
+             "fn chk%s(n int) int ! Fe%s" % (k, k), "    if n < %d" % lim, "        return Fe%s.Small(n: n)" % k,
+             "    if n % 2 == 1", '        return Fe%s.Odd(w: Wh%s(at: n, why: "odd"))' % (k, k), "    n * 10", "",
+             "fn work%s(xs List[int], f fn(int) int ! Fe%s) int ! Fe%s" % (k, k, k), "    mut t := 0", "    for x in xs",
+             "        t += f(x)?", "    t", "",
+             "fn tell%s(e Fe%s) str" % (k, k), "    match e", '        Fe%s.Small(n) => "small {n}"' % k,
+             '        Fe%s.Odd(w) => "{w.why} at {w.at}"' % k, "",
+             "fn safe%s(n int) int?" % k, "    work%s([n, n + 1], chk%s) else return none" % (k, k), ""]
+    xs = lambda: "[%s]" % ", ".join(str(rng.randint(0, 8)) for _ in range(rng.randint(1, 3)))
+    body = ["    t%s := spawn work%s(%s, chk%s)" % (k, k, xs(), k), "    print(t%s.wait() else -1)" % k,
+            "    u%s := spawn work%s(%s, |x| chk%s(x)? + 1)" % (k, k, xs(), k), "    r%s := u%s.wait() else e" % (k, k),
+            "        match e", "            Fe%s => print(tell%s(e))" % (k, k), '            Trapped => print("trapped")', "        -2",
+            "    print(r%s)" % k, "    f%s := |n int| work%s([n, n + 2], chk%s)" % (k, k, k),
+            "    print(f%s(%d) else -3)" % (k, rng.randint(0, 6)),
+            "    mut g%s := TaskGroup[int?]()" % k, "    for i in 0..%d" % rng.randint(1, 4), "        g%s.add(spawn safe%s(i * 2))" % (k, k),
+            "    print(g%s.wait_all() else [])" % k]
+    return decls, body
+
+
+def shape_distinct_values(rng, k):
+    # Distinct types over scalars kept in records, maps, lists and
+    # generic functions, converted back and compared.
+    base, val = rng.choice([("int", lambda r: str(r.randint(-9, 99))), ("str", lambda r: '"u%d"' % r.randint(0, 9)),
+                            ("float", lambda r: "%d.5" % r.randint(0, 9))])
+    decls = ["type Dv%s = %s" % (k, base), "", "struct Hd%s" % k, "    v Dv%s" % k, "    all List[Dv%s]" % k, "",
+             "fn big%s[T Ord](xs List[T]) T?" % k, "    mut best := xs.get(0) else return none", "    for x in xs",
+             "        if x > best", "            best = x", "    best", ""]
+    vs = [val(rng) for _ in range(3)]
+    body = ["    h%s := Hd%s(v: Dv%s(%s), all: [%s])" % (k, k, k, vs[0], ", ".join("Dv%s(%s)" % (k, v) for v in vs)),
+            "    print(%s(h%s.v))" % (base, k), "    b%s := big%s(h%s.all) else Dv%s(%s)" % (k, k, k, k, vs[1]),
+            "    print(%s(b%s))" % (base, k), "    print(h%s.v == Dv%s(%s))" % (k, k, vs[rng.randint(0, 2)]),
+            "    mut mv%s := Map[str, Dv%s]()" % (k, k), '    mv%s["a"] = h%s.v' % (k, k),
+            '    print(%s(mv%s.get("a") else Dv%s.default()))' % (base, k, k),
+            "    print([%s(x) for x in h%s.all])" % (base, k)]
+    return decls, body
+
+
+def shape_module_collections(rng, k):
+    # A module's constants of collection types (maps of lists, sets,
+    # lists of tuples and records), read through the module and an alias,
+    # iterated and given to the module's own functions.
+    mod = "cc%s" % k
+    alias = rng.choice(["", "ca%s" % k])
+    name = alias or mod
+    module = ["pub struct Un%s" % k, "    pub name str", "    pub f float", "",
+              'pub UNITS := [Un%s(name: "m", f: 1.0), Un%s(name: "km", f: 1000.0)]' % (k, k),
+              'pub BY := {"a": [1, %d], "b": []}' % rng.randint(0, 9), "pub SEEN := {%d, 4, 5}" % rng.choice([1, 3, 7]),
+              'pub PAIRS := [(1, "one"), (%d, "two")]' % rng.randint(2, 9), "COUNT := BY.len()", "",
+              "pub fn total() int", "    mut t := COUNT", "    for _, vs in BY", "        t += vs.sum()", "    t", "",
+              "pub fn unit(n str) float", "    for u in UNITS", "        if u.name == n", "            return u.f", "    0.0", ""]
+    body = ["    print(%s.total())" % name, '    print(%s.unit("%s"))' % (name, rng.choice(["m", "km", "x"])),
+            '    print(%s.BY["a"])' % name, "    print(%s.SEEN.contains(%d))" % (name, rng.randint(3, 6)),
+            "    for n, w in %s.PAIRS" % name, '        print("{n} {w}")', "    print([u.name for u in %s.UNITS])" % name,
+            '    print("{%s.UNITS[0]} {%s.BY.get("z") else []}")' % (name, name)]
+    use = ["use %s as %s" % (mod, alias)] if alias else ["use %s" % mod]
+    return use, body, (mod, module)
+
+
+def shape_labelled_nested(rng, k):
+    # Labelled loops over nested lists and maps, left from the inner
+    # loop with `break` and `continue` to the outer one, one in a `for mut`.
+    stop = rng.randint(0, 9)
+    decls = ["fn find%s(grid List[List[int]], want int) (int, int)?" % k, "    mut at := (-1, -1)", "    rows: for i, row in grid.enumerate()",
+             "        for j, v in row.enumerate()", "            if v < 0", "                continue rows", "            if v == want",
+             "                at = (i, j)", "                break rows", "    if at.0 < 0", "        return none", "    at", ""]
+    grid = "[[0], %s]" % ", ".join("[%s]" % ", ".join(str(rng.randint(-2, 9)) for _ in range(rng.randint(0, 3))) for _ in range(2))
+    body = ["    g%s := %s" % (k, grid), "    print(find%s(g%s, %d))" % (k, k, stop), "    mut h%s := g%s" % (k, k),
+            "    outer%s: for mut row in h%s" % (k, k), "        for mut v in row", "            if v == %d" % stop,
+            "                break outer%s" % k, "            v += 100", "    print(h%s)" % k,
+            '    m%s := {"a": [1, 2], "b": [%d]}' % (k, stop), "    mut n%s := 0" % k, "    keys%s: for key, vs in m%s" % (k, k),
+            "        for v in vs", "            if v == %d" % stop, "                continue keys%s" % k, "            n%s += v" % k,
+            "    print(n%s)" % k]
+    return decls, body
+
+
+def shape_method_interp(rng, k):
+    # Interpolations whose holes call methods, index maps with quoted
+    # keys, hold comprehensions, fallbacks and format specs on method
+    # results.
+    w = rng.choice(["ab", "Hello", "x y z"])
+    decls = ["struct Nm%s" % k, "    first str", "    rest List[str]", "",
+             "fn Nm%s.full(self) str" % k, '    [self.first].concat(self.rest).join(" ")', "",
+             "fn Nm%s.initials(self) List[str]" % k, "    [s.slice(0, 1) for s in [self.first].concat(self.rest)]", ""]
+    body = ['    n%s := Nm%s(first: "%s", rest: ["b", "cd"])' % (k, k, w), '    print("{n%s.full().to_upper()}|{n%s.initials()}")' % (k, k),
+            '    print("{n%s.full().len():>%d}|{n%s.rest.map(|s str| s.len()).sum()}")' % (k, rng.randint(1, 9), k),
+            '    m%s := {"k": n%s}' % (k, k), '    print("{m%s["k"].first} {(m%s.get("z") else n%s).rest.len()}")' % (k, k, k),
+            '    print("{[x.len() * 2 for x in n%s.rest if x != "b"]} {n%s.first.contains("l")}")' % (k, k),
+            '    print("{n%s.full().split(" ").len() + %d} {"{n%s.first}!".len()}")' % (k, rng.randint(0, 9), k),
+            '    print("{%d.5.to_str().len()} {n%s.rest.get(%d) else "-"}")' % (rng.randint(0, 9), k, rng.randint(0, 3))]
+    return decls, body
+
+
+def shape_bounded_defaults(rng, k):
+    # A trait whose default methods call each other and take literals,
+    # implemented for a generic struct under a bound and for a record that
+    # replaces one default, used through bounded generics.
+    n = rng.randint(0, 6)
+    decls = ["trait Bg%s" % k, "    fn items(self) List[int]", "    fn total(self) int", "        self.items().sum()",
+             "    fn keep(self, f fn(int) bool) List[int]", "        [x for x in self.items() if f(x)]",
+             "    fn above(self, n int) List[int]", "        self.keep(|x| x > n)", "",
+             "trait Nm%s" % k, "    fn num(self) int", "", "impl Nm%s for int" % k, "    fn num(self) int", "        self", "",
+             "struct Bx%s[T]" % k, "    xs List[T]", "    w int", "",
+             "impl Bg%s for Bx%s[T Nm%s]" % (k, k, k), "    fn items(self) List[int]", "        [x.num() + self.w for x in self.xs]", "",
+             "struct Tw%s" % k, "    a int", "    b int", "",
+             "impl Bg%s for Tw%s" % (k, k), "    fn items(self) List[int]", "        [self.a, self.b]",
+             "    fn total(self) int", "        self.a * self.b", "",
+             "fn rep%s[T Bg%s](b T, n int) str" % (k, k), '    "{b.total()} {b.above(n)}"', "",
+             "fn tot%s[T Bg%s](bs List[T]) List[int]" % (k, k), "    [b.total() for b in bs]", ""]
+    xs = ", ".join(str(rng.randint(-3, 9)) for _ in range(rng.randint(0, 3)))
+    body = ["    print(rep%s(Bx%s[int](xs: [%s], w: %d), %d))" % (k, k, xs, rng.randint(0, 3), n),
+            "    print(rep%s(Tw%s(a: %d, b: %d), %d))" % (k, k, rng.randint(0, 9), rng.randint(0, 9), n),
+            "    print(tot%s([Tw%s(a: 1, b: 2), Tw%s(a: %d, b: 5)]))" % (k, k, k, rng.randint(0, 9)),
+            "    print(tot%s([Bx%s[int](xs: [%s], w: 1)]))" % (k, k, xs)]
+    return decls, body
+
+
+def shape_optional_equality(rng, k):
+    # Values compared with optionals one and two `?` deeper (a map of
+    # optionals gives `T??` from `get`), as `==` and `!=`, in conditions and
+    # in interpolation.
+    ty, val = rng.choice(SCALARS[:3])
+    a, b = val(rng), val(rng)
+    decls = ["fn same%s(m Map[str, %s?], key str, v %s) bool" % (k, ty, ty), "    m.get(key) == v", ""]
+    body = ["    mut m%s := Map[str, %s?]()" % (k, ty), '    m%s["a"] = %s' % (k, a), '    m%s["n"] = none' % k,
+            '    print("{m%s.get("a") == %s} {m%s.get("a") != %s} {m%s.get("n") == %s} {m%s.get("z") != %s}")' % (k, a, k, b, k, a, k, b),
+            '    print(same%s(m%s, "%s", %s))' % (k, k, rng.choice("anz"), rng.choice([a, b])),
+            "    o%s := [%s].get(%d)" % (k, a, rng.randint(0, 1)), "    if o%s == %s" % (k, b), '        print("eq")',
+            '    print([m%s["a"]].get(0) == m%s.get("a"))' % (k, k)]
+    return decls, body
+
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
           shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
           shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
@@ -1787,7 +2032,9 @@ SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, sha
           shape_map_chains, shape_generic_errors, shape_module_defaults, shape_generic_operators, shape_shadow_builtins,
           shape_any_one_name, shape_module_generic_errors, shape_closure_generics, shape_nested_generics,
           shape_any_fields, shape_guarded_payloads, shape_user_channels, shape_module_generic_types, shape_nested_json,
-          shape_const_tables, shape_format_all]
+          shape_const_tables, shape_format_all, shape_curried, shape_map_records, shape_record_payloads,
+          shape_nested_mut, shape_generic_tuples, shape_task_errors, shape_distinct_values, shape_module_collections,
+          shape_labelled_nested, shape_method_interp, shape_bounded_defaults, shape_optional_equality]
 
 
 def shape_programs():

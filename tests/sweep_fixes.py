@@ -56,7 +56,7 @@ CASES = os.path.join(ROOT, "tests", "cases")
 # is `else`, and what the written types say once the syntax reads: a Rust
 # method's `i32` against its trait's `int`, a JavaScript comparator given
 # to `sort`, Rust's `Result<T, E>` once its `->` is gone.
-HIDDEN = re.compile(r"unknown (name|type)|isn't declared|has no `main`|isn't known here|no method|has no field|"
+HIDDEN = re.compile(r"unknown (name|type|trait)|isn't declared|has no `main`|isn't known here|no method|has no field|"
                     r"there is no module|without a matching|so they can't be given by position|"
                     r"doesn't implement `Ord`|is private to its module|fields are written `name Type`, without a colon|"
                     r"doesn't take an optional apart|has no `Ok`/`Err` arms|"
@@ -290,6 +290,9 @@ MISTAKES = [
     ("basics", ('print("hi {name}")', 'print(f"hi {name}")')),
     ("basics", ('print("hi {name}")', 'print("hi %s" % name)')),
     ("basics", ('print("hi {name}")', 'print("hi", name)')),
+    ("basics", ('print("hi {name}")', 'print("hi {name})  # greet')),
+    ("basics", ("t := not false", "t := !false == true")),
+    ("basics", ("if w == none", "if !(w != none)")),
     ("basics", ('n := "42".to_int() else 0', 'n := int("42")')),
     ("basics", ("t := not false", "t := not False")),
     ("basics", ("if w == none", "if w is None")),

@@ -959,7 +959,13 @@ Ty operator_on(Checker& ck, ast::BinOp bop, const Ty& lt, const Ty& rt, ast::Pos
         ck.push(std::move(d));
         return fallback;
     }
-    if (!arith) return comparison(ck, bop, lt, at);
+    // `x < o` with `o` a `T?`, or `s == a` with `a` an `any Trait`, passes
+    // the one-type test (the wider side takes the other), but only equality
+    // reaches into an optional: the order is the optional's, and an `any`
+    // value's equality is its trait's.
+    bool order = bop != ast::BinOp::Eq && bop != ast::BinOp::Ne;
+    bool wider_right = (rt.is(K::Opt) && !lt.is(K::Opt) && order) || (rt.is(K::AnyOf) && !lt.is(K::AnyOf));
+    if (!arith) return comparison(ck, bop, wider_right ? rt : lt, at);
     if (auto t = distinct_arith(ck, bop, lt, at)) return *t;
     if (auto t = op_trait_result(ck, bop, lt)) {
         if (refuse_derived_operator(ck, op_trait_name(bop), op, lt, at)) return unknown_ty();

@@ -597,7 +597,9 @@ bool Checker::accepts(const Ty& want, const Ty& got) {
             const Ty& r = want.args.back();
             const Ty& s = got.args.back();
             if (same(r, s)) return true;
-            if (!r.is(K::Res)) return false;
+            // A function declared `!T` whose body raises nothing never fails,
+            // so it goes where a plain one is wanted, as a local one does.
+            if (!r.is(K::Res)) return s.is(K::Res) && errs_of(*this, s).empty() && same(r, s.inner());
             if (s.is(K::Res)) return accepts(r, s);
             return same(r.inner(), s);
         }

@@ -310,6 +310,18 @@ int64_t string_end(Line line, int64_t start) {
     }
     int64_t e = static_cast<int64_t>(line.size());
     while (e > start + 1 && line[e - 1] == ' ') --e;
+    // `print("hi)  # greet`: with a bracket left open, a `#` after a blank
+    // that follows the closing bracket starts a comment, not more text.
+    if (depth > 0 && line[e - 1] != ')' && line[e - 1] != ']')
+        for (int64_t k = e - 1; k > start + 2; --k)
+            if (line[k] == '#' && line[k - 1] == ' ') {
+                int64_t b = k;
+                while (b > start + 1 && line[b - 1] == ' ') --b;
+                if (line[b - 1] == ')' || line[b - 1] == ']') {
+                    e = b;
+                    break;
+                }
+            }
     while (e > start + 1 && depth > 0 && (line[e - 1] == ')' || line[e - 1] == ']')) {
         --e;
         --depth;

@@ -273,9 +273,10 @@ void Parser::logical_operands(ast::Pos at, const Expr& left, const Expr& right, 
 }
 
 // C's `!x == 3` is `(!x) == 3`, while `not x == 3` is `not (x == 3)`:
-// the two agree for a `bool` under `==` and `!=` only, so the word is
-// certain there (a `true` or `false` operand shows the type) and offered
-// otherwise.
+// the two agree for a `bool` `x` under `==` and `!=` only, so the word is
+// certain where `x` is plainly one (a literal, a `not`, a comparison in
+// parentheses) and offered otherwise: `!n == false` is C's `n != 0` for an
+// `int`, and a `true` or `false` on the other side says nothing of `n`.
 void Parser::bang_comparison(ast::Pos at, int64_t first, const Expr& operand) {
     const auto* b = std::get_if<Expr::Binary>(&operand.v);
     if (!b || b->op < ast::BinOp::Eq || b->op > ast::BinOp::Ge) return;
@@ -284,7 +285,13 @@ void Parser::bang_comparison(ast::Pos at, int64_t first, const Expr& operand) {
         if (close && *close == i - 1) return;
     }
     bool equality = b->op == ast::BinOp::Eq || b->op == ast::BinOp::Ne;
-    if (equality && (b->lhs->kind() == Expr::Kind::Bool || b->rhs->kind() == Expr::Kind::Bool)) return;
+    auto plainly_bool = [](const Expr& e) {
+        if (e.kind() == Expr::Kind::Bool) return true;
+        if (const auto* u = std::get_if<Expr::Unary>(&e.v)) return u->op == ast::UnOp::Not;
+        const auto* in = std::get_if<Expr::Binary>(&e.v);
+        return in && in->op >= ast::BinOp::Eq;
+    };
+    if (equality && plainly_bool(*b->lhs)) return;
     for (auto d = diags.rbegin(); d != diags.rend(); ++d)
         if (d->rule == rules::code(Rule::expr_op_1) && d->pos == at) {
             d->guess = true;

@@ -540,6 +540,19 @@ OptVal Lower::operator_method_call(ast::BinOp opr, const Val& a, const Val& b) {
 OptVal Lower::opt_compare(ast::BinOp opr, const Val& l, const Val& r, const ast::Pos& pos) {
     if (opr != ast::BinOp::Eq && opr != ast::BinOp::Ne) return std::nullopt;
     if (l.ty.tag != TyTag::Opt && r.ty.tag != TyTag::Opt) return std::nullopt;
+    // `m.get(k) == 3` on a `Map[str, int?]`: the side with fewer `?` is
+    // wrapped up to the other's type, as the check lets it take that type.
+    auto wraps = [](const Ty& deep, const Ty& shallow) {
+        for (const Ty* t = &deep; t->tag == TyTag::Opt && !t->t().is_unknown(); t = &t->t())
+            if (same_ty(t->t(), shallow)) return t != &deep;
+        return false;
+    };
+    if (wraps(l.ty, r.ty) || wraps(r.ty, l.ty)) {
+        Ty ot = wraps(l.ty, r.ty) ? l.ty : r.ty;
+        int64_t eq = field_eq(*this, ot, convert(l, ot, pos), convert(r, ot, pos));
+        if (opr == ast::BinOp::Ne) eq = op(Opcode::Not, {eq}, Ty::Bool());
+        return Val{eq, Ty::Bool()};
+    }
     Ty lt = l.ty.tag == TyTag::Opt ? l.ty.t() : l.ty;
     Ty rt = r.ty.tag == TyTag::Opt ? r.ty.t() : r.ty;
     if (lt.is_unknown() || !same_ty(lt, rt) || (same_ty(l.ty, r.ty) && l.ty.tag != TyTag::Opt)) return std::nullopt;

@@ -266,6 +266,12 @@ int64_t Lower::convert(const Val& v, const Ty& want, const ast::Pos& pos) {
     if (want.is_fn() && v.ty.is_fn() && v.ty.err().is_unit() && !want.err().is_unit() &&
         same_ty(v.ty, Ty::Fn(want.params(), want.ret(), Ty::Unit())))
         return op(Opcode::Copy, {v.id}, want);
+    // A function declared `!T` whose body raised nothing has no settled
+    // error type; the check lets it go where a plain one is wanted, and the
+    // failure flag it never sets is not read there.
+    if (want.is_fn() && v.ty.is_fn() && want.err().is_unit() && v.ty.err().is_unknown() &&
+        same_ty(Ty::Fn(v.ty.params(), v.ty.ret(), Ty::Unit()), want))
+        return op(Opcode::Copy, {v.id}, want);
     if (!fits(v.ty, want)) problem(pos, "expected `" + want.name() + "`, found `" + v.ty.name() + "`");
     return v.id;
 }

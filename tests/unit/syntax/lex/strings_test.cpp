@@ -23,6 +23,8 @@ const StrCase STRINGS[] = {
      "lex.str.1 1:5 unterminated string literal [1:9-1:9 exact \"\\\"\"]"},
     {"unterminated inside a call", "print(f(\"abc)  ", "id:print sym:( id:f sym:(",
      "lex.str.1 1:9 unterminated string literal [1:13-1:13 exact \"\\\"\"]"},
+    {"unterminated inside a call, a comment after", "print(\"hi)  # greet", "id:print sym:(",
+     "lex.str.1 1:7 unterminated string literal [1:10-1:10 exact \"\\\"\"]"},
     {"empty hole alone is literal braces", "\"a{}b\"", "str:\"ab\"",
      "lex.str.2 1:3 this `{}` in a string is literal braces, not an interpolation [1:3-1:3 exact \"\\\\\"]"},
     {"dollar before a hole", "\"price: ${p}\"", "interp[lit:\"price: $\" | code id:p eof]",
