@@ -190,8 +190,9 @@ struct Gen {
     void pick_value(const mir::Inst& s, const mir::Inst& cmp, const mir::Inst& mask, int shape);
     // Whether select k of blk is x < 0 ? -x : x with the negation and the
     // test read by it alone; absolute emits it.
+    int64_t select_branch(const mir::Block& blk) const;
     bool abs_shape(const mir::Block& blk, size_t k) const;
-    void absolute(const mir::Inst& s);
+    void absolute(const mir::Inst& s, const mir::Inst* sub);
     Flags compare(const mir::Inst& i);
     // The one condition of a Flags, for a cmov; a float equality has none,
     // and reading one is a fault.

@@ -94,6 +94,10 @@ void Gen::gen_block(int64_t b) {
         if (last.dst >= 0 && last.dst == blk.term.cond && uses.at(last.dst) == 1 && mir::is_compare(last.opcode))
             fused = int64_t(n) - 1;
     }
+    // A branch on `(c ? K1 : x) == K2` (or !=), K1 not K2: c decides it alone
+    // where it holds, x against K2 where not, with no select between.
+    int64_t picked = fused >= 2 && !(size_t(b) < covers.size() && covers[b] >= 0) ? select_branch(blk) : -1;
+    if (picked >= 0) fused = -1;
     if (fused >= 1 && is_band_test(*this, blk.insts[fused], blk.insts[fused - 1])) masked = fused - 1;
     // A word loaded only for the equality test that ends the block.
     int64_t loaded = -1;
@@ -110,10 +114,11 @@ void Gen::gen_block(int64_t b) {
         floaded = fused - 1;
     // A bool read from memory only for the branch that ends the block.
     int64_t bloaded = -1;
-    if (blk.term.kind == mir::TermKind::Branch && n > 0 && fused < 0 && !(size_t(b) < covers.size() && covers[b] >= 0) &&
+    if (blk.term.kind == mir::TermKind::Branch && n > 0 && fused < 0 && picked < 0 && !(size_t(b) < covers.size() && covers[b] >= 0) &&
         folds_into_test(b, blk.insts[n - 1], blk.term.cond))
         bloaded = int64_t(n) - 1;
     std::vector<bool> skip(n, false);
+    if (picked >= 0) skip[n - 1] = skip[n - 2] = skip[n - 3] = true;
     if (loaded >= 0) skip[size_t(loaded)] = true;
     if (bloaded >= 0) skip[size_t(bloaded)] = true;
     if (floaded >= 0) skip[size_t(floaded)] = true;
@@ -146,6 +151,8 @@ void Gen::gen_block(int64_t b) {
     if (codegen::saves_at(wraps, b)) save_registers(true, Saves::Late);
     for (const Move& mv : codegen::boundary_moves(spills, b, false)) emit_move(mv);
     clear_dead(b, -1);
+    // The last instruction emitted on its own, by gen_inst alone.
+    int64_t plain = -1;
     for (size_t k = 0; k < n; ++k) {
         if (int64_t(k) == fused || int64_t(k) == masked || skip[k]) continue;
         const mir::Inst& i = blk.insts[k];
@@ -163,7 +170,8 @@ void Gen::gen_block(int64_t b) {
         } else if (role[k] == Fuse::Low || role[k] == Fuse::Drop) {
             // Emitted with the instruction before it.
         } else if (shape[k] == 3) {
-            absolute(i);
+            bool after = plain == int64_t(k) - 3 && !codegen::clears_after(clears, b, plain);
+            absolute(i, after ? &blk.insts[k - 3] : nullptr);
         } else if (i.opcode == mir::Opcode::Select) {
             pick_value(i, shape[k] >= 1 ? blk.insts[k - 1] : i, shape[k] == 2 ? blk.insts[k - 2] : i, shape[k]);
         } else if (k + 2 < n && role[k] == Fuse::None && role[k + 1] == Fuse::None && role[k + 2] == Fuse::None &&
@@ -184,6 +192,7 @@ void Gen::gen_block(int64_t b) {
             k += 1;
         } else {
             gen_inst(i);
+            plain = int64_t(k);
         }
         clear_dead(b, int64_t(k));
     }
@@ -194,6 +203,21 @@ void Gen::gen_block(int64_t b) {
         case mir::TermKind::Branch: {
             int64_t yes = t.targets.at(0), no = t.targets.at(1);
             Flags cc;
+            if (picked >= 0) {
+                const mir::Inst& c = blk.insts[n - 3];
+                const mir::Inst& sel = blk.insts[n - 2];
+                const mir::Inst& eq = blk.insts[n - 1];
+                // Where c holds the select gives K1 (sel.b), else K1 is sel.c.
+                bool k_on_true = imm(sel.b).has_value();
+                Cond hold = compare(c).cc;
+                if (!k_on_true) hold = invert(hold);
+                // K1 differs from K2: `==` fails there, `!=` holds.
+                int64_t decided = eq.opcode == mir::Opcode::Ne ? yes : no;
+                a.jcc(hold, blabels[past(decided)]);
+                int64_t x = k_on_true ? sel.c : sel.b;
+                cc = compare(eq.with_arg(picked, x));
+                return branch_to(cc, yes, no);
+            }
             if (masked >= 0) {
                 const mir::Inst& m = blk.insts[masked];
                 Reg r = gpr(m.a, S0);
@@ -553,6 +577,31 @@ void Gen::switch_compares(Reg r, const std::vector<codegen::SwitchStep>& steps) 
     }
 }
 
+// The operand position of the select in the block's closing `==`/`!=` of a
+// select between a constant and a value against another constant, the
+// select's condition an integer compare just before it: -1 where not.
+int64_t Gen::select_branch(const mir::Block& blk) const {
+    size_t n = blk.insts.size();
+    if (n < 3 || !opts.on("selbranch")) return -1;
+    const mir::Inst& c = blk.insts[n - 3];
+    const mir::Inst& sel = blk.insts[n - 2];
+    const mir::Inst& eq = blk.insts[n - 1];
+    if (eq.opcode != mir::Opcode::Eq && eq.opcode != mir::Opcode::Ne) return -1;
+    if (sel.opcode != mir::Opcode::Select || sel.imm != 0 || sel.dst < 0 || uses.at(sel.dst) != 1) return -1;
+    if (c.dst < 0 || c.dst != sel.a || uses.at(c.dst) != 1 || !mir::is_compare(c.opcode) || is_float_compare(c.opcode))
+        return -1;
+    if (is_float_val(sel.dst)) return -1;
+    int64_t pos = eq.a == sel.dst ? 0 : eq.b == sel.dst ? 1 : -1;
+    if (pos < 0 || eq.a == eq.b) return -1;
+    auto k2 = imm(pos == 0 ? eq.b : eq.a);
+    auto kt = imm(sel.b), kf = imm(sel.c);
+    // Exactly one arm constant, and not K2.
+    if (!k2 || bool(kt) == bool(kf)) return -1;
+    int64_t k1 = kt ? *kt : *kf;
+    if (k1 == *k2) return -1;
+    return pos;
+}
+
 bool Gen::abs_shape(const mir::Block& blk, size_t k) const {
     if (k < 2 || opts.off("absmov")) return false;
     const mir::Inst& s = blk.insts[k];
@@ -564,10 +613,26 @@ bool Gen::abs_shape(const mir::Block& blk, size_t k) const {
 }
 
 // The negation sets the sign flag of -x: x stays where -x is negative.
-// MIN stays MIN either way, as the unchecked negation gives it.
-void Gen::absolute(const mir::Inst& s) {
+// MIN stays MIN either way, as the unchecked negation gives it. Where x is
+// an unchecked p - q just emitted and the result takes q's register, q - p
+// in place is -x (mod 2^64, flags and all) without the copy.
+void Gen::absolute(const mir::Inst& s, const mir::Inst* sub) {
     Reg d = out_gpr(s.dst, RAX);
     Reg x = gpr(s.c, S0);
+    if (sub && sub->opcode == mir::Opcode::Sub && sub->site < 0 && sub->dst == s.c && opts.on("abssub") &&
+        is_reg(loc.at(s.dst)) && is_reg(loc.at(s.c)) && x != d && d != RAX && d != S0 && loc.at(sub->b) == loc.at(s.dst)) {
+        int64_t lp = loc.at(sub->a);
+        auto kp = imm32(sub->a);
+        if (kp || (is_reg(lp) && lp != loc.at(s.c) && lp != loc.at(s.dst))) {
+            if (kp) {
+                a.alu_ri(Alu::sub, d, *kp);
+            } else {
+                a.alu_rr(Alu::sub, d, gpr_at(lp));
+            }
+            a.cmov_rr(CC_S, d, x);
+            return put_gpr(s.dst, d);
+        }
+    }
     if (x != d) {
         a.mov_rr(d, x);
         a.neg(d);
