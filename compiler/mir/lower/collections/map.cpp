@@ -728,10 +728,11 @@ OptVal lower_coll_method(Lower& lw, const Val& r, const std::string& name, const
     }
     std::vector<Val> vs;
     for (const auto& a : args) {
-        auto v = lw.lower_value(a.value, e);
+        auto v = lw.lower_value(a.value, name[0] == '#' ? Ty::Int() : e);
         if (!v) return std::nullopt;
         vs.push_back(*v);
     }
+    if (name == "#used" || ((name == "#live" || name == "#key") && vs.size() == 1)) return map_entry_read(lw, r, name, vs);
     if (name == "add" && vs.size() == 1) {
         int64_t kid = stored_key(lw, args[0].value, vs[0], e, expr_pos(args[0].value));
         if (log_mx >= 0)
@@ -1004,11 +1005,16 @@ OptVal map_entry_read(Lower& lw, const Val& m, const std::string& name, const st
     int64_t mp = lw.op(Opcode::Copy, {m.id}, Ty::Int());
     if (name == "#used") return Val{load_word(lw, mp, 8), Ty::Int()};
     int64_t i = args.at(0).id;
-    int64_t at = lw.op(Opcode::Mul, {i, lw.konst(24, Ty::Int())}, Ty::Int());
+    // A set's entries have no value word.
+    bool set = m.ty.tag == TyTag::Set;
+    int64_t at = lw.op(Opcode::Mul, {i, lw.konst(set ? 16 : 24, Ty::Int())}, Ty::Int());
     int64_t e = lw.op(Opcode::Add, {load_word(lw, mp, 40), at}, Ty::Int());
     if (name == "#live")
         return Val{lw.op(Opcode::Ne, {load_word(lw, e, 0), lw.konst(-1, Ty::Int())}, Ty::Bool()), Ty::Bool()};
-    if (name == "#key") return Val{rawop(lw, Prim::Load64, {lw.op(Opcode::Add, {e, lw.konst(8, Ty::Int())}, Ty::Int())}, m.ty.k()), m.ty.k()};
+    if (name == "#key") {
+        Ty kt = set ? m.ty.e() : m.ty.k();
+        return Val{rawop(lw, Prim::Load64, {lw.op(Opcode::Add, {e, lw.konst(8, Ty::Int())}, Ty::Int())}, kt), kt};
+    }
     return Val{entry_value(lw, e, m.ty.v()), m.ty.v()};
 }
 
@@ -1059,9 +1065,30 @@ void for_pairs(Lower& lw, const std::string& x, const ast::Expr& iter, const Val
     lw.lower_stmt(ast::Stmt{ast::Stmt::For{false, "#fi" + num, p, false, range, inner, pos, {}, {}}});
 }
 
+namespace {
+
+// Walks the entries of the table recv names in place, binding what pair
+// names; the receiver is read once, as a list of them would be made.
+void walk_table(Lower& lw, const ast::Expr& recv, TyTag tag, const std::vector<ast::Binder>& pair,
+                const std::vector<ast::Stmt>& body, const ast::Expr& iter, const ast::Pos& pos) {
+    auto m = lw.lower_value(recv, std::nullopt);
+    if (!m) return;
+    if (m->ty.tag != tag) {
+        lw.problem(expr_pos(iter), "a `for` over a `" + m->ty.name() + "` isn't in the native subset yet");
+        return;
+    }
+    std::string num = std::to_string(++lw.nvars);
+    lw.push_scope();
+    lw.declare("#fm" + num, m->ty, m->id);
+    walk_pairs(lw, pair, num, body, 0, expr_pos(iter), pos);
+    lw.pop_scope();
+}
+
+}  // namespace
+
 // `for k in m.keys()` and `for v in m.values()` where the body cannot
 // change the map: the walk reads the entries in place, where the lists were
-// copies taken before it. The receiver is read once, as the list was made.
+// copies taken before it.
 bool for_map_part(Lower& lw, const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
                   bool mutable_, const ast::Pos& pos) {
     const auto* mc = std::get_if<ast::Expr::Method>(&iter.v);
@@ -1070,19 +1097,22 @@ bool for_map_part(Lower& lw, const std::string& var, const ast::Expr& iter, cons
     auto t = recv_ty(lw, *mc->recv);
     if (!t || t->tag != TyTag::Map || !walk_word(t->k()) || !walk_word(t->v())) return false;
     if (handle_list_of(lw, *mc->recv, -1) || walk_changed(lw, body, *mc->recv)) return false;
-    auto m = lw.lower_value(*mc->recv, std::nullopt);
-    if (!m) return true;
-    if (m->ty.tag != TyTag::Map) {
-        lw.problem(expr_pos(iter), "a `for` over a `" + m->ty.name() + "` isn't in the native subset yet");
-        return true;
-    }
-    std::string num = std::to_string(++lw.nvars);
-    lw.push_scope();
-    lw.declare("#fm" + num, m->ty, m->id);
     std::vector<ast::Binder> pair(2, ast::Binder{"_", mc->name_pos, false});
     pair[mc->name == "keys" ? 0 : 1] = ast::Binder{var, pos, false};
-    walk_pairs(lw, pair, num, body, 0, expr_pos(iter), pos);
-    lw.pop_scope();
+    walk_table(lw, *mc->recv, TyTag::Map, pair, body, iter, pos);
+    return true;
+}
+
+// `for x in s` over a set the body cannot change: the walk reads the
+// entries in place, where the loop walked a copy of the keys before (a
+// list of them at every loop).
+bool for_set_walk(Lower& lw, const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
+                  bool mutable_, const ast::Pos& pos) {
+    if (mutable_ || lw.in_rt || lw.opts.off("setwalk")) return false;
+    auto t = recv_ty(lw, iter);
+    if (!t || t->tag != TyTag::Set || !walk_word(t->e())) return false;
+    if (handle_list_of(lw, iter, -1) || walk_changed(lw, body, iter)) return false;
+    walk_table(lw, iter, TyTag::Set, {ast::Binder{var, pos, false}, ast::Binder{"_", pos, false}}, body, iter, pos);
     return true;
 }
 

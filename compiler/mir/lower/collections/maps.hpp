@@ -64,6 +64,8 @@ void for_pairs(Lower& lw, const std::string& x, const ast::Expr& iter, const Val
                const ast::Pos& pos);
 bool for_map_part(Lower& lw, const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
                   bool mutable_, const ast::Pos& pos);
+bool for_set_walk(Lower& lw, const std::string& var, const ast::Expr& iter, const std::vector<ast::Stmt>& body,
+                  bool mutable_, const ast::Pos& pos);
 bool mapfast_on(const Lower& lw);
 // The runtime's hash of words (map.zyl): its multiplier and mask, and the
 // global word of the process's seed (prim.zyl), for the inline lookups.

@@ -219,6 +219,7 @@ void lower_for_in(Lower& lw, const std::string& var, const ast::Expr& iter, cons
     if (lower_chars_for(lw, var, iter, body, mutable_, fpos)) return;
     if (lower_enum_for(lw, var, iter, body, mutable_, fpos)) return;
     if (for_map_part(lw, var, iter, body, mutable_, fpos)) return;
+    if (for_set_walk(lw, var, iter, body, mutable_, fpos)) return;
     lw.push_scope();
     int64_t start = -1, end = -1;
     bool inclusive = false;

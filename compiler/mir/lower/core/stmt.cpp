@@ -1,4 +1,5 @@
 // Blocks and statements, and the value-copy rules of bindings and returns.
+#include <tuple>
 #include <functional>
 
 #include "ast/limits.hpp"
@@ -185,11 +186,16 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
     // the function's failure.
     bool body_end = scopes.size() == 1 && fails;
     bool fn_tail = body_end && ret.is_unit();
+    // The function's own statements: what follows the one lowered.
+    bool top = scopes.size() == 1;
+    auto rest_was = std::make_tuple(rest_body, rest_at, rest_fn);
+    if (top) rest_body = &body, rest_fn = fn_name;
     push_scope();
     defer_enter(*this);
     Val result{NO_VALUE, Ty::Unit()};
     for (size_t i = 0; i < body.size(); i++) {
         const ast::Stmt& s = body[i];
+        if (top) rest_at = i;
         // The statement's line is open while it is lowered (instr/instr.cpp).
         struct Open {
             std::vector<std::string>& open;
@@ -238,6 +244,7 @@ std::optional<Val> Lower::lower_block(const std::vector<ast::Stmt>& body, bool v
     }
     pop_scope();
     unpin_scope(*this);
+    if (top) std::tie(rest_body, rest_at, rest_fn) = rest_was;
     if (result.id == NO_VALUE) return std::nullopt;
     return result;
 }

@@ -6,6 +6,7 @@
 #include "mir/lower/data/structs.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/lower/generics/generics.hpp"
 #include "mir/lower/own/unique.hpp"
 #include "mir/opt/switch_words.hpp"
 
@@ -69,7 +70,19 @@ OptVal cell_arg(Lower& lw, const ast::Arg& a, const Ty& t, std::vector<Cell>& ce
     }
     auto v = lw.lower_value(rec.place ? *rec.place : a.value, t);
     if (!v) return std::nullopt;
-    int64_t id = lw.convert(*v, t, pos);
+    int64_t id = -1;
+    // A record lent as `mut any` comes back out of the box after the call.
+    // It goes in the box itself, as it goes to a `mut` record parameter:
+    // the callee's changes are the record's, and no copy of all it holds
+    // is made.
+    if (t.tag == TyTag::Any && v->ty.tag == TyTag::Struct) {
+        id = box_any(lw, *v, t.n, pos, lw.opts.on("anymutlend"));
+        rec.boxed = v->ty;
+        rec.was = id;
+        rec.tag = load(lw, id, 0, Ty::Int());
+    } else {
+        id = lw.convert(*v, t, pos);
+    }
     rec.cell = new_cell(lw, id);
     cells.push_back(rec);
     return Val{rec.cell, Ty::Ptr(Ty::Tuple({t}))};
@@ -78,10 +91,20 @@ OptVal cell_arg(Lower& lw, const ast::Arg& a, const Ty& t, std::vector<Cell>& ce
 void cells_back(Lower& lw, const std::vector<Cell>& cells) {
     for (const auto& c : cells) {
         int64_t v = lw.emit(packed(-1, Opcode::Load, {c.cell}, 0, 0.0, "", -1), c.ty);
+        Ty ty = c.ty;
+        if (c.boxed) {
+            // The record in the box, unless the callee put another kind of
+            // value there: then the record as the first box holds it, with
+            // the changes made to it before.
+            int64_t same = lw.op(Opcode::Eq, {load(lw, v, 0, Ty::Int()), c.tag}, Ty::Bool());
+            int64_t box = lw.op(Opcode::Select, {same, v, c.was}, c.ty);
+            v = load(lw, box, 1, *c.boxed);
+            ty = *c.boxed;
+        }
         if (c.place) {
             lw.nvars++;
             std::string tmp = "#cell" + std::to_string(lw.nvars);
-            lw.declare(tmp, c.ty, v);
+            lw.declare(tmp, ty, v);
             lower_assign_body(lw, *c.place, std::nullopt, ast::Expr{ast::Expr::Name{tmp, c.pos}}, c.pos);
             continue;
         }

@@ -13,6 +13,11 @@ struct Cell {
     int64_t cell = -1;
     Ty ty = Ty::Unknown();
     ast::Pos pos;
+    // A record lent to a `mut any` parameter in a box of its own storage:
+    // its type, the box and its tag, to take it back out after.
+    std::optional<Ty> boxed;
+    int64_t was = -1;
+    int64_t tag = -1;
 };
 
 void declare_structs(Lower& lw, const ast::Program& prog);

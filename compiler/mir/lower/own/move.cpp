@@ -1091,13 +1091,74 @@ bool frozen_rest(Lower& lw, const ast::Expr& src, const std::vector<ast::Stmt>& 
 
 bool rooted_stable(Lower& lw, const ast::Expr& e) { return !lw.opts.off("letshare") && rooted_in(lw, e, lw.stable); }
 
+namespace {
+
+// Whether e names var anywhere in it.
+bool names_in(const ast::Stmt& s, const std::string& var, int64_t depth);
+
+bool names_in(const ast::Expr& e, const std::string& var, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    if (const auto* n = std::get_if<ast::Expr::Name>(&e.v); n && n->name == var) return true;
+    return ast::for_each_child(
+        e, [&](const ast::Expr& x) { return names_in(x, var, depth + 1); },
+        [&](const ast::Stmt& x) { return names_in(x, var, depth + 1); });
+}
+
+bool names_in(const ast::Stmt& s, const std::string& var, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    return ast::for_each_child(
+        s, [&](const ast::Expr& x) { return names_in(x, var, depth + 1); },
+        [&](const ast::Stmt& x) { return names_in(x, var, depth + 1); });
+}
+
+// Whether a closure, task or generator in s names var.
+bool captures_name(const ast::Stmt& s, const std::string& var, int64_t depth);
+
+bool captures_name(const ast::Expr& e, const std::string& var, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    if (e.kind() == ast::Expr::Kind::Closure || ast::yield_operand(e) ||
+        (e.kind() == ast::Expr::Kind::Unary && std::get<ast::Expr::Unary>(e.v).op == ast::UnOp::Spawn))
+        return names_in(e, var, 0);
+    return ast::for_each_child(
+        e, [&](const ast::Expr& x) { return captures_name(x, var, depth + 1); },
+        [&](const ast::Stmt& x) { return captures_name(x, var, depth + 1); });
+}
+
+bool captures_name(const ast::Stmt& s, const std::string& var, int64_t depth) {
+    if (depth > lower_depth_limit()) return true;
+    if (s.kind() == ast::Stmt::Kind::LocalFn) return true;
+    return ast::for_each_child(
+        s, [&](const ast::Expr& x) { return captures_name(x, var, depth + 1); },
+        [&](const ast::Stmt& x) { return captures_name(x, var, depth + 1); });
+}
+
+// Whether the root of place, a mutable local of the function's body, is
+// changed by nothing from the statement being lowered on: outside loops,
+// no later statement (nor this one) changes it or lets later code reach it.
+bool rest_unchanged(Lower& lw, const ast::Expr& place, const std::string& root) {
+    if (lw.opts.off("restshare") || !lw.loops.empty() || !lw.rest_body || lw.rest_fn != lw.fn_name) return false;
+    const auto& body = *lw.rest_body;
+    for (size_t j = 0; j < body.size(); ++j) {
+        // A `defer` before runs after, as the function ends.
+        if (j < lw.rest_at && body[j].kind() != ast::Stmt::Kind::Defer) continue;
+        if (stmt_mutates(body[j], root) || captures_name(body[j], root, 0)) return false;
+    }
+    return path_ty(lw, place).has_value();
+}
+
+}  // namespace
+
 bool shares_frozen_field(Lower& lw, const ast::Expr& value) {
-    if (!is_place(value) || !lw.fields_scanned || lw.cells || lw.in_rt || !rooted_stable(lw, value)) return false;
+    if (!is_place(value) || !lw.fields_scanned || lw.cells || lw.in_rt) return false;
     auto root = path_root(value);
     auto key = root ? lw.lookup(*root) : std::nullopt;
-    // The root owns its storage: a borrowed name's may change through its owner.
-    if (!key || lw.moved_names.has(*root) || lw.param_keys.has(*key) || !lw.owned.has(lw.fn_name + "|" + *key))
-        return false;
+    if (!key || !(rooted_stable(lw, value) || rest_unchanged(lw, value, *root))) return false;
+    std::string full = lw.fn_name + "|" + *key;
+    // The root owns its storage: a borrowed name's may change through its
+    // owner. One that only frozen fields borrow is still its own.
+    bool borrowed = lw.param_keys.has(*key) && !lw.frozen_shared.has(full);
+    if (lw.moved_names.has(*root) || borrowed || !lw.owned.has(full)) return false;
+    if (!lw.param_keys.has(*key) && !lw.opts.off("restshare")) lw.frozen_shared.add(full);
     // The record holds the root's storage now: the root's copies stay
     // copies and returning it copies, as a borrowed name's do.
     lw.movable.remove(lw.fn_name + "|" + *key);

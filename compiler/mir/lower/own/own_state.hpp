@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ast/stmt.hpp"
 #include "host/members.hpp"
 #include "host/omap.hpp"
 #include "mir/ir/mir.hpp"
@@ -40,6 +41,15 @@ struct OwnState {
     std::string take_store;
     std::string stores_back;
     int64_t mut_walks = 0;  // `for mut` loops whose bodies are being lowered
+    // The function body's statements and the one being lowered, outside
+    // any loop, for a record field that shares a local nothing changes from
+    // there on (own/move.cpp); the function they belong to.
+    const std::vector<ast::Stmt>* rest_body = nullptr;
+    size_t rest_at = 0;
+    std::string rest_fn;
+    // "function|variable" of locals a frozen field shares: borrowed for the
+    // rest, yet other frozen fields may share them too.
+    OrderedSet frozen_shared;
     // Roots taken out of `movable` while a binding shares their storage:
     // the binding's scope depth and the root's entry.
     std::vector<std::pair<size_t, std::string>> let_pins;
