@@ -233,6 +233,9 @@ const char* const BAKED_ELDEST_ONCE = "true # BAKED_ELDEST_ONCE";
 // A server's short answer waits for the next pipelined request's, which
 // came whole with it, and the two go out in one send.
 const char* const BAKED_PIPE_BATCH = "true # BAKED_PIPE_BATCH";
+// A server's handler task that ends without answering its exchange has the
+// accept look for dropped exchanges within 10 ms, not the next 250 ms.
+const char* const BAKED_SERVE_ENDED = "true # BAKED_SERVE_ENDED";
 // hash.crc32 keeps the tables it builds at its first call for the next.
 const char* const BAKED_CRC_KEPT = "true # BAKED_CRC_KEPT";
 // The main thread leaves an unclaimed task it waits for to the pool's
@@ -745,6 +748,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("turnwin")) texts.back() = text::replace_all(texts.back(), BAKED_TURN_WIN, "false");
         if (settings.off("eldestonce")) texts.back() = text::replace_all(texts.back(), BAKED_ELDEST_ONCE, "false");
         if (settings.off("pipebatch")) texts.back() = text::replace_all(texts.back(), BAKED_PIPE_BATCH, "false");
+        if (settings.off("endedsoon")) texts.back() = text::replace_all(texts.back(), BAKED_SERVE_ENDED, "false");
         if (settings.off("crckept")) texts.back() = text::replace_all(texts.back(), BAKED_CRC_KEPT, "false");
         if (settings.off("herecount")) texts.back() = text::replace_all(texts.back(), BAKED_HERE_COUNT, "false");
         if (settings.off("utf8once")) texts.back() = text::replace_all(texts.back(), BAKED_UTF8_ONCE, "false");
