@@ -67,6 +67,8 @@ bool is_negative_test(const std::string& path) {
     return false;
 }
 
+static const char* const FMT_USAGE = "usage: zyl fmt [--check | --stdout] PATH...";
+
 int command(const std::vector<std::string>& args) {
     bool check = false, to_stdout = false;
     std::vector<std::string> paths;
@@ -75,15 +77,15 @@ int command(const std::vector<std::string>& args) {
             check = true;
         } else if (a == "--stdout") {
             to_stdout = true;
-        } else if (text::starts_with(a, "--")) {
-            io::eprint("error: unknown option " + a + " for `zyl fmt`");
+        } else if (text::starts_with(a, "-") && a.size() > 1) {
+            io::eprint(text::option_error(a, FMT_USAGE));
             return 2;
         } else {
             paths.push_back(a);
         }
     }
     if (paths.empty() || (check && to_stdout)) {
-        io::eprint("usage: zyl fmt [--check | --stdout] PATH...");
+        io::eprint(FMT_USAGE);
         return 2;
     }
     std::vector<Entry> files;

@@ -1,6 +1,7 @@
 #include "host/text.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace zyl::text {
@@ -325,6 +326,27 @@ std::string with_crlf(std::string_view s) {
         out += s[i];
     }
     return out;
+}
+
+std::string option_error(const std::string& option, const std::string& usage) {
+    // `[--timeout MS]` in the usage: the option is known and takes MS.
+    size_t at = usage.find(option + " ");
+    while (at != std::string::npos && at > 0 && usage[at - 1] != '[' && usage[at - 1] != ' ' && usage[at - 1] != '|')
+        at = usage.find(option + " ", at + 1);
+    // `[--summary]`: a flag the command's reader doesn't take here.
+    if (at == std::string::npos && usage.find("[" + option + "]") != std::string::npos)
+        return "error: `" + option + "` can't be used here\n" + usage;
+    if (at != std::string::npos) {
+        size_t from = at + option.size() + 1, to = from;
+        while (to < usage.size() && usage[to] != ']' && usage[to] != ' ') ++to;
+        std::string value = usage.substr(from, to - from);
+        bool count = value == "MS" || value == "MB" || value == "N";
+        if (!value.empty() && std::isupper(static_cast<unsigned char>(value[0])))
+            return "error: `" + option + "` is written `" + option + " " + value + "`" +
+                   (count ? ", " + value + " a whole number above 0" : "") + "\n" + usage;
+        return "error: `" + option + "` can't be used here\n" + usage;
+    }
+    return "error: unknown option `" + option + "`\n" + usage;
 }
 
 }  // namespace zyl::text

@@ -65,4 +65,9 @@ void sort_bytes(std::vector<std::string>& v);
 // every file that sorts a list of names.
 void sort(std::vector<std::string>& v);
 
+// What a command says of a word of its command line it can't take, the usage
+// after it: an option it lacks, or one of its usage's `--name VALUE` options
+// with no value or a wrong one after it.
+std::string option_error(const std::string& option, const std::string& usage);
+
 }  // namespace zyl::text

@@ -72,8 +72,9 @@ std::string misplaced_module(const Packages& k, const std::string& module, const
                text::join(*rest, ".") + "`";
     if (auto s = suggest(text::join(parts, "."), stdfn::module_names()))
         return "did you mean `" + *s + "`? The standard module `std." + *s + "` needs no `use` (std.use.4)";
-    return "a module is a directory of `.zyl` files; the standard modules need no `use` and are named `regex`, "
-           "`fs`, `net`, `time` and so on (std.use.4)";
+    return "a module is a directory of `.zyl` files, and the program's folder has no `" + text::join(parts, "/") +
+           "/` with any; the standard modules need no `use` and are named `regex`, `fs`, `net`, `time` and so on "
+           "(std.use.4)";
 }
 
 static bool is_free_fn(const ast::FnDecl& f) { return f.within.kind() == ast::Within::Kind::TopLevel && !f.owner; }
@@ -209,6 +210,8 @@ void Pass::bind_use(const ast::Use& u) {
                 const ast::Ident& last = u.path.back();
                 ast::Pos end{last.pos.line, last.pos.col + text::char_count(last.name)};
                 d.fixed = true;
+                d.help = "`" + path + "` is a standard module, there by name without a `use` line; one that names it "
+                         "is written `use std." + path + "`";
                 d.fix = "write `use std." + path + "`";
                 d.edits.push_back(fix::span(head.pos, end, "std." + path));
             }

@@ -82,7 +82,7 @@ int api_cmd(const std::vector<std::string>& args, const std::string& std_dir) {
         else if (a == "--pretty") form = 1;
         else if (a == "--symbols") symbols = true;
         else if (text::starts_with(a, "--") || file) {
-            io::eprint(OUTLINE_USAGE);
+            io::eprint(text::starts_with(a, "--") ? text::option_error(a, OUTLINE_USAGE) : OUTLINE_USAGE);
             return 2;
         } else {
             file = a;

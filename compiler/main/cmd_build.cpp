@@ -44,7 +44,7 @@ bool positive(const std::string& s) {
     return n && *n > 0;
 }
 
-std::optional<compile::Build> read_build_args(const std::vector<std::string>& args) {
+std::optional<compile::Build> read_build_args(const std::vector<std::string>& args, std::string* bad) {
     compile::Build b;
     b.settings = settings();
     for (size_t i = 0; i < args.size(); ++i) {
@@ -67,6 +67,7 @@ std::optional<compile::Build> read_build_args(const std::vector<std::string>& ar
         } else if (b.file.empty() && !text::starts_with(a, "-")) {
             b.file = a;
         } else {
+            if (bad) *bad = a;
             return std::nullopt;
         }
     }
@@ -75,7 +76,12 @@ std::optional<compile::Build> read_build_args(const std::vector<std::string>& ar
 }
 
 int build_cli(const std::vector<std::string>& args) {
-    auto b = read_build_args(args);
+    std::string bad;
+    auto b = read_build_args(args, &bad);
+    if (!b && text::starts_with(bad, "-")) {
+        io::eprint(text::option_error(bad, BUILD_USAGE));
+        io::exit(2);
+    }
     if (!b) usage();
     // A misspelt target is told before the program is checked and built,
     // with the names it could have been.

@@ -14,8 +14,9 @@ extern const std::string BUILD_USAGE;
 
 // Whether a text reads as a decimal integer greater than 0.
 bool positive(const std::string& s);
-// None for a command line that gets the usage text.
-std::optional<compile::Build> read_build_args(const std::vector<std::string>& args);
+// None for a command line that gets the usage text; `bad` is then given the
+// word it couldn't take, if one was to blame.
+std::optional<compile::Build> read_build_args(const std::vector<std::string>& args, std::string* bad = nullptr);
 // Returns 0 once the executable is written; everything else ends the process.
 int build_cli(const std::vector<std::string>& args);
 

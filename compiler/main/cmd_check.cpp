@@ -35,8 +35,8 @@ static_assert(check::BLOCK_DEPTH_LIMIT == syntax::BLOCK_DEPTH_LIMIT);
 static_assert(check::CHAIN_LIMIT == syntax::CHAIN_LIMIT);
 
 static const char* const CHECK_USAGE =
-    "usage: zyl check [--json] [--summary] [--fix] [--no-fix] [--tests] [--no-tests] [--deny LIST] [--allow LIST] "
-    "[--deterministic] FILE|DIR";
+    "usage: zyl check [--json] [--summary] [--fix] [--no-fix] [--tests] [--no-tests] [--errors] [--deny CAPS] "
+    "[--allow LIST] [--deterministic] [--budget [N]] FILE|DIR";
 
 namespace {
 
@@ -100,7 +100,8 @@ Settings read_settings(const std::vector<std::string>& args) {
         } else if (!text::starts_with(a, "--")) {
             s.paths.push_back(a);
         } else {
-            usage_exit();
+            io::eprint(text::option_error(a, CHECK_USAGE));
+            io::exit(2);
         }
     }
     return s;

@@ -60,7 +60,10 @@ std::vector<std::string> tabs(const std::string& s) {
 int perf_command(const std::vector<std::string>& args) {
     if (args.size() != 3 || args[0] != "--explain" || text::starts_with(args[1], "-") ||
         text::starts_with(args[2], "-")) {
-        io::eprint(PERF_USAGE);
+        const std::string* opt = nullptr;
+        for (const auto& a : args)
+            if (text::starts_with(a, "-") && a != "--explain" && !opt) opt = &a;
+        io::eprint(opt ? text::option_error(*opt, PERF_USAGE) : PERF_USAGE);
         return 2;
     }
     const std::string& fn = args[1];

@@ -171,7 +171,7 @@ RunLine read_run_args(const std::vector<std::string>& args) {
             return stop("error: `zyl run --attach-input` is not built yet: no program takes input or tool calls "
                         "through its attach socket");
         } else if (text::starts_with(a, "-")) {
-            return stop(run_usage());
+            return stop(text::option_error(a, run_usage()));
         } else {
             break;
         }

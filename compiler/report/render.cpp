@@ -31,6 +31,15 @@ static std::string trim_space(const std::string& s) {
     return text::from_chars(cs, from, to);
 }
 
+// A control character of a source line (a lone carriage return of old Mac
+// line ends, an escape) would move the terminal's cursor or start a sequence
+// of its own: each shows as a blank, one column as before. Tabs stay.
+static std::string printable(std::string s) {
+    for (char& ch : s)
+        if ((static_cast<unsigned char>(ch) < 0x20 && ch != '\t') || ch == '\x7f') ch = ' ';
+    return s;
+}
+
 // The part of a long source line around column `col` (from 1), with "..."
 // where it is cut, and the caret's column in it. A report of a generated
 // line of megabytes shows a window of it, not the whole line per diagnostic.
@@ -67,7 +76,7 @@ std::string to_text(const Diag& d, const std::string& path, const std::vector<st
                   "]: " + d.message);
     if (d.pos.line >= 1 && d.pos.line <= static_cast<int64_t>(src.size())) {
         Excerpt e = excerpt(src[d.pos.line - 1], d.pos.col, cols);
-        out.push_back("    " + e.text);
+        out.push_back("    " + printable(e.text));
         out.push_back("    " + spaces(e.caret - 1) + "^");
     }
     if (d.help) out.push_back("help: " + *d.help);
@@ -90,7 +99,8 @@ std::string to_text(const Diag& d, const std::string& path, const std::vector<st
             }
             std::string lead = k == 0 ? "fix: write" : "fix: or write";
             for (const fix::WrittenLine& w : *written) {
-                std::string t = trim_space(excerpt_of(w.text, w.line == d.pos.line ? d.pos.col : 1, w.cut, w.more).text);
+                std::string t =
+                    trim_space(printable(excerpt_of(w.text, w.line == d.pos.line ? d.pos.col : 1, w.cut, w.more).text));
                 if (t.empty())
                     out.push_back("fix: clear line " + num(w.line));
                 else if (w.line == d.pos.line)

@@ -133,6 +133,9 @@ int command(const std::vector<std::string>& words) {
     for (const std::string& w : words) {
         if (w == "--no-agent") {
             kit = false;
+        } else if (w.size() > 1 && w[0] == '-') {
+            io::eprint(text::option_error(w, "usage: zyl new [--no-agent] NAME"));
+            return 2;
         } else {
             names.push_back(w);
         }

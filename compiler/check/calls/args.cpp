@@ -39,6 +39,13 @@ namespace zyl::check {
 
 namespace {
 
+// A type's text as `show` gives it, without its backticks, to stand inside a
+// quoted signature.
+std::string unquoted(std::string t) {
+    if (t.size() >= 2 && t.front() == '`' && t.back() == '`') return t.substr(1, t.size() - 2);
+    return t;
+}
+
 // Whether t holds a list, or a map's values, of the type parameter `param`.
 bool holds_list_of(const Ty& t, int64_t param) {
     if ((t.is(Ty::Kind::ListOf) || t.is(Ty::Kind::MapOf)) && !t.args.empty() && t.args.back().is(Ty::Kind::Param) &&
@@ -194,7 +201,7 @@ std::optional<std::vector<size_t>> arg_slots(Checker& c, const std::string& name
             Diag d = Diag::new_(rules::code(Rule::expr_call_1), at, count);
             if (s.names.size() == np && np > 0) {
                 std::vector<std::string> ps;
-                for (size_t k = 0; k < np; ++k) ps.push_back(s.names[k] + " " + c.show(s.params[k]));
+                for (size_t k = 0; k < np; ++k) ps.push_back(s.names[k] + " " + unquoted(c.show(s.params[k])));
                 d = d.with_help("`" + name + "` is `" + name + "(" + text::join(ps, ", ") + ")`; pass one value for each");
             } else if (np == 0) {
                 d = d.with_help("`" + name + "` takes no arguments: write `" + name + "()`");
@@ -204,8 +211,7 @@ std::optional<std::vector<size_t>> arg_slots(Checker& c, const std::string& name
                 std::vector<std::string> ps;
                 bool known = true;
                 for (size_t k = 0; k < np; ++k) {
-                    std::string t = c.show(s.params[k]);
-                    if (t.size() >= 2 && t.front() == '`' && t.back() == '`') t = t.substr(1, t.size() - 2);
+                    std::string t = unquoted(c.show(s.params[k]));
                     known = known && t.find('?') == std::string::npos;
                     ps.push_back(t);
                 }

@@ -177,7 +177,7 @@ bool fields_literal(Checker& c, const std::string& label, const std::vector<ast:
                     d = d.did_you_mean(*near).with_fix("replace `" + a.label->name + "` with `" + *near + "`",
                                                        {fix::replace(a.label->pos, a.label->name, *near)});
                 else if (!fields.empty())
-                    d = d.with_help("`" + label + "` has the fields " + list_names(names) + "; remove `" +
+                    d = d.with_help("`" + label + "` has the field" + (names.size() == 1 ? " " : "s ") + list_names(names) + "; remove `" +
                                     a.label->name + ":` and its value, or add the field to the struct");
                 else
                     d = d.with_help("`" + label + "` has no fields: write `" + label + "()`");

@@ -283,7 +283,7 @@ Ty field(Checker& c, const ast::Expr& recv, const std::string& n, ast::Pos at, c
         } else if (names.empty()) {
             d = d.with_help("`" + s.name + "` has no fields");
         } else {
-            d = d.with_help("`" + s.name + "` has the fields " + list_names(names));
+            d = d.with_help("`" + s.name + "` has the field" + (names.size() == 1 ? " " : "s ") + list_names(names));
         }
         c.push(d);
         return unknown_ty();

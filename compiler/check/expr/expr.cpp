@@ -1154,8 +1154,22 @@ static std::string bind_help(const Checker& c, const ast::Expr& value, const std
 
 Ty if_expr(Checker& c, const ast::Expr::If& e, const std::optional<Ty>& want, bool need) {
     std::optional<Ty> res = std::exchange(c.tail_res, std::nullopt);
-    if (need && !e.els)
-        c.err_help(Rule::expr_if_4, e.pos, "this `if` is used as a value, so it needs an `else`", "add an `else` branch");
+    if (need && !e.els) {
+        // The `if` that ends a function with a result, as a `return` in its
+        // branch leaves it: the case its condition misses gives nothing.
+        const ast::FnDecl* f = c.cur_fn >= 0 && size_t(c.cur_fn) < c.prog.fns.size() ? &c.prog.fns[size_t(c.cur_fn)] : nullptr;
+        const ast::Stmt::Eval* last = f && f->body && !f->body->empty() ? std::get_if<ast::Stmt::Eval>(&f->body->back().v)
+                                                                      : nullptr;
+        const auto* tail = last ? std::get_if<ast::Expr::If>(&last->value.v) : nullptr;
+        if (tail == &e && !c.returns_nothing)
+            c.err_help(Rule::expr_if_4, e.pos,
+                       "`" + f->name + "` gives " + c.show(c.cur_ret) +
+                           ", but it ends with an `if` that has no `else`: when no branch runs there is no result",
+                       "add an `else` branch with the result for that case, or end `" + f->name +
+                           "` with a line that gives it");
+        else
+            c.err_help(Rule::expr_if_4, e.pos, "this `if` is used as a value, so it needs an `else`", "add an `else` branch");
+    }
     Agree a = new_agree(want, need, "branch", "`if`");
     a.res = std::move(res);
     bool bound_result = false, bound_optional = false, bound_unknown = false;

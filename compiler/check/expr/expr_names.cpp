@@ -391,9 +391,16 @@ void unknown_name(Checker& c, const std::string& name, ast::Pos at, std::optiona
     for (const auto& [k, v] : c.type_defs) cands.push_back(k);
     auto upper = [](const std::string& w) { return !w.empty() && w[0] >= 'A' && w[0] <= 'Z'; };
     auto s = suggest(name, cands);
+    // `GREET("x")`, `Print(x)`: a name that differs only in case is meant,
+    // however far the edit distance counts it.
+    const std::string lower = text::to_lower(name);
+    if (!s || text::to_lower(*s) != lower)
+        for (const auto& k : cands)
+            if (k != name && text::to_lower(k) == lower) s = k;
     // A capitalised call builds a value of a type; a function close in
-    // spelling (`Point(1, 2)` and `print`) is not what was meant.
-    if (s && argc && upper(name) && !upper(*s)) s = std::nullopt;
+    // spelling (`Point(1, 2)` and `print`) is not what was meant, unless
+    // only the case differs (`Greet("x")` for `greet`).
+    if (s && argc && upper(name) && !upper(*s) && lower != *s) s = std::nullopt;
     // Nor is a type the value a lower-case name meant: `accounts.insert(...)`
     // whose binding did not parse is no call of `Account`'s.
     if (s && !upper(name) && upper(*s) && c.type_defs.find(*s)) s = std::nullopt;

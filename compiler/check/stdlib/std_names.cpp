@@ -482,6 +482,38 @@ bool math_call(Checker& c, Diag d, const std::string& head, const std::string& n
 }
 }  // namespace
 
+namespace {
+// `std.fs.read_text(p)`, `std.args()`, `std.print(x)`: the standard modules
+// are reached by their own names, so `std.` is only ever in a `use` line.
+void std_prefix(Checker& c, const std::string& n, ast::Pos head_at, std::optional<int64_t> argc) {
+    Diag d = Diag::new_(rules::code(Rule::expr_name_1), head_at, "`std` is not a value: it is named only in `use` lines");
+    const std::string dotted = "std." + n;
+    if (n == "args" && argc) {
+        d = d.with_help("the program's arguments are `env.args()`, a `List[str]` without the program name; the module "
+                        "`std.args` parses flags and options from them (`args.parse`, `zyl ask how to read flags`)");
+        fix::Edit e = fix::replace(head_at, dotted, "env.args");
+        c.push(*argc == 0 ? d.with_sure_fix("write `env.args()`", {e}) : d);
+        return;
+    }
+    if (listed(STD_MODULES(), n) || std_path(n)) {
+        d = d.with_help("the standard modules are there by name: write `" + n + ".NAME`, without `std.`");
+        c.push(d.with_sure_fix("write `" + n + "`", {fix::replace(head_at, dotted, n)}));
+        return;
+    }
+    if (listed(BUILTIN_FN_NAMES(), n)) {
+        d = d.with_help("`" + n + "` is there by name: write `" + n + "(...)`, without `std.`");
+        c.push(d.with_sure_fix("write `" + n + "`", {fix::replace(head_at, dotted, n)}));
+        return;
+    }
+    if (auto h = std_home(n)) {
+        c.push(d.with_help("`" + n + "` is a function of `std." + *h + "`: write `" + *h + "." + n + "()`"));
+        return;
+    }
+    c.push(d.with_help("the standard modules are there by name (" + list_names(STD_MODULES()) +
+                       "), as are `print` and the prelude's types; `zyl ask std WORDS` finds a function"));
+}
+}  // namespace
+
 bool std_dotted(Checker& c, const std::string& head, const std::string& n, ast::Pos head_at, ast::Pos at,
                 std::optional<int64_t> argc, const std::vector<ast::Arg>* args) {
     if (auto m = std_module(c, head)) {
@@ -500,6 +532,10 @@ bool std_dotted(Checker& c, const std::string& head, const std::string& n, ast::
             return true;
         }
     if (!free_head(c, head)) return false;
+    if (head == "std") {
+        std_prefix(c, n, head_at, argc);
+        return true;
+    }
     if (std_path(head) && !uses_std(c, head)) {
         std_no_item(c, head, n, head_at);
         return true;

@@ -376,8 +376,19 @@ int64_t lex_word(Lexer& lx, const LineTables& tables, Line line, int64_t i, int6
 // A character that starts no symbol; apart, so that the symbols' path
 // keeps a small frame.
 [[gnu::cold, gnu::noinline]] void not_a_symbol(Lexer& lx, char32_t c, ast::Pos pos) {
-    lx.error(rules::code(Rule::bootstrap_unsupported), pos,
-             "the character `" + text::from_code(c) + "` isn't part of ZYL",
+    // A control character is named by its code: written raw, it would
+    // move the terminal's cursor.
+    if (c == '\r') {
+        lx.error(rules::code(Rule::bootstrap_unsupported), pos,
+                 "a carriage return (U+000D) stands alone here: ZYL lines end with a line feed",
+                 "the file's lines seem to end with a lone carriage return, as old Mac files do; save it with LF or "
+                 "CRLF line ends (`tr '\\r' '\\n' < OLD > NEW` turns each into a line feed)");
+        return;
+    }
+    std::string shown = c < 0x20 || c == 0x7f ? "U+00" + std::string(1, "0123456789ABCDEF"[c >> 4]) +
+                                                    std::string(1, "0123456789ABCDEF"[c & 15])
+                                              : "`" + text::from_code(c) + "`";
+    lx.error(rules::code(Rule::bootstrap_unsupported), pos, "the character " + shown + " isn't part of ZYL",
              "remove it; source uses ASCII symbols, with UTF-8 text only in strings, chars and comments "
              "(lex.*)");
 }

@@ -217,6 +217,20 @@ OptStmt Parser::statement_core() {
     if (id && (text_is(t, TokTag::Ident, "let") || text_is(t, TokTag::Ident, "val")) && sym_at_is(1, "(") &&
         foreign_tuple_let())
         return std::nullopt;
+    // Python's `import fs` inside a function: imports are `use` lines above
+    // the declarations, and a standard module needs none.
+    if (id && text_is(t, TokTag::Ident, "import") && plain_import(i + 1)) {
+        std::string path = import_path(i + 1);
+        const std::vector<std::string>& names = stdfn::module_names();
+        bool std_one = std::find(names.begin(), names.end(), path) != names.end();
+        add_error(rules::code(Rule::gram_foreign_1), pos, "ZYL imports with `use` lines at the top of the file, not in a function",
+                  std_one ? "`" + path + "` is a standard module, there by name: the line can go"
+                          : "write `use " + path + "` above the declarations; the standard modules need no `use`",
+                  "");
+        if (std_one) attach("remove the import: `" + path + "` is there by name", {fix::line_delete(pos)});
+        while (tag() != TokTag::Newline && tag() != TokTag::Eof) i++;
+        return std::nullopt;
+    }
     // Kotlin's and Scala's `val` is a `let`.
     if (id && (text_is(t, TokTag::Ident, "let") || text_is(t, TokTag::Ident, "var") ||
                text_is(t, TokTag::Ident, "const") || text_is(t, TokTag::Ident, "val")) &&

@@ -86,7 +86,7 @@ TEST(Checker, Calls) {
 
     // Helps and fixes.
     check::Diag d = first(decls + "fn main()\n    print(g(1))\n");
-    EXPECT_EQ(d.help, "`g` is `g(a `int`, b `int`, c `int`)`; pass one value for each");
+    EXPECT_EQ(d.help, "`g` is `g(a int, b int, c int)`; pass one value for each");
     d = first(decls + "fn main()\n    none_(1)\n");
     EXPECT_EQ(d.help, "`none_` takes no arguments: write `none_()`");
     d = first(decls + "fn main()\n    print(g(a: 1, bb: 2))\n");

@@ -90,7 +90,8 @@ TEST(Checker, DiagnosticsByConstruct) {
          "else\n        print(2)\n    x\n\nfn h(c bool) int\n    if c\n        1\n\n" + std::string(MAIN),
          {"expr.if.4 5:9 this branch is `str`, but `int` is expected",
           "expr.if.4 11:9 this branch produces no value, but the `if` is used as a value",
-          "expr.if.4 15:5 this `if` is used as a value, so it needs an `else`"}},
+          "expr.if.4 15:5 `h` gives `int`, but it ends with an `if` that has no `else`: when no branch runs there is "
+          "no result"}},
         {"`if` as a statement never compares its branches, and `none` makes an optional",
          "fn f(c bool) int?\n    if c\n        print(1)\n    else\n        print(\"x\")\n    x := if c\n        5\n    "
          "else\n        none\n    x\n\n" + std::string(MAIN),

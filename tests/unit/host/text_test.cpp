@@ -22,6 +22,24 @@ TEST(Text, CountsCodePoints) {
     EXPECT_EQ(text::chars("😀").size(), 1u);
 }
 
+TEST(Text, OptionErrorNamesTheWordAndItsValue) {
+    const std::string u = "usage: zyl x [--timeout MS] [--allow LIST] [--mode-x] [--budget [N]] FILE";
+    struct Case {
+        const char* option;
+        const char* first;
+    } cases[] = {
+        {"--bogus", "error: unknown option `--bogus`"},
+        {"--timeout", "error: `--timeout` is written `--timeout MS`, MS a whole number above 0"},
+        {"--allow", "error: `--allow` is written `--allow LIST`"},
+        // `--mode` is only the start of another option; `[N]` is no value word,
+        // and a flag the usage lists is one the command's reader lacks.
+        {"--mode", "error: unknown option `--mode`"},
+        {"--budget", "error: `--budget` can't be used here"},
+        {"--mode-x", "error: `--mode-x` can't be used here"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text::option_error(c.option, u), std::string(c.first) + "\n" + u) << c.option;
+}
+
 TEST(Text, TrimTakesUnicodeWhiteSpace) {
     EXPECT_EQ(text::trim("\u00a0 a b\u3000\t"), "a b");
     EXPECT_EQ(text::trim_end("é\u2028"), "é");

@@ -41,8 +41,8 @@ TEST(Resolve, Diagnostics) {
         {"short missing module gets the general help",
          {{"main.zyl", "use fz\n\nfn main()\n    print(1)\n"}},
          {{"mod.use.4", {1, 5}, "there is no module `fz`",
-           "a module is a directory of `.zyl` files; the standard modules need no `use` and are named `regex`, "
-           "`fs`, `net`, `time` and so on (std.use.4)"}}},
+           "a module is a directory of `.zyl` files, and the program's folder has no `fz/` with any; the standard "
+           "modules need no `use` and are named `regex`, `fs`, `net`, `time` and so on (std.use.4)"}}},
         {"private item through an alias",
          {{"main.zyl", "use tools as t\n\nfn main()\n    t.hidden()\n"},
           {"tools/tools.zyl", "fn hidden() int\n    1\n"}},

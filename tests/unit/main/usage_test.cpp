@@ -78,18 +78,19 @@ TEST(Usage, WordAlone) {
         {{"pkg"}, "usage: zyl pkg update [NAME...]\n"},
         // A command of the help table says its own usage, as `zyl help WORD`.
         {{"build"},
-         "usage: zyl build FILE [-o OUT] [--target T] [--no-cache] [--timeout MS] [--max-memory MB]\n"
+         "usage: zyl build FILE [-o OUT] [--target T] [--no-cache] [--attach] [--timeout MS] [--max-memory MB]\n"
          "build: make a native executable\n"
          "rule: native.build.5 (zyl explain native.build.5)\n"},
         {{"header"},
-         "usage: zyl header FILE [-o OUT.h]\nheader: write a C header for a program's exports\n"
+         "usage: zyl header FILE|DIR [-o OUT.h]\nheader: write a C header for a program's exports\n"
          "rule: ffi.export.3 (zyl explain ffi.export.3)\n"},
         // The compiler-alone forms keep the text that names them.
         {{"tokens"}, COMPILER_USAGE},
         // A typo is no command: said so, with the nearest one when there is one.
         {{"chek"},
          "unknown command chek; did you mean `zyl check` (check a program without running it)? usage: zyl check "
-         "[--json] [--fix] [--no-fix] [--no-tests] [--errors] [--deny CAPS] [--allow LIST] [--budget [N]] FILE|DIR\n"},
+         "[--json] [--summary] [--fix] [--no-fix] [--tests] [--no-tests] [--errors] [--deny CAPS] [--allow LIST] "
+         "[--deterministic] [--budget [N]] FILE|DIR\n"},
         {{"frobnicate", "x"}, "unknown command frobnicate; run `zyl help`\n"},
         {{"-x", "--help"}, "unknown command -x; run `zyl help`\n"},
     };

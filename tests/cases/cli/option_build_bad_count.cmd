@@ -1,0 +1,1 @@
+build hello.zyl --timeout 0

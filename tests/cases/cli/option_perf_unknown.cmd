@@ -1,0 +1,1 @@
+perf --x hello.zyl

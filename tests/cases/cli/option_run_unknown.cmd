@@ -1,0 +1,1 @@
+run --foo hello.zyl

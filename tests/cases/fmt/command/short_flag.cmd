@@ -1,0 +1,1 @@
+fmt -w a.zyl
