@@ -114,8 +114,8 @@ void Gen::gen_block(int64_t b) {
         floaded = fused - 1;
     // A bool read from memory only for the branch that ends the block.
     int64_t bloaded = -1;
-    if (blk.term.kind == mir::TermKind::Branch && n > 0 && fused < 0 && picked < 0 && !(size_t(b) < covers.size() && covers[b] >= 0) &&
-        folds_into_test(b, blk.insts[n - 1], blk.term.cond))
+    if (blk.term.kind == mir::TermKind::Branch && n > 0 && fused < 0 && picked < 0 &&
+        !(size_t(b) < covers.size() && covers[b] >= 0) && folds_into_test(b, blk.insts[n - 1], blk.term.cond))
         bloaded = int64_t(n) - 1;
     std::vector<bool> skip(n, false);
     if (picked >= 0) skip[n - 1] = skip[n - 2] = skip[n - 3] = true;
@@ -623,7 +623,8 @@ void Gen::absolute(const mir::Inst& s, const mir::Inst* sub) {
     Reg d = out_gpr(s.dst, RAX);
     Reg x = gpr(s.c, S0);
     if (sub && sub->opcode == mir::Opcode::Sub && sub->site < 0 && sub->dst == s.c && opts.on("abssub") &&
-        is_reg(loc.at(s.dst)) && is_reg(loc.at(s.c)) && x != d && d != RAX && d != S0 && loc.at(sub->b) == loc.at(s.dst)) {
+        is_reg(loc.at(s.dst)) && is_reg(loc.at(s.c)) && x != d && d != RAX && d != S0 &&
+        loc.at(sub->b) == loc.at(s.dst)) {
         int64_t lp = loc.at(sub->a);
         auto kp = imm32(sub->a);
         if (kp || (is_reg(lp) && lp != loc.at(s.c) && lp != loc.at(s.dst))) {
