@@ -315,6 +315,9 @@ void Lexer::end_file(const SourceLines& lines, std::vector<int64_t>& indents) {
 
 int64_t bracket_close_at(Line line, int64_t k) {
     int64_t len = static_cast<int64_t>(line.size());
+    // Only an index closes early: a list written `x := [1, 2` has no value
+    // before its `[`, and closes at the line's end.
+    if (k == 0 || !(name_char(line[k - 1]) || line[k - 1] == ')' || line[k - 1] == ']')) return -1;
     int64_t j = k + 1;
     while (j < len && (name_char(line[j]) || line[j] == '.')) ++j;
     if (j == k + 1 || j >= len) return -1;
