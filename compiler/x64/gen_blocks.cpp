@@ -125,6 +125,9 @@ void Gen::gen_block(int64_t b) {
     std::vector<int> shape(n, 0);
     for (size_t k = 0; k < n; ++k) {
         if (blk.insts[k].opcode != mir::Opcode::Select) continue;
+        // The branch emits that select's condition itself, after what the
+        // condition reads (a mask's `and`) was emitted as usual.
+        if (picked >= 0 && k == n - 2) continue;
         if (abs_shape(blk, k)) {
             shape[k] = 3;
             skip[k - 1] = skip[k - 2] = true;
