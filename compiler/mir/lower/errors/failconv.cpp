@@ -8,12 +8,23 @@
 
 namespace zyl::mir {
 
+namespace {
+
+// The generic declaration the function being lowered is an instance of,
+// and what its type parameters are bound to; null for any other function.
+const GenFn* instance_of(Lower& lw, const Binds** binds = nullptr) {
+    const auto* inst = lw.gen.inst_of.find(lw.fn_name);
+    if (!inst) return nullptr;
+    if (binds) *binds = &inst->second;
+    return lw.gen.fns.find(inst->first);
+}
+
+}  // namespace
+
 std::optional<std::vector<ast::TypeRef>> declared_errors(Lower& lw) {
     const ast::FnDecl* d = lw.fn_decl.find(lw.fn_name);
     // An instance of a generic function or method has its declaration's key.
-    if (!d)
-        if (const auto* inst = lw.gen.inst_of.find(lw.fn_name))
-            if (const GenFn* g = lw.gen.fns.find(inst->first)) d = &g->decl;
+    if (const GenFn* g = d ? nullptr : instance_of(lw)) d = &g->decl;
     if (!d || !d->ret || d->ret->shape.kind() != ast::TypeShape::Kind::Fallible) return std::nullopt;
     const auto& f = std::get<ast::TypeShape::Fallible>(d->ret->shape.v);
     if (f.errors) return *f.errors;
@@ -93,14 +104,13 @@ namespace {
 // An instance whose declared success type is a type parameter bound to
 // `str` (`fn Box.first(self) T ! str` for `Box[str]`).
 bool text_param_result(Lower& lw) {
-    const auto* inst = lw.gen.inst_of.find(lw.fn_name);
-    if (!inst) return false;
-    const GenFn* g = lw.gen.fns.find(inst->first);
+    const Binds* binds = nullptr;
+    const GenFn* g = instance_of(lw, &binds);
     if (!g || !g->decl.ret) return false;
     const auto* fl = std::get_if<ast::TypeShape::Fallible>(&g->decl.ret->shape.v);
     if (!fl || !fl->ok || !fl->errors) return false;
     const auto* n = std::get_if<ast::TypeShape::Named>(&(*fl->ok)->shape.v);
-    return n && n->args.empty() && inst->second.has(n->name);
+    return n && n->args.empty() && binds->has(n->name);
 }
 
 // A text whatever the instance: a literal, or `+` with one.
