@@ -75,6 +75,8 @@ void known_flags(Func& f);
 void edge_selects(Func& f);
 // Lengths of lists known from a read, a pop's store or a push (memory/lenfwd.cpp).
 void known_lengths(Func& f, const OptSwitches& sw);
+// A list element written back unchanged is not written (memory/setback.cpp).
+void drop_unchanged_writes(Func& f, const OptSwitches& sw);
 // A compare that only its block's branch reads moves to the block's end.
 void compares_last(Func& f);
 // Rotations written as two shifts and an or (and a mask), one instruction

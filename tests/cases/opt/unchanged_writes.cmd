@@ -1,0 +1,1 @@
+mir --passes setback unchanged_writes.mir
