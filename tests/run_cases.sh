@@ -66,7 +66,8 @@
 # without the kernel's binfmt hook) holds only on the host. For a Windows
 # target, tests/wine_prefix.sh makes the wine prefix the runs share,
 # tests/windows_skip.txt lists the cases left out, each with its reason, and
-# a run that fails having written nothing goes again (tests/target_run.sh).
+# a run that fails having written nothing goes again (tests/target_run.sh);
+# the runs that did are named after the count.
 set -u
 ROOT="${ZYL_ROOT:?}"
 CASES="$ROOT/tests/cases"
@@ -445,6 +446,8 @@ run_job() {
     echo "$(tail -n 1 "$s/times") $wall ${VARIANT:-plain} ${dir#"$CASES/"}/$name" >>"$ZYL_CASE_CPU"
   fi
   [ "$r" != fail ] || repeat_line "$dir" "$name" >>"$s/log"
+  # Runs that went again for the emulator's own failure (tests/target_run.sh).
+  [ ! -s "$s/target/again" ] || sed "s|^|${dir#"$CASES/"}/$name${VARIANT:+ ($VARIANT)}: |" "$s/target/again" >>"$tmp/again"
   echo "$r" >"$s/done.new" && mv "$s/done.new" "$s/done"
 }
 
@@ -526,6 +529,11 @@ if [ "$skip" = 0 ]; then
   echo "cases: $pass passed, $fail failed"
 else
   echo "cases: $pass passed, $fail failed, $skip skipped${ZYL_CASE_TARGET:+ on $ZYL_CASE_TARGET}"
+fi
+# A retry hides no fault unseen: the runs that needed one are named.
+if [ -s "$tmp/again" ]; then
+  echo "cases: $(wc -l <"$tmp/again") runs went again for the emulator's own failure:"
+  head -n 20 "$tmp/again" | sed 's/^/  /'
 fi
 if [ "$fail" -gt 0 ]; then
   echo "cases failed:"
