@@ -488,7 +488,9 @@ flush() {
     case "$verdict" in
       pass) pass=$((pass + 1)) ;;
       skip) skip=$((skip + 1)) ;;
-      *) fail=$((fail + 1)) && failed_run "$next" ;;
+      *)
+        fail=$((fail + 1)) && failed_run "$next"
+        [ "$fail" -gt 3 ] || cat "$tmp/$next/log" >>"$tmp/failed_reports" ;;
     esac
     gone+=("${tmp:?}/$next")
     next=$((next + 1))
@@ -539,6 +541,12 @@ if [ "$fail" -gt 0 ]; then
   echo "cases failed:"
   printf '  %s\n' "${failed_runs[@]:0:40}"
   [ "$fail" -le 40 ] || echo "  … and $((fail - 40)) more"
+  # The first failures' reports again, so that the end of a long log (CI's)
+  # shows what differed beside the name of the phase that failed.
+  if [ "$total" -gt 50 ] && [ -s "$tmp/failed_reports" ]; then
+    echo "cases: the first failed runs' reports again:"
+    head -n 80 "$tmp/failed_reports"
+  fi
 fi
 # A run that found no case tested nothing.
 if [ $((pass + fail)) = 0 ]; then
