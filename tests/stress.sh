@@ -30,6 +30,7 @@
 # sets ZYL_THREADS keeps that size and varies only the schedule.
 # ZYL_CASE_CACHE=DIR: the case runner's build caches, kept there by a run of
 # the cases with the same setting (CI's), so each program is built already.
+# ZYL_STRESS_TIMES=1: a line per case with its build's and its runs' seconds.
 # Needs ZYL_EXE (default .native/zyl of this checkout).
 set -u
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
