@@ -393,7 +393,10 @@ run_job() {
   unset ZYL_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_CONFIG_HOME LOCALAPPDATA
   export ZYL_TARGET_OUT="$s/target"
   VARIANT=
-  if [ "${q_off[i]}" != @unset@ ]; then export ZYL_OPT_OFF="${q_off[i]}"; VARIANT="ZYL_OPT_OFF=${q_off[i]}"; fi
+  if [ "${q_off[i]}" != @unset@ ]; then
+    export ZYL_OPT_OFF="${q_off[i]}" VARIANT="ZYL_OPT_OFF=${q_off[i]}"
+    [ "${q_off[i]}" != "${all_off:-}" ] || VARIANT="ZYL_OPT_OFF=every word of \`zyl mir --switches\`"
+  fi
   if [ "${q_gc[i]}" != @unset@ ]; then export ZYL_GC_STRESS="${q_gc[i]}"; VARIANT="ZYL_GC_STRESS=${q_gc[i]}"; fi
   work="$dir"
   if [ "${q_kind[i]}" = cmd ]; then
@@ -456,7 +459,13 @@ run_job() {
 repeat_line() {
   local words=() v
   for v in ZYL_CASE_TARGET ZYL_OPT_OFF ZYL_GC_STRESS ZYL_VERIFY_PASSES ZYL_THREADS ZYL_TIME_SCALE; do
-    [ -z "${!v+set}" ] || words+=("$v=$(printf %q "${!v}")")
+    if [ "$v" = ZYL_OPT_OFF ] && [ -n "${ZYL_OPT_OFF+set}" ] && [ "$ZYL_OPT_OFF" = "${all_off:-}" ]; then
+      # Every word, named by the command that lists them: the list itself
+      # is some 5,000 characters, a screenful of the report.
+      words+=("ZYL_OPT_OFF=\"\$($(printf %q "$TESTED_EXE") mir --switches)\"")
+    else
+      [ -z "${!v+set}" ] || words+=("$v=$(printf %q "${!v}")")
+    fi
   done
   echo "    repeat: ${words[*]:+${words[*]} }ZYL_ROOT=$(printf %q "$ROOT") ZYL_EXE=$(printf %q "$TESTED_EXE")" \
     "bash $(printf %q "$ROOT/tests/run_cases.sh") $(printf %q "${1#"$CASES/"}/$2")"
