@@ -371,7 +371,8 @@ case "${ZYL_CASE_TARGET:-}" in
     if [ -f "$WINEPREFIX/wineserver" ] && [ -d "${TMPDIR:-/tmp}/$(cat "$WINEPREFIX/wineserver")" ]; then
       export ZYL_WINE_SERVER_DIR="${TMPDIR:-/tmp}/$(cat "$WINEPREFIX/wineserver")"
     fi
-    trap 'stop_ticker; kill $(jobs -rp) 2>/dev/null; wait; wineserver -k >/dev/null 2>&1; rm -rf "$tmp"' EXIT
+    # The server's folder below TMPDIR goes too: it outlived the run.
+    trap 'stop_ticker; kill $(jobs -rp) 2>/dev/null; wait; bash "$ROOT/tests/wine_prefix.sh" --end "$tmp/wine"; rm -rf "$tmp"' EXIT
     ;;
 esac
 
