@@ -90,7 +90,7 @@ LIMIT=$((${ZYL_CASE_LIMIT:-$LIMIT} * ${ZYL_TIME_SCALE:-1}))
 # with its stacks, as a hang of WHAT, and fails.
 watch() {
   if hangs "$1" "$LIMIT"; then
-    echo "--- $2: still running after ${LIMIT} s of its own: stopped as a hang (ZYL_CASE_LIMIT sets the limit)"
+    echo "--- $2: still running after ${HANG_HOW:-$LIMIT s of its own}: stopped as a hang (ZYL_CASE_LIMIT sets the limit)"
     stacks "$1"
     stop_below "$1"
     wait "$1" 2>/dev/null
