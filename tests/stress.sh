@@ -98,6 +98,9 @@ run_one() {
   [ -f "$dir/$name.in" ] && input="$dir/$name.in"
   local reader=""
   [ -f "$dir/$name.pipe" ] && reader="$(cat "$dir/$name.pipe")"
+  # Each run meets a TMPDIR and a HOME as the case runner gives it, empty:
+  # a file an earlier run left there (a record appended to) is no fault.
+  rm -rf "$s/tmp" "$s/home" && mkdir -p "$s/tmp" "$s/home"
   (
     cd "$dir" || exit 1
     # shellcheck disable=SC2086
@@ -112,7 +115,7 @@ run_one() {
   local pid=$! status hung=""
   if hangs "$pid" "$LIMIT"; then
     hung=1
-    echo "--- ${dir#"$CASES/"}/$name ($setting): still running after ${LIMIT}s of its own"
+    echo "--- ${dir#"$CASES/"}/$name ($setting): still running after ${HANG_HOW:-${LIMIT} s of its own}"
     stacks "$pid" "$bin"
     stop_below "$pid"
   fi
