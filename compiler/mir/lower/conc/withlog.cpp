@@ -441,7 +441,11 @@ std::optional<std::vector<std::pair<std::string, bool>>> with_fields(Lower& lw, 
     std::vector<std::pair<std::string, bool>> out;
     for (const auto& [name, ty] : *slots) {
         if (!wr.fields.has(name)) continue;
-        if (is_uniq(lw, ty)) return std::nullopt;
+        // Values the block's copy of the whole record would share or can't
+        // copy (an atomic, a handle, an enum's payload) keep that way.
+        if (is_uniq(lw, ty) ||
+            (!plain_word(lw, ty) && !tag_in(ty, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Struct, TyTag::Tuple})))
+            return std::nullopt;
         // A list of lists, maps or sets whose elements only come and go
         // whole keeps the elements it had in the logged list.
         bool shallow = !wr.deep.has(name) && !wr.takes && ty.tag == TyTag::List &&
