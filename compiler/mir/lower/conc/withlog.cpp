@@ -434,7 +434,7 @@ std::optional<std::vector<std::pair<std::string, bool>>> with_fields(Lower& lw, 
         return std::nullopt;
     const auto* slots = lw.structs.find(e.n);
     if (!slots) return std::nullopt;
-    Writes wr{lw, e};
+    Writes wr{lw, e, {}, {}, {}};
     for (const auto& s : w.body)
         wr.stmt(s, w.var);
     if (!wr.ok) return std::nullopt;
