@@ -162,7 +162,7 @@ func main() {
 			first[k] = e.Error()
 		}
 	}
-	for step := 0; step < 120000; step++ {
+	for step := 0; step < 600000; step++ {
 		seed = (seed*1103515245 + 12345) % 2147483648
 		r := seed / 16
 		s := r % 8

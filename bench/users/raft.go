@@ -184,7 +184,11 @@ func (n *Node) handle(now int, m Msg) []Out {
 		n.role = Follower
 		n.deadline = now + n.timeout()
 		if pi > n.last() || n.log[pi].term != pt {
-			return []Out{{leader, Msg{kind: AppendReply, term: n.term, a: n.id}}}
+			hint := pi - 1
+			if pi > n.last() {
+				hint = n.last()
+			}
+			return []Out{{leader, Msg{kind: AppendReply, term: n.term, a: n.id, b: hint}}}
 		}
 		last := n.accept(pi, m.entries, m.commit)
 		return []Out{{leader, Msg{kind: AppendReply, term: n.term, a: n.id, ok: true, b: last}}}
@@ -194,11 +198,14 @@ func (n *Node) handle(now int, m Msg) []Out {
 		}
 		from, mi := m.a, m.b
 		if !m.ok {
-			if n.next[from] > 1 {
-				n.next[from]--
-			} else {
-				n.next[from] = 1
+			back := n.next[from] - 1
+			if mi+1 < back {
+				back = mi + 1
 			}
+			if back < 1 {
+				back = 1
+			}
+			n.next[from] = back
 		} else if mi > n.matched[from] {
 			n.matched[from] = mi
 			n.next[from] = mi + 1
@@ -223,7 +230,7 @@ func (net *Net) send(now, from, to int, m Msg) {
 	r := net.seed / 65536
 	net.sent++
 	iso := now / 1500 % N
-	if now < 18000 && now%1500 >= 700 && (from == iso || to == iso) {
+	if now < 140000 && now%1500 >= 700 && (from == iso || to == iso) {
 		net.cut++
 		return
 	}
@@ -243,7 +250,7 @@ func main() {
 	net := &Net{inflight: map[int][]Envelope{}, seed: 99}
 	leaders := map[int]int{}
 	split, submitted := 0, 0
-	for now := 0; now < 20000; now++ {
+	for now := 0; now < 150000; now++ {
 		if due, ok := net.inflight[now]; ok {
 			delete(net.inflight, now)
 			for _, env := range due {
@@ -268,7 +275,7 @@ func main() {
 				}
 			}
 		}
-		if now%3 == 0 && now < 18000 {
+		if now%3 == 0 && now < 140000 {
 			best := -1
 			for i := 0; i < N; i++ {
 				if nodes[i].role == Leader && (best < 0 || nodes[i].term > nodes[best].term) {
