@@ -230,7 +230,7 @@ func (net *Net) send(now, from, to int, m Msg) {
 	r := net.seed / 65536
 	net.sent++
 	iso := now / 1500 % N
-	if now < 140000 && now%1500 >= 700 && (from == iso || to == iso) {
+	if now < 390000 && now%1500 >= 700 && (from == iso || to == iso) {
 		net.cut++
 		return
 	}
@@ -250,7 +250,7 @@ func main() {
 	net := &Net{inflight: map[int][]Envelope{}, seed: 99}
 	leaders := map[int]int{}
 	split, submitted := 0, 0
-	for now := 0; now < 150000; now++ {
+	for now := 0; now < 400000; now++ {
 		if due, ok := net.inflight[now]; ok {
 			delete(net.inflight, now)
 			for _, env := range due {
@@ -275,7 +275,7 @@ func main() {
 				}
 			}
 		}
-		if now%3 == 0 && now < 140000 {
+		if now%3 == 0 && now < 390000 {
 			best := -1
 			for i := 0; i < N; i++ {
 				if nodes[i].role == Leader && (best < 0 || nodes[i].term > nodes[best].term) {
