@@ -162,7 +162,7 @@
 # gossiping to one state, Raft's election and replication over a lossy,
 # partitioned network, byte-pair encoding learned and applied, a
 # multi-version store under snapshot isolation with audits and a vacuum,
-# an event-driven simulation of a gate-level multiplier, and a Wordle
+# an event-driven simulation of a gate-level multiplier, a Wordle
 # solver scoring its guesses by `par for`, L-systems grown and drawn by
 # a turtle behind a trait of default methods, and roaring bitmaps of
 # array, bitmap and run containers in an enum.
