@@ -146,13 +146,13 @@ func main() {
 	arrow := Table{"arrowhead", "A", map[rune]string{'A': "B-A-B", 'B': "A+B+A"}, 6, "AB"}
 	plant := Table{"plant", "X", map[rune]string{'X': "F+[[X]-X]-F[-X]+X", 'F': "FF"}, 6, "F"}
 	hilbert := Table{"hilbert", "A", map[rune]string{'A': "+BF-AFA-FB+", 'B': "-AF+BFB+FA-"}, 4, "F"}
-	report(koch, 6)
-	report(arrow, 9)
-	report(plant, 6)
-	h := report(hilbert, 7)
-	fmt.Printf("hilbert visits every point of its square once: %v\n", len(h.points) == 128*128 && h.segments+1 == len(h.points))
+	report(koch, 7)
+	report(arrow, 10)
+	report(plant, 7)
+	h := report(hilbert, 8)
+	fmt.Printf("hilbert visits every point of its square once: %v\n", len(h.points) == 256*256 && h.segments+1 == len(h.points))
 	dragon := Dragon{}
-	d := report(dragon, 16)
+	d := report(dragon, 18)
 	fmt.Printf("dragon retraces no edge: %v\n", len(d.edges) == d.segments)
 	small := draw(dragon, grow(dragon, 10))
 	for _, line := range render(small, 64, 20) {
