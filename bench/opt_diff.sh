@@ -130,7 +130,7 @@ WORDS+=",sharewide,hugelate,setindexsmall,heldmain,stealpast,trackres,barespans,
 WORDS+=",trackstack,lehmer,montgomery"
 WORDS+=",charstride,caseblocks,shiftruns,trimbytes,keysinplace,intdirect,digitsonce,slicedirect"
 WORDS+=",class56,maybepush,keyform,keylend,missinline"
-WORDS+=",slicereads,sliceends,anchorstop,anchorend,leafword,takebatch,anyfield,armtrap,releaseroom"
+WORDS+=",slicereads,sliceends,anchorstop,anchorend,leafword,takebatch,anyfield,armtrap,releaseroom,parnested"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
