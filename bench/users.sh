@@ -164,7 +164,7 @@
 # multi-version store under snapshot isolation with audits and a vacuum,
 # an event-driven simulation of a gate-level multiplier, a Wordle
 # solver scoring its guesses by `par for`, L-systems grown and drawn by
-# a turtle behind a trait of default methods, and roaring bitmaps of
+# a turtle behind a trait of default methods, roaring bitmaps of
 # array, bitmap and run containers in an enum, and MessagePack by hand
 # over bytes with an error enum for damaged streams.
 # PROGRAM@N runs zyl with ZYL_THREADS=N and Go with GOMAXPROCS=N. Best
