@@ -8,6 +8,7 @@
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/conc/par.hpp"
 #include "mir/lower/data/structs.hpp"
+#include "mir/opt/switch_words.hpp"
 #include "host/text.hpp"
 
 namespace zyl::mir {
