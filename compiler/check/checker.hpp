@@ -314,6 +314,7 @@ struct Checked {
     // Where a method name that two of a type's sources give it is called
     // through a trait, and that trait's index (Sites::trait_picks).
     std::vector<std::pair<ast::Pos, int64_t>> trait_picks;
+    std::vector<ast::Pos> text_raises;  // Sites::text_raises
 };
 
 struct Analysis : BodyRecords {
