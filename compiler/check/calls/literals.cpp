@@ -329,6 +329,9 @@ Ty list_literal(Checker& c, const std::vector<ast::Expr>& items, ast::Pos at, co
             first = t;
         } else if (auto o = settled_opt(c, *first, t)) {
             first = o;
+        } else if (!first->is(K::Opt) && t.is(K::Opt) && same(t.inner(), *first)) {
+            // `[x, o]` as `[o, x]`: an optional of the elements before makes them optional.
+            first = t;
         } else if (!same(*first, t) && !(first->is(K::Opt) && c.accepts(*first, t))) {
             // Once a `none` made the elements optional, a plain one is an optional's value.
             c.err(Rule::type_coll_2, expr_pos(item),
