@@ -58,7 +58,7 @@ std::vector<ArgSlot> field_slots(const std::vector<ast::Field>& fields, const st
     return slots;
 }
 
-static bool has_param(const Ty& t) {
+bool has_param(const Ty& t) {
     if (t.is(K::Param)) return true;
     return std::any_of(t.args.begin(), t.args.end(), [](const Ty& a) { return has_param(a); });
 }
