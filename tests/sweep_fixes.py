@@ -26,10 +26,14 @@ lets `zyl check` write its certain fixes. A finding is a fixed copy with a
 new error or with every error it had, or one that checks clean and prints
 other output than the program: a certain fix must keep the meaning.
 
-usage: sweep_fixes.py [--habits|--mistakes] ZYL_EXE [WORD...]   (only inputs whose path holds a WORD)
+With --habits --seed S, the lines a habit goes into are drawn by S (each
+line it fits passed over at even odds) rather than the first it fits.
+
+usage: sweep_fixes.py [--habits|--mistakes] ZYL_EXE [--seed S] [WORD...]   (only inputs whose path holds a WORD)
 Runs ZYL_JOBS programs at a time; needs ZYL_ROOT.
 """
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -39,7 +43,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 from sweep_common import code_end, command_line
 
-ROOT, EXE, _, MODE, WORDS = command_line(__doc__, "sweep_fixes", {}, ("--habits", "--mistakes"), True)
+ROOT, EXE, OPTS, MODE, WORDS = command_line(__doc__, "sweep_fixes", {"--seed": ""}, ("--habits", "--mistakes"), True)
 HABIT_MODE = MODE == "--habits"
 MISTAKE_MODE = MODE == "--mistakes"
 CASES = os.path.join(ROOT, "tests", "cases")
@@ -162,12 +166,14 @@ HABITS = {
 WHOLE_LINE = {"template", "arm_comma", "fstring"}
 
 
-def with_habit(text, habit):
-    """The text with the habit written into up to three code lines, or None."""
+def with_habit(text, habit, rng=None):
+    """The text with the habit written into up to three code lines, or None;
+    with rng, each line it fits is passed over at even odds, so later lines
+    get it too."""
     out, hits = [], 0
     for line in text.split("\n"):
         end = code_end(line)
-        if hits >= (1 if habit == "semi" else 3) or not line[:end].strip():
+        if hits >= (1 if habit == "semi" else 3) or not line[:end].strip() or (rng and rng.random() < 0.5):
             out.append(line)
             continue
         if habit == "semi":
@@ -203,7 +209,8 @@ def sweep_habit(job):
     path, habit = job
     rel = os.path.relpath(path, CASES)
     text = open(path).read()
-    broken = with_habit(text, habit)
+    rng = random.Random("%s %s %s" % (OPTS["--seed"], rel, habit)) if OPTS["--seed"] else None
+    broken = with_habit(text, habit, rng)
     if broken is None:
         return None
     # A program with a `len` of its own (a local, a method of the type whose
