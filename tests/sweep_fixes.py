@@ -186,7 +186,13 @@ def with_habit(text, habit, rng=None):
             continue
         pat, repl = HABITS[habit]
         if habit in WHOLE_LINE:
-            code, n = re.subn(pat, repl, line[:end], count=1)
+            code = line[:end]
+            # A quoted text inside another's hole (`"{a == "x{b}"}"`) is no
+            # template a user writes.
+            m = re.search(pat, code)
+            n = 0
+            if m and not (habit == "template" and code[:m.start()].count('"') % 2):
+                code, n = re.subn(pat, repl, code, count=1)
             hits += n > 0
             out.append(code + line[end:])
             continue
@@ -253,12 +259,13 @@ def sweep_habit(job):
         run(["fix", "q.zyl"], work)
         if open(os.path.join(work, "q.zyl")).read() != fixed:
             found.append("a second `zyl fix` changes it again")
-        shown = [l for l in dry.splitlines() if l[:1] in "+-" and not l.startswith(("---", "+++"))]
+        # Lines alike in the text may pair up either way in a difference.
+        shown = sorted(l for l in dry.splitlines() if l[:1] in "+-" and not l.startswith(("---", "+++")))
         with open(os.path.join(work, "b.zyl"), "w") as f:
             f.write(broken)
         written = subprocess.run(["diff", "-u", os.path.join(work, "b.zyl"), name], capture_output=True,
                                  text=True).stdout.splitlines()
-        written = [l for l in written if l[:1] in "+-" and not l.startswith(("---", "+++"))]
+        written = sorted(l for l in written if l[:1] in "+-" and not l.startswith(("---", "+++")))
         if shown != written:
             found.append("the dry run shows another difference than the one written")
         if not found:
