@@ -370,7 +370,8 @@ std::optional<Ty> settled_opt(Checker& c, const Ty& first, const Ty& t) {
     return o;
 }
 
-Ty elements(Checker& c, const std::vector<const ast::Expr*>& es, const std::optional<Ty>& hint, const std::string& noun) {
+Ty elements(Checker& c, const std::vector<const ast::Expr*>& es, const std::optional<Ty>& hint, const std::string& noun,
+            bool widen) {
     std::optional<Ty> use = hint && !has_unknown(*hint) ? hint : std::nullopt;
     std::optional<Ty> first;
     for (const ast::Expr* e : es) {
@@ -385,6 +386,8 @@ Ty elements(Checker& c, const std::vector<const ast::Expr*>& es, const std::opti
             if (!t.is(K::Never)) first = t;
         } else if (auto o = use ? std::nullopt : settled_opt(c, *want, t)) {
             first = o;
+        } else if (widen && !use && !want->is(K::Opt) && t.is(K::Opt) && same(t.inner(), *want)) {
+            first = t;
         } else if (!c.accepts(*want, t)) {
             c.err(Rule::type_coll_2, expr_pos(*e),
                 noun + " must all have one type: this is " + c.show(t) + ", the others are " + c.show(*want));
@@ -466,7 +469,7 @@ Ty map_literal(Checker& c, const std::vector<ast::MapEntry>& entries, ast::Pos a
     for (const auto& en : entries) keys.push_back(&en.key), values.push_back(&en.value);
     // Keys and values are typed entry by entry, as written.
     Ty kt = elements(c, keys, kh, "map keys");
-    Ty vt = elements(c, values, vh, "map values");
+    Ty vt = elements(c, values, vh, "map values", true);
     require_key(c, kt, at);
     require_map_value(c, kt, vt, at);
     duplicate_literals(c, keys, "key");
