@@ -292,6 +292,15 @@ void duplicate_literals(Checker& c, const std::vector<const ast::Expr*>& es, con
 // An element that fails without being handled counts for nothing.
 bool failed_element(Checker& c, const Ty& t, const ast::Expr& e) { return c.unhandled_failure(t, expr_pos(e)); }
 
+namespace {
+
+// Whether `to` is the optional of `from`. Not inside tuples: the build
+// lowers a tuple literal to the type of the elements before it, so
+// `[(1, x), (2, o)]` stays refused while `[(1, o), (2, x)]` is taken.
+bool widens(const Ty& to, const Ty& from) { return to.is(K::Opt) && !from.is(K::Opt) && same(to.inner(), from); }
+
+}  // namespace
+
 Ty list_literal(Checker& c, const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want) {
     std::optional<Ty> elem;
     if (want) {
@@ -329,7 +338,7 @@ Ty list_literal(Checker& c, const std::vector<ast::Expr>& items, ast::Pos at, co
             first = t;
         } else if (auto o = settled_opt(c, *first, t)) {
             first = o;
-        } else if (!first->is(K::Opt) && t.is(K::Opt) && same(t.inner(), *first)) {
+        } else if (widens(t, *first)) {
             // `[x, o]` as `[o, x]`: an optional of the elements before makes them optional.
             first = t;
         } else if (!same(*first, t) && !(first->is(K::Opt) && c.accepts(*first, t))) {
@@ -386,7 +395,7 @@ Ty elements(Checker& c, const std::vector<const ast::Expr*>& es, const std::opti
             if (!t.is(K::Never)) first = t;
         } else if (auto o = use ? std::nullopt : settled_opt(c, *want, t)) {
             first = o;
-        } else if (widen && !use && !want->is(K::Opt) && t.is(K::Opt) && same(t.inner(), *want)) {
+        } else if (widen && !use && widens(t, *want)) {
             first = t;
         } else if (!c.accepts(*want, t)) {
             c.err(Rule::type_coll_2, expr_pos(*e),
