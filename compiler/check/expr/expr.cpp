@@ -497,7 +497,9 @@ Ty unary(Checker& c, const ast::Expr::Unary& u, const std::optional<Ty>& want) {
             if (w && w->is(K::Float)) return Ty::of(K::Float);
         }
     }
-    Ty w = neg ? (want && is_numeric(*want) ? *want : Ty::of(K::Int)) : Ty::of(K::Bool);
+    // `-2.5` where an `f32?` is wanted negates an `f32`.
+    auto nw = number_want(want);
+    Ty w = neg ? (nw && is_numeric(*nw) ? *nw : Ty::of(K::Int)) : Ty::of(K::Bool);
     Ty t = c.expr(*u.operand, w);
     if (c.unhandled_failure(t, expr_pos(*u.operand))) return unknown_ty();
     if (t.is(K::Unknown) || t.is(K::Never)) return t;
