@@ -338,6 +338,8 @@ const char* const BAKED_GC_LIST_RUNS = "true # BAKED_GC_LIST_RUNS";
 const char* const BAKED_GC_SHARE = "true # BAKED_GC_SHARE";
 const char* const BAKED_GC_PAR_LOW = "true # BAKED_GC_PAR_LOW";
 const char* const BAKED_PRIVATE_LOOK = "true # BAKED_PRIVATE_LOOK";
+// A function's own lists and maps freed to the thread's slots once the pool runs.
+const char* const BAKED_THREAD_FREE = "true # BAKED_THREAD_FREE";
 const char* const BAKED_EIGHT_CLASSES = "true # BAKED_EIGHT_CLASSES";
 const char* const BAKED_CLASS56 = "true # BAKED_CLASS56";
 // The counters every hand-off moves kept off the poll word's line.
@@ -789,6 +791,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gcshare")) texts.back() = text::replace_all(texts.back(), BAKED_GC_SHARE, "false");
         if (settings.off("gcparlow")) texts.back() = text::replace_all(texts.back(), BAKED_GC_PAR_LOW, "false");
         if (settings.off("privatelook")) texts.back() = text::replace_all(texts.back(), BAKED_PRIVATE_LOOK, "false");
+        if (settings.off("threadfree")) texts.back() = text::replace_all(texts.back(), BAKED_THREAD_FREE, "false");
         if (settings.off("eightclass")) texts.back() = text::replace_all(texts.back(), BAKED_EIGHT_CLASSES, "false");
         if (settings.off("class56")) texts.back() = text::replace_all(texts.back(), BAKED_CLASS56, "false");
         if (settings.off("hotapart")) texts.back() = text::replace_all(texts.back(), BAKED_COUNTERS_APART, "false");
