@@ -1,0 +1,1 @@
+run thread_local_frees.zyl
