@@ -132,7 +132,7 @@ WORDS+=",charstride,caseblocks,shiftruns,trimbytes,keysinplace,intdirect,digitso
 WORDS+=",class56,maybepush,keyform,keylend,missinline"
 WORDS+=",slicereads,sliceends,anchorstop,anchorend,leafword,takebatch,anyfield,armtrap,startowed,takeunseen"
 WORDS+=",withfields,pairset"
-WORDS+=",releaseroom,parnested"
+WORDS+=",releaseroom,parnested,threadfree"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
