@@ -131,6 +131,7 @@ WORDS+=",trackstack,lehmer,montgomery"
 WORDS+=",charstride,caseblocks,shiftruns,trimbytes,keysinplace,intdirect,digitsonce,slicedirect"
 WORDS+=",class56,maybepush,keyform,keylend,missinline"
 WORDS+=",slicereads,sliceends,anchorstop,anchorend,leafword,takebatch,anyfield,armtrap"
+WORDS+=",withfields,pairset"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -666,7 +666,7 @@ OptVal lower_coll_method(Lower& lw, const Val& r, const std::string& name, const
             if (!v) return std::nullopt;
             vs.push_back(*v);
         }
-        if (name == "#used" || ((name == "#live" || name == "#key" || name == "#value") && vs.size() == 1))
+        if (name == "#used" || ((name == "#live" || name == "#key" || name == "#value" || name == "#lent") && vs.size() == 1))
             return map_entry_read(lw, r, name, vs);
         std::optional<int64_t> found;
         if ((name == "get" || (name == "contains" && lw.opts.on("slicefind"))) && vs.size() == 1) {
@@ -973,13 +973,67 @@ ast::Expr entry_call(const std::string& fm, const std::string& what, const std::
     return ast::Expr{mc};
 }
 
+// The same path of names and fields, wherever it is written.
+bool same_path(const ast::Expr& a, const ast::Expr& b) {
+    if (const auto* x = std::get_if<ast::Expr::Name>(&a.v)) {
+        const auto* y = std::get_if<ast::Expr::Name>(&b.v);
+        return y && x->name == y->name;
+    }
+    const auto* x = std::get_if<ast::Expr::Member>(&a.v);
+    const auto* y = std::get_if<ast::Expr::Member>(&b.v);
+    return x && y && x->name == y->name && same_path(*x->recv, *y->recv);
+}
+
+// Turns each `iter[key] = v` (or `op=`) of the body, in its blocks of
+// `if`, `match` and loops too, into `v` alone, counting them in n: what
+// is left shows what else the body may change.
+void drop_own_sets(std::vector<ast::Stmt>& body, const ast::Expr& iter, const std::string& key, int& n) {
+    for (auto& s : body) {
+        if (auto* a = std::get_if<ast::Stmt::Assign>(&s.v)) {
+            const auto* ix = std::get_if<ast::Expr::Index>(&a->target->v);
+            const auto* k = ix ? std::get_if<ast::Expr::Name>(&ix->index->v) : nullptr;
+            if (k && k->name == key && same_path(*ix->recv, iter)) {
+                ast::Expr v = a->value;
+                s = ast::Stmt{ast::Stmt::Eval{std::move(v)}};
+                n++;
+            }
+        } else if (auto* e = std::get_if<ast::Stmt::Eval>(&s.v)) {
+            if (auto* f = std::get_if<ast::Expr::If>(&e->value.v)) {
+                for (auto& b : f->branches)
+                    drop_own_sets(b.body, iter, key, n);
+                if (f->els) drop_own_sets(*f->els, iter, key, n);
+            } else if (auto* m = std::get_if<ast::Expr::Match>(&e->value.v)) {
+                for (auto& arm : m->arms)
+                    drop_own_sets(arm.body, iter, key, n);
+            }
+        } else if (auto* w = std::get_if<ast::Stmt::While>(&s.v)) {
+            drop_own_sets(w->body, iter, key, n);
+        } else if (auto* f = std::get_if<ast::Stmt::For>(&s.v)) {
+            drop_own_sets(f->body, iter, key, n);
+        }
+    }
+}
+
+// A body whose only changes to the map set the value of the key it is at
+// (pairset): no entry moves, so the walk stays in place. The values are
+// read as lent, the map their owner: a value the body replaces stays as it
+// was for the names that read it.
+bool sets_own_key(Lower& lw, const std::vector<ast::Binder>& pair, const std::vector<ast::Stmt>& body,
+                  const ast::Expr& iter) {
+    if (lw.opts.off("pairset") || pair[0].name == "_" || pair[0].mutable_ || pair[1].mutable_) return false;
+    std::vector<ast::Stmt> rest(body.begin() + 1, body.end());
+    int n = 0;
+    drop_own_sets(rest, iter, pair[0].name, n);
+    return n > 0 && !walk_changed(lw, rest, iter);
+}
+
 // A body that cannot change the map walks its entries in place: the live
 // ones, in order, as the snapshot lists would give them.
 void walk_pairs(Lower& lw, const std::vector<ast::Binder>& pair, const std::string& num, const std::vector<ast::Stmt>& body,
-                size_t from, const ast::Pos& p, const ast::Pos& pos) {
+                size_t from, const ast::Pos& p, const ast::Pos& pos, bool lent = false) {
     std::string fm = "#fm" + num, fi = "#fi" + num;
     std::vector<ast::Stmt> inner;
-    const char* reads[] = {"#key", "#value"};
+    const char* reads[] = {"#key", lent ? "#lent" : "#value"};
     for (size_t b = 0; b < 2; b++) {
         if (pair[b].name == "_") continue;
         inner.push_back(ast::Stmt{ast::Stmt::Let{pair[b].name, pair[b].pos, pair[b].mutable_, entry_call(fm, reads[b], fi, p),
@@ -1039,6 +1093,11 @@ void for_pairs(Lower& lw, const std::string& x, const ast::Expr& iter, const Val
     if (!handles && !lw.in_rt && lw.opts.on("pairwalk") && walk_word(m.ty.k()) && walk_word(m.ty.v()) &&
         (quiet_body(body, 1, 0) || (lw.opts.on("mapwalk") && !walk_changed(lw, body, iter)))) {
         walk_pairs(lw, pair, num, body, 1, p, pos);
+        return;
+    }
+    if (!handles && !lw.in_rt && lw.opts.on("pairwalk") && lw.opts.on("mapwalk") && walk_word(m.ty.k()) &&
+        sets_own_key(lw, pair, body, iter)) {
+        walk_pairs(lw, pair, num, body, 1, p, pos, !tag_in(m.ty.v(), {TyTag::Int, TyTag::Bool, TyTag::Char, TyTag::Float}));
         return;
     }
     // A body that may change the map reads values of their own (the map's

@@ -433,9 +433,11 @@ void lower_with(Lower& lw, const ast::Stmt::With& w) {
     }
     const Ty e = m->ty.e();
     bool own = with_in_place(lw, w, e);
+    auto fields = own ? std::nullopt : with_fields(lw, w, e);
     int64_t word = mutex_lock_word(lw, m->id, e);
     mutex_fault_check(lw, word, w.pos);
-    Val v = own ? unwrap(lw, Val{word, Ty::Opt(e)}) : loaded(lw, word, e);
+    Val v = own || fields ? unwrap(lw, Val{word, Ty::Opt(e)}) : loaded(lw, word, e);
+    if (fields) with_fields_enter(lw, m->id, v, *fields);
     lw.push_scope();
     std::string key = lw.declare(w.var, e, v.id);
     push_exit(lw, 0, w.pos, m->id, key, e);

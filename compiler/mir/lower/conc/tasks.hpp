@@ -61,6 +61,13 @@ void unwind_loop_to(Lower& lw, int64_t depth);
 // may take it; the mutex whose log a store into the place goes to (-1
 // none); the log of word off of obj, and of element i of a list.
 bool with_in_place(Lower& lw, const ast::Stmt::With& w, const Ty& e);
+// Otherwise, for a record, the fields the block may change (through the
+// `mut self` methods it calls too), which it logs and copies before it
+// works on the storage (with_fields_enter), each with whether a copy of its
+// list alone will do; none when they can't be told.
+std::optional<std::vector<std::pair<std::string, bool>>> with_fields(Lower& lw, const ast::Stmt::With& w,
+                                                                    const Ty& e);
+void with_fields_enter(Lower& lw, int64_t mx, const Val& rec, const std::vector<std::pair<std::string, bool>>& fields);
 int64_t with_log_mutex(Lower& lw, const ast::Expr& place);
 void with_log_word(Lower& lw, int64_t mx, int64_t obj, int64_t off);
 void with_log_elem(Lower& lw, int64_t mx, int64_t list, int64_t i, const Ty& elem);

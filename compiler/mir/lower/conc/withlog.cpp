@@ -17,11 +17,18 @@
 // by key and by the list itself, as the map's entries and the list's
 // elements move when they grow; a word logged by its address must not lie
 // in a list's storage then, so a body that pushes stores no word under an
-// index of a list.
+// index of a list. A block on a record that calls its `mut self` methods
+// logs, before it starts, each field that it or those methods may change,
+// and works on a copy of each such field of lists, maps or records:
+// the fields it only reads stay uncopied (withfields).
+#include <algorithm>
+
 #include "ast/walk.hpp"
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/core/types.hpp"
 #include "mir/lower/data/enums.hpp"
+#include "mir/lower/data/structs.hpp"
+#include "mir/lower/generics/generics.hpp"
 #include "mir/lower/own/unique.hpp"
 #include "mir/opt/switch_words.hpp"
 
@@ -239,6 +246,177 @@ struct Body {
     }
 };
 
+// The fields of the record that code reaching it through `var` may change,
+// the `mut self` methods it calls on it included, for a block that works on
+// the storage with those fields logged and copied first (withfields). Not
+// ok when the code may change the record whole, or pass it on or keep it
+// where the fields can't be followed.
+struct Writes {
+    Lower& lw;
+    const Ty& root;
+    OrderedSet fields;
+    // Fields changed other than as a list whose elements come and go whole
+    // (`x.push(v)`, `x[i] = v`): those need a copy of every element.
+    OrderedSet deep;
+    OrderedSet seen;
+    bool ok = true;
+    // A `mut` binding that may take what it binds from its place.
+    bool takes = false;
+
+    // The field a path from var steps through first; "" for var itself or
+    // for a path that doesn't begin with a field.
+    static std::string head(const ast::Expr& e, const std::string& var) {
+        const ast::Expr* x = &e;
+        std::string f;
+        while (!names(*x, var)) {
+            if (const auto* m = std::get_if<ast::Expr::Member>(&x->v)) {
+                f = names(*m->recv, var) ? m->name : f;
+                x = &*m->recv;
+            } else if (const auto* i = std::get_if<ast::Expr::Index>(&x->v)) {
+                if (names(*i->recv, var)) return "";
+                x = &*i->recv;
+            } else {
+                return "";
+            }
+        }
+        return f;
+    }
+
+    // The type of a path from var, through fields, elements and map values.
+    std::optional<Ty> ty_of(const ast::Expr& e, const std::string& var) {
+        if (names(e, var)) return root;
+        if (const auto* m = std::get_if<ast::Expr::Member>(&e.v)) {
+            auto t = ty_of(*m->recv, var);
+            const auto* slots = t && t->tag == TyTag::Struct ? lw.structs.find(t->n) : nullptr;
+            if (slots)
+                for (const auto& [name, ty] : *slots)
+                    if (name == m->name) return ty;
+            return std::nullopt;
+        }
+        if (const auto* i = std::get_if<ast::Expr::Index>(&e.v)) {
+            auto t = ty_of(*i->recv, var);
+            if (t && t->tag == TyTag::List) return t->e();
+            if (t && t->tag == TyTag::Map) return t->v();
+        }
+        return std::nullopt;
+    }
+
+    // outer: a change of the field's own list, its elements whole.
+    void changes(const ast::Expr& place, const std::string& var, bool outer = false) {
+        std::string f = head(place, var);
+        if (f.empty()) ok = false;
+        fields.add(f);
+        if (!outer) deep.add(f);
+    }
+
+    static bool field_of(const ast::Expr& e, const std::string& var) {
+        const auto* m = std::get_if<ast::Expr::Member>(&e.v);
+        return m && names(*m->recv, var);
+    }
+
+    // A method of the record's type with a body of its own.
+    const ast::FnDecl* method(const std::string& name) {
+        const std::string key = root.n + "." + name;
+        if (lw.dispatch_fns.find(key)) return nullptr;
+        const ast::FnDecl* f = lw.fn_decl.find(key);
+        if (!f)
+            if (const std::string* base = lw.gen.bases.find(root.n))
+                if (const GenFn* g = lw.gen.fns.find(*base + "." + name)) f = &g->decl;
+        if (!f || !f->body || f->ext || !f->receiver || f->receiver->moved) return nullptr;
+        return f;
+    }
+
+    void args(const std::vector<ast::Arg>& as, const std::string& var) {
+        for (const auto& a : as) {
+            if ((a.mutable_ || a.moved) && mentions(a.value, var)) {
+                if (a.moved || !rooted(a.value, var)) ok = false;
+                else changes(a.value, var);
+            } else {
+                expr(a.value, var);
+            }
+        }
+    }
+
+    void expr(const ast::Expr& e, const std::string& var) {
+        if (!ok) return;
+        if (const auto* m = std::get_if<ast::Expr::Method>(&e.v); m && rooted(*m->recv, var)) {
+            if (names(*m->recv, var)) {
+                const ast::FnDecl* f = method(m->name);
+                if (!f) {
+                    ok = false;
+                    return;
+                }
+                if (f->receiver->mutable_ && !seen.has(m->name)) {
+                    seen.add(m->name);
+                    for (const auto& s : *f->body)
+                        stmt(s, "self");
+                }
+            } else {
+                // Measures and reads of a list, map or set give nothing of
+                // theirs out; any other method may change what it is called on.
+                static const OrderedSet reads{"len", "is_empty", "contains", "get", "keys", "values"};
+                auto t = ty_of(*m->recv, var);
+                bool coll = t && tag_in(*t, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Str});
+                static const OrderedSet whole{"push", "pop", "insert", "remove", "clear", "truncate", "swap", "reverse"};
+                if (!coll || !reads.has(m->name)) changes(*m->recv, var, field_of(*m->recv, var) && whole.has(m->name));
+                expr(*m->recv, var);
+            }
+            args(m->args, var);
+            return;
+        }
+        if (const auto* c = std::get_if<ast::Expr::Call>(&e.v)) {
+            expr(*c->callee, var);
+            args(c->args, var);
+            return;
+        }
+        if (const auto* m = std::get_if<ast::Expr::Method>(&e.v)) {
+            expr(*m->recv, var);
+            args(m->args, var);
+            return;
+        }
+        // What a closure or a task captures lives past the block.
+        if (const auto* u = std::get_if<ast::Expr::Unary>(&e.v); u && u->op == ast::UnOp::Spawn && mentions(e, var)) {
+            ok = false;
+            return;
+        }
+        if (e.kind() == ast::Expr::Kind::Closure && mentions(e, var)) {
+            ok = false;
+            return;
+        }
+        ast::for_each_child(
+            e, [&](const ast::Expr& x) { return expr(x, var), !ok; }, [&](const ast::Stmt& x) { return stmt(x, var), !ok; });
+    }
+
+    void stmt(const ast::Stmt& s, const std::string& var) {
+        if (!ok) return;
+        if (const auto* a = std::get_if<ast::Stmt::Assign>(&s.v); a && rooted(*a->target, var)) {
+            const auto* i = std::get_if<ast::Expr::Index>(&a->target->v);
+            changes(*a->target, var, !a->op && i && field_of(*i->recv, var));
+            ast::for_each_child(
+                *a->target, [&](const ast::Expr& x) { return expr(x, var), !ok; },
+                [&](const ast::Stmt& x) { return stmt(x, var), !ok; });
+            expr(a->value, var);
+            return;
+        }
+        if (const auto* f = std::get_if<ast::Stmt::For>(&s.v); f && f->mutable_ && mentions(*f->iter, var)) {
+            if (!rooted(*f->iter, var)) ok = false;
+            else changes(*f->iter, var);
+        }
+        if (const auto* a = std::get_if<ast::Stmt::Assign>(&s.v); a && mentions(a->value, var)) takes = true;
+        if (const auto* l = std::get_if<ast::Stmt::Let>(&s.v); l && l->mutable_)
+            takes = takes || l->value.kind() == ast::Expr::Kind::Name || mentions(l->value, var);
+        if (const auto* l = std::get_if<ast::Stmt::LetTuple>(&s.v))
+            for (const auto& b : l->names)
+                takes = takes || (b.mutable_ && (l->value.kind() == ast::Expr::Kind::Name || mentions(l->value, var)));
+        if (s.kind() == ast::Stmt::Kind::LocalFn && mentions_stmt(s, var)) {
+            ok = false;
+            return;
+        }
+        ast::for_each_child(
+            s, [&](const ast::Expr& x) { return expr(x, var), !ok; }, [&](const ast::Stmt& x) { return stmt(x, var), !ok; });
+    }
+};
+
 }  // namespace
 
 bool with_in_place(Lower& lw, const ast::Stmt::With& w, const Ty& e) {
@@ -248,6 +426,47 @@ bool with_in_place(Lower& lw, const ast::Stmt::With& w, const Ty& e) {
         return false;
     Body b{lw, w.var, e};
     return b.block(w.body) && !(b.pushes && b.list_words) && !(b.pushes && b.pops);
+}
+
+std::optional<std::vector<std::pair<std::string, bool>>> with_fields(Lower& lw, const ast::Stmt::With& w,
+                                                                    const Ty& e) {
+    if (lw.opts.off("withlog") || lw.opts.off("withfields") || e.tag != TyTag::Struct || is_uniq(lw, e))
+        return std::nullopt;
+    const auto* slots = lw.structs.find(e.n);
+    if (!slots) return std::nullopt;
+    Writes wr{lw, e, {}, {}, {}};
+    for (const auto& s : w.body)
+        wr.stmt(s, w.var);
+    if (!wr.ok) return std::nullopt;
+    std::vector<std::pair<std::string, bool>> out;
+    for (const auto& [name, ty] : *slots) {
+        if (!wr.fields.has(name)) continue;
+        // Values the block's copy of the whole record would share or can't
+        // copy (an atomic, a handle, an enum's payload) keep that way.
+        if (is_uniq(lw, ty) ||
+            (!plain_word(lw, ty) && !tag_in(ty, {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Struct, TyTag::Tuple})))
+            return std::nullopt;
+        // A list of lists, maps or sets whose elements only come and go
+        // whole keeps the elements it had in the logged list.
+        bool shallow = !wr.deep.has(name) && !wr.takes && ty.tag == TyTag::List &&
+                       tag_in(ty.e(), {TyTag::List, TyTag::Map, TyTag::Set}) && !is_uniq(lw, ty.e());
+        out.push_back({name, shallow});
+    }
+    return out;
+}
+
+void with_fields_enter(Lower& lw, int64_t mx, const Val& rec, const std::vector<std::pair<std::string, bool>>& fields) {
+    const auto* slots = lw.structs.find(rec.ty.n);
+    for (int64_t k = 0; k < (int64_t)slots->size(); ++k) {
+        const auto& [name, ty] = (*slots)[k];
+        auto f = std::find_if(fields.begin(), fields.end(), [&](const auto& x) { return x.first == name; });
+        if (f == fields.end()) continue;
+        with_log_word(lw, mx, rec.id, 8 * k);
+        if (plain_word(lw, ty)) continue;
+        int64_t old = load(lw, rec.id, k, ty);
+        int64_t fresh = f->second ? lw.call("rt.list_copy", {old, lw.konst(8, Ty::Int())}, ty) : copy_value(lw, Val{old, ty});
+        if (fresh != old) store(lw, rec.id, k, fresh);
+    }
 }
 
 int64_t with_log_mutex(Lower& lw, const ast::Expr& place) {

@@ -327,6 +327,15 @@ void Lower::lower_let(const ast::Stmt::Let& s) {
         declare(s.name, Ty::Unknown(), -1);
         return;
     }
+    // A pair walk's value read where it lies (collections/map.cpp): the
+    // map stays its owner.
+    if (const auto* m = std::get_if<ast::Expr::Method>(&s.value.v); m && m->name == "#lent") {
+        std::string key = declare(s.name, v->ty, v->id);
+        param_keys.add(key);
+        note_read_only(*this, key);
+        stable.add(fn_name + "|" + key);
+        return;
+    }
     // Every binding of a place copies; a copy whose source is not read
     // again becomes a move at the end of the function.
     if (bind_shared(*this, s, *v)) {

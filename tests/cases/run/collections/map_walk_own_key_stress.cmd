@@ -1,0 +1,1 @@
+run map_walk_own_key.zyl

@@ -1,0 +1,1 @@
+run with_fields_undo.zyl
