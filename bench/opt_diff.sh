@@ -132,6 +132,7 @@ WORDS+=",charstride,caseblocks,shiftruns,trimbytes,keysinplace,intdirect,digitso
 WORDS+=",class56,maybepush,keyform,keylend,missinline"
 WORDS+=",slicereads,sliceends,anchorstop,anchorend,leafword,takebatch,anyfield,armtrap,startowed"
 WORDS+=",withfields,pairset"
+WORDS+=",takeunseen"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -143,6 +143,8 @@ struct RoundInputs {
     ast::NarrowMap narrow;
     InstrModes instr;
     bool cells = true;  // the program may make ref cells or run unsafe code
+    // The program may defer code or start tasks: code that runs after a trap.
+    bool traps_seen = true;
     // Names of the fields some place that is changed goes through, and of the
     // locals given with `move`; scanned is false when the scan could not
     // tell (own/frozen.cpp).

@@ -267,6 +267,11 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     lw.cells = std::any_of(srcs.begin(), srcs.end(), [](const Source& s) {
         return mentions_word(s.text, "ref") || mentions_word(s.text, "unsafe");
     });
+    lw.traps_seen = std::any_of(srcs.begin(), srcs.end(), [](const Source& s) {
+        for (const char* w : {"defer", "spawn", "par", "TaskGroup", "Mutex"})
+            if (mentions_word(s.text, w)) return true;
+        return false;
+    });
     {
         std::vector<const ast::Program*> progs;
         for (const auto& s : srcs)

@@ -411,6 +411,9 @@ bool may_take(Lower& lw, const std::string& name, const ast::Expr& value, const 
         if (k == *root || k == name) return false;
     std::vector<std::string> aliases{name};
     bool changed = false;
+    // With no deferred code and no tasks, nothing runs after a trap to see
+    // the caller's place half-changed: code between may trap as a local's.
+    if (param && !lw.traps_seen && !lw.opts.off("takeunseen")) param = false;
     for (size_t j = from; j < body.size(); ++j) {
         const ast::Stmt& s = body[j];
         if (s.kind() == ast::Stmt::Kind::Assign) {

@@ -1,0 +1,1 @@
+mir ../run/memory/take_mut_unseen.zyl
