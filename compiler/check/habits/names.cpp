@@ -102,6 +102,9 @@ std::optional<std::string> method_words(const std::string& kind, const std::stri
         {{"char.is_alphanumeric"}, "is_alnum"},
         {{"char.is_numeric", "char.is_ascii_digit", "char.isdigit"}, "is_digit"},
         {{"list.append", "list.add", "list.push_back", "list.Add", "list.WriteString"}, "push"},
+        // A whole list added at the end: near `push` by spelling, which
+        // would add the list as one element.
+        {{"list.push_all", "list.append_all", "list.addAll", "list.AddRange", "list.extend_from_slice"}, "extend"},
         {{"list.indexOf", "list.position", "list.IndexOf"}, "index_of"},
         {{"list.pop_back"}, "pop"},
         {{"map.delete", "set.discard", "set.delete", "map.Remove", "set.Remove"}, "remove"},

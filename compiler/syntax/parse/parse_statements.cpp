@@ -88,6 +88,11 @@ OptStmt Parser::statement() {
         if (tag() == TokTag::Eof) return s;
         if (!stray_after_statement(start)) {
             unexpected("end of line after the statement", rules::code(Rule::lex_stmt_1));
+            // `a, b := f() else e` with a block: only a single name takes
+            // an `else` that handles the error.
+            if (std::holds_alternative<ast::Stmt::LetTuple>(s->v) && at_kw("else"))
+                diags.back().help = "a tuple binding takes no `else` block: bind the result to one name first, `r := "
+                                    "f() else e` with the block below, then take it apart, `a, b := r`";
             // `retrun x`: a misspelt keyword read as a name, then text. Only
             // when the name alone was the statement: `whole := b as i32`
             // stops at `as`, and its `whole` is a name.

@@ -8,6 +8,7 @@
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/conc/par.hpp"
 #include "mir/lower/data/structs.hpp"
+#include "mir/opt/switch_words.hpp"
 #include "host/text.hpp"
 
 namespace zyl::mir {
@@ -226,7 +227,10 @@ std::optional<ParLoop> par_plan(Lower& lw, const std::string& var, const ast::Ex
         if (!e && n->name.rfind("#pariter", 0) == 0)
             return decline(lw, "the loop is not over `lo..hi` or a list variable");
         if (!e) return decline(lw, tick_par_plan(n->name) + " is not a list");
-        if (e->tag == TyTag::List || iter_mutated(body, iter, true))
+        // A chunk binds each element as `x := list[k]`, which a list of
+        // lists gives as well as a list of words.
+        bool nested = e->tag == TyTag::List && !lw.opts.on("parnested");
+        if (nested || iter_mutated(body, iter, true))
             return decline(lw, "the list " + tick_par_plan(n->name) + " is nested or changed in the body");
         p.over_list = true;
     } else {

@@ -45,7 +45,7 @@ bool clean(const Func& f, const std::vector<Def>& defs, int64_t x, const std::ve
     return true;
 }
 
-bool plain_lists(const Module& m, bool own, bool shrinking, bool room) {
+bool plain_lists(const Module& m, bool own, bool shrinking, bool room, bool release) {
     for (const Func& f : m.funcs) {
         if (own && text::starts_with(f.name, "rt.")) continue;
         for (const Block& b : f.blocks)
@@ -57,6 +57,7 @@ bool plain_lists(const Module& m, bool own, bool shrinking, bool room) {
                     for (const char* k : SHRINKING_LIST_CALLS) known = known || i.name == k;
                 if (room)
                     for (const char* k : ROOM_LIST_CALLS) known = known || i.name == k;
+                if (room && release) known = known || i.name == "rt.list_release";
                 if (!known) return false;
             }
     }

@@ -1,0 +1,1 @@
+mir room_after_sort_by.zyl

@@ -1,0 +1,1 @@
+run nested_rows.zyl
