@@ -81,8 +81,12 @@ needn't build. The corpora:
             collection constants, labelled loops over nested collections,
             method calls in interpolation, defaults of a trait implemented
             for a bounded generic struct, and values compared with
-            optionals one and two `?` deeper; --shapes NAME,... takes only those (`closure_generics`
-            for shape_closure_generics)
+            optionals one and two `?` deeper; sized integers and floats
+            beside literals in every operator, values and optionals of
+            their type in one list in any order with `mut x := none` given
+            where an optional is wanted, and generic code failing with
+            texts of every form in an instance of `str`; --shapes NAME,...
+            takes only those (`closure_generics` for shape_closure_generics)
 With --within DIR,... (folders under tests/cases, such as run/traits, or
 bench/users for the programs of users there), the mutants and slips start
 only from the programs under them.
@@ -2019,6 +2023,82 @@ def shape_optional_equality(rng, k):
     return decls, body
 
 
+SIZED_KINDS = [("i8", 5, 20), ("u8", 5, 50), ("i16", 5, 3000), ("u16", 5, 9000), ("i32", 5, 99999),
+               ("u32", 5, 99999), ("u64", 5, 99999), ("f32", 1, 40), ("float", 1, 40)]
+
+
+def shape_sized_literals(rng, k):
+    # A sized integer or float beside literals in every operator, on either
+    # side, in compound assignments, beside an optional of it, and given
+    # where it or an optional of it is wanted.
+    kind, lo, hi = rng.choice(SIZED_KINDS)
+    ints = not kind.startswith("f")
+    signed = kind[0] in "if"
+    x, y = rng.randint(lo, hi), rng.randint(1, 4)
+    lit = lambda: str(rng.randint(1, 4)) + ("" if ints or rng.random() < 0.5 else ".5")
+    ops = ["x + %s" % lit(), "%s + x" % lit(), "x - %s" % lit(), "x * %s" % lit(), "%s * x" % lit(), "x / %s" % lit(),
+           "(x + y) * %s" % lit(), "%s - y" % (x + 10)]
+    # Bit operators are `int`'s alone.
+    ops += ["x %% %d" % y, "%d %% y" % rng.randint(1, 99)] if ints else []
+    ops += ["-x + %s" % lit(), "%s - x" % lit(), "x * -%s" % lit()] if signed else []
+    cmps = ["x < %s" % lit(), "%s < x" % lit(), "x == %d" % x, "%d == x" % x, "x != %s" % lit(), "%s >= y" % lit(),
+            "o == %d" % x, "%d != o" % rng.randint(0, 3)]
+    decls = ["fn ops%s(x %s, y %s) List[str]" % (k, kind, kind), "    o := [x].get(%d)" % rng.randint(0, 1),
+             "    mut out := List[str]()"]
+    decls += ['    out.push("{%s}")' % e for e in rng.sample(ops, min(len(ops), rng.randint(4, 8)))]
+    decls += ['    out.push("{%s}")' % " ".join("{%s}" % c for c in rng.sample(cmps, 4))[1:-1]]
+    decls += ["    mut z := x", "    z += %s" % lit(), "    z *= %s" % lit(), "    z -= %s" % lit(), '    out.push("{z}")',
+              "    if x > %s and %s <= x" % (lit(), lit()), '        out.push("big")', "    out", "",
+              "fn pick%s(a %s?, b %s) %s" % (k, kind, kind, kind), "    a else b", ""]
+    body = ["    print(ops%s(%d, %d))" % (k, x, y), "    print(pick%s(%d, %s))" % (k, rng.randint(1, 9), lit()),
+            "    print(pick%s(none, %s))" % (k, lit()), "    print([ops%s(%d, 1).len(), %d])" % (k, lo, hi)]
+    return decls, body
+
+
+def shape_optional_mix(rng, k):
+    # Values and optionals of their type in one list literal in any order,
+    # `mut x := none` given where an optional is wanted before it is
+    # assigned, a generic function that lists a value and an optional, and a
+    # bare number given where an optional sized one is wanted.
+    ty, val = rng.choice(SCALARS[:3] + [("u8", lambda r: "%d.to_u8()" % r.randint(0, 255))])
+    bare = str(rng.randint(0, 255)) if ty == "u8" else val(rng)
+    order = rng.sample(["a%s" % k, "o%s" % k, "n%s" % k, "none"], rng.randint(2, 4))
+    if order == ["none"] * len(order) or set(order) <= {"none", "n%s" % k}:
+        order.append("a%s" % k)
+    decls = ["struct Hd%s" % k, "    v %s?" % ty, "    w int", "",
+             "fn both%s[T](a T, b T?) List[T?]" % k, "    [a, b]", "",
+             "fn tell%s(v %s?) str" % (k, ty), "    if x := v", '        return "some {x}"', '    "none"', ""]
+    body = ["    a%s := %s" % (k, val(rng)), "    o%s := [a%s].get(%d)" % (k, k, rng.randint(0, 1)),
+            "    n%s := [a%s].get(5)" % (k, k), "    l%s := [%s]" % (k, ", ".join(order)),
+            "    print(l%s.len())" % k, "    for v in l%s" % k, "        print(tell%s(v))" % k,
+            "    print(both%s(a%s, o%s))" % (k, k, k), "    print(both%s(%d, none))" % (k, rng.randint(0, 9)),
+            "    mut p%s := none" % k, "    print(tell%s(p%s))" % (k, k), "    h%s := Hd%s(v: p%s, w: 1)" % (k, k, k),
+            "    p%s = a%s" % (k, k), '    print("{tell%s(p%s)} {tell%s(h%s.v)}")' % (k, k, k, k),
+            "    print(tell%s(%s))" % (k, bare)]
+    return decls, body
+
+
+def shape_generic_text_fail(rng, k):
+    # Methods and functions of generic code that fail with text, the text a
+    # literal, a local, a field, a call or a list's join, instantiated with
+    # `str` and with `int`, handled by `else` and passed on by `?`.
+    form = rng.choice(['"none at {i}"', "msg", "self.label", "why%s(i)" % k, '["no", "{i}"].join(" ")'])
+    decls = ["struct Bg%s[T]" % k, "    xs List[T]", "    label str", "",
+             "fn why%s(i int) str" % k, '    "why {i}"', "",
+             "fn Bg%s.at(self, i int) T ! str" % k, "    if i >= self.xs.len()", '        msg := "past {i}"',
+             "        return %s" % form, "    self.xs[i]", "",
+             "fn Bg%s.two(self, i int) (T, T) ! str" % k, "    (self.at(i)?, self.at(i + 1)?)", "",
+             "fn find%s[T](xs List[T], i int) T ! str" % k, "    if i >= xs.len()", '        t := "no {i}"', "        return t",
+             "    xs[i]", ""]
+    i = rng.randint(0, 3)
+    body = ['    bs%s := Bg%s[str](xs: ["a", "b"], label: "lb")' % (k, k), '    bi%s := Bg%s[int](xs: [1, 2], label: "li")' % (k, k),
+            "    s%s := bs%s.at(%d) else e" % (k, k, i), '        "failed {e}"', "    print(s%s)" % k,
+            "    n%s := bi%s.at(%d) else e" % (k, k, i), '        print("failed {e}")', "        -1", "    print(n%s)" % k,
+            '    print(bs%s.two(%d) else ("x", "y"))' % (k, rng.randint(0, 2)),
+            '    print(find%s(["p"], %d) else "lost")' % (k, rng.randint(0, 1)), "    print(find%s([7], %d) else -7)" % (k, rng.randint(0, 1))]
+    return decls, body
+
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
           shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
           shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
@@ -2034,7 +2114,8 @@ SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, sha
           shape_any_fields, shape_guarded_payloads, shape_user_channels, shape_module_generic_types, shape_nested_json,
           shape_const_tables, shape_format_all, shape_curried, shape_map_records, shape_record_payloads,
           shape_nested_mut, shape_generic_tuples, shape_task_errors, shape_distinct_values, shape_module_collections,
-          shape_labelled_nested, shape_method_interp, shape_bounded_defaults, shape_optional_equality]
+          shape_labelled_nested, shape_method_interp, shape_bounded_defaults, shape_optional_equality,
+          shape_sized_literals, shape_optional_mix, shape_generic_text_fail]
 
 
 def shape_programs():

@@ -26,10 +26,14 @@ lets `zyl check` write its certain fixes. A finding is a fixed copy with a
 new error or with every error it had, or one that checks clean and prints
 other output than the program: a certain fix must keep the meaning.
 
-usage: sweep_fixes.py [--habits|--mistakes] ZYL_EXE [WORD...]   (only inputs whose path holds a WORD)
+With --habits --seed S, the lines a habit goes into are drawn by S (each
+line it fits passed over at even odds) rather than the first it fits.
+
+usage: sweep_fixes.py [--habits|--mistakes] ZYL_EXE [--seed S] [WORD...]   (only inputs whose path holds a WORD)
 Runs ZYL_JOBS programs at a time; needs ZYL_ROOT.
 """
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -39,7 +43,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 from sweep_common import code_end, command_line
 
-ROOT, EXE, _, MODE, WORDS = command_line(__doc__, "sweep_fixes", {}, ("--habits", "--mistakes"), True)
+ROOT, EXE, OPTS, MODE, WORDS = command_line(__doc__, "sweep_fixes", {"--seed": ""}, ("--habits", "--mistakes"), True)
 HABIT_MODE = MODE == "--habits"
 MISTAKE_MODE = MODE == "--mistakes"
 CASES = os.path.join(ROOT, "tests", "cases")
@@ -162,12 +166,14 @@ HABITS = {
 WHOLE_LINE = {"template", "arm_comma", "fstring"}
 
 
-def with_habit(text, habit):
-    """The text with the habit written into up to three code lines, or None."""
+def with_habit(text, habit, rng=None):
+    """The text with the habit written into up to three code lines, or None;
+    with rng, each line it fits is passed over at even odds, so later lines
+    get it too."""
     out, hits = [], 0
     for line in text.split("\n"):
         end = code_end(line)
-        if hits >= (1 if habit == "semi" else 3) or not line[:end].strip():
+        if hits >= (1 if habit == "semi" else 3) or not line[:end].strip() or (rng and rng.random() < 0.5):
             out.append(line)
             continue
         if habit == "semi":
@@ -180,7 +186,13 @@ def with_habit(text, habit):
             continue
         pat, repl = HABITS[habit]
         if habit in WHOLE_LINE:
-            code, n = re.subn(pat, repl, line[:end], count=1)
+            code = line[:end]
+            # A quoted text inside another's hole (`"{a == "x{b}"}"`) is no
+            # template a user writes.
+            m = re.search(pat, code)
+            n = 0
+            if m and not (habit == "template" and code[:m.start()].count('"') % 2):
+                code, n = re.subn(pat, repl, code, count=1)
             hits += n > 0
             out.append(code + line[end:])
             continue
@@ -203,7 +215,8 @@ def sweep_habit(job):
     path, habit = job
     rel = os.path.relpath(path, CASES)
     text = open(path).read()
-    broken = with_habit(text, habit)
+    rng = random.Random("%s %s %s" % (OPTS["--seed"], rel, habit)) if OPTS["--seed"] else None
+    broken = with_habit(text, habit, rng)
     if broken is None:
         return None
     # A program with a `len` of its own (a local, a method of the type whose
@@ -246,12 +259,13 @@ def sweep_habit(job):
         run(["fix", "q.zyl"], work)
         if open(os.path.join(work, "q.zyl")).read() != fixed:
             found.append("a second `zyl fix` changes it again")
-        shown = [l for l in dry.splitlines() if l[:1] in "+-" and not l.startswith(("---", "+++"))]
+        # Lines alike in the text may pair up either way in a difference.
+        shown = sorted(l for l in dry.splitlines() if l[:1] in "+-" and not l.startswith(("---", "+++")))
         with open(os.path.join(work, "b.zyl"), "w") as f:
             f.write(broken)
         written = subprocess.run(["diff", "-u", os.path.join(work, "b.zyl"), name], capture_output=True,
                                  text=True).stdout.splitlines()
-        written = [l for l in written if l[:1] in "+-" and not l.startswith(("---", "+++"))]
+        written = sorted(l for l in written if l[:1] in "+-" and not l.startswith(("---", "+++")))
         if shown != written:
             found.append("the dry run shows another difference than the one written")
         if not found:

@@ -228,6 +228,7 @@ std::optional<std::pair<std::string, std::vector<fix::Edit>>> opt_method_fix(con
                                                                              const ast::Expr& recv, ast::Pos at);
 std::optional<MethodHelp> set_method_help(const Ty& ty, const std::string& n, const ast::Expr& recv, ast::Pos at);
 bool has_unknown(const Ty& t);
+bool has_param(const Ty& t);
 bool is_fn_ty(const Ty& t);
 bool c_callback_ty(const Ty& t);
 bool rename_keeps_meaning(const std::string& name, int64_t argc);
@@ -314,6 +315,7 @@ struct Checked {
     // Where a method name that two of a type's sources give it is called
     // through a trait, and that trait's index (Sites::trait_picks).
     std::vector<std::pair<ast::Pos, int64_t>> trait_picks;
+    std::vector<ast::Pos> text_raises;  // Sites::text_raises
 };
 
 struct Analysis : BodyRecords {

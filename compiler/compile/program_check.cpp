@@ -47,7 +47,7 @@ Stopping<Unit> with_user_derives(load::Loaded& loaded, const std::string& path, 
 
 std::vector<report::Diag> found_diags(const load::Loaded& loaded, const std::vector<std::string>& deny,
                                       bool driver, bool show_gaps, check::ParSites* sites,
-                                      std::vector<std::pair<ast::Pos, int64_t>>* picks) {
+                                      check::Checked* picks) {
     std::vector<report::Diag> broken;
     for (const auto& d : loaded.diags) broken.push_back(report::from_syntax_diag(d));
     std::vector<report::Diag> checks;
@@ -61,7 +61,10 @@ std::vector<report::Diag> found_diags(const load::Loaded& loaded, const std::vec
     const ast::Program& program = with_driver ? *with_driver : loaded.program;
     check::Checked found = check::analyze_denying(program, false, deny, show_gaps, sites).checked;
     for (const auto& d : found.diags) checks.push_back(report::from_check_diag(d));
-    if (picks) *picks = std::move(found.trait_picks);
+    if (picks) {
+        picks->trait_picks = std::move(found.trait_picks);
+        picks->text_raises = std::move(found.text_raises);
+    }
     if (broken.empty()) return checks;
     // A syntax error whose fix only the types can tell (Go's `range` over a
     // list or a map) is reported again by the checker, with the fix or
@@ -121,9 +124,14 @@ std::string read_failure(const fs::IoError& e) {
     }
 }
 
-void keep_trait_picks(load::Loaded& loaded, const std::vector<std::pair<ast::Pos, int64_t>>& picks) {
+void keep_trait_picks(load::Loaded& loaded, const check::Checked& picks) {
     const auto& files = loaded.program.files;
-    for (const auto& [at, tr] : picks) {
+    for (const ast::Pos& at : picks.text_raises) {
+        if (ast::in_prelude(at)) continue;
+        auto [path, local] = report::locate(files, at);
+        loaded.text_raises[path].insert(ast::narrow_key(local));
+    }
+    for (const auto& [at, tr] : picks.trait_picks) {
         // The build lowers a part of the prelude only, at other lines.
         if (tr < 0 || size_t(tr) >= loaded.program.traits.size() || ast::in_prelude(at)) continue;
         const ast::TraitDecl& t = loaded.program.traits[size_t(tr)];
@@ -146,7 +154,7 @@ Stopping<BuildCheck> check_for_build(const std::string& file, const std::string&
         // Which of two methods of one name a call runs is the check's to
         // tell; its reports are left out.
         if (loaded->diags.empty() && !check::shared_method_names(loaded->program).empty())
-            keep_trait_picks(*loaded, check::analyze(loaded->program, false, false).checked.trait_picks);
+            keep_trait_picks(*loaded, check::analyze(loaded->program, false, false).checked);
         return BuildCheck{std::move(*loaded), ""};
     }
     auto fail = [](const std::string& text) { return Stop{2, "error: " + text}; };
@@ -163,7 +171,7 @@ Stopping<BuildCheck> check_for_build(const std::string& file, const std::string&
     // The loop verdicts come from this same checking.
     check::ParSites sites;
     bool par = settings.auto_parallel && loaded->diags.empty();
-    std::vector<std::pair<ast::Pos, int64_t>> picks;
+    check::Checked picks;
     std::vector<report::Diag> found =
         found_diags(*loaded, {}, false, settings.check_gaps, par ? &sites : nullptr, &picks);
     if (par) loaded->loop_sites = site_keys(loaded->program, sites);

@@ -14,6 +14,7 @@
 
 namespace zyl::check {
 struct ParSites;
+struct Checked;
 }
 
 namespace zyl::compile {
@@ -29,15 +30,17 @@ Stopping<Unit> with_user_derives(load::Loaded& loaded, const std::string& path, 
 // that report::one_pass keeps (all of them when the load had none of its own).
 // With sites, the checking also finds the parallel-loop sites (check.ParSites).
 // show_gaps is the command's settings' check_gaps.
-// With picks, the trait each call of a method name that two of a type's
-// sources give it resolved through (check.Checked's trait_picks).
+// With picks, what the build takes from the check: the trait each call of a
+// method name that two of a type's sources give it resolved through, and
+// the texts returned as failures (check.Checked's trait_picks, text_raises).
 std::vector<report::Diag> found_diags(const load::Loaded& loaded, const std::vector<std::string>& deny,
                                       bool driver, bool show_gaps, check::ParSites* sites = nullptr,
-                                      std::vector<std::pair<ast::Pos, int64_t>>* picks = nullptr);
+                                      check::Checked* picks = nullptr);
 
-// Keeps the check's trait picks in the loaded program for the build, by
-// file and position in it, each trait named as the build names it.
-void keep_trait_picks(load::Loaded& loaded, const std::vector<std::pair<ast::Pos, int64_t>>& picks);
+// Keeps the check's trait picks and text raises in the loaded program for
+// the build, by file and position in it, each trait named as the build
+// names it.
+void keep_trait_picks(load::Loaded& loaded, const check::Checked& picks);
 
 // Why a program file can't be read, in words: "no such file", ...
 std::string read_failure(const fs::IoError& e);

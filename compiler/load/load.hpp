@@ -60,6 +60,9 @@ struct Loaded {
     // name's position in its file (ast::narrow_key) and the trait's key as
     // the build names it ("Trait", "module.Trait").
     std::map<std::string, std::map<int64_t, std::string>> trait_picks;
+    // Per file path, the positions (ast::narrow_key) of the texts the check
+    // took as a function's failure where its success type is not `str`.
+    std::map<std::string, std::set<int64_t>> text_raises;
     // With load_for_build: file_tokens[k] are the tokens of texts[k] as
     // lexed, at the file's own lines, so the build parses it without
     // lexing it again.

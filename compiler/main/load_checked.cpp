@@ -28,7 +28,7 @@ Checked load_quiet(const std::string& path, const std::string& std_dir, bool jso
         check::Checked found = check::analyze_dump(loaded->program, settings().check_gaps);
         for (const auto& d : found.diags)
             if (!library || !missing_main(d.rule, d.message)) diags.push_back(report::from_check_diag(d));
-        compile::keep_trait_picks(*loaded, found.trait_picks);
+        compile::keep_trait_picks(*loaded, found);
     }
     if (!diags.empty()) c.report = report::report(loaded->program.files, loaded->texts, diags, json);
     for (const auto& d : diags)

@@ -553,7 +553,10 @@ void return_stmt(Checker& c, const ast::Stmt::Return& s) {
         return;
     }
     // A text returned from a function that fails with text is its failure.
-    if (t.is(K::Str) && only_text_errors(c.cur_ret)) return;
+    if (t.is(K::Str) && only_text_errors(c.cur_ret)) {
+        if (!c.cur_ret.inner().is(K::Str)) c.text_raises.insert(check::pos_key(ast::expr_start(*s.value)));
+        return;
+    }
     if (c.accepts(c.cur_ret, t)) return;
     ast::Pos at = expr_pos(*s.value);
     if (c.cur_ret.is(K::Res) && is_error_type(c, t)) {

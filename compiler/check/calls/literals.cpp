@@ -58,7 +58,7 @@ std::vector<ArgSlot> field_slots(const std::vector<ast::Field>& fields, const st
     return slots;
 }
 
-static bool has_param(const Ty& t) {
+bool has_param(const Ty& t) {
     if (t.is(K::Param)) return true;
     return std::any_of(t.args.begin(), t.args.end(), [](const Ty& a) { return has_param(a); });
 }
@@ -292,6 +292,15 @@ void duplicate_literals(Checker& c, const std::vector<const ast::Expr*>& es, con
 // An element that fails without being handled counts for nothing.
 bool failed_element(Checker& c, const Ty& t, const ast::Expr& e) { return c.unhandled_failure(t, expr_pos(e)); }
 
+namespace {
+
+// Whether `to` is the optional of `from`. Not inside tuples: the build
+// lowers a tuple literal to the type of the elements before it, so
+// `[(1, x), (2, o)]` stays refused while `[(1, o), (2, x)]` is taken.
+bool widens(const Ty& to, const Ty& from) { return to.is(K::Opt) && !from.is(K::Opt) && same(to.inner(), from); }
+
+}  // namespace
+
 Ty list_literal(Checker& c, const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want) {
     std::optional<Ty> elem;
     if (want) {
@@ -329,6 +338,9 @@ Ty list_literal(Checker& c, const std::vector<ast::Expr>& items, ast::Pos at, co
             first = t;
         } else if (auto o = settled_opt(c, *first, t)) {
             first = o;
+        } else if (widens(t, *first)) {
+            // `[x, o]` as `[o, x]`: an optional of the elements before makes them optional.
+            first = t;
         } else if (!same(*first, t) && !(first->is(K::Opt) && c.accepts(*first, t))) {
             // Once a `none` made the elements optional, a plain one is an optional's value.
             c.err(Rule::type_coll_2, expr_pos(item),
@@ -367,7 +379,8 @@ std::optional<Ty> settled_opt(Checker& c, const Ty& first, const Ty& t) {
     return o;
 }
 
-Ty elements(Checker& c, const std::vector<const ast::Expr*>& es, const std::optional<Ty>& hint, const std::string& noun) {
+Ty elements(Checker& c, const std::vector<const ast::Expr*>& es, const std::optional<Ty>& hint, const std::string& noun,
+            bool widen) {
     std::optional<Ty> use = hint && !has_unknown(*hint) ? hint : std::nullopt;
     std::optional<Ty> first;
     for (const ast::Expr* e : es) {
@@ -382,6 +395,8 @@ Ty elements(Checker& c, const std::vector<const ast::Expr*>& es, const std::opti
             if (!t.is(K::Never)) first = t;
         } else if (auto o = use ? std::nullopt : settled_opt(c, *want, t)) {
             first = o;
+        } else if (widen && !use && widens(t, *want)) {
+            first = t;
         } else if (!c.accepts(*want, t)) {
             c.err(Rule::type_coll_2, expr_pos(*e),
                 noun + " must all have one type: this is " + c.show(t) + ", the others are " + c.show(*want));
@@ -463,7 +478,7 @@ Ty map_literal(Checker& c, const std::vector<ast::MapEntry>& entries, ast::Pos a
     for (const auto& en : entries) keys.push_back(&en.key), values.push_back(&en.value);
     // Keys and values are typed entry by entry, as written.
     Ty kt = elements(c, keys, kh, "map keys");
-    Ty vt = elements(c, values, vh, "map values");
+    Ty vt = elements(c, values, vh, "map values", true);
     require_key(c, kt, at);
     require_map_value(c, kt, vt, at);
     duplicate_literals(c, keys, "key");

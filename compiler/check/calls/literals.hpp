@@ -17,7 +17,10 @@ Ty list_literal(Checker& c, const std::vector<ast::Expr>& items, ast::Pos at, co
 Ty map_literal(Checker& c, const std::vector<ast::MapEntry>& entries, ast::Pos at, const std::optional<Ty>& want);
 Ty set_literal(Checker& c, const std::vector<ast::Expr>& items, ast::Pos at, const std::optional<Ty>& want);
 std::optional<Ty> settled_opt(Checker& c, const Ty& first, const Ty& t);
-Ty elements(Checker& c, const std::vector<const ast::Expr*>& es, const std::optional<Ty>& hint, const std::string& noun);
+// With widen, a later optional of the others' type makes them all optional
+// (`{"a": 1, "b": o}`), as in a list.
+Ty elements(Checker& c, const std::vector<const ast::Expr*>& es, const std::optional<Ty>& hint, const std::string& noun,
+            bool widen = false);
 void duplicate_literals(Checker& c, const std::vector<const ast::Expr*>& es, const std::string& noun);
 bool failed_element(Checker& c, const Ty& t, const ast::Expr& e);
 void positional_types(Checker& c, const std::string& label, const std::vector<ast::Field>& fields,

@@ -142,14 +142,19 @@ namespace {
 // the length habit, as on the built-in collections.
 bool len_habit(const Checker& c, const Ty& t, const std::string& n) {
     if (n != "length" && n != "size") return false;
+    auto gives_len = [&](int64_t b) {
+        if (trait_method(c, b, "len")) return true;
+        for (int64_t up : c.supers[size_t(b)])
+            if (trait_method(c, up, "len")) return true;
+        return false;
+    };
     if (t.is(K::Param) && size_t(t.index) < c.tparams.size()) {
-        for (int64_t b : c.tparams[size_t(t.index)].bounds) {
-            if (trait_method(c, b, "len")) return true;
-            for (int64_t up : c.supers[size_t(b)])
-                if (trait_method(c, up, "len")) return true;
-        }
+        for (int64_t b : c.tparams[size_t(t.index)].bounds)
+            if (gives_len(b)) return true;
         return false;
     }
+    // An `any Trait` value, as a bound.
+    if (t.is(K::AnyOf)) return t.index >= 0 && size_t(t.index) < c.supers.size() && gives_len(t.index);
     return (t.is(K::Struct) || t.is(K::Enum)) && has_method_named(c, t, "len");
 }
 

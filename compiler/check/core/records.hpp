@@ -135,6 +135,10 @@ struct Sites {
     // the build runs the very method the check chose.
     std::set<std::string> clash_names;
     std::map<int64_t, int64_t> trait_picks;
+    // The texts a function failing with text returns as its failure where
+    // its success type is not `str`: an instance whose type parameter is
+    // bound to `str` raises them too.
+    std::set<int64_t> text_raises;
     std::set<int64_t> ref_writes;
     // Position keys of blocking concurrency operations, of `Atomic` method
     // calls, and of integer literals typed as a float or a sized number.

@@ -245,10 +245,12 @@ Ty Checker::expr(const ast::Expr& e, const std::optional<Ty>& want) {
         case E::Kind::Interp:
             dollar_names(*this, e);
             return interp(*this, std::get<E::Interp>(e.v));
-        case E::Kind::Int: return int_literal(*this, std::get<E::Int>(e.v), want);
-        case E::Kind::Float:
-            if (want && want->is(K::Sized) && want->name == "f32") return *want;
+        case E::Kind::Int: return int_literal(*this, std::get<E::Int>(e.v), number_want(want));
+        case E::Kind::Float: {
+            auto w = number_want(want);
+            if (w && w->is(K::Sized) && w->name == "f32") return *w;
             return Ty::of(K::Float);
+        }
         case E::Kind::Char: return Ty::of(K::Char);
         case E::Kind::Bool: return Ty::of(K::Bool);
         case E::Kind::NoneLit:
@@ -425,6 +427,11 @@ Ty name_expr(Checker& c, const ast::Expr::Name& n, const std::optional<Ty>& want
     return unknown_ty();
 }
 
+std::optional<Ty> number_want(const std::optional<Ty>& want) {
+    if (want && want->is(K::Opt) && (want->inner().is(K::Sized) || want->inner().is(K::Float))) return want->inner();
+    return want;
+}
+
 Ty int_literal(Checker& c, const ast::Expr::Int& n, const std::optional<Ty>& want) {
     if (want && (want->is(K::Float) || want->is(K::Sized))) c.typed_literals.insert(check::pos_key(n.pos));
     if (want && want->is(K::Float)) return Ty::of(K::Float);
@@ -482,14 +489,17 @@ Ty unary(Checker& c, const ast::Expr::Unary& u, const std::optional<Ty>& want) {
     bool neg = u.op == ast::UnOp::Neg;
     if (neg) {
         if (auto* lit = std::get_if<ast::Expr::Int>(&u.operand->v)) {
-            if (want && want->is(K::Sized)) {
-                sized_literal(c, lit->value, true, lit->pos, want->name);
-                return *want;
+            auto w = number_want(want);
+            if (w && w->is(K::Sized)) {
+                sized_literal(c, lit->value, true, lit->pos, w->name);
+                return *w;
             }
-            if (want && want->is(K::Float)) return Ty::of(K::Float);
+            if (w && w->is(K::Float)) return Ty::of(K::Float);
         }
     }
-    Ty w = neg ? (want && is_numeric(*want) ? *want : Ty::of(K::Int)) : Ty::of(K::Bool);
+    // `-2.5` where an `f32?` is wanted negates an `f32`.
+    auto nw = number_want(want);
+    Ty w = neg ? (nw && is_numeric(*nw) ? *nw : Ty::of(K::Int)) : Ty::of(K::Bool);
     Ty t = c.expr(*u.operand, w);
     if (c.unhandled_failure(t, expr_pos(*u.operand))) return unknown_ty();
     if (t.is(K::Unknown) || t.is(K::Never)) return t;

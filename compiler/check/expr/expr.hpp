@@ -18,6 +18,9 @@ bool is_const_param(const Checker& c, const std::string& n);
 std::optional<Ty> variant_value(Checker& c, const std::string& n, ast::Pos at, const std::optional<Ty>& want);
 Ty name_expr(Checker& c, const ast::Expr::Name& n, const std::optional<Ty>& want);
 Ty int_literal(Checker& c, const ast::Expr::Int& n, const std::optional<Ty>& want);
+// What a number literal takes from the wanted type: an optional's number
+// type itself (`4` where a `u8?` is wanted is a `u8`).
+std::optional<Ty> number_want(const std::optional<Ty>& want);
 void sized_literal(Checker& c, const std::string& text, bool neg, ast::Pos at, const std::string& k);
 Ty unary(Checker& c, const ast::Expr::Unary& u, const std::optional<Ty>& want);
 // The value of an integer written with literals alone, none when it has

@@ -99,6 +99,12 @@ Ty read_pending(Checker& c, size_t k, ast::Pos at, const std::optional<Ty>& want
             return w;
         }
     }
+    // `mut x := none` handed where an optional is wanted takes its type; a
+    // parameter's of a generic callee is its own, not one x can have.
+    if (want && p.opt && want->is(K::Opt) && is_settled_value(*want) && !has_param(*want)) {
+        settle(c, k, *want);
+        return *want;
+    }
     unsettled(c, k, at);
     return unknown_ty();
 }

@@ -33,7 +33,9 @@ std::vector<Cand> candidates(const Checker& c, const Ty& rt, const std::string& 
         if (prelude && !out.empty()) continue;
         bool found = false;
         if (rt.is(K::AnyOf)) {
-            found = tr == rt.index || tr == c.to_str;
+            // An `any Trait` answers to its supertraits' methods too, as a bound does.
+            const auto& ups = c.supers[size_t(rt.index)];
+            found = tr == rt.index || tr == c.to_str || std::find(ups.begin(), ups.end(), tr) != ups.end();
         } else {
             std::vector<std::string> seen;
             found = implements_in(c, rt, tr, seen);

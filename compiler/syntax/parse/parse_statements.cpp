@@ -241,7 +241,8 @@ OptStmt Parser::statement_core() {
                text_is(t, TokTag::Ident, "const") || text_is(t, TokTag::Ident, "val")) &&
         next == TokTag::Ident)
         return foreign_binding();
-    if (id && text_is(t, TokTag::Ident, "let") && kw_at_is(1, "mut") && tag_of(2) == TokTag::Ident && sym_at_is(3, "="))
+    if (id && text_is(t, TokTag::Ident, "let") && kw_at_is(1, "mut") && tag_of(2) == TokTag::Ident &&
+        (sym_at_is(3, "=") || sym_at_is(3, ":=")))
         return let_mut();
     // Rust's `let mut total: i64 = 0;`
     if (id && text_is(t, TokTag::Ident, "let") && kw_at_is(1, "mut") && tag_of(2) == TokTag::Ident && sym_at_is(3, ":")) {
@@ -522,11 +523,15 @@ OptStmt Parser::foreign_binding() {
     ast::Pos pos = here();
     std::string w = peek().text;
     bool eq = sym_at_is(2, "=");
+    // `let x := 1`: the binding is written already, the word is all.
+    bool bound = sym_at_is(2, ":=");
     if (js_require()) {
         while (tag() != TokTag::Newline && tag() != TokTag::Eof) i++;
         return std::nullopt;
     }
-    std::string title = eq ? "declare it with `:=`" : "";
+    // JavaScript's `let` may change: one assigned further on is `mut`.
+    bool changes = w == "var" || (w == "let" && assigned_later(i + 1));
+    std::string title = eq ? "declare it with `:=`" : !bound ? "" : changes ? "write `mut`" : "remove `" + w + "`";
     // Go's `var sb strings.Builder`: its parts go into a list of texts,
     // `WriteString` a push and `String()` their join.
     if (w == "var" && tag_of(1) == TokTag::Ident && tag_of(2) == TokTag::Ident && peek_at(2).text == "strings" &&
@@ -563,15 +568,14 @@ OptStmt Parser::foreign_binding() {
     }
     add_error(rules::code(Rule::expr_bind_1), pos, "ZYL has no `" + w + "`; bindings are declared with `:=`",
               "write `name := value`, or `mut name := value` to allow reassignment", title);
-    if (eq) {
+    if (eq || bound) {
         ast::Pos np = tok_pos(i + 1);
         ast::Pos ep = tok_pos(i + 2);
-        // JavaScript's `let` may change: one assigned further on is `mut`.
-        bool changes = w == "var" || (w == "let" && assigned_later(i + 1));
         fix::Edit first = !changes ? fix::delete_(pos, np)
                           : w == "var" ? fix::span(pos, ast::Pos{pos.line, pos.col + 3}, "mut")
                                        : fix::span(pos, np, "mut ");
-        std::vector<fix::Edit> edits{first, fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")};
+        std::vector<fix::Edit> edits{first};
+        if (eq) edits.push_back(fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":="));
         for (auto& e : line_semicolon(i + 2)) edits.push_back(e);
         attach(title, edits);
         // Rust's shadowing, `let x = x + 1`: a second `x :=` is refused.
@@ -729,7 +733,8 @@ OptStmt Parser::let_mut() {
               "ZYL has no `let mut`; a changeable binding is declared with `mut name :=`",
               "write `mut name := value`; `mut` marks the binding as changeable", "write `mut name :=`");
     ast::Pos ep = tok_pos(i + 3);
-    std::vector<fix::Edit> edits{fix::delete_(pos, tok_pos(i + 1)), fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":=")};
+    std::vector<fix::Edit> edits{fix::delete_(pos, tok_pos(i + 1))};
+    if (sym_at_is(3, "=")) edits.push_back(fix::span(ep, ast::Pos{ep.line, ep.col + 1}, ":="));
     for (auto& e : line_semicolon(i + 3)) edits.push_back(e);
     attach("write `mut name :=`", edits);
     return std::nullopt;

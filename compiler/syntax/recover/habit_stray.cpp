@@ -877,8 +877,8 @@ bool Parser::stray_after_statement(int64_t start) {
             add_error(rules::code(Rule::lex_stmt_1), pos, "expected end of line after the statement, found " + found_text(tokens[k0].tok),
                       "a binding names no type: " + help, "");
         else
-            add_error(rules::code(Rule::expr_bind_1), first.pos, "`" + name + "` is declared without a type annotation",
-                      help, "");
+            add_error(rules::code(Rule::expr_bind_1), first.pos,
+                      "`" + name + "` has a type annotation, but a local is declared without one", help, "");
         if (absent || !trait.empty() || (spaced && empty)) {
         } else if (empty) {
             attach("declare it with `:=` and the type as a constructor", {fix::empty_decl_fix(first.pos)});

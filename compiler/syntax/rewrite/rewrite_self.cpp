@@ -34,8 +34,10 @@ Expr self_at(ast::Pos p) { return Expr{Expr::Name{"self", p}}; }
 
 }  // namespace
 
+// A local named like a field or a method hides it for the rest of its scope:
+// `g := |n| ...` then `g(5)` in a method `g` calls the local.
 void SelfCx::bind(const std::string& name) {
-    if (fields.count(name)) shadowed.push_back(name);
+    if (fields.count(name) || methods.count(name)) shadowed.push_back(name);
 }
 
 void SelfCx::cut(size_t len) {
@@ -237,7 +239,9 @@ void SelfCx::expr_in(Expr& e) {
     if (auto* c = std::get_if<Expr::Call>(&e.v)) {
         args_in(c->args);
         if (auto* callee = std::get_if<Expr::Name>(&c->callee->v)) {
-            if (!methods.count(callee->name)) return;
+            if (!methods.count(callee->name) ||
+                std::find(shadowed.begin(), shadowed.end(), callee->name) != shadowed.end())
+                return;
             if (free_fns && free_fns->count(callee->name)) {
                 Diag d;
                 d.rule = rules::code(Rule::trait_method_7);

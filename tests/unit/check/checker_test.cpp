@@ -333,6 +333,10 @@ TEST(Checker, LateSettledLocals) {
          "fn take(xs List[int]) int\n    1\n\nfn main()\n    mut s := {}\n    if s.contains(1)\n        s.add(2)\n    "
          "ys := []\n    print(take(ys))\n",
          {}},
+        {"an expected optional settles a `none` local; a generic callee's parameter doesn't",
+         "fn take(o int?) int\n    1\n\nfn keep[T](o T?) int\n    2\n\nfn main()\n    mut a := none\n    print(take(a))\n    "
+         "mut b := none\n    print(keep(b))\n",
+         {"type.opt.9 11:16 the type of `b` isn't known yet"}},
         {"a read before anything settles; a scope that ends first, inner before outer",
          "fn main()\n    xs := []\n    print(xs)\n    mut o := none\n    print(o)\n    outer := {}\n    if true\n        "
          "inner := []\n        mut later := none\n",

@@ -73,6 +73,13 @@ OptVal lower_list(Lower& lw, const std::vector<ast::Expr>& items, const ast::Pos
                 e = v->ty;
         }
         if (!list_elem_accepted(e)) return lw.unsupported(pos, "a list of `" + e.name() + "`");
+        // `[x, o]` with `o` an optional of x's type: the list is of
+        // optionals, the values before it wrapped.
+        if (auto s = open ? std::nullopt : settled_elems(e, v->ty); s && !same_ty(*s, e)) {
+            for (int64_t& k : kept)
+                k = settle_tuple(lw, Val{k, e}, *s, pos);
+            e = *s;
+        }
         int64_t id = lw.copy_if_place(x, *v);
         kept.push_back(lw.convert(Val{id, v->ty}, e, pos));
     }

@@ -275,6 +275,9 @@ OptVal lower_map_lit(Lower& lw, const ast::Expr::MapLit& m, const std::optional<
         } else if (open) {
             // `none` among the values makes them optional: `{"a": none, "b": 2}`.
             vt = has_none && v->ty.tag != TyTag::Opt && can_be_optional(v->ty) ? Ty::Opt(v->ty) : v->ty;
+        } else if (auto s = settled_elems(vt, v->ty)) {
+            // An optional of the values before, `{"a": 1, "b": o}`: all are optional.
+            vt = *s;
         }
         if (!is_key_type(lw, kt)) return lw.unsupported(m.pos, "a map of " + tick(kt.name()) + " to " + tick(vt.name()));
         int64_t kid = key_word(lw, lw.convert(*k, kt, expr_pos(en.key)), kt);

@@ -73,10 +73,10 @@ OptVal lower_expr_in(Lower& lw, const ast::Expr& e, const std::optional<Ty>& wan
         case K::Interp: return lower_interp_value(lw, std::get<ast::Expr::Interp>(e.v));
         case K::Int: {
             const auto& i = std::get<ast::Expr::Int>(e.v);
-            return lower_int_lit(lw, i.value, i.pos, want);
+            return lower_int_lit(lw, i.value, i.pos, number_want(want));
         }
         case K::Float: {
-            return float_lit(lw, want, std::get<ast::Expr::Float>(e.v).value);
+            return float_lit(lw, number_want(want), std::get<ast::Expr::Float>(e.v).value);
         }
         case K::Char: {
             const std::string& s = std::get<ast::Expr::Char>(e.v).value;
@@ -261,11 +261,12 @@ OptVal Lower::lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos
         // The smallest integer is written as a negated literal one past the
         // largest.
         const auto& lit = std::get<ast::Expr::Int>(x.v);
-        if (auto v = negative_sized_lit(*this, x, want)) {
+        std::optional<Ty> lit_ty = number_want(want);
+        if (auto v = negative_sized_lit(*this, x, lit_ty)) {
             if (v->id == NO_VALUE) return std::nullopt;
             return v;
         }
-        if (lit.value == "9223372036854775808" && want && tag_in(*want, {TyTag::Float, TyTag::F32}))
+        if (lit.value == "9223372036854775808" && lit_ty && tag_in(*lit_ty, {TyTag::Float, TyTag::F32}))
             return Val{fkonst(-9223372036854775808.0), Ty::Float()};
         auto v = num::parse_int("-" + lit.value);
         if (!v) {
@@ -273,7 +274,7 @@ OptVal Lower::lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos
             return std::nullopt;
         }
         // Where a float is wanted the whole number is that float (`-0` is 0.0).
-        if (want && tag_in(*want, {TyTag::Float, TyTag::F32})) return float_lit(*this, want, (double)*v);
+        if (lit_ty && tag_in(*lit_ty, {TyTag::Float, TyTag::F32})) return float_lit(*this, lit_ty, (double)*v);
         return Val{konst(*v, Ty::Int()), Ty::Int()};
     }
     if (opr == ast::UnOp::Not) {

@@ -141,6 +141,9 @@ struct RoundInputs {
     std::set<std::string> auto_par;
     // Reads of optional locals known to hold a value, by position key.
     ast::NarrowMap narrow;
+    // Texts the check took as a failure (Source::text_raises), by file *
+    // ast::NARROW_FILE + their key.
+    std::set<int64_t> text_raises;
     InstrModes instr;
     bool cells = true;  // the program may make ref cells or run unsafe code
     // The program may defer code or start tasks: code that runs after a trap.

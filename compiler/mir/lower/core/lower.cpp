@@ -246,6 +246,8 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
     lw.opts = opts;
     lw.prover = prover;
     lw.narrow = narrow_sources(srcs);
+    for (size_t k = 0; k < srcs.size(); k++)
+        for (int64_t key : srcs[k].text_raises) lw.text_raises.insert(int64_t(k) * ast::NARROW_FILE + key);
     lw.lazy_from = lazy;
     lw.inherited.srcs = &srcs;
     for (int64_t k = lazy; k < (int64_t)srcs.size(); k++) {

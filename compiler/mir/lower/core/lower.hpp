@@ -29,6 +29,9 @@ struct Source {
     // the check resolved through a trait, by ast::narrow_key of the name's
     // position: that trait's key. Empty without such a name.
     std::map<int64_t, std::string> trait_picks;
+    // The texts the check took as a function's failure where its success
+    // type is not `str`, by ast::narrow_key of their position.
+    std::set<int64_t> text_raises;
 };
 
 struct Problem {

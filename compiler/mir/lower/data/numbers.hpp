@@ -6,6 +6,9 @@
 namespace zyl::mir {
 
 OptVal lower_int_lit(Lower& lw, const std::string& text, const ast::Pos& pos, const std::optional<Ty>& want);
+// What a number literal takes from the wanted type: an optional's number
+// type itself.
+std::optional<Ty> number_want(const std::optional<Ty>& want);
 
 // Sized integers (data/sized.cpp).
 OptVal negative_sized_lit(Lower& lw, const ast::Expr& x, const std::optional<Ty>& want);

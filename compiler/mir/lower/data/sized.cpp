@@ -40,6 +40,12 @@ int64_t sized_op_index(Opcode op) {
     return -1;
 }
 
+std::optional<Ty> number_want(const std::optional<Ty>& want) {
+    if (want && want->tag == TyTag::Opt && (want->t().is_sized() || tag_in(want->t(), {TyTag::Float, TyTag::F32})))
+        return want->t();
+    return want;
+}
+
 OptVal lower_int_lit(Lower& lw, const std::string& digits, const ast::Pos& pos, const std::optional<Ty>& want) {
     auto v = num::parse_int(digits);
     if (!v) {

@@ -2,6 +2,8 @@
 // and the conversion of a failure that none of a function's declared error
 // types names into a `Fail` when the function declares `Fail`.
 #include "mir/lower/errors/errors.hpp"
+
+#include "ast/walk.hpp"
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/text/strings.hpp"
 #include "mir/lower/core/tree.hpp"
@@ -130,7 +132,10 @@ bool plain_text(const ast::Expr& e) {
 bool str_error_return(Lower& lw, const ast::Expr& e, const ast::Pos& pos) {
     if (!fails_with_str(lw)) return false;
     if (lw.ret.tag == TyTag::Str) {
-        if (!plain_text(e) || !text_param_result(lw)) return false;
+        if (!text_param_result(lw)) return false;
+        // A build without the check's record knows a literal only.
+        if (!lw.text_raises.count(lw.file * ast::NARROW_FILE + ast::narrow_key(ast::expr_start(e))) && !plain_text(e))
+            return false;
         if (auto v = lw.lower_value(e, Ty::Str())) raise_text(lw, v->id, pos);
         return true;
     }
