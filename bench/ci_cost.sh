@@ -61,8 +61,11 @@ for phase in "$@"; do
     a64) cmd=(env ZYL_CASE_TARGET=aarch64-linux ./zyl selftest run) ;;
     win) cmd=(env TMPDIR="$cache/win" ZYL_JOBS="${ZYL_JOBS:-$(($(nproc) * 4))}" ZYL_CASE_TARGET=x86_64-windows
       ./zyl selftest "${win_folders[@]}") ;;
-    stress) cmd=(env ZYL_CASE_CACHE="$cache" tests/stress.sh -n 7 -t 60 -j "$(($(nproc) * 4))" -s 31689,39608,47527) ;;
-    fuzz) cmd=(./zyl selftest --fuzz 60 1) ;;
+    # As .ci/run has them: the stress round's hang limit, the fuzz round's
+    # fixed count of mutants (a round cut by its time tries fewer on a
+    # slower machine, and costs it less).
+    stress) cmd=(env ZYL_CASE_CACHE="$cache" tests/stress.sh -n 7 -t 300 -j "$(($(nproc) * 4))" -s 31689,39608,47527) ;;
+    fuzz) cmd=(env ZYL_FUZZ_MUTANTS=100 ./zyl selftest --fuzz 60 1) ;;
     *) echo "ci_cost: unknown phase $phase (main a64 win stress fuzz)" >&2; exit 2 ;;
   esac
   st=0 sampler=

@@ -76,14 +76,20 @@ waited_s() {
 # time, the clock's less what its processes wait for a processor (on busy
 # cores a sound run waits longer than any limit foresees), or past three
 # times SECONDS of the clock. It is not waited for: the caller reaps it.
+# HANG_HOW then says which limit it passed, for the report.
 hangs() {
-  local start=$SECONDS spent
+  local start=$SECONDS spent own
   WAITED=()
+  HANG_HOW="$2 s of its own"
   outlives "$1" "$2" || return 1
   while :; do
     spent=$((SECONDS - start))
-    [ "$spent" -lt $((3 * $2)) ] || return 0
-    [ $((spent - $(waited_s "$1"))) -lt "$2" ] || return 0
+    own=$((spent - $(waited_s "$1")))
+    if [ "$spent" -ge $((3 * $2)) ]; then
+      HANG_HOW="$spent s of the clock ($own s of its own, the rest waiting for a processor)"
+      return 0
+    fi
+    [ "$own" -lt "$2" ] || return 0
     outlives "$1" 5 || return 1
   done
 }

@@ -66,7 +66,8 @@
 # without the kernel's binfmt hook) holds only on the host. For a Windows
 # target, tests/wine_prefix.sh makes the wine prefix the runs share,
 # tests/windows_skip.txt lists the cases left out, each with its reason, and
-# a run that fails having written nothing goes again (tests/target_run.sh).
+# a run that fails having written nothing goes again (tests/target_run.sh);
+# the runs that did are named after the count.
 set -u
 ROOT="${ZYL_ROOT:?}"
 CASES="$ROOT/tests/cases"
@@ -89,7 +90,7 @@ LIMIT=$((${ZYL_CASE_LIMIT:-$LIMIT} * ${ZYL_TIME_SCALE:-1}))
 # with its stacks, as a hang of WHAT, and fails.
 watch() {
   if hangs "$1" "$LIMIT"; then
-    echo "--- $2: still running after ${LIMIT} s of its own: stopped as a hang (ZYL_CASE_LIMIT sets the limit)"
+    echo "--- $2: still running after ${HANG_HOW:-$LIMIT s of its own}: stopped as a hang (ZYL_CASE_LIMIT sets the limit)"
     stacks "$1"
     stop_below "$1"
     wait "$1" 2>/dev/null
@@ -370,7 +371,8 @@ case "${ZYL_CASE_TARGET:-}" in
     if [ -f "$WINEPREFIX/wineserver" ] && [ -d "${TMPDIR:-/tmp}/$(cat "$WINEPREFIX/wineserver")" ]; then
       export ZYL_WINE_SERVER_DIR="${TMPDIR:-/tmp}/$(cat "$WINEPREFIX/wineserver")"
     fi
-    trap 'stop_ticker; kill $(jobs -rp) 2>/dev/null; wait; wineserver -k >/dev/null 2>&1; rm -rf "$tmp"' EXIT
+    # The server's folder below TMPDIR goes too: it outlived the run.
+    trap 'stop_ticker; kill $(jobs -rp) 2>/dev/null; wait; bash "$ROOT/tests/wine_prefix.sh" --end "$tmp/wine"; rm -rf "$tmp"' EXIT
     ;;
 esac
 
@@ -392,7 +394,10 @@ run_job() {
   unset ZYL_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_CONFIG_HOME LOCALAPPDATA
   export ZYL_TARGET_OUT="$s/target"
   VARIANT=
-  if [ "${q_off[i]}" != @unset@ ]; then export ZYL_OPT_OFF="${q_off[i]}"; VARIANT="ZYL_OPT_OFF=${q_off[i]}"; fi
+  if [ "${q_off[i]}" != @unset@ ]; then
+    export ZYL_OPT_OFF="${q_off[i]}" VARIANT="ZYL_OPT_OFF=${q_off[i]}"
+    [ "${q_off[i]}" != "${all_off:-}" ] || VARIANT="ZYL_OPT_OFF=every word of \`zyl mir --switches\`"
+  fi
   if [ "${q_gc[i]}" != @unset@ ]; then export ZYL_GC_STRESS="${q_gc[i]}"; VARIANT="ZYL_GC_STRESS=${q_gc[i]}"; fi
   work="$dir"
   if [ "${q_kind[i]}" = cmd ]; then
@@ -445,6 +450,8 @@ run_job() {
     echo "$(tail -n 1 "$s/times") $wall ${VARIANT:-plain} ${dir#"$CASES/"}/$name" >>"$ZYL_CASE_CPU"
   fi
   [ "$r" != fail ] || repeat_line "$dir" "$name" >>"$s/log"
+  # Runs that went again for the emulator's own failure (tests/target_run.sh).
+  [ ! -s "$s/target/again" ] || sed "s|^|${dir#"$CASES/"}/$name${VARIANT:+ ($VARIANT)}: |" "$s/target/again" >>"$tmp/again"
   echo "$r" >"$s/done.new" && mv "$s/done.new" "$s/done"
 }
 
@@ -453,7 +460,13 @@ run_job() {
 repeat_line() {
   local words=() v
   for v in ZYL_CASE_TARGET ZYL_OPT_OFF ZYL_GC_STRESS ZYL_VERIFY_PASSES ZYL_THREADS ZYL_TIME_SCALE; do
-    [ -z "${!v+set}" ] || words+=("$v=$(printf %q "${!v}")")
+    if [ "$v" = ZYL_OPT_OFF ] && [ -n "${ZYL_OPT_OFF+set}" ] && [ "$ZYL_OPT_OFF" = "${all_off:-}" ]; then
+      # Every word, named by the command that lists them: the list itself
+      # is some 5,000 characters, a screenful of the report.
+      words+=("ZYL_OPT_OFF=\"\$($(printf %q "$TESTED_EXE") mir --switches)\"")
+    else
+      [ -z "${!v+set}" ] || words+=("$v=$(printf %q "${!v}")")
+    fi
   done
   echo "    repeat: ${words[*]:+${words[*]} }ZYL_ROOT=$(printf %q "$ROOT") ZYL_EXE=$(printf %q "$TESTED_EXE")" \
     "bash $(printf %q "$ROOT/tests/run_cases.sh") $(printf %q "${1#"$CASES/"}/$2")"
@@ -485,7 +498,9 @@ flush() {
     case "$verdict" in
       pass) pass=$((pass + 1)) ;;
       skip) skip=$((skip + 1)) ;;
-      *) fail=$((fail + 1)) && failed_run "$next" ;;
+      *)
+        fail=$((fail + 1)) && failed_run "$next"
+        [ "$fail" -gt 3 ] || cat "$tmp/$next/log" >>"$tmp/failed_reports" ;;
     esac
     gone+=("${tmp:?}/$next")
     next=$((next + 1))
@@ -527,10 +542,21 @@ if [ "$skip" = 0 ]; then
 else
   echo "cases: $pass passed, $fail failed, $skip skipped${ZYL_CASE_TARGET:+ on $ZYL_CASE_TARGET}"
 fi
+# A retry hides no fault unseen: the runs that needed one are named.
+if [ -s "$tmp/again" ]; then
+  echo "cases: $(wc -l <"$tmp/again") runs went again for the emulator's own failure:"
+  head -n 20 "$tmp/again" | sed 's/^/  /'
+fi
 if [ "$fail" -gt 0 ]; then
   echo "cases failed:"
   printf '  %s\n' "${failed_runs[@]:0:40}"
   [ "$fail" -le 40 ] || echo "  … and $((fail - 40)) more"
+  # The first failures' reports again, so that the end of a long log (CI's)
+  # shows what differed beside the name of the phase that failed.
+  if [ "$total" -gt 50 ] && [ -s "$tmp/failed_reports" ]; then
+    echo "cases: the first failed runs' reports again:"
+    head -n 80 "$tmp/failed_reports"
+  fi
 fi
 # A run that found no case tested nothing.
 if [ $((pass + fail)) = 0 ]; then

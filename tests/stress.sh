@@ -30,6 +30,7 @@
 # sets ZYL_THREADS keeps that size and varies only the schedule.
 # ZYL_CASE_CACHE=DIR: the case runner's build caches, kept there by a run of
 # the cases with the same setting (CI's), so each program is built already.
+# ZYL_STRESS_TIMES=1: a line per case with its build's and its runs' seconds.
 # Needs ZYL_EXE (default .native/zyl of this checkout).
 set -u
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -97,6 +98,9 @@ run_one() {
   [ -f "$dir/$name.in" ] && input="$dir/$name.in"
   local reader=""
   [ -f "$dir/$name.pipe" ] && reader="$(cat "$dir/$name.pipe")"
+  # Each run meets a TMPDIR and a HOME as the case runner gives it, empty:
+  # a file an earlier run left there (a record appended to) is no fault.
+  rm -rf "$s/tmp" "$s/home" && mkdir -p "$s/tmp" "$s/home"
   (
     cd "$dir" || exit 1
     # shellcheck disable=SC2086
@@ -111,7 +115,7 @@ run_one() {
   local pid=$! status hung=""
   if hangs "$pid" "$LIMIT"; then
     hung=1
-    echo "--- ${dir#"$CASES/"}/$name ($setting): still running after ${LIMIT}s of its own"
+    echo "--- ${dir#"$CASES/"}/$name ($setting): still running after ${HANG_HOW:-${LIMIT} s of its own}"
     stacks "$pid" "$bin"
     stop_below "$pid"
   fi

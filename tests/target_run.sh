@@ -191,6 +191,9 @@ case "$target" in
     # program can die so itself, so such a run goes again too, its output
     # cut back first (the offset is shared with the runner's open file).
     before="$(stdout_size)"
+    # went_again WHY: notes a run that goes again, which the case runner
+    # names after its count: a pass that took a second run still shows.
+    went_again() { echo "$1 (status $status)" >>"$ZYL_TARGET_OUT/again"; }
     for again in 0 1 2; do
       wine_run "$@"
       # A fork or an exec of wine that failed (short of processes or memory
@@ -198,16 +201,19 @@ case "$target" in
       if { [ "$status" = 126 ] || [ "$status" = 127 ]; } && [ "$before" != - ] && [ "$(stdout_size)" = "$before" ] &&
         grep -q "^target_run: wine could not start" "$ZYL_TARGET_OUT/err"; then
         [ "$again" = 2 ] && break
+        went_again "wine could not start"
         sleep 1
         continue
       fi
       if [ "$status" = 137 ] && [ "$before" != - ] && grep -q "^target_run: wine's process was killed by signal 9$" "$ZYL_TARGET_OUT/err"; then
         [ "$again" = 2 ] && break
         perl -e 'truncate(STDOUT, $ARGV[0]) && sysseek(STDOUT, $ARGV[0], 0) or exit 1' "$before" || break
+        went_again "wine's process killed by a signal 9 not the limit's"
         continue
       fi
       [ "$status" != 0 ] && [ "$status" -lt 124 ] && [ "$before" != - ] &&
         [ "$(stdout_size)" = "$before" ] && ! grep -qvE "$own" "$ZYL_TARGET_OUT/err" || break
+      [ "$again" = 2 ] || went_again "failed with nothing written but wine's own lines"
     done
     said_limit wine
     # Status 1 with nothing on standard error but wine's own lines is wine's

@@ -4,7 +4,18 @@
 # same WINEPREFIX). wine 8.0 has no bcryptprimitives.dll: a stand-in
 # exporting ProcessPrng, built with mingw, goes into its system folder.
 # Usage: tests/wine_prefix.sh DIR
+#        tests/wine_prefix.sh --end DIR   ends its server and removes the
+#        server's folder below TMPDIR, which outlives DIR otherwise.
 set -eu
+if [ "${1:-}" = --end ]; then
+  export WINEPREFIX="${2:?}/prefix"
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  # Debian's wine keeps the server's socket in a folder below TMPDIR (as it
+  # was when the prefix was made) that the prefix names.
+  name="$(cat "$WINEPREFIX/wineserver" 2>/dev/null || true)"
+  case "$name" in "" | . | .. | */*) ;; *) rm -rf "${TMPDIR:-/tmp}/$name" ;; esac
+  exit 0
+fi
 dir="${1:?}"
 mkdir -p "$dir"
 command -v wine >/dev/null || { echo "wine is not installed (packages wine, wine64)"; exit 2; }

@@ -62,7 +62,8 @@ protected:
         }
         ~Prefix() {
             if (dir.empty()) return;
-            shell(env_of(dir) + "wineserver -k >/dev/null 2>&1");
+            // The server's folder below TMPDIR too, which outlived DIR.
+            shell("bash " + std::string(ZYL_SOURCE_DIR) + "/tests/wine_prefix.sh --end '" + dir + "'");
             std::filesystem::remove_all(dir);
         }
     };

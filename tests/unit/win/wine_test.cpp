@@ -108,7 +108,8 @@ protected:
 
     static void TearDownTestSuite() {
         if (dir.empty()) return;
-        shell("cd " + quote(dir) + " && " + env() + " wineserver -k >/dev/null 2>&1");
+        // The server's folder below TMPDIR too, which outlived DIR.
+        shell("bash " + quote(ROOT + "/tests/wine_prefix.sh") + " --end " + quote(dir));
         std::error_code ec;
         fs::remove_all(dir, ec);
     }

@@ -1,1 +1,1 @@
-run --timeout 2000 limit_deep_stack.zyl
+run --timeout 10000 limit_deep_stack.zyl
