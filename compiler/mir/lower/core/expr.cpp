@@ -170,12 +170,24 @@ OptVal Lower::lower_value(const ast::Expr& e, const std::optional<Ty>& want) {
     return v;
 }
 
+// No part of the type is still open.
+static bool settled(const Ty& t) {
+    if (t.is_unknown()) return false;
+    return std::all_of(t.ts.begin(), t.ts.end(), [](const Ty& a) { return settled(a); });
+}
+
 OptVal Lower::lower_name(const std::string& name, const ast::Pos& pos, const std::optional<Ty>& want) {
     if (auto key = lookup(name)) {
         Ty t = var_ty.get_or(*key, Ty::Unknown());
         if (t.is_unknown()) {
             broken = true;
             return std::nullopt;
+        }
+        // `mut x := none` read where an optional is wanted takes that type,
+        // as check gives it: a later `x = 7` for a `u8?` is then a u8.
+        if (t.tag == TyTag::Opt && t.t().is_unknown() && want && want->tag == TyTag::Opt && settled(*want)) {
+            retype(ast::Expr{ast::Expr::Name{name, pos}}, *want);
+            t = *want;
         }
         return narrow_read(*this, Val{read_var(*key, cur), t}, pos, want);
     }

@@ -146,7 +146,8 @@ struct RoundInputs {
     std::set<int64_t> text_raises;
     InstrModes instr;
     bool cells = true;  // the program may make ref cells or run unsafe code
-    // The program may defer code or start tasks: code that runs after a trap.
+    // The program may defer code, drop a unique value of its own or start
+    // tasks: code that runs after a trap.
     bool traps_seen = true;
     // Names of the fields some place that is changed goes through, and of the
     // locals given with `move`; scanned is false when the scan could not

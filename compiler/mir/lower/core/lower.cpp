@@ -270,7 +270,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         return mentions_word(s.text, "ref") || mentions_word(s.text, "unsafe");
     });
     lw.traps_seen = std::any_of(srcs.begin(), srcs.end(), [](const Source& s) {
-        for (const char* w : {"defer", "spawn", "par", "TaskGroup", "Mutex"})
+        for (const char* w : {"defer", "Drop", "spawn", "par", "TaskGroup", "Mutex"})
             if (mentions_word(s.text, w)) return true;
         return false;
     });

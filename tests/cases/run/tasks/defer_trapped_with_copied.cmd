@@ -1,0 +1,1 @@
+run defer_trapped_with.zyl
