@@ -1,1 +1,0 @@
-run main_start_owed.zyl
