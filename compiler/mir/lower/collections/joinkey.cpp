@@ -123,12 +123,15 @@ int64_t slice_entry_inline(Lower& lw, const Ids& args, bool find) {
     int64_t g = -1;
     if (lw.opts.on("shorthash")) {
         // The runtime's short_hash of one word: the halves of the product
-        // of the keyed word and the keyed multiplier, folded.
+        // of the keyed word and the keyed multiplier, folded, then mixed as
+        // its short_fold does.
         int64_t x = lw.op(Opcode::Bxor, {w, seed}, I);
         int64_t y = lw.op(Opcode::Bxor, {seed, lw.op(Opcode::Shl, {n, k(56)}, I)}, I);
         int64_t hi = rawop(lw, Prim::Mulhu, {x, y}, I);
         int64_t lo = lw.op(Opcode::Mul, {x, y}, I);
-        g = lw.op(Opcode::Band, {lw.op(Opcode::Bxor, {lo, hi}, I), k(HASH_MASK)}, I);
+        int64_t f = lw.op(Opcode::Bxor, {lo, hi}, I);
+        f = lw.op(Opcode::Mul, {lw.op(Opcode::Bxor, {f, lw.op(Opcode::Shr, {f, k(32)}, I)}, I), k(FIB_K)}, I);
+        g = lw.op(Opcode::Band, {f, k(HASH_MASK)}, I);
     } else {
         g = lw.op(Opcode::Mul, {lw.op(Opcode::Bxor, {lw.op(Opcode::Bxor, {n, seed}, I), w}, I), k(FIB_K)}, I);
         g = lw.op(Opcode::Add, {g, lw.op(Opcode::Shr, {g, k(29)}, I)}, I);
