@@ -258,7 +258,9 @@ static void assign_checked(Checker& c, const ast::Stmt::Assign& s) {
         c.expr(s.value);
         return;
     }
-    if (!root) {
+    // A field of a call's `ref` result is a field of the shared cell.
+    const bool via_ref = !root && writes_through_ref(c, *s.target, false, 0);
+    if (!root && !via_ref) {
         if (!tt.is(K::Unknown)) {
             const std::string msg = "only a variable, or a field or element of one, can be assigned";
             if (auto help = tuple_target_help(*s.target))
@@ -279,7 +281,7 @@ static void assign_checked(Checker& c, const ast::Stmt::Assign& s) {
     }
     // `a += n` on an `Atomic[int]`: the atomic changes through `add`, which
     // needs no `mut`; the `mut` fix would only lead to the operator error.
-    if (s.op && (*s.op == ast::BinOp::Add || *s.op == ast::BinOp::Sub) && std::holds_alternative<ast::Expr::Name>(s.target->v))
+    if (root && s.op && (*s.op == ast::BinOp::Add || *s.op == ast::BinOp::Sub) && std::holds_alternative<ast::Expr::Name>(s.target->v))
         if (auto l = c.local(root->name); l && l->ty.is(K::Conc) && l->ty.name == "Atomic" && l->ty.inner().is(K::Int)) {
             Ty vt = c.expr(s.value, Ty::of(K::Int));
             std::string sym = *s.op == ast::BinOp::Add ? "+" : "-";
@@ -292,7 +294,7 @@ static void assign_checked(Checker& c, const ast::Stmt::Assign& s) {
             c.push(std::move(d));
             return;
         }
-    if (root->name != "self" || c.local("self")) require_mutable(c, *s.target, Rule::expr_bind_6, "assigned");
+    if (!root || root->name != "self" || c.local("self")) require_mutable(c, *s.target, Rule::expr_bind_6, "assigned");
     size_t before_value = c.diags.size();
     Ty vt = c.expr(s.value, tt);
     empty_entry_help(c, s, before_value);
@@ -396,6 +398,11 @@ void require_mutable(Checker& ck, const ast::Expr& e, Rule r, const std::string&
     // Assignment passes expr.bind.6 as its fallback rule; the kinds name their own.
     bool caller_rule = r != Rule::expr_bind_6;
     if (!root) {
+        // A call's `ref` result is the shared cell itself: a change through it is kept.
+        if (writes_through_ref(ck, e, r == Rule::trait_method_3, 0)) {
+            ck.ref_writes.insert(check::pos_key(expr_pos(e)));
+            return;
+        }
         if (holds_slice(e))
             ck.err_help(r, expr_pos(e), "only a variable, or a field or element of one, can be " + wording,
                         "a slice is a new list, so its changes would be lost: change the list itself, through its "
