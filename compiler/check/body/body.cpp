@@ -121,6 +121,7 @@ void check_fn(Checker& c, int64_t i) {
     c.block_starts.clear();
     c.refused_names.clear();
     c.cond_binds.clear();
+    c.let_binds.clear();
     c.loop_lists.clear();
     c.loop_vars.clear();
     c.param_decls = {};

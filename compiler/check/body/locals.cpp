@@ -96,6 +96,7 @@ void bind(Checker& c, const Local& l, ast::Pos at) {
 }
 
 void let_stmt(Checker& c, const ast::Stmt::Let& s) {
+    c.let_binds.insert(check::pos_key(s.pos));
     if (auto p = pending_literal(s, int64_t(c.locals.size()))) {
         if (declare(c, s.name, s.pos)) {
             c.push_local(Local{s.name, unknown_ty(), s.mutable_, 0, s.pos});

@@ -294,10 +294,35 @@ bool failed_element(Checker& c, const Ty& t, const ast::Expr& e) { return c.unha
 
 namespace {
 
-// Whether `to` is the optional of `from`. Not inside tuples: the build
-// lowers a tuple literal to the type of the elements before it, so
-// `[(1, x), (2, o)]` stays refused while `[(1, o), (2, x)]` is taken.
-bool widens(const Ty& to, const Ty& from) { return to.is(K::Opt) && !from.is(K::Opt) && same(to.inner(), from); }
+// Tuples of one size settled element by element by `one`: none unless
+// an element settled and each other one is the same or a value of an
+// optional there.
+template <class F>
+std::optional<Ty> by_element(Checker& c, const Ty& first, const Ty& t, F one) {
+    Ty out = first;
+    bool settled = false;
+    for (size_t k = 0; k < t.args.size(); ++k) {
+        if (auto o = one(first.args[k], t.args[k])) {
+            out.args[k] = *o;
+            settled = true;
+        } else if (!same(first.args[k], t.args[k]) && !(first.args[k].is(K::Opt) && c.accepts(first.args[k], t.args[k]))) {
+            return std::nullopt;
+        }
+    }
+    return settled ? std::optional<Ty>(out) : std::nullopt;
+}
+
+bool tuples_alike(const Ty& a, const Ty& b) { return a.is(K::Tuple) && b.is(K::Tuple) && a.args.size() == b.args.size(); }
+
+// The type of elements `before` widened by a later one `t` that is its
+// optional, or a tuple with such optionals where the earlier tuples have
+// the plain type (`[(1, x), (2, o)]` as `[(2, o), (1, x)]`); none when `t`
+// widens nothing.
+std::optional<Ty> widened(Checker& c, const Ty& before, const Ty& t) {
+    if (t.is(K::Opt) && !before.is(K::Opt) && same(t.inner(), before)) return t;
+    if (!tuples_alike(before, t)) return std::nullopt;
+    return by_element(c, before, t, [&](const Ty& a, const Ty& b) { return widened(c, a, b); });
+}
 
 }  // namespace
 
@@ -338,9 +363,9 @@ Ty list_literal(Checker& c, const std::vector<ast::Expr>& items, ast::Pos at, co
             first = t;
         } else if (auto o = settled_opt(c, *first, t)) {
             first = o;
-        } else if (widens(t, *first)) {
+        } else if (auto w = widened(c, *first, t)) {
             // `[x, o]` as `[o, x]`: an optional of the elements before makes them optional.
-            first = t;
+            first = w;
         } else if (!same(*first, t) && !(first->is(K::Opt) && c.accepts(*first, t))) {
             // Once a `none` made the elements optional, a plain one is an optional's value.
             c.err(Rule::type_coll_2, expr_pos(item),
@@ -357,21 +382,9 @@ Ty list_literal(Checker& c, const std::vector<ast::Expr>& items, ast::Pos at, co
 // what it holds, so `[none, 2]` and `[2, none]` are lists of `int?`.
 std::optional<Ty> settled_opt(Checker& c, const Ty& first, const Ty& t) {
     if (t.is(K::Opt) && t.inner().is(K::Unknown) && !first.is(K::Opt)) return settled_opt(c, t, first);
-    if (first.is(K::Tuple) && t.is(K::Tuple) && first.args.size() == t.args.size()) {
+    if (tuples_alike(first, t))
         // `[(1, none), (2, 3)]`: a `none` inside a tuple settles the same way.
-        Ty out = first;
-        bool settled = false;
-        for (size_t k = 0; k < t.args.size(); ++k) {
-            if (auto o = settled_opt(c, first.args[k], t.args[k])) {
-                out.args[k] = *o;
-                settled = true;
-            } else if (!same(first.args[k], t.args[k]) &&
-                       !(first.args[k].is(K::Opt) && c.accepts(first.args[k], t.args[k]))) {
-                return std::nullopt;
-            }
-        }
-        return settled ? std::optional<Ty>(out) : std::nullopt;
-    }
+        return by_element(c, first, t, [&](const Ty& a, const Ty& b) { return settled_opt(c, a, b); });
     if (!first.is(K::Opt) || !first.inner().is(K::Unknown)) return std::nullopt;
     if (t.is(K::Unknown) || t.is(K::Never) || t.is(K::Unit)) return std::nullopt;
     Ty o = t.is(K::Opt) ? t : Ty::wrap(K::Opt, t);
@@ -395,8 +408,8 @@ Ty elements(Checker& c, const std::vector<const ast::Expr*>& es, const std::opti
             if (!t.is(K::Never)) first = t;
         } else if (auto o = use ? std::nullopt : settled_opt(c, *want, t)) {
             first = o;
-        } else if (widen && !use && widens(t, *want)) {
-            first = t;
+        } else if (auto w = widen && !use ? widened(c, *want, t) : std::nullopt) {
+            first = w;
         } else if (!c.accepts(*want, t)) {
             c.err(Rule::type_coll_2, expr_pos(*e),
                 noun + " must all have one type: this is " + c.show(t) + ", the others are " + c.show(*want));

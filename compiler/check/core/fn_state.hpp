@@ -146,6 +146,8 @@ struct FnState {
     std::set<std::string> refused_names;
     // The places of names bound by an `if` condition, which can't be `mut`.
     std::set<int64_t> cond_binds;
+    // The places of names bound by `name := value`, which can be made `mut`.
+    std::set<int64_t> let_binds;
     // The variable of a `for` over a `mut` list local, with that list's
     // name: a change to the variable alone is lost, `for mut` keeps it.
     std::map<std::string, std::pair<std::string, ast::Pos>> loop_lists;  // loop variable: its list, its place

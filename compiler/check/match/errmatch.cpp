@@ -73,14 +73,19 @@ std::optional<Ty> member_arm(Checker& c, const std::vector<Ty>& members, const a
         return std::nullopt;
     }
     if (auto* a = std::get_if<P::Alt>(&p.v)) {
+        bool told = false;
         for (const auto& alt : a->alts) {
             auto* v = std::get_if<P::Variant>(&alt.v);
             if (std::holds_alternative<P::Wildcard>(alt.v)) {
                 c.err(Rule::expr_match_8, pattern_pos(alt),
                     "`_` can't be one of several alternatives; it already matches everything");
             } else if (v && binds_any(v->bindings)) {
-                c.err_help(Rule::expr_match_8, v->pos, "a pattern with alternatives can't bind names",
-                         "give this member an arm of its own, or use `_` for its fields");
+                // It still covers its member.
+                std::vector<Binding> scratch;
+                member_arm(c, members, alt, u, cell, scratch);
+                std::vector<Binding> named;
+                for (const auto& b : *v->bindings) named.push_back(Binding{b.name, b.pos, unknown_ty()});
+                alt_binds(c, named, "give this member an arm of its own, or use `_` for its fields", told, binds);
             } else if (v) {
                 std::vector<Binding> scratch;
                 member_arm(c, members, alt, u, cell, scratch);

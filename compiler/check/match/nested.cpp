@@ -51,6 +51,7 @@ std::vector<Binding> nest_arm(Checker& c, const Ty& st, const ast::Arm& arm, Nes
     bool several = alts.size() >= 2;
     std::vector<NCov> shapes;
     std::vector<Binding> out;
+    bool told = false;
     for (const auto* alt : alts) {
         if (several && std::holds_alternative<P::Wildcard>(alt->v))
             c.err(Rule::expr_match_8, pattern_pos(*alt), "`_` can't be one of several alternatives; it already matches everything");
@@ -66,9 +67,7 @@ std::vector<Binding> nest_arm(Checker& c, const Ty& st, const ast::Arm& arm, Nes
         std::vector<Binding> bs;
         shapes.push_back(npat(c, st, *alt, bs));
         if (!several) out = bs;
-        else if (!bs.empty())
-            c.err_help(Rule::expr_match_8, bs[0].pos, "a pattern with alternatives can't bind names",
-                     "give this alternative an arm of its own, or use `_`");
+        else alt_binds(c, bs, "give this alternative an arm of its own, or use `_`", told, out);
     }
     if (error_count(c) > before) {
         ns.failed = true;
@@ -155,12 +154,11 @@ NCov npat(Checker& c, const Ty& t, const ast::Pattern& p, std::vector<Binding>& 
                 return NCov::con(literal_key_nested(x.value));
             } else if constexpr (std::is_same_v<T, P::Alt>) {
                 std::vector<NCov> parts;
+                bool told = false;
                 for (const auto& a : x.alts) {
                     std::vector<Binding> bs;
                     parts.push_back(npat(c, t, a, bs));
-                    if (!bs.empty())
-                        c.err_help(Rule::expr_match_8, bs[0].pos, "a pattern with alternatives can't bind names",
-                                 "give this alternative an arm of its own, or use `_`");
+                    alt_binds(c, bs, "give this alternative an arm of its own, or use `_`", told, out);
                 }
                 return NCov::alts(std::move(parts));
             } else if constexpr (std::is_same_v<T, P::Variant>) {

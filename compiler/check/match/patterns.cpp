@@ -47,6 +47,16 @@ bool binds_any(const ast::OptBox<std::vector<ast::Ident>>& names) {
     return std::any_of(names->begin(), names->end(), [](const ast::Ident& n) { return n.name != "_"; });
 }
 
+void alt_binds(Checker& c, const std::vector<Binding>& bs, const std::string& help, bool& told, std::vector<Binding>& out) {
+    for (const auto& b : bs) {
+        if (b.name == "_") continue;
+        if (!told) c.err_help(Rule::expr_match_8, b.pos, "a pattern with alternatives can't bind names", help);
+        told = true;
+        bool seen = std::any_of(out.begin(), out.end(), [&](const Binding& o) { return o.name == b.name; });
+        if (!seen) out.push_back(Binding{b.name, b.pos, unknown_ty()});
+    }
+}
+
 std::optional<LitRange> literal_range(const ast::Literal& lo, const ast::Literal& hi) {
     auto* li = std::get_if<ast::Literal::IntLit>(&lo.v);
     auto* hi_i = std::get_if<ast::Literal::IntLit>(&hi.v);
@@ -165,19 +175,15 @@ std::vector<Binding> pattern(Checker& c, int64_t e, const std::vector<Ty>& args,
                 else
                     c.err(Rule::expr_match_4, x.pos, "`" + en.name + "` is an enum; match it with its variants");
             } else if constexpr (std::is_same_v<T, P::Alt>) {
+                bool told = false;
                 for (const auto& a : x.alts) {
                     if (std::holds_alternative<P::Wildcard>(a.v)) {
                         c.err(Rule::expr_match_8, pattern_pos(a),
                             "`_` can't be one of several alternatives; it already matches everything");
                     } else if (auto* v = std::get_if<P::Variant>(&a.v); v && binds_any(v->bindings)) {
-                        ast::Pos at = v->pos;
-                        for (const auto& b : *v->bindings)
-                            if (b.name != "_") {
-                                at = b.pos;
-                                break;
-                            }
-                        c.err_help(Rule::expr_match_8, at, "a pattern with alternatives can't bind names",
-                                 "give this variant an arm of its own, or use `_` for its fields");
+                        // It still covers its variant.
+                        alt_binds(c, variant_pattern(c, et, *v, cov),
+                                  "give this variant an arm of its own, or use `_` for its fields", told, out);
                     } else {
                         pattern(c, e, args, a, cov);
                     }

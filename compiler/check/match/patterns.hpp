@@ -83,6 +83,10 @@ std::vector<Binding> tuple_pattern_names(const ast::Pattern& p);
 bool literal_matchable(const Ty& t);
 int64_t char_code(const std::string& s);
 bool binds_any(const ast::OptBox<std::vector<ast::Ident>>& names);
+// An alternative that binds names: told once per pattern, at its first
+// name, and the names reach the arm untyped so its body raises no
+// follow-up errors. `told` is the pattern's own.
+void alt_binds(Checker& c, const std::vector<Binding>& bs, const std::string& help, bool& told, std::vector<Binding>& out);
 
 struct LitRange {
     Ty ty;

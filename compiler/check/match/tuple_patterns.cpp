@@ -54,16 +54,13 @@ std::vector<Binding> tuple_arm(Checker& c, const std::vector<Ty>& elems, const a
         return {};
     }
     if (auto* a = std::get_if<P::Alt>(&p.v)) {
+        std::vector<Binding> out;
+        bool told = false;
         for (const auto& alt : a->alts) {
             bool covers = true;
-            for (const auto& b : elem_pattern(c, whole, alt, covers))
-                if (b.name != "_") {
-                    c.err_help(Rule::expr_match_8, b.pos, "a pattern with alternatives can't bind names",
-                             "give this alternative an arm of its own, or use `_`");
-                    break;
-                }
+            alt_binds(c, elem_pattern(c, whole, alt, covers), "give this alternative an arm of its own, or use `_`", told, out);
         }
-        return {};
+        return out;
     }
     if (auto* t = std::get_if<P::TuplePat>(&p.v)) {
         bool covers = true;

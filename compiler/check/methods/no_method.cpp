@@ -443,6 +443,23 @@ static bool statement_on_place(const Checker& c, const ast::Expr& recv) {
     return std::holds_alternative<ast::Expr::Name>(place->v) && short_text(recv).has_value();
 }
 
+// Whether the place's root name can be given a new value once the fix is
+// written: a binding of this function (a `mut` is added to a plain one),
+// a `mut` parameter or a `mut self`. A read-only parameter, a loop's
+// variable or a module's constant would refuse the rewritten program.
+static bool assignable_root(const Checker& c, const ast::Expr& recv) {
+    const ast::Expr* place = &recv;
+    while (auto* m = std::get_if<ast::Expr::Member>(&place->v)) place = &*m->recv;
+    auto* n = std::get_if<ast::Expr::Name>(&place->v);
+    auto l = n ? c.local(n->name) : std::nullopt;
+    if (!l) return false;
+    if (l->mutable_) return l->kind <= 1 || l->kind == 3;
+    // A binding of `name := value` takes `mut` by a certain fix of its own;
+    // a name a pattern or an `if` binds can't.
+    return l->kind == 0 && l->decl && c.let_binds.count(check::pos_key(*l->decl)) &&
+           !c.cond_binds.count(check::pos_key(*l->decl)) && !c.refused_names.count(l->name);
+}
+
 
 // C#'s LINQ over a list, a set or a map: the collection's own calls.
 // Certain where they take the same function (a lambda of one parameter,
@@ -546,8 +563,9 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
         std::string empty = c.ty_name(rt) + "()";
         d = d.with_help("a map or a set is emptied by giving it a new one: `x = " + empty + "`");
         if (!statement_on_place(c, recv)) return done(d);
-        return done(d.with_sure_fix("write `" + *short_text(recv) + " = " + empty + "`",
-                                    {fix::call_fix(dot, "." + name, " = " + empty)}));
+        std::string title = "write `" + *short_text(recv) + " = " + empty + "`";
+        std::vector<fix::Edit> edits{fix::call_fix(dot, "." + name, " = " + empty)};
+        return done(assignable_root(c, recv) ? d.with_sure_fix(title, edits) : d.with_fix(title, edits));
     }
     if (auto edits = free_call_edits(c, rt, name, at))
         return done(d.with_help("`" + name + "` is a function: call it with the value, `" + name + "(x)`, not as a method")
@@ -570,7 +588,7 @@ void no_method(Checker& c, const Ty& rt, const std::string& name, ast::Pos at, c
             // it is no assignment. Arguments that may run code could run in
             // another order.
             std::vector<fix::Edit> edits{fix::call_fix(dot, "." + name, "[$1] = $2")};
-            bool calm = runs_nothing(args[0].value) && runs_nothing(args[1].value);
+            bool calm = runs_nothing(args[0].value) && runs_nothing(args[1].value) && assignable_root(c, recv);
             std::string title = "write `" + *short_text(recv) + "[k] = v`";
             x = calm ? x.with_sure_fix(title, edits) : x.with_fix(title, edits);
         }

@@ -486,9 +486,14 @@ OptExpr Parser::bit_chain(Expr&& lhs, int64_t first, ChainScope& scope) {
 OptExpr Parser::bit_mix(const std::string& a, const std::string& b) {
     std::string message = a == b ? "`" + a + "` can't repeat without parentheses"
                                  : "`" + a + "` and `" + b + "` can't meet without parentheses";
-    add_error(rules::code(Rule::expr_bit_4), here(), message,
-              "put parentheses around one side: `(x " + a + " y) " + b + " z` or `x " + a + " (y " + b + " z)`",
-              "add parentheses");
+    // Bit operators take ints, and a comparison or range is none: only the
+    // reading that keeps them off a bit operator's side can check.
+    auto not_int = [](const std::string& s) { return arith_or_cmp(s) && s != "+" && s != "-" && s != "*" && s != "/" && s != "%"; };
+    std::string left = "`(x " + a + " y) " + b + " z`", right = "`x " + a + " (y " + b + " z)`";
+    std::string help = not_int(b) ? "put parentheses around the left side: " + left
+                     : not_int(a) ? "put parentheses around the right side: " + right
+                                  : "put parentheses around one side: " + left + " or " + right;
+    add_error(rules::code(Rule::expr_bit_4), here(), message, help, "add parentheses");
     return std::nullopt;
 }
 

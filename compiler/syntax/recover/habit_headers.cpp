@@ -244,6 +244,11 @@ HeaderTail Parser::header_tail(std::string_view after) {
     // 9. Kotlin's and C's `if (c) a else b` without braces: a value is
     // `if c then a else b`; a statement's branches go on lines below.
     if (cond && after.find("`if`") != std::string::npos && k0 >= 1 && sym_is(k0 - 1, ")") && !at_eol) {
+        // A branch starts as a statement does: `if (n, s) := p` or
+        // `if (a) == b` goes on past the `)`, and a line break there would
+        // leave `:= p` as the branch.
+        const Tok& lead = tokens[k0].tok;
+        if (lead.tag == TokTag::Sym && lead.text != "-" && lead.text != "|") return HeaderTail::Nothing;
         int64_t n_ = n;
         int64_t head = k0 - 1;
         while (head >= 0 && tokens[head].pos.line == pos.line && !(tokens[head].tok.tag == TokTag::Kw && tokens[head].tok.text == "if"))

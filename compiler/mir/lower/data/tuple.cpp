@@ -93,7 +93,12 @@ OptVal lower_tuple_items(Lower& lw, const ast::Expr::TupleLit& t, const std::opt
         auto v = lw.lower_value(t.items[k], w);
         if (!v) return std::nullopt;
         if (v->id < 0) return lw.unsupported(expr_pos(t.items[k]), "a tuple element without a value");
-        Ty et = w ? *w : v->ty;
+        // An optional where the elements before had its value, `[(1, x), (2, o)]`:
+        // the list widens them.
+        // A tuple inside, `[((1, x), 1), ((2, o), 2)]`, alike.
+        auto s = w ? settled_elems(*w, v->ty) : std::nullopt;
+        bool widens = s && !same_ty(*s, *w) && !(w->tag == TyTag::Opt && w->t().is_unknown());
+        Ty et = w && !widens ? *w : v->ty;
         ids.push_back(lw.convert(Val{lw.copy_if_place(t.items[k], *v), v->ty}, et, expr_pos(t.items[k])));
         tys.push_back(et);
     }

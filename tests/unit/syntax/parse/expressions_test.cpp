@@ -143,6 +143,15 @@ TEST(ParserExpressions, HabitFixes) {
     EXPECT_EQ(first("a < b < c").edits[0].kind, "chain");
     EXPECT_EQ(first("a & b ^ c").message, "`&` and `^` can't meet without parentheses");
     EXPECT_EQ(first("a << b << c").message, "`<<` can't repeat without parentheses");
+    // The help offers only readings that can check: a comparison or a range
+    // gives no int, so it never stands as a bit operator's side.
+    for (auto [e, help] : std::vector<std::pair<std::string, std::string>>{
+             {"x >> 16 == hi", "put parentheses around the left side: `(x >> y) == z`"},
+             {"0 < a & b", "put parentheses around the right side: `x < (y & z)`"},
+             {"a & b .. c", "put parentheses around the left side: `(x & y) .. z`"},
+             {"a + b & c", "put parentheses around one side: `(x + y) & z` or `x + (y & z)`"},
+             {"a & b ^ c", "put parentheses around one side: `(x & y) ^ z` or `x & (y ^ z)`"}})
+        EXPECT_EQ(first(e).help, help) << e;
 }
 
 // Hostile nesting ends in one diagnostic, never a crash.
