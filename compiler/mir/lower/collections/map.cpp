@@ -2,6 +2,8 @@
 // assignment into entries, the `else` forms of `get` and `remove`, methods
 // and set algebra, printing, and pair loops `for k, v in m`.
 #include <algorithm>
+#include <functional>
+#include "ast/walk.hpp"
 
 #include "host/text.hpp"
 #include "mir/ir/module_facts.hpp"
@@ -1079,6 +1081,38 @@ bool is_pair_loop(Lower&, const std::string& x, const Val& m, const std::vector<
     return !body.empty() && m.ty.tag == TyTag::Map && !pair_binders(x, body[0]).empty();
 }
 
+namespace {
+
+bool has_continue(const std::vector<ast::Stmt>& body, int depth);
+
+bool stmt_continues(const ast::Stmt& s, int depth) {
+    if (s.kind() == ast::Stmt::Kind::Continue) return true;
+    if (depth > ast::WALK_DEPTH_LIMIT) return true;
+    std::function<bool(const ast::Expr&)> in_expr = [&](const ast::Expr& e) {
+        return ast::for_each_child(e, in_expr, [&](const ast::Stmt& t) { return stmt_continues(t, depth + 1); });
+    };
+    return ast::for_each_child(s, in_expr, [&](const ast::Stmt& t) { return stmt_continues(t, depth + 1); });
+}
+
+bool has_continue(const std::vector<ast::Stmt>& body, int depth) {
+    for (const auto& s : body)
+        if (stmt_continues(s, depth)) return true;
+    return false;
+}
+
+// A body that ends in `break` or `return` and has no `continue` runs once,
+// for the first live entry: what it changes in the map comes after its
+// pair was read, so the walk needs no snapshot (`for k, _ in m` then
+// `m.remove(k)` and `break`, an ordered map's oldest entry taken off).
+bool first_turn_only(const std::vector<ast::Stmt>& body, size_t from) {
+    if (body.size() <= from) return false;
+    auto last = body.back().kind();
+    if (last != ast::Stmt::Kind::Break && last != ast::Stmt::Kind::Return) return false;
+    return !has_continue(std::vector<ast::Stmt>(body.begin() + ptrdiff_t(from), body.end()), 0);
+}
+
+}  // namespace
+
 // The loop walks snapshot lists of the keys and values with one counter, so
 // changes to the map inside the body do not change the pairs visited.
 void for_pairs(Lower& lw, const std::string& x, const ast::Expr& iter, const Val& m, const std::vector<ast::Stmt>& body,
@@ -1094,7 +1128,8 @@ void for_pairs(Lower& lw, const std::string& x, const ast::Expr& iter, const Val
     std::string fm_key = lw.declare(fm, m.ty, m.id);
     if (handles) keep_handle_list(lw, fm_key, *handles);
     if (!handles && !lw.in_rt && lw.opts.on("pairwalk") && walk_word(m.ty.k()) && walk_word(m.ty.v()) &&
-        (quiet_body(body, 1, 0) || (lw.opts.on("mapwalk") && !walk_changed(lw, body, iter)))) {
+        (quiet_body(body, 1, 0) || (lw.opts.on("mapwalk") && !walk_changed(lw, body, iter)) ||
+         (lw.opts.on("firstwalk") && first_turn_only(body, 1)))) {
         walk_pairs(lw, pair, num, body, 1, p, pos);
         return;
     }

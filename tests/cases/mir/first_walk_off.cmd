@@ -1,0 +1,1 @@
+mir ../run/collections/map_first_entry.zyl
