@@ -410,6 +410,7 @@ Result<RoundResult, Problems> lower_round(const std::vector<Source>& input, cons
         m.rt_assumed = ALWAYS_RT();
         m.rt_assumed.push_back("rt.list_new_for_zero");
         m.rt_assumed.push_back("rt.list_local_free");
+        m.rt_assumed.push_back("rt.list_frame_free");
         m.rt_assumed.push_back("rt.map_local_free");
         m.rt_assumed.push_back("rt.map_find_lent");
         m.rt_assumed.push_back("rt.group_take");
@@ -542,7 +543,11 @@ void Lower::lower_rt(const ast::Program& rt) {
                     if (i.opcode == Opcode::Call && i.name == "rt.sb_text") rt_queue.push_back("rt.sb_text_onto");
                     // A list kept to its function is freed as it returns.
                     if (i.opcode == Opcode::Call && (is_list_new(i.name) || i.name == "rt.str_chars"))
+                    {
                         rt_queue.push_back("rt.list_local_free");
+                        // or kept in its frame.
+                        rt_queue.push_back("rt.list_frame_free");
+                    }
                     if (i.opcode == Opcode::Call && (i.name == "rt.map_new" || i.name == "rt.map_new_for"))
                         rt_queue.push_back("rt.map_local_free");
                     // A key record made for one lookup may live in the frame.

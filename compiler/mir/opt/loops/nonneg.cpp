@@ -670,7 +670,9 @@ ElemScan scan_elems(const Module& m) {
                         std::count(ops.begin(), ops.end(), v) == 1)
                         continue;
                     // The free of a list the function keeps to itself, as it returns.
-                    if (i.opcode == Opcode::Call && i.name == "rt.list_local_free" && ops.size() == 1) continue;
+                    if (i.opcode == Opcode::Call && (i.name == "rt.list_local_free" || i.name == "rt.list_frame_free") &&
+                        ops.size() == 1)
+                        continue;
                     // The length set over room known zero: a dropped fill of zeros.
                     if (i.opcode == Opcode::Store && p == 0 && i.imm == 0 && ops.size() == 2 && zero_made[size_t(v)]) {
                         widen_elems(node[at(v)], {0, 0});

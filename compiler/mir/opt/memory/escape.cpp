@@ -24,6 +24,7 @@ const std::map<std::string, std::set<int64_t>>& RT_KEEPS_NOTHING() {
         {"rt.out_join", {0}},         {"rt.out_join_chars", {0}},  {"rt.list_join_ints", {0}},
         {"rt.list_sort", {0}},        {"rt.list_contains", {0}},   {"rt.list_index_of", {0}},
         {"rt.list_eq", {0, 1}},       {"rt.list_cmp", {0, 1}},     {"rt.list_local_free", {0}},
+        {"rt.list_frame_free", {0}},
         {"rt.map_add", {0}},          {"rt.map_at", {0}},          {"rt.map_find", {0}},
         {"rt.map_find_hashed", {0}},  {"rt.map_find_str", {0}},    {"rt.map_has", {0}},
         {"rt.map_keys", {0}},         {"rt.map_keys_n", {0}},      {"rt.map_values", {0}},

@@ -1,0 +1,1 @@
+run frame_lists.zyl
