@@ -133,6 +133,7 @@ WORDS+=",class56,maybepush,keyform,keylend,missinline"
 WORDS+=",slicereads,sliceends,anchorstop,anchorend,leafword,takebatch,anyfield,armtrap,takeunseen"
 WORDS+=",withfields,pairset"
 WORDS+=",releaseroom,parnested,threadfree"
+WORDS+=",lnonce"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
