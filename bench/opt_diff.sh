@@ -134,6 +134,7 @@ WORDS+=",slicereads,sliceends,anchorstop,anchorend,leafword,takebatch,anyfield,a
 WORDS+=",withfields,pairset"
 WORDS+=",releaseroom,parnested,threadfree"
 WORDS+=",framelist"
+WORDS+=",lnonce"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

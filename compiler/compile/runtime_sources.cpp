@@ -157,6 +157,8 @@ const char* const BAKED_MAP_REGROW = "true # BAKED_MAP_REGROW";
 const char* const BAKED_FREE_RECOUNT = "true # BAKED_FREE_RECOUNT";
 // A channel's send and receive test for a schedule's turn and a waiter in place.
 const char* const BAKED_CHAN_QUICK = "true # BAKED_CHAN_QUICK";
+// pow and log10 take the head and tail of ln from one reduction.
+const char* const BAKED_LN_ONCE = "true # BAKED_LN_ONCE";
 // Chars in a list in 4 bytes each, not a word.
 const char* const BAKED_NARROW_CHAR = "true # BAKED_NARROW_CHAR";
 // A sort's scratch, keys and order given back as soon as it is done.
@@ -858,6 +860,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("freerecount")) texts.back() = text::replace_all(texts.back(), BAKED_FREE_RECOUNT, "false");
         if (settings.off("chanquick")) texts.back() = text::replace_all(texts.back(), BAKED_CHAN_QUICK, "false");
         if (settings.off("listsmall")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_SMALL, "false");
+        if (settings.off("lnonce")) texts.back() = text::replace_all(texts.back(), BAKED_LN_ONCE, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");

@@ -1,0 +1,1 @@
+run pow_log10_edges.zyl
