@@ -480,6 +480,17 @@ bool Parser::items_are_pairs(int64_t open) const {
 OptExpr Parser::list_literal(ast::Pos pos) {
     int64_t open = i;
     i++;  // [
+    // `[any Shape: a, b]` meant a list of trait values, not a map keyed by a type.
+    if (at_kw("any") && tag_of(1) == TokTag::Ident && sym_at_is(2, ":")) {
+        if (auto close = matching(open)) {
+            const std::string& t = tok_text(peek_at(1));
+            add_error(rules::code(Rule::type_coll_2), pos, "a list doesn't name its element type inside the brackets",
+                      "a list of `any " + t + "` values starts as `List[any " + t + "]()` and grows with `push`; "
+                      "an argument or field of type `List[any " + t + "]` takes `[a, b]` as it is");
+            i = *close + 1;
+            return std::nullopt;
+        }
+    }
     // Swift's `["a": 1]` and `[:]`: a map, written in braces.
     if (at_sym(":") || (items_are_pairs(open))) {
         auto close = matching(open);
