@@ -85,7 +85,12 @@ needn't build. The corpora:
             beside literals in every operator, values and optionals of
             their type in one list in any order with `mut x := none` given
             where an optional is wanted, and generic code failing with
-            texts of every form in an instance of `str`; --shapes NAME,...
+            texts of every form in an instance of `str`; tuples with an
+            optional after or before tuples of the plain type in lists,
+            maps and tuples, a module's defaults and generics through its
+            name and an alias, nested `match` on enums of generic enums,
+            and `for` over map items taken apart with closures kept in
+            maps and format specs of every kind of value; --shapes NAME,...
             takes only those (`closure_generics` for shape_closure_generics)
 With --within DIR,... (folders under tests/cases, such as run/traits, or
 bench/users for the programs of users there), the mutants and slips start
@@ -2099,6 +2104,99 @@ def shape_generic_text_fail(rng, k):
     return decls, body
 
 
+def shape_tuple_optionals(rng, k):
+    # Tuples with an optional element after and before tuples of the plain
+    # type, in lists, maps and tuples of tuples, given where a list of them
+    # is wanted and read back by destructuring; optionals of tuples given
+    # back and taken apart.
+    ty, val = rng.choice(SCALARS[:3])
+    tup = lambda: rng.choice(["(%d, a%s)" % (rng.randint(0, 9), k), "(%d, o%s)" % (rng.randint(0, 9), k),
+                              "(%d, n%s)" % (rng.randint(0, 9), k), "(%d, none)" % rng.randint(0, 9)])
+    items = [tup() for _ in range(rng.randint(2, 4))]
+    if all("none" in t or "n%s" % k in t for t in items):
+        items.append("(1, a%s)" % k)
+    decls = ["fn count%s(xs List[(int, %s?)]) int" % (k, ty), "    mut c := 0", "    for i, v in xs",
+             "        if w := v", "            c += i + 1", "    c", "",
+             "fn find%s(xs List[(int, %s?)], i int) (int, %s?)?" % (k, ty, ty), "    for t in xs", "        a, _ := t",
+             "        if a == i", "            return t", "    none", ""]
+    body = ["    a%s := %s" % (k, val(rng)), "    o%s := [a%s].get(%d)" % (k, k, rng.randint(0, 1)),
+            "    n%s := [a%s].get(9)" % (k, k), "    l%s := [%s]" % (k, ", ".join(items)),
+            "    print(l%s)" % k, "    print(count%s(l%s))" % (k, k), "    print(count%s([%s]))" % (k, ", ".join(rng.sample(items, len(items)))),
+            "    m%s := {%s}" % (k, ", ".join('"%d": %s' % (j, t) for j, t in enumerate(items))),
+            "    for key, v in m%s" % k, "        i, w := v", '        print("{key} {i} {w}")',
+            "    d%s := [((0, a%s), \"p\"), (%s, \"q\")]" % (k, k, rng.choice(["(1, o%s)" % k, "(2, a%s)" % k])),
+            "    print(d%s)" % k, "    if t := find%s(l%s, %d)" % (k, k, rng.randint(0, 9)), "        i, w := t",
+            '        print("found {i} {w}")', "    print(find%s(l%s, 99) == none)" % (k, k)]
+    return decls, body
+
+
+def shape_module_params(rng, k):
+    # A module's functions and methods with default parameter values (a
+    # default is a literal) and a module's generic function and generic
+    # record used from the program through the name and an alias, a
+    # module's constant read in another constant and in a body.
+    mod = "dp%s" % k
+    w = rng.randint(1, 9)
+    module = ["pub WIDTH := %d" % w, "pub SEP := \"%s\"" % rng.choice([".", "-", ":"]), "",
+              "pub struct Cell[T]", "    pub v T", "    pub n int", "",
+              "pub fn Cell.show(self, pad int = %d) str" % w, "    mut out := \"{self.v}\"", "    while out.len() < pad",
+              "        out = \"{SEP}{out}\"", "    out", "",
+              "pub fn cell[T](v T, n int = 1) Cell[T]", "    Cell[T](v: v, n: n)", "",
+              "pub fn join(xs List[str], sep str = \"%s\", last str = \"\") str" % rng.choice([",", ";"]), "    \"{xs.join(sep)}{last}\"", ""]
+    decls = ["use %s" % mod, "use %s as q%s" % (mod, k), "W%s := %s.WIDTH * 2 + q%s.WIDTH" % (k, mod, k), "",
+             "fn here%s(x int, y int = %d, z str = \"%s\") str" % (k, rng.randint(0, 9), rng.choice(["a", ""])), "    \"{x + y + W%s}{z}{%s.SEP}\"" % (k, mod), ""]
+    v = rng.choice(['"t"', str(rng.randint(0, 99)), "1.5"])
+    body = ["    c%s := %s.cell(%s)" % (k, mod, v), "    print(c%s.show())" % k, "    print(c%s.show(pad: %d))" % (k, rng.randint(0, 9)),
+            "    print(q%s.cell(%s, n: %d).n)" % (k, v, rng.randint(0, 9)), "    print(%s.join([\"a\", \"b\"]))" % mod,
+            "    print(q%s.join([\"a\"], last: \"!\"))" % k, "    print(q%s.join([\"x\", \"y\"], sep: \"+\", last: \"?\"))" % k,
+            "    print(here%s(%d))" % (k, rng.randint(0, 9)), "    print(here%s(1, z: \"z\"))" % k, "    print(here%s(1, y: 2))" % k,
+            "    cs%s := [q%s.Cell[int](v: 1, n: 2), %s.cell(%d)]" % (k, k, mod, rng.randint(0, 9)),
+            "    print([c.show(pad: 3) for c in cs%s])" % k]
+    return decls, body, (mod, module)
+
+
+def shape_generic_nested_match(rng, k):
+    # Nested `match` on enums with generic payloads, an enum of a generic
+    # enum, arms binding inner payloads, wildcards and guards, as a value
+    # and as statements, instantiated with two types.
+    decls = ["enum Rs%s[T]" % k, "    Good(v T)", "    Bad(why str)", "",
+             "enum Ev%s[T]" % k, "    One(r Rs%s[T])" % k, "    Two(a Rs%s[T], b Rs%s[T])" % (k, k), "    Many(rs List[Rs%s[T]])" % k, "    Quiet", "",
+             "fn tell%s[T](e Ev%s[T]) str" % (k, k), "    match e", "        One(Good(v)) => \"one {v}\"",
+             "        One(Bad(w)) => \"bad {w}\"", "        Two(Good(a), Good(b)) => \"two {a} {b}\"",
+             "        Two(Bad(w), _) if w.len() > %d => \"long\"" % rng.randint(0, 3), "        Two(_, r) =>",
+             "            match r", "                Good(v) => \"second {v}\"", "                Bad(_) => \"none\"",
+             "        Many(rs) => \"{rs.len()}\"", "        Quiet => \"-\"", ""]
+    ty, val = rng.choice(SCALARS[:3])
+    body = ["    e%s := [Ev%s.One(r: Rs%s.Good(v: %s)), Ev%s.Two(a: Rs%s[%s].Bad(why: \"%s\"), b: Rs%s.Good(v: %s)), Ev%s[%s].Quiet]"
+            % (k, k, k, val(rng), k, k, ty, "x" * rng.randint(0, 5), k, val(rng), k, ty),
+            "    for e in e%s" % k, "        print(tell%s(e))" % k,
+            "    print(tell%s(Ev%s.Two(a: Rs%s.Good(v: %d), b: Rs%s.Good(v: %d))))" % (k, k, k, rng.randint(0, 9), k, rng.randint(0, 9)),
+            "    print(tell%s(Ev%s.Many(rs: [Rs%s.Good(v: \"a\"), Rs%s[str].Bad(why: \"\")])))" % (k, k, k, k),
+            "    print(tell%s(Ev%s.One(r: Rs%s[int].Bad(why: \"w\"))))" % (k, k, k)]
+    return decls, body
+
+
+def shape_map_items_closures(rng, k):
+    # `for` over a map's items taken apart, values tuples and records,
+    # closures kept in a map and in a record of a map, called from the
+    # loop; format specs of every kind of value in the holes.
+    n = rng.randint(0, 99)
+    spec = lambda: rng.choice([":>6", ":<4", ":^7", ":04", ":x", ":+", ":,", ""])
+    fspec = lambda: rng.choice([":.2", ":8.3", ":<7.1", ":+.1", ":e", ""])
+    decls = ["struct Rule%s" % k, "    fs Map[str, fn(int) int]", "    base int", "",
+             "fn Rule%s.run(self, key str, x int) int" % k, "    f := self.fs.get(key) else |v int| v", "    f(x + self.base)", ""]
+    body = ["    r%s := Rule%s(fs: {\"dbl\": |x int| x * 2, \"neg\": |x int| -x}, base: %d)" % (k, k, rng.randint(0, 9)),
+            "    pts%s := {\"a\": (1, %d), \"b\": (%d, 2)}" % (k, n, rng.randint(0, 9)),
+            "    for name, p in pts%s" % k, "        x, y := p",
+            "        print(\"{name%s}|{r%s.run(\"dbl\", x):04}|{r%s.run(name, y)%s}\")" % (rng.choice([":>6", ":<4", ":^7", ""]), k, k, spec()),
+            "    for key, f in r%s.fs" % k, "        print(\"{key:>5} {f(%d)%s}\")" % (n, spec()),
+            "    fl%s := %d.%d" % (k, rng.randint(0, 999), rng.randint(0, 99)), "    u%s := (%d).to_u8()" % (k, rng.randint(0, 255)),
+            "    i%s := (%d).to_i32()" % (k, rng.randint(-999, 999)),
+            "    print(\"{fl%s%s}|{-fl%s%s}|{u%s%s}|{i%s%s}|{%s%s}\")" % (k, fspec(), k, fspec(), k, spec(), k, spec(), rng.choice(["true", "'c'", '"s"']), rng.choice([":>4", ":<3"])),
+            "    print(\"{[1, 2]}|{(%d, \"t\")}|{[%d].get(0)}|{[%d].get(3) else -1:03}\")" % (n, n, n)]
+    return decls, body
+
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
           shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
           shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
@@ -2115,7 +2213,8 @@ SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, sha
           shape_const_tables, shape_format_all, shape_curried, shape_map_records, shape_record_payloads,
           shape_nested_mut, shape_generic_tuples, shape_task_errors, shape_distinct_values, shape_module_collections,
           shape_labelled_nested, shape_method_interp, shape_bounded_defaults, shape_optional_equality,
-          shape_sized_literals, shape_optional_mix, shape_generic_text_fail]
+          shape_sized_literals, shape_optional_mix, shape_generic_text_fail, shape_tuple_optionals, shape_module_params,
+          shape_generic_nested_match, shape_map_items_closures]
 
 
 def shape_programs():

@@ -673,6 +673,40 @@ static void literal_trap(Checker& c, const ast::Expr::Binary& b) {
                     "divide by a value that can't be zero");
 }
 
+// `(250).to_u8() + 10`: the sized operation on literals alone traps as
+// the `int` one does, at its operator, in the trap's words.
+static void sized_literal_trap(Checker& c, const ast::Expr::Binary& b, const std::string& k) {
+    const Range* r = nullptr;
+    for (const auto& row : SIZED_RANGES())
+        if (k == row.name) r = &row;
+    if (!r) return;
+    __int128 hi = k == "u64" ? (__int128(1) << 64) - 1 : __int128(r->hi);
+    bool converted = false;
+    auto operand = [&](const ast::Expr& e) -> std::optional<int64_t> {
+        if (auto v = literal_int(e)) return v;
+        auto* m = std::get_if<ast::Expr::Method>(&e.v);
+        if (!m || !m->args.empty() || m->name != "to_" + k) return std::nullopt;
+        auto v = literal_int(*m->recv);
+        // One that doesn't fit traps at its conversion, told there.
+        if (!v || *v < r->lo || __int128(*v) > hi) return std::nullopt;
+        converted = true;
+        return v;
+    };
+    auto l = operand(*b.lhs), rv = operand(*b.rhs);
+    if (!l || !rv || !converted) return;
+    __int128 x = *l, y = *rv, out = 0;
+    switch (b.op) {
+        case ast::BinOp::Add: out = x + y; break;
+        case ast::BinOp::Sub: out = x - y; break;
+        case ast::BinOp::Mul: out = x * y; break;
+        default: return;
+    }
+    if (out >= r->lo && out <= hi) return;
+    std::string text = std::to_string(*l) + " " + op_text(b.op) + " " + std::to_string(*rv);
+    c.warn_help(Rule::expr_arith_1, b.pos, "`" + text + "` overflows `" + k + "`, so this traps whenever it runs",
+                "`" + k + "` holds " + std::to_string(r->lo) + " to " + r->hi_text);
+}
+
 void literal_call_trap(Checker& c, const ast::Expr::Method& m) {
     // A shift count outside 0..=63 traps whatever `int` it shifts.
     auto* n = std::get_if<ast::Expr::Name>(&m.recv->v);
@@ -851,6 +885,7 @@ Ty binary(Checker& c, const ast::Expr::Binary& b, const std::optional<Ty>& want)
     size_t mark = c.diags.size();
     Ty out = operator_on(c, b.op, lt, rt, b.pos);
     if (out.is(K::Int) && lt.is(K::Int) && rt.is(K::Int)) literal_trap(c, b);
+    else if (same(out, lt) && same(out, rt)) sized_literal_trap(c, b, c.ty_name(out));
     if (b.op == ast::BinOp::Div && out.is(K::Int) && lt.is(K::Int) && rt.is(K::Int)) c.int_divisions[check::pos_key(b.pos)] = b.pos;
     // A length or a literal is never negative: two such operands have one
     // remainder whichever sign it takes.

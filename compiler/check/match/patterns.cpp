@@ -802,6 +802,10 @@ Ty match_expr(Checker& c, const ast::Expr::Match& m, const std::optional<Ty>& wa
                 if (auto* v = std::get_if<P::Variant>(&arm.pat.v)) {
                     if (v->bindings)
                         for (const auto& b : *v->bindings) binds.push_back(Binding{b.name, b.pos, unknown_ty()});
+                    // A lone name meant as a catch-all binding (`t => print(t)`)
+                    // reaches its arm too, so the refused match is one error.
+                    else if (!v->qualifier)
+                        binds.push_back(Binding{v->name, v->pos, unknown_ty()});
                 } else {
                     binds = tuple_pattern_names(arm.pat);
                 }
