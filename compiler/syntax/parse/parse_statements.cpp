@@ -298,6 +298,25 @@ OptStmt Parser::local_pub(ast::Pos pos) {
     return std::nullopt;
 }
 
+// Whether a bracket opened on the statement's line before pos is still open
+// there: what follows a value at pos belongs to that bracket's list.
+bool Parser::opens_bracket_before(ast::Pos pos) const {
+    int64_t k = i;
+    while (k > 0 && !(tok_pos(k) == pos)) k--;
+    int64_t depth = 0;
+    for (--k; k >= 0; --k) {
+        const Tok& t = tokens[size_t(k)].tok;
+        if (t.tag == TokTag::Newline || t.tag == TokTag::Indent || t.tag == TokTag::Dedent) return false;
+        if (t.tag != TokTag::Sym) continue;
+        if (t.text == ")" || t.text == "]" || t.text == "}") ++depth;
+        else if (t.text == "(" || t.text == "[" || t.text == "{") {
+            if (depth == 0) return true;
+            --depth;
+        }
+    }
+    return false;
+}
+
 OptStmt Parser::return_stmt(ast::Pos pos) {
     i++;
     TokTag t = tag();
@@ -307,7 +326,8 @@ OptStmt Parser::return_stmt(ast::Pos pos) {
     ast::Pos first = here();
     auto v = expression();
     if (!v) return std::nullopt;
-    if (at_sym(",")) {
+    // `f(a: x else return e, b: y)`: the comma goes on with the arguments.
+    if (at_sym(",") && !opens_bracket_before(pos)) {
         return_list(first);
         return std::nullopt;
     }

@@ -575,6 +575,7 @@ public:
     bool c_array(const std::function<bool(int64_t, const char*)>& sym);
     bool ternary_in_list(int64_t vstart);
     bool arrow_in_args(int64_t vstart);
+    bool opens_bracket_before(ast::Pos pos) const;
     // Go's `func(a, b T) R { ... }` as an argument.
     bool go_func_in_args();
     bool struct_braces(int64_t k0);
