@@ -178,8 +178,15 @@
 # entity-component-system game loop, a ring of actors with mailboxes over
 # channels, a token-bucket limiter of client, limiter and recorder tasks,
 # IDA* on the 15-puzzle, Hopcroft-Karp matching checked by a König cover, a
-# binary adaptive range coder over bytes, and a moving-average backtest
-# over generated CSV price text.
+# binary adaptive range coder over bytes, a moving-average backtest over
+# generated CSV price text, 2-SAT through strongly connected components, a
+# generic suffix automaton (distinct substrings, longest common substring),
+# an LFU cache beside an LRU behind a trait of default methods, a
+# protobuf-like wire format by hand over bytes, heat on a plate stepped by
+# `par for`, reactive signals settled by height with watchers as closures,
+# a mark-and-sweep collector simulated over an object graph, Delaunay
+# triangulation by Bowyer-Watson with its Voronoi edges, and word and
+# grapheme segmentation of text of many scripts.
 # PROGRAM@N runs zyl with ZYL_THREADS=N and Go with GOMAXPROCS=N. Best
 # wall time of 3 and the peak memory of that run, as ratios zyl/Go, zyl/C and
 # zyl/Python; zyl_cpu and go_cpu are that run's CPU time (user plus system)
@@ -194,7 +201,7 @@ export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 src="$ROOT/bench/users"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-progs="${*:-expr logs flood lru closures interp fmt forest sales config scan diff ledger markov sudoku kruskal orders bignum template pipeline pipeline@1 markdown anagram blur trie bank bank@1 lz77 huffman life kmeans wrap astar router bloom spell index nbody topo base64 ladder events lzw jsonl knapsack matmul percolate raytrace confparse vm sat pagerank nfa avl runes primes intervals gapbuf skiplist jsontree jaccard bits matrix tarjan suffix slide packet calendar bf treap join maxflow lisp fft sorts gauss numwords strsearch mandel aho btree sheet connect money perft sha dijkstra hull infer rects bwt othello adventure segtree tetris semver assign xml dungeon simplify clique heap piece recur sokoban torus asm replay intmap pratt query bucket fold schema myers http csvsql cron url mines calc ttlcache tags clex diff3 elevator inventory prolog kdtree mastermind earley pidigits knuc regexdna hashpool anon rope forth dfa jpatch buildgraph rsa stlc ini dlx barnes wordmr arith gitobj cuckoo mdtable minibuild chsieve chsieve@1 reedsol datalog cpusched buddy combos rpc simplex timesheet units sketch ll1 bdd jq chat chat@1 pell coloring walstore genetic slr cg timetable hashring pretty crawler crawler@1 sgrep wcount taskrun tinyar dedup csvjson dirtree templ logreport mdhtml pprint apixf jdiff relex scrub cfgmerge bigcalc fibcat ratcalc modpow mixhash qoi deflate particles cdcl bvh joy volcano jobq minilang reconcile strgraph logclass patchap payroll envlang poker orderbook orderbook@1 blockcache blockcache@1 epidemic epidemic@1 bankrec sensors sensors@1 dilemma auction lsystem cachesim mvcc logicsim bpe raft regalloc quadtree crdt consensus bytepairs snapshots gatesim wordle wordle@1 turtle roaring msgpack lsm ecs actors actors@1 ratelimit ratelimit@1 ida15 hopkarp rangecode backtest}"
+progs="${*:-expr logs flood lru closures interp fmt forest sales config scan diff ledger markov sudoku kruskal orders bignum template pipeline pipeline@1 markdown anagram blur trie bank bank@1 lz77 huffman life kmeans wrap astar router bloom spell index nbody topo base64 ladder events lzw jsonl knapsack matmul percolate raytrace confparse vm sat pagerank nfa avl runes primes intervals gapbuf skiplist jsontree jaccard bits matrix tarjan suffix slide packet calendar bf treap join maxflow lisp fft sorts gauss numwords strsearch mandel aho btree sheet connect money perft sha dijkstra hull infer rects bwt othello adventure segtree tetris semver assign xml dungeon simplify clique heap piece recur sokoban torus asm replay intmap pratt query bucket fold schema myers http csvsql cron url mines calc ttlcache tags clex diff3 elevator inventory prolog kdtree mastermind earley pidigits knuc regexdna hashpool anon rope forth dfa jpatch buildgraph rsa stlc ini dlx barnes wordmr arith gitobj cuckoo mdtable minibuild chsieve chsieve@1 reedsol datalog cpusched buddy combos rpc simplex timesheet units sketch ll1 bdd jq chat chat@1 pell coloring walstore genetic slr cg timetable hashring pretty crawler crawler@1 sgrep wcount taskrun tinyar dedup csvjson dirtree templ logreport mdhtml pprint apixf jdiff relex scrub cfgmerge bigcalc fibcat ratcalc modpow mixhash qoi deflate particles cdcl bvh joy volcano jobq minilang reconcile strgraph logclass patchap payroll envlang poker orderbook orderbook@1 blockcache blockcache@1 epidemic epidemic@1 bankrec sensors sensors@1 dilemma auction lsystem cachesim mvcc logicsim bpe raft regalloc quadtree crdt consensus bytepairs snapshots gatesim wordle wordle@1 turtle roaring msgpack lsm ecs actors actors@1 ratelimit ratelimit@1 ida15 hopkarp rangecode backtest twosat sufauto lfu protowire heat heat@1 signals marksweep delaunay segment}"
 
 for p in $(printf '%s\n' $progs | sed 's/@.*//' | sort -u); do
 	"$EXE" build "$src/$p.zyl" -o "$tmp/$p"

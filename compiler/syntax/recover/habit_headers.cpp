@@ -167,6 +167,25 @@ HeaderTail Parser::header_tail(std::string_view after) {
             add_error(rules::code(Rule::gram_foreign_1), pos, message, help, "");
             return HeaderTail::Reported;
         }
+        // `o is Obj.Pair(_, cdr)` tests a pattern: `==` would read `_` and
+        // `cdr` as values, so only `match` says it.
+        if (vt == TokTag::Ident && next == "." && tag_of(v + 2) == TokTag::Ident && tok_text(peek_at(v + 3)) == "(") {
+            int64_t depth = 0;
+            bool wild = false;
+            for (int64_t k = v + 3; i + k < n && tokens[size_t(i + k)].pos.line == pos.line; k++) {
+                const std::string t = tok_text(peek_at(k));
+                if (t == "(") depth++;
+                else if (t == ")" && --depth == 0) break;
+                else if (t == "_" && depth == 1) wild = true;
+            }
+            if (wild) {
+                add_error(rules::code(Rule::gram_foreign_1), pos, message,
+                          "test a variant with `match`: an arm `" + vs + "." + tok_text(peek_at(v + 2)) +
+                              "(...) =>` for it and `_ =>` for the rest",
+                          "");
+                return HeaderTail::Reported;
+            }
+        }
         error_fix(rules::code(Rule::gram_foreign_1), pos, message, help, "write `" + op + "`",
                   {fix::span(pos, end, op)});
         // Certain where the other side is a whole literal (`x is none`, or
