@@ -446,13 +446,15 @@ static bool statement_on_place(const Checker& c, const ast::Expr& recv) {
 // Whether the place's root name can be given a new value once the fix is
 // written: a binding of this function (a `mut` is added to a plain one),
 // a `mut` parameter or a `mut self`. A read-only parameter, a loop's
-// variable or a module's constant would refuse the rewritten program.
+// variable, a literal's copy or a module's constant would refuse the
+// rewritten program.
 static bool assignable_root(const Checker& c, const ast::Expr& recv) {
     const ast::Expr* place = &recv;
     while (auto* m = std::get_if<ast::Expr::Member>(&place->v)) place = &*m->recv;
     auto* n = std::get_if<ast::Expr::Name>(&place->v);
     auto l = n ? c.local(n->name) : std::nullopt;
-    if (!l) return false;
+    // A function literal's or local function's copy of a local can't be assigned.
+    if (!l || is_captured(c, n->name)) return false;
     if (l->mutable_) return l->kind <= 1 || l->kind == 3;
     // A binding of `name := value` takes `mut` by a certain fix of its own;
     // a name a pattern or an `if` binds can't.
