@@ -53,7 +53,8 @@ std::optional<Shape> zeroed_shape(const Inst& i, const std::map<int64_t, int64_t
     return Shape{cap, (cap * w + 7) / 8 * 8};
 }
 
-// Whether f may reach a call of itself through the program's functions.
+// Whether f may reach a call of itself through the program's functions
+// (an indirect call may be one).
 bool recursive(const std::map<std::string, const Func*>& by_name, const Func& f) {
     std::set<std::string> seen;
     std::vector<const Func*> work{&f};
@@ -63,7 +64,9 @@ bool recursive(const std::map<std::string, const Func*>& by_name, const Func& f)
         for (const Block& b : g->blocks)
             for (const Inst& i : b.insts) {
                 if (i.opcode == Opcode::Icall) return true;
-                if (i.opcode != Opcode::Call || text::starts_with(i.name, "rt.")) continue;
+                // A function whose address is taken may be called back from the runtime.
+                bool callee = i.opcode == Opcode::Call || i.opcode == Opcode::Fnaddr;
+                if (!callee || text::starts_with(i.name, "rt.")) continue;
                 if (i.name == f.name) return true;
                 auto it = by_name.find(i.name);
                 if (it != by_name.end() && seen.insert(i.name).second) work.push_back(it->second);
