@@ -133,7 +133,7 @@ WORDS+=",class56,maybepush,keyform,keylend,missinline"
 WORDS+=",slicereads,sliceends,anchorstop,anchorend,leafword,takebatch,anyfield,armtrap,takeunseen"
 WORDS+=",withfields,pairset"
 WORDS+=",releaseroom,parnested,threadfree"
-WORDS+=",lnonce"
+WORDS+=",lnonce,intwidth"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2
