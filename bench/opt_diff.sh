@@ -134,7 +134,7 @@ WORDS+=",slicereads,sliceends,anchorstop,anchorend,leafword,takebatch,anyfield,a
 WORDS+=",withfields,pairset"
 WORDS+=",releaseroom,parnested,threadfree"
 WORDS+=",framelist"
-WORDS+=",lnonce"
+WORDS+=",lnonce,intwidth"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

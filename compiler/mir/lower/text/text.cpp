@@ -202,8 +202,16 @@ OptVal fmt_text(Lower& lw, const Val& v, const ast::FormatSpec& spec, const ast:
                 t = lw.call(u ? "rt.fmt_radix_u" : "rt.fmt_radix", {v.id, lw.konst(2, Ty::Int())}, Ty::Str());
             else if (spec.hex)
                 t = lw.call(u ? "rt.fmt_hex_u" : "rt.fmt_hex", {v.id}, Ty::Str());
+            else if (u)
+                t = lw.call("rt.fmt_u64", {v.id}, Ty::Str());
+            else if (lw.opts.off("intwidth"))
+                t = lw.call("rt.fmt_int", {v.id}, Ty::Str());
+            else if (ty.tag == TyTag::Int && spec.width && spec.flags == "0")
+                // Zeros after the sign up to the width: the text made at its
+                // length, which no fill can then widen.
+                return Val{lw.call("rt.int_zero_text", {v.id, lw.konst(*spec.width, Ty::Int())}, Ty::Str()), Ty::Str()};
             else
-                t = lw.call(u ? "rt.fmt_u64" : "rt.fmt_int", {v.id}, Ty::Str());
+                t = lw.call("rt.int_text", {v.id}, Ty::Str());
             break;
         }
         default: {

@@ -1,0 +1,1 @@
+run int_width_holes.zyl
