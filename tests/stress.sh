@@ -178,7 +178,9 @@ stress_case() {
   {
     local started=$SECONDS
     if ! (cd "$dir" && "${ENVS[@]}" "$EXE" build "$name.zyl" -o "$s/prog" >"$s/build" 2>"$s/build.err" </dev/null); then
-      # A case of a program the build refuses has nothing to run.
+      # A case of a program the build refuses has nothing to run. Its
+      # error text shows TMPDIR as /tmp, as the case runner writes it.
+      grep -qF "$TMPDIR" "$s/build.err" && TMP="$TMPDIR" perl -pi -e 's/\Q$ENV{TMP}\E/\/tmp/g' "$s/build.err"
       if [ -f "$dir/$name.status" ] && [ -f "$dir/$name.err" ] && cmp -s "$dir/$name.err" "$s/build.err"; then
         echo pass >"$log.done"
       else
