@@ -276,8 +276,8 @@ queue_target() {
     while IFS= read -r d; do
       if case_folder "$d"; then queue_folder "$d"; fi
     done < <(find "$CASES/$t" -type d | LC_ALL=C sort)
-    [ ${#q_dir[@]} -gt "$had" ]
-    return
+    [ ${#q_dir[@]} -gt "$had" ] && return 0
+    # A program's module folder named as its case (run/contracts/contract_module).
   fi
   queue_case "$(dirname "$CASES/$t")" "$(basename "$t")" && return 0
   # AREA/NAME: the case NAME in the first case folder of the area that holds one.
