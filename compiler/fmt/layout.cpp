@@ -171,10 +171,12 @@ struct Layouter {
         }
         Lines out{indent(depth) + flat_range(t, from, g.open + 1)};
         bool c = comp(g.open, g.close);
-        for (const auto& e : elements(g.open, g.close)) {
+        std::vector<Span> els = elements(g.open, g.close);
+        for (const auto& e : els) {
             Lines ls = layout(e.from, e.to, depth + 1);
-            // `x else return E(...),` would return a tuple.
-            if (!c && !holds_return(e)) ls.back() += ",";
+            // The last element ending in `else return E(...)` takes no
+            // trailing comma; the others need theirs to part the elements.
+            if (!c && !(&e == &els.back() && holds_return(e))) ls.back() += ",";
             add(out, std::move(ls));
         }
         out.push_back(indent(depth) + flat_range(t, g.close, to));
