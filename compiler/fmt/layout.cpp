@@ -172,11 +172,11 @@ struct Layouter {
         Lines out{indent(depth) + flat_range(t, from, g.open + 1)};
         bool c = comp(g.open, g.close);
         std::vector<Span> els = elements(g.open, g.close);
-        for (size_t k = 0; k < els.size(); ++k) {
-            Lines ls = layout(els[k].from, els[k].to, depth + 1);
-            // The last element's `x else return E(...)` takes no trailing
-            // comma; the others' commas go on with the list.
-            if (!c && (k + 1 < els.size() || !holds_return(els[k]))) ls.back() += ",";
+        for (const auto& e : els) {
+            Lines ls = layout(e.from, e.to, depth + 1);
+            // The last element ending in `else return E(...)` takes no
+            // trailing comma; the others need theirs to part the elements.
+            if (!c && !(&e == &els.back() && holds_return(e))) ls.back() += ",";
             add(out, std::move(ls));
         }
         out.push_back(indent(depth) + flat_range(t, g.close, to));
