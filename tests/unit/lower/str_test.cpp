@@ -54,11 +54,11 @@ TEST(LowerStr, InterpolationPiecesChooseTheBuilderOrJoins) {
         {"    a := \"a\"\n    t := \"{a}{a}{a}{a}{a}{a}{a}{a}{a}{a}{a}{a}\"\n    print(t)\n",
          "rt.str_cat6 rt.str_cat6 rt.str_cat rt.out_str rt.out_nl"},
         // A formatted int is text: no builder.
-        {"    n := 4\n    t := \"{n:08}\"\n    print(t)\n", "rt.fmt_int rt.fmt_zero rt.fmt_pad rt.out_str rt.out_nl"},
+        {"    n := 4\n    t := \"{n:08}\"\n    print(t)\n", "rt.int_zero_text rt.out_str rt.out_nl"},
         // A float with a precision alone prints without a text.
         {"    f := 1.5\n    print(\"{f:.2}\")\n", "rt.out_float_fixed rt.out_nl"},
         {"    f := 1.5\n    print(\"{f:>8.2}\")\n", "rt.fmt_float_fixed rt.fmt_pad rt.out_str rt.out_nl"},
-        {"    n := 4\n    print(\"{n:+,}\")\n", "rt.fmt_int rt.fmt_group rt.fmt_plus rt.out_str rt.out_nl"},
+        {"    n := 4\n    print(\"{n:+,}\")\n", "rt.int_text rt.fmt_group rt.fmt_plus rt.out_str rt.out_nl"},
         {"    f := 1.5\n    print(\"{f:e}\")\n", "rt.fmt_exp rt.out_str rt.out_nl"},
         // eprint switches the output buffer around the whole line.
         {"    n := 4\n    io.eprint(\"n = {n}\")\n", "rt.err_begin rt.out_str rt.out_int rt.out_nl rt.err_end"},
