@@ -70,7 +70,7 @@ func part(name string, n int, dir string) int {
 		}
 	case "math":
 		acc := 0.0
-		for i := 1; i < n; i++ {
+		for i := 1; i < n*10; i++ {
 			x := float64(i) * 0.001
 			acc += math.Sqrt(x) + math.Sin(x) + math.Log(x) + math.Pow(x, 0.5) + math.Floor(x) + math.Round(x*3.7)
 		}

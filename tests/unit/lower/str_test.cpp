@@ -53,7 +53,7 @@ TEST(LowerStr, InterpolationPiecesChooseTheBuilderOrJoins) {
         {"    a := \"a\"\n    t := \"{a}{a}{a}{a}{a}{a}{a}\"\n    print(t)\n", "rt.str_cat6 rt.str_cat rt.out_str rt.out_nl"},
         {"    a := \"a\"\n    t := \"{a}{a}{a}{a}{a}{a}{a}{a}{a}{a}{a}{a}\"\n    print(t)\n",
          "rt.str_cat6 rt.str_cat6 rt.str_cat rt.out_str rt.out_nl"},
-        // A formatted int is text: no builder; its zeros are written with its digits.
+        // A formatted int is text: no builder.
         {"    n := 4\n    t := \"{n:08}\"\n    print(t)\n", "rt.int_zero_text rt.out_str rt.out_nl"},
         // A float with a precision alone prints without a text.
         {"    f := 1.5\n    print(\"{f:.2}\")\n", "rt.out_float_fixed rt.out_nl"},
