@@ -506,7 +506,7 @@ Ty set_literal(Checker& c, const std::vector<ast::Expr>& items, ast::Pos at, con
     if (h.is(K::SetOf)) eh = h.inner();
     std::vector<const ast::Expr*> es;
     for (const auto& x : items) es.push_back(&x);
-    Ty t = elements(c, es, eh, "set elements");
+    Ty t = elements(c, es, eh, "set elements", true);
     require_key(c, t, at);
     duplicate_literals(c, es, "element");
     return Ty::wrap(K::SetOf, t);

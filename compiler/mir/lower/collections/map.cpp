@@ -307,14 +307,19 @@ OptVal lower_set_lit(Lower& lw, const ast::Expr::SetLit& s, const std::optional<
                                 [](const ast::Expr& x) { return x.kind() == ast::Expr::Kind::NoneLit; });
     bool tupled = et.is_unknown() && std::any_of(s.items.begin(), s.items.end(), tuple_with_none);
     has_none = has_none || tupled;
-    // `none` among the items makes them optional, `{1, none}`; the type is
-    // known once every item is, so the items become keys after that.
+    // `none` among the items makes them optional, `{1, none}`, and so does
+    // a later optional of the items before, `{x, o}`; the type is known once
+    // every item is, so the items become keys after that.
+    bool widen = et.is_unknown() && !has_none;
     std::vector<Val> got;
-    for (const auto& x : has_none ? s.items : std::vector<ast::Expr>{}) {
+    for (const auto& x : has_none || widen ? s.items : std::vector<ast::Expr>{}) {
         bool open = et.is_unknown() || (et.tag == TyTag::Opt && et.t().is_unknown());
         auto v = lw.lower_value(x, open || tupled ? std::nullopt : std::optional<Ty>(et));
         if (!v) return std::nullopt;
-        if (tupled) {
+        if (widen) {
+            auto t = got.empty() ? std::optional<Ty>(v->ty) : settled_elems(et, v->ty);
+            if (t) et = *t;
+        } else if (tupled) {
             auto t = got.empty() ? std::optional<Ty>(v->ty) : settled_elems(et, v->ty);
             if (!t) return lw.unsupported(expr_pos(x), "a set item of " + tick(v->ty.name()) + " beside the others");
             et = *t;
@@ -323,7 +328,7 @@ OptVal lower_set_lit(Lower& lw, const ast::Expr::SetLit& s, const std::optional<
         }
         got.push_back(Val{lw.copy_if_place(x, *v), v->ty});
     }
-    if (has_none && !is_key_type(lw, et)) return lw.unsupported(s.pos, "a set of " + tick(et.name()));
+    if ((has_none || widen) && !is_key_type(lw, et)) return lw.unsupported(s.pos, "a set of " + tick(et.name()));
     for (size_t i = 0; i < got.size(); i++)
         items.push_back(key_word(lw, settle_tuple(lw, got[i], et, expr_pos(s.items[i])), et));
     for (const auto& x : has_none ? std::vector<ast::Expr>{} : s.items) {
