@@ -331,7 +331,8 @@ OptVal lower_set_lit(Lower& lw, const ast::Expr::SetLit& s, const std::optional<
     if ((has_none || widen) && !is_key_type(lw, et)) return lw.unsupported(s.pos, "a set of " + tick(et.name()));
     for (size_t i = 0; i < got.size(); i++)
         items.push_back(key_word(lw, settle_tuple(lw, got[i], et, expr_pos(s.items[i])), et));
-    for (const auto& x : has_none ? std::vector<ast::Expr>{} : s.items) {
+    // The items the loop above lowered are keys already.
+    for (const auto& x : has_none || widen ? std::vector<ast::Expr>{} : s.items) {
         auto v = lw.lower_value(x, et.is_unknown() ? std::nullopt : std::optional<Ty>(et));
         if (!v) return std::nullopt;
         if (et.is_unknown()) et = v->ty;
