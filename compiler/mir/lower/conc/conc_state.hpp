@@ -71,6 +71,8 @@ struct Forks {
     size_t seq_built = 0;
     std::string seq_target;
     bool marks_off = false;
+    // Fork runs lowered so far with a payoff word (forkpay), for its key.
+    int64_t pay_sites = 0;
     // The element type while a generator's body is lowered.
     std::optional<Ty> gen_elem;
     // Whether its yields hand out the plain element (the step reports

@@ -8,6 +8,7 @@
 
 #include "ast/pos.hpp"
 #include "host/num.hpp"
+#include "mir/lower/collections/maps.hpp"
 #include "mir/lower/core/consts.hpp"
 #include "mir/lower/core/declare.hpp"
 #include "mir/lower/core/ctx.hpp"
@@ -24,6 +25,10 @@ namespace zyl::mir {
 namespace {
 
 const char* const SEQ_SUFFIX = ".seq";
+// A first call quicker than this (ns) paid less than starting the others
+// cost: a start and a wait take some microseconds, far more on a busy
+// machine.
+const int64_t FORK_PAY_NS = 50000;
 
 struct ForkPlan {
     std::string bound_name;
@@ -122,6 +127,18 @@ OptVal call_in_order(Lower& lw, const ForkPlan& p) {
     return v;
 }
 
+// The payoff word after a first call that started at t0: 1 when it was
+// too quick to pay for forking, 0 when it was not.
+void pay_note(Lower& lw, int64_t slot, int64_t t0) {
+    // The word's address is made here: the in-order path is also reached
+    // from before the run's own test.
+    int64_t pay = global_addr(lw, slot);
+    int64_t spent = lw.op(Opcode::Sub, {lw.call("rt.clock_ns", {}, Ty::Int()), t0}, Ty::Int());
+    int64_t quick = lw.op(Opcode::Lt, {spent, lw.konst(FORK_PAY_NS, Ty::Int())}, Ty::Bool());
+    int64_t word = lw.op(Opcode::Select, {quick, lw.konst(1, Ty::Int()), lw.konst(0, Ty::Int())}, Ty::Int());
+    rawop(lw, Prim::Store64, {pay, word}, Ty::Unit());
+}
+
 void lower_fork_run(Lower& lw, const std::vector<ast::Stmt>& body, size_t from, size_t to) {
     std::vector<ForkPlan> plans;
     if (lw.threaded && to - from >= 2) {
@@ -160,6 +177,21 @@ void lower_fork_run(Lower& lw, const std::vector<ast::Stmt>& body, size_t from, 
     int64_t par = lw.new_block(), seq = lw.new_block(), join = lw.new_block();
     for (size_t k = 1; k < plans.size(); k++)
         for (const auto& a : plans[k].args) fork_guard(lw, a.value, seq);
+    // The run's payoff word, 1 while its first call is too quick to pay
+    // for starting the others: each turn times its first call, forked or
+    // in order, and the next turn forks only after a slow one. A recursive
+    // run is left out: its deepest turns are quick by nature, and each
+    // fork there is one start.
+    int64_t pay = -1;  // the word's global slot
+    bool recursive = std::any_of(plans.begin(), plans.end(), [&](const ForkPlan& p) { return p.callee_key == lw.fn_name; });
+    if (lw.opts.on("forkpay") && !recursive) {
+        pay = new_global(lw, "fork.pay." + std::to_string(lw.fk.pay_sites++), Ty::Int());
+        int64_t quick = rawop(lw, Prim::Load64, {global_addr(lw, pay)}, Ty::Int());
+        int64_t look = lw.new_block();
+        lw.branch(lw.op(Opcode::Ne, {quick, lw.konst(0, Ty::Int())}, Ty::Bool()), seq, {}, look, {});
+        lw.seal(look);
+        lw.cur = look;
+    }
     int64_t ok = lw.call("rt.fork_ok", {lw.konst((int64_t)plans.size() - 1, Ty::Int())}, Ty::Bool());
     lw.branch(ok, par, {}, seq, {});
     lw.seal(par);
@@ -172,8 +204,10 @@ void lower_fork_run(Lower& lw, const std::vector<ast::Stmt>& body, size_t from, 
         if (!h) return;
         handles.push_back(h->id);
     }
+    int64_t t0 = pay >= 0 ? lw.call("rt.clock_ns", {}, Ty::Int()) : -1;
     auto first = lw.lower_value(*plans[0].value, std::nullopt);
     if (!first) return;
+    if (pay >= 0) pay_note(lw, pay, t0);
     lw.write_var(keys[0], lw.cur, first->id);
     for (size_t k = 1; k < plans.size(); k++) {
         const ForkPlan& p = plans[k];
@@ -203,8 +237,10 @@ void lower_fork_run(Lower& lw, const std::vector<ast::Stmt>& body, size_t from, 
     lw.seal(seq);
     lw.cur = seq;
     for (size_t k = 0; k < plans.size(); k++) {
+        int64_t t0 = pay >= 0 && k == 0 ? lw.call("rt.clock_ns", {}, Ty::Int()) : -1;
         auto v = call_in_order(lw, plans[k]);
         if (!v) return;
+        if (t0 >= 0) pay_note(lw, pay, t0);
         lw.write_var(keys[k], lw.cur, v->id);
     }
     lw.jump(join, {});

@@ -1,0 +1,1 @@
+run quick_calls.zyl
