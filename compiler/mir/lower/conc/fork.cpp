@@ -166,8 +166,10 @@ void lower_fork_run(Lower& lw, const std::vector<ast::Stmt>& body, size_t from, 
         keys.push_back(lw.declare(p.bound_name, p.ret, zero_of(lw, p.ret)));
         uniq_declared(lw, p.bound_name);
     }
+    bool recursive = false;
     for (const auto& p : plans) {
         if (p.callee_key != lw.fn_name) continue;
+        recursive = true;
         auto& list = lw.fk.seq_list;
         if (std::find(list.begin(), list.end(), p.callee_key) == list.end()) {
             list.push_back(p.callee_key);
@@ -183,7 +185,6 @@ void lower_fork_run(Lower& lw, const std::vector<ast::Stmt>& body, size_t from, 
     // run is left out: its deepest turns are quick by nature, and each
     // fork there is one start.
     int64_t pay = -1;  // the word's global slot
-    bool recursive = std::any_of(plans.begin(), plans.end(), [&](const ForkPlan& p) { return p.callee_key == lw.fn_name; });
     if (lw.opts.on("forkpay") && !recursive) {
         pay = new_global(lw, "fork.pay." + std::to_string(lw.fk.pay_sites++), Ty::Int());
         int64_t quick = rawop(lw, Prim::Load64, {global_addr(lw, pay)}, Ty::Int());
