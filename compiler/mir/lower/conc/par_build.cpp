@@ -101,7 +101,9 @@ std::vector<ParBuild> par_builds(Lower& lw, const ast::LoopScan& sc, const std::
         Ty t = lw.var_ty.get_or(*key, Ty::Unknown());
         auto e = t.elem();
         if (!e || (!e->is_unknown() && is_uniq(lw, *e))) continue;
-        if (auto s = flat_struct_of(lw, *e); s && flat_deep(lw, *s)) continue;
+        // A chunk's records of records are its own copies, so the gather's
+        // word copy hands them over as it does references to text.
+        if (auto s = flat_struct_of(lw, *e); s && flat_deep(lw, *s) && !lw.opts.on("pardeep")) continue;
         out.push_back(ParBuild{n, t});
     }
     return out;

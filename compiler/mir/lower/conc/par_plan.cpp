@@ -273,6 +273,9 @@ std::optional<ParLoop> par_plan(Lower& lw, const std::string& var, const ast::Ex
             return decline(lw, "the body uses " + tick_par_plan(n) + ", whose type or kind a chunk can't capture");
         bool summed = sc.sums.has(n);
         if (field && (summed || sc.writes.has(n))) return decline(lw, "the body assigns the field " + tick_par_plan(n) + " of `self`");
+        // A comprehension's own list has a made-up name the user never wrote.
+        if (sc.muts.has(n) && ty.tag == TyTag::List && n.rfind("#comp", 0) == 0)
+            return decline(lw, "the comprehension's elements are of a kind a chunk can't build on its own");
         if (sc.muts.has(n) && ty.tag == TyTag::List)
             return decline(lw, "the body changes the captured list " + tick_par_plan(n) + " (`push` or a `mut` argument)");
         if (summed) {
