@@ -199,6 +199,13 @@ void collect_impls(Checker& c) {
             c.err_help(Rule::trait_impl_1, imp.target.pos,
                      "`" + n + "` is a trait; `impl Trait for Type` names a type after `for`",
                      "write the type that implements the trait");
+        } else if (is_builtin_type_name(n)) {
+            // A known type that takes no impls: "unknown type" would send
+            // the reader looking for a missing declaration.
+            c.err_help(Rule::expr_name_1, imp.target.pos,
+                       "`" + n + "` can't take an `impl`: only `int`, `float`, `str`, `char`, `bool`, `List` and the "
+                       "program's own structs and enums can",
+                       "wrap the value in a struct of one field and implement the trait for the struct");
         } else {
             unknown_type(c, n, imp.target.pos);
         }
