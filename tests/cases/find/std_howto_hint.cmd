@@ -1,1 +1,1 @@
-ask std mutex
+ask std share value
