@@ -116,6 +116,53 @@ TEST(RuntimeGcGrowth, SmallHeapFloorFollowsItsLiveBytes) {
     EXPECT_LE(most_heap, 24) << out.err;
 }
 
+// A burst of texts dropped leaves the heap's extent three times what stays
+// live; the steady churn after it still gets a room of its live bytes or
+// 8 MiB at most, the free chunks the burst left counted in it, not added
+// to it (with gcroomfree's extra alone the room doubled to 17 MiB).
+TEST(RuntimeGcGrowth, RoomFollowsLiveBytesAfterABurst) {
+    Built b(
+        "fn burst() int\n"
+        "    mut xs := List[str]()\n"
+        "    for i in 0..240000\n"
+        "        xs.push(\"burst text {i} padded to some tens of bytes.....\")\n"
+        "    mut n := 0\n"
+        "    for x in xs\n"
+        "        n += x.byte_len()\n"
+        "    n\n"
+        "\n"
+        "fn main()\n"
+        "    b := burst()\n"
+        "    mut keep := List[str]()\n"
+        "    for i in 0..100000\n"
+        "        keep.push(\"kept text {i} padded to about sixty bytes.............\")\n"
+        "    mut total := 0\n"
+        "    for i in 0..3000000\n"
+        "        s := \"churn {i}\"\n"
+        "        total += s.byte_len()\n"
+        "    mut kept := 0\n"
+        "    for k in keep\n"
+        "        kept += k.byte_len()\n"
+        "    print(\"{b} {kept} {total}\")\n");
+    ASSERT_EQ(b.why(), "");
+    for (const char* threads : {"1", "8"}) {
+        auto out = b.run("", "", {{"ZYL_GC_TRACE", "1"}, {"ZYL_THREADS", threads}});
+        ASSERT_EQ(out.status, 0) << out.err;
+        EXPECT_EQ(out.out, "12128890 5588890 37888890\n");
+        long most_heap = 0, most_live = 0, after = 0;
+        for (const TraceLine& t : trace_lines(out.err)) {
+            most_heap = std::max(most_heap, t.heap_mib);
+            most_live = std::max(most_live, t.live_kib);
+            // The trace rounds each figure down to a KiB.
+            if (t.live_kib >= 4096) EXPECT_LE(t.next_kib, std::max(t.live_kib + 1, 8192L)) << out.err;
+            if (most_heap * 1024 >= 3 * t.live_kib) ++after;
+        }
+        // The burst's extent was reached and the churn collected past it.
+        EXPECT_GE(most_live, 12 * 1024) << out.err;
+        EXPECT_GE(after, 4) << out.err;
+    }
+}
+
 // Sorting by a key makes its keys, its order and its scratch, and gives
 // them back when it is done: sorts one after another reuse the same
 // storage, so the heap stays near the lists that the program keeps.
