@@ -90,7 +90,13 @@ needn't build. The corpora:
             maps and tuples, a module's defaults and generics through its
             name and an alias, nested `match` on enums of generic enums,
             and `for` over map items taken apart with closures kept in
-            maps and format specs of every kind of value; --shapes NAME,...
+            maps and format specs of every kind of value; a module's
+            constants of every kind read in the program's constants, in
+            holes of texts too, a module's trait with bounded generic
+            functions implemented in the program, optionals of tuples and
+            of functions, sized integers converted to one another, and
+            tasks giving records, optionals of them and errors carrying
+            them with `defer` in their loops; --shapes NAME,...
             takes only those (`closure_generics` for shape_closure_generics)
 With --within DIR,... (folders under tests/cases, such as run/traits, or
 bench/users for the programs of users there), the mutants and slips start
@@ -115,6 +121,7 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
+import sweep_common
 from sweep_common import command_line
 
 ROOT, EXE, opts, _, _ = command_line(__doc__, "sweep_agree", {
@@ -187,24 +194,7 @@ def std_programs():
 
 
 def doc_programs():
-    out = []
-    docs = [os.path.join(ROOT, "README.md")]
-    for d, _, names in os.walk(os.path.join(ROOT, "docs")):
-        docs += [os.path.join(d, n) for n in names if n.endswith(".md")]
-    for doc in sorted(docs):
-        with open(doc, encoding="utf-8") as f:
-            lines = f.read().split("\n")
-        inside, start, body = False, 0, []
-        for i, line in enumerate(lines, 1):
-            if not inside and re.match(r"^\s*```zyl\s*$", line):
-                inside, start, body = True, i, []
-            elif inside and re.match(r"^\s*```\s*$", line):
-                inside = False
-                tag = "%s-%d" % (os.path.relpath(doc, ROOT).replace("/", "_"), start)
-                out.append(write(os.path.join(scratch, "progs", "docs", tag, "main.zyl"), "\n".join(body) + "\n"))
-            elif inside:
-                body.append(line)
-    return out
+    return sweep_common.doc_programs(ROOT, os.path.join(scratch, "progs", "docs"))
 
 
 def user_programs():
@@ -2197,6 +2187,134 @@ def shape_map_items_closures(rng, k):
     return decls, body
 
 
+def shape_module_const_kinds(rng, k):
+    # A module's constants of every kind (scalars, a sized integer, a
+    # character, lists, maps, sets, tuples, a record, an enum variant, an
+    # optional) read through its name and an alias in the program's
+    # constants (in holes of texts too) and in bodies.
+    mod = "ck%s" % k
+    n, f = rng.randint(1, 9), rng.randint(0, 9)
+    module = ["pub N := %d" % n, "pub F := %d.5" % f, 'pub S := "%s"' % rng.choice(["ab", "x-y", ""]), "pub B := %s" % rng.choice(["true", "false"]),
+              "pub C := '%s'" % rng.choice("qz#"), "pub U := (%d).to_u8()" % rng.randint(0, 255),
+              "pub I := (%d).to_i16()" % rng.randint(-300, 300), "pub XS := [%d, %d]" % (n, n + 1),
+              'pub M := {"a": %d, "b": N}' % f, "pub ST := {N, %d}" % (n + 2), 'pub T := (N, "t%d")' % f,
+              "pub O := XS.get(%d)" % rng.randint(0, 3), "", "pub struct Pt", "    pub x int", "    pub y int", "",
+              "pub P := Pt(x: N, y: %d)" % f, "", "pub enum Col", "    Red", "    Deep(v int)", "",
+              "pub D := Col.Deep(v: N * 2)", ""]
+    hole = lambda: rng.choice(["{%s.XS}" % mod, "{q%s.C}" % k, "{%s.U}" % mod, "{q%s.P.x}" % k, "{%s.T}" % mod,
+                               "{q%s.I:>5}" % k, "{%s.O}" % mod, "{q%s.XS.len()}" % k, "{%s.M.len()}" % mod, "{%s.S}" % mod])
+    decls = ["use %s" % mod, "use %s as q%s" % (mod, k),
+             'TX%s := "%s|%s|%s"' % (k, hole(), hole(), hole()), "SUM%s := %s.N + q%s.XS.len() + %s.U.to_int()" % (k, mod, k, mod),
+             "PS%s := [%s.P, q%s.Pt(x: q%s.N, y: 0)]" % (k, mod, k, k), "CS%s := [%s.C, 'w']" % (k, mod), "",
+             "fn tell%s(c q%s.Col) str" % (k, k), "    match c", '        q%s.Col.Deep(v) if v > %d => "deep {v}"' % (k, rng.randint(0, 12)),
+             '        q%s.Col.Deep(v) => "shallow {v}"' % k, '        q%s.Col.Red => "red"' % k, ""]
+    body = ["    print(TX%s)" % k, "    print(SUM%s)" % k, "    print([p.x + p.y for p in PS%s])" % k, "    print(CS%s)" % k,
+            "    print(tell%s(%s.D))" % (k, mod), '    print("%s %s")' % (hole(), hole()),
+            "    print(q%s.M[\"b\"] + (%s.O else -1) + q%s.I.to_int())" % (k, mod, k),
+            "    print(%s.ST.contains(%d) and q%s.B)" % (mod, rng.randint(n, n + 2), k), "    print(q%s.F * 2.0)" % k]
+    return decls, body, (mod, module)
+
+
+def shape_module_generic_traits(rng, k):
+    # A module's trait with a default, its bounded generic functions and a
+    # generic record whose method calls the trait, implemented in the
+    # module and in the program, used through the module's name and an
+    # alias, in lists and as `any` values.
+    mod = "gt%s" % k
+    module = ["pub trait Size", "    fn size(self) int", "    fn big(self) bool", "        self.size() > %d" % rng.randint(1, 5), "",
+              "pub fn total[T Size](xs List[T]) int", "    mut t := 0", "    for x in xs", "        t += x.size()", "    t", "",
+              "pub fn bigs[T Size](xs List[T]) List[T]", "    [x for x in xs if x.big()]", "",
+              "pub struct Bag[T]", "    pub items List[T]", "",
+              "pub fn Bag.weigh[U](self, f fn(T) U) List[U]", "    [f(x) for x in self.items]", "",
+              "pub struct Rod", "    pub n int", "", "impl Size for Rod", "    fn size(self) int", "        self.n", ""]
+    decls = ["use %s" % mod, "use %s as g%s" % (mod, k), "struct Box%s" % k, "    w int", "    h int", "",
+             "impl g%s.Size for Box%s" % (k, k), "    fn size(self) int", "        self.w * self.h", "",
+             "fn both%s[T %s.Size](a T, b T) int" % (k, mod), "    a.size() + b.size()", ""]
+    bx = lambda: "Box%s(w: %d, h: %d)" % (k, rng.randint(0, 4), rng.randint(0, 4))
+    rod = lambda: "%s.Rod(n: %d)" % (rng.choice([mod, "g%s" % k]), rng.randint(0, 9))
+    body = ["    bs%s := [%s, %s, %s]" % (k, bx(), bx(), bx()), "    print(%s.total(bs%s))" % (mod, k),
+            "    print(g%s.total([%s, %s]))" % (k, rod(), rod()), "    print([b.w for b in g%s.bigs(bs%s)])" % (k, k),
+            "    print(both%s(%s, %s))" % (k, bx(), bx()), "    print(both%s(%s, %s))" % (k, rod(), rod()),
+            "    bag%s := g%s.Bag[Box%s](items: bs%s)" % (k, k, k, k), "    print(bag%s.weigh(|b Box%s| b.size() * 2))" % (k, k),
+            '    print(bag%s.weigh(|b Box%s| "{b.big()}"))' % (k, k),
+            "    mut an%s := List[any g%s.Size]()" % (k, k), "    an%s.push(%s)" % (k, bx()), "    an%s.push(%s)" % (k, rod()),
+            "    print([a.size() for a in an%s])" % k, "    print([a.big() for a in an%s])" % k]
+    return decls, body, (mod, module)
+
+
+def shape_optional_tuples_fns(rng, k):
+    # Optionals of tuples and of functions: returned, kept in records,
+    # lists and maps, taken apart by `if`, given a fallback by `else`,
+    # compared with `none` and called once present.
+    lim = rng.randint(0, 5)
+    decls = ["fn pair%s(n int) (int, str)?" % k, "    if n > %d" % lim, "        return none", '    (n, "p{n}")', "",
+             "fn op%s(name str) (fn(int) int)?" % k, '    if name == "dbl"', "        return |x int| x * 2",
+             '    if name == "neg"', "        return |x int| -x", "    none", "",
+             "struct Hook%s" % k, "    f (fn(int) int)?", "    at (int, str)?", "",
+             "fn Hook%s.run(self, x int) int" % k, "    g := self.f else return x", "    g(x)", ""]
+    name = lambda: '"%s"' % rng.choice(["dbl", "neg", "no"])
+    body = ["    for i in 0..%d" % rng.randint(1, 7), "        if t := pair%s(i)" % k, "            a, b := t", '            print("{a} {b}")',
+            "        else", '            print("none {i}")',
+            '    p%s := pair%s(%d) else (0, "fallback")' % (k, k, rng.randint(0, 7)), "    print(p%s)" % k,
+            "    print(pair%s(%d) == none)" % (k, rng.randint(0, 7)),
+            "    fs%s := [op%s(%s), op%s(%s), op%s(%s)]" % (k, k, name(), k, name(), k, name()),
+            "    for f in fs%s" % k, "        g := f else continue", "        print(g(%d))" % rng.randint(-5, 9),
+            "    h%s := Hook%s(f: op%s(%s), at: pair%s(%d))" % (k, k, k, name(), k, rng.randint(0, 7)),
+            "    print(h%s.run(%d))" % (k, rng.randint(0, 9)), "    print(h%s.at)" % k,
+            "    m%s := {\"a\": pair%s(1), \"b\": pair%s(%d)}" % (k, k, k, rng.randint(0, 9)),
+            "    for key, v in m%s" % k, '        print("{key}={v}")',
+            "    t%s := (m%s.get(\"b\") else none) else (-1, \"gone\")" % (k, k), "    print(t%s.1)" % k]
+    return decls, body
+
+
+def shape_sized_conversions(rng, k):
+    # Sized integers and floats converted to one another and back through
+    # int, in range, in arithmetic of their own type, compared, kept in
+    # lists and maps and formatted.
+    kinds = [("i8", -100, 100), ("u8", 0, 250), ("i16", -3000, 3000), ("u16", 0, 60000), ("i32", -99999, 99999),
+             ("u32", 0, 99999), ("u64", 0, 99999)]
+    (a, alo, ahi), (b, blo, bhi) = rng.sample(kinds, 2)
+    lo, hi = max(alo, blo), min(ahi, bhi)
+    v, w = rng.randint(lo, hi), rng.randint(max(lo, 0), min(hi, 9) if hi > 0 else 0)
+    decls = ["fn cv%s(x %s) %s" % (k, a, b), "    x.to_int().to_%s()" % b, "",
+             "fn back%s(y %s) %s" % (k, b, a), "    y.to_int().to_%s()" % a, "",
+             "fn stats%s(xs List[%s]) (%s, %s, int)" % (k, a, a, a), "    mut lo := xs[0]", "    mut hi := xs[0]",
+             "    for x in xs", "        if x < lo", "            lo = x", "        if x > hi", "            hi = x",
+             "    (lo, hi, xs.len())", ""]
+    body = ["    x%s := (%d).to_%s()" % (k, v, a), "    y%s := cv%s(x%s)" % (k, k, k), '    print("{x%s} {y%s} {back%s(y%s)}")' % (k, k, k, k),
+            "    print(x%s == back%s(y%s))" % (k, k, k), "    print(y%s.to_float() + %d.5)" % (k, rng.randint(0, 9)),
+            "    print(x%s.to_f32() * (2.0).to_f32())" % k,
+            "    z%s := (%d).to_%s()" % (k, w, a), "    print(x%s / (z%s + (1).to_%s()))" % (k, k, a),
+            "    print(stats%s([x%s, z%s, (%d).to_%s()]))" % (k, k, k, rng.randint(lo, hi), a),
+            "    m%s := {\"x\": y%s, \"z\": cv%s(z%s)}" % (k, k, k, k), "    print(m%s)" % k,
+            '    print("{x%s:>8}|{y%s:<6}|{z%s:04}")' % (k, k, k),
+            "    print([cv%s(q) for q in [x%s, z%s]])" % (k, k, k)]
+    return decls, body
+
+
+def shape_task_results(rng, k):
+    # Tasks whose results are records, optionals of records or errors
+    # carrying records, read with `else` and `match`, in a task group, and
+    # `defer` inside their loops left by `break` and `continue`.
+    stop = rng.randint(1, 6)
+    decls = ["struct Sum%s" % k, "    n int", "    tag str", "", "error struct Over%s" % k, "    at Sum%s" % k, "",
+             "fn add%s(xs List[int]) Sum%s ! Over%s" % (k, k, k), "    mut t := 0", "    for x in xs",
+             '        defer print("seen {x}")', "        if x == 0", "            continue", "        if x > %d" % stop,
+             '            return Over%s(at: Sum%s(n: t, tag: "over"))' % (k, k), "        t += x",
+             '    Sum%s(n: t, tag: "ok")' % k, "",
+             "fn maybe%s(n int) Sum%s?" % (k, k), "    if n % 2 == 1", "        return none", '    Sum%s(n: n, tag: "even")' % k, ""]
+    xs = lambda: "[%s]" % ", ".join(str(rng.randint(0, 8)) for _ in range(rng.randint(1, 4)))
+    body = ["    t%s := spawn add%s(%s)" % (k, k, xs()), "    r%s := t%s.wait() else e" % (k, k), "        match e",
+            '            Over%s => print("over at {e.at.n}")' % k, '            Trapped => print("trapped")',
+            '        Sum%s(n: -1, tag: "err")' % k, '    print("{r%s.n} {r%s.tag}")' % (k, k),
+            "    u%s := spawn maybe%s(%d)" % (k, k, rng.randint(0, 5)), "    o%s := u%s.wait() else none" % (k, k),
+            "    print(o%s?.tag else \"-\")" % k,
+            "    mut g%s := TaskGroup[Sum%s?]()" % (k, k), "    for i in 0..%d" % rng.randint(1, 4),
+            "        g%s.add(spawn maybe%s(i))" % (k, k),
+            '    print([s?.n else -1 for s in (g%s.wait_all() else [])])' % k]
+    return decls, body
+
+
 SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, shape_any_map, shape_alias_generic,
           shape_tuple_match, shape_with, shape_const_struct, shape_task_struct, shape_chan_enum, shape_generic_method,
           shape_assoc_trait, shape_closure_closure, shape_enum_lists, shape_try_lambda, shape_match_arms, shape_labelled,
@@ -2214,7 +2332,8 @@ SHAPES = [shape_trait_defaults, shape_closure_struct, shape_nested_optional, sha
           shape_nested_mut, shape_generic_tuples, shape_task_errors, shape_distinct_values, shape_module_collections,
           shape_labelled_nested, shape_method_interp, shape_bounded_defaults, shape_optional_equality,
           shape_sized_literals, shape_optional_mix, shape_generic_text_fail, shape_tuple_optionals, shape_module_params,
-          shape_generic_nested_match, shape_map_items_closures]
+          shape_generic_nested_match, shape_map_items_closures, shape_module_const_kinds, shape_module_generic_traits,
+          shape_optional_tuples_fns, shape_sized_conversions, shape_task_results]
 
 
 def shape_programs():

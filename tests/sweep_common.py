@@ -1,5 +1,6 @@
-"""What the sweeps share: their command line and where a line's code ends."""
+"""What the sweeps share: their command line, where a line's code ends and the documents' programs."""
 import os
+import re
 import sys
 
 
@@ -46,3 +47,28 @@ def code_end(line):
             return i
         i += 1
     return len(line)
+
+
+def doc_programs(root, folder):
+    """Every ```zyl block of README.md and docs/, each written as FOLDER/TAG/main.zyl."""
+    docs = [os.path.join(root, "README.md")] + sorted(
+        os.path.join(d, n) for d, _, names in os.walk(os.path.join(root, "docs")) for n in names if n.endswith(".md"))
+    out = []
+    for doc in docs:
+        with open(doc, encoding="utf-8") as f:
+            lines = f.read().split("\n")
+        inside, start, body = False, 0, []
+        for i, line in enumerate(lines, 1):
+            if not inside and re.match(r"^\s*```zyl\s*$", line):
+                inside, start, body = True, i, []
+            elif inside and re.match(r"^\s*```\s*$", line):
+                inside = False
+                tag = "%s-%d" % (os.path.relpath(doc, root).replace("/", "_"), start)
+                path = os.path.join(folder, tag, "main.zyl")
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write("\n".join(body) + "\n")
+                out.append(path)
+            elif inside:
+                body.append(line)
+    return out

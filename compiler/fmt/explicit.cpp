@@ -1,6 +1,6 @@
-// Bare member names inside methods written as explicit `self.` accesses,
-// and a bare field passed alone to its struct's constructor as a named
-// initialiser. The rewritten text must lex, parse and leave nothing bare.
+// Bare member names inside methods (outside a `par for`) written as
+// explicit `self.` accesses, and a bare field passed alone to its struct's
+// constructor as a named initialiser. The rewritten text must lex, parse and leave nothing bare.
 #include <algorithm>
 #include <map>
 #include <set>
@@ -16,6 +16,32 @@ namespace {
 
 bool name_char(char32_t c) { return c == U'_' || text::is_ascii_digit(c) || text::is_alpha(c); }
 bool gap_char(char32_t c) { return c == U' ' || c == U'\t' || c == U'\r' || c == U'\n'; }
+
+// The lines of every `par for` statement: a body naming the receiver's
+// fields bare runs in chunks, where `self.f` would keep it in order.
+std::set<int64_t> par_for_lines(const std::vector<char32_t>& cs, const std::vector<int64_t>& starts) {
+    std::set<int64_t> out;
+    int64_t lines = static_cast<int64_t>(starts.size());
+    auto row = [&](int64_t ln) {
+        int64_t from = starts[size_t(ln - 1)];
+        int64_t to = ln < lines ? starts[size_t(ln)] - 1 : static_cast<int64_t>(cs.size());
+        int64_t at = from;
+        while (at < to && (cs[size_t(at)] == U' ' || cs[size_t(at)] == U'\t')) ++at;
+        return std::pair<int64_t, std::u32string>{at - from, std::u32string(cs.begin() + at, cs.begin() + to)};
+    };
+    for (int64_t ln = 1; ln <= lines; ++ln) {
+        auto [depth, rest] = row(ln);
+        if (rest.rfind(U"par for ", 0) != 0) continue;
+        out.insert(ln);
+        while (ln < lines) {
+            auto [d, r] = row(ln + 1);
+            bool blank = r.empty() || r == U"\r";
+            if (!blank && d <= depth) break;
+            out.insert(++ln);
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -78,8 +104,14 @@ Inserted insert_self(const std::string& source, const std::vector<ast::Pos>& sit
     for (size_t i = 0; i < cs.size(); ++i)
         if (cs[i] == U'\n') starts.push_back(static_cast<int64_t>(i) + 1);
     std::map<int64_t, std::set<int64_t>> by_line;
-    for (const auto& p : sites) by_line[p.line].insert(p.col);
+    std::set<int64_t> par = par_for_lines(cs, starts);
     Inserted out;
+    for (const auto& p : sites) {
+        if (par.count(p.line))
+            ++out.left;
+        else
+            by_line[p.line].insert(p.col);
+    }
     std::vector<char32_t> built;
     built.reserve(cs.size() + sites.size() * 6);
     int64_t lines = static_cast<int64_t>(starts.size());

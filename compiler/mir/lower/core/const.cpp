@@ -2,6 +2,7 @@
 // expression is computed once by "init.consts", in dependency order, and
 // stored in a word of the globals area; `main` calls "init.enums" and
 // "init.consts" before anything else.
+#include "ast/walk.hpp"
 #include "host/text.hpp"
 #include "mir/lower/core/consts.hpp"
 #include "mir/lower/core/ctx.hpp"
@@ -13,59 +14,25 @@ namespace zyl::mir {
 
 namespace {
 
+void names_in(const ast::Expr& e, std::vector<std::string>& out);
+
+void stmt_names_in(const ast::Stmt& s, std::vector<std::string>& out) {
+    ast::for_each_child(
+        s, [&](const ast::Expr& x) { names_in(x, out); }, [&](const ast::Stmt& t) { stmt_names_in(t, out); });
+}
+
+// Every name the value reads, in holes of its texts and branches too: a
+// constant is computed after the ones it reads.
 void names_in(const ast::Expr& e, std::vector<std::string>& out) {
-    using K = ast::Expr::Kind;
-    switch (e.kind()) {
-        case K::Name: out.push_back(std::get<ast::Expr::Name>(e.v).name); return;
-        case K::Unary: names_in(*std::get<ast::Expr::Unary>(e.v).operand, out); return;
-        case K::Binary: {
-            const auto& b = std::get<ast::Expr::Binary>(e.v);
-            names_in(*b.lhs, out);
-            names_in(*b.rhs, out);
-            return;
-        }
-        case K::Call: {
-            const auto& c = std::get<ast::Expr::Call>(e.v);
-            names_in(*c.callee, out);
-            for (const auto& a : c.args)
-                names_in(a.value, out);
-            return;
-        }
-        case K::Method: {
-            const auto& m = std::get<ast::Expr::Method>(e.v);
-            names_in(*m.recv, out);
-            for (const auto& a : m.args)
-                names_in(a.value, out);
-            return;
-        }
-        case K::Member: {
-            // `geo.ORIGIN.x`: a constant of a module, through the module's name.
-            if (auto p = path_of(e); p && p->find('.') != std::string::npos) out.push_back(*p);
-            names_in(*std::get<ast::Expr::Member>(e.v).recv, out);
-            return;
-        }
-        case K::Index: {
-            const auto& i = std::get<ast::Expr::Index>(e.v);
-            names_in(*i.recv, out);
-            names_in(*i.index, out);
-            return;
-        }
-        case K::ListLit:
-            for (const auto& x : std::get<ast::Expr::ListLit>(e.v).items)
-                names_in(x, out);
-            return;
-        case K::SetLit:
-            for (const auto& x : std::get<ast::Expr::SetLit>(e.v).items)
-                names_in(x, out);
-            return;
-        case K::MapLit:
-            for (const auto& m : std::get<ast::Expr::MapLit>(e.v).entries) {
-                names_in(m.key, out);
-                names_in(m.value, out);
-            }
-            return;
-        default: return;
+    if (e.kind() == ast::Expr::Kind::Name) {
+        out.push_back(std::get<ast::Expr::Name>(e.v).name);
+        return;
     }
+    // `geo.ORIGIN.x`: a constant of a module, through the module's name.
+    if (e.kind() == ast::Expr::Kind::Member)
+        if (auto p = path_of(e); p && p->find('.') != std::string::npos) out.push_back(*p);
+    ast::for_each_child(
+        e, [&](const ast::Expr& x) { names_in(x, out); }, [&](const ast::Stmt& t) { stmt_names_in(t, out); });
 }
 
 }  // namespace
