@@ -16,6 +16,7 @@
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/lower/data/structs.hpp"
 #include "mir/lower/own/unique.hpp"
 #include "mir/lower/errors/contracts.hpp"
 #include "mir/lower/errors/errors.hpp"
@@ -757,9 +758,14 @@ namespace {
 using Path = std::vector<std::string>;
 
 // A place whose path overlaps w; an expression that is no place at all
-// where a place is wanted counts as one.
-bool hits(const ast::Expr& x, const Path& w) {
+// where a place is wanted counts as one. In a method a bare field name is
+// the receiver's field.
+bool hits(Lower& lw, const ast::Expr& x, const Path& w) {
     auto p = place_path(x);
+    if (p && !lw.lookup((*p)[0]) && is_self_field(lw, (*p)[0])) {
+        (*p)[0] = "." + (*p)[0];
+        p->insert(p->begin(), "self");
+    }
     return !p || paths_overlap(*p, w);
 }
 
@@ -776,9 +782,9 @@ bool reads_recv(Lower& lw, const ast::Expr::Method& m) {
     return f && f->receiver && !f->receiver->mutable_ && !f->receiver->moved;
 }
 
-bool args_hit(const std::vector<ast::Arg>& args, const Path& w) {
+bool args_hit(Lower& lw, const std::vector<ast::Arg>& args, const Path& w) {
     for (const auto& a : args)
-        if (a.mutable_ && hits(a.value, w)) return true;
+        if ((a.mutable_ || a.moved) && hits(lw, a.value, w)) return true;
     return false;
 }
 
@@ -791,18 +797,18 @@ bool path_mut(Lower& lw, const ast::Expr& e, const Path& w, int64_t depth) {
     using K = ast::Expr::Kind;
     if (e.kind() == K::Call) {
         const auto& c = std::get<ast::Expr::Call>(e.v);
-        if (args_hit(c.args, w)) return true;
+        if (args_hit(lw, c.args, w)) return true;
+        if (c.callee->kind() == K::TypeArgs && !lw.self_ty.empty() && w[0] == "self") return true;
         if (c.callee->kind() == K::Name && !lw.self_ty.empty() && w[0] == "self") {
             const auto& n = std::get<ast::Expr::Name>(c.callee->v).name;
             if (!lw.lookup(n) && takes_mut_self(lw, lw.self_ty + "." + n)) return true;
         }
     } else if (e.kind() == K::Method) {
         const auto& m = std::get<ast::Expr::Method>(e.v);
-        if (args_hit(m.args, w)) return true;
+        if (args_hit(lw, m.args, w)) return true;
         const ast::Expr* base = &*m.recv;
         while (base->kind() == K::Method) base = &*std::get<ast::Expr::Method>(base->v).recv;
-        auto p = place_path(*base);
-        if (p && m.name != "len" && !reads_recv(lw, m) && paths_overlap(*p, w)) return true;
+        if (place_path(*base) && m.name != "len" && !reads_recv(lw, m) && hits(lw, *base, w)) return true;
     }
     return ast::for_each_child(
         e, [&](const ast::Expr& x) { return path_mut(lw, x, w, depth + 1); },
@@ -814,13 +820,16 @@ bool path_mut(Lower& lw, const ast::Stmt& s, const Path& w, int64_t depth) {
     using K = ast::Stmt::Kind;
     switch (s.kind()) {
         case K::Assign:
-            if (hits(*std::get<ast::Stmt::Assign>(s.v).target, w)) return true;
+            if (hits(lw, *std::get<ast::Stmt::Assign>(s.v).target, w)) return true;
             break;
         case K::For: {
             const auto& f = std::get<ast::Stmt::For>(s.v);
-            if (f.mutable_ && hits(*f.iter, w)) return true;
+            if (f.mutable_ && hits(lw, *f.iter, w)) return true;
             break;
         }
+        case K::With:
+            if (hits(lw, *std::get<ast::Stmt::With>(s.v).mutex, w)) return true;
+            break;
         case K::Unsafe:
         case K::LocalFn:
         case K::Select: return true;
@@ -845,11 +854,11 @@ bool mut_param_rooted(Lower& lw, const ast::Expr& e) {
     return !mut_params_reach(lw, *t, *key);
 }
 
-bool body_mutates_path(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr& e) {
+bool body_mutates_path(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr& e, size_t from) {
     auto w = place_path(e);
     if (!w) return true;
-    for (const auto& s : body)
-        if (path_mut(lw, s, *w, 0)) return true;
+    for (size_t j = from; j < body.size(); ++j)
+        if (path_mut(lw, body[j], *w, 0)) return true;
     return false;
 }
 
@@ -1058,6 +1067,16 @@ bool may_capture(const ast::Expr& e, int64_t depth) {
         [&](const ast::Stmt& x) { return may_capture(x, depth + 1); });
 }
 
+// Whether src is a place of a `mut` parameter (or `mut self`) that none of
+// body[from..] changes through an overlapping path, nor hands what a
+// binding of it holds to code that runs later (mutshare).
+bool mut_place_kept(Lower& lw, const ast::Expr& src, const std::vector<ast::Stmt>& body, size_t from) {
+    if (lw.opts.off("mutshare") || !mut_param_rooted(lw, src)) return false;
+    for (size_t j = from; j < body.size(); ++j)
+        if (may_capture(body[j], 0)) return false;
+    return !body_mutates_path(lw, body, src, from);
+}
+
 }  // namespace
 
 bool rooted_read_only(Lower& lw, const ast::Expr& e) { return rooted_in(lw, e, lw.read_only); }
@@ -1196,14 +1215,16 @@ void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at) {
         return;
     }
     if (!is_place(s.value) || rooted_read_only(lw, s.value)) return;
-    if (rest_keeps(lw, s.value, body, at + 1) || frozen_rest(lw, s.value, body, at + 1))
+    if (rest_keeps(lw, s.value, body, at + 1) || frozen_rest(lw, s.value, body, at + 1) ||
+        mut_place_kept(lw, s.value, body, at + 1))
         lw.let_mark = mark_of(lw, s.value);
 }
 
 bool get_in_place(Lower& lw, const ast::Expr& value, const std::vector<ast::Stmt>& body, size_t from) {
     const ast::Expr& recv = *std::get<ast::Expr::Method>(value.v).recv;
     if (!is_place(recv)) return false;
-    return rooted_read_only(lw, recv) || rest_keeps(lw, recv, body, from) || frozen_rest(lw, recv, body, from);
+    return rooted_read_only(lw, recv) || rest_keeps(lw, recv, body, from) || frozen_rest(lw, recv, body, from) ||
+           mut_place_kept(lw, recv, body, from);
 }
 
 bool get_shares(Lower& lw, const ast::Expr& value) {
@@ -1245,6 +1266,7 @@ std::string note_for_elem(Lower& lw, const std::string& key, const ast::Expr& it
         mark = lw.owned.has(lw.fn_name + "|" + *rk) && path_ty(lw, iter) &&
                !(owned_rooted(lw, iter) ? block_mutates(body, *root) : iter_mutated(body, iter, false));
     if (!mark && under_plain_param(lw, iter)) mark = !block_mutates(body, *root);
+    if (!mark) mark = mut_place_kept(lw, iter, body, 0);
     if (!mark) return "";
     lw.read_only.add(lw.fn_name + "|" + key);
     lw.stable.add(lw.fn_name + "|" + key);

@@ -37,7 +37,7 @@ bool owned_rooted(Lower& lw, const ast::Expr& e);
 // parameters can't reach: only a change made through an overlapping path
 // of the same root can change its storage (body_mutates_path).
 bool mut_param_rooted(Lower& lw, const ast::Expr& e);
-bool body_mutates_path(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr& e);
+bool body_mutates_path(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr& e, size_t from = 0);
 // Whether a body may change the self that iter is rooted in, also by a call
 // of a `mut self` method written without `self.`.
 bool self_changed(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr& iter);

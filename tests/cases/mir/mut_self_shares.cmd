@@ -1,0 +1,1 @@
+mir ../run/memory/mut_self_shares.zyl "$ZYL_ROOT/compiler/rt/native"

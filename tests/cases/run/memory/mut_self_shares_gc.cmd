@@ -1,0 +1,1 @@
+run mut_self_shares.zyl
