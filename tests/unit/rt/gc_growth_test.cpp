@@ -149,16 +149,19 @@ TEST(RuntimeGcGrowth, RoomFollowsLiveBytesAfterABurst) {
         auto out = b.run("", "", {{"ZYL_GC_TRACE", "1"}, {"ZYL_THREADS", threads}});
         ASSERT_EQ(out.status, 0) << out.err;
         EXPECT_EQ(out.out, "12128890 5588890 37888890\n");
-        long most_heap = 0, most_live = 0, after = 0;
+        long most_heap = 0, after = 0;
         for (const TraceLine& t : trace_lines(out.err)) {
             most_heap = std::max(most_heap, t.heap_mib);
-            most_live = std::max(most_live, t.live_kib);
+            if (t.live_kib < 4096) continue;
             // The trace rounds each figure down to a KiB.
-            if (t.live_kib >= 4096) EXPECT_LE(t.next_kib, std::max(t.live_kib + 1, 8192L)) << out.err;
-            if (most_heap * 1024 >= 3 * t.live_kib) ++after;
+            EXPECT_LE(t.next_kib, std::max(t.live_kib + 1, 8192L)) << out.err;
+            if (t.free_kib >= 4096) ++after;
         }
-        // The burst's extent was reached and the churn collected past it.
-        EXPECT_GE(most_live, 12 * 1024) << out.err;
+        // The burst's extent was reached and the churn collected past it
+        // with its free chunks resident. Where in the burst a collection
+        // falls moves with the pacing's clock, so neither counts its live
+        // bytes.
+        EXPECT_GE(most_heap, 16) << out.err;
         EXPECT_GE(after, 4) << out.err;
     }
 }
