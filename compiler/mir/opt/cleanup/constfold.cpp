@@ -108,21 +108,15 @@ std::optional<int64_t> neutral_operand(const Inst& i, std::optional<int64_t> a, 
 
 double flip_sign(double x) { return std::bit_cast<double>(std::bit_cast<uint64_t>(x) ^ (uint64_t(1) << 63)); }
 
-int64_t new_int_val(Func& g, Folder& fo) {
+int64_t new_val(Func& g, Folder& fo, const Ty& ty) {
     int64_t v = static_cast<int64_t>(g.vals.size());
-    g.vals.push_back(Ty::Int());
+    g.vals.push_back(ty);
     g.names.push_back("");
     fo.defs.push_back(-1);
     return v;
 }
 
-int64_t new_float_val(Func& g, Folder& fo) {
-    int64_t v = static_cast<int64_t>(g.vals.size());
-    g.vals.push_back(Ty::Float());
-    g.names.push_back("");
-    fo.defs.push_back(-1);
-    return v;
-}
+int64_t new_int_val(Func& g, Folder& fo) { return new_val(g, fo, Ty::Int()); }
 
 // 1/d when it is exact and normal: d is plus or minus a power of two, so
 // x / d and x * (1/d) round the same real number and agree for every x.
@@ -227,7 +221,7 @@ std::vector<Inst> Folder::rewrite(Func& g, const Inst& i) {
                                 : std::nullopt;
                    d && exact_reciprocal(*d)) {
             // A division takes several times a product's cycles.
-            int64_t m = new_float_val(g, *this);
+            int64_t m = new_val(g, *this, Ty::Float());
             Inst k = fkonst(m, *exact_reciprocal(*d));
             defs[m] = static_cast<int64_t>(insts.size());
             insts.push_back(k);
