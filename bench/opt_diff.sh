@@ -136,7 +136,7 @@ WORDS+=",slicereads,sliceends,anchorstop,anchorend,leafword,takebatch,anyfield,a
 WORDS+=",withfields,pairset"
 WORDS+=",releaseroom,parnested,threadfree"
 WORDS+=",framelist"
-WORDS+=",lnonce,intwidth,pardeep"
+WORDS+=",lnonce,intwidth,pardeep,fdivpow2,parelemcall"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -333,6 +333,7 @@ void scan_args(LoopScan& s, const std::vector<Arg>& args) {
         if (a.mutable_) {
             if (auto r = root_name(a.value)) {
                 s.muts.add(*r);
+                s.muts_other.add(*r);
             } else {
                 auto root = field_root(a.value);
                 if (!root) {
@@ -344,6 +345,7 @@ void scan_args(LoopScan& s, const std::vector<Arg>& args) {
                     return;
                 }
                 s.muts.add(*root);
+                s.muts_other.add(*root);
                 s.writes.add(*root);
             }
         }
@@ -407,12 +409,18 @@ void scan_expr(LoopScan& s, const Expr& e) {
             s.calls = true;
             if (auto r = root_name(*m.recv)) {
                 s.muts.add(*r);
+                const auto* ix = std::get_if<Expr::Index>(&m.recv->v);
+                if (ix && ix->recv->kind() == Expr::Kind::Name)
+                    s.elem_methods.push_back({*r, m.name, s.mult});
+                else
+                    s.muts_other.add(*r);
             } else if (auto root = field_root(*m.recv)) {
                 if (*root == "self") {
                     refuse(s, "a method call on a field of `self`");
                     break;
                 }
                 s.muts.add(*root);
+                s.muts_other.add(*root);
                 s.writes.add(*root);
             }
         }

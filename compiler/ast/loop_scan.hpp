@@ -25,6 +25,16 @@ struct LoopScan {
     OrderedMap<std::string, int64_t> sums;   // top-level `+=` updates per name
     OrderedSet writes;                     // names assigned otherwise, roots of changed field paths
     OrderedSet muts;                       // names a method call or `mut` argument may change
+    // Of those, the ones changed some other way than by a method called on
+    // one of their elements (`xs[i].m()`); and those calls, with the weight
+    // at each.
+    OrderedSet muts_other;
+    struct ElemCall {
+        std::string root;
+        std::string method;
+        int64_t mult = 1;
+    };
+    std::vector<ElemCall> elem_methods;
     int64_t work = 0;                      // weighted operation count
     int64_t mult = 1;                      // 16 ^ loop nesting here, saturating
     bool loops = false;

@@ -54,6 +54,7 @@ struct Folder {
     std::vector<Inst> insts;
     // x * 1.0 is x ("fmulone").
     bool unit_products = false;
+    bool recip_div = false;
     // A u64 quotient or remainder by a power of two is a shift or a mask
     // ("u64pow2").
     bool u64_pow2 = false;

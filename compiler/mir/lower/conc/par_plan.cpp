@@ -203,6 +203,36 @@ int64_t fn_cost(Lower& lw, const std::string& key, int64_t depth) {
     return w;
 }
 
+// The body changes the captured list n only by calling methods on its
+// elements (`xs[i].m()`), and each is a method of the element's record
+// that reads its receiver: the chunks only read the list.
+bool elem_calls_read(Lower& lw, const ast::LoopScan& sc, const std::string& n, const Ty& ty) {
+    if (!lw.opts.on("parelemcall") || sc.muts_other.has(n)) return false;
+    auto e = ty.elem();
+    if (!e || e->tag != TyTag::Struct) return false;
+    for (const auto& c : sc.elem_methods) {
+        if (c.root != n) continue;
+        const ast::FnDecl* f = lw.fn_decl.find(e->name() + "." + c.method);
+        if (!f || !f->receiver || f->receiver->mutable_ || f->receiver->moved) return false;
+    }
+    return true;
+}
+
+// What the methods called on elements of captured lists of records cost,
+// as calls by name do.
+int64_t elem_method_work(Lower& lw, const ast::LoopScan& sc) {
+    int64_t total = 0;
+    for (const auto& c : sc.elem_methods) {
+        auto key = lw.lookup(c.root);
+        if (!key) continue;
+        auto e = lw.var_ty.get_or(*key, Ty::Unknown()).elem();
+        if (!e || e->tag != TyTag::Struct || !lw.fn_decl.has(e->name() + "." + c.method)) continue;
+        total = cost_add(total, cost_mul(fn_cost(lw, e->name() + "." + c.method, 0), c.mult));
+        if (total >= COST_CAP) return COST_CAP;
+    }
+    return total;
+}
+
 std::optional<ParLoop> par_plan(Lower& lw, const std::string& var, const ast::Expr& iter,
                                 const std::vector<ast::Stmt>& body, const ast::Pos& pos) {
     lw.tk.why = "";
@@ -276,8 +306,9 @@ std::optional<ParLoop> par_plan(Lower& lw, const std::string& var, const ast::Ex
         // A comprehension's own list has a made-up name the user never wrote.
         if (sc.muts.has(n) && ty.tag == TyTag::List && n.rfind("#comp", 0) == 0)
             return decline(lw, "the comprehension's elements are of a kind a chunk can't build on its own");
-        if (sc.muts.has(n) && ty.tag == TyTag::List)
-            return decline(lw, "the body changes the captured list " + tick_par_plan(n) + " (`push` or a `mut` argument)");
+        if (sc.muts.has(n) && ty.tag == TyTag::List && !elem_calls_read(lw, sc, n, ty))
+            return decline(lw, "the body changes the captured list " + tick_par_plan(n) +
+                                   " (`push`, a method call on it or its elements, or a `mut` argument)");
         if (summed) {
             if (ty.tag != TyTag::Int || sc.sums.get_or(n, 0) != 1 || sc.reads.has(n) || sc.writes.has(n))
                 return decline(lw, tick_par_plan(n) + " is updated by more than one `+=`, is read, or is not an `int`");
@@ -303,6 +334,7 @@ std::optional<ParLoop> par_plan(Lower& lw, const std::string& var, const ast::Ex
     }
     lw.tk.unsure = false;
     int64_t cw = callee_work(lw, sc, lw.prefix, 0);
+    if (lw.opts.on("parelemcall")) cw = cost_add(cw, elem_method_work(lw, sc));
     p.work = cost_add(cost_add(sc.work, 1), cw);
     p.heavy = sc.loops || cw >= 4096;
     p.exact = !sc.loops && !sc.allocs && !lw.tk.unsure;

@@ -108,12 +108,25 @@ std::optional<int64_t> neutral_operand(const Inst& i, std::optional<int64_t> a, 
 
 double flip_sign(double x) { return std::bit_cast<double>(std::bit_cast<uint64_t>(x) ^ (uint64_t(1) << 63)); }
 
-int64_t new_int_val(Func& g, Folder& fo) {
+int64_t new_val(Func& g, Folder& fo, const Ty& ty) {
     int64_t v = static_cast<int64_t>(g.vals.size());
-    g.vals.push_back(Ty::Int());
+    g.vals.push_back(ty);
     g.names.push_back("");
     fo.defs.push_back(-1);
     return v;
+}
+
+int64_t new_int_val(Func& g, Folder& fo) { return new_val(g, fo, Ty::Int()); }
+
+// 1/d when it is exact and normal: d is plus or minus a power of two, so
+// x / d and x * (1/d) round the same real number and agree for every x.
+std::optional<double> exact_reciprocal(double d) {
+    if (!std::isfinite(d) || d == 0.0) return std::nullopt;
+    int e = 0;
+    if (std::fabs(std::frexp(d, &e)) != 0.5) return std::nullopt;
+    double r = 1.0 / d;
+    if (!std::isnormal(r)) return std::nullopt;
+    return r;
 }
 
 }  // namespace
@@ -202,6 +215,20 @@ std::vector<Inst> Folder::rewrite(Func& g, const Inst& i) {
             // The product by one is its operand; only a signalling NaN, which
             // no safe code makes, would come back quiet.
             r = inst(i.dst, Opcode::Copy, {float_of(i.b) == 1.0 ? i.a : i.b});
+        } else if (auto d = i.opcode == Opcode::Fdiv && recip_div && i.dst >= 0 &&
+                                    g.vals[size_t(i.dst)].tag == TyTag::Float
+                                ? float_of(i.b)
+                                : std::nullopt;
+                   d && exact_reciprocal(*d)) {
+            // A division takes several times a product's cycles.
+            int64_t m = new_val(g, *this, Ty::Float());
+            Inst k = fkonst(m, *exact_reciprocal(*d));
+            defs[m] = static_cast<int64_t>(insts.size());
+            insts.push_back(k);
+            r = inst(i.dst, Opcode::Fmul, {i.a, m});
+            defs[r.dst] = static_cast<int64_t>(insts.size());
+            insts.push_back(r);
+            return {k, r};
         } else if (auto x = identities && i.dst >= 0 ? neutral_operand(i, int_of(i.a), int_of(i.b)) : std::nullopt;
                    x && g.vals[size_t(*x)].name() == g.vals[size_t(i.dst)].name()) {
             r = inst(i.dst, Opcode::Copy, {*x});
@@ -229,6 +256,7 @@ std::vector<Inst> Folder::rewrite(Func& g, const Inst& i) {
 void fold_in(Func& g, const OptSwitches& sw) {
     Folder fo;
     fo.unit_products = sw.on("fmulone");
+    fo.recip_div = sw.on("fdivpow2");
     fo.u64_pow2 = sw.on("u64pow2");
     fo.identities = sw.on("identity");
     fo.defs.assign(g.vals.size(), -1);

@@ -1,0 +1,1 @@
+mir --passes constfold fdiv_pow2.mir

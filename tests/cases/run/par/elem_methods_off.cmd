@@ -1,0 +1,1 @@
+run elem_methods.zyl
