@@ -188,11 +188,18 @@
 # triangulation by Bowyer-Watson with its Voronoi edges, and word and
 # grapheme segmentation of text of many scripts. Then min-cost max-flow by
 # successive shortest paths, boids flocking over records of records by
-# `par for`, a sort-like tool of std.args flags over generated lines, a
-# topic publish/subscribe broker of tasks over channels, polynomials
-# generic over a field trait (integers mod p, bigint fractions), a document
-# editor of commands behind a trait with an undo history of enum changes,
-# wave function collapse over a tile set, and an ID3 decision-tree learner.
+# `par for`, a sort-like tool of std.args flags over generated lines, a topic
+# publish/subscribe broker of tasks over channels, polynomials generic over
+# a field trait (integers mod p, bigint fractions), a document editor of
+# commands behind a trait with an undo history of enum changes, wave
+# function collapse over a tile set, and an ID3 decision-tree learner. Then
+# dining philosophers over a Mutex per fork, a merge sort whose halves are
+# sorted by tasks, a bitcask-like log store over bytes with compaction and
+# recovery after a torn write, the 2x2x2 cube's whole space by BFS over
+# packed states, an IPv4 routing table in a binary trie, distance-vector
+# routing between router tasks over channels, simulated annealing of a tour
+# under cooling schedules behind a trait, and order statistics over a stream
+# by a Fenwick tree.
 # PROGRAM@N runs zyl with ZYL_THREADS=N and Go with GOMAXPROCS=N. Best
 # wall time of 3 and the peak memory of that run, as ratios zyl/Go, zyl/C and
 # zyl/Python; zyl_cpu and go_cpu are that run's CPU time (user plus system)
@@ -207,7 +214,7 @@ export ZYL_ROOT="${ZYL_ROOT:-$ROOT}"
 src="$ROOT/bench/users"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-progs="${*:-expr logs flood lru closures interp fmt forest sales config scan diff ledger markov sudoku kruskal orders bignum template pipeline pipeline@1 markdown anagram blur trie bank bank@1 lz77 huffman life kmeans wrap astar router bloom spell index nbody topo base64 ladder events lzw jsonl knapsack matmul percolate raytrace confparse vm sat pagerank nfa avl runes primes intervals gapbuf skiplist jsontree jaccard bits matrix tarjan suffix slide packet calendar bf treap join maxflow lisp fft sorts gauss numwords strsearch mandel aho btree sheet connect money perft sha dijkstra hull infer rects bwt othello adventure segtree tetris semver assign xml dungeon simplify clique heap piece recur sokoban torus asm replay intmap pratt query bucket fold schema myers http csvsql cron url mines calc ttlcache tags clex diff3 elevator inventory prolog kdtree mastermind earley pidigits knuc regexdna hashpool anon rope forth dfa jpatch buildgraph rsa stlc ini dlx barnes wordmr arith gitobj cuckoo mdtable minibuild chsieve chsieve@1 reedsol datalog cpusched buddy combos rpc simplex timesheet units sketch ll1 bdd jq chat chat@1 pell coloring walstore genetic slr cg timetable hashring pretty crawler crawler@1 sgrep wcount taskrun tinyar dedup csvjson dirtree templ logreport mdhtml pprint apixf jdiff relex scrub cfgmerge bigcalc fibcat ratcalc modpow mixhash qoi deflate particles cdcl bvh joy volcano jobq minilang reconcile strgraph logclass patchap payroll envlang poker orderbook orderbook@1 blockcache blockcache@1 epidemic epidemic@1 bankrec sensors sensors@1 dilemma auction lsystem cachesim mvcc logicsim bpe raft regalloc quadtree crdt consensus bytepairs snapshots gatesim wordle wordle@1 turtle roaring msgpack lsm ecs actors actors@1 ratelimit ratelimit@1 ida15 hopkarp rangecode backtest twosat sufauto lfu protowire heat heat@1 signals marksweep delaunay segment mcmf boids boids@1 sortcmd pubsub pubsub@1 polyring undoedit wfc id3}"
+progs="${*:-expr logs flood lru closures interp fmt forest sales config scan diff ledger markov sudoku kruskal orders bignum template pipeline pipeline@1 markdown anagram blur trie bank bank@1 lz77 huffman life kmeans wrap astar router bloom spell index nbody topo base64 ladder events lzw jsonl knapsack matmul percolate raytrace confparse vm sat pagerank nfa avl runes primes intervals gapbuf skiplist jsontree jaccard bits matrix tarjan suffix slide packet calendar bf treap join maxflow lisp fft sorts gauss numwords strsearch mandel aho btree sheet connect money perft sha dijkstra hull infer rects bwt othello adventure segtree tetris semver assign xml dungeon simplify clique heap piece recur sokoban torus asm replay intmap pratt query bucket fold schema myers http csvsql cron url mines calc ttlcache tags clex diff3 elevator inventory prolog kdtree mastermind earley pidigits knuc regexdna hashpool anon rope forth dfa jpatch buildgraph rsa stlc ini dlx barnes wordmr arith gitobj cuckoo mdtable minibuild chsieve chsieve@1 reedsol datalog cpusched buddy combos rpc simplex timesheet units sketch ll1 bdd jq chat chat@1 pell coloring walstore genetic slr cg timetable hashring pretty crawler crawler@1 sgrep wcount taskrun tinyar dedup csvjson dirtree templ logreport mdhtml pprint apixf jdiff relex scrub cfgmerge bigcalc fibcat ratcalc modpow mixhash qoi deflate particles cdcl bvh joy volcano jobq minilang reconcile strgraph logclass patchap payroll envlang poker orderbook orderbook@1 blockcache blockcache@1 epidemic epidemic@1 bankrec sensors sensors@1 dilemma auction lsystem cachesim mvcc logicsim bpe raft regalloc quadtree crdt consensus bytepairs snapshots gatesim wordle wordle@1 turtle roaring msgpack lsm ecs actors actors@1 ratelimit ratelimit@1 ida15 hopkarp rangecode backtest twosat sufauto lfu protowire heat heat@1 signals marksweep delaunay segment mcmf boids boids@1 sortcmd pubsub pubsub@1 polyring undoedit wfc id3 philos philos@1 pmsort pmsort@1 bitcask cube2 iproute dvroute dvroute@1 anneal fenwick}"
 
 for p in $(printf '%s\n' $progs | sed 's/@.*//' | sort -u); do
 	"$EXE" build "$src/$p.zyl" -o "$tmp/$p"

@@ -436,9 +436,16 @@ void with_stmt(Checker& c, const ast::Stmt::With& w) {
     else if (!mt.is(K::Unknown))
         c.err_help(Rule::conc_share_6, expr_pos(*w.mutex), "`with` holds a `Mutex`, but this is " + c.show(mt),
                  "make it with `Mutex(value)`");
-    if (auto use = overlapping_use(c, *w.mutex, w.body))
+    if (auto use = overlapping_use(c, *w.mutex, w.body)) {
+        // `with xs[i]` then `with xs[j]` inside: the element is not the
+        // one held, and `w.var` is no help for reaching it.
+        bool element = w.mutex->kind() == ast::Expr::Kind::Index;
         c.err_help(Rule::conc_share_6, *use, "the body of `with` can't use the mutex it holds",
-                 "use `" + w.var + "`, which is stored back into the mutex when the block ends");
+                   element ? "the mutex held is an element of a list, and any use of the list counts as a use of it; "
+                             "to hold two elements at once, bind each to a name first, `a := xs[i]` and "
+                             "`b := xs[j]`, then nest `with a as mut x` and `with b as mut y`"
+                           : "use `" + w.var + "`, which is stored back into the mutex when the block ends");
+    }
     size_t mark = c.locals.size();
     if (declare(c, w.var, w.var_pos)) c.push_local(Local{w.var, held, true, 0, std::nullopt});
     c.block(w.body, false);
