@@ -763,7 +763,7 @@ void Parser::impl_decl() {
                   "methods of a struct are plain functions: `fn " + trait->name + ".name(self) T`");
         if (tag_of(1) == TokTag::Indent && !trait_declared(trait->name)) {
             if (auto edits = methods_out(i + 2, trait->name)) {
-                edits->push_back(fix::delete_(ast::Pos{p.line, 1}, ast::Pos{p.line + 1, 1}));
+                edits->push_back(fix::line_delete(ast::Pos{p.line, 1}));
                 attach("move the methods out of the `impl` block and name the type in each", std::move(*edits));
             }
         }
