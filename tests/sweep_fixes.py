@@ -29,7 +29,12 @@ other output than the program: a certain fix must keep the meaning.
 With --habits --seed S, the lines a habit goes into are drawn by S (each
 line it fits passed over at even odds) rather than the first it fits.
 
-usage: sweep_fixes.py [--habits|--mistakes] ZYL_EXE [--seed S] [WORD...]   (only inputs whose path holds a WORD)
+With --mistakes --apart S, each mistaken copy gets comments and blank
+lines between its lines and comments after them (drawn by S), so a fix's
+target and the place it writes (a binding's `mut`, a signature's result)
+lie far apart: the fixed copy must keep every comment as well.
+
+usage: sweep_fixes.py [--habits|--mistakes] ZYL_EXE [--seed S] [--apart S] [WORD...]   (only inputs whose path holds a WORD)
 Runs ZYL_JOBS programs at a time; needs ZYL_ROOT.
 """
 import os
@@ -43,7 +48,8 @@ from concurrent.futures import ThreadPoolExecutor
 
 from sweep_common import code_end, command_line
 
-ROOT, EXE, OPTS, MODE, WORDS = command_line(__doc__, "sweep_fixes", {"--seed": ""}, ("--habits", "--mistakes"), True)
+ROOT, EXE, OPTS, MODE, WORDS = command_line(__doc__, "sweep_fixes", {"--seed": "", "--apart": ""},
+                                             ("--habits", "--mistakes"), True)
 HABIT_MODE = MODE == "--habits"
 MISTAKE_MODE = MODE == "--mistakes"
 CASES = os.path.join(ROOT, "tests", "cases")
@@ -1986,6 +1992,27 @@ MISTAKES = [
 ]
 
 
+def spread(text, rng):
+    """TEXT with comments and blank lines between its lines and comments
+    after them, outside multi-line strings and bracketed continuations."""
+    out, depth, quoted = [], 0, False
+    for line in text.split("\n"):
+        body = line.strip()
+        free = depth == 0 and not quoted and body and not body.startswith("@")
+        if free and rng.random() < 0.3:
+            pad = line[:len(line) - len(line.lstrip())]
+            out += [pad + "# apart: a note between"] + ([""] if rng.random() < 0.5 else [])
+        end = code_end(line)
+        if free and end == len(line) and rng.random() < 0.3 and not body.endswith(("(", "[", "{", ",")):
+            line += "  # apart: after"
+        out.append(line)
+        if '"""' in line[:end] and line[:end].count('"""') % 2:
+            quoted = not quoted
+        code = re.sub(r'"(\\.|[^"\\])*"|\'(\\.|[^\'\\])*\'', "", line[:end])
+        depth = max(0, depth + sum(code.count(c) for c in "([{") - sum(code.count(c) for c in ")]}"))
+    return "\n".join(out)
+
+
 def sweep_mistake(job):
     k, (base, *edits) = job
     text = open(os.path.join(ROOT, "tests", "mistakes", base + ".zyl")).read()
@@ -1994,6 +2021,9 @@ def sweep_mistake(job):
         if old not in broken:
             return f"mistake {k} ({base}): `{old}` is not in the program"
         broken = broken.replace(old, new, 1)
+    if OPTS["--apart"]:
+        broken = spread(broken, random.Random(int(OPTS["--apart"]) * 1000003 + k))
+    notes = broken.count("# apart:")
     what = f"mistake {k} ({base}): " + "; ".join(f"{o!r} -> {n!r}" for o, n in edits)
     work = tempfile.mkdtemp(prefix="sweep_mistakes")
     try:
@@ -2024,6 +2054,9 @@ def sweep_mistake(job):
                                   capture_output=True, text=True, timeout=300).stdout
             if code != 0 or got != want:
                 found.append(f"the fixed program prints other output (status {code})")
+        kept = open(name).read().count("# apart:")
+        if kept != notes:
+            found.append(f"{notes - kept} comment(s) of the {notes} between the lines lost")
         if not found:
             return None
         diff = subprocess.run(["diff", os.path.join(ROOT, "tests", "mistakes", base + ".zyl"), name],

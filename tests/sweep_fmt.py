@@ -21,11 +21,13 @@ any command counts too. The corpora:
             --seed S: long calls, nested literals, comments in every gap,
             `else`, `?`, `with`, closures and `match` arms broken over
             lines, long interpolations and chains of methods (run)
+  dir       every .zyl under the folders --dir names (a kept sweep_agree
+            folder's shapes, say; run when it has a main)
 Prints each distinct finding (grouped, numbers blurred) with up to three
 programs that show it, then the figures per corpus; exits 1 when there is
 one.
 
-usage: sweep_fmt.py ZYL_EXE [--corpus NAME,...] [--count N] [--seed S] [--keep DIR]
+usage: sweep_fmt.py ZYL_EXE [--corpus NAME,...] [--count N] [--seed S] [--keep DIR] [--dir DIR,...]
 Runs ZYL_JOBS programs at a time; needs ZYL_ROOT.
 """
 import os
@@ -41,7 +43,8 @@ import sweep_common
 from sweep_common import command_line
 
 ROOT, EXE, opts, _, _ = command_line(__doc__, "sweep_fmt", {
-    "--corpus": "cases,examples,std,docs,users,layouts", "--count": "300", "--seed": "1", "--keep": ""})
+    "--corpus": "cases,examples,std,docs,users,layouts", "--count": "300", "--seed": "1", "--keep": "",
+    "--dir": ""})
 CORPORA = opts["--corpus"].split(",")
 JOBS = int(os.environ.get("ZYL_JOBS", "4"))
 # Generous: a busy machine makes a command slow, never wrong.
@@ -290,7 +293,7 @@ def diags(text):
 
 def runnable(src, corpus):
     """A program that runs on its own: a run case that needs nothing else, a doc or a layout."""
-    if corpus in ("docs", "layouts", "examples"):
+    if corpus in ("docs", "layouts", "examples", "dir"):
         return True
     stem = src[:-4]
     return "/run/" in src and os.path.exists(stem + ".out") and not any(
@@ -378,7 +381,8 @@ def main():
         return tree_files(tree, skip)
     lists = {"cases": lambda: copied("tests/cases"), "examples": lambda: copied("examples"),
              "std": lambda: copied("std") + copied("compiler/rt/native"), "docs": doc_programs,
-             "users": lambda: copied("bench/users"), "layouts": layout_programs}
+             "users": lambda: copied("bench/users"), "layouts": layout_programs,
+             "dir": lambda: [p for d in opts["--dir"].split(",") if d for p in tree_files(os.path.abspath(d))]}
     jobs = []
     for corpus in CORPORA:
         if corpus not in lists:

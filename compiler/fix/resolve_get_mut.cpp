@@ -102,7 +102,11 @@ std::optional<Edit> resolve_get_mut(const Edit& e, const Lines& lines) {
     std::string place = map + "[" + key + "]";
     std::string root = text::split(map, ".")[0];
     std::string out;
+    // A comment after the line stays: after the header, or on a line of
+    // its own where the binding was.
+    std::string note = text::trim(text_of(line, end, static_cast<int64_t>(line.size())));
     if (guarded) out = text_of(line, 0, indent) + "if " + map + ".contains(" + key + ")";
+    if (!note.empty()) out += (guarded ? "  " : text_of(line, 0, indent)) + note;
     for (int64_t k = first; k < last; ++k) {
         const Line& l = lines[size_t(k)];
         if (rebinds(l, name, false) || rebinds(l, root) || (key_word(key) && rebinds(l, key))) return std::nullopt;
@@ -117,7 +121,7 @@ std::optional<Edit> resolve_get_mut(const Edit& e, const Lines& lines) {
     }
     if (guarded) return exact(ast::Pos{e.pos.line, 1}, ast::Pos{last, static_cast<int64_t>(lines[size_t(last - 1)].size()) + 1}, out);
     // The binding's line goes; nothing below it uses the name any more.
-    if (last == first) return exact(ast::Pos{e.pos.line, 1}, ast::Pos{e.pos.line + 1, 1}, "");
+    if (last == first) return resolve_line_delete(line_delete(ast::Pos{e.pos.line, 1}), lines);
     return exact(ast::Pos{e.pos.line, 1}, ast::Pos{last, static_cast<int64_t>(lines[size_t(last - 1)].size()) + 1}, out);
 }
 

@@ -278,7 +278,7 @@ static void held_call_fix(Checker& c, const std::vector<ast::Stmt>& body, size_t
     c.diags.back() = c.diags.back().with_sure_fix(
         "test the call in one step",
         {fix::replace(let.pos, n + " := ", "if " + bound + " := "),
-         fix::delete_(ast::Pos{i->pos.line, 1}, ast::Pos{i->pos.line + 1, 1})});
+         fix::line_delete(ast::Pos{i->pos.line, 1})});
 }
 
 // An error value that ends a branch is thrown away: only the value that

@@ -62,11 +62,10 @@ void check_uses(Checker& c) {
             seen.push_back({key, bound.pos});
         } else if (!package && u.path[1].name == "collections" && !u.alias) {
             // Rust's `use std::collections::HashMap;`: the collections are built in.
-            ast::Pos from{u.pos.line, 1}, to{u.pos.line + 1, 1};
             c.push(Diag::new_(rules::code(Rule::std_use_1), u.path[1].pos, "the standard modules have no submodules")
                        .with_help("maps, sets and lists are built in, `Map[K, V]()`, `Set[T]()`, `List[T]()`: no "
                                   "`use` is needed")
-                       .with_sure_fix("remove the `use`", {fix::delete_(from, to)}));
+                       .with_sure_fix("remove the `use`", {fix::line_delete(ast::Pos{u.pos.line, 1})}));
         } else if (!package) {
             c.err_help(Rule::std_use_1, u.path.back().pos, "the standard modules have no submodules", listed);
         }

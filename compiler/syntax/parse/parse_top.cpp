@@ -590,18 +590,24 @@ std::optional<ast::Use> Parser::use_path(ast::Pos pos) {
                        std::find(mods.begin(), mods.end(), names[1]) != mods.end()) {
                 error_fix(rules::code(Rule::gram_foreign_1), c, "ZYL writes paths with `.`, not `::`",
                           "a standard module is there by name: call its functions as `" + names[1] + ".f(x)`, with no `use`",
-                          "remove the `use`", {fix::delete_(ast::Pos{pos.line, 1}, ast::Pos{pos.line + 1, 1})});
+                          "remove the `use`", {fix::line_delete(ast::Pos{pos.line, 1})});
                 whole_line = true;
             } else if (plain && !(first->name == "std" && names[1] == "collections") && pos.col == 1) {
                 std::string dotted = names[0];
+                // The path and its `;` go; a comment after them stays. A
+                // `;` is a line end of its own, before the line's.
+                ast::Pos end = tok_end(k - 1).value_or(ast::Pos{pos.line + 1, 1});
+                if (tag_of(k - i) == TokTag::Newline && tag_of(k - i + 1) == TokTag::Newline &&
+                    tokens[size_t(k)].pos.line == pos.line && tokens[size_t(k + 1)].pos.line == pos.line)
+                    end = ast::Pos{pos.line, tokens[size_t(k)].pos.col + 1};
                 for (size_t n = 1; n < names.size(); n++) dotted += "." + names[n];
                 error_fix(rules::code(Rule::gram_foreign_1), c, "ZYL writes paths with `.`, not `::`", "write `use " + dotted + "`",
-                          "write `.`", {fix::span(pos, ast::Pos{pos.line + 1, 1}, "use " + dotted + "\n")});
+                          "write `.`", {fix::span(pos, end, "use " + dotted)});
                 whole_line = true;
             } else if (u.path.size() == 1 && first->name == "std" && text_is(peek_at(2), TokTag::Ident, "collections"))
                 error_fix(rules::code(Rule::gram_foreign_1), c, "ZYL writes paths with `.`, not `::`",
                           "maps, sets and lists are built in, `Map[K, V]()`, `Set[T]()`, `List[T]()`: no `use` is needed",
-                          "remove the `use`", {fix::delete_(ast::Pos{pos.line, 1}, ast::Pos{pos.line + 1, 1})});
+                          "remove the `use`", {fix::line_delete(ast::Pos{pos.line, 1})});
             else
                 error_fix(rules::code(Rule::gram_foreign_1), c, "ZYL writes paths with `.`, not `::`", "write `use std.fs`",
                           "write `.`", {fix::span(c, ast::Pos{c.line, c.col + 2}, ".")});
@@ -757,7 +763,7 @@ void Parser::impl_decl() {
                   "methods of a struct are plain functions: `fn " + trait->name + ".name(self) T`");
         if (tag_of(1) == TokTag::Indent && !trait_declared(trait->name)) {
             if (auto edits = methods_out(i + 2, trait->name)) {
-                edits->push_back(fix::delete_(ast::Pos{p.line, 1}, ast::Pos{p.line + 1, 1}));
+                edits->push_back(fix::line_delete(ast::Pos{p.line, 1}));
                 attach("move the methods out of the `impl` block and name the type in each", std::move(*edits));
             }
         }
