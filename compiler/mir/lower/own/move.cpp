@@ -71,6 +71,10 @@ bool fresh_method(Lower& lw, const ast::Expr::Method& m) {
         if (auto t = held_ty(lw, *m.recv); t && t->tag == TyTag::Mutex &&
                                            tag_in(t->e(), {TyTag::List, TyTag::Map, TyTag::Set, TyTag::Struct, TyTag::Tuple}))
             return true;
+    // A task handle is waited once: its result is handed over.
+    if (m.name == "wait" && m.args.empty() && m.recv->kind() == ast::Expr::Kind::Name && !lw.opts.off("waitmove"))
+        if (auto k = lw.lookup(std::get<ast::Expr::Name>(m.recv->v).name); k && lw.tk.handles.has(lw.fn_name + "|" + *k))
+            return true;
     auto key = method_key(lw, *m.recv, m.name, m.name_pos);
     if (!key) return false;
     if (lw.fn_decl.has(*key)) return true;
@@ -1292,6 +1296,62 @@ bool bind_shared(Lower& lw, const ast::Stmt::Let& s, const Val& v) {
     if (auto root = path_root(s.value))
         if (auto rk = lw.lookup(*root); rk && lw.movable.remove(lw.fn_name + "|" + *rk))
             lw.let_pins.push_back({lw.scopes.size(), lw.fn_name + "|" + *rk});
+    return true;
+}
+
+namespace {
+
+// How many times e names var; deeper than the limit counts as many.
+int64_t name_count(const ast::Stmt& s, const std::string& var, int64_t depth);
+
+int64_t name_count(const ast::Expr& e, const std::string& var, int64_t depth) {
+    if (depth > lower_depth_limit()) return 2;
+    int64_t n = 0;
+    if (const auto* x = std::get_if<ast::Expr::Name>(&e.v); x && x->name == var) n++;
+    ast::for_each_child(
+        e, [&](const ast::Expr& x) { n += name_count(x, var, depth + 1); return n > 1; },
+        [&](const ast::Stmt& x) { n += name_count(x, var, depth + 1); return n > 1; });
+    return n;
+}
+
+int64_t name_count(const ast::Stmt& s, const std::string& var, int64_t depth) {
+    if (depth > lower_depth_limit()) return 2;
+    int64_t n = 0;
+    ast::for_each_child(
+        s, [&](const ast::Expr& x) { n += name_count(x, var, depth + 1); return n > 1; },
+        [&](const ast::Stmt& x) { n += name_count(x, var, depth + 1); return n > 1; });
+    return n;
+}
+
+}  // namespace
+
+bool sorts_in_place(Lower& lw, const ast::Expr& recv) {
+    if (lw.opts.off("sortedtake") || lw.cells || lw.in_rt || !lw.loops.empty() || lw.mut_walks > 0 ||
+        !lw.rest_body || lw.rest_fn != lw.fn_name || lw.rest_at >= lw.rest_body->size())
+        return false;
+    if (recv.kind() != ast::Expr::Kind::Name && recv.kind() != ast::Expr::Kind::Member) return false;
+    auto root = path_root(recv);
+    auto key = root ? lw.lookup(*root) : std::nullopt;
+    auto t = key ? path_ty(lw, recv) : std::nullopt;
+    if (!t || t->tag != TyTag::List || is_uniq(lw, lw.var_ty.get_or(*key, Ty::Unknown()))) return false;
+    // The root owns its storage and no binding shares it now (a sharing
+    // binding takes it out of `movable`); no field on the way may share a
+    // local's storage (a field no code changes).
+    std::string full = lw.fn_name + "|" + *key;
+    if (!lw.owned.has(full) || !lw.movable.has(full) || lw.param_keys.has(*key) || frozen_path(lw, recv)) return false;
+    // The receiver is the root's last read: named once in this statement,
+    // never after, by no deferred statement, and held by no closure or task
+    // made before.
+    const auto& body = *lw.rest_body;
+    if (name_count(body[lw.rest_at], *root, 0) != 1) return false;
+    for (size_t j = 0; j < body.size(); ++j) {
+        if (j == lw.rest_at) continue;
+        if (j > lw.rest_at || body[j].kind() == ast::Stmt::Kind::Defer) {
+            if (names_in(body[j], *root, 0)) return false;
+        } else if (captures_name(body[j], *root, 0)) {
+            return false;
+        }
+    }
     return true;
 }
 

@@ -40,6 +40,9 @@ struct OwnState {
     std::string take_mark;
     std::string take_store;
     std::string stores_back;
+    // The list value whose `sorted()` may sort it where it lies: the
+    // receiver is an owned local's place read for the last time (sortedtake).
+    int64_t sort_take = -1;
     int64_t mut_walks = 0;  // `for mut` loops whose bodies are being lowered
     // The function body's statements and the one being lowered, outside
     // any loop, for a record field that shares a local nothing changes from

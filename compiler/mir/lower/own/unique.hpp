@@ -41,6 +41,10 @@ bool body_mutates_path(Lower& lw, const std::vector<ast::Stmt>& body, const ast:
 // Whether a body may change the self that iter is rooted in, also by a call
 // of a `mut self` method written without `self.`.
 bool self_changed(Lower& lw, const std::vector<ast::Stmt>& body, const ast::Expr& iter);
+// Whether `recv.sorted()` may sort the list where it lies: recv is a place
+// of a local that owns its value, read there for the last time outside any
+// loop, whose storage nothing else holds (ZYL_OPT_OFF=sortedtake).
+bool sorts_in_place(Lower& lw, const ast::Expr& recv);
 // A binding of a place rooted in an owned local that nothing after it in
 // its block changes may share the place's storage: marks it for bind_shared.
 void note_let_rest(Lower& lw, const std::vector<ast::Stmt>& body, size_t at);

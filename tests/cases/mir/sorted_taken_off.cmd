@@ -1,0 +1,1 @@
+mir ../run/memory/sorted_taken.zyl "$ZYL_ROOT/compiler/rt/native"

@@ -1,0 +1,1 @@
+run sorted_taken.zyl
