@@ -135,7 +135,7 @@ WORDS+=",slicereads,sliceends,anchorstop,anchorend,leafword,takebatch,anyfield,a
 WORDS+=",withfields,pairset"
 WORDS+=",releaseroom,parnested,threadfree"
 WORDS+=",framelist"
-WORDS+=",lnonce,intwidth,trigonce,setsized,tablanes,piecealloc"
+WORDS+=",lnonce,intwidth,trigonce,setsized,tablanes,piecealloc,powquick"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

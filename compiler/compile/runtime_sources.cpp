@@ -167,6 +167,8 @@ const char* const BAKED_TRIG_ONCE = "true # BAKED_TRIG_ONCE";
 const char* const BAKED_TAB_LANES = "true # BAKED_TAB_LANES";
 // A piece of a text takes its block with no length check and no call between.
 const char* const BAKED_PIECE_ALLOC = "true # BAKED_PIECE_ALLOC";
+// pow takes the common case (x positive and finite, not 1; y finite, not 0) first.
+const char* const BAKED_POW_QUICK = "true # BAKED_POW_QUICK";
 const char* const BAKED_SET_SIZED = "true # BAKED_SET_SIZED";
 // Chars in a list in 4 bytes each, not a word.
 const char* const BAKED_NARROW_CHAR = "true # BAKED_NARROW_CHAR";
@@ -875,6 +877,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("trigonce")) texts.back() = text::replace_all(texts.back(), BAKED_TRIG_ONCE, "false");
         if (settings.off("tablanes")) texts.back() = text::replace_all(texts.back(), BAKED_TAB_LANES, "false");
         if (settings.off("piecealloc")) texts.back() = text::replace_all(texts.back(), BAKED_PIECE_ALLOC, "false");
+        if (settings.off("powquick")) texts.back() = text::replace_all(texts.back(), BAKED_POW_QUICK, "false");
         if (settings.off("setsized")) texts.back() = text::replace_all(texts.back(), BAKED_SET_SIZED, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
