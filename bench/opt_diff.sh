@@ -137,6 +137,7 @@ WORDS+=",withfields,pairset"
 WORDS+=",releaseroom,parnested,threadfree"
 WORDS+=",framelist"
 WORDS+=",lnonce,intwidth,pardeep,fdivpow2,parelemcall"
+WORDS+=",trigonce,setsized,tablanes,piecealloc,powquick"
 if [ "${1:-}" = -w ]; then
   WORDS="$2"
   shift 2

@@ -163,6 +163,17 @@ const char* const BAKED_FREE_RECOUNT = "true # BAKED_FREE_RECOUNT";
 const char* const BAKED_CHAN_QUICK = "true # BAKED_CHAN_QUICK";
 // pow and log10 take the head and tail of ln from one reduction.
 const char* const BAKED_LN_ONCE = "true # BAKED_LN_ONCE";
+// A large argument of sin, cos and tan is reduced by pi/2 once for all three
+// parts, its bits of 2/pi read 24 at a time.
+const char* const BAKED_TRIG_ONCE = "true # BAKED_TRIG_ONCE";
+// A set's union, intersection and difference are made at the size they end with.
+// The float functions' tables are read as two words of letters in lanes.
+const char* const BAKED_TAB_LANES = "true # BAKED_TAB_LANES";
+// A piece of a text takes its block with no length check and no call between.
+const char* const BAKED_PIECE_ALLOC = "true # BAKED_PIECE_ALLOC";
+// pow takes the common case (x positive and finite, not 1; y finite, not 0) first.
+const char* const BAKED_POW_QUICK = "true # BAKED_POW_QUICK";
+const char* const BAKED_SET_SIZED = "true # BAKED_SET_SIZED";
 // Chars in a list in 4 bytes each, not a word.
 const char* const BAKED_NARROW_CHAR = "true # BAKED_NARROW_CHAR";
 // A sort's scratch, keys and order given back as soon as it is done.
@@ -869,6 +880,11 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("chanquick")) texts.back() = text::replace_all(texts.back(), BAKED_CHAN_QUICK, "false");
         if (settings.off("listsmall")) texts.back() = text::replace_all(texts.back(), BAKED_LIST_SMALL, "false");
         if (settings.off("lnonce")) texts.back() = text::replace_all(texts.back(), BAKED_LN_ONCE, "false");
+        if (settings.off("trigonce")) texts.back() = text::replace_all(texts.back(), BAKED_TRIG_ONCE, "false");
+        if (settings.off("tablanes")) texts.back() = text::replace_all(texts.back(), BAKED_TAB_LANES, "false");
+        if (settings.off("piecealloc")) texts.back() = text::replace_all(texts.back(), BAKED_PIECE_ALLOC, "false");
+        if (settings.off("powquick")) texts.back() = text::replace_all(texts.back(), BAKED_POW_QUICK, "false");
+        if (settings.off("setsized")) texts.back() = text::replace_all(texts.back(), BAKED_SET_SIZED, "false");
         if (instrumented)
             texts.back() = text::replace_all(text::replace_all(texts.back(), TRACE_FILES, "trace_exit()"), TRACE_CAPTURE,
                                              "tr_capture()");

@@ -18,25 +18,34 @@ def letters_of_double(x):
     return "".join(chr(97 + ((w >> (4 * i)) & 15)) for i in range(16))
 
 
-def ln_table():
+def lanes_of_double(x):
+    # 16 letters: the low nibble of each byte, lowest byte first, then the
+    # high ones (read back by unpack_lanes: two words, one shift, one or).
+    w = struct.unpack("<Q", struct.pack("<d", x))[0]
+    lo = "".join(chr(97 + ((w >> (8 * k)) & 15)) for k in range(8))
+    hi = "".join(chr(97 + ((w >> (8 * k + 4)) & 15)) for k in range(8))
+    return lo + hi
+
+
+def ln_table(enc=letters_of_double):
     decimal.getcontext().prec = 60
     out = []
     for j in range(90, 183):
         v = (decimal.Decimal(j) / 128).ln()
         hi = float(v)
         lo = float(v - decimal.Decimal(hi))
-        out.append(letters_of_double(hi) + letters_of_double(lo))
+        out.append(enc(hi) + enc(lo))
     return "".join(out)
 
 
-def exp2_table():
+def exp2_table(enc=letters_of_double):
     decimal.getcontext().prec = 60
     out = []
     for j in range(32):
         v = decimal.Decimal(2) ** (decimal.Decimal(j) / 32)
         hi = float(v)
         lo = float(v - decimal.Decimal(hi))
-        out.append(letters_of_double(hi) + letters_of_double(lo))
+        out.append(enc(hi) + enc(lo))
     return "".join(out)
 
 
@@ -69,6 +78,9 @@ def main():
         f.write("fn ln_tab_text() str\n    \"%s\"\n\n" % ln_table())
         f.write("# 2^(j/32) for j = 0 to 31: head then tail double, 16 letters each.\n")
         f.write("fn exp2_tab_text() str\n    \"%s\"\n\n" % exp2_table())
+        f.write("# The same two tables, each double's 16 letters in lanes (lanes_of_double).\n")
+        f.write("fn ln_lanes_text() str\n    \"%s\"\n\n" % ln_table(lanes_of_double))
+        f.write("fn exp2_lanes_text() str\n    \"%s\"\n\n" % exp2_table(lanes_of_double))
         f.write("# The first %d bits of 2/pi after the point, four to a letter (a = 0), the\n" % PI_BITS)
         f.write("# highest bit first.\n")
         f.write("fn two_over_pi_text() str\n    \"%s\"\n" % two_over_pi_bits())

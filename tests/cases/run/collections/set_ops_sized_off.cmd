@@ -1,0 +1,1 @@
+run set_ops_sized.zyl

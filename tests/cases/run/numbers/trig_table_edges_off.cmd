@@ -1,0 +1,1 @@
+run trig_table_edges.zyl

@@ -1,0 +1,1 @@
+run piece_edges.zyl
