@@ -225,6 +225,8 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
     lent_slice = nullptr;
     if (!r) return std::nullopt;
     r = deref_use(*this, *r, npos);
+    // Value ids repeat from function to function: a take holds for this call alone.
+    sort_take = -1;
     if (name == "sorted" && args.empty() && r->ty.tag == TyTag::List && sorts_in_place(*this, recv)) sort_take = r->id;
     int64_t ref_cell = ref_recv;
     const Ty& t = r->ty;

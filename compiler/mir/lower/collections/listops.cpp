@@ -217,6 +217,7 @@ OptVal lower_list_edit(Lower& lw, const Val& r, const Ty& e, const std::string& 
         if (k < 0) return lw.unsupported(pos, "`." + name + "()` on `" + r.ty.name() + "`");
         // A list read for the last time is sorted where it lies.
         bool in_place = name == "sort" || (r.id == lw.sort_take && r.id >= 0);
+        lw.sort_take = -1;
         int64_t t = in_place ? r.id : lw.call("rt.list_copy", {r.id, width_of(lw, e)}, r.ty);
         if (e.elem_bytes() < 8) {
             int64_t wide = widen_list(lw, Val{t, r.ty}, e);
