@@ -46,7 +46,7 @@ void payload_views(Func& f);
 void free_local_lists(Module& m, const OptSwitches& sw = {});
 // Small zeroed lists of numbers a function frees as it returns live in its
 // frame instead (memory/framelist.cpp).
-void frame_local_lists(Module& m);
+void frame_local_lists(Module& m, const OptSwitches& sw = {});
 // Maps and sets a function makes and keeps to itself are freed as they
 // leave their scope (memory/mapfree.cpp).
 void free_local_maps(Module& m, const OptSwitches& sw = {});

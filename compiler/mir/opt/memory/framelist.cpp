@@ -155,13 +155,51 @@ void frame_in(Func& f, const std::map<std::string, const Func*>& by_name) {
                 i.name = "rt.list_frame_free";
 }
 
+// Each rt.list_frame_free tests the list's data word first: storage still
+// in the frame area gives nothing back, so the call is made only for a list
+// a push moved out of it (frameskip).
+void guard_frees(Func& f) {
+    std::set<size_t> made;  // the blocks that hold a guarded call
+    for (size_t bi = 0; bi < f.blocks.size(); ++bi) {
+        if (made.count(bi)) continue;
+        std::vector<Inst>& insts = f.blocks[bi].insts;
+        size_t k = 0;
+        while (k < insts.size() &&
+               !(insts[k].opcode == Opcode::Call && insts[k].name == "rt.list_frame_free" && insts[k].argc() == 1))
+            ++k;
+        if (k == insts.size()) continue;
+        Inst call = insts[k];
+        int64_t l = call.arg(0);
+        std::vector<Inst> rest(insts.begin() + (ptrdiff_t)k + 1, insts.end());
+        insts.resize(k);
+        int64_t data = new_val(f, Ty::Int()), at = new_val(f, Ty::Int()), off = new_val(f, Ty::Int());
+        int64_t own = new_val(f, Ty::Int()), same = new_val(f, Ty::Bool());
+        f.blocks[bi].insts.push_back(packed(data, Opcode::Load, {l}, 16, 0.0, "", -1));
+        Inst addr = prim_inst(Prim::ListAddr, {l});
+        addr.dst = at;
+        f.blocks[bi].insts.push_back(addr);
+        f.blocks[bi].insts.push_back(packed(off, Opcode::Const, {}, 32, 0.0, "", -1));
+        f.blocks[bi].insts.push_back(packed(own, Opcode::Add, {at, off}, 0, 0.0, "", -1));
+        f.blocks[bi].insts.push_back(packed(same, Opcode::Eq, {data, own}, 0, 0.0, "", -1));
+        Term term = f.blocks[bi].term;
+        int64_t cont = (int64_t)f.blocks.size(), back = cont + 1;
+        f.blocks[bi].term = branch_on(same, cont, back);
+        f.blocks.emplace_back(Ids{}, std::move(rest), term);
+        f.blocks.emplace_back(Ids{}, std::vector<Inst>{call}, jump_to(cont, {}));
+        made.insert((size_t)back);
+    }
+}
+
 }  // namespace
 
-void frame_local_lists(Module& m) {
+void frame_local_lists(Module& m, const OptSwitches& sw) {
     std::map<std::string, const Func*> by_name;
     for (const Func& f : m.funcs)
         if (!text::starts_with(f.name, "rt.")) by_name[f.name] = &f;
     each_program_func(m, "rt.list_frame_free", [&](Func& f) { frame_in(f, by_name); });
+    if (sw.off("frameskip")) return;
+    for (Func& f : m.funcs)
+        if (!text::starts_with(f.name, "rt.")) guard_frees(f);
 }
 
 }  // namespace zyl::mir

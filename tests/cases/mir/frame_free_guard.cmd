@@ -1,0 +1,1 @@
+mir ../run/memory/frame_lists.zyl "$ZYL_ROOT/compiler/rt/native"
