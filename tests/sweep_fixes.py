@@ -29,10 +29,10 @@ other output than the program: a certain fix must keep the meaning.
 With --habits --seed S, the lines a habit goes into are drawn by S (each
 line it fits passed over at even odds) rather than the first it fits.
 
-With --mistakes --apart S, each mistaken copy gets comments and blank
-lines between its lines and comments after them (drawn by S), so a fix's
-target and the place it writes (a binding's `mut`, a signature's result)
-lie far apart: the fixed copy must keep every comment as well.
+With --apart S (--habits or --mistakes), each copy gets comments and
+blank lines between its lines and comments after them (drawn by S), so a
+fix's target and the place it writes (a binding's `mut`, a signature's
+result) lie far apart: the fixed copy must keep every comment as well.
 
 usage: sweep_fixes.py [--habits|--mistakes] ZYL_EXE [--seed S] [--apart S] [WORD...]   (only inputs whose path holds a WORD)
 Runs ZYL_JOBS programs at a time; needs ZYL_ROOT.
@@ -225,6 +225,9 @@ def sweep_habit(job):
     broken = with_habit(text, habit, rng)
     if broken is None:
         return None
+    if OPTS["--apart"]:
+        broken = spread(broken, random.Random("%s %s %s" % (OPTS["--apart"], rel, habit)))
+    notes = broken.count("# apart:")
     # A program with a `len` of its own (a local, a method of the type whose
     # method it is in) reads `len(x)` as that one.
     if habit == "py_len" and re.search(r"(?<![.\w])len\b(?!\()|^fn \w+\.len\(", text, re.M):
@@ -261,6 +264,8 @@ def sweep_habit(job):
             want = open(path[:-4] + ".out").read()
             if code != 0 or out != want:
                 found.append(f"prints other output (status {code})")
+        if fixed.count("# apart:") != notes:
+            found.append(f"{notes - fixed.count('# apart:')} comment(s) of the {notes} between the lines lost")
         shutil.copy(name, os.path.join(work, "q.zyl"))
         run(["fix", "q.zyl"], work)
         if open(os.path.join(work, "q.zyl")).read() != fixed:
@@ -1995,10 +2000,12 @@ MISTAKES = [
 def spread(text, rng):
     """TEXT with comments and blank lines between its lines and comments
     after them, outside multi-line strings and bracketed continuations."""
-    out, depth, quoted = [], 0, False
+    out, depth, quoted, doc = [], 0, False, False
     for line in text.split("\n"):
         body = line.strip()
-        free = depth == 0 and not quoted and body and not body.startswith("@")
+        # A `##` line documents the line under it: nothing goes between.
+        free = depth == 0 and not quoted and body and not body.startswith(("@", "##")) and not doc
+        doc = body.startswith("##")
         if free and rng.random() < 0.3:
             pad = line[:len(line) - len(line.lstrip())]
             out += [pad + "# apart: a note between"] + ([""] if rng.random() < 0.5 else [])

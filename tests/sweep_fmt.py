@@ -98,6 +98,8 @@ def broken_args(rng, args, depth):
         lines.append(pad + a + comma + note(rng))
     if rng.random() < 0.3:
         lines.insert(0, pad + "# before the first")
+    if rng.random() < 0.3:
+        lines.append(pad + "# after the last")
     return "(\n" + "\n".join(lines) + "\n" + "    " * depth + ")"
 
 
@@ -248,9 +250,29 @@ def piece_long_literal(rng, k, depth):
             k, rng.randint(0, 9)), "print(pairs%d)" % k]
 
 
+def piece_long_closures(rng, k, depth):
+    decl = "fn apply%d(xs List[int], f fn(int) int, g fn(int) bool) List[int]\n    [f(x) for x in xs if g(x)]\n" % k
+    return decl, ["limit_of_everything_%d := %d" % (k, rng.randint(0, 9)),
+                  "got%d := apply%d([1, 2, 3, 4, 5, 6], |x| x * limit_of_everything_%d + x * x - 1, "
+                  "|x| x %% 2 == 0 or x > limit_of_everything_%d)" % (k, k, k, k),
+                  "print(got%d)" % k,
+                  "word%d := if got%d.len() > %d then \"many values were kept by the filter\" else "
+                  "\"only a few values were kept by the filter\"" % (k, k, rng.randint(0, 5)),
+                  "print(word%d)" % k]
+
+
+def piece_long_unwrap(rng, k, depth):
+    decl = ("struct Node%d\n    name str\n    next Node%d?\n\n"
+            "fn third%d(n Node%d) str?\n"
+            "    return n.next?.next?.name.to_upper().trim().replace(\"A\", \"b\").replace(\"C\", \"d\")"
+            ".replace(\"E\", \"f\")\n") % (k, k, k, k)
+    return decl, ["n%d := Node%d(name: \"a\", next: Node%d(name: \"b\", next: Node%d(name: \"ace\", next: none)))" % (
+        k, k, k, k), "print(third%d(n%d) else \"-\")" % (k, k), "print(third%d(Node%d(name: \"x\", next: none)) else \"-\")" % (k, k)]
+
+
 PIECES = [piece_long_call, piece_nested, piece_else_return, piece_try, piece_closure, piece_match, piece_interp,
           piece_chain, piece_with, piece_tuple_return, piece_long_binary, piece_long_tuple_return, piece_long_else,
-          piece_long_try, piece_long_arms, piece_long_literal]
+          piece_long_try, piece_long_arms, piece_long_literal, piece_long_closures, piece_long_unwrap]
 
 
 def layout_programs():
