@@ -280,6 +280,9 @@ const char* const BAKED_POLL_KEPT = "true # BAKED_POLL_KEPT";
 // The poll keeper walks its entries for their time limits only when one
 // may be due (task.zyl's poll_scan_on).
 const char* const BAKED_POLL_SCAN = "true # BAKED_POLL_SCAN";
+// A worker about to sleep looks at the poll keeper's set itself
+// (task.zyl's poll_look_on).
+const char* const BAKED_POLL_LOOK = "true # BAKED_POLL_LOOK";
 // A socket wait of a task the main thread's accept runs in its place armed
 // in the server's own epoll set (task.zyl's accept_poll_on).
 const char* const BAKED_ACCEPT_POLL = "true # BAKED_ACCEPT_POLL";
@@ -785,6 +788,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("pollnap")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_NAP, "false");
         if (settings.off("pollkept")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_KEPT, "false");
         if (settings.off("pollscan")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_SCAN, "false");
+        if (settings.off("polllook")) texts.back() = text::replace_all(texts.back(), BAKED_POLL_LOOK, "false");
         if (settings.off("acceptpoll")) texts.back() = text::replace_all(texts.back(), BAKED_ACCEPT_POLL, "false");
         if (settings.off("placewatch")) texts.back() = text::replace_all(texts.back(), BAKED_PLACE_WATCH, "false");
         if (settings.off("selpark")) texts.back() = text::replace_all(texts.back(), BAKED_SEL_PARK, "false");
