@@ -1,0 +1,1 @@
+run main_start_inbox.zyl
