@@ -154,7 +154,9 @@ TEST(RuntimeGcGrowth, RoomFollowsLiveBytesAfterABurst) {
             most_heap = std::max(most_heap, t.heap_mib);
             most_live = std::max(most_live, t.live_kib);
             // The trace rounds each figure down to a KiB.
-            if (t.live_kib >= 4096) EXPECT_LE(t.next_kib, std::max(t.live_kib + 1, 8192L)) << out.err;
+            if (t.live_kib >= 4096) {
+                EXPECT_LE(t.next_kib, std::max(t.live_kib + 1, 8192L)) << out.err;
+            }
             if (most_heap * 1024 >= 3 * t.live_kib) ++after;
         }
         // The burst's extent was reached and the churn collected past it.
