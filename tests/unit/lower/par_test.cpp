@@ -136,7 +136,7 @@ TEST(LowerPar, BuildsAndWrittenLists) {
     ASSERT_EQ(remarks.size(), 1u);
     EXPECT_EQ(remarks[0],
               "main.zyl:17:5: warning[conc.par.13]: `par for i` runs in order: the body changes the captured list "
-              "`zs` (`push` or a `mut` argument)");
+              "`zs` (`push`, a method call on it or its elements, or a `mut` argument)");
 }
 
 TEST(LowerPar, InOrderLoopsAndTheirWarnings) {

@@ -11,6 +11,7 @@
 #include "mir/lower/conc/par.hpp"
 #include "mir/lower/conc/tasks.hpp"
 #include "mir/lower/own/unique.hpp"
+#include "mir/opt/switch_words.hpp"
 #include "host/text.hpp"
 
 namespace zyl::mir {
