@@ -262,6 +262,12 @@ def sweep_habit(job):
             # Mended back to the case itself, it prints what the case prints.
             code, out, _ = run(["run", "p.zyl"], work)
             want = open(path[:-4] + ".out").read()
+            if OPTS["--apart"] and out != want:
+                # A case may read files by a path from its own folder: what
+                # it prints from here is what the copy must print.
+                with open(os.path.join(work, "o.zyl"), "w") as f:
+                    f.write(text)
+                want = run(["run", "o.zyl"], work)[1]
             if code != 0 or out != want:
                 found.append(f"prints other output (status {code})")
         if fixed.count("# apart:") != notes:

@@ -47,10 +47,11 @@ TEST(Edits, Table) {
         {"fn f()\n    match x\n        0...9 => 1\n", "expr.match.12", "3:12-3:13 exact \"=\""},
         {"fn f()\n    match x\n        0.. => 1\n", "expr.match.12", ""},
         {"fn f()\n    match x\n        1.5 => 1\n", "expr.match.7", "3:9-3:9 float_guard \"\""},
-        // Every `::` of one line is one diagnostic, which writes the line
-        // anew (a Rust `;` at its end goes with it).
-        {"use a::b::c\n", "gram.foreign.1", "1:1-2:1 exact \"use a.b.c\n\""},
-        {"use std::fs;\nfn main()\n", "gram.foreign.1", "1:1-2:1 exact \"\""},
+        // Every `::` of one line is one diagnostic, which writes the path
+        // anew (a Rust `;` at its end goes with it, a comment after stays).
+        {"use a::b::c\n", "gram.foreign.1", "1:1-1:12 exact \"use a.b.c\""},
+        {"use a::b::c;  # c\n", "gram.foreign.1", "1:1-1:13 exact \"use a.b.c\""},
+        {"use std::fs;\nfn main()\n", "gram.foreign.1", "1:1-2:1 line_delete \"\""},
         {"error struct Oops \"{why} {text}\"\n    code int\n", "err.msg.3",
          "1:19-1:19 after_expr \"\n    why str\n    text str\""},
     };
