@@ -407,8 +407,11 @@ bool may_take(Lower& lw, const std::string& name, const ast::Expr& value, const 
             p = &*std::get<ast::Expr::Member>(p->v).recv;
         }
     }
+    // A key read through the root (`self.segs[self.active]`) is read again
+    // at the store; nothing between may name the root, and a key can't
+    // reach the taken storage (it would pass through an index).
     for (const auto& k : keys)
-        if (k == *root || k == name) return false;
+        if (k == name || (k == *root && lw.opts.off("takerootkey"))) return false;
     std::vector<std::string> aliases{name};
     bool changed = false;
     // With no deferred code and no tasks, nothing runs after a trap to see

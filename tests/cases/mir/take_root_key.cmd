@@ -1,0 +1,1 @@
+mir take_root_key.zyl "$ZYL_ROOT/compiler/rt/native"
