@@ -9,6 +9,7 @@
 #include "mir/lower/core/ctx.hpp"
 #include "mir/lower/core/tree.hpp"
 #include "mir/lower/core/types.hpp"
+#include "mir/lower/data/structs.hpp"
 #include "mir/lower/errors/errors.hpp"
 #include "mir/lower/own/unique.hpp"
 #include "mir/opt/switch_words.hpp"
@@ -365,6 +366,19 @@ bool trap_before_change(Lower& lw, const ast::Stmt& s, const std::vector<std::st
     return true;
 }
 
+// Whether names, those of a statement, use the root: in a method a bare
+// field or a bare call of the receiver's method uses `self` unnamed.
+bool uses_root(Lower& lw, const OrderedSet& names, const std::string& root) {
+    if (names.has(root)) return true;
+    if (root != "self" || lw.self_ty.empty()) return false;
+    std::string base = lw.self_ty.substr(0, lw.self_ty.find('['));
+    for (const auto& n : names.keys())
+        if (!lw.lookup(n) && (is_self_field(lw, n) || lw.sigs.has(lw.self_ty + "." + n) ||
+                              lw.fn_decl.has(lw.self_ty + "." + n) || lw.fn_decl.has(base + "." + n)))
+            return true;
+    return false;
+}
+
 // Whether the value bound from `value` may be taken from its place: the
 // place is rooted in a local that owns its value, and body[from..] stores
 // into it before anything reads the root, changes the key or leaves.
@@ -424,7 +438,7 @@ bool may_take(Lower& lw, const std::string& name, const ast::Expr& value, const 
             if (!a.op && stores_into(*a.target, *t)) {
                 OrderedSet names;
                 ast::expr_names(a.value, names);
-                if (names.has(*root) || may_leave(a.value, 0)) return false;
+                if (uses_root(lw, names, *root) || may_leave(a.value, 0)) return false;
                 if (!record) return true;
                 if (named_after(body, j + 1, name)) return false;
                 // The record stored back is the view taken, or one made since.
@@ -445,7 +459,7 @@ bool may_take(Lower& lw, const std::string& name, const ast::Expr& value, const 
         ast::stmt_names(s, names);
         // A taken record is changed through its fields alone: a copy of it
         // whole would be a view of the storage it is stored back into.
-        if (names.has(*root) || key_changed(s, keys) || may_leave(s, 0) ||
+        if (uses_root(lw, names, *root) || key_changed(s, keys) || may_leave(s, 0) ||
             (record && (declares(s, name) || read_whole(lw, vt, s, name, 0, 0))))
             return false;
     }
