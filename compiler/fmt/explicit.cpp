@@ -1,6 +1,7 @@
 // Bare member names inside methods (outside a `par for`) written as
 // explicit `self.` accesses, and a bare field passed alone to its struct's
-// constructor as a named initialiser. The rewritten text must lex, parse and leave nothing bare.
+// constructor as a named initialiser. The rewritten text must lex, parse
+// and leave nothing bare.
 #include <algorithm>
 #include <map>
 #include <set>
