@@ -80,7 +80,11 @@ std::string flat_range(const Toks& toks, int64_t from, int64_t to) {
         // closing bar look like an opening one.
         static const Token operand{"x", WORD, 0, 0, false, false};
         bool space = prev && !closing && spaced(after_closing ? &operand : before, *prev, t);
-        if (prev && (space || would_glue(*prev, t))) out += ' ';
+        // A line that begins `--x` as written keeps it: check names it as
+        // the decrement it most likely meant, with its fix, where `- -x`
+        // reads as two negations on purpose.
+        bool decrement = prev && i == 1 && prev->sym("-") && t.sym("-") && !prev->space_after;
+        if (prev && !decrement && (space || would_glue(*prev, t))) out += ' ';
         after_closing = closing;
         if (closing) {
             in_bars = false;
