@@ -319,10 +319,11 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         }
         return any_call(*this, t.n, *r, name, args, npos, ref_cell >= 0 ? nullptr : &recv);
     }
-    // A field that holds a function, called through a named value: `self.step()`.
-    if (t.tag == TyTag::Struct && recv.kind() == ast::Expr::Kind::Name && slot_of(*this, t.n, name) >= 0) {
-        auto fv = lower_value(ast::Expr{ast::Expr::Member{recv, name, npos}}, std::nullopt);
-        if (fv && fv->ty.tag == TyTag::Fn) return call_fn_value(*this, *fv, args, npos);
+    // A field is no method, whatever it holds: `(o.f)(x)` calls a function
+    // kept in one. Refused in check's words.
+    if (t.tag == TyTag::Struct && slot_of(*this, t.n, name) >= 0) {
+        problems.push_back(Problem{rule(Rule::expr_name_1), npos, "`" + name + "` is a field of `" + t.name() + "`, not a method"});
+        return std::nullopt;
     }
     if (t.tag == TyTag::Struct && t.n == "proc.Output" && (name == "ok" || name == "text"))
         return output_method(*this, *r, name, args, npos);
@@ -345,6 +346,8 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         // A str or char method checks its own arguments.
         if (t.tag == TyTag::Str || t.tag == TyTag::Char)
             w.reset();
+        else if (name == "to_str" && t.is_sized())
+            w = Ty::Int();  // the radix
         else if (t.tag == TyTag::List)
             w = list_arg_want(t, name, vs.size());
         else
@@ -363,8 +366,6 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
             return bytes_method(*this, *r, name, vs, npos);
         case TyTag::U8: return bytes_method(*this, *r, name, vs, npos);
         case TyTag::Sized:
-            if (auto c = int_checked(*this, *r, name, vs)) return c;
-            return int_method(*this, *r, name, npos, vs);
         case TyTag::Int: return int_method(*this, *r, name, npos, vs);
         case TyTag::Str:
             if (auto v = slice_read(*this, recv, *r, name, args, vs)) return v;

@@ -304,6 +304,11 @@ OptVal Lower::lower_unary(ast::UnOp opr, const ast::Expr& x, const ast::Pos& pos
     }
     if (v->ty.tag == TyTag::Float) return Val{op(Opcode::Fneg, {v->id}, Ty::Float()), Ty::Float()};
     if (v->ty.tag == TyTag::F32) return Val{op(Opcode::Fneg, {v->id}, Ty::Float()), Ty::F32()};
+    if (v->ty.is_sized() && !int_kind_signed(v->ty.int_kind)) {
+        problems.push_back(Problem{rule(Rule::type_num_14), pos,
+                                   "unary `-` is not defined for `" + v->ty.name() + "`, which is unsigned"});
+        return std::nullopt;
+    }
     if (v->ty.is_sized()) return sized_neg(*this, *v, pos);
     if (auto key = own_method(*this, v->ty, "neg")) return Val{call(*key, {v->id}, v->ty), v->ty};
     return unsupported(pos, "`-` on `" + v->ty.name() + "`");

@@ -68,8 +68,22 @@ int64_t int_minmax(Lower& lw, const std::string& name, int64_t a, int64_t b) {
     return r;
 }
 
+// The methods a sized kind lacks though an `int` has them: negations of an
+// unsigned kind, and the conversion to its own kind. Refused in check's
+// words, so a build without the check doesn't take what check refuses.
+bool sized_lacks(const Val& r, const std::string& name) {
+    if (!r.ty.is_sized()) return false;
+    IntKind k = r.ty.int_kind;
+    if (name == "to_" + int_kind_text(k)) return true;
+    return !int_kind_signed(k) && (name == "abs" || name == "wrapping_neg" || name == "checked_neg");
+}
+
 OptVal int_method(Lower& lw, const Val& r, const std::string& name, const ast::Pos& npos, const std::vector<Val>& vs) {
     auto fail = [&] { return lw.unsupported(npos, "`." + name + "()` on `" + r.ty.name() + "`"); };
+    if (sized_lacks(r, name)) {
+        lw.problems.push_back(Problem{rule(Rule::expr_name_1), npos, "`" + r.ty.name() + "` has no method `" + name + "`"});
+        return std::nullopt;
+    }
     if (auto c = int_checked(lw, r, name, vs)) return c;
     if (auto v = sized_conversion(lw, r, name, npos, vs)) return v;
     if (auto v = sized_method(lw, r, name, npos, vs)) return v;
