@@ -248,12 +248,11 @@ Ty spawn_expr(Checker& ck, const ast::Expr& operand, ast::Pos at) {
         // not a generic one, whose instance the entry doesn't name, nor a
         // type's function.
         bool generic = !callee.empty() && !s.generics.empty();
-        if (generic && operand.kind() == ast::Expr::Kind::Call &&
-            std::get<ast::Expr::Call>(operand.v).callee->kind() == ast::Expr::Kind::TypeArgs)
-            ck.err_help(Rule::native_subset_1, call_pos, "not in the native subset yet: `spawn` of anything but a function",
-                        SPAWN_PLAIN_HELP);
-        else if (generic)
-            ck.err_help(Rule::native_subset_1, key_pos, "not in the native subset yet: calling `" + callee + "`", SPAWN_PLAIN_HELP);
+        bool type_args = generic && operand.kind() == ast::Expr::Kind::Call &&
+                         std::get<ast::Expr::Call>(operand.v).callee->kind() == ast::Expr::Kind::TypeArgs;
+        if (generic)
+            ck.err_help(Rule::native_subset_1, type_args ? call_pos : key_pos,
+                        "not in the native subset yet: `spawn` of the generic function `" + callee + "`", SPAWN_PLAIN_HELP);
         else if (associated)
             ck.err_help(Rule::native_subset_1, at, "not in the native subset yet: `spawn` of anything but a function call",
                         SPAWN_PLAIN_HELP);

@@ -519,7 +519,9 @@ Ty unary(Checker& c, const ast::Expr::Unary& u, const std::optional<Ty>& want) {
     if (neg && t.is(K::Sized)) {
         if (t.name == "i8" || t.name == "i16" || t.name == "i32" || t.name == "f32") return t;
         c.err_help(Rule::type_num_14, u.pos, "unary `-` is not defined for `" + t.name + "`, which is unsigned",
-                 "negate a signed type, or subtract from zero with `wrapping_neg`");
+                   // `wrapping_neg` is the signed kinds' alone.
+                   "negate it as a signed value, after `.to_int()`, or wrap around with `(0).to_" + t.name +
+                       "().wrapping_sub(...)`");
         return unknown_ty();
     }
     Ty target = neg ? Ty::of(K::Int) : Ty::of(K::Bool);

@@ -491,7 +491,7 @@ TEST(Checker, OperatorHelps) {
         {"    s := \"ab\"\n    t := s * 3\n", "trait.op.3", "repeat a string with `s.repeat(n)`"},
         {"    v := b(1)\n    k := 1\n    w := v + k\n", "trait.op.3",
          "`u8` and `int` don't mix: widen the sized value with `x.to_int()`"},
-        {"    v := b(1)\n    w := -v\n", "type.num.14", "negate a signed type, or subtract from zero with `wrapping_neg`"},
+        {"    v := b(1)\n    w := -v\n", "type.num.14", "negate it as a signed value, after `.to_int()`, or wrap around with `(0).to_u8().wrapping_sub(...)`"},
         {"    n := [1].get(5)\n    k := 1\n    w := k + n\n", "trait.op.3",
          "the value can be `none`: take it first with a fallback, `v := x else 0`, or leave with `v := x else return`; a "
          "local that is not `mut` is its value inside `if x != none` (type.opt.12)"},

@@ -215,9 +215,18 @@ void lower_spawn_let(Lower& lw, const std::string& name, const ast::Pos& pos, co
     }
 }
 
+namespace {
+
+// A task's entry names one function; a generic one has no instance to name.
+std::string spawn_generic_text(const std::string& name) { return "`spawn` of the generic function `" + name + "`"; }
+
+}  // namespace
+
 OptVal lower_spawn(Lower& lw, const ast::Expr& e, const ast::Pos& pos) {
     if (const auto* c = std::get_if<ast::Expr::Call>(&e.v)) {
         const auto* n = std::get_if<ast::Expr::Name>(&c->callee->v);
+        if (const auto* ta = std::get_if<ast::Expr::TypeArgs>(&c->callee->v); ta && lw.gen.fns.has(lw.prefix + ta->name))
+            return lw.unsupported(c->pos, spawn_generic_text(ta->name));
         if (!n) return lw.unsupported(c->pos, "`spawn` of anything but a function");
         return spawn_call(lw, lw.prefix + n->name, n->name, n->pos, c->args, c->pos, pos);
     }
@@ -234,7 +243,7 @@ OptVal spawn_call(Lower& lw, const std::string& full, const std::string& name, c
         return std::nullopt;
     }
     const Sig* found = lw.sigs.find(full);
-    if (!found) return lw.unsupported(npos, "calling `" + name + "`");
+    if (!found) return lw.unsupported(npos, lw.gen.fns.has(full) ? spawn_generic_text(name) : "calling `" + name + "`");
     if (!lw.threaded) return lw.unsupported(pos, "`spawn`");
     const Sig sig = *found;
     // The record has room for 14 argument words; the runtime's follow.
