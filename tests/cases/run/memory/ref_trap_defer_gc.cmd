@@ -1,0 +1,1 @@
+run ref_trap_defer.zyl
