@@ -167,6 +167,15 @@ HeaderTail Parser::header_tail(std::string_view after) {
             add_error(rules::code(Rule::gram_foreign_1), pos, message, help, "");
             return HeaderTail::Reported;
         }
+        // Rust's `r is Err` / `r is Ok(v)`: results have no such variants
+        // here, so `==` would name nothing; a failure is taken by `else`.
+        if (vt == TokTag::Ident && (vs == "Err" || vs == "Ok") && next != "." && !variant_with_data("", vs)) {
+            add_error(rules::code(Rule::gram_foreign_1), pos, message,
+                      "a call that can fail is handled with `else`: `v := f() else e` above a block that handles the "
+                      "error `e`, or `f() else fallback`",
+                      "");
+            return HeaderTail::Reported;
+        }
         // `o is Obj.Pair(_, cdr)` tests a pattern: `==` would read `_` and
         // `cdr` as values, so only `match` says it.
         if (vt == TokTag::Ident && next == "." && tag_of(v + 2) == TokTag::Ident && tok_text(peek_at(v + 3)) == "(") {

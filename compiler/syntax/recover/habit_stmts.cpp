@@ -108,6 +108,10 @@ bool Parser::foreign_stmt() {
     TokTag t = tag_of(1);
     bool takes = t == TokTag::Newline || t == TokTag::Ident || t == TokTag::Str || t == TokTag::Interp ||
                  t == TokTag::Int || t == TokTag::Kw;
+    // A word alone on its line with no block below it is a name's value (a
+    // block's result `loop`), not `loop` or `try` opening a block: only
+    // `pass` stands alone.
+    if (t == TokTag::Newline && tag_of(2) != TokTag::Indent && peek().text != "pass") return false;
     // Python's `try:` and `finally:` alone on their line: not a name declared with a type.
     if (t == TokTag::Sym && peek_at(1).text == ":" && (tag_of(2) == TokTag::Newline || tag_of(2) == TokTag::Eof))
         takes = true;
