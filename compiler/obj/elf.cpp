@@ -67,6 +67,15 @@ void segment(Out& out, int64_t flags, int64_t offset, int64_t addr, int64_t file
     program_header(out, 1, flags, offset, addr, filesz, memsz, 0x10000);
 }
 
+// Profilers (valgrind's callgrind, perf) read a file's symbols only once they
+// have seen both an executable and a writable mapping of it; the globals are
+// zero-filled memory and map nothing, so the file's first bytes are mapped once
+// more, writable, past the globals. They cost a page of address space and no
+// byte of the file.
+static void tools_segment(Out& out, int64_t globals_end) {
+    segment(out, 6, 0, align_up(globals_end, 0x10000), 64, 64);
+}
+
 void patch(Out& out, int64_t at, int64_t v, int n) {
     if (n < 0 || n > 8) return out.fail("field of " + std::to_string(n) + " bytes: a field holds 0 to 8 bytes");
     if (at < 0 || at + n > out.size())
@@ -195,8 +204,8 @@ void put_body(Out& out, const codegen::Image& img, const Body& b) {
 
 Result<Bytes, Fault> elf(const codegen::Image& img, int machine) {
     if (!img.imports.empty()) return elf_dynamic(img, machine);
-    // Two loadable segments and a non-executable stack.
-    const int phnum = 3;
+    // Code, globals, a non-executable stack and the profilers' mapping.
+    const int phnum = 4;
     auto body = lay_out(img, machine, 64 + 56 * phnum);
     if (!body.ok()) return err(body.error());
     const Body& b = *body;
@@ -206,6 +215,7 @@ Result<Bytes, Fault> elf(const codegen::Image& img, int machine) {
     segment(out, 5, 0, BASE, b.end, b.end);
     segment(out, 6, 0, b.bss, 0, 8 * img.globals);
     program_header(out, PT_GNU_STACK, 6, 0, 0, 0, 0, 16);
+    tools_segment(out, b.bss + 8 * img.globals);
     put_body(out, img, b);
     symbols(out, img, BASE + b.code_off, b.code_off);
     if (out.fault) return err(*out.fault);
@@ -217,7 +227,8 @@ Result<Bytes, Fault> elf_dynamic(const codegen::Image& img, int machine) {
     std::string interp = machine == 183 ? "/lib/ld-linux-aarch64.so.1" : "/lib64/ld-linux-x86-64.so.2";
     int64_t glob_dat = machine == 183 ? 0x401 : 6;
 
-    int64_t interp_off = 0x190;
+    const int phnum = 7;
+    int64_t interp_off = 0x40 + 56 * phnum;
     int64_t hash_off = align_up(interp_off + int64_t(interp.size()) + 1, 8);
     int64_t dynsym_off = align_up(hash_off + 4 * (3 + n + 1), 8);
     int64_t dynstr_off = dynsym_off + 24 * (n + 1);
@@ -236,14 +247,15 @@ Result<Bytes, Fault> elf_dynamic(const codegen::Image& img, int machine) {
     const int64_t code_off = b.code_off, end = b.end, bss = b.bss;
 
     Out out;
-    header_n(out, machine, BASE + code_off + img.entry, 6);
-    program_header(out, 6, 4, 0x40, BASE + 0x40, 0x150, 0x150, 8);
+    header_n(out, machine, BASE + code_off + img.entry, phnum);
+    program_header(out, 6, 4, 0x40, BASE + 0x40, 56 * phnum, 56 * phnum, 8);
     int64_t interp_size = int64_t(interp.size()) + 1;
     program_header(out, 3, 4, interp_off, BASE + interp_off, interp_size, interp_size, 1);
     segment(out, 5, 0, BASE, end, end);
     segment(out, 6, 0, bss, 0, 8 * (img.globals + n));
     program_header(out, 2, 4, dyn_off, BASE + dyn_off, 0xB0, 0xB0, 8);
     program_header(out, PT_GNU_STACK, 6, 0, 0, 0, 0, 16);
+    tools_segment(out, bss + 8 * (img.globals + n));
     pad_to(out, interp_off);
     append_text(out, interp);
 

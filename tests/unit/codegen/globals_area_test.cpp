@@ -87,7 +87,8 @@ Area elf_area(const codegen::Bytes& f) {
     int64_t rela = -1, relasz = 0;
     for (int64_t k = 0; k < phnum; k++) {
         int64_t p = phoff + 56 * k;
-        if (le(f, p, 4) == 1 && le(f, p + 4, 4) == 6) {
+        // zero-filled: the writable mapping of the file's first bytes is not it
+        if (le(f, p, 4) == 1 && le(f, p + 4, 4) == 6 && le(f, p + 32, 8) == 0) {
             a.base = le(f, p + 16, 8);
             a.room = le(f, p + 40, 8);
         }

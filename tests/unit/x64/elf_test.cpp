@@ -83,16 +83,29 @@ Image exit42() {
 
 }  // namespace
 
+// Profilers read the symbols once they see a writable mapping of the file: a
+// few of its bytes, past the globals, 64 KiB aligned like the file offset 0.
+static void tools_mapping(const Bytes& f, int k, int64_t globals_end) {
+    EXPECT_EQ(ph(f, k, 0, 4), 1);
+    EXPECT_EQ(ph(f, k, 4, 4), 6);
+    EXPECT_EQ(ph(f, k, 8, 8), 0);
+    int64_t at = ph(f, k, 16, 8);
+    EXPECT_GE(at, globals_end);
+    EXPECT_EQ(at % 0x10000, 0);
+    EXPECT_GT(ph(f, k, 32, 8), 0);
+    EXPECT_EQ(ph(f, k, 32, 8), ph(f, k, 40, 8));
+}
+
 TEST(Elf, StaticLayout) {
     struct Case {
         int machine;
         int64_t code_bytes, data_bytes;
         int64_t code_off, data_off, end, bss;
     } cases[] = {
-        {62, 16, 0, 256, 272, 272, obj::BASE + 0x10000},
-        {183, 16, 0, 240, 256, 256, obj::BASE + 0x10000},
-        {62, 3000, 100, 256, 3264, 3364, obj::BASE + 0x10000},
-        {62, 70000, 10, 256, 70256, 70266, obj::BASE + 0x20000},
+        {62, 16, 0, 320, 336, 336, obj::BASE + 0x10000},
+        {183, 16, 0, 288, 304, 304, obj::BASE + 0x10000},
+        {62, 3000, 100, 320, 3328, 3428, obj::BASE + 0x10000},
+        {62, 70000, 10, 320, 70320, 70330, obj::BASE + 0x20000},
     };
     for (const Case& c : cases) {
         Image img;
@@ -104,7 +117,7 @@ TEST(Elf, StaticLayout) {
         ASSERT_TRUE(f.ok());
         EXPECT_EQ(u(*f, 18, 2), c.machine);
         EXPECT_EQ(u(*f, 24, 8), obj::BASE + c.code_off + 4) << "entry";
-        EXPECT_EQ(u(*f, 56, 2), 3) << "program headers";
+        EXPECT_EQ(u(*f, 56, 2), 4) << "program headers";
         EXPECT_EQ((*f)[size_t(c.code_off)], 0x90);
         EXPECT_EQ((*f)[size_t(c.data_off)], 7 * (c.data_bytes > 0));
         // text segment: the whole file up to the end of the data
@@ -119,6 +132,7 @@ TEST(Elf, StaticLayout) {
         // a stack that is not executable
         EXPECT_EQ(ph(*f, 2, 0, 4), 0x6474E551);
         EXPECT_EQ(ph(*f, 2, 4, 4), 6);
+        tools_mapping(*f, 3, c.bss + 8 * 72);
     }
 }
 
@@ -128,16 +142,18 @@ TEST(Elf, DynamicLayout) {
     auto f = obj::elf(img, 62);
     ASSERT_TRUE(f.ok());
     const Bytes& b = *f;
-    EXPECT_EQ(u(b, 56, 2), 6);
-    EXPECT_EQ(ph(b, 1, 0, 4), 3);  // interpreter
-    EXPECT_EQ(ph(b, 1, 8, 8), 0x190);
-    std::string interp(b.begin() + 0x190, b.begin() + 0x190 + 28);
+    EXPECT_EQ(u(b, 56, 2), 7);
+    EXPECT_EQ(ph(b, 0, 32, 8), 7 * 56);  // the program headers' own entry
+    EXPECT_EQ(ph(b, 1, 0, 4), 3);        // interpreter
+    EXPECT_EQ(ph(b, 1, 8, 8), 0x1C8);
+    std::string interp(b.begin() + 0x1C8, b.begin() + 0x1C8 + 28);
     EXPECT_EQ(interp, std::string("/lib64/ld-linux-x86-64.so.2") + '\0');
     int64_t bss = ph(b, 3, 16, 8);
     EXPECT_EQ(ph(b, 3, 40, 8), 8 * (72 + 2));
     int64_t dyn_off = ph(b, 4, 8, 8);
     EXPECT_EQ(ph(b, 4, 0, 4), 2);
     EXPECT_EQ(ph(b, 5, 0, 4), 0x6474E551);
+    tools_mapping(b, 6, bss + 8 * (72 + 2));
     // dynamic entries: tag, value
     auto tag = [&](int i) { return u(b, dyn_off + 16 * i, 8); };
     auto val = [&](int i) { return u(b, dyn_off + 16 * i + 8, 8); };
@@ -173,7 +189,7 @@ TEST(Elf, SymbolTableAndSections) {
     EXPECT_EQ(int64_t(b.size()), sh + 5 * 64);
     auto sec = [&](int k, int at, int n) { return u(b, sh + 64 * k + at, n); };
     EXPECT_EQ(sec(1, 4, 4), 1);
-    EXPECT_EQ(sec(1, 16, 8), obj::BASE + 256);
+    EXPECT_EQ(sec(1, 16, 8), obj::BASE + 320);
     EXPECT_EQ(sec(1, 32, 8), 100);
     EXPECT_EQ(sec(4, 32, 8), 33) << "section names";
     int64_t syms = sec(2, 24, 8), strs = sec(3, 24, 8);
@@ -189,7 +205,7 @@ TEST(Elf, SymbolTableAndSections) {
         EXPECT_EQ(name, want[i].name);
         EXPECT_EQ(u(b, e + 4, 1), 0x12);
         EXPECT_EQ(u(b, e + 6, 2), 1);
-        EXPECT_EQ(u(b, e + 8, 8), obj::BASE + 256 + want[i].off) << want[i].name;
+        EXPECT_EQ(u(b, e + 8, 8), obj::BASE + 320 + want[i].off) << want[i].name;
         EXPECT_EQ(u(b, e + 16, 8), want[i].size) << want[i].name;
     }
 }
