@@ -110,8 +110,10 @@ bool Parser::foreign_stmt() {
                  t == TokTag::Int || t == TokTag::Kw;
     // A word alone on its line with no block below it is a name's value (a
     // block's result `loop`), not `loop` or `try` opening a block: only
-    // `pass` stands alone.
-    if (t == TokTag::Newline && tag_of(2) != TokTag::Indent && peek().text != "pass") return false;
+    // `pass` and a bare `raise` or `throw` (passing an error on) stand alone.
+    if (t == TokTag::Newline && tag_of(2) != TokTag::Indent && peek().text != "pass" && peek().text != "raise" &&
+        peek().text != "throw")
+        return false;
     // Python's `try:` and `finally:` alone on their line: not a name declared with a type.
     if (t == TokTag::Sym && peek_at(1).text == ":" && (tag_of(2) == TokTag::Newline || tag_of(2) == TokTag::Eof))
         takes = true;
