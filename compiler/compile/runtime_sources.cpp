@@ -131,6 +131,7 @@ const char* const BAKED_GC_STEADY = "true # BAKED_GC_STEADY";
 const char* const BAKED_GC_ROOM_FREE = "true # BAKED_GC_ROOM_FREE";
 // From 4 MiB live the collector's room is at most the live bytes or 8 MiB.
 const char* const BAKED_GC_ROOM_CAP = "true # BAKED_GC_ROOM_CAP";
+const char* const BAKED_GC_RAMP = "true # BAKED_GC_RAMP";
 // The room taken from resident free chunks keeps that bound too.
 const char* const BAKED_GC_FREE_CAP = "true # BAKED_GC_FREE_CAP";
 const char* const BAKED_LARGE_FIRST = "true # BAKED_LARGE_FIRST";
@@ -875,6 +876,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("gcsteady")) texts.back() = text::replace_all(texts.back(), BAKED_GC_STEADY, "false");
         if (settings.off("gcroomfree")) texts.back() = text::replace_all(texts.back(), BAKED_GC_ROOM_FREE, "false");
         if (settings.off("gcroomcap")) texts.back() = text::replace_all(texts.back(), BAKED_GC_ROOM_CAP, "false");
+        if (settings.off("gcramp")) texts.back() = text::replace_all(texts.back(), BAKED_GC_RAMP, "false");
         if (settings.off("gcfreecap")) texts.back() = text::replace_all(texts.back(), BAKED_GC_FREE_CAP, "false");
         if (settings.off("gclarge")) texts.back() = text::replace_all(texts.back(), BAKED_LARGE_FIRST, "false");
         if (settings.off("gcidle")) texts.back() = text::replace_all(texts.back(), BAKED_GC_IDLE_ROOM, "false");

@@ -229,5 +229,59 @@ TEST(RuntimeGcGrowth, TraceShowsIdleBlocksAndFreeChunks) {
     EXPECT_GE(most_idle, 0) << out.err;
 }
 
+// A heap that grows by more than a quarter between collections, past 16
+// MiB live: where three quarters of it are large objects without
+// references (rows of ints), marking it costs a few words, and each
+// collection leaves room of half its live bytes, so the room left when
+// the rows are dropped is half theirs; where it is small objects (texts
+// in a list) the room stays its live bytes, as marking them costs each one.
+TEST(RuntimeGcGrowth, RampOfLargeLeavesGetsHalfItsLiveBytes) {
+    struct Case {
+        const char* src;
+        const char* out;
+        bool halved;
+    };
+    const Case cases[] = {
+        {"fn main()\n"
+         "    mut rows := List[List[int]]()\n"
+         "    for r in 0..2000\n"
+         "        rows.push([r * 3000 + i for i in 0..3000])\n"
+         "    mut total := 0\n"
+         "    for row in rows\n"
+         "        total += row[row.len() - 1]\n"
+         "    print(total)\n",
+         "6002998000\n", true},
+        {"fn main()\n"
+         "    mut keep := List[str]()\n"
+         "    for i in 0..600000\n"
+         "        keep.push(\"kept text {i} padded to some tens of bytes.......\")\n"
+         "    mut n := 0\n"
+         "    for k in keep\n"
+         "        n += k.byte_len()\n"
+         "    print(n)\n",
+         "31088890\n", false},
+    };
+    for (const Case& c : cases) {
+        Built b(c.src);
+        ASSERT_EQ(b.why(), "");
+        auto out = b.run("", "", {{"ZYL_GC_TRACE", "1"}, {"ZYL_THREADS", "1"}});
+        ASSERT_EQ(out.status, 0) << out.err;
+        EXPECT_EQ(out.out, c.out);
+        long ramp = 0, before = 0;
+        for (const TraceLine& t : trace_lines(out.err)) {
+            bool grew = t.live_kib > before + before / 4;
+            before = t.live_kib;
+            if (t.live_kib < 16 * 1024 || !grew) continue;
+            ++ramp;
+            // The trace rounds each figure down to a KiB.
+            if (c.halved)
+                EXPECT_LE(t.next_kib, t.live_kib / 2 + 1) << out.err;
+            else
+                EXPECT_GE(t.next_kib, t.live_kib * 3 / 4) << out.err;
+        }
+        EXPECT_GE(ramp, c.halved ? 3 : 1) << out.err;
+    }
+}
+
 }  // namespace
 }  // namespace zyl::rt_test
