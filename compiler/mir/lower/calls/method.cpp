@@ -319,12 +319,6 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         }
         return any_call(*this, t.n, *r, name, args, npos, ref_cell >= 0 ? nullptr : &recv);
     }
-    // A field is no method, whatever it holds: `(o.f)(x)` calls a function
-    // kept in one. Refused in check's words.
-    if (t.tag == TyTag::Struct && slot_of(*this, t.n, name) >= 0) {
-        problems.push_back(Problem{rule(Rule::expr_name_1), npos, "`" + name + "` is a field of `" + t.name() + "`, not a method"});
-        return std::nullopt;
-    }
     if (t.tag == TyTag::Struct && t.n == "proc.Output" && (name == "ok" || name == "text"))
         return output_method(*this, *r, name, args, npos);
     if (tag_in(t, {TyTag::Struct, TyTag::Enum}) && is_ord_minmax(*this, t.n + "." + name, t, args))
@@ -338,6 +332,13 @@ OptVal Lower::lower_method(const ast::Expr& recv, const std::string& name, const
         auto b = lower_value(args[0].value, t);
         if (!b) return std::nullopt;
         return lower_cmp(*this, *r, *b, npos);
+    }
+    // A field is no method, whatever it holds: `(o.f)(x)` calls a function
+    // kept in one. Refused in check's words, once no method of that name
+    // (Ord's `min`, `cmp`, a value's `to_str`) is meant.
+    if (t.tag == TyTag::Struct && slot_of(*this, t.n, name) >= 0 && !(name == "to_str" && args.empty())) {
+        problems.push_back(Problem{rule(Rule::expr_name_1), npos, "`" + name + "` is a field of `" + t.name() + "`, not a method"});
+        return std::nullopt;
     }
     std::vector<Val> vs;
     for (const auto& a : args) {
