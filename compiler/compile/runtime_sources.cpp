@@ -215,6 +215,8 @@ const char* const BAKED_TAKE_BATCH = "true # BAKED_TAKE_BATCH";
 const char* const BAKED_START_OWED = "true # BAKED_START_OWED";
 // The main task's starts go to an inbox a looking worker empties, without the pool lock.
 const char* const BAKED_START_INBOX = "true # BAKED_START_INBOX";
+// An idle worker's frame and saved registers are left out of a collection's roots.
+const char* const BAKED_IDLE_SKIP = "true # BAKED_IDLE_SKIP";
 // Not one the main task's release woke: the main task may never wait.
 const char* const BAKED_HELD_MAIN = "true # BAKED_HELD_MAIN";
 // A slice counted as a map's key is hashed and probed in one short function
@@ -768,6 +770,7 @@ RuntimeResult runtime_with(const std::string& rt_dir, const std::string& program
         if (settings.off("takebatch")) texts.back() = text::replace_all(texts.back(), BAKED_TAKE_BATCH, "false");
         if (settings.off("startowed")) texts.back() = text::replace_all(texts.back(), BAKED_START_OWED, "false");
         if (settings.off("startinbox")) texts.back() = text::replace_all(texts.back(), BAKED_START_INBOX, "false");
+        if (settings.off("idleskip")) texts.back() = text::replace_all(texts.back(), BAKED_IDLE_SKIP, "false");
         if (settings.off("heldmain")) texts.back() = text::replace_all(texts.back(), BAKED_HELD_MAIN, "false");
         if (settings.off("slicehot")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_HOT, "false");
         if (settings.off("sliceahead")) texts.back() = text::replace_all(texts.back(), BAKED_SLICE_AHEAD, "false");

@@ -1,0 +1,1 @@
+run idle_workers_collect.zyl
