@@ -231,10 +231,11 @@ TEST(RuntimeGcGrowth, TraceShowsIdleBlocksAndFreeChunks) {
 
 // A heap that grows by more than a quarter between collections, past 16
 // MiB live: where three quarters of it are large objects without
-// references (rows of ints), marking it costs a few words, and each
-// collection leaves room of half its live bytes, so the room left when
-// the rows are dropped is half theirs; where it is small objects (texts
-// in a list) the room stays its live bytes, as marking them costs each one.
+// references (rows of ints) and they made its growth, marking it costs a
+// few words, and each collection leaves room of half its live bytes, so
+// the room left when the rows are dropped is half theirs; where it is
+// small objects (texts in a list) the room stays its live bytes, as
+// marking them costs each one.
 TEST(RuntimeGcGrowth, RampOfLargeLeavesGetsHalfItsLiveBytes) {
     struct Case {
         const char* src;
