@@ -217,7 +217,8 @@ void check_impls(Checker& c) {
             c.err(Rule::trait_std_2, imp.pos, c.show(target) + " implements `Ord`, so it must also support `==`");
         for (int64_t s : c.supers[size_t(tr)]) {
             if (tr == c.ord && s == c.eq) continue;
-            if (implements(c, target, s)) continue;
+            // A number has the operator traits' operators of its own.
+            if (std::vector<std::string> seen; meets_bound(c, target, s, seen)) continue;
             const std::string& sn = c.prog.traits[size_t(s)].name;
             c.err_help(Rule::trait_super_2, imp.pos,
                      c.show(target) + " implements `" + decl.name + "`, which requires `" + sn +
